@@ -1,0 +1,59 @@
+# Shared compile settings and the helpers every folder uses to declare its library, tests and fuzzers.
+
+add_library(morvane_options INTERFACE)
+target_compile_options(morvane_options INTERFACE -Wall -Wextra)
+if(MORVANE_SANITIZE)
+  # -O1 keeps the sanitized test run quick enough for CI while keeping stack traces readable.
+  target_compile_options(morvane_options INTERFACE
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O1)
+  target_link_options(morvane_options INTERFACE -fsanitize=address,undefined)
+endif()
+if(MORVANE_FUZZ)
+  target_compile_options(morvane_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
+  target_link_options(morvane_options INTERFACE -fsanitize=address,undefined)
+endif()
+
+# morvane_library(name SOURCES ... [DEPS ...]): one static library per folder of the layout.
+function(morvane_library name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
+  add_library(${name} STATIC ${ARG_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC morvane_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+endfunction()
+
+# morvane_test(name SOURCES ... DEPS ...): a GoogleTest executable whose cases CTest discovers.
+function(morvane_test name)
+  if(NOT MORVANE_TESTS)
+    return()
+  endif()
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENV" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE morvane_options ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "${MORVANE_TEST_ENV};${ARG_ENV}")
+endfunction()
+
+# morvane_fuzzer(name SOURCE file DEPS ... SEEDS dir): a libFuzzer target. In a fuzz build (clang,
+# MORVANE_FUZZ) it links libFuzzer; in every other build the same entry point is linked with a small
+# driver that replays the seed folder, so each seed runs under the sanitizers as a regression test.
+function(morvane_fuzzer name)
+  cmake_parse_arguments(ARG "" "SOURCE;SEEDS" "DEPS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCE})
+  target_link_libraries(${name} PRIVATE morvane_options ${ARG_DEPS})
+  file(WRITE ${PROJECT_BINARY_DIR}/fuzz-seeds/${name} "# seeds: ${ARG_SEEDS}\n")
+  if(MORVANE_FUZZ)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+  else()
+    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/FuzzReplayMain.cpp)
+    if(MORVANE_TESTS AND ARG_SEEDS)
+      add_test(NAME ${name}.replay COMMAND ${name} ${ARG_SEEDS})
+      set_tests_properties(${name}.replay PROPERTIES ENVIRONMENT "${MORVANE_TEST_ENV}")
+    endif()
+  endif()
+endfunction()
+
+# Leak checks stay on; the suppressions file names only third-party libraries, each with its reason.
+set(MORVANE_TEST_ENV
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+  "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+  "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
