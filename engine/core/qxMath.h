@@ -11,6 +11,7 @@
 #include "qxVector3.h"
 
 #include <cstddef>
+#include <type_traits>
 
 // An axis-aligned bounding box as meshes, the world and its files store it.
 struct qxBox
@@ -20,6 +21,12 @@ struct qxBox
 };
 
 static_assert(sizeof(qxBox) == 24 && offsetof(qxBox, halfExtents) == 12);
+
+// Arrays of these go to the renderer (vertex data, shader constants) as raw memory.
+template <typename... T>
+constexpr bool kPlainData = (... && (std::is_trivially_copyable_v<T> && std::is_standard_layout_v<T>));
+static_assert(
+    kPlainData<qxVector3, qxQuaternion, qxMatrix, qxMatrix3, qxColor, qxPoint, qxIntPoint, qxRect, qxIntRect, qxBox>);
 
 // Below min gives min, above max gives max, else value (min wins when min > max).
 template <typename T> constexpr T Clamp(T value, T min, T max)
