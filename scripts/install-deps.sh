@@ -12,6 +12,8 @@ packages=(
   libclang-rt-14-dev
   # locale sources, for the tests that prove number parsing and printing ignore the process locale
   locales
+  # physics: the Open Dynamics Engine (double precision, triangle-mesh collider)
+  libode-dev
 )
 
 missing=()

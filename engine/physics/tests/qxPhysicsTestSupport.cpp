@@ -1,0 +1,71 @@
+// Shared helpers of the physics tests, and the test environment that starts ODE once and shuts it down.
+#include "qxPhysicsTestSupport.h"
+
+#include "qxPhysicsLibrary.h"
+#include "qxPhysicsLog.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace
+{
+std::vector<std::string> g_lines;
+
+void CaptureLog(int32_t, const qxString& text)
+{
+    g_lines.push_back(ToUtf8(text));
+}
+
+TestOwner* AsOwner(qxMessageReceiver* receiver)
+{
+    return reinterpret_cast<TestOwner*>(receiver);
+}
+
+const qxPhysicsMessageHook kHook = {
+    [](qxMessageReceiver* receiver, int32_t id, void* payload, int32_t) { return AsOwner(receiver)->Handle(id, payload); },
+    [](qxMessageReceiver* receiver, int32_t id) { return AsOwner(receiver)->Handles(id); },
+};
+
+class PhysicsEnvironment : public ::testing::Environment
+{
+  public:
+    void SetUp() override
+    {
+        StartPhysics();
+        SetPhysicsMessageHook(&kHook);
+        SetPhysicsLogSink(&CaptureLog);
+    }
+    void TearDown() override { StopPhysics(); }
+};
+
+[[maybe_unused]] ::testing::Environment* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new PhysicsEnvironment);
+} // namespace
+
+int32_t TestOwner::Handle(int32_t id, void* payload)
+{
+    asked.push_back(id);
+    const auto found = m_handlers.find(id);
+    if (found == m_handlers.end())
+    {
+        return 0;
+    }
+    found->second(payload);
+    return 1;
+}
+
+int32_t TestOwner::Count(int32_t id) const
+{
+    return static_cast<int32_t>(std::count(asked.begin(), asked.end(), id));
+}
+
+const std::vector<std::string>& LoggedLines()
+{
+    return g_lines;
+}
+
+void ClearLog()
+{
+    g_lines.clear();
+}
