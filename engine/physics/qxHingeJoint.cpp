@@ -1,8 +1,8 @@
 // qxHingeJoint: the ODE hinge, its anchor, axis and stops.
 #include "qxHingeJoint.h"
 
+#include "qxLog.h"
 #include "qxOdeConvert.h"
-#include "qxPhysicsLog.h"
 #include "qxPhysicsWorld.h"
 
 #include <limits>
@@ -36,7 +36,7 @@ void qxHingeJoint::SetAnchor(const qxVector3& anchor)
     }
     if (!IsFinite(anchor))
     {
-        PhysicsLogWarning("qxHingeJoint: ignoring an anchor that is not finite");
+        LogWarning("qxHingeJoint: ignoring an anchor that is not finite");
         return;
     }
     dJointSetHingeAnchor(m_joint, anchor.x, anchor.y, anchor.z);
@@ -50,13 +50,15 @@ void qxHingeJoint::SetAxis(const qxVector3& axis)
     }
     if (!IsFinite(axis) || axis.LengthSq() <= 0.0f)
     {
-        PhysicsLogWarning("qxHingeJoint: ignoring axis (%f, %f, %f)", axis.x, axis.y, axis.z);
+        LogWarning("qxHingeJoint: ignoring axis (%f, %f, %f)", axis.x, axis.y, axis.z);
         return;
     }
     dJointSetHingeAxis(m_joint, axis.x, axis.y, axis.z);
 }
 
-void qxHingeJoint::SetUnused(float, float, float) {}
+void qxHingeJoint::SetUnused(float, float, float)
+{
+}
 
 void qxHingeJoint::SetLimits(const qxHingeLimits& limits)
 {
@@ -69,7 +71,7 @@ void qxHingeJoint::SetLimits(const qxHingeLimits& limits)
     float hi = limits.enabled != 0 ? limits.hi : kFree;
     if (!std::isfinite(lo) || !std::isfinite(hi))
     {
-        PhysicsLogWarning("qxHingeJoint: ignoring limits that are not finite");
+        LogWarning("qxHingeJoint: ignoring limits that are not finite");
         return;
     }
     dJointSetHingeParam(m_joint, dParamLoStop, lo);

@@ -1,7 +1,7 @@
 // qxJoint: attachment of an ODE joint to the bodies of two qxRigidBody objects.
 #include "qxJoint.h"
 
-#include "qxPhysicsLog.h"
+#include "qxLog.h"
 #include "qxRigidBody.h"
 
 qxJoint::~qxJoint()
@@ -43,7 +43,7 @@ void qxJoint::AttachNow()
     if (a != nullptr && a == b)
     {
         // ODE aborts on a joint from a body to itself.
-        PhysicsLogWarning("qxJoint: a joint cannot connect a body to itself");
+        LogWarning("qxJoint: a joint cannot connect a body to itself");
         b = nullptr;
     }
     dJointAttach(m_joint, a, b);

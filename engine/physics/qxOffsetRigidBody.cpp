@@ -1,10 +1,12 @@
 // qxOffsetRigidBody: the pose of a body at a reference point away from its centre of mass.
 #include "qxOffsetRigidBody.h"
 
+#include "qxLog.h"
 #include "qxOdeConvert.h"
-#include "qxPhysicsLog.h"
 
-qxOffsetRigidBody::qxOffsetRigidBody(qxPhysicsWorld& world) : qxRigidBody(world) {}
+qxOffsetRigidBody::qxOffsetRigidBody(qxPhysicsWorld& world) : qxRigidBody(world)
+{
+}
 
 void qxOffsetRigidBody::SetPosition(const qxVector3& position)
 {
@@ -14,7 +16,7 @@ void qxOffsetRigidBody::SetPosition(const qxVector3& position)
     }
     if (!IsFinite(position) || !IsFinite(m_offset))
     {
-        PhysicsLogWarning("qxOffsetRigidBody: ignoring a position that is not finite");
+        LogWarning("qxOffsetRigidBody: ignoring a position that is not finite");
         return;
     }
     dVector3 offset;
@@ -53,7 +55,7 @@ void qxOffsetRigidBody::SetTransform(const qxMatrix& matrix)
     }
     if (!IsUsableTransform(matrix))
     {
-        PhysicsLogWarning("qxOffsetRigidBody: ignoring a transform that is not finite");
+        LogWarning("qxOffsetRigidBody: ignoring a transform that is not finite");
         return;
     }
     m_lastReference = qxVector3(matrix.m[3][0], matrix.m[3][1], matrix.m[3][2]);

@@ -1,8 +1,8 @@
 // qxPhysicsBox: creation and resizing of the ODE box.
 #include "qxPhysicsBox.h"
 
+#include "qxLog.h"
 #include "qxOdeConvert.h"
-#include "qxPhysicsLog.h"
 #include "qxPhysicsPass.h"
 
 namespace
@@ -17,8 +17,7 @@ qxVector3 ValidExtents(const qxVector3& halfExtents)
     const qxVector3 valid(ValidExtent(halfExtents.x), ValidExtent(halfExtents.y), ValidExtent(halfExtents.z));
     if (valid.x != halfExtents.x || valid.y != halfExtents.y || valid.z != halfExtents.z)
     {
-        PhysicsLogWarning("qxPhysicsBox: invalid half extents (%f, %f, %f)", halfExtents.x, halfExtents.y,
-                          halfExtents.z);
+        LogWarning("qxPhysicsBox: invalid half extents (%f, %f, %f)", halfExtents.x, halfExtents.y, halfExtents.z);
     }
     return valid;
 }
@@ -33,9 +32,8 @@ qxPhysicsBox::qxPhysicsBox(const qxVector3& halfExtents)
 void qxPhysicsBox::SetHalfExtents(const qxVector3& halfExtents)
 {
     const qxVector3 valid = ValidExtents(halfExtents);
-    qxPhysicsPass::Edit(this, [this, valid] {
-        dGeomBoxSetLengths(GetShapeGeom(), 2.0f * valid.x, 2.0f * valid.y, 2.0f * valid.z);
-    });
+    qxPhysicsPass::Edit(
+        this, [this, valid] { dGeomBoxSetLengths(GetShapeGeom(), 2.0f * valid.x, 2.0f * valid.y, 2.0f * valid.z); });
 }
 
 qxVector3 qxPhysicsBox::GetHalfExtents() const

@@ -55,7 +55,7 @@ struct qxContactPayload
 {
     qxPhysicsObject* self = nullptr;
     qxPhysicsObject* other = nullptr;
-    qxRigidBody* selfBody = nullptr;  // null for a static geometry
+    qxRigidBody* selfBody = nullptr; // null for a static geometry
     qxRigidBody* otherBody = nullptr;
     qxMessageReceiver* selfOwner = nullptr;
     qxMessageReceiver* otherOwner = nullptr;

@@ -2,9 +2,9 @@
 // wrapping used for offsets, and the pair filter.
 #include "qxPhysicsObject.h"
 
+#include "qxLog.h"
 #include "qxOdeConvert.h"
 #include "qxPhysicsLibrary.h"
-#include "qxPhysicsLog.h"
 #include "qxPhysicsPass.h"
 #include "qxPhysicsWorld.h"
 #include "qxRigidBody.h"
@@ -86,7 +86,7 @@ void qxPhysicsObject::SetPosition(const qxVector3& position)
     }
     if (!IsFinite(position))
     {
-        PhysicsLogWarning("qxPhysicsObject: ignoring a position that is not finite");
+        LogWarning("qxPhysicsObject: ignoring a position that is not finite");
         return;
     }
     qxPhysicsPass::Edit(this, [this, position] { dGeomSetPosition(m_geom, position.x, position.y, position.z); });
@@ -100,7 +100,7 @@ void qxPhysicsObject::SetOrientation(const qxQuaternion& orientation)
     }
     if (!IsUsableQuaternion(orientation))
     {
-        PhysicsLogWarning("qxPhysicsObject: ignoring a zero or non-finite orientation");
+        LogWarning("qxPhysicsObject: ignoring a zero or non-finite orientation");
         return;
     }
     qxPhysicsPass::Edit(this, [this, orientation] {
@@ -195,7 +195,7 @@ void qxPhysicsObject::SetRotationMatrix(const qxMatrix& matrix)
     }
     if (!IsUsableRotation(matrix))
     {
-        PhysicsLogWarning("qxPhysicsObject: ignoring a rotation that is not finite");
+        LogWarning("qxPhysicsObject: ignoring a rotation that is not finite");
         return;
     }
     qxPhysicsPass::Edit(this, [this, matrix] {
@@ -213,7 +213,7 @@ void qxPhysicsObject::SetTransform(const qxMatrix& matrix)
     }
     if (!IsUsableTransform(matrix))
     {
-        PhysicsLogWarning("qxPhysicsObject: ignoring a transform that is not finite");
+        LogWarning("qxPhysicsObject: ignoring a transform that is not finite");
         return;
     }
     SetRotationMatrix(matrix);
@@ -323,12 +323,12 @@ void qxPhysicsObject::SetOffsetPosition(const qxVector3& offset)
 {
     if (!IsPlaceable())
     {
-        PhysicsLogWarning("qxPhysicsObject: a plane or a space cannot be offset");
+        LogWarning("qxPhysicsObject: a plane or a space cannot be offset");
         return;
     }
     if (!IsFinite(offset))
     {
-        PhysicsLogWarning("qxPhysicsObject: ignoring an offset that is not finite");
+        LogWarning("qxPhysicsObject: ignoring an offset that is not finite");
         return;
     }
     qxPhysicsPass::Edit(this, [this, offset] {
@@ -345,7 +345,7 @@ void qxPhysicsObject::SetRadius(float radius)
     }
     if (!std::isfinite(radius) || radius < 0.0f)
     {
-        PhysicsLogWarning("qxPhysicsObject: ignoring radius %f", radius);
+        LogWarning("qxPhysicsObject: ignoring radius %f", radius);
         return;
     }
     qxPhysicsPass::Edit(this, [this, radius] {

@@ -1,15 +1,15 @@
 // qxPhysicsRay: creation, aiming and collider options of the ODE ray.
 #include "qxPhysicsRay.h"
 
+#include "qxLog.h"
 #include "qxOdeConvert.h"
-#include "qxPhysicsLog.h"
 #include "qxPhysicsPass.h"
 
 qxPhysicsRay::qxPhysicsRay(float length)
 {
     if (!std::isfinite(length) || length < 0.0f)
     {
-        PhysicsLogWarning("qxPhysicsRay: invalid length %f, using 0", length);
+        LogWarning("qxPhysicsRay: invalid length %f, using 0", length);
         length = 0.0f;
     }
     SetGeom(dCreateRay(nullptr, length));
@@ -19,8 +19,8 @@ void qxPhysicsRay::Set(const qxVector3& origin, const qxVector3& direction)
 {
     if (!IsFinite(origin) || !IsFinite(direction) || direction.LengthSq() <= 0.0f)
     {
-        PhysicsLogWarning("qxPhysicsRay: refusing ray from (%f, %f, %f) along (%f, %f, %f)", origin.x, origin.y,
-                          origin.z, direction.x, direction.y, direction.z);
+        LogWarning("qxPhysicsRay: refusing ray from (%f, %f, %f) along (%f, %f, %f)", origin.x, origin.y, origin.z,
+                   direction.x, direction.y, direction.z);
         return;
     }
     qxPhysicsPass::Edit(this, [this, origin, direction] {

@@ -1,8 +1,8 @@
 // qxPhysicsSpace: creation of the child quad-tree space and its membership edits.
 #include "qxPhysicsSpace.h"
 
+#include "qxLog.h"
 #include "qxOdeConvert.h"
-#include "qxPhysicsLog.h"
 #include "qxPhysicsPass.h"
 
 qxPhysicsSpace::qxPhysicsSpace(const qxBox& bounds, int32_t depth)
@@ -10,12 +10,12 @@ qxPhysicsSpace::qxPhysicsSpace(const qxBox& bounds, int32_t depth)
     qxBox box = bounds;
     if (!IsFinite(box.centre) || !IsFinite(box.halfExtents))
     {
-        PhysicsLogWarning("qxPhysicsSpace: bounds are not finite, using a unit box");
+        LogWarning("qxPhysicsSpace: bounds are not finite, using a unit box");
         box = {qxVector3(), qxVector3(1.0f, 1.0f, 1.0f)};
     }
     if (depth < 1 || depth > kMaxDepth)
     {
-        PhysicsLogWarning("qxPhysicsSpace: depth %d out of range, using %d", depth, Clamp(depth, 1, kMaxDepth));
+        LogWarning("qxPhysicsSpace: depth %d out of range, using %d", depth, Clamp(depth, 1, kMaxDepth));
         depth = Clamp(depth, 1, kMaxDepth);
     }
     const dVector3 centre = {box.centre.x, box.centre.y, box.centre.z, 0.0};

@@ -1,7 +1,7 @@
 // qxPhysicsSphere: creation of the ODE sphere.
 #include "qxPhysicsSphere.h"
 
-#include "qxPhysicsLog.h"
+#include "qxLog.h"
 
 #include <cmath>
 
@@ -9,7 +9,7 @@ qxPhysicsSphere::qxPhysicsSphere(float radius)
 {
     if (!std::isfinite(radius) || radius < 0.0f)
     {
-        PhysicsLogWarning("qxPhysicsSphere: invalid radius %f, using 0", radius);
+        LogWarning("qxPhysicsSphere: invalid radius %f, using 0", radius);
         radius = 0.0f;
     }
     SetGeom(dCreateSphere(nullptr, radius));

@@ -1,8 +1,8 @@
 // qxPhysicsTriMesh: the ODE triangle mesh, its validated build and the per-triangle filter.
 #include "qxPhysicsTriMesh.h"
 
+#include "qxLog.h"
 #include "qxOdeConvert.h"
-#include "qxPhysicsLog.h"
 #include "qxPhysicsMessages.h"
 #include "qxPhysicsPass.h"
 
@@ -51,15 +51,15 @@ bool qxPhysicsTriMesh::Build()
     constexpr size_t kMaxCount = static_cast<size_t>(std::numeric_limits<int>::max() / 3);
     if (vertexCount == 0 || triangleCount == 0 || vertexCount > kMaxCount || triangleCount > kMaxCount)
     {
-        PhysicsLogPrint("qxPhysicsTriMesh: cannot build a mesh of %u vertices and %u triangles",
-                        static_cast<uint32_t>(vertexCount), static_cast<uint32_t>(triangleCount));
+        LogPrint("qxPhysicsTriMesh: cannot build a mesh of %u vertices and %u triangles",
+                 static_cast<uint32_t>(vertexCount), static_cast<uint32_t>(triangleCount));
         return false;
     }
     for (const qxVector3& vertex : m_vertices)
     {
         if (!IsFinite(vertex))
         {
-            PhysicsLogPrint("qxPhysicsTriMesh: a vertex is not finite");
+            LogPrint("qxPhysicsTriMesh: a vertex is not finite");
             return false;
         }
     }
@@ -69,8 +69,8 @@ bool qxPhysicsTriMesh::Build()
         {
             if (index < 0 || static_cast<size_t>(index) >= vertexCount)
             {
-                PhysicsLogPrint("qxPhysicsTriMesh: vertex index %d outside %u vertices", index,
-                                static_cast<uint32_t>(vertexCount));
+                LogPrint("qxPhysicsTriMesh: vertex index %d outside %u vertices", index,
+                         static_cast<uint32_t>(vertexCount));
                 return false;
             }
         }

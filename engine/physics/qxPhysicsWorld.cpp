@@ -4,9 +4,9 @@
 
 #include "qxContactJoint.h"
 #include "qxHingeJoint.h"
+#include "qxLog.h"
 #include "qxOdeConvert.h"
 #include "qxPhysicsLibrary.h"
-#include "qxPhysicsLog.h"
 #include "qxPhysicsMessages.h"
 #include "qxPhysicsObject.h"
 #include "qxPhysicsPass.h"
@@ -26,8 +26,8 @@ dContact* ContactBuffer()
 
 bool IsUsableContact(const dContactGeom& geom)
 {
-    const dReal length = geom.normal[0] * geom.normal[0] + geom.normal[1] * geom.normal[1] +
-                         geom.normal[2] * geom.normal[2];
+    const dReal length =
+        geom.normal[0] * geom.normal[0] + geom.normal[1] * geom.normal[1] + geom.normal[2] * geom.normal[2];
     for (int i = 0; i < 3; ++i)
     {
         if (!std::isfinite(geom.pos[i]) || !std::isfinite(geom.normal[i]))
@@ -179,12 +179,12 @@ void qxPhysicsWorld::CreateSpace(const qxBox& bounds, int32_t depth)
 {
     if (m_space != nullptr)
     {
-        PhysicsLogWarning("qxPhysicsWorld: the space exists already");
+        LogWarning("qxPhysicsWorld: the space exists already");
         return;
     }
     if (!IsFinite(bounds.centre) || !IsFinite(bounds.halfExtents) || depth < 1 || depth > 8)
     {
-        PhysicsLogPrint("qxPhysicsWorld: refusing space bounds or depth %d", depth);
+        LogPrint("qxPhysicsWorld: refusing space bounds or depth %d", depth);
         return;
     }
     const dVector3 centre = {bounds.centre.x, bounds.centre.y, bounds.centre.z, 0.0};
@@ -199,7 +199,7 @@ void qxPhysicsWorld::SetGravity(const qxVector3& gravity)
 {
     if (!IsFinite(gravity))
     {
-        PhysicsLogWarning("qxPhysicsWorld: ignoring gravity that is not finite");
+        LogWarning("qxPhysicsWorld: ignoring gravity that is not finite");
         return;
     }
     dWorldSetGravity(m_world, gravity.x, gravity.y, gravity.z);
@@ -268,8 +268,7 @@ bool qxPhysicsWorld::CollidePair(qxPhysicsWorld* world, qxPhysicsObject& a, qxPh
             return false;
         }
         StartPhysics();
-        return dCollide(a.GetGeom(), b.GetGeom(), kContactBufferSize, &ContactBuffer()[0].geom, sizeof(dContact)) >
-               0;
+        return dCollide(a.GetGeom(), b.GetGeom(), kContactBufferSize, &ContactBuffer()[0].geom, sizeof(dContact)) > 0;
     }
     world->FlushPending();
     // The pair may involve a space, which ODE locks while colliding it: handlers' edits must wait.
@@ -459,7 +458,7 @@ bool qxPhysicsWorld::CollidePairNow(qxPhysicsObject& a, qxPhysicsObject& b)
         // Handlers may leave values that would turn the bodies to NaN inside the solver.
         if (!IsUsableContact(contact.geom) || !IsUsableSurface(contact))
         {
-            PhysicsLogWarning("qxPhysicsWorld: dropping a contact with unusable values");
+            LogWarning("qxPhysicsWorld: dropping a contact with unusable values");
             continue;
         }
         ++m_statistics.jointsWanted;
@@ -522,7 +521,7 @@ void qxPhysicsWorld::Step(float dt)
     }
     else
     {
-        PhysicsLogWarning("qxPhysicsWorld: not stepping by %f seconds", dt);
+        LogWarning("qxPhysicsWorld: not stepping by %f seconds", dt);
     }
 
     // Handlers may destroy bodies and objects, which empties receiver lists: index, never iterate.
@@ -563,8 +562,8 @@ void qxPhysicsWorld::CheckBeforeStep(BodyRecord& record)
     }
     // Non-finite rotation, angular velocity or torque abort inside ODE's step before the guard could run;
     // non-finite linear values spread to every body they touch through contacts.
-    const dReal* values[] = {dBodyGetPosition(body),   dBodyGetLinearVel(body), dBodyGetAngularVel(body),
-                             dBodyGetForce(body),      dBodyGetTorque(body)};
+    const dReal* values[] = {dBodyGetPosition(body), dBodyGetLinearVel(body), dBodyGetAngularVel(body),
+                             dBodyGetForce(body), dBodyGetTorque(body)};
     bool bad = false;
     for (const dReal* vector : values)
     {
@@ -596,8 +595,8 @@ void qxPhysicsWorld::GuardBody(BodyRecord& record, float dt)
         bool bad = false;
         for (int i = 0; i < 3; ++i)
         {
-            bad = bad || IsBadPhysicsValue(position[i]) || IsBadPhysicsValue(linear[i]) ||
-                  IsBadPhysicsValue(angular[i]);
+            bad =
+                bad || IsBadPhysicsValue(position[i]) || IsBadPhysicsValue(linear[i]) || IsBadPhysicsValue(angular[i]);
         }
         for (int i = 0; i < 4; ++i)
         {
@@ -668,9 +667,9 @@ void qxPhysicsWorld::RestoreBody(BodyRecord& record)
     dBodySetAngularVel(body, 0.0, 0.0, 0.0);
     dBodySetForce(body, 0.0, 0.0, 0.0);
     dBodySetTorque(body, 0.0, 0.0, 0.0);
-    PhysicsLogPrint("Fixing body. Resetting to:");
-    PhysicsLogPrint("Pos = %.2f, %.2f, %.2f", state.position.x, state.position.y, state.position.z);
-    PhysicsLogPrint("Rot = %.2f, %.2f, %.2f", state.orientation.x, state.orientation.y, state.orientation.z);
+    LogPrint("Fixing body. Resetting to:");
+    LogPrint("Pos = %.2f, %.2f, %.2f", state.position.x, state.position.y, state.position.z);
+    LogPrint("Rot = %.2f, %.2f, %.2f", state.orientation.x, state.orientation.y, state.orientation.z);
 }
 
 qxPhysicsWorld::PendingEdit& qxPhysicsWorld::Pending(dGeomID geom)

@@ -1,9 +1,9 @@
 // qxRigidBody: the ODE body behind a moving object, with every value checked before it reaches ODE.
 #include "qxRigidBody.h"
 
+#include "qxLog.h"
 #include "qxOdeConvert.h"
 #include "qxPhysicsLibrary.h"
-#include "qxPhysicsLog.h"
 #include "qxPhysicsObject.h"
 #include "qxPhysicsPass.h"
 #include "qxPhysicsWorld.h"
@@ -16,7 +16,7 @@ bool CheckVector(const qxVector3& v, const char* what)
     {
         return true;
     }
-    PhysicsLogWarning("qxRigidBody: ignoring %s that is not finite", what);
+    LogWarning("qxRigidBody: ignoring %s that is not finite", what);
     return false;
 }
 } // namespace
@@ -152,7 +152,7 @@ void qxRigidBody::SetOrientation(const qxQuaternion& orientation)
     }
     if (!IsUsableQuaternion(orientation))
     {
-        PhysicsLogWarning("qxRigidBody: ignoring a zero or non-finite orientation");
+        LogWarning("qxRigidBody: ignoring a zero or non-finite orientation");
         return;
     }
     dQuaternion q;
@@ -199,7 +199,7 @@ void qxRigidBody::SetTransform(const qxMatrix& matrix)
     }
     if (!IsUsableTransform(matrix))
     {
-        PhysicsLogWarning("qxRigidBody: ignoring a transform that is not finite");
+        LogWarning("qxRigidBody: ignoring a transform that is not finite");
         return;
     }
     SetRotationMatrix(matrix);
@@ -214,7 +214,7 @@ void qxRigidBody::SetRotationMatrix(const qxMatrix& matrix)
     }
     if (!IsUsableRotation(matrix))
     {
-        PhysicsLogWarning("qxRigidBody: ignoring a rotation that is not finite");
+        LogWarning("qxRigidBody: ignoring a rotation that is not finite");
         return;
     }
     dBodyID body = m_body;
@@ -233,7 +233,7 @@ void qxRigidBody::SetMass(float mass)
     }
     if (!std::isfinite(mass) || mass <= 0.0f)
     {
-        PhysicsLogWarning("qxRigidBody: ignoring mass %f", mass);
+        LogWarning("qxRigidBody: ignoring mass %f", mass);
         return;
     }
     dMass value;
@@ -261,8 +261,8 @@ void qxRigidBody::SetCenterOfMass(const qxVector3& centre)
     }
     if (centre.LengthSq() > 0.0f)
     {
-        PhysicsLogWarning("qxRigidBody: centre of mass (%f, %f, %f) kept, simulated at the body's origin",
-                          centre.x, centre.y, centre.z);
+        LogWarning("qxRigidBody: centre of mass (%f, %f, %f) kept, simulated at the body's origin", centre.x, centre.y,
+                   centre.z);
     }
     m_centre = centre;
 }
@@ -281,7 +281,7 @@ void qxRigidBody::SetInertia(const qxVector3& diagonal)
     // ODE aborts unless the tensor is positive definite.
     if (!IsFinite(diagonal) || diagonal.x <= 0.0f || diagonal.y <= 0.0f || diagonal.z <= 0.0f)
     {
-        PhysicsLogWarning("qxRigidBody: ignoring inertia (%f, %f, %f)", diagonal.x, diagonal.y, diagonal.z);
+        LogWarning("qxRigidBody: ignoring inertia (%f, %f, %f)", diagonal.x, diagonal.y, diagonal.z);
         return;
     }
     dMass value;

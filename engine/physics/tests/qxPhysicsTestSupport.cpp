@@ -2,7 +2,7 @@
 #include "qxPhysicsTestSupport.h"
 
 #include "qxPhysicsLibrary.h"
-#include "qxPhysicsLog.h"
+#include "qxLog.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,12 @@ namespace
 {
 std::vector<std::string> g_lines;
 
-void CaptureLog(int32_t, const qxString& text)
+// Keeps errors and warnings.
+class CaptureOutput : public qxLogOutput
 {
-    g_lines.push_back(ToUtf8(text));
-}
+  public:
+    void Write(int32_t, const qxString& text) override { g_lines.push_back(ToUtf8(text)); }
+};
 
 TestOwner* AsOwner(qxMessageReceiver* receiver)
 {
@@ -34,9 +36,17 @@ class PhysicsEnvironment : public ::testing::Environment
     {
         StartPhysics();
         SetPhysicsMessageHook(&kHook);
-        SetPhysicsLogSink(&CaptureLog);
+        GetLog()->AddOutput(&m_capture);
+        m_capture.SetLevel(1);
     }
-    void TearDown() override { StopPhysics(); }
+    void TearDown() override
+    {
+        GetLog()->RemoveOutput(&m_capture);
+        StopPhysics();
+    }
+
+  private:
+    CaptureOutput m_capture;
 };
 
 [[maybe_unused]] ::testing::Environment* const g_environment =
