@@ -193,4 +193,214 @@ TEST(PhysicsWorld, NonFiniteValuesAreRestoredWithoutAbort)
         EXPECT_TRUE(world->FindBody(fresh.body)->ring.empty()) << c.name;
     }
 }
+TEST(PhysicsWorld, ContactDecidesWhichBodiesTheJointMovesAndWakes)
+{
+    enum Who
+    {
+        None,
+        A,
+        B
+    };
+    struct Case
+    {
+        const char* name;
+        bool oneWayA, oneWayB;
+        uint8_t myBodyOnlyA, myBodyOnlyB;
+        int32_t ignoreA, ignoreB;
+        Who jointA, jointB;
+        bool wokenA, wokenB;
+    };
+    const Case cases[] = {
+        {"plain", false, false, 0, 0, 0, 0, A, B, false, false},
+        {"one-way a", true, false, 0, 0, 0, 0, A, None, true, false},
+        {"one-way b", false, true, 0, 0, 0, 0, B, None, false, true},
+        {"my body only A", false, false, 1, 0, 0, 0, A, None, true, false},
+        {"my body only B", false, false, 0, 1, 0, 0, B, None, false, true},
+        {"ignore A", false, false, 0, 0, 1, 0, B, None, false, true},
+        {"ignore B", false, false, 0, 0, 0, 1, A, None, true, false},
+        {"ignore both", false, false, 0, 0, 1, 1, A, B, false, false},
+        {"ignore with 2", false, false, 0, 0, 2, 0, A, B, false, false},
+    };
+    for (const Case& c : cases)
+    {
+        auto world = MakeWorld();
+        Crate a(*world, {0, 0, 0});
+        Crate b(*world, {0, 0.8f, 0});
+        a.box.SetOneWay(c.oneWayA);
+        b.box.SetOneWay(c.oneWayB);
+        a.owner.On(qxContact, [&](void* p) {
+            As<qxContactPayload>(p).myBodyOnly = c.myBodyOnlyA;
+            As<qxContactPayload>(p).ignoreMyBody = c.ignoreA;
+        });
+        b.owner.On(qxContact, [&](void* p) {
+            As<qxContactPayload>(p).myBodyOnly = c.myBodyOnlyB;
+            As<qxContactPayload>(p).ignoreMyBody = c.ignoreB;
+        });
+        ASSERT_TRUE(a.box.CollideWith(b.box)) << c.name;
+        ASSERT_GT(world->GetUsedJointCount(), 0) << c.name;
+        const qxRigidBody* expected[] = {nullptr, &a.body, &b.body};
+        const qxContactJoint& joint = world->GetContactJoint(0);
+        EXPECT_EQ(joint.GetBodyA(), expected[c.jointA]) << c.name;
+        EXPECT_EQ(joint.GetBodyB(), expected[c.jointB]) << c.name;
+        EXPECT_EQ(joint.GetGeomA(), c.jointA == A ? &a.box : &b.box) << c.name;
+        // ODE keeps a joint whose first body is missing reversed, so its order is not checked.
+        const dBodyID attached[] = {dJointGetBody(joint.GetOdeJoint(), 0), dJointGetBody(joint.GetOdeJoint(), 1)};
+        const dBodyID wanted = c.jointB == None ? nullptr : expected[c.jointB]->GetOdeBody();
+        EXPECT_TRUE((attached[0] == expected[c.jointA]->GetOdeBody() && attached[1] == wanted) ||
+                    (attached[1] == expected[c.jointA]->GetOdeBody() && attached[0] == wanted))
+            << c.name;
+        EXPECT_EQ(a.body.IsEnabled(), c.wokenA) << c.name;
+        EXPECT_EQ(b.body.IsEnabled(), c.wokenB) << c.name;
+        world->Step(kStep);
+        EXPECT_EQ(world->GetUsedJointCount(), 0);
+    }
+}
+
+TEST(PhysicsWorld, OwnersCullAndDropPairsBeforeContacts)
+{
+    auto world = MakeWorld();
+    // Two static geometries, neither a probe: the filter stops them before anyone is asked.
+    qxPhysicsBox staticA({1, 1, 1});
+    qxPhysicsBox staticB({1, 1, 1});
+    TestOwner ownerA;
+    TestOwner ownerB;
+    staticA.SetOwner(ownerA.Receiver());
+    staticB.SetOwner(ownerB.Receiver());
+    staticA.AddToWorld(*world);
+    staticB.AddToWorld(*world);
+    world->Collide();
+    EXPECT_TRUE(ownerA.asked.empty());
+    EXPECT_EQ(world->GetStatistics().pairsOffered, 1);
+    EXPECT_EQ(world->GetStatistics().pairsCollided, 0);
+
+    // A probe gets through. Whichever owner the space asks first culls, and the other is never asked.
+    staticA.SetProbe(true);
+    const auto cull = [](void* p) { As<qxCollisionCullPayload>(p).collide = 0; };
+    ownerA.On(qxCollisionCull, cull);
+    ownerB.On(qxCollisionCull, cull);
+    world->Collide();
+    EXPECT_EQ(ownerA.Count(qxCollisionCull) + ownerB.Count(qxCollisionCull), 1);
+    EXPECT_EQ(world->GetStatistics().pairsCollided, 0);
+
+    // Accepted, but the first owner told of the collision drops the pair: no contact is offered to anyone.
+    ownerA.On(qxCollisionCull, [](void*) {});
+    ownerB.On(qxCollisionCull, [](void*) {});
+    const auto drop = [](void* p) { As<qxCollisionPayload>(p).keep = 0; };
+    ownerA.On(qxCollision, drop);
+    ownerB.On(qxCollision, drop);
+    world->Collide();
+    EXPECT_EQ(ownerA.Count(qxCollision) + ownerB.Count(qxCollision), 1);
+    EXPECT_EQ(ownerA.Count(qxContact) + ownerB.Count(qxContact), 0);
+    EXPECT_EQ(world->GetStatistics().pairsTouching, 1);
+    EXPECT_EQ(world->GetUsedJointCount(), 0);
+    EXPECT_FALSE(qxPhysicsWorld::CollidePair(world.get(), staticA, staticB));
+    EXPECT_TRUE(qxPhysicsWorld::CollidePair(nullptr, staticA, staticB));
+
+    // A one-way partner keeps the other side from hearing of the collision, unless that side is a probe.
+    ownerA.On(qxCollision, [](void*) {});
+    ownerB.On(qxCollision, [](void*) {});
+    staticB.SetOneWay(true);
+    staticA.SetProbe(false);
+    ownerA.asked.clear();
+    ownerB.asked.clear();
+    EXPECT_TRUE(qxPhysicsWorld::CollidePair(world.get(), staticA, staticB));
+    EXPECT_EQ(ownerA.Count(qxCollision), 0);
+    EXPECT_EQ(ownerB.Count(qxCollision), 1);
+    staticA.SetProbe(true);
+    EXPECT_TRUE(qxPhysicsWorld::CollidePair(world.get(), staticA, staticB));
+    EXPECT_EQ(ownerA.Count(qxCollision), 1);
+}
+
+TEST(PhysicsWorld, ContactEditsReachTheOtherSideAndTheJoint)
+{
+    auto world = MakeWorld();
+    Crate a(*world, {0, 0, 0});
+    Crate b(*world, {0, 0.9f, 0});
+    int offered = 0;
+    a.owner.On(qxContact, [&](void* p) {
+        auto& contact = As<qxContactPayload>(p);
+        EXPECT_EQ(contact.selfBody, &a.body);
+        EXPECT_EQ(contact.otherOwner, b.owner.Receiver());
+        contact.position = {7, 8, 9};
+        contact.surface.bounce = 0.25f;
+        contact.surface.bounceVelocity = 2.0f;
+        // The first contact is dropped and ends the examination of this pair's contacts.
+        if (offered++ == 0)
+        {
+            contact.keep = 0;
+            contact.continueContacts = 1;
+        }
+    });
+    b.owner.On(qxContact, [&](void* p) {
+        auto& contact = As<qxContactPayload>(p);
+        EXPECT_FLOAT_EQ(contact.position.x, 7.0f);
+        EXPECT_GT(contact.normal.y, 0.9f); // seen from b, which sits above a
+        contact.surface.bounce = 0.5f;
+        contact.surface.bounceVelocity = 3.0f;
+    });
+    ASSERT_TRUE(a.box.CollideWith(b.box));
+    ASSERT_GT(offered, 1);
+    EXPECT_EQ(world->GetUsedJointCount(), offered - 1);
+    EXPECT_EQ(b.owner.Count(qxContact), offered - 1);
+    world->Step(kStep);
+
+    // Dropping a contact without continuing stops the pair there.
+    offered = 0;
+    a.owner.On(qxContact, [&](void* p) {
+        ++offered;
+        As<qxContactPayload>(p).keep = 0;
+        As<qxContactPayload>(p).continueContacts = 0;
+    });
+    a.box.CollideWith(b.box);
+    EXPECT_EQ(offered, 1);
+    EXPECT_EQ(world->GetUsedJointCount(), 0);
+}
+
+TEST(PhysicsWorld, SurfacesMixAsProductsAndSums)
+{
+    struct Case
+    {
+        const char* name;
+        qxContactSurface a, b;
+        int mode;
+        double mu;
+        double fdirX;
+    };
+    qxContactSurface slippery;
+    slippery.mu = 0.5f;
+    slippery.slip1 = 0.1f;
+    slippery.softCfm = 0.01f;
+    slippery.frictionDirection = {1, 0, 0};
+    qxContactSurface bouncy;
+    bouncy.bounce = 0.3f;
+    bouncy.bounceVelocity = 2.0f;
+    bouncy.frictionDirection = {0, 0, 1};
+    qxContactSurface negative;
+    negative.slip2 = -0.5f;
+    negative.softErp = 0.2f;
+    const Case cases[] = {
+        {"defaults", {}, {}, 0, 10000.0, 0.0},
+        {"direction from A", slippery, bouncy, dContactFDir1 | dContactSlip1 | dContactSoftCFM | dContactBounce, 50.0,
+         1.0},
+        {"direction from B", bouncy, {}, dContactFDir1 | dContactBounce, 10000.0, 0.0},
+        {"sums above zero only", negative, {}, dContactSoftERP, 10000.0, 0.0},
+    };
+    for (const Case& c : cases)
+    {
+        dContact contact{};
+        contact.surface.mode = dContactMu2 | dContactApprox1;
+        MixContactSurface(contact, c.a, c.b);
+        EXPECT_EQ(contact.surface.mode, c.mode) << c.name;
+        EXPECT_NEAR(contact.surface.mu, c.mu, 1e-4) << c.name;
+        if ((c.mode & dContactFDir1) != 0)
+        {
+            EXPECT_EQ(contact.fdir1[0], c.fdirX) << c.name;
+        }
+    }
+    dContact contact{};
+    MixContactSurface(contact, bouncy, bouncy);
+    EXPECT_NEAR(contact.surface.bounce, 0.6, 1e-6);
+    EXPECT_NEAR(contact.surface.bounce_vel, 4.0, 1e-6);
+    EXPECT_EQ(contact.fdir1[2], 1.0);
+}
 } // namespace
