@@ -403,4 +403,283 @@ TEST(PhysicsWorld, SurfacesMixAsProductsAndSums)
     EXPECT_NEAR(contact.surface.bounce_vel, 4.0, 1e-6);
     EXPECT_EQ(contact.fdir1[2], 1.0);
 }
+TEST(PhysicsWorld, HandlersMoveAddRemoveAndDestroyDuringAPassWithoutAbort)
+{
+    auto world = MakeWorld(-9.81f);
+    qxPhysicsPlane ground(0, 1, 0, 0);
+    ground.AddToWorld(*world);
+    qxPhysicsSpace group({{}, {20, 20, 20}}, 2);
+    group.AddToWorld(*world);
+    Crate crate(*world, {0, 0.45f, 0});
+    crate.body.Enable();
+    auto victim = std::make_unique<Crate>(*world, qxVector3(3, 0.45f, 0));
+    victim->body.Enable();
+    auto bystander = std::make_unique<qxPhysicsBox>(qxVector3(0.5f, 0.5f, 0.5f));
+    bystander->SetPosition({-3, 0.45f, 0});
+    bystander->AddToWorld(*world);
+    qxPhysicsBox grouped({0.5f, 0.5f, 0.5f});
+    group.AddMember(grouped);
+    qxPhysicsBox extra({1, 1, 1});
+    const int before = dSpaceGetNumGeoms(world->GetSpace());
+
+    bool done = false;
+    crate.owner.On(qxContact, [&](void*) {
+        if (done)
+        {
+            return;
+        }
+        done = true;
+        EXPECT_TRUE(world->IsLocked());
+        // Everything ODE refuses while the space is being collided.
+        crate.box.SetPosition({0, 5, 0});
+        crate.box.SetHalfExtents({0.25f, 0.25f, 0.25f});
+        crate.box.SetCategoryBits(3);
+        crate.box.SetOffsetPosition({0, 0.1f, 0});
+        crate.body.SetPosition({0, 6, 0});
+        victim->body.AttachGeom(nullptr);
+        victim.reset();
+        bystander.reset();
+        group.RemoveMember(grouped);
+        extra.AddToWorld(*world);
+        extra.RemoveFromWorld(*world);
+        // The pass still uses the destroyed geometries until it ends.
+        EXPECT_EQ(dSpaceGetNumGeoms(world->GetSpace()), before);
+        EXPECT_EQ(world->GetPending().size(), 3u);
+        EXPECT_GT(qxPhysicsPass::QueuedCount(), 0);
+    });
+    world->Collide();
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(world->IsLocked());
+    EXPECT_EQ(qxPhysicsPass::QueuedCount(), 0);
+    EXPECT_TRUE(world->GetPending().empty());
+    EXPECT_EQ(dSpaceGetNumGeoms(world->GetSpace()), before - 2);
+    EXPECT_EQ(dGeomGetSpace(extra.GetGeom()), nullptr);
+    EXPECT_EQ(dGeomGetSpace(grouped.GetGeom()), nullptr);
+    EXPECT_TRUE(crate.box.IsWrapped());
+    EXPECT_EQ(crate.box.GetCategoryBits(), 3u);
+    EXPECT_FLOAT_EQ(crate.box.GetHalfExtents().x, 0.25f);
+    EXPECT_FLOAT_EQ(crate.body.GetPosition().y, 6.0f);
+    world->Step(kStep);
+    world->Collide();
+}
+
+TEST(PhysicsWorld, AddedAndRemovedInOnePassEndsOutsideAndADestroyWaits)
+{
+    auto world = MakeWorld();
+    Crate a(*world, {0, 0, 0});
+    Crate b(*world, {0, 0.9f, 0});
+    a.body.Enable();
+    qxPhysicsBox extra({1, 1, 1});
+    a.owner.On(qxCollision, [&](void*) {
+        extra.AddToWorld(*world);
+        extra.RemoveFromWorld(*world);
+        ASSERT_EQ(world->GetPending().size(), 1u);
+        EXPECT_EQ(world->GetPending()[0].flags, qxPhysicsWorld::kPendingAdd | qxPhysicsWorld::kPendingRemove);
+    });
+    world->Collide();
+    EXPECT_EQ(dGeomGetSpace(extra.GetGeom()), nullptr);
+    EXPECT_EQ(dSpaceGetNumGeoms(world->GetSpace()), 2);
+}
+
+// A quad on the ground split along its diagonal: triangle 0 where x > z, triangle 1 where x < z.
+void BuildGroundQuad(qxPhysicsTriMesh& mesh, float half)
+{
+    mesh.GetVertices() = {{-half, 0, -half}, {half, 0, -half}, {half, 0, half}, {-half, 0, half}};
+    qxTriMeshTriangle first;
+    first.index[0] = 0;
+    first.index[1] = 2;
+    first.index[2] = 1;
+    qxTriMeshTriangle second;
+    second.index[0] = 0;
+    second.index[1] = 3;
+    second.index[2] = 2;
+    mesh.GetTriangles() = {first, second};
+    ASSERT_TRUE(mesh.Build());
+}
+
+TEST(PhysicsWorld, RejectedTrianglesGiveNoContacts)
+{
+    qxPhysicsTriMesh mesh;
+    BuildGroundQuad(mesh, 5.0f);
+    TestOwner meshOwner;
+    TestOwner boxOwner;
+    mesh.SetOwner(meshOwner.Receiver());
+    qxPhysicsBox overFirst({0.5f, 0.5f, 0.5f});
+    qxPhysicsBox overSecond({0.5f, 0.5f, 0.5f});
+    overFirst.SetPosition({3, 0.3f, -3});
+    overSecond.SetPosition({-3, 0.3f, 3});
+    overFirst.SetOwner(boxOwner.Receiver());
+    overSecond.SetOwner(boxOwner.Receiver());
+
+    EXPECT_TRUE(qxPhysicsWorld::CollidePair(nullptr, mesh, overFirst));
+    EXPECT_TRUE(qxPhysicsWorld::CollidePair(nullptr, mesh, overSecond));
+
+    struct Case
+    {
+        const char* name;
+        TestOwner* rejecter;
+    };
+    for (const Case& c : {Case{"mesh owner", &meshOwner}, Case{"other owner", &boxOwner}})
+    {
+        meshOwner.On(qxTriangleContact, [](void*) {});
+        boxOwner.On(qxTriangleContact, [](void*) {});
+        c.rejecter->On(qxTriangleContact, [&](void* p) {
+            auto& triangle = As<qxTriangleContactPayload>(p);
+            EXPECT_EQ(triangle.self == &mesh, c.rejecter == &meshOwner);
+            triangle.accept = triangle.triangle == 0 ? 0 : 1;
+        });
+        EXPECT_FALSE(qxPhysicsWorld::CollidePair(nullptr, mesh, overFirst)) << c.name;
+        EXPECT_TRUE(qxPhysicsWorld::CollidePair(nullptr, mesh, overSecond)) << c.name;
+    }
+}
+
+TEST(PhysicsWorld, UnusableTriangleArraysAreRefused)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<qxVector3> vertices;
+        std::vector<qxTriMeshTriangle> triangles;
+    };
+    const qxTriMeshTriangle outside{{0, 1, 3}, 0};
+    const qxTriMeshTriangle negative{{0, -1, 2}, 0};
+    const qxTriMeshTriangle fine{{0, 1, 2}, 0};
+    const std::vector<qxVector3> three = {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}};
+    const Case cases[] = {
+        {"no vertices", {}, {fine}},
+        {"no triangles", three, {}},
+        {"index past the end", three, {outside}},
+        {"negative index", three, {negative}},
+        {"vertex not finite", {{0, 0, 0}, {INFINITY, 0, 0}, {0, 0, 1}}, {fine}},
+    };
+    for (const Case& c : cases)
+    {
+        qxPhysicsTriMesh mesh;
+        mesh.GetVertices() = c.vertices;
+        mesh.GetTriangles() = c.triangles;
+        ClearLog();
+        EXPECT_FALSE(mesh.Build()) << c.name;
+        EXPECT_EQ(LoggedLines().size(), 1u) << c.name;
+        qxPhysicsBox box({1, 1, 1});
+        EXPECT_FALSE(qxPhysicsWorld::CollidePair(nullptr, mesh, box)) << c.name;
+    }
+}
+
+TEST(PhysicsWorld, ForceReportShowsTheWeightOfARestingCrate)
+{
+    auto world = MakeWorld(-9.81f);
+    qxPhysicsTriMesh ground;
+    BuildGroundQuad(ground, 10.0f);
+    ground.AddToWorld(*world);
+    Crate crate(*world, {0, 0.6f, 0}, 10.0f);
+    crate.body.Enable();
+    float supportY = 0.0f;
+    int reports = 0;
+    crate.owner.On(qxPhysicsForce, [&](void* p) {
+        auto& force = As<qxPhysicsForcePayload>(p);
+        EXPECT_FLOAT_EQ(force.step, kStep);
+        ++reports;
+        supportY += force.joint->GetBodyA() == &crate.body ? force.forceA.y : force.forceB.y;
+    });
+    for (int step = 0; step < 150; ++step)
+    {
+        supportY = 0.0f;
+        reports = 0;
+        world->Collide();
+        world->Step(kStep);
+    }
+    EXPECT_GT(reports, 0);
+    EXPECT_NEAR(supportY, 10.0f * 9.81f, 0.05f * 10.0f * 9.81f);
+}
+
+TEST(PhysicsWorld, NoForceReportReachesARemovedBodyOrGeometry)
+{
+    for (const bool removeGeometry : {false, true})
+    {
+        auto world = MakeWorld(-9.81f);
+        qxPhysicsPlane ground(0, 1, 0, 0);
+        ground.AddToWorld(*world);
+        auto body = std::make_unique<qxRigidBody>(*world);
+        auto box = std::make_unique<qxPhysicsBox>(qxVector3(0.5f, 0.5f, 0.5f));
+        TestOwner watcher;
+        watcher.On(qxPhysicsForce, [](void*) {});
+        box->SetOwner(watcher.Receiver());
+        body->AttachGeom(box.get());
+        body->SetPosition({0, 0.45f, 0});
+        body->Enable();
+        box->AddToWorld(*world);
+        world->Collide();
+        ASSERT_GT(world->GetUsedJointCount(), 0);
+        ASSERT_FALSE(world->GetContactJoint(0).GetReceivers().empty());
+        if (removeGeometry)
+        {
+            box.reset();
+        }
+        else
+        {
+            body.reset();
+        }
+        world->Step(kStep);
+        EXPECT_EQ(watcher.Count(qxPhysicsForce), 0) << removeGeometry;
+    }
+}
+
+TEST(PhysicsWorld, JointsBeyondThePoolAreNotMade)
+{
+    auto world = MakeWorld();
+    Crate a(*world, {0, 0, 0});
+    Crate b(*world, {0, 0.9f, 0});
+    a.body.Enable();
+    // Without a step in between, every pass adds joints to the same step.
+    const int passes = qxPhysicsWorld::kJointPoolSize;
+    for (int pass = 0; pass < passes; ++pass)
+    {
+        world->Collide();
+    }
+    EXPECT_GT(world->GetStatistics().jointsWanted, 0);
+    EXPECT_EQ(world->GetUsedJointCount(), qxPhysicsWorld::kJointPoolSize);
+    world->Step(kStep);
+    EXPECT_EQ(world->GetUsedJointCount(), 0);
+}
+
+TEST(PhysicsWorld, ObjectsInAChildSpaceCollideWithTheWorld)
+{
+    auto world = MakeWorld(-9.81f);
+    qxPhysicsPlane ground(0, 1, 0, 0);
+    ground.AddToWorld(*world);
+    qxPhysicsSpace group({{}, {10, 10, 10}}, 2);
+    group.AddToWorld(*world);
+    qxPhysicsBox box({0.5f, 0.5f, 0.5f});
+    qxRigidBody body(*world);
+    body.AttachGeom(&box);
+    body.SetPosition({0, 0.45f, 0});
+    body.Enable();
+    group.AddMember(box);
+    world->Collide();
+    EXPECT_GT(world->GetUsedJointCount(), 0);
+    EXPECT_EQ(world->GetStatistics().geometries, 2);
+    EXPECT_FALSE(qxPhysicsWorld::CollidePair(world.get(), group, ground));
+}
+
+TEST(PhysicsWorld, AWorldDestroyedFirstLeavesItsObjectsUsable)
+{
+    auto world = MakeWorld(-9.81f);
+    qxPhysicsPlane ground(0, 1, 0, 0);
+    Crate crate(*world, {0, 0.45f, 0});
+    ground.AddToWorld(*world);
+    crate.body.Enable();
+    qxPhysicsBox removed({1, 1, 1});
+    removed.AddToWorld(*world);
+    removed.RemoveFromWorld(*world);
+    world->Collide();
+    world.reset();
+    EXPECT_EQ(crate.box.GetWorld(), nullptr);
+    EXPECT_EQ(removed.GetWorld(), nullptr);
+    EXPECT_EQ(crate.body.GetOdeBody(), nullptr);
+    EXPECT_EQ(crate.box.GetBody(), nullptr);
+    crate.body.SetPosition({1, 2, 3});
+    crate.box.SetPosition({1, 0.3f, 3});
+    crate.box.CollideWithWorld();
+    EXPECT_TRUE(crate.box.CollideWith(ground));
+}
 } // namespace
