@@ -3,7 +3,7 @@
 
 #include "qxFormat.h"
 #include "qxHttpEscape.h"
-#include "qxNetLog.h"
+#include "qxLog.h"
 #include "qxNetSocketUtil.h"
 
 #include <array>
@@ -33,14 +33,14 @@ bool qxHttpClient::StartConnection()
     uint32_t ip = 0;
     if (!ResolveHost(m_sockets, m_host, &ip))
     {
-        NetWarning(FormatString("cannot resolve the master server \"%s\"", m_host));
+        LogWarning("qxNet: cannot resolve the master server \"%s\"", m_host);
         return false;
     }
     m_socket = m_sockets.Open(qxSocketKind::Stream);
     const qxConnectState state = m_sockets.Connect(m_socket, {ip, m_port});
     if (state == qxConnectState::Failed)
     {
-        NetWarning(FormatString("cannot connect to the master server \"%s\" port %d", m_host, m_port));
+        LogWarning("qxNet: cannot connect to the master server \"%s\" port %d", m_host, m_port);
         m_sockets.Close(m_socket);
         return false;
     }
@@ -114,7 +114,7 @@ void qxHttpClient::SendRequest()
             return;
         if (result.status != qxIoStatus::Done)
         {
-            NetWarning(u"the master server connection failed while sending");
+            LogWarning("qxNet: the master server connection failed while sending");
             Disconnect();
             return;
         }
@@ -131,7 +131,7 @@ void qxHttpClient::Update()
             return;
         if (state == qxConnectState::Failed)
         {
-            NetWarning(FormatString("cannot connect to the master server \"%s\" port %d", m_host, m_port));
+            LogWarning("qxNet: cannot connect to the master server \"%s\" port %d", m_host, m_port);
             Disconnect();
             return;
         }

@@ -3,7 +3,7 @@
 
 #include "qxFormat.h"
 #include "qxHttpEscape.h"
-#include "qxNetLog.h"
+#include "qxLog.h"
 
 #include <cctype>
 
@@ -17,7 +17,7 @@ void qxHttpReplyParser::Reset()
 
 void qxHttpReplyParser::Fail(const char* reason)
 {
-    NetWarning(FormatString("master server reply dropped: %s", reason));
+    LogWarning("qxNet: master server reply dropped: %s", reason);
     m_buffer.clear();
     m_inBody = false;
     m_failed = true;
