@@ -41,6 +41,7 @@ qxFrameBuffer::Result qxFrameBuffer::TakeFrame(const qxNetAllowList& allowed, qx
     if (m_count < kFrameHeaderSize)
         return Result::NeedMore;
     const qxNetFrameHeader header = DecodeFrameHeader(m_data.get());
+    frame->header = header; // also for a refusal, so the owner can say what was refused
     if (header.length < kFrameHeaderSize || header.length > kMaxFrameSize)
     {
         m_count = 0;
@@ -56,7 +57,6 @@ qxFrameBuffer::Result qxFrameBuffer::TakeFrame(const qxNetAllowList& allowed, qx
     }
     if (m_count < header.length)
         return Result::NeedMore;
-    frame->header = header;
     frame->payload.assign(m_data.get() + kFrameHeaderSize, m_data.get() + header.length);
     m_count -= header.length;
     std::memmove(m_data.get(), m_data.get() + header.length, static_cast<size_t>(m_count));

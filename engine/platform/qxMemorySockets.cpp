@@ -41,36 +41,6 @@ struct MemorySocket
     std::deque<Datagram> datagrams;
 };
 
-bool ParseDotted(const std::string& text, uint32_t* ip)
-{
-    uint32_t value = 0;
-    size_t position = 0;
-    for (int part = 0; part < 4; ++part)
-    {
-        if (part > 0)
-        {
-            if (position >= text.size() || text[position] != '.')
-                return false;
-            ++position;
-        }
-        uint32_t number = 0;
-        size_t digits = 0;
-        while (position < text.size() && text[position] >= '0' && text[position] <= '9' && digits < 4)
-        {
-            number = number * 10 + static_cast<uint32_t>(text[position] - '0');
-            ++position;
-            ++digits;
-        }
-        if (digits == 0 || digits > 3 || number > 255)
-            return false;
-        value = (value << 8) | number;
-    }
-    if (position != text.size())
-        return false;
-    *ip = value;
-    return true;
-}
-
 class qxMemorySockets final : public qxSocketSystem
 {
   public:
@@ -300,7 +270,7 @@ class qxMemorySockets final : public qxSocketSystem
         return true;
     }
 
-    bool Resolve(const std::string& name, uint32_t* ip) override { return ParseDotted(name, ip); }
+    bool Resolve(const std::string& name, uint32_t* ip) override { return ParseIpv4(name, ip); }
 
   private:
     MemorySocket* Find(qxSocketHandle socket)

@@ -186,12 +186,8 @@ class qxPosixSockets final : public qxSocketSystem
 
     bool Resolve(const std::string& name, uint32_t* ip) override
     {
-        in_addr numeric{};
-        if (inet_pton(AF_INET, name.c_str(), &numeric) == 1)
-        {
-            *ip = ntohl(numeric.s_addr);
+        if (ParseIpv4(name, ip))
             return true;
-        }
         // Text made only of digits and dots that is not a proper dotted address is malformed, not a host
         // name: the resolver would read "1.2.3" the old way as 1.2.0.3 and send "256.1.1.1" to DNS.
         if (name.find_first_not_of("0123456789.") == std::string::npos)

@@ -27,3 +27,33 @@ std::string FormatIpv4(uint32_t ip)
     }
     return text;
 }
+
+bool ParseIpv4(const std::string& text, uint32_t* ip)
+{
+    uint32_t value = 0;
+    size_t position = 0;
+    for (int part = 0; part < 4; ++part)
+    {
+        if (part > 0)
+        {
+            if (position >= text.size() || text[position] != '.')
+                return false;
+            ++position;
+        }
+        uint32_t number = 0;
+        size_t digits = 0;
+        while (position < text.size() && text[position] >= '0' && text[position] <= '9' && digits < 4)
+        {
+            number = number * 10 + static_cast<uint32_t>(text[position] - '0');
+            ++position;
+            ++digits;
+        }
+        if (digits == 0 || digits > 3 || number > 255)
+            return false;
+        value = (value << 8) | number;
+    }
+    if (position != text.size())
+        return false;
+    *ip = value;
+    return true;
+}

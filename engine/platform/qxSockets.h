@@ -107,5 +107,8 @@ std::unique_ptr<qxSocketSystem> CreateMemorySocketSystem();
 // MORVANE_NETWORK is "memory", the operating system's sockets otherwise.
 qxSocketSystem& GetSocketSystem();
 
+// Strict dotted text "a.b.c.d" (each part 0..255 in decimal) to an address in host order; nothing else is
+// accepted, and no resolver is asked.
+bool ParseIpv4(const std::string& text, uint32_t* ip);
 // "a.b.c.d" for an address in host order.
 std::string FormatIpv4(uint32_t ip);
