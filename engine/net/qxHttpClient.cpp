@@ -23,6 +23,7 @@ void qxHttpClient::OnAnswer(const qxString&, const uint8_t*, int32_t)
 
 void qxHttpClient::Disconnect()
 {
+    m_lookup.reset();
     CloseSocketGracefully(m_sockets, m_socket);
     m_state = State::Idle;
 }
@@ -30,18 +31,52 @@ void qxHttpClient::Disconnect()
 bool qxHttpClient::StartConnection()
 {
     Disconnect();
-    uint32_t ip = 0;
-    if (!ResolveHost(m_sockets, m_host, &ip))
+    m_lookup = m_sockets.StartResolve(NarrowString(m_host));
+    m_state = State::Resolving;
+    return Progress();
+}
+
+bool qxHttpClient::Progress()
+{
+    if (m_state == State::Resolving)
     {
-        LogWarning("qxNet: cannot resolve the master server \"%s\"", m_host);
-        return false;
+        uint32_t ip = 0;
+        const qxNameLookup::State lookup = m_lookup->Poll(&ip);
+        if (lookup == qxNameLookup::State::Pending)
+            return true;
+        m_lookup.reset();
+        if (lookup == qxNameLookup::State::Failed)
+        {
+            LogWarning("qxNet: cannot resolve the master server \"%s\"", m_host);
+            m_state = State::Idle;
+            return false;
+        }
+        if (!OpenConnection(ip))
+            return false;
     }
+    if (m_state == State::Connecting)
+    {
+        const qxConnectState state = m_sockets.PollConnect(m_socket, 0);
+        if (state == qxConnectState::Failed)
+        {
+            LogWarning("qxNet: cannot connect to the master server \"%s\" port %d", m_host, m_port);
+            Disconnect();
+            return false;
+        }
+        if (state == qxConnectState::Connected)
+            m_state = State::Connected;
+    }
+    return m_state != State::Idle;
+}
+
+bool qxHttpClient::OpenConnection(uint32_t ip)
+{
     m_socket = m_sockets.Open(qxSocketKind::Stream);
     const qxConnectState state = m_sockets.Connect(m_socket, {ip, m_port});
     if (state == qxConnectState::Failed)
     {
         LogWarning("qxNet: cannot connect to the master server \"%s\" port %d", m_host, m_port);
-        m_sockets.Close(m_socket);
+        Disconnect();
         return false;
     }
     m_sockets.SetNoDelay(m_socket, true);
@@ -53,9 +88,15 @@ bool qxHttpClient::Connect(const qxString& host, uint16_t port)
 {
     m_host = host;
     m_port = port;
-    if (!StartConnection())
+    Disconnect();
+    uint32_t ip = 0;
+    if (!ResolveHost(m_sockets, m_host, &ip))
+    {
+        LogWarning("qxNet: cannot resolve the master server \"%s\"", m_host);
         return false;
-    if (m_state == State::Connecting && m_sockets.PollConnect(m_socket, kConnectWaitMs) == qxConnectState::Connected)
+    }
+    if (OpenConnection(ip) && m_state == State::Connecting &&
+        m_sockets.PollConnect(m_socket, kConnectWaitMs) == qxConnectState::Connected)
         m_state = State::Connected;
     if (m_state != State::Connected)
         Disconnect();
@@ -124,19 +165,7 @@ void qxHttpClient::SendRequest()
 
 void qxHttpClient::Update()
 {
-    if (m_state == State::Connecting)
-    {
-        const qxConnectState state = m_sockets.PollConnect(m_socket, 0);
-        if (state == qxConnectState::InProgress)
-            return;
-        if (state == qxConnectState::Failed)
-        {
-            LogWarning("qxNet: cannot connect to the master server \"%s\" port %d", m_host, m_port);
-            Disconnect();
-            return;
-        }
-        m_state = State::Connected;
-    }
+    Progress();
     if (m_state != State::Connected)
         return;
     SendRequest();

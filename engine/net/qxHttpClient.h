@@ -8,6 +8,7 @@
 #include "qxString.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 class qxHttpClient
@@ -19,7 +20,8 @@ class qxHttpClient
     qxHttpClient& operator=(const qxHttpClient&) = delete;
 
     // Stores the master server's host and port and checks that it can be reached: true when a connection
-    // was made within kConnectWaitMs. Requests connect afresh each time.
+    // was made within kConnectWaitMs (a host name, unlike a dotted address, may also wait on the resolver).
+    // Requests connect afresh each time.
     static constexpr int32_t kConnectWaitMs = 3000;
     bool Connect(const qxString& host, uint16_t port);
 
@@ -48,17 +50,23 @@ class qxHttpClient
     enum class State : uint8_t
     {
         Idle,
+        Resolving,
         Connecting,
         Connected,
     };
 
-    // Closes the connection and starts one to the stored host; false when that cannot even start.
+    // Closes the connection and starts looking up the stored host; false when that fails at once.
     bool StartConnection();
+    // Opens a socket and starts connecting it to the address on the stored port; false when that failed.
+    bool OpenConnection(uint32_t ip);
+    // Moves the lookup and the connection on without waiting; false when they failed.
+    bool Progress();
     void Disconnect();
     void SendRequest();
 
     qxSocketSystem& m_sockets;
     qxSocketHandle m_socket = kNoSocket;
+    std::unique_ptr<qxNameLookup> m_lookup;
     State m_state = State::Idle;
     qxString m_host;
     uint16_t m_port = 0;

@@ -2,6 +2,7 @@
 // program's own sockets through byte queues, so a game can host and join itself with no network at all.
 // Each stream direction holds at most the sender's send-buffer size, which gives the partial sends and
 // would-block results of a real stack in a repeatable way.
+#include "qxSocketLookup.h"
 #include "qxSockets.h"
 
 #include <algorithm>
@@ -271,6 +272,13 @@ class qxMemorySockets final : public qxSocketSystem
     }
 
     bool Resolve(const std::string& name, uint32_t* ip) override { return ParseIpv4(name, ip); }
+
+    std::unique_ptr<qxNameLookup> StartResolve(const std::string& name) override
+    {
+        uint32_t ip = 0;
+        const bool found = ParseIpv4(name, &ip);
+        return std::make_unique<qxFinishedLookup>(found, ip);
+    }
 
   private:
     MemorySocket* Find(qxSocketHandle socket)

@@ -1,5 +1,6 @@
 // The operating system's IPv4 sockets behind qxSocketSystem. The only file of the engine that includes the
 // socket headers. Writes use MSG_NOSIGNAL so a peer that has gone away gives an error instead of SIGPIPE.
+#include "qxSocketLookup.h"
 #include "qxSockets.h"
 
 #include <arpa/inet.h>
@@ -11,6 +12,10 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <memory>
+#include <mutex>
+#include <thread>
 
 namespace
 {
@@ -48,6 +53,69 @@ qxIoResult FromCount(ssize_t count, bool zeroIsClose)
         return {zeroIsClose ? qxIoStatus::Closed : qxIoStatus::WouldBlock, 0};
     return {WouldBlock(errno) ? qxIoStatus::WouldBlock : qxIoStatus::Failed, 0};
 }
+
+// Text made only of digits and dots that is not a proper dotted address is malformed, not a host name: the
+// resolver would read "1.2.3" the old way as 1.2.0.3 and send "256.1.1.1" to DNS.
+bool IsMalformedAddress(const std::string& name)
+{
+    return name.find_first_not_of("0123456789.") == std::string::npos;
+}
+
+// The first IPv4 address the system's resolver gives for the name. May wait on the network.
+bool LookUp(const std::string& name, uint32_t* ip)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* list = nullptr;
+    if (getaddrinfo(name.c_str(), nullptr, &hints, &list) != 0 || list == nullptr)
+        return false;
+    bool found = false;
+    for (const addrinfo* entry = list; entry != nullptr && !found; entry = entry->ai_next)
+    {
+        if (entry->ai_family == AF_INET && entry->ai_addrlen >= sizeof(sockaddr_in))
+        {
+            *ip = ntohl(reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr);
+            found = true;
+        }
+    }
+    freeaddrinfo(list);
+    return found;
+}
+
+// A lookup on a thread of its own, so the frame never waits on DNS. The thread shares the result with the
+// lookup object; whichever of the two ends last frees it, so an abandoned lookup finishes harmlessly.
+class qxBackgroundLookup final : public qxNameLookup
+{
+  public:
+    explicit qxBackgroundLookup(const std::string& name) : m_result(std::make_shared<Result>())
+    {
+        std::thread([result = m_result, name] {
+            uint32_t ip = 0;
+            const bool found = LookUp(name, &ip);
+            const std::lock_guard guard(result->lock);
+            result->ip = ip;
+            result->state = found ? State::Found : State::Failed;
+        }).detach();
+    }
+
+    State Poll(uint32_t* ip) override
+    {
+        const std::lock_guard guard(m_result->lock);
+        if (m_result->state == State::Found)
+            *ip = m_result->ip;
+        return m_result->state;
+    }
+
+  private:
+    struct Result
+    {
+        std::mutex lock;
+        State state = State::Pending;
+        uint32_t ip = 0;
+    };
+    std::shared_ptr<Result> m_result;
+};
 
 class qxPosixSockets final : public qxSocketSystem
 {
@@ -188,27 +256,17 @@ class qxPosixSockets final : public qxSocketSystem
     {
         if (ParseIpv4(name, ip))
             return true;
-        // Text made only of digits and dots that is not a proper dotted address is malformed, not a host
-        // name: the resolver would read "1.2.3" the old way as 1.2.0.3 and send "256.1.1.1" to DNS.
-        if (name.find_first_not_of("0123456789.") == std::string::npos)
-            return false;
-        addrinfo hints{};
-        hints.ai_family = AF_INET;
-        hints.ai_socktype = SOCK_STREAM;
-        addrinfo* list = nullptr;
-        if (getaddrinfo(name.c_str(), nullptr, &hints, &list) != 0 || list == nullptr)
-            return false;
-        bool found = false;
-        for (const addrinfo* entry = list; entry != nullptr && !found; entry = entry->ai_next)
-        {
-            if (entry->ai_family == AF_INET && entry->ai_addrlen >= sizeof(sockaddr_in))
-            {
-                *ip = ntohl(reinterpret_cast<const sockaddr_in*>(entry->ai_addr)->sin_addr.s_addr);
-                found = true;
-            }
-        }
-        freeaddrinfo(list);
-        return found;
+        return !IsMalformedAddress(name) && LookUp(name, ip);
+    }
+
+    std::unique_ptr<qxNameLookup> StartResolve(const std::string& name) override
+    {
+        uint32_t ip = 0;
+        if (ParseIpv4(name, &ip))
+            return std::make_unique<qxFinishedLookup>(true, ip);
+        if (IsMalformedAddress(name))
+            return std::make_unique<qxFinishedLookup>(false, 0);
+        return std::make_unique<qxBackgroundLookup>(name);
     }
 };
 

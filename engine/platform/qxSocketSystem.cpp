@@ -1,8 +1,16 @@
 // The process's choice of socket system and small helpers shared by both implementations.
 #include "qxSockets.h"
+#include "qxSocketLookup.h"
 
 #include <cstdlib>
 #include <cstring>
+
+qxNameLookup::State qxFinishedLookup::Poll(uint32_t* ip)
+{
+    if (m_found)
+        *ip = m_ip;
+    return m_found ? State::Found : State::Failed;
+}
 
 qxSocketSystem& GetSocketSystem()
 {

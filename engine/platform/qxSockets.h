@@ -55,6 +55,21 @@ enum class qxShutdownDirection : uint8_t
     Receive,
 };
 
+// A name lookup under way. Poll until it is no longer Pending; dropping the object abandons the lookup.
+class qxNameLookup
+{
+  public:
+    enum class State : uint8_t
+    {
+        Pending,
+        Found,
+        Failed,
+    };
+    virtual ~qxNameLookup() = default;
+    // ip is set when Found.
+    virtual State Poll(uint32_t* ip) = 0;
+};
+
 class qxSocketSystem
 {
   public:
@@ -95,6 +110,9 @@ class qxSocketSystem
     // A dotted IPv4 address is converted directly ("255.255.255.255" included); any other name goes to the
     // resolver, which may block. False when neither gives an IPv4 address.
     virtual bool Resolve(const std::string& name, uint32_t* ip) = 0;
+    // The same without waiting: dotted addresses are answered at once, names are looked up in the
+    // background.
+    virtual std::unique_ptr<qxNameLookup> StartResolve(const std::string& name) = 0;
 };
 
 // The operating system's sockets.

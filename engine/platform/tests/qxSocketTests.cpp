@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <thread>
 #include <vector>
 
 namespace
@@ -195,6 +196,35 @@ TEST_P(qxSocketsTest, ResolvesDottedAddresses)
         }
     }
     EXPECT_EQ(FormatIpv4(0x0A010203u), "10.1.2.3");
+
+    // Without waiting: dotted and malformed addresses are answered at once.
+    for (const Case& c : cases)
+    {
+        uint32_t ip = 0;
+        const auto lookup = m_system->StartResolve(c.text);
+        EXPECT_EQ(lookup->Poll(&ip), c.ok ? qxNameLookup::State::Found : qxNameLookup::State::Failed) << c.text;
+        if (c.ok)
+        {
+            EXPECT_EQ(ip, c.ip) << c.text;
+        }
+    }
+}
+
+TEST(qxNameLookup, NamesResolveInTheBackground)
+{
+    const auto sockets = CreatePosixSocketSystem();
+    const auto lookup = sockets->StartResolve("localhost"); // from the hosts file, no network
+    uint32_t ip = 0;
+    qxNameLookup::State state = qxNameLookup::State::Pending;
+    for (int32_t i = 0; i < 10'000'000 && state == qxNameLookup::State::Pending; ++i)
+    {
+        state = lookup->Poll(&ip);
+        std::this_thread::yield();
+    }
+    ASSERT_EQ(state, qxNameLookup::State::Found);
+    EXPECT_EQ(ip >> 24, 127u);
+    // An abandoned lookup finishes on its own.
+    sockets->StartResolve("localhost").reset();
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, qxSocketsTest, ::testing::Values(false, true),
