@@ -302,7 +302,7 @@ bool qxNetServer::RemoveConnection(int32_t clientId)
     return true;
 }
 
-int32_t qxNetServer::Deliver(int32_t target, int32_t messageId, const void* payload, int32_t size, int32_t sender)
+int32_t qxNetServer::Deliver(int32_t target, int32_t messageId, void* payload, int32_t size, int32_t sender)
 {
     return m_router != nullptr ? m_router->Dispatch(target, messageId, payload, size, sender) : 0;
 }

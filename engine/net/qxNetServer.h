@@ -76,7 +76,7 @@ class qxNetServer
     void Disconnect(int32_t clientId);
     qxNetConnection* Find(int32_t clientId);
     bool RemoveConnection(int32_t clientId);
-    int32_t Deliver(int32_t target, int32_t messageId, const void* payload, int32_t size, int32_t sender);
+    int32_t Deliver(int32_t target, int32_t messageId, void* payload, int32_t size, int32_t sender);
     void Queue(int32_t target, int32_t messageId, const void* payload, int32_t size, int32_t clientId,
                bool unreliable);
 

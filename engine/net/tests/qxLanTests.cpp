@@ -35,10 +35,10 @@ class RecordingRouter : public qxNetDispatcher
         m_allowed.Allow(kPing, 4);
     }
 
-    int32_t Dispatch(int32_t target, int32_t messageId, const void* payload, int32_t size, int32_t sender) override
+    int32_t Dispatch(int32_t target, int32_t messageId, void* payload, int32_t size, int32_t sender) override
     {
         if (onDispatch)
-            onDispatch(messageId, const_cast<void*>(payload));
+            onDispatch(messageId, payload);
         const auto* const bytes = static_cast<const uint8_t*>(payload);
         const bool record = messageId != qxServerMessage::kId && messageId != qxConnectMessage::kId;
         deliveries.push_back({target, messageId, record ? std::vector<uint8_t>(bytes, bytes + size)
