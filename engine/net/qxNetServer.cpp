@@ -178,7 +178,7 @@ void qxNetServer::ReceiveFrom(int32_t clientId)
     for (int32_t round = 0; round < kReceiveRounds; ++round)
     {
         qxNetConnection* connection = Find(clientId);
-        if (connection == nullptr || !connection->active)
+        if (connection == nullptr || !connection->active || m_router == nullptr)
             return;
         const qxIoStatus status = connection->received.ReceiveFrom(m_sockets, connection->socket);
         qxNetFrame frame;
@@ -201,7 +201,7 @@ void qxNetServer::ReceiveFrom(int32_t clientId)
             Deliver(frame.header.target, frame.header.messageId, frame.payload.data(),
                     static_cast<int32_t>(frame.payload.size()), clientId);
             connection = Find(clientId);
-            if (connection == nullptr || !connection->active)
+            if (connection == nullptr || !connection->active || m_router == nullptr)
                 return;
         }
         if (status == qxIoStatus::Closed || status == qxIoStatus::Failed)
