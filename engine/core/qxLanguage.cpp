@@ -50,21 +50,22 @@ qxString qxLanguage::Descramble(const qxString& stored, int32_t kind)
     return WidenString(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 
-void qxLanguage::Save(qxWriter& out, const qxLanguageTable& texts, int32_t kind)
+void qxLanguage::WriteHeader(qxWriter& out, int32_t kind, int32_t count)
 {
     out.Write(kMagic, kMagicLength);
     out.WriteInt(0);
     out.WriteInt(0);
     out.WriteInt(kind);
-    out.WriteInt(static_cast<int32_t>(texts.size()));
-    for (const auto& [key, text] : texts)
-    {
-        out.WriteInt(key);
-        if (kind == kWideTexts)
-            out.WriteWideString(Scramble(text, kind));
-        else
-            out.WriteString(Scramble(text, kind));
-    }
+    out.WriteInt(count);
+}
+
+void qxLanguage::WriteEntry(qxWriter& out, int32_t key, const qxString& text, int32_t kind)
+{
+    out.WriteInt(key);
+    if (kind == kWideTexts)
+        out.WriteWideString(Scramble(text, kind));
+    else
+        out.WriteString(Scramble(text, kind));
 }
 
 bool qxLanguage::Load(const qxString& fileName, qxLanguageTable& texts)

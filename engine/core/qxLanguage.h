@@ -17,6 +17,7 @@
 #include "qxWriter.h"
 
 #include <cstdint>
+#include <iterator>
 #include <map>
 
 using qxLanguageTable = std::map<int32_t, qxString>;
@@ -53,8 +54,15 @@ class qxLanguage
     // per unit (as ReadString gives them, sign-extended; only the low 8 bits count).
     static qxString Scramble(const qxString& text, int32_t kind);
     static qxString Descramble(const qxString& stored, int32_t kind);
-    // Writes a whole language file.
-    static void Save(qxWriter& out, const qxLanguageTable& texts, int32_t kind);
+    // Writes a whole language file from key-text pairs (a table, or any sequence of pairs in file order).
+    template <typename Entries> static void Save(qxWriter& out, const Entries& entries, int32_t kind)
+    {
+        WriteHeader(out, kind, static_cast<int32_t>(std::size(entries)));
+        for (const auto& [key, text] : entries)
+            WriteEntry(out, key, text, kind);
+    }
+    static void WriteHeader(qxWriter& out, int32_t kind, int32_t count);
+    static void WriteEntry(qxWriter& out, int32_t key, const qxString& text, int32_t kind);
 
     qxArray<uint16_t> extraCharacters;
     qxLanguageTable* table = nullptr;

@@ -134,6 +134,14 @@ qxPackSource::qxPackSource(const qxString& packName) : m_packName(packName)
                  packName, skipped);
 }
 
+std::vector<qxString> qxPackSource::GetEntryNames() const
+{
+    std::vector<qxString> names;
+    for (const auto& entry : m_entries)
+        names.push_back(entry.first);
+    return names;
+}
+
 bool qxPackSource::Exists(const qxString& name)
 {
     return m_entries.count(NormalisePackName(name)) != 0;

@@ -25,6 +25,8 @@ class qxPackSource : public qxFileSource
     bool List(std::vector<qxString>& out, const qxString& pattern, bool withDirectory, bool sorted) override;
 
     int32_t GetEntryCount() const { return static_cast<int32_t>(m_entries.size()); }
+    // Every indexed name (normalised), in name order.
+    std::vector<qxString> GetEntryNames() const;
 
   private:
     struct EntryPosition

@@ -18,23 +18,11 @@ namespace
 
 using Entries = std::vector<std::pair<int32_t, qxString>>;
 
-// A language file with entries in the given order (duplicates allowed), through the engine's scrambler.
+// A language file with entries in the given order (duplicates allowed), through the engine's writer.
 std::vector<uint8_t> LanguageFile(int32_t kind, const Entries& entries)
 {
     qxMemoryWriter out;
-    out.Write("QX2", 3);
-    out.WriteInt(1);
-    out.WriteInt(2);
-    out.WriteInt(kind);
-    out.WriteInt(static_cast<int32_t>(entries.size()));
-    for (const auto& [key, text] : entries)
-    {
-        out.WriteInt(key);
-        if (kind == qxLanguage::kWideTexts)
-            out.WriteWideString(qxLanguage::Scramble(text, kind));
-        else
-            out.WriteString(qxLanguage::Scramble(text, kind));
-    }
+    qxLanguage::Save(out, entries, kind);
     return out.Bytes();
 }
 
