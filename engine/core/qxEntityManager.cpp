@@ -20,8 +20,8 @@ uint32_t Key(int32_t handle)
 // qxSceneAdd / qxSceneDel with the one meaningless byte the receivers expect.
 int32_t SendSceneMessage(qxMessageReceiver* object, int32_t id)
 {
-    static const bool named = (RegisterMessageName(qxSceneAdd, u"qxSceneAdd"),
-                               RegisterMessageName(qxSceneDel, u"qxSceneDel"), true);
+    static const bool named =
+        (RegisterMessageName(qxSceneAdd, u"qxSceneAdd"), RegisterMessageName(qxSceneDel, u"qxSceneDel"), true);
     (void)named;
     qxScenePayload payload;
     return object->Handle(id, &payload, sizeof(payload), 0);
@@ -154,8 +154,7 @@ bool qxEntityManager::ChangeHandle(qxMessageReceiver* object, int32_t handle)
         return true;
     if (m_objects.count(Key(handle)) != 0)
     {
-        LogPrint("qxEntityManager: handle %d is already in use; the object keeps handle %d", handle,
-                 object->m_handle);
+        LogPrint("qxEntityManager: handle %d is already in use; the object keeps handle %d", handle, object->m_handle);
         return false;
     }
     EraseEntry(object);

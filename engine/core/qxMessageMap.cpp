@@ -86,8 +86,7 @@ bool qxMessageMap::CanHandle(int32_t id) const
     return m_base != nullptr && m_base->CanHandle(id);
 }
 
-int32_t qxMessageMap::Handle(qxMessageReceiver& object, int32_t id, void* payload, int32_t size,
-                             int32_t extra) const
+int32_t qxMessageMap::Handle(qxMessageReceiver& object, int32_t id, void* payload, int32_t size, int32_t extra) const
 {
     if (const Entry* const entry = Find(id))
     {

@@ -105,29 +105,29 @@ void qxMessageThunk(qxMessageReceiver& object, void* payload, int32_t size, int3
 
 // Put at the top of the class body, after QX_DECLARE_CLASS. Base is the direct base class. Leaves the
 // access private.
-#define QX_DECLARE_MESSAGE_MAP(Class, Base)                                                                        \
-  public:                                                                                                          \
-    using qxMapOwner = Class;                                                                                      \
-    static qxMessageMap& GetMessageMap()                                                                           \
-    {                                                                                                              \
-        static qxMessageMap map(qxBaseMessageMap<Base>());                                                         \
-        return map;                                                                                                \
-    }                                                                                                              \
-    bool CanHandle(int32_t id) const override                                                                      \
-    {                                                                                                              \
-        return GetMessageMap().CanHandle(id);                                                                      \
-    }                                                                                                              \
-    int32_t Handle(int32_t id, void* payload, int32_t size, int32_t extra) override                                \
-    {                                                                                                              \
-        return GetMessageMap().Handle(*this, id, payload, size, extra);                                            \
-    }                                                                                                              \
-                                                                                                                   \
+#define QX_DECLARE_MESSAGE_MAP(Class, Base)                                                                            \
+  public:                                                                                                              \
+    using qxMapOwner = Class;                                                                                          \
+    static qxMessageMap& GetMessageMap()                                                                               \
+    {                                                                                                                  \
+        static qxMessageMap map(qxBaseMessageMap<Base>());                                                             \
+        return map;                                                                                                    \
+    }                                                                                                                  \
+    bool CanHandle(int32_t id) const override                                                                          \
+    {                                                                                                                  \
+        return GetMessageMap().CanHandle(id);                                                                          \
+    }                                                                                                                  \
+    int32_t Handle(int32_t id, void* payload, int32_t size, int32_t extra) override                                    \
+    {                                                                                                                  \
+        return GetMessageMap().Handle(*this, id, payload, size, extra);                                                \
+    }                                                                                                                  \
+                                                                                                                       \
   private:
 
 // In a constructor of the class: route the message id to the member function method(payload, size, extra).
-#define QX_REGISTER_MESSAGE(id, method)                                                                            \
-    do                                                                                                             \
-    {                                                                                                              \
-        static constinit std::atomic<uint8_t> qxRegistered{0};                                                     \
-        GetMessageMap().Register(qxRegistered, (id), &qxMessageThunk<qxMapOwner, &qxMapOwner::method>);            \
+#define QX_REGISTER_MESSAGE(id, method)                                                                                \
+    do                                                                                                                 \
+    {                                                                                                                  \
+        static constinit std::atomic<uint8_t> qxRegistered{0};                                                         \
+        GetMessageMap().Register(qxRegistered, (id), &qxMessageThunk<qxMapOwner, &qxMapOwner::method>);                \
     } while (false)

@@ -24,21 +24,21 @@ class qxTypedObject
 // Put at the top of the class body. Defines kTypeId, StaticClassName() and the two overrides, which serve
 // both qxTypedObject and qxMessageReceiver when the class derives from both. The id is a constant and the
 // name a function-local static, so both are valid in any static initialiser. Leaves the access private.
-#define QX_DECLARE_CLASS(Class)                                                                                    \
-  public:                                                                                                          \
-    static constexpr int32_t kTypeId = HashName(#Class);                                                           \
-    static const qxString& StaticClassName()                                                                       \
-    {                                                                                                              \
-        static const qxString name(#Class);                                                                        \
-        return name;                                                                                               \
-    }                                                                                                              \
-    void GetClassName(qxString& name) const override                                                               \
-    {                                                                                                              \
-        name = StaticClassName();                                                                                  \
-    }                                                                                                              \
-    int32_t GetTypeId() const override                                                                             \
-    {                                                                                                              \
-        return kTypeId;                                                                                            \
-    }                                                                                                              \
-                                                                                                                   \
+#define QX_DECLARE_CLASS(Class)                                                                                        \
+  public:                                                                                                              \
+    static constexpr int32_t kTypeId = HashName(#Class);                                                               \
+    static const qxString& StaticClassName()                                                                           \
+    {                                                                                                                  \
+        static const qxString name(#Class);                                                                            \
+        return name;                                                                                                   \
+    }                                                                                                                  \
+    void GetClassName(qxString& name) const override                                                                   \
+    {                                                                                                                  \
+        name = StaticClassName();                                                                                      \
+    }                                                                                                                  \
+    int32_t GetTypeId() const override                                                                                 \
+    {                                                                                                                  \
+        return kTypeId;                                                                                                \
+    }                                                                                                                  \
+                                                                                                                       \
   private:

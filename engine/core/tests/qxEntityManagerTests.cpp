@@ -170,8 +170,8 @@ TEST_F(qxEntityManagerTest, AddsAndBroadcastsInUnsignedHandleOrder)
     EXPECT_EQ(manager.FindObjectByHandle(1000), allocated);
     EXPECT_EQ(manager.FindObjectByHandle(0), nullptr);
     // Listeners hear of an object before it gets qxSceneAdd (payload size 1, extra 0).
-    EXPECT_EQ(journal, (Journal{"reset", "+high", "high add 1 0", "+low", "low add 1 0", "+allocated",
-                                "allocated add 1 0"}));
+    EXPECT_EQ(journal,
+              (Journal{"reset", "+high", "high add 1 0", "+low", "low add 1 0", "+allocated", "allocated add 1 0"}));
 
     journal.clear();
     EXPECT_EQ(Update(), 3);
