@@ -311,13 +311,15 @@ TEST_F(qxEntityManagerTest, ObjectDeletedDirectlyDuringADispatchIsSkipped)
     EXPECT_EQ(Update(), 1 + 1);
     EXPECT_EQ(journal, (Journal{"a update", "b deleted", "c update"}));
 
+    // Queued by Destroy, then deleted directly: it leaves the queue instead of being deleted twice.
     a->onUpdate = [&] {
+        c->Destroy();
         delete c;
         c = nullptr;
     };
     journal.clear();
     EXPECT_EQ(group.Send(qxUpdate, nullptr, 4, 0), 1);
-    EXPECT_EQ(journal, (Journal{"a update", "c deleted"}));
+    EXPECT_EQ(journal, (Journal{"a update", "c del", "c deleted"}));
     EXPECT_EQ(Names(group.GetMembers()), Journal{"a"});
 }
 
