@@ -144,7 +144,7 @@ void qxNetClient::Browse()
     message.name = GetAnnouncementName(announcement);
     std::copy(std::begin(announcement.gameData), std::end(announcement.gameData), message.gameData);
     if (m_router != nullptr)
-        m_router->Dispatch(kClientDefaultTarget, qxServerMessage::kId, &message, sizeof(message), 0);
+        m_router->Dispatch(kClientDefaultTarget, qxServerMessage::kMessageId, &message, sizeof(message), 0);
 }
 
 void qxNetClient::ReceiveFrames()

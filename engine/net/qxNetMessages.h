@@ -1,5 +1,6 @@
 // The messages of the LAN server and client. qxServerMessage and qxConnectMessage hold string objects: they
 // live in the process only and are never accepted from a socket. qxDisconnectMessage is a plain 4-byte record.
+// Each registers its message name when the first one is constructed.
 #pragma once
 
 #include "qxHash.h"
@@ -12,7 +13,9 @@
 // handler fills game id, name and game data).
 struct qxServerMessage
 {
-    static constexpr int32_t kId = HashName("qxServerMessage");
+    static constexpr int32_t kMessageId = HashName("qxServerMessage");
+
+    qxServerMessage();
     int32_t gameId = 0;
     int32_t serverId = 0;
     qxString address; // the sender's address as "a.b.c.d", never one the datagram declares
@@ -24,7 +27,9 @@ struct qxServerMessage
 // A client connected to the host; the default handler clears accept to refuse it.
 struct qxConnectMessage
 {
-    static constexpr int32_t kId = HashName("qxConnectMessage");
+    static constexpr int32_t kMessageId = HashName("qxConnectMessage");
+
+    qxConnectMessage();
     int32_t clientId = 0;
     qxString address;
     uint8_t accept = 1;
@@ -33,7 +38,11 @@ struct qxConnectMessage
 // A client left the host or was dropped.
 struct qxDisconnectMessage
 {
-    static constexpr int32_t kId = HashName("qxDisconnectMessage");
+    static constexpr int32_t kMessageId = HashName("qxDisconnectMessage");
+
+    qxDisconnectMessage();
+    explicit qxDisconnectMessage(int32_t client);
+
     int32_t clientId = 0;
 };
 static_assert(sizeof(qxDisconnectMessage) == 4);

@@ -115,7 +115,7 @@ void qxNetServer::Announce(float step)
     m_announceTimer = kAnnounceInterval;
 
     qxServerMessage message;
-    Deliver(kServerDefaultTarget, qxServerMessage::kId, &message, sizeof(message), 0);
+    Deliver(kServerDefaultTarget, qxServerMessage::kMessageId, &message, sizeof(message), 0);
     qxServerAnnouncement announcement;
     announcement.gameId = message.gameId;
     announcement.serverId = m_serverId;
@@ -158,7 +158,7 @@ void qxNetServer::AcceptOne()
     message.clientId = clientId;
     message.address = address;
     message.accept = 1;
-    Deliver(kServerDefaultTarget, qxConnectMessage::kId, &message, sizeof(message), clientId);
+    Deliver(kServerDefaultTarget, qxConnectMessage::kMessageId, &message, sizeof(message), clientId);
     qxNetConnection* const accepted = Find(clientId);
     if (accepted == nullptr)
         return; // the handler dropped it already
@@ -233,8 +233,8 @@ void qxNetServer::Disconnect(int32_t clientId)
 {
     if (!DropClient(clientId))
         return;
-    qxDisconnectMessage message{clientId};
-    Deliver(kServerDefaultTarget, qxDisconnectMessage::kId, &message, sizeof(message), clientId);
+    qxDisconnectMessage message(clientId);
+    Deliver(kServerDefaultTarget, qxDisconnectMessage::kMessageId, &message, sizeof(message), clientId);
 }
 
 bool qxNetServer::DropClient(int32_t clientId)

@@ -40,7 +40,7 @@ class RecordingRouter : public qxNetDispatcher
         if (onDispatch)
             onDispatch(messageId, payload);
         const auto* const bytes = static_cast<const uint8_t*>(payload);
-        const bool record = messageId != qxServerMessage::kId && messageId != qxConnectMessage::kId;
+        const bool record = messageId != qxServerMessage::kMessageId && messageId != qxConnectMessage::kMessageId;
         deliveries.push_back({target, messageId, record ? std::vector<uint8_t>(bytes, bytes + size)
                                                         : std::vector<uint8_t>(), sender});
         return 1;
@@ -124,7 +124,7 @@ TEST_P(qxLanTest, ServerAndTwoClientsExchangeFramesBothWays)
     EXPECT_EQ(m_server->GetAcceptedCount(), 1);
     m_server->Update(0.01f);
     EXPECT_EQ(m_server->GetAcceptedCount(), 2);
-    const std::vector<Delivery> connects = m_hostRouter.Of(qxConnectMessage::kId);
+    const std::vector<Delivery> connects = m_hostRouter.Of(qxConnectMessage::kMessageId);
     ASSERT_EQ(connects.size(), 2u);
     EXPECT_EQ(connects[0].sender, 3);
     EXPECT_EQ(connects[1].sender, 4);
@@ -173,7 +173,7 @@ TEST_P(qxLanTest, AnnouncementsReachBrowsersOnceASecond)
     ASSERT_TRUE(host.Start(u"127.0.0.1", 0, true));
     const std::string longName(80, 'L');
     m_hostRouter.onDispatch = [&](int32_t id, void* payload) {
-        if (id != qxServerMessage::kId)
+        if (id != qxServerMessage::kMessageId)
             return;
         auto* const message = static_cast<qxServerMessage*>(payload);
         message->gameId = 176139;
@@ -189,7 +189,7 @@ TEST_P(qxLanTest, AnnouncementsReachBrowsersOnceASecond)
     m_sockets->SendTo(stranger, junk, kAnnouncementSize, {kLoopbackIp, browser.GetBrowsePort()});
     m_sockets->Close(stranger);
 
-    const auto announcements = [&] { return browserRouter.Of(qxServerMessage::kId).size(); };
+    const auto announcements = [&] { return browserRouter.Of(qxServerMessage::kMessageId).size(); };
     const auto step = [&](float seconds) {
         host.Update(seconds);
         for (int i = 0; i < 100; ++i)
@@ -210,7 +210,7 @@ TEST_P(qxLanTest, AnnouncementsReachBrowsersOnceASecond)
     RecordingRouter inspector;
     inspector.onDispatch = [&](int32_t id, void* payload) {
         const auto* const message = static_cast<const qxServerMessage*>(payload);
-        EXPECT_EQ(id, qxServerMessage::kId);
+        EXPECT_EQ(id, qxServerMessage::kMessageId);
         EXPECT_EQ(message->gameId, 176139);
         EXPECT_EQ(message->serverId, host.GetServerId());
         EXPECT_EQ(message->port, host.GetPort());
@@ -227,7 +227,7 @@ TEST_P(qxLanTest, AnnouncementsReachBrowsersOnceASecond)
 TEST_P(qxLanTest, RefusedClientIsClosedAndNeverHeard)
 {
     m_hostRouter.onDispatch = [](int32_t id, void* payload) {
-        if (id == qxConnectMessage::kId)
+        if (id == qxConnectMessage::kMessageId)
             static_cast<qxConnectMessage*>(payload)->accept = 0;
     };
     qxNetClient& client = AddClient();
@@ -236,7 +236,7 @@ TEST_P(qxLanTest, RefusedClientIsClosedAndNeverHeard)
     ASSERT_TRUE(UpdateUntil([&] { return !client.IsConnected(); }));
     EXPECT_EQ(m_server->GetConnectionCount(), 0);
     EXPECT_TRUE(m_hostRouter.Of(kPing).empty());
-    EXPECT_TRUE(m_hostRouter.Of(qxDisconnectMessage::kId).empty());
+    EXPECT_TRUE(m_hostRouter.Of(qxDisconnectMessage::kMessageId).empty());
 }
 
 TEST_P(qxLanTest, HostileFramesDisconnectTheSender)
@@ -254,8 +254,8 @@ TEST_P(qxLanTest, HostileFramesDisconnectTheSender)
         {"length 65537", {0, kChat, kMaxFrameSize + 1}, 100},
         {"short payload", {0, kPing, 14}, 2},
         {"unknown id", {0, HashName("Nobody"), 12}, 0},
-        {"in-process connect message", {0, qxConnectMessage::kId, 12 + 24}, 24},
-        {"in-process announcement", {0, qxServerMessage::kId, 12 + 104}, 104},
+        {"in-process connect message", {0, qxConnectMessage::kMessageId, 12 + 24}, 24},
+        {"in-process announcement", {0, qxServerMessage::kMessageId, 12 + 104}, 104},
     };
     for (const Case& c : cases)
     {
@@ -265,12 +265,12 @@ TEST_P(qxLanTest, HostileFramesDisconnectTheSender)
         if (state == qxConnectState::InProgress)
             state = m_sockets->PollConnect(raw, 5000);
         ASSERT_EQ(state, qxConnectState::Connected);
-        ASSERT_TRUE(UpdateUntil([&] { return !m_hostRouter.Of(qxConnectMessage::kId).empty(); })) << c.name;
+        ASSERT_TRUE(UpdateUntil([&] { return !m_hostRouter.Of(qxConnectMessage::kMessageId).empty(); })) << c.name;
         std::vector<uint8_t> bytes(kFrameHeaderSize + static_cast<size_t>(c.payloadBytes), 0xEE);
         EncodeFrameHeader(c.header, bytes.data());
         ASSERT_EQ(m_sockets->Send(raw, bytes.data(), static_cast<int32_t>(bytes.size())).status, qxIoStatus::Done);
-        ASSERT_TRUE(UpdateUntil([&] { return !m_hostRouter.Of(qxDisconnectMessage::kId).empty(); })) << c.name;
-        const Delivery gone = m_hostRouter.Of(qxDisconnectMessage::kId)[0];
+        ASSERT_TRUE(UpdateUntil([&] { return !m_hostRouter.Of(qxDisconnectMessage::kMessageId).empty(); })) << c.name;
+        const Delivery gone = m_hostRouter.Of(qxDisconnectMessage::kMessageId)[0];
         EXPECT_EQ(gone.sender, GetInt32(gone.payload.data())) << c.name;
         EXPECT_EQ(m_hostRouter.deliveries.size(), 2u) << c.name << ": nothing but connect and disconnect";
         EXPECT_EQ(m_server->GetConnectionCount(), 0) << c.name;
@@ -283,7 +283,7 @@ TEST_P(qxLanTest, ClientThatStopsReadingIsDroppedAndClosedPeersAreNoticed)
     qxNetClient& slow = AddClient();
     AddClient();
     ASSERT_TRUE(UpdateUntil([&] { return m_server->GetConnectionCount() == 2; }));
-    const int32_t slowId = m_hostRouter.Of(qxConnectMessage::kId)[0].sender;
+    const int32_t slowId = m_hostRouter.Of(qxConnectMessage::kMessageId)[0].sender;
     const qxNetConnection* const connection = m_server->FindConnection(slowId);
     ASSERT_NE(connection, nullptr);
     m_sockets->SetSendBufferSize(connection->socket, 4096);
@@ -297,13 +297,13 @@ TEST_P(qxLanTest, ClientThatStopsReadingIsDroppedAndClosedPeersAreNoticed)
         m_server->Update(0.01f);
     }
     ASSERT_EQ(m_server->FindConnection(slowId), nullptr);
-    ASSERT_EQ(m_hostRouter.Of(qxDisconnectMessage::kId).size(), 1u);
-    EXPECT_EQ(m_hostRouter.Of(qxDisconnectMessage::kId)[0].sender, slowId);
+    ASSERT_EQ(m_hostRouter.Of(qxDisconnectMessage::kMessageId).size(), 1u);
+    EXPECT_EQ(m_hostRouter.Of(qxDisconnectMessage::kMessageId)[0].sender, slowId);
     (void)slow;
 
     // The other client closes: the host notices and says so.
     m_clients[1]->Close();
-    ASSERT_TRUE(UpdateUntil([&] { return m_hostRouter.Of(qxDisconnectMessage::kId).size() == 2; }));
+    ASSERT_TRUE(UpdateUntil([&] { return m_hostRouter.Of(qxDisconnectMessage::kMessageId).size() == 2; }));
     EXPECT_EQ(m_server->GetConnectionCount(), 0);
 }
 
@@ -315,7 +315,7 @@ TEST_P(qxLanTest, ClientIdsAreNeverSharedAndConnectionsAreCapped)
     m_hostRouter.nextHandle = 1; // rewound: the next one must skip the id in use
     AddClient();
     ASSERT_TRUE(UpdateUntil([&] { return m_server->GetConnectionCount() == 2; }));
-    const std::vector<Delivery> connects = m_hostRouter.Of(qxConnectMessage::kId);
+    const std::vector<Delivery> connects = m_hostRouter.Of(qxConnectMessage::kMessageId);
     EXPECT_EQ(connects[0].sender, 1);
     EXPECT_EQ(connects[1].sender, 2);
 
