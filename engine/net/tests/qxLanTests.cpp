@@ -330,6 +330,44 @@ TEST_P(qxLanTest, ClientIdsAreNeverSharedAndConnectionsAreCapped)
     EXPECT_EQ(connected, qxNetServer::kMaxConnections);
 }
 
+TEST_P(qxLanTest, ReconnectingForgetsTheOldStream)
+{
+    // A host that sends half a header and is left for another.
+    qxSocketHandle listener = m_sockets->Open(qxSocketKind::Stream);
+    ASSERT_TRUE(m_sockets->Bind(listener, {kLoopbackIp, 0}));
+    ASSERT_TRUE(m_sockets->Listen(listener));
+    qxSocketAddress address;
+    m_sockets->GetLocalAddress(listener, &address);
+    RecordingRouter router;
+    qxNetClient client(*m_sockets, kLoopbackIp);
+    client.SetRouter(&router);
+    ASSERT_TRUE(client.Connect(u"127.0.0.1", address.port));
+    qxSocketHandle half = kNoSocket;
+    for (int32_t i = 0; i < kBoundedUpdates && half == kNoSocket; ++i)
+        half = m_sockets->Accept(listener, nullptr);
+    const uint8_t start[6] = {1, 0, 0, 0, 9, 9};
+    ASSERT_EQ(m_sockets->Send(half, start, 6).count, 6);
+    for (int32_t i = 0; i < 1000; ++i)
+        client.Update(0.01f, true);
+
+    ASSERT_TRUE(client.Connect(u"127.0.0.1", m_server->GetPort()));
+    ASSERT_TRUE(UpdateUntil([&] {
+        client.Update(0.01f, true);
+        return m_server->GetConnectionCount() == 1;
+    }));
+    const uint8_t ping[4] = {4, 3, 2, 1};
+    m_server->Send(kClientDefaultTarget, kPing, ping, 4, 0);
+    ASSERT_TRUE(UpdateUntil([&] {
+        client.Update(0.01f, true);
+        return !router.deliveries.empty();
+    }));
+    EXPECT_EQ(router.deliveries[0].messageId, kPing);
+    EXPECT_EQ(router.deliveries[0].payload, std::vector<uint8_t>(ping, ping + 4));
+    EXPECT_TRUE(client.IsConnected());
+    m_sockets->Close(half);
+    m_sockets->Close(listener);
+}
+
 INSTANTIATE_TEST_SUITE_P(Systems, qxLanTest, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Memory" : "Posix"; });
 
