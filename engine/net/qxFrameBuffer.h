@@ -43,8 +43,8 @@ class qxFrameBuffer
     // read: Closed or Failed mean the connection has ended.
     qxIoStatus ReceiveFrom(qxSocketSystem& sockets, qxSocketHandle socket);
 
-    // Takes the first buffered frame out. frame->header is also set for BadLength and Refused. After BadLength or Refused the buffer is emptied: the stream is out
-    // of step and nothing in it may be dispatched.
+    // Takes the first buffered frame out. frame->header is also set for BadLength and Refused. After BadLength or
+    // Refused the buffer is emptied: the stream is out of step and nothing in it may be dispatched.
     Result TakeFrame(const qxNetAllowList& allowed, qxNetFrame* frame);
 
     int32_t Count() const { return m_count; }

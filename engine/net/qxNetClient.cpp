@@ -92,8 +92,13 @@ void qxNetClient::Disconnect(const char* reason)
 
 int32_t qxNetClient::Send(int32_t target, int32_t messageId, const void* payload, int32_t size)
 {
-    if (!IsConnected() || !m_queue.Append(target, messageId, payload, size))
+    if (!IsConnected())
         return -1;
+    if (!m_queue.Append(target, messageId, payload, size))
+    {
+        LogWarning("qxNet: message %d of %d bytes does not fit a frame", messageId, size);
+        return -1;
+    }
     if (m_queue.Flush(m_sockets, m_socket) == qxIoStatus::Failed)
     {
         Disconnect("sending failed");

@@ -17,8 +17,7 @@ qxNetFrameHeader DecodeFrameHeader(const uint8_t* in)
     return {GetInt32(in), GetInt32(in + 4), GetInt32(in + 8)};
 }
 
-bool AppendFrame(std::vector<uint8_t>& out, int32_t target, int32_t messageId, const void* payload,
-                 int32_t payloadSize)
+bool AppendFrame(std::vector<uint8_t>& out, int32_t target, int32_t messageId, const void* payload, int32_t payloadSize)
 {
     if (payloadSize < 0 || payloadSize > kMaxFramePayload || (payloadSize > 0 && payload == nullptr))
         return false;

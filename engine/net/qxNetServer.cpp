@@ -124,8 +124,8 @@ void qxNetServer::Announce(float step)
     std::copy(std::begin(message.gameData), std::end(message.gameData), announcement.gameData);
     uint8_t datagram[kAnnouncementSize];
     EncodeAnnouncement(announcement, datagram);
-    const qxSocketAddress to = {m_announceTo.ip, m_announceTo.port != 0 ? m_announceTo.port
-                                                                          : static_cast<uint16_t>(m_port)};
+    const qxSocketAddress to = {m_announceTo.ip,
+                                m_announceTo.port != 0 ? m_announceTo.port : static_cast<uint16_t>(m_port)};
     m_sockets.SendTo(m_announcer, datagram, kAnnouncementSize, to);
 }
 
@@ -251,8 +251,7 @@ void qxNetServer::Send(int32_t target, int32_t messageId, const void* payload, i
     Queue(target, messageId, payload, size, clientId, false);
 }
 
-void qxNetServer::SendUnreliable(int32_t target, int32_t messageId, const void* payload, int32_t size,
-                                 int32_t clientId)
+void qxNetServer::SendUnreliable(int32_t target, int32_t messageId, const void* payload, int32_t size, int32_t clientId)
 {
     Queue(target, messageId, payload, size, clientId, true);
 }

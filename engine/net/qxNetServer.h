@@ -36,8 +36,7 @@ class qxNetServer
     static constexpr float kAnnounceInterval = 1.0f;
 
     // announceTo: where announcements go. Port 0 means the server's own port. Tests announce to 127.0.0.1.
-    explicit qxNetServer(qxSocketSystem& sockets = GetSocketSystem(),
-                         qxSocketAddress announceTo = {kBroadcastIp, 0});
+    explicit qxNetServer(qxSocketSystem& sockets = GetSocketSystem(), qxSocketAddress announceTo = {kBroadcastIp, 0});
     ~qxNetServer();
     qxNetServer(const qxNetServer&) = delete;
     qxNetServer& operator=(const qxNetServer&) = delete;
@@ -77,8 +76,7 @@ class qxNetServer
     qxNetConnection* Find(int32_t clientId);
     bool RemoveConnection(int32_t clientId);
     int32_t Deliver(int32_t target, int32_t messageId, void* payload, int32_t size, int32_t sender);
-    void Queue(int32_t target, int32_t messageId, const void* payload, int32_t size, int32_t clientId,
-               bool unreliable);
+    void Queue(int32_t target, int32_t messageId, const void* payload, int32_t size, int32_t clientId, bool unreliable);
 
     qxSocketSystem& m_sockets;
     qxSocketAddress m_announceTo;

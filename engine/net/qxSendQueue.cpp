@@ -50,8 +50,7 @@ qxIoStatus qxSendQueue::Flush(qxSocketSystem& sockets, qxSocketHandle socket)
     int32_t accepted = 0;
     if (Backlog() == 0)
     {
-        const qxIoResult result =
-            sockets.Send(socket, m_unreliable.data(), static_cast<int32_t>(m_unreliable.size()));
+        const qxIoResult result = sockets.Send(socket, m_unreliable.data(), static_cast<int32_t>(m_unreliable.size()));
         if (result.status == qxIoStatus::Failed || result.status == qxIoStatus::Closed)
             return qxIoStatus::Failed;
         accepted = result.count;

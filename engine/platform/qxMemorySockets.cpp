@@ -312,8 +312,8 @@ class qxMemorySockets final : public qxSocketSystem
         for (const auto& [handle, other] : m_sockets)
         {
             const bool ipMatches = other.local.ip == 0 || other.local.ip == address.ip;
-            if (other.kind == kind && other.bound && other.listening == listening &&
-                other.local.port == address.port && ipMatches)
+            if (other.kind == kind && other.bound && other.listening == listening && other.local.port == address.port &&
+                ipMatches)
                 return handle;
         }
         return kNoSocket;

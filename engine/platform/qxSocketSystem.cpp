@@ -1,6 +1,6 @@
 // The process's choice of socket system and small helpers shared by both implementations.
-#include "qxSockets.h"
 #include "qxSocketLookup.h"
+#include "qxSockets.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -26,8 +26,8 @@ enum class qxSocketKind : uint8_t
     Datagram,
 };
 
-// Done with count > 0 bytes moved; WouldBlock when nothing can move now; Closed when the peer ended the
-// stream (a receive of 0); Failed for every other error, after which the socket is useless.
+// Done with count bytes moved (more than 0, except for an empty datagram); WouldBlock when nothing can move now; Closed
+// when the peer ended the stream (a receive of 0); Failed for every other error, after which the socket is useless.
 enum class qxIoStatus : uint8_t
 {
     Done,

@@ -16,10 +16,10 @@
 namespace
 {
 
-constexpr int32_t kPing = HashName("TestPing");     // 4-byte record
-constexpr int32_t kEmpty = HashName("TestEmpty");   // no payload
-constexpr int32_t kText = HashName("TestText");     // 0..256 bytes
-constexpr int32_t kState = HashName("TestState");   // 64-byte unreliable record
+constexpr int32_t kPing = HashName("TestPing");   // 4-byte record
+constexpr int32_t kEmpty = HashName("TestEmpty"); // no payload
+constexpr int32_t kText = HashName("TestText");   // 0..256 bytes
+constexpr int32_t kState = HashName("TestState"); // 64-byte unreliable record
 constexpr int32_t kInProcess = HashName("qxConnectMessage");
 
 qxNetAllowList TestAllowList()
@@ -58,8 +58,8 @@ std::vector<qxNetFrame> Feed(const std::vector<uint8_t>& stream, std::vector<int
     qxFrameBuffer::Result result = qxFrameBuffer::Result::NeedMore;
     while (offset < stream.size())
     {
-        const auto size = std::min<size_t>(static_cast<size_t>(pieces[std::min(piece++, pieces.size() - 1)]),
-                                           stream.size() - offset);
+        const auto size =
+            std::min<size_t>(static_cast<size_t>(pieces[std::min(piece++, pieces.size() - 1)]), stream.size() - offset);
         EXPECT_EQ(buffer.Append(stream.data() + offset, static_cast<int32_t>(size)), static_cast<int32_t>(size));
         offset += size;
         qxNetFrame frame;

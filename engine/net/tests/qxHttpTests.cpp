@@ -42,9 +42,9 @@ TEST(qxHttpEscape, EscapesAndUnescapes)
     };
     for (const Case& c : escapes)
     {
-        EXPECT_EQ(EscapeBytes(reinterpret_cast<const uint8_t*>(c.raw.data()), static_cast<int32_t>(c.raw.size()),
-                              c.formSafe),
-                  c.escaped)
+        EXPECT_EQ(
+            EscapeBytes(reinterpret_cast<const uint8_t*>(c.raw.data()), static_cast<int32_t>(c.raw.size()), c.formSafe),
+            c.escaped)
             << c.raw;
         EXPECT_EQ(Bytes(UnescapeText(c.escaped.data(), static_cast<int32_t>(c.escaped.size()))), c.raw);
     }
@@ -90,14 +90,16 @@ TEST(qxHttpReplyParser, RepliesInAnyPiecesGiveTheirAnswersInOrder)
         Answers expected;
     };
     const std::vector<Case> cases = {
-        {"two chunks", kHeaders + Chunk("<CH_OK 12$2045>") + Chunk("<UH_OK>") + "0\r\n\r\n",
+        {"two chunks",
+         kHeaders + Chunk("<CH_OK 12$2045>") + Chunk("<UH_OK>") + "0\r\n\r\n",
          {{"CH_OK", "12 45"}, {"UH_OK", ""}}},
         {"charset in the content type",
          "HTTP/1.1 200 OK\r\nContent-Type: text/html; charset=UTF-8\r\n\r\n" + Chunk("<DH_OK x>") + "0\r\n\r\n",
          {{"DH_OK", "x"}}},
         {"large host list", kHeaders + Chunk("<GH_OK " + bigList + ">") + "0\r\n\r\n", {{"GH_OK", bigList}}},
         {"0x prefix and extension", kHeaders + "0x7;ext\r\n<A b$Z>\r\n0\r\n\r\n", {{"A", "b"}}},
-        {"no brackets, then brackets", kHeaders + Chunk("CH_OK") + Chunk("xx<CH_NOTOK>yy") + "0\r\n\r\n",
+        {"no brackets, then brackets",
+         kHeaders + Chunk("CH_OK") + Chunk("xx<CH_NOTOK>yy") + "0\r\n\r\n",
          {{"CH_NOTOK", ""}}},
         {"not chunked", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n<CH_OK>", {}},
         {"negative size reads as the end", kHeaders + "-1\r\n<CH_OK>\r\n", {}},

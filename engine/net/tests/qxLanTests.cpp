@@ -41,8 +41,8 @@ class RecordingRouter : public qxNetDispatcher
             onDispatch(messageId, payload);
         const auto* const bytes = static_cast<const uint8_t*>(payload);
         const bool record = messageId != qxServerMessage::kMessageId && messageId != qxConnectMessage::kMessageId;
-        deliveries.push_back({target, messageId, record ? std::vector<uint8_t>(bytes, bytes + size)
-                                                        : std::vector<uint8_t>(), sender});
+        deliveries.push_back(
+            {target, messageId, record ? std::vector<uint8_t>(bytes, bytes + size) : std::vector<uint8_t>(), sender});
         return 1;
     }
     int32_t AllocateHandle() override { return nextHandle++; }
@@ -196,14 +196,20 @@ TEST_P(qxLanTest, AnnouncementsReachBrowsersOnceASecond)
             browser.Update(0.0f, true);
     };
     step(0.01f);
-    UpdateUntil([&] { browser.Update(0.0f, true); return announcements() == 1; });
+    UpdateUntil([&] {
+        browser.Update(0.0f, true);
+        return announcements() == 1;
+    });
     ASSERT_EQ(announcements(), 1u) << "the first announcement goes out on the first update";
     EXPECT_EQ(browserRouter.deliveries.size(), 1u);
     step(0.5f);
     step(0.49f);
     EXPECT_EQ(announcements(), 1u);
     step(0.02f);
-    UpdateUntil([&] { browser.Update(0.0f, true); return announcements() == 2; });
+    UpdateUntil([&] {
+        browser.Update(0.0f, true);
+        return announcements() == 2;
+    });
     EXPECT_EQ(announcements(), 2u);
 
     // The browser's message is built from the datagram: the name cut to 63 bytes, the sender's address.
@@ -220,7 +226,10 @@ TEST_P(qxLanTest, AnnouncementsReachBrowsersOnceASecond)
     };
     browser.SetRouter(&inspector);
     step(1.01f);
-    UpdateUntil([&] { browser.Update(0.0f, true); return !inspector.deliveries.empty(); });
+    UpdateUntil([&] {
+        browser.Update(0.0f, true);
+        return !inspector.deliveries.empty();
+    });
     EXPECT_EQ(inspector.deliveries.size(), 1u);
 }
 

@@ -60,8 +60,8 @@ class Recorder : public qxTypedObject, public qxMessageReceiver
     void OnDisconnect(void* payload, int32_t size, int32_t extra)
     {
         EXPECT_EQ(size, 4);
-        received.push_back({qxDisconnectMessage::kMessageId, static_cast<qxDisconnectMessage*>(payload)->clientId,
-                            extra});
+        received.push_back(
+            {qxDisconnectMessage::kMessageId, static_cast<qxDisconnectMessage*>(payload)->clientId, extra});
     }
 };
 
