@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -374,6 +375,41 @@ TEST_P(qxLanTest, ReconnectingForgetsTheOldStream)
     EXPECT_EQ(router.deliveries[0].payload, std::vector<uint8_t>(ping, ping + 4));
     EXPECT_TRUE(client.IsConnected());
     m_sockets->Close(half);
+    m_sockets->Close(listener);
+}
+
+TEST_P(qxLanTest, HostileHostIsLeft)
+{
+    const std::vector<std::pair<const char*, qxNetFrameHeader>> cases = {
+        {"length 0", {kClientDefaultTarget, kPing, 0}},
+        {"length -5", {kClientDefaultTarget, kPing, -5}},
+        {"length 70000", {kClientDefaultTarget, kChat, 70000}},
+        {"short payload", {kClientDefaultTarget, kPing, 13}},
+        {"in-process announcement", {kClientDefaultTarget, qxServerMessage::kMessageId, 12 + 104}},
+    };
+    qxSocketHandle listener = m_sockets->Open(qxSocketKind::Stream);
+    ASSERT_TRUE(m_sockets->Bind(listener, {kLoopbackIp, 0}));
+    ASSERT_TRUE(m_sockets->Listen(listener));
+    qxSocketAddress address;
+    m_sockets->GetLocalAddress(listener, &address);
+    for (const auto& [name, header] : cases)
+    {
+        RecordingRouter router;
+        qxNetClient client(*m_sockets, kLoopbackIp);
+        client.SetRouter(&router);
+        ASSERT_TRUE(client.Connect(u"127.0.0.1", address.port));
+        qxSocketHandle host = kNoSocket;
+        for (int32_t i = 0; i < kBoundedUpdates && host == kNoSocket; ++i)
+            host = m_sockets->Accept(listener, nullptr);
+        std::vector<uint8_t> bytes(kFrameHeaderSize + 200, 0xEE);
+        EncodeFrameHeader(header, bytes.data());
+        ASSERT_EQ(m_sockets->Send(host, bytes.data(), static_cast<int32_t>(bytes.size())).status, qxIoStatus::Done);
+        for (int32_t i = 0; i < kBoundedUpdates && client.IsConnected(); ++i)
+            client.Update(0.01f, true);
+        EXPECT_FALSE(client.IsConnected()) << name;
+        EXPECT_TRUE(router.deliveries.empty()) << name;
+        m_sockets->Close(host);
+    }
     m_sockets->Close(listener);
 }
 
