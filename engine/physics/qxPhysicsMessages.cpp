@@ -1,26 +1,38 @@
 // Delivery of the physics messages to their receivers.
 #include "qxPhysicsMessages.h"
 
+#include "qxMessageIds.h"
+#include "qxMessageReceiver.h"
+
 namespace
 {
-const qxPhysicsMessageHook* g_hook = nullptr;
-}
-
-void SetPhysicsMessageHook(const qxPhysicsMessageHook* hook)
+void RegisterPhysicsMessageNames()
 {
-    g_hook = hook;
+    static bool registered = false;
+    if (registered)
+    {
+        return;
+    }
+    registered = true;
+    RegisterMessageName(qxCollisionCull, qxString("qxCollisionCull"));
+    RegisterMessageName(qxCollision, qxString("qxCollision"));
+    RegisterMessageName(qxContact, qxString("qxContact"));
+    RegisterMessageName(qxTriangleContact, qxString("qxTriangleContact"));
+    RegisterMessageName(qxPhysicsForce, qxString("qxPhysicsForce"));
 }
+} // namespace
 
 int32_t SendPhysicsMessage(qxMessageReceiver* receiver, int32_t id, void* payload, int32_t size)
 {
-    if (receiver == nullptr || g_hook == nullptr)
+    if (receiver == nullptr)
     {
         return 0;
     }
-    return g_hook->handle(receiver, id, payload, size);
+    RegisterPhysicsMessageNames();
+    return receiver->Handle(id, payload, size, 0);
 }
 
 bool ReceiverHandles(qxMessageReceiver* receiver, int32_t id)
 {
-    return receiver != nullptr && g_hook != nullptr && g_hook->canHandle(receiver, id);
+    return receiver != nullptr && receiver->CanHandle(id);
 }

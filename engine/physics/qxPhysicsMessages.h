@@ -89,8 +89,9 @@ struct qxPhysicsForcePayload
     qxVector3 torqueB;
 };
 
-// Delivers a message to a receiver synchronously: 1 when a handler ran, else 0. A null receiver is never
-// asked and gives 0.
+// The one seam through which the physics layer reaches message receivers: delivers the message
+// synchronously through the receiver's Handle (1 when a handler ran, else 0). A null receiver is never asked
+// and gives 0. The message names are registered before the first delivery.
 int32_t SendPhysicsMessage(qxMessageReceiver* receiver, int32_t id, void* payload, int32_t size);
 
 template <typename Payload> int32_t SendPhysicsMessage(qxMessageReceiver* receiver, int32_t id, Payload& payload)
@@ -100,12 +101,3 @@ template <typename Payload> int32_t SendPhysicsMessage(qxMessageReceiver* receiv
 
 // Whether the receiver has a handler for the id (false for null).
 bool ReceiverHandles(qxMessageReceiver* receiver, int32_t id);
-
-// Until message receivers are linked into the physics layer, deliveries go through this hook (null: nobody
-// handles anything).
-struct qxPhysicsMessageHook
-{
-    int32_t (*handle)(qxMessageReceiver* receiver, int32_t id, void* payload, int32_t size);
-    bool (*canHandle)(qxMessageReceiver* receiver, int32_t id);
-};
-void SetPhysicsMessageHook(const qxPhysicsMessageHook* hook);

@@ -19,23 +19,12 @@ class CaptureOutput : public qxLogOutput
     void Write(int32_t, const qxString& text) override { g_lines.push_back(ToUtf8(text)); }
 };
 
-TestOwner* AsOwner(qxMessageReceiver* receiver)
-{
-    return reinterpret_cast<TestOwner*>(receiver);
-}
-
-const qxPhysicsMessageHook kHook = {
-    [](qxMessageReceiver* receiver, int32_t id, void* payload, int32_t) { return AsOwner(receiver)->Handle(id, payload); },
-    [](qxMessageReceiver* receiver, int32_t id) { return AsOwner(receiver)->Handles(id); },
-};
-
 class PhysicsEnvironment : public ::testing::Environment
 {
   public:
     void SetUp() override
     {
         StartPhysics();
-        SetPhysicsMessageHook(&kHook);
         GetLog()->AddOutput(&m_capture);
         m_capture.SetLevel(1);
     }
@@ -53,7 +42,7 @@ class PhysicsEnvironment : public ::testing::Environment
     ::testing::AddGlobalTestEnvironment(new PhysicsEnvironment);
 } // namespace
 
-int32_t TestOwner::Handle(int32_t id, void* payload)
+int32_t TestOwner::Handle(int32_t id, void* payload, int32_t, int32_t)
 {
     asked.push_back(id);
     const auto found = m_handlers.find(id);

@@ -1,6 +1,7 @@
 // Shared helpers of the physics tests: owners that record and answer messages, and the captured log.
 #pragma once
 
+#include "qxMessageReceiver.h"
 #include "qxPhysicsMessages.h"
 
 #include <cstdint>
@@ -11,14 +12,17 @@
 
 // A message receiver for tests: records every message it is asked about and runs the handler registered
 // for its id.
-class TestOwner
+class TestOwner : public qxMessageReceiver
 {
   public:
     void On(int32_t id, std::function<void(void*)> handler) { m_handlers[id] = std::move(handler); }
-    bool Handles(int32_t id) const { return m_handlers.count(id) != 0; }
-    int32_t Handle(int32_t id, void* payload);
 
-    qxMessageReceiver* Receiver() { return reinterpret_cast<qxMessageReceiver*>(this); }
+    void GetClassName(qxString& name) const override { name = qxString("TestOwner"); }
+    int32_t GetTypeId() const override { return HashName("TestOwner"); }
+    bool CanHandle(int32_t id) const override { return m_handlers.count(id) != 0; }
+    int32_t Handle(int32_t id, void* payload, int32_t size, int32_t extra) override;
+
+    qxMessageReceiver* Receiver() { return this; }
     int32_t Count(int32_t id) const;
 
     std::vector<int32_t> asked;
