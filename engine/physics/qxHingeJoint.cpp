@@ -66,14 +66,39 @@ void qxHingeJoint::SetLimits(const qxHingeLimits& limits)
     {
         return;
     }
-    constexpr float kFree = std::numeric_limits<float>::max();
-    float lo = limits.enabled != 0 ? limits.lo : -kFree;
-    float hi = limits.enabled != 0 ? limits.hi : kFree;
-    if (!std::isfinite(lo) || !std::isfinite(hi))
+    if (limits.enabled != 0 && (!std::isfinite(limits.lo) || !std::isfinite(limits.hi) || limits.lo > limits.hi))
     {
-        LogWarning("qxHingeJoint: ignoring limits that are not finite");
+        LogWarning("qxHingeJoint: ignoring limits %f to %f", limits.lo, limits.hi);
         return;
     }
-    dJointSetHingeParam(m_joint, dParamLoStop, lo);
-    dJointSetHingeParam(m_joint, dParamHiStop, hi);
+    // ODE only looks at its stops while one of them lies within a half turn; otherwise it keeps the contact
+    // state the stops had when last looked at, and a hinge that was resting on a stop then corrupts the
+    // solver's rows. Stops that free the hinge therefore go on a fresh joint, which rests on none.
+    constexpr float kHalfTurn = 3.14159265f;
+    const bool effective = limits.enabled != 0 && (limits.lo >= -kHalfTurn || limits.hi <= kHalfTurn);
+    if (!effective)
+    {
+        Recreate();
+    }
+    constexpr float kFree = std::numeric_limits<float>::max();
+    dJointSetHingeParam(m_joint, dParamLoStop, limits.enabled != 0 ? limits.lo : -kFree);
+    dJointSetHingeParam(m_joint, dParamHiStop, limits.enabled != 0 ? limits.hi : kFree);
+}
+
+void qxHingeJoint::Recreate()
+{
+    dVector3 anchor;
+    dVector3 axis;
+    dJointGetHingeAnchor(m_joint, anchor);
+    dJointGetHingeAxis(m_joint, axis);
+    dWorldID world = m_world->GetOdeWorld();
+    dJointDestroy(m_joint);
+    m_joint = dJointCreateHinge(world, nullptr);
+    dJointSetData(m_joint, this);
+    if (IsAttached())
+    {
+        AttachNow();
+    }
+    dJointSetHingeAnchor(m_joint, anchor[0], anchor[1], anchor[2]);
+    dJointSetHingeAxis(m_joint, axis[0], axis[1], axis[2]);
 }

@@ -23,12 +23,16 @@ class qxHingeJoint : public qxJoint
     // A zero or non-finite axis would abort ODE: it is refused with a log line.
     void SetAxis(const qxVector3& axis);
     void SetUnused(float x, float y, float z);
-    // Without enabled the stops are the largest floats, which frees the hinge.
+    // Without enabled the stops are the largest floats, which frees the hinge. Enabled limits that are not
+    // finite or whose low stop is above the high one are refused with a log line.
     void SetLimits(const qxHingeLimits& limits);
 
     // Called by a world being destroyed first: the ODE world takes its joints with it.
     void OnWorldDestroyed();
 
   private:
+    // Replaces the ODE joint by a new one with the same bodies, anchor and axis.
+    void Recreate();
+
     qxPhysicsWorld* m_world = nullptr;
 };

@@ -26,9 +26,10 @@ qxPhysicsObject::~qxPhysicsObject()
 void qxPhysicsObject::ReleaseGeom()
 {
     qxPhysicsPass::Forget(this);
-    if (qxRigidBody* body = GetBody(); body != nullptr)
+    if (m_attachedBody != nullptr)
     {
-        body->ForgetGeom(*this);
+        m_attachedBody->ForgetGeom(*this);
+        m_attachedBody = nullptr;
     }
     if (m_geom == nullptr)
     {
@@ -132,6 +133,11 @@ void qxPhysicsObject::SetBody(qxRigidBody* body)
     {
         return;
     }
+    if (m_attachedBody != nullptr && m_attachedBody != body)
+    {
+        m_attachedBody->ForgetGeom(*this);
+    }
+    m_attachedBody = body;
     // The ODE handle, not the object: the body may be destroyed before a deferred attach runs, and its own
     // destruction is queued after this.
     dBodyID id = body != nullptr ? body->GetOdeBody() : nullptr;

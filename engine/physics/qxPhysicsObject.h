@@ -106,6 +106,8 @@ class qxPhysicsObject
     void WrapInTransform();
 
     qxPhysicsWorld* m_world = nullptr;
+    // The body this geometry was last asked to attach to, so that either may be destroyed first.
+    qxRigidBody* m_attachedBody = nullptr;
     qxMessageReceiver* m_owner = nullptr;
     uint32_t m_flags = 0;
     dGeomID m_geom = nullptr;

@@ -64,7 +64,12 @@ void qxRigidBody::ForgetGeom(const qxPhysicsObject& geom)
 
 void qxRigidBody::OnWorldDestroyed()
 {
-    // The ODE world takes its bodies with it.
+    // The ODE world takes its bodies with it, after detaching their geometries.
+    if (m_geom != nullptr)
+    {
+        m_geom->SetBody(nullptr);
+        m_geom = nullptr;
+    }
     m_world = nullptr;
     m_body = nullptr;
 }
