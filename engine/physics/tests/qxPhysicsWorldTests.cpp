@@ -682,4 +682,37 @@ TEST(PhysicsWorld, AWorldDestroyedFirstLeavesItsObjectsUsable)
     crate.box.CollideWithWorld();
     EXPECT_TRUE(crate.box.CollideWith(ground));
 }
+TEST(PhysicsWorld, TheSameDropWithTheSameSeedEndsTheSame)
+{
+    const auto drop = [] {
+        dRandSetSeed(7);
+        auto world = MakeWorld(-9.81f);
+        qxPhysicsPlane ground(0, 1, 0, 0);
+        ground.AddToWorld(*world);
+        std::vector<std::unique_ptr<Crate>> crates;
+        for (int i = 0; i < 6; ++i)
+        {
+            crates.push_back(std::make_unique<Crate>(*world, qxVector3(0.3f * i, 1.0f + 1.1f * i, 0)));
+            qxQuaternion tilt;
+            tilt.RotateAxisPost({1, 0, 1}, 0.2f * i);
+            tilt.Normalize();
+            crates.back()->body.SetOrientation(tilt);
+            crates.back()->body.Enable();
+        }
+        for (int step = 0; step < 150; ++step)
+        {
+            world->Collide();
+            world->Step(kStep);
+        }
+        std::vector<float> state;
+        for (const auto& crate : crates)
+        {
+            const qxVector3 p = crate->body.GetPosition();
+            const qxQuaternion q = crate->body.GetOrientation();
+            state.insert(state.end(), {p.x, p.y, p.z, q.x, q.y, q.z, q.w});
+        }
+        return state;
+    };
+    EXPECT_EQ(drop(), drop());
+}
 } // namespace
