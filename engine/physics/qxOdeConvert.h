@@ -59,6 +59,16 @@ inline qxMatrix FromOdeRotation(const dReal* r)
     return m;
 }
 
+// A rotation from FromOdeRotation made a full transform: the position as the fourth row, element [3][3] = 1.
+inline qxMatrix WithTranslation(qxMatrix rotation, const qxVector3& position)
+{
+    rotation.m[3][0] = position.x;
+    rotation.m[3][1] = position.y;
+    rotation.m[3][2] = position.z;
+    rotation.m[3][3] = 1.0f;
+    return rotation;
+}
+
 inline bool IsFinite(const qxVector3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);

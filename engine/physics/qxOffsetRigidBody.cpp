@@ -38,13 +38,7 @@ qxVector3 qxOffsetRigidBody::GetPosition() const
 
 qxMatrix qxOffsetRigidBody::GetTransform() const
 {
-    qxMatrix m = GetRotationMatrix();
-    const qxVector3 reference = GetPosition();
-    m.m[3][0] = reference.x;
-    m.m[3][1] = reference.y;
-    m.m[3][2] = reference.z;
-    m.m[3][3] = 1.0f;
-    return m;
+    return WithTranslation(GetRotationMatrix(), GetPosition());
 }
 
 void qxOffsetRigidBody::SetTransform(const qxMatrix& matrix)

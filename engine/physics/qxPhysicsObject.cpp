@@ -239,13 +239,7 @@ qxMatrix qxPhysicsObject::GetRotationMatrix() const
 
 qxMatrix qxPhysicsObject::GetTransform() const
 {
-    qxMatrix m = GetRotationMatrix();
-    const qxVector3 position = GetPosition();
-    m.m[3][0] = position.x;
-    m.m[3][1] = position.y;
-    m.m[3][2] = position.z;
-    m.m[3][3] = 1.0f;
-    return m;
+    return WithTranslation(GetRotationMatrix(), GetPosition());
 }
 
 qxRigidBody* qxPhysicsObject::GetBody() const

@@ -19,6 +19,24 @@ bool CheckVector(const qxVector3& v, const char* what)
     LogWarning("qxRigidBody: ignoring %s that is not finite", what);
     return false;
 }
+using OdeVectorCall = void (*)(dBodyID, dReal, dReal, dReal);
+using OdeForceAtCall = void (*)(dBodyID, dReal, dReal, dReal, dReal, dReal, dReal);
+
+void CallWithVector(dBodyID body, OdeVectorCall call, const qxVector3& v, const char* what)
+{
+    if (body != nullptr && CheckVector(v, what))
+    {
+        call(body, v.x, v.y, v.z);
+    }
+}
+
+void CallWithForceAt(dBodyID body, OdeForceAtCall call, const qxVector3& force, const qxVector3& point)
+{
+    if (body != nullptr && CheckVector(force, "a force") && CheckVector(point, "a point"))
+    {
+        call(body, force.x, force.y, force.z, point.x, point.y, point.z);
+    }
+}
 } // namespace
 
 qxRigidBody::qxRigidBody(qxPhysicsWorld& world) : m_world(&world)
@@ -94,10 +112,7 @@ qxPhysicsObject* qxRigidBody::GetGeom() const
 
 void qxRigidBody::SetLinearVelocity(const qxVector3& velocity)
 {
-    if (m_body != nullptr && CheckVector(velocity, "a linear velocity"))
-    {
-        dBodySetLinearVel(m_body, velocity.x, velocity.y, velocity.z);
-    }
+    CallWithVector(m_body, &dBodySetLinearVel, velocity, "a linear velocity");
 }
 
 qxVector3 qxRigidBody::GetLocalPointVelocity(const qxVector3& point) const
@@ -118,10 +133,7 @@ qxVector3 qxRigidBody::GetLinearVelocity() const
 
 void qxRigidBody::SetAngularVelocity(const qxVector3& velocity)
 {
-    if (m_body != nullptr && CheckVector(velocity, "an angular velocity"))
-    {
-        dBodySetAngularVel(m_body, velocity.x, velocity.y, velocity.z);
-    }
+    CallWithVector(m_body, &dBodySetAngularVel, velocity, "an angular velocity");
 }
 
 qxVector3 qxRigidBody::GetAngularVelocity() const
@@ -176,13 +188,7 @@ qxQuaternion qxRigidBody::GetOrientation() const
 
 qxMatrix qxRigidBody::GetTransform() const
 {
-    qxMatrix m = GetRotationMatrix();
-    const qxVector3 position = qxRigidBody::GetPosition();
-    m.m[3][0] = position.x;
-    m.m[3][1] = position.y;
-    m.m[3][2] = position.z;
-    m.m[3][3] = 1.0f;
-    return m;
+    return WithTranslation(GetRotationMatrix(), qxRigidBody::GetPosition());
 }
 
 qxMatrix qxRigidBody::GetRotationMatrix() const
@@ -323,50 +329,32 @@ void qxRigidBody::SetInertiaDiagonal(const qxVector3& v)
 
 void qxRigidBody::AddTorque(const qxVector3& torque)
 {
-    if (m_body != nullptr && CheckVector(torque, "a torque"))
-    {
-        dBodyAddTorque(m_body, torque.x, torque.y, torque.z);
-    }
+    CallWithVector(m_body, &dBodyAddTorque, torque, "a torque");
 }
 
 void qxRigidBody::AddLocalTorque(const qxVector3& torque)
 {
-    if (m_body != nullptr && CheckVector(torque, "a torque"))
-    {
-        dBodyAddRelTorque(m_body, torque.x, torque.y, torque.z);
-    }
+    CallWithVector(m_body, &dBodyAddRelTorque, torque, "a torque");
 }
 
 void qxRigidBody::AddForceAtPosition(const qxVector3& force, const qxVector3& point)
 {
-    if (m_body != nullptr && CheckVector(force, "a force") && CheckVector(point, "a point"))
-    {
-        dBodyAddForceAtPos(m_body, force.x, force.y, force.z, point.x, point.y, point.z);
-    }
+    CallWithForceAt(m_body, &dBodyAddForceAtPos, force, point);
 }
 
 void qxRigidBody::AddForce(const qxVector3& force)
 {
-    if (m_body != nullptr && CheckVector(force, "a force"))
-    {
-        dBodyAddForce(m_body, force.x, force.y, force.z);
-    }
+    CallWithVector(m_body, &dBodyAddForce, force, "a force");
 }
 
 void qxRigidBody::AddLocalForceAtPosition(const qxVector3& force, const qxVector3& point)
 {
-    if (m_body != nullptr && CheckVector(force, "a force") && CheckVector(point, "a point"))
-    {
-        dBodyAddRelForceAtPos(m_body, force.x, force.y, force.z, point.x, point.y, point.z);
-    }
+    CallWithForceAt(m_body, &dBodyAddRelForceAtPos, force, point);
 }
 
 void qxRigidBody::AddLocalForce(const qxVector3& force)
 {
-    if (m_body != nullptr && CheckVector(force, "a force"))
-    {
-        dBodyAddRelForce(m_body, force.x, force.y, force.z);
-    }
+    CallWithVector(m_body, &dBodyAddRelForce, force, "a force");
 }
 
 void qxRigidBody::Enable()
