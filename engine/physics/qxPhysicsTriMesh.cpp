@@ -16,7 +16,7 @@ int FilterTriMeshTriangle(dGeomID mesh, dGeomID other, int triangle)
     auto* self = static_cast<qxPhysicsTriMesh*>(dGeomGetData(mesh));
     if (self == nullptr)
     {
-        return 1;
+        return 0;
     }
     return self->SendTriangleContact(static_cast<qxPhysicsObject*>(dGeomGetData(other)), triangle) ? 1 : 0;
 }
@@ -91,11 +91,17 @@ bool qxPhysicsTriMesh::Build()
 
 bool qxPhysicsTriMesh::SendTriangleContact(qxPhysicsObject* other, int32_t triangle)
 {
+    // A handler may destroy either object; their geometries stay until the collider is done, without data.
+    dGeomID mine = GetGeom();
+    dGeomID theirs = other != nullptr ? other->GetGeom() : nullptr;
+    const auto alive = [&] {
+        return dGeomGetData(mine) == this && (theirs == nullptr || dGeomGetData(theirs) == other);
+    };
     if (qxMessageReceiver* owner = GetOwner(0); owner != nullptr)
     {
         qxTriangleContactPayload payload{this, other, triangle, 1};
         SendPhysicsMessage(owner, qxTriangleContact, payload);
-        if (payload.accept == 0)
+        if (payload.accept == 0 || !alive())
         {
             return false;
         }
@@ -106,7 +112,7 @@ bool qxPhysicsTriMesh::SendTriangleContact(qxPhysicsObject* other, int32_t trian
         {
             qxTriangleContactPayload payload{other, this, triangle, 1};
             SendPhysicsMessage(owner, qxTriangleContact, payload);
-            if (payload.accept == 0)
+            if (payload.accept == 0 || !alive())
             {
                 return false;
             }

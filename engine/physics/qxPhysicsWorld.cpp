@@ -316,13 +316,15 @@ bool qxPhysicsWorld::AskCollision(qxPhysicsObject& self, qxPhysicsObject& other)
     {
         return true;
     }
+    // Asked first: the handler may delete its owner, which the caller then sees through the geometry.
+    const bool wantsForces = ReceiverHandles(owner, qxPhysicsForce);
     qxCollisionPayload payload{&self, &other, 1};
     SendPhysicsMessage(owner, qxCollision, payload);
     if (payload.keep == 0)
     {
         return false;
     }
-    if (ReceiverHandles(owner, qxPhysicsForce))
+    if (wantsForces)
     {
         m_forceReceivers.push_back(owner);
     }

@@ -715,4 +715,67 @@ TEST(PhysicsWorld, TheSameDropWithTheSameSeedEndsTheSame)
     };
     EXPECT_EQ(drop(), drop());
 }
+TEST(PhysicsWorld, HandlersMayDestroyEitherSideOfThePairTheyAreToldAbout)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t message;
+        bool destroyOther;
+        bool withWorld;
+    };
+    const Case cases[] = {
+        {"cull, self", qxCollisionCull, false, true},    {"cull, other", qxCollisionCull, true, true},
+        {"collision, self", qxCollision, false, true},   {"collision, other", qxCollision, true, true},
+        {"contact, self", qxContact, false, true},       {"contact, other", qxContact, true, true},
+        {"triangle, self", qxTriangleContact, false, false}, {"triangle, other", qxTriangleContact, true, false},
+        {"triangle in a pass", qxTriangleContact, true, true},
+    };
+    // The owner and its geometry go together, as when a game object deletes itself.
+    struct OwnedMesh
+    {
+        TestOwner owner;
+        qxPhysicsTriMesh mesh;
+    };
+    for (const Case& c : cases)
+    {
+        auto world = MakeWorld(-9.81f);
+        auto owned = std::make_unique<OwnedMesh>();
+        qxPhysicsTriMesh* mesh = &owned->mesh;
+        BuildGroundQuad(*mesh, 5.0f);
+        mesh->SetOwner(owned->owner.Receiver());
+        mesh->SetProbe(true);
+        mesh->AddToWorld(*world);
+        auto crate = std::make_unique<Crate>(*world, qxVector3(1, 0.3f, -2));
+        crate->body.Enable();
+        owned->owner.On(qxPhysicsForce, [](void*) {});
+        owned->owner.On(c.message, [&](void*) {
+            if (c.destroyOther)
+            {
+                crate.reset();
+            }
+            else
+            {
+                owned.reset();
+            }
+        });
+        if (c.withWorld && c.message == qxCollisionCull)
+        {
+            world->Collide();
+        }
+        else if (c.withWorld)
+        {
+            world->Collide();
+            world->Step(kStep);
+        }
+        else
+        {
+            qxPhysicsWorld::CollidePair(nullptr, *mesh, crate->box);
+        }
+        EXPECT_TRUE(owned == nullptr || crate == nullptr) << c.name;
+        EXPECT_EQ(qxPhysicsPass::QueuedCount(), 0) << c.name;
+        world->Collide();
+        world->Step(kStep);
+    }
+}
 } // namespace
