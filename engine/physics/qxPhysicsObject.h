@@ -51,6 +51,8 @@ class qxPhysicsObject
     qxPhysicsWorld* GetWorld() const { return m_world; }
     // False while the geometry cannot be handed to the collider (a triangle mesh before it is built).
     virtual bool CanCollide() const { return m_geom != nullptr; }
+    // False for pairs the collider cannot take.
+    virtual bool CanCollideWith(const qxPhysicsObject& other) const { return CanCollide() && other.CanCollide(); }
 
     void AddToWorld(qxPhysicsWorld& world);
     // Takes the geometry out of the world's space; the object keeps the world, which destroys its geometry.

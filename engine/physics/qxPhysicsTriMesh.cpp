@@ -89,6 +89,16 @@ bool qxPhysicsTriMesh::Build()
     return true;
 }
 
+bool qxPhysicsTriMesh::CanCollideWith(const qxPhysicsObject& other) const
+{
+    if (!qxPhysicsObject::CanCollideWith(other))
+    {
+        return false;
+    }
+    const auto* mesh = dynamic_cast<const qxPhysicsTriMesh*>(&other);
+    return mesh == nullptr || m_builtTriangles.size() > 1 || mesh->m_builtTriangles.size() > 1;
+}
+
 bool qxPhysicsTriMesh::SendTriangleContact(qxPhysicsObject* other, int32_t triangle)
 {
     // A handler may destroy either object; their geometries stay until the collider is done, without data.

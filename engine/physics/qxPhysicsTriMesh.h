@@ -33,6 +33,8 @@ class qxPhysicsTriMesh : public qxPhysicsObject
     bool Build();
     bool IsBuilt() const { return m_built; }
     bool CanCollide() const override { return m_built && qxPhysicsObject::CanCollide(); }
+    // ODE's mesh-against-mesh collider crashes when both meshes hold a single triangle.
+    bool CanCollideWith(const qxPhysicsObject& other) const override;
 
     // Asks the mesh's owner, then the other object's owner, whether triangle t may produce contacts.
     bool SendTriangleContact(qxPhysicsObject* other, int32_t triangle);

@@ -257,7 +257,7 @@ void qxPhysicsWorld::CollideObject(qxPhysicsObject& object)
 
 bool qxPhysicsWorld::CollidePair(qxPhysicsWorld* world, qxPhysicsObject& a, qxPhysicsObject& b)
 {
-    if (&a == &b || !a.CanCollide() || !b.CanCollide())
+    if (&a == &b || !a.CanCollideWith(b) || !b.CanCollideWith(a))
     {
         return false;
     }
@@ -346,7 +346,7 @@ bool qxPhysicsWorld::CollidePairNow(qxPhysicsObject& a, qxPhysicsObject& b)
         dSpaceCollide2(geomA, geomB, this, &CollideNearPair);
         return false;
     }
-    if (!a.CanCollide() || !b.CanCollide())
+    if (!a.CanCollideWith(b) || !b.CanCollideWith(a))
     {
         return false;
     }

@@ -51,10 +51,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (mesh.Build())
         {
             qxPhysicsBox box({0.5f, 0.5f, 0.5f});
+            qxPhysicsTriMesh copy;
+            copy.GetVertices() = mesh.GetVertices();
+            copy.GetTriangles() = mesh.GetTriangles();
+            copy.Build();
             for (const qxVector3& vertex : mesh.GetVertices())
             {
                 box.SetPosition(vertex);
+                copy.SetPosition(vertex * 0.5f);
                 qxPhysicsWorld::CollidePair(nullptr, mesh, box);
+                qxPhysicsWorld::CollidePair(nullptr, mesh, copy);
             }
         }
     }
