@@ -28,6 +28,11 @@ void qxHingeJoint::OnWorldDestroyed()
     m_joint = nullptr;
 }
 
+dWorldID qxHingeJoint::GetOdeWorld() const
+{
+    return m_world != nullptr ? m_world->GetOdeWorld() : nullptr;
+}
+
 void qxHingeJoint::SetAnchor(const qxVector3& anchor)
 {
     if (m_joint == nullptr)

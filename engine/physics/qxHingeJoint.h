@@ -30,6 +30,9 @@ class qxHingeJoint : public qxJoint
     // Called by a world being destroyed first: the ODE world takes its joints with it.
     void OnWorldDestroyed();
 
+  protected:
+    dWorldID GetOdeWorld() const override;
+
   private:
     // Replaces the ODE joint by a new one with the same bodies, anchor and axis.
     void Recreate();

@@ -40,6 +40,13 @@ void qxJoint::AttachNow()
     }
     dBodyID a = m_bodyA != nullptr ? m_bodyA->GetOdeBody() : nullptr;
     dBodyID b = m_bodyB != nullptr ? m_bodyB->GetOdeBody() : nullptr;
+    dWorldID world = GetOdeWorld();
+    if ((a != nullptr && world != nullptr && dBodyGetWorld(a) != world) ||
+        (b != nullptr && world != nullptr && dBodyGetWorld(b) != world))
+    {
+        LogWarning("qxJoint: a joint cannot connect bodies of another world");
+        return;
+    }
     if (a != nullptr && a == b)
     {
         // ODE aborts on a joint from a body to itself.

@@ -39,6 +39,8 @@ class qxJoint
 
   protected:
     void AttachNow();
+    // The ODE world the joint was made in (ODE aborts on a joint between bodies of other worlds).
+    virtual dWorldID GetOdeWorld() const { return nullptr; }
 
     dJointID m_joint = nullptr;
     std::vector<qxMessageReceiver*> m_receivers;

@@ -453,6 +453,12 @@ bool qxPhysicsWorld::CollidePairNow(qxPhysicsObject& a, qxPhysicsObject& b)
         {
             continue;
         }
+        if ((c != nullptr && c->GetWorld() != this) || (d != nullptr && d->GetWorld() != this))
+        {
+            // ODE aborts on a joint to a body of another world.
+            LogWarning("qxPhysicsWorld: dropping a contact with a body of another world");
+            continue;
+        }
 
         dContact contact{};
         contact.geom = geom;

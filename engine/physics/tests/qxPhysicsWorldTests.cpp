@@ -659,6 +659,16 @@ TEST(PhysicsWorld, ObjectsInAChildSpaceCollideWithTheWorld)
     EXPECT_GT(world->GetUsedJointCount(), 0);
     EXPECT_EQ(world->GetStatistics().geometries, 2);
     EXPECT_FALSE(qxPhysicsWorld::CollidePair(world.get(), group, ground));
+
+    // A body of another world makes no joint here (ODE would abort).
+    auto other = MakeWorld();
+    Crate stranger(*other, {0, 0.45f, 0});
+    ClearLog();
+    const int32_t used = world->GetUsedJointCount();
+    EXPECT_TRUE(qxPhysicsWorld::CollidePair(world.get(), stranger.box, ground));
+    EXPECT_EQ(world->GetUsedJointCount(), used);
+    EXPECT_FALSE(LoggedLines().empty());
+    world->Step(kStep);
 }
 
 TEST(PhysicsWorld, AWorldDestroyedFirstLeavesItsObjectsUsable)

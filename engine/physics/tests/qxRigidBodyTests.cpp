@@ -141,7 +141,10 @@ TEST(RigidBody, HingedDoorSwingsBetweenItsStopsAndFreelyWithout)
     hinge.SetLimits({1, -INFINITY, 0.5f});
     hinge.SetLimits({1, 0.5f, -0.5f});
     hinge.SetBodies(&door, &door);
-    EXPECT_EQ(LoggedLines().size(), 4u);
+    qxPhysicsWorld elsewhere;
+    qxRigidBody stranger(elsewhere);
+    hinge.SetBodies(&door, &stranger);
+    EXPECT_EQ(LoggedLines().size(), 5u);
 }
 
 TEST(RigidBody, OnlyNonContactJointsCountAsJointed)
