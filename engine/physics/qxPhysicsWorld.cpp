@@ -10,6 +10,7 @@
 #include "qxPhysicsMessages.h"
 #include "qxPhysicsObject.h"
 #include "qxPhysicsPass.h"
+#include "qxPhysicsSpace.h"
 #include "qxRigidBody.h"
 
 #include <algorithm>
@@ -182,7 +183,7 @@ void qxPhysicsWorld::CreateSpace(const qxBox& bounds, int32_t depth)
         LogWarning("qxPhysicsWorld: the space exists already");
         return;
     }
-    if (!IsFinite(bounds.centre) || !IsFinite(bounds.halfExtents) || depth < 1 || depth > 8)
+    if (!IsFinite(bounds.centre) || !IsFinite(bounds.halfExtents) || depth < 1 || depth > qxPhysicsSpace::kMaxDepth)
     {
         LogPrint("qxPhysicsWorld: refusing space bounds or depth %d", depth);
         return;
