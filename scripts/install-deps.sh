@@ -12,6 +12,8 @@ packages=(
   libclang-rt-14-dev
   # locale sources, for the tests that prove number parsing and printing ignore the process locale
   locales
+  # audio: SDL2 output, Ogg Vorbis decoding and encoding (sample sounds)
+  libsdl2-dev libvorbis-dev libogg-dev
 )
 
 missing=()
