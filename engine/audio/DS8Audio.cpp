@@ -59,12 +59,9 @@ DS8Audio::~DS8Audio()
         delete slot.voice;
     }
     qxLockGuard guard(m_deviceLock);
+    // Handles are not touched: their owners may be gone by now.
     for (const OneShot& shot : m_oneShots)
-    {
-        if (shot.handle != nullptr)
-            shot.handle->instance = nullptr;
         delete shot.voice;
-    }
     m_oneShots.clear();
     for (CacheEntry& entry : m_cache)
         delete entry.data;
