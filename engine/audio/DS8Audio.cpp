@@ -1,8 +1,7 @@
 // DS8Audio: output ring and mixer thread, the decoded-sound cache, voices, loader threads and the 3-D pass.
 #include "DS8Audio.h"
 
-#include "qxAudioLog.h"
-#include "qxFormat.h"
+#include "qxLog.h"
 #include "qxSoundData.h"
 #include "qxSoundDecoder.h"
 #include "qxSoundHandle.h"
@@ -73,19 +72,19 @@ bool DS8Audio::OpenOutput(qxPcmOutputKind kind)
     m_output = CreatePcmOutput(kind);
     if (!m_output->Init())
     {
-        AudioLog(0, "DS8Audio: Failed initing DirectSound");
+        LogPrint("DS8Audio: Failed initing DirectSound");
         return false;
     }
-    AudioLog(3, "DS8Audio: DirectSound inited");
+    LogInfo("DS8Audio: DirectSound inited");
     const qxPcmFormat format{qxMixer::kSampleRate, 2, 512};
     if (!m_output->Open(format, &DS8Audio::PullFromRing, this))
     {
-        AudioLog(0, "DS8Audio: Failed creating primary buffer");
+        LogPrint("DS8Audio: Failed creating primary buffer");
         return false;
     }
-    AudioLog(3, "DS8Audio: Primary buffer created");
-    AudioLog(3, "DS8Audio: Primary buffer configured");
-    AudioLog(3, FormatString("DS8Audio: BufferSize = %d", m_output->ChunkBytes()));
+    LogInfo("DS8Audio: Primary buffer created");
+    LogInfo("DS8Audio: Primary buffer configured");
+    LogInfo("DS8Audio: BufferSize = %d", m_output->ChunkBytes());
     return true;
 }
 
