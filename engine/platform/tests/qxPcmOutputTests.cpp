@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -106,9 +107,14 @@ TEST(qxSdlPcmOutput, DiskDriverWritesEveryPulledSample)
     }
     std::ifstream in(file, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_GE(bytes.size(), 8u * 2048u);
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2)
-        ASSERT_EQ(bytes[i] | bytes[i + 1] << 8, static_cast<int>((i / 2) & 0xFFFF)) << "at byte " << i;
+    // SDL writes silence while the device is still paused; the counter starts after it.
+    const uint8_t start[] = {0, 0, 1, 0, 2, 0, 3, 0};
+    const auto first = std::search(bytes.begin(), bytes.end(), std::begin(start), std::end(start));
+    ASSERT_NE(first, bytes.end());
+    const size_t offset = static_cast<size_t>(first - bytes.begin());
+    ASSERT_GE(bytes.size() - offset, 8u * 2048u);
+    for (size_t i = 0; offset + i + 1 < bytes.size(); i += 2)
+        ASSERT_EQ(bytes[offset + i] | bytes[offset + i + 1] << 8, static_cast<int>((i / 2) & 0xFFFF)) << i;
     std::filesystem::remove(file);
 }
 
