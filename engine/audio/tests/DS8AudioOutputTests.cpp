@@ -1,7 +1,9 @@
 // The device end to end through a real output: SDL's disk driver writes the mixed stream to a file at the
 // real-time pace, and the file must hold what was played. Also the silent fallback when there is no device.
 #include "DS8Audio.h"
+#include "qxFixtures.h"
 #include "qxLogCapture.h"
+#include "qxOggDecoder.h"
 #include "qxSoundHandle.h"
 #include "qxSoundInstance.h"
 #include "qxSoundRequest.h"
@@ -134,6 +136,46 @@ TEST_F(DiskOutputTest, LoopingVoicePassingTheListenerMovesFromLeftToRight)
             sides.push_back(side);
     }
     EXPECT_EQ(sides, (std::vector<int32_t>{-1, 1}));
+}
+
+// Zero crossings of one side over `frames` frames from `start`.
+int32_t Crossings(const std::vector<int16_t>& out, size_t start, size_t frames, size_t side)
+{
+    int32_t count = 0;
+    for (size_t i = start + 1; i < start + frames && 2 * i + side < out.size(); ++i)
+        count += (out[2 * (i - 1) + side] < 0) != (out[2 * i + side] < 0) ? 1 : 0;
+    return count;
+}
+
+TEST_F(DiskOutputTest, StreamedOggPlaysOncePastTheRingsSilentQuarter)
+{
+    // Half a second of 440 Hz on the left and 660 Hz on the right.
+    {
+        DS8Audio device(qxPcmOutputKind::Sdl);
+        ASSERT_TRUE(device.Init(nullptr, nullptr));
+        qxSoundRequest request;
+        request.name = "Stereo.ogg";
+        request.streamed = true;
+        request.decoder = new qxOggDecoder("Stereo.ogg", FixtureStream("ogg/Stereo.ogg"));
+        qxSoundInstance* const music = device.CreateVoice(request);
+        music->Play(false);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
+        EXPECT_TRUE(RunFrames(device, [&] { return std::chrono::steady_clock::now() > end; }));
+        device.ReleaseVoice(music);
+    }
+    const std::vector<int16_t> out = ReadSamples(file);
+    size_t first = 0;
+    while (2 * first < out.size() && out[2 * first] == 0 && out[2 * first + 1] == 0)
+        ++first;
+    ASSERT_LT(2 * first, out.size());
+    // 0.4 s of the tone: 2 x 440 x 0.4 and 2 x 660 x 0.4 crossings, within a few percent.
+    EXPECT_NEAR(Crossings(out, first, 17640, 0), 352, 12);
+    EXPECT_NEAR(Crossings(out, first, 17640, 1), 528, 16);
+    // Played once: after the half second, silence.
+    size_t last = out.size() / 2;
+    while (last > first && out[2 * (last - 1)] == 0 && out[2 * (last - 1) + 1] == 0)
+        --last;
+    EXPECT_NEAR(static_cast<double>(last - first), 22050.0, 2205.0);
 }
 
 TEST(DS8AudioOutput, WithoutAnAudioDeviceSoundsStillPlayAndEnd)

@@ -32,6 +32,20 @@ class Handle : public qxSoundHandle
     qxSoundInstance* pointerAtFinish = nullptr;
 };
 
+// Opens the gate and releases the voice when a test ends, early failures included, so the streaming thread
+// never waits on a gate that is gone.
+struct GatedVoice
+{
+    DS8Audio& device;
+    qxReadGate& gate;
+    qxSoundInstance* voice;
+    ~GatedVoice()
+    {
+        gate.Allow(-1);
+        device.ReleaseVoice(voice);
+    }
+};
+
 class DeviceTest : public ::testing::Test
 {
   protected:
@@ -316,6 +330,7 @@ TEST_F(DeviceTest, StreamedVoiceFillsItsRingBehindThePlayPosition)
     request.streamed = true;
     request.decoder = new qxTestDecoder("Music.OGG", samples, 44100, 2, &gate);
     qxSoundInstance* const voice = device.CreateVoice(request);
+    const GatedVoice release{device, gate, voice};
     EXPECT_EQ(request.decoder, nullptr);
     ASSERT_TRUE(gate.WaitStarted(1));
     const qxSoundData* const ring = voice->Channel().data;
@@ -339,7 +354,28 @@ TEST_F(DeviceTest, StreamedVoiceFillsItsRingBehindThePlayPosition)
     for (int32_t frame : {0, 11024})
         EXPECT_EQ(ring->pcm[frame * 4], 0) << frame;
     EXPECT_EQ(ring->pcm[11025 * 4], 1);
-    gate.Allow(-1);
-    device.ReleaseVoice(voice);
+}
+
+TEST_F(DeviceTest, StreamedVoiceFallsSilentAtTheEndOfItsFile)
+{
+    // 100 frames, played once: the ring must not keep them and play them again on its next turn.
+    qxReadGate gate;
+    qxSoundRequest request;
+    request.name = "Jingle.OGG";
+    request.streamed = true;
+    request.decoder = new qxTestDecoder("Jingle.OGG", std::vector<int16_t>(200, 7), 44100, 2, &gate);
+    qxSoundInstance* const voice = device.CreateVoice(request);
+    const GatedVoice release{device, gate, voice};
+    voice->Play(false);
+    const qxSoundData* const ring = voice->Channel().data;
+    gate.Allow(2);
+    ASSERT_TRUE(gate.WaitFinished(2)); // the file's 100 frames, then the end of it
+    EXPECT_EQ(ring->pcm[11025 * 4], 7);
+    // Played past them: the next refill covers them with silence.
+    voice->Channel().position = 20000;
+    gate.Allow(1);
+    ASSERT_TRUE(gate.WaitFinished(3));
+    for (int32_t frame = 11025; frame < 11125; ++frame)
+        ASSERT_EQ(ring->pcm[frame * 4], 0) << frame;
 }
 } // namespace

@@ -18,6 +18,7 @@ struct qxReadGate
     std::condition_variable changed;
     int32_t allowed = 0; // reads that may pass; -1 for all
     int32_t started = 0;
+    int32_t finished = 0;
 
     void Allow(int32_t reads)
     {
@@ -29,6 +30,17 @@ struct qxReadGate
     {
         std::unique_lock<std::mutex> lock(mutex);
         return changed.wait_for(lock, std::chrono::seconds(30), [&] { return started >= count; });
+    }
+    bool WaitFinished(int32_t count)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return changed.wait_for(lock, std::chrono::seconds(30), [&] { return finished >= count; });
+    }
+    void Leave()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        ++finished;
+        changed.notify_all();
     }
     void Enter()
     {
@@ -85,6 +97,8 @@ class qxTestDecoder final : public qxSoundDecoder
             out[delivered + 1] = static_cast<uint8_t>((sample >> 8) & 0xFF);
             delivered += 2;
         }
+        if (m_gate != nullptr)
+            m_gate->Leave();
         return delivered;
     }
     void SetLoop(int32_t count) override { loopCount = count; }
