@@ -21,16 +21,27 @@ function(morvane_library name)
   target_link_libraries(${name} PUBLIC morvane_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# morvane_test(name SOURCES ... DEPS ...): a GoogleTest executable whose cases CTest discovers.
+# morvane_test(name SOURCES ... DEPS ... [ENV ...] [FIXTURES ...]): a GoogleTest executable whose cases CTest
+# discovers. FIXTURES names CTest fixtures every case needs (the sample folder: "sample_data").
 function(morvane_test name)
   if(NOT MORVANE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENV" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENV;FIXTURES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE morvane_options ${ARG_DEPS} GTest::gmock GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "${MORVANE_TEST_ENV};${ARG_ENV}")
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  # Properties given to gtest_discover_tests reach the discovered tests through a command line that splits
+  # every list, so an environment of several variables would keep only its first. Instead a script that CTest
+  # reads after the discovered tests sets them on the list of test names discovery leaves behind.
+  set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
+  set(properties "ENVIRONMENT [==[${MORVANE_TEST_ENV};${ARG_ENV}]==]")
+  if(ARG_FIXTURES)
+    string(APPEND properties " FIXTURES_REQUIRED [==[${ARG_FIXTURES}]==]")
+  endif()
+  file(WRITE "${script}"
+    "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ${properties})\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
 # morvane_fuzzer(name SOURCE file DEPS ... SEEDS dir): a libFuzzer target. In a fuzz build (clang,

@@ -10,6 +10,8 @@ packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   # libFuzzer and the sanitizer runtimes for clang builds
   libclang-rt-14-dev
+  # the zip pack Data.QXP: minizip 1.1 over zlib, found through pkg-config
+  libminizip-dev zlib1g-dev
   # locale sources, for the tests that prove number parsing and printing ignore the process locale
   locales
   # audio: SDL2 output, Ogg Vorbis decoding and encoding (sample sounds)

@@ -210,17 +210,18 @@ TEST(qxOggDecoder, OtherBytesAreNotAnOggFile)
     EXPECT_TRUE(sound->IsEmpty());
 }
 
-TEST(qxOggDecoder, CutShortTheFileStillDecodesWhatIsThere)
+TEST(qxOggDecoder, LoopingFileWithNothingToDecodeReturnsSilence)
 {
+    // Cut inside its only audio page: the headers open, no packet decodes. Looping for ever must not spin.
     std::vector<uint8_t> bytes = FixtureBytes("ogg/Tone3s.ogg");
-    bytes.resize(bytes.size() / 2);
-    qxOggDecoder decoder("Half.ogg", BytesStream(bytes));
-    decoder.SetLoop(0);
-    std::vector<uint8_t> buffer(4096);
-    int64_t total = 0;
-    for (int32_t got = 1, reads = 0; got > 0 && reads < 10000; ++reads)
-        total += got = decoder.Read(buffer.data(), 4096);
-    EXPECT_GT(total, 0);
-    EXPECT_LT(total, 132300);
+    bytes.resize(bytes.size() - 100);
+    qxOggDecoder decoder("Cut.ogg", BytesStream(bytes));
+    ASSERT_TRUE(decoder.IsValid());
+    decoder.SetLoop(-1);
+    std::vector<uint8_t> buffer(4096, 0xEE);
+    EXPECT_EQ(decoder.Read(buffer.data(), 4096), 0);
+    EXPECT_EQ(buffer, std::vector<uint8_t>(4096, 0));
+    std::unique_ptr<qxSoundData> sound(DS8Audio::DecodeSound(decoder, false));
+    EXPECT_TRUE(sound->IsEmpty());
 }
 } // namespace

@@ -1,0 +1,53 @@
+// ResourceFactory: name resolution through search folders and decoder lookup by extension.
+#include "ResourceFactory.h"
+
+#include "qxFileSystem.h"
+#include "qxFormat.h"
+#include "qxLog.h"
+
+ResourceFactory TextureFactory(u"TextureFactory", u"Texture");
+ResourceFactory ShaderFactory(u"ShaderFactory", u"Shader");
+ResourceFactory SoundFactory(u"SoundFactory", u"Sound");
+ResourceFactory ModelFactory;
+ResourceFactory SkinFactory;
+
+ResourceFactory::ResourceFactory() : ResourceFactory(u"ResourceFactory", u"Resource")
+{
+}
+
+ResourceFactory::ResourceFactory(const qxString& name, const qxString& kind) : m_name(name), m_kind(kind)
+{
+}
+
+qxString ResourceFactory::Resolve(const qxString& name, bool warn) const
+{
+    if (SourceHasFile(name))
+        return name;
+    for (auto folder = m_folders.rbegin(); folder != m_folders.rend(); ++folder)
+    {
+        qxString path = FormatString("%s\\%s", *folder, name);
+        if (SourceHasFile(path))
+            return path.ToUpper();
+    }
+    if (warn)
+        LogPrint("%s: %s ^1%s^7 not found!", m_name, m_kind, name);
+    return qxString();
+}
+
+qxDecoderFactory* ResourceFactory::FindByExtension(const qxString& name) const
+{
+    if (m_decoders.empty())
+        return nullptr;
+    qxString upper = name;
+    upper.ToUpper();
+    for (const auto& decoder : m_decoders)
+    {
+        for (const qxString& extension : decoder->extensions)
+        {
+            if (upper.EndsWith(extension))
+                return decoder.get();
+        }
+    }
+    LogPrint("%s: %s %s cannot be decoded!", m_name, m_kind, name);
+    return nullptr;
+}

@@ -1,0 +1,104 @@
+// The file-source list and the global file operations.
+#include "qxFileSystem.h"
+
+#include "qxDiskSource.h"
+#include "qxNullStream.h"
+#include "qxPackSource.h"
+#include "qxPathResolver.h"
+
+#include <sys/stat.h>
+
+namespace
+{
+
+std::vector<std::unique_ptr<qxFileSource>>& Sources()
+{
+    // Never destroyed: streams and lookups may still happen while static objects are torn down.
+    static auto* const sources = new std::vector<std::unique_ptr<qxFileSource>>();
+    return *sources;
+}
+
+qxFontRegistrar g_fontRegistrar = nullptr;
+
+} // namespace
+
+void AddFileSource(std::unique_ptr<qxFileSource> source)
+{
+    Sources().push_back(std::move(source));
+}
+
+void MountGameFolder()
+{
+    AddFileSource(std::make_unique<qxDiskSource>());
+    AddFileSource(std::make_unique<qxPackSource>(u"Data.QXP"));
+}
+
+void RemoveAllFileSources()
+{
+    Sources().clear();
+}
+
+std::unique_ptr<qxStream> OpenFile(const qxString& name)
+{
+    for (const auto& source : Sources())
+    {
+        if (std::unique_ptr<qxStream> stream = source->Open(name))
+            return stream;
+    }
+    return std::make_unique<qxNullStream>(name);
+}
+
+bool FileExists(const qxString& name)
+{
+    for (const auto& source : Sources())
+    {
+        if (source->CanRead(name))
+            return true;
+    }
+    return false;
+}
+
+bool SourceHasFile(const qxString& name)
+{
+    for (const auto& source : Sources())
+    {
+        if (source->Exists(name))
+            return true;
+    }
+    return false;
+}
+
+bool ListFiles(std::vector<qxString>& out, const qxString& pattern, bool withDirectory, bool sorted)
+{
+    for (const auto& source : Sources())
+    {
+        if (source->List(out, pattern, withDirectory, sorted))
+            return true;
+    }
+    return false;
+}
+
+qxArray<qxString> ListFilesArray(const qxString& pattern)
+{
+    std::vector<qxString> names;
+    ListFiles(names, pattern, false, true);
+    qxArray<qxString> result;
+    result.Resize(static_cast<int32_t>(names.size()));
+    for (int32_t i = 0; i < result.count; ++i)
+        result[i] = names[static_cast<size_t>(i)];
+    return result;
+}
+
+void SetFontRegistrar(qxFontRegistrar registrar)
+{
+    g_fontRegistrar = registrar;
+}
+
+bool RegisterFontFile(const qxString& name)
+{
+    if (g_fontRegistrar == nullptr || name.IsEmpty() || !IsInsideGameFolder(name))
+        return false;
+    const std::string path = qxPathResolver::Get().Resolve(name);
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && g_fontRegistrar(path);
+}

@@ -1,0 +1,34 @@
+// The file system: the list of file sources and the operations everything that opens, tests or lists data
+// files goes through. The list is filled at start-up (the game folder on disk first, then the pack, so a
+// loose file overrides a packed one) and only read afterwards, so the operations take no lock.
+#pragma once
+
+#include "qxArray.h"
+#include "qxFileSource.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Adds a source after those already there.
+void AddFileSource(std::unique_ptr<qxFileSource> source);
+// Adds the two sources of a game folder: the disk over the current directory, then the pack "Data.QXP".
+void MountGameFolder();
+// Removes every source. The running program never does; tests start each case from an empty list.
+void RemoveAllFileSources();
+
+// The first source that opens the name wins; when none does, a qxNullStream of size -1. Never null.
+std::unique_ptr<qxStream> OpenFile(const qxString& name);
+// True when any source can read the name. SourceHasFile gives the same answers (through Exists).
+bool FileExists(const qxString& name);
+bool SourceHasFile(const qxString& name);
+// The first source whose listing finds anything ends the search, so the names come from one source only.
+bool ListFiles(std::vector<qxString>& out, const qxString& pattern, bool withDirectory, bool sorted);
+// ListFiles without folders, sorted, into an array the caller frees.
+qxArray<qxString> ListFilesArray(const qxString& pattern);
+
+// Makes a font file known to the platform's text rendering. The platform layer installs the registrar;
+// until it has, and for a name that is not a loose file of the game folder, the answer is false.
+using qxFontRegistrar = bool (*)(const std::string& osPath);
+void SetFontRegistrar(qxFontRegistrar registrar);
+bool RegisterFontFile(const qxString& name);

@@ -1,0 +1,148 @@
+// qxVideoDevice: the helpers every video device shares: target stacks, dynamic buffers, the texture cache.
+#include "qxVideoDevice.h"
+
+#include "qxIndexBuffer.h"
+#include "qxTexture.h"
+#include "qxVertexBuffer.h"
+
+#include <algorithm>
+#include <array>
+
+int32_t GetFormatBits(int32_t format)
+{
+    static constexpr std::array<int32_t, 7> kBits{32, 32, 24, 8, 16, 32, 32};
+    return format >= 0 && format < static_cast<int32_t>(kBits.size()) ? kBits[static_cast<size_t>(format)] : 0;
+}
+
+int32_t PrimitiveCount(int32_t type, int32_t elements)
+{
+    switch (type)
+    {
+    case qxPointList:
+        return elements;
+    case qxLineList:
+        return elements / 2;
+    case qxLineStrip:
+        return elements - 1;
+    case qxTriangleList:
+        return elements / 3;
+    case qxTriangleStrip:
+    case qxTriangleFan:
+        return elements - 2;
+    default:
+        return 0;
+    }
+}
+
+qxVideoDevice::qxVideoDevice() = default;
+
+qxVideoDevice::~qxVideoDevice()
+{
+    // Handles still cached belong to their callers; they must not call back into a dead device.
+    m_textureCache.clear();
+}
+
+void qxVideoDevice::PushRenderTarget(qxTexture* target)
+{
+    m_renderTargets.push_back(target);
+    SetRenderTarget(target);
+}
+
+qxTexture* qxVideoDevice::PopRenderTarget()
+{
+    // The stack never empties: its bottom entry is the back buffer.
+    if (m_renderTargets.size() > 1)
+        m_renderTargets.pop_back();
+    qxTexture* const top = m_renderTargets.back();
+    SetRenderTarget(top);
+    return top;
+}
+
+void qxVideoDevice::PushDepthStencil(qxDepthStencil* surface)
+{
+    m_depthStencils.push_back(surface);
+    SetDepthStencil(surface);
+}
+
+qxDepthStencil* qxVideoDevice::PopDepthStencil()
+{
+    if (m_depthStencils.size() > 1)
+        m_depthStencils.pop_back();
+    qxDepthStencil* const top = m_depthStencils.back();
+    SetDepthStencil(top);
+    return top;
+}
+
+qxDynamicBuffer* qxVideoDevice::NewDynamicVertexBuffer(int32_t stride, int32_t count, bool videoMemory)
+{
+    auto* const buffer = new qxDynamicBuffer();
+    buffer->vertices = CreateVertexBuffer(stride, count, true, videoMemory);
+    return buffer;
+}
+
+qxDynamicBuffer* qxVideoDevice::NewDynamicIndexBuffer(int32_t indexCount, int32_t vertexCount, bool videoMemory)
+{
+    auto* const buffer = new qxDynamicBuffer();
+    buffer->indices = CreateIndexBuffer(indexCount, vertexCount, true, videoMemory);
+    return buffer;
+}
+
+qxTexture* qxVideoDevice::GetTexture(const qxString& name)
+{
+    for (qxTextureCacheEntry& entry : m_textureCache)
+    {
+        if (entry.key == name && !entry.handles.empty())
+        {
+            qxTexture* const clone = entry.handles.front()->Clone();
+            if (clone != entry.handles.front())
+                entry.handles.push_back(clone);
+            return clone;
+        }
+    }
+    // Resolving the name through the texture factory and its decoders belongs to the texture manager; a
+    // device without one answers every name with the checkerboard, as for a missing file.
+    qxTexture* const texture = CreateCheckerTexture();
+    if (texture == nullptr)
+        return nullptr;
+    texture->SetName(name);
+    m_textureCache.push_back({name, {texture}});
+    return texture;
+}
+
+void qxVideoDevice::ForgetTexture(const qxTexture* handle)
+{
+    for (qxTextureCacheEntry& entry : m_textureCache)
+        std::erase(entry.handles, handle);
+    std::erase_if(m_textureCache, [](const qxTextureCacheEntry& entry) { return entry.handles.empty(); });
+}
+
+qxTexture* qxVideoDevice::CreateCheckerTexture()
+{
+    constexpr int32_t kSize = 64;
+    constexpr int32_t kPitch = kSize * 3;
+    qxTextureDesc desc;
+    desc.format = qxFormatR8G8B8;
+    desc.imageWidth = desc.surfaceWidth = kSize;
+    desc.imageHeight = desc.surfaceHeight = kSize;
+    qxTexture* const texture = CreateTexture(desc);
+    if (texture == nullptr)
+        return nullptr;
+    std::vector<uint8_t> texels(static_cast<size_t>(kPitch * kSize));
+    for (int32_t y = 0; y < kSize; ++y)
+    {
+        for (int32_t x = 0; x < kSize; ++x)
+        {
+            const uint8_t value = (x + y) % 2 != 0 ? 255 : 0;
+            std::fill_n(texels.begin() + y * kPitch + x * 3, 3, value);
+        }
+    }
+    texture->Upload({0, 0, kSize, kSize}, 0, {texels.data(), kPitch}, qxFormatR8G8B8);
+    return texture;
+}
+
+void qxVideoDevice::StoreViewport(const qxRect& rect)
+{
+    m_viewport = rect;
+    m_viewportWidth = TruncateToInt(rect.right - rect.left);
+    m_viewportHeight = TruncateToInt(rect.bottom - rect.top);
+}

@@ -1,0 +1,60 @@
+// Fuzz target for the zip pack: the bytes are mounted as a pack, every indexed entry is opened, read and
+// sought through. Whatever the bytes, nothing may read out of bounds, allocate by a size from the file or
+// hang; damage shows as log lines and Failed streams.
+#include "qxPackSource.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+
+// Entries may claim up to 2 GB; a few kilobytes of deflate can expand to that, so reading stops early.
+constexpr int32_t kReadLimit = 1 << 18;
+
+std::string PackPath()
+{
+    const char* const folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
+    return std::string(folder) + "/morvane-pack-fuzz-" + std::to_string(getpid()) + ".QXP";
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static const std::string path = PackPath();
+    std::FILE* const file = std::fopen(path.c_str(), "wb");
+    if (file == nullptr)
+        return 0;
+    if (size > 0)
+        std::fwrite(data, 1, size, file);
+    std::fclose(file);
+
+    qxPackSource pack(FromUtf8(path.c_str()));
+    std::vector<qxString> listed;
+    pack.List(listed, u"*.*", true, true);
+    pack.List(listed, u"MISC\\*.QX", false, true);
+
+    uint8_t buffer[4096];
+    for (const qxString& name : pack.GetEntryNames())
+    {
+        std::unique_ptr<qxStream> stream = pack.Open(name);
+        if (stream == nullptr)
+            continue;
+        const int32_t limit = stream->GetSize() < kReadLimit ? stream->GetSize() : kReadLimit;
+        while (stream->Tell() < limit && stream->Read(buffer, sizeof buffer) > 0)
+        {
+        }
+        stream->Seek(limit / 3, 0);
+        stream->ReadString();
+        stream->Seek(-limit / 2, 1);
+        stream->ReadWideString();
+        stream->Seek(1, 1);
+        stream->ReadInt();
+    }
+    std::remove(path.c_str());
+    return 0;
+}

@@ -1,0 +1,64 @@
+// A temporary game folder for tests: made empty and current for the test's scope, then removed with all it
+// holds, the previous current directory restored and the file-source list emptied.
+#pragma once
+
+#include "qxFileSystem.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+class qxTestFolder
+{
+  public:
+    qxTestFolder() : m_previous(std::filesystem::current_path())
+    {
+        std::string pattern = (std::filesystem::temp_directory_path() / "morvane-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr)
+            ADD_FAILURE() << "cannot create a temporary folder";
+        m_path = pattern;
+        std::filesystem::current_path(m_path);
+        RemoveAllFileSources();
+    }
+    ~qxTestFolder()
+    {
+        RemoveAllFileSources();
+        std::filesystem::current_path(m_previous);
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+
+    qxTestFolder(const qxTestFolder&) = delete;
+    qxTestFolder& operator=(const qxTestFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return m_path; }
+
+    // Writes a file at a path relative to the folder ('/' separators, the case as given), making its folders.
+    void Write(const std::string& relative, const std::vector<uint8_t>& bytes) const
+    {
+        const std::filesystem::path path = m_path / relative;
+        std::filesystem::create_directories(path.parent_path());
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    void Write(const std::string& relative, const std::string& text) const
+    {
+        Write(relative, std::vector<uint8_t>(text.begin(), text.end()));
+    }
+    void Remove(const std::string& relative) const { std::filesystem::remove(m_path / relative); }
+
+  private:
+    std::filesystem::path m_previous;
+    std::filesystem::path m_path;
+};
+
+inline std::vector<uint8_t> Bytes(const std::string& text)
+{
+    return std::vector<uint8_t>(text.begin(), text.end());
+}

@@ -1,0 +1,49 @@
+// morvane-sample OUT_DIR: writes a sample game folder (language texts and the Data.QXP pack for now).
+#include "SampleBuilder.h"
+
+#include "qxLog.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+
+// The builder reports the engine's log lines (a writer that cannot create its file says so there).
+class StderrOutput : public qxLogOutput
+{
+  public:
+    void Write(int32_t, const qxString& text) override { std::fprintf(stderr, "%s\n", ToUtf8(text).c_str()); }
+};
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: morvane-sample OUT_DIR\n");
+        return 2;
+    }
+    qxLog::Get()->AddOutput(new StderrOutput());
+
+    // The writers take game paths relative to the game folder, so the builder works inside it.
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path(argv[1]) / "Misc", error);
+    if (!error)
+        std::filesystem::current_path(argv[1], error);
+    if (error)
+    {
+        std::fprintf(stderr, "morvane-sample: cannot use %s: %s\n", argv[1], error.message().c_str());
+        return 1;
+    }
+
+    const bool ok = WriteSampleLanguages() && WriteSamplePack();
+    if (!ok)
+    {
+        std::fprintf(stderr, "morvane-sample: writing the game folder in %s failed\n", argv[1]);
+        return 1;
+    }
+    return 0;
+}

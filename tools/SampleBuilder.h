@@ -1,0 +1,32 @@
+// The sample-data builder: writers for a small but complete game folder in the program's own formats. Each
+// kind of data has its own file (SampleLanguage.cpp, SamplePack.cpp, ...); each writer writes into the
+// current directory, which is the game folder, through the engine's own writers, so formats cannot drift.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// One file of a zip archive. The name is written exactly as given ('/' or '\', any letter case); a name
+// ending in '/' with no bytes is a folder entry.
+struct SampleZipEntry
+{
+    std::string name;
+    std::vector<uint8_t> bytes;
+    bool deflate = true;
+};
+
+// Writes a zip archive at an operating-system path (minizip's zip.h, fixed dates so builds are identical).
+bool WriteZip(const std::string& osPath, const std::vector<SampleZipEntry>& entries);
+
+// "Misc\English.QXL" (8-bit texts) and "Misc\Czech.QXL" (UTF-16 texts): the keys the engine asks for (the
+// HUD font faces 555661 and 555662, the input names 32768-32791) and a few texts.
+bool WriteSampleLanguages();
+// "Data.QXP": "Misc\German.QXL", which only the pack has, and "Misc\English.QXL" again in an older edition
+// that the loose file overrides.
+bool WriteSamplePack();
+
+// The bytes of the English language file (edition 0 is the loose file, 1 the packed one) and of the German
+// one (8-bit texts, only in the pack).
+std::vector<uint8_t> SampleEnglishLanguage(int32_t edition);
+std::vector<uint8_t> SampleGermanLanguage();

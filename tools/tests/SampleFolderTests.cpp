@@ -1,0 +1,76 @@
+// The sample game folder written by morvane-sample, read back through the engine as the game reads it.
+#include "qxFileSystem.h"
+#include "qxLanguageList.h"
+#include "qxLogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace
+{
+
+class SampleFolderTest : public testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        const char* const folder = std::getenv("MORVANE_SAMPLE_DIR");
+        ASSERT_NE(folder, nullptr) << "run through CTest, which builds the sample folder first";
+        m_previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder);
+        RemoveAllFileSources();
+        MountGameFolder();
+    }
+    void TearDown() override
+    {
+        RemoveAllFileSources();
+        if (!m_previous.empty())
+            std::filesystem::current_path(m_previous);
+    }
+
+    std::filesystem::path m_previous;
+};
+
+TEST_F(SampleFolderTest, EnglishHasEveryKeyTheEngineAsksFor)
+{
+    qxLanguageList languages;
+    languages.Scan();
+    ASSERT_EQ(languages.GetFiles().size(), 2u);
+    qxLogCapture log;
+    ASSERT_TRUE(languages.Select(u"English"));
+    EXPECT_EQ(languages.GetText(555662), qxString(u"Arial"));
+    EXPECT_EQ(languages.GetText(555661), qxString(u"Arial"));
+    EXPECT_EQ(languages.GetText(1002), qxString(u"Quit"));
+    EXPECT_EQ(languages.GetText(1000), qxString(u"New game")) << "the loose file overrides the packed edition";
+    for (int32_t key = 32768; key <= 32791; ++key)
+        EXPECT_FALSE(languages.GetText(key).StartsWith(u"Undefined")) << key;
+    EXPECT_EQ(log.Count("is not in language"), 0);
+    EXPECT_TRUE(languages.GetLanguage().extraCharacters.count == 0);
+}
+
+TEST_F(SampleFolderTest, CzechIsWideWithItsExtraCharacters)
+{
+    qxLanguageList languages;
+    languages.Scan();
+    ASSERT_TRUE(languages.Select(u"Czech"));
+    EXPECT_EQ(languages.GetText(32770), qxString(u"My\u0161 vlevo"));
+    EXPECT_GT(languages.GetLanguage().extraCharacters.count, 3);
+    for (int32_t key = 32768; key <= 32791; ++key)
+        EXPECT_FALSE(languages.GetText(key).StartsWith(u"Undefined")) << key;
+}
+
+TEST_F(SampleFolderTest, PackHoldsFilesTheFolderDoesNot)
+{
+    EXPECT_TRUE(std::filesystem::exists("Data.QXP"));
+    EXPECT_FALSE(std::filesystem::exists("Misc/German.QXL"));
+    qxLanguage german;
+    qxLanguageTable table;
+    ASSERT_TRUE(german.Load(u"Misc\\German.QXL", table));
+    EXPECT_EQ(german.GetText(1003), qxString(u"Gr\u00F6\u00DFe \u00E4ndern"));
+    EXPECT_EQ(german.GetText(32791), qxString(u"Knopf"));
+}
+
+} // namespace
