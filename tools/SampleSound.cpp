@@ -198,18 +198,12 @@ bool WriteSampleSounds()
     };
     // The menu, console and pickup sounds the engine and the front end play by name.
     const Effect effects[] = {
-        {u"Audio\\Menu.WAV", 22050, 0.15, Beep, 660.0},
-        {u"Audio\\MenuMove.WAV", 22050, 0.06, Beep, 880.0},
-        {u"Audio\\Click.WAV", 22050, 0.05, Noise, 60.0},
-        {u"Audio\\Back.WAV", 22050, 0.2, FallingChirp, 700.0},
-        {u"Audio\\False.WAV", 22050, 0.25, Beep, 180.0},
-        {u"Audio\\Slider.WAV", 22050, 0.04, Beep, 1200.0},
-        {u"Audio\\MouseOver.WAV", 22050, 0.04, Beep, 1500.0},
-        {u"Audio\\Console.WAV", 22050, 0.2, RisingChirp, 300.0},
-        {u"Audio\\MessageBeep.WAV", 22050, 0.3, Beep, 990.0},
-        {u"Audio\\Cash.WAV", 44100, 0.4, RisingChirp, 800.0},
-        {u"Audio\\Repair.WAV", 44100, 0.5, RisingChirp, 200.0},
-        {u"Audio\\Respect.WAV", 44100, 0.5, Beep, 523.25},
+        {u"Audio\\Menu.WAV", 22050, 0.15, Beep, 660.0},         {u"Audio\\MenuMove.WAV", 22050, 0.06, Beep, 880.0},
+        {u"Audio\\Click.WAV", 22050, 0.05, Noise, 60.0},        {u"Audio\\Back.WAV", 22050, 0.2, FallingChirp, 700.0},
+        {u"Audio\\False.WAV", 22050, 0.25, Beep, 180.0},        {u"Audio\\Slider.WAV", 22050, 0.04, Beep, 1200.0},
+        {u"Audio\\MouseOver.WAV", 22050, 0.04, Beep, 1500.0},   {u"Audio\\Console.WAV", 22050, 0.2, RisingChirp, 300.0},
+        {u"Audio\\MessageBeep.WAV", 22050, 0.3, Beep, 990.0},   {u"Audio\\Cash.WAV", 44100, 0.4, RisingChirp, 800.0},
+        {u"Audio\\Repair.WAV", 44100, 0.5, RisingChirp, 200.0}, {u"Audio\\Respect.WAV", 44100, 0.5, Beep, 523.25},
         {u"Audio\\Plons.WAV", 22050, 0.6, Noise, 6.0},
     };
     for (const Effect& effect : effects)

@@ -125,8 +125,7 @@ bool DS8Audio::MixerPass()
         return false;
     uint8_t* parts[2];
     int32_t lengths[2];
-    if (!m_ring.Lock((m_writePosition + 4 * slice) % size, writeLength, &parts[0], &lengths[0], &parts[1],
-                     &lengths[1]))
+    if (!m_ring.Lock((m_writePosition + 4 * slice) % size, writeLength, &parts[0], &lengths[0], &parts[1], &lengths[1]))
         return false;
     for (int32_t i = 0; i < 2; ++i)
     {
@@ -268,14 +267,14 @@ void DS8Audio::PlayOneShot(qxSoundRequest& request, float volume, qxSoundHandle*
     StartOneShot(request, nullptr, 0.0f, 0.0f, volume, handle);
 }
 
-void DS8Audio::PlayOneShot3D(qxSoundRequest& request, const qxVector3& position, float minDistance,
-                             float maxDistance, float volume, qxSoundHandle* handle)
+void DS8Audio::PlayOneShot3D(qxSoundRequest& request, const qxVector3& position, float minDistance, float maxDistance,
+                             float volume, qxSoundHandle* handle)
 {
     StartOneShot(request, &position, minDistance, maxDistance, volume, handle);
 }
 
-void DS8Audio::StartOneShot(qxSoundRequest& request, const qxVector3* position, float minDistance,
-                            float maxDistance, float volume, qxSoundHandle* handle)
+void DS8Audio::StartOneShot(qxSoundRequest& request, const qxVector3* position, float minDistance, float maxDistance,
+                            float volume, qxSoundHandle* handle)
 {
     qxLockGuard guard(m_deviceLock);
     LoaderSlot* const slot = request.decoder != nullptr ? TakeLoaderSlot() : nullptr;

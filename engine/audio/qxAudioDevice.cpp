@@ -48,8 +48,8 @@ void qxAudioDevice::PlaySound(const qxString& name, float volume, qxSoundHandle*
     PlayOneShot(request, volume, handle);
 }
 
-void qxAudioDevice::PlaySound3D(const qxString& name, const qxVector3& position, float minDistance,
-                                float maxDistance, float volume, qxSoundHandle* handle)
+void qxAudioDevice::PlaySound3D(const qxString& name, const qxVector3& position, float minDistance, float maxDistance,
+                                float volume, qxSoundHandle* handle)
 {
     if (!(volume > 0.0f))
         return;

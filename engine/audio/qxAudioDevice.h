@@ -34,8 +34,8 @@ class qxAudioDevice
     // Stops and deletes the voice.
     virtual void ReleaseVoice(qxSoundInstance* instance) = 0;
     // Fire-and-forget sounds: the device takes the request's decoder in every case.
-    virtual void PlayOneShot3D(qxSoundRequest& request, const qxVector3& position, float minDistance,
-                               float maxDistance, float volume, qxSoundHandle* handle) = 0;
+    virtual void PlayOneShot3D(qxSoundRequest& request, const qxVector3& position, float minDistance, float maxDistance,
+                               float volume, qxSoundHandle* handle) = 0;
     virtual void PlayOneShot(qxSoundRequest& request, float volume, qxSoundHandle* handle) = 0;
     // The device never touches this handle again.
     virtual void DetachHandle(qxSoundHandle* handle) = 0;

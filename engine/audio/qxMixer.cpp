@@ -165,8 +165,8 @@ void qxMixer::SortChannels()
             const qxMixChannel& b = *m_channels[i + 1];
             const float pa = a.priority.load(std::memory_order_relaxed);
             const float pb = b.priority.load(std::memory_order_relaxed);
-            if (pb > pa || (pb == pa && b.volume.load(std::memory_order_relaxed) >
-                                            a.volume.load(std::memory_order_relaxed)))
+            if (pb > pa ||
+                (pb == pa && b.volume.load(std::memory_order_relaxed) > a.volume.load(std::memory_order_relaxed)))
             {
                 std::swap(m_channels[i], m_channels[i + 1]);
                 swapped = true;

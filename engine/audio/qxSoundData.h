@@ -30,7 +30,8 @@ struct qxSoundData
     // 0 for a sound without a rate.
     float LengthSeconds() const
     {
-        return sampleRate > 0 ? static_cast<float>(pcm.count) / (static_cast<float>(sampleRate) * static_cast<float>(BytesPerFrame()))
+        return sampleRate > 0 ? static_cast<float>(pcm.count) /
+                                    (static_cast<float>(sampleRate) * static_cast<float>(BytesPerFrame()))
                               : 0.0f;
     }
 };

@@ -44,9 +44,9 @@ TEST_F(SampleSoundTest, EveryNamedSoundDecodesAndIsHeard)
 {
     DS8Audio device(qxPcmOutputKind::SilentManual);
     qxLogCapture log(0);
-    for (const char* name : {"Menu.WAV", "MenuMove.WAV", "Click.WAV", "Back.WAV", "False.WAV", "Slider.WAV",
-                             "MouseOver.wav", "click.wav", "Console.WAV", "MessageBeep.WAV", "Cash.WAV",
-                             "Repair.WAV", "Respect.WAV", "Plons.WAV"})
+    for (const char* name :
+         {"Menu.WAV", "MenuMove.WAV", "Click.WAV", "Back.WAV", "False.WAV", "Slider.WAV", "MouseOver.wav", "click.wav",
+          "Console.WAV", "MessageBeep.WAV", "Cash.WAV", "Repair.WAV", "Respect.WAV", "Plons.WAV"})
     {
         qxSoundInstance* const sound = device.CreateSound(name, false, false, false);
         const qxSoundData* const data = sound->Channel().data;
@@ -72,7 +72,8 @@ TEST(SampleSound, WavAndOggWritersRoundTrip)
         ramp[i] = static_cast<float>(i) / 441.0f - 0.5f;
     const std::vector<uint8_t> wav = SampleWav(44100, {ramp, ramp});
     ASSERT_EQ(wav.size(), 44u + 441u * 4u);
-    EXPECT_EQ(wav[44 + 4 * 100] | wav[45 + 4 * 100] << 8, static_cast<int>(std::lround((100.0 / 441.0 - 0.5) * 32767)) & 0xFFFF);
+    EXPECT_EQ(wav[44 + 4 * 100] | wav[45 + 4 * 100] << 8,
+              static_cast<int>(std::lround((100.0 / 441.0 - 0.5) * 32767)) & 0xFFFF);
     EXPECT_EQ(SampleOgg(44100, {ramp}), SampleOgg(44100, {ramp})) << "the builder's output must not vary";
 }
 } // namespace

@@ -101,7 +101,8 @@ TEST_F(DiskOutputTest, OneShotAppearsUnchangedInTheOutput)
     const auto found = std::search(out.begin(), out.end(), ramp.begin(), ramp.end());
     ASSERT_NE(found, out.end()) << "the sound is not in the " << out.size() << " samples written";
     // Silence before it, and nothing but silence after it.
-    EXPECT_TRUE(std::all_of(found + static_cast<std::ptrdiff_t>(ramp.size()), out.end(), [](int16_t s) { return s == 0; }));
+    EXPECT_TRUE(
+        std::all_of(found + static_cast<std::ptrdiff_t>(ramp.size()), out.end(), [](int16_t s) { return s == 0; }));
 }
 
 TEST_F(DiskOutputTest, LoopingVoicePassingTheListenerMovesFromLeftToRight)

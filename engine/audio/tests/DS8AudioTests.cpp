@@ -55,8 +55,8 @@ class DeviceTest : public ::testing::Test
     static void Fill(qxSoundRequest& request, const char* name, int32_t frames, int16_t level = 1000)
     {
         request.name = name;
-        request.decoder = new qxTestDecoder(name, std::vector<int16_t>(static_cast<size_t>(frames) * 2, level),
-                                            44100, 2);
+        request.decoder =
+            new qxTestDecoder(name, std::vector<int16_t>(static_cast<size_t>(frames) * 2, level), 44100, 2);
     }
 
     qxSoundInstance* Voice(const char* name, int32_t frames, bool is3D = false)
@@ -165,8 +165,8 @@ TEST_F(DeviceTest, ThreeDimensionalVolumeAndPan)
     };
     for (const SpatialCase& c : cases)
     {
-        device.SetListenerOrientation(qxQuaternion(0.0f, std::sin(c.listenerTurn / 2), 0.0f,
-                                                   std::cos(c.listenerTurn / 2)));
+        device.SetListenerOrientation(
+            qxQuaternion(0.0f, std::sin(c.listenerTurn / 2), 0.0f, std::cos(c.listenerTurn / 2)));
         qxSoundInstance* const voice = Voice("Siren.WAV", 100, true);
         voice->Set3DDistances(10.0f, 30.0f);
         voice->Set3DPosition(c.source);

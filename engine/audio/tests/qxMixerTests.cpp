@@ -96,9 +96,9 @@ struct GainCase
 TEST_F(MixerTest, GainsFromVolumeAndPan)
 {
     const GainCase cases[] = {
-        {1.0f, 0.0f, 65535, 65535},  {1.0f, 0.5f, 32767, 65535}, {1.0f, -1.0f, 65535, 0},
-        {1.0f, 1.0f, 0, 65535},      {0.5f, 0.0f, 32767, 32767}, {1.0f, -0.25f, 65535, 49151},
-        {2.0f, 0.0f, 65535, 65535},  {1.0f, 3.0f, 0, 65535}, // limited to full scale and full right
+        {1.0f, 0.0f, 65535, 65535}, {1.0f, 0.5f, 32767, 65535}, {1.0f, -1.0f, 65535, 0},
+        {1.0f, 1.0f, 0, 65535},     {0.5f, 0.0f, 32767, 32767}, {1.0f, -0.25f, 65535, 49151},
+        {2.0f, 0.0f, 65535, 65535}, {1.0f, 3.0f, 0, 65535}, // limited to full scale and full right
     };
     qxSoundData* const data = MakeData(Ramp(4), 44100);
     for (const GainCase& c : cases)

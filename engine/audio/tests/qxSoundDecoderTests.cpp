@@ -105,10 +105,8 @@ struct Rejection
 TEST(qxWavDecoder, RejectsOtherLayoutsWithOneLine)
 {
     const Rejection cases[] = {
-        {"ogg/Stereo.ogg", "Bad.wav is not an audiofile"},
-        {"wav/ListChunk.wav", "Bad.wav has no header"},
-        {"wav/Format18.wav", "Bad.wav has an invalid header"},
-        {"wav/Adpcm.wav", "Bad.wav doesn't have PCM encoding"},
+        {"ogg/Stereo.ogg", "Bad.wav is not an audiofile"},     {"wav/ListChunk.wav", "Bad.wav has no header"},
+        {"wav/Format18.wav", "Bad.wav has an invalid header"}, {"wav/Adpcm.wav", "Bad.wav doesn't have PCM encoding"},
         {"wav/FactChunk.wav", "Bad.wav has no data"},
     };
     for (const Rejection& c : cases)
@@ -214,7 +212,8 @@ TEST(qxOggDecoder, LoopingFileWithNothingToDecodeReturnsSilence)
 {
     // Cut inside its only audio page: the headers open, no packet decodes. Looping for ever must not spin.
     std::vector<uint8_t> bytes = FixtureBytes("ogg/Tone3s.ogg");
-    bytes.resize(bytes.size() - 100);
+    ASSERT_GT(bytes.size(), 100u);
+    bytes.erase(bytes.end() - 100, bytes.end());
     qxOggDecoder decoder("Cut.ogg", BytesStream(bytes));
     ASSERT_TRUE(decoder.IsValid());
     decoder.SetLoop(-1);
