@@ -29,15 +29,21 @@ std::vector<uint8_t> ReadBytes(qxSoundDecoder& decoder, int32_t count, int32_t* 
     return out;
 }
 
+void ExpectFormat(const qxSoundDecoder& decoder, int32_t channels, uint32_t rate)
+{
+    EXPECT_EQ(decoder.format.formatTag, 1);
+    EXPECT_EQ(decoder.format.channels, channels);
+    EXPECT_EQ(decoder.format.samplesPerSec, rate);
+    EXPECT_EQ(decoder.format.avgBytesPerSec, rate * static_cast<uint32_t>(channels) * 2);
+    EXPECT_EQ(decoder.format.blockAlign, channels * 2);
+    EXPECT_EQ(decoder.format.bitsPerSample, 16);
+}
+
 TEST(qxWavDecoder, ReadsTheFormatAndData)
 {
     qxWavDecoder decoder("Stereo16.wav", FixtureStream("wav/Stereo16.wav"));
     ASSERT_TRUE(decoder.IsValid());
-    EXPECT_EQ(decoder.format.channels, 2);
-    EXPECT_EQ(decoder.format.samplesPerSec, 44100u);
-    EXPECT_EQ(decoder.format.avgBytesPerSec, 176400u);
-    EXPECT_EQ(decoder.format.blockAlign, 4);
-    EXPECT_EQ(decoder.format.bitsPerSample, 16);
+    ExpectFormat(decoder, 2, 44100);
     EXPECT_EQ(decoder.dataLength, 400);
     EXPECT_FLOAT_EQ(decoder.GetLength(), 400.0f / 176400.0f);
     const std::vector<uint8_t> data = WavData("wav/Stereo16.wav");
@@ -148,10 +154,7 @@ TEST(qxOggDecoder, DecodesTheWholeFileToTheExpectedPcm)
 {
     qxOggDecoder decoder("Tone3s.ogg", FixtureStream("ogg/Tone3s.ogg"));
     ASSERT_TRUE(decoder.IsValid());
-    EXPECT_EQ(decoder.format.channels, 1);
-    EXPECT_EQ(decoder.format.samplesPerSec, 22050u);
-    EXPECT_EQ(decoder.format.avgBytesPerSec, 44100u);
-    EXPECT_EQ(decoder.format.blockAlign, 2);
+    ExpectFormat(decoder, 1, 22050);
     EXPECT_NEAR(decoder.GetLength(), 3.0f, 1e-6f);
     EXPECT_EQ(decoder.dataLength, 132300);
 
