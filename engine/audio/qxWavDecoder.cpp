@@ -77,6 +77,7 @@ bool qxWavDecoder::ParseHeader()
 
 int32_t qxWavDecoder::Read(void* buffer, int32_t bytes)
 {
+    qxLockGuard guard(m_lock);
     if (bytes <= 0)
         return 0;
     auto* const out = static_cast<uint8_t*>(buffer);
@@ -110,6 +111,7 @@ int32_t qxWavDecoder::Read(void* buffer, int32_t bytes)
 
 void qxWavDecoder::Seek(float seconds)
 {
+    qxLockGuard guard(m_lock);
     const double bytes = std::isnan(seconds) ? 0.0 : static_cast<double>(seconds) * format.avgBytesPerSec;
     m_readPosition = static_cast<int32_t>(std::clamp(bytes, 0.0, static_cast<double>(dataLength)));
     m_stream->Seek(m_dataStart + m_readPosition, 0);
@@ -117,6 +119,7 @@ void qxWavDecoder::Seek(float seconds)
 
 float qxWavDecoder::GetPosition()
 {
+    qxLockGuard guard(m_lock);
     return format.avgBytesPerSec > 0 ? static_cast<float>(m_readPosition) / static_cast<float>(format.avgBytesPerSec)
                                      : 0.0f;
 }

@@ -1,7 +1,10 @@
 // qxWavDecoder: reads uncompressed PCM from a RIFF WAVE file of the one layout the game's files use: "fmt "
 // of 16 bytes right after "WAVE", then "data" right after it. The stream stays open for the decoder's life.
+// Like the OGG reader it serialises its operations: a streamed sound is read by its streaming thread while
+// the main thread seeks or asks for the position.
 #pragma once
 
+#include "qxLock.h"
 #include "qxSoundDecoder.h"
 #include "qxStream.h"
 
@@ -27,6 +30,7 @@ class qxWavDecoder final : public qxSoundDecoder
   private:
     bool ParseHeader();
 
+    qxLock m_lock;
     std::unique_ptr<qxStream> m_stream;
     int32_t m_dataStart = 0;
     int32_t m_readPosition = 0;
