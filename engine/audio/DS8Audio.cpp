@@ -135,6 +135,7 @@ bool DS8Audio::MixerPass()
         m_mixer.MixSlice(lengths[i]);
         m_mixer.Clip(parts[i]);
     }
+    m_ring.Unlock();
     m_writePosition = (m_writePosition + writeLength) % size;
     return true;
 }

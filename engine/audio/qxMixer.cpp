@@ -68,7 +68,7 @@ bool SilentAdvance(qxMixChannel& channel, const qxSoundData& data, int32_t frame
     int32_t loops = channel.loopCount.load(std::memory_order_relaxed);
     position = static_cast<int32_t>(std::min<int64_t>(int64_t{position} + advance, INT32_MAX));
     const bool alive = position < data.frameCount || Wrap(position, loops, data.frameCount);
-    channel.position.store(position, std::memory_order_relaxed);
+    channel.position.store(position, std::memory_order_release);
     channel.loopCount.store(loops, std::memory_order_relaxed);
     return alive;
 }
@@ -80,12 +80,13 @@ bool Mix16(qxMixChannel& channel, const qxSoundData& data, int32_t* out, int32_t
     const int32_t frameCount = data.frameCount;
     const int32_t leftGain = channel.leftGain.load(std::memory_order_relaxed);
     const int32_t rightGain = channel.rightGain.load(std::memory_order_relaxed);
+    data.published.load(std::memory_order_acquire);
     const uint8_t* const pcm = data.pcm.data;
     constexpr int32_t kFrameBytes = Stereo ? 4 : 2;
     int32_t position = std::max(channel.position.load(std::memory_order_relaxed), 0);
     int32_t loops = channel.loopCount.load(std::memory_order_relaxed);
     const auto finish = [&](bool alive) {
-        channel.position.store(position, std::memory_order_relaxed);
+        channel.position.store(position, std::memory_order_release);
         channel.loopCount.store(loops, std::memory_order_relaxed);
         return alive;
     };

@@ -28,8 +28,14 @@ bool qxOutputRing::Lock(int32_t offset, int32_t length, uint8_t** part1, int32_t
     return true;
 }
 
+void qxOutputRing::Unlock()
+{
+    m_published.fetch_add(1, std::memory_order_release);
+}
+
 void qxOutputRing::Pull(uint8_t* out, int32_t bytes)
 {
+    m_published.load(std::memory_order_acquire);
     const int32_t size = Size();
     int32_t cursor = m_cursor.load(std::memory_order_relaxed);
     while (bytes > 0)

@@ -20,6 +20,8 @@ class qxOutputRing
     // starting at the ring's beginning; its length is 0 when the region does not wrap. False when the
     // length does not fit the ring.
     bool Lock(int32_t offset, int32_t length, uint8_t** part1, int32_t* length1, uint8_t** part2, int32_t* length2);
+    // Publishes what was written since Lock to the output's thread.
+    void Unlock();
 
     // The first byte the output has not taken yet; the output holds every byte before it, so writing at
     // or after it is safe.
@@ -31,4 +33,6 @@ class qxOutputRing
   private:
     std::vector<uint8_t> m_bytes;
     std::atomic<int32_t> m_cursor{0};
+    // Written with release by Unlock and read with acquire by Pull, so the output sees the mixer's bytes.
+    std::atomic<uint32_t> m_published{0};
 };

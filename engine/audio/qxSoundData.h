@@ -21,6 +21,9 @@ struct qxSoundData
     std::atomic<int32_t> useCount{0};
     bool stereo = false;
     bool bits16 = false;
+    // A streaming thread bumps this (release) after refilling the ring and the mixer reads it (acquire)
+    // before mixing, so the mixer sees the new bytes.
+    std::atomic<uint32_t> published{0};
 
     // 4 for 16-bit stereo, 2 for 16-bit mono or 8-bit stereo, 1 for 8-bit mono.
     int32_t BytesPerFrame() const { return (stereo ? 2 : 1) * (bits16 ? 2 : 1); }

@@ -28,7 +28,7 @@ qxSoundStream::~qxSoundStream()
 
 void qxSoundStream::Refill()
 {
-    const qxSoundData* const ring = m_instance->Channel().data;
+    qxSoundData* const ring = m_instance->Channel().data;
     if (ring == nullptr || ring->frameCount <= 0)
         return;
     const int32_t frames = ring->frameCount;
@@ -55,6 +55,7 @@ void qxSoundStream::Refill()
         if (delivered <= 0)
             delivered = count;
         fillPosition = (fill + delivered) % frames;
+        ring->published.fetch_add(1, std::memory_order_release);
     }
 }
 
