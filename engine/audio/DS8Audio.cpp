@@ -19,7 +19,7 @@ namespace
 // The ring of a streamed sound holds a second of data; a file claiming a higher rate gets a shorter ring
 // rather than an allocation sized by the file.
 constexpr int32_t kMaxRingRate = 192000;
-// Non-streamed sounds are decoded in pieces of this size, so what is allocated follows what the file
+// Non-streamed sounds are decoded in chunks of this size, so what is allocated follows what the file
 // really delivers rather than the length it claims.
 constexpr int32_t kDecodeChunk = 1 << 16;
 } // namespace

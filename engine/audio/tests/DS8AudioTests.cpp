@@ -217,6 +217,13 @@ TEST_F(DeviceTest, FireAndForgetSoundsAndTheirHandles)
             EXPECT_EQ(request.decoder, nullptr);
         }
         EXPECT_EQ(qxTestDecoder::live, 4);
+        // The handle already holds its voice; until a loader attaches the data, the voice still answers.
+        qxSoundInstance* const early = handles[0].instance;
+        ASSERT_NE(early, nullptr);
+        EXPECT_EQ(early->GetLength(), 0.0f);
+        early->SetPosition(1.0f);
+        EXPECT_EQ(early->GetPosition(), 0.0f);
+        delete early->Clone();
     }
     device.WaitForLoaders();
     EXPECT_EQ(qxTestDecoder::live, 0);
