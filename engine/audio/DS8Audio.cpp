@@ -22,6 +22,8 @@ constexpr int32_t kMaxRingRate = 192000;
 // Non-streamed sounds are decoded in chunks of this size, so what is allocated follows what the file
 // really delivers rather than the length it claims.
 constexpr int32_t kDecodeChunk = 1 << 16;
+// 44100 Hz 16-bit stereo, pulled 512 frames (11.6 ms) at a time.
+constexpr qxPcmFormat kOutputFormat{qxMixer::kSampleRate, 2, 512};
 } // namespace
 
 DS8Audio* DS8Audio::Create(int32_t)
@@ -76,8 +78,7 @@ bool DS8Audio::OpenOutput(qxPcmOutputKind kind)
         return false;
     }
     LogInfo("DS8Audio: DirectSound inited");
-    const qxPcmFormat format{qxMixer::kSampleRate, 2, 512};
-    if (!m_output->Open(format, &DS8Audio::PullFromRing, this))
+    if (!m_output->Open(kOutputFormat, &DS8Audio::PullFromRing, this))
     {
         LogPrint("DS8Audio: Failed creating primary buffer");
         return false;
@@ -90,13 +91,15 @@ bool DS8Audio::OpenOutput(qxPcmOutputKind kind)
 
 bool DS8Audio::Init(const qxAudioSettings*, void*)
 {
-    bool opened = OpenOutput(m_outputKind);
+    if (m_mixerThread != nullptr)
+        return !m_output->IsSilent();
+    const bool opened = OpenOutput(m_outputKind);
     if (!opened)
     {
         // Without a sound card the game still runs: the mix goes to an output that drops it at the same
         // pace, so voices play, end and report as usual.
         m_output = CreatePcmOutput(qxPcmOutputKind::Silent);
-        m_output->Open(qxPcmFormat{qxMixer::kSampleRate, 2, 512}, &DS8Audio::PullFromRing, this);
+        m_output->Open(kOutputFormat, &DS8Audio::PullFromRing, this);
     }
     m_output->Lock();
     m_ring.Clear();
