@@ -24,7 +24,8 @@ void PutInt(std::vector<uint8_t>& out, uint32_t value, int32_t bytes)
 
 void PutTag(std::vector<uint8_t>& out, const char* tag)
 {
-    out.insert(out.end(), tag, tag + 4);
+    for (int32_t i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(tag[i]));
 }
 
 // One channel of a sound: `seconds` long at `rate`, values -1..1 with a short fade at both ends so the
