@@ -64,7 +64,24 @@ class DiskOutputTest : public ::testing::Test
         std::filesystem::remove(file);
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
-        unsetenv("SDL_DISKAUDIODELAY");
+        // The card takes a 512-frame chunk every 25 ms instead of every 11.6: the mixer keeps its 40 ms lead in
+        // data but gets twice the time, so a loaded machine does not make it miss a chunk.
+        setenv("SDL_DISKAUDIODELAY", "25", 1);
+    }
+
+    // Bytes the card has written so far (up to the file's buffering).
+    int64_t Written() const
+    {
+        std::error_code ignored;
+        const auto size = std::filesystem::file_size(file, ignored);
+        return ignored ? 0 : static_cast<int64_t>(size);
+    }
+
+    // Runs frames until the card has taken `bytes` more bytes of the mix.
+    bool Play(DS8Audio& device, int64_t bytes)
+    {
+        const int64_t target = Written() + bytes;
+        return RunFrames(device, [&] { return Written() >= target; });
     }
     void TearDown() override { std::filesystem::remove(file); }
 
@@ -94,8 +111,7 @@ TEST_F(DiskOutputTest, OneShotAppearsUnchangedInTheOutput)
         device.PlayOneShot(request, 1.0f, &handle);
         EXPECT_TRUE(RunFrames(device, [&] { return handle.finished; }));
         // The mix runs ahead of the card: let the last of it reach the file.
-        const auto drained = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
-        RunFrames(device, [&] { return std::chrono::steady_clock::now() > drained; });
+        EXPECT_TRUE(Play(device, 32768));
     }
     const std::vector<int16_t> out = ReadSamples(file);
     const auto found = std::search(out.begin(), out.end(), ramp.begin(), ramp.end());
@@ -118,13 +134,15 @@ TEST_F(DiskOutputTest, LoopingVoicePassingTheListenerMovesFromLeftToRight)
         voice->Set3DDistances(1.0f, 50.0f);
         voice->Set3DPosition({-10, 0, 5});
         voice->Play(true);
-        // The source drives past the listener, from its left to its right, one unit a frame.
-        float x = -10.0f;
+        // The source drives past the listener, from its left to its right, over 0.3 s of output.
+        const int64_t start = Written();
+        const double span = qxMixer::kBytesPerSecond * 0.3;
         EXPECT_TRUE(RunFrames(device, [&] {
+            const float x = -10.0f + 20.0f * static_cast<float>((Written() - start) / span);
             voice->Set3DPosition({x, 0, 5});
-            x += 0.5f;
             return x > 10.0f;
         }));
+        EXPECT_TRUE(Play(device, 32768));
         device.ReleaseVoice(voice);
     }
     const std::vector<int16_t> out = ReadSamples(file);
@@ -160,8 +178,8 @@ TEST_F(DiskOutputTest, StreamedOggPlaysOncePastTheRingsSilentQuarter)
         request.decoder = new qxOggDecoder("Stereo.ogg", FixtureStream("ogg/Stereo.ogg"));
         qxSoundInstance* const music = device.CreateVoice(request);
         music->Play(false);
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1200);
-        EXPECT_TRUE(RunFrames(device, [&] { return std::chrono::steady_clock::now() > end; }));
+        // The silent quarter, the half second and as much silence again.
+        EXPECT_TRUE(Play(device, qxMixer::kBytesPerSecond * 5 / 4));
         device.ReleaseVoice(music);
     }
     const std::vector<int16_t> out = ReadSamples(file);
