@@ -1,6 +1,9 @@
 // qxPhysicsObject: the collision-geometry part of everything that takes part in physics. It wraps one ODE
 // geometry, knows the world it was added to and the message receiver (its owner) that hears about its
 // collisions, and carries the flags the pair filter reads. Subclasses create the concrete geometries.
+//
+// Placement, size, filter words, body attachment and wrapping asked for while a collision pass runs (from a
+// message handler) take effect when the pass ends; getters report the old values until then.
 #pragma once
 
 #include "qxMath.h"

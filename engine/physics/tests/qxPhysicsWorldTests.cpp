@@ -788,4 +788,23 @@ TEST(PhysicsWorld, HandlersMayDestroyEitherSideOfThePairTheyAreToldAbout)
         world->Step(kStep);
     }
 }
+TEST(PhysicsWorld, EditsBeforeTheSpaceExistsWaitForIt)
+{
+    qxPhysicsWorld world;
+    qxPhysicsBox added({1, 1, 1});
+    qxPhysicsBox removed({1, 1, 1});
+    auto destroyed = std::make_unique<qxPhysicsBox>(qxVector3(1, 1, 1));
+    added.AddToWorld(world);
+    removed.AddToWorld(world);
+    removed.RemoveFromWorld(world);
+    destroyed->AddToWorld(world);
+    destroyed.reset();
+    EXPECT_EQ(world.GetPending().size(), 2u);
+    world.Collide();
+    world.CreateSpace({{}, {10, 10, 10}}, 2);
+    EXPECT_TRUE(world.GetPending().empty());
+    EXPECT_EQ(dGeomGetSpace(added.GetGeom()), world.GetSpace());
+    EXPECT_EQ(dGeomGetSpace(removed.GetGeom()), nullptr);
+    EXPECT_EQ(dSpaceGetNumGeoms(world.GetSpace()), 1);
+}
 } // namespace
