@@ -1,4 +1,5 @@
-// morvane-sample OUT_DIR: writes a sample game folder (language texts, sounds and the Data.QXP pack for now).
+// morvane-sample OUT_DIR: writes a sample game folder (language texts, sounds, textures, the HUD font and
+// the Data.QXP pack for now).
 #include "SampleBuilder.h"
 
 #include "qxLog.h"
@@ -31,8 +32,11 @@ int main(int argc, char** argv)
     // The writers take game paths relative to the game folder, so the builder works inside it.
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(argv[1]) / "Misc", error);
-    if (!error)
-        std::filesystem::create_directories(std::filesystem::path(argv[1]) / "Audio", error);
+    for (const char* folder : {"Audio", "Textures", "Menu", "Fonts"})
+    {
+        if (!error)
+            std::filesystem::create_directories(std::filesystem::path(argv[1]) / folder, error);
+    }
     if (!error)
         std::filesystem::current_path(argv[1], error);
     if (error)
@@ -41,7 +45,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds();
+    const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds() && WriteSampleTextures() &&
+                    WriteSampleFonts();
     if (!ok)
     {
         std::fprintf(stderr, "morvane-sample: writing the game folder in %s failed\n", argv[1]);

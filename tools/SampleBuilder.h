@@ -36,3 +36,24 @@ std::vector<uint8_t> SampleWav(int32_t rate, const std::vector<std::vector<float
 std::vector<uint8_t> SampleOgg(int32_t rate, const std::vector<std::vector<float>>& channels);
 // "Audio\...": the menu, console and pickup sounds as WAV files and the menu music "Intro.OGG".
 bool WriteSampleSounds();
+
+// One .QXT file: its format code (0, 5, 8, 9, 10), image size, level-0 size and the bytes of each level; the
+// later levels' sizes halve from level 0's.
+struct SampleQxtImage
+{
+    uint8_t formatCode = 0;
+    int32_t frames = 1;
+    float lod = 0.0f;
+    int32_t imageWidth = 0;
+    int32_t imageHeight = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<std::vector<uint8_t>> levels;
+};
+std::vector<uint8_t> SampleQxt(const SampleQxtImage& image);
+// "Textures\Road.QXT" (R8G8B8 with mipmaps), "Textures\Spark.QXT" (A8R8G8B8), "Textures\Sign.QXT" (DXT1 with
+// mipmaps) and "Menu\Logo.QXT" (100 x 36, not a power of two).
+bool WriteSampleTextures();
+// "Fonts\HUD Font.TTF": a copy of a free font of the system (fonts-dejavu-core), which the language texts
+// name as the HUD's face.
+bool WriteSampleFonts();

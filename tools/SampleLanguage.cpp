@@ -18,10 +18,10 @@ struct KeyedText
 
 // Keys 32768-32791 name the inputs: none, a key, the eight mouse buttons, the six mouse directions, then the
 // word for a game controller, its six axis directions and the word for its buttons. 555661 and 555662 are
-// the HUD's font faces.
+// the HUD's font faces: 555662, the engine's own HUD font, is the face of "Fonts\\HUD Font.TTF".
 constexpr KeyedText kTexts[] = {
     {555661, u"Arial", u"Arial", u"Arial"},
-    {555662, u"Arial", u"Arial", u"Arial"},
+    {555662, u"DejaVu Sans Condensed", u"DejaVu Sans Condensed", u"DejaVu Sans Condensed"},
     {666, u"Blood", u"Krev", u"Blut"},
     {9900606, u"PAUSED", u"POZASTAVENO", u"PAUSE"},
     {1000, u"New game", u"Nová hra", u"Neues Spiel"},

@@ -49,7 +49,7 @@ TEST_F(SampleFolderTest, EnglishHasEveryKeyTheEngineAsksFor)
     ASSERT_EQ(languages.GetFiles().size(), 2u);
     qxLogCapture log;
     ASSERT_TRUE(languages.Select(u"English"));
-    EXPECT_EQ(languages.GetText(555662), qxString(u"Arial"));
+    EXPECT_EQ(languages.GetText(555662), qxString(u"DejaVu Sans Condensed")) << "the HUD font file's face";
     EXPECT_EQ(languages.GetText(555661), qxString(u"Arial"));
     EXPECT_EQ(languages.GetText(1002), qxString(u"Quit"));
     EXPECT_EQ(languages.GetText(1000), qxString(u"New game")) << "the loose file overrides the packed edition";

@@ -1,0 +1,106 @@
+// qxVideoSpriteBatch: the engine's 2-D drawer on the video device. Every drawing call is one short batch of
+// quads appended to two shared dynamic buffers (discarded and restarted only when full, so the card never
+// waits) and drawn at once with the sprite shader the caller passes.
+#pragma once
+
+#include "qxSpriteBatch.h"
+#include "qxVideoDevice.h"
+
+#include <cstdint>
+#include <memory>
+
+class qxVertexDeclaration;
+
+// One vertex as the buffer holds it: position already in clip space, ARGB colour, texture coordinate.
+struct qxSpriteVertex
+{
+    float x = 0.0f;
+    float y = 0.0f;
+    uint32_t color = 0;
+    float u = 0.0f;
+    float v = 0.0f;
+};
+static_assert(sizeof(qxSpriteVertex) == 20);
+
+class qxVideoSpriteBatch : public qxSpriteBatch
+{
+  public:
+    static constexpr int32_t kCapacity = 65536; // vertices, and indices
+
+    explicit qxVideoSpriteBatch(qxVideoDevice* device);
+    ~qxVideoSpriteBatch() override;
+    // The factory the engine installs to get this drawer.
+    static qxSpriteBatch* Create(qxVideoDevice* device);
+
+    void Begin(int32_t quads, qxTexture* texture, qxShader* shader) override;
+    void AddQuad(const qxRect& source, const qxPoint& position, const qxColor& color) override;
+    void AddStretchedQuad(const qxRect& source, const qxRect& destination, const qxColor& color) override;
+    void AddSolidQuad(const qxRect& destination, const qxColor& color) override;
+    void AddRotatedQuad(const qxRect& source, const qxPoint& centre, const qxMatrix2& matrix,
+                        const qxColor& color) override;
+    void AddAlignedQuad(const qxRect& source, uint32_t spriteAnchor, const qxPoint& position, uint32_t screenAnchor,
+                        const qxColor& color) override;
+    void Flush(int32_t quads) override;
+
+    void DrawSprite(qxTexture* texture, const qxRect& source, const qxPoint& position, const qxColor& color,
+                    qxShader* shader) override;
+    void DrawSpriteStretched(qxTexture* texture, const qxRect& source, const qxRect& destination, const qxColor& color,
+                             qxShader* shader) override;
+    void DrawSpriteAligned(qxTexture* texture, const qxRect& source, uint32_t spriteAnchor, const qxPoint& position,
+                           uint32_t screenAnchor, const qxColor& color, qxShader* shader) override;
+    void DrawSpriteRotated(qxTexture* texture, const qxRect& source, uint32_t spriteAnchor, const qxPoint& position,
+                           const qxMatrix2& matrix, uint32_t screenAnchor, const qxColor& color,
+                           qxShader* shader) override;
+    void FillRect(const qxRect& destination, const qxColor& color, qxShader* shader) override;
+    void FillRectAligned(const qxRect& destination, uint32_t screenAnchor, const qxColor& color,
+                         qxShader* shader) override;
+    void DrawText(const qxString& text, qxFont* font, const qxPoint& position, const qxColor& color, qxShader* shader,
+                  bool shadow) override;
+    void DrawTextRange(const qxString& text, qxStringRange range, qxFont* font, const qxPoint& position,
+                       const qxColor& color, qxShader* shader, bool shadow) override;
+    void DrawTextAligned(const qxString& text, qxFont* font, uint32_t unused, const qxPoint& position,
+                         uint32_t screenAnchor, const qxColor& color, qxShader* shader, bool shadow) override;
+    void DrawTextRangeAligned(const qxString& text, qxStringRange range, qxFont* font, const qxPoint& position,
+                              uint32_t screenAnchor, const qxColor& color, qxShader* shader, bool shadow) override;
+
+    void SetVirtualResolution(float width, float height) override;
+    void ResetVirtualResolution() override;
+    void SetViewport(qxShaderParams* params, const qxRect& rect, float minZ, float maxZ) override;
+
+    // Back-buffer size over virtual size per axis (1, 1 without a virtual resolution).
+    qxPoint GetScale() const { return m_scale; }
+    qxDynamicBuffer* GetVertexStream() const { return m_vertices.get(); }
+    qxDynamicBuffer* GetIndexStream() const { return m_indices.get(); }
+    qxVertexDeclaration* GetDeclaration() const { return m_declaration; }
+    // The texture of the batch being built or last drawn (its "Tex0").
+    qxTexture* GetBatchTexture() const { return m_texture; }
+    qxTexture* GetWhiteTexture() const { return m_white; }
+
+  private:
+    // Corners top-left, bottom-left, bottom-right, top-right in pixels, and their texels.
+    void WriteQuad(const qxPoint (&corners)[4], const qxPoint (&texels)[4], const qxColor& color);
+    qxPoint ScreenAnchor(qxPoint position, uint32_t flags) const;
+    void DrawTextGlyphs(const qxString& text, qxStringRange range, qxFont* font, const qxPoint& position, bool aligned,
+                        uint32_t screenAnchor, const qxColor& color, qxShader* shader, bool shadow);
+
+    qxVideoDevice* m_device;
+    std::unique_ptr<qxDynamicBuffer> m_vertices;
+    std::unique_ptr<qxDynamicBuffer> m_indices;
+    qxVertexDeclaration* m_declaration = nullptr;
+    qxTexture* m_white = nullptr;
+    bool m_ownsShaders = false;
+
+    // The batch being built.
+    uint8_t* m_lockedVertices = nullptr;
+    bool m_indicesLocked = false;
+    int32_t m_quadsWritten = 0;
+    int32_t m_quadsLocked = 0;
+    qxTexture* m_texture = nullptr;
+    qxShader* m_shader = nullptr;
+    qxPoint m_surfaceSize;
+    qxPoint m_half;
+
+    bool m_virtual = false;
+    qxPoint m_virtualSize;
+    qxPoint m_scale{1.0f, 1.0f};
+};

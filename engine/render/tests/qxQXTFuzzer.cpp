@@ -1,0 +1,20 @@
+// Fuzz target: texture file bytes through the .QXT loader onto the headless device.
+#include "qxLog.h"
+#include "qxMemoryStream.h"
+#include "qxNullVideoDevice.h"
+#include "qxQXTLoader.h"
+#include "qxTexture.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > (1u << 20))
+        return 0;
+    qxLog::Get()->SetLevel(-1);
+    qxNullVideoDevice device;
+    qxMemoryStream stream(u"F.QXT", data, static_cast<int32_t>(size));
+    delete qxQXTLoader::LoadFromStream(stream, u"F.QXT", &device);
+    return 0;
+}
