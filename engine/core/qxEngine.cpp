@@ -65,11 +65,11 @@ qxEngine& qxEngine::Get()
 qxEngine::qxEngine() : m_sleeper(SystemSleep)
 {
     SetName(u"qxEngine");
-    // The start directory is kept as the bytes the system gave; a longer path than the engine keeps is
-    // simply not remembered.
+    // Kept as the bytes the system gave, so a name in any encoding finds its way back; a path longer than
+    // the engine keeps is not remembered.
     char buffer[1024];
     if (getcwd(buffer, sizeof(buffer)) != nullptr)
-        m_startDirectory = FromUtf8(buffer);
+        m_startDirectory = buffer;
 }
 
 qxEngine::~qxEngine()
@@ -165,8 +165,8 @@ bool qxEngine::SelectLanguage(const qxString& name)
 
 void qxEngine::RestoreCurrentDirectory()
 {
-    if (!m_startDirectory.IsEmpty() && chdir(ToUtf8(m_startDirectory).c_str()) != 0)
-        LogWarning("qxEngine: Cannot return to %s", m_startDirectory);
+    if (!m_startDirectory.empty() && chdir(m_startDirectory.c_str()) != 0)
+        LogWarning("qxEngine: Cannot return to %s", FromUtf8(m_startDirectory.c_str()));
 }
 
 void qxEngine::Sleep(float seconds)

@@ -111,7 +111,8 @@ class qxEngine : public qxMLP
     qxFont* GetHUDFont() const { return m_hudFont; }
     void SetHUDFont(qxFont* font) { m_hudFont = font; }
     qxLanguageList& GetLanguages() { return m_languages; }
-    const qxString& GetStartDirectory() const { return m_startDirectory; }
+    // The directory the program started in, as the system's bytes.
+    const std::string& GetStartDirectory() const { return m_startDirectory; }
 
     // Plays a sound of the engine's own (the console's) at the engine volume group's volume.
     void PlayEngineSound(const qxString& name);
@@ -170,7 +171,7 @@ class qxEngine : public qxMLP
     int32_t m_frameCounter = 0;
     qxTimer m_timer;
     float m_timeScale = 1.0f;
-    qxString m_startDirectory;
+    std::string m_startDirectory;
     qxLanguageList m_languages;
 
     std::vector<std::unique_ptr<qxConsoleCommand>> m_commands;

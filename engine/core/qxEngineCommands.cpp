@@ -10,7 +10,8 @@
 namespace
 {
 
-// The command's owner is the engine it was registered with.
+// The command's owner is the engine it was registered with. Only the program's static SLEEPTIME command
+// can lose it (when another engine that registered it later is destroyed); it then does nothing.
 qxEngine* OwnerEngine(const qxConsoleCommand& command)
 {
     return static_cast<qxEngine*>(command.GetOwner());
@@ -93,7 +94,11 @@ class qxSleepTimeCommand : public qxConsoleCommand
 {
   public:
     qxSleepTimeCommand() : qxConsoleCommand(u"SLEEPTIME") {}
-    void Execute(const qxString& argument) override { OwnerEngine(*this)->SetSleepTime(LeadingNumber(argument)); }
+    void Execute(const qxString& argument) override
+    {
+        if (qxEngine* const engine = OwnerEngine(*this))
+            engine->SetSleepTime(LeadingNumber(argument));
+    }
 };
 
 class qxPrintStackCommand : public qxConsoleCommand

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -104,4 +105,13 @@ TEST(qxMLP, SetAndPushMLP)
     empty.PushMLP(&c, false);
     ASSERT_EQ(empty.GetMLPStack().size(), 1u);
     EXPECT_EQ(empty.GetMLPStack()[0], nullptr);
+}
+
+TEST(qxEngine, RestoreCurrentDirectoryReturnsToWhereTheEngineStarted)
+{
+    const std::filesystem::path start = std::filesystem::current_path();
+    qxEngine engine;
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    engine.RestoreCurrentDirectory();
+    EXPECT_EQ(std::filesystem::current_path(), start);
 }
