@@ -194,31 +194,15 @@ void qxEngine::PushMLP(qxMLP* layer, bool activate)
     m_stack.push_back(m_current);
     if (layer != nullptr)
         layer->SetAlpha(0.0f);
-    m_previous = m_current;
-    if (m_current != nullptr)
-        m_current->Deactivate();
-    if (layer != nullptr)
-    {
-        layer->SetSecondsActive(0.0f);
-        if (activate)
-            layer->Activate();
-    }
-    m_current = layer;
+    SetMLP(layer, activate);
 }
 
 void qxEngine::PushMLPFade(qxMLP* layer, bool fadeIn)
 {
     m_stack.push_back(m_current);
-    m_previous = m_current;
-    if (m_current != nullptr)
-        m_current->Deactivate();
     if (layer != nullptr)
-    {
         layer->SetAlpha(fadeIn ? 0.0f : 1.0f);
-        layer->SetSecondsActive(0.0f);
-        layer->Activate();
-    }
-    m_current = layer;
+    SetMLP(layer, true);
 }
 
 void qxEngine::PrintMLPStack() const

@@ -5,6 +5,7 @@
 #include "qxEngineFixture.h"
 #include "qxFileSystem.h"
 #include "qxLogCapture.h"
+#include "qxMemoryWriter.h"
 
 #include <gmock/gmock.h>
 
@@ -392,4 +393,24 @@ TEST(qxEngineScreenshot, NamesArePaddedToFourDigits)
         {100, "Shot0100.TGA"}, {999, "Shot0999.TGA"}, {1000, "Shot1000.TGA"}, {12345, "Shot12345.TGA"}};
     for (const auto& [number, name] : cases)
         EXPECT_EQ(NarrowString(qxEngine::ScreenshotName(number)), name);
+}
+
+TEST(qxEngineLanguage, InitSelectsTheLanguageByItsBareName)
+{
+    qxTestFolder folder;
+    for (const auto& [file, text] : {std::pair{"Misc/Deutsch.QXL", u"Hallo"}, std::pair{"Misc/English.QXL", u"Hello"}})
+    {
+        qxMemoryWriter out;
+        qxLanguage::Save(out, std::map<int32_t, qxString>{{1, text}}, qxLanguage::kNarrowTexts);
+        folder.Write(file, out.Bytes());
+    }
+    MountGameFolder();
+    qxEngine engine;
+    engine.SetConsoleFileName(u"");
+    engine.Startup(0);
+    // Start-up loads the first file listed; Init asks for English by name.
+    EXPECT_EQ(NarrowString(engine.GetLanguages().GetText(1)), "Hallo");
+    engine.Init(nullptr, nullptr, nullptr, u"English");
+    EXPECT_EQ(NarrowString(engine.GetLanguages().GetText(1)), "Hello");
+    engine.Shutdown();
 }
