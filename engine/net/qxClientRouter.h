@@ -1,0 +1,40 @@
+// qxClientRouter: a joining player's entity manager, which also owns the connection to the host. Frames from
+// the host are delivered to the object registered under the frame's target handle, or to the default handler
+// for target 1; target 0 (the host's own default handler) is never delivered here.
+#pragma once
+
+#include "qxEntityManager.h"
+#include "qxNetDispatcher.h"
+
+#include <cstdint>
+
+class qxNetClient;
+
+class qxClientRouter : public qxEntityManager, public qxNetDispatcher
+{
+  public:
+    qxClientRouter();
+    ~qxClientRouter() override;
+
+    int32_t AllocateHandle() override;
+
+    // Links both ways; the previous client is unlinked. Null unlinks.
+    void SetClient(qxNetClient* client);
+    qxNetClient* GetClient() const { return m_client; }
+
+    // Sends the frame to the host. A frame is never cut: what the socket does not take now goes out in the
+    // client's next updates. The frame's size, or -1 without a connection.
+    int32_t Send(int32_t target, int32_t messageId, const void* payload, int32_t size);
+
+    // Target 1: the default handler; 0: dropped; any other: the object with that handle, dropped when there
+    // is none. The receiver gets Handle(id, payload, size, 0).
+    int32_t Dispatch(int32_t target, int32_t messageId, void* payload, int32_t size, int32_t sender) override;
+
+    // The messages the host may send, with their wire sizes; owners add theirs.
+    qxNetAllowList& GetAllowList() { return m_allowed; }
+    const qxNetAllowList& GetAllowList() const override { return m_allowed; }
+
+  private:
+    qxNetClient* m_client = nullptr;
+    qxNetAllowList m_allowed;
+};

@@ -1,0 +1,193 @@
+// Master-server HTTP client.
+#include "qxHttpClient.h"
+
+#include "qxFormat.h"
+#include "qxHttpEscape.h"
+#include "qxLog.h"
+#include "qxNetSocketUtil.h"
+
+#include <array>
+
+qxHttpClient::qxHttpClient(qxSocketSystem& sockets) : m_sockets(sockets)
+{
+}
+
+qxHttpClient::~qxHttpClient()
+{
+    Disconnect();
+}
+
+void qxHttpClient::OnAnswer(const qxString&, const uint8_t*, int32_t)
+{
+}
+
+void qxHttpClient::Disconnect()
+{
+    m_lookup.reset();
+    CloseSocketGracefully(m_sockets, m_socket);
+    m_state = State::Idle;
+}
+
+bool qxHttpClient::StartConnection()
+{
+    Disconnect();
+    m_lookup = m_sockets.StartResolve(NarrowString(m_host));
+    m_state = State::Resolving;
+    return Progress();
+}
+
+bool qxHttpClient::Progress()
+{
+    if (m_state == State::Resolving)
+    {
+        uint32_t ip = 0;
+        const qxNameLookup::State lookup = m_lookup->Poll(&ip);
+        if (lookup == qxNameLookup::State::Pending)
+            return true;
+        m_lookup.reset();
+        if (lookup == qxNameLookup::State::Failed)
+        {
+            LogWarning("qxNet: cannot resolve the master server \"%s\"", m_host);
+            m_state = State::Idle;
+            return false;
+        }
+        if (!OpenConnection(ip))
+            return false;
+    }
+    if (m_state == State::Connecting)
+    {
+        const qxConnectState state = m_sockets.PollConnect(m_socket, 0);
+        if (state == qxConnectState::Failed)
+        {
+            LogWarning("qxNet: cannot connect to the master server \"%s\" port %d", m_host, m_port);
+            Disconnect();
+            return false;
+        }
+        if (state == qxConnectState::Connected)
+            m_state = State::Connected;
+    }
+    return m_state != State::Idle;
+}
+
+bool qxHttpClient::OpenConnection(uint32_t ip)
+{
+    m_socket = m_sockets.Open(qxSocketKind::Stream);
+    const qxConnectState state = m_sockets.Connect(m_socket, {ip, m_port});
+    if (state == qxConnectState::Failed)
+    {
+        LogWarning("qxNet: cannot connect to the master server \"%s\" port %d", m_host, m_port);
+        Disconnect();
+        return false;
+    }
+    m_sockets.SetNoDelay(m_socket, true);
+    m_state = state == qxConnectState::Connected ? State::Connected : State::Connecting;
+    return true;
+}
+
+bool qxHttpClient::Connect(const qxString& host, uint16_t port)
+{
+    m_host = host;
+    m_port = port;
+    Disconnect();
+    uint32_t ip = 0;
+    if (!ResolveHost(m_sockets, m_host, &ip))
+    {
+        LogWarning("qxNet: cannot resolve the master server \"%s\"", m_host);
+        return false;
+    }
+    if (OpenConnection(ip) && m_state == State::Connecting &&
+        m_sockets.PollConnect(m_socket, kConnectWaitMs) == qxConnectState::Connected)
+        m_state = State::Connected;
+    if (m_state != State::Connected)
+        Disconnect();
+    return m_state == State::Connected;
+}
+
+void qxHttpClient::Post(const qxString& path, const qxString& body)
+{
+    // A reply left incomplete or broken by the previous request must not run into this one's.
+    m_reply.Reset();
+    ++m_requestNumber;
+    m_request.clear();
+    m_requestSent = 0;
+    const std::string narrowBody = NarrowString(body);
+    m_request = "POST " + NarrowString(path) + " HTTP/1.1\r\n";
+    m_request += "Host: " + NarrowString(m_host) + ":" + std::to_string(m_port) + "\r\n";
+    m_request += "Content-Type: application/x-www-form-urlencoded\r\n";
+    m_request += "Content-Length: " + std::to_string(narrowBody.size()) + "\r\n";
+    m_request += "\r\n";
+    m_request += narrowBody;
+    if (!StartConnection())
+    {
+        m_request.clear();
+        return;
+    }
+    SendRequest();
+}
+
+void qxHttpClient::PostData(const qxString& path, const uint8_t* bytes, int32_t length)
+{
+    Post(path, qxString(EscapeBytes(bytes, length, true).c_str()));
+}
+
+void qxHttpClient::CreateHost()
+{
+    Post(u"/Game_CreateHost.php", FormatString("GameID=%d\r\n", m_gameId));
+}
+
+void qxHttpClient::DestroyHost()
+{
+    Post(u"/Game_DestroyHost.php", qxString());
+}
+
+void qxHttpClient::GetHosts()
+{
+    Post(u"/Game_GetHosts.php", FormatString("GameID=%d", m_gameId));
+}
+
+void qxHttpClient::SendRequest()
+{
+    while (m_state == State::Connected && m_requestSent < m_request.size())
+    {
+        const qxIoResult result = m_sockets.Send(m_socket, m_request.data() + m_requestSent,
+                                                 static_cast<int32_t>(m_request.size() - m_requestSent));
+        if (result.status == qxIoStatus::WouldBlock)
+            return;
+        if (result.status != qxIoStatus::Done)
+        {
+            LogWarning("qxNet: the master server connection failed while sending");
+            Disconnect();
+            return;
+        }
+        m_requestSent += static_cast<size_t>(result.count);
+    }
+}
+
+void qxHttpClient::Update()
+{
+    Progress();
+    if (m_state != State::Connected)
+        return;
+    SendRequest();
+
+    const auto sink = [this](const qxString& code, const std::vector<uint8_t>& data) {
+        OnAnswer(code, data.data(), static_cast<int32_t>(data.size()));
+    };
+    std::array<uint8_t, 16384> chunk;
+    // Bounded per frame: at most 64 reads (1 MB, the reply cap), the rest waits for the next update.
+    for (int32_t reads = 0; reads < 64 && m_state == State::Connected; ++reads)
+    {
+        const uint32_t request = m_requestNumber;
+        const qxIoResult result = m_sockets.Receive(m_socket, chunk.data(), static_cast<int32_t>(chunk.size()));
+        if (result.status == qxIoStatus::WouldBlock)
+            break;
+        if (result.status != qxIoStatus::Done)
+        {
+            Disconnect(); // the server ends the connection after its reply
+            break;
+        }
+        m_reply.Feed(chunk.data(), result.count, sink);
+        if (m_requestNumber != request)
+            break; // an answer handler posted a new request: its connection is read from the next update
+    }
+}

@@ -1,0 +1,78 @@
+// The master-server client: posts form requests over one TCP connection per request and hands each answer
+// item of the chunked reply ({code, unescaped data}) to OnAnswer, which the owner overrides. Connecting and
+// sending never wait inside a frame: a request goes out from Update once its connection is up.
+#pragma once
+
+#include "qxHttpReplyParser.h"
+#include "qxSockets.h"
+#include "qxString.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class qxHttpClient
+{
+  public:
+    explicit qxHttpClient(qxSocketSystem& sockets = GetSocketSystem());
+    virtual ~qxHttpClient();
+    qxHttpClient(const qxHttpClient&) = delete;
+    qxHttpClient& operator=(const qxHttpClient&) = delete;
+
+    // Stores the master server's host and port and checks that it can be reached: true when a connection
+    // was made within kConnectWaitMs (a host name, unlike a dotted address, may also wait on the resolver).
+    // Requests connect afresh each time.
+    static constexpr int32_t kConnectWaitMs = 3000;
+    bool Connect(const qxString& host, uint16_t port);
+
+    // Starts a request to the stored host: any reply still in progress is forgotten, the previous connection
+    // closed, a new one started; the request goes out in Update. Host failures log and send nothing.
+    void Post(const qxString& path, const qxString& body);
+    // Posts the bytes escaped for a form body.
+    void PostData(const qxString& path, const uint8_t* bytes, int32_t length);
+
+    void CreateHost();
+    void DestroyHost();
+    void GetHosts();
+
+    // Finishes connecting, sends, receives and parses; call every frame.
+    void Update();
+
+    // One answer item. Does nothing here.
+    virtual void OnAnswer(const qxString& code, const uint8_t* data, int32_t length);
+
+    void SetGameId(int32_t gameId) { m_gameId = gameId; }
+    int32_t GetGameId() const { return m_gameId; }
+    const qxString& GetHost() const { return m_host; }
+    uint16_t GetPort() const { return m_port; }
+
+  private:
+    enum class State : uint8_t
+    {
+        Idle,
+        Resolving,
+        Connecting,
+        Connected,
+    };
+
+    // Closes the connection and starts looking up the stored host; false when that fails at once.
+    bool StartConnection();
+    // Opens a socket and starts connecting it to the address on the stored port; false when that failed.
+    bool OpenConnection(uint32_t ip);
+    // Moves the lookup and the connection on without waiting; false when they failed.
+    bool Progress();
+    void Disconnect();
+    void SendRequest();
+
+    qxSocketSystem& m_sockets;
+    qxSocketHandle m_socket = kNoSocket;
+    std::unique_ptr<qxNameLookup> m_lookup;
+    State m_state = State::Idle;
+    qxString m_host;
+    uint16_t m_port = 0;
+    std::string m_request;
+    size_t m_requestSent = 0;
+    uint32_t m_requestNumber = 0; // tells an answer handler's new request from the one being read
+    qxHttpReplyParser m_reply;
+    int32_t m_gameId = 0;
+};

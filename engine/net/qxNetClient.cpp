@@ -1,0 +1,190 @@
+// LAN client: browsing for hosts, connecting, sending and receiving frames.
+#include "qxNetClient.h"
+
+#include "qxLog.h"
+#include "qxNetMessages.h"
+#include "qxNetSocketUtil.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+
+constexpr int32_t kReceiveRounds = 16;
+
+} // namespace
+
+qxNetClient::qxNetClient(qxSocketSystem& sockets, uint32_t browseIp) : m_sockets(sockets), m_browseIp(browseIp)
+{
+}
+
+qxNetClient::~qxNetClient()
+{
+    Close();
+}
+
+bool qxNetClient::ListenForServers(int32_t port)
+{
+    Close();
+    if (port < 0 || port > 65535)
+        return false;
+    m_socket = m_sockets.Open(qxSocketKind::Datagram);
+    if (!m_sockets.Bind(m_socket, {m_browseIp, static_cast<uint16_t>(port)}))
+    {
+        LogWarning("qxNet: cannot listen for servers on port %d", port);
+        m_sockets.Close(m_socket);
+        return false;
+    }
+    m_browsing = true;
+    return true;
+}
+
+uint16_t qxNetClient::GetBrowsePort() const
+{
+    qxSocketAddress address;
+    return m_browsing && m_sockets.GetLocalAddress(m_socket, &address) ? address.port : 0;
+}
+
+bool qxNetClient::Connect(const qxString& host, int32_t port)
+{
+    Close();
+    uint32_t ip = 0;
+    if (!ResolveHost(m_sockets, host, &ip) || port < 1 || port > 65535)
+    {
+        LogWarning("qxNet: cannot find the host \"%s\" port %d", host, port);
+        return false;
+    }
+    m_receivedBytes = 0;
+    m_secondTimer = 0.0f;
+    m_socket = m_sockets.Open(qxSocketKind::Stream);
+    qxConnectState state = m_sockets.Connect(m_socket, {ip, static_cast<uint16_t>(port)});
+    if (state == qxConnectState::InProgress)
+        state = m_sockets.PollConnect(m_socket, kConnectWaitMs);
+    if (state != qxConnectState::Connected)
+    {
+        LogWarning("qxNet: cannot connect to \"%s\" port %d", host, port);
+        m_sockets.Close(m_socket);
+        return false;
+    }
+    m_sockets.SetNoDelay(m_socket, true);
+    return true;
+}
+
+void qxNetClient::Close()
+{
+    if (m_browsing)
+        m_sockets.Close(m_socket);
+    else
+        CloseSocketGracefully(m_sockets, m_socket);
+    m_browsing = false;
+    ++m_session;
+    // Bytes of an old connection must never be read as the start of the next one.
+    m_received.Reset();
+    m_queue.Clear();
+}
+
+void qxNetClient::Disconnect(const char* reason)
+{
+    LogWarning("qxNet: connection to the host closed: %s", reason);
+    Close();
+}
+
+int32_t qxNetClient::Send(int32_t target, int32_t messageId, const void* payload, int32_t size)
+{
+    if (!IsConnected())
+        return -1;
+    if (!m_queue.Append(target, messageId, payload, size))
+    {
+        LogWarning("qxNet: message %d of %d bytes does not fit a frame", messageId, size);
+        return -1;
+    }
+    if (m_queue.Flush(m_sockets, m_socket) == qxIoStatus::Failed)
+    {
+        Disconnect("sending failed");
+        return -1;
+    }
+    return size + kFrameHeaderSize;
+}
+
+void qxNetClient::Update(float step, bool receive)
+{
+    if (!receive)
+        return;
+    if (m_browsing)
+    {
+        Browse();
+        return;
+    }
+    if (m_socket == kNoSocket)
+        return;
+    if (m_queue.Flush(m_sockets, m_socket) == qxIoStatus::Failed)
+    {
+        Disconnect("sending failed");
+        return;
+    }
+    ReceiveFrames();
+    m_secondTimer += step;
+    if (m_secondTimer > 1.0f)
+    {
+        m_receivedBytes = 0;
+        m_secondTimer = 0.0f;
+    }
+}
+
+void qxNetClient::Browse()
+{
+    std::vector<uint8_t> datagram(65536);
+    qxSocketAddress from;
+    const qxIoResult result =
+        m_sockets.ReceiveFrom(m_socket, datagram.data(), static_cast<int32_t>(datagram.size()), &from);
+    qxServerAnnouncement announcement;
+    if (result.status != qxIoStatus::Done || !DecodeAnnouncement(datagram.data(), result.count, &announcement))
+        return; // anyone on the network can send anything here; what is not an announcement is ignored
+    qxServerMessage message;
+    message.gameId = announcement.gameId;
+    message.serverId = announcement.serverId;
+    message.address = qxString(FormatIpv4(from.ip).c_str());
+    message.port = announcement.port;
+    message.name = GetAnnouncementName(announcement);
+    std::copy(std::begin(announcement.gameData), std::end(announcement.gameData), message.gameData);
+    if (m_router != nullptr)
+        m_router->Dispatch(kClientDefaultTarget, qxServerMessage::kMessageId, &message, sizeof(message), 0);
+}
+
+void qxNetClient::ReceiveFrames()
+{
+    if (m_router == nullptr)
+        return;
+    const uint32_t session = m_session;
+    for (int32_t round = 0; round < kReceiveRounds; ++round)
+    {
+        const qxIoStatus status = m_received.ReceiveFrom(m_sockets, m_socket);
+        qxNetFrame frame;
+        for (;;)
+        {
+            const qxFrameBuffer::Result result = m_received.TakeFrame(m_router->GetAllowList(), &frame);
+            if (result == qxFrameBuffer::Result::NeedMore)
+                break;
+            if (result != qxFrameBuffer::Result::Frame)
+            {
+                LogWarning("qxNet: the host sent a frame that is not allowed (message %d, %d bytes)",
+                           frame.header.messageId, frame.header.length);
+                Close();
+                return;
+            }
+            m_receivedBytes += frame.header.length;
+            m_router->Dispatch(frame.header.target, frame.header.messageId, frame.payload.data(),
+                               static_cast<int32_t>(frame.payload.size()), 0);
+            if (m_session != session || m_router == nullptr)
+                return; // a handler closed or replaced the connection
+        }
+        if (status == qxIoStatus::Closed || status == qxIoStatus::Failed)
+        {
+            Disconnect(status == qxIoStatus::Closed ? "the host ended it" : "receiving failed");
+            return;
+        }
+        if (status == qxIoStatus::WouldBlock)
+            return;
+    }
+}

@@ -1,0 +1,68 @@
+// A player's side of a LAN game: first a UDP socket that listens for hosts' announcements (the LAN browser),
+// then a TCP connection to the chosen host. Announcements and frames are delivered through the router;
+// sends are queued and go out whole, however little the socket takes at a time.
+#pragma once
+
+#include "qxFrameBuffer.h"
+#include "qxNetDispatcher.h"
+#include "qxSendQueue.h"
+#include "qxSockets.h"
+#include "qxString.h"
+
+#include <cstdint>
+
+class qxNetClient
+{
+  public:
+    // How long Connect waits for the host to answer: a blocking connect to a missing host would hold the
+    // frame for minutes.
+    static constexpr int32_t kConnectWaitMs = 3000;
+
+    // browseIp: the local address the LAN browser listens on (0: every address; tests use 127.0.0.1).
+    explicit qxNetClient(qxSocketSystem& sockets = GetSocketSystem(), uint32_t browseIp = 0);
+    ~qxNetClient();
+    qxNetClient(const qxNetClient&) = delete;
+    qxNetClient& operator=(const qxNetClient&) = delete;
+
+    // Opens the browse socket on the port (0: the system chooses, see GetBrowsePort). True when bound.
+    bool ListenForServers(int32_t port);
+    // Leaves browsing and connects to the host; true when the connection was made.
+    bool Connect(const qxString& host, int32_t port);
+    // Nothing unless receive. Browsing: at most one announcement becomes a qxServerMessage for the default
+    // handler. Connected: sends what is queued, then receives and delivers frames.
+    void Update(float step, bool receive);
+    void Close();
+
+    // Queues a frame and sends what the socket takes now. Returns the frame's size, or -1 when there is no
+    // connection or the payload does not fit a frame.
+    int32_t Send(int32_t target, int32_t messageId, const void* payload, int32_t size);
+
+    void SetRouter(qxNetDispatcher* router) { m_router = router; }
+    qxNetDispatcher* GetRouter() const { return m_router; }
+    // The id the host gave this client; the owner stores it.
+    void SetClientId(int32_t clientId) { m_clientId = clientId; }
+    int32_t GetClientId() const { return m_clientId; }
+
+    bool IsBrowsing() const { return m_browsing; }
+    bool IsConnected() const { return m_socket != kNoSocket && !m_browsing; }
+    uint16_t GetBrowsePort() const;
+    int32_t GetReceivedBytes() const { return m_receivedBytes; }
+    int32_t GetBacklog() const { return m_queue.Backlog(); }
+
+  private:
+    void Browse();
+    void ReceiveFrames();
+    void Disconnect(const char* reason);
+
+    qxSocketSystem& m_sockets;
+    uint32_t m_browseIp;
+    qxSocketHandle m_socket = kNoSocket;
+    qxFrameBuffer m_received;
+    qxSendQueue m_queue;
+    bool m_browsing = false;
+    qxNetDispatcher* m_router = nullptr;
+    int32_t m_clientId = 0;
+    int32_t m_receivedBytes = 0;
+    float m_secondTimer = 0.0f;
+    uint32_t m_session = 0; // changes on every close: descriptor numbers are reused, so they cannot tell
+};

@@ -1,0 +1,307 @@
+// LAN host: announcing, accepting, receiving and flushing the client connections.
+#include "qxNetServer.h"
+
+#include "qxLog.h"
+#include "qxNetMessages.h"
+#include "qxNetSocketUtil.h"
+#include "qxRandom.h"
+
+#include <algorithm>
+
+namespace
+{
+
+// Receive rounds per connection and update: each round can fill the 64 KB buffer once.
+constexpr int32_t kReceiveRounds = 16;
+
+} // namespace
+
+qxNetServer::qxNetServer(qxSocketSystem& sockets, qxSocketAddress announceTo)
+    : m_sockets(sockets), m_announceTo(announceTo)
+{
+}
+
+qxNetServer::~qxNetServer()
+{
+    Stop();
+}
+
+bool qxNetServer::Start(const qxString& localAddress, int32_t port, bool announce)
+{
+    Stop();
+    m_announce = announce;
+    uint32_t product = 1;
+    for (int i = 0; i < 4; ++i)
+        product *= static_cast<uint32_t>(RandomInt15());
+    m_serverId = static_cast<int32_t>(product);
+    m_announceTimer = 0.0f;
+    m_receivedBytes = 0;
+    m_secondTimer = 0.0f;
+    m_acceptedCount = 0;
+
+    uint32_t ip = 0;
+    if (!ParseIpv4(NarrowString(localAddress), &ip) || port < 0 || port > 65535)
+    {
+        LogWarning("qxNet: cannot host on \"%s\" port %d", localAddress, port);
+        return false;
+    }
+    m_announcer = m_sockets.Open(qxSocketKind::Datagram);
+    m_sockets.SetBroadcast(m_announcer, true);
+
+    m_listener = m_sockets.Open(qxSocketKind::Stream);
+    // Without it a host restarted within the TIME_WAIT of its last game could not bind its port again.
+    m_sockets.SetReuseAddress(m_listener, true);
+    qxSocketAddress bound;
+    if (!m_sockets.Bind(m_listener, {ip, static_cast<uint16_t>(port)}) || !m_sockets.Listen(m_listener) ||
+        !m_sockets.GetLocalAddress(m_listener, &bound))
+    {
+        LogWarning("qxNet: cannot listen on \"%s\" port %d", localAddress, port);
+        m_sockets.Close(m_listener);
+    }
+    else
+    {
+        m_port = bound.port;
+        m_sockets.SetNoDelay(m_listener, true);
+    }
+    return m_announcer != kNoSocket && m_listener != kNoSocket;
+}
+
+void qxNetServer::Stop()
+{
+    // One last flush; clients it cannot reach are closed below with the rest, without messages, as the
+    // owner may be tearing down its handlers already.
+    for (auto& connection : m_connections)
+    {
+        if (connection->active)
+            connection->queue.Flush(m_sockets, connection->socket);
+    }
+    for (auto& connection : m_connections)
+        CloseSocketGracefully(m_sockets, connection->socket);
+    m_connections.clear();
+    CloseSocketGracefully(m_sockets, m_listener);
+    m_sockets.Close(m_announcer);
+}
+
+void qxNetServer::Update(float step)
+{
+    if (m_announce)
+        Announce(step);
+    AcceptOne();
+
+    std::vector<int32_t> active;
+    for (const auto& connection : m_connections)
+    {
+        if (connection->active)
+            active.push_back(connection->clientId);
+    }
+    // By id, not by record: a handler may drop clients or stop the server while frames are delivered.
+    for (const int32_t clientId : active)
+        ReceiveFrom(clientId);
+
+    m_secondTimer += step;
+    if (m_secondTimer > 1.0f)
+    {
+        m_receivedBytes = 0;
+        m_secondTimer = 0.0f;
+    }
+    Flush();
+}
+
+void qxNetServer::Announce(float step)
+{
+    m_announceTimer -= step;
+    if (m_announceTimer >= 0.0f || m_announcer == kNoSocket)
+        return;
+    m_announceTimer = kAnnounceInterval;
+
+    qxServerMessage message;
+    Deliver(kServerDefaultTarget, qxServerMessage::kMessageId, &message, sizeof(message), 0);
+    qxServerAnnouncement announcement;
+    announcement.gameId = message.gameId;
+    announcement.serverId = m_serverId;
+    announcement.port = m_port;
+    SetAnnouncementName(announcement, message.name);
+    std::copy(std::begin(message.gameData), std::end(message.gameData), announcement.gameData);
+    uint8_t datagram[kAnnouncementSize];
+    EncodeAnnouncement(announcement, datagram);
+    const qxSocketAddress to = {m_announceTo.ip,
+                                m_announceTo.port != 0 ? m_announceTo.port : static_cast<uint16_t>(m_port)};
+    m_sockets.SendTo(m_announcer, datagram, kAnnouncementSize, to);
+}
+
+void qxNetServer::AcceptOne()
+{
+    qxSocketAddress peer;
+    qxSocketHandle socket = m_sockets.Accept(m_listener, &peer);
+    if (socket == kNoSocket)
+        return;
+    const qxString address(FormatIpv4(peer.ip).c_str());
+    if (static_cast<int32_t>(m_connections.size()) >= kMaxConnections || m_router == nullptr)
+    {
+        LogWarning("qxNet: refused a connection from %s: the server is full", address);
+        CloseSocketGracefully(m_sockets, socket);
+        return;
+    }
+    int32_t clientId = m_router->AllocateHandle();
+    while (clientId == 0 || Find(clientId) != nullptr)
+        clientId = m_router->AllocateHandle();
+
+    auto connection = std::make_unique<qxNetConnection>();
+    connection->socket = socket;
+    connection->clientId = clientId;
+    connection->address = address;
+    m_sockets.SetNoDelay(socket, true);
+    m_connections.push_back(std::move(connection));
+    ++m_acceptedCount;
+
+    qxConnectMessage message;
+    message.clientId = clientId;
+    message.address = address;
+    message.accept = 1;
+    Deliver(kServerDefaultTarget, qxConnectMessage::kMessageId, &message, sizeof(message), clientId);
+    qxNetConnection* const accepted = Find(clientId);
+    if (accepted == nullptr)
+        return; // the handler dropped it already
+    if (message.accept == 0)
+    {
+        // A refused client is closed at once rather than kept deaf and mute: an open socket nobody reads
+        // would hold a descriptor and a buffer for as long as the peer likes.
+        CloseSocketGracefully(m_sockets, accepted->socket);
+        RemoveConnection(clientId);
+        return;
+    }
+    accepted->active = true;
+}
+
+void qxNetServer::ReceiveFrom(int32_t clientId)
+{
+    for (int32_t round = 0; round < kReceiveRounds; ++round)
+    {
+        qxNetConnection* connection = Find(clientId);
+        if (connection == nullptr || !connection->active || m_router == nullptr)
+            return;
+        const qxIoStatus status = connection->received.ReceiveFrom(m_sockets, connection->socket);
+        qxNetFrame frame;
+        for (;;)
+        {
+            const qxFrameBuffer::Result result = connection->received.TakeFrame(m_router->GetAllowList(), &frame);
+            if (result == qxFrameBuffer::Result::NeedMore)
+                break;
+            if (result != qxFrameBuffer::Result::Frame)
+            {
+                LogWarning("qxNet: client %d (%s) sent a frame that is not allowed (message %d, %d bytes); "
+                           "disconnecting it",
+                           clientId, connection->address, frame.header.messageId, frame.header.length);
+                Disconnect(clientId);
+                return;
+            }
+            m_receivedBytes += frame.header.length;
+            // The sender is the connection the bytes came from; handlers must believe it and not a client id
+            // written in the payload.
+            Deliver(frame.header.target, frame.header.messageId, frame.payload.data(),
+                    static_cast<int32_t>(frame.payload.size()), clientId);
+            connection = Find(clientId);
+            if (connection == nullptr || !connection->active || m_router == nullptr)
+                return;
+        }
+        if (status == qxIoStatus::Closed || status == qxIoStatus::Failed)
+        {
+            Disconnect(clientId);
+            return;
+        }
+        if (status == qxIoStatus::WouldBlock)
+            return;
+    }
+}
+
+void qxNetServer::Flush()
+{
+    std::vector<int32_t> dropped;
+    for (const auto& connection : m_connections)
+    {
+        if (!connection->active)
+            continue;
+        const qxIoStatus status = connection->queue.Flush(m_sockets, connection->socket);
+        if (status == qxIoStatus::Failed || connection->queue.Backlog() > kMaxBacklog)
+            dropped.push_back(connection->clientId);
+    }
+    for (const int32_t clientId : dropped)
+        Disconnect(clientId);
+}
+
+void qxNetServer::Disconnect(int32_t clientId)
+{
+    if (!DropClient(clientId))
+        return;
+    qxDisconnectMessage message(clientId);
+    Deliver(kServerDefaultTarget, qxDisconnectMessage::kMessageId, &message, sizeof(message), clientId);
+}
+
+bool qxNetServer::DropClient(int32_t clientId)
+{
+    qxNetConnection* const connection = Find(clientId);
+    if (connection == nullptr)
+        return false;
+    CloseSocketGracefully(m_sockets, connection->socket);
+    return RemoveConnection(clientId);
+}
+
+void qxNetServer::Send(int32_t target, int32_t messageId, const void* payload, int32_t size, int32_t clientId)
+{
+    Queue(target, messageId, payload, size, clientId, false);
+}
+
+void qxNetServer::SendUnreliable(int32_t target, int32_t messageId, const void* payload, int32_t size, int32_t clientId)
+{
+    Queue(target, messageId, payload, size, clientId, true);
+}
+
+void qxNetServer::Queue(int32_t target, int32_t messageId, const void* payload, int32_t size, int32_t clientId,
+                        bool unreliable)
+{
+    for (const auto& connection : m_connections)
+    {
+        if (!connection->active || (clientId != 0 && connection->clientId != clientId))
+            continue;
+        qxSendQueue& queue = connection->queue;
+        const bool queued = unreliable ? queue.AppendUnreliable(target, messageId, payload, size)
+                                       : queue.Append(target, messageId, payload, size);
+        if (!queued)
+        {
+            LogWarning("qxNet: message %d of %d bytes does not fit a frame", messageId, size);
+            return;
+        }
+        if (clientId != 0)
+            return;
+    }
+}
+
+const qxNetConnection* qxNetServer::FindConnection(int32_t clientId) const
+{
+    for (const auto& connection : m_connections)
+    {
+        if (connection->clientId == clientId)
+            return connection.get();
+    }
+    return nullptr;
+}
+
+qxNetConnection* qxNetServer::Find(int32_t clientId)
+{
+    return const_cast<qxNetConnection*>(FindConnection(clientId));
+}
+
+bool qxNetServer::RemoveConnection(int32_t clientId)
+{
+    const auto found = std::find_if(m_connections.begin(), m_connections.end(),
+                                    [clientId](const auto& connection) { return connection->clientId == clientId; });
+    if (found == m_connections.end())
+        return false;
+    m_connections.erase(found);
+    return true;
+}
+
+int32_t qxNetServer::Deliver(int32_t target, int32_t messageId, void* payload, int32_t size, int32_t sender)
+{
+    return m_router != nullptr ? m_router->Dispatch(target, messageId, payload, size, sender) : 0;
+}

@@ -1,0 +1,94 @@
+// The host of a LAN game: a TCP listener that accepts clients, one connection record per client with its
+// receive buffer and send queues, and a UDP socket that announces the game once a second. Frames received
+// are delivered through the router with the sender's client id; the router's sends are queued here and go
+// out at the end of each update.
+#pragma once
+
+#include "qxFrameBuffer.h"
+#include "qxNetDispatcher.h"
+#include "qxSendQueue.h"
+#include "qxSockets.h"
+#include "qxString.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct qxNetConnection
+{
+    qxSocketHandle socket = kNoSocket;
+    int32_t clientId = 0;
+    qxString address; // "a.b.c.d" of the peer
+    qxFrameBuffer received;
+    qxSendQueue queue;
+    bool active = false;
+};
+
+class qxNetServer
+{
+  public:
+    static constexpr int32_t kGamePort = 24958;
+    // A client whose unsent main queue exceeds this after a flush is dropped.
+    static constexpr int32_t kMaxBacklog = 1024;
+    // The lobby holds four players; more sockets than this are refused at once so that nobody can exhaust
+    // descriptors and receive buffers by opening connections.
+    static constexpr int32_t kMaxConnections = 8;
+    static constexpr float kAnnounceInterval = 1.0f;
+
+    // announceTo: where announcements go. Port 0 means the server's own port. Tests announce to 127.0.0.1.
+    explicit qxNetServer(qxSocketSystem& sockets = GetSocketSystem(), qxSocketAddress announceTo = {kBroadcastIp, 0});
+    ~qxNetServer();
+    qxNetServer(const qxNetServer&) = delete;
+    qxNetServer& operator=(const qxNetServer&) = delete;
+
+    // localAddress must be dotted text; port 0 lets the system choose (GetPort tells which). True when both
+    // sockets are up.
+    bool Start(const qxString& localAddress, int32_t port, bool announce);
+    void SetAnnounce(bool on) { m_announce = on; }
+    void Update(float step);
+    // Closes and forgets the client without any message. False when there is no such client.
+    bool DropClient(int32_t clientId);
+    // Sends what is queued once, closes every connection and both sockets.
+    void Stop();
+
+    // Queues a frame for the active connection with that client id, or for every active one when the id is 0.
+    void Send(int32_t target, int32_t messageId, const void* payload, int32_t size, int32_t clientId);
+    // The same into the queues of frames that are sent once and then dropped.
+    void SendUnreliable(int32_t target, int32_t messageId, const void* payload, int32_t size, int32_t clientId);
+
+    void SetRouter(qxNetDispatcher* router) { m_router = router; }
+    qxNetDispatcher* GetRouter() const { return m_router; }
+
+    int32_t GetServerId() const { return m_serverId; }
+    int32_t GetPort() const { return m_port; }
+    int32_t GetReceivedBytes() const { return m_receivedBytes; }
+    int32_t GetAcceptedCount() const { return m_acceptedCount; }
+    int32_t GetConnectionCount() const { return static_cast<int32_t>(m_connections.size()); }
+    const qxNetConnection* FindConnection(int32_t clientId) const;
+
+  private:
+    void Announce(float step);
+    void AcceptOne();
+    void ReceiveFrom(int32_t clientId);
+    void Flush();
+    // Closes the client, forgets it and tells the default handler with qxDisconnectMessage.
+    void Disconnect(int32_t clientId);
+    qxNetConnection* Find(int32_t clientId);
+    bool RemoveConnection(int32_t clientId);
+    int32_t Deliver(int32_t target, int32_t messageId, void* payload, int32_t size, int32_t sender);
+    void Queue(int32_t target, int32_t messageId, const void* payload, int32_t size, int32_t clientId, bool unreliable);
+
+    qxSocketSystem& m_sockets;
+    qxSocketAddress m_announceTo;
+    int32_t m_serverId = 0;
+    qxSocketHandle m_listener = kNoSocket;
+    qxSocketHandle m_announcer = kNoSocket;
+    float m_announceTimer = 0.0f;
+    int32_t m_port = 0;
+    std::vector<std::unique_ptr<qxNetConnection>> m_connections;
+    bool m_announce = false;
+    qxNetDispatcher* m_router = nullptr;
+    int32_t m_receivedBytes = 0;
+    float m_secondTimer = 0.0f;
+    int32_t m_acceptedCount = 0;
+};

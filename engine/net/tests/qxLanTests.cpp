@@ -1,0 +1,419 @@
+// The LAN host and client together: frames both ways on 127.0.0.1, announcements, refused and hostile
+// clients, backlogs. A recording router stands in for the game's routers.
+#include "qxNetClient.h"
+#include "qxNetMessages.h"
+#include "qxNetServer.h"
+#include "qxWireBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+constexpr int32_t kChat = HashName("TestChat"); // 0..65524 bytes, so long frames reach the wire
+constexpr int32_t kPing = HashName("TestPing"); // 4 bytes
+constexpr int32_t kBoundedUpdates = 20'000;
+
+struct Delivery
+{
+    int32_t target;
+    int32_t messageId;
+    std::vector<uint8_t> payload;
+    int32_t sender;
+};
+
+class RecordingRouter : public qxNetDispatcher
+{
+  public:
+    RecordingRouter()
+    {
+        m_allowed.Allow(kChat, 0, kMaxFramePayload);
+        m_allowed.Allow(kPing, 4);
+    }
+
+    int32_t Dispatch(int32_t target, int32_t messageId, void* payload, int32_t size, int32_t sender) override
+    {
+        if (onDispatch)
+            onDispatch(messageId, payload);
+        const auto* const bytes = static_cast<const uint8_t*>(payload);
+        const bool record = messageId != qxServerMessage::kMessageId && messageId != qxConnectMessage::kMessageId;
+        deliveries.push_back(
+            {target, messageId, record ? std::vector<uint8_t>(bytes, bytes + size) : std::vector<uint8_t>(), sender});
+        return 1;
+    }
+    int32_t AllocateHandle() override { return nextHandle++; }
+    const qxNetAllowList& GetAllowList() const override { return m_allowed; }
+
+    std::vector<Delivery> Of(int32_t messageId) const
+    {
+        std::vector<Delivery> found;
+        for (const Delivery& delivery : deliveries)
+        {
+            if (delivery.messageId == messageId)
+                found.push_back(delivery);
+        }
+        return found;
+    }
+
+    std::vector<Delivery> deliveries;
+    std::function<void(int32_t, void*)> onDispatch;
+    int32_t nextHandle = 3;
+
+  private:
+    qxNetAllowList m_allowed;
+};
+
+class qxLanTest : public ::testing::TestWithParam<bool>
+{
+  protected:
+    void SetUp() override
+    {
+        m_sockets = GetParam() ? CreateMemorySocketSystem() : CreatePosixSocketSystem();
+        m_server = std::make_unique<qxNetServer>(*m_sockets);
+        m_server->SetRouter(&m_hostRouter);
+        ASSERT_TRUE(m_server->Start(u"127.0.0.1", 0, false));
+        ASSERT_NE(m_server->GetPort(), 0);
+    }
+
+    void TearDown() override
+    {
+        m_clients.clear();
+        m_server.reset();
+    }
+
+    qxNetClient& AddClient()
+    {
+        m_clientRouters.push_back(std::make_unique<RecordingRouter>());
+        m_clients.push_back(std::make_unique<qxNetClient>(*m_sockets, kLoopbackIp));
+        m_clients.back()->SetRouter(m_clientRouters.back().get());
+        EXPECT_TRUE(m_clients.back()->Connect(u"127.0.0.1", m_server->GetPort()));
+        return *m_clients.back();
+    }
+
+    // Updates everyone until the condition holds; false when it never did.
+    bool UpdateUntil(const std::function<bool()>& done)
+    {
+        for (int32_t i = 0; i < kBoundedUpdates; ++i)
+        {
+            if (done())
+                return true;
+            m_server->Update(0.01f);
+            for (auto& client : m_clients)
+                client->Update(0.01f, true);
+        }
+        return done();
+    }
+
+    std::unique_ptr<qxSocketSystem> m_sockets;
+    RecordingRouter m_hostRouter;
+    std::unique_ptr<qxNetServer> m_server;
+    std::vector<std::unique_ptr<RecordingRouter>> m_clientRouters;
+    std::vector<std::unique_ptr<qxNetClient>> m_clients;
+};
+
+TEST_P(qxLanTest, ServerAndTwoClientsExchangeFramesBothWays)
+{
+    qxNetClient& first = AddClient();
+    qxNetClient& second = AddClient();
+    // One accept per update: both were waiting, they come in on consecutive updates.
+    m_server->Update(0.01f);
+    EXPECT_EQ(m_server->GetAcceptedCount(), 1);
+    m_server->Update(0.01f);
+    EXPECT_EQ(m_server->GetAcceptedCount(), 2);
+    const std::vector<Delivery> connects = m_hostRouter.Of(qxConnectMessage::kMessageId);
+    ASSERT_EQ(connects.size(), 2u);
+    EXPECT_EQ(connects[0].sender, 3);
+    EXPECT_EQ(connects[1].sender, 4);
+
+    // Client to host: several frames coalesced in one update, and frames long enough to be split.
+    const std::vector<uint8_t> big(kMaxFramePayload, 0xC3);
+    const std::vector<uint8_t> ping = {1, 2, 3, 4};
+    for (int i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(first.Send(7, kPing, ping.data(), 4), 16);
+        EXPECT_GT(second.Send(kServerDefaultTarget, kChat, big.data(), static_cast<int32_t>(big.size())), 0);
+    }
+    ASSERT_TRUE(UpdateUntil([&] { return m_hostRouter.Of(kChat).size() == 3 && m_hostRouter.Of(kPing).size() == 3; }));
+    for (const Delivery& delivery : m_hostRouter.Of(kPing))
+    {
+        EXPECT_EQ(delivery.target, 7);
+        EXPECT_EQ(delivery.sender, 3) << "the sender is the connection, whatever the frame says";
+        EXPECT_EQ(delivery.payload, ping);
+    }
+    for (const Delivery& delivery : m_hostRouter.Of(kChat))
+    {
+        EXPECT_EQ(delivery.sender, 4);
+        EXPECT_EQ(delivery.payload, big);
+    }
+
+    // Host to clients: id 0 reaches both, an id reaches its client only, an unknown id reaches nobody.
+    m_server->Send(kClientDefaultTarget, kPing, ping.data(), 4, 0);
+    m_server->Send(9, kChat, big.data(), 100, 4);
+    m_server->Send(9, kChat, big.data(), 100, 99);
+    ASSERT_TRUE(UpdateUntil([&] { return m_clientRouters[1]->deliveries.size() == 2; }));
+    UpdateUntil([] { return false; }); // let anything stray arrive
+    ASSERT_EQ(m_clientRouters[0]->deliveries.size(), 1u);
+    EXPECT_EQ(m_clientRouters[0]->deliveries[0].target, kClientDefaultTarget);
+    EXPECT_EQ(m_clientRouters[1]->Of(kChat).size(), 1u);
+    EXPECT_EQ(m_clientRouters[1]->Of(kChat)[0].target, 9);
+}
+
+TEST_P(qxLanTest, AnnouncementsReachBrowsersOnceASecond)
+{
+    qxNetClient browser(*m_sockets, kLoopbackIp);
+    RecordingRouter browserRouter;
+    browser.SetRouter(&browserRouter);
+    ASSERT_TRUE(browser.ListenForServers(0));
+    qxNetServer host(*m_sockets, {kLoopbackIp, browser.GetBrowsePort()});
+    host.SetRouter(&m_hostRouter);
+    ASSERT_TRUE(host.Start(u"127.0.0.1", 0, true));
+    const std::string longName(80, 'L');
+    m_hostRouter.onDispatch = [&](int32_t id, void* payload) {
+        if (id != qxServerMessage::kMessageId)
+            return;
+        auto* const message = static_cast<qxServerMessage*>(payload);
+        message->gameId = 176139;
+        message->name = qxString(longName.c_str());
+        message->gameData[0] = 42;
+    };
+
+    // A stranger's datagrams that are not announcements are ignored.
+    qxSocketHandle stranger = m_sockets->Open(qxSocketKind::Datagram);
+    uint8_t junk[kAnnouncementSize] = {};
+    PutInt32(junk + 8, 70000);
+    m_sockets->SendTo(stranger, junk, 20, {kLoopbackIp, browser.GetBrowsePort()});
+    m_sockets->SendTo(stranger, junk, kAnnouncementSize, {kLoopbackIp, browser.GetBrowsePort()});
+    m_sockets->Close(stranger);
+
+    const auto announcements = [&] { return browserRouter.Of(qxServerMessage::kMessageId).size(); };
+    const auto step = [&](float seconds) {
+        host.Update(seconds);
+        for (int i = 0; i < 100; ++i)
+            browser.Update(0.0f, true);
+    };
+    step(0.01f);
+    UpdateUntil([&] {
+        browser.Update(0.0f, true);
+        return announcements() == 1;
+    });
+    ASSERT_EQ(announcements(), 1u) << "the first announcement goes out on the first update";
+    EXPECT_EQ(browserRouter.deliveries.size(), 1u);
+    step(0.5f);
+    step(0.49f);
+    EXPECT_EQ(announcements(), 1u);
+    step(0.02f);
+    UpdateUntil([&] {
+        browser.Update(0.0f, true);
+        return announcements() == 2;
+    });
+    EXPECT_EQ(announcements(), 2u);
+
+    // The browser's message is built from the datagram: the name cut to 63 bytes, the sender's address.
+    RecordingRouter inspector;
+    inspector.onDispatch = [&](int32_t id, void* payload) {
+        const auto* const message = static_cast<const qxServerMessage*>(payload);
+        EXPECT_EQ(id, qxServerMessage::kMessageId);
+        EXPECT_EQ(message->gameId, 176139);
+        EXPECT_EQ(message->serverId, host.GetServerId());
+        EXPECT_EQ(message->port, host.GetPort());
+        EXPECT_EQ(message->address, qxString(u"127.0.0.1"));
+        EXPECT_EQ(message->name, qxString(longName.substr(0, 63).c_str()));
+        EXPECT_EQ(message->gameData[0], 42);
+    };
+    browser.SetRouter(&inspector);
+    step(1.01f);
+    UpdateUntil([&] {
+        browser.Update(0.0f, true);
+        return !inspector.deliveries.empty();
+    });
+    EXPECT_EQ(inspector.deliveries.size(), 1u);
+}
+
+TEST_P(qxLanTest, RefusedClientIsClosedAndNeverHeard)
+{
+    m_hostRouter.onDispatch = [](int32_t id, void* payload) {
+        if (id == qxConnectMessage::kMessageId)
+            static_cast<qxConnectMessage*>(payload)->accept = 0;
+    };
+    qxNetClient& client = AddClient();
+    const std::vector<uint8_t> ping = {1, 2, 3, 4};
+    client.Send(5, kPing, ping.data(), 4);
+    ASSERT_TRUE(UpdateUntil([&] { return !client.IsConnected(); }));
+    EXPECT_EQ(m_server->GetConnectionCount(), 0);
+    EXPECT_TRUE(m_hostRouter.Of(kPing).empty());
+    EXPECT_TRUE(m_hostRouter.Of(qxDisconnectMessage::kMessageId).empty());
+}
+
+TEST_P(qxLanTest, HostileFramesDisconnectTheSender)
+{
+    struct Case
+    {
+        const char* name;
+        qxNetFrameHeader header;
+        int32_t payloadBytes;
+    };
+    const Case cases[] = {
+        {"length 0", {0, kPing, 0}, 0},
+        {"length 11", {0, kPing, 11}, 0},
+        {"length -1", {0, kPing, -1}, 0},
+        {"length 65537", {0, kChat, kMaxFrameSize + 1}, 100},
+        {"short payload", {0, kPing, 14}, 2},
+        {"unknown id", {0, HashName("Nobody"), 12}, 0},
+        {"in-process connect message", {0, qxConnectMessage::kMessageId, 12 + 24}, 24},
+        {"in-process announcement", {0, qxServerMessage::kMessageId, 12 + 104}, 104},
+    };
+    for (const Case& c : cases)
+    {
+        m_hostRouter.deliveries.clear();
+        qxSocketHandle raw = m_sockets->Open(qxSocketKind::Stream);
+        qxConnectState state = m_sockets->Connect(raw, {kLoopbackIp, static_cast<uint16_t>(m_server->GetPort())});
+        if (state == qxConnectState::InProgress)
+            state = m_sockets->PollConnect(raw, 5000);
+        ASSERT_EQ(state, qxConnectState::Connected);
+        ASSERT_TRUE(UpdateUntil([&] { return !m_hostRouter.Of(qxConnectMessage::kMessageId).empty(); })) << c.name;
+        std::vector<uint8_t> bytes(kFrameHeaderSize + static_cast<size_t>(c.payloadBytes), 0xEE);
+        EncodeFrameHeader(c.header, bytes.data());
+        ASSERT_EQ(m_sockets->Send(raw, bytes.data(), static_cast<int32_t>(bytes.size())).status, qxIoStatus::Done);
+        ASSERT_TRUE(UpdateUntil([&] { return !m_hostRouter.Of(qxDisconnectMessage::kMessageId).empty(); })) << c.name;
+        const Delivery gone = m_hostRouter.Of(qxDisconnectMessage::kMessageId)[0];
+        EXPECT_EQ(gone.sender, GetInt32(gone.payload.data())) << c.name;
+        EXPECT_EQ(m_hostRouter.deliveries.size(), 2u) << c.name << ": nothing but connect and disconnect";
+        EXPECT_EQ(m_server->GetConnectionCount(), 0) << c.name;
+        m_sockets->Close(raw);
+    }
+}
+
+TEST_P(qxLanTest, ClientThatStopsReadingIsDroppedAndClosedPeersAreNoticed)
+{
+    qxNetClient& slow = AddClient();
+    AddClient();
+    ASSERT_TRUE(UpdateUntil([&] { return m_server->GetConnectionCount() == 2; }));
+    const int32_t slowId = m_hostRouter.Of(qxConnectMessage::kMessageId)[0].sender;
+    const qxNetConnection* const connection = m_server->FindConnection(slowId);
+    ASSERT_NE(connection, nullptr);
+    m_sockets->SetSendBufferSize(connection->socket, 4096);
+
+    // The slow client never updates; the host keeps sending until the backlog passes 1024 bytes.
+    const std::vector<uint8_t> chunk(1000, 0x11);
+    for (int32_t i = 0; i < 100'000 && m_server->FindConnection(slowId) != nullptr; ++i)
+    {
+        m_server->Send(2, kChat, chunk.data(), 1000, slowId);
+        m_server->SendUnreliable(2, kChat, chunk.data(), 100, slowId);
+        m_server->Update(0.01f);
+    }
+    ASSERT_EQ(m_server->FindConnection(slowId), nullptr);
+    ASSERT_EQ(m_hostRouter.Of(qxDisconnectMessage::kMessageId).size(), 1u);
+    EXPECT_EQ(m_hostRouter.Of(qxDisconnectMessage::kMessageId)[0].sender, slowId);
+    (void)slow;
+
+    // The other client closes: the host notices and says so.
+    m_clients[1]->Close();
+    ASSERT_TRUE(UpdateUntil([&] { return m_hostRouter.Of(qxDisconnectMessage::kMessageId).size() == 2; }));
+    EXPECT_EQ(m_server->GetConnectionCount(), 0);
+}
+
+TEST_P(qxLanTest, ClientIdsAreNeverSharedAndConnectionsAreCapped)
+{
+    m_hostRouter.nextHandle = 0; // the counter gives 0 first, which is the default handler, never a client
+    AddClient();
+    ASSERT_TRUE(UpdateUntil([&] { return m_server->GetConnectionCount() == 1; }));
+    m_hostRouter.nextHandle = 1; // rewound: the next one must skip the id in use
+    AddClient();
+    ASSERT_TRUE(UpdateUntil([&] { return m_server->GetConnectionCount() == 2; }));
+    const std::vector<Delivery> connects = m_hostRouter.Of(qxConnectMessage::kMessageId);
+    EXPECT_EQ(connects[0].sender, 1);
+    EXPECT_EQ(connects[1].sender, 2);
+
+    for (int32_t i = 2; i < qxNetServer::kMaxConnections + 2; ++i)
+        AddClient();
+    UpdateUntil([&] { return m_server->GetAcceptedCount() == qxNetServer::kMaxConnections; });
+    UpdateUntil([] { return false; });
+    EXPECT_EQ(m_server->GetConnectionCount(), qxNetServer::kMaxConnections);
+    int32_t connected = 0;
+    for (const auto& client : m_clients)
+        connected += client->IsConnected() ? 1 : 0;
+    EXPECT_EQ(connected, qxNetServer::kMaxConnections);
+}
+
+TEST_P(qxLanTest, ReconnectingForgetsTheOldStream)
+{
+    // A host that sends half a header and is left for another.
+    qxSocketHandle listener = m_sockets->Open(qxSocketKind::Stream);
+    ASSERT_TRUE(m_sockets->Bind(listener, {kLoopbackIp, 0}));
+    ASSERT_TRUE(m_sockets->Listen(listener));
+    qxSocketAddress address;
+    m_sockets->GetLocalAddress(listener, &address);
+    RecordingRouter router;
+    qxNetClient client(*m_sockets, kLoopbackIp);
+    client.SetRouter(&router);
+    ASSERT_TRUE(client.Connect(u"127.0.0.1", address.port));
+    qxSocketHandle half = kNoSocket;
+    for (int32_t i = 0; i < kBoundedUpdates && half == kNoSocket; ++i)
+        half = m_sockets->Accept(listener, nullptr);
+    const uint8_t start[6] = {1, 0, 0, 0, 9, 9};
+    ASSERT_EQ(m_sockets->Send(half, start, 6).count, 6);
+    for (int32_t i = 0; i < 1000; ++i)
+        client.Update(0.01f, true);
+
+    ASSERT_TRUE(client.Connect(u"127.0.0.1", m_server->GetPort()));
+    ASSERT_TRUE(UpdateUntil([&] {
+        client.Update(0.01f, true);
+        return m_server->GetConnectionCount() == 1;
+    }));
+    const uint8_t ping[4] = {4, 3, 2, 1};
+    m_server->Send(kClientDefaultTarget, kPing, ping, 4, 0);
+    ASSERT_TRUE(UpdateUntil([&] {
+        client.Update(0.01f, true);
+        return !router.deliveries.empty();
+    }));
+    EXPECT_EQ(router.deliveries[0].messageId, kPing);
+    EXPECT_EQ(router.deliveries[0].payload, std::vector<uint8_t>(ping, ping + 4));
+    EXPECT_TRUE(client.IsConnected());
+    m_sockets->Close(half);
+    m_sockets->Close(listener);
+}
+
+TEST_P(qxLanTest, HostileHostIsLeft)
+{
+    const std::vector<std::pair<const char*, qxNetFrameHeader>> cases = {
+        {"length 0", {kClientDefaultTarget, kPing, 0}},
+        {"length -5", {kClientDefaultTarget, kPing, -5}},
+        {"length 70000", {kClientDefaultTarget, kChat, 70000}},
+        {"short payload", {kClientDefaultTarget, kPing, 13}},
+        {"in-process announcement", {kClientDefaultTarget, qxServerMessage::kMessageId, 12 + 104}},
+    };
+    qxSocketHandle listener = m_sockets->Open(qxSocketKind::Stream);
+    ASSERT_TRUE(m_sockets->Bind(listener, {kLoopbackIp, 0}));
+    ASSERT_TRUE(m_sockets->Listen(listener));
+    qxSocketAddress address;
+    m_sockets->GetLocalAddress(listener, &address);
+    for (const auto& [name, header] : cases)
+    {
+        RecordingRouter router;
+        qxNetClient client(*m_sockets, kLoopbackIp);
+        client.SetRouter(&router);
+        ASSERT_TRUE(client.Connect(u"127.0.0.1", address.port));
+        qxSocketHandle host = kNoSocket;
+        for (int32_t i = 0; i < kBoundedUpdates && host == kNoSocket; ++i)
+            host = m_sockets->Accept(listener, nullptr);
+        std::vector<uint8_t> bytes(kFrameHeaderSize + 200, 0xEE);
+        EncodeFrameHeader(header, bytes.data());
+        ASSERT_EQ(m_sockets->Send(host, bytes.data(), static_cast<int32_t>(bytes.size())).status, qxIoStatus::Done);
+        for (int32_t i = 0; i < kBoundedUpdates && client.IsConnected(); ++i)
+            client.Update(0.01f, true);
+        EXPECT_FALSE(client.IsConnected()) << name;
+        EXPECT_TRUE(router.deliveries.empty()) << name;
+        m_sockets->Close(host);
+    }
+    m_sockets->Close(listener);
+}
+
+INSTANTIATE_TEST_SUITE_P(Systems, qxLanTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "Memory" : "Posix"; });
+
+} // namespace
