@@ -3,6 +3,7 @@
 // writing into one journal so a test can check the order of a frame's calls.
 #pragma once
 
+#include "qxAudioDevice.h"
 #include "qxClockSource.h"
 #include "qxEngine.h"
 #include "qxFixedFont.h"
@@ -66,6 +67,39 @@ class qxTestLayer : public qxMLP
     std::vector<std::string>& m_journal;
 };
 
+// An audio device that only notes the engine's calls.
+class qxJournalAudioDevice : public qxAudioDevice
+{
+  public:
+    explicit qxJournalAudioDevice(std::vector<std::string>& journal) : m_journal(journal) {}
+
+    bool Init(const qxAudioSettings*, void*) override { return true; }
+    void Update(float) override { m_journal.push_back("audio Update"); }
+    void SetMaxVoices(int32_t) override {}
+    qxSoundInstance* CreateVoice(qxSoundRequest&) override { return nullptr; }
+    void ReleaseVoice(qxSoundInstance*) override {}
+    void PlayOneShot3D(qxSoundRequest&, const qxVector3&, float, float, float, qxSoundHandle*) override {}
+    void PlayOneShot(qxSoundRequest&, float, qxSoundHandle*) override {}
+    void DetachHandle(qxSoundHandle*) override {}
+    void SetActive(float) override {}
+    void SetTimeScale(float) override {}
+    void SetListenerPosition(const qxVector3&) override {}
+    void SetListenerOrientation(const qxQuaternion&) override {}
+    void SetListenerVelocity(const qxVector3&) override {}
+    void BeforeRender() override { m_journal.push_back("audio BeforeRender"); }
+    void AfterPresent() override { m_journal.push_back("audio AfterPresent"); }
+    bool ResolveSound(const qxString&, qxSoundRequest&) override { return false; }
+    qxSoundInstance* CreateSound(const qxString&, bool, bool, bool) override { return nullptr; }
+    void PlaySound(const qxString& name, float volume, qxSoundHandle*) override
+    {
+        m_journal.push_back("audio PlaySound " + NarrowString(name) + " " + std::to_string(volume));
+    }
+    void PlaySound3D(const qxString&, const qxVector3&, float, float, float, qxSoundHandle*) override {}
+
+  private:
+    std::vector<std::string>& m_journal;
+};
+
 // The recording device with a hook that runs while the screen is read back (the time a screenshot takes).
 class qxHookedVideoDevice : public qxNullVideoDevice
 {
@@ -92,7 +126,7 @@ class qxEngineTest : public ::testing::Test
         engine.SetSleeper([this](float seconds) { sleeps.push_back(seconds); });
         engine.SetConsoleFileName(u"");
         engine.Startup(0);
-        engine.Init(video, nullptr, &input, u"English");
+        engine.Init(video, new qxJournalAudioDevice(journal), &input, u"English");
         engine.SetHUDFont(new qxFixedFont(8.0f, 12));
         engine.Start();
         batch = static_cast<qxRecordingSpriteBatch*>(engine.GetSpriteBatch());

@@ -42,15 +42,17 @@ TEST_F(qxEngineTest, FrameCallsDevicesAndLayerInOrder)
     qxTestLayer layer("A", journal);
     engine.SetMLP(&layer, true);
     engine.SetEngineFlags(engine.GetEngineFlags() | qxOverlayFps);
-    EXPECT_THAT(Frame(), ElementsAre("input Update", "A Input", "A Update", "video BeginScene", "A Render",
-                                     "sprite DrawTextAligned 0.0000", "video EndScene", "video Present"));
+    EXPECT_THAT(Frame(), ElementsAre("input Update", "A Input", "A Update", "audio Update", "video BeginScene",
+                                     "audio BeforeRender", "A Render", "sprite DrawTextAligned 0.0000",
+                                     "video EndScene", "video Present", "audio AfterPresent"));
     EXPECT_EQ(engine.GetFrameCounter(), 1);
 }
 
 TEST_F(qxEngineTest, NoLayerClearsToWhiteWritesTheConsoleAndSleeps)
 {
-    EXPECT_THAT(Frame(), ElementsAre("input Update", "video BeginScene", "video Clear 7 ffffffff 1 0", "video EndScene",
-                                     "video Present"));
+    EXPECT_THAT(Frame(),
+                ElementsAre("input Update", "audio Update", "video BeginScene", "audio BeforeRender",
+                            "video Clear 7 ffffffff 1 0", "video EndScene", "video Present", "audio AfterPresent"));
     EXPECT_THAT(sleeps, ElementsAre(0.1f));
     EXPECT_EQ(NarrowString(engine.GetConsole()->GetLines().front()), "qxEngine: No MLP loaded!");
 }
@@ -59,7 +61,8 @@ TEST_F(qxEngineTest, LayerThatPollsInputItselfSkipsTheInputStep)
 {
     qxTestLayer layer("A", journal, 1.0f, qxMLPPollsInput);
     engine.SetMLP(&layer, false);
-    EXPECT_THAT(Frame(), ElementsAre("A Update", "video BeginScene", "A Render", "video EndScene", "video Present"));
+    EXPECT_THAT(Frame(), ElementsAre("A Update", "audio Update", "video BeginScene", "audio BeforeRender", "A Render",
+                                     "video EndScene", "video Present", "audio AfterPresent"));
 }
 
 TEST_F(qxEngineTest, StepSmoothingWeightsNewestFirst)
@@ -231,7 +234,7 @@ TEST_F(qxEngineTest, StackedLayersWithUpdateFlagAreUpdatedBottomFirst)
     Frame();
     // The current layer is null: no layer is updated and nothing is rendered but the clear.
     for (const std::string& line : journal)
-        if (line.ends_with(" Update") && line != "input Update")
+        if (line.ends_with(" Update") && line != "input Update" && line != "audio Update")
             updates.push_back(line);
     EXPECT_TRUE(updates.empty());
 
@@ -239,7 +242,7 @@ TEST_F(qxEngineTest, StackedLayersWithUpdateFlagAreUpdatedBottomFirst)
     engine.SetMLP(&top, false);
     Frame();
     for (const std::string& line : journal)
-        if (line.ends_with(" Update") && line != "input Update")
+        if (line.ends_with(" Update") && line != "input Update" && line != "audio Update")
             updates.push_back(line);
     EXPECT_THAT(updates, ElementsAre("A Update", "C Update", "T Update"));
 }
@@ -319,9 +322,11 @@ TEST_F(qxEngineTest, ConsoleKeysOpenCloseAndOtherwiseGoToTheLayer)
     qxTestLayer layer("A", journal);
     engine.SetMLP(&layer, false);
     qxGUIConsole* const console = engine.GetConsole();
+    engine.SetEngineVolume([] { return 0.5f; });
     input.QueueTap(qxKeyGrave);
     Frame();
     EXPECT_TRUE(console->IsOpen());
+    EXPECT_THAT(Journal("audio PlaySound"), ElementsAre("audio PlaySound Console.WAV 0.500000"));
     EXPECT_TRUE(Journal("A Input").empty());
     EXPECT_EQ(input.GetTextTargetCount(), 1u);
     input.QueueText(u"ab");
@@ -331,6 +336,7 @@ TEST_F(qxEngineTest, ConsoleKeysOpenCloseAndOtherwiseGoToTheLayer)
     input.QueueTap(qxKeyEscape);
     Frame();
     EXPECT_FALSE(console->IsOpen());
+    EXPECT_THAT(Journal("audio PlaySound"), ElementsAre("audio PlaySound Console.WAV 0.500000"));
     EXPECT_EQ(input.GetTextTargetCount(), 0u);
     Frame();
     EXPECT_THAT(Journal("A Input"), ElementsAre("A Input"));
