@@ -147,6 +147,10 @@ void qxEngine::Shutdown()
     delete m_hudFont;
     m_hudFont = nullptr;
     DeleteAudioDevice();
+    // The 2-D drawer holds buffers of the video device: it goes first, never after the device, and never from
+    // a static destructor at exit.
+    delete m_spriteBatch;
+    m_spriteBatch = nullptr;
     delete m_video;
     m_video = nullptr;
     // The window belongs to the window layer, which closes it; the engine only forgets it.

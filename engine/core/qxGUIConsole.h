@@ -24,6 +24,9 @@ class qxGUIConsole : public qxMLP, public qxLogOutput
     explicit qxGUIConsole(qxEngine& engine, qxLog* log = nullptr);
     ~qxGUIConsole() override;
 
+    // The layer's name ("qxGUIConsole"); the output's is qxLogOutput::GetName.
+    using qxMLP::GetName;
+
     // Opens: loads the texture the first time, plays the console sound, takes the typed text.
     void Activate() override;
     // Closes: plays the console sound, gives the typed text back.

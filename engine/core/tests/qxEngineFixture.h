@@ -72,6 +72,7 @@ class qxJournalAudioDevice : public qxAudioDevice
 {
   public:
     explicit qxJournalAudioDevice(std::vector<std::string>& journal) : m_journal(journal) {}
+    ~qxJournalAudioDevice() override { m_journal.push_back("audio deleted"); }
 
     bool Init(const qxAudioSettings*, void*) override { return true; }
     void Update(float) override { m_journal.push_back("audio Update"); }
@@ -105,6 +106,11 @@ class qxHookedVideoDevice : public qxNullVideoDevice
 {
   public:
     using qxNullVideoDevice::qxNullVideoDevice;
+    ~qxHookedVideoDevice() override
+    {
+        if (onDelete)
+            onDelete();
+    }
     bool ReadFrontBuffer(std::vector<uint32_t>& pixels) override
     {
         if (onReadBack)
@@ -112,6 +118,7 @@ class qxHookedVideoDevice : public qxNullVideoDevice
         return qxNullVideoDevice::ReadFrontBuffer(pixels);
     }
     std::function<void()> onReadBack;
+    std::function<void()> onDelete;
 };
 
 class qxEngineTest : public ::testing::Test

@@ -420,3 +420,34 @@ TEST(qxEngineLanguage, InitSelectsTheLanguageByItsBareName)
     EXPECT_EQ(NarrowString(engine.GetLanguages().GetText(1)), "Hello");
     engine.Shutdown();
 }
+
+TEST_F(qxEngineTest, ShutdownDeletesConsoleFontAudioDrawerAndVideo)
+{
+    class qxNotingFont : public qxFixedFont
+    {
+      public:
+        explicit qxNotingFont(std::vector<std::string>& journal) : m_journal(journal) {}
+        ~qxNotingFont() override { m_journal.push_back("font deleted"); }
+
+      private:
+        std::vector<std::string>& m_journal;
+    };
+    delete engine.GetHUDFont();
+    engine.SetHUDFont(new qxNotingFont(journal));
+    engine.GetConsole()->Activate(); // its texture is a handle on the video device
+    ASSERT_EQ(input.GetTextTargetCount(), 1u);
+    video->onDelete = [this] { journal.push_back("video deleted"); };
+    journal.clear();
+    qxCaptureOutput* const probe = new qxCaptureOutput();
+    qxLog::Get()->AddOutput(probe);
+    engine.Shutdown();
+    LogPrint("after shutdown");
+    qxLog::Get()->RemoveOutput(probe);
+    delete probe;
+    EXPECT_EQ(engine.GetConsole(), nullptr);
+    EXPECT_EQ(engine.GetVideoDevice(), nullptr);
+    EXPECT_EQ(engine.GetAudioDevice(), nullptr);
+    EXPECT_EQ(engine.GetSpriteBatch(), nullptr);
+    EXPECT_EQ(input.GetTextTargetCount(), 0u);
+    EXPECT_THAT(journal, ElementsAre("font deleted", "audio deleted", "sprite deleted", "video deleted"));
+}
