@@ -4,7 +4,9 @@
 #include "qxIndexBuffer.h"
 #include "qxNullVideoDevice.h"
 #include "qxScriptedInputDevice.h"
+#include "qxTestFolder.h"
 #include "qxTexture.h"
+#include "qxTextureLoader.h"
 #include "qxVertexBuffer.h"
 
 #include <gtest/gtest.h>
@@ -163,4 +165,68 @@ TEST(qxFixedFont, MeasurementSkipsColourCodes)
     EXPECT_EQ(font.GetIndexAtX(u"abcd", 25.0f, {0, 4}), 2);
     EXPECT_EQ(font.GetIndexAtX(u"a^^b", 15.0f, {0, 4}), 2);
     EXPECT_EQ(font.GetIndexAtX(u"abcd", 100.0f, {0, 4}), 4);
+}
+
+namespace
+{
+
+// Reads "*.TST" files as 32 x 16 textures; a file whose name holds "BAD" does not decode.
+class qxTestTextureLoader : public qxTextureLoader
+{
+  public:
+    qxTestTextureLoader()
+    {
+        extensions.Resize(1);
+        extensions[0] = u".TST";
+    }
+    qxTexture* Load(const qxString& path, qxVideoDevice& device) override
+    {
+        ++loads;
+        if (path.Find(u"BAD") < path.Length())
+            return nullptr;
+        qxTextureDesc desc;
+        desc.imageWidth = desc.surfaceWidth = 32;
+        desc.imageHeight = desc.surfaceHeight = 16;
+        return device.CreateTexture(desc);
+    }
+    static inline int loads = 0;
+};
+
+} // namespace
+
+TEST(qxNullVideoDevice, GetTextureResolvesThroughTheFactoryAndItsLoaders)
+{
+    qxTestFolder folder;
+    folder.Write("Textures/Wall.tst", "x");
+    folder.Write("Textures/Bad.tst", "x");
+    MountGameFolder();
+    static const bool registered = [] {
+        TextureFactory.AddSearchFolder(u"Textures");
+        TextureFactory.AddDecoder(std::make_unique<qxTestTextureLoader>());
+        return true;
+    }();
+    ASSERT_TRUE(registered);
+    qxNullVideoDevice video;
+    const int loadsBefore = qxTestTextureLoader::loads;
+
+    qxTexture* const first = video.GetTexture(u"Wall.TST");
+    qxTexture* const second = video.GetTexture(u"Wall.TST");
+    EXPECT_EQ(qxTestTextureLoader::loads - loadsBefore, 1);
+    EXPECT_EQ(first->GetImageWidth(), 32);
+    EXPECT_EQ(qxNullVideoDevice::GetTexels(first, 0), qxNullVideoDevice::GetTexels(second, 0));
+    EXPECT_EQ(NarrowString(second->GetName()), "TEXTURES\\WALL.TST");
+    delete first;
+    delete second;
+    qxTexture* const again = video.GetTexture(u"Wall.TST");
+    EXPECT_EQ(qxTestTextureLoader::loads - loadsBefore, 2);
+    delete again;
+
+    // A file its loader cannot read, and a name with no loader, give the checkerboard.
+    qxTexture* const bad = video.GetTexture(u"Bad.TST");
+    EXPECT_EQ(bad->GetImageWidth(), 64);
+    folder.Write("Textures/Plain.xyz", "x");
+    qxTexture* const unknown = video.GetTexture(u"Plain.XYZ");
+    EXPECT_EQ(unknown->GetImageWidth(), 64);
+    delete bad;
+    delete unknown;
 }

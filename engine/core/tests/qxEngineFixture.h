@@ -13,6 +13,7 @@
 #include "qxRecordingSpriteBatch.h"
 #include "qxScriptedInputDevice.h"
 #include "qxTestFolder.h"
+#include "qxTextureLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,24 @@ class qxJournalAudioDevice : public qxAudioDevice
     std::vector<std::string>& m_journal;
 };
 
+// Stands in for the renderer's .QXT loader: every file decodes as an 8 x 8 texture.
+class qxFixtureQxtLoader : public qxTextureLoader
+{
+  public:
+    qxFixtureQxtLoader()
+    {
+        extensions.Resize(1);
+        extensions[0] = u".QXT";
+    }
+    qxTexture* Load(const qxString&, qxVideoDevice& device) override
+    {
+        qxTextureDesc desc;
+        desc.imageWidth = desc.surfaceWidth = 8;
+        desc.imageHeight = desc.surfaceHeight = 8;
+        return device.CreateTexture(desc);
+    }
+};
+
 // The recording device with a hook that runs while the screen is read back (the time a screenshot takes).
 class qxHookedVideoDevice : public qxNullVideoDevice
 {
@@ -126,6 +145,15 @@ class qxEngineTest : public ::testing::Test
   protected:
     void SetUp() override
     {
+        // The game folder holds the console's texture and a loader reads it, so opening the console logs
+        // nothing (the program's factories live for the whole run: the loader is added once).
+        folder.Write("Console.QXT", "QX2");
+        MountGameFolder();
+        static const bool loaderAdded = [] {
+            TextureFactory.AddDecoder(std::make_unique<qxFixtureQxtLoader>());
+            return true;
+        }();
+        ASSERT_TRUE(loaderAdded);
         video = new qxHookedVideoDevice(640, 480);
         video->SetJournal(&journal);
         input.SetJournal(&journal);

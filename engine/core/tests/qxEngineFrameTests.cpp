@@ -355,7 +355,6 @@ std::vector<uint8_t> ReadAll(const std::filesystem::path& path)
 
 TEST_F(qxEngineTest, ScreenshotWritesBottomUpTgaUnderTheFirstFreeName)
 {
-    MountGameFolder();
     folder.Write("Shot0001.TGA", "x");
     folder.Write("Shot0002.TGA", "x");
     std::vector<qxTexture*> noBackBuffers;
@@ -378,7 +377,6 @@ TEST_F(qxEngineTest, ScreenshotWritesBottomUpTgaUnderTheFirstFreeName)
 
 TEST_F(qxEngineTest, FailedReadBackWritesNothingButStillResetsTheTimer)
 {
-    MountGameFolder();
     qxTestLayer layer("A", journal);
     engine.SetMLP(&layer, false);
     Frame();
