@@ -1,5 +1,5 @@
-// qxTextureLoader: a texture decoder of the texture factory's registry. The video device asks the loader
-// registered for a name's extension to make the texture of a resolved path.
+// qxTextureLoader: a texture decoder registered with the texture factory by the extensions it reads; the
+// video device asks it for a texture when a file of that kind is first requested.
 #pragma once
 
 #include "ResourceFactory.h"
@@ -10,6 +10,6 @@ class qxVideoDevice;
 class qxTextureLoader : public qxDecoderFactory
 {
   public:
-    // A new texture made on the device, or null when the file cannot be decoded (the loader says why).
-    virtual qxTexture* Load(const qxString& path, qxVideoDevice* device) = 0;
+    // A new texture made on the device from the file, or null when the file cannot be read.
+    virtual qxTexture* Load(const qxString& path, qxVideoDevice& device) = 0;
 };

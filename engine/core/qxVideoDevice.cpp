@@ -1,6 +1,7 @@
 // qxVideoDevice: the helpers every video device shares: target stacks, dynamic buffers, the texture cache.
 #include "qxVideoDevice.h"
 
+#include "ResourceFactory.h"
 #include "qxIndexBuffer.h"
 #include "qxTexture.h"
 #include "qxTextureLoader.h"
@@ -90,9 +91,8 @@ qxDynamicBuffer* qxVideoDevice::NewDynamicIndexBuffer(int32_t indexCount, int32_
 
 qxTexture* qxVideoDevice::GetTexture(const qxString& name)
 {
-    // Files are cached by the path the factory resolved; names it cannot resolve by the name asked, so
-    // every request of one missing name shares one checkerboard.
     const qxString path = TextureFactory.Resolve(name, true);
+    // A name no folder holds is cached under the name itself, so its requests share one checkerboard.
     const qxString& key = path.IsEmpty() ? name : path;
     for (qxTextureCacheEntry& entry : m_textureCache)
     {
@@ -107,9 +107,10 @@ qxTexture* qxVideoDevice::GetTexture(const qxString& name)
     qxTexture* texture = nullptr;
     if (!path.IsEmpty())
     {
-        auto* const loader = dynamic_cast<qxTextureLoader*>(TextureFactory.FindByExtension(name));
+        // Only texture loaders are registered with the texture factory.
+        auto* const loader = static_cast<qxTextureLoader*>(TextureFactory.FindByExtension(name));
         if (loader != nullptr)
-            texture = loader->Load(path, this);
+            texture = loader->Load(path, *this);
     }
     if (texture == nullptr)
         texture = CreateCheckerTexture();

@@ -133,13 +133,13 @@ int32_t qxQXTLoader::LevelBytes(int32_t format, int32_t width, int32_t height)
     return RowBytes(format, width) * RowCount(format, height);
 }
 
-qxTexture* qxQXTLoader::Load(const qxString& path, qxVideoDevice* device)
+qxTexture* qxQXTLoader::Load(const qxString& path, qxVideoDevice& device)
 {
     const std::unique_ptr<qxStream> stream = OpenFile(path);
     return LoadFromStream(*stream, path, device);
 }
 
-qxTexture* qxQXTLoader::LoadFromStream(qxStream& stream, const qxString& path, qxVideoDevice* device)
+qxTexture* qxQXTLoader::LoadFromStream(qxStream& stream, const qxString& path, qxVideoDevice& device)
 {
     // The header alone is 44 bytes: anything shorter cannot hold its fields.
     char magic[3] = {};
@@ -178,7 +178,7 @@ qxTexture* qxQXTLoader::LoadFromStream(qxStream& stream, const qxString& path, q
     desc.surfaceWidth = header.levelWidth;
     desc.surfaceHeight = header.levelHeight;
     desc.levels = header.levelCount;
-    qxTexture* const texture = device->CreateTexture(desc);
+    qxTexture* const texture = device.CreateTexture(desc);
     if (texture == nullptr)
         return nullptr;
     texture->SetName(path);

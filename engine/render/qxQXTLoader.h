@@ -27,10 +27,10 @@ class qxQXTLoader : public qxTextureLoader
   public:
     qxQXTLoader();
 
-    qxTexture* Load(const qxString& path, qxVideoDevice* device) override;
+    qxTexture* Load(const qxString& path, qxVideoDevice& device) override;
 
     // The texture of a file's bytes, or null with the loader's message; `path` names it in messages.
-    static qxTexture* LoadFromStream(qxStream& stream, const qxString& path, qxVideoDevice* device);
+    static qxTexture* LoadFromStream(qxStream& stream, const qxString& path, qxVideoDevice& device);
     // The engine format of a file's format code, or -1 for a code no texture is made from.
     static int32_t EngineFormat(uint8_t formatCode);
     // Bytes of one level of that engine format and size, rows of 4x4 blocks for the block formats.

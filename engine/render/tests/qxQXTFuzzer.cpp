@@ -15,6 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qxLog::Get()->SetLevel(-1);
     qxNullVideoDevice device;
     qxMemoryStream stream(u"F.QXT", data, static_cast<int32_t>(size));
-    delete qxQXTLoader::LoadFromStream(stream, u"F.QXT", &device);
+    delete qxQXTLoader::LoadFromStream(stream, u"F.QXT", device);
     return 0;
 }

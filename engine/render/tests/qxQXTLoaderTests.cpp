@@ -45,7 +45,7 @@ std::unique_ptr<qxTestTexture> Load(qxVideoDevice& device, const std::vector<uin
 {
     qxMemoryStream stream(u"T.QXT", bytes);
     return std::unique_ptr<qxTestTexture>(
-        static_cast<qxTestTexture*>(qxQXTLoader::LoadFromStream(stream, u"T.QXT", &device)));
+        static_cast<qxTestTexture*>(qxQXTLoader::LoadFromStream(stream, u"T.QXT", device)));
 }
 
 void WriteInt(std::vector<uint8_t>& bytes, size_t offset, int32_t value)
