@@ -18,6 +18,9 @@ packages=(
   libsdl2-dev libvorbis-dev libogg-dev
   # physics: the Open Dynamics Engine (double precision, triangle-mesh collider)
   libode-dev
+  # fonts: FreeType and fontconfig for the text rasteriser; Liberation stands in for the Windows faces the
+  # language texts name, DejaVu is the sample folder's HUD font and the tests' font
+  libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
 )
 
 missing=()

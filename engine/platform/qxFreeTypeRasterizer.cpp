@@ -1,0 +1,178 @@
+// qxFreeTypeRasterizer: GDI's text measuring and drawing on fontconfig and FreeType. Face names resolve
+// through fontconfig's substitutions (a Windows family finds its metric-compatible stand-in), sizes are em
+// heights in pixels at the fixed 96 DPI the layouts were made at, the cell height comes from the face's
+// Windows ascent and descent as GDI takes it, a regular face asked for bold is emboldened as GDI does, and
+// glyphs are antialiased and never kerned.
+#include "qxGlyphRasterizer.h"
+
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_SYNTHESIS_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+
+namespace
+{
+
+// Fontconfig's configuration is process-wide; it is loaded once, before the first lookup or registration.
+bool InitFontconfig()
+{
+    static const bool ready = FcInit() == FcTrue;
+    return ready;
+}
+
+class qxFreeTypeRasterizer : public qxGlyphRasterizer
+{
+  public:
+    qxFreeTypeRasterizer()
+    {
+        if (FT_Init_FreeType(&m_library) != 0)
+            m_library = nullptr;
+    }
+    ~qxFreeTypeRasterizer() override
+    {
+        if (m_face != nullptr)
+            FT_Done_Face(m_face);
+        if (m_library != nullptr)
+            FT_Done_FreeType(m_library);
+    }
+
+    bool SelectFont(const std::string& familyUtf8, int32_t emPixels, bool bold) override
+    {
+        if (m_face != nullptr)
+            FT_Done_Face(m_face);
+        m_face = nullptr;
+        m_file.clear();
+        if (m_library == nullptr || !InitFontconfig() || emPixels <= 0)
+            return false;
+
+        // A literal family value: names from data files may hold ':' or '-', which a parsed pattern would
+        // read as syntax.
+        FcPattern* const pattern = FcPatternCreate();
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(familyUtf8.c_str()));
+        FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+        FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+        FcDefaultSubstitute(pattern);
+        FcResult result = FcResultNoMatch;
+        FcPattern* const match = FcFontMatch(nullptr, pattern, &result);
+        FcPatternDestroy(pattern);
+        if (match == nullptr)
+            return false;
+        FcChar8* file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr)
+        {
+            FcPatternGetInteger(match, FC_INDEX, 0, &index);
+            m_file = reinterpret_cast<const char*>(file);
+        }
+        FcPatternDestroy(match);
+        if (m_file.empty() || FT_New_Face(m_library, m_file.c_str(), index, &m_face) != 0)
+        {
+            m_face = nullptr;
+            m_file.clear();
+            return false;
+        }
+        if (FT_Set_Pixel_Sizes(m_face, 0, static_cast<FT_UInt>(emPixels)) != 0)
+        {
+            FT_Done_Face(m_face);
+            m_face = nullptr;
+            m_file.clear();
+            return false;
+        }
+        m_embolden = bold && (m_face->style_flags & FT_STYLE_FLAG_BOLD) == 0;
+
+        // GDI's ascent and descent are the Windows metrics of the OS/2 table, each scaled and rounded.
+        const auto* const os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(m_face, FT_SFNT_OS2));
+        if (os2 != nullptr && os2->version != 0xFFFF && m_face->units_per_EM > 0)
+        {
+            const double scale = static_cast<double>(emPixels) / m_face->units_per_EM;
+            m_ascent = static_cast<int32_t>(std::lround(os2->usWinAscent * scale));
+            m_height = m_ascent + static_cast<int32_t>(std::lround(os2->usWinDescent * scale));
+        }
+        else
+        {
+            m_ascent = static_cast<int32_t>((m_face->size->metrics.ascender + 32) >> 6);
+            m_height = m_ascent - static_cast<int32_t>((m_face->size->metrics.descender - 32) >> 6);
+        }
+        return true;
+    }
+
+    void Measure(uint32_t character, int32_t& width, int32_t& height) override
+    {
+        width = 0;
+        height = m_face != nullptr ? m_height : 0;
+        if (Load(character, false))
+            width = static_cast<int32_t>((m_face->glyph->advance.x + 32) >> 6);
+    }
+
+    void Draw(uint32_t character, int32_t x, int32_t y, const qxGlyphRaster& raster) override
+    {
+        if (!Load(character, true))
+            return;
+        const FT_GlyphSlot slot = m_face->glyph;
+        const FT_Bitmap& bitmap = slot->bitmap;
+        if (bitmap.pixel_mode != FT_PIXEL_MODE_GRAY || bitmap.buffer == nullptr)
+            return;
+        // The cell's top is y; the glyph's origin is on the baseline, ascent pixels further down. Every
+        // texel is clipped to the raster: rows and columns outside it are skipped, never written.
+        const int64_t left = static_cast<int64_t>(x) + slot->bitmap_left;
+        const int64_t top = static_cast<int64_t>(y) + m_ascent - slot->bitmap_top;
+        for (int64_t row = std::max<int64_t>(0, -top); row < bitmap.rows; ++row)
+        {
+            const int64_t targetRow = top + row;
+            if (targetRow >= raster.height)
+                break;
+            const unsigned char* const source = bitmap.buffer + row * bitmap.pitch;
+            for (int64_t column = std::max<int64_t>(0, -left); column < bitmap.width; ++column)
+            {
+                const int64_t targetColumn = left + column;
+                if (targetColumn >= raster.width)
+                    break;
+                const uint32_t coverage = source[column];
+                uint32_t& pixel = raster.pixels[targetRow * raster.width + targetColumn];
+                if (coverage > (pixel & 0xFFu))
+                    pixel = coverage << 16 | coverage << 8 | coverage;
+            }
+        }
+    }
+
+    std::string GetFontFile() const override { return m_file; }
+
+  private:
+    // Loads the character's glyph (the face's missing glyph when it has none), emboldened when asked for
+    // bold of a regular face, and renders it when asked. Hinted like GDI's, no kerning anywhere.
+    bool Load(uint32_t character, bool render)
+    {
+        if (m_face == nullptr || FT_Load_Char(m_face, character, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) != 0)
+            return false;
+        if (m_embolden)
+            FT_GlyphSlot_Embolden(m_face->glyph);
+        return !render || FT_Render_Glyph(m_face->glyph, FT_RENDER_MODE_NORMAL) == 0;
+    }
+
+    FT_Library m_library = nullptr;
+    FT_Face m_face = nullptr;
+    std::string m_file;
+    bool m_embolden = false;
+    int32_t m_ascent = 0;
+    int32_t m_height = 0;
+};
+
+} // namespace
+
+std::unique_ptr<qxGlyphRasterizer> CreateFreeTypeRasterizer()
+{
+    return std::make_unique<qxFreeTypeRasterizer>();
+}
+
+bool AddApplicationFont(const std::string& osPath)
+{
+    static std::mutex lock;
+    const std::lock_guard<std::mutex> guard(lock);
+    return InitFontconfig() &&
+           FcConfigAppFontAddFile(nullptr, reinterpret_cast<const FcChar8*>(osPath.c_str())) == FcTrue;
+}
