@@ -5,9 +5,12 @@
 #include "qxFileSystem.h"
 #include "qxLanguageList.h"
 #include "qxLogCapture.h"
+#include "qxNullVideoDevice.h"
+#include "qxQXTLoader.h"
 #include "qxSoundData.h"
 #include "qxSoundInstance.h"
 #include "qxSoundLoader.h"
+#include "qxTexture.h"
 
 #include <gtest/gtest.h>
 
@@ -15,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 namespace
@@ -124,3 +128,34 @@ TEST(SampleSound, WavAndOggWritersRoundTrip)
     EXPECT_EQ(SampleOgg(44100, {ramp}), SampleOgg(44100, {ramp})) << "the builder's output must not vary";
 }
 } // namespace
+
+TEST_F(SampleFolderTest, TexturesLoadInTheirFormatsWithTheirMipmaps)
+{
+    RegisterTextureLoaders();
+    static bool foldersAdded = false;
+    if (!foldersAdded)
+    {
+        TextureFactory.AddSearchFolder(u"Textures");
+        TextureFactory.AddSearchFolder(u"Menu");
+    }
+    foldersAdded = true;
+    qxLogCapture log;
+    qxNullVideoDevice device;
+    const struct
+    {
+        const char16_t* name;
+        int32_t format;
+        int32_t levels;
+    } textures[] = {{u"Road.QXT", qxFormatR8G8B8, 7},
+                    {u"Spark.QXT", qxFormatA8R8G8B8, 1},
+                    {u"Sign.QXT", qxFormatDXT1, 5},
+                    {u"Logo.QXT", qxFormatR8G8B8, 1}};
+    for (const auto& texture : textures)
+    {
+        std::unique_ptr<qxTexture> handle(device.GetTexture(texture.name));
+        EXPECT_EQ(handle->GetFormat(), texture.format) << ToUtf8(texture.name);
+        EXPECT_EQ(handle->GetLevelCount(), texture.levels) << ToUtf8(texture.name);
+    }
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front().text;
+    EXPECT_TRUE(std::filesystem::exists("Fonts/HUD Font.TTF"));
+}

@@ -1,0 +1,67 @@
+// GDI-style fonts on the real rasteriser: the sample folder's HUD font registered at run time and found by
+// the face name its language texts give, and the measuring rules with real faces.
+#include "qxFileSystem.h"
+#include "qxGDIFont.h"
+#include "qxNullVideoDevice.h"
+#include "qxTexture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace
+{
+
+constexpr qxColor kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr qxColor kBlack{0.0f, 0.0f, 0.0f, 1.0f};
+
+TEST(GDIFontFreeType, HudFontFileIsRegisteredFromTheGameFolder)
+{
+    const char* const folder = std::getenv("MORVANE_SAMPLE_DIR");
+    ASSERT_NE(folder, nullptr) << "run through CTest, which builds the sample folder first";
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    EXPECT_FALSE(RegisterFontFile(u"Fonts\\HUD Font.TTF")) << "no registrar installed yet";
+    InstallFontRegistrar();
+    EXPECT_TRUE(RegisterFontFile(u"Fonts\\HUD Font.TTF"));
+    EXPECT_FALSE(RegisterFontFile(u"Fonts\\Missing.TTF"));
+    EXPECT_FALSE(RegisterFontFile(u"..\\Fonts\\HUD Font.TTF")) << "only loose files of the game folder";
+    SetFontRegistrar(nullptr);
+    std::filesystem::current_path(previous);
+
+    qxNullVideoDevice device;
+    std::unique_ptr<qxFont> font(
+        CreateFont(31, u"DejaVu Sans Condensed", 12, true, 0.25f, 2.0f, kWhite, kBlack, &device));
+    qxRect source;
+    float advance = 0.0f;
+    qxTexture* texture = nullptr;
+    ASSERT_TRUE(font->GetGlyph(u'W', source, advance, texture));
+    EXPECT_NE(texture, nullptr);
+    EXPECT_GT(advance, 8.0f);
+    EXPECT_EQ(advance, std::floor(advance)) << "advances are whole pixels";
+}
+
+TEST(GDIFontFreeType, EveryGlyphHasTheCellHeightOfTheFaceAt96Dpi)
+{
+    qxNullVideoDevice device;
+    std::unique_ptr<qxFont> font(CreateFont(31, u"Arial", 12, false, 0.0f, 2.0f, kWhite, kBlack, &device));
+    // 12 points are 16 pixels; the face's Windows ascent and descent make a 17-pixel cell, plus the margin
+    // above and below.
+    for (const char16_t character : {u'a', u'W', u'g', u'.', u' ', u'\u00E9'})
+    {
+        qxRect source;
+        float advance = 0.0f;
+        qxTexture* texture = nullptr;
+        ASSERT_TRUE(font->GetGlyph(character, source, advance, texture));
+        EXPECT_FLOAT_EQ(source.bottom - source.top, 17.0f + 4.0f) << static_cast<int>(character);
+        EXPECT_FLOAT_EQ(source.right - source.left, advance + 4.0f);
+    }
+    EXPECT_FLOAT_EQ(font->GetAdvance(u'i'), 4.0f);
+    EXPECT_FLOAT_EQ(font->GetAdvance(u'W'), 15.0f);
+    EXPECT_FLOAT_EQ(font->GetTextWidth(u"^1Wi^7"), 15.0f + 4.0f - 2.0f) << "no kerning, colour codes skipped";
+}
+
+} // namespace
