@@ -14,17 +14,17 @@
 
 enum class qxPlatformEventType : int32_t
 {
-    Close,       // the user or the system asks the program to end (close button, SIGINT, SIGTERM)
-    Resized,     // x, y = the new client size, never 0 x 0
-    Minimized,   // the client area is gone until Restored
-    Restored,    // x, y = the client size
-    Moved,       // x, y = the client area's origin on the desktop
-    Character,   // code = one UTF-16 unit of typed text (8 for every Backspace press and repeat)
-    KeyDown,     // code = keyboard scan code in the engine's numbering (0 when the key has none), virtualKey
-    KeyUp,       //   = the Windows virtual key or 0; repeat = the system's auto-repeat, not a press
-    MouseMotion, // x, y = raw motion in mouse units
-    MouseButton, // code = button in the engine's order (0 left, 1 right, 2 middle, 3, 4 ...); pressed
-    MouseWheel,  // y = wheel motion in the engine's units: 120 per notch, away from the user negative
+    Close,            // the user or the system asks the program to end (close button, SIGINT, SIGTERM)
+    Resized,          // x, y = the new client size, never 0 x 0
+    Minimized,        // the client area is gone until Restored
+    Restored,         // x, y = the client size
+    Moved,            // x, y = the client area's origin on the desktop
+    Character,        // code = one UTF-16 unit of typed text (8 for every Backspace press and repeat)
+    KeyDown,          // code = keyboard scan code in the engine's numbering (0 when the key has none), virtualKey
+    KeyUp,            //   = the Windows virtual key or 0; repeat = the system's auto-repeat, not a press
+    MouseMotion,      // x, y = raw motion in mouse units
+    MouseButton,      // code = button in the engine's order (0 left, 1 right, 2 middle, 3, 4 ...); pressed
+    MouseWheel,       // y = wheel motion in the engine's units: 120 per notch, away from the user negative
     ControllerButton, // x = controller instance id, code = button; pressed
 };
 

@@ -229,10 +229,7 @@ class qxSdlWindow : public qxPlatformWindow
             Translate(event, events);
     }
 
-    void GetClientSize(int32_t& width, int32_t& height) const override
-    {
-        SDL_GetWindowSize(m_window, &width, &height);
-    }
+    void GetClientSize(int32_t& width, int32_t& height) const override { SDL_GetWindowSize(m_window, &width, &height); }
     void GetPosition(int32_t& x, int32_t& y) const override { SDL_GetWindowPosition(m_window, &x, &y); }
     bool HasInputFocus() const override { return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS) != 0; }
     void GetGlobalCursor(int32_t& x, int32_t& y) const override { SDL_GetGlobalMouseState(&x, &y); }
