@@ -1,4 +1,5 @@
-// morvane-sample OUT_DIR: writes a sample game folder (language texts and the Data.QXP pack for now).
+// morvane-sample OUT_DIR: writes a sample game folder (language texts, force-feedback effects and the Data.QXP
+// pack for now).
 #include "SampleBuilder.h"
 
 #include "qxLog.h"
@@ -39,7 +40,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const bool ok = WriteSampleLanguages() && WriteSamplePack();
+    const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleEffects();
     if (!ok)
     {
         std::fprintf(stderr, "morvane-sample: writing the game folder in %s failed\n", argv[1]);

@@ -36,16 +36,11 @@ TEST(CommandLine, SwitchesToggleAndTheLastLevelWins)
         bool testMode;
     };
     const Case cases[] = {
-        {u"", true, true, 0, false, false, false},
-        {u"-F", false, true, 0, false, false, false},
-        {u"-f -F", true, true, 0, false, false, false},
-        {u"-M -TEST", true, false, 0, false, true, true},
-        {u"-test -Test", true, true, 0, false, false, true},
-        {u"-W2 -W0", true, true, 0, false, false, false},
-        {u"-w3", true, true, 3, false, false, false},
-        {u"-W1 -W4 -W", true, true, 1, false, false, false},
-        {u"-me", true, true, 0, true, false, false},
-        {u"-F-M -FF  -ME", true, true, 0, true, false, false},
+        {u"", true, true, 0, false, false, false},           {u"-F", false, true, 0, false, false, false},
+        {u"-f -F", true, true, 0, false, false, false},      {u"-M -TEST", true, false, 0, false, true, true},
+        {u"-test -Test", true, true, 0, false, false, true}, {u"-W2 -W0", true, true, 0, false, false, false},
+        {u"-w3", true, true, 3, false, false, false},        {u"-W1 -W4 -W", true, true, 1, false, false, false},
+        {u"-me", true, true, 0, true, false, false},         {u"-F-M -FF  -ME", true, true, 0, true, false, false},
     };
     for (const Case& c : cases)
     {
