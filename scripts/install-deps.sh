@@ -17,6 +17,8 @@ packages=(
   libsdl2-dev xvfb xauth
   # locale sources, for the tests that prove number parsing and printing ignore the process locale
   locales
+  # audio: SDL2 output, Ogg Vorbis decoding and encoding (sample sounds)
+  libsdl2-dev libvorbis-dev libogg-dev
 )
 
 missing=()

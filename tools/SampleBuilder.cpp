@@ -1,5 +1,5 @@
-// morvane-sample OUT_DIR: writes a sample game folder (language texts, force-feedback effects and the Data.QXP
-// pack for now).
+// morvane-sample OUT_DIR: writes a sample game folder (language texts, sounds, force-feedback effects and the
+// Data.QXP pack for now).
 #include "SampleBuilder.h"
 
 #include "qxLog.h"
@@ -33,6 +33,8 @@ int main(int argc, char** argv)
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(argv[1]) / "Misc", error);
     if (!error)
+        std::filesystem::create_directories(std::filesystem::path(argv[1]) / "Audio", error);
+    if (!error)
         std::filesystem::current_path(argv[1], error);
     if (error)
     {
@@ -40,7 +42,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleEffects();
+    const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds() && WriteSampleEffects();
     if (!ok)
     {
         std::fprintf(stderr, "morvane-sample: writing the game folder in %s failed\n", argv[1]);
