@@ -47,12 +47,12 @@ int64_t PackWords(int32_t low, int32_t high)
 
 } // namespace
 
-qxWindow* qxWindow::Create(const qxString& title, const qxIntRect& rect, bool fullScreen)
+qxWindow* qxWindow::Create(const qxString& title, const qxIntRect& rect, bool fullScreen, bool openGL)
 {
-    return new qxWindow(title, rect, fullScreen);
+    return new qxWindow(title, rect, fullScreen, openGL);
 }
 
-qxWindow::qxWindow(const qxString& title, const qxIntRect& rect, bool fullScreenWindow)
+qxWindow::qxWindow(const qxString& title, const qxIntRect& rect, bool fullScreenWindow, bool openGL)
 {
     qxPlatformWindowDesc desc;
     desc.title = ToUtf8(title);
@@ -61,6 +61,7 @@ qxWindow::qxWindow(const qxString& title, const qxIntRect& rect, bool fullScreen
     desc.width = rect.right - rect.left;
     desc.height = rect.bottom - rect.top;
     desc.fullScreen = fullScreenWindow;
+    desc.openGL = openGL;
     {
         const CurrentWindowScope scope(this);
         m_platform = qxPlatformWindow::Create(desc);

@@ -30,9 +30,10 @@ class qxWindow
 {
   public:
     // The rectangle is the client area (left, top, right, bottom); the window system's frame goes around it.
-    static qxWindow* Create(const qxString& title, const qxIntRect& rect, bool fullScreen);
+    // openGL: the video device draws into the window with OpenGL.
+    static qxWindow* Create(const qxString& title, const qxIntRect& rect, bool fullScreen, bool openGL = false);
 
-    qxWindow(const qxString& title, const qxIntRect& rect, bool fullScreen);
+    qxWindow(const qxString& title, const qxIntRect& rect, bool fullScreen, bool openGL = false);
     // Over a platform window made elsewhere (tests give a headless one); null behaves as a window that
     // could not be created.
     qxWindow(std::unique_ptr<qxPlatformWindow> platform, bool fullScreen);

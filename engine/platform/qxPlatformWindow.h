@@ -114,6 +114,8 @@ struct qxPlatformWindowDesc
     int32_t width = 800; // client size
     int32_t height = 600;
     bool fullScreen = false;
+    // The video device draws into it with OpenGL (made with the window, as some systems require).
+    bool openGL = false;
 };
 
 class qxPlatformWindow

@@ -399,12 +399,9 @@ std::unique_ptr<qxPlatformWindow> CreateSdlWindow(const qxPlatformWindowDesc& de
     // Buttons arrive as events and axes are read each step: both need the queue to update the joysticks.
     SDL_JoystickEventState(SDL_ENABLE);
     const Uint32 placement = desc.fullScreen ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_RESIZABLE;
-    // The video device draws with OpenGL; a window system without it still gets a window for input.
-    SDL_Window* window = SDL_CreateWindow(desc.title.c_str(), desc.x, desc.y, desc.width, desc.height,
-                                          placement | SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
-    if (window == nullptr)
-        window = SDL_CreateWindow(desc.title.c_str(), desc.x, desc.y, desc.width, desc.height,
-                                  placement | SDL_WINDOW_HIDDEN);
+    const Uint32 openGL = desc.openGL ? SDL_WINDOW_OPENGL : 0;
+    SDL_Window* const window = SDL_CreateWindow(desc.title.c_str(), desc.x, desc.y, desc.width, desc.height,
+                                                placement | openGL | SDL_WINDOW_HIDDEN);
     if (window == nullptr)
     {
         std::fprintf(stderr, "qxWindow: SDL cannot create the window: %s\n", SDL_GetError());
