@@ -19,6 +19,8 @@ packages=(
   locales
   # audio: SDL2 output, Ogg Vorbis decoding and encoding (sample sounds)
   libsdl2-dev libvorbis-dev libogg-dev
+  # physics: the Open Dynamics Engine (double precision, triangle-mesh collider)
+  libode-dev
 )
 
 missing=()
