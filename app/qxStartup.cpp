@@ -84,6 +84,12 @@ int32_t RunMorvane(int argc, char** argv)
 
     std::unique_ptr<qxWindow> window(
         qxWindow::Create(kWindowTitle, WindowRect(options.fullScreen), options.fullScreen));
+    if (window->GetPlatformWindow() == nullptr)
+    {
+        // Without a window there is no input either, so nothing could ever end the main loop.
+        std::fprintf(stderr, "morvane: no window could be opened (is there a display?)\n");
+        return 1;
+    }
     engine.SetWindow(window.get());
     window->Show();
     engine.SetForegroundQuery([&window] { return window->HasFocus(); });
@@ -99,8 +105,7 @@ int32_t RunMorvane(int argc, char** argv)
     qxStandInProfile& profile = frontEnd.GetProfile();
     profile.ApplyMenuVideoMode(video, window.get());
     // The HUD font comes with the font rasteriser; until then the engine has none.
-    const qxAudioSettings noSettings;
-    audio->Init(&noSettings, window.get());
+    audio->Init(nullptr, window.get());
     input->Init(window.get(), options.fullScreen);
     frontEnd.Build();
     profile.ApplyMenuVideoMode(video, window.get());

@@ -25,5 +25,6 @@ extern qxSoundInstance* g_introMusic;
 // played when it opens and skipped when it does not. The number of movie files found.
 int32_t PlayIntroMovies(qxWindow* window);
 
-// 0 after an orderly shutdown; non-zero when "-ME" asks for the editor, which is not built yet.
+// 0 after an orderly shutdown; 1 when no window can be opened; 2 when "-ME" asks for the editor, which is not
+// built yet.
 int32_t RunMorvane(int argc, char** argv);
