@@ -8,14 +8,17 @@
 #include "qxEngineWindowHandlers.h"
 #include "qxFileSystem.h"
 #include "qxFormat.h"
+#include "qxGDIFont.h"
 #include "qxLog.h"
 #include "qxMoviePlayer.h"
 #include "qxPlatformWindow.h"
+#include "qxQXTLoader.h"
 #include "qxSoundInstance.h"
 #include "qxStandInFrontEnd.h"
 #include "qxSystemInput.h"
 #include "qxTestMode.h"
 #include "qxVideoDevice.h"
+#include "qxVideoSpriteBatch.h"
 #include "qxVolumeGroup.h"
 #include "qxWindow.h"
 
@@ -98,13 +101,23 @@ int32_t RunMorvane(int argc, char** argv)
     auto* const input = static_cast<qxSystemInput*>(CreateInputDevice());
     input->SetTextSource([&engine](int32_t key) { return engine.GetLanguages().GetText(key); });
     qxAudioDevice* const audio = DS8Audio::Create(1);
+    // Texture files decode through their loaders from the first request on; the 2-D drawer draws through
+    // the video device.
+    RegisterTextureLoaders();
+    engine.SetSpriteBatchFactory(&qxVideoSpriteBatch::Create);
     qxVideoDevice* const video = CreateVideoDevice();
     engine.Init(video, audio, input, u"English");
+
+    // The HUD font: the game's own font file made known to the rasteriser, then its face by the language's
+    // name for it.
+    InstallFontRegistrar();
+    RegisterFontFile(u"Fonts\\HUD Font.TTF");
+    engine.SetHUDFont(CreateFont(31, engine.GetLanguages().GetText(555662), 12, true, 0.25f, 2.0f,
+                                 {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, video));
 
     qxStandInFrontEnd frontEnd;
     qxStandInProfile& profile = frontEnd.GetProfile();
     profile.ApplyMenuVideoMode(video, window.get());
-    // The HUD font comes with the font rasteriser; until then the engine has none.
     audio->Init(nullptr, window.get());
     input->Init(window.get(), options.fullScreen);
     frontEnd.Build();
