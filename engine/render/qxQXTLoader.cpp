@@ -170,6 +170,21 @@ qxTexture* qxQXTLoader::LoadFromStream(qxStream& stream, const qxString& path, q
         return nullptr;
     }
 
+    // The whole chain must be in the file before the device is asked for a texture of that size: a short
+    // file claiming a large texture costs nothing then.
+    int64_t chainBytes = 0;
+    for (int32_t level = 0; level < header.levelCount; ++level)
+    {
+        chainBytes +=
+            4 + (level > 0 ? 8 : 0) +
+            LevelBytes(format, std::max(1, header.levelWidth >> level), std::max(1, header.levelHeight >> level));
+    }
+    if (chainBytes > static_cast<int64_t>(stream.GetSize()) - stream.Tell())
+    {
+        LogPrint("%s is not a valid texture", path);
+        return nullptr;
+    }
+
     qxTextureDesc desc;
     desc.format = format;
     desc.kind = qxTexture2D;

@@ -166,7 +166,8 @@ TEST(QXTLoader, DamagedFilesAreRefusedWithTheirMessage)
     {
         const char* what;
         std::vector<uint8_t> bytes;
-        const char* message; // null: no message
+        const char* message;   // null: no message
+        bool inLevels = false; // found only while reading the levels, after the texture was made
     };
     std::vector<Case> cases;
     cases.push_back({"nine bytes", {'Q', 'X', '2', 2, 0, 0, 0, 1, 0}, "T.QXT is not a valid texture"});
@@ -188,16 +189,19 @@ TEST(QXTLoader, DamagedFilesAreRefusedWithTheirMessage)
     cases.push_back({"negative height", patched(40, -8), "T.QXT is not a valid texture"});
     cases.push_back({"endless level count", patched(32, 0x7FFFFFFF), "T.QXT is not a valid texture"});
     cases.push_back({"more levels than the chain", patched(32, 5), "T.QXT is not a valid texture"});
-    cases.push_back({"byte count larger than the level", patched(44, 8 * 8 * 4 + 64), "T.QXT is not a valid texture"});
-    cases.push_back({"byte count smaller than the level", patched(44, 16), "T.QXT is not a valid texture"});
-    cases.push_back({"level 1 wider than the chain", patched(44 + 4 + 256, 64), "T.QXT is not a valid texture"});
+    cases.push_back(
+        {"byte count larger than the level", patched(44, 8 * 8 * 4 + 64), "T.QXT is not a valid texture", true});
+    cases.push_back({"byte count smaller than the level", patched(44, 16), "T.QXT is not a valid texture", true});
+    cases.push_back({"level 1 wider than the chain", patched(44 + 4 + 256, 64), "T.QXT is not a valid texture", true});
     cases.push_back({"truncated in a level", {good.begin(), good.end() - 5}, "T.QXT is not a valid texture"});
+    cases.push_back({"large texture in a short file", patched(36, 4096), "T.QXT is not a valid texture"});
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
         qxTestTextureDevice device;
         qxLogCapture log;
         EXPECT_EQ(Load(device, c.bytes), nullptr);
+        EXPECT_EQ(device.created, c.inLevels ? 1 : 0) << "refused before any texture is made";
         if (c.message != nullptr)
             EXPECT_EQ(log.Count(c.message), 1);
         else
