@@ -153,7 +153,17 @@ void qxVideoSpriteBatch::Begin(int32_t quads, qxTexture* texture, qxShader* shad
     m_lockedVertices = static_cast<uint8_t*>(LockStream(*m_vertices, quads * 4));
     m_indicesLocked = LockStream(*m_indices, quads * 6) != nullptr;
     if (m_lockedVertices != nullptr && m_indicesLocked)
+    {
         m_quadsLocked = quads;
+        return;
+    }
+    // Half a batch cannot be drawn: whatever did lock is let go, and the quads of this batch are dropped.
+    if (m_lockedVertices != nullptr)
+        m_vertices->vertices->Unlock();
+    if (m_indicesLocked)
+        m_indices->indices->Unlock();
+    m_lockedVertices = nullptr;
+    m_indicesLocked = false;
 }
 
 void qxVideoSpriteBatch::WriteQuad(const qxPoint (&corners)[4], const qxPoint (&texels)[4], const qxColor& color)

@@ -290,3 +290,19 @@ TEST_F(SpriteBatchTest, AlignedTextMovesEveryGlyphByTheScreenAnchor)
 }
 
 } // namespace
+
+namespace
+{
+
+TEST_F(SpriteBatchTest, BatchLargerThanTheBuffersDrawsNothing)
+{
+    m_batch.Begin(qxVideoSpriteBatch::kCapacity / 4 + 1, nullptr, nullptr);
+    m_batch.AddSolidQuad({0, 0, 1, 1}, kWhite);
+    m_batch.Flush(1);
+    m_batch.AddSolidQuad({0, 0, 1, 1}, kWhite);
+    m_batch.Flush(1);
+    EXPECT_EQ(DrawCount(), 0);
+    EXPECT_EQ(m_batch.GetVertexStream()->writePosition, 0);
+}
+
+} // namespace
