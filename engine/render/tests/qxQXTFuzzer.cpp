@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size > (1u << 20))
         return 0;
     qxLog::Get()->SetLevel(-1);
-    qxNullVideoDevice device;
+    // One device for every input: its back buffer alone would dominate the time of each run.
+    static qxNullVideoDevice device(1, 1);
     qxMemoryStream stream(u"F.QXT", data, static_cast<int32_t>(size));
     delete qxQXTLoader::LoadFromStream(stream, u"F.QXT", device);
     return 0;
