@@ -203,14 +203,6 @@ std::string Vector(const qxVector3& v)
 
 } // namespace
 
-uint32_t PackColor(const qxColor& color)
-{
-    const auto channel = [](float value) {
-        return static_cast<uint32_t>(static_cast<uint8_t>(TruncateToInt(value * 255.0f)));
-    };
-    return channel(color.a) << 24 | channel(color.r) << 16 | channel(color.g) << 8 | channel(color.b);
-}
-
 qxNullVideoDevice::qxNullVideoDevice(int32_t width, int32_t height)
 {
     ResizeBackBuffer({width, height});

@@ -1,0 +1,487 @@
+// The GL device on a headless EGL context (Mesa llvmpipe): clears, draws and read-backs, targets, queries,
+// resets, caches, statistics and resources.
+#include "qxGLContext.h"
+#include "qxGLResources.h"
+#include "qxGLVideo.h"
+#include "qxLogCapture.h"
+#include "qxNullVideoDevice.h"
+#include "qxOcclusionQuery.h"
+#include "qxResetListener.h"
+#include "qxShader.h"
+#include "qxTextureFormats.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+constexpr int32_t kSize = 64;
+
+const char* const kVertexSource = R"(
+layout(location = 0) in vec3 position;
+layout(location = 4) in vec4 colour;
+out vec4 vertexColour;
+void main()
+{
+    vertexColour = colour;
+    gl_Position = qx_FixClip(vec4(position, 1.0));
+}
+)";
+
+const char* const kFragmentSource = R"(
+in vec4 vertexColour;
+out vec4 result;
+void main()
+{
+    result = vertexColour;
+}
+)";
+
+// A shader instance with one fragment that draws with the test program.
+class TestShader : public qxShader
+{
+  public:
+    TestShader(qxGLVideo* device, uint32_t program, int32_t fragments = 1)
+        : m_device(device), m_program(program), m_fragments(fragments)
+    {
+    }
+    int32_t FindStyleIndexById(uint32_t) override { return 0; }
+    bool BeginPass(int32_t, int32_t) override { return true; }
+    int32_t GetFragmentCount(int32_t, int32_t) override { return m_fragments; }
+    bool ApplyFragment(int32_t, int32_t, int32_t) override
+    {
+        m_device->SetProgram(m_program);
+        return true;
+    }
+
+  private:
+    qxGLVideo* m_device;
+    uint32_t m_program;
+    int32_t m_fragments;
+};
+
+struct Vertex
+{
+    float x, y, z;
+    uint32_t colour;
+};
+
+class qxGLVideoTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        qxGLContext* const context = qxGLContext::CreateHeadless(kSize, kSize);
+        ASSERT_NE(context, nullptr) << "no EGL surfaceless context on this machine";
+        device = std::make_unique<qxGLVideo>(context);
+        std::vector<qxTexture*> none;
+        ASSERT_TRUE(device->Init(nullptr, {kSize, kSize}, none));
+        program = device->CreateProgram(kVertexSource, kFragmentSource);
+        ASSERT_NE(program, 0u);
+        shader = std::make_unique<TestShader>(device.get(), program);
+        declaration.reset(device->CreateVertexDeclaration({{0, 0, 2, 0, 0, 0}, {0, 12, 4, 0, 10, 0}}));
+        vertices.reset(device->CreateVertexBuffer(sizeof(Vertex), 16, false, true));
+    }
+
+    void TearDown() override
+    {
+        vertices.reset();
+        declaration.reset();
+        device.reset();
+    }
+
+    // Draws a triangle list through the test program.
+    void DrawTriangles(const std::vector<Vertex>& list)
+    {
+        auto* const bits = static_cast<Vertex*>(vertices->Lock({0, static_cast<int32_t>(list.size())}, 0));
+        ASSERT_NE(bits, nullptr);
+        std::copy(list.begin(), list.end(), bits);
+        vertices->Unlock();
+        device->SetStreamSource(0, vertices.get());
+        device->SetVertexDeclaration(declaration.get());
+        device->SetShader(shader.get(), 0, 0);
+        device->Draw({0, static_cast<int32_t>(list.size())}, qxTriangleList);
+    }
+
+    // Two triangles covering the whole target at depth z.
+    static std::vector<Vertex> Quad(float z, uint32_t colour)
+    {
+        return {{-1, -1, z, colour}, {-1, 1, z, colour}, {1, 1, z, colour},
+                {-1, -1, z, colour}, {1, 1, z, colour},  {1, -1, z, colour}};
+    }
+
+    std::vector<uint32_t> Frame()
+    {
+        device->Present();
+        std::vector<uint32_t> pixels;
+        EXPECT_TRUE(device->ReadFrontBuffer(pixels));
+        return pixels;
+    }
+
+    std::unique_ptr<qxGLVideo> device;
+    uint32_t program = 0;
+    std::unique_ptr<TestShader> shader;
+    std::unique_ptr<qxVertexDeclaration> declaration;
+    std::unique_ptr<qxVertexBuffer> vertices;
+};
+
+class Occlusion : public qxOcclusionQuery
+{
+  public:
+    void OnQueryResult(bool occluded) override { results.push_back(occluded); }
+    std::vector<bool> results;
+};
+
+class JournalListener : public qxResetListener
+{
+  public:
+    JournalListener(std::string name, std::vector<std::string>& journal) : m_name(std::move(name)), m_journal(journal)
+    {
+    }
+    void OnDeviceLost(qxVideoDevice*) override { m_journal.push_back(m_name + " lost"); }
+    void OnDeviceReset(qxVideoDevice*) override { m_journal.push_back(m_name + " reset"); }
+
+  private:
+    std::string m_name;
+    std::vector<std::string>& m_journal;
+};
+
+} // namespace
+
+TEST_F(qxGLVideoTest, CreationReportsShaderModelTwoTargetsAndHardwareCaps)
+{
+    EXPECT_EQ(device->GetPixelShaderTarget(), qxString(u"ps_2_0"));
+    EXPECT_EQ(device->GetVertexShaderTarget(), qxString(u"vs_2_0"));
+    EXPECT_EQ(device->GetPixelShaderVersion(), 30);
+    EXPECT_EQ(device->GetVertexShaderVersion(), 30);
+    EXPECT_EQ(device->GetCaps() & 3u, 3u);
+    EXPECT_FALSE(device->GetDriverName().IsEmpty());
+    ASSERT_EQ(device->GetDisplayModes().size(), 1u);
+    EXPECT_EQ(device->GetDisplayModes()[0].bitsPerPixel, 32);
+}
+
+TEST_F(qxGLVideoTest, ClearPresentAndReadBackTopRowFirstInBgra)
+{
+    device->BeginScene();
+    device->Clear(qxClearTarget | qxClearDepth, {1.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    // Only the upper half of the screen (Direct3D's y points up in clip space).
+    DrawTriangles({{-1, 0, 0.5f, 0xFF00FF00u}, {-1, 1, 0.5f, 0xFF00FF00u}, {1, 1, 0.5f, 0xFF00FF00u},
+                   {-1, 0, 0.5f, 0xFF00FF00u}, {1, 1, 0.5f, 0xFF00FF00u}, {1, 0, 0.5f, 0xFF00FF00u}});
+    device->EndScene();
+    const std::vector<uint32_t> pixels = Frame();
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
+    EXPECT_EQ(pixels[0], 0xFF00FF00u);
+    EXPECT_EQ(pixels[(kSize / 2 - 1) * kSize + 5], 0xFF00FF00u);
+    EXPECT_EQ(pixels[(kSize / 2) * kSize + 5], 0xFFFF0000u);
+    EXPECT_EQ(pixels[(kSize - 1) * kSize + kSize - 1], 0xFFFF0000u);
+    EXPECT_EQ(device->GetStats().drawCalls, 1);
+    EXPECT_EQ(device->GetStats().primitives, 2);
+    EXPECT_EQ(device->GetStats().vertices, 6);
+}
+
+TEST_F(qxGLVideoTest, PixelCentresSitOnIntegerCoordinates)
+{
+    // An edge at 31.5 pixels passes between the centres of columns 31 and 32 as Direct3D places them (on
+    // integers), and lands on GL's own centre of column 31 without the device's half-pixel shift.
+    device->Clear(qxClearTarget | qxClearDepth, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    const float x = 31.5f / 32.0f - 1.0f;
+    const float y = 1.0f - 31.5f / 32.0f;
+    const uint32_t white = 0xFFFFFFFFu;
+    DrawTriangles({{-1, y, 0.5f, white}, {-1, 1, 0.5f, white}, {x, 1, 0.5f, white},
+                   {-1, y, 0.5f, white}, {x, 1, 0.5f, white}, {x, y, 0.5f, white}});
+    const std::vector<uint32_t> pixels = Frame();
+    EXPECT_EQ(pixels[31 * kSize + 31], white);
+    EXPECT_EQ(pixels[31 * kSize + 32], 0xFF000000u);
+    EXPECT_EQ(pixels[32 * kSize + 31], 0xFF000000u);
+}
+
+TEST_F(qxGLVideoTest, ClearStaysInsideTheViewport)
+{
+    device->Clear(qxClearTarget, {0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+    device->SetViewport(nullptr, {0.0f, 0.0f, kSize / 2.0f, static_cast<float>(kSize)}, 0.0f, 1.0f);
+    device->Clear(qxClearTarget, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 0);
+    device->SetRenderTarget(nullptr);
+    const std::vector<uint32_t> pixels = Frame();
+    EXPECT_EQ(pixels[3 * kSize + 1], 0xFFFFFFFFu);
+    EXPECT_EQ(pixels[3 * kSize + kSize - 2], 0xFF0000FFu);
+}
+
+TEST_F(qxGLVideoTest, RenderTargetAndDepthStencilPushAndPop)
+{
+    qxTextureDesc desc;
+    desc.imageWidth = 16;
+    desc.imageHeight = 8;
+    std::unique_ptr<qxTexture> target(device->CreateRenderSurface(desc));
+    std::unique_ptr<qxDepthStencil> depth(device->CreateDepthStencil({16, 8}, qxFormatD24S8, true, target.get()));
+    ASSERT_TRUE(target->IsValid());
+    ASSERT_NE(depth, nullptr);
+
+    device->Clear(qxClearTarget, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    device->PushRenderTarget(target.get());
+    device->PushDepthStencil(depth.get());
+    EXPECT_EQ(device->GetViewportWidth(), 16);
+    EXPECT_EQ(device->GetViewportHeight(), 8);
+    device->Clear(qxClearTarget | qxClearDepth, {0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
+    EXPECT_EQ(device->PopDepthStencil(), nullptr);
+    EXPECT_EQ(device->PopRenderTarget(), nullptr);
+    EXPECT_EQ(device->GetDepthStencil(), nullptr);
+    EXPECT_EQ(device->GetViewportWidth(), kSize);
+
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(device->ReadRenderTarget(target.get(), pixels));
+    EXPECT_EQ(pixels, std::vector<uint32_t>(16 * 8, 0xFF00FF00u));
+    EXPECT_EQ(Frame()[0], 0xFF000000u);
+}
+
+TEST_F(qxGLVideoTest, OcclusionQueryTellsHiddenFromVisible)
+{
+    Occlusion hidden;
+    Occlusion visible;
+    Occlusion neverEnded;
+    device->AcquireOcclusionQuery(&hidden);
+    device->AcquireOcclusionQuery(&visible);
+    device->AcquireOcclusionQuery(&neverEnded);
+    device->Clear(qxClearTarget | qxClearDepth, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    DrawTriangles(Quad(0.5f, 0xFF808080u));
+    hidden.Begin();
+    DrawTriangles(Quad(0.9f, 0xFFFFFFFFu));
+    hidden.End();
+    visible.Begin();
+    DrawTriangles(Quad(0.1f, 0xFFFFFFFFu));
+    visible.End();
+    neverEnded.countdown = 2;
+    device->PollOcclusionQueries(true);
+    EXPECT_EQ(hidden.results, std::vector<bool>{true});
+    EXPECT_EQ(visible.results, std::vector<bool>{false});
+    EXPECT_TRUE(neverEnded.results.empty());
+    EXPECT_EQ(neverEnded.countdown, 1);
+    EXPECT_FALSE(hidden.issued);
+
+    // A released hardware query is handed to the next acquirer.
+    const uint32_t reused = hidden.hardwareQuery;
+    const int32_t created = device->GetCreatedQueryCount();
+    device->ReleaseOcclusionQuery(&hidden);
+    Occlusion next;
+    device->AcquireOcclusionQuery(&next);
+    EXPECT_EQ(next.hardwareQuery, reused);
+    EXPECT_EQ(device->GetCreatedQueryCount(), created);
+    for (Occlusion* query : {&visible, &neverEnded, &next})
+        device->ReleaseOcclusionQuery(query);
+}
+
+TEST_F(qxGLVideoTest, ResizeRunsResetListenersInOrder)
+{
+    std::vector<std::string> journal;
+    JournalListener first("first", journal);
+    JournalListener second("second", journal);
+    device->AddResetListener(&first);
+    device->AddResetListener(&second);
+    std::vector<qxTexture*> slots(1, nullptr);
+
+    EXPECT_FALSE(device->Init(nullptr, {0, 48}, slots));
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(device->GetBackBufferSize().x, kSize);
+
+    ASSERT_TRUE(device->Init(nullptr, {32, 48}, slots));
+    EXPECT_EQ(journal, (std::vector<std::string>{"first lost", "second lost", "first reset", "second reset"}));
+    EXPECT_EQ(device->GetViewportWidth(), 32);
+    EXPECT_EQ(device->GetViewportHeight(), 48);
+    ASSERT_NE(slots[0], nullptr);
+    EXPECT_EQ(slots[0]->GetKind(), qxTextureSurface);
+    EXPECT_EQ(slots[0]->GetImageWidth(), 32);
+    device->Clear(qxClearTarget, {1.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
+    const std::vector<uint32_t> pixels = Frame();
+    EXPECT_EQ(pixels.size(), 32u * 48u);
+    EXPECT_EQ(pixels.back(), 0xFFFFFF00u);
+    delete slots[0];
+    device->RemoveResetListener(&first);
+    device->RemoveResetListener(&second);
+}
+
+TEST_F(qxGLVideoTest, DrawsThatMakeNoPrimitivesChangeNothing)
+{
+    device->BeginScene();
+    device->SetStreamSource(0, vertices.get());
+    device->SetVertexDeclaration(declaration.get());
+    device->SetShader(shader.get(), 0, 0);
+    for (const auto& [type, count] : {std::pair{0, 6}, std::pair{7, 6}, std::pair{4, 2}})
+        device->Draw({0, count}, type);
+    EXPECT_EQ(device->GetStats().drawCalls, 0);
+    EXPECT_EQ(device->GetStats().vertices, 0);
+
+    // Every fragment of the pass is one draw call.
+    TestShader twoFragments(device.get(), program, 2);
+    device->SetShader(&twoFragments, 0, 0);
+    device->Draw({0, 3}, qxTriangleList);
+    EXPECT_EQ(device->GetStats().drawCalls, 2);
+    EXPECT_EQ(device->GetStats().primitives, 1);
+}
+
+TEST_F(qxGLVideoTest, CachesSendOnlyChanges)
+{
+    // The first set of any state reaches GL, even with Direct3D's default value.
+    const int64_t before = device->GetStateChanges();
+    device->SetRenderState(qxRsZEnable, 1);
+    device->SetRenderState(qxRsZEnable, 1);
+    EXPECT_EQ(device->GetStateChanges(), before + 1);
+
+    std::unique_ptr<qxTexture> texture(device->GetTexture(u"missing.qxt"));
+    device->BeginScene();
+    device->SetTextureStage(0, texture.get());
+    device->SetTextureStage(0, texture.get());
+    device->SetTextureStage(1, nullptr);
+    EXPECT_EQ(device->GetStats().textureBinds, 1);
+
+    qxShaderParams block;
+    const int32_t id = block.AddParam(u"CachedConstant", 0, false);
+    const qxShaderParam* const param = block.FindParamInChain(id);
+    const std::array<float, 8> values{1, 2, 3, 4, 5, 6, 7, 8};
+    block.SetFloat(id, 1.0f);
+    device->SetVertexConstants(4, 2, param, values.data(), sizeof(values));
+    device->SetVertexConstants(4, 2, param, values.data(), sizeof(values));
+    EXPECT_EQ(device->GetStats().constantsUploaded, 1);
+    EXPECT_EQ(device->GetStats().constantsSkipped, 0);
+    // Same bytes under a new change count: compared and skipped.
+    block.SetFloat(id, 1.0f);
+    device->SetVertexConstants(4, 2, param, values.data(), sizeof(values));
+    EXPECT_EQ(device->GetStats().constantsUploaded, 1);
+    EXPECT_EQ(device->GetStats().constantsSkipped, 1);
+    // A range past the registers is refused.
+    device->SetPixelConstants(127, 2, param, values.data(), sizeof(values));
+    EXPECT_EQ(device->GetStats().constantsUploaded, 1);
+}
+
+TEST_F(qxGLVideoTest, FormatChecksAreCachedUntilInit)
+{
+    EXPECT_TRUE(device->CheckFormat(0, qxResourceTexture, qxD3DA8R8G8B8));
+    EXPECT_TRUE(device->CheckFormat(qxUsageRenderTarget, qxResourceSurface, qxD3DD24S8));
+    EXPECT_FALSE(device->CheckFormat(qxUsageRenderTarget, qxResourceTexture, qxD3DDXT1));
+    const int32_t cached = device->GetFormatCheckCacheSize();
+    device->CheckFormat(0, qxResourceTexture, qxD3DA8R8G8B8);
+    EXPECT_EQ(device->GetFormatCheckCacheSize(), cached);
+    std::vector<qxTexture*> none;
+    device->Init(nullptr, {kSize, kSize}, none);
+    EXPECT_EQ(device->GetFormatCheckCacheSize(), 0);
+    EXPECT_EQ(device->ChooseTextureFormat(qxD3DR8G8B8, qxUsageRenderTarget, qxResourceTexture), qxD3DX8R8G8B8);
+}
+
+TEST_F(qxGLVideoTest, IdenticalDeclarationsShareOneLayout)
+{
+    const int32_t before = device->GetSharedDeclarationCount();
+    std::unique_ptr<qxVertexDeclaration> a(device->CreateVertexDeclaration({{0, 0, 2, 0, 0, 0}, {0, 12, 1, 0, 5, 0}}));
+    std::unique_ptr<qxVertexDeclaration> b(device->CreateVertexDeclaration({{0, 0, 2, 0, 0, 0}, {0, 12, 1, 0, 5, 0}}));
+    EXPECT_EQ(device->GetSharedDeclarationCount(), before + 1);
+    a.reset();
+    ASSERT_EQ(b->GetElements().size(), 2u);
+    EXPECT_EQ(b->GetElements()[1].usage, 5);
+    b.reset();
+    EXPECT_EQ(device->GetSharedDeclarationCount(), before);
+}
+
+TEST_F(qxGLVideoTest, IndexBuffersPickTheirWidthAndWriteBackThroughTheSlot)
+{
+    std::unique_ptr<qxIndexBuffer> narrow(device->CreateIndexBuffer(10, 65536, false, true));
+    std::unique_ptr<qxIndexBuffer> wide(device->CreateIndexBuffer(10, 65537, false, true));
+    EXPECT_TRUE(narrow->Is16Bit());
+    EXPECT_FALSE(wide->Is16Bit());
+
+    ASSERT_NE(narrow->Lock({0, 10}, 0), nullptr);
+    for (int32_t i = 0; i < 10; ++i)
+        *narrow->GetElement(i) = static_cast<uint32_t>(i);
+    narrow->Unlock();
+    ASSERT_NE(narrow->Lock({0, 10}, qxLockRead), nullptr);
+    for (int32_t i = 0; i < 10; ++i)
+        EXPECT_EQ(*narrow->GetElement(i), static_cast<uint32_t>(i));
+    narrow->Unlock();
+
+    // Ranges are checked: a batch from a file cannot reach past the buffer.
+    EXPECT_EQ(narrow->Lock({5, 6}, 0), nullptr);
+    EXPECT_EQ(vertices->Lock({-1, 2}, 0), nullptr);
+    EXPECT_EQ(vertices->Lock({0, 17}, 0), nullptr);
+}
+
+TEST_F(qxGLVideoTest, TexturesUploadConvertAndCloneWithDefaultSettings)
+{
+    qxTextureDesc desc;
+    desc.format = qxFormatA8R8G8B8;
+    desc.imageWidth = desc.surfaceWidth = 2;
+    desc.imageHeight = desc.surfaceHeight = 2;
+    std::unique_ptr<qxTexture> texture(device->CreateTexture(desc));
+    ASSERT_TRUE(texture->IsValid());
+    const std::array<uint8_t, 12> bgr{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    texture->Upload({0, 0, 2, 2}, 0, {const_cast<uint8_t*>(bgr.data()), 6}, qxFormatR8G8B8);
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(device->ReadRenderTarget(texture.get(), pixels));
+    EXPECT_EQ(pixels, (std::vector<uint32_t>{0xFF030201u, 0xFF060504u, 0xFF090807u, 0xFF0C0B0Au}));
+
+    auto* const own = static_cast<qxGLTexture*>(texture.get());
+    own->SetAddressU(qxAddressClamp);
+    std::unique_ptr<qxTexture> clone(texture->Clone());
+    EXPECT_EQ(static_cast<qxGLTexture*>(clone.get())->GetAddressU(), qxAddressWrap);
+    EXPECT_EQ(clone->GetName(), texture->GetName());
+    texture.reset();
+    // The resource lives on while a clone holds it.
+    ASSERT_TRUE(device->ReadRenderTarget(clone.get(), pixels));
+    EXPECT_EQ(pixels[3], 0xFF0C0B0Au);
+
+    desc.kind = 7;
+    EXPECT_EQ(device->CreateTexture(desc), nullptr);
+}
+
+TEST_F(qxGLVideoTest, CubeTexturesHaveSixFaceHandles)
+{
+    qxTextureDesc desc;
+    desc.kind = qxTextureCube;
+    desc.format = qxFormatA8R8G8B8;
+    desc.imageWidth = 4;
+    std::unique_ptr<qxTexture> cube(device->CreateTexture(desc));
+    auto* const own = static_cast<qxGLTexture*>(cube.get());
+    ASSERT_TRUE(own->IsValid());
+    EXPECT_EQ(own->GetImageHeight(), 4);
+    ASSERT_NE(own->GetPart(5), nullptr);
+    EXPECT_EQ(own->GetPart(6), nullptr);
+    EXPECT_EQ(own->GetPart(5)->GetKind(), qxTextureCubeFace);
+    std::vector<uint32_t> face(16, 0xFF112233u);
+    own->GetPart(2)->Upload({0, 0, 4, 4}, 0, {face.data(), 16}, qxFormatA8R8G8B8);
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(device->ReadRenderTarget(own->GetPart(2), pixels));
+    EXPECT_EQ(pixels, face);
+}
+
+TEST(qxGLGammaTest, RampFollowsBrightnessAndContrast)
+{
+    const std::array<uint16_t, 256> identity = BuildGammaRamp(0.0f, 0.0f);
+    EXPECT_EQ(identity[0], 0);
+    EXPECT_EQ(identity[1], 256);
+    EXPECT_EQ(identity[255], 65280);
+
+    const std::array<uint16_t, 256> shifted = BuildGammaRamp(0.5f, 0.25f);
+    EXPECT_EQ(shifted[0], 32767);
+    EXPECT_EQ(shifted[63], 32767);
+    EXPECT_EQ(shifted[64], 32767);
+    EXPECT_EQ(shifted[65], 32767 + 512);
+    EXPECT_EQ(shifted[127], 65023);
+    EXPECT_EQ(shifted[129], 65535); // clamped
+    EXPECT_EQ(shifted[191], 65535);
+    EXPECT_EQ(shifted[192], 65535);
+
+    // n = 153 leaves no rising part and the top entries overwrite the overlap.
+    const std::array<uint16_t, 256> steep = BuildGammaRamp(0.1f, 0.6f);
+    EXPECT_EQ(steep[102], 6553);
+    EXPECT_EQ(steep[103], 65535);
+}
+
+TEST(qxVideoFactoryTest, NullWhenAskedByTheEnvironment)
+{
+    qxLogCapture capture;
+    setenv("MORVANE_VIDEO", "null", 1);
+    std::unique_ptr<qxVideoDevice> device(CreateVideoDevice());
+    unsetenv("MORVANE_VIDEO");
+    EXPECT_NE(dynamic_cast<qxNullVideoDevice*>(device.get()), nullptr);
+    std::unique_ptr<qxVideoDevice> gl(CreateVideoDevice());
+    EXPECT_NE(dynamic_cast<qxGLVideo*>(gl.get()), nullptr);
+}
