@@ -33,7 +33,8 @@ class qxEGLContext : public qxGLContext
         m_display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
         if (m_display == EGL_NO_DISPLAY || eglInitialize(m_display, nullptr, nullptr) != EGL_TRUE)
             return false;
-        if (!epoxy_has_egl_extension(m_display, "EGL_KHR_surfaceless_context") || eglBindAPI(EGL_OPENGL_API) != EGL_TRUE)
+        if (!epoxy_has_egl_extension(m_display, "EGL_KHR_surfaceless_context") ||
+            eglBindAPI(EGL_OPENGL_API) != EGL_TRUE)
             return false;
         // Without surfaces a context needs no config where the driver allows it; else any GL-capable one.
         EGLConfig config = EGL_NO_CONFIG_KHR;
@@ -44,9 +45,9 @@ class qxEGLContext : public qxGLContext
             if (eglChooseConfig(m_display, configAttributes, &config, 1, &found) != EGL_TRUE || found < 1)
                 return false;
         }
-        const EGLint contextAttributes[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
-                                            EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT,
-                                            EGL_NONE};
+        const EGLint contextAttributes[] = {
+            EGL_CONTEXT_MAJOR_VERSION,           3,       EGL_CONTEXT_MINOR_VERSION, 3, EGL_CONTEXT_OPENGL_PROFILE_MASK,
+            EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
         m_context = eglCreateContext(m_display, config, EGL_NO_CONTEXT, contextAttributes);
         if (m_context == EGL_NO_CONTEXT || !MakeCurrent())
             return false;
@@ -60,7 +61,7 @@ class qxEGLContext : public qxGLContext
     }
 
     // Nothing is shown; finishing keeps read-backs and timings honest, as a real swap would.
-    void SwapBuffers() override { glFlush(); }
+    void SwapBuffers() override { glFinish(); }
 
     void GetDrawableSize(int32_t& width, int32_t& height) const override
     {
@@ -88,10 +89,7 @@ class qxEGLContext : public qxGLContext
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
     }
 
-    void* GetProcAddress(const char* name) const override
-    {
-        return reinterpret_cast<void*>(eglGetProcAddress(name));
-    }
+    void* GetProcAddress(const char* name) const override { return reinterpret_cast<void*>(eglGetProcAddress(name)); }
 
     bool IsHeadless() const override { return true; }
 

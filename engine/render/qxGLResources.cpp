@@ -204,8 +204,8 @@ void qxGLTexture::UploadLevel(int32_t level, const void* bits, int32_t pitch, bo
     {
         packed.resize(static_cast<size_t>(rowBytes) * static_cast<size_t>(rows));
         for (int32_t row = 0; row < rows; ++row)
-            std::memcpy(packed.data() + static_cast<size_t>(row) * rowBytes, source + static_cast<ptrdiff_t>(row) * pitch,
-                        static_cast<size_t>(rowBytes));
+            std::memcpy(packed.data() + static_cast<size_t>(row) * rowBytes,
+                        source + static_cast<ptrdiff_t>(row) * pitch, static_cast<size_t>(rowBytes));
         source = packed.data();
     }
     glBindTexture(m_resource->target, m_resource->name);
@@ -217,8 +217,8 @@ void qxGLTexture::UploadLevel(int32_t level, const void* bits, int32_t pitch, bo
     const GLsizei size = rowBytes * rows;
     if (IsBlockFormat(format))
     {
-        static constexpr std::array<GLenum, 3> kBlock{GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT,
-                                                      GL_COMPRESSED_RGBA_S3TC_DXT5_EXT};
+        static constexpr std::array<GLenum, 3> kBlock{
+            GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT};
         const GLenum internal = kBlock[format == qxD3DDXT1 ? 0 : format == qxD3DDXT3 ? 1 : 2];
         if (m_resource->target == GL_TEXTURE_3D)
             glCompressedTexSubImage3D(target, level, 0, 0, m_part, width, height, 1, internal, size, source);
@@ -287,8 +287,8 @@ void qxGLTexture::Upload(const qxIntRect& sourceRect, int32_t level, const qxLoc
     else if (IsBlockFormat(format))
     {
         // GL compresses on the way in when the level is specified again from plain pixels.
-        static constexpr std::array<GLenum, 3> kBlock{GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT,
-                                                      GL_COMPRESSED_RGBA_S3TC_DXT5_EXT};
+        static constexpr std::array<GLenum, 3> kBlock{
+            GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, GL_COMPRESSED_RGBA_S3TC_DXT3_EXT, GL_COMPRESSED_RGBA_S3TC_DXT5_EXT};
         const GLenum internal = kBlock[format == qxD3DDXT1 ? 0 : format == qxD3DDXT3 ? 1 : 2];
         if (m_resource->target != GL_TEXTURE_3D)
             glTexImage2D(target, level, static_cast<GLint>(internal), levelWidth, levelHeight, 0, GL_BGRA,
@@ -537,7 +537,7 @@ qxGLVertexDeclaration::~qxGLVertexDeclaration()
 qxGLDepthStencil::qxGLDepthStencil(qxGLVideo* device, int32_t width, int32_t height, int32_t d3dFormat, bool discard)
     : qxDepthStencil(width, height, d3dFormat, discard), m_device(device)
 {
-    const GLenum internal = d3dFormat == qxD3DD16    ? GL_DEPTH_COMPONENT16
+    const GLenum internal = d3dFormat == qxD3DD16   ? GL_DEPTH_COMPONENT16
                             : d3dFormat == qxD3DD32 ? GL_DEPTH_COMPONENT32F
                                                     : GL_DEPTH24_STENCIL8;
     if (width <= 0 || height <= 0 || width > 16384 || height > 16384)

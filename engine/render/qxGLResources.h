@@ -33,7 +33,7 @@ struct qxGLTextureResource
     int32_t depth = 1;
     int32_t levels = 1;
     int32_t references = 0;
-    bool owned = true; // the back buffer's surfaces wrap a texture the device owns
+    bool owned = true;                               // the back buffer's surfaces wrap a texture the device owns
     std::vector<std::unique_ptr<qxGLTexture>> parts; // cube faces or volume slices
     std::vector<uint8_t> staging;                    // the locked level
 };
@@ -131,6 +131,8 @@ class qxGLIndexBuffer : public qxIndexBuffer
 
     uint32_t GetName() const { return m_buffer; }
     void Abandon();
+    int32_t GetUsage() const { return m_usage; }
+    int32_t GetPool() const { return m_pool; }
 
   private:
     void WriteBackSlot();

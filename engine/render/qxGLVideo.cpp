@@ -112,20 +112,34 @@ GLenum BlendFactor(uint32_t value)
 {
     switch (value)
     {
-    case 1: return GL_ZERO;
-    case 2: return GL_ONE;
-    case 3: return GL_SRC_COLOR;
-    case 4: return GL_ONE_MINUS_SRC_COLOR;
-    case 5: return GL_SRC_ALPHA;
-    case 6: return GL_ONE_MINUS_SRC_ALPHA;
-    case 7: return GL_DST_ALPHA;
-    case 8: return GL_ONE_MINUS_DST_ALPHA;
-    case 9: return GL_DST_COLOR;
-    case 10: return GL_ONE_MINUS_DST_COLOR;
-    case 11: return GL_SRC_ALPHA_SATURATE;
-    case 14: return GL_CONSTANT_COLOR;
-    case 15: return GL_ONE_MINUS_CONSTANT_COLOR;
-    default: return GL_ONE;
+    case 1:
+        return GL_ZERO;
+    case 2:
+        return GL_ONE;
+    case 3:
+        return GL_SRC_COLOR;
+    case 4:
+        return GL_ONE_MINUS_SRC_COLOR;
+    case 5:
+        return GL_SRC_ALPHA;
+    case 6:
+        return GL_ONE_MINUS_SRC_ALPHA;
+    case 7:
+        return GL_DST_ALPHA;
+    case 8:
+        return GL_ONE_MINUS_DST_ALPHA;
+    case 9:
+        return GL_DST_COLOR;
+    case 10:
+        return GL_ONE_MINUS_DST_COLOR;
+    case 11:
+        return GL_SRC_ALPHA_SATURATE;
+    case 14:
+        return GL_CONSTANT_COLOR;
+    case 15:
+        return GL_ONE_MINUS_CONSTANT_COLOR;
+    default:
+        return GL_ONE;
     }
 }
 
@@ -133,14 +147,22 @@ GLenum CompareFunction(uint32_t value)
 {
     switch (value)
     {
-    case 1: return GL_NEVER;
-    case 2: return GL_LESS;
-    case 3: return GL_EQUAL;
-    case 5: return GL_GREATER;
-    case 6: return GL_NOTEQUAL;
-    case 7: return GL_GEQUAL;
-    case 8: return GL_ALWAYS;
-    default: return GL_LEQUAL;
+    case 1:
+        return GL_NEVER;
+    case 2:
+        return GL_LESS;
+    case 3:
+        return GL_EQUAL;
+    case 5:
+        return GL_GREATER;
+    case 6:
+        return GL_NOTEQUAL;
+    case 7:
+        return GL_GEQUAL;
+    case 8:
+        return GL_ALWAYS;
+    default:
+        return GL_LEQUAL;
     }
 }
 
@@ -148,14 +170,22 @@ GLenum StencilOperation(uint32_t value)
 {
     switch (value)
     {
-    case 2: return GL_ZERO;
-    case 3: return GL_REPLACE;
-    case 4: return GL_INCR;
-    case 5: return GL_DECR;
-    case 6: return GL_INVERT;
-    case 7: return GL_INCR_WRAP;
-    case 8: return GL_DECR_WRAP;
-    default: return GL_KEEP;
+    case 2:
+        return GL_ZERO;
+    case 3:
+        return GL_REPLACE;
+    case 4:
+        return GL_INCR;
+    case 5:
+        return GL_DECR;
+    case 6:
+        return GL_INVERT;
+    case 7:
+        return GL_INCR_WRAP;
+    case 8:
+        return GL_DECR_WRAP;
+    default:
+        return GL_KEEP;
     }
 }
 
@@ -163,11 +193,16 @@ GLenum BlendOperation(uint32_t value)
 {
     switch (value)
     {
-    case 2: return GL_FUNC_SUBTRACT;
-    case 3: return GL_FUNC_REVERSE_SUBTRACT;
-    case 4: return GL_MIN;
-    case 5: return GL_MAX;
-    default: return GL_FUNC_ADD;
+    case 2:
+        return GL_FUNC_SUBTRACT;
+    case 3:
+        return GL_FUNC_REVERSE_SUBTRACT;
+    case 4:
+        return GL_MIN;
+    case 5:
+        return GL_MAX;
+    default:
+        return GL_FUNC_ADD;
     }
 }
 
@@ -175,11 +210,16 @@ GLint AddressMode(uint32_t value)
 {
     switch (value)
     {
-    case 2: return GL_MIRRORED_REPEAT;
-    case 3: return GL_CLAMP_TO_EDGE;
-    case 4: return GL_CLAMP_TO_BORDER;
-    case 5: return GL_MIRRORED_REPEAT;
-    default: return GL_REPEAT;
+    case 2:
+        return GL_MIRRORED_REPEAT;
+    case 3:
+        return GL_CLAMP_TO_EDGE;
+    case 4:
+        return GL_CLAMP_TO_BORDER;
+    case 5:
+        return GL_MIRRORED_REPEAT;
+    default:
+        return GL_REPEAT;
     }
 }
 
@@ -187,12 +227,18 @@ GLenum PrimitiveMode(int32_t type)
 {
     switch (type)
     {
-    case qxPointList: return GL_POINTS;
-    case qxLineList: return GL_LINES;
-    case qxLineStrip: return GL_LINE_STRIP;
-    case qxTriangleList: return GL_TRIANGLES;
-    case qxTriangleStrip: return GL_TRIANGLE_STRIP;
-    default: return GL_TRIANGLE_FAN;
+    case qxPointList:
+        return GL_POINTS;
+    case qxLineList:
+        return GL_LINES;
+    case qxLineStrip:
+        return GL_LINE_STRIP;
+    case qxTriangleList:
+        return GL_TRIANGLES;
+    case qxTriangleStrip:
+        return GL_TRIANGLE_STRIP;
+    default:
+        return GL_TRIANGLE_FAN;
     }
 }
 
@@ -292,15 +338,24 @@ int32_t VertexAttributeLocation(int32_t usage, int32_t usageIndex)
 {
     switch (usage)
     {
-    case 0: return usageIndex == 0 ? 0 : -1;             // position
-    case 1: return usageIndex == 0 ? 1 : -1;             // blend weights
-    case 2: return usageIndex == 0 ? 2 : -1;             // blend indices
-    case 3: return usageIndex == 0 ? 3 : -1;             // normal
-    case 10: return usageIndex < 2 ? 4 + usageIndex : -1; // colours 0 and 1
-    case 6: return usageIndex == 0 ? 6 : -1;             // tangent
-    case 7: return usageIndex == 0 ? 7 : -1;             // binormal
-    case 5: return usageIndex < 8 ? 8 + usageIndex : -1; // texture coordinates 0 to 7
-    default: return -1;
+    case 0:
+        return usageIndex == 0 ? 0 : -1; // position
+    case 1:
+        return usageIndex == 0 ? 1 : -1; // blend weights
+    case 2:
+        return usageIndex == 0 ? 2 : -1; // blend indices
+    case 3:
+        return usageIndex == 0 ? 3 : -1; // normal
+    case 10:
+        return usageIndex < 2 ? 4 + usageIndex : -1; // colours 0 and 1
+    case 6:
+        return usageIndex == 0 ? 6 : -1; // tangent
+    case 7:
+        return usageIndex == 0 ? 7 : -1; // binormal
+    case 5:
+        return usageIndex < 8 ? 8 + usageIndex : -1; // texture coordinates 0 to 7
+    default:
+        return -1;
     }
 }
 
@@ -654,7 +709,7 @@ qxTexture* qxGLVideo::CreateTexture(const qxTextureDesc& desc)
     resource->height = desc.kind == qxTexture2D ? desc.surfaceHeight : resource->imageHeight;
     resource->depth = desc.kind == qxTextureVolume ? std::max(1, desc.surfaceWidth) : 1;
     resource->levels = std::max(1, desc.levels);
-    resource->target = desc.kind == qxTextureCube ? GL_TEXTURE_CUBE_MAP
+    resource->target = desc.kind == qxTextureCube     ? GL_TEXTURE_CUBE_MAP
                        : desc.kind == qxTextureVolume ? GL_TEXTURE_3D
                                                       : GL_TEXTURE_2D;
     const GLFormat* const gl = FindGLFormat(format);
@@ -685,11 +740,11 @@ qxTexture* qxGLVideo::CreateTexture(const qxTextureDesc& desc)
             if (desc.kind == qxTextureVolume)
                 glTexImage3D(GL_TEXTURE_3D, level, static_cast<GLint>(gl->internal), w, h, d, 0,
                              block ? GL_RGBA : gl->format, block ? GL_UNSIGNED_BYTE : gl->type, nullptr);
-            for (int32_t face = 0; face < (desc.kind == qxTextureCube ? 6 : 1) && desc.kind != qxTextureVolume;
-                 ++face)
+            for (int32_t face = 0; face < (desc.kind == qxTextureCube ? 6 : 1) && desc.kind != qxTextureVolume; ++face)
             {
-                const GLenum target =
-                    desc.kind == qxTextureCube ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face) : GL_TEXTURE_2D;
+                const GLenum target = desc.kind == qxTextureCube
+                                          ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(face)
+                                          : GL_TEXTURE_2D;
                 if (block)
                 {
                     std::vector<uint8_t> zeros(static_cast<size_t>(blockBytes));
@@ -831,7 +886,8 @@ qxDepthStencil* qxGLVideo::CreateDepthStencil(qxIntPoint size, int32_t format, b
         return nullptr;
     const int32_t targetFormat = renderTarget != nullptr ? ToD3DFormat(renderTarget->GetFormat()) : qxD3DA8R8G8B8;
     const int32_t chosen = ChooseDepthFormat(ToD3DFormat(format), targetFormat);
-    auto* const surface = chosen != qxD3DUnknown ? new qxGLDepthStencil(this, size.x, size.y, chosen, discard) : nullptr;
+    auto* const surface =
+        chosen != qxD3DUnknown ? new qxGLDepthStencil(this, size.x, size.y, chosen, discard) : nullptr;
     if (surface == nullptr || !surface->IsValid())
     {
         LogWarning("GLVideo: Failed creating DepthStencil surface");
@@ -939,7 +995,8 @@ uint32_t qxGLVideo::FramebufferFor(qxGLTexture* target, qxGLDepthStencil* depth)
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     if (resource->target == GL_TEXTURE_CUBE_MAP)
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0,
-                               GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(std::max(0, part)), resource->name, 0);
+                               GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(std::max(0, part)), resource->name,
+                               0);
     else if (resource->target == GL_TEXTURE_3D)
         glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, resource->name, 0, std::max(0, part));
     else
@@ -1173,8 +1230,7 @@ bool qxGLVideo::ReadRenderTarget(qxTexture* target, std::vector<uint32_t>& pixel
     return ReadTextureLevel(texture->GetResource(), texture->GetPartIndex(), 0, pixels);
 }
 
-bool qxGLVideo::ReadTextureLevel(qxGLTextureResource* resource, int32_t part, int32_t level,
-                                 std::vector<uint32_t>& out)
+bool qxGLVideo::ReadTextureLevel(qxGLTextureResource* resource, int32_t part, int32_t level, std::vector<uint32_t>& out)
 {
     if (resource == nullptr || resource->name == 0 || level < 0 || level >= resource->levels ||
         (resource->d3dFormat != qxD3DA8R8G8B8 && resource->d3dFormat != qxD3DX8R8G8B8))
@@ -1426,9 +1482,9 @@ bool qxGLVideo::CheckFormat(int32_t usage, int32_t resourceType, int32_t d3dForm
                  epoxy_has_gl_extension("GL_EXT_texture_compression_s3tc");
     if ((usage & qxUsageRenderTarget) != 0)
     {
-        static constexpr std::array<int32_t, 8> kRenderable{qxD3DA8R8G8B8, qxD3DX8R8G8B8, qxD3DR5G6B5,
-                                                           qxD3DA4R4G4B4, qxD3DR16F,     qxD3DR32F,
-                                                           qxD3DA16B16G16R16F, qxD3DA32B32G32R32F};
+        static constexpr std::array<int32_t, 8> kRenderable{qxD3DA8R8G8B8,      qxD3DX8R8G8B8,     qxD3DR5G6B5,
+                                                            qxD3DA4R4G4B4,      qxD3DR16F,         qxD3DR32F,
+                                                            qxD3DA16B16G16R16F, qxD3DA32B32G32R32F};
         result = result && std::find(kRenderable.begin(), kRenderable.end(), d3dFormat) != kRenderable.end();
     }
     m_formatChecks.push_back({usage, resourceType, d3dFormat, result});
@@ -1506,7 +1562,7 @@ void qxGLVideo::ApplyStates()
     glDepthFunc(CompareFunction(StateOr(rs, qxRsZFunc, 4)));
     glPolygonMode(GL_FRONT_AND_BACK, StateOr(rs, qxRsFillMode, qxFillSolid) == qxFillWireframe ? GL_LINE
                                      : StateOr(rs, qxRsFillMode, qxFillSolid) == 1             ? GL_POINT
-                                                                                                : GL_FILL);
+                                                                                               : GL_FILL);
     // Rows run top first in every target, so a triangle Direct3D sees clockwise is counter-clockwise to GL.
     const uint32_t cull = StateOr(rs, qxRsCullMode, 3);
     if (cull == qxCullNone)
@@ -1563,7 +1619,7 @@ void qxGLVideo::ApplySamplers(int32_t stage)
     glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, AddressMode(state(3, 1)));
     const bool linearMin = state(6, 1) >= 2;
     const uint32_t mip = resource->levels > 1 ? state(7, 0) : 0;
-    const GLint minFilter = mip == 0 ? (linearMin ? GL_LINEAR : GL_NEAREST)
+    const GLint minFilter = mip == 0   ? (linearMin ? GL_LINEAR : GL_NEAREST)
                             : mip == 1 ? (linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
                                        : (linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR);
     glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minFilter);
@@ -1586,7 +1642,6 @@ void qxGLVideo::ApplyProgram()
     {
         glUseProgram(program.name);
         m_appliedProgram = program.name;
-        m_clipFixWidth = 0;
     }
     if (program.clipFix >= 0)
     {
@@ -1618,14 +1673,22 @@ void qxGLVideo::ApplyVertexLayout(int32_t)
         GLboolean normalized;
     };
     static constexpr std::array<AttributeFormat, 17> kTypes{{
-        {1, GL_FLOAT, GL_FALSE},         {2, GL_FLOAT, GL_FALSE},
-        {3, GL_FLOAT, GL_FALSE},         {4, GL_FLOAT, GL_FALSE},
-        {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE}, {4, GL_UNSIGNED_BYTE, GL_FALSE},
-        {2, GL_SHORT, GL_FALSE},         {4, GL_SHORT, GL_FALSE},
-        {4, GL_UNSIGNED_BYTE, GL_TRUE},  {2, GL_SHORT, GL_TRUE},
-        {4, GL_SHORT, GL_TRUE},          {2, GL_UNSIGNED_SHORT, GL_TRUE},
-        {4, GL_UNSIGNED_SHORT, GL_TRUE}, {4, GL_UNSIGNED_INT_2_10_10_10_REV, GL_FALSE},
-        {4, GL_INT_2_10_10_10_REV, GL_TRUE}, {2, GL_HALF_FLOAT, GL_FALSE},
+        {1, GL_FLOAT, GL_FALSE},
+        {2, GL_FLOAT, GL_FALSE},
+        {3, GL_FLOAT, GL_FALSE},
+        {4, GL_FLOAT, GL_FALSE},
+        {GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE},
+        {4, GL_UNSIGNED_BYTE, GL_FALSE},
+        {2, GL_SHORT, GL_FALSE},
+        {4, GL_SHORT, GL_FALSE},
+        {4, GL_UNSIGNED_BYTE, GL_TRUE},
+        {2, GL_SHORT, GL_TRUE},
+        {4, GL_SHORT, GL_TRUE},
+        {2, GL_UNSIGNED_SHORT, GL_TRUE},
+        {4, GL_UNSIGNED_SHORT, GL_TRUE},
+        {4, GL_UNSIGNED_INT_2_10_10_10_REV, GL_FALSE},
+        {4, GL_INT_2_10_10_10_REV, GL_TRUE},
+        {2, GL_HALF_FLOAT, GL_FALSE},
         {4, GL_HALF_FLOAT, GL_FALSE},
     }};
     for (GLuint location = 0; location < 16; ++location)
@@ -1699,7 +1762,8 @@ void qxGLVideo::Draw(qxRange vertices, int32_t primitiveType)
     m_stats.vertices += vertices.count;
     m_stats.primitives += primitives;
     const int32_t base = !m_streams.empty() && m_streams[0] != nullptr ? m_streams[0]->GetBaseVertex() : 0;
-    DrawFragments(base, true, [&] { glDrawArrays(PrimitiveMode(primitiveType), base + vertices.first, vertices.count); });
+    DrawFragments(base, true,
+                  [&] { glDrawArrays(PrimitiveMode(primitiveType), base + vertices.first, vertices.count); });
 }
 
 void qxGLVideo::DrawIndexed(qxRange indices, qxRange vertices, int32_t primitiveType)

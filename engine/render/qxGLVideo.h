@@ -252,14 +252,11 @@ class qxGLVideo : public qxVideoDevice, public qxVideoBackend
     uint32_t m_program = 0;
     uint32_t m_appliedProgram = 0;
     std::map<uint32_t, Program> m_programs;
-    int32_t m_appliedBaseVertex = -1;
     float m_minZ = 0.0f;
     float m_maxZ = 1.0f;
     qxShader* m_lineShader = nullptr;
     qxVertexDeclaration* m_lineDeclaration = nullptr;
     bool m_debugDraw = false;
-    int32_t m_clipFixWidth = 0;
-    int32_t m_clipFixHeight = 0;
     int64_t m_stateRequests = 0;
     int64_t m_stateChanges = 0;
 };

@@ -109,7 +109,8 @@ void qxShaderParams::RemoveParam(int32_t id)
     if (index < 0)
         return;
     std::vector<RegistryEntry>& entries = GetRegistry().entries;
-    const auto entry = std::find_if(entries.begin(), entries.end(), [id](const RegistryEntry& e) { return e.id == id; });
+    const auto entry =
+        std::find_if(entries.begin(), entries.end(), [id](const RegistryEntry& e) { return e.id == id; });
     if (entry != entries.end() && --entry->count <= 0)
         entries.erase(entry);
     m_params.erase(m_params.begin() + index);

@@ -9,10 +9,9 @@
 namespace
 {
 
-constexpr std::array<int32_t, 13> kEngineToD3D{qxD3DA8R8G8B8, qxD3DX8R8G8B8, qxD3DR8G8B8,        qxD3DA8,
-                                               qxD3DDXT1,     qxD3DDXT3,     qxD3DDXT5,          qxD3DR32F,
-                                               qxD3DA16B16G16R16F, qxD3DA32B32G32R32F, qxD3DD32, qxD3DD24S8,
-                                               qxD3DD16};
+constexpr std::array<int32_t, 13> kEngineToD3D{
+    qxD3DA8R8G8B8, qxD3DX8R8G8B8,      qxD3DR8G8B8,        qxD3DA8,  qxD3DDXT1,  qxD3DDXT3, qxD3DDXT5,
+    qxD3DR32F,     qxD3DA16B16G16R16F, qxD3DA32B32G32R32F, qxD3DD32, qxD3DD24S8, qxD3DD16};
 
 struct Chain
 {
@@ -249,8 +248,8 @@ bool DecodeToArgb(int32_t engineFormat, const void* bits, int32_t pitch, int32_t
     }
 }
 
-std::vector<uint32_t> ResampleArgb(const std::vector<uint32_t>& source, int32_t width, int32_t height,
-                                   int32_t newWidth, int32_t newHeight)
+std::vector<uint32_t> ResampleArgb(const std::vector<uint32_t>& source, int32_t width, int32_t height, int32_t newWidth,
+                                   int32_t newHeight)
 {
     if (width == newWidth && height == newHeight)
         return source;
@@ -273,8 +272,7 @@ std::vector<uint32_t> ResampleArgb(const std::vector<uint32_t>& source, int32_t 
                 const float wy = 1.0f - std::fabs(static_cast<float>(j) - cy) / ry;
                 if (wy <= 0.0f || j < 0 || j >= height)
                     continue;
-                for (int32_t i = static_cast<int32_t>(std::floor(cx - rx)) + 1; i <= static_cast<int32_t>(cx + rx);
-                     ++i)
+                for (int32_t i = static_cast<int32_t>(std::floor(cx - rx)) + 1; i <= static_cast<int32_t>(cx + rx); ++i)
                 {
                     const float wx = 1.0f - std::fabs(static_cast<float>(i) - cx) / rx;
                     if (wx <= 0.0f || i < 0 || i >= width)

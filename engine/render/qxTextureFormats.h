@@ -78,5 +78,5 @@ int32_t ChooseFromChain(std::span<const int32_t> chain, const std::function<bool
 bool DecodeToArgb(int32_t engineFormat, const void* bits, int32_t pitch, int32_t width, int32_t height,
                   std::vector<uint32_t>& out);
 // Resamples A8R8G8B8 pixels to another size with a tent (triangle) filter.
-std::vector<uint32_t> ResampleArgb(const std::vector<uint32_t>& source, int32_t width, int32_t height,
-                                   int32_t newWidth, int32_t newHeight);
+std::vector<uint32_t> ResampleArgb(const std::vector<uint32_t>& source, int32_t width, int32_t height, int32_t newWidth,
+                                   int32_t newHeight);

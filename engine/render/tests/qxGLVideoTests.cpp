@@ -169,8 +169,12 @@ TEST_F(qxGLVideoTest, ClearPresentAndReadBackTopRowFirstInBgra)
     device->BeginScene();
     device->Clear(qxClearTarget | qxClearDepth, {1.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
     // Only the upper half of the screen (Direct3D's y points up in clip space).
-    DrawTriangles({{-1, 0, 0.5f, 0xFF00FF00u}, {-1, 1, 0.5f, 0xFF00FF00u}, {1, 1, 0.5f, 0xFF00FF00u},
-                   {-1, 0, 0.5f, 0xFF00FF00u}, {1, 1, 0.5f, 0xFF00FF00u}, {1, 0, 0.5f, 0xFF00FF00u}});
+    DrawTriangles({{-1, 0, 0.5f, 0xFF00FF00u},
+                   {-1, 1, 0.5f, 0xFF00FF00u},
+                   {1, 1, 0.5f, 0xFF00FF00u},
+                   {-1, 0, 0.5f, 0xFF00FF00u},
+                   {1, 1, 0.5f, 0xFF00FF00u},
+                   {1, 0, 0.5f, 0xFF00FF00u}});
     device->EndScene();
     const std::vector<uint32_t> pixels = Frame();
     ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
@@ -191,8 +195,12 @@ TEST_F(qxGLVideoTest, PixelCentresSitOnIntegerCoordinates)
     const float x = 31.5f / 32.0f - 1.0f;
     const float y = 1.0f - 31.5f / 32.0f;
     const uint32_t white = 0xFFFFFFFFu;
-    DrawTriangles({{-1, y, 0.5f, white}, {-1, 1, 0.5f, white}, {x, 1, 0.5f, white},
-                   {-1, y, 0.5f, white}, {x, 1, 0.5f, white}, {x, y, 0.5f, white}});
+    DrawTriangles({{-1, y, 0.5f, white},
+                   {-1, 1, 0.5f, white},
+                   {x, 1, 0.5f, white},
+                   {-1, y, 0.5f, white},
+                   {x, 1, 0.5f, white},
+                   {x, y, 0.5f, white}});
     const std::vector<uint32_t> pixels = Frame();
     EXPECT_EQ(pixels[31 * kSize + 31], white);
     EXPECT_EQ(pixels[31 * kSize + 32], 0xFF000000u);

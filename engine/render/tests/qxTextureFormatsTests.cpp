@@ -23,8 +23,7 @@ TEST(qxTextureFormatsTest, ChainsTakeTheFirstSupportedFormat)
     EXPECT_EQ(ChooseFromChain(GetFormatChain(qxD3DA8), allBut(0)), qxD3DA8);
     EXPECT_EQ(ChooseFromChain(GetFormatChain(qxD3DA8), allBut(qxD3DA8)), qxD3DL8);
     EXPECT_EQ(ChooseFromChain(GetDepthChain(qxD3DD32), allBut(qxD3DD32)), qxD3DD24S8);
-    EXPECT_EQ(ChooseFromChain(GetFormatChain(qxD3DR32F), [](int32_t f) { return f == qxD3DA8R8G8B8; }),
-              qxD3DA8R8G8B8);
+    EXPECT_EQ(ChooseFromChain(GetFormatChain(qxD3DR32F), [](int32_t f) { return f == qxD3DA8R8G8B8; }), qxD3DA8R8G8B8);
     EXPECT_EQ(ChooseFromChain(GetFormatChain(qxD3DDXT1), [](int32_t) { return false; }), qxD3DUnknown);
     EXPECT_TRUE(GetDepthChain(qxD3DA8R8G8B8).empty());
 }
