@@ -14,6 +14,8 @@ packages=(
   libminizip-dev zlib1g-dev
   # locale sources, for the tests that prove number parsing and printing ignore the process locale
   locales
+  # audio: SDL2 output, Ogg Vorbis decoding and encoding (sample sounds)
+  libsdl2-dev libvorbis-dev libogg-dev
   # the video device: OpenGL through libepoxy in an SDL2 window, or headless on Mesa's llvmpipe through EGL
   libsdl2-dev libepoxy-dev libegl-dev libgl1-mesa-dri
 )

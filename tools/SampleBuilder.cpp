@@ -1,4 +1,4 @@
-// morvane-sample OUT_DIR: writes a sample game folder (language texts and the Data.QXP pack for now).
+// morvane-sample OUT_DIR: writes a sample game folder (language texts, sounds and the Data.QXP pack for now).
 #include "SampleBuilder.h"
 
 #include "qxLog.h"
@@ -32,6 +32,8 @@ int main(int argc, char** argv)
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(argv[1]) / "Misc", error);
     if (!error)
+        std::filesystem::create_directories(std::filesystem::path(argv[1]) / "Audio", error);
+    if (!error)
         std::filesystem::current_path(argv[1], error);
     if (error)
     {
@@ -39,7 +41,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const bool ok = WriteSampleLanguages() && WriteSamplePack();
+    const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds();
     if (!ok)
     {
         std::fprintf(stderr, "morvane-sample: writing the game folder in %s failed\n", argv[1]);

@@ -30,3 +30,9 @@ bool WriteSamplePack();
 // one (8-bit texts, only in the pack).
 std::vector<uint8_t> SampleEnglishLanguage(int32_t edition);
 std::vector<uint8_t> SampleGermanLanguage();
+
+// 16-bit PCM WAV and Ogg Vorbis files of the given channels (values -1..1, equal lengths) at the rate.
+std::vector<uint8_t> SampleWav(int32_t rate, const std::vector<std::vector<float>>& channels);
+std::vector<uint8_t> SampleOgg(int32_t rate, const std::vector<std::vector<float>>& channels);
+// "Audio\...": the menu, console and pickup sounds as WAV files and the menu music "Intro.OGG".
+bool WriteSampleSounds();

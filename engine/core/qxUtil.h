@@ -8,3 +8,20 @@ template <typename T> void DeleteAndNull(T*& pointer)
     delete pointer;
     pointer = nullptr;
 }
+
+#include <type_traits>
+#include <vector>
+
+// Removes the first occurrence of item, keeping the order of the rest; false when it was not there.
+template <typename T> bool RemoveFromVector(std::vector<T*>& vector, const std::type_identity_t<T>* item)
+{
+    for (auto it = vector.begin(); it != vector.end(); ++it)
+    {
+        if (*it == item)
+        {
+            vector.erase(it);
+            return true;
+        }
+    }
+    return false;
+}

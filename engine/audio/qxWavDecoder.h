@@ -1,0 +1,38 @@
+// qxWavDecoder: reads uncompressed PCM from a RIFF WAVE file of the one layout the game's files use: "fmt "
+// of 16 bytes right after "WAVE", then "data" right after it. The stream stays open for the decoder's life.
+// Like the OGG reader it serialises its operations: a streamed sound is read by its streaming thread while
+// the main thread seeks or asks for the position.
+#pragma once
+
+#include "qxLock.h"
+#include "qxSoundDecoder.h"
+#include "qxStream.h"
+
+#include <memory>
+
+class qxWavDecoder final : public qxSoundDecoder
+{
+  public:
+    // Checks the layout; a file that fails prints one line and delivers silence (data length 0).
+    qxWavDecoder(const qxString& fileName, std::unique_ptr<qxStream> stream);
+
+    // Loops back to the start of the data while the loop count allows; at the end without loops left the
+    // buffer is silence and the count is what was real data.
+    int32_t Read(void* buffer, int32_t bytes) override;
+    void SetLoop(int32_t count) override { loopCount = count; }
+    // Truncated to a byte, not aligned to a frame, and kept inside the data.
+    void Seek(float seconds) override;
+    float GetPosition() override;
+    float GetLength() override;
+
+    bool IsValid() const { return m_valid; }
+
+  private:
+    bool ParseHeader();
+
+    qxLock m_lock;
+    std::unique_ptr<qxStream> m_stream;
+    int32_t m_dataStart = 0;
+    int32_t m_readPosition = 0;
+    bool m_valid = false;
+};

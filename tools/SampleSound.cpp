@@ -1,0 +1,219 @@
+// Sample sounds: generated tones, chirps and noise as 16-bit PCM WAV files and Ogg Vorbis files, under the
+// names the engine and the front end play ("Menu.WAV", "Click.WAV", "Intro.OGG", ...).
+#include "SampleBuilder.h"
+
+#include "qxFileWriter.h"
+#include "qxRandom.h"
+#include "qxString.h"
+
+#include <vorbis/vorbisenc.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+constexpr double kTwoPi = 6.283185307179586;
+
+void PutInt(std::vector<uint8_t>& out, uint32_t value, int32_t bytes)
+{
+    for (int32_t i = 0; i < bytes; ++i)
+        out.push_back(static_cast<uint8_t>((value >> (8 * i)) & 0xFF));
+}
+
+void PutTag(std::vector<uint8_t>& out, const char* tag)
+{
+    for (int32_t i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(tag[i]));
+}
+
+// One channel of a sound: `seconds` long at `rate`, values -1..1 with a short fade at both ends so the
+// sound starts and stops without a click.
+std::vector<float> Shape(int32_t rate, double seconds, double (*wave)(double t, double phase), double phase = 0.0)
+{
+    const int32_t frames = static_cast<int32_t>(rate * seconds);
+    const int32_t fade = std::max(1, rate / 200);
+    std::vector<float> samples(static_cast<size_t>(frames));
+    for (int32_t i = 0; i < frames; ++i)
+    {
+        const double envelope = std::min({1.0, static_cast<double>(i) / fade, static_cast<double>(frames - i) / fade});
+        samples[static_cast<size_t>(i)] = static_cast<float>(envelope * wave(static_cast<double>(i) / rate, phase));
+    }
+    return samples;
+}
+
+double Beep(double t, double pitch)
+{
+    return 0.5 * std::sin(kTwoPi * pitch * t);
+}
+
+double RisingChirp(double t, double base)
+{
+    return 0.5 * std::sin(kTwoPi * (base + 600.0 * t) * t);
+}
+
+double FallingChirp(double t, double base)
+{
+    return 0.5 * std::sin(kTwoPi * std::max(base - 900.0 * t, 80.0) * t);
+}
+
+double Noise(double t, double decay)
+{
+    return (RandomFloat(-1.0f, 1.0f) * 0.6) * std::exp(-decay * t);
+}
+
+// Two notes a fifth apart, swelling and fading: the music under the menus.
+double Music(double t, double phase)
+{
+    const double swell = 0.5 + 0.5 * std::sin(kTwoPi * 0.25 * t + phase);
+    return 0.25 * swell * (std::sin(kTwoPi * 220.0 * t) + std::sin(kTwoPi * 330.0 * t + phase));
+}
+
+int16_t ToSample(float value)
+{
+    return static_cast<int16_t>(std::lround(std::clamp(value, -1.0f, 1.0f) * 32767.0f));
+}
+
+bool WriteFile(const qxString& name, const std::vector<uint8_t>& bytes)
+{
+    qxFileWriter out(name);
+    out.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return out.IsOpen();
+}
+
+void AppendPage(std::vector<uint8_t>& out, const ogg_page& page)
+{
+    out.insert(out.end(), page.header, page.header + page.header_len);
+    out.insert(out.end(), page.body, page.body + page.body_len);
+}
+} // namespace
+
+std::vector<uint8_t> SampleWav(int32_t rate, const std::vector<std::vector<float>>& channels)
+{
+    const uint32_t count = static_cast<uint32_t>(channels.size());
+    const uint32_t frames = count > 0 ? static_cast<uint32_t>(channels[0].size()) : 0;
+    const uint32_t dataLength = frames * count * 2;
+    std::vector<uint8_t> out;
+    PutTag(out, "RIFF");
+    PutInt(out, 36 + dataLength, 4);
+    PutTag(out, "WAVE");
+    PutTag(out, "fmt ");
+    PutInt(out, 16, 4);
+    PutInt(out, 1, 2); // PCM
+    PutInt(out, count, 2);
+    PutInt(out, static_cast<uint32_t>(rate), 4);
+    PutInt(out, static_cast<uint32_t>(rate) * count * 2, 4);
+    PutInt(out, count * 2, 2);
+    PutInt(out, 16, 2);
+    PutTag(out, "data");
+    PutInt(out, dataLength, 4);
+    for (uint32_t i = 0; i < frames; ++i)
+    {
+        for (const std::vector<float>& channel : channels)
+            PutInt(out, static_cast<uint16_t>(ToSample(channel[i])), 2);
+    }
+    return out;
+}
+
+std::vector<uint8_t> SampleOgg(int32_t rate, const std::vector<std::vector<float>>& channels)
+{
+    std::vector<uint8_t> out;
+    const int32_t count = static_cast<int32_t>(channels.size());
+    const int32_t frames = count > 0 ? static_cast<int32_t>(channels[0].size()) : 0;
+    vorbis_info info;
+    vorbis_info_init(&info);
+    if (vorbis_encode_init_vbr(&info, count, rate, 0.2f) != 0)
+    {
+        vorbis_info_clear(&info);
+        return out;
+    }
+    vorbis_comment comment;
+    vorbis_comment_init(&comment);
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init(&dsp, &info);
+    vorbis_block block;
+    vorbis_block_init(&dsp, &block);
+    ogg_stream_state stream;
+    // A fixed serial number keeps the builder's output identical from run to run.
+    ogg_stream_init(&stream, 0x51585346);
+
+    ogg_packet identification, commentHeader, codebooks;
+    vorbis_analysis_headerout(&dsp, &comment, &identification, &commentHeader, &codebooks);
+    ogg_stream_packetin(&stream, &identification);
+    ogg_stream_packetin(&stream, &commentHeader);
+    ogg_stream_packetin(&stream, &codebooks);
+    ogg_page page;
+    while (ogg_stream_flush(&stream, &page) != 0)
+        AppendPage(out, page);
+
+    int32_t written = 0;
+    bool ended = false;
+    while (!ended)
+    {
+        const int32_t chunk = std::min(frames - written, 1024);
+        if (chunk > 0)
+        {
+            float** const buffers = vorbis_analysis_buffer(&dsp, chunk);
+            for (int32_t c = 0; c < count; ++c)
+                std::memcpy(buffers[c], channels[static_cast<size_t>(c)].data() + written,
+                            sizeof(float) * static_cast<size_t>(chunk));
+            vorbis_analysis_wrote(&dsp, chunk);
+            written += chunk;
+        }
+        else
+            vorbis_analysis_wrote(&dsp, 0);
+        while (vorbis_analysis_blockout(&dsp, &block) == 1)
+        {
+            vorbis_analysis(&block, nullptr);
+            vorbis_bitrate_addblock(&block);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket(&dsp, &packet) == 1)
+            {
+                ogg_stream_packetin(&stream, &packet);
+                while (ogg_stream_pageout(&stream, &page) != 0)
+                {
+                    AppendPage(out, page);
+                    ended = ended || ogg_page_eos(&page) != 0;
+                }
+            }
+        }
+    }
+    ogg_stream_clear(&stream);
+    vorbis_block_clear(&block);
+    vorbis_dsp_clear(&dsp);
+    vorbis_comment_clear(&comment);
+    vorbis_info_clear(&info);
+    return out;
+}
+
+bool WriteSampleSounds()
+{
+    struct Effect
+    {
+        const char16_t* name;
+        int32_t rate;
+        double seconds;
+        double (*wave)(double, double);
+        double parameter;
+    };
+    // The menu, console and pickup sounds the engine and the front end play by name.
+    const Effect effects[] = {
+        {u"Audio\\Menu.WAV", 22050, 0.15, Beep, 660.0},         {u"Audio\\MenuMove.WAV", 22050, 0.06, Beep, 880.0},
+        {u"Audio\\Click.WAV", 22050, 0.05, Noise, 60.0},        {u"Audio\\Back.WAV", 22050, 0.2, FallingChirp, 700.0},
+        {u"Audio\\False.WAV", 22050, 0.25, Beep, 180.0},        {u"Audio\\Slider.WAV", 22050, 0.04, Beep, 1200.0},
+        {u"Audio\\MouseOver.WAV", 22050, 0.04, Beep, 1500.0},   {u"Audio\\Console.WAV", 22050, 0.2, RisingChirp, 300.0},
+        {u"Audio\\MessageBeep.WAV", 22050, 0.3, Beep, 990.0},   {u"Audio\\Cash.WAV", 44100, 0.4, RisingChirp, 800.0},
+        {u"Audio\\Repair.WAV", 44100, 0.5, RisingChirp, 200.0}, {u"Audio\\Respect.WAV", 44100, 0.5, Beep, 523.25},
+        {u"Audio\\Plons.WAV", 22050, 0.6, Noise, 6.0},
+    };
+    for (const Effect& effect : effects)
+    {
+        const std::vector<std::vector<float>> mono{Shape(effect.rate, effect.seconds, effect.wave, effect.parameter)};
+        if (!WriteFile(effect.name, SampleWav(effect.rate, mono)))
+            return false;
+    }
+    // The menu music, streamed and looped by start-up: stereo, the right side a little out of phase.
+    const std::vector<std::vector<float>> music{Shape(44100, 8.0, Music, 0.0), Shape(44100, 8.0, Music, 0.7)};
+    return WriteFile(u"Audio\\Intro.OGG", SampleOgg(44100, music));
+}
