@@ -93,6 +93,8 @@ class qxEGLContext : public qxGLContext
 
     bool IsHeadless() const override { return true; }
 
+    void GetDisplayModes(std::vector<qxGLDisplayMode>& modes) const override { modes.assign(1, {m_width, m_height}); }
+
   private:
     void DeleteScreen()
     {

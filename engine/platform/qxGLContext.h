@@ -3,8 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct SDL_Window;
+
+struct qxGLDisplayMode
+{
+    int32_t width = 0;
+    int32_t height = 0;
+};
 
 class qxGLContext
 {
@@ -24,6 +31,8 @@ class qxGLContext
     // An entry point of the driver, for code that does not go through libepoxy.
     virtual void* GetProcAddress(const char* name) const = 0;
     virtual bool IsHeadless() const = 0;
+    // The sizes the window's display offers (full-screen modes); the drawable's own size when headless.
+    virtual void GetDisplayModes(std::vector<qxGLDisplayMode>& modes) const = 0;
 
     // An EGL context on Mesa without any display (surfaceless), presenting into an off-screen framebuffer
     // of the given size. Null when EGL or GL 3.3 core is not available.

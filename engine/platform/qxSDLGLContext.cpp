@@ -5,6 +5,8 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
+
 namespace
 {
 
@@ -59,6 +61,19 @@ class qxSDLGLContext : public qxGLContext
     void SetDrawableSize(int32_t, int32_t) override {}
     void* GetProcAddress(const char* name) const override { return SDL_GL_GetProcAddress(name); }
     bool IsHeadless() const override { return false; }
+
+    void GetDisplayModes(std::vector<qxGLDisplayMode>& modes) const override
+    {
+        modes.clear();
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(m_window));
+        const int count = SDL_GetNumDisplayModes(display);
+        for (int i = 0; i < count; ++i)
+        {
+            SDL_DisplayMode mode{};
+            if (SDL_GetDisplayMode(display, i, &mode) == 0)
+                modes.push_back({mode.w, mode.h});
+        }
+    }
 
   private:
     SDL_Window* m_window;

@@ -545,11 +545,12 @@ void qxGLVideo::FinishInit(std::vector<qxTexture*>& backBuffers)
     StoreViewport(qxIntRect(0, 0, m_backBufferSize.x, m_backBufferSize.y).ToRect());
     m_minZ = 0.0f;
     m_maxZ = 1.0f;
+    // Every mode the GL path renders in is 32 bits per pixel.
+    std::vector<qxGLDisplayMode> modes;
+    m_context->GetDisplayModes(modes);
     m_displayModes.clear();
-    int32_t width = 0;
-    int32_t height = 0;
-    m_context->GetDrawableSize(width, height);
-    m_displayModes.push_back({width, height, 32});
+    for (const qxGLDisplayMode& mode : modes)
+        m_displayModes.push_back({mode.width, mode.height, 32});
 }
 
 void qxGLVideo::ResetCaches()

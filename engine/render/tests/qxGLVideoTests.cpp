@@ -493,3 +493,31 @@ TEST(qxVideoFactoryTest, NullWhenAskedByTheEnvironment)
     std::unique_ptr<qxVideoDevice> gl(CreateVideoDevice());
     EXPECT_NE(dynamic_cast<qxGLVideo*>(gl.get()), nullptr);
 }
+
+TEST(qxGLVideoTeardownTest, HandlesHeldByOwnersOutliveTheDevice)
+{
+    // Owners (meshes, the sprite batcher, static caches) may delete their handles after the device is gone:
+    // the device releases only GL objects and leaves the handles to them.
+    auto device = std::make_unique<qxGLVideo>(qxGLContext::CreateHeadless(16, 16));
+    std::vector<qxTexture*> slots(1, nullptr);
+    ASSERT_TRUE(device->Init(nullptr, {16, 16}, slots));
+    qxTextureDesc desc;
+    desc.imageWidth = desc.surfaceWidth = desc.imageHeight = desc.surfaceHeight = 4;
+    std::unique_ptr<qxTexture> texture(device->CreateTexture(desc));
+    std::unique_ptr<qxTexture> clone(texture->Clone());
+    std::unique_ptr<qxVertexBuffer> vertices(device->CreateVertexBuffer(16, 4, true, true));
+    std::unique_ptr<qxIndexBuffer> indices(device->CreateIndexBuffer(6, 4, false, true));
+    std::unique_ptr<qxVertexDeclaration> declaration(device->CreateVertexDeclaration({{0, 0, 2, 0, 0, 0}}));
+    std::unique_ptr<qxDepthStencil> depth(device->CreateDepthStencil({4, 4}, qxFormatD16, false, nullptr));
+    Occlusion query;
+    device->AcquireOcclusionQuery(&query);
+    device.reset();
+
+    EXPECT_EQ(query.device, nullptr);
+    EXPECT_EQ(query.hardwareQuery, 0u);
+    EXPECT_FALSE(texture->IsValid());
+    EXPECT_FALSE(vertices->IsValid());
+    EXPECT_EQ(vertices->Lock({0, 1}, 0), nullptr);
+    ASSERT_EQ(declaration->GetElements().size(), 1u);
+    delete slots[0];
+}
