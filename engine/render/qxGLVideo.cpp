@@ -2,7 +2,11 @@
 #include "qxGLVideo.h"
 
 #include "qxGLContext.h"
-#include "qxGLResources.h"
+#include "qxGLDepthStencil.h"
+#include "qxGLIndexBuffer.h"
+#include "qxGLTexture.h"
+#include "qxGLVertexBuffer.h"
+#include "qxGLVertexDeclaration.h"
 #include "qxLog.h"
 #include "qxNullVideoDevice.h"
 #include "qxOcclusionQuery.h"

@@ -1,7 +1,11 @@
 // The GL device on a headless EGL context (Mesa llvmpipe): clears, draws and read-backs, targets, queries,
 // resets, caches, statistics and resources.
 #include "qxGLContext.h"
-#include "qxGLResources.h"
+#include "qxGLDepthStencil.h"
+#include "qxGLIndexBuffer.h"
+#include "qxGLTexture.h"
+#include "qxGLVertexBuffer.h"
+#include "qxGLVertexDeclaration.h"
 #include "qxGLVideo.h"
 #include "qxLogCapture.h"
 #include "qxNullVideoDevice.h"
