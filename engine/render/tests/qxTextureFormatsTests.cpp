@@ -1,4 +1,5 @@
 // Texture formats: the two numberings, fallback chains, upload pitches and the pixel converter.
+#include "qxRecordingVideoBackend.h"
 #include "qxTextureFormats.h"
 
 #include <gtest/gtest.h>
@@ -80,4 +81,16 @@ TEST(qxTextureFormatsTest, ResamplingKeepsFlatColoursAndAverages)
     EXPECT_EQ(ResampleArgb(flat, 4, 4, 2, 2), std::vector<uint32_t>(4, 0x80402010u));
     const std::vector<uint32_t> pair{0x00000000u, 0x00FEFEFEu};
     EXPECT_EQ(ResampleArgb(pair, 2, 1, 1, 1), std::vector<uint32_t>{0x007F7F7Fu});
+}
+
+TEST(qxTextureFormatsTest, RecordingBackendChoosesFromItsTable)
+{
+    qxRecordingVideoBackend backend;
+    backend.SetUnsupported(qxD3DR8G8B8);
+    EXPECT_EQ(backend.ChooseTextureFormat(qxD3DR8G8B8, 0, qxResourceTexture), qxD3DX8R8G8B8);
+    EXPECT_EQ(backend.Calls(), (std::vector<std::string>{"CheckFormat 0 3 20", "CheckFormat 0 3 22"}));
+    const std::array<float, 4> value{1, 2, 3, 4};
+    backend.SetVertexConstants(255, 2, nullptr, value.data(), 16);
+    backend.SetVertexConstants(255, 1, nullptr, value.data(), 16);
+    EXPECT_EQ(backend.VertexConstants()[255 * 4 + 3], 4.0f);
 }
