@@ -501,7 +501,7 @@ void qxNullVideoDevice::DrawIndexed(qxRange indices, qxRange vertices, int32_t p
         return;
     ++m_stats.drawCalls;
     m_stats.primitives += primitives;
-    m_stats.vertices += indices.count;
+    m_stats.vertices += vertices.count;
     Record("DrawIndexed " + std::to_string(indices.first) + " " + std::to_string(indices.count) + " " +
            std::to_string(vertices.first) + " " + std::to_string(vertices.count) + " " + std::to_string(primitiveType));
 }

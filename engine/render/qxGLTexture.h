@@ -60,6 +60,8 @@ class qxGLTexture : public qxTexture
 
     // Level 0's image rectangle as a 24-bit BMP file; false when it cannot be read or written.
     bool SaveToFile(const char* path);
+    // A volume's depth in slices (1 for every other kind).
+    int32_t GetDepth() const { return m_resource->depth; }
     // Face i of a cube, slice i of a volume; null otherwise.
     qxGLTexture* GetPart(int32_t index) const;
 

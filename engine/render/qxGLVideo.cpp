@@ -526,8 +526,13 @@ void qxGLVideo::Reset(qxIntPoint size)
     m_idleQueries.clear();
     DeleteBackBuffer();
     CreateBackBuffer(size);
+    // A result that was pending went with the old query object: the new one was never begun, so asking it
+    // would never answer. The owner issues it again.
     for (qxOcclusionQuery* query : m_queries)
+    {
         query->hardwareQuery = NewHardwareQuery();
+        query->issued = false;
+    }
     ApplyGamma();
     for (qxResetListener* listener : std::vector<qxResetListener*>(m_listeners))
         listener->OnDeviceReset(this);

@@ -14,9 +14,13 @@
 #include "qxShader.h"
 #include "qxTextureFormats.h"
 
+#include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -79,7 +83,7 @@ class qxGLVideoTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        qxGLContext* const context = qxGLContext::CreateHeadless(kSize, kSize);
+        context = qxGLContext::CreateHeadless(kSize, kSize);
         ASSERT_NE(context, nullptr) << "no EGL surfaceless context on this machine";
         device = std::make_unique<qxGLVideo>(context);
         std::vector<qxTexture*> none;
@@ -126,6 +130,7 @@ class qxGLVideoTest : public ::testing::Test
         return pixels;
     }
 
+    qxGLContext* context = nullptr; // the device's
     std::unique_ptr<qxGLVideo> device;
     uint32_t program = 0;
     std::unique_ptr<TestShader> shader;
@@ -189,6 +194,61 @@ TEST_F(qxGLVideoTest, ClearPresentAndReadBackTopRowFirstInBgra)
     EXPECT_EQ(device->GetStats().drawCalls, 1);
     EXPECT_EQ(device->GetStats().primitives, 2);
     EXPECT_EQ(device->GetStats().vertices, 6);
+}
+
+TEST_F(qxGLVideoTest, PresentShowsThePictureUprightThroughTheGammaRamp)
+{
+    device->BeginScene();
+    device->Clear(qxClearTarget | qxClearDepth, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    DrawTriangles({{-1, 0, 0.5f, 0xFFFFFFFFu},
+                   {-1, 1, 0.5f, 0xFFFFFFFFu},
+                   {1, 1, 0.5f, 0xFFFFFFFFu},
+                   {-1, 0, 0.5f, 0xFFFFFFFFu},
+                   {1, 1, 0.5f, 0xFFFFFFFFu},
+                   {1, 0, 0.5f, 0xFFFFFFFFu}});
+    device->EndScene();
+    // Brightness one half lifts black to the middle of the range.
+    device->SetGamma(0.5f, 0.0f);
+    device->Present();
+    // The screen's GL rows run bottom up: its first row is the bottom of the picture.
+    std::array<uint8_t, 4> bottom{};
+    std::array<uint8_t, 4> top{};
+    glBindFramebuffer(GL_FRAMEBUFFER, context->GetPresentFramebuffer());
+    glReadPixels(3, 0, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, bottom.data());
+    glReadPixels(3, kSize - 1, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, top.data());
+    EXPECT_NEAR(bottom[2], 127, 1);
+    EXPECT_EQ(top[2], 255);
+    // Read-back gives the picture as drawn, before the ramp.
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(device->ReadFrontBuffer(pixels));
+    EXPECT_EQ(pixels.back(), 0xFF000000u);
+}
+
+TEST_F(qxGLVideoTest, SavesTheImageAsABitmap)
+{
+    qxTextureDesc desc;
+    desc.imageWidth = 3;
+    desc.imageHeight = 2;
+    desc.surfaceWidth = 4;
+    desc.surfaceHeight = 2;
+    std::unique_ptr<qxTexture> texture(device->CreateTexture(desc));
+    const std::vector<uint32_t> texels{0xFF010203u, 0xFF040506u, 0xFF070809u, 0u,
+                                       0xFF0A0B0Cu, 0xFF0D0E0Fu, 0xFF101112u, 0u};
+    texture->Upload({0, 0, 4, 2}, 0, {const_cast<uint32_t*>(texels.data()), 16}, qxFormatA8R8G8B8);
+    const std::string path = ::testing::TempDir() + "qxGLVideoTest.bmp";
+    ASSERT_TRUE(static_cast<qxGLTexture*>(texture.get())->SaveToFile(path.c_str()));
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::remove(path.c_str());
+    // 54-byte header, then rows of 3 pixels (9 bytes padded to 12) from the bottom up.
+    ASSERT_EQ(bytes.size(), 54u + 24u);
+    EXPECT_EQ(bytes[0], 'B');
+    EXPECT_EQ(bytes[18], 3);  // width
+    EXPECT_EQ(bytes[22], 2);  // height
+    EXPECT_EQ(bytes[28], 24); // bits per pixel
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 54, bytes.begin() + 63),
+              (std::vector<uint8_t>{0x0C, 0x0B, 0x0A, 0x0F, 0x0E, 0x0D, 0x12, 0x11, 0x10}));
+    EXPECT_EQ(bytes[66], 0x03);
 }
 
 TEST_F(qxGLVideoTest, PixelCentresSitOnIntegerCoordinates)
@@ -294,12 +354,22 @@ TEST_F(qxGLVideoTest, ResizeRunsResetListenersInOrder)
     device->AddResetListener(&second);
     std::vector<qxTexture*> slots(1, nullptr);
 
+    Occlusion pending;
+    device->AcquireOcclusionQuery(&pending);
+    pending.Begin();
+    pending.End();
+
     EXPECT_FALSE(device->Init(nullptr, {0, 48}, slots));
     EXPECT_TRUE(journal.empty());
     EXPECT_EQ(device->GetBackBufferSize().x, kSize);
 
     ASSERT_TRUE(device->Init(nullptr, {32, 48}, slots));
     EXPECT_EQ(journal, (std::vector<std::string>{"first lost", "second lost", "first reset", "second reset"}));
+    // The pending result went with the old query object; the query itself stays usable.
+    device->PollOcclusionQueries(true);
+    EXPECT_TRUE(pending.results.empty());
+    EXPECT_NE(pending.hardwareQuery, 0u);
+    device->ReleaseOcclusionQuery(&pending);
     EXPECT_EQ(device->GetViewportWidth(), 32);
     EXPECT_EQ(device->GetViewportHeight(), 48);
     ASSERT_NE(slots[0], nullptr);
