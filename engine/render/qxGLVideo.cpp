@@ -246,6 +246,16 @@ GLenum PrimitiveMode(int32_t type)
     }
 }
 
+// Usage and pool of a vertex or index buffer: video memory is managed unless the buffer is rewritten every
+// frame; buffers in system memory are the ones software vertex processing reads.
+std::pair<int32_t, int32_t> BufferPlacement(bool dynamic, bool videoMemory)
+{
+    const int32_t usage = qxUsageWriteOnly | (dynamic ? qxUsageDynamic : 0);
+    if (!videoMemory)
+        return {usage | qxUsageSoftwareProcessing, qxPoolSystemMemory};
+    return {usage, dynamic ? qxPoolDefault : qxPoolManaged};
+}
+
 // The render state's value, or Direct3D's default for one the engine never set.
 uint32_t StateOr(const std::array<uint32_t, qxRenderStateCount>& states, int32_t state, uint32_t fallback)
 {
@@ -833,13 +843,7 @@ qxVertexBuffer* qxGLVideo::CreateVertexBuffer(int32_t stride, int32_t count, boo
 {
     if (!MakeCurrent())
         return nullptr;
-    int32_t usage = qxUsageWriteOnly | (dynamic ? qxUsageDynamic : 0);
-    int32_t pool = dynamic ? qxPoolDefault : qxPoolManaged;
-    if (!videoMemory)
-    {
-        usage |= qxUsageSoftwareProcessing;
-        pool = qxPoolSystemMemory;
-    }
+    const auto [usage, pool] = BufferPlacement(dynamic, videoMemory);
     auto* const buffer = new qxGLVertexBuffer(this, stride, count, usage, pool);
     m_vertexBuffers.push_back(buffer);
     return buffer;
@@ -849,13 +853,7 @@ qxIndexBuffer* qxGLVideo::CreateIndexBuffer(int32_t indexCount, int32_t vertexCo
 {
     if (!MakeCurrent())
         return nullptr;
-    int32_t usage = qxUsageWriteOnly | (dynamic ? qxUsageDynamic : 0);
-    int32_t pool = dynamic ? qxPoolDefault : qxPoolManaged;
-    if (!videoMemory)
-    {
-        usage |= qxUsageSoftwareProcessing;
-        pool = qxPoolSystemMemory;
-    }
+    const auto [usage, pool] = BufferPlacement(dynamic, videoMemory);
     auto* const buffer = new qxGLIndexBuffer(this, indexCount, vertexCount <= 65536, usage, pool);
     m_indexBuffers.push_back(buffer);
     return buffer;
