@@ -5,6 +5,7 @@
 #include "qxGLContext.h"
 #include "qxGLVideo.h"
 #include "qxIndexBuffer.h"
+#include "qxProgramShader.h"
 #include "qxShader.h"
 #include "qxTexture.h"
 #include "qxVertexBuffer.h"
@@ -43,24 +44,6 @@ void main()
 }
 )";
 
-class BenchShader : public qxShader
-{
-  public:
-    BenchShader(qxGLVideo* device, uint32_t program) : m_device(device), m_program(program) {}
-    int32_t FindStyleIndexById(uint32_t) override { return 0; }
-    bool BeginPass(int32_t, int32_t) override { return true; }
-    int32_t GetFragmentCount(int32_t, int32_t) override { return 1; }
-    bool ApplyFragment(int32_t, int32_t, int32_t) override
-    {
-        m_device->SetProgram(m_program);
-        return true;
-    }
-
-  private:
-    qxGLVideo* m_device;
-    uint32_t m_program;
-};
-
 struct Vertex
 {
     float x, y, z, u, v;
@@ -78,7 +61,7 @@ void BM_FrameOfSmallDraws(benchmark::State& state)
     std::vector<qxTexture*> none;
     device.Init(nullptr, {640, 480}, none);
     const uint32_t program = device.CreateProgram(kVertexSource, kFragmentSource);
-    BenchShader shader(&device, program);
+    qxProgramShader shader(&device, program);
 
     std::unique_ptr<qxVertexDeclaration> declaration(
         device.CreateVertexDeclaration({{0, 0, 2, 0, 0, 0}, {0, 12, 1, 0, 5, 0}}));

@@ -10,6 +10,7 @@
 #include "qxLogCapture.h"
 #include "qxNullVideoDevice.h"
 #include "qxOcclusionQuery.h"
+#include "qxProgramShader.h"
 #include "qxResetListener.h"
 #include "qxShader.h"
 #include "qxTextureFormats.h"
@@ -49,29 +50,6 @@ void main()
 }
 )";
 
-// A shader instance with one fragment that draws with the test program.
-class TestShader : public qxShader
-{
-  public:
-    TestShader(qxGLVideo* device, uint32_t program, int32_t fragments = 1)
-        : m_device(device), m_program(program), m_fragments(fragments)
-    {
-    }
-    int32_t FindStyleIndexById(uint32_t) override { return 0; }
-    bool BeginPass(int32_t, int32_t) override { return true; }
-    int32_t GetFragmentCount(int32_t, int32_t) override { return m_fragments; }
-    bool ApplyFragment(int32_t, int32_t, int32_t) override
-    {
-        m_device->SetProgram(m_program);
-        return true;
-    }
-
-  private:
-    qxGLVideo* m_device;
-    uint32_t m_program;
-    int32_t m_fragments;
-};
-
 struct Vertex
 {
     float x, y, z;
@@ -90,7 +68,7 @@ class qxGLVideoTest : public ::testing::Test
         ASSERT_TRUE(device->Init(nullptr, {kSize, kSize}, none));
         program = device->CreateProgram(kVertexSource, kFragmentSource);
         ASSERT_NE(program, 0u);
-        shader = std::make_unique<TestShader>(device.get(), program);
+        shader = std::make_unique<qxProgramShader>(device.get(), program);
         declaration.reset(device->CreateVertexDeclaration({{0, 0, 2, 0, 0, 0}, {0, 12, 4, 0, 10, 0}}));
         vertices.reset(device->CreateVertexBuffer(sizeof(Vertex), 16, false, true));
     }
@@ -133,7 +111,7 @@ class qxGLVideoTest : public ::testing::Test
     qxGLContext* context = nullptr; // the device's
     std::unique_ptr<qxGLVideo> device;
     uint32_t program = 0;
-    std::unique_ptr<TestShader> shader;
+    std::unique_ptr<qxProgramShader> shader;
     std::unique_ptr<qxVertexDeclaration> declaration;
     std::unique_ptr<qxVertexBuffer> vertices;
 };
@@ -396,7 +374,7 @@ TEST_F(qxGLVideoTest, DrawsThatMakeNoPrimitivesChangeNothing)
     EXPECT_EQ(device->GetStats().vertices, 0);
 
     // Every fragment of the pass is one draw call.
-    TestShader twoFragments(device.get(), program, 2);
+    qxProgramShader twoFragments(device.get(), program, 2);
     device->SetShader(&twoFragments, 0, 0);
     device->Draw({0, 3}, qxTriangleList);
     EXPECT_EQ(device->GetStats().drawCalls, 2);
