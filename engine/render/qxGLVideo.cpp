@@ -29,6 +29,7 @@ constexpr int32_t kVertexRegisters = 256;
 constexpr int32_t kPixelRegisters = 128;
 
 qxGLVideo::ShaderLoader g_shaderLoader = nullptr;
+qxGLVideo::ContextMaker g_contextMaker = nullptr;
 
 // Every program gets this ahead of its own source. Vertex programs pass their clip-space position through
 // qx_FixClip, which moves pixel centres onto integer coordinates, maps depth 0..1 onto GL's -1..1 and
@@ -373,6 +374,11 @@ int32_t VertexAttributeLocation(int32_t usage, int32_t usageIndex)
     }
 }
 
+void qxGLVideo::SetContextMaker(ContextMaker maker)
+{
+    g_contextMaker = maker;
+}
+
 void qxGLVideo::SetShaderLoader(ShaderLoader loader)
 {
     g_shaderLoader = loader;
@@ -433,14 +439,21 @@ bool qxGLVideo::MakeCurrent()
     return m_context && m_context->MakeCurrent();
 }
 
-bool qxGLVideo::Init(qxWindow*, qxIntPoint size, std::vector<qxTexture*>& backBuffers)
+bool qxGLVideo::Init(qxWindow* window, qxIntPoint size, std::vector<qxTexture*>& backBuffers)
 {
-    // The context was made on the window (or without one) before the device: the window argument has
-    // nothing left to choose.
+    // The context stands for the remembered window: once made, later calls resize it whatever window they
+    // name. Without a context and without a window there is nothing to create the device on.
     if (!m_context)
     {
-        LogWarning("GLVideo: Cannot create renderer.");
-        return false;
+        if (window == nullptr)
+            return false;
+        if (g_contextMaker != nullptr)
+            m_context.reset(g_contextMaker(window, size));
+        if (!m_context)
+        {
+            LogWarning("GLVideo: Cannot create renderer.");
+            return false;
+        }
     }
     if (!m_created)
     {
@@ -1839,17 +1852,17 @@ void qxGLVideo::DrawTriangle(const qxVector3& a, const qxVector3& b, const qxVec
     DrawDebug(qxTriangleList, points.data(), 3, color);
 }
 
-qxVideoDevice* CreateVideoDevice(qxGLContext* context)
+qxVideoDevice* CreateVideoDevice()
 {
     const char* const choice = std::getenv("MORVANE_VIDEO");
     if (choice != nullptr && std::strcmp(choice, "null") == 0)
     {
-        delete context;
         LogInfo("GLVideo: MORVANE_VIDEO=null, drawing without a screen");
         return new qxNullVideoDevice();
     }
-    if (context == nullptr)
-        context = qxGLContext::CreateHeadless(800, 600);
+    if (g_contextMaker != nullptr)
+        return new qxGLVideo();
+    qxGLContext* const context = qxGLContext::CreateHeadless(800, 600);
     if (context == nullptr)
     {
         LogWarning("GLVideo: OpenGL 3.3 is not available, drawing without a screen");

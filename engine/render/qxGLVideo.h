@@ -61,8 +61,8 @@ int32_t VertexAttributeLocation(int32_t usage, int32_t usageIndex);
 class qxGLVideo : public qxVideoDevice, public qxVideoBackend
 {
   public:
-    // Takes the context (null: every Init fails with a log line).
-    explicit qxGLVideo(qxGLContext* context);
+    // Takes the context. Without one, Init makes it on the window it is given, through the context maker.
+    explicit qxGLVideo(qxGLContext* context = nullptr);
     ~qxGLVideo() override;
 
     bool Init(qxWindow* window, qxIntPoint size, std::vector<qxTexture*>& backBuffers) override;
@@ -134,6 +134,10 @@ class qxGLVideo : public qxVideoDevice, public qxVideoBackend
     int32_t GetFormatCheckCacheSize() const { return static_cast<int32_t>(m_formatChecks.size()); }
     int32_t GetIdleQueryCount() const { return static_cast<int32_t>(m_idleQueries.size()); }
     int32_t GetCreatedQueryCount() const { return m_createdQueries; }
+
+    // Makes a context on the engine's window for Init; the layer that owns windows installs it.
+    using ContextMaker = qxGLContext* (*)(qxWindow* window, qxIntPoint size);
+    static void SetContextMaker(ContextMaker maker);
 
     // A shader loader the material system installs; without one LoadShader gives null.
     using ShaderLoader = qxShader* (*)(qxVideoDevice* device, const qxString& name);
@@ -261,7 +265,7 @@ class qxGLVideo : public qxVideoDevice, public qxVideoBackend
     int64_t m_stateChanges = 0;
 };
 
-// The engine's video device: the GL device on the given context (the window's), or on a headless EGL
-// context when none is given; the in-memory device when MORVANE_VIDEO=null or GL cannot start (with a log
-// line). Takes the context.
-qxVideoDevice* CreateVideoDevice(qxGLContext* context = nullptr);
+// The engine's video device: the GL device, on the window Init gives it when a context maker is installed,
+// else on a headless EGL context; the in-memory device when MORVANE_VIDEO=null or no headless context can be
+// made (with a log line).
+qxVideoDevice* CreateVideoDevice();

@@ -546,6 +546,37 @@ TEST(qxVideoFactoryTest, NullWhenAskedByTheEnvironment)
     EXPECT_NE(dynamic_cast<qxGLVideo*>(gl.get()), nullptr);
 }
 
+namespace
+{
+
+std::vector<std::pair<qxWindow*, int32_t>> g_madeFor;
+
+qxGLContext* MakeContext(qxWindow* window, qxIntPoint size)
+{
+    g_madeFor.emplace_back(window, size.x);
+    return qxGLContext::CreateHeadless(size.x, size.y);
+}
+
+} // namespace
+
+TEST(qxVideoFactoryTest, WithAContextMakerTheDeviceIsCreatedOnTheWindowInit)
+{
+    qxGLVideo::SetContextMaker(MakeContext);
+    std::unique_ptr<qxVideoDevice> device(CreateVideoDevice());
+    ASSERT_NE(dynamic_cast<qxGLVideo*>(device.get()), nullptr);
+    std::vector<qxTexture*> none;
+    // Without a window there is nothing to create on.
+    EXPECT_FALSE(device->Init(nullptr, {32, 16}, none));
+    EXPECT_TRUE(g_madeFor.empty());
+    int stand_in = 0;
+    auto* const window = reinterpret_cast<qxWindow*>(&stand_in);
+    EXPECT_TRUE(device->Init(window, {32, 16}, none));
+    EXPECT_TRUE(device->Init(nullptr, {24, 16}, none));
+    EXPECT_EQ(g_madeFor, (std::vector<std::pair<qxWindow*, int32_t>>{{window, 32}}));
+    EXPECT_EQ(device->GetBackBufferSize().x, 24);
+    qxGLVideo::SetContextMaker(nullptr);
+}
+
 TEST(qxGLVideoTeardownTest, HandlesHeldByOwnersOutliveTheDevice)
 {
     // Owners (meshes, the sprite batcher, static caches) may delete their handles after the device is gone:
