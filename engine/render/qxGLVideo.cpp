@@ -45,7 +45,24 @@ vec4 qx_FixClip(vec4 p)
 }
 #line 1
 )";
-const char* const kFragmentPrelude = "#version 330 core\n#line 1\n";
+// Core GL has no alpha test: fragment programs end with qx_AlphaTest on their output alpha, which applies
+// the alpha-test render states as Direct3D compares them, on 8-bit values.
+const char* const kFragmentPrelude = R"(#version 330 core
+uniform vec2 qx_AlphaTestState;
+void qx_AlphaTest(float alpha)
+{
+    int function = int(qx_AlphaTestState.x);
+    float a = floor(clamp(alpha, 0.0, 1.0) * 255.0 + 0.5);
+    float reference = qx_AlphaTestState.y;
+    bool pass = function <= 0 || function == 8 || (function == 2 && a < reference) ||
+                (function == 3 && a == reference) || (function == 4 && a <= reference) ||
+                (function == 5 && a > reference) || (function == 6 && a != reference) ||
+                (function == 7 && a >= reference);
+    if (!pass)
+        discard;
+}
+#line 1
+)";
 
 const char* const kPresentVertex = R"(
 out vec2 uv;
@@ -511,7 +528,6 @@ bool qxGLVideo::Create(qxIntPoint size)
     glBindTexture(GL_TEXTURE_2D, 0);
     // Direct3D states the engine relies on without setting them.
     glEnable(GL_PROGRAM_POINT_SIZE);
-    glBlendColor(1.0f, 1.0f, 1.0f, 1.0f);
     glFrontFace(GL_CCW);
 
     m_created = true;
@@ -1539,6 +1555,7 @@ uint32_t qxGLVideo::CreateProgram(const char* vertexSource, const char* fragment
     program.pixelConstants = glGetUniformLocation(name, "ps_c");
     program.pixelCount = std::min(UniformArraySize(name, "ps_c"), kPixelRegisters);
     program.clipFix = glGetUniformLocation(name, "qx_ClipFix");
+    program.alphaTest = glGetUniformLocation(name, "qx_AlphaTestState");
     // Samplers are named after their stage: s0 .. s15.
     glUseProgram(name);
     for (int32_t stage = 0; stage < 16; ++stage)
@@ -1599,8 +1616,39 @@ void qxGLVideo::ApplyStates()
         glEnable(GL_BLEND);
     else
         glDisable(GL_BLEND);
-    glBlendFunc(BlendFactor(StateOr(rs, qxRsSrcBlend, 2)), BlendFactor(StateOr(rs, qxRsDestBlend, 1)));
-    glBlendEquation(BlendOperation(StateOr(rs, qxRsBlendOp, 1)));
+    const GLenum source = BlendFactor(StateOr(rs, qxRsSrcBlend, 2));
+    const GLenum destination = BlendFactor(StateOr(rs, qxRsDestBlend, 1));
+    const GLenum operation = BlendOperation(StateOr(rs, qxRsBlendOp, 1));
+    if (StateOr(rs, qxRsSeparateAlphaBlendEnable, 0) != 0)
+    {
+        glBlendFuncSeparate(source, destination, BlendFactor(StateOr(rs, qxRsSrcBlendAlpha, 2)),
+                            BlendFactor(StateOr(rs, qxRsDestBlendAlpha, 1)));
+        glBlendEquationSeparate(operation, BlendOperation(StateOr(rs, qxRsBlendOpAlpha, 1)));
+    }
+    else
+    {
+        glBlendFunc(source, destination);
+        glBlendEquation(operation);
+    }
+    const uint32_t factor = StateOr(rs, qxRsBlendFactor, 0xFFFFFFFFu);
+    glBlendColor(static_cast<float>((factor >> 16) & 255) / 255.0f, static_cast<float>((factor >> 8) & 255) / 255.0f,
+                 static_cast<float>(factor & 255) / 255.0f, static_cast<float>(factor >> 24) / 255.0f);
+    // Direct3D's bias is in depth units; GL's in steps of the 24-bit depth buffer.
+    float bias = 0.0f;
+    float slope = 0.0f;
+    const uint32_t biasBits = StateOr(rs, qxRsDepthBias, 0);
+    const uint32_t slopeBits = StateOr(rs, qxRsSlopeScaleDepthBias, 0);
+    std::memcpy(&bias, &biasBits, sizeof(bias));
+    std::memcpy(&slope, &slopeBits, sizeof(slope));
+    if (bias != 0.0f || slope != 0.0f)
+    {
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(slope, bias * 16777215.0f);
+    }
+    else
+    {
+        glDisable(GL_POLYGON_OFFSET_FILL);
+    }
     const uint32_t write = StateOr(rs, qxRsColorWriteEnable, 15);
     glColorMask((write & 1) != 0, (write & 2) != 0, (write & 4) != 0, (write & 8) != 0);
     if (StateOr(rs, qxRsStencilEnable, 0) != 0)
@@ -1664,11 +1712,21 @@ void qxGLVideo::ApplyProgram()
         glUseProgram(program.name);
         m_appliedProgram = program.name;
     }
-    if (program.clipFix >= 0)
+    // Half a pixel right and down, in clip units of the current viewport.
+    const std::array<float, 2> clipFix{1.0f / static_cast<float>(std::max(1, m_viewportWidth)),
+                                       -1.0f / static_cast<float>(std::max(1, m_viewportHeight))};
+    if (program.clipFix >= 0 && clipFix != program.clipFixValue)
     {
-        // Half a pixel right and down, in clip units of the current viewport.
-        glUniform4f(program.clipFix, 1.0f / static_cast<float>(std::max(1, m_viewportWidth)),
-                    -1.0f / static_cast<float>(std::max(1, m_viewportHeight)), 0.0f, 0.0f);
+        glUniform4f(program.clipFix, clipFix[0], clipFix[1], 0.0f, 0.0f);
+        program.clipFixValue = clipFix;
+    }
+    const bool alphaTest = StateOr(m_renderStates, qxRsAlphaTestEnable, 0) != 0;
+    const std::array<float, 2> alpha{alphaTest ? static_cast<float>(StateOr(m_renderStates, qxRsAlphaFunc, 8)) : 0.0f,
+                                     static_cast<float>(StateOr(m_renderStates, qxRsAlphaRef, 0) & 255u)};
+    if (program.alphaTest >= 0 && alpha != program.alphaTestValue)
+    {
+        glUniform2f(program.alphaTest, alpha[0], alpha[1]);
+        program.alphaTestValue = alpha;
     }
     if (program.vertexConstants >= 0 && program.vertexGeneration != m_vertexBank.generation)
     {
@@ -1756,7 +1814,7 @@ bool qxGLVideo::PrepareDraw(int32_t baseVertex)
     return true;
 }
 
-void qxGLVideo::DrawFragments(int32_t baseVertex, bool counted, const std::function<void()>& draw)
+template <typename DrawCall> void qxGLVideo::DrawFragments(int32_t baseVertex, bool counted, const DrawCall& draw)
 {
     qxShader* const shader = m_debugDraw ? m_lineShader : m_shader;
     if (shader == nullptr)

@@ -9,7 +9,6 @@
 
 #include <array>
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -43,8 +42,18 @@ enum : int32_t
     qxRsStencilRef = 57,
     qxRsStencilMask = 58,
     qxRsStencilWriteMask = 59,
+    qxRsAlphaTestEnable = 15,
+    qxRsAlphaRef = 24,
+    qxRsAlphaFunc = 25,
     qxRsColorWriteEnable = 168,
     qxRsBlendOp = 171,
+    qxRsSlopeScaleDepthBias = 175,
+    qxRsBlendFactor = 193,
+    qxRsDepthBias = 195,
+    qxRsSeparateAlphaBlendEnable = 206,
+    qxRsSrcBlendAlpha = 207,
+    qxRsDestBlendAlpha = 208,
+    qxRsBlendOpAlpha = 209,
     qxRenderStateCount = 210,
     qxSamplerStateCount = 14,
     qxTextureStageStateCount = 33,
@@ -165,6 +174,9 @@ class qxGLVideo : public qxVideoDevice, public qxVideoBackend
         int32_t pixelConstants = -1;
         int32_t pixelCount = 0;
         int32_t clipFix = -1;
+        int32_t alphaTest = -1;
+        std::array<float, 2> clipFixValue{};
+        std::array<float, 2> alphaTestValue{-1.0f, -1.0f};
         uint64_t vertexGeneration = 0;
         uint64_t pixelGeneration = 0;
     };
@@ -192,7 +204,7 @@ class qxGLVideo : public qxVideoDevice, public qxVideoBackend
     void ApplyProgram();
     void ApplyVertexLayout(int32_t baseVertex);
     bool PrepareDraw(int32_t baseVertex);
-    void DrawFragments(int32_t baseVertex, bool counted, const std::function<void()>& draw);
+    template <typename DrawCall> void DrawFragments(int32_t baseVertex, bool counted, const DrawCall& draw);
     void DrawDebug(int32_t primitiveType, const qxVector3* positions, int32_t count, const qxColor& color);
     void ApplyGamma();
     uint32_t NewHardwareQuery();

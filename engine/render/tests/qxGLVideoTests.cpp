@@ -47,6 +47,7 @@ out vec4 result;
 void main()
 {
     result = vertexColour;
+    qx_AlphaTest(result.a);
 }
 )";
 
@@ -227,6 +228,27 @@ TEST_F(qxGLVideoTest, SavesTheImageAsABitmap)
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 54, bytes.begin() + 63),
               (std::vector<uint8_t>{0x0C, 0x0B, 0x0A, 0x0F, 0x0E, 0x0D, 0x12, 0x11, 0x10}));
     EXPECT_EQ(bytes[66], 0x03);
+}
+
+TEST_F(qxGLVideoTest, AlphaTestAndBlendingFollowTheRenderStates)
+{
+    device->Clear(qxClearTarget | qxClearDepth, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    device->SetRenderState(qxRsZEnable, 0);
+    device->SetRenderState(qxRsAlphaTestEnable, 1);
+    device->SetRenderState(qxRsAlphaFunc, 5); // greater
+    device->SetRenderState(qxRsAlphaRef, 0x80);
+    DrawTriangles(Quad(0.5f, 0x40FFFFFFu));
+    EXPECT_EQ(Frame()[0], 0xFF000000u);
+
+    device->SetRenderState(qxRsAlphaRef, 0x3F);
+    device->SetRenderState(qxRsAlphaBlendEnable, 1);
+    device->SetRenderState(qxRsSrcBlend, 5);  // source alpha
+    device->SetRenderState(qxRsDestBlend, 6); // inverse source alpha
+    device->SetRenderState(qxRsColorWriteEnable, 7);
+    DrawTriangles(Quad(0.5f, 0x80FFFFFFu));
+    const uint32_t blended = Frame()[0];
+    EXPECT_NEAR(static_cast<int>((blended >> 16) & 255), 128, 1);
+    EXPECT_EQ(blended >> 24, 0xFFu); // alpha writes were masked
 }
 
 TEST_F(qxGLVideoTest, PixelCentresSitOnIntegerCoordinates)
