@@ -349,6 +349,24 @@ int32_t UniformArraySize(GLuint program, const char* name)
 
 } // namespace
 
+qxVertexProcessing ChooseVertexProcessing(const qxAdapterCaps& caps)
+{
+    const bool distrusted =
+        (caps.vendorId == 0x1002 && caps.deviceId == 0x5157) || (caps.vendorId == 0x10DE && caps.deviceId == 0x0187);
+    if (caps.vertexShaderVersion == 0 || distrusted)
+    {
+        if (caps.hardwareTransform)
+            return {qxCapsHardwareTransform, 8192, true, false};
+        return {0, 8192, false, true};
+    }
+    return {qxCapsHardwareVertexShaders | qxCapsHardwareTransform, caps.vertexShaderRegisters, false, false};
+}
+
+qxString ShaderTarget(const char* prefix, int32_t version)
+{
+    return FormatString("%s_%d_%d", qxString(prefix), std::min(version / 10, 2), version % 10);
+}
+
 std::array<uint16_t, 256> BuildGammaRamp(float brightness, float contrast)
 {
     std::array<uint16_t, 256> ramp{};
@@ -498,18 +516,15 @@ bool qxGLVideo::Create(qxIntPoint size)
     m_description = qxString(reinterpret_cast<const char*>(glGetString(GL_VERSION)));
     m_vendorId = 0;
     m_deviceId = 0;
-    // GL runs every program on the card: vertex shaders and transforms are "hardware" here.
-    m_caps |= qxCapsHardwareVertexShaders | qxCapsHardwareTransform;
-    m_vertexBank.shadow.assign(kVertexRegisters * 4, 0.0f);
+    // GL runs every program on the card: shader model 3 vertex and pixel programs, transformed in hardware.
+    const qxVertexProcessing processing = ChooseVertexProcessing({0, 0, 30, true, kVertexRegisters});
+    m_caps |= processing.caps;
+    m_vertexBank.shadow.assign(static_cast<size_t>(processing.registers) * 4, 0.0f);
     m_pixelBank.shadow.assign(kPixelRegisters * 4, 0.0f);
     m_pixelShaderVersion = 30;
     m_vertexShaderVersion = 30;
-    // The compiler targets shader model 2 at most, whatever the card offers.
-    const auto target = [](const char* prefix, int32_t version) {
-        return FormatString("%s_%d_%d", qxString(prefix), std::min(version / 10, 2), version % 10);
-    };
-    m_pixelTarget = target("ps", m_pixelShaderVersion);
-    m_vertexTarget = target("vs", m_vertexShaderVersion);
+    m_pixelTarget = ShaderTarget("ps", m_pixelShaderVersion);
+    m_vertexTarget = ShaderTarget("vs", m_vertexShaderVersion);
     LogInfo("GLVideo: Created renderer.");
     LogInfo("GLVideo: PixelShaderVersion = %s", m_pixelTarget);
     LogInfo("GLVideo: VertexShaderVersion = %s", m_vertexTarget);

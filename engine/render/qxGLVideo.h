@@ -62,6 +62,31 @@ enum : int32_t
     qxFillSolid = 3,
 };
 
+// What the adapter reports that decides how vertices are processed.
+struct qxAdapterCaps
+{
+    uint32_t vendorId = 0;
+    uint32_t deviceId = 0;
+    int32_t vertexShaderVersion = 0; // major x 10 + minor
+    bool hardwareTransform = false;
+    int32_t vertexShaderRegisters = 0;
+};
+
+struct qxVertexProcessing
+{
+    uint32_t caps = 0; // qxCapsHardwareVertexShaders, qxCapsHardwareTransform
+    int32_t registers = 0;
+    bool mixed = false;
+    bool software = false;
+};
+
+// Hardware vertex processing unless the card has no vertex shaders or is one of two adapters whose vertex
+// shaders are not to be trusted; those fall back to mixed (with hardware transform) or software processing
+// and get 8192 vertex constant registers.
+qxVertexProcessing ChooseVertexProcessing(const qxAdapterCaps& caps);
+// "ps_2_0" from a prefix and a version (major x 10 + minor), the major capped at 2.
+qxString ShaderTarget(const char* prefix, int32_t version);
+
 // The 256-entry ramp used for red, green and blue (see SetGamma).
 std::array<uint16_t, 256> BuildGammaRamp(float brightness, float contrast);
 // Attribute location of a vertex element's usage and usage index; -1 for one the device does not feed.

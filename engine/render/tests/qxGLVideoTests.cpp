@@ -534,6 +534,36 @@ TEST_F(qxGLVideoTest, CubeTexturesHaveSixFaceHandles)
     EXPECT_EQ(pixels, face);
 }
 
+TEST(qxGLCapsTest, VertexProcessingAndShaderTargets)
+{
+    struct Case
+    {
+        qxAdapterCaps adapter;
+        uint32_t caps;
+        int32_t registers;
+        bool mixed;
+        bool software;
+    };
+    const std::array<Case, 5> cases{{
+        {{0x8086, 0x1234, 20, true, 256}, 3, 256, false, false},
+        {{0x10DE, 0x0187, 20, true, 256}, 2, 8192, true, false},
+        {{0x1002, 0x5157, 11, true, 96}, 2, 8192, true, false},
+        {{0x8086, 0x1234, 0, true, 0}, 2, 8192, true, false},
+        {{0x8086, 0x1234, 0, false, 0}, 0, 8192, false, true},
+    }};
+    for (const Case& c : cases)
+    {
+        const qxVertexProcessing chosen = ChooseVertexProcessing(c.adapter);
+        EXPECT_EQ(chosen.caps, c.caps) << c.adapter.deviceId;
+        EXPECT_EQ(chosen.registers, c.registers);
+        EXPECT_EQ(chosen.mixed, c.mixed);
+        EXPECT_EQ(chosen.software, c.software);
+    }
+    EXPECT_EQ(ShaderTarget("ps", 30), qxString(u"ps_2_0"));
+    EXPECT_EQ(ShaderTarget("vs", 11), qxString(u"vs_1_1"));
+    EXPECT_EQ(ShaderTarget("ps", 0), qxString(u"ps_0_0"));
+}
+
 TEST(qxGLGammaTest, RampFollowsBrightnessAndContrast)
 {
     const std::array<uint16_t, 256> identity = BuildGammaRamp(0.0f, 0.0f);
