@@ -1,8 +1,10 @@
 // qxVideoDevice: the helpers every video device shares: target stacks, dynamic buffers, the texture cache.
 #include "qxVideoDevice.h"
 
+#include "ResourceFactory.h"
 #include "qxIndexBuffer.h"
 #include "qxTexture.h"
+#include "qxTextureLoader.h"
 #include "qxVertexBuffer.h"
 
 #include <algorithm>
@@ -120,9 +122,12 @@ qxDynamicBuffer* qxVideoDevice::NewDynamicIndexBuffer(int32_t indexCount, int32_
 
 qxTexture* qxVideoDevice::GetTexture(const qxString& name)
 {
+    const qxString path = TextureFactory.Resolve(name, true);
+    // A name no folder holds is cached under the name itself, so its requests share one checkerboard.
+    const qxString& key = path.IsEmpty() ? name : path;
     for (qxTextureCacheEntry& entry : m_textureCache)
     {
-        if (entry.key == name && !entry.handles.empty())
+        if (entry.key == key && !entry.handles.empty())
         {
             qxTexture* const clone = entry.handles.front()->Clone();
             if (clone != entry.handles.front())
@@ -130,13 +135,20 @@ qxTexture* qxVideoDevice::GetTexture(const qxString& name)
             return clone;
         }
     }
-    // Resolving the name through the texture factory and its decoders belongs to the texture manager; a
-    // device without one answers every name with the checkerboard, as for a missing file.
-    qxTexture* const texture = CreateCheckerTexture();
+    qxTexture* texture = nullptr;
+    if (!path.IsEmpty())
+    {
+        // Only texture loaders are registered with the texture factory.
+        auto* const loader = static_cast<qxTextureLoader*>(TextureFactory.FindByExtension(name));
+        if (loader != nullptr)
+            texture = loader->Load(path, *this);
+    }
+    if (texture == nullptr)
+        texture = CreateCheckerTexture();
     if (texture == nullptr)
         return nullptr;
-    texture->SetName(name);
-    m_textureCache.push_back({name, {texture}});
+    texture->SetName(key);
+    m_textureCache.push_back({key, {texture}});
     return texture;
 }
 

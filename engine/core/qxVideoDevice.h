@@ -128,8 +128,9 @@ class qxVideoDevice
     qxDynamicBuffer* NewDynamicVertexBuffer(int32_t stride, int32_t count, bool videoMemory);
     qxDynamicBuffer* NewDynamicIndexBuffer(int32_t indexCount, int32_t vertexCount, bool videoMemory);
 
-    // A handle of the caller's own on the texture of that name, never null: a name with no texture gives a
-    // 64 x 64 checkerboard shared by every request of that name. Delete the handle when done.
+    // A handle of the caller's own on the texture of that name, resolved through the texture factory and
+    // decoded by the loader its extension picks; never null: a name that cannot be found or decoded gives a
+    // 64 x 64 checkerboard. Handles of one file share its texture. Delete the handle when done.
     qxTexture* GetTexture(const qxString& name);
     // Every handle's destructor calls this, so the cache never lists a deleted handle.
     void ForgetTexture(const qxTexture* handle);

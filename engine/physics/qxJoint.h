@@ -1,0 +1,55 @@
+// qxJoint: one ODE joint between two bodies, with the feedback ODE fills after a step and the receivers of
+// qxPhysicsForce about it.
+#pragma once
+
+#include <ode/ode.h>
+
+#include <cstdint>
+#include <vector>
+
+class qxMessageReceiver;
+class qxPhysicsObject;
+class qxRigidBody;
+
+class qxJoint
+{
+  public:
+    static constexpr uint8_t kAttached = 1u << 0;
+
+    qxJoint() = default;
+    virtual ~qxJoint();
+    qxJoint(const qxJoint&) = delete;
+    qxJoint& operator=(const qxJoint&) = delete;
+
+    // Stores the bodies and re-attaches when already attached.
+    virtual void SetBodies(qxRigidBody* a, qxRigidBody* b);
+    // The first call attaches the ODE joint to the bodies (none for a missing one); later calls do nothing.
+    void Attach();
+    bool IsAttached() const { return (m_flags & kAttached) != 0; }
+
+    dJointID GetOdeJoint() const { return m_joint; }
+    const dJointFeedback& GetFeedback() const { return m_feedback; }
+    const std::vector<qxMessageReceiver*>& GetReceivers() const { return m_receivers; }
+
+    // A qxPhysicsForce handler tells which of the two forces is its own by these.
+    qxRigidBody* GetBodyA() const { return m_bodyA; }
+    qxRigidBody* GetBodyB() const { return m_bodyB; }
+    qxPhysicsObject* GetGeomA() const { return m_geomA; }
+    qxPhysicsObject* GetGeomB() const { return m_geomB; }
+
+  protected:
+    void AttachNow();
+    // The ODE world the joint was made in (ODE aborts on a joint between bodies of other worlds).
+    virtual dWorldID GetOdeWorld() const { return nullptr; }
+
+    dJointID m_joint = nullptr;
+    std::vector<qxMessageReceiver*> m_receivers;
+    dJointFeedback m_feedback{};
+    qxRigidBody* m_bodyA = nullptr;
+    qxRigidBody* m_bodyB = nullptr;
+    qxPhysicsObject* m_geomA = nullptr;
+    qxPhysicsObject* m_geomB = nullptr;
+    uint8_t m_flags = 0;
+
+    friend class qxPhysicsWorld;
+};

@@ -1,0 +1,11 @@
+// qxPhysicsSphere: a sphere geometry; its radius is qxPhysicsObject::SetRadius / GetRadius.
+#pragma once
+
+#include "qxPhysicsObject.h"
+
+class qxPhysicsSphere : public qxPhysicsObject
+{
+  public:
+    // A negative or non-finite radius would abort ODE: it becomes 0 with a log line.
+    explicit qxPhysicsSphere(float radius);
+};

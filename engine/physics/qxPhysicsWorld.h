@@ -1,0 +1,152 @@
+// qxPhysicsWorld: the ODE world, the quad-tree space that holds every collision geometry of the game, the
+// contact joints of the current step and the list of rigid bodies. Each simulation step runs Collide (which
+// turns collisions into messages to the owners and contact joints) and then Step (which advances the
+// bodies, guards and sleeps them, and reports contact forces).
+#pragma once
+
+#include "qxMath.h"
+
+#include <ode/ode.h>
+
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+class qxContactJoint;
+class qxHingeJoint;
+class qxMessageReceiver;
+class qxPhysicsObject;
+class qxRigidBody;
+struct qxContactSurface;
+
+struct qxBodyState
+{
+    qxVector3 position;
+    qxQuaternion orientation;
+};
+
+class qxPhysicsWorld
+{
+  public:
+    static constexpr int32_t kJointPoolSize = 4096;
+    static constexpr int32_t kContactBufferSize = 4096;
+    static constexpr int32_t kMaxPairContacts = 50;
+    static constexpr int32_t kStateRingSize = 50;
+    static constexpr uint32_t kPendingAdd = 1;
+    static constexpr uint32_t kPendingRemove = 2;
+    static constexpr uint32_t kPendingDestroy = 4;
+
+    // Of the last collision pass.
+    struct Statistics
+    {
+        int32_t geometries = 0; // in the space when the pass began
+        int32_t pairsOffered = 0;
+        int32_t pairsCollided = 0;
+        int32_t pairsTouching = 0;
+        int32_t contactsExamined = 0;
+        int32_t jointsWanted = 0;
+    };
+
+    struct BodyRecord
+    {
+        qxRigidBody* body = nullptr;
+        std::vector<qxBodyState> ring; // at most kStateRingSize saved states
+        int32_t ringIndex = 0;
+        float restTime = 0.0f; // seconds
+        bool restoredBeforeStep = false;
+    };
+
+    struct PendingEdit
+    {
+        uint32_t flags = 0;
+        dGeomID geom = nullptr;
+    };
+
+    qxPhysicsWorld();
+    ~qxPhysicsWorld();
+    qxPhysicsWorld(const qxPhysicsWorld&) = delete;
+    qxPhysicsWorld& operator=(const qxPhysicsWorld&) = delete;
+
+    // Creates the top space ({centre, half extents}); edits queued before it then run.
+    void CreateSpace(const qxBox& bounds, int32_t depth);
+    dSpaceID GetSpace() const { return m_space; }
+    dWorldID GetOdeWorld() const { return m_world; }
+
+    void SetGravity(const qxVector3& gravity);
+    qxVector3 GetGravity() const;
+
+    // One collision pass over the whole space.
+    void Collide();
+    // One pass between the space and a single object; the statistics are left as they are.
+    void CollideObject(qxPhysicsObject& object);
+    // With a world: tests the pair at once (no filter, no cull messages; contacts make joints as in a pass)
+    // and answers whether they touch and no owner dropped the pair (false for a space). Without a world:
+    // whether the collider finds a contact.
+    static bool CollidePair(qxPhysicsWorld* world, qxPhysicsObject& a, qxPhysicsObject& b);
+
+    void Step(float dt);
+    float GetLastStep() const { return m_lastStep; }
+
+    // Space edits, deferred while a pass runs.
+    void QueueAdd(dGeomID geom);
+    void QueueRemove(dGeomID geom);
+    void QueueDestroy(dGeomID geom);
+    void FlushPending();
+    void CleanSpace();
+    const std::vector<PendingEdit>& GetPending() const { return m_pending; }
+    // A geometry wrapped in a transform: its pending edits apply to the transform.
+    void ReplacePendingGeom(dGeomID from, dGeomID to);
+
+    void AddBody(qxRigidBody& body);
+    void RemoveBody(qxRigidBody& body);
+    const BodyRecord* FindBody(const qxRigidBody& body) const;
+
+    // The objects and joints that refer to this world, told when it goes first.
+    void TrackObject(qxPhysicsObject& object);
+    void ForgetObject(qxPhysicsObject& object);
+    void TrackJoint(qxHingeJoint& joint);
+    void ForgetJoint(qxHingeJoint& joint);
+
+    bool IsLocked() const { return m_lockCount > 0; }
+    const Statistics& GetStatistics() const { return m_statistics; }
+    int32_t GetUsedJointCount() const { return m_usedJoints; }
+    qxContactJoint& GetContactJoint(int32_t index);
+
+  private:
+    static void CollideNearPair(void* data, dGeomID a, dGeomID b);
+    bool CollidePairNow(qxPhysicsObject& a, qxPhysicsObject& b);
+    bool AskCollision(qxPhysicsObject& self, qxPhysicsObject& other);
+    void BeginPass();
+    void EndPass();
+    PendingEdit& Pending(dGeomID geom);
+    void EraseGeomFromPending(dGeomID geom);
+    void CheckBeforeStep(BodyRecord& record);
+    void GuardBody(BodyRecord& record, float dt);
+    void RestoreBody(BodyRecord& record);
+    bool IsLiveBody(const qxRigidBody* body) const;
+
+    std::unique_ptr<qxContactJoint[]> m_joints;
+    int32_t m_usedJoints = 0;
+    std::vector<qxMessageReceiver*> m_forceReceivers;
+    std::vector<BodyRecord> m_bodies;
+    dSpaceID m_space = nullptr;
+    dWorldID m_world = nullptr;
+    dJointGroupID m_group = nullptr;
+    int32_t m_lockCount = 0;
+    Statistics m_statistics;
+    float m_lastStep = 0.0f;
+    std::vector<PendingEdit> m_pending;
+    std::unordered_set<qxPhysicsObject*> m_objects;
+    std::unordered_set<qxHingeJoint*> m_hinges;
+    // Counts body destructions, so a pair can tell whether bodies it was told about may be gone.
+    uint32_t m_bodyRemovals = 0;
+};
+
+// Mixes two sides' surfaces into the contact: mu is the product; the first friction direction set (A's,
+// else B's) is used; slip, soft ERP and soft CFM are sums used when above 0; bounce likewise, with the
+// product of the bounce velocities. A second friction coefficient is never used.
+void MixContactSurface(dContact& contact, const qxContactSurface& a, const qxContactSurface& b);
+
+// Not a number, infinite, or of magnitude above 1e6.
+bool IsBadPhysicsValue(double value);
