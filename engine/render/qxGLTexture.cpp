@@ -162,6 +162,22 @@ qxLockedRect qxGLTexture::Lock(const qxIntRect* rect, int32_t level)
             std::memcpy(m_resource->staging.data() + row * static_cast<size_t>(pitch), &pixels[row * width],
                         static_cast<size_t>(width) * 4);
     }
+    else if (m_resource->target != GL_TEXTURE_3D && m_resource->device->MakeCurrent())
+    {
+        // A lock keeps what the level holds: the unlock sends the whole level back.
+        const GLenum target = m_resource->target == GL_TEXTURE_CUBE_MAP
+                                  ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + static_cast<GLenum>(std::max(0, m_part))
+                                  : GL_TEXTURE_2D;
+        glBindTexture(m_resource->target, m_resource->name);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+        if (IsBlockFormat(format))
+            glGetCompressedTexImage(target, level, m_resource->staging.data());
+        else if (const UploadFormat* const upload = FindUpload(format))
+            glGetTexImage(target, level, upload->format, upload->type, m_resource->staging.data());
+        glBindTexture(m_resource->target, 0);
+        m_resource->device->InvalidateTextureUnits();
+    }
     uint8_t* bits = m_resource->staging.data();
     if (rect != nullptr && rect->left >= 0 && rect->top >= 0 && rect->left < LevelWidth(level) &&
         rect->top < LevelHeight(level))

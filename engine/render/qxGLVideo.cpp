@@ -772,7 +772,11 @@ qxTexture* qxGLVideo::CreateTexture(const qxTextureDesc& desc)
     resource->width = desc.kind == qxTexture2D ? desc.surfaceWidth : desc.imageWidth;
     resource->height = desc.kind == qxTexture2D ? desc.surfaceHeight : resource->imageHeight;
     resource->depth = desc.kind == qxTextureVolume ? std::max(1, desc.surfaceWidth) : 1;
-    resource->levels = std::max(1, desc.levels);
+    // No level count asks for the whole chain, down to 1 x 1.
+    int32_t chain = 1;
+    while ((std::max({resource->width, resource->height, resource->depth}) >> chain) > 0)
+        ++chain;
+    resource->levels = desc.levels > 0 ? std::min(desc.levels, chain) : chain;
     resource->target = desc.kind == qxTextureCube     ? GL_TEXTURE_CUBE_MAP
                        : desc.kind == qxTextureVolume ? GL_TEXTURE_3D
                                                       : GL_TEXTURE_2D;

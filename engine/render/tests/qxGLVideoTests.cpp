@@ -500,6 +500,16 @@ TEST_F(qxGLVideoTest, TexturesUploadConvertAndCloneWithDefaultSettings)
     ASSERT_TRUE(device->ReadRenderTarget(texture.get(), pixels));
     EXPECT_EQ(pixels, (std::vector<uint32_t>{0xFF030201u, 0xFF060504u, 0xFF090807u, 0xFF0C0B0Au}));
 
+    // A lock of one texel keeps the others.
+    const qxIntRect corner{1, 1, 2, 2};
+    const qxLockedRect locked = texture->Lock(&corner, 0);
+    ASSERT_NE(locked.bits, nullptr);
+    EXPECT_EQ(locked.pitch, 8);
+    *static_cast<uint32_t*>(locked.bits) = 0xFFABCDEFu;
+    texture->Unlock(0);
+    ASSERT_TRUE(device->ReadRenderTarget(texture.get(), pixels));
+    EXPECT_EQ(pixels, (std::vector<uint32_t>{0xFF030201u, 0xFF060504u, 0xFF090807u, 0xFFABCDEFu}));
+
     auto* const own = static_cast<qxGLTexture*>(texture.get());
     own->SetAddressU(qxAddressClamp);
     std::unique_ptr<qxTexture> clone(texture->Clone());
@@ -508,7 +518,13 @@ TEST_F(qxGLVideoTest, TexturesUploadConvertAndCloneWithDefaultSettings)
     texture.reset();
     // The resource lives on while a clone holds it.
     ASSERT_TRUE(device->ReadRenderTarget(clone.get(), pixels));
-    EXPECT_EQ(pixels[3], 0xFF0C0B0Au);
+    EXPECT_EQ(pixels[3], 0xFFABCDEFu);
+
+    // No level count: the whole chain.
+    desc.levels = 0;
+    desc.imageWidth = desc.surfaceWidth = 16;
+    std::unique_ptr<qxTexture> chain(device->CreateTexture(desc));
+    EXPECT_EQ(chain->GetLevelCount(), 5);
 
     desc.kind = 7;
     EXPECT_EQ(device->CreateTexture(desc), nullptr);
