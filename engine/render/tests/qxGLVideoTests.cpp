@@ -550,6 +550,42 @@ TEST_F(qxGLVideoTest, CubeTexturesHaveSixFaceHandles)
     EXPECT_EQ(pixels, face);
 }
 
+namespace
+{
+
+// The material system's part for the debug drawing: "qxLine.QXS" becomes the test program.
+qxShader* LoadLineShader(qxVideoDevice* device, const qxString& name)
+{
+    auto* const gl = dynamic_cast<qxGLVideo*>(device);
+    if (gl == nullptr || name != qxString(u"qxLine.QXS"))
+        return nullptr;
+    return new qxProgramShader(gl, gl->CreateProgram(kVertexSource, kFragmentSource));
+}
+
+} // namespace
+
+TEST(qxGLDebugDrawTest, DebugPrimitivesDrawWithTheLineShaderAndCountNothing)
+{
+    qxGLVideo::SetShaderLoader(LoadLineShader);
+    qxGLVideo device(qxGLContext::CreateHeadless(kSize, kSize));
+    std::vector<qxTexture*> none;
+    ASSERT_TRUE(device.Init(nullptr, {kSize, kSize}, none));
+    qxGLVideo::SetShaderLoader(nullptr);
+    device.BeginScene();
+    device.Clear(qxClearTarget | qxClearDepth, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    device.DrawTriangle({-1, 1, 0.5f}, {3, 1, 0.5f}, {-1, -3, 0.5f}, {0.0f, 0.0f, 1.0f, 1.0f});
+    // A quarter pixel below the centre of row 60.
+    device.DrawLine({-1, -0.8828125f, 0.2f}, {1, -0.8828125f, 0.2f}, {1.0f, 0.0f, 0.0f, 1.0f});
+    EXPECT_EQ(device.GetStats().drawCalls, 0);
+    EXPECT_EQ(device.GetStats().vertices, 0);
+    device.Present();
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(device.ReadFrontBuffer(pixels));
+    EXPECT_EQ(pixels[kSize / 2 * kSize + kSize / 2], 0xFF0000FFu);
+    EXPECT_EQ(pixels[60 * kSize + 10], 0xFFFF0000u);
+    EXPECT_EQ(pixels[61 * kSize + 10], 0xFF0000FFu);
+}
+
 TEST(qxGLCapsTest, VertexProcessingAndShaderTargets)
 {
     struct Case
