@@ -3,6 +3,7 @@
 
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <cstring>
 
 qxGLBufferStore::~qxGLBufferStore() = default;
@@ -58,4 +59,14 @@ void qxGLBufferStore::Upload(qxRange range, uint32_t lockFlags)
         }
     }
     glBufferSubData(GL_ARRAY_BUFFER, offset, bytes, m_copy.data() + offset);
+}
+
+void qxGLBufferStore::Clear()
+{
+    if (m_name == 0)
+        return;
+    std::fill(m_copy.begin(), m_copy.end(), 0);
+    glBindBuffer(GL_ARRAY_BUFFER, m_name);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_copy.size()), m_copy.data(),
+                 m_dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW);
 }

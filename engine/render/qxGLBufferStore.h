@@ -29,6 +29,8 @@ class qxGLBufferStore
     // Sends elements {first, count} of the copy to GL. Dynamic buffers map the range: a discard lets the
     // driver hand out fresh storage, no-overwrite promises the card is not drawing from the range.
     void Upload(qxRange range, uint32_t lockFlags);
+    // Zeroes the copy and the GL buffer: what a buffer in video memory holds after a device reset.
+    void Clear();
 
   private:
     uint32_t m_name = 0;

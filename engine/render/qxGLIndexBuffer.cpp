@@ -72,3 +72,10 @@ void qxGLIndexBuffer::Unlock()
     if (m_device != nullptr && (m_lockFlags & qxLockRead) == 0 && m_device->MakeCurrent())
         m_store.Upload(range, m_lockFlags);
 }
+
+void qxGLIndexBuffer::Recreate()
+{
+    m_store.Clear();
+    m_locked = {0, -1};
+    m_slotIndex = -1;
+}

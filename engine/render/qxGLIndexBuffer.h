@@ -21,6 +21,8 @@ class qxGLIndexBuffer : public qxIndexBuffer
 
     uint32_t GetName() const { return m_store.GetName(); }
     void Abandon();
+    // After a reset: empty.
+    void Recreate() override;
     int32_t GetUsage() const { return m_usage; }
     int32_t GetPool() const { return m_pool; }
 

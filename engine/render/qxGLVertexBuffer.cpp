@@ -51,3 +51,10 @@ void qxGLVertexBuffer::Unlock()
     if (m_device != nullptr && (m_lockFlags & qxLockRead) == 0 && m_device->MakeCurrent())
         m_store.Upload(range, m_lockFlags);
 }
+
+void qxGLVertexBuffer::Recreate()
+{
+    m_store.Clear();
+    m_locked = {0, -1};
+    m_baseVertex = 0;
+}

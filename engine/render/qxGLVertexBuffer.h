@@ -22,6 +22,8 @@ class qxGLVertexBuffer : public qxVertexBuffer
     uint32_t GetName() const { return m_store.GetName(); }
     // The device is going away: drop the GL buffer and never call back.
     void Abandon();
+    // After a reset: empty, base vertex 0.
+    void Recreate();
     int32_t GetUsage() const { return m_usage; }
     int32_t GetPool() const { return m_pool; }
 

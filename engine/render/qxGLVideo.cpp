@@ -580,6 +580,18 @@ void qxGLVideo::Reset(qxIntPoint size)
     m_idleQueries.clear();
     DeleteBackBuffer();
     CreateBackBuffer(size);
+    // Buffers in video memory come back empty, as after a lost device; managed and system-memory ones keep
+    // their contents. Textures keep theirs: owners refill render targets from OnDeviceReset either way.
+    for (qxGLVertexBuffer* buffer : m_vertexBuffers)
+    {
+        if (buffer->GetPool() == qxPoolDefault)
+            buffer->Recreate();
+    }
+    for (qxGLIndexBuffer* buffer : m_indexBuffers)
+    {
+        if (buffer->GetPool() == qxPoolDefault)
+            buffer->Recreate();
+    }
     // A result that was pending went with the old query object: the new one was never begun, so asking it
     // would never answer. The owner issues it again.
     for (qxOcclusionQuery* query : m_queries)

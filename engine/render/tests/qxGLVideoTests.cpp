@@ -20,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -354,6 +355,12 @@ TEST_F(qxGLVideoTest, ResizeRunsResetListenersInOrder)
     device->AddResetListener(&second);
     std::vector<qxTexture*> slots(1, nullptr);
 
+    std::unique_ptr<qxVertexBuffer> streamed(device->CreateVertexBuffer(4, 2, true, true));
+    for (qxVertexBuffer* buffer : {streamed.get(), vertices.get()})
+    {
+        std::memset(buffer->Lock({0, 2}, 0), 0x5A, 8);
+        buffer->Unlock();
+    }
     Occlusion pending;
     device->AcquireOcclusionQuery(&pending);
     pending.Begin();
@@ -365,6 +372,11 @@ TEST_F(qxGLVideoTest, ResizeRunsResetListenersInOrder)
 
     ASSERT_TRUE(device->Init(nullptr, {32, 48}, slots));
     EXPECT_EQ(journal, (std::vector<std::string>{"first lost", "second lost", "first reset", "second reset"}));
+    // A dynamic buffer lives in video memory and comes back empty; a managed one keeps its contents.
+    EXPECT_EQ(*static_cast<uint8_t*>(streamed->Lock({1, 1}, qxLockRead)), 0);
+    streamed->Unlock();
+    EXPECT_EQ(*static_cast<uint8_t*>(vertices->Lock({0, 1}, qxLockRead)), 0x5A);
+    vertices->Unlock();
     // The pending result went with the old query object; the query itself stays usable.
     device->PollOcclusionQueries(true);
     EXPECT_TRUE(pending.results.empty());
