@@ -432,12 +432,12 @@ bool qxNullVideoDevice::ReadFrontBuffer(std::vector<uint32_t>& pixels)
     Record("ReadFrontBuffer");
     if (m_readBackFails)
         return false;
-    // The front buffer covers the back buffer; the read-back covers the viewport, from its top row down.
+    // The window's client area from its top-left corner, as large as the viewport, from its top row down.
     const int32_t width = m_viewportWidth;
     const int32_t height = m_viewportHeight;
     pixels.assign(static_cast<size_t>(std::max(0, width)) * static_cast<size_t>(std::max(0, height)), 0);
-    const int32_t left = TruncateToInt(m_viewport.left);
-    const int32_t top = TruncateToInt(m_viewport.top);
+    const int32_t left = 0;
+    const int32_t top = 0;
     for (int32_t y = 0; y < height; ++y)
     {
         for (int32_t x = 0; x < width; ++x)

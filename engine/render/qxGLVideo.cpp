@@ -1284,7 +1284,9 @@ bool qxGLVideo::ReadFrontBuffer(std::vector<uint32_t>& pixels)
     glBindFramebuffer(GL_FRAMEBUFFER, m_frontFramebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-    glReadPixels(TruncateToInt(m_viewport.left), TruncateToInt(m_viewport.top), m_viewportWidth, m_viewportHeight,
+    // The client area from its top-left corner, as large as the viewport: what a screen grab of the window
+    // gives. The front copy's rows run top first like every target's.
+    glReadPixels(0, 0, std::min(m_viewportWidth, m_backBufferSize.x), std::min(m_viewportHeight, m_backBufferSize.y),
                  GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
     m_targetsDirty = true;
     return glGetError() == GL_NO_ERROR;

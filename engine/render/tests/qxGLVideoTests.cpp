@@ -272,15 +272,21 @@ TEST_F(qxGLVideoTest, PixelCentresSitOnIntegerCoordinates)
     EXPECT_EQ(pixels[32 * kSize + 31], 0xFF000000u);
 }
 
-TEST_F(qxGLVideoTest, ClearStaysInsideTheViewport)
+TEST_F(qxGLVideoTest, ClearStaysInsideTheViewportAndReadBackStartsAtTheClientArea)
 {
     device->Clear(qxClearTarget, {0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
-    device->SetViewport(nullptr, {0.0f, 0.0f, kSize / 2.0f, static_cast<float>(kSize)}, 0.0f, 1.0f);
+    device->SetViewport(nullptr, {kSize / 2.0f, 0.0f, static_cast<float>(kSize), static_cast<float>(kSize)}, 0.0f,
+                        1.0f);
     device->Clear(qxClearTarget, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 0);
+    device->Present();
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(device->ReadFrontBuffer(pixels));
+    // Viewport-sized, from the window's corner: the left half, which the second clear did not reach.
+    EXPECT_EQ(pixels, std::vector<uint32_t>(kSize / 2 * kSize, 0xFF0000FFu));
     device->SetRenderTarget(nullptr);
-    const std::vector<uint32_t> pixels = Frame();
-    EXPECT_EQ(pixels[3 * kSize + 1], 0xFFFFFFFFu);
-    EXPECT_EQ(pixels[3 * kSize + kSize - 2], 0xFF0000FFu);
+    pixels = Frame();
+    EXPECT_EQ(pixels[3 * kSize + 1], 0xFF0000FFu);
+    EXPECT_EQ(pixels[3 * kSize + kSize - 2], 0xFFFFFFFFu);
 }
 
 TEST_F(qxGLVideoTest, RenderTargetAndDepthStencilPushAndPop)
