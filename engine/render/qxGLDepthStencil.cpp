@@ -7,7 +7,7 @@
 #include <epoxy/gl.h>
 
 qxGLDepthStencil::qxGLDepthStencil(qxGLVideo* device, int32_t width, int32_t height, int32_t d3dFormat, bool discard)
-    : qxDepthStencil(width, height, d3dFormat, discard), m_device(device)
+    : qxDepthStencil(width, height, FromD3DFormat(d3dFormat), discard), m_device(device)
 {
     const GLenum internal = d3dFormat == qxD3DD16   ? GL_DEPTH_COMPONENT16
                             : d3dFormat == qxD3DD32 ? GL_DEPTH_COMPONENT32F

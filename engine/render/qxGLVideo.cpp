@@ -1069,7 +1069,7 @@ uint32_t qxGLVideo::FramebufferFor(qxGLTexture* target, qxGLDepthStencil* depth)
         glFramebufferTextureLayer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, resource->name, 0, std::max(0, part));
     else
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, resource->name, 0);
-    const bool hasStencil = depth == nullptr || depth->GetFormat() == qxD3DD24S8;
+    const bool hasStencil = depth == nullptr || depth->GetFormat() == qxFormatD24S8;
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, hasStencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT,
                               GL_RENDERBUFFER, depthName);
     m_framebuffers.emplace(key, framebuffer);

@@ -298,6 +298,7 @@ TEST_F(qxGLVideoTest, RenderTargetAndDepthStencilPushAndPop)
     std::unique_ptr<qxDepthStencil> depth(device->CreateDepthStencil({16, 8}, qxFormatD24S8, true, target.get()));
     ASSERT_TRUE(target->IsValid());
     ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(depth->GetFormat(), qxFormatD24S8);
 
     device->Clear(qxClearTarget, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
     device->PushRenderTarget(target.get());
