@@ -89,10 +89,12 @@ qxGLTexture::~qxGLTexture()
         device->ForgetTexture(this);
     if (--m_resource->references > 0)
         return;
-    if (device != nullptr && device->MakeCurrent())
+    if (device != nullptr)
     {
+        // The device's lists must lose the resource even when GL cannot be reached to free it.
+        const bool current = device->MakeCurrent();
         device->ForgetResource(m_resource);
-        if (m_resource->owned && m_resource->name != 0)
+        if (current && m_resource->name != 0)
             glDeleteTextures(1, &m_resource->name);
     }
     delete m_resource;

@@ -28,7 +28,6 @@ struct qxGLTextureResource
     int32_t depth = 1;
     int32_t levels = 1;
     int32_t references = 0;
-    bool owned = true;                               // the back buffer's surfaces wrap a texture the device owns
     std::vector<std::unique_ptr<qxGLTexture>> parts; // cube faces or volume slices
     std::vector<uint8_t> staging;                    // the locked level
 };

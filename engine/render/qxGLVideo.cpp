@@ -436,7 +436,7 @@ qxGLVideo::~qxGLVideo()
     // later finds no device to call back into.
     for (qxGLTextureResource* resource : m_textures)
     {
-        if (resource->owned && resource->name != 0)
+        if (resource->name != 0)
             glDeleteTextures(1, &resource->name);
         resource->name = 0;
         resource->device = nullptr;
