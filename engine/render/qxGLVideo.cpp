@@ -10,10 +10,12 @@
 #include "qxLog.h"
 #include "qxNullVideoDevice.h"
 #include "qxOcclusionQuery.h"
+#include "qxPlatformWindow.h"
 #include "qxResetListener.h"
 #include "qxShader.h"
 #include "qxShaderParams.h"
 #include "qxTextureFormats.h"
+#include "qxWindow.h"
 
 #include <epoxy/gl.h>
 
@@ -29,7 +31,7 @@ constexpr int32_t kVertexRegisters = 256;
 constexpr int32_t kPixelRegisters = 128;
 
 qxGLVideo::ShaderLoader g_shaderLoader = nullptr;
-qxGLVideo::ContextMaker g_contextMaker = nullptr;
+qxGLVideo::ContextMaker g_contextMaker = MakeWindowContext;
 
 // Every program gets this ahead of its own source. Vertex programs pass their clip-space position through
 // qx_FixClip, which moves pixel centres onto integer coordinates, maps depth 0..1 onto GL's -1..1 and
@@ -1943,21 +1945,39 @@ void qxGLVideo::DrawTriangle(const qxVector3& a, const qxVector3& b, const qxVec
     DrawDebug(qxTriangleList, points.data(), 3, color);
 }
 
-qxVideoDevice* CreateVideoDevice()
+bool VideoWantsOpenGLWindow()
 {
     const char* const choice = std::getenv("MORVANE_VIDEO");
-    if (choice != nullptr && std::strcmp(choice, "null") == 0)
+    return choice == nullptr || std::strcmp(choice, "null") != 0;
+}
+
+qxGLContext* MakeWindowContext(qxWindow* window, qxIntPoint size)
+{
+    qxPlatformWindow* const platform = window != nullptr ? window->GetPlatformWindow() : nullptr;
+    void* const native = platform != nullptr ? platform->GetNativeHandle() : nullptr;
+    if (native != nullptr)
+    {
+        if (qxGLContext* const context = qxGLContext::CreateForWindow(static_cast<SDL_Window*>(native)))
+            return context;
+        LogWarning("GLVideo: The window has no OpenGL context; drawing off screen");
+    }
+    return qxGLContext::CreateHeadless(size.x, size.y);
+}
+
+qxVideoDevice* CreateVideoDevice()
+{
+    if (!VideoWantsOpenGLWindow())
     {
         LogInfo("GLVideo: MORVANE_VIDEO=null, drawing without a screen");
         return new qxNullVideoDevice();
     }
-    if (g_contextMaker != nullptr)
-        return new qxGLVideo();
-    qxGLContext* const context = qxGLContext::CreateHeadless(800, 600);
-    if (context == nullptr)
+    // EGL on Mesa needs no display; without it the window's own GL is the only way left.
+    const std::unique_ptr<qxGLContext> probe(qxGLContext::CreateHeadless(1, 1));
+    const bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
+    if (!probe && !display)
     {
         LogWarning("GLVideo: OpenGL 3.3 is not available, drawing without a screen");
         return new qxNullVideoDevice();
     }
-    return new qxGLVideo(context);
+    return new qxGLVideo();
 }

@@ -302,7 +302,11 @@ class qxGLVideo : public qxVideoDevice, public qxVideoBackend
     int64_t m_stateChanges = 0;
 };
 
-// The engine's video device: the GL device, on the window Init gives it when a context maker is installed,
-// else on a headless EGL context; the in-memory device when MORVANE_VIDEO=null or no headless context can be
-// made (with a log line).
-qxVideoDevice* CreateVideoDevice();
+// Whether the program's window should be made for OpenGL: always, unless MORVANE_VIDEO=null asks for the
+// in-memory device. CreateVideoDevice (declared with qxVideoDevice) gives the GL device, which Init puts on
+// the window through the context maker (by default the window's own GL context, or a headless EGL one for a
+// headless or non-GL window); it gives the in-memory device when MORVANE_VIDEO=null or OpenGL cannot start
+// at all (no EGL and no display), with a log line.
+bool VideoWantsOpenGLWindow();
+// The default context maker.
+qxGLContext* MakeWindowContext(qxWindow* window, qxIntPoint size);

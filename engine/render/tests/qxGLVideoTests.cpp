@@ -14,6 +14,7 @@
 #include "qxResetListener.h"
 #include "qxShader.h"
 #include "qxTextureFormats.h"
+#include "qxWindow.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
@@ -697,7 +698,23 @@ TEST(qxVideoFactoryTest, WithAContextMakerTheDeviceIsCreatedOnTheWindowInit)
     EXPECT_TRUE(device->Init(nullptr, {24, 16}, none));
     EXPECT_EQ(g_madeFor, (std::vector<std::pair<qxWindow*, int32_t>>{{window, 32}}));
     EXPECT_EQ(device->GetBackBufferSize().x, 24);
-    qxGLVideo::SetContextMaker(nullptr);
+    qxGLVideo::SetContextMaker(MakeWindowContext);
+}
+
+TEST(qxVideoFactoryTest, AHeadlessWindowGetsAnOffScreenContext)
+{
+    setenv("MORVANE_WINDOW", "headless", 1);
+    std::unique_ptr<qxWindow> window(qxWindow::Create(u"test", {0, 0, 40, 30}, false, VideoWantsOpenGLWindow()));
+    unsetenv("MORVANE_WINDOW");
+    ASSERT_NE(window->GetPlatformWindow(), nullptr);
+    std::unique_ptr<qxVideoDevice> device(CreateVideoDevice());
+    std::vector<qxTexture*> none;
+    ASSERT_TRUE(device->Init(window.get(), {40, 30}, none));
+    device->Clear(qxClearTarget, {0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
+    device->Present();
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(device->ReadFrontBuffer(pixels));
+    EXPECT_EQ(pixels, std::vector<uint32_t>(40 * 30, 0xFF00FF00u));
 }
 
 TEST(qxGLVideoTeardownTest, HandlesHeldByOwnersOutliveTheDevice)
