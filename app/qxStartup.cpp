@@ -85,8 +85,8 @@ int32_t RunMorvane(int argc, char** argv)
 
     // The video device draws into the window with OpenGL; a system that cannot give the window OpenGL still
     // gets one, and the device then draws off screen.
-    std::unique_ptr<qxWindow> window(qxWindow::Create(kWindowTitle, WindowRect(options.fullScreen),
-                                                      options.fullScreen, VideoWantsOpenGLWindow()));
+    std::unique_ptr<qxWindow> window(
+        qxWindow::Create(kWindowTitle, WindowRect(options.fullScreen), options.fullScreen, VideoWantsOpenGLWindow()));
     if (window->GetPlatformWindow() == nullptr && VideoWantsOpenGLWindow())
         window.reset(qxWindow::Create(kWindowTitle, WindowRect(options.fullScreen), options.fullScreen));
     if (window->GetPlatformWindow() == nullptr)
