@@ -1285,11 +1285,13 @@ bool qxGLVideo::ReadFrontBuffer(std::vector<uint32_t>& pixels)
     pixels.assign(static_cast<size_t>(m_viewportWidth) * static_cast<size_t>(m_viewportHeight), 0);
     glBindFramebuffer(GL_FRAMEBUFFER, m_frontFramebuffer);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+    // Rows of the viewport's width even where a viewport beyond the window leaves part of them black.
+    glPixelStorei(GL_PACK_ROW_LENGTH, m_viewportWidth);
     // The client area from its top-left corner, as large as the viewport: what a screen grab of the window
     // gives. The front copy's rows run top first like every target's.
     glReadPixels(0, 0, std::min(m_viewportWidth, m_backBufferSize.x), std::min(m_viewportHeight, m_backBufferSize.y),
                  GL_BGRA, GL_UNSIGNED_BYTE, pixels.data());
+    glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     m_targetsDirty = true;
     return glGetError() == GL_NO_ERROR;
 }
