@@ -21,6 +21,8 @@ packages=(
   libsdl2-dev libvorbis-dev libogg-dev
   # physics: the Open Dynamics Engine (double precision, triangle-mesh collider)
   libode-dev
+  # the video device: OpenGL through libepoxy in an SDL2 window, or headless on Mesa's llvmpipe through EGL
+  libsdl2-dev libepoxy-dev libegl-dev libgl1-mesa-dri
   # fonts: FreeType and fontconfig for the text rasteriser; Liberation stands in for the Windows faces the
   # language texts name, DejaVu is the sample folder's HUD font and the tests' font
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
