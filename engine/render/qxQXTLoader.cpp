@@ -6,6 +6,7 @@
 #include "qxLog.h"
 #include "qxStream.h"
 #include "qxTexture.h"
+#include "qxTextureFormats.h"
 #include "qxVideoDevice.h"
 
 #include <algorithm>
@@ -19,11 +20,6 @@ namespace
 bool IsPowerOfTwo(int32_t value)
 {
     return value > 0 && (value & (value - 1)) == 0;
-}
-
-bool IsBlockFormat(int32_t format)
-{
-    return format == qxFormatDXT1 || format == qxFormatDXT3 || format == qxFormatDXT5;
 }
 
 // Levels a chain from this size down to 1 x 1 has.
@@ -63,8 +59,8 @@ bool SideInRange(int32_t side)
 // device's converter.
 bool ReadLevel(qxStream& stream, qxTexture* texture, int32_t format, int32_t level, int32_t width, int32_t height)
 {
-    const int32_t rowBytes = qxQXTLoader::RowBytes(format, width);
-    const int32_t rows = qxQXTLoader::RowCount(format, height);
+    const int32_t rowBytes = GetUploadPitch(format, width);
+    const int32_t rows = GetUploadRows(format, height);
     if (texture->GetFormat() == format)
     {
         const qxLockedRect locked = texture->Lock(nullptr, level);
@@ -114,23 +110,10 @@ int32_t qxQXTLoader::EngineFormat(uint8_t formatCode)
     }
 }
 
-int32_t qxQXTLoader::RowBytes(int32_t format, int32_t width)
-{
-    // A level narrower than a block still stores one whole block per row.
-    if (IsBlockFormat(format))
-        return std::max(1, (width + 3) / 4) * (format == qxFormatDXT1 ? 8 : 16);
-    return GetFormatBits(format) / 8 * width;
-}
-
-int32_t qxQXTLoader::RowCount(int32_t format, int32_t height)
-{
-    return IsBlockFormat(format) ? std::max(1, (height + 3) / 4) : height;
-}
-
 int32_t qxQXTLoader::LevelBytes(int32_t format, int32_t width, int32_t height)
 {
     // At most 8192 x 8192 x 4 bytes, so the product fits.
-    return RowBytes(format, width) * RowCount(format, height);
+    return GetUploadPitch(format, width) * GetUploadRows(format, height);
 }
 
 qxTexture* qxQXTLoader::Load(const qxString& path, qxVideoDevice& device)

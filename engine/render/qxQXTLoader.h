@@ -33,10 +33,9 @@ class qxQXTLoader : public qxTextureLoader
     static qxTexture* LoadFromStream(qxStream& stream, const qxString& path, qxVideoDevice& device);
     // The engine format of a file's format code, or -1 for a code no texture is made from.
     static int32_t EngineFormat(uint8_t formatCode);
-    // Bytes of one level of that engine format and size, rows of 4x4 blocks for the block formats.
+    // Bytes of one level of that engine format and size, rows of 4x4 blocks for the block formats (a level
+    // narrower than a block still stores whole blocks).
     static int32_t LevelBytes(int32_t format, int32_t width, int32_t height);
-    static int32_t RowBytes(int32_t format, int32_t width);
-    static int32_t RowCount(int32_t format, int32_t height);
 
     // Larger sides are not textures any card of the program's era made, and a file claiming them is damaged.
     static constexpr int32_t kMaxSide = 8192;

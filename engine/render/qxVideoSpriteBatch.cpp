@@ -4,7 +4,7 @@
 
 #include "qxFont.h"
 #include "qxIndexBuffer.h"
-#include "qxNullVideoDevice.h"
+#include "qxShader.h"
 #include "qxTexture.h"
 #include "qxVertexBuffer.h"
 #include "qxVertexDeclaration.h"
@@ -16,21 +16,6 @@
 
 namespace
 {
-
-// Locks `count` elements at the write position without overwriting what may still be drawn from; when they
-// would reach the end the buffer starts again at 0 and is discarded.
-void* LockStream(qxDynamicBuffer& stream, int32_t count)
-{
-    const int32_t capacity = stream.vertices != nullptr ? stream.vertices->GetCount() : stream.indices->GetCount();
-    uint32_t flags = qxLockNoOverwrite;
-    if (stream.writePosition + count >= capacity)
-    {
-        stream.writePosition = 0;
-        flags = qxLockDiscard;
-    }
-    const qxRange range{stream.writePosition, count};
-    return stream.vertices != nullptr ? stream.vertices->Lock(range, flags) : stream.indices->Lock(range, flags);
-}
 
 // Colour codes ^0 to ^7.
 constexpr std::array<qxColor, 8> kCodeColors{{
@@ -98,12 +83,21 @@ qxVideoSpriteBatch::qxVideoSpriteBatch(qxVideoDevice* device) : m_device(device)
         m_white->Upload({0, 0, 1, 1}, 0, {white, 3}, qxFormatR8G8B8);
     }
 
+    m_worldId = AddParam(u"World", 3, false);
+    m_textureId = AddParam(u"Tex0", 3, false);
+    SetMatrix(m_worldId, &m_world);
+
     if (s_solidShader == nullptr && s_alphaShader == nullptr && s_addShader == nullptr)
     {
         m_ownsShaders = true;
         s_solidShader = device->LoadShader(u"qxSprite_Solid.QXS");
         s_alphaShader = device->LoadShader(u"qxSprite_Alpha.QXS");
         s_addShader = device->LoadShader(u"qxSprite_Add.QXS");
+        for (qxShader* shader : {s_solidShader, s_alphaShader, s_addShader})
+        {
+            if (shader != nullptr)
+                shader->SetParent(this);
+        }
     }
 }
 
@@ -111,7 +105,12 @@ qxVideoSpriteBatch::~qxVideoSpriteBatch()
 {
     // The shared shaders go with the batcher that loaded them, so no later batcher sees them dangling.
     if (m_ownsShaders)
+    {
+        delete s_solidShader;
+        delete s_alphaShader;
+        delete s_addShader;
         s_solidShader = s_alphaShader = s_addShader = nullptr;
+    }
     delete m_white;
     delete m_declaration;
     if (m_vertices != nullptr)
@@ -150,8 +149,8 @@ void qxVideoSpriteBatch::Begin(int32_t quads, qxTexture* texture, qxShader* shad
     if (m_vertices == nullptr || m_vertices->vertices == nullptr || m_indices == nullptr ||
         m_indices->indices == nullptr || quads <= 0 || quads * 4 > kCapacity)
         return;
-    m_lockedVertices = static_cast<uint8_t*>(LockStream(*m_vertices, quads * 4));
-    m_indicesLocked = LockStream(*m_indices, quads * 6) != nullptr;
+    m_lockedVertices = static_cast<uint8_t*>(m_vertices->Lock(quads * 4));
+    m_indicesLocked = m_indices->Lock(quads * 6) != nullptr;
     if (m_lockedVertices != nullptr && m_indicesLocked)
     {
         m_quadsLocked = quads;
@@ -275,6 +274,8 @@ void qxVideoSpriteBatch::Flush(int32_t quads)
     m_vertices->writePosition += quads * 4;
     if (quads == 0)
         return;
+    SetTexture(m_textureId, m_texture);
+    SetMatrix(m_worldId, &m_world);
     m_device->SetStreamSource(0, vertices);
     m_device->SetIndices(indices);
     m_device->SetVertexDeclaration(m_declaration);

@@ -3,6 +3,8 @@
 // waits) and drawn at once with the sprite shader the caller passes.
 #pragma once
 
+#include "qxMatrix.h"
+#include "qxShaderParams.h"
 #include "qxSpriteBatch.h"
 #include "qxVideoDevice.h"
 
@@ -22,7 +24,9 @@ struct qxSpriteVertex
 };
 static_assert(sizeof(qxSpriteVertex) == 20);
 
-class qxVideoSpriteBatch : public qxSpriteBatch
+// The batcher is also the parameter block of its draws ("World", "Tex0") and the parent of the three
+// sprite shaders, which find the batch's texture through it.
+class qxVideoSpriteBatch : public qxSpriteBatch, public qxShaderParams
 {
   public:
     static constexpr int32_t kCapacity = 65536; // vertices, and indices
@@ -75,6 +79,8 @@ class qxVideoSpriteBatch : public qxSpriteBatch
     // The texture of the batch being built or last drawn (its "Tex0").
     qxTexture* GetBatchTexture() const { return m_texture; }
     qxTexture* GetWhiteTexture() const { return m_white; }
+    int32_t GetWorldId() const { return m_worldId; }
+    int32_t GetTextureId() const { return m_textureId; }
 
   private:
     // Corners top-left, bottom-left, bottom-right, top-right in pixels, and their texels.
@@ -89,6 +95,10 @@ class qxVideoSpriteBatch : public qxSpriteBatch
     qxVertexDeclaration* m_declaration = nullptr;
     qxTexture* m_white = nullptr;
     bool m_ownsShaders = false;
+    int32_t m_worldId = -1;
+    int32_t m_textureId = -1;
+    // Identity: batch vertices are already in clip space.
+    qxMatrix m_world{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
     // The batch being built.
     uint8_t* m_lockedVertices = nullptr;

@@ -7,6 +7,7 @@
 #include "qxQXTLoader.h"
 #include "qxTestFolder.h"
 #include "qxTestTextureDevice.h"
+#include "qxTextureFormats.h"
 
 #include <gtest/gtest.h>
 
@@ -78,8 +79,8 @@ TEST(QXTLoader, EveryFormatCodeLoadsEachLevelRowByRow)
         EXPECT_EQ(texture->GetName(), qxString(u"T.QXT"));
         for (int32_t level = 0; level < c.levels; ++level)
         {
-            const int32_t rowBytes = qxQXTLoader::RowBytes(c.format, std::max(1, c.width >> level));
-            const int32_t rows = qxQXTLoader::RowCount(c.format, std::max(1, c.height >> level));
+            const int32_t rowBytes = GetUploadPitch(c.format, std::max(1, c.width >> level));
+            const int32_t rows = GetUploadRows(c.format, std::max(1, c.height >> level));
             const std::vector<uint8_t>& stored = texture->Data().levels[static_cast<size_t>(level)];
             const int32_t pitch = texture->Data().pitches[static_cast<size_t>(level)];
             const std::vector<uint8_t>& file = image.levels[static_cast<size_t>(level)];

@@ -6,6 +6,7 @@
 #include "qxNullVideoDevice.h"
 #include "qxQXTLoader.h"
 #include "qxTexture.h"
+#include "qxTextureFormats.h"
 
 #include <memory>
 #include <vector>
@@ -55,7 +56,7 @@ class qxTestTexture : public qxTexture
     void Upload(const qxIntRect& rect, int32_t level, const qxLockedRect& source, int32_t sourceFormat) override
     {
         const auto* bytes = static_cast<const uint8_t*>(source.bits);
-        const int32_t rows = qxQXTLoader::RowCount(sourceFormat, rect.bottom - rect.top);
+        const int32_t rows = GetUploadRows(sourceFormat, rect.bottom - rect.top);
         const size_t size = static_cast<size_t>(source.pitch) * static_cast<size_t>(rows);
         m_data->uploads.push_back({level, rect, source.pitch, sourceFormat, {bytes, bytes + size}});
     }

@@ -120,6 +120,10 @@ TEST_F(SpriteBatchTest, QuadIsFourCornersTwoTrianglesAtTexelCentres)
         EXPECT_EQ(*indices->GetElement(i), order[i]);
     indices->Unlock();
     EXPECT_EQ(m_device.Calls().back(), "DrawIndexed 0 6 0 4 4");
+    const qxShaderParam* const tex0 = m_batch.FindParamInChain(m_batch.GetTextureId());
+    ASSERT_NE(tex0, nullptr);
+    EXPECT_EQ(tex0->value.pointer, texture.get()) << "the sprite shaders find the batch's texture as Tex0";
+    EXPECT_NE(m_batch.FindParamInChain(m_batch.GetWorldId()), nullptr);
     EXPECT_EQ(m_device.GetBoundDeclaration(), m_batch.GetDeclaration());
     ASSERT_EQ(m_batch.GetDeclaration()->GetElements().size(), 3u);
     EXPECT_EQ(m_batch.GetDeclaration()->GetElements()[1], (qxVertexElement{0, 8, 4, 0, 10, 0}));
