@@ -55,8 +55,9 @@ struct SampleQxtImage
     std::vector<std::vector<uint8_t>> levels;
 };
 std::vector<uint8_t> SampleQxt(const SampleQxtImage& image);
-// "Textures\Road.QXT" (R8G8B8 with mipmaps), "Textures\Spark.QXT" (A8R8G8B8), "Textures\Sign.QXT" (DXT1 with
-// mipmaps) and "Menu\Logo.QXT" (100 x 36, not a power of two).
+// "Textures\Console.QXT" (the console's backdrop, A8R8G8B8), "Textures\Road.QXT" (R8G8B8 with mipmaps),
+// "Textures\Spark.QXT" (A8R8G8B8), "Textures\Sign.QXT" (DXT1 with mipmaps) and "Menu\Logo.QXT" (100 x 36, not a power
+// of two).
 bool WriteSampleTextures();
 // "Fonts\HUD Font.TTF": a copy of a free font of the system (fonts-dejavu-core), which the language texts
 // name as the HUD's face.

@@ -86,6 +86,19 @@ std::vector<uint8_t> SolidDxt1(int32_t width, int32_t height)
     return blocks;
 }
 
+// A8R8G8B8 texels of the console's backdrop: dark blue, three quarters opaque, with faint scan lines.
+std::vector<uint8_t> Backdrop(int32_t size)
+{
+    std::vector<uint8_t> texels;
+    for (int32_t y = 0; y < size; ++y)
+    {
+        const auto blue = static_cast<uint8_t>(y % 4 == 0 ? 96 : 64);
+        for (int32_t x = 0; x < size; ++x)
+            texels.insert(texels.end(), {blue, 24, 16, 192});
+    }
+    return texels;
+}
+
 bool WriteFile(const qxString& name, const std::vector<uint8_t>& bytes)
 {
     qxFileWriter out(name);
@@ -124,7 +137,14 @@ bool WriteSampleTextures()
     logo.height = logo.imageHeight = 36;
     logo.levels.push_back(Gradient(100, 36, 255));
 
-    return WriteFile(u"Textures\\Road.QXT", SampleQxt(road)) && WriteFile(u"Textures\\Spark.QXT", SampleQxt(spark)) &&
+    SampleQxtImage console;
+    console.formatCode = 0;
+    console.width = console.imageWidth = 64;
+    console.height = console.imageHeight = 64;
+    console.levels.push_back(Backdrop(64));
+
+    return WriteFile(u"Textures\\Console.QXT", SampleQxt(console)) &&
+           WriteFile(u"Textures\\Road.QXT", SampleQxt(road)) && WriteFile(u"Textures\\Spark.QXT", SampleQxt(spark)) &&
            WriteFile(u"Textures\\Sign.QXT", SampleQxt(sign)) && WriteFile(u"Menu\\Logo.QXT", SampleQxt(logo));
 }
 

@@ -165,7 +165,8 @@ TEST_F(SampleFolderTest, TexturesLoadInTheirFormatsWithTheirMipmaps)
         const char16_t* name;
         int32_t format;
         int32_t levels;
-    } textures[] = {{u"Road.QXT", qxFormatR8G8B8, 7},
+    } textures[] = {{u"Console.QXT", qxFormatA8R8G8B8, 1},
+                    {u"Road.QXT", qxFormatR8G8B8, 7},
                     {u"Spark.QXT", qxFormatA8R8G8B8, 1},
                     {u"Sign.QXT", qxFormatDXT1, 5},
                     {u"Logo.QXT", qxFormatR8G8B8, 1}};
