@@ -21,6 +21,8 @@ packages=(
   libsdl2-dev libvorbis-dev libogg-dev
   # physics: the Open Dynamics Engine (double precision, triangle-mesh collider)
   libode-dev
+  # intro movies: FFmpeg's container, codec, picture-conversion and resampling libraries
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
 )
 
 missing=()
