@@ -1,0 +1,325 @@
+// The intro movie player without a screen: generated movies play through the headless video device (their
+// pictures checked in the uploaded texture), keys and the window closing stop them, a movie in the pack
+// plays, and files that are no movie are skipped with one log line.
+#include "SampleBuilder.h"
+#include "qxAudioDevice.h"
+#include "qxHeadlessWindow.h"
+#include "qxLogCapture.h"
+#include "qxMovieEncoder.h"
+#include "qxMoviePlayer.h"
+#include "qxNullVideoDevice.h"
+#include "qxRecordingSpriteBatch.h"
+#include "qxSdlKeys.h"
+#include "qxSoundRequest.h"
+#include "qxTestFolder.h"
+#include "qxWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <memory>
+
+namespace
+{
+
+constexpr int32_t kWidth = 32;
+constexpr int32_t kHeight = 16;
+constexpr int32_t kFrames = 10;
+
+// Left half red with a green that grows with the frame number, right half blue.
+uint32_t PictureColor(int32_t frame, int32_t x)
+{
+    return x < kWidth / 2 ? 0xFFE00000u | static_cast<uint32_t>(frame * 20) << 8 : 0xFF0000E0u;
+}
+
+std::vector<uint8_t> TestMovie()
+{
+    qxMovieEncodeDesc desc;
+    desc.width = kWidth;
+    desc.height = kHeight;
+    desc.framesPerSecond = 25;
+    desc.frameCount = kFrames;
+    desc.audioRate = 44100;
+    desc.picture = [](int32_t index, std::vector<uint32_t>& pixels) {
+        for (size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = PictureColor(index, static_cast<int32_t>(i % kWidth));
+    };
+    desc.sound = [](int32_t, std::vector<int16_t>& pcm) {
+        for (size_t i = 0; i < pcm.size(); ++i)
+            pcm[i] = static_cast<int16_t>(i % 2 == 0 ? 6000 : -6000);
+    };
+    std::vector<uint8_t> bytes;
+    std::string error;
+    EXPECT_TRUE(EncodeMovie(desc, bytes, error)) << error;
+    return bytes;
+}
+
+bool Near(uint32_t a, uint32_t b)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+    {
+        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 12)
+            return false;
+    }
+    return true;
+}
+
+// Keeps each stretched sprite's texture as it was when drawn, and lets a test act after a given draw.
+class FrameCapture final : public qxRecordingSpriteBatch
+{
+  public:
+    void DrawSpriteStretched(qxTexture* texture, const qxRect& source, const qxRect& destination,
+                             const qxColor& color, qxShader* shader) override
+    {
+        qxRecordingSpriteBatch::DrawSpriteStretched(texture, source, destination, color, shader);
+        const std::vector<uint8_t>* const texels = qxNullVideoDevice::GetTexels(texture, 0);
+        frames.push_back(texels != nullptr ? *texels : std::vector<uint8_t>());
+        destinations.push_back(destination);
+        if (afterDraw)
+            afterDraw(static_cast<int32_t>(frames.size()));
+    }
+
+    uint32_t Pixel(size_t frame, int32_t x, int32_t y) const
+    {
+        const size_t at = (static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4;
+        const std::vector<uint8_t>& t = frames[frame];
+        return at + 3 < t.size() ? static_cast<uint32_t>(t[at]) | t[at + 1] << 8 | t[at + 2] << 16 |
+                                       static_cast<uint32_t>(t[at + 3]) << 24
+                                 : 0;
+    }
+
+    std::vector<std::vector<uint8_t>> frames;
+    std::vector<qxRect> destinations;
+    std::function<void(int32_t drawn)> afterDraw;
+};
+
+// An audio device that keeps the decoder of the one voice asked for, so the test can hear what it got.
+class SoundCatcher final : public qxAudioDevice
+{
+  public:
+    bool Init(const qxAudioSettings*, void*) override { return true; }
+    void Update(float) override {}
+    void SetMaxVoices(int32_t) override {}
+    qxSoundInstance* CreateVoice(qxSoundRequest& request) override
+    {
+        streamed = request.streamed;
+        decoder.reset(request.decoder);
+        request.decoder = nullptr;
+        return nullptr;
+    }
+    void ReleaseVoice(qxSoundInstance*) override {}
+    void PlayOneShot3D(qxSoundRequest&, const qxVector3&, float, float, float, qxSoundHandle*) override {}
+    void PlayOneShot(qxSoundRequest&, float, qxSoundHandle*) override {}
+    void DetachHandle(qxSoundHandle*) override {}
+    void SetActive(float) override {}
+    void SetTimeScale(float) override {}
+    void SetListenerPosition(const qxVector3&) override {}
+    void SetListenerOrientation(const qxQuaternion&) override {}
+    void SetListenerVelocity(const qxVector3&) override {}
+    bool ResolveSound(const qxString&, qxSoundRequest&) override { return false; }
+    qxSoundInstance* CreateSound(const qxString&, bool, bool, bool) override { return nullptr; }
+    void PlaySound(const qxString&, float, qxSoundHandle*) override {}
+    void PlaySound3D(const qxString&, const qxVector3&, float, float, float, qxSoundHandle*) override {}
+
+    bool streamed = false;
+    std::unique_ptr<qxSoundDecoder> decoder;
+};
+
+class MoviePlayerTest : public testing::Test
+{
+  protected:
+    MoviePlayerTest()
+    {
+        auto platform = std::make_unique<qxHeadlessWindow>(qxPlatformWindowDesc{});
+        m_headless = platform.get();
+        m_window = std::make_unique<qxWindow>(std::move(platform), false);
+    }
+
+    qxMoviePlayerSetup Devices()
+    {
+        qxMoviePlayerSetup setup;
+        setup.video = &m_video;
+        setup.sprites = &m_sprites;
+        setup.audio = &m_audio;
+        setup.clock = [this] { return m_now; };
+        setup.sleep = [this](double seconds) { m_now += seconds; };
+        setup.keepPlaying = [this] { return !m_closed; };
+        return setup;
+    }
+
+    void PressKey(int32_t scanCode)
+    {
+        qxPlatformEvent event;
+        event.type = qxPlatformEventType::KeyDown;
+        event.code = scanCode;
+        event.virtualKey = VirtualKeyFromScanCode(scanCode);
+        event.pressed = true;
+        m_headless->PushEvent(event);
+    }
+
+    qxTestFolder m_folder;
+    qxNullVideoDevice m_video{320, 240};
+    FrameCapture m_sprites;
+    SoundCatcher m_audio;
+    qxHeadlessWindow* m_headless = nullptr;
+    std::unique_ptr<qxWindow> m_window;
+    double m_now = 100.0;
+    bool m_closed = false;
+};
+
+TEST_F(MoviePlayerTest, LooseAndPackedMoviesPlayToTheirEnd)
+{
+    const std::vector<uint8_t> movie = TestMovie();
+    for (const bool packed : {false, true})
+    {
+        RemoveAllFileSources();
+        m_folder.Remove("Intro1.AVI");
+        m_folder.Remove("Data.QXP");
+        if (packed)
+            ASSERT_TRUE(WriteZip("Data.QXP", {{"Intro1.AVI", movie, false}}));
+        else
+            m_folder.Write("Intro1.AVI", movie);
+        MountGameFolder();
+        m_sprites.frames.clear();
+        m_sprites.destinations.clear();
+        m_video.ClearCalls();
+        m_now = 100.0;
+
+        qxLogCapture log;
+        qxMoviePlayer player(Devices());
+        ASSERT_TRUE(player.Open(u"intro1.avi")) << packed;
+        player.Play(m_window.get());
+        player.Close();
+        EXPECT_EQ(log.Count("qxMoviePlayer:"), 0);
+        EXPECT_FALSE(player.WasStoppedByClose());
+
+        EXPECT_EQ(player.GetFramesShown(), kFrames);
+        ASSERT_EQ(m_sprites.frames.size(), static_cast<size_t>(kFrames));
+        // Shown at the movie's pace: the last picture 9 frame times after the first.
+        EXPECT_NEAR(m_now, 100.0 + (kFrames - 1) * 0.04, 0.011);
+        int32_t presents = 0;
+        for (const std::string& call : m_video.Calls())
+            presents += call.rfind("Present", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(presents, kFrames);
+        // 2:1 on a 4:3 screen: the full width, centred from top to bottom.
+        const qxRect& where = m_sprites.destinations[0];
+        EXPECT_FLOAT_EQ(where.left, 0.0f);
+        EXPECT_FLOAT_EQ(where.top, 40.0f);
+        EXPECT_FLOAT_EQ(where.right, 320.0f);
+        EXPECT_FLOAT_EQ(where.bottom, 200.0f);
+        for (const int32_t frame : {0, 6})
+        {
+            const uint32_t left = m_sprites.Pixel(static_cast<size_t>(frame), 4, kHeight / 2);
+            const uint32_t right = m_sprites.Pixel(static_cast<size_t>(frame), kWidth - 4, kHeight / 2);
+            EXPECT_TRUE(Near(left, PictureColor(frame, 0))) << std::hex << left << " frame " << frame;
+            EXPECT_TRUE(Near(right, PictureColor(frame, kWidth - 1))) << std::hex << right;
+        }
+    }
+}
+
+TEST_F(MoviePlayerTest, SoundGoesToTheAudioDeviceAsAStreamedVoice)
+{
+    m_folder.Write("Intro1.AVI", TestMovie());
+    MountGameFolder();
+    qxMoviePlayer player(Devices());
+    ASSERT_TRUE(player.Open(u"Intro1.AVI"));
+    player.Play(m_window.get());
+    ASSERT_NE(m_audio.decoder, nullptr);
+    EXPECT_TRUE(m_audio.streamed);
+    EXPECT_EQ(m_audio.decoder->format.samplesPerSec, 44100u);
+    EXPECT_EQ(m_audio.decoder->format.channels, 2);
+    EXPECT_EQ(m_audio.decoder->format.bitsPerSample, 16);
+    std::vector<int16_t> pcm(44100 * 2);
+    const int32_t bytes = m_audio.decoder->Read(pcm.data(), static_cast<int32_t>(pcm.size() * 2));
+    // 0.4 s of the movie's sound, then silence.
+    EXPECT_NEAR(bytes, 0.4 * 44100 * 4, 0.4 * 44100 * 4 * 0.02);
+    EXPECT_NEAR(pcm[200], 6000, 200);
+    EXPECT_NEAR(pcm[201], -6000, 200);
+    EXPECT_EQ(pcm.back(), 0);
+}
+
+TEST_F(MoviePlayerTest, EscapeAndEnterStopTheMovieOtherKeysDoNot)
+{
+    const std::vector<uint8_t> movie = TestMovie();
+    m_folder.Write("Intro1.AVI", movie);
+    MountGameFolder();
+    const struct
+    {
+        int32_t scanCode;
+        int32_t shown;
+    } cases[] = {{1, 3}, {28, 3}, {156, 3}, {57, kFrames}}; // Esc, Enter, keypad Enter, space
+    for (const auto& c : cases)
+    {
+        m_sprites.frames.clear();
+        m_sprites.afterDraw = [this, &c](int32_t drawn) {
+            if (drawn == 3)
+                PressKey(c.scanCode);
+        };
+        qxMoviePlayer player(Devices());
+        ASSERT_TRUE(player.Open(u"Intro1.AVI"));
+        player.Play(m_window.get());
+        EXPECT_EQ(player.GetFramesShown(), c.shown) << c.scanCode;
+        EXPECT_FALSE(player.WasStoppedByClose());
+        // The key handler is gone afterwards: Esc later is nobody's business.
+        PressKey(1);
+        m_window->PumpMessages();
+    }
+}
+
+TEST_F(MoviePlayerTest, ClosingTheWindowStopsTheMovie)
+{
+    m_folder.Write("Intro1.AVI", TestMovie());
+    MountGameFolder();
+    m_sprites.afterDraw = [this](int32_t drawn) { m_closed = drawn == 2; };
+    qxMoviePlayer player(Devices());
+    ASSERT_TRUE(player.Open(u"Intro1.AVI"));
+    player.Play(m_window.get());
+    EXPECT_EQ(player.GetFramesShown(), 2);
+    EXPECT_TRUE(player.WasStoppedByClose());
+}
+
+TEST_F(MoviePlayerTest, FilesThatAreNoMovieAreSkippedWithOneLogLine)
+{
+    std::vector<uint8_t> damaged = TestMovie();
+    damaged.resize(200);
+    m_folder.Write("Text.AVI", "not a movie at all");
+    m_folder.Write("Cut.AVI", damaged);
+    m_folder.Write("Empty.AVI", "");
+    MountGameFolder();
+    for (const char16_t* name : {u"Text.AVI", u"Cut.AVI", u"Empty.AVI", u"Missing.AVI"})
+    {
+        qxLogCapture log;
+        qxMoviePlayer player(Devices());
+        EXPECT_FALSE(player.Open(name));
+        player.Play(m_window.get());
+        EXPECT_EQ(player.GetFramesShown(), 0);
+        EXPECT_EQ(log.Count("qxMoviePlayer:"), 1) << ToUtf8(name);
+    }
+    EXPECT_TRUE(m_sprites.frames.empty());
+}
+
+TEST(MovieFit, LargestRectWithTheMoviesShapeCentred)
+{
+    const struct
+    {
+        int32_t movieWidth, movieHeight, screenWidth, screenHeight;
+        qxRect expected;
+    } cases[] = {
+        {320, 240, 800, 600, {0, 0, 800, 600}},
+        {640, 240, 800, 600, {0, 150, 800, 450}},
+        {300, 400, 800, 600, {175, 0, 625, 600}},
+        {0, 240, 800, 600, {}},
+        {320, 240, 0, 0, {}},
+    };
+    for (const auto& c : cases)
+    {
+        const qxRect r = FitMovieRect(c.movieWidth, c.movieHeight, c.screenWidth, c.screenHeight);
+        EXPECT_FLOAT_EQ(r.left, c.expected.left) << c.movieWidth << "x" << c.movieHeight;
+        EXPECT_FLOAT_EQ(r.top, c.expected.top);
+        EXPECT_FLOAT_EQ(r.right, c.expected.right);
+        EXPECT_FLOAT_EQ(r.bottom, c.expected.bottom);
+    }
+}
+
+} // namespace
