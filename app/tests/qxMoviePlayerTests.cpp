@@ -2,21 +2,20 @@
 // pictures checked in the uploaded texture), keys and the window closing stop them, a movie in the pack
 // plays, and files that are no movie are skipped with one log line.
 #include "SampleBuilder.h"
-#include "qxAudioDevice.h"
+#include "qxEngineFixture.h"
 #include "qxHeadlessWindow.h"
 #include "qxLogCapture.h"
-#include "qxMovieEncoder.h"
 #include "qxMoviePlayer.h"
 #include "qxNullVideoDevice.h"
 #include "qxRecordingSpriteBatch.h"
 #include "qxSdlKeys.h"
 #include "qxSoundRequest.h"
 #include "qxTestFolder.h"
+#include "qxTestMovie.h"
 #include "qxWindow.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -27,42 +26,14 @@ constexpr int32_t kWidth = 32;
 constexpr int32_t kHeight = 16;
 constexpr int32_t kFrames = 10;
 
-// Left half red with a green that grows with the frame number, right half blue.
 uint32_t PictureColor(int32_t frame, int32_t x)
 {
-    return x < kWidth / 2 ? 0xFFE00000u | static_cast<uint32_t>(frame * 20) << 8 : 0xFF0000E0u;
+    return TestMovieColor(frame, x, kWidth);
 }
 
 std::vector<uint8_t> TestMovie()
 {
-    qxMovieEncodeDesc desc;
-    desc.width = kWidth;
-    desc.height = kHeight;
-    desc.framesPerSecond = 25;
-    desc.frameCount = kFrames;
-    desc.audioRate = 44100;
-    desc.picture = [](int32_t index, std::vector<uint32_t>& pixels) {
-        for (size_t i = 0; i < pixels.size(); ++i)
-            pixels[i] = PictureColor(index, static_cast<int32_t>(i % kWidth));
-    };
-    desc.sound = [](int32_t, std::vector<int16_t>& pcm) {
-        for (size_t i = 0; i < pcm.size(); ++i)
-            pcm[i] = static_cast<int16_t>(i % 2 == 0 ? 6000 : -6000);
-    };
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(EncodeMovie(desc, bytes, error)) << error;
-    return bytes;
-}
-
-bool Near(uint32_t a, uint32_t b)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-    {
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 12)
-            return false;
-    }
-    return true;
+    return EncodeTestMovie(kWidth, kHeight, kFrames, 44100, 6000);
 }
 
 // Keeps each stretched sprite's texture as it was when drawn, and lets a test act after a given draw.
@@ -95,12 +66,11 @@ class FrameCapture final : public qxRecordingSpriteBatch
 };
 
 // An audio device that keeps the decoder of the one voice asked for, so the test can hear what it got.
-class SoundCatcher final : public qxAudioDevice
+class SoundCatcher final : public qxJournalAudioDevice
 {
   public:
-    bool Init(const qxAudioSettings*, void*) override { return true; }
-    void Update(float) override {}
-    void SetMaxVoices(int32_t) override {}
+    explicit SoundCatcher(std::vector<std::string>& journal) : qxJournalAudioDevice(journal) {}
+
     qxSoundInstance* CreateVoice(qxSoundRequest& request) override
     {
         streamed = request.streamed;
@@ -108,19 +78,6 @@ class SoundCatcher final : public qxAudioDevice
         request.decoder = nullptr;
         return nullptr;
     }
-    void ReleaseVoice(qxSoundInstance*) override {}
-    void PlayOneShot3D(qxSoundRequest&, const qxVector3&, float, float, float, qxSoundHandle*) override {}
-    void PlayOneShot(qxSoundRequest&, float, qxSoundHandle*) override {}
-    void DetachHandle(qxSoundHandle*) override {}
-    void SetActive(float) override {}
-    void SetTimeScale(float) override {}
-    void SetListenerPosition(const qxVector3&) override {}
-    void SetListenerOrientation(const qxQuaternion&) override {}
-    void SetListenerVelocity(const qxVector3&) override {}
-    bool ResolveSound(const qxString&, qxSoundRequest&) override { return false; }
-    qxSoundInstance* CreateSound(const qxString&, bool, bool, bool) override { return nullptr; }
-    void PlaySound(const qxString&, float, qxSoundHandle*) override {}
-    void PlaySound3D(const qxString&, const qxVector3&, float, float, float, qxSoundHandle*) override {}
 
     bool streamed = false;
     std::unique_ptr<qxSoundDecoder> decoder;
@@ -161,7 +118,8 @@ class MoviePlayerTest : public testing::Test
     qxTestFolder m_folder;
     qxNullVideoDevice m_video{320, 240};
     FrameCapture m_sprites;
-    SoundCatcher m_audio;
+    std::vector<std::string> m_journal;
+    SoundCatcher m_audio{m_journal};
     qxHeadlessWindow* m_headless = nullptr;
     std::unique_ptr<qxWindow> m_window;
     double m_now = 100.0;
@@ -212,8 +170,8 @@ TEST_F(MoviePlayerTest, LooseAndPackedMoviesPlayToTheirEnd)
         {
             const uint32_t left = m_sprites.Pixel(static_cast<size_t>(frame), 4, kHeight / 2);
             const uint32_t right = m_sprites.Pixel(static_cast<size_t>(frame), kWidth - 4, kHeight / 2);
-            EXPECT_TRUE(Near(left, PictureColor(frame, 0))) << std::hex << left << " frame " << frame;
-            EXPECT_TRUE(Near(right, PictureColor(frame, kWidth - 1))) << std::hex << right;
+            EXPECT_TRUE(NearColor(left, PictureColor(frame, 0))) << std::hex << left << " frame " << frame;
+            EXPECT_TRUE(NearColor(right, PictureColor(frame, kWidth - 1))) << std::hex << right;
         }
     }
 }

@@ -1,13 +1,11 @@
 // The movie decoder over movies the encoder writes: pictures and sound come back as they went in, and bytes
 // that are no movie are refused or end the movie early without harm.
 #include "qxMovieDecoder.h"
-#include "qxMovieEncoder.h"
 #include "qxMovieMemorySource.h"
+#include "qxTestMovie.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstdlib>
 
 namespace
 {
@@ -17,42 +15,14 @@ constexpr int32_t kHeight = 48;
 constexpr int32_t kFrames = 10;
 constexpr int32_t kRate = 44100;
 
-// Left half red, right half blue; the green of the left half grows with the frame number.
 uint32_t PictureColor(int32_t frame, int32_t x)
 {
-    return x < kWidth / 2 ? 0xFFE00000u | static_cast<uint32_t>(frame * 20) << 8 : 0xFF0000E0u;
+    return TestMovieColor(frame, x, kWidth);
 }
 
 std::vector<uint8_t> TestMovie(int32_t audioRate)
 {
-    qxMovieEncodeDesc desc;
-    desc.width = kWidth;
-    desc.height = kHeight;
-    desc.framesPerSecond = 25;
-    desc.frameCount = kFrames;
-    desc.audioRate = audioRate;
-    desc.picture = [](int32_t index, std::vector<uint32_t>& pixels) {
-        for (size_t i = 0; i < pixels.size(); ++i)
-            pixels[i] = PictureColor(index, static_cast<int32_t>(i % kWidth));
-    };
-    desc.sound = [](int32_t, std::vector<int16_t>& pcm) {
-        for (size_t i = 0; i < pcm.size(); ++i)
-            pcm[i] = static_cast<int16_t>(i % 2 == 0 ? 8000 : -8000);
-    };
-    std::vector<uint8_t> bytes;
-    std::string error;
-    EXPECT_TRUE(EncodeMovie(desc, bytes, error)) << error;
-    return bytes;
-}
-
-bool Near(uint32_t a, uint32_t b)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-    {
-        if (std::abs(static_cast<int>((a >> shift) & 0xFF) - static_cast<int>((b >> shift) & 0xFF)) > 12)
-            return false;
-    }
-    return true;
+    return EncodeTestMovie(kWidth, kHeight, kFrames, audioRate, 8000);
 }
 
 TEST(MovieDecoder, PicturesAndSoundComeBackAsWritten)
@@ -75,8 +45,8 @@ TEST(MovieDecoder, PicturesAndSoundComeBackAsWritten)
             EXPECT_NEAR(frame.time, frames * 0.04, 1e-6);
             const uint32_t left = frame.pixels[static_cast<size_t>(kHeight / 2 * kWidth + 8)];
             const uint32_t right = frame.pixels[static_cast<size_t>(kHeight / 2 * kWidth + kWidth - 8)];
-            EXPECT_TRUE(Near(left, PictureColor(frames, 0))) << std::hex << left << " frame " << frames;
-            EXPECT_TRUE(Near(right, PictureColor(frames, kWidth - 1))) << std::hex << right;
+            EXPECT_TRUE(NearColor(left, PictureColor(frames, 0))) << std::hex << left << " frame " << frames;
+            EXPECT_TRUE(NearColor(right, PictureColor(frames, kWidth - 1))) << std::hex << right;
             decoder->TakeAudio(pcm);
             ++frames;
         }
