@@ -30,6 +30,11 @@ constexpr uint64_t kEscape = 27;
 constexpr uint64_t kEnter = 13;
 // The longest wait between two looks at the window's messages.
 constexpr double kPumpInterval = 0.01;
+// A streamed voice plays what it is given about a second later (its ring is one second long), so the sound is
+// decoded that far ahead of the pictures; and its ring starts with a silent quarter, so the pictures start a
+// quarter of a second after the voice.
+constexpr double kSoundLead = 1.0;
+constexpr double kSoundStartDelay = 0.25;
 
 class qxMovieKeyHandler final : public qxWindowHandler
 {
@@ -165,23 +170,33 @@ void qxMoviePlayer::Play(qxWindow* window)
         return;
     m_keyHandler = std::make_unique<qxMovieKeyHandler>(m_playing);
     qxWindow::AddHandler(m_keyHandler.get());
+    std::vector<int16_t> pcm;
+    double delay = 0.0;
     if (m_setup.audio != nullptr && m_decoder->HasAudio())
     {
+        // The voice's first refill, made as it is created, finds the sound's start waiting.
         m_sound = std::make_shared<qxMovieSoundQueue>();
+        m_decoder->ReadAhead(kSoundLead);
+        m_decoder->TakeAudio(pcm);
+        m_sound->Push(pcm, kMaxQueuedSamples);
         qxSoundRequest request;
         request.name = m_name;
         request.streamed = true;
         request.decoder = new qxMovieSound(m_sound, qxMixer::kSampleRate);
         m_voice = m_setup.audio->CreateVoice(request);
         if (m_voice != nullptr)
+        {
             m_voice->Play(false);
+            delay = kSoundStartDelay;
+        }
     }
 
-    const double start = m_setup.clock ? m_setup.clock() : 0.0;
+    const double start = (m_setup.clock ? m_setup.clock() : 0.0) + delay;
     qxMovieFrame frame;
-    std::vector<int16_t> pcm;
     while (KeepGoing(window))
     {
+        if (m_sound != nullptr)
+            m_decoder->ReadAhead(kSoundLead);
         const bool more = m_decoder->NextFrame(frame);
         // The sound up to this picture, and at the end the sound that follows the last one.
         pcm.clear();

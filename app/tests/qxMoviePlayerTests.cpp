@@ -1,6 +1,7 @@
 // The intro movie player without a screen: generated movies play through the headless video device (their
 // pictures checked in the uploaded texture), keys and the window closing stop them, a movie in the pack
 // plays, and files that are no movie are skipped with one log line.
+#include "DS8Audio.h"
 #include "SampleBuilder.h"
 #include "qxEngineFixture.h"
 #include "qxHeadlessWindow.h"
@@ -195,6 +196,21 @@ TEST_F(MoviePlayerTest, SoundGoesToTheAudioDeviceAsAStreamedVoice)
     EXPECT_NEAR(pcm[200], 6000, 200);
     EXPECT_NEAR(pcm[201], -6000, 200);
     EXPECT_EQ(pcm.back(), 0);
+}
+
+TEST_F(MoviePlayerTest, PicturesWaitForTheStreamedVoicesSilentStart)
+{
+    m_folder.Write("Intro1.AVI", TestMovie());
+    MountGameFolder();
+    DS8Audio device(qxPcmOutputKind::SilentManual);
+    qxMoviePlayerSetup setup = Devices();
+    setup.audio = &device;
+    qxMoviePlayer player(setup);
+    ASSERT_TRUE(player.Open(u"Intro1.AVI"));
+    player.Play(m_window.get());
+    EXPECT_EQ(player.GetFramesShown(), kFrames);
+    // The voice starts with a quarter of a second of silence; the pictures start after it.
+    EXPECT_NEAR(m_now, 100.0 + 0.25 + (kFrames - 1) * 0.04, 0.011);
 }
 
 TEST_F(MoviePlayerTest, EscapeAndEnterStopTheMovieOtherKeysDoNot)

@@ -13,8 +13,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <deque>
 
 namespace
 {
@@ -24,6 +26,8 @@ constexpr int kIoBufferSize = 32768;
 constexpr int32_t kMaxDecodeErrors = 32;
 // Sound samples kept for a caller that never takes them (a minute of stereo at 48 kHz).
 constexpr size_t kMaxPendingSamples = 48000 * 2 * 60;
+// Picture packets kept waiting while the sound is read ahead.
+constexpr size_t kMaxWaitingPackets = 512;
 
 std::string ErrorText(int code)
 {
@@ -47,6 +51,7 @@ class qxFfmpegMovieDecoder final : public qxMovieDecoder
     int32_t GetHeight() const override { return m_height; }
     bool HasAudio() const override { return m_audio != nullptr; }
     bool NextFrame(qxMovieFrame& frame) override;
+    void ReadAhead(double seconds) override;
     void TakeAudio(std::vector<int16_t>& pcm) override;
     const std::string& GetError() const override { return m_error; }
 
@@ -58,7 +63,10 @@ class qxFfmpegMovieDecoder final : public qxMovieDecoder
     bool ConvertPicture(qxMovieFrame& frame);
     void DecodeAudio(const AVPacket* packet);
     void ResampleAudio();
-    // False when the movie's data ended and every decoder is drained.
+    void SendVideo(const AVPacket* packet);
+    // Reads one packet: sound is decoded at once, picture data kept waiting. False at the end of the data.
+    bool ReadPacket();
+    // Gives the picture decoder its next packet; false when the movie's data ended and the decoder is drained.
     bool FeedPacket();
 
     qxMovieSource m_source;
@@ -80,12 +88,18 @@ class qxFfmpegMovieDecoder final : public qxMovieDecoder
     double m_frameDuration = 0.04;
     double m_lastTime = -1.0;
     bool m_inputEnded = false;
+    bool m_videoFlushed = false;
+    // Sound frames made so far, at the caller's rate.
+    int64_t m_audioFrames = 0;
+    std::deque<AVPacket*> m_waiting;
     std::vector<int16_t> m_pcm;
     std::string m_error;
 };
 
 qxFfmpegMovieDecoder::~qxFfmpegMovieDecoder()
 {
+    for (AVPacket*& packet : m_waiting)
+        av_packet_free(&packet);
     sws_freeContext(m_scale);
     swr_free(&m_resample);
     av_frame_free(&m_picture);
@@ -281,6 +295,7 @@ void qxFfmpegMovieDecoder::ResampleAudio()
     const int made = swr_convert(m_resample, &out, capacity, const_cast<const uint8_t**>(m_sound->extended_data),
                                  m_sound->nb_samples);
     m_pcm.resize(start + static_cast<size_t>(made > 0 ? made : 0) * 2);
+    m_audioFrames += made > 0 ? made : 0;
 }
 
 void qxFfmpegMovieDecoder::DecodeAudio(const AVPacket* packet)
@@ -294,30 +309,66 @@ void qxFfmpegMovieDecoder::DecodeAudio(const AVPacket* packet)
     }
 }
 
-bool qxFfmpegMovieDecoder::FeedPacket()
+void qxFfmpegMovieDecoder::SendVideo(const AVPacket* packet)
+{
+    const int sent = avcodec_send_packet(m_video, packet);
+    m_errorsInRow = sent < 0 ? m_errorsInRow + 1 : 0;
+    if (m_errorsInRow >= kMaxDecodeErrors)
+        m_error = "the pictures do not decode: " + ErrorText(sent);
+}
+
+bool qxFfmpegMovieDecoder::ReadPacket()
 {
     if (m_inputEnded)
         return false;
-    const int result = av_read_frame(m_format, m_packet);
-    if (result < 0)
+    if (av_read_frame(m_format, m_packet) < 0)
     {
         m_inputEnded = true;
-        avcodec_send_packet(m_video, nullptr);
         if (m_audio != nullptr)
             DecodeAudio(nullptr);
-        return true;
+        return false;
     }
     if (m_packet->stream_index == m_videoIndex)
     {
-        const int sent = avcodec_send_packet(m_video, m_packet);
-        m_errorsInRow = sent < 0 ? m_errorsInRow + 1 : 0;
-        if (m_errorsInRow >= kMaxDecodeErrors)
-            m_error = "the pictures do not decode: " + ErrorText(sent);
+        AVPacket* const kept = av_packet_clone(m_packet);
+        if (kept != nullptr)
+            m_waiting.push_back(kept);
     }
     else if (m_packet->stream_index == m_audioIndex)
         DecodeAudio(m_packet);
     av_packet_unref(m_packet);
-    return m_error.empty();
+    return true;
+}
+
+bool qxFfmpegMovieDecoder::FeedPacket()
+{
+    while (m_waiting.empty() && ReadPacket())
+    {
+    }
+    if (!m_waiting.empty())
+    {
+        AVPacket* packet = m_waiting.front();
+        m_waiting.pop_front();
+        SendVideo(packet);
+        av_packet_free(&packet);
+        return m_error.empty();
+    }
+    if (m_videoFlushed)
+        return false;
+    m_videoFlushed = true;
+    avcodec_send_packet(m_video, nullptr);
+    return true;
+}
+
+void qxFfmpegMovieDecoder::ReadAhead(double seconds)
+{
+    if (m_audio == nullptr || m_audioRate <= 0)
+        return;
+    const double until = std::max(m_lastTime, 0.0) + seconds;
+    while (m_error.empty() && m_waiting.size() < kMaxWaitingPackets &&
+           static_cast<double>(m_audioFrames) / m_audioRate < until && ReadPacket())
+    {
+    }
 }
 
 bool qxFfmpegMovieDecoder::NextFrame(qxMovieFrame& frame)

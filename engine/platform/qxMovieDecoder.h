@@ -46,6 +46,9 @@ class qxMovieDecoder
     virtual bool HasAudio() const = 0;
     // The next picture; false at the end of the movie or when its data stops decoding (GetError says which).
     virtual bool NextFrame(qxMovieFrame& frame) = 0;
+    // Decodes the sound up to `seconds` past the last picture handed out, keeping the pictures' data waiting
+    // meanwhile, so the sound can be handed to an output that plays it with a delay.
+    virtual void ReadAhead(double seconds) = 0;
     // Appends the sound decoded so far and forgets it.
     virtual void TakeAudio(std::vector<int16_t>& pcm) = 0;
     // Empty after a clean end.

@@ -1,4 +1,5 @@
-// Fuzz target: arbitrary bytes as a movie file, decoded to the end (or a frame limit) with its sound.
+// Fuzz target: arbitrary bytes as a movie file, decoded to the end (or a frame limit) with its sound, read
+// ahead of the pictures and not.
 #include "qxMovieDecoder.h"
 #include "qxMovieMemorySource.h"
 
@@ -13,8 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     qxMovieFrame frame;
     std::vector<int16_t> pcm;
-    for (int32_t i = 0; i < 64 && decoder->NextFrame(frame); ++i)
+    for (int32_t i = 0; i < 64; ++i)
     {
+        decoder->ReadAhead(i % 2 == 0 ? 1.0 : 0.0);
+        if (!decoder->NextFrame(frame))
+            break;
         if (frame.pixels.size() != static_cast<size_t>(frame.width) * static_cast<size_t>(frame.height))
             __builtin_trap();
         decoder->TakeAudio(pcm);

@@ -38,6 +38,10 @@ TEST(MovieDecoder, PicturesAndSoundComeBackAsWritten)
         EXPECT_TRUE(decoder->HasAudio());
         qxMovieFrame frame;
         std::vector<int16_t> pcm;
+        // Sound read ahead of the pictures comes first; the pictures still all arrive, in order.
+        decoder->ReadAhead(0.2);
+        decoder->TakeAudio(pcm);
+        EXPECT_GE(pcm.size(), static_cast<size_t>(0.2 * playRate * 2));
         int32_t frames = 0;
         while (decoder->NextFrame(frame))
         {
