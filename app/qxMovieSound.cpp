@@ -56,6 +56,7 @@ int32_t qxMovieSound::Read(void* buffer, int32_t bytes)
 
 float qxMovieSound::GetPosition()
 {
-    return format.samplesPerSec > 0 ? static_cast<float>(m_samplesRead.load() / 2) / static_cast<float>(format.samplesPerSec)
-                                    : 0.0f;
+    return format.samplesPerSec > 0
+               ? static_cast<float>(m_samplesRead.load() / 2) / static_cast<float>(format.samplesPerSec)
+               : 0.0f;
 }

@@ -3,7 +3,8 @@
 // into 16-bit stereo at the caller's rate.
 #include "qxMovieDecoder.h"
 
-extern "C" {
+extern "C"
+{
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
@@ -39,8 +40,7 @@ std::string ErrorText(int code)
 class qxFfmpegMovieDecoder final : public qxMovieDecoder
 {
   public:
-    qxFfmpegMovieDecoder(qxMovieSource source, int32_t audioRate)
-        : m_source(std::move(source)), m_audioRate(audioRate)
+    qxFfmpegMovieDecoder(qxMovieSource source, int32_t audioRate) : m_source(std::move(source)), m_audioRate(audioRate)
     {
     }
     ~qxFfmpegMovieDecoder() override;
@@ -242,8 +242,8 @@ bool qxFfmpegMovieDecoder::ConvertPicture(qxMovieFrame& frame)
         m_error = "unsupported picture size";
         return false;
     }
-    m_scale = sws_getCachedContext(m_scale, width, height, static_cast<AVPixelFormat>(m_picture->format), width,
-                                   height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+    m_scale = sws_getCachedContext(m_scale, width, height, static_cast<AVPixelFormat>(m_picture->format), width, height,
+                                   AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr);
     if (m_scale == nullptr)
     {
         m_error = "unsupported picture format";
@@ -278,8 +278,7 @@ void qxFfmpegMovieDecoder::ResampleAudio()
     {
         AVChannelLayout stereo = AV_CHANNEL_LAYOUT_STEREO;
         if (swr_alloc_set_opts2(&m_resample, &stereo, AV_SAMPLE_FMT_S16, m_audioRate, &m_sound->ch_layout,
-                                static_cast<AVSampleFormat>(m_sound->format), m_sound->sample_rate, 0,
-                                nullptr) < 0 ||
+                                static_cast<AVSampleFormat>(m_sound->format), m_sound->sample_rate, 0, nullptr) < 0 ||
             swr_init(m_resample) < 0)
         {
             swr_free(&m_resample);

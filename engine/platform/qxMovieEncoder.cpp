@@ -2,7 +2,8 @@
 // to fill in sizes), pictures are converted from BGRA by libswscale and encoded as MPEG-4 part 2.
 #include "qxMovieEncoder.h"
 
-extern "C" {
+extern "C"
+{
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
@@ -143,8 +144,7 @@ bool Encoding::Run(std::vector<uint8_t>& bytes, std::string& error)
     if (result < 0)
         return Fail(error, "no AVI writer", result);
     auto* const buffer = static_cast<uint8_t*>(av_malloc(4096));
-    m_io = buffer != nullptr ? avio_alloc_context(buffer, 4096, 1, &m_file, nullptr, &WriteBytes, &SeekBytes)
-                             : nullptr;
+    m_io = buffer != nullptr ? avio_alloc_context(buffer, 4096, 1, &m_file, nullptr, &WriteBytes, &SeekBytes) : nullptr;
     m_packet = av_packet_alloc();
     m_picture = av_frame_alloc();
     m_sound = av_frame_alloc();
@@ -194,8 +194,8 @@ bool Encoding::Run(std::vector<uint8_t>& bytes, std::string& error)
     if ((result = avformat_write_header(m_format, nullptr)) < 0)
         return Fail(error, "the header does not write", result);
 
-    m_scale = sws_getContext(d.width, d.height, AV_PIX_FMT_BGRA, d.width, d.height, AV_PIX_FMT_YUV420P,
-                             SWS_BILINEAR, nullptr, nullptr, nullptr);
+    m_scale = sws_getContext(d.width, d.height, AV_PIX_FMT_BGRA, d.width, d.height, AV_PIX_FMT_YUV420P, SWS_BILINEAR,
+                             nullptr, nullptr, nullptr);
     m_picture->format = AV_PIX_FMT_YUV420P;
     m_picture->width = d.width;
     m_picture->height = d.height;
@@ -210,8 +210,7 @@ bool Encoding::Run(std::vector<uint8_t>& bytes, std::string& error)
         d.picture(i, pixels);
         if (av_frame_make_writable(m_picture) < 0)
             return Fail(error, "no picture buffer", AVERROR(ENOMEM));
-        const uint8_t* const source[4] = {reinterpret_cast<const uint8_t*>(pixels.data()), nullptr, nullptr,
-                                          nullptr};
+        const uint8_t* const source[4] = {reinterpret_cast<const uint8_t*>(pixels.data()), nullptr, nullptr, nullptr};
         const int pitches[4] = {d.width * 4, 0, 0, 0};
         sws_scale(m_scale, source, pitches, 0, d.height, m_picture->data, m_picture->linesize);
         m_picture->pts = i;
