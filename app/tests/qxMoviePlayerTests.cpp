@@ -4,6 +4,8 @@
 #include "DS8Audio.h"
 #include "SampleBuilder.h"
 #include "qxEngineFixture.h"
+#include "qxGLContext.h"
+#include "qxGLVideo.h"
 #include "qxHeadlessWindow.h"
 #include "qxLogCapture.h"
 #include "qxMoviePlayer.h"
@@ -37,16 +39,18 @@ std::vector<uint8_t> TestMovie()
     return EncodeTestMovie(kWidth, kHeight, kFrames, 44100, 6000);
 }
 
-// Keeps each stretched sprite's texture as it was when drawn, and lets a test act after a given draw.
+// Keeps each stretched sprite's texture as the device reads it back when drawn, and lets a test act after a
+// given draw.
 class FrameCapture final : public qxRecordingSpriteBatch
 {
   public:
-    void DrawSpriteStretched(qxTexture* texture, const qxRect& source, const qxRect& destination, const qxColor& color,
-                             qxShader* shader) override
+    void DrawSpriteStretched(qxTexture* texture, const qxRect& source, const qxRect& destination,
+                             const qxColor& color, qxShader* shader) override
     {
         qxRecordingSpriteBatch::DrawSpriteStretched(texture, source, destination, color, shader);
-        const std::vector<uint8_t>* const texels = qxNullVideoDevice::GetTexels(texture, 0);
-        frames.push_back(texels != nullptr ? *texels : std::vector<uint8_t>());
+        frames.emplace_back();
+        if (device != nullptr)
+            device->ReadRenderTarget(texture, frames.back());
         destinations.push_back(destination);
         if (afterDraw)
             afterDraw(static_cast<int32_t>(frames.size()));
@@ -54,17 +58,28 @@ class FrameCapture final : public qxRecordingSpriteBatch
 
     uint32_t Pixel(size_t frame, int32_t x, int32_t y) const
     {
-        const size_t at = (static_cast<size_t>(y) * kWidth + static_cast<size_t>(x)) * 4;
-        const std::vector<uint8_t>& t = frames[frame];
-        return at + 3 < t.size() ? static_cast<uint32_t>(t[at]) | t[at + 1] << 8 | t[at + 2] << 16 |
-                                       static_cast<uint32_t>(t[at + 3]) << 24
-                                 : 0;
+        const size_t at = static_cast<size_t>(y) * kWidth + static_cast<size_t>(x);
+        return at < frames[frame].size() ? frames[frame][at] : 0;
     }
 
-    std::vector<std::vector<uint8_t>> frames;
+    qxVideoDevice* device = nullptr;
+    std::vector<std::vector<uint32_t>> frames;
     std::vector<qxRect> destinations;
     std::function<void(int32_t drawn)> afterDraw;
 };
+
+// The pictures of frames 0 and 6 (the left half's green grows with the frame number).
+void ExpectMoviePictures(const FrameCapture& capture)
+{
+    ASSERT_GE(capture.frames.size(), 7u);
+    for (const int32_t frame : {0, 6})
+    {
+        const uint32_t left = capture.Pixel(static_cast<size_t>(frame), 4, kHeight / 2);
+        const uint32_t right = capture.Pixel(static_cast<size_t>(frame), kWidth - 4, kHeight / 2);
+        EXPECT_TRUE(NearColor(left, PictureColor(frame, 0))) << std::hex << left << " frame " << frame;
+        EXPECT_TRUE(NearColor(right, PictureColor(frame, kWidth - 1))) << std::hex << right;
+    }
+}
 
 // An audio device that keeps the decoder of the one voice asked for, so the test can hear what it got.
 class SoundCatcher final : public qxJournalAudioDevice
@@ -92,6 +107,7 @@ class MoviePlayerTest : public testing::Test
         auto platform = std::make_unique<qxHeadlessWindow>(qxPlatformWindowDesc{});
         m_headless = platform.get();
         m_window = std::make_unique<qxWindow>(std::move(platform), false);
+        m_sprites.device = &m_video;
     }
 
     qxMoviePlayerSetup Devices()
@@ -167,14 +183,33 @@ TEST_F(MoviePlayerTest, LooseAndPackedMoviesPlayToTheirEnd)
         EXPECT_FLOAT_EQ(where.top, 40.0f);
         EXPECT_FLOAT_EQ(where.right, 320.0f);
         EXPECT_FLOAT_EQ(where.bottom, 200.0f);
-        for (const int32_t frame : {0, 6})
-        {
-            const uint32_t left = m_sprites.Pixel(static_cast<size_t>(frame), 4, kHeight / 2);
-            const uint32_t right = m_sprites.Pixel(static_cast<size_t>(frame), kWidth - 4, kHeight / 2);
-            EXPECT_TRUE(NearColor(left, PictureColor(frame, 0))) << std::hex << left << " frame " << frame;
-            EXPECT_TRUE(NearColor(right, PictureColor(frame, kWidth - 1))) << std::hex << right;
-        }
+        ExpectMoviePictures(m_sprites);
     }
+}
+
+TEST_F(MoviePlayerTest, PicturesReachTheOpenGLDevice)
+{
+    m_folder.Write("Intro1.AVI", TestMovie());
+    MountGameFolder();
+    qxGLContext* const context = qxGLContext::CreateHeadless(320, 240);
+    ASSERT_NE(context, nullptr) << "no EGL surfaceless context on this machine";
+    qxGLVideo device(context);
+    std::vector<qxTexture*> none;
+    ASSERT_TRUE(device.Init(nullptr, {320, 240}, none));
+    m_sprites.device = &device;
+    qxMoviePlayerSetup setup = Devices();
+    setup.video = &device;
+    qxMoviePlayer player(setup);
+    ASSERT_TRUE(player.Open(u"Intro1.AVI"));
+    player.Play(m_window.get());
+    player.Close();
+    EXPECT_EQ(player.GetFramesShown(), kFrames);
+    ExpectMoviePictures(m_sprites);
+    // Each picture is shown on a cleared screen.
+    std::vector<uint32_t> screen;
+    ASSERT_TRUE(device.ReadFrontBuffer(screen));
+    ASSERT_FALSE(screen.empty());
+    EXPECT_EQ(screen[0], 0xFF000000u);
 }
 
 TEST_F(MoviePlayerTest, SoundGoesToTheAudioDeviceAsAStreamedVoice)
