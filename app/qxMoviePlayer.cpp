@@ -215,6 +215,7 @@ void qxMoviePlayer::Play(qxWindow* window)
         ++m_framesShown;
     }
 
+    m_playing = false;
     qxWindow::RemoveHandler(m_keyHandler.get());
     m_keyHandler.reset();
     if (m_voice != nullptr)

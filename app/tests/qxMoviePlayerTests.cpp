@@ -168,6 +168,7 @@ TEST_F(MoviePlayerTest, LooseAndPackedMoviesPlayToTheirEnd)
         player.Close();
         EXPECT_EQ(log.Count("qxMoviePlayer:"), 0);
         EXPECT_FALSE(player.WasStoppedByClose());
+        EXPECT_FALSE(player.IsPlaying());
 
         EXPECT_EQ(player.GetFramesShown(), kFrames);
         ASSERT_EQ(m_sprites.frames.size(), static_cast<size_t>(kFrames));
