@@ -165,10 +165,10 @@ TEST_F(MoviePlayerTest, LooseAndPackedMoviesPlayToTheirEnd)
         qxMoviePlayer player(Devices());
         ASSERT_TRUE(player.Open(u"intro1.avi")) << packed;
         player.Play(m_window.get());
+        EXPECT_FALSE(player.IsPlaying());
         player.Close();
         EXPECT_EQ(log.Count("qxMoviePlayer:"), 0);
         EXPECT_FALSE(player.WasStoppedByClose());
-        EXPECT_FALSE(player.IsPlaying());
 
         EXPECT_EQ(player.GetFramesShown(), kFrames);
         ASSERT_EQ(m_sprites.frames.size(), static_cast<size_t>(kFrames));
