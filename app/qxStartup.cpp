@@ -62,6 +62,9 @@ int32_t PlayIntroMovies(qxWindow* window)
         if (player.Open(name))
             player.Play(window);
         player.Close();
+        // A window closed during a movie ends the program: no further movie starts.
+        if (player.WasStoppedByClose())
+            return n;
     }
 }
 

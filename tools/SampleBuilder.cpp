@@ -1,5 +1,5 @@
-// morvane-sample OUT_DIR: writes a sample game folder (language texts, sounds, force-feedback effects,
-// textures, the HUD font and the Data.QXP pack for now).
+// morvane-sample OUT_DIR: writes a sample game folder (language texts, sounds, force-feedback effects, the
+// intro movie, textures, the HUD font and the Data.QXP pack for now).
 #include "SampleBuilder.h"
 
 #include "qxLog.h"
@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     }
 
     const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds() && WriteSampleEffects() &&
-                    WriteSampleTextures() && WriteSampleFonts();
+                    WriteSampleMovies() && WriteSampleTextures() && WriteSampleFonts();
     if (!ok)
     {
         std::fprintf(stderr, "morvane-sample: writing the game folder in %s failed\n", argv[1]);

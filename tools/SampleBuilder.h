@@ -41,6 +41,9 @@ std::vector<uint8_t> SampleOgg(int32_t rate, const std::vector<std::vector<float
 // "Audio\...": the menu, console and pickup sounds as WAV files and the menu music "Intro.OGG".
 bool WriteSampleSounds();
 
+// "Intro1.AVI": a two-second generated movie (MPEG-4 part 2 pictures, 16-bit PCM stereo sound at 44100 Hz).
+std::vector<uint8_t> SampleIntroMovie();
+bool WriteSampleMovies();
 // One .QXT file: its format code (0, 5, 8, 9, 10), image size, level-0 size and the bytes of each level; the
 // later levels' sizes halve from level 0's.
 struct SampleQxtImage
