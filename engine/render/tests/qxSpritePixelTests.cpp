@@ -2,9 +2,12 @@
 // land texel for texel where they are placed, rotated quads cover the turned image, and caret-coloured text
 // with its shadow shows where its measured advances say. A small sprite program stands in for the sprite
 // materials: the texture it finds as "Tex0", times the vertex colour, blended by alpha.
+#include "SampleBuilder.h"
 #include "qxGDIFont.h"
 #include "qxGLContext.h"
 #include "qxGLVideo.h"
+#include "qxMemoryStream.h"
+#include "qxQXTLoader.h"
 #include "qxShader.h"
 #include "qxTexture.h"
 #include "qxVideoSpriteBatch.h"
@@ -177,6 +180,31 @@ TEST_F(SpritePixelTest, SpriteLandsTexelForTexelWhereItIsPlaced)
     EXPECT_TRUE(Near(blended & 0xFFFFFFu, (5u * 16 / 2) << 16 | 0x7F << 8 | 0x80)) << std::hex << blended;
     EXPECT_EQ(pixels[39 * kSize + 40], kBackground);
     EXPECT_EQ(pixels[42 * kSize + 40], kBackground);
+}
+
+TEST_F(SpritePixelTest, DxtOneBitAlphaBlockDrawsTransparentWhereDirect3DDoes)
+{
+    // Endpoints green below red pick the three-colour mode, where index 3 is transparent black. Rows of
+    // indices: 0, 0, 1, 3.
+    SampleQxtImage image;
+    image.formatCode = 8;
+    image.width = image.imageWidth = 4;
+    image.height = image.imageHeight = 4;
+    image.levels.push_back({0xE0, 0x07, 0x00, 0xF8, 0x00, 0x00, 0x55, 0xFF});
+    qxMemoryStream stream(u"Block.QXT", SampleQxt(image));
+    std::unique_ptr<qxTexture> texture(qxQXTLoader::LoadFromStream(stream, u"Block.QXT", *device));
+    ASSERT_NE(texture, nullptr);
+    texture->SetFiltering(false);
+    batch->DrawSprite(texture.get(), {0, 0, 4, 4}, {8, 8}, {1.0f, 1.0f, 1.0f, 1.0f}, shader.get());
+    const std::vector<uint32_t> pixels = Frame();
+    const auto at = [&](int32_t x, int32_t y) { return pixels[static_cast<size_t>(y * kSize + x)]; };
+    for (int32_t x = 8; x < 12; ++x)
+    {
+        EXPECT_EQ(at(x, 8), 0xFF00FF00u) << x;
+        EXPECT_EQ(at(x, 9), 0xFF00FF00u) << x;
+        EXPECT_EQ(at(x, 10), 0xFFFF0000u) << x;
+        EXPECT_EQ(at(x, 11), kBackground) << x;
+    }
 }
 
 TEST_F(SpritePixelTest, RotatedQuadCoversTheTurnedImage)
