@@ -15,6 +15,7 @@
 #include "qxPlatformWindow.h"
 #include "qxQXTLoader.h"
 #include "qxSoundInstance.h"
+#include "qxSoundLoader.h"
 #include "qxStandInFrontEnd.h"
 #include "qxSystemInput.h"
 #include "qxTestMode.h"
@@ -85,6 +86,10 @@ int32_t RunMorvane(int argc, char** argv)
 
     qxEngine& engine = qxEngine::Get();
     engine.Startup(options.messageLevel);
+    // The engine's start-up names the sound folder; the decoders live in the audio library, which the engine
+    // core cannot depend on, so the program hands them over: WAV first, then OGG.
+    RegisterSoundLoaders();
+    engine.SetEngineVolume([] { return EngineVolume.GetVolume(); });
     qxEngineWindowHandlers handlers({[&engine] { return engine.GetInputDevice(); },
                                      [&engine] { return engine.GetVideoDevice(); }, [&engine] { engine.Stop(); }});
     handlers.Register();
