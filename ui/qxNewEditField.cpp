@@ -52,7 +52,7 @@ void qxNewEditField::StopEditing()
 
 bool qxNewEditField::FitsLimits(const qxString& text) const
 {
-    const float width = m_text.font != nullptr ? m_text.font->GetTextWidth(text) : 0.0f;
+    const float width = m_text.GetFont() != nullptr ? m_text.GetFont()->GetTextWidth(text) : 0.0f;
     return width <= GetWidth() - m_text.offset.x - kRightMargin && width <= m_maxWidth && text.Length() <= m_maxLength;
 }
 
@@ -101,10 +101,11 @@ void qxNewEditField::Input(qxFocusStack& stack)
             StartEditing(stack);
         m_caret = text.Length();
         const float x = pointer.x - GetAbsolutePosition().x - m_text.offset.x;
-        if (m_text.font != nullptr && x >= 0.0f && x < m_text.font->GetTextWidth(text))
+        qxFont* const font = m_text.GetFont();
+        if (font != nullptr && x >= 0.0f && x < font->GetTextWidth(text))
         {
             int32_t index = 1;
-            while (index < text.Length() && m_text.font->GetTextWidth(text.Substring({0, index})) <= x)
+            while (index < text.Length() && font->GetTextWidth(text.Substring({0, index})) <= x)
                 ++index;
             m_caret = index;
         }
@@ -166,12 +167,13 @@ void qxNewEditField::Draw()
     const qxPoint position = GetClippedPosition();
     m_background.Draw(position, GetSize());
     m_text.Draw(position);
-    if (!m_editing || !(m_caretValue > 0.0f) || m_text.font == nullptr)
+    qxFont* const font = m_text.GetFont();
+    if (!m_editing || !(m_caretValue > 0.0f) || font == nullptr)
         return;
     const qxString before = m_text.text.Substring({0, std::clamp(m_caret, 0, m_text.text.Length())});
     qxNewText caret(u"_");
-    caret.font = m_text.font;
+    caret.font = font;
     caret.SetColor({m_caretColor.r, m_caretColor.g, m_caretColor.b, m_caretValue});
-    caret.Draw({position.x + m_text.font->GetTextWidth(before) + m_text.offset.x + 2.0f,
-                position.y + static_cast<float>(m_text.font->GetSize() / 4)});
+    caret.Draw({position.x + font->GetTextWidth(before) + m_text.offset.x + 2.0f,
+                position.y + static_cast<float>(font->GetSize() / 4)});
 }

@@ -88,32 +88,7 @@ void qxNewListBox::ScrollIntoView(int32_t n)
 {
     if (n < 0 || n >= GetItemCount())
         return;
-    const float viewTop = GetAbsolutePosition().y;
-    const float viewBottom = viewTop + GetHeight();
-    // Each step moves the offset or ends the loop, so it always ends (a row taller than the view, a view
-    // that cannot scroll).
-    for (;;)
-    {
-        const float before = m_contentOffset.y;
-        const float top = viewTop + m_contentOffset.y + static_cast<float>(n) * m_rowHeight;
-        if (top < viewTop)
-            ScrollUp();
-        else if (top + m_rowHeight > viewBottom)
-            ScrollDown();
-        if (m_contentOffset.y == before)
-            return;
-    }
-}
-
-qxRect qxNewListBox::RowRect(int32_t row) const
-{
-    const qxPoint view = GetAbsolutePosition();
-    qxRect rect(view.x, view.y + m_contentOffset.y + static_cast<float>(row) * m_rowHeight,
-                view.x + GetWidth() - BarWidth(), 0.0f);
-    rect.bottom = rect.top + m_rowHeight;
-    rect.top = std::clamp(rect.top, m_clipRect.top, m_clipRect.bottom);
-    rect.bottom = std::clamp(rect.bottom, m_clipRect.top, m_clipRect.bottom);
-    return rect;
+    ScrollSpanIntoView(static_cast<float>(n) * m_rowHeight, m_rowHeight);
 }
 
 void qxNewListBox::Input(qxFocusStack& stack)
@@ -143,7 +118,7 @@ void qxNewListBox::Input(qxFocusStack& stack)
     bool rowHit = false;
     for (int32_t row = 0; row < GetItemCount(); ++row)
     {
-        if (!m_items[static_cast<size_t>(row)].selectable || !RowRect(row).Contains(pointer))
+        if (!m_items[static_cast<size_t>(row)].selectable || !RowRect(static_cast<float>(row) * m_rowHeight, m_rowHeight).Contains(pointer))
             continue;
         if (clicked)
         {

@@ -45,8 +45,6 @@ class qxNewListBox : public qxNewScrollView
   private:
     bool SelectWrapped(int32_t index);
     void SelectStep(int32_t direction);
-    // The row's rectangle (absolute), clamped into the clip rectangle.
-    qxRect RowRect(int32_t row) const;
 
     qxNewSprite m_frame;
     qxNewSprite m_highlight;

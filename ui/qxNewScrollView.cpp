@@ -225,3 +225,39 @@ void qxNewScrollView::Draw()
         draw(m_down);
     }
 }
+
+qxRect qxNewScrollView::RowRect(float top, float height) const
+{
+    const qxPoint view = GetAbsolutePosition();
+    qxRect rect(view.x, view.y + m_contentOffset.y + top, view.x + GetWidth() - BarWidth(), 0.0f);
+    rect.bottom = rect.top + height;
+    ClampVertically(rect, m_clipRect);
+    return rect;
+}
+
+void qxNewScrollView::ScrollSpanIntoView(float top, float height)
+{
+    const float viewTop = GetAbsolutePosition().y;
+    const float viewBottom = viewTop + GetHeight();
+    const auto spanTop = [&] { return viewTop + m_contentOffset.y + top; };
+    // One direction only, and only while a step moves the content: a span taller than the view, or a view
+    // that cannot scroll further, ends the loop instead of bouncing.
+    if (spanTop() < viewTop)
+    {
+        while (spanTop() < viewTop)
+        {
+            const float before = m_contentOffset.y;
+            ScrollUp();
+            if (m_contentOffset.y == before)
+                return;
+        }
+        return;
+    }
+    while (spanTop() + height > viewBottom && spanTop() > viewTop)
+    {
+        const float before = m_contentOffset.y;
+        ScrollDown();
+        if (m_contentOffset.y == before)
+            return;
+    }
+}

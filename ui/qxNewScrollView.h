@@ -71,6 +71,11 @@ class qxNewScrollView : public qxNewWidget
     qxPoint ClipOrigin() const { return {-m_clipShift.x, -m_clipShift.y}; }
     float TrackHeight() const;
     void PlaceBar();
+    // A row of the content at content y `top`: its absolute rectangle left of the bar, clamped vertically into
+    // the clip rectangle.
+    qxRect RowRect(float top, float height) const;
+    // Scrolls step by step in one direction until the span lies in the view, or a step no longer moves.
+    void ScrollSpanIntoView(float top, float height);
 
     qxNewMouseState m_viewMouse;
     bool m_cover = true;

@@ -157,30 +157,7 @@ void qxNewTable::ScrollIntoView(int32_t n)
 {
     if (n < 0 || n >= GetRowCount())
         return;
-    const float viewTop = GetAbsolutePosition().y;
-    const float viewBottom = viewTop + GetHeight();
-    for (;;)
-    {
-        const float before = m_contentOffset.y;
-        const float top = viewTop + m_contentOffset.y + static_cast<float>(n) * m_rowHeight;
-        if (top < viewTop)
-            ScrollUp();
-        else if (top + m_rowHeight > viewBottom)
-            ScrollDown();
-        if (m_contentOffset.y == before)
-            return;
-    }
-}
-
-qxRect qxNewTable::RowRect(int32_t row) const
-{
-    const qxPoint view = GetAbsolutePosition();
-    qxRect rect(view.x, view.y + m_contentOffset.y + static_cast<float>(row) * m_rowHeight,
-                view.x + GetWidth() - BarWidth(), 0.0f);
-    rect.bottom = rect.top + m_rowHeight;
-    rect.top = std::clamp(rect.top, m_clipRect.top, m_clipRect.bottom);
-    rect.bottom = std::clamp(rect.bottom, m_clipRect.top, m_clipRect.bottom);
-    return rect;
+    ScrollSpanIntoView(static_cast<float>(n) * m_rowHeight, m_rowHeight);
 }
 
 void qxNewTable::Input(qxFocusStack& stack)
@@ -231,11 +208,11 @@ void qxNewTable::Input(qxFocusStack& stack)
     }
     const bool clicked = m_viewMouse.clicked;
     bool rowHit = false;
-    if (input->IsDown(qxMouseButtonFirst))
+    if (clicked || input->IsDown(qxMouseButtonFirst))
     {
         for (int32_t row = 0; row < GetRowCount(); ++row)
         {
-            if (!m_rows[static_cast<size_t>(row)].selectable || !RowRect(row).Contains(pointer))
+            if (!m_rows[static_cast<size_t>(row)].selectable || !RowRect(static_cast<float>(row) * m_rowHeight, m_rowHeight).Contains(pointer))
                 continue;
             m_selected = row;
             SendStateChanged(row, 0);

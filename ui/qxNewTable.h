@@ -64,7 +64,6 @@ class qxNewTable : public qxNewScrollView
   private:
     void SelectStep(int32_t direction);
     void ContentChanged();
-    qxRect RowRect(int32_t row) const;
     float CellValue(int32_t row, int32_t column) const;
 
     qxNewSprite m_frame;

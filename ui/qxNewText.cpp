@@ -7,12 +7,9 @@
 
 #include <algorithm>
 
-qxNewText::qxNewText() : font(qxUI::DefaultFont())
+qxFont* qxNewText::GetFont() const
 {
-}
-
-qxNewText::qxNewText(const qxString& text_) : text(text_), font(qxUI::DefaultFont())
-{
+    return font != nullptr ? font : qxUI::DefaultFont();
 }
 
 void qxNewText::SetColor(const qxColor& newColor)
@@ -23,12 +20,14 @@ void qxNewText::SetColor(const qxColor& newColor)
 
 float qxNewText::GetWidth() const
 {
-    return font != nullptr ? font->GetTextWidth(text) : 0.0f;
+    qxFont* const drawn = GetFont();
+    return drawn != nullptr ? drawn->GetTextWidth(text) : 0.0f;
 }
 
 int32_t qxNewText::GetFontSize() const
 {
-    return font != nullptr ? font->GetSize() : 0;
+    qxFont* const drawn = GetFont();
+    return drawn != nullptr ? drawn->GetSize() : 0;
 }
 
 void qxNewText::PlaceInBox(const qxPoint& position, float boxHeight)
@@ -40,7 +39,8 @@ void qxNewText::PlaceInBox(const qxPoint& position, float boxHeight)
 void qxNewText::Draw(const qxPoint& position)
 {
     qxSpriteBatch* const batch = qxUI::Batch();
-    if (!visible || font == nullptr || batch == nullptr)
+    qxFont* const drawn = GetFont();
+    if (!visible || drawn == nullptr || batch == nullptr)
         return;
     if (pulseOn)
     {
@@ -51,6 +51,6 @@ void qxNewText::Draw(const qxPoint& position)
     {
         current.a = std::min(color.a, current.a + qxUI::Step() * 0.5f);
     }
-    batch->DrawTextAligned(text, font, 9, {position.x + offset.x, position.y + offset.y}, 9, current,
+    batch->DrawTextAligned(text, drawn, 9, {position.x + offset.x, position.y + offset.y}, 9, current,
                            qxSpriteBatch::s_alphaShader, flags != 0);
 }

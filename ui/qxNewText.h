@@ -12,9 +12,8 @@ class qxFont;
 class qxNewText : public qxNewDrawable
 {
   public:
-    // The engine's default font.
-    qxNewText();
-    explicit qxNewText(const qxString& text);
+    qxNewText() = default;
+    explicit qxNewText(const qxString& text_) : text(text_) {}
 
     // Nothing when invisible or without a font. The current colour pulses or fades in (half the frame
     // step per frame) to the look colour; the text goes at position + offset.
@@ -25,9 +24,11 @@ class qxNewText : public qxNewDrawable
     void SetColor(const qxColor& newColor);
     float GetWidth() const;
     int32_t GetFontSize() const;
+    // The font, or the engine's default font while none is set.
+    qxFont* GetFont() const;
 
     qxString text;
-    qxFont* font = nullptr;
+    qxFont* font = nullptr; // null: the engine's default font
     uint8_t flags = 0; // the batcher's shadow argument
     qxPoint offset;
     qxColor current{1.0f, 1.0f, 1.0f, 1.0f};

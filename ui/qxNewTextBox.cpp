@@ -15,8 +15,11 @@ constexpr float kMargin = 14.0f;
 constexpr float kTextIndent = 7.0f;
 } // namespace
 
-qxNewTextBox::qxNewTextBox() : m_font(qxUI::DefaultFont())
+qxNewTextBox::qxNewTextBox() = default;
+
+qxFont* qxNewTextBox::Font()
 {
+    return qxUI::DefaultFont();
 }
 
 qxNewTextBox::~qxNewTextBox()
@@ -56,7 +59,7 @@ void qxNewTextBox::SetKeepCopy(bool on)
 
 float qxNewTextBox::Width(const qxString& text) const
 {
-    return m_font != nullptr ? m_font->GetTextWidth(text) : 0.0f;
+    return Font() != nullptr ? Font()->GetTextWidth(text) : 0.0f;
 }
 
 bool qxNewTextBox::FitsLimits(const qxString& text) const
@@ -77,7 +80,7 @@ void qxNewTextBox::Input(qxFocusStack& stack)
         const qxPoint pointer = Pointer();
         // The drawn position is in the clip viewport; the pointer test needs the screen.
         const qxPoint origin = GetAbsolutePosition();
-        const float fontSize = m_font != nullptr ? static_cast<float>(m_font->GetSize()) : 0.0f;
+        const float fontSize = Font() != nullptr ? static_cast<float>(Font()->GetSize()) : 0.0f;
         const qxRect caption = MakeRect(origin, {Width(m_caption), fontSize});
         const qxPoint area = m_backgroundTexture != nullptr
                                  ? qxPoint(static_cast<float>(m_backgroundTexture->GetImageWidth()),
@@ -121,11 +124,11 @@ void qxNewTextBox::Draw()
 {
     qxSpriteBatch* const batch = qxUI::Batch();
     m_drawnPosition = GetClippedPosition();
-    if (!m_visible || batch == nullptr || m_font == nullptr)
+    if (!m_visible || batch == nullptr || Font() == nullptr)
         return;
     const qxColor white(1.0f, 1.0f, 1.0f, 1.0f);
     const auto text = [&](const qxString& line, float x, float y) {
-        batch->DrawTextAligned(line, m_font, 9, {x, y}, 9, white, qxSpriteBatch::s_alphaShader, true);
+        batch->DrawTextAligned(line, Font(), 9, {x, y}, 9, white, qxSpriteBatch::s_alphaShader, true);
     };
     text(m_caption, m_drawnPosition.x, m_drawnPosition.y);
     const qxPoint box(m_drawnPosition.x + m_textOffset.x, m_drawnPosition.y + m_textOffset.y);

@@ -41,13 +41,14 @@ class qxNewTextBox : public qxNewWidget
   private:
     bool FitsLimits(const qxString& text) const;
     float Width(const qxString& text) const;
+    // The engine's default font.
+    static qxFont* Font();
 
     bool m_editing = false;
     qxString m_caption;
     qxPoint m_textOffset;
     qxTexture* m_backgroundTexture = nullptr;
     qxPoint m_drawnPosition;
-    qxFont* m_font;
     qxTextTarget m_typed;
     bool m_alwaysEditing = false;
     bool m_readOnly = false;

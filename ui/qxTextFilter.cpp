@@ -1,7 +1,6 @@
 // Character filters and removal.
 #include "qxTextFilter.h"
 
-#include <cwctype>
 
 namespace
 {
@@ -10,12 +9,17 @@ bool IsDigit(char16_t c)
     return c >= u'0' && c <= u'9';
 }
 
+// Independent of the C library's locale: ASCII and Latin-1 letters, and every character from U+0100 on
+// except the punctuation, symbol, surrogate and private-use blocks.
 bool IsLetter(char16_t c)
 {
     if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))
         return true;
-    const auto wide = static_cast<wint_t>(c);
-    return c >= 0x80 && (c < 0xD800 || c > 0xDFFF) && std::towupper(wide) != std::towlower(wide);
+    if (c < 0x100)
+        return c >= 0xC0 && c != 0xD7 && c != 0xF7;
+    const auto within = [c](char16_t first, char16_t last) { return c >= first && c <= last; };
+    return !within(0x2000, 0x2BFF) && !within(0x3000, 0x303F) && !within(0xD800, 0xF8FF) && !within(0xFE30, 0xFE4F) &&
+           !within(0xFF00, 0xFF20) && c != 0xFFFD;
 }
 
 bool Allowed(char16_t c, int32_t filter)

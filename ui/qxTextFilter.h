@@ -13,8 +13,7 @@ enum : int32_t
     qxFilterAlphanumeric = 3,
 };
 
-// The text without the characters the filter does not allow. Letters are those of Unicode's basic
-// multilingual plane that have an upper- or lower-case form, or are ASCII letters.
+// The text without the characters the filter does not allow (letters: see qxTextFilter.cpp).
 qxString FilterText(const qxString& text, int32_t filter);
 // Removes the character at the index; nothing outside the string.
 void EraseCharAt(qxString& text, int32_t index);
