@@ -328,3 +328,70 @@ TEST_F(qxEngineWidgetTest, LabelNeverTakesTheFocusAndTextPulsesWhileFocused)
 }
 
 } // namespace
+
+namespace
+{
+
+// A whole options page: caption items, a label, a slider, an option selector, a key-binding row and a back
+// item, driven by keys, a hot key and the mouse as a player would.
+TEST_F(qxEngineWidgetTest, OptionsPageNavigatesAndReportsThroughItsHolders)
+{
+    qxCountingValue<float> volume;
+    qxCountingValue<int32_t> detail;
+    qxCountingValue<qxControlAction> fire;
+    qxCountingValue<uint8_t> back;
+    fire.current = {57, u"Input 57", -1, u"None"};
+    screen = std::make_unique<qxMenuScreen>(u"Options", u"Options.QXT");
+    auto* const title = new qxLabelWidget(u"Options", false, nullptr);
+    auto* const slider = new qxSliderWidget(u"Volume", &volume);
+    auto* const option = new qxOptionWidget(u"Detail", {u"Low", u"High"}, &detail, nullptr);
+    auto* const binding = new qxKeyBindingWidget(u"Fire", &fire);
+    auto* const leave = new qxBackButton(u"Back", &back);
+    int32_t y = 60;
+    for (qxWidget* const widget : std::initializer_list<qxWidget*>{title, slider, option, binding, leave})
+    {
+        widget->SetPosition({80, y}, false);
+        screen->AddWidget(widget);
+        y += 40;
+    }
+    screen->SetInitialFocus(1);
+    screen->AddHotKey(qxKeyEscape, 4);
+    engine.SetMLP(screen.get(), true);
+    EXPECT_TRUE(slider->IsFocused());
+    EXPECT_EQ(screen->GetFocus(), 1);
+
+    input.QueueTap(qxKeyDown);
+    Frame();
+    EXPECT_EQ(screen->GetFocus(), 2);
+    input.QueueTap(qxKeyRight);
+    Frame();
+    EXPECT_EQ(detail.current, 1);
+    input.QueueTap(qxKeyDown);
+    Frame();
+    input.QueueTap(qxKeyDown);
+    Frame();
+    input.QueueTap(qxKeyDown); // wraps past the label to the slider
+    Frame();
+    EXPECT_EQ(screen->GetFocus(), 1);
+    input.QueueTap(qxKeyUp);
+    Frame();
+    EXPECT_EQ(screen->GetFocus(), 4);
+
+    // The pointer over the binding row's caption focuses it; a click there starts a capture.
+    input.SetCursorPosition(82, 62 + 120);
+    input.QueueTap(qxMouseButtonFirst);
+    Frame();
+    EXPECT_EQ(screen->GetFocus(), 3);
+    EXPECT_TRUE(binding->IsCapturing());
+    input.QueueTap(30);
+    Frame();
+    EXPECT_EQ(fire.current.primaryCode, 30);
+
+    input.QueueTap(qxKeyEscape);
+    Frame();
+    EXPECT_EQ(screen->GetFocus(), 4);
+    EXPECT_EQ(back.changes, std::vector<uint8_t>{1});
+    EXPECT_TRUE(volume.changes.size() == 1 && volume.current == 0.0f) << "only the constructor's proposal";
+}
+
+} // namespace
