@@ -86,9 +86,7 @@ void qxNewListBox::SelectPrevious()
 
 void qxNewListBox::ScrollIntoView(int32_t n)
 {
-    if (n < 0 || n >= GetItemCount())
-        return;
-    ScrollSpanIntoView(static_cast<float>(n) * m_rowHeight, m_rowHeight);
+    ScrollRowIntoView(n, GetItemCount(), m_rowHeight);
 }
 
 void qxNewListBox::Input(qxFocusStack& stack)
@@ -137,27 +135,15 @@ void qxNewListBox::Input(qxFocusStack& stack)
         m_dragSelecting = false;
     if (!clicked)
         return;
-    if (!stack.IsTop(this))
-        stack.Push(this);
-    if (rowHit && m_selected == m_lastClicked && m_sinceClick < 0.25f)
-        SendClicked(qxItemDoubleClicked);
-    m_lastClicked = m_selected;
-    m_sinceClick = 0.0f;
+    FinishClick(stack, rowHit, m_selected);
 }
 
 void qxNewListBox::Draw()
 {
     if (!m_visible)
         return;
-    if (m_frameOn)
-    {
-        const qxPoint position = GetClippedPosition();
-        m_frame.Draw({position.x - m_border, position.y - m_border},
-                     {GetWidth() + 2.0f * m_border, GetHeight() + 2.0f * m_border});
-    }
-    if (!BeginClip())
+    if (!BeginContents(m_frame, m_border))
         return;
-    qxNewScrollView::Draw();
     const qxPoint origin = ClipOrigin();
     for (int32_t row = 0; row < GetItemCount(); ++row)
     {

@@ -50,8 +50,6 @@ class qxNewListBox : public qxNewScrollView
     qxNewSprite m_highlight;
     float m_border = 2.0f;
     bool m_dragSelecting = false;
-    float m_sinceClick = 100.0f;
-    int32_t m_lastClicked = -1;
     std::vector<qxNewListItem> m_items;
     int32_t m_selected = -1;
     float m_rowHeight = 30.0f;

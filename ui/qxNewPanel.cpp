@@ -73,15 +73,8 @@ void qxNewPanel::Draw()
 {
     if (!m_visible)
         return;
-    if (m_frameOn)
-    {
-        const qxPoint position = GetClippedPosition();
-        m_frame.Draw({position.x - m_border, position.y - m_border},
-                     {GetWidth() + 2.0f * m_border, GetHeight() + 2.0f * m_border});
-    }
-    if (!BeginClip())
+    if (!BeginContents(m_frame, m_border))
         return;
-    qxNewScrollView::Draw();
     for (qxNewWidget* const child : GetChildren())
     {
         if (child->IsVisible())

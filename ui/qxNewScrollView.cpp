@@ -5,6 +5,7 @@
 #include "qxInputDevice.h"
 #include "qxSpriteBatch.h"
 #include "qxUI.h"
+#include "qxWidgetMessages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -235,16 +236,19 @@ qxRect qxNewScrollView::RowRect(float top, float height) const
     return rect;
 }
 
-void qxNewScrollView::ScrollSpanIntoView(float top, float height)
+void qxNewScrollView::ScrollRowIntoView(int32_t n, int32_t count, float rowHeight)
 {
+    if (n < 0 || n >= count)
+        return;
+    const float top = static_cast<float>(n) * rowHeight;
     const float viewTop = GetAbsolutePosition().y;
     const float viewBottom = viewTop + GetHeight();
-    const auto spanTop = [&] { return viewTop + m_contentOffset.y + top; };
-    // One direction only, and only while a step moves the content: a span taller than the view, or a view
+    const auto rowTop = [&] { return viewTop + m_contentOffset.y + top; };
+    // One direction only, and only while a step moves the content: a row taller than the view, or a view
     // that cannot scroll further, ends the loop instead of bouncing.
-    if (spanTop() < viewTop)
+    if (rowTop() < viewTop)
     {
-        while (spanTop() < viewTop)
+        while (rowTop() < viewTop)
         {
             const float before = m_contentOffset.y;
             ScrollUp();
@@ -253,11 +257,38 @@ void qxNewScrollView::ScrollSpanIntoView(float top, float height)
         }
         return;
     }
-    while (spanTop() + height > viewBottom && spanTop() > viewTop)
+    while (rowTop() + rowHeight > viewBottom && rowTop() > viewTop)
     {
         const float before = m_contentOffset.y;
         ScrollDown();
         if (m_contentOffset.y == before)
             return;
     }
+}
+
+void qxNewScrollView::DrawFrame(const qxNewSprite& frame, float border, float raise) const
+{
+    const qxPoint position = GetClippedPosition();
+    frame.Draw({position.x - border, position.y - border - raise},
+               {GetWidth() + 2.0f * border, GetHeight() + 2.0f * border});
+}
+
+bool qxNewScrollView::BeginContents(const qxNewSprite& frame, float border)
+{
+    if (m_frameOn)
+        DrawFrame(frame, border, 0.0f);
+    if (!BeginClip())
+        return false;
+    qxNewScrollView::Draw();
+    return true;
+}
+
+void qxNewScrollView::FinishClick(qxFocusStack& stack, bool rowHit, int32_t selected)
+{
+    if (!stack.IsTop(this))
+        stack.Push(this);
+    if (rowHit && selected == m_lastClicked && m_sinceClick < 0.25f)
+        SendClicked(qxItemDoubleClicked);
+    m_lastClicked = selected;
+    m_sinceClick = 0.0f;
 }

@@ -74,8 +74,20 @@ class qxNewScrollView : public qxNewWidget
     // A row of the content at content y `top`: its absolute rectangle left of the bar, clamped vertically into
     // the clip rectangle.
     qxRect RowRect(float top, float height) const;
-    // Scrolls step by step in one direction until the span lies in the view, or a step no longer moves.
-    void ScrollSpanIntoView(float top, float height);
+    // Scrolls step by step in one direction until row n of count lies in the view, or a step no longer
+    // moves.
+    void ScrollRowIntoView(int32_t n, int32_t count, float rowHeight);
+    // The frame sprite around the view, `raise` pixels higher, in the parent's clip viewport.
+    void DrawFrame(const qxNewSprite& frame, float border, float raise) const;
+    // The start of a container's Draw: the frame when it is on, then the clip viewport and the view's own
+    // look. False (nothing set) when the clip rectangle is empty.
+    bool BeginContents(const qxNewSprite& frame, float border);
+    // The end of a list's or table's click: the view takes the stack, and a second click on the same row
+    // within 0.25 s is a double click.
+    void FinishClick(qxFocusStack& stack, bool rowHit, int32_t selected);
+
+    float m_sinceClick = 100.0f;
+    int32_t m_lastClicked = -1;
 
     qxNewMouseState m_viewMouse;
     bool m_cover = true;

@@ -155,9 +155,7 @@ void qxNewTable::SelectPrevious()
 
 void qxNewTable::ScrollIntoView(int32_t n)
 {
-    if (n < 0 || n >= GetRowCount())
-        return;
-    ScrollSpanIntoView(static_cast<float>(n) * m_rowHeight, m_rowHeight);
+    ScrollRowIntoView(n, GetRowCount(), m_rowHeight);
 }
 
 void qxNewTable::Input(qxFocusStack& stack)
@@ -223,12 +221,7 @@ void qxNewTable::Input(qxFocusStack& stack)
         ScrollIntoView(m_selected);
     if (!clicked)
         return;
-    if (!stack.IsTop(this))
-        stack.Push(this);
-    if (rowHit && m_selected == m_lastClicked && m_sinceClick < 0.25f)
-        SendClicked(qxItemDoubleClicked);
-    m_lastClicked = m_selected;
-    m_sinceClick = 0.0f;
+    FinishClick(stack, rowHit, m_selected);
 }
 
 void qxNewTable::Draw()
@@ -236,12 +229,11 @@ void qxNewTable::Draw()
     if (!m_visible)
         return;
     const qxPoint position = GetClippedPosition();
-    const qxPoint frameSize(GetWidth() + 2.0f * m_border, GetHeight() + 2.0f * m_border);
-    m_frame.Draw({position.x - m_border, position.y - m_border}, frameSize);
+    DrawFrame(m_frame, m_border, 0.0f);
     if (m_headersOn && !m_columns.empty())
     {
         const float headerHeight = m_columns[0].headerHeight;
-        m_frame.Draw({position.x - m_border, position.y - m_border - headerHeight}, frameSize);
+        DrawFrame(m_frame, m_border, headerHeight);
         m_headerBackground.Draw({position.x, position.y - headerHeight}, {GetWidth(), headerHeight});
         float x = position.x;
         for (qxNewTableColumn& column : m_columns)

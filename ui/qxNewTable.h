@@ -70,8 +70,6 @@ class qxNewTable : public qxNewScrollView
     qxNewSprite m_highlight;
     qxNewSprite m_headerBackground;
     float m_border = 2.0f;
-    float m_sinceClick = 100.0f;
-    int32_t m_lastClicked = -1;
     bool m_ascending = false;
     bool m_headersOn = true;
     std::vector<qxNewTableRow> m_rows;
