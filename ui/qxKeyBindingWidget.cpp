@@ -41,9 +41,9 @@ int32_t& qxKeyBindingWidget::SelectedColumn()
 qxIntRect qxKeyBindingWidget::ColumnRect(int32_t column) const
 {
     const qxIntPoint offset = column == 0 ? m_column1 : m_column2;
-    const qxString name = m_holder == nullptr                 ? qxString()
-                          : column == 0                        ? m_holder->current.primaryName
-                                                                : m_holder->current.secondaryName;
+    const qxString name = m_holder == nullptr ? qxString()
+                          : column == 0       ? m_holder->current.primaryName
+                                              : m_holder->current.secondaryName;
     const int32_t left = m_rect.left + offset.x;
     const int32_t top = m_rect.top + offset.y;
     return {left, top, left + TextWidth(m_font, name), top + FontSize(m_font)};

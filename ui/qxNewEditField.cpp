@@ -12,6 +12,10 @@ namespace
 constexpr float kRepeatDelay = 0.25f;
 constexpr float kRepeatInterval = 0.05f;
 constexpr float kRightMargin = 14.0f;
+// Input codes (keyboard scan codes) the editor reads beyond the engine's named ones.
+constexpr int32_t kKeyBackspace = 14;
+constexpr int32_t kKeyHome = 199;
+constexpr int32_t kKeyEnd = 207;
 } // namespace
 
 qxNewEditField::qxNewEditField()
@@ -63,9 +67,9 @@ bool qxNewEditField::EditKeys(qxInputDevice& input)
         m_caret = std::max(0, m_caret - 1);
     if (input.IsRepeating(qxKeyRight, kRepeatDelay, kRepeatInterval))
         m_caret = std::min(text.Length(), m_caret + 1);
-    if (input.WasPressed(199))
+    if (input.WasPressed(kKeyHome))
         m_caret = 0;
-    if (input.WasPressed(207))
+    if (input.WasPressed(kKeyEnd))
         m_caret = text.Length();
     bool deleted = false;
     if (input.IsRepeating(qxKeyDelete, kRepeatDelay, kRepeatInterval) && !text.IsEmpty() && m_caret < text.Length())
@@ -73,7 +77,7 @@ bool qxNewEditField::EditKeys(qxInputDevice& input)
         EraseCharAt(text, m_caret);
         deleted = true;
     }
-    if (input.IsRepeating(14, kRepeatDelay, kRepeatInterval) && !text.IsEmpty())
+    if (input.IsRepeating(kKeyBackspace, kRepeatDelay, kRepeatInterval) && !text.IsEmpty())
     {
         if (m_caret > 0)
         {

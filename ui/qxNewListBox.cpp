@@ -7,8 +7,7 @@
 
 #include <algorithm>
 
-qxNewListBox::qxNewListBox()
-    : m_frame(qxColor(0.0f, 1.0f, 1.0f, 1.0f)), m_highlight(qxColor(1.0f, 0.0f, 0.0f, 1.0f))
+qxNewListBox::qxNewListBox() : m_frame(qxColor(0.0f, 1.0f, 1.0f, 1.0f)), m_highlight(qxColor(1.0f, 0.0f, 0.0f, 1.0f))
 {
 }
 
@@ -116,7 +115,8 @@ void qxNewListBox::Input(qxFocusStack& stack)
     bool rowHit = false;
     for (int32_t row = 0; row < GetItemCount(); ++row)
     {
-        if (!m_items[static_cast<size_t>(row)].selectable || !RowRect(static_cast<float>(row) * m_rowHeight, m_rowHeight).Contains(pointer))
+        if (!m_items[static_cast<size_t>(row)].selectable ||
+            !RowRect(static_cast<float>(row) * m_rowHeight, m_rowHeight).Contains(pointer))
             continue;
         if (clicked)
         {

@@ -115,7 +115,8 @@ bool qxNewScrollView::UpdateClip()
                   std::clamp(rect.right, bounds.left, bounds.right),
                   std::clamp(rect.bottom, bounds.top, bounds.bottom)};
     m_clipShift = {m_clipRect.left - rect.left, m_clipRect.top - rect.top};
-    return TruncateToInt(m_clipRect.right - m_clipRect.left) > 0 && TruncateToInt(m_clipRect.bottom - m_clipRect.top) > 0;
+    return TruncateToInt(m_clipRect.right - m_clipRect.left) > 0 &&
+           TruncateToInt(m_clipRect.bottom - m_clipRect.top) > 0;
 }
 
 bool qxNewScrollView::BeginClip()

@@ -42,7 +42,8 @@ void qxNewTable::RemoveRow(int32_t n)
 
 void qxNewTable::RemoveRowByKey(int32_t key)
 {
-    const auto found = std::find_if(m_rows.begin(), m_rows.end(), [key](const qxNewTableRow& r) { return r.key == key; });
+    const auto found =
+        std::find_if(m_rows.begin(), m_rows.end(), [key](const qxNewTableRow& r) { return r.key == key; });
     if (found != m_rows.end())
     {
         const int32_t removed = static_cast<int32_t>(found - m_rows.begin());
@@ -71,7 +72,8 @@ qxNewTableRow* qxNewTable::GetRow(int32_t n)
 
 qxNewTableRow* qxNewTable::FindRowByKey(int32_t key)
 {
-    const auto found = std::find_if(m_rows.begin(), m_rows.end(), [key](const qxNewTableRow& r) { return r.key == key; });
+    const auto found =
+        std::find_if(m_rows.begin(), m_rows.end(), [key](const qxNewTableRow& r) { return r.key == key; });
     return found != m_rows.end() ? &*found : nullptr;
 }
 
@@ -210,7 +212,8 @@ void qxNewTable::Input(qxFocusStack& stack)
     {
         for (int32_t row = 0; row < GetRowCount(); ++row)
         {
-            if (!m_rows[static_cast<size_t>(row)].selectable || !RowRect(static_cast<float>(row) * m_rowHeight, m_rowHeight).Contains(pointer))
+            if (!m_rows[static_cast<size_t>(row)].selectable ||
+                !RowRect(static_cast<float>(row) * m_rowHeight, m_rowHeight).Contains(pointer))
                 continue;
             m_selected = row;
             SendStateChanged(row, 0);

@@ -29,7 +29,7 @@ class qxNewText : public qxNewDrawable
 
     qxString text;
     qxFont* font = nullptr; // null: the engine's default font
-    uint8_t flags = 0; // the batcher's shadow argument
+    uint8_t flags = 0;      // the batcher's shadow argument
     qxPoint offset;
     qxColor current{1.0f, 1.0f, 1.0f, 1.0f};
 };

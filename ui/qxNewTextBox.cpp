@@ -67,7 +67,8 @@ bool qxNewTextBox::FitsLimits(const qxString& text) const
     const float width = Width(text);
     if (width > GetWidth() - kMargin || width > m_maxWidth || text.Length() > m_maxLength)
         return false;
-    return m_backgroundTexture == nullptr || width <= static_cast<float>(m_backgroundTexture->GetImageWidth()) - kMargin;
+    return m_backgroundTexture == nullptr ||
+           width <= static_cast<float>(m_backgroundTexture->GetImageWidth()) - kMargin;
 }
 
 void qxNewTextBox::Input(qxFocusStack& stack)

@@ -181,8 +181,8 @@ void qxSliderWidget::Draw()
     const float filled = GetValue() * BarWidth();
     const float height = static_cast<float>(bar.bottom - bar.top);
     const qxPoint position(static_cast<float>(bar.left), static_cast<float>(bar.top));
-    batch->DrawSprite(texture, {0.0f, 0.0f, filled, height}, position,
-                      {1.0f, 1.0f, 1.0f, IsEnabled() ? 1.0f : 0.5f}, qxSpriteBatch::s_alphaShader);
+    batch->DrawSprite(texture, {0.0f, 0.0f, filled, height}, position, {1.0f, 1.0f, 1.0f, IsEnabled() ? 1.0f : 0.5f},
+                      qxSpriteBatch::s_alphaShader);
     if (m_labelFont == nullptr)
         return;
     const qxColor white(1.0f, 1.0f, 1.0f, 1.0f);

@@ -1,7 +1,6 @@
 // Character filters and removal.
 #include "qxTextFilter.h"
 
-
 namespace
 {
 bool IsDigit(char16_t c)

@@ -114,6 +114,5 @@ void qxTextWidget::Draw()
     const qxIntPoint origin = DrawOrigin();
     DrawString(m_text, m_font, origin, color);
     for (const qxExtraLine& line : m_extraLines)
-        DrawString(line.text, line.font != nullptr ? line.font : m_font, {origin.x + line.x, origin.y + line.y},
-                   color);
+        DrawString(line.text, line.font != nullptr ? line.font : m_font, {origin.x + line.x, origin.y + line.y}, color);
 }

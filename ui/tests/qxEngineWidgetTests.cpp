@@ -54,11 +54,28 @@ TEST_F(qxEngineWidgetTest, KeyCaptureBindsTheFirstInputAndSwitchesTheScreenOff)
     };
     const Case cases[] = {
         {"key", 0, [](qxScriptedInputDevice& in) { in.QueueTap(44); }, 44, 31},
-        {"lowest of two keys", 0, [](qxScriptedInputDevice& in) { in.QueueTap(60); in.QueueTap(45); }, 45, 31},
+        {"lowest of two keys", 0,
+         [](qxScriptedInputDevice& in) {
+             in.QueueTap(60);
+             in.QueueTap(45);
+         },
+         45, 31},
         {"mouse button", 1, [](qxScriptedInputDevice& in) { in.QueueTap(qxMouseButtonFirst + 4); }, 30, 259},
-        {"mouse x -6", 0, [](qxScriptedInputDevice& in) { in.QueueMotion({-6.0f, 0.0f, 0.0f}); }, 263, 31},
-        {"mouse y +6", 0, [](qxScriptedInputDevice& in) { in.QueueMotion({0.0f, 6.0f, 0.0f}); }, 266, 31},
-        {"wheel +6", 1, [](qxScriptedInputDevice& in) { in.QueueMotion({0.0f, 0.0f, 6.0f}); }, 30, 268},
+        {"mouse x -6", 0,
+         [](qxScriptedInputDevice& in) {
+             in.QueueMotion({-6.0f, 0.0f, 0.0f});
+         },
+         263, 31},
+        {"mouse y +6", 0,
+         [](qxScriptedInputDevice& in) {
+             in.QueueMotion({0.0f, 6.0f, 0.0f});
+         },
+         266, 31},
+        {"wheel +6", 1,
+         [](qxScriptedInputDevice& in) {
+             in.QueueMotion({0.0f, 0.0f, 6.0f});
+         },
+         30, 268},
         {"primary again on the secondary", 1, [](qxScriptedInputDevice& in) { in.QueueTap(30); }, 30, -1},
         {"secondary on the primary", 0, [](qxScriptedInputDevice& in) { in.QueueTap(31); }, 31, -1},
     };
@@ -126,16 +143,17 @@ TEST_F(qxEngineWidgetTest, CaptureScansControllerSticksAndSlidersAtNineTenths)
         int32_t expected;
     };
     const Case cases[] = {
-        {1, 1, 0.95f, 269 + 138 + 131}, {0, 0, -0.9f, 269 + 128}, {0, 2, 0.9f, 269 + 133},
-        {1, 3, -0.95f, 269 + 138 + 134}, {0, 4, 1.0f, 269 + 137}, {0, 0, 0.89f, -1},
+        {1, 1, 0.95f, 269 + 138 + 131},  {0, 0, -0.9f, 269 + 128}, {0, 2, 0.9f, 269 + 133},
+        {1, 3, -0.95f, 269 + 138 + 134}, {0, 4, 1.0f, 269 + 137},  {0, 0, 0.89f, -1},
     };
     for (const Case& c : cases)
     {
         pad.axes[0] = pad.axes[1] = {};
         pad.sliders[0][0] = pad.sliders[0][1] = pad.sliders[1][0] = pad.sliders[1][1] = 0.0f;
         if (c.axis < 3)
-            (c.axis == 0 ? pad.axes[c.controller].x : c.axis == 1 ? pad.axes[c.controller].y : pad.axes[c.controller].z) =
-                c.value;
+            (c.axis == 0   ? pad.axes[c.controller].x
+             : c.axis == 1 ? pad.axes[c.controller].y
+                           : pad.axes[c.controller].z) = c.value;
         else
             pad.sliders[c.controller][c.axis - 3] = c.value;
         pad.Update(0.02f);

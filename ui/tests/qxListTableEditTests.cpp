@@ -44,9 +44,8 @@ TEST_F(qxListTest, KeysMoveToTheNextSelectableRowWithWrapAndOneLapAtMost)
         int32_t expected;
     };
     const Case cases[] = {
-        {"SSS", 2, qxKeyDown, 0}, {"SSS", 0, qxKeyUp, 2},  {"SNNS", 0, qxKeyDown, 3},
-        {"SNNS", 0, qxKeyUp, 3},  {"NSN", 1, qxKeyDown, 1}, {"NNN", -1, qxKeyDown, -1},
-        {"NSN", -1, qxKeyDown, 1},
+        {"SSS", 2, qxKeyDown, 0}, {"SSS", 0, qxKeyUp, 2},     {"SNNS", 0, qxKeyDown, 3}, {"SNNS", 0, qxKeyUp, 3},
+        {"NSN", 1, qxKeyDown, 1}, {"NNN", -1, qxKeyDown, -1}, {"NSN", -1, qxKeyDown, 1},
     };
     for (const Case& c : cases)
     {
@@ -66,8 +65,8 @@ TEST_F(qxListTest, KeysMoveToTheNextSelectableRowWithWrapAndOneLapAtMost)
         Frame(300);
         EXPECT_EQ(fresh.GetSelectedIndex(), c.expected);
         const bool moved = c.expected != c.start;
-        EXPECT_EQ(TakeMessages(), moved ? Strings{"state " + Id(fresh) + " " + std::to_string(c.expected) + " 0"}
-                                        : Strings{});
+        EXPECT_EQ(TakeMessages(),
+                  moved ? Strings{"state " + Id(fresh) + " " + std::to_string(c.expected) + " 0"} : Strings{});
         EXPECT_EQ(Sounds(), moved ? Strings{"click.wav"} : Strings{});
         host.stack.PopIf(&fresh);
         root.RemoveChild(&fresh);

@@ -67,9 +67,8 @@ TEST_F(qxMenuScreenTest, UpAndDownSkipWidgetsThatRefuseAndWrap)
         int32_t expected;
     };
     const Case cases[] = {
-        {"EEE", 0, qxKeyUp, 2},   {"EEE", 2, qxKeyDown, 0},   {"EDUE", 0, qxKeyDown, 3},
-        {"EDUE", 3, qxKeyUp, 0},  {"DEED", 1, qxKeyUp, 2},    {"DEED", 2, qxKeyDown, 1},
-        {"E", 0, qxKeyDown, 0},
+        {"EEE", 0, qxKeyUp, 2},  {"EEE", 2, qxKeyDown, 0},  {"EDUE", 0, qxKeyDown, 3}, {"EDUE", 3, qxKeyUp, 0},
+        {"DEED", 1, qxKeyUp, 2}, {"DEED", 2, qxKeyDown, 1}, {"E", 0, qxKeyDown, 0},
     };
     for (const Case& c : cases)
     {
