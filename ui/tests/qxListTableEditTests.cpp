@@ -235,6 +235,23 @@ TEST_F(qxTableTest, HeaderClickSortsSortableColumnsOnly)
     EXPECT_EQ(Keys(), (std::vector<int32_t>{101, 100}));
 }
 
+TEST_F(qxTableTest, TableDrawsHeadersAboveAndCellsByColumnWidth)
+{
+    Fill({u"7", u"8"});
+    table.GetColumn(0)->width = 120.0f;
+    table.SetSelectedRow(1);
+    batch->ClearDraws();
+    Frame();
+    const std::vector<qxRecordedDraw> texts = Draws("DrawTextAligned");
+    ASSERT_EQ(texts.size(), 6u);
+    EXPECT_EQ(texts[0].text, qxString(u"Header 1"));
+    EXPECT_FLOAT_EQ(texts[0].position.y, 80.0f);
+    EXPECT_FLOAT_EQ(texts[1].position.x, 220.0f);
+    EXPECT_EQ(texts[5].text, qxString(u"101"));
+    EXPECT_FLOAT_EQ(texts[5].position.x, 120.0f) << "inside the table's viewport";
+    EXPECT_FLOAT_EQ(texts[5].position.y, 30.0f);
+}
+
 TEST_F(qxTableTest, RemovingRowsKeepsTheSelectionOnARealRow)
 {
     Fill({u"a", u"b", u"c", u"d"});

@@ -368,4 +368,32 @@ TEST_F(qxSectionTest, PanelSlidesWithinItsMaximumAndSetsAllChildren)
     EXPECT_EQ(panel.GetChild(2), nullptr);
 }
 
+TEST_F(qxSectionTest, ButtonLinesAreCentredAndTextsFadeIn)
+{
+    qxNewButton button;
+    Add(button, {100, 100}, {200, 60});
+    button.SetLine(0, u"One");
+    button.SetLine(5, u"Three!"); // past the end: appended
+    button.SetLine(1, u"Two");
+    ASSERT_EQ(button.Lines().size(), 2u);
+    batch->ClearDraws();
+    Frame();
+    const std::vector<qxRecordedDraw> texts = Draws("DrawTextAligned");
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_FLOAT_EQ(texts[0].position.x, 100.0f + (200.0f - 24.0f) / 2.0f);
+    EXPECT_FLOAT_EQ(texts[1].position.x, 100.0f + (200.0f - 24.0f) / 2.0f);
+    EXPECT_FLOAT_EQ(texts[1].position.y - texts[0].position.y, 15.0f) << "trunc(12 x 1.3)";
+
+    qxNewText text(u"Fade");
+    text.current.a = 0.0f;
+    text.PlaceInBox({4.0f, 2.0f}, 30.0f);
+    EXPECT_FLOAT_EQ(text.offset.x, 4.0f);
+    EXPECT_FLOAT_EQ(text.offset.y, 2.0f + 4.0f) << "trunc((30 - 12) x 0.25)";
+    Frame(500);
+    batch->ClearDraws();
+    text.Draw({0.0f, 0.0f});
+    EXPECT_FLOAT_EQ(Draws("DrawTextAligned")[0].color.a, 0.25f) << "half the step of 0.5 s";
+    EXPECT_FLOAT_EQ(Draws("DrawTextAligned")[0].position.y, 6.0f);
+}
+
 } // namespace
