@@ -18,6 +18,8 @@ packages=(
   libsdl2-dev libvorbis-dev libogg-dev
   # physics: the Open Dynamics Engine (double precision, triangle-mesh collider)
   libode-dev
+  # materials: XML material files (Expat), HLSL to GLSL through glslang and SPIRV-Cross
+  libexpat1-dev glslang-tools glslang-dev spirv-cross libspirv-cross-c-shared-dev
 )
 
 missing=()
