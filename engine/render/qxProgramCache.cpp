@@ -2,6 +2,8 @@
 // fragment naming a broken file used to compile it again, which only cost load time and repeated logs.
 #include "qxProgramCache.h"
 
+#include "qxDefaultProgramFactory.h"
+
 #include <algorithm>
 
 namespace
@@ -13,7 +15,8 @@ struct FailedKey
     std::vector<qxShaderDefine> defines;
 };
 
-qxProgramFactory* g_factory = nullptr;
+qxDefaultProgramFactory g_defaultFactory;
+qxProgramFactory* g_factory = &g_defaultFactory;
 std::vector<qxVertexProgram*> g_vertexPrograms;
 std::vector<qxPixelProgram*> g_pixelPrograms;
 std::vector<FailedKey> g_failedVertex;
@@ -64,7 +67,7 @@ template <typename Program> void Release(std::vector<Program*>& cache, Program* 
 
 void SetProgramFactory(qxProgramFactory* factory)
 {
-    g_factory = factory;
+    g_factory = factory != nullptr ? factory : &g_defaultFactory;
 }
 
 qxProgramFactory* GetProgramFactory()
@@ -76,7 +79,7 @@ qxVertexProgram* AcquireVertexProgram(qxVideoDevice* device, const qxString& pat
                                       const std::vector<qxShaderDefine>& defines)
 {
     return Acquire(g_vertexPrograms, g_failedVertex, path, defines, [&]() -> qxVertexProgram* {
-        return g_factory != nullptr ? g_factory->CreateVertexProgram(device, path, defines) : nullptr;
+        return g_factory->CreateVertexProgram(device, path, defines);
     });
 }
 
@@ -84,7 +87,7 @@ qxPixelProgram* AcquirePixelProgram(qxVideoDevice* device, const qxString& path,
                                     const std::vector<qxShaderDefine>& defines)
 {
     return Acquire(g_pixelPrograms, g_failedPixel, path, defines, [&]() -> qxPixelProgram* {
-        return g_factory != nullptr ? g_factory->CreatePixelProgram(device, path, defines) : nullptr;
+        return g_factory->CreatePixelProgram(device, path, defines);
     });
 }
 
