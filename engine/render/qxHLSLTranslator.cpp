@@ -183,7 +183,9 @@ void LayOutConstants(spvc_compiler compiler, const spvc_reflected_resource& bloc
         const int32_t perElement = static_cast<int32_t>((stride + 15) / 16);
         for (unsigned e = 0; e < elements; ++e)
         {
-            const std::string name = e == 0 ? std::string(memberName) : memberName + ("[" + std::to_string(e) + "]");
+            std::string name = memberName;
+            if (e > 0)
+                name.append("[").append(std::to_string(e)).append("]");
             out.constants.push_back({name, first + static_cast<int32_t>(e) * perElement, perElement, 3});
         }
     }
@@ -221,7 +223,7 @@ bool CrossCompile(qxShaderStage stage, const std::vector<uint32_t>& spirv, qxTra
             const unsigned binding = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationBinding);
             out.constants.push_back({list[i].name, static_cast<int32_t>(binding), 1,
                                      SamplerType(compiler, list[i].base_type_id)});
-            spvc_compiler_set_name(compiler, list[i].id, ("s" + std::to_string(binding)).c_str());
+            spvc_compiler_set_name(compiler, list[i].id, (std::string("s").append(std::to_string(binding))).c_str());
             spvc_compiler_unset_decoration(compiler, list[i].id, SpvDecorationBinding);
         }
 
@@ -266,7 +268,7 @@ bool CrossCompile(qxShaderStage stage, const std::vector<uint32_t>& spirv, qxTra
             else
             {
                 const SplitSemantic split = Split(semantic.c_str());
-                spvc_compiler_set_name(compiler, list[i].id, ("qx_Color" + std::to_string(split.index)).c_str());
+                spvc_compiler_set_name(compiler, list[i].id, (std::string("qx_Color").append(std::to_string(split.index))).c_str());
                 spvc_compiler_set_decoration(compiler, list[i].id, SpvDecorationLocation,
                                              static_cast<unsigned>(split.index));
             }
