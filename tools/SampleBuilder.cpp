@@ -41,7 +41,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds();
+    const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds() && WriteSampleShaders();
     if (!ok)
     {
         std::fprintf(stderr, "morvane-sample: writing the game folder in %s failed\n", argv[1]);

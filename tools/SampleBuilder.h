@@ -36,3 +36,8 @@ std::vector<uint8_t> SampleWav(int32_t rate, const std::vector<std::vector<float
 std::vector<uint8_t> SampleOgg(int32_t rate, const std::vector<std::vector<float>>& channels);
 // "Audio\...": the menu, console and pickup sounds as WAV files and the menu music "Intro.OGG".
 bool WriteSampleSounds();
+
+// "Shaders\...": the sprite materials "qxSprite_Solid.QXS", "qxSprite_Alpha.QXS", "qxSprite_Add.QXS", the
+// line material "qxLine.QXS", and the textured, lit mesh materials "qxMesh.QXS" (an HLSL technique over a
+// fixed-function one) and "qxMeshFixed.QXS", with their HLSL programs and .QXLS descriptions.
+bool WriteSampleShaders();
