@@ -125,8 +125,8 @@ qxTranslatedShader GenerateFixedVertexShader(const qxLightingProgram& program, c
     s += "void qx_main()\n{\n";
     s += "    mat4 worldView = " + Matrix(qxFixedView) + " * " + Matrix(qxFixedWorld) + ";\n";
     // Row vectors times D3D matrices, as the HLSL programs compute them.
-    s += "    vec4 viewPosition = vec4(a_POSITION0.xyz, 1.0) * " + Matrix(qxFixedWorld) + " * " +
-         Matrix(qxFixedView) + ";\n";
+    s += "    vec4 viewPosition = vec4(a_POSITION0.xyz, 1.0) * " + Matrix(qxFixedWorld) + " * " + Matrix(qxFixedView) +
+         ";\n";
     s += "    gl_Position = viewPosition * " + Matrix(qxFixedProj) + ";\n";
     s += "    mat3 normalMatrix = mat3(" + Matrix(qxFixedWorld) + " * " + Matrix(qxFixedView) + ");\n";
     s += "    vec3 normal = a_NORMAL0 * normalMatrix;\n";
@@ -206,7 +206,8 @@ qxTranslatedShader GenerateFixedVertexShader(const qxLightingProgram& program, c
     if (program.fog)
     {
         s += "    vec4 fogRange = " + Register(qxFixedFogRange) + ";\n";
-        s += "    v_FOG0 = vec4(clamp((fogRange.y - viewPosition.z) / max(fogRange.y - fogRange.x, 1e-6), 0.0, 1.0));\n";
+        s +=
+            "    v_FOG0 = vec4(clamp((fogRange.y - viewPosition.z) / max(fogRange.y - fogRange.x, 1e-6), 0.0, 1.0));\n";
         s += "    v_FOGCOLOR0 = " + Register(qxFixedFogColor) + ";\n";
     }
     s += "}\n";

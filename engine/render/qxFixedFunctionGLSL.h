@@ -23,8 +23,8 @@ enum : int32_t
     qxFixedMaterialSpecular = 14,
     qxFixedMaterialPower = 15, // x: the specular power
     qxFixedFogColor = 16,
-    qxFixedFogRange = 17, // x start, y end
-    qxFixedLights = 18, // per light: diffuse, specular, ambient, direction of travel (4 registers)
+    qxFixedFogRange = 17,        // x start, y end
+    qxFixedLights = 18,          // per light: diffuse, specular, ambient, direction of travel (4 registers)
     qxFixedTextureMatrices = 50, // per stage, 4 registers
     qxFixedRegisterCount = 82,
 };

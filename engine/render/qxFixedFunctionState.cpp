@@ -43,7 +43,8 @@ bool qxFixedFunctionState::Store(int32_t firstRegister, const float* values, int
 
 bool qxFixedFunctionState::Fetch(Source& source, const qxParamSnapshot& param, float (&out)[4])
 {
-    if (source.known && param.record == source.record && (param.record == nullptr || param.changeCount == source.changeCount))
+    if (source.known && param.record == source.record &&
+        (param.record == nullptr || param.changeCount == source.changeCount))
         return false;
     source.known = true;
     source.record = param.record;

@@ -13,15 +13,14 @@ class qxHLSLPixelProgram : public qxPixelProgram
   public:
     // Null when the file cannot be read or does not compile (logged).
     static qxHLSLPixelProgram* Create(qxVideoDevice* device, const qxString& path,
-                                       const std::vector<qxShaderDefine>& defines);
+                                      const std::vector<qxShaderDefine>& defines);
 
     qxVideoDevice* GetDevice() const { return m_device; }
     const qxString& GetTarget() const { return m_target; }
     const qxTranslatedShader& GetShader() const { return *m_shader; }
 
   private:
-    qxHLSLPixelProgram(qxVideoDevice* device, const qxString& target,
-                        std::shared_ptr<const qxTranslatedShader> shader);
+    qxHLSLPixelProgram(qxVideoDevice* device, const qxString& target, std::shared_ptr<const qxTranslatedShader> shader);
 
     qxVideoDevice* m_device;
     qxString m_target;

@@ -101,8 +101,8 @@ bool CompileToSpirv(qxShaderStage stage, const std::string& source, const qxHLSL
     shader.setAutoMapBindings(true);
     shader.setAutoMapLocations(true);
     shader.setEnvTargetHlslFunctionality1();
-    const auto messages = static_cast<EShMessages>(EShMsgSpvRules | EShMsgReadHlsl | EShMsgHlslDX9Compatible |
-                                                   EShMsgHlslLegalization);
+    const auto messages =
+        static_cast<EShMessages>(EShMsgSpvRules | EShMsgReadHlsl | EShMsgHlslDX9Compatible | EShMsgHlslLegalization);
     Includer includer(read);
     if (!shader.parse(GetDefaultResources(), 100, false, messages, includer))
     {
@@ -172,7 +172,8 @@ void LayOutConstants(spvc_compiler compiler, const spvc_reflected_resource& bloc
             continue;
         }
         const unsigned dimensions = spvc_type_get_num_array_dimensions(memberType);
-        const unsigned elements = dimensions > 0 ? static_cast<unsigned>(spvc_type_get_array_dimension(memberType, 0)) : 1;
+        const unsigned elements =
+            dimensions > 0 ? static_cast<unsigned>(spvc_type_get_array_dimension(memberType, 0)) : 1;
         if (dimensions == 0 || elements <= 1 || base == SPVC_BASETYPE_STRUCT)
         {
             out.constants.push_back({memberName, first, registers, 3});
@@ -194,8 +195,7 @@ void LayOutConstants(spvc_compiler compiler, const spvc_reflected_resource& bloc
     spvc_compiler_flatten_buffer_block(compiler, block.id);
 }
 
-bool CrossCompile(qxShaderStage stage, const std::vector<uint32_t>& spirv, qxTranslatedShader& out,
-                  std::string& error)
+bool CrossCompile(qxShaderStage stage, const std::vector<uint32_t>& spirv, qxTranslatedShader& out, std::string& error)
 {
     spvc_context context = nullptr;
     if (spvc_context_create(&context) != SPVC_SUCCESS)
@@ -221,8 +221,8 @@ bool CrossCompile(qxShaderStage stage, const std::vector<uint32_t>& spirv, qxTra
         for (size_t i = 0; i < count; ++i)
         {
             const unsigned binding = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationBinding);
-            out.constants.push_back({list[i].name, static_cast<int32_t>(binding), 1,
-                                     SamplerType(compiler, list[i].base_type_id)});
+            out.constants.push_back(
+                {list[i].name, static_cast<int32_t>(binding), 1, SamplerType(compiler, list[i].base_type_id)});
             spvc_compiler_set_name(compiler, list[i].id, (std::string("s").append(std::to_string(binding))).c_str());
             spvc_compiler_unset_decoration(compiler, list[i].id, SpvDecorationBinding);
         }
@@ -268,7 +268,8 @@ bool CrossCompile(qxShaderStage stage, const std::vector<uint32_t>& spirv, qxTra
             else
             {
                 const SplitSemantic split = Split(semantic.c_str());
-                spvc_compiler_set_name(compiler, list[i].id, (std::string("qx_Color").append(std::to_string(split.index))).c_str());
+                spvc_compiler_set_name(compiler, list[i].id,
+                                       (std::string("qx_Color").append(std::to_string(split.index))).c_str());
                 spvc_compiler_set_decoration(compiler, list[i].id, SpvDecorationLocation,
                                              static_cast<unsigned>(split.index));
             }
@@ -320,8 +321,8 @@ void Reshape(qxShaderStage stage, qxTranslatedShader& out)
         // "[qualifiers ]out vec2 v_TEXCOORD0;" becomes "vec2 v_TEXCOORD0;"
         const size_t name = line.find(" v_");
         const size_t at = line.find(storage);
-        if (line.find('(') == std::string::npos && name != std::string::npos && at != std::string::npos &&
-            at < name && (at == 0 || line[at - 1] == ' '))
+        if (line.find('(') == std::string::npos && name != std::string::npos && at != std::string::npos && at < name &&
+            (at == 0 || line[at - 1] == ' '))
         {
             const size_t typeStart = at + storage.size();
             const std::string type = line.substr(typeStart, name - typeStart);
@@ -399,8 +400,8 @@ std::shared_ptr<const qxTranslatedShader> qxHLSLTranslator::TranslateUncached(qx
 }
 
 std::shared_ptr<const qxTranslatedShader> qxHLSLTranslator::Translate(qxShaderStage stage, const std::string& source,
-                                                                      const Defines& defines,
-                                                                      const Includer& includer, std::string& error)
+                                                                      const Defines& defines, const Includer& includer,
+                                                                      std::string& error)
 {
     CacheKey key{stage, source, defines};
     const auto found = Cache().find(key);

@@ -63,8 +63,8 @@ class qxHLSLTranslator
                                                                std::string& error);
     // The translation itself, without the cache.
     static std::shared_ptr<const qxTranslatedShader> TranslateUncached(qxShaderStage stage, const std::string& source,
-                                                                       const Defines& defines,
-                                                                       const Includer& includer, std::string& error);
+                                                                       const Defines& defines, const Includer& includer,
+                                                                       std::string& error);
     static int32_t GetCacheSize();
     static void ClearCache();
 };

@@ -21,7 +21,7 @@ struct qxFixedLight
 
 struct qxFixedCoordStage
 {
-    qxString transform; // a matrix parameter, empty for none
+    qxString transform;         // a matrix parameter, empty for none
     int32_t texCoordSource = 0; // the coordinate index with a D3DTSS_TCI_ generation flag
 };
 

@@ -78,17 +78,15 @@ qxProgramFactory* GetProgramFactory()
 qxVertexProgram* AcquireVertexProgram(qxVideoDevice* device, const qxString& path,
                                       const std::vector<qxShaderDefine>& defines)
 {
-    return Acquire(g_vertexPrograms, g_failedVertex, path, defines, [&]() -> qxVertexProgram* {
-        return g_factory->CreateVertexProgram(device, path, defines);
-    });
+    return Acquire(g_vertexPrograms, g_failedVertex, path, defines,
+                   [&]() -> qxVertexProgram* { return g_factory->CreateVertexProgram(device, path, defines); });
 }
 
 qxPixelProgram* AcquirePixelProgram(qxVideoDevice* device, const qxString& path,
                                     const std::vector<qxShaderDefine>& defines)
 {
-    return Acquire(g_pixelPrograms, g_failedPixel, path, defines, [&]() -> qxPixelProgram* {
-        return g_factory->CreatePixelProgram(device, path, defines);
-    });
+    return Acquire(g_pixelPrograms, g_failedPixel, path, defines,
+                   [&]() -> qxPixelProgram* { return g_factory->CreatePixelProgram(device, path, defines); });
 }
 
 void ReleaseVertexProgram(qxVertexProgram* program)

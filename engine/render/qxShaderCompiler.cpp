@@ -85,8 +85,8 @@ std::shared_ptr<const qxTranslatedShader> qxShaderCompiler::Compile(qxShaderStag
         macros.emplace_back(NarrowString(define.name), NarrowString(define.value));
     std::string error;
     auto shader = qxHLSLTranslator::Translate(
-        stage, m_source, macros, [this](const std::string& name, std::string& content) { return ReadInclude(name, content); },
-        error);
+        stage, m_source, macros,
+        [this](const std::string& name, std::string& content) { return ReadInclude(name, content); }, error);
     // A log line longer than the formatting buffer would print nothing at all.
     if (error.size() > 800)
         error = error.substr(0, 800) + "...";

@@ -134,9 +134,8 @@ std::unique_ptr<qxShaderDefinition> qxShaderDefinition::Load(qxVideoDevice* devi
 
 void qxShaderDefinition::Parse(const uint8_t* bytes, int32_t length)
 {
-    const bool ok = qxXmlReader::Parse(bytes, length, [this](const qxString& element, const qxXmlAttributes& list) {
-        OnElement(element, list);
-    });
+    const bool ok = qxXmlReader::Parse(
+        bytes, length, [this](const qxString& element, const qxXmlAttributes& list) { OnElement(element, list); });
     if (!ok)
         LogWarning("D3D9Video: %s contains errors", m_name);
 }

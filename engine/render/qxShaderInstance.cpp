@@ -262,8 +262,9 @@ const qxFragmentBindings* qxShaderInstance::GetBindings(int32_t style, int32_t t
     if (pass < 0 || pass >= static_cast<int32_t>(passes.size()))
         return nullptr;
     const auto& fragments = passes[static_cast<size_t>(pass)].fragments;
-    return fragment >= 0 && fragment < static_cast<int32_t>(fragments.size()) ? &fragments[static_cast<size_t>(fragment)]
-                                                                               : nullptr;
+    return fragment >= 0 && fragment < static_cast<int32_t>(fragments.size())
+               ? &fragments[static_cast<size_t>(fragment)]
+               : nullptr;
 }
 
 void qxShaderInstance::SetDetailLevelAll(int32_t level)
@@ -346,8 +347,8 @@ bool qxShaderInstance::Validate(qxShaderTechnique& technique, int32_t pass)
     for (const qxShaderFragment& fragment : found->fragments)
     {
         qxFragmentBindings scratch;
-        if (!Apply(fragment, scratch) || (m_applier != nullptr ? !m_applier->ValidateDevice(fragment)
-                                                               : !fragment.HasMappableStates()))
+        if (!Apply(fragment, scratch) ||
+            (m_applier != nullptr ? !m_applier->ValidateDevice(fragment) : !fragment.HasMappableStates()))
         {
             technique.validated = false;
             return false;

@@ -13,19 +13,19 @@ struct Keyword
     int32_t value;
 };
 
-constexpr Keyword kBlend[] = {{"Zero", 1},          {"One", 2},           {"SrcColor", 3},     {"InvSrcColor", 4},
-                              {"SrcAlpha", 5},      {"InvSrcAlpha", 6},   {"DestAlpha", 7},    {"InvDestAlpha", 8},
-                              {"DestColor", 9},     {"InvDestColor", 10}, {"SrcAlphaSat", 11}, {"BothSrcAlpha", 12},
-                              {"BothInvSrcAlpha", 13}, {"BlendFactor", 14}, {"InvBlendFactor", 15}};
+constexpr Keyword kBlend[] = {
+    {"Zero", 1},         {"One", 2},           {"SrcColor", 3},         {"InvSrcColor", 4},  {"SrcAlpha", 5},
+    {"InvSrcAlpha", 6},  {"DestAlpha", 7},     {"InvDestAlpha", 8},     {"DestColor", 9},    {"InvDestColor", 10},
+    {"SrcAlphaSat", 11}, {"BothSrcAlpha", 12}, {"BothInvSrcAlpha", 13}, {"BlendFactor", 14}, {"InvBlendFactor", 15}};
 constexpr Keyword kCompare[] = {{"Never", 1},   {"Less", 2},     {"Equal", 3},        {"LessEqual", 4},
                                 {"Greater", 5}, {"NotEqual", 6}, {"GreaterEqual", 7}, {"Always", 8}};
 constexpr Keyword kStencil[] = {{"Keep", 1},    {"Zero", 2},   {"Set", 3},  {"IncrSat", 4},
                                 {"DecrSat", 5}, {"Invert", 6}, {"Incr", 7}, {"Decr", 8}};
-constexpr Keyword kTextureOp[] = {{"Disable", 1},      {"SelectArg1", 2}, {"SelectArg2", 3}, {"Modulate2x", 5},
-                                  {"Modulate4x", 6},   {"Modulate", 4},   {"AddSigned2x", 9}, {"AddSigned", 8},
-                                  {"AddSmooth", 11},   {"Add", 7},        {"Subtract", 10},  {"DotProduct3", 24},
-                                  {"Mad", 25},         {"Lerp", 26}};
-constexpr Keyword kTextureArg[] = {{"Current", 1}, {"Diffuse", 0}, {"Texture", 2},
+constexpr Keyword kTextureOp[] = {{"Disable", 1},    {"SelectArg1", 2}, {"SelectArg2", 3},  {"Modulate2x", 5},
+                                  {"Modulate4x", 6}, {"Modulate", 4},   {"AddSigned2x", 9}, {"AddSigned", 8},
+                                  {"AddSmooth", 11}, {"Add", 7},        {"Subtract", 10},   {"DotProduct3", 24},
+                                  {"Mad", 25},       {"Lerp", 26}};
+constexpr Keyword kTextureArg[] = {{"Current", 1},  {"Diffuse", 0}, {"Texture", 2},
                                    {"Specular", 4}, {"TFactor", 3}, {"Temp", 5}};
 constexpr Keyword kLightType[] = {{"Directiona", 3}, {"Positional", 1}, {"Spot", 2}};
 

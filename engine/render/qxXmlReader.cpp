@@ -55,8 +55,8 @@ bool qxXmlReader::Parse(const uint8_t* bytes, int32_t length, const StartElement
     XML_SetUserData(parser, &state);
     XML_SetElementHandler(parser, OnStartElement, OnEndElement);
     XML_SetUnknownEncodingHandler(parser, OnUnknownEncoding, nullptr);
-    const bool ok = XML_Parse(parser, reinterpret_cast<const char*>(bytes), length < 0 ? 0 : length, 1) ==
-                    XML_STATUS_OK;
+    const bool ok =
+        XML_Parse(parser, reinterpret_cast<const char*>(bytes), length < 0 ? 0 : length, 1) == XML_STATUS_OK;
     XML_ParserFree(parser);
     return ok;
 }

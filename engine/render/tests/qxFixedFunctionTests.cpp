@@ -62,14 +62,22 @@ TEST(qxFixedFunction, TextureStageKeywords)
         int32_t expected;
     };
     const Case cases[] = {
-        {"Modulate2xFoo", ParseTextureOpKeyword, 5},  {"Mod", ParseTextureOpKeyword, qxNoKeyword},
-        {"modulate", ParseTextureOpKeyword, 4},       {"AddSigned2x", ParseTextureOpKeyword, 9},
-        {"AddSmooth", ParseTextureOpKeyword, 11},     {"Add", ParseTextureOpKeyword, 7},
-        {"DotProduct3", ParseTextureOpKeyword, 24},   {"Lerp", ParseTextureOpKeyword, 26},
-        {"Texture.Alpha", ParseTextureArgKeyword, 0x22}, {"diffuse.complement", ParseTextureArgKeyword, 0x10},
-        {"TFactor.Alpha.Complement", ParseTextureArgKeyword, 0x33}, {"Tex", ParseTextureArgKeyword, qxNoKeyword},
-        {"Positional", ParseLightTypeKeyword, 1},     {"3.SphereMap", ParseTexCoordSource, 0x40003},
-        {"0.camspacenormal", ParseTexCoordSource, 0x10000}, {"1.CamSpacePosition", ParseTexCoordSource, 0x20001},
+        {"Modulate2xFoo", ParseTextureOpKeyword, 5},
+        {"Mod", ParseTextureOpKeyword, qxNoKeyword},
+        {"modulate", ParseTextureOpKeyword, 4},
+        {"AddSigned2x", ParseTextureOpKeyword, 9},
+        {"AddSmooth", ParseTextureOpKeyword, 11},
+        {"Add", ParseTextureOpKeyword, 7},
+        {"DotProduct3", ParseTextureOpKeyword, 24},
+        {"Lerp", ParseTextureOpKeyword, 26},
+        {"Texture.Alpha", ParseTextureArgKeyword, 0x22},
+        {"diffuse.complement", ParseTextureArgKeyword, 0x10},
+        {"TFactor.Alpha.Complement", ParseTextureArgKeyword, 0x33},
+        {"Tex", ParseTextureArgKeyword, qxNoKeyword},
+        {"Positional", ParseLightTypeKeyword, 1},
+        {"3.SphereMap", ParseTexCoordSource, 0x40003},
+        {"0.camspacenormal", ParseTexCoordSource, 0x10000},
+        {"1.CamSpacePosition", ParseTexCoordSource, 0x20001},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.parse(qxString(c.value)), c.expected) << c.value;

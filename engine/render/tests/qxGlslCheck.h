@@ -14,10 +14,9 @@ inline bool CheckGlslPair(const std::string& vertex, const std::string& fragment
     std::call_once(once, [] { glslang::InitializeProcess(); });
     const std::string vertexText =
         "#version 330 core\nuniform vec4 qx_ClipFix;\nvec4 qx_FixClip(vec4 p) { return p + qx_ClipFix; }\n" + vertex;
-    const std::string fragmentText =
-        "#version 330 core\nuniform vec2 qx_AlphaTestState;\n"
-        "void qx_AlphaTest(float a) { if (a < qx_AlphaTestState.y) discard; }\n" +
-        fragment;
+    const std::string fragmentText = "#version 330 core\nuniform vec2 qx_AlphaTestState;\n"
+                                     "void qx_AlphaTest(float a) { if (a < qx_AlphaTestState.y) discard; }\n" +
+                                     fragment;
     glslang::TShader vs(EShLangVertex);
     glslang::TShader fs(EShLangFragment);
     const char* const vsText = vertexText.c_str();

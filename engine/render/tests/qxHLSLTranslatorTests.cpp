@@ -74,9 +74,9 @@ TEST(qxHLSLTranslator, VertexConstantsGetRegistersOfTheirOwn)
     };
     // Declaration order: World 0-3, View 4-7, Proj 8-11, Fader 12, Timer 13, LightDir 14-16, Unused 17,
     // WorldArray 18-29, Lamp 30-31.
-    const Expected expected[] = {{"World", 0, 4},        {"View", 4, 4},          {"Proj", 8, 4},
-                                 {"Fader", 12, 1},       {"Timer", 13, 1},        {"LightDir", 14, 1},
-                                 {"LightDir[1]", 15, 1}, {"LightDir[2]", 16, 1},  {"WorldArray", 18, 4},
+    const Expected expected[] = {{"World", 0, 4},          {"View", 4, 4},           {"Proj", 8, 4},
+                                 {"Fader", 12, 1},         {"Timer", 13, 1},         {"LightDir", 14, 1},
+                                 {"LightDir[1]", 15, 1},   {"LightDir[2]", 16, 1},   {"WorldArray", 18, 4},
                                  {"WorldArray[1]", 22, 4}, {"WorldArray[2]", 26, 4}, {"Lamp", 30, 2}};
     for (const Expected& e : expected)
     {
@@ -151,9 +151,12 @@ TEST(qxHLSLTranslator, CacheKeysOnSourceAndOrderedDefines)
     qxHLSLTranslator::ClearCache();
     std::string error;
     const char* const source = "float4 Tint; float4 main() : COLOR { return Tint * A * B; }";
-    const auto first = qxHLSLTranslator::Translate(qxShaderStage::Pixel, source, {{"A", "1"}, {"B", "2"}}, nullptr, error);
-    const auto again = qxHLSLTranslator::Translate(qxShaderStage::Pixel, source, {{"A", "1"}, {"B", "2"}}, nullptr, error);
-    const auto swapped = qxHLSLTranslator::Translate(qxShaderStage::Pixel, source, {{"B", "2"}, {"A", "1"}}, nullptr, error);
+    const auto first =
+        qxHLSLTranslator::Translate(qxShaderStage::Pixel, source, {{"A", "1"}, {"B", "2"}}, nullptr, error);
+    const auto again =
+        qxHLSLTranslator::Translate(qxShaderStage::Pixel, source, {{"A", "1"}, {"B", "2"}}, nullptr, error);
+    const auto swapped =
+        qxHLSLTranslator::Translate(qxShaderStage::Pixel, source, {{"B", "2"}, {"A", "1"}}, nullptr, error);
     ASSERT_NE(first, nullptr) << error;
     EXPECT_EQ(first, again);
     EXPECT_NE(first, swapped);

@@ -53,11 +53,12 @@ template <typename Program> void ParseInto(Program& program, const std::string& 
 qxTranslatedShader FixedVertex(bool fog)
 {
     qxLightingProgram lighting;
-    ParseInto(lighting, std::string("<Root Lighting='1'><Stage TexCoordSource='0'/><Stage TexCoordSource='1.CamSpaceReflection'"
-                                    " TexTransform='DirtMapMatrix'/><Specular/>") +
-                            (fog ? "<Fogging/>" : "") +
-                            "<Light Type='Directional' Ambient='LightAmbient' Diffuse='LightDiffuse' Direction='LightDir'/>"
-                            "<Light Type='Positional'/></Root>");
+    ParseInto(lighting,
+              std::string("<Root Lighting='1'><Stage TexCoordSource='0'/><Stage TexCoordSource='1.CamSpaceReflection'"
+                          " TexTransform='DirtMapMatrix'/><Specular/>") +
+                  (fog ? "<Fogging/>" : "") +
+                  "<Light Type='Directional' Ambient='LightAmbient' Diffuse='LightDiffuse' Direction='LightDir'/>"
+                  "<Light Type='Positional'/></Root>");
     const int32_t transforms[4] = {0, 0x103, 0, 0};
     return GenerateFixedVertexShader(lighting, transforms);
 }

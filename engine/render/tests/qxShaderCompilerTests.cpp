@@ -45,8 +45,9 @@ class qxProgramFiles : public ::testing::Test
   protected:
     void SetUp() override
     {
-        m_folder.Write("Shaders/Lit.vsh", std::string("#define COMPILE_TARGET vs_2_0\nfloat4x4 World;\n"
-                                                      "float4 main(float4 p : POSITION) : POSITION { return mul(p, World); }"));
+        m_folder.Write("Shaders/Lit.vsh",
+                       std::string("#define COMPILE_TARGET vs_2_0\nfloat4x4 World;\n"
+                                   "float4 main(float4 p : POSITION) : POSITION { return mul(p, World); }"));
         m_folder.Write("Shaders/Lit.psh", std::string("#include \"Colour.inc\"\n#include \"Gone.inc\"\n"
                                                       "float4 main() : COLOR { return Colour * SCALE; }"));
         m_folder.Write("Shaders/Colour.inc", std::string("float4 Colour;\n"));

@@ -45,7 +45,8 @@ std::string Material(const std::vector<int32_t>& detailIds)
         text += "<Technique";
         if (detailIds[i] != -1)
             text += " DetailID='" + std::to_string(detailIds[i]) + "'";
-        text += "><Pass><Fragment VShader='A.vsh' PShader='A.psh' RefAlpha='" + std::to_string(i) + "'/></Pass></Technique>";
+        text += "><Pass><Fragment VShader='A.vsh' PShader='A.psh' RefAlpha='" + std::to_string(i) +
+                "'/></Pass></Technique>";
     }
     return text + "</Style></Shader>";
 }
