@@ -41,7 +41,7 @@ bool qxFixedFunctionState::Store(int32_t firstRegister, const float* values, int
     return true;
 }
 
-bool qxFixedFunctionState::Fetch(Source& source, const qxParamSnapshot& param, float (&out)[4])
+bool qxFixedFunctionState::Track(Source& source, const qxParamSnapshot& param)
 {
     if (source.known && param.record == source.record &&
         (param.record == nullptr || param.changeCount == source.changeCount))
@@ -49,6 +49,13 @@ bool qxFixedFunctionState::Fetch(Source& source, const qxParamSnapshot& param, f
     source.known = true;
     source.record = param.record;
     source.changeCount = param.changeCount;
+    return true;
+}
+
+bool qxFixedFunctionState::Fetch(Source& source, const qxParamSnapshot& param, float (&out)[4])
+{
+    if (!Track(source, param))
+        return false;
     if (param.record == nullptr)
     {
         if (!source.found)
@@ -71,12 +78,8 @@ bool qxFixedFunctionState::SetMatrix(int32_t firstRegister, const qxParamSnapsho
         return false;
     Source& source = firstRegister < qxFixedTextureMatrices ? m_matrixSources[static_cast<size_t>(slot)]
                                                             : m_textureSources[static_cast<size_t>(slot)];
-    if (source.known && matrix.record == source.record &&
-        (matrix.record == nullptr || matrix.changeCount == source.changeCount))
+    if (!Track(source, matrix))
         return false;
-    source.known = true;
-    source.record = matrix.record;
-    source.changeCount = matrix.changeCount;
     if (matrix.record == nullptr || matrix.floats == nullptr || matrix.count < 16)
         return Store(firstRegister, kIdentity, 16);
     return Store(firstRegister, matrix.floats, 16);

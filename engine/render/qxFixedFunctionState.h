@@ -58,6 +58,8 @@ class qxFixedFunctionState
         bool known = false; // copied at least once, for matrices: the identity counts
     };
 
+    // Whether the parameter or its change count differs from the one the value came from (noting the new one).
+    static bool Track(Source& source, const qxParamSnapshot& param);
     // The parameter's four floats when it is new or changed; false when nothing is to be copied.
     static bool Fetch(Source& source, const qxParamSnapshot& param, float (&out)[4]);
     bool Store(int32_t firstRegister, const float* values, int32_t count);

@@ -6,6 +6,7 @@
 #include "qxLog.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -67,17 +68,7 @@ int32_t qxShaderInstance::GetTechnique(int32_t style) const
 
 bool qxShaderInstance::SelectStyle(const qxString& name)
 {
-    if (m_definition == nullptr)
-        return false;
-    for (size_t i = 0; i < m_definition->styles.size(); ++i)
-    {
-        if (m_definition->styles[i].name == name)
-        {
-            m_currentStyle = static_cast<int32_t>(i);
-            return true;
-        }
-    }
-    return false;
+    return SelectFirstStyle([&](const qxShaderStyle& style) { return style.name == name; });
 }
 
 bool qxShaderInstance::SetStyleIndex(int32_t index)
@@ -90,11 +81,16 @@ bool qxShaderInstance::SetStyleIndex(int32_t index)
 
 bool qxShaderInstance::SelectStyleById(uint32_t id)
 {
+    return SelectFirstStyle([&](const qxShaderStyle& style) { return style.id == id; });
+}
+
+bool qxShaderInstance::SelectFirstStyle(const std::function<bool(const qxShaderStyle&)>& matches)
+{
     if (m_definition == nullptr)
         return false;
     for (size_t i = 0; i < m_definition->styles.size(); ++i)
     {
-        if (m_definition->styles[i].id == id)
+        if (matches(m_definition->styles[i]))
         {
             m_currentStyle = static_cast<int32_t>(i);
             return true;

@@ -8,6 +8,7 @@
 #include "qxShaderDefinition.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -94,6 +95,7 @@ class qxShaderInstance
     };
 
     int32_t ResolveStyle(int32_t styleIndex) const;
+    bool SelectFirstStyle(const std::function<bool(const qxShaderStyle&)>& matches);
     bool SelectAndValidate(int32_t style, int32_t pass);
     bool Validate(qxShaderTechnique& technique, int32_t pass);
     bool Apply(const qxShaderFragment& fragment, qxFragmentBindings& bindings);
