@@ -1,4 +1,5 @@
-// morvane-sample OUT_DIR: writes a sample game folder (language texts, sounds and the Data.QXP pack for now).
+// morvane-sample OUT_DIR: writes a sample game folder (language texts, sounds, force-feedback effects and the
+// Data.QXP pack for now).
 #include "SampleBuilder.h"
 
 #include "qxLog.h"
@@ -41,7 +42,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds() && WriteSampleShaders();
+    const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds() && WriteSampleEffects() &&
+                    WriteSampleShaders();
     if (!ok)
     {
         std::fprintf(stderr, "morvane-sample: writing the game folder in %s failed\n", argv[1]);

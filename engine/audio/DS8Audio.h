@@ -55,6 +55,11 @@ class DS8Audio final : public qxAudioDevice
     void SetListenerPosition(const qxVector3& position) override;
     void SetListenerOrientation(const qxQuaternion& orientation) override;
     void SetListenerVelocity(const qxVector3& velocity) override;
+    bool ResolveSound(const qxString& name, qxSoundRequest& request) override;
+    qxSoundInstance* CreateSound(const qxString& name, bool is3D, bool streamed, bool flag) override;
+    void PlaySound(const qxString& name, float volume, qxSoundHandle* handle) override;
+    void PlaySound3D(const qxString& name, const qxVector3& position, float minDistance, float maxDistance,
+                     float volume, qxSoundHandle* handle) override;
 
     // New sound data from a decoder. A streamed sound gets a second of silence for its ring (at most that of
     // 192 kHz stereo, whatever rate the file claims); any other is decoded whole, up to its data length.

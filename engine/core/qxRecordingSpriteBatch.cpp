@@ -6,6 +6,12 @@ qxSpriteBatch* qxRecordingSpriteBatch::Create(qxVideoDevice*)
     return new qxRecordingSpriteBatch();
 }
 
+qxRecordingSpriteBatch::~qxRecordingSpriteBatch()
+{
+    if (m_journal != nullptr)
+        m_journal->push_back("sprite deleted");
+}
+
 void qxRecordingSpriteBatch::Record(qxRecordedDraw draw)
 {
     if (m_journal != nullptr)

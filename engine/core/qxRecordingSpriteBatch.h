@@ -27,6 +27,8 @@ class qxRecordingSpriteBatch : public qxSpriteBatch
 {
   public:
     qxRecordingSpriteBatch() = default;
+    // Notes "sprite deleted" in the journal, so a test sees when the owner let go of the drawer.
+    ~qxRecordingSpriteBatch() override;
     // The factory the engine uses when no renderer installed one.
     static qxSpriteBatch* Create(qxVideoDevice* device);
 

@@ -1,8 +1,10 @@
 // qxVideoDevice: the helpers every video device shares: target stacks, dynamic buffers, the texture cache.
 #include "qxVideoDevice.h"
 
+#include "ResourceFactory.h"
 #include "qxIndexBuffer.h"
 #include "qxTexture.h"
+#include "qxTextureLoader.h"
 #include "qxVertexBuffer.h"
 
 #include <algorithm>
@@ -32,6 +34,37 @@ int32_t PrimitiveCount(int32_t type, int32_t elements)
     default:
         return 0;
     }
+}
+
+uint32_t PackColor(const qxColor& color)
+{
+    // Clamped first: an over-bright channel would otherwise wrap to dark, or spill into its neighbour.
+    const auto channel = [](float value) {
+        const float clamped = value > 1.0f ? 1.0f : (value > 0.0f ? value : 0.0f);
+        return static_cast<uint32_t>(TruncateToInt(clamped * 255.0f));
+    };
+    return channel(color.a) << 24 | channel(color.r) << 16 | channel(color.g) << 8 | channel(color.b);
+}
+
+int32_t qxDynamicBuffer::GetCapacity() const
+{
+    if (vertices != nullptr)
+        return vertices->GetCount();
+    return indices != nullptr ? indices->GetCount() : 0;
+}
+
+void* qxDynamicBuffer::Lock(int32_t count)
+{
+    uint32_t flags = qxLockNoOverwrite;
+    if (writePosition + count >= GetCapacity())
+    {
+        writePosition = 0;
+        flags = qxLockDiscard;
+    }
+    const qxRange range{writePosition, count};
+    if (vertices != nullptr)
+        return vertices->Lock(range, flags);
+    return indices != nullptr ? indices->Lock(range, flags) : nullptr;
 }
 
 qxVideoDevice::qxVideoDevice() = default;
@@ -89,9 +122,12 @@ qxDynamicBuffer* qxVideoDevice::NewDynamicIndexBuffer(int32_t indexCount, int32_
 
 qxTexture* qxVideoDevice::GetTexture(const qxString& name)
 {
+    const qxString path = TextureFactory.Resolve(name, true);
+    // A name no folder holds is cached under the name itself, so its requests share one checkerboard.
+    const qxString& key = path.IsEmpty() ? name : path;
     for (qxTextureCacheEntry& entry : m_textureCache)
     {
-        if (entry.key == name && !entry.handles.empty())
+        if (entry.key == key && !entry.handles.empty())
         {
             qxTexture* const clone = entry.handles.front()->Clone();
             if (clone != entry.handles.front())
@@ -99,13 +135,20 @@ qxTexture* qxVideoDevice::GetTexture(const qxString& name)
             return clone;
         }
     }
-    // Resolving the name through the texture factory and its decoders belongs to the texture manager; a
-    // device without one answers every name with the checkerboard, as for a missing file.
-    qxTexture* const texture = CreateCheckerTexture();
+    qxTexture* texture = nullptr;
+    if (!path.IsEmpty())
+    {
+        // Only texture loaders are registered with the texture factory.
+        auto* const loader = static_cast<qxTextureLoader*>(TextureFactory.FindByExtension(name));
+        if (loader != nullptr)
+            texture = loader->Load(path, *this);
+    }
+    if (texture == nullptr)
+        texture = CreateCheckerTexture();
     if (texture == nullptr)
         return nullptr;
-    texture->SetName(name);
-    m_textureCache.push_back({name, {texture}});
+    texture->SetName(key);
+    m_textureCache.push_back({key, {texture}});
     return texture;
 }
 

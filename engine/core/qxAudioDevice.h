@@ -48,13 +48,17 @@ class qxAudioDevice
     virtual void SetListenerOrientation(const qxQuaternion& orientation) = 0;
     virtual void SetListenerVelocity(const qxVector3& velocity) = 0;
 
+    // The engine frame's hooks around rendering; a device with nothing to do there leaves them empty.
+    virtual void BeforeRender() {}
+    virtual void AfterPresent() {}
+
     // The request's name becomes the sound factory's resolution of the name and its decoder the one the
     // extension picks. True when a loader was found (even if its decoder then fails on the file).
-    bool ResolveSound(const qxString& name, qxSoundRequest& request);
+    virtual bool ResolveSound(const qxString& name, qxSoundRequest& request) = 0;
     // Never null: a sound that cannot be resolved becomes one second of silence ("Default").
-    qxSoundInstance* CreateSound(const qxString& name, bool is3D, bool streamed, bool flag);
+    virtual qxSoundInstance* CreateSound(const qxString& name, bool is3D, bool streamed, bool flag) = 0;
     // Nothing at all when volume <= 0, and nothing when the name does not resolve.
-    void PlaySound(const qxString& name, float volume, qxSoundHandle* handle);
-    void PlaySound3D(const qxString& name, const qxVector3& position, float minDistance, float maxDistance,
-                     float volume, qxSoundHandle* handle);
+    virtual void PlaySound(const qxString& name, float volume, qxSoundHandle* handle) = 0;
+    virtual void PlaySound3D(const qxString& name, const qxVector3& position, float minDistance, float maxDistance,
+                             float volume, qxSoundHandle* handle) = 0;
 };

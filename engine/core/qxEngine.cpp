@@ -1,0 +1,528 @@
+// qxEngine: start-up, the frame, the input step, screenshots, the layer stack and shutdown.
+#include "qxEngine.h"
+
+#include "ResourceFactory.h"
+#include "qxConsoleCommand.h"
+#include "qxFileSystem.h"
+#include "qxFileWriter.h"
+#include "qxFont.h"
+#include "qxGUIConsole.h"
+#include "qxInputDevice.h"
+#include "qxLog.h"
+#include "qxRTFConsole.h"
+#include "qxRandom.h"
+#include "qxRecordingSpriteBatch.h"
+#include "qxVideoDevice.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <ctime>
+#include <limits.h>
+#include <sched.h>
+#include <unistd.h>
+
+namespace
+{
+
+constexpr float kBackgroundSleep = 0.05f;
+constexpr float kNoLayerSleep = 0.1f;
+
+void SystemSleep(float seconds)
+{
+    if (!(seconds > 0.0f))
+    {
+        sched_yield();
+        return;
+    }
+    // Whole milliseconds, as the frame has always slept.
+    const int32_t ms = TruncateToInt(seconds * 1000.0f);
+    if (ms <= 0)
+    {
+        sched_yield();
+        return;
+    }
+    timespec request{ms / 1000, static_cast<long>(ms % 1000) * 1000000L};
+    while (nanosleep(&request, &request) != 0 && errno == EINTR)
+    {
+    }
+}
+
+void AddSearchFolderOnce(ResourceFactory& factory, const qxString& folder)
+{
+    const std::vector<qxString>& folders = factory.GetSearchFolders();
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+        factory.AddSearchFolder(folder);
+}
+
+} // namespace
+
+qxEngine& qxEngine::Get()
+{
+    static qxEngine engine;
+    return engine;
+}
+
+qxEngine::qxEngine() : m_sleeper(SystemSleep)
+{
+    SetName(u"qxEngine");
+    // Kept as the bytes the system gave, so a name in any encoding finds its way back; a path longer than
+    // the engine keeps is not remembered.
+    char buffer[1024];
+    if (getcwd(buffer, sizeof(buffer)) != nullptr)
+        m_startDirectory = buffer;
+}
+
+qxEngine::~qxEngine()
+{
+    // The engine's commands go before the layer base lets go of them.
+    m_commands.clear();
+    delete m_spriteBatch;
+    m_spriteBatch = nullptr;
+}
+
+void qxEngine::Startup(int32_t messageLevel)
+{
+    qxLog::Get()->SetLevel(messageLevel);
+    m_languages.Scan();
+    LoadLanguage(0);
+
+    m_current = nullptr;
+    m_window = nullptr;
+    m_hudFont = nullptr;
+    m_frameStep = m_rawStep = 0.0f;
+    m_frameCounter = 0;
+    m_timeScale = 1.0f;
+    m_engineFlags |= qxEngineRunning;
+    m_history.fill(0.0f);
+    m_historyIndex = 0;
+    m_framesAveraged = 1;
+
+    AddSearchFolderOnce(TextureFactory, u"Textures");
+    AddSearchFolderOnce(TextureFactory, u"Menu");
+    AddSearchFolderOnce(ShaderFactory, u"Shaders");
+    AddSearchFolderOnce(SoundFactory, u"Audio");
+    AddSearchFolderOnce(ModelFactory, u"Models");
+
+    m_engineFlags |= qxEngineLayerStack;
+    m_fpsTime = 0.0f;
+    m_fpsFrames = 0;
+    m_fps = 0.0f;
+}
+
+void qxEngine::Init(qxVideoDevice* video, qxAudioDevice* audio, qxInputDevice* input, const qxString& language)
+{
+    SelectLanguage(language);
+    m_video = video;
+    m_audio = audio;
+    m_input = input;
+
+    m_console = new qxGUIConsole(*this);
+    qxLog::Get()->AddOutput(m_console);
+    if (!m_consoleFileName.IsEmpty())
+        qxLog::Get()->AddOutput(new qxRTFConsole(m_consoleFileName));
+
+    m_engineFlags &= ~qxOverlayAll;
+    RegisterCommands();
+}
+
+void qxEngine::Start()
+{
+    if (m_spriteBatch == nullptr)
+    {
+        const qxSpriteBatchFactory factory =
+            m_spriteBatchFactory != nullptr ? m_spriteBatchFactory : &qxRecordingSpriteBatch::Create;
+        m_spriteBatch = factory(m_video);
+    }
+    m_timer.Reset();
+}
+
+void qxEngine::Shutdown()
+{
+    if (m_console != nullptr)
+    {
+        qxLog::Get()->RemoveOutput(m_console);
+        delete m_console;
+        m_console = nullptr;
+    }
+    delete m_hudFont;
+    m_hudFont = nullptr;
+    DeleteAudioDevice();
+    // The 2-D drawer holds buffers of the video device: it goes first, never after the device, and never from
+    // a static destructor at exit.
+    delete m_spriteBatch;
+    m_spriteBatch = nullptr;
+    delete m_video;
+    m_video = nullptr;
+    // The window belongs to the window layer, which closes it; the engine only forgets it.
+    m_window = nullptr;
+}
+
+bool qxEngine::LoadLanguage(int32_t index)
+{
+    return m_languages.Load(index);
+}
+
+bool qxEngine::SelectLanguage(const qxString& name)
+{
+    return m_languages.Select(name);
+}
+
+void qxEngine::RestoreCurrentDirectory()
+{
+    if (!m_startDirectory.empty() && chdir(m_startDirectory.c_str()) != 0)
+        LogWarning("qxEngine: Cannot return to %s", FromUtf8(m_startDirectory.c_str()));
+}
+
+void qxEngine::Sleep(float seconds)
+{
+    if (m_sleeper)
+        m_sleeper(seconds);
+}
+
+void qxEngine::SetMLP(qxMLP* layer, bool activate)
+{
+    m_previous = m_current;
+    if (m_current != nullptr)
+        m_current->Deactivate();
+    if (layer != nullptr)
+    {
+        layer->SetSecondsActive(0.0f);
+        if (activate)
+            layer->Activate();
+    }
+    m_current = layer;
+}
+
+void qxEngine::PushMLP(qxMLP* layer, bool activate)
+{
+    m_stack.push_back(m_current);
+    if (layer != nullptr)
+        layer->SetAlpha(0.0f);
+    SetMLP(layer, activate);
+}
+
+void qxEngine::PushMLPFade(qxMLP* layer, bool fadeIn)
+{
+    m_stack.push_back(m_current);
+    if (layer != nullptr)
+        layer->SetAlpha(fadeIn ? 0.0f : 1.0f);
+    SetMLP(layer, true);
+}
+
+void qxEngine::PrintMLPStack() const
+{
+    const int32_t size = static_cast<int32_t>(m_stack.size());
+    LogPrint("MLPStack has %d entries", size + 1);
+    const auto print = [](int32_t index, const qxMLP* layer) {
+        if (layer != nullptr)
+            LogPrint("%d. %s", index, layer->GetName());
+        else
+            LogPrint("%d. null", index);
+    };
+    for (int32_t i = 0; i < size; ++i)
+        print(i, m_stack[static_cast<size_t>(i)]);
+    print(size, m_current);
+}
+
+void qxEngine::ReleaseStacked(bool keepFlagged, size_t end)
+{
+    // By index against the live size: a layer's Release may itself change the stack.
+    size_t i = 0;
+    while (i < std::min(end, m_stack.size()))
+    {
+        qxMLP* const layer = m_stack[i];
+        if (keepFlagged && layer != nullptr && (layer->GetFlags() & qxMLPKeepCovered) != 0)
+        {
+            ++i;
+            continue;
+        }
+        m_stack.erase(m_stack.begin() + static_cast<std::ptrdiff_t>(i));
+        if (end != SIZE_MAX)
+            --end;
+        if (layer != nullptr)
+            layer->Release();
+    }
+}
+
+void qxEngine::RunFrame()
+{
+    const bool layerStack = (m_engineFlags & qxEngineLayerStack) != 0;
+    qxMLP* frameLayer = nullptr;
+    bool hadLayer = false;
+    bool repeat = false;
+    do
+    {
+        repeat = false;
+
+        const float delta = m_timer.Delta();
+        m_history[static_cast<size_t>(m_historyIndex)] = delta;
+        m_historyIndex = (m_historyIndex + 1) % 10;
+        const int32_t frames = std::clamp(m_framesAveraged, 1, 10);
+        float sum = 0.0f;
+        float weights = 0.0f;
+        float weight = 1.0f;
+        for (int32_t k = 0; k < frames; ++k)
+        {
+            sum += weight * m_history[static_cast<size_t>((m_historyIndex - 1 - k + 20) % 10)];
+            weights += weight;
+            weight *= 0.5f;
+        }
+        m_frameStep = m_timeScale * sum / weights;
+        m_rawStep = m_timeScale * delta;
+
+        if (m_frameStep < 0.1f && m_foreground && !m_foreground())
+            Sleep(kBackgroundSleep);
+        if (m_sleepTime >= 0.0f)
+            Sleep(m_sleepTime);
+
+        hadLayer = m_current != nullptr;
+        if (!hadLayer)
+        {
+            if (m_console != nullptr)
+                m_console->WriteDirect(u"qxEngine: No MLP loaded!");
+            Sleep(kNoLayerSleep);
+        }
+        else
+        {
+            LogInfo("qxEngine: Using %s for %.2f seconds", m_current->GetName(), m_current->GetSecondsActive());
+            m_current->AddSecondsActive(m_frameStep);
+        }
+        AddSecondsActive(m_frameStep);
+
+        frameLayer = m_current;
+        if (m_current == nullptr || (m_current->GetFlags() & qxMLPPollsInput) == 0)
+            ProcessInput(m_frameStep);
+
+        // A switch during input: an opaque newcomer releases every stacked layer, kept ones included.
+        if (layerStack && m_current != frameLayer)
+        {
+            if (m_current != nullptr && m_current->GetAlpha() >= 1.0f)
+                ReleaseStacked(false, SIZE_MAX);
+            frameLayer = m_current;
+            repeat = true;
+        }
+
+        if (hadLayer)
+        {
+            if (layerStack)
+            {
+                for (size_t i = 0; i < m_stack.size(); ++i)
+                {
+                    if (m_stack[i] != nullptr && (m_stack[i]->GetFlags() & qxMLPUpdateStacked) != 0)
+                        m_stack[i]->Update();
+                }
+            }
+            if (frameLayer != nullptr)
+                frameLayer->Update();
+        }
+
+        // A switch during update: an opaque newcomer releases only the stacked layers not kept.
+        if (layerStack && m_current != frameLayer)
+        {
+            if (m_current != nullptr && m_current->GetAlpha() >= 1.0f)
+                ReleaseStacked(true, SIZE_MAX);
+            frameLayer = m_current;
+            repeat = true;
+        }
+
+        if (m_console != nullptr)
+            m_console->Update(m_frameStep);
+        AudioUpdate(m_frameStep);
+    } while (repeat);
+
+    if (m_video != nullptr)
+        m_video->BeginScene();
+    AudioBeforeRender();
+    RenderLayers(frameLayer, hadLayer);
+    if (m_console != nullptr)
+        m_console->Render();
+
+    m_fpsTime += m_rawStep;
+    ++m_fpsFrames;
+    if (m_fpsTime >= 1.0f)
+    {
+        m_fps = static_cast<float>(m_fpsFrames) / m_fpsTime;
+        m_fpsFrames = 0;
+        m_fpsTime -= 1.0f;
+    }
+    DrawOverlays();
+
+    if (m_video != nullptr)
+    {
+        m_video->EndScene();
+        m_video->Present();
+    }
+    AudioAfterPresent();
+    ++m_frameCounter;
+    // One value drawn and dropped keeps the random sequence where every later user expects it.
+    RandomInt15();
+
+    ExecuteCommands();
+}
+
+void qxEngine::RenderLayers(qxMLP* frameLayer, bool hadLayer)
+{
+    if (!hadLayer || frameLayer == nullptr)
+    {
+        if (m_video != nullptr)
+            m_video->Clear(qxClearTarget | qxClearDepth | qxClearStencil, qxColor(1.0f, 1.0f, 1.0f, 1.0f), 1.0f, 0);
+        return;
+    }
+    if ((m_engineFlags & qxEngineLayerStack) == 0)
+    {
+        frameLayer->Render();
+        return;
+    }
+    if (frameLayer->GetAlpha() >= 1.0f)
+    {
+        ReleaseStacked(true, SIZE_MAX);
+        frameLayer->Render();
+        return;
+    }
+    // Under a translucent layer: everything from the topmost opaque stacked layer up is visible.
+    size_t opaque = 0;
+    for (size_t i = m_stack.size(); i-- > 0;)
+    {
+        if (m_stack[i] != nullptr && m_stack[i]->GetAlpha() >= 1.0f)
+        {
+            opaque = i;
+            break;
+        }
+    }
+    ReleaseStacked(true, opaque);
+    for (size_t i = 0; i < m_stack.size(); ++i)
+    {
+        if (m_stack[i] != nullptr)
+            m_stack[i]->Render();
+    }
+    frameLayer->Render();
+}
+
+void qxEngine::DrawOverlays()
+{
+    if (m_spriteBatch == nullptr || m_hudFont == nullptr || (m_engineFlags & qxOverlayAll) == 0)
+        return;
+    qxFrameStats stats;
+    if (m_video != nullptr)
+        stats = m_video->GetStats();
+    const int32_t values[] = {0,
+                              stats.primitives,
+                              stats.vertices,
+                              stats.drawCalls,
+                              stats.constantsUploaded,
+                              stats.constantsSkipped + stats.constantsSkippedOther,
+                              stats.textureBinds};
+    for (int32_t i = 0; i < 7; ++i)
+    {
+        if ((m_engineFlags & (qxOverlayFps << i)) == 0)
+            continue;
+        const qxString text = i == 0 ? FormatString("%.4f", m_fps) : FormatString("%d", values[i]);
+        m_spriteBatch->DrawTextAligned(text, m_hudFont, 0, {-180.0f, 20.0f + 20.0f * static_cast<float>(i)}, 0x21,
+                                       qxColor(1.0f, 1.0f, 1.0f, 1.0f), qxSpriteBatch::s_alphaShader, true);
+    }
+}
+
+void qxEngine::ProcessInput(float step)
+{
+    const float savedStep = m_frameStep;
+    m_frameStep = step;
+    if (m_input != nullptr)
+    {
+        m_input->Update(step);
+        if (m_input->WasPressed(qxKeySysRq))
+            TakeScreenshot();
+        if (m_console != nullptr && m_console->IsOpen())
+        {
+            if (m_input->WasPressed(qxKeyGrave) || m_input->WasPressed(qxKeyEscape))
+                m_console->Deactivate();
+            else
+                m_console->HandleKeys(step);
+        }
+        else if (m_console != nullptr && m_input->WasPressed(qxKeyGrave))
+        {
+            m_console->Activate();
+        }
+        else if (m_current != nullptr)
+        {
+            m_current->Input();
+        }
+    }
+    m_frameStep = savedStep;
+}
+
+qxString qxEngine::ScreenshotName(int32_t number)
+{
+    const char* const padding = number <= 9 ? "000" : number < 100 ? "00" : number < 1000 ? "0" : "";
+    return FormatString("Shot%s%d.TGA", padding, number);
+}
+
+void qxEngine::TakeScreenshot()
+{
+    std::vector<uint32_t> pixels;
+    if (m_video != nullptr && m_video->ReadFrontBuffer(pixels))
+    {
+        const int32_t width = m_video->GetViewportWidth();
+        const int32_t height = m_video->GetViewportHeight();
+        // The header promises width x height pixels; a read-back of another size would not fill the file.
+        if (width > 0 && height > 0 && width <= INT16_MAX && height <= INT16_MAX &&
+            pixels.size() == static_cast<size_t>(width) * static_cast<size_t>(height))
+        {
+            qxString name;
+            for (int32_t i = 1; i < INT32_MAX; ++i)
+            {
+                name = ScreenshotName(i);
+                if (!FileExists(name))
+                    break;
+            }
+            qxFileWriter writer(name);
+            const uint8_t header[] = {0, 0, 2, 0, 0, 0, 0, 0};
+            writer.Write(header, sizeof(header));
+            writer.WriteShort(0);
+            writer.WriteShort(0);
+            writer.WriteShort(static_cast<int16_t>(width));
+            writer.WriteShort(static_cast<int16_t>(height));
+            writer.WriteByte(32);
+            writer.WriteByte(0);
+            // Descriptor 0 means the file's first row is the bottom one, and the read-back starts at the top.
+            for (int32_t row = height - 1; row >= 0; --row)
+            {
+                for (int32_t x = 0; x < width; ++x)
+                    writer.WriteInt(static_cast<int32_t>(pixels[static_cast<size_t>(row * width + x)]));
+            }
+        }
+    }
+    // The time spent here must not enter the next frame's step.
+    m_timer.Reset();
+}
+
+void qxEngine::ExecuteCommands()
+{
+    if (m_console == nullptr)
+        return;
+    // One entry off the front at a time: a command may run frames of its own (the mission editor does),
+    // which drain this same queue.
+    qxString entry;
+    while (m_console != nullptr && m_console->PopCommand(entry))
+    {
+        const int32_t blank = entry.FindChar(u' ');
+        const qxString name = entry.Substring({0, blank});
+        const qxString argument = blank + 1 < entry.Length() ? entry.SubstringFrom(blank + 1) : qxString();
+
+        bool stackedAccepted = false;
+        for (size_t i = 0; i < m_stack.size(); ++i)
+        {
+            if (m_stack[i] != nullptr && m_stack[i]->ExecuteCommand(name, argument))
+                stackedAccepted = true;
+        }
+        if (m_current != nullptr && m_current->ExecuteCommand(name, argument))
+            continue;
+        if (stackedAccepted)
+            continue;
+        if (ExecuteCommand(name, argument))
+            continue;
+        if (m_console != nullptr && m_console->ExecuteCommand(name, argument))
+            continue;
+        if (m_console != nullptr)
+            m_console->WriteDirect(u"Command not recognized");
+    }
+}

@@ -1,0 +1,183 @@
+// qxEngine: the program's one engine object. It is itself a layer (named "qxEngine") that owns the engine's
+// console commands; it holds the devices, the window, the graphical console, the HUD font, the frame timer,
+// the layer stack and the languages, and RunFrame is one frame of the program.
+#pragma once
+
+#include "qxLanguageList.h"
+#include "qxMLP.h"
+#include "qxSpriteBatch.h"
+#include "qxString.h"
+#include "qxTimer.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class qxAudioDevice;
+class qxConsoleCommand;
+class qxFont;
+class qxGUIConsole;
+class qxInputDevice;
+class qxVideoDevice;
+class qxWindow;
+
+// Engine flags.
+enum : uint32_t
+{
+    qxEngineRunning = 1,
+    qxEngineLayerStack = 2,
+    qxOverlayFps = 4,
+    qxOverlayPrimitives = 8,
+    qxOverlayVertices = 16,
+    qxOverlayDrawCalls = 32,
+    qxOverlayConstants = 64,
+    qxOverlayConstantsSkipped = 128,
+    qxOverlayTextureBinds = 256,
+    qxOverlayAll = 0x1FC,
+};
+
+class qxEngine : public qxMLP
+{
+  public:
+    // The program's engine.
+    static qxEngine& Get();
+
+    // Named "qxEngine", sleep time -1, the start directory remembered. The desktop's accessibility settings
+    // are left alone.
+    qxEngine();
+    ~qxEngine() override;
+
+    // Before the window exists: log level, languages, defaults, search folders.
+    void Startup(int32_t messageLevel);
+    // After the window exists: the language, the devices (the engine deletes the video and audio devices
+    // at Shutdown, not the input device), the consoles and the engine's commands.
+    void Init(qxVideoDevice* video, qxAudioDevice* audio, qxInputDevice* input, const qxString& language);
+    // Makes the 2-D drawer and resets the timer, once before the first frame.
+    void Start();
+    // One frame: timing, sleeps, the input step, updates, rendering, overlays, then the queued commands.
+    void RunFrame();
+    // One engine input step with the given step (the game's fixed-step loop calls it too).
+    void ProcessInput(float step);
+    void Shutdown();
+
+    bool LoadLanguage(int32_t index);
+    // Matches the bare name ("English") against the language files' names.
+    bool SelectLanguage(const qxString& name);
+    void RestoreCurrentDirectory();
+
+    // Switches to the layer without stacking the old one.
+    void SetMLP(qxMLP* layer, bool activate);
+    // Pushes the current layer (even none) on the stack; the new layer starts transparent.
+    void PushMLP(qxMLP* layer, bool activate);
+    // Pushes the current layer (even none); the new layer starts transparent (fade in) or opaque, and is
+    // always activated.
+    void PushMLPFade(qxMLP* layer, bool fadeIn);
+    // "Shot0001.TGA" ... "Shot0999.TGA", then "Shot1000.TGA" and on without padding.
+    static qxString ScreenshotName(int32_t number);
+    // "MLPStack has %d entries", then each entry and the current layer.
+    void PrintMLPStack() const;
+
+    // The smoothed, time-scaled step of this frame, in seconds; every layer reads it here.
+    float GetFrameStep() const { return m_frameStep; }
+    float GetRawStep() const { return m_rawStep; }
+    int32_t GetFrameCounter() const { return m_frameCounter; }
+    float GetTimeScale() const { return m_timeScale; }
+    void SetTimeScale(float scale) { m_timeScale = scale; }
+    float GetSleepTime() const { return m_sleepTime; }
+    void SetSleepTime(float seconds) { m_sleepTime = seconds; }
+    int32_t GetFramesAveraged() const { return m_framesAveraged; }
+    void SetFramesAveraged(int32_t frames) { m_framesAveraged = frames; }
+    float GetFps() const { return m_fps; }
+    uint32_t GetEngineFlags() const { return m_engineFlags; }
+    void SetEngineFlags(uint32_t flags) { m_engineFlags = flags; }
+    bool IsRunning() const { return (m_engineFlags & qxEngineRunning) != 0; }
+    void Stop() { m_engineFlags &= ~qxEngineRunning; }
+
+    qxMLP* GetCurrentMLP() const { return m_current; }
+    qxMLP* GetPreviousMLP() const { return m_previous; }
+    const std::vector<qxMLP*>& GetMLPStack() const { return m_stack; }
+
+    qxVideoDevice* GetVideoDevice() const { return m_video; }
+    qxAudioDevice* GetAudioDevice() const { return m_audio; }
+    qxInputDevice* GetInputDevice() const { return m_input; }
+    qxSpriteBatch* GetSpriteBatch() const { return m_spriteBatch; }
+    qxGUIConsole* GetConsole() const { return m_console; }
+    qxWindow* GetWindow() const { return m_window; }
+    void SetWindow(qxWindow* window) { m_window = window; }
+    // The engine deletes the HUD font at Shutdown.
+    qxFont* GetHUDFont() const { return m_hudFont; }
+    void SetHUDFont(qxFont* font) { m_hudFont = font; }
+    qxLanguageList& GetLanguages() { return m_languages; }
+    // The directory the program started in, as the system's bytes.
+    const std::string& GetStartDirectory() const { return m_startDirectory; }
+
+    // Plays a sound of the engine's own (the console's) at the engine volume group's volume.
+    void PlayEngineSound(const qxString& name);
+
+    // What the platform and the renderer install, and tests replace.
+    // The clock the frame timer reads (the system clocks by default); must outlive the engine.
+    void SetClock(const qxClockSource& clock) { m_timer = qxTimer(clock); }
+    // Sleeps that many seconds; 0 yields the processor once.
+    void SetSleeper(std::function<void(float seconds)> sleeper) { m_sleeper = std::move(sleeper); }
+    // Whether the game window has the input focus (true while none is installed).
+    void SetForegroundQuery(std::function<bool()> query) { m_foreground = std::move(query); }
+    // Makes the 2-D drawer at Start (a recording one when no renderer installed its factory).
+    void SetSpriteBatchFactory(qxSpriteBatchFactory factory) { m_spriteBatchFactory = factory; }
+    // The effective volume of the engine's volume group (1 until audio installs it).
+    void SetEngineVolume(std::function<float()> volume) { m_engineVolume = std::move(volume); }
+    // The RTF log file Init creates; empty for none.
+    void SetConsoleFileName(const qxString& name) { m_consoleFileName = name; }
+
+  private:
+    void Sleep(float seconds);
+    // Releases and removes stacked layers: all of them, or only those without qxMLPKeepCovered; null
+    // entries are removed without a call.
+    void ReleaseStacked(bool keepFlagged, size_t end);
+    void RenderLayers(qxMLP* frameLayer, bool hadLayer);
+    void DrawOverlays();
+    void TakeScreenshot();
+    void ExecuteCommands();
+    void RegisterCommands();
+
+    // Every call into the audio device is in qxEngineAudio.cpp.
+    void AudioUpdate(float step);
+    void AudioBeforeRender();
+    void AudioAfterPresent();
+    void DeleteAudioDevice();
+
+    std::array<float, 10> m_history{};
+    int32_t m_historyIndex = 0;
+    int32_t m_framesAveraged = 1;
+    float m_sleepTime = -1.0f;
+    uint32_t m_engineFlags = 0;
+    float m_fpsTime = 0.0f;
+    int32_t m_fpsFrames = 0;
+    float m_fps = 0.0f;
+    std::vector<qxMLP*> m_stack; // bottom first; entries may be null
+    qxMLP* m_previous = nullptr;
+    qxMLP* m_current = nullptr;
+    qxVideoDevice* m_video = nullptr;
+    qxSpriteBatch* m_spriteBatch = nullptr;
+    qxInputDevice* m_input = nullptr;
+    qxAudioDevice* m_audio = nullptr;
+    qxWindow* m_window = nullptr;
+    qxGUIConsole* m_console = nullptr;
+    qxFont* m_hudFont = nullptr;
+    float m_rawStep = 0.0f;
+    float m_frameStep = 0.0f;
+    int32_t m_frameCounter = 0;
+    qxTimer m_timer;
+    float m_timeScale = 1.0f;
+    std::string m_startDirectory;
+    qxLanguageList m_languages;
+
+    std::vector<std::unique_ptr<qxConsoleCommand>> m_commands;
+    std::function<void(float)> m_sleeper;
+    std::function<bool()> m_foreground;
+    std::function<float()> m_engineVolume;
+    qxSpriteBatchFactory m_spriteBatchFactory = nullptr;
+    qxString m_consoleFileName = u"Console.RTF";
+};
