@@ -2,6 +2,7 @@
 #pragma once
 
 #include "qxHLSLTranslator.h"
+#include "qxProgramConstants.h"
 #include "qxShaderProgram.h"
 
 #include <memory>
@@ -15,7 +16,12 @@ class qxHLSLPixelProgram : public qxPixelProgram
     static qxHLSLPixelProgram* Create(qxVideoDevice* device, const qxString& path,
                                       const std::vector<qxShaderDefine>& defines);
 
+    void Apply(qxShaderParams* params, qxBindingCache& cache) override;
+    void PreloadTextures(qxShaderParams* params, qxBindingCache& cache) override;
+    std::shared_ptr<const qxTranslatedShader> GetGLSL(uint32_t) override { return m_shader; }
+
     qxVideoDevice* GetDevice() const { return m_device; }
+    const std::vector<qxProgramConstant>& GetConstants() const { return m_constants; }
     const qxString& GetTarget() const { return m_target; }
     const qxTranslatedShader& GetShader() const { return *m_shader; }
 
@@ -25,4 +31,5 @@ class qxHLSLPixelProgram : public qxPixelProgram
     qxVideoDevice* m_device;
     qxString m_target;
     std::shared_ptr<const qxTranslatedShader> m_shader;
+    std::vector<qxProgramConstant> m_constants;
 };

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "qxHLSLTranslator.h"
+#include "qxProgramConstants.h"
 #include "qxShaderProgram.h"
 
 #include <memory>
@@ -15,7 +16,11 @@ class qxHLSLVertexProgram : public qxVertexProgram
     static qxHLSLVertexProgram* Create(qxVideoDevice* device, const qxString& path,
                                        const std::vector<qxShaderDefine>& defines);
 
+    void Apply(qxShaderParams* params, qxBindingCache& cache) override;
+    std::shared_ptr<const qxTranslatedShader> GetGLSL(const int32_t*) override { return m_shader; }
+
     qxVideoDevice* GetDevice() const { return m_device; }
+    const std::vector<qxProgramConstant>& GetConstants() const { return m_constants; }
     const qxString& GetTarget() const { return m_target; }
     const qxTranslatedShader& GetShader() const { return *m_shader; }
 
@@ -26,4 +31,5 @@ class qxHLSLVertexProgram : public qxVertexProgram
     qxVideoDevice* m_device;
     qxString m_target;
     std::shared_ptr<const qxTranslatedShader> m_shader;
+    std::vector<qxProgramConstant> m_constants;
 };

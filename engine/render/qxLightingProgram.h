@@ -5,7 +5,9 @@
 
 #include "qxShaderProgram.h"
 
+#include <array>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 class qxVideoDevice;
@@ -33,6 +35,11 @@ class qxLightingProgram : public qxVertexProgram
     static qxLightingProgram* Load(qxVideoDevice* device, const qxString& path);
     void Parse(const uint8_t* bytes, int32_t length, const qxString& path);
 
+    // Sends the transforms, material, fog and lights from the block's parameters (missing ones silently).
+    void Apply(qxShaderParams* params, qxBindingCache& cache) override;
+    std::shared_ptr<const qxTranslatedShader> GetGLSL(const int32_t* textureTransforms) override;
+    uint32_t GetCubeStages() const override;
+
     // At most 8 are used; later records are ignored.
     std::vector<qxFixedLight> lights;
     bool lighting = false;
@@ -40,4 +47,11 @@ class qxLightingProgram : public qxVertexProgram
     bool specular = false;
     std::vector<qxFixedCoordStage> stages;
     qxVideoDevice* device = nullptr;
+
+  private:
+    void RegisterNames();
+
+    bool m_registered = false;
+    std::vector<int32_t> m_ids; // world, view, projection, emissive, shininess, fog colour, stages, 4 per light
+    std::map<std::array<int32_t, 4>, std::shared_ptr<const qxTranslatedShader>> m_glsl;
 };

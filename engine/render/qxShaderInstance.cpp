@@ -238,8 +238,8 @@ void qxShaderInstance::ResetBindings()
             {
                 for (qxFragmentBindings& bindings : pass.fragments)
                 {
-                    std::fill(bindings.vertex.begin(), bindings.vertex.end(), 0);
-                    std::fill(bindings.pixel.begin(), bindings.pixel.end(), 0);
+                    std::fill(bindings.vertex.begin(), bindings.vertex.end(), qxBinding());
+                    std::fill(bindings.pixel.begin(), bindings.pixel.end(), qxBinding());
                 }
             }
         }
@@ -357,5 +357,5 @@ bool qxShaderInstance::Apply(const qxShaderFragment& fragment, qxFragmentBinding
 {
     if (fragment.vertexProgram == nullptr || fragment.pixelProgram == nullptr)
         return false;
-    return m_applier == nullptr || m_applier->ApplyFragment(fragment, bindings);
+    return m_applier == nullptr || m_applier->BindFragment(fragment, bindings);
 }

@@ -14,9 +14,6 @@
 
 class qxVideoDevice;
 
-// One word per program constant: 0 not looked up, 1 no such parameter, else the parameter record found.
-using qxBindingCache = std::vector<uintptr_t>;
-
 struct qxFragmentBindings
 {
     qxBindingCache vertex;
@@ -28,7 +25,7 @@ class qxFragmentApplier
   public:
     virtual ~qxFragmentApplier() = default;
     // Binds the fragment's programs, constants and states; false when it cannot (a program is missing).
-    virtual bool ApplyFragment(const qxShaderFragment& fragment, qxFragmentBindings& bindings) = 0;
+    virtual bool BindFragment(const qxShaderFragment& fragment, qxFragmentBindings& bindings) = 0;
     // Whether the device can draw what was applied last (programs linked, every state mappable).
     virtual bool ValidateDevice(const qxShaderFragment& fragment) = 0;
 };

@@ -6,8 +6,10 @@
 #include "qxShaderProgram.h"
 
 #include <cstdint>
+#include <map>
 #include <vector>
 
+class qxTexture;
 class qxVideoDevice;
 
 struct qxTextureStage
@@ -38,6 +40,18 @@ class qxTextureStageProgram : public qxPixelProgram
     // Room for the terminating stage, and the last stage with a texture within the texture units.
     bool IsValid(int32_t maxBlendStages = kMaxBlendStages, int32_t maxTextures = kMaxTextures) const;
 
+    // Programs the stage cascade and binds each stage's texture; a missing texture is reported at every apply.
+    void Apply(qxShaderParams* params, qxBindingCache& cache) override;
+    void PreloadTextures(qxShaderParams* params, qxBindingCache& cache) override;
+    std::shared_ptr<const qxTranslatedShader> GetGLSL(uint32_t cubeStages) override;
+
     std::vector<qxTextureStage> stages;
     qxVideoDevice* device = nullptr;
+
+  private:
+    // The texture of stage i, looked up through its cache word.
+    qxTexture* StageTexture(int32_t stage, qxShaderParams* params, qxBindingCache& cache);
+
+    std::vector<int32_t> m_textureIds;
+    std::map<uint32_t, std::shared_ptr<const qxTranslatedShader>> m_glsl;
 };

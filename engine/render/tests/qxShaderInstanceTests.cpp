@@ -20,12 +20,12 @@ namespace
 class ScriptedApplier : public qxFragmentApplier
 {
   public:
-    bool ApplyFragment(const qxShaderFragment& fragment, qxFragmentBindings& bindings) override
+    bool BindFragment(const qxShaderFragment& fragment, qxFragmentBindings& bindings) override
     {
         ++applied;
         bindings.vertex.resize(2);
-        if (bindings.vertex[0] == 0)
-            bindings.vertex[0] = 1;
+        if (bindings.vertex[0].state == 0)
+            bindings.vertex[0].state = 1;
         lastTag = fragment.alphaRef;
         return true;
     }
@@ -182,10 +182,10 @@ TEST_F(qxShaderInstances, BindingCachesAndSharedDefinitions)
         // Validation applied with scratch caches; the draw filled the instance's own.
         const qxFragmentBindings* const bindings = first->GetBindings(0, 0, 0, 0);
         ASSERT_NE(bindings, nullptr);
-        EXPECT_EQ(bindings->vertex.at(0), 1u);
+        EXPECT_EQ(bindings->vertex.at(0).state, 1);
         EXPECT_TRUE(second->GetBindings(0, 0, 0, 0)->vertex.empty());
         first->ResetBindings();
-        EXPECT_EQ(bindings->vertex.at(0), 0u);
+        EXPECT_EQ(bindings->vertex.at(0).state, 0);
     }
     EXPECT_EQ(qxShaderInstance::GetLoadedDefinitionCount(), 0);
     EXPECT_EQ(GetCachedVertexProgramCount(), 0);
