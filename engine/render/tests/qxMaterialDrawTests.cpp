@@ -156,6 +156,17 @@ TEST_F(qxMaterialDraw, TexturedLitQuadFromEveryPairing)
         qxMaterialShader shader(m_device.get(), name);
         EXPECT_TRUE(Near(DrawQuad(shader, 0xFFFFFFFFu), expected)) << ToUtf8(name);
     }
+    // Without vertex colours the fixed-function lighting takes the material's diffuse (white here).
+    m_device->SetVertexDeclaration(nullptr);
+    m_declaration.reset(
+        m_device->CreateVertexDeclaration({{0, 0, 2, 0, 0, 0}, {0, 12, 2, 0, 3, 0}, {0, 28, 1, 0, 5, 0}}));
+    {
+        qxMaterialShader uncoloured(m_device.get(), u"qxMeshFixed.QXS");
+        EXPECT_TRUE(Near(DrawQuad(uncoloured, 0xFF000000u), expected));
+    }
+    m_device->SetVertexDeclaration(nullptr);
+    m_declaration.reset(m_device->CreateVertexDeclaration(
+        {{0, 0, 2, 0, 0, 0}, {0, 12, 2, 0, 3, 0}, {0, 24, 4, 0, 10, 0}, {0, 28, 1, 0, 5, 0}}));
     // The fixed-function pipeline takes the vertex colour over the material's diffuse.
     qxMaterialShader fixed(m_device.get(), u"qxMeshFixed.QXS");
     EXPECT_TRUE(Near(DrawQuad(fixed, 0xFFFF0000u), 0xFF800000u));
@@ -209,4 +220,16 @@ TEST(qxFragmentStates, SentInOrderWithTheDepthBiasAsItsFloat)
         "SetRenderState 206 0",          "SetRenderState 171 1",          "SetTextureStageState 0 24 0",
         "SetTextureStageState 1 24 258", "SetTextureStageState 2 24 0",   "SetTextureStageState 3 24 0"};
     EXPECT_EQ(backend.Calls(), expected);
+}
+
+TEST_F(qxMaterialDraw, DetailLevelOfTheDeviceChoosesTechniquesAgain)
+{
+    qxMaterialShader shader(m_device.get(), u"qxMesh.QXS");
+    m_device->SetDetailLevel(3);
+    EXPECT_TRUE(Near(DrawQuad(shader, 0xFFFFFFFFu), 0xFF804020u));
+    EXPECT_EQ(shader.GetInstance().GetTechnique(0), 0);
+    m_device->SetDetailLevel(2);
+    EXPECT_TRUE(Near(DrawQuad(shader, 0xFFFFFFFFu), 0xFF804020u));
+    EXPECT_EQ(shader.GetInstance().GetTechnique(0), 1); // the fixed-function technique
+    m_device->SetDetailLevel(0);
 }
