@@ -46,7 +46,7 @@ bool qxMaterialShader::ApplyFragment(int32_t pass, int32_t fragment, int32_t sty
     return m_instance.ApplyFragment(pass, fragment, styleIndex);
 }
 
-qxMaterialShader* qxMaterialShader::Clone() const
+qxShader* qxMaterialShader::Clone() const
 {
     const qxShaderDefinition* const definition = m_instance.GetDefinition();
     return definition != nullptr ? new qxMaterialShader(definition->GetDevice(), definition->GetName()) : nullptr;

@@ -30,17 +30,19 @@ class qxMaterialShader : public qxShader, public qxFragmentApplier
     bool ApplyFragment(int32_t pass, int32_t fragment, int32_t styleIndex) override;
 
     // A new instance of the same file; null for an instance without a file.
-    qxMaterialShader* Clone() const;
-    bool IsValid() const { return true; }
-    qxString GetName() const { return m_instance.GetName(); }
-    bool SelectStyle(const qxString& name) { return m_instance.SelectStyle(name); }
-    bool SetStyleIndex(int32_t index) { return m_instance.SetStyleIndex(index); }
-    bool SelectStyleById(uint32_t id) { return m_instance.SelectStyleById(id); }
-    void SelectTechniqueForDetail(int32_t level) { m_instance.SelectTechniqueForDetail(level); }
-    int32_t HasValidatedTechnique(int32_t, uint32_t styleId) const { return m_instance.HasValidatedTechnique(styleId); }
-    void BindAllConstants() { m_instance.BindAllConstants(); }
-    uint32_t GetPassMask(uint32_t styleId) const { return m_instance.GetPassMask(styleId); }
-    int32_t ValidateCurrentTechnique() { return m_instance.ValidateCurrentTechnique(); }
+    qxShader* Clone() const override;
+    qxString GetName() const override { return m_instance.GetName(); }
+    bool SelectStyle(const qxString& name) override { return m_instance.SelectStyle(name); }
+    bool SetStyleIndex(int32_t index) override { return m_instance.SetStyleIndex(index); }
+    bool SelectStyleById(uint32_t id) override { return m_instance.SelectStyleById(id); }
+    void SelectTechniqueForDetail(int32_t level) override { m_instance.SelectTechniqueForDetail(level); }
+    int32_t HasValidatedTechnique(int32_t, uint32_t styleId) const override
+    {
+        return m_instance.HasValidatedTechnique(styleId);
+    }
+    void BindAllConstants() override { m_instance.BindAllConstants(); }
+    uint32_t GetPassMask(uint32_t styleId) const override { return m_instance.GetPassMask(styleId); }
+    int32_t ValidateCurrentTechnique() override { return m_instance.ValidateCurrentTechnique(); }
     qxShaderInstance& GetInstance() { return m_instance; }
 
     bool BindFragment(const qxShaderFragment& fragment, qxFragmentBindings& bindings) override;

@@ -233,3 +233,31 @@ TEST_F(qxMaterialDraw, DetailLevelOfTheDeviceChoosesTechniquesAgain)
     EXPECT_EQ(shader.GetInstance().GetTechnique(0), 1); // the fixed-function technique
     m_device->SetDetailLevel(0);
 }
+
+TEST_F(qxMaterialDraw, LoadedThroughTheDeviceAndAskedThroughTheInterface)
+{
+    qxGLVideo::SetShaderLoader(qxMaterialShader::Load);
+    const std::unique_ptr<qxShader> shader(m_device->LoadShader(u"qxMesh.QXS"));
+    qxGLVideo::SetShaderLoader(nullptr);
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(shader->GetPassMask(0), 1u);
+    EXPECT_TRUE(shader->SelectStyle(u"Normal"));
+    EXPECT_FALSE(shader->SelectStyle(u"normal"));
+    const std::unique_ptr<qxShader> clone(shader->Clone());
+    ASSERT_NE(clone, nullptr);
+    EXPECT_EQ(clone->GetName(), shader->GetName());
+
+    // The same parent keeps the binding caches; another empties them.
+    auto& material = static_cast<qxMaterialShader&>(*shader);
+    material.SetParent(&m_params);
+    ASSERT_TRUE(material.BeginPass(0, -2));
+    ASSERT_TRUE(material.ApplyFragment(0, 0, -2));
+    const qxFragmentBindings* const bindings = material.GetInstance().GetBindings(0, 0, 0, 0);
+    ASSERT_FALSE(bindings->vertex.empty());
+    EXPECT_EQ(bindings->vertex[0].state, 2);
+    material.SetParent(&m_params);
+    EXPECT_EQ(bindings->vertex[0].state, 2);
+    qxShaderParams other;
+    material.SetParent(&other);
+    EXPECT_EQ(bindings->vertex[0].state, 0);
+}
