@@ -94,8 +94,11 @@ bool qxFixedFunctionState::SetMaterial(const qxParamSnapshot& emissive, const qx
         // The data's emissive colour is the material's ambient reflectance; diffuse takes the rest.
         const float diffuse[4] = {1.0f - value[0], 1.0f - value[1], 1.0f - value[2], 1.0f};
         const float specular[4] = {1.0f, 1.0f, 1.0f, 0.0f};
-        changed = Store(qxFixedMaterialAmbient, value, 4) | Store(qxFixedMaterialDiffuse, diffuse, 4) |
-                  Store(qxFixedMaterialSpecular, specular, 4);
+        // Every store runs: each register takes its value whether or not an earlier one changed.
+        const bool ambient = Store(qxFixedMaterialAmbient, value, 4);
+        const bool diffuseChanged = Store(qxFixedMaterialDiffuse, diffuse, 4);
+        const bool specularChanged = Store(qxFixedMaterialSpecular, specular, 4);
+        changed = ambient || diffuseChanged || specularChanged;
     }
     if (Fetch(m_shininess, shininess, value))
     {

@@ -7,7 +7,7 @@
 #include "qxVideoBackend.h"
 
 qxMaterialShader::qxMaterialShader(qxVideoDevice* device, const qxString& name)
-    : m_device(device), m_backend(BackendOf(device)), m_instance(device, name)
+    : m_backend(BackendOf(device)), m_instance(device, name)
 {
     m_instance.SetApplier(this);
 }

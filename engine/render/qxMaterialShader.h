@@ -49,7 +49,6 @@ class qxMaterialShader : public qxShader, public qxFragmentApplier
     bool ValidateDevice(const qxShaderFragment& fragment) override;
 
   private:
-    qxVideoDevice* m_device;
     qxVideoBackend* m_backend;
     qxShaderInstance m_instance;
     uint32_t m_lastProgram = 0;
