@@ -6,6 +6,8 @@
 #include "qxVideoBackend.h"
 
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 namespace
 {
@@ -55,6 +57,17 @@ uint32_t Word(int32_t value)
     return static_cast<uint32_t>(value);
 }
 
+// The switch, and the states it governs only while it is on.
+void SendSwitched(qxVideoBackend& backend, int32_t enable, bool on,
+                  std::initializer_list<std::pair<int32_t, int32_t>> states)
+{
+    backend.SetRenderState(enable, on ? 1 : 0);
+    if (!on)
+        return;
+    for (const auto& [state, value] : states)
+        backend.SetRenderState(state, Word(value));
+}
+
 } // namespace
 
 void ApplyFragmentStates(const qxShaderFragment& f, qxVideoBackend& backend)
@@ -101,26 +114,9 @@ void ApplyFragmentStates(const qxShaderFragment& f, qxVideoBackend& backend)
     {
         backend.SetRenderState(kStencilEnable, 0);
     }
-    if (f.alphaBlend)
-    {
-        backend.SetRenderState(kAlphaBlendEnable, 1);
-        backend.SetRenderState(kSrcBlend, Word(f.srcBlend));
-        backend.SetRenderState(kDestBlend, Word(f.destBlend));
-    }
-    else
-    {
-        backend.SetRenderState(kAlphaBlendEnable, 0);
-    }
-    if (f.separateAlphaBlend)
-    {
-        backend.SetRenderState(kSeparateAlphaBlendEnable, 1);
-        backend.SetRenderState(kSrcBlendAlpha, Word(f.srcBlendAlpha));
-        backend.SetRenderState(kDestBlendAlpha, Word(f.destBlendAlpha));
-    }
-    else
-    {
-        backend.SetRenderState(kSeparateAlphaBlendEnable, 0);
-    }
+    SendSwitched(backend, kAlphaBlendEnable, f.alphaBlend, {{kSrcBlend, f.srcBlend}, {kDestBlend, f.destBlend}});
+    SendSwitched(backend, kSeparateAlphaBlendEnable, f.separateAlphaBlend,
+                 {{kSrcBlendAlpha, f.srcBlendAlpha}, {kDestBlendAlpha, f.destBlendAlpha}});
     backend.SetRenderState(kBlendOp, Word(f.blendOp));
     for (int32_t stage = 0; stage < 4; ++stage)
         backend.SetTextureStageState(stage, kTextureTransformFlags,
