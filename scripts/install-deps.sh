@@ -25,6 +25,8 @@ packages=(
   libexpat1-dev glslang-tools glslang-dev spirv-cross libspirv-cross-c-shared-dev
   # the video device: OpenGL through libepoxy in an SDL2 window, or headless on Mesa's llvmpipe through EGL
   libsdl2-dev libepoxy-dev libegl-dev libgl1-mesa-dri
+  # intro movies: FFmpeg's container, codec, picture-conversion and resampling libraries
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
 )
 
 missing=()

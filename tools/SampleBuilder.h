@@ -45,3 +45,7 @@ bool WriteSampleSounds();
 // line material "qxLine.QXS", and the textured, lit mesh materials "qxMesh.QXS" (an HLSL technique over a
 // fixed-function one) and "qxMeshFixed.QXS", with their HLSL programs and .QXLS descriptions.
 bool WriteSampleShaders();
+
+// "Intro1.AVI": a two-second generated movie (MPEG-4 part 2 pictures, 16-bit PCM stereo sound at 44100 Hz).
+std::vector<uint8_t> SampleIntroMovie();
+bool WriteSampleMovies();
