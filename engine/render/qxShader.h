@@ -11,7 +11,7 @@ class qxShader : public qxShaderParams
   public:
     virtual ~qxShader() = default;
 
-    // The style index of a style id (0: the current style); -2 when the shader has no such style.
+    // The style index of a style id; -2 for id 0 (the current style), -1 when the shader has no such style.
     virtual int32_t FindStyleIndexById(uint32_t styleId) = 0;
     // Selects and validates the technique for the style and pass; style index -2 means the current style.
     virtual bool BeginPass(int32_t pass, int32_t styleIndex) = 0;
