@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     }
 
     const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds() && WriteSampleEffects() &&
-                    WriteSampleMovies() && WriteSampleTextures() && WriteSampleFonts();
+                    WriteSampleMovies() && WriteSampleShaders() && WriteSampleTextures() && WriteSampleFonts();
     if (!ok)
     {
         std::fprintf(stderr, "morvane-sample: writing the game folder in %s failed\n", argv[1]);
