@@ -1,0 +1,121 @@
+// The batcher through the sample folder's sprite materials on the GL device (headless EGL): the shaders the
+// batcher loads itself find its "World" and "Tex0", draw sprites texel for texel, and caret-coloured text
+// with its shadow blended by alpha.
+#include "ResourceFactory.h"
+#include "qxFileSystem.h"
+#include "qxGDIFont.h"
+#include "qxGLContext.h"
+#include "qxGLVideo.h"
+#include "qxMaterialShader.h"
+#include "qxTexture.h"
+#include "qxVideoSpriteBatch.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+constexpr int32_t kSize = 64;
+constexpr uint32_t kBackground = 0xFF0000FFu;
+
+bool Near(uint32_t a, uint32_t b)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+    {
+        if (std::abs(static_cast<int32_t>((a >> shift) & 255) - static_cast<int32_t>((b >> shift) & 255)) > 2)
+            return false;
+    }
+    return true;
+}
+
+class SpriteMaterialTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        const char* const folder = std::getenv("MORVANE_SAMPLE_DIR");
+        ASSERT_NE(folder, nullptr) << "run through CTest, which builds the sample folder first";
+        m_previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder);
+        RemoveAllFileSources();
+        MountGameFolder();
+        ShaderFactory.AddSearchFolder(u"Shaders");
+        qxGLVideo::SetShaderLoader(qxMaterialShader::Load);
+
+        qxGLContext* const context = qxGLContext::CreateHeadless(kSize, kSize);
+        ASSERT_NE(context, nullptr) << "no EGL surfaceless context on this machine";
+        device = std::make_unique<qxGLVideo>(context);
+        std::vector<qxTexture*> none;
+        ASSERT_TRUE(device->Init(nullptr, {kSize, kSize}, none));
+        batch = std::make_unique<qxVideoSpriteBatch>(device.get());
+        device->BeginScene();
+        device->Clear(qxClearTarget | qxClearDepth, {0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+    }
+    void TearDown() override
+    {
+        batch.reset();
+        device.reset();
+        qxGLVideo::SetShaderLoader(nullptr);
+        ShaderFactory = ResourceFactory(u"ShaderFactory", u"Shader");
+        RemoveAllFileSources();
+        if (!m_previous.empty())
+            std::filesystem::current_path(m_previous);
+    }
+
+    std::vector<uint32_t> Frame()
+    {
+        device->EndScene();
+        device->Present();
+        std::vector<uint32_t> pixels;
+        EXPECT_TRUE(device->ReadFrontBuffer(pixels));
+        return pixels;
+    }
+
+    std::filesystem::path m_previous;
+    std::unique_ptr<qxGLVideo> device;
+    std::unique_ptr<qxVideoSpriteBatch> batch;
+};
+
+TEST_F(SpriteMaterialTest, SpritesAndShadowedColouredTextThroughTheSpriteMaterials)
+{
+    ASSERT_NE(qxSpriteBatch::s_alphaShader, nullptr);
+    ASSERT_NE(qxSpriteBatch::s_solidShader, nullptr);
+    ASSERT_NE(qxSpriteBatch::s_addShader, nullptr);
+
+    qxTextureDesc desc;
+    desc.imageWidth = desc.surfaceWidth = 4;
+    desc.imageHeight = desc.surfaceHeight = 4;
+    std::unique_ptr<qxTexture> texture(device->CreateTexture(desc));
+    std::vector<uint32_t> texels;
+    for (uint32_t i = 0; i < 16; ++i)
+        texels.push_back(0xFF000000u | i * 16 << 16 | 0x00FF00u);
+    texture->Upload({0, 0, 4, 4}, 0, {texels.data(), 16}, qxFormatA8R8G8B8);
+    batch->DrawSprite(texture.get(), {0, 0, 4, 4}, {40, 40}, {1.0f, 1.0f, 1.0f, 1.0f}, qxSpriteBatch::s_solidShader);
+
+    // Box glyphs (MORVANE_FONTS=boxes): 8 x 16 cells at 12 points, ink inset one pixel; no blur, no glow.
+    std::unique_ptr<qxFont> font(CreateFont(31, u"Arial", 12, false, 0.0f, 0.0f, {1.0f, 1.0f, 1.0f, 1.0f},
+                                            {0.0f, 0.0f, 0.0f, 1.0f}, device.get()));
+    batch->DrawText(u"^1A^2B", font.get(), {10, 10}, {1.0f, 1.0f, 1.0f, 1.0f}, qxSpriteBatch::s_alphaShader, true);
+    const std::vector<uint32_t> pixels = Frame();
+    const auto at = [&](int32_t x, int32_t y) { return pixels[static_cast<size_t>(y * kSize + x)]; };
+
+    for (int32_t i = 0; i < 16; ++i)
+        EXPECT_TRUE(Near(at(40 + i % 4, 40 + i / 4), texels[static_cast<size_t>(i)]))
+            << i << std::hex << " " << at(40 + i % 4, 40 + i / 4);
+    EXPECT_EQ(at(39, 40), kBackground);
+    EXPECT_EQ(at(44, 43), kBackground);
+
+    EXPECT_TRUE(Near(at(12, 15), 0xFFFF0000u)) << std::hex << at(12, 15);
+    EXPECT_TRUE(Near(at(20, 15), 0xFF00FF00u)) << std::hex << at(20, 15);
+    EXPECT_EQ(at(10, 15), kBackground);
+    EXPECT_TRUE(Near(at(29, 26) & 0xFFFFFFu, 0x000080u)) << std::hex << at(29, 26);
+    EXPECT_TRUE(Near(at(16, 25) & 0xFFFFFFu, 0x000080u)) << std::hex << at(16, 25);
+    EXPECT_EQ(at(30, 26), kBackground);
+}
+
+} // namespace
