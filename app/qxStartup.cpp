@@ -11,6 +11,7 @@
 #include "qxGDIFont.h"
 #include "qxGLVideo.h"
 #include "qxLog.h"
+#include "qxMaterialShader.h"
 #include "qxMoviePlayer.h"
 #include "qxPlatformWindow.h"
 #include "qxQXTLoader.h"
@@ -114,23 +115,24 @@ int32_t RunMorvane(int argc, char** argv)
     auto* const input = static_cast<qxSystemInput*>(CreateInputDevice());
     input->SetTextSource([&engine](int32_t key) { return engine.GetLanguages().GetText(key); });
     qxAudioDevice* const audio = DS8Audio::Create(1);
-    // Texture files decode through their loaders from the first request on; the 2-D drawer draws through
-    // the video device.
+    // Texture files decode through their loaders from the first request on, material files through the
+    // shader system; the 2-D drawer draws through the video device.
     RegisterTextureLoaders();
+    qxGLVideo::SetShaderLoader(qxMaterialShader::Load);
     engine.SetSpriteBatchFactory(&qxVideoSpriteBatch::Create);
     qxVideoDevice* const video = CreateVideoDevice();
     engine.Init(video, audio, input, u"English");
 
+    qxStandInFrontEnd frontEnd;
+    qxStandInProfile& profile = frontEnd.GetProfile();
+    profile.ApplyMenuVideoMode(video, window.get());
+
     // The HUD font: the game's own font file made known to the rasteriser, then its face by the language's
-    // name for it.
+    // name for it. Its texture needs the device the video mode has just made.
     InstallFontRegistrar();
     RegisterFontFile(u"Fonts\\HUD Font.TTF");
     engine.SetHUDFont(CreateFont(31, engine.GetLanguages().GetText(555662), 12, true, 0.25f, 2.0f,
                                  {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, video));
-
-    qxStandInFrontEnd frontEnd;
-    qxStandInProfile& profile = frontEnd.GetProfile();
-    profile.ApplyMenuVideoMode(video, window.get());
     audio->Init(nullptr, window.get());
     input->Init(window.get(), options.fullScreen);
     frontEnd.Build();
