@@ -7,6 +7,7 @@
 #include "qxGLContext.h"
 #include "qxGLVideo.h"
 #include "qxMaterialShader.h"
+#include "qxSpritePixelHelpers.h"
 #include "qxTexture.h"
 #include "qxVideoSpriteBatch.h"
 
@@ -22,16 +23,6 @@ namespace
 
 constexpr int32_t kSize = 64;
 constexpr uint32_t kBackground = 0xFF0000FFu;
-
-bool Near(uint32_t a, uint32_t b)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-    {
-        if (std::abs(static_cast<int32_t>((a >> shift) & 255) - static_cast<int32_t>((b >> shift) & 255)) > 2)
-            return false;
-    }
-    return true;
-}
 
 class SpriteMaterialTest : public ::testing::Test
 {
@@ -67,15 +58,6 @@ class SpriteMaterialTest : public ::testing::Test
             std::filesystem::current_path(m_previous);
     }
 
-    std::vector<uint32_t> Frame()
-    {
-        device->EndScene();
-        device->Present();
-        std::vector<uint32_t> pixels;
-        EXPECT_TRUE(device->ReadFrontBuffer(pixels));
-        return pixels;
-    }
-
     std::filesystem::path m_previous;
     std::unique_ptr<qxGLVideo> device;
     std::unique_ptr<qxVideoSpriteBatch> batch;
@@ -101,20 +83,20 @@ TEST_F(SpriteMaterialTest, SpritesAndShadowedColouredTextThroughTheSpriteMateria
     std::unique_ptr<qxFont> font(CreateFont(31, u"Arial", 12, false, 0.0f, 0.0f, {1.0f, 1.0f, 1.0f, 1.0f},
                                             {0.0f, 0.0f, 0.0f, 1.0f}, device.get()));
     batch->DrawText(u"^1A^2B", font.get(), {10, 10}, {1.0f, 1.0f, 1.0f, 1.0f}, qxSpriteBatch::s_alphaShader, true);
-    const std::vector<uint32_t> pixels = Frame();
+    const std::vector<uint32_t> pixels = PresentedFrame(*device);
     const auto at = [&](int32_t x, int32_t y) { return pixels[static_cast<size_t>(y * kSize + x)]; };
 
     for (int32_t i = 0; i < 16; ++i)
-        EXPECT_TRUE(Near(at(40 + i % 4, 40 + i / 4), texels[static_cast<size_t>(i)]))
+        EXPECT_TRUE(NearPixel(at(40 + i % 4, 40 + i / 4), texels[static_cast<size_t>(i)]))
             << i << std::hex << " " << at(40 + i % 4, 40 + i / 4);
     EXPECT_EQ(at(39, 40), kBackground);
     EXPECT_EQ(at(44, 43), kBackground);
 
-    EXPECT_TRUE(Near(at(12, 15), 0xFFFF0000u)) << std::hex << at(12, 15);
-    EXPECT_TRUE(Near(at(20, 15), 0xFF00FF00u)) << std::hex << at(20, 15);
+    EXPECT_TRUE(NearPixel(at(12, 15), 0xFFFF0000u)) << std::hex << at(12, 15);
+    EXPECT_TRUE(NearPixel(at(20, 15), 0xFF00FF00u)) << std::hex << at(20, 15);
     EXPECT_EQ(at(10, 15), kBackground);
-    EXPECT_TRUE(Near(at(29, 26) & 0xFFFFFFu, 0x000080u)) << std::hex << at(29, 26);
-    EXPECT_TRUE(Near(at(16, 25) & 0xFFFFFFu, 0x000080u)) << std::hex << at(16, 25);
+    EXPECT_TRUE(NearPixel(at(29, 26) & 0xFFFFFFu, 0x000080u)) << std::hex << at(29, 26);
+    EXPECT_TRUE(NearPixel(at(16, 25) & 0xFFFFFFu, 0x000080u)) << std::hex << at(16, 25);
     EXPECT_EQ(at(30, 26), kBackground);
 }
 

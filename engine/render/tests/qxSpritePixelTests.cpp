@@ -9,6 +9,7 @@
 #include "qxMemoryStream.h"
 #include "qxQXTLoader.h"
 #include "qxShader.h"
+#include "qxSpritePixelHelpers.h"
 #include "qxTexture.h"
 #include "qxVideoSpriteBatch.h"
 
@@ -131,15 +132,6 @@ class SpritePixelTest : public ::testing::Test
     }
     static uint32_t Texel(int32_t i) { return 0xFF000000u | static_cast<uint32_t>(i * 16) << 16 | 0x00FF00u; }
 
-    std::vector<uint32_t> Frame()
-    {
-        device->EndScene();
-        device->Present();
-        std::vector<uint32_t> pixels;
-        EXPECT_TRUE(device->ReadFrontBuffer(pixels));
-        return pixels;
-    }
-
     std::unique_ptr<qxGLVideo> device;
     std::unique_ptr<qxVideoSpriteBatch> batch;
     std::unique_ptr<SpriteProgramShader> shader;
@@ -147,23 +139,13 @@ class SpritePixelTest : public ::testing::Test
 
 constexpr uint32_t kBackground = 0xFF0000FFu;
 
-bool Near(uint32_t a, uint32_t b)
-{
-    for (int shift = 0; shift < 32; shift += 8)
-    {
-        if (std::abs(static_cast<int32_t>((a >> shift) & 255) - static_cast<int32_t>((b >> shift) & 255)) > 2)
-            return false;
-    }
-    return true;
-}
-
 TEST_F(SpritePixelTest, SpriteLandsTexelForTexelWhereItIsPlaced)
 {
     const auto texture = Texels(4, 4);
     batch->DrawSprite(texture.get(), {0, 0, 4, 4}, {10, 20}, {1.0f, 1.0f, 1.0f, 1.0f}, shader.get());
     // The same texels half as opaque over the background.
     batch->DrawSprite(texture.get(), {1, 1, 3, 3}, {40, 40}, {1.0f, 1.0f, 1.0f, 0.5f}, shader.get());
-    const std::vector<uint32_t> pixels = Frame();
+    const std::vector<uint32_t> pixels = PresentedFrame(*device);
     ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
     for (int32_t y = 19; y <= 24; ++y)
     {
@@ -171,13 +153,13 @@ TEST_F(SpritePixelTest, SpriteLandsTexelForTexelWhereItIsPlaced)
         {
             const bool inside = x >= 10 && x < 14 && y >= 20 && y < 24;
             const uint32_t expected = inside ? Texel((y - 20) * 4 + (x - 10)) : kBackground;
-            EXPECT_TRUE(Near(pixels[static_cast<size_t>(y * kSize + x)], expected))
+            EXPECT_TRUE(NearPixel(pixels[static_cast<size_t>(y * kSize + x)], expected))
                 << x << "," << y << ": " << std::hex << pixels[static_cast<size_t>(y * kSize + x)];
         }
     }
     const uint32_t blended = pixels[40 * kSize + 40];
     // Colour channels blended by alpha (the target's own alpha is blended too, so it is not compared).
-    EXPECT_TRUE(Near(blended & 0xFFFFFFu, (5u * 16 / 2) << 16 | 0x7F << 8 | 0x80)) << std::hex << blended;
+    EXPECT_TRUE(NearPixel(blended & 0xFFFFFFu, (5u * 16 / 2) << 16 | 0x7F << 8 | 0x80)) << std::hex << blended;
     EXPECT_EQ(pixels[39 * kSize + 40], kBackground);
     EXPECT_EQ(pixels[42 * kSize + 40], kBackground);
 }
@@ -196,7 +178,7 @@ TEST_F(SpritePixelTest, DxtOneBitAlphaBlockDrawsTransparentWhereDirect3DDoes)
     ASSERT_NE(texture, nullptr);
     texture->SetFiltering(false);
     batch->DrawSprite(texture.get(), {0, 0, 4, 4}, {8, 8}, {1.0f, 1.0f, 1.0f, 1.0f}, shader.get());
-    const std::vector<uint32_t> pixels = Frame();
+    const std::vector<uint32_t> pixels = PresentedFrame(*device);
     const auto at = [&](int32_t x, int32_t y) { return pixels[static_cast<size_t>(y * kSize + x)]; };
     for (int32_t x = 8; x < 12; ++x)
     {
@@ -213,7 +195,7 @@ TEST_F(SpritePixelTest, RotatedQuadCoversTheTurnedImage)
     // A quarter turn about (32, 32): the 8 x 4 image stands 4 wide and 8 high.
     batch->DrawSpriteRotated(texture.get(), {0, 0, 8, 4}, 0, {32, 32}, {0, 1, -1, 0}, 0, {1.0f, 1.0f, 1.0f, 1.0f},
                              shader.get());
-    const std::vector<uint32_t> pixels = Frame();
+    const std::vector<uint32_t> pixels = PresentedFrame(*device);
     int32_t covered = 0;
     for (int32_t y = 0; y < kSize; ++y)
     {
@@ -235,14 +217,14 @@ TEST_F(SpritePixelTest, ColouredTextWithShadowAtItsMeasuredAdvances)
                                             {0.0f, 0.0f, 0.0f, 1.0f}, device.get()));
     ASSERT_FLOAT_EQ(font->GetTextWidth(u"^1A^2B"), 16.0f);
     batch->DrawText(u"^1A^2B", font.get(), {10, 10}, {1.0f, 1.0f, 1.0f, 1.0f}, shader.get(), true);
-    const std::vector<uint32_t> pixels = Frame();
+    const std::vector<uint32_t> pixels = PresentedFrame(*device);
     const auto at = [&](int32_t x, int32_t y) { return pixels[static_cast<size_t>(y * kSize + x)]; };
     EXPECT_EQ(at(12, 15), 0xFFFF0000u) << "A in red";
     EXPECT_EQ(at(10, 15), kBackground) << "the cell's clear edge";
     EXPECT_EQ(at(20, 15), 0xFF00FF00u) << "B in green, one advance on";
     EXPECT_EQ(at(11, 11), 0xFFFF0000u);
     // The shadow: +5, +2 from each glyph, black at half the caller's alpha, under the glyphs.
-    const auto shadowed = [&](int32_t x, int32_t y) { return Near(at(x, y) & 0xFFFFFFu, 0x000080u); };
+    const auto shadowed = [&](int32_t x, int32_t y) { return NearPixel(at(x, y) & 0xFFFFFFu, 0x000080u); };
     EXPECT_TRUE(shadowed(29, 26)) << std::hex << at(29, 26);
     EXPECT_TRUE(shadowed(21, 26)) << std::hex << at(21, 26);
     EXPECT_TRUE(shadowed(16, 25)) << "seen through the glyph cell's clear part";
