@@ -1,5 +1,6 @@
 // morvane-sample OUT_DIR: writes a sample game folder (language texts, sounds and the Data.QXP pack for now).
 #include "SampleBuilder.h"
+#include "SampleModels.h"
 
 #include "qxLog.h"
 
@@ -41,7 +42,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds();
+    const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds() && WriteSampleModels();
     if (!ok)
     {
         std::fprintf(stderr, "morvane-sample: writing the game folder in %s failed\n", argv[1]);
