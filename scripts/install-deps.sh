@@ -12,6 +12,9 @@ packages=(
   libclang-rt-14-dev
   # the zip pack Data.QXP: minizip 1.1 over zlib, found through pkg-config
   libminizip-dev zlib1g-dev
+  # the window, its events, keyboard, mouse, joysticks and force feedback (engine/platform); xvfb for runs
+  # that need a real X display
+  libsdl2-dev xvfb xauth
   # locale sources, for the tests that prove number parsing and printing ignore the process locale
   locales
   # audio: SDL2 output, Ogg Vorbis decoding and encoding (sample sounds)

@@ -1,4 +1,5 @@
-// morvane-sample OUT_DIR: writes a sample game folder (language texts, sounds and the Data.QXP pack for now).
+// morvane-sample OUT_DIR: writes a sample game folder (language texts, sounds, force-feedback effects, models and
+// the Data.QXP pack for now).
 #include "SampleBuilder.h"
 #include "SampleModels.h"
 
@@ -42,7 +43,8 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds() && WriteSampleModels();
+    const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds() && WriteSampleEffects() &&
+                    WriteSampleModels();
     if (!ok)
     {
         std::fprintf(stderr, "morvane-sample: writing the game folder in %s failed\n", argv[1]);

@@ -26,6 +26,10 @@ bool WriteSampleLanguages();
 // that the loose file overrides.
 bool WriteSamplePack();
 
+// The force-feedback effects the local player's driver plays: "Misc\SteerSpring.FFE", "Misc\Boost.FFE" and
+// "Misc\CollisionL.FFE", "...R", "...F", "...B" (loose files: the motor never reads the pack).
+bool WriteSampleEffects();
+
 // The bytes of the English language file (edition 0 is the loose file, 1 the packed one) and of the German
 // one (8-bit texts, only in the pack).
 std::vector<uint8_t> SampleEnglishLanguage(int32_t edition);

@@ -17,8 +17,8 @@ struct KeyedText
 };
 
 // Keys 32768-32791 name the inputs: none, a key, the eight mouse buttons, the six mouse directions, then the
-// word for a game controller, its six axis directions and the word for its buttons. 555661 and 555662 are
-// the HUD's font faces.
+// word for a game controller, its six axis directions and the word for its buttons; 32792-32795 the directions
+// of its two sliders. 555661 and 555662 are the HUD's font faces.
 constexpr KeyedText kTexts[] = {
     {555661, u"Arial", u"Arial", u"Arial"},
     {555662, u"Arial", u"Arial", u"Arial"},
@@ -51,6 +51,10 @@ constexpr KeyedText kTexts[] = {
     {32789, u"Z-", u"Z-", u"Z-"},
     {32790, u"Z+", u"Z+", u"Z+"},
     {32791, u"Button", u"Tlačítko", u"Knopf"},
+    {32792, u"Slider 1-", u"Posuvník 1-", u"Schieber 1-"},
+    {32793, u"Slider 1+", u"Posuvník 1+", u"Schieber 1+"},
+    {32794, u"Slider 2-", u"Posuvník 2-", u"Schieber 2-"},
+    {32795, u"Slider 2+", u"Posuvník 2+", u"Schieber 2+"},
 };
 
 enum class Language

@@ -1,4 +1,4 @@
-// qxInputDevice: typed characters into the front text target.
+// qxInputDevice: typed characters into the front text target, and the repeat and hold rules every device shares.
 #include "qxInputDevice.h"
 
 void qxInputDevice::TypeCharacter(char16_t character)
@@ -18,4 +18,26 @@ void qxInputDevice::TypeCharacter(char16_t character)
         --target.counter;
     // A zero unit inside the text ends it, as the text target's C-string users read it.
     target.text = target.text.Substring({0, target.text.CStrLength()});
+}
+
+bool qxInputDevice::RepeatRule(bool pressed, bool heldAsLast, float& accumulator, float delay, float interval)
+{
+    if (pressed)
+        return true;
+    if (!heldAsLast || accumulator <= 0.0f || accumulator < delay)
+        return false;
+    float difference = accumulator - delay;
+    if (difference == 0.0f)
+        return true;
+    if (difference < interval)
+        return false;
+    while (interval > 0.0f && difference >= interval)
+        difference -= interval;
+    accumulator = delay + difference;
+    return true;
+}
+
+bool qxInputDevice::HoldRule(bool pressed, bool heldAsLast, float accumulator, float seconds)
+{
+    return pressed || (heldAsLast && accumulator > 0.0f && accumulator >= seconds);
 }

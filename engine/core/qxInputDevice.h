@@ -90,5 +90,11 @@ class qxInputDevice
     void TypeCharacter(char16_t character);
 
   protected:
+    // The repeat and hold rules over one device's state. heldAsLast: the code is down and is its device's last
+    // pressed code; accumulator: the device's time since that press, which a repeat firing after the delay
+    // winds back to delay + (the time past it modulo interval), so the device's other queries see the change.
+    static bool RepeatRule(bool pressed, bool heldAsLast, float& accumulator, float delay, float interval);
+    static bool HoldRule(bool pressed, bool heldAsLast, float accumulator, float seconds);
+
     std::vector<qxTextTarget*> m_textTargets; // most recently added first
 };

@@ -115,32 +115,18 @@ bool qxScriptedInputDevice::IsDown(int32_t code)
 
 bool qxScriptedInputDevice::IsRepeating(int32_t code, float delay, float interval)
 {
-    if (WasPressed(code))
-        return true;
     Device* const device = FindDevice(code);
-    if (device == nullptr || !IsDown(code) || device->lastPressed != code)
+    if (device == nullptr)
         return false;
-    const float accumulator = device->accumulator;
-    if (accumulator <= 0.0f || accumulator < delay)
-        return false;
-    float difference = accumulator - delay;
-    if (difference == 0.0f)
-        return true;
-    if (difference < interval)
-        return false;
-    while (interval > 0.0f && difference >= interval)
-        difference -= interval;
-    device->accumulator = delay + difference;
-    return true;
+    return RepeatRule(WasPressed(code), IsDown(code) && device->lastPressed == code, device->accumulator, delay,
+                      interval);
 }
 
 bool qxScriptedInputDevice::IsHeldFor(int32_t code, float seconds)
 {
-    if (WasPressed(code))
-        return true;
     const Device* const device = FindDevice(code);
-    return device != nullptr && IsDown(code) && device->lastPressed == code && device->accumulator > 0.0f &&
-           device->accumulator >= seconds;
+    return device != nullptr &&
+           HoldRule(WasPressed(code), IsDown(code) && device->lastPressed == code, device->accumulator, seconds);
 }
 
 qxString qxScriptedInputDevice::GetInputName(int32_t code)

@@ -167,3 +167,6 @@ class qxVideoDevice
     qxBox m_objectBounds{};
     qxCamera* m_camera = nullptr;
 };
+
+// The program's video device, made once by the start-up; Init puts it on the window.
+qxVideoDevice* CreateVideoDevice();

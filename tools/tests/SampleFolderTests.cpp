@@ -2,7 +2,9 @@
 #include "DS8Audio.h"
 #include "ResourceFactory.h"
 #include "SampleBuilder.h"
+#include "qxFileStream.h"
 #include "qxFileSystem.h"
+#include "qxForceEffectFile.h"
 #include "qxLanguageList.h"
 #include "qxLogCapture.h"
 #include "qxSoundData.h"
@@ -53,10 +55,27 @@ TEST_F(SampleFolderTest, EnglishHasEveryKeyTheEngineAsksFor)
     EXPECT_EQ(languages.GetText(555661), qxString(u"Arial"));
     EXPECT_EQ(languages.GetText(1002), qxString(u"Quit"));
     EXPECT_EQ(languages.GetText(1000), qxString(u"New game")) << "the loose file overrides the packed edition";
-    for (int32_t key = 32768; key <= 32791; ++key)
+    for (int32_t key = 32768; key <= 32795; ++key)
         EXPECT_FALSE(languages.GetText(key).StartsWith(u"Undefined")) << key;
     EXPECT_EQ(log.Count("is not in language"), 0);
     EXPECT_TRUE(languages.GetLanguage().extraCharacters.count == 0);
+}
+
+TEST_F(SampleFolderTest, ForceEffectsAreLooseFilesTheReaderTakes)
+{
+    const std::pair<const char16_t*, int32_t> files[] = {
+        {u"Misc\\SteerSpring.FFE", qxForceSpring},  {u"Misc\\Boost.FFE", qxForceSine},
+        {u"Misc\\CollisionL.FFE", qxForceConstant}, {u"Misc\\CollisionR.FFE", qxForceConstant},
+        {u"Misc\\CollisionF.FFE", qxForceConstant}, {u"Misc\\CollisionB.FFE", qxForceConstant},
+    };
+    for (const auto& [name, kind] : files)
+    {
+        qxFileStream stream(name);
+        std::vector<qxForceEffectRecord> effects;
+        ASSERT_TRUE(qxForceEffectFile::Read(stream, effects)) << ToUtf8(name);
+        ASSERT_EQ(effects.size(), 1u);
+        EXPECT_EQ(effects[0].kind, kind) << ToUtf8(name);
+    }
 }
 
 TEST_F(SampleFolderTest, CzechIsWideWithItsExtraCharacters)
@@ -66,7 +85,7 @@ TEST_F(SampleFolderTest, CzechIsWideWithItsExtraCharacters)
     ASSERT_TRUE(languages.Select(u"Czech"));
     EXPECT_EQ(languages.GetText(32770), qxString(u"My\u0161 vlevo"));
     EXPECT_GT(languages.GetLanguage().extraCharacters.count, 3);
-    for (int32_t key = 32768; key <= 32791; ++key)
+    for (int32_t key = 32768; key <= 32795; ++key)
         EXPECT_FALSE(languages.GetText(key).StartsWith(u"Undefined")) << key;
 }
 

@@ -213,7 +213,11 @@ TEST_P(qxSocketsTest, ResolvesDottedAddresses)
 TEST(qxNameLookup, NamesResolveInTheBackground)
 {
     const auto sockets = CreatePosixSocketSystem();
-    const auto lookup = sockets->StartResolve("localhost"); // from the hosts file, no network
+    // "localhost" comes from the hosts file, no network; a bare chroot may have no hosts file at all.
+    uint32_t direct = 0;
+    if (!sockets->Resolve("localhost", &direct))
+        GTEST_SKIP() << "this system cannot resolve localhost";
+    const auto lookup = sockets->StartResolve("localhost");
     uint32_t ip = 0;
     qxNameLookup::State state = qxNameLookup::State::Pending;
     for (int32_t i = 0; i < 10'000'000 && state == qxNameLookup::State::Pending; ++i)

@@ -1,0 +1,160 @@
+// The start-up order, the main loop and the shutdown.
+#include "qxStartup.h"
+
+#include "DS8Audio.h"
+#include "qxAutosave.h"
+#include "qxCommandLine.h"
+#include "qxEngine.h"
+#include "qxEngineWindowHandlers.h"
+#include "qxFileSystem.h"
+#include "qxFormat.h"
+#include "qxLog.h"
+#include "qxMoviePlayer.h"
+#include "qxPlatformWindow.h"
+#include "qxSoundInstance.h"
+#include "qxStandInFrontEnd.h"
+#include "qxSystemInput.h"
+#include "qxTestMode.h"
+#include "qxVideoDevice.h"
+#include "qxVolumeGroup.h"
+#include "qxWindow.h"
+
+#include <cstdio>
+#include <memory>
+
+qxStartupArguments g_startupArguments;
+qxSoundInstance* g_introMusic = nullptr;
+
+namespace
+{
+
+constexpr int32_t kWindowWidth = 800;
+constexpr int32_t kWindowHeight = 600;
+// The window title's wording is the program's own.
+constexpr const char16_t* kWindowTitle = u"Morvane";
+
+qxIntRect WindowRect(bool fullScreen)
+{
+    if (fullScreen)
+        return {0, 0, kWindowWidth, kWindowHeight};
+    int32_t desktopWidth = kWindowWidth;
+    int32_t desktopHeight = kWindowHeight;
+    qxPlatformWindow::GetDesktopSize(desktopWidth, desktopHeight);
+    const int32_t x = (desktopWidth - kWindowWidth) / 2;
+    const int32_t y = (desktopHeight - kWindowHeight) / 2;
+    return {x, y, x + kWindowWidth, y + kWindowHeight};
+}
+
+} // namespace
+
+int32_t PlayIntroMovies(qxWindow* window)
+{
+    for (int32_t n = 1;; ++n)
+    {
+        const qxString name = FormatString("Intro%d.AVI", n);
+        if (!FileExists(name))
+            return n - 1;
+        qxMoviePlayer player;
+        if (player.Open(name))
+            player.Play(window);
+        player.Close();
+    }
+}
+
+int32_t RunMorvane(int argc, char** argv)
+{
+    g_startupArguments = {argc, argv, JoinArguments(argc, argv)};
+    const qxStartOptions options = ParseCommandLine(g_startupArguments.commandLine);
+    if (options.testMode)
+        TestMode = 1;
+    if (options.editorOnly)
+    {
+        std::fprintf(stderr, "morvane: the mission editor is not built yet (-ME)\n");
+        return 2;
+    }
+
+    // Loose files first, then the pack.
+    MountGameFolder();
+
+    qxEngine& engine = qxEngine::Get();
+    engine.Startup(options.messageLevel);
+    qxEngineWindowHandlers handlers({[&engine] { return engine.GetInputDevice(); },
+                                     [&engine] { return engine.GetVideoDevice(); }, [&engine] { engine.Stop(); }});
+    handlers.Register();
+
+    std::unique_ptr<qxWindow> window(
+        qxWindow::Create(kWindowTitle, WindowRect(options.fullScreen), options.fullScreen));
+    if (window->GetPlatformWindow() == nullptr)
+    {
+        // Without a window there is no input either, so nothing could ever end the main loop.
+        std::fprintf(stderr, "morvane: no window could be opened (is there a display?)\n");
+        return 1;
+    }
+    engine.SetWindow(window.get());
+    window->Show();
+    engine.SetForegroundQuery([&window] { return window->HasFocus(); });
+
+    // The device factories run in this order: input, audio, video.
+    auto* const input = static_cast<qxSystemInput*>(CreateInputDevice());
+    input->SetTextSource([&engine](int32_t key) { return engine.GetLanguages().GetText(key); });
+    qxAudioDevice* const audio = DS8Audio::Create(1);
+    qxVideoDevice* const video = CreateVideoDevice();
+    engine.Init(video, audio, input, u"English");
+
+    qxStandInFrontEnd frontEnd;
+    qxStandInProfile& profile = frontEnd.GetProfile();
+    profile.ApplyMenuVideoMode(video, window.get());
+    // The HUD font comes with the font rasteriser; until then the engine has none.
+    audio->Init(nullptr, window.get());
+    input->Init(window.get(), options.fullScreen);
+    frontEnd.Build();
+    profile.ApplyMenuVideoMode(video, window.get());
+
+    if (options.testStart)
+    {
+        // The test game needs the game world and its load screen, which are not built yet: the main menu
+        // stands in.
+        LogWarning("morvane: the test start needs the game world; showing the main menu");
+        engine.SetMLP(frontEnd.GetMainMenu(), true);
+        g_introMusic = nullptr;
+    }
+    else
+    {
+        if (options.introMovies)
+            PlayIntroMovies(window.get());
+        engine.SetMLP(frontEnd.GetMainMenu(), true);
+        g_introMusic = audio->CreateSound(u"Intro.OGG", false, true, false);
+        MusicVolume.AddChild(g_introMusic);
+        g_introMusic->Play(true);
+    }
+
+    input->Update(0.1f);
+    engine.Start();
+
+    while (engine.IsRunning())
+    {
+        engine.RunFrame();
+        window->PumpMessages();
+        if (AdvanceAutosave(profile.autosaveCountdown, engine.GetFrameStep()))
+            profile.Save();
+    }
+
+    LogPrint("Shutting down...");
+    // Voices belong to their owners, who let them go before the device does.
+    if (g_introMusic != nullptr)
+    {
+        audio->ReleaseVoice(g_introMusic);
+        g_introMusic = nullptr;
+    }
+    engine.Shutdown();
+    profile.Save();
+
+    // The stand-in's main menu goes with this function: the engine forgets it as current and as previous.
+    engine.SetMLP(nullptr, false);
+    engine.SetMLP(nullptr, false);
+    handlers.Unregister();
+    // The window goes before the input device, which lets go of the controllers opened through it.
+    window.reset();
+    delete input;
+    return 0;
+}

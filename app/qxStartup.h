@@ -1,0 +1,30 @@
+// The program's entry: the command line, the file sources, the engine with its window and devices, the front
+// end, the main loop with the settings autosave, and the shutdown.
+#pragma once
+
+#include "qxString.h"
+
+#include <cstdint>
+
+class qxSoundInstance;
+class qxWindow;
+
+// The start-up arguments, kept for the mission editor, which starts over them.
+struct qxStartupArguments
+{
+    int argc = 0;
+    char** argv = nullptr;
+    qxString commandLine;
+};
+
+extern qxStartupArguments g_startupArguments;
+// The menu music the start-up plays looped; the front end stops it when a game starts.
+extern qxSoundInstance* g_introMusic;
+
+// "Intro1.AVI", "Intro2.AVI", ... from the file sources, up to the first number that does not exist; each is
+// played when it opens and skipped when it does not. The number of movie files found.
+int32_t PlayIntroMovies(qxWindow* window);
+
+// 0 after an orderly shutdown; 1 when no window can be opened; 2 when "-ME" asks for the editor, which is not
+// built yet.
+int32_t RunMorvane(int argc, char** argv);

@@ -1,0 +1,215 @@
+// qxWindow: window creation, the pump and the window procedure.
+#include "qxWindow.h"
+
+#include "qxLock.h"
+#include "qxLog.h"
+#include "qxPlatformWindow.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+
+constinit qxLock g_windowLock;
+qxWindow* g_currentWindow = nullptr;
+int32_t g_windowCount = 0;
+
+std::vector<qxWindowHandler*>& Handlers()
+{
+    static std::vector<qxWindowHandler*> handlers;
+    return handlers;
+}
+
+// Sets the current window for a scope and puts back the one before, so that a pump inside a handler (the
+// movie player's) leaves the outer pump its window.
+class CurrentWindowScope
+{
+  public:
+    explicit CurrentWindowScope(qxWindow* window) : m_guard(g_windowLock), m_saved(g_currentWindow)
+    {
+        g_currentWindow = window;
+    }
+    ~CurrentWindowScope() { g_currentWindow = m_saved; }
+
+    CurrentWindowScope(const CurrentWindowScope&) = delete;
+    CurrentWindowScope& operator=(const CurrentWindowScope&) = delete;
+
+  private:
+    qxLockGuard m_guard;
+    qxWindow* const m_saved;
+};
+
+int64_t PackWords(int32_t low, int32_t high)
+{
+    return static_cast<int64_t>((static_cast<uint32_t>(high & 0xFFFF) << 16) | static_cast<uint32_t>(low & 0xFFFF));
+}
+
+} // namespace
+
+qxWindow* qxWindow::Create(const qxString& title, const qxIntRect& rect, bool fullScreen, bool openGL)
+{
+    return new qxWindow(title, rect, fullScreen, openGL);
+}
+
+qxWindow::qxWindow(const qxString& title, const qxIntRect& rect, bool fullScreenWindow, bool openGL)
+{
+    qxPlatformWindowDesc desc;
+    desc.title = ToUtf8(title);
+    desc.x = rect.left;
+    desc.y = rect.top;
+    desc.width = rect.right - rect.left;
+    desc.height = rect.bottom - rect.top;
+    desc.fullScreen = fullScreenWindow;
+    desc.openGL = openGL;
+    {
+        const CurrentWindowScope scope(this);
+        m_platform = qxPlatformWindow::Create(desc);
+    }
+    Setup(fullScreenWindow);
+}
+
+qxWindow::qxWindow(std::unique_ptr<qxPlatformWindow> platform, bool fullScreenWindow) : m_platform(std::move(platform))
+{
+    Setup(fullScreenWindow);
+}
+
+void qxWindow::Setup(bool fullScreenWindow)
+{
+    {
+        const qxLockGuard guard(g_windowLock);
+        if (g_windowCount++ == 0)
+            LogInfo("qxWindow: Windowing system inited");
+    }
+    fullScreen = fullScreenWindow ? 1 : 0;
+    if (m_platform == nullptr)
+    {
+        LogPrint("qxWindow: Cannot create the window");
+        return;
+    }
+    m_platform->GetClientSize(width, height);
+    m_platform->GetPosition(x, y);
+    right = x + width;
+    bottom = y + height;
+    if (fullScreen != 0)
+        m_platform->ShowCursor(false);
+}
+
+qxWindow::~qxWindow()
+{
+    if (m_inputSink != nullptr)
+        m_inputSink->OnWindowDestroyed();
+    const qxLockGuard guard(g_windowLock);
+    --g_windowCount;
+    if (g_currentWindow == this)
+        g_currentWindow = nullptr;
+    // Unlike the handle of old, the platform window goes with its object.
+    m_platform.reset();
+}
+
+void qxWindow::Show()
+{
+    const CurrentWindowScope scope(this);
+    if (m_platform != nullptr)
+        m_platform->Show();
+}
+
+void qxWindow::PumpMessages()
+{
+    const CurrentWindowScope scope(this);
+    if (m_platform == nullptr)
+        return;
+    std::vector<qxPlatformEvent> events;
+    m_platform->PollEvents(events);
+    for (const qxPlatformEvent& event : events)
+        Dispatch(event);
+}
+
+void qxWindow::Dispatch(const qxPlatformEvent& event)
+{
+    switch (event.type)
+    {
+    case qxPlatformEventType::Close:
+        WindowProcedure(qxWM_CLOSE, 0, 0);
+        return;
+    case qxPlatformEventType::Resized:
+    case qxPlatformEventType::Restored:
+        WindowProcedure(qxWM_SIZE, qxSIZE_RESTORED, PackWords(event.x, event.y));
+        return;
+    case qxPlatformEventType::Minimized:
+        WindowProcedure(qxWM_SIZE, qxSIZE_MINIMIZED, 0);
+        return;
+    case qxPlatformEventType::Moved:
+        WindowProcedure(qxWM_MOVE, 0, PackWords(event.x, event.y));
+        return;
+    case qxPlatformEventType::Character:
+        WindowProcedure(qxWM_CHAR, static_cast<uint64_t>(event.code), 1);
+        return;
+    case qxPlatformEventType::KeyDown:
+        if (m_inputSink != nullptr)
+            m_inputSink->OnInputEvent(event);
+        if (event.virtualKey != 0)
+            WindowProcedure(qxWM_KEYDOWN, static_cast<uint64_t>(event.virtualKey), event.repeat ? 1 << 30 : 0);
+        return;
+    default:
+        if (m_inputSink != nullptr)
+            m_inputSink->OnInputEvent(event);
+        return;
+    }
+}
+
+void qxWindow::BeginDispatch()
+{
+    g_windowLock.Enter();
+    m_savedCurrent = g_currentWindow;
+    g_currentWindow = this;
+}
+
+void qxWindow::EndDispatch()
+{
+    g_currentWindow = m_savedCurrent;
+    m_savedCurrent = nullptr;
+    g_windowLock.Leave();
+}
+
+int32_t qxWindow::WindowProcedure(int32_t message, uint64_t wParam, int64_t lParam)
+{
+    const qxLockGuard guard(g_windowLock);
+    qxWindow* const window = g_currentWindow;
+    if (window == nullptr)
+        return 0;
+    // A copy: a handler may add or remove handlers (the movie player removes its own when playback ends).
+    const std::vector<qxWindowHandler*> handlers = Handlers();
+    for (qxWindowHandler* handler : handlers)
+    {
+        if (std::find(handler->ids.begin(), handler->ids.end(), message) != handler->ids.end())
+            return handler->Handle(window, message, wParam, lParam);
+    }
+    return 0;
+}
+
+void qxWindow::AddHandler(qxWindowHandler* handler)
+{
+    const qxLockGuard guard(g_windowLock);
+    Handlers().push_back(handler);
+}
+
+void qxWindow::RemoveHandler(qxWindowHandler* handler)
+{
+    const qxLockGuard guard(g_windowLock);
+    std::vector<qxWindowHandler*>& handlers = Handlers();
+    const auto found = std::find(handlers.begin(), handlers.end(), handler);
+    if (found != handlers.end())
+        handlers.erase(found);
+}
+
+int32_t qxWindow::GetWindowCount()
+{
+    const qxLockGuard guard(g_windowLock);
+    return g_windowCount;
+}
+
+bool qxWindow::HasFocus() const
+{
+    return m_platform != nullptr && m_platform->HasInputFocus();
+}

@@ -1,0 +1,83 @@
+// qxWindow: the game's top-level window. Its message pump is the program's one event queue: window events
+// become window messages (the Windows numbers, see qxWindowHandler.h) for the global handler list, and input
+// events go to the input device that serves the window.
+//
+// The window lock with the current-window slot serialises creation, showing, pumping and the editor's own
+// message loop (BeginDispatch / EndDispatch); the lock is re-entrant, so a handler may pump again.
+#pragma once
+
+#include "qxRect.h"
+#include "qxString.h"
+#include "qxWindowHandler.h"
+
+#include <cstdint>
+#include <memory>
+
+class qxPlatformWindow;
+struct qxPlatformEvent;
+
+// Receives the pump's keyboard, mouse and controller events, in order.
+class qxWindowInputSink
+{
+  public:
+    virtual ~qxWindowInputSink() = default;
+    virtual void OnInputEvent(const qxPlatformEvent& event) = 0;
+    // The window is going: let go of it and of everything opened through it.
+    virtual void OnWindowDestroyed() = 0;
+};
+
+class qxWindow
+{
+  public:
+    // The rectangle is the client area (left, top, right, bottom); the window system's frame goes around it.
+    // openGL: the video device draws into the window with OpenGL.
+    static qxWindow* Create(const qxString& title, const qxIntRect& rect, bool fullScreen, bool openGL = false);
+
+    qxWindow(const qxString& title, const qxIntRect& rect, bool fullScreen, bool openGL = false);
+    // Over a platform window made elsewhere (tests give a headless one); null behaves as a window that
+    // could not be created.
+    qxWindow(std::unique_ptr<qxPlatformWindow> platform, bool fullScreen);
+    virtual ~qxWindow();
+
+    qxWindow(const qxWindow&) = delete;
+    qxWindow& operator=(const qxWindow&) = delete;
+
+    virtual void Show();
+    // Dispatches every waiting event.
+    virtual void PumpMessages();
+
+    // The editor's message loop runs between the two, with this window as the current one.
+    void BeginDispatch();
+    void EndDispatch();
+
+    // The window procedure: the current window's handlers get the message, the first that lists it wins.
+    // Messages nobody takes return 0 (there is no default processing to fall back to).
+    static int32_t WindowProcedure(int32_t message, uint64_t wParam, int64_t lParam);
+    // Handlers are kept in registration order; the caller keeps ownership.
+    static void AddHandler(qxWindowHandler* handler);
+    static void RemoveHandler(qxWindowHandler* handler);
+    static int32_t GetWindowCount();
+
+    // The input device that reads this window's keyboard, mouse and controllers (null: none).
+    void SetInputSink(qxWindowInputSink* sink) { m_inputSink = sink; }
+    bool HasFocus() const;
+    // Null when the window could not be created.
+    qxPlatformWindow* GetPlatformWindow() const { return m_platform.get(); }
+
+    // Client size and the client area's place on the desktop; the size and move handlers keep them.
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+    uint8_t fullScreen = 0;
+
+  private:
+    void Setup(bool fullScreenWindow);
+    void Dispatch(const qxPlatformEvent& event);
+
+    std::unique_ptr<qxPlatformWindow> m_platform;
+    qxWindowInputSink* m_inputSink = nullptr;
+    qxWindow* m_savedCurrent = nullptr; // the current window before BeginDispatch
+};

@@ -1,0 +1,48 @@
+// qxPlatformWindow: the choice between the SDL window and the headless one.
+#include "qxPlatformWindow.h"
+
+#include "qxHeadlessWindow.h"
+#include "qxSdlWindow.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+
+qxPlatformWindow::Kind KindFromEnvironment()
+{
+    const char* const value = std::getenv("MORVANE_WINDOW");
+    return value != nullptr && std::strcmp(value, "headless") == 0 ? qxPlatformWindow::Kind::Headless
+                                                                   : qxPlatformWindow::Kind::Sdl;
+}
+
+} // namespace
+
+std::unique_ptr<qxPlatformWindow> qxPlatformWindow::Create(const qxPlatformWindowDesc& desc)
+{
+    return Create(desc, KindFromEnvironment());
+}
+
+std::unique_ptr<qxPlatformWindow> qxPlatformWindow::Create(const qxPlatformWindowDesc& desc, Kind kind)
+{
+    if (kind == Kind::Headless)
+        return std::make_unique<qxHeadlessWindow>(desc);
+    return CreateSdlWindow(desc);
+}
+
+bool qxPlatformWindow::GetDesktopSize(int32_t& width, int32_t& height)
+{
+    return GetDesktopSize(KindFromEnvironment(), width, height);
+}
+
+bool qxPlatformWindow::GetDesktopSize(Kind kind, int32_t& width, int32_t& height)
+{
+    if (kind == Kind::Headless)
+    {
+        width = 1024;
+        height = 768;
+        return true;
+    }
+    return GetSdlDesktopSize(width, height);
+}

@@ -1,0 +1,469 @@
+// qxSdlWindow: the platform window, its event queue, its controllers and their force feedback over SDL2.
+//
+// For end-to-end runs without a keyboard, the environment variable MORVANE_TEST_KEYS holds text the window
+// types itself through SDL's own queue, one key (press, its character, release) per poll; "\n" in it is the
+// Enter key.
+#include "qxSdlWindow.h"
+
+#include "qxSdlKeys.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+
+constexpr Uint32 kWindowSubsystems = SDL_INIT_VIDEO | SDL_INIT_JOYSTICK;
+
+int16_t ClampShort(int32_t value)
+{
+    return static_cast<int16_t>(std::clamp(value, -32767, 32767));
+}
+
+uint16_t ClampUnsigned(int32_t value)
+{
+    return static_cast<uint16_t>(std::clamp(value, 0, 65535));
+}
+
+SDL_HapticEffect ToSdlEffect(const qxHapticEffect& effect)
+{
+    SDL_HapticEffect out{};
+    const Uint32 length = effect.durationMs > 0 ? static_cast<Uint32>(effect.durationMs) : SDL_HAPTIC_INFINITY;
+    SDL_HapticDirection direction{};
+    direction.type = SDL_HAPTIC_POLAR;
+    direction.dir[0] = effect.direction;
+    switch (effect.kind)
+    {
+    case qxHapticKind::Constant:
+        out.type = SDL_HAPTIC_CONSTANT;
+        out.constant.direction = direction;
+        out.constant.length = length;
+        out.constant.level = ClampShort(effect.level);
+        break;
+    case qxHapticKind::Sine:
+        out.type = SDL_HAPTIC_SINE;
+        out.periodic.direction = direction;
+        out.periodic.length = length;
+        out.periodic.period = ClampUnsigned(effect.periodMs);
+        out.periodic.magnitude = ClampShort(effect.level);
+        break;
+    case qxHapticKind::Spring:
+    case qxHapticKind::Damper:
+    case qxHapticKind::Friction:
+        out.type = effect.kind == qxHapticKind::Spring   ? SDL_HAPTIC_SPRING
+                   : effect.kind == qxHapticKind::Damper ? SDL_HAPTIC_DAMPER
+                                                         : SDL_HAPTIC_FRICTION;
+        out.condition.direction = direction;
+        out.condition.length = length;
+        for (size_t axis = 0; axis < effect.conditions.size(); ++axis)
+        {
+            const qxHapticCondition& c = effect.conditions[axis];
+            out.condition.center[axis] = ClampShort(c.center);
+            out.condition.right_coeff[axis] = ClampShort(c.positiveCoefficient);
+            out.condition.left_coeff[axis] = ClampShort(c.negativeCoefficient);
+            out.condition.right_sat[axis] = ClampUnsigned(c.positiveSaturation);
+            out.condition.left_sat[axis] = ClampUnsigned(c.negativeSaturation);
+            out.condition.deadband[axis] = ClampUnsigned(c.deadBand);
+        }
+        break;
+    }
+    return out;
+}
+
+class qxSdlHaptic : public qxPlatformHaptic
+{
+  public:
+    explicit qxSdlHaptic(SDL_Haptic* haptic) : m_haptic(haptic) {}
+    ~qxSdlHaptic() override { SDL_HapticClose(m_haptic); }
+
+    int32_t NewEffect(const qxHapticEffect& effect) override
+    {
+        SDL_HapticEffect sdl = ToSdlEffect(effect);
+        return SDL_HapticNewEffect(m_haptic, &sdl);
+    }
+    bool UpdateEffect(int32_t id, const qxHapticEffect& effect) override
+    {
+        SDL_HapticEffect sdl = ToSdlEffect(effect);
+        return SDL_HapticUpdateEffect(m_haptic, id, &sdl) == 0;
+    }
+    bool RunEffect(int32_t id) override { return SDL_HapticRunEffect(m_haptic, id, SDL_HAPTIC_INFINITY) == 0; }
+    bool StopEffect(int32_t id) override { return SDL_HapticStopEffect(m_haptic, id) == 0; }
+    void DestroyEffect(int32_t id) override
+    {
+        if (id >= 0)
+            SDL_HapticDestroyEffect(m_haptic, id);
+    }
+
+  private:
+    SDL_Haptic* const m_haptic;
+};
+
+class qxSdlControllers : public qxPlatformControllers
+{
+  public:
+    qxSdlControllers()
+    {
+        m_haptics = SDL_InitSubSystem(SDL_INIT_HAPTIC) == 0;
+        const int count = SDL_NumJoysticks();
+        for (int i = 0; i < count; ++i)
+        {
+            if (SDL_Joystick* const joystick = SDL_JoystickOpen(i))
+                m_joysticks.push_back(joystick);
+        }
+    }
+    ~qxSdlControllers() override
+    {
+        for (SDL_Joystick* joystick : m_joysticks)
+            SDL_JoystickClose(joystick);
+        if (m_haptics)
+            SDL_QuitSubSystem(SDL_INIT_HAPTIC);
+    }
+
+    int32_t GetCount() const override { return static_cast<int32_t>(m_joysticks.size()); }
+
+    bool GetInfo(int32_t index, qxPlatformControllerInfo& info) const override
+    {
+        SDL_Joystick* const joystick = Get(index);
+        if (joystick == nullptr)
+            return false;
+        const char* const name = SDL_JoystickName(joystick);
+        info.name = name != nullptr ? name : "";
+        info.vendor = SDL_JoystickGetVendor(joystick);
+        info.product = SDL_JoystickGetProduct(joystick);
+        // The model's id, told apart from a second controller of the same model by its place in the list.
+        const SDL_JoystickGUID guid = SDL_JoystickGetGUID(joystick);
+        std::copy(std::begin(guid.data), std::end(guid.data), info.instanceGuid.begin());
+        info.instanceGuid[15] ^= static_cast<uint8_t>(index);
+        return true;
+    }
+
+    bool ReadAxes(int32_t index, std::array<float, 5>& values) override
+    {
+        SDL_Joystick* const joystick = Get(index);
+        if (joystick == nullptr || !SDL_JoystickGetAttached(joystick))
+            return false;
+        const int axes = SDL_JoystickNumAxes(joystick);
+        for (int axis = 0; axis < static_cast<int>(values.size()); ++axis)
+        {
+            const float raw = axis < axes ? SDL_JoystickGetAxis(joystick, axis) / 32767.0f : 0.0f;
+            values[static_cast<size_t>(axis)] = std::clamp(raw, -1.0f, 1.0f);
+        }
+        return true;
+    }
+
+    int32_t FindInstance(int32_t instanceId) const override
+    {
+        for (size_t i = 0; i < m_joysticks.size(); ++i)
+        {
+            if (SDL_JoystickInstanceID(m_joysticks[i]) == instanceId)
+                return static_cast<int32_t>(i);
+        }
+        return -1;
+    }
+
+    std::unique_ptr<qxPlatformHaptic> OpenHaptic(int32_t index) override
+    {
+        SDL_Joystick* const joystick = Get(index);
+        if (!m_haptics || joystick == nullptr || SDL_JoystickIsHaptic(joystick) != SDL_TRUE)
+            return nullptr;
+        SDL_Haptic* const haptic = SDL_HapticOpenFromJoystick(joystick);
+        if (haptic == nullptr)
+            return nullptr;
+        return std::make_unique<qxSdlHaptic>(haptic);
+    }
+
+  private:
+    SDL_Joystick* Get(int32_t index) const
+    {
+        return index >= 0 && index < GetCount() ? m_joysticks[static_cast<size_t>(index)] : nullptr;
+    }
+
+    std::vector<SDL_Joystick*> m_joysticks;
+    bool m_haptics = false;
+};
+
+int32_t MouseButtonFromSdl(uint8_t button)
+{
+    // The engine's order puts right before middle.
+    switch (button)
+    {
+    case SDL_BUTTON_LEFT:
+        return 0;
+    case SDL_BUTTON_RIGHT:
+        return 1;
+    case SDL_BUTTON_MIDDLE:
+        return 2;
+    default:
+        return button - 1; // X1 = 3, X2 = 4, and on
+    }
+}
+
+class qxSdlWindow : public qxPlatformWindow
+{
+  public:
+    explicit qxSdlWindow(SDL_Window* window) : m_window(window)
+    {
+        if (const char* const keys = std::getenv("MORVANE_TEST_KEYS"))
+            m_testKeys = keys;
+        SDL_StartTextInput();
+    }
+    ~qxSdlWindow() override
+    {
+        SDL_StopTextInput();
+        SDL_DestroyWindow(m_window);
+        SDL_QuitSubSystem(kWindowSubsystems);
+    }
+
+    void Show() override { SDL_ShowWindow(m_window); }
+
+    void PollEvents(std::vector<qxPlatformEvent>& events) override
+    {
+        TypeTestKey();
+        SDL_Event event;
+        while (SDL_PollEvent(&event) != 0)
+            Translate(event, events);
+    }
+
+    void GetClientSize(int32_t& width, int32_t& height) const override { SDL_GetWindowSize(m_window, &width, &height); }
+    void GetPosition(int32_t& x, int32_t& y) const override { SDL_GetWindowPosition(m_window, &x, &y); }
+    bool HasInputFocus() const override { return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS) != 0; }
+    void GetGlobalCursor(int32_t& x, int32_t& y) const override { SDL_GetGlobalMouseState(&x, &y); }
+    void WarpCursor(int32_t x, int32_t y) override { SDL_WarpMouseInWindow(m_window, x, y); }
+    void SetRelativeMouse(bool relative) override { SDL_SetRelativeMouseMode(relative ? SDL_TRUE : SDL_FALSE); }
+    void ShowCursor(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }
+
+    std::string GetKeyName(int32_t scanCode) const override
+    {
+        const auto sdl = static_cast<SDL_Scancode>(SdlFromScanCode(scanCode));
+        if (sdl == SDL_SCANCODE_UNKNOWN)
+            return {};
+        const char* const name = SDL_GetKeyName(SDL_GetKeyFromScancode(sdl));
+        return name != nullptr ? name : "";
+    }
+
+    std::unique_ptr<qxPlatformControllers> OpenControllers() override { return std::make_unique<qxSdlControllers>(); }
+    void* GetNativeHandle() const override { return m_window; }
+
+  private:
+    void TypeTestKey()
+    {
+        if (m_testKeyIndex >= m_testKeys.size())
+            return;
+        const char c = m_testKeys[m_testKeyIndex++];
+        const SDL_Scancode scancode =
+            c == '\n' ? SDL_SCANCODE_RETURN : SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(std::tolower(c)));
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.windowID = SDL_GetWindowID(m_window);
+        key.key.state = SDL_PRESSED;
+        key.key.keysym.scancode = scancode;
+        key.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
+        SDL_PushEvent(&key);
+        if (c != '\n')
+        {
+            SDL_Event text{};
+            text.type = SDL_TEXTINPUT;
+            text.text.windowID = key.key.windowID;
+            text.text.text[0] = c;
+            SDL_PushEvent(&text);
+        }
+        key.type = SDL_KEYUP;
+        key.key.state = SDL_RELEASED;
+        SDL_PushEvent(&key);
+    }
+
+    void Translate(const SDL_Event& in, std::vector<qxPlatformEvent>& out)
+    {
+        qxPlatformEvent event;
+        switch (in.type)
+        {
+        case SDL_QUIT:
+            event.type = qxPlatformEventType::Close;
+            break;
+        case SDL_WINDOWEVENT:
+            if (!TranslateWindowEvent(in.window, event))
+                return;
+            break;
+        case SDL_TEXTINPUT: {
+            std::vector<char16_t> units;
+            AppendUtf16Units(in.text.text, units);
+            for (const char16_t unit : units)
+            {
+                event.type = qxPlatformEventType::Character;
+                event.code = unit;
+                out.push_back(event);
+            }
+            return;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            event.type = in.type == SDL_KEYDOWN ? qxPlatformEventType::KeyDown : qxPlatformEventType::KeyUp;
+            event.code = ScanCodeFromSdl(in.key.keysym.scancode);
+            event.virtualKey = VirtualKeyFromScanCode(event.code);
+            event.pressed = in.type == SDL_KEYDOWN;
+            event.repeat = in.key.repeat != 0;
+            out.push_back(event);
+            // Backspace edits text on every press and every repeat, as typed characters do.
+            if (in.type == SDL_KEYDOWN && in.key.keysym.scancode == SDL_SCANCODE_BACKSPACE)
+            {
+                qxPlatformEvent backspace;
+                backspace.type = qxPlatformEventType::Character;
+                backspace.code = 8;
+                out.push_back(backspace);
+            }
+            return;
+        case SDL_MOUSEMOTION:
+            event.type = qxPlatformEventType::MouseMotion;
+            event.x = in.motion.xrel;
+            event.y = in.motion.yrel;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            event.type = qxPlatformEventType::MouseButton;
+            event.code = MouseButtonFromSdl(in.button.button);
+            event.pressed = in.type == SDL_MOUSEBUTTONDOWN;
+            break;
+        case SDL_MOUSEWHEEL: {
+            const int32_t notches = in.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -in.wheel.y : in.wheel.y;
+            if (notches == 0)
+                return;
+            event.type = qxPlatformEventType::MouseWheel;
+            event.y = -120 * notches;
+            break;
+        }
+        case SDL_JOYBUTTONDOWN:
+        case SDL_JOYBUTTONUP:
+            event.type = qxPlatformEventType::ControllerButton;
+            event.x = in.jbutton.which;
+            event.code = in.jbutton.button;
+            event.pressed = in.type == SDL_JOYBUTTONDOWN;
+            break;
+        default:
+            return;
+        }
+        out.push_back(event);
+    }
+
+    bool TranslateWindowEvent(const SDL_WindowEvent& in, qxPlatformEvent& event) const
+    {
+        switch (in.event)
+        {
+        case SDL_WINDOWEVENT_CLOSE:
+            event.type = qxPlatformEventType::Close;
+            return true;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            if (in.data1 <= 0 || in.data2 <= 0)
+                return false;
+            event.type = qxPlatformEventType::Resized;
+            event.x = in.data1;
+            event.y = in.data2;
+            return true;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            event.type = qxPlatformEventType::Minimized;
+            return true;
+        case SDL_WINDOWEVENT_RESTORED:
+            event.type = qxPlatformEventType::Restored;
+            GetClientSize(event.x, event.y);
+            return event.x > 0 && event.y > 0;
+        case SDL_WINDOWEVENT_MOVED:
+            event.type = qxPlatformEventType::Moved;
+            event.x = in.data1;
+            event.y = in.data2;
+            return true;
+        default:
+            return false;
+        }
+    }
+
+    SDL_Window* const m_window;
+    std::string m_testKeys;
+    size_t m_testKeyIndex = 0;
+};
+
+} // namespace
+
+std::unique_ptr<qxPlatformWindow> CreateSdlWindow(const qxPlatformWindowDesc& desc)
+{
+    // A full-screen game keeps its mode when another window takes the focus; it runs on in the background.
+    SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+    if (SDL_InitSubSystem(kWindowSubsystems) != 0)
+    {
+        std::fprintf(stderr, "qxWindow: SDL cannot start: %s\n", SDL_GetError());
+        return nullptr;
+    }
+    // Buttons arrive as events and axes are read each step: both need the queue to update the joysticks.
+    SDL_JoystickEventState(SDL_ENABLE);
+    const Uint32 placement = desc.fullScreen ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_RESIZABLE;
+    const Uint32 openGL = desc.openGL ? SDL_WINDOW_OPENGL : 0;
+    SDL_Window* const window = SDL_CreateWindow(desc.title.c_str(), desc.x, desc.y, desc.width, desc.height,
+                                                placement | openGL | SDL_WINDOW_HIDDEN);
+    if (window == nullptr)
+    {
+        std::fprintf(stderr, "qxWindow: SDL cannot create the window: %s\n", SDL_GetError());
+        SDL_QuitSubSystem(kWindowSubsystems);
+        return nullptr;
+    }
+    return std::make_unique<qxSdlWindow>(window);
+}
+
+bool GetSdlDesktopSize(int32_t& width, int32_t& height)
+{
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+        return false;
+    SDL_DisplayMode mode{};
+    const bool known = SDL_GetDesktopDisplayMode(0, &mode) == 0;
+    if (known)
+    {
+        width = mode.w;
+        height = mode.h;
+    }
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return known;
+}
+
+void AppendUtf16Units(const char* utf8, std::vector<char16_t>& units)
+{
+    const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+    while (*p != 0)
+    {
+        uint32_t point = 0xFFFD;
+        int extra = 0;
+        if (*p < 0x80)
+            point = *p, extra = 0;
+        else if ((*p & 0xE0) == 0xC0)
+            point = *p & 0x1Fu, extra = 1;
+        else if ((*p & 0xF0) == 0xE0)
+            point = *p & 0x0Fu, extra = 2;
+        else if ((*p & 0xF8) == 0xF0)
+            point = *p & 0x07u, extra = 3;
+        else
+            extra = -1;
+        ++p;
+        for (int i = 0; i < extra; ++i, ++p)
+        {
+            if ((*p & 0xC0) != 0x80)
+            {
+                extra = -1;
+                break;
+            }
+            point = (point << 6) | (*p & 0x3Fu);
+        }
+        if (extra < 0 || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))
+            point = 0xFFFD;
+        if (point >= 0x10000)
+        {
+            point -= 0x10000;
+            units.push_back(static_cast<char16_t>(0xD800 + (point >> 10)));
+            units.push_back(static_cast<char16_t>(0xDC00 + (point & 0x3FF)));
+        }
+        else
+        {
+            units.push_back(static_cast<char16_t>(point));
+        }
+    }
+}

@@ -1,0 +1,9 @@
+// The SDL implementation of the platform window, made through qxPlatformWindow::Create.
+#pragma once
+
+#include "qxPlatformWindow.h"
+
+std::unique_ptr<qxPlatformWindow> CreateSdlWindow(const qxPlatformWindowDesc& desc);
+bool GetSdlDesktopSize(int32_t& width, int32_t& height);
+// Appends the UTF-16 units of UTF-8 text; a malformed sequence gives U+FFFD and the scan goes on.
+void AppendUtf16Units(const char* utf8, std::vector<char16_t>& units);

@@ -1,0 +1,282 @@
+// The SDL window under the dummy video driver: events pushed into SDL's queue come out as platform events in
+// the engine's numbering; virtual joysticks stand in for controllers.
+#include "qxPlatformWindow.h"
+#include "qxSdlKeys.h"
+#include "qxSdlWindow.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace
+{
+
+class SdlWindowTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        qxPlatformWindowDesc desc;
+        desc.title = "test";
+        window = qxPlatformWindow::Create(desc, qxPlatformWindow::Kind::Sdl);
+        ASSERT_NE(window, nullptr);
+        Poll(); // whatever the window system said about the new window
+    }
+
+    std::vector<qxPlatformEvent> Poll()
+    {
+        std::vector<qxPlatformEvent> events;
+        window->PollEvents(events);
+        return events;
+    }
+
+    static void PushKey(SDL_Scancode scancode, bool down, bool repeat)
+    {
+        SDL_Event event{};
+        event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+        event.key.keysym.scancode = scancode;
+        event.key.repeat = repeat ? 1 : 0;
+        SDL_PushEvent(&event);
+    }
+
+    std::unique_ptr<qxPlatformWindow> window;
+};
+
+TEST(SdlKeys, TableFollowsTheScanCodeNumbering)
+{
+    const std::pair<SDL_Scancode, int32_t> cases[] = {
+        {SDL_SCANCODE_ESCAPE, 1},
+        {SDL_SCANCODE_1, 2},
+        {SDL_SCANCODE_0, 11},
+        {SDL_SCANCODE_BACKSPACE, 14},
+        {SDL_SCANCODE_TAB, 15},
+        {SDL_SCANCODE_Q, 16},
+        {SDL_SCANCODE_P, 25},
+        {SDL_SCANCODE_RETURN, 28},
+        {SDL_SCANCODE_LCTRL, 29},
+        {SDL_SCANCODE_A, 30},
+        {SDL_SCANCODE_L, 38},
+        {SDL_SCANCODE_GRAVE, 41},
+        {SDL_SCANCODE_LSHIFT, 42},
+        {SDL_SCANCODE_Z, 44},
+        {SDL_SCANCODE_X, 45},
+        {SDL_SCANCODE_M, 50},
+        {SDL_SCANCODE_RSHIFT, 54},
+        {SDL_SCANCODE_LALT, 56},
+        {SDL_SCANCODE_SPACE, 57},
+        {SDL_SCANCODE_CAPSLOCK, 58},
+        {SDL_SCANCODE_F1, 59},
+        {SDL_SCANCODE_F10, 68},
+        {SDL_SCANCODE_F11, 87},
+        {SDL_SCANCODE_F12, 88},
+        {SDL_SCANCODE_KP_ENTER, 156},
+        {SDL_SCANCODE_RCTRL, 157},
+        {SDL_SCANCODE_KP_DIVIDE, 181},
+        {SDL_SCANCODE_PRINTSCREEN, 183},
+        {SDL_SCANCODE_RALT, 184},
+        {SDL_SCANCODE_PAUSE, 197},
+        {SDL_SCANCODE_HOME, 199},
+        {SDL_SCANCODE_UP, 200},
+        {SDL_SCANCODE_PAGEUP, 201},
+        {SDL_SCANCODE_LEFT, 203},
+        {SDL_SCANCODE_RIGHT, 205},
+        {SDL_SCANCODE_END, 207},
+        {SDL_SCANCODE_DOWN, 208},
+        {SDL_SCANCODE_PAGEDOWN, 209},
+        {SDL_SCANCODE_INSERT, 210},
+        {SDL_SCANCODE_DELETE, 211},
+        {SDL_SCANCODE_LGUI, 219},
+        {SDL_SCANCODE_RGUI, 220},
+        {SDL_SCANCODE_APPLICATION, 221},
+    };
+    for (const auto& [sdl, code] : cases)
+    {
+        EXPECT_EQ(ScanCodeFromSdl(sdl), code) << SDL_GetScancodeName(sdl);
+        EXPECT_EQ(SdlFromScanCode(code), sdl) << code;
+    }
+    EXPECT_EQ(ScanCodeFromSdl(SDL_SCANCODE_UNKNOWN), 0);
+    EXPECT_EQ(ScanCodeFromSdl(-1), 0);
+    EXPECT_EQ(ScanCodeFromSdl(SDL_NUM_SCANCODES), 0);
+    EXPECT_EQ(SdlFromScanCode(255), SDL_SCANCODE_UNKNOWN);
+    EXPECT_EQ(SdlFromScanCode(-3), SDL_SCANCODE_UNKNOWN);
+    // The virtual keys the movie player's key handler looks for.
+    EXPECT_EQ(VirtualKeyFromScanCode(1), 27);
+    EXPECT_EQ(VirtualKeyFromScanCode(28), 13);
+    EXPECT_EQ(VirtualKeyFromScanCode(156), 13);
+    EXPECT_EQ(VirtualKeyFromScanCode(45), 'X');
+    EXPECT_EQ(VirtualKeyFromScanCode(11), '0');
+}
+
+TEST(SdlText, Utf8BecomesUtf16Units)
+{
+    std::vector<char16_t> units;
+    AppendUtf16Units("a\xC3\xA9\xF0\x9F\x98\x80", units); // a, e acute, U+1F600
+    EXPECT_EQ(units, (std::vector<char16_t>{u'a', 0xE9, 0xD83D, 0xDE00}));
+    units.clear();
+    AppendUtf16Units("\xC3z\xFF", units); // cut sequence, then a byte that starts nothing
+    EXPECT_EQ(units, (std::vector<char16_t>{0xFFFD, u'z', 0xFFFD}));
+}
+
+TEST_F(SdlWindowTest, KeysAndRepeatsKeepTheirFlags)
+{
+    PushKey(SDL_SCANCODE_X, true, false);
+    PushKey(SDL_SCANCODE_X, true, true);
+    PushKey(SDL_SCANCODE_X, false, false);
+    const std::vector<qxPlatformEvent> events = Poll();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0].type, qxPlatformEventType::KeyDown);
+    EXPECT_EQ(events[0].code, 45);
+    EXPECT_EQ(events[0].virtualKey, 'X');
+    EXPECT_FALSE(events[0].repeat);
+    EXPECT_TRUE(events[1].repeat);
+    EXPECT_EQ(events[2].type, qxPlatformEventType::KeyUp);
+}
+
+TEST_F(SdlWindowTest, BackspaceTypesOnEveryPressAndRepeat)
+{
+    PushKey(SDL_SCANCODE_BACKSPACE, true, false);
+    PushKey(SDL_SCANCODE_BACKSPACE, true, true);
+    PushKey(SDL_SCANCODE_BACKSPACE, false, false);
+    int32_t backspaces = 0;
+    for (const qxPlatformEvent& event : Poll())
+        backspaces += event.type == qxPlatformEventType::Character && event.code == 8 ? 1 : 0;
+    EXPECT_EQ(backspaces, 2);
+}
+
+TEST_F(SdlWindowTest, TextBecomesOneCharacterPerUnit)
+{
+    SDL_Event text{};
+    text.type = SDL_TEXTINPUT;
+    std::strcpy(text.text.text, "\xC3\xA9\xF0\x9F\x98\x80");
+    SDL_PushEvent(&text);
+    std::vector<int32_t> units;
+    for (const qxPlatformEvent& event : Poll())
+    {
+        if (event.type == qxPlatformEventType::Character)
+            units.push_back(event.code);
+    }
+    EXPECT_EQ(units, (std::vector<int32_t>{0xE9, 0xD83D, 0xDE00}));
+}
+
+TEST_F(SdlWindowTest, MouseButtonsWheelAndMotionInTheEngineUnits)
+{
+    const uint8_t buttons[] = {SDL_BUTTON_LEFT, SDL_BUTTON_RIGHT, SDL_BUTTON_MIDDLE, SDL_BUTTON_X1, SDL_BUTTON_X2};
+    for (const uint8_t button : buttons)
+    {
+        SDL_Event event{};
+        event.type = SDL_MOUSEBUTTONDOWN;
+        event.button.button = button;
+        SDL_PushEvent(&event);
+    }
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = 1; // one notch away from the user
+    SDL_PushEvent(&wheel);
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.xrel = -3;
+    motion.motion.yrel = 7;
+    SDL_PushEvent(&motion);
+
+    const std::vector<qxPlatformEvent> events = Poll();
+    ASSERT_EQ(events.size(), 7u);
+    const int32_t expected[] = {0, 1, 2, 3, 4};
+    for (size_t i = 0; i < 5; ++i)
+    {
+        EXPECT_EQ(events[i].type, qxPlatformEventType::MouseButton);
+        EXPECT_EQ(events[i].code, expected[i]);
+        EXPECT_TRUE(events[i].pressed);
+    }
+    EXPECT_EQ(events[5].type, qxPlatformEventType::MouseWheel);
+    EXPECT_EQ(events[5].y, -120);
+    EXPECT_EQ(events[6].type, qxPlatformEventType::MouseMotion);
+    EXPECT_EQ(events[6].x, -3);
+    EXPECT_EQ(events[6].y, 7);
+}
+
+TEST_F(SdlWindowTest, CloseQuitAndWindowChanges)
+{
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+    SDL_Event window{};
+    window.type = SDL_WINDOWEVENT;
+    const std::tuple<uint8_t, int32_t, int32_t> changes[] = {
+        {SDL_WINDOWEVENT_CLOSE, 0, 0},
+        {SDL_WINDOWEVENT_SIZE_CHANGED, 0, 0}, // a minimised window's size: not passed on
+        {SDL_WINDOWEVENT_SIZE_CHANGED, 640, 480},
+        {SDL_WINDOWEVENT_MOVED, -20, 35},
+        {SDL_WINDOWEVENT_MINIMIZED, 0, 0},
+    };
+    for (const auto& [what, a, b] : changes)
+    {
+        window.window.event = what;
+        window.window.data1 = a;
+        window.window.data2 = b;
+        SDL_PushEvent(&window);
+    }
+    const std::vector<qxPlatformEvent> events = Poll();
+    ASSERT_EQ(events.size(), 5u);
+    EXPECT_EQ(events[0].type, qxPlatformEventType::Close);
+    EXPECT_EQ(events[1].type, qxPlatformEventType::Close);
+    EXPECT_EQ(events[2].type, qxPlatformEventType::Resized);
+    EXPECT_EQ(events[2].x, 640);
+    EXPECT_EQ(events[2].y, 480);
+    EXPECT_EQ(events[3].type, qxPlatformEventType::Moved);
+    EXPECT_EQ(events[3].x, -20);
+    EXPECT_EQ(events[3].y, 35);
+    EXPECT_EQ(events[4].type, qxPlatformEventType::Minimized);
+}
+
+TEST_F(SdlWindowTest, VirtualJoystickIsAController)
+{
+    // A window of the dummy driver never has the focus, and SDL passes no controller input to unfocused
+    // programs unless told to.
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    SDL_VirtualJoystickDesc desc{};
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = 4;
+    desc.nbuttons = 8;
+    desc.vendor_id = 0x046D;
+    desc.product_id = 0xC294;
+    desc.name = "Test Wheel";
+    const int device = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    {
+        std::unique_ptr<qxPlatformControllers> controllers = window->OpenControllers();
+        ASSERT_EQ(controllers->GetCount(), 1);
+        qxPlatformControllerInfo info;
+        ASSERT_TRUE(controllers->GetInfo(0, info));
+        EXPECT_EQ(info.name, "Test Wheel");
+        EXPECT_EQ(info.vendor, 0x046D);
+        EXPECT_EQ(info.product, 0xC294);
+        EXPECT_FALSE(controllers->GetInfo(1, info));
+
+        SDL_Joystick* const joystick = SDL_JoystickOpen(device);
+        ASSERT_NE(joystick, nullptr);
+        ASSERT_EQ(SDL_JoystickSetVirtualAxis(joystick, 0, -32768), 0) << SDL_GetError();
+        ASSERT_EQ(SDL_JoystickSetVirtualAxis(joystick, 3, 16384), 0) << SDL_GetError();
+        ASSERT_EQ(SDL_JoystickSetVirtualButton(joystick, 5, SDL_PRESSED), 0) << SDL_GetError();
+        std::vector<qxPlatformEvent> events = Poll();
+        std::array<float, 5> axes{};
+        ASSERT_TRUE(controllers->ReadAxes(0, axes));
+        EXPECT_EQ(axes[0], -1.0f); // clamped
+        EXPECT_NEAR(axes[3], 0.5f, 1e-4f);
+        EXPECT_EQ(axes[4], 0.0f); // an axis it does not have
+        const auto button = std::find_if(events.begin(), events.end(), [](const qxPlatformEvent& e) {
+            return e.type == qxPlatformEventType::ControllerButton;
+        });
+        ASSERT_NE(button, events.end());
+        EXPECT_EQ(button->code, 5);
+        EXPECT_TRUE(button->pressed);
+        EXPECT_EQ(controllers->FindInstance(button->x), 0);
+        EXPECT_EQ(controllers->FindInstance(button->x + 1000), -1);
+        EXPECT_EQ(controllers->OpenHaptic(0), nullptr); // a virtual joystick has no motor
+        SDL_JoystickClose(joystick);
+    }
+    SDL_JoystickDetachVirtual(device);
+}
+
+} // namespace
