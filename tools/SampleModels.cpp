@@ -105,8 +105,8 @@ void AddBlock(const qxBox& box, int32_t bone, std::vector<qxSkinVertex>& vertice
         {
             const qxVector3 unit = n + a * c[0] + b * c[1];
             qxSkinVertex v;
-            v.position = box.centre + qxVector3{unit.x * box.halfExtents.x, unit.y * box.halfExtents.y,
-                                                unit.z * box.halfExtents.z};
+            v.position = box.centre +
+                         qxVector3{unit.x * box.halfExtents.x, unit.y * box.halfExtents.y, unit.z * box.halfExtents.z};
             v.normal = n;
             v.bone = bone;
             v.u = (c[0] + 1.0f) / 2.0f;
@@ -138,8 +138,8 @@ qxMeshData BlockMesh(const std::vector<qxSkinVertex>& vertices, const std::vecto
         set.elements = {{0, 0, 2, 0, 0, 0}, {0, 12, 2, 0, 3, 0}, {0, 24, 1, 0, 5, 0}};
         stream.stride = 32;
         for (const qxSkinVertex& v : vertices)
-            AppendFloats(stream.bytes, {v.position.x, v.position.y, v.position.z, v.normal.x, v.normal.y,
-                                        v.normal.z, v.u, v.v});
+            AppendFloats(stream.bytes,
+                         {v.position.x, v.position.y, v.position.z, v.normal.x, v.normal.y, v.normal.z, v.u, v.v});
     }
     qxMeshMaterialData& material = mesh.materials.emplace_back();
     material.name = shader;

@@ -148,8 +148,8 @@ int32_t qxAnimation::FindBone(const qxString& name) const
     return -1;
 }
 
-void qxAnimation::SampleBone(int32_t bone, int32_t key, float timeInKey, qxVector3& position,
-                             qxQuaternion& rotation, bool wrap) const
+void qxAnimation::SampleBone(int32_t bone, int32_t key, float timeInKey, qxVector3& position, qxQuaternion& rotation,
+                             bool wrap) const
 {
     const int32_t keyCount = GetKeyCount();
     if (keyCount == 0 || bone < 0 || bone >= GetBoneCount())

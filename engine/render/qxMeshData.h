@@ -78,8 +78,8 @@ struct qxMeshStreamData
 {
     bool dynamic = false;
     int32_t stride = 0;
-    std::vector<uint8_t> bytes;          // stride x vertex count (mesh reading)
-    std::vector<qxSkinVertex> skinned;   // vertex count records (soft-skin reading)
+    std::vector<uint8_t> bytes;        // stride x vertex count (mesh reading)
+    std::vector<qxSkinVertex> skinned; // vertex count records (soft-skin reading)
 };
 
 struct qxMeshBufferData

@@ -30,7 +30,8 @@ class Loader
 {
   public:
     Loader(qxStream& stream, qxMeshReader::Mode mode, qxMeshData& out)
-        : m_stream(stream), m_in(stream), m_name(stream.GetName()), m_soft(mode == qxMeshReader::Mode::SoftSkin), m_out(out)
+        : m_stream(stream), m_in(stream), m_name(stream.GetName()), m_soft(mode == qxMeshReader::Mode::SoftSkin),
+          m_out(out)
     {
     }
 

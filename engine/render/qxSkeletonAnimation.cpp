@@ -64,8 +64,7 @@ void qxSkeleton::SetRootTravel(qxAnimLayer& layer) const
     binding.animation->SampleBone(j, 0, 0.0f, layer.referenceRootPosition, unused, false);
 }
 
-void qxSkeleton::PlayAnimation(const qxAnimation* animation, float startTime, int32_t loops, float fadeIn,
-                               float speed)
+void qxSkeleton::PlayAnimation(const qxAnimation* animation, float startTime, int32_t loops, float fadeIn, float speed)
 {
     const int32_t binding = FindBinding(animation);
     if (binding < 0)
@@ -155,8 +154,7 @@ void qxSkeleton::UpdateWeight(qxAnimLayer& layer, float step) const
     if (animation.GetLength(false) - layer.time < layer.fadeOutDuration)
     {
         layer.fadeOutRemaining = std::max(layer.fadeOutRemaining - step, 0.0f);
-        layer.weight =
-            layer.fadeOutDuration == 0.0f ? 1.0f : layer.fadeOutRemaining / layer.fadeOutDuration;
+        layer.weight = layer.fadeOutDuration == 0.0f ? 1.0f : layer.fadeOutRemaining / layer.fadeOutDuration;
     }
     else
         layer.weight = 1.0f;
@@ -181,8 +179,7 @@ void qxSkeleton::DropReplacedLayers()
     }
 }
 
-void qxSkeleton::PoseBone(qxAnimLayer& layer, const qxAnimBinding& binding, const qxBone& bone,
-                          const qxMatrix& parent)
+void qxSkeleton::PoseBone(qxAnimLayer& layer, const qxAnimBinding& binding, const qxBone& bone, const qxMatrix& parent)
 {
     const size_t slot = static_cast<size_t>(bone.matrixIndex);
     const int32_t j = binding.animBone[slot];
@@ -204,8 +201,7 @@ void qxSkeleton::PoseBone(qxAnimLayer& layer, const qxAnimBinding& binding, cons
     else
     {
         if (j >= 0)
-            binding.animation->SampleBone(j, layer.key, layer.timeInKey, position, rotation,
-                                          layer.loopsRemaining != 0);
+            binding.animation->SampleBone(j, layer.key, layer.timeInKey, position, rotation, layer.loopsRemaining != 0);
         posed = qxMatrix(rotation, position) * parent;
     }
     pose.matrix = posed;

@@ -5,9 +5,9 @@
 #include "qxMemoryStream.h"
 #include "qxSkeleton.h"
 #include "qxSpatial.h"
-#include <gtest/gtest.h>
 #include <cmath>
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace
 {

@@ -1,10 +1,10 @@
 // Camera settings, matrices, frustum planes and the box test, projection, and the 3-D helpers.
 #include "qxCamera.h"
 #include "qxPlane.h"
-#include "qxSphere.h"
 #include "qxSpatial.h"
-#include <gtest/gtest.h>
+#include "qxSphere.h"
 #include <cmath>
+#include <gtest/gtest.h>
 #include <numbers>
 
 namespace
@@ -42,7 +42,9 @@ TEST(qxCamera, DefaultsAndSetters)
     {
         float in;
         float out;
-    } fovs[] = {{0.5f * kDegree, kDegree}, {170.0f * kDegree, 150.0f * kDegree}, {150.0f * kDegree, 150.0f * kDegree},
+    } fovs[] = {{0.5f * kDegree, kDegree},
+                {170.0f * kDegree, 150.0f * kDegree},
+                {150.0f * kDegree, 150.0f * kDegree},
                 {60.0f * kDegree, 60.0f * kDegree}};
     for (const auto& c : fovs)
     {
@@ -143,9 +145,8 @@ TEST(qxFrustum, BoxTest)
         {{{0, 0, 0.0f}, {0.5f, 0.5f, 0.5f}}, true},   // straddles the near plane
         {{{65, 0, 10.0f}, {1, 1, 1}}, false},         // touches the side plane from outside
         {{{64.5f, 0, 10.0f}, {1, 1, 1}}, true},       // straddles it
-        {{{0, 0, 50.0f}, {1, 1, 1}}, true},
-        {{{0, 0, 9000.0f}, {1, 1, 1}}, false},        // beyond far
-        {{{500, 0, 10.0f}, {1, 1, 1}}, false},        // off to a side
+        {{{0, 0, 50.0f}, {1, 1, 1}}, true},           {{{0, 0, 9000.0f}, {1, 1, 1}}, false}, // beyond far
+        {{{500, 0, 10.0f}, {1, 1, 1}}, false},                                               // off to a side
     };
     for (const auto& c : cases)
         EXPECT_EQ(camera.frustum.IntersectsBox(c.box), c.inside) << c.box.centre.x << " " << c.box.centre.z;

@@ -3,8 +3,8 @@
 #include "qxLogCapture.h"
 #include "qxMemoryStream.h"
 #include "qxMeshReader.h"
-#include <gtest/gtest.h>
 #include <cstring>
+#include <gtest/gtest.h>
 
 namespace
 {
@@ -147,9 +147,18 @@ TEST(qxMeshReader, DamagedFilesGiveEmptyMeshes)
         {"negative buffer set", Mode::Mesh, [](qxMeshData& m) { m.groups[0].batches[0].bufferSet = -1; }},
         {"material index", Mode::Mesh, [](qxMeshData& m) { m.groups[0].batches[0].material = 1; }},
         {"material below -1", Mode::Mesh, [](qxMeshData& m) { m.groups[0].batches[0].material = -2; }},
-        {"vertex range", Mode::Mesh, [](qxMeshData& m) { m.groups[0].batches[0].vertices = {1, 48}; }},
-        {"index range", Mode::Mesh, [](qxMeshData& m) { m.groups[0].batches[0].indices = {70, 3}; }},
-        {"negative count", Mode::Mesh, [](qxMeshData& m) { m.groups[0].batches[0].indices = {3, -1}; }},
+        {"vertex range", Mode::Mesh,
+         [](qxMeshData& m) {
+             m.groups[0].batches[0].vertices = {1, 48};
+         }},
+        {"index range", Mode::Mesh,
+         [](qxMeshData& m) {
+             m.groups[0].batches[0].indices = {70, 3};
+         }},
+        {"negative count", Mode::Mesh,
+         [](qxMeshData& m) {
+             m.groups[0].batches[0].indices = {3, -1};
+         }},
         {"node group", Mode::Mesh, [](qxMeshData& m) { m.nodes[0].group = 1; }},
         {"index value", Mode::Mesh, [](qxMeshData& m) { m.bufferSets[0].indices[5] = 48; }},
         {"element past stride", Mode::Mesh, [](qxMeshData& m) { m.bufferSets[0].elements[3].offset = 32; }},

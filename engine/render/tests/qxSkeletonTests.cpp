@@ -109,8 +109,10 @@ TEST(qxSkeleton, BadFilesHaveNoBones)
         const char* what;
         std::vector<qxBone> bones;
         int32_t version;
-    } cases[] = {{"duplicated index", duplicated, 4}, {"index past the count", outside, 2},
-                 {"101 bones", tooMany, 4},           {"deep chain", {chain}, 1}};
+    } cases[] = {{"duplicated index", duplicated, 4},
+                 {"index past the count", outside, 2},
+                 {"101 bones", tooMany, 4},
+                 {"deep chain", {chain}, 1}};
     for (const auto& c : cases)
     {
         qxLogCapture log;
