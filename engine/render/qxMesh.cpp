@@ -1,0 +1,101 @@
+// Loading a mesh onto the device, the collision mesh and the instance box.
+#include "qxMesh.h"
+#include "qxMeshReader.h"
+#include <algorithm>
+#include <cstring>
+
+qxMeshCache<qxMesh> qxMesh::cache;
+
+bool qxMesh::Load(qxStream& stream)
+{
+    if (!qxMeshReader::Read(stream, qxMeshReader::Mode::Mesh, data))
+        return false;
+    for (const qxMeshBufferData& set : data.bufferSets)
+    {
+        qxMeshBuffers& buffers = bufferSets.emplace_back();
+        buffers.declaration.reset(device->CreateVertexDeclaration(set.elements));
+        for (const qxMeshStreamData& source : set.streams)
+        {
+            std::unique_ptr<qxVertexBuffer>& buffer = buffers.streams.emplace_back(
+                device->CreateVertexBuffer(source.stride, set.vertexCount, source.dynamic, true));
+            if (buffer != nullptr && set.vertexCount > 0)
+            {
+                if (void* target = buffer->Lock({0, set.vertexCount}, 0))
+                    std::memcpy(target, source.bytes.data(), source.bytes.size());
+                buffer->Unlock();
+            }
+        }
+        const int32_t indexCount = static_cast<int32_t>(set.indices.size());
+        buffers.indices.reset(device->CreateIndexBuffer(indexCount, set.vertexCount, false, true));
+        if (buffers.indices != nullptr && indexCount > 0 && buffers.indices->Lock({0, indexCount}, 0) != nullptr)
+        {
+            for (int32_t i = 0; i < indexCount; ++i)
+                *buffers.indices->GetElement(i) = static_cast<uint32_t>(set.indices[static_cast<size_t>(i)]);
+            buffers.indices->Unlock();
+        }
+    }
+    return true;
+}
+
+void qxMesh::BuildCollisionMesh(const qxMeshData& data, const std::vector<qxMeshNode>& nodes,
+                                std::vector<qxVector3>& vertices, std::vector<int32_t>& indices)
+{
+    const auto add = [&vertices](const qxVector3& p) {
+        for (size_t i = vertices.size(); i-- > 0;)
+        {
+            const qxVector3& v = vertices[i];
+            if (v.x == p.x && v.y == p.y && v.z == p.z)
+                return static_cast<int32_t>(i);
+        }
+        vertices.push_back(p);
+        return static_cast<int32_t>(vertices.size() - 1);
+    };
+    for (const qxMeshNode& node : nodes)
+    {
+        if (node.group < 0 || node.group >= static_cast<int32_t>(data.groups.size()))
+            continue;
+        const qxMatrix placement(node.rotation, node.position);
+        for (const qxMeshBatchData& batch : data.groups[static_cast<size_t>(node.group)].batches)
+        {
+            const qxMeshBufferData& set = data.bufferSets[static_cast<size_t>(batch.bufferSet)];
+            if (set.streams.empty() || set.streams[0].stride < 12)
+                continue;
+            const qxMeshStreamData& positions = set.streams[0];
+            for (int32_t t = 0; t + 3 <= batch.indices.count; t += 3)
+            {
+                qxVector3 corner[3];
+                bool inside = true;
+                for (int32_t c = 0; c < 3; ++c)
+                {
+                    const int32_t index = set.indices[static_cast<size_t>(batch.indices.first + t + c)];
+                    const int32_t local = index - batch.vertices.first;
+                    inside = inside && local >= 0 && local < batch.vertices.count;
+                    if (!inside)
+                        break;
+                    float xyz[3];
+                    std::memcpy(xyz, positions.bytes.data() + static_cast<size_t>(index) * positions.stride, 12);
+                    corner[c] = qxVector3(xyz[0], xyz[1], xyz[2]).TransformPoint(placement);
+                }
+                if (!inside)
+                    continue;
+                for (const qxVector3& p : corner)
+                    indices.push_back(add(p));
+            }
+        }
+    }
+}
+
+qxBox ComputeInstanceBox(const std::vector<qxMeshNode>& nodes)
+{
+    qxVector3 low{1e8f, 1e8f, 1e8f};
+    qxVector3 high{-1e8f, -1e8f, -1e8f};
+    for (const qxMeshNode& node : nodes)
+    {
+        const qxVector3 a = node.box.centre - node.box.halfExtents;
+        const qxVector3 b = node.box.centre + node.box.halfExtents;
+        low = {std::min(low.x, a.x), std::min(low.y, a.y), std::min(low.z, a.z)};
+        high = {std::max(high.x, b.x), std::max(high.y, b.y), std::max(high.z, b.z)};
+    }
+    const qxVector3 centre = (low + high) * 0.5f;
+    return {centre, high - centre};
+}

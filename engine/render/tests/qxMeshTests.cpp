@@ -1,0 +1,118 @@
+// Meshes on a device without a screen: buffers filled from the file, the cache's exact keys, the collision
+// mesh, the instance box and the texture name rules.
+#include "SampleModels.h"
+#include "qxFileSystem.h"
+#include "qxMemoryStream.h"
+#include "qxMesh.h"
+#include "qxMeshTextureNames.h"
+#include "qxNullVideoDevice.h"
+#include "qxTestFolder.h"
+#include <cstring>
+#include <gtest/gtest.h>
+
+TEST(qxMesh, LoadFillsDeviceBuffers)
+{
+    qxNullVideoDevice device;
+    qxMesh mesh(&device, u"Models\\Box.QXM");
+    const qxMeshData box = SampleBoxMesh();
+    qxMemoryStream stream(u"Models\\Box.QXM", SampleMeshBytes(box, 4));
+    ASSERT_TRUE(mesh.Load(stream));
+    ASSERT_EQ(mesh.bufferSets.size(), 1u);
+    const qxMeshBuffers& buffers = mesh.bufferSets[0];
+    EXPECT_EQ(buffers.declaration->GetElements(), box.bufferSets[0].elements);
+    ASSERT_EQ(buffers.streams.size(), 1u);
+    EXPECT_EQ(buffers.streams[0]->GetStride(), 32);
+    EXPECT_EQ(buffers.streams[0]->GetCount(), 24);
+    const void* vertices = buffers.streams[0]->Lock({0, 24}, qxLockRead);
+    ASSERT_NE(vertices, nullptr);
+    EXPECT_EQ(std::memcmp(vertices, box.bufferSets[0].streams[0].bytes.data(), 24 * 32), 0);
+    buffers.streams[0]->Unlock();
+    EXPECT_TRUE(buffers.indices->Is16Bit());
+    ASSERT_NE(buffers.indices->Lock({0, 36}, qxLockRead), nullptr);
+    EXPECT_EQ(*buffers.indices->GetElement(35), static_cast<uint32_t>(box.bufferSets[0].indices[35]));
+    buffers.indices->Unlock();
+
+    qxMesh broken(&device, u"Broken");
+    qxMemoryStream bad(u"Broken", std::vector<uint8_t>(20, 0));
+    EXPECT_FALSE(broken.Load(bad));
+    EXPECT_TRUE(broken.bufferSets.empty() && broken.data.nodes.empty());
+}
+
+TEST(qxMesh, CacheKeysAreExact)
+{
+    qxMeshCache<qxMesh> cache;
+    qxMesh upper(nullptr, u"Models\\Box.QXM");
+    qxMesh lower(nullptr, u"Models\\box.QXM");
+    qxMesh variant(nullptr, u"Models\\Box.QXMRed");
+    cache.Add(&upper);
+    cache.Add(&lower);
+    cache.Add(&variant);
+    EXPECT_EQ(cache.Find(u"Models\\box.QXM"), &lower);
+    EXPECT_EQ(cache.Find(u"Models\\Box.QXMRed"), &variant);
+    EXPECT_EQ(cache.Find(u"Models\\BOX.QXM"), nullptr);
+    cache.Remove(&upper);
+    EXPECT_EQ(cache.Find(u"Models\\Box.QXM"), nullptr);
+    EXPECT_EQ(cache.Size(), 2u);
+}
+
+TEST(qxMesh, CollisionMeshMergesEqualPositions)
+{
+    qxMeshData box = SampleBoxMesh();
+    std::vector<qxVector3> vertices;
+    std::vector<int32_t> indices;
+    qxMesh::BuildCollisionMesh(box, box.nodes, vertices, indices);
+    EXPECT_EQ(vertices.size(), 8u); // 24 vertices, each corner shared by three faces
+    ASSERT_EQ(indices.size(), 36u);
+    for (const int32_t index : indices)
+        EXPECT_LT(index, 8);
+
+    // A second node moved by 10 adds eight more; a hidden node counts too.
+    qxMeshNode moved = box.nodes[0];
+    moved.position = {10, 0, 0};
+    moved.hidden = 1;
+    box.nodes.push_back(moved);
+    vertices.clear();
+    indices.clear();
+    qxMesh::BuildCollisionMesh(box, box.nodes, vertices, indices);
+    EXPECT_EQ(vertices.size(), 16u);
+    EXPECT_EQ(indices.size(), 72u);
+    EXPECT_EQ(vertices[8].x, 10.5f);
+
+    // A batch whose vertex range leaves out vertex 0 drops the triangles that use it.
+    box.nodes.pop_back();
+    box.groups[0].batches[0].vertices = {1, 23};
+    vertices.clear();
+    indices.clear();
+    qxMesh::BuildCollisionMesh(box, box.nodes, vertices, indices);
+    EXPECT_EQ(indices.size(), 30u);
+}
+
+TEST(qxMesh, InstanceBox)
+{
+    const qxBox empty = ComputeInstanceBox({});
+    EXPECT_EQ(empty.centre.x, 0.0f);
+    EXPECT_EQ(empty.halfExtents.y, -1e8f);
+    std::vector<qxMeshNode> nodes(2);
+    nodes[0].box = {{0, 0, 0}, {1, 1, 1}};
+    nodes[1].box = {{4, 0, 0}, {1, 2, 1}};
+    const qxBox both = ComputeInstanceBox(nodes);
+    EXPECT_EQ(both.centre.x, 2.0f);
+    EXPECT_EQ(both.halfExtents.x, 3.0f);
+    EXPECT_EQ(both.halfExtents.y, 2.0f);
+}
+
+TEST(qxMesh, TextureNameRules)
+{
+    qxTestFolder folder;
+    folder.Write("BoxRed.QXT", std::vector<uint8_t>{1});
+    folder.Write("Box_S.QXT", std::vector<uint8_t>{1});
+    MountGameFolder();
+    EXPECT_EQ(ResolveTextureVariant(u"Box.QXT", u"Red"), qxString(u"BoxRed.QXT"));
+    EXPECT_EQ(ResolveTextureVariant(u"Box.QXT", u"Blue"), qxString(u"Box.QXT"));
+    EXPECT_EQ(ResolveTextureVariant(u"Car.QXT", u"Red"), qxString(u"Car.QXT"));
+    EXPECT_EQ(ResolveShininessTexture(u"Box.QXT"), qxString(u"Box_S.QXT"));
+    EXPECT_TRUE(ResolveShininessTexture(u"Car.QXT").IsEmpty());
+    // Shorter than an extension: the whole name is the base, never a cut before its start.
+    EXPECT_EQ(ResolveTextureVariant(u"Box", u"Red"), qxString(u"BoxRed.QXT"));
+    EXPECT_TRUE(ResolveShininessTexture(u"B").IsEmpty());
+}
