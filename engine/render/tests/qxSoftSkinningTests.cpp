@@ -1,4 +1,9 @@
-// One-bone skinning on the processor and the streaming buffer's placement of each batch.
+// One-bone skinning on the processor, the streaming buffer's placement of each batch, and soft-skinned
+// bodies on a device without a screen.
+#include "SampleModels.h"
+#include "qxMemoryStream.h"
+#include "qxNullVideoDevice.h"
+#include "qxSoftSkinMesh.h"
 #include "qxSoftSkinning.h"
 #include <gtest/gtest.h>
 
@@ -48,4 +53,41 @@ TEST(qxSoftSkinning, StreamRangesRestartWithDiscard)
         EXPECT_EQ(flags, e.flags);
     }
     EXPECT_EQ(write, 30000);
+}
+
+TEST(qxSoftSkinMesh, SkinsEveryStreamIntoItsStreamingBuffer)
+{
+    // A 30000-vertex body: three draws write at 0 and 30000, then start over at 0.
+    qxMeshData body = SampleBodyMesh();
+    std::vector<qxSkinVertex> vertices(30000);
+    vertices[1] = {{1, 2, 3}, {0, 0, 1}, 1, 0.5f, 0.25f};
+    body.bufferSets[0].vertexCount = 30000;
+    body.bufferSets[0].streams[0].bytes = SampleSkinRecords(vertices);
+    qxNullVideoDevice device;
+    qxSoftSkinMesh mesh(&device, u"Body.QXM");
+    qxMemoryStream stream(u"Body.QXM", SampleMeshBytes(body, 4));
+    ASSERT_TRUE(mesh.Load(stream));
+    ASSERT_EQ(mesh.skinBuffers.size(), 1u);
+    EXPECT_EQ(mesh.skinBuffers[0].declaration->GetElements().size(), 3u);
+    qxMatrix matrices[2];
+    matrices[1].Translate({10, 0, 0});
+    qxVertexBuffer* const output = mesh.skinBuffers[0].streams[0].output->vertices;
+    for (const int32_t base : {0, 30000, 0})
+    {
+        mesh.SkinStreams(matrices, 2);
+        EXPECT_EQ(output->GetBaseVertex(), base);
+        const auto* skinned = static_cast<const qxSkinnedVertex*>(output->Lock({base, 2}, qxLockRead));
+        ASSERT_NE(skinned, nullptr);
+        EXPECT_EQ(skinned[1].position.x, 11.0f);
+        EXPECT_EQ(skinned[1].normal.z, 1.0f);
+        EXPECT_EQ(skinned[1].v, 0.25f);
+        output->Unlock();
+    }
+}
+
+TEST(qxSoftSkinMesh, ShaderNames)
+{
+    EXPECT_EQ(SoftSkinShaderName(u"QXSKIN.QXS"), qxString(u"qxSoftSkin.QXS"));
+    EXPECT_EQ(SoftSkinShaderName(u"qxskin_alpha.qxs"), qxString(u"qxSoftSkin_Alpha.QXS"));
+    EXPECT_EQ(SoftSkinShaderName(u"QXSKIN2.QXS"), qxString(u"QXSKIN2.QXS"));
 }
