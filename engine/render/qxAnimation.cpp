@@ -73,14 +73,13 @@ bool qxAnimation::Load(qxStream& stream, const qxString& name, bool warn)
     return false;
 }
 
-bool qxAnimation::ReadCurrent(qxCheckedReader& in)
+bool qxAnimation::ReadKeys(qxCheckedReader& in, bool older)
 {
-    const int32_t boneCount = in.ReadCount(4);
-    m_boneNames.resize(static_cast<size_t>(boneCount));
-    for (qxString& boneName : m_boneNames)
-        boneName = in.ReadString();
-    const int32_t keyCount = in.ReadCount(4 + static_cast<int64_t>(boneCount) * kMatrixBytes);
+    const int32_t boneCount = static_cast<int32_t>(m_boneNames.size());
+    const int32_t keyCount =
+        in.ReadCount(4 + static_cast<int64_t>(boneCount) * (older ? kOlderBoneKeyBytes : kMatrixBytes));
     m_keys.resize(static_cast<size_t>(keyCount));
+    float sum = 0.0f;
     for (qxAnimKey& key : m_keys)
     {
         key.duration = in.ReadFloat();
@@ -89,6 +88,12 @@ bool qxAnimation::ReadCurrent(qxCheckedReader& in)
         key.poses.resize(static_cast<size_t>(boneCount));
         for (qxBoneKey& pose : key.poses)
         {
+            if (older)
+            {
+                pose.position = in.ReadVector3();
+                pose.rotation = in.ReadQuaternion();
+                continue;
+            }
             qxMatrix matrix;
             for (auto& row : matrix.m)
                 for (float& value : row)
@@ -96,11 +101,22 @@ bool qxAnimation::ReadCurrent(qxCheckedReader& in)
             pose.rotation.SetMatrix3(matrix);
             pose.position = {matrix.m[3][0], matrix.m[3][1], matrix.m[3][2]};
         }
-        m_totalLength += key.duration;
+        sum += key.duration;
     }
+    m_totalLength = sum;
+    // The older layout stores no loop length: the durations without the last, as in the current layout.
     if (keyCount > 0)
-        m_loopLength = m_totalLength - m_keys.back().duration;
+        m_loopLength = sum - m_keys.back().duration;
     return !in.Failed();
+}
+
+bool qxAnimation::ReadCurrent(qxCheckedReader& in)
+{
+    const int32_t boneCount = in.ReadCount(4);
+    m_boneNames.resize(static_cast<size_t>(boneCount));
+    for (qxString& boneName : m_boneNames)
+        boneName = in.ReadString();
+    return ReadKeys(in, false);
 }
 
 bool qxAnimation::ReadOlder(qxCheckedReader& in)
@@ -115,27 +131,10 @@ bool qxAnimation::ReadOlder(qxCheckedReader& in)
         boneName = in.ReadString();
         in.Skip(kOlderBoneExtraBytes);
     }
-    const int32_t keyCount = in.ReadCount(4 + static_cast<int64_t>(boneCount) * kOlderBoneKeyBytes);
-    m_keys.resize(static_cast<size_t>(keyCount));
-    float sum = 0.0f;
-    for (qxAnimKey& key : m_keys)
-    {
-        key.duration = in.ReadFloat();
-        if (!ValidDuration(key.duration))
-            return false;
-        key.poses.resize(static_cast<size_t>(boneCount));
-        for (qxBoneKey& pose : key.poses)
-        {
-            pose.position = in.ReadVector3();
-            pose.rotation = in.ReadQuaternion();
-        }
-        sum += key.duration;
-    }
+    if (!ReadKeys(in, true))
+        return false;
     m_totalLength = total;
-    // The layout stores no loop length: the durations without the last, as in the current layout.
-    if (keyCount > 0)
-        m_loopLength = sum - m_keys.back().duration;
-    return !in.Failed();
+    return true;
 }
 
 int32_t qxAnimation::FindBone(const qxString& name) const

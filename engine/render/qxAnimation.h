@@ -46,6 +46,8 @@ class qxAnimation
   private:
     bool ReadCurrent(class qxCheckedReader& in);
     bool ReadOlder(class qxCheckedReader& in);
+    // The keys that follow the bone names in either layout; also the lengths.
+    bool ReadKeys(class qxCheckedReader& in, bool older);
     void Clear();
 
     std::vector<qxString> m_boneNames;

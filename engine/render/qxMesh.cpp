@@ -25,16 +25,23 @@ bool qxMesh::Load(qxStream& stream)
                 buffer->Unlock();
             }
         }
-        const int32_t indexCount = static_cast<int32_t>(set.indices.size());
-        buffers.indices.reset(device->CreateIndexBuffer(indexCount, set.vertexCount, false, true));
-        if (buffers.indices != nullptr && indexCount > 0 && buffers.indices->Lock({0, indexCount}, 0) != nullptr)
-        {
-            for (int32_t i = 0; i < indexCount; ++i)
-                *buffers.indices->GetElement(i) = static_cast<uint32_t>(set.indices[static_cast<size_t>(i)]);
-            buffers.indices->Unlock();
-        }
+        buffers.indices = CreateFilledIndexBuffer(*device, set.indices, set.vertexCount);
     }
     return true;
+}
+
+std::unique_ptr<qxIndexBuffer> CreateFilledIndexBuffer(qxVideoDevice& device, const std::vector<int32_t>& indices,
+                                                       int32_t vertexCount)
+{
+    const int32_t count = static_cast<int32_t>(indices.size());
+    std::unique_ptr<qxIndexBuffer> buffer(device.CreateIndexBuffer(count, vertexCount, false, true));
+    if (buffer != nullptr && count > 0 && buffer->Lock({0, count}, 0) != nullptr)
+    {
+        for (int32_t i = 0; i < count; ++i)
+            *buffer->GetElement(i) = static_cast<uint32_t>(indices[static_cast<size_t>(i)]);
+        buffer->Unlock();
+    }
+    return buffer;
 }
 
 void qxMesh::BuildCollisionMesh(const qxMeshData& data, const std::vector<qxMeshNode>& nodes,

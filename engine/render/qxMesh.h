@@ -19,10 +19,28 @@ struct qxMeshBuffers
     std::unique_ptr<qxIndexBuffer> indices;
 };
 
-class qxMesh
+// What rigid and soft-skinned meshes share: the reference count of the instances attached, the device, the
+// cache key and the file's contents (kept for the collision mesh and the processor skinning).
+class qxMeshBase
 {
   public:
-    qxMesh(qxVideoDevice* device, const qxString& key) : device(device), name(key) {}
+    qxMeshBase(qxVideoDevice* device_, const qxString& key) : device(device_), name(key) {}
+
+    int32_t refCount = 0;
+    qxVideoDevice* device;
+    qxString name;
+    qxMeshData data;
+};
+
+// An index buffer holding the indices (16-bit when the vertex count allows), or null when the device makes
+// none.
+std::unique_ptr<qxIndexBuffer> CreateFilledIndexBuffer(qxVideoDevice& device, const std::vector<int32_t>& indices,
+                                                       int32_t vertexCount);
+
+class qxMesh : public qxMeshBase
+{
+  public:
+    using qxMeshBase::qxMeshBase;
 
     // Reads the file and fills the device buffers; false leaves the mesh empty (the reader has said why).
     bool Load(qxStream& stream);
@@ -33,10 +51,6 @@ class qxMesh
     static void BuildCollisionMesh(const qxMeshData& data, const std::vector<qxMeshNode>& nodes,
                                    std::vector<qxVector3>& vertices, std::vector<int32_t>& indices);
 
-    int32_t refCount = 0;
-    qxVideoDevice* device;
-    qxString name;
-    qxMeshData data;
     std::vector<qxMeshBuffers> bufferSets;
 
     static qxMeshCache<qxMesh> cache;

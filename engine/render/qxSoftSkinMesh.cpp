@@ -1,5 +1,6 @@
 // Loading a body for processor skinning and skinning its streams.
 #include "qxSoftSkinMesh.h"
+#include "qxMesh.h"
 #include "qxMeshReader.h"
 #include "qxSoftSkinning.h"
 
@@ -27,14 +28,7 @@ bool qxSoftSkinMesh::Load(qxStream& stream)
             out.vertexCount = set.vertexCount;
             out.output.reset(device->NewDynamicVertexBuffer(sizeof(qxSkinnedVertex), kOutputVertices, true));
         }
-        const int32_t indexCount = static_cast<int32_t>(set.indices.size());
-        buffers.indices.reset(device->CreateIndexBuffer(indexCount, set.vertexCount, false, true));
-        if (buffers.indices != nullptr && indexCount > 0 && buffers.indices->Lock({0, indexCount}, 0) != nullptr)
-        {
-            for (int32_t i = 0; i < indexCount; ++i)
-                *buffers.indices->GetElement(i) = static_cast<uint32_t>(set.indices[static_cast<size_t>(i)]);
-            buffers.indices->Unlock();
-        }
+        buffers.indices = CreateFilledIndexBuffer(*device, set.indices, set.vertexCount);
     }
     return true;
 }

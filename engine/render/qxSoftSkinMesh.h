@@ -2,9 +2,7 @@
 // memory and every draw transforms them into one streaming vertex buffer per stream. Shared per resolved file
 // name through a cache of its own.
 #pragma once
-#include "qxIndexBuffer.h"
-#include "qxMeshCache.h"
-#include "qxMeshData.h"
+#include "qxMesh.h"
 #include "qxStream.h"
 #include "qxVertexBuffer.h"
 #include "qxVertexDeclaration.h"
@@ -30,23 +28,19 @@ struct qxSkinBuffers
     std::unique_ptr<qxIndexBuffer> indices;
 };
 
-class qxSoftSkinMesh
+class qxSoftSkinMesh : public qxMeshBase
 {
   public:
     // Vertices each streaming buffer holds.
     static constexpr int32_t kOutputVertices = 65536;
 
-    qxSoftSkinMesh(qxVideoDevice* device, const qxString& key) : device(device), name(key) {}
+    using qxMeshBase::qxMeshBase;
 
     bool Load(qxStream& stream);
     // Transforms every stream's vertices by their bones into its streaming buffer (appending while there is
     // room, else restarting with a discard lock) and sets the buffer's base vertex to where they went.
     void SkinStreams(const qxMatrix* matrices, int32_t count);
 
-    int32_t refCount = 0;
-    qxVideoDevice* device;
-    qxString name;
-    qxMeshData data;
     std::vector<qxSkinBuffers> skinBuffers;
 
     static qxMeshCache<qxSoftSkinMesh> cache;
