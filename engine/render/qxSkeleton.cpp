@@ -44,8 +44,7 @@ bool qxSkeleton::Load(qxStream& stream)
         in.ReadFully(magic, 3);
     if (magic[0] != 'Q' || magic[1] != 'X' || magic[2] != '2')
     {
-        if (stream.GetSize() >= 0)
-            LogWarning("%s is not a valid skeleton", name);
+        LogWarning("%s is not a valid skeleton", name);
         return false;
     }
     in.ReadInt();

@@ -3,6 +3,7 @@
 #include "qxSkeleton.h"
 #include "qxSpatial.h"
 #include <algorithm>
+#include <cmath>
 
 void qxSkeleton::AddAnimation(const qxAnimation* animation)
 {
@@ -113,8 +114,8 @@ void qxSkeleton::StepClock(qxAnimLayer& layer, float step) const
     const int32_t keyCount = animation.GetKeyCount();
     // A single key, or keys that add up to no time, would step forever (or past the only key): such a layer
     // holds its pose.
-    const bool held = keyCount < 2 || (layer.loopsRemaining < 0 && animation.GetLength(true) <= 0.0f);
-    if (!held && layer.loopsRemaining != 0)
+    const float loopLength = animation.GetLength(true);
+    if (keyCount >= 2 && loopLength > 0.0f && layer.loopsRemaining != 0)
     {
         while (layer.timeInKey >= animation.GetKey(layer.key).duration)
         {
@@ -127,6 +128,12 @@ void qxSkeleton::StepClock(qxAnimLayer& layer, float step) const
                 layer.loopsDone += 1.0f;
                 layer.key = 0;
                 layer.time = 0.0f;
+                // Whole loops at once: keys far shorter than the step would otherwise cost a pass each.
+                if (layer.loopsRemaining == -1 && layer.timeInKey >= loopLength)
+                {
+                    layer.loopsDone += std::floor(layer.timeInKey / loopLength);
+                    layer.timeInKey = std::fmod(layer.timeInKey, loopLength);
+                }
                 continue;
             }
             break;

@@ -264,6 +264,17 @@ TEST_F(qxAnimationLayers, DegenerateClocksHoldTheirPose)
         for (const qxAnimLayer& layer : skeleton.GetLayers())
             EXPECT_LT(layer.key, std::max(animation->GetKeyCount(), 1));
     }
+    // Keys far shorter than the step: the clock takes whole loops at once.
+    qxAnimation tiny;
+    LoadAnimation(tiny, Keys({1e-30f, 1e-30f, 1e-30f}));
+    skeleton.AddAnimation(&tiny);
+    skeleton.PlayAnimationSet({});
+    skeleton.PlayAnimation(&tiny, 0.0f, -1, 0.0f, 1.0f);
+    skeleton.Update(1000.0f);
+    skeleton.Update(1000.0f);
+    EXPECT_EQ(Layer(0).timeInKey, 1000.0f); // the earlier step folded away, this one just added
+    EXPECT_GT(Layer(0).loopsDone, 1e30f);
+
     skeleton.PlayAnimationSet({});
     skeleton.PlayAnimation(&single, 0.0f, -1, 0.0f, 1.0f);
     skeleton.Update(2.0f);
