@@ -1,11 +1,14 @@
-// Meshes on a device without a screen: buffers filled from the file, the cache's exact keys, the collision
-// mesh, the instance box and the texture name rules.
+// Meshes on a device without a screen: buffers filled from the file, the cache's exact keys, instances that
+// share meshes, the collision mesh, the instance box and the texture name rules.
 #include "SampleModels.h"
 #include "qxFileSystem.h"
+#include "qxLogCapture.h"
 #include "qxMemoryStream.h"
 #include "qxMesh.h"
+#include "qxMeshInstance.h"
 #include "qxMeshTextureNames.h"
 #include "qxNullVideoDevice.h"
+#include "qxSoftSkinInstance.h"
 #include "qxTestFolder.h"
 #include <cstring>
 #include <gtest/gtest.h>
@@ -115,4 +118,64 @@ TEST(qxMesh, TextureNameRules)
     // Shorter than an extension: the whole name is the base, never a cut before its start.
     EXPECT_EQ(ResolveTextureVariant(u"Box", u"Red"), qxString(u"BoxRed.QXT"));
     EXPECT_TRUE(ResolveShininessTexture(u"B").IsEmpty());
+}
+
+TEST(qxMeshInstance, SharesMeshesByExactKey)
+{
+    qxTestFolder folder;
+    folder.Write("Models/Box.QXM", SampleMeshBytes(SampleBoxMesh(), 4));
+    MountGameFolder();
+    qxNullVideoDevice device;
+    {
+        qxMeshInstance a(&device, u"Models\\Box.QXM", u"");
+        qxMeshInstance b(&device, u"Models\\Box.QXM", u"");
+        qxMeshInstance red(&device, u"Models\\Box.QXM", u"Red");
+        ASSERT_NE(a.GetMesh(), nullptr);
+        EXPECT_EQ(a.GetMesh(), b.GetMesh());
+        EXPECT_EQ(a.GetMesh()->refCount, 2);
+        EXPECT_NE(red.GetMesh(), a.GetMesh());
+        EXPECT_EQ(red.GetMesh()->name, qxString(u"Models\\Box.QXMRed"));
+        EXPECT_EQ(qxMesh::cache.Size(), 2u);
+        // Each instance has its own nodes and helper points.
+        a.nodes[0].hidden = 1;
+        EXPECT_EQ(b.nodes[0].hidden, 0);
+        EXPECT_EQ(a.helpers[0].name, qxString(u"Top"));
+        EXPECT_EQ(a.box.halfExtents.x, 0.5f);
+        std::vector<qxVector3> vertices;
+        std::vector<int32_t> indices;
+        a.BuildCollisionMesh(vertices, indices);
+        EXPECT_EQ(vertices.size(), 8u);
+    }
+    EXPECT_EQ(qxMesh::cache.Size(), 0u);
+
+    // Loaded again after the last instance went; a missing file gives an empty mesh that is not cached.
+    qxLogCapture log;
+    qxMeshInstance again(&device, u"Models\\Box.QXM", u"");
+    EXPECT_EQ(again.GetMesh()->refCount, 1);
+    EXPECT_EQ(again.GetMesh()->bufferSets.size(), 1u);
+    qxMeshInstance missing(&device, u"Models\\None.QXM", u"");
+    EXPECT_TRUE(missing.GetMesh()->data.nodes.empty());
+    EXPECT_EQ(missing.box.halfExtents.x, -1e8f);
+    EXPECT_EQ(qxMesh::cache.Size(), 1u);
+    EXPECT_EQ(log.Count("not found"), 1);
+}
+
+TEST(qxSoftSkinInstance, SharesBodiesApartFromMeshes)
+{
+    qxTestFolder folder;
+    folder.Write("Pedestrians/Sample/Body.QXM", SampleMeshBytes(SampleBodyMesh(), 4));
+    MountGameFolder();
+    qxNullVideoDevice device;
+    {
+        qxSoftSkinInstance a(&device, u"Pedestrians\\Sample\\Body.QXM");
+        qxSoftSkinInstance b(&device, u"Pedestrians\\Sample\\Body.QXM");
+        qxMeshInstance rigid(&device, u"Pedestrians\\Sample\\Body.QXM", u"");
+        EXPECT_EQ(a.GetMesh(), b.GetMesh());
+        EXPECT_EQ(a.GetMesh()->refCount, 2);
+        EXPECT_EQ(a.GetMesh()->skinBuffers.size(), 1u);
+        EXPECT_EQ(rigid.GetMesh()->bufferSets.size(), 1u);
+        EXPECT_EQ(qxSoftSkinMesh::cache.Size(), 1u);
+        EXPECT_EQ(qxMesh::cache.Size(), 1u);
+    }
+    EXPECT_EQ(qxSoftSkinMesh::cache.Size(), 0u);
 }
