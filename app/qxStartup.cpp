@@ -8,6 +8,7 @@
 #include "qxEngineWindowHandlers.h"
 #include "qxFileSystem.h"
 #include "qxFormat.h"
+#include "qxGLVideo.h"
 #include "qxLog.h"
 #include "qxMoviePlayer.h"
 #include "qxPlatformWindow.h"
@@ -82,8 +83,12 @@ int32_t RunMorvane(int argc, char** argv)
                                      [&engine] { return engine.GetVideoDevice(); }, [&engine] { engine.Stop(); }});
     handlers.Register();
 
+    // The video device draws into the window with OpenGL; a system that cannot give the window OpenGL still
+    // gets one, and the device then draws off screen.
     std::unique_ptr<qxWindow> window(
-        qxWindow::Create(kWindowTitle, WindowRect(options.fullScreen), options.fullScreen));
+        qxWindow::Create(kWindowTitle, WindowRect(options.fullScreen), options.fullScreen, VideoWantsOpenGLWindow()));
+    if (window->GetPlatformWindow() == nullptr && VideoWantsOpenGLWindow())
+        window.reset(qxWindow::Create(kWindowTitle, WindowRect(options.fullScreen), options.fullScreen));
     if (window->GetPlatformWindow() == nullptr)
     {
         // Without a window there is no input either, so nothing could ever end the main loop.

@@ -203,14 +203,6 @@ std::string Vector(const qxVector3& v)
 
 } // namespace
 
-uint32_t PackColor(const qxColor& color)
-{
-    const auto channel = [](float value) {
-        return static_cast<uint32_t>(static_cast<uint8_t>(TruncateToInt(value * 255.0f)));
-    };
-    return channel(color.a) << 24 | channel(color.r) << 16 | channel(color.g) << 8 | channel(color.b);
-}
-
 qxNullVideoDevice::qxNullVideoDevice(int32_t width, int32_t height)
 {
     ResizeBackBuffer({width, height});
@@ -440,12 +432,12 @@ bool qxNullVideoDevice::ReadFrontBuffer(std::vector<uint32_t>& pixels)
     Record("ReadFrontBuffer");
     if (m_readBackFails)
         return false;
-    // The front buffer covers the back buffer; the read-back covers the viewport, from its top row down.
+    // The window's client area from its top-left corner, as large as the viewport, from its top row down.
     const int32_t width = m_viewportWidth;
     const int32_t height = m_viewportHeight;
     pixels.assign(static_cast<size_t>(std::max(0, width)) * static_cast<size_t>(std::max(0, height)), 0);
-    const int32_t left = TruncateToInt(m_viewport.left);
-    const int32_t top = TruncateToInt(m_viewport.top);
+    const int32_t left = 0;
+    const int32_t top = 0;
     for (int32_t y = 0; y < height; ++y)
     {
         for (int32_t x = 0; x < width; ++x)
@@ -509,7 +501,7 @@ void qxNullVideoDevice::DrawIndexed(qxRange indices, qxRange vertices, int32_t p
         return;
     ++m_stats.drawCalls;
     m_stats.primitives += primitives;
-    m_stats.vertices += indices.count;
+    m_stats.vertices += vertices.count;
     Record("DrawIndexed " + std::to_string(indices.first) + " " + std::to_string(indices.count) + " " +
            std::to_string(vertices.first) + " " + std::to_string(vertices.count) + " " + std::to_string(primitiveType));
 }

@@ -100,6 +100,3 @@ class qxNullVideoDevice : public qxVideoDevice
     bool m_wireframe = false;
     bool m_inScene = false;
 };
-
-// The colour as the device stores it: ARGB, each channel truncated from value x 255.
-uint32_t PackColor(const qxColor& color);

@@ -36,6 +36,37 @@ int32_t PrimitiveCount(int32_t type, int32_t elements)
     }
 }
 
+uint32_t PackColor(const qxColor& color)
+{
+    // Clamped first: an over-bright channel would otherwise wrap to dark, or spill into its neighbour.
+    const auto channel = [](float value) {
+        const float clamped = value > 1.0f ? 1.0f : (value > 0.0f ? value : 0.0f);
+        return static_cast<uint32_t>(TruncateToInt(clamped * 255.0f));
+    };
+    return channel(color.a) << 24 | channel(color.r) << 16 | channel(color.g) << 8 | channel(color.b);
+}
+
+int32_t qxDynamicBuffer::GetCapacity() const
+{
+    if (vertices != nullptr)
+        return vertices->GetCount();
+    return indices != nullptr ? indices->GetCount() : 0;
+}
+
+void* qxDynamicBuffer::Lock(int32_t count)
+{
+    uint32_t flags = qxLockNoOverwrite;
+    if (writePosition + count >= GetCapacity())
+    {
+        writePosition = 0;
+        flags = qxLockDiscard;
+    }
+    const qxRange range{writePosition, count};
+    if (vertices != nullptr)
+        return vertices->Lock(range, flags);
+    return indices != nullptr ? indices->Lock(range, flags) : nullptr;
+}
+
 qxVideoDevice::qxVideoDevice() = default;
 
 qxVideoDevice::~qxVideoDevice()

@@ -31,6 +31,12 @@ struct qxDynamicBuffer
     qxVertexBuffer* vertices = nullptr;
     qxIndexBuffer* indices = nullptr;
     int32_t writePosition = 0;
+
+    // Locks `count` elements at the write position without overwriting what the card may still draw from;
+    // when they would reach the end, starts again at 0 and discards the buffer. Advancing the write position
+    // after drawing is the caller's step. Null when the buffer cannot be locked.
+    void* Lock(int32_t count);
+    int32_t GetCapacity() const;
 };
 
 // One texture file's handles: the first is the one its loader made, the rest are clones of it.
@@ -39,6 +45,9 @@ struct qxTextureCacheEntry
     qxString key;
     std::vector<qxTexture*> handles;
 };
+
+// The colour as the device stores it: ARGB, each channel clamped to 0..1 and truncated from value x 255.
+uint32_t PackColor(const qxColor& color);
 
 class qxVideoDevice
 {
@@ -76,6 +85,9 @@ class qxVideoDevice
     // A non-null block becomes the parent of the debug line shader. The viewport is x0, y0, x1 - x0,
     // y1 - y0, each truncated.
     virtual void SetViewport(qxShaderParams* params, const qxRect& rect, float minZ, float maxZ) = 0;
+    // Two slots the interface keeps free; they do nothing.
+    virtual void Reserved0() {}
+    virtual void Reserved1() {}
     // Null unbinds this stream and every higher one.
     virtual void SetStreamSource(int32_t stream, qxVertexBuffer* buffer) = 0;
     virtual void SetIndices(qxIndexBuffer* buffer) = 0;

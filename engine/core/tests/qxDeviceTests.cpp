@@ -36,7 +36,8 @@ TEST(qxNullVideoDevice, DrawsCountPrimitivesAndSkipUnknownTypes)
         video.DrawIndexed({0, c.elements}, {0, 100}, c.type);
         EXPECT_EQ(video.GetStats().drawCalls, c.primitives > 0 ? 2 : 0) << c.type << " " << c.elements;
         EXPECT_EQ(video.GetStats().primitives, 2 * c.primitives);
-        EXPECT_EQ(video.GetStats().vertices, c.primitives > 0 ? 2 * c.elements : 0);
+        // Both draws count their vertex range: the elements, and the 100 vertices the indices address.
+        EXPECT_EQ(video.GetStats().vertices, c.primitives > 0 ? c.elements + 100 : 0);
     }
 }
 

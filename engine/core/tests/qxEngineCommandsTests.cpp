@@ -86,8 +86,9 @@ TEST_F(qxEngineTest, OverlaysDrawTheDeviceStatistics)
         texts.push_back(NarrowString(draw.text));
         EXPECT_FLOAT_EQ(draw.position.x, -180.0f);
     }
-    // 3 + 10 primitives, 9 + 12 elements, 2 draw calls, at y 40, 60 and 80.
-    EXPECT_THAT(texts, ElementsAre("13", "21", "2"));
+    // 3 + 10 primitives, 9 + 8 vertices (an indexed draw counts its vertex range), 2 draw calls, at y 40, 60
+    // and 80.
+    EXPECT_THAT(texts, ElementsAre("13", "17", "2"));
     EXPECT_FLOAT_EQ(batch->Draws().back().position.y, 80.0f);
 }
 

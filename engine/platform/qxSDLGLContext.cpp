@@ -1,0 +1,96 @@
+// qxSDLGLContext: the GL context of the game window. Presentation is immediate (no wait for the vertical
+// retrace), as the device has always presented.
+#include "qxGLContext.h"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <algorithm>
+
+namespace
+{
+
+class qxSDLGLContext : public qxGLContext
+{
+  public:
+    explicit qxSDLGLContext(SDL_Window* window) : m_window(window) {}
+    ~qxSDLGLContext() override
+    {
+        if (m_context != nullptr)
+            SDL_GL_DeleteContext(m_context);
+    }
+
+    bool Create()
+    {
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+        SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+        SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        m_context = SDL_GL_CreateContext(m_window);
+        if (m_context == nullptr || !MakeCurrent())
+            return false;
+        SDL_GL_SetSwapInterval(0);
+        return true;
+    }
+
+    bool MakeCurrent() override
+    {
+        // Dropping the context first makes SDL bind it again even when another toolkit changed it behind SDL.
+        SDL_GL_MakeCurrent(m_window, nullptr);
+        return SDL_GL_MakeCurrent(m_window, m_context) == 0;
+    }
+
+    void SwapBuffers() override { SDL_GL_SwapWindow(m_window); }
+
+    void GetDrawableSize(int32_t& width, int32_t& height) const override
+    {
+        int w = 0;
+        int h = 0;
+        SDL_GL_GetDrawableSize(m_window, &w, &h);
+        width = w;
+        height = h;
+    }
+
+    uint32_t GetPresentFramebuffer() const override { return 0; }
+    void SetDrawableSize(int32_t, int32_t) override {}
+    void* GetProcAddress(const char* name) const override { return SDL_GL_GetProcAddress(name); }
+    bool IsHeadless() const override { return false; }
+
+    void GetDisplayModes(std::vector<qxGLDisplayMode>& modes) const override
+    {
+        modes.clear();
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(m_window));
+        const int count = SDL_GetNumDisplayModes(display);
+        for (int i = 0; i < count; ++i)
+        {
+            SDL_DisplayMode mode{};
+            if (SDL_GetDisplayMode(display, i, &mode) == 0)
+                modes.push_back({mode.w, mode.h});
+        }
+    }
+
+  private:
+    SDL_Window* m_window;
+    SDL_GLContext m_context = nullptr;
+};
+
+} // namespace
+
+qxGLContext* qxGLContext::CreateForWindow(SDL_Window* window)
+{
+    if (window == nullptr)
+        return nullptr;
+    auto* const context = new qxSDLGLContext(window);
+    if (!context->Create())
+    {
+        delete context;
+        return nullptr;
+    }
+    return context;
+}

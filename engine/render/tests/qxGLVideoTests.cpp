@@ -1,0 +1,746 @@
+// The GL device on a headless EGL context (Mesa llvmpipe): clears, draws and read-backs, targets, queries,
+// resets, caches, statistics and resources.
+#include "qxGLContext.h"
+#include "qxGLDepthStencil.h"
+#include "qxGLIndexBuffer.h"
+#include "qxGLTexture.h"
+#include "qxGLVertexBuffer.h"
+#include "qxGLVertexDeclaration.h"
+#include "qxGLVideo.h"
+#include "qxLogCapture.h"
+#include "qxNullVideoDevice.h"
+#include "qxOcclusionQuery.h"
+#include "qxProgramShader.h"
+#include "qxResetListener.h"
+#include "qxShader.h"
+#include "qxTextureFormats.h"
+#include "qxWindow.h"
+
+#include <epoxy/gl.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+namespace
+{
+
+constexpr int32_t kSize = 64;
+
+const char* const kVertexSource = R"(
+layout(location = 0) in vec3 position;
+layout(location = 4) in vec4 colour;
+out vec4 vertexColour;
+void main()
+{
+    vertexColour = colour;
+    gl_Position = qx_FixClip(vec4(position, 1.0));
+}
+)";
+
+const char* const kFragmentSource = R"(
+in vec4 vertexColour;
+out vec4 result;
+void main()
+{
+    result = vertexColour;
+    qx_AlphaTest(result.a);
+}
+)";
+
+struct Vertex
+{
+    float x, y, z;
+    uint32_t colour;
+};
+
+class qxGLVideoTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        context = qxGLContext::CreateHeadless(kSize, kSize);
+        ASSERT_NE(context, nullptr) << "no EGL surfaceless context on this machine";
+        device = std::make_unique<qxGLVideo>(context);
+        std::vector<qxTexture*> none;
+        ASSERT_TRUE(device->Init(nullptr, {kSize, kSize}, none));
+        program = device->CreateProgram(kVertexSource, kFragmentSource);
+        ASSERT_NE(program, 0u);
+        shader = std::make_unique<qxProgramShader>(device.get(), program);
+        declaration.reset(device->CreateVertexDeclaration({{0, 0, 2, 0, 0, 0}, {0, 12, 4, 0, 10, 0}}));
+        vertices.reset(device->CreateVertexBuffer(sizeof(Vertex), 16, false, true));
+    }
+
+    void TearDown() override
+    {
+        vertices.reset();
+        declaration.reset();
+        device.reset();
+    }
+
+    // Draws a triangle list through the test program.
+    void DrawTriangles(const std::vector<Vertex>& list)
+    {
+        auto* const bits = static_cast<Vertex*>(vertices->Lock({0, static_cast<int32_t>(list.size())}, 0));
+        ASSERT_NE(bits, nullptr);
+        std::copy(list.begin(), list.end(), bits);
+        vertices->Unlock();
+        device->SetStreamSource(0, vertices.get());
+        device->SetVertexDeclaration(declaration.get());
+        device->SetShader(shader.get(), 0, 0);
+        device->Draw({0, static_cast<int32_t>(list.size())}, qxTriangleList);
+    }
+
+    // Two triangles covering the whole target at depth z.
+    static std::vector<Vertex> Quad(float z, uint32_t colour)
+    {
+        return {{-1, -1, z, colour}, {-1, 1, z, colour}, {1, 1, z, colour},
+                {-1, -1, z, colour}, {1, 1, z, colour},  {1, -1, z, colour}};
+    }
+
+    std::vector<uint32_t> Frame()
+    {
+        device->Present();
+        std::vector<uint32_t> pixels;
+        EXPECT_TRUE(device->ReadFrontBuffer(pixels));
+        return pixels;
+    }
+
+    qxGLContext* context = nullptr; // the device's
+    std::unique_ptr<qxGLVideo> device;
+    uint32_t program = 0;
+    std::unique_ptr<qxProgramShader> shader;
+    std::unique_ptr<qxVertexDeclaration> declaration;
+    std::unique_ptr<qxVertexBuffer> vertices;
+};
+
+class Occlusion : public qxOcclusionQuery
+{
+  public:
+    void OnQueryResult(bool occluded) override { results.push_back(occluded); }
+    std::vector<bool> results;
+};
+
+class JournalListener : public qxResetListener
+{
+  public:
+    JournalListener(std::string name, std::vector<std::string>& journal) : m_name(std::move(name)), m_journal(journal)
+    {
+    }
+    void OnDeviceLost(qxVideoDevice*) override { m_journal.push_back(m_name + " lost"); }
+    void OnDeviceReset(qxVideoDevice*) override { m_journal.push_back(m_name + " reset"); }
+
+  private:
+    std::string m_name;
+    std::vector<std::string>& m_journal;
+};
+
+} // namespace
+
+TEST_F(qxGLVideoTest, CreationReportsShaderModelTwoTargetsAndHardwareCaps)
+{
+    EXPECT_EQ(device->GetPixelShaderTarget(), qxString(u"ps_2_0"));
+    EXPECT_EQ(device->GetVertexShaderTarget(), qxString(u"vs_2_0"));
+    EXPECT_EQ(device->GetPixelShaderVersion(), 30);
+    EXPECT_EQ(device->GetVertexShaderVersion(), 30);
+    EXPECT_EQ(device->GetCaps() & 3u, 3u);
+    EXPECT_FALSE(device->GetDriverName().IsEmpty());
+    ASSERT_EQ(device->GetDisplayModes().size(), 1u);
+    EXPECT_EQ(device->GetDisplayModes()[0].bitsPerPixel, 32);
+}
+
+TEST_F(qxGLVideoTest, ClearPresentAndReadBackTopRowFirstInBgra)
+{
+    device->BeginScene();
+    device->Clear(qxClearTarget | qxClearDepth, {1.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    // Only the upper half of the screen (Direct3D's y points up in clip space).
+    DrawTriangles({{-1, 0, 0.5f, 0xFF00FF00u},
+                   {-1, 1, 0.5f, 0xFF00FF00u},
+                   {1, 1, 0.5f, 0xFF00FF00u},
+                   {-1, 0, 0.5f, 0xFF00FF00u},
+                   {1, 1, 0.5f, 0xFF00FF00u},
+                   {1, 0, 0.5f, 0xFF00FF00u}});
+    device->EndScene();
+    const std::vector<uint32_t> pixels = Frame();
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
+    EXPECT_EQ(pixels[0], 0xFF00FF00u);
+    EXPECT_EQ(pixels[(kSize / 2 - 1) * kSize + 5], 0xFF00FF00u);
+    EXPECT_EQ(pixels[(kSize / 2) * kSize + 5], 0xFFFF0000u);
+    EXPECT_EQ(pixels[(kSize - 1) * kSize + kSize - 1], 0xFFFF0000u);
+    EXPECT_EQ(device->GetStats().drawCalls, 1);
+    EXPECT_EQ(device->GetStats().primitives, 2);
+    EXPECT_EQ(device->GetStats().vertices, 6);
+}
+
+TEST_F(qxGLVideoTest, PresentShowsThePictureUprightThroughTheGammaRamp)
+{
+    device->BeginScene();
+    device->Clear(qxClearTarget | qxClearDepth, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    DrawTriangles({{-1, 0, 0.5f, 0xFFFFFFFFu},
+                   {-1, 1, 0.5f, 0xFFFFFFFFu},
+                   {1, 1, 0.5f, 0xFFFFFFFFu},
+                   {-1, 0, 0.5f, 0xFFFFFFFFu},
+                   {1, 1, 0.5f, 0xFFFFFFFFu},
+                   {1, 0, 0.5f, 0xFFFFFFFFu}});
+    device->EndScene();
+    // Brightness one half lifts black to the middle of the range.
+    device->SetGamma(0.5f, 0.0f);
+    device->Present();
+    // The screen's GL rows run bottom up: its first row is the bottom of the picture.
+    std::array<uint8_t, 4> bottom{};
+    std::array<uint8_t, 4> top{};
+    glBindFramebuffer(GL_FRAMEBUFFER, context->GetPresentFramebuffer());
+    glReadPixels(3, 0, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, bottom.data());
+    glReadPixels(3, kSize - 1, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, top.data());
+    EXPECT_NEAR(bottom[2], 127, 1);
+    EXPECT_EQ(top[2], 255);
+    // Read-back gives the picture as drawn, before the ramp.
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(device->ReadFrontBuffer(pixels));
+    EXPECT_EQ(pixels.back(), 0xFF000000u);
+}
+
+TEST_F(qxGLVideoTest, SavesTheImageAsABitmap)
+{
+    qxTextureDesc desc;
+    desc.imageWidth = 3;
+    desc.imageHeight = 2;
+    desc.surfaceWidth = 4;
+    desc.surfaceHeight = 2;
+    std::unique_ptr<qxTexture> texture(device->CreateTexture(desc));
+    const std::vector<uint32_t> texels{0xFF010203u, 0xFF040506u, 0xFF070809u, 0u,
+                                       0xFF0A0B0Cu, 0xFF0D0E0Fu, 0xFF101112u, 0u};
+    texture->Upload({0, 0, 4, 2}, 0, {const_cast<uint32_t*>(texels.data()), 16}, qxFormatA8R8G8B8);
+    const std::string path = ::testing::TempDir() + "qxGLVideoTest.bmp";
+    ASSERT_TRUE(static_cast<qxGLTexture*>(texture.get())->SaveToFile(path.c_str()));
+    std::ifstream file(path, std::ios::binary);
+    const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    std::remove(path.c_str());
+    // 54-byte header, then rows of 3 pixels (9 bytes padded to 12) from the bottom up.
+    ASSERT_EQ(bytes.size(), 54u + 24u);
+    EXPECT_EQ(bytes[0], 'B');
+    EXPECT_EQ(bytes[18], 3);  // width
+    EXPECT_EQ(bytes[22], 2);  // height
+    EXPECT_EQ(bytes[28], 24); // bits per pixel
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 54, bytes.begin() + 63),
+              (std::vector<uint8_t>{0x0C, 0x0B, 0x0A, 0x0F, 0x0E, 0x0D, 0x12, 0x11, 0x10}));
+    EXPECT_EQ(bytes[66], 0x03);
+}
+
+TEST_F(qxGLVideoTest, AlphaTestAndBlendingFollowTheRenderStates)
+{
+    device->Clear(qxClearTarget | qxClearDepth, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    device->SetRenderState(qxRsZEnable, 0);
+    device->SetRenderState(qxRsAlphaTestEnable, 1);
+    device->SetRenderState(qxRsAlphaFunc, 5); // greater
+    device->SetRenderState(qxRsAlphaRef, 0x80);
+    DrawTriangles(Quad(0.5f, 0x40FFFFFFu));
+    EXPECT_EQ(Frame()[0], 0xFF000000u);
+
+    device->SetRenderState(qxRsAlphaRef, 0x3F);
+    device->SetRenderState(qxRsAlphaBlendEnable, 1);
+    device->SetRenderState(qxRsSrcBlend, 5);  // source alpha
+    device->SetRenderState(qxRsDestBlend, 6); // inverse source alpha
+    device->SetRenderState(qxRsColorWriteEnable, 7);
+    DrawTriangles(Quad(0.5f, 0x80FFFFFFu));
+    const uint32_t blended = Frame()[0];
+    EXPECT_NEAR(static_cast<int>((blended >> 16) & 255), 128, 1);
+    EXPECT_EQ(blended >> 24, 0xFFu); // alpha writes were masked
+}
+
+TEST_F(qxGLVideoTest, PixelCentresSitOnIntegerCoordinates)
+{
+    // An edge at 31.5 pixels passes between the centres of columns 31 and 32 as Direct3D places them (on
+    // integers), and lands on GL's own centre of column 31 without the device's half-pixel shift.
+    device->Clear(qxClearTarget | qxClearDepth, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    const float x = 31.5f / 32.0f - 1.0f;
+    const float y = 1.0f - 31.5f / 32.0f;
+    const uint32_t white = 0xFFFFFFFFu;
+    DrawTriangles({{-1, y, 0.5f, white},
+                   {-1, 1, 0.5f, white},
+                   {x, 1, 0.5f, white},
+                   {-1, y, 0.5f, white},
+                   {x, 1, 0.5f, white},
+                   {x, y, 0.5f, white}});
+    const std::vector<uint32_t> pixels = Frame();
+    EXPECT_EQ(pixels[31 * kSize + 31], white);
+    EXPECT_EQ(pixels[31 * kSize + 32], 0xFF000000u);
+    EXPECT_EQ(pixels[32 * kSize + 31], 0xFF000000u);
+}
+
+TEST_F(qxGLVideoTest, ClearStaysInsideTheViewportAndReadBackStartsAtTheClientArea)
+{
+    device->Clear(qxClearTarget, {0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+    device->SetViewport(nullptr, {kSize / 2.0f, 0.0f, static_cast<float>(kSize), static_cast<float>(kSize)}, 0.0f,
+                        1.0f);
+    device->Clear(qxClearTarget, {1.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 0);
+    device->Present();
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(device->ReadFrontBuffer(pixels));
+    // Viewport-sized, from the window's corner: the left half, which the second clear did not reach.
+    EXPECT_EQ(pixels, std::vector<uint32_t>(kSize / 2 * kSize, 0xFF0000FFu));
+    device->SetRenderTarget(nullptr);
+    pixels = Frame();
+    EXPECT_EQ(pixels[3 * kSize + 1], 0xFF0000FFu);
+    EXPECT_EQ(pixels[3 * kSize + kSize - 2], 0xFFFFFFFFu);
+}
+
+TEST_F(qxGLVideoTest, RenderTargetAndDepthStencilPushAndPop)
+{
+    qxTextureDesc desc;
+    desc.imageWidth = 16;
+    desc.imageHeight = 8;
+    std::unique_ptr<qxTexture> target(device->CreateRenderSurface(desc));
+    std::unique_ptr<qxDepthStencil> depth(device->CreateDepthStencil({16, 8}, qxFormatD24S8, true, target.get()));
+    ASSERT_TRUE(target->IsValid());
+    ASSERT_NE(depth, nullptr);
+    EXPECT_EQ(depth->GetFormat(), qxFormatD24S8);
+
+    device->Clear(qxClearTarget, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    device->PushRenderTarget(target.get());
+    device->PushDepthStencil(depth.get());
+    EXPECT_EQ(device->GetViewportWidth(), 16);
+    EXPECT_EQ(device->GetViewportHeight(), 8);
+    device->Clear(qxClearTarget | qxClearDepth, {0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
+    EXPECT_EQ(device->PopDepthStencil(), nullptr);
+    EXPECT_EQ(device->PopRenderTarget(), nullptr);
+    EXPECT_EQ(device->GetDepthStencil(), nullptr);
+    EXPECT_EQ(device->GetViewportWidth(), kSize);
+
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(device->ReadRenderTarget(target.get(), pixels));
+    EXPECT_EQ(pixels, std::vector<uint32_t>(16 * 8, 0xFF00FF00u));
+    EXPECT_EQ(Frame()[0], 0xFF000000u);
+}
+
+TEST_F(qxGLVideoTest, OcclusionQueryTellsHiddenFromVisible)
+{
+    Occlusion hidden;
+    Occlusion visible;
+    Occlusion neverEnded;
+    device->AcquireOcclusionQuery(&hidden);
+    device->AcquireOcclusionQuery(&visible);
+    device->AcquireOcclusionQuery(&neverEnded);
+    device->Clear(qxClearTarget | qxClearDepth, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    DrawTriangles(Quad(0.5f, 0xFF808080u));
+    hidden.Begin();
+    DrawTriangles(Quad(0.9f, 0xFFFFFFFFu));
+    hidden.End();
+    visible.Begin();
+    DrawTriangles(Quad(0.1f, 0xFFFFFFFFu));
+    visible.End();
+    neverEnded.countdown = 2;
+    device->PollOcclusionQueries(true);
+    EXPECT_EQ(hidden.results, std::vector<bool>{true});
+    EXPECT_EQ(visible.results, std::vector<bool>{false});
+    EXPECT_TRUE(neverEnded.results.empty());
+    EXPECT_EQ(neverEnded.countdown, 1);
+    EXPECT_FALSE(hidden.issued);
+
+    // A released hardware query is handed to the next acquirer.
+    const uint32_t reused = hidden.hardwareQuery;
+    const int32_t created = device->GetCreatedQueryCount();
+    device->ReleaseOcclusionQuery(&hidden);
+    Occlusion next;
+    device->AcquireOcclusionQuery(&next);
+    EXPECT_EQ(next.hardwareQuery, reused);
+    EXPECT_EQ(device->GetCreatedQueryCount(), created);
+    for (Occlusion* query : {&visible, &neverEnded, &next})
+        device->ReleaseOcclusionQuery(query);
+}
+
+TEST_F(qxGLVideoTest, ResizeRunsResetListenersInOrder)
+{
+    std::vector<std::string> journal;
+    JournalListener first("first", journal);
+    JournalListener second("second", journal);
+    device->AddResetListener(&first);
+    device->AddResetListener(&second);
+    std::vector<qxTexture*> slots(1, nullptr);
+
+    std::unique_ptr<qxVertexBuffer> streamed(device->CreateVertexBuffer(4, 2, true, true));
+    for (qxVertexBuffer* buffer : {streamed.get(), vertices.get()})
+    {
+        std::memset(buffer->Lock({0, 2}, 0), 0x5A, 8);
+        buffer->Unlock();
+    }
+    Occlusion pending;
+    device->AcquireOcclusionQuery(&pending);
+    pending.Begin();
+    pending.End();
+
+    EXPECT_FALSE(device->Init(nullptr, {0, 48}, slots));
+    EXPECT_TRUE(journal.empty());
+    EXPECT_EQ(device->GetBackBufferSize().x, kSize);
+
+    ASSERT_TRUE(device->Init(nullptr, {32, 48}, slots));
+    EXPECT_EQ(journal, (std::vector<std::string>{"first lost", "second lost", "first reset", "second reset"}));
+    // A dynamic buffer lives in video memory and comes back empty; a managed one keeps its contents.
+    EXPECT_EQ(*static_cast<uint8_t*>(streamed->Lock({1, 1}, qxLockRead)), 0);
+    streamed->Unlock();
+    EXPECT_EQ(*static_cast<uint8_t*>(vertices->Lock({0, 1}, qxLockRead)), 0x5A);
+    vertices->Unlock();
+    // The pending result went with the old query object; the query itself stays usable.
+    device->PollOcclusionQueries(true);
+    EXPECT_TRUE(pending.results.empty());
+    EXPECT_NE(pending.hardwareQuery, 0u);
+    device->ReleaseOcclusionQuery(&pending);
+    EXPECT_EQ(device->GetViewportWidth(), 32);
+    EXPECT_EQ(device->GetViewportHeight(), 48);
+    ASSERT_NE(slots[0], nullptr);
+    EXPECT_EQ(slots[0]->GetKind(), qxTextureSurface);
+    EXPECT_EQ(slots[0]->GetImageWidth(), 32);
+    device->Clear(qxClearTarget, {1.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
+    const std::vector<uint32_t> pixels = Frame();
+    EXPECT_EQ(pixels.size(), 32u * 48u);
+    EXPECT_EQ(pixels.back(), 0xFFFFFF00u);
+    delete slots[0];
+    device->RemoveResetListener(&first);
+    device->RemoveResetListener(&second);
+}
+
+TEST_F(qxGLVideoTest, DrawsThatMakeNoPrimitivesChangeNothing)
+{
+    device->BeginScene();
+    device->SetStreamSource(0, vertices.get());
+    device->SetVertexDeclaration(declaration.get());
+    device->SetShader(shader.get(), 0, 0);
+    for (const auto& [type, count] : {std::pair{0, 6}, std::pair{7, 6}, std::pair{4, 2}})
+        device->Draw({0, count}, type);
+    EXPECT_EQ(device->GetStats().drawCalls, 0);
+    EXPECT_EQ(device->GetStats().vertices, 0);
+
+    // Every fragment of the pass is one draw call.
+    qxProgramShader twoFragments(device.get(), program, 2);
+    device->SetShader(&twoFragments, 0, 0);
+    device->Draw({0, 3}, qxTriangleList);
+    EXPECT_EQ(device->GetStats().drawCalls, 2);
+    EXPECT_EQ(device->GetStats().primitives, 1);
+}
+
+TEST_F(qxGLVideoTest, CachesSendOnlyChanges)
+{
+    // The first set of any state reaches GL, even with Direct3D's default value.
+    const int64_t before = device->GetStateChanges();
+    device->SetRenderState(qxRsZEnable, 1);
+    device->SetRenderState(qxRsZEnable, 1);
+    EXPECT_EQ(device->GetStateChanges(), before + 1);
+
+    std::unique_ptr<qxTexture> texture(device->GetTexture(u"missing.qxt"));
+    device->BeginScene();
+    device->SetTextureStage(0, texture.get());
+    device->SetTextureStage(0, texture.get());
+    device->SetTextureStage(1, nullptr);
+    EXPECT_EQ(device->GetStats().textureBinds, 1);
+
+    qxShaderParams block;
+    const int32_t id = block.AddParam(u"CachedConstant", 0, false);
+    const qxShaderParam* const param = block.FindParamInChain(id);
+    const std::array<float, 8> values{1, 2, 3, 4, 5, 6, 7, 8};
+    block.SetFloat(id, 1.0f);
+    device->SetVertexConstants(4, 2, param, values.data(), sizeof(values));
+    device->SetVertexConstants(4, 2, param, values.data(), sizeof(values));
+    EXPECT_EQ(device->GetStats().constantsUploaded, 1);
+    EXPECT_EQ(device->GetStats().constantsSkipped, 0);
+    // Same bytes under a new change count: compared and skipped.
+    block.SetFloat(id, 1.0f);
+    device->SetVertexConstants(4, 2, param, values.data(), sizeof(values));
+    EXPECT_EQ(device->GetStats().constantsUploaded, 1);
+    EXPECT_EQ(device->GetStats().constantsSkipped, 1);
+    // A range past the registers is refused.
+    device->SetPixelConstants(127, 2, param, values.data(), sizeof(values));
+    EXPECT_EQ(device->GetStats().constantsUploaded, 1);
+}
+
+TEST_F(qxGLVideoTest, FormatChecksAreCachedUntilInit)
+{
+    EXPECT_TRUE(device->CheckFormat(0, qxResourceTexture, qxD3DA8R8G8B8));
+    EXPECT_TRUE(device->CheckFormat(qxUsageRenderTarget, qxResourceSurface, qxD3DD24S8));
+    EXPECT_FALSE(device->CheckFormat(qxUsageRenderTarget, qxResourceTexture, qxD3DDXT1));
+    const int32_t cached = device->GetFormatCheckCacheSize();
+    device->CheckFormat(0, qxResourceTexture, qxD3DA8R8G8B8);
+    EXPECT_EQ(device->GetFormatCheckCacheSize(), cached);
+    std::vector<qxTexture*> none;
+    device->Init(nullptr, {kSize, kSize}, none);
+    EXPECT_EQ(device->GetFormatCheckCacheSize(), 0);
+    EXPECT_EQ(device->ChooseTextureFormat(qxD3DR8G8B8, qxUsageRenderTarget, qxResourceTexture), qxD3DX8R8G8B8);
+}
+
+TEST_F(qxGLVideoTest, IdenticalDeclarationsShareOneLayout)
+{
+    const int32_t before = device->GetSharedDeclarationCount();
+    std::unique_ptr<qxVertexDeclaration> a(device->CreateVertexDeclaration({{0, 0, 2, 0, 0, 0}, {0, 12, 1, 0, 5, 0}}));
+    std::unique_ptr<qxVertexDeclaration> b(device->CreateVertexDeclaration({{0, 0, 2, 0, 0, 0}, {0, 12, 1, 0, 5, 0}}));
+    EXPECT_EQ(device->GetSharedDeclarationCount(), before + 1);
+    a.reset();
+    ASSERT_EQ(b->GetElements().size(), 2u);
+    EXPECT_EQ(b->GetElements()[1].usage, 5);
+    b.reset();
+    EXPECT_EQ(device->GetSharedDeclarationCount(), before);
+}
+
+TEST_F(qxGLVideoTest, IndexBuffersPickTheirWidthAndWriteBackThroughTheSlot)
+{
+    std::unique_ptr<qxIndexBuffer> narrow(device->CreateIndexBuffer(10, 65536, false, true));
+    std::unique_ptr<qxIndexBuffer> wide(device->CreateIndexBuffer(10, 65537, false, true));
+    EXPECT_TRUE(narrow->Is16Bit());
+    EXPECT_FALSE(wide->Is16Bit());
+
+    ASSERT_NE(narrow->Lock({0, 10}, 0), nullptr);
+    for (int32_t i = 0; i < 10; ++i)
+        *narrow->GetElement(i) = static_cast<uint32_t>(i);
+    narrow->Unlock();
+    ASSERT_NE(narrow->Lock({0, 10}, qxLockRead), nullptr);
+    for (int32_t i = 0; i < 10; ++i)
+        EXPECT_EQ(*narrow->GetElement(i), static_cast<uint32_t>(i));
+    narrow->Unlock();
+
+    // Ranges are checked: a batch from a file cannot reach past the buffer.
+    EXPECT_EQ(narrow->Lock({5, 6}, 0), nullptr);
+    EXPECT_EQ(vertices->Lock({-1, 2}, 0), nullptr);
+    EXPECT_EQ(vertices->Lock({0, 17}, 0), nullptr);
+}
+
+TEST_F(qxGLVideoTest, TexturesUploadConvertAndCloneWithDefaultSettings)
+{
+    qxTextureDesc desc;
+    desc.format = qxFormatA8R8G8B8;
+    desc.imageWidth = desc.surfaceWidth = 2;
+    desc.imageHeight = desc.surfaceHeight = 2;
+    std::unique_ptr<qxTexture> texture(device->CreateTexture(desc));
+    ASSERT_TRUE(texture->IsValid());
+    const std::array<uint8_t, 12> bgr{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    texture->Upload({0, 0, 2, 2}, 0, {const_cast<uint8_t*>(bgr.data()), 6}, qxFormatR8G8B8);
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(device->ReadRenderTarget(texture.get(), pixels));
+    EXPECT_EQ(pixels, (std::vector<uint32_t>{0xFF030201u, 0xFF060504u, 0xFF090807u, 0xFF0C0B0Au}));
+
+    // A lock of one texel keeps the others.
+    const qxIntRect corner{1, 1, 2, 2};
+    const qxLockedRect locked = texture->Lock(&corner, 0);
+    ASSERT_NE(locked.bits, nullptr);
+    EXPECT_EQ(locked.pitch, 8);
+    *static_cast<uint32_t*>(locked.bits) = 0xFFABCDEFu;
+    texture->Unlock(0);
+    ASSERT_TRUE(device->ReadRenderTarget(texture.get(), pixels));
+    EXPECT_EQ(pixels, (std::vector<uint32_t>{0xFF030201u, 0xFF060504u, 0xFF090807u, 0xFFABCDEFu}));
+
+    auto* const own = static_cast<qxGLTexture*>(texture.get());
+    own->SetAddressU(qxAddressClamp);
+    std::unique_ptr<qxTexture> clone(texture->Clone());
+    EXPECT_EQ(static_cast<qxGLTexture*>(clone.get())->GetAddressU(), qxAddressWrap);
+    EXPECT_EQ(clone->GetName(), texture->GetName());
+    texture.reset();
+    // The resource lives on while a clone holds it.
+    ASSERT_TRUE(device->ReadRenderTarget(clone.get(), pixels));
+    EXPECT_EQ(pixels[3], 0xFFABCDEFu);
+
+    // No level count: the whole chain.
+    desc.levels = 0;
+    desc.imageWidth = desc.surfaceWidth = 16;
+    std::unique_ptr<qxTexture> chain(device->CreateTexture(desc));
+    EXPECT_EQ(chain->GetLevelCount(), 5);
+
+    desc.kind = 7;
+    EXPECT_EQ(device->CreateTexture(desc), nullptr);
+}
+
+TEST_F(qxGLVideoTest, CubeTexturesHaveSixFaceHandles)
+{
+    qxTextureDesc desc;
+    desc.kind = qxTextureCube;
+    desc.format = qxFormatA8R8G8B8;
+    desc.imageWidth = 4;
+    std::unique_ptr<qxTexture> cube(device->CreateTexture(desc));
+    auto* const own = static_cast<qxGLTexture*>(cube.get());
+    ASSERT_TRUE(own->IsValid());
+    EXPECT_EQ(own->GetImageHeight(), 4);
+    ASSERT_NE(own->GetPart(5), nullptr);
+    EXPECT_EQ(own->GetPart(6), nullptr);
+    EXPECT_EQ(own->GetPart(5)->GetKind(), qxTextureCubeFace);
+    std::vector<uint32_t> face(16, 0xFF112233u);
+    own->GetPart(2)->Upload({0, 0, 4, 4}, 0, {face.data(), 16}, qxFormatA8R8G8B8);
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(device->ReadRenderTarget(own->GetPart(2), pixels));
+    EXPECT_EQ(pixels, face);
+}
+
+namespace
+{
+
+// The material system's part for the debug drawing: "qxLine.QXS" becomes the test program.
+qxShader* LoadLineShader(qxVideoDevice* device, const qxString& name)
+{
+    auto* const gl = dynamic_cast<qxGLVideo*>(device);
+    if (gl == nullptr || name != qxString(u"qxLine.QXS"))
+        return nullptr;
+    return new qxProgramShader(gl, gl->CreateProgram(kVertexSource, kFragmentSource));
+}
+
+} // namespace
+
+TEST(qxGLDebugDrawTest, DebugPrimitivesDrawWithTheLineShaderAndCountNothing)
+{
+    qxGLVideo::SetShaderLoader(LoadLineShader);
+    qxGLVideo device(qxGLContext::CreateHeadless(kSize, kSize));
+    std::vector<qxTexture*> none;
+    ASSERT_TRUE(device.Init(nullptr, {kSize, kSize}, none));
+    qxGLVideo::SetShaderLoader(nullptr);
+    device.BeginScene();
+    device.Clear(qxClearTarget | qxClearDepth, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    device.DrawTriangle({-1, 1, 0.5f}, {3, 1, 0.5f}, {-1, -3, 0.5f}, {0.0f, 0.0f, 1.0f, 1.0f});
+    // A quarter pixel below the centre of row 60.
+    device.DrawLine({-1, -0.8828125f, 0.2f}, {1, -0.8828125f, 0.2f}, {1.0f, 0.0f, 0.0f, 1.0f});
+    EXPECT_EQ(device.GetStats().drawCalls, 0);
+    EXPECT_EQ(device.GetStats().vertices, 0);
+    device.Present();
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(device.ReadFrontBuffer(pixels));
+    EXPECT_EQ(pixels[kSize / 2 * kSize + kSize / 2], 0xFF0000FFu);
+    EXPECT_EQ(pixels[60 * kSize + 10], 0xFFFF0000u);
+    EXPECT_EQ(pixels[61 * kSize + 10], 0xFF0000FFu);
+}
+
+TEST(qxGLCapsTest, VertexProcessingAndShaderTargets)
+{
+    struct Case
+    {
+        qxAdapterCaps adapter;
+        uint32_t caps;
+        int32_t registers;
+        bool mixed;
+        bool software;
+    };
+    const std::array<Case, 5> cases{{
+        {{0x8086, 0x1234, 20, true, 256}, 3, 256, false, false},
+        {{0x10DE, 0x0187, 20, true, 256}, 2, 8192, true, false},
+        {{0x1002, 0x5157, 11, true, 96}, 2, 8192, true, false},
+        {{0x8086, 0x1234, 0, true, 0}, 2, 8192, true, false},
+        {{0x8086, 0x1234, 0, false, 0}, 0, 8192, false, true},
+    }};
+    for (const Case& c : cases)
+    {
+        const qxVertexProcessing chosen = ChooseVertexProcessing(c.adapter);
+        EXPECT_EQ(chosen.caps, c.caps) << c.adapter.deviceId;
+        EXPECT_EQ(chosen.registers, c.registers);
+        EXPECT_EQ(chosen.mixed, c.mixed);
+        EXPECT_EQ(chosen.software, c.software);
+    }
+    EXPECT_EQ(ShaderTarget("ps", 30), qxString(u"ps_2_0"));
+    EXPECT_EQ(ShaderTarget("vs", 11), qxString(u"vs_1_1"));
+    EXPECT_EQ(ShaderTarget("ps", 0), qxString(u"ps_0_0"));
+}
+
+TEST(qxGLGammaTest, RampFollowsBrightnessAndContrast)
+{
+    const std::array<uint16_t, 256> identity = BuildGammaRamp(0.0f, 0.0f);
+    EXPECT_EQ(identity[0], 0);
+    EXPECT_EQ(identity[1], 256);
+    EXPECT_EQ(identity[255], 65280);
+
+    const std::array<uint16_t, 256> shifted = BuildGammaRamp(0.5f, 0.25f);
+    EXPECT_EQ(shifted[0], 32767);
+    EXPECT_EQ(shifted[63], 32767);
+    EXPECT_EQ(shifted[64], 32767);
+    EXPECT_EQ(shifted[65], 32767 + 512);
+    EXPECT_EQ(shifted[127], 65023);
+    EXPECT_EQ(shifted[129], 65535); // clamped
+    EXPECT_EQ(shifted[191], 65535);
+    EXPECT_EQ(shifted[192], 65535);
+
+    // n = 153 leaves no rising part and the top entries overwrite the overlap.
+    const std::array<uint16_t, 256> steep = BuildGammaRamp(0.1f, 0.6f);
+    EXPECT_EQ(steep[102], 6553);
+    EXPECT_EQ(steep[103], 65535);
+}
+
+TEST(qxVideoFactoryTest, NullWhenAskedByTheEnvironment)
+{
+    qxLogCapture capture;
+    setenv("MORVANE_VIDEO", "null", 1);
+    std::unique_ptr<qxVideoDevice> device(CreateVideoDevice());
+    unsetenv("MORVANE_VIDEO");
+    EXPECT_NE(dynamic_cast<qxNullVideoDevice*>(device.get()), nullptr);
+    std::unique_ptr<qxVideoDevice> gl(CreateVideoDevice());
+    EXPECT_NE(dynamic_cast<qxGLVideo*>(gl.get()), nullptr);
+}
+
+namespace
+{
+
+std::vector<std::pair<qxWindow*, int32_t>> g_madeFor;
+
+qxGLContext* MakeContext(qxWindow* window, qxIntPoint size)
+{
+    g_madeFor.emplace_back(window, size.x);
+    return qxGLContext::CreateHeadless(size.x, size.y);
+}
+
+} // namespace
+
+TEST(qxVideoFactoryTest, WithAContextMakerTheDeviceIsCreatedOnTheWindowInit)
+{
+    qxGLVideo::SetContextMaker(MakeContext);
+    std::unique_ptr<qxVideoDevice> device(CreateVideoDevice());
+    ASSERT_NE(dynamic_cast<qxGLVideo*>(device.get()), nullptr);
+    std::vector<qxTexture*> none;
+    // Without a window there is nothing to create on.
+    EXPECT_FALSE(device->Init(nullptr, {32, 16}, none));
+    EXPECT_TRUE(g_madeFor.empty());
+    int stand_in = 0;
+    auto* const window = reinterpret_cast<qxWindow*>(&stand_in);
+    EXPECT_TRUE(device->Init(window, {32, 16}, none));
+    EXPECT_TRUE(device->Init(nullptr, {24, 16}, none));
+    EXPECT_EQ(g_madeFor, (std::vector<std::pair<qxWindow*, int32_t>>{{window, 32}}));
+    EXPECT_EQ(device->GetBackBufferSize().x, 24);
+    qxGLVideo::SetContextMaker(MakeWindowContext);
+}
+
+TEST(qxVideoFactoryTest, AHeadlessWindowGetsAnOffScreenContext)
+{
+    setenv("MORVANE_WINDOW", "headless", 1);
+    std::unique_ptr<qxWindow> window(qxWindow::Create(u"test", {0, 0, 40, 30}, false, VideoWantsOpenGLWindow()));
+    unsetenv("MORVANE_WINDOW");
+    ASSERT_NE(window->GetPlatformWindow(), nullptr);
+    std::unique_ptr<qxVideoDevice> device(CreateVideoDevice());
+    std::vector<qxTexture*> none;
+    ASSERT_TRUE(device->Init(window.get(), {40, 30}, none));
+    device->Clear(qxClearTarget, {0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);
+    device->Present();
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(device->ReadFrontBuffer(pixels));
+    EXPECT_EQ(pixels, std::vector<uint32_t>(40 * 30, 0xFF00FF00u));
+}
+
+TEST(qxGLVideoTeardownTest, HandlesHeldByOwnersOutliveTheDevice)
+{
+    // Owners (meshes, the sprite batcher, static caches) may delete their handles after the device is gone:
+    // the device releases only GL objects and leaves the handles to them.
+    auto device = std::make_unique<qxGLVideo>(qxGLContext::CreateHeadless(16, 16));
+    std::vector<qxTexture*> slots(1, nullptr);
+    ASSERT_TRUE(device->Init(nullptr, {16, 16}, slots));
+    qxTextureDesc desc;
+    desc.imageWidth = desc.surfaceWidth = desc.imageHeight = desc.surfaceHeight = 4;
+    std::unique_ptr<qxTexture> texture(device->CreateTexture(desc));
+    std::unique_ptr<qxTexture> clone(texture->Clone());
+    std::unique_ptr<qxVertexBuffer> vertices(device->CreateVertexBuffer(16, 4, true, true));
+    std::unique_ptr<qxIndexBuffer> indices(device->CreateIndexBuffer(6, 4, false, true));
+    std::unique_ptr<qxVertexDeclaration> declaration(device->CreateVertexDeclaration({{0, 0, 2, 0, 0, 0}}));
+    std::unique_ptr<qxDepthStencil> depth(device->CreateDepthStencil({4, 4}, qxFormatD16, false, nullptr));
+    Occlusion query;
+    device->AcquireOcclusionQuery(&query);
+    device.reset();
+
+    EXPECT_EQ(query.device, nullptr);
+    EXPECT_EQ(query.hardwareQuery, 0u);
+    EXPECT_FALSE(texture->IsValid());
+    EXPECT_FALSE(vertices->IsValid());
+    EXPECT_EQ(vertices->Lock({0, 1}, 0), nullptr);
+    ASSERT_EQ(declaration->GetElements().size(), 1u);
+    delete slots[0];
+}
