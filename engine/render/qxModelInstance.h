@@ -1,10 +1,12 @@
 // qxModelInstance: what the skeleton, the world renderer and game objects draw: a model in render passes
-// given as bit masks, either under one world matrix or posed by an array of bone matrices.
+// given as bit masks, either under one world matrix or posed by an array of bone matrices. It is a shader
+// parameter block, so the shaders it draws with find its parameters through their parent chain.
 #pragma once
 #include "qxMath.h"
+#include "qxShaderParams.h"
 #include <cstdint>
 
-class qxModelInstance
+class qxModelInstance : public qxShaderParams
 {
   public:
     virtual ~qxModelInstance() = default;

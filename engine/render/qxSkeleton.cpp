@@ -2,6 +2,7 @@
 #include "qxSkeleton.h"
 #include "qxCheckedReader.h"
 #include "qxFileSystem.h"
+#include "qxFormat.h"
 #include "qxLog.h"
 #include <algorithm>
 
@@ -21,6 +22,8 @@ qxString UpperCase(const qxString& text)
 
 qxSkeleton::qxSkeleton(const qxString& fileName, qxModelInstance* instance) : m_instance(instance)
 {
+    if (instance != nullptr)
+        RegisterBoneParams(instance);
     std::unique_ptr<qxStream> stream = OpenFile(fileName);
     Load(*stream);
 }
@@ -166,6 +169,13 @@ void qxSkeleton::GetBonePositionAndAxis(const qxBone* bone, qxVector3& point, qx
     direction = direction.TransformPoint(rotation);
 }
 
+void qxSkeleton::RegisterBoneParams(qxShaderParams* block)
+{
+    m_paramBlock = block;
+    for (int32_t i = 0; i < kMaxBones; ++i)
+        m_paramIds[i] = block->AddParam(FormatString("WorldArray[%d]", i), 3, true);
+}
+
 void qxSkeleton::Render(const qxMatrix& world, int32_t pass, int32_t style)
 {
     if (m_instance == nullptr || (m_instance->GetPassMask(style) & (1u << (pass & 31))) == 0)
@@ -176,6 +186,9 @@ void qxSkeleton::Render(const qxMatrix& world, int32_t pass, int32_t style)
     {
         const qxMatrix m = m_boneMatrices[static_cast<size_t>(i)] * world;
         m_renderMatrices[i] = transpose ? m.Transposed() : m;
+        // Set on the block that holds the parameters: local parameters are found only from their own block.
+        if (m_paramBlock != nullptr)
+            m_paramBlock->SetMatrix(m_paramIds[i], &m_renderMatrices[i]);
     }
     m_instance->RenderPosed(m_renderMatrices, count, pass, style);
 }

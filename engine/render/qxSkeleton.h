@@ -59,7 +59,8 @@ class qxSkeleton
     static constexpr int32_t kMaxBones = 100;
 
     qxSkeleton() = default;
-    // Loads the file (through the file sources); the instance is not owned and may be null.
+    // Registers the bone matrix parameters on the instance (not owned; may be null) and loads the file
+    // through the file sources.
     qxSkeleton(const qxString& fileName, qxModelInstance* instance);
     qxSkeleton(const qxSkeleton&) = delete;
     qxSkeleton& operator=(const qxSkeleton&) = delete;
@@ -74,8 +75,13 @@ class qxSkeleton
     void GetBonePosition(const qxBone* bone, qxVector3& point) const;
     void GetBonePositionAndAxis(const qxBone* bone, qxVector3& point, qxVector3& direction) const;
 
-    // Bone matrix x world for every bone, transposed unless the instance skins on the processor, then the
-    // instance's RenderPosed. Nothing happens in a pass that the instance does not draw in.
+    // Adds the "WorldArray[0]" .. "WorldArray[99]" matrix parameters to the block, as local parameters, and
+    // sets them there from now on. The block must outlive the skeleton or be registered over.
+    void RegisterBoneParams(qxShaderParams* block);
+
+    // Bone matrix x world for every bone (at most 100), transposed unless the instance skins on the
+    // processor, set as the registered block's "WorldArray[i]", then the instance's RenderPosed. Nothing
+    // happens in a pass that the instance does not draw in.
     void Render(const qxMatrix& world, int32_t pass, int32_t style);
 
     void AddAnimation(const qxAnimation* animation);
@@ -111,6 +117,9 @@ class qxSkeleton
     void RestFramePass(const qxBone& bone);
 
     qxModelInstance* m_instance = nullptr;
+    // The block the matrix parameters live in (the instance unless another was registered), and their ids.
+    qxShaderParams* m_paramBlock = nullptr;
+    int32_t m_paramIds[kMaxBones] = {};
     std::vector<qxBone> m_bones;
     std::vector<qxMatrix> m_boneMatrices;
     const qxBone* m_animatedRoot = nullptr;
@@ -119,6 +128,7 @@ class qxSkeleton
     qxVector3 m_rootDisplacement;
     int32_t m_version = 0;
     int32_t m_boneCounter = 0;
-    // The matrices handed to the instance live here, so they outlive the draw they were set for.
+    // The matrices handed to the instance and the parameters live here, so that they outlive the draw they
+    // were set for.
     qxMatrix m_renderMatrices[kMaxBones];
 };

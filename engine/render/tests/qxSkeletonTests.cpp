@@ -156,16 +156,43 @@ TEST(qxSkeleton, RenderHandsBoneMatricesTimesWorld)
     {
         qxRecordingInstance instance(cpu);
         // No file source has the name: the skeleton starts without bones and is loaded from memory.
+        qxLogCapture log;
         qxSkeleton drawing(u"Missing.QXSK", &instance);
+        EXPECT_EQ(log.Count("Missing.QXSK is not a valid skeleton"), 1);
+        ASSERT_EQ(instance.GetParams().size(), 100u);
+        const int32_t bone1 = instance.GetParams()[1].id;
+        EXPECT_EQ(GetShaderParamName(bone1), qxString(u"WorldArray[1]"));
+        EXPECT_NE(instance.GetParams()[1].flags & qxParamLocal, 0u);
         qxMemoryStream again(u"Body.QXSK", SampleSkeletonBytes(SampleBodyBones(), 4));
         ASSERT_TRUE(drawing.Load(again));
-        drawing.Render(world, 2, 0); // pass 2 is not drawn: nothing handed over
+        drawing.Render(world, 2, 0); // pass 2 is not drawn: nothing set, nothing handed over
         EXPECT_EQ(instance.lastPass, -1);
+        EXPECT_EQ(instance.GetParams()[1].value.pointer, nullptr);
         drawing.Render(world, 35, 0); // pass 35 is bit 3
         EXPECT_EQ(instance.lastPass, 35);
         ASSERT_EQ(instance.posed.size(), 3u);
         // The translation sits in the fourth row, or in the fourth column once transposed.
         EXPECT_EQ(instance.posed[1].m[3][0], cpu ? 5.0f : 0.0f);
         EXPECT_EQ(instance.posed[1].m[0][3], cpu ? 0.0f : 5.0f);
+        const auto* parameter = static_cast<const qxMatrix*>(instance.GetParams()[1].value.pointer);
+        ASSERT_NE(parameter, nullptr);
+        EXPECT_EQ(parameter->m[0][3], instance.posed[1].m[0][3]);
+        EXPECT_EQ(instance.GetParams()[3].value.pointer, nullptr); // three bones only
     }
+}
+
+TEST(qxSkeleton, RegisteredBlockReceivesTheMatrices)
+{
+    // A second body drawn with the same skeleton: its own block gets the parameters and the matrices, even
+    // though local parameters are not found through a parent chain.
+    qxRecordingInstance first(false);
+    qxRecordingInstance second(false);
+    qxSkeleton skeleton(u"Missing.QXSK", &first);
+    qxMemoryStream stream(u"Body.QXSK", SampleSkeletonBytes(SampleBodyBones(), 4));
+    ASSERT_TRUE(skeleton.Load(stream));
+    skeleton.RegisterBoneParams(&second);
+    skeleton.Render(qxMatrix(), 3, 0);
+    ASSERT_EQ(second.GetParams().size(), 100u);
+    EXPECT_NE(second.GetParams()[0].value.pointer, nullptr);
+    EXPECT_EQ(first.GetParams()[0].value.pointer, nullptr);
 }
