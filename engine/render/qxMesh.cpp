@@ -1,15 +1,58 @@
 // Loading a mesh onto the device, the collision mesh and the instance box.
 #include "qxMesh.h"
 #include "qxMeshReader.h"
+#include "qxMeshTextureNames.h"
+#include "qxSoftSkinMesh.h"
 #include <algorithm>
 #include <cstring>
 
 qxMeshCache<qxMesh> qxMesh::cache;
 
-bool qxMesh::Load(qxStream& stream)
+qxShader* qxMeshBase::GetShader(int32_t material) const
+{
+    return material >= 0 && material < static_cast<int32_t>(materials.size())
+               ? materials[static_cast<size_t>(material)].shader.get()
+               : nullptr;
+}
+
+void qxMeshBase::LoadMaterials(const qxString& suffix, bool softSkin)
+{
+    for (const qxMeshMaterialData& source : data.materials)
+    {
+        qxMeshMaterial& material = materials.emplace_back();
+        material.shader.reset(device->LoadShader(softSkin ? SoftSkinShaderName(source.name) : source.name));
+        material.name = source.name;
+        material.name.ToUpper();
+        qxShader* const shader = material.shader.get();
+        const auto bind = [&](const qxString& parameter, const qxString& file) {
+            qxTexture* const texture = device->GetTexture(file);
+            material.textures.emplace_back(texture);
+            if (shader != nullptr)
+                shader->SetTexture(shader->AddParam(parameter, 4, false), texture);
+        };
+        for (const qxMaterialParam& param : source.params)
+        {
+            if (param.type != qxMaterialParam::kTexture)
+            {
+                if (shader != nullptr)
+                    shader->SetParam(shader->AddParam(param.name, 5, false),
+                                     param.data.empty() ? nullptr : param.data.data(),
+                                     static_cast<uint32_t>(param.data.size()));
+                continue;
+            }
+            bind(param.name, softSkin ? param.textureFile : ResolveTextureVariant(param.textureFile, suffix));
+            const qxString shininess = ResolveShininessTexture(param.textureFile);
+            if (!shininess.IsEmpty())
+                bind(u"ShininessTex", shininess);
+        }
+    }
+}
+
+bool qxMesh::Load(qxStream& stream, const qxString& suffix)
 {
     if (!qxMeshReader::Read(stream, qxMeshReader::Mode::Mesh, data))
         return false;
+    LoadMaterials(suffix, false);
     for (const qxMeshBufferData& set : data.bufferSets)
     {
         qxMeshBuffers& buffers = bufferSets.emplace_back();

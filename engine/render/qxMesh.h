@@ -5,7 +5,9 @@
 #include "qxIndexBuffer.h"
 #include "qxMeshCache.h"
 #include "qxMeshData.h"
+#include "qxShader.h"
 #include "qxStream.h"
+#include "qxTexture.h"
 #include "qxVertexBuffer.h"
 #include "qxVertexDeclaration.h"
 #include "qxVideoDevice.h"
@@ -19,17 +21,36 @@ struct qxMeshBuffers
     std::unique_ptr<qxIndexBuffer> indices;
 };
 
+// A material of a loaded mesh: its own shader instance, with the material's parameters added and set, and
+// the texture handles taken for it. The shader goes before the textures and parameter data it points at.
+struct qxMeshMaterial
+{
+    qxString name; // upper-cased
+    std::vector<std::unique_ptr<qxTexture>> textures;
+    std::unique_ptr<qxShader> shader; // null when the device gives none
+};
+
 // What rigid and soft-skinned meshes share: the reference count of the instances attached, the device, the
-// cache key and the file's contents (kept for the collision mesh and the processor skinning).
+// cache key, the file's contents (kept for the collision mesh and the processor skinning) and the materials.
 class qxMeshBase
 {
   public:
     qxMeshBase(qxVideoDevice* device_, const qxString& key) : device(device_), name(key) {}
 
+    // The shader of the material (null for -1 or a material without one).
+    qxShader* GetShader(int32_t material) const;
+
     int32_t refCount = 0;
     qxVideoDevice* device;
     qxString name;
     qxMeshData data;
+    std::vector<qxMeshMaterial> materials;
+
+  protected:
+    // One shader instance per material of the data: a texture parameter binds the suffix variant of its
+    // texture (rigid meshes) or the stored name (soft skins), plus "ShininessTex" when the "_S" companion
+    // exists; any other parameter points the shader at its bytes. Soft skins swap the skinning shaders.
+    void LoadMaterials(const qxString& suffix, bool softSkin);
 };
 
 // An index buffer holding the indices (16-bit when the vertex count allows), or null when the device makes
@@ -42,8 +63,9 @@ class qxMesh : public qxMeshBase
   public:
     using qxMeshBase::qxMeshBase;
 
-    // Reads the file and fills the device buffers; false leaves the mesh empty (the reader has said why).
-    bool Load(qxStream& stream);
+    // Reads the file, fills the device buffers and makes the materials (with the texture suffix); false leaves
+    // the mesh empty (the reader has said why).
+    bool Load(qxStream& stream, const qxString& suffix);
 
     // Triangles of every batch of every node, positions placed by the node (neither hidden flags nor a world
     // matrix apply), equal positions merged. Triangles with an index outside their batch's vertex range are

@@ -30,7 +30,7 @@ void qxMeshInstance::Attach(const qxString& name, const qxString& suffix)
 {
     Release();
     const qxString resolved = ModelFactory.Resolve(name, true);
-    m_mesh = AcquireMesh(qxMesh::cache, m_device, resolved, resolved + suffix);
+    m_mesh = AcquireMesh(qxMesh::cache, m_device, resolved, suffix);
     nodes = m_mesh->data.nodes;
     helpers = m_mesh->data.helpers;
     box = ComputeInstanceBox(nodes);

@@ -7,20 +7,21 @@
 #include "qxVideoDevice.h"
 #include <memory>
 
-// An empty resolved name gives a new empty mesh outside the cache; otherwise the cached mesh of the key, or
+// An empty resolved name gives a new empty mesh outside the cache; otherwise the cached mesh of the key
+// (resolved name and texture suffix), or
 // the file loaded under the key and added (also when loading failed: the cache then holds the empty result).
 // The caller holds one reference more.
 template <typename Mesh>
-Mesh* AcquireMesh(qxMeshCache<Mesh>& cache, qxVideoDevice* device, const qxString& resolved, const qxString& key)
+Mesh* AcquireMesh(qxMeshCache<Mesh>& cache, qxVideoDevice* device, const qxString& resolved, const qxString& suffix)
 {
     Mesh* mesh = nullptr;
     if (resolved.IsEmpty())
         mesh = new Mesh(device, qxString());
-    else if ((mesh = cache.Find(key)) == nullptr)
+    else if ((mesh = cache.Find(resolved + suffix)) == nullptr)
     {
-        mesh = new Mesh(device, key);
+        mesh = new Mesh(device, resolved + suffix);
         const std::unique_ptr<qxStream> stream = OpenFile(resolved);
-        mesh->Load(*stream);
+        mesh->Load(*stream, suffix);
         cache.Add(mesh);
     }
     ++mesh->refCount;

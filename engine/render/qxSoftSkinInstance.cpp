@@ -30,7 +30,7 @@ void qxSoftSkinInstance::Attach(const qxString& name)
 {
     Release();
     const qxString resolved = SkinFactory.Resolve(name, true);
-    m_mesh = AcquireMesh(qxSoftSkinMesh::cache, m_device, resolved, resolved);
+    m_mesh = AcquireMesh(qxSoftSkinMesh::cache, m_device, resolved, qxString());
     nodes = m_mesh->data.nodes;
     helpers = m_mesh->data.helpers;
     box = ComputeInstanceBox(nodes);

@@ -12,10 +12,11 @@ qxSkinStream::~qxSkinStream()
         delete output->vertices;
 }
 
-bool qxSoftSkinMesh::Load(qxStream& stream)
+bool qxSoftSkinMesh::Load(qxStream& stream, const qxString&)
 {
     if (!qxMeshReader::Read(stream, qxMeshReader::Mode::SoftSkin, data))
         return false;
+    LoadMaterials(qxString(), true);
     // Stream 0: float3 position, float3 normal, float2 texture coordinate 0.
     const std::vector<qxVertexElement> layout = {{0, 0, 2, 0, 0, 0}, {0, 12, 2, 0, 3, 0}, {0, 24, 1, 0, 5, 0}};
     for (const qxMeshBufferData& set : data.bufferSets)

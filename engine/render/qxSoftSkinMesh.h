@@ -36,7 +36,8 @@ class qxSoftSkinMesh : public qxMeshBase
 
     using qxMeshBase::qxMeshBase;
 
-    bool Load(qxStream& stream);
+    // The suffix is not used: soft skins have no texture variants.
+    bool Load(qxStream& stream, const qxString& suffix);
     // Transforms every stream's vertices by their bones into its streaming buffer (appending while there is
     // room, else restarting with a discard lock) and sets the buffer's base vertex to where they went.
     void SkinStreams(const qxMatrix* matrices, int32_t count);

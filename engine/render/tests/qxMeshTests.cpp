@@ -19,7 +19,7 @@ TEST(qxMesh, LoadFillsDeviceBuffers)
     qxMesh mesh(&device, u"Models\\Box.QXM");
     const qxMeshData box = SampleBoxMesh();
     qxMemoryStream stream(u"Models\\Box.QXM", SampleMeshBytes(box, 4));
-    ASSERT_TRUE(mesh.Load(stream));
+    ASSERT_TRUE(mesh.Load(stream, u""));
     ASSERT_EQ(mesh.bufferSets.size(), 1u);
     const qxMeshBuffers& buffers = mesh.bufferSets[0];
     EXPECT_EQ(buffers.declaration->GetElements(), box.bufferSets[0].elements);
@@ -37,7 +37,7 @@ TEST(qxMesh, LoadFillsDeviceBuffers)
 
     qxMesh broken(&device, u"Broken");
     qxMemoryStream bad(u"Broken", std::vector<uint8_t>(20, 0));
-    EXPECT_FALSE(broken.Load(bad));
+    EXPECT_FALSE(broken.Load(bad, u""));
     EXPECT_TRUE(broken.bufferSets.empty() && broken.data.nodes.empty());
 }
 
@@ -157,7 +157,7 @@ TEST(qxMeshInstance, SharesMeshesByExactKey)
     EXPECT_TRUE(missing.GetMesh()->data.nodes.empty());
     EXPECT_EQ(missing.box.halfExtents.x, -1e8f);
     EXPECT_EQ(qxMesh::cache.Size(), 1u);
-    EXPECT_EQ(log.Count("not found"), 1);
+    EXPECT_EQ(log.Count("None.QXM"), 1); // the factory says it is not found
 }
 
 TEST(qxSoftSkinInstance, SharesBodiesApartFromMeshes)
@@ -178,4 +178,83 @@ TEST(qxSoftSkinInstance, SharesBodiesApartFromMeshes)
         EXPECT_EQ(qxMesh::cache.Size(), 1u);
     }
     EXPECT_EQ(qxSoftSkinMesh::cache.Size(), 0u);
+}
+
+namespace
+{
+class qxFakeShader : public qxShader
+{
+  public:
+    int32_t FindStyleIndexById(uint32_t) override { return 0; }
+    bool BeginPass(int32_t, int32_t) override { return true; }
+    int32_t GetFragmentCount(int32_t, int32_t) override { return 1; }
+    bool ApplyFragment(int32_t, int32_t, int32_t) override { return true; }
+};
+
+// Hands out shaders that keep their parameters, and remembers which were asked for.
+class qxShaderDevice : public qxNullVideoDevice
+{
+  public:
+    qxShader* LoadShader(const qxString& name) override
+    {
+        loaded.push_back(name);
+        return new qxFakeShader();
+    }
+    std::vector<qxString> loaded;
+};
+
+const qxShaderParam* FindParam(const qxShader* shader, const char* name)
+{
+    for (const qxShaderParam& param : shader->GetParams())
+    {
+        if (param.name == qxString(name))
+            return &param;
+    }
+    return nullptr;
+}
+} // namespace
+
+TEST(qxMesh, MaterialsBindTexturesAndBytes)
+{
+    qxTestFolder folder;
+    folder.Write("BoxRed.QXT", std::vector<uint8_t>{1});
+    folder.Write("Box_S.QXT", std::vector<uint8_t>{1});
+    MountGameFolder();
+    qxMeshData source = SampleBoxMesh();
+    source.materials[0].params.push_back({u"Colour", 5, {}, {1, 2, 3, 4}});
+    qxShaderDevice device;
+    qxMesh mesh(&device, u"Box.QXMRed");
+    qxMemoryStream stream(u"Box.QXM", SampleMeshBytes(source, 4));
+    ASSERT_TRUE(mesh.Load(stream, u"Red"));
+    ASSERT_EQ(mesh.materials.size(), 1u);
+    EXPECT_EQ(device.loaded, std::vector<qxString>{u"qxMesh.QXS"});
+    EXPECT_EQ(mesh.materials[0].name, qxString(u"QXMESH.QXS"));
+    const qxShader* shader = mesh.materials[0].shader.get();
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(mesh.GetShader(0), shader);
+    EXPECT_EQ(mesh.GetShader(-1), nullptr);
+    // The diffuse texture and its shininess companion: two handles, each bound to its parameter.
+    ASSERT_EQ(mesh.materials[0].textures.size(), 2u);
+    const qxShaderParam* diffuse = FindParam(shader, "DiffuseTex");
+    const qxShaderParam* shininess = FindParam(shader, "ShininessTex");
+    ASSERT_TRUE(diffuse != nullptr && shininess != nullptr);
+    EXPECT_EQ(diffuse->value.pointer, mesh.materials[0].textures[0].get());
+    EXPECT_EQ(shininess->value.pointer, mesh.materials[0].textures[1].get());
+    const qxShaderParam* colour = FindParam(shader, "Colour");
+    ASSERT_NE(colour, nullptr);
+    EXPECT_EQ(colour->kind, 5);
+    EXPECT_EQ(colour->flags & qxParamTypeMask, 4u);
+    EXPECT_EQ(static_cast<const uint8_t*>(colour->value.pointer)[3], 4);
+}
+
+TEST(qxMesh, SoftSkinsSwapTheSkinningShader)
+{
+    qxTestFolder folder;
+    folder.Write("Body.QXM", SampleMeshBytes(SampleBodyMesh(), 4));
+    MountGameFolder();
+    qxShaderDevice device;
+    qxSoftSkinInstance soft(&device, u"Body.QXM");
+    qxMeshInstance rigid(&device, u"Body.QXM", u"");
+    EXPECT_EQ(device.loaded, (std::vector<qxString>{u"qxSoftSkin.QXS", u"QXSKIN.QXS"}));
+    EXPECT_EQ(soft.GetMesh()->materials[0].name, qxString(u"QXSKIN.QXS"));
 }

@@ -66,7 +66,7 @@ TEST(qxSoftSkinMesh, SkinsEveryStreamIntoItsStreamingBuffer)
     qxNullVideoDevice device;
     qxSoftSkinMesh mesh(&device, u"Body.QXM");
     qxMemoryStream stream(u"Body.QXM", SampleMeshBytes(body, 4));
-    ASSERT_TRUE(mesh.Load(stream));
+    ASSERT_TRUE(mesh.Load(stream, u""));
     ASSERT_EQ(mesh.skinBuffers.size(), 1u);
     EXPECT_EQ(mesh.skinBuffers[0].declaration->GetElements().size(), 3u);
     qxMatrix matrices[2];
