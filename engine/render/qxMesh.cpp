@@ -61,10 +61,11 @@ bool qxMesh::Load(qxStream& stream, const qxString& suffix)
         {
             std::unique_ptr<qxVertexBuffer>& buffer = buffers.streams.emplace_back(
                 device->CreateVertexBuffer(source.stride, set.vertexCount, source.dynamic, true));
-            if (buffer != nullptr && set.vertexCount > 0)
+            void* const target =
+                buffer != nullptr && set.vertexCount > 0 ? buffer->Lock({0, set.vertexCount}, 0) : nullptr;
+            if (target != nullptr)
             {
-                if (void* target = buffer->Lock({0, set.vertexCount}, 0))
-                    std::memcpy(target, source.bytes.data(), source.bytes.size());
+                std::memcpy(target, source.bytes.data(), source.bytes.size());
                 buffer->Unlock();
             }
         }

@@ -48,8 +48,9 @@ void qxSoftSkinMesh::SkinStreams(const qxMatrix* matrices, int32_t count)
             const qxRange range =
                 NextStreamRange(stream.output->writePosition, stream.vertexCount, kOutputVertices, flags);
             auto* const target = static_cast<qxSkinnedVertex*>(buffer->Lock(range, flags));
-            if (target != nullptr)
-                SkinVertices(data.bufferSets[b].streams[s].skinned.data(), stream.vertexCount, matrices, count, target);
+            if (target == nullptr)
+                continue;
+            SkinVertices(data.bufferSets[b].streams[s].skinned.data(), stream.vertexCount, matrices, count, target);
             buffer->Unlock();
             buffer->SetBaseVertex(range.first);
         }
