@@ -2,10 +2,13 @@
 // do alike when they attach and when they are destroyed.
 #pragma once
 #include "qxFileSystem.h"
+#include "qxMesh.h"
 #include "qxMeshCache.h"
+#include "qxMeshData.h"
 #include "qxString.h"
 #include "qxVideoDevice.h"
 #include <memory>
+#include <vector>
 
 // An empty resolved name gives a new empty mesh outside the cache; otherwise the cached mesh of the key
 // (resolved name and texture suffix), or
@@ -38,3 +41,44 @@ template <typename Mesh> void ReleaseMesh(qxMeshCache<Mesh>& cache, Mesh*& mesh)
     }
     mesh = nullptr;
 }
+
+// What mesh instances and soft-skin instances hold of their shared mesh: the mesh, their own copies of its
+// nodes (so an owner may hide or move a node of one instance) and helper points, and the box around all node
+// boxes.
+template <typename Mesh> class qxMeshAttachment
+{
+  public:
+    qxMeshAttachment(const qxMeshAttachment&) = delete;
+    qxMeshAttachment& operator=(const qxMeshAttachment&) = delete;
+
+    Mesh* GetMesh() const { return m_mesh; }
+
+    std::vector<qxMeshNode> nodes;
+    std::vector<qxHelperPoint> helpers;
+    qxBox box;
+
+  protected:
+    explicit qxMeshAttachment(qxVideoDevice* device) : m_device(device) {}
+    ~qxMeshAttachment() { Release(); }
+
+    // Lets the old mesh go, then loads or shares the one of the resolved name and suffix and copies its
+    // nodes and helper points.
+    void Bind(const qxString& resolved, const qxString& suffix)
+    {
+        Release();
+        m_mesh = AcquireMesh(Mesh::cache, m_device, resolved, suffix);
+        nodes = m_mesh->data.nodes;
+        helpers = m_mesh->data.helpers;
+        box = ComputeInstanceBox(nodes);
+    }
+
+    void Release()
+    {
+        ReleaseMesh(Mesh::cache, m_mesh);
+        nodes.clear();
+        helpers.clear();
+    }
+
+    qxVideoDevice* m_device;
+    Mesh* m_mesh = nullptr;
+};
