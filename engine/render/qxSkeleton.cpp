@@ -153,14 +153,14 @@ const qxBone* qxSkeleton::FindBone(const qxString& name) const
 
 void qxSkeleton::GetBonePosition(const qxBone* bone, qxVector3& point) const
 {
-    if (bone == nullptr)
+    if (bone == nullptr || bone->matrixIndex >= static_cast<int32_t>(m_boneMatrices.size()))
         return;
     point = point.TransformPoint(m_boneMatrices[static_cast<size_t>(bone->matrixIndex)]);
 }
 
 void qxSkeleton::GetBonePositionAndAxis(const qxBone* bone, qxVector3& point, qxVector3& direction) const
 {
-    if (bone == nullptr)
+    if (bone == nullptr || bone->matrixIndex >= static_cast<int32_t>(m_boneMatrices.size()))
         return;
     const qxMatrix& m = m_boneMatrices[static_cast<size_t>(bone->matrixIndex)];
     point = point.TransformPoint(m);
