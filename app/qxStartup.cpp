@@ -13,6 +13,7 @@
 #include "qxMoviePlayer.h"
 #include "qxPlatformWindow.h"
 #include "qxSoundInstance.h"
+#include "qxSoundLoader.h"
 #include "qxStandInFrontEnd.h"
 #include "qxSystemInput.h"
 #include "qxTestMode.h"
@@ -59,6 +60,9 @@ int32_t PlayIntroMovies(qxWindow* window)
         if (player.Open(name))
             player.Play(window);
         player.Close();
+        // A window closed during a movie ends the program: no further movie starts.
+        if (player.WasStoppedByClose())
+            return n;
     }
 }
 
@@ -79,6 +83,10 @@ int32_t RunMorvane(int argc, char** argv)
 
     qxEngine& engine = qxEngine::Get();
     engine.Startup(options.messageLevel);
+    // The engine's start-up names the sound folder; the decoders live in the audio library, which the engine
+    // core cannot depend on, so the program hands them over: WAV first, then OGG.
+    RegisterSoundLoaders();
+    engine.SetEngineVolume([] { return EngineVolume.GetVolume(); });
     qxEngineWindowHandlers handlers({[&engine] { return engine.GetInputDevice(); },
                                      [&engine] { return engine.GetVideoDevice(); }, [&engine] { engine.Stop(); }});
     handlers.Register();

@@ -22,7 +22,8 @@ extern qxStartupArguments g_startupArguments;
 extern qxSoundInstance* g_introMusic;
 
 // "Intro1.AVI", "Intro2.AVI", ... from the file sources, up to the first number that does not exist; each is
-// played when it opens and skipped when it does not. The number of movie files found.
+// played when it opens and skipped when it does not. The number of movie files found (up to the one playing
+// when the window was closed).
 int32_t PlayIntroMovies(qxWindow* window);
 
 // 0 after an orderly shutdown; 1 when no window can be opened; 2 when "-ME" asks for the editor, which is not

@@ -21,13 +21,14 @@ function(morvane_library name)
   target_link_libraries(${name} PUBLIC morvane_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
-# morvane_test(name SOURCES ... DEPS ... [ENV ...] [FIXTURES ...]): a GoogleTest executable whose cases CTest
-# discovers. FIXTURES names CTest fixtures every case needs (the sample folder: "sample_data").
+# morvane_test(name [SERIAL] SOURCES ... DEPS ... [ENV ...] [FIXTURES ...]): a GoogleTest executable whose cases
+# CTest discovers. FIXTURES names CTest fixtures every case needs (the sample folder: "sample_data"). SERIAL runs
+# the cases alone, for tests that pace themselves against a real-time device and must not share the cores.
 function(morvane_test name)
   if(NOT MORVANE_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;ENV;FIXTURES" ${ARGN})
+  cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPS;ENV;FIXTURES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE morvane_options ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
@@ -38,6 +39,9 @@ function(morvane_test name)
   set(properties "ENVIRONMENT [==[${MORVANE_TEST_ENV};${ARG_ENV}]==]")
   if(ARG_FIXTURES)
     string(APPEND properties " FIXTURES_REQUIRED [==[${ARG_FIXTURES}]==]")
+  endif()
+  if(ARG_SERIAL)
+    string(APPEND properties " RUN_SERIAL TRUE")
   endif()
   file(WRITE "${script}"
     "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES ${properties})\nendif()\n")

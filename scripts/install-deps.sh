@@ -23,6 +23,8 @@ packages=(
   libode-dev
   # the video device: OpenGL through libepoxy in an SDL2 window, or headless on Mesa's llvmpipe through EGL
   libsdl2-dev libepoxy-dev libegl-dev libgl1-mesa-dri
+  # intro movies: FFmpeg's container, codec, picture-conversion and resampling libraries
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
 )
 
 missing=()

@@ -40,3 +40,7 @@ std::vector<uint8_t> SampleWav(int32_t rate, const std::vector<std::vector<float
 std::vector<uint8_t> SampleOgg(int32_t rate, const std::vector<std::vector<float>>& channels);
 // "Audio\...": the menu, console and pickup sounds as WAV files and the menu music "Intro.OGG".
 bool WriteSampleSounds();
+
+// "Intro1.AVI": a two-second generated movie (MPEG-4 part 2 pictures, 16-bit PCM stereo sound at 44100 Hz).
+std::vector<uint8_t> SampleIntroMovie();
+bool WriteSampleMovies();

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the real game binary without a display (SDL's offscreen video driver) in a copy of the sample folder,
-# types the grave key, "EXIT" and Enter through SDL's own event queue, and checks for an orderly exit whose
-# console log ends with the shutdown line.
+# types Enter (which stops the intro movie), then the grave key, "EXIT" and Enter through SDL's own event
+# queue, and checks for an orderly exit whose console log ends with the shutdown line.
 # Usage: EndToEndTest.sh MORVANE SAMPLE_DIR
 set -euo pipefail
 morvane=$1
@@ -12,7 +12,7 @@ cp -r "$sample"/. "$folder"
 cd "$folder"
 
 status=0
-SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS=$'`EXIT\n' \
+SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS=$'\n`EXIT\n' \
   timeout 120 "$morvane" -F -W3 || status=$?
 if [ "$status" -ne 0 ]; then
   echo "morvane exited with status $status" >&2
@@ -30,6 +30,12 @@ fi
 # The console, not a timeout or a close, ended the run: the command was typed into it.
 if ! grep -q "EXIT" Console.RTF; then
   echo "Console.RTF does not show the typed EXIT command" >&2
+  exit 1
+fi
+# The sample intro movie opened and played.
+if grep -q "qxMoviePlayer:" Console.RTF; then
+  echo "the intro movie did not play:" >&2
+  grep "qxMoviePlayer:" Console.RTF >&2
   exit 1
 fi
 echo "morvane started, took EXIT from the console and shut down"

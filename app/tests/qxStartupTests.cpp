@@ -1,7 +1,9 @@
 // Start-up pieces that run without the engine: the intro movies are looked for in order up to the first gap.
+#include "qxEngine.h"
 #include "qxLogCapture.h"
 #include "qxStartup.h"
 #include "qxTestFolder.h"
+#include "qxTestMovie.h"
 
 #include <gtest/gtest.h>
 
@@ -31,6 +33,21 @@ TEST(IntroMovies, StopAtTheFirstMissingNumber)
         // Each movie found is offered to the player, which cannot play it and says so.
         EXPECT_EQ(log.Count("qxMoviePlayer:"), c.found);
     }
+}
+
+TEST(IntroMovies, NoFurtherMovieStartsOnceTheProgramIsEnding)
+{
+    // The window was closed (the engine no longer runs): the first movie stops at once and the second never
+    // starts.
+    qxTestFolder folder;
+    const std::vector<uint8_t> movie = EncodeTestMovie(32, 16, 5, 0, 0);
+    folder.Write("Intro1.AVI", movie);
+    folder.Write("Intro2.AVI", movie);
+    MountGameFolder();
+    qxEngine::Get().Stop();
+    qxLogCapture log;
+    EXPECT_EQ(PlayIntroMovies(nullptr), 1);
+    EXPECT_EQ(log.Count("qxMoviePlayer:"), 0);
 }
 
 } // namespace

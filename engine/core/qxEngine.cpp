@@ -127,13 +127,19 @@ void qxEngine::Init(qxVideoDevice* video, qxAudioDevice* audio, qxInputDevice* i
 
 void qxEngine::Start()
 {
+    CreateSpriteBatch();
+    m_timer.Reset();
+}
+
+qxSpriteBatch* qxEngine::CreateSpriteBatch()
+{
     if (m_spriteBatch == nullptr)
     {
         const qxSpriteBatchFactory factory =
             m_spriteBatchFactory != nullptr ? m_spriteBatchFactory : &qxRecordingSpriteBatch::Create;
         m_spriteBatch = factory(m_video);
     }
-    m_timer.Reset();
+    return m_spriteBatch;
 }
 
 void qxEngine::Shutdown()

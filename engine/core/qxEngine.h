@@ -57,6 +57,8 @@ class qxEngine : public qxMLP
     void Init(qxVideoDevice* video, qxAudioDevice* audio, qxInputDevice* input, const qxString& language);
     // Makes the 2-D drawer and resets the timer, once before the first frame.
     void Start();
+    // The 2-D drawer, made now if Start has not made it yet (the intro movies draw before Start).
+    qxSpriteBatch* CreateSpriteBatch();
     // One frame: timing, sleeps, the input step, updates, rendering, overlays, then the queued commands.
     void RunFrame();
     // One engine input step with the given step (the game's fixed-step loop calls it too).

@@ -7,6 +7,7 @@
 #include "qxForceEffectFile.h"
 #include "qxLanguageList.h"
 #include "qxLogCapture.h"
+#include "qxMoviePlayer.h"
 #include "qxSoundData.h"
 #include "qxSoundInstance.h"
 #include "qxSoundLoader.h"
@@ -142,4 +143,15 @@ TEST(SampleSound, WavAndOggWritersRoundTrip)
               static_cast<int>(std::lround((100.0 / 441.0 - 0.5) * 32767)) & 0xFFFF);
     EXPECT_EQ(SampleOgg(44100, {ramp}), SampleOgg(44100, {ramp})) << "the builder's output must not vary";
 }
+TEST_F(SampleFolderTest, IntroMoviePlaysForTwoSeconds)
+{
+    // No devices and no clock: every picture is decoded and counted at once.
+    qxMoviePlayer player{qxMoviePlayerSetup{}};
+    qxLogCapture log;
+    ASSERT_TRUE(player.Open(u"Intro1.AVI"));
+    player.Play(nullptr);
+    EXPECT_EQ(player.GetFramesShown(), 50);
+    EXPECT_EQ(log.Count("qxMoviePlayer:"), 0);
+}
+
 } // namespace
