@@ -21,6 +21,8 @@ packages=(
   libsdl2-dev libvorbis-dev libogg-dev
   # physics: the Open Dynamics Engine (double precision, triangle-mesh collider)
   libode-dev
+  # materials: XML material files (Expat), HLSL to GLSL through glslang and SPIRV-Cross
+  libexpat1-dev glslang-tools glslang-dev spirv-cross libspirv-cross-c-shared-dev
   # the video device: OpenGL through libepoxy in an SDL2 window, or headless on Mesa's llvmpipe through EGL
   libsdl2-dev libepoxy-dev libegl-dev libgl1-mesa-dri
   # intro movies: FFmpeg's container, codec, picture-conversion and resampling libraries

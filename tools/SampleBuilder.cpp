@@ -44,7 +44,7 @@ int main(int argc, char** argv)
     }
 
     const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds() && WriteSampleEffects() &&
-                    WriteSampleMovies() && WriteSampleModels();
+                    WriteSampleMovies() && WriteSampleShaders() && WriteSampleModels();
     if (!ok)
     {
         std::fprintf(stderr, "morvane-sample: writing the game folder in %s failed\n", argv[1]);

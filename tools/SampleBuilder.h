@@ -41,6 +41,11 @@ std::vector<uint8_t> SampleOgg(int32_t rate, const std::vector<std::vector<float
 // "Audio\...": the menu, console and pickup sounds as WAV files and the menu music "Intro.OGG".
 bool WriteSampleSounds();
 
+// "Shaders\...": the sprite materials "qxSprite_Solid.QXS", "qxSprite_Alpha.QXS", "qxSprite_Add.QXS", the
+// line material "qxLine.QXS", and the textured, lit mesh materials "qxMesh.QXS" (an HLSL technique over a
+// fixed-function one) and "qxMeshFixed.QXS", with their HLSL programs and .QXLS descriptions.
+bool WriteSampleShaders();
+
 // "Intro1.AVI": a two-second generated movie (MPEG-4 part 2 pictures, 16-bit PCM stereo sound at 44100 Hz).
 std::vector<uint8_t> SampleIntroMovie();
 bool WriteSampleMovies();

@@ -7,12 +7,16 @@
 #include "qxGLTexture.h"
 #include "qxGLVertexBuffer.h"
 #include "qxGLVertexDeclaration.h"
+#include "qxFixedFunctionGLSL.h"
+#include "qxLinkedPrograms.h"
 #include "qxLog.h"
+#include "qxMaterialShader.h"
 #include "qxNullVideoDevice.h"
 #include "qxOcclusionQuery.h"
 #include "qxPlatformWindow.h"
 #include "qxResetListener.h"
 #include "qxShader.h"
+#include "qxShaderInstance.h"
 #include "qxShaderParams.h"
 #include "qxTextureFormats.h"
 #include "qxWindow.h"
@@ -430,6 +434,8 @@ qxGLVideo::qxGLVideo(qxGLContext* context) : m_context(context)
 
 qxGLVideo::~qxGLVideo()
 {
+    // The programs linked for material pairs go with this context.
+    ForgetLinkedPrograms(this);
     if (!m_context || !MakeCurrent())
         return;
     delete m_lineShader;
@@ -533,6 +539,10 @@ bool qxGLVideo::Create(qxIntPoint size)
 
     glGenVertexArrays(1, &m_vertexArray);
     glBindVertexArray(m_vertexArray);
+    // A colour the declaration does not feed reads as this marker, which tells the fixed-function emulation to
+    // take the material's colour, as Direct3D 9 does for vertices without colours.
+    glVertexAttrib4f(4, qxNoVertexColour, qxNoVertexColour, qxNoVertexColour, qxNoVertexColour);
+    glVertexAttrib4f(5, qxNoVertexColour, qxNoVertexColour, qxNoVertexColour, qxNoVertexColour);
     glGenBuffers(1, &m_debugBuffer);
     glGenSamplers(static_cast<GLsizei>(m_samplers.size()), m_samplers.data());
     m_presentProgram = LinkProgram(kPresentVertex, kPresentFragment);
@@ -1182,8 +1192,9 @@ void qxGLVideo::SetShader(qxShader* shader, int32_t pass, uint32_t style)
 
 void qxGLVideo::SetDetailLevel(int32_t level)
 {
-    // The shader system re-selects techniques when it sees the level change.
+    // Every loaded material forgets its validated techniques, so each instance chooses again at its next pass.
     m_detailLevel = level;
+    qxShaderInstance::SetDetailLevelAll(level);
 }
 
 void qxGLVideo::SetMaxMipLevel(int32_t level)
@@ -1981,5 +1992,8 @@ qxVideoDevice* CreateVideoDevice()
         LogWarning("GLVideo: OpenGL 3.3 is not available, drawing without a screen");
         return new qxNullVideoDevice();
     }
+    // Materials come from the material system's loader unless another was installed.
+    if (g_shaderLoader == nullptr)
+        g_shaderLoader = qxMaterialShader::Load;
     return new qxGLVideo();
 }

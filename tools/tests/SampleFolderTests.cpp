@@ -112,7 +112,7 @@ TEST_F(SampleFolderTest, EveryNamedSoundDecodesAndIsHeard)
     DS8Audio device(qxPcmOutputKind::SilentManual);
     qxLogCapture log(0);
     for (const char* name :
-         {"Menu.WAV", "MenuMove.WAV", "Click.WAV", "Back.WAV", "False.WAV", "Slider.WAV", "MouseOver.wav", "click.wav",
+         {"Menu.WAV", "MenuMove.WAV", "Click.WAV", "Back.WAV", "False.WAV", "Slider.WAV", "MouseOver.wav", "click.wav", "false.wav",
           "Console.WAV", "MessageBeep.WAV", "Cash.WAV", "Repair.WAV", "Respect.WAV", "Plons.WAV"})
     {
         qxSoundInstance* const sound = device.CreateSound(name, false, false, false);

@@ -1,0 +1,29 @@
+// qxDefaultProgramFactory: chooses the program kind by the path.
+#include "qxDefaultProgramFactory.h"
+
+#include "qxHLSLPixelProgram.h"
+#include "qxHLSLVertexProgram.h"
+#include "qxLightingProgram.h"
+#include "qxTextureStageProgram.h"
+
+qxVertexProgram* qxDefaultProgramFactory::CreateVertexProgram(qxVideoDevice* device, const qxString& path,
+                                                              const std::vector<qxShaderDefine>& defines)
+{
+    if (path.EndsWith(u"QXLS"))
+        return qxLightingProgram::Load(device, path);
+    return qxHLSLVertexProgram::Create(device, path, defines);
+}
+
+qxPixelProgram* qxDefaultProgramFactory::CreatePixelProgram(qxVideoDevice* device, const qxString& path,
+                                                            const std::vector<qxShaderDefine>& defines)
+{
+    if (!path.EndsWith(u"QXLS"))
+        return qxHLSLPixelProgram::Create(device, path, defines);
+    qxTextureStageProgram* const program = qxTextureStageProgram::Load(device, path);
+    if (!program->IsValid())
+    {
+        delete program;
+        return nullptr;
+    }
+    return program;
+}

@@ -1,0 +1,427 @@
+// qxHLSLTranslator: glslang and SPIRV-Cross. The fixes the route needs over what the two libraries give:
+// a POSITION output on a returned value or struct stays an ordinary varying in glslang (re-decorated as
+// the built-in here); glslang numbers varyings per stage in declaration order (renamed by semantic here);
+// and std140 packs adjacent scalars into one register where D3D9 gives each constant its own (the member
+// offsets are rewritten to whole registers before the block is flattened).
+#include "qxHLSLTranslator.h"
+
+#include <glslang/Public/ResourceLimits.h>
+#include <glslang/Public/ShaderLang.h>
+#include <glslang/SPIRV/GlslangToSpv.h>
+#include <spirv_cross/spirv_cross_c.h>
+
+#include <cctype>
+#include <map>
+#include <mutex>
+#include <tuple>
+
+namespace
+{
+
+struct SplitSemantic
+{
+    std::string base;
+    int32_t index = 0;
+};
+
+SplitSemantic Split(const char* semantic)
+{
+    std::string text = semantic != nullptr ? semantic : "";
+    for (char& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    size_t end = text.size();
+    while (end > 0 && std::isdigit(static_cast<unsigned char>(text[end - 1])) != 0)
+        --end;
+    SplitSemantic split;
+    split.base = text.substr(0, end);
+    split.index = end < text.size() && text.size() - end < 4 ? std::stoi(text.substr(end)) : 0;
+    return split;
+}
+
+std::string Normalised(const char* semantic)
+{
+    const SplitSemantic split = Split(semantic);
+    return split.base + std::to_string(split.index);
+}
+
+class Includer : public glslang::TShader::Includer
+{
+  public:
+    explicit Includer(const qxHLSLTranslator::Includer& read) : m_read(read) {}
+
+    IncludeResult* includeLocal(const char* name, const char*, size_t) override { return Open(name); }
+    IncludeResult* includeSystem(const char* name, const char*, size_t) override { return Open(name); }
+    void releaseInclude(IncludeResult* result) override
+    {
+        if (result != nullptr)
+        {
+            delete static_cast<std::string*>(result->userData);
+            delete result;
+        }
+    }
+
+  private:
+    IncludeResult* Open(const char* name)
+    {
+        auto* const content = new std::string();
+        if (!m_read || !m_read(name, *content))
+            content->clear();
+        // A missing file reads as empty, as D3DX's S_FALSE answer did; glslang needs a name to go on.
+        return new IncludeResult(name, content->data(), content->size(), content);
+    }
+
+    const qxHLSLTranslator::Includer& m_read;
+};
+
+void InitialiseOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { glslang::InitializeProcess(); });
+}
+
+bool CompileToSpirv(qxShaderStage stage, const std::string& source, const qxHLSLTranslator::Defines& defines,
+                    const qxHLSLTranslator::Includer& read, std::vector<uint32_t>& spirv, std::string& error)
+{
+    InitialiseOnce();
+    const EShLanguage language = stage == qxShaderStage::Vertex ? EShLangVertex : EShLangFragment;
+    glslang::TShader shader(language);
+    const char* const text = source.c_str();
+    const int length = static_cast<int>(source.size());
+    shader.setStringsWithLengths(&text, &length, 1);
+    std::string preamble;
+    for (const auto& [name, value] : defines)
+        preamble += "#define " + name + " " + value + "\n";
+    shader.setPreamble(preamble.c_str());
+    shader.setEntryPoint("main");
+    shader.setSourceEntryPoint("main");
+    shader.setEnvInput(glslang::EShSourceHlsl, language, glslang::EShClientOpenGL, 100);
+    shader.setEnvClient(glslang::EShClientOpenGL, glslang::EShTargetOpenGL_450);
+    shader.setEnvTarget(glslang::EShTargetSpv, glslang::EShTargetSpv_1_0);
+    shader.setHlslIoMapping(true);
+    shader.setAutoMapBindings(true);
+    shader.setAutoMapLocations(true);
+    shader.setEnvTargetHlslFunctionality1();
+    const auto messages =
+        static_cast<EShMessages>(EShMsgSpvRules | EShMsgReadHlsl | EShMsgHlslDX9Compatible | EShMsgHlslLegalization);
+    Includer includer(read);
+    if (!shader.parse(GetDefaultResources(), 100, false, messages, includer))
+    {
+        error = shader.getInfoLog();
+        return false;
+    }
+    glslang::TProgram program;
+    program.addShader(&shader);
+    if (!program.link(messages) || !program.mapIO())
+    {
+        error = program.getInfoLog();
+        return false;
+    }
+    glslang::SpvOptions options;
+    options.validate = false;
+    glslang::GlslangToSpv(*program.getIntermediate(language), spirv, &options);
+    return !spirv.empty();
+}
+
+int32_t SamplerType(spvc_compiler compiler, spvc_type_id type)
+{
+    switch (spvc_type_get_image_dimension(spvc_compiler_get_type_handle(compiler, type)))
+    {
+    case SpvDim1D:
+        return 11;
+    case SpvDim3D:
+        return 13;
+    case SpvDimCube:
+        return 14;
+    default:
+        return 12;
+    }
+}
+
+// Rewrites $Global to whole registers in member order and lists the members the program reads.
+void LayOutConstants(spvc_compiler compiler, const spvc_reflected_resource& block, const char* arrayName,
+                     qxTranslatedShader& out, std::string& warnings)
+{
+    const spvc_type type = spvc_compiler_get_type_handle(compiler, block.base_type_id);
+    const unsigned members = spvc_type_get_num_member_types(type);
+    const spvc_buffer_range* ranges = nullptr;
+    size_t rangeCount = 0;
+    spvc_compiler_get_active_buffer_ranges(compiler, block.id, &ranges, &rangeCount);
+    int32_t next = 0;
+    for (unsigned m = 0; m < members; ++m)
+    {
+        const spvc_type_id memberTypeId = spvc_type_get_member_type(type, m);
+        const spvc_type memberType = spvc_compiler_get_type_handle(compiler, memberTypeId);
+        size_t size = 0;
+        spvc_compiler_get_declared_struct_member_size(compiler, type, m, &size);
+        const int32_t registers = static_cast<int32_t>((size + 15) / 16);
+        const int32_t first = next;
+        spvc_compiler_set_member_decoration(compiler, block.base_type_id, m, SpvDecorationOffset,
+                                            static_cast<unsigned>(first * 16));
+        next += registers;
+        bool active = false;
+        for (size_t r = 0; r < rangeCount; ++r)
+            active = active || ranges[r].index == m;
+        if (!active)
+            continue;
+        const char* const memberName = spvc_compiler_get_member_name(compiler, block.base_type_id, m);
+        const spvc_basetype base = spvc_type_get_basetype(memberType);
+        if (base != SPVC_BASETYPE_FP32 && base != SPVC_BASETYPE_STRUCT)
+        {
+            // Bool and int constants lived in registers of their own that the engine never filled.
+            warnings += std::string("constant ") + memberName + " is not a float constant and stays unset\n";
+            continue;
+        }
+        const unsigned dimensions = spvc_type_get_num_array_dimensions(memberType);
+        const unsigned elements =
+            dimensions > 0 ? static_cast<unsigned>(spvc_type_get_array_dimension(memberType, 0)) : 1;
+        if (dimensions == 0 || elements <= 1 || base == SPVC_BASETYPE_STRUCT)
+        {
+            out.constants.push_back({memberName, first, registers, 3});
+            continue;
+        }
+        unsigned stride = 16;
+        spvc_compiler_type_struct_member_array_stride(compiler, type, m, &stride);
+        const int32_t perElement = static_cast<int32_t>((stride + 15) / 16);
+        for (unsigned e = 0; e < elements; ++e)
+        {
+            std::string name = memberName;
+            if (e > 0)
+                name.append("[").append(std::to_string(e)).append("]");
+            out.constants.push_back({name, first + static_cast<int32_t>(e) * perElement, perElement, 3});
+        }
+    }
+    out.registerCount = next;
+    spvc_compiler_set_name(compiler, block.base_type_id, arrayName);
+    spvc_compiler_flatten_buffer_block(compiler, block.id);
+}
+
+bool CrossCompile(qxShaderStage stage, const std::vector<uint32_t>& spirv, qxTranslatedShader& out, std::string& error)
+{
+    spvc_context context = nullptr;
+    if (spvc_context_create(&context) != SPVC_SUCCESS)
+        return false;
+    bool ok = false;
+    spvc_parsed_ir ir = nullptr;
+    spvc_compiler compiler = nullptr;
+    spvc_resources resources = nullptr;
+    if (spvc_context_parse_spirv(context, spirv.data(), spirv.size(), &ir) == SPVC_SUCCESS &&
+        spvc_context_create_compiler(context, SPVC_BACKEND_GLSL, ir, SPVC_CAPTURE_MODE_TAKE_OWNERSHIP, &compiler) ==
+            SPVC_SUCCESS &&
+        spvc_compiler_create_shader_resources(compiler, &resources) == SPVC_SUCCESS)
+    {
+        const bool vertex = stage == qxShaderStage::Vertex;
+        const spvc_reflected_resource* list = nullptr;
+        size_t count = 0;
+        std::string warnings;
+        spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_UNIFORM_BUFFER, &list, &count);
+        for (size_t i = 0; i < count; ++i)
+            LayOutConstants(compiler, list[i], vertex ? "vs_c" : "ps_c", out, warnings);
+
+        spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_SAMPLED_IMAGE, &list, &count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const unsigned binding = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationBinding);
+            out.constants.push_back(
+                {list[i].name, static_cast<int32_t>(binding), 1, SamplerType(compiler, list[i].base_type_id)});
+            spvc_compiler_set_name(compiler, list[i].id, (std::string("s").append(std::to_string(binding))).c_str());
+            spvc_compiler_unset_decoration(compiler, list[i].id, SpvDecorationBinding);
+        }
+
+        spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_STAGE_INPUT, &list, &count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const std::string semantic =
+                Normalised(spvc_compiler_get_decoration_string(compiler, list[i].id, SpvDecorationUserSemantic));
+            if (vertex)
+            {
+                const int32_t location = SemanticAttributeLocation(semantic);
+                spvc_compiler_set_name(compiler, list[i].id, ("a_" + semantic).c_str());
+                // Inputs the device never feeds read from a location no declaration uses.
+                spvc_compiler_set_decoration(compiler, list[i].id, SpvDecorationLocation,
+                                             static_cast<unsigned>(location >= 0 ? location : 15));
+            }
+            else
+            {
+                spvc_compiler_set_name(compiler, list[i].id, ("v_" + semantic).c_str());
+                spvc_compiler_unset_decoration(compiler, list[i].id, SpvDecorationLocation);
+            }
+        }
+        spvc_resources_get_resource_list_for_type(resources, SPVC_RESOURCE_TYPE_STAGE_OUTPUT, &list, &count);
+        for (size_t i = 0; i < count; ++i)
+        {
+            const std::string semantic =
+                Normalised(spvc_compiler_get_decoration_string(compiler, list[i].id, SpvDecorationUserSemantic));
+            if (vertex && semantic == "POSITION0")
+                spvc_compiler_set_decoration(compiler, list[i].id, SpvDecorationBuiltIn, SpvBuiltInPosition);
+            else if (vertex && semantic == "PSIZE0")
+                spvc_compiler_set_decoration(compiler, list[i].id, SpvDecorationBuiltIn, SpvBuiltInPointSize);
+            else if (vertex)
+            {
+                spvc_compiler_set_name(compiler, list[i].id, ("v_" + semantic).c_str());
+                spvc_compiler_unset_decoration(compiler, list[i].id, SpvDecorationLocation);
+            }
+            else if (semantic.rfind("DEPTH", 0) == 0)
+            {
+                spvc_compiler_set_decoration(compiler, list[i].id, SpvDecorationBuiltIn, SpvBuiltInFragDepth);
+                out.writesDepth = true;
+            }
+            else
+            {
+                const SplitSemantic split = Split(semantic.c_str());
+                spvc_compiler_set_name(compiler, list[i].id,
+                                       (std::string("qx_Color").append(std::to_string(split.index))).c_str());
+                spvc_compiler_set_decoration(compiler, list[i].id, SpvDecorationLocation,
+                                             static_cast<unsigned>(split.index));
+            }
+        }
+
+        spvc_compiler_options options = nullptr;
+        spvc_compiler_create_compiler_options(compiler, &options);
+        spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, 330);
+        spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ES, SPVC_FALSE);
+        spvc_compiler_options_set_bool(options, SPVC_COMPILER_OPTION_GLSL_ENABLE_420PACK_EXTENSION, SPVC_FALSE);
+        spvc_compiler_install_compiler_options(compiler, options);
+        const char* text = nullptr;
+        if (spvc_compiler_compile(compiler, &text) == SPVC_SUCCESS && text != nullptr)
+        {
+            out.glsl = text;
+            ok = true;
+        }
+        else
+        {
+            error = spvc_context_get_last_error_string(context);
+        }
+        out.warnings = warnings;
+    }
+    else
+    {
+        error = spvc_context_get_last_error_string(context);
+    }
+    spvc_context_destroy(context);
+    return ok;
+}
+
+// The GLSL text as the device links it: no version line (the device gives its own), `main` renamed so
+// that the linker's wrapper runs around it, and varyings turned into globals the wrapper copies.
+void Reshape(qxShaderStage stage, qxTranslatedShader& out)
+{
+    const std::string storage = stage == qxShaderStage::Vertex ? "out " : "in ";
+    std::string result;
+    size_t start = 0;
+    while (start < out.glsl.size())
+    {
+        size_t end = out.glsl.find('\n', start);
+        end = end == std::string::npos ? out.glsl.size() : end + 1;
+        std::string line = out.glsl.substr(start, end - start);
+        start = end;
+        if (line.rfind("#version", 0) == 0)
+            continue;
+        if (line.rfind("void main()", 0) == 0)
+            line = "void qx_main()" + line.substr(11);
+        // "[qualifiers ]out vec2 v_TEXCOORD0;" becomes "vec2 v_TEXCOORD0;"
+        const size_t name = line.find(" v_");
+        const size_t at = line.find(storage);
+        if (line.find('(') == std::string::npos && name != std::string::npos && at != std::string::npos && at < name &&
+            (at == 0 || line[at - 1] == ' '))
+        {
+            const size_t typeStart = at + storage.size();
+            const std::string type = line.substr(typeStart, name - typeStart);
+            const size_t semicolon = line.find(';', name);
+            if (type.find(' ') == std::string::npos && semicolon != std::string::npos)
+            {
+                const std::string semantic = line.substr(name + 3, semicolon - name - 3);
+                out.varyings.push_back({semantic, type});
+                line = type + " v_" + semantic + ";\n";
+            }
+        }
+        result += line;
+    }
+    out.glsl = result;
+}
+
+struct CacheKey
+{
+    qxShaderStage stage;
+    std::string source;
+    qxHLSLTranslator::Defines defines;
+
+    bool operator<(const CacheKey& other) const
+    {
+        return std::tie(stage, source, defines) < std::tie(other.stage, other.source, other.defines);
+    }
+};
+
+std::map<CacheKey, std::shared_ptr<const qxTranslatedShader>>& Cache()
+{
+    static std::map<CacheKey, std::shared_ptr<const qxTranslatedShader>> cache;
+    return cache;
+}
+
+} // namespace
+
+int32_t SemanticAttributeLocation(const std::string& semantic)
+{
+    const SplitSemantic split = Split(semantic.c_str());
+    const auto single = [&](int32_t location) { return split.index == 0 ? location : -1; };
+    if (split.base == "POSITION")
+        return single(0);
+    if (split.base == "BLENDWEIGHT")
+        return single(1);
+    if (split.base == "BLENDINDICES")
+        return single(2);
+    if (split.base == "NORMAL")
+        return single(3);
+    if (split.base == "COLOR")
+        return split.index < 2 ? 4 + split.index : -1;
+    if (split.base == "TANGENT")
+        return single(6);
+    if (split.base == "BINORMAL")
+        return single(7);
+    if (split.base == "TEXCOORD")
+        return split.index < 8 ? 8 + split.index : -1;
+    return -1;
+}
+
+std::shared_ptr<const qxTranslatedShader> qxHLSLTranslator::TranslateUncached(qxShaderStage stage,
+                                                                              const std::string& source,
+                                                                              const Defines& defines,
+                                                                              const Includer& includer,
+                                                                              std::string& error)
+{
+    error.clear();
+    std::vector<uint32_t> spirv;
+    if (!CompileToSpirv(stage, source, defines, includer, spirv, error))
+        return nullptr;
+    auto shader = std::make_shared<qxTranslatedShader>();
+    if (!CrossCompile(stage, spirv, *shader, error))
+        return nullptr;
+    Reshape(stage, *shader);
+    return shader;
+}
+
+std::shared_ptr<const qxTranslatedShader> qxHLSLTranslator::Translate(qxShaderStage stage, const std::string& source,
+                                                                      const Defines& defines, const Includer& includer,
+                                                                      std::string& error)
+{
+    CacheKey key{stage, source, defines};
+    const auto found = Cache().find(key);
+    if (found != Cache().end())
+    {
+        error.clear();
+        return found->second;
+    }
+    auto shader = TranslateUncached(stage, source, defines, includer, error);
+    if (shader != nullptr)
+        Cache().emplace(std::move(key), shader);
+    return shader;
+}
+
+int32_t qxHLSLTranslator::GetCacheSize()
+{
+    return static_cast<int32_t>(Cache().size());
+}
+
+void qxHLSLTranslator::ClearCache()
+{
+    Cache().clear();
+}

@@ -1,0 +1,110 @@
+// Program constants. A sampler is bound only when its parameter really holds a texture; the original
+// bound whatever the same-named parameter held.
+#include "qxProgramConstants.h"
+
+#include "qxHLSLTranslator.h"
+#include "qxLog.h"
+#include "qxShaderParams.h"
+#include "qxVideoBackend.h"
+#include "qxVideoDevice.h"
+
+#include <algorithm>
+
+qxVideoBackend* BackendOf(qxVideoDevice* device)
+{
+    return dynamic_cast<qxVideoBackend*>(device);
+}
+
+std::vector<qxProgramConstant> RegisterProgramConstants(const qxTranslatedShader& shader)
+{
+    std::vector<qxProgramConstant> constants;
+    for (const qxTranslatedConstant& constant : shader.constants)
+    {
+        constants.push_back({RegisterShaderParamName(qxString(constant.name.c_str())), constant.firstRegister,
+                             constant.registerCount, constant.type});
+    }
+    return constants;
+}
+
+const qxShaderParam* FindBoundParam(qxBinding& binding, int32_t id, qxShaderParams* params, const char* what,
+                                    bool remember)
+{
+    if (binding.state == 2 && binding.owner != nullptr)
+    {
+        const auto& list = binding.owner->GetParams();
+        if (binding.index >= 0 && binding.index < static_cast<int32_t>(list.size()) &&
+            list[static_cast<size_t>(binding.index)].id == id)
+            return &list[static_cast<size_t>(binding.index)];
+        binding = qxBinding();
+    }
+    if (binding.state == 1 || params == nullptr)
+        return nullptr;
+    const qxShaderParam* const param = params->FindParamInChain(id);
+    if (param == nullptr || param->owner == nullptr)
+    {
+        if (what != nullptr)
+            PrintLevel2Message("%s Constant %s not found", qxString(what), GetShaderParamName(id));
+        if (remember)
+            binding.state = 1;
+        return nullptr;
+    }
+    binding.state = 2;
+    binding.owner = param->owner;
+    binding.index = param->owner->FindLocalParamIndex(id);
+    return param;
+}
+
+qxTexture* TextureOf(const qxShaderParam& param)
+{
+    if ((param.flags & qxParamTypeMask) != qxParamTexture)
+        return nullptr;
+    return static_cast<qxTexture*>(const_cast<void*>(param.value.pointer));
+}
+
+const void* DataOf(const qxShaderParam& param, int32_t limit, int32_t& bytes)
+{
+    const uint32_t type = param.flags & qxParamTypeMask;
+    if (type == qxParamFloat)
+    {
+        bytes = std::min(4, limit);
+        return &param.value.number;
+    }
+    if (type == qxParamTexture || param.value.pointer == nullptr)
+    {
+        bytes = 0;
+        return nullptr;
+    }
+    bytes = std::min(static_cast<int32_t>(type), limit);
+    return param.value.pointer;
+}
+
+void UploadProgramConstants(const std::vector<qxProgramConstant>& constants, qxShaderParams* params,
+                            qxBindingCache& cache, qxVideoBackend* backend, bool vertex)
+{
+    if (params == nullptr)
+        return;
+    if (cache.size() < constants.size())
+        cache.resize(constants.size());
+    for (size_t k = 0; k < constants.size(); ++k)
+    {
+        const qxProgramConstant& constant = constants[k];
+        const qxShaderParam* const param =
+            FindBoundParam(cache[k], constant.paramId, params, vertex ? "VertexShader" : "PixelShader", true);
+        if (param == nullptr || (param->flags & qxParamCreated) == 0 || backend == nullptr)
+            continue;
+        if (constant.type >= 11 && constant.type <= 14)
+        {
+            if (qxTexture* const texture = TextureOf(*param))
+                backend->SetTextureStage(constant.firstRegister, texture);
+            continue;
+        }
+        int32_t bytes = 0;
+        const void* const data = DataOf(*param, constant.registerCount * 16, bytes);
+        if (data == nullptr)
+            continue;
+        if (vertex)
+            backend->SetVertexConstants(constant.firstRegister, constant.registerCount, param, data, bytes);
+        else
+            backend->SetPixelConstants(constant.firstRegister, constant.registerCount, param, data, bytes);
+    }
+}

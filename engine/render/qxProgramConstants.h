@@ -1,0 +1,44 @@
+// Program constants: the constant table of a program as parameter ids, the per-instance lookup of each
+// constant's parameter along the block's parent chain, and the upload of what was found.
+#pragma once
+
+#include "qxShaderProgram.h"
+
+#include <cstdint>
+#include <vector>
+
+class qxVideoBackend;
+class qxVideoDevice;
+class qxTexture;
+struct qxShaderParam;
+struct qxTranslatedShader;
+
+struct qxProgramConstant
+{
+    int32_t paramId = -1;
+    int32_t firstRegister = 0;
+    int32_t registerCount = 0;
+    int32_t type = 3; // D3DXPARAMETER_TYPE; 11-14 samplers
+};
+
+// The device's backend; null for a device without one (the in-memory device), which binds nothing.
+qxVideoBackend* BackendOf(qxVideoDevice* device);
+
+// Interns the table's names in the parameter registry.
+std::vector<qxProgramConstant> RegisterProgramConstants(const qxTranslatedShader& shader);
+
+// The parameter bound to a cache word, looking it up along the chain when the word is new. A missing one is
+// logged at level 2 with `what` ("VertexShader", "PixelShader"); `remember` keeps the miss so it is logged
+// once per word. A null `what` looks up silently.
+const qxShaderParam* FindBoundParam(qxBinding& binding, int32_t id, qxShaderParams* params, const char* what,
+                                    bool remember);
+
+// The texture a parameter carries, or null when it carries something else.
+qxTexture* TextureOf(const qxShaderParam& param);
+// The bytes a parameter carries for a register upload, and how many (at most `limit`).
+const void* DataOf(const qxShaderParam& param, int32_t limit, int32_t& bytes);
+
+// Walks the constants: registers go to the vertex or pixel bank, samplers bind their texture to the stage
+// numbered by their register.
+void UploadProgramConstants(const std::vector<qxProgramConstant>& constants, qxShaderParams* params,
+                            qxBindingCache& cache, qxVideoBackend* backend, bool vertex);

@@ -1,0 +1,44 @@
+// A program factory for tests: it builds every program it is asked for (no compiler, no device), except
+// files whose name contains "Broken", and counts what it built.
+#pragma once
+
+#include "qxHLSLTranslator.h"
+#include "qxProgramCache.h"
+
+class qxFakeVertexProgram : public qxVertexProgram
+{
+  public:
+    std::shared_ptr<const qxTranslatedShader> GetGLSL(const int32_t*) override { return nullptr; }
+};
+
+class qxFakePixelProgram : public qxPixelProgram
+{
+  public:
+    std::shared_ptr<const qxTranslatedShader> GetGLSL(uint32_t) override { return nullptr; }
+};
+
+class qxFakeProgramFactory : public qxProgramFactory
+{
+  public:
+    qxFakeProgramFactory() { SetProgramFactory(this); }
+    ~qxFakeProgramFactory() override
+    {
+        SetProgramFactory(nullptr);
+        ForgetFailedPrograms();
+    }
+
+    qxVertexProgram* CreateVertexProgram(qxVideoDevice*, const qxString& path,
+                                         const std::vector<qxShaderDefine>&) override
+    {
+        ++created;
+        return path.Find(u"Broken") < path.Length() ? nullptr : new qxFakeVertexProgram();
+    }
+    qxPixelProgram* CreatePixelProgram(qxVideoDevice*, const qxString& path,
+                                       const std::vector<qxShaderDefine>&) override
+    {
+        ++created;
+        return path.Find(u"Broken") < path.Length() ? nullptr : new qxFakePixelProgram();
+    }
+
+    int32_t created = 0;
+};

@@ -1,0 +1,165 @@
+// HLSL translation: the constant table a D3D9 compiler would report (one register range per global,
+// arrays split into elements, structures whole, unused globals dropped), samplers by register, varyings
+// by semantic, includes and macros, errors with the compiler's text, and the in-memory cache.
+#include "qxHLSLTranslator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace
+{
+
+const char* const kVertex = R"(
+float4x4 World; float4x4 View; float4x4 Proj;
+float Fader; float Timer; float3 LightDir[3]; float Unused;
+float4x4 WorldArray[3];
+struct Light { float4 Colour; float4 Position; } Lamp;
+struct VOut { float4 Pos : POSITION; float2 Tex : TEXCOORD0; float4 Col : COLOR0; };
+VOut main(float3 pos : POSITION, float3 n : NORMAL, float2 uv : TEXCOORD0)
+{
+    VOut o;
+    float4 w = mul(float4(pos, 1), World) + mul(float4(pos, 1), WorldArray[1]);
+    o.Pos = mul(mul(w, View), Proj);
+    o.Tex = uv * Fader + Timer;
+    o.Col = float4(LightDir[1], 1) * dot(n, LightDir[0]) + LightDir[2].x + Lamp.Position;
+    return o;
+}
+)";
+
+const char* const kPixel = R"(
+#include "Common.inc"
+#include "Missing.inc"
+sampler2D Tex0 : register(s1);
+samplerCUBE Reflection;
+float4 main(float2 t : TEXCOORD0, float4 c : COLOR0) : COLOR
+{
+#ifdef TINTED
+    c *= Tint;
+#endif
+    return tex2D(Tex0, t) * c + texCUBE(Reflection, c.xyz);
+}
+)";
+
+bool ReadInclude(const std::string& name, std::string& content)
+{
+    if (name != "Common.inc")
+        return false;
+    content = "float4 Tint;\n";
+    return true;
+}
+
+const qxTranslatedConstant* Find(const qxTranslatedShader& shader, const std::string& name)
+{
+    for (const qxTranslatedConstant& constant : shader.constants)
+    {
+        if (constant.name == name)
+            return &constant;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TEST(qxHLSLTranslator, VertexConstantsGetRegistersOfTheirOwn)
+{
+    std::string error;
+    const auto shader = qxHLSLTranslator::TranslateUncached(qxShaderStage::Vertex, kVertex, {}, nullptr, error);
+    ASSERT_NE(shader, nullptr) << error;
+    struct Expected
+    {
+        const char* name;
+        int32_t first;
+        int32_t count;
+    };
+    // Declaration order: World 0-3, View 4-7, Proj 8-11, Fader 12, Timer 13, LightDir 14-16, Unused 17,
+    // WorldArray 18-29, Lamp 30-31.
+    const Expected expected[] = {{"World", 0, 4},          {"View", 4, 4},           {"Proj", 8, 4},
+                                 {"Fader", 12, 1},         {"Timer", 13, 1},         {"LightDir", 14, 1},
+                                 {"LightDir[1]", 15, 1},   {"LightDir[2]", 16, 1},   {"WorldArray", 18, 4},
+                                 {"WorldArray[1]", 22, 4}, {"WorldArray[2]", 26, 4}, {"Lamp", 30, 2}};
+    for (const Expected& e : expected)
+    {
+        const qxTranslatedConstant* const constant = Find(*shader, e.name);
+        ASSERT_NE(constant, nullptr) << e.name;
+        EXPECT_EQ(constant->firstRegister, e.first) << e.name;
+        EXPECT_EQ(constant->registerCount, e.count) << e.name;
+        EXPECT_EQ(constant->type, 3);
+    }
+    EXPECT_EQ(Find(*shader, "Unused"), nullptr);
+    EXPECT_EQ(shader->registerCount, 32);
+    // Two adjacent scalars read registers of their own.
+    EXPECT_NE(shader->glsl.find("vs_c[12].x"), std::string::npos) << shader->glsl;
+    EXPECT_NE(shader->glsl.find("vs_c[13].x"), std::string::npos);
+    EXPECT_NE(shader->glsl.find("gl_Position ="), std::string::npos);
+    EXPECT_NE(shader->glsl.find("layout(location = 8) in vec2 a_TEXCOORD0;"), std::string::npos);
+    EXPECT_NE(shader->glsl.find("layout(location = 3) in vec3 a_NORMAL0;"), std::string::npos) << shader->glsl;
+    EXPECT_NE(shader->glsl.find("void qx_main()"), std::string::npos);
+    EXPECT_EQ(shader->glsl.find("#version"), std::string::npos);
+    ASSERT_EQ(shader->varyings.size(), 2u);
+    EXPECT_EQ(shader->varyings[0].semantic, "TEXCOORD0");
+    EXPECT_EQ(shader->varyings[0].type, "vec2");
+    EXPECT_EQ(shader->varyings[1].semantic, "COLOR0");
+    EXPECT_EQ(shader->glsl.find("out vec2"), std::string::npos);
+}
+
+TEST(qxHLSLTranslator, PixelSamplersIncludesAndMacros)
+{
+    std::string error;
+    const auto plain = qxHLSLTranslator::TranslateUncached(qxShaderStage::Pixel, kPixel, {}, ReadInclude, error);
+    ASSERT_NE(plain, nullptr) << error;
+    const qxTranslatedConstant* const texture = Find(*plain, "Tex0");
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(texture->firstRegister, 1);
+    EXPECT_EQ(texture->type, 12);
+    const qxTranslatedConstant* const cube = Find(*plain, "Reflection");
+    ASSERT_NE(cube, nullptr);
+    EXPECT_EQ(cube->type, 14);
+    EXPECT_NE(plain->glsl.find("uniform sampler2D s1;"), std::string::npos) << plain->glsl;
+    EXPECT_EQ(Find(*plain, "Tint"), nullptr); // declared by the include, unused without the macro
+    EXPECT_NE(plain->glsl.find("out vec4 qx_Color0;"), std::string::npos);
+    ASSERT_EQ(plain->varyings.size(), 2u);
+    EXPECT_EQ(plain->varyings[1].semantic, "COLOR0");
+
+    const auto tinted =
+        qxHLSLTranslator::TranslateUncached(qxShaderStage::Pixel, kPixel, {{"TINTED", "1"}}, ReadInclude, error);
+    ASSERT_NE(tinted, nullptr) << error;
+    const qxTranslatedConstant* const tint = Find(*tinted, "Tint");
+    ASSERT_NE(tint, nullptr);
+    EXPECT_EQ(tint->firstRegister, 0);
+}
+
+TEST(qxHLSLTranslator, FailuresCarryTheCompilerText)
+{
+    std::string error;
+    EXPECT_EQ(qxHLSLTranslator::Translate(qxShaderStage::Pixel, "float4 main() : COLOR { return nonsense; }", {},
+                                          nullptr, error),
+              nullptr);
+    EXPECT_NE(error.find("nonsense"), std::string::npos) << error;
+    EXPECT_EQ(qxHLSLTranslator::GetCacheSize(), 0);
+
+    // Integer constants had registers of their own that were never fed: they are reported, not bound.
+    const auto shader = qxHLSLTranslator::TranslateUncached(
+        qxShaderStage::Pixel, "int Count; float4 main() : COLOR { return Count; }", {}, nullptr, error);
+    ASSERT_NE(shader, nullptr) << error;
+    EXPECT_EQ(Find(*shader, "Count"), nullptr);
+    EXPECT_NE(shader->warnings.find("Count"), std::string::npos);
+}
+
+TEST(qxHLSLTranslator, CacheKeysOnSourceAndOrderedDefines)
+{
+    qxHLSLTranslator::ClearCache();
+    std::string error;
+    const char* const source = "float4 Tint; float4 main() : COLOR { return Tint * A * B; }";
+    const auto first =
+        qxHLSLTranslator::Translate(qxShaderStage::Pixel, source, {{"A", "1"}, {"B", "2"}}, nullptr, error);
+    const auto again =
+        qxHLSLTranslator::Translate(qxShaderStage::Pixel, source, {{"A", "1"}, {"B", "2"}}, nullptr, error);
+    const auto swapped =
+        qxHLSLTranslator::Translate(qxShaderStage::Pixel, source, {{"B", "2"}, {"A", "1"}}, nullptr, error);
+    ASSERT_NE(first, nullptr) << error;
+    EXPECT_EQ(first, again);
+    EXPECT_NE(first, swapped);
+    EXPECT_EQ(qxHLSLTranslator::GetCacheSize(), 2);
+    qxHLSLTranslator::ClearCache();
+}

@@ -1,0 +1,131 @@
+// HLSL programs from files: the compile target a file settles on, includes through the shader factory,
+// the program kinds the cache builds from material files, and failures that are logged and skipped.
+#include "qxShaderCompiler.h"
+
+#include "qxHLSLPixelProgram.h"
+#include "qxHLSLVertexProgram.h"
+#include "qxLightingProgram.h"
+#include "qxLogCapture.h"
+#include "qxProgramCache.h"
+#include "qxShaderDefinition.h"
+#include "qxTestFolder.h"
+#include "qxTextureStageProgram.h"
+
+#include "ResourceFactory.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+TEST(qxShaderCompiler, TargetSettling)
+{
+    struct Case
+    {
+        const char* source;
+        const char16_t* requested;
+        const char16_t* expected;
+    };
+    const Case cases[] = {
+        {"#define COMPILE_TARGET ps_2_0\n", u"ps_1_4", u"ps_1_4"},
+        {"#define COMPILE_TARGET ps_1_1\n", u"ps_2_0", u"ps_1_1"},
+        {"float4 main() : COLOR { return 0; }", u"ps_2_0", u"ps_2_0"},
+        {"#define COMPILE_TARGET ps_", u"ps_2_0", u"ps_2_0"}, // ends before a whole target
+        {"#define COMPILE_TARGET banana", u"ps_1_4", u"ps_1_4"},
+        {"#define COMPILE_TARGET ps_1_3", u"ps_2_0", u"ps_1_3"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(qxShaderCompiler::SettleTarget(c.source, c.requested), qxString(c.expected)) << c.source;
+    EXPECT_EQ(qxShaderCompiler::PixelTargetFor(30), qxString(u"ps_2_0"));
+    EXPECT_EQ(qxShaderCompiler::PixelTargetFor(14), qxString(u"ps_1_4"));
+    EXPECT_EQ(qxShaderCompiler::PixelTargetFor(0), qxString(u"ps_0_0"));
+}
+
+class qxProgramFiles : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        m_folder.Write("Shaders/Lit.vsh",
+                       std::string("#define COMPILE_TARGET vs_2_0\nfloat4x4 World;\n"
+                                   "float4 main(float4 p : POSITION) : POSITION { return mul(p, World); }"));
+        m_folder.Write("Shaders/Lit.psh", std::string("#include \"Colour.inc\"\n#include \"Gone.inc\"\n"
+                                                      "float4 main() : COLOR { return Colour * SCALE; }"));
+        m_folder.Write("Shaders/Colour.inc", std::string("float4 Colour;\n"));
+        m_folder.Write("Shaders/Broken.psh", std::string("float4 main() : COLOR { return missing; }"));
+        m_folder.Write("Shaders/Lit.QXLS", std::string("<Root Lighting='1'><Light Type='Directional'/></Root>"));
+        m_folder.Write("Shaders/Stages.QXLS", std::string("<Root><Stage Texture='Tex0'/></Root>"));
+        m_folder.Write("Shaders/TooMany.QXLS", std::string("<Root><Stage/><Stage/><Stage/><Stage/><Stage/><Stage/>"
+                                                           "<Stage/><Stage Texture='Tex0'/></Root>"));
+        MountGameFolder();
+        ShaderFactory.AddSearchFolder(u"Shaders");
+        ForgetFailedPrograms();
+    }
+    void TearDown() override
+    {
+        ShaderFactory = ResourceFactory(u"ShaderFactory", u"Shader");
+        ForgetFailedPrograms();
+    }
+
+    std::unique_ptr<qxShaderDefinition> Parse(const std::string& text)
+    {
+        auto definition = std::make_unique<qxShaderDefinition>(nullptr, u"Test.QXS");
+        definition->Parse(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
+        return definition;
+    }
+
+    qxTestFolder m_folder;
+};
+
+TEST_F(qxProgramFiles, HlslProgramsKeyedByDefinesWithIncludesThroughTheFactory)
+{
+    qxLogCapture log(1);
+    const auto definition = Parse(R"(<R><Style>
+      <Technique><Define SCALE="2"/><Pass><Fragment VShader="Lit.vsh" PShader="Lit.psh"/></Pass></Technique>
+      <Technique><Define SCALE="3"/><Pass><Fragment VShader="Lit.vsh" PShader="Lit.psh"/></Pass></Technique>
+      <Technique><Define SCALE="2"/><Pass><Fragment VShader="Lit.vsh" PShader="Lit.psh"/></Pass></Technique>
+    </Style></R>)");
+    const auto& techniques = definition->styles.at(0).techniques;
+    const auto fragment = [&](size_t t) { return techniques.at(t).passes.at(0).fragments.at(0); };
+    ASSERT_NE(fragment(0).pixelProgram, nullptr);
+    EXPECT_NE(fragment(0).pixelProgram, fragment(1).pixelProgram);
+    EXPECT_EQ(fragment(0).pixelProgram, fragment(2).pixelProgram);
+    EXPECT_EQ(GetCachedPixelProgramCount(), 2);
+    EXPECT_EQ(log.Count("qxShaderCompiler: Gone.inc is not found while compiling SHADERS\\LIT.PSH"), 2);
+
+    const auto* const vertex = dynamic_cast<const qxHLSLVertexProgram*>(fragment(0).vertexProgram);
+    ASSERT_NE(vertex, nullptr);
+    EXPECT_EQ(vertex->GetTarget(), qxString(u"vs_1_1"));
+    ASSERT_EQ(vertex->GetShader().constants.size(), 1u);
+    EXPECT_EQ(vertex->GetShader().constants[0].name, "World");
+    const auto* const pixel = dynamic_cast<const qxHLSLPixelProgram*>(fragment(0).pixelProgram);
+    ASSERT_NE(pixel, nullptr);
+    EXPECT_EQ(pixel->GetTarget(), qxString(u"ps_2_0"));
+}
+
+TEST_F(qxProgramFiles, BrokenProgramsAreLoggedOnceAndSkipped)
+{
+    qxLogCapture log(1);
+    const auto definition = Parse(R"(<R><Style><Technique><Pass>
+      <Fragment VShader="Lit.vsh" PShader="Broken.psh"/><Fragment VShader="Lit.vsh" PShader="Broken.psh"/>
+    </Pass></Technique></Style></R>)");
+    const auto& fragments = definition->styles.at(0).techniques.at(0).passes.at(0).fragments;
+    EXPECT_EQ(fragments.at(0).pixelProgram, nullptr);
+    EXPECT_EQ(fragments.at(1).pixelProgram, nullptr);
+    EXPECT_NE(fragments.at(1).vertexProgram, nullptr);
+    EXPECT_EQ(log.Count("qxShaderCompiler: SHADERS\\BROKEN.PSH (ps_2_0) does not compile:"), 1);
+    EXPECT_EQ(log.Count("missing"), 1);
+}
+
+TEST_F(qxProgramFiles, FixedFunctionDescriptionsByTheirSuffix)
+{
+    const auto definition = Parse(R"(<R><Style><Technique><Pass>
+      <Fragment VShader="Lit.QXLS" PShader="Stages.QXLS"/>
+      <Fragment VShader="Lit.vsh" PShader="TooMany.QXLS"/>
+    </Pass></Technique></Style></R>)");
+    const auto& fragments = definition->styles.at(0).techniques.at(0).passes.at(0).fragments;
+    const auto* const lighting = dynamic_cast<const qxLightingProgram*>(fragments.at(0).vertexProgram);
+    ASSERT_NE(lighting, nullptr);
+    EXPECT_TRUE(lighting->lighting);
+    EXPECT_NE(dynamic_cast<const qxTextureStageProgram*>(fragments.at(0).pixelProgram), nullptr);
+    EXPECT_EQ(fragments.at(1).pixelProgram, nullptr); // eight stages leave no room to end the cascade
+}

@@ -1,0 +1,182 @@
+// Sample materials and programs: the sprite and line materials the engine loads itself, and a textured,
+// lit mesh material with an HLSL technique and a fixed-function one, in the data's own formats.
+#include "SampleBuilder.h"
+
+#include "qxFileWriter.h"
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+
+struct SampleFile
+{
+    const char* name;
+    const char* text;
+};
+
+// Sprites arrive in clip space; "World" stays the identity the batcher sets.
+const char* const kSpriteVertex = R"(float4x4 World;
+struct VOut { float4 Pos : POSITION; float4 Col : COLOR0; float2 Tex : TEXCOORD0; };
+VOut main(float2 pos : POSITION, float4 col : COLOR0, float2 tex : TEXCOORD0)
+{
+    VOut o;
+    o.Pos = mul(float4(pos, 0, 1), World);
+    o.Col = col;
+    o.Tex = tex;
+    return o;
+}
+)";
+
+const char* const kSpritePixel = R"(sampler2D Tex0;
+float4 main(float4 col : COLOR0, float2 tex : TEXCOORD0) : COLOR
+{
+    return tex2D(Tex0, tex) * col;
+}
+)";
+
+const char* const kLineVertex = R"(float4x4 View;
+float4x4 Proj;
+struct VOut { float4 Pos : POSITION; float4 Col : COLOR0; };
+VOut main(float3 pos : POSITION, float4 col : COLOR0)
+{
+    VOut o;
+    o.Pos = mul(mul(float4(pos, 1), View), Proj);
+    o.Col = col;
+    return o;
+}
+)";
+
+const char* const kLinePixel = R"(float4 main(float4 col : COLOR0) : COLOR
+{
+    return col;
+}
+)";
+
+// One directional light (the first of the three the world sets) over an ambient term.
+const char* const kMeshVertex = R"(float4x4 World;
+float4x4 View;
+float4x4 Proj;
+float3 LightDir[3];
+float4 LightDiffuse[3];
+float4 LightAmbient;
+struct VOut { float4 Pos : POSITION; float4 Col : COLOR0; float2 Tex : TEXCOORD0; };
+VOut main(float3 pos : POSITION, float3 normal : NORMAL, float2 tex : TEXCOORD0)
+{
+    VOut o;
+    float4 world = mul(float4(pos, 1), World);
+    o.Pos = mul(mul(world, View), Proj);
+    float3 n = normalize(mul(float4(normal, 0), World).xyz);
+    o.Col = saturate(LightAmbient + LightDiffuse[0] * saturate(dot(n, LightDir[0])));
+    o.Col.a = 1;
+    o.Tex = tex;
+    return o;
+}
+)";
+
+const char* const kMeshPixel = R"(#define COMPILE_TARGET ps_2_0
+sampler2D Tex0;
+float4 main(float4 col : COLOR0, float2 tex : TEXCOORD0) : COLOR
+{
+    return tex2D(Tex0, tex) * col;
+}
+)";
+
+const char* const kMeshLighting = R"(<Root Lighting="1">
+  <Stage TexCoordSource="0"/>
+  <Light Type="Directional" Ambient="LightAmbient" Diffuse="LightDiffuse" Direction="LightDir"/>
+</Root>
+)";
+
+const char* const kMeshStages = R"(<Root>
+  <Stage Texture="Tex0" ColorOp="Modulate" ColorArg1="Texture" ColorArg2="Diffuse" AlphaOp="SelectArg1"
+    AlphaArg1="Texture"/>
+</Root>
+)";
+
+const char* const kSpriteSolid = R"(<Shader>
+  <Style Name="Normal"><Technique><Pass>
+    <Fragment VShader="qxSprite.vsh" PShader="qxSprite.psh" Culling="None" ZWrite="0" ZTest="Always"/>
+  </Pass></Technique></Style>
+</Shader>
+)";
+
+const char* const kSpriteAlpha = R"(<Shader>
+  <Style Name="Normal"><Technique><Pass>
+    <Fragment VShader="qxSprite.vsh" PShader="qxSprite.psh" Culling="None" ZWrite="0" ZTest="Always"
+      AlphaBlend="1" SrcBlend="SrcAlpha" DestBlend="InvSrcAlpha"/>
+  </Pass></Technique></Style>
+</Shader>
+)";
+
+const char* const kSpriteAdd = R"(<Shader>
+  <Style Name="Normal"><Technique><Pass>
+    <Fragment VShader="qxSprite.vsh" PShader="qxSprite.psh" Culling="None" ZWrite="0" ZTest="Always"
+      AlphaBlend="1" SrcBlend="SrcAlpha" DestBlend="One"/>
+  </Pass></Technique></Style>
+</Shader>
+)";
+
+const char* const kLine = R"(<Shader>
+  <Style Name="Normal"><Technique><Pass>
+    <Fragment VShader="qxLine.vsh" PShader="qxLine.psh" Culling="None"/>
+  </Pass></Technique></Style>
+</Shader>
+)";
+
+// Programmable cards take the HLSL technique; detail level 2 and cards that fail it take the fixed one.
+const char* const kMesh = R"(<Shader>
+  <Style Name="Normal">
+    <Technique DetailID="3"><Pass>
+      <Fragment VShader="qxMesh.vsh" PShader="qxMesh.psh"/>
+    </Pass></Technique>
+    <Technique DetailID="2"><Pass>
+      <Fragment VShader="qxMeshLighting.QXLS" PShader="qxMeshStages.QXLS"/>
+    </Pass></Technique>
+  </Style>
+</Shader>
+)";
+
+const char* const kMeshFixed = R"(<Shader>
+  <Style Name="Normal"><Technique><Pass>
+    <Fragment VShader="qxMeshLighting.QXLS" PShader="qxMeshStages.QXLS"/>
+  </Pass></Technique></Style>
+</Shader>
+)";
+
+const SampleFile kFiles[] = {
+    {"qxSprite.vsh", kSpriteVertex},
+    {"qxSprite.psh", kSpritePixel},
+    {"qxLine.vsh", kLineVertex},
+    {"qxLine.psh", kLinePixel},
+    {"qxMesh.vsh", kMeshVertex},
+    {"qxMesh.psh", kMeshPixel},
+    {"qxMeshLighting.QXLS", kMeshLighting},
+    {"qxMeshStages.QXLS", kMeshStages},
+    {"qxSprite_Solid.QXS", kSpriteSolid},
+    {"qxSprite_Alpha.QXS", kSpriteAlpha},
+    {"qxSprite_Add.QXS", kSpriteAdd},
+    {"qxLine.QXS", kLine},
+    {"qxMesh.QXS", kMesh},
+    {"qxMeshFixed.QXS", kMeshFixed},
+};
+
+} // namespace
+
+bool WriteSampleShaders()
+{
+    std::error_code error;
+    std::filesystem::create_directories("Shaders", error);
+    if (error)
+        return false;
+    for (const SampleFile& file : kFiles)
+    {
+        qxFileWriter out(qxString("Shaders\\") + qxString(file.name));
+        if (!out.IsOpen())
+            return false;
+        out.Write(file.text, static_cast<int32_t>(std::strlen(file.text)));
+    }
+    return true;
+}

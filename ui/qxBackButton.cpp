@@ -1,0 +1,27 @@
+// qxBackButton: going back one layer.
+#include "qxBackButton.h"
+
+#include "qxEngine.h"
+#include "qxUI.h"
+
+qxBackButton::qxBackButton(const qxString& caption, qxWidgetValue<uint8_t>* holder)
+    : qxTextWidget(caption, nullptr), m_holder(holder)
+{
+    if (m_holder != nullptr)
+        m_holder->widget = this;
+}
+
+void qxBackButton::Activate(int32_t)
+{
+    qxEngine& engine = qxUI::Engine();
+    if (qxMLP* const previous = engine.GetPreviousMLP())
+    {
+        if (m_holder != nullptr)
+            m_holder->Change(0);
+        if ((engine.GetEngineFlags() & qxEngineLayerStack) != 0)
+            engine.PushMLP(previous, true);
+        qxUI::PlayMenuSound(u"Back.WAV");
+    }
+    if (m_holder != nullptr)
+        m_holder->Change(1);
+}

@@ -1,0 +1,45 @@
+// qxKeyBindingWidget: a control row of an options page: the action's caption and its primary and secondary
+// input, either of which is rebound by capturing the next key, mouse movement or controller push.
+#pragma once
+
+#include "qxTextWidget.h"
+#include "qxWidgetValue.h"
+
+struct qxControlAction
+{
+    int32_t primaryCode = -1;
+    qxString primaryName;
+    int32_t secondaryCode = -1;
+    qxString secondaryName;
+};
+
+class qxKeyBindingWidget : public qxTextWidget
+{
+  public:
+    qxKeyBindingWidget(const qxString& caption, qxWidgetValue<qxControlAction>* holder);
+
+    bool HitTest(const qxIntPoint& point) override;
+    void Input(const qxIntPoint& pointer) override;
+    void Draw() override;
+    // Starts or ends a capture.
+    void Activate(int32_t kind) override;
+
+    bool IsCapturing() const { return m_capturing; }
+    void SetSecondColumn(bool on) { m_secondColumn = on; }
+    // The column (0 primary, 1 secondary) every row edits; one for all rows.
+    static int32_t& SelectedColumn();
+    // A name cut so that with "..." appended it is at most maxWidth pixels wide; names that fit stay whole.
+    static qxString FitName(const qxString& name, qxFont* font, float maxWidth);
+    // The input that a capture takes this frame; -1 when there is none.
+    static int32_t ScanInput();
+
+  private:
+    void Notify();
+    qxIntRect ColumnRect(int32_t column) const;
+
+    qxWidgetValue<qxControlAction>* m_holder;
+    bool m_capturing = false;
+    bool m_secondColumn = true;
+    qxIntPoint m_column1{250, 0};
+    qxIntPoint m_column2{400, 0};
+};

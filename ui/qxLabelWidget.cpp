@@ -1,0 +1,9 @@
+// qxLabelWidget: a disabled text widget, drawn bright unless greyed.
+#include "qxLabelWidget.h"
+
+qxLabelWidget::qxLabelWidget(const qxString& text, bool greyed, qxFont* font) : qxTextWidget(text, font)
+{
+    Enable(false);
+    if (!greyed)
+        m_state |= qxStateAlwaysBright;
+}

@@ -1,0 +1,12 @@
+// qxLabelWidget: static text on an options page; never focused, bright unless made greyed.
+#pragma once
+
+#include "qxTextWidget.h"
+
+class qxLabelWidget : public qxTextWidget
+{
+  public:
+    qxLabelWidget(const qxString& text, bool greyed, qxFont* font);
+
+    void Activate(int32_t) override {}
+};

@@ -1,0 +1,346 @@
+// qxMenuScreen: focus handling, input, the render target pool and drawing.
+#include "qxMenuScreen.h"
+
+#include "qxDepthStencil.h"
+#include "qxEngine.h"
+#include "qxInputDevice.h"
+#include "qxSpriteBatch.h"
+#include "qxTexture.h"
+#include "qxUI.h"
+#include "qxVideoDevice.h"
+#include "qxWidget.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr int32_t kTargetEdge = 1024;
+
+// A free target with its depth surface and the logical size it was made for; kept per device so a target
+// never serves a device that did not make it.
+struct PooledTarget
+{
+    qxVideoDevice* device;
+    qxTexture* target;
+    qxDepthStencil* depth;
+    qxIntPoint size;
+};
+
+struct Shared
+{
+    std::vector<PooledTarget> pool;
+    qxTexture* cursor = nullptr;
+};
+
+Shared& Pools()
+{
+    static Shared shared;
+    return shared;
+}
+
+bool Pressed(qxInputDevice& input, int32_t code)
+{
+    return input.WasPressed(code);
+}
+} // namespace
+
+qxMenuScreen::qxMenuScreen(const qxString& name, const qxString& backgroundName) : m_backgroundName(backgroundName)
+{
+    SetName(name);
+    Shared& shared = Pools();
+    if (shared.cursor == nullptr)
+    {
+        if (qxVideoDevice* const video = qxUI::Video())
+            shared.cursor = video->GetTexture(u"Mouse.QXT");
+    }
+}
+
+qxMenuScreen::~qxMenuScreen()
+{
+    if (m_target != nullptr)
+        GiveTargetBack();
+    delete m_background;
+    for (qxWidget* const widget : m_widgets)
+        delete widget;
+}
+
+void qxMenuScreen::ReleaseShared()
+{
+    Shared& shared = Pools();
+    for (const PooledTarget& entry : shared.pool)
+    {
+        delete entry.depth;
+        delete entry.target;
+    }
+    shared.pool.clear();
+    delete shared.cursor;
+    shared.cursor = nullptr;
+}
+
+int32_t qxMenuScreen::GetPooledTargetCount()
+{
+    return static_cast<int32_t>(Pools().pool.size());
+}
+
+void qxMenuScreen::AddWidget(qxWidget* widget)
+{
+    if (widget != nullptr)
+        m_widgets.push_back(widget);
+}
+
+void qxMenuScreen::AddHotKey(int32_t code, int32_t widgetIndex)
+{
+    if (widgetIndex >= 0 && widgetIndex < GetWidgetCount())
+        m_hotKeys.push_back({code, m_widgets[static_cast<size_t>(widgetIndex)]});
+}
+
+qxWidget* qxMenuScreen::GetWidget(int32_t index) const
+{
+    return index >= 0 && index < GetWidgetCount() ? m_widgets[static_cast<size_t>(index)] : nullptr;
+}
+
+bool qxMenuScreen::SetFocus(int32_t index)
+{
+    const int32_t count = GetWidgetCount();
+    if (count == 0)
+    {
+        m_focus = -1;
+        return true;
+    }
+    index = ((index % count) + count) % count;
+    qxWidget* const widget = m_widgets[static_cast<size_t>(index)];
+    if (!widget->SetFocus(true))
+        return false;
+    if (index == m_focus)
+        return true;
+    qxWidget* const previous = GetWidget(m_focus);
+    m_focus = index;
+    qxUI::PlayMenuSound(u"MenuMove.WAV");
+    if (previous != nullptr)
+        previous->SetFocus(false);
+    return true;
+}
+
+void qxMenuScreen::FocusNext()
+{
+    for (int32_t step = 1; step <= GetWidgetCount(); ++step)
+    {
+        if (SetFocus(m_focus + step))
+            return;
+    }
+}
+
+void qxMenuScreen::FocusPrevious()
+{
+    for (int32_t step = 1; step <= GetWidgetCount(); ++step)
+    {
+        if (SetFocus(m_focus - step))
+            return;
+    }
+}
+
+void qxMenuScreen::Input()
+{
+    qxInputDevice* const input = qxUI::Input();
+    if (input == nullptr)
+        return;
+    const qxIntPoint pointer = input->GetCursorPosition();
+    if (m_mouseOn)
+    {
+        const qxVector3& motion = input->GetMouseMotion();
+        const bool clicked = Pressed(*input, qxMouseButtonFirst) || Pressed(*input, qxMouseButtonFirst + 1) ||
+                             Pressed(*input, qxMouseButtonFirst + 2) || Pressed(*input, qxMouseButtonFirst + 3);
+        if (motion.x != 0.0f || motion.y != 0.0f || clicked)
+        {
+            for (int32_t i = 0; i < GetWidgetCount(); ++i)
+            {
+                if (m_widgets[static_cast<size_t>(i)]->HitTest(pointer))
+                {
+                    SetFocus(i);
+                    break;
+                }
+            }
+        }
+        if (motion.z < 0.0f)
+            FocusPrevious();
+        else if (motion.z > 0.0f)
+            FocusNext();
+    }
+    if (m_keyboardOn)
+    {
+        for (const HotKey& hotKey : m_hotKeys)
+        {
+            if (!input->WasPressed(hotKey.code))
+                continue;
+            bool taken = false;
+            for (int32_t i = 0; i < GetWidgetCount(); ++i)
+            {
+                qxWidget* const widget = m_widgets[static_cast<size_t>(i)];
+                if (widget != hotKey.widget)
+                    continue;
+                widget->SetWidgetFlags(widget->GetWidgetFlags() | qxWidgetFocusForced);
+                taken = SetFocus(i);
+                widget->SetWidgetFlags(widget->GetWidgetFlags() & ~qxWidgetFocusForced);
+            }
+            if (taken)
+            {
+                m_widgets[static_cast<size_t>(m_focus)]->Activate(qxActivateEnter);
+                return;
+            }
+        }
+        if (!m_widgets.empty())
+        {
+            if (input->IsRepeating(qxKeyUp, 0.25f, 0.05f))
+                FocusPrevious();
+            if (input->IsRepeating(qxKeyDown, 0.25f, 0.05f))
+                FocusNext();
+        }
+    }
+    qxWidget* const focused = GetWidget(m_focus);
+    if (focused != nullptr && (focused->GetWidgetFlags() & qxWidgetTakesInput) != 0)
+        focused->Input(pointer);
+}
+
+void qxMenuScreen::Update()
+{
+    const float step = qxUI::Step();
+    SetAlpha(std::min(1.0f, GetAlpha() + step));
+    for (qxWidget* const widget : m_widgets)
+        widget->Update(step);
+    qxVideoDevice* const video = qxUI::Video();
+    if (video == nullptr || m_target == nullptr)
+        return;
+    video->SetRenderTarget(m_target);
+    video->SetDepthStencil(m_depth);
+    video->BeginScene();
+    DrawContents();
+    video->EndScene();
+    video->SetRenderTarget(nullptr);
+    video->SetDepthStencil(nullptr);
+}
+
+void qxMenuScreen::Render()
+{
+    qxSpriteBatch* const batch = qxUI::Batch();
+    qxVideoDevice* const video = qxUI::Video();
+    if (batch != nullptr && video != nullptr && m_target != nullptr)
+    {
+        const qxIntPoint screen = video->GetBackBufferSize();
+        const qxRect source(0.0f, 0.0f, static_cast<float>(m_targetSize.x), static_cast<float>(m_targetSize.y));
+        const qxRect destination(0.0f, 0.0f, static_cast<float>(screen.x), static_cast<float>(screen.y));
+        batch->DrawSpriteStretched(m_target, source, destination, {1.0f, 1.0f, 1.0f, GetAlpha()},
+                                   qxSpriteBatch::s_alphaShader);
+    }
+    DrawCursor();
+}
+
+void qxMenuScreen::TakeTarget()
+{
+    qxVideoDevice* const video = qxUI::Video();
+    if (video == nullptr)
+        return;
+    std::vector<PooledTarget>& pool = Pools().pool;
+    for (auto entry = pool.rbegin(); entry != pool.rend(); ++entry)
+    {
+        if (entry->device != video)
+            continue;
+        m_target = entry->target;
+        m_depth = entry->depth;
+        m_targetSize = entry->size;
+        pool.erase(std::next(entry).base());
+        return;
+    }
+    qxTextureDesc desc;
+    desc.format = qxFormatR8G8B8;
+    desc.imageWidth = desc.surfaceWidth = kTargetEdge;
+    desc.imageHeight = desc.surfaceHeight = kTargetEdge;
+    desc.renderTarget = true;
+    m_target = video->CreateTexture(desc);
+    if (m_target == nullptr)
+        return;
+    // A screen larger than the target keeps the part that fits rather than overrunning it.
+    const qxIntPoint screen = video->GetBackBufferSize();
+    m_targetSize = {std::min(screen.x, kTargetEdge), std::min(screen.y, kTargetEdge)};
+    m_depth = video->CreateDepthStencil({kTargetEdge, kTargetEdge}, qxFormatD24S8, false, m_target);
+}
+
+void qxMenuScreen::GiveTargetBack()
+{
+    Pools().pool.push_back({qxUI::Video(), m_target, m_depth, m_targetSize});
+    m_target = nullptr;
+    m_depth = nullptr;
+}
+
+void qxMenuScreen::Activate()
+{
+    if (qxVideoDevice* const video = qxUI::Video())
+    {
+        delete m_background;
+        m_background = video->GetTexture(m_backgroundName);
+    }
+    if (!m_widgets.empty())
+    {
+        m_focus = std::clamp(m_initialFocus, 0, GetWidgetCount() - 1);
+        m_widgets[static_cast<size_t>(m_focus)]->SetFocus(true);
+    }
+    if (m_activations == 0 && m_target == nullptr)
+        TakeTarget();
+    ++m_activations;
+}
+
+void qxMenuScreen::Deactivate()
+{
+    delete m_background;
+    m_background = nullptr;
+    qxUI::PlayMenuSound(u"Menu.WAV");
+    if (qxWidget* const focused = GetWidget(m_focus))
+        focused->SetFocus(false);
+}
+
+void qxMenuScreen::Release()
+{
+    if (m_activations == 0)
+        return;
+    if (--m_activations == 0 && m_target != nullptr)
+        GiveTargetBack();
+}
+
+void qxMenuScreen::DrawContents()
+{
+    DrawBackground();
+    DrawWidgets();
+}
+
+void qxMenuScreen::DrawBackground()
+{
+    qxSpriteBatch* const batch = qxUI::Batch();
+    qxVideoDevice* const video = qxUI::Video();
+    if (batch == nullptr || video == nullptr || m_background == nullptr)
+        return;
+    const qxIntPoint screen = video->GetBackBufferSize();
+    const qxRect source(0.0f, 0.0f, static_cast<float>(m_background->GetImageWidth()),
+                        static_cast<float>(m_background->GetImageHeight()));
+    batch->DrawSpriteStretched(m_background, source,
+                               {0.0f, 0.0f, static_cast<float>(screen.x), static_cast<float>(screen.y)},
+                               {1.0f, 1.0f, 1.0f, 1.0f}, qxSpriteBatch::s_alphaShader);
+}
+
+void qxMenuScreen::DrawWidgets()
+{
+    for (qxWidget* const widget : m_widgets)
+        widget->Draw();
+}
+
+void qxMenuScreen::DrawCursor()
+{
+    qxSpriteBatch* const batch = qxUI::Batch();
+    qxInputDevice* const input = qxUI::Input();
+    qxTexture* const cursor = Pools().cursor;
+    if (!m_cursorOn || batch == nullptr || input == nullptr || cursor == nullptr)
+        return;
+    const qxIntPoint pointer = input->GetCursorPosition();
+    const qxRect source(0.0f, 0.0f, static_cast<float>(cursor->GetImageWidth()),
+                        static_cast<float>(cursor->GetImageHeight()));
+    batch->DrawSprite(cursor, source, {static_cast<float>(pointer.x), static_cast<float>(pointer.y)},
+                      {1.0f, 1.0f, 1.0f, 1.0f}, qxSpriteBatch::s_alphaShader);
+}

@@ -1,0 +1,87 @@
+// qxMenuScreen: the layer of an option-style menu page. It owns its widgets, keeps one focused, moves the
+// focus with the mouse, the wheel, hot keys and up/down, fades in, and draws itself into a pooled render
+// target that it then puts on the screen with the layer's fade alpha.
+#pragma once
+
+#include "qxMLP.h"
+#include "qxPoint.h"
+
+#include <cstdint>
+#include <vector>
+
+class qxDepthStencil;
+class qxTexture;
+class qxVideoDevice;
+class qxWidget;
+
+class qxMenuScreen : public qxMLP
+{
+  public:
+    qxMenuScreen(const qxString& name, const qxString& backgroundName);
+    // Deletes the widgets; a target still held goes back to the pool.
+    ~qxMenuScreen() override;
+
+    void Input() override;
+    void Update() override;
+    void Render() override;
+    void Activate() override;
+    void Deactivate() override;
+    void Release() override;
+
+    // The screen takes ownership.
+    void AddWidget(qxWidget* widget);
+    // The widget now at that index; an index outside the list adds nothing.
+    void AddHotKey(int32_t code, int32_t widgetIndex);
+    bool SetFocus(int32_t index);
+    void FocusNext();
+    void FocusPrevious();
+
+    void SetKeyboardInput(bool on) { m_keyboardOn = on; }
+    void SetMouseInput(bool on) { m_mouseOn = on; }
+    void SetCursorVisible(bool on) { m_cursorOn = on; }
+    bool IsKeyboardInput() const { return m_keyboardOn; }
+    bool IsMouseInput() const { return m_mouseOn; }
+    bool IsCursorVisible() const { return m_cursorOn; }
+    void SetInitialFocus(int32_t index) { m_initialFocus = index; }
+    int32_t GetFocus() const { return m_focus; }
+    qxWidget* GetWidget(int32_t index) const;
+    int32_t GetWidgetCount() const { return static_cast<int32_t>(m_widgets.size()); }
+    int32_t GetActivationCount() const { return m_activations; }
+    qxTexture* GetRenderTarget() const { return m_target; }
+    // The part of the target the screen uses: the screen size when the target was made.
+    qxIntPoint GetTargetSize() const { return m_targetSize; }
+
+    // Deletes the pooled targets and the shared cursor. The pools otherwise live for the whole run; tests
+    // call this before their video device goes.
+    static void ReleaseShared();
+    static int32_t GetPooledTargetCount();
+
+  protected:
+    virtual void DrawContents();
+    virtual void DrawBackground();
+    virtual void DrawWidgets();
+    virtual void DrawCursor();
+
+  private:
+    void TakeTarget();
+    void GiveTargetBack();
+
+    int32_t m_focus = -1;
+    struct HotKey
+    {
+        int32_t code;
+        qxWidget* widget;
+    };
+    std::vector<HotKey> m_hotKeys;
+    bool m_cursorOn = true;
+    bool m_keyboardOn = true;
+    bool m_mouseOn = true;
+    std::vector<qxWidget*> m_widgets; // owned
+    int32_t m_initialFocus = 0;
+    int32_t m_activations = 0;
+    qxTexture* m_target = nullptr;
+    qxDepthStencil* m_depth = nullptr;
+    qxIntPoint m_targetSize;
+    qxString m_backgroundName;
+    qxTexture* m_background = nullptr;
+};

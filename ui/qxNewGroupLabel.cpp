@@ -1,0 +1,24 @@
+// qxNewGroupLabel: the pulse follows the focus stack's top.
+#include "qxNewGroupLabel.h"
+
+#include <algorithm>
+
+qxNewGroupLabel::qxNewGroupLabel(const qxString& text) : m_text(text)
+{
+}
+
+void qxNewGroupLabel::Input(qxFocusStack& stack)
+{
+    m_mouse.Update(GetHitRect(), Pointer());
+    const qxNewWidget* const top = stack.Top();
+    m_text.pulseOn = top != nullptr && std::find(m_watched.begin(), m_watched.end(), top->GetId()) != m_watched.end();
+}
+
+void qxNewGroupLabel::Draw()
+{
+    if (!m_visible)
+        return;
+    const qxPoint position = GetClippedPosition();
+    m_background.Draw(position, GetSize());
+    m_text.Draw(position);
+}

@@ -1,0 +1,56 @@
+// qxNewText: drawing, the fade-in and box placement.
+#include "qxNewText.h"
+
+#include "qxFont.h"
+#include "qxSpriteBatch.h"
+#include "qxUI.h"
+
+#include <algorithm>
+
+qxFont* qxNewText::GetFont() const
+{
+    return font != nullptr ? font : qxUI::DefaultFont();
+}
+
+void qxNewText::SetColor(const qxColor& newColor)
+{
+    color = newColor;
+    current = newColor;
+}
+
+float qxNewText::GetWidth() const
+{
+    qxFont* const drawn = GetFont();
+    return drawn != nullptr ? drawn->GetTextWidth(text) : 0.0f;
+}
+
+int32_t qxNewText::GetFontSize() const
+{
+    qxFont* const drawn = GetFont();
+    return drawn != nullptr ? drawn->GetSize() : 0;
+}
+
+void qxNewText::PlaceInBox(const qxPoint& position, float boxHeight)
+{
+    offset.x = position.x;
+    offset.y = position.y + static_cast<float>(TruncateToInt((boxHeight - static_cast<float>(GetFontSize())) * 0.25f));
+}
+
+void qxNewText::Draw(const qxPoint& position)
+{
+    qxSpriteBatch* const batch = qxUI::Batch();
+    qxFont* const drawn = GetFont();
+    if (!visible || drawn == nullptr || batch == nullptr)
+        return;
+    if (pulseOn)
+    {
+        current = color;
+        current.a = GetPulse();
+    }
+    else if (current.a < color.a)
+    {
+        current.a = std::min(color.a, current.a + qxUI::Step() * 0.5f);
+    }
+    batch->DrawTextAligned(text, drawn, 9, {position.x + offset.x, position.y + offset.y}, 9, current,
+                           qxSpriteBatch::s_alphaShader, flags != 0);
+}

@@ -1,0 +1,192 @@
+// qxSliderWidget: the bar, its preview sound and the keys and mouse that move it. The bar texture and the
+// preview sound are shared by all sliders and let go with the last one.
+#include "qxSliderWidget.h"
+
+#include "qxAudioDevice.h"
+#include "qxEngine.h"
+#include "qxFont.h"
+#include "qxInputDevice.h"
+#include "qxSoundInstance.h"
+#include "qxSpriteBatch.h"
+#include "qxTexture.h"
+#include "qxUI.h"
+#include "qxVideoDevice.h"
+#include "qxVolumeGroup.h"
+
+#include <algorithm>
+
+namespace
+{
+struct Shared
+{
+    int32_t users = 0;
+    qxTexture* bar = nullptr;
+    qxSoundInstance* sound = nullptr;
+    float pitch = 1.0f;
+    float pan = 0.0f;
+    float volume = 0.0f;
+};
+
+Shared& Preview()
+{
+    static Shared shared;
+    return shared;
+}
+} // namespace
+
+qxSliderWidget::qxSliderWidget(const qxString& caption, qxWidgetValue<float>* holder)
+    : qxTextWidget(caption, nullptr), m_holder(holder)
+{
+    Shared& shared = Preview();
+    if (shared.users++ == 0)
+    {
+        if (qxVideoDevice* const video = qxUI::Video())
+            shared.bar = video->GetTexture(u"Slider.QXT");
+        if (qxAudioDevice* const audio = qxUI::Engine().GetAudioDevice())
+            shared.sound = audio->CreateSound(u"Slider.WAV", false, false, false);
+        shared.volume = 0.0f;
+    }
+    if (m_holder != nullptr)
+    {
+        m_holder->widget = this;
+        m_holder->Change(m_holder->current);
+    }
+}
+
+qxSliderWidget::~qxSliderWidget()
+{
+    Shared& shared = Preview();
+    if (--shared.users > 0)
+        return;
+    delete shared.bar;
+    if (shared.sound != nullptr)
+    {
+        if (qxAudioDevice* const audio = qxUI::Engine().GetAudioDevice())
+            audio->ReleaseVoice(shared.sound);
+    }
+    shared = Shared();
+}
+
+float qxSliderWidget::GetPreviewPitch()
+{
+    return Preview().pitch;
+}
+
+float qxSliderWidget::GetPreviewPan()
+{
+    return Preview().pan;
+}
+
+float qxSliderWidget::GetPreviewVolume()
+{
+    return Preview().volume;
+}
+
+void qxSliderWidget::SetLabels(const qxString& left, const qxString& right, qxFont* font)
+{
+    m_leftLabel = left;
+    m_rightLabel = right;
+    m_labelFont = font;
+}
+
+float qxSliderWidget::BarWidth() const
+{
+    const qxTexture* const bar = Preview().bar;
+    return bar != nullptr ? static_cast<float>(bar->GetImageWidth()) : 0.0f;
+}
+
+qxIntRect qxSliderWidget::BarRect() const
+{
+    const qxTexture* const bar = Preview().bar;
+    const int32_t left = m_rect.left + m_barPosition.x;
+    const int32_t top = m_rect.top + m_barPosition.y;
+    const int32_t height = bar != nullptr ? bar->GetImageHeight() : 0;
+    return {left, top, left + TruncateToInt(BarWidth()), top + height};
+}
+
+bool qxSliderWidget::HitTest(const qxIntPoint& point)
+{
+    if (!IsEnabled())
+        return qxFocusWidget::HitTest(point); // false, with the refusal sound on a click
+    return qxFocusWidget::HitTest(point) || BarRect().Contains(point);
+}
+
+bool qxSliderWidget::SetFocus(bool on)
+{
+    if (!IsEnabled())
+        return false;
+    Shared& shared = Preview();
+    if (!on && shared.sound != nullptr)
+        shared.sound->Stop();
+    return qxFocusWidget::SetFocus(on);
+}
+
+void qxSliderWidget::SetValue(float value)
+{
+    value = std::clamp(value, 0.0f, 1.0f);
+    if (m_holder != nullptr)
+        m_holder->Change(value);
+    const float stored = GetValue();
+    Shared& shared = Preview();
+    shared.pitch = stored + 1.0f;
+    shared.pan = stored * 2.0f - 1.0f;
+    if (shared.sound != nullptr)
+    {
+        shared.sound->SetPitch(shared.pitch);
+        shared.sound->SetPan(shared.pan);
+        if (shared.volume == 0.0f)
+            shared.sound->Play(true);
+    }
+    shared.volume = 1.0f;
+}
+
+void qxSliderWidget::Input(const qxIntPoint& pointer)
+{
+    qxInputDevice* const input = qxUI::Input();
+    if (input == nullptr)
+        return;
+    const float step = qxUI::Step();
+    if (input->IsDown(qxKeyLeft))
+        SetValue(GetValue() - step);
+    if (input->IsDown(qxKeyRight))
+        SetValue(GetValue() + step);
+    const qxIntRect bar = BarRect();
+    const qxIntRect grab{bar.left - 10, bar.top - 5, bar.right + 10, bar.bottom + 5};
+    const float width = BarWidth();
+    if (input->IsDown(qxMouseButtonFirst) && grab.Contains(pointer) && width > 0.0f)
+        SetValue(static_cast<float>(pointer.x - bar.left) / width);
+}
+
+void qxSliderWidget::Update(float step)
+{
+    qxTextWidget::Update(step);
+    Shared& shared = Preview();
+    if (shared.volume <= 0.0f)
+        return;
+    if (shared.sound != nullptr)
+        shared.sound->SetVolume(shared.volume);
+    shared.volume = std::max(0.0f, shared.volume - 10.0f * step);
+    if (shared.volume == 0.0f && shared.sound != nullptr)
+        shared.sound->Stop();
+}
+
+void qxSliderWidget::Draw()
+{
+    qxTextWidget::Draw();
+    qxSpriteBatch* const batch = qxUI::Batch();
+    qxTexture* const texture = Preview().bar;
+    if (batch == nullptr || texture == nullptr)
+        return;
+    const qxIntRect bar = BarRect();
+    const float filled = GetValue() * BarWidth();
+    const float height = static_cast<float>(bar.bottom - bar.top);
+    const qxPoint position(static_cast<float>(bar.left), static_cast<float>(bar.top));
+    batch->DrawSprite(texture, {0.0f, 0.0f, filled, height}, position, {1.0f, 1.0f, 1.0f, IsEnabled() ? 1.0f : 0.5f},
+                      qxSpriteBatch::s_alphaShader);
+    if (m_labelFont == nullptr)
+        return;
+    const qxColor white(1.0f, 1.0f, 1.0f, 1.0f);
+    const int32_t y = bar.top - TruncateToInt(1.5f * static_cast<float>(m_labelFont->GetSize()));
+    DrawString(m_leftLabel, m_labelFont, {bar.left, y}, white);
+    DrawString(m_rightLabel, m_labelFont, {bar.right - TextWidth(m_labelFont, m_rightLabel), y}, white);
+}

@@ -1,0 +1,17 @@
+// qxWidget: moving the root rectangle.
+#include "qxWidget.h"
+
+void qxWidget::MoveRect(qxIntRect& rect, const qxIntPoint& point, bool centre)
+{
+    const int32_t width = rect.right - rect.left;
+    const int32_t height = rect.bottom - rect.top;
+    rect.left = centre ? point.x - width / 2 : point.x;
+    rect.top = point.y;
+    rect.right = rect.left + width;
+    rect.bottom = rect.top + height;
+}
+
+void qxWidget::SetPosition(const qxIntPoint& point, bool centre)
+{
+    MoveRect(m_rect, point, centre);
+}

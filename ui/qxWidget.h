@@ -1,0 +1,58 @@
+// qxWidget: the root of the option-page widgets a menu screen holds: a rectangle in screen pixels, a flag
+// word, and the operations the screen drives (abstract here, given by qxFocusWidget).
+#pragma once
+
+#include "qxPoint.h"
+#include "qxRect.h"
+
+#include <cstdint>
+
+// Flag word bits.
+enum : uint32_t
+{
+    // Lets a widget that is not focusable take the focus (hot keys).
+    qxWidgetFocusForced = 1,
+    // The screen passes input to the widget while it is focused.
+    qxWidgetTakesInput = 2,
+};
+
+// Activate kinds.
+enum : int32_t
+{
+    qxActivateEnter = 0,
+    qxActivateLeft = 1,
+    qxActivateRight = 2,
+    qxActivateOther = 3,
+};
+
+class qxWidget
+{
+  public:
+    qxWidget() = default;
+    virtual ~qxWidget() = default;
+
+    qxWidget(const qxWidget&) = delete;
+    qxWidget& operator=(const qxWidget&) = delete;
+
+    // Moves the rectangle to the point keeping its size; with centre the point is the horizontal centre.
+    virtual void SetPosition(const qxIntPoint& point, bool centre);
+    virtual bool HitTest(const qxIntPoint& point) = 0;
+    // Whether the focus was taken (or given up).
+    virtual bool SetFocus(bool on) = 0;
+    virtual void Input(const qxIntPoint& pointer) = 0;
+    virtual void Update(float step) = 0;
+    virtual void Draw() = 0;
+    virtual void Activate(int32_t kind) = 0;
+    virtual void Enable(bool on) = 0;
+
+    const qxIntRect& GetRect() const { return m_rect; }
+    uint32_t GetWidgetFlags() const { return m_widgetFlags; }
+    void SetWidgetFlags(uint32_t flags) { m_widgetFlags = flags; }
+
+  protected:
+    // Left = x minus half the width (halved toward zero) when centred.
+    static void MoveRect(qxIntRect& rect, const qxIntPoint& point, bool centre);
+
+    qxIntRect m_rect;
+    uint32_t m_widgetFlags = qxWidgetTakesInput;
+};

@@ -1,0 +1,129 @@
+// A section screen for tests: a host layer with a focus stack whose root entry is the root panel, an 800 x
+// 600 back buffer (so pointer pixels are virtual pixels), and a panel that writes down every message its
+// widgets send.
+#pragma once
+
+#include "qxMessageMap.h"
+#include "qxNewPanel.h"
+#include "qxSpriteBatch.h"
+#include "qxUIFixture.h"
+#include "qxWidgetMessages.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+class qxRecordingPanel : public qxNewPanel
+{
+    QX_DECLARE_CLASS(qxRecordingPanel)
+    QX_DECLARE_MESSAGE_MAP(qxRecordingPanel, qxNewPanel)
+
+  public:
+    qxRecordingPanel()
+    {
+        QX_REGISTER_MESSAGE(qxItemClicked, OnClicked);
+        QX_REGISTER_MESSAGE(qxItemDoubleClicked, OnDoubleClicked);
+        QX_REGISTER_MESSAGE(qxItemStateChanged, OnStateChanged);
+        QX_REGISTER_MESSAGE(qxKeyDownMessage, OnKeyDown);
+        QX_REGISTER_MESSAGE(qxKeyPressedMessage, OnKeyPressed);
+        QX_REGISTER_MESSAGE(qxKeyUpMessage, OnKeyUp);
+    }
+
+    // "clicked <id>", "double <id>", "state <id> <index> <flag>", "down|pressed|up <id> <code>".
+    std::vector<std::string> messages;
+
+  private:
+    template <typename T> static T Read(void* payload, int32_t size)
+    {
+        T value{};
+        EXPECT_EQ(size, static_cast<int32_t>(sizeof(T)));
+        std::memcpy(&value, payload, sizeof(T));
+        return value;
+    }
+    void OnClicked(void* p, int32_t size, int32_t)
+    {
+        messages.push_back("clicked " + std::to_string(Read<qxItemPayload>(p, size).widgetId));
+    }
+    void OnDoubleClicked(void* p, int32_t size, int32_t)
+    {
+        messages.push_back("double " + std::to_string(Read<qxItemPayload>(p, size).widgetId));
+    }
+    void OnStateChanged(void* p, int32_t size, int32_t)
+    {
+        const auto state = Read<qxItemStatePayload>(p, size);
+        messages.push_back("state " + std::to_string(state.widgetId) + " " + std::to_string(state.index) + " " +
+                           std::to_string(state.flag));
+    }
+    void Key(const char* kind, void* p, int32_t size)
+    {
+        const auto key = Read<qxKeyPayload>(p, size);
+        messages.push_back(std::string(kind) + " " + std::to_string(key.widgetId) + " " + std::to_string(key.code));
+    }
+    void OnKeyDown(void* p, int32_t size, int32_t) { Key("down", p, size); }
+    void OnKeyPressed(void* p, int32_t size, int32_t) { Key("pressed", p, size); }
+    void OnKeyUp(void* p, int32_t size, int32_t) { Key("up", p, size); }
+};
+
+// The layer a section screen is: the root panel gets the stack each frame and draws in 800 x 600.
+class qxSectionHost : public qxMLP
+{
+  public:
+    explicit qxSectionHost(qxNewPanel& root) : m_root(root) { stack.Push(&root); }
+    void Input() override { m_root.Input(stack); }
+    void Update() override
+    {
+        qxUI::HoverTimer() += qxUI::Step();
+        m_root.Update();
+    }
+    void Render() override
+    {
+        if (qxSpriteBatch* const batch = qxUI::Batch())
+            batch->SetVirtualResolution(800.0f, 600.0f);
+        m_root.Draw();
+    }
+    qxFocusStack stack;
+
+  private:
+    qxNewPanel& m_root;
+};
+
+class qxSectionTest : public qxUITest
+{
+  protected:
+    void SetUp() override
+    {
+        qxUITest::SetUp();
+        std::vector<qxTexture*> backBuffers;
+        video->Init(nullptr, {800, 600}, backBuffers);
+        root.SetFrameOn(false);
+        engine.SetMLP(&host, false);
+    }
+
+    void TearDown() override
+    {
+        engine.SetMLP(nullptr, false);
+        qxUITest::TearDown();
+    }
+
+    // Adds the widget to the root panel with the root as its owner.
+    template <typename W> W& Add(W& widget, qxPoint position, qxPoint size)
+    {
+        root.AddChild(&widget);
+        widget.SetOwner(&root);
+        widget.SetPosition(position);
+        widget.SetSize(size);
+        return widget;
+    }
+
+    std::vector<std::string> TakeMessages()
+    {
+        std::vector<std::string> taken;
+        taken.swap(root.messages);
+        return taken;
+    }
+
+    std::string Id(const qxNewWidget& widget) const { return std::to_string(widget.GetId()); }
+
+    qxRecordingPanel root;
+    qxSectionHost host{root};
+};

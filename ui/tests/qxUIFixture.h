@@ -1,0 +1,56 @@
+// The engine on headless devices (scripted input, recording video device and drawer, journal audio) with
+// the widgets pointed at it, and helpers to read the sounds and draws of a frame.
+#pragma once
+
+#include "qxEngineFixture.h"
+#include "qxMenuScreen.h"
+#include "qxUI.h"
+
+#include <string>
+#include <vector>
+
+class qxUITest : public qxEngineTest
+{
+  protected:
+    void SetUp() override
+    {
+        qxEngineTest::SetUp();
+        qxUI::SetEngine(&engine);
+    }
+
+    void TearDown() override
+    {
+        engine.SetMLP(nullptr, false);
+        qxMenuScreen::ReleaseShared();
+        qxEngineTest::TearDown();
+        qxUI::SetEngine(nullptr);
+    }
+
+    // The sound names played since the journal was last cleared.
+    std::vector<std::string> Sounds() const
+    {
+        std::vector<std::string> names;
+        for (const std::string& line : Journal("audio PlaySound "))
+            names.push_back(line.substr(16, line.find(' ', 16) - 16));
+        return names;
+    }
+
+    // Draw records of one call kind.
+    std::vector<qxRecordedDraw> Draws(const std::string& call) const
+    {
+        std::vector<qxRecordedDraw> found;
+        for (const qxRecordedDraw& draw : batch->Draws())
+        {
+            if (draw.call == call)
+                found.push_back(draw);
+        }
+        return found;
+    }
+
+    // Moves the pointer to (x, y) with a small motion so the screen hit-tests this frame.
+    void Point(int32_t x, int32_t y)
+    {
+        input.SetCursorPosition(x, y);
+        input.QueueMotion({1.0f, 0.0f, 0.0f});
+    }
+};
