@@ -82,3 +82,47 @@ template <typename Mesh> class qxMeshAttachment
     qxVideoDevice* m_device;
     Mesh* m_mesh = nullptr;
 };
+
+// The passes any batch of the group draws in for the style (batches without a shader draw in none).
+inline uint32_t GroupPassMask(const qxMeshBase& mesh, const qxMeshGroupData& group, uint32_t style)
+{
+    uint32_t mask = 0;
+    for (const qxMeshBatchData& batch : group.batches)
+    {
+        if (const qxShader* shader = mesh.GetShader(batch.material))
+            mask |= shader->GetPassMask(style);
+    }
+    return mask;
+}
+
+// Draws every batch of the group whose shader draws in the pass: bind(bufferSet) binds the streams, index
+// buffer and declaration; the owner becomes the shader's parent, so "World" and the owner's parameters are
+// found through the chain.
+template <typename Bind>
+void DrawGroup(qxVideoDevice& device, const qxMeshBase& mesh, qxShaderParams& owner, const qxMeshGroupData& group,
+               int32_t pass, uint32_t style, Bind bind)
+{
+    const uint32_t bit = 1u << (pass & 31);
+    for (const qxMeshBatchData& batch : group.batches)
+    {
+        qxShader* const shader = mesh.GetShader(batch.material);
+        if (shader == nullptr || (shader->GetPassMask(style) & bit) == 0)
+            continue;
+        bind(batch.bufferSet);
+        shader->SetParent(&owner);
+        device.SetShader(shader, pass, style);
+        device.DrawIndexed(batch.indices, batch.vertices, 4);
+    }
+}
+
+// Instances let go of the shaders they were the parent of before their parameter block goes.
+inline void DetachShaders(const qxMeshBase* mesh, const qxShaderParams* owner)
+{
+    if (mesh == nullptr)
+        return;
+    for (const qxMeshMaterial& material : mesh->materials)
+    {
+        if (material.shader != nullptr && material.shader->GetParent() == owner)
+            material.shader->SetParent(nullptr);
+    }
+}

@@ -9,6 +9,7 @@
 #include "qxMeshTextureNames.h"
 #include "qxNullVideoDevice.h"
 #include "qxSoftSkinInstance.h"
+#include "qxSoftSkinning.h"
 #include "qxTestFolder.h"
 #include <cstring>
 #include <gtest/gtest.h>
@@ -189,6 +190,8 @@ class qxFakeShader : public qxShader
     bool BeginPass(int32_t, int32_t) override { return true; }
     int32_t GetFragmentCount(int32_t, int32_t) override { return 1; }
     bool ApplyFragment(int32_t, int32_t, int32_t) override { return true; }
+    uint32_t GetPassMask(uint32_t) const override { return mask; }
+    uint32_t mask = 0;
 };
 
 // Hands out shaders that keep their parameters, and remembers which were asked for.
@@ -198,9 +201,12 @@ class qxShaderDevice : public qxNullVideoDevice
     qxShader* LoadShader(const qxString& name) override
     {
         loaded.push_back(name);
-        return new qxFakeShader();
+        auto* shader = new qxFakeShader();
+        shader->mask = mask;
+        return shader;
     }
     std::vector<qxString> loaded;
+    uint32_t mask = 0b1010; // passes 1 and 3
 };
 
 const qxShaderParam* FindParam(const qxShader* shader, const char* name)
@@ -257,4 +263,75 @@ TEST(qxMesh, SoftSkinsSwapTheSkinningShader)
     qxMeshInstance rigid(&device, u"Body.QXM", u"");
     EXPECT_EQ(device.loaded, (std::vector<qxString>{u"qxSoftSkin.QXS", u"QXSKIN.QXS"}));
     EXPECT_EQ(soft.GetMesh()->materials[0].name, qxString(u"QXSKIN.QXS"));
+}
+
+TEST(qxMeshInstance, DrawsInThePassesOfItsMask)
+{
+    qxTestFolder folder;
+    folder.Write("Box.QXM", SampleMeshBytes(SampleBoxMesh(), 4));
+    MountGameFolder();
+    qxShaderDevice device;
+    qxMatrix world;
+    world.Translate({0, 0, 7});
+    const qxShader* shader = nullptr;
+    {
+        qxMeshInstance box(&device, u"Box.QXM", u"");
+        shader = box.GetMesh()->GetShader(0);
+        qxMeshInstance other(&device, u"Box.QXM", u"");
+        EXPECT_EQ(box.GetPassMask(0), 0b1010);
+        box.Render(world, 0, 0); // not in the mask: nothing bound or drawn
+        EXPECT_EQ(device.GetStats().drawCalls, 0);
+        EXPECT_EQ(shader->GetParent(), nullptr);
+        box.Render(world, 33, 0); // pass 33 is bit 1
+        EXPECT_EQ(device.GetStats().drawCalls, 1);
+        EXPECT_EQ(shader->GetParent(), &box);
+        // "World" is the transposed node x world, kept by the instance after the draw.
+        EXPECT_EQ(FindParam(shader, "World"), nullptr); // it is the instance's, found through the parent chain
+        const qxShaderParam& own = box.GetParams()[0];
+        EXPECT_EQ(own.name, qxString(u"World"));
+        const auto* m = static_cast<const qxMatrix*>(own.value.pointer);
+        ASSERT_NE(m, nullptr);
+        EXPECT_EQ(m->m[2][3], 7.0f);
+        // Hidden nodes draw nothing; the mask still says where the shaders draw.
+        box.nodes[0].hidden = 1;
+        box.Render(world, 3, 0);
+        EXPECT_EQ(device.GetStats().drawCalls, 1);
+        EXPECT_EQ(box.GetPassMask(0), 0b1010);
+        // A posed draw uses the first matrix as the world.
+        other.RenderPosed(&world, 1, 3, 0);
+        EXPECT_EQ(device.GetStats().drawCalls, 2);
+        EXPECT_EQ(shader->GetParent(), &other);
+    }
+    EXPECT_EQ(qxMesh::cache.Size(), 0u);
+}
+
+TEST(qxSoftSkinInstance, SkinsAndDrawsWithIdentityWorld)
+{
+    qxTestFolder folder;
+    folder.Write("Body.QXM", SampleMeshBytes(SampleBodyMesh(), 4));
+    MountGameFolder();
+    qxShaderDevice device;
+    qxSoftSkinInstance body(&device, u"Body.QXM");
+    EXPECT_TRUE(body.SkinsOnCPU());
+    EXPECT_EQ(body.GetPassMask(5), 0b1010);
+    qxMatrix bones[2];
+    bones[1].Translate({0, 0, 4});
+    body.RenderPosed(bones, 2, 2, 0); // not in the mask: not even skinned
+    const qxVertexBuffer* output = body.GetMesh()->skinBuffers[0].streams[0].output->vertices;
+    EXPECT_EQ(device.GetStats().drawCalls, 0);
+    body.RenderPosed(bones, 2, 1, 7);
+    EXPECT_EQ(device.GetStats().drawCalls, 1);
+    const auto* identity = static_cast<const qxMatrix*>(body.GetParams()[0].value.pointer);
+    ASSERT_NE(identity, nullptr);
+    EXPECT_EQ(identity->m[3][2], 0.0f);
+    // Vertex 30 belongs to the upper block, bone 1.
+    auto* vertices = static_cast<qxSkinnedVertex*>(const_cast<qxVertexBuffer*>(output)->Lock({0, 48}, qxLockRead));
+    ASSERT_NE(vertices, nullptr);
+    EXPECT_EQ(vertices[30].position.z - body.GetMesh()->data.bufferSets[0].streams[0].skinned[30].position.z, 4.0f);
+    const_cast<qxVertexBuffer*>(output)->Unlock();
+    // One world matrix for a body of two bones: bone 1 uses the last matrix there is.
+    qxMatrix world;
+    world.Translate({1, 0, 0});
+    body.Render(world, 3, 0);
+    EXPECT_EQ(device.GetStats().drawCalls, 2);
 }
