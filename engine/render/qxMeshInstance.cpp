@@ -37,9 +37,8 @@ int32_t qxMeshInstance::GetPassMask(int32_t style)
     m_passMask = 0;
     for (const qxMeshNode& node : nodes)
     {
-        if (node.group >= 0 && node.group < static_cast<int32_t>(m_mesh->data.groups.size()))
-            m_passMask |= GroupPassMask(*m_mesh, m_mesh->data.groups[static_cast<size_t>(node.group)],
-                                        static_cast<uint32_t>(style));
+        if (const qxMeshGroupData* group = NodeGroup(node))
+            m_passMask |= GroupPassMask(*m_mesh, *group, static_cast<uint32_t>(style));
     }
     m_maskStyle = style;
     return static_cast<int32_t>(m_passMask);
@@ -67,9 +66,10 @@ void qxMeshInstance::Render(const qxMatrix& world, int32_t pass, int32_t style)
     };
     for (const qxMeshNode& node : nodes)
     {
-        if (node.hidden != 0 || node.group < 0 || node.group >= static_cast<int32_t>(m_mesh->data.groups.size()))
+        const qxMeshGroupData* const found = NodeGroup(node);
+        if (node.hidden != 0 || found == nullptr)
             continue;
-        const qxMeshGroupData& group = m_mesh->data.groups[static_cast<size_t>(node.group)];
+        const qxMeshGroupData& group = *found;
         if ((GroupPassMask(*m_mesh, group, static_cast<uint32_t>(style)) & bit) == 0)
             continue;
         qxMatrix placement(node.rotation, node.position);

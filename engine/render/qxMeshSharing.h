@@ -72,6 +72,15 @@ template <typename Mesh> class qxMeshAttachment
         box = ComputeInstanceBox(nodes);
     }
 
+    // The node's group, or null when the index does not name one (owners may edit their node copies).
+    const qxMeshGroupData* NodeGroup(const qxMeshNode& node) const
+    {
+        const std::vector<qxMeshGroupData>& groups = m_mesh->data.groups;
+        return node.group >= 0 && node.group < static_cast<int32_t>(groups.size())
+                   ? &groups[static_cast<size_t>(node.group)]
+                   : nullptr;
+    }
+
     void Release()
     {
         ReleaseMesh(Mesh::cache, m_mesh);

@@ -32,8 +32,8 @@ int32_t qxSoftSkinInstance::GetPassMask(int32_t)
     m_passMask = 0;
     for (const qxMeshNode& node : nodes)
     {
-        if (node.group >= 0 && node.group < static_cast<int32_t>(m_mesh->data.groups.size()))
-            m_passMask |= GroupPassMask(*m_mesh, m_mesh->data.groups[static_cast<size_t>(node.group)], 0);
+        if (const qxMeshGroupData* group = NodeGroup(node))
+            m_passMask |= GroupPassMask(*m_mesh, *group, 0);
     }
     return static_cast<int32_t>(m_passMask);
 }
@@ -61,9 +61,10 @@ void qxSoftSkinInstance::RenderPosed(const qxMatrix* matrices, int32_t count, in
     };
     for (const qxMeshNode& node : nodes)
     {
-        if (node.hidden != 0 || node.group < 0 || node.group >= static_cast<int32_t>(m_mesh->data.groups.size()))
+        const qxMeshGroupData* const found = NodeGroup(node);
+        if (node.hidden != 0 || found == nullptr)
             continue;
-        const qxMeshGroupData& group = m_mesh->data.groups[static_cast<size_t>(node.group)];
+        const qxMeshGroupData& group = *found;
         if ((GroupPassMask(*m_mesh, group, 0) & bit) == 0)
             continue;
         // The skinned vertices already carry the world transform.
