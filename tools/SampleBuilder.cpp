@@ -1,6 +1,7 @@
 // morvane-sample OUT_DIR: writes a sample game folder (language texts, sounds, force-feedback effects, the
-// intro movie, textures, the HUD font and the Data.QXP pack for now).
+// intro movie, shaders, textures, the HUD font, models and the Data.QXP pack for now).
 #include "SampleBuilder.h"
+#include "SampleModels.h"
 
 #include "qxLog.h"
 
@@ -46,7 +47,8 @@ int main(int argc, char** argv)
     }
 
     const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds() && WriteSampleEffects() &&
-                    WriteSampleMovies() && WriteSampleShaders() && WriteSampleTextures() && WriteSampleFonts();
+                    WriteSampleMovies() && WriteSampleShaders() && WriteSampleTextures() && WriteSampleFonts() &&
+                    WriteSampleModels();
     if (!ok)
     {
         std::fprintf(stderr, "morvane-sample: writing the game folder in %s failed\n", argv[1]);

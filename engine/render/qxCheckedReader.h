@@ -1,0 +1,37 @@
+// qxCheckedReader: the reads that the mesh, skeleton and animation loaders share. Counts from a file are
+// checked against the bytes that remain before anything is sized by them; the first failure sticks, so a
+// loader checks once per record and gives up with one message.
+#pragma once
+#include "qxMath.h"
+#include "qxStream.h"
+#include <cstdint>
+
+class qxCheckedReader
+{
+  public:
+    explicit qxCheckedReader(qxStream& stream) : m_stream(stream) {}
+
+    int64_t Remaining() const;
+    bool Failed() const { return m_failed || m_stream.Failed(); }
+    void Fail() { m_failed = true; }
+
+    int32_t ReadInt() { return m_stream.ReadInt(); }
+    uint8_t ReadByte() { return m_stream.ReadByte(); }
+    float ReadFloat() { return m_stream.ReadFloat(); }
+    qxString ReadString() { return m_stream.ReadString(); }
+    qxVector3 ReadVector3();
+    qxQuaternion ReadQuaternion();
+    qxBox ReadBox();
+    bool ReadFully(void* buffer, int32_t count) { return m_stream.ReadFully(buffer, count); }
+    void Skip(int32_t count);
+
+    // An int32 count whose records take at least bytesEach bytes each; a negative count or one that cannot
+    // fit in what remains fails the reader and gives 0.
+    int32_t ReadCount(int64_t bytesEach);
+    // The same check for a count read by other means.
+    bool CheckCount(int64_t count, int64_t bytesEach);
+
+  private:
+    qxStream& m_stream;
+    bool m_failed = false;
+};

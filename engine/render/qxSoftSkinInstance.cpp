@@ -1,0 +1,74 @@
+// Attaching soft-skin instances to shared bodies, skinning and drawing them.
+#include "qxSoftSkinInstance.h"
+#include "ResourceFactory.h"
+#include "qxEngine.h"
+
+qxSoftSkinInstance::qxSoftSkinInstance(const qxString& name)
+    : qxSoftSkinInstance(qxEngine::Get().GetVideoDevice(), name)
+{
+}
+
+qxSoftSkinInstance::qxSoftSkinInstance(qxVideoDevice* device, const qxString& name) : qxMeshAttachment(device)
+{
+    m_cpuSkinning = 1;
+    Attach(name);
+}
+
+qxSoftSkinInstance::~qxSoftSkinInstance()
+{
+    DetachShaders(m_mesh, this);
+}
+
+void qxSoftSkinInstance::Attach(const qxString& name)
+{
+    DetachShaders(m_mesh, this);
+    Bind(SkinFactory.Resolve(name, true), qxString());
+    m_worldId = AddParam(u"World", 3, false);
+    GetPassMask(0);
+}
+
+int32_t qxSoftSkinInstance::GetPassMask(int32_t)
+{
+    m_passMask = 0;
+    for (const qxMeshNode& node : nodes)
+    {
+        if (const qxMeshGroupData* group = NodeGroup(node))
+            m_passMask |= GroupPassMask(*m_mesh, *group, 0);
+    }
+    return static_cast<int32_t>(m_passMask);
+}
+
+void qxSoftSkinInstance::Render(const qxMatrix& world, int32_t pass, int32_t style)
+{
+    RenderPosed(&world, 1, pass, style);
+}
+
+void qxSoftSkinInstance::RenderPosed(const qxMatrix* matrices, int32_t count, int32_t pass, int32_t)
+{
+    const uint32_t bit = 1u << (pass & 31);
+    if ((m_passMask & bit) == 0 || m_device == nullptr)
+        return;
+    m_mesh->SkinStreams(matrices, count);
+    const auto bind = [this](int32_t bufferSet) {
+        const qxSkinBuffers& buffers = m_mesh->skinBuffers[static_cast<size_t>(bufferSet)];
+        for (size_t k = 0; k < buffers.streams.size(); ++k)
+        {
+            const qxDynamicBuffer* output = buffers.streams[k].output.get();
+            m_device->SetStreamSource(static_cast<int32_t>(k), output != nullptr ? output->vertices : nullptr);
+        }
+        m_device->SetIndices(buffers.indices.get());
+        m_device->SetVertexDeclaration(buffers.declaration.get());
+    };
+    for (const qxMeshNode& node : nodes)
+    {
+        const qxMeshGroupData* const found = NodeGroup(node);
+        if (node.hidden != 0 || found == nullptr)
+            continue;
+        const qxMeshGroupData& group = *found;
+        if ((GroupPassMask(*m_mesh, group, 0) & bit) == 0)
+            continue;
+        // The skinned vertices already carry the world transform.
+        SetMatrix(m_worldId, &m_identity);
+        DrawGroup(*m_device, *m_mesh, *this, group, pass, 0, bind);
+    }
+}

@@ -1,0 +1,398 @@
+// Writers of the model formats and the sample models.
+#include "SampleModels.h"
+#include "qxFileWriter.h"
+#include "qxMemoryWriter.h"
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+void WriteVector3(qxWriter& out, const qxVector3& v)
+{
+    out.WriteFloat(v.x);
+    out.WriteFloat(v.y);
+    out.WriteFloat(v.z);
+}
+
+void WriteQuaternion(qxWriter& out, const qxQuaternion& q)
+{
+    out.WriteFloat(q.x);
+    out.WriteFloat(q.y);
+    out.WriteFloat(q.z);
+    out.WriteFloat(q.w);
+}
+
+void WriteHeader(qxWriter& out, int32_t kind, int32_t version)
+{
+    out.Write("QX2", 3);
+    out.WriteInt(0);
+    out.WriteInt(kind);
+    out.WriteInt(version);
+}
+
+void WriteBatches(qxWriter& out, const std::vector<qxMeshBatchData>& batches)
+{
+    out.WriteInt(static_cast<int32_t>(batches.size()));
+    for (const qxMeshBatchData& batch : batches)
+    {
+        out.WriteInt(batch.bufferSet);
+        out.WriteInt(batch.material);
+        out.WriteInt(batch.vertices.first);
+        out.WriteInt(batch.vertices.count);
+        out.WriteInt(batch.indices.first);
+        out.WriteInt(batch.indices.count);
+    }
+}
+
+void WriteNodeStart(qxWriter& out, const qxMeshNode& node)
+{
+    out.WriteString(node.name);
+    WriteVector3(out, node.position);
+    WriteQuaternion(out, node.rotation);
+    WriteVector3(out, node.extra);
+    out.WriteInt(0);
+    out.WriteString(node.secondName);
+}
+
+void WriteBone(qxWriter& out, const qxBone& bone, int32_t version)
+{
+    out.WriteString(bone.name);
+    if (version >= 2)
+    {
+        WriteVector3(out, bone.head);
+        WriteVector3(out, bone.tail);
+        if (version >= 3)
+            WriteVector3(out, bone.third);
+        out.WriteInt(bone.matrixIndex);
+        if (version >= 4)
+        {
+            WriteVector3(out, bone.box.centre);
+            WriteVector3(out, bone.box.halfExtents);
+        }
+    }
+    out.WriteInt(static_cast<int32_t>(bone.children.size()));
+    for (const qxBone& child : bone.children)
+        WriteBone(out, child, version);
+}
+
+bool WriteFile(const qxString& name, const std::vector<uint8_t>& bytes)
+{
+    qxFileWriter out(name);
+    out.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return out.IsOpen();
+}
+
+void AppendFloats(std::vector<uint8_t>& bytes, std::initializer_list<float> values)
+{
+    qxMemoryWriter out;
+    for (const float value : values)
+        out.WriteFloat(value);
+    bytes.insert(bytes.end(), out.Bytes().begin(), out.Bytes().end());
+}
+
+// A block of 24 vertices (four per face) and 36 indices, appended to the lists; bone tags the vertices.
+void AddBlock(const qxBox& box, int32_t bone, std::vector<qxSkinVertex>& vertices, std::vector<int32_t>& indices)
+{
+    const qxVector3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const qxVector3& n : normals)
+    {
+        // Two axes across the face, so that its four corners are n +- a +- b.
+        const qxVector3 a = n.x != 0.0f ? qxVector3{0, 1, 0} : qxVector3{1, 0, 0};
+        const qxVector3 b = n.Cross(a);
+        const int32_t first = static_cast<int32_t>(vertices.size());
+        const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+        for (const auto& c : corners)
+        {
+            const qxVector3 unit = n + a * c[0] + b * c[1];
+            qxSkinVertex v;
+            v.position = box.centre +
+                         qxVector3{unit.x * box.halfExtents.x, unit.y * box.halfExtents.y, unit.z * box.halfExtents.z};
+            v.normal = n;
+            v.bone = bone;
+            v.u = (c[0] + 1.0f) / 2.0f;
+            v.v = (c[1] + 1.0f) / 2.0f;
+            vertices.push_back(v);
+        }
+        for (const int32_t i : {0, 1, 2, 0, 2, 3})
+            indices.push_back(first + i);
+    }
+}
+
+qxMeshData BlockMesh(const std::vector<qxSkinVertex>& vertices, const std::vector<int32_t>& indices,
+                     const qxString& shader, const qxString& texture, bool boneStream)
+{
+    qxMeshData mesh;
+    qxMeshBufferData& set = mesh.bufferSets.emplace_back();
+    set.vertexCount = static_cast<int32_t>(vertices.size());
+    set.indices = indices;
+    qxMeshStreamData& stream = set.streams.emplace_back();
+    if (boneStream)
+    {
+        // Position, bone, normal, texture coordinates: the record both body loaders read.
+        set.elements = {{0, 0, 2, 0, 0, 0}, {0, 12, 0, 0, 2, 0}, {0, 16, 2, 0, 3, 0}, {0, 28, 1, 0, 5, 0}};
+        stream.stride = 36;
+        stream.bytes = SampleSkinRecords(vertices);
+    }
+    else
+    {
+        set.elements = {{0, 0, 2, 0, 0, 0}, {0, 12, 2, 0, 3, 0}, {0, 24, 1, 0, 5, 0}};
+        stream.stride = 32;
+        for (const qxSkinVertex& v : vertices)
+            AppendFloats(stream.bytes,
+                         {v.position.x, v.position.y, v.position.z, v.normal.x, v.normal.y, v.normal.z, v.u, v.v});
+    }
+    qxMeshMaterialData& material = mesh.materials.emplace_back();
+    material.name = shader;
+    qxMaterialParam& param = material.params.emplace_back();
+    param.name = u"DiffuseTex";
+    param.type = qxMaterialParam::kTexture;
+    param.textureFile = texture;
+    qxMeshGroupData& group = mesh.groups.emplace_back();
+    group.box = {{0, 0, 0}, {0.5f, 1.0f, 0.5f}};
+    group.batches.push_back({0, 0, {0, set.vertexCount}, {0, static_cast<int32_t>(indices.size())}});
+    qxMeshNode& node = mesh.nodes.emplace_back();
+    node.name = u"Root";
+    return mesh;
+}
+} // namespace
+
+std::vector<uint8_t> SampleMeshBytes(const qxMeshData& mesh, int32_t version, bool softSkinNodes)
+{
+    qxMemoryWriter out;
+    WriteHeader(out, 3, version);
+    out.WriteInt(0);
+    out.WriteString(u"sample");
+    out.WriteInt(static_cast<int32_t>(mesh.bufferSets.size()));
+    for (const qxMeshBufferData& set : mesh.bufferSets)
+    {
+        out.WriteInt(static_cast<int32_t>(set.elements.size()));
+        for (const qxVertexElement& e : set.elements)
+        {
+            out.WriteShort(static_cast<int16_t>(e.stream));
+            out.WriteShort(static_cast<int16_t>(e.offset));
+            out.WriteByte(e.type);
+            out.WriteByte(e.method);
+            out.WriteByte(e.usage);
+            out.WriteByte(e.usageIndex);
+        }
+        out.WriteInt(set.vertexCount);
+        out.WriteInt(static_cast<int32_t>(set.streams.size()));
+        for (const qxMeshStreamData& stream : set.streams)
+        {
+            out.WriteByte(stream.dynamic ? 1 : 0);
+            out.WriteInt(stream.stride);
+            out.Write(stream.bytes.data(), static_cast<int32_t>(stream.bytes.size()));
+        }
+        out.WriteInt(static_cast<int32_t>(set.indices.size()));
+        for (const int32_t index : set.indices)
+            out.WriteInt(index);
+    }
+    out.WriteInt(static_cast<int32_t>(mesh.materials.size()));
+    for (const qxMeshMaterialData& material : mesh.materials)
+    {
+        out.WriteString(material.name);
+        out.WriteInt(static_cast<int32_t>(material.params.size()));
+        for (const qxMaterialParam& param : material.params)
+        {
+            out.WriteString(param.name);
+            out.WriteInt(param.type);
+            if (param.type == qxMaterialParam::kTexture)
+                out.WriteString(param.textureFile);
+            else
+            {
+                out.WriteInt(static_cast<int32_t>(param.data.size()));
+                out.Write(param.data.data(), static_cast<int32_t>(param.data.size()));
+            }
+        }
+    }
+    if (softSkinNodes && version == 0)
+    {
+        out.WriteInt(static_cast<int32_t>(mesh.nodes.size()));
+        for (const qxMeshNode& node : mesh.nodes)
+        {
+            WriteNodeStart(out, node);
+            WriteBatches(out, mesh.groups[static_cast<size_t>(node.group)].batches);
+        }
+    }
+    else
+    {
+        out.WriteInt(static_cast<int32_t>(mesh.groups.size()));
+        for (const qxMeshGroupData& group : mesh.groups)
+        {
+            if (version >= 4)
+            {
+                WriteVector3(out, group.box.centre);
+                WriteVector3(out, group.box.halfExtents);
+            }
+            if (version >= 3)
+                out.WriteString(u"group");
+            WriteBatches(out, group.batches);
+        }
+        out.WriteInt(static_cast<int32_t>(mesh.nodes.size()));
+        for (const qxMeshNode& node : mesh.nodes)
+        {
+            WriteNodeStart(out, node);
+            out.WriteInt(node.group);
+            if (!softSkinNodes || version >= 2)
+                out.WriteInt(0);
+        }
+    }
+    out.WriteInt(static_cast<int32_t>(mesh.helpers.size()));
+    for (const qxHelperPoint& helper : mesh.helpers)
+    {
+        out.WriteString(helper.name);
+        WriteVector3(out, helper.position);
+        WriteVector3(out, helper.second);
+    }
+    return out.Bytes();
+}
+
+std::vector<uint8_t> SampleSkeletonBytes(const std::vector<qxBone>& bones, int32_t version)
+{
+    qxMemoryWriter out;
+    WriteHeader(out, 4, version);
+    if (version > 1)
+        out.WriteInt(0);
+    out.WriteInt(static_cast<int32_t>(bones.size()));
+    for (const qxBone& bone : bones)
+        WriteBone(out, bone, version);
+    return out.Bytes();
+}
+
+std::vector<uint8_t> SampleAnimationBytes(const std::vector<qxString>& boneNames, const std::vector<qxAnimKey>& keys,
+                                          bool olderLayout)
+{
+    qxMemoryWriter out;
+    out.Write("QX2", 3);
+    if (olderLayout)
+    {
+        float total = 0.0f;
+        for (const qxAnimKey& key : keys)
+            total += key.duration;
+        out.WriteInt(1);
+        out.WriteInt(0x100000);
+        out.WriteInt(0);
+        out.WriteFloat(total);
+        out.WriteFloat(0.0f);
+    }
+    else
+        out.WriteInt(0x100000);
+    out.WriteInt(static_cast<int32_t>(boneNames.size()));
+    for (const qxString& name : boneNames)
+    {
+        out.WriteString(name);
+        if (olderLayout)
+            out.Skip(28);
+    }
+    out.WriteInt(static_cast<int32_t>(keys.size()));
+    for (const qxAnimKey& key : keys)
+    {
+        out.WriteFloat(key.duration);
+        for (const qxBoneKey& pose : key.poses)
+        {
+            if (olderLayout)
+            {
+                WriteVector3(out, pose.position);
+                WriteQuaternion(out, pose.rotation);
+                continue;
+            }
+            const qxMatrix matrix(pose.rotation, pose.position);
+            for (const auto& row : matrix.m)
+                for (const float value : row)
+                    out.WriteFloat(value);
+        }
+    }
+    return out.Bytes();
+}
+
+std::vector<uint8_t> SampleSkinRecords(const std::vector<qxSkinVertex>& vertices)
+{
+    std::vector<uint8_t> bytes;
+    for (const qxSkinVertex& v : vertices)
+        AppendFloats(bytes, {v.position.x, v.position.y, v.position.z, static_cast<float>(v.bone), v.normal.x,
+                             v.normal.y, v.normal.z, v.u, v.v});
+    return bytes;
+}
+
+qxMeshData SampleBoxMesh()
+{
+    std::vector<qxSkinVertex> vertices;
+    std::vector<int32_t> indices;
+    AddBlock({{0, 0, 0}, {0.5f, 0.5f, 0.5f}}, 0, vertices, indices);
+    qxMeshData mesh = BlockMesh(vertices, indices, u"qxMesh.QXS", u"Box.QXT", false);
+    mesh.groups[0].box = {{0, 0, 0}, {0.5f, 0.5f, 0.5f}};
+    mesh.helpers.push_back({u"Top", {0, 0.5f, 0}, {0, 1, 0}});
+    return mesh;
+}
+
+qxMeshData SampleBodyMesh()
+{
+    std::vector<qxSkinVertex> vertices;
+    std::vector<int32_t> indices;
+    AddBlock({{0, 0.5f, 0}, {0.25f, 0.5f, 0.25f}}, 0, vertices, indices);
+    AddBlock({{0, 1.5f, 0}, {0.25f, 0.5f, 0.25f}}, 1, vertices, indices);
+    return BlockMesh(vertices, indices, u"QXSKIN.QXS", u"Body.QXT", true);
+}
+
+std::vector<qxBone> SampleBodyBones()
+{
+    // The top-level bone only anchors the tree: the animated root is its first child.
+    qxBone top;
+    top.name = u"Body";
+    top.head = {0, 0, 0};
+    top.tail = {0, 0, 0.1f};
+    top.matrixIndex = 2;
+    qxBone lower;
+    lower.name = u"Hips";
+    lower.head = {0, 0, 0};
+    lower.tail = {0, 1, 0};
+    lower.matrixIndex = 0;
+    qxBone upper;
+    upper.name = u"Chest";
+    upper.head = {0, 1, 0};
+    upper.tail = {0, 2, 0};
+    upper.matrixIndex = 1;
+    lower.children.push_back(upper);
+    top.children.push_back(lower);
+    return {top};
+}
+
+std::vector<qxString> SampleBodyAnimationBones()
+{
+    return {u"Hips", u"Chest"};
+}
+
+std::vector<qxAnimKey> SampleBodyAnimation(int32_t which)
+{
+    // 0: a walk that carries the hips forward and sways the chest; 1: a wave that bends the chest.
+    std::vector<qxAnimKey> keys;
+    const int32_t count = which == 0 ? 3 : 2;
+    for (int32_t k = 0; k < count; ++k)
+    {
+        qxAnimKey& key = keys.emplace_back();
+        key.duration = which == 0 ? 0.5f : 1.0f;
+        qxQuaternion sway;
+        sway.RotateAxisPost({0, 0, 1}, (which == 0 ? 0.2f : 0.6f) * static_cast<float>(k % 2));
+        key.poses.push_back({{0, 0, which == 0 ? 0.5f * static_cast<float>(k) : 0.0f}, {}});
+        key.poses.push_back({{0, 0, 0}, sway});
+    }
+    return keys;
+}
+
+bool WriteSampleModels()
+{
+    std::error_code error;
+    for (const char* folder : {"Models", "Pedestrians/Sample"})
+    {
+        std::filesystem::create_directories(folder, error);
+        if (error)
+            return false;
+    }
+    return WriteFile(u"Models\\Box.QXM", SampleMeshBytes(SampleBoxMesh(), 4)) &&
+           WriteFile(u"Pedestrians\\Sample\\Body.QXM", SampleMeshBytes(SampleBodyMesh(), 4)) &&
+           WriteFile(u"Pedestrians\\Sample\\Body.QXSK", SampleSkeletonBytes(SampleBodyBones(), 4)) &&
+           WriteFile(u"Pedestrians\\Sample\\Walk.QXA",
+                     SampleAnimationBytes(SampleBodyAnimationBones(), SampleBodyAnimation(0), false)) &&
+           WriteFile(u"Pedestrians\\Sample\\Wave.QXA",
+                     SampleAnimationBytes(SampleBodyAnimationBones(), SampleBodyAnimation(1), false));
+}

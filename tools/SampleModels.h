@@ -1,0 +1,31 @@
+// Model files of the sample folder and of the renderer's tests: meshes (.QXM), skeletons (.QXSK) and
+// animations (.QXA), written from the same records the loaders fill.
+#pragma once
+#include "qxAnimation.h"
+#include "qxBone.h"
+#include "qxMeshData.h"
+#include <cstdint>
+#include <vector>
+
+// The streams' bytes are written as they stand; groups get boxes from version 4 and names from version 3.
+// With softSkinNodes, versions 0 and 1 use the soft-skin node layouts (batches inside nodes for 0, no
+// trailing word before 2).
+std::vector<uint8_t> SampleMeshBytes(const qxMeshData& mesh, int32_t version, bool softSkinNodes = false);
+// Versions 1 to 4; the matrix indices are written as the bones hold them (version 2 and later).
+std::vector<uint8_t> SampleSkeletonBytes(const std::vector<qxBone>& bones, int32_t version);
+// The current layout (4x4 matrices) or the older one (position and quaternion, stored total length).
+std::vector<uint8_t> SampleAnimationBytes(const std::vector<qxString>& boneNames, const std::vector<qxAnimKey>& keys,
+                                          bool olderLayout);
+// The 36-byte records of skinned vertices (position, bone as a float, normal, texture coordinates).
+std::vector<uint8_t> SampleSkinRecords(const std::vector<qxSkinVertex>& vertices);
+
+// A unit box with normals and texture coordinates, one material "qxMesh.QXS" with the texture "Box.QXT".
+qxMeshData SampleBoxMesh();
+// A two-bone body (a lower and an upper block) drawn with "QXSKIN.QXS", its skeleton and two animations.
+qxMeshData SampleBodyMesh();
+std::vector<qxBone> SampleBodyBones();
+std::vector<qxString> SampleBodyAnimationBones();
+std::vector<qxAnimKey> SampleBodyAnimation(int32_t which);
+
+// "Models\Box.QXM", "Pedestrians\Sample\Body.QXM", "Body.QXSK", "Walk.QXA" and "Wave.QXA".
+bool WriteSampleModels();
