@@ -960,6 +960,14 @@ void qxGLVideo::ReleaseDeclaration(qxGLSharedDeclaration* shared)
     std::erase(m_declarations, shared);
 }
 
+void qxGLVideo::ForgetDeclarationHandle(const qxGLVertexDeclaration* declaration)
+{
+    if (m_declaration != declaration)
+        return;
+    m_declaration = nullptr;
+    m_layoutDirty = true;
+}
+
 qxDepthStencil* qxGLVideo::CreateDepthStencil(qxIntPoint size, int32_t format, bool discard, qxTexture* renderTarget)
 {
     if (!MakeCurrent())

@@ -182,6 +182,8 @@ class qxGLVideo : public qxVideoDevice, public qxVideoBackend
     void ForgetVertexBuffer(qxGLVertexBuffer* buffer);
     void ForgetIndexBuffer(qxGLIndexBuffer* buffer);
     void ReleaseDeclaration(qxGLSharedDeclaration* shared);
+    // Unbinds a declaration handle that is being deleted.
+    void ForgetDeclarationHandle(const qxGLVertexDeclaration* declaration);
     void ForgetDepthStencil(qxGLDepthStencil* surface);
     // Reads a level of a texture (A8R8G8B8 words, rows top first); false when it cannot be read.
     bool ReadTextureLevel(qxGLTextureResource* resource, int32_t part, int32_t level, std::vector<uint32_t>& out);

@@ -1,8 +1,10 @@
 // qxHLSLTranslator: glslang and SPIRV-Cross. The fixes the route needs over what the two libraries give:
 // a POSITION output on a returned value or struct stays an ordinary varying in glslang (re-decorated as
 // the built-in here); glslang numbers varyings per stage in declaration order (renamed by semantic here);
-// and std140 packs adjacent scalars into one register where D3D9 gives each constant its own (the member
-// offsets are rewritten to whole registers before the block is flattened).
+// std140 packs adjacent scalars into one register where D3D9 gives each constant its own (the member
+// offsets are rewritten to whole registers before the block is flattened); and the pixel inputs VPOS and
+// VFACE, which glslang does not know, are renamed to their later built-ins before parsing, after which the
+// built-ins are read as D3D9 gave them (integer pixel positions, a face sign as a float).
 #include "qxHLSLTranslator.h"
 
 #include <glslang/Public/ResourceLimits.h>
@@ -72,6 +74,95 @@ class Includer : public glslang::TShader::Includer
 
     const qxHLSLTranslator::Includer& m_read;
 };
+
+bool IsIdentifierChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
+
+bool EqualsIgnoringCase(const std::string& text, size_t at, size_t length, const char* word)
+{
+    if (std::char_traits<char>::length(word) != length)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+    {
+        if (std::toupper(static_cast<unsigned char>(text[at + i])) != word[i])
+            return false;
+    }
+    return true;
+}
+
+// Renames the semantics VPOS and VFACE (any case) after a colon; true when one was found.
+bool RenameDirect3D9PixelInputs(std::string& source)
+{
+    bool renamed = false;
+    for (size_t colon = source.find(':'); colon != std::string::npos; colon = source.find(':', colon + 1))
+    {
+        if ((colon > 0 && source[colon - 1] == ':') || (colon + 1 < source.size() && source[colon + 1] == ':'))
+            continue;
+        size_t start = colon + 1;
+        while (start < source.size() && std::isspace(static_cast<unsigned char>(source[start])) != 0)
+            ++start;
+        size_t end = start;
+        while (end < source.size() && IsIdentifierChar(source[end]))
+            ++end;
+        const char* replacement = nullptr;
+        if (EqualsIgnoringCase(source, start, end - start, "VPOS"))
+            replacement = "SV_Position";
+        else if (EqualsIgnoringCase(source, start, end - start, "VFACE"))
+            replacement = "SV_IsFrontFace";
+        if (replacement == nullptr)
+            continue;
+        source.replace(start, end - start, replacement);
+        renamed = true;
+    }
+    return renamed;
+}
+
+void ReplaceWord(std::string& text, const std::string& word, const std::string& replacement)
+{
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at))
+    {
+        const size_t end = at + word.size();
+        if ((at > 0 && IsIdentifierChar(text[at - 1])) || (end < text.size() && IsIdentifierChar(text[end])))
+        {
+            at = end;
+            continue;
+        }
+        text.replace(at, word.size(), replacement);
+        at += replacement.size();
+    }
+}
+
+// The built-in pixel position and face as a D3D9 program declared them. glslang keeps the declared type
+// (float2 VPOS, float VFACE) on the built-in, which GLSL does not accept, so each use is replaced by an
+// expression of that type. Rows already run top first (the device flips every target), so only the
+// half-pixel centre goes; front faces are the clockwise ones, which the flip makes GL's front faces.
+std::vector<std::pair<std::string, std::string>> Direct3D9PixelInputs(spvc_compiler compiler, spvc_resources resources)
+{
+    std::vector<std::pair<std::string, std::string>> reads;
+    const spvc_reflected_builtin_resource* list = nullptr;
+    size_t count = 0;
+    spvc_resources_get_builtin_resource_list_for_type(resources, SPVC_BUILTIN_RESOURCE_TYPE_STAGE_INPUT, &list, &count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const spvc_type type = spvc_compiler_get_type_handle(compiler, list[i].value_type_id);
+        const unsigned size = spvc_type_get_vector_size(type);
+        if (list[i].builtin == SpvBuiltInFragCoord && size >= 1 && size <= 4)
+        {
+            static const char* const kPositions[] = {"(gl_FragCoord.x - 0.5)", "(gl_FragCoord.xy - vec2(0.5))",
+                                                     "(gl_FragCoord.xyz - vec3(0.5, 0.5, 0.0))",
+                                                     "(gl_FragCoord - vec4(0.5, 0.5, 0.0, 0.0))"};
+            reads.emplace_back("gl_FragCoord", kPositions[size - 1]);
+        }
+        else if (list[i].builtin == SpvBuiltInFrontFacing && spvc_type_get_basetype(type) != SPVC_BASETYPE_BOOLEAN)
+        {
+            const std::string sign = "(gl_FrontFacing ? 1.0 : -1.0)";
+            reads.emplace_back("gl_FrontFacing", size > 1 ? "vec" + std::to_string(size) + sign : sign);
+        }
+    }
+    return reads;
+}
 
 void InitialiseOnce()
 {
@@ -195,7 +286,8 @@ void LayOutConstants(spvc_compiler compiler, const spvc_reflected_resource& bloc
     spvc_compiler_flatten_buffer_block(compiler, block.id);
 }
 
-bool CrossCompile(qxShaderStage stage, const std::vector<uint32_t>& spirv, qxTranslatedShader& out, std::string& error)
+bool CrossCompile(qxShaderStage stage, const std::vector<uint32_t>& spirv, bool direct3D9Inputs,
+                  qxTranslatedShader& out, std::string& error)
 {
     spvc_context context = nullptr;
     if (spvc_context_create(&context) != SPVC_SUCCESS)
@@ -275,6 +367,8 @@ bool CrossCompile(qxShaderStage stage, const std::vector<uint32_t>& spirv, qxTra
             }
         }
 
+        const auto inputReads = direct3D9Inputs ? Direct3D9PixelInputs(compiler, resources)
+                                                : std::vector<std::pair<std::string, std::string>>();
         spvc_compiler_options options = nullptr;
         spvc_compiler_create_compiler_options(compiler, &options);
         spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, 330);
@@ -285,6 +379,8 @@ bool CrossCompile(qxShaderStage stage, const std::vector<uint32_t>& spirv, qxTra
         if (spvc_compiler_compile(compiler, &text) == SPVC_SUCCESS && text != nullptr)
         {
             out.glsl = text;
+            for (const auto& [word, replacement] : inputReads)
+                ReplaceWord(out.glsl, word, replacement);
             ok = true;
         }
         else
@@ -389,11 +485,13 @@ std::shared_ptr<const qxTranslatedShader> qxHLSLTranslator::TranslateUncached(qx
                                                                               std::string& error)
 {
     error.clear();
+    std::string text = source;
+    const bool direct3D9Inputs = stage == qxShaderStage::Pixel && RenameDirect3D9PixelInputs(text);
     std::vector<uint32_t> spirv;
-    if (!CompileToSpirv(stage, source, defines, includer, spirv, error))
+    if (!CompileToSpirv(stage, text, defines, includer, spirv, error))
         return nullptr;
     auto shader = std::make_shared<qxTranslatedShader>();
-    if (!CrossCompile(stage, spirv, *shader, error))
+    if (!CrossCompile(stage, spirv, direct3D9Inputs, *shader, error))
         return nullptr;
     Reshape(stage, *shader);
     return shader;

@@ -10,6 +10,7 @@
 #include "qxLogCapture.h"
 #include "qxNullVideoDevice.h"
 #include "qxOcclusionQuery.h"
+#include "qxProgramLinker.h"
 #include "qxProgramShader.h"
 #include "qxResetListener.h"
 #include "qxShader.h"
@@ -19,6 +20,7 @@
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -273,6 +275,42 @@ TEST_F(qxGLVideoTest, PixelCentresSitOnIntegerCoordinates)
     EXPECT_EQ(pixels[32 * kSize + 31], 0xFF000000u);
 }
 
+TEST_F(qxGLVideoTest, PixelProgramsReadTheirPositionAndFaceAsDirect3D9GaveThem)
+{
+    // VPOS is (0, 0) on the top-left pixel and counts whole pixels; VFACE is positive on the faces
+    // Direct3D sees clockwise.
+    const char* const vertexSource = "float4 main(float3 p : POSITION) : POSITION { return float4(p, 1); }";
+    const char* const pixelSource = R"(
+float4 main(float2 pos : VPOS, float face : VFACE) : COLOR
+{
+    return float4(pos / 255.0, face > 0 ? 1 : 0, 1);
+}
+)";
+    std::string error;
+    const auto vertex = qxHLSLTranslator::TranslateUncached(qxShaderStage::Vertex, vertexSource, {}, nullptr, error);
+    ASSERT_NE(vertex, nullptr) << error;
+    const auto pixel = qxHLSLTranslator::TranslateUncached(qxShaderStage::Pixel, pixelSource, {}, nullptr, error);
+    ASSERT_NE(pixel, nullptr) << error;
+    const qxLinkedSources sources = LinkProgramSources(*vertex, *pixel);
+    const uint32_t translated = device->CreateProgram(sources.vertex.c_str(), sources.pixel.c_str());
+    ASSERT_NE(translated, 0u);
+    shader = std::make_unique<qxProgramShader>(device.get(), translated);
+    device->SetRenderState(qxRsCullMode, qxCullNone);
+
+    device->Clear(qxClearTarget | qxClearDepth, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    DrawTriangles(Quad(0.5f, 0));
+    std::vector<uint32_t> pixels = Frame();
+    EXPECT_EQ(pixels[0], 0xFF0000FFu);
+    EXPECT_EQ(pixels[3 * kSize + 5], 0xFF0503FFu);
+    EXPECT_EQ(pixels[(kSize - 1) * kSize + kSize - 1], 0xFF3F3FFFu);
+
+    std::vector<Vertex> back = Quad(0.5f, 0);
+    std::reverse(back.begin(), back.end());
+    DrawTriangles(back);
+    pixels = Frame();
+    EXPECT_EQ(pixels[3 * kSize + 5], 0xFF050300u);
+}
+
 TEST_F(qxGLVideoTest, ClearStaysInsideTheViewportAndReadBackStartsAtTheClientArea)
 {
     device->Clear(qxClearTarget, {0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
@@ -482,6 +520,20 @@ TEST_F(qxGLVideoTest, IdenticalDeclarationsShareOneLayout)
     EXPECT_EQ(b->GetElements()[1].usage, 5);
     b.reset();
     EXPECT_EQ(device->GetSharedDeclarationCount(), before);
+}
+
+TEST_F(qxGLVideoTest, DeletingTheBoundDeclarationUnbindsIt)
+{
+    device->Clear(qxClearTarget | qxClearDepth, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    DrawTriangles(Quad(0.5f, 0xFFFF0000u));
+    // A second handle keeps the shared layout alive, so only the bound handle goes.
+    std::unique_ptr<qxVertexDeclaration> twin(
+        device->CreateVertexDeclaration({{0, 0, 2, 0, 0, 0}, {0, 12, 4, 0, 10, 0}}));
+    declaration.reset();
+    device->Draw({0, 6}, qxTriangleList); // no layout bound: nothing to read, nothing drawn
+    declaration = std::move(twin);
+    DrawTriangles(Quad(0.5f, 0xFF00FF00u));
+    EXPECT_EQ(Frame()[kSize * kSize / 2 + kSize / 2], 0xFF00FF00u);
 }
 
 TEST_F(qxGLVideoTest, IndexBuffersPickTheirWidthAndWriteBackThroughTheSlot)
