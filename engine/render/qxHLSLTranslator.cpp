@@ -4,7 +4,9 @@
 // std140 packs adjacent scalars into one register where D3D9 gives each constant its own (the member
 // offsets are rewritten to whole registers before the block is flattened); and the pixel inputs VPOS and
 // VFACE, which glslang does not know, are renamed to their later built-ins before parsing, after which the
-// built-ins are read as D3D9 gave them (integer pixel positions, a face sign as a float).
+// built-ins are read as D3D9 gave them (integer pixel positions, a face sign as a float). SPIRV-Cross only
+// flattens a block whose members share one base type, so every bool or int global is moved into a block
+// of its own before parsing, flattened to an integer uniform array named after it.
 #include "qxHLSLTranslator.h"
 
 #include <glslang/Public/ResourceLimits.h>
@@ -119,6 +121,140 @@ bool RenameDirect3D9PixelInputs(std::string& source)
     return renamed;
 }
 
+constexpr const char* kIntegerBlockPrefix = "qx_k_";
+
+size_t SkipSpace(const std::string& text, size_t at)
+{
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])) != 0)
+        ++at;
+    return at;
+}
+
+size_t IdentifierEnd(const std::string& text, size_t at)
+{
+    while (at < text.size() && IsIdentifierChar(text[at]))
+        ++at;
+    return at;
+}
+
+bool IsIntegerType(const std::string& word)
+{
+    for (const char* base : {"bool", "int"})
+    {
+        const std::string type = base;
+        if (word == type ||
+            (word.size() == type.size() + 1 && word.rfind(type, 0) == 0 && word.back() >= '1' && word.back() <= '4'))
+            return true;
+    }
+    return false;
+}
+
+// The end (the semicolon) of a global bool/int constant declaration starting at `at`, with the text before
+// its first declarator in `type` and the declarators in `names`; npos when the statement is something else.
+size_t ParseIntegerGlobal(const std::string& text, size_t at, std::string& type, std::vector<std::string>& names)
+{
+    size_t word = at;
+    for (;;)
+    {
+        const size_t end = IdentifierEnd(text, word);
+        const std::string token = text.substr(word, end - word);
+        if (token == "uniform" || token == "extern")
+        {
+            word = SkipSpace(text, end);
+            continue;
+        }
+        if (!IsIntegerType(token))
+            return std::string::npos;
+        word = SkipSpace(text, end);
+        break;
+    }
+    type = text.substr(at, word - at);
+    const size_t nameEnd = IdentifierEnd(text, word);
+    if (nameEnd == word || SkipSpace(text, nameEnd) >= text.size() || text[SkipSpace(text, nameEnd)] == '(')
+        return std::string::npos;
+    int32_t depth = 0;
+    size_t start = word;
+    for (size_t i = word; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (c == '(' || c == '{' || c == '[')
+            ++depth;
+        else if (c == ')' || c == '}' || c == ']')
+            --depth;
+        else if (depth == 0 && (c == ',' || c == ';'))
+        {
+            names.push_back(text.substr(start, i - start));
+            if (c == ';')
+                return i;
+            start = SkipSpace(text, i + 1);
+        }
+    }
+    return std::string::npos;
+}
+
+// Wraps every global bool/int declaration in a block of its own, one declarator a block: "bool a, b;"
+// becomes "cbuffer qx_k_a { bool a; } cbuffer qx_k_b { bool b; }". Line breaks are kept so that compiler
+// messages keep their line numbers.
+std::string MoveIntegerGlobals(const std::string& source)
+{
+    std::string out;
+    int32_t depth = 0;
+    bool statementStart = true;
+    size_t i = 0;
+    while (i < source.size())
+    {
+        const char c = source[i];
+        if (c == '/' && i + 1 < source.size() && (source[i + 1] == '/' || source[i + 1] == '*'))
+        {
+            const bool line = source[i + 1] == '/';
+            size_t end = line ? source.find('\n', i) : source.find("*/", i + 2);
+            end = end == std::string::npos ? source.size() : (line ? end : end + 2);
+            out.append(source, i, end - i);
+            i = end;
+            continue;
+        }
+        if (c == '#' && statementStart)
+        {
+            size_t end = i;
+            while (end < source.size() && source[end] != '\n')
+                end = source[end] == '\\' && end + 1 < source.size() ? end + 2 : end + 1;
+            out.append(source, i, end - i);
+            i = end;
+            continue;
+        }
+        if (depth == 0 && statementStart && IsIdentifierChar(c))
+        {
+            std::string type;
+            std::vector<std::string> names;
+            const size_t end = ParseIntegerGlobal(source, i, type, names);
+            if (end != std::string::npos)
+            {
+                for (const std::string& declarator : names)
+                {
+                    const std::string name = declarator.substr(0, IdentifierEnd(declarator, 0));
+                    out += std::string("cbuffer ") + kIntegerBlockPrefix + name + " { " + type + declarator + "; } ";
+                }
+                for (size_t k = i; k < end; ++k)
+                {
+                    if (source[k] == '\n')
+                        out += '\n';
+                }
+                i = end + 1;
+                continue;
+            }
+        }
+        if (c == '{')
+            ++depth;
+        else if (c == '}')
+            --depth;
+        if (std::isspace(static_cast<unsigned char>(c)) == 0)
+            statementStart = depth == 0 && (c == ';' || c == '}');
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
 void ReplaceWord(std::string& text, const std::string& word, const std::string& replacement)
 {
     for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at))
@@ -229,9 +365,12 @@ int32_t SamplerType(spvc_compiler compiler, spvc_type_id type)
 }
 
 // Rewrites $Global to whole registers in member order and lists the members the program reads.
-void LayOutConstants(spvc_compiler compiler, const spvc_reflected_resource& block, const char* arrayName,
+void LayOutConstants(spvc_compiler compiler, const spvc_reflected_resource& block, const char* floatArrayName,
                      qxTranslatedShader& out, std::string& warnings)
 {
+    const std::string blockName = spvc_compiler_get_name(compiler, block.base_type_id);
+    const bool integers = blockName.rfind(kIntegerBlockPrefix, 0) == 0;
+    const char* const arrayName = integers ? blockName.c_str() : floatArrayName;
     const spvc_type type = spvc_compiler_get_type_handle(compiler, block.base_type_id);
     const unsigned members = spvc_type_get_num_member_types(type);
     const spvc_buffer_range* ranges = nullptr;
@@ -256,10 +395,13 @@ void LayOutConstants(spvc_compiler compiler, const spvc_reflected_resource& bloc
             continue;
         const char* const memberName = spvc_compiler_get_member_name(compiler, block.base_type_id, m);
         const spvc_basetype base = spvc_type_get_basetype(memberType);
-        if (base != SPVC_BASETYPE_FP32 && base != SPVC_BASETYPE_STRUCT)
+        // Bools reach a block as unsigned words.
+        const int32_t constantType = !integers ? 3 : base == SPVC_BASETYPE_UINT32 ? 1 : 2;
+        const std::string uniform = integers ? blockName : std::string();
+        if (integers ? base != SPVC_BASETYPE_UINT32 && base != SPVC_BASETYPE_INT32
+                     : base != SPVC_BASETYPE_FP32 && base != SPVC_BASETYPE_STRUCT)
         {
-            // Bool and int constants lived in registers of their own that the engine never filled.
-            warnings += std::string("constant ") + memberName + " is not a float constant and stays unset\n";
+            warnings += std::string("constant ") + memberName + " has a type no register holds and stays unset\n";
             continue;
         }
         const unsigned dimensions = spvc_type_get_num_array_dimensions(memberType);
@@ -267,7 +409,7 @@ void LayOutConstants(spvc_compiler compiler, const spvc_reflected_resource& bloc
             dimensions > 0 ? static_cast<unsigned>(spvc_type_get_array_dimension(memberType, 0)) : 1;
         if (dimensions == 0 || elements <= 1 || base == SPVC_BASETYPE_STRUCT)
         {
-            out.constants.push_back({memberName, first, registers, 3});
+            out.constants.push_back({memberName, first, registers, constantType, uniform});
             continue;
         }
         unsigned stride = 16;
@@ -278,10 +420,12 @@ void LayOutConstants(spvc_compiler compiler, const spvc_reflected_resource& bloc
             std::string name = memberName;
             if (e > 0)
                 name.append("[").append(std::to_string(e)).append("]");
-            out.constants.push_back({name, first + static_cast<int32_t>(e) * perElement, perElement, 3});
+            out.constants.push_back(
+                {name, first + static_cast<int32_t>(e) * perElement, perElement, constantType, uniform});
         }
     }
-    out.registerCount = next;
+    if (!integers)
+        out.registerCount = next;
     spvc_compiler_set_name(compiler, block.base_type_id, arrayName);
     spvc_compiler_flatten_buffer_block(compiler, block.id);
 }
@@ -314,7 +458,7 @@ bool CrossCompile(qxShaderStage stage, const std::vector<uint32_t>& spirv, bool 
         {
             const unsigned binding = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationBinding);
             out.constants.push_back(
-                {list[i].name, static_cast<int32_t>(binding), 1, SamplerType(compiler, list[i].base_type_id)});
+                {list[i].name, static_cast<int32_t>(binding), 1, SamplerType(compiler, list[i].base_type_id), ""});
             spvc_compiler_set_name(compiler, list[i].id, (std::string("s").append(std::to_string(binding))).c_str());
             spvc_compiler_unset_decoration(compiler, list[i].id, SpvDecorationBinding);
         }
@@ -485,7 +629,7 @@ std::shared_ptr<const qxTranslatedShader> qxHLSLTranslator::TranslateUncached(qx
                                                                               std::string& error)
 {
     error.clear();
-    std::string text = source;
+    std::string text = MoveIntegerGlobals(source);
     const bool direct3D9Inputs = stage == qxShaderStage::Pixel && RenameDirect3D9PixelInputs(text);
     std::vector<uint32_t> spirv;
     if (!CompileToSpirv(stage, text, defines, includer, spirv, error))
