@@ -234,7 +234,7 @@ qxTranslatedShader GenerateFixedPixelShader(const qxTextureStageProgram& program
         s += std::string("uniform ") + (cube ? "samplerCube" : "sampler2D") + " s" + n + ";\n";
         s += "vec4 v_TEXCOORD" + n + ";\n";
         out.varyings.push_back({"TEXCOORD" + n, "vec4"});
-        out.constants.push_back({"", i, 1, cube ? 14 : 12});
+        out.constants.push_back({"", i, 1, cube ? 14 : 12, ""});
         const std::string texel = "texel" + n;
         body += "    vec4 " + texel + " = texture(s" + n + ", v_TEXCOORD" + n + (cube ? ".xyz" : ".xy") + ");\n";
         const std::string rgb = Operation(stage.colorOp, Argument(stage.colorArg0, texel),

@@ -10,6 +10,9 @@ qxGLVertexDeclaration::qxGLVertexDeclaration(qxGLSharedDeclaration* shared) : m_
 
 qxGLVertexDeclaration::~qxGLVertexDeclaration()
 {
+    // The device may still have this handle bound; it must not read the handle at its next bind or draw.
+    if (m_shared->device != nullptr)
+        m_shared->device->ForgetDeclarationHandle(this);
     if (--m_shared->references > 0)
         return;
     if (m_shared->device != nullptr)

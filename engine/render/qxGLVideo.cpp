@@ -1,13 +1,13 @@
 // qxGLVideo: creation and reset, frames and presentation, caches, bindings and draws.
 #include "qxGLVideo.h"
 
+#include "qxFixedFunctionGLSL.h"
 #include "qxGLContext.h"
 #include "qxGLDepthStencil.h"
 #include "qxGLIndexBuffer.h"
 #include "qxGLTexture.h"
 #include "qxGLVertexBuffer.h"
 #include "qxGLVertexDeclaration.h"
-#include "qxFixedFunctionGLSL.h"
 #include "qxLinkedPrograms.h"
 #include "qxLog.h"
 #include "qxMaterialShader.h"
@@ -960,6 +960,14 @@ void qxGLVideo::ReleaseDeclaration(qxGLSharedDeclaration* shared)
     std::erase(m_declarations, shared);
 }
 
+void qxGLVideo::ForgetDeclarationHandle(const qxGLVertexDeclaration* declaration)
+{
+    if (m_declaration != declaration)
+        return;
+    m_declaration = nullptr;
+    m_layoutDirty = true;
+}
+
 qxDepthStencil* qxGLVideo::CreateDepthStencil(qxIntPoint size, int32_t format, bool discard, qxTexture* renderTarget)
 {
     if (!MakeCurrent())
@@ -1547,6 +1555,47 @@ void qxGLVideo::SetPixelConstants(int32_t first, int32_t count, const qxShaderPa
     SetConstants(m_pixelBank, first, count, param, data, bytes);
 }
 
+// The integer uniforms the translator gives bool and int constants.
+std::vector<qxGLVideo::Program::IntegerUniform> qxGLVideo::FindIntegerUniforms(uint32_t program)
+{
+    std::vector<Program::IntegerUniform> list;
+    GLint count = 0;
+    GLint longest = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    glGetProgramiv(program, GL_ACTIVE_UNIFORM_MAX_LENGTH, &longest);
+    std::vector<char> text(static_cast<size_t>(std::max(longest, 1)) + 1, 0);
+    for (GLint i = 0; i < count; ++i)
+    {
+        GLint size = 0;
+        GLenum type = 0;
+        GLsizei length = 0;
+        glGetActiveUniform(program, static_cast<GLuint>(i), static_cast<GLsizei>(text.size()), &length, &size, &type,
+                           text.data());
+        std::string name(text.data(), static_cast<size_t>(length));
+        if (name.rfind("qx_k_", 0) != 0 || (type != GL_INT_VEC4 && type != GL_UNSIGNED_INT_VEC4))
+            continue;
+        if (name.size() > 3 && name.compare(name.size() - 3, 3, "[0]") == 0)
+            name.resize(name.size() - 3);
+        list.push_back({glGetUniformLocation(program, name.c_str()), name, size, type == GL_UNSIGNED_INT_VEC4});
+    }
+    return list;
+}
+
+void qxGLVideo::SetIntegerConstants(const char* uniform, int32_t first, int32_t count, const int32_t* words)
+{
+    if (uniform == nullptr || words == nullptr || first < 0 || count <= 0)
+        return;
+    std::vector<int32_t>& values = m_integers[uniform];
+    const size_t begin = static_cast<size_t>(first) * 4;
+    const size_t end = begin + static_cast<size_t>(count) * 4;
+    if (values.size() < end)
+        values.resize(end, 0);
+    if (std::equal(words, words + (end - begin), values.begin() + static_cast<std::ptrdiff_t>(begin)))
+        return;
+    std::copy(words, words + (end - begin), values.begin() + static_cast<std::ptrdiff_t>(begin));
+    ++m_integerGeneration;
+}
+
 bool qxGLVideo::CheckFormat(int32_t usage, int32_t resourceType, int32_t d3dFormat)
 {
     if (IsDepthFormat(d3dFormat) && (usage & qxUsageRenderTarget) != 0)
@@ -1604,6 +1653,7 @@ uint32_t qxGLVideo::CreateProgram(const char* vertexSource, const char* fragment
     program.pixelCount = std::min(UniformArraySize(name, "ps_c"), kPixelRegisters);
     program.clipFix = glGetUniformLocation(name, "qx_ClipFix");
     program.alphaTest = glGetUniformLocation(name, "qx_AlphaTestState");
+    program.integers = FindIntegerUniforms(name);
     // Samplers are named after their stage: s0 .. s15.
     glUseProgram(name);
     for (int32_t stage = 0; stage < 16; ++stage)
@@ -1785,6 +1835,21 @@ void qxGLVideo::ApplyProgram()
     {
         glUniform4fv(program.pixelConstants, program.pixelCount, m_pixelBank.shadow.data());
         program.pixelGeneration = m_pixelBank.generation;
+    }
+    if (!program.integers.empty() && program.integerGeneration != m_integerGeneration)
+    {
+        for (const Program::IntegerUniform& uniform : program.integers)
+        {
+            std::vector<int32_t> words(static_cast<size_t>(uniform.count) * 4, 0);
+            const auto found = m_integers.find(uniform.name);
+            if (found != m_integers.end())
+                std::copy_n(found->second.begin(), std::min(words.size(), found->second.size()), words.begin());
+            if (uniform.isUnsigned)
+                glUniform4uiv(uniform.location, uniform.count, reinterpret_cast<const GLuint*>(words.data()));
+            else
+                glUniform4iv(uniform.location, uniform.count, words.data());
+        }
+        program.integerGeneration = m_integerGeneration;
     }
 }
 

@@ -147,6 +147,7 @@ class qxGLVideo : public qxVideoDevice, public qxVideoBackend
     void MoveBoundBuffersToSystemMemory() override {}
     void SetVertexConstants(int32_t first, int32_t count, const qxShaderParam* param, const void* data,
                             int32_t bytes) override;
+    void SetIntegerConstants(const char* uniform, int32_t first, int32_t count, const int32_t* words) override;
     void SetPixelConstants(int32_t first, int32_t count, const qxShaderParam* param, const void* data,
                            int32_t bytes) override;
     bool CheckFormat(int32_t usage, int32_t resourceType, int32_t d3dFormat) override;
@@ -182,6 +183,8 @@ class qxGLVideo : public qxVideoDevice, public qxVideoBackend
     void ForgetVertexBuffer(qxGLVertexBuffer* buffer);
     void ForgetIndexBuffer(qxGLIndexBuffer* buffer);
     void ReleaseDeclaration(qxGLSharedDeclaration* shared);
+    // Unbinds a declaration handle that is being deleted.
+    void ForgetDeclarationHandle(const qxGLVertexDeclaration* declaration);
     void ForgetDepthStencil(qxGLDepthStencil* surface);
     // Reads a level of a texture (A8R8G8B8 words, rows top first); false when it cannot be read.
     bool ReadTextureLevel(qxGLTextureResource* resource, int32_t part, int32_t level, std::vector<uint32_t>& out);
@@ -204,7 +207,18 @@ class qxGLVideo : public qxVideoDevice, public qxVideoBackend
         std::array<float, 2> alphaTestValue{-1.0f, -1.0f};
         uint64_t vertexGeneration = 0;
         uint64_t pixelGeneration = 0;
+        // Bool and int constants: uniforms named qx_k_<constant>, arrays of ivec4 or uvec4.
+        struct IntegerUniform
+        {
+            int32_t location = -1;
+            std::string name; // without the "[0]" GL reports
+            int32_t count = 0;
+            bool isUnsigned = false;
+        };
+        std::vector<IntegerUniform> integers;
+        uint64_t integerGeneration = 0;
     };
+    static std::vector<Program::IntegerUniform> FindIntegerUniforms(uint32_t program);
     struct ConstantBank
     {
         std::vector<float> shadow; // 4 floats per register
@@ -281,6 +295,9 @@ class qxGLVideo : public qxVideoDevice, public qxVideoBackend
     bool m_layoutDirty = true;
     ConstantBank m_vertexBank;
     ConstantBank m_pixelBank;
+    // Integer uniforms' words by name (4 a register), with a generation that moves on every change.
+    std::map<std::string, std::vector<int32_t>> m_integers;
+    uint64_t m_integerGeneration = 1;
     int32_t m_maxMipLevel = 0;
     int32_t m_detailLevel = 0;
 

@@ -1,8 +1,12 @@
 // qxHLSLTranslator: glslang and SPIRV-Cross. The fixes the route needs over what the two libraries give:
 // a POSITION output on a returned value or struct stays an ordinary varying in glslang (re-decorated as
 // the built-in here); glslang numbers varyings per stage in declaration order (renamed by semantic here);
-// and std140 packs adjacent scalars into one register where D3D9 gives each constant its own (the member
-// offsets are rewritten to whole registers before the block is flattened).
+// std140 packs adjacent scalars into one register where D3D9 gives each constant its own (the member
+// offsets are rewritten to whole registers before the block is flattened); and the pixel inputs VPOS and
+// VFACE, which glslang does not know, are renamed to their later built-ins before parsing, after which the
+// built-ins are read as D3D9 gave them (integer pixel positions, a face sign as a float). SPIRV-Cross only
+// flattens a block whose members share one base type, so every bool or int global is moved into a block
+// of its own before parsing, flattened to an integer uniform array named after it.
 #include "qxHLSLTranslator.h"
 
 #include <glslang/Public/ResourceLimits.h>
@@ -73,6 +77,229 @@ class Includer : public glslang::TShader::Includer
     const qxHLSLTranslator::Includer& m_read;
 };
 
+bool IsIdentifierChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
+
+bool EqualsIgnoringCase(const std::string& text, size_t at, size_t length, const char* word)
+{
+    if (std::char_traits<char>::length(word) != length)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+    {
+        if (std::toupper(static_cast<unsigned char>(text[at + i])) != word[i])
+            return false;
+    }
+    return true;
+}
+
+// Renames the semantics VPOS and VFACE (any case) after a colon; true when one was found.
+bool RenameDirect3D9PixelInputs(std::string& source)
+{
+    bool renamed = false;
+    for (size_t colon = source.find(':'); colon != std::string::npos; colon = source.find(':', colon + 1))
+    {
+        if ((colon > 0 && source[colon - 1] == ':') || (colon + 1 < source.size() && source[colon + 1] == ':'))
+            continue;
+        size_t start = colon + 1;
+        while (start < source.size() && std::isspace(static_cast<unsigned char>(source[start])) != 0)
+            ++start;
+        size_t end = start;
+        while (end < source.size() && IsIdentifierChar(source[end]))
+            ++end;
+        const char* replacement = nullptr;
+        if (EqualsIgnoringCase(source, start, end - start, "VPOS"))
+            replacement = "SV_Position";
+        else if (EqualsIgnoringCase(source, start, end - start, "VFACE"))
+            replacement = "SV_IsFrontFace";
+        if (replacement == nullptr)
+            continue;
+        source.replace(start, end - start, replacement);
+        renamed = true;
+    }
+    return renamed;
+}
+
+constexpr const char* kIntegerBlockPrefix = "qx_k_";
+
+size_t SkipSpace(const std::string& text, size_t at)
+{
+    while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])) != 0)
+        ++at;
+    return at;
+}
+
+size_t IdentifierEnd(const std::string& text, size_t at)
+{
+    while (at < text.size() && IsIdentifierChar(text[at]))
+        ++at;
+    return at;
+}
+
+bool IsIntegerType(const std::string& word)
+{
+    for (const char* base : {"bool", "int"})
+    {
+        const std::string type = base;
+        if (word == type ||
+            (word.size() == type.size() + 1 && word.rfind(type, 0) == 0 && word.back() >= '1' && word.back() <= '4'))
+            return true;
+    }
+    return false;
+}
+
+// The end (the semicolon) of a global bool/int constant declaration starting at `at`, with the text before
+// its first declarator in `type` and the declarators in `names`; npos when the statement is something else.
+size_t ParseIntegerGlobal(const std::string& text, size_t at, std::string& type, std::vector<std::string>& names)
+{
+    size_t word = at;
+    for (;;)
+    {
+        const size_t end = IdentifierEnd(text, word);
+        const std::string token = text.substr(word, end - word);
+        if (token == "uniform" || token == "extern")
+        {
+            word = SkipSpace(text, end);
+            continue;
+        }
+        if (!IsIntegerType(token))
+            return std::string::npos;
+        word = SkipSpace(text, end);
+        break;
+    }
+    type = text.substr(at, word - at);
+    const size_t nameEnd = IdentifierEnd(text, word);
+    if (nameEnd == word || SkipSpace(text, nameEnd) >= text.size() || text[SkipSpace(text, nameEnd)] == '(')
+        return std::string::npos;
+    int32_t depth = 0;
+    size_t start = word;
+    for (size_t i = word; i < text.size(); ++i)
+    {
+        const char c = text[i];
+        if (c == '(' || c == '{' || c == '[')
+            ++depth;
+        else if (c == ')' || c == '}' || c == ']')
+            --depth;
+        else if (depth == 0 && (c == ',' || c == ';'))
+        {
+            names.push_back(text.substr(start, i - start));
+            if (c == ';')
+                return i;
+            start = SkipSpace(text, i + 1);
+        }
+    }
+    return std::string::npos;
+}
+
+// Wraps every global bool/int declaration in a block of its own, one declarator a block: "bool a, b;"
+// becomes "cbuffer qx_k_a { bool a; } cbuffer qx_k_b { bool b; }". Line breaks are kept so that compiler
+// messages keep their line numbers.
+std::string MoveIntegerGlobals(const std::string& source)
+{
+    std::string out;
+    int32_t depth = 0;
+    bool statementStart = true;
+    size_t i = 0;
+    while (i < source.size())
+    {
+        const char c = source[i];
+        if (c == '/' && i + 1 < source.size() && (source[i + 1] == '/' || source[i + 1] == '*'))
+        {
+            const bool line = source[i + 1] == '/';
+            size_t end = line ? source.find('\n', i) : source.find("*/", i + 2);
+            end = end == std::string::npos ? source.size() : (line ? end : end + 2);
+            out.append(source, i, end - i);
+            i = end;
+            continue;
+        }
+        if (c == '#' && statementStart)
+        {
+            size_t end = i;
+            while (end < source.size() && source[end] != '\n')
+                end = source[end] == '\\' && end + 1 < source.size() ? end + 2 : end + 1;
+            out.append(source, i, end - i);
+            i = end;
+            continue;
+        }
+        if (depth == 0 && statementStart && IsIdentifierChar(c))
+        {
+            std::string type;
+            std::vector<std::string> names;
+            const size_t end = ParseIntegerGlobal(source, i, type, names);
+            if (end != std::string::npos)
+            {
+                for (const std::string& declarator : names)
+                {
+                    const std::string name = declarator.substr(0, IdentifierEnd(declarator, 0));
+                    out += std::string("cbuffer ") + kIntegerBlockPrefix + name + " { " + type + declarator + "; } ";
+                }
+                for (size_t k = i; k < end; ++k)
+                {
+                    if (source[k] == '\n')
+                        out += '\n';
+                }
+                i = end + 1;
+                continue;
+            }
+        }
+        if (c == '{')
+            ++depth;
+        else if (c == '}')
+            --depth;
+        if (std::isspace(static_cast<unsigned char>(c)) == 0)
+            statementStart = depth == 0 && (c == ';' || c == '}');
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+void ReplaceWord(std::string& text, const std::string& word, const std::string& replacement)
+{
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at))
+    {
+        const size_t end = at + word.size();
+        if ((at > 0 && IsIdentifierChar(text[at - 1])) || (end < text.size() && IsIdentifierChar(text[end])))
+        {
+            at = end;
+            continue;
+        }
+        text.replace(at, word.size(), replacement);
+        at += replacement.size();
+    }
+}
+
+// The built-in pixel position and face as a D3D9 program declared them. glslang keeps the declared type
+// (float2 VPOS, float VFACE) on the built-in, which GLSL does not accept, so each use is replaced by an
+// expression of that type. Rows already run top first (the device flips every target), so only the
+// half-pixel centre goes; front faces are the clockwise ones, which the flip makes GL's front faces.
+std::vector<std::pair<std::string, std::string>> Direct3D9PixelInputs(spvc_compiler compiler, spvc_resources resources)
+{
+    std::vector<std::pair<std::string, std::string>> reads;
+    const spvc_reflected_builtin_resource* list = nullptr;
+    size_t count = 0;
+    spvc_resources_get_builtin_resource_list_for_type(resources, SPVC_BUILTIN_RESOURCE_TYPE_STAGE_INPUT, &list, &count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        const spvc_type type = spvc_compiler_get_type_handle(compiler, list[i].value_type_id);
+        const unsigned size = spvc_type_get_vector_size(type);
+        if (list[i].builtin == SpvBuiltInFragCoord && size >= 1 && size <= 4)
+        {
+            static const char* const kPositions[] = {"(gl_FragCoord.x - 0.5)", "(gl_FragCoord.xy - vec2(0.5))",
+                                                     "(gl_FragCoord.xyz - vec3(0.5, 0.5, 0.0))",
+                                                     "(gl_FragCoord - vec4(0.5, 0.5, 0.0, 0.0))"};
+            reads.emplace_back("gl_FragCoord", kPositions[size - 1]);
+        }
+        else if (list[i].builtin == SpvBuiltInFrontFacing && spvc_type_get_basetype(type) != SPVC_BASETYPE_BOOLEAN)
+        {
+            const std::string sign = "(gl_FrontFacing ? 1.0 : -1.0)";
+            reads.emplace_back("gl_FrontFacing", size > 1 ? "vec" + std::to_string(size) + sign : sign);
+        }
+    }
+    return reads;
+}
+
 void InitialiseOnce()
 {
     static std::once_flag once;
@@ -138,9 +365,12 @@ int32_t SamplerType(spvc_compiler compiler, spvc_type_id type)
 }
 
 // Rewrites $Global to whole registers in member order and lists the members the program reads.
-void LayOutConstants(spvc_compiler compiler, const spvc_reflected_resource& block, const char* arrayName,
+void LayOutConstants(spvc_compiler compiler, const spvc_reflected_resource& block, const char* floatArrayName,
                      qxTranslatedShader& out, std::string& warnings)
 {
+    const std::string blockName = spvc_compiler_get_name(compiler, block.base_type_id);
+    const bool integers = blockName.rfind(kIntegerBlockPrefix, 0) == 0;
+    const char* const arrayName = integers ? blockName.c_str() : floatArrayName;
     const spvc_type type = spvc_compiler_get_type_handle(compiler, block.base_type_id);
     const unsigned members = spvc_type_get_num_member_types(type);
     const spvc_buffer_range* ranges = nullptr;
@@ -165,10 +395,13 @@ void LayOutConstants(spvc_compiler compiler, const spvc_reflected_resource& bloc
             continue;
         const char* const memberName = spvc_compiler_get_member_name(compiler, block.base_type_id, m);
         const spvc_basetype base = spvc_type_get_basetype(memberType);
-        if (base != SPVC_BASETYPE_FP32 && base != SPVC_BASETYPE_STRUCT)
+        // Bools reach a block as unsigned words.
+        const int32_t constantType = !integers ? 3 : base == SPVC_BASETYPE_UINT32 ? 1 : 2;
+        const std::string uniform = integers ? blockName : std::string();
+        if (integers ? base != SPVC_BASETYPE_UINT32 && base != SPVC_BASETYPE_INT32
+                     : base != SPVC_BASETYPE_FP32 && base != SPVC_BASETYPE_STRUCT)
         {
-            // Bool and int constants lived in registers of their own that the engine never filled.
-            warnings += std::string("constant ") + memberName + " is not a float constant and stays unset\n";
+            warnings += std::string("constant ") + memberName + " has a type no register holds and stays unset\n";
             continue;
         }
         const unsigned dimensions = spvc_type_get_num_array_dimensions(memberType);
@@ -176,7 +409,7 @@ void LayOutConstants(spvc_compiler compiler, const spvc_reflected_resource& bloc
             dimensions > 0 ? static_cast<unsigned>(spvc_type_get_array_dimension(memberType, 0)) : 1;
         if (dimensions == 0 || elements <= 1 || base == SPVC_BASETYPE_STRUCT)
         {
-            out.constants.push_back({memberName, first, registers, 3});
+            out.constants.push_back({memberName, first, registers, constantType, uniform});
             continue;
         }
         unsigned stride = 16;
@@ -187,15 +420,18 @@ void LayOutConstants(spvc_compiler compiler, const spvc_reflected_resource& bloc
             std::string name = memberName;
             if (e > 0)
                 name.append("[").append(std::to_string(e)).append("]");
-            out.constants.push_back({name, first + static_cast<int32_t>(e) * perElement, perElement, 3});
+            out.constants.push_back(
+                {name, first + static_cast<int32_t>(e) * perElement, perElement, constantType, uniform});
         }
     }
-    out.registerCount = next;
+    if (!integers)
+        out.registerCount = next;
     spvc_compiler_set_name(compiler, block.base_type_id, arrayName);
     spvc_compiler_flatten_buffer_block(compiler, block.id);
 }
 
-bool CrossCompile(qxShaderStage stage, const std::vector<uint32_t>& spirv, qxTranslatedShader& out, std::string& error)
+bool CrossCompile(qxShaderStage stage, const std::vector<uint32_t>& spirv, bool direct3D9Inputs,
+                  qxTranslatedShader& out, std::string& error)
 {
     spvc_context context = nullptr;
     if (spvc_context_create(&context) != SPVC_SUCCESS)
@@ -222,7 +458,7 @@ bool CrossCompile(qxShaderStage stage, const std::vector<uint32_t>& spirv, qxTra
         {
             const unsigned binding = spvc_compiler_get_decoration(compiler, list[i].id, SpvDecorationBinding);
             out.constants.push_back(
-                {list[i].name, static_cast<int32_t>(binding), 1, SamplerType(compiler, list[i].base_type_id)});
+                {list[i].name, static_cast<int32_t>(binding), 1, SamplerType(compiler, list[i].base_type_id), ""});
             spvc_compiler_set_name(compiler, list[i].id, (std::string("s").append(std::to_string(binding))).c_str());
             spvc_compiler_unset_decoration(compiler, list[i].id, SpvDecorationBinding);
         }
@@ -275,6 +511,8 @@ bool CrossCompile(qxShaderStage stage, const std::vector<uint32_t>& spirv, qxTra
             }
         }
 
+        const auto inputReads = direct3D9Inputs ? Direct3D9PixelInputs(compiler, resources)
+                                                : std::vector<std::pair<std::string, std::string>>();
         spvc_compiler_options options = nullptr;
         spvc_compiler_create_compiler_options(compiler, &options);
         spvc_compiler_options_set_uint(options, SPVC_COMPILER_OPTION_GLSL_VERSION, 330);
@@ -285,6 +523,8 @@ bool CrossCompile(qxShaderStage stage, const std::vector<uint32_t>& spirv, qxTra
         if (spvc_compiler_compile(compiler, &text) == SPVC_SUCCESS && text != nullptr)
         {
             out.glsl = text;
+            for (const auto& [word, replacement] : inputReads)
+                ReplaceWord(out.glsl, word, replacement);
             ok = true;
         }
         else
@@ -389,11 +629,13 @@ std::shared_ptr<const qxTranslatedShader> qxHLSLTranslator::TranslateUncached(qx
                                                                               std::string& error)
 {
     error.clear();
+    std::string text = MoveIntegerGlobals(source);
+    const bool direct3D9Inputs = stage == qxShaderStage::Pixel && RenameDirect3D9PixelInputs(text);
     std::vector<uint32_t> spirv;
-    if (!CompileToSpirv(stage, source, defines, includer, spirv, error))
+    if (!CompileToSpirv(stage, text, defines, includer, spirv, error))
         return nullptr;
     auto shader = std::make_shared<qxTranslatedShader>();
-    if (!CrossCompile(stage, spirv, *shader, error))
+    if (!CrossCompile(stage, spirv, direct3D9Inputs, *shader, error))
         return nullptr;
     Reshape(stage, *shader);
     return shader;

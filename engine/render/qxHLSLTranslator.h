@@ -3,7 +3,8 @@
 // mode, semantics kept) to SPIR-V, then SPIRV-Cross to GLSL. Globals become `vec4 vs_c[]` / `vec4 ps_c[]`
 // read by register, every global starting on a register of its own as D3D9 allots them; samplers are
 // named s<register>; vertex inputs sit at the device's attribute location of their semantic, and
-// varyings are named after their semantic so that separately translated pairs link.
+// varyings are named after their semantic so that separately translated pairs link. Bool and int globals
+// have no place in the float registers: each becomes an integer uniform array of its own, set by name.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +25,10 @@ struct qxTranslatedConstant
     std::string name; // a parameter name: "World", "WorldArray", "WorldArray[1]"
     int32_t firstRegister = 0;
     int32_t registerCount = 0;
-    int32_t type = 3; // D3DXPARAMETER_TYPE: 3 float, 11-14 samplers
+    int32_t type = 3; // D3DXPARAMETER_TYPE: 1 bool, 2 int, 3 float, 11-14 samplers
+    // Bool and int constants: the integer uniform array (4 words a register) that holds them, by name;
+    // empty for constants in the float registers.
+    std::string uniform;
 };
 
 // A varying by its semantic ("TEXCOORD0", "COLOR1") and its GLSL type in this stage ("vec2").

@@ -9,6 +9,8 @@
 #include "qxVideoDevice.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
 
 qxVideoBackend* BackendOf(qxVideoDevice* device)
 {
@@ -21,7 +23,7 @@ std::vector<qxProgramConstant> RegisterProgramConstants(const qxTranslatedShader
     for (const qxTranslatedConstant& constant : shader.constants)
     {
         constants.push_back({RegisterShaderParamName(qxString(constant.name.c_str())), constant.firstRegister,
-                             constant.registerCount, constant.type});
+                             constant.registerCount, constant.type, constant.uniform});
     }
     return constants;
 }
@@ -78,6 +80,32 @@ const void* DataOf(const qxShaderParam& param, int32_t limit, int32_t& bytes)
     return param.value.pointer;
 }
 
+std::vector<int32_t> IntegersOf(const qxShaderParam& param, int32_t type, int32_t registers)
+{
+    std::vector<int32_t> words(static_cast<size_t>(std::max(0, registers)) * 4, 0);
+    if (words.empty())
+        return words;
+    int32_t bytes = 0;
+    const void* const data = DataOf(param, static_cast<int32_t>(words.size()) * 4, bytes);
+    if (data == nullptr)
+        return words;
+    if ((param.flags & qxParamTypeMask) == qxParamFloat)
+    {
+        const float value = param.value.number;
+        words[0] = type == 1                                           ? (value != 0.0f ? 1 : 0)
+                   : std::isfinite(value) && std::fabs(value) < 2.0e9f ? static_cast<int32_t>(value)
+                                                                       : 0;
+        return words;
+    }
+    std::memcpy(words.data(), data, static_cast<size_t>(bytes) / 4 * 4);
+    if (type == 1)
+    {
+        for (int32_t& word : words)
+            word = word != 0 ? 1 : 0;
+    }
+    return words;
+}
+
 void UploadProgramConstants(const std::vector<qxProgramConstant>& constants, qxShaderParams* params,
                             qxBindingCache& cache, qxVideoBackend* backend, bool vertex)
 {
@@ -96,6 +124,13 @@ void UploadProgramConstants(const std::vector<qxProgramConstant>& constants, qxS
         {
             if (qxTexture* const texture = TextureOf(*param))
                 backend->SetTextureStage(constant.firstRegister, texture);
+            continue;
+        }
+        if (!constant.uniform.empty())
+        {
+            const std::vector<int32_t> words = IntegersOf(*param, constant.type, constant.registerCount);
+            backend->SetIntegerConstants(constant.uniform.c_str(), constant.firstRegister, constant.registerCount,
+                                         words.data());
             continue;
         }
         int32_t bytes = 0;

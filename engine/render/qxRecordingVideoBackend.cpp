@@ -72,6 +72,23 @@ void qxRecordingVideoBackend::SetPixelConstants(int32_t first, int32_t count, co
     Record("SetPixelConstants " + std::to_string(first) + " " + std::to_string(count));
 }
 
+void qxRecordingVideoBackend::SetIntegerConstants(const char* uniform, int32_t first, int32_t count,
+                                                  const int32_t* words)
+{
+    std::vector<int32_t>& values = m_integers[uniform];
+    const size_t end = static_cast<size_t>(first + count) * 4;
+    if (values.size() < end)
+        values.resize(end, 0);
+    std::copy(words, words + static_cast<size_t>(count) * 4, values.begin() + first * 4);
+    Record(std::string("SetIntegerConstants ") + uniform + " " + std::to_string(first) + " " + std::to_string(count));
+}
+
+std::vector<int32_t> qxRecordingVideoBackend::IntegerConstants(const std::string& uniform) const
+{
+    const auto found = m_integers.find(uniform);
+    return found != m_integers.end() ? found->second : std::vector<int32_t>();
+}
+
 bool qxRecordingVideoBackend::CheckFormat(int32_t usage, int32_t resourceType, int32_t d3dFormat)
 {
     Record("CheckFormat " + std::to_string(usage) + " " + std::to_string(resourceType) + " " +

@@ -5,6 +5,7 @@
 
 #include "qxVideoBackend.h"
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,6 +23,7 @@ class qxRecordingVideoBackend : public qxVideoBackend
                             int32_t bytes) override;
     void SetPixelConstants(int32_t first, int32_t count, const qxShaderParam* param, const void* data,
                            int32_t bytes) override;
+    void SetIntegerConstants(const char* uniform, int32_t first, int32_t count, const int32_t* words) override;
     bool CheckFormat(int32_t usage, int32_t resourceType, int32_t d3dFormat) override;
     int32_t ChooseTextureFormat(int32_t d3dFormat, int32_t usage, int32_t resourceType) override;
     int32_t ChooseDepthFormat(int32_t d3dFormat, int32_t renderTargetFormat) override;
@@ -37,6 +39,8 @@ class qxRecordingVideoBackend : public qxVideoBackend
     // Register values as last set: 4 floats per register.
     const std::vector<float>& VertexConstants() const { return m_vertexConstants; }
     const std::vector<float>& PixelConstants() const { return m_pixelConstants; }
+    // An integer uniform's words as last set (4 a register); empty when never set.
+    std::vector<int32_t> IntegerConstants(const std::string& uniform) const;
     // Sources of each program made, by id - 1.
     const std::vector<std::pair<std::string, std::string>>& Programs() const { return m_programs; }
     uint32_t GetProgram() const { return m_program; }
@@ -50,6 +54,7 @@ class qxRecordingVideoBackend : public qxVideoBackend
     std::set<int32_t> m_unsupported;
     std::vector<float> m_vertexConstants = std::vector<float>(256 * 4, 0.0f);
     std::vector<float> m_pixelConstants = std::vector<float>(128 * 4, 0.0f);
+    std::map<std::string, std::vector<int32_t>> m_integers;
     std::vector<std::pair<std::string, std::string>> m_programs;
     std::vector<qxTexture*> m_stages = std::vector<qxTexture*>(16, nullptr);
     uint32_t m_program = 0;

@@ -30,6 +30,11 @@ class qxVideoBackend
     virtual void SetPixelConstants(int32_t first, int32_t count, const qxShaderParam* param, const void* data,
                                    int32_t bytes) = 0;
 
+    // Bool and int constants, which live in integer uniforms of their own, by the uniform's name: registers
+    // first .. first + count - 1 of it take 4 words each. The values are kept by name for every program that
+    // has that uniform, as the float registers are; unchanged values are not sent again.
+    virtual void SetIntegerConstants(const char* uniform, int32_t first, int32_t count, const int32_t* words) = 0;
+
     // Whether the card takes the device format for the usage and resource type (cached until Init).
     virtual bool CheckFormat(int32_t usage, int32_t resourceType, int32_t d3dFormat) = 0;
     virtual int32_t ChooseTextureFormat(int32_t d3dFormat, int32_t usage, int32_t resourceType) = 0;

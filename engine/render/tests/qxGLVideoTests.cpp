@@ -10,15 +10,19 @@
 #include "qxLogCapture.h"
 #include "qxNullVideoDevice.h"
 #include "qxOcclusionQuery.h"
+#include "qxProgramConstants.h"
+#include "qxProgramLinker.h"
 #include "qxProgramShader.h"
 #include "qxResetListener.h"
 #include "qxShader.h"
+#include "qxShaderParams.h"
 #include "qxTextureFormats.h"
 #include "qxWindow.h"
 
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +56,8 @@ void main()
     qx_AlphaTest(result.a);
 }
 )";
+
+const char* const kPassPosition = "float4 main(float3 p : POSITION) : POSITION { return float4(p, 1); }";
 
 struct Vertex
 {
@@ -94,6 +100,24 @@ class qxGLVideoTest : public ::testing::Test
         device->SetVertexDeclaration(declaration.get());
         device->SetShader(shader.get(), 0, 0);
         device->Draw({0, static_cast<int32_t>(list.size())}, qxTriangleList);
+    }
+
+    // Draws through the HLSL pair from here on; the pixel side's translation, or null.
+    std::shared_ptr<const qxTranslatedShader> UseTranslatedPair(const char* vertexSource, const char* pixelSource)
+    {
+        std::string error;
+        const auto vertex =
+            qxHLSLTranslator::TranslateUncached(qxShaderStage::Vertex, vertexSource, {}, nullptr, error);
+        EXPECT_NE(vertex, nullptr) << error;
+        const auto pixel = qxHLSLTranslator::TranslateUncached(qxShaderStage::Pixel, pixelSource, {}, nullptr, error);
+        EXPECT_NE(pixel, nullptr) << error;
+        if (vertex == nullptr || pixel == nullptr)
+            return nullptr;
+        const qxLinkedSources sources = LinkProgramSources(*vertex, *pixel);
+        const uint32_t translated = device->CreateProgram(sources.vertex.c_str(), sources.pixel.c_str());
+        EXPECT_NE(translated, 0u);
+        shader = std::make_unique<qxProgramShader>(device.get(), translated);
+        return translated != 0 ? pixel : nullptr;
     }
 
     // Two triangles covering the whole target at depth z.
@@ -271,6 +295,71 @@ TEST_F(qxGLVideoTest, PixelCentresSitOnIntegerCoordinates)
     EXPECT_EQ(pixels[31 * kSize + 31], white);
     EXPECT_EQ(pixels[31 * kSize + 32], 0xFF000000u);
     EXPECT_EQ(pixels[32 * kSize + 31], 0xFF000000u);
+}
+
+TEST_F(qxGLVideoTest, PixelProgramsReadTheirPositionAndFaceAsDirect3D9GaveThem)
+{
+    // VPOS is (0, 0) on the top-left pixel and counts whole pixels; VFACE is positive on the faces
+    // Direct3D sees clockwise.
+    const char* const pixelSource = R"(
+float4 main(float2 pos : VPOS, float face : VFACE) : COLOR
+{
+    return float4(pos / 255.0, face > 0 ? 1 : 0, 1);
+}
+)";
+    ASSERT_NE(UseTranslatedPair(kPassPosition, pixelSource), nullptr);
+    device->SetRenderState(qxRsCullMode, qxCullNone);
+
+    device->Clear(qxClearTarget | qxClearDepth, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    DrawTriangles(Quad(0.5f, 0));
+    std::vector<uint32_t> pixels = Frame();
+    EXPECT_EQ(pixels[0], 0xFF0000FFu);
+    EXPECT_EQ(pixels[3 * kSize + 5], 0xFF0503FFu);
+    EXPECT_EQ(pixels[(kSize - 1) * kSize + kSize - 1], 0xFF3F3FFFu);
+
+    std::vector<Vertex> back = Quad(0.5f, 0);
+    std::reverse(back.begin(), back.end());
+    DrawTriangles(back);
+    pixels = Frame();
+    EXPECT_EQ(pixels[3 * kSize + 5], 0xFF050300u);
+}
+
+TEST_F(qxGLVideoTest, BoolAndIntConstantsSteerPixelProgramsFromTheParameterBlock)
+{
+    const auto pixel = UseTranslatedPair(kPassPosition, R"(
+float4 Colour;
+bool Enabled;
+int Mode;
+float4 main() : COLOR
+{
+    if (Enabled)
+        return Colour;
+    return Mode == 2 ? float4(0, 0, 1, 1) : float4(1, 0, 0, 1);
+}
+)");
+    ASSERT_NE(pixel, nullptr);
+    const std::vector<qxProgramConstant> constants = RegisterProgramConstants(*pixel);
+    qxShaderParams params;
+    const float green[4] = {0.0f, 1.0f, 0.0f, 1.0f};
+    params.SetParam(params.AddParam(u"Colour", 3, false), green, 16);
+    const int32_t enabled = params.AddParam(u"Enabled", 3, false);
+    int32_t mode[4] = {2, 0, 0, 0}; // an int register as Direct3D 9 holds it
+    params.SetParam(params.AddParam(u"Mode", 3, false), mode, 16);
+    qxBindingCache cache;
+    device->SetRenderState(qxRsCullMode, qxCullNone);
+
+    // A bool set as a float, an int read from the data the parameter points at.
+    const std::pair<float, int32_t> cases[] = {{1.0f, 2}, {0.0f, 2}, {0.0f, 1}, {-3.0f, 1}};
+    const uint32_t expected[] = {0xFF00FF00u, 0xFF0000FFu, 0xFFFF0000u, 0xFF00FF00u};
+    for (size_t i = 0; i < std::size(cases); ++i)
+    {
+        params.SetFloat(enabled, cases[i].first);
+        mode[0] = cases[i].second;
+        UploadProgramConstants(constants, &params, cache, device.get(), false);
+        device->Clear(qxClearTarget | qxClearDepth, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        DrawTriangles(Quad(0.5f, 0));
+        EXPECT_EQ(Frame()[0], expected[i]) << i;
+    }
 }
 
 TEST_F(qxGLVideoTest, ClearStaysInsideTheViewportAndReadBackStartsAtTheClientArea)
@@ -482,6 +571,20 @@ TEST_F(qxGLVideoTest, IdenticalDeclarationsShareOneLayout)
     EXPECT_EQ(b->GetElements()[1].usage, 5);
     b.reset();
     EXPECT_EQ(device->GetSharedDeclarationCount(), before);
+}
+
+TEST_F(qxGLVideoTest, DeletingTheBoundDeclarationUnbindsIt)
+{
+    device->Clear(qxClearTarget | qxClearDepth, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    DrawTriangles(Quad(0.5f, 0xFFFF0000u));
+    // A second handle keeps the shared layout alive, so only the bound handle goes.
+    std::unique_ptr<qxVertexDeclaration> twin(
+        device->CreateVertexDeclaration({{0, 0, 2, 0, 0, 0}, {0, 12, 4, 0, 10, 0}}));
+    declaration.reset();
+    device->Draw({0, 6}, qxTriangleList); // no layout bound: nothing to read, nothing drawn
+    declaration = std::move(twin);
+    DrawTriangles(Quad(0.5f, 0xFF00FF00u));
+    EXPECT_EQ(Frame()[kSize * kSize / 2 + kSize / 2], 0xFF00FF00u);
 }
 
 TEST_F(qxGLVideoTest, IndexBuffersPickTheirWidthAndWriteBackThroughTheSlot)

@@ -137,13 +137,64 @@ TEST(qxHLSLTranslator, FailuresCarryTheCompilerText)
               nullptr);
     EXPECT_NE(error.find("nonsense"), std::string::npos) << error;
     EXPECT_EQ(qxHLSLTranslator::GetCacheSize(), 0);
+}
 
-    // Integer constants had registers of their own that were never fed: they are reported, not bound.
-    const auto shader = qxHLSLTranslator::TranslateUncached(
-        qxShaderStage::Pixel, "int Count; float4 main() : COLOR { return Count; }", {}, nullptr, error);
+TEST(qxHLSLTranslator, BoolAndIntGlobalsGetIntegerUniformsOfTheirOwn)
+{
+    const char* const source = R"(
+// bool Commented;
+#define TWO 1 \
+  + 1
+float4 Colour;
+uniform bool Enabled = true, Other;
+int2 Mode : register(i0);
+bool Flags[3];
+static bool Local = true;
+bool Test(int a) { return a > 1; }
+struct S { int Inner; };
+float4 main() : COLOR
+{
+    if (Enabled && Flags[2] && Other && Local && Test(TWO))
+        return Colour;
+    return Mode.y == 2 ? float4(0, 0, 1, 1) : float4(1, 0, 0, 1);
+}
+)";
+    std::string error;
+    const auto shader = qxHLSLTranslator::TranslateUncached(qxShaderStage::Pixel, source, {}, nullptr, error);
     ASSERT_NE(shader, nullptr) << error;
-    EXPECT_EQ(Find(*shader, "Count"), nullptr);
-    EXPECT_NE(shader->warnings.find("Count"), std::string::npos);
+    const qxTranslatedConstant expected[] = {{"Colour", 0, 1, 3, ""},
+                                             {"Enabled", 0, 1, 1, "qx_k_Enabled"},
+                                             {"Other", 0, 1, 1, "qx_k_Other"},
+                                             {"Flags[2]", 2, 1, 1, "qx_k_Flags"},
+                                             {"Mode", 0, 1, 2, "qx_k_Mode"}};
+    for (const qxTranslatedConstant& want : expected)
+    {
+        const qxTranslatedConstant* const got = Find(*shader, want.name);
+        ASSERT_NE(got, nullptr) << want.name;
+        EXPECT_EQ(got->firstRegister, want.firstRegister) << want.name;
+        EXPECT_EQ(got->registerCount, want.registerCount) << want.name;
+        EXPECT_EQ(got->type, want.type) << want.name;
+        EXPECT_EQ(got->uniform, want.uniform) << want.name;
+    }
+    EXPECT_EQ(Find(*shader, "Local"), nullptr);
+    EXPECT_EQ(shader->registerCount, 1);
+    EXPECT_NE(shader->glsl.find("uniform ivec4 qx_k_Mode[1];"), std::string::npos) << shader->glsl;
+    EXPECT_NE(shader->glsl.find("uniform uvec4 qx_k_Flags[3];"), std::string::npos) << shader->glsl;
+}
+
+TEST(qxHLSLTranslator, PixelPositionAndFaceReadAsDirect3D9DeclaredThem)
+{
+    const char* const source = R"(
+struct PIn { float4 p : vPos; float f : VFACE; float2 t : TEXCOORD0; };
+float4 main(PIn i) : COLOR { return i.f > 0 ? float4(i.p.xy, i.t) : 0; }
+)";
+    std::string error;
+    const auto shader = qxHLSLTranslator::TranslateUncached(qxShaderStage::Pixel, source, {}, nullptr, error);
+    ASSERT_NE(shader, nullptr) << error;
+    EXPECT_NE(shader->glsl.find("(gl_FragCoord - vec4(0.5, 0.5, 0.0, 0.0))"), std::string::npos) << shader->glsl;
+    EXPECT_NE(shader->glsl.find("(gl_FrontFacing ? 1.0 : -1.0)"), std::string::npos) << shader->glsl;
+    ASSERT_EQ(shader->varyings.size(), 1u);
+    EXPECT_EQ(shader->varyings[0].semantic, "TEXCOORD0");
 }
 
 TEST(qxHLSLTranslator, CacheKeysOnSourceAndOrderedDefines)

@@ -4,6 +4,7 @@
 #include "qxMaterialShader.h"
 
 #include "qxFragmentStates.h"
+#include "qxProgramConstants.h"
 #include "qxRecordingVideoBackend.h"
 
 #include "ResourceFactory.h"
@@ -220,6 +221,43 @@ TEST(qxFragmentStates, SentInOrderWithTheDepthBiasAsItsFloat)
         "SetRenderState 206 0",          "SetRenderState 171 1",          "SetTextureStageState 0 24 0",
         "SetTextureStageState 1 24 258", "SetTextureStageState 2 24 0",   "SetTextureStageState 3 24 0"};
     EXPECT_EQ(backend.Calls(), expected);
+}
+
+TEST(qxProgramConstants, BoolAndIntConstantsReachTheirUniformsAsWords)
+{
+    // Floats set in the block convert; pointed-at data is read as 32-bit words; bools become 0 or 1.
+    struct Case
+    {
+        const char16_t* name;
+        int32_t type;
+        float number;        // used when `data` is null
+        const int32_t* data; // 16 bytes
+        std::vector<int32_t> words;
+    };
+    const int32_t someBits[4] = {5, 0, -1, 0};
+    const int32_t vector[4] = {7, -8, 9, 10};
+    const Case cases[] = {
+        {u"BoolFromFloat", 1, -3.0f, nullptr, {1, 0, 0, 0}},      {u"BoolFromZero", 1, 0.0f, nullptr, {0, 0, 0, 0}},
+        {u"BoolFromWords", 1, 0.0f, someBits, {1, 0, 1, 0}},      {u"IntFromFloat", 2, 2.75f, nullptr, {2, 0, 0, 0}},
+        {u"IntFromHugeFloat", 2, 1.0e30f, nullptr, {0, 0, 0, 0}}, {u"IntFromWords", 2, 0.0f, vector, {7, -8, 9, 10}}};
+    qxShaderParams params;
+    std::vector<qxProgramConstant> constants;
+    for (const Case& c : cases)
+    {
+        const int32_t id = params.AddParam(c.name, 3, false);
+        if (c.data != nullptr)
+            params.SetParam(id, c.data, 16);
+        else
+            params.SetFloat(id, c.number);
+        constants.push_back({id, 0, 1, c.type, "qx_k_" + std::to_string(constants.size())});
+    }
+    qxRecordingVideoBackend backend;
+    qxBindingCache cache;
+    UploadProgramConstants(constants, &params, cache, &backend, false);
+    ASSERT_EQ(backend.Calls().size(), std::size(cases));
+    EXPECT_EQ(backend.Calls()[0], "SetIntegerConstants qx_k_0 0 1");
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(backend.IntegerConstants("qx_k_" + std::to_string(i)), cases[i].words) << i;
 }
 
 TEST_F(qxMaterialDraw, DetailLevelOfTheDeviceChoosesTechniquesAgain)
