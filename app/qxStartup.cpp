@@ -12,6 +12,7 @@
 #include "qxGLVideo.h"
 #include "qxLog.h"
 #include "qxMaterialShader.h"
+#include "qxMenuScreen.h"
 #include "qxMoviePlayer.h"
 #include "qxPlatformWindow.h"
 #include "qxQXTLoader.h"
@@ -68,6 +69,12 @@ int32_t PlayIntroMovies(qxWindow* window)
         if (player.WasStoppedByClose())
             return n;
     }
+}
+
+void ShutdownEngine(qxEngine& engine)
+{
+    qxMenuScreen::ReleaseShared();
+    engine.Shutdown();
 }
 
 int32_t RunMorvane(int argc, char** argv)
@@ -174,7 +181,7 @@ int32_t RunMorvane(int argc, char** argv)
         audio->ReleaseVoice(g_introMusic);
         g_introMusic = nullptr;
     }
-    engine.Shutdown();
+    ShutdownEngine(engine);
     profile.Save();
 
     // The stand-in's main menu goes with this function: the engine forgets it as current and as previous.

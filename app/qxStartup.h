@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+class qxEngine;
 class qxSoundInstance;
 class qxWindow;
 
@@ -25,6 +26,10 @@ extern qxSoundInstance* g_introMusic;
 // played when it opens and skipped when it does not. The number of movie files found (up to the one playing
 // when the window was closed).
 int32_t PlayIntroMovies(qxWindow* window);
+
+// The menus' pooled render targets and pointer go first, then the engine with its devices: no texture outlives
+// the video device that made it.
+void ShutdownEngine(qxEngine& engine);
 
 // 0 after an orderly shutdown; 1 when no window can be opened; 2 when "-ME" asks for the editor, which is not
 // built yet.

@@ -65,7 +65,8 @@ struct SampleQxtImage
 std::vector<uint8_t> SampleQxt(const SampleQxtImage& image);
 // "Textures\Console.QXT" (the console's backdrop, A8R8G8B8), "Textures\Road.QXT" (R8G8B8 with mipmaps),
 // "Textures\Spark.QXT" (A8R8G8B8), "Textures\Sign.QXT" (DXT1 with mipmaps) and "Menu\Logo.QXT" (100 x 36, not a power
-// of two).
+// of two), "Menu\Mouse.QXT" (the menu pointer, 32 x 32 A8R8G8B8) and "Menu\Slider.QXT" (the sliders' bar,
+// 256 x 16 A8R8G8B8).
 bool WriteSampleTextures();
 // "Fonts\HUD Font.TTF": a copy of a free font of the system (fonts-dejavu-core), which the language texts
 // name as the HUD's face.

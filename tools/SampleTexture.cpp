@@ -99,6 +99,44 @@ std::vector<uint8_t> Backdrop(int32_t size)
     return texels;
 }
 
+// A8R8G8B8 texels of the menu pointer: an opaque white arrow with a black outline, its tip at the top-left
+// texel (the screen draws the texture's corner at the pointer).
+std::vector<uint8_t> Arrow(int32_t size)
+{
+    std::vector<uint8_t> texels;
+    for (int32_t y = 0; y < size; ++y)
+    {
+        for (int32_t x = 0; x < size; ++x)
+        {
+            // A right triangle whose hypotenuse runs from the tip down at 60 degrees.
+            const int32_t reach = y / 2;
+            if (x > reach || y >= size * 3 / 4)
+                texels.insert(texels.end(), {0, 0, 0, 0});
+            else if (x == 0 || x == reach || y == size * 3 / 4 - 1)
+                texels.insert(texels.end(), {0, 0, 0, 255});
+            else
+                texels.insert(texels.end(), {255, 255, 255, 255});
+        }
+    }
+    return texels;
+}
+
+// A8R8G8B8 texels of the slider's bar: opaque, red at the low end brightening to orange at the high end,
+// so the part a slider draws shows how far it is filled.
+std::vector<uint8_t> Bar(int32_t width, int32_t height)
+{
+    std::vector<uint8_t> texels;
+    for (int32_t y = 0; y < height; ++y)
+    {
+        for (int32_t x = 0; x < width; ++x)
+        {
+            const auto green = static_cast<uint8_t>(x * 160 / std::max(1, width - 1));
+            texels.insert(texels.end(), {0, green, 224, 255});
+        }
+    }
+    return texels;
+}
+
 bool WriteFile(const qxString& name, const std::vector<uint8_t>& bytes)
 {
     qxFileWriter out(name);
@@ -143,7 +181,21 @@ bool WriteSampleTextures()
     console.height = console.imageHeight = 64;
     console.levels.push_back(Backdrop(64));
 
-    return WriteFile(u"Textures\\Console.QXT", SampleQxt(console)) &&
+    // The menu screens' pointer and the sliders' bar, found by the name the widgets ask for.
+    SampleQxtImage mouse;
+    mouse.formatCode = 0;
+    mouse.width = mouse.imageWidth = 32;
+    mouse.height = mouse.imageHeight = 32;
+    mouse.levels.push_back(Arrow(32));
+
+    SampleQxtImage slider;
+    slider.formatCode = 0;
+    slider.width = slider.imageWidth = 256;
+    slider.height = slider.imageHeight = 16;
+    slider.levels.push_back(Bar(256, 16));
+
+    return WriteFile(u"Menu\\Mouse.QXT", SampleQxt(mouse)) && WriteFile(u"Menu\\Slider.QXT", SampleQxt(slider)) &&
+           WriteFile(u"Textures\\Console.QXT", SampleQxt(console)) &&
            WriteFile(u"Textures\\Road.QXT", SampleQxt(road)) && WriteFile(u"Textures\\Spark.QXT", SampleQxt(spark)) &&
            WriteFile(u"Textures\\Sign.QXT", SampleQxt(sign)) && WriteFile(u"Menu\\Logo.QXT", SampleQxt(logo));
 }

@@ -51,8 +51,8 @@ class qxMenuScreen : public qxMLP
     // The part of the target the screen uses: the screen size when the target was made.
     qxIntPoint GetTargetSize() const { return m_targetSize; }
 
-    // Deletes the pooled targets and the shared cursor. The pools otherwise live for the whole run; tests
-    // call this before their video device goes.
+    // Deletes the pooled targets and the shared cursor. The pools otherwise live for the whole run; the
+    // program's shutdown (and each test) calls this before the video device goes.
     static void ReleaseShared();
     static int32_t GetPooledTargetCount();
 

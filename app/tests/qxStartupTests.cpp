@@ -1,9 +1,13 @@
-// Start-up pieces that run without the engine: the intro movies are looked for in order up to the first gap.
+// Start-up and shutdown pieces: the intro movies are looked for in order up to the first gap; the menus'
+// shared resources go before the video device.
 #include "qxEngine.h"
+#include "qxEngineFixture.h"
 #include "qxLogCapture.h"
+#include "qxMenuScreen.h"
 #include "qxStartup.h"
 #include "qxTestFolder.h"
 #include "qxTestMovie.h"
+#include "qxUI.h"
 
 #include <gtest/gtest.h>
 
@@ -48,6 +52,27 @@ TEST(IntroMovies, NoFurtherMovieStartsOnceTheProgramIsEnding)
     qxLogCapture log;
     EXPECT_EQ(PlayIntroMovies(nullptr), 1);
     EXPECT_EQ(log.Count("qxMoviePlayer:"), 0);
+}
+
+class EngineShutdown : public qxEngineTest
+{
+};
+
+TEST_F(EngineShutdown, MenuTargetsGoBeforeTheVideoDevice)
+{
+    qxUI::SetEngine(&engine);
+    {
+        qxMenuScreen screen(u"Options", u"");
+        screen.Activate();
+        screen.Release();
+    }
+    ASSERT_EQ(qxMenuScreen::GetPooledTargetCount(), 1);
+    int32_t pooledWhenDeviceWent = -1;
+    video->onDelete = [&] { pooledWhenDeviceWent = qxMenuScreen::GetPooledTargetCount(); };
+    ShutdownEngine(engine);
+    qxUI::SetEngine(nullptr);
+    EXPECT_EQ(pooledWhenDeviceWent, 0);
+    EXPECT_EQ(engine.GetVideoDevice(), nullptr);
 }
 
 } // namespace

@@ -181,7 +181,9 @@ TEST_F(SampleFolderTest, TexturesLoadInTheirFormatsWithTheirMipmaps)
                     {u"Road.QXT", qxFormatR8G8B8, 7},
                     {u"Spark.QXT", qxFormatA8R8G8B8, 1},
                     {u"Sign.QXT", qxFormatDXT1, 5},
-                    {u"Logo.QXT", qxFormatR8G8B8, 1}};
+                    {u"Logo.QXT", qxFormatR8G8B8, 1},
+                    {u"Mouse.QXT", qxFormatA8R8G8B8, 1},
+                    {u"Slider.QXT", qxFormatA8R8G8B8, 1}};
     for (const auto& texture : textures)
     {
         std::unique_ptr<qxTexture> handle(device.GetTexture(texture.name));
