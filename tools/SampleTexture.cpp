@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 std::vector<uint8_t> SampleQxt(const SampleQxtImage& image)
 {
@@ -137,6 +138,17 @@ std::vector<uint8_t> Bar(int32_t width, int32_t height)
     return texels;
 }
 
+// An image of one level whose level 0 is the whole image.
+SampleQxtImage OneLevel(uint8_t formatCode, int32_t width, int32_t height, std::vector<uint8_t> texels)
+{
+    SampleQxtImage image;
+    image.formatCode = formatCode;
+    image.width = image.imageWidth = width;
+    image.height = image.imageHeight = height;
+    image.levels.push_back(std::move(texels));
+    return image;
+}
+
 bool WriteFile(const qxString& name, const std::vector<uint8_t>& bytes)
 {
     qxFileWriter out(name);
@@ -155,11 +167,7 @@ bool WriteSampleTextures()
     for (int32_t side = 64; side >= 1; side /= 2)
         road.levels.push_back(Gradient(side, side, 128));
 
-    SampleQxtImage spark;
-    spark.formatCode = 0;
-    spark.width = spark.imageWidth = 32;
-    spark.height = spark.imageHeight = 32;
-    spark.levels.push_back(Disc(32));
+    const SampleQxtImage spark = OneLevel(0, 32, 32, Disc(32));
 
     SampleQxtImage sign;
     sign.formatCode = 8;
@@ -169,30 +177,12 @@ bool WriteSampleTextures()
         sign.levels.push_back(SolidDxt1(side, side));
 
     // The menu's logo is not a power of two: it loads clamped and without mipmaps.
-    SampleQxtImage logo;
-    logo.formatCode = 5;
-    logo.width = logo.imageWidth = 100;
-    logo.height = logo.imageHeight = 36;
-    logo.levels.push_back(Gradient(100, 36, 255));
+    const SampleQxtImage logo = OneLevel(5, 100, 36, Gradient(100, 36, 255));
 
-    SampleQxtImage console;
-    console.formatCode = 0;
-    console.width = console.imageWidth = 64;
-    console.height = console.imageHeight = 64;
-    console.levels.push_back(Backdrop(64));
-
+    const SampleQxtImage console = OneLevel(0, 64, 64, Backdrop(64));
     // The menu screens' pointer and the sliders' bar, found by the name the widgets ask for.
-    SampleQxtImage mouse;
-    mouse.formatCode = 0;
-    mouse.width = mouse.imageWidth = 32;
-    mouse.height = mouse.imageHeight = 32;
-    mouse.levels.push_back(Arrow(32));
-
-    SampleQxtImage slider;
-    slider.formatCode = 0;
-    slider.width = slider.imageWidth = 256;
-    slider.height = slider.imageHeight = 16;
-    slider.levels.push_back(Bar(256, 16));
+    const SampleQxtImage mouse = OneLevel(0, 32, 32, Arrow(32));
+    const SampleQxtImage slider = OneLevel(0, 256, 16, Bar(256, 16));
 
     return WriteFile(u"Menu\\Mouse.QXT", SampleQxt(mouse)) && WriteFile(u"Menu\\Slider.QXT", SampleQxt(slider)) &&
            WriteFile(u"Textures\\Console.QXT", SampleQxt(console)) &&

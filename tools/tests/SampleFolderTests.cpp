@@ -13,6 +13,7 @@
 #include "qxSoundData.h"
 #include "qxSoundInstance.h"
 #include "qxSoundLoader.h"
+#include "qxTestFolder.h"
 #include "qxTexture.h"
 
 #include <gtest/gtest.h>
@@ -30,23 +31,7 @@ namespace
 class SampleFolderTest : public testing::Test
 {
   protected:
-    void SetUp() override
-    {
-        const char* const folder = std::getenv("MORVANE_SAMPLE_DIR");
-        ASSERT_NE(folder, nullptr) << "run through CTest, which builds the sample folder first";
-        m_previous = std::filesystem::current_path();
-        std::filesystem::current_path(folder);
-        RemoveAllFileSources();
-        MountGameFolder();
-    }
-    void TearDown() override
-    {
-        RemoveAllFileSources();
-        if (!m_previous.empty())
-            std::filesystem::current_path(m_previous);
-    }
-
-    std::filesystem::path m_previous;
+    qxSampleFolder m_folder;
 };
 
 TEST_F(SampleFolderTest, EnglishHasEveryKeyTheEngineAsksFor)

@@ -15,6 +15,7 @@
 #include "qxQXTLoader.h"
 #include "qxSliderWidget.h"
 #include "qxSpritePixelHelpers.h"
+#include "qxTestFolder.h"
 #include "qxTextWidget.h"
 #include "qxUI.h"
 #include "qxVideoSpriteBatch.h"
@@ -22,9 +23,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace
@@ -53,12 +53,8 @@ class MenuScreenPixelTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        const char* const folder = std::getenv("MORVANE_SAMPLE_DIR");
-        ASSERT_NE(folder, nullptr) << "run through CTest, which builds the sample folder first";
-        m_previous = std::filesystem::current_path();
-        std::filesystem::current_path(folder);
-        RemoveAllFileSources();
-        MountGameFolder();
+        ASSERT_TRUE(qxSampleFolder::IsSet()) << "run through CTest, which builds the sample folder first";
+        m_folder.emplace();
         RegisterTextureLoaders();
         qxGLVideo::SetShaderLoader(qxMaterialShader::Load);
 
@@ -88,9 +84,7 @@ class MenuScreenPixelTest : public ::testing::Test
         engine.Shutdown();
         qxUI::SetEngine(nullptr);
         qxGLVideo::SetShaderLoader(nullptr);
-        RemoveAllFileSources();
-        if (!m_previous.empty())
-            std::filesystem::current_path(m_previous);
+        m_folder.reset();
     }
 
     // Two captions, a slider at half, an option selector and a back item, a row apart; the second caption
@@ -142,7 +136,7 @@ class MenuScreenPixelTest : public ::testing::Test
         return corner;
     }
 
-    std::filesystem::path m_previous;
+    std::optional<qxSampleFolder> m_folder;
     qxManualClock clock;
     std::vector<std::string> journal;
     qxScriptedInputDevice input;

@@ -1,5 +1,6 @@
 // A temporary game folder for tests: made empty and current for the test's scope, then removed with all it
-// holds, the previous current directory restored and the file-source list emptied.
+// holds, the previous current directory restored and the file-source list emptied. The built sample folder
+// entered the same way.
 #pragma once
 
 #include "qxFileSystem.h"
@@ -56,6 +57,35 @@ class qxTestFolder
   private:
     std::filesystem::path m_previous;
     std::filesystem::path m_path;
+};
+
+// The sample folder the build made (MORVANE_SAMPLE_DIR, set by CTest) as the current folder and the only file
+// source for the scope; the previous folder comes back and the file-source list is emptied on leaving.
+class qxSampleFolder
+{
+  public:
+    qxSampleFolder() : m_previous(std::filesystem::current_path())
+    {
+        const char* const folder = std::getenv("MORVANE_SAMPLE_DIR");
+        if (folder == nullptr)
+            ADD_FAILURE() << "run through CTest, which builds the sample folder first";
+        else
+            std::filesystem::current_path(folder);
+        RemoveAllFileSources();
+        MountGameFolder();
+    }
+    ~qxSampleFolder()
+    {
+        RemoveAllFileSources();
+        std::filesystem::current_path(m_previous);
+    }
+    qxSampleFolder(const qxSampleFolder&) = delete;
+    qxSampleFolder& operator=(const qxSampleFolder&) = delete;
+
+    static bool IsSet() { return std::getenv("MORVANE_SAMPLE_DIR") != nullptr; }
+
+  private:
+    std::filesystem::path m_previous;
 };
 
 inline std::vector<uint8_t> Bytes(const std::string& text)

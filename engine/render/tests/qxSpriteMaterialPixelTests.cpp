@@ -8,6 +8,7 @@
 #include "qxGLVideo.h"
 #include "qxMaterialShader.h"
 #include "qxSpritePixelHelpers.h"
+#include "qxTestFolder.h"
 #include "qxTexture.h"
 #include "qxVideoSpriteBatch.h"
 
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace
@@ -29,12 +31,8 @@ class SpriteMaterialTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        const char* const folder = std::getenv("MORVANE_SAMPLE_DIR");
-        ASSERT_NE(folder, nullptr) << "run through CTest, which builds the sample folder first";
-        m_previous = std::filesystem::current_path();
-        std::filesystem::current_path(folder);
-        RemoveAllFileSources();
-        MountGameFolder();
+        ASSERT_TRUE(qxSampleFolder::IsSet()) << "run through CTest, which builds the sample folder first";
+        m_folder.emplace();
         ShaderFactory.AddSearchFolder(u"Shaders");
         qxGLVideo::SetShaderLoader(qxMaterialShader::Load);
 
@@ -53,12 +51,10 @@ class SpriteMaterialTest : public ::testing::Test
         device.reset();
         qxGLVideo::SetShaderLoader(nullptr);
         ShaderFactory = ResourceFactory(u"ShaderFactory", u"Shader");
-        RemoveAllFileSources();
-        if (!m_previous.empty())
-            std::filesystem::current_path(m_previous);
+        m_folder.reset();
     }
 
-    std::filesystem::path m_previous;
+    std::optional<qxSampleFolder> m_folder;
     std::unique_ptr<qxGLVideo> device;
     std::unique_ptr<qxVideoSpriteBatch> batch;
 };
