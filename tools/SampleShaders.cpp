@@ -96,6 +96,30 @@ const char* const kMeshStages = R"(<Root>
 </Root>
 )";
 
+// Rigid skinning: each vertex follows one bone. The skeleton hands each bone's matrix x world transposed, so
+// the first three registers of it are the three columns a 4x3 matrix needs; 80 bones take 240 of the 256
+// vertex registers and leave room for the camera and the light.
+const char* const kSkinVertex = R"(float4x3 WorldArray[80];
+float4x4 View;
+float4x4 Proj;
+float3 LightDir[3];
+float4 LightDiffuse[3];
+float4 LightAmbient;
+struct VOut { float4 Pos : POSITION; float4 Col : COLOR0; float2 Tex : TEXCOORD0; };
+VOut main(float3 pos : POSITION, float bone : BLENDINDICES, float3 normal : NORMAL, float2 tex : TEXCOORD0)
+{
+    VOut o;
+    float4x3 skin = WorldArray[(int)bone];
+    float4 world = float4(mul(float4(pos, 1), skin), 1);
+    o.Pos = mul(mul(world, View), Proj);
+    float3 n = normalize(mul(float4(normal, 0), skin));
+    o.Col = saturate(LightAmbient + LightDiffuse[0] * saturate(dot(n, LightDir[0])));
+    o.Col.a = 1;
+    o.Tex = tex;
+    return o;
+}
+)";
+
 const char* const kSpriteSolid = R"(<Shader>
   <Style Name="Normal"><Technique><Pass>
     <Fragment VShader="qxSprite.vsh" PShader="qxSprite.psh" Culling="None" ZWrite="0" ZTest="Always"/>
@@ -146,6 +170,38 @@ const char* const kMeshFixed = R"(<Shader>
 </Shader>
 )";
 
+// Bodies skinned in the vertex program, and their processor-skinned forms: those vertices arrive already in
+// world space under an identity "World", so the mesh programs draw them.
+const char* const kSkin = R"(<Shader>
+  <Style Name="Normal"><Technique><Pass>
+    <Fragment VShader="qxSkin.vsh" PShader="qxMesh.psh"/>
+  </Pass></Technique></Style>
+</Shader>
+)";
+
+const char* const kSkinAlpha = R"(<Shader>
+  <Style Name="Normal"><Technique><Pass>
+    <Fragment VShader="qxSkin.vsh" PShader="qxMesh.psh" AlphaBlend="1" SrcBlend="SrcAlpha" DestBlend="InvSrcAlpha"
+      ZWrite="0"/>
+  </Pass></Technique></Style>
+</Shader>
+)";
+
+const char* const kSoftSkin = R"(<Shader>
+  <Style Name="Normal"><Technique><Pass>
+    <Fragment VShader="qxMesh.vsh" PShader="qxMesh.psh"/>
+  </Pass></Technique></Style>
+</Shader>
+)";
+
+const char* const kSoftSkinAlpha = R"(<Shader>
+  <Style Name="Normal"><Technique><Pass>
+    <Fragment VShader="qxMesh.vsh" PShader="qxMesh.psh" AlphaBlend="1" SrcBlend="SrcAlpha" DestBlend="InvSrcAlpha"
+      ZWrite="0"/>
+  </Pass></Technique></Style>
+</Shader>
+)";
+
 const SampleFile kFiles[] = {
     {"qxSprite.vsh", kSpriteVertex},
     {"qxSprite.psh", kSpritePixel},
@@ -161,6 +217,11 @@ const SampleFile kFiles[] = {
     {"qxLine.QXS", kLine},
     {"qxMesh.QXS", kMesh},
     {"qxMeshFixed.QXS", kMeshFixed},
+    {"qxSkin.vsh", kSkinVertex},
+    {"QXSKIN.QXS", kSkin},
+    {"QXSKIN_ALPHA.QXS", kSkinAlpha},
+    {"qxSoftSkin.QXS", kSoftSkin},
+    {"qxSoftSkin_Alpha.QXS", kSoftSkinAlpha},
 };
 
 } // namespace

@@ -143,7 +143,16 @@ bool WriteSampleTextures()
     console.height = console.imageHeight = 64;
     console.levels.push_back(Backdrop(64));
 
-    return WriteFile(u"Textures\\Console.QXT", SampleQxt(console)) &&
+    // The sample box's faces and the sample body: a gradient whose corners tell which way the texture lies.
+    SampleQxtImage box;
+    box.formatCode = 5;
+    box.width = box.imageWidth = 16;
+    box.height = box.imageHeight = 16;
+    for (int32_t side = 16; side >= 1; side /= 2)
+        box.levels.push_back(Gradient(side, side, 200));
+
+    return WriteFile(u"Textures\\Box.QXT", SampleQxt(box)) && WriteFile(u"Textures\\Body.QXT", SampleQxt(box)) &&
+           WriteFile(u"Textures\\Console.QXT", SampleQxt(console)) &&
            WriteFile(u"Textures\\Road.QXT", SampleQxt(road)) && WriteFile(u"Textures\\Spark.QXT", SampleQxt(spark)) &&
            WriteFile(u"Textures\\Sign.QXT", SampleQxt(sign)) && WriteFile(u"Menu\\Logo.QXT", SampleQxt(logo));
 }

@@ -1,13 +1,13 @@
 // qxGLVideo: creation and reset, frames and presentation, caches, bindings and draws.
 #include "qxGLVideo.h"
 
+#include "qxFixedFunctionGLSL.h"
 #include "qxGLContext.h"
 #include "qxGLDepthStencil.h"
 #include "qxGLIndexBuffer.h"
 #include "qxGLTexture.h"
 #include "qxGLVertexBuffer.h"
 #include "qxGLVertexDeclaration.h"
-#include "qxFixedFunctionGLSL.h"
 #include "qxLinkedPrograms.h"
 #include "qxLog.h"
 #include "qxMaterialShader.h"
@@ -980,6 +980,15 @@ qxDepthStencil* qxGLVideo::CreateDepthStencil(qxIntPoint size, int32_t format, b
     LogInfo("GLVideo: DepthStencil surface created");
     m_depthSurfaces.push_back(surface);
     return surface;
+}
+
+void qxGLVideo::UnbindTextureHandle(const qxTexture* handle)
+{
+    for (qxTexture*& bound : m_stageTextures)
+    {
+        if (bound == handle)
+            bound = nullptr;
+    }
 }
 
 void qxGLVideo::ForgetResource(qxGLTextureResource* resource)
