@@ -99,6 +99,18 @@ std::vector<uint8_t> Backdrop(int32_t size)
     return texels;
 }
 
+// A square R8G8B8 gradient with its whole mip chain.
+SampleQxtImage GradientWithMipmaps(int32_t size, uint8_t red)
+{
+    SampleQxtImage image;
+    image.formatCode = 5;
+    image.width = image.imageWidth = size;
+    image.height = image.imageHeight = size;
+    for (int32_t side = size; side >= 1; side /= 2)
+        image.levels.push_back(Gradient(side, side, red));
+    return image;
+}
+
 bool WriteFile(const qxString& name, const std::vector<uint8_t>& bytes)
 {
     qxFileWriter out(name);
@@ -110,12 +122,7 @@ bool WriteFile(const qxString& name, const std::vector<uint8_t>& bytes)
 
 bool WriteSampleTextures()
 {
-    SampleQxtImage road;
-    road.formatCode = 5;
-    road.width = road.imageWidth = 64;
-    road.height = road.imageHeight = 64;
-    for (int32_t side = 64; side >= 1; side /= 2)
-        road.levels.push_back(Gradient(side, side, 128));
+    const SampleQxtImage road = GradientWithMipmaps(64, 128);
 
     SampleQxtImage spark;
     spark.formatCode = 0;
@@ -144,12 +151,7 @@ bool WriteSampleTextures()
     console.levels.push_back(Backdrop(64));
 
     // The sample box's faces and the sample body: a gradient whose corners tell which way the texture lies.
-    SampleQxtImage box;
-    box.formatCode = 5;
-    box.width = box.imageWidth = 16;
-    box.height = box.imageHeight = 16;
-    for (int32_t side = 16; side >= 1; side /= 2)
-        box.levels.push_back(Gradient(side, side, 200));
+    const SampleQxtImage box = GradientWithMipmaps(16, 200);
 
     return WriteFile(u"Textures\\Box.QXT", SampleQxt(box)) && WriteFile(u"Textures\\Body.QXT", SampleQxt(box)) &&
            WriteFile(u"Textures\\Console.QXT", SampleQxt(console)) &&
