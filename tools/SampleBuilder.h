@@ -43,7 +43,9 @@ bool WriteSampleSounds();
 
 // "Shaders\...": the sprite materials "qxSprite_Solid.QXS", "qxSprite_Alpha.QXS", "qxSprite_Add.QXS", the
 // line material "qxLine.QXS", and the textured, lit mesh materials "qxMesh.QXS" (an HLSL technique over a
-// fixed-function one) and "qxMeshFixed.QXS", with their HLSL programs and .QXLS descriptions.
+// fixed-function one) and "qxMeshFixed.QXS", with their HLSL programs and .QXLS descriptions; the body
+// materials "QXSKIN.QXS" and "QXSKIN_ALPHA.QXS" (rigid skinning in the vertex program, at most 80 bones) and
+// their processor-skinned forms "qxSoftSkin.QXS" and "qxSoftSkin_Alpha.QXS".
 bool WriteSampleShaders();
 
 // "Intro1.AVI": a two-second generated movie (MPEG-4 part 2 pictures, 16-bit PCM stereo sound at 44100 Hz).
@@ -63,6 +65,7 @@ struct SampleQxtImage
     std::vector<std::vector<uint8_t>> levels;
 };
 std::vector<uint8_t> SampleQxt(const SampleQxtImage& image);
+// "Textures\Box.QXT" and "Textures\Body.QXT" (the sample models' R8G8B8 gradient with mipmaps),
 // "Textures\Console.QXT" (the console's backdrop, A8R8G8B8), "Textures\Road.QXT" (R8G8B8 with mipmaps),
 // "Textures\Spark.QXT" (A8R8G8B8), "Textures\Sign.QXT" (DXT1 with mipmaps) and "Menu\Logo.QXT" (100 x 36, not a power
 // of two), "Menu\Mouse.QXT" (the menu pointer, 32 x 32 A8R8G8B8) and "Menu\Slider.QXT" (the sliders' bar,

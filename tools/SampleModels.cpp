@@ -144,7 +144,8 @@ qxMeshData BlockMesh(const std::vector<qxSkinVertex>& vertices, const std::vecto
     qxMeshMaterialData& material = mesh.materials.emplace_back();
     material.name = shader;
     qxMaterialParam& param = material.params.emplace_back();
-    param.name = u"DiffuseTex";
+    // The sample mesh programs sample "Tex0".
+    param.name = u"Tex0";
     param.type = qxMaterialParam::kTexture;
     param.textureFile = texture;
     qxMeshGroupData& group = mesh.groups.emplace_back();

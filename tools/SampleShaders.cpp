@@ -4,8 +4,8 @@
 
 #include "qxFileWriter.h"
 
-#include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 namespace
@@ -14,7 +14,7 @@ namespace
 struct SampleFile
 {
     const char* name;
-    const char* text;
+    std::string text;
 };
 
 // Sprites arrive in clip space; "World" stays the identity the batcher sets.
@@ -55,24 +55,29 @@ const char* const kLinePixel = R"(float4 main(float4 col : COLOR0) : COLOR
 }
 )";
 
-// One directional light (the first of the three the world sets) over an ambient term.
-const char* const kMeshVertex = R"(float4x4 World;
-float4x4 View;
+// One directional light (the first of the three the world sets) over an ambient term, for a vertex already
+// in world space.
+const std::string kLitDeclarations = R"(float4x4 View;
 float4x4 Proj;
 float3 LightDir[3];
 float4 LightDiffuse[3];
 float4 LightAmbient;
 struct VOut { float4 Pos : POSITION; float4 Col : COLOR0; float2 Tex : TEXCOORD0; };
-VOut main(float3 pos : POSITION, float3 normal : NORMAL, float2 tex : TEXCOORD0)
+VOut Lit(float4 world, float3 n, float2 tex)
 {
     VOut o;
-    float4 world = mul(float4(pos, 1), World);
     o.Pos = mul(mul(world, View), Proj);
-    float3 n = normalize(mul(float4(normal, 0), World).xyz);
     o.Col = saturate(LightAmbient + LightDiffuse[0] * saturate(dot(n, LightDir[0])));
     o.Col.a = 1;
     o.Tex = tex;
     return o;
+}
+)";
+
+const std::string kMeshVertex = "float4x4 World;\n" + kLitDeclarations +
+                                R"(VOut main(float3 pos : POSITION, float3 normal : NORMAL, float2 tex : TEXCOORD0)
+{
+    return Lit(mul(float4(pos, 1), World), normalize(mul(float4(normal, 0), World).xyz), tex);
 }
 )";
 
@@ -96,35 +101,28 @@ const char* const kMeshStages = R"(<Root>
 </Root>
 )";
 
-const char* const kSpriteSolid = R"(<Shader>
-  <Style Name="Normal"><Technique><Pass>
-    <Fragment VShader="qxSprite.vsh" PShader="qxSprite.psh" Culling="None" ZWrite="0" ZTest="Always"/>
-  </Pass></Technique></Style>
-</Shader>
+// Rigid skinning: each vertex follows one bone. The skeleton hands each bone's matrix x world transposed, so
+// the first three registers of it are the three columns a 4x3 matrix needs: 80 bones take 240 of the 256
+// vertex registers, the camera and the light the other 15.
+const std::string kSkinVertex = "float4x3 WorldArray[80];\n" + kLitDeclarations +
+                                R"(VOut main(float3 pos : POSITION, float bone : BLENDINDICES, float3 normal : NORMAL,
+          float2 tex : TEXCOORD0)
+{
+    float4x3 skin = WorldArray[(int)bone];
+    return Lit(float4(mul(float4(pos, 1), skin), 1), normalize(mul(float4(normal, 0), skin)), tex);
+}
 )";
 
-const char* const kSpriteAlpha = R"(<Shader>
-  <Style Name="Normal"><Technique><Pass>
-    <Fragment VShader="qxSprite.vsh" PShader="qxSprite.psh" Culling="None" ZWrite="0" ZTest="Always"
-      AlphaBlend="1" SrcBlend="SrcAlpha" DestBlend="InvSrcAlpha"/>
-  </Pass></Technique></Style>
-</Shader>
-)";
+// A material of one style, one technique and one pass: the fragment's programs and its further states.
+std::string OnePass(const char* vertex, const char* pixel, const std::string& states)
+{
+    return std::string("<Shader>\n  <Style Name=\"Normal\"><Technique><Pass>\n    <Fragment VShader=\"") + vertex +
+           "\" PShader=\"" + pixel + "\"" + states + "/>\n  </Pass></Technique></Style>\n</Shader>\n";
+}
 
-const char* const kSpriteAdd = R"(<Shader>
-  <Style Name="Normal"><Technique><Pass>
-    <Fragment VShader="qxSprite.vsh" PShader="qxSprite.psh" Culling="None" ZWrite="0" ZTest="Always"
-      AlphaBlend="1" SrcBlend="SrcAlpha" DestBlend="One"/>
-  </Pass></Technique></Style>
-</Shader>
-)";
-
-const char* const kLine = R"(<Shader>
-  <Style Name="Normal"><Technique><Pass>
-    <Fragment VShader="qxLine.vsh" PShader="qxLine.psh" Culling="None"/>
-  </Pass></Technique></Style>
-</Shader>
-)";
+const std::string kOverlay = " Culling=\"None\" ZWrite=\"0\" ZTest=\"Always\"";
+const std::string kSourceAlpha = " AlphaBlend=\"1\" SrcBlend=\"SrcAlpha\"";
+const std::string kBlended = kSourceAlpha + " DestBlend=\"InvSrcAlpha\" ZWrite=\"0\"";
 
 // Programmable cards take the HLSL technique; detail level 2 and cards that fail it take the fixed one.
 const char* const kMesh = R"(<Shader>
@@ -139,13 +137,6 @@ const char* const kMesh = R"(<Shader>
 </Shader>
 )";
 
-const char* const kMeshFixed = R"(<Shader>
-  <Style Name="Normal"><Technique><Pass>
-    <Fragment VShader="qxMeshLighting.QXLS" PShader="qxMeshStages.QXLS"/>
-  </Pass></Technique></Style>
-</Shader>
-)";
-
 const SampleFile kFiles[] = {
     {"qxSprite.vsh", kSpriteVertex},
     {"qxSprite.psh", kSpritePixel},
@@ -155,12 +146,20 @@ const SampleFile kFiles[] = {
     {"qxMesh.psh", kMeshPixel},
     {"qxMeshLighting.QXLS", kMeshLighting},
     {"qxMeshStages.QXLS", kMeshStages},
-    {"qxSprite_Solid.QXS", kSpriteSolid},
-    {"qxSprite_Alpha.QXS", kSpriteAlpha},
-    {"qxSprite_Add.QXS", kSpriteAdd},
-    {"qxLine.QXS", kLine},
+    {"qxSprite_Solid.QXS", OnePass("qxSprite.vsh", "qxSprite.psh", kOverlay)},
+    {"qxSprite_Alpha.QXS",
+     OnePass("qxSprite.vsh", "qxSprite.psh", kOverlay + kSourceAlpha + " DestBlend=\"InvSrcAlpha\"")},
+    {"qxSprite_Add.QXS", OnePass("qxSprite.vsh", "qxSprite.psh", kOverlay + kSourceAlpha + " DestBlend=\"One\"")},
+    {"qxLine.QXS", OnePass("qxLine.vsh", "qxLine.psh", " Culling=\"None\"")},
     {"qxMesh.QXS", kMesh},
-    {"qxMeshFixed.QXS", kMeshFixed},
+    {"qxMeshFixed.QXS", OnePass("qxMeshLighting.QXLS", "qxMeshStages.QXLS", "")},
+    {"qxSkin.vsh", kSkinVertex},
+    // Bodies skinned in the vertex program, and their processor-skinned forms: those vertices arrive already
+    // in world space under an identity "World", so the mesh programs draw them.
+    {"QXSKIN.QXS", OnePass("qxSkin.vsh", "qxMesh.psh", "")},
+    {"QXSKIN_ALPHA.QXS", OnePass("qxSkin.vsh", "qxMesh.psh", kBlended)},
+    {"qxSoftSkin.QXS", OnePass("qxMesh.vsh", "qxMesh.psh", "")},
+    {"qxSoftSkin_Alpha.QXS", OnePass("qxMesh.vsh", "qxMesh.psh", kBlended)},
 };
 
 } // namespace
@@ -176,7 +175,7 @@ bool WriteSampleShaders()
         qxFileWriter out(qxString("Shaders\\") + qxString(file.name));
         if (!out.IsOpen())
             return false;
-        out.Write(file.text, static_cast<int32_t>(std::strlen(file.text)));
+        out.Write(file.text.data(), static_cast<int32_t>(file.text.size()));
     }
     return true;
 }

@@ -149,6 +149,18 @@ SampleQxtImage OneLevel(uint8_t formatCode, int32_t width, int32_t height, std::
     return image;
 }
 
+// A square R8G8B8 gradient with its whole mip chain.
+SampleQxtImage GradientWithMipmaps(int32_t size, uint8_t red)
+{
+    SampleQxtImage image;
+    image.formatCode = 5;
+    image.width = image.imageWidth = size;
+    image.height = image.imageHeight = size;
+    for (int32_t side = size; side >= 1; side /= 2)
+        image.levels.push_back(Gradient(side, side, red));
+    return image;
+}
+
 bool WriteFile(const qxString& name, const std::vector<uint8_t>& bytes)
 {
     qxFileWriter out(name);
@@ -160,12 +172,7 @@ bool WriteFile(const qxString& name, const std::vector<uint8_t>& bytes)
 
 bool WriteSampleTextures()
 {
-    SampleQxtImage road;
-    road.formatCode = 5;
-    road.width = road.imageWidth = 64;
-    road.height = road.imageHeight = 64;
-    for (int32_t side = 64; side >= 1; side /= 2)
-        road.levels.push_back(Gradient(side, side, 128));
+    const SampleQxtImage road = GradientWithMipmaps(64, 128);
 
     const SampleQxtImage spark = OneLevel(0, 32, 32, Disc(32));
 
@@ -184,7 +191,11 @@ bool WriteSampleTextures()
     const SampleQxtImage mouse = OneLevel(0, 32, 32, Arrow(32));
     const SampleQxtImage slider = OneLevel(0, 256, 16, Bar(256, 16));
 
+    // The sample box's faces and the sample body: a gradient whose corners tell which way the texture lies.
+    const SampleQxtImage box = GradientWithMipmaps(16, 200);
+
     return WriteFile(u"Menu\\Mouse.QXT", SampleQxt(mouse)) && WriteFile(u"Menu\\Slider.QXT", SampleQxt(slider)) &&
+           WriteFile(u"Textures\\Box.QXT", SampleQxt(box)) && WriteFile(u"Textures\\Body.QXT", SampleQxt(box)) &&
            WriteFile(u"Textures\\Console.QXT", SampleQxt(console)) &&
            WriteFile(u"Textures\\Road.QXT", SampleQxt(road)) && WriteFile(u"Textures\\Spark.QXT", SampleQxt(spark)) &&
            WriteFile(u"Textures\\Sign.QXT", SampleQxt(sign)) && WriteFile(u"Menu\\Logo.QXT", SampleQxt(logo));

@@ -86,7 +86,10 @@ qxGLTexture::~qxGLTexture()
         return;
     qxGLVideo* const device = m_resource->device;
     if (device != nullptr)
+    {
         device->ForgetTexture(this);
+        device->UnbindTextureHandle(this);
+    }
     if (--m_resource->references > 0)
         return;
     if (device != nullptr)

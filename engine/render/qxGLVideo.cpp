@@ -990,6 +990,15 @@ qxDepthStencil* qxGLVideo::CreateDepthStencil(qxIntPoint size, int32_t format, b
     return surface;
 }
 
+void qxGLVideo::UnbindTextureHandle(const qxTexture* handle)
+{
+    for (qxTexture*& bound : m_stageTextures)
+    {
+        if (bound == handle)
+            bound = nullptr;
+    }
+}
+
 void qxGLVideo::ForgetResource(qxGLTextureResource* resource)
 {
     std::erase(m_textures, resource);

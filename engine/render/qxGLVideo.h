@@ -180,6 +180,8 @@ class qxGLVideo : public qxVideoDevice, public qxVideoBackend
 
     // Resource bookkeeping for the resource classes.
     void ForgetResource(qxGLTextureResource* resource);
+    // A handle being destroyed leaves the stages it is bound to, even while clones keep its resource.
+    void UnbindTextureHandle(const qxTexture* handle);
     void ForgetVertexBuffer(qxGLVertexBuffer* buffer);
     void ForgetIndexBuffer(qxGLIndexBuffer* buffer);
     void ReleaseDeclaration(qxGLSharedDeclaration* shared);

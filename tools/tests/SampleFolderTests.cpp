@@ -101,8 +101,8 @@ TEST_F(SampleFolderTest, EveryNamedSoundDecodesAndIsHeard)
     DS8Audio device(qxPcmOutputKind::SilentManual);
     qxLogCapture log(0);
     for (const char* name :
-         {"Menu.WAV", "MenuMove.WAV", "Click.WAV", "Back.WAV", "False.WAV", "Slider.WAV", "MouseOver.wav", "click.wav", "false.wav",
-          "Console.WAV", "MessageBeep.WAV", "Cash.WAV", "Repair.WAV", "Respect.WAV", "Plons.WAV"})
+         {"Menu.WAV", "MenuMove.WAV", "Click.WAV", "Back.WAV", "False.WAV", "Slider.WAV", "MouseOver.wav", "click.wav",
+          "false.wav", "Console.WAV", "MessageBeep.WAV", "Cash.WAV", "Repair.WAV", "Respect.WAV", "Plons.WAV"})
     {
         qxSoundInstance* const sound = device.CreateSound(name, false, false, false);
         const qxSoundData* const data = sound->Channel().data;
@@ -162,13 +162,11 @@ TEST_F(SampleFolderTest, TexturesLoadInTheirFormatsWithTheirMipmaps)
         const char16_t* name;
         int32_t format;
         int32_t levels;
-    } textures[] = {{u"Console.QXT", qxFormatA8R8G8B8, 1},
-                    {u"Road.QXT", qxFormatR8G8B8, 7},
-                    {u"Spark.QXT", qxFormatA8R8G8B8, 1},
-                    {u"Sign.QXT", qxFormatDXT1, 5},
-                    {u"Logo.QXT", qxFormatR8G8B8, 1},
-                    {u"Mouse.QXT", qxFormatA8R8G8B8, 1},
-                    {u"Slider.QXT", qxFormatA8R8G8B8, 1}};
+    } textures[] = {{u"Console.QXT", qxFormatA8R8G8B8, 1}, {u"Road.QXT", qxFormatR8G8B8, 7},
+                    {u"Spark.QXT", qxFormatA8R8G8B8, 1},   {u"Sign.QXT", qxFormatDXT1, 5},
+                    {u"Logo.QXT", qxFormatR8G8B8, 1},      {u"Mouse.QXT", qxFormatA8R8G8B8, 1},
+                    {u"Slider.QXT", qxFormatA8R8G8B8, 1},  {u"Box.QXT", qxFormatR8G8B8, 5},
+                    {u"Body.QXT", qxFormatR8G8B8, 5}};
     for (const auto& texture : textures)
     {
         std::unique_ptr<qxTexture> handle(device.GetTexture(texture.name));

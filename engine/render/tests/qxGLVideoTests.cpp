@@ -638,6 +638,11 @@ TEST_F(qxGLVideoTest, TexturesUploadConvertAndCloneWithDefaultSettings)
     std::unique_ptr<qxTexture> clone(texture->Clone());
     EXPECT_EQ(static_cast<qxGLTexture*>(clone.get())->GetAddressU(), qxAddressWrap);
     EXPECT_EQ(clone->GetName(), texture->GetName());
+    // A handle bound to a stage and destroyed while a clone keeps the resource leaves the stage: freeing the
+    // resource later must not meet it there.
+    std::unique_ptr<qxTexture> bound(texture->Clone());
+    device->SetTextureStage(0, bound.get());
+    bound.reset();
     texture.reset();
     // The resource lives on while a clone holds it.
     ASSERT_TRUE(device->ReadRenderTarget(clone.get(), pixels));

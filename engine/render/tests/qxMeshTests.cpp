@@ -1,13 +1,16 @@
 // Meshes on a device without a screen: buffers filled from the file, the cache's exact keys, instances that
-// share meshes, the collision mesh, the instance box and the texture name rules.
+// share meshes, the collision mesh, the instance box, the texture name rules, and a skeleton posing a body.
 #include "SampleModels.h"
+#include "qxAnimation.h"
 #include "qxFileSystem.h"
+#include "qxFormat.h"
 #include "qxLogCapture.h"
 #include "qxMemoryStream.h"
 #include "qxMesh.h"
 #include "qxMeshInstance.h"
 #include "qxMeshTextureNames.h"
 #include "qxNullVideoDevice.h"
+#include "qxSkeleton.h"
 #include "qxSoftSkinInstance.h"
 #include "qxSoftSkinning.h"
 #include "qxTestFolder.h"
@@ -241,7 +244,7 @@ TEST(qxMesh, MaterialsBindTexturesAndBytes)
     EXPECT_EQ(mesh.GetShader(-1), nullptr);
     // The diffuse texture and its shininess companion: two handles, each bound to its parameter.
     ASSERT_EQ(mesh.materials[0].textures.size(), 2u);
-    const qxShaderParam* diffuse = FindParam(shader, "DiffuseTex");
+    const qxShaderParam* diffuse = FindParam(shader, "Tex0");
     const qxShaderParam* shininess = FindParam(shader, "ShininessTex");
     ASSERT_TRUE(diffuse != nullptr && shininess != nullptr);
     EXPECT_EQ(diffuse->value.pointer, mesh.materials[0].textures[0].get());
@@ -334,4 +337,42 @@ TEST(qxSoftSkinInstance, SkinsAndDrawsWithIdentityWorld)
     world.Translate({1, 0, 0});
     body.Render(world, 3, 0);
     EXPECT_EQ(device.GetStats().drawCalls, 2);
+}
+
+TEST(qxSkeleton, PosesARealMeshInstanceDraw)
+{
+    qxTestFolder folder;
+    folder.Write("Body.QXM", SampleMeshBytes(SampleBodyMesh(), 4));
+    folder.Write("Body.QXSK", SampleSkeletonBytes(SampleBodyBones(), 4));
+    folder.Write("Wave.QXA", SampleAnimationBytes(SampleBodyAnimationBones(), SampleBodyAnimation(1), false));
+    MountGameFolder();
+    qxShaderDevice device;
+    qxMeshInstance body(&device, u"Body.QXM", u"");
+    qxSkeleton skeleton(u"Body.QXSK", &body);
+    const qxAnimation wave(u"Wave.QXA", true);
+    skeleton.AddAnimation(&wave);
+    skeleton.PlayAnimation(&wave, 0.0f, -1, 0.0f, 1.0f);
+    skeleton.Update(0.5f);
+    qxMatrix world;
+    world.Translate({0, 0, 7});
+    skeleton.Render(world, 2, 0); // not a pass of the skinning shader
+    EXPECT_EQ(device.GetStats().drawCalls, 0);
+    skeleton.Render(world, 3, 0);
+    EXPECT_EQ(device.GetStats().drawCalls, 1);
+    // The body's shader reaches every bone's matrix x world, transposed, through the instance it draws for.
+    auto* const shader = const_cast<qxShader*>(body.GetMesh()->GetShader(0));
+    ASSERT_EQ(shader->GetParent(), &body);
+    const qxBone* const chest = skeleton.FindBone(u"Chest");
+    ASSERT_NE(chest, nullptr);
+    const qxMatrix& posed = skeleton.GetBoneMatrices()[static_cast<size_t>(chest->matrixIndex)];
+    EXPECT_NE(posed.m[0][1], 0.0f); // half-way into the bend
+    const qxShaderParam* const param =
+        shader->FindParamInChain(RegisterShaderParamName(FormatString("WorldArray[%d]", chest->matrixIndex)));
+    ASSERT_NE(param, nullptr);
+    const auto* const handed = static_cast<const qxMatrix*>(param->value.pointer);
+    ASSERT_NE(handed, nullptr);
+    const qxMatrix expected = (posed * world).Transposed();
+    for (int32_t r = 0; r < 4; ++r)
+        for (int32_t c = 0; c < 4; ++c)
+            EXPECT_FLOAT_EQ(handed->m[r][c], expected.m[r][c]) << r << c;
 }

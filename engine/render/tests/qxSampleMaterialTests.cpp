@@ -47,8 +47,9 @@ TEST(qxSampleMaterials, EveryFragmentHasBothPrograms)
     ASSERT_NE(std::getenv("MORVANE_SAMPLE_DIR"), nullptr);
     SampleFolder folder;
     qxLogCapture log(1);
-    for (const char16_t* name : {u"qxSprite_Solid.QXS", u"qxSprite_Alpha.QXS", u"qxSprite_Add.QXS", u"qxLine.QXS",
-                                 u"qxMesh.QXS", u"qxMeshFixed.QXS"})
+    for (const char16_t* name :
+         {u"qxSprite_Solid.QXS", u"qxSprite_Alpha.QXS", u"qxSprite_Add.QXS", u"qxLine.QXS", u"qxMesh.QXS",
+          u"qxMeshFixed.QXS", u"QXSKIN.QXS", u"QXSKIN_ALPHA.QXS", u"qxSoftSkin.QXS", u"qxSoftSkin_Alpha.QXS"})
     {
         qxShaderInstance shader(nullptr, name);
         ASSERT_NE(shader.GetDefinition(), nullptr) << ToUtf8(name);
