@@ -71,4 +71,7 @@ endfunction()
 set(MORVANE_TEST_ENV
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
+  # Mesa's shader-cache thread can still be running when the leak check stops the world at exit, and the
+  # check then dies; tests gain nothing from the disk cache.
+  "MESA_SHADER_CACHE_DISABLE=true"
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")

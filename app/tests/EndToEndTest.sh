@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs the real game binary without a display (SDL's offscreen video driver) in a copy of the sample folder,
 # types Enter (which stops the intro movie), then the grave key, "EXIT" and Enter through SDL's own event
-# queue, and checks for an orderly exit whose console log ends with the shutdown line. One llvmpipe thread
-# keeps the leak check at exit from racing the driver's worker threads on a busy machine.
+# queue, and checks for an orderly exit whose console log ends with the shutdown line. llvmpipe draws on the
+# calling thread and Mesa keeps no shader cache, so no driver thread can race the leak check at exit.
 # Usage: EndToEndTest.sh MORVANE SAMPLE_DIR
 set -euo pipefail
 morvane=$1
@@ -13,7 +13,7 @@ cp -r "$sample"/. "$folder"
 cd "$folder"
 
 status=0
-LP_NUM_THREADS=1 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS=$'\n`EXIT\n' \
+LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS=$'\n`EXIT\n' \
   timeout 120 "$morvane" -F -W3 || status=$?
 if [ "$status" -ne 0 ]; then
   echo "morvane exited with status $status" >&2
