@@ -30,6 +30,8 @@ packages=(
   # fonts: FreeType and fontconfig for the text rasteriser; Liberation stands in for the Windows faces the
   # language texts name, DejaVu is the sample folder's HUD font and the tests' font
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
+  # a family with only a regular face, for the test of synthetic bold
+  fonts-noto-mono
 )
 
 missing=()
