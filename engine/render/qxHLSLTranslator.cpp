@@ -15,9 +15,15 @@
 #include <spirv_cross/spirv_cross_c.h>
 
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
+#include <sys/socket.h>
+#include <sys/wait.h>
 #include <tuple>
+#include <unistd.h>
 
 namespace
 {
@@ -597,6 +603,204 @@ std::map<CacheKey, std::shared_ptr<const qxTranslatedShader>>& Cache()
     return cache;
 }
 
+// The child's answer on the socket (after the 'A' tag below): a u8 that is 1 for a shader (then its fields in
+// declaration order) or 0 for a failure (then the compiler's text); strings are a u32 length and the bytes, vectors a
+// u32 count and the elements, all in this machine's byte order since only this program's own child writes them.
+class AnswerWriter
+{
+  public:
+    void U32(uint32_t value) { m_bytes.append(reinterpret_cast<const char*>(&value), sizeof(value)); }
+    void I32(int32_t value) { U32(static_cast<uint32_t>(value)); }
+    void U8(uint8_t value) { m_bytes.push_back(static_cast<char>(value)); }
+    void String(const std::string& text)
+    {
+        U32(static_cast<uint32_t>(text.size()));
+        m_bytes += text;
+    }
+    const std::string& Bytes() const { return m_bytes; }
+
+  private:
+    std::string m_bytes;
+};
+
+class AnswerReader
+{
+  public:
+    explicit AnswerReader(const std::string& bytes) : m_bytes(bytes) {}
+
+    bool U32(uint32_t& value)
+    {
+        if (m_bytes.size() - m_at < sizeof(value))
+            return false;
+        std::memcpy(&value, m_bytes.data() + m_at, sizeof(value));
+        m_at += sizeof(value);
+        return true;
+    }
+    bool I32(int32_t& value)
+    {
+        uint32_t word = 0;
+        if (!U32(word))
+            return false;
+        value = static_cast<int32_t>(word);
+        return true;
+    }
+    bool U8(uint8_t& value)
+    {
+        if (m_at >= m_bytes.size())
+            return false;
+        value = static_cast<uint8_t>(m_bytes[m_at++]);
+        return true;
+    }
+    bool String(std::string& text)
+    {
+        uint32_t length = 0;
+        if (!U32(length) || length > m_bytes.size() - m_at)
+            return false;
+        text.assign(m_bytes, m_at, length);
+        m_at += length;
+        return true;
+    }
+    // Each element takes at least `smallest` bytes, so a count cannot ask for more than what remains.
+    bool Count(uint32_t& count, size_t smallest) { return U32(count) && count <= (m_bytes.size() - m_at) / smallest; }
+    bool AtEnd() const { return m_at == m_bytes.size(); }
+
+  private:
+    const std::string& m_bytes;
+    size_t m_at = 0;
+};
+
+void WriteAnswer(const qxTranslatedShader* shader, const std::string& error, AnswerWriter& out)
+{
+    out.U8(shader != nullptr ? 1 : 0);
+    if (shader == nullptr)
+    {
+        out.String(error);
+        return;
+    }
+    out.String(shader->glsl);
+    out.U32(static_cast<uint32_t>(shader->constants.size()));
+    for (const qxTranslatedConstant& constant : shader->constants)
+    {
+        out.String(constant.name);
+        out.I32(constant.firstRegister);
+        out.I32(constant.registerCount);
+        out.I32(constant.type);
+        out.String(constant.uniform);
+    }
+    out.U32(static_cast<uint32_t>(shader->varyings.size()));
+    for (const qxTranslatedVarying& varying : shader->varyings)
+    {
+        out.String(varying.semantic);
+        out.String(varying.type);
+    }
+    out.I32(shader->registerCount);
+    out.U8(shader->writesDepth ? 1 : 0);
+    out.String(shader->warnings);
+}
+
+// False when the answer is malformed; otherwise `shader` is null with `error` set for a failed compile.
+bool ReadAnswer(const std::string& bytes, std::shared_ptr<qxTranslatedShader>& shader, std::string& error)
+{
+    AnswerReader in(bytes);
+    uint8_t translated = 0;
+    if (!in.U8(translated) || translated > 1)
+        return false;
+    if (translated == 0)
+        return in.String(error) && in.AtEnd();
+    shader = std::make_shared<qxTranslatedShader>();
+    uint32_t count = 0;
+    if (!in.String(shader->glsl) || !in.Count(count, 20))
+        return false;
+    shader->constants.resize(count);
+    for (qxTranslatedConstant& constant : shader->constants)
+    {
+        if (!in.String(constant.name) || !in.I32(constant.firstRegister) || !in.I32(constant.registerCount) ||
+            !in.I32(constant.type) || !in.String(constant.uniform))
+            return false;
+    }
+    if (!in.Count(count, 8))
+        return false;
+    shader->varyings.resize(count);
+    for (qxTranslatedVarying& varying : shader->varyings)
+    {
+        if (!in.String(varying.semantic) || !in.String(varying.type))
+            return false;
+    }
+    uint8_t writesDepth = 0;
+    if (!in.I32(shader->registerCount) || !in.U8(writesDepth) || writesDepth > 1 || !in.String(shader->warnings))
+        return false;
+    shader->writesDepth = writesDepth != 0;
+    return in.AtEnd();
+}
+
+bool WriteAll(int fd, const std::string& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size())
+    {
+        // No SIGPIPE when the other side has gone: a dead child must not take this process with it.
+        const ssize_t written = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += static_cast<size_t>(written);
+    }
+    return true;
+}
+
+bool ReadExact(int fd, void* into, size_t size)
+{
+    size_t done = 0;
+    while (done < size)
+    {
+        const ssize_t got = read(fd, static_cast<char*>(into) + done, size - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// Messages from the child: 'I' with an include name the parent reads for it (the includer's side effects,
+// such as its log lines, belong to the parent), answered with a u8 found and the content; then 'A' and the
+// answer to the end of the stream.
+constexpr uint8_t kIncludeRequest = 'I';
+constexpr uint8_t kAnswer = 'A';
+constexpr uint32_t kLongestIncludeName = 65536;
+
+bool ChildInclude(int fd, const std::string& name, std::string& content)
+{
+    AnswerWriter request;
+    request.U8(kIncludeRequest);
+    request.String(name);
+    uint8_t found = 0;
+    uint32_t length = 0;
+    if (!WriteAll(fd, request.Bytes()) || !ReadExact(fd, &found, 1) || !ReadExact(fd, &length, sizeof(length)))
+        _exit(1);
+    content.resize(length);
+    if (length > 0 && !ReadExact(fd, content.data(), length))
+        _exit(1);
+    return found != 0;
+}
+
+std::string ReadAll(int fd)
+{
+    std::string bytes;
+    char block[65536];
+    for (;;)
+    {
+        const ssize_t got = read(fd, block, sizeof(block));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return bytes;
+        bytes.append(block, static_cast<size_t>(got));
+    }
+}
+
 } // namespace
 
 int32_t SemanticAttributeLocation(const std::string& semantic)
@@ -641,6 +845,96 @@ std::shared_ptr<const qxTranslatedShader> qxHLSLTranslator::TranslateUncached(qx
     return shader;
 }
 
+std::shared_ptr<const qxTranslatedShader> qxHLSLTranslator::TranslateIsolated(qxShaderStage stage,
+                                                                              const std::string& source,
+                                                                              const Defines& defines,
+                                                                              const Includer& includer,
+                                                                              std::string& error)
+{
+    error.clear();
+    int fds[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
+    {
+        error = std::string("the HLSL compiler could not be started: ") + std::strerror(errno);
+        return nullptr;
+    }
+    // Whatever this process has buffered is written once, here, and not again by a child that writes.
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0)
+    {
+        error = std::string("the HLSL compiler could not be started: ") + std::strerror(errno);
+        close(fds[0]);
+        close(fds[1]);
+        return nullptr;
+    }
+    if (child == 0)
+    {
+        // _exit: no atexit handlers, static destructors, stdio flushes or leak check in the child, all of
+        // which belong to the parent's copy of the state; nor may an exception carry the child back into the
+        // parent's code.
+        close(fds[0]);
+        bool sent = false;
+        try
+        {
+            std::string childError;
+            const int fd = fds[1];
+            const Includer viaParent = [fd](const std::string& name, std::string& content) {
+                return ChildInclude(fd, name, content);
+            };
+            const auto shader = TranslateUncached(stage, source, defines, includer ? viaParent : nullptr, childError);
+            AnswerWriter answer;
+            answer.U8(kAnswer);
+            WriteAnswer(shader.get(), childError, answer);
+            sent = WriteAll(fds[1], answer.Bytes());
+        }
+        catch (...)
+        {
+        }
+        _exit(sent ? 0 : 1);
+    }
+    close(fds[1]);
+    std::string bytes;
+    uint8_t tag = 0;
+    while (ReadExact(fds[0], &tag, 1))
+    {
+        if (tag == kAnswer)
+        {
+            bytes = ReadAll(fds[0]);
+            break;
+        }
+        uint32_t length = 0;
+        std::string name;
+        if (tag != kIncludeRequest || !ReadExact(fds[0], &length, sizeof(length)) || length > kLongestIncludeName)
+            break;
+        name.resize(length);
+        if (length > 0 && !ReadExact(fds[0], name.data(), length))
+            break;
+        AnswerWriter reply;
+        std::string content;
+        reply.U8(includer && includer(name, content) ? 1 : 0);
+        reply.String(content);
+        if (!WriteAll(fds[0], reply.Bytes()))
+            break;
+    }
+    // Closing first ends a child still waiting on an include reply, so the wait below cannot hang on it.
+    close(fds[0]);
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+    {
+    }
+    std::shared_ptr<qxTranslatedShader> shader;
+    if (WIFSIGNALED(status))
+        error = "the HLSL compiler crashed (signal " + std::to_string(WTERMSIG(status)) + ")";
+    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        error = "the HLSL compiler crashed (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
+    else if (!ReadAnswer(bytes, shader, error))
+        error = "the HLSL compiler crashed (its answer was cut short)";
+    else
+        return shader;
+    return nullptr;
+}
+
 std::shared_ptr<const qxTranslatedShader> qxHLSLTranslator::Translate(qxShaderStage stage, const std::string& source,
                                                                       const Defines& defines, const Includer& includer,
                                                                       std::string& error)
@@ -652,7 +946,7 @@ std::shared_ptr<const qxTranslatedShader> qxHLSLTranslator::Translate(qxShaderSt
         error.clear();
         return found->second;
     }
-    auto shader = TranslateUncached(stage, source, defines, includer, error);
+    auto shader = TranslateIsolated(stage, source, defines, includer, error);
     if (shader != nullptr)
         Cache().emplace(std::move(key), shader);
     return shader;

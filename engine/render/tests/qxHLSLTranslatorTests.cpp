@@ -1,11 +1,13 @@
 // HLSL translation: the constant table a D3D9 compiler would report (one register range per global,
 // arrays split into elements, structures whole, unused globals dropped), samplers by register, varyings
-// by semantic, includes and macros, errors with the compiler's text, and the in-memory cache.
+// by semantic, includes and macros, errors with the compiler's text, the in-memory cache, and the child process that
+// keeps a compiler crash from ending the program.
 #include "qxHLSLTranslator.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 
 namespace
 {
@@ -212,5 +214,63 @@ TEST(qxHLSLTranslator, CacheKeysOnSourceAndOrderedDefines)
     EXPECT_EQ(first, again);
     EXPECT_NE(first, swapped);
     EXPECT_EQ(qxHLSLTranslator::GetCacheSize(), 2);
+    qxHLSLTranslator::ClearCache();
+}
+
+TEST(qxHLSLTranslator, IsolatedTranslationCarriesEveryFieldBack)
+{
+    struct Case
+    {
+        qxShaderStage stage;
+        const char* source;
+    };
+    for (const Case& c : {Case{qxShaderStage::Vertex, kVertex}, Case{qxShaderStage::Pixel, kPixel},
+                          Case{qxShaderStage::Pixel, "bool On; int Count; float4 main() : COLOR { "
+                                                     "return On ? Count : 0; }"}})
+    {
+        std::string error;
+        const auto here = qxHLSLTranslator::TranslateUncached(c.stage, c.source, {{"TINTED", "1"}}, ReadInclude, error);
+        ASSERT_NE(here, nullptr) << error;
+        const auto child =
+            qxHLSLTranslator::TranslateIsolated(c.stage, c.source, {{"TINTED", "1"}}, ReadInclude, error);
+        ASSERT_NE(child, nullptr) << error;
+        EXPECT_EQ(child->glsl, here->glsl);
+        ASSERT_EQ(child->constants.size(), here->constants.size());
+        for (size_t i = 0; i < here->constants.size(); ++i)
+        {
+            const qxTranslatedConstant& a = child->constants[i];
+            const qxTranslatedConstant& b = here->constants[i];
+            EXPECT_EQ(std::tie(a.name, a.firstRegister, a.registerCount, a.type, a.uniform),
+                      std::tie(b.name, b.firstRegister, b.registerCount, b.type, b.uniform));
+        }
+        ASSERT_EQ(child->varyings.size(), here->varyings.size());
+        for (size_t i = 0; i < here->varyings.size(); ++i)
+        {
+            EXPECT_EQ(child->varyings[i].semantic, here->varyings[i].semantic);
+            EXPECT_EQ(child->varyings[i].type, here->varyings[i].type);
+        }
+        EXPECT_EQ(child->registerCount, here->registerCount);
+        EXPECT_EQ(child->writesDepth, here->writesDepth);
+        EXPECT_EQ(child->warnings, here->warnings);
+    }
+}
+
+// Sources on which glslang's parser itself crashes: the program must fail that one translation and go on.
+TEST(qxHLSLTranslator, CompilerCrashFailsTheProgramOnly)
+{
+    qxHLSLTranslator::ClearCache();
+    for (const char* const source :
+         {"float4 main() : COLOR { return 0; } in", "float4 main() : COLOR { return 0; } out"})
+    {
+        std::string error;
+        EXPECT_EQ(qxHLSLTranslator::Translate(qxShaderStage::Pixel, source, {}, nullptr, error), nullptr) << source;
+        EXPECT_NE(error.find("the HLSL compiler crashed"), std::string::npos) << source << ": " << error;
+    }
+    EXPECT_EQ(qxHLSLTranslator::GetCacheSize(), 0);
+    std::string error;
+    EXPECT_NE(
+        qxHLSLTranslator::Translate(qxShaderStage::Pixel, "float4 main() : COLOR { return 0; }", {}, nullptr, error),
+        nullptr)
+        << error;
     qxHLSLTranslator::ClearCache();
 }
