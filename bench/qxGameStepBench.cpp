@@ -2,6 +2,7 @@
 // and qxFinalUpdate) with 0, 100 and 1,000 entities in the step groups, as steps per second: how the step's
 // cost grows with the entities it reaches. The empty step is the baseline of the same run.
 #include "core/qxEngine.h"
+#include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
@@ -9,7 +10,6 @@
 #include "core/qxNullVideoDevice.h"
 #include "core/qxScriptedInputDevice.h"
 #include "core/qxTypedObject.h"
-#include "core/qxEntityManager.h"
 #include "world/qxGameWorld.h"
 
 #include <benchmark/benchmark.h>
@@ -39,7 +39,10 @@ class qxBenchMover : public qxMessageReceiver
     float position = 0.0f;
 
   private:
-    void OnUserInput(void* payload, int32_t, int32_t) { throttle = 0.5f + static_cast<qxUserInputPayload*>(payload)->value; }
+    void OnUserInput(void* payload, int32_t, int32_t)
+    {
+        throttle = 0.5f + static_cast<qxUserInputPayload*>(payload)->value;
+    }
     void OnUpdate(void* payload, int32_t, int32_t)
     {
         const float h = static_cast<qxStepPayload*>(payload)->seconds;
@@ -73,8 +76,8 @@ void FixedStep(benchmark::State& state)
         for (auto _ : state)
             world.GetWorld().RunStep(h);
         benchmark::DoNotOptimize(movers.empty() ? 0.0f : movers.back()->position);
-        state.counters["steps_per_second"] = benchmark::Counter(static_cast<double>(state.iterations()),
-                                                                benchmark::Counter::kIsRate);
+        state.counters["steps_per_second"] =
+            benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
         engine.SetMLP(nullptr, false);
         movers.clear();
     }

@@ -204,8 +204,8 @@ bool WriteSampleTextures()
         if (!WriteFile(name, SampleQxt(halo)))
             return false;
     }
-    for (const char16_t* name : {u"Textures\\Shadow.QXT", u"Textures\\Shiny.QXT", u"Textures\\Detail.QXT",
-                                 u"Textures\\RockEffect.QXT"})
+    for (const char16_t* name :
+         {u"Textures\\Shadow.QXT", u"Textures\\Shiny.QXT", u"Textures\\Detail.QXT", u"Textures\\RockEffect.QXT"})
     {
         if (!WriteFile(name, SampleQxt(worldMap)))
             return false;

@@ -55,8 +55,7 @@ void SetGameWorld(qxGameWorld* world)
 }
 
 qxGameWorld::qxGameWorld(const qxGameWorldServices& services)
-    : m_engine(*services.engine), m_video(*services.video),
-      m_frontEnd(ChooseFrontEnd(services, m_ownFrontEnd)),
+    : m_engine(*services.engine), m_video(*services.video), m_frontEnd(ChooseFrontEnd(services, m_ownFrontEnd)),
       m_world(m_globals, *services.video, {services.engine, &m_updateGroup, &m_finalUpdateGroup})
 {
     m_userInputGroup.AddMessageId(qxUserInput);
@@ -136,7 +135,8 @@ void qxGameWorld::CreateSharedObjects()
     for (int32_t i = 0; i < kHaloGroups; ++i)
     {
         auto& group = m_haloGroups[static_cast<size_t>(i)];
-        group = std::make_unique<qxParticleGroupImpl>(std::unique_ptr<qxTexture>(m_video.GetTexture(kHaloTextures[i])), 0);
+        group =
+            std::make_unique<qxParticleGroupImpl>(std::unique_ptr<qxTexture>(m_video.GetTexture(kHaloTextures[i])), 0);
         m_entities->AddObject(group.get());
     }
 
@@ -177,8 +177,8 @@ float qxGameWorld::RunLoadStep()
         m_entities->AddObject(m_lensFlare.get());
     }
     const float progress = m_loadSteps[static_cast<size_t>(m_loadStepIndex)](m_world, m_globals.loadStepCursor);
-    const float result = static_cast<float>(m_loadStepIndex) / static_cast<float>(count) +
-                         progress / static_cast<float>(count);
+    const float result =
+        static_cast<float>(m_loadStepIndex) / static_cast<float>(count) + progress / static_cast<float>(count);
     if (progress == 1.0f)
     {
         ++m_loadStepIndex;

@@ -223,8 +223,7 @@ int32_t qxWalkGraph::FindSpawnNode(const qxSpawnView& view, bool sequential, con
     return -1;
 }
 
-int32_t qxWalkGraph::FindSpawnNodeInViews(const qxSpawnViewList& views, bool quick,
-                                          const qxRandomSource& random) const
+int32_t qxWalkGraph::FindSpawnNodeInViews(const qxSpawnViewList& views, bool quick, const qxRandomSource& random) const
 {
     if (m_nodes.empty())
         return -1;

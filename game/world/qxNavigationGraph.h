@@ -154,7 +154,8 @@ class qxRoadGraph : public qxNodeGraph<qxRoadNode>
     int32_t FindFreeNodeNear(const qxVector3& point) const;
     // A random node in the area of every view: count / 3 tries in quick mode (-1 at once when that is 0),
     // else 1000. -1 when no try hit.
-    int32_t FindSpawnNode(const qxSpawnViewList& views, bool quick, const qxRandomSource& random = EngineRandom()) const;
+    int32_t FindSpawnNode(const qxSpawnViewList& views, bool quick,
+                          const qxRandomSource& random = EngineRandom()) const;
     // Per node: a line straight up of 10 x (occupancy + 1), then a line to each linked node.
     void Draw(qxVideoDevice& device, const qxColor& color) const;
 };
@@ -164,7 +165,8 @@ class qxWalkGraph : public qxNodeGraph<qxPathNode>
   public:
     // Sequential: from a random start, the first node (in ring order) in the area; else up to 1000 random
     // tries. -1 for an empty graph or when none passed.
-    int32_t FindSpawnNode(const qxSpawnView& view, bool sequential, const qxRandomSource& random = EngineRandom()) const;
+    int32_t FindSpawnNode(const qxSpawnView& view, bool sequential,
+                          const qxRandomSource& random = EngineRandom()) const;
     // As the road graph's FindSpawnNode, with count tries in quick mode.
     int32_t FindSpawnNodeInViews(const qxSpawnViewList& views, bool quick,
                                  const qxRandomSource& random = EngineRandom()) const;

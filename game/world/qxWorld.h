@@ -107,13 +107,13 @@ class qxWorld : public qxShaderParams
     qxString m_fileName;
     float m_physicsTimeFactor = 1.0f;
     qxBox m_bounds{};
-    qxWorldGeometry* m_geometry = nullptr;   // made by the first loading step; the scene owns it
-    qxEnvironment* m_environment = nullptr;  // set from outside
+    qxWorldGeometry* m_geometry = nullptr;  // made by the first loading step; the scene owns it
+    qxEnvironment* m_environment = nullptr; // set from outside
     std::unique_ptr<qxWorldRender> m_render;
-    qxCamera* m_camera = nullptr;            // the root's camera entity
+    qxCamera* m_camera = nullptr; // the root's camera entity
     // Not embedded: the physics layer's header brings ODE's, which stays out of the game's headers.
     std::unique_ptr<qxPhysicsWorld> m_physics;
-    qxDecalRenderer* m_decals = nullptr;     // the root's
+    qxDecalRenderer* m_decals = nullptr; // the root's
     std::unique_ptr<qxTexture> m_cubeTarget;
     std::unique_ptr<qxVisibilityGrid> m_visibility;
     uint8_t m_showNodes = 0;

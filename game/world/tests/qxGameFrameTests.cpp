@@ -49,9 +49,9 @@ TEST_F(qxGameFrameTest, EachStepSendsInputThenUpdateThenFinalUpdate)
     probeJournal.clear();
     world->GetWorld().Simulate(0.02f); // two steps
     const std::string h = std::to_string(1.0f / 75.0f);
-    const std::vector<std::string> step = {"probe qxUserInput ", "second qxUserInput ", "probe qxUpdate " + h,
-                                           "second qxUpdate " + h, "probe qxFinalUpdate " + h,
-                                           "second qxFinalUpdate " + h};
+    const std::vector<std::string> step = {"probe qxUserInput ",       "second qxUserInput ",
+                                           "probe qxUpdate " + h,      "second qxUpdate " + h,
+                                           "probe qxFinalUpdate " + h, "second qxFinalUpdate " + h};
     ASSERT_EQ(probeJournal.size(), 12u);
     for (size_t i = 0; i < probeJournal.size(); ++i)
         EXPECT_EQ(probeJournal[i].rfind(step[i % 6], 0), 0u) << probeJournal[i];
@@ -97,8 +97,7 @@ TEST_F(qxGameFrameTest, PausedFramesRunOnlyTheInputStepAndFadeInOverASecond)
         EXPECT_EQ(FrameCount(20, "qxUpdate"), 0);
         EXPECT_EQ(Noted("qxFinalUpdate").size(), 0u);
         EXPECT_EQ(Noted("qxUserInput").size(), 1u);
-        EXPECT_NEAR(world->GetPauseAmount(), std::min(1.0f, 0.02f * static_cast<float>(i + 1)), 1e-5f)
-            << "frame " << i;
+        EXPECT_NEAR(world->GetPauseAmount(), std::min(1.0f, 0.02f * static_cast<float>(i + 1)), 1e-5f) << "frame " << i;
     }
     EXPECT_EQ(world->GetPauseAmount(), 1.0f);
     EXPECT_EQ(world->GetWorld().GetPhysicsWorld().GetLastStep(), lastStep);

@@ -67,8 +67,7 @@ TEST_F(qxGameWorldConstruction, OnlyTheExactNoBloodTextTurnsBloodOff)
     {
         const char16_t* text;
         bool blood;
-    } cases[] = {{u"No blood", false}, {u"no blood", true}, {u"No Blood", true},
-                 {u"Blood", true}};
+    } cases[] = {{u"No blood", false}, {u"no blood", true}, {u"No Blood", true}, {u"Blood", true}};
     qxLanguageTable& texts = *engine.GetLanguages().GetLanguage().table;
     for (const auto& c : cases)
     {
@@ -113,8 +112,8 @@ TEST_F(qxGameWorldLoading, ProgressAddsTheStepsAndTheFlagFollowsTheLastStep)
     steps[4] = [](qxWorld&, int32_t& cursor) { return ++cursor == 1 ? 0.5f : 1.0f; };
     world->SetLoadSteps(steps);
 
-    const float expected[] = {1 / 9.0f,  2 / 9.0f,  3 / 9.0f, 4 / 9.0f, 4 / 9.0f + 0.5f / 9.0f,
-                              5 / 9.0f,  6 / 9.0f,  7 / 9.0f, 8 / 9.0f, 9 / 9.0f};
+    const float expected[] = {1 / 9.0f, 2 / 9.0f, 3 / 9.0f, 4 / 9.0f, 4 / 9.0f + 0.5f / 9.0f,
+                              5 / 9.0f, 6 / 9.0f, 7 / 9.0f, 8 / 9.0f, 9 / 9.0f};
     for (size_t call = 0; call < std::size(expected); ++call)
     {
         EXPECT_NEAR(world->RunLoadStep(), expected[call], 1e-6f) << "call " << call;

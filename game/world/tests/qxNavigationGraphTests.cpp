@@ -2,8 +2,8 @@
 // nodes are looked at.
 #include "world/qxNavigationGraph.h"
 
-#include "core/qxNullVideoDevice.h"
 #include "core/qxColor.h"
+#include "core/qxNullVideoDevice.h"
 
 #include <gtest/gtest.h>
 
@@ -104,8 +104,8 @@ TEST(qxNavigationGraph, SpawnAreaIsStrictOnRadiiAndPlanesAndIgnoresHeight)
     {
         qxVector3 point;
         bool inside;
-    } ring[] = {{{5, 0, 0}, true}, {{5, 1000, 0}, true}, {{2, 0, 0}, false},
-                {{10, 0, 0}, false}, {{0, 0, 1}, false}, {{0, 0, 11}, false}};
+    } ring[] = {{{5, 0, 0}, true},   {{5, 1000, 0}, true}, {{2, 0, 0}, false},
+                {{10, 0, 0}, false}, {{0, 0, 1}, false},   {{0, 0, 11}, false}};
     for (const auto& c : ring)
         EXPECT_EQ(IsInSpawnArea(c.point, view), c.inside) << c.point.x << " " << c.point.y << " " << c.point.z;
 
@@ -119,7 +119,7 @@ TEST(qxNavigationGraph, SpawnAreaIsStrictOnRadiiAndPlanesAndIgnoresHeight)
     view.frustum.planes[5].normal = {1, 0, 0};
     view.frustum.planes[5].d = 4.0f;
     EXPECT_TRUE(IsInSpawnArea({5, 0, 0}, view));
-    EXPECT_FALSE(IsInSpawnArea({4, 0, 0}, view)); // on the last plane
+    EXPECT_FALSE(IsInSpawnArea({4, 0, 0}, view));  // on the last plane
     EXPECT_FALSE(IsInSpawnArea({5, -1, 0}, view)); // on the first planes
 }
 

@@ -129,9 +129,15 @@ TEST(qxWorldGlobals, DamageTableScalesByDamageKindAlikeForEveryTarget)
         int32_t damageKind;
         int32_t targetKind;
         float result;
-    } cases[] = {{0, 1, 1.25f}, {1, 1, 10.0f}, {2, 0, 10.0f}, {3, 2, 1.25f}, {4, 2, 10.0f},
+    } cases[] = {{0, 1, 1.25f},
+                 {1, 1, 10.0f},
+                 {2, 0, 10.0f},
+                 {3, 2, 1.25f},
+                 {4, 2, 10.0f},
                  // kinds outside the table leave the amount alone
-                 {5, 0, 10.0f}, {-1, 0, 10.0f}, {0, 3, 10.0f}};
+                 {5, 0, 10.0f},
+                 {-1, 0, 10.0f},
+                 {0, 3, 10.0f}};
     for (const auto& c : cases)
         EXPECT_EQ(globals.ScaleDamage(10.0f, c.damageKind, c.targetKind), c.result) << c.damageKind << c.targetKind;
 }
