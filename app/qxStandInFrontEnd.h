@@ -1,11 +1,16 @@
-// Stand-ins for the front end until it is built: an empty main menu layer and a profile whose Save writes
-// nothing. The start-up calls them exactly where it will call the front end.
+// Stand-ins for the front end until it is built: an empty main menu layer, a profile whose Save writes
+// nothing, and the game world root, which the front end makes when it is built. The start-up calls them
+// exactly where it will call the front end.
 #pragma once
 
 #include "qxMLP.h"
+#include "world/qxGameFrontEnd.h"
 
 #include <cstdint>
+#include <memory>
 
+class qxEngine;
+class qxGameWorld;
 class qxVideoDevice;
 class qxWindow;
 
@@ -26,16 +31,32 @@ class qxStandInProfile
     int32_t m_saves = 0;
 };
 
-class qxStandInFrontEnd
+class qxStandInFrontEnd : public qxGameFrontEnd
 {
   public:
     qxStandInFrontEnd();
+    ~qxStandInFrontEnd() override;
 
-    void Build() {}
-    qxMLP* GetMainMenu() { return &m_mainMenu; }
+    // Makes the game world root (once) on the engine's devices, with the game fonts from the font rasteriser.
+    void Build(qxEngine& engine, qxWindow* window);
+    // The game world goes before the engine's devices.
+    void ReleaseGameWorld();
+    qxMLP* GetMainMenu() override { return &m_mainMenu; }
     qxStandInProfile& GetProfile() { return m_profile; }
+    qxGameWorld* GetGameWorld() const { return m_gameWorld.get(); }
+
+    // What the game world asks of the front end. Without video options the game mode is the menu mode, and
+    // motion blur and the sky reflection are off.
+    void ShowMainMenuContinue(bool show) override;
+    void ApplyMenuVideoMode() override;
+    void ApplyGameVideoMode() override { ApplyMenuVideoMode(); }
+    int32_t GetMotionBlurOption() const override { return 0; }
+    int32_t GetSkyReflectionMode() const override { return 0; }
 
   private:
     qxMLP m_mainMenu;
     qxStandInProfile m_profile;
+    qxVideoDevice* m_video = nullptr;
+    qxWindow* m_window = nullptr;
+    std::unique_ptr<qxGameWorld> m_gameWorld;
 };

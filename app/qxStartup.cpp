@@ -14,6 +14,7 @@
 #include "qxMaterialShader.h"
 #include "qxMenuScreen.h"
 #include "qxMoviePlayer.h"
+#include "qxPhysicsLibrary.h"
 #include "qxPlatformWindow.h"
 #include "qxQXTLoader.h"
 #include "qxSoundInstance.h"
@@ -142,7 +143,8 @@ int32_t RunMorvane(int argc, char** argv)
                                  {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, video));
     audio->Init(nullptr, window.get());
     input->Init(window.get(), options.fullScreen);
-    frontEnd.Build();
+    // The front end makes the game world root, then its menus.
+    frontEnd.Build(engine, window.get());
     profile.ApplyMenuVideoMode(video, window.get());
 
     if (options.testStart)
@@ -181,6 +183,9 @@ int32_t RunMorvane(int argc, char** argv)
         audio->ReleaseVoice(g_introMusic);
         g_introMusic = nullptr;
     }
+    // The game world holds textures, fonts and physics: it goes before the devices and the physics library.
+    frontEnd.ReleaseGameWorld();
+    StopPhysics();
     ShutdownEngine(engine);
     profile.Save();
 

@@ -389,7 +389,9 @@ bool WriteSampleModels()
         if (error)
             return false;
     }
+    // The game world's debug and occlusion boxes draw the same unit box.
     return WriteFile(u"Models\\Box.QXM", SampleMeshBytes(SampleBoxMesh(), 4)) &&
+           WriteFile(u"Models\\UnitBox.QXM", SampleMeshBytes(SampleBoxMesh(), 4)) &&
            WriteFile(u"Pedestrians\\Sample\\Body.QXM", SampleMeshBytes(SampleBodyMesh(), 4)) &&
            WriteFile(u"Pedestrians\\Sample\\Body.QXSK", SampleSkeletonBytes(SampleBodyBones(), 4)) &&
            WriteFile(u"Pedestrians\\Sample\\Walk.QXA",

@@ -27,5 +27,6 @@ std::vector<qxBone> SampleBodyBones();
 std::vector<qxString> SampleBodyAnimationBones();
 std::vector<qxAnimKey> SampleBodyAnimation(int32_t which);
 
-// "Models\Box.QXM", "Pedestrians\Sample\Body.QXM", "Body.QXSK", "Walk.QXA" and "Wave.QXA".
+// "Models\Box.QXM", "Models\UnitBox.QXM" (the same box), "Pedestrians\Sample\Body.QXM", "Body.QXSK",
+// "Walk.QXA" and "Wave.QXA".
 bool WriteSampleModels();

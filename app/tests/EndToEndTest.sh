@@ -39,4 +39,10 @@ if grep -q "qxMoviePlayer:" Console.RTF; then
   grep "qxMoviePlayer:" Console.RTF >&2
   exit 1
 fi
+# Everything the start-up loads (the game world's textures and unit box among it) is in the sample folder.
+if grep -q "not found" Console.RTF; then
+  echo "the start-up missed files of the sample folder:" >&2
+  grep "not found" Console.RTF >&2
+  exit 1
+fi
 echo "morvane started, took EXIT from the console and shut down"
