@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain and build
   build-essential g++ clang cmake ninja-build ccache pkg-config git
-  # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks (unzip: the pack benchmark's baseline)
+  googletest libgtest-dev libgmock-dev libbenchmark-dev unzip
   # libFuzzer and the sanitizer runtimes for clang builds
   libclang-rt-14-dev
   # the zip pack Data.QXP: minizip 1.1 over zlib, found through pkg-config
