@@ -6,6 +6,7 @@
 #include "qxGDIFont.h"
 #include "qxVideoDevice.h"
 #include "qxWindow.h"
+#include "vehicles/qxCarTypeTable.h"
 #include "world/qxGameWorld.h"
 
 #include <vector>
@@ -45,10 +46,18 @@ void qxStandInFrontEnd::Build(qxEngine& engine, qxWindow* window)
     };
     m_gameWorld = std::make_unique<qxGameWorld>(services);
     SetGameWorld(m_gameWorld.get());
+    m_carTypes = std::make_unique<qxCarTypeTable>(qxCarTypeServices{m_video, engine.GetAudioDevice()});
+    SetCarTypes(m_carTypes.get());
+    m_carTypes->LoadCarTypes(false);
 }
 
 void qxStandInFrontEnd::ReleaseGameWorld()
 {
+    if (m_carTypes != nullptr)
+    {
+        SetCarTypes(nullptr);
+        m_carTypes.reset();
+    }
     if (m_gameWorld == nullptr)
         return;
     SetGameWorld(nullptr);

@@ -1,6 +1,6 @@
 // Stand-ins for the front end until it is built: an empty main menu layer, a profile whose Save writes
-// nothing, and the game world root, which the front end makes when it is built. The start-up calls them
-// exactly where it will call the front end.
+// nothing, and the game world root and the car-type table, which the front end makes when it is built. The
+// start-up calls them exactly where it will call the front end.
 #pragma once
 
 #include "qxMLP.h"
@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 
+class qxCarTypeTable;
 class qxEngine;
 class qxGameWorld;
 class qxVideoDevice;
@@ -37,9 +38,10 @@ class qxStandInFrontEnd : public qxGameFrontEnd
     qxStandInFrontEnd();
     ~qxStandInFrontEnd() override;
 
-    // Makes the game world root (once) on the engine's devices, with the game fonts from the font rasteriser.
+    // Makes the game world root (once) on the engine's devices, with the game fonts from the font rasteriser,
+    // then loads every car type.
     void Build(qxEngine& engine, qxWindow* window);
-    // The game world goes before the engine's devices.
+    // The game world and the car types go before the engine's devices.
     void ReleaseGameWorld();
     qxMLP* GetMainMenu() override { return &m_mainMenu; }
     qxStandInProfile& GetProfile() { return m_profile; }
@@ -59,4 +61,5 @@ class qxStandInFrontEnd : public qxGameFrontEnd
     qxVideoDevice* m_video = nullptr;
     qxWindow* m_window = nullptr;
     std::unique_ptr<qxGameWorld> m_gameWorld;
+    std::unique_ptr<qxCarTypeTable> m_carTypes;
 };

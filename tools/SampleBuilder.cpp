@@ -1,6 +1,7 @@
 // morvane-sample OUT_DIR: writes a sample game folder (language texts, sounds, force-feedback effects, the
-// intro movie, shaders, textures, the HUD font, models and the Data.QXP pack for now).
+// intro movie, shaders, textures, the HUD font, models, car types and the Data.QXP pack for now).
 #include "SampleBuilder.h"
+#include "SampleCars.h"
 #include "SampleModels.h"
 
 #include "qxLog.h"
@@ -48,7 +49,7 @@ int main(int argc, char** argv)
 
     const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds() && WriteSampleEffects() &&
                     WriteSampleMovies() && WriteSampleShaders() && WriteSampleTextures() && WriteSampleFonts() &&
-                    WriteSampleModels();
+                    WriteSampleModels() && WriteSampleCars();
     if (!ok)
     {
         std::fprintf(stderr, "morvane-sample: writing the game folder in %s failed\n", argv[1]);
