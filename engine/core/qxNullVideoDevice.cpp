@@ -4,6 +4,7 @@
 #include "qxDepthStencil.h"
 #include "qxIndexBuffer.h"
 #include "qxTexture.h"
+#include "qxUtil.h"
 #include "qxVertexBuffer.h"
 #include "qxVertexDeclaration.h"
 
@@ -212,7 +213,7 @@ qxNullVideoDevice::~qxNullVideoDevice() = default;
 
 void qxNullVideoDevice::Record(const std::string& call)
 {
-    m_calls.push_back(call);
+    AppendKeepingNewest(m_calls, call, kKeptCalls);
     if (m_journal != nullptr)
         m_journal->push_back("video " + call);
 }
