@@ -1,6 +1,7 @@
 // Stand-in front end: the menu video mode and an empty main menu.
 #include "qxStandInFrontEnd.h"
 
+#include "qxEngine.h"
 #include "qxVideoDevice.h"
 #include "qxWindow.h"
 
@@ -14,8 +15,18 @@ void qxStandInProfile::ApplyMenuVideoMode(qxVideoDevice* video, qxWindow* window
     video->Init(window, {window->width, window->height}, noExtraWindows);
 }
 
-qxStandInFrontEnd::qxStandInFrontEnd()
+qxStandInMainMenu::qxStandInMainMenu(qxEngine& engine) : m_engine(engine)
 {
-    m_mainMenu.SetName(u"Main menu");
-    m_mainMenu.SetAlpha(1.0f);
+    SetName(u"Main menu");
+    SetAlpha(1.0f);
+}
+
+void qxStandInMainMenu::Render()
+{
+    if (qxVideoDevice* const video = m_engine.GetVideoDevice())
+        video->Clear(qxClearTarget | qxClearDepth | qxClearStencil, qxColor(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+}
+
+qxStandInFrontEnd::qxStandInFrontEnd(qxEngine& engine) : m_mainMenu(engine)
+{
 }

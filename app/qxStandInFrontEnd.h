@@ -6,8 +6,21 @@
 
 #include <cstdint>
 
+class qxEngine;
 class qxVideoDevice;
 class qxWindow;
+
+// An empty screen: it clears the whole picture each frame, so neither the last movie picture nor the console's
+// old text shows through.
+class qxStandInMainMenu : public qxMLP
+{
+  public:
+    explicit qxStandInMainMenu(qxEngine& engine);
+    void Render() override;
+
+  private:
+    qxEngine& m_engine;
+};
 
 class qxStandInProfile
 {
@@ -29,13 +42,13 @@ class qxStandInProfile
 class qxStandInFrontEnd
 {
   public:
-    qxStandInFrontEnd();
+    explicit qxStandInFrontEnd(qxEngine& engine);
 
     void Build() {}
     qxMLP* GetMainMenu() { return &m_mainMenu; }
     qxStandInProfile& GetProfile() { return m_profile; }
 
   private:
-    qxMLP m_mainMenu;
+    qxStandInMainMenu m_mainMenu;
     qxStandInProfile m_profile;
 };

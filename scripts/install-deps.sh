@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs to build, test and run. Quick and silent when
-# everything is already there; run as root (or with sudo available) on a fresh Debian 12 machine.
+# everything is already there (one dpkg query, no apt); installs as root, or through sudo for another user.
 set -euo pipefail
 
 packages=(
@@ -34,12 +34,12 @@ packages=(
   fonts-noto-mono
 )
 
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
+# One query for every package: the common case, everything installed, costs a few milliseconds and no apt.
+mapfile -t wanted < <(printf '%s\n' "${packages[@]}" | sort -u)
+# dpkg-query fails when a package is unknown to it, which only means that package is missing.
+installed=$( (dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${wanted[@]}" 2>/dev/null || true) |
+  awk '$1 == "ii" { print $2 }' | sort -u)
+mapfile -t missing < <(comm -23 <(printf '%s\n' "${wanted[@]}") <(printf '%s\n' "$installed"))
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
   sudo_cmd=(sudo)
