@@ -35,11 +35,22 @@ packages=(
 )
 
 # One query for every package: the common case, everything installed, costs a few milliseconds and no apt.
-mapfile -t wanted < <(printf '%s\n' "${packages[@]}" | sort -u)
 # dpkg-query fails when a package is unknown to it, which only means that package is missing.
-installed=$( (dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${wanted[@]}" 2>/dev/null || true) |
-  awk '$1 == "ii" { print $2 }' | sort -u)
-mapfile -t missing < <(comm -23 <(printf '%s\n' "${wanted[@]}") <(printf '%s\n' "$installed"))
+declare -A wanted=() installed=()
+for p in "${packages[@]}"; do
+  wanted[$p]=1
+done
+while read -r status name; do
+  if [ "$status" = "ii" ]; then
+    installed[$name]=1
+  fi
+done <<<"$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${!wanted[@]}" 2>/dev/null || true)"
+missing=()
+for p in "${!wanted[@]}"; do
+  if [ -z "${installed[$p]:-}" ]; then
+    missing+=("$p")
+  fi
+done
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then
   sudo_cmd=(sudo)
