@@ -198,20 +198,27 @@ TEST(qxConsoleMemory, StaysBoundedOverAHundredThousandTypedLines)
             engine.RunFrame();
         }
     };
+    auto* const batch = static_cast<qxRecordingSpriteBatch*>(engine.GetSpriteBatch());
+    // The records' sizes saw-tooth between their limit and twice it; measured empty, they weigh the same
+    // each time, and only what else was kept shows.
+    const auto retainedBytes = [&] {
+        batch->ClearDraws();
+        video->ClearCalls();
+        return AllocatedBytes();
+    };
     // Past every cap, and past the point where each record list has grown to its largest.
     typeLines(0, 8000);
-    const size_t before = AllocatedBytes();
+    const size_t before = retainedBytes();
     typeLines(8000, 100000);
-    const size_t after = AllocatedBytes();
-    EXPECT_LT(after, before + 256 * 1024) << "grew by " << after - before << " bytes";
 
     EXPECT_LE(console->GetLines().size(), 160u);
     EXPECT_LE(console->GetHistory().size(), 10u);
     EXPECT_TRUE(console->GetQueue().empty());
-    const auto* const batch = static_cast<const qxRecordingSpriteBatch*>(engine.GetSpriteBatch());
     EXPECT_GT(batch->Draws().size(), 0u) << "the console was drawn";
     EXPECT_LT(batch->Draws().size(), 2 * qxRecordingSpriteBatch::kKeptDraws);
     EXPECT_LT(video->Calls().size(), 2 * qxNullVideoDevice::kKeptCalls);
+    const size_t after = retainedBytes();
+    EXPECT_LT(after, before + 64 * 1024) << "grew by " << after - before << " bytes";
     engine.Shutdown();
 }
 
