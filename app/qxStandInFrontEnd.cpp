@@ -19,10 +19,20 @@ void qxStandInProfile::ApplyMenuVideoMode(qxVideoDevice* video, qxWindow* window
     video->Init(window, {window->width, window->height}, noExtraWindows);
 }
 
-qxStandInFrontEnd::qxStandInFrontEnd()
+qxStandInMainMenu::qxStandInMainMenu(qxEngine& engine) : m_engine(engine)
 {
-    m_mainMenu.SetName(u"Main menu");
-    m_mainMenu.SetAlpha(1.0f);
+    SetName(u"Main menu");
+    SetAlpha(1.0f);
+}
+
+void qxStandInMainMenu::Render()
+{
+    if (qxVideoDevice* const video = m_engine.GetVideoDevice())
+        video->Clear(qxClearTarget | qxClearDepth | qxClearStencil, qxColor(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+}
+
+qxStandInFrontEnd::qxStandInFrontEnd(qxEngine& engine) : m_mainMenu(engine)
+{
 }
 
 qxStandInFrontEnd::~qxStandInFrontEnd()

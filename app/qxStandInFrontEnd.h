@@ -15,6 +15,18 @@ class qxGameWorld;
 class qxVideoDevice;
 class qxWindow;
 
+// An empty screen: it clears the whole picture each frame, so neither the last movie picture nor the console's
+// old text shows through.
+class qxStandInMainMenu : public qxMLP
+{
+  public:
+    explicit qxStandInMainMenu(qxEngine& engine);
+    void Render() override;
+
+  private:
+    qxEngine& m_engine;
+};
+
 class qxStandInProfile
 {
   public:
@@ -35,7 +47,7 @@ class qxStandInProfile
 class qxStandInFrontEnd : public qxGameFrontEnd
 {
   public:
-    qxStandInFrontEnd();
+    explicit qxStandInFrontEnd(qxEngine& engine);
     ~qxStandInFrontEnd() override;
 
     // Makes the game world root (once) on the engine's devices, with the game fonts from the font rasteriser,
@@ -56,7 +68,7 @@ class qxStandInFrontEnd : public qxGameFrontEnd
     int32_t GetSkyReflectionMode() const override { return 0; }
 
   private:
-    qxMLP m_mainMenu;
+    qxStandInMainMenu m_mainMenu;
     qxStandInProfile m_profile;
     qxVideoDevice* m_video = nullptr;
     qxWindow* m_window = nullptr;

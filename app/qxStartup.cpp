@@ -131,7 +131,7 @@ int32_t RunMorvane(int argc, char** argv)
     qxVideoDevice* const video = CreateVideoDevice();
     engine.Init(video, audio, input, u"English");
 
-    qxStandInFrontEnd frontEnd;
+    qxStandInFrontEnd frontEnd(engine);
     qxStandInProfile& profile = frontEnd.GetProfile();
     profile.ApplyMenuVideoMode(video, window.get());
 

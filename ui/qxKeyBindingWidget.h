@@ -28,7 +28,8 @@ class qxKeyBindingWidget : public qxTextWidget
     void SetSecondColumn(bool on) { m_secondColumn = on; }
     // The column (0 primary, 1 secondary) every row edits; one for all rows.
     static int32_t& SelectedColumn();
-    // A name cut so that with "..." appended it is at most maxWidth pixels wide; names that fit stay whole.
+    // A name wider than maxWidth loses characters from its end until it fits, then gets "..." appended (the
+    // dots may reach past maxWidth); names that fit stay whole.
     static qxString FitName(const qxString& name, qxFont* font, float maxWidth);
     // The input that a capture takes this frame; -1 when there is none.
     static int32_t ScanInput();

@@ -5,6 +5,7 @@
 #include "qxIndexBuffer.h"
 #include "qxOcclusionQuery.h"
 #include "qxTexture.h"
+#include "qxUtil.h"
 #include "qxVertexBuffer.h"
 #include "qxVertexDeclaration.h"
 
@@ -221,7 +222,7 @@ qxNullVideoDevice::~qxNullVideoDevice()
 
 void qxNullVideoDevice::Record(const std::string& call)
 {
-    m_calls.push_back(call);
+    AppendKeepingNewest(m_calls, call, kKeptCalls);
     if (m_journal != nullptr)
         m_journal->push_back("video " + call);
 }

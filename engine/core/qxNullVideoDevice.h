@@ -60,8 +60,10 @@ class qxNullVideoDevice : public qxVideoDevice
     void DrawLine(const qxVector3& a, const qxVector3& b, const qxColor& color) override;
     void DrawTriangle(const qxVector3& a, const qxVector3& b, const qxVector3& c, const qxColor& color) override;
 
-    // Every call, in order, as "Name arguments" (for example "Clear 7 ffffffff").
+    // Every call, in order, as "Name arguments" (for example "Clear 7 ffffffff"); of a long run only the newest
+    // kKeptCalls or more are kept.
     const std::vector<std::string>& Calls() const { return m_calls; }
+    static constexpr size_t kKeptCalls = 8192;
     void ClearCalls() { m_calls.clear(); }
     // When set, calls are also appended here, so a test can see one order across several devices.
     void SetJournal(std::vector<std::string>* journal) { m_journal = journal; }
