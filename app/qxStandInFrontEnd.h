@@ -1,8 +1,10 @@
-// Stand-ins for the front end until it is built: an empty main menu layer, a profile whose Save writes
-// nothing, and the game world root and the car-type table, which the front end makes when it is built. The
-// start-up calls them exactly where it will call the front end.
+// Stand-in for the front end until its menus are built: an empty main menu layer, the game world root, the
+// car-type table, and the start-up steps of the player's profile (read, controllers matched and chosen, the
+// profile's console commands). The start-up calls them exactly where it will call the front end.
 #pragma once
 
+#include "frontend/qxProfile.h"
+#include "frontend/qxProfileCommands.h"
 #include "qxMLP.h"
 #include "world/qxGameFrontEnd.h"
 
@@ -27,51 +29,37 @@ class qxStandInMainMenu : public qxMLP
     qxEngine& m_engine;
 };
 
-class qxStandInProfile
-{
-  public:
-    // Set to 0.1 s by the option pages whenever a setting changes.
-    float autosaveCountdown = 0.0f;
-
-    // Writes nothing: there are no settings yet. Counted, so the main loop's saves can be seen.
-    void Save() { ++m_saves; }
-    int32_t GetSaveCount() const { return m_saves; }
-
-    // The menus run in the window's client size: the video device is set to it.
-    void ApplyMenuVideoMode(qxVideoDevice* video, qxWindow* window);
-
-  private:
-    int32_t m_saves = 0;
-};
-
 class qxStandInFrontEnd : public qxGameFrontEnd
 {
   public:
     explicit qxStandInFrontEnd(qxEngine& engine);
     ~qxStandInFrontEnd() override;
 
+    // The engine's devices and the window for the profile's effects and the video modes; the profile becomes
+    // the program's, in the player's profile folder.
+    void Attach(qxEngine& engine, qxWindow* window);
     // Makes the game world root (once) on the engine's devices, with the game fonts from the font rasteriser,
-    // then loads every car type.
-    void Build(qxEngine& engine, qxWindow* window);
-    // The game world and the car types go before the engine's devices.
+    // loads every car type, then reads the profile and chooses the controller.
+    void Build(qxEngine& engine);
+    // The game world and the car types go before the engine's devices, and the profile lets go of them.
     void ReleaseGameWorld();
     qxMLP* GetMainMenu() override { return &m_mainMenu; }
-    qxStandInProfile& GetProfile() { return m_profile; }
+    qxProfile& GetProfile() { return m_profile; }
     qxGameWorld* GetGameWorld() const { return m_gameWorld.get(); }
 
-    // What the game world asks of the front end. Without video options the game mode is the menu mode, and
-    // motion blur and the sky reflection are off.
+    // What the game world asks of the front end.
     void ShowMainMenuContinue(bool show) override;
-    void ApplyMenuVideoMode() override;
-    void ApplyGameVideoMode() override { ApplyMenuVideoMode(); }
-    int32_t GetMotionBlurOption() const override { return 0; }
-    int32_t GetSkyReflectionMode() const override { return 0; }
+    void ApplyMenuVideoMode() override { m_profile.ApplyMenuVideoMode(); }
+    void ApplyGameVideoMode() override { m_profile.ApplyGameVideoMode(); }
+    int32_t GetMotionBlurOption() const override { return m_profile.settings.motionBlur.current; }
+    int32_t GetSkyReflectionMode() const override { return m_profile.settings.dynamicReflections.current; }
 
   private:
     qxStandInMainMenu m_mainMenu;
-    qxStandInProfile m_profile;
+    qxProfile m_profile;
+    // On the main menu until the section screen that offers them exists.
+    qxProfileCommands m_profileCommands;
     qxVideoDevice* m_video = nullptr;
-    qxWindow* m_window = nullptr;
     std::unique_ptr<qxGameWorld> m_gameWorld;
     std::unique_ptr<qxCarTypeTable> m_carTypes;
 };

@@ -132,8 +132,9 @@ int32_t RunMorvane(int argc, char** argv)
     engine.Init(video, audio, input, u"English");
 
     qxStandInFrontEnd frontEnd(engine);
-    qxStandInProfile& profile = frontEnd.GetProfile();
-    profile.ApplyMenuVideoMode(video, window.get());
+    frontEnd.Attach(engine, window.get());
+    qxProfile& profile = frontEnd.GetProfile();
+    profile.ApplyMenuVideoMode();
 
     // The HUD font: the game's own font file made known to the rasteriser, then its face by the language's
     // name for it. Its texture needs the device the video mode has just made.
@@ -144,8 +145,8 @@ int32_t RunMorvane(int argc, char** argv)
     audio->Init(nullptr, window.get());
     input->Init(window.get(), options.fullScreen);
     // The front end makes the game world root, then its menus.
-    frontEnd.Build(engine, window.get());
-    profile.ApplyMenuVideoMode(video, window.get());
+    frontEnd.Build(engine);
+    profile.ApplyMenuVideoMode();
 
     if (options.testStart)
     {

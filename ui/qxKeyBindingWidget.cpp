@@ -25,7 +25,7 @@ int32_t Direction(float value, float threshold, int32_t negative)
 }
 } // namespace
 
-qxKeyBindingWidget::qxKeyBindingWidget(const qxString& caption, qxWidgetValue<qxControlAction>* holder)
+qxKeyBindingWidget::qxKeyBindingWidget(const qxString& caption, qxWidgetValue<qxControlBinding>* holder)
     : qxTextWidget(caption, nullptr), m_holder(holder)
 {
     if (m_holder != nullptr)
@@ -120,7 +120,7 @@ void qxKeyBindingWidget::Input(const qxIntPoint& pointer)
     qxInputDevice* const input = qxUI::Input();
     if (input == nullptr || m_holder == nullptr)
         return;
-    qxControlAction& action = m_holder->current;
+    qxControlBinding& action = m_holder->current;
     if (m_capturing)
     {
         const int32_t code = ScanInput();

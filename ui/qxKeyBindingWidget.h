@@ -5,7 +5,8 @@
 #include "qxTextWidget.h"
 #include "qxWidgetValue.h"
 
-struct qxControlAction
+// What one control action is bound to: two input codes (-1 unbound) and the names shown for them.
+struct qxControlBinding
 {
     int32_t primaryCode = -1;
     qxString primaryName;
@@ -16,7 +17,7 @@ struct qxControlAction
 class qxKeyBindingWidget : public qxTextWidget
 {
   public:
-    qxKeyBindingWidget(const qxString& caption, qxWidgetValue<qxControlAction>* holder);
+    qxKeyBindingWidget(const qxString& caption, qxWidgetValue<qxControlBinding>* holder);
 
     bool HitTest(const qxIntPoint& point) override;
     void Input(const qxIntPoint& pointer) override;
@@ -38,7 +39,7 @@ class qxKeyBindingWidget : public qxTextWidget
     void Notify();
     qxIntRect ColumnRect(int32_t column) const;
 
-    qxWidgetValue<qxControlAction>* m_holder;
+    qxWidgetValue<qxControlBinding>* m_holder;
     bool m_capturing = false;
     bool m_secondColumn = true;
     qxIntPoint m_column1{250, 0};

@@ -82,7 +82,7 @@ TEST_F(qxEngineWidgetTest, KeyCaptureBindsTheFirstInputAndSwitchesTheScreenOff)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        qxCountingValue<qxControlAction> holder;
+        qxCountingValue<qxControlBinding> holder;
         holder.current = {30, u"Input 30", 31, u"Input 31"};
         auto* const row = new qxKeyBindingWidget(u"Fire", &holder);
         Show(row);
@@ -165,7 +165,7 @@ TEST_F(qxEngineWidgetTest, CaptureScansControllerSticksAndSlidersAtNineTenths)
 
 TEST_F(qxEngineWidgetTest, DeleteUnbindsTheSelectedColumnEvenWhenUnbound)
 {
-    qxCountingValue<qxControlAction> holder;
+    qxCountingValue<qxControlBinding> holder;
     holder.current = {30, u"Input 30", -1, u"None"};
     auto* const row = new qxKeyBindingWidget(u"Fire", &holder);
     Show(row);
@@ -203,7 +203,7 @@ TEST_F(qxEngineWidgetTest, DeleteUnbindsTheSelectedColumnEvenWhenUnbound)
 
 TEST_F(qxEngineWidgetTest, ColumnHitSelectsTheColumnAndLongNamesAreCut)
 {
-    qxCountingValue<qxControlAction> holder;
+    qxCountingValue<qxControlBinding> holder;
     holder.current = {30, u"Input 30", 31, u"A very long input name"};
     auto* const row = new qxKeyBindingWidget(u"Fire", &holder);
     Show(row);
@@ -388,7 +388,7 @@ TEST_F(qxEngineWidgetTest, OptionsPageNavigatesAndReportsThroughItsHolders)
 {
     qxCountingValue<float> volume;
     qxCountingValue<int32_t> detail;
-    qxCountingValue<qxControlAction> fire;
+    qxCountingValue<qxControlBinding> fire;
     qxCountingValue<uint8_t> back;
     fire.current = {57, u"Input 57", -1, u"None"};
     screen = std::make_unique<qxMenuScreen>(u"Options", u"Options.QXT");
