@@ -1,5 +1,5 @@
 // morvane-sample OUT_DIR: writes a sample game folder (language texts, sounds, force-feedback effects, the
-// intro movie, shaders, textures, the HUD font, models and the Data.QXP pack for now).
+// intro movie, shaders, textures, the HUD font, models, a mission script and the Data.QXP pack for now).
 #include "SampleBuilder.h"
 #include "SampleModels.h"
 
@@ -33,7 +33,7 @@ int main(int argc, char** argv)
     // The writers take game paths relative to the game folder, so the builder works inside it.
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(argv[1]) / "Misc", error);
-    for (const char* folder : {"Audio", "Textures", "Menu", "Fonts"})
+    for (const char* folder : {"Audio", "Textures", "Menu", "Fonts", "Scripts"})
     {
         if (!error)
             std::filesystem::create_directories(std::filesystem::path(argv[1]) / folder, error);
@@ -48,7 +48,7 @@ int main(int argc, char** argv)
 
     const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds() && WriteSampleEffects() &&
                     WriteSampleMovies() && WriteSampleShaders() && WriteSampleTextures() && WriteSampleFonts() &&
-                    WriteSampleModels();
+                    WriteSampleModels() && WriteSampleMissions();
     if (!ok)
     {
         std::fprintf(stderr, "morvane-sample: writing the game folder in %s failed\n", argv[1]);
