@@ -22,15 +22,15 @@ class qxCheckpoint : public qxTrigger
     qxString modelName = u"Checkpoint.QXM";
     qxString soundName = u"Checkpoint.WAV";
     qxString hudImage = u"Checkpoint.QXT";
-    // draw the gate even when it is not pending for the local player
+    // Draw the gate even when it is not pending for the local player
     uint8_t alwaysVisible = 0;
-    // edited and kept; the game does not use it
+    // Edited and kept; the game does not use it
     uint8_t hidden = 0;
-    // edited and kept; the game does not use it
+    // Edited and kept; the game does not use it
     uint8_t silent = 0;
-    // seconds added to a registered car's checkpoint time
+    // Seconds added to a registered car's checkpoint time
     float time = 20.0f;
-    // fired with qxTriggerAlternateMessage when a car passes
+    // Fired with qxTriggerAlternateMessage when a car passes
     std::vector<int32_t> alternateTargets;
 
   protected:

@@ -16,11 +16,11 @@ class qxCompareTrigger : public qxTrigger
 
     // 0 "==", 1 "!="
     int32_t compareMode = 0;
-    // triggers asked for the second set
+    // Triggers asked for the second set
     std::vector<int32_t> listB;
-    // triggers asked for the first set (the sender when empty)
+    // Triggers asked for the first set (the sender when empty)
     std::vector<int32_t> listA;
-    // fired when the test fails
+    // Fired when the test fails
     std::vector<int32_t> elseTargets;
 
   protected:

@@ -15,15 +15,15 @@ class qxControlItem : public qxTrigger
   public:
     explicit qxControlItem(qxScriptServices* services = nullptr) : qxTrigger(services) {}
 
-    // triggers asked for the cars (the sender when empty)
+    // Triggers asked for the cars (the sender when empty)
     std::vector<int32_t> carTriggers;
     // 0 boost, 1 special, 2 weapon, 3 horn
     int32_t controlKind = 2;
     // 0 stop, 1 start
     int32_t controlValue = 1;
-    // a trigger whose last reported entity becomes the driver's target
+    // A trigger whose last reported entity becomes the driver's target
     int32_t aimTrigger = 0;
-    // only the last car each car trigger reports
+    // Only the last car each car trigger reports
     uint8_t lastOnly = 0;
 
   protected:

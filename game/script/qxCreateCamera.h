@@ -19,25 +19,22 @@ class qxCreateCamera : public qxTrigger
 
     explicit qxCreateCamera(qxScriptServices* services = nullptr) : qxTrigger(services) {}
 
-    // a trigger whose last reported entity the camera looks at
+    // A trigger whose last reported entity the camera looks at
     int32_t lookAtTrigger = 0;
-    // the camera mode to set (13: scripted)
+    // The camera mode to set (13: scripted)
     int32_t cameraMode = 13;
+    // Pose and field of view (radians) at the start and at the end of the move.
     qxVector3 posA;
     qxQuaternion rotA;
-    // radians
     float fovA = kDefaultFov;
     qxVector3 posB;
     qxQuaternion rotB;
-    // radians
     float fovB = kDefaultFov;
-    // seconds
+    // The blends' lengths in seconds.
     float posBlend = 5.0f;
-    // seconds
     float rotBlend = 5.0f;
-    // seconds
     float fovBlend = 5.0f;
-    // used as booleans
+    // Whether each blend starts and ends smoothly (int32 used as booleans).
     int32_t smoothStartPos = 0;
     int32_t smoothStartRot = 0;
     int32_t smoothStartFov = 0;

@@ -17,27 +17,27 @@ class qxCreateCar : public qxTrigger
   public:
     explicit qxCreateCar(qxScriptServices* services = nullptr) : qxTrigger(services) {}
 
-    // the car type name
+    // The car type name
     qxString carType;
     qxVector3 position;
     qxQuaternion rotation;
-    // starting velocity in the car's own frame
+    // Starting velocity in the car's own frame
     qxVector3 velocity;
     float health = 1000.0f;
     float maxHealth = 1000.0f;
     // 1: the car's special is switched on at creation
     uint8_t horn = 0;
-    // the car's headlights flag
+    // The car's headlights flag
     uint8_t lights = 0;
-    // a driver definition; empty for no driver body
+    // A driver definition; empty for no driver body
     qxString driverName;
-    // the car's target priority
+    // The car's target priority
     float priority = 0.5f;
-    // paint index
+    // Paint index
     int32_t colour = 0;
-    // the car's spotlight flag
+    // The car's spotlight flag
     uint8_t allowSpot = 0;
-    // the boost gauge's starting amount
+    // The boost gauge's starting amount
     float boost = 1.0f;
 
   protected:

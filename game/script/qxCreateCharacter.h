@@ -16,7 +16,7 @@ class qxCreateCharacter : public qxTrigger
   public:
     explicit qxCreateCharacter(qxScriptServices* services = nullptr) : qxTrigger(services) {}
 
-    // the folder "Player\\%s" the character is built from
+    // The folder "Player\\%s" the character is built from
     qxString characterName;
     // 0 none, 1 sniper rifle, 2 grenade rifle
     int32_t weaponType = 0;
@@ -24,7 +24,7 @@ class qxCreateCharacter : public qxTrigger
     float maxHealth = 150.0f;
     qxVector3 position;
     qxQuaternion rotation;
-    // place the character at position and rotation
+    // Place the character at position and rotation
     uint8_t spawnAtPose = 0;
 
   protected:

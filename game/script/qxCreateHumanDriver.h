@@ -14,7 +14,7 @@ class qxCreateHumanDriver : public qxTrigger
   public:
     explicit qxCreateHumanDriver(qxScriptServices* services = nullptr) : qxTrigger(services) {}
 
-    // triggers asked for the car and the character
+    // Triggers asked for the car and the character
     std::vector<int32_t> sourceTriggers;
 
   protected:

@@ -17,19 +17,19 @@ class qxCreatePed : public qxTrigger
   public:
     explicit qxCreatePed(qxScriptServices* services = nullptr) : qxTrigger(services) {}
 
-    // the pedestrian type
+    // The pedestrian type
     qxString pedType;
     qxVector3 position;
     qxQuaternion rotation;
-    // behaviour mode (0 idle ... 10 terrorist)
+    // Behaviour mode (0 idle ... 10 terrorist)
     int32_t mode = 0;
-    // an animation file in the type's folder
+    // An animation file in the type's folder
     qxString animationName;
     float health = 25.0f;
     float maxHealth = 25.0f;
-    // a trigger whose last reported entity becomes the pedestrian's target
+    // A trigger whose last reported entity becomes the pedestrian's target
     int32_t targetTrigger = 0;
-    // the pedestrian's target priority
+    // The pedestrian's target priority
     float priority = 0.35f;
 
   protected:

@@ -16,20 +16,20 @@ class qxCreateSound : public qxTrigger
   public:
     explicit qxCreateSound(qxScriptServices* services = nullptr) : qxTrigger(services) {}
 
-    // a trigger whose last reported entity carries the sound
+    // A trigger whose last reported entity carries the sound
     int32_t anchorTrigger = 0;
-    // a file pattern under "Audio\\" (may hold * and ?)
+    // A file pattern under "Audio\\" (may hold * and ?)
     qxString soundName;
-    // play in 3-D
+    // Play in 3-D
     uint8_t spatial = 0;
-    // position in the anchor's frame, or in the world without an anchor
+    // Position in the anchor's frame, or in the world without an anchor
     qxVector3 offset;
     // 3-D full-volume distance
     float minDistance = 100.0f;
     // 3-D distance of silence
     float maxDistance = 1000.0f;
     uint8_t looped = 0;
-    // one-shot sounds use the profile's effects volume setting itself
+    // One-shot sounds use the profile's effects volume setting itself
     uint8_t specialVolume = 0;
 
   protected:

@@ -14,11 +14,11 @@ class qxCreateTextMessage : public qxTrigger
   public:
     explicit qxCreateTextMessage(qxScriptServices* services = nullptr) : qxTrigger(services) {}
 
-    // edited and kept; the game does not use it
+    // Edited and kept; the game does not use it
     qxString iconName;
-    // the language text key of the message
+    // The language text key of the message
     int32_t messageKey = 0;
-    // edited and kept
+    // Edited and kept
     uint8_t absolute = 1;
 
   protected:

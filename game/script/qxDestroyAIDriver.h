@@ -13,7 +13,7 @@ class qxDestroyAIDriver : public qxTrigger
   public:
     explicit qxDestroyAIDriver(qxScriptServices* services = nullptr) : qxTrigger(services) {}
 
-    // detach the driver from its car before the driver is destroyed
+    // Detach the driver from its car before the driver is destroyed
     uint8_t keepCar = 0;
 
   protected:

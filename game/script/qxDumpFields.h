@@ -41,11 +41,11 @@ class qxDumpFields
     template <size_t N> void Bytes(std::array<uint8_t, N>& value) { Bytes(value.data(), static_cast<int32_t>(N)); }
     // An object reference (a handle in memory).
     void Ref(int32_t& handle);
-    // int32 count, then the references / values.
+    // Int32 count, then the references / values.
     void RefList(std::vector<int32_t>& handles);
     void IntList(std::vector<int32_t>& values);
     void StringList(std::vector<qxString>& values);
-    // int32 count, then each element's fields through each(element). minBytes: the least an element takes in
+    // Int32 count, then each element's fields through each(element). minBytes: the least an element takes in
     // the file, against which a read count is checked.
     template <typename T, typename Each> void List(std::vector<T>& items, int32_t minBytes, Each&& each)
     {

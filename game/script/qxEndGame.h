@@ -13,9 +13,9 @@ class qxEndGame : public qxTrigger
   public:
     explicit qxEndGame(qxScriptServices* services = nullptr) : qxTrigger(services) {}
 
-    // kept with the script; the ending does not read it
+    // Kept with the script; the ending does not read it
     uint8_t silent = 0;
-    // kept with the script; the ending does not read it
+    // Kept with the script; the ending does not read it
     uint8_t success = 0;
 
   protected:

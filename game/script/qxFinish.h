@@ -15,17 +15,17 @@ class qxFinish : public qxTrigger
   public:
     explicit qxFinish(qxScriptServices* services = nullptr) : qxTrigger(services) {}
 
-    // laps per car
+    // Laps per car
     int32_t lapCount = 1;
-    // fired when the player continues after a lost race
+    // Fired when the player continues after a lost race
     std::vector<int32_t> alternateTargets;
-    // fired for every completed lap that is not a car's last
+    // Fired for every completed lap that is not a car's last
     std::vector<int32_t> targetTriggers;
-    // triggers asked for the racing cars
+    // Triggers asked for the racing cars
     std::vector<int32_t> subjectTriggers;
-    // shown turning on the results of a won race
+    // Shown turning on the results of a won race
     qxString bonusModel;
-    // the language text under the bonus model
+    // The language text under the bonus model
     int32_t bonusTextKey = 0;
 
   protected:

@@ -15,7 +15,7 @@ class qxHurtEntity : public qxTrigger
     explicit qxHurtEntity(qxScriptServices* services = nullptr) : qxTrigger(services) {}
 
     std::vector<int32_t> victimTriggers;
-    // a trigger whose last reported entity is named as the attacker
+    // A trigger whose last reported entity is named as the attacker
     int32_t attackerTrigger = 0;
     // 0 fire, 1 explosion, 2 bullet, 3 hit
     int32_t damageType = 3;

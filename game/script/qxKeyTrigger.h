@@ -16,7 +16,7 @@ class qxKeyTrigger : public qxTrigger
 
     // 0 pressed, 1 released, 2 held
     int32_t keyMode = 0;
-    // input codes (Space, numeric-pad Enter, Enter for a new object)
+    // Input codes (Space, numeric-pad Enter, Enter for a new object)
     std::vector<int32_t> keyCodes{57, 156, 28};
 
   protected:

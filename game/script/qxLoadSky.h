@@ -14,7 +14,7 @@ class qxLoadSky : public qxTrigger
   public:
     explicit qxLoadSky(qxScriptServices* services = nullptr) : qxTrigger(services) {}
 
-    // the folder under "Skies\\"
+    // The folder under "Skies\\"
     qxString skyName;
 
   protected:

@@ -15,9 +15,9 @@ class qxMPAction : public qxTrigger
   public:
     explicit qxMPAction(qxScriptServices* services = nullptr) : qxTrigger(services) {}
 
-    // who gets the message (the sender when empty)
+    // Who gets the message (the sender when empty)
     std::vector<int32_t> receivers;
-    // a trigger whose last reported entity goes into the message
+    // A trigger whose last reported entity goes into the message
     int32_t sourceTrigger = 0;
     // 0 add score, 1 del score, 2 add death, 3 del death, 4 add kill, 5 del kill, 6 end game
     int32_t action = 0;

@@ -16,21 +16,21 @@ class qxMPCreateCar : public qxTrigger
   public:
     explicit qxMPCreateCar(qxScriptServices* services = nullptr) : qxTrigger(services) {}
 
-    // starting velocity
+    // Starting velocity
     qxVector3 velocity;
     float health = 1000.0f;
     float maxHealth = 1000.0f;
-    // switch the cars' special on
+    // Switch the cars' special on
     uint8_t horn = 0;
-    // the cars' headlights flag
+    // The cars' headlights flag
     uint8_t lights = 0;
-    // a model drawn as the cars' driver; empty for none
+    // A model drawn as the cars' driver; empty for none
     qxString driverName;
-    // the cars' target priority
+    // The cars' target priority
     float priority = 0.5f;
-    // pick spawn points at random instead of in order
+    // Pick spawn points at random instead of in order
     uint8_t randomLocations = 0;
-    // objects that answer qxOrientation with a spawn pose
+    // Objects that answer qxOrientation with a spawn pose
     std::vector<int32_t> spawnLocations;
 
   protected:

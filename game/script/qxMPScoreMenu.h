@@ -14,7 +14,7 @@ class qxMPScoreMenu : public qxTrigger
   public:
     explicit qxMPScoreMenu(qxScriptServices* services = nullptr) : qxTrigger(services) {}
 
-    // the teams (qxMPCreateCar objects) shown
+    // The teams (qxMPCreateCar objects) shown
     std::vector<int32_t> teamTriggers;
 
   protected:

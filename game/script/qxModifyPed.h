@@ -24,7 +24,7 @@ class qxModifyPed : public qxTrigger
     uint8_t setMaxHealth = 0;
     float maxHealth = 25.0f;
     int32_t targetTrigger = 0;
-    // triggers asked for the pedestrians to change
+    // Triggers asked for the pedestrians to change
     std::vector<int32_t> pedTriggers;
     uint8_t setPriority = 0;
     float priority = 0.35f;

@@ -15,7 +15,7 @@ class qxPlayMusic : public qxTrigger
     explicit qxPlayMusic(qxScriptServices* services = nullptr) : qxTrigger(services) {}
 
     qxString musicName;
-    // the playing volume, also the fade-out rate per second
+    // The playing volume, also the fade-out rate per second
     float volume = 1.0f;
 
   protected:

@@ -13,7 +13,7 @@ class qxRandomTrigger : public qxTrigger
   public:
     explicit qxRandomTrigger(qxScriptServices* services = nullptr) : qxTrigger(services) {}
 
-    // how many targets are chosen
+    // How many targets are chosen
     int32_t fireCount = 1;
 
   protected:

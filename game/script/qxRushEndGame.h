@@ -17,9 +17,9 @@ class qxRushEndGame : public qxTrigger
     int32_t respect = 0;
     int32_t money = 0;
     int32_t contacts = 0;
-    // car type numbers as decimal texts
+    // Car type numbers as decimal texts
     std::vector<qxString> earnCars;
-    // car type numbers as decimal texts
+    // Car type numbers as decimal texts
     std::vector<qxString> loseCars;
 
   protected:

@@ -14,7 +14,7 @@ class qxRushStart : public qxTrigger
   public:
     explicit qxRushStart(qxScriptServices* services = nullptr) : qxTrigger(services) {}
 
-    // the qxRushCreatePlayer slots
+    // The qxRushCreatePlayer slots
     std::vector<int32_t> playerTriggers;
 
   protected:

@@ -18,7 +18,7 @@ class qxScreenImage : public qxTrigger
   public:
     explicit qxScreenImage(qxScriptServices* services = nullptr) : qxTrigger(services) {}
 
-    // fadeIn + wait + fadeOut: at or beyond it the image is finished.
+    // FadeIn + wait + fadeOut: at or beyond it the image is finished.
     float GetTotal() const { return fadeIn + wait + fadeOut; }
 
     // Not saved: seconds since the last start; finished after loading.

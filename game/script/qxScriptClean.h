@@ -13,9 +13,9 @@ class qxScriptClean : public qxTrigger
   public:
     explicit qxScriptClean(qxScriptServices* services = nullptr) : qxTrigger(services) {}
 
-    // reset the game world first
+    // Reset the game world first
     uint8_t cleanWorld = 1;
-    // destroy the script objects
+    // Destroy the script objects
     uint8_t cleanScript = 1;
 
   protected:

@@ -14,7 +14,7 @@ class qxScriptLink : public qxTrigger
   public:
     explicit qxScriptLink(qxScriptServices* services = nullptr) : qxTrigger(services) {}
 
-    // loaded as "Scripts\\%s.qxScript"
+    // Loaded as "Scripts\\%s.qxScript"
     qxString scriptName;
 
   protected:

@@ -43,7 +43,7 @@ class qxScriptObject : public qxTypedObject, public qxMessageReceiver
     uint8_t enabled = 1;
 
   protected:
-    // services: what the object uses of the program; null in tests and tools that need nothing of it.
+    // Services: what the object uses of the program; null in tests and tools that need nothing of it.
     explicit qxScriptObject(qxScriptServices* services);
 
     // The saved fields in file order, written or read.

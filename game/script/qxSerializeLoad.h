@@ -45,7 +45,7 @@ class qxSerializeLoad
     // stack runs out; a linear chain of a thousand triggers still reads.
     static constexpr int32_t kMaxDepth = 1000;
 
-    // manager: where the objects are registered. services: handed to every object made.
+    // Manager: where the objects are registered. services: handed to every object made.
     qxSerializeLoad(qxEntityManager* manager, qxScriptServices* services);
 
     qxSerializeLoad(const qxSerializeLoad&) = delete;

@@ -21,7 +21,7 @@ class qxSerializeSave
   public:
     static constexpr int32_t kMessageId = HashName("qxSerializeSave");
 
-    // manager: where the handles to write are looked up. version: what the header says (the editor writes
+    // Manager: where the handles to write are looked up. version: what the header says (the editor writes
     // the newest, 35).
     explicit qxSerializeSave(qxEntityManager* manager, int32_t version = 35);
 

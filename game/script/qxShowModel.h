@@ -18,11 +18,11 @@ class qxShowModel : public qxTrigger
     explicit qxShowModel(qxScriptServices* services = nullptr) : qxTrigger(services) {}
 
     qxString modelName = u"Models\\Arrow.QXM";
-    // edited and kept; the game does not use it
+    // Edited and kept; the game does not use it
     uint8_t collision = 0;
-    // triggers whose last reported entity carries a copy of the model
+    // Triggers whose last reported entity carries a copy of the model
     std::vector<int32_t> subjectTriggers;
-    // the local pose
+    // The local pose
     qxVector3 position;
     qxQuaternion rotation;
 

@@ -17,13 +17,13 @@ class qxSpawnBoss : public qxTrigger
   public:
     explicit qxSpawnBoss(qxScriptServices* services = nullptr) : qxTrigger(services) {}
 
-    // compared exactly
+    // Compared exactly
     qxString bossKind = u"Chopper";
     qxVector3 position;
     qxQuaternion rotation;
-    // edited and kept; the game does not use it
+    // Edited and kept; the game does not use it
     int32_t pathTrigger = 0;
-    // the chopper's waypoints
+    // The chopper's waypoints
     std::vector<int32_t> bossTriggers;
 
   protected:

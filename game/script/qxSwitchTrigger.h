@@ -18,7 +18,7 @@ class qxSwitchTrigger : public qxTrigger
     virtual void Trigger(int32_t sender);
 
   protected:
-    // switchMessage: qxTriggerEnable or qxTriggerDisable.
+    // SwitchMessage: qxTriggerEnable or qxTriggerDisable.
     qxSwitchTrigger(qxScriptServices* services, int32_t switchMessage);
 
   private:

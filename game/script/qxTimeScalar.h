@@ -13,7 +13,7 @@ class qxTimeScalar : public qxTrigger
   public:
     explicit qxTimeScalar(qxScriptServices* services = nullptr) : qxTrigger(services) {}
 
-    // fadeIn + wait + fadeOut: the ramp runs while elapsed is below it.
+    // FadeIn + wait + fadeOut: the ramp runs while elapsed is below it.
     float GetTotal() const { return fadeIn + wait + fadeOut; }
 
     // Not saved: seconds of real time since the start; idle after loading.

@@ -13,7 +13,7 @@ class qxTimeTrigger : public qxTrigger
   public:
     explicit qxTimeTrigger(qxScriptServices* services = nullptr) : qxTrigger(services) {}
 
-    // seconds
+    // Seconds
     float duration = 0.0f;
 
   protected:

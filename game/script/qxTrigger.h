@@ -14,7 +14,6 @@
 #include <vector>
 
 class qxDumpFields;
-
 class qxEntityManager;
 class qxScriptNetwork;
 

@@ -17,7 +17,7 @@ class qxTriggerTarget : public qxTrigger
 
     qxVector3 position;
     qxQuaternion rotation;
-    // an object whose pose carries this one; 0 for none
+    // An object whose pose carries this one; 0 for none
     int32_t anchorTrigger = 0;
 
   protected:
