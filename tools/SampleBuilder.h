@@ -77,3 +77,8 @@ bool WriteSampleTextures();
 // "Fonts\HUD Font.TTF": a copy of a free font of the system (fonts-dejavu-core), which the language texts
 // name as the HUD's face.
 bool WriteSampleFonts();
+
+// "Scripts\Sample.qxScript": a mission whose start trigger starts a two-second time trigger, which fires a count
+// trigger that passes only its first trigger on to a dummy trigger.
+std::vector<uint8_t> SampleMissionScript();
+bool WriteSampleMissions();
