@@ -7,6 +7,15 @@ int64_t qxCheckedReader::Remaining() const
     return left > 0 ? left : 0;
 }
 
+qxString qxCheckedReader::ReadString()
+{
+    const int32_t count = ReadInt();
+    if (!CheckCount(count, 1))
+        return qxString();
+    m_stream.Seek(-4, 1);
+    return m_stream.ReadString();
+}
+
 qxVector3 qxCheckedReader::ReadVector3()
 {
     qxVector3 v;

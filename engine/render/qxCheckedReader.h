@@ -18,7 +18,9 @@ class qxCheckedReader
     int32_t ReadInt() { return m_stream.ReadInt(); }
     uint8_t ReadByte() { return m_stream.ReadByte(); }
     float ReadFloat() { return m_stream.ReadFloat(); }
-    qxString ReadString() { return m_stream.ReadString(); }
+    // A length that does not fit in what remains fails the reader without the stream's own message: the
+    // loader's one line names the damage.
+    qxString ReadString();
     qxVector3 ReadVector3();
     qxQuaternion ReadQuaternion();
     qxBox ReadBox();
