@@ -159,8 +159,10 @@ void qxWorldGeometry::OnPhysicsForce(void* payload, int32_t, int32_t)
     const auto& force = *static_cast<qxPhysicsForcePayload*>(payload);
     if (force.joint == nullptr)
         return;
-    qxRigidBody* const body = force.joint->GetBodyB();
-    const qxPhysicsObject* const geom = force.joint->GetGeomB();
+    // The joint lists the moving body first; the city's mesh has none, so the body is the other side's.
+    const bool meshFirst = force.joint->GetGeomA() == this;
+    qxRigidBody* const body = meshFirst ? force.joint->GetBodyB() : force.joint->GetBodyA();
+    const qxPhysicsObject* const geom = meshFirst ? force.joint->GetGeomB() : force.joint->GetGeomA();
     qxMessageReceiver* const owner = body != nullptr && geom != nullptr ? geom->GetOwner(0) : nullptr;
     if (owner == nullptr)
         return;
