@@ -1,5 +1,6 @@
 // Stand-ins for the front end until it is built: an empty main menu layer, a profile whose Save writes
-// nothing, and the game world root, which the front end makes when it is built. The start-up calls them
+// nothing, the game world root, which the front end makes when it is built, and the test start, which runs
+// the world's loading steps at once where the load screen will show their progress. The start-up calls them
 // exactly where it will call the front end.
 #pragma once
 
@@ -10,6 +11,7 @@
 #include <memory>
 
 class qxEngine;
+class qxEnvironment;
 class qxGameWorld;
 class qxVideoDevice;
 class qxWindow;
@@ -41,6 +43,10 @@ class qxStandInFrontEnd : public qxGameFrontEnd
     void Build(qxEngine& engine, qxWindow* window);
     // The game world goes before the engine's devices.
     void ReleaseGameWorld();
+    // The test start without its players: loads the sample city (the world file "Maps\World.QXW" under the
+    // sky "Skies\Sample") and makes the game world the current layer. False, with the main menu current,
+    // when the city could not be loaded.
+    bool StartTestGame(qxEngine& engine);
     qxMLP* GetMainMenu() override { return &m_mainMenu; }
     qxStandInProfile& GetProfile() { return m_profile; }
     qxGameWorld* GetGameWorld() const { return m_gameWorld.get(); }
@@ -59,4 +65,5 @@ class qxStandInFrontEnd : public qxGameFrontEnd
     qxVideoDevice* m_video = nullptr;
     qxWindow* m_window = nullptr;
     std::unique_ptr<qxGameWorld> m_gameWorld;
+    std::unique_ptr<qxEnvironment> m_environment;
 };

@@ -303,9 +303,9 @@ const char* ReadMeshBufferSet(qxCheckedReader& in, bool softSkin, qxMeshBufferDa
     }
     const int32_t indexCount = in.ReadCount(4);
     set.indices.resize(static_cast<size_t>(indexCount));
-    for (int32_t& index : set.indices)
+    in.ReadInts(set.indices.data(), indexCount);
+    for (const int32_t index : set.indices)
     {
-        index = in.ReadInt();
         if (index < 0 || index >= set.vertexCount)
             return "index value";
     }

@@ -154,9 +154,9 @@ float BatchProgress(int32_t counter, int32_t count)
 std::vector<qxLoadStep> qxWorld::LoadSteps()
 {
     using Step = float (qxWorld::*)(int32_t&);
-    static constexpr Step kSteps[] = {&qxWorld::LoadHeader,         &qxWorld::LoadCollision, &qxWorld::LoadPathGraphs,
-                                      &qxWorld::LoadRenderGeometry, &qxWorld::LoadMaterials, &qxWorld::LoadModels,
-                                      &qxWorld::LoadStaticObjects,  &qxWorld::LoadObjects,   &qxWorld::LoadSpots};
+    constexpr Step kSteps[] = {&qxWorld::LoadHeader,         &qxWorld::LoadCollision, &qxWorld::LoadPathGraphs,
+                               &qxWorld::LoadRenderGeometry, &qxWorld::LoadMaterials, &qxWorld::LoadModels,
+                               &qxWorld::LoadStaticObjects,  &qxWorld::LoadObjects,   &qxWorld::LoadSpots};
     std::vector<qxLoadStep> steps;
     for (const Step step : kSteps)
         steps.emplace_back([step](qxWorld& world, int32_t& counter) { return (world.*step)(counter); });
@@ -267,30 +267,33 @@ float qxWorld::LoadCollision(int32_t& counter)
     case 0: {
         std::vector<qxVector3>& vertices = m_geometry->GetVertices();
         vertices.resize(static_cast<size_t>(in.ReadCount(kVertexBytes)));
-        for (qxVector3& vertex : vertices)
+        static_assert(sizeof(qxVector3) == 3 * sizeof(float));
+        if (!in.ReadFloats(vertices.data(), static_cast<int32_t>(vertices.size() * 3)))
+            return Refuse("collision vertices");
+        for (const qxVector3& vertex : vertices)
         {
-            vertex = in.ReadVector3();
             if (!Finite(vertex))
                 return Refuse("collision vertex");
         }
-        return in.Failed() ? Refuse("collision vertices") : 0.1f;
+        return 0.1f;
     }
     case 1: {
         const size_t vertexCount = m_geometry->GetVertices().size();
         std::vector<qxTriMeshTriangle>& triangles = m_geometry->GetTriangles();
         triangles.resize(static_cast<size_t>(in.ReadCount(kTriangleBytes)));
-        for (qxTriMeshTriangle& triangle : triangles)
+        // Three vertex indices and the owner, which may name no static object (any value not below their
+        // count).
+        if (!in.ReadInts(triangles.data(), static_cast<int32_t>(triangles.size() * 4)))
+            return Refuse("collision triangles");
+        for (const qxTriMeshTriangle& triangle : triangles)
         {
-            for (int32_t& index : triangle.index)
+            for (const int32_t index : triangle.index)
             {
-                index = in.ReadInt();
                 if (!IsIndex(index, vertexCount))
                     return Refuse("collision triangle");
             }
-            // The owner may name no static object (any value not below their count).
-            triangle.unused = in.ReadInt();
         }
-        return in.Failed() ? Refuse("collision triangles") : 0.3f;
+        return 0.3f;
     }
     case 2: {
         const qxBox bounds = in.ReadBox();
@@ -420,16 +423,18 @@ float qxWorld::LoadRenderGeometry(int32_t& counter)
         m_render->poolDeclaration.reset(m_device.CreateVertexDeclaration(elements));
         std::vector<qxPoolVertex>& vertices = m_render->poolVertices;
         vertices.resize(static_cast<size_t>(in.ReadCount(kPoolVertexBytes)));
-        in.ReadFully(vertices.data(), static_cast<int32_t>(vertices.size() * sizeof(qxPoolVertex)));
+        static_assert(sizeof(qxPoolVertex) == 8 * sizeof(float));
+        in.ReadFloats(vertices.data(), static_cast<int32_t>(vertices.size() * 8));
+        std::vector<int32_t> values(static_cast<size_t>(in.ReadCount(kIndexBytes)));
+        in.ReadInts(values.data(), static_cast<int32_t>(values.size()));
         std::vector<uint16_t>& indices = m_render->poolIndices;
-        indices.resize(static_cast<size_t>(in.ReadCount(kIndexBytes)));
-        for (uint16_t& index : indices)
+        indices.resize(values.size());
+        for (size_t i = 0; i < values.size(); ++i)
         {
             // The renderer keeps pool indices in 16 bits.
-            const int32_t value = in.ReadInt();
-            if (!IsIndex(value, std::min<size_t>(vertices.size(), 65536)))
+            if (!IsIndex(values[i], std::min<size_t>(vertices.size(), 65536)))
                 return Refuse("pool index");
-            index = static_cast<uint16_t>(value);
+            indices[i] = static_cast<uint16_t>(values[i]);
         }
         const int32_t sets = in.ReadCount(kMinBufferSetBytes);
         if (in.Failed())

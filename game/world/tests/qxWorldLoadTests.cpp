@@ -228,8 +228,6 @@ TEST_F(qxWorldLoadCity, NamesBecomeBehaviour)
     EXPECT_EQ(World().GetDecoObjects()[0]->mesh->GetParent(), &World());
 }
 
-} // namespace
-
 using qxWorldLoadBatches = qxWorldLoadTest;
 
 TEST_F(qxWorldLoadBatches, FullBatchesReturnTheirFractionAndTheNextCallFinishes)
@@ -567,3 +565,5 @@ TEST_F(qxWorldLoadRefusal, IndicesOutsideTheirArraysAreRefused)
         ExpectRefused(*this, *world, c.what, std::string("World.QXW is a damaged world (") + c.reason);
     }
 }
+
+} // namespace
