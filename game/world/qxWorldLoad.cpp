@@ -227,7 +227,7 @@ float qxWorld::LoadHeader(int32_t&)
     for (int32_t i = 0; i < qxWorldGlobals::kHitSounds; ++i)
     {
         m_globals.hitSounds[static_cast<size_t>(i)] = std::make_unique<qxHitSoundExtension>(
-            kHitSoundNames[i], engine.GetAudioDevice(), [&engine] { return engine.GetFrameCounter(); });
+            kHitSoundNames[i], engine.GetAudioDevice(), [source = &engine] { return source->GetFrameCounter(); });
     }
     m_ownGeometry = std::make_unique<qxWorldGeometry>(*m_links.root);
     m_geometry = m_ownGeometry.get();
