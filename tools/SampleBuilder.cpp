@@ -35,7 +35,7 @@ int main(int argc, char** argv)
     // The writers take game paths relative to the game folder, so the builder works inside it.
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(argv[1]) / "Misc", error);
-    for (const char* folder : {"Audio/Ambient", "Textures", "Menu", "Fonts", "Skies/Sample"})
+    for (const char* folder : {"Audio", "Textures", "Menu", "Fonts"})
     {
         if (!error)
             std::filesystem::create_directories(std::filesystem::path(argv[1]) / folder, error);

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace
 {
@@ -216,6 +218,10 @@ bool WriteSampleSounds()
         {u"Audio\\Ambient\\Wind1.WAV", 22050, 1.5, Noise, 1.0},
         {u"Audio\\Ambient\\Wind2.WAV", 22050, 1.2, Noise, 1.5},
     };
+    std::error_code error;
+    std::filesystem::create_directories("Audio/Ambient", error);
+    if (error)
+        return false;
     for (const Effect& effect : effects)
     {
         const std::vector<std::vector<float>> mono{Shape(effect.rate, effect.seconds, effect.wave, effect.parameter)};
