@@ -6,8 +6,11 @@
 #include "qxEngine.h"
 #include "qxFont.h"
 #include "qxGDIFont.h"
+#include "qxLog.h"
 #include "qxVideoDevice.h"
+#include "qxWindow.h"
 #include "vehicles/qxCarTypeTable.h"
+#include "world/qxEnvironment.h"
 #include "world/qxGameWorld.h"
 
 qxStandInMainMenu::qxStandInMainMenu(qxEngine& engine) : m_engine(engine)
@@ -94,7 +97,35 @@ void qxStandInFrontEnd::ReleaseGameWorld()
     if (m_gameWorld == nullptr)
         return;
     SetGameWorld(nullptr);
+    // The sky's model has the world as its parameter parent: it goes first.
+    m_gameWorld->GetWorld().SetEnvironment(nullptr);
+    m_environment.reset();
     m_gameWorld.reset();
+}
+
+bool qxStandInFrontEnd::StartTestGame(qxEngine& engine)
+{
+    if (m_gameWorld == nullptr)
+        return false;
+    qxWorld& world = m_gameWorld->GetWorld();
+    world.SetFileName(u"Maps\\World.QXW");
+    m_environment = std::make_unique<qxEnvironment>();
+    m_environment->CreateFromSky(u"Skies\\Sample", m_video, &world);
+    world.SetEnvironment(m_environment.get());
+    m_gameWorld->ResetScene();
+    m_gameWorld->ClearLoaded();
+    while (!m_gameWorld->IsLoaded())
+        m_gameWorld->RunLoadStep();
+    if (world.HasLoadFailed())
+    {
+        engine.SetMLP(&m_mainMenu, true);
+        return false;
+    }
+    LogInfo("qxStandInFrontEnd: %s loaded: %d static and %d named objects", world.GetFileName(),
+            static_cast<int32_t>(world.GetStaticObjects().size()),
+            static_cast<int32_t>(world.GetNamedObjects().size()));
+    engine.SetMLP(m_gameWorld.get(), true);
+    return true;
 }
 
 void qxStandInFrontEnd::ShowMainMenuContinue(bool show)

@@ -1,6 +1,7 @@
 // Stand-in for the front end until its menus are built: an empty main menu layer, the game world root, the
-// car-type table, and the start-up steps of the player's profile (read, controllers matched and chosen, the
-// profile's console commands). The start-up calls them exactly where it will call the front end.
+// car-type table, the start-up steps of the player's profile (read, controllers matched and chosen, the
+// profile's console commands), and the test start, which runs the world's loading steps at once where the load
+// screen will show their progress. The start-up calls them exactly where it will call the front end.
 #pragma once
 
 #include "frontend/qxProfile.h"
@@ -13,6 +14,7 @@
 
 class qxCarTypeTable;
 class qxEngine;
+class qxEnvironment;
 class qxGameWorld;
 class qxVideoDevice;
 class qxWindow;
@@ -43,6 +45,10 @@ class qxStandInFrontEnd : public qxGameFrontEnd
     void Build(qxEngine& engine);
     // The game world and the car types go before the engine's devices, and the profile lets go of them.
     void ReleaseGameWorld();
+    // The test start without its players: loads the sample city (the world file "Maps\World.QXW" under the
+    // sky "Skies\Sample") and makes the game world the current layer. False, with the main menu current,
+    // when the city could not be loaded.
+    bool StartTestGame(qxEngine& engine);
     qxMLP* GetMainMenu() override { return &m_mainMenu; }
     qxProfile& GetProfile() { return m_profile; }
     qxGameWorld* GetGameWorld() const { return m_gameWorld.get(); }
@@ -62,4 +68,5 @@ class qxStandInFrontEnd : public qxGameFrontEnd
     qxVideoDevice* m_video = nullptr;
     std::unique_ptr<qxGameWorld> m_gameWorld;
     std::unique_ptr<qxCarTypeTable> m_carTypes;
+    std::unique_ptr<qxEnvironment> m_environment;
 };

@@ -150,10 +150,9 @@ int32_t RunMorvane(int argc, char** argv)
 
     if (options.testStart)
     {
-        // The test game needs the game world and its load screen, which are not built yet: the main menu
-        // stands in.
-        LogWarning("morvane: the test start needs the game world; showing the main menu");
-        engine.SetMLP(frontEnd.GetMainMenu(), true);
+        // The test game's players and mission come with the scripts and the load screen: the city is
+        // loaded and played without them.
+        frontEnd.StartTestGame(engine);
         g_introMusic = nullptr;
     }
     else
@@ -184,15 +183,15 @@ int32_t RunMorvane(int argc, char** argv)
         audio->ReleaseVoice(g_introMusic);
         g_introMusic = nullptr;
     }
+    // The engine forgets the current layer and the previous one (the game world, the stand-in's main menu)
+    // before they go: the game world with this shutdown, the menu with this function.
+    engine.SetMLP(nullptr, false);
+    engine.SetMLP(nullptr, false);
     // The game world holds textures, fonts and physics: it goes before the devices and the physics library.
     frontEnd.ReleaseGameWorld();
     StopPhysics();
     ShutdownEngine(engine);
     profile.Save();
-
-    // The stand-in's main menu goes with this function: the engine forgets it as current and as previous.
-    engine.SetMLP(nullptr, false);
-    engine.SetMLP(nullptr, false);
     handlers.Unregister();
     // The window goes before the input device, which lets go of the controllers opened through it.
     window.reset();

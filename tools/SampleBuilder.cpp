@@ -1,8 +1,10 @@
 // morvane-sample OUT_DIR: writes a sample game folder (language texts, sounds, force-feedback effects, the
-// intro movie, shaders, textures, the HUD font, models, car types, a mission script and the Data.QXP pack).
+// intro movie, shaders, textures, the HUD font, models, car types, a mission script, the sample city with its
+// sky and the Data.QXP pack).
 #include "SampleBuilder.h"
 #include "SampleCars.h"
 #include "SampleModels.h"
+#include "SampleWorld.h"
 
 #include "qxLog.h"
 
@@ -49,7 +51,7 @@ int main(int argc, char** argv)
 
     const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds() && WriteSampleEffects() &&
                     WriteSampleMovies() && WriteSampleShaders() && WriteSampleTextures() && WriteSampleFonts() &&
-                    WriteSampleModels() && WriteSampleCars() && WriteSampleMissions();
+                    WriteSampleModels() && WriteSampleCars() && WriteSampleMissions() && WriteSampleWorld();
     if (!ok)
     {
         std::fprintf(stderr, "morvane-sample: writing the game folder in %s failed\n", argv[1]);

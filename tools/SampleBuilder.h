@@ -38,7 +38,8 @@ std::vector<uint8_t> SampleGermanLanguage();
 // 16-bit PCM WAV and Ogg Vorbis files of the given channels (values -1..1, equal lengths) at the rate.
 std::vector<uint8_t> SampleWav(int32_t rate, const std::vector<std::vector<float>>& channels);
 std::vector<uint8_t> SampleOgg(int32_t rate, const std::vector<std::vector<float>>& channels);
-// "Audio\...": the menu, console and pickup sounds as WAV files and the menu music "Intro.OGG".
+// "Audio\...": the menu, console and pickup sounds as WAV files, the menu music "Intro.OGG", the city's hit
+// sounds "Hit_Wood1.WAV" ... "Hit_Cone1.WAV" and its ambient sounds in "Audio\Ambient".
 bool WriteSampleSounds();
 
 // "Shaders\...": the sprite materials "qxSprite_Solid.QXS", "qxSprite_Alpha.QXS", "qxSprite_Add.QXS", the
@@ -72,7 +73,8 @@ std::vector<uint8_t> SampleQxt(const SampleQxtImage& image);
 // 256 x 16 A8R8G8B8).
 // The game world's: "Textures\Halo01.QXT", "Halo02.QXT", "halo_copred.QXT", "halo_copblue.QXT" and
 // "StreetHalo.QXT" (A8R8G8B8 discs), "Shadow.QXT", "Shiny.QXT", "Detail.QXT" and "RockEffect.QXT" (R8G8B8
-// with mipmaps).
+// with mipmaps). The sample city's: "Ground.QXT", "Building.QXT", "Water.QXT", "Leaf.QXT" (gradients), the
+// glows "Lightmap.QXT", "Lightmap_R.QXT" and "Lightmap_G.QXT" (discs), and the sky's "Skies\Sample\SkyDome.QXT".
 bool WriteSampleTextures();
 // "Fonts\HUD Font.TTF": a copy of a free font of the system (fonts-dejavu-core), which the language texts
 // name as the HUD's face.

@@ -5,8 +5,6 @@
 #include <filesystem>
 #include <system_error>
 
-namespace
-{
 void WriteVector3(qxWriter& out, const qxVector3& v)
 {
     out.WriteFloat(v.x);
@@ -21,6 +19,55 @@ void WriteQuaternion(qxWriter& out, const qxQuaternion& q)
     out.WriteFloat(q.z);
     out.WriteFloat(q.w);
 }
+
+void WriteVertexElement(qxWriter& out, const qxVertexElement& e)
+{
+    out.WriteShort(static_cast<int16_t>(e.stream));
+    out.WriteShort(static_cast<int16_t>(e.offset));
+    out.WriteByte(e.type);
+    out.WriteByte(e.method);
+    out.WriteByte(e.usage);
+    out.WriteByte(e.usageIndex);
+}
+
+void WriteBufferSet(qxWriter& out, const qxMeshBufferData& set)
+{
+    out.WriteInt(static_cast<int32_t>(set.elements.size()));
+    for (const qxVertexElement& e : set.elements)
+        WriteVertexElement(out, e);
+    out.WriteInt(set.vertexCount);
+    out.WriteInt(static_cast<int32_t>(set.streams.size()));
+    for (const qxMeshStreamData& stream : set.streams)
+    {
+        out.WriteByte(stream.dynamic ? 1 : 0);
+        out.WriteInt(stream.stride);
+        out.Write(stream.bytes.data(), static_cast<int32_t>(stream.bytes.size()));
+    }
+    out.WriteInt(static_cast<int32_t>(set.indices.size()));
+    for (const int32_t index : set.indices)
+        out.WriteInt(index);
+}
+
+void WriteMaterial(qxWriter& out, const qxMeshMaterialData& material)
+{
+    out.WriteString(material.name);
+    out.WriteInt(static_cast<int32_t>(material.params.size()));
+    for (const qxMaterialParam& param : material.params)
+    {
+        out.WriteString(param.name);
+        out.WriteInt(param.type);
+        if (param.type == qxMaterialParam::kTexture)
+            out.WriteString(param.textureFile);
+        else
+        {
+            out.WriteInt(static_cast<int32_t>(param.data.size()));
+            out.Write(param.data.data(), static_cast<int32_t>(param.data.size()));
+        }
+    }
+}
+
+namespace
+{
 
 void WriteHeader(qxWriter& out, int32_t kind, int32_t version)
 {
@@ -119,6 +166,14 @@ void AddSampleBlock(const qxBox& box, int32_t bone, std::vector<qxSkinVertex>& v
     }
 }
 
+std::vector<uint8_t> SampleLitVertexBytes(const std::vector<qxSkinVertex>& vertices)
+{
+    std::vector<uint8_t> bytes;
+    for (const qxSkinVertex& v : vertices)
+        AppendFloats(bytes, {v.position.x, v.position.y, v.position.z, v.normal.x, v.normal.y, v.normal.z, v.u, v.v});
+    return bytes;
+}
+
 qxMeshData SampleBlockMesh(const std::vector<qxSkinVertex>& vertices, const std::vector<int32_t>& indices,
                            const qxString& shader, const qxString& texture, bool boneStream)
 {
@@ -136,11 +191,9 @@ qxMeshData SampleBlockMesh(const std::vector<qxSkinVertex>& vertices, const std:
     }
     else
     {
-        set.elements = {{0, 0, 2, 0, 0, 0}, {0, 12, 2, 0, 3, 0}, {0, 24, 1, 0, 5, 0}};
+        set.elements = SampleLitElements();
         stream.stride = 32;
-        for (const qxSkinVertex& v : vertices)
-            AppendFloats(stream.bytes,
-                         {v.position.x, v.position.y, v.position.z, v.normal.x, v.normal.y, v.normal.z, v.u, v.v});
+        stream.bytes = SampleLitVertexBytes(vertices);
     }
     qxMeshMaterialData& material = mesh.materials.emplace_back();
     material.name = shader;
@@ -165,47 +218,10 @@ std::vector<uint8_t> SampleMeshBytes(const qxMeshData& mesh, int32_t version, bo
     out.WriteString(u"sample");
     out.WriteInt(static_cast<int32_t>(mesh.bufferSets.size()));
     for (const qxMeshBufferData& set : mesh.bufferSets)
-    {
-        out.WriteInt(static_cast<int32_t>(set.elements.size()));
-        for (const qxVertexElement& e : set.elements)
-        {
-            out.WriteShort(static_cast<int16_t>(e.stream));
-            out.WriteShort(static_cast<int16_t>(e.offset));
-            out.WriteByte(e.type);
-            out.WriteByte(e.method);
-            out.WriteByte(e.usage);
-            out.WriteByte(e.usageIndex);
-        }
-        out.WriteInt(set.vertexCount);
-        out.WriteInt(static_cast<int32_t>(set.streams.size()));
-        for (const qxMeshStreamData& stream : set.streams)
-        {
-            out.WriteByte(stream.dynamic ? 1 : 0);
-            out.WriteInt(stream.stride);
-            out.Write(stream.bytes.data(), static_cast<int32_t>(stream.bytes.size()));
-        }
-        out.WriteInt(static_cast<int32_t>(set.indices.size()));
-        for (const int32_t index : set.indices)
-            out.WriteInt(index);
-    }
+        WriteBufferSet(out, set);
     out.WriteInt(static_cast<int32_t>(mesh.materials.size()));
     for (const qxMeshMaterialData& material : mesh.materials)
-    {
-        out.WriteString(material.name);
-        out.WriteInt(static_cast<int32_t>(material.params.size()));
-        for (const qxMaterialParam& param : material.params)
-        {
-            out.WriteString(param.name);
-            out.WriteInt(param.type);
-            if (param.type == qxMaterialParam::kTexture)
-                out.WriteString(param.textureFile);
-            else
-            {
-                out.WriteInt(static_cast<int32_t>(param.data.size()));
-                out.Write(param.data.data(), static_cast<int32_t>(param.data.size()));
-            }
-        }
-    }
+        WriteMaterial(out, material);
     if (softSkinNodes && version == 0)
     {
         out.WriteInt(static_cast<int32_t>(mesh.nodes.size()));
@@ -383,19 +399,32 @@ std::vector<qxAnimKey> SampleBodyAnimation(int32_t which)
 bool WriteSampleModels()
 {
     std::error_code error;
-    for (const char* folder : {"Models", "Pedestrians/Sample"})
+    for (const char* folder : {"Models", "Pedestrians/Sample", "Pedestrians/Hooker"})
     {
         std::filesystem::create_directories(folder, error);
         if (error)
             return false;
     }
-    // The game world's debug and occlusion boxes draw the same unit box.
-    return WriteFile(u"Models\\Box.QXM", SampleMeshBytes(SampleBoxMesh(), 4)) &&
-           WriteFile(u"Models\\UnitBox.QXM", SampleMeshBytes(SampleBoxMesh(), 4)) &&
-           WriteFile(u"Pedestrians\\Sample\\Body.QXM", SampleMeshBytes(SampleBodyMesh(), 4)) &&
-           WriteFile(u"Pedestrians\\Sample\\Body.QXSK", SampleSkeletonBytes(SampleBodyBones(), 4)) &&
-           WriteFile(u"Pedestrians\\Sample\\Walk.QXA",
-                     SampleAnimationBytes(SampleBodyAnimationBones(), SampleBodyAnimation(0), false)) &&
-           WriteFile(u"Pedestrians\\Sample\\Wave.QXA",
-                     SampleAnimationBytes(SampleBodyAnimationBones(), SampleBodyAnimation(1), false));
+    // The game world's debug and occlusion boxes draw the same unit box; the city's gliding deco object
+    // ("A") is one too, and the sky a box textured from the sky's folder.
+    qxMeshData sky = SampleBoxMesh();
+    sky.materials[0].params[0].textureFile = u"SkyDome.QXT";
+    if (!WriteFile(u"Models\\Box.QXM", SampleMeshBytes(SampleBoxMesh(), 4)) ||
+        !WriteFile(u"Models\\UnitBox.QXM", SampleMeshBytes(SampleBoxMesh(), 4)) ||
+        !WriteFile(u"Models\\A.QXM", SampleMeshBytes(SampleBoxMesh(), 4)) ||
+        !WriteFile(u"Models\\Sky.QXM", SampleMeshBytes(sky, 4)))
+        return false;
+    // The sample pedestrian, and the same body as the type that stands at the city's hooker spots.
+    for (const char16_t* folder : {u"Pedestrians\\Sample", u"Pedestrians\\Hooker"})
+    {
+        const qxString path(folder);
+        if (!WriteFile(path + u"\\Body.QXM", SampleMeshBytes(SampleBodyMesh(), 4)) ||
+            !WriteFile(path + u"\\Body.QXSK", SampleSkeletonBytes(SampleBodyBones(), 4)) ||
+            !WriteFile(path + u"\\Walk.QXA",
+                       SampleAnimationBytes(SampleBodyAnimationBones(), SampleBodyAnimation(0), false)) ||
+            !WriteFile(path + u"\\Wave.QXA",
+                       SampleAnimationBytes(SampleBodyAnimationBones(), SampleBodyAnimation(1), false)))
+            return false;
+    }
+    return true;
 }

@@ -4,8 +4,23 @@
 #include "qxAnimation.h"
 #include "qxBone.h"
 #include "qxMeshData.h"
+#include "qxWriter.h"
 #include <cstdint>
 #include <vector>
+
+// The records mesh files and the world file share, as the readers read them.
+void WriteVector3(qxWriter& out, const qxVector3& v);
+void WriteQuaternion(qxWriter& out, const qxQuaternion& q);
+void WriteVertexElement(qxWriter& out, const qxVertexElement& e);
+void WriteBufferSet(qxWriter& out, const qxMeshBufferData& set);
+void WriteMaterial(qxWriter& out, const qxMeshMaterialData& material);
+
+// The lit vertex layout: position, normal and texture coordinate in 32 bytes.
+inline std::vector<qxVertexElement> SampleLitElements()
+{
+    return {{0, 0, 2, 0, 0, 0}, {0, 12, 2, 0, 3, 0}, {0, 24, 1, 0, 5, 0}};
+}
+std::vector<uint8_t> SampleLitVertexBytes(const std::vector<qxSkinVertex>& vertices);
 
 // The streams' bytes are written as they stand; groups get boxes from version 4 and names from version 3.
 // With softSkinNodes, versions 0 and 1 use the soft-skin node layouts (batches inside nodes for 0, no
@@ -19,7 +34,8 @@ std::vector<uint8_t> SampleAnimationBytes(const std::vector<qxString>& boneNames
 // The 36-byte records of skinned vertices (position, bone as a float, normal, texture coordinates).
 std::vector<uint8_t> SampleSkinRecords(const std::vector<qxSkinVertex>& vertices);
 
-// A block of 24 vertices (four per face, bone-tagged) and 36 indices, appended to the lists.
+// A block of 24 vertices (four per face, texture coordinates 0 to 1 across each face, bone-tagged) and 36
+// indices, appended to the lists.
 void AddSampleBlock(const qxBox& box, int32_t bone, std::vector<qxSkinVertex>& vertices, std::vector<int32_t>& indices);
 // One buffer set of the vertices (bone-tagged 36-byte records, or 32-byte position, normal and texture
 // coordinates), one material of the shader sampling the texture as "Tex0", one group drawing everything and
@@ -35,6 +51,7 @@ std::vector<qxBone> SampleBodyBones();
 std::vector<qxString> SampleBodyAnimationBones();
 std::vector<qxAnimKey> SampleBodyAnimation(int32_t which);
 
-// "Models\Box.QXM", "Models\UnitBox.QXM" (the same box), "Pedestrians\Sample\Body.QXM", "Body.QXSK",
-// "Walk.QXA" and "Wave.QXA".
+// "Models\Box.QXM", "Models\UnitBox.QXM" and "Models\A.QXM" (the same box), "Models\Sky.QXM" (the box on
+// "SkyDome.QXT"), and in "Pedestrians\Sample" and "Pedestrians\Hooker": "Body.QXM", "Body.QXSK", "Walk.QXA"
+// and "Wave.QXA".
 bool WriteSampleModels();

@@ -113,6 +113,32 @@ const std::string kSkinVertex = "float4x3 WorldArray[80];\n" + kLitDeclarations 
 }
 )";
 
+// A decal: a world-space quad corner with its colour and texture coordinate.
+const char* const kDecalVertex = R"(float4x4 View;
+float4x4 Proj;
+struct VOut { float4 Pos : POSITION; float4 Col : COLOR0; float2 Tex : TEXCOORD0; };
+VOut main(float3 pos : POSITION, float4 col : COLOR0, float2 tex : TEXCOORD0)
+{
+    VOut o;
+    o.Pos = mul(mul(float4(pos, 1), View), Proj);
+    o.Col = col;
+    o.Tex = tex;
+    return o;
+}
+)";
+
+// Falling leaves: the lit mesh in its first style, and a second style the world draws once the leaves fall
+// (their vertices carry a second texture coordinate the falling motion will use).
+const char* const kLeaves = R"(<Shader>
+  <Style Name="Normal"><Technique><Pass>
+    <Fragment VShader="qxMesh.vsh" PShader="qxMesh.psh" AlphaBlend="1" SrcBlend="SrcAlpha" DestBlend="InvSrcAlpha"/>
+  </Pass></Technique></Style>
+  <Style Name="Falling"><Technique><Pass>
+    <Fragment VShader="qxMesh.vsh" PShader="qxMesh.psh" AlphaBlend="1" SrcBlend="SrcAlpha" DestBlend="InvSrcAlpha"/>
+  </Pass></Technique></Style>
+</Shader>
+)";
+
 // A material of one style, one technique and one pass: the fragment's programs and its further states.
 std::string OnePass(const char* vertex, const char* pixel, const std::string& states)
 {
@@ -160,6 +186,11 @@ const SampleFile kFiles[] = {
     {"QXSKIN_ALPHA.QXS", OnePass("qxSkin.vsh", "qxMesh.psh", kBlended)},
     {"qxSoftSkin.QXS", OnePass("qxMesh.vsh", "qxMesh.psh", "")},
     {"qxSoftSkin_Alpha.QXS", OnePass("qxMesh.vsh", "qxMesh.psh", kBlended)},
+    // The world's ground glows of lamps and traffic lights add light; the falling leaves' material is found
+    // by its name.
+    {"qxDecal.vsh", kDecalVertex},
+    {"qxDecal_Add.QXS", OnePass("qxDecal.vsh", "qxSprite.psh", kSourceAlpha + " DestBlend=\"One\" ZWrite=\"0\"")},
+    {"QXDYNAMIC_LEAF.QXS", kLeaves},
 };
 
 } // namespace

@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 namespace
 {
@@ -206,7 +208,20 @@ bool WriteSampleSounds()
         {u"Audio\\MessageBeep.WAV", 22050, 0.3, Beep, 990.0},   {u"Audio\\Cash.WAV", 44100, 0.4, RisingChirp, 800.0},
         {u"Audio\\Repair.WAV", 44100, 0.5, RisingChirp, 200.0}, {u"Audio\\Respect.WAV", 44100, 0.5, Beep, 523.25},
         {u"Audio\\Plons.WAV", 22050, 0.6, Noise, 6.0},
+        // What the city's named objects sound like when they are knocked loose, one file of each kind.
+        {u"Audio\\Hit_Wood1.WAV", 22050, 0.2, Noise, 30.0},    {u"Audio\\Hit_Phone1.WAV", 22050, 0.3, Beep, 1400.0},
+        {u"Audio\\Hit_Light1.WAV", 22050, 0.3, Beep, 2200.0},  {u"Audio\\Hit_Park1.WAV", 22050, 0.2, Beep, 1700.0},
+        {u"Audio\\Hit_Metal1.WAV", 22050, 0.4, Beep, 330.0},   {u"Audio\\Hit_Traffic1.WAV", 22050, 0.3, Beep, 440.0},
+        {u"Audio\\Hit_Leafs1.WAV", 22050, 0.5, Noise, 4.0},    {u"Audio\\Hit_Cone1.WAV", 22050, 0.15, Noise, 40.0},
+        // The city's ambient sound spots: one file loops, two play now and then.
+        {u"Audio\\Ambient\\Crickets1.WAV", 22050, 1.0, Beep, 4000.0},
+        {u"Audio\\Ambient\\Wind1.WAV", 22050, 1.5, Noise, 1.0},
+        {u"Audio\\Ambient\\Wind2.WAV", 22050, 1.2, Noise, 1.5},
     };
+    std::error_code error;
+    std::filesystem::create_directories("Audio/Ambient", error);
+    if (error)
+        return false;
     for (const Effect& effect : effects)
     {
         const std::vector<std::vector<float>> mono{Shape(effect.rate, effect.seconds, effect.wave, effect.parameter)};

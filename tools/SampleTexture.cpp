@@ -211,6 +211,25 @@ bool WriteSampleTextures()
             return false;
     }
 
+    // The sample city's ground, buildings, water and leaves, the lamps' and traffic lights' ground glows,
+    // and the sky's texture, found in the sky folder while the sky model loads.
+    std::error_code error;
+    std::filesystem::create_directories("Skies/Sample", error);
+    if (error)
+        return false;
+    for (const auto& [name, red] : {std::pair{u"Textures\\Ground.QXT", 40}, {u"Textures\\Building.QXT", 160},
+                                    {u"Textures\\Water.QXT", 10}, {u"Textures\\Leaf.QXT", 120},
+                                    {u"Skies\\Sample\\SkyDome.QXT", 90}})
+    {
+        if (!WriteFile(name, SampleQxt(GradientWithMipmaps(16, static_cast<uint8_t>(red)))))
+            return false;
+    }
+    for (const char16_t* name : {u"Textures\\Lightmap.QXT", u"Textures\\Lightmap_R.QXT", u"Textures\\Lightmap_G.QXT"})
+    {
+        if (!WriteFile(name, SampleQxt(halo)))
+            return false;
+    }
+
     return WriteFile(u"Menu\\Mouse.QXT", SampleQxt(mouse)) && WriteFile(u"Menu\\Slider.QXT", SampleQxt(slider)) &&
            WriteFile(u"Textures\\Box.QXT", SampleQxt(box)) && WriteFile(u"Textures\\Body.QXT", SampleQxt(box)) &&
            WriteFile(u"Textures\\Console.QXT", SampleQxt(console)) &&

@@ -19,6 +19,19 @@ ResourceFactory::ResourceFactory(const qxString& name, const qxString& kind) : m
 {
 }
 
+bool ResourceFactory::RemoveSearchFolder(const qxString& folder)
+{
+    for (auto it = m_folders.begin(); it != m_folders.end(); ++it)
+    {
+        if (*it == folder)
+        {
+            m_folders.erase(it);
+            return true;
+        }
+    }
+    return false;
+}
+
 qxString ResourceFactory::Resolve(const qxString& name, bool warn) const
 {
     if (SourceHasFile(name))

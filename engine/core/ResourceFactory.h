@@ -38,6 +38,8 @@ class ResourceFactory
     qxDecoderFactory* FindByExtension(const qxString& name) const;
 
     void AddSearchFolder(const qxString& folder) { m_folders.push_back(folder); }
+    // Removes the first folder equal to the name (a folder added for one load); false when none is.
+    bool RemoveSearchFolder(const qxString& folder);
     // The factory owns its decoders until it is destroyed at exit.
     void AddDecoder(std::unique_ptr<qxDecoderFactory> decoder) { m_decoders.push_back(std::move(decoder)); }
 

@@ -76,10 +76,15 @@ qxString qxStream::ReadString()
         return qxString();
     std::vector<uint8_t> bytes(static_cast<size_t>(count));
     ReadFully(bytes.data(), count);
+    return WidenBytes(bytes.data(), count);
+}
+
+qxString qxStream::WidenBytes(const uint8_t* bytes, int32_t count)
+{
     qxString text;
     text.Resize(count);
     for (int32_t i = 0; i < count; ++i)
-        text[i] = static_cast<char16_t>(static_cast<int16_t>(static_cast<int8_t>(bytes[static_cast<size_t>(i)])));
+        text[i] = static_cast<char16_t>(static_cast<int16_t>(static_cast<int8_t>(bytes[i])));
     return text;
 }
 

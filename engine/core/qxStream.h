@@ -47,6 +47,9 @@ class qxStream
     // Reads exactly count bytes; on a short read the rest is zero-filled, Failed is set and false returned.
     bool ReadFully(void* buffer, int32_t count);
 
+    // The narrow string's bytes as characters, each by sign extension.
+    static qxString WidenBytes(const uint8_t* bytes, int32_t count);
+
   protected:
     qxStream(const qxString& name, int32_t size) : m_name(name), m_size(size) {}
 

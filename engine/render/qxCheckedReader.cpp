@@ -1,10 +1,40 @@
 // Checked counts and the vector reads of the model file loaders.
 #include "qxCheckedReader.h"
 
+#include <cstring>
+#include <vector>
+
 int64_t qxCheckedReader::Remaining() const
 {
     const int64_t left = static_cast<int64_t>(m_stream.GetSize()) - m_stream.Tell();
     return left > 0 ? left : 0;
+}
+
+qxString qxCheckedReader::ReadString()
+{
+    const int32_t count = ReadInt();
+    if (!CheckCount(count, 1) || count == 0)
+        return qxString();
+    std::vector<uint8_t> bytes(static_cast<size_t>(count));
+    m_stream.ReadFully(bytes.data(), count);
+    return qxStream::WidenBytes(bytes.data(), count);
+}
+
+bool qxCheckedReader::ReadWords(void* out, int32_t count)
+{
+    if (!CheckCount(count, 4) || count == 0)
+        return !Failed();
+    std::vector<uint8_t> bytes(static_cast<size_t>(count) * 4);
+    const bool read = m_stream.ReadFully(bytes.data(), static_cast<int32_t>(bytes.size()));
+    std::vector<uint32_t> words(static_cast<size_t>(count));
+    for (size_t i = 0; i < words.size(); ++i)
+    {
+        const uint8_t* const b = &bytes[i * 4];
+        words[i] = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
+                   static_cast<uint32_t>(b[3]) << 24;
+    }
+    std::memcpy(out, words.data(), bytes.size());
+    return read;
 }
 
 qxVector3 qxCheckedReader::ReadVector3()

@@ -54,24 +54,27 @@ bool qxMesh::Load(qxStream& stream, const qxString& suffix)
         return false;
     LoadMaterials(suffix, false);
     for (const qxMeshBufferData& set : data.bufferSets)
-    {
-        qxMeshBuffers& buffers = bufferSets.emplace_back();
-        buffers.declaration.reset(device->CreateVertexDeclaration(set.elements));
-        for (const qxMeshStreamData& source : set.streams)
-        {
-            std::unique_ptr<qxVertexBuffer>& buffer = buffers.streams.emplace_back(
-                device->CreateVertexBuffer(source.stride, set.vertexCount, source.dynamic, true));
-            void* const target =
-                buffer != nullptr && set.vertexCount > 0 ? buffer->Lock({0, set.vertexCount}, 0) : nullptr;
-            if (target != nullptr)
-            {
-                std::memcpy(target, source.bytes.data(), source.bytes.size());
-                buffer->Unlock();
-            }
-        }
-        buffers.indices = CreateFilledIndexBuffer(*device, set.indices, set.vertexCount);
-    }
+        bufferSets.push_back(CreateMeshBuffers(*device, set));
     return true;
+}
+
+qxMeshBuffers CreateMeshBuffers(qxVideoDevice& device, const qxMeshBufferData& set)
+{
+    qxMeshBuffers buffers;
+    buffers.declaration.reset(device.CreateVertexDeclaration(set.elements));
+    for (const qxMeshStreamData& source : set.streams)
+    {
+        std::unique_ptr<qxVertexBuffer>& buffer = buffers.streams.emplace_back(
+            device.CreateVertexBuffer(source.stride, set.vertexCount, source.dynamic, true));
+        void* const target = buffer != nullptr && set.vertexCount > 0 ? buffer->Lock({0, set.vertexCount}, 0) : nullptr;
+        if (target != nullptr)
+        {
+            std::memcpy(target, source.bytes.data(), source.bytes.size());
+            buffer->Unlock();
+        }
+    }
+    buffers.indices = CreateFilledIndexBuffer(device, set.indices, set.vertexCount);
+    return buffers;
 }
 
 std::unique_ptr<qxIndexBuffer> CreateFilledIndexBuffer(qxVideoDevice& device, const std::vector<int32_t>& indices,

@@ -53,6 +53,10 @@ class qxMeshBase
     void LoadMaterials(const qxString& suffix, bool softSkin);
 };
 
+// The device buffers of one buffer set: its declaration, a vertex buffer per stream filled with the stream's
+// bytes, and its index buffer.
+qxMeshBuffers CreateMeshBuffers(qxVideoDevice& device, const qxMeshBufferData& set);
+
 // An index buffer holding the indices (16-bit when the vertex count allows), or null when the device makes
 // none.
 std::unique_ptr<qxIndexBuffer> CreateFilledIndexBuffer(qxVideoDevice& device, const std::vector<int32_t>& indices,

@@ -19,13 +19,6 @@ constexpr int32_t kMinNodeBytes = 56;
 constexpr int32_t kMinHelperBytes = 28;
 constexpr int32_t kMinBufferSetBytes = 16;
 
-// Bytes of each vertex element type as the device numbers them (float1 .. float16x4); 0 = not a data type.
-int32_t ElementSize(uint8_t type)
-{
-    static constexpr int32_t kSizes[17] = {4, 8, 12, 16, 4, 4, 4, 8, 4, 4, 8, 4, 8, 4, 4, 4, 8};
-    return type < 17 ? kSizes[type] : 0;
-}
-
 class Loader
 {
   public:
@@ -39,7 +32,6 @@ class Loader
 
   private:
     bool ReadBufferSet(qxMeshBufferData& set);
-    bool ReadStream(qxMeshBufferData& set, qxMeshStreamData& stream);
     bool ReadMaterial(qxMeshMaterialData& material);
     bool ReadBatches(std::vector<qxMeshBatchData>& batches);
     bool ReadNode(qxMeshNode& node, bool trailingWord);
@@ -113,106 +105,14 @@ bool Loader::Load()
 
 bool Loader::ReadBufferSet(qxMeshBufferData& set)
 {
-    const int32_t elementCount = m_in.ReadCount(kElementBytes);
-    if (m_soft)
-        m_in.Skip(elementCount * kElementBytes);
-    else
-    {
-        set.elements.resize(static_cast<size_t>(elementCount));
-        for (qxVertexElement& element : set.elements)
-        {
-            uint8_t bytes[kElementBytes] = {};
-            m_in.ReadFully(bytes, kElementBytes);
-            element.stream = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
-            element.offset = static_cast<uint16_t>(bytes[2] | bytes[3] << 8);
-            element.type = bytes[4];
-            element.method = bytes[5];
-            element.usage = bytes[6];
-            element.usageIndex = bytes[7];
-        }
-    }
-    set.vertexCount = m_in.ReadInt();
-    if (m_in.Failed() || set.vertexCount < 0)
-        return Damaged("vertex count");
-    if (m_soft && set.vertexCount > qxMeshReader::kMaxSkinVertices)
-        return Damaged("too many skinned vertices");
-    const int32_t streamCount = m_in.ReadCount(kMinStreamBytes);
-    set.streams.resize(static_cast<size_t>(streamCount));
-    for (qxMeshStreamData& stream : set.streams)
-    {
-        if (!ReadStream(set, stream))
-            return false;
-    }
-    // Each element must address bytes inside a vertex of its stream, or the device would read past it.
-    for (const qxVertexElement& element : set.elements)
-    {
-        const int32_t size = ElementSize(element.type);
-        if (size == 0 || element.stream >= set.streams.size() ||
-            element.offset + size > set.streams[element.stream].stride)
-            return Damaged("vertex element");
-    }
-    const int32_t indexCount = m_in.ReadCount(4);
-    set.indices.resize(static_cast<size_t>(indexCount));
-    for (int32_t& index : set.indices)
-    {
-        index = m_in.ReadInt();
-        if (index < 0 || index >= set.vertexCount)
-            return Damaged("index value");
-    }
-    return !m_in.Failed() || Damaged("buffer set");
-}
-
-bool Loader::ReadStream(qxMeshBufferData& set, qxMeshStreamData& stream)
-{
-    stream.dynamic = m_in.ReadByte() != 0;
-    stream.stride = m_in.ReadInt();
-    if (m_soft)
-    {
-        if (stream.stride != kSkinRecordBytes || !m_in.CheckCount(set.vertexCount, kSkinRecordBytes))
-            return Damaged("skinned stream");
-        stream.skinned.resize(static_cast<size_t>(set.vertexCount));
-        for (qxSkinVertex& vertex : stream.skinned)
-        {
-            vertex.position = m_in.ReadVector3();
-            const float bone = m_in.ReadFloat();
-            // Truncation toward zero is the file's meaning; values an int32 cannot hold are damage.
-            if (!(bone > -2147483648.0f && bone < 2147483648.0f))
-                return Damaged("bone index");
-            vertex.bone = static_cast<int32_t>(bone);
-            vertex.normal = m_in.ReadVector3();
-            vertex.u = m_in.ReadFloat();
-            vertex.v = m_in.ReadFloat();
-        }
-        return true;
-    }
-    if (stream.stride <= 0 || !m_in.CheckCount(static_cast<int64_t>(stream.stride) * set.vertexCount, 1))
-        return Damaged("vertex stream");
-    stream.bytes.resize(static_cast<size_t>(stream.stride) * static_cast<size_t>(set.vertexCount));
-    m_in.ReadFully(stream.bytes.data(), static_cast<int32_t>(stream.bytes.size()));
-    return true;
+    const char* const damage = ReadMeshBufferSet(m_in, m_soft, set);
+    return damage == nullptr || Damaged(damage);
 }
 
 bool Loader::ReadMaterial(qxMeshMaterialData& material)
 {
-    material.name = m_in.ReadString();
-    const int32_t paramCount = m_in.ReadCount(kMinParamBytes);
-    material.params.resize(static_cast<size_t>(paramCount));
-    for (qxMaterialParam& param : material.params)
-    {
-        param.name = m_in.ReadString();
-        param.type = m_in.ReadInt();
-        if (param.type == qxMaterialParam::kTexture)
-            param.textureFile = m_in.ReadString();
-        else
-        {
-            const int32_t byteCount = m_in.ReadCount(1);
-            param.data.resize(static_cast<size_t>(byteCount));
-            m_in.ReadFully(param.data.data(), byteCount);
-        }
-        if (m_in.Failed())
-            return Damaged("material parameter");
-    }
-    return !m_in.Failed() || Damaged("material");
+    const char* const damage = ReadMeshMaterial(m_in, material);
+    return damage == nullptr || Damaged(damage);
 }
 
 bool Loader::ReadBatches(std::vector<qxMeshBatchData>& batches)
@@ -316,6 +216,124 @@ bool Loader::ReadHelpers()
     return !m_in.Failed() || Damaged("helper points");
 }
 } // namespace
+
+int32_t VertexElementSize(uint8_t type)
+{
+    static constexpr int32_t kSizes[17] = {4, 8, 12, 16, 4, 4, 4, 8, 4, 4, 8, 4, 8, 4, 4, 4, 8};
+    return type < 17 ? kSizes[type] : 0;
+}
+
+qxVertexElement ReadVertexElement(qxCheckedReader& in)
+{
+    uint8_t bytes[kElementBytes] = {};
+    in.ReadFully(bytes, kElementBytes);
+    qxVertexElement element;
+    element.stream = static_cast<uint16_t>(bytes[0] | bytes[1] << 8);
+    element.offset = static_cast<uint16_t>(bytes[2] | bytes[3] << 8);
+    element.type = bytes[4];
+    element.method = bytes[5];
+    element.usage = bytes[6];
+    element.usageIndex = bytes[7];
+    return element;
+}
+
+namespace
+{
+const char* ReadMeshStream(qxCheckedReader& in, bool softSkin, qxMeshBufferData& set, qxMeshStreamData& stream)
+{
+    stream.dynamic = in.ReadByte() != 0;
+    stream.stride = in.ReadInt();
+    if (softSkin)
+    {
+        if (stream.stride != kSkinRecordBytes || !in.CheckCount(set.vertexCount, kSkinRecordBytes))
+            return "skinned stream";
+        stream.skinned.resize(static_cast<size_t>(set.vertexCount));
+        for (qxSkinVertex& vertex : stream.skinned)
+        {
+            vertex.position = in.ReadVector3();
+            const float bone = in.ReadFloat();
+            // Truncation toward zero is the file's meaning; values an int32 cannot hold are damage.
+            if (!(bone > -2147483648.0f && bone < 2147483648.0f))
+                return "bone index";
+            vertex.bone = static_cast<int32_t>(bone);
+            vertex.normal = in.ReadVector3();
+            vertex.u = in.ReadFloat();
+            vertex.v = in.ReadFloat();
+        }
+        return nullptr;
+    }
+    if (stream.stride <= 0 || !in.CheckCount(static_cast<int64_t>(stream.stride) * set.vertexCount, 1))
+        return "vertex stream";
+    stream.bytes.resize(static_cast<size_t>(stream.stride) * static_cast<size_t>(set.vertexCount));
+    in.ReadFully(stream.bytes.data(), static_cast<int32_t>(stream.bytes.size()));
+    return nullptr;
+}
+} // namespace
+
+const char* ReadMeshBufferSet(qxCheckedReader& in, bool softSkin, qxMeshBufferData& set)
+{
+    const int32_t elementCount = in.ReadCount(kElementBytes);
+    if (softSkin)
+        in.Skip(elementCount * kElementBytes);
+    else
+    {
+        set.elements.resize(static_cast<size_t>(elementCount));
+        for (qxVertexElement& element : set.elements)
+            element = ReadVertexElement(in);
+    }
+    set.vertexCount = in.ReadInt();
+    if (in.Failed() || set.vertexCount < 0)
+        return "vertex count";
+    if (softSkin && set.vertexCount > qxMeshReader::kMaxSkinVertices)
+        return "too many skinned vertices";
+    const int32_t streamCount = in.ReadCount(kMinStreamBytes);
+    set.streams.resize(static_cast<size_t>(streamCount));
+    for (qxMeshStreamData& stream : set.streams)
+    {
+        if (const char* damage = ReadMeshStream(in, softSkin, set, stream))
+            return damage;
+    }
+    // Each element must address bytes inside a vertex of its stream, or the device would read past it.
+    for (const qxVertexElement& element : set.elements)
+    {
+        const int32_t size = VertexElementSize(element.type);
+        if (size == 0 || element.stream >= set.streams.size() ||
+            element.offset + size > set.streams[element.stream].stride)
+            return "vertex element";
+    }
+    const int32_t indexCount = in.ReadCount(4);
+    set.indices.resize(static_cast<size_t>(indexCount));
+    in.ReadInts(set.indices.data(), indexCount);
+    for (const int32_t index : set.indices)
+    {
+        if (index < 0 || index >= set.vertexCount)
+            return "index value";
+    }
+    return in.Failed() ? "buffer set" : nullptr;
+}
+
+const char* ReadMeshMaterial(qxCheckedReader& in, qxMeshMaterialData& material)
+{
+    material.name = in.ReadString();
+    const int32_t paramCount = in.ReadCount(kMinParamBytes);
+    material.params.resize(static_cast<size_t>(paramCount));
+    for (qxMaterialParam& param : material.params)
+    {
+        param.name = in.ReadString();
+        param.type = in.ReadInt();
+        if (param.type == qxMaterialParam::kTexture)
+            param.textureFile = in.ReadString();
+        else
+        {
+            const int32_t byteCount = in.ReadCount(1);
+            param.data.resize(static_cast<size_t>(byteCount));
+            in.ReadFully(param.data.data(), byteCount);
+        }
+        if (in.Failed())
+            return "material parameter";
+    }
+    return in.Failed() ? "material" : nullptr;
+}
 
 bool qxMeshReader::Read(qxStream& stream, Mode mode, qxMeshData& out)
 {

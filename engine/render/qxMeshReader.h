@@ -5,6 +5,8 @@
 #include "qxMeshData.h"
 #include "qxStream.h"
 
+class qxCheckedReader;
+
 class qxMeshReader
 {
   public:
@@ -20,3 +22,14 @@ class qxMeshReader
     // False with empty data when the file is missing, damaged or not a mesh.
     static bool Read(qxStream& stream, Mode mode, qxMeshData& out);
 };
+
+// The records that mesh files and the world file share: buffer sets and materials, read with every count,
+// element and index checked. Each returns null, or the name of the part that did not hold together (the
+// caller says which file it was).
+const char* ReadMeshBufferSet(qxCheckedReader& in, bool softSkin, qxMeshBufferData& set);
+const char* ReadMeshMaterial(qxCheckedReader& in, qxMeshMaterialData& material);
+// One 8-byte vertex element as files store it (stream, offset, type, method, usage, usage index).
+qxVertexElement ReadVertexElement(qxCheckedReader& in);
+// Bytes of a vertex element type as the device numbers them (float1 .. float16x4); 0 for a type that is not
+// one of them.
+int32_t VertexElementSize(uint8_t type);

@@ -20,7 +20,6 @@
 #include "world/qxGameFrontEnd.h"
 #include "world/qxGameMessages.h"
 #include "world/qxVisibilityGrid.h"
-#include "world/qxWorldLoadSteps.h"
 
 #include <cmath>
 
@@ -56,7 +55,7 @@ void SetGameWorld(qxGameWorld* world)
 
 qxGameWorld::qxGameWorld(const qxGameWorldServices& services)
     : m_engine(*services.engine), m_video(*services.video), m_frontEnd(ChooseFrontEnd(services, m_ownFrontEnd)),
-      m_world(m_globals, *services.video, {services.engine, &m_updateGroup, &m_finalUpdateGroup})
+      m_world(m_globals, *services.video, {services.engine, &m_updateGroup, &m_finalUpdateGroup, this})
 {
     m_userInputGroup.AddMessageId(qxUserInput);
     m_updateGroup.AddMessageId(qxUpdate);
@@ -85,7 +84,7 @@ qxGameWorld::qxGameWorld(const qxGameWorldServices& services)
     m_entities->AddListener(&m_world.GetVisibilityGrid());
 
     // The game's console commands ("BOOST", and the debug set with the test switch) come with the commands.
-    m_loadSteps = MakeWorldLoadSteps();
+    m_loadSteps = qxWorld::LoadSteps();
 
     CreateSharedObjects();
     CreateFonts(services.fonts);
@@ -115,7 +114,7 @@ void qxGameWorld::CreateSharedObjects()
     m_unitBox = std::make_unique<qxMeshInstance>(&m_video, u"Models\\UnitBox.QXM", u"");
     m_unitBox->SetParent(&m_world);
 
-    m_decals = std::make_unique<qxDecalRenderer>();
+    m_decals = std::make_unique<qxDecalRenderer>(&m_video);
     m_world.SetDecalRenderer(m_decals.get());
     m_entities->AddObject(m_decals.get());
     m_decals->SetParent(&m_world);

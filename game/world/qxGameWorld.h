@@ -160,6 +160,7 @@ class qxGameWorld : public qxMLP, public qxResetListener
     qxFont* GetFont(qxGameFont font) const { return m_fonts[static_cast<size_t>(font)].get(); }
     qxMeshInstance* GetUnitBoxMesh() const { return m_unitBox.get(); }
     qxDecalRenderer* GetDecalRenderer() const { return m_decals.get(); }
+    FireMaker* GetFireMaker() const { return m_fireMaker.get(); }
     qxParticleGroupImpl* GetHaloGroup(int32_t index) const;
     qxParticleRenderer* GetParticleRenderer() const { return m_particleRenderer.get(); }
     qxViewRay* GetViewRay() const { return m_viewRay.get(); }

@@ -2,6 +2,7 @@
 // render passes.
 #include "world/qxWorld.h"
 
+#include "characters/qxHookerPed.h"
 #include "core/qxEngine.h"
 #include "core/qxLog.h"
 #include "core/qxMessageGroup.h"
@@ -9,7 +10,15 @@
 #include "core/qxMessages.h"
 #include "core/qxTexture.h"
 #include "core/qxVideoDevice.h"
+#include "physics/qxPhysicsSpace.h"
 #include "physics/qxPhysicsWorld.h"
+#include "render/qxCheckedReader.h"
+#include "vehicles/qxBonus.h"
+#include "world/qxAmbientSound.h"
+#include "world/qxDecoObject.h"
+#include "world/qxDynamicObject.h"
+#include "world/qxEnvironment.h"
+#include "world/qxTrafficLight.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldGeometry.h"
 #include "world/qxWorldGlobals.h"
@@ -64,6 +73,8 @@ qxWorld::qxWorld(qxWorldGlobals& globals, qxVideoDevice& device, const qxWorldLi
     m_render = std::make_unique<qxWorldRender>();
 }
 
+// The loaded entities go first (members are released in reverse order), while the physics world, the grid
+// and the root's scene they are registered with still exist.
 qxWorld::~qxWorld() = default;
 
 void qxWorld::Simulate(float time)
@@ -118,8 +129,15 @@ float qxWorld::ScaleDamage(float amount, int32_t damageKind, int32_t targetKind)
     return m_globals.ScaleDamage(amount, damageKind, targetKind);
 }
 
-void qxWorld::PrepareRender(bool)
+void qxWorld::PrepareRender(bool drawSky)
 {
+    if (m_camera == nullptr)
+        return;
+    if (drawSky && m_environment != nullptr)
+        m_environment->DrawSky(*m_camera);
+    if (m_geometry != nullptr)
+        m_geometry->CullDecals(*m_camera);
+    // The world constants come with world rendering.
 }
 
 void qxWorld::RenderPass(qxRenderPayload& payload)

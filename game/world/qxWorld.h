@@ -1,35 +1,62 @@
-// qxWorld: the loaded city inside the game world root: the physics world everything collides in, the world
-// renderer, the visibility grid, the environment, and the world-wide shader parameters every world material
-// inherits (it is their parent block). It runs the fixed-step simulation and the world's render passes.
+// qxWorld: the loaded city inside the game world root: what the world file's nine loading steps build (the
+// collision mesh, the path graphs, the render geometry, materials, models, static and named objects and the
+// spots), the physics world everything collides in, the world renderer, the visibility grid, the environment,
+// and the world-wide shader parameters every world material inherits (it is their parent block). It runs the
+// fixed-step simulation and the world's render passes.
+//
+// The world file comes from players' folders and shared mods: every count, length and index in it is checked
+// before use. A file that fails is refused with one log line naming it and what was wrong; whatever was
+// loaded goes again, the remaining steps finish without reading, and the game goes on in an empty world.
 #pragma once
 
 #include "core/qxMath.h"
 #include "core/qxString.h"
+#include "render/qxMesh.h"
 #include "render/qxShaderParams.h"
+#include "world/qxLoadStep.h"
+#include "world/qxWorldModel.h"
+#include "world/qxWorldObject.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 
+class qxAmbientSound;
+class qxBonus;
 class qxCamera;
+class qxCheckedReader;
 class qxDecalRenderer;
+class qxDecoObject;
+class qxDynamicObject;
 class qxEngine;
+class qxEntityManager;
 class qxEnvironment;
+class qxGameWorld;
+class qxHookerPed;
 class qxMessageGroup;
+class qxPhysicsSpace;
 class qxPhysicsWorld;
+class qxRoadGraph;
+class qxStream;
+class qxTLGroup;
 class qxTexture;
 class qxVideoDevice;
 class qxVisibilityGrid;
 class qxWorldGeometry;
 class qxWorldRender;
+struct qxDrawList;
 struct qxRenderPayload;
 struct qxWorldGlobals;
 
-// What the world's fixed steps reach: the engine's input step and the root's two step groups.
+// What the world's fixed steps reach (the engine's input step and the root's two step groups), and the root,
+// whose scene, effects, camera and commands the loading steps use.
 struct qxWorldLinks
 {
     qxEngine* engine = nullptr;
     qxMessageGroup* update = nullptr;
     qxMessageGroup* finalUpdate = nullptr;
+    qxGameWorld* root = nullptr;
 };
 
 class qxWorld : public qxShaderParams
@@ -51,6 +78,24 @@ class qxWorld : public qxShaderParams
     // One fixed step of h seconds: the engine's input step, the collision pass, the physics step of h x the
     // physics time factor, then qxUpdate {h} and qxFinalUpdate {h} to their groups.
     void RunStep(float h);
+    // The nine loading steps of the world file, in order: header, collision mesh, path graphs, render
+    // geometry, materials, models, static objects, named objects, spots. Each runs one part per call (the
+    // counter is where it stopped) and returns its progress; exactly 1.0 ends it.
+    static std::vector<qxLoadStep> LoadSteps();
+    float LoadHeader(int32_t& counter);
+    float LoadCollision(int32_t& counter);
+    float LoadPathGraphs(int32_t& counter);
+    float LoadRenderGeometry(int32_t& counter);
+    float LoadMaterials(int32_t& counter);
+    float LoadModels(int32_t& counter);
+    float LoadStaticObjects(int32_t& counter);
+    float LoadObjects(int32_t& counter);
+    float LoadSpots(int32_t& counter);
+    // The world file was refused: the world stayed empty.
+    bool HasLoadFailed() const { return m_loadFailed != 0; }
+    // Sizes the lists to the materials and gives list i the shader of material i.
+    void InitMaterialLists(std::vector<qxDrawList>& lists) const;
+
     // "SETSTEPSIZE": a rate of 0 or below would freeze the simulation (or never end a frame): refused with a
     // log line, false.
     bool SetStepsPerSecond(int32_t steps);
@@ -58,8 +103,8 @@ class qxWorld : public qxShaderParams
     // amount x the damage table's entry for the damage kind and target kind.
     float ScaleDamage(float amount, int32_t damageKind, int32_t targetKind) const;
 
-    // Sky, the world geometry's decals and the world constants for the current camera: they come with the
-    // environment, the world geometry and world rendering; nothing is prepared yet.
+    // For the current camera: the sky (when asked and there is an environment), the world geometry's decals
+    // in view, and the world constants (which come with world rendering).
     void PrepareRender(bool drawSky);
     // The world renderer's lists for the payload's pass, then qxRender to the visible entities.
     void RenderPass(qxRenderPayload& payload);
@@ -94,12 +139,43 @@ class qxWorld : public qxShaderParams
     bool GetShowNodes() const { return m_showNodes != 0; }
     void SetShowNodes(bool show) { m_showNodes = show ? 1 : 0; }
 
+    const std::vector<qxMeshBuffers>& GetBufferSets() const { return m_bufferSets; }
+    const std::vector<qxWorldMaterial>& GetMaterials() const { return m_materials; }
+    const std::vector<qxWorldModel>& GetModels() const { return m_models; }
+    std::vector<qxWorldObject>& GetStaticObjects() { return m_staticObjects; }
+    const std::vector<std::unique_ptr<qxDynamicObject>>& GetNamedObjects() const { return m_namedObjects; }
+    // Spots: named pairs of points (hookers, ambient sounds, drop points, parked cars and the missions' other
+    // helpers), as model files name their helper points.
+    const std::vector<qxHelperPoint>& GetSpots() const { return m_spots; }
+    const std::vector<std::unique_ptr<qxBonus>>& GetPickups() const { return m_pickups; }
+    const std::vector<std::unique_ptr<qxTLGroup>>& GetTrafficLightGroups() const { return m_trafficLightGroups; }
+    const std::vector<std::unique_ptr<qxDecoObject>>& GetDecoObjects() const { return m_decoObjects; }
+    const std::vector<std::unique_ptr<qxHookerPed>>& GetHookers() const { return m_hookers; }
+    const std::vector<std::unique_ptr<qxAmbientSound>>& GetAmbientSounds() const { return m_ambientSounds; }
+    qxPhysicsSpace* GetObjectSpace() const { return m_objectSpace.get(); }
+
     // Ids of "World", "View" and "Proj", which the renderers set per object and per camera.
     int32_t GetWorldParamId() const { return m_worldParam; }
     int32_t GetViewParamId() const { return m_viewParam; }
     int32_t GetProjParamId() const { return m_projParam; }
 
   private:
+    // The name of the refused file and what was wrong, once; then everything loaded goes and the remaining
+    // steps finish without reading. Returns 1.0, the progress of a finished step.
+    float Refuse(const char* what);
+    // Releases everything the steps built; the path graphs are left as a file without graphs leaves them.
+    void ClearLoaded();
+    // True while the stream is there to read (steps after a refusal return at once).
+    bool Reading() const { return m_stream != nullptr && m_loadFailed == 0; }
+    bool ReadRoadGraph(qxRoadGraph& graph);
+    // Null, or what did not hold together.
+    const char* ReadModel(qxWorldModel& model);
+    const char* ReadNamedObject();
+    void FinishNamedObjects();
+    bool ReadSpot(qxHelperPoint& spot);
+    void PlaceSpots();
+    qxEntityManager& Scene() const;
+
     qxWorldGlobals& m_globals;
     qxVideoDevice& m_device;
     qxWorldLinks m_links;
@@ -117,6 +193,30 @@ class qxWorld : public qxShaderParams
     std::unique_ptr<qxTexture> m_cubeTarget;
     std::unique_ptr<qxVisibilityGrid> m_visibility;
     uint8_t m_showNodes = 0;
+
+    // Loading: the world file's stream and its reader, from the first step to the last.
+    std::unique_ptr<qxStream> m_stream;
+    std::unique_ptr<qxCheckedReader> m_reader;
+    uint8_t m_loadFailed = 0;
+    // Whether the visibility file exists, asked once.
+    std::optional<bool> m_visibilityFileExists;
+    std::unique_ptr<qxWorldGeometry> m_ownGeometry;
+    std::unique_ptr<qxPhysicsSpace> m_objectSpace;
+    // The buffer sets' bytes as loaded, kept until the models have made their falling-leaf copies.
+    std::vector<qxMeshBufferData> m_bufferSetData;
+    std::vector<qxMeshBuffers> m_bufferSets;
+    std::vector<qxWorldMaterial> m_materials;
+    std::vector<qxWorldModel> m_models;
+    std::vector<qxWorldObject> m_staticObjects;
+    std::vector<std::unique_ptr<qxDynamicObject>> m_namedObjects;
+    std::vector<qxHelperPoint> m_spots;
+    std::vector<std::unique_ptr<qxDecoObject>> m_decoObjects;
+    std::vector<std::unique_ptr<qxBonus>> m_pickups;
+    std::vector<std::unique_ptr<qxTLGroup>> m_trafficLightGroups;
+    std::vector<std::unique_ptr<qxHookerPed>> m_hookers;
+    std::vector<std::unique_ptr<qxAmbientSound>> m_ambientSounds;
+    int32_t m_recordCount = 0; // of the section the running step reads
+    uint32_t m_hookerSeed = 0;
 
     std::unique_ptr<qxTexture> m_shadowTexture;
     std::unique_ptr<qxTexture> m_shinyTexture;

@@ -1,7 +1,12 @@
 // The game world's process-wide state.
 #include "world/qxWorldGlobals.h"
 
+#include "characters/qxPedType.h"
+#include "world/qxHitSoundExtension.h"
+
 qxWorldGlobals::qxWorldGlobals() = default;
+
+qxWorldGlobals::~qxWorldGlobals() = default;
 
 void qxWorldGlobals::Reset()
 {
@@ -12,6 +17,13 @@ void qxWorldGlobals::Reset()
     roadGraphB = {};
     walkGraph = {};
     decoGraph = {};
+    roadNodeIds.clear();
+    for (auto& sound : hitSounds)
+        sound.reset();
+    trafficLightGroups.clear();
+    lights.clear();
+    lightDecalBatch = nullptr;
+    pedTypes.clear();
     FillDamageTable();
     visDebugView = 0;
     camEditMode = 0;

@@ -5,7 +5,16 @@
 
 #include "world/qxNavigationGraph.h"
 
+#include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
+
+class qxHitSoundExtension;
+class qxLightExtension;
+class qxPedType;
+class qxTLGroup;
+struct qxDecalBatch;
 
 struct qxWorldGlobals
 {
@@ -13,7 +22,10 @@ struct qxWorldGlobals
     static constexpr int32_t kTargetKinds = 3;
     static constexpr int32_t kDamageKinds = 5;
 
+    static constexpr int32_t kHitSounds = 8;
+
     qxWorldGlobals();
+    ~qxWorldGlobals();
     // Back to the state of a new game world: the default rate, no simulated time owed, empty graphs, the
     // standard damage table, debug state off.
     void Reset();
@@ -33,6 +45,17 @@ struct qxWorldGlobals
     qxRoadGraph roadGraphB;
     qxWalkGraph walkGraph;
     qxDecoGraph decoGraph;
+    // Road graph B's node ids by index; traffic lights look their node up here and take graph A's node.
+    std::vector<int32_t> roadNodeIds;
+
+    // What the world's loading makes for the whole city: the hit sounds by kind (wood, phone, light, park,
+    // metal, traffic, leafs, cone), the traffic-light groups and the lamps (the world owns both), the
+    // lamps' shared glow batch (the decal renderer's) and the pedestrian types.
+    std::array<std::unique_ptr<qxHitSoundExtension>, kHitSounds> hitSounds;
+    std::vector<qxTLGroup*> trafficLightGroups;
+    std::vector<qxLightExtension*> lights;
+    qxDecalBatch* lightDecalBatch = nullptr;
+    std::vector<std::unique_ptr<qxPedType>> pedTypes;
 
     // Damage multipliers by target kind and damage kind.
     float damage[kTargetKinds][kDamageKinds] = {};

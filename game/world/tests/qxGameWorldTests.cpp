@@ -134,7 +134,7 @@ TEST_F(qxGameWorldLoading, ProgressAddsTheStepsAndTheFlagFollowsTheLastStep)
     EXPECT_EQ(world->GetEntityManager().GetObjectCount(), 13);
 }
 
-TEST_F(qxGameWorldLoading, TheStandInStepsLoadAnEmptyCityInNineCalls)
+TEST_F(qxGameWorldLoading, WithoutAWorldFileTheStepsLoadAnEmptyCityInNineCalls)
 {
     int32_t calls = 0;
     while (!world->IsLoaded() && calls < 20)
@@ -143,6 +143,8 @@ TEST_F(qxGameWorldLoading, TheStandInStepsLoadAnEmptyCityInNineCalls)
         ++calls;
     }
     EXPECT_EQ(calls, 10);
+    EXPECT_TRUE(world->GetWorld().HasLoadFailed());
+    EXPECT_TRUE(world->GetWorld().GetStaticObjects().empty());
 }
 
 using qxGameWorldScene = qxGameWorldTest;

@@ -1,0 +1,87 @@
+// Street lamps: flares and the ground glow.
+#include "world/qxLightExtension.h"
+
+#include "core/qxRandom.h"
+#include "core/qxVideoDevice.h"
+#include "effects/qxDecalRenderer.h"
+#include "effects/qxSharedEffects.h"
+#include "world/qxDynamicObject.h"
+
+namespace
+{
+
+qxDecalBatch* CreateLightBatch(qxDecalRenderer* decals, qxVideoDevice& device)
+{
+    if (decals == nullptr)
+        return nullptr;
+    auto batch = std::make_unique<qxDecalBatch>();
+    batch->shader = decals->LoadShader(u"qxDecal_Add.QXS");
+    batch->texture.reset(device.GetTexture(u"Lightmap.QXT"));
+    return decals->AddBatch(std::move(batch));
+}
+
+} // namespace
+
+qxLightExtension::qxLightExtension(qxDecalBatch*& sharedBatch, qxDecalRenderer* decals, qxVideoDevice& device)
+    : qxObjectExtension(true)
+{
+    if (sharedBatch == nullptr)
+        sharedBatch = CreateLightBatch(decals, device);
+    m_decal.batch = sharedBatch;
+}
+
+void qxLightExtension::AttachTo(qxDynamicObject& object, bool withFlare, qxParticleGroupImpl* flares)
+{
+    m_owner = &object;
+    object.AddExtension(this);
+    if (!withFlare || flares == nullptr)
+        return;
+    const qxMatrix placement = object.GetPlacement();
+    for (LightPoint& point : m_points)
+    {
+        qxParticle* const flare = flares->NewParticle(qxParticleGroupImpl::kAlwaysNew);
+        flare->flags = qxParticle::kLamp;
+        flare->position = point.offset.TransformPoint(placement);
+        flare->sprites.push_back({{0.0f, 0.0f, 1.0f, 1.0f}, {-10.0f, -10.0f, 20.0f, 20.0f}});
+        flare->UpdateRadius();
+        point.flare = flare;
+    }
+}
+
+void PlaceGroundDecal(qxDecal& decal, const qxVector3& hit, const qxMatrix& placement, float s)
+{
+    static constexpr float kCorners[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+    qxMatrix rotation = placement;
+    rotation.m[3][0] = rotation.m[3][1] = rotation.m[3][2] = 0.0f;
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        const qxVector3 corner(kCorners[i][0] * s, 0.0f, kCorners[i][1] * s);
+        decal.corners[i] = hit + corner.TransformPoint(rotation);
+        decal.uv[i][0] = kCorners[i][0] > 0.0f ? 1.0f : 0.0f;
+        decal.uv[i][1] = kCorners[i][1] > 0.0f ? 1.0f : 0.0f;
+    }
+}
+
+float RandomGroundDecalSize()
+{
+    return (RandomFloat(0.0f, 25.0f) + 50.0f) * 3.0f;
+}
+
+void qxLightExtension::PlaceDecal(const qxVector3& hit, const qxMatrix& placement)
+{
+    m_hasDecal = 1;
+    PlaceGroundDecal(m_decal, hit, placement, RandomGroundDecalSize());
+}
+
+void qxLightExtension::Render()
+{
+    if (m_disabled != 0)
+        return;
+    for (const LightPoint& point : m_points)
+    {
+        if (point.flare != nullptr)
+            point.flare->flags |= qxParticle::kVisible;
+    }
+    if (m_hasDecal != 0)
+        m_decal.Submit();
+}

@@ -1,0 +1,195 @@
+// Sky folders: which of the lighting files are read when, their round trip through the writers, and files
+// too short to hold what they promise.
+#include "qxGameWorldFixture.h"
+#include "qxLogCapture.h"
+
+#include "core/ResourceFactory.h"
+#include "core/qxMemoryWriter.h"
+#include "render/qxMeshInstance.h"
+#include "world/qxEnvironment.h"
+
+#include <algorithm>
+#include <filesystem>
+
+namespace
+{
+
+bool Equal(const qxColor& a, const qxColor& b)
+{
+    return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+bool Equal(const qxEnvLight& a, const qxEnvLight& b)
+{
+    return a.vector.x == b.vector.x && a.vector.y == b.vector.y && a.vector.z == b.vector.z &&
+           a.vector.w == b.vector.w && a.intensity == b.intensity && Equal(a.ambient, b.ambient) &&
+           Equal(a.diffuse, b.diffuse) && Equal(a.specular, b.specular);
+}
+
+bool IsDefault(const qxEnvLight& light)
+{
+    return Equal(light, qxEnvLight{});
+}
+
+qxEnvLights SomeLights(float seed)
+{
+    qxEnvLights lights;
+    for (size_t i = 0; i < lights.size(); ++i)
+    {
+        const float k = seed + static_cast<float>(i);
+        lights[i].vector = {-0.5f, 0.1f * k, 0.0f, 0.86f};
+        lights[i].intensity = k;
+        lights[i].ambient = {0.1f * k, 0.2f, 0.3f, 1.0f};
+        lights[i].diffuse = {0.9f, 0.8f, 0.7f * k, 1.0f};
+        lights[i].specular = {k, k, k, 0.5f};
+    }
+    return lights;
+}
+
+class qxEnvironmentTest : public qxGameWorldTest
+{
+  protected:
+    void WriteFile(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        folder.Write("Skies/Test/" + name, bytes);
+    }
+    void WriteLighting(const std::string& name, const qxEnvLights& lights, const qxEnvFog& fog)
+    {
+        qxMemoryWriter out;
+        qxLightingFile::WriteLighting(out, lights, fog);
+        WriteFile(name, out.Bytes());
+    }
+    void WriteFlare(const qxVector3& sun)
+    {
+        qxMemoryWriter out;
+        qxLightingFile::WriteFlare(out, sun);
+        WriteFile("Flare.ZKS", out.Bytes());
+    }
+    void Load() { environment.CreateFromSky(u"Skies\\Test", video, &world->GetWorld()); }
+
+    qxEnvironment environment;
+};
+
+TEST_F(qxEnvironmentTest, WithoutTheFlareFileTheSunPointsDownTheAxisAndTheLightsStayDefault)
+{
+    WriteLighting("Lighting.ZKS", SomeLights(1), {});
+    WriteLighting("DynamicLighting.ZKS", SomeLights(5), {});
+    Load();
+    EXPECT_FALSE(environment.HasFlare());
+    EXPECT_EQ(environment.sunDirection.z, -1.0f);
+    EXPECT_EQ(environment.sunDirection.x, 0.0f);
+    for (int32_t i = 0; i < 6; ++i)
+        EXPECT_TRUE(IsDefault(*environment.GetLight(i))) << i;
+    EXPECT_EQ(environment.fog.range, 1.0f);
+    EXPECT_EQ(NarrowString(environment.GetFolder()), "Skies\\Test");
+}
+
+TEST_F(qxEnvironmentTest, WrittenLightsAndFogReadBackTheSame)
+{
+    std::filesystem::create_directories(folder.Path() / "Skies" / "Test");
+    Load();
+    environment.staticLights = SomeLights(1);
+    environment.dynamicLights = SomeLights(5);
+    environment.fog = {8000.0f, {0.6f, 0.7f, 0.8f, 1.0f}, 0.5f};
+    environment.sunDirection = {0.3f, -0.8f, 0.5f};
+    ASSERT_TRUE(environment.SaveLighting());
+    ASSERT_TRUE(environment.SaveFlare());
+    EXPECT_EQ(std::filesystem::file_size(folder.Path() / "Skies/Test/Lighting.ZKS"), 235u);
+    EXPECT_EQ(std::filesystem::file_size(folder.Path() / "Skies/Test/DynamicLighting.ZKS"), 235u);
+    EXPECT_EQ(std::filesystem::file_size(folder.Path() / "Skies/Test/Flare.ZKS"), 19u);
+    // The dynamic file's fog is written and never read: a different one there changes nothing.
+    WriteLighting("DynamicLighting.ZKS", SomeLights(5), {1.0f, {0, 0, 0, 0}, 9.0f});
+    folder.Write("Skies/Test/CarLights.ZKS", "");
+
+    qxEnvironment loaded;
+    loaded.CreateFromSky(u"Skies\\Test", video, &world->GetWorld());
+    EXPECT_TRUE(loaded.HasFlare());
+    EXPECT_TRUE(loaded.HasCarLights());
+    EXPECT_EQ(loaded.sunDirection.y, -0.8f);
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_TRUE(Equal(loaded.staticLights[i], environment.staticLights[i])) << i;
+        EXPECT_TRUE(Equal(loaded.dynamicLights[i], environment.dynamicLights[i])) << i;
+        EXPECT_EQ(loaded.GetLight(static_cast<int32_t>(i)), &loaded.staticLights[i]);
+        EXPECT_EQ(loaded.GetLight(static_cast<int32_t>(i) + 3), &loaded.dynamicLights[i]);
+    }
+    EXPECT_EQ(loaded.fog.range, 8000.0f);
+    EXPECT_EQ(loaded.fog.intensity, 0.5f);
+    EXPECT_TRUE(Equal(loaded.fog.colour, {0.6f, 0.7f, 0.8f, 1.0f}));
+}
+
+TEST_F(qxEnvironmentTest, VersionZeroKeepsTheDefaultFogAndShortFilesAreRefused)
+{
+    WriteFlare({0, -1, 0});
+    // Version 0: the header and the three lights, no fog.
+    qxMemoryWriter v0;
+    qxLightingFile::WriteLighting(v0, SomeLights(2), {500.0f, {0, 0, 0, 0}, 3.0f});
+    std::vector<uint8_t> bytes(v0.Bytes().begin(), v0.Bytes().begin() + 211);
+    bytes[3] = 0;
+    WriteFile("Lighting.ZKS", bytes);
+    WriteLighting("DynamicLighting.ZKS", SomeLights(7), {});
+    Load();
+    EXPECT_TRUE(Equal(environment.staticLights[1], SomeLights(2)[1]));
+    EXPECT_TRUE(Equal(environment.dynamicLights[2], SomeLights(7)[2]));
+    EXPECT_EQ(environment.fog.range, 1.0f);
+    EXPECT_EQ(environment.fog.intensity, 1.0f);
+
+    // Version 1 without its fog, and a dynamic file cut inside its lights: refused with a line naming each,
+    // the lights as they were.
+    bytes[3] = 1;
+    WriteFile("Lighting.ZKS", bytes);
+    std::vector<uint8_t> cut(v0.Bytes().begin(), v0.Bytes().begin() + 100);
+    WriteFile("DynamicLighting.ZKS", cut);
+    qxLogCapture log(1);
+    qxEnvironment refused;
+    refused.CreateFromSky(u"Skies\\Test", video, &world->GetWorld());
+    EXPECT_TRUE(refused.HasFlare());
+    EXPECT_TRUE(IsDefault(refused.staticLights[0]));
+    EXPECT_EQ(log.Count("Lighting.ZKS is too short"), 1);
+    bytes[3] = 0;
+    WriteFile("Lighting.ZKS", bytes);
+    log.Clear();
+    qxEnvironment half;
+    half.CreateFromSky(u"Skies\\Test", video, &world->GetWorld());
+    EXPECT_TRUE(Equal(half.staticLights[0], SomeLights(2)[0]));
+    EXPECT_TRUE(IsDefault(half.dynamicLights[0]));
+    EXPECT_EQ(log.Count("DynamicLighting.ZKS is too short"), 1);
+}
+
+TEST_F(qxEnvironmentTest, ANineByteFileIsNotAcceptedEvenWithItsMagic)
+{
+    WriteFile("Flare.ZKS", {'Q', 'X', '2', 0, 0, 0, 16, 0, 0});
+    WriteLighting("Lighting.ZKS", SomeLights(1), {});
+    Load();
+    EXPECT_FALSE(environment.HasFlare());
+    EXPECT_EQ(environment.sunDirection.z, -1.0f);
+    EXPECT_TRUE(IsDefault(environment.staticLights[0]));
+
+    // Ten bytes are enough for the header check; the sun then needs its twelve bytes.
+    qxLogCapture log(1);
+    WriteFile("Flare.ZKS", {'Q', 'X', '2', 0, 0, 0, 16, 0, 0, 0});
+    Load();
+    EXPECT_FALSE(environment.HasFlare());
+    EXPECT_EQ(log.Count("Flare.ZKS is too short"), 1);
+}
+
+TEST_F(qxEnvironmentTest, TheSkyFolderIsSearchedForTexturesOnlyWhileTheSkyModelLoads)
+{
+    const std::vector<qxString> before = TextureFactory.GetSearchFolders();
+    Load();
+    EXPECT_EQ(TextureFactory.GetSearchFolders(), before);
+    ASSERT_NE(environment.GetSkyModel(), nullptr);
+    EXPECT_EQ(environment.GetSkyModel()->GetParent(), &world->GetWorld());
+    EXPECT_FALSE(environment.HasCarLights());
+
+    // The folder already among the texture folders stays there: the one added for the sky goes.
+    TextureFactory.AddSearchFolder(u"Skies\\Test");
+    Load();
+    EXPECT_EQ(std::count(TextureFactory.GetSearchFolders().begin(), TextureFactory.GetSearchFolders().end(),
+                         qxString(u"Skies\\Test")),
+              1);
+    TextureFactory.RemoveSearchFolder(u"Skies\\Test");
+    EXPECT_EQ(TextureFactory.GetSearchFolders(), before);
+}
+
+} // namespace

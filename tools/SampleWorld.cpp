@@ -1,0 +1,518 @@
+// The world file's writer and the sample city.
+#include "SampleWorld.h"
+
+#include "SampleModels.h"
+
+#include "qxFileWriter.h"
+#include "qxFormat.h"
+#include "qxMemoryWriter.h"
+#include "world/qxEnvironment.h"
+
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+namespace
+{
+
+// Every block of the city is this wide; its building takes the middle, the rest is street.
+constexpr float kBlockSize = 500.0f;
+constexpr float kBuildingHalfWidth = 150.0f;
+constexpr float kBuildingHalfHeights[3] = {50.0f, 90.0f, 130.0f};
+constexpr float kRoadHalfWidth = 50.0f;
+constexpr float kCityHalfHeight = 200.0f;
+
+// Models of the city, by index.
+enum : int32_t
+{
+    kGroundModel,
+    kRoadModel,
+    kBuildingModel, // three heights
+    kBarrelModel = kBuildingModel + 3,
+    kLampModel,
+    kTrafficLightModel,
+    kCrateModel,
+    kWallModel,
+    kWaterModel,
+    kLeavesModel,
+};
+
+// Materials of the city.
+enum : int32_t
+{
+    kGroundMaterial,
+    kRoadMaterial,
+    kBuildingMaterial,
+    kPropMaterial,
+    kWaterMaterial,
+    kLeafMaterial,
+};
+
+void WriteRoadGraph(qxWriter& out, const std::vector<SampleRoadNode>& nodes)
+{
+    out.WriteInt(static_cast<int32_t>(nodes.size()));
+    for (const SampleRoadNode& node : nodes)
+    {
+        out.WriteInt(node.id);
+        WriteVector3(out, node.position);
+        out.WriteFloat(node.value);
+        out.WriteInt(static_cast<int32_t>(node.links.size()));
+        for (const int32_t link : node.links)
+            out.WriteInt(link);
+        out.WriteInt(node.paired);
+    }
+}
+
+void WritePathGraph(qxWriter& out, const std::vector<SamplePathNode>& nodes, bool withSpeed)
+{
+    out.WriteInt(static_cast<int32_t>(nodes.size()));
+    for (const SamplePathNode& node : nodes)
+    {
+        WriteVector3(out, node.position);
+        if (withSpeed)
+            out.WriteFloat(node.targetSpeed);
+        out.WriteInt(static_cast<int32_t>(node.links.size()));
+        for (const int32_t link : node.links)
+            out.WriteInt(link);
+    }
+}
+
+void WriteObject(qxWriter& out, const SampleWorldObject& object, bool named)
+{
+    out.WriteString(object.name);
+    out.WriteString(object.second);
+    WriteVector3(out, object.position);
+    WriteQuaternion(out, object.orientation);
+    out.Skip(12);
+    out.WriteInt(object.model);
+    if (!named)
+    {
+        out.Skip(8);
+        return;
+    }
+    out.WriteInt(object.physicsKind);
+    if (object.physicsKind != 0)
+    {
+        WriteVector3(out, object.physicsBox.centre);
+        WriteVector3(out, object.physicsBox.halfExtents);
+        out.WriteInt(object.behaviour);
+    }
+}
+
+// A ring of nodes, each linked to the one before and the one after it.
+std::vector<int32_t> RingLinks(int32_t index, int32_t count)
+{
+    return {(index + count - 1) % count, (index + 1) % count};
+}
+
+// The faces of a box on the ground (no bottom) as collision triangles, wound so that (b - a) x (c - a)
+// points out of the box.
+void AddBoxCollision(SampleWorld& world, const qxBox& box, int32_t owner)
+{
+    const qxVector3& c = box.centre;
+    const qxVector3& h = box.halfExtents;
+    const qxVector3 normals[5] = {{0, 1, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const qxVector3& n : normals)
+    {
+        const qxVector3 a = n.y != 0.0f ? qxVector3{1, 0, 0} : qxVector3{0, 1, 0};
+        const qxVector3 b = n.Cross(a);
+        const int32_t first = static_cast<int32_t>(world.collisionVertices.size());
+        for (const auto& corner : {std::pair{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}})
+        {
+            const qxVector3 unit = n + a * corner.first + b * corner.second;
+            world.collisionVertices.push_back(c + qxVector3{unit.x * h.x, unit.y * h.y, unit.z * h.z});
+        }
+        const qxVector3& v0 = world.collisionVertices[static_cast<size_t>(first)];
+        const qxVector3& v1 = world.collisionVertices[static_cast<size_t>(first + 1)];
+        const qxVector3& v2 = world.collisionVertices[static_cast<size_t>(first + 2)];
+        const bool outward = (v1 - v0).Cross(v2 - v0).Dot(n) > 0.0f;
+        if (outward)
+        {
+            world.collisionTriangles.push_back({first, first + 1, first + 2, owner});
+            world.collisionTriangles.push_back({first, first + 2, first + 3, owner});
+        }
+        else
+        {
+            world.collisionTriangles.push_back({first, first + 2, first + 1, owner});
+            world.collisionTriangles.push_back({first, first + 3, first + 2, owner});
+        }
+    }
+}
+
+// A flat quad at height y of the half size, its texture repeated every `tile` units, appended to the lists.
+void AddQuad(float halfX, float halfZ, float y, float tile, std::vector<qxSkinVertex>& vertices,
+             std::vector<int32_t>& indices)
+{
+    const int32_t first = static_cast<int32_t>(vertices.size());
+    for (const auto& corner : {std::pair{-1.0f, -1.0f}, {-1.0f, 1.0f}, {1.0f, 1.0f}, {1.0f, -1.0f}})
+    {
+        qxSkinVertex v;
+        v.position = {corner.first * halfX, y, corner.second * halfZ};
+        v.normal = {0, 1, 0};
+        v.u = (corner.first + 1.0f) * halfX / tile;
+        v.v = (corner.second + 1.0f) * halfZ / tile;
+        vertices.push_back(v);
+    }
+    for (const int32_t i : {0, 1, 2, 0, 2, 3})
+        indices.push_back(first + i);
+}
+
+qxMeshBufferData LitBufferSet(const std::vector<qxSkinVertex>& vertices, const std::vector<int32_t>& indices)
+{
+    qxMeshBufferData set;
+    set.elements = SampleLitElements();
+    set.vertexCount = static_cast<int32_t>(vertices.size());
+    qxMeshStreamData& stream = set.streams.emplace_back();
+    stream.stride = 32;
+    stream.bytes = SampleLitVertexBytes(vertices);
+    set.indices = indices;
+    return set;
+}
+
+qxMeshMaterialData TexturedMaterial(const qxString& shader, const qxString& texture)
+{
+    qxMeshMaterialData material;
+    material.name = shader;
+    qxMaterialParam& param = material.params.emplace_back();
+    param.name = u"Tex0";
+    param.type = qxMaterialParam::kTexture;
+    param.textureFile = texture;
+    return material;
+}
+
+// A sub-mesh over one block of 24 vertices and 36 indices, the n-th of its buffer set.
+SampleSubMesh BlockSubMesh(int32_t set, int32_t material, int32_t n)
+{
+    return {set, material, 24 * n, 24, 36 * n, 36};
+}
+
+SampleWorldObject Named(const char16_t* name, const char16_t* second, qxVector3 position, int32_t model, int32_t kind,
+                        const qxBox& box, int32_t behaviour = 0)
+{
+    SampleWorldObject object;
+    object.name = name;
+    object.second = second;
+    object.position = position;
+    object.model = model;
+    object.physicsKind = kind;
+    object.physicsBox = box;
+    object.behaviour = behaviour;
+    return object;
+}
+
+} // namespace
+
+std::vector<uint8_t> SampleWorldBytes(const SampleWorld& world, std::vector<int32_t>* sectionEnds)
+{
+    qxMemoryWriter out;
+    const auto endSection = [&] {
+        if (sectionEnds != nullptr)
+            sectionEnds->push_back(out.Tell());
+    };
+    out.Write("QX2", 3);
+    out.WriteInt(1);
+    out.WriteInt(world.kind);
+    out.WriteInt(0);
+    endSection();
+
+    out.WriteInt(static_cast<int32_t>(world.collisionVertices.size()));
+    for (const qxVector3& vertex : world.collisionVertices)
+        WriteVector3(out, vertex);
+    out.WriteInt(static_cast<int32_t>(world.collisionTriangles.size()));
+    for (const SampleTriangle& triangle : world.collisionTriangles)
+    {
+        for (const int32_t value : {triangle.a, triangle.b, triangle.c, triangle.owner})
+            out.WriteInt(value);
+    }
+    WriteVector3(out, world.bounds.centre);
+    WriteVector3(out, world.bounds.halfExtents);
+    endSection();
+
+    WriteRoadGraph(out, world.roadA);
+    WriteRoadGraph(out, world.roadB);
+    WritePathGraph(out, world.walk, false);
+    WritePathGraph(out, world.deco, true);
+    out.WriteInt(static_cast<int32_t>(world.decoObjects.size()));
+    for (const SampleDecoObject& deco : world.decoObjects)
+    {
+        out.WriteInt(deco.letter);
+        out.WriteInt(static_cast<int32_t>(deco.path.size()));
+        for (const int32_t node : deco.path)
+            out.WriteInt(node);
+    }
+    endSection();
+
+    out.WriteInt(static_cast<int32_t>(world.poolElements.size()));
+    for (const qxVertexElement& element : world.poolElements)
+        WriteVertexElement(out, element);
+    out.WriteInt(static_cast<int32_t>(world.poolVertices.size() / 32));
+    out.Write(world.poolVertices.data(), static_cast<int32_t>(world.poolVertices.size()));
+    out.WriteInt(static_cast<int32_t>(world.poolIndices.size()));
+    for (const int32_t index : world.poolIndices)
+        out.WriteInt(index);
+    out.WriteInt(static_cast<int32_t>(world.bufferSets.size()));
+    for (const qxMeshBufferData& set : world.bufferSets)
+        WriteBufferSet(out, set);
+    endSection();
+
+    out.WriteInt(static_cast<int32_t>(world.materials.size()));
+    for (const qxMeshMaterialData& material : world.materials)
+        WriteMaterial(out, material);
+    endSection();
+
+    out.WriteInt(static_cast<int32_t>(world.models.size()));
+    for (const SampleModel& model : world.models)
+    {
+        WriteVector3(out, model.box.centre);
+        WriteVector3(out, model.box.halfExtents);
+        out.WriteInt(model.flags);
+        out.WriteInt(static_cast<int32_t>(model.subMeshes.size()));
+        for (const SampleSubMesh& sub : model.subMeshes)
+        {
+            for (const int32_t value :
+                 {sub.bufferSet, sub.material, sub.firstVertex, sub.vertexCount, sub.firstIndex, sub.indexCount})
+                out.WriteInt(value);
+        }
+    }
+    endSection();
+
+    out.WriteInt(static_cast<int32_t>(world.staticObjects.size()));
+    for (const SampleWorldObject& object : world.staticObjects)
+        WriteObject(out, object, false);
+    endSection();
+
+    out.WriteInt(static_cast<int32_t>(world.namedObjects.size()));
+    for (const SampleWorldObject& object : world.namedObjects)
+        WriteObject(out, object, true);
+    endSection();
+
+    out.WriteInt(static_cast<int32_t>(world.spots.size()));
+    for (const qxHelperPoint& spot : world.spots)
+    {
+        out.WriteString(spot.name);
+        WriteVector3(out, spot.position);
+        WriteVector3(out, spot.second);
+    }
+    endSection();
+    return out.Bytes();
+}
+
+SampleWorld SampleMinimalWorld()
+{
+    constexpr float w = 1000.0f;
+    SampleWorld world;
+    world.collisionVertices = {{-w, 0, -w}, {-w, 0, w}, {w, 0, w}, {w, 0, -w}};
+    world.collisionTriangles = {{0, 1, 2, 0}, {0, 2, 3, 0}};
+    world.bounds = {{0, 0, 0}, {w, 100, w}};
+    const qxVector3 corners[4] = {{-500, 0, -500}, {-500, 0, 500}, {500, 0, 500}, {500, 0, -500}};
+    for (int32_t i = 0; i < 4; ++i)
+        world.roadA.push_back({i + 1, corners[i], 1.0f, RingLinks(i, 4), i});
+    world.roadB = world.roadA;
+    world.poolElements = SampleLitElements();
+
+    std::vector<qxSkinVertex> vertices;
+    std::vector<int32_t> indices;
+    AddQuad(w, w, 0.0f, 100.0f, vertices, indices);
+    world.bufferSets.push_back(LitBufferSet(vertices, indices));
+    world.materials.push_back(TexturedMaterial(u"qxMesh.QXS", u"Ground.QXT"));
+    world.models.push_back({{{0, 0, 0}, {w, 0.5f, w}}, 0, {{0, 0, 0, 4, 0, 6}}});
+    SampleWorldObject ground;
+    ground.name = u"GROUND";
+    world.staticObjects.push_back(ground);
+    return world;
+}
+
+SampleWorld SampleCity(int32_t blocks)
+{
+    const float w = kBlockSize * static_cast<float>(blocks) / 2.0f;
+    SampleWorld world;
+    world.bounds = {{0, 0, 0}, {w, kCityHalfHeight, w}};
+
+    // Render geometry: ground and road (set 0), the three buildings (set 1), the props (set 2), and the
+    // barrel in the dynamic pool.
+    std::vector<qxSkinVertex> vertices;
+    std::vector<int32_t> indices;
+    AddQuad(w, w, 0.0f, 100.0f, vertices, indices);
+    AddQuad(w, kRoadHalfWidth, 0.5f, 100.0f, vertices, indices);
+    world.bufferSets.push_back(LitBufferSet(vertices, indices));
+    vertices.clear();
+    indices.clear();
+    for (const float h : kBuildingHalfHeights)
+        AddSampleBlock({{0, h, 0}, {kBuildingHalfWidth, h, kBuildingHalfWidth}}, 0, vertices, indices);
+    world.bufferSets.push_back(LitBufferSet(vertices, indices));
+    vertices.clear();
+    indices.clear();
+    const qxBox lampBox{{0, 15, 0}, {1.5f, 15, 1.5f}};
+    const qxBox poleBox{{0, 8, 0}, {1, 8, 1}};
+    const qxBox crateBox{{0, 5, 0}, {5, 5, 5}};
+    const qxBox wallBox{{0, 20, 0}, {100, 20, 5}};
+    for (const qxBox& box : {lampBox, poleBox, crateBox, wallBox})
+        AddSampleBlock(box, 0, vertices, indices);
+    AddQuad(100.0f, 100.0f, 0.2f, 50.0f, vertices, indices);
+    // Two crossed cards of leaves.
+    AddQuad(10.0f, 10.0f, 1.0f, 20.0f, vertices, indices);
+    AddQuad(10.0f, 10.0f, 3.0f, 20.0f, vertices, indices);
+    world.bufferSets.push_back(LitBufferSet(vertices, indices));
+    vertices.clear();
+    indices.clear();
+    const qxBox barrelBox{{0, 6, 0}, {4, 6, 4}};
+    AddSampleBlock(barrelBox, 0, vertices, indices);
+    world.poolElements = SampleLitElements();
+    world.poolVertices = SampleLitVertexBytes(vertices);
+    world.poolIndices = indices;
+
+    world.materials.push_back(TexturedMaterial(u"qxMesh.QXS", u"Ground.QXT"));
+    world.materials.push_back(TexturedMaterial(u"qxMesh.QXS", u"Road.QXT"));
+    qxMeshMaterialData& building = world.materials.emplace_back(TexturedMaterial(u"qxMesh.QXS", u"Building.QXT"));
+    // A parameter given by value: four bytes of a float.
+    qxMaterialParam& shininess = building.params.emplace_back();
+    shininess.name = u"Shininess";
+    shininess.type = 0;
+    const float half = 0.5f;
+    shininess.data.assign(reinterpret_cast<const uint8_t*>(&half), reinterpret_cast<const uint8_t*>(&half) + 4);
+    world.materials.push_back(TexturedMaterial(u"qxMesh.QXS", u"Box.QXT"));
+    world.materials.push_back(TexturedMaterial(u"qxMesh.QXS", u"Water.QXT"));
+    world.materials.push_back(TexturedMaterial(u"QXDYNAMIC_LEAF.QXS", u"Leaf.QXT"));
+
+    world.models.push_back({{{0, 0, 0}, {w, 0.5f, w}}, 0, {{0, kGroundMaterial, 0, 4, 0, 6}}});
+    world.models.push_back({{{0, 0.5f, 0}, {w, 0.5f, kRoadHalfWidth}}, 0, {{0, kRoadMaterial, 4, 4, 6, 6}}});
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        const float h = kBuildingHalfHeights[i];
+        world.models.push_back(
+            {{{0, h, 0}, {kBuildingHalfWidth, h, kBuildingHalfWidth}}, 0, {BlockSubMesh(1, kBuildingMaterial, i)}});
+    }
+    world.models.push_back({barrelBox, 0, {{-1, kPropMaterial, 0, 24, 0, 36}}});
+    world.models.push_back({lampBox, 0, {BlockSubMesh(2, kPropMaterial, 0)}});
+    world.models.push_back({poleBox, 0, {BlockSubMesh(2, kPropMaterial, 1)}});
+    world.models.push_back({crateBox, 0, {BlockSubMesh(2, kPropMaterial, 2)}});
+    world.models.push_back({wallBox, 0, {BlockSubMesh(2, kPropMaterial, 3)}});
+    world.models.push_back({{{0, 0.2f, 0}, {100, 0.2f, 100}}, 0, {{2, kWaterMaterial, 96, 4, 144, 6}}});
+    world.models.push_back({{{0, 2, 0}, {10, 1, 10}}, 0, {{2, kLeafMaterial, 100, 8, 150, 12}}});
+
+    // The ground (object 0, whose triangles drop points name "Main"), the streets between the blocks and the
+    // buildings, each owning its collision faces.
+    SampleWorldObject ground;
+    ground.name = u"ROAD_Main";
+    ground.model = kGroundModel;
+    world.staticObjects.push_back(ground);
+    world.collisionVertices = {{-w, 0, -w}, {-w, 0, w}, {w, 0, w}, {w, 0, -w}};
+    world.collisionTriangles = {{0, 1, 2, 0}, {0, 2, 3, 0}};
+    qxQuaternion across;
+    across.RotateAxisPost({0, 1, 0}, 1.5707964f);
+    for (int32_t k = 1; k < blocks; ++k)
+    {
+        const float line = -w + kBlockSize * static_cast<float>(k);
+        for (const bool alongX : {true, false})
+        {
+            SampleWorldObject road;
+            road.name = FormatString("ROAD_Street%d", static_cast<int32_t>(world.staticObjects.size()));
+            road.model = kRoadModel;
+            road.position = alongX ? qxVector3{0, 0, line} : qxVector3{line, 0, 0};
+            road.orientation = alongX ? qxQuaternion() : across;
+            world.staticObjects.push_back(road);
+        }
+    }
+    for (int32_t i = 0; i < blocks; ++i)
+    {
+        for (int32_t j = 0; j < blocks; ++j)
+        {
+            const int32_t height = (i + j) % 3;
+            SampleWorldObject building;
+            building.name = FormatString("Building%02d%02d", i, j);
+            building.model = kBuildingModel + height;
+            building.position = {-w + kBlockSize * (static_cast<float>(i) + 0.5f), 0,
+                                 -w + kBlockSize * (static_cast<float>(j) + 0.5f)};
+            const float h = kBuildingHalfHeights[height];
+            AddBoxCollision(world,
+                            {building.position + qxVector3{0, h, 0}, {kBuildingHalfWidth, h, kBuildingHalfWidth}},
+                            static_cast<int32_t>(world.staticObjects.size()));
+            world.staticObjects.push_back(building);
+        }
+    }
+    SampleWorldObject blocker;
+    blocker.name = u"NOVIS_Blocker";
+    blocker.model = kWallModel;
+    blocker.position = {0, 0, 400};
+    world.staticObjects.push_back(blocker);
+
+    // Around the crossing at the centre: one named object per rule.
+    world.namedObjects = {
+        Named(u"DYNAMIC_BARREL_WOOD01", u"", {30, 0, 120}, kBarrelModel, 1, barrelBox, 2),
+        Named(u"BULB01", u"-LIGHTDECAL", {-60, 0, 60}, kLampModel, 1, lampBox),
+        Named(u"BULB02", u"-LIGHTFLARE", {60, 0, -60}, kLampModel, 1, lampBox),
+        Named(u"TRAFFICLITE001STATE00BOX1", u"", {-60, 0, -60}, kTrafficLightModel, 1, poleBox),
+        Named(u"TRAFFICLITE001STATE01BOX3", u"", {60, 0, 60}, kTrafficLightModel, 1, poleBox),
+        Named(u"BONUS_A1", u"", {0, 0, 200}, kCrateModel, 0, {}),
+        Named(u"NOVIS_WALL", u"", {0, 0, -200}, kWallModel, 2, wallBox, 3),
+        Named(u"WATER01", u"", {200, 0, 0}, kWaterModel, 4, {{0, 0.2f, 0}, {100, 0.2f, 100}}),
+        Named(u"DYNAMIC_LEAF01", u"", {-200, 0, 0}, kLeavesModel, 3, {{0, 2, 0}, {10, 1, 10}}),
+        Named(u"PION01", u"", {100, 0, 100}, kBarrelModel, 1, barrelBox),
+    };
+
+    // The ring of streets around the centre block, the same in both road graphs.
+    const qxVector3 ring[8] = {{-500, 0, -500}, {0, 0, -500}, {500, 0, -500}, {500, 0, 0},
+                               {500, 0, 500},   {0, 0, 500},  {-500, 0, 500}, {-500, 0, 0}};
+    for (int32_t i = 0; i < 8; ++i)
+        world.roadA.push_back({i + 1, ring[i], 1.0f, RingLinks(i, 8), i});
+    world.roadB = world.roadA;
+    for (int32_t i = 0; i < 4; ++i)
+    {
+        const float x = i == 0 || i == 3 ? -260.0f : 260.0f;
+        const float z = i < 2 ? -260.0f : 260.0f;
+        world.walk.push_back({{x, 0, z}, 0.0f, RingLinks(i, 4)});
+        world.deco.push_back({{x * 1.5f, 60, z * 1.5f}, 20.0f, RingLinks(i, 4)});
+    }
+    world.decoObjects.push_back({0, {0, 1, 2, 3}});
+
+    world.spots = {
+        {u"SOUND_NIGHT_Crickets", {250, 0, 250}, {300, 0, 250}},
+        {u"SOUND_Wind", {-250, 0, 250}, {-150, 0, 250}},
+        {u"DROPPOINT", {0, 50, 30}, {0, 50, 40}},
+        {u"DROPPOINT Home", {0, 50, -30}, {0, 50, -40}},
+        {u"PARKED_1", {0, 0, -100}, {0, 0, -80}},
+        {u"HOOKER_1", {-250, 0, -250}, {-240, 0, -250}},
+    };
+    return world;
+}
+
+bool WriteSampleWorld()
+{
+    std::error_code error;
+    for (const char* folder : {"Maps", "Skies/Sample"})
+    {
+        std::filesystem::create_directories(folder, error);
+        if (error)
+            return false;
+    }
+    const std::vector<uint8_t> city = SampleWorldBytes(SampleCity(4));
+    qxFileWriter worldFile(u"Maps\\World.QXW");
+    worldFile.Write(city.data(), static_cast<int32_t>(city.size()));
+
+    // A low sun from one side; grey ambient and white light, so the city is neither black nor flat.
+    qxEnvLights lights;
+    qxQuaternion tilt;
+    tilt.RotateAxisPost({1, 0, 0}, -1.0f);
+    tilt.RotateAxisPost({0, 1, 0}, 0.6f);
+    for (qxEnvLight& light : lights)
+    {
+        light.vector = tilt;
+        light.intensity = 1.0f;
+        light.ambient = {0.35f, 0.35f, 0.4f, 1.0f};
+    }
+    qxEnvFog fog;
+    fog.range = 8000.0f;
+    fog.colour = {0.6f, 0.7f, 0.8f, 1.0f};
+    qxFileWriter flare(u"Skies\\Sample\\Flare.ZKS");
+    qxLightingFile::WriteFlare(flare, {-0.5f, -0.6f, 0.6f});
+    qxFileWriter lighting(u"Skies\\Sample\\Lighting.ZKS");
+    qxLightingFile::WriteLighting(lighting, lights, fog);
+    qxFileWriter dynamic(u"Skies\\Sample\\DynamicLighting.ZKS");
+    qxLightingFile::WriteLighting(dynamic, lights, fog);
+    // Its presence alone switches the cars' lights on.
+    qxFileWriter carLights(u"Skies\\Sample\\CarLights.ZKS");
+    carLights.Write("QX2", 3);
+    carLights.WriteInt(0);
+    return worldFile.IsOpen() && flare.IsOpen() && lighting.IsOpen() && dynamic.IsOpen() && carLights.IsOpen();
+}
