@@ -1,5 +1,5 @@
 // Fragment states. The depth bias goes as the bit pattern of its float, which is how the device reads the
-// state; the original sent the float truncated to an integer, so every material depth bias was lost.
+// state: truncating it to an integer would lose every material's depth bias.
 #include "qxFragmentStates.h"
 
 #include "qxShaderDefinition.h"

@@ -1,5 +1,5 @@
-// The program caches. Remembering failures differs from the original behaviour on purpose: every
-// fragment naming a broken file used to compile it again, which only cost load time and repeated logs.
+// The program caches. Failures are remembered too: otherwise every fragment naming a broken file would
+// compile it again, which only costs load time and repeats the same log lines.
 #include "qxProgramCache.h"
 
 #include "qxDefaultProgramFactory.h"

@@ -1,5 +1,5 @@
-// Program constants. A sampler is bound only when its parameter really holds a texture; the original
-// bound whatever the same-named parameter held.
+// Program constants. A sampler is bound only when its parameter really holds a texture, never whatever
+// else a parameter of the same name happens to hold.
 #include "qxProgramConstants.h"
 
 #include "qxHLSLTranslator.h"

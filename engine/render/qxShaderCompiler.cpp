@@ -1,5 +1,5 @@
-// qxShaderCompiler: the directive is read only when it is followed by a whole, well-formed target; the
-// original read six characters past it without looking, which could run off the end of the source.
+// qxShaderCompiler: the directive is read only when it is followed by a whole, well-formed target, so
+// that reading it can never run off the end of the source.
 #include "qxShaderCompiler.h"
 
 #include "ResourceFactory.h"

@@ -110,7 +110,7 @@ qxShaderDefinition::~qxShaderDefinition()
 std::unique_ptr<qxShaderDefinition> qxShaderDefinition::Load(qxVideoDevice* device, const qxString& path)
 {
     auto definition = std::make_unique<qxShaderDefinition>(device, path);
-    // The original logged this line after each loading step; six lines per file are kept for log parity.
+    // One line per loading step (six per file): the log shows how far a damaged definition got.
     LogInfo("D3D9Video: Loading %s", path);
     std::vector<uint8_t> bytes;
     {
