@@ -34,12 +34,7 @@ void qxMeshInstance::BuildCollisionMesh(std::vector<qxVector3>& vertices, std::v
 
 int32_t qxMeshInstance::GetPassMask(int32_t style)
 {
-    m_passMask = 0;
-    for (const qxMeshNode& node : nodes)
-    {
-        if (const qxMeshGroupData* group = NodeGroup(node))
-            m_passMask |= GroupPassMask(*m_mesh, *group, static_cast<uint32_t>(style));
-    }
+    m_passMask = NodesPassMask(static_cast<uint32_t>(style));
     m_maskStyle = style;
     return static_cast<int32_t>(m_passMask);
 }
@@ -64,19 +59,11 @@ void qxMeshInstance::Render(const qxMatrix& world, int32_t pass, int32_t style)
         m_device->SetIndices(buffers.indices.get());
         m_device->SetVertexDeclaration(buffers.declaration.get());
     };
-    for (const qxMeshNode& node : nodes)
-    {
-        const qxMeshGroupData* const found = NodeGroup(node);
-        if (node.hidden != 0 || found == nullptr)
-            continue;
-        const qxMeshGroupData& group = *found;
-        if ((GroupPassMask(*m_mesh, group, static_cast<uint32_t>(style)) & bit) == 0)
-            continue;
+    DrawNodes(*this, pass, static_cast<uint32_t>(style), bind, [this, &world](const qxMeshNode& node) {
         qxMatrix placement(node.rotation, node.position);
         if (node.inheritsWorld != 0)
             placement = placement * world;
         m_world = placement.Transposed();
         SetMatrix(m_worldId, &m_world);
-        DrawGroup(*m_device, *m_mesh, *this, group, pass, static_cast<uint32_t>(style), bind);
-    }
+    });
 }

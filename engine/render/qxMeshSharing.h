@@ -42,6 +42,38 @@ template <typename Mesh> void ReleaseMesh(qxMeshCache<Mesh>& cache, Mesh*& mesh)
     mesh = nullptr;
 }
 
+// The passes any batch of the group draws in for the style (batches without a shader draw in none).
+inline uint32_t GroupPassMask(const qxMeshBase& mesh, const qxMeshGroupData& group, uint32_t style)
+{
+    uint32_t mask = 0;
+    for (const qxMeshBatchData& batch : group.batches)
+    {
+        if (const qxShader* shader = mesh.GetShader(batch.material))
+            mask |= shader->GetPassMask(style);
+    }
+    return mask;
+}
+
+// Draws every batch of the group whose shader draws in the pass: bind(bufferSet) binds the streams, index
+// buffer and declaration; the owner becomes the shader's parent, so "World" and the owner's parameters are
+// found through the chain.
+template <typename Bind>
+void DrawGroup(qxVideoDevice& device, const qxMeshBase& mesh, qxShaderParams& owner, const qxMeshGroupData& group,
+               int32_t pass, uint32_t style, Bind bind)
+{
+    const uint32_t bit = 1u << (pass & 31);
+    for (const qxMeshBatchData& batch : group.batches)
+    {
+        qxShader* const shader = mesh.GetShader(batch.material);
+        if (shader == nullptr || (shader->GetPassMask(style) & bit) == 0)
+            continue;
+        bind(batch.bufferSet);
+        shader->SetParent(&owner);
+        device.SetShader(shader, pass, style);
+        device.DrawIndexed(batch.indices, batch.vertices, 4);
+    }
+}
+
 // What mesh instances and soft-skin instances hold of their shared mesh: the mesh, their own copies of its
 // nodes (so an owner may hide or move a node of one instance) and helper points, and the box around all node
 // boxes.
@@ -81,6 +113,34 @@ template <typename Mesh> class qxMeshAttachment
                    : nullptr;
     }
 
+    // The passes the groups of all nodes, shown or hidden, draw in for the style.
+    uint32_t NodesPassMask(uint32_t style) const
+    {
+        uint32_t mask = 0;
+        for (const qxMeshNode& node : nodes)
+        {
+            if (const qxMeshGroupData* group = NodeGroup(node))
+                mask |= GroupPassMask(*m_mesh, *group, style);
+        }
+        return mask;
+    }
+
+    // Draws the group of every shown node that draws in the pass: place(node) sets the node's world transform
+    // on the owner first, bind(bufferSet) binds a batch's buffers.
+    template <typename Bind, typename Place>
+    void DrawNodes(qxShaderParams& owner, int32_t pass, uint32_t style, Bind bind, Place place)
+    {
+        const uint32_t bit = 1u << (pass & 31);
+        for (const qxMeshNode& node : nodes)
+        {
+            const qxMeshGroupData* const group = NodeGroup(node);
+            if (node.hidden != 0 || group == nullptr || (GroupPassMask(*m_mesh, *group, style) & bit) == 0)
+                continue;
+            place(node);
+            DrawGroup(*m_device, *m_mesh, owner, *group, pass, style, bind);
+        }
+    }
+
     void Release()
     {
         ReleaseMesh(Mesh::cache, m_mesh);
@@ -91,38 +151,6 @@ template <typename Mesh> class qxMeshAttachment
     qxVideoDevice* m_device;
     Mesh* m_mesh = nullptr;
 };
-
-// The passes any batch of the group draws in for the style (batches without a shader draw in none).
-inline uint32_t GroupPassMask(const qxMeshBase& mesh, const qxMeshGroupData& group, uint32_t style)
-{
-    uint32_t mask = 0;
-    for (const qxMeshBatchData& batch : group.batches)
-    {
-        if (const qxShader* shader = mesh.GetShader(batch.material))
-            mask |= shader->GetPassMask(style);
-    }
-    return mask;
-}
-
-// Draws every batch of the group whose shader draws in the pass: bind(bufferSet) binds the streams, index
-// buffer and declaration; the owner becomes the shader's parent, so "World" and the owner's parameters are
-// found through the chain.
-template <typename Bind>
-void DrawGroup(qxVideoDevice& device, const qxMeshBase& mesh, qxShaderParams& owner, const qxMeshGroupData& group,
-               int32_t pass, uint32_t style, Bind bind)
-{
-    const uint32_t bit = 1u << (pass & 31);
-    for (const qxMeshBatchData& batch : group.batches)
-    {
-        qxShader* const shader = mesh.GetShader(batch.material);
-        if (shader == nullptr || (shader->GetPassMask(style) & bit) == 0)
-            continue;
-        bind(batch.bufferSet);
-        shader->SetParent(&owner);
-        device.SetShader(shader, pass, style);
-        device.DrawIndexed(batch.indices, batch.vertices, 4);
-    }
-}
 
 // Instances let go of the shaders they were the parent of before their parameter block goes.
 inline void DetachShaders(const qxMeshBase* mesh, const qxShaderParams* owner)

@@ -29,12 +29,7 @@ void qxSoftSkinInstance::Attach(const qxString& name)
 
 int32_t qxSoftSkinInstance::GetPassMask(int32_t)
 {
-    m_passMask = 0;
-    for (const qxMeshNode& node : nodes)
-    {
-        if (const qxMeshGroupData* group = NodeGroup(node))
-            m_passMask |= GroupPassMask(*m_mesh, *group, 0);
-    }
+    m_passMask = NodesPassMask(0);
     return static_cast<int32_t>(m_passMask);
 }
 
@@ -59,16 +54,6 @@ void qxSoftSkinInstance::RenderPosed(const qxMatrix* matrices, int32_t count, in
         m_device->SetIndices(buffers.indices.get());
         m_device->SetVertexDeclaration(buffers.declaration.get());
     };
-    for (const qxMeshNode& node : nodes)
-    {
-        const qxMeshGroupData* const found = NodeGroup(node);
-        if (node.hidden != 0 || found == nullptr)
-            continue;
-        const qxMeshGroupData& group = *found;
-        if ((GroupPassMask(*m_mesh, group, 0) & bit) == 0)
-            continue;
-        // The skinned vertices already carry the world transform.
-        SetMatrix(m_worldId, &m_identity);
-        DrawGroup(*m_device, *m_mesh, *this, group, pass, 0, bind);
-    }
+    // The skinned vertices already carry the world transform.
+    DrawNodes(*this, pass, 0, bind, [this](const qxMeshNode&) { SetMatrix(m_worldId, &m_identity); });
 }

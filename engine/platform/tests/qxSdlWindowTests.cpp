@@ -108,6 +108,34 @@ TEST(SdlKeys, TableFollowsTheScanCodeNumbering)
     EXPECT_EQ(VirtualKeyFromScanCode(11), '0');
 }
 
+// Every pair of the table itself, walked through both lookups: an engine code names one SDL key, which gives the
+// code back. Two SDL keys may give one code (the ISO keyboard's extra key sits where the backslash is), and the
+// code then names one of them.
+TEST(SdlKeys, EveryMappedKeyMapsBack)
+{
+    int32_t mapped = 0;
+    for (int32_t sdl = 0; sdl < SDL_NUM_SCANCODES; ++sdl)
+    {
+        const int32_t code = ScanCodeFromSdl(sdl);
+        if (code == 0)
+            continue;
+        ++mapped;
+        EXPECT_GT(code, 0) << SDL_GetScancodeName(static_cast<SDL_Scancode>(sdl));
+        EXPECT_LT(code, 256) << SDL_GetScancodeName(static_cast<SDL_Scancode>(sdl));
+        EXPECT_EQ(ScanCodeFromSdl(SdlFromScanCode(code)), code) << SDL_GetScancodeName(static_cast<SDL_Scancode>(sdl));
+    }
+    for (int32_t code = 0; code < 256; ++code)
+    {
+        const int32_t sdl = SdlFromScanCode(code);
+        if (sdl != SDL_SCANCODE_UNKNOWN)
+        {
+            EXPECT_EQ(ScanCodeFromSdl(sdl), code) << code;
+        }
+    }
+    // The whole keyboard: letters, digits, function keys, the keypad and the navigation block.
+    EXPECT_GE(mapped, 100);
+}
+
 TEST(SdlText, Utf8BecomesUtf16Units)
 {
     std::vector<char16_t> units;
