@@ -52,8 +52,8 @@ class qxShaderParams
 {
   public:
     qxShaderParams() = default;
-    // Not virtual: each derived class runs it. Drops every parameter's registry reference.
-    ~qxShaderParams();
+    // Drops every parameter's registry reference. Virtual: owners hold blocks of derived kinds through this type.
+    virtual ~qxShaderParams();
 
     qxShaderParams(const qxShaderParams&) = delete;
     qxShaderParams& operator=(const qxShaderParams&) = delete;
