@@ -1,10 +1,10 @@
 // qxDiagramController: zoom, coordinates, drawing order and the mouse and key gestures.
-#include "qxDiagramController.h"
+#include "editor/qxDiagramController.h"
 
-#include "qxDiagramGeometry.h"
-#include "qxDiagramPainter.h"
-#include "qxDiagramWindow.h"
-#include "qxEditor.h"
+#include "editor/qxDiagramGeometry.h"
+#include "editor/qxDiagramPainter.h"
+#include "editor/qxDiagramWindow.h"
+#include "editor/qxEditor.h"
 
 #include <algorithm>
 

@@ -1,5 +1,5 @@
 // The diagram's plane geometry.
-#include "qxDiagramGeometry.h"
+#include "editor/qxDiagramGeometry.h"
 
 #include <algorithm>
 #include <cmath>

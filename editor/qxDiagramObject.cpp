@@ -1,10 +1,10 @@
 // qxDiagramObject: geometry, hit tests, link storage and drawing of a diagram box.
-#include "qxDiagramObject.h"
+#include "editor/qxDiagramObject.h"
 
-#include "qxDiagramGeometry.h"
-#include "qxEditNode.h"
-#include "qxEditorUserInterface.h"
-#include "qxGetNodeMessage.h"
+#include "editor/qxDiagramGeometry.h"
+#include "editor/qxEditNode.h"
+#include "editor/qxEditorUserInterface.h"
+#include "editor/qxGetNodeMessage.h"
 
 #include "core/qxMessageReceiver.h"
 

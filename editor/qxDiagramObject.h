@@ -7,7 +7,7 @@
 // Coordinates are logical diagram units; "inside" is the half-open rule (left <= x < right, top <= y < bottom).
 #pragma once
 
-#include "qxDiagramPainter.h"
+#include "editor/qxDiagramPainter.h"
 
 #include "core/qxPoint.h"
 #include "core/qxRect.h"

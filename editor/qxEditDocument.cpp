@@ -1,12 +1,12 @@
 // qxEditDocument: new missions, reading and writing script files, and the node list.
-#include "qxEditDocument.h"
+#include "editor/qxEditDocument.h"
 
-#include "qxEditFile.h"
-#include "qxEditMission.h"
-#include "qxEditNodeFactory.h"
-#include "qxEditorShared.h"
-#include "qxGetNodeMessage.h"
-#include "qxToolTable.h"
+#include "editor/qxEditFile.h"
+#include "editor/qxEditMission.h"
+#include "editor/qxEditNodeFactory.h"
+#include "editor/qxEditorShared.h"
+#include "editor/qxGetNodeMessage.h"
+#include "editor/qxToolTable.h"
 
 #include "core/qxFileStream.h"
 #include "core/qxLog.h"

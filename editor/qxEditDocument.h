@@ -9,7 +9,7 @@
 // reaches through links; FindUnreachableNodes names what a save would drop, so that the user can be warned.
 #pragma once
 
-#include "qxEditNode.h"
+#include "editor/qxEditNode.h"
 
 #include "core/qxString.h"
 #include "net/qxServerRouter.h"

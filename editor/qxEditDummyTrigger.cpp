@@ -1,5 +1,5 @@
 // qxEditDummyTrigger: construction and the colours set again after loading.
-#include "qxEditDummyTrigger.h"
+#include "editor/qxEditDummyTrigger.h"
 
 qxEditDummyTrigger::qxEditDummyTrigger(qxScriptServices* services) : qxEditNodeOf(services)
 {

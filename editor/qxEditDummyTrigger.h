@@ -2,7 +2,7 @@
 // Normal links into the runtime targets, and no settings.
 #pragma once
 
-#include "qxEditNodeOf.h"
+#include "editor/qxEditNodeOf.h"
 
 #include "script/qxDummyTrigger.h"
 

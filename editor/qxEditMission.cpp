@@ -1,5 +1,5 @@
 // qxEditMission: the mission root's appearance and link rules.
-#include "qxEditMission.h"
+#include "editor/qxEditMission.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 // nodes that are not the mission, and any node may link to it.
 #pragma once
 
-#include "qxEditNodeOf.h"
+#include "editor/qxEditNodeOf.h"
 
 #include "script/qxStartTrigger.h"
 

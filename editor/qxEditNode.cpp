@@ -1,7 +1,7 @@
 // qxEditNode: the defaults of the node kinds and the drawing of the summary lines.
-#include "qxEditNode.h"
+#include "editor/qxEditNode.h"
 
-#include "qxDiagramGeometry.h"
+#include "editor/qxDiagramGeometry.h"
 
 qxIntPoint qxEditNode::GetSize() const
 {

@@ -1,5 +1,5 @@
 // qxEditNodeFactory: the two ways of making a node.
-#include "qxEditNodeFactory.h"
+#include "editor/qxEditNodeFactory.h"
 
 #include "core/qxMessageReceiver.h"
 

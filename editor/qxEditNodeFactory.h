@@ -8,7 +8,7 @@
 // its own script manager once the read is over.
 #pragma once
 
-#include "qxEditNode.h"
+#include "editor/qxEditNode.h"
 
 #include "script/qxScriptClassFactory.h"
 

@@ -11,8 +11,8 @@
 // list, so the node table takes it and does nothing.
 #pragma once
 
-#include "qxEditNode.h"
-#include "qxGetNodeMessage.h"
+#include "editor/qxEditNode.h"
+#include "editor/qxGetNodeMessage.h"
 
 #include "core/qxMessageMap.h"
 #include "script/qxScriptMessages.h"

@@ -1,8 +1,8 @@
 // qxEditTimeTrigger: its summary and its settings dialog.
-#include "qxEditTimeTrigger.h"
+#include "editor/qxEditTimeTrigger.h"
 
-#include "qxEditorUserInterface.h"
-#include "qxSettingsForm.h"
+#include "editor/qxEditorUserInterface.h"
+#include "editor/qxSettingsForm.h"
 
 #include "core/qxFormat.h"
 

@@ -2,7 +2,7 @@
 // links into the runtime targets and a settings dialog for the duration.
 #pragma once
 
-#include "qxEditNodeOf.h"
+#include "editor/qxEditNodeOf.h"
 
 #include "script/qxTimeTrigger.h"
 

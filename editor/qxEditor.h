@@ -4,10 +4,10 @@
 // editor.
 #pragma once
 
-#include "qxEditDocument.h"
-#include "qxEditorShared.h"
-#include "qxToolPalette.h"
-#include "qxToolTable.h"
+#include "editor/qxEditDocument.h"
+#include "editor/qxEditorShared.h"
+#include "editor/qxToolPalette.h"
+#include "editor/qxToolTable.h"
 
 #include <memory>
 

@@ -1,5 +1,5 @@
 // qxEditorShared: publishing and forgetting the pair.
-#include "qxEditorShared.h"
+#include "editor/qxEditorShared.h"
 
 #include <utility>
 

@@ -1,9 +1,9 @@
 // qxGraphModel: selection, dragging, link gestures and deletion.
-#include "qxGraphModel.h"
+#include "editor/qxGraphModel.h"
 
-#include "qxDiagramGeometry.h"
-#include "qxEditorShared.h"
-#include "qxEditorUserInterface.h"
+#include "editor/qxDiagramGeometry.h"
+#include "editor/qxEditorShared.h"
+#include "editor/qxEditorUserInterface.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 // manager, for the game world.
 #pragma once
 
-#include "qxDiagramObject.h"
-#include "qxEditDocument.h"
+#include "editor/qxDiagramObject.h"
+#include "editor/qxEditDocument.h"
 
 #include <cstdint>
 #include <vector>

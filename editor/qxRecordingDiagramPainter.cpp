@@ -1,5 +1,5 @@
 // qxRecordingDiagramPainter: the state it tracks and the records it keeps.
-#include "qxRecordingDiagramPainter.h"
+#include "editor/qxRecordingDiagramPainter.h"
 
 #include <algorithm>
 

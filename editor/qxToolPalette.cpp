@@ -1,8 +1,8 @@
 // qxToolPalette: the current tool and the zoom commands.
-#include "qxToolPalette.h"
+#include "editor/qxToolPalette.h"
 
-#include "qxDiagramController.h"
-#include "qxToolTable.h"
+#include "editor/qxDiagramController.h"
+#include "editor/qxToolTable.h"
 
 void qxToolPalette::SetCurrentTool(int32_t tool)
 {

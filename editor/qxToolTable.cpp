@@ -1,8 +1,8 @@
 // qxToolTable: the table's rows and the factories of the node kinds built so far.
-#include "qxToolTable.h"
+#include "editor/qxToolTable.h"
 
-#include "qxEditDummyTrigger.h"
-#include "qxEditTimeTrigger.h"
+#include "editor/qxEditDummyTrigger.h"
+#include "editor/qxEditTimeTrigger.h"
 
 #include "script/qxSerializeLoad.h"
 

@@ -7,7 +7,7 @@
 // it places nothing, and a file holding its runtime class is read only up to that object.
 #pragma once
 
-#include "qxEditNodeFactory.h"
+#include "editor/qxEditNodeFactory.h"
 
 #include "core/qxString.h"
 

@@ -2,9 +2,9 @@
 // palette's commands, and the order of drawing.
 #include "qxEditorTestKit.h"
 
-#include "qxDiagramController.h"
-#include "qxEditTimeTrigger.h"
-#include "qxRecordingDiagramPainter.h"
+#include "editor/qxDiagramController.h"
+#include "editor/qxEditTimeTrigger.h"
+#include "editor/qxRecordingDiagramPainter.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // where links leave boxes, their arrow heads, and whether a point lies on a link.
 #include "qxEditorTestKit.h"
 
-#include "qxDiagramGeometry.h"
-#include "qxEditTimeTrigger.h"
+#include "editor/qxDiagramGeometry.h"
+#include "editor/qxEditTimeTrigger.h"
 
 #include <gtest/gtest.h>
 

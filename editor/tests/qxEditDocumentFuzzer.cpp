@@ -2,12 +2,12 @@
 // editor does with a document's geometry (drawing nodes and links, hit tests, bands, drags, the scroll size),
 // then a save that must read back whole and write the same bytes again. No input may make more nodes than
 // it has bytes for.
-#include "qxDiagramController.h"
-#include "qxDiagramWindow.h"
-#include "qxEditDocument.h"
-#include "qxEditor.h"
-#include "qxEditorUserInterface.h"
-#include "qxRecordingDiagramPainter.h"
+#include "editor/qxDiagramController.h"
+#include "editor/qxDiagramWindow.h"
+#include "editor/qxEditDocument.h"
+#include "editor/qxEditor.h"
+#include "editor/qxEditorUserInterface.h"
+#include "editor/qxRecordingDiagramPainter.h"
 
 #include "core/qxMemoryStream.h"
 #include "core/qxMemoryWriter.h"

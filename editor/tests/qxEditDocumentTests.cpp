@@ -3,8 +3,8 @@
 // turn a file's classes into nodes.
 #include "qxEditorTestKit.h"
 
-#include "qxEditTimeTrigger.h"
-#include "qxToolTable.h"
+#include "editor/qxEditTimeTrigger.h"
+#include "editor/qxToolTable.h"
 
 #include "qxLogCapture.h"
 #include "qxTestFolder.h"

@@ -2,9 +2,9 @@
 // how a node and its links are drawn, and the first kinds' summaries and settings.
 #include "qxEditorTestKit.h"
 
-#include "qxEditTimeTrigger.h"
-#include "qxGetNodeMessage.h"
-#include "qxRecordingDiagramPainter.h"
+#include "editor/qxEditTimeTrigger.h"
+#include "editor/qxGetNodeMessage.h"
+#include "editor/qxRecordingDiagramPainter.h"
 
 #include "script/qxScriptMessages.h"
 

@@ -3,13 +3,13 @@
 // fixture with an editor and one document.
 #pragma once
 
-#include "qxDiagramWindow.h"
-#include "qxEditDocument.h"
-#include "qxEditDummyTrigger.h"
-#include "qxEditMission.h"
-#include "qxEditor.h"
-#include "qxEditorUserInterface.h"
-#include "qxSettingsForm.h"
+#include "editor/qxDiagramWindow.h"
+#include "editor/qxEditDocument.h"
+#include "editor/qxEditDummyTrigger.h"
+#include "editor/qxEditMission.h"
+#include "editor/qxEditor.h"
+#include "editor/qxEditorUserInterface.h"
+#include "editor/qxSettingsForm.h"
 
 #include "core/qxMemoryStream.h"
 #include "core/qxMemoryWriter.h"

@@ -2,8 +2,8 @@
 // selection published for the game world.
 #include "qxEditorTestKit.h"
 
-#include "qxGraphModel.h"
-#include "qxRecordingDiagramPainter.h"
+#include "editor/qxGraphModel.h"
+#include "editor/qxRecordingDiagramPainter.h"
 
 #include <gtest/gtest.h>
 
