@@ -48,15 +48,17 @@ function(morvane_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
-# morvane_fuzzer(name SOURCE file DEPS ... SEEDS dir [FIXTURES ...]): a libFuzzer target. In a fuzz build
+# morvane_fuzzer(name SOURCE file DEPS ... SEEDS dir ... [FIXTURES ...]): a libFuzzer target. In a fuzz build
 # (clang, MORVANE_FUZZ) it links libFuzzer; in every other build the same entry point is linked with a small
-# driver that replays the seed folder, so each seed runs under the sanitizers as a regression test. Seeds
+# driver that replays the seed folders, so each seed runs under the sanitizers as a regression test. Seeds
 # taken from the sample folder name the fixture "sample_data", which writes it first.
 function(morvane_fuzzer name)
-  cmake_parse_arguments(ARG "" "SOURCE;SEEDS" "DEPS;FIXTURES" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCE" "DEPS;FIXTURES;SEEDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCE})
   target_link_libraries(${name} PRIVATE morvane_options ${ARG_DEPS})
-  file(WRITE ${PROJECT_BINARY_DIR}/fuzz-seeds/${name} "# seeds: ${ARG_SEEDS}\n")
+  # One line of seed folders, separated by spaces, for scripts/fuzz.sh.
+  string(REPLACE ";" " " seed_line "${ARG_SEEDS}")
+  file(WRITE ${PROJECT_BINARY_DIR}/fuzz-seeds/${name} "# seeds: ${seed_line}\n")
   if(MORVANE_FUZZ)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()

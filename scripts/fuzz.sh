@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and fuzzes one of them: scripts/fuzz.sh TARGET [seconds].
-# Seeds come from the target's seed folder next to its source (or from the sample folder, which is written
+# Seeds come from the target's seed folders next to its source (or from the sample folder, which is written
 # first); new findings go to build/fuzz/corpus/TARGET, crashing inputs to build/fuzz/artifacts/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,9 +13,11 @@ CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithD
 cmake --build "$build" --target "$target"
 exe=$(find "$build" -type f -name "$target" -perm -u+x | head -n 1)
 seeds=$(sed -n "s/^# seeds: //p" "$build/fuzz-seeds/$target" 2>/dev/null || true)
-if [[ "$seeds" == "$build/sample"* ]] && [ ! -d "$build/sample" ]; then
-  cmake --build "$build" --target morvane-sample
-  "$build/tools/morvane-sample" "$build/sample"
-fi
+for dir in $seeds; do
+  if [[ "$dir" == "$build/sample"* ]] && [ ! -d "$build/sample" ]; then
+    cmake --build "$build" --target morvane-sample
+    "$build/tools/morvane-sample" "$build/sample"
+  fi
+done
 mkdir -p "$build/corpus/$target" "$build/artifacts"
 "$exe" -max_total_time="$seconds" -artifact_prefix="$build/artifacts/$target-" "$build/corpus/$target" $seeds

@@ -1,0 +1,230 @@
+// qxEditDocument: new missions, reading and writing script files, and the node list.
+#include "editor/qxEditDocument.h"
+
+#include "editor/qxEditFile.h"
+#include "editor/qxEditMission.h"
+#include "editor/qxEditNodeFactory.h"
+#include "editor/qxEditorShared.h"
+#include "editor/qxGetNodeMessage.h"
+#include "editor/qxToolTable.h"
+
+#include "core/qxFileStream.h"
+#include "core/qxLog.h"
+#include "core/qxMemoryWriter.h"
+#include "core/qxPathResolver.h"
+#include "script/qxSerializeLoad.h"
+#include "script/qxSerializeSave.h"
+
+#include <algorithm>
+#include <set>
+
+qxEditDocument::qxEditDocument(const qxToolTable& tools, qxEditorShared& shared) : m_tools(tools), m_shared(shared)
+{
+    RegisterGetNodeMessageName();
+    m_shared.Publish(&m_manager, {});
+}
+
+qxEditDocument::~qxEditDocument()
+{
+    m_shared.Forget(&m_manager);
+    Clear();
+    // A copy: a listener may detach itself.
+    const std::vector<qxEditDocumentListener*> listeners = m_listeners;
+    for (qxEditDocumentListener* const listener : listeners)
+        listener->DocumentDestroyed();
+}
+
+void qxEditDocument::Clear()
+{
+    for (const std::unique_ptr<qxEditNode>& node : m_nodes)
+    {
+        for (qxEditDocumentListener* const listener : m_listeners)
+            listener->NodeRemoved(*node);
+    }
+    m_root = nullptr;
+    // Each runtime object leaves the manager as it is destroyed.
+    m_nodes.clear();
+}
+
+void qxEditDocument::NewMission()
+{
+    Clear();
+    auto root = std::make_unique<qxEditMission>(&m_services);
+    const qxIntPoint size = root->GetSize();
+    root->SetRect({kRootLeft, kRootTop, kRootLeft + size.x, kRootTop + size.y});
+    m_root = root.get();
+    AddNode(std::move(root));
+    m_modified = false;
+}
+
+qxEditDocument::OpenResult qxEditDocument::Open(const qxString& path)
+{
+    qxFileStream stream(path);
+    if (!stream.IsOpen())
+    {
+        Clear();
+        LogPrint("Mission editor: cannot open %s", path);
+        return OpenResult::Refused;
+    }
+    return Open(stream);
+}
+
+qxEditDocument::OpenResult qxEditDocument::Open(qxStream& stream)
+{
+    Clear();
+    qxSerializeLoad reader(&m_manager, &m_services);
+    m_tools.PrimeReader(reader);
+    // Not a palette tool: the root's factory carries no label, so the root keeps its own title.
+    const qxEditNodeFactoryOf<qxEditMission> missionFactory;
+    reader.RegisterFactory(&missionFactory);
+    const int32_t first = m_manager.GetNextHandle();
+    std::vector<int32_t> roots;
+    const bool whole = reader.ReadDump(stream, roots, true);
+    AdoptReadNodes(first, m_manager.GetNextHandle());
+    qxEditNode* const root = roots.empty() ? nullptr : FindNode(roots.front());
+    m_root = dynamic_cast<qxEditMission*>(root);
+    m_modified = false;
+    if (m_root == nullptr)
+    {
+        LogPrint("Mission editor: %s holds no mission to edit", stream.GetName());
+        Clear();
+        return OpenResult::Refused;
+    }
+    return whole ? OpenResult::Opened : OpenResult::Damaged;
+}
+
+void qxEditDocument::AdoptReadNodes(int32_t first, int32_t end)
+{
+    for (int32_t handle = first; handle < end; ++handle)
+    {
+        qxMessageReceiver* const object = m_manager.FindObjectByHandle(handle);
+        if (object == nullptr)
+            continue;
+        if (qxEditNode* const node = FindEditNode(m_manager, handle))
+            m_nodes.emplace_back(node);
+        else
+            m_manager.DestroyObject(object);
+    }
+}
+
+bool qxEditDocument::Save(qxWriter& out) const
+{
+    if (m_root == nullptr)
+        return false;
+    SaveWithRoots(out, {m_root->GetRuntimeHandle()});
+    return true;
+}
+
+bool qxEditDocument::Save(const qxString& path, qxString& error)
+{
+    qxMemoryWriter out(path);
+    if (!Save(out))
+    {
+        error = u"The document has no mission root.";
+        return false;
+    }
+    std::string reason;
+    if (!ReplaceFileSafely(qxPathResolver::Get().Resolve(path), out.Bytes(), reason))
+    {
+        error = FromUtf8(reason.c_str());
+        return false;
+    }
+    m_modified = false;
+    return true;
+}
+
+void qxEditDocument::SaveWithRoots(qxWriter& out, const std::vector<int32_t>& roots) const
+{
+    // The writer only looks objects up and sends them qxSerializeSave.
+    qxSerializeSave writer(const_cast<qxServerRouter*>(&m_manager), kDataVersion);
+    writer.WriteDump(out, roots);
+}
+
+bool qxEditDocument::SaveWithRoots(const qxString& path, const std::vector<int32_t>& roots, qxString& error) const
+{
+    qxMemoryWriter out(path);
+    SaveWithRoots(out, roots);
+    std::string reason;
+    if (!ReplaceFileSafely(qxPathResolver::Get().Resolve(path), out.Bytes(), reason))
+    {
+        error = FromUtf8(reason.c_str());
+        return false;
+    }
+    return true;
+}
+
+void qxEditDocument::AddNode(std::unique_ptr<qxEditNode> node)
+{
+    if (node == nullptr)
+        return;
+    if (qxMessageReceiver* const receiver = node->GetRuntimeReceiver())
+        m_manager.AddObject(receiver);
+    m_nodes.push_back(std::move(node));
+}
+
+bool qxEditDocument::RemoveNode(qxEditNode& node)
+{
+    const auto found = std::find_if(m_nodes.begin(), m_nodes.end(),
+                                    [&node](const std::unique_ptr<qxEditNode>& held) { return held.get() == &node; });
+    if (found == m_nodes.end())
+        return false;
+    for (qxEditDocumentListener* const listener : m_listeners)
+        listener->NodeRemoved(node);
+    if (m_root == &node)
+        m_root = nullptr;
+    const int32_t handle = node.GetRuntimeHandle();
+    if (qxMessageReceiver* const receiver = node.GetRuntimeReceiver())
+        m_manager.RemoveObject(receiver);
+    m_nodes.erase(found);
+    for (const std::unique_ptr<qxEditNode>& other : m_nodes)
+        other->ForgetSingleLinksTo(handle);
+    return true;
+}
+
+qxEditNode* qxEditDocument::FindNode(int32_t handle) const
+{
+    return handle != 0 ? FindEditNode(m_manager, handle) : nullptr;
+}
+
+std::vector<const qxEditNode*> qxEditDocument::FindUnreachableNodes() const
+{
+    std::set<const qxEditNode*> reached;
+    std::vector<const qxEditNode*> pending;
+    if (m_root != nullptr)
+    {
+        reached.insert(m_root);
+        pending.push_back(m_root);
+    }
+    while (!pending.empty())
+    {
+        const qxEditNode* const node = pending.back();
+        pending.pop_back();
+        for (int32_t kind = 0; kind < kLinkKindCount; ++kind)
+        {
+            for (const int32_t handle : node->GetLinkHandles(kind))
+            {
+                const qxEditNode* const target = FindNode(handle);
+                if (target != nullptr && reached.insert(target).second)
+                    pending.push_back(target);
+            }
+        }
+    }
+    std::vector<const qxEditNode*> unreachable;
+    for (const std::unique_ptr<qxEditNode>& node : m_nodes)
+    {
+        if (reached.count(node.get()) == 0)
+            unreachable.push_back(node.get());
+    }
+    return unreachable;
+}
+
+void qxEditDocument::AddListener(qxEditDocumentListener* listener)
+{
+    if (listener != nullptr && std::find(m_listeners.begin(), m_listeners.end(), listener) == m_listeners.end())
+        m_listeners.push_back(listener);
+}
+
+void qxEditDocument::RemoveListener(qxEditDocumentListener* listener)
+{
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), listener), m_listeners.end());
+}

@@ -1,0 +1,119 @@
+// qxEditDocument: one mission script as the editor holds it, without any window: the editor nodes in their
+// order (creation or file order; the view draws and hit-tests in it), the mission root among them, and the
+// script manager of the document's own with which every node's runtime object is registered (handles from 3,
+// which is what links store). It makes new missions, reads and writes script files through the object dump,
+// and writes the dump with other roots for running a selection.
+//
+// Every read checks what it reads (the dump reader refuses damaged files with one log line); a file that yields
+// no mission root is refused, since a document without one cannot be saved. A save writes only what the root
+// reaches through links; FindUnreachableNodes names what a save would drop, so that the user can be warned.
+#pragma once
+
+#include "editor/qxEditNode.h"
+
+#include "core/qxString.h"
+#include "net/qxServerRouter.h"
+#include "script/qxScriptServices.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class qxEditMission;
+class qxEditorShared;
+class qxStream;
+class qxToolTable;
+class qxWriter;
+
+// Told when a node leaves the document, before it is destroyed (selections holding it drop it), and when the
+// document itself goes.
+class qxEditDocumentListener
+{
+  public:
+    virtual ~qxEditDocumentListener() = default;
+    virtual void NodeRemoved(qxEditNode& node) = 0;
+    virtual void DocumentDestroyed() = 0;
+};
+
+class qxEditDocument
+{
+  public:
+    // The data version the editor writes.
+    static constexpr int32_t kDataVersion = 35;
+    // Where a new mission's root box goes.
+    static constexpr int32_t kRootLeft = 100;
+    static constexpr int32_t kRootTop = 100;
+
+    enum class OpenResult
+    {
+        Opened,
+        // The mission root and part of the graph were read, then a fault stopped the read (logged). Saving
+        // over the file would lose the rest of it.
+        Damaged,
+        // Not a mission: no dump, or no mission root (logged). The document is left empty.
+        Refused
+    };
+
+    // The tools give the factories for reading files; the shared values get the document's manager (and lose
+    // it again when the document goes). Both must outlive the document.
+    qxEditDocument(const qxToolTable& tools, qxEditorShared& shared);
+    ~qxEditDocument();
+
+    qxEditDocument(const qxEditDocument&) = delete;
+    qxEditDocument& operator=(const qxEditDocument&) = delete;
+
+    // Replaces the content with a new mission: the root alone, at (100, 100).
+    void NewMission();
+    // Replaces the content with the file's objects as editor nodes, in file order. The path is the user's:
+    // relative to the current folder or absolute, folders matched without regard to letter case.
+    OpenResult Open(const qxString& path);
+    OpenResult Open(qxStream& stream);
+    // The dump with the mission root as its one root. False (nothing written) without a root; for a path also
+    // when the file cannot be written, with the reason in error. A save to a path clears the modified flag.
+    bool Save(qxWriter& out) const;
+    bool Save(const qxString& path, qxString& error);
+    // The dump with the given roots, in order (running a selection).
+    void SaveWithRoots(qxWriter& out, const std::vector<int32_t>& roots) const;
+    bool SaveWithRoots(const qxString& path, const std::vector<int32_t>& roots, qxString& error) const;
+
+    // Appends the node and registers its runtime object with the script manager.
+    void AddNode(std::unique_ptr<qxEditNode> node);
+    // Takes the node out of the list and the manager and destroys it; false when it is not this document's.
+    // Single links other nodes hold to it are cleared; handles in their link lists stay (drawn nowhere, saved
+    // as empty references).
+    bool RemoveNode(qxEditNode& node);
+
+    const std::vector<std::unique_ptr<qxEditNode>>& GetNodes() const { return m_nodes; }
+    // The node whose runtime object is registered under the handle; null for none.
+    qxEditNode* FindNode(int32_t handle) const;
+    // Null only while the document is empty.
+    qxEditMission* GetMissionRoot() const { return m_root; }
+    qxServerRouter& GetScriptManager() { return m_manager; }
+    const qxServerRouter& GetScriptManager() const { return m_manager; }
+    qxScriptServices& GetServices() { return m_services; }
+    // Nodes that no chain of links from the mission root reaches, in list order.
+    std::vector<const qxEditNode*> FindUnreachableNodes() const;
+
+    bool IsModified() const { return m_modified; }
+    void SetModified(bool modified) { m_modified = modified; }
+
+    void AddListener(qxEditDocumentListener* listener);
+    void RemoveListener(qxEditDocumentListener* listener);
+
+  private:
+    // Destroys every node.
+    void Clear();
+    // Takes into the node list the nodes the reader registered under the handles first to end - 1.
+    void AdoptReadNodes(int32_t first, int32_t end);
+
+    const qxToolTable& m_tools;
+    qxEditorShared& m_shared;
+    // Nodes are handed no network: the editor's copy of a script never plays.
+    qxScriptServices m_services;
+    // Declared before the nodes, so it outlives them.
+    qxServerRouter m_manager;
+    std::vector<std::unique_ptr<qxEditNode>> m_nodes;
+    qxEditMission* m_root = nullptr;
+    bool m_modified = false;
+    std::vector<qxEditDocumentListener*> m_listeners;
+};

@@ -1,0 +1,16 @@
+// qxEditorShared: publishing and forgetting the pair.
+#include "editor/qxEditorShared.h"
+
+#include <utility>
+
+void qxEditorShared::Publish(qxEntityManager* manager, std::vector<int32_t> selection)
+{
+    m_manager = manager;
+    m_selection = manager != nullptr ? std::move(selection) : std::vector<int32_t>();
+}
+
+void qxEditorShared::Forget(const qxEntityManager* manager)
+{
+    if (manager != nullptr && manager == m_manager)
+        Publish(nullptr, {});
+}

@@ -1,0 +1,28 @@
+// qxEditorUserInterface: what the diagram and its nodes ask of the user through the editor's windows: the
+// warning sound of a refused link, message boxes, and the modal settings dialogs. The window layer implements
+// it; tests script it.
+#pragma once
+
+#include "core/qxString.h"
+
+struct qxSettingsForm;
+
+enum class qxMessageIcon
+{
+    Information,
+    Error
+};
+
+class qxEditorUserInterface
+{
+  public:
+    virtual ~qxEditorUserInterface() = default;
+
+    // The warning sound.
+    virtual void Beep() = 0;
+    // A message box with an OK button, shown until the user closes it.
+    virtual void ShowMessage(const qxString& text, const qxString& caption, qxMessageIcon icon) = 0;
+    // The form as a modal dialog; true when the user confirmed it (the form then holds the values entered),
+    // false on Cancel.
+    virtual bool RunSettings(qxSettingsForm& form) = 0;
+};

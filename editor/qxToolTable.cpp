@@ -1,0 +1,150 @@
+// qxToolTable: the table's rows and the factories of the node kinds built so far.
+#include "editor/qxToolTable.h"
+
+#include "editor/qxEditDummyTrigger.h"
+#include "editor/qxEditTimeTrigger.h"
+
+#include "script/qxSerializeLoad.h"
+
+#include <iterator>
+
+namespace
+{
+
+using qxFactoryMaker = std::unique_ptr<qxEditNodeFactory> (*)(const qxString& label);
+
+template <typename Node> std::unique_ptr<qxEditNodeFactory> MakeFactory(const qxString& label)
+{
+    return std::make_unique<qxEditNodeFactoryOf<Node>>(label);
+}
+
+struct qxToolRow
+{
+    int32_t entry;
+    const char* label;
+    int32_t control;
+    int32_t icon;
+    const char* editorClass;
+    const char* runtimeClass;
+    // Null until the kind is built.
+    qxFactoryMaker makeFactory;
+};
+
+// clang-format off
+constexpr qxToolRow kRows[] = {
+    {1, "Edit/Select arrow", 1059, 170, nullptr, nullptr, nullptr},
+    {2, "Make Normal Link", 1056, 173, nullptr, nullptr, nullptr},
+    {3, "Make Target Link", 1058, 172, nullptr, nullptr, nullptr},
+    {4, "Make Subject Link", 1061, 171, nullptr, nullptr, nullptr},
+    {5, "Make Alternate Link", 1063, 173, nullptr, nullptr, nullptr},
+    {6, "Text Note", 1062, 174, "qxEditTextNote", "qxTextNote", nullptr},
+    {7, "Dummy Trigger", 1033, 149, "qxEditDummyTrigger", "qxDummyTrigger", &MakeFactory<qxEditDummyTrigger>},
+    {8, "Time Trigger", 1038, 156, "qxEditTimeTrigger", "qxTimeTrigger", &MakeFactory<qxEditTimeTrigger>},
+    {9, "Count Trigger", 1054, 204, "qxEditCountTrigger", "qxCountTrigger", nullptr},
+    {10, "Reset Trigger", 1034, 205, "qxEditResetTrigger", "qxResetTrigger", nullptr},
+    {11, "Enable Trigger", 1069, 222, "qxEditEnableTrigger", "qxEnableTrigger", nullptr},
+    {12, "Disable Trigger", 1047, 223, "qxEditDisableTrigger", "qxDisableTrigger", nullptr},
+    {13, "Volume Trigger", 1043, 181, "qxEditVolumeTrigger", "qxVolumeTrigger", nullptr},
+    {14, "Key Trigger", 1036, 206, "qxEditKeyTrigger", "qxKeyTrigger", nullptr},
+    {15, "Random Trigger", 1042, 207, "qxEditRandomTrigger", "qxRandomTrigger", nullptr},
+    {16, "Delay Trigger", 1041, 233, "qxEditDelayTrigger", "qxDelayTrigger", nullptr},
+    {17, "Create Car", 1035, 225, "qxEditCreateCarTrigger", "qxCreateCar", nullptr},
+    {18, "Create Human Driver", 1037, 203, "qxEditCreateDriverTrigger", "qxCreateHumanDriver", nullptr},
+    {19, "Create AI Driver", 1039, 201, "qxEditCreateAIDriverTrigger", "qxCreateAIDriver", nullptr},
+    {20, "Destroy AI Driver", 1049, 228, "qxEditDestroyAIDriver", "qxDestroyAIDriver", nullptr},
+    {21, "Create Camera", 1040, 202, "qxEditCreateCameraTrigger", "qxCreateCamera", nullptr},
+    {22, "Create Sound", 1070, 230, "qxEditCreateSound", "qxCreateSound", nullptr},
+    {23, "Destroy Sound", 1048, 226, "qxEditDestroySound", "qxDestroySound", nullptr},
+    {24, "Create Text Message", 1050, 227, "qxEditCreateTextMessage", "qxCreateTextMessage", nullptr},
+    {25, "Destroy Entity", 1071, 234, "qxEditDestroyEntity", "qxDestroyEntity", nullptr},
+    {26, "Enter Event", 1045, 229, "qxEditEnterEvent", "qxEnterEvent", nullptr},
+    {27, "Leave Event", 1052, 236, "qxEditLeaveEvent", "qxLeaveEvent", nullptr},
+    {28, "Entity Killed Event", 1053, 264, "qxEditEntityKilledEvent", "qxEntityKilledEvent", nullptr},
+    {29, "Create Pedestrian", 1064, 261, "qxEditCreatePed", "qxCreatePed", nullptr},
+    {30, "Modify Ped", 1066, 278, "qxEditModifyPed", "qxModifyPed", nullptr},
+    {31, "Screen Image", 1073, 239, "qxEditScreenImage", "qxScreenImage", nullptr},
+    {32, "Create Trigger Target", 1065, 240, "qxEditTriggerTarget", "qxTriggerTarget", nullptr},
+    {33, "HUD Link", 1074, 265, "qxEditHUDLink", "qxHUDLink", nullptr},
+    {34, "Near Event", 1075, 266, "qxEditNearEvent", "qxNearEvent", nullptr},
+    {35, "Time Scalar", 1076, 267, "qxEditTimeScalar", "qxTimeScalar", nullptr},
+    {36, "Player-Car Trigger", 1077, 268, "qxEditPlayerCarTrigger", "qxPlayerCarTrigger", nullptr},
+    {37, "Script Clean", 1078, 269, "qxEditScriptClean", "qxScriptClean", nullptr},
+    {38, "Script Link", 1079, 270, "qxEditScriptLink", "qxScriptLink", nullptr},
+    {39, "Give Item", 1080, 263, "qxEditGiveItem", "qxGiveItem", nullptr},
+    {40, "Control Item", 1081, 271, "qxEditControlItem", "qxControlItem", nullptr},
+    {41, "Show Model", 1082, 272, "qxEditShowModel", "qxShowModel", nullptr},
+    {42, "Cutscene Bars", 1083, 273, "qxEditCutSceneBars", "qxCutSceneBars", nullptr},
+    {43, "Hurt Entity", 1090, 274, "qxEditHurtEntity", "qxHurtEntity", nullptr},
+    {44, "Create Character", 1085, 275, "qxEditCreateCharacter", "qxCreateCharacter", nullptr},
+    {45, "Modify Character", 1086, 276, "qxEditModCharacter", "qxModifyCharacter", nullptr},
+    {46, "Create AI Character", 1087, 277, "qxEditCreateCharacterAI", "qxCreateCharacterAI", nullptr},
+    {47, "End Game", 1072, 231, "qxEditEndGame", "qxEndGame", nullptr},
+    {48, "Compare Trigger", 1044, 1113, "qxEditCompareTrigger", "qxCompareTrigger", nullptr},
+    {49, "Spawn Traffic", 1091, 279, "qxEditSpawnTraffic", "qxSpawnTraffic", nullptr},
+    {50, "Spawn Pedestrians", 1089, 280, "qxEditSpawnPedestrians", "qxSpawnPedestrians", nullptr},
+    {51, "Load Sky", 1068, 281, "qxEditLoadSky", "qxLoadSky", nullptr},
+    {52, "Play Music", 1084, 282, "qxEditPlayMusic", "qxPlayMusic", nullptr},
+    {53, "Spawn Boss", 1088, 283, "qxEditSpawnBoss", "qxSpawnBoss", nullptr},
+    {54, "Script Parameter", 1092, 281, "qxEditScriptParameter", "qxScriptParameter", nullptr},
+    {55, "MP Create Car", 1094, 282, "qxEditMPCreateCar", "qxMPCreateCar", nullptr},
+    {56, "MP Score Menu", 1093, 283, "qxEditMPScoreMenu", "qxMPScoreMenu", nullptr},
+    {57, "Entity Cache", 1095, 283, "qxEditEntityCache", "qxEntityCache", nullptr},
+    {58, "MP Action", 1096, 283, "qxEditMPAction", "qxMPAction", nullptr},
+    {59, "Checkpoint", 1046, 283, "qxEditCheckpoint", "qxCheckpoint", nullptr},
+    {60, "Finish", 1051, 283, "qxEditFinish", "qxFinish", nullptr},
+    {61, "Create Rush player", 1097, 283, "qxEditRushCreatePlayer", "qxRushCreatePlayer", nullptr},
+    {62, "Rush end game", 1099, 283, "qxEditRushEndGame", "qxRushEndGame", nullptr},
+    {63, "Rush start", 1098, 283, "qxEditRushStart", "qxRushStart", nullptr},
+};
+// clang-format on
+static_assert(std::size(kRows) == qxToolTable::kEntryCount - 1);
+
+} // namespace
+
+qxToolTable::qxToolTable()
+{
+    for (const qxToolRow& row : kRows)
+    {
+        qxToolEntry& entry = m_entries[static_cast<size_t>(row.entry)];
+        entry.label = row.label;
+        entry.controlId = row.control;
+        entry.iconId = row.icon;
+        entry.editorClass = row.editorClass;
+        entry.runtimeClass = row.runtimeClass;
+        if (row.makeFactory != nullptr)
+            entry.factory = row.makeFactory(entry.label);
+    }
+    for (int32_t i = 0; i < kEntryCount; ++i)
+        m_entries[static_cast<size_t>(i)].toolIndex = i;
+}
+
+const qxToolEntry& qxToolTable::GetEntry(int32_t index) const
+{
+    return m_entries[index >= 0 && index < kEntryCount ? static_cast<size_t>(index) : 0];
+}
+
+void qxToolTable::PrimeReader(qxSerializeLoad& reader) const
+{
+    for (const qxToolEntry& entry : m_entries)
+    {
+        if (entry.factory != nullptr)
+            reader.RegisterFactory(entry.factory.get());
+    }
+}
+
+int32_t LinkKindOfTool(int32_t tool)
+{
+    switch (tool)
+    {
+    case 2:
+        return kNormalLink;
+    case 3:
+        return kTargetLink;
+    case 4:
+        return kSubjectLink;
+    case 5:
+        return kAlternateLink;
+    default:
+        return -1;
+    }
+}

@@ -1,0 +1,351 @@
+// The document: a new mission, saving and reopening (what is kept, in which order, byte for byte), files of
+// the game's runtime classes and files the editor refuses, saving to disk, and the tool table whose factories
+// turn a file's classes into nodes.
+#include "qxEditorTestKit.h"
+
+#include "editor/qxEditTimeTrigger.h"
+#include "editor/qxToolTable.h"
+
+#include "qxLogCapture.h"
+#include "qxTestFolder.h"
+
+#include "core/qxEntityManager.h"
+#include "script/qxCountTrigger.h"
+#include "script/qxCreateCharacterAI.h"
+#include "script/qxDummyTrigger.h"
+#include "script/qxNearEvent.h"
+#include "script/qxPlayerCarTrigger.h"
+#include "script/qxScriptServices.h"
+#include "script/qxSerializeLoad.h"
+#include "script/qxSerializeSave.h"
+#include "script/qxStartTrigger.h"
+#include "script/qxTimeTrigger.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using OpenResult = qxEditDocument::OpenResult;
+
+std::string ClassName(const qxEditNode& node)
+{
+    qxString name;
+    node.GetRuntimeReceiver()->GetClassName(name);
+    return ToUtf8(name);
+}
+
+// How many times the int32 appears in the bytes (class ids are written once per object).
+int CountInt(const std::vector<uint8_t>& bytes, int32_t value)
+{
+    int count = 0;
+    for (size_t i = 0; i + 4 <= bytes.size(); ++i)
+    {
+        int32_t read = 0;
+        std::memcpy(&read, bytes.data() + i, 4);
+        count += read == value ? 1 : 0;
+    }
+    return count;
+}
+
+std::vector<uint8_t> ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+class qxEditDocumentTest : public qxEditorTest
+{
+};
+
+TEST_F(qxEditDocumentTest, ANewMissionIsTheRootAloneAt100100WithHandle3)
+{
+    ASSERT_EQ(document->GetNodes().size(), 1u);
+    const qxEditNode& root = *document->GetNodes().front();
+    EXPECT_EQ(&root, document->GetMissionRoot());
+    EXPECT_EQ(ClassName(root), "qxEditMission");
+    EXPECT_EQ(root.GetRuntimeHandle(), 3);
+    const qxIntRect rect = root.GetRect();
+    EXPECT_EQ(rect.left, 100);
+    EXPECT_EQ(rect.top, 100);
+    EXPECT_EQ(rect.right, 220);
+    EXPECT_EQ(rect.bottom, 160);
+    EXPECT_FALSE(document->IsModified());
+    EXPECT_EQ(editor.GetShared().GetScriptManager(), &document->GetScriptManager());
+}
+
+TEST_F(qxEditDocumentTest, ASaveKeepsWhatTheRootReachesWritesACycleOnceAndReopensInReferenceOrder)
+{
+    // Made in the order a, note, b, time; linked root -> b -> a -> b (a cycle), b -> time.
+    auto& a = AddNode<qxEditDummyTrigger>(300, 100);
+    auto& note = AddNode<qxEditDummyTrigger>(300, 400);
+    auto& b = AddNode<qxEditDummyTrigger>(600, 100);
+    auto& time = AddNode<qxEditTimeTrigger>(600, 300);
+    time.duration = 3.25f;
+    Root().targets.push_back(b.GetHandle());
+    b.targets = {a.GetHandle(), time.GetHandle()};
+    a.targets.push_back(b.GetHandle());
+    EXPECT_EQ(document->FindUnreachableNodes(), std::vector<const qxEditNode*>{&note});
+
+    const std::vector<uint8_t> bytes = SaveBytes(*document);
+    EXPECT_EQ(CountInt(bytes, qxDummyTrigger::kTypeId), 2);
+    EXPECT_EQ(CountInt(bytes, qxTimeTrigger::kTypeId), 1);
+    const auto reopened = OpenBytes(bytes);
+    const auto& nodes = reopened->GetNodes();
+    ASSERT_EQ(nodes.size(), 4u);
+    // First-reference order: root, b, a, time; the cycle closes on b's handle.
+    EXPECT_EQ(ClassName(*nodes[0]), "qxEditMission");
+    EXPECT_EQ(nodes[1]->GetRect().left, 600);
+    EXPECT_EQ(nodes[1]->GetRect().top, 100);
+    EXPECT_EQ(nodes[2]->GetRect().left, 300);
+    EXPECT_EQ(nodes[2]->GetLinkHandles(kNormalLink), std::vector<int32_t>{nodes[1]->GetRuntimeHandle()});
+    ASSERT_EQ(ClassName(*nodes[3]), "qxEditTimeTrigger");
+    EXPECT_EQ(nodes[3]->summaryLines.GetLine(0), qxString(u"Time: 3.25"));
+    EXPECT_EQ(nodes[3]->name, qxString(u"Time Trigger"));
+    EXPECT_TRUE(reopened->FindUnreachableNodes().empty());
+    // Saved again unchanged, the file is the same byte for byte.
+    EXPECT_EQ(SaveBytes(*reopened), bytes);
+}
+
+TEST_F(qxEditDocumentTest, AFileOfTheGamesClassesOpensAsEditorNodesAndTheEditorsFileLoadsInTheGame)
+{
+    // Written by the runtime classes, as a game tool would.
+    qxServerRouter scene;
+    qxStartTrigger start;
+    qxDummyTrigger dummy;
+    qxTimeTrigger time;
+    for (qxMessageReceiver* object : std::initializer_list<qxMessageReceiver*>{&start, &dummy, &time})
+        scene.AddObject(object);
+    start.nameKey = 77;
+    start.nodeRect = {10, 20, 130, 80};
+    start.targets = {dummy.GetHandle()};
+    dummy.targets = {time.GetHandle()};
+    time.duration = 1.5f;
+    qxMemoryWriter runtimeFile;
+    qxSerializeSave(&scene, 35).WriteDump(runtimeFile, {start.GetHandle()});
+
+    const auto opened = OpenBytes(runtimeFile.Bytes());
+    const auto& nodes = opened->GetNodes();
+    ASSERT_EQ(nodes.size(), 3u);
+    const char* const classes[] = {"qxEditMission", "qxEditDummyTrigger", "qxEditTimeTrigger"};
+    const char16_t* const titles[] = {u"Mission", u"Dummy Trigger", u"Time Trigger"};
+    for (size_t i = 0; i < nodes.size(); ++i)
+    {
+        EXPECT_EQ(ClassName(*nodes[i]), classes[i]);
+        EXPECT_EQ(nodes[i]->name, qxString(titles[i]));
+    }
+    EXPECT_EQ(opened->GetMissionRoot()->nameKey, 77);
+    EXPECT_EQ(opened->GetMissionRoot()->GetRect().right, 130);
+    EXPECT_EQ(nodes[2]->summaryLines.GetLine(0), qxString(u"Time: 1.50"));
+
+    // The editor's save read back by the game's own class registry: the same mission.
+    qxServerRouter game;
+    qxScriptServices services;
+    qxSerializeLoad reader(&game, &services);
+    services.registry.PrimeReader(reader);
+    qxMemoryStream stream(u"Edited.qxScript", SaveBytes(*opened));
+    std::vector<int32_t> roots;
+    ASSERT_TRUE(reader.ReadDump(stream, roots, true));
+    ASSERT_EQ(roots.size(), 1u);
+    const auto* const loadedStart = dynamic_cast<qxStartTrigger*>(game.FindObjectByHandle(roots[0]));
+    ASSERT_NE(loadedStart, nullptr);
+    EXPECT_EQ(loadedStart->nameKey, 77);
+    ASSERT_EQ(loadedStart->targets.size(), 1u);
+    const auto* const loadedDummy = dynamic_cast<qxDummyTrigger*>(game.FindObjectByHandle(loadedStart->targets[0]));
+    ASSERT_NE(loadedDummy, nullptr);
+    ASSERT_EQ(loadedDummy->targets.size(), 1u);
+    const auto* const loadedTime = dynamic_cast<qxTimeTrigger*>(game.FindObjectByHandle(loadedDummy->targets[0]));
+    ASSERT_NE(loadedTime, nullptr);
+    EXPECT_EQ(loadedTime->duration, 1.5f);
+    for (const int32_t handle : {roots[0], loadedStart->targets[0], loadedDummy->targets[0]})
+    {
+        qxMessageReceiver* const object = game.FindObjectByHandle(handle);
+        game.RemoveObject(object);
+        delete object;
+    }
+}
+
+TEST_F(qxEditDocumentTest, FilesWithoutAMissionAreRefusedAndADamagedOneOpensAsFarAsItReads)
+{
+    qxLogCapture log;
+    qxMemoryWriter emptyDump;
+    document->SaveWithRoots(emptyDump, {});
+    // A selection run with nothing selected: the header and no root at all.
+    EXPECT_EQ(emptyDump.Bytes().size(), 19u);
+    EXPECT_EQ(emptyDump.Bytes()[15], 0);
+    auto& dummy = AddNode<qxEditDummyTrigger>(300, 100);
+    qxMemoryWriter dummyRooted;
+    document->SaveWithRoots(dummyRooted, {dummy.GetHandle()});
+
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        OpenResult result;
+    };
+    std::vector<uint8_t> saved = SaveBytes(*document);
+    Root().targets.push_back(dummy.GetHandle());
+    const std::vector<uint8_t> linked = SaveBytes(*document);
+    const std::vector<uint8_t> cut(linked.begin(), linked.end() - 3);
+    // A class the editor has no kind for yet stops the read at that object.
+    qxServerRouter scene;
+    qxStartTrigger start;
+    qxCountTrigger count;
+    scene.AddObject(&start);
+    scene.AddObject(&count);
+    start.targets = {count.GetHandle()};
+    qxMemoryWriter withCount;
+    qxSerializeSave(&scene, 35).WriteDump(withCount, {start.GetHandle()});
+    const Case cases[] = {
+        {"not a dump", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, OpenResult::Refused},
+        {"no root", emptyDump.Bytes(), OpenResult::Refused},
+        {"a root that is no mission", dummyRooted.Bytes(), OpenResult::Refused},
+        {"whole", saved, OpenResult::Opened},
+        {"cut short", cut, OpenResult::Damaged},
+        {"an unknown class", withCount.Bytes(), OpenResult::Damaged},
+    };
+    for (const Case& c : cases)
+    {
+        log.Clear();
+        auto target = editor.CreateDocument();
+        target->NewMission();
+        qxMemoryStream stream(u"Bad.qxScript", c.bytes);
+        EXPECT_EQ(target->Open(stream), c.result) << c.name;
+        if (c.result == OpenResult::Refused)
+        {
+            EXPECT_TRUE(target->GetNodes().empty()) << c.name;
+            EXPECT_EQ(target->GetMissionRoot(), nullptr) << c.name;
+            EXPECT_EQ(log.Count("Bad.qxScript"), 1) << c.name;
+            qxMemoryWriter out;
+            EXPECT_FALSE(target->Save(out)) << c.name;
+        }
+        else
+        {
+            EXPECT_NE(target->GetMissionRoot(), nullptr) << c.name;
+        }
+    }
+}
+
+TEST_F(qxEditDocumentTest, SavingToDiskReplacesTheFileWholeOrReportsWhyAndLeavesItAlone)
+{
+    qxTestFolder folder;
+    document->SetModified(true);
+    qxString error;
+    // A relative path in a folder named in another letter case, and an absolute one.
+    std::filesystem::create_directory(folder.Path() / "Scripts");
+    ASSERT_TRUE(document->Save(u"SCRIPTS\\Mission.qxScript", error)) << ToUtf8(error);
+    EXPECT_FALSE(document->IsModified());
+    const std::vector<uint8_t> first = ReadFile(folder.Path() / "Scripts" / "Mission.qxScript");
+    EXPECT_EQ(first, SaveBytes(*document));
+    const std::string absolute = (folder.Path() / "Scripts" / "Mission.qxScript").string();
+    auto& dummy = AddNode<qxEditDummyTrigger>(300, 100);
+    Root().targets.push_back(dummy.GetHandle());
+    document->SetModified(true);
+    ASSERT_TRUE(document->Save(FromUtf8(absolute.c_str()), error)) << ToUtf8(error);
+    EXPECT_EQ(ReadFile(absolute), SaveBytes(*document));
+
+    // Through a link, the file it names is replaced and the link stays.
+    const std::filesystem::path link = folder.Path() / "Link.qxScript";
+    std::filesystem::create_symlink(absolute, link);
+    Root().nameKey = 5;
+    ASSERT_TRUE(document->Save(FromUtf8(link.string().c_str()), error)) << ToUtf8(error);
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_EQ(ReadFile(absolute), SaveBytes(*document));
+
+    // A missing folder, and a folder where the file should be: false, the reason, the document still
+    // modified, and nothing left behind.
+    document->SetModified(true);
+    for (const char* const path : {"Missing/Mission.qxScript", "Scripts"})
+    {
+        error = qxString();
+        EXPECT_FALSE(document->Save(path, error)) << path;
+        EXPECT_FALSE(error.IsEmpty()) << path;
+        EXPECT_TRUE(document->IsModified()) << path;
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path() / "Scripts"), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), {}), 2);
+
+    // And the file reopens from its path.
+    auto reopened = editor.CreateDocument();
+    EXPECT_EQ(reopened->Open(FromUtf8(absolute.c_str())), OpenResult::Opened);
+    EXPECT_EQ(reopened->GetMissionRoot()->nameKey, 5);
+    EXPECT_EQ(reopened->Open(u"Missing.qxScript"), OpenResult::Refused);
+}
+
+TEST(qxToolTable, EntriesNameTheGamesClassesAndTheirFactoriesMakeThoseNodesBothWays)
+{
+    const qxToolTable tools;
+    // The runtime classes a node tool may stand for: the game's script classes and the editor's own three.
+    qxScriptClassRegistry registry;
+    registry.RegisterScriptClasses();
+    std::set<int32_t> known{qxNearEvent::kTypeId, qxPlayerCarTrigger::kTypeId, qxCreateCharacterAI::kTypeId};
+    for (const auto& factory : registry.GetFactories())
+        known.insert(factory->classId);
+    std::set<int32_t> seen;
+    for (int32_t i = 0; i < qxToolTable::kEntryCount; ++i)
+    {
+        const qxToolEntry& entry = tools.GetEntry(i);
+        EXPECT_EQ(entry.toolIndex, i);
+        if (i < qxToolTable::kFirstNodeTool)
+        {
+            EXPECT_EQ(entry.factory, nullptr) << i;
+            EXPECT_EQ(entry.runtimeClass, nullptr) << i;
+            continue;
+        }
+        ASSERT_NE(entry.runtimeClass, nullptr) << i;
+        const int32_t id = HashName(entry.runtimeClass);
+        EXPECT_TRUE(known.count(id) == 1) << entry.runtimeClass;
+        EXPECT_TRUE(seen.insert(id).second) << entry.runtimeClass;
+        EXPECT_NE(id, qxStartTrigger::kTypeId) << "only the document makes the mission root";
+        if (entry.factory != nullptr)
+        {
+            EXPECT_EQ(entry.factory->classId, id) << entry.runtimeClass;
+        }
+    }
+    EXPECT_EQ(ToUtf8(tools.GetEntry(0).label), "None");
+    EXPECT_EQ(ToUtf8(tools.GetEntry(1).label), "Edit/Select arrow");
+    EXPECT_EQ(tools.GetEntry(63).controlId, 1098);
+    EXPECT_EQ(&tools.GetEntry(64), &tools.GetEntry(0));
+
+    // The kinds built so far: the factory of the placing view and the reader's make the same node, titled.
+    qxScriptServices services;
+    for (const int32_t tool : {7, 8})
+    {
+        const qxEditNodeFactory& factory = *tools.GetFactory(tool);
+        const std::unique_ptr<qxEditNode> placed = factory.CreateDetached(&services);
+        const std::unique_ptr<qxMessageReceiver> read = factory.Create(&services);
+        qxString readName;
+        read->GetClassName(readName);
+        EXPECT_EQ(ClassName(*placed), tools.GetEntry(tool).editorClass);
+        EXPECT_EQ(ToUtf8(readName), tools.GetEntry(tool).editorClass);
+        EXPECT_EQ(placed->name, tools.GetEntry(tool).label);
+        EXPECT_EQ(read->GetTypeId(), factory.classId);
+    }
+
+    const int32_t kinds[] = {-1, -1, kNormalLink, kTargetLink, kSubjectLink, kAlternateLink, -1};
+    for (int32_t tool = 0; tool < static_cast<int32_t>(std::size(kinds)); ++tool)
+        EXPECT_EQ(LinkKindOfTool(tool), kinds[tool]) << tool;
+}
+
+TEST_F(qxEditDocumentTest, TheCommittedFuzzSeedIsWhatTheEditorWritesToday)
+{
+    // root -> time (2 s) -> dummy -> time, a dummy left over, as the seed was made.
+    auto& time = AddNode<qxEditTimeTrigger>(300, 100);
+    auto& dummy = AddNode<qxEditDummyTrigger>(300, 300);
+    time.duration = 2.0f;
+    Root().targets.push_back(time.GetHandle());
+    time.targets.push_back(dummy.GetHandle());
+    dummy.targets.push_back(time.GetHandle());
+    const std::vector<uint8_t> seed = ReadFile(std::filesystem::path(MORVANE_EDITOR_SEEDS) / "Edited.qxScript");
+    EXPECT_EQ(seed, SaveBytes(*document)) << "write this document's bytes over the seed";
+}
+
+} // namespace
