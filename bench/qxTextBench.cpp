@@ -1,8 +1,9 @@
 // Text: the start-up cost of the engine's HUD font (every common character rasterised, blurred and given its
 // outline glow); the CPU cost of a frame of HUD text through the 2-D drawer, in glyphs per second, beside
 // the cost of the device calls that frame made (so the figure is seen to be the drawer's, not the recording
-// device's); and a frame of the open console, full of lines, on the GL device (the console's own time per
-// frame, the driver's fill at presentation aside).
+// device's); and a frame of the open console full of lines: on the GL device (the driver's work at each draw
+// included, its fill at presentation aside), and on the recording device (the game's own work alone).
+#include "ResourceFactory.h"
 #include "SampleBuilder.h"
 #include "qxEngine.h"
 #include "qxFileSystem.h"
@@ -16,7 +17,6 @@
 #include "qxNullVideoDevice.h"
 #include "qxVertexBuffer.h"
 #include "qxVideoSpriteBatch.h"
-#include "ResourceFactory.h"
 
 #include <benchmark/benchmark.h>
 
@@ -166,8 +166,55 @@ double ThreadSeconds()
 }
 
 // The open console over a 1024 x 768 screen, all 128 of its lines full, drawn by the engine's console through
-// the engine's drawer and sprite materials on the GL device (llvmpipe on the calling thread). The measured
-// time is the console's drawing call alone: presentation, where llvmpipe fills, is outside it.
+// the engine's drawer on the device given (the engine takes it). The measured time is the console's drawing
+// call alone; presentation, where llvmpipe fills, is outside it.
+void MeasureConsoleFrames(benchmark::State& state, qxVideoDevice* device)
+{
+    qxEngine engine;
+    engine.SetConsoleFileName(u"");
+    engine.Startup(0);
+    engine.Init(device, nullptr, nullptr, u"English");
+    engine.SetSpriteBatchFactory(&qxVideoSpriteBatch::Create);
+    engine.SetHUDFont(CreateFont(31, u"Arial", 12, true, 0.25f, 2.0f, kWhite, kBlack, device));
+    engine.Start();
+    qxGUIConsole* const console = engine.GetConsole();
+    console->Activate();
+    for (int32_t line = 0; line < qxGUIConsole::kMaxLines; ++line)
+    {
+        // What a busy log shows: short lines, and now and then one long enough to wrap.
+        qxString text = FormatString("qxEngine: Using Main menu for %d.%02d seconds", line, line * 7 % 100);
+        if (line % 9 == 0)
+            text += u" ^3and a longer report that runs on past the width of the screen, so that the console has to "
+                    u"wrap it onto a second row and lays out every character of it again";
+        console->WriteDirect(text);
+    }
+    console->Update(2.0f);
+
+    double cpu = 0.0;
+    int64_t frames = 0;
+    int32_t draws = 0;
+    for (auto _ : state)
+    {
+        device->BeginScene();
+        device->Clear(qxClearTarget | qxClearDepth, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = ThreadSeconds();
+        console->Render();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        cpu += ThreadSeconds() - cpuStart;
+        state.SetIterationTime(seconds);
+        draws = device->GetStats().drawCalls;
+        device->EndScene();
+        device->Present();
+        ++frames;
+    }
+    state.counters["console_cpu_ms"] = frames > 0 ? cpu / static_cast<double>(frames) * 1e3 : 0.0;
+    state.counters["draws/frame"] = draws;
+    engine.Shutdown();
+}
+
+// On the GL device with the sample sprite materials (llvmpipe on the calling thread): the console's time
+// with the driver's work at each draw (vertex processing, binning) included.
 void ConsoleFrame(benchmark::State& state)
 {
     setenv("LP_NUM_THREADS", "0", 0);
@@ -184,53 +231,18 @@ void ConsoleFrame(benchmark::State& state)
     auto* const device = new qxGLVideo(context);
     std::vector<qxTexture*> none;
     device->Init(nullptr, {1024, 768}, none);
-
-    {
-        qxEngine engine;
-        engine.SetConsoleFileName(u"");
-        engine.Startup(0);
-        engine.Init(device, nullptr, nullptr, u"English");
-        engine.SetSpriteBatchFactory(&qxVideoSpriteBatch::Create);
-        engine.SetHUDFont(CreateFont(31, u"Arial", 12, true, 0.25f, 2.0f, kWhite, kBlack, device));
-        engine.Start();
-        qxGUIConsole* const console = engine.GetConsole();
-        console->Activate();
-        for (int32_t line = 0; line < qxGUIConsole::kMaxLines; ++line)
-        {
-            // What a busy log shows: short lines, and now and then one long enough to wrap.
-            qxString text = FormatString("qxEngine: Using Main menu for %d.%02d seconds", line, line * 7 % 100);
-            if (line % 9 == 0)
-                text += u" ^3and a longer report that runs on past the width of the screen, so that the console "
-                        u"has to wrap it onto a second row and lays out every character of it again";
-            console->WriteDirect(text);
-        }
-        console->Update(2.0f);
-
-        double cpu = 0.0;
-        int64_t frames = 0;
-        int32_t draws = 0;
-        for (auto _ : state)
-        {
-            device->BeginScene();
-            device->Clear(qxClearTarget | qxClearDepth, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
-            const auto start = std::chrono::steady_clock::now();
-            const double cpuStart = ThreadSeconds();
-            console->Render();
-            const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            cpu += ThreadSeconds() - cpuStart;
-            state.SetIterationTime(seconds);
-            draws = device->GetStats().drawCalls;
-            device->EndScene();
-            device->Present();
-            ++frames;
-        }
-        state.counters["console_cpu_ms"] = frames > 0 ? cpu / static_cast<double>(frames) * 1e3 : 0.0;
-        state.counters["draws/frame"] = draws;
-        engine.Shutdown();
-    }
+    MeasureConsoleFrames(state, device);
     qxGLVideo::SetShaderLoader(nullptr);
     ShaderFactory = ResourceFactory(u"ShaderFactory", u"Shader");
 }
 BENCHMARK(ConsoleFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// On the recording device, whose few calls a frame cost next to nothing: the game's own work for the
+// console (its lines, their wrapping, the glyphs laid out and batched).
+void ConsoleFrameOwnWork(benchmark::State& state)
+{
+    MeasureConsoleFrames(state, new qxNullVideoDevice(1024, 768));
+}
+BENCHMARK(ConsoleFrameOwnWork)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 } // namespace

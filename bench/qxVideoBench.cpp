@@ -1,9 +1,10 @@
 // Video device benchmark: one frame of 2,000 small batched draws, each with the state changes a scene of
-// many small objects makes (texture, blending, per-object constants, repeated render states), on the GL
-// device over a headless context. Each iteration also draws the same frame with bare GL calls on a context
-// of its own (the GL work the frame needs and nothing more), so the device's own share of the frame is
-// measured against a baseline of the same run. Reports the frame times, that share, the time per draw call,
-// the C++ allocations per draw inside the device, and the share of state calls the caches kept from GL.
+// many small objects makes (texture, blending, per-object float and bool constants, repeated render states),
+// on the GL device over a headless context. Each iteration also draws the same frame with bare GL calls on a
+// context of its own (the GL work the frame needs and nothing more), so the device's own share of the frame
+// is measured against a baseline of the same run. Reports the frame times, that share, the time per draw
+// call, the C++ allocations per draw in each frame (the driver's own, LLVM's, show in both), and the share
+// of state calls the caches kept from GL.
 //
 // llvmpipe runs single-threaded here (unless LP_NUM_THREADS is set): the frame's fill then happens on the
 // calling thread at the frame's end, in both frames alike, and a shared machine's load does not decide
@@ -78,14 +79,16 @@ void main()
 }
 )";
 
+// A bool constant as the translator gives one (an ivec4 array named qx_k_<constant>).
 const char* const kFragmentSource = R"(
 in vec2 texcoord;
 uniform sampler2D s0;
 uniform vec4 ps_c[4];
+uniform ivec4 qx_k_Bright[1];
 out vec4 result;
 void main()
 {
-    result = texture(s0, texcoord) * ps_c[0];
+    result = texture(s0, texcoord) * ps_c[0] * (qx_k_Bright[0].x != 0 ? 1.0 : 0.5);
 }
 )";
 
@@ -128,7 +131,7 @@ std::vector<uint16_t> QuadIndices()
     return indices;
 }
 
-// Per-object values: where quad i goes, and its tint.
+// Per-object values: where quad i goes, its tint, and its bool (which changes every 10 objects).
 std::array<float, 4> Place(int32_t i)
 {
     return {0.03f, 0.04f, static_cast<float>(i % 50) / 25.0f - 1.0f, static_cast<float>(i / 50) / 20.0f - 1.0f};
@@ -137,6 +140,11 @@ std::array<float, 4> Place(int32_t i)
 std::array<float, 4> Tint(int32_t i)
 {
     return {1.0f, 1.0f, static_cast<float>(i / 500) * 0.25f, 1.0f};
+}
+
+std::array<int32_t, 4> Bright(int32_t i)
+{
+    return {(i / 10) % 2, 0, 0, 0};
 }
 
 // The same frame in bare GL on a context of its own: a back buffer like the device's, one program, the
@@ -154,6 +162,7 @@ class BareFrame
         glUniform1i(glGetUniformLocation(m_program, "s0"), 0);
         m_place = glGetUniformLocation(m_program, "vs_c");
         m_tint = glGetUniformLocation(m_program, "ps_c");
+        m_bright = glGetUniformLocation(m_program, "qx_k_Bright");
         m_clipFix = glGetUniformLocation(m_program, "qx_ClipFix");
 
         glGenTextures(1, &m_colour);
@@ -184,6 +193,7 @@ class BareFrame
         glEnableVertexAttribArray(8);
         glVertexAttribPointer(8, 2, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<const void*>(12));
 
+        // The device's stand-in for a missing texture: a 64 x 64 checkerboard of one level, sampled linearly.
         std::vector<uint8_t> checker(64 * 64 * 3);
         for (size_t i = 0; i < checker.size(); ++i)
             checker[i] = ((i / 3 % 64) + (i / 3 / 64)) % 2 != 0 ? 255 : 0;
@@ -236,6 +246,8 @@ class BareFrame
             glUniform4fv(m_place, 1, Place(i).data());
             if (i % 500 == 0)
                 glUniform4fv(m_tint, 1, Tint(i).data());
+            if (i % 10 == 0)
+                glUniform4iv(m_bright, 1, Bright(i).data());
             glDrawElementsBaseVertex(GL_TRIANGLES, 6, GL_UNSIGNED_SHORT,
                                      reinterpret_cast<const void*>(static_cast<size_t>(6 * i) * 2), 0);
         }
@@ -271,6 +283,7 @@ class BareFrame
     GLuint m_program = 0;
     GLint m_place = -1;
     GLint m_tint = -1;
+    GLint m_bright = -1;
     GLint m_clipFix = -1;
     GLuint m_colour = 0;
     GLuint m_depth = 0;
@@ -330,6 +343,7 @@ void BM_FrameOfSmallDraws(benchmark::State& state)
     const int64_t changesBefore = device.GetStateChanges();
     int64_t frames = 0;
     int64_t allocations = 0;
+    int64_t bareAllocations = 0;
     double deviceSeconds = 0.0;
     double bareSeconds = 0.0;
     for (auto _ : state)
@@ -337,7 +351,9 @@ void BM_FrameOfSmallDraws(benchmark::State& state)
         // Switching contexts is neither frame's work.
         bare.MakeCurrent();
         auto start = std::chrono::steady_clock::now();
+        const int64_t bareAllocationsBefore = g_allocations.load(std::memory_order_relaxed);
         bare.Draw();
+        bareAllocations += g_allocations.load(std::memory_order_relaxed) - bareAllocationsBefore;
         const double bareFrame = Seconds(start);
         bareSeconds += bareFrame;
 
@@ -364,6 +380,7 @@ void BM_FrameOfSmallDraws(benchmark::State& state)
             device.SetVertexConstants(0, 1, nullptr, place.data(), sizeof(place));
             const std::array<float, 4> tint = Tint(i);
             device.SetPixelConstants(0, 1, nullptr, tint.data(), sizeof(tint));
+            device.SetIntegerConstants("qx_k_Bright", 0, 1, Bright(i).data());
             device.DrawIndexed({6 * i, 6}, {4 * i, 4}, qxTriangleList);
         }
         allocations += g_allocations.load(std::memory_order_relaxed) - allocationsBefore;
@@ -384,6 +401,7 @@ void BM_FrameOfSmallDraws(benchmark::State& state)
     state.counters["device_share"] = deviceSeconds > 0.0 ? (deviceSeconds - bareSeconds) / deviceSeconds : 0.0;
     state.counters["draw_time_us"] = deviceSeconds * perFrame / kDraws * 1e6;
     state.counters["allocations_per_draw"] = static_cast<double>(allocations) * perFrame / kDraws;
+    state.counters["bare_gl_allocations_per_draw"] = static_cast<double>(bareAllocations) * perFrame / kDraws;
     state.counters["state_calls_removed"] = requests > 0 ? 1.0 - changes / requests : 0.0;
     state.counters["constants_skipped"] = device.GetStats().constantsSkipped;
     state.counters["constants_uploaded"] = device.GetStats().constantsUploaded;

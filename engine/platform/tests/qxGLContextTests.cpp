@@ -7,6 +7,8 @@
 
 #include <array>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -74,4 +76,52 @@ TEST(qxGLContextTest, WindowContextDrawsIntoTheWindow)
     }
     SDL_DestroyWindow(window);
     EXPECT_EQ(qxGLContext::CreateForWindow(nullptr), nullptr);
+}
+
+// MakeCurrent binds only when the context is not current already; another context taking the thread must
+// still be noticed, or drawing would land in the other context. Window contexts (GLX under X, EGL under the
+// offscreen driver) and headless ones (EGL) are tried in pairs: a thread cannot mix GLX and EGL contexts.
+TEST(qxGLContextTest, MakeCurrentBindsAgainAfterAnotherContextTookTheThread)
+{
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_EQ(SDL_GL_LoadLibrary(nullptr), 0) << SDL_GetError();
+    SDL_Window* const windows[] = {SDL_CreateWindow("a", 0, 0, 8, 8, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN),
+                                   SDL_CreateWindow("b", 0, 0, 8, 8, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN)};
+    ASSERT_NE(windows[0], nullptr) << SDL_GetError();
+    ASSERT_NE(windows[1], nullptr) << SDL_GetError();
+    // Each context keeps its own clear colour: reading it back tells which context is current.
+    const auto mark = [](qxGLContext& context, float red) {
+        ASSERT_TRUE(context.MakeCurrent());
+        glClearColor(red, 0.0f, 0.0f, 1.0f);
+    };
+    const auto check = [](const std::vector<std::pair<qxGLContext*, float>>& order) {
+        for (const auto& [context, red] : order)
+        {
+            EXPECT_TRUE(context->MakeCurrent());
+            std::array<float, 4> colour{};
+            glGetFloatv(GL_COLOR_CLEAR_VALUE, colour.data());
+            EXPECT_FLOAT_EQ(colour[0], red);
+        }
+    };
+    {
+        std::unique_ptr<qxGLContext> first(qxGLContext::CreateForWindow(windows[0]));
+        std::unique_ptr<qxGLContext> second(qxGLContext::CreateForWindow(windows[1]));
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        mark(*first, 0.25f);
+        mark(*second, 0.5f);
+        check({{first.get(), 0.25f}, {first.get(), 0.25f}, {second.get(), 0.5f}, {first.get(), 0.25f}});
+        SDL_GL_MakeCurrent(windows[0], nullptr);
+    }
+    {
+        std::unique_ptr<qxGLContext> first(qxGLContext::CreateHeadless(8, 8));
+        std::unique_ptr<qxGLContext> second(qxGLContext::CreateHeadless(8, 8));
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        mark(*first, 0.75f);
+        mark(*second, 1.0f);
+        check({{first.get(), 0.75f}, {first.get(), 0.75f}, {second.get(), 1.0f}, {first.get(), 0.75f}});
+    }
+    for (SDL_Window* const window : windows)
+        SDL_DestroyWindow(window);
 }

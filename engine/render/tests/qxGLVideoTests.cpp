@@ -16,6 +16,7 @@
 #include "qxResetListener.h"
 #include "qxShader.h"
 #include "qxShaderParams.h"
+#include "qxSpritePixelHelpers.h"
 #include "qxTextureFormats.h"
 #include "qxWindow.h"
 
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +32,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -63,6 +66,82 @@ struct Vertex
 {
     float x, y, z;
     uint32_t colour;
+};
+
+// Colour (vs_c[0].x, vs_c[1].y, vs_c[3].z): which of the program's registers arrived.
+const char* const kRegisterVertexSource = R"(
+layout(location = 0) in vec3 position;
+uniform vec4 vs_c[4];
+out vec4 vertexColour;
+void main()
+{
+    vertexColour = vec4(vs_c[0].x, vs_c[1].y, vs_c[3].z, 1.0);
+    gl_Position = qx_FixClip(vec4(position, 1.0));
+}
+)";
+
+// Records the fixed-function state calls and float uniform uploads GL receives while it lives, by putting
+// itself in front of libepoxy's entry points (which must have been resolved by a call before).
+class GLCallRecorder
+{
+  public:
+    GLCallRecorder()
+    {
+        s_active = this;
+        m_enable = std::exchange(epoxy_glEnable,
+                                 [](GLenum cap) { Note("glEnable " + std::to_string(cap), s_active->m_enable, cap); });
+        m_disable = std::exchange(
+            epoxy_glDisable, [](GLenum cap) { Note("glDisable " + std::to_string(cap), s_active->m_disable, cap); });
+        m_blendFunc = std::exchange(epoxy_glBlendFuncSeparate, [](GLenum a, GLenum b, GLenum c, GLenum d) {
+            Note("glBlendFuncSeparate", s_active->m_blendFunc, a, b, c, d);
+        });
+        m_depthMask =
+            std::exchange(epoxy_glDepthMask, [](GLboolean on) { Note("glDepthMask", s_active->m_depthMask, on); });
+        m_depthFunc = std::exchange(epoxy_glDepthFunc, [](GLenum f) { Note("glDepthFunc", s_active->m_depthFunc, f); });
+        m_colorMask = std::exchange(epoxy_glColorMask, [](GLboolean r, GLboolean g, GLboolean b, GLboolean a) {
+            Note("glColorMask", s_active->m_colorMask, r, g, b, a);
+        });
+        m_stencilFunc = std::exchange(epoxy_glStencilFunc, [](GLenum f, GLint r, GLuint m) {
+            Note("glStencilFunc", s_active->m_stencilFunc, f, r, m);
+        });
+        m_uniform = std::exchange(epoxy_glUniform4fv, [](GLint location, GLsizei count, const GLfloat* values) {
+            Note("glUniform4fv " + std::to_string(location) + " " + std::to_string(count), s_active->m_uniform,
+                 location, count, values);
+        });
+    }
+    ~GLCallRecorder()
+    {
+        epoxy_glEnable = m_enable;
+        epoxy_glDisable = m_disable;
+        epoxy_glBlendFuncSeparate = m_blendFunc;
+        epoxy_glDepthMask = m_depthMask;
+        epoxy_glDepthFunc = m_depthFunc;
+        epoxy_glColorMask = m_colorMask;
+        epoxy_glStencilFunc = m_stencilFunc;
+        epoxy_glUniform4fv = m_uniform;
+        s_active = nullptr;
+    }
+    GLCallRecorder(const GLCallRecorder&) = delete;
+    GLCallRecorder& operator=(const GLCallRecorder&) = delete;
+
+    std::vector<std::string> calls;
+
+  private:
+    template <typename Function, typename... Args> static void Note(std::string call, Function real, Args... args)
+    {
+        s_active->calls.push_back(std::move(call));
+        real(args...);
+    }
+
+    static inline GLCallRecorder* s_active = nullptr;
+    decltype(epoxy_glEnable) m_enable;
+    decltype(epoxy_glDisable) m_disable;
+    decltype(epoxy_glBlendFuncSeparate) m_blendFunc;
+    decltype(epoxy_glDepthMask) m_depthMask;
+    decltype(epoxy_glDepthFunc) m_depthFunc;
+    decltype(epoxy_glColorMask) m_colorMask;
+    decltype(epoxy_glStencilFunc) m_stencilFunc;
+    decltype(epoxy_glUniform4fv) m_uniform;
 };
 
 class qxGLVideoTest : public ::testing::Test
@@ -544,6 +623,130 @@ TEST_F(qxGLVideoTest, CachesSendOnlyChanges)
     // A range past the registers is refused.
     device->SetPixelConstants(127, 2, param, values.data(), sizeof(values));
     EXPECT_EQ(device->GetStats().constantsUploaded, 1);
+}
+
+// Each step clears (which sets GL's write masks behind the device), draws its quads with the states set
+// before each, and presents (which turns blending, depth, culling and stencil off behind the device): a state
+// the device thinks GL still holds must be there, and a changed one must arrive alone.
+TEST_F(qxGLVideoTest, StatesHoldThroughClearsAndPresentsAndChangeOneAtATime)
+{
+    struct Drawn
+    {
+        std::vector<std::pair<int32_t, uint32_t>> states;
+        float z;
+        uint32_t colour;
+    };
+    struct Step
+    {
+        const char* name;
+        std::vector<Drawn> quads;
+        uint32_t expected;
+    };
+    const uint32_t red = 0xFFFF0000u;
+    const uint32_t green = 0xFF00FF00u;
+    const uint32_t blue = 0xFF0000FFu;
+    const Step steps[] = {
+        {"alpha masked", {{{{qxRsColorWriteEnable, 7}}, 0.5f, 0x80FFFFFFu}}, 0x00FFFFFFu},
+        {"still masked after a clear", {{{}, 0.5f, 0x80FF0000u}}, 0x00FF0000u},
+        {"blended",
+         {{{{qxRsColorWriteEnable, 15}, {qxRsAlphaBlendEnable, 1}, {qxRsSrcBlend, 5}, {qxRsDestBlend, 6}},
+           0.5f,
+           0x80FFFFFFu}},
+         0x40808080u},
+        {"still blended after a present", {{{}, 0.5f, 0x80FFFFFFu}}, 0x40808080u},
+        {"nearer wins", {{{{qxRsAlphaBlendEnable, 0}, {qxRsZFunc, 2}}, 0.5f, red}, {{}, 0.7f, green}}, red},
+        {"always passes", {{{{qxRsZFunc, 8}}, 0.5f, red}, {{}, 0.7f, green}}, green},
+        {"no depth written", {{{{qxRsZFunc, 2}, {qxRsZWriteEnable, 0}}, 0.5f, red}, {{}, 0.7f, green}}, green},
+        {"clockwise culled", {{{{qxRsZWriteEnable, 1}, {qxRsCullMode, 2}}, 0.5f, red}}, 0},
+        {"none culled", {{{{qxRsCullMode, qxCullNone}}, 0.5f, green}}, green},
+        {"stencil written, then tested",
+         {{{{qxRsStencilEnable, 1}, {qxRsStencilFunc, 8}, {qxRsStencilPass, 3}, {qxRsStencilRef, 1}}, 0.5f, red},
+          {{{qxRsZFunc, 8}, {qxRsStencilFunc, 3}, {qxRsStencilPass, 1}, {qxRsStencilRef, 2}}, 0.5f, green}},
+         red},
+        {"stencil reference changed alone",
+         {{{{qxRsStencilFunc, 8}, {qxRsStencilPass, 3}, {qxRsStencilRef, 1}}, 0.5f, red},
+          {{{qxRsStencilFunc, 3}, {qxRsStencilPass, 1}}, 0.5f, green},
+          {{{qxRsStencilRef, 2}}, 0.5f, blue}},
+         green},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        device->Clear(qxClearTarget | qxClearDepth | qxClearStencil, {0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
+        for (const Drawn& quad : step.quads)
+        {
+            for (const auto& [state, value] : quad.states)
+                device->SetRenderState(state, value);
+            DrawTriangles(Quad(quad.z, quad.colour));
+        }
+        const uint32_t pixel = Frame()[0];
+        EXPECT_TRUE(NearPixel(pixel, step.expected)) << std::hex << pixel;
+    }
+}
+
+// Two programs over one register bank: each takes exactly the registers that changed since it last drew,
+// including those changed while the other one drew.
+TEST_F(qxGLVideoTest, ConstantRegistersReachEveryProgramThatMissedThem)
+{
+    const uint32_t first = device->CreateProgram(kRegisterVertexSource, kFragmentSource);
+    const uint32_t second = device->CreateProgram(kRegisterVertexSource, kFragmentSource);
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    struct Step
+    {
+        int32_t reg;
+        std::array<float, 4> value;
+        uint32_t program;
+        uint32_t expected; // colour = (c0.x, c1.y, c3.z)
+    };
+    const Step steps[] = {
+        {0, {1, 0, 0, 0}, first, 0xFFFF0000u},  {3, {0, 0, 1, 0}, first, 0xFFFF00FFu},
+        {1, {0, 1, 0, 0}, second, 0xFFFFFFFFu}, {0, {0, 0, 0, 0}, first, 0xFF00FFFFu},
+        {2, {1, 1, 1, 1}, second, 0xFF00FFFFu},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        const Step& step = steps[i];
+        device->SetVertexConstants(step.reg, 1, nullptr, step.value.data(), sizeof(step.value));
+        shader = std::make_unique<qxProgramShader>(device.get(), step.program);
+        device->Clear(qxClearTarget | qxClearDepth, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        DrawTriangles(Quad(0.5f, 0));
+        EXPECT_EQ(Frame()[0], step.expected) << i;
+    }
+}
+
+TEST_F(qxGLVideoTest, ChangesSendOnlyTheirOwnGLCalls)
+{
+    program = device->CreateProgram(kRegisterVertexSource, kFragmentSource);
+    ASSERT_NE(program, 0u);
+    shader = std::make_unique<qxProgramShader>(device.get(), program);
+    const std::array<float, 16> registers{};
+    device->SetVertexConstants(0, 4, nullptr, registers.data(), sizeof(registers));
+    // The first draw sends everything, which also has libepoxy resolve every entry point recorded below.
+    DrawTriangles(Quad(0.5f, 0));
+
+    GLCallRecorder recorder;
+    const auto draw = [&] {
+        recorder.calls.clear();
+        DrawTriangles(Quad(0.5f, 0));
+        return recorder.calls;
+    };
+    EXPECT_EQ(draw(), std::vector<std::string>{}) << "nothing changed";
+    device->SetRenderState(qxRsAlphaBlendEnable, 1);
+    EXPECT_EQ(draw(), std::vector<std::string>{"glEnable 3042"});
+    device->SetRenderState(qxRsSrcBlend, 5);
+    device->SetRenderState(qxRsZWriteEnable, 1); // the default, already sent
+    EXPECT_EQ(draw(), std::vector<std::string>{"glBlendFuncSeparate"});
+    device->SetRenderState(qxRsAlphaBlendEnable, 0);
+    device->SetRenderState(qxRsZEnable, 0);
+    EXPECT_EQ(draw(), (std::vector<std::string>{"glDisable 2929", "glDisable 3042"}));
+
+    const std::array<float, 4> value{1, 2, 3, 4};
+    device->SetVertexConstants(3, 1, nullptr, value.data(), sizeof(value));
+    const std::vector<std::string> calls = draw();
+    ASSERT_EQ(calls.size(), 1u);
+    const GLint base = glGetUniformLocation(program, "vs_c");
+    EXPECT_EQ(calls[0], "glUniform4fv " + std::to_string(base + 3) + " 1") << "the changed register alone";
 }
 
 TEST_F(qxGLVideoTest, FormatChecksAreCachedUntilInit)
