@@ -1,17 +1,16 @@
 // Video device benchmark: one frame of 2,000 small batched draws, each with the state changes a scene of
 // many small objects makes (texture, blending, per-object float and bool constants, repeated render states),
 // on the GL device over a headless context. Each iteration also draws the same frame with bare GL calls on a
-// context of its own (the GL work the frame needs and nothing more), so the device's own share of the frame
-// is measured against a baseline of the same run. Reports the frame times, that share, the time per draw
-// call, the C++ allocations per draw in each frame (the driver's own, LLVM's, show in both), and the share
-// of state calls the caches kept from GL.
-//
-// llvmpipe runs single-threaded here (unless LP_NUM_THREADS is set): the frame's fill then happens on the
-// calling thread at the frame's end, in both frames alike, and a shared machine's load does not decide
-// how its worker threads are scheduled.
+// context of its own (the GL work the frame needs and nothing more), the baseline of the same run. Reports
+// the frame times and the device frame's excess over the bare one as a share of it (which also holds
+// whatever the driver does differently for the device's calls), the fastest frames' figures (the least
+// disturbed on a loaded machine), the time per draw call, the C++ allocations per draw in each frame (the
+// driver's own, LLVM's, show in both), and the share of state calls the caches kept from GL. A second
+// benchmark times the device's own work for the same objects, with the driver's entry points silenced.
 #include "qxGLContext.h"
 #include "qxGLVideo.h"
 #include "qxIndexBuffer.h"
+#include "qxPlacedQuadProgram.h"
 #include "qxProgramShader.h"
 #include "qxShader.h"
 #include "qxTexture.h"
@@ -21,12 +20,15 @@
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <malloc.h>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 // The replacements below pair malloc with free themselves; GCC cannot see that through the inlined operators.
@@ -66,31 +68,6 @@ namespace
 constexpr int32_t kDraws = 2000;
 constexpr int32_t kWidth = 640;
 constexpr int32_t kHeight = 480;
-
-const char* const kVertexSource = R"(
-layout(location = 0) in vec3 position;
-layout(location = 8) in vec2 uv;
-uniform vec4 vs_c[8];
-out vec2 texcoord;
-void main()
-{
-    texcoord = uv;
-    gl_Position = qx_FixClip(vec4(position.xy * vs_c[0].xy + vs_c[0].zw, position.z, 1.0));
-}
-)";
-
-// A bool constant as the translator gives one (an ivec4 array named qx_k_<constant>).
-const char* const kFragmentSource = R"(
-in vec2 texcoord;
-uniform sampler2D s0;
-uniform vec4 ps_c[4];
-uniform ivec4 qx_k_Bright[1];
-out vec4 result;
-void main()
-{
-    result = texture(s0, texcoord) * ps_c[0] * (qx_k_Bright[0].x != 0 ? 1.0 : 0.5);
-}
-)";
 
 // The bare frame's vertex program: the device's, with its half-pixel and depth fix written out in place.
 const char* const kBareVertexSource = R"(#version 330 core
@@ -268,7 +245,7 @@ class BareFrame
     {
         const GLuint program = glCreateProgram();
         const GLuint vertex = Compile(GL_VERTEX_SHADER, "", kBareVertexSource);
-        const GLuint fragment = Compile(GL_FRAGMENT_SHADER, "#version 330 core\n", kFragmentSource);
+        const GLuint fragment = Compile(GL_FRAGMENT_SHADER, "#version 330 core\n", kPlacedQuadFragmentSource);
         glAttachShader(program, vertex);
         glAttachShader(program, fragment);
         glLinkProgram(program);
@@ -295,50 +272,157 @@ class BareFrame
     GLuint m_sampler = 0;
 };
 
+// While it lives, the GL entry points the frame calls per object do nothing, so a frame drawn meanwhile costs
+// the device's own work alone (its calls into GL included, the driver's work behind them not). Every entry
+// point must have been called once before: libepoxy resolves it on the first call through its pointer.
+class SilentDriver
+{
+  public:
+    SilentDriver()
+        : m_uniform(std::exchange(epoxy_glUniform4fv, [](GLint, GLsizei, const GLfloat*) {})),
+          m_integers(std::exchange(epoxy_glUniform4iv, [](GLint, GLsizei, const GLint*) {})),
+          m_draw(std::exchange(epoxy_glDrawElementsBaseVertex, [](GLenum, GLsizei, GLenum, const void*, GLint) {})),
+          m_enable(std::exchange(epoxy_glEnable, [](GLenum) {})),
+          m_disable(std::exchange(epoxy_glDisable, [](GLenum) {})),
+          m_unit(std::exchange(epoxy_glActiveTexture, [](GLenum) {})),
+          m_texture(std::exchange(epoxy_glBindTexture, [](GLenum, GLuint) {}))
+    {
+    }
+    ~SilentDriver()
+    {
+        epoxy_glUniform4fv = m_uniform;
+        epoxy_glUniform4iv = m_integers;
+        epoxy_glDrawElementsBaseVertex = m_draw;
+        epoxy_glEnable = m_enable;
+        epoxy_glDisable = m_disable;
+        epoxy_glActiveTexture = m_unit;
+        epoxy_glBindTexture = m_texture;
+    }
+    SilentDriver(const SilentDriver&) = delete;
+    SilentDriver& operator=(const SilentDriver&) = delete;
+
+  private:
+    decltype(epoxy_glUniform4fv) m_uniform;
+    decltype(epoxy_glUniform4iv) m_integers;
+    decltype(epoxy_glDrawElementsBaseVertex) m_draw;
+    decltype(epoxy_glEnable) m_enable;
+    decltype(epoxy_glDisable) m_disable;
+    decltype(epoxy_glActiveTexture) m_unit;
+    decltype(epoxy_glBindTexture) m_texture;
+};
+
+// glibc raises its mmap threshold as large blocks are freed, and llvmpipe's large allocations around each
+// presentation then move between the heap and fresh mappings: the page faults come in phases of frames several
+// times slower, in whichever frame follows, which say nothing about the device. Fixed thresholds keep the
+// frames comparable.
+void FixAllocatorThresholds()
+{
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+}
+
 double Seconds(std::chrono::steady_clock::time_point start)
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The frame's objects on the GL device: their program, buffers and textures, and the calls a material makes
+// for each of them.
+class DeviceFrame
+{
+  public:
+    // Takes the context.
+    explicit DeviceFrame(qxGLContext* context) : m_context(context), m_device(context)
+    {
+        std::vector<qxTexture*> none;
+        m_device.Init(nullptr, {kWidth, kHeight}, none);
+        m_shader = std::make_unique<qxProgramShader>(
+            &m_device, m_device.CreateProgram(kPlacedQuadVertexSource, kPlacedQuadFragmentSource));
+        m_declaration.reset(m_device.CreateVertexDeclaration({{0, 0, 2, 0, 0, 0}, {0, 12, 1, 0, 5, 0}}));
+        m_vertices.reset(m_device.CreateVertexBuffer(sizeof(Vertex), 4 * kDraws, false, true));
+        m_indices.reset(m_device.CreateIndexBuffer(6 * kDraws, 4 * kDraws, false, true));
+        const std::vector<Vertex> quads = QuadVertices();
+        const std::vector<uint16_t> order = QuadIndices();
+        std::copy(quads.begin(), quads.end(), static_cast<Vertex*>(m_vertices->Lock({0, 4 * kDraws}, 0)));
+        m_indices->Lock({0, 6 * kDraws}, 0);
+        for (int32_t i = 0; i < 6 * kDraws; ++i)
+            *m_indices->GetElement(i) = order[static_cast<size_t>(i)];
+        m_vertices->Unlock();
+        m_indices->Unlock();
+        for (size_t t = 0; t < m_textures.size(); ++t)
+            m_textures[t].reset(m_device.GetTexture(qxString(u"bench") + qxString(std::to_string(t).c_str())));
+    }
+
+    qxGLVideo& Device() { return m_device; }
+    void MakeCurrent() { m_context->MakeCurrent(); }
+
+    void Begin()
+    {
+        m_device.BeginScene();
+        m_device.Clear(qxClearTarget | qxClearDepth, {0.1f, 0.1f, 0.1f, 1.0f}, 1.0f, 0);
+        m_device.SetStreamSource(0, m_vertices.get());
+        m_device.SetIndices(m_indices.get());
+        m_device.SetVertexDeclaration(m_declaration.get());
+        m_device.SetShader(m_shader.get(), 0, 0);
+    }
+
+    // What a material applies per object: most of it repeats the previous object's states.
+    void DrawObjects()
+    {
+        for (int32_t i = 0; i < kDraws; ++i)
+        {
+            m_device.SetRenderState(qxRsZEnable, 1);
+            m_device.SetRenderState(qxRsZWriteEnable, 1);
+            m_device.SetRenderState(qxRsCullMode, 3);
+            m_device.SetRenderState(qxRsAlphaBlendEnable, (i / 50) % 2);
+            m_device.SetRenderState(qxRsSrcBlend, 5);
+            m_device.SetRenderState(qxRsDestBlend, 6);
+            m_device.SetTextureStage(0, m_textures[static_cast<size_t>(i / 100) % m_textures.size()].get());
+            const std::array<float, 4> place = Place(i);
+            m_device.SetVertexConstants(0, 1, nullptr, place.data(), sizeof(place));
+            const std::array<float, 4> tint = Tint(i);
+            m_device.SetPixelConstants(0, 1, nullptr, tint.data(), sizeof(tint));
+            m_device.SetIntegerConstants("qx_k_Bright", 0, 1, Bright(i).data());
+            m_device.DrawIndexed({6 * i, 6}, {4 * i, 4}, qxTriangleList);
+        }
+    }
+
+  private:
+    qxGLContext* m_context;
+    qxGLVideo m_device;
+    std::unique_ptr<qxProgramShader> m_shader;
+    std::unique_ptr<qxVertexDeclaration> m_declaration;
+    std::unique_ptr<qxVertexBuffer> m_vertices;
+    std::unique_ptr<qxIndexBuffer> m_indices;
+    std::array<std::unique_ptr<qxTexture>, 4> m_textures;
+};
+
 void BM_FrameOfSmallDraws(benchmark::State& state)
 {
     setenv("LP_NUM_THREADS", "0", 0);
+    FixAllocatorThresholds();
     BareFrame bare;
-    if (!bare.Create())
-    {
-        state.SkipWithError("no headless GL context for the bare frame");
-        return;
-    }
     qxGLContext* const context = qxGLContext::CreateHeadless(kWidth, kHeight);
-    if (context == nullptr)
+    if (!bare.Create() || context == nullptr)
     {
+        delete context;
         state.SkipWithError("no headless GL context");
         return;
     }
-    qxGLVideo device(context);
-    std::vector<qxTexture*> none;
-    device.Init(nullptr, {kWidth, kHeight}, none);
-    const uint32_t program = device.CreateProgram(kVertexSource, kFragmentSource);
-    qxProgramShader shader(&device, program);
+    DeviceFrame frame(context);
+    qxGLVideo& device = frame.Device();
 
-    std::unique_ptr<qxVertexDeclaration> declaration(
-        device.CreateVertexDeclaration({{0, 0, 2, 0, 0, 0}, {0, 12, 1, 0, 5, 0}}));
-    std::unique_ptr<qxVertexBuffer> vertices(device.CreateVertexBuffer(sizeof(Vertex), 4 * kDraws, false, true));
-    std::unique_ptr<qxIndexBuffer> indices(device.CreateIndexBuffer(6 * kDraws, 4 * kDraws, false, true));
-    const std::vector<Vertex> quads = QuadVertices();
-    const std::vector<uint16_t> order = QuadIndices();
-    auto* const quad = static_cast<Vertex*>(vertices->Lock({0, 4 * kDraws}, 0));
-    std::copy(quads.begin(), quads.end(), quad);
-    indices->Lock({0, 6 * kDraws}, 0);
-    for (int32_t i = 0; i < 6 * kDraws; ++i)
-        *indices->GetElement(i) = order[static_cast<size_t>(i)];
-    vertices->Unlock();
-    indices->Unlock();
-
-    std::array<std::unique_ptr<qxTexture>, 4> textures;
-    for (size_t t = 0; t < textures.size(); ++t)
-        textures[t].reset(device.GetTexture(qxString(u"bench") + qxString(std::to_string(t).c_str())));
-
+    // llvmpipe compiles its shader variants during the first frames of a context: they are not what a frame costs.
+    for (int32_t warmUp = 0; warmUp < 20; ++warmUp)
+    {
+        bare.MakeCurrent();
+        bare.Draw();
+        frame.MakeCurrent();
+        frame.Begin();
+        frame.DrawObjects();
+        device.EndScene();
+        device.Present();
+    }
     const int64_t requestsBefore = device.GetStateRequests();
     const int64_t changesBefore = device.GetStateChanges();
     int64_t frames = 0;
@@ -346,6 +430,9 @@ void BM_FrameOfSmallDraws(benchmark::State& state)
     int64_t bareAllocations = 0;
     double deviceSeconds = 0.0;
     double bareSeconds = 0.0;
+    // The fastest frame of each kind: on a loaded machine the least disturbed measure of what a frame costs.
+    double deviceFastest = 1e9;
+    double bareFastest = 1e9;
     for (auto _ : state)
     {
         // Switching contexts is neither frame's work.
@@ -356,38 +443,19 @@ void BM_FrameOfSmallDraws(benchmark::State& state)
         bareAllocations += g_allocations.load(std::memory_order_relaxed) - bareAllocationsBefore;
         const double bareFrame = Seconds(start);
         bareSeconds += bareFrame;
+        bareFastest = std::min(bareFastest, bareFrame);
 
-        context->MakeCurrent();
+        frame.MakeCurrent();
         start = std::chrono::steady_clock::now();
-        device.BeginScene();
-        device.Clear(qxClearTarget | qxClearDepth, {0.1f, 0.1f, 0.1f, 1.0f}, 1.0f, 0);
-        device.SetStreamSource(0, vertices.get());
-        device.SetIndices(indices.get());
-        device.SetVertexDeclaration(declaration.get());
-        device.SetShader(&shader, 0, 0);
+        frame.Begin();
         const int64_t allocationsBefore = g_allocations.load(std::memory_order_relaxed);
-        for (int32_t i = 0; i < kDraws; ++i)
-        {
-            // What a material applies per object: most of it repeats the previous object's states.
-            device.SetRenderState(qxRsZEnable, 1);
-            device.SetRenderState(qxRsZWriteEnable, 1);
-            device.SetRenderState(qxRsCullMode, 3);
-            device.SetRenderState(qxRsAlphaBlendEnable, (i / 50) % 2);
-            device.SetRenderState(qxRsSrcBlend, 5);
-            device.SetRenderState(qxRsDestBlend, 6);
-            device.SetTextureStage(0, textures[static_cast<size_t>(i / 100) % textures.size()].get());
-            const std::array<float, 4> place = Place(i);
-            device.SetVertexConstants(0, 1, nullptr, place.data(), sizeof(place));
-            const std::array<float, 4> tint = Tint(i);
-            device.SetPixelConstants(0, 1, nullptr, tint.data(), sizeof(tint));
-            device.SetIntegerConstants("qx_k_Bright", 0, 1, Bright(i).data());
-            device.DrawIndexed({6 * i, 6}, {4 * i, 4}, qxTriangleList);
-        }
+        frame.DrawObjects();
         allocations += g_allocations.load(std::memory_order_relaxed) - allocationsBefore;
         device.EndScene();
         glFinish();
         const double deviceFrame = Seconds(start);
         deviceSeconds += deviceFrame;
+        deviceFastest = std::min(deviceFastest, deviceFrame);
         state.SetIterationTime(deviceFrame);
         // Presentation is outside both frames: the bare one has none.
         device.Present();
@@ -399,6 +467,9 @@ void BM_FrameOfSmallDraws(benchmark::State& state)
     state.counters["device_frame_ms"] = deviceSeconds * perFrame * 1e3;
     state.counters["bare_gl_frame_ms"] = bareSeconds * perFrame * 1e3;
     state.counters["device_share"] = deviceSeconds > 0.0 ? (deviceSeconds - bareSeconds) / deviceSeconds : 0.0;
+    state.counters["fastest_device_frame_ms"] = deviceFastest * 1e3;
+    state.counters["fastest_bare_gl_frame_ms"] = bareFastest * 1e3;
+    state.counters["fastest_device_share"] = frames > 0 ? (deviceFastest - bareFastest) / deviceFastest : 0.0;
     state.counters["draw_time_us"] = deviceSeconds * perFrame / kDraws * 1e6;
     state.counters["allocations_per_draw"] = static_cast<double>(allocations) * perFrame / kDraws;
     state.counters["bare_gl_allocations_per_draw"] = static_cast<double>(bareAllocations) * perFrame / kDraws;
@@ -408,6 +479,43 @@ void BM_FrameOfSmallDraws(benchmark::State& state)
     state.counters["draw_calls"] = device.GetStats().drawCalls;
 }
 
+// The device's own time for the frame's objects: the same calls with the driver's per-object entry points
+// silenced. Against BM_FrameOfSmallDraws' device frame it is the device's own share of that frame.
+void BM_DeviceOwnWorkOfSmallDraws(benchmark::State& state)
+{
+    setenv("LP_NUM_THREADS", "0", 0);
+    FixAllocatorThresholds();
+    qxGLContext* const context = qxGLContext::CreateHeadless(kWidth, kHeight);
+    if (context == nullptr)
+    {
+        state.SkipWithError("no headless GL context");
+        return;
+    }
+    DeviceFrame frame(context);
+    // Frames for real first: libepoxy resolves every entry point the silent frames replace, and llvmpipe
+    // compiles its shader variants.
+    for (int32_t warmUp = 0; warmUp < 20; ++warmUp)
+    {
+        frame.Begin();
+        frame.DrawObjects();
+        frame.Device().EndScene();
+        frame.Device().Present();
+    }
+    for (auto _ : state)
+    {
+        frame.Begin();
+        {
+            const SilentDriver silent;
+            const auto start = std::chrono::steady_clock::now();
+            frame.DrawObjects();
+            state.SetIterationTime(Seconds(start));
+        }
+        frame.Device().EndScene();
+        frame.Device().Present();
+    }
+}
+
 } // namespace
 
 BENCHMARK(BM_FrameOfSmallDraws)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(2.0);
+BENCHMARK(BM_DeviceOwnWorkOfSmallDraws)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(1.0);

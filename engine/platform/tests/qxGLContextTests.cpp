@@ -2,6 +2,7 @@
 #include "qxGLContext.h"
 
 #include <SDL.h>
+#include <epoxy/egl.h>
 #include <epoxy/gl.h>
 #include <gtest/gtest.h>
 
@@ -23,6 +24,30 @@ std::array<uint8_t, 4> ClearAndRead(qxGLContext& context, float red)
     glReadPixels(0, 0, 1, 1, GL_BGRA, GL_UNSIGNED_BYTE, pixel.data());
     return pixel;
 }
+
+// Counts the EGL binds made while it lives (eglMakeCurrent must have been called once before).
+class EGLBindCounter
+{
+  public:
+    EGLBindCounter()
+    {
+        s_binds = 0;
+        s_real = std::exchange(epoxy_eglMakeCurrent,
+                               [](EGLDisplay display, EGLSurface draw, EGLSurface read, EGLContext context) {
+                                   ++s_binds;
+                                   return s_real(display, draw, read, context);
+                               });
+    }
+    ~EGLBindCounter() { epoxy_eglMakeCurrent = s_real; }
+    EGLBindCounter(const EGLBindCounter&) = delete;
+    EGLBindCounter& operator=(const EGLBindCounter&) = delete;
+
+    int32_t Binds() const { return s_binds; }
+
+  private:
+    static inline int32_t s_binds = 0;
+    static inline decltype(epoxy_eglMakeCurrent) s_real = nullptr;
+};
 
 } // namespace
 
@@ -81,7 +106,7 @@ TEST(qxGLContextTest, WindowContextDrawsIntoTheWindow)
 // MakeCurrent binds only when the context is not current already; another context taking the thread must
 // still be noticed, or drawing would land in the other context. Window contexts (GLX under X, EGL under the
 // offscreen driver) and headless ones (EGL) are tried in pairs: a thread cannot mix GLX and EGL contexts.
-TEST(qxGLContextTest, MakeCurrentBindsAgainAfterAnotherContextTookTheThread)
+TEST(qxGLContextTest, MakeCurrentBindsOnlyWhenAnotherContextTookTheThread)
 {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     ASSERT_EQ(SDL_GL_LoadLibrary(nullptr), 0) << SDL_GetError();
@@ -121,6 +146,13 @@ TEST(qxGLContextTest, MakeCurrentBindsAgainAfterAnotherContextTookTheThread)
         mark(*first, 0.75f);
         mark(*second, 1.0f);
         check({{first.get(), 0.75f}, {first.get(), 0.75f}, {second.get(), 1.0f}, {first.get(), 0.75f}});
+        // The driver is asked first: a context already current is not bound again.
+        const EGLBindCounter binds;
+        EXPECT_TRUE(first->MakeCurrent());
+        EXPECT_EQ(binds.Binds(), 0);
+        EXPECT_TRUE(second->MakeCurrent());
+        EXPECT_TRUE(second->MakeCurrent());
+        EXPECT_EQ(binds.Binds(), 1);
     }
     for (SDL_Window* const window : windows)
         SDL_DestroyWindow(window);

@@ -32,7 +32,9 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -80,68 +82,74 @@ void main()
 }
 )";
 
-// Records the fixed-function state calls and float uniform uploads GL receives while it lives, by putting
-// itself in front of libepoxy's entry points (which must have been resolved by a call before).
+// A bool constant as the translator gives one: an ivec4 array named qx_k_<constant>.
+const char* const kIntegerFragmentSource = R"(
+in vec4 vertexColour;
+uniform ivec4 qx_k_Flag[2];
+out vec4 result;
+void main()
+{
+    result = vertexColour * float(qx_k_Flag[0].x + qx_k_Flag[1].x + 1);
+}
+)";
+
+// One libepoxy entry point, replaced while the hook lives by one that notes each call (its name and integer
+// arguments) and passes it on. The entry point must have been resolved by a call before.
+template <auto& Entry, typename Pointer = std::remove_reference_t<decltype(Entry)>> class GLHook;
+template <auto& Entry, typename... Args> class GLHook<Entry, void (*)(Args...)>
+{
+  public:
+    GLHook(const char* name, std::vector<std::string>* calls)
+    {
+        s_name = name;
+        s_calls = calls;
+        s_real = std::exchange(Entry, &Call);
+    }
+    ~GLHook() { Entry = s_real; }
+    GLHook(const GLHook&) = delete;
+    GLHook& operator=(const GLHook&) = delete;
+
+  private:
+    static void Call(Args... args)
+    {
+        std::string call = s_name;
+        (Append(call, args), ...);
+        s_calls->push_back(std::move(call));
+        s_real(args...);
+    }
+    template <typename T> static void Append(std::string& call, T value)
+    {
+        if constexpr (std::is_integral_v<T>)
+            call += " " + std::to_string(value);
+    }
+
+    static inline const char* s_name = nullptr;
+    static inline std::vector<std::string>* s_calls = nullptr;
+    static inline void (*s_real)(Args...) = nullptr;
+};
+
+// Records, while it lives, the calls the device makes to GL's fixed-function state, sampler settings, vertex
+// arrays and uniform arrays.
 class GLCallRecorder
 {
   public:
-    GLCallRecorder()
-    {
-        s_active = this;
-        m_enable = std::exchange(epoxy_glEnable,
-                                 [](GLenum cap) { Note("glEnable " + std::to_string(cap), s_active->m_enable, cap); });
-        m_disable = std::exchange(
-            epoxy_glDisable, [](GLenum cap) { Note("glDisable " + std::to_string(cap), s_active->m_disable, cap); });
-        m_blendFunc = std::exchange(epoxy_glBlendFuncSeparate, [](GLenum a, GLenum b, GLenum c, GLenum d) {
-            Note("glBlendFuncSeparate", s_active->m_blendFunc, a, b, c, d);
-        });
-        m_depthMask =
-            std::exchange(epoxy_glDepthMask, [](GLboolean on) { Note("glDepthMask", s_active->m_depthMask, on); });
-        m_depthFunc = std::exchange(epoxy_glDepthFunc, [](GLenum f) { Note("glDepthFunc", s_active->m_depthFunc, f); });
-        m_colorMask = std::exchange(epoxy_glColorMask, [](GLboolean r, GLboolean g, GLboolean b, GLboolean a) {
-            Note("glColorMask", s_active->m_colorMask, r, g, b, a);
-        });
-        m_stencilFunc = std::exchange(epoxy_glStencilFunc, [](GLenum f, GLint r, GLuint m) {
-            Note("glStencilFunc", s_active->m_stencilFunc, f, r, m);
-        });
-        m_uniform = std::exchange(epoxy_glUniform4fv, [](GLint location, GLsizei count, const GLfloat* values) {
-            Note("glUniform4fv " + std::to_string(location) + " " + std::to_string(count), s_active->m_uniform,
-                 location, count, values);
-        });
-    }
-    ~GLCallRecorder()
-    {
-        epoxy_glEnable = m_enable;
-        epoxy_glDisable = m_disable;
-        epoxy_glBlendFuncSeparate = m_blendFunc;
-        epoxy_glDepthMask = m_depthMask;
-        epoxy_glDepthFunc = m_depthFunc;
-        epoxy_glColorMask = m_colorMask;
-        epoxy_glStencilFunc = m_stencilFunc;
-        epoxy_glUniform4fv = m_uniform;
-        s_active = nullptr;
-    }
-    GLCallRecorder(const GLCallRecorder&) = delete;
-    GLCallRecorder& operator=(const GLCallRecorder&) = delete;
-
     std::vector<std::string> calls;
 
   private:
-    template <typename Function, typename... Args> static void Note(std::string call, Function real, Args... args)
-    {
-        s_active->calls.push_back(std::move(call));
-        real(args...);
-    }
-
-    static inline GLCallRecorder* s_active = nullptr;
-    decltype(epoxy_glEnable) m_enable;
-    decltype(epoxy_glDisable) m_disable;
-    decltype(epoxy_glBlendFuncSeparate) m_blendFunc;
-    decltype(epoxy_glDepthMask) m_depthMask;
-    decltype(epoxy_glDepthFunc) m_depthFunc;
-    decltype(epoxy_glColorMask) m_colorMask;
-    decltype(epoxy_glStencilFunc) m_stencilFunc;
-    decltype(epoxy_glUniform4fv) m_uniform;
+    GLHook<epoxy_glEnable> m_enable{"glEnable", &calls};
+    GLHook<epoxy_glDisable> m_disable{"glDisable", &calls};
+    GLHook<epoxy_glBlendFuncSeparate> m_blendFunc{"glBlendFuncSeparate", &calls};
+    GLHook<epoxy_glDepthMask> m_depthMask{"glDepthMask", &calls};
+    GLHook<epoxy_glDepthFunc> m_depthFunc{"glDepthFunc", &calls};
+    GLHook<epoxy_glColorMask> m_colorMask{"glColorMask", &calls};
+    GLHook<epoxy_glStencilFunc> m_stencilFunc{"glStencilFunc", &calls};
+    GLHook<epoxy_glUniform4fv> m_uniform{"glUniform4fv", &calls};
+    GLHook<epoxy_glUniform4iv> m_integers{"glUniform4iv", &calls};
+    GLHook<epoxy_glSamplerParameteri> m_samplerInteger{"glSamplerParameteri", &calls};
+    GLHook<epoxy_glSamplerParameterf> m_samplerFloat{"glSamplerParameterf", &calls};
+    GLHook<epoxy_glBindSampler> m_bindSampler{"glBindSampler", &calls};
+    GLHook<epoxy_glEnableVertexAttribArray> m_enableArray{"glEnableVertexAttribArray", &calls};
+    GLHook<epoxy_glDisableVertexAttribArray> m_disableArray{"glDisableVertexAttribArray", &calls};
 };
 
 class qxGLVideoTest : public ::testing::Test
@@ -717,13 +725,27 @@ TEST_F(qxGLVideoTest, ConstantRegistersReachEveryProgramThatMissedThem)
 
 TEST_F(qxGLVideoTest, ChangesSendOnlyTheirOwnGLCalls)
 {
+    const uint32_t integers = device->CreateProgram(kVertexSource, kIntegerFragmentSource);
     program = device->CreateProgram(kRegisterVertexSource, kFragmentSource);
     ASSERT_NE(program, 0u);
-    shader = std::make_unique<qxProgramShader>(device.get(), program);
+    ASSERT_NE(integers, 0u);
+    std::unique_ptr<qxTexture> textures[] = {std::unique_ptr<qxTexture>(device->GetTexture(u"first.qxt")),
+                                             std::unique_ptr<qxTexture>(device->GetTexture(u"second.qxt"))};
+    std::unique_ptr<qxVertexDeclaration> positions(device->CreateVertexDeclaration({{0, 0, 2, 0, 0, 0}}));
     const std::array<float, 16> registers{};
     device->SetVertexConstants(0, 4, nullptr, registers.data(), sizeof(registers));
-    // The first draw sends everything, which also has libepoxy resolve every entry point recorded below.
+    device->SetTextureStage(0, textures[0].get());
+    // The first draws send everything, which also has libepoxy resolve every entry point recorded below.
+    shader = std::make_unique<qxProgramShader>(device.get(), integers);
     DrawTriangles(Quad(0.5f, 0));
+    shader = std::make_unique<qxProgramShader>(device.get(), program);
+    DrawTriangles(Quad(0.5f, 0));
+    device->SetRenderState(qxRsAlphaBlendEnable, 1);
+    DrawTriangles(Quad(0.5f, 0));
+    device->SetRenderState(qxRsAlphaBlendEnable, 0);
+    device->SetSamplerState(0, 9, 1);
+    DrawTriangles(Quad(0.5f, 0));
+    device->SetSamplerState(0, 9, 0);
 
     GLCallRecorder recorder;
     const auto draw = [&] {
@@ -731,22 +753,65 @@ TEST_F(qxGLVideoTest, ChangesSendOnlyTheirOwnGLCalls)
         DrawTriangles(Quad(0.5f, 0));
         return recorder.calls;
     };
-    EXPECT_EQ(draw(), std::vector<std::string>{}) << "nothing changed";
+    using Calls = std::vector<std::string>;
+    // Stage 0's sampler object, which takes the stage's settings.
+    GLint bound = 0;
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_SAMPLER_BINDING, &bound);
+    const std::string sampler = " " + std::to_string(bound);
+    EXPECT_EQ(draw(), (Calls{"glSamplerParameterf" + sampler + " 33082"})) << "the minimum level alone";
+    EXPECT_EQ(draw(), Calls{}) << "nothing changed";
     device->SetRenderState(qxRsAlphaBlendEnable, 1);
-    EXPECT_EQ(draw(), std::vector<std::string>{"glEnable 3042"});
+    EXPECT_EQ(draw(), Calls{"glEnable 3042"});
     device->SetRenderState(qxRsSrcBlend, 5);
     device->SetRenderState(qxRsZWriteEnable, 1); // the default, already sent
-    EXPECT_EQ(draw(), std::vector<std::string>{"glBlendFuncSeparate"});
+    EXPECT_EQ(draw(), Calls{"glBlendFuncSeparate 770 0 770 0"});
     device->SetRenderState(qxRsAlphaBlendEnable, 0);
     device->SetRenderState(qxRsZEnable, 0);
-    EXPECT_EQ(draw(), (std::vector<std::string>{"glDisable 2929", "glDisable 3042"}));
+    EXPECT_EQ(draw(), (Calls{"glDisable 2929", "glDisable 3042"}));
 
     const std::array<float, 4> value{1, 2, 3, 4};
     device->SetVertexConstants(3, 1, nullptr, value.data(), sizeof(value));
-    const std::vector<std::string> calls = draw();
-    ASSERT_EQ(calls.size(), 1u);
     const GLint base = glGetUniformLocation(program, "vs_c");
-    EXPECT_EQ(calls[0], "glUniform4fv " + std::to_string(base + 3) + " 1") << "the changed register alone";
+    EXPECT_EQ(draw(), Calls{"glUniform4fv " + std::to_string(base + 3) + " 1"}) << "the changed register alone";
+
+    // Another texture with the same settings binds its texture and nothing else; a changed setting goes alone.
+    device->SetTextureStage(0, textures[1].get());
+    EXPECT_EQ(draw(), Calls{});
+    device->SetSamplerState(0, 5, 1);
+    EXPECT_EQ(draw(), (Calls{"glSamplerParameteri" + sampler + " 10240 9728"}));
+
+    // An array the next layout does not feed goes off, and comes back with the layout that feeds it.
+    device->SetVertexDeclaration(positions.get());
+    recorder.calls.clear();
+    device->Draw({0, 6}, qxTriangleList);
+    EXPECT_EQ(recorder.calls, Calls{"glDisableVertexAttribArray 4"});
+    EXPECT_EQ(draw(), Calls{"glEnableVertexAttribArray 4"});
+
+    // Integer uniforms go when their values changed since the program last drew, whole, and only then.
+    const int32_t flag[4] = {1, 0, 0, 0};
+    device->SetIntegerConstants("qx_k_Flag", 1, 1, flag);
+    EXPECT_EQ(draw(), Calls{}) << "the drawing program has no integer uniform";
+    shader = std::make_unique<qxProgramShader>(device.get(), integers);
+    const GLint flags = glGetUniformLocation(integers, "qx_k_Flag");
+    EXPECT_EQ(draw(), (Calls{"glUniform4iv " + std::to_string(flags) + " 2"}));
+    device->SetIntegerConstants("qx_k_Flag", 1, 1, flag);
+    EXPECT_EQ(draw(), Calls{});
+}
+
+// A layout that feeds fewer arrays than the one before leaves the others off: the program reads their
+// constant value (for the colour, the device's mark of none, all channels -1, shown as 0), not the previous
+// layout's buffer.
+TEST_F(qxGLVideoTest, ArraysTheLayoutNoLongerFeedsAreNotRead)
+{
+    std::unique_ptr<qxVertexDeclaration> positions(device->CreateVertexDeclaration({{0, 0, 2, 0, 0, 0}}));
+    device->Clear(qxClearTarget | qxClearDepth, {0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+    DrawTriangles(Quad(0.5f, 0xFFFF0000u));
+    EXPECT_EQ(Frame()[0], 0xFFFF0000u);
+    device->Clear(qxClearTarget | qxClearDepth, {0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+    device->SetVertexDeclaration(positions.get());
+    device->Draw({0, 6}, qxTriangleList);
+    EXPECT_EQ(Frame()[0], 0u);
 }
 
 TEST_F(qxGLVideoTest, FormatChecksAreCachedUntilInit)
