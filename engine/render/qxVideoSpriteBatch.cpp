@@ -170,7 +170,8 @@ void qxVideoSpriteBatch::Gather(qxTexture* texture, qxShader* shader, int32_t qu
         Start(frame, shader);
         m_gathering = true;
     }
-    m_quadsLocked = m_quadsWritten + quads;
+    // Never more than the staging copy holds, whatever a caller asks for.
+    m_quadsLocked = std::min(m_quadsWritten + std::max(quads, 0), kMaxGathered);
 }
 
 void qxVideoSpriteBatch::DrawGathered()
