@@ -420,6 +420,8 @@ void qxEngine::DrawOverlays()
                               stats.constantsUploaded,
                               stats.constantsSkipped + stats.constantsSkippedOther,
                               stats.textureBinds};
+    // The lines share the font's texture and shader: together they are one draw.
+    const qxSpriteGroup group(m_spriteBatch);
     for (int32_t i = 0; i < 7; ++i)
     {
         if ((m_engineFlags & (qxOverlayFps << i)) == 0)

@@ -169,6 +169,8 @@ void qxGUIConsole::Render()
     const float top = -(1.0f - m_visibility) * height;
     const qxRect area(0.0f, top, width, top + height);
     qxShader* const shader = qxSpriteBatch::s_alphaShader;
+    // Every row of text shares the font's texture: together they are one draw.
+    const qxSpriteGroup group(batch);
     if (m_texture != nullptr)
     {
         const qxRect source(0.0f, 0.0f, static_cast<float>(m_texture->GetImageWidth()),

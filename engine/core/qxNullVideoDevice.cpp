@@ -163,26 +163,35 @@ class qxNullIndexBuffer : public qxIndexBuffer
         if (range.first < 0 || range.count < 0 || range.first + range.count > m_count)
             return nullptr;
         m_lockFirst = range.first;
+        m_touchedBegin = range.first;
+        m_touchedEnd = range.first + range.count;
         return m_indices.data() + range.first;
     }
     uint32_t* GetElement(int32_t index) override
     {
         const int32_t slot = m_lockFirst + index;
-        return slot >= 0 && slot < m_count ? &m_indices[static_cast<size_t>(slot)] : nullptr;
+        if (slot < 0 || slot >= m_count)
+            return nullptr;
+        m_touchedBegin = std::min(m_touchedBegin, slot);
+        m_touchedEnd = std::max(m_touchedEnd, slot + 1);
+        return &m_indices[static_cast<size_t>(slot)];
     }
     void Unlock() override
     {
+        // 16-bit indices keep their low half. Only what was locked or reached through GetElement can hold more.
         if (m_16Bit)
-        {
-            for (uint32_t& index : m_indices)
-                index &= 0xFFFF;
-        }
+            std::for_each(m_indices.begin() + m_touchedBegin, m_indices.begin() + m_touchedEnd,
+                          [](uint32_t& index) { index &= 0xFFFF; });
+        m_touchedBegin = m_touchedEnd = 0;
     }
     bool Is16Bit() const override { return m_16Bit; }
 
   private:
     std::vector<uint32_t> m_indices;
     int32_t m_lockFirst = 0;
+    // The slots written since the lock: [begin, end).
+    int32_t m_touchedBegin = 0;
+    int32_t m_touchedEnd = 0;
     bool m_16Bit;
 };
 

@@ -1,6 +1,7 @@
 // qxSpriteBatch: the one 2-D drawer for sprites, rectangles and text. Positions are pixels of the current
 // viewport (x right, y down), optionally in a virtual resolution scaled to the real one. Each drawing call
-// is one short batch: Begin, its quads, Flush.
+// is one short batch (a whole text included): Begin, its quads, Flush. Inside a group, consecutive drawing
+// calls of the same texture and shader share one batch.
 #pragma once
 
 #include "qxColor.h"
@@ -75,6 +76,13 @@ class qxSpriteBatch
     virtual void DrawTextRangeAligned(const qxString& text, qxStringRange range, qxFont* font, const qxPoint& position,
                                       uint32_t screenAnchor, const qxColor& color, qxShader* shader, bool shadow) = 0;
 
+    // Between BeginGroup and EndGroup, drawing calls that share texture, shader and drawing area gather into one
+    // batch, drawn when a call that cannot join it comes (the explicit Begin among them), at a viewport or
+    // resolution change, and at EndGroup; the order on screen stays the order of the calls. Nothing may draw
+    // through the video device directly inside a group. Groups nest; the outermost EndGroup draws.
+    virtual void BeginGroup() {}
+    virtual void EndGroup() {}
+
     virtual void SetVirtualResolution(float width, float height) = 0;
     virtual void ResetVirtualResolution() = 0;
     // Passed to the device; with a virtual resolution the rectangle is scaled to the back buffer first.
@@ -85,6 +93,27 @@ class qxSpriteBatch
     static qxShader* s_solidShader;
     static qxShader* s_alphaShader;
     static qxShader* s_addShader;
+};
+
+// A group of the batcher's drawing calls for the scope (see BeginGroup).
+class qxSpriteGroup
+{
+  public:
+    explicit qxSpriteGroup(qxSpriteBatch* batch) : m_batch(batch)
+    {
+        if (m_batch != nullptr)
+            m_batch->BeginGroup();
+    }
+    ~qxSpriteGroup()
+    {
+        if (m_batch != nullptr)
+            m_batch->EndGroup();
+    }
+    qxSpriteGroup(const qxSpriteGroup&) = delete;
+    qxSpriteGroup& operator=(const qxSpriteGroup&) = delete;
+
+  private:
+    qxSpriteBatch* m_batch;
 };
 
 // Makes the engine's batcher on its video device (the renderer installs its own; headless runs record).

@@ -73,6 +73,7 @@ qxVideoDevice::~qxVideoDevice()
 {
     // Handles still cached belong to their callers; they must not call back into a dead device.
     m_textureCache.clear();
+    m_textureKeys.clear();
 }
 
 void qxVideoDevice::PushRenderTarget(qxTexture* target)
@@ -125,15 +126,17 @@ qxTexture* qxVideoDevice::GetTexture(const qxString& name)
     const qxString path = TextureFactory.Resolve(name, true);
     // A name no folder holds is cached under the name itself, so its requests share one checkerboard.
     const qxString& key = path.IsEmpty() ? name : path;
-    for (qxTextureCacheEntry& entry : m_textureCache)
+    const auto found = m_textureCache.find(key);
+    if (found != m_textureCache.end() && !found->second.empty())
     {
-        if (entry.key == key && !entry.handles.empty())
+        std::vector<qxTexture*>& handles = found->second;
+        qxTexture* const clone = handles.front()->Clone();
+        if (clone != handles.front())
         {
-            qxTexture* const clone = entry.handles.front()->Clone();
-            if (clone != entry.handles.front())
-                entry.handles.push_back(clone);
-            return clone;
+            handles.push_back(clone);
+            m_textureKeys.emplace(clone, key);
         }
+        return clone;
     }
     qxTexture* texture = nullptr;
     if (!path.IsEmpty())
@@ -148,15 +151,24 @@ qxTexture* qxVideoDevice::GetTexture(const qxString& name)
     if (texture == nullptr)
         return nullptr;
     texture->SetName(key);
-    m_textureCache.push_back({key, {texture}});
+    m_textureCache[key] = {texture};
+    m_textureKeys.emplace(texture, key);
     return texture;
 }
 
 void qxVideoDevice::ForgetTexture(const qxTexture* handle)
 {
-    for (qxTextureCacheEntry& entry : m_textureCache)
-        std::erase(entry.handles, handle);
-    std::erase_if(m_textureCache, [](const qxTextureCacheEntry& entry) { return entry.handles.empty(); });
+    const auto key = m_textureKeys.find(handle);
+    if (key == m_textureKeys.end())
+        return;
+    const auto entry = m_textureCache.find(key->second);
+    if (entry != m_textureCache.end())
+    {
+        std::erase(entry->second, handle);
+        if (entry->second.empty())
+            m_textureCache.erase(entry);
+    }
+    m_textureKeys.erase(key);
 }
 
 qxTexture* qxVideoDevice::CreateCheckerTexture()

@@ -10,6 +10,7 @@
 #include "qxVideoTypes.h"
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 class qxCamera;
@@ -37,13 +38,6 @@ struct qxDynamicBuffer
     // after drawing is the caller's step. Null when the buffer cannot be locked.
     void* Lock(int32_t count);
     int32_t GetCapacity() const;
-};
-
-// One texture file's handles: the first is the one its loader made, the rest are clones of it.
-struct qxTextureCacheEntry
-{
-    qxString key;
-    std::vector<qxTexture*> handles;
 };
 
 // The colour as the device stores it: ARGB, each channel clamped to 0..1 and truncated from value x 255.
@@ -162,7 +156,10 @@ class qxVideoDevice
 
     std::vector<qxTexture*> m_renderTargets{nullptr};
     std::vector<qxDepthStencil*> m_depthStencils{nullptr};
-    std::vector<qxTextureCacheEntry> m_textureCache;
+    // Each texture file's handles by its key (the first is the one its loader made, the rest are clones of
+    // it), and each cached handle's key, so neither a request nor a handle's end searches the whole cache.
+    std::unordered_map<qxString, std::vector<qxTexture*>> m_textureCache;
+    std::unordered_map<const qxTexture*, qxString> m_textureKeys;
     qxString m_driverName;
     qxString m_description;
     std::vector<qxDisplayMode> m_displayModes;

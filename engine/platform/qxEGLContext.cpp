@@ -57,6 +57,9 @@ class qxEGLContext : public qxGLContext
 
     bool MakeCurrent() override
     {
+        // Asking is a thread-local read; binding again goes through the driver, which flushes the context.
+        if (eglGetCurrentContext() == m_context)
+            return true;
         return eglMakeCurrent(m_display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_context) == EGL_TRUE;
     }
 

@@ -1,9 +1,13 @@
 // qxSDLGLContext: the GL context of the game window. Presentation is immediate (no wait for the vertical
-// retrace), as the device has always presented.
+// retrace), as the device has always presented. Making it current asks the driver first whether it already
+// is: binding it again costs X server round trips on every call.
 #include "qxGLContext.h"
 
 #include <SDL.h>
+#include <SDL_syswm.h>
+#include <epoxy/egl.h>
 #include <epoxy/gl.h>
+#include <epoxy/glx.h>
 
 #include <algorithm>
 
@@ -33,17 +37,20 @@ class qxSDLGLContext : public qxGLContext
         SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
         SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
         m_context = SDL_GL_CreateContext(m_window);
-        if (m_context == nullptr || !MakeCurrent())
+        if (m_context == nullptr || !Bind())
             return false;
+        m_query = FindCurrentQuery();
         SDL_GL_SetSwapInterval(0);
         return true;
     }
 
     bool MakeCurrent() override
     {
-        // Dropping the context first makes SDL bind it again even when another toolkit changed it behind SDL.
-        SDL_GL_MakeCurrent(m_window, nullptr);
-        return SDL_GL_MakeCurrent(m_window, m_context) == 0;
+        // SDL's own record of the current context may be stale (another toolkit or an EGL context of this
+        // process can take the thread's current context behind SDL's back), so the driver is asked.
+        if (m_query != CurrentQuery::Unavailable && CurrentDriverContext() == m_context)
+            return true;
+        return Bind();
     }
 
     void SwapBuffers() override { SDL_GL_SwapWindow(m_window); }
@@ -76,8 +83,44 @@ class qxSDLGLContext : public qxGLContext
     }
 
   private:
+    // How the driver under SDL tells the calling thread's current context; Unavailable when it cannot be asked
+    // safely (then every MakeCurrent binds again).
+    enum class CurrentQuery
+    {
+        Unavailable,
+        Glx,
+        Egl,
+    };
+
+    bool Bind()
+    {
+        // Dropping the context first makes SDL bind it again even when another toolkit changed it behind SDL.
+        SDL_GL_MakeCurrent(m_window, nullptr);
+        return SDL_GL_MakeCurrent(m_window, m_context) == 0;
+    }
+
+    // Right after binding, whichever of GLX and EGL reports this context is the one SDL created it with.
+    CurrentQuery FindCurrentQuery() const
+    {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(m_window, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11 &&
+            epoxy_has_glx(info.info.x11.display) && glXGetCurrentContext() == m_context)
+            return CurrentQuery::Glx;
+        if (epoxy_has_egl() && eglGetCurrentContext() == m_context)
+            return CurrentQuery::Egl;
+        return CurrentQuery::Unavailable;
+    }
+
+    void* CurrentDriverContext() const
+    {
+        return m_query == CurrentQuery::Glx ? static_cast<void*>(glXGetCurrentContext())
+                                            : static_cast<void*>(eglGetCurrentContext());
+    }
+
     SDL_Window* m_window;
     SDL_GLContext m_context = nullptr;
+    CurrentQuery m_query = CurrentQuery::Unavailable;
 };
 
 } // namespace

@@ -24,6 +24,8 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -31,6 +33,8 @@ namespace
 {
 
 constexpr uint32_t kUnknownState = 0xFDFDFDFDu;
+// A texture unit's sampler binding that is not known.
+constexpr uint32_t kUnknownBinding = 0xFFFFFFFFu;
 constexpr int32_t kVertexRegisters = 256;
 constexpr int32_t kPixelRegisters = 128;
 
@@ -651,18 +655,25 @@ void qxGLVideo::ResetCaches()
     for (auto& stage : m_stageStates)
         stage.fill(kUnknownState);
     m_stageTextures.fill(nullptr);
-    m_samplerDirty.fill(true);
+    m_samplerDirty = kAllStages;
     for (ConstantBank* bank : {&m_vertexBank, &m_pixelBank})
     {
         const size_t registers = bank->shadow.size() / 4;
         bank->trackedParam.assign(registers, nullptr);
         bank->trackedChange.assign(registers, 0);
         ++bank->generation;
+        bank->changed.assign(registers, 0);
+        bank->whole = bank->generation;
     }
     m_statesDirty = true;
     m_targetsDirty = true;
     m_layoutDirty = true;
     m_appliedProgram = 0;
+    m_glStatesKnown.fill(false);
+    m_samplerParametersKnown.fill(false);
+    m_unitSamplers.fill(kUnknownBinding);
+    m_attributesKnown = false;
+    m_boundElements = 0;
 }
 
 void qxGLVideo::CreateBackBuffer(qxIntPoint size)
@@ -765,7 +776,7 @@ void qxGLVideo::ApplyGamma()
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 256, 1, GL_RED, GL_UNSIGNED_SHORT, m_gammaRamp.data());
     glBindTexture(GL_TEXTURE_2D, 0);
-    m_samplerDirty.fill(true);
+    m_samplerDirty = kAllStages;
 }
 
 qxTexture* qxGLVideo::CreateTexture(const qxTextureDesc& desc)
@@ -1050,6 +1061,9 @@ void qxGLVideo::ForgetVertexBuffer(qxGLVertexBuffer* buffer)
 void qxGLVideo::ForgetIndexBuffer(qxGLIndexBuffer* buffer)
 {
     std::erase(m_indexBuffers, buffer);
+    // Its name goes back to GL and may come again for another buffer.
+    if (buffer->GetName() == m_boundElements)
+        m_boundElements = 0;
     if (m_indices == buffer)
         m_indices = nullptr;
 }
@@ -1260,6 +1274,7 @@ void qxGLVideo::Clear(uint32_t flags, const qxColor& color, float z, int32_t ste
     }
     glClear(mask);
     glDisable(GL_SCISSOR_TEST);
+    ForgetGLStates({kGLColorMask, kGLDepthMask, kGLStencilWriteMask});
     m_statesDirty = true;
 }
 
@@ -1302,9 +1317,11 @@ void qxGLVideo::Present()
     glDrawArrays(GL_TRIANGLES, 0, 3);
     m_context->SwapBuffers();
 
+    ForgetGLStates({kGLDepthTest, kGLBlend, kGLCullFace, kGLStencilTest, kGLColorMask, kGLPolygonMode});
+    m_unitSamplers[0] = m_unitSamplers[1] = kUnknownBinding;
     m_statesDirty = true;
     m_targetsDirty = true;
-    m_samplerDirty.fill(true);
+    m_samplerDirty = kAllStages;
     m_appliedProgram = 0;
     PollOcclusionQueries(false);
 }
@@ -1469,7 +1486,7 @@ void qxGLVideo::SetSamplerState(int32_t stage, int32_t type, uint32_t value)
         bool dirty = false;
         SetCachedState(m_samplerStates[static_cast<size_t>(stage)][static_cast<size_t>(type)], value, dirty);
         if (dirty)
-            m_samplerDirty[static_cast<size_t>(stage)] = true;
+            m_samplerDirty |= 1u << stage;
     }
 }
 
@@ -1492,7 +1509,7 @@ void qxGLVideo::SetTextureStage(int32_t stage, qxTexture* texture)
     ++m_stateChanges;
     ++m_stats.textureBinds;
     m_stageTextures[static_cast<size_t>(stage)] = frame;
-    m_samplerDirty[static_cast<size_t>(stage)] = true;
+    m_samplerDirty |= 1u << stage;
     const auto* const settings = dynamic_cast<const qxGLTexture*>(frame);
     if (settings == nullptr)
         return;
@@ -1537,6 +1554,7 @@ void qxGLVideo::SetConstants(ConstantBank& bank, int32_t first, int32_t count, c
     }
     std::memcpy(shadow, data, length);
     ++bank.generation;
+    std::fill_n(bank.changed.begin() + static_cast<std::ptrdiff_t>(head), (length + 15) / 16, bank.generation);
     ++m_stats.constantsUploaded;
 }
 
@@ -1552,7 +1570,18 @@ void qxGLVideo::SetPixelConstants(int32_t first, int32_t count, const qxShaderPa
     SetConstants(m_pixelBank, first, count, param, data, bytes);
 }
 
-// The integer uniforms the translator gives bool and int constants.
+size_t qxGLVideo::IntegerValuesFor(std::string_view name)
+{
+    const auto found = m_integerNames.find(name);
+    if (found != m_integerNames.end())
+        return found->second;
+    m_integers.emplace_back();
+    m_integerNames.emplace(std::string(name), m_integers.size() - 1);
+    return m_integers.size() - 1;
+}
+
+// The integer uniforms the translator gives bool and int constants, each tied to the device's values of its
+// name, which grow here to the uniform's size so that uploads never need to.
 std::vector<qxGLVideo::Program::IntegerUniform> qxGLVideo::FindIntegerUniforms(uint32_t program)
 {
     std::vector<Program::IntegerUniform> list;
@@ -1573,7 +1602,10 @@ std::vector<qxGLVideo::Program::IntegerUniform> qxGLVideo::FindIntegerUniforms(u
             continue;
         if (name.size() > 3 && name.compare(name.size() - 3, 3, "[0]") == 0)
             name.resize(name.size() - 3);
-        list.push_back({glGetUniformLocation(program, name.c_str()), name, size, type == GL_UNSIGNED_INT_VEC4});
+        const size_t values = IntegerValuesFor(name);
+        std::vector<int32_t>& words = m_integers[values].words;
+        words.resize(std::max(words.size(), static_cast<size_t>(size) * 4), 0);
+        list.push_back({glGetUniformLocation(program, name.c_str()), values, size, type == GL_UNSIGNED_INT_VEC4});
     }
     return list;
 }
@@ -1582,15 +1614,16 @@ void qxGLVideo::SetIntegerConstants(const char* uniform, int32_t first, int32_t 
 {
     if (uniform == nullptr || words == nullptr || first < 0 || count <= 0)
         return;
-    std::vector<int32_t>& values = m_integers[uniform];
+    IntegerValues& values = m_integers[IntegerValuesFor(uniform)];
     const size_t begin = static_cast<size_t>(first) * 4;
     const size_t end = begin + static_cast<size_t>(count) * 4;
-    if (values.size() < end)
-        values.resize(end, 0);
-    if (std::equal(words, words + (end - begin), values.begin() + static_cast<std::ptrdiff_t>(begin)))
+    // Grows only the first time registers this far out are set, never once they have been.
+    if (values.words.size() < end)
+        values.words.resize(end, 0);
+    if (std::equal(words, words + (end - begin), values.words.begin() + static_cast<std::ptrdiff_t>(begin)))
         return;
-    std::copy(words, words + (end - begin), values.begin() + static_cast<std::ptrdiff_t>(begin));
-    ++m_integerGeneration;
+    std::copy(words, words + (end - begin), values.words.begin() + static_cast<std::ptrdiff_t>(begin));
+    values.changed = ++m_integerGeneration;
 }
 
 bool qxGLVideo::CheckFormat(int32_t usage, int32_t resourceType, int32_t d3dFormat)
@@ -1642,12 +1675,24 @@ uint32_t qxGLVideo::CreateProgram(const char* vertexSource, const char* fragment
     const GLuint name = LinkProgram(vertexSource, fragmentSource);
     if (name == 0)
         return 0;
+    const auto constants = [name](const char* uniform, int32_t registers) {
+        ConstantArray array;
+        array.location = glGetUniformLocation(name, uniform);
+        array.count = std::min(UniformArraySize(name, uniform), registers);
+        // Drivers give an array's elements consecutive locations; a changed range is sent alone only where
+        // the last element confirms it.
+        if (array.location >= 0 && array.count > 0)
+        {
+            char last[32] = {};
+            std::snprintf(last, sizeof(last), "%s[%d]", uniform, array.count - 1);
+            array.consecutive = glGetUniformLocation(name, last) == array.location + array.count - 1;
+        }
+        return array;
+    };
     Program program;
     program.name = name;
-    program.vertexConstants = glGetUniformLocation(name, "vs_c");
-    program.vertexCount = std::min(UniformArraySize(name, "vs_c"), kVertexRegisters);
-    program.pixelConstants = glGetUniformLocation(name, "ps_c");
-    program.pixelCount = std::min(UniformArraySize(name, "ps_c"), kPixelRegisters);
+    program.vertexConstants = constants("vs_c", kVertexRegisters);
+    program.pixelConstants = constants("ps_c", kPixelRegisters);
     program.clipFix = glGetUniformLocation(name, "qx_ClipFix");
     program.alphaTest = glGetUniformLocation(name, "qx_AlphaTestState");
     program.integers = FindIntegerUniforms(name);
@@ -1655,8 +1700,9 @@ uint32_t qxGLVideo::CreateProgram(const char* vertexSource, const char* fragment
     glUseProgram(name);
     for (int32_t stage = 0; stage < 16; ++stage)
     {
-        const std::string sampler = "s" + std::to_string(stage);
-        const GLint location = glGetUniformLocation(name, sampler.c_str());
+        char sampler[16] = {};
+        std::snprintf(sampler, sizeof(sampler), "s%d", stage);
+        const GLint location = glGetUniformLocation(name, sampler);
         if (location >= 0)
             glUniform1i(location, stage);
     }
@@ -1681,95 +1727,153 @@ void qxGLVideo::SetProgram(uint32_t program)
     m_program = program;
 }
 
+qxGLVideo::GLStates qxGLVideo::WantedGLStates() const
+{
+    const auto& rs = m_renderStates;
+    GLStates wanted{};
+    wanted[kGLDepthTest] = StateOr(rs, qxRsZEnable, 1) != 0 ? 1 : 0;
+    wanted[kGLDepthMask] = StateOr(rs, qxRsZWriteEnable, 1) != 0 ? 1 : 0;
+    wanted[kGLDepthFunc] = CompareFunction(StateOr(rs, qxRsZFunc, 4));
+    const uint32_t fill = StateOr(rs, qxRsFillMode, qxFillSolid);
+    wanted[kGLPolygonMode] = fill == qxFillWireframe ? GL_LINE : fill == 1 ? GL_POINT : GL_FILL;
+    // Rows run top first in every target, so a triangle Direct3D sees clockwise is counter-clockwise to GL.
+    const uint32_t cull = StateOr(rs, qxRsCullMode, 3);
+    wanted[kGLCullFace] = cull == qxCullNone ? 0 : cull == 2 ? GL_FRONT : GL_BACK;
+    wanted[kGLBlend] = StateOr(rs, qxRsAlphaBlendEnable, 0) != 0 ? 1 : 0;
+    wanted[kGLBlendSource] = BlendFactor(StateOr(rs, qxRsSrcBlend, 2));
+    wanted[kGLBlendDestination] = BlendFactor(StateOr(rs, qxRsDestBlend, 1));
+    wanted[kGLBlendOperation] = BlendOperation(StateOr(rs, qxRsBlendOp, 1));
+    // Without separate alpha blending, alpha blends as colour does.
+    const bool separate = StateOr(rs, qxRsSeparateAlphaBlendEnable, 0) != 0;
+    wanted[kGLBlendSourceAlpha] = separate ? BlendFactor(StateOr(rs, qxRsSrcBlendAlpha, 2)) : wanted[kGLBlendSource];
+    wanted[kGLBlendDestinationAlpha] =
+        separate ? BlendFactor(StateOr(rs, qxRsDestBlendAlpha, 1)) : wanted[kGLBlendDestination];
+    wanted[kGLBlendOperationAlpha] =
+        separate ? BlendOperation(StateOr(rs, qxRsBlendOpAlpha, 1)) : wanted[kGLBlendOperation];
+    wanted[kGLBlendColor] = StateOr(rs, qxRsBlendFactor, 0xFFFFFFFFu);
+    wanted[kGLDepthBias] = StateOr(rs, qxRsDepthBias, 0);
+    wanted[kGLSlopeBias] = StateOr(rs, qxRsSlopeScaleDepthBias, 0);
+    float bias = 0.0f;
+    float slope = 0.0f;
+    std::memcpy(&bias, &wanted[kGLDepthBias], sizeof(bias));
+    std::memcpy(&slope, &wanted[kGLSlopeBias], sizeof(slope));
+    wanted[kGLPolygonOffset] = bias != 0.0f || slope != 0.0f ? 1 : 0;
+    wanted[kGLColorMask] = StateOr(rs, qxRsColorWriteEnable, 15) & 15u;
+    wanted[kGLStencilTest] = StateOr(rs, qxRsStencilEnable, 0) != 0 ? 1 : 0;
+    wanted[kGLStencilFunc] = CompareFunction(StateOr(rs, qxRsStencilFunc, 8));
+    wanted[kGLStencilRef] = StateOr(rs, qxRsStencilRef, 0);
+    wanted[kGLStencilMask] = StateOr(rs, qxRsStencilMask, 0xFFFFFFFFu);
+    wanted[kGLStencilWriteMask] = StateOr(rs, qxRsStencilWriteMask, 0xFFFFFFFFu);
+    wanted[kGLStencilFail] = StencilOperation(StateOr(rs, qxRsStencilFail, 1));
+    wanted[kGLStencilDepthFail] = StencilOperation(StateOr(rs, qxRsStencilZFail, 1));
+    wanted[kGLStencilPass] = StencilOperation(StateOr(rs, qxRsStencilPass, 1));
+    return wanted;
+}
+
+bool qxGLVideo::SendGLStates(const GLStates& wanted, size_t first, size_t count)
+{
+    bool differs = false;
+    for (size_t slot = first; slot < first + count; ++slot)
+        differs = differs || !m_glStatesKnown[slot] || m_glStates[slot] != wanted[slot];
+    if (!differs)
+        return false;
+    for (size_t slot = first; slot < first + count; ++slot)
+    {
+        m_glStates[slot] = wanted[slot];
+        m_glStatesKnown[slot] = true;
+    }
+    return true;
+}
+
+void qxGLVideo::ForgetGLStates(std::initializer_list<size_t> slots)
+{
+    for (const size_t slot : slots)
+        m_glStatesKnown[slot] = false;
+}
+
 void qxGLVideo::ApplyStates()
 {
     if (!m_statesDirty)
         return;
     m_statesDirty = false;
-    const auto& rs = m_renderStates;
-    if (StateOr(rs, qxRsZEnable, 1) != 0)
-        glEnable(GL_DEPTH_TEST);
-    else
-        glDisable(GL_DEPTH_TEST);
-    glDepthMask(StateOr(rs, qxRsZWriteEnable, 1) != 0 ? GL_TRUE : GL_FALSE);
-    glDepthFunc(CompareFunction(StateOr(rs, qxRsZFunc, 4)));
-    glPolygonMode(GL_FRONT_AND_BACK, StateOr(rs, qxRsFillMode, qxFillSolid) == qxFillWireframe ? GL_LINE
-                                     : StateOr(rs, qxRsFillMode, qxFillSolid) == 1             ? GL_POINT
-                                                                                               : GL_FILL);
-    // Rows run top first in every target, so a triangle Direct3D sees clockwise is counter-clockwise to GL.
-    const uint32_t cull = StateOr(rs, qxRsCullMode, 3);
-    if (cull == qxCullNone)
+    const GLStates wanted = WantedGLStates();
+    const auto enable = [](GLenum capability, uint32_t on) {
+        if (on != 0)
+            glEnable(capability);
+        else
+            glDisable(capability);
+    };
+    if (SendGLStates(wanted, kGLDepthTest))
+        enable(GL_DEPTH_TEST, wanted[kGLDepthTest]);
+    if (SendGLStates(wanted, kGLDepthMask))
+        glDepthMask(wanted[kGLDepthMask] != 0 ? GL_TRUE : GL_FALSE);
+    if (SendGLStates(wanted, kGLDepthFunc))
+        glDepthFunc(wanted[kGLDepthFunc]);
+    if (SendGLStates(wanted, kGLPolygonMode))
+        glPolygonMode(GL_FRONT_AND_BACK, wanted[kGLPolygonMode]);
+    if (SendGLStates(wanted, kGLCullFace))
     {
-        glDisable(GL_CULL_FACE);
+        enable(GL_CULL_FACE, wanted[kGLCullFace]);
+        if (wanted[kGLCullFace] != 0)
+            glCullFace(wanted[kGLCullFace]);
     }
-    else
+    if (SendGLStates(wanted, kGLBlend))
+        enable(GL_BLEND, wanted[kGLBlend]);
+    if (SendGLStates(wanted, kGLBlendSource, 4))
+        glBlendFuncSeparate(wanted[kGLBlendSource], wanted[kGLBlendDestination], wanted[kGLBlendSourceAlpha],
+                            wanted[kGLBlendDestinationAlpha]);
+    if (SendGLStates(wanted, kGLBlendOperation, 2))
+        glBlendEquationSeparate(wanted[kGLBlendOperation], wanted[kGLBlendOperationAlpha]);
+    if (SendGLStates(wanted, kGLBlendColor))
     {
-        glEnable(GL_CULL_FACE);
-        glCullFace(cull == 2 ? GL_FRONT : GL_BACK);
+        const uint32_t factor = wanted[kGLBlendColor];
+        glBlendColor(static_cast<float>((factor >> 16) & 255) / 255.0f,
+                     static_cast<float>((factor >> 8) & 255) / 255.0f, static_cast<float>(factor & 255) / 255.0f,
+                     static_cast<float>(factor >> 24) / 255.0f);
     }
-    if (StateOr(rs, qxRsAlphaBlendEnable, 0) != 0)
-        glEnable(GL_BLEND);
-    else
-        glDisable(GL_BLEND);
-    const GLenum source = BlendFactor(StateOr(rs, qxRsSrcBlend, 2));
-    const GLenum destination = BlendFactor(StateOr(rs, qxRsDestBlend, 1));
-    const GLenum operation = BlendOperation(StateOr(rs, qxRsBlendOp, 1));
-    if (StateOr(rs, qxRsSeparateAlphaBlendEnable, 0) != 0)
-    {
-        glBlendFuncSeparate(source, destination, BlendFactor(StateOr(rs, qxRsSrcBlendAlpha, 2)),
-                            BlendFactor(StateOr(rs, qxRsDestBlendAlpha, 1)));
-        glBlendEquationSeparate(operation, BlendOperation(StateOr(rs, qxRsBlendOpAlpha, 1)));
-    }
-    else
-    {
-        glBlendFunc(source, destination);
-        glBlendEquation(operation);
-    }
-    const uint32_t factor = StateOr(rs, qxRsBlendFactor, 0xFFFFFFFFu);
-    glBlendColor(static_cast<float>((factor >> 16) & 255) / 255.0f, static_cast<float>((factor >> 8) & 255) / 255.0f,
-                 static_cast<float>(factor & 255) / 255.0f, static_cast<float>(factor >> 24) / 255.0f);
+    if (SendGLStates(wanted, kGLPolygonOffset))
+        enable(GL_POLYGON_OFFSET_FILL, wanted[kGLPolygonOffset]);
     // Direct3D's bias is in depth units; GL's in steps of the 24-bit depth buffer.
-    float bias = 0.0f;
-    float slope = 0.0f;
-    const uint32_t biasBits = StateOr(rs, qxRsDepthBias, 0);
-    const uint32_t slopeBits = StateOr(rs, qxRsSlopeScaleDepthBias, 0);
-    std::memcpy(&bias, &biasBits, sizeof(bias));
-    std::memcpy(&slope, &slopeBits, sizeof(slope));
-    if (bias != 0.0f || slope != 0.0f)
+    if (wanted[kGLPolygonOffset] != 0 && SendGLStates(wanted, kGLSlopeBias, 2))
     {
-        glEnable(GL_POLYGON_OFFSET_FILL);
+        float bias = 0.0f;
+        float slope = 0.0f;
+        std::memcpy(&bias, &wanted[kGLDepthBias], sizeof(bias));
+        std::memcpy(&slope, &wanted[kGLSlopeBias], sizeof(slope));
         glPolygonOffset(slope, bias * 16777215.0f);
     }
-    else
+    if (SendGLStates(wanted, kGLColorMask))
     {
-        glDisable(GL_POLYGON_OFFSET_FILL);
+        const uint32_t write = wanted[kGLColorMask];
+        glColorMask((write & 1) != 0, (write & 2) != 0, (write & 4) != 0, (write & 8) != 0);
     }
-    const uint32_t write = StateOr(rs, qxRsColorWriteEnable, 15);
-    glColorMask((write & 1) != 0, (write & 2) != 0, (write & 4) != 0, (write & 8) != 0);
-    if (StateOr(rs, qxRsStencilEnable, 0) != 0)
-        glEnable(GL_STENCIL_TEST);
-    else
-        glDisable(GL_STENCIL_TEST);
-    glStencilFunc(CompareFunction(StateOr(rs, qxRsStencilFunc, 8)), static_cast<GLint>(StateOr(rs, qxRsStencilRef, 0)),
-                  StateOr(rs, qxRsStencilMask, 0xFFFFFFFFu));
-    glStencilMask(StateOr(rs, qxRsStencilWriteMask, 0xFFFFFFFFu));
-    glStencilOp(StencilOperation(StateOr(rs, qxRsStencilFail, 1)), StencilOperation(StateOr(rs, qxRsStencilZFail, 1)),
-                StencilOperation(StateOr(rs, qxRsStencilPass, 1)));
+    if (SendGLStates(wanted, kGLStencilTest))
+        enable(GL_STENCIL_TEST, wanted[kGLStencilTest]);
+    if (SendGLStates(wanted, kGLStencilFunc, 3))
+        glStencilFunc(wanted[kGLStencilFunc], static_cast<GLint>(wanted[kGLStencilRef]), wanted[kGLStencilMask]);
+    if (SendGLStates(wanted, kGLStencilWriteMask))
+        glStencilMask(wanted[kGLStencilWriteMask]);
+    if (SendGLStates(wanted, kGLStencilFail, 3))
+        glStencilOp(wanted[kGLStencilFail], wanted[kGLStencilDepthFail], wanted[kGLStencilPass]);
 }
 
 void qxGLVideo::ApplySamplers(int32_t stage)
 {
     const size_t s = static_cast<size_t>(stage);
-    if (!m_samplerDirty[s])
-        return;
-    m_samplerDirty[s] = false;
+    m_samplerDirty &= ~(1u << stage);
     glActiveTexture(GL_TEXTURE0 + static_cast<GLenum>(stage));
     const auto* const texture = dynamic_cast<const qxGLTexture*>(m_stageTextures[s]);
     const qxGLTextureResource* const resource = texture != nullptr ? texture->GetResource() : nullptr;
+    const auto bindSampler = [&](GLuint sampler) {
+        if (m_unitSamplers[s] == sampler)
+            return;
+        glBindSampler(static_cast<GLuint>(stage), sampler);
+        m_unitSamplers[s] = sampler;
+    };
     if (resource == nullptr || resource->name == 0)
     {
         glBindTexture(GL_TEXTURE_2D, 0);
-        glBindSampler(static_cast<GLuint>(stage), 0);
+        bindSampler(0);
         return;
     }
     glBindTexture(resource->target, resource->name);
@@ -1777,31 +1881,50 @@ void qxGLVideo::ApplySamplers(int32_t stage)
         const uint32_t value = m_samplerStates[s][static_cast<size_t>(type)];
         return value == kUnknownState ? fallback : value;
     };
-    const GLuint sampler = m_samplers[s];
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, AddressMode(state(1, 1)));
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, AddressMode(state(2, 1)));
-    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, AddressMode(state(3, 1)));
     const bool linearMin = state(6, 1) >= 2;
     const uint32_t mip = resource->levels > 1 ? state(7, 0) : 0;
     const GLint minFilter = mip == 0   ? (linearMin ? GL_LINEAR : GL_NEAREST)
                             : mip == 1 ? (linearMin ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST)
                                        : (linearMin ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR);
-    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minFilter);
-    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER, state(5, 1) >= 2 ? GL_LINEAR : GL_NEAREST);
     const uint32_t biasBits = state(8, 0);
     float bias = 0.0f;
     std::memcpy(&bias, &biasBits, sizeof(bias));
-    glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, bias);
-    glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(state(9, 0)));
-    glBindSampler(static_cast<GLuint>(stage), sampler);
+    const float minLevel = static_cast<float>(state(9, 0));
+    uint32_t minLevelBits = 0;
+    std::memcpy(&minLevelBits, &minLevel, sizeof(minLevelBits));
+    // Integer parameters by value, float ones by their bits; only what differs from the last values goes.
+    const std::array<uint32_t, kSamplerParameters> wanted{
+        static_cast<uint32_t>(AddressMode(state(1, 1))),
+        static_cast<uint32_t>(AddressMode(state(2, 1))),
+        static_cast<uint32_t>(AddressMode(state(3, 1))),
+        static_cast<uint32_t>(minFilter),
+        state(5, 1) >= 2 ? static_cast<uint32_t>(GL_LINEAR) : static_cast<uint32_t>(GL_NEAREST),
+        biasBits,
+        minLevelBits,
+    };
+    static constexpr std::array<GLenum, kSamplerParameters> kParameters{
+        GL_TEXTURE_WRAP_S,     GL_TEXTURE_WRAP_T,   GL_TEXTURE_WRAP_R, GL_TEXTURE_MIN_FILTER,
+        GL_TEXTURE_MAG_FILTER, GL_TEXTURE_LOD_BIAS, GL_TEXTURE_MIN_LOD};
+    const GLuint sampler = m_samplers[s];
+    std::array<uint32_t, kSamplerParameters>& sent = m_samplerParameters[s];
+    for (size_t k = 0; k < kParameters.size(); ++k)
+    {
+        if (m_samplerParametersKnown[s] && sent[k] == wanted[k])
+            continue;
+        if (kParameters[k] == GL_TEXTURE_LOD_BIAS)
+            glSamplerParameterf(sampler, kParameters[k], bias);
+        else if (kParameters[k] == GL_TEXTURE_MIN_LOD)
+            glSamplerParameterf(sampler, kParameters[k], minLevel);
+        else
+            glSamplerParameteri(sampler, kParameters[k], static_cast<GLint>(wanted[k]));
+    }
+    sent = wanted;
+    m_samplerParametersKnown[s] = true;
+    bindSampler(sampler);
 }
 
-void qxGLVideo::ApplyProgram()
+void qxGLVideo::ApplyProgram(Program& program)
 {
-    const auto found = m_programs.find(m_program);
-    if (found == m_programs.end())
-        return;
-    Program& program = found->second;
     if (m_appliedProgram != program.name)
     {
         glUseProgram(program.name);
@@ -1823,31 +1946,43 @@ void qxGLVideo::ApplyProgram()
         glUniform2f(program.alphaTest, alpha[0], alpha[1]);
         program.alphaTestValue = alpha;
     }
-    if (program.vertexConstants >= 0 && program.vertexGeneration != m_vertexBank.generation)
-    {
-        glUniform4fv(program.vertexConstants, program.vertexCount, m_vertexBank.shadow.data());
-        program.vertexGeneration = m_vertexBank.generation;
-    }
-    if (program.pixelConstants >= 0 && program.pixelGeneration != m_pixelBank.generation)
-    {
-        glUniform4fv(program.pixelConstants, program.pixelCount, m_pixelBank.shadow.data());
-        program.pixelGeneration = m_pixelBank.generation;
-    }
+    UploadConstants(program.vertexConstants, m_vertexBank);
+    UploadConstants(program.pixelConstants, m_pixelBank);
     if (!program.integers.empty() && program.integerGeneration != m_integerGeneration)
     {
         for (const Program::IntegerUniform& uniform : program.integers)
         {
-            std::vector<int32_t> words(static_cast<size_t>(uniform.count) * 4, 0);
-            const auto found = m_integers.find(uniform.name);
-            if (found != m_integers.end())
-                std::copy_n(found->second.begin(), std::min(words.size(), found->second.size()), words.begin());
+            // The values hold at least the uniform's registers since the program was made.
+            const IntegerValues& values = m_integers[uniform.values];
+            if (values.changed <= program.integerGeneration)
+                continue;
             if (uniform.isUnsigned)
-                glUniform4uiv(uniform.location, uniform.count, reinterpret_cast<const GLuint*>(words.data()));
+                glUniform4uiv(uniform.location, uniform.count, reinterpret_cast<const GLuint*>(values.words.data()));
             else
-                glUniform4iv(uniform.location, uniform.count, words.data());
+                glUniform4iv(uniform.location, uniform.count, values.words.data());
         }
         program.integerGeneration = m_integerGeneration;
     }
+}
+
+void qxGLVideo::UploadConstants(ConstantArray& array, const ConstantBank& bank)
+{
+    if (array.location < 0 || array.generation == bank.generation)
+        return;
+    const uint64_t seen = array.generation;
+    array.generation = bank.generation;
+    int32_t first = 0;
+    int32_t last = array.count - 1;
+    if (array.consecutive && seen >= bank.whole)
+    {
+        // Only the registers that changed since this program last took the bank.
+        while (first <= last && bank.changed[static_cast<size_t>(first)] <= seen)
+            ++first;
+        while (last >= first && bank.changed[static_cast<size_t>(last)] <= seen)
+            --last;
+    }
+    if (first <= last)
+        glUniform4fv(array.location + first, last - first + 1, bank.shadow.data() + static_cast<size_t>(first) * 4);
 }
 
 void qxGLVideo::ApplyVertexLayout(int32_t)
@@ -1880,10 +2015,23 @@ void qxGLVideo::ApplyVertexLayout(int32_t)
         {2, GL_HALF_FLOAT, GL_FALSE},
         {4, GL_HALF_FLOAT, GL_FALSE},
     }};
-    for (GLuint location = 0; location < 16; ++location)
-        glDisableVertexAttribArray(location);
+    uint32_t enabled = 0;
+    // Arrays left on from the previous layout (any, when it is not known) and fed by nothing now go off.
+    const uint32_t previous = m_attributesKnown ? m_enabledAttributes : 0xFFFFu;
+    const auto disableRest = [&] {
+        for (GLuint location = 0; location < 16; ++location)
+        {
+            if ((previous & ~enabled & (1u << location)) != 0)
+                glDisableVertexAttribArray(location);
+        }
+        m_enabledAttributes = enabled;
+        m_attributesKnown = true;
+    };
     if (m_declaration == nullptr)
+    {
+        disableRest();
         return;
+    }
     for (const qxVertexElement& element : m_declaration->GetElements())
     {
         const int32_t location = VertexAttributeLocation(element.usage, element.usageIndex);
@@ -1905,21 +2053,25 @@ void qxGLVideo::ApplyVertexLayout(int32_t)
             continue;
         const AttributeFormat& format = kTypes[element.type];
         glBindBuffer(GL_ARRAY_BUFFER, buffer);
-        glEnableVertexAttribArray(static_cast<GLuint>(location));
+        if (!m_attributesKnown || (m_enabledAttributes & (1u << location)) == 0)
+            glEnableVertexAttribArray(static_cast<GLuint>(location));
+        enabled |= 1u << location;
         glVertexAttribPointer(static_cast<GLuint>(location), format.size, format.type, format.normalized, stride,
                               reinterpret_cast<const void*>(static_cast<uintptr_t>(element.offset)));
     }
+    disableRest();
 }
 
 bool qxGLVideo::PrepareDraw(int32_t baseVertex)
 {
-    if (!m_created || m_programs.find(m_program) == m_programs.end())
+    const auto program = m_programs.find(m_program);
+    if (!m_created || program == m_programs.end())
         return false;
     BindTargets();
     ApplyStates();
-    for (int32_t stage = 0; stage < 16; ++stage)
-        ApplySamplers(stage);
-    ApplyProgram();
+    while (m_samplerDirty != 0)
+        ApplySamplers(std::countr_zero(m_samplerDirty));
+    ApplyProgram(program->second);
     ApplyVertexLayout(baseVertex);
     return true;
 }
@@ -1971,7 +2123,12 @@ void qxGLVideo::DrawIndexed(qxRange indices, qxRange vertices, int32_t primitive
     const int32_t base = !m_streams.empty() && m_streams[0] != nullptr ? m_streams[0]->GetBaseVertex() : 0;
     const size_t size = m_indices->Is16Bit() ? 2 : 4;
     DrawFragments(base, true, [&] {
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indices->GetName());
+        // The element binding belongs to the device's own vertex array, which nothing else binds into.
+        if (m_boundElements != m_indices->GetName())
+        {
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indices->GetName());
+            m_boundElements = m_indices->GetName();
+        }
         glDrawElementsBaseVertex(PrimitiveMode(primitiveType), indices.count,
                                  m_indices->Is16Bit() ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,
                                  reinterpret_cast<const void*>(static_cast<size_t>(start) * size), base);

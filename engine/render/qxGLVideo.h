@@ -9,8 +9,11 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <memory>
+#include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -192,42 +195,99 @@ class qxGLVideo : public qxVideoDevice, public qxVideoBackend
     bool ReadTextureLevel(qxGLTextureResource* resource, int32_t part, int32_t level, std::vector<uint32_t>& out);
     bool MakeCurrent();
     // Resource code bound textures of its own: the stages bind theirs again before the next draw.
-    void InvalidateTextureUnits() { m_samplerDirty.fill(true); }
+    void InvalidateTextureUnits() { m_samplerDirty = kAllStages; }
     int32_t GetMaxMipLevel() const { return m_maxMipLevel; }
 
   private:
+    // A float register array of a program (vs_c or ps_c) and the bank generation it was last brought to.
+    struct ConstantArray
+    {
+        int32_t location = -1;
+        int32_t count = 0;
+        // Elements at location + i, which lets a changed range go alone; otherwise the whole array goes.
+        bool consecutive = false;
+        uint64_t generation = 0;
+    };
     struct Program
     {
         uint32_t name = 0;
-        int32_t vertexConstants = -1;
-        int32_t vertexCount = 0;
-        int32_t pixelConstants = -1;
-        int32_t pixelCount = 0;
+        ConstantArray vertexConstants;
+        ConstantArray pixelConstants;
         int32_t clipFix = -1;
         int32_t alphaTest = -1;
         std::array<float, 2> clipFixValue{};
         std::array<float, 2> alphaTestValue{-1.0f, -1.0f};
-        uint64_t vertexGeneration = 0;
-        uint64_t pixelGeneration = 0;
-        // Bool and int constants: uniforms named qx_k_<constant>, arrays of ivec4 or uvec4.
+        // Bool and int constants: uniforms named qx_k_<constant>, arrays of ivec4 or uvec4, each fed from the
+        // device's values of that name.
         struct IntegerUniform
         {
             int32_t location = -1;
-            std::string name; // without the "[0]" GL reports
+            size_t values = 0; // index into m_integers
             int32_t count = 0;
             bool isUnsigned = false;
         };
         std::vector<IntegerUniform> integers;
         uint64_t integerGeneration = 0;
     };
-    static std::vector<Program::IntegerUniform> FindIntegerUniforms(uint32_t program);
+    std::vector<Program::IntegerUniform> FindIntegerUniforms(uint32_t program);
     struct ConstantBank
     {
         std::vector<float> shadow; // 4 floats per register
         std::vector<const qxShaderParam*> trackedParam;
         std::vector<int32_t> trackedChange;
+        // The generation each register last changed in; programs behind an earlier one than `whole` take
+        // every register again.
+        std::vector<uint64_t> changed;
         uint64_t generation = 1;
+        uint64_t whole = 1;
     };
+    // One integer uniform's words by name (4 a register), and the generation they last changed in.
+    struct IntegerValues
+    {
+        std::vector<int32_t> words;
+        uint64_t changed = 1;
+    };
+    size_t IntegerValuesFor(std::string_view name);
+    void UploadConstants(ConstantArray& array, const ConstantBank& bank);
+
+    // GL's fixed-function state as ApplyStates last sent it, slot by slot, so a change sends only its own
+    // calls. A slot other code changed behind it is forgotten and sent again at the next draw.
+    enum GLStateSlot : size_t
+    {
+        kGLDepthTest,
+        kGLDepthMask,
+        kGLDepthFunc,
+        kGLPolygonMode,
+        kGLCullFace, // 0 when culling is off
+        kGLBlend,
+        kGLBlendSource,
+        kGLBlendDestination,
+        kGLBlendSourceAlpha,
+        kGLBlendDestinationAlpha,
+        kGLBlendOperation,
+        kGLBlendOperationAlpha,
+        kGLBlendColor,
+        kGLPolygonOffset,
+        kGLSlopeBias,
+        kGLDepthBias,
+        kGLColorMask,
+        kGLStencilTest,
+        kGLStencilFunc,
+        kGLStencilRef,
+        kGLStencilMask,
+        kGLStencilWriteMask,
+        kGLStencilFail,
+        kGLStencilDepthFail,
+        kGLStencilPass,
+        kGLStateSlots,
+    };
+    using GLStates = std::array<uint32_t, kGLStateSlots>;
+    GLStates WantedGLStates() const;
+    // Whether any of the slots differs from what GL was sent (or was forgotten); they are taken as sent.
+    bool SendGLStates(const GLStates& wanted, size_t first, size_t count = 1);
+    void ForgetGLStates(std::initializer_list<size_t> slots);
+    // Sampler parameters as last sent per stage, in ApplySamplers' order.
+    static constexpr size_t kSamplerParameters = 7;
 
     bool Create(qxIntPoint size);
     void Reset(qxIntPoint size);
@@ -242,7 +302,7 @@ class qxGLVideo : public qxVideoDevice, public qxVideoBackend
     void ApplyViewport();
     void ApplyStates();
     void ApplySamplers(int32_t stage);
-    void ApplyProgram();
+    void ApplyProgram(Program& program);
     void ApplyVertexLayout(int32_t baseVertex);
     bool PrepareDraw(int32_t baseVertex);
     template <typename DrawCall> void DrawFragments(int32_t baseVertex, bool counted, const DrawCall& draw);
@@ -291,14 +351,29 @@ class qxGLVideo : public qxVideoDevice, public qxVideoBackend
     std::array<std::array<uint32_t, qxSamplerStateCount>, 16> m_samplerStates{};
     std::array<std::array<uint32_t, qxTextureStageStateCount>, 8> m_stageStates{};
     std::array<qxTexture*, 16> m_stageTextures{};
-    std::array<bool, 16> m_samplerDirty{};
+    // Stages whose texture or sampler settings GL has not been sent yet, one bit per stage.
+    static constexpr uint32_t kAllStages = 0xFFFFu;
+    uint32_t m_samplerDirty = kAllStages;
     bool m_statesDirty = true;
     bool m_targetsDirty = true;
     bool m_layoutDirty = true;
+    GLStates m_glStates{};
+    std::array<bool, kGLStateSlots> m_glStatesKnown{};
+    std::array<std::array<uint32_t, kSamplerParameters>, 16> m_samplerParameters{};
+    std::array<bool, 16> m_samplerParametersKnown{};
+    // The sampler object each texture unit has bound (0 for none); 0xFFFFFFFF when not known.
+    std::array<uint32_t, 16> m_unitSamplers{};
+    // The attribute arrays ApplyVertexLayout left enabled, one bit per location, unless not known.
+    uint32_t m_enabledAttributes = 0;
+    bool m_attributesKnown = false;
+    // The index buffer bound to the vertex array (0 for none or not known).
+    uint32_t m_boundElements = 0;
     ConstantBank m_vertexBank;
     ConstantBank m_pixelBank;
-    // Integer uniforms' words by name (4 a register), with a generation that moves on every change.
-    std::map<std::string, std::vector<int32_t>> m_integers;
+    // Integer uniforms' values, found by name through m_integerNames (std::less<> so a lookup allocates
+    // nothing), with the generation the latest change happened in.
+    std::vector<IntegerValues> m_integers;
+    std::map<std::string, size_t, std::less<>> m_integerNames;
     uint64_t m_integerGeneration = 1;
     int32_t m_maxMipLevel = 0;
     int32_t m_detailLevel = 0;

@@ -1,5 +1,5 @@
 // qxVideoSpriteBatch: quads into the shared dynamic buffers, pixels to clip space, texels to coordinates
-// at texel centres, and text glyph by glyph with colour codes and shadow.
+// at texel centres, text with colour codes and shadow, and the gathering of calls into shared batches.
 #include "qxVideoSpriteBatch.h"
 
 #include "qxFont.h"
@@ -63,7 +63,8 @@ qxPoint SizeOf(const qxRect& rect)
 
 } // namespace
 
-qxVideoSpriteBatch::qxVideoSpriteBatch(qxVideoDevice* device) : m_device(device)
+qxVideoSpriteBatch::qxVideoSpriteBatch(qxVideoDevice* device)
+    : m_device(device), m_staged(static_cast<size_t>(kCapacity))
 {
     m_vertices.reset(device->NewDynamicVertexBuffer(static_cast<int32_t>(sizeof(qxSpriteVertex)), kCapacity, true));
     m_indices.reset(device->NewDynamicIndexBuffer(kCapacity, kCapacity, true));
@@ -124,45 +125,80 @@ qxSpriteBatch* qxVideoSpriteBatch::Create(qxVideoDevice* device)
     return new qxVideoSpriteBatch(device);
 }
 
-void qxVideoSpriteBatch::Begin(int32_t quads, qxTexture* texture, qxShader* shader)
+void qxVideoSpriteBatch::Start(qxTexture* texture, qxShader* shader)
 {
     m_texture = texture != nullptr ? texture->GetCurrentFrame() : m_white;
     m_surfaceSize = m_texture != nullptr ? qxPoint(m_texture->GetWidth(), m_texture->GetHeight()) : qxPoint(1, 1);
     m_shader = shader;
-    const float viewportWidth = static_cast<float>(m_device->GetViewportWidth());
-    const float viewportHeight = static_cast<float>(m_device->GetViewportHeight());
-    if (m_virtual)
-    {
-        const qxIntPoint backBuffer = m_device->GetBackBufferSize();
-        m_half = {m_virtualSize.x / static_cast<float>(backBuffer.x) * viewportWidth / 2.0f,
-                  m_virtualSize.y / static_cast<float>(backBuffer.y) * viewportHeight / 2.0f};
-    }
-    else
-    {
-        m_half = {viewportWidth / 2.0f, viewportHeight / 2.0f};
-    }
-
+    m_half = DrawingHalf();
     m_quadsWritten = 0;
     m_quadsLocked = 0;
-    m_lockedVertices = nullptr;
-    m_indicesLocked = false;
-    if (m_vertices == nullptr || m_vertices->vertices == nullptr || m_indices == nullptr ||
-        m_indices->indices == nullptr || quads <= 0 || quads * 4 > kCapacity)
-        return;
-    m_lockedVertices = static_cast<uint8_t*>(m_vertices->Lock(quads * 4));
-    m_indicesLocked = m_indices->Lock(quads * 6) != nullptr;
-    if (m_lockedVertices != nullptr && m_indicesLocked)
+}
+
+qxPoint qxVideoSpriteBatch::DrawingHalf() const
+{
+    const float viewportWidth = static_cast<float>(m_device->GetViewportWidth());
+    const float viewportHeight = static_cast<float>(m_device->GetViewportHeight());
+    if (!m_virtual)
+        return {viewportWidth / 2.0f, viewportHeight / 2.0f};
+    const qxIntPoint backBuffer = m_device->GetBackBufferSize();
+    return {m_virtualSize.x / static_cast<float>(backBuffer.x) * viewportWidth / 2.0f,
+            m_virtualSize.y / static_cast<float>(backBuffer.y) * viewportHeight / 2.0f};
+}
+
+void qxVideoSpriteBatch::Begin(int32_t quads, qxTexture* texture, qxShader* shader)
+{
+    // An explicit batch is drawn on its own, after whatever a group gathered before it.
+    DrawGathered();
+    Start(texture, shader);
+    m_quadsLocked = quads > 0 && quads * 4 <= kCapacity ? quads : 0;
+}
+
+void qxVideoSpriteBatch::Gather(qxTexture* texture, qxShader* shader, int32_t quads)
+{
+    qxTexture* const frame = texture != nullptr ? texture->GetCurrentFrame() : m_white;
+    bool joins = m_gathering && frame == m_texture && shader == m_shader && m_quadsWritten + quads <= kMaxGathered;
+    if (joins)
     {
-        m_quadsLocked = quads;
-        return;
+        // A viewport set on the device behind the batcher's back still starts a batch of its own.
+        const qxPoint half = DrawingHalf();
+        joins = half.x == m_half.x && half.y == m_half.y;
     }
-    // Half a batch cannot be drawn: whatever did lock is let go, and the quads of this batch are dropped.
-    if (m_lockedVertices != nullptr)
-        m_vertices->vertices->Unlock();
-    if (m_indicesLocked)
-        m_indices->indices->Unlock();
-    m_lockedVertices = nullptr;
-    m_indicesLocked = false;
+    if (!joins)
+    {
+        DrawGathered();
+        Start(frame, shader);
+        m_gathering = true;
+    }
+    // Never more than the staging copy holds, whatever a caller asks for.
+    m_quadsLocked = std::min(m_quadsWritten + std::max(quads, 0), kMaxGathered);
+}
+
+void qxVideoSpriteBatch::DrawGathered()
+{
+    if (!m_gathering)
+        return;
+    m_gathering = false;
+    m_quadsLocked = 0;
+    Submit(m_quadsWritten);
+    m_quadsWritten = 0;
+}
+
+void qxVideoSpriteBatch::EndCall()
+{
+    if (m_groupDepth == 0)
+        DrawGathered();
+}
+
+void qxVideoSpriteBatch::BeginGroup()
+{
+    ++m_groupDepth;
+}
+
+void qxVideoSpriteBatch::EndGroup()
+{
+    if (m_groupDepth > 0 && --m_groupDepth == 0)
+        DrawGathered();
 }
 
 void qxVideoSpriteBatch::WriteQuad(const qxPoint (&corners)[4], const qxPoint (&texels)[4], const qxColor& color)
@@ -170,24 +206,14 @@ void qxVideoSpriteBatch::WriteQuad(const qxPoint (&corners)[4], const qxPoint (&
     if (m_quadsWritten >= m_quadsLocked)
         return;
     const uint32_t packed = PackColor(color);
-    const int32_t first = m_quadsWritten * 4;
-    for (int32_t i = 0; i < 4; ++i)
+    qxSpriteVertex* const vertex = m_staged.data() + static_cast<size_t>(m_quadsWritten) * 4;
+    for (size_t i = 0; i < 4; ++i)
     {
-        qxSpriteVertex vertex;
-        vertex.x = corners[i].x / m_half.x - 1.0f;
-        vertex.y = 1.0f - corners[i].y / m_half.y;
-        vertex.color = packed;
-        vertex.u = (texels[i].x + 0.5f) / m_surfaceSize.x;
-        vertex.v = (texels[i].y + 0.5f) / m_surfaceSize.y;
-        std::memcpy(m_lockedVertices + static_cast<size_t>(first + i) * sizeof(qxSpriteVertex), &vertex,
-                    sizeof(vertex));
-    }
-    static constexpr int32_t kOrder[6] = {0, 2, 1, 0, 3, 2};
-    for (int32_t i = 0; i < 6; ++i)
-    {
-        uint32_t* const slot = m_indices->indices->GetElement(m_quadsWritten * 6 + i);
-        if (slot != nullptr)
-            *slot = static_cast<uint32_t>(first + kOrder[i]);
+        vertex[i].x = corners[i].x / m_half.x - 1.0f;
+        vertex[i].y = 1.0f - corners[i].y / m_half.y;
+        vertex[i].color = packed;
+        vertex[i].u = (texels[i].x + 0.5f) / m_surfaceSize.x;
+        vertex[i].v = (texels[i].y + 0.5f) / m_surfaceSize.y;
     }
     ++m_quadsWritten;
 }
@@ -261,19 +287,46 @@ void qxVideoSpriteBatch::Flush(int32_t quads)
 {
     if (m_quadsLocked == 0)
         return;
-    m_lockedVertices = nullptr;
     m_quadsLocked = 0;
-    quads = std::clamp(quads, 0, m_quadsWritten);
+    Submit(std::clamp(quads, 0, m_quadsWritten));
+    m_quadsWritten = 0;
+}
+
+void qxVideoSpriteBatch::Submit(int32_t quads)
+{
+    if (quads <= 0 || m_vertices == nullptr || m_vertices->vertices == nullptr || m_indices == nullptr ||
+        m_indices->indices == nullptr)
+        return;
+    auto* const vertexBytes = static_cast<uint8_t*>(m_vertices->Lock(quads * 4));
+    const bool indicesLocked = m_indices->Lock(quads * 6) != nullptr;
     qxIndexBuffer* const indices = m_indices->indices;
     qxVertexBuffer* const vertices = m_vertices->vertices;
+    if (vertexBytes == nullptr || !indicesLocked)
+    {
+        // Half a batch cannot be drawn: whatever did lock is let go, and the quads are dropped.
+        if (vertexBytes != nullptr)
+            vertices->Unlock();
+        if (indicesLocked)
+            indices->Unlock();
+        return;
+    }
+    std::memcpy(vertexBytes, m_staged.data(), static_cast<size_t>(quads) * 4 * sizeof(qxSpriteVertex));
+    static constexpr std::array<uint32_t, 6> kOrder{0, 2, 1, 0, 3, 2};
+    for (int32_t quad = 0; quad < quads; ++quad)
+    {
+        for (size_t i = 0; i < kOrder.size(); ++i)
+        {
+            uint32_t* const slot = indices->GetElement(quad * 6 + static_cast<int32_t>(i));
+            if (slot != nullptr)
+                *slot = static_cast<uint32_t>(quad * 4) + kOrder[i];
+        }
+    }
     indices->Unlock();
     indices->SetBaseIndex(m_indices->writePosition);
     m_indices->writePosition += quads * 6;
     vertices->Unlock();
     vertices->SetBaseVertex(m_vertices->writePosition);
     m_vertices->writePosition += quads * 4;
-    if (quads == 0)
-        return;
     SetTexture(m_textureId, m_texture);
     SetMatrix(m_worldId, &m_world);
     m_device->SetStreamSource(0, vertices);
@@ -286,55 +339,55 @@ void qxVideoSpriteBatch::Flush(int32_t quads)
 void qxVideoSpriteBatch::DrawSprite(qxTexture* texture, const qxRect& source, const qxPoint& position,
                                     const qxColor& color, qxShader* shader)
 {
-    Begin(1, texture, shader);
+    Gather(texture, shader, 1);
     AddQuad(source, position, color);
-    Flush(1);
+    EndCall();
 }
 
 void qxVideoSpriteBatch::DrawSpriteStretched(qxTexture* texture, const qxRect& source, const qxRect& destination,
                                              const qxColor& color, qxShader* shader)
 {
-    Begin(1, texture, shader);
+    Gather(texture, shader, 1);
     AddStretchedQuad(source, destination, color);
-    Flush(1);
+    EndCall();
 }
 
 void qxVideoSpriteBatch::DrawSpriteAligned(qxTexture* texture, const qxRect& source, uint32_t spriteAnchor,
                                            const qxPoint& position, uint32_t screenAnchor, const qxColor& color,
                                            qxShader* shader)
 {
-    Begin(1, texture, shader);
+    Gather(texture, shader, 1);
     AddAlignedQuad(source, spriteAnchor, position, screenAnchor, color);
-    Flush(1);
+    EndCall();
 }
 
 void qxVideoSpriteBatch::DrawSpriteRotated(qxTexture* texture, const qxRect& source, uint32_t spriteAnchor,
                                            const qxPoint& position, const qxMatrix2& matrix, uint32_t screenAnchor,
                                            const qxColor& color, qxShader* shader)
 {
-    Begin(1, texture, shader);
+    Gather(texture, shader, 1);
     const qxPoint imageSize = m_texture != nullptr ? qxPoint(static_cast<float>(m_texture->GetImageWidth()),
                                                              static_cast<float>(m_texture->GetImageHeight()))
                                                    : qxPoint();
     AddRotatedQuad(source, ScreenAnchor(SpriteAnchor(position, imageSize, spriteAnchor), screenAnchor), matrix, color);
-    Flush(1);
+    EndCall();
 }
 
 void qxVideoSpriteBatch::FillRect(const qxRect& destination, const qxColor& color, qxShader* shader)
 {
-    Begin(1, m_white, shader);
+    Gather(m_white, shader, 1);
     AddSolidQuad(destination, color);
-    Flush(1);
+    EndCall();
 }
 
 void qxVideoSpriteBatch::FillRectAligned(const qxRect& destination, uint32_t screenAnchor, const qxColor& color,
                                          qxShader* shader)
 {
-    Begin(1, m_white, shader);
+    Gather(m_white, shader, 1);
     const qxPoint topLeft = ScreenAnchor({destination.left, destination.top}, screenAnchor);
     const qxPoint bottomRight = ScreenAnchor({destination.right, destination.bottom}, screenAnchor);
     AddSolidQuad({topLeft.x, topLeft.y, bottomRight.x, bottomRight.y}, color);
-    Flush(1);
+    EndCall();
 }
 
 void qxVideoSpriteBatch::DrawText(const qxString& text, qxFont* font, const qxPoint& position, const qxColor& color,
@@ -394,19 +447,21 @@ void qxVideoSpriteBatch::DrawTextGlyphs(const qxString& text, qxStringRange rang
         if (glyphTexture != nullptr)
         {
             source = {Round(source.left), Round(source.top), Round(source.right), Round(source.bottom)};
-            Begin(shadow ? 2 : 1, glyphTexture, shader);
+            // Each glyph's shadow goes just before it, as separate draws would have laid them over each other.
+            Gather(glyphTexture, shader, shadow ? 2 : 1);
             const qxPoint glyphPen = aligned ? ScreenAnchor(pen, screenAnchor) : pen;
             if (shadow)
                 AddQuad(source, {glyphPen.x + kShadowOffset.x, glyphPen.y + kShadowOffset.y}, shadowColor);
             AddQuad(source, glyphPen, Modulate(current, color));
-            Flush(shadow ? 2 : 1);
         }
         pen.x += advance;
     }
+    EndCall();
 }
 
 void qxVideoSpriteBatch::SetVirtualResolution(float width, float height)
 {
+    DrawGathered();
     m_virtual = true;
     m_virtualSize = {width, height};
     // Plain ratios: whole-number quotients would make 1280 / 800 a scale of 1.
@@ -416,12 +471,14 @@ void qxVideoSpriteBatch::SetVirtualResolution(float width, float height)
 
 void qxVideoSpriteBatch::ResetVirtualResolution()
 {
+    DrawGathered();
     m_virtual = false;
     m_scale = {1.0f, 1.0f};
 }
 
 void qxVideoSpriteBatch::SetViewport(qxShaderParams* params, const qxRect& rect, float minZ, float maxZ)
 {
+    DrawGathered();
     qxRect scaled = rect;
     if (m_virtual)
     {

@@ -1,6 +1,8 @@
-// qxVideoSpriteBatch: the engine's 2-D drawer on the video device. Every drawing call is one short batch of
-// quads appended to two shared dynamic buffers (discarded and restarted only when full, so the card never
-// waits) and drawn at once with the sprite shader the caller passes.
+// qxVideoSpriteBatch: the engine's 2-D drawer on the video device. Quads are written into a staging copy and
+// drawn as one batch appended to two shared dynamic buffers (discarded and restarted only when full, so the
+// card never waits), with the sprite shader the caller passes. Every drawing call is one batch, a whole text
+// included (split only where its glyphs change texture); inside a group, consecutive calls that can share a
+// batch do.
 #pragma once
 
 #include "qxMatrix.h"
@@ -10,6 +12,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class qxVertexDeclaration;
 
@@ -30,6 +33,8 @@ class qxVideoSpriteBatch : public qxSpriteBatch, public qxShaderParams
 {
   public:
     static constexpr int32_t kCapacity = 65536; // vertices, and indices
+    // The most quads a gathered batch holds: its indices must fit the index stream.
+    static constexpr int32_t kMaxGathered = kCapacity / 6;
 
     explicit qxVideoSpriteBatch(qxVideoDevice* device);
     ~qxVideoSpriteBatch() override;
@@ -67,6 +72,8 @@ class qxVideoSpriteBatch : public qxSpriteBatch, public qxShaderParams
     void DrawTextRangeAligned(const qxString& text, qxStringRange range, qxFont* font, const qxPoint& position,
                               uint32_t screenAnchor, const qxColor& color, qxShader* shader, bool shadow) override;
 
+    void BeginGroup() override;
+    void EndGroup() override;
     void SetVirtualResolution(float width, float height) override;
     void ResetVirtualResolution() override;
     void SetViewport(qxShaderParams* params, const qxRect& rect, float minZ, float maxZ) override;
@@ -83,6 +90,19 @@ class qxVideoSpriteBatch : public qxSpriteBatch, public qxShaderParams
     int32_t GetTextureId() const { return m_textureId; }
 
   private:
+    // Starts an empty batch of the texture's current frame (the white texture for none) and the shader.
+    void Start(qxTexture* texture, qxShader* shader);
+    // Makes room for `quads` more quads of the texture and shader in the gathered batch, drawing what was
+    // gathered first when they cannot join it.
+    void Gather(qxTexture* texture, qxShader* shader, int32_t quads);
+    // Draws and empties the gathered batch.
+    void DrawGathered();
+    // The end of a drawing call: outside a group its batch is drawn now.
+    void EndCall();
+    // Copies the first `quads` staged quads into the streams and draws them.
+    void Submit(int32_t quads);
+    // Half the drawing area in the batch's coordinates (the virtual size when one is set).
+    qxPoint DrawingHalf() const;
     // Corners top-left, bottom-left, bottom-right, top-right in pixels, and their texels.
     void WriteQuad(const qxPoint (&corners)[4], const qxPoint (&texels)[4], const qxColor& color);
     qxPoint ScreenAnchor(qxPoint position, uint32_t flags) const;
@@ -100,11 +120,12 @@ class qxVideoSpriteBatch : public qxSpriteBatch, public qxShaderParams
     // Identity: batch vertices are already in clip space.
     qxMatrix m_world{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 
-    // The batch being built.
-    uint8_t* m_lockedVertices = nullptr;
-    bool m_indicesLocked = false;
+    // The batch being built: its quads so far and the room it has, in quads. Sized once, so no draw allocates.
+    std::vector<qxSpriteVertex> m_staged;
     int32_t m_quadsWritten = 0;
     int32_t m_quadsLocked = 0;
+    bool m_gathering = false;
+    int32_t m_groupDepth = 0;
     qxTexture* m_texture = nullptr;
     qxShader* m_shader = nullptr;
     qxPoint m_surfaceSize;

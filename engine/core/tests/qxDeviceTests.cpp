@@ -116,6 +116,33 @@ TEST(qxNullVideoDevice, GetTextureSharesOneCheckerboardPerName)
     delete again;
 }
 
+TEST(qxNullVideoDevice, TextureCacheKeepsEachNameApartAsHandlesComeAndGo)
+{
+    qxNullVideoDevice video;
+    std::vector<std::unique_ptr<qxTexture>> a;
+    std::vector<std::unique_ptr<qxTexture>> b;
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        a.emplace_back(video.GetTexture(u"A.QXT"));
+        b.emplace_back(video.GetTexture(u"B.QXT"));
+    }
+    const std::vector<uint8_t>* const texelsA = qxNullVideoDevice::GetTexels(a[0].get(), 0);
+    const std::vector<uint8_t>* const texelsB = qxNullVideoDevice::GetTexels(b[0].get(), 0);
+    EXPECT_NE(texelsA, texelsB);
+    EXPECT_EQ(qxNullVideoDevice::GetTexels(a[1].get(), 0), texelsA);
+    // The loader's own handle goes first, and a texture the cache never held comes and goes: the names still
+    // share what their remaining handles hold.
+    a.erase(a.begin());
+    qxTextureDesc desc;
+    desc.imageWidth = desc.imageHeight = desc.surfaceWidth = desc.surfaceHeight = 4;
+    delete video.CreateTexture(desc);
+    a.emplace_back(video.GetTexture(u"A.QXT"));
+    b.emplace_back(video.GetTexture(u"B.QXT"));
+    EXPECT_EQ(qxNullVideoDevice::GetTexels(a.back().get(), 0), texelsA);
+    EXPECT_EQ(qxNullVideoDevice::GetTexels(b.back().get(), 0), texelsB);
+    EXPECT_EQ(NarrowString(a.back()->GetName()), "A.QXT");
+}
+
 TEST(qxNullVideoDevice, ClearAndReadBackFromTheTopRow)
 {
     qxNullVideoDevice video(2, 2);

@@ -16,6 +16,7 @@
 #include "qxResetListener.h"
 #include "qxShader.h"
 #include "qxShaderParams.h"
+#include "qxSpritePixelHelpers.h"
 #include "qxTextureFormats.h"
 #include "qxWindow.h"
 
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +32,9 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -63,6 +68,88 @@ struct Vertex
 {
     float x, y, z;
     uint32_t colour;
+};
+
+// Colour (vs_c[0].x, vs_c[1].y, vs_c[3].z): which of the program's registers arrived.
+const char* const kRegisterVertexSource = R"(
+layout(location = 0) in vec3 position;
+uniform vec4 vs_c[4];
+out vec4 vertexColour;
+void main()
+{
+    vertexColour = vec4(vs_c[0].x, vs_c[1].y, vs_c[3].z, 1.0);
+    gl_Position = qx_FixClip(vec4(position, 1.0));
+}
+)";
+
+// A bool constant as the translator gives one: an ivec4 array named qx_k_<constant>.
+const char* const kIntegerFragmentSource = R"(
+in vec4 vertexColour;
+uniform ivec4 qx_k_Flag[2];
+out vec4 result;
+void main()
+{
+    result = vertexColour * float(qx_k_Flag[0].x + qx_k_Flag[1].x + 1);
+}
+)";
+
+// One libepoxy entry point, replaced while the hook lives by one that notes each call (its name and integer
+// arguments) and passes it on. The entry point must have been resolved by a call before.
+template <auto& Entry, typename Pointer = std::remove_reference_t<decltype(Entry)>> class GLHook;
+template <auto& Entry, typename... Args> class GLHook<Entry, void (*)(Args...)>
+{
+  public:
+    GLHook(const char* name, std::vector<std::string>* calls)
+    {
+        s_name = name;
+        s_calls = calls;
+        s_real = std::exchange(Entry, &Call);
+    }
+    ~GLHook() { Entry = s_real; }
+    GLHook(const GLHook&) = delete;
+    GLHook& operator=(const GLHook&) = delete;
+
+  private:
+    static void Call(Args... args)
+    {
+        std::string call = s_name;
+        (Append(call, args), ...);
+        s_calls->push_back(std::move(call));
+        s_real(args...);
+    }
+    template <typename T> static void Append(std::string& call, T value)
+    {
+        if constexpr (std::is_integral_v<T>)
+            call += " " + std::to_string(value);
+    }
+
+    static inline const char* s_name = nullptr;
+    static inline std::vector<std::string>* s_calls = nullptr;
+    static inline void (*s_real)(Args...) = nullptr;
+};
+
+// Records, while it lives, the calls the device makes to GL's fixed-function state, sampler settings, vertex
+// arrays and uniform arrays.
+class GLCallRecorder
+{
+  public:
+    std::vector<std::string> calls;
+
+  private:
+    GLHook<epoxy_glEnable> m_enable{"glEnable", &calls};
+    GLHook<epoxy_glDisable> m_disable{"glDisable", &calls};
+    GLHook<epoxy_glBlendFuncSeparate> m_blendFunc{"glBlendFuncSeparate", &calls};
+    GLHook<epoxy_glDepthMask> m_depthMask{"glDepthMask", &calls};
+    GLHook<epoxy_glDepthFunc> m_depthFunc{"glDepthFunc", &calls};
+    GLHook<epoxy_glColorMask> m_colorMask{"glColorMask", &calls};
+    GLHook<epoxy_glStencilFunc> m_stencilFunc{"glStencilFunc", &calls};
+    GLHook<epoxy_glUniform4fv> m_uniform{"glUniform4fv", &calls};
+    GLHook<epoxy_glUniform4iv> m_integers{"glUniform4iv", &calls};
+    GLHook<epoxy_glSamplerParameteri> m_samplerInteger{"glSamplerParameteri", &calls};
+    GLHook<epoxy_glSamplerParameterf> m_samplerFloat{"glSamplerParameterf", &calls};
+    GLHook<epoxy_glBindSampler> m_bindSampler{"glBindSampler", &calls};
+    GLHook<epoxy_glEnableVertexAttribArray> m_enableArray{"glEnableVertexAttribArray", &calls};
+    GLHook<epoxy_glDisableVertexAttribArray> m_disableArray{"glDisableVertexAttribArray", &calls};
 };
 
 class qxGLVideoTest : public ::testing::Test
@@ -544,6 +631,187 @@ TEST_F(qxGLVideoTest, CachesSendOnlyChanges)
     // A range past the registers is refused.
     device->SetPixelConstants(127, 2, param, values.data(), sizeof(values));
     EXPECT_EQ(device->GetStats().constantsUploaded, 1);
+}
+
+// Each step clears (which sets GL's write masks behind the device), draws its quads with the states set
+// before each, and presents (which turns blending, depth, culling and stencil off behind the device): a state
+// the device thinks GL still holds must be there, and a changed one must arrive alone.
+TEST_F(qxGLVideoTest, StatesHoldThroughClearsAndPresentsAndChangeOneAtATime)
+{
+    struct Drawn
+    {
+        std::vector<std::pair<int32_t, uint32_t>> states;
+        float z;
+        uint32_t colour;
+    };
+    struct Step
+    {
+        const char* name;
+        std::vector<Drawn> quads;
+        uint32_t expected;
+    };
+    const uint32_t red = 0xFFFF0000u;
+    const uint32_t green = 0xFF00FF00u;
+    const uint32_t blue = 0xFF0000FFu;
+    const Step steps[] = {
+        {"alpha masked", {{{{qxRsColorWriteEnable, 7}}, 0.5f, 0x80FFFFFFu}}, 0x00FFFFFFu},
+        {"still masked after a clear", {{{}, 0.5f, 0x80FF0000u}}, 0x00FF0000u},
+        {"blended",
+         {{{{qxRsColorWriteEnable, 15}, {qxRsAlphaBlendEnable, 1}, {qxRsSrcBlend, 5}, {qxRsDestBlend, 6}},
+           0.5f,
+           0x80FFFFFFu}},
+         0x40808080u},
+        {"still blended after a present", {{{}, 0.5f, 0x80FFFFFFu}}, 0x40808080u},
+        {"nearer wins", {{{{qxRsAlphaBlendEnable, 0}, {qxRsZFunc, 2}}, 0.5f, red}, {{}, 0.7f, green}}, red},
+        {"always passes", {{{{qxRsZFunc, 8}}, 0.5f, red}, {{}, 0.7f, green}}, green},
+        {"no depth written", {{{{qxRsZFunc, 2}, {qxRsZWriteEnable, 0}}, 0.5f, red}, {{}, 0.7f, green}}, green},
+        {"clockwise culled", {{{{qxRsZWriteEnable, 1}, {qxRsCullMode, 2}}, 0.5f, red}}, 0},
+        {"none culled", {{{{qxRsCullMode, qxCullNone}}, 0.5f, green}}, green},
+        {"stencil written, then tested",
+         {{{{qxRsStencilEnable, 1}, {qxRsStencilFunc, 8}, {qxRsStencilPass, 3}, {qxRsStencilRef, 1}}, 0.5f, red},
+          {{{qxRsZFunc, 8}, {qxRsStencilFunc, 3}, {qxRsStencilPass, 1}, {qxRsStencilRef, 2}}, 0.5f, green}},
+         red},
+        {"stencil reference changed alone",
+         {{{{qxRsStencilFunc, 8}, {qxRsStencilPass, 3}, {qxRsStencilRef, 1}}, 0.5f, red},
+          {{{qxRsStencilFunc, 3}, {qxRsStencilPass, 1}}, 0.5f, green},
+          {{{qxRsStencilRef, 2}}, 0.5f, blue}},
+         green},
+    };
+    for (const Step& step : steps)
+    {
+        SCOPED_TRACE(step.name);
+        device->Clear(qxClearTarget | qxClearDepth | qxClearStencil, {0.0f, 0.0f, 0.0f, 0.0f}, 1.0f, 0);
+        for (const Drawn& quad : step.quads)
+        {
+            for (const auto& [state, value] : quad.states)
+                device->SetRenderState(state, value);
+            DrawTriangles(Quad(quad.z, quad.colour));
+        }
+        const uint32_t pixel = Frame()[0];
+        EXPECT_TRUE(NearPixel(pixel, step.expected)) << std::hex << pixel;
+    }
+}
+
+// Two programs over one register bank: each takes exactly the registers that changed since it last drew,
+// including those changed while the other one drew.
+TEST_F(qxGLVideoTest, ConstantRegistersReachEveryProgramThatMissedThem)
+{
+    const uint32_t first = device->CreateProgram(kRegisterVertexSource, kFragmentSource);
+    const uint32_t second = device->CreateProgram(kRegisterVertexSource, kFragmentSource);
+    ASSERT_NE(first, 0u);
+    ASSERT_NE(second, 0u);
+    struct Step
+    {
+        int32_t reg;
+        std::array<float, 4> value;
+        uint32_t program;
+        uint32_t expected; // colour = (c0.x, c1.y, c3.z)
+    };
+    const Step steps[] = {
+        {0, {1, 0, 0, 0}, first, 0xFFFF0000u},  {3, {0, 0, 1, 0}, first, 0xFFFF00FFu},
+        {1, {0, 1, 0, 0}, second, 0xFFFFFFFFu}, {0, {0, 0, 0, 0}, first, 0xFF00FFFFu},
+        {2, {1, 1, 1, 1}, second, 0xFF00FFFFu},
+    };
+    for (size_t i = 0; i < std::size(steps); ++i)
+    {
+        const Step& step = steps[i];
+        device->SetVertexConstants(step.reg, 1, nullptr, step.value.data(), sizeof(step.value));
+        shader = std::make_unique<qxProgramShader>(device.get(), step.program);
+        device->Clear(qxClearTarget | qxClearDepth, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+        DrawTriangles(Quad(0.5f, 0));
+        EXPECT_EQ(Frame()[0], step.expected) << i;
+    }
+}
+
+TEST_F(qxGLVideoTest, ChangesSendOnlyTheirOwnGLCalls)
+{
+    const uint32_t integers = device->CreateProgram(kVertexSource, kIntegerFragmentSource);
+    program = device->CreateProgram(kRegisterVertexSource, kFragmentSource);
+    ASSERT_NE(program, 0u);
+    ASSERT_NE(integers, 0u);
+    std::unique_ptr<qxTexture> textures[] = {std::unique_ptr<qxTexture>(device->GetTexture(u"first.qxt")),
+                                             std::unique_ptr<qxTexture>(device->GetTexture(u"second.qxt"))};
+    std::unique_ptr<qxVertexDeclaration> positions(device->CreateVertexDeclaration({{0, 0, 2, 0, 0, 0}}));
+    const std::array<float, 16> registers{};
+    device->SetVertexConstants(0, 4, nullptr, registers.data(), sizeof(registers));
+    device->SetTextureStage(0, textures[0].get());
+    // The first draws send everything, which also has libepoxy resolve every entry point recorded below.
+    shader = std::make_unique<qxProgramShader>(device.get(), integers);
+    DrawTriangles(Quad(0.5f, 0));
+    shader = std::make_unique<qxProgramShader>(device.get(), program);
+    DrawTriangles(Quad(0.5f, 0));
+    device->SetRenderState(qxRsAlphaBlendEnable, 1);
+    DrawTriangles(Quad(0.5f, 0));
+    device->SetRenderState(qxRsAlphaBlendEnable, 0);
+    device->SetSamplerState(0, 9, 1);
+    DrawTriangles(Quad(0.5f, 0));
+    device->SetSamplerState(0, 9, 0);
+
+    GLCallRecorder recorder;
+    const auto draw = [&] {
+        recorder.calls.clear();
+        DrawTriangles(Quad(0.5f, 0));
+        return recorder.calls;
+    };
+    using Calls = std::vector<std::string>;
+    // Stage 0's sampler object, which takes the stage's settings.
+    GLint bound = 0;
+    glActiveTexture(GL_TEXTURE0);
+    glGetIntegerv(GL_SAMPLER_BINDING, &bound);
+    const std::string sampler = " " + std::to_string(bound);
+    EXPECT_EQ(draw(), (Calls{"glSamplerParameterf" + sampler + " 33082"})) << "the minimum level alone";
+    EXPECT_EQ(draw(), Calls{}) << "nothing changed";
+    device->SetRenderState(qxRsAlphaBlendEnable, 1);
+    EXPECT_EQ(draw(), Calls{"glEnable 3042"});
+    device->SetRenderState(qxRsSrcBlend, 5);
+    device->SetRenderState(qxRsZWriteEnable, 1); // the default, already sent
+    EXPECT_EQ(draw(), Calls{"glBlendFuncSeparate 770 0 770 0"});
+    device->SetRenderState(qxRsAlphaBlendEnable, 0);
+    device->SetRenderState(qxRsZEnable, 0);
+    EXPECT_EQ(draw(), (Calls{"glDisable 2929", "glDisable 3042"}));
+
+    const std::array<float, 4> value{1, 2, 3, 4};
+    device->SetVertexConstants(3, 1, nullptr, value.data(), sizeof(value));
+    const GLint base = glGetUniformLocation(program, "vs_c");
+    EXPECT_EQ(draw(), Calls{"glUniform4fv " + std::to_string(base + 3) + " 1"}) << "the changed register alone";
+
+    // Another texture with the same settings binds its texture and nothing else; a changed setting goes alone.
+    device->SetTextureStage(0, textures[1].get());
+    EXPECT_EQ(draw(), Calls{});
+    device->SetSamplerState(0, 5, 1);
+    EXPECT_EQ(draw(), (Calls{"glSamplerParameteri" + sampler + " 10240 9728"}));
+
+    // An array the next layout does not feed goes off, and comes back with the layout that feeds it.
+    device->SetVertexDeclaration(positions.get());
+    recorder.calls.clear();
+    device->Draw({0, 6}, qxTriangleList);
+    EXPECT_EQ(recorder.calls, Calls{"glDisableVertexAttribArray 4"});
+    EXPECT_EQ(draw(), Calls{"glEnableVertexAttribArray 4"});
+
+    // Integer uniforms go when their values changed since the program last drew, whole, and only then.
+    const int32_t flag[4] = {1, 0, 0, 0};
+    device->SetIntegerConstants("qx_k_Flag", 1, 1, flag);
+    EXPECT_EQ(draw(), Calls{}) << "the drawing program has no integer uniform";
+    shader = std::make_unique<qxProgramShader>(device.get(), integers);
+    const GLint flags = glGetUniformLocation(integers, "qx_k_Flag");
+    EXPECT_EQ(draw(), (Calls{"glUniform4iv " + std::to_string(flags) + " 2"}));
+    device->SetIntegerConstants("qx_k_Flag", 1, 1, flag);
+    EXPECT_EQ(draw(), Calls{});
+}
+
+// A layout that feeds fewer arrays than the one before leaves the others off: the program reads their
+// constant value (for the colour, the device's mark of none, all channels -1, shown as 0), not the previous
+// layout's buffer.
+TEST_F(qxGLVideoTest, ArraysTheLayoutNoLongerFeedsAreNotRead)
+{
+    std::unique_ptr<qxVertexDeclaration> positions(device->CreateVertexDeclaration({{0, 0, 2, 0, 0, 0}}));
+    device->Clear(qxClearTarget | qxClearDepth, {0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+    DrawTriangles(Quad(0.5f, 0xFFFF0000u));
+    EXPECT_EQ(Frame()[0], 0xFFFF0000u);
+    device->Clear(qxClearTarget | qxClearDepth, {0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+    device->SetVertexDeclaration(positions.get());
+    device->Draw({0, 6}, qxTriangleList);
+    EXPECT_EQ(Frame()[0], 0u);
 }
 
 TEST_F(qxGLVideoTest, FormatChecksAreCachedUntilInit)

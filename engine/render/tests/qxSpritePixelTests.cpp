@@ -232,4 +232,31 @@ TEST_F(SpritePixelTest, ColouredTextWithShadowAtItsMeasuredAdvances)
     EXPECT_EQ(at(21, 27), kBackground);
 }
 
+TEST_F(SpritePixelTest, AGroupShowsWhatSeparateCallsShowInFewerDraws)
+{
+    std::unique_ptr<qxFont> font(CreateFont(31, u"Arial", 12, false, 0.0f, 0.0f, {1.0f, 1.0f, 1.0f, 1.0f},
+                                            {0.0f, 0.0f, 0.0f, 1.0f}, device.get()));
+    const auto texture = Texels(4, 4);
+    // Translucent glyphs whose shadows fall over their neighbours, a text over a text, and a sprite of its own
+    // texture between them: any change of order would change the blend.
+    const auto scene = [&] {
+        batch->DrawText(u"^1AB^3CD", font.get(), {2, 10}, {1.0f, 1.0f, 1.0f, 0.75f}, shader.get(), true);
+        batch->DrawText(u"^2EF", font.get(), {6, 14}, {1.0f, 1.0f, 1.0f, 0.5f}, shader.get(), true);
+        batch->DrawSprite(texture.get(), {0, 0, 4, 4}, {12, 16}, {1.0f, 1.0f, 1.0f, 0.5f}, shader.get());
+        batch->DrawText(u"^4GH", font.get(), {10, 12}, {1.0f, 1.0f, 1.0f, 1.0f}, shader.get(), true);
+    };
+    scene();
+    EXPECT_EQ(device->GetStats().drawCalls, 4) << "a text is one draw";
+    const std::vector<uint32_t> separate = PresentedFrame(*device);
+
+    device->BeginScene();
+    device->Clear(qxClearTarget | qxClearDepth, {0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+    {
+        const qxSpriteGroup group(batch.get());
+        scene();
+    }
+    EXPECT_EQ(device->GetStats().drawCalls, 3) << "the first two texts share one draw";
+    EXPECT_EQ(PresentedFrame(*device), separate);
+}
+
 } // namespace

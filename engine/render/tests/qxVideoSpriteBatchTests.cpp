@@ -1,9 +1,10 @@
 // The sprite and text batcher on the headless device: the vertices and indices it writes, where quads land
-// (anchors, rotation, virtual resolution), texel-centre coordinates, buffer wrap-around, and text with
-// colour codes and shadow.
+// (anchors, rotation, virtual resolution), texel-centre coordinates, buffer wrap-around, text with colour
+// codes and shadow, and which calls share a draw.
 #include "qxFont.h"
 #include "qxIndexBuffer.h"
 #include "qxNullVideoDevice.h"
+#include "qxShader.h"
 #include "qxTexture.h"
 #include "qxVertexBuffer.h"
 #include "qxVertexDeclaration.h"
@@ -13,6 +14,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -40,6 +42,37 @@ class GridFont : public qxFont
             m_glyphs[characters[i]] = {m_textures[0], {x, y, x + 6.0f, y + 8.0f}, 7.0f};
         }
     }
+};
+
+// A grid font whose characters from 'n' on live on a second texture, as a font with two pages has them.
+class TwoPageFont : public GridFont
+{
+  public:
+    explicit TwoPageFont(qxVideoDevice& device) : GridFont(device)
+    {
+        qxTextureDesc desc;
+        desc.imageWidth = desc.imageHeight = desc.surfaceWidth = desc.surfaceHeight = 64;
+        m_textures.push_back(device.CreateTexture(desc));
+    }
+    void AddGlyphs(const qxString& characters) override
+    {
+        GridFont::AddGlyphs(characters);
+        for (int32_t i = 0; i < characters.Length(); ++i)
+        {
+            if (characters[i] >= u'n')
+                m_glyphs[characters[i]].texture = m_textures[1];
+        }
+    }
+};
+
+// A sprite shader other than the default; the recording device never applies it.
+class OtherShader : public qxShader
+{
+  public:
+    int32_t FindStyleIndexById(uint32_t) override { return 0; }
+    bool BeginPass(int32_t, int32_t) override { return true; }
+    int32_t GetFragmentCount(int32_t, int32_t) override { return 1; }
+    bool ApplyFragment(int32_t, int32_t, int32_t) override { return true; }
 };
 
 constexpr qxColor kWhite{1.0f, 1.0f, 1.0f, 1.0f};
@@ -257,7 +290,7 @@ TEST_F(SpriteBatchTest, ShadowIsDrawnFirstOffsetBlackAndHalfAsOpaque)
     m_batch.DrawText(u"^2Hi", &font, {100, 50}, {1.0f, 1.0f, 1.0f, 0.5f}, qxSpriteBatch::s_alphaShader, true);
     const std::vector<Corner> corners = Vertices();
     ASSERT_EQ(corners.size(), 16u);
-    EXPECT_EQ(DrawCount(), 2) << "one batch per glyph, shadow included";
+    EXPECT_EQ(DrawCount(), 1) << "one draw for the whole text, shadows included";
     EXPECT_FLOAT_EQ(corners[0].px, 103) << "pen starts at the position less the font's margin, shadow at +5";
     EXPECT_FLOAT_EQ(corners[0].py, 50);
     EXPECT_EQ(corners[0].color, 0x3F000000u);
@@ -307,6 +340,87 @@ TEST_F(SpriteBatchTest, BatchLargerThanTheBuffersDrawsNothing)
     m_batch.Flush(1);
     EXPECT_EQ(DrawCount(), 0);
     EXPECT_EQ(m_batch.GetVertexStream()->writePosition, 0);
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(SpriteBatchTest, CallsShareADrawOnlyInsideAGroupAndOnlyWithTheSameTextureShaderAndArea)
+{
+    TwoPageFont font(m_device);
+    qxTextureDesc desc;
+    desc.imageWidth = desc.imageHeight = desc.surfaceWidth = desc.surfaceHeight = 8;
+    std::unique_ptr<qxTexture> sprite(m_device.CreateTexture(desc));
+    OtherShader otherShaderInstance;
+    qxShader* const otherShader = &otherShaderInstance;
+    using Step = std::function<void()>;
+    const Step text = [&] { m_batch.DrawText(u"abc", &font, {0, 0}, kWhite, nullptr, true); };
+    const Step otherPage = [&] { m_batch.DrawText(u"aabbop", &font, {0, 0}, kWhite, nullptr, false); };
+    const Step otherShaderText = [&] { m_batch.DrawText(u"abc", &font, {0, 0}, kWhite, otherShader, false); };
+    const Step drawSprite = [&] { m_batch.DrawSprite(sprite.get(), {0, 0, 8, 8}, {0, 0}, kWhite, nullptr); };
+    const Step fill = [&] { m_batch.FillRect({0, 0, 4, 4}, kWhite, nullptr); };
+    const Step viewport = [&] { m_batch.SetViewport(nullptr, {0, 0, 512, 384}, 0, 1); };
+    const Step explicitBatch = [&] {
+        m_batch.Begin(1, nullptr, nullptr);
+        m_batch.AddSolidQuad({0, 0, 1, 1}, kWhite);
+        m_batch.Flush(1);
+    };
+    struct Case
+    {
+        const char* name;
+        bool group;
+        std::vector<Step> steps;
+        int32_t draws;
+    };
+    const Case cases[] = {
+        {"a text", false, {text}, 1},
+        {"a text over two pages", false, {otherPage}, 2},
+        {"texts outside a group", false, {text, text}, 2},
+        {"texts in a group", true, {text, text, text}, 1},
+        {"a sprite between texts", true, {text, drawSprite, text}, 3},
+        {"fills join fills", true, {fill, fill, text, fill}, 3},
+        {"another shader", true, {text, otherShaderText}, 2},
+        {"an explicit batch draws alone", true, {text, explicitBatch, text}, 3},
+        {"a viewport change", true, {text, viewport, text}, 2},
+        {"pages alternate", true, {otherPage, text}, 3},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        m_device.ClearCalls();
+        m_device.SetViewport(nullptr, {0, 0, 1024, 768}, 0, 1);
+        {
+            const qxSpriteGroup group(c.group ? &m_batch : nullptr);
+            for (const Step& step : c.steps)
+                step();
+            if (c.group)
+            {
+                EXPECT_LT(DrawCount(), c.draws) << "the last gathered batch waits for the group's end";
+            }
+        }
+        EXPECT_EQ(DrawCount(), c.draws);
+    }
+}
+
+TEST_F(SpriteBatchTest, AGroupKeepsTheOrderOfItsCalls)
+{
+    GridFont font(m_device);
+    {
+        const qxSpriteGroup group(&m_batch);
+        m_batch.DrawText(u"a", &font, {0, 0}, kWhite, nullptr, false);
+        m_batch.FillRect({100, 100, 110, 110}, kWhite, nullptr);
+        m_batch.DrawText(u"b", &font, {200, 0}, kWhite, nullptr, false);
+        m_batch.DrawText(u"c", &font, {300, 0}, kWhite, nullptr, false);
+    }
+    const std::vector<Corner> corners = Vertices();
+    ASSERT_EQ(corners.size(), 16u);
+    const float lefts[] = {0, 100, 200, 300};
+    for (size_t quad = 0; quad < 4; ++quad)
+        EXPECT_FLOAT_EQ(corners[quad * 4].px, lefts[quad]) << quad;
+    EXPECT_EQ(DrawCount(), 3);
+    EXPECT_EQ(m_device.Calls().back(), "DrawIndexed 0 12 0 8 4") << "b and c in one draw of two quads";
 }
 
 } // namespace
