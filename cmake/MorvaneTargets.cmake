@@ -48,14 +48,15 @@ function(morvane_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
-# morvane_fuzzer(name SOURCE file DEPS ... SEEDS dir): a libFuzzer target. In a fuzz build (clang,
+# morvane_fuzzer(name SOURCE file DEPS ... SEEDS dir...): a libFuzzer target. In a fuzz build (clang,
 # MORVANE_FUZZ) it links libFuzzer; in every other build the same entry point is linked with a small
 # driver that replays the seed folder, so each seed runs under the sanitizers as a regression test.
 function(morvane_fuzzer name)
-  cmake_parse_arguments(ARG "" "SOURCE;SEEDS" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCE" "DEPS;SEEDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCE})
   target_link_libraries(${name} PRIVATE morvane_options ${ARG_DEPS})
-  file(WRITE ${PROJECT_BINARY_DIR}/fuzz-seeds/${name} "# seeds: ${ARG_SEEDS}\n")
+  string(JOIN " " seeds ${ARG_SEEDS})
+  file(WRITE ${PROJECT_BINARY_DIR}/fuzz-seeds/${name} "# seeds: ${seeds}\n")
   if(MORVANE_FUZZ)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
