@@ -193,6 +193,7 @@ void qxMoviePlayer::Play(qxWindow* window)
 
     const double start = (m_setup.clock ? m_setup.clock() : 0.0) + delay;
     qxMovieFrame frame;
+    bool stopReported = false;
     while (KeepGoing(window))
     {
         if (m_sound != nullptr)
@@ -205,7 +206,8 @@ void qxMoviePlayer::Play(qxWindow* window)
             m_sound->Push(pcm, kMaxQueuedSamples);
         if (!more)
         {
-            if (!m_decoder->GetError().empty())
+            stopReported = !m_decoder->GetError().empty();
+            if (stopReported)
                 LogWarning("qxMoviePlayer: %s stops: %s", m_name, qxString(m_decoder->GetError().c_str()));
             break;
         }
@@ -214,6 +216,10 @@ void qxMoviePlayer::Play(qxWindow* window)
         ShowFrame(frame);
         ++m_framesShown;
     }
+
+    // One line for a damaged movie: the stop line when it could not go on, else what was found.
+    if (!stopReported && !m_decoder->GetDamage().empty())
+        LogWarning("qxMoviePlayer: %s is damaged: %s", m_name, qxString(m_decoder->GetDamage().c_str()));
 
     m_playing = false;
     qxWindow::RemoveHandler(m_keyHandler.get());

@@ -1,41 +1,65 @@
-// Stand-ins for the front end until it is built: an empty main menu layer and a profile whose Save writes
-// nothing. The start-up calls them exactly where it will call the front end.
+// Stand-in for the front end until its menus are built: an empty main menu layer, the game world root, the
+// car-type table, and the start-up steps of the player's profile (read, controllers matched and chosen, the
+// profile's console commands). The start-up calls them exactly where it will call the front end.
 #pragma once
 
+#include "frontend/qxProfile.h"
+#include "frontend/qxProfileCommands.h"
 #include "qxMLP.h"
+#include "world/qxGameFrontEnd.h"
 
 #include <cstdint>
+#include <memory>
 
+class qxCarTypeTable;
+class qxEngine;
+class qxGameWorld;
 class qxVideoDevice;
 class qxWindow;
 
-class qxStandInProfile
+// An empty screen: it clears the whole picture each frame, so neither the last movie picture nor the console's
+// old text shows through.
+class qxStandInMainMenu : public qxMLP
 {
   public:
-    // Set to 0.1 s by the option pages whenever a setting changes.
-    float autosaveCountdown = 0.0f;
-
-    // Writes nothing: there are no settings yet. Counted, so the main loop's saves can be seen.
-    void Save() { ++m_saves; }
-    int32_t GetSaveCount() const { return m_saves; }
-
-    // The menus run in the window's client size: the video device is set to it.
-    void ApplyMenuVideoMode(qxVideoDevice* video, qxWindow* window);
+    explicit qxStandInMainMenu(qxEngine& engine);
+    void Render() override;
 
   private:
-    int32_t m_saves = 0;
+    qxEngine& m_engine;
 };
 
-class qxStandInFrontEnd
+class qxStandInFrontEnd : public qxGameFrontEnd
 {
   public:
-    qxStandInFrontEnd();
+    explicit qxStandInFrontEnd(qxEngine& engine);
+    ~qxStandInFrontEnd() override;
 
-    void Build() {}
-    qxMLP* GetMainMenu() { return &m_mainMenu; }
-    qxStandInProfile& GetProfile() { return m_profile; }
+    // The engine's devices and the window for the profile's effects and the video modes; the profile becomes
+    // the program's, in the player's profile folder.
+    void Attach(qxEngine& engine, qxWindow* window);
+    // Makes the game world root (once) on the engine's devices, with the game fonts from the font rasteriser,
+    // loads every car type, then reads the profile and chooses the controller.
+    void Build(qxEngine& engine);
+    // The game world and the car types go before the engine's devices, and the profile lets go of them.
+    void ReleaseGameWorld();
+    qxMLP* GetMainMenu() override { return &m_mainMenu; }
+    qxProfile& GetProfile() { return m_profile; }
+    qxGameWorld* GetGameWorld() const { return m_gameWorld.get(); }
+
+    // What the game world asks of the front end.
+    void ShowMainMenuContinue(bool show) override;
+    void ApplyMenuVideoMode() override { m_profile.ApplyMenuVideoMode(); }
+    void ApplyGameVideoMode() override { m_profile.ApplyGameVideoMode(); }
+    int32_t GetMotionBlurOption() const override { return m_profile.settings.motionBlur.current; }
+    int32_t GetSkyReflectionMode() const override { return m_profile.settings.dynamicReflections.current; }
 
   private:
-    qxMLP m_mainMenu;
-    qxStandInProfile m_profile;
+    qxStandInMainMenu m_mainMenu;
+    qxProfile m_profile;
+    // On the main menu until the section screen that offers them exists.
+    qxProfileCommands m_profileCommands;
+    qxVideoDevice* m_video = nullptr;
+    std::unique_ptr<qxGameWorld> m_gameWorld;
+    std::unique_ptr<qxCarTypeTable> m_carTypes;
 };

@@ -15,6 +15,7 @@
 #include "qxMaterialShader.h"
 #include "qxMenuScreen.h"
 #include "qxMoviePlayer.h"
+#include "qxPhysicsLibrary.h"
 #include "qxPlatformWindow.h"
 #include "qxQXTLoader.h"
 #include "qxShaderHelperProcess.h"
@@ -166,9 +167,10 @@ int32_t RunMorvane(int argc, char** argv)
     qxVideoDevice* const video = CreateVideoDevice();
     engine.Init(video, audio, input, u"English");
 
-    qxStandInFrontEnd frontEnd;
-    qxStandInProfile& profile = frontEnd.GetProfile();
-    profile.ApplyMenuVideoMode(video, window.get());
+    qxStandInFrontEnd frontEnd(engine);
+    frontEnd.Attach(engine, window.get());
+    qxProfile& profile = frontEnd.GetProfile();
+    profile.ApplyMenuVideoMode();
 
     // The HUD font: the game's own font file made known to the rasteriser, then its face by the language's
     // name for it. Its texture needs the device the video mode has just made.
@@ -178,8 +180,9 @@ int32_t RunMorvane(int argc, char** argv)
                                  {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, video));
     audio->Init(nullptr, window.get());
     input->Init(window.get(), options.fullScreen);
-    frontEnd.Build();
-    profile.ApplyMenuVideoMode(video, window.get());
+    // The front end makes the game world root, then its menus.
+    frontEnd.Build(engine);
+    profile.ApplyMenuVideoMode();
 
     if (options.testStart)
     {
@@ -217,6 +220,9 @@ int32_t RunMorvane(int argc, char** argv)
         audio->ReleaseVoice(g_introMusic);
         g_introMusic = nullptr;
     }
+    // The game world holds textures, fonts and physics: it goes before the devices and the physics library.
+    frontEnd.ReleaseGameWorld();
+    StopPhysics();
     ShutdownEngine(engine);
     profile.Save();
 

@@ -48,11 +48,12 @@ function(morvane_test name)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${script}")
 endfunction()
 
-# morvane_fuzzer(name SOURCE file DEPS ... SEEDS dir...): a libFuzzer target. In a fuzz build (clang,
-# MORVANE_FUZZ) it links libFuzzer; in every other build the same entry point is linked with a small
-# driver that replays the seed folder, so each seed runs under the sanitizers as a regression test.
+# morvane_fuzzer(name SOURCE file DEPS ... SEEDS dir... [FIXTURES ...]): a libFuzzer target. In a fuzz build
+# (clang, MORVANE_FUZZ) it links libFuzzer; in every other build the same entry point is linked with a small
+# driver that replays the seed folders, so each seed runs under the sanitizers as a regression test. Seeds
+# taken from the sample folder name the fixture "sample_data", which writes it first.
 function(morvane_fuzzer name)
-  cmake_parse_arguments(ARG "" "SOURCE" "DEPS;SEEDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "SOURCE" "DEPS;SEEDS;FIXTURES" ${ARGN})
   add_executable(${name} ${ARG_SOURCE})
   target_link_libraries(${name} PRIVATE morvane_options ${ARG_DEPS})
   string(JOIN " " seeds ${ARG_SEEDS})
@@ -64,6 +65,9 @@ function(morvane_fuzzer name)
     if(MORVANE_TESTS AND ARG_SEEDS)
       add_test(NAME ${name}.replay COMMAND ${name} ${ARG_SEEDS})
       set_tests_properties(${name}.replay PROPERTIES ENVIRONMENT "${MORVANE_TEST_ENV}")
+      if(ARG_FIXTURES)
+        set_tests_properties(${name}.replay PROPERTIES FIXTURES_REQUIRED "${ARG_FIXTURES}")
+      endif()
     endif()
   endif()
 endfunction()

@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs to build, test and run. Quick and silent when
-# everything is already there; run as root (or with sudo available) on a fresh Debian 12 machine.
+# everything is already there (one dpkg query, no apt); installs as root, or through sudo for another user.
 set -euo pipefail
 
 packages=(
   # toolchain and build
   build-essential g++ clang cmake ninja-build ccache pkg-config git
-  # tests and benchmarks
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # tests and benchmarks (unzip: the pack benchmark's baseline)
+  googletest libgtest-dev libgmock-dev libbenchmark-dev unzip
   # libFuzzer and the sanitizer runtimes for clang builds
   libclang-rt-14-dev
   # the zip pack Data.QXP: minizip 1.1 over zlib, found through pkg-config
@@ -34,9 +34,20 @@ packages=(
   fonts-noto-mono
 )
 
-missing=()
+# One query for every package: the common case, everything installed, costs a few milliseconds and no apt.
+# dpkg-query fails when a package is unknown to it, which only means that package is missing.
+declare -A wanted=() installed=()
 for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+  wanted[$p]=1
+done
+while read -r status name; do
+  if [ "$status" = "ii" ]; then
+    installed[$name]=1
+  fi
+done <<<"$(dpkg-query -W -f='${db:Status-Abbrev} ${Package}\n' "${!wanted[@]}" 2>/dev/null || true)"
+missing=()
+for p in "${!wanted[@]}"; do
+  if [ -z "${installed[$p]:-}" ]; then
     missing+=("$p")
   fi
 done

@@ -1,6 +1,7 @@
 // morvane-sample OUT_DIR: writes a sample game folder (language texts, sounds, force-feedback effects, the
-// intro movie, shaders, textures, the HUD font, models and the Data.QXP pack for now).
+// intro movie, shaders, textures, the HUD font, models, car types, a mission script and the Data.QXP pack).
 #include "SampleBuilder.h"
+#include "SampleCars.h"
 #include "SampleModels.h"
 
 #include "qxLog.h"
@@ -33,7 +34,7 @@ int main(int argc, char** argv)
     // The writers take game paths relative to the game folder, so the builder works inside it.
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path(argv[1]) / "Misc", error);
-    for (const char* folder : {"Audio", "Textures", "Menu", "Fonts"})
+    for (const char* folder : {"Audio", "Textures", "Menu", "Fonts", "Scripts"})
     {
         if (!error)
             std::filesystem::create_directories(std::filesystem::path(argv[1]) / folder, error);
@@ -48,7 +49,7 @@ int main(int argc, char** argv)
 
     const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds() && WriteSampleEffects() &&
                     WriteSampleMovies() && WriteSampleShaders() && WriteSampleTextures() && WriteSampleFonts() &&
-                    WriteSampleModels();
+                    WriteSampleModels() && WriteSampleCars() && WriteSampleMissions();
     if (!ok)
     {
         std::fprintf(stderr, "morvane-sample: writing the game folder in %s failed\n", argv[1]);

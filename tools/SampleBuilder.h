@@ -70,7 +70,15 @@ std::vector<uint8_t> SampleQxt(const SampleQxtImage& image);
 // "Textures\Spark.QXT" (A8R8G8B8), "Textures\Sign.QXT" (DXT1 with mipmaps) and "Menu\Logo.QXT" (100 x 36, not a power
 // of two), "Menu\Mouse.QXT" (the menu pointer, 32 x 32 A8R8G8B8) and "Menu\Slider.QXT" (the sliders' bar,
 // 256 x 16 A8R8G8B8).
+// The game world's: "Textures\Halo01.QXT", "Halo02.QXT", "halo_copred.QXT", "halo_copblue.QXT" and
+// "StreetHalo.QXT" (A8R8G8B8 discs), "Shadow.QXT", "Shiny.QXT", "Detail.QXT" and "RockEffect.QXT" (R8G8B8
+// with mipmaps).
 bool WriteSampleTextures();
 // "Fonts\HUD Font.TTF": a copy of a free font of the system (fonts-dejavu-core), which the language texts
 // name as the HUD's face.
 bool WriteSampleFonts();
+
+// "Scripts\Sample.qxScript": a mission whose start trigger starts a two-second time trigger, which fires a count
+// trigger that passes only its first trigger on to a dummy trigger.
+std::vector<uint8_t> SampleMissionScript();
+bool WriteSampleMissions();

@@ -19,7 +19,8 @@ struct KeyedText
 // Keys 32768-32791 name the inputs: none, a key, the eight mouse buttons, the six mouse directions, then the
 // word for a game controller, its six axis directions and the word for its buttons; 32792-32795 the directions
 // of its two sliders. 555661 and 555662 are the HUD's font faces: 555662, the engine's own HUD font, is the
-// face of "Fonts\\HUD Font.TTF".
+// face of "Fonts\\HUD Font.TTF". 170 is the keyboard's entry in the controller list, 50310 and 50311 the
+// default player and server names of a new profile.
 constexpr KeyedText kTexts[] = {
     {555661, u"Arial", u"Arial", u"Arial"},
     {555662, u"DejaVu Sans Condensed", u"DejaVu Sans Condensed", u"DejaVu Sans Condensed"},
@@ -28,6 +29,9 @@ constexpr KeyedText kTexts[] = {
     {1000, u"New game", u"Nová hra", u"Neues Spiel"},
     {1001, u"Options", u"Nastavení", u"Einstellungen"},
     {1002, u"Quit", u"Konec", u"Beenden"},
+    {170, u"Keyboard", u"Klávesnice", u"Tastatur"},
+    {50310, u"Player", u"Hráč", u"Spieler"},
+    {50311, u"Morvane server", u"Server Morvane", u"Morvane-Server"},
     {32768, u"None", u"Žádný", u"Keine"},
     {32769, u"Key", u"Klávesa", u"Taste"},
     {32770, u"Mouse Left", u"Myš vlevo", u"Maus links"},

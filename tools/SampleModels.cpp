@@ -90,8 +90,9 @@ void AppendFloats(std::vector<uint8_t>& bytes, std::initializer_list<float> valu
     bytes.insert(bytes.end(), out.Bytes().begin(), out.Bytes().end());
 }
 
-// A block of 24 vertices (four per face) and 36 indices, appended to the lists; bone tags the vertices.
-void AddBlock(const qxBox& box, int32_t bone, std::vector<qxSkinVertex>& vertices, std::vector<int32_t>& indices)
+} // namespace
+
+void AddSampleBlock(const qxBox& box, int32_t bone, std::vector<qxSkinVertex>& vertices, std::vector<int32_t>& indices)
 {
     const qxVector3 normals[6] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     for (const qxVector3& n : normals)
@@ -118,8 +119,8 @@ void AddBlock(const qxBox& box, int32_t bone, std::vector<qxSkinVertex>& vertice
     }
 }
 
-qxMeshData BlockMesh(const std::vector<qxSkinVertex>& vertices, const std::vector<int32_t>& indices,
-                     const qxString& shader, const qxString& texture, bool boneStream)
+qxMeshData SampleBlockMesh(const std::vector<qxSkinVertex>& vertices, const std::vector<int32_t>& indices,
+                           const qxString& shader, const qxString& texture, bool boneStream)
 {
     qxMeshData mesh;
     qxMeshBufferData& set = mesh.bufferSets.emplace_back();
@@ -155,7 +156,6 @@ qxMeshData BlockMesh(const std::vector<qxSkinVertex>& vertices, const std::vecto
     node.name = u"Root";
     return mesh;
 }
-} // namespace
 
 std::vector<uint8_t> SampleMeshBytes(const qxMeshData& mesh, int32_t version, bool softSkinNodes)
 {
@@ -319,8 +319,8 @@ qxMeshData SampleBoxMesh()
 {
     std::vector<qxSkinVertex> vertices;
     std::vector<int32_t> indices;
-    AddBlock({{0, 0, 0}, {0.5f, 0.5f, 0.5f}}, 0, vertices, indices);
-    qxMeshData mesh = BlockMesh(vertices, indices, u"qxMesh.QXS", u"Box.QXT", false);
+    AddSampleBlock({{0, 0, 0}, {0.5f, 0.5f, 0.5f}}, 0, vertices, indices);
+    qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxMesh.QXS", u"Box.QXT", false);
     mesh.groups[0].box = {{0, 0, 0}, {0.5f, 0.5f, 0.5f}};
     mesh.helpers.push_back({u"Top", {0, 0.5f, 0}, {0, 1, 0}});
     return mesh;
@@ -330,9 +330,9 @@ qxMeshData SampleBodyMesh()
 {
     std::vector<qxSkinVertex> vertices;
     std::vector<int32_t> indices;
-    AddBlock({{0, 0.5f, 0}, {0.25f, 0.5f, 0.25f}}, 0, vertices, indices);
-    AddBlock({{0, 1.5f, 0}, {0.25f, 0.5f, 0.25f}}, 1, vertices, indices);
-    return BlockMesh(vertices, indices, u"QXSKIN.QXS", u"Body.QXT", true);
+    AddSampleBlock({{0, 0.5f, 0}, {0.25f, 0.5f, 0.25f}}, 0, vertices, indices);
+    AddSampleBlock({{0, 1.5f, 0}, {0.25f, 0.5f, 0.25f}}, 1, vertices, indices);
+    return SampleBlockMesh(vertices, indices, u"QXSKIN.QXS", u"Body.QXT", true);
 }
 
 std::vector<qxBone> SampleBodyBones()
@@ -389,7 +389,9 @@ bool WriteSampleModels()
         if (error)
             return false;
     }
+    // The game world's debug and occlusion boxes draw the same unit box.
     return WriteFile(u"Models\\Box.QXM", SampleMeshBytes(SampleBoxMesh(), 4)) &&
+           WriteFile(u"Models\\UnitBox.QXM", SampleMeshBytes(SampleBoxMesh(), 4)) &&
            WriteFile(u"Pedestrians\\Sample\\Body.QXM", SampleMeshBytes(SampleBodyMesh(), 4)) &&
            WriteFile(u"Pedestrians\\Sample\\Body.QXSK", SampleSkeletonBytes(SampleBodyBones(), 4)) &&
            WriteFile(u"Pedestrians\\Sample\\Walk.QXA",

@@ -19,6 +19,14 @@ std::vector<uint8_t> SampleAnimationBytes(const std::vector<qxString>& boneNames
 // The 36-byte records of skinned vertices (position, bone as a float, normal, texture coordinates).
 std::vector<uint8_t> SampleSkinRecords(const std::vector<qxSkinVertex>& vertices);
 
+// A block of 24 vertices (four per face, bone-tagged) and 36 indices, appended to the lists.
+void AddSampleBlock(const qxBox& box, int32_t bone, std::vector<qxSkinVertex>& vertices, std::vector<int32_t>& indices);
+// One buffer set of the vertices (bone-tagged 36-byte records, or 32-byte position, normal and texture
+// coordinates), one material of the shader sampling the texture as "Tex0", one group drawing everything and
+// one node "Root".
+qxMeshData SampleBlockMesh(const std::vector<qxSkinVertex>& vertices, const std::vector<int32_t>& indices,
+                           const qxString& shader, const qxString& texture, bool boneStream);
+
 // A unit box with normals and texture coordinates, one material "qxMesh.QXS" with the texture "Box.QXT".
 qxMeshData SampleBoxMesh();
 // A two-bone body (a lower and an upper block) drawn with "QXSKIN.QXS", its skeleton and two animations.
@@ -27,5 +35,6 @@ std::vector<qxBone> SampleBodyBones();
 std::vector<qxString> SampleBodyAnimationBones();
 std::vector<qxAnimKey> SampleBodyAnimation(int32_t which);
 
-// "Models\Box.QXM", "Pedestrians\Sample\Body.QXM", "Body.QXSK", "Walk.QXA" and "Wave.QXA".
+// "Models\Box.QXM", "Models\UnitBox.QXM" (the same box), "Pedestrians\Sample\Body.QXM", "Body.QXSK",
+// "Walk.QXA" and "Wave.QXA".
 bool WriteSampleModels();

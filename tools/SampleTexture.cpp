@@ -194,6 +194,23 @@ bool WriteSampleTextures()
     // The sample box's faces and the sample body: a gradient whose corners tell which way the texture lies.
     const SampleQxtImage box = GradientWithMipmaps(16, 200);
 
+    // What the game world loads at start-up: soft discs for the five light halos, and gradients standing in
+    // for the world's shadow, shininess, detail and rock-effect maps.
+    const SampleQxtImage halo = OneLevel(0, 32, 32, Disc(32));
+    const SampleQxtImage worldMap = GradientWithMipmaps(16, 64);
+    for (const char16_t* name : {u"Textures\\Halo01.QXT", u"Textures\\Halo02.QXT", u"Textures\\halo_copred.QXT",
+                                 u"Textures\\halo_copblue.QXT", u"Textures\\StreetHalo.QXT"})
+    {
+        if (!WriteFile(name, SampleQxt(halo)))
+            return false;
+    }
+    for (const char16_t* name :
+         {u"Textures\\Shadow.QXT", u"Textures\\Shiny.QXT", u"Textures\\Detail.QXT", u"Textures\\RockEffect.QXT"})
+    {
+        if (!WriteFile(name, SampleQxt(worldMap)))
+            return false;
+    }
+
     return WriteFile(u"Menu\\Mouse.QXT", SampleQxt(mouse)) && WriteFile(u"Menu\\Slider.QXT", SampleQxt(slider)) &&
            WriteFile(u"Textures\\Box.QXT", SampleQxt(box)) && WriteFile(u"Textures\\Body.QXT", SampleQxt(box)) &&
            WriteFile(u"Textures\\Console.QXT", SampleQxt(console)) &&

@@ -25,7 +25,7 @@ int32_t Direction(float value, float threshold, int32_t negative)
 }
 } // namespace
 
-qxKeyBindingWidget::qxKeyBindingWidget(const qxString& caption, qxWidgetValue<qxControlAction>* holder)
+qxKeyBindingWidget::qxKeyBindingWidget(const qxString& caption, qxWidgetValue<qxControlBinding>* holder)
     : qxTextWidget(caption, nullptr), m_holder(holder)
 {
     if (m_holder != nullptr)
@@ -120,7 +120,7 @@ void qxKeyBindingWidget::Input(const qxIntPoint& pointer)
     qxInputDevice* const input = qxUI::Input();
     if (input == nullptr || m_holder == nullptr)
         return;
-    qxControlAction& action = m_holder->current;
+    qxControlBinding& action = m_holder->current;
     if (m_capturing)
     {
         const int32_t code = ScanInput();
@@ -134,9 +134,8 @@ void qxKeyBindingWidget::Input(const qxIntPoint& pointer)
         Activate(qxActivateEnter);
         return;
     }
+    // Enter may start a capture here; the column keys and Delete are still read in this frame.
     qxFocusWidget::Input(pointer);
-    if (m_capturing)
-        return;
     if (m_secondColumn)
     {
         if (input->IsRepeating(qxKeyLeft, 0.25f, 0.05f) || input->IsRepeating(qxKeyRight, 0.25f, 0.05f))
@@ -178,7 +177,7 @@ qxString qxKeyBindingWidget::FitName(const qxString& name, qxFont* font, float m
     if (font == nullptr || font->GetTextWidth(name) <= maxWidth)
         return name;
     qxString cut = name;
-    while (cut.Length() > 0 && font->GetTextWidth(cut + qxString(u"...")) > maxWidth)
+    while (cut.Length() > 0 && font->GetTextWidth(cut) > maxWidth)
         cut = cut.Substring({0, cut.Length() - 1});
     return cut + qxString(u"...");
 }

@@ -5,7 +5,8 @@
 #include "qxTextWidget.h"
 #include "qxWidgetValue.h"
 
-struct qxControlAction
+// What one control action is bound to: two input codes (-1 unbound) and the names shown for them.
+struct qxControlBinding
 {
     int32_t primaryCode = -1;
     qxString primaryName;
@@ -16,7 +17,7 @@ struct qxControlAction
 class qxKeyBindingWidget : public qxTextWidget
 {
   public:
-    qxKeyBindingWidget(const qxString& caption, qxWidgetValue<qxControlAction>* holder);
+    qxKeyBindingWidget(const qxString& caption, qxWidgetValue<qxControlBinding>* holder);
 
     bool HitTest(const qxIntPoint& point) override;
     void Input(const qxIntPoint& pointer) override;
@@ -28,7 +29,8 @@ class qxKeyBindingWidget : public qxTextWidget
     void SetSecondColumn(bool on) { m_secondColumn = on; }
     // The column (0 primary, 1 secondary) every row edits; one for all rows.
     static int32_t& SelectedColumn();
-    // A name cut so that with "..." appended it is at most maxWidth pixels wide; names that fit stay whole.
+    // A name wider than maxWidth loses characters from its end until it fits, then gets "..." appended (the
+    // dots may reach past maxWidth); names that fit stay whole.
     static qxString FitName(const qxString& name, qxFont* font, float maxWidth);
     // The input that a capture takes this frame; -1 when there is none.
     static int32_t ScanInput();
@@ -37,7 +39,7 @@ class qxKeyBindingWidget : public qxTextWidget
     void Notify();
     qxIntRect ColumnRect(int32_t column) const;
 
-    qxWidgetValue<qxControlAction>* m_holder;
+    qxWidgetValue<qxControlBinding>* m_holder;
     bool m_capturing = false;
     bool m_secondColumn = true;
     qxIntPoint m_column1{250, 0};

@@ -121,11 +121,18 @@ bool qxMenuScreen::SetFocus(int32_t index)
     return true;
 }
 
+int32_t qxMenuScreen::FocusIndexAfter(int64_t steps) const
+{
+    // Widened: the focus may be any index the page gave as the initial one, and must not overflow here.
+    const int64_t count = GetWidgetCount();
+    return static_cast<int32_t>(((static_cast<int64_t>(m_focus) + steps) % count + count) % count);
+}
+
 void qxMenuScreen::FocusNext()
 {
     for (int32_t step = 1; step <= GetWidgetCount(); ++step)
     {
-        if (SetFocus(m_focus + step))
+        if (SetFocus(FocusIndexAfter(step)))
             return;
     }
 }
@@ -134,7 +141,7 @@ void qxMenuScreen::FocusPrevious()
 {
     for (int32_t step = 1; step <= GetWidgetCount(); ++step)
     {
-        if (SetFocus(m_focus - step))
+        if (SetFocus(FocusIndexAfter(-step)))
             return;
     }
 }
@@ -280,8 +287,10 @@ void qxMenuScreen::Activate()
     }
     if (!m_widgets.empty())
     {
-        m_focus = std::clamp(m_initialFocus, 0, GetWidgetCount() - 1);
-        m_widgets[static_cast<size_t>(m_focus)]->SetFocus(true);
+        // Taken as given: an index with no widget leaves nothing focused, and the focus moves from there.
+        m_focus = m_initialFocus;
+        if (qxWidget* const widget = GetWidget(m_focus))
+            widget->SetFocus(true);
     }
     if (m_activations == 0 && m_target == nullptr)
         TakeTarget();

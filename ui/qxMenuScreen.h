@@ -42,6 +42,7 @@ class qxMenuScreen : public qxMLP
     bool IsKeyboardInput() const { return m_keyboardOn; }
     bool IsMouseInput() const { return m_mouseOn; }
     bool IsCursorVisible() const { return m_cursorOn; }
+    // Used as given on Activate: an index with no widget there focuses nothing.
     void SetInitialFocus(int32_t index) { m_initialFocus = index; }
     int32_t GetFocus() const { return m_focus; }
     qxWidget* GetWidget(int32_t index) const;
@@ -63,6 +64,8 @@ class qxMenuScreen : public qxMLP
     virtual void DrawCursor();
 
   private:
+    // The index `steps` away from the focus, wrapped into the list (which must not be empty).
+    int32_t FocusIndexAfter(int64_t steps) const;
     void TakeTarget();
     void GiveTargetBack();
 

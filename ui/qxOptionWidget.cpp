@@ -77,7 +77,10 @@ void qxOptionWidget::Activate(int32_t kind)
 
 int32_t qxOptionWidget::ShownIndex() const
 {
+    // No option chosen shows nothing, a preview included.
     int32_t index = GetIndex();
+    if (index == -1)
+        return -1;
     if (!IsEnabled() && m_previewIndex != -1)
         index = m_previewIndex;
     return index >= 0 && index < static_cast<int32_t>(m_options.size()) ? index : -1;

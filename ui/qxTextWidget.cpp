@@ -59,8 +59,8 @@ void qxTextWidget::Update(float step)
     m_hitRect.bottom = m_hitRect.top + FontSize(m_font);
     if (!IsFocused())
     {
+        // The pulse's direction is kept: focused again, it goes on the way it went.
         m_pulseAlpha = std::min(1.0f, m_pulseAlpha + 4.0f * step);
-        m_pulseFlags &= ~kRising;
         return;
     }
     if ((m_pulseFlags & kRising) == 0)

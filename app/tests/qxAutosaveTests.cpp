@@ -1,6 +1,9 @@
 // The settings autosave saves once per change, on the frame the countdown crosses zero.
 #include "qxAutosave.h"
 
+#include "frontend/qxProfile.h"
+#include "qxTestFolder.h"
+
 #include <gtest/gtest.h>
 
 namespace
@@ -28,6 +31,28 @@ TEST(Autosave, SavesOnceOnTheFrameTheCountdownCrossesZero)
     EXPECT_FALSE(AdvanceAutosave(exact, 0.25f));
     float idle = 0.0f;
     EXPECT_FALSE(AdvanceAutosave(idle, 0.1f)); // nothing changed: never saves
+}
+
+TEST(Autosave, ChangesWithinTheCountdownAreWrittenOnce)
+{
+    qxTestFolder folder;
+    qxProfile profile;
+    profile.SetFolder(folder.Path().string());
+    profile.LoadOrDefaults();
+    // The main loop at a fixed step of 1/50 s; the brightness is raised twice within 0.1 s, the volume later.
+    std::vector<int32_t> writtenOn;
+    for (int32_t frame = 0; frame < 40; ++frame)
+    {
+        if (frame == 1 || frame == 3)
+            profile.settings.brightness.Change(profile.settings.brightness.current + 1);
+        if (frame == 20)
+            profile.settings.musicVolume.Change(0.3f);
+        if (AdvanceAutosave(profile.autosaveCountdown, 0.02f) && profile.Save())
+            writtenOn.push_back(frame);
+    }
+    // One write per burst: 0.1 s after the last change of each (five steps; the float countdown reaches zero).
+    EXPECT_EQ(writtenOn, (std::vector<int32_t>{7, 24}));
+    EXPECT_EQ(profile.GetWriteCount(), 2);
 }
 
 } // namespace

@@ -309,6 +309,30 @@ TEST_F(MoviePlayerTest, FilesThatAreNoMovieAreSkippedWithOneLogLine)
     EXPECT_TRUE(m_sprites.frames.empty());
 }
 
+TEST_F(MoviePlayerTest, DamagedMoviesPlayWhatTheyHaveAndSayItOnce)
+{
+    const std::vector<uint8_t> movie = TestMovie();
+    m_folder.Write("Cut.AVI", std::vector<uint8_t>(movie.begin(), movie.begin() + movie.size() / 2));
+    m_folder.Write("Flipped.AVI", FlipPictureBits(movie));
+    MountGameFolder();
+    const struct
+    {
+        const char16_t* name;
+        const char* line;
+    } cases[] = {{u"Cut.AVI", "qxMoviePlayer: Cut.AVI is damaged: it ends early"},
+                 {u"Flipped.AVI", "qxMoviePlayer: Flipped.AVI is damaged: a picture does not decode"}};
+    for (const auto& c : cases)
+    {
+        qxLogCapture log;
+        qxMoviePlayer player(Devices());
+        ASSERT_TRUE(player.Open(c.name));
+        player.Play(m_window.get());
+        EXPECT_GT(player.GetFramesShown(), 0) << c.line;
+        EXPECT_EQ(log.Count("qxMoviePlayer:"), 1) << c.line;
+        EXPECT_EQ(log.Count(c.line), 1);
+    }
+}
+
 TEST(MovieFit, LargestRectWithTheMoviesShapeCentred)
 {
     const struct

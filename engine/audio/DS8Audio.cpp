@@ -24,6 +24,9 @@ constexpr int32_t kMaxRingRate = 192000;
 // Non-streamed sounds are decoded in chunks of this size, so what is allocated follows what the file
 // really delivers rather than the length it claims.
 constexpr int32_t kDecodeChunk = 1 << 16;
+// Reads in a row that fail on damaged data before a whole decode gives up on the rest of the file; each
+// failure steps past some damage, so a file that decodes at all gets far fewer.
+constexpr int32_t kMaxFailedReads = 64;
 // 44100 Hz 16-bit stereo, pulled 512 frames (11.6 ms) at a time.
 constexpr qxPcmFormat kOutputFormat{qxMixer::kSampleRate, 2, 512};
 } // namespace
@@ -172,6 +175,7 @@ qxSoundData* DS8Audio::DecodeSound(qxSoundDecoder& decoder, bool streamed)
         decoder.SetLoop(0);
         std::vector<uint8_t> bytes;
         const int32_t length = std::max(decoder.dataLength, 0);
+        int32_t failedReads = 0;
         while (static_cast<int32_t>(bytes.size()) < length)
         {
             const int32_t offset = static_cast<int32_t>(bytes.size());
@@ -179,7 +183,9 @@ qxSoundData* DS8Audio::DecodeSound(qxSoundDecoder& decoder, bool streamed)
             bytes.resize(static_cast<size_t>(offset) + static_cast<size_t>(want));
             const int32_t got = std::clamp(decoder.Read(bytes.data() + offset, want), 0, want);
             bytes.resize(static_cast<size_t>(offset) + static_cast<size_t>(got));
-            if (got == 0)
+            failedReads = got > 0 ? 0 : failedReads + 1;
+            // A damaged part delivers nothing for its read; only the end of the data ends the sound.
+            if (got == 0 && (decoder.IsAtEnd() || failedReads >= kMaxFailedReads))
                 break;
         }
         data->pcm.Resize(static_cast<int32_t>(bytes.size()));
@@ -194,10 +200,10 @@ qxSoundData* DS8Audio::FindOrDecode(const qxString& name, qxSoundDecoder& decode
 {
     for (const CacheEntry& entry : m_cache)
     {
-        if (entry.name == name)
+        if (!entry.streamed && entry.name == name)
             return entry.data;
     }
-    m_cache.push_back({name, DecodeSound(decoder, false)});
+    m_cache.push_back({name, DecodeSound(decoder, false), false});
     return m_cache.back().data;
 }
 
@@ -225,7 +231,9 @@ qxSoundInstance* DS8Audio::CreateVoice(qxSoundRequest& request)
         qxSoundData* data;
         if (streamed)
         {
-            m_cache.push_back({request.name, DecodeSound(decoder, true)});
+            // The ring lives in the cache, to be freed with the others, but is never found by name: another
+            // voice of the same file must not play this one's live ring.
+            m_cache.push_back({request.name, DecodeSound(decoder, true), true});
             data = m_cache.back().data;
         }
         else
@@ -471,7 +479,7 @@ int32_t DS8Audio::CacheUseCount(const qxString& name)
     qxLockGuard guard(m_deviceLock);
     for (const CacheEntry& entry : m_cache)
     {
-        if (entry.name == name)
+        if (!entry.streamed && entry.name == name)
             return entry.data->useCount;
     }
     return -1;

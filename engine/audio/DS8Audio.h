@@ -81,7 +81,7 @@ class DS8Audio final : public qxAudioDevice
     // Under the device lock.
     int32_t CacheEntryCount();
     int32_t OneShotCount();
-    // The use count of the cache entry with that name; -1 when there is none.
+    // The use count of the decoded sound with that name in the cache; -1 when there is none.
     int32_t CacheUseCount(const qxString& name);
 
     // Called by a voice as it is deleted.
@@ -92,6 +92,8 @@ class DS8Audio final : public qxAudioDevice
     {
         qxString name;
         qxSoundData* data;
+        // A streamed voice's ring: freed like the others, never looked up by name.
+        bool streamed;
     };
     struct OneShot
     {

@@ -6,6 +6,7 @@
 #include "qxUtil.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -154,26 +155,45 @@ void qxMixer::RemoveChannel(qxMixChannel* channel)
     RemoveFromVector(m_channels, channel);
 }
 
-void qxMixer::SortChannels()
+void qxMixer::ChooseHeard(size_t heard)
 {
-    bool swapped = true;
-    while (swapped)
+    const size_t count = m_channels.size();
+    heard = std::min(heard, count);
+    // One snapshot of the keys: the main thread may change them while this runs.
+    m_ranked.resize(count);
+    for (size_t i = 0; i < count; ++i)
     {
-        swapped = false;
-        for (size_t i = 0; i + 1 < m_channels.size(); ++i)
-        {
-            const qxMixChannel& a = *m_channels[i];
-            const qxMixChannel& b = *m_channels[i + 1];
-            const float pa = a.priority.load(std::memory_order_relaxed);
-            const float pb = b.priority.load(std::memory_order_relaxed);
-            if (pb > pa ||
-                (pb == pa && b.volume.load(std::memory_order_relaxed) > a.volume.load(std::memory_order_relaxed)))
-            {
-                std::swap(m_channels[i], m_channels[i + 1]);
-                swapped = true;
-            }
-        }
+        const float priority = m_channels[i]->priority.load(std::memory_order_relaxed);
+        const float volume = m_channels[i]->volume.load(std::memory_order_relaxed);
+        m_ranked[i] = {std::isnan(priority) ? 0.0f : priority, std::isnan(volume) ? 0.0f : volume,
+                       static_cast<uint32_t>(i)};
     }
+    // The list position breaks ties, which makes the order total and the choice that of a stable sort.
+    const auto before = [](const Ranked& a, const Ranked& b) {
+        if (a.priority != b.priority)
+            return a.priority > b.priority;
+        if (a.volume != b.volume)
+            return a.volume > b.volume;
+        return a.index < b.index;
+    };
+    const auto chosenEnd = m_ranked.begin() + static_cast<std::ptrdiff_t>(heard);
+    if (heard < count)
+        std::nth_element(m_ranked.begin(), chosenEnd, m_ranked.end(), before);
+    std::sort(m_ranked.begin(), chosenEnd, before);
+
+    m_chosen.assign(count, 0);
+    m_reordered.clear();
+    for (auto ranked = m_ranked.begin(); ranked != chosenEnd; ++ranked)
+    {
+        m_chosen[ranked->index] = 1;
+        m_reordered.push_back(m_channels[ranked->index]);
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        if (m_chosen[i] == 0)
+            m_reordered.push_back(m_channels[i]);
+    }
+    m_channels.swap(m_reordered);
 }
 
 int32_t qxMixer::MixSlice(int32_t bytes)
@@ -181,7 +201,7 @@ int32_t qxMixer::MixSlice(int32_t bytes)
     qxLockGuard guard(m_lock);
     const int32_t maximum = std::max(maxChannels.load(), 0);
     if (m_channels.size() > static_cast<size_t>(maximum))
-        SortChannels();
+        ChooseHeard(static_cast<size_t>(maximum));
 
     m_frames = std::max(bytes / 4, 0);
     m_accumulator.assign(static_cast<size_t>(m_frames) * 2, 0);

@@ -36,12 +36,26 @@ class qxMixer
     std::atomic<bool> paused{false};
 
   private:
-    // Orders the list by priority, then volume, highest first; stable, so equal channels keep their order.
-    void SortChannels();
+    // Moves the `heard` most important channels (priority, then volume, highest first; a NaN counts as 0)
+    // to the front of the list in that order, the earlier in the list first among equals: the same channels
+    // in the same order as a stable sort of the whole list would put there. The others keep their order
+    // behind them. Linear in the channels, apart from ordering the chosen ones.
+    void ChooseHeard(size_t heard);
+
+    struct Ranked
+    {
+        float priority;
+        float volume;
+        uint32_t index; // in the list
+    };
 
     qxLock m_lock;
     std::vector<int32_t> m_accumulator; // left, right per frame
     int32_t m_frames = 0;
     std::vector<qxMixChannel*> m_finished;
     std::vector<qxMixChannel*> m_channels;
+    // Kept between slices so that choosing allocates nothing once the list stops growing.
+    std::vector<Ranked> m_ranked;
+    std::vector<uint8_t> m_chosen;
+    std::vector<qxMixChannel*> m_reordered;
 };

@@ -84,31 +84,62 @@ int32_t qxOggDecoder::Read(void* buffer, int32_t bytes)
     if (bytes <= 0)
         return 0;
     auto* const out = static_cast<char*>(buffer);
-    const auto decode = [&]() -> int32_t {
-        int bitstream = 0;
-        const long got = ov_read(&m_state->file, out, bytes, 0, 2, 1, &bitstream);
-        // A damaged stream delivers nothing for this call.
-        return got > 0 ? static_cast<int32_t>(got) : 0;
-    };
-    int32_t got = m_open ? decode() : 0;
-    if (got == 0 && m_open && loopCount != 0)
+    m_atEnd = false;
+    int32_t got = 0;
+    if (m_open)
     {
-        if (loopCount > 0)
-            --loopCount;
-        ov_time_seek(&m_state->file, 0.0);
-        // Once only: a file that decodes to nothing must not loop here for ever.
-        got = decode();
+        long result = Decode(out, bytes);
+        if (result == 0 && loopCount != 0)
+        {
+            if (loopCount > 0)
+                --loopCount;
+            ov_time_seek(&m_state->file, 0.0);
+            // Once only: a file that decodes to nothing must not loop here for ever.
+            result = Decode(out, bytes);
+        }
+        got = result > 0 ? static_cast<int32_t>(result) : 0;
+        m_atEnd = result == 0;
     }
     if (got == 0)
         std::memset(out, 0, static_cast<size_t>(bytes));
     return got;
 }
 
+long qxOggDecoder::Decode(char* out, int32_t bytes)
+{
+    int bitstream = 0;
+    const long result = ov_read(&m_state->file, out, bytes, 0, 2, 1, &bitstream);
+    // A damaged stream delivers nothing for this call; vorbisfile has stepped past the damage, so the next
+    // call goes on behind it.
+    if (result < 0)
+        ReportDamage(result == OV_HOLE ? "a part of it is missing" : "a packet does not decode");
+    // The last page of a whole stream carries the end-of-stream mark; without it the file was cut short.
+    else if (result == 0 && m_state->file.os.e_o_s == 0)
+        ReportDamage("it ends early");
+    return result;
+}
+
+void qxOggDecoder::ReportDamage(const char* what)
+{
+    if (m_damageReported)
+        return;
+    m_damageReported = true;
+    LogWarning("OGGLOADER: %s is damaged: %s", name, what);
+}
+
+bool qxOggDecoder::IsAtEnd()
+{
+    qxLockGuard guard(m_lock);
+    return m_atEnd || !m_open;
+}
+
 void qxOggDecoder::Seek(float seconds)
 {
     qxLockGuard guard(m_lock);
-    if (m_open)
-        ov_time_seek(&m_state->file, std::isnan(seconds) ? 0.0 : std::max(static_cast<double>(seconds), 0.0));
+    // vorbisfile refuses a time before the start (or past the end) and stays where it was.
+    if (m_open && !std::isnan(seconds))
+        ov_time_seek(&m_state->file, static_cast<double>(seconds));
+    m_atEnd = false;
 }
 
 float qxOggDecoder::GetPosition()

@@ -16,9 +16,13 @@ class qxOggDecoder final : public qxSoundDecoder
     qxOggDecoder(const qxString& fileName, std::unique_ptr<qxStream> stream);
     ~qxOggDecoder() override;
 
-    // At most one decoded packet per call.
+    // At most one decoded packet per call. A damaged part of the file delivers nothing for that call and
+    // decoding goes on behind it; only the real end of the file loops or ends. The first damage found is
+    // reported with one line naming the file.
     int32_t Read(void* buffer, int32_t bytes) override;
+    bool IsAtEnd() override;
     void SetLoop(int32_t count) override { loopCount = count; }
+    // A time before the start or past the end leaves the position where it was.
     void Seek(float seconds) override;
     float GetPosition() override;
     float GetLength() override;
@@ -29,6 +33,9 @@ class qxOggDecoder final : public qxSoundDecoder
     static size_t ReadCallback(void* buffer, size_t size, size_t count, void* source);
     static int SeekCallback(void* source, int64_t offset, int origin);
     static long TellCallback(void* source);
+    // One ov_read; reports damage it meets.
+    long Decode(char* out, int32_t bytes);
+    void ReportDamage(const char* what);
 
     qxLock m_lock;
     std::unique_ptr<qxStream> m_stream;
@@ -37,4 +44,6 @@ class qxOggDecoder final : public qxSoundDecoder
     struct State;
     std::unique_ptr<State> m_state;
     bool m_open = false;
+    bool m_atEnd = false;
+    bool m_damageReported = false;
 };

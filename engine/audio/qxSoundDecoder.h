@@ -28,6 +28,10 @@ class qxSoundDecoder
 
     // Fills `bytes` bytes of PCM (silence where there is no data) and returns the bytes of real data.
     virtual int32_t Read(void* buffer, int32_t bytes) = 0;
+    // Whether the last Read came up short because the data ended with no loop left. A read that failed on
+    // damaged data is not the end: the next one goes on behind the damage. A decoder that cannot tell the
+    // two apart takes every short read as the end.
+    virtual bool IsAtEnd() { return true; }
     // How often the decoder goes back to the start at the end of its data: -1 forever, 0 never.
     virtual void SetLoop(int32_t count) = 0;
     virtual void Seek(float seconds) = 0;

@@ -49,6 +49,10 @@ void qxSoundStream::Refill()
         // The region from the fill position up to the play position (or the ring's end) is already played.
         uint8_t* const target = ring->pcm.data + static_cast<int64_t>(fill) * frameBytes;
         int32_t delivered = m_decoder->Read(target, count * frameBytes) / frameBytes;
+        // A read that failed on damaged data delivers nothing; the next goes on behind the damage into the
+        // same place.
+        if (delivered <= 0 && !m_decoder->IsAtEnd())
+            continue;
         // A decoder at its end delivers nothing but has filled the region with silence. That silence is the
         // ring's data from now on: without moving past it, the part of the ring behind the fill position
         // would keep its last second of sound and play it again on every turn.

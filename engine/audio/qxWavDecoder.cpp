@@ -71,6 +71,7 @@ bool qxWavDecoder::ParseHeader()
     // The length is a file field: never more than the file holds.
     const int32_t available = std::max(stream.GetSize() - m_dataStart, 0);
     dataLength = std::clamp(declared, 0, available);
+    m_cutShort = declared > available;
     m_readPosition = 0;
     return true;
 }
@@ -91,6 +92,10 @@ int32_t qxWavDecoder::Read(void* buffer, int32_t bytes)
         const int32_t got = want > 0 ? std::max(m_stream->Read(out + total, want), 0) : 0;
         total += got;
         m_readPosition += got;
+        // Reported when the reading gets there, not when the file is opened: a sound played again and again
+        // opens its file every time but is decoded once while the device keeps it.
+        if (got < want || (m_cutShort && m_readPosition >= dataLength))
+            ReportEndsEarly();
         deliveredSinceRestart = deliveredSinceRestart || got > 0;
         if (total == bytes)
             break;
@@ -107,6 +112,14 @@ int32_t qxWavDecoder::Read(void* buffer, int32_t bytes)
         deliveredSinceRestart = false;
     }
     return total;
+}
+
+void qxWavDecoder::ReportEndsEarly()
+{
+    if (m_damageReported)
+        return;
+    m_damageReported = true;
+    LogWarning("%s is damaged: it ends early", name);
 }
 
 void qxWavDecoder::Seek(float seconds)

@@ -17,7 +17,8 @@ class qxWavDecoder final : public qxSoundDecoder
     qxWavDecoder(const qxString& fileName, std::unique_ptr<qxStream> stream);
 
     // Loops back to the start of the data while the loop count allows; at the end without loops left the
-    // buffer is silence and the count is what was real data.
+    // buffer is silence, the count is what was real data and the position stays at the end. A file whose
+    // data stops before the length its header gives is reported once, with the data it has.
     int32_t Read(void* buffer, int32_t bytes) override;
     void SetLoop(int32_t count) override { loopCount = count; }
     // Truncated to a byte, not aligned to a frame, and kept inside the data.
@@ -29,10 +30,14 @@ class qxWavDecoder final : public qxSoundDecoder
 
   private:
     bool ParseHeader();
+    void ReportEndsEarly();
 
     qxLock m_lock;
     std::unique_ptr<qxStream> m_stream;
     int32_t m_dataStart = 0;
     int32_t m_readPosition = 0;
     bool m_valid = false;
+    // The header promised more data than the file holds.
+    bool m_cutShort = false;
+    bool m_damageReported = false;
 };

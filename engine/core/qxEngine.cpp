@@ -116,10 +116,12 @@ void qxEngine::Init(qxVideoDevice* video, qxAudioDevice* audio, qxInputDevice* i
     m_audio = audio;
     m_input = input;
 
+    // Both outputs get what was printed before them (the pack and the language file are read first).
     m_console = new qxGUIConsole(*this);
     qxLog::Get()->AddOutput(m_console);
     if (!m_consoleFileName.IsEmpty())
         qxLog::Get()->AddOutput(new qxRTFConsole(m_consoleFileName));
+    qxLog::Get()->ForgetEarlyLines();
 
     m_engineFlags &= ~qxOverlayAll;
     RegisterCommands();

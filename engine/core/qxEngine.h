@@ -69,6 +69,8 @@ class qxEngine : public qxMLP
     // Matches the bare name ("English") against the language files' names.
     bool SelectLanguage(const qxString& name);
     void RestoreCurrentDirectory();
+    // Restarts the frame timer, so the time a video mode switch took does not enter the next frame's step.
+    void ResetTimer() { m_timer.Reset(); }
 
     // Switches to the layer without stacking the old one.
     void SetMLP(qxMLP* layer, bool activate);

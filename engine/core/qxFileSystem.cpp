@@ -2,6 +2,7 @@
 #include "qxFileSystem.h"
 
 #include "qxDiskSource.h"
+#include "qxLog.h"
 #include "qxNullStream.h"
 #include "qxPackSource.h"
 #include "qxPathResolver.h"
@@ -100,5 +101,10 @@ bool RegisterFontFile(const qxString& name)
         return false;
     const std::string path = qxPathResolver::Get().Resolve(name);
     struct stat info;
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && g_fontRegistrar(path);
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    if (g_fontRegistrar(path))
+        return true;
+    LogPrint("qxFileSystem: font file ^1%s^7 is damaged or not a font; its faces are not available", name);
+    return false;
 }

@@ -37,6 +37,31 @@ void qxLog::AddOutput(qxLogOutput* output)
     m_outputs.push_back(output);
     output->m_hub = this;
     output->SetLevel(GetLevel());
+    m_keepingEarlyLines = false;
+    // By index: the output may print while it is written to, and what it prints is not kept.
+    for (size_t i = 0; i < m_early.size(); ++i)
+    {
+        if (output->GetLevel() >= m_early[i].level)
+            output->Write(m_early[i].level, m_early[i].text);
+    }
+    if (m_earlyDropped > 0)
+        output->Write(0, FormatString("qxLog: %d more lines printed before this output existed were not kept",
+                                      m_earlyDropped));
+}
+
+void qxLog::ForgetEarlyLines()
+{
+    const qxLockGuard guard(m_lock);
+    m_keepingEarlyLines = false;
+    m_early.clear();
+    m_early.shrink_to_fit();
+    m_earlyDropped = 0;
+}
+
+int32_t qxLog::GetEarlyLineCount() const
+{
+    const qxLockGuard guard(m_lock);
+    return static_cast<int32_t>(m_early.size());
 }
 
 void qxLog::RemoveOutput(qxLogOutput* output)
@@ -67,6 +92,13 @@ void qxLog::PrintV(int32_t level, const char* format, qxFormatArgs args)
 void qxLog::Write(int32_t level, const qxString& text)
 {
     const qxLockGuard guard(m_lock);
+    if (m_keepingEarlyLines)
+    {
+        if (static_cast<int32_t>(m_early.size()) < kEarlyLineLimit)
+            m_early.push_back({level, text});
+        else
+            ++m_earlyDropped;
+    }
     // By index, so an output that prints (re-entering this lock) or attaches another output is safe.
     for (size_t i = 0; i < m_outputs.size(); ++i)
     {

@@ -2,7 +2,9 @@
 // LogPrint (level 0, errors and command output), LogWarning (1), PrintLevel2Message (2) and LogInfo (3).
 //
 // The hub is made on first use and never destroyed, so any static initialiser, in any translation unit,
-// may print, and so may any thread at any time until the process ends.
+// may print, and so may any thread at any time until the process ends. What is printed before the first
+// output is added (a damaged pack or language file is found before the console and Console.RTF exist) is
+// kept and handed to each output as it is added, until the program says its outputs are all in place.
 #pragma once
 
 #include "qxFormat.h"
@@ -30,8 +32,13 @@ class qxLog
 
     // The hub's level becomes the highest of its outputs' levels (0 with none).
     void RecomputeLevel();
-    // The hub takes ownership until RemoveOutput hands the output back; the output gets the hub's level.
+    // The hub takes ownership until RemoveOutput hands the output back; the output gets the hub's level, then
+    // the kept early lines that level admits.
     void AddOutput(qxLogOutput* output);
+    // Drops the early lines: outputs added from now on see only what is printed after they were added.
+    void ForgetEarlyLines();
+    // Lines printed before the first output was added, up to kEarlyLineLimit.
+    int32_t GetEarlyLineCount() const;
     // Detaches the output when it is attached here; the caller owns it again.
     void RemoveOutput(qxLogOutput* output);
     // Sets the hub and every output to the level.
@@ -48,10 +55,23 @@ class qxLog
     // Held while outputs are written; the graphical console holds it while it reads its lines to draw them.
     qxLock& GetLock() { return m_lock; }
 
+    // A program that never adds an output (a fuzz target, a tool) keeps no more than this.
+    static constexpr int32_t kEarlyLineLimit = 256;
+
   private:
+    struct EarlyLine
+    {
+        int32_t level;
+        qxString text;
+    };
+
     std::atomic<int32_t> m_level{0};
-    qxLock m_lock;
+    mutable qxLock m_lock;
     std::vector<qxLogOutput*> m_outputs;
+    std::vector<EarlyLine> m_early;
+    int32_t m_earlyDropped = 0;
+    // Until the first output is added.
+    bool m_keepingEarlyLines = true;
 };
 
 inline qxLog* GetLog()

@@ -3,7 +3,9 @@
 
 #include "qxDepthStencil.h"
 #include "qxIndexBuffer.h"
+#include "qxOcclusionQuery.h"
 #include "qxTexture.h"
+#include "qxUtil.h"
 #include "qxVertexBuffer.h"
 #include "qxVertexDeclaration.h"
 
@@ -208,11 +210,19 @@ qxNullVideoDevice::qxNullVideoDevice(int32_t width, int32_t height)
     ResizeBackBuffer({width, height});
 }
 
-qxNullVideoDevice::~qxNullVideoDevice() = default;
+qxNullVideoDevice::~qxNullVideoDevice()
+{
+    // Their owners may release them later: they find no device to call back into.
+    for (qxOcclusionQuery* query : m_queries)
+    {
+        query->hardwareQuery = 0;
+        query->device = nullptr;
+    }
+}
 
 void qxNullVideoDevice::Record(const std::string& call)
 {
-    m_calls.push_back(call);
+    AppendKeepingNewest(m_calls, call, kKeptCalls);
     if (m_journal != nullptr)
         m_journal->push_back("video " + call);
 }
@@ -390,6 +400,8 @@ void qxNullVideoDevice::SetShader(qxShader* shader, int32_t, uint32_t)
 void qxNullVideoDevice::SetDetailLevel(int32_t level)
 {
     m_detailLevel = level;
+    if (m_detailLevelHandler)
+        m_detailLevelHandler(level);
 }
 
 void qxNullVideoDevice::SetMaxMipLevel(int32_t level)
@@ -425,6 +437,7 @@ void qxNullVideoDevice::Present()
 {
     m_frontBuffer = m_backBuffer;
     Record("Present");
+    AnswerQueries();
 }
 
 bool qxNullVideoDevice::ReadFrontBuffer(std::vector<uint32_t>& pixels)
@@ -469,14 +482,22 @@ bool qxNullVideoDevice::ReadRenderTarget(qxTexture* target, std::vector<uint32_t
     return true;
 }
 
-void qxNullVideoDevice::AcquireOcclusionQuery(qxOcclusionQuery*)
+void qxNullVideoDevice::AcquireOcclusionQuery(qxOcclusionQuery* query)
 {
     Record("AcquireOcclusionQuery");
+    if (query == nullptr)
+        return;
+    query->device = this;
+    if (!TakeIdleQuery(*query, m_idleQueries))
+        query->hardwareQuery = m_nextQuery++;
+    m_queries.push_back(query);
 }
 
-void qxNullVideoDevice::ReleaseOcclusionQuery(qxOcclusionQuery*)
+void qxNullVideoDevice::ReleaseOcclusionQuery(qxOcclusionQuery* query)
 {
     Record("ReleaseOcclusionQuery");
+    if (query != nullptr)
+        ReleaseListedQuery(*query, m_queries, m_idleQueries);
 }
 
 void qxNullVideoDevice::BeginOcclusionQuery(qxOcclusionQuery*)
@@ -484,14 +505,26 @@ void qxNullVideoDevice::BeginOcclusionQuery(qxOcclusionQuery*)
     Record("BeginOcclusionQuery");
 }
 
-void qxNullVideoDevice::EndOcclusionQuery(qxOcclusionQuery*)
+void qxNullVideoDevice::EndOcclusionQuery(qxOcclusionQuery* query)
 {
     Record("EndOcclusionQuery");
+    if (query != nullptr && query->hardwareQuery != 0)
+        query->issued = true;
 }
 
 void qxNullVideoDevice::PollOcclusionQueries(bool flush)
 {
     Record(flush ? "PollOcclusionQueries 1" : "PollOcclusionQueries 0");
+    AnswerQueries();
+}
+
+void qxNullVideoDevice::AnswerQueries()
+{
+    // Every answer is ready at once: there is no card to wait for.
+    PollListedQueries(m_queries, [this](uint32_t, uint32_t& samples) {
+        samples = m_visibleSamples;
+        return true;
+    });
 }
 
 void qxNullVideoDevice::DrawIndexed(qxRange indices, qxRange vertices, int32_t primitiveType)

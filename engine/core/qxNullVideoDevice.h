@@ -1,16 +1,22 @@
 // qxNullVideoDevice: the video device without a screen, for tests and headless runs. It keeps the state a
 // real device keeps (targets, bindings, viewport, statistics), holds its resources in memory, records every
 // call in order, and has a frame buffer that Clear fills and ReadFrontBuffer reads back after Present.
+// Occlusion queries answer as the GL device's do, on the poll after a presented frame, with a sample count
+// the owner sets.
 #pragma once
 
 #include "qxVideoDevice.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 class qxNullVideoDevice : public qxVideoDevice
 {
   public:
+    // The samples an ended query reports as passed until SetVisibleSamples says otherwise.
+    static constexpr uint32_t kAllVisible = 0xFFFFFFFFu;
+
     // The back buffer until Init gives another size.
     explicit qxNullVideoDevice(int32_t width = 800, int32_t height = 600);
     ~qxNullVideoDevice() override;
@@ -54,14 +60,28 @@ class qxNullVideoDevice : public qxVideoDevice
     void DrawLine(const qxVector3& a, const qxVector3& b, const qxColor& color) override;
     void DrawTriangle(const qxVector3& a, const qxVector3& b, const qxVector3& c, const qxColor& color) override;
 
-    // Every call, in order, as "Name arguments" (for example "Clear 7 ffffffff").
+    // Every call, in order, as "Name arguments" (for example "Clear 7 ffffffff"); of a long run only the newest
+    // kKeptCalls or more are kept.
     const std::vector<std::string>& Calls() const { return m_calls; }
+    static constexpr size_t kKeptCalls = 8192;
     void ClearCalls() { m_calls.clear(); }
     // When set, calls are also appended here, so a test can see one order across several devices.
     void SetJournal(std::vector<std::string>* journal) { m_journal = journal; }
 
     // The back buffer's pixels (A8R8G8B8, top row first), which Present shows.
     std::vector<uint32_t>& BackBuffer() { return m_backBuffer; }
+    // What every ended query reports at the next poll: the samples that passed (0: its shape is hidden).
+    void SetVisibleSamples(uint32_t samples) { m_visibleSamples = samples; }
+    // Where SetDetailLevel sends the level, as the GL device sends it to the shader system, so that every
+    // loaded material chooses its technique again (the shader system lies above this device's library, so
+    // whoever makes the device hands it in). Without one the level is only stored.
+    void SetDetailLevelHandler(std::function<void(int32_t level)> handler)
+    {
+        m_detailLevelHandler = std::move(handler);
+    }
+    // Queries acquired and not released, and the hardware-query numbers ever made.
+    int32_t GetQueryCount() const { return static_cast<int32_t>(m_queries.size()); }
+    int32_t GetCreatedQueryCount() const { return static_cast<int32_t>(m_nextQuery - 1); }
     // Makes the next read-backs fail, as a lost device does.
     void SetReadBackFails(bool fails) { m_readBackFails = fails; }
     bool IsWireframe() const { return m_wireframe; }
@@ -82,6 +102,8 @@ class qxNullVideoDevice : public qxVideoDevice
   private:
     void Record(const std::string& call);
     void ResizeBackBuffer(qxIntPoint size);
+    // Counts every query down and answers those that were ended.
+    void AnswerQueries();
 
     std::vector<std::string> m_calls;
     std::vector<std::string>* m_journal = nullptr;
@@ -99,4 +121,10 @@ class qxNullVideoDevice : public qxVideoDevice
     bool m_readBackFails = false;
     bool m_wireframe = false;
     bool m_inScene = false;
+    std::vector<qxOcclusionQuery*> m_queries;
+    // Released hardware-query numbers, handed out again before new ones.
+    std::vector<uint32_t> m_idleQueries;
+    uint32_t m_nextQuery = 1;
+    uint32_t m_visibleSamples = kAllVisible;
+    std::function<void(int32_t)> m_detailLevelHandler;
 };

@@ -2,7 +2,6 @@
 #include "qxPackSource.h"
 
 #include "qxLog.h"
-#include "qxPackArchive.h"
 #include "qxPackStream.h"
 #include "qxPathResolver.h"
 
@@ -14,10 +13,12 @@
 namespace
 {
 
-// Entry names of this length or more are not game paths; minizip would also cut them at the buffer.
-constexpr uLong kMaxEntryName = 1024;
-constexpr uLong kEncryptedFlag = 1;
-constexpr uLong kUtf8NameFlag = 1 << 11;
+// Entry names of this length or more are not game paths.
+constexpr size_t kMaxEntryName = 1024;
+constexpr uint16_t kEncryptedFlag = 1;
+constexpr uint16_t kUtf8NameFlag = 1 << 11;
+constexpr uint16_t kStored = 0;
+constexpr uint16_t kDeflated = 8;
 
 struct PatternParts
 {
@@ -50,13 +51,12 @@ bool MatchPart(const qxString& pattern, const qxString& entry)
     return true;
 }
 
-// Only entries minizip can give back as they were stored: stored or deflated, not encrypted (no password is
-// ever given, and minizip would hand out the encrypted bytes), and within the 32-bit sizes of streams.
-bool IsReadableEntry(const unz_file_info64& info)
+// Only entries that can be given back as they were stored: stored or deflated, not encrypted (no password is
+// ever given), and within the 32-bit sizes of streams.
+bool IsReadableEntry(const qxPackEntry& entry)
 {
-    return (info.flag & kEncryptedFlag) == 0 &&
-           (info.compression_method == 0 || info.compression_method == Z_DEFLATED) &&
-           info.uncompressed_size <= static_cast<ZPOS64_T>(INT32_MAX);
+    return (entry.flags & kEncryptedFlag) == 0 && (entry.method == kStored || entry.method == kDeflated) &&
+           entry.size <= static_cast<uint64_t>(INT32_MAX);
 }
 
 } // namespace
@@ -84,49 +84,33 @@ qxPackSource::qxPackSource(const qxString& packName) : m_packName(packName)
         return;
     m_path = path.string();
 
-    const unzFile zip = OpenPackArchive(m_path);
-    if (zip == nullptr)
+    m_archive = qxPackArchive::Open(m_path);
+    std::vector<qxPackDirectoryEntry> directory;
+    const qxPackDirectoryResult result =
+        m_archive != nullptr ? m_archive->ReadDirectory(directory) : qxPackDirectoryResult::NotAZipArchive;
+    if (result != qxPackDirectoryResult::Read)
     {
-        LogPrint("qxPackSource: ^1%s^7 is damaged or not a zip archive; its files are not available", packName);
+        m_archive.reset();
+        if (result == qxPackDirectoryResult::NotAZipArchive)
+            LogPrint("qxPackSource: ^1%s^7 is damaged or not a zip archive; its files are not available", packName);
+        else
+            LogPrint("qxPackSource: ^1%s^7 is damaged (its directory cannot be read); its files are not available",
+                     packName);
         return;
     }
     int32_t skipped = 0;
-    int result = unzGoToFirstFile(zip);
-    while (result == UNZ_OK)
+    for (const qxPackDirectoryEntry& entry : directory)
     {
-        unz_file_info64 entry;
-        result = unzGetCurrentFileInfo64(zip, &entry, nullptr, 0, nullptr, 0, nullptr, 0);
-        if (result != UNZ_OK)
-            break;
-        if (entry.size_filename >= kMaxEntryName || !IsReadableEntry(entry))
+        if (entry.name.size() >= kMaxEntryName || !IsReadableEntry(entry.entry))
         {
             ++skipped;
-            result = unzGoToNextFile(zip);
             continue;
         }
-        std::vector<char> raw(entry.size_filename + 1, 0);
-        unz64_file_pos position;
-        result =
-            unzGetCurrentFileInfo64(zip, nullptr, raw.data(), static_cast<uLong>(raw.size()), nullptr, 0, nullptr, 0);
-        if (result == UNZ_OK)
-            result = unzGetFilePos64(zip, &position);
-        if (result != UNZ_OK)
-            break;
-        const int32_t length = static_cast<int32_t>(entry.size_filename);
-        const qxString name =
-            (entry.flag & kUtf8NameFlag) != 0 ? FromUtf8(raw.data(), length) : WidenString(raw.data(), length);
+        const int32_t length = static_cast<int32_t>(entry.name.size());
+        const qxString name = (entry.entry.flags & kUtf8NameFlag) != 0 ? FromUtf8(entry.name.data(), length)
+                                                                       : WidenString(entry.name.data(), length);
         // The first of two entries with the same normalised name stays.
-        m_entries.try_emplace(NormalisePackName(name),
-                              EntryPosition{position.pos_in_zip_directory, position.num_of_file});
-        result = unzGoToNextFile(zip);
-    }
-    unzClose(zip);
-    if (result != UNZ_END_OF_LIST_OF_FILE)
-    {
-        m_entries.clear();
-        LogPrint("qxPackSource: ^1%s^7 is damaged (its directory cannot be read); its files are not available",
-                 packName);
-        return;
+        m_entries.try_emplace(NormalisePackName(name), entry.entry);
     }
     if (skipped > 0)
         LogPrint("qxPackSource: %s: %d entries are encrypted, too large or use an unknown compression and were "
@@ -152,8 +136,7 @@ std::unique_ptr<qxStream> qxPackSource::Open(const qxString& name)
     const auto found = m_entries.find(NormalisePackName(name));
     if (found == m_entries.end())
         return nullptr;
-    const unz64_file_pos position{found->second.directoryOffset, found->second.fileNumber};
-    auto stream = std::make_unique<qxPackStream>(name, m_path, position);
+    auto stream = std::make_unique<qxPackStream>(name, m_archive, found->second);
     if (stream->GetSize() == -1)
         return nullptr;
     return stream;

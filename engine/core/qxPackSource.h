@@ -1,8 +1,10 @@
-// qxPackSource: the zip pack ("Data.QXP"), read through minizip. Entry names are matched with letter case
-// ignored and '/' taken as '\'; the index of names is built once, when the pack is mounted.
+// qxPackSource: the zip pack ("Data.QXP"). Entry names are matched with letter case ignored and '/' taken as
+// '\'; the pack is opened and its directory read once, when it is mounted, and every stream it hands out reads
+// its entry from there. Open may be called from several threads at once.
 #pragma once
 
 #include "qxFileSource.h"
+#include "qxPackArchive.h"
 
 #include <cstdint>
 #include <map>
@@ -29,15 +31,11 @@ class qxPackSource : public qxFileSource
     std::vector<qxString> GetEntryNames() const;
 
   private:
-    struct EntryPosition
-    {
-        uint64_t directoryOffset;
-        uint64_t fileNumber;
-    };
-
     qxString m_packName;
     std::string m_path; // absolute, UTF-8
-    std::map<qxString, EntryPosition> m_entries;
+    // Null when the pack is missing or damaged. Streams share it, so it outlives the source while they are open.
+    std::shared_ptr<const qxPackArchive> m_archive;
+    std::map<qxString, qxPackEntry> m_entries;
 };
 
 // An entry name as the index keeps it: '/' folded to '\', upper-cased, one trailing '\' removed.

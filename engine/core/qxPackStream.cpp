@@ -1,102 +1,233 @@
-// qxPackStream: reading one pack entry, with the damage checks minizip leaves to its caller.
+// qxPackStream: reading one pack entry from its local header on, with zlib for deflated entries, and the
+// damage checks a zip reader owes its caller.
 #include "qxPackStream.h"
 
 #include "qxLog.h"
-#include "qxPackArchive.h"
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace
 {
 
+constexpr uint32_t kLocalSignature = 0x04034b50;
+constexpr int64_t kLocalHeaderSize = 30;
+// Set when the sizes and checksum follow the data instead of being in the local header.
+constexpr uint16_t kDescriptorFlag = 1 << 3;
+constexpr uint32_t kInZip64 = 0xFFFFFFFF;
+// Compressed bytes read at a time (and the most a stream keeps). A small entry gets a buffer of its own size.
+constexpr int64_t kInputChunk = 64 * 1024;
+// Local extra fields are rarely longer than this; reading that much after the name usually brings a small
+// entry's whole data in with its header, in one read.
+constexpr int64_t kExtraAllowance = 64;
 // Bytes skipped per read when seeking forward.
 constexpr int32_t kSkipChunk = 4096;
 
 } // namespace
 
-qxPackStream::qxPackStream(const qxString& name, const std::string& packPath, const unz64_file_pos& position)
-    : qxStream(name, -1)
+qxPackStream::qxPackStream(const qxString& name, std::shared_ptr<const qxPackArchive> archive, const qxPackEntry& entry)
+    : qxStream(name, -1), m_archive(std::move(archive)), m_entry(entry)
 {
-    m_zip = OpenPackArchive(packPath);
-    if (m_zip == nullptr || unzGoToFilePos64(m_zip, &position) != UNZ_OK)
+    if (m_entry.size > static_cast<uint64_t>(INT32_MAX))
         return;
-    unz_file_info64 info;
-    if (unzGetCurrentFileInfo64(m_zip, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        info.uncompressed_size > static_cast<ZPOS64_T>(INT32_MAX))
+    if (!ReadHeader())
+    {
+        ReportDamage("its local header is damaged or does not match the directory");
         return;
-    if (unzOpenCurrentFile(m_zip) != UNZ_OK)
-        return;
-    m_entryOpen = true;
-    m_size = static_cast<int32_t>(info.uncompressed_size);
+    }
+    m_size = static_cast<int32_t>(m_entry.size);
 }
 
 qxPackStream::~qxPackStream()
 {
-    if (m_zip == nullptr)
-        return;
-    if (m_entryOpen)
-        unzCloseCurrentFile(m_zip);
-    unzClose(m_zip);
+    if (m_inflateReady)
+        inflateEnd(&m_inflate);
 }
 
 void qxPackStream::ReportDamage(const char* what)
 {
     MarkFailed();
+    m_finished = true;
     if (m_damaged)
         return;
     m_damaged = true;
     LogPrint("qxPackStream: ^1%s^7 is damaged in the pack (%s)", m_name, what);
 }
 
-bool qxPackStream::Restart()
+bool qxPackStream::ReadHeader()
 {
-    // unzOpenCurrentFile closes the entry first when it is open.
-    m_entryOpen = unzOpenCurrentFile(m_zip) == UNZ_OK;
+    const uint64_t fileSize = m_archive->GetFileSize();
+    if (m_entry.headerOffset >= fileSize || m_entry.compressedSize > fileSize)
+        return false;
+    m_bufferCapacity = static_cast<int32_t>(std::min<uint64_t>(
+        kInputChunk, kLocalHeaderSize + m_entry.nameLength + kExtraAllowance + m_entry.compressedSize));
+    m_buffer.reset(new uint8_t[static_cast<size_t>(m_bufferCapacity)]);
+    const int64_t got = m_archive->ReadAt(m_buffer.get(), m_bufferCapacity, m_entry.headerOffset);
+    if (got < kLocalHeaderSize)
+        return false;
+
+    // The local header must agree with the directory, except for the fields an entry written as a stream
+    // leaves empty there; its name is not compared, only the name's length.
+    const uint8_t* const header = m_buffer.get();
+    const uint16_t flags = PackField16(header + 6);
+    const bool hasFields = (flags & kDescriptorFlag) == 0;
+    const uint32_t compressedSize = PackField32(header + 18);
+    const uint32_t size = PackField32(header + 22);
+    if (PackField32(header) != kLocalSignature || PackField16(header + 8) != m_entry.method ||
+        (hasFields && PackField32(header + 14) != m_entry.crc) ||
+        (hasFields && compressedSize != kInZip64 && compressedSize != m_entry.compressedSize) ||
+        (hasFields && size != kInZip64 && size != m_entry.size) || PackField16(header + 26) != m_entry.nameLength)
+        return false;
+
+    const int64_t headerSize = kLocalHeaderSize + m_entry.nameLength + PackField16(header + 28);
+    m_dataOffset = m_entry.headerOffset + static_cast<uint64_t>(headerSize);
+    if (m_dataOffset > fileSize || m_entry.compressedSize > fileSize - m_dataOffset)
+        return false;
+    m_inputEnd = m_dataOffset + m_entry.compressedSize;
+    // Whatever of the data came in with the header is kept for the first read.
+    if (got > headerSize)
+    {
+        m_bufferStart = static_cast<int32_t>(headerSize);
+        m_bufferEnd = static_cast<int32_t>(std::min<uint64_t>(got, headerSize + m_entry.compressedSize));
+    }
+    m_inputNext = m_dataOffset + static_cast<uint64_t>(m_bufferEnd - m_bufferStart);
+    return true;
+}
+
+void qxPackStream::Restart()
+{
     m_position = 0;
-    return m_entryOpen;
+    m_crc = 0;
+    m_finished = false;
+    m_bufferStart = 0;
+    m_bufferEnd = 0;
+    m_inputNext = m_dataOffset;
+    if (m_inflateReady)
+        inflateReset(&m_inflate);
+}
+
+bool qxPackStream::Refill()
+{
+    const int64_t wanted = static_cast<int64_t>(std::min<uint64_t>(m_bufferCapacity, m_inputEnd - m_inputNext));
+    const int64_t got = wanted > 0 ? m_archive->ReadAt(m_buffer.get(), wanted, m_inputNext) : 0;
+    if (got <= 0)
+    {
+        ReportDamage(got < 0 ? "it cannot be read" : "its data ends early");
+        return false;
+    }
+    m_bufferStart = 0;
+    m_bufferEnd = static_cast<int32_t>(got);
+    m_inputNext += static_cast<uint64_t>(got);
+    return true;
+}
+
+int32_t qxPackStream::ReadStored(uint8_t* out, int32_t count)
+{
+    int32_t done = 0;
+    while (done < count)
+    {
+        if (m_bufferStart == m_bufferEnd)
+        {
+            const uint64_t left = m_inputEnd - m_inputNext;
+            if (count - done < m_bufferCapacity || left == 0)
+            {
+                if (!Refill())
+                    break;
+                continue;
+            }
+            // A read as large as the buffer goes straight into the caller's memory.
+            const int64_t got = m_archive->ReadAt(out + done, std::min<int64_t>(count - done, left), m_inputNext);
+            if (got <= 0)
+            {
+                ReportDamage(got < 0 ? "it cannot be read" : "its data ends early");
+                break;
+            }
+            m_inputNext += static_cast<uint64_t>(got);
+            done += static_cast<int32_t>(got);
+            continue;
+        }
+        const int32_t n = std::min(count - done, m_bufferEnd - m_bufferStart);
+        std::memcpy(out + done, m_buffer.get() + m_bufferStart, static_cast<size_t>(n));
+        m_bufferStart += n;
+        done += n;
+    }
+    return done;
+}
+
+int32_t qxPackStream::ReadDeflated(uint8_t* out, int32_t count)
+{
+    if (!m_inflateReady)
+    {
+        // Raw deflate: zip entries carry no zlib header.
+        if (inflateInit2(&m_inflate, -MAX_WBITS) != Z_OK)
+        {
+            ReportDamage("its data cannot be unpacked");
+            return 0;
+        }
+        m_inflateReady = true;
+    }
+    m_inflate.next_out = out;
+    m_inflate.avail_out = static_cast<uInt>(count);
+    // Asked for the rest of the entry, inflate can finish without keeping a window: a small entry read whole
+    // then costs no 32 KB window.
+    const int flush = m_position + count == m_size ? Z_FINISH : Z_NO_FLUSH;
+    while (true)
+    {
+        // inflate may hold output back from input it has already taken, so it runs before any refill.
+        m_inflate.next_in = m_buffer.get() + m_bufferStart;
+        m_inflate.avail_in = static_cast<uInt>(m_bufferEnd - m_bufferStart);
+        const int result = inflate(&m_inflate, flush);
+        m_bufferStart = m_bufferEnd - static_cast<int32_t>(m_inflate.avail_in);
+        if (result == Z_STREAM_END)
+        {
+            if (m_inflate.avail_out > 0)
+                ReportDamage("its data ends early");
+            break;
+        }
+        // Z_BUF_ERROR only says that inflate stopped for want of input or room; both are handled here.
+        if (result != Z_OK && result != Z_BUF_ERROR)
+        {
+            ReportDamage("its data cannot be unpacked");
+            break;
+        }
+        if (m_inflate.avail_out == 0 || (m_bufferStart == m_bufferEnd && !Refill()))
+            break;
+    }
+    return count - static_cast<int32_t>(m_inflate.avail_out);
+}
+
+void qxPackStream::Finish()
+{
+    m_finished = true;
+    if (m_crc != m_entry.crc)
+        ReportDamage("its checksum does not match");
 }
 
 int32_t qxPackStream::Read(void* buffer, int32_t count)
 {
-    if (!m_entryOpen || count <= 0)
+    if (m_size < 0 || m_finished || count <= 0)
         return 0;
-    const int got = unzReadCurrentFile(m_zip, buffer, static_cast<unsigned>(std::min(count, m_size - m_position)));
-    if (got < 0)
-    {
-        ReportDamage("its data cannot be unpacked");
-        unzCloseCurrentFile(m_zip);
-        m_entryOpen = false;
-        return 0;
-    }
+    auto* const out = static_cast<uint8_t*>(buffer);
+    const int32_t wanted = std::min(count, m_size - m_position);
+    const int32_t got = wanted == 0 ? 0 : m_entry.method == 0 ? ReadStored(out, wanted) : ReadDeflated(out, wanted);
+    m_crc = static_cast<uint32_t>(crc32(m_crc, out, static_cast<uInt>(got)));
     m_position += got;
-    if (got == 0 && m_position < m_size)
-    {
-        ReportDamage("its data ends early");
-        unzCloseCurrentFile(m_zip);
-        m_entryOpen = false;
-    }
-    else if (m_position == m_size)
-    {
-        // minizip checks the CRC only when the entry is closed after all of it was read.
-        const int closed = unzCloseCurrentFile(m_zip);
-        m_entryOpen = false;
-        if (closed == UNZ_CRCERROR)
-            ReportDamage("its checksum does not match");
-    }
+    if (m_position == m_size && !m_finished)
+        Finish();
     return got;
 }
 
 void qxPackStream::Seek(int32_t offset, int32_t origin)
 {
-    if (m_zip == nullptr || m_size < 0)
+    if (m_size < 0)
         return;
     const int64_t base = origin == 1 ? m_position : origin == 2 ? m_size : 0;
     const int32_t target = static_cast<int32_t>(std::clamp<int64_t>(base + offset, 0, m_size));
     if (target == m_position)
         return;
-    if (target < m_position && !Restart())
-        return;
+    if (target < m_position)
+        Restart();
     uint8_t scratch[kSkipChunk];
     while (m_position < target)
     {

@@ -1,17 +1,19 @@
-// qxPackStream: a stream over one entry of the zip pack, with its own handle on the archive so streams read
-// on different threads share nothing. A deflated entry reads forward only: seeking back restarts it.
+// qxPackStream: a stream over one entry of the zip pack. It shares the pack's open file with the source and the
+// other streams but keeps its own position, buffer and inflate state, so streams read on different threads
+// share nothing that changes. A deflated entry reads forward only: seeking back restarts it.
 #pragma once
 
+#include "qxPackArchive.h"
 #include "qxStream.h"
 
-#include <minizip/unzip.h>
-#include <string>
+#include <memory>
+#include <zlib.h>
 
 class qxPackStream : public qxStream
 {
   public:
-    // Size -1 when the entry cannot be opened.
-    qxPackStream(const qxString& name, const std::string& packPath, const unz64_file_pos& position);
+    // Size -1 when the entry's local header is damaged or does not agree with the directory (with one log line).
+    qxPackStream(const qxString& name, std::shared_ptr<const qxPackArchive> archive, const qxPackEntry& entry);
     ~qxPackStream() override;
 
     // The target is clamped to [0, size]; the skipped bytes are read in small chunks, never into a buffer
@@ -24,10 +26,28 @@ class qxPackStream : public qxStream
 
   private:
     void ReportDamage(const char* what);
-    bool Restart();
+    bool ReadHeader();
+    void Restart();
+    // Refills the input buffer with compressed bytes; false (with the damage reported) when none come.
+    bool Refill();
+    int32_t ReadStored(uint8_t* out, int32_t count);
+    int32_t ReadDeflated(uint8_t* out, int32_t count);
+    // Called once the last byte was read: the checksum covers the whole entry only now.
+    void Finish();
 
-    unzFile m_zip = nullptr;
-    bool m_entryOpen = false;
-    bool m_damaged = false;
+    const std::shared_ptr<const qxPackArchive> m_archive;
+    const qxPackEntry m_entry;
+    uint64_t m_dataOffset = 0; // of the first compressed byte, from the start of the file
+    uint64_t m_inputNext = 0;  // of the next compressed byte not yet in the buffer
+    uint64_t m_inputEnd = 0;
+    std::unique_ptr<uint8_t[]> m_buffer;
+    int32_t m_bufferCapacity = 0;
+    int32_t m_bufferStart = 0; // unread input is [m_bufferStart, m_bufferEnd)
+    int32_t m_bufferEnd = 0;
+    z_stream m_inflate{};
+    bool m_inflateReady = false;
+    uint32_t m_crc = 0;
     int32_t m_position = 0;
+    bool m_finished = false; // read to the end, or stopped by damage, until a restart
+    bool m_damaged = false;
 };

@@ -2,6 +2,8 @@
 #include "qxRTFConsole.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace
 {
@@ -20,6 +22,15 @@ void WriteText(qxWriter& writer, const std::string& text)
 qxRTFConsole::qxRTFConsole(const qxString& fileName) : m_writer(std::make_unique<qxFileWriter>(fileName))
 {
     m_name = u"qxEngine RTF console";
+    if (!m_writer->IsOpen())
+    {
+        // Said outside the log: this file is the log's only lasting record, and a player who finds no
+        // Console.RTF after a run should learn why.
+        std::error_code ignored;
+        const std::string folder = std::filesystem::current_path(ignored).string();
+        std::fprintf(stderr, "qxRTFConsole: cannot write %s in %s; the log is not kept on disk\n",
+                     ToUtf8(fileName).c_str(), folder.c_str());
+    }
     // RTF colours 1 to 7 in the order of the caret codes: red, green, yellow, blue, cyan, magenta, black.
     static constexpr int32_t kColours[7][3] = {
         {255, 0, 0}, {0, 255, 0}, {255, 255, 0}, {0, 0, 255}, {0, 255, 255}, {255, 0, 255}, {0, 0, 0},

@@ -11,7 +11,8 @@
 class qxRTFConsole : public qxLogOutput
 {
   public:
-    // Creates the file from empty and writes the document's header with its colour table.
+    // Creates the file from empty and writes the document's header with its colour table. A file that cannot
+    // be created is named on standard error, since the log has no lasting output then.
     explicit qxRTFConsole(const qxString& fileName);
 
     void Write(int32_t level, const qxString& text) override;

@@ -1,6 +1,8 @@
 // qxRecordingSpriteBatch: each call becomes one record.
 #include "qxRecordingSpriteBatch.h"
 
+#include "qxUtil.h"
+
 qxSpriteBatch* qxRecordingSpriteBatch::Create(qxVideoDevice*)
 {
     return new qxRecordingSpriteBatch();
@@ -16,7 +18,7 @@ void qxRecordingSpriteBatch::Record(qxRecordedDraw draw)
 {
     if (m_journal != nullptr)
         m_journal->push_back("sprite " + draw.call + (draw.text.IsEmpty() ? "" : " " + NarrowString(draw.text)));
-    m_draws.push_back(std::move(draw));
+    AppendKeepingNewest(m_draws, std::move(draw), kKeptDraws);
 }
 
 void qxRecordingSpriteBatch::Begin(int32_t, qxTexture* texture, qxShader* shader)

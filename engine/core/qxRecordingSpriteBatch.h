@@ -65,7 +65,9 @@ class qxRecordingSpriteBatch : public qxSpriteBatch
     void ResetVirtualResolution() override;
     void SetViewport(qxShaderParams* params, const qxRect& rect, float minZ, float maxZ) override;
 
+    // The calls since ClearDraws, oldest first; of a long run only the newest kKeptDraws or more are kept.
     const std::vector<qxRecordedDraw>& Draws() const { return m_draws; }
+    static constexpr size_t kKeptDraws = 8192;
     void ClearDraws() { m_draws.clear(); }
     // When set, each call is also appended here as "sprite <call> <text>".
     void SetJournal(std::vector<std::string>* journal) { m_journal = journal; }

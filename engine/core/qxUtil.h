@@ -9,8 +9,20 @@ template <typename T> void DeleteAndNull(T*& pointer)
     pointer = nullptr;
 }
 
+#include <cstddef>
 #include <type_traits>
+#include <utility>
 #include <vector>
+
+// Appends to a record of calls that keeps the newest `limit` or more: once it holds twice the limit, the
+// older half goes. The headless devices record what they are asked to do; a run of any length (a session on
+// the in-memory video device, a fuzz run) must not keep every call it ever made.
+template <typename T> void AppendKeepingNewest(std::vector<T>& records, T record, size_t limit)
+{
+    if (records.size() >= 2 * limit)
+        records.erase(records.begin(), records.end() - static_cast<std::ptrdiff_t>(limit));
+    records.push_back(std::move(record));
+}
 
 // Removes the first occurrence of item, keeping the order of the rest; false when it was not there.
 template <typename T> bool RemoveFromVector(std::vector<T*>& vector, const std::type_identity_t<T>* item)

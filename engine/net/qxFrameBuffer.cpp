@@ -8,17 +8,26 @@ qxFrameBuffer::qxFrameBuffer() : m_data(std::make_unique<uint8_t[]>(kMaxFrameSiz
 {
 }
 
-void qxFrameBuffer::Commit(int32_t count)
+void qxFrameBuffer::MakeRoom()
 {
-    m_count += std::clamp(count, 0, FreeBytes());
+    if (m_end < kMaxFrameSize || m_start == 0)
+        return;
+    std::memmove(m_data.get(), m_data.get() + m_start, static_cast<size_t>(Count()));
+    m_end -= m_start;
+    m_start = 0;
 }
 
 int32_t qxFrameBuffer::Append(const uint8_t* bytes, int32_t count)
 {
-    const int32_t taken = std::clamp(count, 0, FreeBytes());
-    if (taken > 0)
-        std::memcpy(FreeSpace(), bytes, static_cast<size_t>(taken));
-    m_count += taken;
+    int32_t taken = 0;
+    while (taken < count && FreeBytes() > 0)
+    {
+        MakeRoom();
+        const int32_t piece = std::min(count - taken, kMaxFrameSize - m_end);
+        std::memcpy(m_data.get() + m_end, bytes + taken, static_cast<size_t>(piece));
+        m_end += piece;
+        taken += piece;
+    }
     return taken;
 }
 
@@ -28,23 +37,25 @@ qxIoStatus qxFrameBuffer::ReceiveFrom(qxSocketSystem& sockets, qxSocketHandle so
     // has taken frames out.
     while (FreeBytes() > 0)
     {
-        const qxIoResult result = sockets.Receive(socket, FreeSpace(), FreeBytes());
+        MakeRoom();
+        const qxIoResult result = sockets.Receive(socket, m_data.get() + m_end, kMaxFrameSize - m_end);
         if (result.status != qxIoStatus::Done)
             return result.status;
-        Commit(result.count);
+        m_end += std::clamp(result.count, 0, kMaxFrameSize - m_end);
     }
     return qxIoStatus::Done;
 }
 
 qxFrameBuffer::Result qxFrameBuffer::TakeFrame(const qxNetAllowList& allowed, qxNetFrame* frame)
 {
-    if (m_count < kFrameHeaderSize)
+    if (Count() < kFrameHeaderSize)
         return Result::NeedMore;
-    const qxNetFrameHeader header = DecodeFrameHeader(m_data.get());
+    const uint8_t* const start = m_data.get() + m_start;
+    const qxNetFrameHeader header = DecodeFrameHeader(start);
     frame->header = header; // also for a refusal, so the owner can say what was refused
     if (header.length < kFrameHeaderSize || header.length > kMaxFrameSize)
     {
-        m_count = 0;
+        Reset();
         return Result::BadLength;
     }
     const int32_t payloadSize = header.length - kFrameHeaderSize;
@@ -52,13 +63,14 @@ qxFrameBuffer::Result qxFrameBuffer::TakeFrame(const qxNetAllowList& allowed, qx
     // 64 KB of payload we would refuse anyway.
     if (!allowed.Accepts(header.messageId, payloadSize))
     {
-        m_count = 0;
+        Reset();
         return Result::Refused;
     }
-    if (m_count < header.length)
+    if (Count() < header.length)
         return Result::NeedMore;
-    frame->payload.assign(m_data.get() + kFrameHeaderSize, m_data.get() + header.length);
-    m_count -= header.length;
-    std::memmove(m_data.get(), m_data.get() + header.length, static_cast<size_t>(m_count));
+    frame->payload.assign(start + kFrameHeaderSize, start + header.length);
+    m_start += header.length;
+    if (m_start == m_end)
+        Reset();
     return Result::Frame;
 }

@@ -32,10 +32,8 @@ class qxFrameBuffer
 
     qxFrameBuffer();
 
-    // Where the next bytes from the socket go; FreeBytes is 0 only while a whole maximum frame is buffered.
-    uint8_t* FreeSpace() { return m_data.get() + m_count; }
-    int32_t FreeBytes() const { return kMaxFrameSize - m_count; }
-    void Commit(int32_t count);
+    // Bytes that can still be taken in; 0 only while a whole maximum frame is buffered.
+    int32_t FreeBytes() const { return kMaxFrameSize - Count(); }
     // Copies bytes in (at most FreeBytes); returns how many were taken.
     int32_t Append(const uint8_t* bytes, int32_t count);
 
@@ -47,10 +45,16 @@ class qxFrameBuffer
     // Refused the buffer is emptied: the stream is out of step and nothing in it may be dispatched.
     Result TakeFrame(const qxNetAllowList& allowed, qxNetFrame* frame);
 
-    int32_t Count() const { return m_count; }
-    void Reset() { m_count = 0; }
+    int32_t Count() const { return m_end - m_start; }
+    void Reset() { m_start = m_end = 0; }
 
   private:
+    // Moves the unread bytes to the front when nothing more fits behind them. Frames are taken by advancing
+    // the start, so each byte moves at most about once however small the frames: moving the rest after
+    // every frame made a flood of tiny frames cost the square of the buffer for every buffer received.
+    void MakeRoom();
+
     std::unique_ptr<uint8_t[]> m_data;
-    int32_t m_count = 0;
+    int32_t m_start = 0; // first unread byte
+    int32_t m_end = 0;   // one past the last received byte
 };

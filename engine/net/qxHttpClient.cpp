@@ -89,18 +89,18 @@ bool qxHttpClient::Connect(const qxString& host, uint16_t port)
     m_host = host;
     m_port = port;
     Disconnect();
-    uint32_t ip = 0;
-    if (!ResolveHost(m_sockets, m_host, &ip))
+    const qxConnectOutcome outcome = ConnectWithin(m_sockets, m_host, m_port, kConnectWaitMs, &m_socket);
+    if (outcome != qxConnectOutcome::Connected)
     {
-        LogWarning("qxNet: cannot resolve the master server \"%s\"", m_host);
+        if (outcome == qxConnectOutcome::NotFound)
+            LogWarning("qxNet: cannot resolve the master server \"%s\"", m_host);
+        else
+            LogWarning("qxNet: cannot connect to the master server \"%s\" port %d", m_host, m_port);
         return false;
     }
-    if (OpenConnection(ip) && m_state == State::Connecting &&
-        m_sockets.PollConnect(m_socket, kConnectWaitMs) == qxConnectState::Connected)
-        m_state = State::Connected;
-    if (m_state != State::Connected)
-        Disconnect();
-    return m_state == State::Connected;
+    m_sockets.SetNoDelay(m_socket, true);
+    m_state = State::Connected;
+    return true;
 }
 
 void qxHttpClient::Post(const qxString& path, const qxString& body)

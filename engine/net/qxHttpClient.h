@@ -19,9 +19,8 @@ class qxHttpClient
     qxHttpClient(const qxHttpClient&) = delete;
     qxHttpClient& operator=(const qxHttpClient&) = delete;
 
-    // Stores the master server's host and port and checks that it can be reached: true when a connection
-    // was made within kConnectWaitMs (a host name, unlike a dotted address, may also wait on the resolver).
-    // Requests connect afresh each time.
+    // Stores the master server's host and port and checks that it can be reached: true when the name was
+    // looked up and a connection made within kConnectWaitMs in all. Requests connect afresh each time.
     static constexpr int32_t kConnectWaitMs = 3000;
     bool Connect(const qxString& host, uint16_t port);
 

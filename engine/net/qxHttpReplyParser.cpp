@@ -5,12 +5,21 @@
 #include "qxHttpEscape.h"
 #include "qxLog.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
+
+void qxHttpReplyParser::Clear()
+{
+    m_buffer.clear();
+    m_start = 0;
+    m_scanned = 0;
+    m_inBody = false;
+}
 
 void qxHttpReplyParser::Reset()
 {
-    m_buffer.clear();
-    m_inBody = false;
+    Clear();
     m_failed = false;
     ++m_generation;
 }
@@ -18,20 +27,36 @@ void qxHttpReplyParser::Reset()
 void qxHttpReplyParser::Fail(const char* reason)
 {
     LogWarning("qxNet: master server reply dropped: %s", reason);
-    m_buffer.clear();
-    m_inBody = false;
+    Clear();
     m_failed = true;
+}
+
+void qxHttpReplyParser::Consume(size_t end)
+{
+    m_start = end;
+    m_scanned = 0;
+}
+
+size_t qxHttpReplyParser::FindTerminator(const char* terminator, size_t length, size_t from)
+{
+    const size_t resume = std::max(from, m_start + m_scanned);
+    const size_t found = m_buffer.find(terminator, resume, length);
+    if (found == std::string::npos)
+        m_scanned = m_buffer.size() >= m_start + length ? m_buffer.size() - m_start - (length - 1) : 0;
+    return found;
 }
 
 void qxHttpReplyParser::Feed(const uint8_t* bytes, int32_t count, const AnswerSink& sink)
 {
     if (m_failed || count <= 0)
         return;
-    if (static_cast<int64_t>(m_buffer.size()) + count > kMaxReplyBytes)
+    if (static_cast<int64_t>(Buffered()) + count > kMaxReplyBytes)
     {
         Fail("larger than 1 MB");
         return;
     }
+    m_buffer.erase(0, m_start);
+    m_start = 0;
     m_buffer.append(reinterpret_cast<const char*>(bytes), static_cast<size_t>(count));
     const uint32_t generation = m_generation;
     Step step = Step::Again;
@@ -45,20 +70,21 @@ qxHttpReplyParser::Step qxHttpReplyParser::ParseStep(const AnswerSink& sink)
     {
         // The headers end at the first empty line. The server's last header is "Content-Type: text/html",
         // but a server that adds a charset or another header still delivers its answers.
-        const size_t end = m_buffer.find("\r\n\r\n");
+        const size_t end = FindTerminator("\r\n\r\n", 4, m_start);
         if (end == std::string::npos)
             return Step::Wait;
-        m_buffer.erase(0, end + 4);
+        Consume(end + 4);
         m_inBody = true;
     }
 
     // The chunk size: hexadecimal digits after an optional "0X", up to the first other character.
-    size_t position = 0;
-    if (m_buffer.size() >= 2 && m_buffer[0] == '0' && (m_buffer[1] == 'x' || m_buffer[1] == 'X'))
-        position = 2;
+    const size_t size_end = m_buffer.size();
+    size_t position = m_start;
+    if (size_end - m_start >= 2 && m_buffer[m_start] == '0' && (m_buffer[m_start + 1] | 0x20) == 'x')
+        position += 2;
     const size_t digitsStart = position;
     uint32_t size = 0;
-    while (position < m_buffer.size() && std::isxdigit(static_cast<unsigned char>(m_buffer[position])))
+    while (position < size_end && std::isxdigit(static_cast<unsigned char>(m_buffer[position])))
     {
         if (position - digitsStart >= 7) // eight digits or more can only exceed the reply cap
         {
@@ -68,13 +94,12 @@ qxHttpReplyParser::Step qxHttpReplyParser::ParseStep(const AnswerSink& sink)
         const char c = m_buffer[position++];
         size = size * 16 + static_cast<uint32_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
     }
-    if (position == m_buffer.size())
+    if (position == size_end)
         return Step::Wait; // the size line has not ended yet
     if (size == 0)
     {
         // The last chunk (or a body that is not chunked at all): the reply is complete.
-        m_buffer.clear();
-        m_inBody = false;
+        Clear();
         return Step::Wait;
     }
     if (size > static_cast<uint32_t>(kMaxReplyBytes))
@@ -82,7 +107,7 @@ qxHttpReplyParser::Step qxHttpReplyParser::ParseStep(const AnswerSink& sink)
         Fail("chunk size too large");
         return Step::Broken;
     }
-    const size_t lineEnd = m_buffer.find("\r\n", position);
+    const size_t lineEnd = FindTerminator("\r\n", 2, position);
     if (lineEnd == std::string::npos)
         return Step::Wait;
     const size_t dataStart = lineEnd + 2;
@@ -95,25 +120,24 @@ qxHttpReplyParser::Step qxHttpReplyParser::ParseStep(const AnswerSink& sink)
         return Step::Broken;
     }
 
+    // The brackets are looked for inside this chunk only.
+    const char* const data = m_buffer.data() + dataStart;
+    const auto* const open = static_cast<const char*>(std::memchr(data, '<', size));
+    const char* const close =
+        open != nullptr ? static_cast<const char*>(std::memchr(open + 1, '>', static_cast<size_t>(data + size - open - 1)))
+                        : nullptr;
     qxString code;
-    std::vector<uint8_t> data;
-    bool answer = false;
-    const size_t open = m_buffer.find('<', dataStart);
-    if (open < dataEnd)
+    std::vector<uint8_t> answer;
+    if (close != nullptr)
     {
-        const size_t close = m_buffer.find('>', open + 1);
-        if (close < dataEnd)
-        {
-            const size_t blank = m_buffer.find(' ', open + 1);
-            const size_t codeEnd = blank < close ? blank : close;
-            code = WidenString(m_buffer.data() + open + 1, static_cast<int32_t>(codeEnd - open - 1));
-            if (blank < close)
-                data = UnescapeText(m_buffer.data() + blank + 1, static_cast<int32_t>(close - blank - 1));
-            answer = true;
-        }
+        const auto* const blank = static_cast<const char*>(std::memchr(open + 1, ' ', static_cast<size_t>(close - open - 1)));
+        const char* const codeEnd = blank != nullptr ? blank : close;
+        code = WidenString(open + 1, static_cast<int32_t>(codeEnd - open - 1));
+        if (blank != nullptr)
+            answer = UnescapeText(blank + 1, static_cast<int32_t>(close - blank - 1));
     }
-    m_buffer.erase(0, dataEnd + 2);
-    if (answer)
-        sink(code, data);
+    Consume(dataEnd + 2);
+    if (close != nullptr)
+        sink(code, answer);
     return Step::Again;
 }

@@ -24,7 +24,7 @@ class qxHttpReplyParser
     void Reset();
 
     bool InBody() const { return m_inBody; }
-    int32_t Buffered() const { return static_cast<int32_t>(m_buffer.size()); }
+    int32_t Buffered() const { return static_cast<int32_t>(m_buffer.size() - m_start); }
     // True after a broken reply, until Reset.
     bool Failed() const { return m_failed; }
 
@@ -37,8 +37,17 @@ class qxHttpReplyParser
     };
     Step ParseStep(const AnswerSink& sink);
     void Fail(const char* reason);
+    void Clear();
+    // Where the terminator after `from` starts, or npos. A search that fails remembers how far it looked, so
+    // a reply arriving a few bytes at a time is scanned once in all, not once per piece.
+    size_t FindTerminator(const char* terminator, size_t length, size_t from);
+    // The unread bytes begin at m_start: items are consumed by moving it, and the consumed bytes are dropped
+    // once per Feed, so many small chunks in one read do not move the rest of the buffer each.
+    void Consume(size_t end);
 
     std::string m_buffer;
+    size_t m_start = 0;
+    size_t m_scanned = 0; // bytes after m_start already searched for the pending terminator
     bool m_inBody = false;
     bool m_failed = false;
     uint32_t m_generation = 0; // changes on Reset, so parsing stops when a sink started a new request

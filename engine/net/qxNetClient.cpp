@@ -6,7 +6,6 @@
 #include "qxNetSocketUtil.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace
 {
@@ -24,20 +23,20 @@ qxNetClient::~qxNetClient()
     Close();
 }
 
-bool qxNetClient::ListenForServers(int32_t port)
+int32_t qxNetClient::ListenForServers(int32_t port)
 {
     Close();
     if (port < 0 || port > 65535)
-        return false;
+        return kListenFailed;
     m_socket = m_sockets.Open(qxSocketKind::Datagram);
     if (!m_sockets.Bind(m_socket, {m_browseIp, static_cast<uint16_t>(port)}))
     {
         LogWarning("qxNet: cannot listen for servers on port %d", port);
         m_sockets.Close(m_socket);
-        return false;
+        return kListenFailed;
     }
     m_browsing = true;
-    return true;
+    return 0;
 }
 
 uint16_t qxNetClient::GetBrowsePort() const
@@ -49,22 +48,20 @@ uint16_t qxNetClient::GetBrowsePort() const
 bool qxNetClient::Connect(const qxString& host, int32_t port)
 {
     Close();
-    uint32_t ip = 0;
-    if (!ResolveHost(m_sockets, host, &ip) || port < 1 || port > 65535)
+    const qxConnectOutcome outcome =
+        port >= 1 && port <= 65535
+            ? ConnectWithin(m_sockets, host, static_cast<uint16_t>(port), kConnectWaitMs, &m_socket)
+            : qxConnectOutcome::NotFound;
+    if (outcome == qxConnectOutcome::NotFound)
     {
         LogWarning("qxNet: cannot find the host \"%s\" port %d", host, port);
         return false;
     }
     m_receivedBytes = 0;
     m_secondTimer = 0.0f;
-    m_socket = m_sockets.Open(qxSocketKind::Stream);
-    qxConnectState state = m_sockets.Connect(m_socket, {ip, static_cast<uint16_t>(port)});
-    if (state == qxConnectState::InProgress)
-        state = m_sockets.PollConnect(m_socket, kConnectWaitMs);
-    if (state != qxConnectState::Connected)
+    if (outcome != qxConnectOutcome::Connected)
     {
         LogWarning("qxNet: cannot connect to \"%s\" port %d", host, port);
-        m_sockets.Close(m_socket);
         return false;
     }
     m_sockets.SetNoDelay(m_socket, true);
@@ -134,22 +131,29 @@ void qxNetClient::Update(float step, bool receive)
 
 void qxNetClient::Browse()
 {
-    std::vector<uint8_t> datagram(65536);
-    qxSocketAddress from;
-    const qxIoResult result =
-        m_sockets.ReceiveFrom(m_socket, datagram.data(), static_cast<int32_t>(datagram.size()), &from);
-    qxServerAnnouncement announcement;
-    if (result.status != qxIoStatus::Done || !DecodeAnnouncement(datagram.data(), result.count, &announcement))
-        return; // anyone on the network can send anything here; what is not an announcement is ignored
-    qxServerMessage message;
-    message.gameId = announcement.gameId;
-    message.serverId = announcement.serverId;
-    message.address = qxString(FormatIpv4(from.ip).c_str());
-    message.port = announcement.port;
-    message.name = GetAnnouncementName(announcement);
-    std::copy(std::begin(announcement.gameData), std::end(announcement.gameData), message.gameData);
-    if (m_router != nullptr)
-        m_router->Dispatch(kClientDefaultTarget, qxServerMessage::kMessageId, &message, sizeof(message), 0);
+    // Every datagram waiting is read, so junk from anyone on the network cannot hide the announcements behind
+    // it; the bound keeps one update short under a flood. One byte more than an announcement is enough to tell
+    // a longer datagram (the system cuts it to the buffer) from an announcement.
+    uint8_t datagram[kAnnouncementSize + 1];
+    for (int32_t i = 0; i < kMaxDatagramsPerUpdate && m_browsing; ++i)
+    {
+        qxSocketAddress from;
+        const qxIoResult result = m_sockets.ReceiveFrom(m_socket, datagram, sizeof(datagram), &from);
+        if (result.status != qxIoStatus::Done)
+            return;
+        qxServerAnnouncement announcement;
+        if (!DecodeAnnouncement(datagram, result.count, &announcement))
+            continue; // anyone on the network can send anything here; what is not an announcement is ignored
+        qxServerMessage message;
+        message.gameId = announcement.gameId;
+        message.serverId = announcement.serverId;
+        message.address = qxString(FormatIpv4(from.ip).c_str());
+        message.port = announcement.port;
+        message.name = GetAnnouncementName(announcement);
+        std::copy(std::begin(announcement.gameData), std::end(announcement.gameData), message.gameData);
+        if (m_router != nullptr)
+            m_router->Dispatch(kClientDefaultTarget, qxServerMessage::kMessageId, &message, sizeof(message), 0);
+    }
 }
 
 void qxNetClient::ReceiveFrames()

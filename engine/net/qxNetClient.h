@@ -14,8 +14,8 @@
 class qxNetClient
 {
   public:
-    // How long Connect waits for the host to answer: a blocking connect to a missing host would hold the
-    // frame for minutes.
+    // How long Connect waits for the host's address and answer: a blocking lookup or connect to a missing host
+    // would hold the frame for minutes.
     static constexpr int32_t kConnectWaitMs = 3000;
 
     // browseIp: the local address the LAN browser listens on (0: every address; tests use 127.0.0.1).
@@ -24,12 +24,21 @@ class qxNetClient
     qxNetClient(const qxNetClient&) = delete;
     qxNetClient& operator=(const qxNetClient&) = delete;
 
-    // Opens the browse socket on the port (0: the system chooses, see GetBrowsePort). True when bound.
-    bool ListenForServers(int32_t port);
-    // Leaves browsing and connects to the host; true when the connection was made.
+    // What ListenForServers answers when the socket could not be bound, as a failed bind does.
+    static constexpr int32_t kListenFailed = -1;
+
+    // Opens the browse socket on the port (0: the system chooses, see GetBrowsePort). Answers as bind does:
+    // 0 when bound, kListenFailed otherwise (then nothing is left open and the client is not browsing).
+    int32_t ListenForServers(int32_t port);
+    // Leaves browsing and connects to the host; true when the connection was made. A host name is looked up in
+    // the background; lookup and connect together wait at most kConnectWaitMs.
     bool Connect(const qxString& host, int32_t port);
-    // Nothing unless receive. Browsing: at most one announcement becomes a qxServerMessage for the default
-    // handler. Connected: sends what is queued, then receives and delivers frames.
+    // Datagrams the browser reads per update at most.
+    static constexpr int32_t kMaxDatagramsPerUpdate = 1024;
+
+    // Nothing unless receive. Browsing: every waiting announcement (up to kMaxDatagramsPerUpdate datagrams)
+    // becomes a qxServerMessage for the default handler. Connected: sends what is queued, then receives and
+    // delivers frames.
     void Update(float step, bool receive);
     void Close();
 

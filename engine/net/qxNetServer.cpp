@@ -29,7 +29,6 @@ qxNetServer::~qxNetServer()
 bool qxNetServer::Start(const qxString& localAddress, int32_t port, bool announce)
 {
     Stop();
-    m_announce = announce;
     uint32_t product = 1;
     for (int i = 0; i < 4; ++i)
         product *= static_cast<uint32_t>(RandomInt15());
@@ -38,6 +37,10 @@ bool qxNetServer::Start(const qxString& localAddress, int32_t port, bool announc
     m_receivedBytes = 0;
     m_secondTimer = 0.0f;
     m_acceptedCount = 0;
+    // Nothing is announced until both sockets are up: a failed start must not advertise a port nobody
+    // listens on, nor the one of an earlier game.
+    m_announce = false;
+    m_port = 0;
 
     uint32_t ip = 0;
     if (!ParseIpv4(NarrowString(localAddress), &ip) || port < 0 || port > 65535)
@@ -52,18 +55,17 @@ bool qxNetServer::Start(const qxString& localAddress, int32_t port, bool announc
     // Without it a host restarted within the TIME_WAIT of its last game could not bind its port again.
     m_sockets.SetReuseAddress(m_listener, true);
     qxSocketAddress bound;
-    if (!m_sockets.Bind(m_listener, {ip, static_cast<uint16_t>(port)}) || !m_sockets.Listen(m_listener) ||
-        !m_sockets.GetLocalAddress(m_listener, &bound))
+    if (m_announcer == kNoSocket || !m_sockets.Bind(m_listener, {ip, static_cast<uint16_t>(port)}) ||
+        !m_sockets.Listen(m_listener) || !m_sockets.GetLocalAddress(m_listener, &bound))
     {
         LogWarning("qxNet: cannot listen on \"%s\" port %d", localAddress, port);
-        m_sockets.Close(m_listener);
+        CloseAll();
+        return false;
     }
-    else
-    {
-        m_port = bound.port;
-        m_sockets.SetNoDelay(m_listener, true);
-    }
-    return m_announcer != kNoSocket && m_listener != kNoSocket;
+    m_sockets.SetNoDelay(m_listener, true);
+    m_port = bound.port;
+    m_announce = announce;
+    return true;
 }
 
 void qxNetServer::Stop()
@@ -75,9 +77,17 @@ void qxNetServer::Stop()
         if (connection->active)
             connection->queue.Flush(m_sockets, connection->socket);
     }
+    CloseAll();
+}
+
+void qxNetServer::CloseAll()
+{
     for (auto& connection : m_connections)
         CloseSocketGracefully(m_sockets, connection->socket);
     m_connections.clear();
+    for (WaitingSocket& waiting : m_waiting)
+        CloseSocketGracefully(m_sockets, waiting.socket);
+    m_waiting.clear();
     CloseSocketGracefully(m_sockets, m_listener);
     m_sockets.Close(m_announcer);
 }
@@ -86,7 +96,7 @@ void qxNetServer::Update(float step)
 {
     if (m_announce)
         Announce(step);
-    AcceptOne();
+    Accept();
 
     std::vector<int32_t> active;
     for (const auto& connection : m_connections)
@@ -104,7 +114,8 @@ void qxNetServer::Update(float step)
         m_receivedBytes = 0;
         m_secondTimer = 0.0f;
     }
-    Flush();
+    Flush(step);
+    DropSilent(step);
 }
 
 void qxNetServer::Announce(float step)
@@ -129,34 +140,51 @@ void qxNetServer::Announce(float step)
     m_sockets.SendTo(m_announcer, datagram, kAnnouncementSize, to);
 }
 
-void qxNetServer::AcceptOne()
+void qxNetServer::Accept()
 {
-    qxSocketAddress peer;
-    qxSocketHandle socket = m_sockets.Accept(m_listener, &peer);
-    if (socket == kNoSocket)
-        return;
-    const qxString address(FormatIpv4(peer.ip).c_str());
-    if (static_cast<int32_t>(m_connections.size()) >= kMaxConnections || m_router == nullptr)
+    int32_t refused = 0;
+    for (int32_t i = 0; i < kMaxAcceptsPerUpdate; ++i)
     {
-        LogWarning("qxNet: refused a connection from %s: the server is full", address);
-        CloseSocketGracefully(m_sockets, socket);
-        return;
+        qxSocketAddress peer;
+        qxSocketHandle socket = m_sockets.Accept(m_listener, &peer);
+        if (socket == kNoSocket)
+            break;
+        if (m_connections.size() + m_waiting.size() >= static_cast<size_t>(kMaxConnections) || m_router == nullptr)
+        {
+            CloseSocketGracefully(m_sockets, socket);
+            ++refused;
+            continue;
+        }
+        m_waiting.push_back({socket, qxString(FormatIpv4(peer.ip).c_str())});
     }
+    // One line per update, not per connection: a burst of connects must not flood the log as well.
+    if (refused > 0)
+        LogWarning("qxNet: refused %d connection(s): the server is full", refused);
+    if (!m_waiting.empty() && m_router != nullptr)
+    {
+        const WaitingSocket first = m_waiting.front();
+        m_waiting.erase(m_waiting.begin());
+        Admit(first);
+    }
+}
+
+void qxNetServer::Admit(WaitingSocket waiting)
+{
     int32_t clientId = m_router->AllocateHandle();
     while (clientId == 0 || Find(clientId) != nullptr)
         clientId = m_router->AllocateHandle();
 
     auto connection = std::make_unique<qxNetConnection>();
-    connection->socket = socket;
+    connection->socket = waiting.socket;
     connection->clientId = clientId;
-    connection->address = address;
-    m_sockets.SetNoDelay(socket, true);
+    connection->address = waiting.address;
+    m_sockets.SetNoDelay(waiting.socket, true);
     m_connections.push_back(std::move(connection));
     ++m_acceptedCount;
 
     qxConnectMessage message;
     message.clientId = clientId;
-    message.address = address;
+    message.address = waiting.address;
     message.accept = 1;
     Deliver(kServerDefaultTarget, qxConnectMessage::kMessageId, &message, sizeof(message), clientId);
     qxNetConnection* const accepted = Find(clientId);
@@ -196,6 +224,8 @@ void qxNetServer::ReceiveFrom(int32_t clientId)
                 return;
             }
             m_receivedBytes += frame.header.length;
+            connection->heard = true;
+            connection->frameWait = 0.0f;
             // The sender is the connection the bytes came from; handlers must believe it and not a client id
             // written in the payload.
             Deliver(frame.header.target, frame.header.messageId, frame.payload.data(),
@@ -214,19 +244,54 @@ void qxNetServer::ReceiveFrom(int32_t clientId)
     }
 }
 
-void qxNetServer::Flush()
+void qxNetServer::Flush(float step)
 {
     std::vector<int32_t> dropped;
     for (const auto& connection : m_connections)
     {
         if (!connection->active)
             continue;
-        const qxIoStatus status = connection->queue.Flush(m_sockets, connection->socket);
-        if (status == qxIoStatus::Failed || connection->queue.Backlog() > kMaxBacklog)
+        qxSendQueue& queue = connection->queue;
+        const qxIoStatus status = queue.Flush(m_sockets, connection->socket);
+        connection->sendRefused = queue.Refused() ? connection->sendRefused + step : 0.0f;
+        if (status == qxIoStatus::Failed)
+        {
             dropped.push_back(connection->clientId);
+        }
+        else if (queue.Backlog() > kMaxBacklog || connection->sendRefused > kSendTimeout)
+        {
+            LogWarning("qxNet: client %d (%s) does not read what it is sent; disconnecting it", connection->clientId,
+                       connection->address);
+            dropped.push_back(connection->clientId);
+        }
     }
     for (const int32_t clientId : dropped)
         Disconnect(clientId);
+}
+
+void qxNetServer::DropSilent(float step)
+{
+    std::vector<int32_t> silent;
+    for (const auto& connection : m_connections)
+    {
+        if (!connection->active)
+            continue;
+        // A client that has spoken and has nothing unfinished is not waited for: its next frame, however late,
+        // is given the whole time-out from its first bytes.
+        const bool waiting = !connection->heard || connection->received.Count() > 0;
+        connection->frameWait = waiting ? connection->frameWait + step : 0.0f;
+        if (connection->frameWait > kFrameTimeout)
+            silent.push_back(connection->clientId);
+    }
+    for (const int32_t clientId : silent)
+    {
+        if (const qxNetConnection* const connection = Find(clientId))
+        {
+            LogWarning("qxNet: client %d (%s) sent no complete frame for %.0f seconds; disconnecting it", clientId,
+                       connection->address, static_cast<double>(kFrameTimeout));
+            Disconnect(clientId);
+        }
+    }
 }
 
 void qxNetServer::Disconnect(int32_t clientId)

@@ -22,6 +22,9 @@ struct qxNetConnection
     qxFrameBuffer received;
     qxSendQueue queue;
     bool active = false;
+    bool heard = false;       // a complete frame has arrived
+    float frameWait = 0.0f;   // seconds spent waiting for its first frame, or for the rest of an unfinished one
+    float sendRefused = 0.0f; // seconds the socket has taken nothing while there was something to send
 };
 
 class qxNetServer
@@ -33,6 +36,18 @@ class qxNetServer
     // The lobby holds four players; more sockets than this are refused at once so that nobody can exhaust
     // descriptors and receive buffers by opening connections.
     static constexpr int32_t kMaxConnections = 8;
+    // Connections taken off the listening socket per update. Every waiting one is taken (those beyond
+    // kMaxConnections are closed at once), so a burst of connects cannot queue a player behind it; the bound
+    // only keeps one update short. Clients are still admitted one per update.
+    static constexpr int32_t kMaxAcceptsPerUpdate = 256;
+    // A client that has sent no complete frame this long after it was accepted, or that leaves a frame
+    // unfinished this long, holds a slot without playing and is closed. Game clients speak at once (they
+    // announce their player when they join) and send whole frames, so only idle or stalled peers meet it; a
+    // client that has spoken and then has nothing to say is left to the game's own silence rules.
+    static constexpr float kFrameTimeout = 10.0f;
+    // A client whose socket takes nothing of what it is sent for this long has stopped reading; it is closed
+    // even when only unreliable frames, which never build a backlog, are sent to it.
+    static constexpr float kSendTimeout = 10.0f;
     static constexpr float kAnnounceInterval = 1.0f;
 
     // announceTo: where announcements go. Port 0 means the server's own port. Tests announce to 127.0.0.1.
@@ -42,9 +57,10 @@ class qxNetServer
     qxNetServer& operator=(const qxNetServer&) = delete;
 
     // localAddress must be dotted text; port 0 lets the system choose (GetPort tells which). True when both
-    // sockets are up.
+    // sockets are up; otherwise nothing is left open, the port is 0 and nothing is announced.
     bool Start(const qxString& localAddress, int32_t port, bool announce);
     void SetAnnounce(bool on) { m_announce = on; }
+    // step is the time since the last update in seconds; announcements and time-outs count it.
     void Update(float step);
     // Closes and forgets the client without any message. False when there is no such client.
     bool DropClient(int32_t clientId);
@@ -67,10 +83,20 @@ class qxNetServer
     const qxNetConnection* FindConnection(int32_t clientId) const;
 
   private:
+    struct WaitingSocket
+    {
+        qxSocketHandle socket;
+        qxString address;
+    };
+
     void Announce(float step);
-    void AcceptOne();
+    // Takes the waiting connections off the listening socket and admits the first one held.
+    void Accept();
+    void Admit(WaitingSocket waiting);
     void ReceiveFrom(int32_t clientId);
-    void Flush();
+    void Flush(float step);
+    void DropSilent(float step);
+    void CloseAll();
     // Closes the client, forgets it and tells the default handler with qxDisconnectMessage.
     void Disconnect(int32_t clientId);
     qxNetConnection* Find(int32_t clientId);
@@ -86,6 +112,7 @@ class qxNetServer
     float m_announceTimer = 0.0f;
     int32_t m_port = 0;
     std::vector<std::unique_ptr<qxNetConnection>> m_connections;
+    std::vector<WaitingSocket> m_waiting; // accepted from the system, not yet admitted
     bool m_announce = false;
     qxNetDispatcher* m_router = nullptr;
     int32_t m_receivedBytes = 0;

@@ -1,5 +1,5 @@
-// Socket helpers shared by the LAN client and server and the HTTP client: host resolution and the graceful
-// close that lets the peer see an orderly end of stream.
+// Socket helpers shared by the LAN client and server and the HTTP client: host resolution, connecting within
+// a time limit, and the graceful close that lets the peer see an orderly end of stream.
 #pragma once
 
 #include "qxSockets.h"
@@ -8,8 +8,22 @@
 #include <cstdint>
 
 // The wide host name as 8-bit text (Windows-1252): a dotted address directly, otherwise the first IPv4 address
-// the resolver gives. False when neither works. A name lookup may wait on the resolver; dotted addresses never do.
-bool ResolveHost(qxSocketSystem& sockets, const qxString& host, uint32_t* ip);
+// the background resolver gives within timeoutMs. False when neither works in time; a lookup still running is
+// abandoned and finishes on its own.
+bool ResolveHost(qxSocketSystem& sockets, const qxString& host, int32_t timeoutMs, uint32_t* ip);
+
+enum class qxConnectOutcome : uint8_t
+{
+    Connected,
+    NotFound, // the name gave no address within the time
+    Failed,   // no socket, refused, or no answer within the time
+};
+
+// Resolves the host and connects a stream socket to it on the port, the whole within timeoutMs (lookup and
+// connect share it). On Connected, *socket is the connected socket, still without TCP_NODELAY; otherwise
+// nothing is left open and *socket is kNoSocket.
+qxConnectOutcome ConnectWithin(qxSocketSystem& sockets, const qxString& host, uint16_t port, int32_t timeoutMs,
+                               qxSocketHandle* socket);
 
 // Shuts the sending side (or, when that fails, the receiving side), drops what the peer still sends, and
 // closes; the handle becomes kNoSocket. The drain is bounded to kCloseDrainLimit bytes so a peer that keeps

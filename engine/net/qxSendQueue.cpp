@@ -21,10 +21,13 @@ void qxSendQueue::Clear()
     m_main.clear();
     m_mainSent = 0;
     m_unreliable.clear();
+    m_refused = false;
 }
 
 qxIoStatus qxSendQueue::Flush(qxSocketSystem& sockets, qxSocketHandle socket)
 {
+    const bool pending = Backlog() > 0 || !m_unreliable.empty();
+    bool moved = false;
     while (Backlog() > 0)
     {
         const qxIoResult result = sockets.Send(socket, m_main.data() + m_mainSent, Backlog());
@@ -33,6 +36,7 @@ qxIoStatus qxSendQueue::Flush(qxSocketSystem& sockets, qxSocketHandle socket)
         if (result.status != qxIoStatus::Done)
             return qxIoStatus::Failed;
         m_mainSent += static_cast<size_t>(result.count);
+        moved = moved || result.count > 0;
     }
     if (Backlog() == 0)
     {
@@ -45,6 +49,7 @@ qxIoStatus qxSendQueue::Flush(qxSocketSystem& sockets, qxSocketHandle socket)
         m_mainSent = 0;
     }
 
+    m_refused = pending && !moved;
     if (m_unreliable.empty())
         return Backlog() > 0 ? qxIoStatus::WouldBlock : qxIoStatus::Done;
     int32_t accepted = 0;
@@ -54,6 +59,7 @@ qxIoStatus qxSendQueue::Flush(qxSocketSystem& sockets, qxSocketHandle socket)
         if (result.status == qxIoStatus::Failed || result.status == qxIoStatus::Closed)
             return qxIoStatus::Failed;
         accepted = result.count;
+        m_refused = !moved && accepted == 0;
     }
     // Walk the frames: the one the send stopped inside keeps its rest for the main queue.
     for (size_t offset = 0; offset + kFrameHeaderSize <= m_unreliable.size();)

@@ -20,6 +20,8 @@ class qxSendQueue
     // the main queue remain, Done when it is empty.
     qxIoStatus Flush(qxSocketSystem& sockets, qxSocketHandle socket);
 
+    // True when the last Flush had bytes to send and the socket took none of them.
+    bool Refused() const { return m_refused; }
     // Main-queue bytes not yet sent.
     int32_t Backlog() const { return static_cast<int32_t>(m_main.size() - m_mainSent); }
     int32_t UnreliableBytes() const { return static_cast<int32_t>(m_unreliable.size()); }
@@ -29,4 +31,5 @@ class qxSendQueue
     std::vector<uint8_t> m_main;
     size_t m_mainSent = 0;
     std::vector<uint8_t> m_unreliable; // whole frames only
+    bool m_refused = false;
 };

@@ -1,5 +1,5 @@
-// qxContactJoint: the record of one contact joint made by a collision pass; each world pools 4096 of them
-// and reuses them every step.
+// qxContactJoint: the record of one contact joint made by a collision pass; each world pools them and reuses
+// them every step.
 #pragma once
 
 #include "qxJoint.h"

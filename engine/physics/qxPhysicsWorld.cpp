@@ -133,7 +133,7 @@ qxPhysicsWorld::qxPhysicsWorld()
     m_group = dJointGroupCreate(0);
     dWorldSetCFM(m_world, 1e-8);
     dWorldSetERP(m_world, 0.1);
-    m_joints = std::make_unique<qxContactJoint[]>(kJointPoolSize);
+    m_jointBlocks.push_back(std::make_unique<qxContactJoint[]>(kJointBlockSize));
 }
 
 qxPhysicsWorld::~qxPhysicsWorld()
@@ -162,9 +162,10 @@ qxPhysicsWorld::~qxPhysicsWorld()
     {
         hinge->OnWorldDestroyed();
     }
-    for (int32_t i = 0; i < kJointPoolSize; ++i)
+    // The group destroys the joints of an unfinished step; the records must not destroy them again.
+    for (int32_t i = 0; i < m_usedJoints; ++i)
     {
-        m_joints[i].m_joint = nullptr;
+        Joint(i).m_joint = nullptr;
     }
     dJointGroupDestroy(m_group);
     if (m_space != nullptr)
@@ -471,11 +472,12 @@ bool qxPhysicsWorld::CollidePairNow(qxPhysicsObject& a, qxPhysicsObject& b)
             continue;
         }
         ++m_statistics.jointsWanted;
-        if (m_usedJoints >= kJointPoolSize)
+        qxContactJoint* const taken = TakeJoint();
+        if (taken == nullptr)
         {
             continue;
         }
-        qxContactJoint& record = m_joints[m_usedJoints++];
+        qxContactJoint& record = *taken;
         dJointID joint = dJointCreateContact(m_world, m_group, &contact);
         dJointSetData(joint, &record);
         dJointAttach(joint, c != nullptr ? c->GetOdeBody() : nullptr, d != nullptr ? d->GetOdeBody() : nullptr);
@@ -536,7 +538,7 @@ void qxPhysicsWorld::Step(float dt)
     // Handlers may destroy bodies and objects, which empties receiver lists: index, never iterate.
     for (int32_t i = 0; i < m_usedJoints; ++i)
     {
-        qxContactJoint& record = m_joints[i];
+        qxContactJoint& record = Joint(i);
         for (size_t r = 0; r < record.m_receivers.size(); ++r)
         {
             const dJointFeedback& feedback = record.m_feedback;
@@ -552,7 +554,7 @@ void qxPhysicsWorld::Step(float dt)
     }
     for (int32_t i = 0; i < m_usedJoints; ++i)
     {
-        qxContactJoint& record = m_joints[i];
+        qxContactJoint& record = Joint(i);
         record.m_joint = nullptr;
         record.m_receivers.clear();
         record.m_flags = 0;
@@ -788,8 +790,35 @@ void qxPhysicsWorld::CleanSpace()
     }
 }
 
+qxContactJoint& qxPhysicsWorld::Joint(int32_t index)
+{
+    return m_jointBlocks[static_cast<size_t>(index / kJointBlockSize)][index % kJointBlockSize];
+}
+
+qxContactJoint* qxPhysicsWorld::TakeJoint()
+{
+    if (m_usedJoints >= kJointPoolSize)
+    {
+        if (!m_toldPoolFull)
+        {
+            m_toldPoolFull = true;
+            LogWarning("qxPhysicsWorld: more than %d contact joints in one step; dropping the rest", kJointPoolSize);
+        }
+        return nullptr;
+    }
+    if (m_usedJoints == static_cast<int32_t>(m_jointBlocks.size()) * kJointBlockSize)
+    {
+        m_jointBlocks.push_back(std::make_unique<qxContactJoint[]>(kJointBlockSize));
+    }
+    return &Joint(m_usedJoints++);
+}
+
 void qxPhysicsWorld::AddBody(qxRigidBody& body)
 {
+    if (!m_bodyIndex.emplace(&body, m_bodies.size()).second)
+    {
+        return;
+    }
     BodyRecord record;
     record.body = &body;
     m_bodies.push_back(std::move(record));
@@ -797,16 +826,21 @@ void qxPhysicsWorld::AddBody(qxRigidBody& body)
 
 void qxPhysicsWorld::RemoveBody(qxRigidBody& body)
 {
-    const auto found = std::find_if(m_bodies.begin(), m_bodies.end(),
-                                    [&body](const BodyRecord& record) { return record.body == &body; });
-    if (found != m_bodies.end())
+    if (const auto found = m_bodyIndex.find(&body); found != m_bodyIndex.end())
     {
-        m_bodies.erase(found);
+        const size_t index = found->second;
+        m_bodyIndex.erase(found);
+        if (index + 1 != m_bodies.size())
+        {
+            m_bodies[index] = std::move(m_bodies.back());
+            m_bodyIndex[m_bodies[index].body] = index;
+        }
+        m_bodies.pop_back();
     }
     ++m_bodyRemovals;
     for (int32_t i = 0; i < m_usedJoints; ++i)
     {
-        qxContactJoint& record = m_joints[i];
+        qxContactJoint& record = Joint(i);
         if (record.m_bodyA == &body || record.m_bodyB == &body)
         {
             record.m_receivers.clear();
@@ -816,14 +850,8 @@ void qxPhysicsWorld::RemoveBody(qxRigidBody& body)
 
 const qxPhysicsWorld::BodyRecord* qxPhysicsWorld::FindBody(const qxRigidBody& body) const
 {
-    for (const BodyRecord& record : m_bodies)
-    {
-        if (record.body == &body)
-        {
-            return &record;
-        }
-    }
-    return nullptr;
+    const auto found = m_bodyIndex.find(&body);
+    return found != m_bodyIndex.end() ? &m_bodies[found->second] : nullptr;
 }
 
 void qxPhysicsWorld::TrackObject(qxPhysicsObject& object)
@@ -838,7 +866,7 @@ void qxPhysicsWorld::ForgetObject(qxPhysicsObject& object)
     qxMessageReceiver* owner = object.GetOwner(0);
     for (int32_t i = 0; i < m_usedJoints; ++i)
     {
-        qxContactJoint& record = m_joints[i];
+        qxContactJoint& record = Joint(i);
         if (record.m_geomA == &object || record.m_geomB == &object)
         {
             record.m_geomA = record.m_geomA == &object ? nullptr : record.m_geomA;
@@ -864,5 +892,5 @@ void qxPhysicsWorld::ForgetJoint(qxHingeJoint& joint)
 
 qxContactJoint& qxPhysicsWorld::GetContactJoint(int32_t index)
 {
-    return m_joints[Clamp(index, 0, kJointPoolSize - 1)];
+    return Joint(Clamp(index, 0, static_cast<int32_t>(m_jointBlocks.size()) * kJointBlockSize - 1));
 }

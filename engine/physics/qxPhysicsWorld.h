@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -29,7 +30,11 @@ struct qxBodyState
 class qxPhysicsWorld
 {
   public:
-    static constexpr int32_t kJointPoolSize = 4096;
+    // The most contact joints one step makes. The pool grows towards it as collisions need and keeps what it
+    // grew to between steps; a contact beyond it is dropped, and the first such drop of a world is logged.
+    static constexpr int32_t kJointPoolSize = 65536;
+    // Records are made in blocks, so that growing never moves the ones ODE's joints point to.
+    static constexpr int32_t kJointBlockSize = 4096;
     static constexpr int32_t kContactBufferSize = 4096;
     static constexpr int32_t kMaxPairContacts = 50;
     static constexpr int32_t kStateRingSize = 50;
@@ -111,6 +116,7 @@ class qxPhysicsWorld
     bool IsLocked() const { return m_lockCount > 0; }
     const Statistics& GetStatistics() const { return m_statistics; }
     int32_t GetUsedJointCount() const { return m_usedJoints; }
+    // An index outside the records made so far gives the nearest one.
     qxContactJoint& GetContactJoint(int32_t index);
 
   private:
@@ -125,11 +131,17 @@ class qxPhysicsWorld
     void GuardBody(BodyRecord& record, float dt);
     void RestoreBody(BodyRecord& record);
     bool IsLiveBody(const qxRigidBody* body) const;
+    qxContactJoint& Joint(int32_t index);
+    // The next free record, made when the pool must grow; null when the pool is full.
+    qxContactJoint* TakeJoint();
 
-    std::unique_ptr<qxContactJoint[]> m_joints;
+    std::vector<std::unique_ptr<qxContactJoint[]>> m_jointBlocks;
     int32_t m_usedJoints = 0;
+    bool m_toldPoolFull = false;
     std::vector<qxMessageReceiver*> m_forceReceivers;
     std::vector<BodyRecord> m_bodies;
+    // Where each body's record is in m_bodies: removal moves the last record into the gap.
+    std::unordered_map<const qxRigidBody*, size_t> m_bodyIndex;
     dSpaceID m_space = nullptr;
     dWorldID m_world = nullptr;
     dJointGroupID m_group = nullptr;

@@ -54,6 +54,7 @@ class qxFfmpegMovieDecoder final : public qxMovieDecoder
     void ReadAhead(double seconds) override;
     void TakeAudio(std::vector<int16_t>& pcm) override;
     const std::string& GetError() const override { return m_error; }
+    const std::string& GetDamage() const override { return m_damage; }
 
   private:
     static int ReadPacket(void* opaque, uint8_t* buffer, int size);
@@ -68,6 +69,11 @@ class qxFfmpegMovieDecoder final : public qxMovieDecoder
     bool ReadPacket();
     // Gives the picture decoder its next packet; false when the movie's data ended and the decoder is drained.
     bool FeedPacket();
+    // Keeps the first finding only.
+    void NoteDamage(const std::string& what);
+    // At the end of the data: fewer pictures, or less sound, than the header counts means the file was cut
+    // short.
+    void CheckLength();
 
     qxMovieSource m_source;
     const int32_t m_audioRate;
@@ -85,6 +91,10 @@ class qxFfmpegMovieDecoder final : public qxMovieDecoder
     int32_t m_width = 0;
     int32_t m_height = 0;
     int32_t m_errorsInRow = 0;
+    // Picture packets the container delivered, against the count its header gives; and where the sound's
+    // packets reached, in the sound stream's time units (-1 once a packet without a duration leaves it unknown).
+    int64_t m_picturePackets = 0;
+    int64_t m_soundReached = 0;
     double m_frameDuration = 0.04;
     double m_lastTime = -1.0;
     bool m_inputEnded = false;
@@ -94,6 +104,7 @@ class qxFfmpegMovieDecoder final : public qxMovieDecoder
     std::deque<AVPacket*> m_waiting;
     std::vector<int16_t> m_pcm;
     std::string m_error;
+    std::string m_damage;
 };
 
 qxFfmpegMovieDecoder::~qxFfmpegMovieDecoder()
@@ -297,10 +308,33 @@ void qxFfmpegMovieDecoder::ResampleAudio()
     m_audioFrames += made > 0 ? made : 0;
 }
 
+void qxFfmpegMovieDecoder::NoteDamage(const std::string& what)
+{
+    if (m_damage.empty())
+        m_damage = what;
+}
+
+void qxFfmpegMovieDecoder::CheckLength()
+{
+    // An AVI header counts each stream's length in that stream's time units: pictures, or sound samples.
+    const int64_t pictures = m_format->streams[m_videoIndex]->nb_frames;
+    if (pictures > 0 && m_picturePackets < pictures)
+        NoteDamage("it ends early, after " + std::to_string(m_picturePackets) + " of " + std::to_string(pictures) +
+                   " pictures");
+    const int64_t sound = m_audioIndex >= 0 ? m_format->streams[m_audioIndex]->nb_frames : 0;
+    if (sound > 0 && m_soundReached >= 0 && m_soundReached < sound)
+        NoteDamage("it ends early: its sound stops before the end");
+}
+
 void qxFfmpegMovieDecoder::DecodeAudio(const AVPacket* packet)
 {
-    if (avcodec_send_packet(m_audio, packet) < 0)
+    const int sent = avcodec_send_packet(m_audio, packet);
+    if (sent < 0)
+    {
+        if (packet != nullptr)
+            NoteDamage("the sound does not decode: " + ErrorText(sent));
         return;
+    }
     while (avcodec_receive_frame(m_audio, m_sound) == 0)
     {
         ResampleAudio();
@@ -312,6 +346,8 @@ void qxFfmpegMovieDecoder::SendVideo(const AVPacket* packet)
 {
     const int sent = avcodec_send_packet(m_video, packet);
     m_errorsInRow = sent < 0 ? m_errorsInRow + 1 : 0;
+    if (sent < 0)
+        NoteDamage("a picture does not decode: " + ErrorText(sent));
     if (m_errorsInRow >= kMaxDecodeErrors)
         m_error = "the pictures do not decode: " + ErrorText(sent);
 }
@@ -320,21 +356,32 @@ bool qxFfmpegMovieDecoder::ReadPacket()
 {
     if (m_inputEnded)
         return false;
-    if (av_read_frame(m_format, m_packet) < 0)
+    const int result = av_read_frame(m_format, m_packet);
+    if (result < 0)
     {
         m_inputEnded = true;
+        if (result != AVERROR_EOF)
+            NoteDamage("the data stops reading: " + ErrorText(result));
+        CheckLength();
         if (m_audio != nullptr)
             DecodeAudio(nullptr);
         return false;
     }
     if (m_packet->stream_index == m_videoIndex)
     {
+        ++m_picturePackets;
         AVPacket* const kept = av_packet_clone(m_packet);
         if (kept != nullptr)
             m_waiting.push_back(kept);
     }
     else if (m_packet->stream_index == m_audioIndex)
+    {
+        if (m_packet->pts == AV_NOPTS_VALUE || m_packet->duration <= 0)
+            m_soundReached = -1;
+        else if (m_soundReached >= 0)
+            m_soundReached = std::max(m_soundReached, m_packet->pts + m_packet->duration);
         DecodeAudio(m_packet);
+    }
     av_packet_unref(m_packet);
     return true;
 }
@@ -379,6 +426,9 @@ bool qxFfmpegMovieDecoder::NextFrame(qxMovieFrame& frame)
         const int result = avcodec_receive_frame(m_video, m_picture);
         if (result == 0)
         {
+            // The decoder hid damage in this picture by guessing the lost parts.
+            if (m_picture->decode_error_flags != 0 || (m_picture->flags & AV_FRAME_FLAG_CORRUPT) != 0)
+                NoteDamage("a picture does not decode");
             const bool converted = ConvertPicture(frame);
             av_frame_unref(m_picture);
             return converted;

@@ -2,7 +2,8 @@
 // through fontconfig's substitutions (a Windows family finds its metric-compatible stand-in), sizes are em
 // heights in pixels at the fixed 96 DPI the layouts were made at, the cell height comes from the face's
 // Windows ascent and descent as GDI takes it, a regular face asked for bold is emboldened as GDI does, and
-// glyphs are antialiased and never kerned.
+// glyphs are antialiased and never kerned. A game's own font file is checked before it is registered, so
+// fontconfig never offers a face whose glyphs cannot be drawn.
 #include "qxGlyphRasterizer.h"
 
 #include <fontconfig/fontconfig.h>
@@ -14,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <string>
+#include <utility>
 
 namespace
 {
@@ -25,10 +28,20 @@ bool InitFontconfig()
     return ready;
 }
 
+// The characters the game's texts are written in (ASCII and the Latin-1 and Latin Extended-A letters of the
+// European languages): a font file whose glyphs for these do not load is damaged for the game.
+constexpr uint32_t kCheckedFirst = 0x20;
+constexpr uint32_t kCheckedLast = 0x17F;
+// A collection may hold several faces; more than this is no font a game ships.
+constexpr FT_Long kMaxFaces = 64;
+// The size the glyphs are checked at: loading at a size runs the hinting programs, as drawing does.
+constexpr FT_UInt kCheckedEmPixels = 16;
+
 class qxFreeTypeRasterizer : public qxGlyphRasterizer
 {
   public:
-    qxFreeTypeRasterizer()
+    // With a file, every font selected is that file's first face whatever its name (fontconfig is not asked).
+    explicit qxFreeTypeRasterizer(std::string fixedFile = std::string()) : m_fixedFile(std::move(fixedFile))
     {
         if (FT_Init_FreeType(&m_library) != 0)
             m_library = nullptr;
@@ -47,7 +60,11 @@ class qxFreeTypeRasterizer : public qxGlyphRasterizer
             FT_Done_Face(m_face);
         m_face = nullptr;
         m_file.clear();
-        if (m_library == nullptr || !InitFontconfig() || emPixels <= 0)
+        if (m_library == nullptr || emPixels <= 0)
+            return false;
+        if (!m_fixedFile.empty())
+            return OpenFace(m_fixedFile, 0, emPixels, bold);
+        if (!InitFontconfig())
             return false;
 
         // A literal family value: names from data files may hold ':' or '-', which a parsed pattern would
@@ -64,41 +81,14 @@ class qxFreeTypeRasterizer : public qxGlyphRasterizer
             return false;
         FcChar8* file = nullptr;
         int index = 0;
+        std::string path;
         if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file != nullptr)
         {
             FcPatternGetInteger(match, FC_INDEX, 0, &index);
-            m_file = reinterpret_cast<const char*>(file);
+            path = reinterpret_cast<const char*>(file);
         }
         FcPatternDestroy(match);
-        if (m_file.empty() || FT_New_Face(m_library, m_file.c_str(), index, &m_face) != 0)
-        {
-            m_face = nullptr;
-            m_file.clear();
-            return false;
-        }
-        if (FT_Set_Pixel_Sizes(m_face, 0, static_cast<FT_UInt>(emPixels)) != 0)
-        {
-            FT_Done_Face(m_face);
-            m_face = nullptr;
-            m_file.clear();
-            return false;
-        }
-        m_embolden = bold && (m_face->style_flags & FT_STYLE_FLAG_BOLD) == 0;
-
-        // GDI's ascent and descent are the Windows metrics of the OS/2 table, each scaled and rounded.
-        const auto* const os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(m_face, FT_SFNT_OS2));
-        if (os2 != nullptr && os2->version != 0xFFFF && m_face->units_per_EM > 0)
-        {
-            const double scale = static_cast<double>(emPixels) / m_face->units_per_EM;
-            m_ascent = static_cast<int32_t>(std::lround(os2->usWinAscent * scale));
-            m_height = m_ascent + static_cast<int32_t>(std::lround(os2->usWinDescent * scale));
-        }
-        else
-        {
-            m_ascent = static_cast<int32_t>((m_face->size->metrics.ascender + 32) >> 6);
-            m_height = m_ascent - static_cast<int32_t>((m_face->size->metrics.descender - 32) >> 6);
-        }
-        return true;
+        return !path.empty() && OpenFace(path, index, emPixels, bold);
     }
 
     void Measure(uint32_t character, int32_t& width, int32_t& height) override
@@ -143,6 +133,40 @@ class qxFreeTypeRasterizer : public qxGlyphRasterizer
     std::string GetFontFile() const override { return m_file; }
 
   private:
+    // The face at `index` of the file at `emPixels`, with GDI's cell metrics.
+    bool OpenFace(const std::string& path, int index, int32_t emPixels, bool bold)
+    {
+        if (FT_New_Face(m_library, path.c_str(), index, &m_face) != 0)
+        {
+            m_face = nullptr;
+            return false;
+        }
+        m_file = path;
+        if (FT_Set_Pixel_Sizes(m_face, 0, static_cast<FT_UInt>(emPixels)) != 0)
+        {
+            FT_Done_Face(m_face);
+            m_face = nullptr;
+            m_file.clear();
+            return false;
+        }
+        m_embolden = bold && (m_face->style_flags & FT_STYLE_FLAG_BOLD) == 0;
+
+        // GDI's ascent and descent are the Windows metrics of the OS/2 table, each scaled and rounded.
+        const auto* const os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(m_face, FT_SFNT_OS2));
+        if (os2 != nullptr && os2->version != 0xFFFF && m_face->units_per_EM > 0)
+        {
+            const double scale = static_cast<double>(emPixels) / m_face->units_per_EM;
+            m_ascent = static_cast<int32_t>(std::lround(os2->usWinAscent * scale));
+            m_height = m_ascent + static_cast<int32_t>(std::lround(os2->usWinDescent * scale));
+        }
+        else
+        {
+            m_ascent = static_cast<int32_t>((m_face->size->metrics.ascender + 32) >> 6);
+            m_height = m_ascent - static_cast<int32_t>((m_face->size->metrics.descender - 32) >> 6);
+        }
+        return true;
+    }
+
     // Loads the character's glyph (the face's missing glyph when it has none), emboldened when asked for
     // bold of a regular face, and renders it when asked. Hinted like GDI's, no kerning anywhere.
     bool Load(uint32_t character, bool render)
@@ -154,6 +178,7 @@ class qxFreeTypeRasterizer : public qxGlyphRasterizer
         return !render || FT_Render_Glyph(m_face->glyph, FT_RENDER_MODE_NORMAL) == 0;
     }
 
+    std::string m_fixedFile;
     FT_Library m_library = nullptr;
     FT_Face m_face = nullptr;
     std::string m_file;
@@ -169,8 +194,49 @@ std::unique_ptr<qxGlyphRasterizer> CreateFreeTypeRasterizer()
     return std::make_unique<qxFreeTypeRasterizer>();
 }
 
+std::unique_ptr<qxGlyphRasterizer> CreateFreeTypeFileRasterizer(const std::string& osPath)
+{
+    return std::make_unique<qxFreeTypeRasterizer>(osPath);
+}
+
+bool IsIntactFontFile(const std::string& osPath)
+{
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType(&library) != 0)
+        return false;
+    bool intact = true;
+    FT_Long faces = 1;
+    for (FT_Long index = 0; intact && index < faces; ++index)
+    {
+        FT_Face face = nullptr;
+        if (FT_New_Face(library, osPath.c_str(), index, &face) != 0)
+        {
+            intact = false;
+            break;
+        }
+        faces = face->num_faces;
+        intact = faces >= 1 && faces <= kMaxFaces;
+        // Bitmap-only faces have no scalable outlines to check; their strikes were checked by opening.
+        if (intact && FT_IS_SCALABLE(face))
+        {
+            intact = FT_Set_Pixel_Sizes(face, 0, kCheckedEmPixels) == 0;
+            for (uint32_t character = kCheckedFirst; intact && character <= kCheckedLast; ++character)
+            {
+                const FT_UInt glyph = FT_Get_Char_Index(face, character);
+                intact = glyph == 0 || FT_Load_Glyph(face, glyph, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) == 0;
+            }
+        }
+        FT_Done_Face(face);
+    }
+    FT_Done_FreeType(library);
+    return intact;
+}
+
 bool AddApplicationFont(const std::string& osPath)
 {
+    // A damaged file never reaches fontconfig: a face it offered could then not be drawn.
+    if (!IsIntactFontFile(osPath))
+        return false;
     static std::mutex lock;
     const std::lock_guard<std::mutex> guard(lock);
     return InitFontconfig() &&

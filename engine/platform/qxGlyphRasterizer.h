@@ -35,10 +35,17 @@ class qxGlyphRasterizer
 };
 
 std::unique_ptr<qxGlyphRasterizer> CreateFreeTypeRasterizer();
+// A FreeType rasteriser that draws only the first face of one file, whatever family is asked for (no
+// fontconfig): for checking a font file's own glyphs.
+std::unique_ptr<qxGlyphRasterizer> CreateFreeTypeFileRasterizer(const std::string& osPath);
 // Every character is a box of width em / 2 and height em, inset one pixel; a space is empty.
 std::unique_ptr<qxGlyphRasterizer> CreateBoxRasterizer();
 // The process's rasteriser, made on first use: the box one when MORVANE_FONTS is "boxes", else FreeType.
 qxGlyphRasterizer& GetGlyphRasterizer();
 
+// Whether every face of the file opens and the glyphs of the characters the game's texts use load (the
+// printable ASCII, Latin-1 and Latin Extended-A codes). A character the face lacks is no damage.
+bool IsIntactFontFile(const std::string& osPath);
 // Makes a font file's faces available to this process only (as the Windows call for a game's own font does).
+// False, and nothing registered, for a file that is not an intact font.
 bool AddApplicationFont(const std::string& osPath);

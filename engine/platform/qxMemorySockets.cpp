@@ -271,8 +271,6 @@ class qxMemorySockets final : public qxSocketSystem
         return true;
     }
 
-    bool Resolve(const std::string& name, uint32_t* ip) override { return ParseIpv4(name, ip); }
-
     std::unique_ptr<qxNameLookup> StartResolve(const std::string& name) override
     {
         uint32_t ip = 0;

@@ -53,4 +53,7 @@ class qxMovieDecoder
     virtual void TakeAudio(std::vector<int16_t>& pcm) = 0;
     // Empty after a clean end.
     virtual const std::string& GetError() const = 0;
+    // What was found wrong in a movie that still played: data that ended before the pictures its header
+    // counts, or pictures or sound that did not decode. The first such finding; empty for a sound movie.
+    virtual const std::string& GetDamage() const = 0;
 };

@@ -13,6 +13,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -96,12 +99,17 @@ class qxBackgroundLookup final : public qxNameLookup
             const std::lock_guard guard(result->lock);
             result->ip = ip;
             result->state = found ? State::Found : State::Failed;
+            result->finished.notify_all();
         }).detach();
     }
 
-    State Poll(uint32_t* ip) override
+    State Poll(uint32_t* ip) override { return Wait(ip, 0); }
+
+    State Wait(uint32_t* ip, int32_t timeoutMs) override
     {
-        const std::lock_guard guard(m_result->lock);
+        std::unique_lock guard(m_result->lock);
+        m_result->finished.wait_for(guard, std::chrono::milliseconds(std::max(timeoutMs, 0)),
+                                    [this] { return m_result->state != State::Pending; });
         if (m_result->state == State::Found)
             *ip = m_result->ip;
         return m_result->state;
@@ -111,6 +119,7 @@ class qxBackgroundLookup final : public qxNameLookup
     struct Result
     {
         std::mutex lock;
+        std::condition_variable finished;
         State state = State::Pending;
         uint32_t ip = 0;
     };
@@ -250,13 +259,6 @@ class qxPosixSockets final : public qxSocketSystem
     bool Shutdown(qxSocketHandle socket, qxShutdownDirection direction) override
     {
         return socket >= 0 && shutdown(socket, direction == qxShutdownDirection::Send ? SHUT_WR : SHUT_RD) == 0;
-    }
-
-    bool Resolve(const std::string& name, uint32_t* ip) override
-    {
-        if (ParseIpv4(name, ip))
-            return true;
-        return !IsMalformedAddress(name) && LookUp(name, ip);
     }
 
     std::unique_ptr<qxNameLookup> StartResolve(const std::string& name) override

@@ -8,6 +8,7 @@ class qxFinishedLookup final : public qxNameLookup
   public:
     qxFinishedLookup(bool found, uint32_t ip) : m_found(found), m_ip(ip) {}
     State Poll(uint32_t* ip) override;
+    State Wait(uint32_t* ip, int32_t) override { return Poll(ip); }
 
   private:
     bool m_found;

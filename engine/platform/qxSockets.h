@@ -55,7 +55,8 @@ enum class qxShutdownDirection : uint8_t
     Receive,
 };
 
-// A name lookup under way. Poll until it is no longer Pending; dropping the object abandons the lookup.
+// A name lookup under way. Poll until it is no longer Pending, or Wait for it a bounded time; dropping the
+// object abandons the lookup.
 class qxNameLookup
 {
   public:
@@ -68,6 +69,8 @@ class qxNameLookup
     virtual ~qxNameLookup() = default;
     // ip is set when Found.
     virtual State Poll(uint32_t* ip) = 0;
+    // As Poll, after waiting at most timeoutMs for the answer; Pending when the time ran out.
+    virtual State Wait(uint32_t* ip, int32_t timeoutMs) = 0;
 };
 
 class qxSocketSystem
@@ -107,11 +110,9 @@ class qxSocketSystem
 
     virtual bool Shutdown(qxSocketHandle socket, qxShutdownDirection direction) = 0;
 
-    // A dotted IPv4 address is converted directly ("255.255.255.255" included); any other name goes to the
-    // resolver, which may block. False when neither gives an IPv4 address.
-    virtual bool Resolve(const std::string& name, uint32_t* ip) = 0;
-    // The same without waiting: dotted addresses are answered at once, names are looked up in the
-    // background.
+    // A dotted IPv4 address is answered at once ("255.255.255.255" included); any other name is looked up in
+    // the background, so no caller ever waits on the resolver longer than it chooses to. The lookup fails when
+    // neither gives an IPv4 address. There is deliberately no blocking form.
     virtual std::unique_ptr<qxNameLookup> StartResolve(const std::string& name) = 0;
 };
 

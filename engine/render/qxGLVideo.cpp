@@ -437,7 +437,16 @@ qxGLVideo::~qxGLVideo()
 {
     // The programs linked for material pairs go with this context.
     ForgetLinkedPrograms(this);
-    if (!m_context || !MakeCurrent())
+    const bool current = m_context && MakeCurrent();
+    // Queries forget the device even when its context is gone; their GL objects go with the context.
+    for (qxOcclusionQuery* query : m_queries)
+    {
+        if (current)
+            glDeleteQueries(1, &query->hardwareQuery);
+        query->hardwareQuery = 0;
+        query->device = nullptr;
+    }
+    if (!current)
         return;
     delete m_lineShader;
     delete m_lineDeclaration;
@@ -458,12 +467,6 @@ qxGLVideo::~qxGLVideo()
         surface->Abandon();
     for (qxGLSharedDeclaration* shared : m_declarations)
         shared->device = nullptr;
-    for (qxOcclusionQuery* query : m_queries)
-    {
-        glDeleteQueries(1, &query->hardwareQuery);
-        query->hardwareQuery = 0;
-        query->device = nullptr;
-    }
     for (uint32_t query : m_idleQueries)
         glDeleteQueries(1, &query);
     for (const auto& [key, framebuffer] : m_framebuffers)
@@ -1391,32 +1394,25 @@ uint32_t qxGLVideo::NewHardwareQuery()
 
 void qxGLVideo::AcquireOcclusionQuery(qxOcclusionQuery* query)
 {
-    if (query == nullptr || !MakeCurrent())
+    if (query == nullptr)
         return;
     query->device = this;
-    if (!m_idleQueries.empty())
+    if (!TakeIdleQuery(*query, m_idleQueries))
     {
-        query->hardwareQuery = m_idleQueries.back();
-        m_idleQueries.pop_back();
+        // Without a context nothing can be created now, but the query is the device's all the same: listed, it
+        // is forgotten when the device goes and gets its hardware query at the device's next reset.
+        const bool current = MakeCurrent();
+        query->hardwareQuery = current ? NewHardwareQuery() : 0;
+        if (current && query->hardwareQuery == 0)
+            return;
     }
-    else
-    {
-        query->hardwareQuery = NewHardwareQuery();
-    }
-    if (query->hardwareQuery != 0)
-        m_queries.push_back(query);
+    m_queries.push_back(query);
 }
 
 void qxGLVideo::ReleaseOcclusionQuery(qxOcclusionQuery* query)
 {
-    if (query == nullptr)
-        return;
-    if (query->hardwareQuery != 0)
-        m_idleQueries.push_back(query->hardwareQuery);
-    query->hardwareQuery = 0;
-    query->device = nullptr;
-    query->issued = false;
-    std::erase(m_queries, query);
+    if (query != nullptr)
+        ReleaseListedQuery(*query, m_queries, m_idleQueries);
 }
 
 void qxGLVideo::BeginOcclusionQuery(qxOcclusionQuery* query)
@@ -1439,29 +1435,21 @@ void qxGLVideo::PollOcclusionQueries(bool flush)
 {
     if (!m_created)
         return;
-    // A result callback may release queries, its own included.
-    const std::vector<qxOcclusionQuery*> queries = m_queries;
-    for (qxOcclusionQuery* query : queries)
-    {
-        if (std::find(m_queries.begin(), m_queries.end(), query) == m_queries.end())
-            continue;
-        query->countdown = std::max(0, query->countdown - 1);
-        if (!query->issued || query->hardwareQuery == 0)
-            continue;
+    PollListedQueries(m_queries, [flush](uint32_t query, uint32_t& pixels) {
         GLuint available = GL_FALSE;
-        glGetQueryObjectuiv(query->hardwareQuery, GL_QUERY_RESULT_AVAILABLE, &available);
+        glGetQueryObjectuiv(query, GL_QUERY_RESULT_AVAILABLE, &available);
         if (available != GL_TRUE && flush)
         {
             glFinish();
-            glGetQueryObjectuiv(query->hardwareQuery, GL_QUERY_RESULT_AVAILABLE, &available);
+            glGetQueryObjectuiv(query, GL_QUERY_RESULT_AVAILABLE, &available);
         }
         if (available != GL_TRUE)
-            continue;
-        GLuint pixels = 0;
-        glGetQueryObjectuiv(query->hardwareQuery, GL_QUERY_RESULT, &pixels);
-        query->issued = false;
-        query->OnQueryResult(pixels == 0);
-    }
+            return false;
+        GLuint result = 0;
+        glGetQueryObjectuiv(query, GL_QUERY_RESULT, &result);
+        pixels = result;
+        return true;
+    });
 }
 
 void qxGLVideo::SetCachedState(uint32_t& slot, uint32_t value, bool& dirty)
@@ -2057,12 +2045,23 @@ qxGLContext* MakeWindowContext(qxWindow* window, qxIntPoint size)
     return qxGLContext::CreateHeadless(size.x, size.y);
 }
 
+namespace
+{
+// The device without a screen, its detail level reaching the materials as the GL device's does.
+qxVideoDevice* CreateNullVideoDevice()
+{
+    auto* const device = new qxNullVideoDevice();
+    device->SetDetailLevelHandler(&qxShaderInstance::SetDetailLevelAll);
+    return device;
+}
+} // namespace
+
 qxVideoDevice* CreateVideoDevice()
 {
     if (!VideoWantsOpenGLWindow())
     {
         LogInfo("GLVideo: MORVANE_VIDEO=null, drawing without a screen");
-        return new qxNullVideoDevice();
+        return CreateNullVideoDevice();
     }
     // A window the engine already shows with OpenGL, or a display server, says there is GL. Only without
     // either is a headless context tried (EGL on Mesa needs no display): the probe starts a second driver
@@ -2073,7 +2072,7 @@ qxVideoDevice* CreateVideoDevice()
     if (!openGLWindow && !display && !std::unique_ptr<qxGLContext>(qxGLContext::CreateHeadless(1, 1)))
     {
         LogWarning("GLVideo: OpenGL 3.3 is not available, drawing without a screen");
-        return new qxNullVideoDevice();
+        return CreateNullVideoDevice();
     }
     // Materials come from the material system's loader unless another was installed.
     if (g_shaderLoader == nullptr)

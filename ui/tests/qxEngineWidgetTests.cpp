@@ -82,7 +82,7 @@ TEST_F(qxEngineWidgetTest, KeyCaptureBindsTheFirstInputAndSwitchesTheScreenOff)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.name);
-        qxCountingValue<qxControlAction> holder;
+        qxCountingValue<qxControlBinding> holder;
         holder.current = {30, u"Input 30", 31, u"Input 31"};
         auto* const row = new qxKeyBindingWidget(u"Fire", &holder);
         Show(row);
@@ -165,7 +165,7 @@ TEST_F(qxEngineWidgetTest, CaptureScansControllerSticksAndSlidersAtNineTenths)
 
 TEST_F(qxEngineWidgetTest, DeleteUnbindsTheSelectedColumnEvenWhenUnbound)
 {
-    qxCountingValue<qxControlAction> holder;
+    qxCountingValue<qxControlBinding> holder;
     holder.current = {30, u"Input 30", -1, u"None"};
     auto* const row = new qxKeyBindingWidget(u"Fire", &holder);
     Show(row);
@@ -185,11 +185,25 @@ TEST_F(qxEngineWidgetTest, DeleteUnbindsTheSelectedColumnEvenWhenUnbound)
     EXPECT_EQ(qxKeyBindingWidget::SelectedColumn(), 0);
     EXPECT_EQ(holder.current.primaryCode, -1);
     EXPECT_EQ(holder.current.primaryName, qxString(u"None"));
+
+    // The frame Enter starts a capture still reads the column keys and Delete.
+    holder.current = {30, u"Input 30", 31, u"Input 31"};
+    row->SetSecondColumn(true);
+    journal.clear();
+    input.QueueTap(qxKeyEnter);
+    input.QueueTap(qxKeyRight);
+    input.QueueTap(qxKeyDelete);
+    Frame();
+    EXPECT_TRUE(row->IsCapturing());
+    EXPECT_EQ(qxKeyBindingWidget::SelectedColumn(), 1);
+    EXPECT_EQ(holder.current.primaryCode, 30);
+    EXPECT_EQ(holder.current.secondaryCode, -1);
+    EXPECT_EQ(Sounds(), (std::vector<std::string>{"Click.WAV", "Click.WAV", "Click.WAV"}));
 }
 
 TEST_F(qxEngineWidgetTest, ColumnHitSelectsTheColumnAndLongNamesAreCut)
 {
-    qxCountingValue<qxControlAction> holder;
+    qxCountingValue<qxControlBinding> holder;
     holder.current = {30, u"Input 30", 31, u"A very long input name"};
     auto* const row = new qxKeyBindingWidget(u"Fire", &holder);
     Show(row);
@@ -200,14 +214,20 @@ TEST_F(qxEngineWidgetTest, ColumnHitSelectsTheColumnAndLongNamesAreCut)
     EXPECT_EQ(qxKeyBindingWidget::SelectedColumn(), 0);
     EXPECT_FALSE(row->HitTest({100 + 250 + 8 * 8, 101}));
 
+    // The name itself is cut to 150 pixels; the dots come after and may reach past them.
     qxFont* const font = engine.GetHUDFont(); // 8 pixels a character
-    EXPECT_EQ(qxKeyBindingWidget::FitName(u"123456789012345678", font, 150.0f), qxString(u"123456789012345678"));
-    EXPECT_EQ(qxKeyBindingWidget::FitName(u"12345678901234567890", font, 150.0f), qxString(u"123456789012345..."));
+    const std::pair<const char16_t*, const char16_t*> names[] = {
+        {u"123456789012345678", u"123456789012345678"},
+        {u"1234567890123456789", u"123456789012345678..."},
+        {u"12345678901234567890", u"123456789012345678..."},
+    };
+    for (const auto& [name, shown] : names)
+        EXPECT_EQ(qxKeyBindingWidget::FitName(name, font, 150.0f), qxString(shown));
     batch->ClearDraws();
     row->Draw();
     const std::vector<qxRecordedDraw> texts = Draws("DrawTextAligned");
     ASSERT_EQ(texts.size(), 3u);
-    EXPECT_EQ(texts[2].text, qxString(u"A very long inp..."));
+    EXPECT_EQ(texts[2].text, qxString(u"A very long input ..."));
     EXPECT_FLOAT_EQ(texts[2].position.x, 500.0f);
 }
 
@@ -249,6 +269,12 @@ TEST_F(qxEngineWidgetTest, OptionStepsOverDisabledOptionsAndWrapsOnlyWhenAllowed
     batch->ClearDraws();
     option->Draw();
     EXPECT_EQ(Draws("DrawTextAligned").back().text, qxString(u"Medium"));
+    // ... but only while an option is chosen: with none, only the caption is drawn.
+    holder.current = -1;
+    batch->ClearDraws();
+    option->Draw();
+    ASSERT_EQ(Draws("DrawTextAligned").size(), 1u);
+    EXPECT_EQ(Draws("DrawTextAligned")[0].text, qxString(u"Detail"));
 }
 
 TEST_F(qxEngineWidgetTest, SliderMovesWithKeysAndMouseAndPreviewsTheValue)
@@ -343,6 +369,12 @@ TEST_F(qxEngineWidgetTest, LabelNeverTakesTheFocusAndTextPulsesWhileFocused)
     text.SetFocus(false);
     text.Update(0.25f);
     EXPECT_FLOAT_EQ(text.GetPulseAlpha(), 1.0f);
+    // Losing the focus kept the pulse rising: focused again, it tops out first and only then falls.
+    text.SetFocus(true);
+    text.Update(0.25f);
+    EXPECT_FLOAT_EQ(text.GetPulseAlpha(), 1.0f);
+    text.Update(0.25f);
+    EXPECT_FLOAT_EQ(text.GetPulseAlpha(), 0.5f);
 }
 
 } // namespace
@@ -356,7 +388,7 @@ TEST_F(qxEngineWidgetTest, OptionsPageNavigatesAndReportsThroughItsHolders)
 {
     qxCountingValue<float> volume;
     qxCountingValue<int32_t> detail;
-    qxCountingValue<qxControlAction> fire;
+    qxCountingValue<qxControlBinding> fire;
     qxCountingValue<uint8_t> back;
     fire.current = {57, u"Input 57", -1, u"None"};
     screen = std::make_unique<qxMenuScreen>(u"Options", u"Options.QXT");

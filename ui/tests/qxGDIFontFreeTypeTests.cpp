@@ -2,7 +2,9 @@
 // the face name its language texts give, and the measuring rules with real faces.
 #include "qxFileSystem.h"
 #include "qxGDIFont.h"
+#include "qxLogCapture.h"
 #include "qxNullVideoDevice.h"
+#include "qxTestFolder.h"
 #include "qxTexture.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +12,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -31,6 +35,23 @@ TEST(GDIFontFreeType, HudFontFileIsRegisteredFromTheGameFolder)
     EXPECT_FALSE(RegisterFontFile(u"..\\Fonts\\HUD Font.TTF")) << "only loose files of the game folder";
     SetFontRegistrar(nullptr);
     std::filesystem::current_path(previous);
+
+    // A damaged copy is refused with one line that names it; a missing file is no damage.
+    {
+        qxTestFolder game;
+        const std::filesystem::path font = std::filesystem::path(folder) / "Fonts" / "HUD Font.TTF";
+        std::vector<uint8_t> bytes(std::filesystem::file_size(font) / 2);
+        std::ifstream(font, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), bytes.size());
+        game.Write("Fonts/HUD Font.TTF", bytes);
+        InstallFontRegistrar();
+        qxLogCapture log;
+        EXPECT_FALSE(RegisterFontFile(u"fonts\\hud font.ttf"));
+        EXPECT_FALSE(RegisterFontFile(u"Fonts\\Missing.TTF"));
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_NE(log.Lines()[0].text.find("fonts\\hud font.ttf"), std::string::npos) << log.Lines()[0].text;
+        EXPECT_EQ(log.Lines()[0].level, 0);
+        SetFontRegistrar(nullptr);
+    }
 
     qxNullVideoDevice device;
     std::unique_ptr<qxFont> font(

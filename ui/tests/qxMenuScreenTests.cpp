@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace
 {
 
@@ -69,6 +71,9 @@ TEST_F(qxMenuScreenTest, UpAndDownSkipWidgetsThatRefuseAndWrap)
     const Case cases[] = {
         {"EEE", 0, qxKeyUp, 2},  {"EEE", 2, qxKeyDown, 0},  {"EDUE", 0, qxKeyDown, 3}, {"EDUE", 3, qxKeyUp, 0},
         {"DEED", 1, qxKeyUp, 2}, {"DEED", 2, qxKeyDown, 1}, {"E", 0, qxKeyDown, 0},
+        // Initial indices with no widget are kept as given and the keys move on from them.
+        {"EEE", 9, qxKeyDown, 1}, {"EEE", -1, qxKeyUp, 1}, {"EEE", INT32_MAX, qxKeyDown, 2},
+        {"EEE", INT32_MIN, qxKeyUp, 0},
     };
     for (const Case& c : cases)
     {
@@ -76,6 +81,9 @@ TEST_F(qxMenuScreenTest, UpAndDownSkipWidgetsThatRefuseAndWrap)
         widgets.clear();
         MakeScreen(c.pattern)->SetInitialFocus(c.start);
         engine.SetMLP(screen.get(), true);
+        EXPECT_EQ(screen->GetFocus(), c.start);
+        for (size_t i = 0; i < widgets.size(); ++i)
+            EXPECT_EQ(widgets[i]->IsFocused(), static_cast<int32_t>(i) == c.start);
         input.QueueTap(c.key);
         Frame();
         EXPECT_EQ(screen->GetFocus(), c.expected);
@@ -233,7 +241,7 @@ TEST_F(qxMenuScreenTest, FrameDrawsIntoTheTargetThenShowsItsScreenSizedPartWithT
 TEST_F(qxMenuScreenTest, DeactivatePlaysMenuSoundAndNextActivateStartsAtTheInitialFocus)
 {
     MakeScreen("EEE");
-    screen->SetInitialFocus(9); // out of range: clamped
+    screen->SetInitialFocus(2);
     screen->Activate();
     EXPECT_EQ(screen->GetFocus(), 2);
     screen->SetFocus(0);

@@ -275,6 +275,40 @@ TEST_F(qxSectionTest, ThumbDragFollowsThePointerAndWheelScrollsTheTopView)
     EXPECT_FLOAT_EQ(panel.GetContentOffset().y, -550.0f);
 }
 
+TEST_F(qxSectionTest, WidgetsScrolledAboveTheClipTakeClicksOnlyWhereTheyShow)
+{
+    // Two buttons stacked in a scrolled panel: the upper one wholly above the clip, the lower one cut by it.
+    qxRecordingPanel panel;
+    Add(panel, {100, 100}, {300, 200});
+    panel.SetContentHeight(1000);
+    qxNewButton hidden(u"Hidden");
+    qxNewButton cut(u"Cut");
+    for (qxNewButton* button : {&hidden, &cut})
+    {
+        panel.AddChild(button);
+        button->SetOwner(&root);
+        button->SetSize({200, 40});
+    }
+    hidden.SetPosition({10, 0});
+    cut.SetPosition({10, 40});
+    panel.ScrollDown();
+    input.SetCursorPosition(700, 500);
+    Frame();
+    const qxRect clip = panel.GetClipRect();
+    const qxRect hiddenArea = hidden.GetHitRect();
+    const qxRect cutArea = cut.GetHitRect();
+    ASSERT_LT(hidden.GetAbsolutePosition().y + 40.0f, clip.top);
+    ASSERT_LT(cut.GetAbsolutePosition().y, clip.top);
+    EXPECT_LE(hiddenArea.bottom, hiddenArea.top) << "nothing of it shows, nothing takes the pointer";
+    EXPECT_FLOAT_EQ(cutArea.top, clip.top);
+    EXPECT_FLOAT_EQ(cutArea.bottom, cut.GetAbsolutePosition().y + 40.0f) << "its bottom stays where it is drawn";
+
+    input.SetCursorPosition(150, static_cast<int32_t>(clip.top) + 5);
+    input.QueueTap(qxMouseButtonFirst);
+    Frame();
+    EXPECT_EQ(TakeMessages(), Strings{"clicked " + Id(cut)});
+}
+
 TEST_F(qxSectionTest, PanelsClipTheirChildrenAndDrawNothingWhenOutside)
 {
     qxRecordingPanel panel;

@@ -4,6 +4,7 @@
 #include "qxFixtures.h"
 #include "qxLogCapture.h"
 #include "qxOggDecoder.h"
+#include "qxScratchFolder.h"
 #include "qxSoundHandle.h"
 #include "qxSoundInstance.h"
 #include "qxSoundRequest.h"
@@ -59,9 +60,9 @@ class DiskOutputTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        file = std::filesystem::temp_directory_path() /
-               (std::string("morvane-audio-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::remove(file);
+        // A folder of this test's own: two runs on one machine never write the same file.
+        ASSERT_FALSE(scratch.Path().empty());
+        file = scratch.Path() / "mix.raw";
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
         // The card takes a 512-frame chunk every 25 ms instead of every 11.6: the mixer keeps its 40 ms lead in
@@ -83,8 +84,7 @@ class DiskOutputTest : public ::testing::Test
         const int64_t target = Written() + bytes;
         return RunFrames(device, [&] { return Written() >= target; });
     }
-    void TearDown() override { std::filesystem::remove(file); }
-
+    const qxScratchFolder scratch;
     std::filesystem::path file;
 };
 

@@ -2,6 +2,9 @@
 // handles, the per-frame update, the 3-D model, the voice operations and streaming. The mixer is driven by
 // hand (no output is opened), so every step is deterministic.
 #include "DS8Audio.h"
+#include "qxFixtures.h"
+#include "qxLogCapture.h"
+#include "qxOggDecoder.h"
 #include "qxSoundData.h"
 #include "qxSoundHandle.h"
 #include "qxSoundInstance.h"
@@ -12,9 +15,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <thread>
 
 namespace
 {
@@ -384,5 +389,71 @@ TEST_F(DeviceTest, StreamedVoiceFallsSilentAtTheEndOfItsFile)
     ASSERT_TRUE(gate.WaitFinished(3));
     for (int32_t frame = 11025; frame < 11125; ++frame)
         ASSERT_EQ(ring->pcm[frame * 4], 0) << frame;
+}
+// The ring's frames as 16-bit mono samples, their level (root mean square, full scale 1).
+double RingLevel(const qxSoundData& ring, int32_t first, int32_t count)
+{
+    double sum = 0.0;
+    for (int32_t i = first; i < first + count; ++i)
+    {
+        const double sample = static_cast<int16_t>(ring.pcm[2 * i] | ring.pcm[2 * i + 1] << 8) / 32768.0;
+        sum += sample * sample;
+    }
+    return std::sqrt(sum / count);
+}
+
+TEST_F(DeviceTest, StreamedVoicePlaysPastAHoleInItsFile)
+{
+    // A 440 Hz tone at half scale with 0.39 s missing after its first 0.35 s (see the decoder tests). The first
+    // pass fills the ring from its quarter to its end: past the hole, the rest is the tone again.
+    qxLogCapture log;
+    qxSoundRequest request;
+    request.name = "Holed.ogg";
+    request.streamed = true;
+    request.decoder = new qxOggDecoder("Holed.ogg", FixtureStream("ogg/Holed.ogg"));
+    qxSoundInstance* const voice = device.CreateVoice(request);
+    const qxSoundData* const ring = voice->Channel().data;
+    ASSERT_EQ(ring->frameCount, 22050);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (voice->Stream()->fillPosition != 0 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(voice->Stream()->fillPosition, 0);
+    EXPECT_LT(RingLevel(*ring, 0, 5512), 0.01) << "the silent quarter";
+    EXPECT_NEAR(RingLevel(*ring, 5512 + 512, 7000), 0.354, 0.03) << "before the hole";
+    EXPECT_NEAR(RingLevel(*ring, 22050 - 4096, 4096), 0.354, 0.03) << "after the hole";
+    device.ReleaseVoice(voice);
+    EXPECT_EQ(log.Count("OGGLOADER: Holed.ogg is damaged"), 1);
+}
+
+TEST_F(DeviceTest, StreamedAndDecodedVoicesOfOneFileKeepTheirOwnData)
+{
+    // Either order: the decoded voice plays the file, the streamed one its own ring, never the other's.
+    for (const bool streamedFirst : {true, false})
+    {
+        SCOPED_TRACE(streamedFirst ? "streamed first" : "decoded first");
+        qxSoundInstance* voices[2] = {};
+        for (const bool streamed : {streamedFirst, !streamedFirst})
+        {
+            qxSoundRequest request;
+            Fill(request, "Music.OGG", 300, 1234);
+            request.streamed = streamed;
+            voices[streamed ? 1 : 0] = device.CreateVoice(request);
+        }
+        const qxSoundData* const decoded = voices[0]->Channel().data;
+        const qxSoundData* const ring = voices[1]->Channel().data;
+        ASSERT_NE(decoded, ring);
+        EXPECT_EQ(decoded->frameCount, 300);
+        EXPECT_EQ(decoded->pcm[0], 1234 & 0xFF);
+        EXPECT_EQ(ring->frameCount, 44100);
+        EXPECT_EQ(device.CacheUseCount("Music.OGG"), 1);
+        // A second decoded voice shares the decoded data, not the ring.
+        qxSoundRequest again;
+        Fill(again, "Music.OGG", 300, 1234);
+        qxSoundInstance* const third = device.CreateVoice(again);
+        EXPECT_EQ(third->Channel().data, decoded);
+        for (qxSoundInstance* voice : {voices[0], voices[1], third})
+            device.ReleaseVoice(voice);
+        EXPECT_EQ(device.CacheEntryCount(), 0);
+    }
 }
 } // namespace

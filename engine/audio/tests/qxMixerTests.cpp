@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <deque>
 #include <limits>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace
@@ -238,6 +240,133 @@ TEST_F(MixerTest, VoiceLimitMixesTheMostImportantAndKeepsTheRestInTime)
     const int32_t before = important->position;
     EXPECT_EQ(Mix(10), Samples(20, 0));
     EXPECT_EQ(important->position, before + 10);
+}
+
+struct Voice
+{
+    float priority;
+    float volume;
+};
+
+struct ChoiceCase
+{
+    const char* what;
+    std::vector<Voice> voices; // in list order
+    int32_t limit;
+};
+
+// The list order a stable sort by priority, then volume, highest first, gives (a NaN priority counting as
+// 0): its first `limit` are the voices heard.
+std::vector<size_t> ImportanceOrder(const std::vector<Voice>& voices)
+{
+    std::vector<size_t> order(voices.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    const auto priority = [&](size_t i) { return std::isnan(voices[i].priority) ? 0.0f : voices[i].priority; };
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        return priority(a) != priority(b) ? priority(a) > priority(b) : voices[a].volume > voices[b].volume;
+    });
+    return order;
+}
+
+// Many voices on few priority and volume levels, so that ties cross the limit.
+std::vector<Voice> Crowd(int32_t count)
+{
+    std::vector<Voice> voices;
+    uint32_t seed = 7;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        seed = seed * 1103515245u + 12345u;
+        voices.push_back({static_cast<float>((seed >> 16) % 3), 0.25f * static_cast<float>(1 + (seed >> 20) % 4)});
+    }
+    return voices;
+}
+
+class VoiceChoiceTest : public MixerTest
+{
+  protected:
+    // Voice i plays a constant sample of 10 x (i + 1), looping, centred.
+    void PlayVoices(const std::vector<Voice>& voices)
+    {
+        for (size_t i = 0; i < voices.size(); ++i)
+        {
+            const int16_t level = static_cast<int16_t>(10 * (i + 1));
+            Play(MakeData(Samples(8, level), 44100), -1, voices[i].volume)->priority = voices[i].priority;
+        }
+    }
+
+    // Mixes one slice under `limit` and checks that the voices heard, and the list order after it, follow
+    // the importance order of the list as it stood: the heard ones first in that order, the rest as they were.
+    void ExpectChoice(int32_t limit, const std::string& what)
+    {
+        const std::vector<qxMixChannel*> listed = mixer.Channels();
+        std::vector<Voice> voices;
+        for (const qxMixChannel* channel : listed)
+            voices.push_back({channel->priority, channel->volume});
+        std::vector<qxMixChannel*> expected;
+        if (listed.size() <= static_cast<size_t>(std::max(limit, 0)))
+            expected = listed;
+        else
+            for (const size_t i : ImportanceOrder(voices))
+                if (expected.size() < static_cast<size_t>(std::max(limit, 0)))
+                    expected.push_back(listed[i]);
+        int32_t sum = 0;
+        for (const qxMixChannel* channel : expected)
+        {
+            if (channel->function == qxMixFunction::Silent)
+                continue;
+            const qxSoundData* const data = channel->data;
+            const int32_t level = static_cast<int16_t>(data->pcm.data[0] | data->pcm.data[1] << 8);
+            sum += level * channel->leftGain / 65535;
+        }
+        for (qxMixChannel* const channel : listed)
+            if (std::find(expected.begin(), expected.end(), channel) == expected.end())
+                expected.push_back(channel);
+
+        mixer.maxChannels = limit;
+        EXPECT_EQ(Mix(2), Samples(4, static_cast<int16_t>(sum))) << what;
+        EXPECT_EQ(mixer.Channels(), expected) << what;
+    }
+};
+
+TEST_F(VoiceChoiceTest, TheMostImportantVoicesAreHeard)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const ChoiceCase cases[] = {
+        {"all equal: the first in the list", {{0, 1}, {0, 1}, {0, 1}, {0, 1}, {0, 1}}, 2},
+        {"volume within a priority", {{0, 0.2f}, {0, 0.9f}, {0, 0.5f}, {0, 0.9f}, {0, 0.1f}}, 3},
+        {"priority over volume", {{0, 1}, {1, 0.1f}, {0, 0.9f}, {2, 0.05f}}, 2},
+        {"a tie at the limit goes to the earlier", {{1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {2, 0.5f}}, 3},
+        {"negative priorities", {{-1, 1}, {-2, 1}, {0, 0.1f}}, 1},
+        {"silent voices rank by volume 0", {{0, 0}, {0, 0.3f}, {1, 0}, {0, 0}}, 2},
+        {"a NaN priority counts as 0", {{nan, 1}, {1, 0.1f}, {0, 0.5f}, {nan, 0.2f}}, 2},
+        {"one over the limit", {{0, 0.5f}, {0, 0.6f}, {0, 0.7f}, {0, 0.8f}, {0, 0.9f}, {0, 0.4f}}, 5},
+        {"limit 0: none", {{0, 1}, {1, 1}}, 0},
+        {"within the limit: all, in list order", {{0, 0.1f}, {3, 0.2f}, {1, 1}}, 3},
+        {"a crowd with ties across the limit", Crowd(40), 16},
+        {"a crowd under a limit of 1", Crowd(25), 1},
+    };
+    for (const ChoiceCase& c : cases)
+    {
+        PlayVoices(c.voices);
+        ExpectChoice(c.limit, c.what);
+        for (qxMixChannel* const channel : std::vector<qxMixChannel*>(mixer.Channels()))
+            mixer.RemoveChannel(channel);
+    }
+}
+
+TEST_F(VoiceChoiceTest, EachSliceChoosesFromTheListAsItStands)
+{
+    // Volumes change between slices as sounds move; ties then fall to the order the last slice left.
+    PlayVoices(Crowd(12));
+    const std::vector<qxMixChannel*> created = mixer.Channels();
+    for (int32_t slice = 0; slice < 6; ++slice)
+    {
+        for (size_t i = 0; i < created.size(); ++i)
+            if ((i + static_cast<size_t>(slice)) % 3 == 0)
+                created[i]->SetVolumePan(0.25f * static_cast<float>((i + static_cast<size_t>(slice)) % 4), 0.0f);
+        ExpectChoice(slice == 4 ? 12 : 5, "slice " + std::to_string(slice));
+    }
 }
 
 struct EdgeCase

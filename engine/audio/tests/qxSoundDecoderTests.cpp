@@ -226,4 +226,87 @@ TEST(qxOggDecoder, LoopingFileWithNothingToDecodeReturnsSilence)
     std::unique_ptr<qxSoundData> sound(DS8Audio::DecodeSound(decoder, false));
     EXPECT_TRUE(sound->IsEmpty());
 }
+TEST(qxOggDecoder, SeekOutsideTheFileKeepsThePosition)
+{
+    qxOggDecoder decoder("Tone3s.ogg", FixtureStream("ogg/Tone3s.ogg"));
+    decoder.Seek(1.5f);
+    for (const float outside : {-1.0f, NAN, 50.0f})
+    {
+        decoder.Seek(outside);
+        EXPECT_NEAR(decoder.GetPosition(), 1.5f, 1e-3f) << outside;
+    }
+}
+
+// The damaged fixtures: Cut.wav holds half the data its header gives; Holed.ogg is a three-second 440 Hz tone
+// at half scale in small pages with its second page of sound (samples 7808 to 16512) taken out; Flipped.ogg is
+// the same file with one bit of its third page of sound flipped; Cut.ogg ends inside its fourth.
+std::unique_ptr<qxSoundDecoder> FixtureDecoder(const std::string& file)
+{
+    const std::string name = file.substr(file.find('/') + 1);
+    if (file.ends_with(".wav"))
+        return std::make_unique<qxWavDecoder>(name.c_str(), FixtureStream(file));
+    return std::make_unique<qxOggDecoder>(name.c_str(), FixtureStream(file));
+}
+
+TEST(qxSoundDecoders, DamageIsReportedOnceNamingTheFile)
+{
+    struct Case
+    {
+        std::string file;
+        const char* line; // null: a whole file, no line
+    };
+    const Case cases[] = {
+        {"wav/Stereo16.wav", nullptr},
+        {"wav/Cut.wav", "Cut.wav is damaged: it ends early"},
+        {"ogg/Tone3s.ogg", nullptr},
+        {"ogg/Cut.ogg", "OGGLOADER: Cut.ogg is damaged: it ends early"},
+        {"ogg/Holed.ogg", "OGGLOADER: Holed.ogg is damaged: a part of it is missing"},
+        {"ogg/Flipped.ogg", "OGGLOADER: Flipped.ogg is damaged: a part of it is missing"},
+    };
+    for (const Case& c : cases)
+    {
+        qxLogCapture log;
+        const std::unique_ptr<qxSoundDecoder> decoder = FixtureDecoder(c.file);
+        // Three passes over the file, past its damage each time.
+        decoder->SetLoop(2);
+        std::vector<uint8_t> buffer(4096);
+        int64_t total = 0;
+        for (int32_t reads = 0; reads < 10000; ++reads)
+        {
+            const int32_t got = decoder->Read(buffer.data(), 4096);
+            total += got;
+            if (got == 0 && decoder->IsAtEnd())
+                break;
+        }
+        EXPECT_TRUE(decoder->IsAtEnd()) << c.file;
+        EXPECT_GT(total, 0) << c.file;
+        if (c.line == nullptr)
+        {
+            EXPECT_TRUE(log.Lines().empty()) << c.file << ": " << log.Lines()[0].text;
+            continue;
+        }
+        ASSERT_EQ(log.Lines().size(), 1u) << c.file;
+        EXPECT_EQ(log.Lines()[0].text, c.line);
+        EXPECT_EQ(log.Lines()[0].level, 1);
+    }
+}
+
+TEST(qxOggDecoder, HoledFileDecodesPastTheHoleWhole)
+{
+    qxLogCapture log;
+    qxOggDecoder decoder("Holed.ogg", FixtureStream("ogg/Holed.ogg"));
+    std::unique_ptr<qxSoundData> sound(DS8Audio::DecodeSound(decoder, false));
+    // Everything but the missing page, give or take the packet that spans the hole.
+    EXPECT_NEAR(sound->frameCount, 66150 - (16512 - 7808), 1024);
+    // The last quarter second is still the tone (its level is half scale / sqrt 2).
+    double sum = 0.0;
+    const int32_t tail = 22050 / 4;
+    for (int32_t i = sound->frameCount - tail; i < sound->frameCount; ++i)
+    {
+        const double sample = static_cast<int16_t>(sound->pcm[2 * i] | sound->pcm[2 * i + 1] << 8) / 32768.0;
+        sum += sample * sample;
+    }
+    EXPECT_NEAR(std::sqrt(sum / tail), 0.5 / std::sqrt(2.0), 0.03);
+    EXPECT_EQ(log.Lines().size(), 1u);
+}
 } // namespace

@@ -1,8 +1,10 @@
 // The headless devices behave as the interfaces promise: the video device's draws, statistics, target
-// stacks, texture cache and read-back; the scripted input device's presses and repeats; font measurement.
+// stacks, texture cache, read-back and occlusion queries; the scripted input device's presses
+// and repeats; font measurement.
 #include "qxFixedFont.h"
 #include "qxIndexBuffer.h"
 #include "qxNullVideoDevice.h"
+#include "qxOcclusionQuery.h"
 #include "qxScriptedInputDevice.h"
 #include "qxTestFolder.h"
 #include "qxTexture.h"
@@ -10,6 +12,9 @@
 #include "qxVertexBuffer.h"
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
 
 TEST(qxNullVideoDevice, DrawsCountPrimitivesAndSkipUnknownTypes)
 {
@@ -124,6 +129,72 @@ TEST(qxNullVideoDevice, ClearAndReadBackFromTheTopRow)
     EXPECT_EQ(pixels, (std::vector<uint32_t>{0xFFFF7F00u, 0x01020304u, 0xFFFF7F00u, 0xFFFF7F00u}));
     video.SetReadBackFails(true);
     EXPECT_FALSE(video.ReadFrontBuffer(pixels));
+}
+
+namespace
+{
+class qxTestQuery : public qxOcclusionQuery
+{
+  public:
+    void OnQueryResult(bool occluded) override
+    {
+        results.push_back(occluded);
+        if (releaseOnResult)
+            device->ReleaseOcclusionQuery(this);
+    }
+    std::vector<bool> results;
+    bool releaseOnResult = false;
+};
+} // namespace
+
+TEST(qxNullVideoDevice, OcclusionQueriesAnswerOnThePollAfterPresent)
+{
+    auto video = std::make_unique<qxNullVideoDevice>();
+    qxTestQuery ended;
+    qxTestQuery neverEnded;
+    qxTestQuery selfReleasing;
+    for (qxTestQuery* query : {&ended, &neverEnded, &selfReleasing})
+        video->AcquireOcclusionQuery(query);
+    EXPECT_EQ(ended.device, video.get());
+    EXPECT_NE(ended.hardwareQuery, neverEnded.hardwareQuery);
+    selfReleasing.releaseOnResult = true;
+    neverEnded.countdown = 2;
+    for (qxTestQuery* query : {&ended, &selfReleasing})
+    {
+        query->Begin();
+        query->End();
+    }
+    EXPECT_TRUE(ended.issued);
+    EXPECT_TRUE(ended.results.empty()) << "answered at the poll, not before";
+
+    // Present polls: every sample passed unless the test says otherwise.
+    video->Present();
+    EXPECT_EQ(ended.results, std::vector<bool>{false});
+    EXPECT_FALSE(ended.issued);
+    EXPECT_TRUE(neverEnded.results.empty());
+    EXPECT_EQ(neverEnded.countdown, 1);
+    EXPECT_EQ(selfReleasing.results, std::vector<bool>{false});
+    EXPECT_EQ(selfReleasing.device, nullptr);
+    EXPECT_EQ(video->GetQueryCount(), 2);
+
+    // No samples: hidden. An answer is given once per End.
+    video->SetVisibleSamples(0);
+    ended.Begin();
+    ended.End();
+    video->PollOcclusionQueries(false);
+    video->PollOcclusionQueries(true);
+    EXPECT_EQ(ended.results, (std::vector<bool>{false, true}));
+    EXPECT_EQ(neverEnded.countdown, 0);
+
+    // A released query's number goes to the next one; queries outliving the device forget it.
+    video->AcquireOcclusionQuery(&selfReleasing);
+    EXPECT_EQ(video->GetCreatedQueryCount(), 3);
+    video.reset();
+    for (qxTestQuery* query : {&ended, &neverEnded, &selfReleasing})
+    {
+        EXPECT_EQ(query->device, nullptr);
+        EXPECT_EQ(query->hardwareQuery, 0u);
+    }
 }
 
 TEST(qxScriptedInputDevice, PressesReleasesAndTypedText)

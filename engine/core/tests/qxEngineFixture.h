@@ -8,6 +8,7 @@
 #include "qxEngine.h"
 #include "qxFixedFont.h"
 #include "qxGUIConsole.h"
+#include "qxLog.h"
 #include "qxMLP.h"
 #include "qxNullVideoDevice.h"
 #include "qxRecordingSpriteBatch.h"
@@ -160,6 +161,9 @@ class qxEngineTest : public ::testing::Test
         engine.SetClock(clock);
         engine.SetSleeper([this](float seconds) { sleeps.push_back(seconds); });
         engine.SetConsoleFileName(u"");
+        // The console would otherwise start with whatever the test program printed before (its static
+        // initialisers may print): each test's console holds only what its own engine printed.
+        qxLog::Get()->ForgetEarlyLines();
         engine.Startup(0);
         engine.Init(video, new qxJournalAudioDevice(journal), &input, u"English");
         engine.SetHUDFont(new qxFixedFont(8.0f, 12));

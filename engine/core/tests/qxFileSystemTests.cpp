@@ -1,6 +1,7 @@
 // File sources: loose files over the pack, names matched without regard to case or separator, listings
-// from the first source that finds anything, the pack's pattern rules, seeking in packed entries, damaged
-// packs, and names that would leave the game folder.
+// from the first source that finds anything, the pack's pattern rules, seeking and reading in packed entries
+// (in any pieces, on several threads), the archive layouts zip tools write, damaged packs and entries, and
+// names that would leave the game folder.
 #include "SampleBuilder.h"
 #include "qxDiskSource.h"
 #include "qxLogCapture.h"
@@ -12,8 +13,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace
@@ -266,8 +269,8 @@ TEST(qxPackSource, KeepsItsPathWhenTheCurrentDirectoryChanges)
 }
 
 // A pack cut short anywhere is reported once and gives no entries; the loose files keep working. The cut of
-// the very last byte leaves the directory whole but its last field short: minizip takes such a short read
-// for success unless the engine's error test reports it.
+// the very last byte leaves the directory whole but the end record's last field short: a reader that takes
+// a short read for success would open the pack as empty or garbled.
 TEST(qxPackSource, TruncatedPackIsReportedNotReadAsEmptyOrGarbage)
 {
     qxTestFolder folder;
@@ -361,6 +364,281 @@ TEST(qxPackSource, MissingPackIsSilent)
     qxPackSource pack(u"Data.QXP");
     EXPECT_EQ(pack.GetEntryCount(), 0);
     EXPECT_TRUE(log.Lines().empty());
+}
+
+// Bytes that do not repeat over short stretches, so a stream that loses or repeats a buffer's worth shows it;
+// the low entropy keeps them deflatable.
+std::vector<uint8_t> Varied(int32_t n, uint32_t seed)
+{
+    std::vector<uint8_t> bytes(static_cast<size_t>(n));
+    for (uint8_t& byte : bytes)
+    {
+        seed = seed * 1664525u + 1013904223u;
+        byte = static_cast<uint8_t>('a' + (seed >> 24) % 16);
+    }
+    return bytes;
+}
+
+// Reads a stream to its end in pieces of the given size.
+std::vector<uint8_t> ReadInPieces(qxStream& stream, int32_t piece)
+{
+    std::vector<uint8_t> bytes;
+    std::vector<uint8_t> buffer(static_cast<size_t>(piece));
+    int32_t got = 0;
+    while ((got = stream.Read(buffer.data(), piece)) > 0)
+        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + got);
+    return bytes;
+}
+
+// Many small entries (empty ones among them) beside large ones whose data spans several input buffers, read in
+// pieces from a byte to more than a buffer, under names given in another case and with the other separator.
+TEST(qxPackStream, ReadsSmallAndLargeEntriesInPiecesOfAnySize)
+{
+    qxTestFolder folder;
+    std::vector<SampleZipEntry> entries;
+    for (int32_t i = 0; i < 300; ++i)
+    {
+        const std::string name = std::string(i % 2 == 0 ? "Small/" : "Small\\") + "Entry" + std::to_string(i) + ".bin";
+        entries.push_back({name, Varied(i * 37 % 700, static_cast<uint32_t>(i)), i % 3 != 0});
+    }
+    entries.push_back({"Large/Stored.BIN", Varied(150000, 1000), false});
+    entries.push_back({"Large/Deflated.BIN", Varied(150000, 2000), true});
+    ASSERT_TRUE(WriteZip("Data.QXP", entries));
+
+    qxLogCapture log;
+    qxPackSource pack(u"Data.QXP");
+    ASSERT_EQ(pack.GetEntryCount(), 302);
+    for (const SampleZipEntry& entry : entries)
+    {
+        std::string lower = entry.name;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return std::tolower(c); });
+        const qxString name = FromUtf8(lower.c_str());
+        for (const int32_t piece : {1, 7, 4093, 70000, 200000})
+        {
+            const std::unique_ptr<qxStream> stream = pack.Open(name);
+            ASSERT_NE(stream, nullptr) << entry.name;
+            EXPECT_EQ(ReadInPieces(*stream, piece), entry.bytes) << entry.name << " in pieces of " << piece;
+            EXPECT_FALSE(stream->Failed()) << entry.name;
+        }
+    }
+    EXPECT_TRUE(log.Lines().empty());
+}
+
+// The sound loaders read their streams on threads of their own, some opened there and some handed over.
+TEST(qxPackStream, StreamsReadOnSeveralThreadsAtOnce)
+{
+    qxTestFolder folder;
+    std::vector<SampleZipEntry> entries;
+    for (int32_t i = 0; i < 24; ++i)
+        entries.push_back(
+            {"Sound" + std::to_string(i) + ".WAV", Varied(1000 + i * 9000, static_cast<uint32_t>(i)), i % 2 == 0});
+    ASSERT_TRUE(WriteZip("Data.QXP", entries));
+    qxPackSource pack(u"Data.QXP");
+
+    constexpr int32_t kThreads = 4;
+    std::vector<std::unique_ptr<qxStream>> handed;
+    for (int32_t t = 0; t < kThreads; ++t)
+        handed.push_back(pack.Open(FromUtf8(entries[static_cast<size_t>(t)].name.c_str())));
+    std::vector<int32_t> wrong(kThreads, 0);
+    std::vector<std::thread> threads;
+    for (int32_t t = 0; t < kThreads; ++t)
+    {
+        threads.emplace_back([&, t] {
+            for (size_t k = 0; k < entries.size() * 2; ++k)
+            {
+                const SampleZipEntry& entry = entries[(k + static_cast<size_t>(t)) % entries.size()];
+                std::unique_ptr<qxStream> stream =
+                    k == 0 ? std::move(handed[static_cast<size_t>(t)]) : pack.Open(FromUtf8(entry.name.c_str()));
+                const int32_t piece = 997 + 1000 * t;
+                bool right = stream != nullptr && ReadInPieces(*stream, piece) == entry.bytes;
+                if (right)
+                {
+                    // Back to the middle: the entry starts over and reads on to the end.
+                    const int32_t middle = stream->GetSize() / 2;
+                    stream->Seek(middle, 0);
+                    right = ReadInPieces(*stream, piece) ==
+                                std::vector<uint8_t>(entry.bytes.begin() + middle, entry.bytes.end()) &&
+                            !stream->Failed();
+                }
+                wrong[static_cast<size_t>(t)] += right ? 0 : 1;
+            }
+        });
+    }
+    for (std::thread& thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong, std::vector<int32_t>(kThreads, 0));
+}
+
+void PutLittleEndian(std::vector<uint8_t>& bytes, size_t at, uint64_t value, int32_t size)
+{
+    for (int32_t i = 0; i < size; ++i)
+        bytes[at + static_cast<size_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+uint64_t GetLittleEndian(const std::vector<uint8_t>& bytes, size_t at, int32_t size)
+{
+    uint64_t value = 0;
+    for (int32_t i = size - 1; i >= 0; --i)
+        value = value << 8 | bytes[at + static_cast<size_t>(i)];
+    return value;
+}
+
+void AppendLittleEndian(std::vector<uint8_t>& bytes, uint64_t value, int32_t size)
+{
+    bytes.resize(bytes.size() + static_cast<size_t>(size));
+    PutLittleEndian(bytes, bytes.size() - static_cast<size_t>(size), value, size);
+}
+
+struct LocalHeaderCase
+{
+    const char* what;
+    void (*change)(std::vector<uint8_t>& zip, size_t central);
+    bool readable;
+};
+
+// The first entry's local header (at 0) disagrees with the directory: the entry is refused with one line and
+// the other entry still reads. An entry written as a stream, with the checksum and sizes only in the directory,
+// is sound.
+TEST(qxPackStream, DamagedLocalHeaderRefusesOnlyItsEntry)
+{
+    const LocalHeaderCase cases[] = {
+        {"signature", [](std::vector<uint8_t>& zip, size_t) { zip[1] = 'Q'; }, false},
+        {"method", [](std::vector<uint8_t>& zip, size_t) { PutLittleEndian(zip, 8, 0, 2); }, false},
+        {"checksum", [](std::vector<uint8_t>& zip, size_t) { zip[14] ^= 0x40; }, false},
+        {"compressed size", [](std::vector<uint8_t>& zip, size_t) { zip[18] ^= 0x01; }, false},
+        {"size", [](std::vector<uint8_t>& zip, size_t) { zip[22] ^= 0x01; }, false},
+        {"name length", [](std::vector<uint8_t>& zip, size_t) { PutLittleEndian(zip, 26, 8, 2); }, false},
+        {"extra length past the file", [](std::vector<uint8_t>& zip, size_t) { PutLittleEndian(zip, 28, 0xFFFF, 2); },
+         false},
+        {"offset past the file",
+         [](std::vector<uint8_t>& zip, size_t central) { PutLittleEndian(zip, central + 42, 0x7FFFFFFF, 4); }, false},
+        {"written as a stream",
+         [](std::vector<uint8_t>& zip, size_t) {
+             zip[6] |= 1 << 3;
+             PutLittleEndian(zip, 14, 0, 4);
+             PutLittleEndian(zip, 18, 0, 8);
+         },
+         true},
+    };
+    qxTestFolder folder;
+    const std::vector<uint8_t> data = Varied(3000, 7);
+    ASSERT_TRUE(WriteZip("Sound.QXP", {{"First.BIN", data, true}, {"Second.BIN", data, false}}));
+    const std::vector<uint8_t> sound = ReadFileBytes(folder.Path() / "Sound.QXP");
+    for (const LocalHeaderCase& c : cases)
+    {
+        std::vector<uint8_t> zip = sound;
+        c.change(zip, FindRecord(zip, kCentralHeader));
+        WriteFileBytes(folder.Path() / "Data.QXP", zip);
+        qxLogCapture log;
+        qxPackSource pack(u"Data.QXP");
+        const std::unique_ptr<qxStream> first = pack.Open(u"First.BIN");
+        EXPECT_EQ(first != nullptr, c.readable) << c.what;
+        if (first != nullptr)
+        {
+            EXPECT_EQ(ReadInPieces(*first, 4096), data) << c.what;
+        }
+        EXPECT_EQ(log.Count("First.BIN^7 is damaged in the pack"), c.readable ? 0 : 1) << c.what;
+        EXPECT_EQ(log.Lines().size(), c.readable ? 0u : 1u) << c.what;
+        const std::unique_ptr<qxStream> second = pack.Open(u"Second.BIN");
+        ASSERT_NE(second, nullptr) << c.what;
+        EXPECT_EQ(ReadInPieces(*second, 4096), data) << c.what;
+    }
+}
+
+// The same archive with zip64 records: sizes and offsets moved into each entry's zip64 extra field, and a zip64
+// end record and its locator before an end record whose fields all defer to them.
+std::vector<uint8_t> ToZip64(const std::vector<uint8_t>& zip)
+{
+    const size_t end = zip.size() - 22;
+    const uint64_t count = GetLittleEndian(zip, end + 10, 2);
+    const size_t directory = GetLittleEndian(zip, end + 16, 4);
+    std::vector<uint8_t> out(zip.begin(), zip.begin() + static_cast<std::ptrdiff_t>(directory));
+    size_t at = directory;
+    for (uint64_t i = 0; i < count; ++i)
+    {
+        const size_t fixed = 46 + GetLittleEndian(zip, at + 28, 2) + GetLittleEndian(zip, at + 30, 2);
+        const size_t whole = fixed + GetLittleEndian(zip, at + 32, 2);
+        std::vector<uint8_t> header(zip.begin() + static_cast<std::ptrdiff_t>(at),
+                                    zip.begin() + static_cast<std::ptrdiff_t>(at + fixed));
+        PutLittleEndian(header, 30, GetLittleEndian(header, 30, 2) + 28, 2);
+        AppendLittleEndian(header, 1, 2);
+        AppendLittleEndian(header, 24, 2);
+        for (const size_t field : {24, 20, 42})
+        {
+            AppendLittleEndian(header, GetLittleEndian(header, field, 4), 8);
+            PutLittleEndian(header, field, 0xFFFFFFFF, 4);
+        }
+        header.insert(header.end(), zip.begin() + static_cast<std::ptrdiff_t>(at + fixed),
+                      zip.begin() + static_cast<std::ptrdiff_t>(at + whole));
+        out.insert(out.end(), header.begin(), header.end());
+        at += whole;
+    }
+    const uint64_t zip64End = out.size();
+    // (value, size in bytes) of each field
+    using Fields = std::initializer_list<std::pair<uint64_t, int32_t>>;
+    const Fields zip64Record = {
+        {0x06064b50, 4},           {44, 8},       {45, 2}, {45, 2}, {0, 4}, {0, 4}, {count, 8}, {count, 8},
+        {zip64End - directory, 8}, {directory, 8}};
+    const Fields locator = {{0x07064b50, 4}, {0, 4}, {zip64End, 8}, {1, 4}};
+    const Fields endRecord = {{0x06054b50, 4}, {0, 2},          {0, 2},          {0xFFFF, 2},
+                              {0xFFFF, 2},     {0xFFFFFFFF, 4}, {0xFFFFFFFF, 4}, {0, 2}};
+    for (const Fields& record : {zip64Record, locator, endRecord})
+    {
+        for (const auto& [value, size] : record)
+            AppendLittleEndian(out, value, size);
+    }
+    return out;
+}
+
+struct ArchiveLayoutCase
+{
+    const char* what;
+    std::vector<uint8_t> (*change)(std::vector<uint8_t> zip);
+};
+
+// Layouts a zip tool may write, each read whole and without a log line.
+TEST(qxPackSource, ReadsEveryArchiveLayout)
+{
+    const ArchiveLayoutCase cases[] = {
+        {"as written", [](std::vector<uint8_t> zip) { return zip; }},
+        {"after a program stub",
+         [](std::vector<uint8_t> zip) {
+             zip.insert(zip.begin(), 1000, 'M');
+             return zip;
+         }},
+        {"with a comment",
+         [](std::vector<uint8_t> zip) {
+             const std::string comment = "made for the test";
+             PutLittleEndian(zip, zip.size() - 2, comment.size(), 2);
+             zip.insert(zip.end(), comment.begin(), comment.end());
+             return zip;
+         }},
+        {"with zip64 records", [](std::vector<uint8_t> zip) { return ToZip64(zip); }},
+    };
+    qxTestFolder folder;
+    const std::vector<uint8_t> data = Varied(5000, 3);
+    ASSERT_TRUE(WriteZip("Plain.QXP", {{"Misc/Packed.BIN", data, true}, {"Misc/Stored.BIN", data, false}}));
+    const std::vector<uint8_t> plain = ReadFileBytes(folder.Path() / "Plain.QXP");
+    for (const ArchiveLayoutCase& c : cases)
+    {
+        WriteFileBytes(folder.Path() / "Data.QXP", c.change(plain));
+        qxLogCapture log;
+        qxPackSource pack(u"Data.QXP");
+        EXPECT_EQ(pack.GetEntryCount(), 2) << c.what;
+        for (const char16_t* name : {u"Misc\\Packed.BIN", u"Misc\\Stored.BIN"})
+        {
+            const std::unique_ptr<qxStream> stream = pack.Open(name);
+            ASSERT_NE(stream, nullptr) << c.what;
+            EXPECT_EQ(ReadInPieces(*stream, 1000), data) << c.what;
+        }
+        EXPECT_TRUE(log.Lines().empty()) << c.what;
+    }
+
+    ASSERT_TRUE(WriteZip("Data.QXP", {}));
+    qxLogCapture log;
+    qxPackSource empty(u"Data.QXP");
+    EXPECT_EQ(empty.GetEntryCount(), 0);
+    EXPECT_TRUE(log.Lines().empty()) << "an archive without entries is not damaged";
 }
 
 TEST(qxDiskSource, NamesLeavingTheGameFolderAreRefused)

@@ -4,7 +4,20 @@
 
 #include <gmock/gmock.h>
 
+#include <malloc.h>
 #include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define MORVANE_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define MORVANE_ASAN 1
+#endif
+#endif
+#if MORVANE_ASAN
+// The sanitizer runtime's allocator statistics (declared here: g++ ships the runtime but not its headers).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 using ::testing::ElementsAre;
 
@@ -138,6 +151,75 @@ TEST_F(qxConsoleTest, LinesAndHistoryAreCutBackOnceTheyGrowByAQuarter)
     console->Update(0.01f);
     ASSERT_EQ(console->GetHistory().size(), 8u);
     EXPECT_EQ(NarrowString(console->GetHistory().front()), "c10");
+}
+
+namespace
+{
+
+// Live heap bytes, from the allocator's own count: under AddressSanitizer its allocator (freed blocks waiting in
+// quarantine are not counted), otherwise glibc's.
+size_t AllocatedBytes()
+{
+#if MORVANE_ASAN
+    return __sanitizer_get_current_allocated_bytes();
+#else
+    return mallinfo2().uordblks;
+#endif
+}
+
+} // namespace
+
+// Every typed line goes through the echo, the history, the queue, the command dispatch ("Command not
+// recognized") and the drawing, on the headless devices that record what they are asked. Whatever is kept has
+// a bound, so a session of any length stays in bounded memory: a hundred thousand lines cost no more than the
+// first few thousand (each line used to keep about 11 KB of recorded draws). A short, wide screen keeps the
+// frames cheap: clearing and presenting a large one would be most of the time.
+TEST(qxConsoleMemory, StaysBoundedOverAHundredThousandTypedLines)
+{
+    qxTestFolder folder;
+    qxScriptedInputDevice input;
+    qxEngine engine;
+    engine.SetSleeper([](float) {});
+    engine.SetConsoleFileName(u"");
+    engine.Startup(0);
+    auto* const video = new qxNullVideoDevice(480, 40);
+    engine.Init(video, nullptr, &input, u"English");
+    engine.SetHUDFont(new qxFixedFont(6.0f, 8));
+    engine.Start();
+    qxGUIConsole* const console = engine.GetConsole();
+    console->Activate();
+
+    const qxString filler(u"abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789 ");
+    const auto typeLines = [&](int32_t first, int32_t count) {
+        for (int32_t i = first; i < first + count; ++i)
+        {
+            console->GetEditLine().text = FormatString("%d ", i) + filler;
+            input.QueueTap(qxKeyEnter);
+            engine.RunFrame();
+        }
+    };
+    auto* const batch = static_cast<qxRecordingSpriteBatch*>(engine.GetSpriteBatch());
+    // The records' sizes saw-tooth between their limit and twice it; measured empty, they weigh the same
+    // each time, and only what else was kept shows.
+    const auto retainedBytes = [&] {
+        batch->ClearDraws();
+        video->ClearCalls();
+        return AllocatedBytes();
+    };
+    // Past every cap, and past the point where each record list has grown to its largest.
+    typeLines(0, 8000);
+    const size_t before = retainedBytes();
+    typeLines(8000, 100000);
+
+    EXPECT_LE(console->GetLines().size(), 160u);
+    EXPECT_LE(console->GetHistory().size(), 10u);
+    EXPECT_TRUE(console->GetQueue().empty());
+    EXPECT_GT(batch->Draws().size(), 0u) << "the console was drawn";
+    EXPECT_LT(batch->Draws().size(), 2 * qxRecordingSpriteBatch::kKeptDraws);
+    EXPECT_LT(video->Calls().size(), 2 * qxNullVideoDevice::kKeptCalls);
+    const size_t after = retainedBytes();
+    EXPECT_LT(after, before + 64 * 1024) << "grew by " << after - before << " bytes";
+    engine.Shutdown();
 }
 
 TEST_F(qxConsoleTest, SlidesOverOneSecondAndDrawsFromTheTop)

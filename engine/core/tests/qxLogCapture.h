@@ -28,6 +28,8 @@ class qxLogCapture
   public:
     explicit qxLogCapture(int32_t level = 3) : m_savedLevel(qxLog::Get()->GetLevel())
     {
+        // Only the scope's own lines: none printed before the process's first output.
+        qxLog::Get()->ForgetEarlyLines();
         qxLog::Get()->AddOutput(m_output);
         m_output->SetLevel(level);
     }

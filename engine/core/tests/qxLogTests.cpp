@@ -157,6 +157,59 @@ TEST(qxLog, OutputsMayPrintWhileWriting)
     EXPECT_EQ(echo->texts, (std::vector<std::string>{"first", "echo"}));
 }
 
+// What is printed before the first output exists (the start-up reads the pack and the language file before the
+// console and Console.RTF are made) reaches every output added, each by its own level, until forgotten.
+TEST(qxLog, EarlyLinesReachEachOutputAsItIsAdded)
+{
+    qxLog hub;
+    hub.SetLevel(1);
+    hub.Write(0, u"pack damaged");
+    hub.Write(1, u"a warning");
+    hub.Write(3, u"a detail");
+    EXPECT_EQ(hub.GetEarlyLineCount(), 3);
+    auto* console = new qxCaptureOutput();
+    auto* file = new qxCaptureOutput();
+    hub.AddOutput(console);
+    hub.Write(0, u"between");
+    hub.AddOutput(file);
+    hub.Write(0, u"live");
+    hub.ForgetEarlyLines();
+    auto* late = new qxCaptureOutput();
+    hub.AddOutput(late);
+    hub.Write(0, u"last");
+
+    const auto texts = [](const qxCaptureOutput* output) {
+        std::vector<std::string> all;
+        for (const qxCaptureOutput::Line& line : output->lines)
+            all.push_back(line.text);
+        return all;
+    };
+    EXPECT_EQ(texts(console), (std::vector<std::string>{"pack damaged", "a warning", "between", "live", "last"}));
+    EXPECT_EQ(texts(file), (std::vector<std::string>{"pack damaged", "a warning", "live", "last"}));
+    EXPECT_EQ(texts(late), (std::vector<std::string>{"last"}));
+    EXPECT_EQ(hub.GetEarlyLineCount(), 0);
+}
+
+// A process that never adds an output (a fuzz target, a tool) keeps a bounded number of lines; the output
+// added at last learns how many more there were.
+TEST(qxLog, EarlyLinesAreBounded)
+{
+    qxLog hub;
+    for (int32_t i = 0; i < qxLog::kEarlyLineLimit + 5; ++i)
+        hub.Write(0, FormatString("line %d", i));
+    EXPECT_EQ(hub.GetEarlyLineCount(), qxLog::kEarlyLineLimit);
+    auto* output = new qxCaptureOutput();
+    hub.AddOutput(output);
+    ASSERT_EQ(output->lines.size(), static_cast<size_t>(qxLog::kEarlyLineLimit) + 1);
+    EXPECT_EQ(output->lines[0].text, "line 0");
+    EXPECT_NE(output->lines.back().text.find("5 more lines"), std::string::npos) << output->lines.back().text;
+    // Once an output has existed nothing more is kept, even with none attached.
+    hub.RemoveOutput(output);
+    delete output;
+    hub.Write(0, u"after");
+    EXPECT_EQ(hub.GetEarlyLineCount(), qxLog::kEarlyLineLimit);
+}
+
 TEST(qxLog, MessagesFromSeveralThreadsArriveWhole)
 {
     qxLogCapture capture(0);

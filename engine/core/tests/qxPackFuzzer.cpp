@@ -2,11 +2,10 @@
 // sought through. Whatever the bytes, nothing may read out of bounds, allocate by a size from the file or
 // hang; damage shows as log lines and Failed streams.
 #include "qxPackSource.h"
+#include "qxScratchFolder.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 namespace
@@ -15,23 +14,14 @@ namespace
 // Entries may claim up to 2 GB; a few kilobytes of deflate can expand to that, so reading stops early.
 constexpr int32_t kReadLimit = 1 << 18;
 
-std::string PackPath()
-{
-    const char* const folder = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-    return std::string(folder) + "/morvane-pack-fuzz-" + std::to_string(getpid()) + ".QXP";
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static const std::string path = PackPath();
-    std::FILE* const file = std::fopen(path.c_str(), "wb");
-    if (file == nullptr)
+    static const qxScratchFolder folder;
+    if (!folder.Write("Data.QXP", data, size))
         return 0;
-    if (size > 0)
-        std::fwrite(data, 1, size, file);
-    std::fclose(file);
+    const std::string path = (folder.Path() / "Data.QXP").string();
 
     qxPackSource pack(FromUtf8(path.c_str()));
     std::vector<qxString> listed;
@@ -55,6 +45,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         stream->Seek(1, 1);
         stream->ReadInt();
     }
-    std::remove(path.c_str());
     return 0;
 }

@@ -173,11 +173,14 @@ TEST(qxRTFConsole, DocumentStaysValidAfterEveryMessage)
     EXPECT_NE(rtf.find("\\cf0 ENGINE: \\cf1 Shot\\cf7  saved\\par\r\n"), std::string::npos);
 }
 
-TEST(qxRTFConsole, UnwritableFileDoesNotCrash)
+TEST(qxRTFConsole, UnwritableFileIsNamedOnStandardErrorAndDoesNotCrash)
 {
     qxTestFolder folder;
     qxLog hub;
+    testing::internal::CaptureStderr();
     hub.AddOutput(new qxRTFConsole(u"Missing Folder\\Console.RTF"));
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("Missing Folder\\Console.RTF"), std::string::npos) << said;
     hub.Write(0, u"goes nowhere");
     EXPECT_FALSE(std::filesystem::exists(folder.Path() / "Missing Folder"));
 }

@@ -120,6 +120,34 @@ TEST(qxFrameBuffer, FramesComeOutWhateverTheArrivalPieces)
     }
 }
 
+// Streams much longer than the buffer, read in pieces nearly as large as it (as much as always fits beside an
+// unfinished frame) or in odd sizes, so pieces and frames straddle the place where the unread rest is moved
+// back to the front.
+TEST(qxFrameBuffer, LongStreamsRunThroughTheBuffer)
+{
+    std::vector<uint8_t> stream;
+    std::vector<std::vector<uint8_t>> payloads;
+    for (int32_t i = 0; i < 3000; ++i)
+    {
+        std::vector<uint8_t> payload(static_cast<size_t>(i * 37 % 257), static_cast<uint8_t>(i));
+        const std::vector<uint8_t> frame = Frame(i, kText, payload);
+        stream.insert(stream.end(), frame.begin(), frame.end());
+        payloads.push_back(std::move(payload));
+    }
+    for (const int32_t piece : {kMaxFrameSize - 300, 65000, 4099, 13})
+    {
+        qxFrameBuffer::Result last = qxFrameBuffer::Result::Frame;
+        const std::vector<qxNetFrame> frames = Feed(stream, {piece}, &last);
+        EXPECT_EQ(last, qxFrameBuffer::Result::NeedMore) << piece;
+        ASSERT_EQ(frames.size(), payloads.size()) << piece;
+        for (size_t i = 0; i < frames.size(); ++i)
+        {
+            ASSERT_EQ(frames[i].header.target, static_cast<int32_t>(i)) << piece;
+            ASSERT_EQ(frames[i].payload, payloads[i]) << piece;
+        }
+    }
+}
+
 TEST(qxFrameBuffer, HostileFramesAreRefusedWithoutReadingOn)
 {
     struct Case

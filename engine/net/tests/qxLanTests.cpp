@@ -1,8 +1,10 @@
 // The LAN host and client together: frames both ways on 127.0.0.1, announcements, refused and hostile
 // clients, backlogs. A recording router stands in for the game's routers.
+#include "qxHttpClient.h"
 #include "qxNetClient.h"
 #include "qxNetMessages.h"
 #include "qxNetServer.h"
+#include "qxWatchedSockets.h"
 #include "qxWireBytes.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +20,9 @@ namespace
 constexpr int32_t kChat = HashName("TestChat"); // 0..65524 bytes, so long frames reach the wire
 constexpr int32_t kPing = HashName("TestPing"); // 4 bytes
 constexpr int32_t kBoundedUpdates = 20'000;
+// The time each update of UpdateUntil counts: even its longest wait stays under the host's frame time-out,
+// which only the tests of silent peers reach, with steps of their own.
+constexpr float kUpdateStep = 0.0004f;
 
 struct Delivery
 {
@@ -73,7 +78,10 @@ class qxLanTest : public ::testing::TestWithParam<bool>
   protected:
     void SetUp() override
     {
-        m_sockets = GetParam() ? CreateMemorySocketSystem() : CreatePosixSocketSystem();
+        auto watched =
+            std::make_unique<qxWatchedSockets>(GetParam() ? CreateMemorySocketSystem() : CreatePosixSocketSystem());
+        m_watched = watched.get();
+        m_sockets = std::move(watched);
         m_server = std::make_unique<qxNetServer>(*m_sockets);
         m_server->SetRouter(&m_hostRouter);
         ASSERT_TRUE(m_server->Start(u"127.0.0.1", 0, false));
@@ -102,14 +110,26 @@ class qxLanTest : public ::testing::TestWithParam<bool>
         {
             if (done())
                 return true;
-            m_server->Update(0.01f);
+            m_server->Update(kUpdateStep);
             for (auto& client : m_clients)
-                client->Update(0.01f, true);
+                client->Update(kUpdateStep, true);
         }
         return done();
     }
 
+    // A bare connection to the host that does only what the test makes it do.
+    qxSocketHandle ConnectRaw()
+    {
+        qxSocketHandle raw = m_sockets->Open(qxSocketKind::Stream);
+        qxConnectState state = m_sockets->Connect(raw, {kLoopbackIp, static_cast<uint16_t>(m_server->GetPort())});
+        if (state == qxConnectState::InProgress)
+            state = m_sockets->PollConnect(raw, 5000);
+        EXPECT_EQ(state, qxConnectState::Connected);
+        return raw;
+    }
+
     std::unique_ptr<qxSocketSystem> m_sockets;
+    qxWatchedSockets* m_watched = nullptr;
     RecordingRouter m_hostRouter;
     std::unique_ptr<qxNetServer> m_server;
     std::vector<std::unique_ptr<RecordingRouter>> m_clientRouters;
@@ -168,7 +188,7 @@ TEST_P(qxLanTest, AnnouncementsReachBrowsersOnceASecond)
     qxNetClient browser(*m_sockets, kLoopbackIp);
     RecordingRouter browserRouter;
     browser.SetRouter(&browserRouter);
-    ASSERT_TRUE(browser.ListenForServers(0));
+    ASSERT_EQ(browser.ListenForServers(0), 0);
     qxNetServer host(*m_sockets, {kLoopbackIp, browser.GetBrowsePort()});
     host.SetRouter(&m_hostRouter);
     ASSERT_TRUE(host.Start(u"127.0.0.1", 0, true));
@@ -411,6 +431,253 @@ TEST_P(qxLanTest, HostileHostIsLeft)
         m_sockets->Close(host);
     }
     m_sockets->Close(listener);
+}
+
+TEST_P(qxLanTest, IdleConnectionsDoNotLockOutAGoodClient)
+{
+    // Eight peers hold every slot: some never speak, some leave a frame unfinished.
+    std::vector<uint8_t> headerOnly(kFrameHeaderSize);
+    EncodeFrameHeader({kServerDefaultTarget, kChat, kFrameHeaderSize + 500}, headerOnly.data());
+    const std::vector<std::vector<uint8_t>> idle = {
+        {},                 // silent
+        {1, 0, 0, 0, 2, 0}, // half a header
+        headerOnly,         // a header whose payload never comes
+    };
+    std::vector<qxSocketHandle> hostile;
+    for (int32_t i = 0; i < qxNetServer::kMaxConnections; ++i)
+    {
+        hostile.push_back(ConnectRaw());
+        const std::vector<uint8_t>& bytes = idle[static_cast<size_t>(i) % idle.size()];
+        if (!bytes.empty())
+        {
+            ASSERT_EQ(m_sockets->Send(hostile.back(), bytes.data(), static_cast<int32_t>(bytes.size())).count,
+                      static_cast<int32_t>(bytes.size()));
+        }
+    }
+    ASSERT_TRUE(UpdateUntil([&] { return m_server->GetConnectionCount() == qxNetServer::kMaxConnections; }));
+
+    // Locked out while they hold the slots.
+    qxNetClient& good = AddClient();
+    ASSERT_TRUE(UpdateUntil([&] { return !good.IsConnected(); }));
+
+    // Ten seconds without a complete frame: all eight are closed, and the owner hears of each.
+    for (int32_t second = 0; second < 11; ++second)
+        m_server->Update(1.0f);
+    EXPECT_EQ(m_server->GetConnectionCount(), 0);
+    EXPECT_EQ(m_hostRouter.Of(qxDisconnectMessage::kMessageId).size(), hostile.size());
+
+    // Now the good client gets in and is served.
+    ASSERT_TRUE(good.Connect(u"127.0.0.1", m_server->GetPort()));
+    const uint8_t ping[4] = {1, 2, 3, 4};
+    good.Send(kServerDefaultTarget, kPing, ping, 4);
+    ASSERT_TRUE(UpdateUntil([&] { return m_hostRouter.Of(kPing).size() == 1; }));
+    const int32_t goodId = m_hostRouter.Of(kPing)[0].sender;
+    m_server->Send(kClientDefaultTarget, kPing, ping, 4, goodId);
+    EXPECT_TRUE(UpdateUntil([&] { return m_clientRouters.back()->Of(kPing).size() == 1; }));
+
+    // Having spoken, a client may stay quiet as long as it likes, and its next frame may then take a while
+    // to arrive whole.
+    std::vector<uint8_t> frame;
+    AppendFrame(frame, kServerDefaultTarget, kPing, ping, 4);
+    for (int32_t second = 0; second < 30; ++second)
+    {
+        m_server->Update(1.0f);
+        good.Update(1.0f, true);
+    }
+    qxSocketHandle talker = ConnectRaw();
+    ASSERT_EQ(m_sockets->Send(talker, frame.data(), 16).count, 16);
+    ASSERT_TRUE(UpdateUntil([&] { return m_hostRouter.Of(kPing).size() == 2; }));
+    const int32_t talkerId = m_hostRouter.Of(kPing)[1].sender;
+    for (int32_t second = 0; second < 30; ++second)
+        m_server->Update(1.0f);
+    ASSERT_EQ(m_sockets->Send(talker, frame.data(), 10).count, 10);
+    for (int32_t second = 0; second < 9; ++second)
+        m_server->Update(1.0f);
+    ASSERT_EQ(m_sockets->Send(talker, frame.data() + 10, 6).count, 6);
+    ASSERT_TRUE(UpdateUntil([&] { return m_hostRouter.Of(kPing).size() == 3; }));
+    EXPECT_NE(m_server->FindConnection(goodId), nullptr);
+    EXPECT_NE(m_server->FindConnection(talkerId), nullptr);
+    EXPECT_EQ(m_hostRouter.Of(qxDisconnectMessage::kMessageId).size(), hostile.size());
+    m_sockets->Close(talker);
+    for (qxSocketHandle& socket : hostile)
+        m_sockets->Close(socket);
+}
+
+TEST_P(qxLanTest, AClientThatNeverReadsIsDroppedWhileOthersAreServed)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t frameBytes;
+        bool unreliable; // only frames that are sent once: no backlog builds, the refusal time-out must act
+    };
+    const Case cases[] = {
+        {"frames that must arrive", 30'000, false},
+        {"state that is sent once", 1'000, true},
+    };
+    for (const Case& c : cases)
+    {
+        // A fresh host for each case.
+        TearDown();
+        m_clientRouters.clear();
+        m_hostRouter.deliveries.clear();
+        SetUp();
+        qxNetClient& deaf = AddClient();
+        qxNetClient& good = AddClient();
+        ASSERT_TRUE(UpdateUntil([&] { return m_server->GetConnectionCount() == 2; })) << c.name;
+        const std::vector<uint8_t> hello = {0, 0, 0, 0};
+        deaf.Send(kServerDefaultTarget, kPing, hello.data(), 4); // it speaks once, then reads nothing
+        const int32_t deafId = m_hostRouter.Of(qxConnectMessage::kMessageId)[0].sender;
+        const int32_t goodId = m_hostRouter.Of(qxConnectMessage::kMessageId)[1].sender;
+        if (c.unreliable) // a small kernel buffer, so the stall comes in a few hundred updates
+            m_sockets->SetSendBufferSize(m_server->FindConnection(deafId)->socket, 4096);
+
+        const std::vector<uint8_t> block(static_cast<size_t>(c.frameBytes), 0x33);
+        int32_t updates = 0;
+        int32_t pingsSent = 0;
+        for (; updates < 100'000 && m_server->FindConnection(deafId) != nullptr; ++updates)
+        {
+            if (c.unreliable)
+                m_server->SendUnreliable(2, kChat, block.data(), c.frameBytes, 0);
+            else
+                m_server->Send(2, kChat, block.data(), c.frameBytes, 0);
+            const uint8_t ping[4] = {static_cast<uint8_t>(pingsSent), 0, 0, 0};
+            m_server->Send(kClientDefaultTarget, kPing, ping, 4, goodId);
+            good.Send(kServerDefaultTarget, kPing, ping, 4);
+            ++pingsSent;
+            m_server->Update(0.05f);
+            good.Update(0.05f, true);
+        }
+        ASSERT_EQ(m_server->FindConnection(deafId), nullptr) << c.name;
+        const std::vector<Delivery> gone = m_hostRouter.Of(qxDisconnectMessage::kMessageId);
+        ASSERT_EQ(gone.size(), 1u) << c.name;
+        EXPECT_EQ(gone[0].sender, deafId) << c.name;
+
+        // The good client was served all along and still is.
+        ASSERT_TRUE(UpdateUntil([&] {
+            good.Update(kUpdateStep, true);
+            return m_clientRouters[1]->Of(kPing).size() == static_cast<size_t>(pingsSent) &&
+                   m_hostRouter.Of(kPing).size() == static_cast<size_t>(pingsSent) + 1;
+        })) << c.name;
+        for (size_t i = 0; i < static_cast<size_t>(pingsSent); ++i)
+            EXPECT_EQ(m_clientRouters[1]->Of(kPing)[i].payload[0], static_cast<uint8_t>(i)) << c.name;
+        EXPECT_NE(m_server->FindConnection(goodId), nullptr) << c.name;
+    }
+}
+
+TEST_P(qxLanTest, ABurstOfConnectsIsTakenAtOnceAndClientsAreAdmittedOneAnUpdate)
+{
+    std::vector<qxSocketHandle> burst;
+    for (int32_t i = 0; i < 40; ++i)
+        burst.push_back(ConnectRaw());
+    m_server->Update(kUpdateStep);
+    // Those beyond the slots are closed in that same update: nobody is left queued behind them.
+    int32_t closed = 0;
+    for (const qxSocketHandle socket : burst)
+    {
+        uint8_t byte = 0;
+        qxIoStatus status = qxIoStatus::WouldBlock;
+        for (int32_t i = 0; i < 100 && status == qxIoStatus::WouldBlock; ++i) // a held socket stays quiet
+            status = m_sockets->Receive(socket, &byte, 1).status;
+        closed += status == qxIoStatus::Closed ? 1 : 0;
+    }
+    EXPECT_EQ(closed, 40 - qxNetServer::kMaxConnections);
+    EXPECT_EQ(m_server->GetAcceptedCount(), 1);
+    for (int32_t i = 1; i < qxNetServer::kMaxConnections; ++i)
+        m_server->Update(kUpdateStep);
+    EXPECT_EQ(m_server->GetAcceptedCount(), qxNetServer::kMaxConnections);
+    for (qxSocketHandle& socket : burst)
+        m_sockets->Close(socket);
+}
+
+TEST_P(qxLanTest, JunkDatagramsDoNotHideAnnouncements)
+{
+    qxNetClient browser(*m_sockets, kLoopbackIp);
+    RecordingRouter browserRouter;
+    browser.SetRouter(&browserRouter);
+    ASSERT_EQ(browser.ListenForServers(0), 0);
+    qxSocketHandle stranger = m_sockets->Open(qxSocketKind::Datagram);
+    const uint8_t junk[20] = {};
+    for (int32_t i = 0; i < 100; ++i)
+        m_sockets->SendTo(stranger, junk, sizeof(junk), {kLoopbackIp, browser.GetBrowsePort()});
+    m_sockets->Close(stranger);
+    qxNetServer host(*m_sockets, {kLoopbackIp, browser.GetBrowsePort()});
+    host.SetRouter(&m_hostRouter);
+    ASSERT_TRUE(host.Start(u"127.0.0.1", 0, true));
+    host.Update(kUpdateStep);
+
+    // All the junk and the announcement behind it in one update (loopback delivers a datagram before its send
+    // returns).
+    browser.Update(kUpdateStep, true);
+    EXPECT_EQ(browserRouter.Of(qxServerMessage::kMessageId).size(), 1u);
+}
+
+TEST_P(qxLanTest, AFailedStartAnnouncesNothingAndLeavesNothingOpen)
+{
+    qxNetClient browser(*m_sockets, kLoopbackIp);
+    RecordingRouter browserRouter;
+    browser.SetRouter(&browserRouter);
+    ASSERT_EQ(browser.ListenForServers(0), 0);
+    // A second browser on the same port answers as a failed bind does, and is left closed.
+    qxNetClient second(*m_sockets, kLoopbackIp);
+    EXPECT_EQ(second.ListenForServers(browser.GetBrowsePort()), qxNetClient::kListenFailed);
+    EXPECT_FALSE(second.IsBrowsing());
+
+    qxNetServer host(*m_sockets, {kLoopbackIp, browser.GetBrowsePort()});
+    host.SetRouter(&m_hostRouter);
+    const std::vector<std::pair<const char*, std::pair<qxString, int32_t>>> failures = {
+        {"port in use", {u"127.0.0.1", m_server->GetPort()}},
+        {"not a dotted address", {u"localhost", 0}},
+        {"port out of range", {u"127.0.0.1", 70000}},
+    };
+    for (const auto& [name, where] : failures)
+    {
+        // A running game first, so there is an announcement and a port that could go stale.
+        const int32_t openBefore = m_watched->OpenCount();
+        ASSERT_TRUE(host.Start(u"127.0.0.1", 0, true)) << name;
+        host.Update(kUpdateStep);
+        ASSERT_TRUE(UpdateUntil([&] {
+            browser.Update(kUpdateStep, true);
+            return !browserRouter.deliveries.empty();
+        })) << name;
+        browserRouter.deliveries.clear();
+
+        EXPECT_FALSE(host.Start(where.first, where.second, true)) << name;
+        EXPECT_EQ(host.GetPort(), 0) << name;
+        EXPECT_EQ(m_watched->OpenCount(), openBefore) << name << ": everything it opened is closed";
+        for (int32_t i = 0; i < 5; ++i)
+        {
+            host.Update(1.5f);
+            for (int32_t j = 0; j < 100; ++j)
+                browser.Update(kUpdateStep, true);
+        }
+        EXPECT_TRUE(browserRouter.deliveries.empty()) << name;
+    }
+}
+
+TEST_P(qxLanTest, HostNamesAreLookedUpWithinTheConnectWait)
+{
+    // A name whose lookup never ends: each Connect gives up within its bound and leaves nothing open.
+    m_watched->SlowNames();
+    const int32_t openBefore = m_watched->OpenCount();
+    RecordingRouter router;
+    qxNetClient client(*m_sockets, kLoopbackIp);
+    client.SetRouter(&router);
+    EXPECT_FALSE(client.Connect(u"slow.invalid", m_server->GetPort()));
+    EXPECT_FALSE(client.IsConnected());
+    qxHttpClient master(*m_sockets);
+    EXPECT_FALSE(master.Connect(u"slow.invalid", static_cast<uint16_t>(m_server->GetPort())));
+    ASSERT_EQ(m_watched->waits.size(), 2u);
+    EXPECT_EQ(m_watched->waits[0], qxNetClient::kConnectWaitMs);
+    EXPECT_EQ(m_watched->waits[1], qxHttpClient::kConnectWaitMs);
+
+    // A request never waits on the name at all: it is polled from the updates.
+    master.GetHosts();
+    for (int32_t i = 0; i < 10; ++i)
+        master.Update();
+    EXPECT_EQ(m_watched->waits.size(), 2u);
+    EXPECT_EQ(m_watched->names.size(), 3u);
+    EXPECT_EQ(m_watched->OpenCount(), openBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Systems, qxLanTest, ::testing::Values(false, true),

@@ -642,6 +642,73 @@ TEST(PhysicsWorld, JointsBeyondThePoolAreNotMade)
     EXPECT_EQ(world->GetUsedJointCount(), 0);
 }
 
+TEST(PhysicsWorld, ContactsBeyondTheFirstBlockKeepCratesOnTheGround)
+{
+    // Crates resting apart on a plane, four contacts each: more than one block of joint records a step.
+    auto world = MakeWorld(-9.81f);
+    qxPhysicsPlane ground(0, 1, 0, 0);
+    ground.AddToWorld(*world);
+    constexpr int kSide = 34;
+    std::vector<std::unique_ptr<Crate>> crates;
+    for (int i = 0; i < kSide * kSide; ++i)
+    {
+        const float x = 1.5f * static_cast<float>(i % kSide - kSide / 2);
+        const float z = 1.5f * static_cast<float>(i / kSide - kSide / 2);
+        crates.push_back(std::make_unique<Crate>(*world, qxVector3(x, 0.45f, z)));
+        crates.back()->body.Enable();
+    }
+    ClearLog();
+    // Long enough for a crate without contacts to fall a metre.
+    int stepsDropping = 0;
+    for (int step = 0; step < 40; ++step)
+    {
+        world->Collide();
+        ASSERT_GT(world->GetUsedJointCount(), qxPhysicsWorld::kJointBlockSize);
+        stepsDropping += world->GetUsedJointCount() != world->GetStatistics().jointsWanted ? 1 : 0;
+        world->Step(kStep);
+    }
+    EXPECT_EQ(stepsDropping, 0);
+    const auto sunk = std::count_if(crates.begin(), crates.end(),
+                                    [](const auto& crate) { return crate->body.GetPosition().y < 0.4f; });
+    EXPECT_EQ(sunk, 0);
+    EXPECT_TRUE(LoggedLines().empty());
+
+    // Passes without a step add up to the ceiling; the first dropped contact is logged, later ones are not.
+    while (world->GetUsedJointCount() < qxPhysicsWorld::kJointPoolSize)
+    {
+        world->Collide();
+    }
+    world->Collide();
+    world->Collide();
+    EXPECT_EQ(world->GetUsedJointCount(), qxPhysicsWorld::kJointPoolSize);
+    EXPECT_EQ(LoggedLines().size(), 1u);
+    world->Step(kStep);
+    EXPECT_EQ(world->GetUsedJointCount(), 0);
+}
+
+TEST(PhysicsWorld, RemovingBodiesKeepsTheOthersFound)
+{
+    auto world = MakeWorld();
+    std::vector<std::unique_ptr<qxRigidBody>> bodies;
+    for (int i = 0; i < 6; ++i)
+    {
+        bodies.push_back(std::make_unique<qxRigidBody>(*world));
+    }
+    // The first (the last moves into its place), the last, and one in the middle.
+    for (const int removed : {0, 5, 2})
+    {
+        bodies[removed].reset();
+    }
+    for (const auto& body : bodies)
+    {
+        if (body != nullptr)
+        {
+            ASSERT_NE(world->FindBody(*body), nullptr);
+            EXPECT_EQ(world->FindBody(*body)->body, body.get());
+        }
+    }
+}
+
 TEST(PhysicsWorld, ObjectsInAChildSpaceCollideWithTheWorld)
 {
     auto world = MakeWorld(-9.81f);

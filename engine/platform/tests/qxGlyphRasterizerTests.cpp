@@ -1,12 +1,17 @@
 // The text rasteriser over fontconfig and FreeType: face names resolved as Windows names are, GDI's cell
 // height for every character, clipped drawing, run-time font files; and the headless box rasteriser.
 #include "qxGlyphRasterizer.h"
+#include "qxScratchFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -98,6 +103,75 @@ TEST(FreeTypeRasterizer, FontFilesAreAddedForThisProcess)
 {
     EXPECT_TRUE(AddApplicationFont("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf"));
     EXPECT_FALSE(AddApplicationFont("/nonexistent/Font.TTF"));
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The outline table of a TrueType file, found through its table directory; empty when there is none.
+std::pair<size_t, size_t> GlyphTable(const std::vector<uint8_t>& font)
+{
+    const auto u16 = [&](size_t at) { return static_cast<size_t>(font[at] << 8 | font[at + 1]); };
+    const auto u32 = [&](size_t at) { return u16(at) << 16 | u16(at + 2); };
+    for (size_t entry = 12; entry + 16 <= 12 + 16 * u16(4) && entry + 16 <= font.size(); entry += 16)
+    {
+        if (std::equal(font.begin() + static_cast<std::ptrdiff_t>(entry),
+                       font.begin() + static_cast<std::ptrdiff_t>(entry) + 4, "glyf"))
+            return {u32(entry + 8), u32(entry + 12)};
+    }
+    return {0, 0};
+}
+
+TEST(FreeTypeRasterizer, DamagedFontFilesAreNeitherIntactNorAdded)
+{
+    const std::string original = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const std::vector<uint8_t> intact = ReadFile(original);
+    ASSERT_GT(intact.size(), 1000u);
+    std::vector<uint8_t> outlines = intact;
+    const auto [glyphs, glyphBytes] = GlyphTable(outlines);
+    ASSERT_GT(glyphBytes, 0u);
+    ASSERT_LE(glyphs + glyphBytes, outlines.size());
+    std::fill(outlines.begin() + static_cast<std::ptrdiff_t>(glyphs),
+              outlines.begin() + static_cast<std::ptrdiff_t>(glyphs + glyphBytes), 0xFF);
+    const std::string text = "not a font at all";
+    struct Case
+    {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        bool intact;
+    };
+    const Case cases[] = {
+        {"whole", intact, true},
+        {"first half", {intact.begin(), intact.begin() + static_cast<std::ptrdiff_t>(intact.size() / 2)}, false},
+        {"outlines overwritten", outlines, false},
+        {"text", {text.begin(), text.end()}, false},
+        {"empty", {}, false},
+    };
+    const qxScratchFolder folder;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string path = (folder.Path() / (std::string(c.name) + ".ttf")).string();
+        ASSERT_TRUE(folder.Write(std::string(c.name) + ".ttf", c.bytes.data(), c.bytes.size()));
+        EXPECT_EQ(IsIntactFontFile(path), c.intact);
+        EXPECT_EQ(AddApplicationFont(path), c.intact);
+    }
+    EXPECT_FALSE(IsIntactFontFile((folder.Path() / "missing.ttf").string()));
+}
+
+TEST(FreeTypeRasterizer, FileRasterizerDrawsItsOwnFileWhateverTheName)
+{
+    const std::string file = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+    const auto rasterizer = CreateFreeTypeFileRasterizer(file);
+    ASSERT_TRUE(rasterizer->SelectFont("Arial", 16, false));
+    EXPECT_EQ(rasterizer->GetFontFile(), file);
+    int32_t width = 0, height = 0;
+    rasterizer->Measure(u'W', width, height);
+    EXPECT_GT(width, 0);
+    EXPECT_FALSE(CreateFreeTypeFileRasterizer("/nonexistent/Font.TTF")->SelectFont("Arial", 16, false));
 }
 
 TEST(BoxRasterizer, BoxesOfHalfTheEmInsetByOnePixel)

@@ -23,5 +23,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             __builtin_trap();
         decoder->TakeAudio(pcm);
     }
+    decoder->GetDamage();
     return 0;
 }

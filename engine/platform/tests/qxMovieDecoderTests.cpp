@@ -139,4 +139,36 @@ TEST(MovieDecoder, CutOrDamagedMovieEndsEarlyWithoutHarm)
     }
 }
 
+TEST(MovieDecoder, DamageInAMovieThatStillPlaysIsTold)
+{
+    const std::vector<uint8_t> movie = TestMovie(kRate);
+    const struct
+    {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int32_t frames;
+        const char* damage;
+    } cases[] = {
+        {"whole", movie, kFrames, ""},
+        {"cut in the middle", std::vector<uint8_t>(movie.begin(), movie.begin() + 60000), 7,
+         "it ends early, after 7 of 10 pictures"},
+        {"cut after the last picture", std::vector<uint8_t>(movie.begin(), movie.end() - 4000), kFrames,
+         "it ends early: its sound stops before the end"},
+        {"bits flipped in the pictures", FlipPictureBits(movie), kFrames, "a picture does not decode"},
+    };
+    for (const auto& c : cases)
+    {
+        std::string error;
+        auto decoder = qxMovieDecoder::Open(MemoryMovieSource(c.bytes.data(), c.bytes.size()), kRate, error);
+        ASSERT_NE(decoder, nullptr) << c.what << ": " << error;
+        qxMovieFrame frame;
+        int32_t frames = 0;
+        while (decoder->NextFrame(frame) && frames < 100)
+            ++frames;
+        EXPECT_EQ(frames, c.frames) << c.what;
+        EXPECT_EQ(decoder->GetError(), "") << c.what;
+        EXPECT_EQ(decoder->GetDamage(), c.damage) << c.what;
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // The PCM outputs: the silent one pulls by hand or at its own pace, the SDL one delivers every pulled byte
 // to the device (checked through SDL's disk driver, which writes the stream to a file).
 #include "qxPcmOutput.h"
+#include "qxScratchFolder.h"
 #include "qxSilentPcmOutput.h"
 
 #include <gtest/gtest.h>
@@ -90,8 +91,10 @@ TEST(qxPcmOutput, EnvironmentChoosesTheSilentOutput)
 
 TEST(qxSdlPcmOutput, DiskDriverWritesEveryPulledSample)
 {
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "morvane-pcm-output-test.raw";
-    std::filesystem::remove(file);
+    // A folder of this test's own: two runs on one machine never write the same file.
+    const qxScratchFolder scratch;
+    ASSERT_FALSE(scratch.Path().empty());
+    const std::filesystem::path file = scratch.Path() / "out.raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", file.c_str(), 1);
     setenv("SDL_DISKAUDIODELAY", "0", 1);
@@ -115,7 +118,6 @@ TEST(qxSdlPcmOutput, DiskDriverWritesEveryPulledSample)
     ASSERT_GE(bytes.size() - offset, 8u * 2048u);
     for (size_t i = 0; offset + i + 1 < bytes.size(); i += 2)
         ASSERT_EQ(bytes[offset + i] | bytes[offset + i + 1] << 8, static_cast<int>((i / 2) & 0xFFFF)) << i;
-    std::filesystem::remove(file);
 }
 
 TEST(qxSdlPcmOutput, MissingDriverFailsInit)

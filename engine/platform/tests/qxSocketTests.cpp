@@ -186,26 +186,21 @@ TEST_P(qxSocketsTest, ResolvesDottedAddresses)
         {"1.2.3.4.", false, 0},
         {"", false, 0},
     };
-    for (const Case& c : cases)
-    {
-        uint32_t ip = 0;
-        EXPECT_EQ(m_system->Resolve(c.text, &ip), c.ok) << c.text;
-        if (c.ok)
-        {
-            EXPECT_EQ(ip, c.ip) << c.text;
-        }
-    }
     EXPECT_EQ(FormatIpv4(0x0A010203u), "10.1.2.3");
 
-    // Without waiting: dotted and malformed addresses are answered at once.
-    for (const Case& c : cases)
+    // Dotted and malformed addresses are answered at once, whether polled or waited for.
+    for (const bool wait : {false, true})
     {
-        uint32_t ip = 0;
-        const auto lookup = m_system->StartResolve(c.text);
-        EXPECT_EQ(lookup->Poll(&ip), c.ok ? qxNameLookup::State::Found : qxNameLookup::State::Failed) << c.text;
-        if (c.ok)
+        for (const Case& c : cases)
         {
-            EXPECT_EQ(ip, c.ip) << c.text;
+            uint32_t ip = 0;
+            const auto lookup = m_system->StartResolve(c.text);
+            const qxNameLookup::State state = wait ? lookup->Wait(&ip, 0) : lookup->Poll(&ip);
+            EXPECT_EQ(state, c.ok ? qxNameLookup::State::Found : qxNameLookup::State::Failed) << c.text;
+            if (c.ok)
+            {
+                EXPECT_EQ(ip, c.ip) << c.text;
+            }
         }
     }
 }
@@ -215,8 +210,9 @@ TEST(qxNameLookup, NamesResolveInTheBackground)
     const auto sockets = CreatePosixSocketSystem();
     // "localhost" comes from the hosts file, no network; a bare chroot may have no hosts file at all.
     uint32_t direct = 0;
-    if (!sockets->Resolve("localhost", &direct))
+    if (sockets->StartResolve("localhost")->Wait(&direct, 60'000) != qxNameLookup::State::Found)
         GTEST_SKIP() << "this system cannot resolve localhost";
+    EXPECT_EQ(direct >> 24, 127u);
     const auto lookup = sockets->StartResolve("localhost");
     uint32_t ip = 0;
     qxNameLookup::State state = qxNameLookup::State::Pending;

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 inline uint32_t TestMovieColor(int32_t frame, int32_t x, int32_t width)
@@ -37,6 +38,47 @@ inline std::vector<uint8_t> EncodeTestMovie(int32_t width, int32_t height, int32
     std::string error;
     EXPECT_TRUE(EncodeMovie(desc, bytes, error)) << error;
     return bytes;
+}
+
+// Where the data of picture n lies in a movie the encoder wrote (the n-th "00dc" chunk of its "movi" list):
+// {offset, size}; {0, 0} when there is none.
+inline std::pair<size_t, size_t> TestMoviePicture(const std::vector<uint8_t>& movie, int32_t n)
+{
+    const auto tagAt = [&movie](size_t i, const char* tag) {
+        return i + 4 <= movie.size() && movie[i] == tag[0] && movie[i + 1] == tag[1] && movie[i + 2] == tag[2] &&
+               movie[i + 3] == tag[3];
+    };
+    size_t i = 0;
+    while (i < movie.size() && !tagAt(i, "movi"))
+        ++i;
+    for (i += 4; i + 8 <= movie.size(); i += 2)
+    {
+        const size_t size = movie[i + 4] | movie[i + 5] << 8 | movie[i + 6] << 16 | size_t{movie[i + 7]} << 24;
+        if (i + 8 + size > movie.size())
+            return {};
+        if (tagAt(i, "00dc") && n-- == 0)
+            return {i + 8, size};
+        // Chunks are padded to an even size.
+        i += 8 + size - 2 + size % 2;
+    }
+    return {};
+}
+
+// One bit flipped at a quarter and at seven eighths of every picture: damage the picture decoder notices (a
+// single flip may only change a picture a little, which no decoder can tell).
+inline std::vector<uint8_t> FlipPictureBits(std::vector<uint8_t> movie)
+{
+    int32_t pictures = 0;
+    for (;; ++pictures)
+    {
+        const auto [offset, size] = TestMoviePicture(movie, pictures);
+        if (size <= 8)
+            break;
+        movie[offset + size / 4] ^= 0x10;
+        movie[offset + size * 7 / 8] ^= 0x10;
+    }
+    EXPECT_GT(pictures, 0);
+    return movie;
 }
 
 // Each channel within what the lossy picture coding may change.

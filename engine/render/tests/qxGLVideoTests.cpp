@@ -847,6 +847,23 @@ TEST(qxVideoFactoryTest, AHeadlessWindowGetsAnOffScreenContext)
     EXPECT_EQ(pixels, std::vector<uint32_t>(40 * 30, 0xFF00FF00u));
 }
 
+TEST(qxGLVideoTeardownTest, QueryAcquiredWithoutAContextStillBelongsToTheDevice)
+{
+    Occlusion query;
+    {
+        qxGLVideo device; // no context yet: nothing can be made current
+        device.AcquireOcclusionQuery(&query);
+        EXPECT_EQ(query.device, &device);
+        EXPECT_EQ(query.hardwareQuery, 0u);
+        query.Begin();
+        query.End();
+        device.PollOcclusionQueries(true);
+        EXPECT_FALSE(query.issued);
+        EXPECT_TRUE(query.results.empty());
+    }
+    EXPECT_EQ(query.device, nullptr) << "the device forgot it on its way out";
+}
+
 TEST(qxGLVideoTeardownTest, HandlesHeldByOwnersOutliveTheDevice)
 {
     // Owners (meshes, the sprite batcher, static caches) may delete their handles after the device is gone:

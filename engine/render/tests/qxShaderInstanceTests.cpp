@@ -8,9 +8,12 @@
 #include "qxTestFolder.h"
 
 #include "ResourceFactory.h"
+#include "qxVideoDevice.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <memory>
 #include <set>
 #include <string>
 
@@ -101,6 +104,21 @@ TEST_F(qxShaderInstances, TechniqueChoiceByDetailLevel)
     const auto twice = Load("Twice.QXS", Material({2, 2, 1}));
     EXPECT_TRUE(twice->BeginPass(0, -2));
     EXPECT_EQ(twice->GetTechnique(0), 1);
+}
+
+TEST_F(qxShaderInstances, DeviceWithoutAScreenChoosesTechniquesAgain)
+{
+    // The in-memory device the factory gives for MORVANE_VIDEO=null, as the GL device's detail level does.
+    setenv("MORVANE_VIDEO", "null", 1);
+    const std::unique_ptr<qxVideoDevice> device(CreateVideoDevice());
+    unsetenv("MORVANE_VIDEO");
+    const auto shader = Load("Levels.QXS", Material({-1, 2, 4}));
+    device->SetDetailLevel(4);
+    EXPECT_TRUE(shader->BeginPass(0, -2));
+    EXPECT_EQ(shader->GetTechnique(0), 2);
+    device->SetDetailLevel(3);
+    EXPECT_TRUE(shader->BeginPass(0, -2));
+    EXPECT_EQ(shader->GetTechnique(0), 1);
 }
 
 TEST_F(qxShaderInstances, FailOverMovesForwardThenTheStyleStaysDead)

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <vector>
 
 class qxVideoDevice;
 
@@ -31,3 +33,15 @@ class qxOcclusionQuery
     // Set by the owner; each poll counts it down to 0.
     int32_t countdown = 0;
 };
+
+// The device side every device keeps alike: the queries in use and the pool of idle hardware queries.
+
+// Gives the query an idle hardware query when the pool has one.
+bool TakeIdleQuery(qxOcclusionQuery& query, std::vector<uint32_t>& idle);
+// The query's hardware query goes back to the idle pool; the query forgets it and the device, and leaves the
+// list.
+void ReleaseListedQuery(qxOcclusionQuery& query, std::vector<qxOcclusionQuery*>& listed, std::vector<uint32_t>& idle);
+// One poll: every listed query counts down; each ended one whose result `ask` has ready (the samples that
+// passed) gets it and is no longer issued. A result callback may release queries, its own included.
+void PollListedQueries(const std::vector<qxOcclusionQuery*>& listed,
+                       const std::function<bool(uint32_t hardwareQuery, uint32_t& samples)>& ask);

@@ -1,0 +1,224 @@
+// The profile: reading it at start-up (with the damaged-file and backup rules), saving, the two video modes and
+// the queries of the mission list and the Rush end.
+#include "frontend/qxProfile.h"
+
+#include "audio/qxVolumeGroup.h"
+#include "core/qxFileSystem.h"
+#include "core/qxLog.h"
+#include "core/qxVideoDevice.h"
+#include "frontend/qxProfileFile.h"
+
+#include <algorithm>
+
+namespace
+{
+
+qxProfile* g_profile = nullptr;
+
+// The file's name in the game folder and the pack, which are read when the profile folder has no file.
+constexpr const char16_t* kGameFolderFile = u"Misc\\Config.ZKS";
+constexpr int32_t kMenuWidth = 800;
+constexpr int32_t kMenuHeight = 600;
+
+void SetGroupVolume(qxVolumeGroup* group, float volume)
+{
+    if (group != nullptr)
+        group->SetVolume(volume);
+}
+
+bool ReadGameFolderFile(std::vector<uint8_t>& bytes)
+{
+    if (!FileExists(kGameFolderFile))
+        return false;
+    const std::unique_ptr<qxStream> stream = OpenFile(kGameFolderFile);
+    const int32_t size = stream->GetSize();
+    if (size < 0 || size > qxProfileStorage::kLargestFile)
+        return false;
+    bytes.assign(static_cast<size_t>(size), 0);
+    bytes.resize(static_cast<size_t>(stream->Read(bytes.data(), size)));
+    return true;
+}
+
+} // namespace
+
+qxProfile* GetProfile()
+{
+    return g_profile;
+}
+
+void SetProfile(qxProfile* profile)
+{
+    g_profile = profile;
+}
+
+qxProfile::qxProfile() = default;
+
+qxString qxProfile::Text(int32_t key) const
+{
+    return m_services.text ? m_services.text(key) : qxString();
+}
+
+void qxProfile::SetDefaults()
+{
+    settings.SetDefaults();
+    static_cast<qxProfileRecord&>(*this) = qxProfileRecord();
+    controllerSets.push_back(DefaultKeyboardSet());
+    playerName = Text(kDefaultPlayerNameText);
+    lastCarFlag = 1;
+    serverName = Text(kDefaultServerNameText);
+    reservedSetting = 4;
+    connectionChoice = 1;
+}
+
+bool qxProfile::TryLoad(const std::vector<uint8_t>& bytes, const std::string& source)
+{
+    qxSettingValues values;
+    qxProfileRecord record;
+    std::string reason;
+    if (!ReadProfileFile(bytes, values, record, reason))
+    {
+        LogPrint("qxProfile: %s is damaged: %s", source.c_str(), reason.c_str());
+        return false;
+    }
+    static_cast<qxProfileRecord&>(*this) = std::move(record);
+    settings.Apply(values);
+    return true;
+}
+
+void qxProfile::LoadOrDefaults()
+{
+    settings.BuildVideoModeList(m_services.video);
+    m_onDisk.clear();
+    const std::string path = m_storage.MainPath();
+    std::vector<uint8_t> bytes;
+    std::string error;
+    if (m_storage.ReadMain(bytes, error))
+    {
+        if (TryLoad(bytes, path))
+        {
+            m_onDisk = std::move(bytes);
+        }
+        else
+        {
+            // Kept for the player, and out of the way of the next save; the backup has the progress before it.
+            if (m_storage.SetAside(error))
+                LogPrint("qxProfile: the damaged file is kept as %s.corrupt", path.c_str());
+            else
+                LogPrint("qxProfile: %s", error.c_str());
+            if (m_storage.ReadBackup(bytes, error) && TryLoad(bytes, path + ".bak"))
+                LogPrint("qxProfile: the progress was read from %s.bak", path.c_str());
+            else
+                SetDefaults();
+        }
+    }
+    else if (!error.empty())
+    {
+        LogPrint("qxProfile: %s", error.c_str());
+        SetDefaults();
+    }
+    else if (!ReadGameFolderFile(bytes) || !TryLoad(bytes, "Misc\\Config.ZKS"))
+    {
+        SetDefaults();
+    }
+    // Reading is no change: nothing is written until something is.
+    autosaveCountdown = 0.0f;
+}
+
+std::vector<uint8_t> qxProfile::Serialize() const
+{
+    return WriteProfileFile(settings.GetValues(), *this);
+}
+
+bool qxProfile::Save()
+{
+    const std::vector<uint8_t> bytes = Serialize();
+    std::string error;
+    if (!m_storage.Replace(bytes, error))
+    {
+        LogPrint("qxProfile: could not save %s: %s", m_storage.MainPath().c_str(), error.c_str());
+        return false;
+    }
+    m_onDisk = bytes;
+    ++m_writes;
+    return true;
+}
+
+bool qxProfile::SaveIfChanged()
+{
+    if (!m_onDisk.empty() && Serialize() == m_onDisk)
+        return true;
+    return Save();
+}
+
+void qxProfile::ApplyMenuVideoMode()
+{
+    SetGroupVolume(m_services.gameEffects, 0.0f);
+    SetGroupVolume(m_services.menuSounds, settings.effectsVolume.current);
+    if (m_services.video != nullptr)
+    {
+        std::vector<qxTexture*> noExtraWindows;
+        m_services.video->Init(m_services.window, {kMenuWidth, kMenuHeight}, noExtraWindows);
+    }
+    if (m_services.resetTimer)
+        m_services.resetTimer();
+}
+
+void qxProfile::ApplyGameVideoMode()
+{
+    Save();
+    SetGroupVolume(m_services.menuSounds, 0.0f);
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t depth = 0;
+    // The device keeps its window; the bit depth is the device's own.
+    if (m_services.video != nullptr && ParseVideoMode(settings.GetVideoModeText(), width, height, depth))
+    {
+        std::vector<qxTexture*> noExtraWindows;
+        m_services.video->Init(nullptr, {width, height}, noExtraWindows);
+    }
+    if (m_services.resetTimer)
+        m_services.resetTimer();
+}
+
+bool qxProfile::HasWonRace(const qxString& name) const
+{
+    qxString wanted = name;
+    wanted.ToUpper();
+    return std::any_of(raceResults.begin(), raceResults.end(), [&wanted](const qxRaceResult& race) {
+        qxString stored = race.name;
+        return IsWonResult(race.result) && stored.ToUpper() == wanted;
+    });
+}
+
+bool qxProfile::FindNewlyUnlockedMission(int32_t oldRespect, int32_t oldMoney, int32_t oldMissionCounter,
+                                         int32_t newRespect, int32_t newMoney, int32_t newMissionCounter)
+{
+    const size_t contacts = std::min(missionTable.size(), static_cast<size_t>(std::max(contactLevel, 0)) + 1);
+    for (size_t contact = 0; contact < contacts; ++contact)
+    {
+        const std::vector<qxMissionEntry>& missions = missionTable[contact];
+        for (size_t k = 0; k < missions.size(); ++k)
+        {
+            const qxMissionEntry& mission = missions[k];
+            if (mission.race != 0 && HasWonRace(mission.scriptPath))
+                continue;
+            const int32_t index = static_cast<int32_t>(k);
+            const bool lockedBefore =
+                oldRespect < mission.requiredRespect || oldMoney < mission.requiredMoney || oldMissionCounter < index;
+            const bool openNow = newRespect >= mission.requiredRespect && newMoney >= mission.requiredMoney &&
+                                 newMissionCounter >= index;
+            if (lockedBefore && openNow)
+            {
+                selectedContact = static_cast<int32_t>(contact);
+                selectedMission = index;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void qxProfile::SavePlayedScript(const qxString& /*path*/)
+{
+    Save();
+}

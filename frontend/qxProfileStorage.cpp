@@ -1,0 +1,268 @@
+// The profile file on disk over POSIX calls: whole-file reads, the replace through a flushed temporary file with
+// a backup, and setting a damaged file aside.
+#include "frontend/qxProfileStorage.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+
+constexpr const char* kFileName = "Config.ZKS";
+
+std::string ErrorText(const char* doing, const std::string& name)
+{
+    return std::string(doing) + " " + name + ": " + std::strerror(errno);
+}
+
+std::string UpperAscii(std::string text)
+{
+    for (char& c : text)
+    {
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+// The entry of the folder named `name` in some letter case (an exact match first); `name` itself when there is
+// none, so a new entry gets that spelling.
+std::string FindEntry(const std::string& folder, const std::string& name)
+{
+    struct stat info;
+    if (stat((folder + "/" + name).c_str(), &info) == 0)
+        return name;
+    DIR* const dir = opendir(folder.c_str());
+    if (dir == nullptr)
+        return name;
+    const std::string key = UpperAscii(name);
+    std::string found = name;
+    while (const dirent* const entry = readdir(dir))
+    {
+        if (UpperAscii(entry->d_name) == key)
+        {
+            found = entry->d_name;
+            break;
+        }
+    }
+    closedir(dir);
+    return found;
+}
+
+bool WriteAll(int fd, const std::vector<uint8_t>& bytes)
+{
+    size_t done = 0;
+    while (done < bytes.size())
+    {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+        {
+            if (n == 0)
+                errno = EIO;
+            return false;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// Creates or truncates the file in the folder, writes the bytes and flushes them to the disk.
+bool WriteFlushed(int folder, const std::string& name, const std::vector<uint8_t>& bytes, std::string& error)
+{
+    const int fd = openat(folder, name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+    {
+        error = ErrorText("cannot create", name);
+        return false;
+    }
+    if (!WriteAll(fd, bytes) || fsync(fd) != 0)
+    {
+        error = ErrorText("cannot write", name);
+        close(fd);
+        return false;
+    }
+    if (close(fd) != 0)
+    {
+        error = ErrorText("cannot write", name);
+        return false;
+    }
+    return true;
+}
+
+bool ReadAll(int fd, const std::string& name, std::vector<uint8_t>& bytes, std::string& error)
+{
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+    {
+        error = ErrorText("cannot read", name);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode) || info.st_size > qxProfileStorage::kLargestFile)
+    {
+        error = name + " is not a file of at most 64 MB";
+        return false;
+    }
+    bytes.resize(static_cast<size_t>(info.st_size));
+    size_t done = 0;
+    while (done < bytes.size())
+    {
+        const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+        {
+            error = ErrorText("cannot read", name);
+            return false;
+        }
+        if (n == 0)
+            break;
+        done += static_cast<size_t>(n);
+    }
+    // A file that shrank while being read is read as it now is.
+    bytes.resize(done);
+    return true;
+}
+
+// The current file stays readable as the backup: a second name for it where the file system allows one,
+// otherwise a flushed copy.
+void KeepBackup(int folder, const std::string& name, const std::string& backup)
+{
+    if (unlinkat(folder, backup.c_str(), 0) != 0 && errno != ENOENT)
+        return;
+    if (linkat(folder, name.c_str(), folder, backup.c_str(), 0) == 0)
+        return;
+    const int fd = openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    std::vector<uint8_t> bytes;
+    std::string ignored;
+    const bool read = ReadAll(fd, name, bytes, ignored);
+    close(fd);
+    if (read)
+        WriteFlushed(folder, backup, bytes, ignored);
+}
+
+} // namespace
+
+std::string qxProfileStorage::MiscFolder() const
+{
+    return m_folder + "/" + FindEntry(m_folder, "Misc");
+}
+
+std::string qxProfileStorage::MainPath() const
+{
+    const std::string misc = MiscFolder();
+    return misc + "/" + FindEntry(misc, kFileName);
+}
+
+bool qxProfileStorage::Read(const std::string& suffix, std::vector<uint8_t>& bytes, std::string& error) const
+{
+    error.clear();
+    if (m_folder.empty())
+        return false;
+    const std::string path = MainPath() + suffix;
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+    {
+        if (errno != ENOENT && errno != ENOTDIR)
+            error = ErrorText("cannot open", path);
+        return false;
+    }
+    const bool read = ReadAll(fd, path, bytes, error);
+    close(fd);
+    return read;
+}
+
+bool qxProfileStorage::ReadMain(std::vector<uint8_t>& bytes, std::string& error) const
+{
+    return Read("", bytes, error);
+}
+
+bool qxProfileStorage::ReadBackup(std::vector<uint8_t>& bytes, std::string& error) const
+{
+    return Read(".bak", bytes, error);
+}
+
+bool qxProfileStorage::Replace(const std::vector<uint8_t>& bytes, std::string& error) const
+{
+    if (m_folder.empty())
+    {
+        error = "there is no profile folder";
+        return false;
+    }
+    std::error_code made;
+    std::filesystem::create_directories(m_folder, made);
+    const std::string misc = MiscFolder();
+    if (mkdir(misc.c_str(), 0755) != 0 && errno != EEXIST)
+    {
+        error = ErrorText("cannot create", misc);
+        return false;
+    }
+    const int folder = open(misc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+    {
+        error = ErrorText("cannot open", misc);
+        return false;
+    }
+    // Another instance saving into the same folder waits here rather than interleaving its file with ours.
+    while (flock(folder, LOCK_EX) != 0 && errno == EINTR)
+    {
+    }
+    const std::string name = FindEntry(misc, kFileName);
+    const std::string temporary = name + ".tmp";
+    bool saved = WriteFlushed(folder, temporary, bytes, error);
+    if (saved)
+    {
+        struct stat info;
+        if (fstatat(folder, name.c_str(), &info, 0) == 0)
+            KeepBackup(folder, name, name + ".bak");
+        if (renameat(folder, temporary.c_str(), folder, name.c_str()) != 0)
+        {
+            error = ErrorText("cannot replace", misc + "/" + name);
+            saved = false;
+        }
+    }
+    if (saved)
+    {
+        // The rename itself reaches the disk only with the folder.
+        fsync(folder);
+    }
+    else
+    {
+        unlinkat(folder, temporary.c_str(), 0);
+    }
+    close(folder);
+    return saved;
+}
+
+bool qxProfileStorage::SetAside(std::string& error) const
+{
+    const std::string path = MainPath();
+    if (rename(path.c_str(), (path + ".corrupt").c_str()) != 0)
+    {
+        error = ErrorText("cannot rename", path);
+        return false;
+    }
+    return true;
+}
+
+std::string DefaultProfileFolder(const std::string& gameFolder)
+{
+    // The data folder must be absolute; a relative one is ignored, as the convention asks.
+    const char* const data = std::getenv("XDG_DATA_HOME");
+    if (data != nullptr && data[0] == '/')
+        return std::string(data) + "/morvane";
+    const char* const home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return std::string(home) + "/.local/share/morvane";
+    return gameFolder;
+}

@@ -1,0 +1,223 @@
+// Progress on disk: saves replace the file whole with a backup, a save killed or failing mid-write leaves the old
+// progress, and a damaged file is set aside for the backup.
+#include "frontend/qxProfileStorage.h"
+
+#include "core/qxDiskSource.h"
+#include "qxProfileFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace
+{
+
+class ProfileStorage : public qxProfileTest
+{
+  protected:
+    // Runs the action in a child process with the file-size limit given; the child's wait status.
+    int RunInChild(rlim_t fileSizeLimit, bool ignoreSizeSignal, const std::function<int()>& action)
+    {
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            const rlimit size{fileSizeLimit, fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &size);
+            if (ignoreSizeSignal)
+                std::signal(SIGXFSZ, SIG_IGN);
+            _exit(action());
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return status;
+    }
+
+    // A profile's worth of race results well beyond the size limits below.
+    void AddManyRaces()
+    {
+        for (int32_t i = 0; i < 4000; ++i)
+            profile.raceResults.push_back({FormatString("Race%d", i), i % 2});
+    }
+};
+
+TEST_F(ProfileStorage, ASaveReplacesTheFileAndKeepsThePreviousOneAsBackup)
+{
+    StartUp();
+    EXPECT_EQ(profile.GetWriteCount(), 1);
+    const std::vector<uint8_t> first = FileBytes();
+    EXPECT_EQ(first, DefaultProfileBytes());
+    EXPECT_FALSE(Exists("Misc/Config.ZKS.bak"));
+
+    profile.money = 500;
+    ASSERT_TRUE(profile.Save());
+    EXPECT_EQ(FileBytes(), profile.Serialize());
+    EXPECT_EQ(FileBytes("Misc/Config.ZKS.bak"), first);
+    EXPECT_FALSE(Exists("Misc/Config.ZKS.tmp"));
+}
+
+TEST_F(ProfileStorage, ASaveKilledWhileWritingLeavesTheOldProgressReadable)
+{
+    StartUp();
+    profile.money = 700;
+    ASSERT_TRUE(profile.Save());
+    const std::vector<uint8_t> old = FileBytes();
+
+    // The file-size limit kills the child with SIGXFSZ partway through writing the new file.
+    const int status = RunInChild(4096, false, [this] {
+        AddManyRaces();
+        profile.money = 1;
+        profile.Save();
+        return 0;
+    });
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+    EXPECT_EQ(FileBytes("Misc/Config.ZKS.tmp").size(), 4096u);
+    EXPECT_EQ(FileBytes(), old);
+
+    qxProfile next;
+    next.SetFolder(folder.Path().string());
+    next.LoadOrDefaults();
+    EXPECT_EQ(next.money, 700);
+}
+
+TEST_F(ProfileStorage, AFailedWriteIsReportedKeepsTheOldFileAndTheNextSaveTriesAgain)
+{
+    StartUp();
+    const std::vector<uint8_t> old = FileBytes();
+
+    // A full disk: the write fails (EFBIG) instead of killing the process.
+    const int status = RunInChild(4096, true, [this] {
+        qxLogCapture log;
+        AddManyRaces();
+        const bool saved = profile.Save();
+        return !saved && log.Count("qxProfile: could not save") == 1 ? 0 : 1;
+    });
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    EXPECT_EQ(FileBytes(), old);
+    EXPECT_FALSE(Exists("Misc/Config.ZKS.tmp"));
+
+    // A folder where the temporary file goes: the save fails in this process too, and succeeds once it is gone.
+    std::filesystem::create_directory(folder.Path() / "Misc/Config.ZKS.tmp");
+    profile.money = 42;
+    {
+        qxLogCapture log;
+        EXPECT_FALSE(profile.Save());
+        EXPECT_EQ(log.Count("qxProfile: could not save"), 1);
+    }
+    EXPECT_EQ(FileBytes(), old);
+    std::filesystem::remove(folder.Path() / "Misc/Config.ZKS.tmp");
+    EXPECT_TRUE(profile.Save());
+    EXPECT_EQ(FileBytes(), profile.Serialize());
+}
+
+TEST_F(ProfileStorage, ADamagedFileIsSetAsideAndTheBackupIsRead)
+{
+    StartUp();
+    profile.money = 300;
+    ASSERT_TRUE(profile.Save());
+    profile.money = 400;
+    ASSERT_TRUE(profile.Save());
+    std::vector<uint8_t> damaged = FileBytes();
+    damaged.resize(damaged.size() - 3);
+    WriteFile(damaged);
+
+    qxLogCapture log;
+    qxProfile next;
+    next.SetFolder(folder.Path().string());
+    next.LoadOrDefaults();
+    EXPECT_EQ(next.money, 300);
+    EXPECT_EQ(log.Count("is damaged: the file ends inside the connection choice"), 1);
+    EXPECT_EQ(log.Count(".bak"), 1);
+    EXPECT_EQ(FileBytes("Misc/Config.ZKS.corrupt"), damaged);
+    EXPECT_FALSE(Exists("Misc/Config.ZKS"));
+    // Nothing is written by reading; the next save makes the file again and keeps the backup it was read from.
+    EXPECT_EQ(next.GetWriteCount(), 0);
+    ASSERT_TRUE(next.Save());
+    EXPECT_EQ(next.Serialize(), FileBytes());
+
+    // Both damaged: the defaults, and the damaged file kept.
+    WriteFile({'Q', 'X', '2'});
+    WriteFile({'n', 'o'}, "Misc/Config.ZKS.bak");
+    qxProfile fresh;
+    fresh.SetFolder(folder.Path().string());
+    fresh.LoadOrDefaults();
+    EXPECT_EQ(fresh.money, 0);
+    EXPECT_EQ(fresh.reservedSetting, 4);
+    EXPECT_EQ(FileBytes("Misc/Config.ZKS.corrupt"), (std::vector<uint8_t>{'Q', 'X', '2'}));
+}
+
+TEST_F(ProfileStorage, AFirstVersionFileStaysAsTheBackupOfItsUpgrade)
+{
+    WriteFile(FirstVersionProfileBytes());
+    // The start-up choice writes the upgrade at once: the file differs from what the newest version writes.
+    StartUp();
+    EXPECT_EQ(profile.playerName, qxString(u"Ann"));
+    EXPECT_EQ(profile.GetWriteCount(), 1);
+    EXPECT_EQ(FileBytes("Misc/Config.ZKS.bak"), FirstVersionProfileBytes());
+    EXPECT_EQ(FileBytes(), profile.Serialize());
+    EXPECT_EQ(FileBytes()[3], 0x02);
+}
+
+TEST_F(ProfileStorage, TheFileIsFoundAndReplacedInAnyLetterCase)
+{
+    WriteFile(PlayedProfileBytes(), "misc/CONFIG.zks");
+    StartUp();
+    EXPECT_EQ(profile.money, 12000);
+    profile.money = 1;
+    ASSERT_TRUE(profile.Save());
+    EXPECT_EQ(FileBytes("misc/CONFIG.zks"), profile.Serialize());
+    EXPECT_FALSE(Exists("Misc"));
+}
+
+TEST_F(ProfileStorage, AFileOfTheGameFolderIsTakenOverIntoTheProfileFolder)
+{
+    WriteFile(PlayedProfileBytes());
+    AddFileSource(std::make_unique<qxDiskSource>());
+    profile.SetFolder((folder.Path() / "player").string());
+    StartUp();
+    EXPECT_EQ(profile.money, 12000);
+    profile.money = 2;
+    ASSERT_TRUE(profile.Save());
+    EXPECT_EQ(FileBytes("player/Misc/Config.ZKS"), profile.Serialize());
+    EXPECT_EQ(FileBytes(), PlayedProfileBytes());
+}
+
+TEST(ProfileFolder, ThePlayersDataFolderComesFirst)
+{
+    struct Case
+    {
+        const char* data;
+        const char* home;
+        const char* folder;
+    };
+    const Case cases[] = {
+        {"/data", "/home/p", "/data/morvane"},
+        {"relative", "/home/p", "/home/p/.local/share/morvane"},
+        {nullptr, "/home/p", "/home/p/.local/share/morvane"},
+        {nullptr, nullptr, "/games/morvane"},
+    };
+    const std::string savedData = std::getenv("XDG_DATA_HOME") != nullptr ? std::getenv("XDG_DATA_HOME") : "";
+    const std::string savedHome = std::getenv("HOME") != nullptr ? std::getenv("HOME") : "";
+    const auto set = [](const char* name, const char* value) {
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    };
+    for (const Case& c : cases)
+    {
+        set("XDG_DATA_HOME", c.data);
+        set("HOME", c.home);
+        EXPECT_EQ(DefaultProfileFolder("/games/morvane"), c.folder);
+    }
+    set("XDG_DATA_HOME", savedData.empty() ? nullptr : savedData.c_str());
+    set("HOME", savedHome.empty() ? nullptr : savedHome.c_str());
+}
+
+} // namespace

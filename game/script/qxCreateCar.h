@@ -1,0 +1,45 @@
+// qxCreateCar: puts a car of a named type into the game at its pose, with its health, priority, paint,
+// horn, lights, spotlight and boost, and reports the cars it made.
+// The object holds, saves and loads its settings; it does not act in the game yet.
+#pragma once
+
+#include "core/qxQuaternion.h"
+#include "core/qxString.h"
+#include "core/qxVector3.h"
+#include "script/qxTrigger.h"
+
+#include <cstdint>
+
+class qxCreateCar : public qxTrigger
+{
+    QX_DECLARE_CLASS(qxCreateCar)
+
+  public:
+    explicit qxCreateCar(qxScriptServices* services = nullptr) : qxTrigger(services) {}
+
+    // The car type name
+    qxString carType;
+    qxVector3 position;
+    qxQuaternion rotation;
+    // Starting velocity in the car's own frame
+    qxVector3 velocity;
+    float health = 1000.0f;
+    float maxHealth = 1000.0f;
+    // 1: the car's special is switched on at creation
+    uint8_t horn = 0;
+    // The car's headlights flag
+    uint8_t lights = 0;
+    // A driver definition; empty for no driver body
+    qxString driverName;
+    // The car's target priority
+    float priority = 0.5f;
+    // Paint index
+    int32_t colour = 0;
+    // The car's spotlight flag
+    uint8_t allowSpot = 0;
+    // The boost gauge's starting amount
+    float boost = 1.0f;
+
+  protected:
+    void Transfer(qxDumpFields& fields) override;
+};

@@ -1,0 +1,21 @@
+// qxDelayTrigger: the relay fired in the second pass.
+#include "script/qxDelayTrigger.h"
+
+#include "script/qxScriptMessages.h"
+
+qxDelayTrigger::qxDelayTrigger(qxScriptServices* services) : qxTrigger(services)
+{
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_REGISTER_MESSAGE(qxTriggerDelay::kMessageId, OnDelayQuery);
+}
+
+void qxDelayTrigger::Relay(int32_t sender)
+{
+    if (IsEnabled())
+        FireFrom(sender);
+}
+
+void qxDelayTrigger::OnTrigger(void* payload, int32_t size, int32_t)
+{
+    Relay(TriggerSender(payload, size));
+}

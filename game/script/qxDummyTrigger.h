@@ -1,0 +1,24 @@
+// qxDummyTrigger: a plain relay that also passes qxTriggerReset on to its targets.
+#pragma once
+
+#include "script/qxTrigger.h"
+
+#include <cstdint>
+
+class qxDummyTrigger : public qxTrigger
+{
+    QX_DECLARE_CLASS(qxDummyTrigger)
+    QX_DECLARE_MESSAGE_MAP(qxDummyTrigger, qxTrigger)
+
+  public:
+    explicit qxDummyTrigger(qxScriptServices* services = nullptr);
+
+    // While enabled: fires the targets with the sender it was fired by (not mirrored).
+    virtual void Relay(int32_t sender);
+    // Sends the reset on to every registered target, enabled or not; the dummy itself has nothing to reset.
+    virtual void ForwardReset(void* payload, int32_t size);
+
+  private:
+    void OnTrigger(void* payload, int32_t size, int32_t extra);
+    void OnReset(void* payload, int32_t size, int32_t extra);
+};

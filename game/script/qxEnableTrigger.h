@@ -1,0 +1,16 @@
+// qxEnableTrigger: enables its targets when triggered (see qxSwitchTrigger).
+#pragma once
+
+#include "script/qxScriptMessages.h"
+#include "script/qxSwitchTrigger.h"
+
+class qxEnableTrigger : public qxSwitchTrigger
+{
+    QX_DECLARE_CLASS(qxEnableTrigger)
+
+  public:
+    explicit qxEnableTrigger(qxScriptServices* services = nullptr)
+        : qxSwitchTrigger(services, qxTriggerEnable::kMessageId)
+    {
+    }
+};

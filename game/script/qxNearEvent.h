@@ -1,0 +1,13 @@
+// qxNearEvent: fires when a watched entity comes near a volume (qxVolumeNear). Only the mission editor makes
+// it: the game's class registry leaves it out, so a script holding one is refused.
+#pragma once
+
+#include "script/qxVolumeEvent.h"
+
+class qxNearEvent : public qxVolumeEvent
+{
+    QX_DECLARE_CLASS(qxNearEvent)
+
+  public:
+    explicit qxNearEvent(qxScriptServices* services = nullptr) : qxVolumeEvent(services) {}
+};

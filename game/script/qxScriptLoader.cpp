@@ -1,0 +1,87 @@
+// The script readers.
+#include "script/qxScriptLoader.h"
+
+#include "core/qxFileSystem.h"
+#include "net/qxServerRouter.h"
+#include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
+#include "script/qxSerializeLoad.h"
+#include "script/qxStartTrigger.h"
+
+qxScriptRoots::qxScriptRoots() = default;
+
+qxScriptRoots::~qxScriptRoots()
+{
+    DestroyObjects();
+}
+
+qxScriptRoots::qxScriptRoots(qxScriptRoots&& other) noexcept
+    : m_scene(std::move(other.m_scene)), m_handles(std::move(other.m_handles))
+{
+}
+
+qxScriptRoots& qxScriptRoots::operator=(qxScriptRoots&& other) noexcept
+{
+    if (this != &other)
+    {
+        DestroyObjects();
+        m_scene = std::move(other.m_scene);
+        m_handles = std::move(other.m_handles);
+    }
+    return *this;
+}
+
+qxMessageReceiver* qxScriptRoots::Find(int32_t handle) const
+{
+    return m_scene != nullptr ? m_scene->FindObjectByHandle(handle) : nullptr;
+}
+
+void qxScriptRoots::DestroyObjects()
+{
+    if (m_scene == nullptr)
+        return;
+    // Every script class ends on qxTriggerDestroy, as at a mission load.
+    qxTriggerDestroy destroy;
+    m_scene->Broadcast(qxTriggerDestroy::kMessageId, &destroy, sizeof(destroy), 0);
+    m_scene.reset();
+    m_handles.clear();
+}
+
+qxScriptRoots ReadScriptRoots(qxScriptServices& services, const qxString& path)
+{
+    qxScriptRoots roots;
+    if (!FileExists(path))
+        return roots;
+    roots.m_scene = std::make_unique<qxServerRouter>();
+    qxSerializeLoad reader(roots.m_scene.get(), &services);
+    services.registry.PrimeReader(reader);
+    reader.ReadDump(path, roots.m_handles, false);
+    return roots;
+}
+
+void LoadLinkedScript(qxScriptServices& services, qxEntityManager& manager, const qxString& path)
+{
+    if (!FileExists(path))
+        return;
+    qxSerializeLoad reader(&manager, &services);
+    services.registry.PrimeReader(reader);
+    std::vector<int32_t> roots;
+    reader.ReadDump(path, roots, true);
+    for (const int32_t root : roots)
+    {
+        qxMessageReceiver* const object = manager.FindObjectByHandle(root);
+        if (object == nullptr)
+            continue;
+        const auto* const start = dynamic_cast<const qxStartTrigger*>(object);
+        if (start != nullptr && start->allowStart != 0 && services.profile != nullptr)
+            services.profile->SavePlayedScript(path);
+        StartScriptRoot(manager, root);
+    }
+}
+
+void StartScriptRoot(qxEntityManager& manager, int32_t root)
+{
+    qxTriggerMessage message(root);
+    if (qxMessageReceiver* const object = manager.FindObjectByHandle(root))
+        object->Handle(qxTriggerMessage::kMessageId, &message, sizeof(message), 0);
+}

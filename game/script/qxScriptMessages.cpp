@@ -1,0 +1,66 @@
+// Payload records of the trigger graph: each names its message on construction, for diagnostics.
+#include "script/qxScriptMessages.h"
+
+#include "core/qxMessageIds.h"
+#include "core/qxMessages.h"
+#include "net/qxNetAllowList.h"
+
+#define QX_SCRIPT_SIGNAL_NAME(Name)                                                                                    \
+    Name::Name()                                                                                                       \
+    {                                                                                                                  \
+        RegisterMessageName(kMessageId, #Name);                                                                        \
+    }
+
+QX_SCRIPT_SIGNAL_NAME(qxTriggerDestroy)
+QX_SCRIPT_SIGNAL_NAME(qxTriggerReset)
+QX_SCRIPT_SIGNAL_NAME(qxTriggerEnable)
+QX_SCRIPT_SIGNAL_NAME(qxTriggerDisable)
+QX_SCRIPT_SIGNAL_NAME(qxTriggerDelay)
+QX_SCRIPT_SIGNAL_NAME(qxTriggerPreCache)
+QX_SCRIPT_SIGNAL_NAME(qxTriggerEnabled)
+QX_SCRIPT_SIGNAL_NAME(qxTriggerOrientation)
+QX_SCRIPT_SIGNAL_NAME(qxTriggerSendOrientation)
+
+qxTriggerMessage::qxTriggerMessage(int32_t sender_) : sender(sender_)
+{
+    RegisterMessageName(kMessageId, u"qxTriggerMessage");
+}
+
+qxTriggerAlternateMessage::qxTriggerAlternateMessage(int32_t sender_) : sender(sender_)
+{
+    RegisterMessageName(kMessageId, u"qxTriggerAlternateMessage");
+}
+
+qxTriggerText::qxTriggerText(int32_t mode_) : mode(mode_)
+{
+    RegisterMessageName(kMessageId, u"qxTriggerText");
+}
+
+qxTriggerRender::qxTriggerRender(qxCamera* camera_, int32_t pass_)
+    : camera(camera_), pass(pass_), passMask(static_cast<int32_t>(1u << (static_cast<uint32_t>(pass_) & 31u)))
+{
+    RegisterMessageName(kMessageId, u"qxTriggerRender");
+}
+
+void RegisterScriptMessageNames()
+{
+    qxTriggerDestroy destroy;
+    qxTriggerReset reset;
+    qxTriggerEnable enable;
+    qxTriggerDisable disable;
+    qxTriggerDelay delay;
+    qxTriggerPreCache preCache;
+    qxTriggerEnabled enabled;
+    qxTriggerOrientation orientation;
+    qxTriggerSendOrientation sendOrientation;
+    qxTriggerMessage message;
+    qxTriggerAlternateMessage alternate;
+    qxTriggerText text;
+    qxTriggerRender render(nullptr, 0);
+    qxGetTriggerTarget targets;
+}
+
+void AllowScriptMessages(qxNetAllowList& peerList)
+{
+    peerList.Allow(qxTriggerMessage::kMessageId, qxTriggerMessage::kWireSize);
+}

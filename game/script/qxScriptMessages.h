@@ -1,0 +1,135 @@
+// The messages of the trigger graph: what triggers send each other when they fire, reset, switch on and off,
+// report texts and poses, and what the game world sends them.
+//
+// Only qxTriggerMessage crosses the network (the host mirrors a firing to the same object on every peer): it
+// is a wire record of one little-endian int32. The others are in-process records; some hold pointers or
+// strings and must never be filled from a socket (AllowScriptMessages lists what a peer may accept).
+#pragma once
+
+#include "core/qxHash.h"
+#include "core/qxQuaternion.h"
+#include "core/qxString.h"
+#include "core/qxVector3.h"
+
+#include <cstdint>
+
+class qxCamera;
+class qxNetAllowList;
+
+// A record of one byte whose content the receivers do not read (the force flag of qxTriggerDelay aside).
+#define QX_SCRIPT_SIGNAL(Name)                                                                                         \
+    struct Name                                                                                                        \
+    {                                                                                                                  \
+        static constexpr int32_t kMessageId = HashName(#Name);                                                         \
+        Name();                                                                                                        \
+        uint8_t value = 0;                                                                                             \
+    };                                                                                                                 \
+    static_assert(sizeof(Name) == 1)
+
+// Destroys a script object; broadcast when a scene is reset and when a mission is (re)loaded.
+QX_SCRIPT_SIGNAL(qxTriggerDestroy);
+// Brings a trigger's running state back to its start (count, countdown, made entities...).
+QX_SCRIPT_SIGNAL(qxTriggerReset);
+// Switch a trigger's enabled flag on / off.
+QX_SCRIPT_SIGNAL(qxTriggerEnable);
+QX_SCRIPT_SIGNAL(qxTriggerDisable);
+// Asked of every target before it is fired; a target that handles it is fired in the second pass. The byte
+// is the firing's force flag.
+QX_SCRIPT_SIGNAL(qxTriggerDelay);
+// Asked before play so that actions load what they will need.
+QX_SCRIPT_SIGNAL(qxTriggerPreCache);
+
+// Fires a trigger. sender is the handle of the object that fired it; 0 and 1 are phase numbers for the kinds
+// that run in two mirrored phases, which is why a mission's first objects get a handle of their own as sender.
+struct qxTriggerMessage
+{
+    static constexpr int32_t kMessageId = HashName("qxTriggerMessage");
+    static constexpr int32_t kWireSize = 4;
+
+    explicit qxTriggerMessage(int32_t sender = 0);
+
+    int32_t sender = 0;
+};
+static_assert(sizeof(qxTriggerMessage) == qxTriggerMessage::kWireSize);
+
+// The alternate firing (a race gate's other branches); the same record.
+struct qxTriggerAlternateMessage
+{
+    static constexpr int32_t kMessageId = HashName("qxTriggerAlternateMessage");
+
+    explicit qxTriggerAlternateMessage(int32_t sender = 0);
+
+    int32_t sender = 0;
+};
+static_assert(sizeof(qxTriggerAlternateMessage) == 4);
+
+// The answer to "are you enabled": the receiver writes its flag.
+struct qxTriggerEnabled
+{
+    static constexpr int32_t kMessageId = HashName("qxTriggerEnabled");
+
+    qxTriggerEnabled();
+
+    uint8_t enabled = 0;
+};
+static_assert(sizeof(qxTriggerEnabled) == 1);
+
+// A text for the HUD: mode 0 the elapsed time or the count, 1 what remains, 2 "value/maximum". A trigger that
+// has no text for the mode leaves the text as it is. In-process (string).
+struct qxTriggerText
+{
+    static constexpr int32_t kMessageId = HashName("qxTriggerText");
+
+    explicit qxTriggerText(int32_t mode = 0);
+
+    qxString text;
+    int32_t mode = 0;
+};
+static_assert(sizeof(qxTriggerText) == sizeof(qxString) + 8);
+
+// The mission editor's drawing of script objects in the game view, once per render pass. In-process (camera).
+struct qxTriggerRender
+{
+    static constexpr int32_t kMessageId = HashName("qxTriggerRender");
+
+    qxTriggerRender(qxCamera* camera, int32_t pass);
+
+    qxCamera* camera = nullptr;
+    int32_t pass = 0;
+    int32_t passMask = 0; // 1 << pass
+};
+static_assert(sizeof(qxTriggerRender) == 16);
+
+// The pose a placed script object stands for; the asker presets the origin and the identity rotation.
+struct qxTriggerOrientation
+{
+    static constexpr int32_t kMessageId = HashName("qxTriggerOrientation");
+
+    qxTriggerOrientation();
+
+    qxVector3 position{0.0f, 0.0f, 0.0f};
+    qxQuaternion rotation{0.0f, 0.0f, 0.0f, 1.0f};
+};
+static_assert(sizeof(qxTriggerOrientation) == 28);
+
+// A pose the mission editor's designer picked in the game view for the selected objects; second is set while
+// the key for an action's second pose is held.
+struct qxTriggerSendOrientation
+{
+    static constexpr int32_t kMessageId = HashName("qxTriggerSendOrientation");
+
+    qxTriggerSendOrientation();
+
+    qxVector3 position{0.0f, 0.0f, 0.0f};
+    qxQuaternion rotation{0.0f, 0.0f, 0.0f, 1.0f};
+    uint8_t second = 0;
+    uint8_t unused[3] = {};
+};
+static_assert(sizeof(qxTriggerSendOrientation) == 32);
+
+// Enters the names of the script messages for diagnostics (the payload constructors do it too).
+void RegisterScriptMessageNames();
+
+// Adds the script messages a peer may take from the host, with their wire sizes, to a client router's list.
+// The host itself never accepts them from a client: a client must not make the host's triggers fire.
+void AllowScriptMessages(qxNetAllowList& peerList);

@@ -1,0 +1,58 @@
+// qxScriptObject: what every object of a mission script has, trigger or not: the mission editor's node
+// rectangle, the enabled flag, the script services, and a saved form that one Transfer walks for both Save and
+// Load (the qxSerializeSave and qxSerializeLoad messages, whose payload is the writer or the reader). qxTrigger
+// builds on it; the volume trigger and the player-car splitter, laid out like triggers without being ones,
+// build on it directly.
+#pragma once
+
+#include "core/qxMessageMap.h"
+#include "core/qxMessageReceiver.h"
+#include "core/qxTypedObject.h"
+
+#include <cstdint>
+
+class qxDumpFields;
+class qxSerializeLoad;
+class qxSerializeSave;
+struct qxScriptServices;
+
+// The mission editor's node rectangle; the game keeps it and saves it back unchanged.
+struct qxNodeRect
+{
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
+static_assert(sizeof(qxNodeRect) == 16);
+
+// The node rectangle as the dump holds it: four int32 in the order left, top, right, bottom.
+void TransferNodeRect(qxDumpFields& fields, qxNodeRect& rect);
+
+class qxScriptObject : public qxTypedObject, public qxMessageReceiver
+{
+    QX_DECLARE_MESSAGE_MAP(qxScriptObject, qxMessageReceiver)
+
+  public:
+    virtual void Save(qxSerializeSave& writer);
+    virtual void Load(qxSerializeLoad& reader);
+
+    bool IsEnabled() const { return enabled != 0; }
+
+    qxNodeRect nodeRect;
+    uint8_t enabled = 1;
+
+  protected:
+    // Services: what the object uses of the program; null in tests and tools that need nothing of it.
+    explicit qxScriptObject(qxScriptServices* services);
+
+    // The saved fields in file order, written or read.
+    virtual void Transfer(qxDumpFields& fields) = 0;
+    qxScriptServices* GetServices() const { return m_services; }
+
+  private:
+    void OnSave(void* payload, int32_t size, int32_t extra);
+    void OnLoad(void* payload, int32_t size, int32_t extra);
+
+    qxScriptServices* const m_services;
+};

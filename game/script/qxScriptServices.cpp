@@ -1,0 +1,21 @@
+// The game world's network role for the script objects.
+#include "script/qxScriptServices.h"
+
+#include "net/qxNetServer.h"
+#include "world/qxGameWorld.h"
+
+bool qxGameWorldNetwork::HasServerRouter() const
+{
+    return m_world != nullptr && m_world->GetServer() != nullptr;
+}
+
+bool qxGameWorldNetwork::HasClientRouter() const
+{
+    return m_world != nullptr && m_world->GetClient() != nullptr;
+}
+
+void qxGameWorldNetwork::SendToPeers(int32_t handle, int32_t messageId, const void* payload, int32_t size)
+{
+    if (qxNetServer* const server = m_world != nullptr ? m_world->GetServer() : nullptr)
+        server->Send(handle, messageId, payload, size, 0);
+}

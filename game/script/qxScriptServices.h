@@ -1,0 +1,67 @@
+// What the script objects use of the program around them, handed to every object the class registry makes:
+// the network role of this machine with the relay to the peers, the profile's record of played scripts, and
+// the registry itself. The program makes one and keeps it for as long as script objects live; tests make
+// their own with fakes.
+#pragma once
+
+#include "script/qxScriptClassRegistry.h"
+
+#include <cstdint>
+
+class qxGameWorld;
+class qxString;
+
+// The machine's part in a network game, as the triggers ask it. Without one (the editor run alone, tests)
+// the machine plays alone.
+class qxScriptNetwork
+{
+  public:
+    virtual ~qxScriptNetwork() = default;
+
+    // Hosting: the game world has a server router.
+    virtual bool HasServerRouter() const = 0;
+    // A network client: the game world has a client router.
+    virtual bool HasClientRouter() const = 0;
+    // Host only: the message to the object under the same handle on every peer.
+    virtual void SendToPeers(int32_t handle, int32_t messageId, const void* payload, int32_t size) = 0;
+};
+
+// The role read from the game world root at each question, so that it follows the session as it starts and
+// ends. No world (the "-ME" editor run) plays alone.
+class qxGameWorldNetwork : public qxScriptNetwork
+{
+  public:
+    explicit qxGameWorldNetwork(qxGameWorld* world) : m_world(world) {}
+
+    bool HasServerRouter() const override;
+    bool HasClientRouter() const override;
+    void SendToPeers(int32_t handle, int32_t messageId, const void* payload, int32_t size) override;
+
+  private:
+    qxGameWorld* const m_world;
+};
+
+// What linked scripts tell the profile (the front end implements it).
+class qxScriptProfile
+{
+  public:
+    virtual ~qxScriptProfile() = default;
+
+    // A linked script whose start trigger allows it was started: the profile notes the path and saves.
+    virtual void SavePlayedScript(const qxString& path) = 0;
+};
+
+struct qxScriptServices
+{
+    // Null: the machine plays alone.
+    qxScriptNetwork* network = nullptr;
+    // Null: nothing is noted.
+    qxScriptProfile* profile = nullptr;
+    qxScriptClassRegistry registry;
+};
+
+// The network role of the services; null for none.
+inline qxScriptNetwork* GetScriptNetwork(const qxScriptServices* services)
+{
+    return services != nullptr ? services->network : nullptr;
+}

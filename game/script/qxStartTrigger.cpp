@@ -1,0 +1,52 @@
+// qxStartTrigger: its saved settings, which grew with the data versions, ahead of the qxTrigger part.
+#include "script/qxStartTrigger.h"
+
+#include "script/qxDumpFields.h"
+#include "script/qxSerializeLoad.h"
+
+void qxStartTrigger::Transfer(qxDumpFields& fields)
+{
+    if (fields.Has(20))
+        fields.Byte(pauseOnStart);
+    if (fields.Has(13))
+    {
+        fields.Byte(allowStart);
+        fields.Int(nameKey);
+        fields.Int(descriptionKey);
+        fields.String(internalName);
+        fields.String(imageName);
+    }
+    if (fields.Has(18))
+    {
+        fields.Byte(multiplay);
+        // A team takes at least its three int32 in the file.
+        fields.List(teams, 12, [&fields](Team& team) {
+            fields.Int(team.team);
+            fields.Int(team.nameKey);
+            fields.StringList(team.cars);
+        });
+    }
+    if (fields.Has(25))
+    {
+        fields.Int(requiredRespect);
+        fields.Int(requiredMoney);
+        fields.Int(contacts);
+    }
+    if (fields.Has(27))
+        fields.Int(aiMode);
+    if (fields.Has(31))
+        fields.Byte(playOnce);
+    if (fields.Has(33))
+    {
+        for (ForcedCar& forced : forcedCars)
+        {
+            fields.String(forced.car);
+            fields.Int(forced.colour);
+        }
+    }
+    qxSerializeLoad* const reader = fields.GetReader();
+    if (reader == nullptr || reader->IsFullLoad())
+        qxTrigger::Transfer(fields);
+    else
+        reader->EndAfterThisObject();
+}

@@ -1,0 +1,185 @@
+// qxTrigger: the base of the script objects, its firing routine and its mirroring to network peers.
+#include "script/qxTrigger.h"
+
+#include "core/qxEntityManager.h"
+#include "script/qxDumpFields.h"
+#include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
+
+#include <bit>
+#include <cstring>
+#include <functional>
+
+static_assert(std::endian::native == std::endian::little, "qxTriggerMessage is sent as the host's own bytes");
+
+namespace
+{
+
+// Runs a piece of code as one dispatch of the manager. The manager defers deleting what is destroyed while it
+// dispatches, so an object that a fired target destroys (the firing trigger and its target list included)
+// stays allocated until the code has finished with it.
+class qxDeferredDeletes : public qxMessageReceiver
+{
+  public:
+    explicit qxDeferredDeletes(std::function<void()> run) : m_run(std::move(run)) {}
+
+    void GetClassName(qxString& name) const override { name = u"qxDeferredDeletes"; }
+    int32_t GetTypeId() const override { return HashName("qxDeferredDeletes"); }
+    bool CanHandle(int32_t) const override { return true; }
+    int32_t Handle(int32_t, void*, int32_t, int32_t) override
+    {
+        m_run();
+        return 1;
+    }
+
+  private:
+    std::function<void()> m_run;
+};
+
+// Runs the code as one dispatch of the manager (see qxDeferredDeletes).
+void RunDeferringDeletes(qxEntityManager& manager, std::function<void()> run)
+{
+    qxDeferredDeletes dispatch(std::move(run));
+    manager.SendToEach({&dispatch}, 0, nullptr, 0, 0);
+}
+
+void FireWith(int32_t messageId, qxEntityManager* manager, const qxScriptNetwork* network, int32_t sender,
+              const std::vector<int32_t>& list, bool force)
+{
+    // A network client runs only what the host mirrors to it.
+    const bool fires = network == nullptr || network->HasServerRouter() || !network->HasClientRouter() || force;
+    if (!fires || manager == nullptr)
+        return;
+    RunDeferringDeletes(*manager, [&] {
+        qxTriggerDelay delay;
+        qxTriggerMessage message;
+        for (const bool secondPass : {false, true})
+        {
+            for (size_t i = 0; i < list.size(); ++i)
+            {
+                qxMessageReceiver* const target = manager->FindObjectByHandle(list[i]);
+                if (target == nullptr)
+                    continue;
+                delay.value = force ? 1 : 0;
+                const bool delayed = target->Handle(qxTriggerDelay::kMessageId, &delay, sizeof(delay), 0) != 0;
+                if (delayed != secondPass)
+                    continue;
+                message.sender = sender;
+                target->Handle(messageId, &message, sizeof(message), 0);
+            }
+        }
+    });
+}
+
+} // namespace
+
+void FireTargets(qxEntityManager* manager, const qxScriptNetwork* network, int32_t sender,
+                 const std::vector<int32_t>& list, bool force)
+{
+    FireWith(qxTriggerMessage::kMessageId, manager, network, sender, list, force);
+}
+
+void FireAlternateTargets(qxEntityManager* manager, const qxScriptNetwork* network, int32_t sender,
+                          const std::vector<int32_t>& list, bool force)
+{
+    FireWith(qxTriggerAlternateMessage::kMessageId, manager, network, sender, list, force);
+}
+
+void MirrorTriggerMessage(qxScriptNetwork* network, int32_t handle, int32_t sender)
+{
+    if (network == nullptr || !network->HasServerRouter())
+        return;
+    const qxTriggerMessage message(sender);
+    network->SendToPeers(handle, qxTriggerMessage::kMessageId, &message, qxTriggerMessage::kWireSize);
+}
+
+int32_t TriggerSender(const void* payload, int32_t size)
+{
+    int32_t sender = 0;
+    if (payload != nullptr && size >= qxTriggerMessage::kWireSize)
+        std::memcpy(&sender, payload, sizeof(sender));
+    return sender;
+}
+
+qxTrigger::qxTrigger(qxScriptServices* services) : qxScriptObject(services)
+{
+    QX_REGISTER_MESSAGE(qxTriggerDestroy::kMessageId, OnDestroyMessage);
+    QX_REGISTER_MESSAGE(qxTriggerEnable::kMessageId, OnEnable);
+    QX_REGISTER_MESSAGE(qxTriggerDisable::kMessageId, OnDisable);
+    QX_REGISTER_MESSAGE(qxTriggerEnabled::kMessageId, OnEnabledQuery);
+}
+
+void qxTrigger::OnDestroy()
+{
+    Destroy();
+}
+
+void qxTrigger::Transfer(qxDumpFields& fields)
+{
+    TransferNodeRect(fields, nodeRect);
+    fields.RefList(targets);
+}
+
+void qxTrigger::Fire(bool force)
+{
+    FireTargets(GetManager(), GetNetwork(), GetHandle(), targets, force);
+}
+
+void qxTrigger::FireFrom(int32_t sender, bool force)
+{
+    FireTargets(GetManager(), GetNetwork(), sender, targets, force);
+}
+
+void qxTrigger::FireList(const std::vector<int32_t>& list, bool force)
+{
+    FireTargets(GetManager(), GetNetwork(), GetHandle(), list, force);
+}
+
+void qxTrigger::FireListAlternate(const std::vector<int32_t>& list, bool force)
+{
+    FireAlternateTargets(GetManager(), GetNetwork(), GetHandle(), list, force);
+}
+
+void qxTrigger::SendToTargets(int32_t messageId, void* payload, int32_t size)
+{
+    qxEntityManager* const manager = GetManager();
+    if (manager == nullptr)
+        return;
+    RunDeferringDeletes(*manager, [&] {
+        for (size_t i = 0; i < targets.size(); ++i)
+        {
+            if (qxMessageReceiver* const target = manager->FindObjectByHandle(targets[i]))
+                target->Handle(messageId, payload, size, 0);
+        }
+    });
+}
+
+void qxTrigger::Mirror(int32_t sender)
+{
+    MirrorTriggerMessage(GetNetwork(), GetHandle(), sender);
+}
+
+qxScriptNetwork* qxTrigger::GetNetwork() const
+{
+    return GetScriptNetwork(GetServices());
+}
+
+void qxTrigger::OnDestroyMessage(void*, int32_t, int32_t)
+{
+    OnDestroy();
+}
+
+void qxTrigger::OnEnable(void*, int32_t, int32_t)
+{
+    Enable();
+}
+
+void qxTrigger::OnDisable(void*, int32_t, int32_t)
+{
+    Disable();
+}
+
+void qxTrigger::OnEnabledQuery(void* payload, int32_t, int32_t)
+{
+    *static_cast<uint8_t*>(payload) = enabled;
+}

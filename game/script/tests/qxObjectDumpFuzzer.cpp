@@ -1,0 +1,47 @@
+// Fuzz target for mission scripts: any bytes read as an object dump without a fault, make no more objects than
+// the bytes could describe, and leave a scene that saves and destroys cleanly.
+#include "core/qxMemoryStream.h"
+#include "core/qxMemoryWriter.h"
+#include "net/qxServerRouter.h"
+#include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
+#include "script/qxSerializeLoad.h"
+#include "script/qxSerializeSave.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size > 1 << 20)
+        return 0;
+    qxScriptServices services;
+    qxServerRouter scene;
+    qxMemoryStream stream(u"Scripts\\Fuzz.qxScript", data, static_cast<int32_t>(size));
+    qxSerializeLoad reader(&scene, &services);
+    services.registry.PrimeReader(reader);
+    std::vector<int32_t> roots;
+    const bool read = reader.ReadDump(stream, roots, size % 2 == 0);
+    // Every object takes at least its index and class id.
+    if (static_cast<size_t>(scene.GetObjectCount()) > size / 8)
+        std::abort();
+    // A whole read writes back; what it writes reads again.
+    if (read)
+    {
+        qxMemoryWriter out(u"Scripts\\Fuzz.qxScript");
+        qxSerializeSave(&scene).WriteDump(out, roots);
+        qxServerRouter again;
+        qxMemoryStream saved(u"Scripts\\Fuzz.qxScript", out.Bytes());
+        qxSerializeLoad rereader(&again, &services);
+        services.registry.PrimeReader(rereader);
+        std::vector<int32_t> reroots;
+        if (!rereader.ReadDump(saved, reroots, true) || again.GetObjectCount() != scene.GetObjectCount())
+            std::abort();
+        qxTriggerDestroy destroy;
+        again.Broadcast(qxTriggerDestroy::kMessageId, &destroy, sizeof(destroy), 0);
+    }
+    qxTriggerDestroy destroy;
+    scene.Broadcast(qxTriggerDestroy::kMessageId, &destroy, sizeof(destroy), 0);
+    return 0;
+}

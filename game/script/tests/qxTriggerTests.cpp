@@ -1,0 +1,220 @@
+// The trigger base: two-pass firing, who fires on which machine, mirroring to peers, the base table and the
+// base part of the saved form.
+#include "qxScriptFixture.h"
+
+#include "script/qxCountTrigger.h"
+#include "script/qxDelayTrigger.h"
+#include "script/qxDummyTrigger.h"
+#include "script/qxEnableTrigger.h"
+#include "script/qxTrigger.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+using Role = qxFakeNetwork::Role;
+
+class qxTriggerTest : public qxScriptTest
+{
+};
+
+TEST_F(qxTriggerTest, DelayedTargetsFireAfterTheOthersAndUnknownHandlesAreSkipped)
+{
+    auto& d = AddDelayedProbe("D");
+    auto& t1 = AddProbe("T1");
+    auto& t2 = AddProbe("T2");
+    auto& dummy = Add<qxDummyTrigger>();
+    dummy.targets = {d.GetHandle(), t1.GetHandle(), 0, 99999, t2.GetHandle()};
+    dummy.FireFrom(42);
+    const std::vector<std::string> expected = {"D delay", "T1 trigger 42", "T2 trigger 42", "D delay", "D trigger 42"};
+    EXPECT_EQ(journal, expected);
+}
+
+TEST_F(qxTriggerTest, OnlyTheMachineThatOwnsTheGameFiresAndOnlyTheHostMirrors)
+{
+    auto& probe = AddProbe("P");
+    auto& dummy = Add<qxDummyTrigger>();
+    dummy.targets = {probe.GetHandle()};
+    struct Case
+    {
+        Role role;
+        bool force;
+        bool fires;
+        bool mirrors;
+    };
+    const Case cases[] = {
+        {Role::Single, false, true, false}, {Role::Single, true, true, false},   {Role::Host, false, true, true},
+        {Role::Host, true, true, true},     {Role::Client, false, false, false}, {Role::Client, true, true, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(static_cast<int>(c.role) * 2 + (c.force ? 1 : 0));
+        network.role = c.role;
+        journal.clear();
+        network.sent.clear();
+        dummy.Fire(c.force);
+        EXPECT_EQ(journal.size(), c.fires ? 1u : 0u);
+        MirrorTriggerMessage(&network, dummy.GetHandle(), 7);
+        ASSERT_EQ(network.sent.size(), c.mirrors ? 1u : 0u);
+        if (c.mirrors)
+        {
+            EXPECT_EQ(network.sent[0].handle, dummy.GetHandle());
+            EXPECT_EQ(network.sent[0].id, 0x5BB70A4C);
+            EXPECT_EQ(network.sent[0].payload, (std::vector<uint8_t>{7, 0, 0, 0}));
+        }
+    }
+    // No network role at all (the editor run alone) plays alone.
+    journal.clear();
+    FireTargets(&scene, nullptr, 5, dummy.targets, false);
+    EXPECT_EQ(journal, std::vector<std::string>{"P trigger 5"});
+}
+
+TEST_F(qxTriggerTest, TheListIsReadAfreshAtEveryStep)
+{
+    auto& t1 = AddProbe("T1");
+    auto& t2 = AddProbe("T2");
+    auto& t3 = AddProbe("T3");
+    auto& dummy = Add<qxDummyTrigger>();
+
+    // T1 adds T3 to the list being fired: it is reached in the same pass.
+    dummy.targets = {t1.GetHandle(), t2.GetHandle()};
+    t1.onTrigger = [&](int32_t) { dummy.targets.push_back(t3.GetHandle()); };
+    dummy.Fire();
+    EXPECT_EQ(journal, (std::vector<std::string>{"T1 trigger " + std::to_string(dummy.GetHandle()),
+                                                 "T2 trigger " + std::to_string(dummy.GetHandle()),
+                                                 "T3 trigger " + std::to_string(dummy.GetHandle())}));
+
+    // T1 removes T2 before it is reached: it is missed.
+    journal.clear();
+    dummy.targets = {t1.GetHandle(), t2.GetHandle()};
+    t1.onTrigger = [&](int32_t) { dummy.targets.pop_back(); };
+    dummy.Fire();
+    EXPECT_EQ(journal.size(), 1u);
+}
+
+TEST_F(qxTriggerTest, FiringSurvivesATargetThatDestroysTheFiringTrigger)
+{
+    auto& t1 = AddProbe("T1");
+    auto& t2 = AddProbe("T2");
+    auto& dummy = Add<qxDummyTrigger>();
+    const int32_t handle = dummy.GetHandle();
+    dummy.targets = {t1.GetHandle(), t2.GetHandle()};
+    t1.onTrigger = [&](int32_t) { scene.DestroyByHandle(handle); };
+    Trigger(handle, 3);
+    EXPECT_EQ(journal, (std::vector<std::string>{"T1 trigger 3", "T2 trigger 3"}));
+    EXPECT_EQ(scene.FindObjectByHandle(handle), nullptr);
+}
+
+TEST_F(qxTriggerTest, ATargetDestroyedBeforeSavingReadsBackAsANullThatFiringSkips)
+{
+    auto& kept = Add<qxDummyTrigger>();
+    auto& gone = Add<qxDummyTrigger>();
+    auto& root = Add<qxDummyTrigger>();
+    root.nodeRect = {0x11223344, -2, 0x7FFFFFFF, 0x00ABCDEF};
+    root.targets = {gone.GetHandle(), kept.GetHandle()};
+    scene.DestroyByHandle(gone.GetHandle());
+    const std::vector<uint8_t> bytes = Save({root.GetHandle()});
+
+    const std::vector<int32_t> roots = Load(bytes);
+    auto* read = Get<qxDummyTrigger>(roots.at(0));
+    ASSERT_NE(read, nullptr);
+    ASSERT_EQ(read->targets.size(), 2u);
+    EXPECT_EQ(read->targets[0], 0);
+    EXPECT_EQ(read->nodeRect.left, 0x11223344);
+    EXPECT_EQ(read->nodeRect.top, -2);
+    EXPECT_EQ(read->nodeRect.bottom, 0x00ABCDEF);
+    EXPECT_EQ(Save(roots), bytes);
+
+    auto& probe = AddProbe("P");
+    Get<qxDummyTrigger>(read->targets[1])->targets = {probe.GetHandle()};
+    read->Fire();
+    EXPECT_EQ(journal.size(), 1u);
+}
+
+TEST_F(qxTriggerTest, TheBaseTableAnswersForEveryKind)
+{
+    auto& count = Add<qxCountTrigger>();
+    const auto send = [&](int32_t id) {
+        uint8_t byte = 0xAA;
+        const int32_t handled = count.Handle(id, &byte, 1, 0);
+        return std::pair<int32_t, uint8_t>(handled, byte);
+    };
+    EXPECT_EQ(send(qxTriggerDisable::kMessageId).first, 1);
+    EXPECT_EQ(send(qxTriggerEnabled::kMessageId), (std::pair<int32_t, uint8_t>(1, 0)));
+    send(qxTriggerEnable::kMessageId);
+    EXPECT_EQ(send(qxTriggerEnabled::kMessageId), (std::pair<int32_t, uint8_t>(1, 1)));
+    EXPECT_TRUE(count.CanHandle(qxTriggerMessage::kMessageId)) << "its own table first";
+    EXPECT_FALSE(Add<qxTrigger>().CanHandle(qxTriggerMessage::kMessageId)) << "the base is no trigger target";
+    EXPECT_EQ(send(qxTriggerDelay::kMessageId).first, 0) << "a miss in both tables is not handled";
+
+    const int32_t handle = count.GetHandle();
+    send(qxTriggerDestroy::kMessageId);
+    EXPECT_EQ(scene.FindObjectByHandle(handle), nullptr);
+}
+
+// The host runs a script and a peer holds the same script: both read it from the same next handle, so both
+// hold it under the same handles. The host's mirrored messages reach the peer through its allow-list, as bytes
+// off the wire.
+TEST_F(qxTriggerTest, MirroredTriggersRunThePeersCopiesWhichDoNotFire)
+{
+    qxServerRouter editor;
+    auto* count = new qxCountTrigger(&services);
+    auto* enable = new qxEnableTrigger(&services);
+    auto* switched = new qxDummyTrigger(&services);
+    auto* relay = new qxDummyTrigger(&services);
+    for (qxMessageReceiver* object : std::vector<qxMessageReceiver*>{count, enable, switched, relay})
+        editor.AddObject(object);
+    count->maxCount = 5;
+    count->targets = {relay->GetHandle()};
+    enable->targets = {switched->GetHandle()};
+    switched->enabled = 0;
+    const std::vector<uint8_t> script = SaveFrom(editor, {count->GetHandle(), enable->GetHandle()});
+    DestroyScript(editor);
+
+    qxFakeNetwork peerNetwork;
+    peerNetwork.role = Role::Client;
+    qxScriptServices peerServices;
+    peerServices.network = &peerNetwork;
+    qxServerRouter peerScene;
+    peerScene.SetNextHandle(scene.GetNextHandle());
+    const std::vector<int32_t> roots = Load(script);
+    ASSERT_EQ(LoadInto(peerScene, peerServices, script), roots);
+    network.role = Role::Host;
+    network.peer = &peerScene;
+
+    // Each machine's relay fires a probe of its own.
+    const int32_t relayHandle = Get<qxCountTrigger>(roots[0])->targets.at(0);
+    auto& hostProbe = AddProbe("host");
+    Get<qxDummyTrigger>(relayHandle)->targets = {hostProbe.GetHandle()};
+    qxProbe peerProbe(journal, "peer");
+    peerScene.AddObject(&peerProbe);
+    dynamic_cast<qxDummyTrigger*>(peerScene.FindObjectByHandle(relayHandle))->targets = {peerProbe.GetHandle()};
+
+    Trigger(roots[0], 9);
+    Trigger(roots[0], 9);
+    Trigger(roots[1], 9);
+    EXPECT_EQ(Get<qxCountTrigger>(roots[0])->count, 2);
+    EXPECT_EQ(dynamic_cast<qxCountTrigger*>(peerScene.FindObjectByHandle(roots[0]))->count, 2)
+        << "the peer's copy counted the mirrored triggers";
+    EXPECT_EQ(journal, (std::vector<std::string>{"host trigger 9", "host trigger 9"}))
+        << "the host fired its targets, the peer did not";
+    const int32_t switchedHandle = Get<qxEnableTrigger>(roots[1])->targets.at(0);
+    EXPECT_TRUE(Get<qxDummyTrigger>(switchedHandle)->IsEnabled());
+    EXPECT_TRUE(dynamic_cast<qxTrigger*>(peerScene.FindObjectByHandle(switchedHandle))->IsEnabled())
+        << "the enable trigger switches on every machine that runs it";
+    EXPECT_EQ(network.sent.size(), 3u);
+    EXPECT_TRUE(peerNetwork.sent.empty()) << "a peer mirrors nothing";
+
+    // What is not on the peers' allow-list never reaches the peer's objects.
+    EXPECT_FALSE(network.peerAllowList.Accepts(qxTriggerText::kMessageId, 16));
+    EXPECT_FALSE(network.peerAllowList.Accepts(qxTriggerMessage::kMessageId, 8));
+    EXPECT_FALSE(network.peerAllowList.Accepts(qxSerializeLoad::kMessageId, 40));
+    DestroyScript(peerScene);
+}
+
+} // namespace

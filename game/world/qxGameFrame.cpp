@@ -1,0 +1,115 @@
+// The game frame (the root's layer update), and the part of the layer input that every step runs: the
+// entities' input step, the cut scene, the pause key and Esc.
+#include "world/qxGameWorld.h"
+
+#include "core/qxEngine.h"
+#include "core/qxEntityManager.h"
+#include "core/qxInputDevice.h"
+#include "core/qxMessageIds.h"
+#include "core/qxMessages.h"
+#include "effects/qxDecalRenderer.h"
+#include "net/qxNetClient.h"
+#include "net/qxNetServer.h"
+#include "physics/qxPhysicsWorld.h"
+#include "vehicles/qxEntityCamera.h"
+#include "world/qxGameFrontEnd.h"
+#include "world/qxVisibilityGrid.h"
+#include "world/qxWorldRender.h"
+
+#include <algorithm>
+
+namespace
+{
+
+constexpr int32_t kKeyPause = 197;
+// Any keyboard key or the left mouse button skips a cut scene.
+constexpr int32_t kLastSkipCode = 255;
+constexpr int32_t kMaxFramesAveraged = 10;
+
+} // namespace
+
+float qxGameWorld::Fade(float amount, bool on, float t)
+{
+    return on ? std::min(amount + t, 1.0f) : std::max(amount - t, 0.0f);
+}
+
+void qxGameWorld::Update()
+{
+    const float t = m_engine.GetFrameStep();
+    m_entities->DeletePending();
+    if (m_engine.GetFramesAveraged() < kMaxFramesAveraged)
+        m_engine.SetFramesAveraged(m_engine.GetFramesAveraged() + 1);
+    if (m_server != nullptr)
+        m_server->Update(t);
+    if (m_client != nullptr)
+        m_client->Update(t, true);
+    m_pauseAmount = Fade(m_pauseAmount, m_paused != 0, t);
+    m_cutSceneAmount = Fade(m_cutSceneAmount, m_cutScene != 0, t);
+
+    if (m_paused == 0 && m_cutScene == 0)
+        m_world.Simulate(t * m_timeScale);
+    else
+        m_engine.ProcessInput(t * m_timeScale);
+
+    if (m_camera != nullptr)
+        m_camera->Update();
+    if (qxDecalRenderer* decals = m_world.GetDecalRenderer())
+        decals->ResetQuads();
+    m_world.GetWorldRender().ClearFrameLists();
+    m_world.GetVisibilityGrid().CollectVisible(m_camera, 1, 31);
+    m_world.GetWorldRender().StreamDynamicGeometry();
+
+    // The sky reflection and the motion-blur history are drawn by the game's render code, which is not
+    // written yet; the refresh request is still taken, as the frame takes it.
+    if (m_frontEnd->GetSkyReflectionMode() == 1 || m_skyRefresh != 0)
+        m_skyRefresh = 0;
+}
+
+void qxGameWorld::Input()
+{
+    qxUserInputPayload step{m_world.GetPhysicsWorld().GetLastStep()};
+    m_userInputGroup.Send(qxUserInput, &step, static_cast<int32_t>(sizeof step), 0);
+
+    qxInputDevice* const input = m_engine.GetInputDevice();
+    if (m_cutScene != 0)
+    {
+        std::vector<qxMessageReceiver*> actors;
+        for (const int32_t handle : m_cutSceneHandles)
+        {
+            if (qxMessageReceiver* actor = m_entities->FindObjectByHandle(handle))
+                actors.push_back(actor);
+        }
+        qxStepPayload update{m_engine.GetFrameStep()};
+        m_entities->SendToEach(actors, qxUpdate, &update, static_cast<int32_t>(sizeof update), 0);
+        for (int32_t code = 0; input != nullptr && code <= kLastSkipCode; ++code)
+        {
+            if (input->WasPressed(code))
+            {
+                m_cutScene = 0;
+                m_cutSceneHandles.clear();
+            }
+        }
+        return;
+    }
+    if (input == nullptr)
+        return;
+
+    // A network client can neither pause nor be paused by its own key.
+    if (m_client == nullptr && input->WasPressed(kKeyPause))
+        m_paused = m_paused != 0 ? 0 : 1;
+    if (m_paused != 0)
+        return;
+
+    if (input->WasPressed(qxKeyEscape))
+    {
+        m_frontEnd->ShowMainMenuContinue(true);
+        m_engine.PushMLPFade(m_frontEnd->GetMainMenu(), false);
+        return;
+    }
+    // The developer keys and the camera views' mouse look come with the game's input code.
+}
+
+void qxGameWorld::Render()
+{
+    // The game's render pass comes with the game's rendering code.
+}

@@ -1,0 +1,44 @@
+// What the game world asks of the front end: the main menu's "continue" item and the menu itself (Esc), the
+// two video modes, and the Video options the frame reads. The front end implements it and the program
+// connects the two at start-up; the headless one records the calls for tests and runs without menus.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class qxMLP;
+
+class qxGameFrontEnd
+{
+  public:
+    virtual ~qxGameFrontEnd() = default;
+
+    // Shows or hides the main menu's continue item; while shown in a network game the game world keeps
+    // running under the menu.
+    virtual void ShowMainMenuContinue(bool show) = 0;
+    // The classic main menu layer, pushed when the player presses Esc.
+    virtual qxMLP* GetMainMenu() = 0;
+    // The 800 x 600 menu mode (a video device reset), and the chosen in-game mode.
+    virtual void ApplyMenuVideoMode() = 0;
+    virtual void ApplyGameVideoMode() = 0;
+    // Video options: motion blur (0 off) and the sky reflection (1 = every frame).
+    virtual int32_t GetMotionBlurOption() const = 0;
+    virtual int32_t GetSkyReflectionMode() const = 0;
+};
+
+class qxHeadlessFrontEnd : public qxGameFrontEnd
+{
+  public:
+    void ShowMainMenuContinue(bool show) override { calls.push_back(show ? "continue 1" : "continue 0"); }
+    qxMLP* GetMainMenu() override { return mainMenu; }
+    void ApplyMenuVideoMode() override { calls.push_back("menu video mode"); }
+    void ApplyGameVideoMode() override { calls.push_back("game video mode"); }
+    int32_t GetMotionBlurOption() const override { return motionBlur; }
+    int32_t GetSkyReflectionMode() const override { return skyReflection; }
+
+    std::vector<std::string> calls;
+    qxMLP* mainMenu = nullptr;
+    int32_t motionBlur = 0;
+    int32_t skyReflection = 0;
+};

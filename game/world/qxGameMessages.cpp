@@ -1,0 +1,9 @@
+// Payload records of the game world root's messages.
+#include "world/qxGameMessages.h"
+
+#include "core/qxMessageIds.h"
+
+qxGameReset::qxGameReset(uint8_t reason_) : reason(reason_)
+{
+    RegisterMessageName(kMessageId, u"qxGameReset");
+}

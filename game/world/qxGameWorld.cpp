@@ -1,0 +1,287 @@
+// The game world root: construction with everything it makes and registers, the loading driver, the scene
+// reset, the end of a game and the motion-blur targets.
+#include "world/qxGameWorld.h"
+
+#include "core/qxEngine.h"
+#include "core/qxFont.h"
+#include "core/qxLog.h"
+#include "core/qxMessageIds.h"
+#include "core/qxTexture.h"
+#include "core/qxVideoDevice.h"
+#include "effects/qxDecalRenderer.h"
+#include "effects/qxSharedEffects.h"
+#include "net/qxClientRouter.h"
+#include "net/qxNetClient.h"
+#include "net/qxNetServer.h"
+#include "net/qxServerRouter.h"
+#include "render/qxMeshInstance.h"
+#include "script/qxScriptMessages.h"
+#include "vehicles/qxEntityCamera.h"
+#include "world/qxGameFrontEnd.h"
+#include "world/qxGameMessages.h"
+#include "world/qxVisibilityGrid.h"
+#include "world/qxWorldLoadSteps.h"
+
+#include <cmath>
+
+namespace
+{
+
+// Halo textures, in the order of the halo groups: car lights, the two police lights, street lamps, traffic
+// lights.
+constexpr const char16_t* kHaloTextures[qxGameWorld::kHaloGroups] = {
+    u"Halo02.QXT", u"halo_copred.QXT", u"halo_copblue.QXT", u"Halo01.QXT", u"StreetHalo.QXT"};
+
+qxGameWorld* g_gameWorld = nullptr;
+
+qxGameFrontEnd* ChooseFrontEnd(const qxGameWorldServices& services, std::unique_ptr<qxHeadlessFrontEnd>& own)
+{
+    if (services.frontEnd != nullptr)
+        return services.frontEnd;
+    own = std::make_unique<qxHeadlessFrontEnd>();
+    return own.get();
+}
+
+} // namespace
+
+qxGameWorld* GetGameWorld()
+{
+    return g_gameWorld;
+}
+
+void SetGameWorld(qxGameWorld* world)
+{
+    g_gameWorld = world;
+}
+
+qxGameWorld::qxGameWorld(const qxGameWorldServices& services)
+    : m_engine(*services.engine), m_video(*services.video), m_frontEnd(ChooseFrontEnd(services, m_ownFrontEnd)),
+      m_world(m_globals, *services.video, {services.engine, &m_updateGroup, &m_finalUpdateGroup})
+{
+    m_userInputGroup.AddMessageId(qxUserInput);
+    m_updateGroup.AddMessageId(qxUpdate);
+    m_finalUpdateGroup.AddMessageId(qxFinalUpdate);
+    RegisterMessageName(qxUserInput, u"qxUserInput");
+    RegisterMessageName(qxUpdate, u"qxUpdate");
+    RegisterMessageName(qxFinalUpdate, u"qxFinalUpdate");
+    RegisterMessageName(qxRender, u"qxRender");
+
+    // The engine runs no input step for this layer: the fixed steps do, one per step.
+    SetFlags(qxMLPPollsInput);
+
+    m_video.AddResetListener(this);
+    OnDeviceReset(&m_video);
+
+    // Compared whole, letter case included: only the exact text switches blood off.
+    m_bloodEnabled = m_engine.GetLanguages().GetText(kNoBloodTextKey) != qxString(u"No blood") ? 1 : 0;
+
+    SetName(u"Game");
+    auto router = std::make_unique<qxServerRouter>();
+    router->SetNextHandle(kGameWorldFirstHandle);
+    m_entities = std::move(router);
+    m_entities->AddListener(&m_userInputGroup);
+    m_entities->AddListener(&m_updateGroup);
+    m_entities->AddListener(&m_finalUpdateGroup);
+    m_entities->AddListener(&m_world.GetVisibilityGrid());
+
+    // The game's console commands ("BOOST", and the debug set with the test switch) come with the commands.
+    m_loadSteps = MakeWorldLoadSteps();
+
+    CreateSharedObjects();
+    CreateFonts(services.fonts);
+
+    m_auxiliaryParams = std::make_unique<qxShaderParams>();
+    m_auxiliaryParams->SetParent(&m_world);
+
+    m_carShadow = std::make_unique<qxCarShadow>();
+    m_carShadow->SetParent(&m_world);
+    m_entities->AddObject(m_carShadow.get());
+
+    // The handles given so far are the shared objects'; every game starts counting from here.
+    m_firstFreeHandle = m_entities->GetNextHandle();
+}
+
+qxGameWorld::~qxGameWorld()
+{
+    m_video.RemoveResetListener(this);
+    if (m_clientRouter != nullptr)
+        m_clientRouter->SetClient(nullptr);
+    if (m_serverRouter != nullptr)
+        m_serverRouter->SetServer(nullptr);
+}
+
+void qxGameWorld::CreateSharedObjects()
+{
+    m_unitBox = std::make_unique<qxMeshInstance>(&m_video, u"Models\\UnitBox.QXM", u"");
+    m_unitBox->SetParent(&m_world);
+
+    m_decals = std::make_unique<qxDecalRenderer>();
+    m_world.SetDecalRenderer(m_decals.get());
+    m_entities->AddObject(m_decals.get());
+    m_decals->SetParent(&m_world);
+
+    m_fireMaker = std::make_unique<FireMaker>();
+    m_entities->AddObject(m_fireMaker.get());
+    m_smokeMaker = std::make_unique<SmokeMaker>(u"Smoke.QXT");
+    m_entities->AddObject(m_smokeMaker.get());
+    m_sparkMaker = std::make_unique<SparkMaker>(u"spark.qxt");
+    m_entities->AddObject(m_sparkMaker.get());
+    m_bloodMaker = std::make_unique<BloodMaker>();
+    m_entities->AddObject(m_bloodMaker.get());
+    m_explosionMaker = std::make_unique<qxExplosionMaker>();
+    m_entities->AddObject(m_explosionMaker.get());
+    LoadExplosionKinds(*m_entities);
+
+    for (int32_t i = 0; i < kHaloGroups; ++i)
+    {
+        auto& group = m_haloGroups[static_cast<size_t>(i)];
+        group =
+            std::make_unique<qxParticleGroupImpl>(std::unique_ptr<qxTexture>(m_video.GetTexture(kHaloTextures[i])), 0);
+        m_entities->AddObject(group.get());
+    }
+
+    m_particleRenderer = std::make_unique<qxParticleRenderer>();
+    m_particleRenderer->SetParent(&m_world);
+    m_viewRay = std::make_unique<qxViewRay>();
+}
+
+void qxGameWorld::CreateFonts(const qxFontFactory& factory)
+{
+    if (!factory)
+        return;
+    for (size_t i = 0; i < m_fonts.size(); ++i)
+    {
+        const qxGameFontSpec& spec = kGameFonts[i];
+        m_fonts[i] = factory(spec, m_engine.GetLanguages().GetText(spec.faceKey));
+    }
+}
+
+qxParticleGroupImpl* qxGameWorld::GetHaloGroup(int32_t index) const
+{
+    if (index < 0 || index >= kHaloGroups)
+        return nullptr;
+    return m_haloGroups[static_cast<size_t>(index)].get();
+}
+
+float qxGameWorld::RunLoadStep()
+{
+    const int32_t count = static_cast<int32_t>(m_loadSteps.size());
+    if (m_loadStepIndex >= count)
+    {
+        m_loaded = 1;
+        return 1.0f;
+    }
+    if (m_loadStepIndex == 0 && m_lensFlare == nullptr)
+    {
+        m_lensFlare = std::make_unique<qxLensFlare>();
+        m_entities->AddObject(m_lensFlare.get());
+    }
+    const float progress = m_loadSteps[static_cast<size_t>(m_loadStepIndex)](m_world, m_globals.loadStepCursor);
+    const float result =
+        static_cast<float>(m_loadStepIndex) / static_cast<float>(count) + progress / static_cast<float>(count);
+    if (progress == 1.0f)
+    {
+        ++m_loadStepIndex;
+        m_globals.loadStepCursor = 0;
+    }
+    return result;
+}
+
+void qxGameWorld::Activate()
+{
+    m_frontEnd->ApplyGameVideoMode();
+    SetAlpha(1.5f);
+    m_blurAmount = 1.0f;
+}
+
+void qxGameWorld::Deactivate()
+{
+    m_frontEnd->ApplyMenuVideoMode();
+    m_engine.SetFramesAveraged(1);
+}
+
+void qxGameWorld::OnDeviceLost(qxVideoDevice*)
+{
+    m_blurTarget.reset();
+    m_blurHistory.reset();
+}
+
+void qxGameWorld::OnDeviceReset(qxVideoDevice* device)
+{
+    if (device == nullptr || m_frontEnd->GetMotionBlurOption() == 0)
+        return;
+    const qxIntPoint size = device->GetBackBufferSize();
+    qxTextureDesc desc;
+    desc.format = qxFormatR8G8B8;
+    desc.kind = qxTexture2D;
+    desc.imageWidth = desc.surfaceWidth = size.x;
+    desc.imageHeight = desc.surfaceHeight = size.y;
+    desc.levels = 1;
+    desc.renderTarget = true;
+    m_blurTarget.reset(device->CreateTexture(desc));
+    m_blurHistory.reset(device->CreateTexture(desc));
+}
+
+void qxGameWorld::ResetScene()
+{
+    if (m_entities == nullptr)
+        return;
+    qxGameReset reset(0);
+    m_entities->Broadcast(qxGameReset::kMessageId, &reset, static_cast<int32_t>(sizeof reset), 0);
+    qxTriggerDestroy destroy;
+    m_entities->Broadcast(qxTriggerDestroy::kMessageId, &destroy, static_cast<int32_t>(sizeof destroy), 0);
+}
+
+void qxGameWorld::EndGame()
+{
+    m_frontEnd->ShowMainMenuContinue(false);
+    ResetScene();
+    if (m_client != nullptr)
+    {
+        m_client->Close();
+        if (m_clientRouter != nullptr)
+            m_clientRouter->SetClient(nullptr);
+        m_client.reset();
+        m_clientRouter = nullptr;
+    }
+    if (m_server != nullptr)
+    {
+        m_server->Stop();
+        if (m_serverRouter != nullptr)
+            m_serverRouter->SetServer(nullptr);
+        m_server.reset();
+        m_serverRouter = nullptr;
+    }
+    for (const int32_t handle : m_playerRecords)
+        m_entities->DestroyByHandle(handle);
+    m_playerRecords.clear();
+}
+
+void qxGameWorld::InvalidateDecals()
+{
+    if (qxDecalRenderer* decals = m_world.GetDecalRenderer())
+        decals->InvalidateDecals();
+}
+
+void qxGameWorld::SetClient(std::unique_ptr<qxNetClient> client, qxClientRouter* router)
+{
+    m_client = std::move(client);
+    m_clientRouter = router;
+}
+
+void qxGameWorld::SetServer(std::unique_ptr<qxNetServer> server, qxServerRouter* router)
+{
+    m_server = std::move(server);
+    m_serverRouter = router;
+}
+
+bool qxGameWorld::SetTimeScale(float scale)
+{
+    if (!(scale > 0.0f) || !std::isfinite(scale))
+    {
+        LogPrint("qxGameWorld: a time scale of %f would stop the game; it stays %f", scale, m_timeScale);
+        return false;
+    }
+    m_timeScale = scale;
+    return true;
+}

@@ -1,0 +1,234 @@
+// qxGameWorld: the game world root, the one layer that runs a game. It owns the game's entity manager (the
+// scene), the three message groups through which the frame reaches the entities, the world sub-object with the
+// loaded city, the shared effect objects and the game fonts, and it holds the session, the camera entity, the
+// network session, the pause and cut-scene states, the time scale and the motion-blur state. Its layer
+// update is the game frame: network, fades, the fixed-step simulation, then the camera and what the render
+// pass will draw.
+//
+// The front end makes it once at start-up and keeps it for the life of the program; other subsystems reach it
+// through GetGameWorld, which the program sets.
+#pragma once
+
+#include "core/qxMLP.h"
+#include "core/qxMessageGroup.h"
+#include "core/qxResetListener.h"
+#include "world/qxGameFonts.h"
+#include "world/qxLoadStep.h"
+#include "world/qxWorld.h"
+#include "world/qxWorldGlobals.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class BloodMaker;
+class FireMaker;
+class SmokeMaker;
+class SparkMaker;
+class qxCarShadow;
+class qxClientRouter;
+class qxDecalRenderer;
+class qxEngine;
+class qxEntityCamera;
+class qxEntityManager;
+class qxExplosionMaker;
+class qxFont;
+class qxGame;
+class qxGameFrontEnd;
+class qxHeadlessFrontEnd;
+class qxLensFlare;
+class qxMeshInstance;
+class qxNetClient;
+class qxNetServer;
+class qxParticleGroupImpl;
+class qxParticleRenderer;
+class qxServerRouter;
+class qxTexture;
+class qxVideoDevice;
+class qxViewRay;
+
+// What the root is built on. The engine and the video device must outlive it.
+struct qxGameWorldServices
+{
+    qxEngine* engine = nullptr;
+    qxVideoDevice* video = nullptr;
+    // Null: a headless front end of the root's own.
+    qxGameFrontEnd* frontEnd = nullptr;
+    // Empty: no game fonts (headless runs).
+    qxFontFactory fonts;
+    // "-TEST": the developer keys and commands.
+    bool testSwitch = false;
+};
+
+// Handles of the game world's scene start here.
+inline constexpr int32_t kGameWorldFirstHandle = 1000;
+// A text key whose text turns blood off when it reads exactly this.
+inline constexpr int32_t kNoBloodTextKey = 666;
+
+class qxGameWorld : public qxMLP, public qxResetListener
+{
+  public:
+    static constexpr int32_t kHaloGroups = 5;
+
+    explicit qxGameWorld(const qxGameWorldServices& services);
+    ~qxGameWorld() override;
+
+    // The layer: input (once per fixed step, or once per frame while paused or in a cut scene), the frame,
+    // the render pass.
+    void Input() override;
+    void Update() override;
+    void Render() override;
+    // The in-game video mode; the layer opaque (1.5); no motion blur.
+    void Activate() override;
+    // The menu video mode; the engine's frame-time smoothing starts afresh.
+    void Deactivate() override;
+    // The motion-blur targets go with the device and come back (when the option is on) after a reset.
+    void OnDeviceLost(qxVideoDevice* device) override;
+    void OnDeviceReset(qxVideoDevice* device) override;
+
+    // Runs the current loading step once (the load screen calls this once per frame); the overall progress
+    // current / count + p / count. A step advances only when it returns exactly 1.0; the call after the last
+    // step finished sets the loaded flag and returns 1.0. The first call also puts the sun's lens flare in
+    // the scene.
+    float RunLoadStep();
+    bool IsLoaded() const { return m_loaded != 0; }
+    // The load screen clears it before every game; the steps are not run again.
+    void ClearLoaded() { m_loaded = 0; }
+    // Replaces the loading steps (tests give their own).
+    void SetLoadSteps(std::vector<qxLoadStep> steps) { m_loadSteps = std::move(steps); }
+    int32_t GetLoadStepIndex() const { return m_loadStepIndex; }
+
+    // qxGameReset {0} to every entity (the session ends itself), then qxTriggerDestroy.
+    void ResetScene();
+    // Hides the menu's continue item, resets the scene, closes and deletes the network session and destroys
+    // the players' records.
+    void EndGame();
+    // Every decal id issued so far becomes stale (after loading).
+    void InvalidateDecals();
+
+    // The scene. The lobby replaces it by a network router when a network game is set up.
+    qxEntityManager& GetEntityManager() { return *m_entities; }
+    qxMessageGroup& GetUserInputGroup() { return m_userInputGroup; }
+    qxMessageGroup& GetUpdateGroup() { return m_updateGroup; }
+    qxMessageGroup& GetFinalUpdateGroup() { return m_finalUpdateGroup; }
+    qxWorld& GetWorld() { return m_world; }
+    qxWorldGlobals& GetGlobals() { return m_globals; }
+    qxEngine& GetEngine() { return m_engine; }
+    qxGameFrontEnd& GetFrontEnd() { return *m_frontEnd; }
+
+    qxGame* GetGame() const { return m_game; }
+    void SetGame(qxGame* game) { m_game = game; }
+    qxEntityCamera* GetCamera() const { return m_camera; }
+    void SetCamera(qxEntityCamera* camera) { m_camera = camera; }
+
+    // The network session. The root owns the client and the server once given them (EndGame deletes them);
+    // the routers are the lobby's.
+    void SetClient(std::unique_ptr<qxNetClient> client, qxClientRouter* router);
+    void SetServer(std::unique_ptr<qxNetServer> server, qxServerRouter* router);
+    qxNetClient* GetClient() const { return m_client.get(); }
+    qxNetServer* GetServer() const { return m_server.get(); }
+    bool IsInternetSession() const { return m_internetSession != 0; }
+    void SetInternetSession(bool on) { m_internetSession = on ? 1 : 0; }
+    // Handles of the session's player records (the lobby and the Rush set-up fill it; EndGame empties it).
+    std::vector<int32_t>& GetPlayerRecords() { return m_playerRecords; }
+
+    bool IsPaused() const { return m_paused != 0; }
+    void SetPaused(bool paused) { m_paused = paused ? 1 : 0; }
+    float GetPauseAmount() const { return m_pauseAmount; }
+    bool IsCutScene() const { return m_cutScene != 0; }
+    void SetCutScene(bool on) { m_cutScene = on ? 1 : 0; }
+    float GetCutSceneAmount() const { return m_cutSceneAmount; }
+    std::vector<int32_t>& GetCutSceneHandles() { return m_cutSceneHandles; }
+
+    float GetTimeScale() const { return m_timeScale; }
+    // A scale of 0 or below would run no fixed step and so no input step either, and the game could not be
+    // left: refused with a log line, false.
+    bool SetTimeScale(float scale);
+    void RequestSkyRefresh() { m_skyRefresh = 1; }
+    bool IsSkyRefreshRequested() const { return m_skyRefresh != 0; }
+    float GetMotionBlurAmount() const { return m_blurAmount; }
+    qxTexture* GetBlurTarget() const { return m_blurTarget.get(); }
+    qxTexture* GetBlurHistory() const { return m_blurHistory.get(); }
+
+    // The manager's next handle as it stood after construction; the load screen restores the counter from
+    // it before a game and stores the counter into it after loading.
+    int32_t GetFirstFreeHandle() const { return m_firstFreeHandle; }
+    void SetFirstFreeHandle(int32_t handle) { m_firstFreeHandle = handle; }
+
+    bool IsBloodEnabled() const { return m_bloodEnabled != 0; }
+    qxFont* GetFont(qxGameFont font) const { return m_fonts[static_cast<size_t>(font)].get(); }
+    qxMeshInstance* GetUnitBoxMesh() const { return m_unitBox.get(); }
+    qxDecalRenderer* GetDecalRenderer() const { return m_decals.get(); }
+    qxParticleGroupImpl* GetHaloGroup(int32_t index) const;
+    qxParticleRenderer* GetParticleRenderer() const { return m_particleRenderer.get(); }
+    qxViewRay* GetViewRay() const { return m_viewRay.get(); }
+    qxCarShadow* GetCarShadow() const { return m_carShadow.get(); }
+    qxShaderParams* GetAuxiliaryParams() const { return m_auxiliaryParams.get(); }
+
+  private:
+    void CreateSharedObjects();
+    void CreateFonts(const qxFontFactory& factory);
+    // Moves a fade amount towards 1 while its flag is set, towards 0 otherwise, by t.
+    static float Fade(float amount, bool on, float t);
+
+    qxEngine& m_engine;
+    qxVideoDevice& m_video;
+    std::unique_ptr<qxHeadlessFrontEnd> m_ownFrontEnd;
+    qxGameFrontEnd* m_frontEnd = nullptr;
+    qxWorldGlobals m_globals;
+
+    std::vector<qxLoadStep> m_loadSteps;
+    int32_t m_loadStepIndex = 0;
+    uint8_t m_loaded = 0;
+
+    std::unique_ptr<qxEntityManager> m_entities;
+    std::unique_ptr<qxNetClient> m_client;
+    qxClientRouter* m_clientRouter = nullptr;
+    std::unique_ptr<qxNetServer> m_server;
+    qxServerRouter* m_serverRouter = nullptr;
+    uint8_t m_internetSession = 0;
+    std::vector<int32_t> m_playerRecords;
+
+    qxMessageGroup m_userInputGroup;
+    qxMessageGroup m_updateGroup;
+    qxMessageGroup m_finalUpdateGroup;
+
+    qxGame* m_game = nullptr;
+    qxWorld m_world;
+    qxEntityCamera* m_camera = nullptr;
+
+    uint8_t m_paused = 0;
+    float m_pauseAmount = 0.0f;
+    uint8_t m_cutScene = 0;
+    float m_cutSceneAmount = 0.0f;
+    std::vector<int32_t> m_cutSceneHandles;
+
+    float m_timeScale = 1.0f;
+    std::unique_ptr<qxShaderParams> m_auxiliaryParams;
+    uint8_t m_skyRefresh = 0;
+    std::unique_ptr<qxTexture> m_blurTarget;
+    std::unique_ptr<qxTexture> m_blurHistory;
+    float m_blurAmount = 1.0f;
+    int32_t m_firstFreeHandle = 0;
+
+    uint8_t m_bloodEnabled = 1;
+    std::unique_ptr<qxMeshInstance> m_unitBox;
+    std::unique_ptr<qxDecalRenderer> m_decals;
+    std::unique_ptr<FireMaker> m_fireMaker;
+    std::unique_ptr<SmokeMaker> m_smokeMaker;
+    std::unique_ptr<SparkMaker> m_sparkMaker;
+    std::unique_ptr<BloodMaker> m_bloodMaker;
+    std::unique_ptr<qxExplosionMaker> m_explosionMaker;
+    std::array<std::unique_ptr<qxParticleGroupImpl>, kHaloGroups> m_haloGroups;
+    std::unique_ptr<qxParticleRenderer> m_particleRenderer;
+    std::unique_ptr<qxViewRay> m_viewRay;
+    std::unique_ptr<qxCarShadow> m_carShadow;
+    std::unique_ptr<qxLensFlare> m_lensFlare;
+    std::array<std::unique_ptr<qxFont>, static_cast<size_t>(qxGameFont::Count)> m_fonts;
+};
+
+// The program's game world root: set and cleared by the program (and by tests); null before the front end
+// has made it.
+qxGameWorld* GetGameWorld();
+void SetGameWorld(qxGameWorld* world);

@@ -1,0 +1,279 @@
+// Navigation graph queries on small fixture graphs, with scripted random draws so that each test knows which
+// nodes are looked at.
+#include "world/qxNavigationGraph.h"
+
+#include "core/qxColor.h"
+#include "core/qxNullVideoDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <deque>
+#include <vector>
+
+namespace
+{
+
+// Hands out the scripted values in order (0 once they run out) and counts the draws.
+struct qxScriptedRandom
+{
+    std::deque<int32_t> values;
+    int32_t draws = 0;
+
+    qxRandomSource Source()
+    {
+        return [this] {
+            ++draws;
+            if (values.empty())
+                return 0;
+            const int32_t value = values.front();
+            values.pop_front();
+            return value;
+        };
+    }
+};
+
+// A road graph with nodes at the positions, each linked to the next in a ring when `ring` is set.
+qxRoadGraph MakeRoad(const std::vector<qxVector3>& positions, bool ring)
+{
+    qxRoadGraph graph;
+    graph.Reset(static_cast<int32_t>(positions.size()));
+    for (size_t i = 0; i < positions.size(); ++i)
+    {
+        graph[static_cast<int32_t>(i)].position = positions[i];
+        if (ring)
+            graph.Link(static_cast<int32_t>(i), static_cast<int32_t>((i + 1) % positions.size()));
+    }
+    return graph;
+}
+
+qxSpawnView Ring(float inner, float outer)
+{
+    qxSpawnView view;
+    view.innerRadiusSq = inner * inner;
+    view.outerRadiusSq = outer * outer;
+    return view;
+}
+
+TEST(qxNavigationGraph, HeightCountsTenTimesInTheNodeDistance)
+{
+    // One unit above counts 100, five units beside counts 25: the one beside is nearer.
+    const qxRoadGraph graph = MakeRoad({{0.0f, 1.0f, 0.0f}, {5.0f, 0.0f, 0.0f}}, true);
+    EXPECT_EQ(NodeDistance({0.0f, 0.0f, 0.0f}, graph[0].position), 100.0f);
+    EXPECT_EQ(NodeDistance({0.0f, 0.0f, 0.0f}, graph[1].position), 25.0f);
+    EXPECT_EQ(graph.FindNearestNode({0.0f, 0.0f, 0.0f}, false), 1);
+}
+
+TEST(qxNavigationGraph, NearestNodeExactSkipsUnlinkedNodesQuickStridesWithoutLookingAtLinks)
+{
+    // Node 0 is the nearest but has no link; nodes 1 and 3 tie, and the first wins.
+    qxRoadGraph graph = MakeRoad({{0, 0, 0}, {2, 0, 0}, {3, 0, 0}, {-2, 0, 0}}, false);
+    for (int32_t i = 1; i < 4; ++i)
+        graph.Link(i, i == 3 ? 1 : i + 1);
+    EXPECT_EQ(graph.FindNearestNode({0, 0, 0}, false), 1);
+
+    // Quick mode: a draw of 2 gives the stride 3, so only nodes 0 and 3 are looked at, links or not; the
+    // nearer nodes 1 and 2 are passed over.
+    qxScriptedRandom random{{2}};
+    EXPECT_EQ(graph.FindNearestNode({2.5f, 0, 0}, true, random.Source()), 0);
+    EXPECT_EQ(random.draws, 1);
+
+    qxScriptedRandom none;
+    EXPECT_EQ(qxRoadGraph().FindNearestNode({0, 0, 0}, true, none.Source()), -1);
+    EXPECT_EQ(none.draws, 0);
+}
+
+TEST(qxNavigationGraph, FreeNodeNeedsLinksAndItselfAndEveryLinkedNodeFree)
+{
+    qxRoadGraph graph = MakeRoad({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}, {9, 0, 0}}, false);
+    graph.Link(0, 4);
+    graph.Link(1, 4);
+    graph.Link(2, 3);
+    graph.Link(4, 0);
+    graph[0].occupancy = 1; // occupied
+    graph[3].occupancy = 1; // node 2's link occupied; node 1 has none
+    EXPECT_EQ(graph.FindFreeNodeNear({0, 0, 0}), 1);
+    graph[4].occupancy = 1;
+    EXPECT_EQ(graph.FindFreeNodeNear({0, 0, 0}), -1);
+}
+
+TEST(qxNavigationGraph, SpawnAreaIsStrictOnRadiiAndPlanesAndIgnoresHeight)
+{
+    qxSpawnView view = Ring(2.0f, 10.0f);
+    const struct
+    {
+        qxVector3 point;
+        bool inside;
+    } ring[] = {{{5, 0, 0}, true},   {{5, 1000, 0}, true}, {{2, 0, 0}, false},
+                {{10, 0, 0}, false}, {{0, 0, 1}, false},   {{0, 0, 11}, false}};
+    for (const auto& c : ring)
+        EXPECT_EQ(IsInSpawnArea(c.point, view), c.inside) << c.point.x << " " << c.point.y << " " << c.point.z;
+
+    // With the frustum: every plane's normal . p - d must be above 0; exactly on one is outside.
+    view.useFrustum = 1;
+    for (qxFrustumPlane& plane : view.frustum.planes)
+    {
+        plane.normal = {0, 1, 0};
+        plane.d = -1.0f;
+    }
+    view.frustum.planes[5].normal = {1, 0, 0};
+    view.frustum.planes[5].d = 4.0f;
+    EXPECT_TRUE(IsInSpawnArea({5, 0, 0}, view));
+    EXPECT_FALSE(IsInSpawnArea({4, 0, 0}, view));  // on the last plane
+    EXPECT_FALSE(IsInSpawnArea({5, -1, 0}, view)); // on the first planes
+}
+
+// A spawner's own record that starts with the view fields.
+struct qxTestSpawnerView : qxSpawnView
+{
+    int32_t spawned = 0;
+};
+
+TEST(qxNavigationGraph, RoadSpawnNodesNeedEveryViewAndQuickModeMayNotDrawAtAll)
+{
+    const qxRoadGraph graph = MakeRoad({{0, 0, 0}, {5, 0, 0}, {50, 0, 0}}, true);
+    std::vector<qxTestSpawnerView> views(2);
+    static_cast<qxSpawnView&>(views[0]) = Ring(1.0f, 10.0f);
+    static_cast<qxSpawnView&>(views[1]) = Ring(4.0f, 100.0f);
+
+    // Node 0 and node 2 each fail one view; node 1 is in both.
+    qxScriptedRandom random{{0, 2, 1}};
+    EXPECT_EQ(graph.FindSpawnNode(views, true, random.Source()), -1); // quick: 3 / 3 = 1 try
+    EXPECT_EQ(random.draws, 1);
+    EXPECT_EQ(graph.FindSpawnNode(views, false, random.Source()), 1);
+    EXPECT_EQ(random.draws, 3);
+
+    // Outside every view: 1000 tries, then -1. No view: any node.
+    qxScriptedRandom zeros;
+    views[0].centre = {1000, 0, 0};
+    EXPECT_EQ(graph.FindSpawnNode(views, false, zeros.Source()), -1);
+    EXPECT_EQ(zeros.draws, 1000);
+    EXPECT_EQ(graph.FindSpawnNode(std::vector<qxSpawnView>{}, false, zeros.Source()), 0);
+
+    // Quick mode on two nodes has no try to make, and draws nothing.
+    const qxRoadGraph two = MakeRoad({{5, 0, 0}, {6, 0, 0}}, true);
+    qxScriptedRandom none;
+    EXPECT_EQ(two.FindSpawnNode(std::vector<qxSpawnView>{}, true, none.Source()), -1);
+    EXPECT_EQ(none.draws, 0);
+}
+
+TEST(qxNavigationGraph, WalkSpawnNodesSequentialRandomAndInViews)
+{
+    qxWalkGraph graph;
+    graph.Reset(4);
+    const float xs[] = {0.0f, 5.0f, 50.0f, 6.0f};
+    for (int32_t i = 0; i < 4; ++i)
+        graph[i].position = {xs[i], 0, 0};
+    const qxSpawnView view = Ring(1.0f, 10.0f);
+
+    // Sequential from a drawn start of 2: nodes 2, 3 (inside).
+    qxScriptedRandom start{{2}};
+    EXPECT_EQ(graph.FindSpawnNode(view, true, start.Source()), 3);
+    EXPECT_EQ(start.draws, 1);
+    // Random: tries until one passes.
+    qxScriptedRandom tries{{0, 2, 1}};
+    EXPECT_EQ(graph.FindSpawnNode(view, false, tries.Source()), 1);
+    EXPECT_EQ(tries.draws, 3);
+    // In views, quick mode: as many tries as nodes.
+    qxScriptedRandom misses{{0, 2, 0, 2, 1}};
+    EXPECT_EQ(graph.FindSpawnNodeInViews(std::vector<qxSpawnView>{view}, true, misses.Source()), -1);
+    EXPECT_EQ(misses.draws, 4);
+
+    qxScriptedRandom none;
+    EXPECT_EQ(qxWalkGraph().FindSpawnNode(view, true, none.Source()), -1);
+    EXPECT_EQ(none.draws, 0);
+}
+
+TEST(qxNavigationGraph, RoadNodeNextNodeFollowsTheSeedsSequenceInUnsignedArithmetic)
+{
+    qxRoadGraph graph = MakeRoad({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}, {3, 0, 0}}, false);
+    for (int32_t link = 1; link <= 3; ++link)
+        graph.Link(0, link);
+    qxRoadNode& node = graph[0];
+
+    // From 12345 the draws give indices 2, 1, 2, 0: the first draw hits `previous` (link 2, node 3).
+    int32_t seed = 12345;
+    EXPECT_EQ(node.PickNextNode(seed, &graph[3], false), &graph[2]);
+    EXPECT_EQ(seed, 71072467);
+    EXPECT_EQ(node.PickNextNode(seed, &graph[2], false), &graph[3]);
+    EXPECT_EQ(seed, -1962130922);
+
+    // A seed whose next value is INT32_MIN: its magnitude 2^31 gives index 2 without overflow.
+    seed = -1512697883;
+    EXPECT_EQ(node.PickNextNode(seed, nullptr, false), &graph[3]);
+    EXPECT_EQ(seed, INT_MIN);
+
+    // A stop waits unless forced.
+    node.stop = 1;
+    EXPECT_EQ(node.PickNextNode(seed, nullptr, false), nullptr);
+    EXPECT_NE(node.PickNextNode(seed, nullptr, true), nullptr);
+}
+
+TEST(qxNavigationGraph, RoadNodeWithOneNoOrOnlyPreviousLinks)
+{
+    qxRoadGraph graph = MakeRoad({{0, 0, 0}, {1, 0, 0}, {2, 0, 0}}, false);
+    graph.Link(0, 1);
+    graph.Link(2, 1);
+    graph.Link(2, 1);
+    int32_t seed = 7;
+    EXPECT_EQ(graph[0].PickNextNode(seed, &graph[1], false), &graph[1]);
+    EXPECT_EQ(graph[1].PickNextNode(seed, nullptr, false), &graph[1]);
+    EXPECT_EQ(seed, 7);
+    EXPECT_EQ(graph[2].PickNextNode(seed, &graph[1], false), nullptr);
+    EXPECT_NE(seed, 7); // ten draws were made
+    EXPECT_FALSE(graph.Link(0, 3));
+    EXPECT_FALSE(graph.Link(-1, 0));
+}
+
+TEST(qxNavigationGraph, PathNodeNextNodeTurnsBackOnlyAtADeadEnd)
+{
+    qxWalkGraph graph;
+    graph.Reset(4);
+    graph.Link(0, 1);
+    graph.Link(1, 0);
+    graph.Link(1, 2);
+    graph.Link(1, 3);
+    qxScriptedRandom random{{0, 3, 4}};
+    // Draws 0 and 3 (mod 3) hit the previous node; 4 (mod 3) gives link 1.
+    EXPECT_EQ(graph[1].PickNextNode(&graph[0], random.Source()), &graph[2]);
+    EXPECT_EQ(random.draws, 3);
+    EXPECT_EQ(graph[0].PickNextNode(&graph[1]), &graph[1]); // dead end: back where it came from
+    EXPECT_EQ(graph[2].PickNextNode(&graph[1]), &graph[2]); // no links: stays
+
+    qxWalkGraph loop;
+    loop.Reset(2);
+    loop.Link(0, 1);
+    loop.Link(0, 1);
+    qxScriptedRandom ten;
+    EXPECT_EQ(loop[0].PickNextNode(&loop[1], ten.Source()), &loop[1]);
+    EXPECT_EQ(ten.draws, 10);
+}
+
+TEST(qxNavigationGraph, DecoLinkIsTheFirstFreeInRingOrderAndTheReservedBitNeedsTakeAny)
+{
+    qxDecoGraph graph;
+    graph.Reset(4);
+    for (int32_t link = 1; link <= 3; ++link)
+        graph.Link(0, link);
+    graph[1].occupancy = 1;                        // counted
+    graph[2].occupancy = qxDecoNode::kReservedBit; // reserved
+    graph[3].occupancy = 0x80000000u;              // only the further flag
+
+    const struct
+    {
+        int32_t start;
+        bool takeAny;
+        int32_t node;
+    } cases[] = {{0, true, 2}, {0, false, 3}, {1, false, 3}, {2, true, 3}};
+    for (const auto& c : cases)
+    {
+        qxScriptedRandom random{{c.start}};
+        EXPECT_EQ(graph[0].PickFreeLink(c.takeAny, random.Source()), &graph[c.node]) << c.start << c.takeAny;
+    }
+    graph[2].occupancy |= 1;
+    graph[3].occupancy |= 1;
+    EXPECT_EQ(graph[0].PickFreeLink(true), nullptr);
+    EXPECT_EQ(graph[1].PickFreeLink(true), nullptr); // no links
+}
+
+} // namespace

@@ -1,0 +1,314 @@
+// The sample cars: numbers, models, paint textures, sounds and camera views of two drivable car types.
+#include "SampleCars.h"
+
+#include "SampleBuilder.h"
+#include "SampleModels.h"
+
+#include "core/qxFileWriter.h"
+#include "core/qxFormat.h"
+#include "vehicles/qxCameraFile.h"
+
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+#include <system_error>
+#include <utility>
+
+namespace
+{
+
+constexpr float kDegree = std::numbers::pi_v<float> / 180.0f;
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+constexpr int32_t kSoundRate = 22050;
+
+// Model geometry, in units (15 to the metre).
+constexpr qxBox kBodyBox{{0.0f, 0.0f, 0.0f}, {13.5f, 7.0f, 33.0f}};
+constexpr qxVector3 kBodyNode{0.0f, 7.0f, 0.0f};
+// Thin across, the radius (5) along y and z.
+constexpr qxBox kWheelBox{{0.0f, 0.0f, 0.0f}, {2.0f, 5.0f, 5.0f}};
+constexpr qxVector3 kWheels[4] = {
+    {-11.0f, 0.0f, -21.0f}, {11.0f, 0.0f, -21.0f}, {-11.0f, 0.0f, 21.0f}, {11.0f, 0.0f, 21.0f}};
+
+bool Save(const qxString& name, const std::vector<uint8_t>& bytes)
+{
+    qxFileWriter out(name);
+    out.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return out.IsOpen();
+}
+
+// A body block and four wheel blocks drawn with two materials; the nodes place them. bodyHalf and wheels let
+// the damaged, level-of-detail and wreck models differ from the chassis.
+qxMeshData CarModel(const qxVector3& bodyHalf, const qxString& bodyTexture, bool wheels)
+{
+    const qxBox body{kBodyBox.centre, bodyHalf};
+    std::vector<qxSkinVertex> vertices;
+    std::vector<int32_t> indices;
+    AddSampleBlock(body, 0, vertices, indices);
+    const int32_t bodyVertices = static_cast<int32_t>(vertices.size());
+    const int32_t bodyIndices = static_cast<int32_t>(indices.size());
+    AddSampleBlock(kWheelBox, 0, vertices, indices);
+    qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxMesh.QXS", bodyTexture, false);
+
+    mesh.groups[0].box = body;
+    mesh.groups[0].batches[0].vertices = {0, bodyVertices};
+    mesh.groups[0].batches[0].indices = {0, bodyIndices};
+    qxMeshMaterialData wheelMaterial = mesh.materials[0];
+    wheelMaterial.params[0].textureFile = u"SampleWheel.QXT";
+    mesh.materials.push_back(std::move(wheelMaterial));
+    qxMeshGroupData& wheelGroup = mesh.groups.emplace_back();
+    wheelGroup.box = kWheelBox;
+    wheelGroup.batches.push_back({0,
+                                  1,
+                                  {bodyVertices, static_cast<int32_t>(vertices.size()) - bodyVertices},
+                                  {bodyIndices, static_cast<int32_t>(indices.size()) - bodyIndices}});
+
+    mesh.nodes.clear();
+    qxMeshNode& bodyNode = mesh.nodes.emplace_back();
+    bodyNode.name = u"CAR_BODY";
+    bodyNode.position = kBodyNode;
+    for (int32_t i = 0; wheels && i < 4; ++i)
+    {
+        qxMeshNode& node = mesh.nodes.emplace_back();
+        node.name = FormatString("WHEEL_%d", i + 1);
+        node.position = kWheels[i];
+        node.group = 1;
+    }
+    return mesh;
+}
+
+// The car's tapes: a start point and an end point each.
+std::vector<qxHelperPoint> CarTapes(bool police)
+{
+    const qxVector3 ahead{0.0f, 0.0f, -1.0f};
+    const qxVector3 behind{0.0f, 0.0f, 1.0f};
+    std::vector<qxHelperPoint> tapes;
+    for (const float side : {-1.0f, 1.0f})
+    {
+        const char* const letter = side < 0.0f ? "L" : "R";
+        const qxVector3 front{9.0f * side, 8.0f, -33.0f};
+        const qxVector3 back{9.0f * side, 8.0f, 33.0f};
+        const qxVector3 trail{12.0f * side, 10.0f, 30.0f};
+        const qxVector3 rocket{8.0f * side, 14.0f, 0.0f};
+        const qxVector3 flamer{6.0f * side, 5.0f, -33.0f};
+        tapes.push_back({FormatString("HEADLIGHT_%s", letter), front, front + ahead});
+        tapes.push_back({FormatString("BRAKELIGHT_%s", letter), back, back + behind});
+        tapes.push_back({FormatString("REARLIGHT_%s", letter), back, back + behind});
+        tapes.push_back({FormatString("TRAIL_%s", letter), trail, trail + behind});
+        tapes.push_back({FormatString("ROCKET_%d", side < 0.0f ? 1 : 2), rocket, rocket + ahead * 10.0f});
+        tapes.push_back({FormatString("FLAMER_%s", letter), flamer, flamer + ahead * 10.0f});
+    }
+    tapes.push_back({u"MISSILE", {0.0f, 14.0f, 0.0f}, {0.0f, 14.0f, -10.0f}});
+    // The chain gun rises from its start to its end point.
+    tapes.push_back({u"CHAINGUN", {0.0f, 10.0f, 0.0f}, {0.0f, 18.0f, 0.0f}});
+    tapes.push_back({u"MINE", {0.0f, 5.0f, 34.0f}, {0.0f, 5.0f, 35.0f}});
+    tapes.push_back({u"DRIVER", {-6.0f, 8.0f, 0.0f}, {-6.0f, 8.0f, -1.0f}});
+    tapes.push_back({u"BOOST_1", {0.0f, 5.0f, 34.0f}, {0.0f, 5.0f, 35.0f}});
+    if (police)
+    {
+        // The length of a siren tape sizes its halo.
+        tapes.push_back({u"COP_RED_1", {-5.0f, 15.0f, 0.0f}, {-1.0f, 15.0f, 0.0f}});
+        tapes.push_back({u"COP_BLUE_1", {1.0f, 15.0f, 0.0f}, {5.0f, 15.0f, 0.0f}});
+    }
+    return tapes;
+}
+
+// A 16 x 16 R8G8B8 texture of one colour (blue, green, red) with a lighter band across its middle, so that
+// the way it lies on a model shows.
+std::vector<uint8_t> Swatch(uint8_t blue, uint8_t green, uint8_t red)
+{
+    constexpr int32_t kSide = 16;
+    SampleQxtImage image;
+    image.formatCode = 5;
+    image.width = image.imageWidth = kSide;
+    image.height = image.imageHeight = kSide;
+    std::vector<uint8_t>& texels = image.levels.emplace_back();
+    for (int32_t y = 0; y < kSide; ++y)
+    {
+        const int32_t lift = y >= 6 && y < 10 ? 64 : 0;
+        for (int32_t x = 0; x < kSide; ++x)
+        {
+            for (const uint8_t channel : {blue, green, red})
+                texels.push_back(static_cast<uint8_t>(std::min(255, channel + lift)));
+        }
+    }
+    return SampleQxt(image);
+}
+
+// Mono samples of the given length from a wave of time in seconds.
+template <typename Wave> std::vector<uint8_t> Sound(double seconds, Wave wave)
+{
+    std::vector<float> samples(static_cast<size_t>(seconds * kSoundRate));
+    for (size_t i = 0; i < samples.size(); ++i)
+        samples[i] = static_cast<float>(wave(static_cast<double>(i) / kSoundRate));
+    return SampleWav(kSoundRate, {samples});
+}
+
+// An engine tone with two overtones; a whole number of cycles in the loop, so it loops without a click.
+std::vector<uint8_t> EngineLoop(double pitch)
+{
+    return Sound(0.5, [pitch](double t) {
+        return 0.3 * (std::sin(kTwoPi * pitch * t) + 0.5 * std::sin(2.0 * kTwoPi * pitch * t) +
+                      0.25 * std::sin(3.0 * kTwoPi * pitch * t));
+    });
+}
+
+std::vector<uint8_t> SkidNoise()
+{
+    // The engine's generator's recurrence, kept local so that the sound is the same on every build.
+    uint32_t state = 1;
+    return Sound(0.5, [&state](double) {
+        state = state * 214013u + 2531011u;
+        return 0.3 * (static_cast<double>((state >> 16) & 0x7FFF) / 16383.5 - 1.0);
+    });
+}
+
+} // namespace
+
+qxCarSettings SampleCarSettings()
+{
+    qxCarSettings s;
+    s.displayNameKey = 50302;
+    s.forwardGears = 5;
+    // A positive reverse would drive forward (the drive force is forward x ratio); neutral drives nothing.
+    s.gearRatios = {-3.2f, 0.0f, 3.2f, 2.1f, 1.5f, 1.15f, 0.9f};
+    s.differentialRatio = 3.5f;
+    s.transmissionEfficiency = 0.8f;
+    // 0 to 7500 RPM. Falling to 0 makes the gearbox change up: past the curve the torque stays at the last
+    // entry.
+    s.torqueCurve = {120, 160, 200, 235, 265, 285, 300, 305, 300, 290, 270, 240, 200, 140, 70, 0};
+    s.torqueScale = 1.0f;
+    // Drive and drag meet near 700 units per second (about 168 km/h).
+    s.rollFriction = 5.0f;
+    s.aeroFriction = 0.03f;
+    s.rotationalFriction = 2.0f;
+    s.mass = 1200.0f;
+    s.trafficWeight = 1;
+    s.parkedWeight = 1;
+    s.brakePower = 1.0f;
+    // About 2 Hz with half the critical damping per wheel.
+    s.suspensionERP = 0.15f;
+    s.suspensionCFM = 0.0022f;
+    s.steeringAngle = 0.6f;
+    s.accel1PitchRPM = 6000.0f;
+    s.accel2PitchRPM = 6000.0f;
+    s.accel2MinRPM = 3000.0f;
+    s.accel2MaxRPM = 6000.0f;
+    s.accel2MinVolume = 0.0f;
+    s.accel2MaxVolume = 1.0f;
+    s.collisionERP = 0.2f;
+    s.collisionCFM = 0.001f;
+    s.time0To100 = 8.5f;
+    s.time0To160 = 18.0f;
+    s.topSpeed = 170.0f;
+    s.weight = 1200.0f;
+    s.carClass = 1;
+    return s;
+}
+
+qxMeshData SampleChassisMesh(bool police)
+{
+    qxMeshData mesh = CarModel(kBodyBox.halfExtents, u"SampleCar.QXT", true);
+    mesh.helpers = CarTapes(police);
+    return mesh;
+}
+
+std::array<qxCamMode, kCamModeViewCount> SampleCameraViews()
+{
+    // Offsets in the car's heading frame: +y up, +z behind.
+    std::array<qxCamMode, kCamModeViewCount> views;
+    const struct
+    {
+        qxVector3 eye;
+        qxVector3 look;
+        float degrees;
+        uint8_t viewCar;
+        uint8_t attached;
+    } kViews[kCamModeViewCount] = {
+        {{0.0f, 30.0f, 110.0f}, {0.0f, 12.0f, 0.0f}, 70.0f, 1, 0},  // chase
+        {{0.0f, 22.0f, 70.0f}, {0.0f, 12.0f, -20.0f}, 70.0f, 1, 0}, // near chase
+        {{-6.0f, 12.0f, 2.0f}, {0.0f, 0.0f, 0.0f}, 75.0f, 0, 1},    // in the car
+        {{0.0f, 16.0f, -18.0f}, {0.0f, 0.0f, 0.0f}, 75.0f, 1, 1},   // on the bonnet
+    };
+    for (size_t i = 0; i < views.size(); ++i)
+    {
+        views[i].eyeOffset = kViews[i].eye;
+        views[i].lookOffset = kViews[i].look;
+        views[i].fieldOfView = kViews[i].degrees * kDegree;
+        views[i].viewCar = kViews[i].viewCar;
+        views[i].attached = kViews[i].attached;
+    }
+    return views;
+}
+
+bool WriteSampleCar(const qxString& name, bool police, int32_t paintJobs)
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path("Vehicles") / ToUtf8(name), error);
+    if (error)
+        return false;
+    const qxString folder = qxString(u"Vehicles\\") + name + u"\\";
+    {
+        qxFileWriter out(qxString(u"Vehicles\\") + name + u".QXC");
+        WriteCarTypeFile(out, SampleCarSettings());
+        if (!out.IsOpen())
+            return false;
+    }
+    qxMeshData damaged = SampleChassisMesh(police);
+    damaged.groups[0].box.halfExtents.y = 6.0f;
+    const std::pair<const char16_t*, qxMeshData> models[] = {
+        {u"Chassis1.QXM", SampleChassisMesh(police)},
+        {u"Chassis2.QXM", damaged},
+        {u"LOD1.QXM", CarModel(kBodyBox.halfExtents, u"SampleCar.QXT", true)},
+        {u"Stuk.QXM", CarModel({13.5f, 4.0f, 33.0f}, u"SampleWreck.QXT", false)},
+    };
+    for (const auto& [file, mesh] : models)
+    {
+        if (!Save(folder + file, SampleMeshBytes(mesh, 4)))
+            return false;
+    }
+    // Red, blue and then darker shades for any further paint jobs.
+    for (int32_t i = 0; i < paintJobs; ++i)
+    {
+        const auto shade = static_cast<uint8_t>(200 / (1 + i / 2));
+        if (!Save(folder + FormatString("C%d.QXT", i + 1), i % 2 == 0 ? Swatch(0, 0, shade) : Swatch(shade, 0, 0)))
+            return false;
+    }
+    const std::pair<const char16_t*, std::vector<uint8_t>> sounds[] = {
+        {u"Engine_1.WAV", EngineLoop(120.0)},
+        {u"Engine_2.WAV", EngineLoop(180.0)},
+        {u"Skid.WAV", SkidNoise()},
+        {u"Gear.WAV", Sound(0.1, [](double t) { return 0.6 * std::exp(-40.0 * t) * std::sin(kTwoPi * 90.0 * t); })},
+        {u"Horn.wav",
+         Sound(0.6, [](double t) { return 0.25 * (std::sin(kTwoPi * 400.0 * t) + std::sin(kTwoPi * 500.0 * t)); })},
+    };
+    for (const auto& [file, bytes] : sounds)
+    {
+        if (!Save(folder + file, bytes))
+            return false;
+    }
+    const std::array<qxCamMode, kCamModeViewCount> views = SampleCameraViews();
+    for (size_t i = 0; i < views.size(); ++i)
+    {
+        if (!SaveCameraFile(folder + FormatString("%d.CAM", static_cast<int32_t>(i + 1)), views[i]))
+            return false;
+    }
+    return true;
+}
+
+bool WriteSampleCars()
+{
+    std::error_code error;
+    std::filesystem::create_directories("Textures", error);
+    // The body texture and its paint-job variants ("_C1", "_C2"), the wheels and the wreck.
+    const std::pair<const char16_t*, std::vector<uint8_t>> textures[] = {
+        {u"Textures\\SampleCar.QXT", Swatch(160, 160, 160)},  {u"Textures\\SampleCar_C1.QXT", Swatch(40, 40, 200)},
+        {u"Textures\\SampleCar_C2.QXT", Swatch(200, 60, 40)}, {u"Textures\\SampleWheel.QXT", Swatch(30, 30, 30)},
+        {u"Textures\\SampleWreck.QXT", Swatch(20, 30, 45)},
+    };
+    for (const auto& [file, bytes] : textures)
+    {
+        if (!Save(file, bytes))
+            return false;
+    }
+    return !error && WriteSampleCar(u"Sample", false) && WriteSampleCar(u"SampleCop", true, 1);
+}

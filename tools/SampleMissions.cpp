@@ -1,0 +1,58 @@
+// The sample mission scripts, written by the game's own object dump writer.
+#include "SampleBuilder.h"
+
+#include "core/qxFileWriter.h"
+#include "core/qxMemoryWriter.h"
+#include "net/qxServerRouter.h"
+#include "script/qxCountTrigger.h"
+#include "script/qxDummyTrigger.h"
+#include "script/qxSerializeSave.h"
+#include "script/qxStartTrigger.h"
+#include "script/qxTimeTrigger.h"
+
+namespace
+{
+qxNodeRect NodeAt(int32_t left, int32_t top)
+{
+    return {left, top, left + 120, top + 60};
+}
+} // namespace
+
+std::vector<uint8_t> SampleMissionScript()
+{
+    // The objects unregister themselves when they go, before the scene does.
+    qxServerRouter scene;
+    qxStartTrigger start;
+    qxTimeTrigger timer;
+    qxCountTrigger counter;
+    qxDummyTrigger dummy;
+    for (qxMessageReceiver* object :
+         {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&timer),
+          static_cast<qxMessageReceiver*>(&counter), static_cast<qxMessageReceiver*>(&dummy)})
+        scene.AddObject(object);
+
+    start.internalName = u"Sample";
+    start.nodeRect = NodeAt(40, 40);
+    start.targets = {timer.GetHandle()};
+    timer.duration = 2.0f;
+    timer.nodeRect = NodeAt(40, 160);
+    timer.targets = {counter.GetHandle()};
+    // "<" 1: the first trigger passes, later ones do not.
+    counter.maxCount = 1;
+    counter.operation = 2;
+    counter.nodeRect = NodeAt(40, 280);
+    counter.targets = {dummy.GetHandle()};
+    dummy.nodeRect = NodeAt(40, 400);
+
+    qxMemoryWriter out(u"Scripts\\Sample.qxScript");
+    qxSerializeSave(&scene).WriteDump(out, {start.GetHandle()});
+    return out.Bytes();
+}
+
+bool WriteSampleMissions()
+{
+    const std::vector<uint8_t> bytes = SampleMissionScript();
+    qxFileWriter out(u"Scripts\\Sample.qxScript");
+    out.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return out.IsOpen();
+}
