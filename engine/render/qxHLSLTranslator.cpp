@@ -16,6 +16,8 @@
 
 #include <cctype>
 #include <mutex>
+#include <set>
+#include <string_view>
 
 namespace
 {
@@ -135,6 +137,51 @@ size_t IdentifierEnd(const std::string& text, size_t at)
     return at;
 }
 
+// One past the comment or string literal that starts at `at`; `at` itself when none starts there; npos when it
+// never ends. A line comment ends before its line break.
+size_t SkipCommentOrString(const std::string& text, size_t at)
+{
+    const char c = text[at];
+    const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+    if (c == '/' && next == '/')
+    {
+        const size_t end = text.find('\n', at);
+        return end == std::string::npos ? text.size() : end;
+    }
+    if (c == '/' && next == '*')
+    {
+        const size_t end = text.find("*/", at + 2);
+        return end == std::string::npos ? std::string::npos : end + 2;
+    }
+    if (c != '"' && c != '\'')
+        return at;
+    for (size_t i = at + 1; i < text.size(); ++i)
+    {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == c)
+            return i + 1;
+        else if (text[i] == '\n')
+            break;
+    }
+    return std::string::npos;
+}
+
+// Spaces and comments from `at` on.
+size_t SkipGap(const std::string& text, size_t at)
+{
+    for (;;)
+    {
+        at = SkipSpace(text, at);
+        if (at >= text.size() || text[at] == '"' || text[at] == '\'')
+            return at;
+        const size_t end = SkipCommentOrString(text, at);
+        if (end == at || end == std::string::npos)
+            return at;
+        at = end;
+    }
+}
+
 bool IsIntegerType(const std::string& word)
 {
     for (const char* base : {"bool", "int"})
@@ -147,9 +194,21 @@ bool IsIntegerType(const std::string& word)
     return false;
 }
 
-// The end (the semicolon) of a global bool/int constant declaration starting at `at`, with the text before
-// its first declarator in `type` and the declarators in `names`; npos when the statement is something else.
-size_t ParseIntegerGlobal(const std::string& text, size_t at, std::string& type, std::vector<std::string>& names)
+// A global bool/int declaration as it goes into blocks: its qualifiers and type, and each declarator with its
+// name, all on one line with comments and annotations left out.
+struct IntegerGlobal
+{
+    std::string type;
+    std::vector<std::pair<std::string, std::string>> declarators; // name, declarator
+    size_t end = 0;                                               // the semicolon
+};
+
+// The global bool/int constant declaration starting at `at`, or false when the statement is something else or
+// cannot be moved whole: a preprocessor line inside it, a declarator that is not a name followed by its size,
+// register or initialiser, a name declared before (in `moved`) or twice, brackets that do not pair up, or text
+// that ends before the declaration does. Such a statement is left as written, so that the compiler judges it as
+// the author wrote it.
+bool ParseIntegerGlobal(const std::string& text, size_t at, const std::set<std::string>& moved, IntegerGlobal& global)
 {
     size_t word = at;
     for (;;)
@@ -158,59 +217,136 @@ size_t ParseIntegerGlobal(const std::string& text, size_t at, std::string& type,
         const std::string token = text.substr(word, end - word);
         if (token == "uniform" || token == "extern")
         {
-            word = SkipSpace(text, end);
+            global.type += token + " ";
+            word = SkipGap(text, end);
             continue;
         }
         if (!IsIntegerType(token))
-            return std::string::npos;
-        word = SkipSpace(text, end);
+            return false;
+        global.type += token + " ";
+        word = SkipGap(text, end);
         break;
     }
-    type = text.substr(at, word - at);
     const size_t nameEnd = IdentifierEnd(text, word);
-    if (nameEnd == word || SkipSpace(text, nameEnd) >= text.size() || text[SkipSpace(text, nameEnd)] == '(')
-        return std::string::npos;
+    if (nameEnd == word || SkipGap(text, nameEnd) >= text.size() || text[SkipGap(text, nameEnd)] == '(')
+        return false;
     int32_t depth = 0;
-    size_t start = word;
-    for (size_t i = word; i < text.size(); ++i)
+    bool initialiser = false;
+    std::string declarator;
+    std::set<std::string> names;
+    for (size_t i = word; i < text.size();)
     {
+        const size_t skipped = SkipCommentOrString(text, i);
+        if (skipped == std::string::npos)
+            return false;
+        if (skipped != i)
+        {
+            declarator += text[i] == '/' ? std::string(" ") : text.substr(i, skipped - i);
+            i = skipped;
+            continue;
+        }
         const char c = text[i];
+        if (c == '\n')
+        {
+            size_t next = i + 1;
+            while (next < text.size() && (text[next] == ' ' || text[next] == '\t'))
+                ++next;
+            if (next < text.size() && text[next] == '#')
+                return false;
+        }
+        if (depth == 0 && !initialiser && c == '<')
+        {
+            // An annotation: it tells tools about the constant and means nothing to the translation. Its entries
+            // are declarations ("string UIName = ...;"), and a '<' or '>' in a value compares, not nests.
+            int32_t open = 1;
+            bool value = false;
+            size_t close = i + 1;
+            for (; close < text.size() && open > 0; ++close)
+            {
+                const size_t end = SkipCommentOrString(text, close);
+                if (end == std::string::npos)
+                    return false;
+                if (end != close)
+                    close = end - 1;
+                else if (text[close] == '=')
+                    value = true;
+                else if (text[close] == ';')
+                    value = false;
+                else if (text[close] == '<' && !value)
+                    ++open;
+                else if (text[close] == '>' && !value)
+                    --open;
+            }
+            if (open > 0)
+                return false;
+            declarator += ' ';
+            i = close;
+            continue;
+        }
         if (c == '(' || c == '{' || c == '[')
             ++depth;
-        else if (c == ')' || c == '}' || c == ']')
-            --depth;
-        else if (depth == 0 && (c == ',' || c == ';'))
+        else if ((c == ')' || c == '}' || c == ']') && depth-- == 0)
+            return false;
+        if (depth == 0 && c == '=')
+            initialiser = true;
+        if (depth == 0 && (c == ',' || c == ';'))
         {
-            names.push_back(text.substr(start, i - start));
+            const size_t start = SkipSpace(declarator, 0);
+            const size_t last = declarator.find_last_not_of(" \t\r\n");
+            const std::string trimmed = start < declarator.size() ? declarator.substr(start, last + 1 - start) : "";
+            const std::string name = trimmed.substr(0, IdentifierEnd(trimmed, 0));
+            // What may follow a declarator's name: its array size, register or semantic, or initialiser.
+            const size_t after = SkipSpace(trimmed, name.size());
+            const bool wellFormed =
+                after >= trimmed.size() || std::string_view("[:=").find(trimmed[after]) != std::string_view::npos;
+            // A trailing comma ("int a, b,;") declares nothing more.
+            if (!trimmed.empty() || c != ';' || global.declarators.empty())
+            {
+                if (name.empty() || !wellFormed || moved.count(name) != 0 || !names.insert(name).second)
+                    return false;
+                global.declarators.emplace_back(name, trimmed);
+            }
             if (c == ';')
-                return i;
-            start = SkipSpace(text, i + 1);
+            {
+                global.end = i;
+                return true;
+            }
+            declarator.clear();
+            initialiser = false;
+            ++i;
+            continue;
         }
+        declarator += std::isspace(static_cast<unsigned char>(c)) != 0 ? ' ' : c;
+        ++i;
     }
-    return std::string::npos;
+    return false;
 }
 
 // Wraps every global bool/int declaration in a block of its own, one declarator a block: "bool a, b;"
 // becomes "cbuffer qx_k_a { bool a; } cbuffer qx_k_b { bool b; }". Line breaks are kept so that compiler
-// messages keep their line numbers.
+// messages keep their line numbers. Comments, string literals and annotations are stepped over whole, so that
+// nothing inside them is taken for the end of a statement.
 std::string MoveIntegerGlobals(const std::string& source)
 {
     std::string out;
+    std::set<std::string> moved;
     int32_t depth = 0;
+    // Annotations and template arguments ("vector<float, 4>") at file scope: '<' before any '=' of a statement.
+    int32_t angles = 0;
+    bool initialiser = false;
     bool statementStart = true;
     size_t i = 0;
     while (i < source.size())
     {
-        const char c = source[i];
-        if (c == '/' && i + 1 < source.size() && (source[i + 1] == '/' || source[i + 1] == '*'))
+        const size_t skipped = SkipCommentOrString(source, i);
+        if (skipped != i)
         {
-            const bool line = source[i + 1] == '/';
-            size_t end = line ? source.find('\n', i) : source.find("*/", i + 2);
-            end = end == std::string::npos ? source.size() : (line ? end : end + 2);
+            const size_t end = skipped == std::string::npos ? source.size() : skipped;
             out.append(source, i, end - i);
             i = end;
             continue;
         }
+        const char c = source[i];
         if (c == '#' && statementStart)
         {
             size_t end = i;
@@ -220,33 +356,43 @@ std::string MoveIntegerGlobals(const std::string& source)
             i = end;
             continue;
         }
-        if (depth == 0 && statementStart && IsIdentifierChar(c))
+        if (depth == 0 && angles == 0 && statementStart && IsIdentifierChar(c))
         {
-            std::string type;
-            std::vector<std::string> names;
-            const size_t end = ParseIntegerGlobal(source, i, type, names);
-            if (end != std::string::npos)
+            IntegerGlobal global;
+            if (ParseIntegerGlobal(source, i, moved, global))
             {
-                for (const std::string& declarator : names)
+                for (const auto& [name, declarator] : global.declarators)
                 {
-                    const std::string name = declarator.substr(0, IdentifierEnd(declarator, 0));
-                    out += std::string("cbuffer ") + kIntegerBlockPrefix + name + " { " + type + declarator + "; } ";
+                    out += std::string("cbuffer ") + kIntegerBlockPrefix + name + " { " + global.type + declarator +
+                           "; } ";
+                    moved.insert(name);
                 }
-                for (size_t k = i; k < end; ++k)
+                for (size_t k = i; k < global.end; ++k)
                 {
                     if (source[k] == '\n')
                         out += '\n';
                 }
-                i = end + 1;
+                i = global.end + 1;
                 continue;
             }
         }
-        if (c == '{')
+        if (c == '{' || c == '(' || c == '[')
             ++depth;
-        else if (c == '}')
+        else if (c == '}' || c == ')' || c == ']')
             --depth;
+        if (depth == 0)
+        {
+            if (c == '=' && angles == 0)
+                initialiser = true;
+            else if (c == '<' && !initialiser)
+                ++angles;
+            else if (c == '>' && angles > 0)
+                --angles;
+            else if ((c == ';' && angles == 0) || c == '}')
+                initialiser = false;
+        }
         if (std::isspace(static_cast<unsigned char>(c)) == 0)
-            statementStart = depth == 0 && (c == ';' || c == '}');
+            statementStart = depth == 0 && angles == 0 && (c == ';' || c == '}');
         out += c;
         ++i;
     }

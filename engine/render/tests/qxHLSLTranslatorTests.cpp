@@ -192,6 +192,55 @@ float4 main() : COLOR
     EXPECT_NE(shader->glsl.find("uniform uvec4 qx_k_Flags[3];"), std::string::npos) << shader->glsl;
 }
 
+// Integer globals written in every way the compiler accepts: the move into blocks must keep the program valid, or
+// leave the declaration as written. Comments, strings and annotations (whose values hold ';', ',' and '>') are
+// not the declaration's end; a name declared again, or a declaration split by the preprocessor, stays as written;
+// line numbers in messages stay the author's.
+TEST(qxHLSLTranslator, IntegerGlobalsWrittenAnyWayStayValid)
+{
+    const char* const use = "\nfloat4 main() : COLOR { return Count > 1 ? 1 : 0; }\n";
+    struct Case
+    {
+        const char* globals;
+        const char* uniform; // the block Count lands in, or "" when its declaration stays as written
+    };
+    const Case cases[] = {
+        {"int Count < string UIName = \"a;b,c>\"; int Order = 2 > 1; > = 2;", "qx_k_Count"},
+        {"uniform int /* ; */ Count // , Other ;\n = 2, Other;", "qx_k_Count"},
+        {"bool Flag : register(b0) < string n = \"x\"; >, Spare; int Count : register(i1) < int k = 1; >;",
+         "qx_k_Count"},
+        {"int Count, ;", "qx_k_Count"},
+        {"int Other[2] = { 1, 2 }, Count = 3;", "qx_k_Count"},
+        {"int Count;\nint Count;", "qx_k_Count"},
+        {"int Count\n#ifdef NOT_DEFINED\n, Other\n#endif\n;", ""},
+        {"int Count, Count;", ""},
+    };
+    for (const Case& c : cases)
+    {
+        std::string error;
+        const auto shader =
+            qxHLSLTranslator::TranslateUncached(qxShaderStage::Pixel, std::string(c.globals) + use, {}, nullptr, error);
+        ASSERT_NE(shader, nullptr) << c.globals << "\n" << error;
+        const qxTranslatedConstant* const count = Find(*shader, "Count");
+        if (*c.uniform == '\0')
+        {
+            // It shares the float registers' block, where no register holds it: unset, and said so.
+            EXPECT_EQ(count, nullptr) << c.globals;
+            EXPECT_NE(shader->warnings.find("Count"), std::string::npos) << c.globals;
+            continue;
+        }
+        ASSERT_NE(count, nullptr) << c.globals;
+        EXPECT_EQ(count->uniform, c.uniform) << c.globals;
+    }
+    std::string error;
+    EXPECT_EQ(qxHLSLTranslator::TranslateUncached(qxShaderStage::Pixel,
+                                                  "bool Flag /*\n\n*/ = true,\n Other;\nfloat4 main() : COLOR { return "
+                                                  "nonsense; }",
+                                                  {}, nullptr, error),
+              nullptr);
+    EXPECT_NE(error.find(":5:"), std::string::npos) << error;
+}
+
 TEST(qxHLSLTranslator, PixelPositionAndFaceReadAsDirect3D9DeclaredThem)
 {
     const char* const source = R"(
