@@ -137,9 +137,12 @@ TEST_F(qxProgramFiles, HelperThatHangsOrCrashesSkipsThatProgramOnly)
         {"Inner.psh", "SHADERS\\INNER.PSH (ps_2_0) does not compile: the HLSL compiler crashed (signal 6)"},
     };
     // Long enough for a helper's start on a loaded machine, short enough for a test that waits it out.
-    qxShaderTranslator translator(std::make_unique<qxShaderHelperProcess>(MORVANE_FAULTY_SHADER_HELPER, 3000));
+    auto helper = std::make_unique<qxShaderHelperProcess>(MORVANE_FAULTY_SHADER_HELPER, 3000);
+    const qxShaderHelperProcess& running = *helper;
+    qxShaderTranslator translator(std::move(helper));
     qxDefaultProgramFactory factory(&translator);
     SetProgramFactory(&factory);
+    int32_t starts = running.GetStartCount();
     for (const Case& c : cases)
     {
         qxLogCapture log(1);
@@ -154,6 +157,9 @@ TEST_F(qxProgramFiles, HelperThatHangsOrCrashesSkipsThatProgramOnly)
         EXPECT_NE(fragments.at(1).vertexProgram, nullptr) << c.file;
         EXPECT_EQ(log.Count(c.line), 1) << c.file;
         EXPECT_EQ(log.Count("does not compile"), 1) << c.file;
+        // The programs after it went to a fresh helper, not to the game's own process.
+        EXPECT_EQ(log.Count("qxShaderTranslator:"), 0) << c.file;
+        EXPECT_EQ(running.GetStartCount(), ++starts) << c.file;
         translator.ClearCache();
     }
     SetProgramFactory(nullptr);
