@@ -4,6 +4,7 @@
 #include "DS8Audio.h"
 #include "qxAutosave.h"
 #include "qxCommandLine.h"
+#include "qxDefaultProgramFactory.h"
 #include "qxEngine.h"
 #include "qxEngineWindowHandlers.h"
 #include "qxFileSystem.h"
@@ -17,6 +18,8 @@
 #include "qxPhysicsLibrary.h"
 #include "qxPlatformWindow.h"
 #include "qxQXTLoader.h"
+#include "qxShaderHelperProcess.h"
+#include "qxShaderTranslator.h"
 #include "qxSoundInstance.h"
 #include "qxSoundLoader.h"
 #include "qxStandInFrontEnd.h"
@@ -27,8 +30,11 @@
 #include "qxVolumeGroup.h"
 #include "qxWindow.h"
 
+#include <climits>
 #include <cstdio>
 #include <memory>
+#include <string>
+#include <unistd.h>
 
 qxStartupArguments g_startupArguments;
 qxSoundInstance* g_introMusic = nullptr;
@@ -40,6 +46,30 @@ constexpr int32_t kWindowWidth = 800;
 constexpr int32_t kWindowHeight = 600;
 // The window title's wording is the program's own.
 constexpr const char16_t* kWindowTitle = u"Morvane";
+
+// A program that has no answer from the shader helper in this time (ms) fails; a legitimate one takes a few.
+constexpr int32_t kShaderTimeoutMs = 10000;
+
+// The shader helper is built and installed beside the game, wherever that is.
+std::string BesideThisProgram(const char* name)
+{
+    char path[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", path, sizeof(path) - 1);
+    std::string folder = length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
+    const size_t slash = folder.rfind('/');
+    folder = slash != std::string::npos ? folder.substr(0, slash + 1) : std::string("./");
+    return folder + name;
+}
+
+// The material system builds its programs through this factory while the scope lasts.
+class ProgramFactoryScope
+{
+  public:
+    explicit ProgramFactoryScope(qxProgramFactory* factory) { SetProgramFactory(factory); }
+    ~ProgramFactoryScope() { SetProgramFactory(nullptr); }
+    ProgramFactoryScope(const ProgramFactoryScope&) = delete;
+    ProgramFactoryScope& operator=(const ProgramFactoryScope&) = delete;
+};
 
 qxIntRect WindowRect(bool fullScreen)
 {
@@ -89,6 +119,12 @@ int32_t RunMorvane(int argc, char** argv)
         std::fprintf(stderr, "morvane: the mission editor is not built yet (-ME)\n");
         return 2;
     }
+
+    // The shader helper starts first, so that it readies its compiler while the window and devices are made.
+    qxShaderTranslator shaderTranslator(
+        std::make_unique<qxShaderHelperProcess>(BesideThisProgram("morvane-shader-helper"), kShaderTimeoutMs));
+    qxDefaultProgramFactory programFactory(&shaderTranslator);
+    const ProgramFactoryScope programFactoryScope(&programFactory);
 
     // Loose files first, then the pack.
     MountGameFolder();

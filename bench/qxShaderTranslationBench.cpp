@@ -1,6 +1,9 @@
 // Material load cost: translating a skinned, lit vertex program and a textured, fogged pixel program from
-// HLSL to GLSL (what every new program costs at load), against finding the pair in the in-memory cache.
+// HLSL to GLSL (what every new program costs at load), in this process and through the shader helper process
+// the game translates in, against finding the pair in the in-memory cache.
 #include "qxHLSLTranslator.h"
+#include "qxShaderHelperProcess.h"
+#include "qxShaderTranslator.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,16 +63,41 @@ void TranslatePair(benchmark::State& state)
 }
 BENCHMARK(TranslatePair)->Unit(benchmark::kMillisecond);
 
-void CachedPair(benchmark::State& state)
+// The same pair through a helper that has already translated its first program (the game starts it once and
+// it readies its compiler while the game starts up); compare with TranslatePair.
+void HelperPair(benchmark::State& state)
 {
+    qxShaderHelperProcess helper(MORVANE_SHADER_HELPER, 60000);
+    std::shared_ptr<const qxTranslatedShader> vertex;
+    std::shared_ptr<const qxTranslatedShader> pixel;
     std::string error;
-    const qxHLSLTranslator::Defines defines{{"SKINNED", "1"}, {"FOG", "1"}};
-    qxHLSLTranslator::Translate(qxShaderStage::Vertex, kVertex, defines, nullptr, error);
-    qxHLSLTranslator::Translate(qxShaderStage::Pixel, kPixel, defines, nullptr, error);
+    helper.Translate(qxShaderStage::Pixel, kPixel, {}, nullptr, pixel, error);
     for (auto _ : state)
     {
-        auto vertex = qxHLSLTranslator::Translate(qxShaderStage::Vertex, kVertex, defines, nullptr, error);
-        auto pixel = qxHLSLTranslator::Translate(qxShaderStage::Pixel, kPixel, defines, nullptr, error);
+        const auto a = helper.Translate(qxShaderStage::Vertex, kVertex, {}, nullptr, vertex, error);
+        const auto b = helper.Translate(qxShaderStage::Pixel, kPixel, {}, nullptr, pixel, error);
+        if (a != qxShaderHelperProcess::Outcome::Translated || b != qxShaderHelperProcess::Outcome::Translated)
+            state.SkipWithError(error.c_str());
+        benchmark::DoNotOptimize(vertex);
+        benchmark::DoNotOptimize(pixel);
+    }
+    if (helper.GetStartCount() != 1)
+        state.SkipWithError("the helper was restarted");
+    state.SetLabel("vertex + pixel program, uncached, through the shader helper process");
+}
+BENCHMARK(HelperPair)->Unit(benchmark::kMillisecond);
+
+void CachedPair(benchmark::State& state)
+{
+    qxShaderTranslator translator;
+    std::string error;
+    const qxHLSLTranslator::Defines defines{{"SKINNED", "1"}, {"FOG", "1"}};
+    translator.Translate(qxShaderStage::Vertex, kVertex, defines, nullptr, error);
+    translator.Translate(qxShaderStage::Pixel, kPixel, defines, nullptr, error);
+    for (auto _ : state)
+    {
+        auto vertex = translator.Translate(qxShaderStage::Vertex, kVertex, defines, nullptr, error);
+        auto pixel = translator.Translate(qxShaderStage::Pixel, kPixel, defines, nullptr, error);
         benchmark::DoNotOptimize(vertex);
         benchmark::DoNotOptimize(pixel);
     }

@@ -87,6 +87,22 @@ std::vector<uint32_t> GlowFontImage(const std::vector<uint32_t>& image, int32_t 
     const auto index = [width](int32_t x, int32_t y) {
         return static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x);
     };
+    // The edge strength at each offset within the glow's reach, worked out once instead of a square root per
+    // covered pixel and neighbour (most of a glowing font's creation); -1 beyond the radius.
+    const int32_t reach = TruncateToInt(radius) + 1;
+    const int32_t side = 2 * reach + 1;
+    std::vector<int32_t> edges(static_cast<size_t>(side) * static_cast<size_t>(side));
+    for (int32_t dy = -reach; dy <= reach; ++dy)
+    {
+        for (int32_t dx = -reach; dx <= reach; ++dx)
+        {
+            const auto fx = static_cast<float>(dx);
+            const auto fy = static_cast<float>(dy);
+            const float distance = std::sqrt(fx * fx + fy * fy);
+            edges[static_cast<size_t>((dy + reach) * side + dx + reach)] =
+                distance > radius ? -1 : TruncateToInt(std::clamp(radius - distance, 0.0f, 1.0f) * 255.0f);
+        }
+    }
     for (int32_t y = 0; y < height; ++y)
     {
         for (int32_t x = 0; x < width; ++x)
@@ -106,14 +122,10 @@ std::vector<uint32_t> GlowFontImage(const std::vector<uint32_t>& image, int32_t 
                     uint32_t& target = out[index(gx, gy)];
                     if (Alpha(image[index(gx, gy)]) != 0 || Alpha(target) == 255)
                         continue;
-                    const auto dx = static_cast<float>(gx - x);
-                    const auto dy = static_cast<float>(gy - y);
-                    const float distance = std::sqrt(dx * dx + dy * dy);
-                    if (distance > radius)
+                    const int32_t edge = edges[static_cast<size_t>((gy - y + reach) * side + gx - x + reach)];
+                    if (edge < 0)
                         continue;
-                    const auto edge =
-                        static_cast<uint32_t>(TruncateToInt(std::clamp(radius - distance, 0.0f, 1.0f) * 255.0f));
-                    const uint32_t faded = edge * alpha / 255;
+                    const uint32_t faded = static_cast<uint32_t>(edge) * alpha / 255;
                     target = std::max(Alpha(target), faded) << 24 | glowRgb;
                 }
             }

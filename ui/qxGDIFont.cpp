@@ -9,17 +9,42 @@
 #include "qxVideoDevice.h"
 
 #include <algorithm>
+#include <sys/mman.h>
 #include <vector>
 
 namespace
 {
 
-// The process's one raster, made on first use and kept: 32-bit pixels, rows top first.
-std::vector<uint32_t>& Raster()
+// A pass's raster: 32-bit pixels, rows top first, all zero. Its pages come from the system already zeroed and
+// are only touched where glyphs land: a font fills a few rows of its 16 MB, and clearing all of it was most of a
+// font's creation (most of all at start-up, where every page is touched for the first time).
+class ZeroRaster
 {
-    static std::vector<uint32_t> raster(static_cast<size_t>(qxGDIFont::kRasterSide) * qxGDIFont::kRasterSide);
-    return raster;
-}
+  public:
+    ZeroRaster()
+    {
+        void* const pages = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages != MAP_FAILED)
+            m_pixels = static_cast<uint32_t*>(pages);
+        else
+            m_fallback.assign(kBytes / sizeof(uint32_t), 0u);
+    }
+    ~ZeroRaster()
+    {
+        if (m_pixels != nullptr)
+            munmap(m_pixels, kBytes);
+    }
+    ZeroRaster(const ZeroRaster&) = delete;
+    ZeroRaster& operator=(const ZeroRaster&) = delete;
+
+    uint32_t* Pixels() { return m_pixels != nullptr ? m_pixels : m_fallback.data(); }
+
+  private:
+    static constexpr size_t kBytes =
+        static_cast<size_t>(qxGDIFont::kRasterSide) * qxGDIFont::kRasterSide * sizeof(uint32_t);
+    uint32_t* m_pixels = nullptr;
+    std::vector<uint32_t> m_fallback;
+};
 
 // GDI's MulDiv(size, 96, 72): the em height in pixels at the 96 DPI every layout was made at, rounded.
 int32_t EmPixels(int32_t points)
@@ -60,13 +85,11 @@ void qxGDIFont::Rasterize(const qxString& characters, bool margin)
     const float radius = std::max(0.0f, m_glowRadius);
     const float pad = margin ? radius : 0.0f;
     m_margin = pad;
-    std::vector<uint32_t>& raster = Raster();
-    const qxGlyphRaster target{raster.data(), kRasterSide, kRasterSide};
-
     int32_t next = 0;
     while (next < characters.Length())
     {
-        std::fill(raster.begin(), raster.end(), 0u);
+        ZeroRaster raster;
+        const qxGlyphRaster target{raster.Pixels(), kRasterSide, kRasterSide};
         // The glyphs of this pass: every character gets one, even one the face lacks (it is drawn as the
         // face's missing glyph), so looking it up again never rasterises again.
         std::vector<std::pair<char16_t, qxGlyph>> made;
@@ -103,7 +126,7 @@ void qxGDIFont::Rasterize(const qxString& characters, bool margin)
         // would cut them off.
         const int32_t used = std::min(kRasterSide, TruncateToInt(penY + static_cast<float>(cellHeight) + radius));
         const int32_t height = FontBitmapHeight(used);
-        std::vector<uint32_t> image = FontCoverageImage(raster.data(), kRasterSide, height, m_glyphColor);
+        std::vector<uint32_t> image = FontCoverageImage(raster.Pixels(), kRasterSide, height, m_glyphColor);
         if (m_blur > 0.0f)
             m_blur = BlurFontAlpha(image, kRasterSide, height, m_blur);
         if (radius > 0.0f)

@@ -66,6 +66,7 @@ qxWindow::qxWindow(const qxString& title, const qxIntRect& rect, bool fullScreen
         const CurrentWindowScope scope(this);
         m_platform = qxPlatformWindow::Create(desc);
     }
+    m_openGL = openGL && m_platform != nullptr && m_platform->GetNativeHandle() != nullptr;
     Setup(fullScreenWindow);
 }
 

@@ -63,6 +63,8 @@ class qxWindow
     bool HasFocus() const;
     // Null when the window could not be created.
     qxPlatformWindow* GetPlatformWindow() const { return m_platform.get(); }
+    // The window system made it for OpenGL: the video device can draw into it.
+    bool IsOpenGL() const { return m_openGL; }
 
     // Client size and the client area's place on the desktop; the size and move handlers keep them.
     int32_t width = 0;
@@ -80,4 +82,5 @@ class qxWindow
     std::unique_ptr<qxPlatformWindow> m_platform;
     qxWindowInputSink* m_inputSink = nullptr;
     qxWindow* m_savedCurrent = nullptr; // the current window before BeginDispatch
+    bool m_openGL = false;
 };

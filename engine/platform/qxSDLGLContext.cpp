@@ -10,9 +10,21 @@
 #include <epoxy/glx.h>
 
 #include <algorithm>
+#include <cstring>
+#include <dlfcn.h>
+#include <link.h>
 
 namespace
 {
+
+// Mesa's drivers: "swrast_dri.so" and its kin, or "libgallium-<version>.so" in later releases.
+int KeepDriverLoaded(dl_phdr_info* module, size_t, void*)
+{
+    const char* const name = module->dlpi_name;
+    if (name != nullptr && (std::strstr(name, "_dri.so") != nullptr || std::strstr(name, "libgallium") != nullptr))
+        dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+    return 0;
+}
 
 class qxSDLGLContext : public qxGLContext
 {
@@ -41,6 +53,10 @@ class qxSDLGLContext : public qxGLContext
             return false;
         m_query = FindCurrentQuery();
         SDL_GL_SetSwapInterval(0);
+        // The driver stays until the process ends, as it does for the headless contexts, whose display is never
+        // terminated: SDL unloads it when its video ends, which only costs time at exit, and Mesa leaves blocks
+        // behind when its driver goes, which the leak check then cannot even name.
+        dl_iterate_phdr(KeepDriverLoaded, nullptr);
         return true;
     }
 

@@ -13,6 +13,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace
@@ -206,7 +207,7 @@ int32_t MouseButtonFromSdl(uint8_t button)
 class qxSdlWindow : public qxPlatformWindow
 {
   public:
-    explicit qxSdlWindow(SDL_Window* window) : m_window(window)
+    explicit qxSdlWindow(SDL_Window* window) : m_window(window), m_alwaysFocused(HasNoWindowSystem())
     {
         if (const char* const keys = std::getenv("MORVANE_TEST_KEYS"))
             m_testKeys = keys;
@@ -231,7 +232,10 @@ class qxSdlWindow : public qxPlatformWindow
 
     void GetClientSize(int32_t& width, int32_t& height) const override { SDL_GetWindowSize(m_window, &width, &height); }
     void GetPosition(int32_t& x, int32_t& y) const override { SDL_GetWindowPosition(m_window, &x, &y); }
-    bool HasInputFocus() const override { return (SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS) != 0; }
+    bool HasInputFocus() const override
+    {
+        return m_alwaysFocused || (SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
+    }
     void GetGlobalCursor(int32_t& x, int32_t& y) const override { SDL_GetGlobalMouseState(&x, &y); }
     void WarpCursor(int32_t x, int32_t y) override { SDL_WarpMouseInWindow(m_window, x, y); }
     void SetRelativeMouse(bool relative) override { SDL_SetRelativeMouseMode(relative ? SDL_TRUE : SDL_FALSE); }
@@ -250,6 +254,15 @@ class qxSdlWindow : public qxPlatformWindow
     void* GetNativeHandle() const override { return m_window; }
 
   private:
+    // SDL's drivers without a window system (offscreen, dummy) never give a window the input focus, yet nothing
+    // can be in front of their windows: such a window counts as focused, or the game would idle every frame as
+    // a game in the background does.
+    static bool HasNoWindowSystem()
+    {
+        const char* const driver = SDL_GetCurrentVideoDriver();
+        return driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+    }
+
     void TypeTestKey()
     {
         if (m_testKeyIndex >= m_testKeys.size())
@@ -381,6 +394,7 @@ class qxSdlWindow : public qxPlatformWindow
     }
 
     SDL_Window* const m_window;
+    const bool m_alwaysFocused;
     std::string m_testKeys;
     size_t m_testKeyIndex = 0;
 };

@@ -6,19 +6,24 @@
 #include "qxLightingProgram.h"
 #include "qxTextureStageProgram.h"
 
+qxDefaultProgramFactory::qxDefaultProgramFactory(qxShaderTranslator* translator)
+    : m_translator(translator != nullptr ? *translator : m_inProcess)
+{
+}
+
 qxVertexProgram* qxDefaultProgramFactory::CreateVertexProgram(qxVideoDevice* device, const qxString& path,
                                                               const std::vector<qxShaderDefine>& defines)
 {
     if (path.EndsWith(u"QXLS"))
         return qxLightingProgram::Load(device, path);
-    return qxHLSLVertexProgram::Create(device, path, defines);
+    return qxHLSLVertexProgram::Create(device, path, defines, m_translator);
 }
 
 qxPixelProgram* qxDefaultProgramFactory::CreatePixelProgram(qxVideoDevice* device, const qxString& path,
                                                             const std::vector<qxShaderDefine>& defines)
 {
     if (!path.EndsWith(u"QXLS"))
-        return qxHLSLPixelProgram::Create(device, path, defines);
+        return qxHLSLPixelProgram::Create(device, path, defines, m_translator);
     qxTextureStageProgram* const program = qxTextureStageProgram::Load(device, path);
     if (!program->IsValid())
     {

@@ -3,13 +3,22 @@
 #pragma once
 
 #include "qxProgramCache.h"
+#include "qxShaderTranslator.h"
 
 class qxDefaultProgramFactory : public qxProgramFactory
 {
   public:
+    // HLSL files are translated through `translator` (the program hands in the one with its shader helper);
+    // without one, through a translator of the factory's own that works in this process.
+    explicit qxDefaultProgramFactory(qxShaderTranslator* translator = nullptr);
+
     qxVertexProgram* CreateVertexProgram(qxVideoDevice* device, const qxString& path,
                                          const std::vector<qxShaderDefine>& defines) override;
     // A texture-stage description the card cannot run is discarded.
     qxPixelProgram* CreatePixelProgram(qxVideoDevice* device, const qxString& path,
                                        const std::vector<qxShaderDefine>& defines) override;
+
+  private:
+    qxShaderTranslator m_inProcess;
+    qxShaderTranslator& m_translator;
 };

@@ -1,6 +1,7 @@
 // qxGLVideo: creation and reset, frames and presentation, caches, bindings and draws.
 #include "qxGLVideo.h"
 
+#include "qxEngine.h"
 #include "qxFixedFunctionGLSL.h"
 #include "qxGLContext.h"
 #include "qxGLDepthStencil.h"
@@ -597,8 +598,13 @@ void qxGLVideo::Reset(qxIntPoint size)
     for (uint32_t query : m_idleQueries)
         glDeleteQueries(1, &query);
     m_idleQueries.clear();
-    DeleteBackBuffer();
-    CreateBackBuffer(size);
+    // A reset at the size the device already has keeps its back buffer: making the same targets again is a
+    // good share of start-up, where the menu video mode is applied twice.
+    if (size.x != m_backBufferSize.x || size.y != m_backBufferSize.y)
+    {
+        DeleteBackBuffer();
+        CreateBackBuffer(size);
+    }
     // Buffers in video memory come back empty, as after a lost device; managed and system-memory ones keep
     // their contents. Textures keep theirs: owners refill render targets from OnDeviceReset either way.
     for (qxGLVertexBuffer* buffer : m_vertexBuffers)
@@ -2214,10 +2220,13 @@ qxVideoDevice* CreateVideoDevice()
         LogInfo("GLVideo: MORVANE_VIDEO=null, drawing without a screen");
         return CreateNullVideoDevice();
     }
-    // EGL on Mesa needs no display; without it the window's own GL is the only way left.
-    const std::unique_ptr<qxGLContext> probe(qxGLContext::CreateHeadless(1, 1));
+    // A window the engine already shows with OpenGL, or a display server, says there is GL. Only without
+    // either is a headless context tried (EGL on Mesa needs no display): the probe starts a second driver
+    // instance, a good share of the program's start-up.
+    const qxWindow* const window = qxEngine::Get().GetWindow();
+    const bool openGLWindow = window != nullptr && window->IsOpenGL();
     const bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
-    if (!probe && !display)
+    if (!openGLWindow && !display && !std::unique_ptr<qxGLContext>(qxGLContext::CreateHeadless(1, 1)))
     {
         LogWarning("GLVideo: OpenGL 3.3 is not available, drawing without a screen");
         return CreateNullVideoDevice();

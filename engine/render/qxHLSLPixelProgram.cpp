@@ -39,12 +39,13 @@ void qxHLSLPixelProgram::PreloadTextures(qxShaderParams* params, qxBindingCache&
 }
 
 qxHLSLPixelProgram* qxHLSLPixelProgram::Create(qxVideoDevice* device, const qxString& path,
-                                               const std::vector<qxShaderDefine>& defines)
+                                               const std::vector<qxShaderDefine>& defines,
+                                               qxShaderTranslator& translator)
 {
     const int32_t version = device != nullptr ? device->GetPixelShaderVersion() : 20;
     qxShaderCompiler compiler(path, qxShaderCompiler::PixelTargetFor(version));
     if (!compiler.HasSource())
         return nullptr;
-    auto shader = compiler.Compile(qxShaderStage::Pixel, defines);
+    auto shader = compiler.Compile(translator, qxShaderStage::Pixel, defines);
     return shader != nullptr ? new qxHLSLPixelProgram(device, compiler.GetTarget(), std::move(shader)) : nullptr;
 }

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class qxShaderTranslator;
 class qxVideoDevice;
 
 class qxHLSLPixelProgram : public qxPixelProgram
@@ -14,7 +15,7 @@ class qxHLSLPixelProgram : public qxPixelProgram
   public:
     // Null when the file cannot be read or does not compile (logged).
     static qxHLSLPixelProgram* Create(qxVideoDevice* device, const qxString& path,
-                                      const std::vector<qxShaderDefine>& defines);
+                                      const std::vector<qxShaderDefine>& defines, qxShaderTranslator& translator);
 
     void Apply(qxShaderParams* params, qxBindingCache& cache) override;
     void PreloadTextures(qxShaderParams* params, qxBindingCache& cache) override;

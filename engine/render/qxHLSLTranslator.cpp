@@ -15,15 +15,9 @@
 #include <spirv_cross/spirv_cross_c.h>
 
 #include <cctype>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <map>
 #include <mutex>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <tuple>
-#include <unistd.h>
+#include <set>
+#include <string_view>
 
 namespace
 {
@@ -143,6 +137,51 @@ size_t IdentifierEnd(const std::string& text, size_t at)
     return at;
 }
 
+// One past the comment or string literal that starts at `at`; `at` itself when none starts there; npos when it
+// never ends. A line comment ends before its line break.
+size_t SkipCommentOrString(const std::string& text, size_t at)
+{
+    const char c = text[at];
+    const char next = at + 1 < text.size() ? text[at + 1] : '\0';
+    if (c == '/' && next == '/')
+    {
+        const size_t end = text.find('\n', at);
+        return end == std::string::npos ? text.size() : end;
+    }
+    if (c == '/' && next == '*')
+    {
+        const size_t end = text.find("*/", at + 2);
+        return end == std::string::npos ? std::string::npos : end + 2;
+    }
+    if (c != '"' && c != '\'')
+        return at;
+    for (size_t i = at + 1; i < text.size(); ++i)
+    {
+        if (text[i] == '\\')
+            ++i;
+        else if (text[i] == c)
+            return i + 1;
+        else if (text[i] == '\n')
+            break;
+    }
+    return std::string::npos;
+}
+
+// Spaces and comments from `at` on.
+size_t SkipGap(const std::string& text, size_t at)
+{
+    for (;;)
+    {
+        at = SkipSpace(text, at);
+        if (at >= text.size() || text[at] == '"' || text[at] == '\'')
+            return at;
+        const size_t end = SkipCommentOrString(text, at);
+        if (end == at || end == std::string::npos)
+            return at;
+        at = end;
+    }
+}
+
 bool IsIntegerType(const std::string& word)
 {
     for (const char* base : {"bool", "int"})
@@ -155,9 +194,21 @@ bool IsIntegerType(const std::string& word)
     return false;
 }
 
-// The end (the semicolon) of a global bool/int constant declaration starting at `at`, with the text before
-// its first declarator in `type` and the declarators in `names`; npos when the statement is something else.
-size_t ParseIntegerGlobal(const std::string& text, size_t at, std::string& type, std::vector<std::string>& names)
+// A global bool/int declaration as it goes into blocks: its qualifiers and type, and each declarator with its
+// name, all on one line with comments and annotations left out.
+struct IntegerGlobal
+{
+    std::string type;
+    std::vector<std::pair<std::string, std::string>> declarators; // name, declarator
+    size_t end = 0;                                               // the semicolon
+};
+
+// The global bool/int constant declaration starting at `at`, or false when the statement is something else or
+// cannot be moved whole: a preprocessor line inside it, a declarator that is not a name followed by its size,
+// register or initialiser, a name declared before (in `moved`) or twice, brackets that do not pair up, or text
+// that ends before the declaration does. Such a statement is left as written, so that the compiler judges it as
+// the author wrote it.
+bool ParseIntegerGlobal(const std::string& text, size_t at, const std::set<std::string>& moved, IntegerGlobal& global)
 {
     size_t word = at;
     for (;;)
@@ -166,59 +217,136 @@ size_t ParseIntegerGlobal(const std::string& text, size_t at, std::string& type,
         const std::string token = text.substr(word, end - word);
         if (token == "uniform" || token == "extern")
         {
-            word = SkipSpace(text, end);
+            global.type += token + " ";
+            word = SkipGap(text, end);
             continue;
         }
         if (!IsIntegerType(token))
-            return std::string::npos;
-        word = SkipSpace(text, end);
+            return false;
+        global.type += token + " ";
+        word = SkipGap(text, end);
         break;
     }
-    type = text.substr(at, word - at);
     const size_t nameEnd = IdentifierEnd(text, word);
-    if (nameEnd == word || SkipSpace(text, nameEnd) >= text.size() || text[SkipSpace(text, nameEnd)] == '(')
-        return std::string::npos;
+    if (nameEnd == word || SkipGap(text, nameEnd) >= text.size() || text[SkipGap(text, nameEnd)] == '(')
+        return false;
     int32_t depth = 0;
-    size_t start = word;
-    for (size_t i = word; i < text.size(); ++i)
+    bool initialiser = false;
+    std::string declarator;
+    std::set<std::string> names;
+    for (size_t i = word; i < text.size();)
     {
+        const size_t skipped = SkipCommentOrString(text, i);
+        if (skipped == std::string::npos)
+            return false;
+        if (skipped != i)
+        {
+            declarator += text[i] == '/' ? std::string(" ") : text.substr(i, skipped - i);
+            i = skipped;
+            continue;
+        }
         const char c = text[i];
+        if (c == '\n')
+        {
+            size_t next = i + 1;
+            while (next < text.size() && (text[next] == ' ' || text[next] == '\t'))
+                ++next;
+            if (next < text.size() && text[next] == '#')
+                return false;
+        }
+        if (depth == 0 && !initialiser && c == '<')
+        {
+            // An annotation: it tells tools about the constant and means nothing to the translation. Its entries
+            // are declarations ("string UIName = ...;"), and a '<' or '>' in a value compares, not nests.
+            int32_t open = 1;
+            bool value = false;
+            size_t close = i + 1;
+            for (; close < text.size() && open > 0; ++close)
+            {
+                const size_t end = SkipCommentOrString(text, close);
+                if (end == std::string::npos)
+                    return false;
+                if (end != close)
+                    close = end - 1;
+                else if (text[close] == '=')
+                    value = true;
+                else if (text[close] == ';')
+                    value = false;
+                else if (text[close] == '<' && !value)
+                    ++open;
+                else if (text[close] == '>' && !value)
+                    --open;
+            }
+            if (open > 0)
+                return false;
+            declarator += ' ';
+            i = close;
+            continue;
+        }
         if (c == '(' || c == '{' || c == '[')
             ++depth;
-        else if (c == ')' || c == '}' || c == ']')
-            --depth;
-        else if (depth == 0 && (c == ',' || c == ';'))
+        else if ((c == ')' || c == '}' || c == ']') && depth-- == 0)
+            return false;
+        if (depth == 0 && c == '=')
+            initialiser = true;
+        if (depth == 0 && (c == ',' || c == ';'))
         {
-            names.push_back(text.substr(start, i - start));
+            const size_t start = SkipSpace(declarator, 0);
+            const size_t last = declarator.find_last_not_of(" \t\r\n");
+            const std::string trimmed = start < declarator.size() ? declarator.substr(start, last + 1 - start) : "";
+            const std::string name = trimmed.substr(0, IdentifierEnd(trimmed, 0));
+            // What may follow a declarator's name: its array size, register or semantic, or initialiser.
+            const size_t after = SkipSpace(trimmed, name.size());
+            const bool wellFormed =
+                after >= trimmed.size() || std::string_view("[:=").find(trimmed[after]) != std::string_view::npos;
+            // A trailing comma ("int a, b,;") declares nothing more.
+            if (!trimmed.empty() || c != ';' || global.declarators.empty())
+            {
+                if (name.empty() || !wellFormed || moved.count(name) != 0 || !names.insert(name).second)
+                    return false;
+                global.declarators.emplace_back(name, trimmed);
+            }
             if (c == ';')
-                return i;
-            start = SkipSpace(text, i + 1);
+            {
+                global.end = i;
+                return true;
+            }
+            declarator.clear();
+            initialiser = false;
+            ++i;
+            continue;
         }
+        declarator += std::isspace(static_cast<unsigned char>(c)) != 0 ? ' ' : c;
+        ++i;
     }
-    return std::string::npos;
+    return false;
 }
 
 // Wraps every global bool/int declaration in a block of its own, one declarator a block: "bool a, b;"
 // becomes "cbuffer qx_k_a { bool a; } cbuffer qx_k_b { bool b; }". Line breaks are kept so that compiler
-// messages keep their line numbers.
+// messages keep their line numbers. Comments, string literals and annotations are stepped over whole, so that
+// nothing inside them is taken for the end of a statement.
 std::string MoveIntegerGlobals(const std::string& source)
 {
     std::string out;
+    std::set<std::string> moved;
     int32_t depth = 0;
+    // Annotations and template arguments ("vector<float, 4>") at file scope: '<' before any '=' of a statement.
+    int32_t angles = 0;
+    bool initialiser = false;
     bool statementStart = true;
     size_t i = 0;
     while (i < source.size())
     {
-        const char c = source[i];
-        if (c == '/' && i + 1 < source.size() && (source[i + 1] == '/' || source[i + 1] == '*'))
+        const size_t skipped = SkipCommentOrString(source, i);
+        if (skipped != i)
         {
-            const bool line = source[i + 1] == '/';
-            size_t end = line ? source.find('\n', i) : source.find("*/", i + 2);
-            end = end == std::string::npos ? source.size() : (line ? end : end + 2);
+            const size_t end = skipped == std::string::npos ? source.size() : skipped;
             out.append(source, i, end - i);
             i = end;
             continue;
         }
+        const char c = source[i];
         if (c == '#' && statementStart)
         {
             size_t end = i;
@@ -228,33 +356,43 @@ std::string MoveIntegerGlobals(const std::string& source)
             i = end;
             continue;
         }
-        if (depth == 0 && statementStart && IsIdentifierChar(c))
+        if (depth == 0 && angles == 0 && statementStart && IsIdentifierChar(c))
         {
-            std::string type;
-            std::vector<std::string> names;
-            const size_t end = ParseIntegerGlobal(source, i, type, names);
-            if (end != std::string::npos)
+            IntegerGlobal global;
+            if (ParseIntegerGlobal(source, i, moved, global))
             {
-                for (const std::string& declarator : names)
+                for (const auto& [name, declarator] : global.declarators)
                 {
-                    const std::string name = declarator.substr(0, IdentifierEnd(declarator, 0));
-                    out += std::string("cbuffer ") + kIntegerBlockPrefix + name + " { " + type + declarator + "; } ";
+                    out += std::string("cbuffer ") + kIntegerBlockPrefix + name + " { " + global.type + declarator +
+                           "; } ";
+                    moved.insert(name);
                 }
-                for (size_t k = i; k < end; ++k)
+                for (size_t k = i; k < global.end; ++k)
                 {
                     if (source[k] == '\n')
                         out += '\n';
                 }
-                i = end + 1;
+                i = global.end + 1;
                 continue;
             }
         }
-        if (c == '{')
+        if (c == '{' || c == '(' || c == '[')
             ++depth;
-        else if (c == '}')
+        else if (c == '}' || c == ')' || c == ']')
             --depth;
+        if (depth == 0)
+        {
+            if (c == '=' && angles == 0)
+                initialiser = true;
+            else if (c == '<' && !initialiser)
+                ++angles;
+            else if (c == '>' && angles > 0)
+                --angles;
+            else if ((c == ';' && angles == 0) || c == '}')
+                initialiser = false;
+        }
         if (std::isspace(static_cast<unsigned char>(c)) == 0)
-            statementStart = depth == 0 && (c == ';' || c == '}');
+            statementStart = depth == 0 && angles == 0 && (c == ';' || c == '}');
         out += c;
         ++i;
     }
@@ -585,222 +723,6 @@ void Reshape(qxShaderStage stage, qxTranslatedShader& out)
     out.glsl = result;
 }
 
-struct CacheKey
-{
-    qxShaderStage stage;
-    std::string source;
-    qxHLSLTranslator::Defines defines;
-
-    bool operator<(const CacheKey& other) const
-    {
-        return std::tie(stage, source, defines) < std::tie(other.stage, other.source, other.defines);
-    }
-};
-
-std::map<CacheKey, std::shared_ptr<const qxTranslatedShader>>& Cache()
-{
-    static std::map<CacheKey, std::shared_ptr<const qxTranslatedShader>> cache;
-    return cache;
-}
-
-// The child's answer on the socket (after the 'A' tag below): a u8 that is 1 for a shader (then its fields in
-// declaration order) or 0 for a failure (then the compiler's text); strings are a u32 length and the bytes, vectors a
-// u32 count and the elements, all in this machine's byte order since only this program's own child writes them.
-class AnswerWriter
-{
-  public:
-    void U32(uint32_t value) { m_bytes.append(reinterpret_cast<const char*>(&value), sizeof(value)); }
-    void I32(int32_t value) { U32(static_cast<uint32_t>(value)); }
-    void U8(uint8_t value) { m_bytes.push_back(static_cast<char>(value)); }
-    void String(const std::string& text)
-    {
-        U32(static_cast<uint32_t>(text.size()));
-        m_bytes += text;
-    }
-    const std::string& Bytes() const { return m_bytes; }
-
-  private:
-    std::string m_bytes;
-};
-
-class AnswerReader
-{
-  public:
-    explicit AnswerReader(const std::string& bytes) : m_bytes(bytes) {}
-
-    bool U32(uint32_t& value)
-    {
-        if (m_bytes.size() - m_at < sizeof(value))
-            return false;
-        std::memcpy(&value, m_bytes.data() + m_at, sizeof(value));
-        m_at += sizeof(value);
-        return true;
-    }
-    bool I32(int32_t& value)
-    {
-        uint32_t word = 0;
-        if (!U32(word))
-            return false;
-        value = static_cast<int32_t>(word);
-        return true;
-    }
-    bool U8(uint8_t& value)
-    {
-        if (m_at >= m_bytes.size())
-            return false;
-        value = static_cast<uint8_t>(m_bytes[m_at++]);
-        return true;
-    }
-    bool String(std::string& text)
-    {
-        uint32_t length = 0;
-        if (!U32(length) || length > m_bytes.size() - m_at)
-            return false;
-        text.assign(m_bytes, m_at, length);
-        m_at += length;
-        return true;
-    }
-    // Each element takes at least `smallest` bytes, so a count cannot ask for more than what remains.
-    bool Count(uint32_t& count, size_t smallest) { return U32(count) && count <= (m_bytes.size() - m_at) / smallest; }
-    bool AtEnd() const { return m_at == m_bytes.size(); }
-
-  private:
-    const std::string& m_bytes;
-    size_t m_at = 0;
-};
-
-void WriteAnswer(const qxTranslatedShader* shader, const std::string& error, AnswerWriter& out)
-{
-    out.U8(shader != nullptr ? 1 : 0);
-    if (shader == nullptr)
-    {
-        out.String(error);
-        return;
-    }
-    out.String(shader->glsl);
-    out.U32(static_cast<uint32_t>(shader->constants.size()));
-    for (const qxTranslatedConstant& constant : shader->constants)
-    {
-        out.String(constant.name);
-        out.I32(constant.firstRegister);
-        out.I32(constant.registerCount);
-        out.I32(constant.type);
-        out.String(constant.uniform);
-    }
-    out.U32(static_cast<uint32_t>(shader->varyings.size()));
-    for (const qxTranslatedVarying& varying : shader->varyings)
-    {
-        out.String(varying.semantic);
-        out.String(varying.type);
-    }
-    out.I32(shader->registerCount);
-    out.U8(shader->writesDepth ? 1 : 0);
-    out.String(shader->warnings);
-}
-
-// False when the answer is malformed; otherwise `shader` is null with `error` set for a failed compile.
-bool ReadAnswer(const std::string& bytes, std::shared_ptr<qxTranslatedShader>& shader, std::string& error)
-{
-    AnswerReader in(bytes);
-    uint8_t translated = 0;
-    if (!in.U8(translated) || translated > 1)
-        return false;
-    if (translated == 0)
-        return in.String(error) && in.AtEnd();
-    shader = std::make_shared<qxTranslatedShader>();
-    uint32_t count = 0;
-    if (!in.String(shader->glsl) || !in.Count(count, 20))
-        return false;
-    shader->constants.resize(count);
-    for (qxTranslatedConstant& constant : shader->constants)
-    {
-        if (!in.String(constant.name) || !in.I32(constant.firstRegister) || !in.I32(constant.registerCount) ||
-            !in.I32(constant.type) || !in.String(constant.uniform))
-            return false;
-    }
-    if (!in.Count(count, 8))
-        return false;
-    shader->varyings.resize(count);
-    for (qxTranslatedVarying& varying : shader->varyings)
-    {
-        if (!in.String(varying.semantic) || !in.String(varying.type))
-            return false;
-    }
-    uint8_t writesDepth = 0;
-    if (!in.I32(shader->registerCount) || !in.U8(writesDepth) || writesDepth > 1 || !in.String(shader->warnings))
-        return false;
-    shader->writesDepth = writesDepth != 0;
-    return in.AtEnd();
-}
-
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size())
-    {
-        // No SIGPIPE when the other side has gone: a dead child must not take this process with it.
-        const ssize_t written = send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += static_cast<size_t>(written);
-    }
-    return true;
-}
-
-bool ReadExact(int fd, void* into, size_t size)
-{
-    size_t done = 0;
-    while (done < size)
-    {
-        const ssize_t got = read(fd, static_cast<char*>(into) + done, size - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return false;
-        done += static_cast<size_t>(got);
-    }
-    return true;
-}
-
-// Messages from the child: 'I' with an include name the parent reads for it (the includer's side effects,
-// such as its log lines, belong to the parent), answered with a u8 found and the content; then 'A' and the
-// answer to the end of the stream.
-constexpr uint8_t kIncludeRequest = 'I';
-constexpr uint8_t kAnswer = 'A';
-constexpr uint32_t kLongestIncludeName = 65536;
-
-bool ChildInclude(int fd, const std::string& name, std::string& content)
-{
-    AnswerWriter request;
-    request.U8(kIncludeRequest);
-    request.String(name);
-    uint8_t found = 0;
-    uint32_t length = 0;
-    if (!WriteAll(fd, request.Bytes()) || !ReadExact(fd, &found, 1) || !ReadExact(fd, &length, sizeof(length)))
-        _exit(1);
-    content.resize(length);
-    if (length > 0 && !ReadExact(fd, content.data(), length))
-        _exit(1);
-    return found != 0;
-}
-
-std::string ReadAll(int fd)
-{
-    std::string bytes;
-    char block[65536];
-    for (;;)
-    {
-        const ssize_t got = read(fd, block, sizeof(block));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return bytes;
-        bytes.append(block, static_cast<size_t>(got));
-    }
-}
-
 } // namespace
 
 int32_t SemanticAttributeLocation(const std::string& semantic)
@@ -843,121 +765,4 @@ std::shared_ptr<const qxTranslatedShader> qxHLSLTranslator::TranslateUncached(qx
         return nullptr;
     Reshape(stage, *shader);
     return shader;
-}
-
-std::shared_ptr<const qxTranslatedShader> qxHLSLTranslator::TranslateIsolated(qxShaderStage stage,
-                                                                              const std::string& source,
-                                                                              const Defines& defines,
-                                                                              const Includer& includer,
-                                                                              std::string& error)
-{
-    error.clear();
-    int fds[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0)
-    {
-        error = std::string("the HLSL compiler could not be started: ") + std::strerror(errno);
-        return nullptr;
-    }
-    // Whatever this process has buffered is written once, here, and not again by a child that writes.
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0)
-    {
-        error = std::string("the HLSL compiler could not be started: ") + std::strerror(errno);
-        close(fds[0]);
-        close(fds[1]);
-        return nullptr;
-    }
-    if (child == 0)
-    {
-        // _exit: no atexit handlers, static destructors, stdio flushes or leak check in the child, all of
-        // which belong to the parent's copy of the state; nor may an exception carry the child back into the
-        // parent's code.
-        close(fds[0]);
-        bool sent = false;
-        try
-        {
-            std::string childError;
-            const int fd = fds[1];
-            const Includer viaParent = [fd](const std::string& name, std::string& content) {
-                return ChildInclude(fd, name, content);
-            };
-            const auto shader = TranslateUncached(stage, source, defines, includer ? viaParent : nullptr, childError);
-            AnswerWriter answer;
-            answer.U8(kAnswer);
-            WriteAnswer(shader.get(), childError, answer);
-            sent = WriteAll(fds[1], answer.Bytes());
-        }
-        catch (...)
-        {
-        }
-        _exit(sent ? 0 : 1);
-    }
-    close(fds[1]);
-    std::string bytes;
-    uint8_t tag = 0;
-    while (ReadExact(fds[0], &tag, 1))
-    {
-        if (tag == kAnswer)
-        {
-            bytes = ReadAll(fds[0]);
-            break;
-        }
-        uint32_t length = 0;
-        std::string name;
-        if (tag != kIncludeRequest || !ReadExact(fds[0], &length, sizeof(length)) || length > kLongestIncludeName)
-            break;
-        name.resize(length);
-        if (length > 0 && !ReadExact(fds[0], name.data(), length))
-            break;
-        AnswerWriter reply;
-        std::string content;
-        reply.U8(includer && includer(name, content) ? 1 : 0);
-        reply.String(content);
-        if (!WriteAll(fds[0], reply.Bytes()))
-            break;
-    }
-    // Closing first ends a child still waiting on an include reply, so the wait below cannot hang on it.
-    close(fds[0]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR)
-    {
-    }
-    std::shared_ptr<qxTranslatedShader> shader;
-    if (WIFSIGNALED(status))
-        error = "the HLSL compiler crashed (signal " + std::to_string(WTERMSIG(status)) + ")";
-    else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        error = "the HLSL compiler crashed (exit status " + std::to_string(WEXITSTATUS(status)) + ")";
-    else if (!ReadAnswer(bytes, shader, error))
-        error = "the HLSL compiler crashed (its answer was cut short)";
-    else
-        return shader;
-    return nullptr;
-}
-
-std::shared_ptr<const qxTranslatedShader> qxHLSLTranslator::Translate(qxShaderStage stage, const std::string& source,
-                                                                      const Defines& defines, const Includer& includer,
-                                                                      std::string& error)
-{
-    CacheKey key{stage, source, defines};
-    const auto found = Cache().find(key);
-    if (found != Cache().end())
-    {
-        error.clear();
-        return found->second;
-    }
-    auto shader = TranslateIsolated(stage, source, defines, includer, error);
-    if (shader != nullptr)
-        Cache().emplace(std::move(key), shader);
-    return shader;
-}
-
-int32_t qxHLSLTranslator::GetCacheSize()
-{
-    return static_cast<int32_t>(Cache().size());
-}
-
-void qxHLSLTranslator::ClearCache()
-{
-    Cache().clear();
 }

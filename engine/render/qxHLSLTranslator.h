@@ -59,24 +59,12 @@ class qxHLSLTranslator
     using Includer = std::function<bool(const std::string& name, std::string& content)>;
     using Defines = std::vector<std::pair<std::string, std::string>>;
 
-    // Null with the compiler's message in `error` when the source does not translate. Results are kept in
-    // memory by (stage, source, defines), so a pair is translated once per run however many materials use it;
-    // failures are not kept. A miss is translated by TranslateIsolated.
-    static std::shared_ptr<const qxTranslatedShader> Translate(qxShaderStage stage, const std::string& source,
-                                                               const Defines& defines, const Includer& includer,
-                                                               std::string& error);
-    // The translation itself, without the cache, in this process.
+    // Null with the compiler's message in `error` when the source does not translate. This is the translation
+    // itself, in this process and without a cache; the game reaches it through qxShaderTranslator, which keeps
+    // results and runs it in the shader helper process.
     static std::shared_ptr<const qxTranslatedShader> TranslateUncached(qxShaderStage stage, const std::string& source,
                                                                        const Defines& defines, const Includer& includer,
                                                                        std::string& error);
-    // TranslateUncached in a child process: glslang's parser crashes on some damaged sources, and program
-    // files come from the game folder, so a crash there fails that one program ("the HLSL compiler crashed")
-    // instead of the game. The includer is called in this process, at the child's request.
-    static std::shared_ptr<const qxTranslatedShader> TranslateIsolated(qxShaderStage stage, const std::string& source,
-                                                                       const Defines& defines, const Includer& includer,
-                                                                       std::string& error);
-    static int32_t GetCacheSize();
-    static void ClearCache();
 };
 
 // The device's attribute location of a vertex input semantic ("POSITION", "TEXCOORD3"); -1 when none.

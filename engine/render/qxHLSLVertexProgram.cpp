@@ -31,11 +31,12 @@ void qxHLSLVertexProgram::Apply(qxShaderParams* params, qxBindingCache& cache)
 }
 
 qxHLSLVertexProgram* qxHLSLVertexProgram::Create(qxVideoDevice* device, const qxString& path,
-                                                 const std::vector<qxShaderDefine>& defines)
+                                                 const std::vector<qxShaderDefine>& defines,
+                                                 qxShaderTranslator& translator)
 {
     qxShaderCompiler compiler(path, u"vs_1_1");
     if (!compiler.HasSource())
         return nullptr;
-    auto shader = compiler.Compile(qxShaderStage::Vertex, defines);
+    auto shader = compiler.Compile(translator, qxShaderStage::Vertex, defines);
     return shader != nullptr ? new qxHLSLVertexProgram(device, u"vs_1_1", std::move(shader)) : nullptr;
 }

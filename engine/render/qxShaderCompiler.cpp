@@ -77,14 +77,14 @@ bool qxShaderCompiler::ReadInclude(const std::string& name, std::string& content
     return ReadWhole(path, content);
 }
 
-std::shared_ptr<const qxTranslatedShader> qxShaderCompiler::Compile(qxShaderStage stage,
+std::shared_ptr<const qxTranslatedShader> qxShaderCompiler::Compile(qxShaderTranslator& translator, qxShaderStage stage,
                                                                     const std::vector<qxShaderDefine>& defines)
 {
     qxHLSLTranslator::Defines macros;
     for (const qxShaderDefine& define : defines)
         macros.emplace_back(NarrowString(define.name), NarrowString(define.value));
     std::string error;
-    auto shader = qxHLSLTranslator::Translate(
+    auto shader = translator.Translate(
         stage, m_source, macros,
         [this](const std::string& name, std::string& content) { return ReadInclude(name, content); }, error);
     // A log line longer than the formatting buffer would print nothing at all.

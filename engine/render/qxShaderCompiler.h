@@ -5,6 +5,7 @@
 
 #include "qxHLSLTranslator.h"
 #include "qxShaderProgram.h"
+#include "qxShaderTranslator.h"
 #include "qxString.h"
 
 #include <memory>
@@ -23,7 +24,8 @@ class qxShaderCompiler
 
     // Translates with the macros in order; null when the source does not compile, with the compiler's text
     // logged at warning level under "qxShaderCompiler:".
-    std::shared_ptr<const qxTranslatedShader> Compile(qxShaderStage stage, const std::vector<qxShaderDefine>& defines);
+    std::shared_ptr<const qxTranslatedShader> Compile(qxShaderTranslator& translator, qxShaderStage stage,
+                                                      const std::vector<qxShaderDefine>& defines);
 
     // The include handler: the named file through the shader factory; a missing one logs a line and reads as
     // empty.

@@ -257,6 +257,13 @@ TEST_F(SdlWindowTest, CloseQuitAndWindowChanges)
     EXPECT_EQ(events[4].type, qxPlatformEventType::Minimized);
 }
 
+// Nothing can be in front of a window of a driver without a window system: it is never in the background.
+TEST_F(SdlWindowTest, WindowWithoutAWindowSystemHasTheFocus)
+{
+    ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "dummy");
+    EXPECT_TRUE(window->HasInputFocus());
+}
+
 TEST_F(SdlWindowTest, VirtualJoystickIsAController)
 {
     // A window of the dummy driver never has the focus, and SDL passes no controller input to unfocused

@@ -580,6 +580,28 @@ TEST_F(qxGLVideoTest, ResizeRunsResetListenersInOrder)
     device->RemoveResetListener(&second);
 }
 
+// A reset at the same size keeps the back buffer; owners still hear of it, and drawing goes on.
+TEST_F(qxGLVideoTest, ResetAtTheSameSizeKeepsDrawing)
+{
+    std::vector<std::string> journal;
+    JournalListener listener("listener", journal);
+    device->AddResetListener(&listener);
+    std::vector<qxTexture*> slots(1, nullptr);
+    ASSERT_TRUE(device->Init(nullptr, {kSize, kSize}, slots));
+    EXPECT_EQ(journal, (std::vector<std::string>{"listener lost", "listener reset"}));
+    ASSERT_NE(slots[0], nullptr);
+    EXPECT_EQ(slots[0]->GetImageWidth(), kSize);
+    device->BeginScene();
+    device->Clear(qxClearTarget | qxClearDepth, {0.0f, 1.0f, 1.0f, 1.0f}, 1.0f, 0);
+    DrawTriangles(Quad(0.5f, 0xFFFF0000u));
+    device->EndScene();
+    const std::vector<uint32_t> pixels = Frame();
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(kSize * kSize));
+    EXPECT_EQ(pixels[kSize * kSize / 2 + kSize / 2], 0xFFFF0000u);
+    delete slots[0];
+    device->RemoveResetListener(&listener);
+}
+
 TEST_F(qxGLVideoTest, DrawsThatMakeNoPrimitivesChangeNothing)
 {
     device->BeginScene();

@@ -1,10 +1,17 @@
 // HLSL translation: the constant table a D3D9 compiler would report (one register range per global,
 // arrays split into elements, structures whole, unused globals dropped), samplers by register, varyings
-// by semantic, includes and macros, errors with the compiler's text, the in-memory cache, and the child process that
+// by semantic, includes and macros, errors with the compiler's text, the in-memory cache, and the helper process that
 // keeps a compiler crash from ending the program.
 #include "qxHLSLTranslator.h"
+#include "qxLogCapture.h"
+#include "qxShaderHelperProcess.h"
+#include "qxShaderHelperProtocol.h"
+#include "qxShaderTranslator.h"
 
 #include <gtest/gtest.h>
+
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <string>
 #include <tuple>
@@ -133,12 +140,13 @@ TEST(qxHLSLTranslator, PixelSamplersIncludesAndMacros)
 
 TEST(qxHLSLTranslator, FailuresCarryTheCompilerText)
 {
+    qxShaderTranslator translator;
     std::string error;
-    EXPECT_EQ(qxHLSLTranslator::Translate(qxShaderStage::Pixel, "float4 main() : COLOR { return nonsense; }", {},
-                                          nullptr, error),
-              nullptr);
+    EXPECT_EQ(
+        translator.Translate(qxShaderStage::Pixel, "float4 main() : COLOR { return nonsense; }", {}, nullptr, error),
+        nullptr);
     EXPECT_NE(error.find("nonsense"), std::string::npos) << error;
-    EXPECT_EQ(qxHLSLTranslator::GetCacheSize(), 0);
+    EXPECT_EQ(translator.GetCacheSize(), 0);
 }
 
 TEST(qxHLSLTranslator, BoolAndIntGlobalsGetIntegerUniformsOfTheirOwn)
@@ -184,6 +192,55 @@ float4 main() : COLOR
     EXPECT_NE(shader->glsl.find("uniform uvec4 qx_k_Flags[3];"), std::string::npos) << shader->glsl;
 }
 
+// Integer globals written in every way the compiler accepts: the move into blocks must keep the program valid, or
+// leave the declaration as written. Comments, strings and annotations (whose values hold ';', ',' and '>') are
+// not the declaration's end; a name declared again, or a declaration split by the preprocessor, stays as written;
+// line numbers in messages stay the author's.
+TEST(qxHLSLTranslator, IntegerGlobalsWrittenAnyWayStayValid)
+{
+    const char* const use = "\nfloat4 main() : COLOR { return Count > 1 ? 1 : 0; }\n";
+    struct Case
+    {
+        const char* globals;
+        const char* uniform; // the block Count lands in, or "" when its declaration stays as written
+    };
+    const Case cases[] = {
+        {"int Count < string UIName = \"a;b,c>\"; int Order = 2 > 1; > = 2;", "qx_k_Count"},
+        {"uniform int /* ; */ Count // , Other ;\n = 2, Other;", "qx_k_Count"},
+        {"bool Flag : register(b0) < string n = \"x\"; >, Spare; int Count : register(i1) < int k = 1; >;",
+         "qx_k_Count"},
+        {"int Count, ;", "qx_k_Count"},
+        {"int Other[2] = { 1, 2 }, Count = 3;", "qx_k_Count"},
+        {"int Count;\nint Count;", "qx_k_Count"},
+        {"int Count\n#ifdef NOT_DEFINED\n, Other\n#endif\n;", ""},
+        {"int Count, Count;", ""},
+    };
+    for (const Case& c : cases)
+    {
+        std::string error;
+        const auto shader =
+            qxHLSLTranslator::TranslateUncached(qxShaderStage::Pixel, std::string(c.globals) + use, {}, nullptr, error);
+        ASSERT_NE(shader, nullptr) << c.globals << "\n" << error;
+        const qxTranslatedConstant* const count = Find(*shader, "Count");
+        if (*c.uniform == '\0')
+        {
+            // It shares the float registers' block, where no register holds it: unset, and said so.
+            EXPECT_EQ(count, nullptr) << c.globals;
+            EXPECT_NE(shader->warnings.find("Count"), std::string::npos) << c.globals;
+            continue;
+        }
+        ASSERT_NE(count, nullptr) << c.globals;
+        EXPECT_EQ(count->uniform, c.uniform) << c.globals;
+    }
+    std::string error;
+    EXPECT_EQ(qxHLSLTranslator::TranslateUncached(qxShaderStage::Pixel,
+                                                  "bool Flag /*\n\n*/ = true,\n Other;\nfloat4 main() : COLOR { return "
+                                                  "nonsense; }",
+                                                  {}, nullptr, error),
+              nullptr);
+    EXPECT_NE(error.find(":5:"), std::string::npos) << error;
+}
+
 TEST(qxHLSLTranslator, PixelPositionAndFaceReadAsDirect3D9DeclaredThem)
 {
     const char* const source = R"(
@@ -201,24 +258,23 @@ float4 main(PIn i) : COLOR { return i.f > 0 ? float4(i.p.xy, i.t) : 0; }
 
 TEST(qxHLSLTranslator, CacheKeysOnSourceAndOrderedDefines)
 {
-    qxHLSLTranslator::ClearCache();
+    qxShaderTranslator translator;
     std::string error;
     const char* const source = "float4 Tint; float4 main() : COLOR { return Tint * A * B; }";
-    const auto first =
-        qxHLSLTranslator::Translate(qxShaderStage::Pixel, source, {{"A", "1"}, {"B", "2"}}, nullptr, error);
-    const auto again =
-        qxHLSLTranslator::Translate(qxShaderStage::Pixel, source, {{"A", "1"}, {"B", "2"}}, nullptr, error);
-    const auto swapped =
-        qxHLSLTranslator::Translate(qxShaderStage::Pixel, source, {{"B", "2"}, {"A", "1"}}, nullptr, error);
+    const auto first = translator.Translate(qxShaderStage::Pixel, source, {{"A", "1"}, {"B", "2"}}, nullptr, error);
+    const auto again = translator.Translate(qxShaderStage::Pixel, source, {{"A", "1"}, {"B", "2"}}, nullptr, error);
+    const auto swapped = translator.Translate(qxShaderStage::Pixel, source, {{"B", "2"}, {"A", "1"}}, nullptr, error);
     ASSERT_NE(first, nullptr) << error;
     EXPECT_EQ(first, again);
     EXPECT_NE(first, swapped);
-    EXPECT_EQ(qxHLSLTranslator::GetCacheSize(), 2);
-    qxHLSLTranslator::ClearCache();
+    EXPECT_EQ(translator.GetCacheSize(), 2);
 }
 
-TEST(qxHLSLTranslator, IsolatedTranslationCarriesEveryFieldBack)
+// Every field crosses the channel, includes are read here at the helper's request, and one helper serves every
+// program.
+TEST(qxHLSLTranslator, HelperTranslationCarriesEveryFieldBack)
 {
+    qxShaderHelperProcess helper(MORVANE_SHADER_HELPER, 60000);
     struct Case
     {
         qxShaderStage stage;
@@ -231,46 +287,117 @@ TEST(qxHLSLTranslator, IsolatedTranslationCarriesEveryFieldBack)
         std::string error;
         const auto here = qxHLSLTranslator::TranslateUncached(c.stage, c.source, {{"TINTED", "1"}}, ReadInclude, error);
         ASSERT_NE(here, nullptr) << error;
-        const auto child =
-            qxHLSLTranslator::TranslateIsolated(c.stage, c.source, {{"TINTED", "1"}}, ReadInclude, error);
-        ASSERT_NE(child, nullptr) << error;
-        EXPECT_EQ(child->glsl, here->glsl);
-        ASSERT_EQ(child->constants.size(), here->constants.size());
+        std::shared_ptr<const qxTranslatedShader> there;
+        ASSERT_EQ(helper.Translate(c.stage, c.source, {{"TINTED", "1"}}, ReadInclude, there, error),
+                  qxShaderHelperProcess::Outcome::Translated)
+            << error;
+        EXPECT_EQ(there->glsl, here->glsl);
+        ASSERT_EQ(there->constants.size(), here->constants.size());
         for (size_t i = 0; i < here->constants.size(); ++i)
         {
-            const qxTranslatedConstant& a = child->constants[i];
+            const qxTranslatedConstant& a = there->constants[i];
             const qxTranslatedConstant& b = here->constants[i];
             EXPECT_EQ(std::tie(a.name, a.firstRegister, a.registerCount, a.type, a.uniform),
                       std::tie(b.name, b.firstRegister, b.registerCount, b.type, b.uniform));
         }
-        ASSERT_EQ(child->varyings.size(), here->varyings.size());
+        ASSERT_EQ(there->varyings.size(), here->varyings.size());
         for (size_t i = 0; i < here->varyings.size(); ++i)
         {
-            EXPECT_EQ(child->varyings[i].semantic, here->varyings[i].semantic);
-            EXPECT_EQ(child->varyings[i].type, here->varyings[i].type);
+            EXPECT_EQ(there->varyings[i].semantic, here->varyings[i].semantic);
+            EXPECT_EQ(there->varyings[i].type, here->varyings[i].type);
         }
-        EXPECT_EQ(child->registerCount, here->registerCount);
-        EXPECT_EQ(child->writesDepth, here->writesDepth);
-        EXPECT_EQ(child->warnings, here->warnings);
+        EXPECT_EQ(there->registerCount, here->registerCount);
+        EXPECT_EQ(there->writesDepth, here->writesDepth);
+        EXPECT_EQ(there->warnings, here->warnings);
     }
+    std::shared_ptr<const qxTranslatedShader> failed;
+    std::string error;
+    EXPECT_EQ(helper.Translate(qxShaderStage::Pixel, "float4 main() : COLOR { return nonsense; }", {}, nullptr, failed,
+                               error),
+              qxShaderHelperProcess::Outcome::Failed);
+    EXPECT_NE(error.find("nonsense"), std::string::npos) << error;
+    EXPECT_EQ(helper.GetStartCount(), 1);
 }
 
 // Sources on which glslang's parser itself crashes: the program must fail that one translation and go on.
 TEST(qxHLSLTranslator, CompilerCrashFailsTheProgramOnly)
 {
-    qxHLSLTranslator::ClearCache();
+    qxShaderTranslator translator(std::make_unique<qxShaderHelperProcess>(MORVANE_SHADER_HELPER, 60000));
     for (const char* const source :
          {"float4 main() : COLOR { return 0; } in", "float4 main() : COLOR { return 0; } out"})
     {
         std::string error;
-        EXPECT_EQ(qxHLSLTranslator::Translate(qxShaderStage::Pixel, source, {}, nullptr, error), nullptr) << source;
+        EXPECT_EQ(translator.Translate(qxShaderStage::Pixel, source, {}, nullptr, error), nullptr) << source;
         EXPECT_NE(error.find("the HLSL compiler crashed"), std::string::npos) << source << ": " << error;
     }
-    EXPECT_EQ(qxHLSLTranslator::GetCacheSize(), 0);
+    EXPECT_EQ(translator.GetCacheSize(), 0);
     std::string error;
-    EXPECT_NE(
-        qxHLSLTranslator::Translate(qxShaderStage::Pixel, "float4 main() : COLOR { return 0; }", {}, nullptr, error),
-        nullptr)
+    EXPECT_NE(translator.Translate(qxShaderStage::Pixel, "float4 main() : COLOR { return 0; }", {}, nullptr, error),
+              nullptr)
         << error;
-    qxHLSLTranslator::ClearCache();
+}
+
+// A helper that cannot be started, or is not a shader helper at all, leaves the game translating in its own
+// process, said once.
+TEST(qxHLSLTranslator, HelperThatCannotRunLeavesTranslationInProcess)
+{
+    for (const char* const path : {"/nonexistent/morvane-shader-helper", "/bin/true"})
+    {
+        qxLogCapture log(1);
+        qxShaderTranslator translator(std::make_unique<qxShaderHelperProcess>(path, 60000));
+        std::string error;
+        EXPECT_NE(translator.Translate(qxShaderStage::Pixel, "float4 main() : COLOR { return 0; }", {}, nullptr, error),
+                  nullptr)
+            << path << ": " << error;
+        EXPECT_NE(translator.Translate(qxShaderStage::Vertex, kVertex, {}, nullptr, error), nullptr) << error;
+        EXPECT_EQ(log.Count("qxShaderTranslator:"), 1) << path;
+        EXPECT_EQ(log.Count(path), 1) << path;
+    }
+}
+
+// The channel's frames: a tag outside the protocol, a length past its tag's limit and a frame cut short are
+// refused before anything is allocated for them; a payload cut anywhere does not decode.
+TEST(qxShaderHelperProtocol, BadFramesAreRefused)
+{
+    namespace protocol = qxShaderHelperProtocol;
+    const auto header = [](char tag, uint32_t length) {
+        std::string bytes(1, tag);
+        bytes.append(reinterpret_cast<const char*>(&length), sizeof(length));
+        return bytes;
+    };
+    struct Case
+    {
+        std::string bytes;
+        protocol::ReadResult expected;
+    };
+    const Case cases[] = {
+        {header('Z', 0), protocol::ReadResult::Invalid},
+        {header('A', protocol::LongestPayload('A') + 1), protocol::ReadResult::Invalid},
+        {header('I', 0xFFFFFFFFu), protocol::ReadResult::Invalid},
+        {header('A', 10) + "short", protocol::ReadResult::Closed},
+        {header('H', 4).substr(0, 3), protocol::ReadResult::Closed},
+        {header('H', 4) + std::string(4, '\0'), protocol::ReadResult::Frame},
+    };
+    for (const Case& c : cases)
+    {
+        int ends[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+        ASSERT_EQ(write(ends[1], c.bytes.data(), c.bytes.size()), static_cast<ssize_t>(c.bytes.size()));
+        close(ends[1]);
+        uint8_t tag = 0;
+        std::string payload;
+        EXPECT_EQ(protocol::ReadFrame(ends[0], tag, payload, protocol::NowMs() + 5000), c.expected);
+        close(ends[0]);
+    }
+
+    std::string error;
+    const auto shader = qxHLSLTranslator::TranslateUncached(qxShaderStage::Vertex, kVertex, {}, nullptr, error);
+    ASSERT_NE(shader, nullptr) << error;
+    const std::string answer = protocol::EncodeAnswer(shader.get(), "");
+    std::shared_ptr<qxTranslatedShader> decoded;
+    ASSERT_TRUE(protocol::DecodeAnswer(answer, decoded, error));
+    EXPECT_EQ(decoded->glsl, shader->glsl);
+    for (size_t cut = 0; cut < answer.size(); ++cut)
+        EXPECT_FALSE(protocol::DecodeAnswer(answer.substr(0, cut), decoded, error)) << cut;
+    EXPECT_FALSE(protocol::DecodeAnswer(answer + "x", decoded, error));
 }

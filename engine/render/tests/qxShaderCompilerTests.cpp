@@ -2,12 +2,14 @@
 // the program kinds the cache builds from material files, and failures that are logged and skipped.
 #include "qxShaderCompiler.h"
 
+#include "qxDefaultProgramFactory.h"
 #include "qxHLSLPixelProgram.h"
 #include "qxHLSLVertexProgram.h"
 #include "qxLightingProgram.h"
 #include "qxLogCapture.h"
 #include "qxProgramCache.h"
 #include "qxShaderDefinition.h"
+#include "qxShaderHelperProcess.h"
 #include "qxTestFolder.h"
 #include "qxTextureStageProgram.h"
 
@@ -114,6 +116,53 @@ TEST_F(qxProgramFiles, BrokenProgramsAreLoggedOnceAndSkipped)
     EXPECT_NE(fragments.at(1).vertexProgram, nullptr);
     EXPECT_EQ(log.Count("qxShaderCompiler: SHADERS\\BROKEN.PSH (ps_2_0) does not compile:"), 1);
     EXPECT_EQ(log.Count("missing"), 1);
+}
+
+// A helper that hangs or crashes on a program is stopped, that program is skipped with one line naming its file,
+// and the programs after it translate in a fresh helper.
+TEST_F(qxProgramFiles, HelperThatHangsOrCrashesSkipsThatProgramOnly)
+{
+    m_folder.Write("Shaders/Hang.psh", std::string("float4 main() : COLOR { return 0; } // qx_test_hang"));
+    m_folder.Write("Shaders/Crash.psh", std::string("float4 main() : COLOR { return 0; } // qx_test_crash"));
+    m_folder.Write("Shaders/Inner.psh", std::string("#include \"Crash.inc\"\nfloat4 main() : COLOR { return 0; }"));
+    m_folder.Write("Shaders/Crash.inc", std::string("// qx_test_crash\n"));
+    struct Case
+    {
+        const char* file;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"Hang.psh", "SHADERS\\HANG.PSH (ps_2_0) does not compile: the HLSL compiler did not finish within"},
+        {"Crash.psh", "SHADERS\\CRASH.PSH (ps_2_0) does not compile: the HLSL compiler crashed (signal 6)"},
+        {"Inner.psh", "SHADERS\\INNER.PSH (ps_2_0) does not compile: the HLSL compiler crashed (signal 6)"},
+    };
+    // Long enough for a helper's start on a loaded machine, short enough for a test that waits it out.
+    auto helper = std::make_unique<qxShaderHelperProcess>(MORVANE_FAULTY_SHADER_HELPER, 3000);
+    const qxShaderHelperProcess& running = *helper;
+    qxShaderTranslator translator(std::move(helper));
+    qxDefaultProgramFactory factory(&translator);
+    SetProgramFactory(&factory);
+    int32_t starts = running.GetStartCount();
+    for (const Case& c : cases)
+    {
+        qxLogCapture log(1);
+        const auto definition =
+            Parse(std::string("<R><Style><Technique><Define SCALE='2'/><Pass><Fragment VShader='Lit.vsh' PShader='") +
+                  c.file +
+                  "'/><Fragment VShader='Lit.vsh' PShader='Lit.psh'/>"
+                  "</Pass></Technique></Style></R>");
+        const auto& fragments = definition->styles.at(0).techniques.at(0).passes.at(0).fragments;
+        EXPECT_EQ(fragments.at(0).pixelProgram, nullptr) << c.file;
+        EXPECT_NE(fragments.at(1).pixelProgram, nullptr) << c.file;
+        EXPECT_NE(fragments.at(1).vertexProgram, nullptr) << c.file;
+        EXPECT_EQ(log.Count(c.line), 1) << c.file;
+        EXPECT_EQ(log.Count("does not compile"), 1) << c.file;
+        // The programs after it went to a fresh helper, not to the game's own process.
+        EXPECT_EQ(log.Count("qxShaderTranslator:"), 0) << c.file;
+        EXPECT_EQ(running.GetStartCount(), ++starts) << c.file;
+        translator.ClearCache();
+    }
+    SetProgramFactory(nullptr);
 }
 
 TEST_F(qxProgramFiles, FixedFunctionDescriptionsByTheirSuffix)
