@@ -100,9 +100,8 @@ qxCar::qxCar(const qxCarServices& services, const qxCarType& type, int32_t paint
     m_box->SetCategoryBits(kBoxCategory);
     m_box->SetCollideBits(kBoxCollideAwake);
     m_body = std::make_unique<qxRigidBody>(m_world.GetWorld().GetPhysicsWorld());
+    // The centre of mass stays at the body's origin: the physics simulates every body about its centre.
     m_body->SetGuarded(true);
-    // Remembered only: the physics layer simulates every body about its centre of mass.
-    m_body->SetCenterOfMass({0.0f, -10.0f, 0.0f});
     m_body->AttachGeom(m_box.get());
     m_box->SetOffsetPosition(type.bodyBox.centre);
     m_body->SetMass(settings.mass);

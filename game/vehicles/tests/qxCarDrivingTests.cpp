@@ -158,6 +158,22 @@ TEST_F(qxCarDrivingTest, SteeringTurnsTheCarTowardPlusXAndTheLimitNarrowsWithSpe
     EXPECT_LT(car.steering, 0.0f) << "reversing steers the other way";
 }
 
+TEST_F(qxCarDrivingTest, TurningKeepsTheNoseLevelWhenTheAxlesStandAtDifferentHeights)
+{
+    // A type whose front axle sits higher than its rear one: the line between the axle points rises, and a
+    // turn built on it unlevelled would tilt the nose a little more with every step.
+    types[0]->frontAxleCentre.y += 4.0f;
+    qxCar& car = Settled({0, 0, 250});
+    car.gear = 1;
+    car.throttle = 0.5f;
+    car.steering = 0.7f;
+    Run(2.0f);
+    const qxCarFrame frame = qxCarFrame::FromQuaternion(car.GetOrientation());
+    EXPECT_NEAR(frame.Forward().y, 0.0f, 0.02f);
+    EXPECT_NEAR(frame.x.Dot(frame.z), 0.0f, 1e-4f);
+    EXPECT_TRUE(car.IsOnGround());
+}
+
 TEST_F(qxCarDrivingTest, SidewaysSpeedDecaysByGripOrSlidesUnderTheHandbrake)
 {
     struct Case

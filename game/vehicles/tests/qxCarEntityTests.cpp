@@ -73,10 +73,12 @@ TEST_F(qxCarEntityTest, PaintIndexIsHeldToThePaintJobsAndTypesACarCannotBeBuiltO
 
 TEST_F(qxCarEntityTest, TheBodyCarriesTheTypesMassAndTheChassisBoxSitsOnIt)
 {
+    qxLogCapture log;
     qxCar& car = Spawn();
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front().text << ": every file the car asks for is there";
     const qxCarType& type = car.GetType();
     EXPECT_FLOAT_EQ(car.GetBody()->GetMass(), type.settings.mass);
-    EXPECT_EQ(car.GetBody()->GetCenterOfMass().y, -10.0f) << "kept, not handed to the physics";
+    EXPECT_EQ(car.GetBody()->GetCenterOfMass().y, 0.0f);
     EXPECT_EQ(car.GetPhysicsObject()->GetCategoryBits(), 0x204u);
     EXPECT_EQ(car.GetPhysicsObject()->GetHalfExtents().z, type.bodyBox.halfExtents.z);
     const qxBox bounds = car.GetBounds();
