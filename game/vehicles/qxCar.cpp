@@ -372,11 +372,8 @@ void qxCar::OnSceneDel(void*, int32_t, int32_t)
         wheel.sphere->RemoveFromWorld(physics);
     m_body->Disable();
 
-    for (qxCarSpecial* special : {m_builtInSpecial})
-    {
-        if (special != nullptr)
-            special->Destroy();
-    }
+    if (m_builtInSpecial != nullptr)
+        m_builtInSpecial->Destroy();
     if (m_special == m_builtInSpecial)
         m_special = nullptr;
     m_builtInSpecial = nullptr;

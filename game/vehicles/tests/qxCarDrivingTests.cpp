@@ -392,6 +392,20 @@ TEST_F(qxCarDrivingTest, BoostRaisesTheSpeedUntilTheGaugeIsEmpty)
     EXPECT_FALSE(boosted.GetBoost()->IsActive());
 }
 
+TEST_F(qxCarDrivingTest, ACarThatLeavesTheCityFallsUntilTheSafetyPlaneHoldsIt)
+{
+    qxCar& car = Spawn({900, 0, 0}, kHalfPi, 0, {0, 0, -300});
+    car.throttle = 1.0f;
+    car.gear = 2;
+    Run(1.0f);
+    EXPECT_GT(car.GetPosition().x, 1000.0f);
+    EXPECT_FALSE(car.IsOnGround());
+    Run(5.0f);
+    // Below the city the safety plane stops the fall (and would hurt the car, once cars take damage).
+    EXPECT_NEAR(car.GetPosition().y, -360.0f, 20.0f);
+    EXPECT_NEAR(car.GetVelocity().y, 0.0f, 5.0f);
+}
+
 TEST_F(qxCarDrivingTest, AValueThatIsNotANumberIsPutRightWithoutStoppingTheGame)
 {
     qxCar& car = Settled();
