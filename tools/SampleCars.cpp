@@ -310,5 +310,13 @@ bool WriteSampleCars()
         if (!Save(file, bytes))
             return false;
     }
+    // The parts a damaged car loses, shared by every car type.
+    std::filesystem::create_directories("Models", error);
+    std::vector<qxSkinVertex> vertices;
+    std::vector<int32_t> indices;
+    AddSampleBlock({{0.0f, 0.0f, 0.0f}, {4.0f, 1.0f, 6.0f}}, 0, vertices, indices);
+    const qxMeshData parts = SampleBlockMesh(vertices, indices, u"qxMesh.QXS", u"SampleWreck.QXT", false);
+    if (!Save(u"Models\\Damage.QXM", SampleMeshBytes(parts, 4)))
+        return false;
     return !error && WriteSampleCar(u"Sample", false) && WriteSampleCar(u"SampleCop", true, 1);
 }

@@ -63,6 +63,18 @@ constexpr int64_t kMinNamedObjectBytes = 56;
 constexpr int64_t kMinSpotBytes = 28;
 
 constexpr int32_t kWorldSpaceDepth = 4;
+// ODE's quad tree divides its first two axes, x and y, but the city is spread over x and z with y up: a split
+// at ground height would keep everything that stands on the ground in the top blocks, tested against all the
+// rest. The space's y range is stretched so that the whole city lies inside its lowest blocks at every level,
+// leaving the divisions to x.
+qxBox SpaceBounds(const qxBox& city)
+{
+    qxBox bounds = city;
+    const float height = std::max(city.halfExtents.y, 1.0f);
+    bounds.halfExtents.y = height * static_cast<float>(1 << kWorldSpaceDepth);
+    bounds.centre.y = city.centre.y - height + bounds.halfExtents.y;
+    return bounds;
+}
 constexpr int32_t kObjectSpaceDepth = 8;
 constexpr uint32_t kObjectSpaceCategory = 8;
 constexpr uint32_t kObjectSpaceCollide = 0x6C0;
@@ -304,7 +316,7 @@ float qxWorld::LoadCollision(int32_t& counter)
         return 0.5f;
     }
     case 3:
-        m_physics->CreateSpace(m_bounds, kWorldSpaceDepth);
+        m_physics->CreateSpace(SpaceBounds(m_bounds), kWorldSpaceDepth);
         if (!m_geometry->GetTriangles().empty())
             m_geometry->Build();
         return 0.9f;

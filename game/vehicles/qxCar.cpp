@@ -1,0 +1,415 @@
+// qxCar: construction, the scene entry and exit, placement and the simple messages. The per-step
+// simulation and the contacts are in qxCarDriving.cpp.
+#include "vehicles/qxCar.h"
+
+#include "audio/qxSoundInstance.h"
+#include "audio/qxVolumeGroup.h"
+#include "core/qxAudioDevice.h"
+#include "core/qxEntityManager.h"
+#include "core/qxFileSystem.h"
+#include "core/qxFormat.h"
+#include "core/qxLog.h"
+#include "core/qxMessageIds.h"
+#include "core/qxMessages.h"
+#include "physics/qxPhysicsBox.h"
+#include "physics/qxPhysicsMessages.h"
+#include "physics/qxPhysicsSphere.h"
+#include "physics/qxPhysicsTriMesh.h"
+#include "physics/qxPhysicsWorld.h"
+#include "physics/qxRigidBody.h"
+#include "render/qxMeshInstance.h"
+#include "script/qxScriptServices.h"
+#include "vehicles/qxCarBoost.h"
+#include "vehicles/qxCarFrame.h"
+#include "vehicles/qxCarLight.h"
+#include "vehicles/qxCarSpecial.h"
+#include "vehicles/qxCarType.h"
+#include "vehicles/qxCarWeapon.h"
+#include "world/qxGameMessages.h"
+#include "world/qxGameWorld.h"
+
+#include <algorithm>
+
+namespace
+{
+constexpr uint32_t kBoxCategory = 0x204;
+constexpr uint32_t kBoxCollideAwake = 7;
+constexpr uint32_t kHullCategory = 0x800;
+constexpr uint32_t kWheelCollide = 1;
+constexpr int32_t kFloatParam = 0;
+
+const char* RefusalOf(const qxCarServices& services, const qxCarType& type)
+{
+    if (services.world == nullptr)
+        return "needs a game world";
+    if (!type.IsUsable())
+        return "is not usable";
+    if (type.chassisModels.empty() || type.paintJobs.empty())
+        return "has no chassis model";
+    if (services.video == nullptr)
+        return "needs a video device for its models";
+    return nullptr;
+}
+} // namespace
+
+std::unique_ptr<qxCar> qxCar::Create(const qxCarServices& services, const qxCarType& type, int32_t paint)
+{
+    if (const char* const why = RefusalOf(services, type))
+    {
+        LogPrint("qxCar: no car of the type %s: it %s", type.name, why);
+        return nullptr;
+    }
+    return std::make_unique<qxCar>(services, type, paint);
+}
+
+qxCar::qxCar(const qxCarServices& services, const qxCarType& type, int32_t paint)
+    : m_world(*services.world), m_video(services.video), m_audio(services.audio), m_network(services.network),
+      m_type(type)
+{
+    QX_REGISTER_MESSAGE(qxGameReset::kMessageId, OnGameReset);
+    QX_REGISTER_MESSAGE(qxSceneAdd, OnSceneAdd);
+    QX_REGISTER_MESSAGE(qxSceneDel, OnSceneDel);
+    QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation);
+    QX_REGISTER_MESSAGE(qxGetGeometry::kMessageId, OnGetGeometry);
+    QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
+    QX_REGISTER_MESSAGE(qxContact, OnContact);
+    QX_REGISTER_MESSAGE(qxPhysicsForce, OnPhysicsForce);
+
+    const int32_t paintJobs = static_cast<int32_t>(type.paintJobs.size());
+    m_paint = Clamp(paint, 0, std::max(paintJobs - 1, 0));
+    CreateModels();
+
+    const qxCarSettings& settings = type.settings;
+    m_box = std::make_unique<qxPhysicsBox>(type.bodyBox.halfExtents);
+    m_box->SetOwner(this);
+
+    m_hull = std::make_unique<qxPhysicsTriMesh>();
+    if (qxMeshInstance* const body = GetBodyModel())
+    {
+        std::vector<int32_t> indices;
+        body->BuildCollisionMesh(m_hull->GetVertices(), indices);
+        for (size_t i = 0; i + 2 < indices.size(); i += 3)
+            m_hull->GetTriangles().push_back({{indices[i], indices[i + 1], indices[i + 2]}, 0});
+        if (!m_hull->GetTriangles().empty())
+            m_hull->Build();
+    }
+    m_hull->SetCategoryBits(kHullCategory);
+    m_hull->SetCollideBits(0);
+    m_hull->SetOwner(this);
+
+    m_box->SetCategoryBits(kBoxCategory);
+    m_box->SetCollideBits(kBoxCollideAwake);
+    m_body = std::make_unique<qxRigidBody>(m_world.GetWorld().GetPhysicsWorld());
+    // The centre of mass stays at the body's origin: the physics simulates every body about its centre.
+    m_body->SetGuarded(true);
+    m_body->AttachGeom(m_box.get());
+    m_box->SetOffsetPosition(type.bodyBox.centre);
+    m_body->SetMass(settings.mass);
+    // Four times a solid box's inertia about the yaw axis: the car turns only as the simulation turns it.
+    const qxVector3 sides = type.bodyBox.halfExtents * 2.0f;
+    const qxVector3 squares{sides.x * sides.x, sides.y * sides.y, sides.z * sides.z};
+    m_body->SetInertiaDiagonal({squares.y + squares.z, 4.0f * (squares.x + squares.z), squares.x + squares.y});
+
+    for (size_t i = 0; i < wheels.size(); ++i)
+    {
+        Wheel& wheel = wheels[i];
+        wheel.sphere = std::make_unique<qxPhysicsSphere>(type.wheelRadii[i]);
+        wheel.sphere->SetProbe(true);
+        wheel.sphere->SetOwner(this);
+        wheel.sphere->SetCategoryBits(0);
+        wheel.sphere->SetCollideBits(kWheelCollide);
+        wheel.localPosition = type.wheelPositions[i];
+        wheel.spinAngle = static_cast<float>(i);
+    }
+    if (noSounds == 0)
+        CreateSounds();
+}
+
+qxCar::~qxCar()
+{
+    // A car deleted while still in the scene has not destroyed its own entities yet.
+    if (m_builtInSpecial != nullptr)
+        m_builtInSpecial->Destroy();
+    if (m_light != nullptr)
+        m_light->Destroy();
+    ReleaseSounds();
+    for (Wheel& wheel : wheels)
+        wheel.sphere.reset();
+    m_box->SetBody(nullptr);
+    m_body.reset();
+}
+
+void qxCar::CreateModels()
+{
+    const qxPaintJob& paint = m_type.paintJobs[static_cast<size_t>(m_paint)];
+    qxShaderParams* const parent = &m_world.GetWorld();
+    const auto make = [&](const qxString& name, const qxString& suffix) {
+        auto instance = std::make_unique<qxMeshInstance>(m_video, name, suffix);
+        instance->SetParent(parent);
+        return instance;
+    };
+    for (const qxString& name : m_type.chassisModels)
+    {
+        m_chassis.push_back(make(name, paint.suffix));
+        const int32_t id = m_chassis.back()->AddParam(u"BoostFader", kFloatParam, true);
+        m_chassis.back()->SetFloat(id, 0.0f);
+        m_boostFaderParams.push_back(id);
+    }
+    for (const qxString& name : m_type.lodModels)
+        m_lods.push_back(make(name, paint.suffix));
+    m_wreckModel = make(m_type.wreckModel, paint.suffix);
+    const qxString paintName = paint.suffix.Length() > 1 ? paint.suffix.SubstringFrom(1) : qxString();
+    m_damageModel = make(u"Models\\Damage.QXM", FormatString("\\%s\\%s", m_type.name, paintName));
+}
+
+void qxCar::CreateSounds()
+{
+    if (m_audio == nullptr)
+        return;
+    const auto make = [this](const char* file, float minDistance, float maxDistance) {
+        qxSoundInstance* const voice =
+            m_audio->CreateSound(FormatString("Vehicles\\%s\\%s", m_type.name, file), true, false, false);
+        if (voice != nullptr)
+        {
+            voice->Set3DDistances(minDistance, maxDistance);
+            EffectsVolume.AddChild(voice);
+        }
+        return voice;
+    };
+    m_engine1 = make("Engine_1.WAV", engineMinDistance, engineMaxDistance);
+    m_engine2 = make("Engine_2.WAV", engineMinDistance, engineMaxDistance);
+    m_skid = make("Skid.WAV", 100.0f, 500.0f);
+    m_gear = make("Gear.WAV", 100.0f, 250.0f);
+    for (size_t level = 0; level < m_crashSounds.size(); ++level)
+    {
+        qxArray<qxString> files = ListFilesArray(FormatString("Audio\\Crash%d*.WAV", static_cast<int32_t>(level)));
+        std::vector<qxString> sorted(files.data, files.data + files.count);
+        files.Free();
+        std::sort(sorted.begin(), sorted.end());
+        for (const qxString& file : sorted)
+        {
+            if (qxSoundInstance* const voice = m_audio->CreateSound(file, true, false, false))
+            {
+                voice->Set3DDistances(100.0f, 500.0f);
+                EffectsVolume.AddChild(voice);
+                m_crashSounds[level].push_back(voice);
+            }
+        }
+    }
+}
+
+void qxCar::ReleaseSounds()
+{
+    if (m_audio == nullptr)
+        return;
+    for (qxSoundInstance** voice : {&m_engine1, &m_engine2, &m_skid, &m_gear})
+    {
+        if (*voice != nullptr)
+            m_audio->ReleaseVoice(*voice);
+        *voice = nullptr;
+    }
+    for (std::vector<qxSoundInstance*>& list : m_crashSounds)
+    {
+        for (qxSoundInstance* voice : list)
+            m_audio->ReleaseVoice(voice);
+        list.clear();
+    }
+}
+
+qxMeshInstance* qxCar::GetBodyModel() const
+{
+    return m_chassis.empty() ? nullptr : m_chassis.front().get();
+}
+
+bool qxCar::IsHosting() const
+{
+    return m_network != nullptr && m_network->HasServerRouter();
+}
+
+void qxCar::Spawn(const qxVector3& position, const qxQuaternion& orientation, const qxVector3& localVelocity,
+                  int32_t handle)
+{
+    qxEntityManager& scene = m_world.GetEntityManager();
+    if (handle != 0)
+        scene.AddObjectWithHandle(this, handle);
+    else
+        scene.AddObject(this);
+    SetPlacement(position, orientation, localVelocity);
+    // Addressed to the handle the car got: a spawn under a new handle would otherwise reach no peer's car.
+    if (IsHosting() && GetHandle() != 0)
+    {
+        qxCarInit init{m_builtInSpecial != nullptr ? m_builtInSpecial->GetHandle() : 0};
+        m_network->SendToPeers(GetHandle(), qxCarInit::kMessageId, &init, sizeof init);
+    }
+}
+
+void qxCar::SetPlacement(const qxVector3& position, const qxQuaternion& orientation, const qxVector3& localVelocity)
+{
+    qxVector3 raised = position;
+    if (const qxMeshInstance* const body = GetBodyModel(); body != nullptr && body->box.halfExtents.y >= 0.0f)
+        raised.y += body->box.halfExtents.y - body->box.centre.y;
+    m_body->SetPosition(raised);
+    m_body->SetOrientation(orientation);
+    m_body->SetLinearVelocity(qxCarFrame::FromQuaternion(orientation).ToWorld(localVelocity));
+}
+
+bool qxCar::RemoveFromScene()
+{
+    qxEntityManager* const scene = GetManager();
+    return scene != nullptr && scene->RemoveObject(this);
+}
+
+qxVector3 qxCar::GetPosition() const
+{
+    return m_body->GetPosition();
+}
+
+qxQuaternion qxCar::GetOrientation() const
+{
+    return m_body->GetOrientation();
+}
+
+qxVector3 qxCar::GetVelocity() const
+{
+    return m_body->GetLinearVelocity();
+}
+
+qxBox qxCar::GetBounds() const
+{
+    return m_box->GetBounds();
+}
+
+void qxCar::ReleaseControls()
+{
+    throttle = brake = steering = handbrake = 0.0f;
+    if (m_builtInSpecial != nullptr)
+        m_builtInSpecial->Control(false, false);
+    if (m_boost != nullptr)
+        m_boost->SetActive(false);
+}
+
+void qxCar::SetWeapon(qxCarWeapon* weapon)
+{
+    const bool sameKind = m_weapon != nullptr && weapon != nullptr && m_weapon->GetTypeId() == weapon->GetTypeId();
+    if (m_weapon != nullptr)
+        m_weapon->Attach(nullptr, false);
+    m_weapon = weapon;
+    if (m_weapon != nullptr)
+        m_weapon->Attach(this, sameKind);
+    if (IsHosting() && GetHandle() != 0)
+    {
+        qxCarSetWeapon message;
+        message.typeId = weapon != nullptr ? weapon->GetTypeId() : -1;
+        message.handle = weapon != nullptr ? weapon->GetHandle() : 0;
+        m_network->SendToPeers(GetHandle(), qxCarSetWeapon::kMessageId, &message, sizeof message);
+    }
+}
+
+void qxCar::SetSpecial(qxCarSpecial* special)
+{
+    const bool sameKind =
+        m_special != nullptr && special != nullptr && m_special->GetTypeId() == special->GetTypeId();
+    if (m_special != nullptr)
+        m_special->Attach(nullptr, false);
+    m_special = special;
+    if (m_special != nullptr)
+        m_special->Attach(this, sameKind);
+}
+
+void qxCar::OnGameReset(void*, int32_t, int32_t)
+{
+    Destroy();
+}
+
+void qxCar::OnSceneAdd(void*, int32_t, int32_t)
+{
+    qxEntityManager& scene = *GetManager();
+    const qxString horn = FormatString("Vehicles\\%s\\Horn.wav", m_type.name);
+    std::unique_ptr<qxCarSpecial> special;
+    if (!m_type.sirenLights.empty())
+        special = std::make_unique<qxCarCop>(horn, m_network);
+    else
+        special = std::make_unique<qxCarHorn>(horn, m_network);
+    special->Attach(this, false);
+    m_builtInSpecial = special.release();
+    scene.AddObject(m_builtInSpecial);
+
+    m_boost = std::make_unique<qxCarBoost>(*this);
+
+    qxPhysicsWorld& physics = m_world.GetWorld().GetPhysicsWorld();
+    m_box->AddToWorld(physics);
+    m_hull->AddToWorld(physics);
+    for (Wheel& wheel : wheels)
+        wheel.sphere->AddToWorld(physics);
+    m_body->Enable();
+
+    if (noSounds == 0)
+    {
+        for (qxSoundInstance* voice : {m_engine1, m_engine2, m_skid})
+        {
+            if (voice != nullptr)
+            {
+                voice->SetVolume(0.0f);
+                voice->Play(true);
+            }
+        }
+    }
+    sparksTimer = 0.0f;
+
+    if (spotlight != 0)
+    {
+        m_light = new qxCarLight(*this);
+        scene.AddObject(m_light);
+    }
+}
+
+void qxCar::OnSceneDel(void*, int32_t, int32_t)
+{
+    qxPhysicsWorld& physics = m_world.GetWorld().GetPhysicsWorld();
+    m_box->RemoveFromWorld(physics);
+    m_hull->RemoveFromWorld(physics);
+    for (Wheel& wheel : wheels)
+        wheel.sphere->RemoveFromWorld(physics);
+    m_body->Disable();
+
+    if (m_builtInSpecial != nullptr)
+        m_builtInSpecial->Destroy();
+    if (m_special == m_builtInSpecial)
+        m_special = nullptr;
+    m_builtInSpecial = nullptr;
+    if (m_light != nullptr)
+        m_light->Destroy();
+    m_light = nullptr;
+    SetWeapon(nullptr);
+    SetSpecial(nullptr);
+
+    if (noSounds == 0)
+    {
+        for (qxSoundInstance* voice : {m_engine1, m_engine2, m_skid})
+        {
+            if (voice != nullptr)
+            {
+                voice->SetVolume(0.0f);
+                voice->Stop();
+            }
+        }
+    }
+    if (dependentHandle != 0 && GetManager() != nullptr)
+        GetManager()->DestroyByHandle(dependentHandle);
+}
+
+void qxCar::OnOrientation(void* payload, int32_t, int32_t)
+{
+    auto& orientation = *static_cast<qxOrientation*>(payload);
+    orientation.position = GetPosition();
+    orientation.rotation = GetOrientation();
+}
+
+void qxCar::OnGetGeometry(void* payload, int32_t, int32_t)
+{
+    static_cast<qxGetGeometry*>(payload)->object = m_box.get();
+}
+
+void qxCar::OnPhysicsForce(void*, int32_t, int32_t)
+{
+}

@@ -1,0 +1,253 @@
+// qxCar: the drivable car. One entity per car owns the car's models, its collision geometry (chassis box,
+// hull, four wheel spheres) and rigid body, its sounds, the driver-facing control fields and the state of its
+// driving simulation, boost and special. It is built from a usable car type and a paint job, registered with
+// the game world's scene, and from then on lives by messages: the physics step sends it contacts and the
+// game world sends it qxUpdate.
+//
+// The car is an arcade vehicle on a rigid body: the wheels are probe spheres whose ground contacts become
+// soft contact joints on the body (they are the suspension); grip, steering, drift, braking, drag and drive
+// are velocity edits and forces the car applies itself each step.
+//
+// Car frame: x across, y up, forward is -z. A positive steering, wheel angle or drift angle turns the nose
+// towards +x.
+#pragma once
+
+#include "core/qxMath.h"
+#include "core/qxMessageMap.h"
+#include "core/qxMessageReceiver.h"
+#include "core/qxTypedObject.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class qxAudioDevice;
+class qxCarBoost;
+class qxCarLight;
+class qxCarSpecial;
+class qxCarType;
+class qxCarWeapon;
+class qxGameWorld;
+class qxMeshInstance;
+class qxPhysicsBox;
+class qxPhysicsSphere;
+class qxPhysicsTriMesh;
+class qxPlayer;
+class qxRigidBody;
+class qxScriptNetwork;
+class qxSoundInstance;
+class qxVideoDevice;
+struct qxContactPayload;
+
+// Sent reliably by the host when a car is spawned: the handle of the car's built-in special.
+struct qxCarInit
+{
+    static constexpr int32_t kMessageId = HashName("qxCarInit");
+    int32_t specialHandle = 0;
+};
+static_assert(sizeof(qxCarInit) == 4);
+
+// Sent reliably by the host when a car's weapon changes: the new weapon's type id (-1 for none) and handle.
+struct qxCarSetWeapon
+{
+    static constexpr int32_t kMessageId = HashName("qxCarSetWeapon");
+    int32_t typeId = -1;
+    int32_t handle = 0;
+};
+static_assert(sizeof(qxCarSetWeapon) == 8);
+
+// What a car is built on. The world must outlive the car; the devices may be null (no models, no sounds).
+struct qxCarServices
+{
+    qxGameWorld* world = nullptr;
+    qxVideoDevice* video = nullptr;
+    qxAudioDevice* audio = nullptr;
+    // Null: the machine plays alone.
+    qxScriptNetwork* network = nullptr;
+};
+
+class qxCar : public qxTypedObject, public qxMessageReceiver
+{
+    QX_DECLARE_CLASS(qxCar)
+    QX_DECLARE_MESSAGE_MAP(qxCar, qxMessageReceiver)
+
+  public:
+    static constexpr float kRestOffset = -1.75f;
+    static constexpr float kMaxCompression = 0.25f;
+    static constexpr float kStartHealth = 500.0f;
+
+    struct Wheel
+    {
+        std::unique_ptr<qxPhysicsSphere> sphere;
+        qxVector3 localPosition;
+        float restOffset = kRestOffset;
+        float offset = 0.0f;
+        float maxCompression = kMaxCompression;
+        float spinAngle = 0.0f;
+        qxVector3 lastPosition;
+        float spinRate = 0.0f;
+        float groundTime = 0.0f; // since the last ground contact
+    };
+
+    // A car of a usable type with at least one chassis model (anything else is refused by Create).
+    // The paint index is clamped to the type's paint jobs.
+    qxCar(const qxCarServices& services, const qxCarType& type, int32_t paint);
+    ~qxCar() override;
+
+    // Null, with a log line, for a type a car cannot be built of (unusable, or without chassis models).
+    static std::unique_ptr<qxCar> Create(const qxCarServices& services, const qxCarType& type, int32_t paint);
+
+    // Registers the car under the handle (a new one for 0), which puts it in the scene, then places it. When
+    // hosting, the peers hear qxCarInit addressed to the handle the car got.
+    void Spawn(const qxVector3& position, const qxQuaternion& orientation, const qxVector3& localVelocity,
+               int32_t handle);
+    // The bottom of the body model's box rests on the point; the local velocity turns with the orientation.
+    void SetPlacement(const qxVector3& position, const qxQuaternion& orientation, const qxVector3& localVelocity);
+    // Out of the scene (qxSceneDel); whether the car was registered.
+    bool RemoveFromScene();
+
+    qxVector3 GetPosition() const;
+    qxQuaternion GetOrientation() const;
+    qxVector3 GetVelocity() const;
+    qxBox GetBounds() const;
+    qxPhysicsBox* GetPhysicsObject() const { return m_box.get(); }
+    qxRigidBody* GetBody() const { return m_body.get(); }
+    const qxCarType& GetType() const { return m_type; }
+    int32_t GetPaint() const { return m_paint; }
+    qxMeshInstance* GetBodyModel() const;
+
+    // Throttle, brake, steering and handbrake 0, the built-in special's buttons up, the boost off.
+    void ReleaseControls();
+    void SetWeapon(qxCarWeapon* weapon);
+    void SetSpecial(qxCarSpecial* special);
+    qxCarWeapon* GetWeapon() const { return m_weapon; }
+    qxCarSpecial* GetSpecial() const { return m_special; }
+    qxCarSpecial* GetBuiltInSpecial() const { return m_builtInSpecial; }
+    qxCarBoost* GetBoost() const { return m_boost.get(); }
+    qxCarLight* GetLight() const { return m_light; }
+
+    // The simulation's queries and the drivers' helpers.
+    bool IsOnGround() const;
+    float GetSteerAngle(const qxVector3& direction) const;
+    float SteerToward(const qxVector3& direction);
+    float SteerLimit(const qxVector3& localVelocity) const;
+    float GetEngineRpm(int32_t gear) const;
+    float GetTorque(float rpm) const;
+    int32_t ChooseGear(float hysteresis) const;
+    void SetUpright();
+    // The type's ratio of the gear, the gear bounded to reverse .. the last forward gear.
+    float GetGearRatio(int32_t gear) const;
+    // The damage a crash of velocity change dv does to the car itself (0 up to 30).
+    static float CrashDamage(float dv);
+
+    // Driver-facing controls.
+    float throttle = 0.0f;
+    float brake = 0.0f;
+    float steering = 0.0f;
+    int32_t gear = 0; // -1 reverse, 0 neutral, 1 .. n
+    float handbrake = 0.0f;
+
+    // Flags.
+    uint8_t automaticGearbox = 1;
+    uint8_t instantSteering = 1;
+    uint8_t noLock = 1;
+    uint8_t spotlight = 0;
+    uint8_t lowPriority = 1;
+    uint8_t inputEnabled = 1;
+    uint8_t headlights = 1;
+    uint8_t control = 1;
+    uint8_t fullDetail = 1;
+    uint8_t teleported = 0;
+    uint8_t noSounds = 0;
+
+    // Links.
+    qxMeshInstance* driverModel = nullptr; // not the car's; the create-car actions own it
+    qxPlayer* owner = nullptr;
+    int32_t dependentHandle = 0;
+
+    // Simulation state.
+    float engineRpm = 1000.0f;
+    float wheelRpm = 0.0f;
+    float smoothedPedal = 0.0f;
+    float wheelAngle = 0.0f;
+    float driftAngle = 0.0f;
+    float steerLimit = 1.0f;
+    float boostFader = 0.0f;
+    float bodyLean = 0.0f;
+    float recentContact = 0.0f;
+    uint8_t steeringLock = 0;
+    float crashCheckTimer = 0.0f;
+    qxVector3 previousLocalVelocity;
+    float smoothedPitch = 0.0f;
+    float smoothedRoll = 0.0f;
+    qxVector3 lastVelocity;
+    float airborneTime = 0.0f;
+    float sparksTimer = 0.0f;
+    float upsideDownTime = 0.0f;
+    float topSpeed = 0.0f;
+    qxVector3 cameraVelocity;
+    float skidVolume = 0.0f;
+    float engineMinDistance = 10.0f;
+    float engineMaxDistance = 250.0f;
+
+    float health = kStartHealth;
+    float maxHealth = kStartHealth;
+    float targetPriority = 0.0f;
+
+    std::array<Wheel, 4> wheels;
+
+  private:
+    void OnGameReset(void* payload, int32_t size, int32_t extra);
+    void OnSceneAdd(void* payload, int32_t size, int32_t extra);
+    void OnSceneDel(void* payload, int32_t size, int32_t extra);
+    void OnOrientation(void* payload, int32_t size, int32_t extra);
+    void OnGetGeometry(void* payload, int32_t size, int32_t extra);
+    void OnUpdate(void* payload, int32_t size, int32_t extra);
+    void OnContact(void* payload, int32_t size, int32_t extra);
+    void OnPhysicsForce(void* payload, int32_t size, int32_t extra);
+
+    // The step's parts (qxCarDriving.cpp).
+    void Step(float dt);
+    void MoveWheels(float dt, bool grounded);
+    void UpdateSounds(float dt, bool grounded, float speed);
+    void CheckCrash(float dt);
+    void UpdateCameraFieldOfView(float dt, float speed);
+    bool IsSkidding(float angle, float speed) const;
+    void WheelContact(qxContactPayload& contact, int32_t wheel);
+    bool IsHosting() const;
+
+    void CreateModels();
+    void CreateSounds();
+    void ReleaseSounds();
+
+    qxGameWorld& m_world;
+    qxVideoDevice* m_video;
+    qxAudioDevice* m_audio;
+    qxScriptNetwork* m_network;
+    const qxCarType& m_type;
+    int32_t m_paint = 0;
+
+    std::vector<std::unique_ptr<qxMeshInstance>> m_chassis;
+    std::vector<std::unique_ptr<qxMeshInstance>> m_lods;
+    std::unique_ptr<qxMeshInstance> m_damageModel;
+    std::unique_ptr<qxMeshInstance> m_wreckModel;
+    std::vector<int32_t> m_boostFaderParams;
+
+    std::unique_ptr<qxPhysicsBox> m_box;
+    std::unique_ptr<qxPhysicsTriMesh> m_hull;
+    std::unique_ptr<qxRigidBody> m_body;
+
+    // Entities of the scene: the built-in special and the car light are the car's, destroyed by handle.
+    qxCarSpecial* m_builtInSpecial = nullptr;
+    qxCarSpecial* m_special = nullptr;
+    qxCarWeapon* m_weapon = nullptr;
+    qxCarLight* m_light = nullptr;
+    std::unique_ptr<qxCarBoost> m_boost;
+
+    qxSoundInstance* m_engine1 = nullptr;
+    qxSoundInstance* m_engine2 = nullptr;
+    qxSoundInstance* m_skid = nullptr;
+    qxSoundInstance* m_gear = nullptr;
+    std::array<std::vector<qxSoundInstance*>, 6> m_crashSounds;
+};

@@ -1,0 +1,421 @@
+// The car's driving simulation in the sample city, headless, on the real physics layer: the drive through
+// the gears and the brakes, steering, grip, drift and the handbrake slide, the engine without load, the
+// crash check and the upside-down reset.
+#include "qxCarFixture.h"
+
+#include "vehicles/qxCarBoost.h"
+
+#include <cmath>
+#include <numbers>
+#include <set>
+
+namespace
+{
+constexpr float kHalfPi = std::numbers::pi_v<float> / 2.0f;
+// The street along x through z = 0: from x = -900 a car heading +x has 1,700 units before the city's edge.
+const qxVector3 kStreetStart{-900, 0, 0};
+
+// The type's top speed (km/h, as the front end shows it) in units per second (15 units to the metre).
+float TopSpeedUnits(const qxCarType& type)
+{
+    return type.settings.topSpeed / 3.6f * 15.0f;
+}
+
+class qxCarDrivingTest : public qxCarTest
+{
+  protected:
+    // Steps with the automatic gearbox as the human driver works it; a car nearing the city's edge is put back
+    // to the start of the street with its velocity, as if the street went on.
+    void Drive(qxCar& car, float seconds, std::vector<int32_t>* gears = nullptr)
+    {
+        for (int32_t i = 0; i < static_cast<int32_t>(seconds * 75.0f); ++i)
+        {
+            car.gear = car.ChooseGear(0.1f);
+            if (gears != nullptr && (gears->empty() || gears->back() != car.gear))
+                gears->push_back(car.gear);
+            World().RunStep(kStep);
+            if (car.GetPosition().x > 800.0f)
+                car.SetPlacement({kStreetStart.x, 0, car.GetPosition().z}, Heading(kHalfPi), LocalVelocity(car));
+        }
+    }
+
+    qxCar& Settled(const qxVector3& point = kStreetStart)
+    {
+        qxCar& car = Spawn(point, kHalfPi);
+        Run(0.5f);
+        return car;
+    }
+};
+
+TEST_F(qxCarDrivingTest, FullThrottleClimbsThroughTheGearsToTopSpeedAndTheBrakesStopTheCar)
+{
+    qxCar& car = Settled();
+    EXPECT_TRUE(car.IsOnGround());
+    // The suspension holds the body up: the wheels' bottoms near the ground, the box clear of it.
+    EXPECT_NEAR(car.GetPosition().y, 4.0f, 1.0f);
+
+    car.throttle = 1.0f;
+    std::vector<int32_t> gears;
+    Drive(car, 40.0f, &gears);
+    EXPECT_EQ(gears, (std::vector<int32_t>{1, 2, 3, 4}));
+    EXPECT_NEAR(ForwardSpeed(car), TopSpeedUnits(car.GetType()), 0.05f * TopSpeedUnits(car.GetType()));
+    EXPECT_NEAR(car.GetPosition().z, 0.0f, 1.0f) << "drove straight";
+    EXPECT_GE(car.topSpeed, ForwardSpeed(car) - 1.0f);
+
+    car.throttle = 0.0f;
+    car.brake = 1.0f;
+    Drive(car, 5.0f);
+    EXPECT_NEAR(ForwardSpeed(car), 0.0f, 0.5f);
+    Drive(car, 2.0f);
+    EXPECT_FALSE(car.GetBody()->IsEnabled()) << "a car at rest sleeps";
+
+    // Any control wakes it again.
+    car.brake = 0.0f;
+    car.throttle = 1.0f;
+    Drive(car, 1.0f);
+    EXPECT_GT(ForwardSpeed(car), 20.0f);
+}
+
+TEST_F(qxCarDrivingTest, ReverseDrivesBackwards)
+{
+    qxCar& car = Settled();
+    car.throttle = 1.0f;
+    car.gear = -1;
+    Run(2.0f);
+    EXPECT_LT(ForwardSpeed(car), -30.0f);
+}
+
+TEST_F(qxCarDrivingTest, AClearedControlFlagCoastsWithTheBrakeOnWhateverTheDriverHolds)
+{
+    qxCar& car = Spawn(kStreetStart, kHalfPi, 0, {0, 0, -300});
+    Run(0.2f);
+    car.control = 0;
+    car.throttle = 1.0f;
+    car.gear = 1;
+    Run(kStep);
+    EXPECT_EQ(car.throttle, 0.0f);
+    EXPECT_EQ(car.brake, 0.25f);
+    Run(2.0f);
+    EXPECT_LT(ForwardSpeed(car), 250.0f);
+}
+
+TEST_F(qxCarDrivingTest, WheelAngleFollowsTheSteeringAtOnceOrEasesTowardIt)
+{
+    qxCar& car = Settled();
+    const float lock = car.GetType().settings.steeringAngle;
+    car.steering = 0.5f;
+    Run(kStep);
+    EXPECT_FLOAT_EQ(car.wheelAngle, 0.5f * lock);
+
+    car.instantSteering = 0;
+    car.steering = 1.0f;
+    Run(kStep);
+    // Outward at 5 per second, back toward the centre at 15.
+    EXPECT_NEAR(car.wheelAngle, Lerp(0.5f * lock, lock, 5.0f * kStep), 1e-5f);
+    const float before = car.wheelAngle;
+    car.steering = 0.0f;
+    Run(kStep);
+    EXPECT_NEAR(car.wheelAngle, Lerp(before, 0.0f, 15.0f * kStep), 1e-5f);
+}
+
+TEST_F(qxCarDrivingTest, SteeringTurnsTheCarTowardPlusXAndTheLimitNarrowsWithSpeed)
+{
+    qxCar& car = Settled({0, 0, 250});
+    car.gear = 1;
+    car.throttle = 0.3f;
+    car.steering = 1.0f;
+    Run(1.0f);
+    // Heading -z at first: a turn toward +x swings the nose that way.
+    const qxVector3 forward = qxCarFrame::FromQuaternion(car.GetOrientation()).Forward();
+    EXPECT_GT(forward.x, 0.2f);
+
+    struct Case
+    {
+        float speed;
+        float pedal;
+        float factor;
+    };
+    for (const Case& c : {Case{0, 0, 1.0f}, Case{29, 1, 1.0f}, Case{30, 0, 1.0f}, Case{167.5f, 0, 0.6f},
+                          Case{305, 0, 0.15f}, Case{305, 1, 0.1f}, Case{1000, -1, 0.2f}})
+    {
+        car.smoothedPedal = c.pedal;
+        EXPECT_NEAR(car.SteerLimit({0, 0, -c.speed}), c.factor, 1e-5f) << c.speed << " " << c.pedal;
+    }
+
+    // Drivers steer toward a direction; at a factor of 0.4 no wish turns the wheel past 0.9.
+    car.steerLimit = 0.4f;
+    const qxCarFrame frame = qxCarFrame::FromQuaternion(car.GetOrientation());
+    const float excess = car.SteerToward(frame.x + frame.Forward());
+    EXPECT_FLOAT_EQ(car.steering, 0.9f);
+    EXPECT_NEAR(excess, std::atan(1.0f) / 0.4f - 0.9f, 1e-4f);
+    car.steerLimit = 1.0f;
+    car.SteerToward(frame.x.Negated() + frame.Forward() * 10.0f);
+    EXPECT_NEAR(car.steering, -std::atan(0.1f), 1e-4f);
+    car.SteerToward(frame.Forward().Negated() + frame.x * 0.1f);
+    EXPECT_FLOAT_EQ(car.steering, 1.0f) << "behind: full lock";
+    car.gear = -1;
+    car.SteerToward(frame.x + frame.Forward());
+    EXPECT_LT(car.steering, 0.0f) << "reversing steers the other way";
+}
+
+TEST_F(qxCarDrivingTest, TurningKeepsTheNoseLevelWhenTheAxlesStandAtDifferentHeights)
+{
+    // A type whose front axle sits higher than its rear one: the line between the axle points rises, and a
+    // turn built on it unlevelled would tilt the nose a little more with every step.
+    types[0]->frontAxleCentre.y += 4.0f;
+    qxCar& car = Settled({0, 0, 250});
+    car.gear = 1;
+    car.throttle = 0.5f;
+    car.steering = 0.7f;
+    Run(2.0f);
+    const qxCarFrame frame = qxCarFrame::FromQuaternion(car.GetOrientation());
+    EXPECT_NEAR(frame.Forward().y, 0.0f, 0.02f);
+    EXPECT_NEAR(frame.x.Dot(frame.z), 0.0f, 1e-4f);
+    EXPECT_TRUE(car.IsOnGround());
+}
+
+TEST_F(qxCarDrivingTest, SidewaysSpeedDecaysByGripOrSlidesUnderTheHandbrake)
+{
+    struct Case
+    {
+        float handbrake;
+        float expected; // sideways speed after one step from 100
+    };
+    // Grip takes 10 per second of the sideways speed; the full handbrake at most 25 x 10 per second squared.
+    for (const Case& c : {Case{0.0f, 100.0f * (1.0f - 10.0f * kStep)}, Case{1.0f, 100.0f - 250.0f * kStep}})
+    {
+        cars.clear();
+        qxCar& car = Settled();
+        car.SetPlacement(kStreetStart, Heading(kHalfPi), {100, 0, -300});
+        car.handbrake = c.handbrake;
+        car.gear = 1;
+        World().RunStep(kStep);
+        EXPECT_NEAR(LocalVelocity(car).x, c.expected, 2.0f) << c.handbrake;
+    }
+}
+
+TEST_F(qxCarDrivingTest, FullLockWithTheHandbrakeDriftsAndTheDriftSettlesWhenReleased)
+{
+    qxCar& car = Settled({0, 0, 250});
+    car.SetPlacement({0, 0, 250}, Heading(0), {0, 0, -300});
+    car.gear = 3;
+    car.steering = 1.0f;
+    car.handbrake = 1.0f;
+    Run(0.3f);
+    EXPECT_GT(car.driftAngle, 0.1f) << "the nose swings into the turn";
+    EXPECT_LE(car.driftAngle, 2.0f * car.GetType().settings.steeringAngle + 1e-5f);
+    car.steering = 0.0f;
+    car.handbrake = 0.0f;
+    Run(1.5f);
+    EXPECT_NEAR(car.driftAngle, 0.0f, 0.01f);
+
+    // Without the handbrake a full lock at low speed does not drift.
+    car.SetPlacement({0, 0, 250}, Heading(0), {0, 0, -100});
+    car.steering = 1.0f;
+    Run(0.3f);
+    EXPECT_NEAR(car.driftAngle, 0.0f, 0.01f);
+}
+
+TEST_F(qxCarDrivingTest, LowSpeedBrakingSetsTheSpeedWithoutAForce)
+{
+    qxCar& car = Settled();
+    car.SetPlacement(kStreetStart, Heading(kHalfPi), {0, 0, -8});
+    car.brake = 1.0f;
+    car.gear = 1;
+    World().RunStep(kStep);
+    EXPECT_NEAR(ForwardSpeed(car), 0.0f, 0.1f);
+}
+
+TEST_F(qxCarDrivingTest, TheEngineRevsFreelyInNeutralAndInTheAir)
+{
+    qxCar& car = Settled();
+    const float top = static_cast<float>(car.GetType().settings.torqueCurve.size()) * 500.0f;
+    struct Case
+    {
+        int32_t gear;
+        float throttle;
+        float start;
+        float perSecond;
+    };
+    for (const Case& c : {Case{0, 1.0f, 2000, 6000}, Case{0, 0.0f, 6000, -4000}, Case{0, 1.0f, top - 10, 10 * 75},
+                          Case{0, 0.0f, 1010, -10 * 75}})
+    {
+        car.gear = c.gear;
+        car.throttle = c.throttle;
+        car.engineRpm = c.start;
+        Run(kStep);
+        EXPECT_NEAR(car.engineRpm, c.start + c.perSecond * kStep, 0.5f) << c.start;
+        EXPECT_EQ(car.wheelRpm, car.engineRpm);
+    }
+    // Lifted into the air in gear: the wheels lose the ground, the gear is kept, the engine revs at 2000/s.
+    car.gear = 2;
+    car.throttle = 1.0f;
+    car.SetPlacement({kStreetStart.x, 300, 0}, Heading(kHalfPi), {});
+    Run(0.2f);
+    ASSERT_FALSE(car.IsOnGround());
+    EXPECT_EQ(car.ChooseGear(0.1f), 2);
+    const float before = car.engineRpm;
+    Run(kStep);
+    EXPECT_NEAR(car.engineRpm, std::min(before + 2000.0f * kStep, top), 0.5f);
+}
+
+TEST_F(qxCarDrivingTest, TorqueCurveAndGearRatiosAreReadInsideTheirLists)
+{
+    qxCar& car = Settled();
+    const qxCarSettings& s = car.GetType().settings;
+    EXPECT_FLOAT_EQ(car.GetTorque(-100.0f), s.torqueCurve[0]);
+    EXPECT_FLOAT_EQ(car.GetTorque(750.0f), (s.torqueCurve[1] + s.torqueCurve[2]) / 2.0f);
+    EXPECT_FLOAT_EQ(car.GetTorque(1e30f), s.torqueCurve.back());
+    EXPECT_FLOAT_EQ(car.GetGearRatio(-1), s.gearRatios[0]);
+    EXPECT_FLOAT_EQ(car.GetGearRatio(1), s.gearRatios[2]);
+    // Gears outside reverse .. n are held to the ends of the list.
+    EXPECT_FLOAT_EQ(car.GetGearRatio(-7), s.gearRatios[0]);
+    EXPECT_FLOAT_EQ(car.GetGearRatio(99), s.gearRatios.back());
+    car.gear = 99;
+    car.throttle = 1.0f;
+    Run(0.2f);
+    EXPECT_TRUE(std::isfinite(car.GetVelocity().Length()));
+}
+
+TEST_F(qxCarDrivingTest, ThreeWheelsOnTheGroundMakeTheCarGroundedTwoDoNot)
+{
+    qxCar& car = Settled();
+    struct Case
+    {
+        std::array<float, 4> times;
+        float health;
+        bool grounded;
+    };
+    for (const Case& c : {Case{{0, 0, 0, 0}, 500, true}, Case{{0, 0.15f, 0, 1}, 500, true},
+                          Case{{0, 0.16f, 0, 1}, 500, false}, Case{{0, 0, 0, 0}, 0, false}})
+    {
+        for (size_t i = 0; i < 4; ++i)
+            car.wheels[i].groundTime = c.times[i];
+        car.health = c.health;
+        EXPECT_EQ(car.IsOnGround(), c.grounded) << c.times[1] << " " << c.health;
+    }
+}
+
+TEST_F(qxCarDrivingTest, ChooseGearPicksTheBestTorqueAndHoldsTheCurrentGearByTheHysteresis)
+{
+    qxCar& car = Settled();
+    car.SetPlacement(kStreetStart, Heading(kHalfPi), {0, 0, -300});
+    Run(kStep);
+    // At 300 units per second gear 2 gives the most torque at the wheels; a large hysteresis keeps gear 1.
+    car.gear = 3;
+    EXPECT_EQ(car.ChooseGear(0.0f), 2);
+    car.gear = 1;
+    EXPECT_EQ(car.ChooseGear(10.0f), 1);
+}
+
+TEST_F(qxCarDrivingTest, CrashDamageGrowsAboveThirtyAndABigCrashTakesTheControlsOnTheHostOnly)
+{
+    for (const auto& [dv, amount] : std::vector<std::pair<float, float>>{{30, 0}, {31, 0.125f}, {130, 12.5f}, {500, 25}})
+        EXPECT_NEAR(qxCar::CrashDamage(dv), amount, 1e-4f) << dv;
+
+    for (const bool client : {false, true})
+    {
+        cars.clear();
+        network.client = client;
+        qxCar& car = Settled();
+        // Flying into a wall at 150 units per second is a change of more than 100 in one step.
+        car.lastVelocity = car.GetVelocity() + qxVector3{150, 0, 0};
+        Run(kStep);
+        EXPECT_EQ(car.control, client ? 1 : 0) << client;
+    }
+}
+
+TEST_F(qxCarDrivingTest, AnUpsideDownCarIsSetUprightAgain)
+{
+    // On its back, wrecked by the crash check (the body's up points down): its timer runs four times as fast
+    // at low speed while it touches the ground, but the controls are gone, so it stays.
+    qxCar& car = Spawn(kStreetStart, 0.0f);
+    qxQuaternion back = Heading(kHalfPi);
+    back.RotateAxisPost(qxCarFrame::FromQuaternion(back).Forward(), std::numbers::pi_v<float>);
+    car.control = 0;
+    car.SetPlacement({kStreetStart.x, 20, 0}, back, {});
+    Run(2.0f);
+    EXPECT_LT(qxCarFrame::FromQuaternion(car.GetOrientation()).y.y, -0.9f);
+    EXPECT_GT(car.upsideDownTime, 5.0f);
+
+    // Given back its controls (a respawn, the host's state), it stands on its wheels, heading as before.
+    car.control = 1;
+    car.fullDetail = 0;
+    Run(kStep);
+    const qxCarFrame frame = qxCarFrame::FromQuaternion(car.GetOrientation());
+    EXPECT_GT(frame.y.y, 0.99f);
+    EXPECT_NEAR(frame.Forward().x, 1.0f, 0.01f);
+    EXPECT_EQ(car.upsideDownTime, 0.0f);
+    Run(1.0f);
+    EXPECT_TRUE(car.IsOnGround());
+
+    // In the air the timer holds.
+    car.control = 0;
+    car.SetPlacement({kStreetStart.x, 400, 0}, back, {});
+    Run(0.2f);
+    const float held = car.upsideDownTime;
+    Run(0.2f);
+    EXPECT_EQ(car.upsideDownTime, held);
+}
+
+TEST_F(qxCarDrivingTest, BoostRaisesTheSpeedUntilTheGaugeIsEmpty)
+{
+    qxCar& plain = Settled();
+    qxCar& boosted = Settled({kStreetStart.x, 0, 500});
+    for (qxCar* car : {&plain, &boosted})
+    {
+        car->throttle = 1.0f;
+        car->gear = 1;
+    }
+    boosted.GetBoost()->SetActive(true);
+    Run(1.0f);
+    // About 0.26 of the gauge goes in the first second.
+    EXPECT_NEAR(boosted.GetBoost()->gauge, 0.74f, 0.01f);
+    EXPECT_GT(ForwardSpeed(boosted), ForwardSpeed(plain) * 1.5f);
+    EXPECT_EQ(boosted.GetBoost()->fader, 1.0f);
+
+    Run(4.8f);
+    EXPECT_TRUE(boosted.GetBoost()->IsActive());
+    Run(0.2f);
+    // Empty after about 5.85 seconds, and the boost ends with it.
+    EXPECT_EQ(boosted.GetBoost()->gauge, 0.0f);
+    EXPECT_FALSE(boosted.GetBoost()->IsActive());
+    boosted.GetBoost()->SetActive(true);
+    EXPECT_FALSE(boosted.GetBoost()->IsActive()) << "an empty gauge refuses";
+    boosted.GetBoost()->Add(0.5f);
+    boosted.GetBoost()->SetActive(true);
+    EXPECT_TRUE(boosted.GetBoost()->IsActive());
+
+    // A wreck stops boosting.
+    boosted.health = 0.0f;
+    Run(kStep);
+    EXPECT_FALSE(boosted.GetBoost()->IsActive());
+}
+
+TEST_F(qxCarDrivingTest, ACarThatLeavesTheCityFallsUntilTheSafetyPlaneHoldsIt)
+{
+    qxCar& car = Spawn({900, 0, 0}, kHalfPi, 0, {0, 0, -300});
+    car.throttle = 1.0f;
+    car.gear = 2;
+    Run(1.0f);
+    EXPECT_GT(car.GetPosition().x, 1000.0f);
+    EXPECT_FALSE(car.IsOnGround());
+    Run(5.0f);
+    // Below the city the safety plane stops the fall (and would hurt the car, once cars take damage).
+    EXPECT_NEAR(car.GetPosition().y, -360.0f, 20.0f);
+    EXPECT_NEAR(car.GetVelocity().y, 0.0f, 5.0f);
+}
+
+TEST_F(qxCarDrivingTest, AValueThatIsNotANumberIsPutRightWithoutStoppingTheGame)
+{
+    qxCar& car = Settled();
+    car.throttle = 1.0f;
+    car.gear = 1;
+    Run(0.5f);
+    car.GetBody()->SetLinearVelocity({NAN, 0, 0});
+    Run(0.5f);
+    EXPECT_TRUE(std::isfinite(car.GetPosition().x));
+    EXPECT_TRUE(std::isfinite(car.GetVelocity().x));
+}
+
+} // namespace

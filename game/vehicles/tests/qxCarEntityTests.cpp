@@ -1,0 +1,290 @@
+// The car entity: what it is built of, how it enters and leaves the scene (and enters again), its
+// placement, its weapon and special slots with what a host tells its peers, and the built-in specials.
+#include "qxCarFixture.h"
+#include "qxCarTestFixture.h"
+
+#include "core/qxMessages.h"
+#include "physics/qxPhysicsBox.h"
+#include "physics/qxPhysicsSphere.h"
+#include "render/qxMeshInstance.h"
+#include "vehicles/qxCarBoost.h"
+#include "vehicles/qxCarLight.h"
+#include "vehicles/qxCarSpecial.h"
+#include "vehicles/qxCarWeapon.h"
+
+#include <cstring>
+#include <numbers>
+
+namespace
+{
+
+// A weapon kind of its own type id, as the weapons will be.
+class qxOtherWeapon : public qxCarWeapon
+{
+    QX_DECLARE_CLASS(qxOtherWeapon)
+};
+
+// Counts the specials' On and Off.
+class qxCountingSpecial : public qxCarSpecial
+{
+    QX_DECLARE_CLASS(qxCountingSpecial)
+
+  public:
+    using qxCarSpecial::qxCarSpecial;
+    void On() override
+    {
+        ++ons;
+        qxCarSpecial::On();
+    }
+    int32_t ons = 0;
+};
+
+bool InSpace(const qxPhysicsObject& object)
+{
+    return object.GetGeom() != nullptr && dGeomGetSpace(object.GetGeom()) != nullptr;
+}
+
+template <typename T> T Payload(const std::vector<uint8_t>& bytes)
+{
+    T value{};
+    EXPECT_EQ(bytes.size(), sizeof value);
+    std::memcpy(&value, bytes.data(), std::min(bytes.size(), sizeof value));
+    return value;
+}
+
+class qxCarEntityTest : public qxCarTest
+{
+};
+
+TEST_F(qxCarEntityTest, PaintIndexIsHeldToThePaintJobsAndTypesACarCannotBeBuiltOfAreRefused)
+{
+    ASSERT_EQ(types[0]->paintJobs.size(), 2u);
+    for (const auto& [asked, used] : std::vector<std::pair<int32_t, int32_t>>{{-1, 0}, {0, 0}, {1, 1}, {7, 1}})
+        EXPECT_EQ(qxCar::Create(Services(), *types[0], asked)->GetPaint(), used) << asked;
+
+    qxLogCapture log;
+    qxCarType unusable;
+    EXPECT_EQ(qxCar::Create(Services(), unusable, 0), nullptr);
+    // A type without chassis models has no body model to build the hull of.
+    types[0]->chassisModels.clear();
+    EXPECT_EQ(qxCar::Create(Services(), *types[0], 0), nullptr);
+    EXPECT_EQ(log.Count("qxCar: no car of the type"), 2);
+}
+
+TEST_F(qxCarEntityTest, TheBodyCarriesTheTypesMassAndTheChassisBoxSitsOnIt)
+{
+    qxLogCapture log;
+    qxCar& car = Spawn();
+    EXPECT_TRUE(log.Lines().empty()) << log.Lines().front().text << ": every file the car asks for is there";
+    const qxCarType& type = car.GetType();
+    EXPECT_FLOAT_EQ(car.GetBody()->GetMass(), type.settings.mass);
+    EXPECT_EQ(car.GetBody()->GetCenterOfMass().y, 0.0f);
+    EXPECT_EQ(car.GetPhysicsObject()->GetCategoryBits(), 0x204u);
+    EXPECT_EQ(car.GetPhysicsObject()->GetHalfExtents().z, type.bodyBox.halfExtents.z);
+    const qxBox bounds = car.GetBounds();
+    EXPECT_NEAR(bounds.centre.y, car.GetPosition().y + type.bodyBox.centre.y, 1e-3f);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_TRUE(car.wheels[i].sphere->IsProbe());
+        EXPECT_EQ(car.wheels[i].sphere->GetRadius(), type.wheelRadii[i]);
+        EXPECT_EQ(car.wheels[i].spinAngle, static_cast<float>(i));
+    }
+    qxOrientation orientation;
+    EXPECT_EQ(car.Handle(qxOrientation::kMessageId, &orientation, sizeof orientation, 0), 1);
+    EXPECT_EQ(orientation.position.y, car.GetPosition().y);
+    qxGetGeometry geometry;
+    car.Handle(qxGetGeometry::kMessageId, &geometry, sizeof geometry, 0);
+    EXPECT_EQ(geometry.object, car.GetPhysicsObject());
+    EXPECT_EQ(car.Handle(HashName("qxTriggerMessage"), &geometry, 4, 0), 0) << "no fallback table";
+}
+
+TEST_F(qxCarEntityTest, SetPlacementRestsTheModelOnThePointAndTurnsTheVelocityIntoTheWorld)
+{
+    qxCar& car = Spawn();
+    const qxBox& box = car.GetBodyModel()->box;
+    // Heading +x: the car's forward (-z) is the world's +x.
+    car.SetPlacement({10, 20, 30}, Heading(std::numbers::pi_v<float> / 2.0f), {5, 0, -100});
+    EXPECT_NEAR(car.GetPosition().y, 20.0f + box.halfExtents.y - box.centre.y, 1e-4f);
+    EXPECT_NEAR(car.GetPosition().x, 10.0f, 1e-4f);
+    EXPECT_NEAR(car.GetVelocity().x, 100.0f, 1e-3f);
+    EXPECT_NEAR(car.GetVelocity().z, 5.0f, 1e-3f);
+}
+
+TEST_F(qxCarEntityTest, PoliceCarsGetTheSirenOtherCarsTheHorn)
+{
+    qxCar& plain = Spawn({0, 0, 0}, 0.0f, 0);
+    qxCar& police = Spawn({0, 0, 500}, 0.0f, 1);
+    EXPECT_NE(dynamic_cast<qxCarHorn*>(plain.GetBuiltInSpecial()), nullptr);
+    EXPECT_NE(dynamic_cast<qxCarCop*>(police.GetBuiltInSpecial()), nullptr);
+    EXPECT_EQ(NarrowString(static_cast<qxCarCop*>(police.GetBuiltInSpecial())->soundName),
+              "Vehicles\\SampleCop\\Horn.wav");
+
+    // The horn sounds while held; the siren switches on each press.
+    qxCarSpecial& horn = *plain.GetBuiltInSpecial();
+    qxCarSpecial& siren = *police.GetBuiltInSpecial();
+    const struct
+    {
+        bool held;
+        bool pressed;
+        uint8_t horn;
+        uint8_t siren;
+    } kSteps[] = {{true, true, 1, 1}, {true, false, 1, 1}, {false, false, 0, 1}, {true, true, 1, 0}};
+    for (const auto& step : kSteps)
+    {
+        horn.Control(step.held, step.pressed);
+        siren.Control(step.held, step.pressed);
+        EXPECT_EQ(horn.on, step.horn);
+        EXPECT_EQ(siren.on, step.siren);
+    }
+    plain.GetBoost()->SetActive(true);
+    plain.ReleaseControls();
+    EXPECT_EQ(horn.on, 0);
+    EXPECT_FALSE(plain.GetBoost()->IsActive());
+}
+
+TEST_F(qxCarEntityTest, TurningASpecialOnWhileHostingTellsThePeersOnceAndItselfOnce)
+{
+    network.hosting = true;
+    qxCountingSpecial special(&network);
+    world->GetEntityManager().AddObject(&special);
+    special.TurnOn();
+    EXPECT_EQ(special.ons, 1);
+    ASSERT_EQ(network.sent.size(), 1u);
+    EXPECT_EQ(network.sent[0].handle, special.GetHandle());
+    EXPECT_EQ(network.sent[0].messageId, qxSpecialMessage::kMessageId);
+    EXPECT_EQ(network.sent[0].payload, std::vector<uint8_t>{1});
+    special.TurnOff();
+    EXPECT_EQ(special.on, 0);
+    world->GetEntityManager().RemoveObject(&special);
+}
+
+TEST_F(qxCarEntityTest, AHostTellsThePeersTheHandleTheCarGotAndEveryWeaponChange)
+{
+    network.hosting = true;
+    qxCar& car = Spawn();
+    ASSERT_NE(car.GetHandle(), 0);
+    ASSERT_EQ(network.sent.size(), 1u);
+    EXPECT_EQ(network.sent[0].handle, car.GetHandle()) << "not the 0 the spawn was asked for";
+    EXPECT_EQ(network.sent[0].messageId, qxCarInit::kMessageId);
+    EXPECT_EQ(Payload<qxCarInit>(network.sent[0].payload).specialHandle, car.GetBuiltInSpecial()->GetHandle());
+
+    qxCarWeapon first;
+    qxCarWeapon second;
+    qxOtherWeapon other;
+    for (qxCarWeapon* weapon : {&first, &second, static_cast<qxCarWeapon*>(&other)})
+        world->GetEntityManager().AddObject(weapon);
+    car.SetWeapon(&first);
+    EXPECT_EQ(first.GetCar(), &car);
+    EXPECT_EQ(first.attachedSameKind, 0);
+    car.SetWeapon(&second);
+    EXPECT_EQ(first.GetCar(), nullptr);
+    EXPECT_EQ(second.attachedSameKind, 1);
+    car.SetWeapon(&other);
+    EXPECT_EQ(other.attachedSameKind, 0);
+    car.SetWeapon(nullptr);
+    ASSERT_EQ(network.sent.size(), 5u);
+    const auto last = Payload<qxCarSetWeapon>(network.sent[3].payload);
+    EXPECT_EQ(last.typeId, qxOtherWeapon::kTypeId);
+    EXPECT_EQ(last.handle, other.GetHandle());
+    EXPECT_EQ(Payload<qxCarSetWeapon>(network.sent[4].payload).typeId, -1);
+    EXPECT_EQ(network.sent[4].handle, car.GetHandle());
+
+    // A spent weapon is dropped in the next step.
+    car.SetWeapon(&first);
+    first.ammunition = 0.0f;
+    Run(kStep);
+    EXPECT_EQ(car.GetWeapon(), nullptr);
+    for (qxCarWeapon* weapon : {&first, &second, static_cast<qxCarWeapon*>(&other)})
+        world->GetEntityManager().RemoveObject(weapon);
+
+    // A machine that does not host tells nobody.
+    network.hosting = false;
+    network.sent.clear();
+    Spawn({0, 0, 500});
+    EXPECT_TRUE(network.sent.empty());
+}
+
+TEST_F(qxCarEntityTest, LeavingTheSceneTakesEverythingOutAndTheCarCanComeBack)
+{
+    qxCar& car = Spawn();
+    car.spotlight = 1;
+    ASSERT_TRUE(car.RemoveFromScene());
+    qxEntityManager& scene = world->GetEntityManager();
+    scene.AddObject(&car);
+    ASSERT_NE(car.GetLight(), nullptr);
+    const int32_t lightHandle = car.GetLight()->GetHandle();
+    const int32_t specialHandle = car.GetBuiltInSpecial()->GetHandle();
+    EXPECT_EQ(scene.FindObjectByHandle(specialHandle), car.GetBuiltInSpecial());
+    EXPECT_TRUE(InSpace(*car.GetPhysicsObject()));
+    EXPECT_TRUE(InSpace(*car.wheels[0].sphere));
+
+    qxCarWeapon weapon;
+    scene.AddObject(&weapon);
+    car.SetWeapon(&weapon);
+    qxCarHorn pickup(u"", nullptr);
+    car.SetSpecial(&pickup);
+    auto* dependent = new qxCarLight(car);
+    scene.AddObject(dependent);
+    car.dependentHandle = dependent->GetHandle();
+
+    ASSERT_TRUE(car.RemoveFromScene());
+    EXPECT_EQ(car.GetWeapon(), nullptr);
+    EXPECT_EQ(weapon.GetCar(), nullptr);
+    EXPECT_EQ(car.GetSpecial(), nullptr);
+    EXPECT_EQ(pickup.GetCar(), nullptr);
+    EXPECT_EQ(car.GetBuiltInSpecial(), nullptr);
+    EXPECT_EQ(car.GetLight(), nullptr);
+    for (const int32_t handle : {specialHandle, lightHandle, car.dependentHandle})
+        EXPECT_EQ(scene.FindObjectByHandle(handle), nullptr) << handle;
+    EXPECT_FALSE(InSpace(*car.GetPhysicsObject()));
+    for (const qxCar::Wheel& wheel : car.wheels)
+        EXPECT_FALSE(InSpace(*wheel.sphere));
+    EXPECT_FALSE(car.GetBody()->IsEnabled());
+    EXPECT_FALSE(car.RemoveFromScene());
+    scene.RemoveObject(&weapon);
+
+    // In again: a new special, the geometry back in the space, and it drives.
+    car.dependentHandle = 0;
+    car.spotlight = 0;
+    car.Spawn({-900, 0, 0}, Heading(std::numbers::pi_v<float> / 2.0f), {}, 0);
+    ASSERT_NE(car.GetBuiltInSpecial(), nullptr);
+    EXPECT_TRUE(InSpace(*car.GetPhysicsObject()));
+    car.throttle = 1.0f;
+    car.gear = 1;
+    Run(1.0f);
+    EXPECT_TRUE(car.IsOnGround());
+    EXPECT_GT(car.GetPosition().x, -880.0f);
+}
+
+TEST_F(qxCarEntityTest, TheGameResetDestroysTheCarWithItsEntities)
+{
+    qxCar* car = &Spawn();
+    const int32_t handle = car->GetHandle();
+    const int32_t special = car->GetBuiltInSpecial()->GetHandle();
+    cars.back().release(); // the scene deletes it now
+    world->ResetScene();
+    EXPECT_EQ(world->GetEntityManager().FindObjectByHandle(handle), nullptr);
+    EXPECT_EQ(world->GetEntityManager().FindObjectByHandle(special), nullptr);
+    Run(kStep);
+}
+
+TEST_F(qxCarEntityTest, TheCarMakesItsSoundsAndReleasesThemAll)
+{
+    qxCountingAudioDevice audio;
+    {
+        qxCarServices services = Services();
+        services.audio = &audio;
+        auto car = qxCar::Create(services, *types[0], 0);
+        EXPECT_EQ(audio.created, (std::vector<std::string>{
+                                     "Vehicles\\Sample\\Engine_1.WAV 3-D", "Vehicles\\Sample\\Engine_2.WAV 3-D",
+                                     "Vehicles\\Sample\\Skid.WAV 3-D", "Vehicles\\Sample\\Gear.WAV 3-D"}));
+        car->Spawn({-900, 0, 0}, Heading(std::numbers::pi_v<float> / 2.0f), {}, 0);
+        car->throttle = 1.0f;
+        car->gear = 1;
+        Run(0.5f);
+        car->RemoveFromScene();
+    }
+    EXPECT_EQ(audio.released, 4);
+}
+
+} // namespace

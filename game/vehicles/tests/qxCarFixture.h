@@ -1,0 +1,113 @@
+// Cars in the sample city: a game world root that has loaded the sample city (four by four blocks, flat
+// ground at height 0, streets along x and z through 0 and +-500), the sample car types, and helpers that
+// spawn cars and run the world's fixed steps. ODE's own generator is seeded, so every run steps alike.
+#pragma once
+
+#include "qxWorldLoadFixture.h"
+
+#include "SampleCars.h"
+#include "qxLogCapture.h"
+
+#include "core/ResourceFactory.h"
+#include "physics/qxRigidBody.h"
+#include "script/qxScriptServices.h"
+#include "vehicles/qxCar.h"
+#include "vehicles/qxCarFrame.h"
+#include "vehicles/qxCarType.h"
+
+#include <ode/ode.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Records what a host would send to its peers.
+class qxRecordingNetwork : public qxScriptNetwork
+{
+  public:
+    bool HasServerRouter() const override { return hosting; }
+    bool HasClientRouter() const override { return client; }
+    void SendToPeers(int32_t handle, int32_t messageId, const void* payload, int32_t size) override
+    {
+        const auto* bytes = static_cast<const uint8_t*>(payload);
+        sent.push_back({handle, messageId, std::vector<uint8_t>(bytes, bytes + size)});
+    }
+
+    struct Sent
+    {
+        int32_t handle;
+        int32_t messageId;
+        std::vector<uint8_t> payload;
+    };
+    bool hosting = false;
+    bool client = false;
+    std::vector<Sent> sent;
+};
+
+class qxCarTest : public qxWorldLoadTest
+{
+  protected:
+    static constexpr float kStep = 1.0f / 75.0f;
+
+    void SetUp() override
+    {
+        qxWorldLoadTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        dRandSetSeed(1);
+        if (TextureFactory.GetSearchFolders().empty())
+            TextureFactory.AddSearchFolder(u"Textures");
+        WriteWorld(SampleCity(4));
+        LoadAll();
+        ASSERT_FALSE(World().HasLoadFailed());
+        ASSERT_TRUE(WriteSampleCars());
+        for (const char16_t* name : {u"Sample.QXC", u"SampleCop.QXC"})
+        {
+            types.push_back(std::make_unique<qxCarType>());
+            types.back()->Load(name, false, {video, nullptr});
+            ASSERT_TRUE(types.back()->IsUsable());
+        }
+    }
+
+    void TearDown() override
+    {
+        cars.clear();
+        // The types hold the video device's textures.
+        types.clear();
+        qxWorldLoadTest::TearDown();
+    }
+
+    qxCarServices Services() { return {world.get(), video, nullptr, &network}; }
+
+    // A registered car of the sample type resting on the ground at the point, heading along -z rotated by
+    // yaw about y.
+    qxCar& Spawn(const qxVector3& point = {0, 0, 0}, float yaw = 0.0f, int32_t type = 0,
+                 const qxVector3& localVelocity = {})
+    {
+        cars.push_back(qxCar::Create(Services(), *types[static_cast<size_t>(type)], 0));
+        qxCar& car = *cars.back();
+        car.Spawn(point, Heading(yaw), localVelocity, 0);
+        return car;
+    }
+
+    static qxQuaternion Heading(float yaw) { return qxCarFrame::Yaw(yaw).ToQuaternion(); }
+
+    // Fixed steps of the world: collisions, the physics step, then qxUpdate to every car.
+    void Run(float seconds)
+    {
+        const int32_t steps = static_cast<int32_t>(seconds / kStep + 0.5f);
+        for (int32_t i = 0; i < steps; ++i)
+            World().RunStep(kStep);
+    }
+
+    static qxVector3 LocalVelocity(const qxCar& car)
+    {
+        return qxCarFrame::FromQuaternion(car.GetOrientation()).ToLocal(car.GetVelocity());
+    }
+    // Forward speed, units per second.
+    static float ForwardSpeed(const qxCar& car) { return -LocalVelocity(car).z; }
+
+    qxRecordingNetwork network;
+    std::vector<std::unique_ptr<qxCarType>> types;
+    std::vector<std::unique_ptr<qxCar>> cars;
+};
