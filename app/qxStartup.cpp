@@ -4,6 +4,7 @@
 #include "DS8Audio.h"
 #include "qxAutosave.h"
 #include "qxCommandLine.h"
+#include "editor/qxEditorEntry.h"
 #include "qxEngine.h"
 #include "qxEngineWindowHandlers.h"
 #include "qxFileSystem.h"
@@ -84,11 +85,9 @@ int32_t RunMorvane(int argc, char** argv)
     const qxStartOptions options = ParseCommandLine(g_startupArguments.commandLine);
     if (options.testMode)
         TestMode = 1;
+    // The editor alone runs before any file source, window or engine exists.
     if (options.editorOnly)
-    {
-        std::fprintf(stderr, "morvane: the mission editor is not built yet (-ME)\n");
-        return 2;
-    }
+        return RunMissionEditorAlone(argc, argv);
 
     // Loose files first, then the pack.
     MountGameFolder();
