@@ -19,6 +19,7 @@
 #include <wx/combobox.h>
 #include <wx/config.h>
 #include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/fileconf.h>
 #include <wx/filehistory.h>
 #include <wx/image.h>
@@ -327,12 +328,29 @@ TEST_F(qxEditorWindowTest, DrawingShowsTitleBodyAndLinkColoursAndTheScreenshotIs
     // Off the link there is only the background.
     EXPECT_EQ(Pixel(image, 317, 230), *wxWHITE);
 
-    // The whole editor window as the user sees it, kept as a picture beside the test's files.
+    // The editor as the user sees it, read back from the X server: the canvas shows the same diagram at the
+    // same place, and the picture is kept (in the test's folder, or where MORVANE_EDITOR_SCREENSHOT says).
+    wxFrame& frame = *App().GetMainFrame();
+    frame.Raise();
+    view.GetCanvas()->Refresh();
+    view.GetCanvas()->Update();
     Settle();
+    const wxRect area = frame.GetScreenRect();
+    wxBitmap shotBitmap(area.GetSize(), 24);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(shotBitmap);
+        memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+    }
+    const wxImage shot = shotBitmap.ConvertToImage();
+    const wxPoint canvas = view.GetCanvas()->GetScreenPosition() - area.GetPosition();
+    EXPECT_EQ(Pixel(shot, canvas.x + 190, canvas.y + 150), wxColour(128, 0, 0));
+    EXPECT_EQ(Pixel(shot, canvas.x + 540, canvas.y + 280), wxColour(255, 155, 155));
+    EXPECT_EQ(Pixel(shot, canvas.x + 190, canvas.y + 104), wxColour(0, 0, 100));
     wxImage::AddHandler(new wxPNGHandler);
     const char* const keep = std::getenv("MORVANE_EDITOR_SCREENSHOT");
     const fs::path file = keep != nullptr ? fs::path(keep) : m_folder / "Editor.png";
-    EXPECT_TRUE(image.SaveFile(wxString(file.string()), wxBITMAP_TYPE_PNG));
+    EXPECT_TRUE(shot.SaveFile(wxString(file.string()), wxBITMAP_TYPE_PNG));
 }
 
 TEST_F(qxEditorWindowTest, SaveOpenAndTheRecentListSurviveInTheConfiguration)
