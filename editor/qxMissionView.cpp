@@ -192,7 +192,9 @@ void qxMissionView::NoteEdits()
 
 bool qxMissionView::OnClose(bool deleteWindow)
 {
-    if (!wxView::OnClose(deleteWindow))
+    // The document closes (asking about edits) with its last view only: closing it under a second window would
+    // mark it unmodified while that window still shows the edits.
+    if (GetDocument()->GetViewsVector().size() <= 1 && !wxView::OnClose(deleteWindow))
         return false;
     Activate(false);
     if (m_canvas != nullptr)

@@ -294,6 +294,30 @@ TEST_F(qxEditorWindowTest, MouseGesturesPlaceLinkDragBandSelectAndDelete)
     EXPECT_EQ(core.GetNodes().size(), 2u);
 }
 
+TEST_F(qxEditorWindowTest, ASecondWindowOnAMissionClosesWithoutLosingItsEdits)
+{
+    qxMissionDocument* const doc = NewMission();
+    ASSERT_NE(doc, nullptr);
+    PressTool(kTimeTool);
+    Click(ViewOf(*doc), 320, 80);
+    ASSERT_TRUE(doc->IsModified());
+    wxView* const second = doc->GetDocumentTemplate()->CreateView(doc);
+    ASSERT_NE(second, nullptr);
+    Settle();
+    ASSERT_EQ(doc->GetViewsVector().size(), 2u);
+    m_dialogs.messages.clear();
+    ASSERT_TRUE(second->GetFrame()->Close());
+    Settle();
+    EXPECT_EQ(doc->GetViewsVector().size(), 1u);
+    EXPECT_TRUE(m_dialogs.messages.empty());
+    EXPECT_TRUE(doc->IsModified());
+    // The last window asks; No discards the edits and closes the mission.
+    m_dialogs.answers = {wxID_NO};
+    EXPECT_TRUE(doc->GetFirstView()->GetFrame()->Close());
+    Settle();
+    EXPECT_EQ(m_dialogs.messages.size(), 1u);
+}
+
 TEST_F(qxEditorWindowTest, DrawingShowsTitleBodyAndLinkColoursAndTheScreenshotIsKept)
 {
     qxMissionDocument* const doc = NewMission();
