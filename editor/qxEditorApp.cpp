@@ -114,6 +114,9 @@ int qxEditorApp::OnExit()
 
 int32_t RunMissionEditorAlone(int argc, char** argv)
 {
+    // Until the application sets its own, wxWidgets' messages (such as "no display") go to standard error: a
+    // message window could not open without a display either.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     // wxWidgets takes the application object and deletes it when its entry ends.
     wxApp::SetInstance(new qxEditorApp);
     const int result = wxEntry(argc, argv);

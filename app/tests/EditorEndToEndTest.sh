@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs the real binary with "-ME" on a private X server (Xvfb through xvfb-run): once with no mission named (a
+# Runs the real binary with "-ME" without any display (it must refuse to start), then on a private X server (Xvfb through xvfb-run): once with no mission named (a
 # new mission) and once naming a mission file. Each run is ended as a desktop session ends a program (SIGTERM,
 # sent once the editor is up and handles it), must close its windows in order with status 0, and the run that
 # opened a file must have kept it in the recent list of the configuration folder (here inside a temporary folder,
@@ -37,6 +37,16 @@ run() {
     exit 1
   fi
 }
+
+# Without a display the editor cannot start: it says so on standard error and ends with status 1.
+status=0
+(cd "$folder" && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$folder/config" timeout 60 "$morvane" -ME \
+  2>"$folder/nodisplay.txt") || status=$?
+if [ "$status" -ne 1 ] || ! grep -q "DISPLAY" "$folder/nodisplay.txt"; then
+  echo "morvane -ME without a display exited with status $status:" >&2
+  cat "$folder/nodisplay.txt" >&2
+  exit 1
+fi
 
 run -ME
 run -ME Sample.qxScript
