@@ -5,6 +5,7 @@
 #include "qxAutosave.h"
 #include "qxCommandLine.h"
 #include "qxDefaultProgramFactory.h"
+#include "editor/qxEditorEntry.h"
 #include "qxEngine.h"
 #include "qxEngineWindowHandlers.h"
 #include "qxFileSystem.h"
@@ -114,11 +115,9 @@ int32_t RunMorvane(int argc, char** argv)
     const qxStartOptions options = ParseCommandLine(g_startupArguments.commandLine);
     if (options.testMode)
         TestMode = 1;
+    // The editor alone runs before any file source, window or engine exists.
     if (options.editorOnly)
-    {
-        std::fprintf(stderr, "morvane: the mission editor is not built yet (-ME)\n");
-        return 2;
-    }
+        return RunMissionEditorAlone(argc, argv);
 
     // The shader helper starts first, so that it readies its compiler while the window and devices are made.
     qxShaderTranslator shaderTranslator(

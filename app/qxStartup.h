@@ -31,6 +31,6 @@ int32_t PlayIntroMovies(qxWindow* window);
 // the video device that made it.
 void ShutdownEngine(qxEngine& engine);
 
-// 0 after an orderly shutdown; 1 when no window can be opened; 2 when "-ME" asks for the editor, which is not
-// built yet.
+// 0 after an orderly shutdown; 1 when no window can be opened. With "-ME" the mission editor runs alone and its
+// result is returned (0, or 1 when it cannot start).
 int32_t RunMorvane(int argc, char** argv);

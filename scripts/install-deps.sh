@@ -32,6 +32,8 @@ packages=(
   libfreetype-dev libfontconfig-dev fonts-liberation fonts-dejavu-core
   # a family with only a regular face, for the test of synthetic bold
   fonts-noto-mono
+  # the mission editor's windows: wxWidgets 3.2 on GTK 3 (its tests run under xvfb)
+  libwxgtk3.2-dev
 )
 
 # One query for every package: the common case, everything installed, costs a few milliseconds and no apt.

@@ -1,0 +1,119 @@
+// qxMissionDocument: the wxWidgets document over the editor's document core.
+#include "editor/qxMissionDocument.h"
+
+#include "editor/qxDcPainter.h"
+#include "editor/qxEditor.h"
+
+#include <wx/filehistory.h>
+#include <wx/msgdlg.h>
+
+wxIMPLEMENT_DYNAMIC_CLASS(qxMissionDocument, wxDocument);
+
+namespace
+{
+
+constexpr int kRecentFileCount = 4;
+// The editor's own caption for its messages.
+const char* const kCaption = "Stravon";
+
+} // namespace
+
+qxMissionDocManager::qxMissionDocManager(qxEditor& editor) : m_editor(editor) {}
+
+wxFileHistory* qxMissionDocManager::OnCreateFileHistory()
+{
+    return new wxFileHistory(kRecentFileCount);
+}
+
+wxString qxMissionDocManager::MakeNewDocumentName()
+{
+    return wxString::Format("Mission%d", ++m_newMissions);
+}
+
+qxMissionDocument::~qxMissionDocument() = default;
+
+qxMissionDocManager& qxMissionDocument::GetManager() const
+{
+    return *static_cast<qxMissionDocManager*>(GetDocumentManager());
+}
+
+void qxMissionDocument::ShowMessage(const wxString& text, long style) const
+{
+    wxMessageBox(text, kCaption, style, GetDocumentWindow());
+}
+
+bool qxMissionDocument::OnCreate(const wxString& path, long flags)
+{
+    m_core = GetManager().GetEditor().CreateDocument();
+    return wxDocument::OnCreate(path, flags);
+}
+
+bool qxMissionDocument::OnNewDocument()
+{
+    if (!wxDocument::OnNewDocument())
+        return false;
+    m_core->NewMission();
+    m_core->SetModified(false);
+    return true;
+}
+
+bool qxMissionDocument::DoOpenDocument(const wxString& path)
+{
+    switch (m_core->Open(FromWxString(path)))
+    {
+    case qxEditDocument::OpenResult::Opened:
+        return true;
+    case qxEditDocument::OpenResult::Damaged:
+        ShowMessage(wxString::Format("%s is damaged or holds nodes this editor does not know; only its first part "
+                                     "was read. Saving it over the file would lose the rest.",
+                                     path),
+                    wxOK | wxICON_WARNING);
+        return true;
+    case qxEditDocument::OpenResult::Refused:
+        break;
+    }
+    ShowMessage(wxString::Format("%s is not a mission file.", path), wxOK | wxICON_ERROR);
+    return false;
+}
+
+bool qxMissionDocument::DoSaveDocument(const wxString& path)
+{
+    // The file holds only what the mission reaches through links; say what would be lost before it goes.
+    const std::vector<const qxEditNode*> lost = m_core->FindUnreachableNodes();
+    if (!lost.empty())
+    {
+        wxString names;
+        for (const qxEditNode* node : lost)
+            names += "\n" + ToWxString(node->name);
+        const int answer = wxMessageBox("Nothing links to these nodes, so the file will not keep them:" + names +
+                                            "\n\nSave without them?",
+                                        kCaption, wxYES_NO | wxICON_WARNING, GetDocumentWindow());
+        if (answer != wxYES)
+            return false;
+    }
+    qxString error;
+    if (m_core->Save(FromWxString(path), error))
+        return true;
+    ShowMessage(wxString::Format("%s could not be saved: %s", path, ToWxString(error)), wxOK | wxICON_ERROR);
+    return false;
+}
+
+bool qxMissionDocument::OnSaveDocument(const wxString& path)
+{
+    if (!wxDocument::OnSaveDocument(path))
+        return false;
+    ShowMessage("Mission saved", wxOK);
+    return true;
+}
+
+bool qxMissionDocument::IsModified() const
+{
+    return wxDocument::IsModified() || (m_core != nullptr && m_core->IsModified());
+}
+
+void qxMissionDocument::Modify(bool modified)
+{
+    if (m_core != nullptr)
+        m_core->SetModified(modified);
+    wxDocument::Modify(modified);
+}

@@ -1,0 +1,167 @@
+// qxPaletteWindow: the palette's controls over the palette state.
+#include "editor/qxPaletteWindow.h"
+
+#include "editor/qxDcPainter.h"
+#include "editor/qxToolPalette.h"
+#include "editor/qxToolTable.h"
+
+#include <wx/button.h>
+#include <wx/combobox.h>
+#include <wx/scrolwin.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/tglbtn.h>
+
+namespace
+{
+
+// The spare button stands in one group among the tools; it is not a tool.
+constexpr int32_t kSpare = -1;
+
+struct qxPaletteGroup
+{
+    const char* caption;
+    std::initializer_list<int32_t> tools;
+};
+
+// The palette layout: each group's tools in the order they are shown.
+const qxPaletteGroup kGroups[] = {
+    {"Edit/Select:", {1, 4, 2, 5, 3}},
+    {"Helpers:", {6, kSpare}},
+    {"Basic", {9, 16, 14, 48, 15, 7, 8, 11, 12, 10}},
+    {"Multiplayer", {55, 56, 58}},
+    {"Spawn", {49, 50, 51, 52, 53}},
+    {"Script:", {54, 38, 37}},
+    {"Car:", {17, 19, 20, 39, 40}},
+    {"Character:", {44, 45, 46}},
+    {"Ped", {29, 30}},
+    {"Player", {18, 61}},
+    {"Entity:", {25, 43, 28, 57}},
+    {"Volume:", {13, 36, 26, 27, 34}},
+    {"HUD:", {33, 24, 42, 31, 41, 22, 23, 47, 35}},
+    {"Whatever", {21, 32, 59, 62, 60, 63}},
+};
+
+constexpr int kColumns = 2;
+
+} // namespace
+
+qxPaletteWindow::qxPaletteWindow(wxWindow* parent, const qxToolTable& tools, qxToolPalette& palette)
+    : wxMiniFrame(parent, wxID_ANY, "Mission editor", wxDefaultPosition, wxDefaultSize,
+                  wxCAPTION | wxCLOSE_BOX | wxRESIZE_BORDER | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW),
+      m_tools(tools), m_palette(palette)
+{
+    auto* const scroller = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
+    auto* const column = new wxBoxSizer(wxVERTICAL);
+
+    auto* const view = new wxStaticBoxSizer(wxHORIZONTAL, scroller, "View:");
+    wxArrayString zooms;
+    for (const char16_t* item : qxToolPalette::kZoomItems)
+        zooms.Add(ToWxString(item));
+    m_zoomBox = new wxComboBox(view->GetStaticBox(), kZoomBoxId, "80", wxDefaultPosition, wxDefaultSize, zooms);
+    view->Add(m_zoomBox, 1, wxALL, 2);
+    auto* const more = new wxButton(view->GetStaticBox(), kZoomMoreId, "+", wxDefaultPosition, wxDefaultSize,
+                                    wxBU_EXACTFIT);
+    more->SetToolTip("Zoom More");
+    more->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_palette.ZoomMore(); });
+    view->Add(more, 0, wxALL, 2);
+    auto* const less = new wxButton(view->GetStaticBox(), kZoomLessId, "-", wxDefaultPosition, wxDefaultSize,
+                                    wxBU_EXACTFIT);
+    less->SetToolTip("Zoom Less");
+    less->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_palette.ZoomLess(); });
+    view->Add(less, 0, wxALL, 2);
+    column->Add(view, 0, wxEXPAND | wxALL, 2);
+
+    for (const qxPaletteGroup& group : kGroups)
+    {
+        auto* const box = new wxStaticBoxSizer(wxVERTICAL, scroller, group.caption);
+        auto* const grid = new wxGridSizer(kColumns, wxSize(2, 2));
+        for (const int32_t tool : group.tools)
+        {
+            if (tool == kSpare)
+            {
+                auto* const spare = new wxToggleButton(box->GetStaticBox(), kSpareId, " ");
+                spare->SetToolTip("This button does nothing...");
+                spare->Bind(wxEVT_TOGGLEBUTTON, [spare](wxCommandEvent&) { spare->SetValue(false); });
+                grid->Add(spare, 0, wxEXPAND);
+                continue;
+            }
+            const qxToolEntry& entry = m_tools.GetEntry(tool);
+            auto* const button = new wxToggleButton(box->GetStaticBox(), entry.controlId, ToWxString(entry.label));
+            button->SetToolTip(ToWxString(entry.label));
+            button->Bind(wxEVT_TOGGLEBUTTON, &qxPaletteWindow::OnToolToggled, this);
+            m_buttons[static_cast<size_t>(tool)] = button;
+            grid->Add(button, 0, wxEXPAND);
+        }
+        box->Add(grid, 0, wxEXPAND);
+        column->Add(box, 0, wxEXPAND | wxALL, 2);
+    }
+    scroller->SetSizer(column);
+    scroller->SetScrollRate(0, 10);
+    const wxSize best = column->GetMinSize();
+    SetClientSize(best.x + 20, std::min(best.y, 600));
+
+    m_zoomBox->Bind(wxEVT_COMBOBOX, &qxPaletteWindow::OnZoomChosen, this);
+    m_zoomBox->Bind(wxEVT_TEXT, &qxPaletteWindow::OnZoomTyped, this);
+    Bind(wxEVT_CLOSE_WINDOW, &qxPaletteWindow::OnClose, this);
+    m_palette.onToolChanged = [this] { UpdateToolButtons(); };
+    UpdateToolButtons();
+}
+
+qxPaletteWindow::~qxPaletteWindow()
+{
+    m_palette.onToolChanged = nullptr;
+}
+
+void qxPaletteWindow::UpdateToolButtons()
+{
+    for (size_t tool = 0; tool < m_buttons.size(); ++tool)
+    {
+        if (m_buttons[tool] != nullptr)
+            m_buttons[tool]->SetValue(static_cast<int32_t>(tool) == m_palette.GetCurrentTool());
+    }
+}
+
+wxToggleButton* qxPaletteWindow::GetToolButton(int32_t tool) const
+{
+    if (tool < 1 || tool >= static_cast<int32_t>(m_buttons.size()))
+        return nullptr;
+    return m_buttons[static_cast<size_t>(tool)];
+}
+
+void qxPaletteWindow::OnToolToggled(wxCommandEvent& event)
+{
+    for (size_t tool = 0; tool < m_buttons.size(); ++tool)
+    {
+        if (m_buttons[tool] != nullptr && m_buttons[tool]->GetId() == event.GetId())
+        {
+            m_palette.SetCurrentTool(static_cast<int32_t>(tool));
+            break;
+        }
+    }
+    // Pressing the current tool's button again leaves it down.
+    UpdateToolButtons();
+}
+
+void qxPaletteWindow::OnZoomChosen(wxCommandEvent& event)
+{
+    // The chosen item's text: the box's own text may not show it yet.
+    m_palette.ZoomText(FromWxString(event.GetString()));
+}
+
+void qxPaletteWindow::OnZoomTyped(wxCommandEvent& event)
+{
+    m_palette.ZoomText(FromWxString(event.GetString()));
+}
+
+void qxPaletteWindow::OnClose(wxCloseEvent& event)
+{
+    // The main frame's end destroys the palette; the user's close only hides it.
+    if (event.CanVeto())
+    {
+        event.Veto();
+        Hide();
+        return;
+    }
+    Destroy();
+}

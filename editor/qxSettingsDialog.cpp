@@ -1,0 +1,138 @@
+// qxSettingsDialog: node settings as a wxWidgets dialog with a validator per field.
+#include "editor/qxSettingsDialog.h"
+
+#include "editor/qxDcPainter.h"
+#include "editor/qxSettingsText.h"
+
+#include <wx/app.h>
+#include <wx/checkbox.h>
+#include <wx/msgdlg.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/validate.h>
+
+namespace
+{
+
+class qxFieldValidator : public wxValidator
+{
+  public:
+    explicit qxFieldValidator(qxSettingsField& field) : m_field(field) {}
+
+    wxObject* Clone() const override { return new qxFieldValidator(m_field); }
+
+    bool TransferToWindow() override
+    {
+        if (auto* const check = dynamic_cast<wxCheckBox*>(GetWindow()))
+        {
+            check->SetValue(m_field.intValue != 0);
+            return true;
+        }
+        auto* const edit = dynamic_cast<wxTextCtrl*>(GetWindow());
+        if (edit == nullptr)
+            return false;
+        switch (m_field.kind)
+        {
+        case qxSettingsField::Kind::Float:
+            edit->ChangeValue(ToWxString(FormatFloatField(m_field.floatValue)));
+            break;
+        case qxSettingsField::Kind::Int:
+            edit->ChangeValue(ToWxString(FormatIntField(m_field.intValue)));
+            break;
+        case qxSettingsField::Kind::Text:
+        case qxSettingsField::Kind::Check:
+            edit->ChangeValue(ToWxString(m_field.text));
+            break;
+        }
+        return true;
+    }
+
+    bool Validate(wxWindow* parent) override
+    {
+        auto* const edit = dynamic_cast<wxTextCtrl*>(GetWindow());
+        if (edit == nullptr)
+            return true;
+        const qxString text = FromWxString(edit->GetValue());
+        float floatValue = 0.0f;
+        int32_t intValue = 0;
+        const char16_t* message = nullptr;
+        if (m_field.kind == qxSettingsField::Kind::Float && !ParseFloatField(text, floatValue))
+            message = kFloatFieldMessage;
+        else if (m_field.kind == qxSettingsField::Kind::Int && !ParseIntField(text, intValue))
+            message = kIntFieldMessage;
+        if (message == nullptr)
+            return true;
+        wxMessageBox(ToWxString(message), wxTheApp->GetAppDisplayName(), wxOK | wxICON_EXCLAMATION, parent);
+        edit->SetFocus();
+        edit->SelectAll();
+        return false;
+    }
+
+    bool TransferFromWindow() override
+    {
+        if (auto* const check = dynamic_cast<wxCheckBox*>(GetWindow()))
+        {
+            m_field.intValue = check->GetValue() ? 1 : 0;
+            return true;
+        }
+        auto* const edit = dynamic_cast<wxTextCtrl*>(GetWindow());
+        if (edit == nullptr)
+            return false;
+        const qxString text = FromWxString(edit->GetValue());
+        switch (m_field.kind)
+        {
+        case qxSettingsField::Kind::Float:
+            return ParseFloatField(text, m_field.floatValue);
+        case qxSettingsField::Kind::Int:
+            return ParseIntField(text, m_field.intValue);
+        case qxSettingsField::Kind::Text:
+        case qxSettingsField::Kind::Check:
+            m_field.text = text;
+            return true;
+        }
+        return false;
+    }
+
+  private:
+    qxSettingsField& m_field;
+};
+
+} // namespace
+
+qxSettingsDialog::qxSettingsDialog(wxWindow* parent, qxSettingsForm& form)
+    : wxDialog(parent, wxID_ANY, ToWxString(form.caption))
+{
+    // The controls sit inside the group box, so validation has to reach the dialog's grandchildren.
+    SetExtraStyle(GetExtraStyle() | wxWS_EX_VALIDATE_RECURSIVELY);
+    auto* const top = new wxBoxSizer(wxVERTICAL);
+    auto* const group = new wxStaticBoxSizer(wxVERTICAL, this, ToWxString(form.group));
+    wxStaticBox* const box = group->GetStaticBox();
+    auto* const grid = new wxFlexGridSizer(2, wxSize(8, 4));
+    grid->AddGrowableCol(1);
+    // The controls take the form's control ids as window ids: unique within a form, and below wxWidgets' own.
+    for (qxSettingsField& field : form.fields)
+    {
+        const qxFieldValidator validator(field);
+        if (field.kind == qxSettingsField::Kind::Check)
+        {
+            grid->AddSpacer(0);
+            grid->Add(new wxCheckBox(box, field.control, ToWxString(field.label), wxDefaultPosition, wxDefaultSize,
+                                     0, validator));
+            continue;
+        }
+        grid->Add(new wxStaticText(box, wxID_ANY, ToWxString(field.label)), 0, wxALIGN_CENTER_VERTICAL);
+        grid->Add(new wxTextCtrl(box, field.control, wxEmptyString, wxDefaultPosition, wxSize(160, -1), 0, validator),
+                  1, wxEXPAND);
+    }
+    group->Add(grid, 1, wxEXPAND | wxALL, 4);
+    top->Add(group, 1, wxEXPAND | wxALL, 8);
+    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxEXPAND | wxLEFT | wxRIGHT | wxBOTTOM, 8);
+    SetSizerAndFit(top);
+}
+
+wxWindow* qxSettingsDialog::FindFieldControl(int32_t control) const
+{
+    return FindWindow(control);
+}

@@ -1,0 +1,13 @@
+// qxWindowUserInterface: the editor's user interface on wxWidgets: the system's warning sound, message boxes and
+// the settings dialog, each modal over the editor's frontmost window.
+#pragma once
+
+#include "editor/qxEditorUserInterface.h"
+
+class qxWindowUserInterface : public qxEditorUserInterface
+{
+  public:
+    void Beep() override;
+    void ShowMessage(const qxString& text, const qxString& caption, qxMessageIcon icon) override;
+    bool RunSettings(qxSettingsForm& form) override;
+};

@@ -1,0 +1,547 @@
+// The editor's windows on a real X display (the test runs under Xvfb): start-up, documents through the
+// document manager, the palette, the diagram view's mouse and keys, drawing, the settings dialog and the recent
+// list. Every modal dialog goes through a hook that answers it and keeps its text, so no test can hang on one.
+#include "editor/qxDcPainter.h"
+#include "editor/qxEditDocument.h"
+#include "editor/qxEditMission.h"
+#include "editor/qxEditTimeTrigger.h"
+#include "editor/qxEditor.h"
+#include "editor/qxEditorApp.h"
+#include "editor/qxEditorFrames.h"
+#include "editor/qxMissionDocument.h"
+#include "editor/qxMissionView.h"
+#include "editor/qxPaletteWindow.h"
+#include "editor/qxSettingsDialog.h"
+#include "editor/qxWindowUserInterface.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/combobox.h>
+#include <wx/config.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
+#include <wx/fileconf.h>
+#include <wx/filehistory.h>
+#include <wx/image.h>
+#include <wx/log.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/tglbtn.h>
+#include <wx/textctrl.h>
+#include <wx/checkbox.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+namespace fs = std::filesystem;
+
+constexpr int32_t kTimeTool = 8;
+constexpr int32_t kNormalLinkTool = 2;
+
+// Answers every modal dialog without showing it: the next queued answer, or OK; keeps each message's text.
+class qxScriptedDialogs : public wxModalDialogHook
+{
+  public:
+    std::deque<int> answers;
+    std::vector<wxString> messages;
+
+  protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* const box = dynamic_cast<wxMessageDialogBase*>(dialog))
+            messages.push_back(box->GetMessage());
+        else
+            messages.push_back(dialog->GetTitle());
+        if (answers.empty())
+            return wxID_OK;
+        const int answer = answers.front();
+        answers.pop_front();
+        return answer;
+    }
+    void Exit(wxDialog*) override {}
+};
+
+qxEditorApp& App()
+{
+    return *static_cast<qxEditorApp*>(wxTheApp);
+}
+
+class qxEditorWindowTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        m_dialogs.Register();
+        m_folder = fs::path(::testing::TempDir()) / ("editor-" + std::to_string(::getpid()));
+        fs::create_directories(m_folder);
+        // The tool table is shared; every test starts with the arrow.
+        App().GetEditor()->GetPalette().SetCurrentTool(1);
+    }
+
+    void TearDown() override
+    {
+        App().GetDocManager()->CloseDocuments(true);
+        Settle();
+        m_dialogs.Unregister();
+        fs::remove_all(m_folder);
+    }
+
+    // Lets the windows appear and pending deletions run.
+    static void Settle()
+    {
+        for (int i = 0; i < 5; ++i)
+            wxYield();
+        wxTheApp->ProcessPendingEvents();
+    }
+
+    static qxMissionDocument* NewMission()
+    {
+        auto* const doc = static_cast<qxMissionDocument*>(App().GetDocManager()->CreateNewDocument());
+        Settle();
+        return doc;
+    }
+
+    static qxMissionView& ViewOf(qxMissionDocument& doc) { return *static_cast<qxMissionView*>(doc.GetFirstView()); }
+
+    // A mouse event at a point of the canvas, in device units (the view's zoom is 80 unless a test changes it).
+    static void Mouse(qxMissionView& view, wxEventType type, int x, int y, bool leftDown = false)
+    {
+        qxDiagramCanvas* const canvas = view.GetCanvas();
+        wxMouseEvent event(type);
+        event.SetEventObject(canvas);
+        event.SetPosition({x, y});
+        event.m_leftDown = leftDown;
+        canvas->ProcessWindowEvent(event);
+    }
+
+    static void Click(qxMissionView& view, int x, int y)
+    {
+        Mouse(view, wxEVT_LEFT_DOWN, x, y, true);
+        Mouse(view, wxEVT_LEFT_UP, x, y);
+    }
+
+    static void Drag(qxMissionView& view, wxPoint from, wxPoint to)
+    {
+        Mouse(view, wxEVT_LEFT_DOWN, from.x, from.y, true);
+        Mouse(view, wxEVT_MOTION, (from.x + to.x) / 2, (from.y + to.y) / 2, true);
+        Mouse(view, wxEVT_MOTION, to.x, to.y, true);
+        Mouse(view, wxEVT_LEFT_UP, to.x, to.y);
+    }
+
+    static void PressTool(int32_t tool)
+    {
+        wxToggleButton* const button = App().GetMainFrame()->GetPalette()->GetToolButton(tool);
+        ASSERT_NE(button, nullptr);
+        button->SetValue(!button->GetValue());
+        wxCommandEvent event(wxEVT_TOGGLEBUTTON, button->GetId());
+        event.SetEventObject(button);
+        event.SetInt(button->GetValue() ? 1 : 0);
+        button->ProcessWindowEvent(event);
+    }
+
+    static std::vector<int32_t> CheckedTools()
+    {
+        std::vector<int32_t> checked;
+        for (int32_t tool = 1; tool < 64; ++tool)
+        {
+            const wxToggleButton* const button = App().GetMainFrame()->GetPalette()->GetToolButton(tool);
+            if (button != nullptr && button->GetValue())
+                checked.push_back(tool);
+        }
+        return checked;
+    }
+
+    static wxColour Pixel(const wxImage& image, int x, int y)
+    {
+        return {image.GetRed(x, y), image.GetGreen(x, y), image.GetBlue(x, y)};
+    }
+
+    // The diagram drawn at the view's zoom into a bitmap of the size.
+    static wxImage Render(qxMissionView& view, wxSize size)
+    {
+        wxBitmap bitmap(size, 24);
+        {
+            wxMemoryDC dc(bitmap);
+            dc.SetBackground(*wxWHITE_BRUSH);
+            dc.Clear();
+            view.OnDraw(&dc);
+        }
+        return bitmap.ConvertToImage();
+    }
+
+    qxScriptedDialogs m_dialogs;
+    fs::path m_folder;
+};
+
+TEST_F(qxEditorWindowTest, StartsWithOneNewMissionInAMaximisedFrameWithThePalette)
+{
+    // The start-up (no mission named) made one document; the fixture of the first test finds it still open.
+    wxDocManager& manager = *App().GetDocManager();
+    ASSERT_EQ(manager.GetDocumentsVector().size(), 1u);
+    auto& doc = *static_cast<qxMissionDocument*>(manager.GetDocumentsVector()[0]);
+    ASSERT_EQ(doc.GetCore()->GetNodes().size(), 1u);
+    const qxIntRect root = doc.GetCore()->GetMissionRoot()->GetRect();
+    EXPECT_EQ(root.left, 100);
+    EXPECT_EQ(root.top, 100);
+    EXPECT_EQ(doc.GetUserReadableName(), "Mission1");
+    EXPECT_FALSE(doc.IsModified());
+    EXPECT_TRUE(App().GetMainFrame()->IsMaximized());
+    EXPECT_TRUE(App().GetMainFrame()->GetPalette()->IsShown());
+    EXPECT_EQ(CheckedTools(), std::vector<int32_t>{1});
+    EXPECT_EQ(qxEditorApp::FindMissionArgument(0, nullptr), "");
+    const wxChar* const argv[] = {wxT("morvane"), wxT("-ME"), wxT("-W3"), wxT("a.qxScript"), wxT("b.qxScript")};
+    EXPECT_EQ(qxEditorApp::FindMissionArgument(5, argv), "a.qxScript");
+    EXPECT_EQ(qxEditorApp::FindMissionArgument(3, argv), "");
+}
+
+TEST_F(qxEditorWindowTest, PaletteToolsExcludeEachOtherAndZoomActsOnTheActiveView)
+{
+    qxMissionDocument* const doc = NewMission();
+    ASSERT_NE(doc, nullptr);
+    qxMissionView& view = ViewOf(*doc);
+    for (const int32_t tool : {kTimeTool, 3, 63, 1, 17, 17})
+    {
+        PressTool(tool);
+        EXPECT_EQ(CheckedTools(), std::vector<int32_t>{tool}) << tool;
+        EXPECT_EQ(App().GetEditor()->GetPalette().GetCurrentTool(), tool);
+    }
+    // A right click in the view puts the arrow down.
+    Mouse(view, wxEVT_RIGHT_DOWN, 5, 5);
+    EXPECT_EQ(CheckedTools(), std::vector<int32_t>{1});
+
+    qxPaletteWindow& palette = *App().GetMainFrame()->GetPalette();
+    const auto choose = [&palette](const char* text) {
+        wxCommandEvent event(wxEVT_COMBOBOX, qxPaletteWindow::kZoomBoxId);
+        event.SetEventObject(palette.GetZoomBox());
+        event.SetString(text);
+        palette.GetZoomBox()->ProcessWindowEvent(event);
+    };
+    const auto press = [&palette](int id) {
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        event.SetEventObject(palette.FindWindow(id));
+        palette.FindWindow(id)->ProcessWindowEvent(event);
+    };
+    const struct
+    {
+        const char* text;
+        int press;
+        int32_t zoom;
+    } steps[] = {{"150", 0, 150}, {"300", 0, 150}, {"abc", 0, 150}, {"125abc", 0, 125},
+                 {nullptr, qxPaletteWindow::kZoomMoreId, 150}, {nullptr, qxPaletteWindow::kZoomLessId, 125}};
+    for (const auto& step : steps)
+    {
+        if (step.text != nullptr)
+            choose(step.text);
+        else
+            press(step.press);
+        EXPECT_EQ(view.GetController()->GetZoom(), step.zoom) << (step.text ? step.text : "button");
+    }
+}
+
+TEST_F(qxEditorWindowTest, MouseGesturesPlaceLinkDragBandSelectAndDelete)
+{
+    qxMissionDocument* const doc = NewMission();
+    ASSERT_NE(doc, nullptr);
+    qxMissionView& view = ViewOf(*doc);
+    qxEditDocument& core = *doc->GetCore();
+
+    // Place a time trigger at logical (400, 100): device (320, 80) at zoom 80.
+    PressTool(kTimeTool);
+    Click(view, 320, 80);
+    ASSERT_EQ(core.GetNodes().size(), 2u);
+    qxEditNode& time = *core.GetNodes()[1];
+    EXPECT_EQ(time.GetRect().left, 400);
+    EXPECT_EQ(time.GetRect().top, 100);
+    EXPECT_EQ(time.name, qxString(u"Time Trigger"));
+    EXPECT_TRUE(doc->IsModified());
+
+    // A double click with a node tool places one node (down, up, double click, up) and opens its settings,
+    // which the hook cancels.
+    m_dialogs.answers = {wxID_CANCEL};
+    Mouse(view, wxEVT_LEFT_DOWN, 320, 240, true);
+    Mouse(view, wxEVT_LEFT_UP, 320, 240);
+    Mouse(view, wxEVT_LEFT_DCLICK, 320, 240, true);
+    Mouse(view, wxEVT_LEFT_UP, 320, 240);
+    EXPECT_EQ(core.GetNodes().size(), 3u);
+
+    // A normal link from the root (centre 160, 130 logical) to the time trigger (centre 475, 118).
+    PressTool(kNormalLinkTool);
+    Drag(view, {128, 104}, {380, 94});
+    const std::vector<int32_t> targets = core.GetMissionRoot()->GetLinkHandles(0);
+    EXPECT_NE(std::find(targets.begin(), targets.end(), time.GetRuntimeHandle()), targets.end());
+
+    // Drag the time trigger by 80 device units (100 logical) to the right.
+    PressTool(1);
+    Drag(view, {330, 90}, {410, 90});
+    EXPECT_EQ(time.GetRect().left, 500);
+
+    // A band around the third node alone selects it, and Delete removes it.
+    Drag(view, {300, 220}, {460, 300});
+    qxEditNode* const third = core.GetNodes()[2].get();
+    EXPECT_TRUE(third->IsSelected());
+    EXPECT_FALSE(time.IsSelected());
+    wxKeyEvent key(wxEVT_KEY_DOWN);
+    key.m_keyCode = WXK_DELETE;
+    key.SetEventObject(view.GetCanvas());
+    view.GetCanvas()->ProcessWindowEvent(key);
+    EXPECT_EQ(core.GetNodes().size(), 2u);
+}
+
+TEST_F(qxEditorWindowTest, ASecondWindowOnAMissionClosesWithoutLosingItsEdits)
+{
+    qxMissionDocument* const doc = NewMission();
+    ASSERT_NE(doc, nullptr);
+    PressTool(kTimeTool);
+    Click(ViewOf(*doc), 320, 80);
+    ASSERT_TRUE(doc->IsModified());
+    wxView* const second = doc->GetDocumentTemplate()->CreateView(doc);
+    ASSERT_NE(second, nullptr);
+    Settle();
+    ASSERT_EQ(doc->GetViewsVector().size(), 2u);
+    m_dialogs.messages.clear();
+    ASSERT_TRUE(second->GetFrame()->Close());
+    Settle();
+    EXPECT_EQ(doc->GetViewsVector().size(), 1u);
+    EXPECT_TRUE(m_dialogs.messages.empty());
+    EXPECT_TRUE(doc->IsModified());
+    // The last window asks; No discards the edits and closes the mission.
+    m_dialogs.answers = {wxID_NO};
+    EXPECT_TRUE(doc->GetFirstView()->GetFrame()->Close());
+    Settle();
+    EXPECT_EQ(m_dialogs.messages.size(), 1u);
+}
+
+TEST_F(qxEditorWindowTest, DrawingShowsTitleBodyAndLinkColoursAndTheScreenshotIsKept)
+{
+    qxMissionDocument* const doc = NewMission();
+    ASSERT_NE(doc, nullptr);
+    qxMissionView& view = ViewOf(*doc);
+    PressTool(kTimeTool);
+    Click(view, 320, 200); // logical (400, 250)
+    PressTool(kNormalLinkTool);
+    Drag(view, {128, 104}, {360, 210});
+    PressTool(1);
+    Mouse(view, wxEVT_LEFT_DOWN, 5, 5, true); // nothing selected: plain colours
+    Mouse(view, wxEVT_LEFT_UP, 5, 5);
+    view.GetController()->SetZoom(100);
+
+    const wxImage image = Render(view, {700, 400});
+    // Root (100, 100)-(220, 160): title bar dark blue, body dark red. Time trigger (400, 250)-(550, 287): body
+    // light red. The link's middle, between the centres (160, 130) and (475, 268), is the normal link colour.
+    EXPECT_EQ(Pixel(image, 190, 104), wxColour(0, 0, 100));
+    EXPECT_EQ(Pixel(image, 190, 150), wxColour(128, 0, 0));
+    EXPECT_EQ(Pixel(image, 540, 280), wxColour(255, 155, 155));
+    EXPECT_EQ(Pixel(image, 10, 390), *wxWHITE);
+    // A link is one pixel wide and smoothed; across it, the darkest pixel is close to the link colour.
+    const wxColour normal = ToWxColour(qxDiagramObject::LinkColour(0));
+    int closest = 3 * 255;
+    for (int dy = -3; dy <= 3; ++dy)
+    {
+        const wxColour c = Pixel(image, 317, 199 + dy);
+        closest = std::min(closest, std::abs(c.Red() - normal.Red()) + std::abs(c.Green() - normal.Green()) +
+                                        std::abs(c.Blue() - normal.Blue()));
+    }
+    EXPECT_LT(closest, 160);
+    // Off the link there is only the background.
+    EXPECT_EQ(Pixel(image, 317, 230), *wxWHITE);
+
+    // The editor as the user sees it, read back from the X server: the canvas shows the same diagram at the
+    // same place, and the picture is kept (in the test's folder, or where MORVANE_EDITOR_SCREENSHOT says).
+    wxFrame& frame = *App().GetMainFrame();
+    frame.Raise();
+    view.GetCanvas()->Refresh();
+    view.GetCanvas()->Update();
+    Settle();
+    const wxRect area = frame.GetScreenRect();
+    wxBitmap shotBitmap(area.GetSize(), 24);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(shotBitmap);
+        memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+    }
+    const wxImage shot = shotBitmap.ConvertToImage();
+    const wxPoint canvas = view.GetCanvas()->GetScreenPosition() - area.GetPosition();
+    EXPECT_EQ(Pixel(shot, canvas.x + 190, canvas.y + 150), wxColour(128, 0, 0));
+    EXPECT_EQ(Pixel(shot, canvas.x + 540, canvas.y + 280), wxColour(255, 155, 155));
+    EXPECT_EQ(Pixel(shot, canvas.x + 190, canvas.y + 104), wxColour(0, 0, 100));
+    wxImage::AddHandler(new wxPNGHandler);
+    const char* const keep = std::getenv("MORVANE_EDITOR_SCREENSHOT");
+    const fs::path file = keep != nullptr ? fs::path(keep) : m_folder / "Editor.png";
+    EXPECT_TRUE(shot.SaveFile(wxString(file.string()), wxBITMAP_TYPE_PNG));
+}
+
+TEST_F(qxEditorWindowTest, SaveOpenAndTheRecentListSurviveInTheConfiguration)
+{
+    qxMissionDocument* const doc = NewMission();
+    ASSERT_NE(doc, nullptr);
+    qxMissionView& view = ViewOf(*doc);
+    PressTool(kTimeTool);
+    Click(view, 320, 80);
+    PressTool(kNormalLinkTool);
+    Drag(view, {128, 104}, {380, 94});
+    // An unlinked node: the save warns and, answered with Yes, goes ahead without it.
+    PressTool(kTimeTool);
+    Click(view, 320, 300);
+    ASSERT_EQ(doc->GetCore()->GetNodes().size(), 3u);
+
+    const wxString path = (m_folder / "Saved.qxScript").string();
+    m_dialogs.messages.clear();
+    m_dialogs.answers = {wxID_YES, wxID_OK};
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    ASSERT_EQ(m_dialogs.messages.size(), 2u);
+    EXPECT_TRUE(m_dialogs.messages[0].Contains("Time Trigger"));
+    EXPECT_EQ(m_dialogs.messages[1], "Mission saved");
+    EXPECT_FALSE(doc->IsModified());
+    // Saving again under another name (what Save As does once the name is chosen) writes the same bytes.
+    const wxString copy = (m_folder / "Copy.qxScript").string();
+    m_dialogs.answers = {wxID_YES, wxID_OK};
+    ASSERT_TRUE(doc->OnSaveDocument(copy));
+    EXPECT_EQ(fs::file_size(path.ToStdString()), fs::file_size(copy.ToStdString()));
+    // A refused answer to the warning saves nothing.
+    m_dialogs.answers = {wxID_NO};
+    EXPECT_FALSE(doc->OnSaveDocument((m_folder / "Never.qxScript").string()));
+    EXPECT_FALSE(fs::exists(m_folder / "Never.qxScript"));
+
+    wxDocManager& manager = *App().GetDocManager();
+    auto* const opened = static_cast<qxMissionDocument*>(manager.CreateDocument(path, wxDOC_SILENT));
+    ASSERT_NE(opened, nullptr);
+    Settle();
+    EXPECT_EQ(opened->GetCore()->GetNodes().size(), 2u);
+    EXPECT_FALSE(opened->IsModified());
+
+    // Not a mission: refused with a message, no document.
+    const fs::path junk = m_folder / "Junk.qxScript";
+    { std::FILE* f = std::fopen(junk.c_str(), "wb"); std::fputs("not a mission", f); std::fclose(f); }
+    m_dialogs.messages.clear();
+    const size_t before = manager.GetDocumentsVector().size();
+    EXPECT_EQ(manager.CreateDocument(junk.string(), wxDOC_SILENT), nullptr);
+    EXPECT_EQ(manager.GetDocumentsVector().size(), before);
+    ASSERT_FALSE(m_dialogs.messages.empty());
+    EXPECT_TRUE(m_dialogs.messages.back().Contains("not a mission file"));
+
+    // The recent list holds the opened file and persists through the configuration file.
+    ASSERT_GE(manager.GetHistoryFilesCount(), 1u);
+    EXPECT_EQ(manager.GetHistoryFile(0), path);
+    const wxString configPath = (m_folder / "Recent.conf").string();
+    {
+        wxFileConfig config("Morvane", "Stravon", configPath);
+        manager.FileHistorySave(config);
+    }
+    wxFileConfig reread("Morvane", "Stravon", configPath);
+    wxFileHistory history(4);
+    history.Load(reread);
+    ASSERT_GE(history.GetCount(), 1u);
+    EXPECT_EQ(history.GetHistoryFile(0), path);
+}
+
+TEST_F(qxEditorWindowTest, SettingsDialogRefusesBadNumbersAndKeepsItsValues)
+{
+    qxSettingsForm form;
+    form.caption = u"Time Trigger";
+    form.group = u"Settings:";
+    const auto field = [](int32_t control, qxSettingsField::Kind kind) {
+        qxSettingsField f;
+        f.control = control;
+        f.label = u"Value:";
+        f.kind = kind;
+        return f;
+    };
+    form.fields = {field(1001, qxSettingsField::Kind::Float), field(1002, qxSettingsField::Kind::Int),
+                   field(1003, qxSettingsField::Kind::Text), field(1004, qxSettingsField::Kind::Check)};
+    form.fields[0].floatValue = 2.5f;
+    form.fields[1].intValue = 7;
+    form.fields[2].text = u"name";
+    form.fields[3].intValue = 1;
+
+    qxSettingsDialog dialog(App().GetMainFrame(), form);
+    ASSERT_TRUE(dialog.TransferDataToWindow());
+    auto* const number = dynamic_cast<wxTextCtrl*>(dialog.FindFieldControl(1001));
+    auto* const count = dynamic_cast<wxTextCtrl*>(dialog.FindFieldControl(1002));
+    auto* const text = dynamic_cast<wxTextCtrl*>(dialog.FindFieldControl(1003));
+    auto* const check = dynamic_cast<wxCheckBox*>(dialog.FindFieldControl(1004));
+    ASSERT_TRUE(number && count && text && check);
+    EXPECT_EQ(number->GetValue(), "2.5");
+    EXPECT_EQ(count->GetValue(), "7");
+    EXPECT_EQ(text->GetValue(), "name");
+    EXPECT_TRUE(check->GetValue());
+
+    const struct
+    {
+        const char* number;
+        const char* count;
+        const char* message;
+    } refused[] = {{"abc", "7", "Please enter a number."}, {"1.5", "2.5", "Please enter an integer."},
+                   {"", "7", "Please enter a number."}};
+    for (const auto& c : refused)
+    {
+        number->ChangeValue(c.number);
+        count->ChangeValue(c.count);
+        m_dialogs.messages.clear();
+        EXPECT_FALSE(dialog.Validate()) << c.number << " " << c.count;
+        ASSERT_EQ(m_dialogs.messages.size(), 1u);
+        EXPECT_EQ(m_dialogs.messages[0], c.message);
+        EXPECT_EQ(form.fields[0].floatValue, 2.5f);
+        EXPECT_EQ(form.fields[1].intValue, 7);
+    }
+    number->ChangeValue(" 0.25 ");
+    count->ChangeValue("-3");
+    text->ChangeValue("other");
+    check->SetValue(false);
+    ASSERT_TRUE(dialog.Validate());
+    ASSERT_TRUE(dialog.TransferDataFromWindow());
+    EXPECT_EQ(form.fields[0].floatValue, 0.25f);
+    EXPECT_EQ(form.fields[1].intValue, -3);
+    EXPECT_EQ(form.fields[2].text, qxString(u"other"));
+    EXPECT_EQ(form.fields[3].intValue, 0);
+
+    // Through the user interface: Cancel leaves the form as it was, OK takes the shown values.
+    qxWindowUserInterface ui;
+    m_dialogs.answers = {wxID_CANCEL};
+    EXPECT_FALSE(ui.RunSettings(form));
+    EXPECT_EQ(form.fields[0].floatValue, 0.25f);
+    m_dialogs.answers = {wxID_OK};
+    EXPECT_TRUE(ui.RunSettings(form));
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    // The editor starts as the program starts it, with no mission named; its configuration goes to a folder of
+    // the test's own.
+    const std::string config = (fs::path(::testing::TempDir()) / ("editor-config-" + std::to_string(::getpid()))).string();
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    int wxArgc = 2;
+    char program[] = "morvane";
+    char editorSwitch[] = "-ME";
+    char* wxArgv[] = {program, editorSwitch, nullptr};
+    // A failed wxWidgets check fails the run instead of waiting for someone to answer its dialog.
+    wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
+                          const wxString& message) {
+        std::fprintf(stderr, "wxWidgets check failed: %s:%d %s: %s %s\n", file.utf8_str().data(), line,
+                     func.utf8_str().data(), cond.utf8_str().data(), message.utf8_str().data());
+        std::abort();
+    });
+    wxApp::SetInstance(new qxEditorApp);
+    if (!wxEntryStart(wxArgc, wxArgv))
+        return 1;
+    // Messages wxWidgets logs go to the test's output, not into dialogs.
+    delete wxLog::SetActiveTarget(new wxLogStderr);
+    if (!wxTheApp->CallOnInit())
+        return 1;
+    const int result = RUN_ALL_TESTS();
+    // The frame goes first, as when the user closes it, then the editor behind it.
+    delete static_cast<qxEditorApp*>(wxTheApp)->GetMainFrame();
+    wxTheApp->OnExit();
+    wxEntryCleanup();
+    fs::remove_all(config);
+    return result;
+}
