@@ -136,6 +136,8 @@ class qxWorldRender : public qxMessageReceiver
         m_shadowView = view;
         m_shadowProjection = projection;
     }
+    qxDynamicBuffer* GetStreamVertices() const { return m_vertices.get(); }
+    qxDynamicBuffer* GetStreamIndices() const { return m_indices.get(); }
     // Where the last streamed lock began in the two buffers.
     int32_t GetStreamBaseVertex() const { return m_baseVertex; }
     int32_t GetStreamBaseIndex() const { return m_baseIndex; }
