@@ -207,6 +207,8 @@ void qxVisibilityGrid::ObjectDeleted(qxMessageReceiver* object)
     Erase(m_visTested, object);
     Erase(m_alwaysRendered, object);
     Erase(m_alwaysTested, object);
+    // An entity deleted by another's answer is not asked after it.
+    std::replace(m_walk.begin(), m_walk.end(), object, static_cast<qxMessageReceiver*>(nullptr));
     if (m_listed.erase(object) == 0)
         return;
     for (qxVisBlock& block : m_blocks)
@@ -237,30 +239,33 @@ void qxVisibilityGrid::CollectVisible(qxCamera* camera, int32_t first, int32_t c
         if (answer.visible != 0)
             (answer.second != 0 ? lists.visible : lists.second).push_back(entity);
     };
+    // Each list is walked from a copy (an answer may change the scene, and with it the lists); the copy keeps
+    // its room from frame to frame.
     const int32_t block = FindBlock(camera->frustum.position);
     if (block >= 0)
     {
-        // Copied: an answer may change the scene, and with it the lists.
-        const std::vector<qxMessageReceiver*> entities = m_blocks[static_cast<size_t>(block)].entities;
-        for (qxMessageReceiver* entity : entities)
+        m_walk.assign(m_blocks[static_cast<size_t>(block)].entities.begin(),
+                      m_blocks[static_cast<size_t>(block)].entities.end());
+        for (qxMessageReceiver* entity : m_walk)
         {
             SendTest(entity, test);
             route(entity, test);
         }
     }
-    const std::vector<qxMessageReceiver*> visTested = m_visTested;
-    for (qxMessageReceiver* entity : visTested)
+    m_walk.assign(m_visTested.begin(), m_visTested.end());
+    for (qxMessageReceiver* entity : m_walk)
     {
         SendTest(entity, test);
         if (test.visible != 0 && test.second != 0)
             lists.visible.push_back(entity);
     }
-    const std::vector<qxMessageReceiver*> alwaysTested = m_alwaysTested;
-    for (qxMessageReceiver* entity : alwaysTested)
+    m_walk.assign(m_alwaysTested.begin(), m_alwaysTested.end());
+    for (qxMessageReceiver* entity : m_walk)
     {
         SendTest(entity, test);
         route(entity, test);
     }
+    m_walk.clear();
 }
 
 void qxVisibilityGrid::SendRender(qxRenderPayload& payload, Lists* lists)

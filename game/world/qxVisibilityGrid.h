@@ -182,6 +182,7 @@ class qxVisibilityGrid : public qxEntityListener
     std::vector<qxMessageReceiver*> m_alwaysTested;
     std::vector<qxMessageReceiver*> m_visTested;
     std::vector<qxMessageReceiver*> m_alwaysRendered;
+    std::vector<qxMessageReceiver*> m_walk; // the list being collected from
     // How many block entries name each entity, so a deletion scans the blocks only for a listed one.
     std::unordered_map<qxMessageReceiver*, int32_t> m_listed;
     qxBox m_bounds{};
