@@ -4,6 +4,7 @@
 #include "qxLogCapture.h"
 #include "qxWorldLoadFixture.h"
 
+#include "core/qxFormat.h"
 #include "core/qxIndexBuffer.h"
 #include "core/qxVertexBuffer.h"
 #include "core/qxVideoDevice.h"
@@ -66,7 +67,7 @@ class qxCityTest : public qxWorldLoadTest
     void SetUp() override
     {
         qxWorldLoadTest::SetUp();
-        WriteWorld(SampleCity(4));
+        WriteWorld(city);
         LoadAll();
         ASSERT_FALSE(World().HasLoadFailed());
         camera.SetViewportRect(0, 0, 640, 480);
@@ -134,7 +135,24 @@ class qxCityTest : public qxWorldLoadTest
         return out;
     }
 
+    SampleWorld city = SampleCity(4);
     qxEntityCamera camera;
+};
+
+// Five barrels in a row, each overlapping the next a little.
+class qxBarrelRowTest : public qxCityTest
+{
+  protected:
+    qxBarrelRowTest()
+    {
+        const SampleWorldObject barrel = city.namedObjects.front();
+        for (int32_t i = 0; i < 5; ++i)
+        {
+            SampleWorldObject& next = city.namedObjects.emplace_back(barrel);
+            next.name = FormatString("DYNAMIC_BARREL_ROW%d", i);
+            next.position = {300.0f + 7.5f * static_cast<float>(i), 0.0f, 250.0f};
+        }
+    }
 };
 
 constexpr int32_t kPropMaterial = 3;
@@ -385,4 +403,15 @@ TEST_F(qxCityTest, AGroundGlowWidensTheCullingBoxAndHiddenObjectsStillOccludeAsB
     qxCollisionCullPayload cull{&wall.box, nullptr, 1};
     wall.Handle(qxCollisionCull, &cull, static_cast<int32_t>(sizeof cull), 0);
     EXPECT_EQ(cull.collide, 0);
+}
+
+TEST_F(qxBarrelRowTest, NeighboursFallInAChainAtMostThreeDeep)
+{
+    Touch(qxDynamicObject::kCarCategory, Named(u"DYNAMIC_BARREL_ROW0").position + qxVector3{-8, 6, 0});
+    std::vector<int32_t> loose;
+    for (int32_t i = 0; i < 5; ++i)
+        loose.push_back(Named(FormatString("DYNAMIC_BARREL_ROW%d", i).c_str()).body != nullptr ? 1 : 0);
+    EXPECT_EQ(loose, (std::vector<int32_t>{1, 1, 1, 1, 0}));
+    EXPECT_EQ(Render().GetRecollisionDepth(), 0);
+    EXPECT_EQ(Render().GetActiveObjects().size(), 4u);
 }
