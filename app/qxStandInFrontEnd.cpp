@@ -9,9 +9,13 @@
 #include "qxLog.h"
 #include "qxVideoDevice.h"
 #include "qxWindow.h"
+
+#include <cmath>
 #include "vehicles/qxCarTypeTable.h"
+#include "vehicles/qxEntityCamera.h"
 #include "world/qxEnvironment.h"
 #include "world/qxGameWorld.h"
+#include "world/qxVisibilityGrid.h"
 
 qxStandInMainMenu::qxStandInMainMenu(qxEngine& engine) : m_engine(engine)
 {
@@ -99,6 +103,9 @@ void qxStandInFrontEnd::ReleaseGameWorld()
     SetGameWorld(nullptr);
     // The sky's model has the world as its parameter parent: it goes first.
     m_gameWorld->GetWorld().SetEnvironment(nullptr);
+    m_gameWorld->SetCamera(nullptr);
+    m_gameWorld->GetWorld().SetCurrentCamera(nullptr);
+    m_testCamera.reset();
     m_environment.reset();
     m_gameWorld.reset();
 }
@@ -124,6 +131,17 @@ bool qxStandInFrontEnd::StartTestGame(qxEngine& engine)
     LogInfo("qxStandInFrontEnd: %s loaded: %d static and %d named objects", world.GetFileName(),
             static_cast<int32_t>(world.GetStaticObjects().size()),
             static_cast<int32_t>(world.GetNamedObjects().size()));
+    // Above the south edge of the centre, looking north and down over the crossing.
+    m_testCamera = std::make_unique<qxEntityCamera>();
+    m_testCamera->mainCamera = 1;
+    m_testCamera->frustum.position = {0.0f, 600.0f, 900.0f};
+    m_testCamera->orientation.RotateAxisPost({1.0f, 0.0f, 0.0f}, std::atan2(600.0f, 900.0f));
+    const qxIntPoint size = m_video->GetBackBufferSize();
+    m_testCamera->SetViewportRect(0, 0, size.x, size.y);
+    m_testCamera->Update();
+    m_gameWorld->SetCamera(m_testCamera.get());
+    world.SetCurrentCamera(m_testCamera.get());
+    world.GetVisibilityGrid().AddCommands(*m_gameWorld);
     engine.SetMLP(m_gameWorld.get(), true);
     return true;
 }

@@ -14,6 +14,7 @@
 
 class qxCarTypeTable;
 class qxEngine;
+class qxEntityCamera;
 class qxEnvironment;
 class qxGameWorld;
 class qxVideoDevice;
@@ -69,4 +70,6 @@ class qxStandInFrontEnd : public qxGameFrontEnd
     std::unique_ptr<qxGameWorld> m_gameWorld;
     std::unique_ptr<qxCarTypeTable> m_carTypes;
     std::unique_ptr<qxEnvironment> m_environment;
+    // The test start's view over the city, until the game's cameras exist.
+    std::unique_ptr<qxEntityCamera> m_testCamera;
 };

@@ -150,7 +150,9 @@ const std::string kOverlay = " Culling=\"None\" ZWrite=\"0\" ZTest=\"Always\"";
 const std::string kSourceAlpha = " AlphaBlend=\"1\" SrcBlend=\"SrcAlpha\"";
 const std::string kBlended = kSourceAlpha + " DestBlend=\"InvSrcAlpha\" ZWrite=\"0\"";
 
-// Programmable cards take the HLSL technique; detail level 2 and cards that fail it take the fixed one.
+// Programmable cards take the HLSL technique; detail level 2 and cards that fail it take the fixed one. The
+// visibility compile draws world objects in the second style: pass 0 fills the depth of the occluders, pass 1
+// is what each occlusion query counts (it leaves the depth as it is).
 const char* const kMesh = R"(<Shader>
   <Style Name="Normal">
     <Technique DetailID="3"><Pass>
@@ -159,6 +161,12 @@ const char* const kMesh = R"(<Shader>
     <Technique DetailID="2"><Pass>
       <Fragment VShader="qxMeshLighting.QXLS" PShader="qxMeshStages.QXLS"/>
     </Pass></Technique>
+  </Style>
+  <Style Name="OcclusionTest">
+    <Technique>
+      <Pass Index="0"><Fragment VShader="qxMesh.vsh" PShader="qxMesh.psh" Culling="None"/></Pass>
+      <Pass Index="1"><Fragment VShader="qxMesh.vsh" PShader="qxMesh.psh" Culling="None" ZWrite="0"/></Pass>
+    </Technique>
   </Style>
 </Shader>
 )";

@@ -1,10 +1,12 @@
 // qxDynamicObject: a named object of the city (barrel, post, lamp, traffic light, leaves, water): a world
-// object with a box geom, a physics kind and a chain of extensions. The world file's loader fills it here,
-// and the extension chain is joined here. Stand-in for the rest, until dynamic objects are built: it answers
-// no message yet (visibility, occlusion, collision, contact, reset), takes no rigid body and never comes
-// loose.
+// object that stands in its place without a rigid body until something hits it. A car, a bullet, an
+// explosion or a neighbour knocked loose makes it take a body from the world renderer's pool; it is simulated
+// and put to sleep once it moves slowly, until its place lies beyond its detail distance from the camera;
+// then it goes back to its place and its body back to the pool. Falling leaves only start a timer the
+// renderer animates them by; water makes whatever touches it respawn.
 #pragma once
 
+#include "physics/qxOffsetRigidBody.h"
 #include "physics/qxPhysicsBox.h"
 #include "world/qxObjectExtension.h"
 #include "world/qxWorldObject.h"
@@ -13,7 +15,7 @@
 #include <memory>
 #include <vector>
 
-class qxOffsetRigidBody;
+class qxWorldRender;
 
 class qxDynamicObject : public qxWorldObject
 {
@@ -30,8 +32,21 @@ class qxDynamicObject : public qxWorldObject
         kLeaves = 3,
         kWater = 4,
     };
+    static constexpr uint32_t kCarCategory = 0x200;
+    // Bullets, explosion waves and named objects of kinds 1 and 3.
+    static constexpr uint32_t kKnockCategories = 0xC8;
+    static constexpr float kMass = 100.0f;
+    static constexpr float kMinInertiaHalfExtent = 5.0f;
+    static constexpr int32_t kMaxRecollisionDepth = 3;
+    static constexpr float kRestSpeedSq = 250.0f;
+    static constexpr float kRestSeconds = 0.75f;
+    static constexpr float kFarFactor = 1.25f;
+    static constexpr float kDecalWidening = 225.0f;
+    static constexpr float kDecalDepth = 100.0f;
+    static constexpr float kOccluderWeight = 0.3f;
 
     qxDynamicObject();
+    // The body goes with the object (one that is loose at the time included).
     ~qxDynamicObject() override;
 
     // Joins the extension to the chain: the first becomes the head; behind a chainable head it goes last;
@@ -43,8 +58,23 @@ class qxDynamicObject : public qxWorldObject
     void Keep(std::unique_ptr<qxObjectExtension> extension) { m_ownedExtensions.push_back(std::move(extension)); }
     qxObjectExtension* GetChain() const { return m_chain; }
 
+    // With a body, the body's pose; without, the stored placement.
+    qxVector3 GetPosition() const override;
+    qxQuaternion GetOrientation() const override;
+    void SetPosition(const qxVector3& value) override;
+    void SetOrientation(const qxQuaternion& value) override;
+    float GetFallTime() const override { return fallTime; }
+
+    // Back in its place: the body to the pool, the transform, box and geom from the placement, out of the
+    // vis-tested list, not far, the leaf timer stopped.
+    void Reset();
+    // The update of the loose objects (the renderer's active list), once per game step.
+    static void UpdateActive(qxWorldRender& render, float step);
+    // The distance beyond which a loose object goes to sleep and, once its place is that far too, back.
+    float GetFarDistance() const;
+
     qxPhysicsBox box{{1.0f, 1.0f, 1.0f}};
-    qxOffsetRigidBody* body = nullptr; // loose objects only
+    std::unique_ptr<qxOffsetRigidBody> body; // loose objects only
     int32_t physicsKind = kFixed;
     int32_t behaviour = 0;
     float restTime = 0.0f;
@@ -53,6 +83,17 @@ class qxDynamicObject : public qxWorldObject
     float fallTime = 0.0f;  // seconds since a leaf object was first touched
 
   private:
+    void OnGameReset(void* payload, int32_t size, int32_t extra);
+    void OnVisTestDynamic(void* payload, int32_t size, int32_t extra);
+    void OnOcclusionDataDynamic(void* payload, int32_t size, int32_t extra);
+    void OnOcclusionRenderDynamic(void* payload, int32_t size, int32_t extra);
+    void OnCollisionCull(void* payload, int32_t size, int32_t extra);
+    void OnContact(void* payload, int32_t size, int32_t extra);
+    void OnCollision(void* payload, int32_t size, int32_t extra);
+    void KnockLoose();
+    void TouchWater(qxPhysicsObject& other);
+    void UpdateLoose(float step);
+
     qxObjectExtension* m_chain = nullptr;
     std::vector<std::unique_ptr<qxObjectExtension>> m_ownedExtensions;
 };

@@ -12,6 +12,7 @@
 #include "net/qxNetServer.h"
 #include "physics/qxPhysicsWorld.h"
 #include "vehicles/qxEntityCamera.h"
+#include "world/qxEnvironment.h"
 #include "world/qxGameFrontEnd.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldRender.h"
@@ -25,6 +26,7 @@ constexpr int32_t kKeyPause = 197;
 // Any keyboard key or the left mouse button skips a cut scene.
 constexpr int32_t kLastSkipCode = 255;
 constexpr int32_t kMaxFramesAveraged = 10;
+constexpr int32_t kRenderPasses = 32;
 
 } // namespace
 
@@ -111,5 +113,15 @@ void qxGameWorld::Input()
 
 void qxGameWorld::Render()
 {
-    // The game's render pass comes with the game's rendering code.
+    // The game's render pass (sky reflection, motion blur, the overlays) comes with the game's rendering code;
+    // until then a frame clears to the fog and draws the world from the camera entity in every pass.
+    if (m_camera == nullptr)
+        return;
+    const qxEnvironment* const environment = m_world.GetEnvironment();
+    const qxColor clear = environment != nullptr ? environment->fog.colour : qxColor(0.0f, 0.0f, 0.0f, 1.0f);
+    m_video.Clear(qxClearTarget | qxClearDepth | qxClearStencil, clear, 1.0f, 0);
+    if (m_world.GetCurrentCamera() == nullptr)
+        m_world.SetCurrentCamera(m_camera);
+    m_world.SetViewProjection(*m_camera);
+    m_world.Render(m_camera, 0, kRenderPasses);
 }

@@ -16,3 +16,12 @@ struct qxGameReset
     uint8_t reason = 0;
 };
 static_assert(sizeof(qxGameReset) == 1);
+
+// qxRespawnMessage: whatever touched water goes back to where it may respawn (the cars and the characters
+// answer it). The byte carries no meaning; it is sent as 0.
+struct qxRespawnMessage
+{
+    static constexpr int32_t kMessageId = HashName("qxRespawnMessage");
+    uint8_t value = 0;
+};
+static_assert(sizeof(qxRespawnMessage) == 1);

@@ -83,7 +83,10 @@ qxGameWorld::qxGameWorld(const qxGameWorldServices& services)
     m_entities->AddListener(&m_finalUpdateGroup);
     m_entities->AddListener(&m_world.GetVisibilityGrid());
 
-    // The game's console commands ("BOOST", and the debug set with the test switch) come with the commands.
+    // The game's console commands ("BOOST", and the debug set with the test switch) come with the commands;
+    // the visibility compile's are here already.
+    if (services.testSwitch)
+        m_world.GetVisibilityGrid().AddCommands(*this);
     m_loadSteps = qxWorld::LoadSteps();
 
     CreateSharedObjects();

@@ -9,6 +9,7 @@
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "core/qxTexture.h"
+#include "render/qxCamera.h"
 #include "core/qxVideoDevice.h"
 #include "physics/qxPhysicsSpace.h"
 #include "physics/qxPhysicsWorld.h"
@@ -70,12 +71,27 @@ qxWorld::qxWorld(qxWorldGlobals& globals, qxVideoDevice& device, const qxWorldLi
     SetTexture(rockParam, m_rockTexture.get());
 
     m_visibility = std::make_unique<qxVisibilityGrid>();
-    m_render = std::make_unique<qxWorldRender>();
+    m_visibility->SetWorld(this);
+    m_render = std::make_unique<qxWorldRender>(*this, device);
 }
 
 // The loaded entities go first (members are released in reverse order), while the physics world, the grid
-// and the root's scene they are registered with still exist.
-qxWorld::~qxWorld() = default;
+// and the root's scene they are registered with still exist; the renderer's idle bodies go before the
+// physics world they live in.
+qxWorld::~qxWorld()
+{
+    m_render->GetActiveObjects().clear();
+    m_namedObjects.clear();
+    m_render->GetIdleBodies().clear();
+}
+
+void qxWorld::SetViewProjection(const qxCamera& camera)
+{
+    m_view = camera.GetView().Transposed();
+    m_projection = camera.GetProjection().Transposed();
+    SetMatrix(m_viewParam, &m_view);
+    SetMatrix(m_projParam, &m_projection);
+}
 
 void qxWorld::Simulate(float time)
 {
@@ -137,12 +153,12 @@ void qxWorld::PrepareRender(bool drawSky)
         m_environment->DrawSky(*m_camera);
     if (m_geometry != nullptr)
         m_geometry->CullDecals(*m_camera);
-    // The world constants come with world rendering.
+    m_render->SetShaderConstants(*m_camera);
 }
 
 void qxWorld::RenderPass(qxRenderPayload& payload)
 {
-    m_render->DrawLists(payload);
+    m_render->RenderLists(payload);
     m_visibility->SendRender(payload);
 }
 

@@ -104,7 +104,7 @@ class qxWorld : public qxShaderParams
     float ScaleDamage(float amount, int32_t damageKind, int32_t targetKind) const;
 
     // For the current camera: the sky (when asked and there is an environment), the world geometry's decals
-    // in view, and the world constants (which come with world rendering).
+    // in view, and the world constants.
     void PrepareRender(bool drawSky);
     // The world renderer's lists for the payload's pass, then qxRender to the visible entities.
     void RenderPass(qxRenderPayload& payload);
@@ -116,7 +116,12 @@ class qxWorld : public qxShaderParams
     // While the show-nodes flag is set: road graph B in red, A in white, then the walk graph.
     void DrawPathGraphs();
 
+    // "View" and "Proj" from the camera (stored transposed, as shader constants take them).
+    void SetViewProjection(const qxCamera& camera);
+
     qxPhysicsWorld& GetPhysicsWorld() { return *m_physics; }
+    qxVideoDevice& GetDevice() { return m_device; }
+    const qxWorldLinks& GetLinks() const { return m_links; }
     qxVisibilityGrid& GetVisibilityGrid() { return *m_visibility; }
     qxWorldRender& GetWorldRender() { return *m_render; }
     qxWorldGlobals& GetGlobals() { return m_globals; }
@@ -225,4 +230,6 @@ class qxWorld : public qxShaderParams
     int32_t m_worldParam = -1;
     int32_t m_viewParam = -1;
     int32_t m_projParam = -1;
+    qxMatrix m_view;
+    qxMatrix m_projection;
 };

@@ -199,7 +199,10 @@ void qxWorld::ClearLoaded()
     m_hookers.clear();
     m_pickups.clear();
     m_trafficLightGroups.clear();
+    m_visibility->ClearBlocks();
+    m_render->GetActiveObjects().clear();
     m_namedObjects.clear();
+    m_render->GetIdleBodies().clear();
     m_decoObjects.clear();
     m_staticObjects.clear();
     if (m_objectSpace != nullptr)
@@ -646,6 +649,7 @@ float qxWorld::LoadStaticObjects(int32_t& counter)
         else if (upper.StartsWith(u"NOVIS"))
             object.hidden = 1;
         object.model = &m_models[static_cast<size_t>(model)];
+        object.render = m_render.get();
         object.Place(position, orientation);
         Scene().AddObject(&object);
         if (index == 0)
@@ -687,6 +691,7 @@ const char* qxWorld::ReadNamedObject()
     m_namedObjects.push_back(std::move(owned));
     object.name = name;
     object.model = &m_models[static_cast<size_t>(model)];
+    object.render = m_render.get();
     object.Place(position, orientation);
     object.physicsKind = kind;
     object.behaviour = behaviour;
@@ -935,6 +940,9 @@ float qxWorld::LoadSpots(int32_t&)
     m_physics->FlushPending();
     m_physics->CleanSpace();
 
+    // A visibility file describes the grid over these bounds and this road graph.
+    m_visibility->SetBounds(m_bounds);
+    m_visibility->SetRoadNodeCount(m_globals.roadGraphA.GetCount());
     if (*m_visibilityFileExists && m_visibility->Load(visibilityFile))
         m_visibility->SetBounds(m_bounds);
     else

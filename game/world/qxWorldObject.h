@@ -1,7 +1,8 @@
 // qxWorldObject: a placed object of the city (a building, a road piece, a lamp, a barrel): a name, a placement
 // with its transform and world box, and the shared model it draws. Static objects are kept by value in the
-// world; named objects are qxDynamicObjects, which add physics and behaviour. The render-side messages of
-// world objects come with world rendering.
+// world; named objects are qxDynamicObjects, which add physics and behaviour. A world object answers the
+// visibility grid: in view, it puts its sub-meshes into the world renderer's draw lists; as an occluder, it
+// gives its box and draws itself into the occlusion target.
 #pragma once
 
 #include "core/qxMath.h"
@@ -12,6 +13,8 @@
 
 #include <cstdint>
 
+class qxWorldRender;
+struct qxVisTestPayload;
 struct qxWorldModel;
 
 class qxWorldObject : public qxMessageReceiver
@@ -20,7 +23,7 @@ class qxWorldObject : public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxWorldObject, qxMessageReceiver)
 
   public:
-    qxWorldObject() = default;
+    qxWorldObject();
     // A copy starts unregistered (the receiver's rule): a handle belongs to one object.
     qxWorldObject(const qxWorldObject&) = default;
 
@@ -35,10 +38,22 @@ class qxWorldObject : public qxMessageReceiver
     qxMatrix GetPlacement() const { return qxMatrix(orientation, position); }
     // The answer to qxOcclusionData: the model's box, the placement and the occluder weight 1.0.
     void GetBoxAndTransform(qxBox& box, qxMatrix& placement, float& weight) const;
+    // Seconds since a falling-leaf object was first touched (0: untouched; static objects never fall).
+    virtual float GetFallTime() const { return 0.0f; }
+
+    // The static object's answers: in view (not hidden, not far, its world box in the frustum) its sub-meshes
+    // join the draw lists; as an occluder its box, placement and weight 1.0; in the occlusion pass its
+    // buffer-set sub-meshes drawn in the shader's "OcclusionTest" style.
+    void OnVisTest(void* payload, int32_t size, int32_t extra);
+    void OnOcclusionData(void* payload, int32_t size, int32_t extra);
+    void OnOcclusionRender(void* payload, int32_t size, int32_t extra);
+    // In view: every sub-mesh joins the draw list of its material; visible 1, second 0.
+    void JoinDrawLists(qxVisTestPayload& test);
 
     // Static objects: the "ROAD_" name without its prefix, else empty; named objects: the upper-cased name.
     qxString name;
     qxWorldModel* model = nullptr;
+    qxWorldRender* render = nullptr; // the world's renderer, whose draw lists the object joins
     qxVector3 position;
     qxQuaternion orientation;
     // Transposed, the layout in which the world block's "World" parameter takes it.

@@ -135,7 +135,7 @@ TEST_F(qxWorldLoadCity, ThePhysicsWorldHoldsTheMeshThePlaneAndTheNamedObjectsSpa
     EXPECT_EQ(scene.FindObjectByHandle(geometry->GetHandle()), geometry);
     EXPECT_NE(World().GetWorldRender().GetHandle(), 0);
     EXPECT_EQ(World().GetVisibilityGrid().GetHandleBase(), World().GetStaticObjects()[0].GetHandle());
-    EXPECT_TRUE(World().GetVisibilityGrid().IsSetUp());
+    EXPECT_FALSE(World().GetVisibilityGrid().GetBlocks().empty());
 }
 
 TEST_F(qxWorldLoadCity, NamesBecomeBehaviour)
