@@ -5,46 +5,17 @@
 #include "qxFileSystem.h"
 #include "qxFontImage.h"
 #include "qxGlyphRasterizer.h"
+#include "qxPageBuffer.h"
 #include "qxTexture.h"
 #include "qxVideoDevice.h"
 
 #include <algorithm>
-#include <sys/mman.h>
 #include <vector>
 
 namespace
 {
 
-// A pass's raster: 32-bit pixels, rows top first, all zero. Its pages come from the system already zeroed and
-// are only touched where glyphs land: a font fills a few rows of its 16 MB, and clearing all of it was most of a
-// font's creation (most of all at start-up, where every page is touched for the first time).
-class ZeroRaster
-{
-  public:
-    ZeroRaster()
-    {
-        void* const pages = mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-        if (pages != MAP_FAILED)
-            m_pixels = static_cast<uint32_t*>(pages);
-        else
-            m_fallback.assign(kBytes / sizeof(uint32_t), 0u);
-    }
-    ~ZeroRaster()
-    {
-        if (m_pixels != nullptr)
-            munmap(m_pixels, kBytes);
-    }
-    ZeroRaster(const ZeroRaster&) = delete;
-    ZeroRaster& operator=(const ZeroRaster&) = delete;
-
-    uint32_t* Pixels() { return m_pixels != nullptr ? m_pixels : m_fallback.data(); }
-
-  private:
-    static constexpr size_t kBytes =
-        static_cast<size_t>(qxGDIFont::kRasterSide) * qxGDIFont::kRasterSide * sizeof(uint32_t);
-    uint32_t* m_pixels = nullptr;
-    std::vector<uint32_t> m_fallback;
-};
+constexpr size_t kRasterRowBytes = static_cast<size_t>(qxGDIFont::kRasterSide) * sizeof(uint32_t);
 
 // GDI's MulDiv(size, 96, 72): the em height in pixels at the 96 DPI every layout was made at, rounded.
 int32_t EmPixels(int32_t points)
@@ -88,8 +59,9 @@ void qxGDIFont::Rasterize(const qxString& characters, bool margin)
     int32_t next = 0;
     while (next < characters.Length())
     {
-        ZeroRaster raster;
-        const qxGlyphRaster target{raster.Pixels(), kRasterSide, kRasterSide};
+        // A font fills a few rows of the raster's 16 MB: rows are made present as the pen comes down to them.
+        qxPageBuffer raster(kRasterRowBytes * kRasterSide);
+        const qxGlyphRaster target{raster.As<uint32_t>(), kRasterSide, kRasterSide};
         // The glyphs of this pass: every character gets one, even one the face lacks (it is drawn as the
         // face's missing glyph), so looking it up again never rasterises again.
         std::vector<std::pair<char16_t, qxGlyph>> made;
@@ -112,6 +84,8 @@ void qxGDIFont::Rasterize(const qxString& characters, bool margin)
             // A row that would leave the raster starts a new pass instead (never a write past it).
             if (!made.empty() && BeyondRaster(y + static_cast<float>(cy) + radius))
                 break;
+            // Two cell heights below the pen: the glyph's own rows and those of the next row of cells.
+            raster.MakePresent(kRasterRowBytes * static_cast<size_t>(std::max(0, TruncateToInt(y) + 2 * cy + 8)));
             rasterizer.Draw(character, TruncateToInt(x), TruncateToInt(y), target);
             qxGlyph glyph;
             glyph.source = {x - pad, y - pad, x + static_cast<float>(cx) + pad, y + static_cast<float>(cy) + pad};
@@ -126,16 +100,24 @@ void qxGDIFont::Rasterize(const qxString& characters, bool margin)
         // would cut them off.
         const int32_t used = std::min(kRasterSide, TruncateToInt(penY + static_cast<float>(cellHeight) + radius));
         const int32_t height = FontBitmapHeight(used);
-        std::vector<uint32_t> image = FontCoverageImage(raster.Pixels(), kRasterSide, height, m_glyphColor);
+        const size_t texels = static_cast<size_t>(kRasterSide) * static_cast<size_t>(height);
+        raster.MakePresent(texels * sizeof(uint32_t));
+        qxPageBuffer alpha(texels);
+        alpha.MakePresent(texels);
+        FontCoverageAlpha(raster.As<uint32_t>(), kRasterSide, height, alpha.Bytes());
         if (m_blur > 0.0f)
-            m_blur = BlurFontAlpha(image, kRasterSide, height, m_blur);
+            m_blur = BlurFontAlpha(alpha.Bytes(), kRasterSide, height, m_blur);
+        qxPageBuffer image(texels * sizeof(uint32_t));
+        image.MakePresent(texels * sizeof(uint32_t));
         if (radius > 0.0f)
-            image = GlowFontImage(image, kRasterSide, height, radius, m_glyphColor, m_glowColor);
+            GlowFontImage(alpha.Bytes(), kRasterSide, height, radius, m_glyphColor, m_glowColor, image.As<uint32_t>());
+        else
+            FontColourImage(alpha.Bytes(), kRasterSide, height, m_glyphColor, image.As<uint32_t>());
 
         qxTexture* texture = nullptr;
         if (m_device != nullptr)
         {
-            const qxIntPoint extent = FontUsedExtent(image, kRasterSide, height);
+            const qxIntPoint extent = FontUsedExtent(image.As<uint32_t>(), kRasterSide, height);
             qxTextureDesc desc;
             desc.format = qxFormatA8R8G8B8;
             desc.kind = qxTexture2D;
@@ -148,7 +130,7 @@ void qxGDIFont::Rasterize(const qxString& characters, bool margin)
         if (texture != nullptr)
         {
             texture->SetName(m_faceName);
-            texture->Upload({0, 0, kRasterSide, height}, 0, {image.data(), kRasterSide * 4}, qxFormatA8R8G8B8);
+            texture->Upload({0, 0, kRasterSide, height}, 0, {image.Bytes(), kRasterSide * 4}, qxFormatA8R8G8B8);
             m_textures.push_back(texture);
         }
         for (auto& [character, glyph] : made)
