@@ -1,7 +1,7 @@
 // Named objects: construction and the extension chain.
 #include "world/qxDynamicObject.h"
 
-#include "core/qxLog.h"
+#include "base/qxLog.h"
 
 qxDynamicObject::qxDynamicObject() = default;
 

@@ -5,9 +5,9 @@
 // entity is drawn.
 #pragma once
 
-#include "core/qxMath.h"
+#include "base/qxMath.h"
+#include "base/qxString.h"
 #include "core/qxMessageGroup.h"
-#include "core/qxString.h"
 
 #include <cstdint>
 #include <vector>

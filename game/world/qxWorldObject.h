@@ -4,10 +4,10 @@
 // world objects come with world rendering.
 #pragma once
 
-#include "core/qxMath.h"
+#include "base/qxMath.h"
+#include "base/qxString.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
-#include "core/qxString.h"
 #include "core/qxTypedObject.h"
 
 #include <cstdint>

@@ -4,10 +4,10 @@
 // render passes make draw nothing yet.
 #pragma once
 
+#include "base/qxVector3.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
 #include "core/qxTypedObject.h"
-#include "core/qxVector3.h"
 #include "core/qxVertexDeclaration.h"
 
 #include <cstddef>
