@@ -5,10 +5,10 @@
 #include "SampleCars.h"
 #include "SampleWorld.h"
 
+#include "base/qxFileSystem.h"
+#include "base/qxFileWriter.h"
 #include "core/ResourceFactory.h"
 #include "core/qxEngine.h"
-#include "core/qxFileSystem.h"
-#include "core/qxFileWriter.h"
 #include "core/qxNullVideoDevice.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarFrame.h"

@@ -10,9 +10,9 @@
 #include "SampleWorld.h"
 
 #include "ResourceFactory.h"
+#include "base/qxFileSystem.h"
+#include "base/qxLog.h"
 #include "core/qxEngine.h"
-#include "core/qxFileSystem.h"
-#include "core/qxLog.h"
 #include "platform/qxGLContext.h"
 #include "render/qxCamera.h"
 #include "render/qxGLVideo.h"

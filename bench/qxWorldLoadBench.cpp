@@ -4,10 +4,10 @@
 #include "SampleBuilder.h"
 #include "SampleWorld.h"
 
+#include "base/qxFileSystem.h"
+#include "base/qxStream.h"
 #include "core/qxEngine.h"
-#include "core/qxFileSystem.h"
 #include "core/qxNullVideoDevice.h"
-#include "core/qxStream.h"
 #include "world/qxGameWorld.h"
 
 #include <benchmark/benchmark.h>

@@ -8,8 +8,8 @@
 
 #include "editor/qxGraphModel.h"
 
-#include "core/qxPoint.h"
-#include "core/qxRect.h"
+#include "base/qxPoint.h"
+#include "base/qxRect.h"
 
 #include <cstdint>
 

@@ -3,8 +3,8 @@
 // function here takes any int32 values without overflowing, and results beyond the int32 range saturate.
 #pragma once
 
-#include "core/qxPoint.h"
-#include "core/qxRect.h"
+#include "base/qxPoint.h"
+#include "base/qxRect.h"
 
 #include <cstdint>
 

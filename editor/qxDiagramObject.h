@@ -9,9 +9,9 @@
 
 #include "editor/qxDiagramPainter.h"
 
-#include "core/qxPoint.h"
-#include "core/qxRect.h"
-#include "core/qxString.h"
+#include "base/qxPoint.h"
+#include "base/qxRect.h"
+#include "base/qxString.h"
 
 #include <array>
 #include <cstdint>

@@ -5,9 +5,9 @@
 // state that Restore brings back whole.
 #pragma once
 
-#include "core/qxPoint.h"
-#include "core/qxRect.h"
-#include "core/qxString.h"
+#include "base/qxPoint.h"
+#include "base/qxRect.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // qxDiagramWindow: what a diagram view's controller asks of the window that shows it.
 #pragma once
 
-#include "core/qxRect.h"
+#include "base/qxRect.h"
 
 #include <cstdint>
 

@@ -8,10 +8,10 @@
 #include "editor/qxGetNodeMessage.h"
 #include "editor/qxToolTable.h"
 
-#include "core/qxFileStream.h"
-#include "core/qxLog.h"
-#include "core/qxMemoryWriter.h"
-#include "core/qxPathResolver.h"
+#include "base/qxFileStream.h"
+#include "base/qxLog.h"
+#include "base/qxMemoryWriter.h"
+#include "base/qxPathResolver.h"
 #include "script/qxSerializeLoad.h"
 #include "script/qxSerializeSave.h"
 

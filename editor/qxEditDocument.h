@@ -11,7 +11,7 @@
 
 #include "editor/qxEditNode.h"
 
-#include "core/qxString.h"
+#include "base/qxString.h"
 #include "net/qxServerRouter.h"
 #include "script/qxScriptServices.h"
 

@@ -12,7 +12,7 @@
 
 #include "script/qxScriptClassFactory.h"
 
-#include "core/qxString.h"
+#include "base/qxString.h"
 
 #include <memory>
 #include <new>

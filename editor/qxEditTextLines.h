@@ -2,7 +2,7 @@
 // an empty line still takes its place in the node's height.
 #pragma once
 
-#include "core/qxString.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 #include <vector>

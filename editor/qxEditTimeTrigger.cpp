@@ -4,7 +4,7 @@
 #include "editor/qxEditorUserInterface.h"
 #include "editor/qxSettingsForm.h"
 
-#include "core/qxFormat.h"
+#include "base/qxFormat.h"
 
 qxEditTimeTrigger::qxEditTimeTrigger(qxScriptServices* services) : qxEditNodeOf(services)
 {

@@ -3,7 +3,7 @@
 // it; tests script it.
 #pragma once
 
-#include "core/qxString.h"
+#include "base/qxString.h"
 
 struct qxSettingsForm;
 

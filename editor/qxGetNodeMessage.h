@@ -2,7 +2,7 @@
 // belongs to. In-process only: the payload is the node pointer itself, at its full size.
 #pragma once
 
-#include "core/qxHash.h"
+#include "base/qxHash.h"
 
 #include <cstdint>
 

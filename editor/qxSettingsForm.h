@@ -4,7 +4,7 @@
 // the values back, so Cancel never touches the node.
 #pragma once
 
-#include "core/qxString.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,7 +3,7 @@
 // everywhere rather than read as 1 in one place and 1.5 in another.
 #pragma once
 
-#include "core/qxString.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 

@@ -3,7 +3,7 @@
 // shows it and forwards its controls here; a right click in a view also comes here.
 #pragma once
 
-#include "core/qxString.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 #include <functional>

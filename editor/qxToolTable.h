@@ -9,7 +9,7 @@
 
 #include "editor/qxEditNodeFactory.h"
 
-#include "core/qxString.h"
+#include "base/qxString.h"
 
 #include <array>
 #include <cstdint>

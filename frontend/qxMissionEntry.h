@@ -2,7 +2,7 @@
 // the contacts' scripts: what unlocks it and whether it is a race that is played once.
 #pragma once
 
-#include "core/qxString.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 

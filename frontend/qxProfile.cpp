@@ -3,8 +3,8 @@
 #include "frontend/qxProfile.h"
 
 #include "audio/qxVolumeGroup.h"
-#include "core/qxFileSystem.h"
-#include "core/qxLog.h"
+#include "base/qxFileSystem.h"
+#include "base/qxLog.h"
 #include "core/qxVideoDevice.h"
 #include "frontend/qxProfileFile.h"
 

@@ -1,7 +1,7 @@
 // The profile's console commands.
 #include "frontend/qxProfileCommands.h"
 
-#include "core/qxLog.h"
+#include "base/qxLog.h"
 #include "core/qxMLP.h"
 #include "frontend/qxProfile.h"
 

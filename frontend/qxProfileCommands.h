@@ -3,8 +3,8 @@
 // join the layer that offers them while it exists.
 #pragma once
 
+#include "base/qxString.h"
 #include "core/qxConsoleCommand.h"
-#include "core/qxString.h"
 
 #include <functional>
 #include <memory>

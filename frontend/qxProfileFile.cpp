@@ -2,7 +2,7 @@
 // the reader's limits so that every file the game writes is one it reads back.
 #include "frontend/qxProfileFile.h"
 
-#include "core/qxMemoryWriter.h"
+#include "base/qxMemoryWriter.h"
 #include "frontend/qxControllerSets.h"
 
 #include <algorithm>

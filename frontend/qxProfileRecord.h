@@ -3,8 +3,8 @@
 // takes them whole, so a damaged file never leaves a half-loaded profile.
 #pragma once
 
+#include "base/qxString.h"
 #include "core/qxInputDevice.h"
-#include "core/qxString.h"
 
 #include <cstdint>
 #include <vector>

@@ -2,7 +2,7 @@
 #include "frontend/qxSettings.h"
 
 #include "audio/qxVolumeGroup.h"
-#include "core/qxFormat.h"
+#include "base/qxFormat.h"
 #include "core/qxVideoDevice.h"
 #include "frontend/qxProfile.h"
 #include "ui/qxFocusWidget.h"

@@ -4,8 +4,8 @@
 #include "SampleBuilder.h"
 #include "SampleModels.h"
 
-#include "core/qxFileWriter.h"
-#include "core/qxFormat.h"
+#include "base/qxFileWriter.h"
+#include "base/qxFormat.h"
 #include "vehicles/qxCameraFile.h"
 
 #include <cmath>

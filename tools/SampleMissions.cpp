@@ -1,8 +1,8 @@
 // The sample mission scripts, written by the game's own object dump writer.
 #include "SampleBuilder.h"
 
-#include "core/qxFileWriter.h"
-#include "core/qxMemoryWriter.h"
+#include "base/qxFileWriter.h"
+#include "base/qxMemoryWriter.h"
 #include "net/qxServerRouter.h"
 #include "script/qxCountTrigger.h"
 #include "script/qxDummyTrigger.h"

@@ -9,8 +9,8 @@
 #include "editor/qxEditorUserInterface.h"
 #include "editor/qxRecordingDiagramPainter.h"
 
-#include "core/qxMemoryStream.h"
-#include "core/qxMemoryWriter.h"
+#include "base/qxMemoryStream.h"
+#include "base/qxMemoryWriter.h"
 
 #include <cstdint>
 #include <cstdlib>

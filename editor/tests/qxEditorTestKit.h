@@ -11,9 +11,9 @@
 #include "editor/qxEditorUserInterface.h"
 #include "editor/qxSettingsForm.h"
 
-#include "core/qxMemoryStream.h"
-#include "core/qxMemoryWriter.h"
-#include "core/qxString.h"
+#include "base/qxMemoryStream.h"
+#include "base/qxMemoryWriter.h"
+#include "base/qxString.h"
 
 #include <gtest/gtest.h>
 

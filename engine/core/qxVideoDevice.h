@@ -23,6 +23,7 @@ class qxShaderParams;
 class qxTexture;
 class qxVertexBuffer;
 class qxVertexDeclaration;
+class qxVideoBackend;
 class qxWindow;
 
 // {vertex or index buffer, write position in elements}: the shared streaming buffers of the sprite batcher
@@ -111,6 +112,10 @@ class qxVideoDevice
     virtual void DrawPoint(const qxVector3& position, const qxColor& color) = 0;
     virtual void DrawLine(const qxVector3& a, const qxVector3& b, const qxColor& color) = 0;
     virtual void DrawTriangle(const qxVector3& a, const qxVector3& b, const qxVector3& c, const qxColor& color) = 0;
+    // The device's side that the material system drives (cached states, texture stages, shader constants,
+    // programs: engine/render's qxVideoBackend). Null for a device without one, such as the headless device,
+    // whose materials then bind nothing.
+    virtual qxVideoBackend* GetBackend() { return nullptr; }
 
     // Pushes and binds the target; Pop drops the top, binds the new top and returns it.
     void PushRenderTarget(qxTexture* target);

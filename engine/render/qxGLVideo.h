@@ -2,6 +2,8 @@
 // caches at that level (so the card sees only changes) and translates to GL when a draw needs it. The
 // scene is drawn into an off-screen back buffer with Direct3D's conventions (pixel centres on integers,
 // depth 0..1, rows top first), which Present flips once into the window with the gamma ramp applied.
+// The implementation is one file per concern: qxGLVideo.cpp (creation, frame and present), qxGLVideoResources.cpp,
+// qxGLVideoStates.cpp (the state cache), qxGLVideoPrograms.cpp (programs and constants) and qxGLVideoDraw.cpp.
 #pragma once
 
 #include "qxVideoBackend.h"
@@ -140,6 +142,7 @@ class qxGLVideo : public qxVideoDevice, public qxVideoBackend
     void DrawPoint(const qxVector3& position, const qxColor& color) override;
     void DrawLine(const qxVector3& a, const qxVector3& b, const qxColor& color) override;
     void DrawTriangle(const qxVector3& a, const qxVector3& b, const qxVector3& c, const qxColor& color) override;
+    qxVideoBackend* GetBackend() override { return this; }
 
     void SetRenderState(int32_t state, uint32_t value) override;
     void SetSamplerState(int32_t stage, int32_t type, uint32_t value) override;

@@ -14,7 +14,7 @@
 
 qxVideoBackend* BackendOf(qxVideoDevice* device)
 {
-    return dynamic_cast<qxVideoBackend*>(device);
+    return device != nullptr ? device->GetBackend() : nullptr;
 }
 
 std::vector<qxProgramConstant> RegisterProgramConstants(const qxTranslatedShader& shader)

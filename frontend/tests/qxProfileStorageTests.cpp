@@ -2,7 +2,7 @@
 // progress, and a damaged file is set aside for the backup.
 #include "frontend/qxProfileStorage.h"
 
-#include "core/qxDiskSource.h"
+#include "base/qxDiskSource.h"
 #include "qxProfileFixture.h"
 
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 // walk, animate or draw yet.
 #pragma once
 
+#include "base/qxVector3.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
 #include "core/qxTypedObject.h"
-#include "core/qxVector3.h"
 
 class qxPedType;
 

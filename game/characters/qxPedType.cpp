@@ -1,7 +1,7 @@
 // Stand-in for the characters' pedestrian types: the table of folders and their kind flags.
 #include "characters/qxPedType.h"
 
-#include "core/qxFileSystem.h"
+#include "base/qxFileSystem.h"
 
 qxPedType::qxPedType(const qxString& folder) : name(folder)
 {

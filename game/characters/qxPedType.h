@@ -3,7 +3,7 @@
 // come with the pedestrians.
 #pragma once
 
-#include "core/qxString.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 #include <memory>

@@ -3,8 +3,8 @@
 // effects, vehicles and characters; the world's kill surface and its fire chance use these records.
 #pragma once
 
-#include "core/qxHash.h"
-#include "core/qxVector3.h"
+#include "base/qxHash.h"
+#include "base/qxVector3.h"
 
 #include <cstdint>
 

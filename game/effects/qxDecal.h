@@ -3,9 +3,9 @@
 // decal renderer draws, and a Submit that only lists the quad with its batch. Nothing is drawn yet.
 #pragma once
 
-#include "core/qxColor.h"
+#include "base/qxColor.h"
+#include "base/qxVector3.h"
 #include "core/qxTexture.h"
-#include "core/qxVector3.h"
 
 #include <cstdint>
 #include <memory>

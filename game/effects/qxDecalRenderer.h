@@ -4,9 +4,9 @@
 // keeps the counts of what the game frame and the load screen ask of it, and draws nothing.
 #pragma once
 
+#include "base/qxString.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
-#include "core/qxString.h"
 #include "core/qxTypedObject.h"
 #include "effects/qxDecal.h"
 #include "render/qxShaderParams.h"

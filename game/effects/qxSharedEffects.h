@@ -4,14 +4,14 @@
 // handles that follow. Particles are handed out and fires are noted; nothing moves or draws yet.
 #pragma once
 
-#include "core/qxColor.h"
+#include "base/qxColor.h"
+#include "base/qxRect.h"
+#include "base/qxString.h"
+#include "base/qxVector3.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
-#include "core/qxRect.h"
-#include "core/qxString.h"
 #include "core/qxTexture.h"
 #include "core/qxTypedObject.h"
-#include "core/qxVector3.h"
 #include "render/qxShaderParams.h"
 
 #include <cstdint>

@@ -1,7 +1,7 @@
 // qxCountTrigger: counting, comparing and the HUD texts of the count.
 #include "script/qxCountTrigger.h"
 
-#include "core/qxFormat.h"
+#include "base/qxFormat.h"
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
 

@@ -2,7 +2,7 @@
 // limit as its operator says: every third time, only the first two times, from the fifth time on...
 #pragma once
 
-#include "core/qxString.h"
+#include "base/qxString.h"
 #include "script/qxTrigger.h"
 
 #include <cstdint>

@@ -3,8 +3,8 @@
 // The object holds, saves and loads its settings; it does not act in the game yet.
 #pragma once
 
-#include "core/qxString.h"
-#include "core/qxVector3.h"
+#include "base/qxString.h"
+#include "base/qxVector3.h"
 #include "script/qxTrigger.h"
 
 #include <cstdint>

@@ -5,10 +5,10 @@
 // it was.
 #pragma once
 
-#include "core/qxColor.h"
-#include "core/qxQuaternion.h"
-#include "core/qxString.h"
-#include "core/qxVector3.h"
+#include "base/qxColor.h"
+#include "base/qxQuaternion.h"
+#include "base/qxString.h"
+#include "base/qxVector3.h"
 
 #include <array>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // The object holds, saves and loads its settings; it does not act in the game yet.
 #pragma once
 
-#include "core/qxString.h"
+#include "base/qxString.h"
 #include "script/qxTrigger.h"
 
 #include <cstdint>

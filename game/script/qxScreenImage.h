@@ -4,8 +4,8 @@
 // The object holds, saves and loads its settings; it does not act in the game yet.
 #pragma once
 
-#include "core/qxColor.h"
-#include "core/qxString.h"
+#include "base/qxColor.h"
+#include "base/qxString.h"
 #include "script/qxTrigger.h"
 
 #include <array>

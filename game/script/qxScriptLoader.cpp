@@ -1,7 +1,7 @@
 // The script readers.
 #include "script/qxScriptLoader.h"
 
-#include "core/qxFileSystem.h"
+#include "base/qxFileSystem.h"
 #include "net/qxServerRouter.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"

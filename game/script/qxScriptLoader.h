@@ -2,7 +2,7 @@
 // a further script into a running game (the script link action).
 #pragma once
 
-#include "core/qxString.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 #include <memory>

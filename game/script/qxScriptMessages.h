@@ -6,10 +6,10 @@
 // strings and must never be filled from a socket (AllowScriptMessages lists what a peer may accept).
 #pragma once
 
-#include "core/qxHash.h"
-#include "core/qxQuaternion.h"
-#include "core/qxString.h"
-#include "core/qxVector3.h"
+#include "base/qxHash.h"
+#include "base/qxQuaternion.h"
+#include "base/qxString.h"
+#include "base/qxVector3.h"
 
 #include <cstdint>
 

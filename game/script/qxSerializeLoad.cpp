@@ -1,11 +1,11 @@
 // qxSerializeLoad: the object dump reader, with every count, length and depth checked.
 #include "script/qxSerializeLoad.h"
 
+#include "base/qxFileSystem.h"
+#include "base/qxLog.h"
+#include "base/qxStream.h"
 #include "core/qxEntityManager.h"
-#include "core/qxFileSystem.h"
-#include "core/qxLog.h"
 #include "core/qxMessageIds.h"
-#include "core/qxStream.h"
 #include "script/qxScriptClassFactory.h"
 
 #include <bit>

@@ -18,11 +18,11 @@
 // byte values come back as the same byte when written again).
 #pragma once
 
-#include "core/qxColor.h"
-#include "core/qxHash.h"
-#include "core/qxQuaternion.h"
-#include "core/qxString.h"
-#include "core/qxVector3.h"
+#include "base/qxColor.h"
+#include "base/qxHash.h"
+#include "base/qxQuaternion.h"
+#include "base/qxString.h"
+#include "base/qxVector3.h"
 
 #include <cstdint>
 #include <map>

@@ -1,12 +1,12 @@
 // qxSerializeSave: the object dump writer.
 #include "script/qxSerializeSave.h"
 
+#include "base/qxFileWriter.h"
+#include "base/qxLog.h"
+#include "base/qxWriter.h"
 #include "core/qxEntityManager.h"
-#include "core/qxFileWriter.h"
-#include "core/qxLog.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessageReceiver.h"
-#include "core/qxWriter.h"
 #include "script/qxSerializeLoad.h"
 
 #include <bit>

@@ -3,11 +3,11 @@
 // the payload. Every class writes the form of the newest data version.
 #pragma once
 
-#include "core/qxColor.h"
-#include "core/qxHash.h"
-#include "core/qxQuaternion.h"
-#include "core/qxString.h"
-#include "core/qxVector3.h"
+#include "base/qxColor.h"
+#include "base/qxHash.h"
+#include "base/qxQuaternion.h"
+#include "base/qxString.h"
+#include "base/qxVector3.h"
 
 #include <cstdint>
 #include <map>

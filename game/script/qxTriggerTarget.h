@@ -2,8 +2,8 @@
 // The object holds, saves and loads its settings; it does not act in the game yet.
 #pragma once
 
-#include "core/qxQuaternion.h"
-#include "core/qxVector3.h"
+#include "base/qxQuaternion.h"
+#include "base/qxVector3.h"
 #include "script/qxTrigger.h"
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 // in the game yet.
 #pragma once
 
-#include "core/qxVector3.h"
+#include "base/qxVector3.h"
 #include "script/qxScriptObject.h"
 
 #include <cstdint>

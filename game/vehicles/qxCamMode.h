@@ -4,9 +4,9 @@
 // All three are in-process records: the camera and its target are on one machine.
 #pragma once
 
-#include "core/qxHash.h"
-#include "core/qxQuaternion.h"
-#include "core/qxVector3.h"
+#include "base/qxHash.h"
+#include "base/qxQuaternion.h"
+#include "base/qxVector3.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
 // Camera files and the default view.
 #include "vehicles/qxCameraFile.h"
 
-#include "core/qxFileSystem.h"
-#include "core/qxFileWriter.h"
-#include "core/qxLog.h"
-#include "core/qxStream.h"
-#include "core/qxWriter.h"
+#include "base/qxFileSystem.h"
+#include "base/qxFileWriter.h"
+#include "base/qxLog.h"
+#include "base/qxStream.h"
+#include "base/qxWriter.h"
 
 #include <cmath>
 #include <cstring>

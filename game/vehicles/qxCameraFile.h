@@ -7,7 +7,7 @@
 
 #include "vehicles/qxCamMode.h"
 
-#include "core/qxString.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 

@@ -12,7 +12,7 @@
 // towards +x.
 #pragma once
 
-#include "core/qxMath.h"
+#include "base/qxMath.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
 #include "core/qxTypedObject.h"

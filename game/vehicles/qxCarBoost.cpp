@@ -1,7 +1,7 @@
 // The boost gauge's drain and recovery.
 #include "vehicles/qxCarBoost.h"
 
-#include "core/qxMath.h"
+#include "base/qxMath.h"
 #include "vehicles/qxCar.h"
 
 #include <algorithm>

@@ -3,7 +3,7 @@
 #include "vehicles/qxCar.h"
 
 #include "audio/qxSoundInstance.h"
-#include "core/qxLog.h"
+#include "base/qxLog.h"
 #include "core/qxMessages.h"
 #include "effects/qxDamageMessage.h"
 #include "physics/qxPhysicsBox.h"

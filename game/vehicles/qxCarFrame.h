@@ -2,9 +2,9 @@
 // turns the simulation makes in the car's own frame. Internal to the vehicles.
 #pragma once
 
-#include "core/qxMatrix3.h"
-#include "core/qxQuaternion.h"
-#include "core/qxVector3.h"
+#include "base/qxMatrix3.h"
+#include "base/qxQuaternion.h"
+#include "base/qxVector3.h"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 // disagree on the order.
 #include "vehicles/qxCarSettings.h"
 
-#include "core/qxStream.h"
-#include "core/qxWriter.h"
+#include "base/qxStream.h"
+#include "base/qxWriter.h"
 
 #include <cmath>
 #include <cstring>

@@ -4,10 +4,10 @@
 // makes a sound or a halo yet.
 #pragma once
 
-#include "core/qxHash.h"
+#include "base/qxHash.h"
+#include "base/qxString.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
-#include "core/qxString.h"
 #include "core/qxTypedObject.h"
 
 #include <cstdint>

@@ -13,11 +13,11 @@
 #include "vehicles/qxCamMode.h"
 #include "vehicles/qxCarSettings.h"
 
-#include "core/qxColor.h"
-#include "core/qxMath.h"
-#include "core/qxString.h"
+#include "base/qxColor.h"
+#include "base/qxMath.h"
+#include "base/qxString.h"
+#include "base/qxVector3.h"
 #include "core/qxTexture.h"
-#include "core/qxVector3.h"
 #include "render/qxMeshData.h"
 
 #include <array>

@@ -1,9 +1,9 @@
 // The car-type table and the search by name.
 #include "vehicles/qxCarTypeTable.h"
 
-#include "core/qxFileSystem.h"
-#include "core/qxHash.h"
-#include "core/qxRandom.h"
+#include "base/qxFileSystem.h"
+#include "base/qxHash.h"
+#include "base/qxRandom.h"
 
 #include <algorithm>
 

@@ -9,7 +9,7 @@
 
 #include "vehicles/qxCarType.h"
 
-#include "core/qxString.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 #include <functional>

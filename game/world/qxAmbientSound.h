@@ -2,11 +2,11 @@
 // with its sound name, place and distances. It plays nothing yet.
 #pragma once
 
+#include "base/qxString.h"
+#include "base/qxVector3.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
-#include "core/qxString.h"
 #include "core/qxTypedObject.h"
-#include "core/qxVector3.h"
 
 class qxAmbientSound : public qxMessageReceiver
 {

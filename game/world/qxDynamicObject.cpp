@@ -3,11 +3,11 @@
 #include "world/qxDynamicObject.h"
 
 #include "audio/qxVolumeGroup.h"
+#include "base/qxLog.h"
+#include "base/qxQuaternion.h"
 #include "core/qxAudioDevice.h"
 #include "core/qxEngine.h"
-#include "core/qxLog.h"
 #include "core/qxMessageIds.h"
-#include "core/qxQuaternion.h"
 #include "physics/qxPhysicsMessages.h"
 #include "physics/qxPhysicsSpace.h"
 #include "physics/qxPhysicsWorld.h"

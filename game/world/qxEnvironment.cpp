@@ -1,13 +1,13 @@
 // The sky folder: loading its files, drawing the sky and writing the files back.
 #include "world/qxEnvironment.h"
 
+#include "base/qxFileSystem.h"
+#include "base/qxFileWriter.h"
+#include "base/qxFormat.h"
+#include "base/qxLog.h"
+#include "base/qxMath.h"
+#include "base/qxStream.h"
 #include "core/ResourceFactory.h"
-#include "core/qxFileSystem.h"
-#include "core/qxFileWriter.h"
-#include "core/qxFormat.h"
-#include "core/qxLog.h"
-#include "core/qxMath.h"
-#include "core/qxStream.h"
 #include "render/qxCamera.h"
 #include "render/qxMeshInstance.h"
 

@@ -5,10 +5,10 @@
 // "CarLights.ZKS" (only its presence counts). The lights are read only when "Flare.ZKS" is there.
 #pragma once
 
-#include "core/qxColor.h"
-#include "core/qxQuaternion.h"
-#include "core/qxString.h"
-#include "core/qxVector3.h"
+#include "base/qxColor.h"
+#include "base/qxQuaternion.h"
+#include "base/qxString.h"
+#include "base/qxVector3.h"
 
 #include <array>
 #include <cstddef>

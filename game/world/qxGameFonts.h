@@ -2,7 +2,7 @@
 // pause overlay, the cut-scene bars and the front end.
 #pragma once
 
-#include "core/qxString.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 #include <functional>

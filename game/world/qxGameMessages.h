@@ -1,7 +1,7 @@
 // Messages of the game world root.
 #pragma once
 
-#include "core/qxHash.h"
+#include "base/qxHash.h"
 
 #include <cstdint>
 

@@ -2,9 +2,9 @@
 // reset, the end of a game and the motion-blur targets.
 #include "world/qxGameWorld.h"
 
+#include "base/qxLog.h"
 #include "core/qxEngine.h"
 #include "core/qxFont.h"
-#include "core/qxLog.h"
 #include "core/qxMessageIds.h"
 #include "core/qxTexture.h"
 #include "core/qxVideoDevice.h"

@@ -3,11 +3,11 @@
 
 #include "audio/qxSoundInstance.h"
 #include "audio/qxVolumeGroup.h"
+#include "base/qxFileSystem.h"
+#include "base/qxFormat.h"
+#include "base/qxLog.h"
+#include "base/qxRandom.h"
 #include "core/qxAudioDevice.h"
-#include "core/qxFileSystem.h"
-#include "core/qxFormat.h"
-#include "core/qxLog.h"
-#include "core/qxRandom.h"
 
 qxHitSoundExtension::qxHitSoundExtension(const qxString& name, qxAudioDevice* audio,
                                          std::function<int32_t()> frameNumber)

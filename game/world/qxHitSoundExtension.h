@@ -4,7 +4,7 @@
 // row of posts knocked at once does not play a row of sounds.
 #pragma once
 
-#include "core/qxString.h"
+#include "base/qxString.h"
 #include "world/qxObjectExtension.h"
 
 #include <cstdint>

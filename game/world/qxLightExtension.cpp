@@ -1,7 +1,7 @@
 // Street lamps: flares and the ground glow.
 #include "world/qxLightExtension.h"
 
-#include "core/qxRandom.h"
+#include "base/qxRandom.h"
 #include "core/qxVideoDevice.h"
 #include "effects/qxDecalRenderer.h"
 #include "effects/qxSharedEffects.h"

@@ -4,7 +4,7 @@
 // it out for good.
 #pragma once
 
-#include "core/qxMath.h"
+#include "base/qxMath.h"
 #include "effects/qxDecal.h"
 #include "world/qxObjectExtension.h"
 

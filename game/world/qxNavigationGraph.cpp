@@ -1,8 +1,8 @@
 // Queries on the navigation graphs: nearest and free nodes, spawn nodes and random next nodes.
 #include "world/qxNavigationGraph.h"
 
-#include "core/qxColor.h"
-#include "core/qxRandom.h"
+#include "base/qxColor.h"
+#include "base/qxRandom.h"
 #include "core/qxVideoDevice.h"
 
 namespace

@@ -8,7 +8,7 @@
 // world file.
 #pragma once
 
-#include "core/qxVector3.h"
+#include "base/qxVector3.h"
 #include "render/qxFrustum.h"
 
 #include <concepts>

@@ -1,7 +1,7 @@
 // The extension chain of world objects.
 #include "world/qxObjectExtension.h"
 
-#include "core/qxLog.h"
+#include "base/qxLog.h"
 
 void qxObjectExtension::AppendChain(qxObjectExtension* a, qxObjectExtension* b)
 {

@@ -4,7 +4,7 @@
 // objects and is always the last link, so its next pointer is never written.
 #pragma once
 
-#include "core/qxVector3.h"
+#include "base/qxVector3.h"
 
 #include <cstdint>
 

@@ -4,10 +4,10 @@
 // light is red and holds its node's stop flag; nothing cycles, fades or draws yet.
 #pragma once
 
-#include "core/qxMath.h"
+#include "base/qxMath.h"
+#include "base/qxString.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
-#include "core/qxString.h"
 #include "core/qxTypedObject.h"
 #include "effects/qxDecal.h"
 #include "world/qxObjectExtension.h"

@@ -2,12 +2,12 @@
 // occlusion query per occluder and per road node; and the debug outlines of the blocks.
 #include "world/qxVisibilityGrid.h"
 
+#include "base/qxLog.h"
+#include "base/qxThread.h"
 #include "core/qxDepthStencil.h"
-#include "core/qxLog.h"
 #include "core/qxMessageReceiver.h"
 #include "core/qxOcclusionQuery.h"
 #include "core/qxTexture.h"
-#include "core/qxThread.h"
 #include "core/qxVideoDevice.h"
 #include "physics/qxPhysicsBox.h"
 #include "physics/qxPhysicsMessages.h"

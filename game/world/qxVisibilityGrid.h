@@ -12,11 +12,11 @@
 // that is never sent anything.
 #pragma once
 
+#include "base/qxHash.h"
+#include "base/qxMath.h"
+#include "base/qxString.h"
 #include "core/qxConsoleCommand.h"
 #include "core/qxEntityListener.h"
-#include "core/qxHash.h"
-#include "core/qxMath.h"
-#include "core/qxString.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,9 +2,9 @@
 // render passes.
 #include "world/qxWorld.h"
 
+#include "base/qxLog.h"
 #include "characters/qxHookerPed.h"
 #include "core/qxEngine.h"
-#include "core/qxLog.h"
 #include "core/qxMessageGroup.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"

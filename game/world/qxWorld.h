@@ -9,8 +9,8 @@
 // loaded goes again, the remaining steps finish without reading, and the game goes on in an empty world.
 #pragma once
 
-#include "core/qxMath.h"
-#include "core/qxString.h"
+#include "base/qxMath.h"
+#include "base/qxString.h"
 #include "render/qxMesh.h"
 #include "render/qxShaderParams.h"
 #include "world/qxLoadStep.h"

@@ -1,11 +1,11 @@
 // The city's collision surface: its messages, the decal culling and "SHOWCOLLISION".
 #include "world/qxWorldGeometry.h"
 
+#include "base/qxLog.h"
+#include "base/qxRandom.h"
 #include "core/qxEngine.h"
-#include "core/qxLog.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
-#include "core/qxRandom.h"
 #include "core/qxVideoDevice.h"
 #include "effects/qxDamageMessage.h"
 #include "effects/qxDecalRenderer.h"

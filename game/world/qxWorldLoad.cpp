@@ -3,14 +3,14 @@
 // before anything is sized by them, and every index against the array it indexes.
 #include "world/qxWorld.h"
 
+#include "base/qxFileSystem.h"
+#include "base/qxFormat.h"
+#include "base/qxLog.h"
+#include "base/qxStream.h"
 #include "characters/qxHookerPed.h"
 #include "characters/qxPedType.h"
 #include "core/qxEngine.h"
 #include "core/qxEntityManager.h"
-#include "core/qxFileSystem.h"
-#include "core/qxFormat.h"
-#include "core/qxLog.h"
-#include "core/qxStream.h"
 #include "core/qxVideoDevice.h"
 #include "effects/qxSharedEffects.h"
 #include "physics/qxPhysicsRay.h"

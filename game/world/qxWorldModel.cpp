@@ -1,7 +1,7 @@
 // World objects and models: placement, detail classes and the falling-leaf copies of sub-meshes.
 #include "world/qxWorldModel.h"
 
-#include "core/qxRandom.h"
+#include "base/qxRandom.h"
 #include "core/qxVideoDevice.h"
 #include "render/qxMeshData.h"
 #include "world/qxWorldObject.h"

@@ -3,8 +3,8 @@
 // with its parameters), as the world file's models and materials describe them.
 #pragma once
 
-#include "core/qxMath.h"
-#include "core/qxString.h"
+#include "base/qxMath.h"
+#include "base/qxString.h"
 #include "core/qxTexture.h"
 #include "core/qxVertexBuffer.h"
 #include "core/qxVertexDeclaration.h"

@@ -3,8 +3,8 @@
 // compared upper-cased (the loader upper-cases them); every rule reads only inside the name.
 #pragma once
 
-#include "core/qxString.h"
-#include "core/qxVector3.h"
+#include "base/qxString.h"
+#include "base/qxVector3.h"
 
 #include <cstdint>
 

@@ -5,10 +5,10 @@
 // gives its box and draws itself into the occlusion target.
 #pragma once
 
-#include "core/qxMath.h"
+#include "base/qxMath.h"
+#include "base/qxString.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
-#include "core/qxString.h"
 #include "core/qxTypedObject.h"
 
 #include <cstdint>

@@ -3,10 +3,10 @@
 // the name of the static object whose triangle lies under a drop point.
 #pragma once
 
-#include "core/qxMath.h"
+#include "base/qxMath.h"
+#include "base/qxString.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
-#include "core/qxString.h"
 #include "core/qxTypedObject.h"
 
 #include <memory>

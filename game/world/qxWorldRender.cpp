@@ -2,11 +2,11 @@
 // the render-side answers of static world objects.
 #include "world/qxWorldRender.h"
 
+#include "base/qxLog.h"
+#include "base/qxQuaternion.h"
 #include "core/qxIndexBuffer.h"
-#include "core/qxLog.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
-#include "core/qxQuaternion.h"
 #include "core/qxVertexBuffer.h"
 #include "core/qxVideoDevice.h"
 #include "physics/qxOffsetRigidBody.h"

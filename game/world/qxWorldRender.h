@@ -8,11 +8,11 @@
 // collisions with it are skipped) and runs the update of the named objects that are loose.
 #pragma once
 
-#include "core/qxMath.h"
+#include "base/qxMath.h"
+#include "base/qxVector3.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
 #include "core/qxTypedObject.h"
-#include "core/qxVector3.h"
 #include "core/qxVertexDeclaration.h"
 
 #include <cstddef>

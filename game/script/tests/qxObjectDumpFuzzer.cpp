@@ -1,7 +1,7 @@
 // Fuzz target for mission scripts: any bytes read as an object dump without a fault, make no more objects than
 // the bytes could describe, and leave a scene that saves and destroys cleanly.
-#include "core/qxMemoryStream.h"
-#include "core/qxMemoryWriter.h"
+#include "base/qxMemoryStream.h"
+#include "base/qxMemoryWriter.h"
 #include "net/qxServerRouter.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"

@@ -4,9 +4,9 @@
 // makes (older versions, damaged files).
 #pragma once
 
+#include "base/qxMemoryStream.h"
+#include "base/qxMemoryWriter.h"
 #include "core/qxEntityManager.h"
-#include "core/qxMemoryStream.h"
-#include "core/qxMemoryWriter.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
 #include "core/qxMessages.h"

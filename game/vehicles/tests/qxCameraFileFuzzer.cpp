@@ -1,7 +1,7 @@
 // Feeds any bytes to the camera-file reader. A view it accepts writes back to the same bytes, the version
 // word aside (every version reads alike and the writer writes 2).
-#include "core/qxMemoryStream.h"
-#include "core/qxMemoryWriter.h"
+#include "base/qxMemoryStream.h"
+#include "base/qxMemoryWriter.h"
 #include "vehicles/qxCameraFile.h"
 
 #include <cstddef>

@@ -3,8 +3,8 @@
 #include "qxLogCapture.h"
 #include "qxTestFolder.h"
 
-#include "core/qxMemoryStream.h"
-#include "core/qxMemoryWriter.h"
+#include "base/qxMemoryStream.h"
+#include "base/qxMemoryWriter.h"
 #include "vehicles/qxCameraFile.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Feeds any bytes to the mesh reader as a car's chassis model and takes the car's geometry and mounts from the
 // nodes and tapes of what it accepts. A geometry that is taken must be one the simulation can hold.
-#include "core/qxMemoryStream.h"
+#include "base/qxMemoryStream.h"
 #include "render/qxMeshReader.h"
 #include "vehicles/qxCarType.h"
 

@@ -2,8 +2,8 @@
 // damaged files refused without touching the record.
 #include "SampleCars.h"
 
-#include "core/qxMemoryStream.h"
-#include "core/qxMemoryWriter.h"
+#include "base/qxMemoryStream.h"
+#include "base/qxMemoryWriter.h"
 #include "vehicles/qxCarSettings.h"
 
 #include <gtest/gtest.h>

@@ -9,7 +9,7 @@
 #include "qxLogCapture.h"
 #include "qxTestFolder.h"
 
-#include "core/qxMemoryWriter.h"
+#include "base/qxMemoryWriter.h"
 #include "core/qxNullVideoDevice.h"
 #include "vehicles/qxCarType.h"
 

@@ -1,8 +1,8 @@
 // Feeds any bytes to the car-type file reader. Whatever it accepts must write back to a file that reads to the
 // same numbers, and a version-6 input of exactly its fields' length must come back byte for byte (the two
 // header words a reader ignores aside).
-#include "core/qxMemoryStream.h"
-#include "core/qxMemoryWriter.h"
+#include "base/qxMemoryStream.h"
+#include "base/qxMemoryWriter.h"
 #include "vehicles/qxCarSettings.h"
 
 #include <cstddef>

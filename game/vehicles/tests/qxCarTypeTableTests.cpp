@@ -1,7 +1,7 @@
 // The car-type table: filled once in file-name order, and found by name the same way on every machine.
 #include "qxCarTestFixture.h"
 
-#include "core/qxHash.h"
+#include "base/qxHash.h"
 #include "vehicles/qxCarTypeTable.h"
 
 namespace

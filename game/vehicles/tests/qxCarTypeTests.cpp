@@ -2,8 +2,8 @@
 // types refused for their file or their model, saving, and drawing a model of the type.
 #include "qxCarTestFixture.h"
 
-#include "core/qxMatrix.h"
-#include "core/qxMemoryStream.h"
+#include "base/qxMatrix.h"
+#include "base/qxMemoryStream.h"
 #include "render/qxMeshInstance.h"
 #include "render/qxMeshReader.h"
 #include "vehicles/qxCameraFile.h"

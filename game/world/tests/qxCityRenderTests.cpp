@@ -9,9 +9,9 @@
 #include "qxTestFolder.h"
 
 #include "ResourceFactory.h"
+#include "base/qxLog.h"
 #include "core/qxEngine.h"
 #include "core/qxEntityManager.h"
-#include "core/qxLog.h"
 #include "platform/qxGLContext.h"
 #include "render/qxCamera.h"
 #include "render/qxGLVideo.h"

@@ -3,8 +3,8 @@
 #include "qxGameWorldFixture.h"
 #include "qxLogCapture.h"
 
+#include "base/qxMemoryWriter.h"
 #include "core/ResourceFactory.h"
-#include "core/qxMemoryWriter.h"
 #include "render/qxMeshInstance.h"
 #include "world/qxEnvironment.h"
 

@@ -5,10 +5,10 @@
 
 #include "qxEngineFixture.h"
 
+#include "base/qxMemoryWriter.h"
 #include "core/qxEntityManager.h"
 #include "core/qxFixedFont.h"
 #include "core/qxLanguage.h"
-#include "core/qxMemoryWriter.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"

@@ -1,6 +1,6 @@
 // Fuzz target for the sky folder's lighting files: any bytes read as a flare file and as a lighting file
 // (with and without its fog) without a fault, and a refused file changes nothing.
-#include "core/qxMemoryStream.h"
+#include "base/qxMemoryStream.h"
 #include "world/qxEnvironment.h"
 
 #include <cstddef>

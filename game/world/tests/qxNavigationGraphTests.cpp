@@ -2,7 +2,7 @@
 // nodes are looked at.
 #include "world/qxNavigationGraph.h"
 
-#include "core/qxColor.h"
+#include "base/qxColor.h"
 #include "core/qxNullVideoDevice.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Fuzz target for visibility files: any bytes read into a grid over a 4 x 4 world, with entities in a scene
 // to be named and a road graph of eight nodes, without a fault; an accepted file has exactly the grid's
 // blocks, and every block is found where the frame will look.
-#include "core/qxMemoryStream.h"
+#include "base/qxMemoryStream.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
 #include "core/qxTypedObject.h"

@@ -3,8 +3,8 @@
 #include "qxGameWorldFixture.h"
 #include "qxLogCapture.h"
 
-#include "core/qxMemoryStream.h"
-#include "core/qxMemoryWriter.h"
+#include "base/qxMemoryStream.h"
+#include "base/qxMemoryWriter.h"
 #include "world/qxVisibilityGrid.h"
 
 #include "render/qxCamera.h"

@@ -1,10 +1,10 @@
 // Fuzz target for world files: any bytes go through the nine loading steps of a fresh game world without a
 // fault. A refused file leaves the empty world; an accepted one only sub-meshes, objects and triangles
 // whose indices point into their arrays.
+#include "base/qxFileSource.h"
+#include "base/qxFileSystem.h"
+#include "base/qxMemoryStream.h"
 #include "core/qxEngine.h"
-#include "core/qxFileSource.h"
-#include "core/qxFileSystem.h"
-#include "core/qxMemoryStream.h"
 #include "core/qxNullVideoDevice.h"
 #include "world/qxDynamicObject.h"
 #include "world/qxGameWorld.h"

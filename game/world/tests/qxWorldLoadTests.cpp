@@ -3,7 +3,7 @@
 #include "qxLogCapture.h"
 #include "qxWorldLoadFixture.h"
 
-#include "core/qxFormat.h"
+#include "base/qxFormat.h"
 
 #include "characters/qxHookerPed.h"
 #include "characters/qxPedType.h"

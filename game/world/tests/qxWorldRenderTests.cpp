@@ -4,7 +4,7 @@
 #include "qxLogCapture.h"
 #include "qxWorldLoadFixture.h"
 
-#include "core/qxFormat.h"
+#include "base/qxFormat.h"
 #include "core/qxIndexBuffer.h"
 #include "core/qxVertexBuffer.h"
 #include "core/qxVideoDevice.h"

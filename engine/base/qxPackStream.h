@@ -7,7 +7,9 @@
 #include "qxStream.h"
 
 #include <memory>
-#include <zlib.h>
+
+// zlib's inflate state, defined where it is used so that readers of the pack see no zlib types.
+struct qxPackInflate;
 
 class qxPackStream : public qxStream
 {
@@ -44,8 +46,7 @@ class qxPackStream : public qxStream
     int32_t m_bufferCapacity = 0;
     int32_t m_bufferStart = 0; // unread input is [m_bufferStart, m_bufferEnd)
     int32_t m_bufferEnd = 0;
-    z_stream m_inflate{};
-    bool m_inflateReady = false;
+    std::unique_ptr<qxPackInflate> m_inflate; // made by the first deflated read
     uint32_t m_crc = 0;
     int32_t m_position = 0;
     bool m_finished = false; // read to the end, or stopped by damage, until a restart

@@ -7,6 +7,12 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <zlib.h>
+
+struct qxPackInflate
+{
+    z_stream stream{};
+};
 
 namespace
 {
@@ -41,8 +47,8 @@ qxPackStream::qxPackStream(const qxString& name, std::shared_ptr<const qxPackArc
 
 qxPackStream::~qxPackStream()
 {
-    if (m_inflateReady)
-        inflateEnd(&m_inflate);
+    if (m_inflate != nullptr)
+        inflateEnd(&m_inflate->stream);
 }
 
 void qxPackStream::ReportDamage(const char* what)
@@ -103,8 +109,8 @@ void qxPackStream::Restart()
     m_bufferStart = 0;
     m_bufferEnd = 0;
     m_inputNext = m_dataOffset;
-    if (m_inflateReady)
-        inflateReset(&m_inflate);
+    if (m_inflate != nullptr)
+        inflateReset(&m_inflate->stream);
 }
 
 bool qxPackStream::Refill()
@@ -157,31 +163,33 @@ int32_t qxPackStream::ReadStored(uint8_t* out, int32_t count)
 
 int32_t qxPackStream::ReadDeflated(uint8_t* out, int32_t count)
 {
-    if (!m_inflateReady)
+    if (m_inflate == nullptr)
     {
+        auto state = std::make_unique<qxPackInflate>();
         // Raw deflate: zip entries carry no zlib header.
-        if (inflateInit2(&m_inflate, -MAX_WBITS) != Z_OK)
+        if (inflateInit2(&state->stream, -MAX_WBITS) != Z_OK)
         {
             ReportDamage("its data cannot be unpacked");
             return 0;
         }
-        m_inflateReady = true;
+        m_inflate = std::move(state);
     }
-    m_inflate.next_out = out;
-    m_inflate.avail_out = static_cast<uInt>(count);
+    z_stream& stream = m_inflate->stream;
+    stream.next_out = out;
+    stream.avail_out = static_cast<uInt>(count);
     // Asked for the rest of the entry, inflate can finish without keeping a window: a small entry read whole
     // then costs no 32 KB window.
     const int flush = m_position + count == m_size ? Z_FINISH : Z_NO_FLUSH;
     while (true)
     {
         // inflate may hold output back from input it has already taken, so it runs before any refill.
-        m_inflate.next_in = m_buffer.get() + m_bufferStart;
-        m_inflate.avail_in = static_cast<uInt>(m_bufferEnd - m_bufferStart);
-        const int result = inflate(&m_inflate, flush);
-        m_bufferStart = m_bufferEnd - static_cast<int32_t>(m_inflate.avail_in);
+        stream.next_in = m_buffer.get() + m_bufferStart;
+        stream.avail_in = static_cast<uInt>(m_bufferEnd - m_bufferStart);
+        const int result = inflate(&stream, flush);
+        m_bufferStart = m_bufferEnd - static_cast<int32_t>(stream.avail_in);
         if (result == Z_STREAM_END)
         {
-            if (m_inflate.avail_out > 0)
+            if (stream.avail_out > 0)
                 ReportDamage("its data ends early");
             break;
         }
@@ -191,10 +199,10 @@ int32_t qxPackStream::ReadDeflated(uint8_t* out, int32_t count)
             ReportDamage("its data cannot be unpacked");
             break;
         }
-        if (m_inflate.avail_out == 0 || (m_bufferStart == m_bufferEnd && !Refill()))
+        if (stream.avail_out == 0 || (m_bufferStart == m_bufferEnd && !Refill()))
             break;
     }
-    return count - static_cast<int32_t>(m_inflate.avail_out);
+    return count - static_cast<int32_t>(stream.avail_out);
 }
 
 void qxPackStream::Finish()
