@@ -15,6 +15,7 @@
 #include <wx/stdpaths.h>
 
 #include <csignal>
+#include <memory>
 
 namespace
 {
@@ -56,13 +57,15 @@ bool qxEditorApp::OnInit()
 {
     // wxWidgets' own diagnostics go to standard error like the rest of the program's: kept in a window, they
     // would pop up only as the editor ends. The editor tells the user of its own failures in message boxes.
-    delete wxLog::SetActiveTarget(new wxLogStderr);
+    const std::unique_ptr<wxLog> previousLog(wxLog::SetActiveTarget(new wxLogStderr));
     // The recent list lives in the user's configuration folder (~/.config/Morvane.conf).
     wxStandardPaths::Get().SetFileLayout(wxStandardPaths::FileLayout_XDG);
     // The folder may not exist yet on a fresh account; the configuration file does not make it.
     const wxFileName configFile = wxFileConfig::GetLocalFile("Morvane", wxCONFIG_USE_LOCAL_FILE);
     wxFileName::Mkdir(configFile.GetPath(), wxS_DIR_DEFAULT, wxPATH_MKDIR_FULL);
-    delete wxConfigBase::Set(new wxFileConfig("Morvane", "Stravon"));
+    // wxWidgets keeps the configuration it is given (it deletes it at its end unless it is taken back) and hands
+    // back the one it had, which is ours to destroy.
+    const std::unique_ptr<wxConfigBase> previousConfig(wxConfigBase::Set(new wxFileConfig("Morvane", "Stravon")));
 
     m_ui = std::make_unique<qxWindowUserInterface>();
     m_editor = std::make_unique<qxEditor>(*m_ui);
@@ -108,7 +111,8 @@ int qxEditorApp::OnExit()
     }
     m_editor.reset();
     m_ui.reset();
-    delete wxConfigBase::Set(nullptr);
+    // Taken back from wxWidgets, the configuration is ours to destroy.
+    std::unique_ptr<wxConfigBase>(wxConfigBase::Set(nullptr)).reset();
     return wxApp::OnExit();
 }
 
@@ -116,7 +120,7 @@ int32_t RunMissionEditorAlone(int argc, char** argv)
 {
     // Until the application sets its own, wxWidgets' messages (such as "no display") go to standard error: a
     // message window could not open without a display either.
-    delete wxLog::SetActiveTarget(new wxLogStderr);
+    const std::unique_ptr<wxLog> previousLog(wxLog::SetActiveTarget(new wxLogStderr));
     // wxWidgets takes the application object and deletes it when its entry ends.
     wxApp::SetInstance(new qxEditorApp);
     const int result = wxEntry(argc, argv);
