@@ -10,6 +10,7 @@
 
 #include "base/qxDiskSource.h"
 #include "base/qxFileSystem.h"
+#include "qxScriptedDialogs.h"
 
 #include <gtest/gtest.h>
 
@@ -70,26 +71,6 @@ std::vector<wxDocument*> Documents()
     return {documents.begin(), documents.end()};
 }
 
-// Answers every dialog without showing it, with the queued answers, keeping each message.
-class qxAnsweringHook : public wxModalDialogHook
-{
-  public:
-    std::vector<int> answers;
-    std::vector<wxString> messages;
-
-  protected:
-    int Enter(wxDialog* dialog) override
-    {
-        auto* const box = dynamic_cast<wxMessageDialogBase*>(dialog);
-        messages.push_back(box != nullptr ? box->GetMessage() : dialog->GetTitle());
-        if (answers.empty())
-            return wxID_CANCEL;
-        const int answer = answers.front();
-        answers.erase(answers.begin());
-        return answer;
-    }
-};
-
 TEST(qxEditorInGameTest, StartsWithTheAutoLoadMissionAndThePedestrianTypes)
 {
     const std::vector<wxDocument*> documents = Documents();
@@ -148,7 +129,7 @@ TEST(qxEditorInGameTest, TheGamesQuitAsksOnceAboutAChangedMission)
     qxFakeGame& game = Game();
     wxDocument* const mission = Documents().at(0);
     mission->Modify(true);
-    qxAnsweringHook dialogs;
+    qxScriptedDialogs dialogs;
     dialogs.Register();
     dialogs.answers = {wxID_CANCEL};
     game.running = false;
