@@ -13,8 +13,9 @@ void qxEditorLoopDriver::Idle()
     m_game.PumpWindow();
     if (!m_game.IsRunning())
     {
-        // Asked once: a declined prompt would otherwise come back on every pass.
-        if (!m_quitAsked)
+        // Asked once: a declined prompt would otherwise come back on every pass. Not while a dialog is up: closing
+        // the missions would take its window away beneath it.
+        if (!m_quitAsked && m_modalDepth == 0)
         {
             m_quitAsked = true;
             m_quitDeclined = !m_shell.QuitAfterPrompts();

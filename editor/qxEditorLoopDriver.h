@@ -35,8 +35,8 @@ class qxEditorLoopShell
   public:
     virtual ~qxEditorLoopShell() = default;
 
-    // The game is quitting: offers to save every changed mission, then ends the editor's loop. False when the
-    // user chose to stay (the loop goes on until the main window is closed).
+    // The game is quitting (asked once, when no dialog is up): offers to save every changed mission, then ends
+    // the editor's loop. False when the user chose to stay (the loop goes on until the main window is closed).
     virtual bool QuitAfterPrompts() = 0;
 };
 

@@ -82,7 +82,6 @@ TEST(qxEditorInGameTest, StartsWithTheAutoLoadMissionAndThePedestrianTypes)
         types.push_back(ToUtf8(name));
     std::sort(types.begin(), types.end());
     EXPECT_EQ(types, (std::vector<std::string>{"Runner", "Walker"}));
-    // Inside the game the game's own ending ends the editor; no signal handler of the editor's is left behind.
     EXPECT_NE(App().GetLoopDriver(), nullptr);
 }
 

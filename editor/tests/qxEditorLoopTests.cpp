@@ -133,6 +133,21 @@ TEST(qxEditorLoopDriverTest, TheGamesQuitEndsTheLoopAfterOnePrompt)
     }
 }
 
+TEST(qxEditorLoopDriverTest, TheGamesQuitWaitsForTheOpenDialog)
+{
+    qxFakeGame game;
+    qxFakeShell shell;
+    qxEditorLoopDriver driver(game, shell);
+    driver.EnterModal(); // a node's settings dialog, whose view the quit would close
+    game.running = false;
+    driver.Idle();
+    EXPECT_EQ(shell.quitRequests, 0);
+    driver.LeaveModal();
+    driver.Idle();
+    EXPECT_EQ(shell.quitRequests, 1);
+    EXPECT_THAT(game.calls, ElementsAre("pump", "pump"));
+}
+
 TEST(qxMissionEditorCommandTest, EveryRunTogglesTheDisplayTheFirstAloneStartsTheEditor)
 {
     qxFakeGame game;
