@@ -8,13 +8,11 @@
 #include "qxWindow.h"
 
 qxInGameEditor::qxInGameEditor(qxEngine& engine, qxWindow& window, qxAudioDevice* audio, int argc, char** argv)
-    : m_engine(engine), m_window(window), m_audio(audio),
-      m_command(*this,
-                [this, argc, argv] {
-                    // Without a display the window system cannot start; the game goes on without the editor.
-                    if (RunMissionEditorInGame(argc, argv, *this, m_shared) != 0)
-                        LogPrint("Mission editor: the editor could not start (the reason is on standard error)");
-                })
+    : m_engine(engine), m_window(window), m_audio(audio), m_command(*this, [this, argc, argv] {
+          // Without a display the window system cannot start; the game goes on without the editor.
+          if (RunMissionEditorInGame(argc, argv, *this, m_shared) != 0)
+              LogPrint("Mission editor: the editor could not start (the reason is on standard error)");
+      })
 {
 }
 

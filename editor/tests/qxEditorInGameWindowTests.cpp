@@ -10,7 +10,7 @@
 
 #include "base/qxDiskSource.h"
 #include "base/qxFileSystem.h"
-#include "qxScriptedDialogs.h"
+#include "qxWindowTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -164,12 +164,7 @@ int main(int argc, char** argv)
     AddFileSource(std::make_unique<qxDiskSource>());
     ::setenv("XDG_CONFIG_HOME", (folder / "config").c_str(), 1);
 
-    wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                          const wxString& message) {
-        std::fprintf(stderr, "wxWidgets check failed: %s:%d %s: %s %s\n", file.utf8_str().data(), line,
-                     func.utf8_str().data(), cond.utf8_str().data(), message.utf8_str().data());
-        std::abort();
-    });
+    AbortOnFailedCheck();
     // The game's own switches, which the editor ignores inside the game.
     int wxArgc = 2;
     char program[] = "morvane";

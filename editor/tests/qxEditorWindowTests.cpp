@@ -13,7 +13,7 @@
 #include "editor/qxPaletteWindow.h"
 #include "editor/qxSettingsDialog.h"
 #include "editor/qxWindowUserInterface.h"
-#include "qxScriptedDialogs.h"
+#include "qxWindowTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -501,13 +501,7 @@ int main(int argc, char** argv)
     char program[] = "morvane";
     char editorSwitch[] = "-ME";
     char* wxArgv[] = {program, editorSwitch, nullptr};
-    // A failed wxWidgets check fails the run instead of waiting for someone to answer its dialog.
-    wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                          const wxString& message) {
-        std::fprintf(stderr, "wxWidgets check failed: %s:%d %s: %s %s\n", file.utf8_str().data(), line,
-                     func.utf8_str().data(), cond.utf8_str().data(), message.utf8_str().data());
-        std::abort();
-    });
+    AbortOnFailedCheck();
     wxApp::SetInstance(new qxEditorApp);
     if (!wxEntryStart(wxArgc, wxArgv))
         return 1;
