@@ -8,6 +8,7 @@
 #include "editor/qxMissionView.h"
 #include "editor/qxWindowUserInterface.h"
 
+#include "base/qxDiskSource.h"
 #include "base/qxFileSystem.h"
 #include "base/qxPathResolver.h"
 
@@ -109,7 +110,7 @@ bool qxEditorApp::OnInit()
 
     m_ui = std::make_unique<qxWindowUserInterface>();
     m_editor = std::make_unique<qxEditor>(*m_ui, m_shared);
-    // Alone, the game folder is the current directory, and nothing has made it a file source yet.
+    // The pedestrian types come from the game's file sources (alone, the current directory's).
     std::vector<qxString> pedestrianTypes;
     ListFiles(pedestrianTypes, u"Pedestrians\\*", false, false);
     m_editor->SetPedestrianTypes(std::move(pedestrianTypes));
@@ -215,6 +216,8 @@ int32_t RunMissionEditorAlone(int argc, char** argv)
     // Until the application sets its own, wxWidgets' messages (such as "no display") go to standard error: a
     // message window could not open without a display either.
     const std::unique_ptr<wxLog> previousLog(wxLog::SetActiveTarget(new wxLogStderr));
+    // Alone no file source exists yet: the current directory is the game folder the editor lists.
+    AddFileSource(std::make_unique<qxDiskSource>());
     // wxWidgets takes the application object and deletes it when its entry ends.
     wxApp::SetInstance(new qxEditorApp);
     const int result = wxEntry(argc, argv);
