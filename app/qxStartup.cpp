@@ -12,6 +12,8 @@
 #include "qxFormat.h"
 #include "qxGDIFont.h"
 #include "qxGLVideo.h"
+#include "qxInGameEditor.h"
+#include "world/qxGameWorld.h"
 #include "qxLog.h"
 #include "qxMaterialShader.h"
 #include "qxMenuScreen.h"
@@ -182,6 +184,10 @@ int32_t RunMorvane(int argc, char** argv)
     // The front end makes the game world root, then its menus.
     frontEnd.Build(engine);
     profile.ApplyMenuVideoMode();
+    // "MISSIONEDITOR" is one of the game world's developer commands, which exist only in test mode.
+    qxInGameEditor missionEditor(engine, *window, audio, g_startupArguments.argc, g_startupArguments.argv);
+    if (options.testMode && frontEnd.GetGameWorld() != nullptr)
+        frontEnd.GetGameWorld()->AddCommand(&missionEditor.GetCommand());
 
     if (options.testStart)
     {

@@ -8,14 +8,22 @@
 #include "editor/qxMissionView.h"
 #include "editor/qxWindowUserInterface.h"
 
+#include "base/qxDiskSource.h"
+#include "base/qxFileSystem.h"
+#include "base/qxPathResolver.h"
+
 #include <wx/config.h>
 #include <wx/fileconf.h>
 #include <wx/filename.h>
+#include <wx/init.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
 #include <wx/stdpaths.h>
+#include <wx/timer.h>
 
 #include <csignal>
 #include <memory>
+#include <vector>
 
 namespace
 {
@@ -31,6 +39,33 @@ void CloseOnSignal(int)
         wxTheApp->GetTopWindow()->Close();
 }
 
+// The mission the editor opens when it starts inside the game, when the game folder has it.
+constexpr const char16_t* kAutoLoadMission = u"Scripts\\AutoLoad.qxScript";
+
+// Idle passes come only when the loop has nothing else to do, so the game's frames never starve the windows;
+// this wake-up (ms) brings the loop back to idle often enough for the game's frame rate, and waiting for it
+// costs no processor time as asking for more idle passes at once would.
+constexpr int kWakeIntervalMs = 4;
+
+// Counts the modal dialogs that are up. Registered before any other hook is, it is asked last and sees only
+// the dialogs that really show (a hook asked earlier that answers a dialog itself skips the rest, Exit too).
+class qxModalCounter : public wxModalDialogHook
+{
+  public:
+    explicit qxModalCounter(qxEditorLoopDriver& driver) : m_driver(driver) {}
+
+  protected:
+    int Enter(wxDialog*) override
+    {
+        m_driver.EnterModal();
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override { m_driver.LeaveModal(); }
+
+  private:
+    qxEditorLoopDriver& m_driver;
+};
+
 } // namespace
 
 qxEditorApp::qxEditorApp()
@@ -38,6 +73,12 @@ qxEditorApp::qxEditorApp()
     SetAppName("Morvane");
     SetVendorName("Stravon");
     SetAppDisplayName("Morvane");
+}
+
+qxEditorApp::qxEditorApp(qxEditorGameLink& game, qxEditorShared& shared) : qxEditorApp()
+{
+    m_game = &game;
+    m_shared = &shared;
 }
 
 qxEditorApp::~qxEditorApp() = default;
@@ -68,7 +109,11 @@ bool qxEditorApp::OnInit()
     const std::unique_ptr<wxConfigBase> previousConfig(wxConfigBase::Set(new wxFileConfig("Morvane", "Stravon")));
 
     m_ui = std::make_unique<qxWindowUserInterface>();
-    m_editor = std::make_unique<qxEditor>(*m_ui);
+    m_editor = std::make_unique<qxEditor>(*m_ui, m_shared);
+    // The pedestrian types come from the game's file sources (alone, the current directory's).
+    std::vector<qxString> pedestrianTypes;
+    ListFiles(pedestrianTypes, u"Pedestrians\\*", false, false);
+    m_editor->SetPedestrianTypes(std::move(pedestrianTypes));
     m_manager = std::make_unique<qxMissionDocManager>(*m_editor);
     new wxDocTemplate(m_manager.get(), "Mission files (*.qxScript)", kMissionFilter, "", "qxScript", "Mission",
                       "Mission View", wxCLASSINFO(qxMissionDocument), wxCLASSINFO(qxMissionView));
@@ -77,10 +122,7 @@ bool qxEditorApp::OnInit()
     m_frame = new qxMainFrame(*m_manager, *m_editor);
     SetTopWindow(m_frame);
     // The frame's menu took the recent files when it was made; the list was loaded before.
-    const wxString mission = FindMissionArgument(argc, argv);
-    const wxDocument* const first =
-        mission.empty() ? m_manager->CreateNewDocument() : m_manager->CreateDocument(mission, wxDOC_SILENT);
-    if (first == nullptr)
+    if (!OpenFirstDocument())
     {
         // wxWidgets deletes the windows as it ends; the editor and the manager go after them, with the
         // application object.
@@ -90,13 +132,60 @@ bool qxEditorApp::OnInit()
     }
     m_frame->Maximize();
     m_frame->Show();
-    SetSignalHandler(SIGTERM, CloseOnSignal);
-    SetSignalHandler(SIGINT, CloseOnSignal);
+    if (m_game != nullptr)
+    {
+        m_driver = std::make_unique<qxEditorLoopDriver>(*m_game, static_cast<qxEditorLoopShell&>(*this));
+        m_modalHook = std::make_unique<qxModalCounter>(*m_driver);
+        m_modalHook->Register();
+        m_wake = std::make_unique<wxTimer>();
+        m_wake->Start(kWakeIntervalMs);
+    }
+    else
+    {
+        // Inside the game the game's own ending ends the editor; the handlers would outlive the editor.
+        SetSignalHandler(SIGTERM, CloseOnSignal);
+        SetSignalHandler(SIGINT, CloseOnSignal);
+    }
+    return true;
+}
+
+bool qxEditorApp::OpenFirstDocument()
+{
+    if (m_game == nullptr)
+    {
+        const wxString mission = FindMissionArgument(argc, argv);
+        return (mission.empty() ? m_manager->CreateNewDocument() : m_manager->CreateDocument(mission, wxDOC_SILENT)) !=
+               nullptr;
+    }
+    // A missing AutoLoad mission is no error: the editor starts without a document. One that does not open
+    // has said why in its message box.
+    if (FileExists(kAutoLoadMission))
+        m_manager->CreateDocument(wxString::FromUTF8(qxPathResolver::Get().Resolve(kAutoLoadMission)), wxDOC_SILENT);
+    return true;
+}
+
+bool qxEditorApp::ProcessIdle()
+{
+    if (m_driver != nullptr)
+        m_driver->Idle();
+    return wxApp::ProcessIdle();
+}
+
+bool qxEditorApp::QuitAfterPrompts()
+{
+    // Every changed mission is offered for saving first: the game's quit must not throw edits away.
+    if (m_manager == nullptr || !m_manager->CloseDocuments(false))
+        return false;
+    ExitMainLoop();
     return true;
 }
 
 int qxEditorApp::OnExit()
 {
+    // No game frame runs once the editor is going.
+    m_wake.reset();
+    m_modalHook.reset();
+    m_driver.reset();
     if (m_manager != nullptr)
     {
         if (wxConfigBase* const config = wxConfigBase::Get(false))
@@ -104,13 +193,19 @@ int qxEditorApp::OnExit()
             m_manager->FileHistorySave(*config);
             config->Flush();
         }
-        // The documents and their frames go before the manager and the editor they were made against.
+        // The documents and their frames go before the manager and the editor they were made against, and so
+        // does the main frame with the palette, which is still up when the game's quit ended the loop.
         m_manager->CloseDocuments(true);
+        if (m_frame != nullptr)
+            m_frame->Destroy();
         DeletePendingObjects();
         m_manager.reset();
     }
     m_editor.reset();
     m_ui.reset();
+    // The game world must not draw through a manager that has gone with its document.
+    if (m_shared != nullptr)
+        m_shared->Publish(nullptr, {});
     // Taken back from wxWidgets, the configuration is ours to destroy.
     std::unique_ptr<wxConfigBase>(wxConfigBase::Set(nullptr)).reset();
     return wxApp::OnExit();
@@ -121,8 +216,32 @@ int32_t RunMissionEditorAlone(int argc, char** argv)
     // Until the application sets its own, wxWidgets' messages (such as "no display") go to standard error: a
     // message window could not open without a display either.
     const std::unique_ptr<wxLog> previousLog(wxLog::SetActiveTarget(new wxLogStderr));
+    // Alone no file source exists yet: the current directory is the game folder the editor lists.
+    AddFileSource(std::make_unique<qxDiskSource>());
     // wxWidgets takes the application object and deletes it when its entry ends.
     wxApp::SetInstance(new qxEditorApp);
     const int result = wxEntry(argc, argv);
+    return result == 0 ? 0 : 1;
+}
+
+int32_t RunMissionEditorInGame(int argc, char** argv, qxEditorGameLink& game, qxEditorShared& shared)
+{
+    const std::unique_ptr<wxLog> previousLog(wxLog::SetActiveTarget(new wxLogStderr));
+    wxApp::SetInstance(new qxEditorApp(game, shared));
+    // The window system takes its own switches out of the list it is given; the game keeps its own.
+    std::vector<char*> arguments(argv, argv + argc);
+    arguments.push_back(nullptr);
+    int count = argc;
+    // A failed start cleans up after itself (the application object included).
+    if (!wxEntryStart(count, arguments.data()))
+        return 1;
+    int result = 1;
+    if (wxTheApp->CallOnInit())
+    {
+        result = wxTheApp->OnRun();
+        wxTheApp->OnExit();
+    }
+    wxEntryCleanup();
+    shared.Publish(nullptr, {});
     return result == 0 ? 0 : 1;
 }

@@ -1,27 +1,42 @@
 // qxEditorApp: the mission editor's application object: the editor with its user interface, the document
 // manager with the mission template and the recent-file list (kept in the user's configuration folder), the
-// main frame. When it runs alone the command line names the mission to open.
+// main frame. When it runs alone the command line names the mission to open; inside the running game it opens
+// "Scripts\AutoLoad.qxScript" when there is one, and its idle passes run the game's frames.
 #pragma once
+
+#include "editor/qxEditorFrames.h"
+#include "editor/qxEditorLoopDriver.h"
 
 #include <wx/app.h>
 #include <wx/string.h>
+#include <wx/weakref.h>
 
 #include <memory>
 
 class qxEditor;
-class qxMainFrame;
+class qxEditorShared;
 class qxMissionDocManager;
 class qxWindowUserInterface;
 class wxDocTemplate;
+class wxModalDialogHook;
+class wxTimer;
 
-class qxEditorApp : public wxApp
+class qxEditorApp : public wxApp, private qxEditorLoopShell
 {
   public:
+    // Alone: no game, nothing shared beyond the editor.
     qxEditorApp();
+    // Inside the game: both must outlive the application; shared keeps the values the game world reads.
+    qxEditorApp(qxEditorGameLink& game, qxEditorShared& shared);
     ~qxEditorApp() override;
 
     bool OnInit() override;
     int OnExit() override;
+    // Inside the game every idle pass is also one pass of the game's loop.
+    bool ProcessIdle() override;
+
+    // Inside the game only; null alone.
+    qxEditorLoopDriver* GetLoopDriver() const { return m_driver.get(); }
 
     // After OnInit; null before it and after OnExit.
     qxMissionDocManager* GetDocManager() const { return m_manager.get(); }
@@ -33,8 +48,19 @@ class qxEditorApp : public wxApp
     static wxString FindMissionArgument(int argc, const wxChar* const* argv);
 
   private:
+    bool QuitAfterPrompts() override;
+    // The first document: the command line's mission or a new one alone, the game's AutoLoad mission inside
+    // it. False when the editor cannot start.
+    bool OpenFirstDocument();
+
+    qxEditorGameLink* m_game = nullptr;
+    qxEditorShared* m_shared = nullptr;
+    std::unique_ptr<qxEditorLoopDriver> m_driver;
+    std::unique_ptr<wxModalDialogHook> m_modalHook;
+    std::unique_ptr<wxTimer> m_wake;
     std::unique_ptr<qxWindowUserInterface> m_ui;
     std::unique_ptr<qxEditor> m_editor;
     std::unique_ptr<qxMissionDocManager> m_manager;
-    qxMainFrame* m_frame = nullptr;
+    // Null again once the frame has gone (closed by the user, or at the editor's end).
+    wxWeakRef<qxMainFrame> m_frame;
 };

@@ -13,6 +13,7 @@
 #include "editor/qxPaletteWindow.h"
 #include "editor/qxSettingsDialog.h"
 #include "editor/qxWindowUserInterface.h"
+#include "qxWindowTestKit.h"
 
 #include <gtest/gtest.h>
 
@@ -44,29 +45,6 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kTimeTool = 8;
 constexpr int32_t kNormalLinkTool = 2;
-
-// Answers every modal dialog without showing it: the next queued answer, or OK; keeps each message's text.
-class qxScriptedDialogs : public wxModalDialogHook
-{
-  public:
-    std::deque<int> answers;
-    std::vector<wxString> messages;
-
-  protected:
-    int Enter(wxDialog* dialog) override
-    {
-        if (auto* const box = dynamic_cast<wxMessageDialogBase*>(dialog))
-            messages.push_back(box->GetMessage());
-        else
-            messages.push_back(dialog->GetTitle());
-        if (answers.empty())
-            return wxID_OK;
-        const int answer = answers.front();
-        answers.pop_front();
-        return answer;
-    }
-    void Exit(wxDialog*) override {}
-};
 
 qxEditorApp& App()
 {
@@ -523,13 +501,7 @@ int main(int argc, char** argv)
     char program[] = "morvane";
     char editorSwitch[] = "-ME";
     char* wxArgv[] = {program, editorSwitch, nullptr};
-    // A failed wxWidgets check fails the run instead of waiting for someone to answer its dialog.
-    wxSetAssertHandler([](const wxString& file, int line, const wxString& func, const wxString& cond,
-                          const wxString& message) {
-        std::fprintf(stderr, "wxWidgets check failed: %s:%d %s: %s %s\n", file.utf8_str().data(), line,
-                     func.utf8_str().data(), cond.utf8_str().data(), message.utf8_str().data());
-        std::abort();
-    });
+    AbortOnFailedCheck();
     wxApp::SetInstance(new qxEditorApp);
     if (!wxEntryStart(wxArgc, wxArgv))
         return 1;
