@@ -2,6 +2,7 @@
 // the recording device, against a bare loop over a plain array that does the same arithmetic and writes the
 // same vertex bytes. The figure is particles per millisecond (items per second / 1000); the goal is a ratio
 // against the bare loop of the same run.
+#include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "core/qxNullVideoDevice.h"
 #include "core/qxTexture.h"
