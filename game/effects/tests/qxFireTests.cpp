@@ -188,3 +188,28 @@ TEST_F(qxFireTest, AnEntityThatGoesAwayLeavesItsFireBurningWhereItLastWas)
     EXPECT_NE(fires.Find(handle), nullptr);
     EXPECT_EQ(damage.size(), 1u);
 }
+
+TEST_F(qxFireTest, FiresEndingAndStartingDuringOneUpdateSendAreEachStepAtMostOnce)
+{
+    const int32_t ending = fires.Spawn(0, 0, {0, 0, 0}, 0.5f * kStep, 0.0f);
+    const int32_t burning = fires.Spawn(0, 0, {0, 0, 0}, 2.0f, 0.0f);
+    qxFire* const reused = fires.Find(ending);
+    // Later in the same send, something lights a new fire: the pool hands out the one that just ended.
+    qxTestEntity lighter;
+    int32_t lit = 0;
+    lighter.On(qxUpdate, [&](void*, int32_t) {
+        if (lit == 0)
+            lit = fires.Spawn(0, 0, {0, 0, 0}, 4.0f, 0.0f);
+    });
+    scene.AddObject(&lighter);
+    Step();
+    EXPECT_EQ(fires.Find(ending), nullptr);
+    ASSERT_NE(lit, 0);
+    EXPECT_EQ(fires.Find(lit), reused);
+    EXPECT_EQ(reused->life, 4.0f);
+    EXPECT_FLOAT_EQ(fires.Find(burning)->life, 2.0f - kStep);
+    Step();
+    EXPECT_FLOAT_EQ(reused->life, 4.0f - kStep);
+    EXPECT_FLOAT_EQ(fires.Find(burning)->life, 2.0f - 2.0f * kStep);
+    scene.RemoveObject(&lighter);
+}

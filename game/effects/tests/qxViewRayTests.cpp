@@ -1,5 +1,6 @@
 // The view ray on real ODE geometry: a city mesh (ground and a roof), a wall among the named objects and a
 // target sphere.
+#include "effects/qxTargetMessage.h"
 #include "effects/qxViewRay.h"
 
 #include "physics/qxPhysicsBox.h"
@@ -115,4 +116,24 @@ TEST_F(qxViewRayTest, ATieKeepsTheFirstContactSoATargetLevelWithTheGroundIsNotSe
     // Raised above the roof, the target is nearest.
     target.SetPosition({0, 60, 10});
     EXPECT_TRUE(ray.TestLineOfSight(false, 1000));
+}
+
+TEST_F(qxViewRayTest, TheTargetSeekerIsAnInertSensorThatNeverTouchesAnything)
+{
+    auto seeker = std::make_unique<qxTargetSeeker>(&physics);
+    qxPhysicsSphere& sphere = seeker->GetSphere();
+    EXPECT_EQ(sphere.GetCategoryBits(), qxTargetSeeker::kCategory);
+    EXPECT_TRUE(sphere.IsOneWay());
+    EXPECT_FALSE(sphere.IsEnabled());
+    EXPECT_EQ(sphere.GetOwner(), seeker.get());
+    EXPECT_EQ(sphere.GetRadius(), 1.0f);
+    physics.FlushPending();
+    EXPECT_TRUE(sphere.IsInWorld());
+    // Sitting on the ground, it still hears of nothing.
+    sphere.SetPosition({0, 0.5f, 300});
+    physics.Collide();
+    EXPECT_TRUE(seeker->GetCandidates().empty());
+    seeker.reset();
+    physics.FlushPending();
+    physics.Collide();
 }
