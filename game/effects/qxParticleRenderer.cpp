@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <numbers>
 
 namespace
@@ -33,6 +32,42 @@ std::vector<qxVertexElement> Elements(bool floatColour)
     const uint16_t uvOffset = floatColour ? 28 : 16;
     return {{0, 0, 2, 0, 0, 0}, {0, 12, static_cast<uint8_t>(floatColour ? 3 : 4), 0, 10, 0}, {0, uvOffset, 1, 0, 5, 0}};
 }
+
+// The two vertex layouts, written whole.
+struct qxFloatColourVertex
+{
+    qxVector3 position;
+    float colour[4];
+    float uv[2];
+
+    void Set(const qxVector3& at, const qxColor& c, float u, float v)
+    {
+        position = at;
+        colour[0] = c.r;
+        colour[1] = c.g;
+        colour[2] = c.b;
+        colour[3] = c.a;
+        uv[0] = u;
+        uv[1] = v;
+    }
+};
+static_assert(sizeof(qxFloatColourVertex) == 36);
+
+struct qxPackedColourVertex
+{
+    qxVector3 position;
+    uint32_t colour;
+    float uv[2];
+
+    void Set(const qxVector3& at, const qxColor& c, float u, float v)
+    {
+        position = at;
+        colour = PackColor(c);
+        uv[0] = u;
+        uv[1] = v;
+    }
+};
+static_assert(sizeof(qxPackedColourVertex) == 24);
 
 int16_t ClampMode(int16_t mode)
 {
@@ -79,24 +114,6 @@ qxParticleRenderer::~qxParticleRenderer()
     std::unique_ptr<qxVertexBuffer> vertices(m_vertices != nullptr ? m_vertices->vertices : nullptr);
 }
 
-void qxParticleRenderer::WriteVertex(uint8_t* out, const qxVector3& position, const qxParticle& particle, float u,
-                                     float v) const
-{
-    std::memcpy(out, &position, 12);
-    if (m_floatColour)
-    {
-        const float colour[4] = {particle.colour.r, particle.colour.g, particle.colour.b, particle.colour.a};
-        std::memcpy(out + 12, colour, 16);
-    }
-    else
-    {
-        const uint32_t packed = PackColor(particle.colour);
-        std::memcpy(out + 12, &packed, 4);
-    }
-    const float uv[2] = {u, v};
-    std::memcpy(out + (m_floatColour ? 28 : 16), uv, 8);
-}
-
 void qxParticleRenderer::Gather(const qxCamera& camera, const std::vector<qxParticle*>& particles)
 {
     m_batches.clear();
@@ -125,9 +142,22 @@ void qxParticleRenderer::Gather(const qxCamera& camera, const std::vector<qxPart
     view.RotateAxisPost({0.0f, 1.0f, 0.0f}, std::numbers::pi_v<float>);
     const qxMatrix m = view.Conjugate().ToMatrix();
 
-    auto* const bytes = static_cast<uint8_t*>(m_vertices->Lock(sprites * 4));
-    if (bytes == nullptr)
+    void* const locked = m_vertices->Lock(sprites * 4);
+    if (locked == nullptr)
         return;
+    const int32_t written = m_floatColour
+                                ? WriteSprites(static_cast<qxFloatColourVertex*>(locked), particles, sprites, m)
+                                : WriteSprites(static_cast<qxPackedColourVertex*>(locked), particles, sprites, m);
+    m_vertices->vertices->Unlock();
+    m_baseVertex = m_vertices->writePosition;
+    m_vertices->vertices->SetBaseVertex(m_baseVertex);
+    m_vertices->writePosition += written * 4;
+}
+
+template <typename Vertex>
+int32_t qxParticleRenderer::WriteSprites(Vertex* out, const std::vector<qxParticle*>& particles, int32_t sprites,
+                                         const qxMatrix& m)
+{
     int32_t written = 0;
     Batch batch;
     for (qxParticle* const particle : particles)
@@ -148,9 +178,9 @@ void qxParticleRenderer::Gather(const qxCamera& camera, const std::vector<qxPart
             batch.renderMode = mode;
             batch.first = written;
         }
-        const float c = std::cos(particle->angle);
-        const float s = std::sin(particle->angle);
         const bool turned = particle->angle != 0.0f;
+        const float c = turned ? std::cos(particle->angle) : 1.0f;
+        const float s = turned ? std::sin(particle->angle) : 0.0f;
         for (const qxParticleSprite& sprite : particle->sprites)
         {
             if (written == sprites)
@@ -163,21 +193,14 @@ void qxParticleRenderer::Gather(const qxCamera& camera, const std::vector<qxPart
                                          {x0, y1, sprite.tu0, sprite.tv0},
                                          {x1, y0, sprite.tu1, sprite.tv1},
                                          {x1, y1, sprite.tu1, sprite.tv0}};
-            uint8_t* out = bytes + static_cast<size_t>(written) * 4 * static_cast<size_t>(m_stride);
             for (const auto& corner : corners)
             {
-                float x = corner[0];
-                float y = corner[1];
-                if (turned)
-                {
-                    const float tx = x * c + y * s;
-                    y = -x * s + y * c;
-                    x = tx;
-                }
+                // Turned: (X, Y) -> (X cos a + Y sin a, -X sin a + Y cos a); c = 1, s = 0 otherwise.
+                const float x = corner[0] * c + corner[1] * s;
+                const float y = -corner[0] * s + corner[1] * c;
                 const qxVector3 offset(x * m.m[0][0] + y * m.m[1][0], x * m.m[0][1] + y * m.m[1][1],
                                        x * m.m[0][2] + y * m.m[1][2]);
-                WriteVertex(out, particle->position + offset, *particle, corner[2], corner[3]);
-                out += m_stride;
+                (out++)->Set(particle->position + offset, particle->colour, corner[2], corner[3]);
             }
             ++written;
             ++batch.count;
@@ -185,10 +208,7 @@ void qxParticleRenderer::Gather(const qxCamera& camera, const std::vector<qxPart
     }
     if (batch.count > 0)
         m_batches.push_back(batch);
-    m_vertices->vertices->Unlock();
-    m_baseVertex = m_vertices->writePosition;
-    m_vertices->vertices->SetBaseVertex(m_baseVertex);
-    m_vertices->writePosition += written * 4;
+    return written;
 }
 
 void qxParticleRenderer::Draw(const qxRenderPayload& payload)

@@ -13,10 +13,10 @@
 
 class qxCamera;
 class qxIndexBuffer;
+class qxMatrix;
 class qxParticle;
 class qxShader;
 class qxTexture;
-class qxVector3;
 class qxVertexDeclaration;
 class qxVideoDevice;
 struct qxDynamicBuffer;
@@ -57,7 +57,9 @@ class qxParticleRenderer : public qxShaderParams
     int64_t GetDroppedSprites() const { return m_dropped; }
 
   private:
-    void WriteVertex(uint8_t* out, const qxVector3& position, const qxParticle& particle, float u, float v) const;
+    // Writes the gathered particles' sprites (at most the count) and fills the batch list; the sprites written.
+    template <typename Vertex>
+    int32_t WriteSprites(Vertex* out, const std::vector<qxParticle*>& particles, int32_t sprites, const qxMatrix& m);
 
     qxVideoDevice& m_device;
     bool m_floatColour;
