@@ -46,7 +46,8 @@ bool WriteSampleSounds();
 // line material "qxLine.QXS", and the textured, lit mesh materials "qxMesh.QXS" (an HLSL technique over a
 // fixed-function one) and "qxMeshFixed.QXS", with their HLSL programs and .QXLS descriptions; the body
 // materials "QXSKIN.QXS" and "QXSKIN_ALPHA.QXS" (rigid skinning in the vertex program, at most 80 bones) and
-// their processor-skinned forms "qxSoftSkin.QXS" and "qxSoftSkin_Alpha.QXS".
+// their processor-skinned forms "qxSoftSkin.QXS" and "qxSoftSkin_Alpha.QXS"; the particle materials
+// "qxParticle_Mod.QXS" and "qxParticle_Add.QXS" (render pass 4) and the blended decal "qxDecal_Mod.QXS".
 bool WriteSampleShaders();
 
 // "Intro1.AVI": a two-second generated movie (MPEG-4 part 2 pictures, 16-bit PCM stereo sound at 44100 Hz).
@@ -75,6 +76,7 @@ std::vector<uint8_t> SampleQxt(const SampleQxtImage& image);
 // "StreetHalo.QXT" (A8R8G8B8 discs), "Shadow.QXT", "Shiny.QXT", "Detail.QXT" and "RockEffect.QXT" (R8G8B8
 // with mipmaps). The sample city's: "Ground.QXT", "Building.QXT", "Water.QXT", "Leaf.QXT" (gradients), the
 // glows "Lightmap.QXT", "Lightmap_R.QXT" and "Lightmap_G.QXT" (discs), and the sky's "Skies\Sample\SkyDome.QXT".
+// The particle makers': "Fire.QXT", "Smoke.QXT", "Blood.QXT" and "BloodSplat.QXT" (tinted discs).
 bool WriteSampleTextures();
 // "Fonts\HUD Font.TTF": a copy of a free font of the system (fonts-dejavu-core), which the language texts
 // name as the HUD's face.

@@ -146,6 +146,16 @@ std::string OnePass(const char* vertex, const char* pixel, const std::string& st
            "\" PShader=\"" + pixel + "\"" + states + "/>\n  </Pass></Technique></Style>\n</Shader>\n";
 }
 
+// The particles draw in the game's fourth render pass, from both sides (they face the camera whichever way
+// their corners turn), over the city without writing depth.
+std::string ParticlePass(const std::string& blend)
+{
+    return "<Shader>\n  <Style Name=\"Normal\"><Technique><Pass Index=\"4\">\n    <Fragment VShader=\"qxDecal.vsh\" "
+           "PShader=\"qxSprite.psh\" Culling=\"None\" ZWrite=\"0\" AlphaBlend=\"1\" SrcBlend=\"SrcAlpha\" "
+           "DestBlend=\"" +
+           blend + "\"/>\n  </Pass></Technique></Style>\n</Shader>\n";
+}
+
 const std::string kOverlay = " Culling=\"None\" ZWrite=\"0\" ZTest=\"Always\"";
 const std::string kSourceAlpha = " AlphaBlend=\"1\" SrcBlend=\"SrcAlpha\"";
 const std::string kBlended = kSourceAlpha + " DestBlend=\"InvSrcAlpha\" ZWrite=\"0\"";
@@ -199,6 +209,11 @@ const SampleFile kFiles[] = {
     {"qxDecal.vsh", kDecalVertex},
     {"qxDecal_Add.QXS", OnePass("qxDecal.vsh", "qxSprite.psh", kSourceAlpha + " DestBlend=\"One\" ZWrite=\"0\"")},
     {"QXDYNAMIC_LEAF.QXS", kLeaves},
+    // Particles: smoke and blood blend over what lies behind, flames, sparks and halos add light. Blood splats
+    // on the ground blend too.
+    {"qxParticle_Mod.QXS", ParticlePass("InvSrcAlpha")},
+    {"qxParticle_Add.QXS", ParticlePass("One")},
+    {"qxDecal_Mod.QXS", OnePass("qxDecal.vsh", "qxSprite.psh", kBlended)},
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 std::vector<uint8_t> SampleQxt(const SampleQxtImage& image)
@@ -60,7 +61,8 @@ std::vector<uint8_t> Gradient(int32_t width, int32_t height, uint8_t red)
 }
 
 // A8R8G8B8 texels: a white disc fading out at its edge (a particle or a cursor).
-std::vector<uint8_t> Disc(int32_t size)
+// A soft disc of one colour (A8R8G8B8: bytes b, g, r, a), opaque at the centre and clear at the edge.
+std::vector<uint8_t> TintedDisc(int32_t size, uint8_t red, uint8_t green, uint8_t blue)
 {
     std::vector<uint8_t> texels;
     const float centre = static_cast<float>(size - 1) / 2.0f;
@@ -72,10 +74,15 @@ std::vector<uint8_t> Disc(int32_t size)
             const float dy = static_cast<float>(y) - centre;
             const float edge = 1.0f - (dx * dx + dy * dy) / (centre * centre);
             const auto alpha = static_cast<uint8_t>(std::clamp(edge, 0.0f, 1.0f) * 255.0f);
-            texels.insert(texels.end(), {255, 255, 255, alpha});
+            texels.insert(texels.end(), {blue, green, red, alpha});
         }
     }
     return texels;
+}
+
+std::vector<uint8_t> Disc(int32_t size)
+{
+    return TintedDisc(size, 255, 255, 255);
 }
 
 // DXT1 blocks of one colour: a red 565 endpoint pair with every index 0.
@@ -208,6 +215,17 @@ bool WriteSampleTextures()
          {u"Textures\\Shadow.QXT", u"Textures\\Shiny.QXT", u"Textures\\Detail.QXT", u"Textures\\RockEffect.QXT"})
     {
         if (!WriteFile(name, SampleQxt(worldMap)))
+            return false;
+    }
+
+    // The particle makers' flames, smoke puffs and blood drops, and the blood splats on the ground (the sparks
+    // take "Spark.QXT": names are found whatever their letter case).
+    for (const auto& [name, red, green, blue] :
+         {std::tuple{u"Textures\\Fire.QXT", 255, 150, 40}, {u"Textures\\Smoke.QXT", 110, 110, 110},
+          {u"Textures\\Blood.QXT", 140, 0, 0}, {u"Textures\\BloodSplat.QXT", 110, 0, 0}})
+    {
+        const auto tint = [](int value) { return static_cast<uint8_t>(value); };
+        if (!WriteFile(name, SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, tint(red), tint(green), tint(blue))))))
             return false;
     }
 

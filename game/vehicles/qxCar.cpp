@@ -11,6 +11,7 @@
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
+#include "effects/qxTargetMessage.h"
 #include "physics/qxPhysicsBox.h"
 #include "physics/qxPhysicsMessages.h"
 #include "physics/qxPhysicsSphere.h"
@@ -71,6 +72,7 @@ qxCar::qxCar(const qxCarServices& services, const qxCarType& type, int32_t paint
     QX_REGISTER_MESSAGE(qxSceneDel, OnSceneDel);
     QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation);
     QX_REGISTER_MESSAGE(qxGetGeometry::kMessageId, OnGetGeometry);
+    QX_REGISTER_MESSAGE(qxTargetMessage::kMessageId, OnTarget);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
     QX_REGISTER_MESSAGE(qxContact, OnContact);
     QX_REGISTER_MESSAGE(qxPhysicsForce, OnPhysicsForce);
@@ -408,6 +410,19 @@ void qxCar::OnOrientation(void* payload, int32_t, int32_t)
 void qxCar::OnGetGeometry(void* payload, int32_t, int32_t)
 {
     static_cast<qxGetGeometry*>(payload)->object = m_box.get();
+}
+
+void qxCar::OnTarget(void* payload, int32_t, int32_t)
+{
+    auto& target = *static_cast<qxTargetMessage*>(payload);
+    target.geometry = m_box.get();
+    target.position = GetPosition();
+    target.orientation = GetOrientation();
+    target.velocity = GetVelocity();
+    target.health = health;
+    target.maxHealth = maxHealth;
+    target.size = m_type.bodyBox.halfExtents.Length();
+    target.priority = targetPriority;
 }
 
 void qxCar::OnPhysicsForce(void*, int32_t, int32_t)

@@ -203,6 +203,7 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     void OnSceneDel(void* payload, int32_t size, int32_t extra);
     void OnOrientation(void* payload, int32_t size, int32_t extra);
     void OnGetGeometry(void* payload, int32_t size, int32_t extra);
+    void OnTarget(void* payload, int32_t size, int32_t extra);
     void OnUpdate(void* payload, int32_t size, int32_t extra);
     void OnContact(void* payload, int32_t size, int32_t extra);
     void OnPhysicsForce(void* payload, int32_t size, int32_t extra);

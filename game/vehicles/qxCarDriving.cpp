@@ -441,7 +441,7 @@ void qxCar::CheckCrash(float dt)
     if (dv > kCrashThreshold)
     {
         qxDamageMessage damage;
-        damage.attacker = this;
+        damage.attacker = GetHandle();
         change.Normalize();
         damage.direction = change;
         damage.amount = CrashDamage(dv);

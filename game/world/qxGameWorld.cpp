@@ -9,17 +9,24 @@
 #include "core/qxTexture.h"
 #include "core/qxVideoDevice.h"
 #include "effects/qxDecalRenderer.h"
+#include "effects/qxFire.h"
+#include "effects/qxParticleMakers.h"
+#include "effects/qxParticleRenderer.h"
 #include "effects/qxSharedEffects.h"
+#include "effects/qxViewRay.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"
 #include "net/qxNetServer.h"
 #include "net/qxServerRouter.h"
+#include "physics/qxPhysicsSpace.h"
+#include "physics/qxPhysicsWorld.h"
 #include "render/qxMeshInstance.h"
 #include "script/qxScriptMessages.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxGameFrontEnd.h"
 #include "world/qxGameMessages.h"
 #include "world/qxVisibilityGrid.h"
+#include "world/qxWorldGeometry.h"
 
 #include <cmath>
 
@@ -122,13 +129,17 @@ void qxGameWorld::CreateSharedObjects()
     m_entities->AddObject(m_decals.get());
     m_decals->SetParent(&m_world);
 
-    m_fireMaker = std::make_unique<FireMaker>();
+    m_particleRenderer = std::make_unique<qxParticleRenderer>(m_video);
+    m_particleRenderer->SetParent(&m_world);
+    qxParticleRenderer* const renderer = m_particleRenderer.get();
+    const qxVector3 gravity = m_world.GetPhysicsWorld().GetGravity();
+    m_fireMaker = std::make_unique<FireMaker>(m_video, renderer);
     m_entities->AddObject(m_fireMaker.get());
-    m_smokeMaker = std::make_unique<SmokeMaker>(u"Smoke.QXT");
+    m_smokeMaker = std::make_unique<SmokeMaker>(m_video, renderer, u"Smoke.QXT");
     m_entities->AddObject(m_smokeMaker.get());
-    m_sparkMaker = std::make_unique<SparkMaker>(u"spark.qxt");
+    m_sparkMaker = std::make_unique<SparkMaker>(m_video, renderer, u"spark.qxt", gravity);
     m_entities->AddObject(m_sparkMaker.get());
-    m_bloodMaker = std::make_unique<BloodMaker>();
+    m_bloodMaker = std::make_unique<BloodMaker>(m_video, renderer, gravity, m_decals.get());
     m_entities->AddObject(m_bloodMaker.get());
     m_explosionMaker = std::make_unique<qxExplosionMaker>();
     m_entities->AddObject(m_explosionMaker.get());
@@ -137,14 +148,19 @@ void qxGameWorld::CreateSharedObjects()
     for (int32_t i = 0; i < kHaloGroups; ++i)
     {
         auto& group = m_haloGroups[static_cast<size_t>(i)];
-        group =
-            std::make_unique<qxParticleGroupImpl>(std::unique_ptr<qxTexture>(m_video.GetTexture(kHaloTextures[i])), 0);
+        group = std::make_unique<qxParticleGroupImpl>(std::unique_ptr<qxTexture>(m_video.GetTexture(kHaloTextures[i])),
+                                                      qxParticleAdditive, renderer);
         m_entities->AddObject(group.get());
     }
 
-    m_particleRenderer = std::make_unique<qxParticleRenderer>();
-    m_particleRenderer->SetParent(&m_world);
+    m_fires = std::make_unique<qxFirePool>(*m_entities, m_fireMaker.get());
     m_viewRay = std::make_unique<qxViewRay>();
+}
+
+qxViewRay* qxGameWorld::GetViewRay()
+{
+    m_viewRay->SetScene(&m_world.GetPhysicsWorld(), m_world.GetWorldGeometry(), m_world.GetObjectSpace());
+    return m_viewRay.get();
 }
 
 void qxGameWorld::CreateFonts(const qxFontFactory& factory)

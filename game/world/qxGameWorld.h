@@ -33,6 +33,7 @@ class qxEngine;
 class qxEntityCamera;
 class qxEntityManager;
 class qxExplosionMaker;
+class qxFirePool;
 class qxFont;
 class qxGame;
 class qxGameFrontEnd;
@@ -161,9 +162,14 @@ class qxGameWorld : public qxMLP, public qxResetListener
     qxMeshInstance* GetUnitBoxMesh() const { return m_unitBox.get(); }
     qxDecalRenderer* GetDecalRenderer() const { return m_decals.get(); }
     FireMaker* GetFireMaker() const { return m_fireMaker.get(); }
+    SmokeMaker* GetSmokeMaker() const { return m_smokeMaker.get(); }
+    SparkMaker* GetSparkMaker() const { return m_sparkMaker.get(); }
+    BloodMaker* GetBloodMaker() const { return m_bloodMaker.get(); }
+    qxFirePool& GetFires() const { return *m_fires; }
     qxParticleGroupImpl* GetHaloGroup(int32_t index) const;
     qxParticleRenderer* GetParticleRenderer() const { return m_particleRenderer.get(); }
-    qxViewRay* GetViewRay() const { return m_viewRay.get(); }
+    // The shared ray, aimed at the city and the named objects as they stand now.
+    qxViewRay* GetViewRay();
     qxCarShadow* GetCarShadow() const { return m_carShadow.get(); }
     qxShaderParams* GetAuxiliaryParams() const { return m_auxiliaryParams.get(); }
 
@@ -216,13 +222,15 @@ class qxGameWorld : public qxMLP, public qxResetListener
     uint8_t m_bloodEnabled = 1;
     std::unique_ptr<qxMeshInstance> m_unitBox;
     std::unique_ptr<qxDecalRenderer> m_decals;
+    // Before the groups that draw with it.
+    std::unique_ptr<qxParticleRenderer> m_particleRenderer;
     std::unique_ptr<FireMaker> m_fireMaker;
     std::unique_ptr<SmokeMaker> m_smokeMaker;
     std::unique_ptr<SparkMaker> m_sparkMaker;
     std::unique_ptr<BloodMaker> m_bloodMaker;
     std::unique_ptr<qxExplosionMaker> m_explosionMaker;
     std::array<std::unique_ptr<qxParticleGroupImpl>, kHaloGroups> m_haloGroups;
-    std::unique_ptr<qxParticleRenderer> m_particleRenderer;
+    std::unique_ptr<qxFirePool> m_fires;
     std::unique_ptr<qxViewRay> m_viewRay;
     std::unique_ptr<qxCarShadow> m_carShadow;
     std::unique_ptr<qxLensFlare> m_lensFlare;

@@ -4,7 +4,7 @@
 #include "base/qxRandom.h"
 #include "core/qxVideoDevice.h"
 #include "effects/qxDecalRenderer.h"
-#include "effects/qxSharedEffects.h"
+#include "effects/qxParticle.h"
 #include "world/qxDynamicObject.h"
 
 namespace
@@ -40,9 +40,9 @@ void qxLightExtension::AttachTo(qxDynamicObject& object, bool withFlare, qxParti
     for (LightPoint& point : m_points)
     {
         qxParticle* const flare = flares->NewParticle(qxParticleGroupImpl::kAlwaysNew);
-        flare->flags = qxParticle::kLamp;
+        flare->flags = qxParticle::kOnce;
         flare->position = point.offset.TransformPoint(placement);
-        flare->sprites.push_back({{0.0f, 0.0f, 1.0f, 1.0f}, {-10.0f, -10.0f, 20.0f, 20.0f}});
+        flare->AddSprite(-10.0f, -10.0f, 20.0f, 20.0f);
         flare->UpdateRadius();
         point.flare = flare;
     }

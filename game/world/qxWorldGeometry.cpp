@@ -9,7 +9,7 @@
 #include "core/qxVideoDevice.h"
 #include "effects/qxDamageMessage.h"
 #include "effects/qxDecalRenderer.h"
-#include "effects/qxSharedEffects.h"
+#include "effects/qxFire.h"
 #include "physics/qxContactJoint.h"
 #include "physics/qxPhysicsMessages.h"
 #include "render/qxCamera.h"
@@ -132,11 +132,10 @@ void qxWorldGeometry::OnExtDamage(void* payload, int32_t size, int32_t)
     if (RandomInt15() % 32 != 0)
         return;
     const qxEntityCamera* const camera = m_root.GetCamera();
-    FireMaker* const fires = m_root.GetFireMaker();
-    if (camera == nullptr || fires == nullptr)
+    if (camera == nullptr)
         return;
     if ((camera->frustum.position - hit.hitPoint).LengthSq() < kFireDistance * kFireDistance)
-        fires->Spawn(0, 0, hit.hitPoint + hit.hitDirection * kFireOffset, kFireLifetime, 0.0f);
+        m_root.GetFires().Spawn(0, 0, hit.hitPoint + hit.hitDirection * kFireOffset, kFireLifetime, 0.0f);
 }
 
 void qxWorldGeometry::OnCollision(void* payload, int32_t, int32_t)

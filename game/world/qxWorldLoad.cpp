@@ -12,7 +12,7 @@
 #include "core/qxEngine.h"
 #include "core/qxEntityManager.h"
 #include "core/qxVideoDevice.h"
-#include "effects/qxSharedEffects.h"
+#include "effects/qxParticle.h"
 #include "physics/qxPhysicsRay.h"
 #include "physics/qxPhysicsSpace.h"
 #include "physics/qxPhysicsWorld.h"

@@ -4,6 +4,7 @@
 #include "qxCarTestFixture.h"
 
 #include "core/qxMessages.h"
+#include "effects/qxTargetMessage.h"
 #include "physics/qxPhysicsBox.h"
 #include "physics/qxPhysicsSphere.h"
 #include "render/qxMeshInstance.h"
@@ -108,6 +109,20 @@ TEST_F(qxCarEntityTest, SetPlacementRestsTheModelOnThePointAndTurnsTheVelocityIn
     EXPECT_NEAR(car.GetPosition().x, 10.0f, 1e-4f);
     EXPECT_NEAR(car.GetVelocity().x, 100.0f, 1e-3f);
     EXPECT_NEAR(car.GetVelocity().z, 5.0f, 1e-3f);
+
+    // Asked as a target, the car answers with its chassis box, its body and its health.
+    car.targetPriority = 0.75f;
+    car.health = 123.0f;
+    qxTargetMessage target;
+    ASSERT_EQ(SendTargetMessage(car.GetManager(), car.GetHandle(), target, 0), 1);
+    EXPECT_EQ(target.geometry, car.GetPhysicsObject());
+    EXPECT_EQ(target.position.x, car.GetPosition().x);
+    EXPECT_EQ(target.orientation.w, car.GetOrientation().w);
+    EXPECT_NEAR(target.velocity.x, 100.0f, 1e-3f);
+    EXPECT_EQ(target.health, 123.0f);
+    EXPECT_EQ(target.maxHealth, qxCar::kStartHealth);
+    EXPECT_FLOAT_EQ(target.size, car.GetType().bodyBox.halfExtents.Length());
+    EXPECT_EQ(target.priority, 0.75f);
 }
 
 TEST_F(qxCarEntityTest, PoliceCarsGetTheSirenOtherCarsTheHorn)

@@ -237,13 +237,15 @@ TEST_F(qxGameFrameTest, EntitiesEndingDuringAStepAreDeletedAfterTheSend)
     first->other = second;
     qxEntityManager& scene = world->GetEntityManager();
     const int32_t before = scene.GetObjectCount();
+    // The probe and the shared particle groups.
+    const size_t members = world->GetUpdateGroup().GetMembers().size();
     scene.AddObject(first);
     scene.AddObject(second);
     world->GetWorld().Simulate(0.005f);
     // The first ends both; the second was already ended, yet still takes its update from the snapshot.
     EXPECT_EQ(updates, 2);
     EXPECT_EQ(scene.GetObjectCount(), before);
-    EXPECT_TRUE(world->GetUpdateGroup().GetMembers().size() == 1u); // the probe
+    EXPECT_EQ(world->GetUpdateGroup().GetMembers().size(), members);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "core/qxFont.h"
 #include "effects/qxDecalRenderer.h"
+#include "effects/qxParticle.h"
 #include "effects/qxSharedEffects.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"

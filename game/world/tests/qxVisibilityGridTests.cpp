@@ -175,16 +175,21 @@ TEST(qxVisibilityGrid, TheMinimumEdgeIsInsideAndTheMaximumEdgeOutside)
 
 TEST_F(qxVisibilityGridTest, TheSceneFillsTheTestedAndAlwaysDrawnLists)
 {
+    // The root's particle groups draw every frame from the start.
+    const std::vector<qxMessageReceiver*> shared = grid.GetAlwaysRendered();
+    EXPECT_FALSE(shared.empty());
     qxVisProbe& tested = Add<qxVisProbe>();
     qxDrawOnly& drawn = Add<qxDrawOnly>();
     qxOccluderProbe& occluder = Add<qxOccluderProbe>();
     EXPECT_EQ(grid.GetVisTested(), (std::vector<qxMessageReceiver*>{&tested}));
-    EXPECT_EQ(grid.GetAlwaysRendered(), (std::vector<qxMessageReceiver*>{&drawn}));
+    std::vector<qxMessageReceiver*> withDrawn = shared;
+    withDrawn.push_back(&drawn);
+    EXPECT_EQ(grid.GetAlwaysRendered(), withDrawn);
     (void)occluder;
     world->GetEntityManager().RemoveObject(&tested);
     world->GetEntityManager().RemoveObject(&drawn);
     EXPECT_TRUE(grid.GetVisTested().empty());
-    EXPECT_TRUE(grid.GetAlwaysRendered().empty());
+    EXPECT_EQ(grid.GetAlwaysRendered(), shared);
 }
 
 TEST_F(qxVisibilityGridTest, CollectingRoutesAnswersBySecondAndRenderSkipsEmptyEntries)

@@ -6,7 +6,7 @@
 #include "core/qxMessages.h"
 #include "effects/qxDamageMessage.h"
 #include "effects/qxDecalRenderer.h"
-#include "effects/qxSharedEffects.h"
+#include "effects/qxFire.h"
 #include "physics/qxPhysicsBox.h"
 #include "physics/qxPhysicsSphere.h"
 #include "physics/qxPhysicsWorld.h"
@@ -79,7 +79,7 @@ TEST_F(qxWorldGeometryTest, WhatFallsBelowTheSafetyPlaneTakesTheKillDamage)
     EXPECT_EQ(damage[0].amount, 5000000.0f);
     EXPECT_EQ(damage[0].kind, 4);
     EXPECT_EQ(damage[0].forced, 1);
-    EXPECT_EQ(damage[0].attacker, nullptr);
+    EXPECT_EQ(damage[0].attacker, 0);
     World().GetPhysicsWorld().Collide();
     EXPECT_EQ(damage.size(), 2u);
     body.RemoveFromWorld(World().GetPhysicsWorld());
@@ -87,9 +87,9 @@ TEST_F(qxWorldGeometryTest, WhatFallsBelowTheSafetyPlaneTakesTheKillDamage)
 
 TEST_F(qxWorldGeometryTest, BurningHitsStartAFireOneTimeInThirtyTwoOnlyNearTheCamera)
 {
-    FireMaker& fires = *world->GetFireMaker();
+    const qxEntityPool<qxFire>& fires = world->GetFires().GetPool();
     const auto hits = [&](float distance, int32_t kind) {
-        fires.requests.clear();
+        const int32_t before = fires.GetLiveCount();
         for (int32_t i = 0; i < 3200; ++i)
         {
             qxExtDamageMessage hit;
@@ -98,20 +98,22 @@ TEST_F(qxWorldGeometryTest, BurningHitsStartAFireOneTimeInThirtyTwoOnlyNearTheCa
             hit.hitDirection = {0, 1, 0};
             geometry->Handle(qxExtDamageMessage::kMessageId, &hit, static_cast<int32_t>(sizeof hit), 0);
         }
-        return fires.requests.size();
+        return fires.GetLiveCount() - before;
     };
-    EXPECT_EQ(hits(1000.0f, 0), 0u);
-    EXPECT_EQ(hits(999.0f, 2), 0u);
-    const size_t near = hits(999.0f, 0);
-    EXPECT_GT(near, 60u);
-    EXPECT_LT(near, 140u);
-    const FireMaker::Request& fire = fires.requests[0];
+    EXPECT_EQ(hits(1000.0f, 0), 0);
+    EXPECT_EQ(hits(999.0f, 2), 0);
+    const int32_t near = hits(999.0f, 0);
+    EXPECT_GT(near, 60);
+    EXPECT_LT(near, 140);
+    ASSERT_FALSE(fires.GetAll().empty());
+    const qxFire& fire = *fires.GetAll()[0];
     EXPECT_EQ(fire.position.x, 999.0f);
     EXPECT_EQ(fire.position.y, 15.0f);
-    EXPECT_EQ(fire.lifetime, 3.0f);
+    EXPECT_EQ(fire.life, 3.0f);
     EXPECT_EQ(fire.damageRate, 0.0f);
     EXPECT_EQ(fire.attacker, 0);
-    EXPECT_EQ(fire.burning, 0);
+    EXPECT_EQ(fire.entity, 0);
+    EXPECT_NE(fire.GetHandle(), 0);
 }
 
 TEST_F(qxWorldGeometryTest, DecalsWithin10OfEveryPlaneAreSubmittedAndStaleIdsLeaveInPlace)

@@ -8,7 +8,7 @@
 #include "characters/qxHookerPed.h"
 #include "characters/qxPedType.h"
 #include "effects/qxDecalRenderer.h"
-#include "effects/qxSharedEffects.h"
+#include "effects/qxParticle.h"
 #include "physics/qxPhysicsSpace.h"
 #include "physics/qxPhysicsWorld.h"
 #include "vehicles/qxBonus.h"

@@ -1,0 +1,233 @@
+// qxParticleRenderer: buffers, gathering and drawing.
+#include "effects/qxParticleRenderer.h"
+
+#include "base/qxMatrix.h"
+#include "base/qxQuaternion.h"
+#include "core/qxIndexBuffer.h"
+#include "core/qxMessages.h"
+#include "core/qxVertexBuffer.h"
+#include "core/qxVertexDeclaration.h"
+#include "core/qxVideoDevice.h"
+#include "effects/qxParticle.h"
+#include "render/qxCamera.h"
+#include "render/qxShader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace
+{
+
+constexpr int32_t kVertices = qxParticleRenderer::kMaxSprites * 4;
+constexpr int32_t kIndices = qxParticleRenderer::kMaxSprites * 6;
+constexpr const char16_t* kShaderNames[qxParticleRenderer::kRenderModes] = {u"qxParticle_Mod.QXS",
+                                                                            u"qxParticle_Add.QXS"};
+constexpr qxMatrix kIdentity;
+
+// Device declaration numbers: types 1 two floats, 2 three floats, 3 four floats, 4 a packed colour; usages
+// 0 position, 5 texture coordinate, 10 colour.
+std::vector<qxVertexElement> Elements(bool floatColour)
+{
+    const uint16_t uvOffset = floatColour ? 28 : 16;
+    return {{0, 0, 2, 0, 0, 0}, {0, 12, static_cast<uint8_t>(floatColour ? 3 : 4), 0, 10, 0}, {0, uvOffset, 1, 0, 5, 0}};
+}
+
+// The two vertex layouts, written whole.
+struct qxFloatColourVertex
+{
+    qxVector3 position;
+    float colour[4];
+    float uv[2];
+
+    void Set(const qxVector3& at, const qxColor& c, float u, float v)
+    {
+        position = at;
+        colour[0] = c.r;
+        colour[1] = c.g;
+        colour[2] = c.b;
+        colour[3] = c.a;
+        uv[0] = u;
+        uv[1] = v;
+    }
+};
+static_assert(sizeof(qxFloatColourVertex) == 36);
+
+struct qxPackedColourVertex
+{
+    qxVector3 position;
+    uint32_t colour;
+    float uv[2];
+
+    void Set(const qxVector3& at, const qxColor& c, float u, float v)
+    {
+        position = at;
+        colour = PackColor(c);
+        uv[0] = u;
+        uv[1] = v;
+    }
+};
+static_assert(sizeof(qxPackedColourVertex) == 24);
+
+int16_t ClampMode(int16_t mode)
+{
+    return std::clamp<int16_t>(mode, 0, qxParticleRenderer::kRenderModes - 1);
+}
+
+} // namespace
+
+qxParticleRenderer::qxParticleRenderer(qxVideoDevice& device)
+    : m_device(device), m_floatColour((device.GetCaps() & qxCapsHardwareVertexShaders) != 0),
+      m_stride(m_floatColour ? 36 : 24)
+{
+    m_textureId = AddParam(u"Tex0", 3, false);
+    m_worldId = AddParam(u"World", 3, false);
+    m_vertices.reset(device.NewDynamicVertexBuffer(m_stride, kVertices, true));
+    m_indices.reset(device.CreateIndexBuffer(kIndices, kVertices, false, true));
+    if (m_indices != nullptr && m_indices->Lock({0, kIndices}, 0) != nullptr)
+    {
+        static constexpr uint32_t kOrder[6] = {0, 1, 2, 1, 3, 2};
+        for (int32_t k = 0; k < kMaxSprites; ++k)
+        {
+            for (int32_t i = 0; i < 6; ++i)
+            {
+                uint32_t* const slot = m_indices->GetElement(k * 6 + i);
+                if (slot != nullptr)
+                    *slot = static_cast<uint32_t>(k * 4) + kOrder[i];
+            }
+        }
+        m_indices->Unlock();
+    }
+    m_declaration.reset(device.CreateVertexDeclaration(Elements(m_floatColour)));
+    for (int32_t mode = 0; mode < kRenderModes; ++mode)
+    {
+        std::unique_ptr<qxShader>& shader = m_shaders[static_cast<size_t>(mode)];
+        shader.reset(device.LoadShader(kShaderNames[mode]));
+        if (shader != nullptr)
+            shader->SetParent(this);
+    }
+}
+
+qxParticleRenderer::~qxParticleRenderer()
+{
+    // The record does not own its buffer.
+    std::unique_ptr<qxVertexBuffer> vertices(m_vertices != nullptr ? m_vertices->vertices : nullptr);
+}
+
+void qxParticleRenderer::Gather(const qxCamera& camera, const std::vector<qxParticle*>& particles)
+{
+    m_batches.clear();
+    int64_t wanted = 0;
+    for (qxParticle* const particle : particles)
+    {
+        if ((particle->flags & qxParticle::kVisible) != 0)
+        {
+            particle->flags |= qxParticle::kGathered;
+            wanted += static_cast<int64_t>(particle->sprites.size());
+            if ((particle->flags & qxParticle::kOnce) != 0)
+                particle->flags = static_cast<uint16_t>(particle->flags & ~qxParticle::kVisible);
+        }
+        else
+            particle->flags = static_cast<uint16_t>(particle->flags & ~qxParticle::kGathered);
+    }
+    if (wanted == 0)
+        return;
+    const int32_t sprites = static_cast<int32_t>(std::min<int64_t>(wanted, kMaxSprites));
+    m_dropped += wanted - sprites;
+    if (m_vertices == nullptr || m_vertices->vertices == nullptr)
+        return;
+
+    // The camera's orientation followed by the half turn its view adds, undone: view-plane offsets to world.
+    qxQuaternion view = camera.orientation;
+    view.RotateAxisPost({0.0f, 1.0f, 0.0f}, std::numbers::pi_v<float>);
+    const qxMatrix m = view.Conjugate().ToMatrix();
+
+    void* const locked = m_vertices->Lock(sprites * 4);
+    if (locked == nullptr)
+        return;
+    const int32_t written = m_floatColour
+                                ? WriteSprites(static_cast<qxFloatColourVertex*>(locked), particles, sprites, m)
+                                : WriteSprites(static_cast<qxPackedColourVertex*>(locked), particles, sprites, m);
+    m_vertices->vertices->Unlock();
+    m_baseVertex = m_vertices->writePosition;
+    m_vertices->vertices->SetBaseVertex(m_baseVertex);
+    m_vertices->writePosition += written * 4;
+}
+
+template <typename Vertex>
+int32_t qxParticleRenderer::WriteSprites(Vertex* out, const std::vector<qxParticle*>& particles, int32_t sprites,
+                                         const qxMatrix& m)
+{
+    int32_t written = 0;
+    Batch batch;
+    for (qxParticle* const particle : particles)
+    {
+        if ((particle->flags & qxParticle::kGathered) == 0)
+            continue;
+        if (written == sprites)
+            break;
+        const int16_t mode = ClampMode(particle->renderMode);
+        if (batch.count > 0 && (particle->texture != batch.texture || mode != batch.renderMode))
+        {
+            m_batches.push_back(batch);
+            batch.count = 0;
+        }
+        if (batch.count == 0)
+        {
+            batch.texture = particle->texture;
+            batch.renderMode = mode;
+            batch.first = written;
+        }
+        const bool turned = particle->angle != 0.0f;
+        const float c = turned ? std::cos(particle->angle) : 1.0f;
+        const float s = turned ? std::sin(particle->angle) : 0.0f;
+        for (const qxParticleSprite& sprite : particle->sprites)
+        {
+            if (written == sprites)
+                break;
+            const float x0 = 2.0f * sprite.x;
+            const float x1 = 2.0f * (sprite.x + sprite.width);
+            const float y0 = 2.0f * sprite.y;
+            const float y1 = 2.0f * (sprite.y + sprite.height);
+            const float corners[4][4] = {{x0, y0, sprite.tu0, sprite.tv1},
+                                         {x0, y1, sprite.tu0, sprite.tv0},
+                                         {x1, y0, sprite.tu1, sprite.tv1},
+                                         {x1, y1, sprite.tu1, sprite.tv0}};
+            for (const auto& corner : corners)
+            {
+                // Turned: (X, Y) -> (X cos a + Y sin a, -X sin a + Y cos a); c = 1, s = 0 otherwise.
+                const float x = corner[0] * c + corner[1] * s;
+                const float y = -corner[0] * s + corner[1] * c;
+                const qxVector3 offset(x * m.m[0][0] + y * m.m[1][0], x * m.m[0][1] + y * m.m[1][1],
+                                       x * m.m[0][2] + y * m.m[1][2]);
+                (out++)->Set(particle->position + offset, particle->colour, corner[2], corner[3]);
+            }
+            ++written;
+            ++batch.count;
+        }
+    }
+    if (batch.count > 0)
+        m_batches.push_back(batch);
+    return written;
+}
+
+void qxParticleRenderer::Draw(const qxRenderPayload& payload)
+{
+    if (m_batches.empty() || m_vertices == nullptr)
+        return;
+    m_vertices->vertices->SetBaseVertex(m_baseVertex);
+    m_device.SetStreamSource(0, m_vertices->vertices);
+    m_device.SetIndices(m_indices.get());
+    m_device.SetVertexDeclaration(m_declaration.get());
+    const auto style = static_cast<uint32_t>(payload.styleId);
+    for (const Batch& batch : m_batches)
+    {
+        qxShader* const shader = m_shaders[static_cast<size_t>(batch.renderMode)].get();
+        if (shader == nullptr || (shader->GetPassMask(style) & static_cast<uint32_t>(payload.passMask)) == 0)
+            continue;
+        SetTexture(m_textureId, batch.texture);
+        SetMatrix(m_worldId, &kIdentity);
+        m_device.SetShader(shader, payload.pass, style);
+        m_device.DrawIndexed({batch.first * 6, batch.count * 6}, {batch.first * 4, batch.count * 4}, qxTriangleList);
+    }
+}
