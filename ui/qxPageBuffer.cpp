@@ -23,6 +23,11 @@ qxPageBuffer::qxPageBuffer(size_t bytes) : m_size(bytes)
     {
         m_bytes = static_cast<uint8_t*>(pages);
         m_mapped = true;
+#ifdef MADV_HUGEPAGE
+        // Huge pages where the system gives them on request: one fault (and one zeroing) per 2 MB instead of
+        // 512. Only a speed-up; refused, the pages stay small.
+        madvise(m_bytes, bytes, MADV_HUGEPAGE);
+#endif
     }
     else
     {
