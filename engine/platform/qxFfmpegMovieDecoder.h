@@ -9,5 +9,5 @@ std::unique_ptr<qxMovieDecoder> OpenFfmpegMovieDecoder(qxMovieSource source, int
 
 // The module's one entry point, looked up by this name. It takes the source over and hands the decoder's
 // ownership to the caller; null with the reason in error.
-#define QX_MOVIE_MODULE_ENTRY "qxMovieModuleOpenDecoder"
+inline constexpr char kMovieModuleEntry[] = "qxMovieModuleOpenDecoder";
 using qxMovieModuleEntry = qxMovieDecoder* (*)(qxMovieSource* source, int32_t audioRate, std::string* error);

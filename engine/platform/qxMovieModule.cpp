@@ -38,7 +38,7 @@ std::unique_ptr<qxMovieDecoder> OpenMovieDecoderIn(const std::vector<std::string
             reasons += (reasons.empty() ? "" : "; ") + (why != nullptr ? std::string(why) : place);
             continue;
         }
-        const auto entry = reinterpret_cast<qxMovieModuleEntry>(dlsym(module, QX_MOVIE_MODULE_ENTRY));
+        const auto entry = reinterpret_cast<qxMovieModuleEntry>(dlsym(module, kMovieModuleEntry));
         dlclose(module);
         if (entry == nullptr)
         {
