@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace
@@ -114,6 +116,8 @@ bool Interior(const uint8_t* row, const uint8_t* above, const uint8_t* below, in
 // Rows of target texels done at once: their strongest-disc values stay in the cache while every source row
 // that reaches them is spread.
 constexpr int32_t kGlowBandRows = 32;
+// Threads the glow is spread over, at most: the large faces' glow is most of a font's image work.
+constexpr int32_t kMaxGlowThreads = 4;
 
 } // namespace
 
@@ -181,9 +185,7 @@ void GlowFontImage(const uint8_t* alpha, int32_t width, int32_t height, float ra
     // reaches, the neighbour one step towards the target is nearer, just as inked, and (with a radius of at
     // least 1) reaches it as well, with a stronger edge. Only the rims of the ink are spread.
     const bool skipInterior = radius >= 1.0f;
-    std::vector<int16_t> strongest(static_cast<size_t>(kGlowBandRows) * static_cast<size_t>(width));
-    for (int32_t bandTop = 0; bandTop < height; bandTop += kGlowBandRows)
-    {
+    const auto glowBand = [&](int32_t bandTop, std::vector<int16_t>& strongest) {
         const int32_t bandEnd = std::min(height, bandTop + kGlowBandRows);
         std::fill(strongest.begin(), strongest.end(), int16_t{0});
         const int32_t firstSource = std::max(0, bandTop - disc.reach);
@@ -234,7 +236,36 @@ void GlowFontImage(const uint8_t* alpha, int32_t width, int32_t height, float ra
                 out[gx] = source[gx] != 0 ? ramp[source[gx]] : discValue;
             }
         }
+    };
+    // A band reads the whole plane but writes only its own rows of the image, so bands go to several threads
+    // with the same result. Worker w takes every workers-th band: ink is seldom spread evenly down a font.
+    const int32_t bands = (height + kGlowBandRows - 1) / kGlowBandRows;
+    const int32_t workers =
+        std::clamp(static_cast<int32_t>(std::thread::hardware_concurrency()), 1, std::min(kMaxGlowThreads, bands));
+    const auto work = [&](int32_t first) {
+        std::vector<int16_t> strongest(static_cast<size_t>(kGlowBandRows) * static_cast<size_t>(width));
+        for (int32_t band = first; band < bands; band += workers)
+            glowBand(band * kGlowBandRows, strongest);
+    };
+    std::vector<std::thread> threads;
+    int32_t started = 1;
+    for (; started < workers; ++started)
+    {
+        try
+        {
+            threads.emplace_back(work, started);
+        }
+        catch (const std::system_error&)
+        {
+            break;
+        }
     }
+    // Bands of workers that could not start are done here.
+    for (int32_t w = started; w < workers; ++w)
+        work(w);
+    work(0);
+    for (std::thread& thread : threads)
+        thread.join();
 }
 
 qxIntPoint FontUsedExtent(const uint32_t* image, int32_t width, int32_t height)

@@ -59,8 +59,10 @@ void qxGDIFont::Rasterize(const qxString& characters, bool margin)
     int32_t next = 0;
     while (next < characters.Length())
     {
-        // A font fills a few rows of the raster's 16 MB: rows are made present as the pen comes down to them.
+        // The whole raster is cleared: the rasteriser keeps the larger coverage of what a texel holds, and a
+        // glyph may reach below its cell. Its 16 MB come back from the previous pass's or font's.
         qxPageBuffer raster(kRasterRowBytes * kRasterSide);
+        raster.MakePresent(raster.Size());
         const qxGlyphRaster target{raster.As<uint32_t>(), kRasterSide, kRasterSide};
         // The glyphs of this pass: every character gets one, even one the face lacks (it is drawn as the
         // face's missing glyph), so looking it up again never rasterises again.
@@ -85,7 +87,6 @@ void qxGDIFont::Rasterize(const qxString& characters, bool margin)
             if (!made.empty() && BeyondRaster(y + static_cast<float>(cy) + radius))
                 break;
             // Two cell heights below the pen: the glyph's own rows and those of the next row of cells.
-            raster.MakePresent(kRasterRowBytes * static_cast<size_t>(std::max(0, TruncateToInt(y) + 2 * cy + 8)));
             rasterizer.Draw(character, TruncateToInt(x), TruncateToInt(y), target);
             qxGlyph glyph;
             glyph.source = {x - pad, y - pad, x + static_cast<float>(cx) + pad, y + static_cast<float>(cy) + pad};
@@ -101,7 +102,6 @@ void qxGDIFont::Rasterize(const qxString& characters, bool margin)
         const int32_t used = std::min(kRasterSide, TruncateToInt(penY + static_cast<float>(cellHeight) + radius));
         const int32_t height = FontBitmapHeight(used);
         const size_t texels = static_cast<size_t>(kRasterSide) * static_cast<size_t>(height);
-        raster.MakePresent(texels * sizeof(uint32_t));
         qxPageBuffer alpha(texels);
         alpha.MakePresent(texels);
         FontCoverageAlpha(raster.As<uint32_t>(), kRasterSide, height, alpha.Bytes());

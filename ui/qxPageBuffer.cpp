@@ -1,7 +1,10 @@
-// qxPageBuffer: anonymous mappings made present with MADV_POPULATE_WRITE.
+// qxPageBuffer: heap blocks zeroed a stretch at a time, fresh pages made present in one call first.
 #include "qxPageBuffer.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -14,40 +17,37 @@ constexpr size_t kStretch = size_t{256} * 1024;
 
 } // namespace
 
+void qxPageBuffer::Free::operator()(uint8_t* bytes) const
+{
+    std::free(bytes);
+}
+
 qxPageBuffer::qxPageBuffer(size_t bytes) : m_size(bytes)
 {
     if (bytes == 0)
         return;
-    void* const pages = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (pages != MAP_FAILED)
-    {
-        m_bytes = static_cast<uint8_t*>(pages);
-        m_mapped = true;
-    }
-    else
-    {
-        m_fallback.assign(bytes, 0);
-        m_bytes = m_fallback.data();
-        m_present = bytes;
-    }
+    m_bytes.reset(static_cast<uint8_t*>(std::malloc(bytes)));
+    if (m_bytes == nullptr)
+        throw std::bad_alloc();
 }
 
-qxPageBuffer::~qxPageBuffer()
-{
-    if (m_mapped)
-        munmap(m_bytes, m_size);
-}
+qxPageBuffer::~qxPageBuffer() = default;
 
 void qxPageBuffer::MakePresent(size_t end)
 {
     end = std::min(end, m_size);
     if (end <= m_present)
         return;
-    const auto page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
-    // The mapping starts on a page; the stretch ends on one or at the end of the mapping.
-    const size_t stretchEnd = std::min(m_size, (std::max(end, m_present + kStretch) + page - 1) / page * page);
+    const size_t stretchEnd = std::min(m_size, std::max(end, m_present + kStretch));
+    uint8_t* const first = m_bytes.get() + m_present;
 #ifdef MADV_POPULATE_WRITE
-    madvise(m_bytes + m_present, stretchEnd - m_present, MADV_POPULATE_WRITE);
+    // The whole pages inside the stretch; pages the heap already had present cost nothing here.
+    const auto page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+    const uintptr_t from = (reinterpret_cast<uintptr_t>(first) + page - 1) / page * page;
+    const uintptr_t to = reinterpret_cast<uintptr_t>(m_bytes.get() + stretchEnd) / page * page;
+    if (from < to)
+        madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
 #endif
+    std::memset(first, 0, stretchEnd - m_present);
     m_present = stretchEnd;
 }

@@ -1,33 +1,36 @@
-// qxPageBuffer: zeroed memory straight from the system for a font's raster and images (megabytes each), its
-// pages made present a stretch at a time in one call. Left to fault in one page at a time, first touches
-// cost more than all the work done on the pixels (tens of microseconds a page on a virtual machine).
+// qxPageBuffer: memory for a font's raster and images (megabytes each), made zero a stretch at a time as the
+// caller reaches it. It comes from the heap, so the next font's buffers reuse the pages this one made present:
+// first touches of fresh pages cost more than all the work done on the pixels (tens of microseconds a page on
+// a virtual machine), and fresh pages are made present a stretch at a time in one call.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <memory>
 
 class qxPageBuffer
 {
   public:
-    // All `bytes` read as zero; none is present yet.
+    // Nothing is zero yet: read only below the end last made present.
     explicit qxPageBuffer(size_t bytes);
     ~qxPageBuffer();
     qxPageBuffer(const qxPageBuffer&) = delete;
     qxPageBuffer& operator=(const qxPageBuffer&) = delete;
 
-    // Makes the pages up to `end` bytes present for writing. Only a speed-up: a page not made present is
-    // faulted in by the first touch as usual, so a system without the call loses nothing but time.
+    // Makes the bytes up to `end` present and zero (those already made so stay as written).
     void MakePresent(size_t end);
 
-    uint8_t* Bytes() { return m_bytes; }
+    uint8_t* Bytes() { return m_bytes.get(); }
     size_t Size() const { return m_size; }
-    template <typename T> T* As() { return reinterpret_cast<T*>(m_bytes); }
+    template <typename T> T* As() { return reinterpret_cast<T*>(m_bytes.get()); }
 
   private:
+    struct Free
+    {
+        void operator()(uint8_t* bytes) const;
+    };
+
     size_t m_size;
     size_t m_present = 0;
-    uint8_t* m_bytes = nullptr;
-    bool m_mapped = false;
-    std::vector<uint8_t> m_fallback;
+    std::unique_ptr<uint8_t, Free> m_bytes;
 };

@@ -1,7 +1,7 @@
 // The movie decoder over FFmpeg: libavformat reads the container through a custom I/O context over the
 // caller's calls, libavcodec decodes, libswscale turns pictures into 32-bit BGRA and libswresample the sound
 // into 16-bit stereo at the caller's rate.
-#include "qxMovieDecoder.h"
+#include "qxFfmpegMovieDecoder.h"
 
 extern "C"
 {
@@ -452,7 +452,7 @@ void qxFfmpegMovieDecoder::TakeAudio(std::vector<int16_t>& pcm)
 
 } // namespace
 
-std::unique_ptr<qxMovieDecoder> qxMovieDecoder::Open(qxMovieSource source, int32_t audioRate, std::string& error)
+std::unique_ptr<qxMovieDecoder> OpenFfmpegMovieDecoder(qxMovieSource source, int32_t audioRate, std::string& error)
 {
     av_log_set_level(AV_LOG_QUIET);
     if (!source.read)

@@ -184,7 +184,7 @@ TEST(FontImage, UsedExtentIsOnePastTheLastInkAndNeverEmpty)
 }
 
 // Glyph-like ink (solid discs with soft rims, hard-edged strokes, lone faint texels) on images of odd sizes: the blur
-// and the glow skip clear and solid areas and work in runs, and must still give every texel the plain forms give, for
+// and the glow skip clear and solid areas, work in runs and (the glow) on several threads, and must still give every texel the plain forms give, for
 // whole, fractional and sub-pixel radii and for blurs of one and more passes.
 TEST(FontImage, BlurAndGlowGiveThePlainFormsResultsTexelForTexel)
 {
@@ -194,7 +194,8 @@ TEST(FontImage, BlurAndGlowGiveThePlainFormsResultsTexelForTexel)
     for (int32_t round = 0; round < 120; ++round)
     {
         const auto width = static_cast<int32_t>(1 + random() % 80);
-        const auto height = static_cast<int32_t>(1 + random() % 60);
+        // Every fourth image is tall enough for many bands of glow rows, shared out among the glow's threads.
+        const auto height = static_cast<int32_t>(1 + random() % (round % 4 == 0 ? 300 : 60));
         std::vector<uint8_t> alpha(static_cast<size_t>(width * height), 0);
         for (int32_t blob = 0; blob < 3; ++blob)
         {

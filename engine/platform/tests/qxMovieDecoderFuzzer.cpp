@@ -1,6 +1,6 @@
 // Fuzz target: arbitrary bytes as a movie file, decoded to the end (or a frame limit) with its sound, read
 // ahead of the pictures and not.
-#include "qxMovieDecoder.h"
+#include "qxFfmpegMovieDecoder.h"
 #include "qxMovieMemorySource.h"
 
 #include <cstddef>
@@ -9,7 +9,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::string error;
-    std::unique_ptr<qxMovieDecoder> decoder = qxMovieDecoder::Open(MemoryMovieSource(data, size), 44100, error);
+    std::unique_ptr<qxMovieDecoder> decoder = OpenFfmpegMovieDecoder(MemoryMovieSource(data, size), 44100, error);
     if (decoder == nullptr)
         return 0;
     qxMovieFrame frame;

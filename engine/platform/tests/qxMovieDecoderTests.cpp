@@ -2,6 +2,7 @@
 // that are no movie are refused or end the movie early without harm.
 #include "qxMovieDecoder.h"
 #include "qxMovieMemorySource.h"
+#include "qxMovieModule.h"
 #include "qxTestMovie.h"
 
 #include <gtest/gtest.h>
@@ -168,6 +169,42 @@ TEST(MovieDecoder, DamageInAMovieThatStillPlaysIsTold)
         EXPECT_EQ(frames, c.frames) << c.what;
         EXPECT_EQ(decoder->GetError(), "") << c.what;
         EXPECT_EQ(decoder->GetDamage(), c.damage) << c.what;
+    }
+}
+
+// The decoder is a module: the first place it loads from opens the movie; a place without it, or a library that
+// is not it, is passed over; with no module at all every movie is refused with the reasons, nothing crashes.
+TEST(MovieDecoder, ModuleIsTakenFromTheFirstPlaceItLoadsFrom)
+{
+    const std::vector<uint8_t> movie = TestMovie(0);
+    const std::string built = MovieModulePlaces().back();
+    const std::string missing = "/nonexistent/morvane-movies.so";
+    const struct
+    {
+        std::vector<std::string> places;
+        bool opens;
+        std::vector<std::string> reasons;
+    } cases[] = {
+        {{built}, true, {}},
+        {{missing, "libz.so.1", built}, true, {}},
+        {{}, false, {"movie module"}},
+        {{missing}, false, {"movie module", missing}},
+        {{missing, "libz.so.1"}, false, {missing, "libz.so.1 has no decoder"}},
+    };
+    for (const auto& c : cases)
+    {
+        std::string error;
+        auto decoder = OpenMovieDecoderIn(c.places, MemoryMovieSource(movie.data(), movie.size()), kRate, error);
+        EXPECT_EQ(decoder != nullptr, c.opens) << c.places.size() << ": " << error;
+        for (const std::string& reason : c.reasons)
+            EXPECT_NE(error.find(reason), std::string::npos) << error;
+        if (decoder == nullptr)
+            continue;
+        qxMovieFrame frame;
+        int32_t frames = 0;
+        while (decoder->NextFrame(frame))
+            ++frames;
+        EXPECT_EQ(frames, kFrames);
     }
 }
 
