@@ -13,7 +13,6 @@
 #include "qxGDIFont.h"
 #include "qxGLVideo.h"
 #include "qxLog.h"
-#include "qxMaterialShader.h"
 #include "qxMenuScreen.h"
 #include "qxMoviePlayer.h"
 #include "qxPhysicsLibrary.h"
@@ -158,10 +157,9 @@ int32_t RunMorvane(int argc, char** argv)
     auto* const input = static_cast<qxSystemInput*>(CreateInputDevice());
     input->SetTextSource([&engine](int32_t key) { return engine.GetLanguages().GetText(key); });
     qxAudioDevice* const audio = DS8Audio::Create(1);
-    // Texture files decode through their loaders from the first request on, material files through the
-    // shader system; the 2-D drawer draws through the video device.
+    // Texture files decode through their loaders from the first request on; the 2-D drawer draws through
+    // the video device.
     RegisterTextureLoaders();
-    qxGLVideo::SetShaderLoader(qxMaterialShader::Load);
     engine.SetSpriteBatchFactory(&qxVideoSpriteBatch::Create);
     qxVideoDevice* const video = CreateVideoDevice();
     engine.Init(video, audio, input, u"English");

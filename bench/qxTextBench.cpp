@@ -227,12 +227,11 @@ void ConsoleFrame(benchmark::State& state)
         return;
     }
     ShaderFactory.AddSearchFolder(u"Shaders");
-    qxGLVideo::SetShaderLoader(qxMaterialShader::Load);
     auto* const device = new qxGLVideo(context);
+    device->SetShaderLoader(qxMaterialShader::Load);
     std::vector<qxTexture*> none;
     device->Init(nullptr, {1024, 768}, none);
     MeasureConsoleFrames(state, device);
-    qxGLVideo::SetShaderLoader(nullptr);
     ShaderFactory = ResourceFactory(u"ShaderFactory", u"Shader");
 }
 BENCHMARK(ConsoleFrame)->Unit(benchmark::kMillisecond)->UseManualTime();

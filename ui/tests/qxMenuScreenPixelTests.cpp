@@ -56,11 +56,11 @@ class MenuScreenPixelTest : public ::testing::Test
         ASSERT_TRUE(qxSampleFolder::IsSet()) << "run through CTest, which builds the sample folder first";
         m_folder.emplace();
         RegisterTextureLoaders();
-        qxGLVideo::SetShaderLoader(qxMaterialShader::Load);
 
         qxGLContext* const context = qxGLContext::CreateHeadless(kWidth, kHeight);
         ASSERT_NE(context, nullptr) << "no EGL surfaceless context on this machine";
         video = new qxGLVideo(context);
+        video->SetShaderLoader(qxMaterialShader::Load);
         std::vector<qxTexture*> none;
         ASSERT_TRUE(video->Init(nullptr, {kWidth, kHeight}, none));
         engine.SetClock(clock);
@@ -83,7 +83,6 @@ class MenuScreenPixelTest : public ::testing::Test
         qxMenuScreen::ReleaseShared();
         engine.Shutdown();
         qxUI::SetEngine(nullptr);
-        qxGLVideo::SetShaderLoader(nullptr);
         m_folder.reset();
     }
 
