@@ -171,8 +171,7 @@ int32_t RunMorvane(int argc, char** argv)
 
     // The HUD font: the game's own font file made known to the rasteriser, then its face by the language's
     // name for it. Its texture needs the device the video mode has just made.
-    InstallFontRegistrar();
-    RegisterFontFile(u"Fonts\\HUD Font.TTF");
+    RegisterGameFontFile(u"Fonts\\HUD Font.TTF");
     engine.SetHUDFont(CreateFont(31, engine.GetLanguages().GetText(555662), 12, true, 0.25f, 2.0f,
                                  {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, video));
     audio->Init(nullptr, window.get());
