@@ -36,9 +36,6 @@
 #include <string>
 #include <unistd.h>
 
-qxStartupArguments g_startupArguments;
-qxSoundInstance* g_introMusic = nullptr;
-
 namespace
 {
 
@@ -110,8 +107,8 @@ void ShutdownEngine(qxEngine& engine)
 
 int32_t RunMorvane(int argc, char** argv)
 {
-    g_startupArguments = {argc, argv, JoinArguments(argc, argv)};
-    const qxStartOptions options = ParseCommandLine(g_startupArguments.commandLine);
+    const qxStartupArguments arguments{argc, argv, JoinArguments(argc, argv)};
+    const qxStartOptions options = ParseCommandLine(arguments.commandLine);
     if (options.testMode)
         TestMode = 1;
     // The editor alone runs before any file source, window or engine exists.
@@ -180,21 +177,22 @@ int32_t RunMorvane(int argc, char** argv)
     frontEnd.Build(engine);
     profile.ApplyMenuVideoMode();
 
+    // The menu music, played looped; its voice is let go at shutdown.
+    qxSoundInstance* introMusic = nullptr;
     if (options.testStart)
     {
         // The test game's players and mission come with the scripts and the load screen: the city is
         // loaded and played without them.
         frontEnd.StartTestGame(engine);
-        g_introMusic = nullptr;
     }
     else
     {
         if (options.introMovies)
             PlayIntroMovies(window.get());
         engine.SetMLP(frontEnd.GetMainMenu(), true);
-        g_introMusic = audio->CreateSound(u"Intro.OGG", false, true, false);
-        MusicVolume.AddChild(g_introMusic);
-        g_introMusic->Play(true);
+        introMusic = audio->CreateSound(u"Intro.OGG", false, true, false);
+        MusicVolume.AddChild(introMusic);
+        introMusic->Play(true);
     }
 
     input->Update(0.1f);
@@ -210,11 +208,8 @@ int32_t RunMorvane(int argc, char** argv)
 
     LogPrint("Shutting down...");
     // Voices belong to their owners, who let them go before the device does.
-    if (g_introMusic != nullptr)
-    {
-        audio->ReleaseVoice(g_introMusic);
-        g_introMusic = nullptr;
-    }
+    if (introMusic != nullptr)
+        audio->ReleaseVoice(introMusic);
     // The engine forgets the current layer and the previous one (the game world, the stand-in's main menu)
     // before they go: the game world with this shutdown, the menu with this function.
     engine.SetMLP(nullptr, false);
