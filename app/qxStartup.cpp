@@ -159,7 +159,7 @@ int32_t RunMorvane(int argc, char** argv)
     RegisterTextureLoaders();
     engine.SetSpriteBatchFactory(&qxVideoSpriteBatch::Create);
     qxVideoDevice* const video = CreateVideoDevice();
-    engine.Init(video, audio, input, u"English");
+    engine.Init(std::unique_ptr<qxVideoDevice>(video), std::unique_ptr<qxAudioDevice>(audio), input, u"English");
 
     qxStandInFrontEnd frontEnd(engine);
     frontEnd.Attach(engine, window.get());
@@ -169,8 +169,9 @@ int32_t RunMorvane(int argc, char** argv)
     // The HUD font: the game's own font file made known to the rasteriser, then its face by the language's
     // name for it. Its texture needs the device the video mode has just made.
     RegisterGameFontFile(u"Fonts\\HUD Font.TTF");
-    engine.SetHUDFont(CreateFont(31, engine.GetLanguages().GetText(555662), 12, true, 0.25f, 2.0f,
-                                 {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, video));
+    engine.SetHUDFont(
+        std::unique_ptr<qxFont>(CreateFont(31, engine.GetLanguages().GetText(555662), 12, true, 0.25f, 2.0f,
+                                           {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, video)));
     audio->Init(nullptr, window.get());
     input->Init(window.get(), options.fullScreen);
     // The front end makes the game world root, then its menus.

@@ -68,10 +68,11 @@ class MenuScreenPixelTest : public ::testing::Test
         engine.SetConsoleFileName(u"");
         engine.Startup(0);
         engine.SetSpriteBatchFactory(&qxVideoSpriteBatch::Create);
-        engine.Init(video, new qxJournalAudioDevice(journal), &input, u"English");
+        engine.Init(std::unique_ptr<qxVideoDevice>(video), std::make_unique<qxJournalAudioDevice>(journal), &input,
+                    u"English");
         // Box glyphs at 20 points: cells 13 wide and 26 high, ink inset one pixel.
-        engine.SetHUDFont(
-            CreateFont(31, u"Arial", 20, false, 0.0f, 0.0f, {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, video));
+        engine.SetHUDFont(std::unique_ptr<qxFont>(CreateFont(
+            31, u"Arial", 20, false, 0.0f, 0.0f, {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, video)));
         engine.Start();
         qxUI::SetEngine(&engine);
     }
