@@ -182,7 +182,7 @@ void qxMoviePlayer::Play(qxWindow* window)
         qxSoundRequest request;
         request.name = m_name;
         request.streamed = true;
-        request.decoder = new qxMovieSound(m_sound, qxMixer::kSampleRate);
+        request.decoder = std::make_unique<qxMovieSound>(m_sound, qxMixer::kSampleRate);
         m_voice = m_setup.audio->CreateVoice(request);
         if (m_voice != nullptr)
         {

@@ -15,7 +15,6 @@
 #include "qxInGameEditor.h"
 #include "world/qxGameWorld.h"
 #include "qxLog.h"
-#include "qxMaterialShader.h"
 #include "qxMenuScreen.h"
 #include "qxMoviePlayer.h"
 #include "qxPhysicsLibrary.h"
@@ -38,9 +37,6 @@
 #include <memory>
 #include <string>
 #include <unistd.h>
-
-qxStartupArguments g_startupArguments;
-qxSoundInstance* g_introMusic = nullptr;
 
 namespace
 {
@@ -113,8 +109,8 @@ void ShutdownEngine(qxEngine& engine)
 
 int32_t RunMorvane(int argc, char** argv)
 {
-    g_startupArguments = {argc, argv, JoinArguments(argc, argv)};
-    const qxStartOptions options = ParseCommandLine(g_startupArguments.commandLine);
+    const qxStartupArguments arguments{argc, argv, JoinArguments(argc, argv)};
+    const qxStartOptions options = ParseCommandLine(arguments.commandLine);
     if (options.testMode)
         TestMode = 1;
     // The editor alone runs before any file source, window or engine exists.
@@ -160,13 +156,12 @@ int32_t RunMorvane(int argc, char** argv)
     auto* const input = static_cast<qxSystemInput*>(CreateInputDevice());
     input->SetTextSource([&engine](int32_t key) { return engine.GetLanguages().GetText(key); });
     qxAudioDevice* const audio = DS8Audio::Create(1);
-    // Texture files decode through their loaders from the first request on, material files through the
-    // shader system; the 2-D drawer draws through the video device.
+    // Texture files decode through their loaders from the first request on; the 2-D drawer draws through
+    // the video device.
     RegisterTextureLoaders();
-    qxGLVideo::SetShaderLoader(qxMaterialShader::Load);
     engine.SetSpriteBatchFactory(&qxVideoSpriteBatch::Create);
     qxVideoDevice* const video = CreateVideoDevice();
-    engine.Init(video, audio, input, u"English");
+    engine.Init(std::unique_ptr<qxVideoDevice>(video), std::unique_ptr<qxAudioDevice>(audio), input, u"English");
 
     qxStandInFrontEnd frontEnd(engine);
     frontEnd.Attach(engine, window.get());
@@ -175,35 +170,36 @@ int32_t RunMorvane(int argc, char** argv)
 
     // The HUD font: the game's own font file made known to the rasteriser, then its face by the language's
     // name for it. Its texture needs the device the video mode has just made.
-    InstallFontRegistrar();
-    RegisterFontFile(u"Fonts\\HUD Font.TTF");
-    engine.SetHUDFont(CreateFont(31, engine.GetLanguages().GetText(555662), 12, true, 0.25f, 2.0f,
-                                 {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, video));
+    RegisterGameFontFile(u"Fonts\\HUD Font.TTF");
+    engine.SetHUDFont(
+        std::unique_ptr<qxFont>(CreateFont(31, engine.GetLanguages().GetText(555662), 12, true, 0.25f, 2.0f,
+                                           {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, video)));
     audio->Init(nullptr, window.get());
     input->Init(window.get(), options.fullScreen);
     // The front end makes the game world root, then its menus.
     frontEnd.Build(engine);
     profile.ApplyMenuVideoMode();
     // "MISSIONEDITOR" is one of the game world's developer commands, which exist only in test mode.
-    qxInGameEditor missionEditor(engine, *window, audio, g_startupArguments.argc, g_startupArguments.argv);
+    qxInGameEditor missionEditor(engine, *window, audio, arguments.argc, arguments.argv);
     if (options.testMode && frontEnd.GetGameWorld() != nullptr)
         frontEnd.GetGameWorld()->AddCommand(&missionEditor.GetCommand());
 
+    // The menu music, played looped; its voice is let go at shutdown.
+    qxSoundInstance* introMusic = nullptr;
     if (options.testStart)
     {
         // The test game's players and mission come with the scripts and the load screen: the city is
         // loaded and played without them.
         frontEnd.StartTestGame(engine);
-        g_introMusic = nullptr;
     }
     else
     {
         if (options.introMovies)
             PlayIntroMovies(window.get());
         engine.SetMLP(frontEnd.GetMainMenu(), true);
-        g_introMusic = audio->CreateSound(u"Intro.OGG", false, true, false);
-        MusicVolume.AddChild(g_introMusic);
-        g_introMusic->Play(true);
+        introMusic = audio->CreateSound(u"Intro.OGG", false, true, false);
+        MusicVolume.AddChild(introMusic);
+        introMusic->Play(true);
     }
 
     input->Update(0.1f);
@@ -219,11 +215,8 @@ int32_t RunMorvane(int argc, char** argv)
 
     LogPrint("Shutting down...");
     // Voices belong to their owners, who let them go before the device does.
-    if (g_introMusic != nullptr)
-    {
-        audio->ReleaseVoice(g_introMusic);
-        g_introMusic = nullptr;
-    }
+    if (introMusic != nullptr)
+        audio->ReleaseVoice(introMusic);
     // The engine forgets the current layer and the previous one (the game world, the stand-in's main menu)
     // before they go: the game world with this shutdown, the menu with this function.
     engine.SetMLP(nullptr, false);

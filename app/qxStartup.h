@@ -10,17 +10,13 @@ class qxEngine;
 class qxSoundInstance;
 class qxWindow;
 
-// The start-up arguments, kept for the mission editor, which starts over them.
+// The start-up arguments, for the mission editor, which starts over them.
 struct qxStartupArguments
 {
     int argc = 0;
     char** argv = nullptr;
     qxString commandLine;
 };
-
-extern qxStartupArguments g_startupArguments;
-// The menu music the start-up plays looped; the front end stops it when a game starts.
-extern qxSoundInstance* g_introMusic;
 
 // "Intro1.AVI", "Intro2.AVI", ... from the file sources, up to the first number that does not exist; each is
 // played when it opens and skipped when it does not. The number of movie files found (up to the one playing

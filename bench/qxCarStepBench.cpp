@@ -77,7 +77,7 @@ void CarsDriving(benchmark::State& state)
     engine.SetConsoleFileName(u"");
     engine.Startup(0);
     auto* const video = new qxNullVideoDevice(800, 600);
-    engine.Init(video, nullptr, nullptr, u"English");
+    engine.Init(std::unique_ptr<qxVideoDevice>(video), nullptr, nullptr, u"English");
     if (TextureFactory.GetSearchFolders().empty())
         TextureFactory.AddSearchFolder(u"Textures");
     dRandSetSeed(1);

@@ -86,7 +86,6 @@ void BM_CityFrameEngine(benchmark::State& state)
     ShaderFactory.AddSearchFolder(u"Shaders");
     TextureFactory.AddSearchFolder(u"Textures");
     RegisterTextureLoaders();
-    qxGLVideo::SetShaderLoader(qxMaterialShader::Load);
     qxGLContext* const context = qxGLContext::CreateHeadless(kWidth, kHeight);
     if (!folder.ok || context == nullptr)
     {
@@ -95,6 +94,7 @@ void BM_CityFrameEngine(benchmark::State& state)
     }
     {
         qxGLVideo device(context);
+        device.SetShaderLoader(qxMaterialShader::Load);
         std::vector<qxTexture*> none;
         device.Init(nullptr, {kWidth, kHeight}, none);
         qxEngine engine;
@@ -140,7 +140,6 @@ void BM_CityFrameEngine(benchmark::State& state)
         root.reset();
         ForgetLinkedPrograms(&device);
     }
-    qxGLVideo::SetShaderLoader(nullptr);
     ShaderFactory = ResourceFactory(u"ShaderFactory", u"Shader");
 }
 

@@ -58,7 +58,7 @@ void FixedStep(benchmark::State& state)
     engine.SetConsoleFileName(u"");
     qxScriptedInputDevice input;
     auto* const video = new qxNullVideoDevice(800, 600);
-    engine.Init(video, nullptr, &input, u"English");
+    engine.Init(std::unique_ptr<qxVideoDevice>(video), nullptr, &input, u"English");
     {
         qxGameWorldServices services;
         services.engine = &engine;

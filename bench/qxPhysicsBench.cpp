@@ -4,7 +4,7 @@
 // Reports simulation steps per second, how many times faster than real time that is, the crates asleep and
 // fallen through the ground at the end, and the most contacts in one step. The argument is the crate count:
 // 500 lie in one layer of 25 x 20; larger counts add layers above it, which land on the ones below.
-#include "qxOdeConvert.h"
+#include "private/qxOdeConvert.h"
 #include "qxPhysicsBox.h"
 #include "qxPhysicsLibrary.h"
 #include "qxPhysicsTriMesh.h"

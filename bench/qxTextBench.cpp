@@ -173,9 +173,9 @@ void MeasureConsoleFrames(benchmark::State& state, qxVideoDevice* device)
     qxEngine engine;
     engine.SetConsoleFileName(u"");
     engine.Startup(0);
-    engine.Init(device, nullptr, nullptr, u"English");
+    engine.Init(std::unique_ptr<qxVideoDevice>(device), nullptr, nullptr, u"English");
     engine.SetSpriteBatchFactory(&qxVideoSpriteBatch::Create);
-    engine.SetHUDFont(CreateFont(31, u"Arial", 12, true, 0.25f, 2.0f, kWhite, kBlack, device));
+    engine.SetHUDFont(std::unique_ptr<qxFont>(CreateFont(31, u"Arial", 12, true, 0.25f, 2.0f, kWhite, kBlack, device)));
     engine.Start();
     qxGUIConsole* const console = engine.GetConsole();
     console->Activate();
@@ -227,12 +227,11 @@ void ConsoleFrame(benchmark::State& state)
         return;
     }
     ShaderFactory.AddSearchFolder(u"Shaders");
-    qxGLVideo::SetShaderLoader(qxMaterialShader::Load);
     auto* const device = new qxGLVideo(context);
+    device->SetShaderLoader(qxMaterialShader::Load);
     std::vector<qxTexture*> none;
     device->Init(nullptr, {1024, 768}, none);
     MeasureConsoleFrames(state, device);
-    qxGLVideo::SetShaderLoader(nullptr);
     ShaderFactory = ResourceFactory(u"ShaderFactory", u"Shader");
 }
 BENCHMARK(ConsoleFrame)->Unit(benchmark::kMillisecond)->UseManualTime();

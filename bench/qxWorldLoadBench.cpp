@@ -84,7 +84,7 @@ void LoadCity(benchmark::State& state)
     engine.SetConsoleFileName(u"");
     engine.Startup(0);
     auto* const video = new qxNullVideoDevice(800, 600);
-    engine.Init(video, nullptr, nullptr, u"English");
+    engine.Init(std::unique_ptr<qxVideoDevice>(video), nullptr, nullptr, u"English");
     std::array<double, 9> stepSeconds{};
     double loadSeconds = 0.0;
     double readSeconds = 0.0;

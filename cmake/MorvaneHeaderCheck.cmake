@@ -6,8 +6,6 @@
 # Folders whose headers are checked: every folder of engine/ and the widget toolkit, except those listed below.
 set(MORVANE_HEADER_CHECK_FOLDERS engine/platform engine/base engine/core engine/net engine/audio engine/physics
     engine/render ui)
-# The physics layer's headers still carry ODE's types; delete this line once they no longer do.
-list(REMOVE_ITEM MORVANE_HEADER_CHECK_FOLDERS engine/physics)
 
 # The third-party headers the project uses, with the usual ways in to each library.
 set(MORVANE_FORBIDDEN_HEADERS

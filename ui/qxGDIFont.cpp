@@ -190,7 +190,7 @@ qxFont* CreateFontForText(const qxString& text, const qxString& faceName, int32_
     return font;
 }
 
-void InstallFontRegistrar()
+bool RegisterGameFontFile(const qxString& name)
 {
-    SetFontRegistrar(&AddApplicationFont);
+    return RegisterFontFile(name, &AddApplicationFont);
 }

@@ -48,6 +48,6 @@ qxFont* CreateFontFromChars(const qxString& characters, const qxString& faceName
 qxFont* CreateFontForText(const qxString& text, const qxString& faceName, int32_t size, bool bold, float glowRadius,
                           const qxColor& glyphColor, const qxColor& glowColor, qxVideoDevice* device = nullptr);
 
-// Installs the platform's font-file registration as the file system's font registrar (start-up, before
-// the HUD font file is registered).
-void InstallFontRegistrar();
+// Makes a font file of the game folder known to the platform's rasteriser (start-up, before the HUD font is
+// made), as RegisterFontFile does with the platform's registrar.
+bool RegisterGameFontFile(const qxString& name);

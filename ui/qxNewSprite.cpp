@@ -6,11 +6,7 @@
 #include "qxUI.h"
 #include "qxVideoDevice.h"
 
-qxNewSprite::~qxNewSprite()
-{
-    if (m_ownsTexture)
-        delete m_texture;
-}
+qxNewSprite::~qxNewSprite() = default;
 
 qxNewSprite::qxNewSprite(const qxNewSprite& other) : qxNewDrawable(other), m_texture(other.m_texture)
 {
@@ -20,24 +16,30 @@ qxNewSprite& qxNewSprite::operator=(const qxNewSprite& other)
 {
     if (this != &other)
     {
-        SetTexture(other.m_texture, false);
+        ShareTexture(other.m_texture);
         qxNewDrawable::operator=(other);
     }
     return *this;
 }
 
-void qxNewSprite::SetTexture(qxTexture* texture, bool owns)
+void qxNewSprite::SetTexture(std::unique_ptr<qxTexture> texture)
 {
-    if (m_ownsTexture && texture != m_texture)
-        delete m_texture;
+    m_ownTexture = std::move(texture);
+    m_texture = m_ownTexture.get();
+}
+
+void qxNewSprite::ShareTexture(qxTexture* texture)
+{
+    // Sharing the texture the sprite already owns keeps it.
+    if (texture != m_ownTexture.get())
+        m_ownTexture.reset();
     m_texture = texture;
-    m_ownsTexture = owns;
 }
 
 void qxNewSprite::LoadTexture(const qxString& name)
 {
     if (qxVideoDevice* const video = qxUI::Video())
-        SetTexture(video->GetTexture(name), true);
+        SetTexture(std::unique_ptr<qxTexture>(video->GetTexture(name)));
 }
 
 void qxNewSprite::Draw(const qxPoint& position, const qxPoint& size) const

@@ -4,15 +4,15 @@
 #include "qxNewDrawable.h"
 #include "qxPoint.h"
 #include "qxString.h"
+#include "qxTexture.h"
 
-class qxTexture;
+#include <memory>
 
 class qxNewSprite : public qxNewDrawable
 {
   public:
     qxNewSprite() = default;
     explicit qxNewSprite(const qxColor& fill) { color = fill; }
-    // Deletes the texture when it owns it.
     ~qxNewSprite();
     // A copy shares the texture without owning it.
     qxNewSprite(const qxNewSprite& other);
@@ -23,11 +23,13 @@ class qxNewSprite : public qxNewDrawable
     void Draw(const qxPoint& position, const qxPoint& size) const;
     // From the texture manager; the sprite owns it.
     void LoadTexture(const qxString& name);
-    // Not owned unless `owns`.
-    void SetTexture(qxTexture* texture, bool owns);
+    void SetTexture(std::unique_ptr<qxTexture> texture);
+    // Draws another's texture, which must outlive the sprite or be replaced first.
+    void ShareTexture(qxTexture* texture);
     qxTexture* GetTexture() const { return m_texture; }
 
   private:
+    // Set when the sprite's texture is its own.
+    std::unique_ptr<qxTexture> m_ownTexture;
     qxTexture* m_texture = nullptr;
-    bool m_ownsTexture = false;
 };

@@ -90,8 +90,7 @@ class SoundCatcher final : public qxJournalAudioDevice
     qxSoundInstance* CreateVoice(qxSoundRequest& request) override
     {
         streamed = request.streamed;
-        decoder.reset(request.decoder);
-        request.decoder = nullptr;
+        decoder = std::move(request.decoder);
         return nullptr;
     }
 

@@ -1,14 +1,22 @@
 // Start-up and shutdown pieces: the intro movies are looked for in order up to the first gap; the menus'
-// shared resources go before the video device.
+// shared resources go before the video device; an engine shut down starts again on other devices with
+// nothing of its first run left.
 #include "qxEngine.h"
 #include "qxEngineFixture.h"
+#include "qxGDIFont.h"
+#include "qxGLContext.h"
+#include "qxGLVideo.h"
 #include "qxLogCapture.h"
+#include "qxMaterialShader.h"
 #include "qxMenuScreen.h"
+#include "qxProgramCache.h"
+#include "qxShaderInstance.h"
 #include "qxStandInFrontEnd.h"
 #include "qxStartup.h"
 #include "qxTestFolder.h"
 #include "qxTestMovie.h"
 #include "qxUI.h"
+#include "qxVideoSpriteBatch.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +103,81 @@ TEST_F(EngineShutdown, MenuTargetsGoBeforeTheVideoDevice)
     qxUI::SetEngine(nullptr);
     EXPECT_EQ(pooledWhenDeviceWent, 0);
     EXPECT_EQ(engine.GetVideoDevice(), nullptr);
+}
+
+// One run of the engine on the devices given: started, a menu screen shown through the widgets' engine and two
+// frames drawn, then shut down as the program does. Afterwards nothing of the run may remain.
+void RunEngineOnce(qxEngine& engine, std::unique_ptr<qxVideoDevice> video, std::unique_ptr<qxFont> hudFont,
+                   bool drawsThroughTheDevice)
+{
+    qxManualClock clock;
+    std::vector<std::string> journal;
+    qxScriptedInputDevice input;
+    qxVideoDevice* const device = video.get();
+    qxFont* const font = hudFont.get();
+    engine.SetClock(clock);
+    engine.SetSleeper([](float) {});
+    engine.SetConsoleFileName(u"");
+    engine.Startup(0);
+    engine.Init(std::move(video), std::make_unique<qxJournalAudioDevice>(journal), &input, u"English");
+    engine.SetHUDFont(std::move(hudFont));
+    engine.Start();
+    qxUI::SetEngine(&engine);
+    EXPECT_EQ(&qxUI::Engine(), &engine);
+    EXPECT_EQ(qxUI::Video(), device);
+    EXPECT_EQ(qxUI::DefaultFont(), font);
+    EXPECT_EQ(dynamic_cast<qxVideoSpriteBatch*>(engine.GetSpriteBatch()) != nullptr, drawsThroughTheDevice);
+    {
+        qxMenuScreen screen(u"Options", u"");
+        engine.SetMLP(&screen, true);
+        for (int32_t frame = 0; frame < 2; ++frame)
+        {
+            clock.now += 20;
+            engine.RunFrame();
+        }
+        engine.SetMLP(nullptr, false);
+        engine.SetMLP(nullptr, false);
+    }
+    ShutdownEngine(engine);
+    qxUI::SetEngine(nullptr);
+
+    EXPECT_EQ(engine.GetVideoDevice(), nullptr);
+    EXPECT_EQ(engine.GetAudioDevice(), nullptr);
+    EXPECT_EQ(engine.GetHUDFont(), nullptr);
+    EXPECT_EQ(engine.GetSpriteBatch(), nullptr);
+    EXPECT_EQ(engine.GetConsole(), nullptr);
+    EXPECT_EQ(&qxUI::Engine(), &qxEngine::Get());
+    EXPECT_EQ(qxMenuScreen::GetPooledTargetCount(), 0);
+    EXPECT_EQ(GetCachedVertexProgramCount(), 0);
+    EXPECT_EQ(GetCachedPixelProgramCount(), 0);
+    EXPECT_EQ(qxShaderInstance::GetLoadedDefinitionCount(), 0);
+}
+
+TEST(EngineRestart, StartsAgainOnOtherDevicesWithNothingOfTheFirstRun)
+{
+    qxTestFolder folder;
+    MountGameFolder();
+    qxEngine engine;
+
+    // First on the in-memory device, with the engine's recording 2-D drawer.
+    RunEngineOnce(engine, std::make_unique<qxNullVideoDevice>(640, 480), std::make_unique<qxFixedFont>(8.0f, 12),
+                  false);
+
+    // Then on GL through EGL, with the 2-D drawer of the video device and a HUD font whose texture lives there.
+    qxGLContext* const context = qxGLContext::CreateHeadless(320, 240);
+    ASSERT_NE(context, nullptr) << "no EGL surfaceless context on this machine";
+    auto gl = std::make_unique<qxGLVideo>(context);
+    gl->SetShaderLoader(qxMaterialShader::Load);
+    std::vector<qxTexture*> none;
+    ASSERT_TRUE(gl->Init(nullptr, {320, 240}, none));
+    std::unique_ptr<qxFont> font(
+        CreateFont(31, u"Arial", 12, true, 0.25f, 2.0f, {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, gl.get()));
+    engine.SetSpriteBatchFactory(&qxVideoSpriteBatch::Create);
+    RunEngineOnce(engine, std::move(gl), std::move(font), true);
+
+    // And back on the in-memory device with the recording drawer.
+    engine.SetSpriteBatchFactory(nullptr);
+    RunEngineOnce(engine, std::make_unique<qxNullVideoDevice>(320, 240), std::make_unique<qxFixedFont>(6.0f, 8), false);
 }
 
 } // namespace

@@ -61,7 +61,7 @@ DS8Audio::~DS8Audio()
         slot.event.Set();
         slot.thread->Join();
         // A sound handed to a loader that never ran.
-        delete slot.decoder;
+        slot.decoder.reset();
         delete slot.voice;
     }
     qxLockGuard guard(m_deviceLock);
@@ -244,8 +244,7 @@ qxSoundInstance* DS8Audio::CreateVoice(qxSoundRequest& request)
     }
     if (streamed)
     {
-        voice->SetStream(std::make_unique<qxSoundStream>(voice, request.decoder));
-        request.decoder = nullptr;
+        voice->SetStream(std::make_unique<qxSoundStream>(voice, request.decoder.release()));
     }
     if (request.is3D)
         voice->Enable3D();
@@ -295,8 +294,7 @@ void DS8Audio::StartOneShot(qxSoundRequest& request, const qxVector3* position, 
     if (slot == nullptr)
     {
         // Every loader is busy: the sound is dropped, and with it the decoder and its open file.
-        delete request.decoder;
-        request.decoder = nullptr;
+        request.decoder.reset();
         return;
     }
     auto* const voice = new qxSoundInstance(this);
@@ -308,8 +306,7 @@ void DS8Audio::StartOneShot(qxSoundRequest& request, const qxVector3* position, 
         voice->Set3DDistances(minDistance, maxDistance);
     }
     slot->voice = voice;
-    slot->decoder = request.decoder;
-    request.decoder = nullptr;
+    slot->decoder = std::move(request.decoder);
     slot->handle = handle;
     if (handle != nullptr)
         handle->instance = voice;
@@ -332,8 +329,7 @@ void DS8Audio::LoadOneShot(LoaderSlot& slot)
         if (slot.decoder != nullptr && slot.voice != nullptr)
         {
             qxSoundData* const data = FindOrDecode(slot.decoder->name, *slot.decoder);
-            delete slot.decoder;
-            slot.decoder = nullptr;
+            slot.decoder.reset();
             qxSoundInstance* const voice = slot.voice;
             voice->AttachData(data);
             voice->Channel().SetVolumePan(voice->EffectiveVolume(), voice->Channel().pan);
@@ -496,8 +492,7 @@ bool DS8Audio::ResolveSound(const qxString& name, qxSoundRequest& request)
     auto* const loader = static_cast<qxSoundLoader*>(SoundFactory.FindByExtension(name));
     if (loader == nullptr)
         return false;
-    delete request.decoder;
-    request.decoder = loader->CreateDecoder(request.name);
+    request.decoder.reset(loader->CreateDecoder(request.name));
     return true;
 }
 
@@ -512,8 +507,7 @@ qxSoundInstance* DS8Audio::CreateSound(const qxString& name, bool is3D, bool str
         request.name = "Default";
         request.streamed = false;
         request.flag = false;
-        delete request.decoder;
-        request.decoder = new qxSilenceDecoder();
+        request.decoder = std::make_unique<qxSilenceDecoder>();
     }
     return CreateVoice(request);
 }

@@ -104,7 +104,7 @@ class DS8Audio final : public qxAudioDevice
     {
         DS8Audio* device = nullptr;
         qxSoundInstance* voice = nullptr;
-        qxSoundDecoder* decoder = nullptr;
+        std::unique_ptr<qxSoundDecoder> decoder;
         qxEvent event{true};
         qxSoundHandle* handle = nullptr;
         // Taken under the device lock; atomic because WaitForLoaders reads it without that lock.

@@ -4,23 +4,20 @@
 #include "qxSoundDecoder.h"
 #include "qxString.h"
 
+#include <memory>
+
 struct qxSoundRequest
 {
     qxSoundRequest() = default;
-    // The decoder goes with the request unless it was handed over to the device.
-    ~qxSoundRequest()
-    {
-        if (!streamed)
-            delete decoder;
-    }
     qxSoundRequest(const qxSoundRequest&) = delete;
     qxSoundRequest& operator=(const qxSoundRequest&) = delete;
 
     qxString name;
     bool is3D = false;
-    // A streamed sound; also set when the decoder is handed over to the device, which then owns it.
+    // A streamed sound: the device takes the decoder over for the voice's stream.
     bool streamed = false;
     // Passed through by callers; the device ignores it.
     bool flag = false;
-    qxSoundDecoder* decoder = nullptr;
+    // The decoder goes with the request unless the device took it.
+    std::unique_ptr<qxSoundDecoder> decoder;
 };

@@ -19,8 +19,6 @@ std::vector<std::unique_ptr<qxFileSource>>& Sources()
     return *sources;
 }
 
-qxFontRegistrar g_fontRegistrar = nullptr;
-
 } // namespace
 
 void AddFileSource(std::unique_ptr<qxFileSource> source)
@@ -90,20 +88,15 @@ qxArray<qxString> ListFilesArray(const qxString& pattern)
     return result;
 }
 
-void SetFontRegistrar(qxFontRegistrar registrar)
+bool RegisterFontFile(const qxString& name, qxFontRegistrar registrar)
 {
-    g_fontRegistrar = registrar;
-}
-
-bool RegisterFontFile(const qxString& name)
-{
-    if (g_fontRegistrar == nullptr || name.IsEmpty() || !IsInsideGameFolder(name))
+    if (registrar == nullptr || name.IsEmpty() || !IsInsideGameFolder(name))
         return false;
     const std::string path = qxPathResolver::Get().Resolve(name);
     struct stat info;
     if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return false;
-    if (g_fontRegistrar(path))
+    if (registrar(path))
         return true;
     LogPrint("qxFileSystem: font file ^1%s^7 is damaged or not a font; its faces are not available", name);
     return false;

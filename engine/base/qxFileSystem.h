@@ -27,9 +27,8 @@ bool ListFiles(std::vector<qxString>& out, const qxString& pattern, bool withDir
 // ListFiles without folders, sorted, into an array the caller frees.
 qxArray<qxString> ListFilesArray(const qxString& pattern);
 
-// Makes a font file known to the platform's text rendering. The platform layer installs the registrar;
-// until it has, and for a name that is not a loose file of the game folder, the answer is false. A file the
-// registrar refuses (damaged, or no font) is named in one log line.
+// Makes a font file known to the platform's text rendering through the registrar the caller hands in.
+// Without a registrar, and for a name that is not a loose file of the game folder, the answer is false. A
+// file the registrar refuses (damaged, or no font) is named in one log line.
 using qxFontRegistrar = bool (*)(const std::string& osPath);
-void SetFontRegistrar(qxFontRegistrar registrar);
-bool RegisterFontFile(const qxString& name);
+bool RegisterFontFile(const qxString& name, qxFontRegistrar registrar);

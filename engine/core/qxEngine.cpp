@@ -2,6 +2,7 @@
 #include "qxEngine.h"
 
 #include "ResourceFactory.h"
+#include "qxAudioDevice.h"
 #include "qxConsoleCommand.h"
 #include "qxFileSystem.h"
 #include "qxFileWriter.h"
@@ -76,8 +77,7 @@ qxEngine::~qxEngine()
 {
     // The engine's commands go before the layer base lets go of them.
     m_commands.clear();
-    delete m_spriteBatch;
-    m_spriteBatch = nullptr;
+    m_spriteBatch.reset();
 }
 
 void qxEngine::Startup(int32_t messageLevel)
@@ -88,7 +88,7 @@ void qxEngine::Startup(int32_t messageLevel)
 
     m_current = nullptr;
     m_window = nullptr;
-    m_hudFont = nullptr;
+    m_hudFont.reset();
     m_frameStep = m_rawStep = 0.0f;
     m_frameCounter = 0;
     m_timeScale = 1.0f;
@@ -109,16 +109,17 @@ void qxEngine::Startup(int32_t messageLevel)
     m_fps = 0.0f;
 }
 
-void qxEngine::Init(qxVideoDevice* video, qxAudioDevice* audio, qxInputDevice* input, const qxString& language)
+void qxEngine::Init(std::unique_ptr<qxVideoDevice> video, std::unique_ptr<qxAudioDevice> audio, qxInputDevice* input,
+                    const qxString& language)
 {
     SelectLanguage(language);
-    m_video = video;
-    m_audio = audio;
+    m_video = std::move(video);
+    m_audio = std::move(audio);
     m_input = input;
 
     // Both outputs get what was printed before them (the pack and the language file are read first).
-    m_console = new qxGUIConsole(*this);
-    qxLog::Get()->AddOutput(m_console);
+    m_console = std::make_unique<qxGUIConsole>(*this);
+    qxLog::Get()->AddOutput(m_console.get());
     if (!m_consoleFileName.IsEmpty())
         qxLog::Get()->AddOutput(new qxRTFConsole(m_consoleFileName));
     qxLog::Get()->ForgetEarlyLines();
@@ -139,30 +140,31 @@ qxSpriteBatch* qxEngine::CreateSpriteBatch()
     {
         const qxSpriteBatchFactory factory =
             m_spriteBatchFactory != nullptr ? m_spriteBatchFactory : &qxRecordingSpriteBatch::Create;
-        m_spriteBatch = factory(m_video);
+        m_spriteBatch.reset(factory(m_video.get()));
     }
-    return m_spriteBatch;
+    return m_spriteBatch.get();
 }
 
 void qxEngine::Shutdown()
 {
     if (m_console != nullptr)
     {
-        qxLog::Get()->RemoveOutput(m_console);
-        delete m_console;
-        m_console = nullptr;
+        qxLog::Get()->RemoveOutput(m_console.get());
+        m_console.reset();
     }
-    delete m_hudFont;
-    m_hudFont = nullptr;
+    m_hudFont.reset();
     DeleteAudioDevice();
     // The 2-D drawer holds buffers of the video device: it goes first, never after the device, and never from
     // a static destructor at exit.
-    delete m_spriteBatch;
-    m_spriteBatch = nullptr;
-    delete m_video;
-    m_video = nullptr;
+    m_spriteBatch.reset();
+    m_video.reset();
     // The window belongs to the window layer, which closes it; the engine only forgets it.
     m_window = nullptr;
+}
+
+void qxEngine::SetHUDFont(std::unique_ptr<qxFont> font)
+{
+    m_hudFont = std::move(font);
 }
 
 bool qxEngine::LoadLanguage(int32_t index)
@@ -421,13 +423,13 @@ void qxEngine::DrawOverlays()
                               stats.constantsSkipped + stats.constantsSkippedOther,
                               stats.textureBinds};
     // The lines share the font's texture and shader: together they are one draw.
-    const qxSpriteGroup group(m_spriteBatch);
+    const qxSpriteGroup group(m_spriteBatch.get());
     for (int32_t i = 0; i < 7; ++i)
     {
         if ((m_engineFlags & (qxOverlayFps << i)) == 0)
             continue;
         const qxString text = i == 0 ? FormatString("%.4f", m_fps) : FormatString("%d", values[i]);
-        m_spriteBatch->DrawTextAligned(text, m_hudFont, 0, {-180.0f, 20.0f + 20.0f * static_cast<float>(i)}, 0x21,
+        m_spriteBatch->DrawTextAligned(text, m_hudFont.get(), 0, {-180.0f, 20.0f + 20.0f * static_cast<float>(i)}, 0x21,
                                        qxColor(1.0f, 1.0f, 1.0f, 1.0f), qxSpriteBatch::s_alphaShader, true);
     }
 }

@@ -3,11 +3,14 @@
 // the layer stack and the languages, and RunFrame is one frame of the program.
 #pragma once
 
+#include "qxAudioDevice.h"
+#include "qxFont.h"
 #include "qxLanguageList.h"
 #include "qxMLP.h"
 #include "qxSpriteBatch.h"
 #include "qxString.h"
 #include "qxTimer.h"
+#include "qxVideoDevice.h"
 
 #include <array>
 #include <cstdint>
@@ -16,12 +19,9 @@
 #include <string>
 #include <vector>
 
-class qxAudioDevice;
 class qxConsoleCommand;
-class qxFont;
 class qxGUIConsole;
 class qxInputDevice;
-class qxVideoDevice;
 class qxWindow;
 
 // Engine flags.
@@ -52,9 +52,10 @@ class qxEngine : public qxMLP
 
     // Before the window exists: log level, languages, defaults, search folders.
     void Startup(int32_t messageLevel);
-    // After the window exists: the language, the devices (the engine deletes the video and audio devices
-    // at Shutdown, not the input device), the consoles and the engine's commands.
-    void Init(qxVideoDevice* video, qxAudioDevice* audio, qxInputDevice* input, const qxString& language);
+    // After the window exists: the language, the devices (the engine owns the video and audio devices until
+    // Shutdown; the input device stays its maker's), the consoles and the engine's commands.
+    void Init(std::unique_ptr<qxVideoDevice> video, std::unique_ptr<qxAudioDevice> audio, qxInputDevice* input,
+              const qxString& language);
     // Makes the 2-D drawer and resets the timer, once before the first frame.
     void Start();
     // The 2-D drawer, made now if Start has not made it yet (the intro movies draw before Start).
@@ -104,16 +105,16 @@ class qxEngine : public qxMLP
     qxMLP* GetPreviousMLP() const { return m_previous; }
     const std::vector<qxMLP*>& GetMLPStack() const { return m_stack; }
 
-    qxVideoDevice* GetVideoDevice() const { return m_video; }
-    qxAudioDevice* GetAudioDevice() const { return m_audio; }
+    qxVideoDevice* GetVideoDevice() const { return m_video.get(); }
+    qxAudioDevice* GetAudioDevice() const { return m_audio.get(); }
     qxInputDevice* GetInputDevice() const { return m_input; }
-    qxSpriteBatch* GetSpriteBatch() const { return m_spriteBatch; }
-    qxGUIConsole* GetConsole() const { return m_console; }
+    qxSpriteBatch* GetSpriteBatch() const { return m_spriteBatch.get(); }
+    qxGUIConsole* GetConsole() const { return m_console.get(); }
     qxWindow* GetWindow() const { return m_window; }
     void SetWindow(qxWindow* window) { m_window = window; }
-    // The engine deletes the HUD font at Shutdown.
-    qxFont* GetHUDFont() const { return m_hudFont; }
-    void SetHUDFont(qxFont* font) { m_hudFont = font; }
+    // The engine owns the HUD font until Shutdown; a new one replaces the old.
+    qxFont* GetHUDFont() const { return m_hudFont.get(); }
+    void SetHUDFont(std::unique_ptr<qxFont> font);
     qxLanguageList& GetLanguages() { return m_languages; }
     // The directory the program started in, as the system's bytes.
     const std::string& GetStartDirectory() const { return m_startDirectory; }
@@ -163,13 +164,13 @@ class qxEngine : public qxMLP
     std::vector<qxMLP*> m_stack; // bottom first; entries may be null
     qxMLP* m_previous = nullptr;
     qxMLP* m_current = nullptr;
-    qxVideoDevice* m_video = nullptr;
-    qxSpriteBatch* m_spriteBatch = nullptr;
+    std::unique_ptr<qxVideoDevice> m_video;
+    std::unique_ptr<qxSpriteBatch> m_spriteBatch;
     qxInputDevice* m_input = nullptr;
-    qxAudioDevice* m_audio = nullptr;
+    std::unique_ptr<qxAudioDevice> m_audio;
     qxWindow* m_window = nullptr;
-    qxGUIConsole* m_console = nullptr;
-    qxFont* m_hudFont = nullptr;
+    std::unique_ptr<qxGUIConsole> m_console;
+    std::unique_ptr<qxFont> m_hudFont;
     float m_rawStep = 0.0f;
     float m_frameStep = 0.0f;
     int32_t m_frameCounter = 0;

@@ -1,7 +1,6 @@
 // qxEngine: every call the engine makes into the audio device, in one place.
 #include "qxAudioDevice.h"
 #include "qxEngine.h"
-#include "qxUtil.h"
 
 void qxEngine::AudioUpdate(float step)
 {
@@ -23,7 +22,7 @@ void qxEngine::AudioAfterPresent()
 
 void qxEngine::DeleteAudioDevice()
 {
-    DeleteAndNull(m_audio);
+    m_audio.reset();
 }
 
 void qxEngine::PlayEngineSound(const qxString& name)

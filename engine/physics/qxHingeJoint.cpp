@@ -1,8 +1,8 @@
 // qxHingeJoint: the ODE hinge, its anchor, axis and stops.
 #include "qxHingeJoint.h"
 
+#include "private/qxOdeConvert.h"
 #include "qxLog.h"
-#include "qxOdeConvert.h"
 #include "qxPhysicsWorld.h"
 
 #include <limits>

@@ -31,7 +31,7 @@ class qxHingeJoint : public qxJoint
     void OnWorldDestroyed();
 
   protected:
-    dWorldID GetOdeWorld() const override;
+    qxWorldId GetOdeWorld() const override;
 
   private:
     // Replaces the ODE joint by a new one with the same bodies, anchor and axis.

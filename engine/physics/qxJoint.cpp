@@ -4,6 +4,8 @@
 #include "qxLog.h"
 #include "qxRigidBody.h"
 
+#include <ode/ode.h>
+
 qxJoint::~qxJoint()
 {
     if (m_joint != nullptr)

@@ -2,8 +2,9 @@
 // qxPhysicsForce about it.
 #pragma once
 
-#include <ode/ode.h>
+#include "qxPhysicsHandles.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +16,8 @@ class qxJoint
 {
   public:
     static constexpr uint8_t kAttached = 1u << 0;
+    // The forces and torques the library reports on the two bodies after a step: four vectors of four doubles.
+    static constexpr size_t kFeedbackBytes = 16 * sizeof(double);
 
     qxJoint() = default;
     virtual ~qxJoint();
@@ -27,8 +30,7 @@ class qxJoint
     void Attach();
     bool IsAttached() const { return (m_flags & kAttached) != 0; }
 
-    dJointID GetOdeJoint() const { return m_joint; }
-    const dJointFeedback& GetFeedback() const { return m_feedback; }
+    qxJointId GetOdeJoint() const { return m_joint; }
     const std::vector<qxMessageReceiver*>& GetReceivers() const { return m_receivers; }
 
     // A qxPhysicsForce handler tells which of the two forces is its own by these.
@@ -40,11 +42,12 @@ class qxJoint
   protected:
     void AttachNow();
     // The ODE world the joint was made in (ODE aborts on a joint between bodies of other worlds).
-    virtual dWorldID GetOdeWorld() const { return nullptr; }
+    virtual qxWorldId GetOdeWorld() const { return nullptr; }
 
-    dJointID m_joint = nullptr;
+    qxJointId m_joint = nullptr;
     std::vector<qxMessageReceiver*> m_receivers;
-    dJointFeedback m_feedback{};
+    // Room for the library's feedback record, which it fills after each step; only the world reads it.
+    alignas(double) unsigned char m_feedback[kFeedbackBytes]{};
     qxRigidBody* m_bodyA = nullptr;
     qxRigidBody* m_bodyB = nullptr;
     qxPhysicsObject* m_geomA = nullptr;

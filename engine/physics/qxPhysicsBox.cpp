@@ -1,8 +1,8 @@
 // qxPhysicsBox: creation and resizing of the ODE box.
 #include "qxPhysicsBox.h"
 
+#include "private/qxOdeConvert.h"
 #include "qxLog.h"
-#include "qxOdeConvert.h"
 #include "qxPhysicsPass.h"
 
 namespace

@@ -2,8 +2,8 @@
 // wrapping used for offsets, and the pair filter.
 #include "qxPhysicsObject.h"
 
+#include "private/qxOdeConvert.h"
 #include "qxLog.h"
-#include "qxOdeConvert.h"
 #include "qxPhysicsLibrary.h"
 #include "qxPhysicsPass.h"
 #include "qxPhysicsWorld.h"

@@ -7,8 +7,7 @@
 #pragma once
 
 #include "qxMath.h"
-
-#include <ode/ode.h>
+#include "qxPhysicsHandles.h"
 
 #include <cstdint>
 
@@ -50,7 +49,7 @@ class qxPhysicsObject
     bool IsInWorld() const { return (m_flags & kInWorld) != 0; }
     bool IsWrapped() const { return (m_flags & kWrapped) != 0; }
 
-    dGeomID GetGeom() const { return m_geom; }
+    qxGeomId GetGeom() const { return m_geom; }
     qxPhysicsWorld* GetWorld() const { return m_world; }
     // False while the geometry cannot be handed to the collider (a triangle mesh before it is built).
     virtual bool CanCollide() const { return m_geom != nullptr; }
@@ -97,12 +96,12 @@ class qxPhysicsObject
 
   protected:
     // Takes ownership of a newly created geometry (created outside any space).
-    void SetGeom(dGeomID geom);
+    void SetGeom(qxGeomId geom);
     // Hands the geometry to its world (or ODE) for destruction, after the current pass when one runs.
     // Subclasses whose geometry uses data of their own call it first in their destructor.
     void ReleaseGeom();
     // The shape itself: the transform's inner geometry when wrapped.
-    dGeomID GetShapeGeom() const;
+    qxGeomId GetShapeGeom() const;
     bool IsPlaceable() const;
 
     void SetFlag(uint32_t flag, bool on) { m_flags = on ? (m_flags | flag) : (m_flags & ~flag); }
@@ -115,7 +114,7 @@ class qxPhysicsObject
     qxRigidBody* m_attachedBody = nullptr;
     qxMessageReceiver* m_owner = nullptr;
     uint32_t m_flags = 0;
-    dGeomID m_geom = nullptr;
+    qxGeomId m_geom = nullptr;
 };
 
 // The pair filter: whether two geometries the space found close together are tested at all.

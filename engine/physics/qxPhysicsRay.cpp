@@ -1,8 +1,8 @@
 // qxPhysicsRay: creation, aiming and collider options of the ODE ray.
 #include "qxPhysicsRay.h"
 
+#include "private/qxOdeConvert.h"
 #include "qxLog.h"
-#include "qxOdeConvert.h"
 #include "qxPhysicsPass.h"
 
 qxPhysicsRay::qxPhysicsRay(float length)

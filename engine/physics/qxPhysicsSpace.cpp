@@ -1,8 +1,8 @@
 // qxPhysicsSpace: creation of the child quad-tree space and its membership edits.
 #include "qxPhysicsSpace.h"
 
+#include "private/qxOdeConvert.h"
 #include "qxLog.h"
-#include "qxOdeConvert.h"
 #include "qxPhysicsPass.h"
 
 qxPhysicsSpace::qxPhysicsSpace(const qxBox& bounds, int32_t depth)

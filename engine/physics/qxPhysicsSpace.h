@@ -19,5 +19,5 @@ class qxPhysicsSpace : public qxPhysicsObject
     // Lets the space re-sort its geometries.
     void Clean();
 
-    dSpaceID GetSpace() const { return reinterpret_cast<dSpaceID>(GetGeom()); }
+    qxSpaceId GetSpace() const { return reinterpret_cast<qxSpaceId>(GetGeom()); }
 };

@@ -3,6 +3,8 @@
 
 #include "qxLog.h"
 
+#include <ode/ode.h>
+
 #include <cmath>
 
 qxPhysicsSphere::qxPhysicsSphere(float radius)

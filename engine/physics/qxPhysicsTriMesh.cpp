@@ -1,8 +1,8 @@
 // qxPhysicsTriMesh: the ODE triangle mesh, its validated build and the per-triangle filter.
 #include "qxPhysicsTriMesh.h"
 
+#include "private/qxOdeConvert.h"
 #include "qxLog.h"
-#include "qxOdeConvert.h"
 #include "qxPhysicsMessages.h"
 #include "qxPhysicsPass.h"
 

@@ -40,7 +40,7 @@ class qxPhysicsTriMesh : public qxPhysicsObject
     bool SendTriangleContact(qxPhysicsObject* other, int32_t triangle);
 
   private:
-    dTriMeshDataID m_data = nullptr;
+    qxTriMeshDataId m_data = nullptr;
     std::vector<qxVector3> m_vertices;
     std::vector<qxTriMeshTriangle> m_triangles;
     std::vector<qxVector3> m_builtVertices;

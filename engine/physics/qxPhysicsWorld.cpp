@@ -2,10 +2,11 @@
 // sleep, and the space edits deferred while a pass runs.
 #include "qxPhysicsWorld.h"
 
+#include "private/qxContactSurfaceMix.h"
+#include "private/qxOdeConvert.h"
 #include "qxContactJoint.h"
 #include "qxHingeJoint.h"
 #include "qxLog.h"
-#include "qxOdeConvert.h"
 #include "qxPhysicsLibrary.h"
 #include "qxPhysicsMessages.h"
 #include "qxPhysicsObject.h"
@@ -15,9 +16,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace
 {
+// The library's feedback record, in the room a joint keeps for it.
+dJointFeedback* FeedbackIn(unsigned char (&room)[qxJoint::kFeedbackBytes])
+{
+    static_assert(sizeof(dJointFeedback) == qxJoint::kFeedbackBytes && alignof(dJointFeedback) <= alignof(double));
+    return std::launder(reinterpret_cast<dJointFeedback*>(room));
+}
+
 // Shared by every world for the whole process, so a pair test without a world never meets a missing buffer.
 dContact* ContactBuffer()
 {
@@ -499,7 +508,7 @@ bool qxPhysicsWorld::CollidePairNow(qxPhysicsObject& a, qxPhysicsObject& b)
         record.m_flags |= qxJoint::kAttached;
         if (!m_forceReceivers.empty())
         {
-            dJointSetFeedback(joint, &record.m_feedback);
+            dJointSetFeedback(joint, FeedbackIn(record.m_feedback));
             record.m_receivers = m_forceReceivers;
         }
         else
@@ -541,7 +550,7 @@ void qxPhysicsWorld::Step(float dt)
         qxContactJoint& record = Joint(i);
         for (size_t r = 0; r < record.m_receivers.size(); ++r)
         {
-            const dJointFeedback& feedback = record.m_feedback;
+            const dJointFeedback& feedback = *FeedbackIn(record.m_feedback);
             qxPhysicsForcePayload payload;
             payload.joint = &record;
             payload.step = dt;

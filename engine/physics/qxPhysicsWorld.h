@@ -5,8 +5,7 @@
 #pragma once
 
 #include "qxMath.h"
-
-#include <ode/ode.h>
+#include "qxPhysicsHandles.h"
 
 #include <cstdint>
 #include <memory>
@@ -65,7 +64,7 @@ class qxPhysicsWorld
     struct PendingEdit
     {
         uint32_t flags = 0;
-        dGeomID geom = nullptr;
+        qxGeomId geom = nullptr;
     };
 
     qxPhysicsWorld();
@@ -75,8 +74,8 @@ class qxPhysicsWorld
 
     // Creates the top space ({centre, half extents}); edits queued before it then run.
     void CreateSpace(const qxBox& bounds, int32_t depth);
-    dSpaceID GetSpace() const { return m_space; }
-    dWorldID GetOdeWorld() const { return m_world; }
+    qxSpaceId GetSpace() const { return m_space; }
+    qxWorldId GetOdeWorld() const { return m_world; }
 
     void SetGravity(const qxVector3& gravity);
     qxVector3 GetGravity() const;
@@ -94,14 +93,14 @@ class qxPhysicsWorld
     float GetLastStep() const { return m_lastStep; }
 
     // Space edits, deferred while a pass runs.
-    void QueueAdd(dGeomID geom);
-    void QueueRemove(dGeomID geom);
-    void QueueDestroy(dGeomID geom);
+    void QueueAdd(qxGeomId geom);
+    void QueueRemove(qxGeomId geom);
+    void QueueDestroy(qxGeomId geom);
     void FlushPending();
     void CleanSpace();
     const std::vector<PendingEdit>& GetPending() const { return m_pending; }
     // A geometry wrapped in a transform: its pending edits apply to the transform.
-    void ReplacePendingGeom(dGeomID from, dGeomID to);
+    void ReplacePendingGeom(qxGeomId from, qxGeomId to);
 
     void AddBody(qxRigidBody& body);
     void RemoveBody(qxRigidBody& body);
@@ -120,13 +119,13 @@ class qxPhysicsWorld
     qxContactJoint& GetContactJoint(int32_t index);
 
   private:
-    static void CollideNearPair(void* data, dGeomID a, dGeomID b);
+    static void CollideNearPair(void* data, qxGeomId a, qxGeomId b);
     bool CollidePairNow(qxPhysicsObject& a, qxPhysicsObject& b);
     bool AskCollision(qxPhysicsObject& self, qxPhysicsObject& other);
     void BeginPass();
     void EndPass();
-    PendingEdit& Pending(dGeomID geom);
-    void EraseGeomFromPending(dGeomID geom);
+    PendingEdit& Pending(qxGeomId geom);
+    void EraseGeomFromPending(qxGeomId geom);
     void CheckBeforeStep(BodyRecord& record);
     void GuardBody(BodyRecord& record, float dt);
     void RestoreBody(BodyRecord& record);
@@ -142,9 +141,9 @@ class qxPhysicsWorld
     std::vector<BodyRecord> m_bodies;
     // Where each body's record is in m_bodies: removal moves the last record into the gap.
     std::unordered_map<const qxRigidBody*, size_t> m_bodyIndex;
-    dSpaceID m_space = nullptr;
-    dWorldID m_world = nullptr;
-    dJointGroupID m_group = nullptr;
+    qxSpaceId m_space = nullptr;
+    qxWorldId m_world = nullptr;
+    qxJointGroupId m_group = nullptr;
     int32_t m_lockCount = 0;
     Statistics m_statistics;
     float m_lastStep = 0.0f;
@@ -154,11 +153,6 @@ class qxPhysicsWorld
     // Counts body destructions, so a pair can tell whether bodies it was told about may be gone.
     uint32_t m_bodyRemovals = 0;
 };
-
-// Mixes two sides' surfaces into the contact: mu is the product; the first friction direction set (A's,
-// else B's) is used; slip, soft ERP and soft CFM are sums used when above 0; bounce likewise, with the
-// product of the bounce velocities. A second friction coefficient is never used.
-void MixContactSurface(dContact& contact, const qxContactSurface& a, const qxContactSurface& b);
 
 // Not a number, infinite, or of magnitude above 1e6.
 bool IsBadPhysicsValue(double value);

@@ -1,8 +1,8 @@
 // qxRigidBody: the ODE body behind a moving object, with every value checked before it reaches ODE.
 #include "qxRigidBody.h"
 
+#include "private/qxOdeConvert.h"
 #include "qxLog.h"
-#include "qxOdeConvert.h"
 #include "qxPhysicsLibrary.h"
 #include "qxPhysicsObject.h"
 #include "qxPhysicsPass.h"

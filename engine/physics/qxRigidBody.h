@@ -4,8 +4,7 @@
 #pragma once
 
 #include "qxMath.h"
-
-#include <ode/ode.h>
+#include "qxPhysicsHandles.h"
 
 #include <cstdint>
 
@@ -74,7 +73,7 @@ class qxRigidBody
     void SetGuarded(bool guarded);
     bool IsGuarded() const { return (m_flags & kGuarded) != 0; }
 
-    dBodyID GetOdeBody() const { return m_body; }
+    qxBodyId GetOdeBody() const { return m_body; }
     qxPhysicsWorld* GetWorld() const { return m_world; }
 
     // Called by a geometry being destroyed while attached here, and by a world being destroyed first.
@@ -88,7 +87,7 @@ class qxRigidBody
 
     qxPhysicsObject* m_geom = nullptr;
     qxPhysicsWorld* m_world = nullptr;
-    dBodyID m_body = nullptr;
+    qxBodyId m_body = nullptr;
     uint8_t m_flags = 0;
     qxVector3 m_centre;
 };

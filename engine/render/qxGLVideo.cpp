@@ -36,9 +36,6 @@ namespace
 // A texture unit's sampler binding that is not known.
 constexpr uint32_t kUnknownBinding = 0xFFFFFFFFu;
 
-qxGLVideo::ShaderLoader g_shaderLoader = nullptr;
-qxGLVideo::ContextMaker g_contextMaker = MakeWindowContext;
-
 const char* const kPresentVertex = R"(
 out vec2 uv;
 void main()
@@ -100,17 +97,7 @@ std::array<uint16_t, 256> BuildGammaRamp(float brightness, float contrast)
     return ramp;
 }
 
-void qxGLVideo::SetContextMaker(ContextMaker maker)
-{
-    g_contextMaker = maker;
-}
-
-void qxGLVideo::SetShaderLoader(ShaderLoader loader)
-{
-    g_shaderLoader = loader;
-}
-
-qxGLVideo::qxGLVideo(qxGLContext* context) : m_context(context)
+qxGLVideo::qxGLVideo(qxGLContext* context) : m_context(context), m_contextMaker(MakeWindowContext)
 {
     m_gammaRamp = BuildGammaRamp(0.0f, 0.0f);
     m_caps &= ~qxCapsWireframe;
@@ -178,8 +165,8 @@ bool qxGLVideo::Init(qxWindow* window, qxIntPoint size, std::vector<qxTexture*>&
     {
         if (window == nullptr)
             return false;
-        if (g_contextMaker != nullptr)
-            m_context.reset(g_contextMaker(window, size));
+        if (m_contextMaker != nullptr)
+            m_context.reset(m_contextMaker(window, size));
         if (!m_context)
         {
             LogWarning("GLVideo: Cannot create renderer.");
@@ -467,7 +454,7 @@ void qxGLVideo::ApplyGamma()
 
 qxShader* qxGLVideo::LoadShader(const qxString& name)
 {
-    return g_shaderLoader != nullptr ? g_shaderLoader(this, name) : nullptr;
+    return m_shaderLoader != nullptr ? m_shaderLoader(this, name) : nullptr;
 }
 
 uint32_t qxGLVideo::FramebufferFor(qxGLTexture* target, qxGLDepthStencil* depth)
@@ -775,8 +762,8 @@ qxVideoDevice* CreateVideoDevice()
         LogWarning("GLVideo: OpenGL 3.3 is not available, drawing without a screen");
         return CreateNullVideoDevice();
     }
-    // Materials come from the material system's loader unless another was installed.
-    if (g_shaderLoader == nullptr)
-        g_shaderLoader = qxMaterialShader::Load;
-    return new qxGLVideo();
+    // The device this chooses loads materials through the material system.
+    auto* const device = new qxGLVideo();
+    device->SetShaderLoader(qxMaterialShader::Load);
+    return device;
 }

@@ -176,13 +176,13 @@ class qxGLVideo : public qxVideoDevice, public qxVideoBackend
     int32_t GetIdleQueryCount() const { return static_cast<int32_t>(m_idleQueries.size()); }
     int32_t GetCreatedQueryCount() const { return m_createdQueries; }
 
-    // Makes a context on the engine's window for Init; the layer that owns windows installs it.
+    // Makes a context on the engine's window for Init; MakeWindowContext unless another is set.
     using ContextMaker = qxGLContext* (*)(qxWindow* window, qxIntPoint size);
-    static void SetContextMaker(ContextMaker maker);
+    void SetContextMaker(ContextMaker maker) { m_contextMaker = maker; }
 
-    // A shader loader the material system installs; without one LoadShader gives null.
+    // The loader LoadShader asks; without one LoadShader gives null.
     using ShaderLoader = qxShader* (*)(qxVideoDevice* device, const qxString& name);
-    static void SetShaderLoader(ShaderLoader loader);
+    void SetShaderLoader(ShaderLoader loader) { m_shaderLoader = loader; }
 
     // Resource bookkeeping for the resource classes.
     void ForgetResource(qxGLTextureResource* resource);
@@ -315,6 +315,8 @@ class qxGLVideo : public qxVideoDevice, public qxVideoBackend
     void SetCachedState(uint32_t& slot, uint32_t value, bool& dirty);
 
     std::unique_ptr<qxGLContext> m_context;
+    ContextMaker m_contextMaker;
+    ShaderLoader m_shaderLoader = nullptr;
     bool m_created = false;
     qxString m_pixelTarget;
     qxString m_vertexTarget;

@@ -133,7 +133,8 @@ TEST_F(qxEngineWidgetTest, CaptureScansControllerSticksAndSlidersAtNineTenths)
     qxEngine other;
     other.SetConsoleFileName(u"");
     other.Startup(0);
-    other.Init(new qxNullVideoDevice(), new qxJournalAudioDevice(journal), &pad, u"English");
+    other.Init(std::make_unique<qxNullVideoDevice>(), std::make_unique<qxJournalAudioDevice>(journal), &pad,
+               u"English");
     qxUI::SetEngine(&other);
     struct Case
     {

@@ -28,12 +28,10 @@ TEST(GDIFontFreeType, HudFontFileIsRegisteredFromTheGameFolder)
     ASSERT_NE(folder, nullptr) << "run through CTest, which builds the sample folder first";
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(folder);
-    EXPECT_FALSE(RegisterFontFile(u"Fonts\\HUD Font.TTF")) << "no registrar installed yet";
-    InstallFontRegistrar();
-    EXPECT_TRUE(RegisterFontFile(u"Fonts\\HUD Font.TTF"));
-    EXPECT_FALSE(RegisterFontFile(u"Fonts\\Missing.TTF"));
-    EXPECT_FALSE(RegisterFontFile(u"..\\Fonts\\HUD Font.TTF")) << "only loose files of the game folder";
-    SetFontRegistrar(nullptr);
+    EXPECT_FALSE(RegisterFontFile(u"Fonts\\HUD Font.TTF", nullptr)) << "no registrar handed in";
+    EXPECT_TRUE(RegisterGameFontFile(u"Fonts\\HUD Font.TTF"));
+    EXPECT_FALSE(RegisterGameFontFile(u"Fonts\\Missing.TTF"));
+    EXPECT_FALSE(RegisterGameFontFile(u"..\\Fonts\\HUD Font.TTF")) << "only loose files of the game folder";
     std::filesystem::current_path(previous);
 
     // A damaged copy is refused with one line that names it; a missing file is no damage.
@@ -43,14 +41,12 @@ TEST(GDIFontFreeType, HudFontFileIsRegisteredFromTheGameFolder)
         std::vector<uint8_t> bytes(std::filesystem::file_size(font) / 2);
         std::ifstream(font, std::ios::binary).read(reinterpret_cast<char*>(bytes.data()), bytes.size());
         game.Write("Fonts/HUD Font.TTF", bytes);
-        InstallFontRegistrar();
         qxLogCapture log;
-        EXPECT_FALSE(RegisterFontFile(u"fonts\\hud font.ttf"));
-        EXPECT_FALSE(RegisterFontFile(u"Fonts\\Missing.TTF"));
+        EXPECT_FALSE(RegisterGameFontFile(u"fonts\\hud font.ttf"));
+        EXPECT_FALSE(RegisterGameFontFile(u"Fonts\\Missing.TTF"));
         ASSERT_EQ(log.Lines().size(), 1u);
         EXPECT_NE(log.Lines()[0].text.find("fonts\\hud font.ttf"), std::string::npos) << log.Lines()[0].text;
         EXPECT_EQ(log.Lines()[0].level, 0);
-        SetFontRegistrar(nullptr);
     }
 
     qxNullVideoDevice device;

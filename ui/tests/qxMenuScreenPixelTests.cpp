@@ -56,11 +56,11 @@ class MenuScreenPixelTest : public ::testing::Test
         ASSERT_TRUE(qxSampleFolder::IsSet()) << "run through CTest, which builds the sample folder first";
         m_folder.emplace();
         RegisterTextureLoaders();
-        qxGLVideo::SetShaderLoader(qxMaterialShader::Load);
 
         qxGLContext* const context = qxGLContext::CreateHeadless(kWidth, kHeight);
         ASSERT_NE(context, nullptr) << "no EGL surfaceless context on this machine";
         video = new qxGLVideo(context);
+        video->SetShaderLoader(qxMaterialShader::Load);
         std::vector<qxTexture*> none;
         ASSERT_TRUE(video->Init(nullptr, {kWidth, kHeight}, none));
         engine.SetClock(clock);
@@ -68,10 +68,11 @@ class MenuScreenPixelTest : public ::testing::Test
         engine.SetConsoleFileName(u"");
         engine.Startup(0);
         engine.SetSpriteBatchFactory(&qxVideoSpriteBatch::Create);
-        engine.Init(video, new qxJournalAudioDevice(journal), &input, u"English");
+        engine.Init(std::unique_ptr<qxVideoDevice>(video), std::make_unique<qxJournalAudioDevice>(journal), &input,
+                    u"English");
         // Box glyphs at 20 points: cells 13 wide and 26 high, ink inset one pixel.
-        engine.SetHUDFont(
-            CreateFont(31, u"Arial", 20, false, 0.0f, 0.0f, {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, video));
+        engine.SetHUDFont(std::unique_ptr<qxFont>(CreateFont(
+            31, u"Arial", 20, false, 0.0f, 0.0f, {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, video)));
         engine.Start();
         qxUI::SetEngine(&engine);
     }
@@ -83,7 +84,6 @@ class MenuScreenPixelTest : public ::testing::Test
         qxMenuScreen::ReleaseShared();
         engine.Shutdown();
         qxUI::SetEngine(nullptr);
-        qxGLVideo::SetShaderLoader(nullptr);
         m_folder.reset();
     }
 

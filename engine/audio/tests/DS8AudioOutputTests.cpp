@@ -107,7 +107,7 @@ TEST_F(DiskOutputTest, OneShotAppearsUnchangedInTheOutput)
         Handle handle;
         qxSoundRequest request;
         request.name = "Ramp.WAV";
-        request.decoder = new qxTestDecoder("Ramp.WAV", ramp, 44100, 2);
+        request.decoder = std::make_unique<qxTestDecoder>("Ramp.WAV", ramp, 44100, 2);
         device.PlayOneShot(request, 1.0f, &handle);
         EXPECT_TRUE(RunFrames(device, [&] { return handle.finished; }));
         // The mix runs ahead of the card: let the last of it reach the file.
@@ -129,7 +129,7 @@ TEST_F(DiskOutputTest, LoopingVoicePassingTheListenerMovesFromLeftToRight)
         qxSoundRequest request;
         request.name = "Hum.WAV";
         request.is3D = true;
-        request.decoder = new qxTestDecoder("Hum.WAV", std::vector<int16_t>(441, 10000), 44100, 1);
+        request.decoder = std::make_unique<qxTestDecoder>("Hum.WAV", std::vector<int16_t>(441, 10000), 44100, 1);
         qxSoundInstance* const voice = device.CreateVoice(request);
         voice->Set3DDistances(1.0f, 50.0f);
         voice->Set3DPosition({-10, 0, 5});
@@ -175,7 +175,7 @@ TEST_F(DiskOutputTest, StreamedOggPlaysOncePastTheRingsSilentQuarter)
         qxSoundRequest request;
         request.name = "Stereo.ogg";
         request.streamed = true;
-        request.decoder = new qxOggDecoder("Stereo.ogg", FixtureStream("ogg/Stereo.ogg"));
+        request.decoder = std::make_unique<qxOggDecoder>("Stereo.ogg", FixtureStream("ogg/Stereo.ogg"));
         qxSoundInstance* const music = device.CreateVoice(request);
         music->Play(false);
         // The silent quarter, the half second and as much silence again.
@@ -209,7 +209,7 @@ TEST(DS8AudioOutput, WithoutAnAudioDeviceSoundsStillPlayAndEnd)
     Handle handle;
     qxSoundRequest request;
     request.name = "Beep.WAV";
-    request.decoder = new qxTestDecoder("Beep.WAV", std::vector<int16_t>(2205, 100), 44100, 1);
+    request.decoder = std::make_unique<qxTestDecoder>("Beep.WAV", std::vector<int16_t>(2205, 100), 44100, 1);
     device.PlayOneShot(request, 1.0f, &handle);
     EXPECT_TRUE(RunFrames(device, [&] { return handle.finished; }));
 }

@@ -60,8 +60,8 @@ class DeviceTest : public ::testing::Test
     static void Fill(qxSoundRequest& request, const char* name, int32_t frames, int16_t level = 1000)
     {
         request.name = name;
-        request.decoder =
-            new qxTestDecoder(name, std::vector<int16_t>(static_cast<size_t>(frames) * 2, level), 44100, 2);
+        request.decoder = std::make_unique<qxTestDecoder>(
+            name, std::vector<int16_t>(static_cast<size_t>(frames) * 2, level), 44100, 2);
     }
 
     qxSoundInstance* Voice(const char* name, int32_t frames, bool is3D = false)
@@ -340,7 +340,7 @@ TEST_F(DeviceTest, StreamedVoiceFillsItsRingBehindThePlayPosition)
     qxSoundRequest request;
     request.name = "Music.OGG";
     request.streamed = true;
-    request.decoder = new qxTestDecoder("Music.OGG", samples, 44100, 2, &gate);
+    request.decoder = std::make_unique<qxTestDecoder>("Music.OGG", samples, 44100, 2, &gate);
     qxSoundInstance* const voice = device.CreateVoice(request);
     const GatedVoice release{device, gate, voice};
     EXPECT_EQ(request.decoder, nullptr);
@@ -375,7 +375,7 @@ TEST_F(DeviceTest, StreamedVoiceFallsSilentAtTheEndOfItsFile)
     qxSoundRequest request;
     request.name = "Jingle.OGG";
     request.streamed = true;
-    request.decoder = new qxTestDecoder("Jingle.OGG", std::vector<int16_t>(200, 7), 44100, 2, &gate);
+    request.decoder = std::make_unique<qxTestDecoder>("Jingle.OGG", std::vector<int16_t>(200, 7), 44100, 2, &gate);
     qxSoundInstance* const voice = device.CreateVoice(request);
     const GatedVoice release{device, gate, voice};
     voice->Play(false);
@@ -410,7 +410,7 @@ TEST_F(DeviceTest, StreamedVoicePlaysPastAHoleInItsFile)
     qxSoundRequest request;
     request.name = "Holed.ogg";
     request.streamed = true;
-    request.decoder = new qxOggDecoder("Holed.ogg", FixtureStream("ogg/Holed.ogg"));
+    request.decoder = std::make_unique<qxOggDecoder>("Holed.ogg", FixtureStream("ogg/Holed.ogg"));
     qxSoundInstance* const voice = device.CreateVoice(request);
     const qxSoundData* const ring = voice->Channel().data;
     ASSERT_EQ(ring->frameCount, 22050);

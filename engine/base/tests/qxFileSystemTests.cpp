@@ -686,12 +686,9 @@ TEST(qxFileSystem, FontFilesMustBeLoose)
     folder.Write("Fonts/HUD Font.TTF", "font");
     ASSERT_TRUE(WriteZip("Data.QXP", {{"Fonts/Packed.TTF", Bytes("font"), true}}));
     MountGameFolder();
-    SetFontRegistrar(nullptr);
-    EXPECT_FALSE(RegisterFontFile(u"Fonts\\HUD Font.TTF")) << "no platform registrar yet";
-    SetFontRegistrar(RecordFont);
-    EXPECT_TRUE(RegisterFontFile(u"FONTS\\hud font.ttf"));
-    EXPECT_FALSE(RegisterFontFile(u"Fonts\\Packed.TTF"));
-    SetFontRegistrar(nullptr);
+    EXPECT_FALSE(RegisterFontFile(u"Fonts\\HUD Font.TTF", nullptr)) << "no platform registrar";
+    EXPECT_TRUE(RegisterFontFile(u"FONTS\\hud font.ttf", RecordFont));
+    EXPECT_FALSE(RegisterFontFile(u"Fonts\\Packed.TTF", RecordFont));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "qxLog.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,13 +31,13 @@ class qxLogCapture
     {
         // Only the scope's own lines: none printed before the process's first output.
         qxLog::Get()->ForgetEarlyLines();
-        qxLog::Get()->AddOutput(m_output);
+        qxLog::Get()->AddOutput(m_output.get());
         m_output->SetLevel(level);
     }
     ~qxLogCapture()
     {
-        qxLog::Get()->RemoveOutput(m_output);
-        delete m_output;
+        // The hub hands the output back, and the capture lets it go.
+        qxLog::Get()->RemoveOutput(m_output.get());
         qxLog::Get()->SetLevel(m_savedLevel);
     }
 
@@ -55,6 +56,6 @@ class qxLogCapture
     }
 
   private:
-    qxCaptureOutput* const m_output = new qxCaptureOutput();
+    const std::unique_ptr<qxCaptureOutput> m_output = std::make_unique<qxCaptureOutput>();
     const int32_t m_savedLevel;
 };

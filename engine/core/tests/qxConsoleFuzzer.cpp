@@ -18,8 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         instance.SetSleeper([](float) {});
         instance.SetConsoleFileName(u"");
         instance.Startup(0);
-        instance.Init(new qxNullVideoDevice(320, 240), nullptr, &input, u"English");
-        instance.SetHUDFont(new qxFixedFont(7.0f, 10));
+        instance.Init(std::make_unique<qxNullVideoDevice>(320, 240), nullptr, &input, u"English");
+        instance.SetHUDFont(std::make_unique<qxFixedFont>(7.0f, 10));
         instance.Start();
         instance.GetConsole()->Activate();
         return instance;

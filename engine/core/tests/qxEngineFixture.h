@@ -165,8 +165,9 @@ class qxEngineTest : public ::testing::Test
         // initialisers may print): each test's console holds only what its own engine printed.
         qxLog::Get()->ForgetEarlyLines();
         engine.Startup(0);
-        engine.Init(video, new qxJournalAudioDevice(journal), &input, u"English");
-        engine.SetHUDFont(new qxFixedFont(8.0f, 12));
+        engine.Init(std::unique_ptr<qxVideoDevice>(video), std::make_unique<qxJournalAudioDevice>(journal), &input,
+                    u"English");
+        engine.SetHUDFont(std::make_unique<qxFixedFont>(8.0f, 12));
         engine.Start();
         batch = static_cast<qxRecordingSpriteBatch*>(engine.GetSpriteBatch());
         batch->SetJournal(&journal);

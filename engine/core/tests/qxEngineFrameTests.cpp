@@ -430,8 +430,7 @@ TEST_F(qxEngineTest, ShutdownDeletesConsoleFontAudioDrawerAndVideo)
       private:
         std::vector<std::string>& m_journal;
     };
-    delete engine.GetHUDFont();
-    engine.SetHUDFont(new qxNotingFont(journal));
+    engine.SetHUDFont(std::make_unique<qxNotingFont>(journal));
     engine.GetConsole()->Activate(); // its texture is a handle on the video device
     ASSERT_EQ(input.GetTextTargetCount(), 1u);
     video->onDelete = [this] { journal.push_back("video deleted"); };

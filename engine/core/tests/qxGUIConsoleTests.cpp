@@ -183,8 +183,8 @@ TEST(qxConsoleMemory, StaysBoundedOverAHundredThousandTypedLines)
     engine.SetConsoleFileName(u"");
     engine.Startup(0);
     auto* const video = new qxNullVideoDevice(480, 40);
-    engine.Init(video, nullptr, &input, u"English");
-    engine.SetHUDFont(new qxFixedFont(6.0f, 8));
+    engine.Init(std::unique_ptr<qxVideoDevice>(video), nullptr, &input, u"English");
+    engine.SetHUDFont(std::make_unique<qxFixedFont>(6.0f, 8));
     engine.Start();
     qxGUIConsole* const console = engine.GetConsole();
     console->Activate();

@@ -9,6 +9,7 @@
 #include "qxRigidBody.h"
 
 #include <gtest/gtest.h>
+#include <ode/ode.h>
 
 #include <cmath>
 #include <memory>

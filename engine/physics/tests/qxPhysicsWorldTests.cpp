@@ -1,5 +1,6 @@
 // The world: collision messages and their decisions, contact joints, the step's guard and sleep, forces,
 // and edits made from handlers while a pass runs.
+#include "private/qxContactSurfaceMix.h"
 #include "qxContactJoint.h"
 #include "qxFormat.h"
 #include "qxPhysicsBox.h"
@@ -12,6 +13,7 @@
 #include "qxRigidBody.h"
 
 #include <gtest/gtest.h>
+#include <ode/ode.h>
 
 #include <algorithm>
 #include <cmath>

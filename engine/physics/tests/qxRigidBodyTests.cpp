@@ -7,6 +7,7 @@
 #include "qxPhysicsWorld.h"
 
 #include <gtest/gtest.h>
+#include <ode/ode.h>
 
 #include <algorithm>
 #include <cmath>

@@ -984,11 +984,11 @@ qxShader* LoadLineShader(qxVideoDevice* device, const qxString& name)
 
 TEST(qxGLDebugDrawTest, DebugPrimitivesDrawWithTheLineShaderAndCountNothing)
 {
-    qxGLVideo::SetShaderLoader(LoadLineShader);
     qxGLVideo device(qxGLContext::CreateHeadless(kSize, kSize));
+    device.SetShaderLoader(LoadLineShader);
     std::vector<qxTexture*> none;
     ASSERT_TRUE(device.Init(nullptr, {kSize, kSize}, none));
-    qxGLVideo::SetShaderLoader(nullptr);
+    device.SetShaderLoader(nullptr);
     device.BeginScene();
     device.Clear(qxClearTarget | qxClearDepth, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
     device.DrawTriangle({-1, 1, 0.5f}, {3, 1, 0.5f}, {-1, -3, 0.5f}, {0.0f, 0.0f, 1.0f, 1.0f});
@@ -1083,9 +1083,9 @@ qxGLContext* MakeContext(qxWindow* window, qxIntPoint size)
 
 TEST(qxVideoFactoryTest, WithAContextMakerTheDeviceIsCreatedOnTheWindowInit)
 {
-    qxGLVideo::SetContextMaker(MakeContext);
     std::unique_ptr<qxVideoDevice> device(CreateVideoDevice());
     ASSERT_NE(dynamic_cast<qxGLVideo*>(device.get()), nullptr);
+    static_cast<qxGLVideo*>(device.get())->SetContextMaker(MakeContext);
     std::vector<qxTexture*> none;
     // Without a window there is nothing to create on.
     EXPECT_FALSE(device->Init(nullptr, {32, 16}, none));
@@ -1096,7 +1096,6 @@ TEST(qxVideoFactoryTest, WithAContextMakerTheDeviceIsCreatedOnTheWindowInit)
     EXPECT_TRUE(device->Init(nullptr, {24, 16}, none));
     EXPECT_EQ(g_madeFor, (std::vector<std::pair<qxWindow*, int32_t>>{{window, 32}}));
     EXPECT_EQ(device->GetBackBufferSize().x, 24);
-    qxGLVideo::SetContextMaker(MakeWindowContext);
 }
 
 TEST(qxVideoFactoryTest, AHeadlessWindowGetsAnOffScreenContext)

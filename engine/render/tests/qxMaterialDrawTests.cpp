@@ -274,9 +274,9 @@ TEST_F(qxMaterialDraw, DetailLevelOfTheDeviceChoosesTechniquesAgain)
 
 TEST_F(qxMaterialDraw, LoadedThroughTheDeviceAndAskedThroughTheInterface)
 {
-    qxGLVideo::SetShaderLoader(qxMaterialShader::Load);
+    m_device->SetShaderLoader(qxMaterialShader::Load);
     const std::unique_ptr<qxShader> shader(m_device->LoadShader(u"qxMesh.QXS"));
-    qxGLVideo::SetShaderLoader(nullptr);
+    m_device->SetShaderLoader(nullptr);
     ASSERT_NE(shader, nullptr);
     EXPECT_EQ(shader->GetPassMask(0), 1u);
     EXPECT_TRUE(shader->SelectStyle(u"Normal"));

@@ -42,10 +42,10 @@ class qxSkinningPixels : public ::testing::Test
         // The texture factory keeps its folders for the whole program: added once.
         static const bool textures = (TextureFactory.AddSearchFolder(u"Textures"), RegisterTextureLoaders(), true);
         (void)textures;
-        qxGLVideo::SetShaderLoader(qxMaterialShader::Load);
         qxGLContext* const context = qxGLContext::CreateHeadless(kSize, kSize);
         ASSERT_NE(context, nullptr) << "no EGL surfaceless context on this machine";
         m_device = std::make_unique<qxGLVideo>(context);
+        m_device->SetShaderLoader(qxMaterialShader::Load);
         std::vector<qxTexture*> none;
         ASSERT_TRUE(m_device->Init(nullptr, {kSize, kSize}, none));
 
@@ -65,7 +65,6 @@ class qxSkinningPixels : public ::testing::Test
 
     void TearDown() override
     {
-        qxGLVideo::SetShaderLoader(nullptr);
         if (m_device != nullptr)
             ForgetLinkedPrograms(m_device.get());
         m_device.reset();

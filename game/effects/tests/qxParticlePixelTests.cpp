@@ -49,10 +49,10 @@ class qxParticlePixels : public ::testing::Test
         ShaderFactory.AddSearchFolder(u"Shaders");
         static const bool textures = (TextureFactory.AddSearchFolder(u"Textures"), RegisterTextureLoaders(), true);
         (void)textures;
-        qxGLVideo::SetShaderLoader(qxMaterialShader::Load);
         qxGLContext* const context = qxGLContext::CreateHeadless(kWidth, kHeight);
         ASSERT_NE(context, nullptr) << "no EGL surfaceless context on this machine";
         m_device = std::make_unique<qxGLVideo>(context);
+        m_device->SetShaderLoader(qxMaterialShader::Load);
         std::vector<qxTexture*> none;
         ASSERT_TRUE(m_device->Init(nullptr, {kWidth, kHeight}, none));
 
@@ -70,7 +70,6 @@ class qxParticlePixels : public ::testing::Test
 
     void TearDown() override
     {
-        qxGLVideo::SetShaderLoader(nullptr);
         m_fire.reset();
         m_smoke.reset();
         m_renderer.reset();

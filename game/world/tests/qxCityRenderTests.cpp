@@ -61,10 +61,10 @@ class qxCityRender : public ::testing::Test
         // The texture factory keeps its folders for the whole program: added once.
         static const bool textures = (TextureFactory.AddSearchFolder(u"Textures"), RegisterTextureLoaders(), true);
         (void)textures;
-        qxGLVideo::SetShaderLoader(qxMaterialShader::Load);
         qxGLContext* const context = qxGLContext::CreateHeadless(kWidth, kHeight);
         ASSERT_NE(context, nullptr) << "no EGL surfaceless context on this machine";
         m_device = std::make_unique<qxGLVideo>(context);
+        m_device->SetShaderLoader(qxMaterialShader::Load);
         std::vector<qxTexture*> none;
         ASSERT_TRUE(m_device->Init(nullptr, {kWidth, kHeight}, none));
 
@@ -92,7 +92,6 @@ class qxCityRender : public ::testing::Test
 
     void TearDown() override
     {
-        qxGLVideo::SetShaderLoader(nullptr);
         if (m_root != nullptr)
         {
             m_root->GetWorld().SetEnvironment(nullptr);

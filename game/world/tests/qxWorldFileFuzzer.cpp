@@ -103,7 +103,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         static qxEngine instance;
         instance.SetConsoleFileName(u"");
         instance.Startup(0);
-        instance.Init(new qxNullVideoDevice(64, 64), nullptr, nullptr, u"English");
+        instance.Init(std::make_unique<qxNullVideoDevice>(64, 64), nullptr, nullptr, u"English");
         return instance;
     }();
     if (size > 1 << 20)
