@@ -1,8 +1,8 @@
 // The sample city drawn on the GL device (headless EGL on llvmpipe): read-back frames show the ground, the
 // roads, a building and the streamed barrel lit by the sky's lights; "VISCOMPILE" writes a visibility file
 // that loads back with the lists it computed; motion blur shows the average of the frames it accumulated, and
-// the sky reflection's faces show the sky as the camera sees it, darkened by half. The frames are kept as PNGs
-// when MORVANE_TEST_OUTPUT names a folder.
+// the sky reflection's faces show the sky as the camera sees it, darkened by half, and wireframe mode draws
+// the triangles' edges over blue. The frames are kept as PNGs when MORVANE_TEST_OUTPUT names a folder.
 #include "SampleBuilder.h"
 #include "SampleModels.h"
 #include "SampleWorld.h"
@@ -110,8 +110,8 @@ int32_t ChannelDistance(uint32_t a, uint32_t b)
 {
     int32_t largest = 0;
     for (const int shift : {0, 8, 16})
-        largest = std::max(largest, std::abs(static_cast<int32_t>((a >> shift) & 255) -
-                                             static_cast<int32_t>((b >> shift) & 255)));
+        largest = std::max(
+            largest, std::abs(static_cast<int32_t>((a >> shift) & 255) - static_cast<int32_t>((b >> shift) & 255)));
     return largest;
 }
 
@@ -420,4 +420,24 @@ TEST_F(qxCityRender, SkyCubeFacesShowTheSkyAsTheCameraSeesItDarkenedByHalf)
     }
     EXPECT_GT(lit, samples / 2) << "the sky is hardly there";
     EXPECT_LE(off, samples / 50) << "of " << samples;
+}
+
+TEST_F(qxCityRender, InWireframeModeTheCityIsLinesOverBlue)
+{
+    const std::vector<uint32_t> solid = DrawFrame();
+    m_device->SetCaps(m_device->GetCaps() | qxCapsWireframe);
+    const std::vector<uint32_t> wires = DrawFrame();
+    m_device->SetCaps(m_device->GetCaps() & ~qxCapsWireframe);
+    KeepPng("Wireframe.png", wires, kWidth, kHeight);
+    int32_t blue = 0;
+    int32_t lines = 0;
+    for (size_t i = 0; i < wires.size(); ++i)
+    {
+        blue += (wires[i] & 0xFFFFFF) == 0x0000FF ? 1 : 0;
+        lines += (wires[i] & 0xFFFFFF) != 0x0000FF && (solid[i] & 0xFFFFFF) == (wires[i] & 0xFFFFFF) ? 1 : 0;
+    }
+    // Mostly background, with the edges of the city's triangles drawn as in the solid frame.
+    EXPECT_GT(blue, kWidth * kHeight / 2);
+    EXPECT_GT(lines, 200);
+    EXPECT_NE(DrawFrame()[0] & 0xFFFFFF, 0x0000FFu) << "wireframe stayed on";
 }

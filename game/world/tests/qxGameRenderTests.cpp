@@ -181,11 +181,11 @@ TEST_F(qxGameRenderTest, SwitchingBlurOnSeedsTheHistoryOnceAndExactly099CountsAs
         float from;
         float to;
         bool seeds;
-    } cases[] = {{1.0f, 0.99f, true},  {1.0f, 0.5f, true},    {0.995f, 0.99f, true}, {1.0f, 0.991f, false},
-                 {0.99f, 0.5f, false}, {0.5f, 0.99f, false},  {1.0f, 1.0f, false},   {0.5f, 1.0f, false}};
-    const std::vector<std::string> seed = Join(
-        {{"SetRenderTarget history", "BeginScene", "Clear 7 ff000000 1 0"}, Passes(1, 16), {"EndScene",
-                                                                                             "SetRenderTarget back buffer"}});
+    } cases[] = {{1.0f, 0.99f, true},  {1.0f, 0.5f, true},   {0.995f, 0.99f, true}, {1.0f, 0.991f, false},
+                 {0.99f, 0.5f, false}, {0.5f, 0.99f, false}, {1.0f, 1.0f, false},   {0.5f, 1.0f, false}};
+    const std::vector<std::string> seed = Join({{"SetRenderTarget history", "BeginScene", "Clear 7 ff000000 1 0"},
+                                                Passes(1, 16),
+                                                {"EndScene", "SetRenderTarget back buffer"}});
     for (const auto& c : cases)
     {
         world->SetMotionBlurAmount(c.from);
