@@ -7,6 +7,7 @@
 #include "qxFont.h"
 #include "qxGDIFont.h"
 #include "qxLog.h"
+#include "qxTestMode.h"
 #include "qxVideoDevice.h"
 #include "qxWindow.h"
 
@@ -74,6 +75,7 @@ void qxStandInFrontEnd::Build(qxEngine& engine)
     services.engine = &engine;
     services.video = m_video;
     services.frontEnd = this;
+    services.testSwitch = TestMode != 0;
     services.fonts = [video = m_video](const qxGameFontSpec& spec, const qxString& face) {
         return std::unique_ptr<qxFont>(CreateFont(spec.characters, face, spec.size, spec.bold, spec.blur, spec.glow,
                                                   {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, video));

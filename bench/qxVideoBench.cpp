@@ -5,7 +5,8 @@
 // the frame times and the device frame's excess over the bare one as a share of it (which also holds
 // whatever the driver does differently for the device's calls), the fastest frames' figures (the least
 // disturbed on a loaded machine), the time per draw call, the C++ allocations per draw in each frame (the
-// driver's own, LLVM's, show in both), and the share of state calls the caches kept from GL. A second
+// driver's own, LLVM's, show in both), the share of state calls the caches kept from GL, and what the
+// presentation of the off-screen back buffer costs beside the frame it shows. A second
 // benchmark times the device's own work for the same objects, with the driver's entry points silenced.
 #include "qxGLContext.h"
 #include "qxGLVideo.h"
@@ -430,6 +431,7 @@ void BM_FrameOfSmallDraws(benchmark::State& state)
     int64_t bareAllocations = 0;
     double deviceSeconds = 0.0;
     double bareSeconds = 0.0;
+    double presentSeconds = 0.0;
     // The fastest frame of each kind: on a loaded machine the least disturbed measure of what a frame costs.
     double deviceFastest = 1e9;
     double bareFastest = 1e9;
@@ -457,8 +459,12 @@ void BM_FrameOfSmallDraws(benchmark::State& state)
         deviceSeconds += deviceFrame;
         deviceFastest = std::min(deviceFastest, deviceFrame);
         state.SetIterationTime(deviceFrame);
-        // Presentation is outside both frames: the bare one has none.
+        // Presentation is outside both frames (the bare one has none), timed on its own: the copy of the
+        // off-screen back buffer kept for read-back and the pass that draws it into the window.
+        start = std::chrono::steady_clock::now();
         device.Present();
+        glFinish();
+        presentSeconds += Seconds(start);
         ++frames;
     }
     const double requests = static_cast<double>(device.GetStateRequests() - requestsBefore);
@@ -467,6 +473,9 @@ void BM_FrameOfSmallDraws(benchmark::State& state)
     state.counters["device_frame_ms"] = deviceSeconds * perFrame * 1e3;
     state.counters["bare_gl_frame_ms"] = bareSeconds * perFrame * 1e3;
     state.counters["device_share"] = deviceSeconds > 0.0 ? (deviceSeconds - bareSeconds) / deviceSeconds : 0.0;
+    state.counters["present_ms"] = presentSeconds * perFrame * 1e3;
+    state.counters["present_share"] =
+        deviceSeconds + presentSeconds > 0.0 ? presentSeconds / (deviceSeconds + presentSeconds) : 0.0;
     state.counters["fastest_device_frame_ms"] = deviceFastest * 1e3;
     state.counters["fastest_bare_gl_frame_ms"] = bareFastest * 1e3;
     state.counters["fastest_device_share"] = frames > 0 ? (deviceFastest - bareFastest) / deviceFastest : 0.0;

@@ -342,6 +342,17 @@ qxMeshData SampleBoxMesh()
     return mesh;
 }
 
+qxMeshData SampleSkyMesh()
+{
+    std::vector<qxSkinVertex> vertices;
+    std::vector<int32_t> indices;
+    const qxBox box{{0, 0, 0}, {100.0f, 100.0f, 100.0f}};
+    AddSampleBlock(box, 0, vertices, indices);
+    qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxSky.QXS", u"SkyDome.QXT", false);
+    mesh.groups[0].box = box;
+    return mesh;
+}
+
 qxMeshData SampleBodyMesh()
 {
     std::vector<qxSkinVertex> vertices;
@@ -406,9 +417,9 @@ bool WriteSampleModels()
             return false;
     }
     // The game world's debug and occlusion boxes draw the same unit box; the city's gliding deco object
-    // ("A") is one too, and the sky a box textured from the sky's folder.
-    qxMeshData sky = SampleBoxMesh();
-    sky.materials[0].params[0].textureFile = u"SkyDome.QXT";
+    // ("A") is one too. The sky is a box around the eye textured from the sky's folder, seen from inside
+    // and drawn first without depth (the world draws it at a tenth of its size, well beyond the near plane).
+    qxMeshData sky = SampleSkyMesh();
     if (!WriteFile(u"Models\\Box.QXM", SampleMeshBytes(SampleBoxMesh(), 4)) ||
         !WriteFile(u"Models\\UnitBox.QXM", SampleMeshBytes(SampleBoxMesh(), 4)) ||
         !WriteFile(u"Models\\A.QXM", SampleMeshBytes(SampleBoxMesh(), 4)) ||

@@ -81,6 +81,21 @@ const std::string kMeshVertex = "float4x4 World;\n" + kLitDeclarations +
 }
 )";
 
+// The sky: its texture as it stands, unlit.
+const char* const kSkyVertex = R"(float4x4 World;
+float4x4 View;
+float4x4 Proj;
+struct VOut { float4 Pos : POSITION; float4 Col : COLOR0; float2 Tex : TEXCOORD0; };
+VOut main(float3 pos : POSITION, float2 tex : TEXCOORD0)
+{
+    VOut o;
+    o.Pos = mul(mul(mul(float4(pos, 1), World), View), Proj);
+    o.Col = float4(1, 1, 1, 1);
+    o.Tex = tex;
+    return o;
+}
+)";
+
 const char* const kMeshPixel = R"(#define COMPILE_TARGET ps_2_0
 sampler2D Tex0;
 float4 main(float4 col : COLOR0, float2 tex : TEXCOORD0) : COLOR
@@ -128,12 +143,13 @@ VOut main(float3 pos : POSITION, float4 col : COLOR0, float2 tex : TEXCOORD0)
 )";
 
 // Falling leaves: the lit mesh in its first style, and a second style the world draws once the leaves fall
-// (their vertices carry a second texture coordinate the falling motion will use).
+// (their vertices carry a second texture coordinate the falling motion will use). Drawn in the world's first
+// pass, as the city is.
 const char* const kLeaves = R"(<Shader>
-  <Style Name="Normal"><Technique><Pass>
+  <Style Name="Normal"><Technique><Pass Index="1">
     <Fragment VShader="qxMesh.vsh" PShader="qxMesh.psh" AlphaBlend="1" SrcBlend="SrcAlpha" DestBlend="InvSrcAlpha"/>
   </Pass></Technique></Style>
-  <Style Name="Falling"><Technique><Pass>
+  <Style Name="Falling"><Technique><Pass Index="1">
     <Fragment VShader="qxMesh.vsh" PShader="qxMesh.psh" AlphaBlend="1" SrcBlend="SrcAlpha" DestBlend="InvSrcAlpha"/>
   </Pass></Technique></Style>
 </Shader>
@@ -181,6 +197,17 @@ const char* const kMesh = R"(<Shader>
 </Shader>
 )";
 
+// The city's material: the mesh's, its normal style drawn in pass 1, the first of the passes the game view
+// draws (pass 0 is the sky's).
+std::string WorldMaterial()
+{
+    std::string text = kMesh;
+    const std::string unnumbered = "<Pass>";
+    for (size_t at = text.find(unnumbered); at != std::string::npos; at = text.find(unnumbered, at))
+        text.replace(at, unnumbered.size(), "<Pass Index=\"1\">");
+    return text;
+}
+
 const SampleFile kFiles[] = {
     {"qxSprite.vsh", kSpriteVertex},
     {"qxSprite.psh", kSpritePixel},
@@ -196,6 +223,9 @@ const SampleFile kFiles[] = {
     {"qxSprite_Add.QXS", OnePass("qxSprite.vsh", "qxSprite.psh", kOverlay + kSourceAlpha + " DestBlend=\"One\"")},
     {"qxLine.QXS", OnePass("qxLine.vsh", "qxLine.psh", " Culling=\"None\"")},
     {"qxMesh.QXS", kMesh},
+    {"qxWorld.QXS", WorldMaterial()},
+    {"qxSky.vsh", kSkyVertex},
+    {"qxSky.QXS", OnePass("qxSky.vsh", "qxMesh.psh", " Culling=\"None\" ZWrite=\"0\"")},
     {"qxMeshFixed.QXS", OnePass("qxMeshLighting.QXLS", "qxMeshStages.QXLS", "")},
     {"qxSkin.vsh", kSkinVertex},
     // Bodies skinned in the vertex program, and their processor-skinned forms: those vertices arrive already

@@ -10,6 +10,7 @@
 #include "qxVertexDeclaration.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -111,6 +112,20 @@ class qxNullTexture : public qxTexture
         return clone;
     }
 
+    // Made on first use, named after the cube ("<name> face <i>") so the recorded target calls tell faces apart.
+    qxTexture* GetCubeFace(int32_t face) override
+    {
+        if (m_kind != qxTextureCube || face < 0 || face >= static_cast<int32_t>(m_faces.size()))
+            return nullptr;
+        std::unique_ptr<qxNullTexture>& slot = m_faces[static_cast<size_t>(face)];
+        if (slot == nullptr)
+        {
+            slot = std::make_unique<qxNullTexture>(m_device, qxTextureCubeFace, m_resource);
+            slot->SetName(m_name + qxString((" face " + std::to_string(face)).c_str()));
+        }
+        return slot.get();
+    }
+
     const std::vector<uint8_t>* Texels(int32_t level) const
     {
         return HasLevel(level) ? &m_resource->levels[static_cast<size_t>(level)] : nullptr;
@@ -121,6 +136,7 @@ class qxNullTexture : public qxTexture
 
     qxVideoDevice* m_device;
     std::shared_ptr<NullTextureResource> m_resource;
+    std::array<std::unique_ptr<qxNullTexture>, 6> m_faces;
 };
 
 class qxNullVertexBuffer : public qxVertexBuffer

@@ -59,6 +59,9 @@ class qxTexture
     // A new handle on the same resource and name, with default sampler settings.
     virtual qxTexture* Clone() { return this; }
     virtual bool IsValid() const { return true; }
+    // A cube's face 0..5 (kind qxTextureCubeFace) as a render target, owned by the cube's resource; null for
+    // any other texture or face.
+    virtual qxTexture* GetCubeFace(int32_t /*face*/) { return nullptr; }
 
     int32_t GetKind() const { return m_kind; }
     const qxString& GetName() const { return m_name; }

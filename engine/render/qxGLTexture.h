@@ -56,6 +56,7 @@ class qxGLTexture : public qxTexture
     void Upload(const qxIntRect& sourceRect, int32_t level, const qxLockedRect& source, int32_t sourceFormat) override;
     qxTexture* Clone() override;
     bool IsValid() const override { return m_resource->name != 0; }
+    qxTexture* GetCubeFace(int32_t face) override { return m_kind == qxTextureCube ? GetPart(face) : nullptr; }
 
     // Level 0's image rectangle as a 24-bit BMP file; false when it cannot be read or written.
     bool SaveToFile(const char* path);

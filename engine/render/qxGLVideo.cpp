@@ -386,6 +386,8 @@ void qxGLVideo::CreateBackBuffer(qxIntPoint size)
 
 void qxGLVideo::DeleteBackBuffer()
 {
+    DeleteLargeDepth();
+    m_largeDepthSize = {};
     for (auto it = m_framebuffers.begin(); it != m_framebuffers.end();)
     {
         const bool usesBackBuffer = m_backBuffer != nullptr && std::get<0>(it->first) == m_backBuffer->name;
@@ -461,9 +463,9 @@ uint32_t qxGLVideo::FramebufferFor(qxGLTexture* target, qxGLDepthStencil* depth)
 {
     const qxGLTextureResource* const resource = target != nullptr ? target->GetResource() : m_backBuffer;
     const int32_t part = target != nullptr ? target->GetPartIndex() : -1;
-    const uint32_t depthName = depth != nullptr ? depth->GetName() : m_autoDepth;
     if (resource == nullptr || resource->name == 0)
         return 0;
+    const uint32_t depthName = depth != nullptr ? depth->GetName() : AutoDepthFor(*resource);
     const auto key = std::make_tuple(resource->name, part, depthName);
     const auto found = m_framebuffers.find(key);
     if (found != m_framebuffers.end())
@@ -484,6 +486,43 @@ uint32_t qxGLVideo::FramebufferFor(qxGLTexture* target, qxGLDepthStencil* depth)
                               GL_RENDERBUFFER, depthName);
     m_framebuffers.emplace(key, framebuffer);
     return framebuffer;
+}
+
+uint32_t qxGLVideo::AutoDepthFor(const qxGLTextureResource& target)
+{
+    // GL draws only where every attachment reaches: a target larger than the back buffer (a 512 cube face in a
+    // small window) gets a depth buffer of its own that covers it, which it shares with other large targets.
+    if (&target == m_backBuffer || (target.width <= m_backBufferSize.x && target.height <= m_backBufferSize.y))
+        return m_autoDepth;
+    if (m_largeDepth != 0 && target.width <= m_largeDepthSize.x && target.height <= m_largeDepthSize.y)
+        return m_largeDepth;
+    DeleteLargeDepth();
+    m_largeDepthSize = {std::max(target.width, m_largeDepthSize.x), std::max(target.height, m_largeDepthSize.y)};
+    glGenRenderbuffers(1, &m_largeDepth);
+    glBindRenderbuffer(GL_RENDERBUFFER, m_largeDepth);
+    glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, m_largeDepthSize.x, m_largeDepthSize.y);
+    return m_largeDepth;
+}
+
+void qxGLVideo::DeleteLargeDepth()
+{
+    if (m_largeDepth == 0)
+        return;
+    for (auto it = m_framebuffers.begin(); it != m_framebuffers.end();)
+    {
+        if (std::get<2>(it->first) == m_largeDepth)
+        {
+            glDeleteFramebuffers(1, &it->second);
+            it = m_framebuffers.erase(it);
+        }
+        else
+        {
+            ++it;
+        }
+    }
+    glDeleteRenderbuffers(1, &m_largeDepth);
+    m_largeDepth = 0;
+    m_targetsDirty = true;
 }
 
 void qxGLVideo::BindTargets()

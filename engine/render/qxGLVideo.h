@@ -301,6 +301,9 @@ class qxGLVideo : public qxVideoDevice, public qxVideoBackend
     void SetConstants(ConstantBank& bank, int32_t first, int32_t count, const qxShaderParam* param, const void* data,
                       int32_t bytes);
     uint32_t FramebufferFor(qxGLTexture* target, qxGLDepthStencil* depth);
+    // The automatic depth-stencil buffer a target draws with when no surface of its own is set.
+    uint32_t AutoDepthFor(const qxGLTextureResource& target);
+    void DeleteLargeDepth();
     void BindTargets();
     void ApplyViewport();
     void ApplyStates();
@@ -341,6 +344,9 @@ class qxGLVideo : public qxVideoDevice, public qxVideoBackend
     // Back buffer (colour texture + D24S8), the copy shown last (for read-back) and the presentation pass.
     qxGLTextureResource* m_backBuffer = nullptr;
     uint32_t m_autoDepth = 0;
+    // The automatic depth for targets larger than the back buffer, and its size.
+    uint32_t m_largeDepth = 0;
+    qxIntPoint m_largeDepthSize;
     uint32_t m_frontTexture = 0;
     uint32_t m_frontFramebuffer = 0;
     uint32_t m_presentProgram = 0;

@@ -26,7 +26,6 @@ constexpr int32_t kKeyPause = 197;
 // Any keyboard key or the left mouse button skips a cut scene.
 constexpr int32_t kLastSkipCode = 255;
 constexpr int32_t kMaxFramesAveraged = 10;
-constexpr int32_t kRenderPasses = 32;
 
 } // namespace
 
@@ -61,10 +60,13 @@ void qxGameWorld::Update()
     m_world.GetVisibilityGrid().CollectVisible(m_camera, 1, 31);
     m_world.GetWorldRender().StreamDynamicGeometry();
 
-    // The sky reflection and the motion-blur history are drawn by the game's render code, which is not
-    // written yet; the refresh request is still taken, as the frame takes it.
     if (m_frontEnd->GetSkyReflectionMode() == 1 || m_skyRefresh != 0)
+    {
         m_skyRefresh = 0;
+        if (m_camera != nullptr)
+            RenderSkyCubeMap(*m_camera);
+    }
+    AccumulateMotionBlur();
 }
 
 void qxGameWorld::Input()
@@ -109,19 +111,4 @@ void qxGameWorld::Input()
         return;
     }
     // The developer keys and the camera views' mouse look come with the game's input code.
-}
-
-void qxGameWorld::Render()
-{
-    // The game's render pass (sky reflection, motion blur, the overlays) comes with the game's rendering code;
-    // until then a frame clears to the fog and draws the world from the camera entity in every pass.
-    if (m_camera == nullptr)
-        return;
-    const qxEnvironment* const environment = m_world.GetEnvironment();
-    const qxColor clear = environment != nullptr ? environment->fog.colour : qxColor(0.0f, 0.0f, 0.0f, 1.0f);
-    m_video.Clear(qxClearTarget | qxClearDepth | qxClearStencil, clear, 1.0f, 0);
-    if (m_world.GetCurrentCamera() == nullptr)
-        m_world.SetCurrentCamera(m_camera);
-    m_world.SetViewProjection(*m_camera);
-    m_world.Render(m_camera, 0, kRenderPasses);
 }

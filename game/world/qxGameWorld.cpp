@@ -3,6 +3,7 @@
 #include "world/qxGameWorld.h"
 
 #include "base/qxLog.h"
+#include "core/qxConsoleCommand.h"
 #include "core/qxEngine.h"
 #include "core/qxFont.h"
 #include "core/qxMessageIds.h"
@@ -93,7 +94,10 @@ qxGameWorld::qxGameWorld(const qxGameWorldServices& services)
     // The game's console commands ("BOOST", and the debug set with the test switch) come with the commands;
     // the visibility compile's are here already.
     if (services.testSwitch)
+    {
         m_world.GetVisibilityGrid().AddCommands(*this);
+        AddRenderCommands();
+    }
     m_loadSteps = qxWorld::LoadSteps();
 
     CreateSharedObjects();

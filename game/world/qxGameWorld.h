@@ -26,6 +26,7 @@ class BloodMaker;
 class FireMaker;
 class SmokeMaker;
 class SparkMaker;
+class qxCamera;
 class qxCarShadow;
 class qxClientRouter;
 class qxDecalRenderer;
@@ -36,6 +37,8 @@ class qxExplosionMaker;
 class qxFirePool;
 class qxFont;
 class qxGame;
+class qxConsoleCommand;
+class qxGameEditorView;
 class qxGameFrontEnd;
 class qxHeadlessFrontEnd;
 class qxLensFlare;
@@ -152,6 +155,28 @@ class qxGameWorld : public qxMLP, public qxResetListener
     qxTexture* GetBlurTarget() const { return m_blurTarget.get(); }
     qxTexture* GetBlurHistory() const { return m_blurHistory.get(); }
 
+    // The render pass's pieces. PrepareScene: the viewport over the screen, the camera entity's update, the
+    // clear, View/Proj and the world's preparation with the sky. RenderScenePasses: View/Proj, then the
+    // world's passes first .. first + count - 1 for the camera entity. DrawOverlays: path graphs, the pause
+    // darkening and text, the visibility debug view and the mission editor's symbols.
+    void PrepareScene();
+    void RenderScenePasses(int32_t firstPass, int32_t passCount);
+    void DrawOverlays();
+    // The sky reflection: the six faces of the world's cube target, seen from the origin in the camera's
+    // frame, each darkened by half.
+    void RenderSkyCubeMap(const qxCamera& camera);
+    // The boost's blur amount (1.0 off, 0.99 or below on). Nothing at all without the option or without both
+    // valid targets; switching from above 0.99 to 0.99 or below first seeds the history with this frame.
+    void SetMotionBlur(float amount);
+    // Stored as it stands ("MOTIONBLUR").
+    void SetMotionBlurAmount(float amount) { m_blurAmount = amount; }
+    // Blur is drawn when the amount is 0.99 or below and both targets exist; otherwise as with 1.0.
+    bool IsMotionBlurOn() const;
+    // The frame's blur step: this frame's passes 1..16 into the frame target, blended into the history with
+    // the amount as its weight.
+    void AccumulateMotionBlur();
+    void SetEditorView(qxGameEditorView* editor) { m_editorView = editor; }
+
     // The manager's next handle as it stood after construction; the load screen restores the counter from
     // it before a game and stores the counter into it after loading.
     int32_t GetFirstFreeHandle() const { return m_firstFreeHandle; }
@@ -178,6 +203,10 @@ class qxGameWorld : public qxMLP, public qxResetListener
     void CreateFonts(const qxFontFactory& factory);
     // Moves a fade amount towards 1 while its flag is set, towards 0 otherwise, by t.
     static float Fade(float amount, bool on, float t);
+    // "MOTIONBLUR" (with the test switch).
+    void AddRenderCommands();
+    // The sky's clear: depth and stencil, and the colour too when no sky model will cover it.
+    void ClearUnderSky(uint32_t flags);
 
     qxEngine& m_engine;
     qxVideoDevice& m_video;
@@ -217,6 +246,8 @@ class qxGameWorld : public qxMLP, public qxResetListener
     std::unique_ptr<qxTexture> m_blurTarget;
     std::unique_ptr<qxTexture> m_blurHistory;
     float m_blurAmount = 1.0f;
+    qxGameEditorView* m_editorView = nullptr;
+    std::vector<std::unique_ptr<qxConsoleCommand>> m_renderCommands;
     int32_t m_firstFreeHandle = 0;
 
     uint8_t m_bloodEnabled = 1;

@@ -1,7 +1,8 @@
 // The sample city drawn on the GL device (headless EGL on llvmpipe): read-back frames show the ground, the
-// roads, a building and the streamed barrel lit by the sky's lights, and "VISCOMPILE" writes a visibility file
-// that loads back with the lists it computed. The lit frame is kept as a PNG when MORVANE_TEST_OUTPUT names a
-// folder.
+// roads, a building and the streamed barrel lit by the sky's lights; "VISCOMPILE" writes a visibility file
+// that loads back with the lists it computed; motion blur shows the average of the frames it accumulated, and
+// the sky reflection's faces show the sky as the camera sees it, darkened by half, and wireframe mode draws
+// the triangles' edges over blue. The frames are kept as PNGs when MORVANE_TEST_OUTPUT names a folder.
 #include "SampleBuilder.h"
 #include "SampleModels.h"
 #include "SampleWorld.h"
@@ -19,9 +20,11 @@
 #include "render/qxLinkedPrograms.h"
 #include "render/qxMaterialShader.h"
 #include "render/qxQXTLoader.h"
+#include "render/qxVideoSpriteBatch.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxDynamicObject.h"
 #include "world/qxEnvironment.h"
+#include "world/qxGameFrontEnd.h"
 #include "world/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldRender.h"
@@ -32,6 +35,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
+#include <numbers>
 #include <string>
 
 namespace
@@ -39,6 +43,42 @@ namespace
 
 constexpr int32_t kWidth = 320;
 constexpr int32_t kHeight = 240;
+
+void KeepPng(const char* name, const std::vector<uint32_t>& pixels, int32_t width, int32_t height)
+{
+    if (const char* output = std::getenv("MORVANE_TEST_OUTPUT"))
+    {
+        std::filesystem::create_directories(output);
+        WritePng(std::filesystem::path(output) / name, pixels, width, height);
+    }
+}
+
+// The largest difference of one colour channel between two pixels.
+int32_t ChannelDistance(uint32_t a, uint32_t b)
+{
+    int32_t largest = 0;
+    for (const int shift : {0, 8, 16})
+        largest = std::max(
+            largest, std::abs(static_cast<int32_t>((a >> shift) & 255) - static_cast<int32_t>((b >> shift) & 255)));
+    return largest;
+}
+
+// Each colour channel times the factor, rounded.
+uint32_t Scaled(uint32_t pixel, float factor)
+{
+    uint32_t result = 0;
+    for (const int shift : {0, 8, 16})
+        result |= static_cast<uint32_t>(std::lround(static_cast<float>((pixel >> shift) & 255) * factor)) << shift;
+    return result;
+}
+
+uint32_t Average(uint32_t a, uint32_t b)
+{
+    uint32_t result = 0;
+    for (const int shift : {0, 8, 16})
+        result |= ((((a >> shift) & 255) + ((b >> shift) & 255) + 1) / 2) << shift;
+    return result;
+}
 
 int32_t Brightness(uint32_t pixel)
 {
@@ -63,19 +103,28 @@ class qxCityRender : public ::testing::Test
         (void)textures;
         qxGLContext* const context = qxGLContext::CreateHeadless(kWidth, kHeight);
         ASSERT_NE(context, nullptr) << "no EGL surfaceless context on this machine";
-        m_device = std::make_unique<qxGLVideo>(context);
+        m_ownedDevice = std::make_unique<qxGLVideo>(context);
+        m_device = m_ownedDevice.get();
         m_device->SetShaderLoader(qxMaterialShader::Load);
         std::vector<qxTexture*> none;
         ASSERT_TRUE(m_device->Init(nullptr, {kWidth, kHeight}, none));
 
+        // The engine's 2-D drawer on this device, for the blur's sprites and the faces' darkening.
+        m_engine.SetConsoleFileName(u"");
+        m_engine.SetSpriteBatchFactory(&qxVideoSpriteBatch::Create);
+        m_engine.Init(std::move(m_ownedDevice), nullptr, nullptr, u"English");
+        m_engine.Start();
+
         qxGameWorldServices services;
         services.engine = &m_engine;
-        services.video = m_device.get();
+        services.video = m_device;
+        m_frontEnd.motionBlur = 1;
+        services.frontEnd = &m_frontEnd;
         m_root = std::make_unique<qxGameWorld>(services);
         qxWorld& world = m_root->GetWorld();
         world.SetFileName(u"Maps\\World.QXW");
         m_environment = std::make_unique<qxEnvironment>();
-        m_environment->CreateFromSky(u"Skies\\Sample", m_device.get(), &world);
+        m_environment->CreateFromSky(u"Skies\\Sample", m_device, &world);
         world.SetEnvironment(m_environment.get());
         while (!m_root->IsLoaded())
             m_root->RunLoadStep();
@@ -99,19 +148,34 @@ class qxCityRender : public ::testing::Test
             m_root.reset();
         }
         if (m_device != nullptr)
-            ForgetLinkedPrograms(m_device.get());
-        m_device.reset();
+            ForgetLinkedPrograms(m_device);
+        // Once the engine has the device, it deletes its drawer and then the device.
+        m_engine.Shutdown();
+        m_ownedDevice.reset();
+        m_device = nullptr;
         ShaderFactory = ResourceFactory(u"ShaderFactory", u"Shader");
     }
 
     // One frame as the game frame collects and the render pass draws it, read back.
     std::vector<uint32_t> DrawFrame()
     {
+        Collect();
+        return Show();
+    }
+
+    // What the game frame prepares for the render pass.
+    void Collect()
+    {
         qxWorld& world = m_root->GetWorld();
         m_camera.Update();
         world.GetWorldRender().ClearFrameLists();
         world.GetVisibilityGrid().CollectVisible(&m_camera, 1, 31);
         world.GetWorldRender().StreamDynamicGeometry();
+    }
+
+    // The render pass, presented and read back.
+    std::vector<uint32_t> Show()
+    {
         m_device->BeginScene();
         m_root->Render();
         m_device->EndScene();
@@ -129,7 +193,10 @@ class qxCityRender : public ::testing::Test
 
     qxTestFolder m_folder;
     qxEngine m_engine;
-    std::unique_ptr<qxGLVideo> m_device;
+    qxHeadlessFrontEnd m_frontEnd;
+    // Ours until the engine takes it.
+    std::unique_ptr<qxGLVideo> m_ownedDevice;
+    qxGLVideo* m_device = nullptr;
     std::unique_ptr<qxEnvironment> m_environment;
     std::unique_ptr<qxGameWorld> m_root;
     qxEntityCamera m_camera;
@@ -141,11 +208,7 @@ TEST_F(qxCityRender, TheCityIsDrawnThroughTheMaterialListsLitByTheSky)
 {
     qxLogCapture log(1);
     const std::vector<uint32_t> lit = DrawFrame();
-    if (const char* output = std::getenv("MORVANE_TEST_OUTPUT"))
-    {
-        std::filesystem::create_directories(output);
-        WritePng(std::filesystem::path(output) / "SampleCity.png", lit, kWidth, kHeight);
-    }
+    KeepPng("SampleCity.png", lit, kWidth, kHeight);
     qxWorldRender& render = m_root->GetWorld().GetWorldRender();
     // Streamed: the barrel's pool mesh; the rest from the buffer sets.
     EXPECT_GT(render.GetTransformedCount(), 0);
@@ -215,4 +278,109 @@ TEST_F(qxCityRender, CompiledVisibilityLoadsBackWithTheSameLists)
         EXPECT_EQ(loaded.GetBlocks()[i].nodes, grid.GetBlocks()[i].nodes) << i;
     }
     m_root->GetEntityManager().RemoveListener(&loaded);
+}
+
+TEST_F(qxCityRender, MotionBlurShowsTheAverageOfTheFramesItAccumulated)
+{
+    ASSERT_NE(m_root->GetBlurHistory(), nullptr);
+    const std::vector<uint32_t> first = DrawFrame();
+    m_camera.frustum.position.x += 40.0f;
+    const std::vector<uint32_t> second = DrawFrame();
+    int32_t moved = 0;
+    for (size_t i = 0; i < first.size(); ++i)
+        moved += ChannelDistance(first[i], second[i]) > 40 ? 1 : 0;
+    ASSERT_GT(moved, kWidth * kHeight / 20) << "the two views hardly differ";
+
+    // Blur switched on at the first place seeds the history with it; the frame at the second place is
+    // blended in at half weight, and the render pass shows the history.
+    m_camera.frustum.position.x -= 40.0f;
+    Collect();
+    m_root->SetMotionBlur(0.5f);
+    m_camera.frustum.position.x += 40.0f;
+    Collect();
+    m_root->AccumulateMotionBlur();
+    const std::vector<uint32_t> blurred = Show();
+    KeepPng("MotionBlur.png", blurred, kWidth, kHeight);
+    std::vector<uint32_t> history;
+    ASSERT_TRUE(m_device->ReadRenderTarget(m_root->GetBlurHistory(), history));
+    ASSERT_EQ(history.size(), blurred.size());
+    int32_t worstShown = 0;
+    int32_t worstHistory = 0;
+    for (size_t i = 0; i < first.size(); ++i)
+    {
+        const uint32_t expected = Average(first[i], second[i]);
+        worstShown = std::max(worstShown, ChannelDistance(blurred[i], expected));
+        worstHistory = std::max(worstHistory, ChannelDistance(history[i], expected));
+    }
+    EXPECT_LE(worstShown, 3);
+    EXPECT_LE(worstHistory, 3);
+}
+
+TEST_F(qxCityRender, SkyCubeFacesShowTheSkyAsTheCameraSeesItDarkenedByHalf)
+{
+    // A square screen half a face wide, and the camera as wide as a face: the face that looks where the
+    // camera looks (5) shows the camera's own view of the sky at twice the size.
+    constexpr int32_t kScreen = 256;
+    std::vector<qxTexture*> none;
+    ASSERT_TRUE(m_device->Init(nullptr, {kScreen, kScreen}, none));
+    m_camera.SetFov(std::numbers::pi_v<float> / 2.0f);
+    m_camera.SetViewportRect(0, 0, kScreen, kScreen);
+    m_camera.orientation.RotateAxisPost({0.0f, 1.0f, 0.0f}, 0.7f);
+    m_device->BeginScene();
+    m_root->PrepareScene();
+    m_device->EndScene();
+    m_device->Present();
+    std::vector<uint32_t> sky;
+    ASSERT_TRUE(m_device->ReadFrontBuffer(sky));
+    ASSERT_EQ(sky.size(), static_cast<size_t>(kScreen * kScreen));
+    KeepPng("SkyView.png", sky, kScreen, kScreen);
+
+    m_root->RenderSkyCubeMap(m_camera);
+    qxTexture* const face = m_root->GetWorld().GetCubeTarget()->GetCubeFace(5);
+    ASSERT_NE(face, nullptr);
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(m_device->ReadRenderTarget(face, pixels));
+    constexpr int32_t kEdge = qxWorld::kCubeEdge;
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(kEdge * kEdge));
+    KeepPng("SkyCubeFace5.png", pixels, kEdge, kEdge);
+    // Along the box's edges the two sizes sample different sides of the seam: a few points may differ.
+    int32_t samples = 0;
+    int32_t off = 0;
+    int32_t lit = 0;
+    for (int32_t y = 4; y < kScreen - 4; y += 8)
+    {
+        for (int32_t x = 4; x < kScreen - 4; x += 8)
+        {
+            const uint32_t seen = sky[static_cast<size_t>(y * kScreen + x)];
+            // The four face pixels around the point the screen pixel's centre falls on.
+            const auto at = [&pixels](int32_t fx, int32_t fy) { return pixels[static_cast<size_t>(fy * kEdge + fx)]; };
+            const uint32_t reflected = Average(Average(at(2 * x, 2 * y), at(2 * x + 1, 2 * y)),
+                                               Average(at(2 * x, 2 * y + 1), at(2 * x + 1, 2 * y + 1)));
+            ++samples;
+            off += ChannelDistance(reflected, Scaled(seen, 0.5f)) > 6 ? 1 : 0;
+            lit += Brightness(seen) > 60 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(lit, samples / 2) << "the sky is hardly there";
+    EXPECT_LE(off, samples / 50) << "of " << samples;
+}
+
+TEST_F(qxCityRender, InWireframeModeTheCityIsLinesOverBlue)
+{
+    const std::vector<uint32_t> solid = DrawFrame();
+    m_device->SetCaps(m_device->GetCaps() | qxCapsWireframe);
+    const std::vector<uint32_t> wires = DrawFrame();
+    m_device->SetCaps(m_device->GetCaps() & ~qxCapsWireframe);
+    KeepPng("Wireframe.png", wires, kWidth, kHeight);
+    int32_t blue = 0;
+    int32_t lines = 0;
+    for (size_t i = 0; i < wires.size(); ++i)
+    {
+        blue += (wires[i] & 0xFFFFFF) == 0x0000FF ? 1 : 0;
+        lines += (wires[i] & 0xFFFFFF) != 0x0000FF && (solid[i] & 0xFFFFFF) == (wires[i] & 0xFFFFFF) ? 1 : 0;
+    }
+    // Mostly background, with the edges of the city's triangles drawn as in the solid frame.
+    EXPECT_GT(blue, kWidth * kHeight / 2);
+    EXPECT_GT(lines, 200);
+    EXPECT_NE(DrawFrame()[0] & 0xFFFFFF, 0x0000FFu) << "wireframe stayed on";
 }
