@@ -14,6 +14,7 @@
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxEnvironment.h"
 #include "world/qxGameFrontEnd.h"
+#include "world/qxGameInput.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldRender.h"
 
@@ -65,6 +66,13 @@ void qxGameWorld::Update()
     // written yet; the refresh request is still taken, as the frame takes it.
     if (m_frontEnd->GetSkyReflectionMode() == 1 || m_skyRefresh != 0)
         m_skyRefresh = 0;
+
+    if (m_leaveRequested != 0)
+    {
+        m_leaveRequested = 0;
+        m_frontEnd->ShowMainMenuContinue(true);
+        m_engine.PushMLPFade(m_frontEnd->GetMainMenu(), false);
+    }
 }
 
 void qxGameWorld::Input()
@@ -104,11 +112,10 @@ void qxGameWorld::Input()
 
     if (input->WasPressed(qxKeyEscape))
     {
-        m_frontEnd->ShowMainMenuContinue(true);
-        m_engine.PushMLPFade(m_frontEnd->GetMainMenu(), false);
+        RequestLeave();
         return;
     }
-    // The developer keys and the camera views' mouse look come with the game's input code.
+    RunViewInput(*this, *input, m_engine.GetFrameStep());
 }
 
 void qxGameWorld::Render()

@@ -21,6 +21,7 @@
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxDynamicObject.h"
 #include "world/qxEnvironment.h"
+#include "world/qxGameInput.h"
 #include "world/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldRender.h"
@@ -274,4 +275,41 @@ TEST_F(qxCityRender, CompiledVisibilityLoadsBackWithTheSameLists)
         EXPECT_EQ(loaded.GetBlocks()[i].nodes, grid.GetBlocks()[i].nodes) << i;
     }
     m_root->GetEntityManager().RemoveListener(&loaded);
+}
+
+TEST_F(qxCityRender, TheWorldImagesAreDrawnFromAboveIntoTheirFiles)
+{
+    qxLogCapture log(1);
+    const auto read = [](const char* name) {
+        std::ifstream in(name, std::ios::binary);
+        return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    const auto header = [](int32_t width, int32_t height) {
+        return std::vector<uint8_t>{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(width),
+                                    static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(height),
+                                    static_cast<uint8_t>(height >> 8), 32, 0};
+    };
+    // The map: the world's passes from 1 on, on blue; the sample city draws in pass 0, so the map stays blue.
+    ASSERT_TRUE(GenerateWorldImage(*m_root, false));
+    const qxIntPoint size = WorldMapImageSize(m_root->GetWorld().GetBounds());
+    const std::vector<uint8_t> map = read("GeneratedMap.TGA");
+    ASSERT_EQ(map.size(), 18u + static_cast<size_t>(size.x) * static_cast<size_t>(size.y) * 4u);
+    EXPECT_EQ(std::vector<uint8_t>(map.begin(), map.begin() + 18), header(size.x, size.y));
+    EXPECT_EQ(map[18], 0xFF); // blue, green, red
+    EXPECT_EQ(map[19], 0x00);
+    EXPECT_EQ(map[20], 0x00);
+
+    // The shadow image: every pass on white; the middle of the picture is the city's centre crossing.
+    ASSERT_TRUE(GenerateWorldImage(*m_root, true));
+    const std::vector<uint8_t> shadow = read("GeneratedShadow.TGA");
+    ASSERT_EQ(shadow.size(), 18u + 2048u * 2048u * 4u);
+    EXPECT_EQ(std::vector<uint8_t>(shadow.begin(), shadow.begin() + 18), header(2048, 2048));
+    const size_t middle = 18u + (1024u * 2048u + 1024u) * 4u;
+    const uint32_t centre = shadow[middle] | (shadow[middle + 1] << 8) | (shadow[middle + 2] << 16);
+    EXPECT_NE(centre, 0xFFFFFFu);
+    // The targets are unbound again: the next frame draws on the back buffer.
+    EXPECT_EQ(m_device->GetRenderTarget(), nullptr);
+    EXPECT_EQ(m_device->GetDepthStencil(), nullptr);
+    for (const auto& line : log.Lines())
+        ADD_FAILURE() << line.text;
 }
