@@ -5,7 +5,6 @@
 #include "qxConsoleCommand.h"
 #include "qxFileSystem.h"
 #include "qxFileWriter.h"
-#include "qxTgaImage.h"
 #include "qxFont.h"
 #include "qxGUIConsole.h"
 #include "qxInputDevice.h"
@@ -13,6 +12,7 @@
 #include "qxRTFConsole.h"
 #include "qxRandom.h"
 #include "qxRecordingSpriteBatch.h"
+#include "qxTgaImage.h"
 #include "qxVideoDevice.h"
 
 #include <algorithm>

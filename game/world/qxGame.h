@@ -47,8 +47,8 @@ class qxGame : public qxTypedObject, public qxMessageReceiver, public qxSoundHan
     // How long a message stays on screen, in simulated seconds.
     static constexpr float kMessageSeconds = 6.0f;
 
-    // Replaces the world's camera entity by a new main camera in the scene, loads the mini-map's pictures and
-    // makes the local player. The world must outlive the session.
+    // Replaces the world's camera entity (one the scene owns, ended with Destroy) by a new main camera in the
+    // scene, loads the mini-map's pictures and makes the local player. The world must outlive the session.
     explicit qxGame(qxGameWorld& world);
     // Stops and hands back the mission voice and detaches the session from the audio device, so that the
     // device never reports to a freed session; the world forgets the session if it is the current one.

@@ -199,8 +199,8 @@ void AdjustView(qxGameWorld& world, qxEntityCamera& camera, qxInputDevice& input
     const qxQuaternion before = record->rotation;
     record->rotation.RotateAxisPost(kUp, motion.x * k);
     record->rotation.RotateAxisPre(kNegX, motion.y * k);
-    if (ownView && (Turned(kUp, record->rotation).y < 0.0f ||
-                    Turned({0.0f, 0.0f, 1.0f}, record->rotation).y < kLowestLook))
+    if (ownView &&
+        (Turned(kUp, record->rotation).y < 0.0f || Turned({0.0f, 0.0f, 1.0f}, record->rotation).y < kLowestLook))
         record->rotation = before;
 
     if (!world.HasTestSwitch())

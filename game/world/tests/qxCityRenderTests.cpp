@@ -284,10 +284,13 @@ TEST_F(qxCityRender, TheWorldImagesAreDrawnFromAboveIntoTheirFiles)
         std::ifstream in(name, std::ios::binary);
         return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     };
+    // Type 2 (true colour) at the origin, then the size, 32 bits, descriptor 0.
     const auto header = [](int32_t width, int32_t height) {
-        return std::vector<uint8_t>{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, static_cast<uint8_t>(width),
-                                    static_cast<uint8_t>(width >> 8), static_cast<uint8_t>(height),
-                                    static_cast<uint8_t>(height >> 8), 32, 0};
+        std::vector<uint8_t> bytes = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        for (const int32_t value : {width, height})
+            bytes.insert(bytes.end(), {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)});
+        bytes.insert(bytes.end(), {32, 0});
+        return bytes;
     };
     // The map: the world's passes from 1 on, on blue; the sample city draws in pass 0, so the map stays blue.
     ASSERT_TRUE(GenerateWorldImage(*m_root, false));

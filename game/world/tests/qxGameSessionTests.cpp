@@ -154,8 +154,8 @@ TEST_F(qxGameSessionTest, AMissionMessagePlaysItsVoiceOrTheBeep)
     journal.clear();
     game.ShowMissionMessage(3, 7);
     game.ShowMissionMessage(3, 8);
-    EXPECT_EQ(Journal("audio PlaySound"),
-              (std::vector<std::string>{"audio PlaySound Audio\\7.WAV 1.000000", "audio PlaySound MessageBeep.WAV 1.000000"}));
+    EXPECT_EQ(Journal("audio PlaySound"), (std::vector<std::string>{"audio PlaySound Audio\\7.WAV 1.000000",
+                                                                    "audio PlaySound MessageBeep.WAV 1.000000"}));
     ASSERT_EQ(game.GetMessages().size(), 1u);
     EXPECT_EQ(game.GetMessages()[0].kind, 3);
 
@@ -252,10 +252,7 @@ TEST_F(qxGameSessionTest, AScriptReloadKeepsTheSessionWithANewPlayerAndEmptyList
 TEST(qxScriptGameNames, ShortNamesAndTypedNames)
 {
     const std::pair<const char16_t*, const char16_t*> shortNames[] = {
-        {u"Scripts\\GameOver.qxScript", u"GameOver"},
-        {u"X.qxScript", u"X"},
-        {u"a.b\\c", u""},
-        {u"NoDotAtAll", u""},
+        {u"Scripts\\GameOver.qxScript", u"GameOver"}, {u"X.qxScript", u"X"}, {u"a.b\\c", u""}, {u"NoDotAtAll", u""},
         {u"Scripts\\Two.dots.qxScript", u"Two.dots"},
     };
     for (const auto& [path, expected] : shortNames)
