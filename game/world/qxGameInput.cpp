@@ -128,18 +128,6 @@ qxCar* LocalCar(qxGameWorld& world)
     return player != nullptr ? player->GetCar() : nullptr;
 }
 
-void TeleportToFirstCheckpoint(qxGameWorld& world)
-{
-    qxCar* const car = LocalCar(world);
-    if (car == nullptr || car->checkpoints.empty())
-        return;
-    qxOrientation where;
-    // A checkpoint that is gone would put the car at the origin: it stays where it is.
-    if (world.GetEntityManager().SendOrientation(car->checkpoints.front(), &where, 0) == 0)
-        return;
-    car->SetPlacement(where.position, where.rotation, {0.0f, 0.0f, 0.0f});
-}
-
 void EditSun(qxEnvironment& environment, qxInputDevice& input, float t)
 {
     const float aboutY = Held(input, kPad6, kPad4) * t / 3.0f;
@@ -238,7 +226,10 @@ void RunMapCamera(qxGameWorld& world, qxEntityCamera& camera, qxInputDevice& inp
     const qxVector3& motion = input.GetMouseMotion();
     globals.mapOrientation.RotateAxisPre(kUp, motion.x * globals.mapZoom * kMapLookScale);
     globals.mapOrientation.RotateAxisPost(kNegX, motion.y * globals.mapZoom * kMapLookScale);
-    globals.mapZoom *= 1.0f + motion.z * (input.IsDown(kLeftShift) ? kFastWheelZoom : kWheelZoom);
+    // A fast spin in one step could take the factor through zero and turn the picture inside out.
+    const float zoom = 1.0f + motion.z * (input.IsDown(kLeftShift) ? kFastWheelZoom : kWheelZoom);
+    if (zoom > 0.0f)
+        globals.mapZoom *= zoom;
     Move(globals.mapPosition, {{1.0f, 0.0f, 0.0f}, kUp, {0.0f, 0.0f, 1.0f}}, input, t);
     ChangeFar(camera, input, t);
     const float size = globals.mapZoom * globals.mapExtent;
@@ -248,6 +239,18 @@ void RunMapCamera(qxGameWorld& world, qxEntityCamera& camera, qxInputDevice& inp
 }
 
 } // namespace
+
+void TeleportToFirstCheckpoint(qxGameWorld& world)
+{
+    qxCar* const car = LocalCar(world);
+    if (car == nullptr || car->checkpoints.empty())
+        return;
+    qxOrientation where;
+    // A checkpoint that is gone would put the car at the origin: it stays where it is.
+    if (world.GetEntityManager().SendOrientation(car->checkpoints.front(), &where, 0) == 0)
+        return;
+    car->SetPlacement(where.position, where.rotation, {0.0f, 0.0f, 0.0f});
+}
 
 qxCamMode* FindEditedView(qxGameWorld& world)
 {

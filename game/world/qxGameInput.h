@@ -44,6 +44,10 @@ inline constexpr int32_t kPageDown = 209;
 // on, views 0 to 9) the player's car type's record of that view, null where the type has none.
 qxCamMode* FindEditedView(qxGameWorld& world);
 
+// Key I: the local player's car goes to its first checkpoint; nothing on foot, without a checkpoint, or when
+// the checkpoint is gone (the car would land at the origin).
+void TeleportToFirstCheckpoint(qxGameWorld& world);
+
 // Everything after Esc in one input step of t seconds.
 void RunViewInput(qxGameWorld& world, qxInputDevice& input, float t);
 

@@ -277,6 +277,12 @@ TEST_F(qxGameInputTest, TheMapCameraLooksStraightDownAndZoomsWithTheWheel)
     input.QueueMotion({0.0f, 0.0f, -120.0f});
     Step();
     EXPECT_NEAR(world->GetGlobals().mapZoom, 2.0f * (1.0f - 0.012f), 1e-5f);
+    // Nine notches in one step with left shift would make the factor negative: the zoom stays.
+    const float zoom = world->GetGlobals().mapZoom;
+    input.QueuePress(kKeyLeftShift);
+    input.QueueMotion({0.0f, 0.0f, -1080.0f});
+    Step();
+    EXPECT_EQ(world->GetGlobals().mapZoom, zoom);
 }
 
 TEST(qxWorldImage, TheMapIs2048AlongTheLongerAxis)
