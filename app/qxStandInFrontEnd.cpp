@@ -15,7 +15,10 @@
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxEnvironment.h"
+#include "core/qxEntityManager.h"
+#include "qxTestMode.h"
 #include "world/qxGameWorld.h"
+#include "world/qxScriptGame.h"
 #include "world/qxVisibilityGrid.h"
 
 qxStandInMainMenu::qxStandInMainMenu(qxEngine& engine) : m_engine(engine)
@@ -82,6 +85,9 @@ void qxStandInFrontEnd::Build(qxEngine& engine)
     };
     m_gameWorld = std::make_unique<qxGameWorld>(services);
     SetGameWorld(m_gameWorld.get());
+    m_scriptNetwork = std::make_unique<qxGameWorldNetwork>(m_gameWorld.get());
+    m_scriptServices.network = m_scriptNetwork.get();
+    m_scriptServices.profile = &m_scriptProfile;
     m_carTypes = std::make_unique<qxCarTypeTable>(qxCarTypeServices{m_video, engine.GetAudioDevice()});
     SetCarTypes(m_carTypes.get());
     m_carTypes->LoadCarTypes(false);
@@ -102,14 +108,26 @@ void qxStandInFrontEnd::ReleaseGameWorld()
     }
     if (m_gameWorld == nullptr)
         return;
+    EndSession();
     SetGameWorld(nullptr);
     // The sky's model has the world as its parameter parent: it goes first.
     m_gameWorld->GetWorld().SetEnvironment(nullptr);
-    m_gameWorld->SetCamera(nullptr);
-    m_gameWorld->GetWorld().SetCurrentCamera(nullptr);
-    m_testCamera.reset();
     m_environment.reset();
     m_gameWorld.reset();
+    m_scriptServices.network = nullptr;
+    m_scriptNetwork.reset();
+}
+
+void qxStandInFrontEnd::EndSession()
+{
+    m_gameWorld->ResetScene();
+    if (qxEntityCamera* const camera = m_gameWorld->GetCamera())
+    {
+        m_gameWorld->SetCamera(nullptr);
+        m_gameWorld->GetWorld().SetCurrentCamera(nullptr);
+        camera->Destroy();
+    }
+    m_gameWorld->GetEntityManager().DeletePending();
 }
 
 bool qxStandInFrontEnd::StartTestGame(qxEngine& engine)
@@ -133,17 +151,25 @@ bool qxStandInFrontEnd::StartTestGame(qxEngine& engine)
     LogInfo("qxStandInFrontEnd: %s loaded: %d static and %d named objects", world.GetFileName(),
             static_cast<int32_t>(world.GetStaticObjects().size()),
             static_cast<int32_t>(world.GetNamedObjects().size()));
-    // Above the south edge of the centre, looking north and down over the crossing.
-    m_testCamera = std::make_unique<qxEntityCamera>();
-    m_testCamera->mainCamera = 1;
-    m_testCamera->frustum.position = {0.0f, 600.0f, 900.0f};
-    m_testCamera->orientation.RotateAxisPost({1.0f, 0.0f, 0.0f}, std::atan2(600.0f, 900.0f));
-    const qxIntPoint size = m_video->GetBackBufferSize();
-    m_testCamera->SetViewportRect(0, 0, size.x, size.y);
-    m_testCamera->Update();
-    m_gameWorld->SetCamera(m_testCamera.get());
-    world.SetCurrentCamera(m_testCamera.get());
-    world.GetVisibilityGrid().AddCommands(*m_gameWorld);
+    // The load screen's part: the session of the sample mission, begun and started.
+    auto session = std::make_unique<qxScriptGame>(*m_gameWorld, m_scriptServices, u"Scripts\\Sample.qxScript");
+    qxScriptGame* const game = session.get();
+    m_gameWorld->GetEntityManager().AddObject(session.release());
+    m_gameWorld->SetGame(game);
+    game->Begin();
+    game->Start();
+    LogInfo("qxStandInFrontEnd: %s started with %d root objects", game->GetScriptPath(),
+            static_cast<int32_t>(game->GetRoots().size()));
+    // Until the player and the follow camera exist, the session's camera stays above the south edge of the
+    // centre, looking north and down over the crossing.
+    if (qxEntityCamera* const camera = m_gameWorld->GetCamera())
+    {
+        camera->frustum.position = {0.0f, 600.0f, 900.0f};
+        camera->orientation.RotateAxisPost({1.0f, 0.0f, 0.0f}, std::atan2(600.0f, 900.0f));
+        camera->freePosition = camera->frustum.position;
+        camera->freeOrientation = camera->orientation;
+        camera->Update();
+    }
     engine.SetMLP(m_gameWorld.get(), true);
     return true;
 }

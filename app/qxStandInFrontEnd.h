@@ -7,6 +7,7 @@
 #include "frontend/qxProfile.h"
 #include "frontend/qxProfileCommands.h"
 #include "qxMLP.h"
+#include "script/qxScriptServices.h"
 #include "world/qxGameFrontEnd.h"
 
 #include <cstdint>
@@ -47,8 +48,9 @@ class qxStandInFrontEnd : public qxGameFrontEnd
     // The game world and the car types go before the engine's devices, and the profile lets go of them.
     void ReleaseGameWorld();
     // The test start without its players: loads the sample city (the world file "Maps\World.QXW" under the
-    // sky "Skies\Sample") and makes the game world the current layer. False, with the main menu current,
-    // when the city could not be loaded.
+    // sky "Skies\Sample"), begins and starts a scripted game of the sample mission ("Scripts\Sample.qxScript")
+    // and makes the game world the current layer, seen from above the centre of the city. False, with the
+    // main menu current, when the city could not be loaded.
     bool StartTestGame(qxEngine& engine);
     qxMLP* GetMainMenu() override { return &m_mainMenu; }
     qxProfile& GetProfile() { return m_profile; }
@@ -62,6 +64,20 @@ class qxStandInFrontEnd : public qxGameFrontEnd
     int32_t GetSkyReflectionMode() const override { return m_profile.settings.dynamicReflections.current; }
 
   private:
+    // What the scripts tell the profile.
+    class ScriptProfile : public qxScriptProfile
+    {
+      public:
+        explicit ScriptProfile(qxProfile& profile) : m_profile(profile) {}
+        void SavePlayedScript(const qxString& path) override { m_profile.SavePlayedScript(path); }
+
+      private:
+        qxProfile& m_profile;
+    };
+
+    // Ends the running game: the session ends itself on the scene reset, and its camera entity goes.
+    void EndSession();
+
     qxStandInMainMenu m_mainMenu;
     qxProfile m_profile;
     // On the main menu until the section screen that offers them exists.
@@ -70,6 +86,8 @@ class qxStandInFrontEnd : public qxGameFrontEnd
     std::unique_ptr<qxGameWorld> m_gameWorld;
     std::unique_ptr<qxCarTypeTable> m_carTypes;
     std::unique_ptr<qxEnvironment> m_environment;
-    // The test start's view over the city, until the game's cameras exist.
-    std::unique_ptr<qxEntityCamera> m_testCamera;
+    // The script objects' services, for as long as the game world lives.
+    ScriptProfile m_scriptProfile{m_profile};
+    std::unique_ptr<qxGameWorldNetwork> m_scriptNetwork;
+    qxScriptServices m_scriptServices;
 };

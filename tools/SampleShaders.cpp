@@ -175,6 +175,9 @@ std::string ParticlePass(const std::string& blend)
 const std::string kOverlay = " Culling=\"None\" ZWrite=\"0\" ZTest=\"Always\"";
 const std::string kSourceAlpha = " AlphaBlend=\"1\" SrcBlend=\"SrcAlpha\"";
 const std::string kBlended = kSourceAlpha + " DestBlend=\"InvSrcAlpha\" ZWrite=\"0\"";
+// 2-D pictures drawn over what is there by their alpha.
+const std::string kAlphaSprite =
+    OnePass("qxSprite.vsh", "qxSprite.psh", kOverlay + kSourceAlpha + " DestBlend=\"InvSrcAlpha\"");
 
 // Programmable cards take the HLSL technique; detail level 2 and cards that fail it take the fixed one. The
 // visibility compile draws world objects in the second style: pass 0 fills the depth of the occluders, pass 1
@@ -218,9 +221,11 @@ const SampleFile kFiles[] = {
     {"qxMeshLighting.QXLS", kMeshLighting},
     {"qxMeshStages.QXLS", kMeshStages},
     {"qxSprite_Solid.QXS", OnePass("qxSprite.vsh", "qxSprite.psh", kOverlay)},
-    {"qxSprite_Alpha.QXS",
-     OnePass("qxSprite.vsh", "qxSprite.psh", kOverlay + kSourceAlpha + " DestBlend=\"InvSrcAlpha\"")},
+    {"qxSprite_Alpha.QXS", kAlphaSprite},
     {"qxSprite_Add.QXS", OnePass("qxSprite.vsh", "qxSprite.psh", kOverlay + kSourceAlpha + " DestBlend=\"One\"")},
+    // The driver HUD's mini-map: the map and its mask, blended as the alpha sprites are.
+    {"qxSprite_MapMask.QXS", kAlphaSprite},
+    {"qxSprite_Map.QXS", kAlphaSprite},
     {"qxLine.QXS", OnePass("qxLine.vsh", "qxLine.psh", " Culling=\"None\"")},
     {"qxMesh.QXS", kMesh},
     {"qxWorld.QXS", WorldMaterial()},

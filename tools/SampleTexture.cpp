@@ -229,6 +229,18 @@ bool WriteSampleTextures()
             return false;
     }
 
+    // The mini-map the session loads for the driver HUD: its round mask, the city map, the border and the dot.
+    const SampleQxtImage mapMask = OneLevel(0, 128, 128, Disc(128));
+    const SampleQxtImage mapDot = OneLevel(0, 8, 8, Disc(8));
+    for (const auto& [name, image] : {std::pair{u"Textures\\MapMask.QXT", &mapMask},
+                                      {u"Textures\\Map.QXT", &worldMap},
+                                      {u"Textures\\MapBorder.QXT", &mapMask},
+                                      {u"Textures\\MapDot.QXT", &mapDot}})
+    {
+        if (!WriteFile(name, SampleQxt(*image)))
+            return false;
+    }
+
     // The sample city's ground, buildings, water and leaves, the lamps' and traffic lights' ground glows,
     // and the sky's texture, found in the sky folder while the sky model loads.
     std::error_code error;

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the real game binary without a display (SDL's offscreen video driver) in a copy of the sample folder,
 # twice: once to the main menu (Enter stops the intro movie) and once with the test start, which loads the
-# sample city and plays in it. Each run opens the console with the grave key, types "EXIT" and Enter through
-# SDL's own event queue, and must exit in order with a console log that ends with the shutdown line; the first
+# sample city, plays its sample mission, pauses, and leaves to the menu with Esc; screenshots of the city and
+# of the menu are checked by their pixels. Each run opens the console with the grave key, types "EXIT" and
+# Enter through SDL's own event queue, and must exit in order with a console log that ends with the shutdown line; the first
 # must also have written the player's settings into the profile folder (here inside the copy, never the user's
 # own). llvmpipe draws on the calling thread and Mesa keeps no shader cache, so no driver thread can race the
 # leak check at exit.
@@ -62,10 +63,55 @@ if grep -q "qxMoviePlayer:" "$folder/Console.RTF"; then
   exit 1
 fi
 
-play $'`EXIT\n' -F -M -W3 -TEST
-if ! grep -q "World.QXW loaded: 24 static and 10 named objects" "$folder/Console.RTF"; then
-  echo "the test start did not load the sample city:" >&2
+# In the city: a few frames, a screenshot (SysRq), Pause, an Esc that the pause ignores, Pause again, Esc to the
+# menu, a second screenshot there, then the console.
+idle='{}{}{}{}{}'
+play "$idle$idle{PrintScreen}$idle{Pause}$idle{Escape}$idle{Pause}$idle{Escape}$idle{PrintScreen}$idle"$'`EXIT\n' \
+  -F -M -W3 -TEST
+if ! grep -q "World.QXW loaded: 24 static and 10 named objects" "$folder/Console.RTF" ||
+  ! grep -q "Sample.qxScript started with 1 root objects" "$folder/Console.RTF"; then
+  echo "the test start did not load the sample city and its mission:" >&2
   cat "$folder/Console.RTF" >&2
   exit 1
 fi
+
+# pixel FILE X Y: the 32-bit pixel (hex BGRA bytes) at X, Y counted from the top of an uncompressed TGA whose
+# rows run from the bottom up.
+pixel() {
+  local width height
+  width=$(od -An -tu2 -j12 -N2 "$1" | tr -d ' ')
+  height=$(od -An -tu2 -j14 -N2 "$1" | tr -d ' ')
+  od -An -tx1 -j$((18 + ((height - 1 - $3) * width + $2) * 4)) -N3 "$1" | tr -d ' \n'
+}
+city="$folder/Shot0001.TGA"
+menu="$folder/Shot0002.TGA"
+for shot in "$city" "$menu"; do
+  if [ "$(head -c 18 "$shot" 2>/dev/null | od -An -tx1 | tr -d ' \n')" != "000002000000000000000000200358022000" ]; then
+    echo "no 800 x 600 screenshot $shot" >&2
+    cat "$folder/Console.RTF" >&2
+    exit 1
+  fi
+done
+# The city: the sky above the skyline, the city's ground and streets drawn over it below; the menu that Esc
+# left to is black all over.
+for x in 10 200 400 600 790; do
+  sky=$(pixel "$city" $x 60)
+  if [ "$sky" = "000000" ]; then
+    echo "the screenshot of the city shows no sky at $x,60" >&2
+    exit 1
+  fi
+  for y in 450 590; do
+    seen=$(pixel "$city" $x $y)
+    if [ "$seen" = "$sky" ]; then
+      echo "the screenshot of the city shows the sky's $seen at $x,$y" >&2
+      exit 1
+    fi
+  done
+  for y in 60 300 590; do
+    if [ "$(pixel "$menu" $x $y)" != "000000" ]; then
+      echo "the menu after Esc is not the black stand-in menu at $x,$y" >&2
+      exit 1
+    fi
+  done
+done
 echo "morvane started, took EXIT from the console and shut down, at the menu and in the sample city; it wrote its settings"

@@ -255,6 +255,19 @@ void DS8Audio::ReleaseVoice(qxSoundInstance* instance)
 {
     qxLockGuard guard(m_deviceLock);
     RemoveFromVector(m_voices, instance);
+    // A fire-and-forget voice handed back through its handle leaves the device's lists as well, or the
+    // device would report on it and delete it a second time when it ends.
+    std::erase_if(m_oneShots, [instance](const OneShot& shot) { return shot.voice == instance; });
+    for (LoaderSlot& slot : m_loaders)
+    {
+        if (slot.voice == instance && instance != nullptr)
+        {
+            // Still waiting for its loader, which holds this lock while it loads: it finds nothing to do.
+            slot.decoder.reset();
+            slot.voice = nullptr;
+            slot.handle = nullptr;
+        }
+    }
     delete instance;
     FreeOneUnusedEntry();
 }

@@ -13,6 +13,7 @@
 #include "qxRTFConsole.h"
 #include "qxRandom.h"
 #include "qxRecordingSpriteBatch.h"
+#include "qxTgaImage.h"
 #include "qxVideoDevice.h"
 
 #include <algorithm>
@@ -487,20 +488,7 @@ void qxEngine::TakeScreenshot()
                     break;
             }
             qxFileWriter writer(name);
-            const uint8_t header[] = {0, 0, 2, 0, 0, 0, 0, 0};
-            writer.Write(header, sizeof(header));
-            writer.WriteShort(0);
-            writer.WriteShort(0);
-            writer.WriteShort(static_cast<int16_t>(width));
-            writer.WriteShort(static_cast<int16_t>(height));
-            writer.WriteByte(32);
-            writer.WriteByte(0);
-            // Descriptor 0 means the file's first row is the bottom one, and the read-back starts at the top.
-            for (int32_t row = height - 1; row >= 0; --row)
-            {
-                for (int32_t x = 0; x < width; ++x)
-                    writer.WriteInt(static_cast<int32_t>(pixels[static_cast<size_t>(row * width + x)]));
-            }
+            WriteTgaImage(writer, width, height, pixels);
         }
     }
     // The time spent here must not enter the next frame's step.

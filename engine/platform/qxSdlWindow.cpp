@@ -2,7 +2,7 @@
 //
 // For end-to-end runs without a keyboard, the environment variable MORVANE_TEST_KEYS holds text the window
 // types itself through SDL's own queue, one key (press, its character, release) per poll; "\n" in it is the
-// Enter key.
+// Enter key, "{Name}" the key of that SDL name (e.g. "{Pause}", "{PrintScreen}") and "{}" a poll without a key.
 #include "qxSdlWindow.h"
 
 #include "qxSdlKeys.h"
@@ -267,9 +267,29 @@ class qxSdlWindow : public qxPlatformWindow
     {
         if (m_testKeyIndex >= m_testKeys.size())
             return;
-        const char c = m_testKeys[m_testKeyIndex++];
-        const SDL_Scancode scancode =
-            c == '\n' ? SDL_SCANCODE_RETURN : SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(std::tolower(c)));
+        char c = m_testKeys[m_testKeyIndex++];
+        SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
+        if (c == '{')
+        {
+            // "{Name}" presses the key of SDL's name (keys without a character); "{}" lets one poll pass.
+            const size_t end = m_testKeys.find('}', m_testKeyIndex);
+            const std::string name = m_testKeys.substr(m_testKeyIndex, end - m_testKeyIndex);
+            m_testKeyIndex = end == std::string::npos ? m_testKeys.size() : end + 1;
+            if (name.empty())
+                return;
+            scancode = SDL_GetScancodeFromName(name.c_str());
+            if (scancode == SDL_SCANCODE_UNKNOWN)
+            {
+                std::fprintf(stderr, "MORVANE_TEST_KEYS: no key is named %s\n", name.c_str());
+                return;
+            }
+            c = 0;
+        }
+        else
+        {
+            scancode =
+                c == '\n' ? SDL_SCANCODE_RETURN : SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(std::tolower(c)));
+        }
         SDL_Event key{};
         key.type = SDL_KEYDOWN;
         key.key.windowID = SDL_GetWindowID(m_window);
@@ -277,7 +297,7 @@ class qxSdlWindow : public qxPlatformWindow
         key.key.keysym.scancode = scancode;
         key.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
         SDL_PushEvent(&key);
-        if (c != '\n')
+        if (c != '\n' && c != 0)
         {
             SDL_Event text{};
             text.type = SDL_TEXTINPUT;

@@ -34,6 +34,7 @@ class qxPhysicsBox;
 class qxPhysicsSphere;
 class qxPhysicsTriMesh;
 class qxPlayer;
+class qxDriver;
 class qxRigidBody;
 class qxScriptNetwork;
 class qxSoundInstance;
@@ -115,6 +116,7 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     qxRigidBody* GetBody() const { return m_body.get(); }
     const qxCarType& GetType() const { return m_type; }
     int32_t GetPaint() const { return m_paint; }
+    qxDriver* GetDriver() const { return driver; }
     qxMeshInstance* GetBodyModel() const;
 
     // Throttle, brake, steering and handbrake 0, the built-in special's buttons up, the boost off.
@@ -164,7 +166,11 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     // Links.
     qxMeshInstance* driverModel = nullptr; // not the car's; the create-car actions own it
     qxPlayer* owner = nullptr;
+    // The driver that controls the car; null when none.
+    qxDriver* driver = nullptr;
     int32_t dependentHandle = 0;
+    // Handles of the checkpoint entities the car has still to pass, the next first.
+    std::vector<int32_t> checkpoints;
 
     // Simulation state.
     float engineRpm = 1000.0f;

@@ -14,6 +14,7 @@
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxEnvironment.h"
 #include "world/qxGameFrontEnd.h"
+#include "world/qxGameInput.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldRender.h"
 
@@ -67,6 +68,13 @@ void qxGameWorld::Update()
             RenderSkyCubeMap(*m_camera);
     }
     AccumulateMotionBlur();
+
+    if (m_leaveRequested != 0)
+    {
+        m_leaveRequested = 0;
+        m_frontEnd->ShowMainMenuContinue(true);
+        m_engine.PushMLPFade(m_frontEnd->GetMainMenu(), false);
+    }
 }
 
 void qxGameWorld::Input()
@@ -106,9 +114,8 @@ void qxGameWorld::Input()
 
     if (input->WasPressed(qxKeyEscape))
     {
-        m_frontEnd->ShowMainMenuContinue(true);
-        m_engine.PushMLPFade(m_frontEnd->GetMainMenu(), false);
+        RequestLeave();
         return;
     }
-    // The developer keys and the camera views' mouse look come with the game's input code.
+    RunViewInput(*this, *input, m_engine.GetFrameStep());
 }

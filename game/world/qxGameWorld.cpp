@@ -93,6 +93,7 @@ qxGameWorld::qxGameWorld(const qxGameWorldServices& services)
 
     // The game's console commands ("BOOST", and the debug set with the test switch) come with the commands;
     // the visibility compile's are here already.
+    m_testSwitch = services.testSwitch ? 1 : 0;
     if (services.testSwitch)
     {
         m_world.GetVisibilityGrid().AddCommands(*this);

@@ -132,6 +132,8 @@ class qxGameWorld : public qxMLP, public qxResetListener
     void SetServer(std::unique_ptr<qxNetServer> server, qxServerRouter* router);
     qxNetClient* GetClient() const { return m_client.get(); }
     qxNetServer* GetServer() const { return m_server.get(); }
+    qxClientRouter* GetClientRouter() const { return m_clientRouter; }
+    qxServerRouter* GetServerRouter() const { return m_serverRouter; }
     bool IsInternetSession() const { return m_internetSession != 0; }
     void SetInternetSession(bool on) { m_internetSession = on ? 1 : 0; }
     // Handles of the session's player records (the lobby and the Rush set-up fill it; EndGame empties it).
@@ -198,6 +200,13 @@ class qxGameWorld : public qxMLP, public qxResetListener
     qxCarShadow* GetCarShadow() const { return m_carShadow.get(); }
     qxShaderParams* GetAuxiliaryParams() const { return m_auxiliaryParams.get(); }
 
+    // "-TEST": the developer keys and commands.
+    bool HasTestSwitch() const { return m_testSwitch != 0; }
+    // Esc read during the input step: the frame leaves to the main menu once the world's update is over, so
+    // that the menu's video mode never resets the device in the middle of it.
+    void RequestLeave() { m_leaveRequested = 1; }
+    bool IsLeaveRequested() const { return m_leaveRequested != 0; }
+
   private:
     void CreateSharedObjects();
     void CreateFonts(const qxFontFactory& factory);
@@ -213,6 +222,8 @@ class qxGameWorld : public qxMLP, public qxResetListener
     std::unique_ptr<qxHeadlessFrontEnd> m_ownFrontEnd;
     qxGameFrontEnd* m_frontEnd = nullptr;
     qxWorldGlobals m_globals;
+    uint8_t m_testSwitch = 0;
+    uint8_t m_leaveRequested = 0;
 
     std::vector<qxLoadStep> m_loadSteps;
     int32_t m_loadStepIndex = 0;

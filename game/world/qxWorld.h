@@ -152,6 +152,7 @@ class qxWorld : public qxShaderParams
     // Spots: named pairs of points (hookers, ambient sounds, drop points, parked cars and the missions' other
     // helpers), as model files name their helper points.
     const std::vector<qxHelperPoint>& GetSpots() const { return m_spots; }
+    std::vector<qxHelperPoint>& GetSpots() { return m_spots; }
     const std::vector<std::unique_ptr<qxBonus>>& GetPickups() const { return m_pickups; }
     const std::vector<std::unique_ptr<qxTLGroup>>& GetTrafficLightGroups() const { return m_trafficLightGroups; }
     const std::vector<std::unique_ptr<qxDecoObject>>& GetDecoObjects() const { return m_decoObjects; }

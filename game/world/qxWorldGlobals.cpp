@@ -31,6 +31,11 @@ void qxWorldGlobals::Reset()
     selectedLight = 0;
     flareEditMode = 0;
     showCollision = 0;
+    mapCameraReady = 0;
+    mapZoom = 2.0f;
+    mapExtent = 0.0f;
+    mapPosition = {0.0f, 0.0f, 0.0f};
+    mapOrientation = {0.0f, 0.0f, 0.0f, 1.0f};
 }
 
 void qxWorldGlobals::FillDamageTable()

@@ -3,6 +3,8 @@
 // so tests and later games never inherit it.
 #pragma once
 
+#include "base/qxQuaternion.h"
+#include "base/qxVector3.h"
 #include "world/qxNavigationGraph.h"
 
 #include <array>
@@ -67,4 +69,10 @@ struct qxWorldGlobals
     int32_t selectedLight = 0;
     uint8_t flareEditMode = 0;
     uint8_t showCollision = 0;
+    // The developer map camera (view 15): its pose and zoom, set up on its first use.
+    uint8_t mapCameraReady = 0;
+    float mapZoom = 2.0f;
+    float mapExtent = 0.0f;
+    qxVector3 mapPosition{0.0f, 0.0f, 0.0f};
+    qxQuaternion mapOrientation{0.0f, 0.0f, 0.0f, 1.0f};
 };

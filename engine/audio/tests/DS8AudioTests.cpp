@@ -269,6 +269,43 @@ TEST_F(DeviceTest, FireAndForgetSoundsAndTheirHandles)
     EXPECT_NE(handles[3].instance, nullptr);
 }
 
+TEST_F(DeviceTest, AFireAndForgetVoiceHandedBackLeavesTheDevice)
+{
+    // Handed back while still waiting for a loader, and handed back while playing: the device forgets both,
+    // neither is reported to its handle, and nothing is deleted twice.
+    Handle waiting;
+    Handle playing;
+    {
+        qxSoundRequest request;
+        Fill(request, "Shot.WAV", 300);
+        device.PlayOneShot(request, 1.0f, &playing);
+    }
+    device.WaitForLoaders();
+    ASSERT_EQ(device.OneShotCount(), 1);
+    {
+        qxLockGuard guard(device.DeviceLock());
+        qxSoundRequest request;
+        Fill(request, "Shot.WAV", 300);
+        device.PlayOneShot(request, 1.0f, &waiting);
+        ASSERT_NE(waiting.instance, nullptr);
+        device.ReleaseVoice(waiting.instance);
+        waiting.instance = nullptr;
+    }
+    device.WaitForLoaders();
+    EXPECT_EQ(qxTestDecoder::live, 0);
+    EXPECT_EQ(device.OneShotCount(), 1);
+
+    playing.instance->StopAndRewind();
+    device.ReleaseVoice(playing.instance);
+    playing.instance = nullptr;
+    EXPECT_EQ(device.OneShotCount(), 0);
+    for (int32_t update = 0; update < 3; ++update)
+        device.Update(0.0f);
+    EXPECT_EQ(playing.finished, 0);
+    EXPECT_EQ(waiting.finished, 0);
+    EXPECT_EQ(device.CacheEntryCount(), 0);
+}
+
 TEST_F(DeviceTest, ThreeDimensionalFireAndForget)
 {
     Handle handle;

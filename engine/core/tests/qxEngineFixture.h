@@ -83,7 +83,7 @@ class qxJournalAudioDevice : public qxAudioDevice
     void ReleaseVoice(qxSoundInstance*) override {}
     void PlayOneShot3D(qxSoundRequest&, const qxVector3&, float, float, float, qxSoundHandle*) override {}
     void PlayOneShot(qxSoundRequest&, float, qxSoundHandle*) override {}
-    void DetachHandle(qxSoundHandle*) override {}
+    void DetachHandle(qxSoundHandle*) override { m_journal.push_back("audio DetachHandle"); }
     void SetActive(float) override {}
     void SetTimeScale(float) override {}
     void SetListenerPosition(const qxVector3&) override {}

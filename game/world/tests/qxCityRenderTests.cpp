@@ -25,6 +25,7 @@
 #include "world/qxDynamicObject.h"
 #include "world/qxEnvironment.h"
 #include "world/qxGameFrontEnd.h"
+#include "world/qxGameInput.h"
 #include "world/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldRender.h"
@@ -34,6 +35,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <numbers>
 #include <string>
@@ -383,4 +385,46 @@ TEST_F(qxCityRender, InWireframeModeTheCityIsLinesOverBlue)
     EXPECT_GT(blue, kWidth * kHeight / 2);
     EXPECT_GT(lines, 200);
     EXPECT_NE(DrawFrame()[0] & 0xFFFFFF, 0x0000FFu) << "wireframe stayed on";
+}
+
+TEST_F(qxCityRender, TheWorldImagesAreDrawnFromAboveIntoTheirFiles)
+{
+    qxLogCapture log(1);
+    const auto read = [](const char* name) {
+        std::ifstream in(name, std::ios::binary);
+        return std::vector<uint8_t>{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    // Type 2 (true colour) at the origin, then the size, 32 bits, descriptor 0.
+    const auto header = [](int32_t width, int32_t height) {
+        std::vector<uint8_t> bytes = {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+        for (const int32_t value : {width, height})
+            bytes.insert(bytes.end(), {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8)});
+        bytes.insert(bytes.end(), {32, 0});
+        return bytes;
+    };
+    // The map: the world's passes from 1 on, over blue; the city's ground draws in pass 1, so the middle of the
+    // picture is the city, not the background.
+    ASSERT_TRUE(GenerateWorldImage(*m_root, false));
+    const qxIntPoint size = WorldMapImageSize(m_root->GetWorld().GetBounds());
+    const std::vector<uint8_t> map = read("GeneratedMap.TGA");
+    ASSERT_EQ(map.size(), 18u + static_cast<size_t>(size.x) * static_cast<size_t>(size.y) * 4u);
+    EXPECT_EQ(std::vector<uint8_t>(map.begin(), map.begin() + 18), header(size.x, size.y));
+    const size_t mapMiddle =
+        18u + (static_cast<size_t>(size.y / 2) * static_cast<size_t>(size.x) + static_cast<size_t>(size.x / 2)) * 4u;
+    const uint32_t mapCentre = map[mapMiddle] | (map[mapMiddle + 1] << 8) | (map[mapMiddle + 2] << 16);
+    EXPECT_NE(mapCentre, 0x0000FFu); // blue, green, red: anything but the blue background
+
+    // The shadow image: every pass on white; the middle of the picture is the city's centre crossing.
+    ASSERT_TRUE(GenerateWorldImage(*m_root, true));
+    const std::vector<uint8_t> shadow = read("GeneratedShadow.TGA");
+    ASSERT_EQ(shadow.size(), 18u + 2048u * 2048u * 4u);
+    EXPECT_EQ(std::vector<uint8_t>(shadow.begin(), shadow.begin() + 18), header(2048, 2048));
+    const size_t middle = 18u + (1024u * 2048u + 1024u) * 4u;
+    const uint32_t centre = shadow[middle] | (shadow[middle + 1] << 8) | (shadow[middle + 2] << 16);
+    EXPECT_NE(centre, 0xFFFFFFu);
+    // The targets are unbound again: the next frame draws on the back buffer.
+    EXPECT_EQ(m_device->GetRenderTarget(), nullptr);
+    EXPECT_EQ(m_device->GetDepthStencil(), nullptr);
+    for (const auto& line : log.Lines())
+        ADD_FAILURE() << line.text;
 }

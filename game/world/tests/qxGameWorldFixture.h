@@ -99,12 +99,14 @@ class qxGameWorldTest : public qxEngineTest
         folder.Write("Misc/English.QXL", out.Bytes());
     }
 
-    void MakeWorld()
+    // testSwitch: "-TEST", the developer keys and commands.
+    void MakeWorld(bool testSwitch = false)
     {
         qxGameWorldServices services;
         services.engine = &engine;
         services.video = video;
         services.frontEnd = &frontEnd;
+        services.testSwitch = testSwitch;
         services.fonts = [this](const qxGameFontSpec& spec, const qxString& face) {
             fontRequests.push_back(NarrowString(face) + " " + std::to_string(spec.size));
             return std::make_unique<qxFixedFont>(8.0f, spec.size, face);

@@ -1,0 +1,150 @@
+// The scripted game: loading and starting mission scripts, the LOADSCRIPT command and the respawn on the road.
+#include "world/qxScriptGame.h"
+
+#include "base/qxFileSystem.h"
+#include "base/qxFormat.h"
+#include "base/qxLog.h"
+#include "characters/qxDriver.h"
+#include "core/qxEntityManager.h"
+#include "net/qxClientRouter.h"
+#include "script/qxScriptLoader.h"
+#include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
+#include "script/qxSerializeLoad.h"
+#include "vehicles/qxCar.h"
+#include "vehicles/qxCarTypeTable.h"
+#include "world/qxGameMessages.h"
+#include "world/qxGameWorld.h"
+
+#include <algorithm>
+
+namespace
+{
+
+// Letters, digits, blanks, '_' and '-': a typed name stays a file inside the scripts folder.
+bool IsPlainNameUnit(char16_t unit)
+{
+    return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z') || (unit >= u'0' && unit <= u'9') ||
+           unit == u'_' || unit == u'-' || unit == u' ';
+}
+
+} // namespace
+
+qxString ScriptShortName(const qxString& path)
+{
+    const int32_t slash = path.FindCharReverse(u'\\');
+    const int32_t dot = path.FindCharReverse(u'.');
+    if (dot <= slash)
+        return {};
+    return path.Substring({slash + 1, dot - slash - 1});
+}
+
+qxString ScriptFileOfName(const qxString& name)
+{
+    const qxString trimmed = name.Trim();
+    if (trimmed.Length() == 0)
+        return {};
+    for (int32_t i = 0; i < trimmed.Length(); ++i)
+    {
+        if (!IsPlainNameUnit(trimmed[i]))
+            return {};
+    }
+    return FormatString("Scripts\\%s.qxScript", trimmed);
+}
+
+qxScriptGame::qxScriptGame(qxGameWorld& world, qxScriptServices& scripts, const qxString& scriptPath)
+    : qxGame(world), m_scripts(scripts)
+{
+    m_scriptName = scriptPath;
+    m_scriptPath = scriptPath;
+    // The weapon commands and "PCPATH" come with the weapons and the Rush.
+    if (m_world.HasTestSwitch())
+    {
+        m_loadScript = std::make_unique<LoadScriptCommand>(*this);
+        if (!m_world.AddCommand(m_loadScript.get()))
+            m_loadScript.reset();
+    }
+}
+
+qxScriptGame::~qxScriptGame()
+{
+    if (m_loadScript != nullptr)
+        m_world.RemoveCommand(m_loadScript.get());
+}
+
+void qxScriptGame::LoadScript(const qxString& path)
+{
+    m_scriptName = ScriptShortName(path);
+    m_scripts.registry.RegisterScriptClasses();
+    qxEntityManager& scene = m_world.GetEntityManager();
+    qxGameReset reset(1);
+    scene.Broadcast(qxGameReset::kMessageId, &reset, static_cast<int32_t>(sizeof reset), 0);
+    qxTriggerDestroy destroy;
+    scene.Broadcast(qxTriggerDestroy::kMessageId, &destroy, static_cast<int32_t>(sizeof destroy), 0);
+    if (!FileExists(path))
+        return;
+    qxSerializeLoad reader(&scene, &m_scripts);
+    m_scripts.registry.PrimeReader(reader);
+    m_roots.clear();
+    reader.ReadDump(path, m_roots, true);
+}
+
+void qxScriptGame::Begin()
+{
+    qxGame::Begin();
+    if (qxCarTypeTable* const types = GetCarTypes())
+        types->LoadCarTypes(false);
+    Restart();
+}
+
+void qxScriptGame::Restart()
+{
+    // The name field holds the short name after the first load; the path is what can be loaded again.
+    LoadScript(m_scriptPath);
+}
+
+void qxScriptGame::Start()
+{
+    qxEntityManager& scene = m_world.GetEntityManager();
+    qxClientRouter* const client = m_world.GetClientRouter();
+    if (m_world.GetServerRouter() != nullptr || client == nullptr)
+    {
+        for (const int32_t root : m_roots)
+            StartScriptRoot(scene, root);
+        qxTriggerPreCache preCache;
+        scene.Broadcast(qxTriggerPreCache::kMessageId, &preCache, static_cast<int32_t>(sizeof preCache), 0);
+    }
+    // A client's own handles count up from 0x80000000; a reload never moves the count back onto handles
+    // that objects of this client still hold.
+    if (client != nullptr && client->GetNextHandle() >= 0)
+        client->SetNextHandle(kClientFirstHandle);
+}
+
+int32_t FindRespawnNode(const qxWorldGlobals& globals, const qxVector3& point)
+{
+    const int32_t node = globals.roadGraphB.FindNearestNode(point, false);
+    return globals.roadGraphA.IsIndex(node) ? node : -1;
+}
+
+void qxScriptGame::RespawnPlayerCar(qxCar& car)
+{
+    qxDriver* const driver = car.GetDriver();
+    if (driver == nullptr)
+        return;
+    const qxWorldGlobals& globals = m_world.GetGlobals();
+    const int32_t node = FindRespawnNode(globals, car.GetPosition());
+    if (node >= 0)
+        driver->PlaceCar(globals.roadGraphA[node].position, {0.0f, 0.0f, 0.0f, 1.0f});
+}
+
+void qxScriptGame::LoadScriptCommand::Execute(const qxString& argument)
+{
+    const qxString path = ScriptFileOfName(argument);
+    if (path.Length() == 0)
+    {
+        LogPrint("LOADSCRIPT: \"%s\" is not a script name", argument.Trim());
+        return;
+    }
+    m_game.LoadScript(path);
+    m_game.Start();
+}

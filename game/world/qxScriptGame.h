@@ -1,0 +1,66 @@
+// qxScriptGame: the game session that plays a mission script. Loading a script resets every entity, lets the
+// previous script's objects delete themselves and reads the dump into the scene; starting fires the script's
+// root objects. With the test switch the console loads and starts scripts by name ("LOADSCRIPT").
+#pragma once
+
+#include "core/qxConsoleCommand.h"
+#include "world/qxGame.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct qxScriptServices;
+struct qxWorldGlobals;
+
+// A client's own handles start here, above every handle the host gives.
+inline constexpr int32_t kClientFirstHandle = INT32_MIN; // 0x80000000
+
+class qxScriptGame : public qxGame
+{
+    QX_DECLARE_CLASS(qxScriptGame)
+    QX_DECLARE_MESSAGE_MAP(qxScriptGame, qxGame)
+
+  public:
+    // The scripts' services must outlive the session.
+    qxScriptGame(qxGameWorld& world, qxScriptServices& scripts, const qxString& scriptPath);
+    ~qxScriptGame() override;
+
+    // The car types (when not loaded yet), then the script.
+    void Begin() override;
+    void Start() override;
+    // Loads the script again from the path the session was made with.
+    void Restart() override;
+    // The car's driver puts it on the road: at the node of road graph A that matches graph B's node nearest
+    // to the car, facing along z. Nothing without a driver or without such a node.
+    void RespawnPlayerCar(qxCar& car) override;
+
+    // The script at the path (a missing file still resets the scene and keeps the old roots).
+    void LoadScript(const qxString& path);
+    const std::vector<int32_t>& GetRoots() const { return m_roots; }
+
+  private:
+    class LoadScriptCommand : public qxConsoleCommand
+    {
+      public:
+        explicit LoadScriptCommand(qxScriptGame& game) : qxConsoleCommand(u"LOADSCRIPT"), m_game(game) {}
+        void Execute(const qxString& argument) override;
+
+      private:
+        qxScriptGame& m_game;
+    };
+
+    qxScriptServices& m_scripts;
+    std::vector<int32_t> m_roots;
+    std::unique_ptr<LoadScriptCommand> m_loadScript;
+};
+
+// Where a car at the point goes back on the road: the index of road graph B's node nearest to it (the exact
+// search), which names the same node in graph A; -1 when graph B has no such node or A has no node there.
+int32_t FindRespawnNode(const qxWorldGlobals& globals, const qxVector3& point);
+// The short name of a script path: what lies between its last backslash and its last dot; empty when no dot
+// follows the last backslash.
+qxString ScriptShortName(const qxString& path);
+// The file of a script name typed on the console: "Scripts\<name>.qxScript". Empty for a name that could
+// leave the scripts folder or is not a plain name.
+qxString ScriptFileOfName(const qxString& name);

@@ -1,0 +1,324 @@
+// The game world's input after Esc on the headless engine: Esc leaving after the world's update, the camera
+// views' mouse look with its limit and its finer editing mode, the developer keys, the free and map cameras,
+// and the world images written through a plain camera.
+#include "qxGameWorldFixture.h"
+
+#include "core/qxTexture.h"
+#include "core/qxVideoDevice.h"
+#include "vehicles/qxCamMode.h"
+#include "vehicles/qxEntityCamera.h"
+#include "world/qxEnvironment.h"
+#include "world/qxGameInput.h"
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+namespace
+{
+
+constexpr int32_t kKeyT = 20;
+constexpr int32_t kKeyW = 17;
+constexpr int32_t kKeyF1 = 59;
+constexpr int32_t kKeyLeftShift = 42;
+constexpr int32_t kKeyPad6 = 77;
+constexpr int32_t kKeyEquals = 13;
+
+// Angle of a rotation quaternion.
+float AngleOf(const qxQuaternion& q)
+{
+    return 2.0f * std::acos(std::clamp(std::fabs(q.w), 0.0f, 1.0f));
+}
+
+std::vector<uint8_t> ReadFile(const std::string& name)
+{
+    std::ifstream in(name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class qxGameInputTest : public qxGameWorldTest
+{
+  protected:
+    void SetUp() override
+    {
+        qxGameWorldTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        MakeTestWorld(true);
+    }
+
+    void TearDown() override
+    {
+        engine.SetMLP(nullptr, false);
+        if (world != nullptr)
+        {
+            world->SetCamera(nullptr);
+            world->GetWorld().SetCurrentCamera(nullptr);
+            world->GetWorld().SetEnvironment(nullptr);
+        }
+        camera.reset();
+        qxGameWorldTest::TearDown();
+    }
+
+    void MakeTestWorld(bool testSwitch)
+    {
+        if (world != nullptr)
+        {
+            world->SetCamera(nullptr);
+            world->GetWorld().SetCurrentCamera(nullptr);
+        }
+        camera.reset();
+        MakeWorld(testSwitch);
+        camera = std::make_unique<qxEntityCamera>();
+        camera->SetViewportRect(0, 0, 640, 480);
+        world->GetEntityManager().AddObject(camera.get());
+        world->SetCamera(camera.get());
+        world->GetWorld().SetCurrentCamera(camera.get());
+    }
+
+    // One input step of t seconds with what was queued.
+    void Step(float t = 0.1f)
+    {
+        input.Update(t);
+        RunViewInput(*world, input, t);
+    }
+
+    std::unique_ptr<qxEntityCamera> camera;
+};
+
+} // namespace
+
+TEST_F(qxGameInputTest, EscLeavesForTheMenuOnlyOnceTheWorldsUpdateIsOver)
+{
+    qxTestLayer menu("menu", journal, 0.5f);
+    frontEnd.mainMenu = &menu;
+    engine.SetMLP(world.get(), true);
+    qxProbeEntity& probe = AddProbe("probe");
+    std::vector<qxMLP*> layerDuringSteps;
+    probe.onMessage = [&](const std::string& message) {
+        if (message == "qxUpdate")
+            layerDuringSteps.push_back(engine.GetCurrentMLP());
+    };
+    frontEnd.calls.clear();
+    input.QueueTap(qxKeyEscape);
+    Frame(40);
+    // The press is read in the first of the frame's steps; the others still run under the game world.
+    ASSERT_EQ(layerDuringSteps.size(), 3u);
+    for (qxMLP* layer : layerDuringSteps)
+        EXPECT_EQ(layer, world.get());
+    EXPECT_EQ(engine.GetCurrentMLP(), &menu);
+    EXPECT_EQ(frontEnd.calls, (std::vector<std::string>{"continue 1", "menu video mode"}));
+    engine.SetMLP(nullptr, false);
+}
+
+TEST_F(qxGameInputTest, TheOwnViewsStopTurningBeforeLookingDownTooFar)
+{
+    camera->view = kCamModeOwnView1;
+    struct Case
+    {
+        float y;
+        bool turns;
+    };
+    for (const Case& c : {Case{5.0f, true}, Case{-5.0f, true}, Case{100.0f, false}, Case{-100.0f, false}})
+    {
+        camera->ownView.rotation = {0, 0, 0, 1};
+        input.QueueMotion({0.0f, c.y, 0.0f});
+        Step();
+        EXPECT_EQ(AngleOf(camera->ownView.rotation) > 0.01f, c.turns) << c.y;
+    }
+    // Ten counts (0.175 rad) one way look up, the other way below -0.1: exactly one of the two turns.
+    int32_t turned = 0;
+    for (const float y : {10.0f, -10.0f})
+    {
+        camera->ownView.rotation = {0, 0, 0, 1};
+        input.QueueMotion({0.0f, y, 0.0f});
+        Step();
+        turned += AngleOf(camera->ownView.rotation) > 0.01f ? 1 : 0;
+    }
+    EXPECT_EQ(turned, 1);
+    // Sideways the view turns freely.
+    camera->ownView.rotation = {0, 0, 0, 1};
+    input.QueueMotion({100.0f, 0.0f, 0.0f});
+    Step();
+    EXPECT_NEAR(AngleOf(camera->ownView.rotation), 1.75f, 1e-3f);
+}
+
+TEST_F(qxGameInputTest, TheViewEditorMakesMouseLookTenTimesFiner)
+{
+    camera->view = kCamModeOwnView2;
+    input.QueueMotion({10.0f, 0.0f, 0.0f});
+    Step();
+    const float coarse = AngleOf(camera->ownView.rotation);
+    camera->ownView.rotation = {0, 0, 0, 1};
+    world->GetGlobals().camEditMode = 1;
+    input.QueueMotion({10.0f, 0.0f, 0.0f});
+    Step();
+    EXPECT_NEAR(coarse, 0.175f, 1e-4f);
+    EXPECT_NEAR(AngleOf(camera->ownView.rotation), coarse / 10.0f, 1e-4f);
+
+    // A car view without a player's car has no record: nothing is edited, nothing is read out of bounds.
+    for (const int32_t view : {0, 3, 9})
+    {
+        camera->view = view;
+        EXPECT_EQ(FindEditedView(*world), nullptr) << view;
+        input.QueueMotion({10.0f, 10.0f, 0.0f});
+        Step();
+    }
+    // Outside the editor the car views are not looked around in.
+    world->GetGlobals().camEditMode = 0;
+    camera->view = kCamModeOwnView1;
+    camera->ownView.rotation = {0, 0, 0, 1};
+    camera->view = 2;
+    input.QueueMotion({10.0f, 0.0f, 0.0f});
+    Step();
+    EXPECT_EQ(AngleOf(camera->ownView.rotation), 0.0f);
+}
+
+TEST_F(qxGameInputTest, DeveloperKeysNeedTheTestSwitch)
+{
+    input.QueueTap(kKeyT);
+    Step();
+    EXPECT_EQ(world->GetGlobals().visDebugView, 1);
+    input.QueueTap(kKeyT);
+    Step();
+    EXPECT_EQ(world->GetGlobals().visDebugView, 0);
+    camera->view = kCamModeFree;
+    input.QueueTap(kKeyF1);
+    Step();
+    EXPECT_EQ(camera->view, 0);
+
+    MakeTestWorld(false);
+    input.QueueTap(kKeyT);
+    camera->view = kCamModeFree;
+    input.QueueTap(kKeyF1);
+    Step();
+    EXPECT_EQ(world->GetGlobals().visDebugView, 0);
+    EXPECT_EQ(camera->view, kCamModeFree);
+}
+
+TEST_F(qxGameInputTest, TheLightEditorTurnsOnlyALightThatExists)
+{
+    qxEnvironment environment;
+    world->GetWorld().SetEnvironment(&environment);
+    world->GetGlobals().lightEditMode = 1;
+    struct Case
+    {
+        int32_t selected;
+        bool turns;
+    };
+    for (const Case& c : {Case{0, true}, Case{5, true}, Case{6, false}, Case{-1, false}, Case{1000000, false}})
+    {
+        std::vector<qxQuaternion> before;
+        for (int32_t i = 0; i < 6; ++i)
+            before.push_back(environment.GetLight(i)->vector);
+        world->GetGlobals().selectedLight = c.selected;
+        input.QueuePress(kKeyPad6);
+        Step(0.3f);
+        input.QueueRelease(kKeyPad6);
+        Step(0.0f);
+        int32_t changed = 0;
+        for (int32_t i = 0; i < 6; ++i)
+            changed += environment.GetLight(i)->vector.w != before[static_cast<size_t>(i)].w ? 1 : 0;
+        EXPECT_EQ(changed, c.turns ? 1 : 0) << c.selected;
+    }
+    world->GetWorld().SetEnvironment(nullptr);
+}
+
+TEST_F(qxGameInputTest, TheFreeCameraFliesWhereItLooks)
+{
+    camera->view = kCamModeFree;
+    input.QueuePress(kKeyW);
+    Step(0.5f);
+    camera->Update();
+    // Forward is the direction the camera draws at the centre of the picture.
+    const qxVector3 moved = camera->freePosition;
+    EXPECT_NEAR(moved.Length(), 37.5f, 1e-3f);
+    camera->freePosition = {0, 0, 0};
+    camera->Update();
+    const qxPoint seen = camera->ProjectPoint(moved * 10.0f);
+    EXPECT_NEAR(seen.x, 320.0f, 0.5f);
+    EXPECT_NEAR(seen.y, 240.0f, 0.5f);
+
+    input.QueuePress(kKeyLeftShift);
+    camera->freePosition = {0, 0, 0};
+    Step(0.5f);
+    EXPECT_NEAR(camera->freePosition.Length(), 3750.0f, 0.5f);
+    input.QueueRelease(kKeyW);
+    input.QueueRelease(kKeyLeftShift);
+
+    const float far = camera->GetFar();
+    input.QueuePress(kKeyEquals);
+    Step(0.5f);
+    EXPECT_NEAR(camera->GetFar(), far * 1.5f, 1e-2f);
+}
+
+TEST_F(qxGameInputTest, TheMapCameraLooksStraightDownAndZoomsWithTheWheel)
+{
+    world->GetWorld().SetBounds({{100, 0, 50}, {400, 10, 200}});
+    camera->view = kCamModeDebug;
+    Step();
+    EXPECT_TRUE(camera->IsOrthographic());
+    EXPECT_EQ(camera->frustum.position.x, 100.0f);
+    EXPECT_EQ(camera->frustum.position.z, 50.0f);
+    EXPECT_EQ(world->GetGlobals().mapZoom, 2.0f);
+    EXPECT_EQ(world->GetGlobals().mapExtent, 400.0f);
+
+    // +x shows to the right of the centre and +z above it, as on the mini-map.
+    camera->frustum.position.y = 1000.0f;
+    camera->Update();
+    const qxPoint east = camera->ProjectPoint({200, 0, 50});
+    const qxPoint north = camera->ProjectPoint({100, 0, 150});
+    EXPECT_GT(east.x, 320.5f);
+    EXPECT_NEAR(east.y, 240.0f, 0.5f);
+    EXPECT_LT(north.y, 239.5f);
+    EXPECT_NEAR(north.x, 320.0f, 0.5f);
+
+    // One notch up (-120) zooms in by 1.2 %.
+    input.QueueMotion({0.0f, 0.0f, -120.0f});
+    Step();
+    EXPECT_NEAR(world->GetGlobals().mapZoom, 2.0f * (1.0f - 0.012f), 1e-5f);
+    // Nine notches in one step with left shift would make the factor negative: the zoom stays.
+    const float zoom = world->GetGlobals().mapZoom;
+    input.QueuePress(kKeyLeftShift);
+    input.QueueMotion({0.0f, 0.0f, -1080.0f});
+    Step();
+    EXPECT_EQ(world->GetGlobals().mapZoom, zoom);
+}
+
+TEST(qxWorldImage, TheMapIs2048AlongTheLongerAxis)
+{
+    struct Case
+    {
+        qxVector3 half;
+        int32_t width;
+        int32_t height;
+    };
+    for (const Case& c : {Case{{1000, 5, 500}, 2048, 1024}, Case{{250, 5, 1000}, 512, 2048},
+                          Case{{300, 5, 300}, 2048, 2048}, Case{{0, 5, 0}, 0, 0}})
+    {
+        const qxIntPoint size = WorldMapImageSize({{0, 0, 0}, c.half});
+        EXPECT_EQ(size.x, c.width) << c.half.x << " " << c.half.z;
+        EXPECT_EQ(size.y, c.height) << c.half.x << " " << c.half.z;
+    }
+}
+
+TEST_F(qxGameInputTest, TheMapImageIsWrittenThroughAPlainCameraAndTheTargetsAreUnbound)
+{
+    world->GetWorld().SetBounds({{0, 0, 0}, {1000, 10, 500}});
+    camera->frustum.position = {5, 6, 7};
+    const int32_t handle = camera->GetHandle();
+    ASSERT_TRUE(GenerateWorldImage(*world, false));
+    const std::vector<uint8_t> file = ReadFile("GeneratedMap.TGA");
+    ASSERT_EQ(file.size(), 18u + 2048u * 1024u * 4u);
+    const std::vector<uint8_t> header(file.begin(), file.begin() + 18);
+    EXPECT_EQ(header, (std::vector<uint8_t>{0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x00, 0x08, 0x00, 0x04, 32, 0}));
+    // The camera entity is untouched and still in the scene under its handle.
+    EXPECT_EQ(world->GetEntityManager().FindObjectByHandle(handle), camera.get());
+    EXPECT_FALSE(camera->IsOrthographic());
+    EXPECT_EQ(camera->frustum.position.x, 5.0f);
+    EXPECT_EQ(video->GetRenderTarget(), nullptr);
+    EXPECT_EQ(video->GetDepthStencil(), nullptr);
+
+    ASSERT_TRUE(GenerateWorldImage(*world, true));
+    EXPECT_EQ(ReadFile("GeneratedShadow.TGA").size(), 18u + 2048u * 2048u * 4u);
+}

@@ -1,0 +1,366 @@
+// The game session and the scripted game on the headless engine: the camera a session puts in the scene, the
+// message timer in simulated time, the mission voice, the helper-point search, the mini-map projection, the
+// resets, script loading and starting as host and as client, and the respawn node.
+#include "qxGameWorldFixture.h"
+
+#include "SampleBuilder.h"
+#include "characters/qxPlayer.h"
+#include "core/qxTexture.h"
+#include "net/qxClientRouter.h"
+#include "net/qxNetClient.h"
+#include "net/qxServerRouter.h"
+#include "qxLogCapture.h"
+#include "script/qxScriptServices.h"
+#include "vehicles/qxEntityCamera.h"
+#include "world/qxGame.h"
+#include "world/qxScriptGame.h"
+
+#include <cmath>
+
+namespace
+{
+
+constexpr int32_t kKeyPause = 197;
+
+// Notes the script-loading broadcasts the session sends.
+class qxScriptProbe : public qxMessageReceiver
+{
+    QX_DECLARE_CLASS(qxScriptProbe)
+    QX_DECLARE_MESSAGE_MAP(qxScriptProbe, qxMessageReceiver)
+
+  public:
+    explicit qxScriptProbe(std::vector<std::string>& journal) : m_journal(journal)
+    {
+        QX_REGISTER_MESSAGE(qxTriggerPreCache::kMessageId, OnPreCache);
+        QX_REGISTER_MESSAGE(qxGameReset::kMessageId, OnGameReset);
+    }
+
+  private:
+    void OnPreCache(void*, int32_t, int32_t) { m_journal.push_back("precache"); }
+    void OnGameReset(void* payload, int32_t, int32_t)
+    {
+        m_journal.push_back("reset " + std::to_string(static_cast<qxGameReset*>(payload)->reason));
+    }
+
+    std::vector<std::string>& m_journal;
+};
+
+class qxGameSessionTest : public qxGameWorldTest
+{
+  protected:
+    void TearDown() override
+    {
+        // The session ends itself on the scene reset; its camera is the program's to end.
+        if (world != nullptr)
+        {
+            world->ResetScene();
+            if (qxEntityCamera* const camera = world->GetCamera())
+            {
+                world->SetCamera(nullptr);
+                world->GetWorld().SetCurrentCamera(nullptr);
+                camera->Destroy();
+            }
+            world->GetEntityManager().DeletePending();
+        }
+        scriptProbes.clear();
+        qxGameWorldTest::TearDown();
+    }
+
+    // A session as the load screen makes one: in the scene and the world's current game.
+    template <typename Session, typename... Args> Session& MakeSession(Args&&... args)
+    {
+        auto session = std::make_unique<Session>(*world, std::forward<Args>(args)...);
+        Session& made = *session;
+        world->GetEntityManager().AddObject(session.release());
+        world->SetGame(&made);
+        return made;
+    }
+
+    qxScriptGame& MakeScriptGame(const qxString& path) { return MakeSession<qxScriptGame>(scripts, path); }
+
+    qxScriptProbe& AddScriptProbe()
+    {
+        scriptProbes.push_back(std::make_unique<qxScriptProbe>(scriptJournal));
+        world->GetEntityManager().AddObject(scriptProbes.back().get());
+        return *scriptProbes.back();
+    }
+
+    void Step(qxGame& game, float seconds)
+    {
+        qxStepPayload step{seconds};
+        game.Handle(qxUpdate, &step, static_cast<int32_t>(sizeof step), 0);
+    }
+
+    qxScriptServices scripts;
+    std::vector<std::string> scriptJournal;
+    std::vector<std::unique_ptr<qxScriptProbe>> scriptProbes;
+};
+
+} // namespace
+
+TEST_F(qxGameSessionTest, ASessionPutsAFreshMainCameraInTheSceneAndTheNextOneReplacesIt)
+{
+    qxGame& first = MakeSession<qxGame>();
+    qxEntityCamera* const camera = world->GetCamera();
+    ASSERT_NE(camera, nullptr);
+    EXPECT_EQ(camera->mainCamera, 1);
+    EXPECT_EQ(world->GetWorld().GetCurrentCamera(), camera);
+    const int32_t handle = camera->GetHandle();
+    EXPECT_EQ(world->GetEntityManager().FindObjectByHandle(handle), camera);
+    EXPECT_NE(first.GetLocalPlayer(), nullptr);
+    EXPECT_EQ(first.hudFlag, 1);
+
+    // The scene reset ends the session, and the world forgets it; the next session's camera replaces the old.
+    world->ResetScene();
+    world->GetEntityManager().DeletePending();
+    EXPECT_EQ(world->GetGame(), nullptr);
+    MakeSession<qxGame>();
+    EXPECT_NE(world->GetCamera(), nullptr);
+    EXPECT_EQ(world->GetEntityManager().FindObjectByHandle(handle), nullptr);
+    EXPECT_EQ(world->GetWorld().GetCurrentCamera(), world->GetCamera());
+}
+
+TEST_F(qxGameSessionTest, AMessageStaysSixSimulatedSecondsAndANewOneReplacesIt)
+{
+    qxGame& game = MakeSession<qxGame>();
+    game.ShowMessage(1, u"first");
+    Step(game, 4.0f);
+    game.ShowMessage(2, u"second");
+    ASSERT_EQ(game.GetMessages().size(), 1u);
+    EXPECT_EQ(game.GetMessages()[0].text, qxString(u"second"));
+    EXPECT_EQ(game.GetMessages()[0].kind, 2);
+    Step(game, 5.9f);
+    EXPECT_EQ(game.GetMessages().size(), 1u);
+    Step(game, 0.1f);
+    EXPECT_TRUE(game.GetMessages().empty());
+
+    // Through the frame: while paused no step reaches the session and the timer stands.
+    engine.SetMLP(world.get(), true);
+    game.ShowMessage(0, u"paused");
+    input.QueueTap(kKeyPause);
+    Frame(20);
+    ASSERT_TRUE(world->IsPaused());
+    const float timer = game.GetMessageTimer();
+    for (int32_t i = 0; i < 10; ++i)
+        Frame(100);
+    EXPECT_EQ(game.GetMessageTimer(), timer);
+    engine.SetMLP(nullptr, false);
+}
+
+TEST_F(qxGameSessionTest, AMissionMessagePlaysItsVoiceOrTheBeep)
+{
+    folder.Write("Audio/7.WAV", "RIFF");
+    qxGame& game = MakeSession<qxGame>();
+    journal.clear();
+    game.ShowMissionMessage(3, 7);
+    game.ShowMissionMessage(3, 8);
+    EXPECT_EQ(Journal("audio PlaySound"), (std::vector<std::string>{"audio PlaySound Audio\\7.WAV 1.000000",
+                                                                    "audio PlaySound MessageBeep.WAV 1.000000"}));
+    ASSERT_EQ(game.GetMessages().size(), 1u);
+    EXPECT_EQ(game.GetMessages()[0].kind, 3);
+
+    // Ending, the session lets go of the device: the device never reports to a freed session.
+    journal.clear();
+    world->ResetScene();
+    world->GetEntityManager().DeletePending();
+    EXPECT_EQ(Journal("audio DetachHandle").size(), 1u);
+}
+
+TEST_F(qxGameSessionTest, MissionHelpersAreFoundByUpperCasePrefixAndWalkedInTurn)
+{
+    world->GetWorld().GetSpots() = {{u"PARKED1", {1, 0, 0}, {0, 0, 0}},
+                                    {u"parked2", {2, 0, 0}, {0, 0, 0}},
+                                    {u"PARKED3", {3, 0, 5}, {3, 0, 5}},
+                                    {u"OTHER", {4, 0, 0}, {0, 0, 0}}};
+    qxGame& game = MakeSession<qxGame>();
+    qxString rest;
+    qxVector3 a;
+    qxVector3 b;
+    qxVector3 direction;
+    EXPECT_EQ(game.FindMissionHelper(u"parked", 0, rest, a, b, direction), 1);
+    EXPECT_EQ(rest, qxString(u"1"));
+    EXPECT_EQ(a.x, 1.0f);
+    EXPECT_EQ(direction.x, 1.0f);
+    // The lower-case name is never found; two equal points face along z instead of giving NaN.
+    EXPECT_EQ(game.FindMissionHelper(u"parked", 1, rest, a, b, direction), 3);
+    EXPECT_EQ(rest, qxString(u"3"));
+    EXPECT_EQ(direction.z, 1.0f);
+    EXPECT_FALSE(std::isnan(direction.x));
+
+    // A later miss leaves the outputs as they were; a miss from 0 is logged and gives the defaults.
+    EXPECT_EQ(game.FindMissionHelper(u"parked", 3, rest, a, b, direction), -1);
+    EXPECT_EQ(rest, qxString(u"3"));
+    EXPECT_EQ(a.z, 5.0f);
+    qxLogCapture log(1);
+    EXPECT_EQ(game.FindMissionHelper(u"nothing", 0, rest, a, b, direction), -1);
+    EXPECT_EQ(rest, qxString(u"NOTHING"));
+    EXPECT_EQ(a.x, 0.0f);
+    EXPECT_EQ(a.z, 0.0f);
+    EXPECT_EQ(direction.z, 1.0f);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_EQ(log.Lines()[0].text, "Cannot find missionhelper NOTHING. Crash might result.");
+}
+
+TEST_F(qxGameSessionTest, TheMiniMapTurnsWithTheCameraAndKeepsFarPointsOnItsSquare)
+{
+    world->GetWorld().SetBounds({{0, 0, 0}, {1000, 100, 1000}});
+    qxGame& game = MakeSession<qxGame>();
+    ASSERT_NE(game.mapMask, nullptr);
+    ASSERT_NE(game.map, nullptr);
+    const qxIntPoint mask = game.mapMask->GetImageSize();
+    const qxPoint centre(800.0f - static_cast<float>(mask.x) / 2.0f, 600.0f - static_cast<float>(mask.y) / 2.0f);
+    qxEntityCamera& camera = *world->GetCamera();
+    camera.Update();
+
+    // The identity camera looks north (-z): a point just north of it shows straight above the centre.
+    const qxPoint ahead = ProjectToRadar(game, {0, 0, -10});
+    EXPECT_NEAR(ahead.x, centre.x, 1e-3f);
+    EXPECT_LT(ahead.y, centre.y);
+    // Turned to look east (+x), a point to the east shows above the centre.
+    camera.orientation.RotateAxisPost({0, 1, 0}, 3.14159265f / 2.0f);
+    camera.Update();
+    const qxPoint east = ProjectToRadar(game, {10, 0, 0});
+    EXPECT_NEAR(east.x, centre.x, 1e-3f);
+    EXPECT_LT(east.y, centre.y);
+
+    for (const qxVector3& far : {qxVector3(1e6f, 0, 1e6f), qxVector3(-1e6f, 0, 3e5f), qxVector3(0, 0, -1e7f)})
+    {
+        const qxPoint p = ProjectToRadar(game, far);
+        EXPECT_LE(std::fabs(p.x - centre.x), 58.0f + 1e-3f);
+        EXPECT_LE(std::fabs(p.y - centre.y), 58.0f + 1e-3f);
+        EXPECT_TRUE(std::fabs(std::fabs(p.x - centre.x) - 58.0f) < 1e-3f ||
+                    std::fabs(std::fabs(p.y - centre.y) - 58.0f) < 1e-3f);
+    }
+}
+
+TEST_F(qxGameSessionTest, AScriptReloadKeepsTheSessionWithANewPlayerAndEmptyLists)
+{
+    qxGame& game = MakeSession<qxGame>();
+    game.ShowMessage(0, u"text");
+    game.GetHumanPlayers().push_back({});
+    const qxPlayer* const before = game.GetLocalPlayer();
+    qxGameReset reload(1);
+    world->GetEntityManager().Broadcast(qxGameReset::kMessageId, &reload, 1, 0);
+    world->GetEntityManager().DeletePending();
+    ASSERT_EQ(world->GetGame(), &game);
+    EXPECT_NE(game.GetLocalPlayer(), nullptr);
+    EXPECT_NE(game.GetLocalPlayer(), before);
+    EXPECT_TRUE(game.GetMessages().empty());
+    EXPECT_TRUE(game.GetHumanPlayers().empty());
+}
+
+TEST(qxScriptGameNames, ShortNamesAndTypedNames)
+{
+    const std::pair<const char16_t*, const char16_t*> shortNames[] = {
+        {u"Scripts\\GameOver.qxScript", u"GameOver"}, {u"X.qxScript", u"X"}, {u"a.b\\c", u""}, {u"NoDotAtAll", u""},
+        {u"Scripts\\Two.dots.qxScript", u"Two.dots"},
+    };
+    for (const auto& [path, expected] : shortNames)
+        EXPECT_EQ(ScriptShortName(path), qxString(expected)) << NarrowString(path);
+
+    const std::pair<const char16_t*, const char16_t*> typed[] = {
+        {u" SAMPLE", u"Scripts\\SAMPLE.qxScript"},
+        {u"MY MISSION_2", u"Scripts\\MY MISSION_2.qxScript"},
+        {u"..\\..\\ETC", u""},
+        {u"A/B", u""},
+        {u"C:X", u""},
+        {u"   ", u""},
+    };
+    for (const auto& [name, expected] : typed)
+        EXPECT_EQ(ScriptFileOfName(name), qxString(expected)) << NarrowString(name);
+}
+
+TEST_F(qxGameSessionTest, LoadingAScriptResetsTheSceneAndAMissingFileKeepsTheRoots)
+{
+    folder.Write("Scripts/Sample.qxScript", SampleMissionScript());
+    qxScriptGame& game = MakeScriptGame(u"Scripts\\Sample.qxScript");
+    AddScriptProbe();
+    EXPECT_EQ(game.GetScriptName(), qxString(u"Scripts\\Sample.qxScript"));
+    game.Begin();
+    EXPECT_EQ(game.GetScriptName(), qxString(u"Sample"));
+    ASSERT_EQ(game.GetRoots().size(), 1u);
+    const int32_t root = game.GetRoots()[0];
+    EXPECT_NE(world->GetEntityManager().FindObjectByHandle(root), nullptr);
+    EXPECT_EQ(scriptJournal, (std::vector<std::string>{"reset 1"}));
+
+    // Restart loads the path again, not the short name: the old objects go, new ones come.
+    game.Restart();
+    world->GetEntityManager().DeletePending();
+    ASSERT_EQ(game.GetRoots().size(), 1u);
+    EXPECT_NE(game.GetRoots()[0], root);
+    EXPECT_NE(world->GetEntityManager().FindObjectByHandle(game.GetRoots()[0]), nullptr);
+
+    scriptJournal.clear();
+    const std::vector<int32_t> roots = game.GetRoots();
+    game.LoadScript(u"Scripts\\Missing.qxScript");
+    EXPECT_EQ(scriptJournal, (std::vector<std::string>{"reset 1"}));
+    EXPECT_EQ(game.GetRoots(), roots);
+    EXPECT_EQ(game.GetScriptName(), qxString(u"Missing"));
+    EXPECT_EQ(world->GetGame(), &game);
+}
+
+TEST_F(qxGameSessionTest, OnlyAHostStartsTheScriptAndAClientsHandlesNeverMoveBack)
+{
+    folder.Write("Scripts/Sample.qxScript", SampleMissionScript());
+    qxScriptGame& game = MakeScriptGame(u"Scripts\\Sample.qxScript");
+    AddScriptProbe();
+    game.Begin();
+    scriptJournal.clear();
+    game.Start();
+    EXPECT_EQ(scriptJournal, (std::vector<std::string>{"precache"}));
+
+    qxClientRouter router;
+    world->SetClient(std::make_unique<qxNetClient>(), &router);
+    router.SetNextHandle(1234);
+    scriptJournal.clear();
+    game.Start();
+    EXPECT_TRUE(scriptJournal.empty());
+    EXPECT_EQ(router.GetNextHandle(), kClientFirstHandle);
+    // Handles given since stay taken: a later start leaves the count where it is.
+    router.SetNextHandle(kClientFirstHandle + 7);
+    game.Start();
+    EXPECT_EQ(router.GetNextHandle(), kClientFirstHandle + 7);
+    world->SetClient(nullptr, nullptr);
+}
+
+TEST_F(qxGameSessionTest, TheLoadScriptCommandLivesWithATestSessionAndRefusesPaths)
+{
+    MakeWorld(true);
+    folder.Write("Scripts/Sample.qxScript", SampleMissionScript());
+    qxScriptGame& game = MakeScriptGame(u"Scripts\\Sample.qxScript");
+    AddScriptProbe();
+    ASSERT_TRUE(world->ExecuteCommand(u"LOADSCRIPT", u" SAMPLE"));
+    EXPECT_EQ(game.GetRoots().size(), 1u);
+    EXPECT_EQ(scriptJournal, (std::vector<std::string>{"reset 1", "precache"}));
+    {
+        qxLogCapture log(0);
+        scriptJournal.clear();
+        ASSERT_TRUE(world->ExecuteCommand(u"LOADSCRIPT", u" ..\\SAMPLE"));
+        EXPECT_TRUE(scriptJournal.empty());
+        EXPECT_EQ(log.Lines().size(), 1u);
+    }
+    world->ResetScene();
+    world->GetEntityManager().DeletePending();
+    EXPECT_FALSE(world->ExecuteCommand(u"LOADSCRIPT", u" SAMPLE"));
+}
+
+TEST(qxScriptGameRespawn, TheNearestNodeOfGraphBNamesTheNodeOfGraphA)
+{
+    qxWorldGlobals globals;
+    globals.roadGraphA.Reset(3);
+    globals.roadGraphB.Reset(3);
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        globals.roadGraphA[i].position = {100.0f * static_cast<float>(i), 0, 0};
+        globals.roadGraphB[i].position = {100.0f * static_cast<float>(i), 0, 500};
+    }
+    // Only linked nodes count in the exact search.
+    EXPECT_EQ(FindRespawnNode(globals, {210, 0, 500}), -1);
+    globals.roadGraphB.Link(1, 2);
+    globals.roadGraphB.Link(2, 1);
+    EXPECT_EQ(FindRespawnNode(globals, {210, 0, 500}), 2);
+    EXPECT_EQ(FindRespawnNode(globals, {10, 0, 0}), 1);
+    // Graph A shorter than B: the index it would give is refused, not read.
+    globals.roadGraphA.Reset(2);
+    EXPECT_EQ(FindRespawnNode(globals, {210, 0, 500}), -1);
+}
