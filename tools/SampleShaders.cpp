@@ -214,6 +214,9 @@ const SampleFile kFiles[] = {
     {"qxParticle_Mod.QXS", ParticlePass("InvSrcAlpha")},
     {"qxParticle_Add.QXS", ParticlePass("One")},
     {"qxDecal_Mod.QXS", OnePass("qxDecal.vsh", "qxSprite.psh", kBlended)},
+    // Car shadows carry no colour: the program's colour input reads the constant (0, 0, 0, 1), so the blob
+    // darkens by its texture's alpha.
+    {"qxCarShadow.QXS", OnePass("qxDecal.vsh", "qxSprite.psh", kBlended)},
 };
 
 } // namespace
