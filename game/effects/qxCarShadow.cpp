@@ -111,7 +111,8 @@ void qxCarShadow::Draw(const qxRenderPayload& payload)
     if (m_locked != nullptr)
         Close();
     m_drawn = true;
-    if (m_vertices == nullptr || m_shader == nullptr || (m_shader->GetPassMask(0) & static_cast<uint32_t>(payload.passMask)) == 0)
+    if (m_vertices == nullptr || m_shader == nullptr ||
+        (m_shader->GetPassMask(0) & static_cast<uint32_t>(payload.passMask)) == 0)
         return;
     m_device.SetStreamSource(0, m_vertices->vertices);
     m_device.SetIndices(m_indices.get());

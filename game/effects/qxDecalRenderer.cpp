@@ -134,8 +134,8 @@ void qxDecalRenderer::Draw(const qxRenderPayload& payload)
         for (int32_t placed = 0; placed < quads;)
         {
             qxDecalBatch* const batch = m_batches[batchIndex].get();
-            const auto take =
-                static_cast<int32_t>(std::min<size_t>(batch->quads.size() - quadIndex, static_cast<size_t>(quads - placed)));
+            const auto take = static_cast<int32_t>(
+                std::min<size_t>(batch->quads.size() - quadIndex, static_cast<size_t>(quads - placed)));
             if (take > 0)
                 m_runs.push_back({batch, static_cast<int32_t>(quadIndex), placed, take});
             placed += take;
@@ -183,8 +183,7 @@ void qxDecalRenderer::DrawReservation(int32_t quads)
     }
 }
 
-template <typename Vertex>
-void qxDecalRenderer::WriteRuns(Vertex* out) const
+template <typename Vertex> void qxDecalRenderer::WriteRuns(Vertex* out) const
 {
     for (const Run& run : m_runs)
     {

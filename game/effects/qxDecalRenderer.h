@@ -84,8 +84,7 @@ class qxDecalRenderer : public qxShaderParams, public qxMessageReceiver
     void AdvanceCounter();
     // Writes the runs' quads into one reservation and draws each run.
     void DrawReservation(int32_t quads);
-    template <typename Vertex>
-    void WriteRuns(Vertex* out) const;
+    template <typename Vertex> void WriteRuns(Vertex* out) const;
 
     qxVideoDevice* m_device;
     bool m_floatColour = false;

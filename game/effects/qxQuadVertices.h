@@ -52,7 +52,8 @@ static_assert(sizeof(qxPackedColourVertex) == 24);
 inline std::vector<qxVertexElement> ColouredQuadElements(bool floatColour)
 {
     const uint16_t uvOffset = floatColour ? 28 : 16;
-    return {{0, 0, 2, 0, 0, 0}, {0, 12, static_cast<uint8_t>(floatColour ? 3 : 4), 0, 10, 0}, {0, uvOffset, 1, 0, 5, 0}};
+    return {
+        {0, 0, 2, 0, 0, 0}, {0, 12, static_cast<uint8_t>(floatColour ? 3 : 4), 0, 10, 0}, {0, uvOffset, 1, 0, 5, 0}};
 }
 
 // A static 16-bit index buffer for that many quads, filled with the quad pattern; null without one.

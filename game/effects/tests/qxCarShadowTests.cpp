@@ -152,6 +152,7 @@ TEST_F(qxCarShadowTest, FullReservationsAreClosedAndTheFrameIsBounded)
         // Every written quad sits where its reservation's draw reads it.
         const int32_t last = std::min(test.quads, 11 * 64) - 1;
         const int32_t at = (last / 64) * 256 + (last % 64) * 4;
-        EXPECT_EQ(ReadVertices<qxShadowVertex>(*s.GetVertices()->vertices, at, 1)[0].position.x, static_cast<float>(last));
+        EXPECT_EQ(ReadVertices<qxShadowVertex>(*s.GetVertices()->vertices, at, 1)[0].position.x,
+                  static_cast<float>(last));
     }
 }

@@ -84,8 +84,7 @@ class qxDecalTest : public ::testing::Test
         renderer->Handle(qxRender, &payload, sizeof(payload), 0);
     }
 
-    template <typename Vertex>
-    std::vector<Vertex> Vertices(int32_t count)
+    template <typename Vertex> std::vector<Vertex> Vertices(int32_t count)
     {
         return ReadVertices<Vertex>(*renderer->GetVertices()->vertices, renderer->GetBaseVertex(), count);
     }

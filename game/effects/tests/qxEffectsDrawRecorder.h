@@ -61,8 +61,7 @@ class qxDrawRecordingDevice : public qxNullVideoDevice
 };
 
 // The vertices a renderer wrote, read back from the buffer as the test's layout.
-template <typename Vertex>
-std::vector<Vertex> ReadVertices(qxVertexBuffer& buffer, int32_t first, int32_t count)
+template <typename Vertex> std::vector<Vertex> ReadVertices(qxVertexBuffer& buffer, int32_t first, int32_t count)
 {
     const auto* bytes = static_cast<const uint8_t*>(buffer.Lock({first, count}, qxLockRead));
     std::vector<Vertex> out(static_cast<size_t>(count));
