@@ -142,6 +142,19 @@ VOut main(float3 pos : POSITION, float4 col : COLOR0, float2 tex : TEXCOORD0)
 }
 )";
 
+const char* const kCarShadowVertex = R"(float4x4 View;
+float4x4 Proj;
+struct VOut { float4 Pos : POSITION; float4 Col : COLOR0; float2 Tex : TEXCOORD0; };
+VOut main(float3 pos : POSITION, float2 tex : TEXCOORD0)
+{
+    VOut o;
+    o.Pos = mul(mul(float4(pos, 1), View), Proj);
+    o.Col = float4(0, 0, 0, 1);
+    o.Tex = tex;
+    return o;
+}
+)";
+
 // Falling leaves: the lit mesh in its first style, and a second style the world draws once the leaves fall
 // (their vertices carry a second texture coordinate the falling motion will use). Drawn in the world's first
 // pass, as the city is.
@@ -249,6 +262,9 @@ const SampleFile kFiles[] = {
     {"qxParticle_Mod.QXS", ParticlePass("InvSrcAlpha")},
     {"qxParticle_Add.QXS", ParticlePass("One")},
     {"qxDecal_Mod.QXS", OnePass("qxDecal.vsh", "qxSprite.psh", kBlended)},
+    // Car shadows carry no colour: the blob is black, as opaque as its texture.
+    {"qxCarShadow.vsh", kCarShadowVertex},
+    {"qxCarShadow.QXS", OnePass("qxCarShadow.vsh", "qxSprite.psh", kBlended)},
 };
 
 } // namespace

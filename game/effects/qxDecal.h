@@ -1,6 +1,6 @@
-// Stand-in for the effects' decals, until decals are built: the decal slot the world's lamps and traffic
-// lights fill (its batch, four corners with their texture coordinates and a colour), the batch record the
-// decal renderer draws, and a Submit that only lists the quad with its batch. Nothing is drawn yet.
+// Decals: textured quads laid onto surfaces (bullet holes, blood, light maps, shadow blobs). A decal record
+// names its batch (one texture and shader) and carries four corners with their texture coordinates and a
+// colour; submitting it queues a copy of its quad with the batch for this frame's draw.
 #pragma once
 
 #include "base/qxColor.h"
@@ -13,21 +13,30 @@
 
 class qxShader;
 
-// One texture and shader with the quads submitted for it this frame.
+// What one frame draws of a decal: the record without its batch.
+struct qxDecalQuad
+{
+    qxVector3 corners[4];
+    float uv[4][2] = {};
+    qxColor colour{1.0f, 1.0f, 1.0f, 1.0f};
+};
+
+// One texture and shader with the quads submitted for it this frame, in submission order.
 struct qxDecalBatch
 {
     std::unique_ptr<qxTexture> texture;
     qxShader* shader = nullptr; // the decal renderer's
-    std::vector<int32_t> quads;
+    std::vector<qxDecalQuad> quads;
 };
 
 class qxDecal
 {
   public:
-    // Appends the quad to its batch's list for this frame (nothing without a batch).
-    void Submit();
+    // Queues the quad with its batch for this frame (nothing without a batch). Submitting twice draws twice.
+    void Submit() const;
 
     qxDecalBatch* batch = nullptr;
+    // Corner 0 is opposite corner 3.
     qxVector3 corners[4];
     float uv[4][2] = {};
     qxColor colour{1.0f, 1.0f, 1.0f, 1.0f};

@@ -9,6 +9,7 @@
 #include "core/qxVertexDeclaration.h"
 #include "core/qxVideoDevice.h"
 #include "effects/qxParticle.h"
+#include "effects/qxQuadVertices.h"
 #include "render/qxCamera.h"
 #include "render/qxShader.h"
 
@@ -20,54 +21,9 @@ namespace
 {
 
 constexpr int32_t kVertices = qxParticleRenderer::kMaxSprites * 4;
-constexpr int32_t kIndices = qxParticleRenderer::kMaxSprites * 6;
 constexpr const char16_t* kShaderNames[qxParticleRenderer::kRenderModes] = {u"qxParticle_Mod.QXS",
                                                                             u"qxParticle_Add.QXS"};
 constexpr qxMatrix kIdentity;
-
-// Device declaration numbers: types 1 two floats, 2 three floats, 3 four floats, 4 a packed colour; usages
-// 0 position, 5 texture coordinate, 10 colour.
-std::vector<qxVertexElement> Elements(bool floatColour)
-{
-    const uint16_t uvOffset = floatColour ? 28 : 16;
-    return {{0, 0, 2, 0, 0, 0}, {0, 12, static_cast<uint8_t>(floatColour ? 3 : 4), 0, 10, 0}, {0, uvOffset, 1, 0, 5, 0}};
-}
-
-// The two vertex layouts, written whole.
-struct qxFloatColourVertex
-{
-    qxVector3 position;
-    float colour[4];
-    float uv[2];
-
-    void Set(const qxVector3& at, const qxColor& c, float u, float v)
-    {
-        position = at;
-        colour[0] = c.r;
-        colour[1] = c.g;
-        colour[2] = c.b;
-        colour[3] = c.a;
-        uv[0] = u;
-        uv[1] = v;
-    }
-};
-static_assert(sizeof(qxFloatColourVertex) == 36);
-
-struct qxPackedColourVertex
-{
-    qxVector3 position;
-    uint32_t colour;
-    float uv[2];
-
-    void Set(const qxVector3& at, const qxColor& c, float u, float v)
-    {
-        position = at;
-        colour = PackColor(c);
-        uv[0] = u;
-        uv[1] = v;
-    }
-};
-static_assert(sizeof(qxPackedColourVertex) == 24);
 
 int16_t ClampMode(int16_t mode)
 {
@@ -83,22 +39,8 @@ qxParticleRenderer::qxParticleRenderer(qxVideoDevice& device)
     m_textureId = AddParam(u"Tex0", 3, false);
     m_worldId = AddParam(u"World", 3, false);
     m_vertices.reset(device.NewDynamicVertexBuffer(m_stride, kVertices, true));
-    m_indices.reset(device.CreateIndexBuffer(kIndices, kVertices, false, true));
-    if (m_indices != nullptr && m_indices->Lock({0, kIndices}, 0) != nullptr)
-    {
-        static constexpr uint32_t kOrder[6] = {0, 1, 2, 1, 3, 2};
-        for (int32_t k = 0; k < kMaxSprites; ++k)
-        {
-            for (int32_t i = 0; i < 6; ++i)
-            {
-                uint32_t* const slot = m_indices->GetElement(k * 6 + i);
-                if (slot != nullptr)
-                    *slot = static_cast<uint32_t>(k * 4) + kOrder[i];
-            }
-        }
-        m_indices->Unlock();
-    }
-    m_declaration.reset(device.CreateVertexDeclaration(Elements(m_floatColour)));
+    m_indices.reset(CreateQuadIndices(device, kMaxSprites));
+    m_declaration.reset(device.CreateVertexDeclaration(ColouredQuadElements(m_floatColour)));
     for (int32_t mode = 0; mode < kRenderModes; ++mode)
     {
         std::unique_ptr<qxShader>& shader = m_shaders[static_cast<size_t>(mode)];

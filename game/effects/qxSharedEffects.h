@@ -1,12 +1,11 @@
-// Stand-ins for the effects' shared objects not built yet: the explosion maker with its table of kinds, the
-// car-shadow renderer and the sun's lens flare. The game world root makes each once and adds the entities
-// among them to its scene, which fixes the handles that follow.
+// Stand-ins for the effects' shared objects not built yet: the explosion maker with its table of kinds and
+// the sun's lens flare. The game world root makes each once and adds the entities among them to its scene,
+// which fixes the handles that follow.
 #pragma once
 
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
 #include "core/qxTypedObject.h"
-#include "render/qxShaderParams.h"
 
 #include <cstdint>
 
@@ -27,9 +26,3 @@ QX_STAND_IN_ENTITY(qxLensFlare)
 // Fills the table of explosion kinds once; the stand-in has none, so it adds no entity.
 void LoadExplosionKinds(qxEntityManager& manager);
 
-// The car shadows' renderer: a parameter block parented to the world, and an entity.
-class qxCarShadow : public qxShaderParams, public qxMessageReceiver
-{
-    QX_DECLARE_CLASS(qxCarShadow)
-    QX_DECLARE_MESSAGE_MAP(qxCarShadow, qxMessageReceiver)
-};

@@ -9,6 +9,7 @@
 #include "core/qxMessageIds.h"
 #include "core/qxTexture.h"
 #include "core/qxVideoDevice.h"
+#include "effects/qxCarShadow.h"
 #include "effects/qxDecalRenderer.h"
 #include "effects/qxFire.h"
 #include "effects/qxParticleMakers.h"
@@ -107,7 +108,7 @@ qxGameWorld::qxGameWorld(const qxGameWorldServices& services)
     m_auxiliaryParams = std::make_unique<qxShaderParams>();
     m_auxiliaryParams->SetParent(&m_world);
 
-    m_carShadow = std::make_unique<qxCarShadow>();
+    m_carShadow = std::make_unique<qxCarShadow>(m_video);
     m_carShadow->SetParent(&m_world);
     m_entities->AddObject(m_carShadow.get());
 

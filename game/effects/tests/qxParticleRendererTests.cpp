@@ -6,6 +6,7 @@
 #include "core/qxVertexDeclaration.h"
 #include "effects/qxParticle.h"
 #include "effects/qxParticleRenderer.h"
+#include "qxEffectsDrawRecorder.h"
 #include "render/qxCamera.h"
 #include "render/qxShader.h"
 
@@ -21,54 +22,15 @@
 namespace
 {
 
-// A material that takes part in the passes of its mask.
-class qxMaskShader : public qxShader
+// Particle materials take part in the passes the test sets per render mode.
+class qxParticleDevice : public qxDrawRecordingDevice
 {
   public:
-    qxMaskShader(std::string name, uint32_t mask) : name(std::move(name)), mask(mask) {}
-    int32_t FindStyleIndexById(uint32_t) override { return -2; }
-    bool BeginPass(int32_t, int32_t) override { return true; }
-    int32_t GetFragmentCount(int32_t, int32_t) override { return 1; }
-    bool ApplyFragment(int32_t, int32_t, int32_t) override { return true; }
-    uint32_t GetPassMask(uint32_t) const override { return mask; }
-
-    std::string name;
-    uint32_t mask;
-};
-
-// Hands out materials by name with the pass masks the test sets, and notes each draw with the material and
-// the texture it was given.
-class qxParticleDevice : public qxNullVideoDevice
-{
-  public:
-    qxShader* LoadShader(const qxString& name) override
-    {
-        const std::string file = NarrowString(name);
-        return new qxMaskShader(file, file == "qxParticle_Add.QXS" ? addMask : modMask);
-    }
-    void SetShader(qxShader* shader, int32_t pass, uint32_t style) override
-    {
-        qxNullVideoDevice::SetShader(shader, pass, style);
-        m_pass = pass;
-    }
-    void DrawIndexed(qxRange indices, qxRange vertices, int32_t primitiveType) override
-    {
-        auto* const shader = static_cast<qxMaskShader*>(GetBoundShader());
-        const qxShaderParam* const texture = shader->FindParamInChain(RegisterShaderParamName(u"Tex0"));
-        draws.push_back(shader->name + " pass " + std::to_string(m_pass) + " tex " +
-                        std::to_string(texture != nullptr ? reinterpret_cast<uintptr_t>(texture->value.pointer) : 0) +
-                        " " + std::to_string(indices.first) + "/" + std::to_string(indices.count) + " " +
-                        std::to_string(vertices.first) + "/" + std::to_string(vertices.count) + " base " +
-                        std::to_string(GetStreamSource(0)->GetBaseVertex()));
-        qxNullVideoDevice::DrawIndexed(indices, vertices, primitiveType);
-    }
-
     uint32_t modMask = 1u << 4;
     uint32_t addMask = 1u << 4;
-    std::vector<std::string> draws;
 
-  private:
-    int32_t m_pass = 0;
+  protected:
+    uint32_t MaskOf(const std::string& file) const override { return file == "qxParticle_Add.QXS" ? addMask : modMask; }
 };
 
 struct qxVertex
@@ -102,12 +64,7 @@ class qxParticleRendererTest : public ::testing::Test
 
     std::vector<qxVertex> Vertices(int32_t count)
     {
-        qxVertexBuffer& buffer = *renderer->GetVertices()->vertices;
-        const auto* bytes = static_cast<const uint8_t*>(buffer.Lock({renderer->GetBaseVertex(), count}, qxLockRead));
-        std::vector<qxVertex> out(static_cast<size_t>(count));
-        std::memcpy(out.data(), bytes, out.size() * sizeof(qxVertex));
-        buffer.Unlock();
-        return out;
+        return ReadVertices<qxVertex>(*renderer->GetVertices()->vertices, renderer->GetBaseVertex(), count);
     }
 
     qxRenderPayload Pass(int32_t pass)

@@ -8,6 +8,7 @@
 #include "core/qxFont.h"
 #include "effects/qxDecalRenderer.h"
 #include "effects/qxParticle.h"
+#include "effects/qxCarShadow.h"
 #include "effects/qxSharedEffects.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"

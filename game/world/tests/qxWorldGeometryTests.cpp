@@ -127,9 +127,8 @@ TEST_F(qxWorldGeometryTest, DecalsWithin10OfEveryPlaneAreSubmittedAndStaleIdsLea
     const qxVector3 inside(0, 0, -200);
     std::vector<int32_t>& ids = geometry->GetDecalIds();
     const auto place = [&](const qxVector3& corner) {
-        const int32_t id = decals.AllocateDecal();
-        decals.GetDecal(id)->corners[0] = corner;
-        decals.GetDecal(id)->batch = &batch;
+        const int32_t id = decals.GetCounter();
+        decals.AllocDecal(&batch)->corners[0] = corner;
         ids.push_back(id);
     };
 
