@@ -179,6 +179,27 @@ TEST_F(qxEditorWindowTest, StartsWithOneNewMissionInAMaximisedFrameWithThePalett
     EXPECT_EQ(qxEditorApp::FindMissionArgument(3, argv), "");
 }
 
+TEST_F(qxEditorWindowTest, RunAndRunSelectionStayDisabledWithoutAGame)
+{
+    qxMissionDocument* const doc = NewMission();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(App().GetEditor()->GetMissionRun(), nullptr);
+    for (const int id : {int(kRunCommand), int(kRunSelectionCommand)})
+    {
+        wxUpdateUIEvent update(id);
+        update.SetEventObject(App().GetMainFrame());
+        App().GetMainFrame()->ProcessWindowEvent(update);
+        EXPECT_TRUE(update.GetSetEnabled()) << id;
+        EXPECT_FALSE(update.GetEnabled()) << id;
+        // Given anyway (Ctrl+R), it does nothing and asks nothing.
+        wxCommandEvent run(wxEVT_MENU, id);
+        run.SetEventObject(App().GetMainFrame());
+        App().GetMainFrame()->ProcessWindowEvent(run);
+    }
+    EXPECT_TRUE(m_dialogs.messages.empty());
+    EXPECT_FALSE(doc->IsModified());
+}
+
 TEST_F(qxEditorWindowTest, PaletteToolsExcludeEachOtherAndZoomActsOnTheActiveView)
 {
     qxMissionDocument* const doc = NewMission();
