@@ -21,7 +21,8 @@ Atom = ctypes.c_ulong
 
 
 class XClassHint(ctypes.Structure):
-    _fields_ = [("res_name", ctypes.c_char_p), ("res_class", ctypes.c_char_p)]
+    # Pointers kept raw: they are Xlib's to free.
+    _fields_ = [("res_name", ctypes.c_void_p), ("res_class", ctypes.c_void_p)]
 
 
 class XWindowAttributes(ctypes.Structure):
@@ -51,7 +52,7 @@ x11.XDefaultRootWindow.restype = Window
 x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
 x11.XQueryTree.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(Window), ctypes.POINTER(Window),
                            ctypes.POINTER(ctypes.POINTER(Window)), ctypes.POINTER(ctypes.c_uint)]
-x11.XFetchName.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(ctypes.c_char_p)]
+x11.XFetchName.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(ctypes.c_void_p)]
 x11.XGetClassHint.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(XClassHint)]
 x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(XWindowAttributes)]
 x11.XFree.argtypes = [ctypes.c_void_p]
@@ -87,17 +88,19 @@ def top_windows(display):
         if not x11.XGetWindowAttributes(display, window, ctypes.byref(attributes)) \
                 or attributes.map_state != IS_VIEWABLE:
             continue
-        name = ctypes.c_char_p()
+        name = ctypes.c_void_p()
         title = ""
-        if x11.XFetchName(display, window, ctypes.byref(name)) and name.value is not None:
-            title = name.value.decode("utf-8", "replace")
-            x11.XFree(name)
+        if x11.XFetchName(display, window, ctypes.byref(name)) and name.value:
+            title = ctypes.string_at(name.value).decode("utf-8", "replace")
+            x11.XFree(name.value)
         hint = XClassHint()
         klass = ""
         if x11.XGetClassHint(display, window, ctypes.byref(hint)):
-            klass = (hint.res_class or b"").decode("utf-8", "replace")
-            x11.XFree(hint.res_name)
-            x11.XFree(hint.res_class)
+            if hint.res_class:
+                klass = ctypes.string_at(hint.res_class).decode("utf-8", "replace")
+            for pointer in (hint.res_name, hint.res_class):
+                if pointer:
+                    x11.XFree(pointer)
         found.append((window, title, klass, attributes.width, attributes.height))
     if children:
         x11.XFree(children)
