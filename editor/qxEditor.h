@@ -1,7 +1,8 @@
 // qxEditor: the mission editor while it is open: the tool table, the palette's state, the values the game
 // world reads (the script manager and selection in use), the pedestrian types the game offers, the user
-// interface the nodes and views talk through, and inside a game the running of missions in it. Documents and views are made against it and must be gone before
-// it; nothing of it outlives the editor except shared values handed in from outside.
+// interface the nodes and views talk through, and inside a game the running of missions in it. Documents and
+// views are made against it and must be gone before it; nothing of it outlives the editor except shared values
+// handed in from outside.
 #pragma once
 
 #include "editor/qxEditDocument.h"

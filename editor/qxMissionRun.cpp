@@ -34,7 +34,9 @@ std::string BaseFolder()
 
 } // namespace
 
-qxMissionRun::qxMissionRun(qxEditorGame& game) : m_game(game) {}
+qxMissionRun::qxMissionRun(qxEditorGame& game) : m_game(game)
+{
+}
 
 qxMissionRun::~qxMissionRun()
 {
