@@ -407,6 +407,14 @@ TEST_F(qxEditorWindowTest, SaveOpenAndTheRecentListSurviveInTheConfiguration)
     m_dialogs.answers = {wxID_NO};
     EXPECT_FALSE(doc->OnSaveDocument((m_folder / "Never.qxScript").string()));
     EXPECT_FALSE(fs::exists(m_folder / "Never.qxScript"));
+    // A write that fails says why, claims no success and keeps the edits marked.
+    doc->Modify(true);
+    m_dialogs.messages.clear();
+    m_dialogs.answers = {wxID_YES, wxID_OK};
+    EXPECT_FALSE(doc->OnSaveDocument((m_folder / "Missing" / "Lost.qxScript").string()));
+    ASSERT_EQ(m_dialogs.messages.size(), 2u);
+    EXPECT_TRUE(m_dialogs.messages[1].Contains("could not be saved"));
+    EXPECT_TRUE(doc->IsModified());
 
     wxDocManager& manager = *App().GetDocManager();
     auto* const opened = static_cast<qxMissionDocument*>(manager.CreateDocument(path, wxDOC_SILENT));
