@@ -1,16 +1,33 @@
 // qxInGameEditor: the link between the game's engine objects and the mission editor's loop.
 #include "qxInGameEditor.h"
 
+#include "base/qxFileStream.h"
 #include "editor/qxEditorEntry.h"
 #include "qxAudioDevice.h"
 #include "qxEngine.h"
 #include "qxLog.h"
 #include "qxWindow.h"
+#include "world/qxGameWorld.h"
+#include "world/qxScriptGame.h"
+
+#include <filesystem>
+
+namespace
+{
+
+// The scripted game being played, or null (at the menus, or in a game of another kind).
+qxScriptGame* CurrentScriptGame()
+{
+    qxGameWorld* const world = GetGameWorld();
+    return world != nullptr ? dynamic_cast<qxScriptGame*>(world->GetGame()) : nullptr;
+}
+
+} // namespace
 
 qxInGameEditor::qxInGameEditor(qxEngine& engine, qxWindow& window, qxAudioDevice* audio, int argc, char** argv)
     : m_engine(engine), m_window(window), m_audio(audio), m_command(*this, [this, argc, argv] {
           // Without a display the window system cannot start; the game goes on without the editor.
-          if (RunMissionEditorInGame(argc, argv, *this, m_shared) != 0)
+          if (RunMissionEditorInGame(argc, argv, *this, m_shared, *this) != 0)
               LogPrint("Mission editor: the editor could not start (the reason is on standard error)");
       })
 {
@@ -55,4 +72,36 @@ void qxInGameEditor::BeginDispatch()
 void qxInGameEditor::EndDispatch()
 {
     m_window.EndDispatch();
+}
+
+qxEntityManager* qxInGameEditor::GetActiveScriptScene()
+{
+    return m_command.IsDisplayOn() ? m_shared.GetScriptManager() : nullptr;
+}
+
+bool qxInGameEditor::CanRunScript() const
+{
+    return CurrentScriptGame() != nullptr;
+}
+
+int32_t qxInGameEditor::RunScript(const std::string& osPath)
+{
+    qxScriptGame* const game = CurrentScriptGame();
+    if (game == nullptr)
+        return -1;
+    // The file lies outside the game folder's sources, which refuse absolute paths: it is opened here.
+    qxFileStream stream(FromUtf8(osPath.c_str()));
+    if (!stream.IsOpen())
+    {
+        LogPrint("Mission editor: cannot open %s", FromUtf8(osPath.c_str()));
+        return -1;
+    }
+    game->LoadScript(FromUtf8(std::filesystem::path(osPath).filename().c_str()), stream);
+    game->Start();
+    return static_cast<int32_t>(game->GetRoots().size());
+}
+
+void qxInGameEditor::RestoreCurrentDirectory()
+{
+    m_engine.RestoreCurrentDirectory();
 }

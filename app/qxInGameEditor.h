@@ -1,17 +1,21 @@
 // qxInGameEditor: the mission editor as the running game knows it: the "MISSIONEDITOR" command with its
-// display flag, the values the game world reads of the editor (kept beyond the editor's life), and the link
-// through which the editor's loop drives the engine, the audio device and the game window.
+// display flag, the values the game world reads of the editor (kept beyond the editor's life), the link
+// through which the editor's loop drives the engine, the audio device and the game window, and the game's
+// side of running the edited mission. As the game world's editor view it gives the game view the edited
+// script's scene while the display flag is set and a document is in use.
 #pragma once
 
+#include "editor/qxEditorGame.h"
 #include "editor/qxEditorLoopDriver.h"
 #include "editor/qxEditorShared.h"
 #include "editor/qxMissionEditorCommand.h"
+#include "world/qxGameEditorView.h"
 
 class qxAudioDevice;
 class qxEngine;
 class qxWindow;
 
-class qxInGameEditor : private qxEditorGameLink
+class qxInGameEditor : public qxGameEditorView, private qxEditorGameLink, private qxEditorGame
 {
   public:
     // Everything handed in must outlive this object. audio may be null (the editor then mutes nothing).
@@ -22,6 +26,9 @@ class qxInGameEditor : private qxEditorGameLink
     qxMissionEditorCommand& GetCommand() { return m_command; }
     qxEditorShared& GetShared() { return m_shared; }
 
+    // Null while the display flag is clear or no document of the editor is in use (none is after its end).
+    qxEntityManager* GetActiveScriptScene() override;
+
   private:
     bool IsRunning() const override;
     void RunFrame() override;
@@ -31,6 +38,10 @@ class qxInGameEditor : private qxEditorGameLink
     bool WindowHasFocus() const override;
     void BeginDispatch() override;
     void EndDispatch() override;
+
+    bool CanRunScript() const override;
+    int32_t RunScript(const std::string& osPath) override;
+    void RestoreCurrentDirectory() override;
 
     qxEngine& m_engine;
     qxWindow& m_window;

@@ -182,7 +182,11 @@ int32_t RunMorvane(int argc, char** argv)
     // "MISSIONEDITOR" is one of the game world's developer commands, which exist only in test mode.
     qxInGameEditor missionEditor(engine, *window, audio, arguments.argc, arguments.argv);
     if (options.testMode && frontEnd.GetGameWorld() != nullptr)
+    {
         frontEnd.GetGameWorld()->AddCommand(&missionEditor.GetCommand());
+        // The game view draws the edited script's helpers while the command's display flag is set.
+        frontEnd.GetGameWorld()->SetEditorView(&missionEditor);
+    }
 
     // The menu music, played looped; its voice is let go at shutdown.
     qxSoundInstance* introMusic = nullptr;

@@ -1,26 +1,30 @@
 // qxEditor: the mission editor while it is open: the tool table, the palette's state, the values the game
-// world reads (the script manager and selection in use), the pedestrian types the game offers, and the user
-// interface the nodes and views talk through. Documents and views are made against it and must be gone before
-// it; nothing of it outlives the editor except shared values handed in from outside.
+// world reads (the script manager and selection in use), the pedestrian types the game offers, the user
+// interface the nodes and views talk through, and inside a game the running of missions in it. Documents and
+// views are made against it and must be gone before it; nothing of it outlives the editor except shared values
+// handed in from outside.
 #pragma once
 
 #include "editor/qxEditDocument.h"
 #include "editor/qxEditorShared.h"
+#include "editor/qxMissionRun.h"
 #include "editor/qxToolPalette.h"
 #include "editor/qxToolTable.h"
 
 #include <memory>
 #include <vector>
 
+class qxEditorGame;
 class qxEditorUserInterface;
 
 class qxEditor
 {
   public:
     // shared: the values the game world reads, when the game keeps them beyond the editor's life; null: the
-    // editor's own.
-    explicit qxEditor(qxEditorUserInterface& ui, qxEditorShared* shared = nullptr)
-        : m_ui(ui), m_shared(shared != nullptr ? *shared : m_ownShared)
+    // editor's own. game: the game the editor runs inside (it must outlive the editor); null alone.
+    explicit qxEditor(qxEditorUserInterface& ui, qxEditorShared* shared = nullptr, qxEditorGame* game = nullptr)
+        : m_ui(ui), m_shared(shared != nullptr ? *shared : m_ownShared), m_game(game),
+          m_run(game != nullptr ? std::make_unique<qxMissionRun>(*game) : nullptr)
     {
     }
 
@@ -34,6 +38,9 @@ class qxEditor
     qxToolPalette& GetPalette() { return m_palette; }
     qxEditorShared& GetShared() { return m_shared; }
     qxEditorUserInterface& GetUserInterface() { return m_ui; }
+    // Null alone.
+    qxEditorGame* GetGame() const { return m_game; }
+    qxMissionRun* GetMissionRun() const { return m_run.get(); }
     // The folder names under "Pedestrians", in the order the listing gave them, gathered at start-up.
     const std::vector<qxString>& GetPedestrianTypes() const { return m_pedestrianTypes; }
     void SetPedestrianTypes(std::vector<qxString> types) { m_pedestrianTypes = std::move(types); }
@@ -44,5 +51,7 @@ class qxEditor
     qxToolPalette m_palette;
     qxEditorShared m_ownShared;
     qxEditorShared& m_shared;
+    qxEditorGame* const m_game;
+    const std::unique_ptr<qxMissionRun> m_run;
     std::vector<qxString> m_pedestrianTypes;
 };

@@ -75,10 +75,11 @@ qxEditorApp::qxEditorApp()
     SetAppDisplayName("Morvane");
 }
 
-qxEditorApp::qxEditorApp(qxEditorGameLink& game, qxEditorShared& shared) : qxEditorApp()
+qxEditorApp::qxEditorApp(qxEditorGameLink& game, qxEditorShared& shared, qxEditorGame& services) : qxEditorApp()
 {
     m_game = &game;
     m_shared = &shared;
+    m_services = &services;
 }
 
 qxEditorApp::~qxEditorApp() = default;
@@ -109,7 +110,7 @@ bool qxEditorApp::OnInit()
     const std::unique_ptr<wxConfigBase> previousConfig(wxConfigBase::Set(new wxFileConfig("Morvane", "Stravon")));
 
     m_ui = std::make_unique<qxWindowUserInterface>();
-    m_editor = std::make_unique<qxEditor>(*m_ui, m_shared);
+    m_editor = std::make_unique<qxEditor>(*m_ui, m_shared, m_services);
     // The pedestrian types come from the game's file sources (alone, the current directory's).
     std::vector<qxString> pedestrianTypes;
     ListFiles(pedestrianTypes, u"Pedestrians\\*", false, false);
@@ -224,10 +225,11 @@ int32_t RunMissionEditorAlone(int argc, char** argv)
     return result == 0 ? 0 : 1;
 }
 
-int32_t RunMissionEditorInGame(int argc, char** argv, qxEditorGameLink& game, qxEditorShared& shared)
+int32_t RunMissionEditorInGame(int argc, char** argv, qxEditorGameLink& game, qxEditorShared& shared,
+                               qxEditorGame& services)
 {
     const std::unique_ptr<wxLog> previousLog(wxLog::SetActiveTarget(new wxLogStderr));
-    wxApp::SetInstance(new qxEditorApp(game, shared));
+    wxApp::SetInstance(new qxEditorApp(game, shared, services));
     // The window system takes its own switches out of the list it is given; the game keeps its own.
     std::vector<char*> arguments(argv, argv + argc);
     arguments.push_back(nullptr);

@@ -14,6 +14,7 @@
 #include <memory>
 
 class qxEditor;
+class qxEditorGame;
 class qxEditorShared;
 class qxMissionDocManager;
 class qxWindowUserInterface;
@@ -26,8 +27,9 @@ class qxEditorApp : public wxApp, private qxEditorLoopShell
   public:
     // Alone: no game, nothing shared beyond the editor.
     qxEditorApp();
-    // Inside the game: both must outlive the application; shared keeps the values the game world reads.
-    qxEditorApp(qxEditorGameLink& game, qxEditorShared& shared);
+    // Inside the game: all three must outlive the application; shared keeps the values the game world reads,
+    // services run missions in the game.
+    qxEditorApp(qxEditorGameLink& game, qxEditorShared& shared, qxEditorGame& services);
     ~qxEditorApp() override;
 
     bool OnInit() override;
@@ -55,6 +57,7 @@ class qxEditorApp : public wxApp, private qxEditorLoopShell
 
     qxEditorGameLink* m_game = nullptr;
     qxEditorShared* m_shared = nullptr;
+    qxEditorGame* m_services = nullptr;
     std::unique_ptr<qxEditorLoopDriver> m_driver;
     std::unique_ptr<wxModalDialogHook> m_modalHook;
     std::unique_ptr<wxTimer> m_wake;

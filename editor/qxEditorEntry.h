@@ -8,11 +8,14 @@
 // cannot start (no display, or the named file does not open).
 int32_t RunMissionEditorAlone(int argc, char** argv);
 
+class qxEditorGame;
 class qxEditorGameLink;
 class qxEditorShared;
 
 // Runs the editor inside the running game, over the program's arguments, until its loop ends: its main window
 // closed, or the game quit (changed missions are offered for saving first). Its idle passes run the game's
-// frames through the link; shared holds the values the game world reads and is cleared when the editor ends.
-// Once per process: the window system starts once. 0 after an orderly end; 1 when the editor cannot start.
-int32_t RunMissionEditorInGame(int argc, char** argv, qxEditorGameLink& game, qxEditorShared& shared);
+// frames through the link; shared holds the values the game world reads and is cleared when the editor ends;
+// services run the edited missions in the game. Once per process: the window system starts once. 0 after an
+// orderly end; 1 when the editor cannot start.
+int32_t RunMissionEditorInGame(int argc, char** argv, qxEditorGameLink& game, qxEditorShared& shared,
+                               qxEditorGame& services);

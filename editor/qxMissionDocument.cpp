@@ -3,6 +3,7 @@
 
 #include "editor/qxDcPainter.h"
 #include "editor/qxEditor.h"
+#include "editor/qxEditorGame.h"
 
 #include <wx/filehistory.h>
 #include <wx/msgdlg.h>
@@ -57,8 +58,15 @@ bool qxMissionDocument::OnNewDocument()
     return true;
 }
 
+void qxMissionDocument::RestoreGameDirectory() const
+{
+    if (qxEditorGame* const game = GetManager().GetEditor().GetGame())
+        game->RestoreCurrentDirectory();
+}
+
 bool qxMissionDocument::DoOpenDocument(const wxString& path)
 {
+    RestoreGameDirectory();
     switch (m_core->Open(FromWxString(path)))
     {
     case qxEditDocument::OpenResult::Opened:
@@ -91,6 +99,7 @@ bool qxMissionDocument::DoSaveDocument(const wxString& path)
         if (answer != wxYES)
             return false;
     }
+    RestoreGameDirectory();
     qxString error;
     if (m_core->Save(FromWxString(path), error))
         return true;

@@ -58,6 +58,9 @@ class qxMissionDocument : public wxDocument
   private:
     qxMissionDocManager& GetManager() const;
     void ShowMessage(const wxString& text, long style) const;
+    // Inside the game a path the user gave relative means the game folder, whatever a dialog did to the current
+    // directory; the game's own reads need it there too.
+    void RestoreGameDirectory() const;
 
     std::unique_ptr<qxEditDocument> m_core;
 

@@ -2,9 +2,14 @@
 #include "editor/qxMissionView.h"
 
 #include "editor/qxDcPainter.h"
+#include "editor/qxEditor.h"
 #include "editor/qxEditorFrames.h"
+#include "editor/qxEditorUserInterface.h"
 #include "editor/qxMissionDocument.h"
+#include "editor/qxMissionRun.h"
 #include "editor/qxPaletteWindow.h"
+
+#include "base/qxFormat.h"
 
 #include <wx/dcclient.h>
 #include <wx/docmdi.h>
@@ -145,6 +150,8 @@ bool qxMissionView::OnCreate(wxDocument* doc, long flags)
     m_canvas = new qxDiagramCanvas(frame, *this);
     m_controller = std::make_unique<qxDiagramController>(manager.GetEditor(), *GetMissionDocument().GetCore(), *m_canvas);
     SetFrame(frame);
+    Bind(wxEVT_MENU, &qxMissionView::OnRun, this, kRunCommand, kRunSelectionCommand);
+    Bind(wxEVT_UPDATE_UI, &qxMissionView::OnUpdateRun, this, kRunCommand, kRunSelectionCommand);
     m_controller->UpdateScrollSizes();
     frame->Show();
     if (qxPaletteWindow* const palette = manager.GetPalette())
@@ -181,6 +188,36 @@ void qxMissionView::OnActivateView(bool activate, wxView*, wxView*)
     // Only the view becoming active takes the palette: deactivation can come after the next view's activation.
     if (activate && m_controller != nullptr)
         m_controller->Activate();
+}
+
+void qxMissionView::OnRun(wxCommandEvent& event)
+{
+    qxEditor& editor = static_cast<qxMissionDocManager*>(GetDocumentManager())->GetEditor();
+    qxMissionRun* const run = editor.GetMissionRun();
+    // Ctrl+R comes even while the command shows disabled.
+    if (run == nullptr || !run->CanRun() || m_controller == nullptr)
+        return;
+    std::vector<int32_t> roots;
+    const bool selection = event.GetId() == kRunSelectionCommand;
+    if (selection)
+    {
+        for (const qxEditNode* const node : m_controller->GetModel().GetSelectedNodes())
+        {
+            if (node->GetRuntimeReceiver() != nullptr)
+                roots.push_back(node->GetRuntimeHandle());
+        }
+    }
+    qxString error;
+    if (run->Run(*GetMissionDocument().GetCore(), selection ? &roots : nullptr, error) < 0)
+        editor.GetUserInterface().ShowMessage(FormatString("The mission could not run: %s", error), u"Stravon",
+                                              qxMessageIcon::Error);
+}
+
+void qxMissionView::OnUpdateRun(wxUpdateUIEvent& event)
+{
+    const qxMissionRun* const run =
+        static_cast<qxMissionDocManager*>(GetDocumentManager())->GetEditor().GetMissionRun();
+    event.Enable(run != nullptr && run->CanRun());
 }
 
 void qxMissionView::NoteEdits()

@@ -1,6 +1,7 @@
 // qxMissionView: a diagram of one mission in a child frame of the editor: a scrolled canvas that draws the
 // diagram at the view's zoom and hands the mouse and the keys to the view's controller, which turns them into
-// the graph model's operations by the palette's current tool. Printing draws the same diagram.
+// the graph model's operations by the palette's current tool. Printing draws the same diagram. Inside a game the
+// view runs its mission there.
 #pragma once
 
 #include "editor/qxDiagramController.h"
@@ -65,6 +66,11 @@ class qxMissionView : public wxView
     void OnActivateView(bool activate, wxView* activeView, wxView* deactiveView) override;
 
   private:
+    // Run: the mission from its root; Run Selection: the selected nodes as the roots. Both only inside a game
+    // that plays a scripted game.
+    void OnRun(wxCommandEvent& event);
+    void OnUpdateRun(wxUpdateUIEvent& event);
+
     qxDiagramCanvas* m_canvas = nullptr;
     std::unique_ptr<qxDiagramController> m_controller;
 

@@ -34,6 +34,8 @@ packages=(
   fonts-noto-mono
   # the mission editor's windows: wxWidgets 3.2 on GTK 3 (its tests run under xvfb)
   libwxgtk3.2-dev
+  # the in-game editor's end-to-end test types into and closes X windows through libX11 and XTest, from Python
+  python3 libx11-6 libxtst6
 )
 
 # One query for every package: the common case, everything installed, costs a few milliseconds and no apt.

@@ -4,8 +4,9 @@
 # the running game and opens that mission. Then "EXIT" is typed into the game window, whose frames the editor's
 # loop now runs: the game stops, the editor's loop ends with it, the console command returns and the program shuts
 # down in order with status 0. The editor kept the mission it opened in its recent list (a configuration folder
-# inside the copy, never the user's own). Without any display the command cannot start the editor: it says so on
-# the console and the game goes on to its EXIT.
+# inside the copy, never the user's own). A second run drives the editor's windows: Run plays the mission in the
+# game, and the game outlives the editor's close. Without any display the command cannot start the editor: it
+# says so on the console and the game goes on to its EXIT.
 # Usage: InGameEditorTest.sh MORVANE SAMPLE_DIR MISSION_FILE
 set -euo pipefail
 morvane=$1
@@ -40,6 +41,66 @@ if ! grep -rqs "AutoLoad.qxScript" "$folder/config"; then
   cat "$folder/stderr.txt" >&2
   exit 1
 fi
+# The editor used as a player would, its keys and its close coming through the X server (XWindows.py): Ctrl+R in
+# the editor's window runs the opened mission in the game being played, which says how many roots it started;
+# closing the editor's main window hands the game back, which goes on drawing with the editor's display flag still
+# set (a script manager left behind by the closed mission would be read there after it died); the end of the
+# session (SIGTERM) then ends the game in order. The run's private folder goes with the editor.
+rm -rf "$folder/config" "$folder/Console.RTF"
+mkdir -m 700 "$folder/runtime"
+status=0
+(cd "$folder" && XDG_CONFIG_HOME="$folder/config" XDG_DATA_HOME="$folder/player" XDG_RUNTIME_DIR="$folder/runtime" \
+  NO_AT_BRIDGE=1 LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS=$'`MISSIONEDITOR\n' timeout 250 \
+  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    windows=$1
+    shift
+    "$@" 2>stderr.txt &
+    pid=$!
+    fail() {
+      echo "$1" >&2
+      "$windows" list >&2 || true
+      kill -TERM $pid 2>/dev/null
+      wait $pid
+      exit 1
+    }
+    # The palette shows once the editor has started. The main window has the program'"'"'s title and the window
+    # toolkit'"'"'s class "Morvane"; the game'"'"'s own window has the same title and the class "morvane".
+    "$windows" wait "Mission editor" "*" 150 || fail "the mission editor did not open"
+    "$windows" keys Morvane Morvane Control_L+r || fail "no editor window took Ctrl+R"
+    for _ in $(seq 150); do
+      grep -q "Temp.qxScript started with" Console.RTF && break
+      sleep 0.2
+    done
+    grep -q "Temp.qxScript started with" Console.RTF || fail "Ctrl+R ran no mission in the game"
+    "$windows" close Morvane Morvane || fail "the editor could not be closed"
+    for _ in $(seq 150); do
+      "$windows" list | grep -q "title=.Mission editor." || break
+      sleep 0.2
+    done
+    # The game on its own again, for a few seconds of frames.
+    sleep 3
+    kill -0 $pid 2>/dev/null || fail "the game ended with the editor"
+    kill -TERM $pid
+    wait $pid' run "$(dirname "$0")/XWindows.py" "$morvane" -F -M -W3 -TEST) || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "morvane -TEST running a mission from the editor exited with status $status:" >&2
+  cat "$folder/stderr.txt" >&2
+  cat "$folder/Console.RTF" >&2 || true
+  exit 1
+fi
+started=$(grep -o "Temp.qxScript started with [0-9]* root objects" "$folder/Console.RTF" | head -n 1)
+if [ "$started" != "Temp.qxScript started with 1 root objects" ] || ! grep -q "Shutting down\.\.\." "$folder/Console.RTF"
+then
+  echo "the game did not start the edited mission's root, or did not shut down in order:" >&2
+  cat "$folder/Console.RTF" >&2
+  exit 1
+fi
+if [ -n "$(ls -A "$folder/runtime")" ]; then
+  echo "the run's folder was left behind:" >&2
+  ls -laR "$folder/runtime" >&2
+  exit 1
+fi
+
 # Without a display (SDL's offscreen driver, no X server): the game survives the editor's failed start.
 rm -rf "$folder/config" "$folder/Console.RTF"
 status=0
@@ -53,4 +114,5 @@ if [ "$status" -ne 0 ] || ! grep -q "the editor could not start" "$folder/Consol
   cat "$folder/Console.RTF" >&2 || true
   exit 1
 fi
-echo "the mission editor started inside the game with the AutoLoad mission and ended with the game's EXIT; without a display the game went on"
+echo "the mission editor started inside the game with the AutoLoad mission and ended with the game's EXIT; Ctrl+R ran"\
+  "the mission in the game, which outlived the editor's close; without a display the game went on"

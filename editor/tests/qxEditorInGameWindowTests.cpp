@@ -1,15 +1,21 @@
 // The editor started as the running game starts it, on a real X display (the test runs under Xvfb), over a fake
 // game: it opens the game folder's AutoLoad mission and gathers the pedestrian types; its idle passes run the
-// game's frames, none while a modal dialog is up; and the game's quit asks about a changed mission once. One
-// process for the cases, in order: wxWidgets starts once per process and the game's quit cannot be undone.
+// game's frames, none while a modal dialog is up; Run and Run Selection hand the game the mission to play; a
+// closed mission leaves the game nothing of it to draw; and the game's quit asks about a changed mission once.
+// One process for the cases, in order: wxWidgets starts once per process and the game's quit cannot be undone.
 #include "editor/qxEditor.h"
 #include "editor/qxEditorApp.h"
+#include "editor/qxEditorFrames.h"
+#include "editor/qxEditorGame.h"
 #include "editor/qxEditorLoopDriver.h"
 #include "editor/qxEditorShared.h"
 #include "editor/qxMissionDocument.h"
+#include "editor/qxMissionView.h"
 
 #include "base/qxDiskSource.h"
 #include "base/qxFileSystem.h"
+#include "base/qxMemoryWriter.h"
+#include "core/qxEntityManager.h"
 #include "qxWindowTestKit.h"
 
 #include <gtest/gtest.h>
@@ -23,6 +29,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -53,11 +61,42 @@ class qxFakeGame : public qxEditorGameLink
     float audio = -1.0f;
 };
 
+// A scripted game that keeps the script it is handed, as the file was when it came.
+class qxFakeScriptGame : public qxEditorGame
+{
+  public:
+    bool CanRunScript() const override { return playing; }
+    int32_t RunScript(const std::string& osPath) override
+    {
+        std::ifstream in(osPath, std::ios::binary);
+        scripts.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        return loads ? 1 : -1;
+    }
+    void RestoreCurrentDirectory() override { ++restores; }
+
+    bool playing = false;
+    bool loads = true;
+    int restores = 0;
+    std::vector<std::vector<uint8_t>> scripts;
+};
+
 // The game and the values it shares with the editor live as long as the process's one editor.
 qxFakeGame& Game()
 {
     static qxFakeGame game;
     return game;
+}
+
+qxFakeScriptGame& ScriptGame()
+{
+    static qxFakeScriptGame game;
+    return game;
+}
+
+qxEditorShared& Shared()
+{
+    static qxEditorShared shared;
+    return shared;
 }
 
 qxEditorApp& App()
@@ -122,6 +161,95 @@ TEST(qxEditorInGameTest, IdlePassesRunTheGameButNoFrameWhileADialogIsUp)
     EXPECT_EQ(game.frames, frames + 1);
 }
 
+// Whether the command shows enabled, asked of the main frame as its toolbar asks.
+bool IsEnabled(int id)
+{
+    wxUpdateUIEvent event(id);
+    event.SetEventObject(App().GetMainFrame());
+    App().GetMainFrame()->ProcessWindowEvent(event);
+    return event.GetSetEnabled() && event.GetEnabled();
+}
+
+// The command as the toolbar or Ctrl+R gives it to the main frame.
+void Command(int id)
+{
+    wxCommandEvent event(wxEVT_MENU, id);
+    event.SetEventObject(App().GetMainFrame());
+    App().GetMainFrame()->ProcessWindowEvent(event);
+}
+
+TEST(qxEditorInGameTest, RunAndRunSelectionHandTheScriptedGameTheMission)
+{
+    qxFakeScriptGame& game = ScriptGame();
+    auto& mission = *static_cast<qxMissionDocument*>(Documents().at(0));
+    qxEditDocument& core = *mission.GetCore();
+    auto& view = *static_cast<qxMissionView*>(mission.GetFirstView());
+    qxScriptedDialogs dialogs;
+    dialogs.Register();
+
+    // At the menus no mission can run, and the command (Ctrl+R) does nothing, silently, as a disabled one.
+    game.playing = false;
+    for (const int id : {int(kRunCommand), int(kRunSelectionCommand)})
+    {
+        EXPECT_FALSE(IsEnabled(id)) << id;
+        Command(id);
+    }
+    EXPECT_TRUE(game.scripts.empty());
+    EXPECT_TRUE(dialogs.messages.empty());
+
+    game.playing = true;
+    EXPECT_TRUE(IsEnabled(kRunCommand));
+    EXPECT_TRUE(IsEnabled(kRunSelectionCommand));
+    const int restores = game.restores;
+    Command(kRunCommand);
+    qxMemoryWriter whole(u"Temp.qxScript");
+    ASSERT_TRUE(core.Save(whole));
+    ASSERT_EQ(game.scripts.size(), 1u);
+    EXPECT_EQ(game.scripts[0], whole.Bytes());
+    EXPECT_EQ(game.restores, restores + 1);
+
+    // The selected node alone as the root.
+    ASSERT_GE(core.GetNodes().size(), 2u);
+    qxEditNode& node = *core.GetNodes()[1];
+    view.GetController()->GetModel().SelectNode(node, true);
+    Command(kRunSelectionCommand);
+    qxMemoryWriter selection(u"Temp.qxScript");
+    core.SaveWithRoots(selection, {node.GetRuntimeHandle()});
+    ASSERT_EQ(game.scripts.size(), 2u);
+    EXPECT_EQ(game.scripts[1], selection.Bytes());
+    view.GetController()->GetModel().ClearNodeSelection();
+
+    // A game that cannot load it: the user is told, the mission stays as it was.
+    game.loads = false;
+    Command(kRunCommand);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    EXPECT_NE(dialogs.messages[0].Find("could not run"), wxNOT_FOUND);
+    EXPECT_FALSE(mission.IsModified());
+    game.loads = true;
+    game.playing = false;
+}
+
+TEST(qxEditorInGameTest, AClosedMissionLeavesTheGameNothingOfItToDraw)
+{
+    auto& first = *static_cast<qxMissionDocument*>(Documents().at(0));
+    auto* const second = static_cast<qxMissionDocument*>(App().GetDocManager()->CreateNewDocument());
+    ASSERT_NE(second, nullptr);
+    wxYield();
+    const qxEntityManager* const closed = &second->GetCore()->GetScriptManager();
+    EXPECT_EQ(Shared().GetScriptManager(), closed);
+    ASSERT_TRUE(App().GetDocManager()->CloseDocument(second));
+    wxTheApp->ProcessPendingEvents();
+    // What the game world's render pass reads: nothing, or the mission still open, never the closed one's.
+    qxEntityManager* const scene = Shared().GetScriptManager();
+    EXPECT_NE(scene, closed);
+    if (scene != nullptr)
+    {
+        EXPECT_EQ(scene, &first.GetCore()->GetScriptManager());
+        EXPECT_NE(scene->FindObjectByHandle(3), nullptr);
+    }
+    EXPECT_EQ(Documents().size(), 1u);
+}
+
 // Last: the game's quit is for good.
 TEST(qxEditorInGameTest, TheGamesQuitAsksOnceAboutAChangedMission)
 {
@@ -170,8 +298,8 @@ int main(int argc, char** argv)
     char program[] = "morvane";
     char testSwitch[] = "-TEST";
     char* wxArgv[] = {program, testSwitch, nullptr};
-    qxEditorShared shared;
-    wxApp::SetInstance(new qxEditorApp(Game(), shared));
+    qxEditorShared& shared = Shared();
+    wxApp::SetInstance(new qxEditorApp(Game(), shared, ScriptGame()));
     if (!wxEntryStart(wxArgc, wxArgv))
         return 1;
     delete wxLog::SetActiveTarget(new wxLogStderr);

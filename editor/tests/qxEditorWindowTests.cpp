@@ -179,6 +179,27 @@ TEST_F(qxEditorWindowTest, StartsWithOneNewMissionInAMaximisedFrameWithThePalett
     EXPECT_EQ(qxEditorApp::FindMissionArgument(3, argv), "");
 }
 
+TEST_F(qxEditorWindowTest, RunAndRunSelectionStayDisabledWithoutAGame)
+{
+    qxMissionDocument* const doc = NewMission();
+    ASSERT_NE(doc, nullptr);
+    EXPECT_EQ(App().GetEditor()->GetMissionRun(), nullptr);
+    for (const int id : {int(kRunCommand), int(kRunSelectionCommand)})
+    {
+        wxUpdateUIEvent update(id);
+        update.SetEventObject(App().GetMainFrame());
+        App().GetMainFrame()->ProcessWindowEvent(update);
+        EXPECT_TRUE(update.GetSetEnabled()) << id;
+        EXPECT_FALSE(update.GetEnabled()) << id;
+        // Given anyway (Ctrl+R), it does nothing and asks nothing.
+        wxCommandEvent run(wxEVT_MENU, id);
+        run.SetEventObject(App().GetMainFrame());
+        App().GetMainFrame()->ProcessWindowEvent(run);
+    }
+    EXPECT_TRUE(m_dialogs.messages.empty());
+    EXPECT_FALSE(doc->IsModified());
+}
+
 TEST_F(qxEditorWindowTest, PaletteToolsExcludeEachOtherAndZoomActsOnTheActiveView)
 {
     qxMissionDocument* const doc = NewMission();
@@ -386,6 +407,14 @@ TEST_F(qxEditorWindowTest, SaveOpenAndTheRecentListSurviveInTheConfiguration)
     m_dialogs.answers = {wxID_NO};
     EXPECT_FALSE(doc->OnSaveDocument((m_folder / "Never.qxScript").string()));
     EXPECT_FALSE(fs::exists(m_folder / "Never.qxScript"));
+    // A write that fails says why, claims no success and keeps the edits marked.
+    doc->Modify(true);
+    m_dialogs.messages.clear();
+    m_dialogs.answers = {wxID_YES, wxID_OK};
+    EXPECT_FALSE(doc->OnSaveDocument((m_folder / "Missing" / "Lost.qxScript").string()));
+    ASSERT_EQ(m_dialogs.messages.size(), 2u);
+    EXPECT_TRUE(m_dialogs.messages[1].Contains("could not be saved"));
+    EXPECT_TRUE(doc->IsModified());
 
     wxDocManager& manager = *App().GetDocManager();
     auto* const opened = static_cast<qxMissionDocument*>(manager.CreateDocument(path, wxDOC_SILENT));

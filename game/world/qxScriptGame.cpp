@@ -72,21 +72,35 @@ qxScriptGame::~qxScriptGame()
         m_world.RemoveCommand(m_loadScript.get());
 }
 
-void qxScriptGame::LoadScript(const qxString& path)
+void qxScriptGame::ClearScript(const qxString& name)
 {
-    m_scriptName = ScriptShortName(path);
+    m_scriptName = ScriptShortName(name);
     m_scripts.registry.RegisterScriptClasses();
     qxEntityManager& scene = m_world.GetEntityManager();
     qxGameReset reset(1);
     scene.Broadcast(qxGameReset::kMessageId, &reset, static_cast<int32_t>(sizeof reset), 0);
     qxTriggerDestroy destroy;
     scene.Broadcast(qxTriggerDestroy::kMessageId, &destroy, static_cast<int32_t>(sizeof destroy), 0);
+}
+
+void qxScriptGame::LoadScript(const qxString& path)
+{
+    ClearScript(path);
     if (!FileExists(path))
         return;
-    qxSerializeLoad reader(&scene, &m_scripts);
+    qxSerializeLoad reader(&m_world.GetEntityManager(), &m_scripts);
     m_scripts.registry.PrimeReader(reader);
     m_roots.clear();
     reader.ReadDump(path, m_roots, true);
+}
+
+void qxScriptGame::LoadScript(const qxString& name, qxStream& stream)
+{
+    ClearScript(name);
+    qxSerializeLoad reader(&m_world.GetEntityManager(), &m_scripts);
+    m_scripts.registry.PrimeReader(reader);
+    m_roots.clear();
+    reader.ReadDump(stream, m_roots, true);
 }
 
 void qxScriptGame::Begin()

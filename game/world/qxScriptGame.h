@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class qxStream;
 struct qxScriptServices;
 struct qxWorldGlobals;
 
@@ -37,9 +38,15 @@ class qxScriptGame : public qxGame
 
     // The script at the path (a missing file still resets the scene and keeps the old roots).
     void LoadScript(const qxString& path);
+    // The same from a stream the caller opened, for a script outside the game folder's sources (the mission
+    // editor runs its missions from a private folder); the name gives the script's short name.
+    void LoadScript(const qxString& name, qxStream& stream);
     const std::vector<int32_t>& GetRoots() const { return m_roots; }
 
   private:
+    // Every entity reset and the previous script's objects gone, ahead of reading a script.
+    void ClearScript(const qxString& name);
+
     class LoadScriptCommand : public qxConsoleCommand
     {
       public:

@@ -4,6 +4,7 @@
 #include "qxGameWorldFixture.h"
 
 #include "SampleBuilder.h"
+#include "base/qxMemoryStream.h"
 #include "characters/qxPlayer.h"
 #include "core/qxTexture.h"
 #include "net/qxClientRouter.h"
@@ -297,6 +298,17 @@ TEST_F(qxGameSessionTest, LoadingAScriptResetsTheSceneAndAMissingFileKeepsTheRoo
     EXPECT_EQ(game.GetRoots(), roots);
     EXPECT_EQ(game.GetScriptName(), qxString(u"Missing"));
     EXPECT_EQ(world->GetGame(), &game);
+
+    // From a stream the caller opened (a script outside the game folder): the same reset, new roots, its name.
+    scriptJournal.clear();
+    qxMemoryStream stream(u"/elsewhere/Temp.qxScript", SampleMissionScript());
+    game.LoadScript(u"Temp.qxScript", stream);
+    world->GetEntityManager().DeletePending();
+    EXPECT_EQ(scriptJournal, (std::vector<std::string>{"reset 1"}));
+    ASSERT_EQ(game.GetRoots().size(), 1u);
+    EXPECT_NE(game.GetRoots(), roots);
+    EXPECT_NE(world->GetEntityManager().FindObjectByHandle(game.GetRoots()[0]), nullptr);
+    EXPECT_EQ(game.GetScriptName(), qxString(u"Temp"));
 }
 
 TEST_F(qxGameSessionTest, OnlyAHostStartsTheScriptAndAClientsHandlesNeverMoveBack)

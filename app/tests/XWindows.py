@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""Drives top-level windows on an X server as a user and a window manager would, for end-to-end tests on Xvfb
+(which has no window manager): lists them, waits for one, types keys into one (XTest, after giving it the input
+focus) and asks one to close (WM_DELETE_WINDOW). Only libX11 and libXtst are needed, through ctypes.
+
+Usage: XWindows.py list
+       XWindows.py wait NAME CLASS SECONDS
+       XWindows.py keys NAME CLASS KEY...     (KEY: an X key name, or names joined by '+', such as Control_L+r)
+       XWindows.py close NAME CLASS
+NAME and CLASS select the window whose title and WM_CLASS class are those; '*' matches any."""
+import ctypes
+import ctypes.util
+import sys
+import time
+
+x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
+xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+
+Window = ctypes.c_ulong
+Atom = ctypes.c_ulong
+
+
+class XClassHint(ctypes.Structure):
+    # Pointers kept raw: they are Xlib's to free.
+    _fields_ = [("res_name", ctypes.c_void_p), ("res_class", ctypes.c_void_p)]
+
+
+class XWindowAttributes(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_int), ("y", ctypes.c_int), ("width", ctypes.c_int), ("height", ctypes.c_int),
+                ("border_width", ctypes.c_int), ("depth", ctypes.c_int), ("visual", ctypes.c_void_p),
+                ("root", Window), ("c_class", ctypes.c_int), ("bit_gravity", ctypes.c_int),
+                ("win_gravity", ctypes.c_int), ("backing_store", ctypes.c_int), ("backing_planes", ctypes.c_ulong),
+                ("backing_pixel", ctypes.c_ulong), ("save_under", ctypes.c_int), ("colormap", ctypes.c_ulong),
+                ("map_installed", ctypes.c_int), ("map_state", ctypes.c_int), ("all_event_masks", ctypes.c_long),
+                ("your_event_mask", ctypes.c_long), ("do_not_propagate_mask", ctypes.c_long),
+                ("override_redirect", ctypes.c_int), ("screen", ctypes.c_void_p)]
+
+
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", Window), ("message_type", Atom), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
+
+
+x11.XOpenDisplay.restype = ctypes.c_void_p
+x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x11.XDefaultRootWindow.restype = Window
+x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XQueryTree.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(Window), ctypes.POINTER(Window),
+                           ctypes.POINTER(ctypes.POINTER(Window)), ctypes.POINTER(ctypes.c_uint)]
+x11.XFetchName.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(ctypes.c_void_p)]
+x11.XGetClassHint.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(XClassHint)]
+x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(XWindowAttributes)]
+x11.XFree.argtypes = [ctypes.c_void_p]
+x11.XInternAtom.restype = Atom
+x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x11.XSendEvent.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
+x11.XSetInputFocus.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_ulong]
+x11.XRaiseWindow.argtypes = [ctypes.c_void_p, Window]
+x11.XStringToKeysym.restype = ctypes.c_ulong
+x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
+x11.XKeysymToKeycode.restype = ctypes.c_ubyte
+x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+x11.XFlush.argtypes = [ctypes.c_void_p]
+xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+
+IS_VIEWABLE = 2
+REVERT_TO_PARENT = 2
+CLIENT_MESSAGE = 33
+
+
+def top_windows(display):
+    """(window, title, class, width, height) of every viewable child of the root."""
+    root_return, parent_return = Window(), Window()
+    children = ctypes.POINTER(Window)()
+    count = ctypes.c_uint()
+    x11.XQueryTree(display, x11.XDefaultRootWindow(display), ctypes.byref(root_return),
+                   ctypes.byref(parent_return), ctypes.byref(children), ctypes.byref(count))
+    found = []
+    for i in range(count.value):
+        window = children[i]
+        attributes = XWindowAttributes()
+        if not x11.XGetWindowAttributes(display, window, ctypes.byref(attributes)) \
+                or attributes.map_state != IS_VIEWABLE:
+            continue
+        name = ctypes.c_void_p()
+        title = ""
+        if x11.XFetchName(display, window, ctypes.byref(name)) and name.value:
+            title = ctypes.string_at(name.value).decode("utf-8", "replace")
+            x11.XFree(name.value)
+        hint = XClassHint()
+        klass = ""
+        if x11.XGetClassHint(display, window, ctypes.byref(hint)):
+            if hint.res_class:
+                klass = ctypes.string_at(hint.res_class).decode("utf-8", "replace")
+            for pointer in (hint.res_name, hint.res_class):
+                if pointer:
+                    x11.XFree(pointer)
+        found.append((window, title, klass, attributes.width, attributes.height))
+    if children:
+        x11.XFree(children)
+    return found
+
+
+def find(display, title, klass):
+    for window, name, cls, _, _ in top_windows(display):
+        if title in ("*", name) and klass in ("*", cls):
+            return window
+    return None
+
+
+def main(argv):
+    display = x11.XOpenDisplay(None)
+    if not display:
+        print("XWindows.py: no X display", file=sys.stderr)
+        return 2
+    command = argv[1] if len(argv) > 1 else ""
+    if command == "list":
+        for window, name, cls, width, height in top_windows(display):
+            print(f"0x{window:x} {width}x{height} class={cls!r} title={name!r}")
+        return 0
+    if command == "wait" and len(argv) == 5:
+        deadline = time.monotonic() + float(argv[4])
+        while time.monotonic() < deadline:
+            if find(display, argv[2], argv[3]) is not None:
+                return 0
+            time.sleep(0.1)
+        print(f"XWindows.py: no window {argv[2]!r} of class {argv[3]!r} appeared", file=sys.stderr)
+        return 1
+    if command in ("keys", "close") and len(argv) >= 4:
+        window = find(display, argv[2], argv[3])
+        if window is None:
+            print(f"XWindows.py: no window {argv[2]!r} of class {argv[3]!r}", file=sys.stderr)
+            return 1
+        if command == "close":
+            event = XEvent()
+            event.xclient.type = CLIENT_MESSAGE
+            event.xclient.window = window
+            event.xclient.message_type = x11.XInternAtom(display, b"WM_PROTOCOLS", 0)
+            event.xclient.format = 32
+            event.xclient.data[0] = x11.XInternAtom(display, b"WM_DELETE_WINDOW", 0)
+            x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
+            x11.XSync(display, 0)
+            return 0
+        x11.XRaiseWindow(display, window)
+        x11.XSetInputFocus(display, window, REVERT_TO_PARENT, 0)
+        x11.XSync(display, 0)
+        time.sleep(0.3)
+        for chord in argv[4:]:
+            codes = [x11.XKeysymToKeycode(display, x11.XStringToKeysym(key.encode())) for key in chord.split("+")]
+            for code in codes:
+                xtst.XTestFakeKeyEvent(display, code, 1, 0)
+            for code in reversed(codes):
+                xtst.XTestFakeKeyEvent(display, code, 0, 0)
+            x11.XSync(display, 0)
+            time.sleep(0.05)
+        return 0
+    print(__doc__, file=sys.stderr)
+    return 2
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -1,0 +1,22 @@
+// qxEditorGame: what the mission editor asks of the game it runs inside, beyond driving its loop: running the
+// edited mission in the scripted game being played, and putting the engine's current directory back on the
+// game folder. The program implements it over the game world; the editor alone has none.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class qxEditorGame
+{
+  public:
+    virtual ~qxEditorGame() = default;
+
+    // Whether a scripted game is being played now: running a mission needs one.
+    virtual bool CanRunScript() const = 0;
+    // Loads the script file at the operating-system path into the scripted game being played and starts it. The
+    // number of root objects started; -1 when no scripted game is played or the file does not open.
+    virtual int32_t RunScript(const std::string& osPath) = 0;
+    // The game reads its data by paths relative to the game folder; a file dialog may have moved the current
+    // directory away from it.
+    virtual void RestoreCurrentDirectory() = 0;
+};
