@@ -60,7 +60,7 @@ TEST_F(qxCarEffectsTest, SlidingWheelsMarkWhileTheySlideAndGiveTheirStripsBack)
     car.SetPlacement(car.GetPosition(), Heading(kHalfPi), {0, 0, -300});
     car.handbrake = 1.0f;
     car.gear = 1;
-    Run(0.1f);
+    Run(0.3f);
     EXPECT_EQ(Skids().GetIdleCount(), 0);
     EXPECT_EQ(Skids().GetLiveCount(), 2);
     EXPECT_TRUE(car.wheels[0].skid == first || car.wheels[2].skid == first);
