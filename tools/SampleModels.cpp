@@ -424,8 +424,9 @@ bool WriteSampleModels()
             return false;
     }
     // The game world's debug and occlusion boxes draw the same unit box, which also takes the sun's
-    // visibility query unseen; the city's gliding deco object ("A") is a box too. The sky is a box around the eye textured from the sky's folder, seen from inside
-    // and drawn first without depth (the world draws it at a tenth of its size, well beyond the near plane).
+    // visibility query unseen; the city's gliding deco object ("A") is a box too. The sky is a box around the eye
+    // textured from the sky's folder, seen from inside and drawn first without depth (the world draws it at a tenth of
+    // its size, well beyond the near plane).
     qxMeshData sky = SampleSkyMesh();
     if (!WriteFile(u"Models\\Box.QXM", SampleMeshBytes(SampleBoxMesh(), 4)) ||
         !WriteFile(u"Models\\UnitBox.QXM", SampleMeshBytes(SampleUnitBoxMesh(), 4)) ||

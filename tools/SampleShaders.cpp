@@ -283,9 +283,8 @@ std::string UnitBoxMaterial()
         // The pass's fragment again, as pass 28 with the states that hide it.
         const size_t fragment = text.rfind("<Fragment", *at);
         const size_t close = text.find("/>", fragment);
-        text.insert(*at + std::string("</Pass>").size(), "<Pass Index=\"28\">\n      " +
-                                                             text.substr(fragment, close - fragment) + unseen +
-                                                             "\n    </Pass>");
+        text.insert(*at + std::string("</Pass>").size(),
+                    "<Pass Index=\"28\">\n      " + text.substr(fragment, close - fragment) + unseen + "\n    </Pass>");
     }
     return text;
 }

@@ -55,14 +55,11 @@ float qxLensFlare::ProxyScale(const qxCamera& camera)
 }
 
 std::array<qxPoint, qxLensFlare::kSprites> qxLensFlare::SpritePositions(const qxPoint& sun, int32_t width,
-                                                                       int32_t height)
+                                                                        int32_t height)
 {
     const qxPoint centre(static_cast<float>(width / 2), static_cast<float>(height / 2));
     const qxPoint half(std::trunc((centre.x - sun.x) * 0.5f), std::trunc((centre.y - sun.y) * 0.5f));
-    return {sun,
-            qxPoint(sun.x + half.x, sun.y + half.y),
-            centre,
-            qxPoint(centre.x + half.x, centre.y + half.y),
+    return {sun, qxPoint(sun.x + half.x, sun.y + half.y), centre, qxPoint(centre.x + half.x, centre.y + half.y),
             qxPoint(static_cast<float>(width) - std::trunc(sun.x), static_cast<float>(height) - std::trunc(sun.y))};
 }
 

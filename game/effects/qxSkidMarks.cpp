@@ -101,14 +101,8 @@ void qxSkidMarks::Update(float dt)
 
 void qxSkidMarks::Draw(const qxRenderPayload& payload)
 {
-    if (!m_buffers.TakesPart(payload.passMask))
-        return;
-    for (const Range& range : m_ranges)
-    {
-        m_buffers.Bind();
-        SetFloat(m_alphaId, AlphaOf(range.life));
-        m_buffers.Draw(payload.pass, {range.firstIndex, range.indexCount}, {range.firstVertex, range.vertexCount});
-    }
+    m_buffers.DrawEntries(m_ranges, payload.pass, payload.passMask, *this, m_alphaId,
+                          [](const Range& range) { return AlphaOf(range.life); });
 }
 
 void qxSkidMarks::OnUpdate(void* payload, int32_t, int32_t)

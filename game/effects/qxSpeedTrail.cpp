@@ -107,15 +107,8 @@ void qxSpeedTrail::Update(float dt)
 
 void qxSpeedTrail::Draw(const qxRenderPayload& payload)
 {
-    if (!m_buffers.TakesPart(payload.passMask))
-        return;
-    for (const Record& record : m_records)
-    {
-        m_buffers.Bind();
-        SetFloat(m_timerId, record.clock);
-        m_buffers.Draw(payload.pass, {record.firstIndex, record.indexCount},
-                       {record.firstVertex, record.vertexCount});
-    }
+    m_buffers.DrawEntries(m_records, payload.pass, payload.passMask, *this, m_timerId,
+                          [](const Record& record) { return record.clock; });
 }
 
 void qxSpeedTrail::OnUpdate(void* payload, int32_t, int32_t)

@@ -12,8 +12,8 @@
 #include <cstring>
 
 qxStripBuffers::qxStripBuffers(qxVideoDevice& device, qxShaderParams& params, int32_t stride, int32_t vertices,
-                               int32_t indices, const std::vector<qxVertexElement>& elements,
-                               const qxString& texture, const qxString& shader)
+                               int32_t indices, const std::vector<qxVertexElement>& elements, const qxString& texture,
+                               const qxString& shader)
     : m_device(device), m_stride(stride), m_vertexCount(vertices), m_indexCount(indices)
 {
     m_vertices.reset(device.CreateVertexBuffer(stride, vertices, true, true));
@@ -63,6 +63,11 @@ bool qxStripBuffers::WriteIndices(int32_t first, const uint16_t* values, int32_t
     }
     m_indices->Unlock();
     return true;
+}
+
+void qxStripBuffers::SetFloat(qxShaderParams& params, int32_t parameter, float value)
+{
+    params.SetFloat(parameter, value);
 }
 
 void qxStripBuffers::Bind()

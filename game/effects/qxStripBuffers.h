@@ -45,6 +45,21 @@ class qxStripBuffers
     // Binds the buffers and the declaration; then each Draw sets the material for the pass and draws.
     void Bind();
     void Draw(int32_t pass, qxRange indices, qxRange vertices);
+    // Each entry of a strip effect's list (ranges, records) with the float parameter set from it first, when
+    // the material takes part in the pass.
+    template <typename Entry, typename ValueOf>
+    void DrawEntries(const std::vector<Entry>& entries, int32_t pass, int32_t passMask, qxShaderParams& params,
+                     int32_t parameter, ValueOf valueOf)
+    {
+        if (!TakesPart(passMask))
+            return;
+        for (const Entry& entry : entries)
+        {
+            Bind();
+            SetFloat(params, parameter, valueOf(entry));
+            Draw(pass, {entry.firstIndex, entry.indexCount}, {entry.firstVertex, entry.vertexCount});
+        }
+    }
 
     int32_t GetVertexCapacity() const { return m_vertexCount; }
     int32_t GetIndexCapacity() const { return m_indexCount; }
@@ -54,6 +69,8 @@ class qxStripBuffers
     qxTexture* GetTexture() const { return m_texture.get(); }
 
   private:
+    static void SetFloat(qxShaderParams& params, int32_t parameter, float value);
+
     qxVideoDevice& m_device;
     int32_t m_stride;
     int32_t m_vertexCount;

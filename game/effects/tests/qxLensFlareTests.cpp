@@ -125,10 +125,8 @@ TEST_F(qxLensFlareTest, TheSunInViewDrawsFiveAdditiveSpritesAsStrongAsTheFade)
         int32_t sprites;
         int32_t queries;
     } cases[] = {
-        {"ahead", {0.0f, 0.0f, -1.0f}, 1.0f, 5, 1},
-        {"faded out", {0.0f, 0.0f, -1.0f}, 0.0f, 0, 1},
-        {"off screen within the margin", {}, 1.0f, 1, 1},
-        {"outside by more than the margin", {}, 1.0f, 0, 0},
+        {"ahead", {0.0f, 0.0f, -1.0f}, 1.0f, 5, 1},       {"faded out", {0.0f, 0.0f, -1.0f}, 0.0f, 0, 1},
+        {"off screen within the margin", {}, 1.0f, 1, 1}, {"outside by more than the margin", {}, 1.0f, 0, 0},
         {"behind", {0.0f, 0.0f, 1.0f}, 1.0f, 0, 0},
     };
     for (const auto& test : cases)

@@ -71,7 +71,7 @@ TEST_F(qxSkidMarksTest, SegmentsMakeABandJoinedPairByPair)
     const struct
     {
         float x, z, u, v;
-    } expected[] = {{-2.75f, -2.0f, 0, 0},  {2.75f, -2.0f, 1, 0},    {-2.75f, -10.0f, 0, 0.8f},
+    } expected[] = {{-2.75f, -2.0f, 0, 0},    {2.75f, -2.0f, 1, 0},      {-2.75f, -10.0f, 0, 0.8f},
                     {2.75f, -10.0f, 1, 0.8f}, {-2.75f, -13.0f, 0, 1.1f}, {2.75f, -13.0f, 1, 1.1f}};
     for (int32_t i = 0; i < 6; ++i)
     {
@@ -110,8 +110,8 @@ TEST_F(qxSkidMarksTest, AStripStaysOpaqueForTwentySecondsThenFadesAndGoesAtForty
         float since; // seconds since the strip was last extended
         bool present;
         float alpha;
-    } cases[] = {{0.0f, true, 1.0f}, {20.0f, true, 1.0f}, {30.0f, true, 0.5f}, {39.5f, true, 0.025f},
-                 {40.0f, false, 0.0f}};
+    } cases[] = {
+        {0.0f, true, 1.0f}, {20.0f, true, 1.0f}, {30.0f, true, 0.5f}, {39.5f, true, 0.025f}, {40.0f, false, 0.0f}};
     for (const auto& test : cases)
     {
         SCOPED_TRACE(test.since);

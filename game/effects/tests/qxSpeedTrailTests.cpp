@@ -77,7 +77,8 @@ TEST_F(qxSpeedTrailTest, EachPointIsARingAndEachJoinTiesItToTheLastOne)
     }
     EXPECT_EQ(v[0].normal0.y, 1.0f);
     const std::vector<uint32_t> indices = ReadIndices(*trail.GetBuffers().GetIndices(), 0, 90);
-    EXPECT_EQ(std::vector<uint32_t>(indices.begin(), indices.begin() + 6), (std::vector<uint32_t>{1, 0, 15, 15, 16, 1}));
+    EXPECT_EQ(std::vector<uint32_t>(indices.begin(), indices.begin() + 6),
+              (std::vector<uint32_t>{1, 0, 15, 15, 16, 1}));
     // The last quad closes the ring: 14 -> 0.
     EXPECT_EQ(std::vector<uint32_t>(indices.end() - 6, indices.end()), (std::vector<uint32_t>{0, 14, 29, 29, 15, 0}));
     const qxSpeedTrail::Record& record = trail.GetRecords()[0];

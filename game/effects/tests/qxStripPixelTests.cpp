@@ -37,8 +37,8 @@ class qxEffectsFramePixels : public qxEffectsPixels
         m_projection = m_camera.GetProjection().Transposed();
 
         std::filesystem::create_directories("Models");
-        for (const auto& [name, mesh] : {std::pair{u"Models\\UnitBox.QXM", SampleUnitBoxMesh()},
-                                         std::pair{u"Models\\Box.QXM", SampleBoxMesh()}})
+        for (const auto& [name, mesh] :
+             {std::pair{u"Models\\UnitBox.QXM", SampleUnitBoxMesh()}, std::pair{u"Models\\Box.QXM", SampleBoxMesh()}})
         {
             qxFileWriter out(name);
             const std::vector<uint8_t> bytes = SampleMeshBytes(mesh, 4);
@@ -205,7 +205,8 @@ TEST_F(qxEffectsFramePixels, DecalsShadowSkidMarksTrailsAndTheFlareShowInOneFram
     }
     // The flare's first sprite at the sun, its third at the screen's centre.
     const qxPoint sun = m_camera.ProjectPoint(m_sun * 10000.0f);
-    const uint32_t glow = frame[static_cast<size_t>(static_cast<int32_t>(sun.y) * kWidth + static_cast<int32_t>(sun.x))];
+    const uint32_t glow =
+        frame[static_cast<size_t>(static_cast<int32_t>(sun.y) * kWidth + static_cast<int32_t>(sun.x))];
     EXPECT_GT(Channel(glow, 8), 0x3F + 60);
     const uint32_t centre = frame[static_cast<size_t>((kHeight / 2) * kWidth + kWidth / 2)];
     EXPECT_GT(Channel(centre, 0), 0x3F + 30);
@@ -246,4 +247,3 @@ TEST_F(qxEffectsFramePixels, TheFlareFadesOutOnceABoxHidesTheSun)
     EXPECT_GT(Channel(centre(half), 0), 0x3F);
     EXPECT_LT(Channel(centre(half), 0), Channel(centre(seen), 0));
 }
-
