@@ -47,7 +47,8 @@ bool WriteSampleSounds();
 // fixed-function one) and "qxMeshFixed.QXS", with their HLSL programs and .QXLS descriptions; the body
 // materials "QXSKIN.QXS" and "QXSKIN_ALPHA.QXS" (rigid skinning in the vertex program, at most 80 bones) and
 // their processor-skinned forms "qxSoftSkin.QXS" and "qxSoftSkin_Alpha.QXS"; the particle materials
-// "qxParticle_Mod.QXS" and "qxParticle_Add.QXS" (render pass 4) and the blended decal "qxDecal_Mod.QXS".
+// "qxParticle_Mod.QXS" and "qxParticle_Add.QXS" (render pass 4) and the blended decal "qxDecal_Mod.QXS";
+// "qxSkidMarks.QXS" (pass 2, faded by "Alpha") and "qxSpeedTrail.QXS" (pass 5, shaped from "Timer").
 bool WriteSampleShaders();
 
 // "Intro1.AVI": a two-second generated movie (MPEG-4 part 2 pictures, 16-bit PCM stereo sound at 44100 Hz).
@@ -77,7 +78,8 @@ std::vector<uint8_t> SampleQxt(const SampleQxtImage& image);
 // with mipmaps). The sample city's: "Ground.QXT", "Building.QXT", "Water.QXT", "Leaf.QXT" (gradients), the
 // glows "Lightmap.QXT", "Lightmap_R.QXT" and "Lightmap_G.QXT" (discs), and the sky's "Skies\Sample\SkyDome.QXT".
 // The particle makers': "Fire.QXT", "Smoke.QXT", "Blood.QXT" and "BloodSplat.QXT", and the car shadows'
-// "CarShadow.QXT" (tinted discs).
+// "CarShadow.QXT" (tinted discs); the skid marks' "Skid.QXT" and the speed trails' "Trail.QXT" (bands across
+// u), the lens flare's "vlare0.QXT" .. "vlare4.QXT" (tinted discs).
 bool WriteSampleTextures();
 // "Fonts\HUD Font.TTF": a copy of a free font of the system (fonts-dejavu-core), which the language texts
 // name as the HUD's face.

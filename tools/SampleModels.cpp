@@ -342,6 +342,13 @@ qxMeshData SampleBoxMesh()
     return mesh;
 }
 
+qxMeshData SampleUnitBoxMesh()
+{
+    qxMeshData mesh = SampleBoxMesh();
+    mesh.materials[0].name = u"qxUnitBox.QXS";
+    return mesh;
+}
+
 qxMeshData SampleSkyMesh()
 {
     std::vector<qxSkinVertex> vertices;
@@ -416,12 +423,13 @@ bool WriteSampleModels()
         if (error)
             return false;
     }
-    // The game world's debug and occlusion boxes draw the same unit box; the city's gliding deco object
-    // ("A") is one too. The sky is a box around the eye textured from the sky's folder, seen from inside
-    // and drawn first without depth (the world draws it at a tenth of its size, well beyond the near plane).
+    // The game world's debug and occlusion boxes draw the same unit box, which also takes the sun's
+    // visibility query unseen; the city's gliding deco object ("A") is a box too. The sky is a box around the eye
+    // textured from the sky's folder, seen from inside and drawn first without depth (the world draws it at a tenth of
+    // its size, well beyond the near plane).
     qxMeshData sky = SampleSkyMesh();
     if (!WriteFile(u"Models\\Box.QXM", SampleMeshBytes(SampleBoxMesh(), 4)) ||
-        !WriteFile(u"Models\\UnitBox.QXM", SampleMeshBytes(SampleBoxMesh(), 4)) ||
+        !WriteFile(u"Models\\UnitBox.QXM", SampleMeshBytes(SampleUnitBoxMesh(), 4)) ||
         !WriteFile(u"Models\\A.QXM", SampleMeshBytes(SampleBoxMesh(), 4)) ||
         !WriteFile(u"Models\\Sky.QXM", SampleMeshBytes(sky, 4)))
         return false;

@@ -45,6 +45,8 @@ qxMeshData SampleBlockMesh(const std::vector<qxSkinVertex>& vertices, const std:
 
 // A unit box with normals and texture coordinates, one material "qxMesh.QXS" with the texture "Box.QXT".
 qxMeshData SampleBoxMesh();
+// The same box drawn with "qxUnitBox.QXS", which adds the lens flare's unseen query pass.
+qxMeshData SampleUnitBoxMesh();
 // A two-bone body (a lower and an upper block) drawn with "QXSKIN.QXS", its skeleton and two animations.
 // The sky's model: a box seen from inside, with the sky's material.
 qxMeshData SampleSkyMesh();

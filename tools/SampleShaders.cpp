@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace
 {
@@ -155,6 +156,41 @@ VOut main(float3 pos : POSITION, float2 tex : TEXCOORD0)
 }
 )";
 
+// A skid mark: the band's corner, as opaque as its range's "Alpha" (it fades over its last 20 seconds).
+const char* const kSkidMarksVertex = R"(float4x4 View;
+float4x4 Proj;
+float Alpha;
+struct VOut { float4 Pos : POSITION; float4 Col : COLOR0; float2 Tex : TEXCOORD0; };
+VOut main(float3 pos : POSITION, float2 tex : TEXCOORD0)
+{
+    VOut o;
+    o.Pos = mul(mul(float4(pos, 1), View), Proj);
+    o.Col = float4(1, 1, 1, Alpha);
+    o.Tex = tex;
+    return o;
+}
+)";
+
+// A speed trail: every vertex of a ring sits at the trail point; the ring opens out along its direction as
+// the join ages ("Timer" is the record's clock, born the clock when the ring was written, and a join lives
+// 3.1 clock units), drifts back along the trail axis and fades with the car's trail strength.
+const char* const kSpeedTrailVertex = R"(float4x4 View;
+float4x4 Proj;
+float Timer;
+struct VOut { float4 Pos : POSITION; float4 Col : COLOR0; float2 Tex : TEXCOORD0; };
+VOut main(float3 pos : POSITION, float3 ring : NORMAL0, float3 axis : NORMAL1, float born : TEXCOORD0,
+          float width : TEXCOORD1, float strength : TEXCOORD2)
+{
+    VOut o;
+    float age = saturate((Timer - born) / 3.1);
+    float3 at = pos + ring * (width * (0.5 + age)) + axis * (age * width * 2);
+    o.Pos = mul(mul(float4(at, 1), View), Proj);
+    o.Col = float4(0.7, 0.85, 1, strength * (1 - age));
+    o.Tex = float2(0.5, age);
+    return o;
+}
+)";
+
 // Falling leaves: the lit mesh in its first style, and a second style the world draws once the leaves fall
 // (their vertices carry a second texture coordinate the falling motion will use). Drawn in the world's first
 // pass, as the city is.
@@ -175,14 +211,21 @@ std::string OnePass(const char* vertex, const char* pixel, const std::string& st
            "\" PShader=\"" + pixel + "\"" + states + "/>\n  </Pass></Technique></Style>\n</Shader>\n";
 }
 
+// One pass of that render-pass number over the sprite pixel program (texture x colour).
+std::string NumberedPass(int32_t pass, const char* vertex, const std::string& states)
+{
+    return "<Shader>\n  <Style Name=\"Normal\"><Technique><Pass Index=\"" + std::to_string(pass) +
+           "\">\n    <Fragment VShader=\"" + vertex + "\" PShader=\"qxSprite.psh\"" + states +
+           "/>\n  </Pass></Technique></Style>\n</Shader>\n";
+}
+
 // The particles draw in the game's fourth render pass, from both sides (they face the camera whichever way
 // their corners turn), over the city without writing depth.
 std::string ParticlePass(const std::string& blend)
 {
-    return "<Shader>\n  <Style Name=\"Normal\"><Technique><Pass Index=\"4\">\n    <Fragment VShader=\"qxDecal.vsh\" "
-           "PShader=\"qxSprite.psh\" Culling=\"None\" ZWrite=\"0\" AlphaBlend=\"1\" SrcBlend=\"SrcAlpha\" "
-           "DestBlend=\"" +
-           blend + "\"/>\n  </Pass></Technique></Style>\n</Shader>\n";
+    return NumberedPass(4, "qxDecal.vsh",
+                        " Culling=\"None\" ZWrite=\"0\" AlphaBlend=\"1\" SrcBlend=\"SrcAlpha\" DestBlend=\"" + blend +
+                            "\"");
 }
 
 const std::string kOverlay = " Culling=\"None\" ZWrite=\"0\" ZTest=\"Always\"";
@@ -224,6 +267,28 @@ std::string WorldMaterial()
     return text;
 }
 
+// The unit box: the mesh's material, and in each technique of its normal style a pass 28 that leaves neither
+// colour nor depth behind, so the lens flare's box at the sun is counted by its query but never seen.
+std::string UnitBoxMaterial()
+{
+    std::string text = kMesh;
+    const std::string end = "</Pass></Technique>";
+    const std::string unseen = " ZWrite=\"0\" AlphaBlend=\"1\" SrcBlend=\"Zero\" DestBlend=\"One\"/>";
+    std::vector<size_t> ends;
+    for (size_t at = text.find(end); at != std::string::npos && at < text.find("</Style>"); at = text.find(end, at + 1))
+        ends.push_back(at);
+    // From the last, so the earlier places stay where they are.
+    for (auto at = ends.rbegin(); at != ends.rend(); ++at)
+    {
+        // The pass's fragment again, as pass 28 with the states that hide it.
+        const size_t fragment = text.rfind("<Fragment", *at);
+        const size_t close = text.find("/>", fragment);
+        text.insert(*at + std::string("</Pass>").size(),
+                    "<Pass Index=\"28\">\n      " + text.substr(fragment, close - fragment) + unseen + "\n    </Pass>");
+    }
+    return text;
+}
+
 const SampleFile kFiles[] = {
     {"qxSprite.vsh", kSpriteVertex},
     {"qxSprite.psh", kSpritePixel},
@@ -242,6 +307,7 @@ const SampleFile kFiles[] = {
     {"qxLine.QXS", OnePass("qxLine.vsh", "qxLine.psh", " Culling=\"None\"")},
     {"qxMesh.QXS", kMesh},
     {"qxWorld.QXS", WorldMaterial()},
+    {"qxUnitBox.QXS", UnitBoxMaterial()},
     {"qxSky.vsh", kSkyVertex},
     {"qxSky.QXS", OnePass("qxSky.vsh", "qxMesh.psh", " Culling=\"None\" ZWrite=\"0\"")},
     {"qxMeshFixed.QXS", OnePass("qxMeshLighting.QXLS", "qxMeshStages.QXLS", "")},
@@ -265,6 +331,13 @@ const SampleFile kFiles[] = {
     // Car shadows carry no colour: the blob is black, as opaque as its texture.
     {"qxCarShadow.vsh", kCarShadowVertex},
     {"qxCarShadow.QXS", OnePass("qxCarShadow.vsh", "qxSprite.psh", kBlended)},
+    // Skid marks lie on the road after the city's pass, seen from either side; speed trails add light after
+    // the particles.
+    {"qxSkidMarks.vsh", kSkidMarksVertex},
+    {"qxSkidMarks.QXS", NumberedPass(2, "qxSkidMarks.vsh", " Culling=\"None\"" + kBlended)},
+    {"qxSpeedTrail.vsh", kSpeedTrailVertex},
+    {"qxSpeedTrail.QXS",
+     NumberedPass(5, "qxSpeedTrail.vsh", " Culling=\"None\" ZWrite=\"0\"" + kSourceAlpha + " DestBlend=\"One\"")},
 };
 
 } // namespace

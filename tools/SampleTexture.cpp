@@ -80,6 +80,23 @@ std::vector<uint8_t> TintedDisc(int32_t size, uint8_t red, uint8_t green, uint8_
     return texels;
 }
 
+// A8R8G8B8 texels of a band across u: one colour, opaque along the middle and clear at both edges; the
+// same down every column, so a strip's v may run on and repeat.
+std::vector<uint8_t> Band(int32_t size, uint8_t red, uint8_t green, uint8_t blue)
+{
+    std::vector<uint8_t> texels;
+    for (int32_t y = 0; y < size; ++y)
+    {
+        for (int32_t x = 0; x < size; ++x)
+        {
+            const float across = 2.0f * static_cast<float>(x) / static_cast<float>(size - 1) - 1.0f;
+            const auto alpha = static_cast<uint8_t>(std::clamp(1.0f - across * across, 0.0f, 1.0f) * 255.0f);
+            texels.insert(texels.end(), {blue, green, red, alpha});
+        }
+    }
+    return texels;
+}
+
 std::vector<uint8_t> Disc(int32_t size)
 {
     return TintedDisc(size, 255, 255, 255);
@@ -227,6 +244,21 @@ bool WriteSampleTextures()
     {
         const auto tint = [](int value) { return static_cast<uint8_t>(value); };
         if (!WriteFile(name, SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, tint(red), tint(green), tint(blue))))))
+            return false;
+    }
+
+    // Skid marks are dark bands on the road; speed trails pale blue light. The sun's flare: a wide warm glow
+    // at the sun and four smaller rings of colour along the line through the screen's centre.
+    if (!WriteFile(u"Textures\\Skid.QXT", SampleQxt(OneLevel(0, 32, 32, Band(32, 20, 20, 20)))) ||
+        !WriteFile(u"Textures\\Trail.QXT", SampleQxt(OneLevel(0, 32, 32, Band(32, 180, 215, 255)))))
+        return false;
+    for (const auto& [name, size, red, green, blue] :
+         {std::tuple{u"Textures\\vlare0.QXT", 48, 255, 240, 200}, {u"Textures\\vlare1.QXT", 24, 255, 160, 60},
+          {u"Textures\\vlare2.QXT", 12, 120, 160, 255}, {u"Textures\\vlare3.QXT", 24, 120, 255, 140},
+          {u"Textures\\vlare4.QXT", 32, 200, 120, 255}})
+    {
+        const auto tint = [](int value) { return static_cast<uint8_t>(value); };
+        if (!WriteFile(name, SampleQxt(OneLevel(0, size, size, TintedDisc(size, tint(red), tint(green), tint(blue))))))
             return false;
     }
 

@@ -504,8 +504,9 @@ bool WriteSampleWorld()
     qxEnvFog fog;
     fog.range = 8000.0f;
     fog.colour = {0.6f, 0.7f, 0.8f, 1.0f};
+    // The sun stands above the horizon, ahead and to the left of a camera looking down -z.
     qxFileWriter flare(u"Skies\\Sample\\Flare.ZKS");
-    qxLightingFile::WriteFlare(flare, {-0.5f, -0.6f, 0.6f});
+    qxLightingFile::WriteFlare(flare, {-0.55f, 0.3f, -0.78f});
     qxFileWriter lighting(u"Skies\\Sample\\Lighting.ZKS");
     qxLightingFile::WriteLighting(lighting, lights, fog);
     qxFileWriter dynamic(u"Skies\\Sample\\DynamicLighting.ZKS");

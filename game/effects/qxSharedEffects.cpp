@@ -1,4 +1,4 @@
-// Stand-ins for the effects' shared objects.
+// Stand-in for the explosion maker's table of kinds.
 #include "effects/qxSharedEffects.h"
 
 void LoadExplosionKinds(qxEntityManager&)

@@ -1,6 +1,5 @@
-// Stand-ins for the effects' shared objects not built yet: the explosion maker with its table of kinds and
-// the sun's lens flare. The game world root makes each once and adds the entities among them to its scene,
-// which fixes the handles that follow.
+// Stand-in for the effects' shared object not built yet: the explosion maker with its table of kinds. The
+// game world root makes it once and adds it to its scene, which fixes the handles that follow.
 #pragma once
 
 #include "core/qxMessageMap.h"
@@ -19,7 +18,6 @@ class qxEntityManager;
     };
 
 QX_STAND_IN_ENTITY(qxExplosionMaker)
-QX_STAND_IN_ENTITY(qxLensFlare)
 
 #undef QX_STAND_IN_ENTITY
 

@@ -373,6 +373,8 @@ void qxCar::OnSceneDel(void*, int32_t, int32_t)
     for (Wheel& wheel : wheels)
         wheel.sphere->RemoveFromWorld(physics);
     m_body->Disable();
+    // Strips and trails go back to their pools (they keep drawing what they laid down until it fades).
+    ReleaseStrips();
 
     if (m_builtInSpecial != nullptr)
         m_builtInSpecial->Destroy();

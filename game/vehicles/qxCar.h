@@ -37,7 +37,9 @@ class qxPlayer;
 class qxDriver;
 class qxRigidBody;
 class qxScriptNetwork;
+class qxSkidMarks;
 class qxSoundInstance;
+class qxSpeedTrail;
 class qxVideoDevice;
 struct qxContactPayload;
 
@@ -89,6 +91,11 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
         qxVector3 lastPosition;
         float spinRate = 0.0f;
         float groundTime = 0.0f; // since the last ground contact
+        // The skid-mark strip the wheel lays while it slides (the pool's), where it last touched while
+        // sliding, and the seconds until its next segment.
+        qxSkidMarks* skid = nullptr;
+        qxVector3 lastMark;
+        float markTimer = 0.0f;
     };
 
     // A car of a usable type with at least one chassis model (anything else is refused by Create).
@@ -142,6 +149,11 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     float GetGearRatio(int32_t gear) const;
     // The damage a crash of velocity change dv does to the car itself (0 up to 30).
     static float CrashDamage(float dv);
+    // The chassis box's world transform, optionally levelled (on the ground) and with the body's visual
+    // pitch, roll, boost lift (half of it with halfLift) and lean.
+    qxMatrix GetBodyMatrix(bool level, bool visualMotion, bool halfLift) const;
+    // The speed trails under way, one slot per trail point of the type (null while none).
+    const std::vector<qxSpeedTrail*>& GetSpeedTrails() const { return m_trails; }
 
     // Driver-facing controls.
     float throttle = 0.0f;
@@ -222,6 +234,12 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     void UpdateCameraFieldOfView(float dt, float speed);
     bool IsSkidding(float angle, float speed) const;
     void WheelContact(qxContactPayload& contact, int32_t wheel);
+    // Skid marks of a wheel's contact, speed trails of the step, and giving both back (qxCarEffects.cpp).
+    void MarkSkid(const qxContactPayload& contact, int32_t wheel);
+    void ReleaseStrip(Wheel& wheel);
+    void UpdateSpeedTrails(float speed);
+    void ReleaseTrails();
+    void ReleaseStrips();
     bool IsHosting() const;
 
     void CreateModels();
@@ -257,4 +275,6 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     qxSoundInstance* m_skid = nullptr;
     qxSoundInstance* m_gear = nullptr;
     std::array<std::vector<qxSoundInstance*>, 6> m_crashSounds;
+
+    std::vector<qxSpeedTrail*> m_trails;
 };

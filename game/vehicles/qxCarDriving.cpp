@@ -350,11 +350,15 @@ void qxCar::Step(float dt)
         // 22. The suspension settles towards its rest.
         for (Wheel& wheel : wheels)
             wheel.offset = std::max(wheel.restOffset, wheel.offset - 5.0f * dt);
-        // 23. Wheels.
+        // 23. Wheels, then speed trails.
         MoveWheels(dt, grounded);
+        UpdateSpeedTrails(speed);
         // 24. Timers.
         for (Wheel& wheel : wheels)
+        {
             wheel.groundTime += dt;
+            wheel.markTimer -= dt;
+        }
         airborneTime += dt;
         recentContact -= dt;
         sparksTimer -= dt;
@@ -553,4 +557,5 @@ void qxCar::WheelContact(qxContactPayload& contact, int32_t index)
     wheel.offset = std::min(wheel.offset + contact.depth * 5.0f, wheel.maxCompression);
     if (control == 0)
         contact.position += qxVector3{-10.0f, 0.0f, -10.0f};
+    MarkSkid(contact, index);
 }

@@ -12,9 +12,12 @@
 #include "effects/qxCarShadow.h"
 #include "effects/qxDecalRenderer.h"
 #include "effects/qxFire.h"
+#include "effects/qxLensFlare.h"
 #include "effects/qxParticleMakers.h"
 #include "effects/qxParticleRenderer.h"
 #include "effects/qxSharedEffects.h"
+#include "effects/qxSkidMarks.h"
+#include "effects/qxSpeedTrail.h"
 #include "effects/qxViewRay.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"
@@ -26,6 +29,7 @@
 #include "script/qxScriptMessages.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxGameFrontEnd.h"
+#include "world/qxEnvironment.h"
 #include "world/qxGameMessages.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldGeometry.h"
@@ -161,6 +165,17 @@ void qxGameWorld::CreateSharedObjects()
 
     m_fires = std::make_unique<qxFirePool>(*m_entities, m_fireMaker.get());
     m_viewRay = std::make_unique<qxViewRay>();
+    // Strips and trails are made as cars first need them; each takes the world's parameters (View, Proj).
+    m_skidMarks = std::make_unique<qxSkidMarkPool>(*m_entities, [this] {
+        auto strip = std::make_unique<qxSkidMarks>(m_video);
+        strip->SetParent(&m_world);
+        return strip;
+    });
+    m_speedTrails = std::make_unique<qxSpeedTrailPool>(*m_entities, [this] {
+        auto trail = std::make_unique<qxSpeedTrail>(m_video);
+        trail->SetParent(&m_world);
+        return trail;
+    });
 }
 
 qxViewRay* qxGameWorld::GetViewRay()
@@ -197,7 +212,19 @@ float qxGameWorld::RunLoadStep()
     }
     if (m_loadStepIndex == 0 && m_lensFlare == nullptr)
     {
-        m_lensFlare = std::make_unique<qxLensFlare>();
+        qxLensFlareServices flare;
+        flare.video = &m_video;
+        flare.sprites = m_engine.GetSpriteBatch();
+        flare.unitBox = m_unitBox.get();
+        // The sky loaded for the game, read when drawn: a mission may change the sky.
+        flare.sunDirection = [this](qxVector3& direction) {
+            const qxEnvironment* const environment = m_world.GetEnvironment();
+            if (environment == nullptr)
+                return false;
+            direction = environment->sunDirection;
+            return true;
+        };
+        m_lensFlare = std::make_unique<qxLensFlare>(std::move(flare));
         m_entities->AddObject(m_lensFlare.get());
     }
     const float progress = m_loadSteps[static_cast<size_t>(m_loadStepIndex)](m_world, m_globals.loadStepCursor);

@@ -48,6 +48,9 @@ class qxNetServer;
 class qxParticleGroupImpl;
 class qxParticleRenderer;
 class qxServerRouter;
+class qxSkidMarks;
+class qxSpeedTrail;
+template <typename T> class qxStripPool;
 class qxTexture;
 class qxVideoDevice;
 class qxViewRay;
@@ -198,6 +201,11 @@ class qxGameWorld : public qxMLP, public qxResetListener
     // The shared ray, aimed at the city and the named objects as they stand now.
     qxViewRay* GetViewRay();
     qxCarShadow* GetCarShadow() const { return m_carShadow.get(); }
+    // The pools cars take skid-mark strips and speed trails from.
+    qxStripPool<qxSkidMarks>& GetSkidMarks() const { return *m_skidMarks; }
+    qxStripPool<qxSpeedTrail>& GetSpeedTrails() const { return *m_speedTrails; }
+    // Null until the first loading step has put it in the scene.
+    qxLensFlare* GetLensFlare() const { return m_lensFlare.get(); }
     qxShaderParams* GetAuxiliaryParams() const { return m_auxiliaryParams.get(); }
 
     // "-TEST": the developer keys and commands.
@@ -276,6 +284,8 @@ class qxGameWorld : public qxMLP, public qxResetListener
     std::unique_ptr<qxViewRay> m_viewRay;
     std::unique_ptr<qxCarShadow> m_carShadow;
     std::unique_ptr<qxLensFlare> m_lensFlare;
+    std::unique_ptr<qxStripPool<qxSkidMarks>> m_skidMarks;
+    std::unique_ptr<qxStripPool<qxSpeedTrail>> m_speedTrails;
     std::array<std::unique_ptr<qxFont>, static_cast<size_t>(qxGameFont::Count)> m_fonts;
 };
 

@@ -9,6 +9,7 @@
 #include "effects/qxDecalRenderer.h"
 #include "effects/qxParticle.h"
 #include "effects/qxCarShadow.h"
+#include "effects/qxLensFlare.h"
 #include "effects/qxSharedEffects.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"

@@ -1,0 +1,96 @@
+// The car's strips in the sample city: sliding wheels take skid-mark strips from the game world's pool and
+// give them back when the slide ends, a fast car streams one speed trail per trail point of its type, and
+// a car leaving the scene gives everything back.
+#include "qxCarFixture.h"
+
+#include "effects/qxSkidMarks.h"
+#include "effects/qxSpeedTrail.h"
+#include "effects/qxStripPool.h"
+
+#include <numbers>
+
+namespace
+{
+constexpr float kHalfPi = std::numbers::pi_v<float> / 2.0f;
+const qxVector3 kStreetStart{-900, 0, 0};
+
+class qxCarEffectsTest : public qxCarTest
+{
+  protected:
+    qxCar& Settled()
+    {
+        qxCar& car = Spawn(kStreetStart, kHalfPi);
+        Run(0.5f);
+        return car;
+    }
+    qxStripPool<qxSkidMarks>& Skids() { return world->GetSkidMarks(); }
+    qxStripPool<qxSpeedTrail>& Trails() { return world->GetSpeedTrails(); }
+};
+} // namespace
+
+TEST_F(qxCarEffectsTest, SlidingWheelsMarkWhileTheySlideAndGiveTheirStripsBack)
+{
+    qxCar& car = Settled();
+    for (const qxCar::Wheel& wheel : car.wheels)
+        EXPECT_EQ(wheel.skid, nullptr);
+
+    // The handbrake at speed slides: a full-detail car marks with wheels 0 and 2.
+    car.SetPlacement(car.GetPosition(), Heading(kHalfPi), {0, 0, -300});
+    car.handbrake = 1.0f;
+    car.gear = 1;
+    World().RunStep(kStep);
+    EXPECT_NE(car.wheels[0].skid, nullptr);
+    EXPECT_EQ(car.wheels[1].skid, nullptr);
+    EXPECT_NE(car.wheels[2].skid, nullptr);
+    EXPECT_EQ(car.wheels[3].skid, nullptr);
+    EXPECT_NE(car.wheels[0].skid, car.wheels[2].skid);
+    EXPECT_EQ(Skids().GetLiveCount(), 2);
+
+    // Standing still in neutral without the handbrake: the strips go back to the pool.
+    car.handbrake = 0.0f;
+    car.gear = 0;
+    car.SetPlacement(car.GetPosition(), Heading(kHalfPi), {0, 0, 0});
+    Run(0.5f);
+    for (const qxCar::Wheel& wheel : car.wheels)
+        EXPECT_EQ(wheel.skid, nullptr);
+    ASSERT_EQ(Skids().GetIdleCount(), 2);
+
+    // The next slide takes them again, the one given back first first.
+    const qxSkidMarks* const first = Skids().GetIdle().front();
+    car.SetPlacement(car.GetPosition(), Heading(kHalfPi), {0, 0, -300});
+    car.handbrake = 1.0f;
+    car.gear = 1;
+    Run(0.3f);
+    EXPECT_EQ(Skids().GetIdleCount(), 0);
+    EXPECT_EQ(Skids().GetLiveCount(), 2);
+    EXPECT_TRUE(car.wheels[0].skid == first || car.wheels[2].skid == first);
+
+    // Leaving the scene gives them back.
+    EXPECT_TRUE(car.RemoveFromScene());
+    EXPECT_EQ(Skids().GetIdleCount(), 2);
+}
+
+TEST_F(qxCarEffectsTest, AFastCarStreamsATrailFromEachTrailPointUntilItSlowsDown)
+{
+    qxCar& car = Settled();
+    const size_t points = car.GetType().trailPoints.size();
+    ASSERT_GT(points, 0u);
+    EXPECT_TRUE(car.GetSpeedTrails().empty());
+
+    car.SetPlacement(car.GetPosition(), Heading(kHalfPi), {0, 0, -450});
+    car.throttle = 1.0f;
+    car.gear = 4;
+    World().RunStep(kStep);
+    ASSERT_EQ(car.GetSpeedTrails().size(), points);
+    for (const qxSpeedTrail* trail : car.GetSpeedTrails())
+        EXPECT_NE(trail, nullptr);
+    EXPECT_EQ(Trails().GetLiveCount(), static_cast<int32_t>(points));
+
+    // At 400 and below every trail is broken and given back.
+    car.throttle = 0.0f;
+    car.SetPlacement(car.GetPosition(), Heading(kHalfPi), {0, 0, -300});
+    World().RunStep(kStep);
+    for (const qxSpeedTrail* trail : car.GetSpeedTrails())
+        EXPECT_EQ(trail, nullptr);
+    EXPECT_EQ(Trails().GetIdleCount(), static_cast<int32_t>(points));
+}
