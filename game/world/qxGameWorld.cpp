@@ -25,6 +25,7 @@
 #include "render/qxMeshInstance.h"
 #include "script/qxScriptMessages.h"
 #include "vehicles/qxEntityCamera.h"
+#include "world/qxGameCommands.h"
 #include "world/qxGameFrontEnd.h"
 #include "world/qxGameMessages.h"
 #include "world/qxVisibilityGrid.h"
@@ -100,6 +101,7 @@ qxGameWorld::qxGameWorld(const qxGameWorldServices& services)
         m_world.GetVisibilityGrid().AddCommands(*this);
         AddRenderCommands();
     }
+    m_gameCommands = std::make_unique<qxGameCommands>(*this, services.testSwitch);
     m_loadSteps = qxWorld::LoadSteps();
 
     CreateSharedObjects();
