@@ -65,27 +65,27 @@ std::string SaveFileAtomically(const qxString& path, const std::vector<uint8_t>&
 {
     if (!IsPlainRelativePath(path))
     {
-        LogWarning("Not saved: %s is not a path inside the game folder", path);
+        LogPrint("Not saved: %s is not a path inside the game folder", path);
         return {};
     }
     const std::string target = qxPathResolver::Get().Resolve(path);
     if (!MakeFolders(target))
     {
-        LogWarning("Not saved: cannot create the folder of %s (%s)", path, qxString(std::strerror(errno)));
+        LogPrint("Not saved: cannot create the folder of %s (%s)", path, qxString(std::strerror(errno)));
         return {};
     }
     const std::string temporary = target + ".tmp";
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
     {
-        LogWarning("Not saved: cannot create %s (%s)", path, qxString(std::strerror(errno)));
+        LogPrint("Not saved: cannot create %s (%s)", path, qxString(std::strerror(errno)));
         return {};
     }
     const bool written = WriteAll(fd, bytes);
     const bool closed = close(fd) == 0;
     if (!written || !closed || std::rename(temporary.c_str(), target.c_str()) != 0)
     {
-        LogWarning("Not saved: cannot write %s (%s)", path, qxString(std::strerror(errno)));
+        LogPrint("Not saved: cannot write %s (%s)", path, qxString(std::strerror(errno)));
         std::remove(temporary.c_str());
         return {};
     }
