@@ -1,17 +1,16 @@
 // The sky folder: loading its files, drawing the sky and writing the files back.
 #include "world/qxEnvironment.h"
 
-#include "world/qxAtomicFile.h"
-
 #include "base/qxFileSystem.h"
-#include "base/qxMemoryWriter.h"
 #include "base/qxFormat.h"
 #include "base/qxLog.h"
 #include "base/qxMath.h"
+#include "base/qxMemoryWriter.h"
 #include "base/qxStream.h"
 #include "core/ResourceFactory.h"
 #include "render/qxCamera.h"
 #include "render/qxMeshInstance.h"
+#include "world/qxAtomicFile.h"
 
 namespace
 {

@@ -4,6 +4,7 @@
 #include "base/qxFormat.h"
 #include "base/qxLog.h"
 #include "base/qxMemoryWriter.h"
+#include "characters/qxPlayer.h"
 #include "core/qxEntityManager.h"
 #include "physics/qxPhysicsWorld.h"
 #include "render/qxSpatial.h"
@@ -12,7 +13,6 @@
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
-#include "characters/qxPlayer.h"
 #include "world/qxAtomicFile.h"
 #include "world/qxEnvironment.h"
 #include "world/qxGame.h"
@@ -210,8 +210,8 @@ void qxGameCommands::AddDebugCommands()
                  light.ambient.b * 255.0f);
         LogPrint("Light %d Diffuse: %.0f, %.0f, %.0f", number, light.diffuse.r * 255.0f, light.diffuse.g * 255.0f,
                  light.diffuse.b * 255.0f);
-        LogPrint("Light %d Specular: %.0f, %.0f, %.0f", number, light.specular.r * 255.0f,
-                 light.specular.g * 255.0f, light.specular.b * 255.0f);
+        LogPrint("Light %d Specular: %.0f, %.0f, %.0f", number, light.specular.r * 255.0f, light.specular.g * 255.0f,
+                 light.specular.b * 255.0f);
     });
     struct LightChannel
     {

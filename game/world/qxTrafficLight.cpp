@@ -26,8 +26,7 @@ constexpr float kBrightenRate = 4.0f;
 
 } // namespace
 
-void CreateTrafficLightBatches(qxDecalBatch*& red, qxDecalBatch*& green, qxDecalRenderer* decals,
-                               qxVideoDevice& device)
+void CreateTrafficLightBatches(qxDecalBatch*& red, qxDecalBatch*& green, qxDecalRenderer* decals, qxVideoDevice& device)
 {
     if (red == nullptr)
         red = CreateGlowBatch(decals, device, u"Lightmap_R.QXT");

@@ -3,12 +3,12 @@
 // files, and the teleport to the camera.
 #include "qxCarFixture.h"
 
+#include "base/qxFormat.h"
 #include "characters/qxPlayer.h"
 #include "vehicles/qxCameraFile.h"
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
-#include "base/qxFormat.h"
 #include "world/qxGame.h"
 #include "world/qxGameCommands.h"
 
@@ -69,10 +69,7 @@ class qxCarCommandsTest : public qxCarTest
     }
 
     // The fixture's world was made without "-TEST"; one with it registers the developer set too.
-    void ReplaceCommandsWithTestSet()
-    {
-        testCommands = std::make_unique<qxGameCommands>(*world, true);
-    }
+    void ReplaceCommandsWithTestSet() { testCommands = std::make_unique<qxGameCommands>(*world, true); }
 
     std::unique_ptr<qxCarTypeTable> table;
     std::unique_ptr<qxGameCommands> testCommands;

@@ -94,8 +94,7 @@ TEST_F(qxGameCommandsTest, EachCommandChangesWhatItNames)
         {u"SETSTEPSIZE 0", [](auto& t) { EXPECT_EQ(t.Globals().stepsPerSecond, 150.0f); }},
         {u"SETSTEPSIZE -75", [](auto& t) { EXPECT_EQ(t.Globals().stepsPerSecond, 150.0f); }},
         {u"SETSTEPSIZE 75", [](auto& t) { EXPECT_EQ(t.Globals().stepsPerSecond, 75.0f); }},
-        {u"SETGRAVITY 100",
-         [](auto& t) { EXPECT_NEAR(t.City().GetPhysicsWorld().GetGravity().y, -100.0f, 1e-4f); }},
+        {u"SETGRAVITY 100", [](auto& t) { EXPECT_NEAR(t.City().GetPhysicsWorld().GetGravity().y, -100.0f, 1e-4f); }},
         {u"CAMEDIT", [](auto& t) { EXPECT_EQ(t.Globals().camEditMode, 1); }},
         {u"CAMEDIT", [](auto& t) { EXPECT_EQ(t.Globals().camEditMode, 0); }},
         {u"LIGHTEDIT", [](auto& t) { EXPECT_EQ(t.Globals().lightEditMode, 1); }},
@@ -106,14 +105,10 @@ TEST_F(qxGameCommandsTest, EachCommandChangesWhatItNames)
          }},
         {u"FINDTEXTURE road", [](auto& t) {}},
         {u"FINDTEXTURE ROAD",
-         [](auto& t) {
-             EXPECT_EQ(t.City().GetWorldRender().GetTextureFilter(), std::vector<qxString>{u"ROAD"});
-         }},
-        {u"VISFOV 80",
-         [](auto& t) { EXPECT_EQ(t.City().GetVisibilityGrid().GetSettings().fieldOfView, 80.0f); }},
+         [](auto& t) { EXPECT_EQ(t.City().GetWorldRender().GetTextureFilter(), std::vector<qxString>{u"ROAD"}); }},
+        {u"VISFOV 80", [](auto& t) { EXPECT_EQ(t.City().GetVisibilityGrid().GetSettings().fieldOfView, 80.0f); }},
         // Enter on an empty line reaches no game command.
-        {u"",
-         [](auto& t) { EXPECT_EQ(t.City().GetVisibilityGrid().GetSettings().fieldOfView, 80.0f); }},
+        {u"", [](auto& t) { EXPECT_EQ(t.City().GetVisibilityGrid().GetSettings().fieldOfView, 80.0f); }},
     };
     for (const Case& c : cases)
     {
@@ -214,9 +209,9 @@ TEST_F(qxGameCommandsTest, ASkyWithoutAFolderOnDiskGetsOneAndAPathOutOfTheGameFo
 TEST(qxAtomicFile, OnlyPlainRelativePathsPass)
 {
     const std::pair<const char16_t*, bool> cases[] = {
-        {u"Skies\\Day\\Flare.ZKS", true}, {u"a..b\\c", true},        {u"", false},
-        {u"..\\x", false},                {u"Skies\\..\\..\\x", false}, {u"\\etc\\x", false},
-        {u"/etc/x", false},               {u"C:\\x", false},          {u"Skies/../x", false},
+        {u"Skies\\Day\\Flare.ZKS", true}, {u"a..b\\c", true},   {u"", false},       {u"..\\x", false},
+        {u"Skies\\..\\..\\x", false},     {u"\\etc\\x", false}, {u"/etc/x", false}, {u"C:\\x", false},
+        {u"Skies/../x", false},
     };
     for (const auto& [path, plain] : cases)
         EXPECT_EQ(IsPlainRelativePath(path), plain) << NarrowString(path);

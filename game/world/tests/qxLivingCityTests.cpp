@@ -3,9 +3,9 @@
 // objects' travel along their paths.
 #include "qxGameWorldFixture.h"
 
+#include "SampleBuilder.h"
 #include "audio/DS8Audio.h"
 #include "audio/qxSoundInstance.h"
-#include "SampleBuilder.h"
 #include "base/qxRandom.h"
 #include "effects/qxParticle.h"
 #include "render/qxSpatial.h"
