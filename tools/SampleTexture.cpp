@@ -287,11 +287,12 @@ bool WriteSampleTextures()
         if (!WriteFile(name, SampleQxt(GradientWithMipmaps(16, static_cast<uint8_t>(red)))))
             return false;
     }
-    for (const char16_t* name : {u"Textures\\Lightmap.QXT", u"Textures\\Lightmap_R.QXT", u"Textures\\Lightmap_G.QXT"})
-    {
-        if (!WriteFile(name, SampleQxt(halo)))
-            return false;
-    }
+    // The street lamps' glow is white; the traffic lights' ground glows are red and green, so a light's
+    // colour shows on the road as it changes.
+    if (!WriteFile(u"Textures\\Lightmap.QXT", SampleQxt(halo)) ||
+        !WriteFile(u"Textures\\Lightmap_R.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 255, 40, 40)))) ||
+        !WriteFile(u"Textures\\Lightmap_G.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 40, 255, 40)))))
+        return false;
 
     return WriteFile(u"Menu\\Mouse.QXT", SampleQxt(mouse)) && WriteFile(u"Menu\\Slider.QXT", SampleQxt(slider)) &&
            WriteFile(u"Textures\\Box.QXT", SampleQxt(box)) && WriteFile(u"Textures\\Body.QXT", SampleQxt(box)) &&

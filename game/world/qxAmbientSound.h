@@ -1,24 +1,63 @@
-// Stand-in for the ambient sounds, until they are built: the entity a "SOUND" spot of the world file becomes,
-// with its sound name, place and distances. It plays nothing yet.
+// qxAmbientSound: the sound of a "SOUND" spot of the world file. The files "Audio\Ambient\<name>*.WAV" are its
+// sounds: one file loops for ever around the spot; several take turns as one-shots, a random one now and then
+// (5 to 10 s after the last one ended) while the camera is within the far distance.
 #pragma once
 
+#include "audio/qxSoundHandle.h"
 #include "base/qxString.h"
 #include "base/qxVector3.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
 #include "core/qxTypedObject.h"
 
-class qxAmbientSound : public qxMessageReceiver
+#include <vector>
+
+class qxAudioDevice;
+class qxGameWorld;
+class qxSoundInstance;
+
+class qxAmbientSound : public qxMessageReceiver, public qxSoundHandle
 {
     QX_DECLARE_CLASS(qxAmbientSound)
     QX_DECLARE_MESSAGE_MAP(qxAmbientSound, qxMessageReceiver)
 
   public:
-    // The files "Audio\Ambient\<name>*.WAV" will be its sounds.
-    void SetSound(const qxString& name) { soundName = name; }
+    // While a one-shot plays the countdown waits here; the sound's end sets the real pause.
+    static constexpr float kWaiting = 1.0e7f;
+    static constexpr float kMinPause = 5.0f;
+    static constexpr float kMaxPause = 10.0f;
+
+    // Without a device the sound stays silent; the root's camera decides when one-shots play.
+    qxAmbientSound(qxAudioDevice* audio, qxGameWorld* root);
+    ~qxAmbientSound() override;
+
+    qxAmbientSound(const qxAmbientSound&) = delete;
+    qxAmbientSound& operator=(const qxAmbientSound&) = delete;
+
+    // Lists the files (position and distances must be set first); exactly one file becomes a looping 3-D voice
+    // at the position with distances (near, far). Countdown 0.
+    void SetSound(const qxString& name);
+    // One update of h seconds: the countdown of a one-shot sound, and the one-shot when it is due and the
+    // camera is near.
+    void Step(float h);
+    // The one-shot ended: the next may come in 5 to 10 s.
+    void OnFinished() override;
+
+    const std::vector<qxString>& GetFiles() const { return m_files; }
+    qxSoundInstance* GetLoop() const { return m_loop; }
+    float GetCountdown() const { return m_countdown; }
 
     qxString soundName;
     qxVector3 position;
     float nearDistance = 0.0f;
     float farDistance = 0.0f;
+
+  private:
+    void OnUpdate(void* payload, int32_t size, int32_t extra);
+
+    qxAudioDevice* m_audio = nullptr;
+    qxGameWorld* m_root = nullptr;
+    qxSoundInstance* m_loop = nullptr; // the device's voice, released with the sound
+    std::vector<qxString> m_files;
+    float m_countdown = 0.0f;
 };

@@ -2,14 +2,15 @@
 #include "world/qxEnvironment.h"
 
 #include "base/qxFileSystem.h"
-#include "base/qxFileWriter.h"
 #include "base/qxFormat.h"
 #include "base/qxLog.h"
 #include "base/qxMath.h"
+#include "base/qxMemoryWriter.h"
 #include "base/qxStream.h"
 #include "core/ResourceFactory.h"
 #include "render/qxCamera.h"
 #include "render/qxMeshInstance.h"
+#include "world/qxAtomicFile.h"
 
 namespace
 {
@@ -191,17 +192,18 @@ void qxEnvironment::DrawSky(const qxCamera& camera)
 
 bool qxEnvironment::SaveLighting() const
 {
-    qxFileWriter lighting(FormatString("%s\\Lighting.ZKS", m_folder));
+    qxMemoryWriter lighting;
     qxLightingFile::WriteLighting(lighting, staticLights, fog);
     // The reader of the dynamic file ignores its fog; it is written all the same.
-    qxFileWriter dynamic(FormatString("%s\\DynamicLighting.ZKS", m_folder));
+    qxMemoryWriter dynamic;
     qxLightingFile::WriteLighting(dynamic, dynamicLights, fog);
-    return lighting.IsOpen() && dynamic.IsOpen();
+    return !SaveFileAtomically(FormatString("%s\\Lighting.ZKS", m_folder), lighting.Bytes()).empty() &&
+           !SaveFileAtomically(FormatString("%s\\DynamicLighting.ZKS", m_folder), dynamic.Bytes()).empty();
 }
 
 bool qxEnvironment::SaveFlare() const
 {
-    qxFileWriter flare(FormatString("%s\\Flare.ZKS", m_folder));
+    qxMemoryWriter flare;
     qxLightingFile::WriteFlare(flare, sunDirection);
-    return flare.IsOpen();
+    return !SaveFileAtomically(FormatString("%s\\Flare.ZKS", m_folder), flare.Bytes()).empty();
 }

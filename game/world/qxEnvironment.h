@@ -89,6 +89,8 @@ class qxEnvironment
     qxMeshInstance* GetSkyModel() const { return m_sky.get(); }
     const qxString& GetFolder() const { return m_folder; }
     bool HasFlare() const { return m_flare != 0; }
+    // "LENSFLARE" shows the sun's flare even when the sky has no Flare.ZKS.
+    void SetFlare(bool on) { m_flare = on ? 1 : 0; }
     bool HasCarLights() const { return m_carLights != 0; }
 
     qxVector3 sunDirection;

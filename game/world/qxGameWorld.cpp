@@ -28,6 +28,7 @@
 #include "render/qxMeshInstance.h"
 #include "script/qxScriptMessages.h"
 #include "vehicles/qxEntityCamera.h"
+#include "world/qxGameCommands.h"
 #include "world/qxGameFrontEnd.h"
 #include "world/qxEnvironment.h"
 #include "world/qxGameMessages.h"
@@ -104,6 +105,7 @@ qxGameWorld::qxGameWorld(const qxGameWorldServices& services)
         m_world.GetVisibilityGrid().AddCommands(*this);
         AddRenderCommands();
     }
+    m_gameCommands = std::make_unique<qxGameCommands>(*this, services.testSwitch);
     m_loadSteps = qxWorld::LoadSteps();
 
     CreateSharedObjects();

@@ -37,6 +37,7 @@ class qxExplosionMaker;
 class qxFirePool;
 class qxFont;
 class qxGame;
+class qxGameCommands;
 class qxConsoleCommand;
 class qxGameEditorView;
 class qxGameFrontEnd;
@@ -267,6 +268,7 @@ class qxGameWorld : public qxMLP, public qxResetListener
     float m_blurAmount = 1.0f;
     qxGameEditorView* m_editorView = nullptr;
     std::vector<std::unique_ptr<qxConsoleCommand>> m_renderCommands;
+    std::unique_ptr<qxGameCommands> m_gameCommands;
     int32_t m_firstFreeHandle = 0;
 
     uint8_t m_bloodEnabled = 1;

@@ -7,26 +7,21 @@
 #include "effects/qxParticle.h"
 #include "world/qxDynamicObject.h"
 
-namespace
-{
-
-qxDecalBatch* CreateLightBatch(qxDecalRenderer* decals, qxVideoDevice& device)
+qxDecalBatch* CreateGlowBatch(qxDecalRenderer* decals, qxVideoDevice& device, const char16_t* texture)
 {
     if (decals == nullptr)
         return nullptr;
     auto batch = std::make_unique<qxDecalBatch>();
     batch->shader = decals->LoadShader(u"qxDecal_Add.QXS");
-    batch->texture.reset(device.GetTexture(u"Lightmap.QXT"));
+    batch->texture.reset(device.GetTexture(texture));
     return decals->AddBatch(std::move(batch));
 }
-
-} // namespace
 
 qxLightExtension::qxLightExtension(qxDecalBatch*& sharedBatch, qxDecalRenderer* decals, qxVideoDevice& device)
     : qxObjectExtension(true)
 {
     if (sharedBatch == nullptr)
-        sharedBatch = CreateLightBatch(decals, device);
+        sharedBatch = CreateGlowBatch(decals, device, u"Lightmap.QXT");
     m_decal.batch = sharedBatch;
 }
 

@@ -62,5 +62,7 @@ class qxLightExtension : public qxObjectExtension
 // The decal square around a hit: corners (-s, 0, -s), (s, 0, -s), (s, 0, s), (-s, 0, s) turned by the
 // placement's rotation, with texture coordinates 0 to 1 across it; the colour stays white.
 void PlaceGroundDecal(qxDecal& decal, const qxVector3& hit, const qxMatrix& placement, float s);
+// A batch of additive glows ("qxDecal_Add.QXS") on the texture, added to the decal renderer; null without one.
+qxDecalBatch* CreateGlowBatch(qxDecalRenderer* decals, qxVideoDevice& device, const char16_t* texture);
 // 3 x (50 + RandomFloat(0, 25)): 150 to 225.
 float RandomGroundDecalSize();

@@ -52,6 +52,8 @@ void qxVisibilityGrid::AddCommands(qxMLP& layer)
     m_commands.push_back(std::make_unique<Command>(*this, u"VIEWDISTANCE", Command::kViewDistance));
     m_commands.push_back(std::make_unique<Command>(*this, u"OFFSETSCALE", Command::kOffsetScale));
     m_commands.push_back(std::make_unique<Command>(*this, u"VISCOMPILE", Command::kCompile));
+    // Named, never empty: an empty name would answer the empty line Enter queues and set the angle to 0.
+    m_commands.push_back(std::make_unique<Command>(*this, u"VISFOV", Command::kFieldOfView));
     for (const std::unique_ptr<Command>& command : m_commands)
         layer.AddCommand(command.get());
 }
@@ -71,6 +73,9 @@ void qxVisibilityGrid::Command::Execute(const qxString& argument)
         break;
     case kOffsetScale:
         m_grid.m_settings.offsetScale = value.ToFloat();
+        break;
+    case kFieldOfView:
+        m_grid.m_settings.fieldOfView = value.ToFloat();
         break;
     case kCompile:
         m_grid.Compile();

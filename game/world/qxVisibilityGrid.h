@@ -160,7 +160,8 @@ class qxVisibilityGrid : public qxEntityListener
             kSplit,
             kViewDistance,
             kOffsetScale,
-            kCompile
+            kCompile,
+            kFieldOfView
         };
         Command(qxVisibilityGrid& grid, const char16_t* name, Kind kind)
             : qxConsoleCommand(name), m_grid(grid), m_kind(kind)

@@ -23,6 +23,8 @@ void qxWorldGlobals::Reset()
     trafficLightGroups.clear();
     lights.clear();
     lightDecalBatch = nullptr;
+    trafficRedBatch = nullptr;
+    trafficGreenBatch = nullptr;
     pedTypes.clear();
     FillDamageTable();
     visDebugView = 0;

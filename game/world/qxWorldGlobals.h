@@ -57,6 +57,9 @@ struct qxWorldGlobals
     std::vector<qxTLGroup*> trafficLightGroups;
     std::vector<qxLightExtension*> lights;
     qxDecalBatch* lightDecalBatch = nullptr;
+    // The traffic lights' red and green glow batches (the decal renderer's).
+    qxDecalBatch* trafficRedBatch = nullptr;
+    qxDecalBatch* trafficGreenBatch = nullptr;
     std::vector<std::unique_ptr<qxPedType>> pedTypes;
 
     // Damage multipliers by target kind and damage kind.

@@ -95,6 +95,8 @@ constexpr float kLampNeighbourDistanceSq = 75.0f * 75.0f;
 constexpr int32_t kMaxLampNeighbours = 3;
 // The street lamps' flares come from the root's "StreetHalo.QXT" group.
 constexpr int32_t kStreetHaloGroup = 4;
+// The traffic lights' lamps share the car lights' halo ("Halo02.QXT").
+constexpr int32_t kTrafficLightHaloGroup = 0;
 
 constexpr const char16_t* kHitSoundNames[qxWorldGlobals::kHitSounds] = {
     u"Hit_Wood", u"Hit_Phone", u"Hit_Light", u"Hit_Park", u"Hit_Metal", u"Hit_Traffic", u"Hit_Leafs", u"Hit_Cone"};
@@ -395,7 +397,7 @@ float qxWorld::LoadPathGraphs(int32_t& counter)
             const int32_t letter = in.ReadInt();
             if (!IsIndex(letter, kDecoModelLetters))
                 return Refuse("deco object model");
-            auto deco = std::make_unique<qxDecoObject>();
+            auto deco = std::make_unique<qxDecoObject>(&m_globals.decoGraph);
             deco->path.resize(static_cast<size_t>(in.ReadCount(kIndexBytes)));
             // A path must run over nodes of the deco graph; any other stays out of the scene.
             bool onGraph = deco->path.size() >= static_cast<size_t>(kMinDecoPath);
@@ -791,7 +793,10 @@ const char* qxWorld::ReadNamedObject()
             node = static_cast<int32_t>(found - ids.begin());
         else
             LogPrint("Could not find node %d for TL %s", light.nodeId, name);
-        auto owned = std::make_unique<qxTrafficLightExtension>(object, m_globals.roadGraphA[node]);
+        CreateTrafficLightBatches(m_globals.trafficRedBatch, m_globals.trafficGreenBatch, m_decals, m_device);
+        const qxTrafficLightLinks links{m_links.root->GetHaloGroup(kTrafficLightHaloGroup), m_globals.trafficRedBatch,
+                                        m_globals.trafficGreenBatch};
+        auto owned = std::make_unique<qxTrafficLightExtension>(object, m_globals.roadGraphA[node], links);
         qxTrafficLightExtension& extension = *owned;
         object.Keep(std::move(owned));
         group->AddLight(light.state, &extension);
@@ -905,7 +910,8 @@ void qxWorld::PlaceSpots()
         }
         else if (spot.name.StartsWith(u"SOUND"))
         {
-            qxAmbientSound& sound = *m_ambientSounds.emplace_back(std::make_unique<qxAmbientSound>());
+            qxAmbientSound& sound = *m_ambientSounds.emplace_back(
+                std::make_unique<qxAmbientSound>(m_links.root->GetEngine().GetAudioDevice(), m_links.root));
             sound.position = spot.position;
             sound.nearDistance = (spot.second - spot.position).Length();
             sound.farDistance = 2.0f * sound.nearDistance;
