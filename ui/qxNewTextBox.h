@@ -42,7 +42,7 @@ class qxNewTextBox : public qxNewWidget
     bool FitsLimits(const qxString& text) const;
     float Width(const qxString& text) const;
     // The engine's default font.
-    static qxFont* Font();
+    qxFont* Font() const;
 
     bool m_editing = false;
     qxString m_caption;

@@ -168,7 +168,7 @@ void qxGUIConsole::Render()
     const float height = static_cast<float>(video->GetViewportHeight());
     const float top = -(1.0f - m_visibility) * height;
     const qxRect area(0.0f, top, width, top + height);
-    qxShader* const shader = qxSpriteBatch::s_alphaShader;
+    qxShader* const shader = batch->GetAlphaShader();
     // Every row of text shares the font's texture: together they are one draw.
     const qxSpriteGroup group(batch);
     if (m_texture != nullptr)

@@ -287,7 +287,7 @@ TEST_F(SpriteBatchTest, TextColourCodesSetTheColourOfLaterGlyphs)
 TEST_F(SpriteBatchTest, ShadowIsDrawnFirstOffsetBlackAndHalfAsOpaque)
 {
     GridFont font(m_device, 2.0f);
-    m_batch.DrawText(u"^2Hi", &font, {100, 50}, {1.0f, 1.0f, 1.0f, 0.5f}, qxSpriteBatch::s_alphaShader, true);
+    m_batch.DrawText(u"^2Hi", &font, {100, 50}, {1.0f, 1.0f, 1.0f, 0.5f}, m_batch.GetAlphaShader(), true);
     const std::vector<Corner> corners = Vertices();
     ASSERT_EQ(corners.size(), 16u);
     EXPECT_EQ(DrawCount(), 1) << "one draw for the whole text, shadows included";
