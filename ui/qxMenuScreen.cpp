@@ -60,9 +60,6 @@ qxMenuScreen::~qxMenuScreen()
 {
     if (m_target != nullptr)
         GiveTargetBack();
-    delete m_background;
-    for (qxWidget* const widget : m_widgets)
-        delete widget;
 }
 
 void qxMenuScreen::ReleaseShared()
@@ -87,19 +84,19 @@ void qxMenuScreen::AddWidget(qxWidget* widget)
 {
     if (widget == nullptr)
         return;
-    m_widgets.push_back(widget);
+    m_widgets.emplace_back(widget);
     widget->SetScreen(this);
 }
 
 void qxMenuScreen::AddHotKey(int32_t code, int32_t widgetIndex)
 {
     if (widgetIndex >= 0 && widgetIndex < GetWidgetCount())
-        m_hotKeys.push_back({code, m_widgets[static_cast<size_t>(widgetIndex)]});
+        m_hotKeys.push_back({code, m_widgets[static_cast<size_t>(widgetIndex)].get()});
 }
 
 qxWidget* qxMenuScreen::GetWidget(int32_t index) const
 {
-    return index >= 0 && index < GetWidgetCount() ? m_widgets[static_cast<size_t>(index)] : nullptr;
+    return index >= 0 && index < GetWidgetCount() ? m_widgets[static_cast<size_t>(index)].get() : nullptr;
 }
 
 bool qxMenuScreen::SetFocus(int32_t index)
@@ -111,7 +108,7 @@ bool qxMenuScreen::SetFocus(int32_t index)
         return true;
     }
     index = ((index % count) + count) % count;
-    qxWidget* const widget = m_widgets[static_cast<size_t>(index)];
+    qxWidget* const widget = m_widgets[static_cast<size_t>(index)].get();
     if (!widget->SetFocus(true))
         return false;
     if (index == m_focus)
@@ -185,7 +182,7 @@ void qxMenuScreen::Input()
             bool taken = false;
             for (int32_t i = 0; i < GetWidgetCount(); ++i)
             {
-                qxWidget* const widget = m_widgets[static_cast<size_t>(i)];
+                qxWidget* const widget = m_widgets[static_cast<size_t>(i)].get();
                 if (widget != hotKey.widget)
                     continue;
                 widget->SetWidgetFlags(widget->GetWidgetFlags() | qxWidgetFocusForced);
@@ -215,7 +212,7 @@ void qxMenuScreen::Update()
 {
     const float step = UI().Step();
     SetAlpha(std::min(1.0f, GetAlpha() + step));
-    for (qxWidget* const widget : m_widgets)
+    for (const std::unique_ptr<qxWidget>& widget : m_widgets)
         widget->Update(step);
     qxVideoDevice* const video = UI().Video();
     if (video == nullptr || m_target == nullptr)
@@ -285,8 +282,7 @@ void qxMenuScreen::Activate()
 {
     if (qxVideoDevice* const video = UI().Video())
     {
-        delete m_background;
-        m_background = video->GetTexture(m_backgroundName);
+        m_background.reset(video->GetTexture(m_backgroundName));
     }
     if (!m_widgets.empty())
     {
@@ -302,8 +298,7 @@ void qxMenuScreen::Activate()
 
 void qxMenuScreen::Deactivate()
 {
-    delete m_background;
-    m_background = nullptr;
+    m_background.reset();
     UI().PlayMenuSound(u"Menu.WAV");
     if (qxWidget* const focused = GetWidget(m_focus))
         focused->SetFocus(false);
@@ -332,14 +327,14 @@ void qxMenuScreen::DrawBackground()
     const qxIntPoint screen = video->GetBackBufferSize();
     const qxRect source(0.0f, 0.0f, static_cast<float>(m_background->GetImageWidth()),
                         static_cast<float>(m_background->GetImageHeight()));
-    batch->DrawSpriteStretched(m_background, source,
+    batch->DrawSpriteStretched(m_background.get(), source,
                                {0.0f, 0.0f, static_cast<float>(screen.x), static_cast<float>(screen.y)},
                                {1.0f, 1.0f, 1.0f, 1.0f}, batch->GetAlphaShader());
 }
 
 void qxMenuScreen::DrawWidgets()
 {
-    for (qxWidget* const widget : m_widgets)
+    for (const std::unique_ptr<qxWidget>& widget : m_widgets)
         widget->Draw();
 }
 

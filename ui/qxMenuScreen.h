@@ -8,6 +8,7 @@
 #include "qxUI.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class qxDepthStencil;
@@ -21,7 +22,7 @@ class qxMenuScreen : public qxMLP
   public:
     // The screen draws, listens and plays through the engine, which must outlive it; so do its widgets.
     qxMenuScreen(qxEngine& engine, const qxString& name, const qxString& backgroundName);
-    // Deletes the widgets; a target still held goes back to the pool.
+    // A target still held goes back to the pool; the widgets go with the screen.
     ~qxMenuScreen() override;
 
     void Input() override;
@@ -85,12 +86,12 @@ class qxMenuScreen : public qxMLP
     bool m_cursorOn = true;
     bool m_keyboardOn = true;
     bool m_mouseOn = true;
-    std::vector<qxWidget*> m_widgets; // owned
+    std::vector<std::unique_ptr<qxWidget>> m_widgets;
     int32_t m_initialFocus = 0;
     int32_t m_activations = 0;
     qxTexture* m_target = nullptr;
     qxDepthStencil* m_depth = nullptr;
     qxIntPoint m_targetSize;
     qxString m_backgroundName;
-    qxTexture* m_background = nullptr;
+    std::unique_ptr<qxTexture> m_background;
 };

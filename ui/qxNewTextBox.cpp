@@ -26,14 +26,11 @@ qxNewTextBox::~qxNewTextBox()
 {
     if (m_editing)
         SetEditing(false);
-    delete m_backgroundTexture;
 }
 
-void qxNewTextBox::SetBackgroundTexture(qxTexture* texture)
+void qxNewTextBox::SetBackgroundTexture(std::unique_ptr<qxTexture> texture)
 {
-    if (texture != m_backgroundTexture)
-        delete m_backgroundTexture;
-    m_backgroundTexture = texture;
+    m_backgroundTexture = std::move(texture);
 }
 
 void qxNewTextBox::SetEditing(bool on)
@@ -137,7 +134,7 @@ void qxNewTextBox::Draw()
     {
         const qxRect source(0.0f, 0.0f, static_cast<float>(m_backgroundTexture->GetImageWidth()),
                             static_cast<float>(m_backgroundTexture->GetImageHeight()));
-        batch->DrawSprite(m_backgroundTexture, source, box, white, batch->GetAlphaShader());
+        batch->DrawSprite(m_backgroundTexture.get(), source, box, white, batch->GetAlphaShader());
     }
     text(m_typed.text, box.x + kTextIndent, box.y);
     if (m_editing && m_caretValue > 0.0f)

@@ -37,7 +37,6 @@ qxGUIConsole::~qxGUIConsole()
 {
     if (m_open && m_engine.GetInputDevice() != nullptr)
         m_engine.GetInputDevice()->RemoveTextTarget(&m_edit);
-    delete m_texture;
 }
 
 qxLock& qxGUIConsole::LinesLock() const
@@ -48,7 +47,7 @@ qxLock& qxGUIConsole::LinesLock() const
 void qxGUIConsole::Activate()
 {
     if (m_texture == nullptr && m_engine.GetVideoDevice() != nullptr)
-        m_texture = m_engine.GetVideoDevice()->GetTexture(u"Console.QXT");
+        m_texture.reset(m_engine.GetVideoDevice()->GetTexture(u"Console.QXT"));
     m_open = true;
     m_engine.PlayEngineSound(u"Console.WAV");
     if (m_engine.GetInputDevice() != nullptr)
@@ -175,7 +174,7 @@ void qxGUIConsole::Render()
     {
         const qxRect source(0.0f, 0.0f, static_cast<float>(m_texture->GetImageWidth()),
                             static_cast<float>(m_texture->GetImageHeight()));
-        batch->DrawSpriteStretched(m_texture, source, area, color, shader);
+        batch->DrawSpriteStretched(m_texture.get(), source, area, color, shader);
     }
     if (font == nullptr)
         return;
