@@ -263,7 +263,7 @@ void qxMoviePlayer::ShowFrame(const qxMovieFrame& frame)
         const qxRect source{0.0f, 0.0f, static_cast<float>(frame.width), static_cast<float>(frame.height)};
         m_setup.sprites->DrawSpriteStretched(m_texture, source,
                                              FitMovieRect(frame.width, frame.height, screen.x, screen.y),
-                                             qxColor(1.0f, 1.0f, 1.0f, 1.0f), qxSpriteBatch::s_solidShader);
+                                             qxColor(1.0f, 1.0f, 1.0f, 1.0f), m_setup.sprites->GetSolidShader());
     }
     video->EndScene();
     video->Present();

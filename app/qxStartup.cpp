@@ -21,12 +21,14 @@
 #include "qxPlatformWindow.h"
 #include "qxQXTLoader.h"
 #include "qxShaderHelperProcess.h"
+#include "qxShaderLibrary.h"
 #include "qxShaderTranslator.h"
 #include "qxSoundInstance.h"
-#include "qxSoundLoader.h"
+#include "qxSoundFileLoaders.h"
 #include "qxStandInFrontEnd.h"
 #include "qxSystemInput.h"
 #include "qxTestMode.h"
+#include "qxVideoBackend.h"
 #include "qxVideoDevice.h"
 #include "qxVideoSpriteBatch.h"
 #include "qxVolumeGroup.h"
@@ -59,16 +61,6 @@ std::string BesideThisProgram(const char* name)
     folder = slash != std::string::npos ? folder.substr(0, slash + 1) : std::string("./");
     return folder + name;
 }
-
-// The material system builds its programs through this factory while the scope lasts.
-class ProgramFactoryScope
-{
-  public:
-    explicit ProgramFactoryScope(qxProgramFactory* factory) { SetProgramFactory(factory); }
-    ~ProgramFactoryScope() { SetProgramFactory(nullptr); }
-    ProgramFactoryScope(const ProgramFactoryScope&) = delete;
-    ProgramFactoryScope& operator=(const ProgramFactoryScope&) = delete;
-};
 
 qxIntRect WindowRect(bool fullScreen)
 {
@@ -105,6 +97,9 @@ void ShutdownEngine(qxEngine& engine)
 {
     qxMenuScreen::ReleaseShared();
     engine.Shutdown();
+    // The loaders start-up installed go with the devices that used them.
+    TextureFactory.ClearDecoders();
+    SoundFactory.ClearDecoders();
 }
 
 int32_t RunMorvane(int argc, char** argv)
@@ -121,7 +116,6 @@ int32_t RunMorvane(int argc, char** argv)
     qxShaderTranslator shaderTranslator(
         std::make_unique<qxShaderHelperProcess>(BesideThisProgram("morvane-shader-helper"), kShaderTimeoutMs));
     qxDefaultProgramFactory programFactory(&shaderTranslator);
-    const ProgramFactoryScope programFactoryScope(&programFactory);
 
     // Loose files first, then the pack.
     MountGameFolder();
@@ -130,7 +124,7 @@ int32_t RunMorvane(int argc, char** argv)
     engine.Startup(options.messageLevel);
     // The engine's start-up names the sound folder; the decoders live in the audio library, which the engine
     // core cannot depend on, so the program hands them over: WAV first, then OGG.
-    RegisterSoundLoaders();
+    InstallSoundLoaders(SoundFactory);
     engine.SetEngineVolume([] { return EngineVolume.GetVolume(); });
     qxEngineWindowHandlers handlers({[&engine] { return engine.GetInputDevice(); },
                                      [&engine] { return engine.GetVideoDevice(); }, [&engine] { engine.Stop(); }});
@@ -158,9 +152,12 @@ int32_t RunMorvane(int argc, char** argv)
     qxAudioDevice* const audio = DS8Audio::Create(1);
     // Texture files decode through their loaders from the first request on; the 2-D drawer draws through
     // the video device.
-    RegisterTextureLoaders();
+    InstallTextureLoaders(TextureFactory);
     engine.SetSpriteBatchFactory(&qxVideoSpriteBatch::Create);
     qxVideoDevice* const video = CreateVideoDevice();
+    // The device's materials build their programs through the helper; the factory outlives the device.
+    if (qxVideoBackend* const backend = video->GetBackend())
+        backend->GetShaderLibrary().GetPrograms().SetFactory(&programFactory);
     engine.Init(std::unique_ptr<qxVideoDevice>(video), std::unique_ptr<qxAudioDevice>(audio), input, u"English");
 
     qxStandInFrontEnd frontEnd(engine);

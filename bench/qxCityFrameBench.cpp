@@ -85,7 +85,7 @@ void BM_CityFrameEngine(benchmark::State& state)
     SampleFolder folder;
     ShaderFactory.AddSearchFolder(u"Shaders");
     TextureFactory.AddSearchFolder(u"Textures");
-    RegisterTextureLoaders();
+    InstallTextureLoaders(TextureFactory);
     qxGLContext* const context = qxGLContext::CreateHeadless(kWidth, kHeight);
     if (!folder.ok || context == nullptr)
     {

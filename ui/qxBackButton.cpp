@@ -13,14 +13,14 @@ qxBackButton::qxBackButton(const qxString& caption, qxWidgetValue<uint8_t>* hold
 
 void qxBackButton::Activate(int32_t)
 {
-    qxEngine& engine = qxUI::Engine();
-    if (qxMLP* const previous = engine.GetPreviousMLP())
+    qxEngine* const engine = UI().Engine();
+    if (qxMLP* const previous = engine != nullptr ? engine->GetPreviousMLP() : nullptr)
     {
         if (m_holder != nullptr)
             m_holder->Change(0);
-        if ((engine.GetEngineFlags() & qxEngineLayerStack) != 0)
-            engine.PushMLP(previous, true);
-        qxUI::PlayMenuSound(u"Back.WAV");
+        if ((engine->GetEngineFlags() & qxEngineLayerStack) != 0)
+            engine->PushMLP(previous, true);
+        UI().PlayMenuSound(u"Back.WAV");
     }
     if (m_holder != nullptr)
         m_holder->Change(1);

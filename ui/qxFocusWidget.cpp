@@ -17,9 +17,9 @@ bool qxFocusWidget::HitRect(const qxIntRect& rect, const qxIntPoint& point) cons
         return false;
     if (IsEnabled())
         return true;
-    qxInputDevice* const input = qxUI::Input();
+    qxInputDevice* const input = UI().Input();
     if (input != nullptr && (input->WasPressed(qxMouseButtonFirst) || input->WasPressed(qxMouseButtonFirst + 1)))
-        qxUI::PlayMenuSound(u"False.WAV");
+        UI().PlayMenuSound(u"False.WAV");
     return false;
 }
 
@@ -47,7 +47,7 @@ void qxFocusWidget::Enable(bool on)
 
 void qxFocusWidget::Input(const qxIntPoint& pointer)
 {
-    qxInputDevice* const input = qxUI::Input();
+    qxInputDevice* const input = UI().Input();
     if (input == nullptr)
         return;
     const bool left = input->IsRepeating(qxMouseButtonFirst, m_repeatDelay, m_repeatInterval);

@@ -131,7 +131,7 @@ void qxGDIFont::Rasterize(const qxString& characters, bool margin)
         {
             texture->SetName(m_faceName);
             texture->Upload({0, 0, kRasterSide, height}, 0, {image.Bytes(), kRasterSide * 4}, qxFormatA8R8G8B8);
-            m_textures.push_back(texture);
+            m_textures.emplace_back(texture);
         }
         for (auto& [character, glyph] : made)
         {

@@ -74,9 +74,8 @@ void qxKeyBindingWidget::Notify()
         m_holder->Change(m_holder->current);
 }
 
-int32_t qxKeyBindingWidget::ScanInput()
+int32_t qxKeyBindingWidget::ScanInput(qxInputDevice* input)
 {
-    qxInputDevice* const input = qxUI::Input();
     if (input == nullptr)
         return -1;
     for (int32_t code = 0; code <= kLastScannedCode; ++code)
@@ -117,13 +116,13 @@ int32_t qxKeyBindingWidget::ScanInput()
 
 void qxKeyBindingWidget::Input(const qxIntPoint& pointer)
 {
-    qxInputDevice* const input = qxUI::Input();
+    qxInputDevice* const input = UI().Input();
     if (input == nullptr || m_holder == nullptr)
         return;
     qxControlBinding& action = m_holder->current;
     if (m_capturing)
     {
-        const int32_t code = ScanInput();
+        const int32_t code = ScanInput(input);
         if (code < 0)
             return;
         (SelectedColumn() == 0 ? action.primaryCode : action.secondaryCode) = code;
@@ -141,7 +140,7 @@ void qxKeyBindingWidget::Input(const qxIntPoint& pointer)
         if (input->IsRepeating(qxKeyLeft, 0.25f, 0.05f) || input->IsRepeating(qxKeyRight, 0.25f, 0.05f))
         {
             SelectedColumn() = SelectedColumn() == 0 ? 1 : 0;
-            qxUI::PlayMenuSound(u"Click.WAV");
+            UI().PlayMenuSound(u"Click.WAV");
         }
     }
     else
@@ -153,7 +152,7 @@ void qxKeyBindingWidget::Input(const qxIntPoint& pointer)
         const int32_t column = SelectedColumn();
         (column == 0 ? action.primaryCode : action.secondaryCode) = -1;
         (column == 0 ? action.primaryName : action.secondaryName) = input->GetInputName(-1);
-        qxUI::PlayMenuSound(u"Click.WAV");
+        UI().PlayMenuSound(u"Click.WAV");
         Notify();
     }
 }
@@ -162,9 +161,8 @@ void qxKeyBindingWidget::Activate(int32_t)
 {
     m_capturing = !m_capturing;
     Notify();
-    qxUI::PlayMenuSound(u"Click.WAV");
-    // Only a menu screen has these switches; any other layer is left alone.
-    if (auto* const screen = dynamic_cast<qxMenuScreen*>(qxUI::Engine().GetCurrentMLP()))
+    UI().PlayMenuSound(u"Click.WAV");
+    if (qxMenuScreen* const screen = GetScreen())
     {
         screen->SetCursorVisible(!m_capturing);
         screen->SetKeyboardInput(!m_capturing);

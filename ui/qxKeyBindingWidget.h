@@ -5,6 +5,8 @@
 #include "qxTextWidget.h"
 #include "qxWidgetValue.h"
 
+class qxInputDevice;
+
 // What one control action is bound to: two input codes (-1 unbound) and the names shown for them.
 struct qxControlBinding
 {
@@ -32,8 +34,8 @@ class qxKeyBindingWidget : public qxTextWidget
     // A name wider than maxWidth loses characters from its end until it fits, then gets "..." appended (the
     // dots may reach past maxWidth); names that fit stay whole.
     static qxString FitName(const qxString& name, qxFont* font, float maxWidth);
-    // The input that a capture takes this frame; -1 when there is none.
-    static int32_t ScanInput();
+    // The input that a capture takes this frame from the device; -1 when there is none (or no device).
+    static int32_t ScanInput(qxInputDevice* input);
 
   private:
     void Notify();

@@ -44,13 +44,14 @@ bool Pressed(qxInputDevice& input, int32_t code)
 }
 } // namespace
 
-qxMenuScreen::qxMenuScreen(const qxString& name, const qxString& backgroundName) : m_backgroundName(backgroundName)
+qxMenuScreen::qxMenuScreen(qxEngine& engine, const qxString& name, const qxString& backgroundName)
+    : m_engine(engine), m_backgroundName(backgroundName)
 {
     SetName(name);
     Shared& shared = Pools();
     if (shared.cursor == nullptr)
     {
-        if (qxVideoDevice* const video = qxUI::Video())
+        if (qxVideoDevice* const video = UI().Video())
             shared.cursor = video->GetTexture(u"Mouse.QXT");
     }
 }
@@ -59,9 +60,6 @@ qxMenuScreen::~qxMenuScreen()
 {
     if (m_target != nullptr)
         GiveTargetBack();
-    delete m_background;
-    for (qxWidget* const widget : m_widgets)
-        delete widget;
 }
 
 void qxMenuScreen::ReleaseShared()
@@ -84,19 +82,21 @@ int32_t qxMenuScreen::GetPooledTargetCount()
 
 void qxMenuScreen::AddWidget(qxWidget* widget)
 {
-    if (widget != nullptr)
-        m_widgets.push_back(widget);
+    if (widget == nullptr)
+        return;
+    m_widgets.emplace_back(widget);
+    widget->SetScreen(this);
 }
 
 void qxMenuScreen::AddHotKey(int32_t code, int32_t widgetIndex)
 {
     if (widgetIndex >= 0 && widgetIndex < GetWidgetCount())
-        m_hotKeys.push_back({code, m_widgets[static_cast<size_t>(widgetIndex)]});
+        m_hotKeys.push_back({code, m_widgets[static_cast<size_t>(widgetIndex)].get()});
 }
 
 qxWidget* qxMenuScreen::GetWidget(int32_t index) const
 {
-    return index >= 0 && index < GetWidgetCount() ? m_widgets[static_cast<size_t>(index)] : nullptr;
+    return index >= 0 && index < GetWidgetCount() ? m_widgets[static_cast<size_t>(index)].get() : nullptr;
 }
 
 bool qxMenuScreen::SetFocus(int32_t index)
@@ -108,14 +108,14 @@ bool qxMenuScreen::SetFocus(int32_t index)
         return true;
     }
     index = ((index % count) + count) % count;
-    qxWidget* const widget = m_widgets[static_cast<size_t>(index)];
+    qxWidget* const widget = m_widgets[static_cast<size_t>(index)].get();
     if (!widget->SetFocus(true))
         return false;
     if (index == m_focus)
         return true;
     qxWidget* const previous = GetWidget(m_focus);
     m_focus = index;
-    qxUI::PlayMenuSound(u"MenuMove.WAV");
+    UI().PlayMenuSound(u"MenuMove.WAV");
     if (previous != nullptr)
         previous->SetFocus(false);
     return true;
@@ -148,7 +148,7 @@ void qxMenuScreen::FocusPrevious()
 
 void qxMenuScreen::Input()
 {
-    qxInputDevice* const input = qxUI::Input();
+    qxInputDevice* const input = UI().Input();
     if (input == nullptr)
         return;
     const qxIntPoint pointer = input->GetCursorPosition();
@@ -182,7 +182,7 @@ void qxMenuScreen::Input()
             bool taken = false;
             for (int32_t i = 0; i < GetWidgetCount(); ++i)
             {
-                qxWidget* const widget = m_widgets[static_cast<size_t>(i)];
+                qxWidget* const widget = m_widgets[static_cast<size_t>(i)].get();
                 if (widget != hotKey.widget)
                     continue;
                 widget->SetWidgetFlags(widget->GetWidgetFlags() | qxWidgetFocusForced);
@@ -210,11 +210,11 @@ void qxMenuScreen::Input()
 
 void qxMenuScreen::Update()
 {
-    const float step = qxUI::Step();
+    const float step = UI().Step();
     SetAlpha(std::min(1.0f, GetAlpha() + step));
-    for (qxWidget* const widget : m_widgets)
+    for (const std::unique_ptr<qxWidget>& widget : m_widgets)
         widget->Update(step);
-    qxVideoDevice* const video = qxUI::Video();
+    qxVideoDevice* const video = UI().Video();
     if (video == nullptr || m_target == nullptr)
         return;
     video->SetRenderTarget(m_target);
@@ -228,22 +228,22 @@ void qxMenuScreen::Update()
 
 void qxMenuScreen::Render()
 {
-    qxSpriteBatch* const batch = qxUI::Batch();
-    qxVideoDevice* const video = qxUI::Video();
+    qxSpriteBatch* const batch = UI().Batch();
+    qxVideoDevice* const video = UI().Video();
     if (batch != nullptr && video != nullptr && m_target != nullptr)
     {
         const qxIntPoint screen = video->GetBackBufferSize();
         const qxRect source(0.0f, 0.0f, static_cast<float>(m_targetSize.x), static_cast<float>(m_targetSize.y));
         const qxRect destination(0.0f, 0.0f, static_cast<float>(screen.x), static_cast<float>(screen.y));
         batch->DrawSpriteStretched(m_target, source, destination, {1.0f, 1.0f, 1.0f, GetAlpha()},
-                                   qxSpriteBatch::s_alphaShader);
+                                   batch->GetAlphaShader());
     }
     DrawCursor();
 }
 
 void qxMenuScreen::TakeTarget()
 {
-    qxVideoDevice* const video = qxUI::Video();
+    qxVideoDevice* const video = UI().Video();
     if (video == nullptr)
         return;
     std::vector<PooledTarget>& pool = Pools().pool;
@@ -273,17 +273,16 @@ void qxMenuScreen::TakeTarget()
 
 void qxMenuScreen::GiveTargetBack()
 {
-    Pools().pool.push_back({qxUI::Video(), m_target, m_depth, m_targetSize});
+    Pools().pool.push_back({UI().Video(), m_target, m_depth, m_targetSize});
     m_target = nullptr;
     m_depth = nullptr;
 }
 
 void qxMenuScreen::Activate()
 {
-    if (qxVideoDevice* const video = qxUI::Video())
+    if (qxVideoDevice* const video = UI().Video())
     {
-        delete m_background;
-        m_background = video->GetTexture(m_backgroundName);
+        m_background.reset(video->GetTexture(m_backgroundName));
     }
     if (!m_widgets.empty())
     {
@@ -299,9 +298,8 @@ void qxMenuScreen::Activate()
 
 void qxMenuScreen::Deactivate()
 {
-    delete m_background;
-    m_background = nullptr;
-    qxUI::PlayMenuSound(u"Menu.WAV");
+    m_background.reset();
+    UI().PlayMenuSound(u"Menu.WAV");
     if (qxWidget* const focused = GetWidget(m_focus))
         focused->SetFocus(false);
 }
@@ -322,28 +320,28 @@ void qxMenuScreen::DrawContents()
 
 void qxMenuScreen::DrawBackground()
 {
-    qxSpriteBatch* const batch = qxUI::Batch();
-    qxVideoDevice* const video = qxUI::Video();
+    qxSpriteBatch* const batch = UI().Batch();
+    qxVideoDevice* const video = UI().Video();
     if (batch == nullptr || video == nullptr || m_background == nullptr)
         return;
     const qxIntPoint screen = video->GetBackBufferSize();
     const qxRect source(0.0f, 0.0f, static_cast<float>(m_background->GetImageWidth()),
                         static_cast<float>(m_background->GetImageHeight()));
-    batch->DrawSpriteStretched(m_background, source,
+    batch->DrawSpriteStretched(m_background.get(), source,
                                {0.0f, 0.0f, static_cast<float>(screen.x), static_cast<float>(screen.y)},
-                               {1.0f, 1.0f, 1.0f, 1.0f}, qxSpriteBatch::s_alphaShader);
+                               {1.0f, 1.0f, 1.0f, 1.0f}, batch->GetAlphaShader());
 }
 
 void qxMenuScreen::DrawWidgets()
 {
-    for (qxWidget* const widget : m_widgets)
+    for (const std::unique_ptr<qxWidget>& widget : m_widgets)
         widget->Draw();
 }
 
 void qxMenuScreen::DrawCursor()
 {
-    qxSpriteBatch* const batch = qxUI::Batch();
-    qxInputDevice* const input = qxUI::Input();
+    qxSpriteBatch* const batch = UI().Batch();
+    qxInputDevice* const input = UI().Input();
     qxTexture* const cursor = Pools().cursor;
     if (!m_cursorOn || batch == nullptr || input == nullptr || cursor == nullptr)
         return;
@@ -351,5 +349,5 @@ void qxMenuScreen::DrawCursor()
     const qxRect source(0.0f, 0.0f, static_cast<float>(cursor->GetImageWidth()),
                         static_cast<float>(cursor->GetImageHeight()));
     batch->DrawSprite(cursor, source, {static_cast<float>(pointer.x), static_cast<float>(pointer.y)},
-                      {1.0f, 1.0f, 1.0f, 1.0f}, qxSpriteBatch::s_alphaShader);
+                      {1.0f, 1.0f, 1.0f, 1.0f}, batch->GetAlphaShader());
 }

@@ -5,11 +5,14 @@
 
 #include "qxMLP.h"
 #include "qxPoint.h"
+#include "qxUI.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class qxDepthStencil;
+class qxEngine;
 class qxTexture;
 class qxVideoDevice;
 class qxWidget;
@@ -17,8 +20,9 @@ class qxWidget;
 class qxMenuScreen : public qxMLP
 {
   public:
-    qxMenuScreen(const qxString& name, const qxString& backgroundName);
-    // Deletes the widgets; a target still held goes back to the pool.
+    // The screen draws, listens and plays through the engine, which must outlive it; so do its widgets.
+    qxMenuScreen(qxEngine& engine, const qxString& name, const qxString& backgroundName);
+    // A target still held goes back to the pool; the widgets go with the screen.
     ~qxMenuScreen() override;
 
     void Input() override;
@@ -28,7 +32,7 @@ class qxMenuScreen : public qxMLP
     void Deactivate() override;
     void Release() override;
 
-    // The screen takes ownership.
+    // The screen takes ownership and becomes the widget's screen.
     void AddWidget(qxWidget* widget);
     // The widget now at that index; an index outside the list adds nothing.
     void AddHotKey(int32_t code, int32_t widgetIndex);
@@ -46,6 +50,8 @@ class qxMenuScreen : public qxMLP
     void SetInitialFocus(int32_t index) { m_initialFocus = index; }
     int32_t GetFocus() const { return m_focus; }
     qxWidget* GetWidget(int32_t index) const;
+    qxEngine& GetEngine() const { return m_engine; }
+    qxUI UI() const { return qxUI(&m_engine); }
     int32_t GetWidgetCount() const { return static_cast<int32_t>(m_widgets.size()); }
     int32_t GetActivationCount() const { return m_activations; }
     qxTexture* GetRenderTarget() const { return m_target; }
@@ -69,6 +75,7 @@ class qxMenuScreen : public qxMLP
     void TakeTarget();
     void GiveTargetBack();
 
+    qxEngine& m_engine;
     int32_t m_focus = -1;
     struct HotKey
     {
@@ -79,12 +86,12 @@ class qxMenuScreen : public qxMLP
     bool m_cursorOn = true;
     bool m_keyboardOn = true;
     bool m_mouseOn = true;
-    std::vector<qxWidget*> m_widgets; // owned
+    std::vector<std::unique_ptr<qxWidget>> m_widgets;
     int32_t m_initialFocus = 0;
     int32_t m_activations = 0;
     qxTexture* m_target = nullptr;
     qxDepthStencil* m_depth = nullptr;
     qxIntPoint m_targetSize;
     qxString m_backgroundName;
-    qxTexture* m_background = nullptr;
+    std::unique_ptr<qxTexture> m_background;
 };

@@ -24,11 +24,11 @@ void qxNewButton::Input(qxFocusStack& stack)
         return;
     RunWatchedKeys(stack);
     m_text.pulseOn = stack.IsTop(this);
-    m_mouse.Update(GetHitRect(), Pointer());
+    m_mouse.Update(UI(), GetHitRect(), Pointer());
     if (m_mouse.inside && !stack.IsTop(this))
     {
         stack.Push(this);
-        float& hover = qxUI::HoverTimer();
+        float& hover = HoverTimer();
         if (hover > 0.1f)
         {
             PlaySound(hoverSound);
@@ -52,17 +52,17 @@ void qxNewButton::Draw()
     if (!m_visible)
         return;
     const qxPoint position = GetClippedPosition();
-    m_background.Draw(position, GetSize());
+    m_background.Draw(UI(), position, GetSize());
     if (m_lines.empty())
     {
-        m_text.Draw(position);
+        m_text.Draw(UI(), position);
         return;
     }
     float y = position.y;
     for (qxNewText& line : m_lines)
     {
         line.SetColor(m_color);
-        line.Draw({position.x + (GetWidth() - line.GetWidth()) / 2.0f, y});
-        y += static_cast<float>(TruncateToInt(static_cast<float>(line.GetFontSize()) * m_lineSpacing));
+        line.Draw(UI(), {position.x + (GetWidth() - line.GetWidth(UI())) / 2.0f, y});
+        y += static_cast<float>(TruncateToInt(static_cast<float>(line.GetFontSize(UI())) * m_lineSpacing));
     }
 }

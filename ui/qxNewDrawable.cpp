@@ -1,13 +1,11 @@
 // qxNewDrawable: the pulse.
 #include "qxNewDrawable.h"
 
-#include "qxUI.h"
-
 #include <algorithm>
 #include <cmath>
 
-float qxNewDrawable::GetPulse() const
+float qxNewDrawable::GetPulse(float time) const
 {
-    const float value = std::fabs(std::sin(qxUI::Time() * pulseSpeed));
+    const float value = std::fabs(std::sin(time * pulseSpeed));
     return std::clamp(value, pulseMinimum, std::max(pulseMinimum, pulseMaximum));
 }

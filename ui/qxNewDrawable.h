@@ -9,8 +9,8 @@
 class qxNewDrawable
 {
   public:
-    // |sin(running time x speed)| clamped to [minimum, maximum].
-    float GetPulse() const;
+    // |sin(running time x speed)| clamped to [minimum, maximum]; the time is the engine layer's, in seconds.
+    float GetPulse(float time) const;
 
     qxColor color{1.0f, 1.0f, 1.0f, 1.0f};
     float pulseSpeed = 4.0f;

@@ -41,7 +41,7 @@ void qxNewEditField::StartEditing(qxFocusStack& stack)
     m_editing = true;
     m_caretTime = 0.0f;
     m_typed.text = qxString();
-    if (qxInputDevice* const input = qxUI::Input())
+    if (qxInputDevice* const input = UI().Input())
         input->AddTextTarget(&m_typed);
     if (!stack.IsTop(this))
         stack.Push(this);
@@ -50,13 +50,13 @@ void qxNewEditField::StartEditing(qxFocusStack& stack)
 void qxNewEditField::StopEditing()
 {
     m_editing = false;
-    if (qxInputDevice* const input = qxUI::Input())
+    if (qxInputDevice* const input = UI().Input())
         input->RemoveTextTarget(&m_typed);
 }
 
 bool qxNewEditField::FitsLimits(const qxString& text) const
 {
-    const float width = m_text.GetFont() != nullptr ? m_text.GetFont()->GetTextWidth(text) : 0.0f;
+    const float width = m_text.GetFont(UI()) != nullptr ? m_text.GetFont(UI())->GetTextWidth(text) : 0.0f;
     return width <= GetWidth() - m_text.offset.x - kRightMargin && width <= m_maxWidth && text.Length() <= m_maxLength;
 }
 
@@ -92,12 +92,12 @@ bool qxNewEditField::EditKeys(qxInputDevice& input)
 
 void qxNewEditField::Input(qxFocusStack& stack)
 {
-    qxInputDevice* const input = qxUI::Input();
+    qxInputDevice* const input = UI().Input();
     if (!m_enabled || ParentDragging() || input == nullptr)
         return;
     RunWatchedKeys(stack);
     const qxPoint pointer = Pointer();
-    m_mouse.Update(GetHitRect(), pointer);
+    m_mouse.Update(UI(), GetHitRect(), pointer);
     qxString& text = m_text.text;
     if (m_mouse.clicked)
     {
@@ -105,7 +105,7 @@ void qxNewEditField::Input(qxFocusStack& stack)
             StartEditing(stack);
         m_caret = text.Length();
         const float x = pointer.x - GetAbsolutePosition().x - m_text.offset.x;
-        qxFont* const font = m_text.GetFont();
+        qxFont* const font = m_text.GetFont(UI());
         if (font != nullptr && x >= 0.0f && x < font->GetTextWidth(text))
         {
             int32_t index = 1;
@@ -160,7 +160,7 @@ void qxNewEditField::Update()
 {
     if (!m_editing)
         return;
-    m_caretTime += qxUI::Step();
+    m_caretTime += UI().Step();
     m_caretValue = std::sin(m_caretTime * 10.0f);
 }
 
@@ -169,15 +169,15 @@ void qxNewEditField::Draw()
     if (!m_visible)
         return;
     const qxPoint position = GetClippedPosition();
-    m_background.Draw(position, GetSize());
-    m_text.Draw(position);
-    qxFont* const font = m_text.GetFont();
+    m_background.Draw(UI(), position, GetSize());
+    m_text.Draw(UI(), position);
+    qxFont* const font = m_text.GetFont(UI());
     if (!m_editing || !(m_caretValue > 0.0f) || font == nullptr)
         return;
     const qxString before = m_text.text.Substring({0, std::clamp(m_caret, 0, m_text.text.Length())});
     qxNewText caret(u"_");
     caret.font = font;
     caret.SetColor({m_caretColor.r, m_caretColor.g, m_caretColor.b, m_caretValue});
-    caret.Draw({position.x + font->GetTextWidth(before) + m_text.offset.x + 2.0f,
-                position.y + static_cast<float>(font->GetSize() / 4)});
+    caret.Draw(UI(), {position.x + font->GetTextWidth(before) + m_text.offset.x + 2.0f,
+                      position.y + static_cast<float>(font->GetSize() / 4)});
 }

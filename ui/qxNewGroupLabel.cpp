@@ -9,7 +9,7 @@ qxNewGroupLabel::qxNewGroupLabel(const qxString& text) : m_text(text)
 
 void qxNewGroupLabel::Input(qxFocusStack& stack)
 {
-    m_mouse.Update(GetHitRect(), Pointer());
+    m_mouse.Update(UI(), GetHitRect(), Pointer());
     const qxNewWidget* const top = stack.Top();
     m_text.pulseOn = top != nullptr && std::find(m_watched.begin(), m_watched.end(), top->GetId()) != m_watched.end();
 }
@@ -19,6 +19,6 @@ void qxNewGroupLabel::Draw()
     if (!m_visible)
         return;
     const qxPoint position = GetClippedPosition();
-    m_background.Draw(position, GetSize());
-    m_text.Draw(position);
+    m_background.Draw(UI(), position, GetSize());
+    m_text.Draw(UI(), position);
 }

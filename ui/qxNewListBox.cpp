@@ -38,7 +38,7 @@ void qxNewListBox::SetSelection(int32_t index, bool withSound)
     if (withSound && !selectSound.IsEmpty() && m_enabled && m_visible && index != m_selected &&
         m_sinceSelectSound > 0.25f)
     {
-        qxUI::PlayWidgetSound(selectSound);
+        UI().PlayWidgetSound(selectSound);
         m_sinceSelectSound = 0.0f;
     }
     m_selected = index;
@@ -94,10 +94,10 @@ void qxNewListBox::Input(qxFocusStack& stack)
         return;
     UpdateClip();
     qxNewScrollView::Input(stack);
-    const float step = qxUI::Step();
+    const float step = UI().Step();
     m_sinceClick += step;
     m_sinceSelectSound += step;
-    qxInputDevice* const input = qxUI::Input();
+    qxInputDevice* const input = UI().Input();
     if (input == nullptr)
         return;
     if (m_viewMouse.outsideClick)
@@ -151,14 +151,14 @@ void qxNewListBox::Draw()
         const qxPoint position(origin.x, origin.y + m_contentOffset.y + static_cast<float>(row) * m_rowHeight);
         const qxPoint size(GetWidth() - BarWidth(), m_rowHeight);
         if (row == m_selected)
-            m_highlight.Draw(position, size);
+            m_highlight.Draw(UI(), position, size);
         if (item.icon.GetTexture() != nullptr)
-            item.icon.Draw(position, size);
+            item.icon.Draw(UI(), position, size);
         // The look colour changes at once; the alpha keeps fading in.
         const qxColor& color = item.selectable ? item.selectableColor : item.unselectableColor;
         item.text.color = color;
         item.text.current = {color.r, color.g, color.b, item.text.current.a};
-        item.text.Draw(position);
+        item.text.Draw(UI(), position);
     }
     EndClip();
 }

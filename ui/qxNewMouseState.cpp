@@ -10,9 +10,9 @@ constexpr float kFirstRepeat = 1.5f;
 constexpr float kRepeatInterval = 0.15f;
 } // namespace
 
-void qxNewMouseState::Update(const qxRect& rect, const qxPoint& pointer)
+void qxNewMouseState::Update(const qxUI& ui, const qxRect& rect, const qxPoint& pointer)
 {
-    qxInputDevice* const input = qxUI::Input();
+    qxInputDevice* const input = ui.Input();
     if (input == nullptr)
         return;
     last = rect;
@@ -25,7 +25,7 @@ void qxNewMouseState::Update(const qxRect& rect, const qxPoint& pointer)
         held = input->IsDown(qxMouseButtonFirst);
         if (repeatOn && held)
         {
-            const float step = qxUI::Step();
+            const float step = ui.Step();
             if (holdTime > kFirstRepeat)
             {
                 repeatTime += step;

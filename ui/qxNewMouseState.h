@@ -5,11 +5,14 @@
 #include "qxPoint.h"
 #include "qxRect.h"
 
+class qxUI;
+
 class qxNewMouseState
 {
   public:
-    // Once per frame with the area's rectangle (absolute, half-open) and the pointer.
-    void Update(const qxRect& rect, const qxPoint& pointer);
+    // Once per frame with the area's rectangle (absolute, half-open) and the pointer; the buttons and the
+    // step come from the engine (nothing changes without an input device).
+    void Update(const qxUI& ui, const qxRect& rect, const qxPoint& pointer);
 
     bool held = false;
     bool inside = false;

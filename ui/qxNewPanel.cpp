@@ -60,7 +60,7 @@ void qxNewPanel::Update()
 {
     if (!m_enabled)
         return;
-    const float change = qxUI::Step() * m_slideSpeed;
+    const float change = UI().Step() * m_slideSpeed;
     m_tint.a = std::clamp(m_tint.a + (m_opening ? change : -change), 0.0f, std::max(0.0f, m_slideMaximum));
     for (qxNewWidget* const child : GetChildren())
     {

@@ -121,7 +121,7 @@ bool qxNewScrollView::UpdateClip()
 
 bool qxNewScrollView::BeginClip()
 {
-    qxSpriteBatch* const batch = qxUI::Batch();
+    qxSpriteBatch* const batch = UI().Batch();
     if (!UpdateClip() || batch == nullptr)
         return false;
     batch->SetViewport(nullptr, m_clipRect, 0.0f, 1.0f);
@@ -130,7 +130,7 @@ bool qxNewScrollView::BeginClip()
 
 void qxNewScrollView::EndClip() const
 {
-    if (qxSpriteBatch* const batch = qxUI::Batch())
+    if (qxSpriteBatch* const batch = UI().Batch())
         batch->SetViewport(nullptr, GetParent() != nullptr ? GetParent()->GetClipRect() : kScreen, 0.0f, 1.0f);
 }
 
@@ -159,10 +159,10 @@ void qxNewScrollView::Input(qxFocusStack& stack)
         return;
     RunWatchedKeys(stack);
     const qxPoint pointer = Pointer();
-    m_viewMouse.Update(m_clipRect, pointer);
+    m_viewMouse.Update(UI(), m_clipRect, pointer);
     if (!m_scrollable)
         return;
-    qxInputDevice* const input = qxUI::Input();
+    qxInputDevice* const input = UI().Input();
     if (stack.IsTop(this) && input != nullptr)
     {
         const float wheel = input->GetMouseMotion().z;
@@ -173,7 +173,7 @@ void qxNewScrollView::Input(qxFocusStack& stack)
     }
     PlaceBar();
     for (qxNewScrollPart* const part : {&m_up, &m_down, &m_track, &m_thumb})
-        part->mouse.Update(part->rect, pointer);
+        part->mouse.Update(UI(), part->rect, pointer);
     if (m_buttonsOn && m_up.mouse.clicked)
         ScrollUp();
     if (m_buttonsOn && m_down.mouse.clicked)
@@ -205,9 +205,9 @@ void qxNewScrollView::Draw()
         return;
     const qxPoint origin = ClipOrigin();
     if (m_cover)
-        m_background.Draw(origin, GetSize());
+        m_background.Draw(UI(), origin, GetSize());
     else
-        m_background.Draw({origin.x + m_contentOffset.x, origin.y + m_contentOffset.y}, m_contentSize);
+        m_background.Draw(UI(), {origin.x + m_contentOffset.x, origin.y + m_contentOffset.y}, m_contentSize);
     if (!m_scrollable)
         return;
     PlaceBar();
@@ -215,9 +215,9 @@ void qxNewScrollView::Draw()
     const auto draw = [&](const qxNewScrollPart& part) {
         const qxPoint position(origin.x + part.rect.left - view.x, origin.y + part.rect.top - view.y);
         const qxPoint size(part.rect.right - part.rect.left, part.rect.bottom - part.rect.top);
-        part.normal.Draw(position, size);
+        part.normal.Draw(UI(), position, size);
         if (part.mouse.inside && part.showHover)
-            part.hover.Draw(position, size);
+            part.hover.Draw(UI(), position, size);
     };
     draw(m_track);
     draw(m_thumb);
@@ -270,7 +270,7 @@ void qxNewScrollView::ScrollRowIntoView(int32_t n, int32_t count, float rowHeigh
 void qxNewScrollView::DrawFrame(const qxNewSprite& frame, float border, float raise) const
 {
     const qxPoint position = GetClippedPosition();
-    frame.Draw({position.x - border, position.y - border - raise},
+    frame.Draw(UI(), {position.x - border, position.y - border - raise},
                {GetWidth() + 2.0f * border, GetHeight() + 2.0f * border});
 }
 

@@ -36,15 +36,15 @@ void qxNewSprite::ShareTexture(qxTexture* texture)
     m_texture = texture;
 }
 
-void qxNewSprite::LoadTexture(const qxString& name)
+void qxNewSprite::LoadTexture(qxVideoDevice* video, const qxString& name)
 {
-    if (qxVideoDevice* const video = qxUI::Video())
+    if (video != nullptr)
         SetTexture(std::unique_ptr<qxTexture>(video->GetTexture(name)));
 }
 
-void qxNewSprite::Draw(const qxPoint& position, const qxPoint& size) const
+void qxNewSprite::Draw(const qxUI& ui, const qxPoint& position, const qxPoint& size) const
 {
-    qxSpriteBatch* const batch = qxUI::Batch();
+    qxSpriteBatch* const batch = ui.Batch();
     if (!visible || batch == nullptr)
         return;
     const qxRect destination = MakeRect(position, size);
@@ -52,12 +52,11 @@ void qxNewSprite::Draw(const qxPoint& position, const qxPoint& size) const
     {
         const qxRect source(0.0f, 0.0f, static_cast<float>(m_texture->GetImageWidth()),
                             static_cast<float>(m_texture->GetImageHeight()));
-        batch->DrawSpriteStretched(m_texture, source, destination, {1.0f, 1.0f, 1.0f, 1.0f},
-                                   qxSpriteBatch::s_alphaShader);
+        batch->DrawSpriteStretched(m_texture, source, destination, {1.0f, 1.0f, 1.0f, 1.0f}, batch->GetAlphaShader());
         return;
     }
     qxColor fill = color;
     if (pulseOn)
-        fill.a = GetPulse();
-    batch->FillRect(destination, fill, qxSpriteBatch::s_alphaShader);
+        fill.a = GetPulse(ui.Time());
+    batch->FillRect(destination, fill, batch->GetAlphaShader());
 }

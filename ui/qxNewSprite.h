@@ -8,6 +8,9 @@
 
 #include <memory>
 
+class qxUI;
+class qxVideoDevice;
+
 class qxNewSprite : public qxNewDrawable
 {
   public:
@@ -20,9 +23,9 @@ class qxNewSprite : public qxNewDrawable
 
     // The whole texture stretched over the rectangle in opaque white; without one the rectangle filled with
     // the colour, whose alpha pulses when the pulse is on.
-    void Draw(const qxPoint& position, const qxPoint& size) const;
-    // From the texture manager; the sprite owns it.
-    void LoadTexture(const qxString& name);
+    void Draw(const qxUI& ui, const qxPoint& position, const qxPoint& size) const;
+    // From the device's texture manager (nothing without a device); the sprite owns it.
+    void LoadTexture(qxVideoDevice* video, const qxString& name);
     void SetTexture(std::unique_ptr<qxTexture> texture);
     // Draws another's texture, which must outlive the sprite or be replaced first.
     void ShareTexture(qxTexture* texture);

@@ -166,8 +166,8 @@ void qxNewTable::Input(qxFocusStack& stack)
         return;
     UpdateClip();
     qxNewScrollView::Input(stack);
-    m_sinceClick += qxUI::Step();
-    qxInputDevice* const input = qxUI::Input();
+    m_sinceClick += UI().Step();
+    qxInputDevice* const input = UI().Input();
     if (input == nullptr)
         return;
     if (m_viewMouse.outsideClick && stack.IsTop(this))
@@ -237,11 +237,11 @@ void qxNewTable::Draw()
     {
         const float headerHeight = m_columns[0].headerHeight;
         DrawFrame(m_frame, m_border, headerHeight);
-        m_headerBackground.Draw({position.x, position.y - headerHeight}, {GetWidth(), headerHeight});
+        m_headerBackground.Draw(UI(), {position.x, position.y - headerHeight}, {GetWidth(), headerHeight});
         float x = position.x;
         for (qxNewTableColumn& column : m_columns)
         {
-            column.title.Draw({x + column.titleOffset.x, position.y - headerHeight + column.titleOffset.y});
+            column.title.Draw(UI(), {x + column.titleOffset.x, position.y - headerHeight + column.titleOffset.y});
             x += column.width;
         }
     }
@@ -253,12 +253,12 @@ void qxNewTable::Draw()
     {
         const qxPoint rowPosition(origin.x, origin.y + m_contentOffset.y + static_cast<float>(row) * m_rowHeight);
         if (row == m_selected)
-            m_highlight.Draw(rowPosition, {GetWidth() - BarWidth(), m_rowHeight});
+            m_highlight.Draw(UI(), rowPosition, {GetWidth() - BarWidth(), m_rowHeight});
         float x = rowPosition.x;
         std::vector<qxNewTableCell>& cells = m_rows[static_cast<size_t>(row)].cells;
         for (size_t c = 0; c < cells.size(); ++c)
         {
-            cells[c].text.Draw({x, rowPosition.y});
+            cells[c].text.Draw(UI(), {x, rowPosition.y});
             x += c < m_columns.size() ? m_columns[c].width : 0.0f;
         }
     }

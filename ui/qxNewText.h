@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class qxFont;
+class qxUI;
 
 class qxNewText : public qxNewDrawable
 {
@@ -17,15 +18,15 @@ class qxNewText : public qxNewDrawable
 
     // Nothing when invisible or without a font. The current colour pulses or fades in (half the frame
     // step per frame) to the look colour; the text goes at position + offset.
-    void Draw(const qxPoint& position);
+    void Draw(const qxUI& ui, const qxPoint& position);
     // Offset x = position x; offset y = position y + trunc((box height - font size) x 0.25).
-    void PlaceInBox(const qxPoint& position, float boxHeight);
+    void PlaceInBox(const qxUI& ui, const qxPoint& position, float boxHeight);
     // Sets both the look colour and the current colour.
     void SetColor(const qxColor& newColor);
-    float GetWidth() const;
-    int32_t GetFontSize() const;
+    float GetWidth(const qxUI& ui) const;
+    int32_t GetFontSize(const qxUI& ui) const;
     // The font, or the engine's default font while none is set.
-    qxFont* GetFont() const;
+    qxFont* GetFont(const qxUI& ui) const;
 
     qxString text;
     qxFont* font = nullptr; // null: the engine's default font

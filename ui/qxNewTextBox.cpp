@@ -17,28 +17,25 @@ constexpr float kTextIndent = 7.0f;
 
 qxNewTextBox::qxNewTextBox() = default;
 
-qxFont* qxNewTextBox::Font()
+qxFont* qxNewTextBox::Font() const
 {
-    return qxUI::DefaultFont();
+    return UI().DefaultFont();
 }
 
 qxNewTextBox::~qxNewTextBox()
 {
     if (m_editing)
         SetEditing(false);
-    delete m_backgroundTexture;
 }
 
-void qxNewTextBox::SetBackgroundTexture(qxTexture* texture)
+void qxNewTextBox::SetBackgroundTexture(std::unique_ptr<qxTexture> texture)
 {
-    if (texture != m_backgroundTexture)
-        delete m_backgroundTexture;
-    m_backgroundTexture = texture;
+    m_backgroundTexture = std::move(texture);
 }
 
 void qxNewTextBox::SetEditing(bool on)
 {
-    qxInputDevice* const input = qxUI::Input();
+    qxInputDevice* const input = UI().Input();
     if (input != nullptr && on != m_editing)
     {
         if (on)
@@ -73,7 +70,7 @@ bool qxNewTextBox::FitsLimits(const qxString& text) const
 
 void qxNewTextBox::Input(qxFocusStack& stack)
 {
-    qxInputDevice* const input = qxUI::Input();
+    qxInputDevice* const input = UI().Input();
     if (input == nullptr)
         return;
     if (!m_alwaysEditing && !m_editing && input->WasPressed(qxMouseButtonFirst))
@@ -117,19 +114,19 @@ void qxNewTextBox::Update()
 {
     if (!m_editing)
         return;
-    m_caretTime += qxUI::Step();
+    m_caretTime += UI().Step();
     m_caretValue = std::sin(m_caretTime * 10.0f);
 }
 
 void qxNewTextBox::Draw()
 {
-    qxSpriteBatch* const batch = qxUI::Batch();
+    qxSpriteBatch* const batch = UI().Batch();
     m_drawnPosition = GetClippedPosition();
     if (!m_visible || batch == nullptr || Font() == nullptr)
         return;
     const qxColor white(1.0f, 1.0f, 1.0f, 1.0f);
     const auto text = [&](const qxString& line, float x, float y) {
-        batch->DrawTextAligned(line, Font(), 9, {x, y}, 9, white, qxSpriteBatch::s_alphaShader, true);
+        batch->DrawTextAligned(line, Font(), 9, {x, y}, 9, white, batch->GetAlphaShader(), true);
     };
     text(m_caption, m_drawnPosition.x, m_drawnPosition.y);
     const qxPoint box(m_drawnPosition.x + m_textOffset.x, m_drawnPosition.y + m_textOffset.y);
@@ -137,7 +134,7 @@ void qxNewTextBox::Draw()
     {
         const qxRect source(0.0f, 0.0f, static_cast<float>(m_backgroundTexture->GetImageWidth()),
                             static_cast<float>(m_backgroundTexture->GetImageHeight()));
-        batch->DrawSprite(m_backgroundTexture, source, box, white, qxSpriteBatch::s_alphaShader);
+        batch->DrawSprite(m_backgroundTexture.get(), source, box, white, batch->GetAlphaShader());
     }
     text(m_typed.text, box.x + kTextIndent, box.y);
     if (m_editing && m_caretValue > 0.0f)

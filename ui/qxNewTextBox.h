@@ -30,7 +30,7 @@ class qxNewTextBox : public qxNewWidget
     void SetCaption(const qxString& caption) { m_caption = caption; }
     void SetTextOffset(const qxPoint& offset) { m_textOffset = offset; }
     // The box owns the texture.
-    void SetBackgroundTexture(qxTexture* texture);
+    void SetBackgroundTexture(std::unique_ptr<qxTexture> texture);
     void SetAlwaysEditing(bool on) { m_alwaysEditing = on; }
     void SetFilter(int32_t filter) { m_filter = filter; }
     void SetMaxLength(int32_t length) { m_maxLength = length; }
@@ -42,12 +42,12 @@ class qxNewTextBox : public qxNewWidget
     bool FitsLimits(const qxString& text) const;
     float Width(const qxString& text) const;
     // The engine's default font.
-    static qxFont* Font();
+    qxFont* Font() const;
 
     bool m_editing = false;
     qxString m_caption;
     qxPoint m_textOffset;
-    qxTexture* m_backgroundTexture = nullptr;
+    std::unique_ptr<qxTexture> m_backgroundTexture;
     qxPoint m_drawnPosition;
     qxTextTarget m_typed;
     bool m_alwaysEditing = false;

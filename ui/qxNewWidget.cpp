@@ -62,13 +62,36 @@ void qxNewWidget::ForgetContainer(const qxNewWidget* container)
     }
 }
 
-qxPoint qxNewWidget::Pointer()
+qxNewWidget* qxNewWidget::Root()
 {
-    qxInputDevice* const input = qxUI::Input();
+    qxNewWidget* const parent = GetParent();
+    return parent != nullptr ? parent->Root() : this;
+}
+
+const qxNewWidget* qxNewWidget::Root() const
+{
+    const qxNewWidget* const parent = GetParent();
+    return parent != nullptr ? parent->Root() : this;
+}
+
+qxUI qxNewWidget::UI() const
+{
+    return qxUI(Root()->m_engine);
+}
+
+float& qxNewWidget::HoverTimer()
+{
+    return Root()->m_hoverTimer;
+}
+
+qxPoint qxNewWidget::Pointer() const
+{
+    const qxUI ui = UI();
+    qxInputDevice* const input = ui.Input();
     if (input == nullptr)
         return {};
     const qxIntPoint cursor = input->GetCursorPosition();
-    const qxVideoDevice* const video = qxUI::Video();
+    const qxVideoDevice* const video = ui.Video();
     const qxIntPoint screen = video != nullptr ? video->GetBackBufferSize() : qxIntPoint{800, 600};
     if (screen.x <= 0 || screen.y <= 0)
         return {static_cast<float>(cursor.x), static_cast<float>(cursor.y)};
@@ -112,12 +135,12 @@ void qxNewWidget::SendStateChanged(int32_t index, uint8_t flag) const
 void qxNewWidget::PlaySound(const qxString& name) const
 {
     if (m_enabled && m_visible)
-        qxUI::PlayWidgetSound(name);
+        UI().PlayWidgetSound(name);
 }
 
 void qxNewWidget::RunWatchedKeys(const qxFocusStack& stack)
 {
-    qxInputDevice* const input = qxUI::Input();
+    qxInputDevice* const input = UI().Input();
     if (m_owner == nullptr || stack.Size() != 1 || input == nullptr)
         return;
     for (const qxWatchedKey& key : m_watchedKeys)
@@ -125,18 +148,18 @@ void qxNewWidget::RunWatchedKeys(const qxFocusStack& stack)
         qxKeyPayload payload{m_id, key.code};
         if (key.mode == qxWatchRelease && input->WasReleased(key.code))
         {
-            qxUI::PlayWidgetSound(key.sound);
+            UI().PlayWidgetSound(key.sound);
             Send(qxKeyUpMessage, &payload, sizeof(payload));
         }
         else if (key.mode == qxWatchPress && input->WasPressed(key.code))
         {
-            qxUI::PlayWidgetSound(key.sound);
+            UI().PlayWidgetSound(key.sound);
             Send(qxKeyDownMessage, &payload, sizeof(payload));
         }
         else if (key.mode == qxWatchHeld && input->IsDown(key.code))
         {
             Send(qxKeyPressedMessage, &payload, sizeof(payload));
-            qxUI::PlayWidgetSound(key.sound);
+            UI().PlayWidgetSound(key.sound);
         }
     }
 }

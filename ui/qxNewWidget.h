@@ -7,10 +7,12 @@
 #include "qxNewLayout.h"
 #include "qxNewSprite.h"
 #include "qxRect.h"
+#include "qxUI.h"
 
 #include <cstdint>
 #include <vector>
 
+class qxEngine;
 class qxNewPanel;
 
 // Modes of watched keys.
@@ -52,8 +54,15 @@ class qxNewWidget : public qxNewLayout
 
     // The absolute rectangle clamped to the parent.
     qxRect GetHitRect() const;
-    // The pointer in virtual screen coordinates.
-    static qxPoint Pointer();
+    // The pointer in virtual screen coordinates (the origin without an engine).
+    qxPoint Pointer() const;
+
+    // The root of the widget's tree (the widget itself without a parent) is its screen: the host hands the
+    // engine to it, and every widget of the tree reaches the engine through it.
+    void SetEngine(qxEngine* engine) { m_engine = engine; }
+    qxUI UI() const;
+    // Seconds since a button of the tree last played its hover sound; the host adds its step.
+    float& HoverTimer();
     // Every live widget whose owner or parent is the container forgets it (the container's destructor).
     static void ForgetContainer(const qxNewWidget* container);
 
@@ -76,4 +85,11 @@ class qxNewWidget : public qxNewLayout
     bool m_container = false;
     int32_t m_id;
     std::vector<qxWatchedKey> m_watchedKeys;
+
+  private:
+    qxNewWidget* Root();
+    const qxNewWidget* Root() const;
+
+    qxEngine* m_engine = nullptr;
+    float m_hoverTimer = 10.0f;
 };

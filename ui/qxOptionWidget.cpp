@@ -26,7 +26,7 @@ void qxOptionWidget::Choose(int32_t candidate)
     m_changed = true;
     if (m_holder != nullptr && candidate != m_holder->current)
         m_holder->Change(candidate);
-    qxUI::PlayMenuSound(u"Click.WAV");
+    UI().PlayMenuSound(u"Click.WAV");
 }
 
 void qxOptionWidget::Next()
@@ -56,7 +56,7 @@ void qxOptionWidget::Previous()
 void qxOptionWidget::Input(const qxIntPoint& pointer)
 {
     qxFocusWidget::Input(pointer);
-    qxInputDevice* const input = qxUI::Input();
+    qxInputDevice* const input = UI().Input();
     if (input == nullptr || m_options.empty())
         return;
     if (input->IsRepeating(qxKeyLeft, m_repeatDelay, m_repeatInterval))

@@ -14,13 +14,14 @@
 #include "qxVolumeGroup.h"
 
 #include <algorithm>
+#include <memory>
 
 namespace
 {
 struct Shared
 {
     int32_t users = 0;
-    qxTexture* bar = nullptr;
+    std::unique_ptr<qxTexture> bar;
     qxSoundInstance* sound = nullptr;
     float pitch = 1.0f;
     float pan = 0.0f;
@@ -37,15 +38,6 @@ Shared& Preview()
 qxSliderWidget::qxSliderWidget(const qxString& caption, qxWidgetValue<float>* holder)
     : qxTextWidget(caption, nullptr), m_holder(holder)
 {
-    Shared& shared = Preview();
-    if (shared.users++ == 0)
-    {
-        if (qxVideoDevice* const video = qxUI::Video())
-            shared.bar = video->GetTexture(u"Slider.QXT");
-        if (qxAudioDevice* const audio = qxUI::Engine().GetAudioDevice())
-            shared.sound = audio->CreateSound(u"Slider.WAV", false, false, false);
-        shared.volume = 0.0f;
-    }
     if (m_holder != nullptr)
     {
         m_holder->widget = this;
@@ -53,15 +45,37 @@ qxSliderWidget::qxSliderWidget(const qxString& caption, qxWidgetValue<float>* ho
     }
 }
 
+void qxSliderWidget::SetScreen(qxMenuScreen* screen)
+{
+    // The bar and the preview sound come from the screen's devices: a slider holds them from the moment it
+    // is on a screen.
+    if (GetScreen() == nullptr && screen != nullptr)
+    {
+        qxTextWidget::SetScreen(screen);
+        Shared& shared = Preview();
+        if (shared.users++ == 0)
+        {
+            if (qxVideoDevice* const video = UI().Video())
+                shared.bar.reset(video->GetTexture(u"Slider.QXT"));
+            if (qxAudioDevice* const audio = UI().Audio())
+                shared.sound = audio->CreateSound(u"Slider.WAV", false, false, false);
+            shared.volume = 0.0f;
+        }
+        return;
+    }
+    qxTextWidget::SetScreen(screen);
+}
+
 qxSliderWidget::~qxSliderWidget()
 {
+    if (GetScreen() == nullptr)
+        return;
     Shared& shared = Preview();
     if (--shared.users > 0)
         return;
-    delete shared.bar;
     if (shared.sound != nullptr)
     {
-        if (qxAudioDevice* const audio = qxUI::Engine().GetAudioDevice())
+        if (qxAudioDevice* const audio = UI().Audio())
             audio->ReleaseVoice(shared.sound);
     }
     shared = Shared();
@@ -91,13 +105,13 @@ void qxSliderWidget::SetLabels(const qxString& left, const qxString& right, qxFo
 
 float qxSliderWidget::BarWidth() const
 {
-    const qxTexture* const bar = Preview().bar;
+    const qxTexture* const bar = Preview().bar.get();
     return bar != nullptr ? static_cast<float>(bar->GetImageWidth()) : 0.0f;
 }
 
 qxIntRect qxSliderWidget::BarRect() const
 {
-    const qxTexture* const bar = Preview().bar;
+    const qxTexture* const bar = Preview().bar.get();
     const int32_t left = m_rect.left + m_barPosition.x;
     const int32_t top = m_rect.top + m_barPosition.y;
     const int32_t height = bar != nullptr ? bar->GetImageHeight() : 0;
@@ -142,10 +156,10 @@ void qxSliderWidget::SetValue(float value)
 
 void qxSliderWidget::Input(const qxIntPoint& pointer)
 {
-    qxInputDevice* const input = qxUI::Input();
+    qxInputDevice* const input = UI().Input();
     if (input == nullptr)
         return;
-    const float step = qxUI::Step();
+    const float step = UI().Step();
     if (input->IsDown(qxKeyLeft))
         SetValue(GetValue() - step);
     if (input->IsDown(qxKeyRight))
@@ -173,8 +187,8 @@ void qxSliderWidget::Update(float step)
 void qxSliderWidget::Draw()
 {
     qxTextWidget::Draw();
-    qxSpriteBatch* const batch = qxUI::Batch();
-    qxTexture* const texture = Preview().bar;
+    qxSpriteBatch* const batch = UI().Batch();
+    qxTexture* const texture = Preview().bar.get();
     if (batch == nullptr || texture == nullptr)
         return;
     const qxIntRect bar = BarRect();
@@ -182,7 +196,7 @@ void qxSliderWidget::Draw()
     const float height = static_cast<float>(bar.bottom - bar.top);
     const qxPoint position(static_cast<float>(bar.left), static_cast<float>(bar.top));
     batch->DrawSprite(texture, {0.0f, 0.0f, filled, height}, position, {1.0f, 1.0f, 1.0f, IsEnabled() ? 1.0f : 0.5f},
-                      qxSpriteBatch::s_alphaShader);
+                      batch->GetAlphaShader());
     if (m_labelFont == nullptr)
         return;
     const qxColor white(1.0f, 1.0f, 1.0f, 1.0f);

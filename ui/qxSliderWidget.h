@@ -14,6 +14,7 @@ class qxSliderWidget : public qxTextWidget
     qxSliderWidget(const qxString& caption, qxWidgetValue<float>* holder);
     ~qxSliderWidget() override;
 
+    void SetScreen(qxMenuScreen* screen) override;
     bool HitTest(const qxIntPoint& point) override;
     bool SetFocus(bool on) override;
     void Input(const qxIntPoint& pointer) override;

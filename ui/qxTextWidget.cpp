@@ -14,11 +14,26 @@ constexpr uint32_t kTopLeftAnchors = 9;
 } // namespace
 
 qxTextWidget::qxTextWidget(const qxString& text, qxFont* font)
-    : m_font(font != nullptr ? font : qxUI::DefaultFont()), m_text(text)
+    : m_font(font), m_fontIsDefault(font == nullptr), m_text(text)
+{
+    FitHitRect();
+    m_rect.bottom = m_rect.top + 24;
+}
+
+void qxTextWidget::SetScreen(qxMenuScreen* screen)
+{
+    qxFocusWidget::SetScreen(screen);
+    if (m_fontIsDefault)
+    {
+        m_font = UI().DefaultFont();
+        FitHitRect();
+    }
+}
+
+void qxTextWidget::FitHitRect()
 {
     m_hitRect.right = m_hitRect.left + TextWidth(m_font, m_text);
     m_hitRect.bottom = m_hitRect.top + FontSize(m_font);
-    m_rect.bottom = m_rect.top + 24;
 }
 
 int32_t qxTextWidget::TextWidth(qxFont* font, const qxString& text)
@@ -55,8 +70,7 @@ bool qxTextWidget::HitTest(const qxIntPoint& point)
 
 void qxTextWidget::Update(float step)
 {
-    m_hitRect.right = m_hitRect.left + TextWidth(m_font, m_text);
-    m_hitRect.bottom = m_hitRect.top + FontSize(m_font);
+    FitHitRect();
     if (!IsFocused())
     {
         // The pulse's direction is kept: focused again, it goes on the way it went.
@@ -98,14 +112,15 @@ qxIntPoint qxTextWidget::DrawOrigin() const
     return {m_rect.left + m_focusOffset.x, m_rect.top + m_focusOffset.y};
 }
 
-void qxTextWidget::DrawString(const qxString& text, qxFont* font, const qxIntPoint& position, const qxColor& color)
+void qxTextWidget::DrawString(const qxString& text, qxFont* font, const qxIntPoint& position,
+                              const qxColor& color) const
 {
-    qxSpriteBatch* const batch = qxUI::Batch();
+    qxSpriteBatch* const batch = UI().Batch();
     if (batch == nullptr || font == nullptr)
         return;
     batch->DrawTextAligned(text, font, kTopLeftAnchors,
                            {static_cast<float>(position.x), static_cast<float>(position.y)}, kTopLeftAnchors, color,
-                           qxSpriteBatch::s_alphaShader, true);
+                           batch->GetAlphaShader(), true);
 }
 
 void qxTextWidget::Draw()

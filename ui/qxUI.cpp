@@ -7,68 +7,55 @@
 
 namespace
 {
-qxEngine* s_engine = nullptr;
-
-void Play(const qxString& name, qxVolumeGroup& group)
+void Play(const qxEngine* engine, const qxString& name, qxVolumeGroup& group)
 {
-    qxAudioDevice* const audio = qxUI::Engine().GetAudioDevice();
+    qxAudioDevice* const audio = engine != nullptr ? engine->GetAudioDevice() : nullptr;
     if (audio != nullptr && !name.IsEmpty())
         audio->PlaySound(name, group.GetVolume(), nullptr);
 }
 } // namespace
 
-qxEngine& qxUI::Engine()
+qxInputDevice* qxUI::Input() const
 {
-    return s_engine != nullptr ? *s_engine : qxEngine::Get();
+    return m_engine != nullptr ? m_engine->GetInputDevice() : nullptr;
 }
 
-void qxUI::SetEngine(qxEngine* engine)
+qxSpriteBatch* qxUI::Batch() const
 {
-    s_engine = engine;
+    return m_engine != nullptr ? m_engine->GetSpriteBatch() : nullptr;
 }
 
-qxInputDevice* qxUI::Input()
+qxVideoDevice* qxUI::Video() const
 {
-    return Engine().GetInputDevice();
+    return m_engine != nullptr ? m_engine->GetVideoDevice() : nullptr;
 }
 
-qxSpriteBatch* qxUI::Batch()
+qxAudioDevice* qxUI::Audio() const
 {
-    return Engine().GetSpriteBatch();
+    return m_engine != nullptr ? m_engine->GetAudioDevice() : nullptr;
 }
 
-qxVideoDevice* qxUI::Video()
+float qxUI::Step() const
 {
-    return Engine().GetVideoDevice();
+    return m_engine != nullptr ? m_engine->GetFrameStep() : 0.0f;
 }
 
-float qxUI::Step()
+float qxUI::Time() const
 {
-    return Engine().GetFrameStep();
+    return m_engine != nullptr ? m_engine->GetSecondsActive() : 0.0f;
 }
 
-float qxUI::Time()
+qxFont* qxUI::DefaultFont() const
 {
-    return Engine().GetSecondsActive();
+    return m_engine != nullptr ? m_engine->GetHUDFont() : nullptr;
 }
 
-qxFont* qxUI::DefaultFont()
+void qxUI::PlayMenuSound(const qxString& name) const
 {
-    return Engine().GetHUDFont();
+    Play(m_engine, name, MenuVolume);
 }
 
-void qxUI::PlayMenuSound(const qxString& name)
+void qxUI::PlayWidgetSound(const qxString& name) const
 {
-    Play(name, MenuVolume);
-}
-
-void qxUI::PlayWidgetSound(const qxString& name)
-{
-    Play(name, MenuWidgetVolume);
-}
-
-float& qxUI::HoverTimer()
-{
-    static float timer = 10.0f;
-    return timer;
+    Play(m_engine, name, MenuWidgetVolume);
 }

@@ -1,9 +1,12 @@
-// qxUI: what every widget reaches in the engine (input, the 2-D drawer, the frame step, the default font,
-// the menu sounds), gathered in one place so a test can point the widgets at an engine of its own.
+// qxUI: what a widget reaches in the engine (input, the 2-D drawer, the frame step, the default font, the
+// menu sounds), gathered in one place. A widget gets it from its screen: option-page widgets from the menu
+// screen that holds them, section-menu widgets from the root panel their host hands the engine to. Without
+// an engine every device is null, the step and time are 0, and sounds play nowhere.
 #pragma once
 
 #include "qxString.h"
 
+class qxAudioDevice;
 class qxEngine;
 class qxFont;
 class qxInputDevice;
@@ -13,24 +16,24 @@ class qxVideoDevice;
 class qxUI
 {
   public:
-    // The program's engine unless a test installed another; null restores the program's.
-    static qxEngine& Engine();
-    static void SetEngine(qxEngine* engine);
+    explicit qxUI(qxEngine* engine = nullptr) : m_engine(engine) {}
 
-    static qxInputDevice* Input();
-    static qxSpriteBatch* Batch();
-    static qxVideoDevice* Video();
-    static float Step();
+    qxEngine* Engine() const { return m_engine; }
+    qxInputDevice* Input() const;
+    qxSpriteBatch* Batch() const;
+    qxVideoDevice* Video() const;
+    qxAudioDevice* Audio() const;
+    float Step() const;
     // The engine layer's running time, which the section widgets pulse by.
-    static float Time();
+    float Time() const;
     // The engine's HUD font serves as the widgets' default font.
-    static qxFont* DefaultFont();
+    qxFont* DefaultFont() const;
 
     // Fire-and-forget 2-D sounds at the volume the group reports now: the option pages' group and the
     // section-menu widgets' group. An empty name plays nothing.
-    static void PlayMenuSound(const qxString& name);
-    static void PlayWidgetSound(const qxString& name);
+    void PlayMenuSound(const qxString& name) const;
+    void PlayWidgetSound(const qxString& name) const;
 
-    // Seconds since a section-menu button last played its hover sound; the hosting screens add their step.
-    static float& HoverTimer();
+  private:
+    qxEngine* m_engine;
 };

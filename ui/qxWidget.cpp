@@ -1,5 +1,12 @@
-// qxWidget: moving the root rectangle.
+// qxWidget: moving the root rectangle, and the engine through the screen.
 #include "qxWidget.h"
+
+#include "qxMenuScreen.h"
+
+qxUI qxWidget::UI() const
+{
+    return m_screen != nullptr ? m_screen->UI() : qxUI();
+}
 
 void qxWidget::MoveRect(qxIntRect& rect, const qxIntPoint& point, bool centre)
 {

@@ -1,11 +1,14 @@
 // qxWidget: the root of the option-page widgets a menu screen holds: a rectangle in screen pixels, a flag
-// word, and the operations the screen drives (abstract here, given by qxFocusWidget).
+// word, the screen it is on, and the operations the screen drives (abstract here, given by qxFocusWidget).
 #pragma once
 
 #include "qxPoint.h"
 #include "qxRect.h"
+#include "qxUI.h"
 
 #include <cstdint>
+
+class qxMenuScreen;
 
 // Flag word bits.
 enum : uint32_t
@@ -45,6 +48,10 @@ class qxWidget
     virtual void Activate(int32_t kind) = 0;
     virtual void Enable(bool on) = 0;
 
+    // The screen that holds the widget (its AddWidget sets it); the widget reaches the engine through it.
+    virtual void SetScreen(qxMenuScreen* screen) { m_screen = screen; }
+    qxMenuScreen* GetScreen() const { return m_screen; }
+
     const qxIntRect& GetRect() const { return m_rect; }
     uint32_t GetWidgetFlags() const { return m_widgetFlags; }
     void SetWidgetFlags(uint32_t flags) { m_widgetFlags = flags; }
@@ -52,7 +59,10 @@ class qxWidget
   protected:
     // Left = x minus half the width (halved toward zero) when centred.
     static void MoveRect(qxIntRect& rect, const qxIntPoint& point, bool centre);
+    // The screen's engine; none before the widget is on a screen.
+    qxUI UI() const;
 
     qxIntRect m_rect;
     uint32_t m_widgetFlags = qxWidgetTakesInput;
+    qxMenuScreen* m_screen = nullptr;
 };

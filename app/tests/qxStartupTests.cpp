@@ -1,6 +1,7 @@
 // Start-up and shutdown pieces: the intro movies are looked for in order up to the first gap; the menus'
 // shared resources go before the video device; an engine shut down starts again on other devices with
 // nothing of its first run left.
+#include "ResourceFactory.h"
 #include "qxEngine.h"
 #include "qxEngineFixture.h"
 #include "qxGDIFont.h"
@@ -9,13 +10,15 @@
 #include "qxLogCapture.h"
 #include "qxMaterialShader.h"
 #include "qxMenuScreen.h"
-#include "qxProgramCache.h"
-#include "qxShaderInstance.h"
+#include "qxQXTLoader.h"
+#include "qxShaderLibrary.h"
+#include "qxSoundFileLoaders.h"
 #include "qxStandInFrontEnd.h"
 #include "qxStartup.h"
 #include "qxTestFolder.h"
 #include "qxTestMovie.h"
 #include "qxUI.h"
+#include "qxVideoBackend.h"
 #include "qxVideoSpriteBatch.h"
 
 #include <gtest/gtest.h>
@@ -90,9 +93,8 @@ TEST_F(StandInMainMenu, ClearsTheWholePictureEveryFrame)
 
 TEST_F(EngineShutdown, MenuTargetsGoBeforeTheVideoDevice)
 {
-    qxUI::SetEngine(&engine);
     {
-        qxMenuScreen screen(u"Options", u"");
+        qxMenuScreen screen(engine, u"Options", u"");
         screen.Activate();
         screen.Release();
     }
@@ -100,13 +102,13 @@ TEST_F(EngineShutdown, MenuTargetsGoBeforeTheVideoDevice)
     int32_t pooledWhenDeviceWent = -1;
     video->onDelete = [&] { pooledWhenDeviceWent = qxMenuScreen::GetPooledTargetCount(); };
     ShutdownEngine(engine);
-    qxUI::SetEngine(nullptr);
     EXPECT_EQ(pooledWhenDeviceWent, 0);
     EXPECT_EQ(engine.GetVideoDevice(), nullptr);
 }
 
-// One run of the engine on the devices given: started, a menu screen shown through the widgets' engine and two
-// frames drawn, then shut down as the program does. Afterwards nothing of the run may remain.
+// One run of the engine on the devices given: started with the program's loaders, a menu screen shown through
+// the widgets' engine, a material loaded at another detail level and two frames drawn, then shut down as the
+// program does. The device's materials start empty, and afterwards nothing of the run may remain.
 void RunEngineOnce(qxEngine& engine, std::unique_ptr<qxVideoDevice> video, std::unique_ptr<qxFont> hudFont,
                    bool drawsThroughTheDevice)
 {
@@ -119,16 +121,34 @@ void RunEngineOnce(qxEngine& engine, std::unique_ptr<qxVideoDevice> video, std::
     engine.SetSleeper([](float) {});
     engine.SetConsoleFileName(u"");
     engine.Startup(0);
+    InstallSoundLoaders(SoundFactory);
+    InstallTextureLoaders(TextureFactory);
+    qxShaderLibrary* const materials =
+        device->GetBackend() != nullptr ? &device->GetBackend()->GetShaderLibrary() : nullptr;
+    if (materials != nullptr)
+    {
+        EXPECT_EQ(materials->GetLoadedDefinitionCount(), 0);
+        EXPECT_EQ(materials->GetDetailLevel(), 0);
+        EXPECT_EQ(materials->GetPrograms().GetVertexProgramCount(), 0);
+        EXPECT_EQ(materials->GetPrograms().GetPixelProgramCount(), 0);
+        EXPECT_EQ(materials->GetLinkedPrograms().GetCount(), 0);
+    }
     engine.Init(std::move(video), std::make_unique<qxJournalAudioDevice>(journal), &input, u"English");
     engine.SetHUDFont(std::move(hudFont));
     engine.Start();
-    qxUI::SetEngine(&engine);
-    EXPECT_EQ(&qxUI::Engine(), &engine);
-    EXPECT_EQ(qxUI::Video(), device);
-    EXPECT_EQ(qxUI::DefaultFont(), font);
+    std::unique_ptr<qxShader> material(device->LoadShader(u"Plain.QXS"));
+    device->SetDetailLevel(3);
+    if (materials != nullptr)
+    {
+        EXPECT_EQ(materials->GetLoadedDefinitionCount(), 1);
+        EXPECT_EQ(materials->GetDetailLevel(), 3);
+    }
     EXPECT_EQ(dynamic_cast<qxVideoSpriteBatch*>(engine.GetSpriteBatch()) != nullptr, drawsThroughTheDevice);
     {
-        qxMenuScreen screen(u"Options", u"");
+        qxMenuScreen screen(engine, u"Options", u"");
+        EXPECT_EQ(screen.UI().Engine(), &engine);
+        EXPECT_EQ(screen.UI().Video(), device);
+        EXPECT_EQ(screen.UI().DefaultFont(), font);
         engine.SetMLP(&screen, true);
         for (int32_t frame = 0; frame < 2; ++frame)
         {
@@ -138,24 +158,40 @@ void RunEngineOnce(qxEngine& engine, std::unique_ptr<qxVideoDevice> video, std::
         engine.SetMLP(nullptr, false);
         engine.SetMLP(nullptr, false);
     }
+    // Materials are their holders', who let them go before the device does.
+    material.reset();
     ShutdownEngine(engine);
-    qxUI::SetEngine(nullptr);
 
     EXPECT_EQ(engine.GetVideoDevice(), nullptr);
     EXPECT_EQ(engine.GetAudioDevice(), nullptr);
     EXPECT_EQ(engine.GetHUDFont(), nullptr);
     EXPECT_EQ(engine.GetSpriteBatch(), nullptr);
     EXPECT_EQ(engine.GetConsole(), nullptr);
-    EXPECT_EQ(&qxUI::Engine(), &qxEngine::Get());
+    // Widgets reach the engine only through their screen, which reaches nothing of the run.
+    const qxMenuScreen after(engine, u"Options", u"");
+    EXPECT_EQ(after.UI().Video(), nullptr);
+    EXPECT_EQ(after.UI().DefaultFont(), nullptr);
     EXPECT_EQ(qxMenuScreen::GetPooledTargetCount(), 0);
-    EXPECT_EQ(GetCachedVertexProgramCount(), 0);
-    EXPECT_EQ(GetCachedPixelProgramCount(), 0);
-    EXPECT_EQ(qxShaderInstance::GetLoadedDefinitionCount(), 0);
+    EXPECT_EQ(TextureFactory.GetDecoderCount(), 0);
+    EXPECT_EQ(SoundFactory.GetDecoderCount(), 0);
+}
+
+// A GL device through EGL, with the material loader the program gives it.
+std::unique_ptr<qxGLVideo> CreateHeadlessGLDevice()
+{
+    qxGLContext* const context = qxGLContext::CreateHeadless(320, 240);
+    if (context == nullptr)
+        return nullptr;
+    auto gl = std::make_unique<qxGLVideo>(context);
+    gl->SetShaderLoader(qxMaterialShader::Load);
+    std::vector<qxTexture*> none;
+    return gl->Init(nullptr, {320, 240}, none) ? std::move(gl) : nullptr;
 }
 
 TEST(EngineRestart, StartsAgainOnOtherDevicesWithNothingOfTheFirstRun)
 {
     qxTestFolder folder;
+    folder.Write("Shaders/Plain.QXS", "<Root><Style Name='Normal'><Technique/></Style></Root>");
     MountGameFolder();
     qxEngine engine;
 
@@ -163,17 +199,17 @@ TEST(EngineRestart, StartsAgainOnOtherDevicesWithNothingOfTheFirstRun)
     RunEngineOnce(engine, std::make_unique<qxNullVideoDevice>(640, 480), std::make_unique<qxFixedFont>(8.0f, 12),
                   false);
 
-    // Then on GL through EGL, with the 2-D drawer of the video device and a HUD font whose texture lives there.
-    qxGLContext* const context = qxGLContext::CreateHeadless(320, 240);
-    ASSERT_NE(context, nullptr) << "no EGL surfaceless context on this machine";
-    auto gl = std::make_unique<qxGLVideo>(context);
-    gl->SetShaderLoader(qxMaterialShader::Load);
-    std::vector<qxTexture*> none;
-    ASSERT_TRUE(gl->Init(nullptr, {320, 240}, none));
-    std::unique_ptr<qxFont> font(
-        CreateFont(31, u"Arial", 12, true, 0.25f, 2.0f, {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, gl.get()));
-    engine.SetSpriteBatchFactory(&qxVideoSpriteBatch::Create);
-    RunEngineOnce(engine, std::move(gl), std::move(font), true);
+    // Then on GL through EGL, with the 2-D drawer of the video device and a HUD font whose texture lives there;
+    // twice, so that the second GL device shows none of the first one's materials.
+    for (int32_t run = 0; run < 2; ++run)
+    {
+        std::unique_ptr<qxGLVideo> gl = CreateHeadlessGLDevice();
+        ASSERT_NE(gl, nullptr) << "no EGL surfaceless context on this machine";
+        std::unique_ptr<qxFont> font(CreateFont(31, u"Arial", 12, true, 0.25f, 2.0f, {1.0f, 1.0f, 1.0f, 1.0f},
+                                                {0.0f, 0.0f, 0.0f, 1.0f}, gl.get()));
+        engine.SetSpriteBatchFactory(&qxVideoSpriteBatch::Create);
+        RunEngineOnce(engine, std::move(gl), std::move(font), true);
+    }
 
     // And back on the in-memory device with the recording drawer.
     engine.SetSpriteBatchFactory(nullptr);

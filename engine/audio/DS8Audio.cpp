@@ -501,8 +501,7 @@ bool DS8Audio::ResolveSound(const qxString& name, qxSoundRequest& request)
     request.name = SoundFactory.Resolve(name, true);
     if (request.name.IsEmpty())
         return false;
-    // Only sound loaders are registered with the sound factory.
-    auto* const loader = static_cast<qxSoundLoader*>(SoundFactory.FindByExtension(name));
+    qxSoundLoader* const loader = SoundFactory.FindByExtension(name);
     if (loader == nullptr)
         return false;
     request.decoder.reset(loader->CreateDecoder(request.name));

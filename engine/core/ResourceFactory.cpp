@@ -1,13 +1,15 @@
-// ResourceFactory: name resolution through search folders and decoder lookup by extension.
+// ResourceFactory: name resolution through search folders and loader lookup by extension.
 #include "ResourceFactory.h"
 
 #include "qxFileSystem.h"
 #include "qxFormat.h"
 #include "qxLog.h"
+#include "qxSoundLoader.h"
+#include "qxTextureLoader.h"
 
-ResourceFactory TextureFactory(u"TextureFactory", u"Texture");
+qxTextureFactory TextureFactory(u"TextureFactory", u"Texture");
 ResourceFactory ShaderFactory(u"ShaderFactory", u"Shader");
-ResourceFactory SoundFactory(u"SoundFactory", u"Sound");
+qxSoundFactory SoundFactory(u"SoundFactory", u"Sound");
 ResourceFactory ModelFactory;
 ResourceFactory SkinFactory;
 
@@ -47,20 +49,17 @@ qxString ResourceFactory::Resolve(const qxString& name, bool warn) const
     return qxString();
 }
 
-qxDecoderFactory* ResourceFactory::FindByExtension(const qxString& name) const
+bool ResourceFactory::HasExtension(const qxString& upperName, const qxDecoderFactory& loader)
 {
-    if (m_decoders.empty())
-        return nullptr;
-    qxString upper = name;
-    upper.ToUpper();
-    for (const auto& decoder : m_decoders)
+    for (const qxString& extension : loader.extensions)
     {
-        for (const qxString& extension : decoder->extensions)
-        {
-            if (upper.EndsWith(extension))
-                return decoder.get();
-        }
+        if (upperName.EndsWith(extension))
+            return true;
     }
+    return false;
+}
+
+void ResourceFactory::ReportUndecodable(const qxString& name) const
+{
     LogPrint("%s: %s %s cannot be decoded!", m_name, m_kind, name);
-    return nullptr;
 }

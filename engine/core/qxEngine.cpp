@@ -431,7 +431,7 @@ void qxEngine::DrawOverlays()
             continue;
         const qxString text = i == 0 ? FormatString("%.4f", m_fps) : FormatString("%d", values[i]);
         m_spriteBatch->DrawTextAligned(text, m_hudFont.get(), 0, {-180.0f, 20.0f + 20.0f * static_cast<float>(i)}, 0x21,
-                                       qxColor(1.0f, 1.0f, 1.0f, 1.0f), qxSpriteBatch::s_alphaShader, true);
+                                       qxColor(1.0f, 1.0f, 1.0f, 1.0f), m_spriteBatch->GetAlphaShader(), true);
     }
 }
 

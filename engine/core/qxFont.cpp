@@ -5,11 +5,9 @@
 
 #include <algorithm>
 
-qxFont::~qxFont()
-{
-    for (qxTexture* texture : m_textures)
-        delete texture;
-}
+qxFont::qxFont() = default;
+
+qxFont::~qxFont() = default;
 
 template <typename F> void qxFont::ForEachCounted(const qxString& text, qxStringRange range, F&& f)
 {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 class qxTexture;
@@ -22,8 +23,9 @@ struct qxGlyph
 class qxFont
 {
   public:
-    qxFont() = default;
-    // Deletes every texture the font made.
+    // Out of line, where the texture type is complete.
+    qxFont();
+    // The textures the font made go with it.
     virtual ~qxFont();
 
     qxFont(const qxFont&) = delete;
@@ -62,7 +64,8 @@ class qxFont
     int32_t m_size = 0;
     bool m_bold = false;
     float m_margin = 0.0f;
-    std::vector<qxTexture*> m_textures;
+    // The glyph pages; glyphs point into them.
+    std::vector<std::unique_ptr<qxTexture>> m_textures;
     float m_blur = 0.0f;
     float m_glowRadius = 0.0f;
     qxColor m_glyphColor{1.0f, 1.0f, 1.0f, 1.0f};

@@ -37,7 +37,6 @@ qxGUIConsole::~qxGUIConsole()
 {
     if (m_open && m_engine.GetInputDevice() != nullptr)
         m_engine.GetInputDevice()->RemoveTextTarget(&m_edit);
-    delete m_texture;
 }
 
 qxLock& qxGUIConsole::LinesLock() const
@@ -48,7 +47,7 @@ qxLock& qxGUIConsole::LinesLock() const
 void qxGUIConsole::Activate()
 {
     if (m_texture == nullptr && m_engine.GetVideoDevice() != nullptr)
-        m_texture = m_engine.GetVideoDevice()->GetTexture(u"Console.QXT");
+        m_texture.reset(m_engine.GetVideoDevice()->GetTexture(u"Console.QXT"));
     m_open = true;
     m_engine.PlayEngineSound(u"Console.WAV");
     if (m_engine.GetInputDevice() != nullptr)
@@ -168,14 +167,14 @@ void qxGUIConsole::Render()
     const float height = static_cast<float>(video->GetViewportHeight());
     const float top = -(1.0f - m_visibility) * height;
     const qxRect area(0.0f, top, width, top + height);
-    qxShader* const shader = qxSpriteBatch::s_alphaShader;
+    qxShader* const shader = batch->GetAlphaShader();
     // Every row of text shares the font's texture: together they are one draw.
     const qxSpriteGroup group(batch);
     if (m_texture != nullptr)
     {
         const qxRect source(0.0f, 0.0f, static_cast<float>(m_texture->GetImageWidth()),
                             static_cast<float>(m_texture->GetImageHeight()));
-        batch->DrawSpriteStretched(m_texture, source, area, color, shader);
+        batch->DrawSpriteStretched(m_texture.get(), source, area, color, shader);
     }
     if (font == nullptr)
         return;

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <memory>
 
 class qxEngine;
 class qxLog;
@@ -65,7 +66,7 @@ class qxGUIConsole : public qxMLP, public qxLogOutput
 
     qxEngine& m_engine;
     qxLog* m_log;
-    qxTexture* m_texture = nullptr;
+    std::unique_ptr<qxTexture> m_texture;
     std::deque<qxString> m_lines;   // newest first
     std::deque<qxString> m_history; // newest first
     qxTextTarget m_edit;

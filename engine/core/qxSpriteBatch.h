@@ -88,11 +88,11 @@ class qxSpriteBatch
     // Passed to the device; with a virtual resolution the rectangle is scaled to the back buffer first.
     virtual void SetViewport(qxShaderParams* params, const qxRect& rect, float minZ, float maxZ) = 0;
 
-    // The three sprite shaders (opaque, alpha-blended, additive), loaded once by the first real batcher;
-    // callers pass the one they want. Null until then.
-    static qxShader* s_solidShader;
-    static qxShader* s_alphaShader;
-    static qxShader* s_addShader;
+    // The three sprite shaders (opaque, alpha-blended, additive) the drawer loaded on its device; callers pass
+    // the one they want. Null for a drawer without materials.
+    virtual qxShader* GetSolidShader() const { return nullptr; }
+    virtual qxShader* GetAlphaShader() const { return nullptr; }
+    virtual qxShader* GetAddShader() const { return nullptr; }
 };
 
 // A group of the batcher's drawing calls for the scope (see BeginGroup).

@@ -141,8 +141,7 @@ qxTexture* qxVideoDevice::GetTexture(const qxString& name)
     qxTexture* texture = nullptr;
     if (!path.IsEmpty())
     {
-        // Only texture loaders are registered with the texture factory.
-        auto* const loader = static_cast<qxTextureLoader*>(TextureFactory.FindByExtension(name));
+        qxTextureLoader* const loader = TextureFactory.FindByExtension(name);
         if (loader != nullptr)
             texture = loader->Load(path, *this);
     }

@@ -19,7 +19,6 @@
 #include "qxPlatformWindow.h"
 #include "qxResetListener.h"
 #include "qxShader.h"
-#include "qxShaderInstance.h"
 #include "qxShaderParams.h"
 #include "qxTextureFormats.h"
 #include "qxWindow.h"
@@ -587,7 +586,7 @@ void qxGLVideo::SetDetailLevel(int32_t level)
 {
     // Every loaded material forgets its validated techniques, so each instance chooses again at its next pass.
     m_detailLevel = level;
-    qxShaderInstance::SetDetailLevelAll(level);
+    m_shaderLibrary.SetDetailLevel(level);
 }
 
 void qxGLVideo::SetMaxMipLevel(int32_t level)
@@ -772,23 +771,12 @@ qxGLContext* MakeWindowContext(qxWindow* window, qxIntPoint size)
     return qxGLContext::CreateHeadless(size.x, size.y);
 }
 
-namespace
-{
-// The device without a screen, its detail level reaching the materials as the GL device's does.
-qxVideoDevice* CreateNullVideoDevice()
-{
-    auto* const device = new qxNullVideoDevice();
-    device->SetDetailLevelHandler(&qxShaderInstance::SetDetailLevelAll);
-    return device;
-}
-} // namespace
-
 qxVideoDevice* CreateVideoDevice()
 {
     if (!VideoWantsOpenGLWindow())
     {
         LogInfo("GLVideo: MORVANE_VIDEO=null, drawing without a screen");
-        return CreateNullVideoDevice();
+        return new qxNullVideoDevice();
     }
     // A window the engine already shows with OpenGL, or a display server, says there is GL. Only without
     // either is a headless context tried (EGL on Mesa needs no display): the probe starts a second driver
@@ -799,7 +787,7 @@ qxVideoDevice* CreateVideoDevice()
     if (!openGLWindow && !display && !std::unique_ptr<qxGLContext>(qxGLContext::CreateHeadless(1, 1)))
     {
         LogWarning("GLVideo: OpenGL 3.3 is not available, drawing without a screen");
-        return CreateNullVideoDevice();
+        return new qxNullVideoDevice();
     }
     // The device this chooses loads materials through the material system.
     auto* const device = new qxGLVideo();

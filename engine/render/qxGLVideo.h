@@ -6,6 +6,7 @@
 // qxGLVideoStates.cpp (the state cache), qxGLVideoPrograms.cpp (programs and constants) and qxGLVideoDraw.cpp.
 #pragma once
 
+#include "qxShaderLibrary.h"
 #include "qxVideoBackend.h"
 #include "qxVideoDevice.h"
 
@@ -143,6 +144,8 @@ class qxGLVideo : public qxVideoDevice, public qxVideoBackend
     void DrawLine(const qxVector3& a, const qxVector3& b, const qxColor& color) override;
     void DrawTriangle(const qxVector3& a, const qxVector3& b, const qxVector3& c, const qxColor& color) override;
     qxVideoBackend* GetBackend() override { return this; }
+
+    qxShaderLibrary& GetShaderLibrary() override { return m_shaderLibrary; }
 
     void SetRenderState(int32_t state, uint32_t value) override;
     void SetSamplerState(int32_t stage, int32_t type, uint32_t value) override;
@@ -388,6 +391,8 @@ class qxGLVideo : public qxVideoDevice, public qxVideoBackend
     uint64_t m_integerGeneration = 1;
     int32_t m_maxMipLevel = 0;
     int32_t m_detailLevel = 0;
+    // The materials made on this device; they choose techniques for its detail level.
+    qxShaderLibrary m_shaderLibrary;
 
     std::vector<qxGLVertexBuffer*> m_streams;
     qxGLIndexBuffer* m_indices = nullptr;

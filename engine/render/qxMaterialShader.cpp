@@ -7,7 +7,8 @@
 #include "qxVideoBackend.h"
 
 qxMaterialShader::qxMaterialShader(qxVideoDevice* device, const qxString& name)
-    : m_backend(BackendOf(device)), m_instance(device, name)
+    : m_backend(BackendOf(device)),
+      m_instance(m_backend != nullptr ? &m_backend->GetShaderLibrary() : nullptr, device, name)
 {
     m_instance.SetApplier(this);
 }

@@ -15,6 +15,8 @@ class qxVideoDevice;
 class qxMaterialShader : public qxShader, public qxFragmentApplier
 {
   public:
+    // The material file's definition comes from the device's shader library; a device without a backend
+    // gives an instance that draws nothing.
     qxMaterialShader(qxVideoDevice* device, const qxString& name);
     ~qxMaterialShader() override;
 

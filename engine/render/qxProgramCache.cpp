@@ -6,31 +6,29 @@
 
 #include <algorithm>
 
-namespace
+qxProgramCache::qxProgramCache(qxProgramFactory* factory) : m_builtIn(std::make_unique<qxDefaultProgramFactory>())
 {
+    SetFactory(factory);
+}
 
-struct FailedKey
+qxProgramCache::~qxProgramCache()
 {
-    qxString path;
-    std::vector<qxShaderDefine> defines;
-};
+    // Every definition gives its programs back before the library holding this cache goes; what is left
+    // belongs to nobody else.
+    for (qxVertexProgram* const program : m_vertexPrograms)
+        delete program;
+    for (qxPixelProgram* const program : m_pixelPrograms)
+        delete program;
+}
 
-qxDefaultProgramFactory g_defaultFactory;
-qxProgramFactory* g_factory = &g_defaultFactory;
-std::vector<qxVertexProgram*> g_vertexPrograms;
-std::vector<qxPixelProgram*> g_pixelPrograms;
-std::vector<FailedKey> g_failedVertex;
-std::vector<FailedKey> g_failedPixel;
-
-bool HasFailed(const std::vector<FailedKey>& failed, const qxString& path, const std::vector<qxShaderDefine>& defines)
+void qxProgramCache::SetFactory(qxProgramFactory* factory)
 {
-    return std::any_of(failed.begin(), failed.end(),
-                       [&](const FailedKey& key) { return key.path == path && key.defines == defines; });
+    m_factory = factory != nullptr ? factory : m_builtIn.get();
 }
 
 template <typename Program, typename Create>
-Program* Acquire(std::vector<Program*>& cache, std::vector<FailedKey>& failed, const qxString& path,
-                 const std::vector<qxShaderDefine>& defines, Create create)
+Program* qxProgramCache::Acquire(std::vector<Program*>& cache, std::vector<FailedKey>& failed, const qxString& path,
+                                 const std::vector<qxShaderDefine>& defines, Create create)
 {
     for (Program* const program : cache)
     {
@@ -40,7 +38,9 @@ Program* Acquire(std::vector<Program*>& cache, std::vector<FailedKey>& failed, c
             return program;
         }
     }
-    if (HasFailed(failed, path, defines))
+    const bool hasFailed = std::any_of(
+        failed.begin(), failed.end(), [&](const FailedKey& key) { return key.path == path && key.defines == defines; });
+    if (hasFailed)
         return nullptr;
     Program* const program = create();
     if (program == nullptr)
@@ -55,7 +55,7 @@ Program* Acquire(std::vector<Program*>& cache, std::vector<FailedKey>& failed, c
     return program;
 }
 
-template <typename Program> void Release(std::vector<Program*>& cache, Program* program)
+template <typename Program> void qxProgramCache::Release(std::vector<Program*>& cache, Program* program)
 {
     if (program == nullptr || --program->references > 0)
         return;
@@ -63,54 +63,32 @@ template <typename Program> void Release(std::vector<Program*>& cache, Program* 
     delete program;
 }
 
-} // namespace
-
-void SetProgramFactory(qxProgramFactory* factory)
+qxVertexProgram* qxProgramCache::AcquireVertexProgram(qxVideoDevice* device, const qxString& path,
+                                                      const std::vector<qxShaderDefine>& defines)
 {
-    g_factory = factory != nullptr ? factory : &g_defaultFactory;
+    return Acquire(m_vertexPrograms, m_failedVertex, path, defines,
+                   [&]() -> qxVertexProgram* { return m_factory->CreateVertexProgram(device, path, defines); });
 }
 
-qxProgramFactory* GetProgramFactory()
+qxPixelProgram* qxProgramCache::AcquirePixelProgram(qxVideoDevice* device, const qxString& path,
+                                                    const std::vector<qxShaderDefine>& defines)
 {
-    return g_factory;
+    return Acquire(m_pixelPrograms, m_failedPixel, path, defines,
+                   [&]() -> qxPixelProgram* { return m_factory->CreatePixelProgram(device, path, defines); });
 }
 
-qxVertexProgram* AcquireVertexProgram(qxVideoDevice* device, const qxString& path,
-                                      const std::vector<qxShaderDefine>& defines)
+void qxProgramCache::ReleaseVertexProgram(qxVertexProgram* program)
 {
-    return Acquire(g_vertexPrograms, g_failedVertex, path, defines,
-                   [&]() -> qxVertexProgram* { return g_factory->CreateVertexProgram(device, path, defines); });
+    Release(m_vertexPrograms, program);
 }
 
-qxPixelProgram* AcquirePixelProgram(qxVideoDevice* device, const qxString& path,
-                                    const std::vector<qxShaderDefine>& defines)
+void qxProgramCache::ReleasePixelProgram(qxPixelProgram* program)
 {
-    return Acquire(g_pixelPrograms, g_failedPixel, path, defines,
-                   [&]() -> qxPixelProgram* { return g_factory->CreatePixelProgram(device, path, defines); });
+    Release(m_pixelPrograms, program);
 }
 
-void ReleaseVertexProgram(qxVertexProgram* program)
+void qxProgramCache::ForgetFailures()
 {
-    Release(g_vertexPrograms, program);
-}
-
-void ReleasePixelProgram(qxPixelProgram* program)
-{
-    Release(g_pixelPrograms, program);
-}
-
-int32_t GetCachedVertexProgramCount()
-{
-    return static_cast<int32_t>(g_vertexPrograms.size());
-}
-
-int32_t GetCachedPixelProgramCount()
-{
-    return static_cast<int32_t>(g_pixelPrograms.size());
-}
-
-void ForgetFailedPrograms()
-{
-    g_failedVertex.clear();
-    g_failedPixel.clear();
+    m_failedVertex.clear();
+    m_failedPixel.clear();
 }

@@ -1,12 +1,15 @@
 // The program caches: one list of vertex programs and one of pixel programs, keyed by resolved path and
 // the ordered macro list. A program stays in its cache exactly while some fragment holds it. Creation goes
-// through a factory, so material loading can be tested without a compiler or a device.
+// through a factory, so material loading can be tested without a compiler or a device. Each video device's
+// shader library holds one cache, so nothing of it outlives the device.
 #pragma once
 
 #include "qxShaderProgram.h"
 
+#include <memory>
 #include <vector>
 
+class qxDefaultProgramFactory;
 class qxVideoDevice;
 
 class qxProgramFactory
@@ -20,21 +23,52 @@ class qxProgramFactory
                                                const std::vector<qxShaderDefine>& defines) = 0;
 };
 
-// The factory the caches create with; null restores the built-in one (HLSL files and .QXLS descriptions).
-void SetProgramFactory(qxProgramFactory* factory);
-qxProgramFactory* GetProgramFactory();
+class qxProgramCache
+{
+  public:
+    // Creates through `factory` (which must outlive the cache); null uses the built-in one (HLSL files and
+    // .QXLS descriptions, translated in this process).
+    explicit qxProgramCache(qxProgramFactory* factory = nullptr);
+    ~qxProgramCache();
 
-// The cached program of that key with one more reference, else a new one; null when building fails.
-// Failures are cached too (for the key), so a broken file is compiled once per run, not once per fragment.
-qxVertexProgram* AcquireVertexProgram(qxVideoDevice* device, const qxString& path,
-                                      const std::vector<qxShaderDefine>& defines);
-qxPixelProgram* AcquirePixelProgram(qxVideoDevice* device, const qxString& path,
-                                    const std::vector<qxShaderDefine>& defines);
-// One reference less; at 0 the program leaves its cache and is deleted.
-void ReleaseVertexProgram(qxVertexProgram* program);
-void ReleasePixelProgram(qxPixelProgram* program);
+    qxProgramCache(const qxProgramCache&) = delete;
+    qxProgramCache& operator=(const qxProgramCache&) = delete;
 
-int32_t GetCachedVertexProgramCount();
-int32_t GetCachedPixelProgramCount();
-// Forgets the remembered failures (a test, or data that changed on disk).
-void ForgetFailedPrograms();
+    // The factory later programs are created with; null restores the built-in one.
+    void SetFactory(qxProgramFactory* factory);
+    qxProgramFactory* GetFactory() const { return m_factory; }
+
+    // The cached program of that key with one more reference, else a new one; null when building fails.
+    // Failures are cached too (for the key), so a broken file is compiled once per run, not once per fragment.
+    qxVertexProgram* AcquireVertexProgram(qxVideoDevice* device, const qxString& path,
+                                          const std::vector<qxShaderDefine>& defines);
+    qxPixelProgram* AcquirePixelProgram(qxVideoDevice* device, const qxString& path,
+                                        const std::vector<qxShaderDefine>& defines);
+    // One reference less; at 0 the program leaves its cache and is deleted.
+    void ReleaseVertexProgram(qxVertexProgram* program);
+    void ReleasePixelProgram(qxPixelProgram* program);
+
+    int32_t GetVertexProgramCount() const { return static_cast<int32_t>(m_vertexPrograms.size()); }
+    int32_t GetPixelProgramCount() const { return static_cast<int32_t>(m_pixelPrograms.size()); }
+    // Forgets the remembered failures (a test, or data that changed on disk).
+    void ForgetFailures();
+
+  private:
+    struct FailedKey
+    {
+        qxString path;
+        std::vector<qxShaderDefine> defines;
+    };
+
+    template <typename Program, typename Create>
+    static Program* Acquire(std::vector<Program*>& cache, std::vector<FailedKey>& failed, const qxString& path,
+                            const std::vector<qxShaderDefine>& defines, Create create);
+    template <typename Program> static void Release(std::vector<Program*>& cache, Program* program);
+
+    std::unique_ptr<qxDefaultProgramFactory> m_builtIn;
+    qxProgramFactory* m_factory;
+    std::vector<qxVertexProgram*> m_vertexPrograms;
+    std::vector<qxPixelProgram*> m_pixelPrograms;
+    std::vector<FailedKey> m_failedVertex;
+    std::vector<FailedKey> m_failedPixel;
+};

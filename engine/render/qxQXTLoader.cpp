@@ -214,11 +214,8 @@ qxTexture* qxQXTLoader::LoadFromStream(qxStream& stream, const qxString& path, q
     return texture;
 }
 
-void RegisterTextureLoaders()
+void InstallTextureLoaders(qxTextureFactory& factory)
 {
-    static bool registered = false;
-    if (registered)
-        return;
-    registered = true;
-    TextureFactory.AddDecoder(std::make_unique<qxQXTLoader>());
+    factory.ClearDecoders();
+    factory.AddDecoder(std::make_unique<qxQXTLoader>());
 }

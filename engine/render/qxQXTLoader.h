@@ -44,5 +44,5 @@ class qxQXTLoader : public qxTextureLoader
     static constexpr int32_t kHeaderBytes = 44;
 };
 
-// Adds the .QXT loader to the texture factory's decoders once; the video device's creation calls it.
-void RegisterTextureLoaders();
+// The factory's loaders become the .QXT loader (whatever it held before goes).
+void InstallTextureLoaders(qxTextureFactory& factory);

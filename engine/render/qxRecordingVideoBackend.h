@@ -3,6 +3,7 @@
 // constants it is given so that a test can read what a program would see.
 #pragma once
 
+#include "qxShaderLibrary.h"
 #include "qxVideoBackend.h"
 
 #include <map>
@@ -13,6 +14,7 @@
 class qxRecordingVideoBackend : public qxVideoBackend
 {
   public:
+    qxShaderLibrary& GetShaderLibrary() override { return m_shaderLibrary; }
     void SetRenderState(int32_t state, uint32_t value) override;
     void SetSamplerState(int32_t stage, int32_t type, uint32_t value) override;
     void SetTextureStageState(int32_t stage, int32_t type, uint32_t value) override;
@@ -47,6 +49,7 @@ class qxRecordingVideoBackend : public qxVideoBackend
     qxTexture* GetStageTexture(int32_t stage) const;
 
   private:
+    qxShaderLibrary m_shaderLibrary;
     void Record(std::string call);
     void StoreConstants(std::vector<float>& bank, int32_t first, int32_t count, const void* data, int32_t bytes);
 

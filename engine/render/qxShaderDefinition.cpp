@@ -85,7 +85,8 @@ const qxShaderPass* qxShaderTechnique::FindPass(int32_t pass) const
     return index < 0 ? nullptr : &passes[static_cast<size_t>(index)];
 }
 
-qxShaderDefinition::qxShaderDefinition(qxVideoDevice* device, const qxString& path) : m_device(device), m_name(path)
+qxShaderDefinition::qxShaderDefinition(qxProgramCache& programs, qxVideoDevice* device, const qxString& path)
+    : m_programs(programs), m_device(device), m_name(path)
 {
 }
 
@@ -99,17 +100,18 @@ qxShaderDefinition::~qxShaderDefinition()
             {
                 for (qxShaderFragment& fragment : pass.fragments)
                 {
-                    ReleasePixelProgram(fragment.pixelProgram);
-                    ReleaseVertexProgram(fragment.vertexProgram);
+                    m_programs.ReleasePixelProgram(fragment.pixelProgram);
+                    m_programs.ReleaseVertexProgram(fragment.vertexProgram);
                 }
             }
         }
     }
 }
 
-std::unique_ptr<qxShaderDefinition> qxShaderDefinition::Load(qxVideoDevice* device, const qxString& path)
+std::unique_ptr<qxShaderDefinition> qxShaderDefinition::Load(qxProgramCache& programs, qxVideoDevice* device,
+                                                             const qxString& path)
 {
-    auto definition = std::make_unique<qxShaderDefinition>(device, path);
+    auto definition = std::make_unique<qxShaderDefinition>(programs, device, path);
     // One line per loading step (six per file): the log shows how far a damaged definition got.
     LogInfo("D3D9Video: Loading %s", path);
     std::vector<uint8_t> bytes;
@@ -219,13 +221,13 @@ void qxShaderDefinition::ReadFragment(qxShaderTechnique& technique, qxShaderFrag
             else if (isVertex)
             {
                 // A repeated attribute replaces the program: the earlier one goes back to its cache.
-                ReleaseVertexProgram(fragment.vertexProgram);
-                fragment.vertexProgram = AcquireVertexProgram(m_device, path, technique.defines);
+                m_programs.ReleaseVertexProgram(fragment.vertexProgram);
+                fragment.vertexProgram = m_programs.AcquireVertexProgram(m_device, path, technique.defines);
             }
             else
             {
-                ReleasePixelProgram(fragment.pixelProgram);
-                fragment.pixelProgram = AcquirePixelProgram(m_device, path, technique.defines);
+                m_programs.ReleasePixelProgram(fragment.pixelProgram);
+                fragment.pixelProgram = m_programs.AcquirePixelProgram(m_device, path, technique.defines);
             }
             continue;
         }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class qxProgramCache;
 class qxVideoDevice;
 
 struct qxShaderFragment
@@ -83,7 +84,8 @@ uint32_t ShaderStyleId(const qxString& name);
 class qxShaderDefinition
 {
   public:
-    qxShaderDefinition(qxVideoDevice* device, const qxString& path);
+    // Fragments compile their programs into `programs`, which must outlive the definition.
+    qxShaderDefinition(qxProgramCache& programs, qxVideoDevice* device, const qxString& path);
     // Gives every fragment's pixel program and then its vertex program back to their caches.
     ~qxShaderDefinition();
 
@@ -91,7 +93,8 @@ class qxShaderDefinition
     qxShaderDefinition& operator=(const qxShaderDefinition&) = delete;
 
     // Reads and parses the file; a file with errors keeps what was read before them.
-    static std::unique_ptr<qxShaderDefinition> Load(qxVideoDevice* device, const qxString& path);
+    static std::unique_ptr<qxShaderDefinition> Load(qxProgramCache& programs, qxVideoDevice* device,
+                                                    const qxString& path);
     // Parses a document already in memory (the loader's second half).
     void Parse(const uint8_t* bytes, int32_t length);
 
@@ -107,6 +110,7 @@ class qxShaderDefinition
     void ReadFragment(qxShaderTechnique& technique, qxShaderFragment& fragment,
                       const std::vector<std::pair<qxString, qxString>>& attributes);
 
+    qxProgramCache& m_programs;
     qxVideoDevice* m_device;
     qxString m_name;
 };

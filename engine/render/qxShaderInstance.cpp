@@ -4,35 +4,18 @@
 
 #include "ResourceFactory.h"
 #include "qxLog.h"
+#include "qxShaderLibrary.h"
 
 #include <algorithm>
 #include <functional>
 
-namespace
-{
-
-std::vector<std::unique_ptr<qxShaderDefinition>> g_definitions;
-int32_t g_detailLevel = 0;
-
-} // namespace
-
-qxShaderInstance::qxShaderInstance(qxVideoDevice* device, const qxString& name)
+qxShaderInstance::qxShaderInstance(qxShaderLibrary* library, qxVideoDevice* device, const qxString& name)
 {
     const qxString path = ShaderFactory.Resolve(name, true);
-    if (path.IsEmpty())
+    if (path.IsEmpty() || library == nullptr)
         return;
-    for (const auto& definition : g_definitions)
-    {
-        if (definition->GetName() == path)
-            m_definition = definition.get();
-    }
-    if (m_definition == nullptr)
-    {
-        g_definitions.push_back(qxShaderDefinition::Load(device, path));
-        m_definition = g_definitions.back().get();
-        m_definition->detailLevel = g_detailLevel;
-    }
-    ++m_definition->references;
+    m_library = library;
+    m_definition = library->AcquireDefinition(device, path);
     for (const qxShaderStyle& style : m_definition->styles)
     {
         StyleState& styleState = m_styles.emplace_back();
@@ -48,11 +31,8 @@ qxShaderInstance::qxShaderInstance(qxVideoDevice* device, const qxString& name)
 
 qxShaderInstance::~qxShaderInstance()
 {
-    if (m_definition == nullptr || --m_definition->references > 0)
-        return;
-    g_definitions.erase(std::remove_if(g_definitions.begin(), g_definitions.end(),
-                                       [&](const auto& definition) { return definition.get() == m_definition; }),
-                        g_definitions.end());
+    if (m_library != nullptr)
+        m_library->ReleaseDefinition(m_definition);
 }
 
 qxString qxShaderInstance::GetName() const
@@ -261,30 +241,6 @@ const qxFragmentBindings* qxShaderInstance::GetBindings(int32_t style, int32_t t
     return fragment >= 0 && fragment < static_cast<int32_t>(fragments.size())
                ? &fragments[static_cast<size_t>(fragment)]
                : nullptr;
-}
-
-void qxShaderInstance::SetDetailLevelAll(int32_t level)
-{
-    g_detailLevel = level;
-    for (const auto& definition : g_definitions)
-    {
-        for (qxShaderStyle& style : definition->styles)
-        {
-            for (qxShaderTechnique& technique : style.techniques)
-                technique.validated = false;
-        }
-        definition->detailLevel = level;
-    }
-}
-
-int32_t qxShaderInstance::GetDetailLevel()
-{
-    return g_detailLevel;
-}
-
-int32_t qxShaderInstance::GetLoadedDefinitionCount()
-{
-    return static_cast<int32_t>(g_definitions.size());
 }
 
 int32_t qxShaderInstance::ResolveStyle(int32_t styleIndex) const

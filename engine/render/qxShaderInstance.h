@@ -1,6 +1,6 @@
 // qxShaderInstance: what one drawable's use of a material file keeps: the current style, the technique
 // chosen per style, and per fragment the caches of which parameter feeds which program constant. It
-// chooses techniques for the global detail level, validates them by applying their fragments, and fails
+// chooses techniques for its library's detail level, validates them by applying their fragments, and fails
 // over forward in document order. Applying a fragment to the device goes through qxFragmentApplier, so the
 // choice logic runs without a device.
 #pragma once
@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class qxShaderLibrary;
 class qxVideoDevice;
 
 struct qxFragmentBindings
@@ -33,9 +34,10 @@ class qxFragmentApplier
 class qxShaderInstance
 {
   public:
-    // Resolves the name through the shader factory (with its warning) and shares the loaded definition of
-    // that path, loading it the first time. Without a file the instance exists and draws nothing.
-    qxShaderInstance(qxVideoDevice* device, const qxString& name);
+    // Resolves the name through the shader factory (with its warning) and shares the library's definition of
+    // that path, loading it the first time. Without a file (or a library) the instance exists and draws
+    // nothing. The library must outlive the instance.
+    qxShaderInstance(qxShaderLibrary* library, qxVideoDevice* device, const qxString& name);
     ~qxShaderInstance();
 
     qxShaderInstance(const qxShaderInstance&) = delete;
@@ -69,12 +71,6 @@ class qxShaderInstance
     void ResetBindings();
     const qxFragmentBindings* GetBindings(int32_t style, int32_t technique, int32_t pass, int32_t fragment) const;
 
-    // The global detail level: clears every loaded definition's validated flags so that instances choose
-    // again at their next pass.
-    static void SetDetailLevelAll(int32_t level);
-    static int32_t GetDetailLevel();
-    static int32_t GetLoadedDefinitionCount();
-
   private:
     struct PassState
     {
@@ -97,6 +93,7 @@ class qxShaderInstance
     bool Validate(qxShaderTechnique& technique, int32_t pass);
     bool Apply(const qxShaderFragment& fragment, qxFragmentBindings& bindings);
 
+    qxShaderLibrary* m_library = nullptr;
     qxShaderDefinition* m_definition = nullptr;
     int32_t m_currentStyle = -1;
     std::vector<StyleState> m_styles;

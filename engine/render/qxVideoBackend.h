@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+class qxShaderLibrary;
 class qxTexture;
 struct qxShaderParam;
 
@@ -12,6 +13,9 @@ class qxVideoBackend
 {
   public:
     virtual ~qxVideoBackend() = default;
+
+    // The materials loaded on this device, their detail level and their programs; they live as long as it.
+    virtual qxShaderLibrary& GetShaderLibrary() = 0;
 
     // Each goes to the card only when it differs from the cached value.
     virtual void SetRenderState(int32_t state, uint32_t value) = 0;

@@ -68,16 +68,16 @@ qxVideoSpriteBatch::qxVideoSpriteBatch(qxVideoDevice* device)
 {
     m_vertices.reset(device->NewDynamicVertexBuffer(static_cast<int32_t>(sizeof(qxSpriteVertex)), kCapacity, true));
     m_indices.reset(device->NewDynamicIndexBuffer(kCapacity, kCapacity, true));
-    m_declaration = device->CreateVertexDeclaration({
+    m_declaration.reset(device->CreateVertexDeclaration({
         {0, 0, 1, 0, 0, 0},  // float2 position
         {0, 8, 4, 0, 10, 0}, // ARGB colour
         {0, 12, 1, 0, 5, 0}, // float2 texture coordinate
-    });
+    }));
 
     qxTextureDesc desc;
     desc.format = qxFormatR8G8B8;
     desc.imageWidth = desc.imageHeight = desc.surfaceWidth = desc.surfaceHeight = 1;
-    m_white = device->CreateTexture(desc);
+    m_white.reset(device->CreateTexture(desc));
     if (m_white != nullptr)
     {
         uint8_t white[3] = {255, 255, 255};
@@ -88,32 +88,18 @@ qxVideoSpriteBatch::qxVideoSpriteBatch(qxVideoDevice* device)
     m_textureId = AddParam(u"Tex0", 3, false);
     SetMatrix(m_worldId, &m_world);
 
-    if (s_solidShader == nullptr && s_alphaShader == nullptr && s_addShader == nullptr)
+    m_solidShader.reset(device->LoadShader(u"qxSprite_Solid.QXS"));
+    m_alphaShader.reset(device->LoadShader(u"qxSprite_Alpha.QXS"));
+    m_addShader.reset(device->LoadShader(u"qxSprite_Add.QXS"));
+    for (qxShader* const shader : {m_solidShader.get(), m_alphaShader.get(), m_addShader.get()})
     {
-        m_ownsShaders = true;
-        s_solidShader = device->LoadShader(u"qxSprite_Solid.QXS");
-        s_alphaShader = device->LoadShader(u"qxSprite_Alpha.QXS");
-        s_addShader = device->LoadShader(u"qxSprite_Add.QXS");
-        for (qxShader* shader : {s_solidShader, s_alphaShader, s_addShader})
-        {
-            if (shader != nullptr)
-                shader->SetParent(this);
-        }
+        if (shader != nullptr)
+            shader->SetParent(this);
     }
 }
 
 qxVideoSpriteBatch::~qxVideoSpriteBatch()
 {
-    // The shared shaders go with the batcher that loaded them, so no later batcher sees them dangling.
-    if (m_ownsShaders)
-    {
-        delete s_solidShader;
-        delete s_alphaShader;
-        delete s_addShader;
-        s_solidShader = s_alphaShader = s_addShader = nullptr;
-    }
-    delete m_white;
-    delete m_declaration;
     if (m_vertices != nullptr)
         delete m_vertices->vertices;
     if (m_indices != nullptr)
@@ -127,7 +113,7 @@ qxSpriteBatch* qxVideoSpriteBatch::Create(qxVideoDevice* device)
 
 void qxVideoSpriteBatch::Start(qxTexture* texture, qxShader* shader)
 {
-    m_texture = texture != nullptr ? texture->GetCurrentFrame() : m_white;
+    m_texture = texture != nullptr ? texture->GetCurrentFrame() : m_white.get();
     m_surfaceSize = m_texture != nullptr ? qxPoint(m_texture->GetWidth(), m_texture->GetHeight()) : qxPoint(1, 1);
     m_shader = shader;
     m_half = DrawingHalf();
@@ -156,7 +142,7 @@ void qxVideoSpriteBatch::Begin(int32_t quads, qxTexture* texture, qxShader* shad
 
 void qxVideoSpriteBatch::Gather(qxTexture* texture, qxShader* shader, int32_t quads)
 {
-    qxTexture* const frame = texture != nullptr ? texture->GetCurrentFrame() : m_white;
+    qxTexture* const frame = texture != nullptr ? texture->GetCurrentFrame() : m_white.get();
     bool joins = m_gathering && frame == m_texture && shader == m_shader && m_quadsWritten + quads <= kMaxGathered;
     if (joins)
     {
@@ -331,7 +317,7 @@ void qxVideoSpriteBatch::Submit(int32_t quads)
     SetMatrix(m_worldId, &m_world);
     m_device->SetStreamSource(0, vertices);
     m_device->SetIndices(indices);
-    m_device->SetVertexDeclaration(m_declaration);
+    m_device->SetVertexDeclaration(m_declaration.get());
     m_device->SetShader(m_shader, 0, 0);
     m_device->DrawIndexed({0, quads * 6}, {0, quads * 4}, qxTriangleList);
 }
@@ -375,7 +361,7 @@ void qxVideoSpriteBatch::DrawSpriteRotated(qxTexture* texture, const qxRect& sou
 
 void qxVideoSpriteBatch::FillRect(const qxRect& destination, const qxColor& color, qxShader* shader)
 {
-    Gather(m_white, shader, 1);
+    Gather(m_white.get(), shader, 1);
     AddSolidQuad(destination, color);
     EndCall();
 }
@@ -383,7 +369,7 @@ void qxVideoSpriteBatch::FillRect(const qxRect& destination, const qxColor& colo
 void qxVideoSpriteBatch::FillRectAligned(const qxRect& destination, uint32_t screenAnchor, const qxColor& color,
                                          qxShader* shader)
 {
-    Gather(m_white, shader, 1);
+    Gather(m_white.get(), shader, 1);
     const qxPoint topLeft = ScreenAnchor({destination.left, destination.top}, screenAnchor);
     const qxPoint bottomRight = ScreenAnchor({destination.right, destination.bottom}, screenAnchor);
     AddSolidQuad({topLeft.x, topLeft.y, bottomRight.x, bottomRight.y}, color);

@@ -77,15 +77,18 @@ class qxVideoSpriteBatch : public qxSpriteBatch, public qxShaderParams
     void SetVirtualResolution(float width, float height) override;
     void ResetVirtualResolution() override;
     void SetViewport(qxShaderParams* params, const qxRect& rect, float minZ, float maxZ) override;
+    qxShader* GetSolidShader() const override { return m_solidShader.get(); }
+    qxShader* GetAlphaShader() const override { return m_alphaShader.get(); }
+    qxShader* GetAddShader() const override { return m_addShader.get(); }
 
     // Back-buffer size over virtual size per axis (1, 1 without a virtual resolution).
     qxPoint GetScale() const { return m_scale; }
     qxDynamicBuffer* GetVertexStream() const { return m_vertices.get(); }
     qxDynamicBuffer* GetIndexStream() const { return m_indices.get(); }
-    qxVertexDeclaration* GetDeclaration() const { return m_declaration; }
+    qxVertexDeclaration* GetDeclaration() const { return m_declaration.get(); }
     // The texture of the batch being built or last drawn (its "Tex0").
     qxTexture* GetBatchTexture() const { return m_texture; }
-    qxTexture* GetWhiteTexture() const { return m_white; }
+    qxTexture* GetWhiteTexture() const { return m_white.get(); }
     int32_t GetWorldId() const { return m_worldId; }
     int32_t GetTextureId() const { return m_textureId; }
 
@@ -112,9 +115,12 @@ class qxVideoSpriteBatch : public qxSpriteBatch, public qxShaderParams
     qxVideoDevice* m_device;
     std::unique_ptr<qxDynamicBuffer> m_vertices;
     std::unique_ptr<qxDynamicBuffer> m_indices;
-    qxVertexDeclaration* m_declaration = nullptr;
-    qxTexture* m_white = nullptr;
-    bool m_ownsShaders = false;
+    std::unique_ptr<qxVertexDeclaration> m_declaration;
+    std::unique_ptr<qxTexture> m_white;
+    // Their parent is this drawer, which they find the batch's texture through.
+    std::unique_ptr<qxShader> m_solidShader;
+    std::unique_ptr<qxShader> m_alphaShader;
+    std::unique_ptr<qxShader> m_addShader;
     int32_t m_worldId = -1;
     int32_t m_textureId = -1;
     // Identity: batch vertices are already in clip space.

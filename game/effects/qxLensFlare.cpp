@@ -115,7 +115,7 @@ void qxLensFlare::DrawSprites(const qxCamera& camera, const qxVector3& sun)
         const qxRect whole(0.0f, 0.0f, static_cast<float>(texture->GetImageWidth()),
                            static_cast<float>(texture->GetImageHeight()));
         sprites->DrawSpriteAligned(texture, whole, kSpriteAnchor, positions[static_cast<size_t>(i)], kScreenAnchor,
-                                   colour, qxSpriteBatch::s_addShader);
+                                   colour, sprites->GetAddShader());
     }
 }
 

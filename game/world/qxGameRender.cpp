@@ -96,7 +96,7 @@ void qxGameWorld::Render()
     if (IsMotionBlurOn() && batch != nullptr)
     {
         batch->DrawSprite(m_blurHistory.get(), WholeImage(*m_blurHistory), {0.0f, 0.0f},
-                          qxColor(1.0f, 1.0f, 1.0f, 1.0f), qxSpriteBatch::s_alphaShader);
+                          qxColor(1.0f, 1.0f, 1.0f, 1.0f), batch->GetAlphaShader());
         RenderScenePasses(kOverBlurPasses[0], kOverBlurPasses[1]);
     }
     else
@@ -153,13 +153,13 @@ void qxGameWorld::DrawOverlays()
     {
         const qxIntPoint size = m_video.GetBackBufferSize();
         batch->FillRect(qxIntRect(0, 0, size.x, size.y).ToRect(), qxColor(0.0f, 0.0f, 0.0f, 0.5f * m_pauseAmount),
-                        qxSpriteBatch::s_alphaShader);
+                        batch->GetAlphaShader());
         if (qxFont* const font = GetFont(qxGameFont::Large45))
         {
             const qxString& text = m_engine.GetLanguages().GetText(kPauseTextKey);
             const float width = font->GetTextWidth(text);
             batch->DrawTextAligned(text, font, 0, {-width / 2.0f, -kPauseTextRise}, qxAnchorVCentre | qxAnchorHCentre,
-                                   qxColor(1.0f, 1.0f, 1.0f, m_pauseAmount), qxSpriteBatch::s_alphaShader, true);
+                                   qxColor(1.0f, 1.0f, 1.0f, m_pauseAmount), batch->GetAlphaShader(), true);
         }
     }
 
@@ -204,8 +204,7 @@ void qxGameWorld::RenderSkyCubeMap(const qxCamera& camera)
         if (environment != nullptr)
             environment->DrawSky(view);
         if (batch != nullptr)
-            batch->FillRect(view.GetViewportRect().ToRect(), qxColor(0.0f, 0.0f, 0.0f, 0.5f),
-                            qxSpriteBatch::s_alphaShader);
+            batch->FillRect(view.GetViewportRect().ToRect(), qxColor(0.0f, 0.0f, 0.0f, 0.5f), batch->GetAlphaShader());
         m_video.EndScene();
     }
     m_video.SetRenderTarget(nullptr);
@@ -248,7 +247,7 @@ void qxGameWorld::AccumulateMotionBlur()
     m_video.BeginScene();
     if (qxSpriteBatch* const batch = m_engine.GetSpriteBatch())
         batch->DrawSprite(m_blurTarget.get(), WholeImage(*m_blurTarget), {0.0f, 0.0f},
-                          qxColor(1.0f, 1.0f, 1.0f, m_blurAmount), qxSpriteBatch::s_alphaShader);
+                          qxColor(1.0f, 1.0f, 1.0f, m_blurAmount), batch->GetAlphaShader());
     m_video.EndScene();
     m_video.SetRenderTarget(nullptr);
 }

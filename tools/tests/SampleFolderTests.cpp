@@ -11,8 +11,8 @@
 #include "qxNullVideoDevice.h"
 #include "qxQXTLoader.h"
 #include "qxSoundData.h"
+#include "qxSoundFileLoaders.h"
 #include "qxSoundInstance.h"
-#include "qxSoundLoader.h"
 #include "qxTestFolder.h"
 #include "qxTexture.h"
 
@@ -94,7 +94,7 @@ TEST_F(SampleFolderTest, EveryNamedSoundDecodesAndIsHeard)
 {
     static const bool registered = [] {
         SoundFactory.AddSearchFolder("Audio");
-        RegisterSoundLoaders();
+        InstallSoundLoaders(SoundFactory);
         return true;
     }();
     (void)registered;
@@ -147,7 +147,7 @@ TEST_F(SampleFolderTest, IntroMoviePlaysForTwoSeconds)
 
 TEST_F(SampleFolderTest, TexturesLoadInTheirFormatsWithTheirMipmaps)
 {
-    RegisterTextureLoaders();
+    InstallTextureLoaders(TextureFactory);
     static bool foldersAdded = false;
     if (!foldersAdded)
     {
@@ -162,11 +162,10 @@ TEST_F(SampleFolderTest, TexturesLoadInTheirFormatsWithTheirMipmaps)
         const char16_t* name;
         int32_t format;
         int32_t levels;
-    } textures[] = {{u"Console.QXT", qxFormatA8R8G8B8, 1}, {u"Road.QXT", qxFormatR8G8B8, 7},
-                    {u"Spark.QXT", qxFormatA8R8G8B8, 1},   {u"Sign.QXT", qxFormatDXT1, 5},
-                    {u"Logo.QXT", qxFormatR8G8B8, 1},      {u"Mouse.QXT", qxFormatA8R8G8B8, 1},
-                    {u"Slider.QXT", qxFormatA8R8G8B8, 1},  {u"Box.QXT", qxFormatR8G8B8, 5},
-                    {u"Body.QXT", qxFormatR8G8B8, 5}};
+    } textures[] = {
+        {u"Console.QXT", qxFormatA8R8G8B8, 1}, {u"Road.QXT", qxFormatR8G8B8, 7}, {u"Spark.QXT", qxFormatA8R8G8B8, 1},
+        {u"Sign.QXT", qxFormatDXT1, 5},        {u"Logo.QXT", qxFormatR8G8B8, 1}, {u"Mouse.QXT", qxFormatA8R8G8B8, 1},
+        {u"Slider.QXT", qxFormatA8R8G8B8, 1},  {u"Box.QXT", qxFormatR8G8B8, 5},  {u"Body.QXT", qxFormatR8G8B8, 5}};
     for (const auto& texture : textures)
     {
         std::unique_ptr<qxTexture> handle(device.GetTexture(texture.name));

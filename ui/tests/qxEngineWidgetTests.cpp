@@ -32,7 +32,7 @@ class qxEngineWidgetTest : public qxUITest
     // A screen holding the widget, current and focused.
     void Show(qxWidget* widget)
     {
-        screen = std::make_unique<qxMenuScreen>(u"Options", u"");
+        screen = std::make_unique<qxMenuScreen>(engine, u"Options", u"");
         widget->SetPosition({100, 100}, false);
         screen->AddWidget(widget);
         engine.SetMLP(screen.get(), true);
@@ -135,7 +135,6 @@ TEST_F(qxEngineWidgetTest, CaptureScansControllerSticksAndSlidersAtNineTenths)
     other.Startup(0);
     other.Init(std::make_unique<qxNullVideoDevice>(), std::make_unique<qxJournalAudioDevice>(journal), &pad,
                u"English");
-    qxUI::SetEngine(&other);
     struct Case
     {
         int32_t controller;
@@ -158,9 +157,9 @@ TEST_F(qxEngineWidgetTest, CaptureScansControllerSticksAndSlidersAtNineTenths)
         else
             pad.sliders[c.controller][c.axis - 3] = c.value;
         pad.Update(0.02f);
-        EXPECT_EQ(qxKeyBindingWidget::ScanInput(), c.expected) << c.controller << " " << c.axis << " " << c.value;
+        EXPECT_EQ(qxKeyBindingWidget::ScanInput(other.GetInputDevice()), c.expected)
+            << c.controller << " " << c.axis << " " << c.value;
     }
-    qxUI::SetEngine(&engine);
     other.Shutdown();
 }
 
@@ -349,12 +348,16 @@ TEST_F(qxEngineWidgetTest, BackItemReturnsToThePreviousLayerAndAlwaysReportsTheE
 
 TEST_F(qxEngineWidgetTest, LabelNeverTakesTheFocusAndTextPulsesWhileFocused)
 {
+    // The widgets draw through a screen that does not own them.
+    qxMenuScreen host(engine, u"Host", u"");
     qxLabelWidget label(u"Title", false, nullptr);
+    label.SetScreen(&host);
     EXPECT_FALSE(label.SetFocus(true));
     batch->ClearDraws();
     label.Draw();
     EXPECT_FLOAT_EQ(Draws("DrawTextAligned")[0].color.r, 1.0f) << "always bright";
     qxLabelWidget greyed(u"Title", true, nullptr);
+    greyed.SetScreen(&host);
     batch->ClearDraws();
     greyed.Draw();
     EXPECT_NEAR(Draws("DrawTextAligned")[0].color.b, 152.0f / 255.0f, 1e-6f);
@@ -392,7 +395,7 @@ TEST_F(qxEngineWidgetTest, OptionsPageNavigatesAndReportsThroughItsHolders)
     qxCountingValue<qxControlBinding> fire;
     qxCountingValue<uint8_t> back;
     fire.current = {57, u"Input 57", -1, u"None"};
-    screen = std::make_unique<qxMenuScreen>(u"Options", u"Options.QXT");
+    screen = std::make_unique<qxMenuScreen>(engine, u"Options", u"Options.QXT");
     auto* const title = new qxLabelWidget(u"Options", false, nullptr);
     auto* const slider = new qxSliderWidget(u"Volume", &volume);
     auto* const option = new qxOptionWidget(u"Detail", {u"Low", u"High"}, &detail, nullptr);

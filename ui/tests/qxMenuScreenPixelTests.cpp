@@ -55,7 +55,7 @@ class MenuScreenPixelTest : public ::testing::Test
     {
         ASSERT_TRUE(qxSampleFolder::IsSet()) << "run through CTest, which builds the sample folder first";
         m_folder.emplace();
-        RegisterTextureLoaders();
+        InstallTextureLoaders(TextureFactory);
 
         qxGLContext* const context = qxGLContext::CreateHeadless(kWidth, kHeight);
         ASSERT_NE(context, nullptr) << "no EGL surfaceless context on this machine";
@@ -74,7 +74,6 @@ class MenuScreenPixelTest : public ::testing::Test
         engine.SetHUDFont(std::unique_ptr<qxFont>(CreateFont(
             31, u"Arial", 20, false, 0.0f, 0.0f, {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, video)));
         engine.Start();
-        qxUI::SetEngine(&engine);
     }
 
     void TearDown() override
@@ -83,7 +82,6 @@ class MenuScreenPixelTest : public ::testing::Test
         screen.reset();
         qxMenuScreen::ReleaseShared();
         engine.Shutdown();
-        qxUI::SetEngine(nullptr);
         m_folder.reset();
     }
 
@@ -93,7 +91,7 @@ class MenuScreenPixelTest : public ::testing::Test
     {
         volume.current = 0.5f;
         detail.current = 1;
-        screen = std::make_unique<qxMenuScreen>(u"Options", u"Logo.QXT");
+        screen = std::make_unique<qxMenuScreen>(engine, u"Options", u"Logo.QXT");
         const std::initializer_list<qxWidget*> widgets = {
             new qxTextWidget(u"Video", nullptr), new qxTextWidget(u"Audio", nullptr),
             new qxSliderWidget(u"Volume", &volume), new qxOptionWidget(u"Detail", {u"Low", u"High"}, &detail, nullptr),

@@ -33,7 +33,7 @@ class qxMenuScreenTest : public qxUITest
     // focusable.
     qxMenuScreen* MakeScreen(const std::string& pattern)
     {
-        screen = std::make_unique<qxMenuScreen>(u"Options", u"Back.QXT");
+        screen = std::make_unique<qxMenuScreen>(engine, u"Options", u"Back.QXT");
         for (size_t i = 0; i < pattern.size(); ++i)
         {
             auto* const widget = new qxCountingWidget(u"Item");
@@ -104,7 +104,7 @@ TEST_F(qxMenuScreenTest, AllRefusingKeepsTheFocusAndEmptyScreenHasNone)
     screen->FocusPrevious();
     EXPECT_EQ(screen->GetFocus(), -1);
 
-    qxMenuScreen empty(u"Empty", u"");
+    qxMenuScreen empty(engine, u"Empty", u"");
     EXPECT_TRUE(empty.SetFocus(5));
     EXPECT_EQ(empty.GetFocus(), -1);
     // Negative indices wrap from the end.
@@ -185,7 +185,7 @@ TEST_F(qxMenuScreenTest, FocusedHitRectangleIsShiftedAndHalfOpen)
 TEST_F(qxMenuScreenTest, RenderTargetsArePooledPerActivation)
 {
     MakeScreen("E");
-    qxMenuScreen other(u"Other", u"");
+    qxMenuScreen other(engine, u"Other", u"");
     screen->Activate();
     screen->Activate();
     other.Activate();

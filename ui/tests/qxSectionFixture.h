@@ -68,16 +68,21 @@ class qxRecordingPanel : public qxNewPanel
 class qxSectionHost : public qxMLP
 {
   public:
-    explicit qxSectionHost(qxNewPanel& root) : m_root(root) { stack.Push(&root); }
+    // The root panel's tree reaches the engine through it.
+    qxSectionHost(qxEngine& engine, qxNewPanel& root) : m_root(root)
+    {
+        root.SetEngine(&engine);
+        stack.Push(&root);
+    }
     void Input() override { m_root.Input(stack); }
     void Update() override
     {
-        qxUI::HoverTimer() += qxUI::Step();
+        m_root.HoverTimer() += m_root.UI().Step();
         m_root.Update();
     }
     void Render() override
     {
-        if (qxSpriteBatch* const batch = qxUI::Batch())
+        if (qxSpriteBatch* const batch = m_root.UI().Batch())
             batch->SetVirtualResolution(800.0f, 600.0f);
         m_root.Draw();
     }
@@ -125,5 +130,5 @@ class qxSectionTest : public qxUITest
     std::string Id(const qxNewWidget& widget) const { return std::to_string(widget.GetId()); }
 
     qxRecordingPanel root;
-    qxSectionHost host{root};
+    qxSectionHost host{engine, root};
 };

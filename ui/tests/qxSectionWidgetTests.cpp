@@ -21,12 +21,12 @@ TEST_F(qxSectionTest, ButtonTakesTheStackOnHoverAndReportsClicks)
 {
     qxNewButton button(u"Start");
     Add(button, {100, 100}, {200, 30});
-    qxUI::HoverTimer() = 10.0f;
+    root.HoverTimer() = 10.0f;
     input.SetCursorPosition(150, 110);
     Frame();
     EXPECT_TRUE(host.stack.IsTop(&button));
     EXPECT_EQ(Sounds(), Strings{"MouseOver.wav"});
-    EXPECT_FLOAT_EQ(qxUI::HoverTimer(), 0.02f) << "reset by the sound, then the host's step";
+    EXPECT_FLOAT_EQ(root.HoverTimer(), 0.02f) << "reset by the sound, then the host's step";
 
     input.QueueTap(qxMouseButtonFirst);
     Frame();
@@ -48,7 +48,7 @@ TEST_F(qxSectionTest, ButtonTakesTheStackOnHoverAndReportsClicks)
     EXPECT_EQ(host.stack.Size(), 1);
 
     // Hovering again soon after plays no hover sound.
-    qxUI::HoverTimer() = 0.05f;
+    root.HoverTimer() = 0.05f;
     input.SetCursorPosition(150, 110);
     Frame();
     EXPECT_TRUE(Sounds().empty());
@@ -173,7 +173,9 @@ TEST_F(qxSectionTest, WrapTextKeepsEveryCharacterAndAlwaysProgresses)
 
 TEST_F(qxSectionTest, HeldScrollButtonRepeatsAfterOneAndAHalfSecondsThenEveryFifteenHundredths)
 {
+    // A view of its own, outside the root panel: the engine is handed to it.
     qxNewScrollView view;
+    view.SetEngine(&engine);
     view.SetSize({300, 200});
     view.SetPosition({100, 100});
     view.SetContentHeight(3000);
@@ -420,12 +422,12 @@ TEST_F(qxSectionTest, ButtonLinesAreCentredAndTextsFadeIn)
 
     qxNewText text(u"Fade");
     text.current.a = 0.0f;
-    text.PlaceInBox({4.0f, 2.0f}, 30.0f);
+    text.PlaceInBox(root.UI(), {4.0f, 2.0f}, 30.0f);
     EXPECT_FLOAT_EQ(text.offset.x, 4.0f);
     EXPECT_FLOAT_EQ(text.offset.y, 2.0f + 4.0f) << "trunc((30 - 12) x 0.25)";
     Frame(500);
     batch->ClearDraws();
-    text.Draw({0.0f, 0.0f});
+    text.Draw(root.UI(), {0.0f, 0.0f});
     EXPECT_FLOAT_EQ(Draws("DrawTextAligned")[0].color.a, 0.25f) << "half the step of 0.5 s";
     EXPECT_FLOAT_EQ(Draws("DrawTextAligned")[0].position.y, 6.0f);
 }

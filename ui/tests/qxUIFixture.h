@@ -1,10 +1,9 @@
-// The engine on headless devices (scripted input, recording video device and drawer, journal audio) with
-// the widgets pointed at it, and helpers to read the sounds and draws of a frame.
+// The engine on headless devices (scripted input, recording video device and drawer, journal audio) for the
+// widgets' screens, and helpers to read the sounds and draws of a frame.
 #pragma once
 
 #include "qxEngineFixture.h"
 #include "qxMenuScreen.h"
-#include "qxUI.h"
 
 #include <string>
 #include <vector>
@@ -12,18 +11,13 @@
 class qxUITest : public qxEngineTest
 {
   protected:
-    void SetUp() override
-    {
-        qxEngineTest::SetUp();
-        qxUI::SetEngine(&engine);
-    }
+    void SetUp() override { qxEngineTest::SetUp(); }
 
     void TearDown() override
     {
         engine.SetMLP(nullptr, false);
         qxMenuScreen::ReleaseShared();
         qxEngineTest::TearDown();
-        qxUI::SetEngine(nullptr);
     }
 
     // The sound names played since the journal was last cleared.

@@ -5,9 +5,9 @@
 #include "qxFixtures.h"
 #include "qxLogCapture.h"
 #include "qxSoundData.h"
+#include "qxSoundFileLoaders.h"
 #include "qxSoundHandle.h"
 #include "qxSoundInstance.h"
-#include "qxSoundLoader.h"
 #include "qxTestFolder.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +23,7 @@ class SoundNameTest : public ::testing::Test
     {
         static const bool registered = [] {
             SoundFactory.AddSearchFolder("Audio");
-            RegisterSoundLoaders();
+            InstallSoundLoaders(SoundFactory);
             return true;
         }();
         (void)registered;

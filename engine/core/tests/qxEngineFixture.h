@@ -147,14 +147,11 @@ class qxEngineTest : public ::testing::Test
     void SetUp() override
     {
         // The game folder holds the console's texture and a loader reads it, so opening the console logs
-        // nothing (the program's factories live for the whole run: the loader is added once).
+        // nothing.
         folder.Write("Console.QXT", "QX2");
         MountGameFolder();
-        static const bool loaderAdded = [] {
-            TextureFactory.AddDecoder(std::make_unique<qxFixtureQxtLoader>());
-            return true;
-        }();
-        ASSERT_TRUE(loaderAdded);
+        TextureFactory.ClearDecoders();
+        TextureFactory.AddDecoder(std::make_unique<qxFixtureQxtLoader>());
         video = new qxHookedVideoDevice(640, 480);
         video->SetJournal(&journal);
         input.SetJournal(&journal);
@@ -173,7 +170,11 @@ class qxEngineTest : public ::testing::Test
         batch->SetJournal(&journal);
     }
 
-    void TearDown() override { engine.Shutdown(); }
+    void TearDown() override
+    {
+        engine.Shutdown();
+        TextureFactory.ClearDecoders();
+    }
 
     // Advances the clock, runs one frame and returns the frame's journal.
     std::vector<std::string> Frame(uint32_t milliseconds = 20)

@@ -54,7 +54,7 @@ TEST(ResourceFactory, ResolvesThroughFoldersLastAddedFirst)
 
 TEST(ResourceFactory, FindsDecodersByExtension)
 {
-    ResourceFactory sounds(u"SoundFactory", u"Sound");
+    qxLoaderFactory<qxDecoderFactory> sounds(u"SoundFactory", u"Sound");
     qxLogCapture log;
     EXPECT_EQ(sounds.FindByExtension(u"Intro.OGG"), nullptr);
     EXPECT_TRUE(log.Lines().empty()) << "a factory without decoders stays silent";

@@ -1,5 +1,5 @@
-// A program factory for tests: it builds every program it is asked for (no compiler, no device), except
-// files whose name contains "Broken", and counts what it built.
+// A program factory for tests, handed to a program cache: it builds every program it is asked for (no compiler, no
+// device), except files whose name contains "Broken", and counts what it built.
 #pragma once
 
 #include "qxHLSLTranslator.h"
@@ -20,13 +20,6 @@ class qxFakePixelProgram : public qxPixelProgram
 class qxFakeProgramFactory : public qxProgramFactory
 {
   public:
-    qxFakeProgramFactory() { SetProgramFactory(this); }
-    ~qxFakeProgramFactory() override
-    {
-        SetProgramFactory(nullptr);
-        ForgetFailedPrograms();
-    }
-
     qxVertexProgram* CreateVertexProgram(qxVideoDevice*, const qxString& path,
                                          const std::vector<qxShaderDefine>&) override
     {

@@ -1,5 +1,6 @@
 // Fuzz target for material files: any bytes parse without a fault, and the tree holds only what the
 // attachment rules allow (every technique in a style, every pass in a technique).
+#include "qxProgramCache.h"
 #include "qxShaderDefinition.h"
 
 #include <cstdint>
@@ -9,7 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1 << 20)
         return 0;
-    qxShaderDefinition definition(nullptr, u"Fuzz.QXS");
+    qxProgramCache programs;
+    qxShaderDefinition definition(programs, nullptr, u"Fuzz.QXS");
     definition.Parse(data, static_cast<int32_t>(size));
     size_t elements = 0;
     for (const qxShaderStyle& style : definition.styles)

@@ -216,7 +216,7 @@ class TextureCacheTest : public testing::Test
   protected:
     void SetUp() override
     {
-        RegisterTextureLoaders();
+        InstallTextureLoaders(TextureFactory);
         static bool folderAdded = false;
         if (!folderAdded)
             TextureFactory.AddSearchFolder(u"Textures");

@@ -3,6 +3,7 @@
 #include "qxHLSLPixelProgram.h"
 #include "qxLightingProgram.h"
 #include "qxShaderInstance.h"
+#include "qxShaderLibrary.h"
 #include "qxTextureStageProgram.h"
 
 #include "ResourceFactory.h"
@@ -46,12 +47,13 @@ TEST(qxSampleMaterials, EveryFragmentHasBothPrograms)
 {
     ASSERT_NE(std::getenv("MORVANE_SAMPLE_DIR"), nullptr);
     SampleFolder folder;
+    qxShaderLibrary materials;
     qxLogCapture log(1);
     for (const char16_t* name :
          {u"qxSprite_Solid.QXS", u"qxSprite_Alpha.QXS", u"qxSprite_Add.QXS", u"qxLine.QXS", u"qxMesh.QXS",
           u"qxMeshFixed.QXS", u"QXSKIN.QXS", u"QXSKIN_ALPHA.QXS", u"qxSoftSkin.QXS", u"qxSoftSkin_Alpha.QXS"})
     {
-        qxShaderInstance shader(nullptr, name);
+        qxShaderInstance shader(&materials, nullptr, name);
         ASSERT_NE(shader.GetDefinition(), nullptr) << ToUtf8(name);
         int32_t fragments = 0;
         for (const qxShaderStyle& style : shader.GetDefinition()->styles)
@@ -75,7 +77,7 @@ TEST(qxSampleMaterials, EveryFragmentHasBothPrograms)
     for (const auto& line : log.Lines())
         ADD_FAILURE() << line.text;
 
-    qxShaderInstance sprite(nullptr, u"qxSprite_Alpha.QXS");
+    qxShaderInstance sprite(&materials, nullptr, u"qxSprite_Alpha.QXS");
     const qxShaderFragment& fragment = sprite.GetDefinition()->styles[0].techniques[0].passes[0].fragments[0];
     EXPECT_EQ(fragment.srcBlend, 5);
     const auto* const pixel = dynamic_cast<const qxHLSLPixelProgram*>(fragment.pixelProgram);

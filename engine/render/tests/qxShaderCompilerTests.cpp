@@ -60,22 +60,23 @@ class qxProgramFiles : public ::testing::Test
                                                            "<Stage/><Stage Texture='Tex0'/></Root>"));
         MountGameFolder();
         ShaderFactory.AddSearchFolder(u"Shaders");
-        ForgetFailedPrograms();
+        m_programs.ForgetFailures();
     }
     void TearDown() override
     {
         ShaderFactory = ResourceFactory(u"ShaderFactory", u"Shader");
-        ForgetFailedPrograms();
+        m_programs.ForgetFailures();
     }
 
     std::unique_ptr<qxShaderDefinition> Parse(const std::string& text)
     {
-        auto definition = std::make_unique<qxShaderDefinition>(nullptr, u"Test.QXS");
+        auto definition = std::make_unique<qxShaderDefinition>(m_programs, nullptr, u"Test.QXS");
         definition->Parse(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
         return definition;
     }
 
     qxTestFolder m_folder;
+    qxProgramCache m_programs;
 };
 
 TEST_F(qxProgramFiles, HlslProgramsKeyedByDefinesWithIncludesThroughTheFactory)
@@ -91,7 +92,7 @@ TEST_F(qxProgramFiles, HlslProgramsKeyedByDefinesWithIncludesThroughTheFactory)
     ASSERT_NE(fragment(0).pixelProgram, nullptr);
     EXPECT_NE(fragment(0).pixelProgram, fragment(1).pixelProgram);
     EXPECT_EQ(fragment(0).pixelProgram, fragment(2).pixelProgram);
-    EXPECT_EQ(GetCachedPixelProgramCount(), 2);
+    EXPECT_EQ(m_programs.GetPixelProgramCount(), 2);
     EXPECT_EQ(log.Count("qxShaderCompiler: Gone.inc is not found while compiling SHADERS\\LIT.PSH"), 2);
 
     const auto* const vertex = dynamic_cast<const qxHLSLVertexProgram*>(fragment(0).vertexProgram);
@@ -141,7 +142,7 @@ TEST_F(qxProgramFiles, HelperThatHangsOrCrashesSkipsThatProgramOnly)
     const qxShaderHelperProcess& running = *helper;
     qxShaderTranslator translator(std::move(helper));
     qxDefaultProgramFactory factory(&translator);
-    SetProgramFactory(&factory);
+    m_programs.SetFactory(&factory);
     int32_t starts = running.GetStartCount();
     for (const Case& c : cases)
     {
@@ -162,7 +163,7 @@ TEST_F(qxProgramFiles, HelperThatHangsOrCrashesSkipsThatProgramOnly)
         EXPECT_EQ(running.GetStartCount(), ++starts) << c.file;
         translator.ClearCache();
     }
-    SetProgramFactory(nullptr);
+    m_programs.SetFactory(nullptr);
 }
 
 TEST_F(qxProgramFiles, FixedFunctionDescriptionsByTheirSuffix)

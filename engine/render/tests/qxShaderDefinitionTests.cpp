@@ -16,9 +16,12 @@
 namespace
 {
 
-std::unique_ptr<qxShaderDefinition> ParseText(const std::string& text)
+// Definitions parsed without a cache of their own compile with the built-in factory.
+qxProgramCache g_builtInPrograms;
+
+std::unique_ptr<qxShaderDefinition> ParseText(const std::string& text, qxProgramCache& programs = g_builtInPrograms)
 {
-    auto definition = std::make_unique<qxShaderDefinition>(nullptr, u"Test.QXS");
+    auto definition = std::make_unique<qxShaderDefinition>(programs, nullptr, u"Test.QXS");
     definition->Parse(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(text.size()));
     return definition;
 }
@@ -102,6 +105,7 @@ TEST(qxShaderDefinition, ProgramsCompileWithTheDefinesReadSoFarAndGoBackWithTheD
     folder.Write("Lit.psh", std::string("float4 main() : COLOR { return 1; }"));
     MountGameFolder();
     qxFakeProgramFactory factory;
+    qxProgramCache programs(&factory);
     qxLogCapture log(0);
     {
         const auto definition = ParseText(R"(<Root><Style><Technique>
@@ -111,7 +115,8 @@ TEST(qxShaderDefinition, ProgramsCompileWithTheDefinesReadSoFarAndGoBackWithTheD
           <Pass Index="1"><Fragment VShader="Lit.vsh" PShader="Missing.psh"/></Pass>
         </Technique><Technique><Define FOG="1"/>
           <Pass><Fragment VShader="Lit.vsh" PShader="Lit.psh"/></Pass>
-        </Technique></Style></Root>)");
+        </Technique></Style></Root>)",
+                                          programs);
         const auto& techniques = definition->styles.at(0).techniques;
         const qxShaderFragment& first = techniques[0].passes[0].fragments.at(0);
         const qxShaderFragment& second = techniques[0].passes[1].fragments.at(0);
@@ -125,11 +130,11 @@ TEST(qxShaderDefinition, ProgramsCompileWithTheDefinesReadSoFarAndGoBackWithTheD
         // Equal define lists share one program.
         EXPECT_EQ(techniques[1].passes[0].fragments.at(0).vertexProgram, first.vertexProgram);
         EXPECT_EQ(first.vertexProgram->references, 2);
-        EXPECT_EQ(GetCachedVertexProgramCount(), 2);
-        EXPECT_EQ(GetCachedPixelProgramCount(), 1);
+        EXPECT_EQ(programs.GetVertexProgramCount(), 2);
+        EXPECT_EQ(programs.GetPixelProgramCount(), 1);
     }
-    EXPECT_EQ(GetCachedVertexProgramCount(), 0);
-    EXPECT_EQ(GetCachedPixelProgramCount(), 0);
+    EXPECT_EQ(programs.GetVertexProgramCount(), 0);
+    EXPECT_EQ(programs.GetPixelProgramCount(), 0);
 }
 
 TEST(qxShaderDefinition, MalformedDocumentsKeepWhatWasRead)
@@ -153,7 +158,7 @@ TEST(qxShaderDefinition, LoadReadsThroughTheFileSystem)
     folder.Write("Shaders/Plain.QXS", std::string("<Root><Style Name='Normal'><Technique/></Style></Root>"));
     MountGameFolder();
     qxLogCapture log(3);
-    const auto definition = qxShaderDefinition::Load(nullptr, u"Shaders\\Plain.QXS");
+    const auto definition = qxShaderDefinition::Load(g_builtInPrograms, nullptr, u"Shaders\\Plain.QXS");
     ASSERT_EQ(definition->styles.size(), 1u);
     EXPECT_EQ(log.Count("D3D9Video: Loading Shaders\\Plain.QXS"), 6);
     EXPECT_EQ(log.Count("D3D9Video: Shaders\\Plain.QXS created"), 1);

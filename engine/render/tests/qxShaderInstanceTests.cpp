@@ -8,6 +8,8 @@
 #include "qxTestFolder.h"
 
 #include "ResourceFactory.h"
+#include "qxNullVideoDevice.h"
+#include "qxShaderLibrary.h"
 #include "qxVideoDevice.h"
 
 #include <gtest/gtest.h>
@@ -66,20 +68,21 @@ class qxShaderInstances : public ::testing::Test
     }
     void TearDown() override
     {
-        qxShaderInstance::SetDetailLevelAll(0);
+        m_library.SetDetailLevel(0);
         ShaderFactory = ResourceFactory(u"ShaderFactory", u"Shader");
     }
 
     std::unique_ptr<qxShaderInstance> Load(const std::string& file, const std::string& text)
     {
         m_folder.Write("Shaders/" + file, text);
-        auto instance = std::make_unique<qxShaderInstance>(nullptr, qxString(file.c_str()));
+        auto instance = std::make_unique<qxShaderInstance>(&m_library, nullptr, qxString(file.c_str()));
         instance->SetApplier(&m_applier);
         return instance;
     }
 
     qxTestFolder m_folder;
     qxFakeProgramFactory m_factory;
+    qxShaderLibrary m_library{&m_factory};
     ScriptedApplier m_applier;
 };
 
@@ -87,7 +90,7 @@ class qxShaderInstances : public ::testing::Test
 
 TEST_F(qxShaderInstances, TechniqueChoiceByDetailLevel)
 {
-    qxShaderInstance::SetDetailLevelAll(3);
+    m_library.SetDetailLevel(3);
     const auto shader = Load("Levels.QXS", Material({-1, 2, 4}));
     EXPECT_TRUE(shader->BeginPass(0, -2));
     EXPECT_EQ(shader->GetTechnique(0), 1); // level 3 has none, level 2 has it
@@ -96,11 +99,11 @@ TEST_F(qxShaderInstances, TechniqueChoiceByDetailLevel)
     shader->SelectTechniqueForDetail(5);
     EXPECT_EQ(shader->GetTechnique(0), 2);
 
-    qxShaderInstance::SetDetailLevelAll(0);
+    m_library.SetDetailLevel(0);
     EXPECT_TRUE(shader->BeginPass(0, -2));
     EXPECT_EQ(shader->GetTechnique(0), 0);
 
-    qxShaderInstance::SetDetailLevelAll(2);
+    m_library.SetDetailLevel(2);
     const auto twice = Load("Twice.QXS", Material({2, 2, 1}));
     EXPECT_TRUE(twice->BeginPass(0, -2));
     EXPECT_EQ(twice->GetTechnique(0), 1);
@@ -112,6 +115,10 @@ TEST_F(qxShaderInstances, DeviceWithoutAScreenChoosesTechniquesAgain)
     setenv("MORVANE_VIDEO", "null", 1);
     const std::unique_ptr<qxVideoDevice> device(CreateVideoDevice());
     unsetenv("MORVANE_VIDEO");
+    // That device has no shader library of its own: the level reaches the one it is handed.
+    auto* const headless = dynamic_cast<qxNullVideoDevice*>(device.get());
+    ASSERT_NE(headless, nullptr);
+    headless->SetDetailLevelHandler([this](int32_t level) { m_library.SetDetailLevel(level); });
     const auto shader = Load("Levels.QXS", Material({-1, 2, 4}));
     device->SetDetailLevel(4);
     EXPECT_TRUE(shader->BeginPass(0, -2));
@@ -124,7 +131,7 @@ TEST_F(qxShaderInstances, DeviceWithoutAScreenChoosesTechniquesAgain)
 TEST_F(qxShaderInstances, FailOverMovesForwardThenTheStyleStaysDead)
 {
     qxLogCapture log(1);
-    qxShaderInstance::SetDetailLevelAll(3);
+    m_library.SetDetailLevel(3);
     const auto shader = Load("Fail.QXS", Material({1, 3, 2}));
     m_applier.refused = {1};
     EXPECT_TRUE(shader->BeginPass(0, -2));
@@ -132,10 +139,10 @@ TEST_F(qxShaderInstances, FailOverMovesForwardThenTheStyleStaysDead)
 
     // Validation is shared through the definition; a second instance keeps its own index.
     const auto other = Load("Fail.QXS", Material({1, 3, 2}));
-    EXPECT_EQ(qxShaderInstance::GetLoadedDefinitionCount(), 1);
+    EXPECT_EQ(m_library.GetLoadedDefinitionCount(), 1);
     EXPECT_EQ(other->HasValidatedTechnique(0), 1);
 
-    qxShaderInstance::SetDetailLevelAll(3);
+    m_library.SetDetailLevel(3);
     m_applier.refused = {1, 2};
     EXPECT_FALSE(shader->BeginPass(0, -2));
     EXPECT_FALSE(shader->BeginPass(0, -2));
@@ -205,14 +212,14 @@ TEST_F(qxShaderInstances, BindingCachesAndSharedDefinitions)
         first->ResetBindings();
         EXPECT_EQ(bindings->vertex.at(0).state, 0);
     }
-    EXPECT_EQ(qxShaderInstance::GetLoadedDefinitionCount(), 0);
-    EXPECT_EQ(GetCachedVertexProgramCount(), 0);
+    EXPECT_EQ(m_library.GetLoadedDefinitionCount(), 0);
+    EXPECT_EQ(m_library.GetPrograms().GetVertexProgramCount(), 0);
 }
 
 TEST_F(qxShaderInstances, MissingFileDrawsNothing)
 {
     qxLogCapture log(0);
-    qxShaderInstance shader(nullptr, u"Nowhere.QXS");
+    qxShaderInstance shader(&m_library, nullptr, u"Nowhere.QXS");
     EXPECT_EQ(log.Count("ShaderFactory: Shader ^1Nowhere.QXS^7 not found!"), 1);
     EXPECT_EQ(shader.GetDefinition(), nullptr);
     EXPECT_EQ(shader.GetCurrentStyle(), -1);

@@ -60,9 +60,9 @@ class SpriteMaterialTest : public ::testing::Test
 
 TEST_F(SpriteMaterialTest, SpritesAndShadowedColouredTextThroughTheSpriteMaterials)
 {
-    ASSERT_NE(qxSpriteBatch::s_alphaShader, nullptr);
-    ASSERT_NE(qxSpriteBatch::s_solidShader, nullptr);
-    ASSERT_NE(qxSpriteBatch::s_addShader, nullptr);
+    ASSERT_NE(batch->GetAlphaShader(), nullptr);
+    ASSERT_NE(batch->GetSolidShader(), nullptr);
+    ASSERT_NE(batch->GetAddShader(), nullptr);
 
     qxTextureDesc desc;
     desc.imageWidth = desc.surfaceWidth = 4;
@@ -72,12 +72,12 @@ TEST_F(SpriteMaterialTest, SpritesAndShadowedColouredTextThroughTheSpriteMateria
     for (uint32_t i = 0; i < 16; ++i)
         texels.push_back(0xFF000000u | i * 16 << 16 | 0x00FF00u);
     texture->Upload({0, 0, 4, 4}, 0, {texels.data(), 16}, qxFormatA8R8G8B8);
-    batch->DrawSprite(texture.get(), {0, 0, 4, 4}, {40, 40}, {1.0f, 1.0f, 1.0f, 1.0f}, qxSpriteBatch::s_solidShader);
+    batch->DrawSprite(texture.get(), {0, 0, 4, 4}, {40, 40}, {1.0f, 1.0f, 1.0f, 1.0f}, batch->GetSolidShader());
 
     // Box glyphs (MORVANE_FONTS=boxes): 8 x 16 cells at 12 points, ink inset one pixel; no blur, no glow.
     std::unique_ptr<qxFont> font(CreateFont(31, u"Arial", 12, false, 0.0f, 0.0f, {1.0f, 1.0f, 1.0f, 1.0f},
                                             {0.0f, 0.0f, 0.0f, 1.0f}, device.get()));
-    batch->DrawText(u"^1A^2B", font.get(), {10, 10}, {1.0f, 1.0f, 1.0f, 1.0f}, qxSpriteBatch::s_alphaShader, true);
+    batch->DrawText(u"^1A^2B", font.get(), {10, 10}, {1.0f, 1.0f, 1.0f, 1.0f}, batch->GetAlphaShader(), true);
     const std::vector<uint32_t> pixels = PresentedFrame(*device);
     const auto at = [&](int32_t x, int32_t y) { return pixels[static_cast<size_t>(y * kSize + x)]; };
 

@@ -30,7 +30,7 @@ class GridFont : public qxFont
     {
         qxTextureDesc desc;
         desc.imageWidth = desc.imageHeight = desc.surfaceWidth = desc.surfaceHeight = 64;
-        m_textures.push_back(device.CreateTexture(desc));
+        m_textures.emplace_back(device.CreateTexture(desc));
         m_margin = margin;
     }
     void AddGlyphs(const qxString& characters) override
@@ -39,7 +39,7 @@ class GridFont : public qxFont
         {
             const float x = static_cast<float>(characters[i] % 8 * 8);
             const float y = static_cast<float>(characters[i] / 8 % 8 * 8);
-            m_glyphs[characters[i]] = {m_textures[0], {x, y, x + 6.0f, y + 8.0f}, 7.0f};
+            m_glyphs[characters[i]] = {m_textures[0].get(), {x, y, x + 6.0f, y + 8.0f}, 7.0f};
         }
     }
 };
@@ -52,7 +52,7 @@ class TwoPageFont : public GridFont
     {
         qxTextureDesc desc;
         desc.imageWidth = desc.imageHeight = desc.surfaceWidth = desc.surfaceHeight = 64;
-        m_textures.push_back(device.CreateTexture(desc));
+        m_textures.emplace_back(device.CreateTexture(desc));
     }
     void AddGlyphs(const qxString& characters) override
     {
@@ -60,7 +60,7 @@ class TwoPageFont : public GridFont
         for (int32_t i = 0; i < characters.Length(); ++i)
         {
             if (characters[i] >= u'n')
-                m_glyphs[characters[i]].texture = m_textures[1];
+                m_glyphs[characters[i]].texture = m_textures[1].get();
         }
     }
 };
@@ -287,7 +287,7 @@ TEST_F(SpriteBatchTest, TextColourCodesSetTheColourOfLaterGlyphs)
 TEST_F(SpriteBatchTest, ShadowIsDrawnFirstOffsetBlackAndHalfAsOpaque)
 {
     GridFont font(m_device, 2.0f);
-    m_batch.DrawText(u"^2Hi", &font, {100, 50}, {1.0f, 1.0f, 1.0f, 0.5f}, qxSpriteBatch::s_alphaShader, true);
+    m_batch.DrawText(u"^2Hi", &font, {100, 50}, {1.0f, 1.0f, 1.0f, 0.5f}, m_batch.GetAlphaShader(), true);
     const std::vector<Corner> corners = Vertices();
     ASSERT_EQ(corners.size(), 16u);
     EXPECT_EQ(DrawCount(), 1) << "one draw for the whole text, shadows included";

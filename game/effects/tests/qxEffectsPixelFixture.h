@@ -43,7 +43,8 @@ class qxEffectsPixels : public ::testing::Test
         ASSERT_TRUE(WriteSampleTextures());
         MountGameFolder();
         ShaderFactory.AddSearchFolder(u"Shaders");
-        static const bool textures = (TextureFactory.AddSearchFolder(u"Textures"), RegisterTextureLoaders(), true);
+        static const bool textures =
+            (TextureFactory.AddSearchFolder(u"Textures"), InstallTextureLoaders(TextureFactory), true);
         (void)textures;
         qxGLContext* const context = qxGLContext::CreateHeadless(kWidth, kHeight);
         ASSERT_NE(context, nullptr) << "no EGL surfaceless context on this machine";

@@ -151,7 +151,7 @@ TEST_F(qxLensFlareTest, TheSunInViewDrawsFiveAdditiveSpritesAsStrongAsTheFade)
             const qxRecordedDraw& draw = sprites.Draws()[static_cast<size_t>(i)];
             EXPECT_EQ(draw.call, "DrawSpriteAligned");
             EXPECT_EQ(draw.texture, flare->GetTexture(i));
-            EXPECT_EQ(draw.shader, qxSpriteBatch::s_addShader);
+            EXPECT_EQ(draw.shader, sprites.GetAddShader());
             EXPECT_EQ(draw.spriteAnchor, 0x12u);
             EXPECT_EQ(draw.screenAnchor, 9u);
             EXPECT_NEAR(draw.color.a, std::sqrt(0.2f), 1e-6f);

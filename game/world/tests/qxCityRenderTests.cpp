@@ -101,7 +101,8 @@ class qxCityRender : public ::testing::Test
         MountGameFolder();
         ShaderFactory.AddSearchFolder(u"Shaders");
         // The texture factory keeps its folders for the whole program: added once.
-        static const bool textures = (TextureFactory.AddSearchFolder(u"Textures"), RegisterTextureLoaders(), true);
+        static const bool textures =
+            (TextureFactory.AddSearchFolder(u"Textures"), InstallTextureLoaders(TextureFactory), true);
         (void)textures;
         qxGLContext* const context = qxGLContext::CreateHeadless(kWidth, kHeight);
         ASSERT_NE(context, nullptr) << "no EGL surfaceless context on this machine";

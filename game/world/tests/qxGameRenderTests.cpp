@@ -258,7 +258,7 @@ TEST_F(qxGameRenderTest, PauseDarkensToHalfAndShowsTheTextOpaqueAboveTheMiddle)
     EXPECT_EQ(fill.call, "FillRect");
     EXPECT_EQ(Text(fill.destination), Text(qxRect(0.0f, 0.0f, 640.0f, 480.0f)));
     EXPECT_EQ(PackColor(fill.color), 0x7F000000u);
-    EXPECT_EQ(fill.shader, qxSpriteBatch::s_alphaShader);
+    EXPECT_EQ(fill.shader, batch->GetAlphaShader());
 
     const qxRecordedDraw& text = batch->Draws()[1];
     EXPECT_EQ(text.call, "DrawTextAligned");

@@ -5,8 +5,8 @@
 
 #include "SampleBuilder.h"
 #include "audio/DS8Audio.h"
+#include "audio/qxSoundFileLoaders.h"
 #include "audio/qxSoundInstance.h"
-#include "audio/qxSoundLoader.h"
 #include "core/ResourceFactory.h"
 #include "core/qxNullVideoDevice.h"
 #include "core/qxVertexBuffer.h"
@@ -217,7 +217,7 @@ class qxHitSoundTest : public ::testing::Test
     {
         static const bool registered = [] {
             SoundFactory.AddSearchFolder("Audio");
-            RegisterSoundLoaders();
+            InstallSoundLoaders(SoundFactory);
             return true;
         }();
         (void)registered;

@@ -1,15 +1,9 @@
-// qxSoundLoader: the WAV and OGG decoder factories.
-#include "qxSoundLoader.h"
+// qxSoundFileLoaders: the WAV and OGG decoder makers.
+#include "qxSoundFileLoaders.h"
 
 #include "qxFileSystem.h"
 #include "qxOggDecoder.h"
 #include "qxWavDecoder.h"
-
-qxSoundLoader::qxSoundLoader(const char* extension)
-{
-    extensions.Resize(1);
-    extensions[0] = extension;
-}
 
 qxSoundDecoder* qxWavLoader::CreateDecoder(const qxString& resolvedName)
 {
@@ -21,8 +15,9 @@ qxSoundDecoder* qxOggLoader::CreateDecoder(const qxString& resolvedName)
     return new qxOggDecoder(resolvedName, OpenFile(resolvedName));
 }
 
-void RegisterSoundLoaders()
+void InstallSoundLoaders(qxSoundFactory& factory)
 {
-    SoundFactory.AddDecoder(std::make_unique<qxWavLoader>());
-    SoundFactory.AddDecoder(std::make_unique<qxOggLoader>());
+    factory.ClearDecoders();
+    factory.AddDecoder(std::make_unique<qxWavLoader>());
+    factory.AddDecoder(std::make_unique<qxOggLoader>());
 }
