@@ -256,9 +256,9 @@ bool WriteSampleTextures()
     const SampleQxtImage dial = OneLevel(0, 152, 152, TintedDisc(152, 60, 60, 200));
     const SampleQxtImage needle = OneLevel(0, 8, 64, Solid(8, 64, 255, 200, 0));
     const SampleQxtImage damage = OneLevel(0, 16, 128, Solid(16, 128, 0, 220, 0));
-    for (const auto& [name, image] : {std::pair{u"Textures\HUD_main.QXT", &dial},
-                                      {u"Textures\HUD_tachoarrow.QXT", &needle},
-                                      {u"Textures\HUD_damage.QXT", &damage}})
+    for (const auto& [name, image] : {std::pair{u"Textures\\HUD_main.QXT", &dial},
+                                      {u"Textures\\HUD_tachoarrow.QXT", &needle},
+                                      {u"Textures\\HUD_damage.QXT", &damage}})
     {
         if (!WriteFile(name, SampleQxt(*image)))
             return false;

@@ -1,6 +1,7 @@
 // qxCreateCar: its saved fields, in file order, ahead of the qxTrigger part; building the car.
 #include "script/qxCreateCar.h"
 
+#include "base/qxLog.h"
 #include "characters/qxDriver.h"
 #include "core/qxEngine.h"
 #include "core/qxEntityManager.h"
@@ -56,7 +57,10 @@ bool qxCreateCar::BuildCar(int32_t handle)
         return false;
     const qxCarType* const type = types->GetType(types->FindCarType(carType, true));
     if (type == nullptr)
+    {
+        LogPrint("qxCreateCar: no car type to build \"%s\" of", carType);
         return false;
+    }
     const qxCarServices services{world, &world->GetWorld().GetDevice(), world->GetEngine().GetAudioDevice(),
                                  GetNetwork()};
     std::unique_ptr<qxCar> car = qxCar::Create(services, *type, colour);

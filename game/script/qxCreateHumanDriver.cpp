@@ -2,6 +2,7 @@
 // wheel.
 #include "script/qxCreateHumanDriver.h"
 
+#include "base/qxLog.h"
 #include "characters/qxCharacter.h"
 #include "characters/qxHumanDriver.h"
 #include "characters/qxPlayer.h"
@@ -95,6 +96,8 @@ void qxCreateHumanDriver::OnTrigger(void* payload, int32_t size, int32_t)
         if (qxGame* const game = world->GetGame())
             game->SetLocalPlayer(player);
         humanDriver = driver->GetHandle();
+        LogInfo("qxCreateHumanDriver: the local player %d takes car %d and character %d", player->GetHandle(),
+                player->carHandle, player->characterHandle);
     }
     Fire();
 }
