@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the real game binary without a display (SDL's offscreen video driver) in a copy of the sample folder,
-# twice: once to the main menu (Enter stops the intro movie) and once with the test start, which loads the
-# sample city, plays its sample mission, pauses, and leaves to the menu with Esc; screenshots of the city and
-# of the menu are checked by their pixels. Each run opens the console with the grave key, types "EXIT" and
+# three times: once to the main menu (Enter stops the intro movie), once with the test start, which loads the
+# sample city, plays its sample mission, pauses, and leaves to the menu with Esc, and once at the wheel of the
+# sample car, holding the up arrow; screenshots of the city, the menu and the driver HUD are checked by their
+# pixels. Each run opens the console with the grave key, types "EXIT" and
 # Enter through SDL's own event queue, and must exit in order with a console log that ends with the shutdown line; the first
 # must also have written the player's settings into the profile folder (here inside the copy, never the user's
 # own). llvmpipe draws on the calling thread and Mesa keeps no shader cache, so no driver thread can race the
@@ -114,4 +115,38 @@ for x in 10 200 400 600 790; do
     fi
   done
 done
-echo "morvane started, took EXIT from the console and shut down, at the menu and in the sample city; it wrote its settings"
+# At the wheel: the sample mission puts the player in the sample car. A screenshot standing, the up arrow held
+# for 50 polls, a screenshot while it is still held. Both show the driver HUD (the tachometer's blue dial, the
+# green damage bar, the mini-map's white window); the speed under the dial has changed from the standing "0".
+hold=""
+for _ in 1 2 3 4 5; do hold="$hold$idle$idle"; done
+play "$idle$idle{PrintScreen}{+Up}$hold{PrintScreen}{-Up}$idle"$'`EXIT\n' -F -M -W3 -TEST
+if ! grep -q "qxCreateHumanDriver: the local player [0-9]* takes car [1-9]" "$folder/Console.RTF"; then
+  echo "the sample mission did not put the player in a car:" >&2
+  cat "$folder/Console.RTF" >&2
+  exit 1
+fi
+standing="$folder/Shot0001.TGA"
+driving="$folder/Shot0002.TGA"
+for shot in "$standing" "$driving"; do
+  dial=$(pixel "$shot" 120 540)
+  bar=$(pixel "$shot" 8 590)
+  map=$(pixel "$shot" 700 540)
+  # Bytes are blue, green, red.
+  if [ "${dial:0:2}" \< "60" ] || [ "$bar" != "00dc00" ] || [ "$map" = "000000" ]; then
+    echo "no driver HUD in $shot: dial $dial, damage bar $bar, mini-map $map" >&2
+    exit 1
+  fi
+done
+# The speed's digits: a block under the dial's centre, compared pixel by pixel.
+block() {
+  local y
+  for y in $(seq 505 2 531); do
+    od -An -tx1 -j$((18 + ((599 - y) * 800 + 56) * 4)) -N160 "$1" | tr -d ' \n'
+  done
+}
+if [ "$(block "$standing")" = "$(block "$driving")" ]; then
+  echo "the up arrow did not move the car: the speed under the dial did not change" >&2
+  exit 1
+fi
+echo "morvane started, took EXIT from the console and shut down, at the menu and in the sample city; it wrote its settings; the player drove the sample car with the HUD shown"

@@ -492,8 +492,7 @@ void qxHumanDriver::RenderMiniMap(qxCar& car)
     const float h = static_cast<float>(window.y);
     const qxPoint centre(kScreenWidth - w / 2.0f, kScreenHeight - h / 2.0f);
     const qxRect windowRect(centre.x - w / 2.0f, centre.y - h / 2.0f, centre.x + w / 2.0f, centre.y + h / 2.0f);
-    batch.DrawSpriteStretched(game->mapMask.get(), FullSource(*game->mapMask), windowRect, kWhite,
-                              game->mapMaskShader != nullptr ? game->mapMaskShader.get() : alpha);
+    batch.DrawSpriteStretched(game->mapMask.get(), FullSource(*game->mapMask), windowRect, kWhite, alpha);
 
     const qxBox& bounds = m_world.GetWorld().GetBounds();
     const qxEntityCamera* const camera = m_world.GetCamera();
@@ -519,8 +518,7 @@ void qxHumanDriver::RenderMiniMap(qxCar& car)
             turn.m11 = -hy;
         }
         batch.DrawSpriteRotated(game->map.get(), {u - w / 2.0f, v - h / 2.0f, u + w / 2.0f, v + h / 2.0f},
-                                qxAnchorVCentre | qxAnchorHCentre, centre, turn, 0, kWhite,
-                                game->mapShader != nullptr ? game->mapShader.get() : alpha);
+                                qxAnchorVCentre | qxAnchorHCentre, centre, turn, 0, kWhite, alpha);
     }
     if (game->mapBorder != nullptr)
         batch.DrawSpriteAligned(game->mapBorder.get(), FullSource(*game->mapBorder), qxAnchorBottom | qxAnchorRight,
