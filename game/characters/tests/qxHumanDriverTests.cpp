@@ -1,7 +1,7 @@
 // The human driver on a real car in the sample city, with scripted controls and the scripted input device's
 // force effects: the gearbox rule, the send-on-change rule, the spring and boost effects, the dead player's
 // idle path, the camera keys, the car placement and the HUD on the recording 2-D drawer. Also the car's side:
-// what it takes of a qxCarInput and from whom.
+// what it takes of a qxCarInput and from whom, and the mission action that puts the player at the wheel.
 #include "qxCarFixture.h"
 
 #include "characters/qxCharacter.h"
@@ -9,6 +9,8 @@
 #include "characters/qxHumanDriver.h"
 #include "characters/qxPlayer.h"
 #include "core/qxRecordingSpriteBatch.h"
+#include "script/qxCreateHumanDriver.h"
+#include "script/qxScriptMessages.h"
 #include "vehicles/qxCarInput.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxGame.h"
@@ -441,4 +443,84 @@ TEST(qxCarInputTest, TheWireFormRoundTripsAndComparesByteForByte)
     a.steering = -0.0f;
     EXPECT_FALSE(SameCarInput(a, b));
     EXPECT_TRUE(SameCarInput(qxCarInput(), qxCarInput()));
+}
+
+namespace
+{
+// Reports one entity, as a creating action reports what it made.
+class qxReportingTrigger : public qxMessageReceiver
+{
+    QX_DECLARE_CLASS(qxReportingTrigger)
+    QX_DECLARE_MESSAGE_MAP(qxReportingTrigger, qxMessageReceiver)
+
+  public:
+    explicit qxReportingTrigger(int32_t reported) : m_reported(reported)
+    {
+        QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+    }
+
+  private:
+    void OnGetTarget(void* payload, int32_t, int32_t)
+    {
+        static_cast<qxGetTriggerTarget*>(payload)->handles.push_back(m_reported);
+    }
+    int32_t m_reported;
+};
+} // namespace
+
+TEST_F(qxHumanDriverTest, TheMissionActionPutsANewLocalPlayerAtTheWheelAndTakesTheDriverBack)
+{
+    qxEntityManager& scene = world->GetEntityManager();
+    auto session = std::make_unique<qxGame>(*world);
+    qxGame& game = *session;
+    scene.AddObject(session.release());
+    world->SetGame(&game);
+    SetGameWorld(world.get());
+    qxPlayer* const first = game.GetLocalPlayer();
+    qxCar& car = Spawn({0, 0, 100});
+    qxReportingTrigger source(car.GetHandle());
+    scene.AddObject(&source);
+    qxCreateHumanDriver action;
+    action.sourceTriggers = {source.GetHandle()};
+    scene.AddObject(&action);
+
+    // Disabled, it does nothing.
+    action.enabled = 0;
+    qxTriggerMessage fire(0);
+    action.Handle(qxTriggerMessage::kMessageId, &fire, static_cast<int32_t>(sizeof fire), 0);
+    EXPECT_EQ(game.GetLocalPlayer(), first);
+    action.enabled = 1;
+    action.Handle(qxTriggerMessage::kMessageId, &fire, static_cast<int32_t>(sizeof fire), 0);
+    qxPlayer* const local = game.GetLocalPlayer();
+    ASSERT_NE(local, nullptr);
+    EXPECT_NE(local, first);
+    EXPECT_EQ(local->GetCar(), &car);
+    EXPECT_EQ(local->inCar, 1);
+    auto* const made = dynamic_cast<qxHumanDriver*>(scene.FindObjectByHandle(action.humanDriver));
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(car.GetDriver(), made);
+    EXPECT_EQ(made->GetCamera(), world->GetCamera());
+    qxGetTriggerTarget asked;
+    action.Handle(qxGetTriggerTarget::kMessageId, &asked, static_cast<int32_t>(sizeof asked), 0);
+    EXPECT_EQ(asked.handles, std::vector<int32_t>{local->GetHandle()});
+
+    qxTriggerReset reset;
+    action.Handle(qxTriggerReset::kMessageId, &reset, static_cast<int32_t>(sizeof reset), 0);
+    EXPECT_EQ(scene.FindObjectByHandle(action.humanDriver), nullptr);
+    EXPECT_EQ(local->carHandle, 0);
+    EXPECT_EQ(car.GetDriver(), nullptr);
+
+    SetGameWorld(nullptr);
+    scene.RemoveObject(&action);
+    scene.RemoveObject(&source);
+    for (qxPlayer* const player : {first, local})
+        player->Destroy();
+    game.Destroy();
+    if (qxEntityCamera* const own = world->GetCamera())
+    {
+        world->SetCamera(nullptr);
+        world->GetWorld().SetCurrentCamera(nullptr);
+        own->Destroy();
+    }
+    scene.DeletePending();
 }
