@@ -79,6 +79,7 @@ void qxStandInFrontEnd::Build(qxEngine& engine)
     services.video = m_video;
     services.frontEnd = this;
     services.testSwitch = TestMode != 0;
+    services.driverControls = &m_driverControls;
     services.fonts = [video = m_video](const qxGameFontSpec& spec, const qxString& face) {
         return std::unique_ptr<qxFont>(CreateFont(spec.characters, face, spec.size, spec.bold, spec.blur, spec.glow,
                                                   {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, video));

@@ -6,6 +6,7 @@
 
 #include "frontend/qxProfile.h"
 #include "frontend/qxProfileCommands.h"
+#include "frontend/qxProfileDriverControls.h"
 #include "qxMLP.h"
 #include "script/qxScriptServices.h"
 #include "world/qxGameFrontEnd.h"
@@ -88,6 +89,8 @@ class qxStandInFrontEnd : public qxGameFrontEnd
     std::unique_ptr<qxEnvironment> m_environment;
     // The script objects' services, for as long as the game world lives.
     ScriptProfile m_scriptProfile{m_profile};
+    // The human driver reads the profile's controls through this.
+    qxProfileDriverControls m_driverControls{m_profile.controls};
     std::unique_ptr<qxGameWorldNetwork> m_scriptNetwork;
     qxScriptServices m_scriptServices;
 };

@@ -30,6 +30,13 @@ constexpr KeyedText kTexts[] = {
     {1001, u"Options", u"Nastavení", u"Einstellungen"},
     {1002, u"Quit", u"Konec", u"Beenden"},
     {170, u"Keyboard", u"Klávesnice", u"Tastatur"},
+    // The driver HUD's gear: reverse, neutral, then the suffixes of gears 1, 2, 3 and 4 and up.
+    {60040, u"R", u"R", u"R"},
+    {60041, u"N", u"N", u"N"},
+    {60042, u"st", u".", u"."},
+    {60043, u"nd", u".", u"."},
+    {60044, u"rd", u".", u"."},
+    {60045, u"th", u".", u"."},
     {50310, u"Player", u"Hráč", u"Spieler"},
     {50311, u"Morvane server", u"Server Morvane", u"Morvane-Server"},
     {32768, u"None", u"Žádný", u"Keine"},

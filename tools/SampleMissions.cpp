@@ -5,6 +5,8 @@
 #include "base/qxMemoryWriter.h"
 #include "net/qxServerRouter.h"
 #include "script/qxCountTrigger.h"
+#include "script/qxCreateCar.h"
+#include "script/qxCreateHumanDriver.h"
 #include "script/qxDummyTrigger.h"
 #include "script/qxSerializeSave.h"
 #include "script/qxStartTrigger.h"
@@ -26,14 +28,25 @@ std::vector<uint8_t> SampleMissionScript()
     qxTimeTrigger timer;
     qxCountTrigger counter;
     qxDummyTrigger dummy;
+    qxCreateCar car;
+    qxCreateHumanDriver driver;
     for (qxMessageReceiver* object :
          {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&timer),
-          static_cast<qxMessageReceiver*>(&counter), static_cast<qxMessageReceiver*>(&dummy)})
+          static_cast<qxMessageReceiver*>(&counter), static_cast<qxMessageReceiver*>(&dummy),
+          static_cast<qxMessageReceiver*>(&car), static_cast<qxMessageReceiver*>(&driver)})
         scene.AddObject(object);
 
     start.internalName = u"Sample";
     start.nodeRect = NodeAt(40, 40);
-    start.targets = {timer.GetHandle()};
+    start.targets = {car.GetHandle(), timer.GetHandle()};
+    // The player's car on the street south of the centre's crossing, its nose (-z) to the north, in view of
+    // the session's camera; the human driver takes it.
+    car.carType = u"Sample";
+    car.position = {0.0f, 0.0f, 250.0f};
+    car.nodeRect = NodeAt(240, 160);
+    car.targets = {driver.GetHandle()};
+    driver.sourceTriggers = {car.GetHandle()};
+    driver.nodeRect = NodeAt(240, 280);
     timer.duration = 2.0f;
     timer.nodeRect = NodeAt(40, 160);
     timer.targets = {counter.GetHandle()};

@@ -97,6 +97,15 @@ std::vector<uint8_t> Band(int32_t size, uint8_t red, uint8_t green, uint8_t blue
     return texels;
 }
 
+// Opaque A8R8G8B8 texels of one colour.
+std::vector<uint8_t> Solid(int32_t width, int32_t height, uint8_t red, uint8_t green, uint8_t blue)
+{
+    std::vector<uint8_t> texels;
+    for (int32_t i = 0; i < width * height; ++i)
+        texels.insert(texels.end(), {blue, green, red, 255});
+    return texels;
+}
+
 std::vector<uint8_t> Disc(int32_t size)
 {
     return TintedDisc(size, 255, 255, 255);
@@ -269,6 +278,19 @@ bool WriteSampleTextures()
                                       {u"Textures\\Map.QXT", &worldMap},
                                       {u"Textures\\MapBorder.QXT", &mapMask},
                                       {u"Textures\\MapDot.QXT", &mapDot}})
+    {
+        if (!WriteFile(name, SampleQxt(*image)))
+            return false;
+    }
+
+    // The driver HUD: the tachometer dial, its needle and the damage bar, in plain colours a picture test can
+    // tell apart.
+    const SampleQxtImage dial = OneLevel(0, 152, 152, TintedDisc(152, 60, 60, 200));
+    const SampleQxtImage needle = OneLevel(0, 8, 64, Solid(8, 64, 255, 200, 0));
+    const SampleQxtImage damage = OneLevel(0, 16, 128, Solid(16, 128, 0, 220, 0));
+    for (const auto& [name, image] : {std::pair{u"Textures\\HUD_main.QXT", &dial},
+                                      {u"Textures\\HUD_tachoarrow.QXT", &needle},
+                                      {u"Textures\\HUD_damage.QXT", &damage}})
     {
         if (!WriteFile(name, SampleQxt(*image)))
             return false;

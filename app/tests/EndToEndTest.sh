@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs the real game binary without a display (SDL's offscreen video driver) in a copy of the sample folder,
 # twice: once to the main menu (Enter stops the intro movie) and once with the test start, which loads the
-# sample city, plays its sample mission, pauses, and leaves to the menu with Esc; screenshots of the city and
-# of the menu are checked by their pixels. Each run opens the console with the grave key, types "EXIT" and
+# sample city, plays its sample mission (the player at the wheel of the sample car, driving forward while the
+# up arrow is held), pauses, and leaves to the menu with Esc; screenshots of the city with the driver HUD, of
+# the car under way and of the menu are checked by their pixels. Each run opens the console with the grave key, types "EXIT" and
 # Enter through SDL's own event queue, and must exit in order with a console log that ends with the shutdown line; the first
 # must also have written the player's settings into the profile folder (here inside the copy, never the user's
 # own). llvmpipe draws on the calling thread and Mesa keeps no shader cache, so no driver thread can race the
@@ -63,10 +64,13 @@ if grep -q "qxMoviePlayer:" "$folder/Console.RTF"; then
   exit 1
 fi
 
-# In the city: a few frames, a screenshot (SysRq), Pause, an Esc that the pause ignores, Pause again, Esc to the
-# menu, a second screenshot there, then the console.
+# In the city: a few frames, a screenshot (SysRq), the up arrow held for 50 polls with a second screenshot at
+# their end (the sample mission put the player at the wheel of the sample car), Pause, an Esc that the pause
+# ignores, Pause again, Esc to the menu, a third screenshot there, then the console.
 idle='{}{}{}{}{}'
-play "$idle$idle{PrintScreen}$idle{Pause}$idle{Escape}$idle{Pause}$idle{Escape}$idle{PrintScreen}$idle"$'`EXIT\n' \
+hold=""
+for _ in 1 2 3 4 5; do hold="$hold$idle$idle"; done
+play "$idle$idle{PrintScreen}{+Up}$hold{PrintScreen}{-Up}$idle{Pause}$idle{Escape}$idle{Pause}$idle{Escape}$idle{PrintScreen}$idle"$'`EXIT\n' \
   -F -M -W3 -TEST
 if ! grep -q "World.QXW loaded: 24 static and 10 named objects" "$folder/Console.RTF" ||
   ! grep -q "Sample.qxScript started with 1 root objects" "$folder/Console.RTF"; then
@@ -84,8 +88,9 @@ pixel() {
   od -An -tx1 -j$((18 + ((height - 1 - $3) * width + $2) * 4)) -N3 "$1" | tr -d ' \n'
 }
 city="$folder/Shot0001.TGA"
-menu="$folder/Shot0002.TGA"
-for shot in "$city" "$menu"; do
+driving="$folder/Shot0002.TGA"
+menu="$folder/Shot0003.TGA"
+for shot in "$city" "$driving" "$menu"; do
   if [ "$(head -c 18 "$shot" 2>/dev/null | od -An -tx1 | tr -d ' \n')" != "000002000000000000000000200358022000" ]; then
     echo "no 800 x 600 screenshot $shot" >&2
     cat "$folder/Console.RTF" >&2
@@ -114,4 +119,32 @@ for x in 10 200 400 600 790; do
     fi
   done
 done
-echo "morvane started, took EXIT from the console and shut down, at the menu and in the sample city; it wrote its settings"
+# The driver HUD in both shots of the city (the tachometer's blue dial, the green damage bar, the mini-map's
+# white window), and the speed under the dial changed from the standing "0" while the up arrow was held.
+if ! grep -q "qxCreateHumanDriver: the local player [0-9]* takes car [1-9]" "$folder/Console.RTF"; then
+  echo "the sample mission did not put the player in a car:" >&2
+  cat "$folder/Console.RTF" >&2
+  exit 1
+fi
+for shot in "$city" "$driving"; do
+  dial=$(pixel "$shot" 120 540)
+  bar=$(pixel "$shot" 8 590)
+  map=$(pixel "$shot" 700 540)
+  # Bytes are blue, green, red.
+  if [ "${dial:0:2}" \< "60" ] || [ "$bar" != "00dc00" ] || [ "$map" = "000000" ]; then
+    echo "no driver HUD in $shot: dial $dial, damage bar $bar, mini-map $map" >&2
+    exit 1
+  fi
+done
+# The speed's digits: a block under the dial's centre, compared pixel by pixel.
+block() {
+  local y
+  for y in $(seq 505 2 531); do
+    od -An -tx1 -j$((18 + ((599 - y) * 800 + 56) * 4)) -N160 "$1" | tr -d ' \n'
+  done
+}
+if [ "$(block "$city")" = "$(block "$driving")" ]; then
+  echo "the up arrow did not move the car: the speed under the dial did not change" >&2
+  exit 1
+fi
+echo "morvane started, took EXIT from the console and shut down, at the menu and in the sample city; it wrote its settings; the player drove the sample car with the HUD shown"

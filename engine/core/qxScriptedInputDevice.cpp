@@ -8,13 +8,28 @@
 namespace
 {
 
+// With a journal it notes every call as "force <file> <call> [value download]"; without one it does nothing,
+// as the effects of a controller without a motor.
 class qxScriptedForceEffect : public qxForceEffect
 {
   public:
-    void Start() override {}
-    void Stop() override {}
-    void SetOffset(float, bool) override {}
-    void SetGain(float, bool) override {}
+    qxScriptedForceEffect(std::vector<std::string>* journal, const qxString& file) : m_journal(journal), m_file(file)
+    {
+    }
+    void Start() override { Note("Start"); }
+    void Stop() override { Note("Stop"); }
+    void SetOffset(float value, bool download) override { Note(FormatString("SetOffset %g %d", value, download ? 1 : 0)); }
+    void SetGain(float value, bool download) override { Note(FormatString("SetGain %g %d", value, download ? 1 : 0)); }
+
+  private:
+    void Note(const qxString& call)
+    {
+        if (m_journal != nullptr)
+            m_journal->push_back(NarrowString(FormatString("force %s %s", m_file, call)));
+    }
+
+    std::vector<std::string>* m_journal;
+    qxString m_file;
 };
 
 const qxVector3 kNoAxes;
@@ -146,9 +161,31 @@ void qxScriptedInputDevice::RemoveTextTarget(qxTextTarget* target)
         m_textTargets.erase(found);
 }
 
-qxForceEffect* qxScriptedInputDevice::CreateForceEffect(int32_t, const qxString&)
+qxForceEffect* qxScriptedInputDevice::CreateForceEffect(int32_t controller, const qxString& fileName)
 {
-    return new qxScriptedForceEffect();
+    // An index that names no controller gets an effect that does nothing, as on the real device.
+    const bool valid = controller >= 0 && controller < GetControllerCount();
+    if (valid && m_journal != nullptr)
+        m_journal->push_back(NarrowString(FormatString("force %s created on %d", fileName, controller)));
+    return new qxScriptedForceEffect(valid ? m_journal : nullptr, fileName);
+}
+
+void qxScriptedInputDevice::AddControllers(int32_t count)
+{
+    for (int32_t i = 0; i < count; ++i)
+    {
+        Device device;
+        device.first = qxControllerFirst + qxControllerCodes * GetControllerCount();
+        device.count = 128;
+        device.down.assign(static_cast<size_t>(device.count), 0);
+        m_devices.push_back(device);
+    }
+}
+
+void qxScriptedInputDevice::SetControllerAxes(int32_t controller, const qxVector3& axes)
+{
+    if (controller >= 0 && controller < GetControllerCount())
+        m_devices[static_cast<size_t>(controller) + 2].axes = axes;
 }
 
 bool qxScriptedInputDevice::GetControllerInfo(int32_t controller, qxString& name, uint32_t& productId,

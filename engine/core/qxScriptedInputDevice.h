@@ -42,11 +42,16 @@ class qxScriptedInputDevice : public qxInputDevice
     // Typed at the next Update, after the key events.
     void QueueText(const qxString& text);
     void QueueMotion(const qxVector3& motion) { m_queuedMotion = m_queuedMotion + motion; }
+    // More game controllers (buttons only, axes at rest), numbered after the ones there are.
+    void AddControllers(int32_t count);
+    // The stick's X, Y, Z from now on; nothing for an index that names no controller.
+    void SetControllerAxes(int32_t controller, const qxVector3& axes);
 
     int32_t GetUpdateCount() const { return m_updates; }
     float GetLastStep() const { return m_lastStep; }
     size_t GetTextTargetCount() const { return m_textTargets.size(); }
-    // When set, each Update is also appended here as "input Update <step>".
+    // When set, each Update is also appended here as "input Update <step>", and the force effects of a
+    // controller note their calls ("force <file> ...").
     void SetJournal(std::vector<std::string>* journal) { m_journal = journal; }
 
   private:

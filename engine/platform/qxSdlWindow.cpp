@@ -2,7 +2,8 @@
 //
 // For end-to-end runs without a keyboard, the environment variable MORVANE_TEST_KEYS holds text the window
 // types itself through SDL's own queue, one key (press, its character, release) per poll; "\n" in it is the
-// Enter key, "{Name}" the key of that SDL name (e.g. "{Pause}", "{PrintScreen}") and "{}" a poll without a key.
+// Enter key, "{Name}" the key of that SDL name (e.g. "{Pause}", "{PrintScreen}") and "{}" a poll without a key;
+// "{+Name}" only presses the key and "{-Name}" only releases it, so a key can be held over several polls.
 #include "qxSdlWindow.h"
 
 #include "qxSdlKeys.h"
@@ -269,14 +270,21 @@ class qxSdlWindow : public qxPlatformWindow
             return;
         char c = m_testKeys[m_testKeyIndex++];
         SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
+        // '+': press alone, '-': release alone, 0: both.
+        char edge = 0;
         if (c == '{')
         {
             // "{Name}" presses the key of SDL's name (keys without a character); "{}" lets one poll pass.
             const size_t end = m_testKeys.find('}', m_testKeyIndex);
-            const std::string name = m_testKeys.substr(m_testKeyIndex, end - m_testKeyIndex);
+            std::string name = m_testKeys.substr(m_testKeyIndex, end - m_testKeyIndex);
             m_testKeyIndex = end == std::string::npos ? m_testKeys.size() : end + 1;
             if (name.empty())
                 return;
+            if (name.size() > 1 && (name[0] == '+' || name[0] == '-'))
+            {
+                edge = name[0];
+                name.erase(0, 1);
+            }
             scancode = SDL_GetScancodeFromName(name.c_str());
             if (scancode == SDL_SCANCODE_UNKNOWN)
             {
@@ -296,7 +304,10 @@ class qxSdlWindow : public qxPlatformWindow
         key.key.state = SDL_PRESSED;
         key.key.keysym.scancode = scancode;
         key.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-        SDL_PushEvent(&key);
+        if (edge != '-')
+            SDL_PushEvent(&key);
+        if (edge == '+')
+            return;
         if (c != '\n' && c != 0)
         {
             SDL_Event text{};

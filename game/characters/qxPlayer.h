@@ -1,31 +1,76 @@
-// Stand-in for the player object, until the characters and drivers are built: the handles of the player's
-// character, car and driver and the in-car flag, with the car looked up by handle. The game session owns its
-// local player.
+// qxPlayer: a controlling party in the game world (the local player, or the private player of an AI, race,
+// remote or traffic driver). It is the stable identity behind a body that changes: it owns at most one car
+// and one character on foot, knows which of the two it is using and which driver controls it, and forwards
+// the camera, orientation, target and geometry questions to the body in use. Mission objects listen to the
+// player to hear when that body dies.
+//
+// Bodies and driver are kept by handle and looked up in the player's own entity manager at each use, so a
+// body that is gone is simply not found.
 #pragma once
 
-#include "core/qxEntityManager.h"
-#include "vehicles/qxCar.h"
+#include "base/qxString.h"
+#include "core/qxMessageMap.h"
+#include "core/qxMessageReceiver.h"
+#include "core/qxTypedObject.h"
 
+#include <array>
 #include <cstdint>
+#include <vector>
 
-class qxPlayer
+class qxCar;
+class qxCharacter;
+class qxDriver;
+
+class qxPlayer : public qxTypedObject, public qxMessageReceiver
 {
+    QX_DECLARE_CLASS(qxPlayer)
+    QX_DECLARE_MESSAGE_MAP(qxPlayer, qxMessageReceiver)
+
   public:
-    explicit qxPlayer(qxEntityManager& manager) : m_manager(manager) {}
+    qxPlayer();
 
-    // The player's car; null on foot or when the car is gone.
-    qxCar* GetCar() const
-    {
-        if (inCar == 0 || carHandle == 0)
-            return nullptr;
-        return dynamic_cast<qxCar*>(m_manager.FindObjectByHandle(carHandle));
-    }
+    // Null when the handle is 0, the player is not registered or the handle names no car / character.
+    qxCar* GetCar() const;
+    qxCharacter* GetCharacter() const;
+    // The driver bound to the player; null when none, or when the handle names something that is not a driver.
+    qxDriver* GetDriver() const;
+    // The body in use has no health left. A body in use that is gone counts as dead: nothing is left to drive.
+    bool IsDead() const;
+    // The body in use: the car's handle in a car, else the character's.
+    int32_t GetActiveHandle() const { return inCar != 0 ? carHandle : characterHandle; }
 
+    // The player leaves the old body's listeners and joins the new one's; 0 clears.
+    void SetCharacter(int32_t handle);
+    void SetCar(int32_t handle);
+
+    const std::vector<int32_t>& GetListeners() const { return m_listeners; }
+
+    qxString name;
+    std::array<float, 4> colour{1.0f, 1.0f, 1.0f, 1.0f};
     int32_t characterHandle = 0;
     int32_t carHandle = 0;
+    // Written by the driver that binds itself. Starts at 0 so that an unbound player never names an entity.
     int32_t driverHandle = 0;
+    // 1: the car is the body in use; 0: the character is.
     uint8_t inCar = 1;
 
   private:
-    qxEntityManager& m_manager;
+    void OnGameReset(void* payload, int32_t size, int32_t extra);
+    void OnSceneAdd(void* payload, int32_t size, int32_t extra);
+    void OnSceneDel(void* payload, int32_t size, int32_t extra);
+    // The camera, orientation, target and geometry questions, passed to the body in use as they came.
+    void Forward(int32_t id, void* payload, int32_t size, int32_t extra);
+    void OnCamOrientation(void* payload, int32_t size, int32_t extra);
+    void OnOrientation(void* payload, int32_t size, int32_t extra);
+    void OnTarget(void* payload, int32_t size, int32_t extra);
+    void OnGetGeometry(void* payload, int32_t size, int32_t extra);
+    void OnCamModeOverride(void* payload, int32_t size, int32_t extra);
+    void OnCamMode(void* payload, int32_t size, int32_t extra);
+    void OnAddListener(void* payload, int32_t size, int32_t extra);
+    void OnDelListener(void* payload, int32_t size, int32_t extra);
+    void OnEntityKilled(void* payload, int32_t size, int32_t extra);
+    // The listener message to the body under the handle, naming this player.
+    void SendListener(int32_t body, int32_t messageId);
+
+    std::vector<int32_t> m_listeners;
 };

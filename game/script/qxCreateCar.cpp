@@ -1,7 +1,21 @@
-// qxCreateCar: its saved fields, in file order, ahead of the qxTrigger part.
+// qxCreateCar: its saved fields, in file order, ahead of the qxTrigger part; building the car.
 #include "script/qxCreateCar.h"
 
+#include "base/qxLog.h"
+#include "characters/qxDriver.h"
+#include "core/qxEngine.h"
+#include "core/qxEntityManager.h"
+#include "core/qxMessages.h"
 #include "script/qxDumpFields.h"
+#include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
+#include "vehicles/qxCar.h"
+#include "vehicles/qxCarBoost.h"
+#include "vehicles/qxCarSpecial.h"
+#include "vehicles/qxCarTypeTable.h"
+#include "world/qxGameWorld.h"
+
+#include <memory>
 
 void qxCreateCar::Transfer(qxDumpFields& fields)
 {
@@ -27,4 +41,92 @@ void qxCreateCar::Transfer(qxDumpFields& fields)
     if (fields.Has(30))
         fields.Float(boost);
     qxTrigger::Transfer(fields);
+}
+
+qxCreateCar::qxCreateCar(qxScriptServices* services) : qxTrigger(services)
+{
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+}
+
+bool qxCreateCar::BuildCar(int32_t handle)
+{
+    qxGameWorld* const world = GetGameWorld();
+    qxCarTypeTable* const types = GetCarTypes();
+    if (world == nullptr || types == nullptr)
+        return false;
+    const qxCarType* const type = types->GetType(types->FindCarType(carType, true));
+    if (type == nullptr)
+    {
+        LogPrint("qxCreateCar: no car type to build \"%s\" of", carType);
+        return false;
+    }
+    const qxCarServices services{world, &world->GetWorld().GetDevice(), world->GetEngine().GetAudioDevice(),
+                                 GetNetwork()};
+    std::unique_ptr<qxCar> car = qxCar::Create(services, *type, colour);
+    if (car == nullptr)
+        return false;
+    car->lowPriority = 0;
+    car->spotlight = allowSpot;
+    // The saved velocity goes through the rotation here and again in Spawn, scaled as the files expect.
+    qxVector3 start = velocity.TransformPoint(rotation.ToMatrix());
+    start = start * -0.36f;
+    // The scene owns the car from here: it ends itself on the game reset or when this action goes.
+    qxCar* const spawned = car.release();
+    spawned->Spawn(position, rotation, start, handle);
+    spawned->health = health;
+    spawned->maxHealth = maxHealth;
+    spawned->targetPriority = priority;
+    if (qxCarSpecial* const special = spawned->GetBuiltInSpecial())
+    {
+        if (horn == 1)
+            special->TurnOn();
+        else
+            special->TurnOff();
+    }
+    spawned->headlights = lights;
+    if (qxCarBoost* const boost = spawned->GetBoost())
+        boost->gauge = this->boost;
+    createdCars.push_back(spawned->GetHandle());
+    return true;
+}
+
+void qxCreateCar::OnTrigger(void*, int32_t, int32_t)
+{
+    qxEntityManager* const scene = GetManager();
+    if (!IsEnabled() || scene == nullptr)
+        return;
+    const int32_t handle = scene->AllocateHandle();
+    // The driver body's handle is taken too, so that handles stay in step with the peers' copies.
+    scene->AllocateHandle();
+    BuildCar(handle);
+    Fire();
+}
+
+void qxCreateCar::OnGetTarget(void* payload, int32_t, int32_t)
+{
+    qxEntityManager* const scene = GetManager();
+    std::erase_if(createdCars, [scene](int32_t handle) {
+        return handle == 0 || scene == nullptr || scene->FindObjectByHandle(handle) == nullptr;
+    });
+    auto& answer = static_cast<qxGetTriggerTarget*>(payload)->handles;
+    answer.insert(answer.end(), createdCars.begin(), createdCars.end());
+}
+
+void qxCreateCar::OnDestroy()
+{
+    if (qxEntityManager* const scene = GetManager())
+    {
+        for (const int32_t handle : createdCars)
+        {
+            auto* const car = dynamic_cast<qxCar*>(scene->FindObjectByHandle(handle));
+            if (car == nullptr)
+                continue;
+            if (qxDriver* const driver = car->GetDriver())
+                driver->Destroy();
+            else
+                car->Destroy();
+        }
+    }
+    qxTrigger::OnDestroy();
 }

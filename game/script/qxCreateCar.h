@@ -1,6 +1,7 @@
 // qxCreateCar: puts a car of a named type into the game at its pose, with its health, priority, paint,
 // horn, lights, spotlight and boost, and reports the cars it made.
-// The object holds, saves and loads its settings; it does not act in the game yet.
+// Fired, it builds the car in the game world's scene and fires its targets; asked, it reports the cars it made
+// that still exist. The network copy (qxCreateCarMessage), the pre-cache and the driver body come later.
 #pragma once
 
 #include "base/qxQuaternion.h"
@@ -9,13 +10,21 @@
 #include "script/qxTrigger.h"
 
 #include <cstdint>
+#include <vector>
 
 class qxCreateCar : public qxTrigger
 {
     QX_DECLARE_CLASS(qxCreateCar)
+    QX_DECLARE_MESSAGE_MAP(qxCreateCar, qxTrigger)
 
   public:
-    explicit qxCreateCar(qxScriptServices* services = nullptr) : qxTrigger(services) {}
+    explicit qxCreateCar(qxScriptServices* services = nullptr);
+
+    // Destroys the cars it made (through their drivers when they have one), then itself.
+    void OnDestroy() override;
+
+    // Handles of the cars made, in order; not saved.
+    std::vector<int32_t> createdCars;
 
     // The car type name
     qxString carType;
@@ -42,4 +51,10 @@ class qxCreateCar : public qxTrigger
 
   protected:
     void Transfer(qxDumpFields& fields) override;
+
+  private:
+    void OnTrigger(void* payload, int32_t size, int32_t extra);
+    void OnGetTarget(void* payload, int32_t size, int32_t extra);
+    // The car under the handle, in the game world's scene; false when it could not be built.
+    bool BuildCar(int32_t handle);
 };

@@ -1,8 +1,19 @@
-// qxCreateHumanDriver: its saved fields, in file order, ahead of the qxTrigger part.
+// qxCreateHumanDriver: its saved fields, in file order, ahead of the qxTrigger part; putting the player at the
+// wheel.
 #include "script/qxCreateHumanDriver.h"
 
+#include "base/qxLog.h"
+#include "characters/qxCharacter.h"
+#include "characters/qxHumanDriver.h"
+#include "characters/qxPlayer.h"
+#include "core/qxEntityManager.h"
+#include "core/qxMessages.h"
 #include "script/qxDumpFields.h"
+#include "script/qxScriptMessages.h"
 #include "script/qxSerializeLoad.h"
+#include "vehicles/qxCar.h"
+#include "world/qxGame.h"
+#include "world/qxGameWorld.h"
 
 void qxCreateHumanDriver::Transfer(qxDumpFields& fields)
 {
@@ -18,4 +29,95 @@ void qxCreateHumanDriver::Transfer(qxDumpFields& fields)
             sourceTriggers.push_back(reader->ReadObjectRef());
     }
     qxTrigger::Transfer(fields);
+}
+
+namespace
+{
+// The last entity the trigger reports; 0 when none.
+int32_t LastReported(qxEntityManager& scene, int32_t trigger)
+{
+    if (trigger == 0 || scene.FindObjectByHandle(trigger) == nullptr)
+        return 0;
+    qxGetTriggerTarget answer;
+    scene.SendGetTriggerTarget(trigger, &answer, 0);
+    return answer.handles.empty() ? 0 : answer.handles.back();
+}
+} // namespace
+
+qxCreateHumanDriver::qxCreateHumanDriver(qxScriptServices* services) : qxTrigger(services)
+{
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_REGISTER_MESSAGE(qxTriggerReset::kMessageId, OnReset);
+    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+}
+
+void qxCreateHumanDriver::OnTrigger(void* payload, int32_t size, int32_t)
+{
+    qxEntityManager* const scene = GetManager();
+    qxGameWorld* const world = GetGameWorld();
+    if (!IsEnabled() || scene == nullptr)
+        return;
+    const int32_t sender = TriggerSender(payload, size);
+    qxCar* car = nullptr;
+    qxCharacter* character = nullptr;
+    for (const int32_t source : sourceTriggers)
+    {
+        qxMessageReceiver* const object = scene->FindObjectByHandle(LastReported(*scene, source));
+        if (auto* const asCharacter = dynamic_cast<qxCharacter*>(object))
+            character = asCharacter;
+        else if (auto* const asCar = dynamic_cast<qxCar*>(object))
+            car = asCar;
+    }
+    if (car == nullptr || character == nullptr)
+    {
+        qxMessageReceiver* const object = scene->FindObjectByHandle(LastReported(*scene, sender));
+        if (auto* const asCharacter = dynamic_cast<qxCharacter*>(object); asCharacter != nullptr && character == nullptr)
+            character = asCharacter;
+        if (auto* const asCar = dynamic_cast<qxCar*>(object); asCar != nullptr && car == nullptr)
+        {
+            car = asCar;
+            // The sender's car changes hands: its old driver lets go first.
+            if (qxDriver* const old = car->GetDriver())
+            {
+                old->SetCar(nullptr);
+                old->Destroy();
+            }
+        }
+    }
+    if ((car != nullptr || character != nullptr) && world != nullptr)
+    {
+        auto* const player = new qxPlayer();
+        scene->AddObject(player);
+        player->SetCar(car != nullptr ? car->GetHandle() : 0);
+        player->SetCharacter(character != nullptr ? character->GetHandle() : 0);
+        auto* const driver = new qxHumanDriver(*world);
+        scene->AddObject(driver);
+        driver->Attach(player, world->GetCamera());
+        if (qxGame* const game = world->GetGame())
+            game->SetLocalPlayer(player);
+        humanDriver = driver->GetHandle();
+        LogInfo("qxCreateHumanDriver: the local player %d takes car %d and character %d", player->GetHandle(),
+                player->carHandle, player->characterHandle);
+    }
+    Fire();
+}
+
+void qxCreateHumanDriver::OnReset(void*, int32_t, int32_t)
+{
+    qxEntityManager* const scene = GetManager();
+    auto* const driver = scene != nullptr ? dynamic_cast<qxDriver*>(scene->FindObjectByHandle(humanDriver)) : nullptr;
+    if (driver == nullptr)
+        return;
+    driver->SetCar(nullptr);
+    driver->SetCharacter(nullptr);
+    driver->Destroy();
+}
+
+void qxCreateHumanDriver::OnGetTarget(void* payload, int32_t, int32_t)
+{
+    const qxGameWorld* const world = GetGameWorld();
+    const qxGame* const game = world != nullptr ? world->GetGame() : nullptr;
+    const qxPlayer* const player = game != nullptr ? game->GetLocalPlayer() : nullptr;
+    if (player != nullptr)
+        static_cast<qxGetTriggerTarget*>(payload)->handles.push_back(player->GetHandle());
 }

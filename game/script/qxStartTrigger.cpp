@@ -1,7 +1,9 @@
-// qxStartTrigger: its saved settings, which grew with the data versions, ahead of the qxTrigger part.
+// qxStartTrigger: its saved settings, which grew with the data versions, ahead of the qxTrigger part; the
+// mission's start.
 #include "script/qxStartTrigger.h"
 
 #include "script/qxDumpFields.h"
+#include "script/qxScriptMessages.h"
 #include "script/qxSerializeLoad.h"
 
 void qxStartTrigger::Transfer(qxDumpFields& fields)
@@ -49,4 +51,14 @@ void qxStartTrigger::Transfer(qxDumpFields& fields)
         qxTrigger::Transfer(fields);
     else
         reader->EndAfterThisObject();
+}
+
+qxStartTrigger::qxStartTrigger(qxScriptServices* services) : qxTrigger(services)
+{
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+}
+
+void qxStartTrigger::OnTrigger(void* payload, int32_t size, int32_t)
+{
+    FireFrom(TriggerSender(payload, size));
 }

@@ -16,6 +16,7 @@
 class qxStartTrigger : public qxTrigger
 {
     QX_DECLARE_CLASS(qxStartTrigger)
+    QX_DECLARE_MESSAGE_MAP(qxStartTrigger, qxTrigger)
 
   public:
     // The teams of a multiplayer mission.
@@ -35,7 +36,7 @@ class qxStartTrigger : public qxTrigger
         int32_t colour = 0;
     };
 
-    explicit qxStartTrigger(qxScriptServices* services = nullptr) : qxTrigger(services) {}
+    explicit qxStartTrigger(qxScriptServices* services = nullptr);
 
     // Halt the world when the mission starts, until a key is pressed.
     uint8_t pauseOnStart = 0;
@@ -61,4 +62,8 @@ class qxStartTrigger : public qxTrigger
 
   protected:
     void Transfer(qxDumpFields& fields) override;
+
+  private:
+    // The mission starts: the targets fire, whether or not the trigger is enabled.
+    void OnTrigger(void* payload, int32_t size, int32_t extra);
 };

@@ -7,6 +7,8 @@
 #include "base/qxFileSystem.h"
 #include "base/qxFormat.h"
 #include "base/qxLog.h"
+#include "characters/qxDriver.h"
+#include "characters/qxPlayer.h"
 #include "core/qxAudioDevice.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
@@ -22,6 +24,7 @@
 #include "script/qxScriptServices.h"
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarFrame.h"
+#include "vehicles/qxCarInput.h"
 #include "vehicles/qxCarLight.h"
 #include "vehicles/qxCarSpecial.h"
 #include "vehicles/qxCarType.h"
@@ -76,6 +79,7 @@ qxCar::qxCar(const qxCarServices& services, const qxCarType& type, int32_t paint
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
     QX_REGISTER_MESSAGE(qxContact, OnContact);
     QX_REGISTER_MESSAGE(qxPhysicsForce, OnPhysicsForce);
+    QX_REGISTER_MESSAGE(qxCarInput::kMessageId, OnCarInput);
 
     const int32_t paintJobs = static_cast<int32_t>(type.paintJobs.size());
     m_paint = Clamp(paint, 0, std::max(paintJobs - 1, 0));
@@ -279,6 +283,63 @@ qxVector3 qxCar::GetVelocity() const
 qxBox qxCar::GetBounds() const
 {
     return m_box->GetBounds();
+}
+
+qxPlayer* qxCar::GetOwner() const
+{
+    qxEntityManager* const manager = GetManager();
+    if (manager == nullptr || ownerHandle == 0)
+        return nullptr;
+    return dynamic_cast<qxPlayer*>(manager->FindObjectByHandle(ownerHandle));
+}
+
+qxDriver* qxCar::GetDriver() const
+{
+    const qxPlayer* const owner = GetOwner();
+    return owner != nullptr ? owner->GetDriver() : nullptr;
+}
+
+void qxCar::OnCarInput(void* payload, int32_t size, int32_t extra)
+{
+    // A frame from the network carries its connection as extra: only the connection that owns the car
+    // steers it, and the bytes are decoded and checked. A local driver's record comes with extra 0.
+    qxCarInput input;
+    if (extra != 0 && (priorityConnection == 0 || extra != priorityConnection))
+        return;
+    if (!DecodeCarInput(payload, size, input) || inputEnabled == 0)
+        return;
+    throttle = std::clamp(input.throttle, 0.0f, 1.0f);
+    brake = std::clamp(input.brake, 0.0f, 1.0f);
+    steering = std::clamp(input.steering, -1.0f, 1.0f);
+    handbrake = std::clamp(input.handbrake, 0.0f, 1.0f);
+    // The gear indexes the type's ratio table.
+    const int32_t wanted = Clamp(input.gear, -1, std::max(m_type.settings.forwardGears, 0));
+    if (wanted != gear)
+    {
+        gear = wanted;
+        if (m_gear != nullptr)
+        {
+            m_gear->StopAndRewind();
+            m_gear->Play(false);
+        }
+    }
+    if (m_boost != nullptr)
+        m_boost->SetActive((input.flags & qxCarInput::kBoost) != 0);
+    if (m_builtInSpecial != nullptr)
+        m_builtInSpecial->Control((input.flags & qxCarInput::kSpecialHeld) != 0,
+                                  (input.flags & qxCarInput::kSpecialPressed) != 0);
+    if ((input.flags & qxCarInput::kLightsToggle) != 0)
+        headlights = headlights != 0 ? 0 : 1;
+    instantSteering = (input.flags & qxCarInput::kInstantSteering) != 0 ? 1 : 0;
+    if (m_weapon != nullptr)
+    {
+        if (qxDriver* const driver = GetDriver())
+        {
+            driver->aimPosition = input.aimPosition;
+            driver->aimDirection = input.aimDirection;
+            driver->target = input.target;
+        }
+    }
 }
 
 void qxCar::ReleaseControls()

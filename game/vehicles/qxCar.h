@@ -123,7 +123,11 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     qxRigidBody* GetBody() const { return m_body.get(); }
     const qxCarType& GetType() const { return m_type; }
     int32_t GetPaint() const { return m_paint; }
-    qxDriver* GetDriver() const { return driver; }
+    // The driver of the owner player; null when none, or when the player's driver handle names something
+    // that is not a driver.
+    qxDriver* GetDriver() const;
+    // Null when the car has no owner player, or it is gone.
+    qxPlayer* GetOwner() const;
     qxMeshInstance* GetBodyModel() const;
 
     // Throttle, brake, steering and handbrake 0, the built-in special's buttons up, the boost off.
@@ -177,9 +181,11 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
 
     // Links.
     qxMeshInstance* driverModel = nullptr; // not the car's; the create-car actions own it
-    qxPlayer* owner = nullptr;
-    // The driver that controls the car; null when none.
-    qxDriver* driver = nullptr;
+    // The handle of the player that owns the car; 0 for none.
+    int32_t ownerHandle = 0;
+    // The client connection that owns the car in a network game (0 = none): on the host, qxCarInput is taken
+    // from that connection alone.
+    int32_t priorityConnection = 0;
     int32_t dependentHandle = 0;
     // Handles of the checkpoint entities the car has still to pass, the next first.
     std::vector<int32_t> checkpoints;
@@ -209,6 +215,8 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     float engineMinDistance = 10.0f;
     float engineMaxDistance = 250.0f;
 
+    // The last crash's kick to the steering wheel, -1..1 (the damage writes it; the driver's spring reads it).
+    float impactJolt = 0.0f;
     float health = kStartHealth;
     float maxHealth = kStartHealth;
     float targetPriority = 0.0f;
@@ -225,6 +233,7 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     void OnUpdate(void* payload, int32_t size, int32_t extra);
     void OnContact(void* payload, int32_t size, int32_t extra);
     void OnPhysicsForce(void* payload, int32_t size, int32_t extra);
+    void OnCarInput(void* payload, int32_t size, int32_t extra);
 
     // The step's parts (qxCarDriving.cpp).
     void Step(float dt);

@@ -37,6 +37,9 @@ class qxEntityCamera : public qxCamera, public qxMessageReceiver
     int32_t view = 0;
     // 1 for the game's camera.
     uint8_t mainCamera = 0;
+    // The handle of the entity the camera follows (a player), 0 for none; and whether it looks back.
+    int32_t target = 0;
+    uint8_t lookBack = 0;
     // The record of the camera's own views (10 and 11).
     qxCamMode ownView;
     // The free camera's pose.

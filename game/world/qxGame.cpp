@@ -67,7 +67,27 @@ qxGame::qxGame(qxGameWorld& world) : m_world(world)
     m_world.GetWorld().SetCurrentCamera(camera);
 
     LoadMapPictures();
-    m_localPlayer = std::make_unique<qxPlayer>(scene);
+    MakeLocalPlayer();
+}
+
+void qxGame::MakeLocalPlayer()
+{
+    // The scene owns it: the player ends itself on the next game reset.
+    auto* const player = new qxPlayer();
+    m_world.GetEntityManager().AddObject(player);
+    m_localPlayer = player->GetHandle();
+}
+
+qxPlayer* qxGame::GetLocalPlayer() const
+{
+    if (m_localPlayer == 0)
+        return nullptr;
+    return dynamic_cast<qxPlayer*>(m_world.GetEntityManager().FindObjectByHandle(m_localPlayer));
+}
+
+void qxGame::SetLocalPlayer(const qxPlayer* player)
+{
+    m_localPlayer = player != nullptr ? player->GetHandle() : 0;
 }
 
 qxGame::~qxGame()
@@ -181,7 +201,7 @@ void qxGame::OnGameReset(void* payload, int32_t, int32_t)
         Destroy();
         return;
     }
-    m_localPlayer = std::make_unique<qxPlayer>(m_world.GetEntityManager());
+    MakeLocalPlayer();
 }
 
 void qxGame::OnUpdate(void* payload, int32_t, int32_t)

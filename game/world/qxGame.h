@@ -74,7 +74,10 @@ class qxGame : public qxTypedObject, public qxMessageReceiver, public qxSoundHan
                               qxVector3& pointB, qxVector3& direction) const;
 
     qxGameWorld& GetGameWorld() const { return m_world; }
-    qxPlayer* GetLocalPlayer() const { return m_localPlayer.get(); }
+    // The local player: a scene entity, found by handle (null once it is gone).
+    qxPlayer* GetLocalPlayer() const;
+    // Another player becomes the local one (the mission action that puts a human driver in control).
+    void SetLocalPlayer(const qxPlayer* player);
     const std::vector<qxGameMessage>& GetMessages() const { return m_messages; }
     float GetMessageTimer() const { return m_messageTimer; }
     std::vector<qxHumanPlayerRecord>& GetHumanPlayers() { return m_humanPlayers; }
@@ -109,7 +112,10 @@ class qxGame : public qxTypedObject, public qxMessageReceiver, public qxSoundHan
 
     std::vector<qxGameMessage> m_messages;
     float m_messageTimer = 0.0f;
-    std::unique_ptr<qxPlayer> m_localPlayer;
+    // Makes a new local player in the scene.
+    void MakeLocalPlayer();
+
+    int32_t m_localPlayer = 0;
     std::vector<qxHumanPlayerRecord> m_humanPlayers;
 };
 

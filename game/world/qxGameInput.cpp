@@ -125,7 +125,8 @@ qxCar* LocalCar(qxGameWorld& world)
 {
     qxGame* const game = world.GetGame();
     qxPlayer* const player = game != nullptr ? game->GetLocalPlayer() : nullptr;
-    return player != nullptr ? player->GetCar() : nullptr;
+    // A car the player has left is not the player's to move.
+    return player != nullptr && player->inCar != 0 ? player->GetCar() : nullptr;
 }
 
 void EditSun(qxEnvironment& environment, qxInputDevice& input, float t)

@@ -2,6 +2,8 @@
 // reset, the end of a game and the motion-blur targets.
 #include "world/qxGameWorld.h"
 
+#include "characters/qxDriverControls.h"
+
 #include "base/qxLog.h"
 #include "core/qxConsoleCommand.h"
 #include "core/qxEngine.h"
@@ -71,6 +73,12 @@ qxGameWorld::qxGameWorld(const qxGameWorldServices& services)
     : m_engine(*services.engine), m_video(*services.video), m_frontEnd(ChooseFrontEnd(services, m_ownFrontEnd)),
       m_world(m_globals, *services.video, {services.engine, &m_updateGroup, &m_finalUpdateGroup, this})
 {
+    m_driverControls = services.driverControls;
+    if (m_driverControls == nullptr)
+    {
+        m_ownDriverControls = std::make_unique<qxDefaultDriverControls>(m_engine.GetInputDevice());
+        m_driverControls = m_ownDriverControls.get();
+    }
     m_userInputGroup.AddMessageId(qxUserInput);
     m_updateGroup.AddMessageId(qxUpdate);
     m_finalUpdateGroup.AddMessageId(qxFinalUpdate);

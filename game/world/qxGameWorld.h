@@ -49,6 +49,7 @@ class qxNetServer;
 class qxParticleGroupImpl;
 class qxParticleRenderer;
 class qxServerRouter;
+class qxDriverControls;
 class qxSkidMarks;
 class qxSpeedTrail;
 template <typename T> class qxStripPool;
@@ -67,6 +68,9 @@ struct qxGameWorldServices
     qxFontFactory fonts;
     // "-TEST": the developer keys and commands.
     bool testSwitch = false;
+    // The player's driving controls (the profile's); null: the default keyboard bindings on the engine's
+    // input device.
+    qxDriverControls* driverControls = nullptr;
 };
 
 // Handles of the game world's scene start here.
@@ -124,6 +128,7 @@ class qxGameWorld : public qxMLP, public qxResetListener
     qxWorldGlobals& GetGlobals() { return m_globals; }
     qxEngine& GetEngine() { return m_engine; }
     qxGameFrontEnd& GetFrontEnd() { return *m_frontEnd; }
+    qxDriverControls& GetDriverControls() { return *m_driverControls; }
 
     qxGame* GetGame() const { return m_game; }
     void SetGame(qxGame* game) { m_game = game; }
@@ -229,6 +234,8 @@ class qxGameWorld : public qxMLP, public qxResetListener
     qxEngine& m_engine;
     qxVideoDevice& m_video;
     std::unique_ptr<qxHeadlessFrontEnd> m_ownFrontEnd;
+    std::unique_ptr<qxDriverControls> m_ownDriverControls;
+    qxDriverControls* m_driverControls = nullptr;
     qxGameFrontEnd* m_frontEnd = nullptr;
     qxWorldGlobals m_globals;
     uint8_t m_testSwitch = 0;

@@ -5,6 +5,8 @@
 #include "qxLogCapture.h"
 #include "qxTestFolder.h"
 #include "script/qxCountTrigger.h"
+#include "script/qxCreateCar.h"
+#include "script/qxCreateHumanDriver.h"
 #include "script/qxDisableTrigger.h"
 #include "script/qxDummyTrigger.h"
 #include "script/qxEnableTrigger.h"
@@ -155,7 +157,14 @@ TEST_F(qxSampleMissionTest, TheSampleMissionLoadsAndIsTheDumpFuzzersSeed)
     ASSERT_TRUE(reader.ReadDump(u"Scripts\\Sample.qxScript", loaded, true));
     const auto* start = Get<qxStartTrigger>(loaded.at(0));
     ASSERT_NE(start, nullptr);
-    const auto* timer = Get<qxTimeTrigger>(start->targets.at(0));
+    // First the player's car, which hands itself to the human driver, then the timer.
+    const auto* car = Get<qxCreateCar>(start->targets.at(0));
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(car->carType, qxString(u"Sample"));
+    const auto* driver = Get<qxCreateHumanDriver>(car->targets.at(0));
+    ASSERT_NE(driver, nullptr);
+    EXPECT_EQ(driver->sourceTriggers, std::vector<int32_t>{car->GetHandle()});
+    const auto* timer = Get<qxTimeTrigger>(start->targets.at(1));
     ASSERT_NE(timer, nullptr);
     EXPECT_EQ(timer->duration, 2.0f);
     auto* count = Get<qxCountTrigger>(timer->targets.at(0));

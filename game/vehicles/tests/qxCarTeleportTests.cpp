@@ -56,7 +56,9 @@ TEST_F(qxCarTest, TeleportPutsThePlayersCarAtItsFirstCheckpointUnlessItIsGone)
     TeleportToFirstCheckpoint(*world);
     EXPECT_NEAR(car.GetPosition().x, 120.0f, 1.0f);
 
-    // The session and its camera are the scene's; the car stays the fixture's.
+    // The session, its player and its camera are the scene's; the car stays the fixture's.
+    game.GetLocalPlayer()->carHandle = 0;
+    game.GetLocalPlayer()->Destroy();
     game.Destroy();
     if (qxEntityCamera* const camera = world->GetCamera())
     {

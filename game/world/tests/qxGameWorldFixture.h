@@ -107,6 +107,7 @@ class qxGameWorldTest : public qxEngineTest
         services.video = video;
         services.frontEnd = &frontEnd;
         services.testSwitch = testSwitch;
+        services.driverControls = driverControls;
         services.fonts = [this](const qxGameFontSpec& spec, const qxString& face) {
             fontRequests.push_back(NarrowString(face) + " " + std::to_string(spec.size));
             return std::make_unique<qxFixedFont>(8.0f, spec.size, face);
@@ -136,6 +137,8 @@ class qxGameWorldTest : public qxEngineTest
     }
 
     qxHeadlessFrontEnd frontEnd;
+    // Null: the world's default keyboard controls. A fixture sets it in its constructor.
+    qxDriverControls* driverControls = nullptr;
     std::vector<std::string> fontRequests;
     std::vector<std::string> probeJournal;
     std::vector<std::unique_ptr<qxProbeEntity>> probes;

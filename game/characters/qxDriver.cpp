@@ -1,0 +1,126 @@
+// qxDriver: binding a player and a camera, placing the car.
+#include "characters/qxDriver.h"
+
+#include "characters/qxCharacter.h"
+#include "characters/qxPlayer.h"
+#include "core/qxEntityManager.h"
+#include "vehicles/qxCamMode.h"
+#include "vehicles/qxCar.h"
+#include "vehicles/qxEntityCamera.h"
+#include "world/qxGameMessages.h"
+
+qxDriver::qxDriver()
+{
+    QX_REGISTER_MESSAGE(qxGameReset::kMessageId, OnGameReset);
+}
+
+void qxDriver::OnGameReset(void*, int32_t, int32_t)
+{
+    OnDestroy();
+}
+
+void qxDriver::OnDestroy()
+{
+    Destroy();
+}
+
+qxPlayer* qxDriver::GetPlayer() const
+{
+    qxEntityManager* const manager = GetManager();
+    if (manager == nullptr || m_playerHandle == 0)
+        return nullptr;
+    return dynamic_cast<qxPlayer*>(manager->FindObjectByHandle(m_playerHandle));
+}
+
+qxEntityCamera* qxDriver::GetCamera() const
+{
+    qxEntityManager* const manager = GetManager();
+    if (manager == nullptr || m_cameraHandle == 0)
+        return nullptr;
+    return dynamic_cast<qxEntityCamera*>(manager->FindObjectByHandle(m_cameraHandle));
+}
+
+qxCar* qxDriver::GetCar() const
+{
+    const qxPlayer* const player = GetPlayer();
+    return player != nullptr ? player->GetCar() : nullptr;
+}
+
+qxCharacter* qxDriver::GetCharacter() const
+{
+    const qxPlayer* const player = GetPlayer();
+    return player != nullptr ? player->GetCharacter() : nullptr;
+}
+
+void qxDriver::LinkPlayer(qxPlayer& player)
+{
+    player.driverHandle = GetHandle();
+    if (qxCar* const car = player.GetCar())
+        car->ownerHandle = player.GetHandle();
+}
+
+void qxDriver::SetPlayer(qxPlayer* player)
+{
+    m_playerHandle = player != nullptr ? player->GetHandle() : 0;
+    if (player == nullptr)
+        return;
+    LinkPlayer(*player);
+    player->inCar = player->GetCar() != nullptr ? 1 : 0;
+    if (qxCharacter* const character = player->GetCharacter())
+        character->player = player;
+}
+
+void qxDriver::Attach(qxPlayer* player, qxEntityCamera* camera)
+{
+    SetPlayer(player);
+    m_cameraHandle = camera != nullptr ? camera->GetHandle() : 0;
+    if (camera != nullptr)
+    {
+        camera->target = player != nullptr ? player->GetHandle() : 0;
+        if (camera->view != kCamModeFree)
+            camera->view = 0;
+    }
+    if (qxCharacter* const character = GetCharacter())
+    {
+        character->driver = this;
+        character->player = player;
+        character->camera = camera;
+    }
+}
+
+void qxDriver::SetCar(qxCar* car)
+{
+    qxPlayer* const player = GetPlayer();
+    if (player == nullptr)
+        return;
+    if (qxCar* const old = player->GetCar())
+        old->ReleaseControls();
+    player->SetCar(car != nullptr ? car->GetHandle() : 0);
+    if (car != nullptr)
+        car->ownerHandle = player->GetHandle();
+}
+
+void qxDriver::SetCharacter(qxCharacter* character)
+{
+    if (qxPlayer* const player = GetPlayer())
+        player->SetCharacter(character != nullptr ? character->GetHandle() : 0);
+}
+
+void qxDriver::Register(qxEntityManager& manager, int32_t handle)
+{
+    if (handle == 0)
+        manager.AddObject(this);
+    else
+        manager.AddObjectWithHandle(this, handle);
+    // A handle already in use (a peer's stale or crafted one) is refused by the manager: nothing is linked.
+    if (GetManager() != &manager)
+        return;
+    if (qxPlayer* const player = GetPlayer())
+        LinkPlayer(*player);
+}
+
+void qxDriver::PlaceCar(const qxVector3& position, const qxQuaternion& orientation)
+{
+    if (qxCar* const car = GetCar())
+        car->SetPlacement(position, orientation, {0.0f, 0.0f, 0.0f});
+}

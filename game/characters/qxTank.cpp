@@ -1,0 +1,14 @@
+// qxTank: its message table.
+#include "characters/qxTank.h"
+
+#include "core/qxMessageIds.h"
+#include "world/qxVisibilityGrid.h"
+
+qxTank::qxTank(const qxCarType*)
+{
+    QX_REGISTER_MESSAGE(qxSceneAdd, OnSceneAdd);
+    QX_REGISTER_MESSAGE(qxSceneDel, OnSceneDel);
+    QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
+    QX_REGISTER_MESSAGE(qxVisTestPayload::kMessageId, OnVisTest);
+    QX_REGISTER_MESSAGE(qxRender, OnRender);
+}
