@@ -195,19 +195,32 @@ qxMeshData SampleBlockMesh(const std::vector<qxSkinVertex>& vertices, const std:
         stream.stride = 32;
         stream.bytes = SampleLitVertexBytes(vertices);
     }
-    qxMeshMaterialData& material = mesh.materials.emplace_back();
-    material.name = shader;
-    qxMaterialParam& param = material.params.emplace_back();
-    // The sample mesh programs sample "Tex0".
-    param.name = u"Tex0";
-    param.type = qxMaterialParam::kTexture;
-    param.textureFile = texture;
+    mesh.materials.push_back(SampleTexturedMaterial(shader, texture));
     qxMeshGroupData& group = mesh.groups.emplace_back();
     group.box = {{0, 0, 0}, {0.5f, 1.0f, 0.5f}};
     group.batches.push_back({0, 0, {0, set.vertexCount}, {0, static_cast<int32_t>(indices.size())}});
     qxMeshNode& node = mesh.nodes.emplace_back();
     node.name = u"Root";
     return mesh;
+}
+
+qxMeshMaterialData SampleTexturedMaterial(const qxString& shader, const qxString& texture)
+{
+    qxMeshMaterialData material;
+    material.name = shader;
+    qxMaterialParam& map = material.params.emplace_back();
+    // The sample mesh programs sample "Tex0".
+    map.name = u"Tex0";
+    map.type = qxMaterialParam::kTexture;
+    map.textureFile = texture;
+    // Lit materials reflect this much of the ambient light and the rest of the diffuse light, in the HLSL
+    // technique and the fixed-function one alike; without it lit geometry reflects nothing and draws black.
+    qxMaterialParam& emissive = material.params.emplace_back();
+    emissive.name = u"MatEmissive";
+    const float reflectance[4] = {kSampleAmbientReflectance, kSampleAmbientReflectance, kSampleAmbientReflectance, 1.0f};
+    emissive.data.assign(reinterpret_cast<const uint8_t*>(reflectance),
+                         reinterpret_cast<const uint8_t*>(reflectance) + sizeof(reflectance));
+    return material;
 }
 
 std::vector<uint8_t> SampleMeshBytes(const qxMeshData& mesh, int32_t version, bool softSkinNodes)
