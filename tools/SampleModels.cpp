@@ -217,7 +217,8 @@ qxMeshMaterialData SampleTexturedMaterial(const qxString& shader, const qxString
     // technique and the fixed-function one alike; without it lit geometry reflects nothing and draws black.
     qxMaterialParam& emissive = material.params.emplace_back();
     emissive.name = u"MatEmissive";
-    const float reflectance[4] = {kSampleAmbientReflectance, kSampleAmbientReflectance, kSampleAmbientReflectance, 1.0f};
+    const float reflectance[4] = {kSampleAmbientReflectance, kSampleAmbientReflectance, kSampleAmbientReflectance,
+                                  1.0f};
     emissive.data.assign(reinterpret_cast<const uint8_t*>(reflectance),
                          reinterpret_cast<const uint8_t*>(reflectance) + sizeof(reflectance));
     return material;

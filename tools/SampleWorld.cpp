@@ -353,7 +353,8 @@ SampleWorld SampleCity(int32_t blocks)
 
     world.materials.push_back(SampleTexturedMaterial(u"qxWorld.QXS", u"Ground.QXT"));
     world.materials.push_back(SampleTexturedMaterial(u"qxWorld.QXS", u"Road.QXT"));
-    qxMeshMaterialData& building = world.materials.emplace_back(SampleTexturedMaterial(u"qxWorld.QXS", u"Building.QXT"));
+    qxMeshMaterialData& building =
+        world.materials.emplace_back(SampleTexturedMaterial(u"qxWorld.QXS", u"Building.QXT"));
     // A parameter given by value: four bytes of a float.
     qxMaterialParam& shininess = building.params.emplace_back();
     shininess.name = u"Shininess";

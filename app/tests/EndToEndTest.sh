@@ -2,8 +2,9 @@
 # Runs the real game binary without a display (SDL's offscreen video driver) in a copy of the sample folder,
 # twice: once to the main menu (Enter stops the intro movie) and once with the test start, which loads the
 # sample city, plays its sample mission, pauses, and leaves to the menu with Esc; screenshots of the city and
-# of the menu are checked by their pixels (the city is lit, not a black silhouette). Each run opens the console with the grave key, types "EXIT" and
-# Enter through SDL's own event queue, and must exit in order with a console log that ends with the shutdown line; the first
+# of the menu are checked by their pixels (the city is lit, not a black silhouette). Each run opens the console
+# with the grave key, types "EXIT" and Enter through SDL's own event queue, and must exit in order with a console
+# log that ends with the shutdown line; the first
 # must also have written the player's settings into the profile folder (here inside the copy, never the user's
 # own). llvmpipe draws on the calling thread and Mesa keeps no shader cache, so no driver thread can race the
 # leak check at exit.

@@ -253,10 +253,10 @@ TEST_F(qxCityRender, EveryShaderDetailOfTheProfileLightsTheCity)
         int32_t techniqueDetailId;
         const char* png;
     };
-    const Detail details[] = {{4, 3, "SampleCityDetail4.png"}, {3, 3, "SampleCityDetail3.png"},
-                              {2, 2, "SampleCityDetail2.png"}};
-    const qxVector3 points[] = {{-80.0f, 0.0f, 140.0f}, {0.0f, 0.5f, 150.0f}, {150.0f, 40.0f, -100.0f},
-                                {30.0f, 6.0f, 124.0f}};
+    const Detail details[] = {
+        {4, 3, "SampleCityDetail4.png"}, {3, 3, "SampleCityDetail3.png"}, {2, 2, "SampleCityDetail2.png"}};
+    const qxVector3 points[] = {
+        {-80.0f, 0.0f, 140.0f}, {0.0f, 0.5f, 150.0f}, {150.0f, 40.0f, -100.0f}, {30.0f, 6.0f, 124.0f}};
     qxLogCapture log(1);
     std::vector<uint32_t> first;
     for (const Detail& detail : details)
