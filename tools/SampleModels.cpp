@@ -148,7 +148,8 @@ void AddSampleBlock(const qxBox& box, int32_t bone, std::vector<qxSkinVertex>& v
         const qxVector3 a = n.x != 0.0f ? qxVector3{0, 1, 0} : qxVector3{1, 0, 0};
         const qxVector3 b = n.Cross(a);
         const int32_t first = static_cast<int32_t>(vertices.size());
-        const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+        // Clockwise seen from outside: Direct3D's front faces, which the materials' default culling keeps.
+        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
         for (const auto& c : corners)
         {
             const qxVector3 unit = n + a * c[0] + b * c[1];
