@@ -80,4 +80,7 @@ set(MORVANE_TEST_ENV
   # Mesa's shader-cache thread can still be running when the leak check stops the world at exit, and the
   # check then dies; tests gain nothing from the disk cache.
   "MESA_SHADER_CACHE_DISABLE=true"
+  # For the same reason llvmpipe rasterises on the drawing thread: its worker threads could otherwise still be
+  # tearing down while the leak check stops the world.
+  "LP_NUM_THREADS=0"
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")

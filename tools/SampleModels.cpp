@@ -148,7 +148,8 @@ void AddSampleBlock(const qxBox& box, int32_t bone, std::vector<qxSkinVertex>& v
         const qxVector3 a = n.x != 0.0f ? qxVector3{0, 1, 0} : qxVector3{1, 0, 0};
         const qxVector3 b = n.Cross(a);
         const int32_t first = static_cast<int32_t>(vertices.size());
-        const float corners[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+        // Clockwise seen from outside: Direct3D's front faces, which the materials' default culling keeps.
+        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
         for (const auto& c : corners)
         {
             const qxVector3 unit = n + a * c[0] + b * c[1];
@@ -195,19 +196,33 @@ qxMeshData SampleBlockMesh(const std::vector<qxSkinVertex>& vertices, const std:
         stream.stride = 32;
         stream.bytes = SampleLitVertexBytes(vertices);
     }
-    qxMeshMaterialData& material = mesh.materials.emplace_back();
-    material.name = shader;
-    qxMaterialParam& param = material.params.emplace_back();
-    // The sample mesh programs sample "Tex0".
-    param.name = u"Tex0";
-    param.type = qxMaterialParam::kTexture;
-    param.textureFile = texture;
+    mesh.materials.push_back(SampleTexturedMaterial(shader, texture));
     qxMeshGroupData& group = mesh.groups.emplace_back();
     group.box = {{0, 0, 0}, {0.5f, 1.0f, 0.5f}};
     group.batches.push_back({0, 0, {0, set.vertexCount}, {0, static_cast<int32_t>(indices.size())}});
     qxMeshNode& node = mesh.nodes.emplace_back();
     node.name = u"Root";
     return mesh;
+}
+
+qxMeshMaterialData SampleTexturedMaterial(const qxString& shader, const qxString& texture)
+{
+    qxMeshMaterialData material;
+    material.name = shader;
+    qxMaterialParam& map = material.params.emplace_back();
+    // The sample mesh programs sample "Tex0".
+    map.name = u"Tex0";
+    map.type = qxMaterialParam::kTexture;
+    map.textureFile = texture;
+    // Lit materials reflect this much of the ambient light and the rest of the diffuse light, in the HLSL
+    // technique and the fixed-function one alike; without it lit geometry reflects nothing and draws black.
+    qxMaterialParam& emissive = material.params.emplace_back();
+    emissive.name = u"MatEmissive";
+    const float reflectance[4] = {kSampleAmbientReflectance, kSampleAmbientReflectance, kSampleAmbientReflectance,
+                                  1.0f};
+    emissive.data.assign(reinterpret_cast<const uint8_t*>(reflectance),
+                         reinterpret_cast<const uint8_t*>(reflectance) + sizeof(reflectance));
+    return material;
 }
 
 std::vector<uint8_t> SampleMeshBytes(const qxMeshData& mesh, int32_t version, bool softSkinNodes)

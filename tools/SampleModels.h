@@ -34,6 +34,12 @@ std::vector<uint8_t> SampleAnimationBytes(const std::vector<qxString>& boneNames
 // The 36-byte records of skinned vertices (position, bone as a float, normal, texture coordinates).
 std::vector<uint8_t> SampleSkinRecords(const std::vector<qxSkinVertex>& vertices);
 
+// The share of the ambient light the sample's lit materials reflect ("MatEmissive"); the diffuse light
+// takes the rest.
+constexpr float kSampleAmbientReflectance = 0.5f;
+// A material of the shader sampling the texture as "Tex0", with the sample's "MatEmissive".
+qxMeshMaterialData SampleTexturedMaterial(const qxString& shader, const qxString& texture);
+
 // A block of 24 vertices (four per face, texture coordinates 0 to 1 across each face, bone-tagged) and 36
 // indices, appended to the lists.
 void AddSampleBlock(const qxBox& box, int32_t bone, std::vector<qxSkinVertex>& vertices, std::vector<int32_t>& indices);

@@ -57,18 +57,22 @@ const char* const kLinePixel = R"(float4 main(float4 col : COLOR0) : COLOR
 )";
 
 // One directional light (the first of the three the world sets) over an ambient term, for a vertex already
-// in world space.
+// in world space. The material reflects "MatEmissive" of the ambient light and the rest of the diffuse light,
+// as the fixed-function technique lights it, so every detail level shows the same shading.
 const std::string kLitDeclarations = R"(float4x4 View;
 float4x4 Proj;
 float3 LightDir[3];
 float4 LightDiffuse[3];
 float4 LightAmbient;
+float4 MatEmissive;
 struct VOut { float4 Pos : POSITION; float4 Col : COLOR0; float2 Tex : TEXCOORD0; };
 VOut Lit(float4 world, float3 n, float2 tex)
 {
     VOut o;
     o.Pos = mul(mul(world, View), Proj);
-    o.Col = saturate(LightAmbient + LightDiffuse[0] * saturate(dot(n, LightDir[0])));
+    float3 ambient = LightAmbient.rgb * MatEmissive.rgb;
+    float3 diffuse = LightDiffuse[0].rgb * (1 - MatEmissive.rgb) * saturate(dot(n, LightDir[0]));
+    o.Col.rgb = saturate(ambient + diffuse);
     o.Col.a = 1;
     o.Tex = tex;
     return o;
@@ -119,7 +123,7 @@ const char* const kMeshStages = R"(<Root>
 
 // Rigid skinning: each vertex follows one bone. The skeleton hands each bone's matrix x world transposed, so
 // the first three registers of it are the three columns a 4x3 matrix needs: 80 bones take 240 of the 256
-// vertex registers, the camera and the light the other 15.
+// vertex registers, the camera, the light and the material the other 16.
 const std::string kSkinVertex = "float4x3 WorldArray[80];\n" + kLitDeclarations +
                                 R"(VOut main(float3 pos : POSITION, float bone : BLENDINDICES, float3 normal : NORMAL,
           float2 tex : TEXCOORD0)

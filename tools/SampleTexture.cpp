@@ -60,7 +60,6 @@ std::vector<uint8_t> Gradient(int32_t width, int32_t height, uint8_t red)
     return texels;
 }
 
-// A8R8G8B8 texels: a white disc fading out at its edge (a particle or a cursor).
 // A soft disc of one colour (A8R8G8B8: bytes b, g, r, a), opaque at the centre and clear at the edge.
 std::vector<uint8_t> TintedDisc(int32_t size, uint8_t red, uint8_t green, uint8_t blue)
 {
@@ -106,6 +105,7 @@ std::vector<uint8_t> Solid(int32_t width, int32_t height, uint8_t red, uint8_t g
     return texels;
 }
 
+// A8R8G8B8 texels: a white disc fading out at its edge (a particle or a cursor).
 std::vector<uint8_t> Disc(int32_t size)
 {
     return TintedDisc(size, 255, 255, 255);
@@ -312,8 +312,10 @@ bool WriteSampleTextures()
     // The street lamps' glow is white; the traffic lights' ground glows are red and green, so a light's
     // colour shows on the road as it changes.
     if (!WriteFile(u"Textures\\Lightmap.QXT", SampleQxt(halo)) ||
-        !WriteFile(u"Textures\\Lightmap_R.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 255, 40, 40)))) ||
-        !WriteFile(u"Textures\\Lightmap_G.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 40, 255, 40)))))
+        // The traffic lights' glows add to a ground the sky already lights, and a red and a green one overlap at a
+        // crossing: dim, so together they tint the road instead of washing it out.
+        !WriteFile(u"Textures\\Lightmap_R.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 56, 8, 8)))) ||
+        !WriteFile(u"Textures\\Lightmap_G.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 8, 56, 8)))))
         return false;
 
     return WriteFile(u"Menu\\Mouse.QXT", SampleQxt(mouse)) && WriteFile(u"Menu\\Slider.QXT", SampleQxt(slider)) &&

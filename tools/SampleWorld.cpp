@@ -170,17 +170,6 @@ qxMeshBufferData LitBufferSet(const std::vector<qxSkinVertex>& vertices, const s
     return set;
 }
 
-qxMeshMaterialData TexturedMaterial(const qxString& shader, const qxString& texture)
-{
-    qxMeshMaterialData material;
-    material.name = shader;
-    qxMaterialParam& param = material.params.emplace_back();
-    param.name = u"Tex0";
-    param.type = qxMaterialParam::kTexture;
-    param.textureFile = texture;
-    return material;
-}
-
 // A sub-mesh over one block of 24 vertices and 36 indices, the n-th of its buffer set.
 SampleSubMesh BlockSubMesh(int32_t set, int32_t material, int32_t n)
 {
@@ -315,7 +304,7 @@ SampleWorld SampleMinimalWorld()
     std::vector<int32_t> indices;
     AddQuad(w, w, 0.0f, 100.0f, vertices, indices);
     world.bufferSets.push_back(LitBufferSet(vertices, indices));
-    world.materials.push_back(TexturedMaterial(u"qxWorld.QXS", u"Ground.QXT"));
+    world.materials.push_back(SampleTexturedMaterial(u"qxWorld.QXS", u"Ground.QXT"));
     world.models.push_back({{{0, 0, 0}, {w, 0.5f, w}}, 0, {{0, 0, 0, 4, 0, 6}}});
     SampleWorldObject ground;
     ground.name = u"GROUND";
@@ -362,18 +351,19 @@ SampleWorld SampleCity(int32_t blocks)
     world.poolVertices = SampleLitVertexBytes(vertices);
     world.poolIndices = indices;
 
-    world.materials.push_back(TexturedMaterial(u"qxWorld.QXS", u"Ground.QXT"));
-    world.materials.push_back(TexturedMaterial(u"qxWorld.QXS", u"Road.QXT"));
-    qxMeshMaterialData& building = world.materials.emplace_back(TexturedMaterial(u"qxWorld.QXS", u"Building.QXT"));
+    world.materials.push_back(SampleTexturedMaterial(u"qxWorld.QXS", u"Ground.QXT"));
+    world.materials.push_back(SampleTexturedMaterial(u"qxWorld.QXS", u"Road.QXT"));
+    qxMeshMaterialData& building =
+        world.materials.emplace_back(SampleTexturedMaterial(u"qxWorld.QXS", u"Building.QXT"));
     // A parameter given by value: four bytes of a float.
     qxMaterialParam& shininess = building.params.emplace_back();
     shininess.name = u"Shininess";
     shininess.type = 0;
     const float half = 0.5f;
     shininess.data.assign(reinterpret_cast<const uint8_t*>(&half), reinterpret_cast<const uint8_t*>(&half) + 4);
-    world.materials.push_back(TexturedMaterial(u"qxWorld.QXS", u"Box.QXT"));
-    world.materials.push_back(TexturedMaterial(u"qxWorld.QXS", u"Water.QXT"));
-    world.materials.push_back(TexturedMaterial(u"QXDYNAMIC_LEAF.QXS", u"Leaf.QXT"));
+    world.materials.push_back(SampleTexturedMaterial(u"qxWorld.QXS", u"Box.QXT"));
+    world.materials.push_back(SampleTexturedMaterial(u"qxWorld.QXS", u"Water.QXT"));
+    world.materials.push_back(SampleTexturedMaterial(u"QXDYNAMIC_LEAF.QXS", u"Leaf.QXT"));
 
     world.models.push_back({{{0, 0, 0}, {w, 0.5f, w}}, 0, {{0, kGroundMaterial, 0, 4, 0, 6}}});
     world.models.push_back({{{0, 0.5f, 0}, {w, 0.5f, kRoadHalfWidth}}, 0, {{0, kRoadMaterial, 4, 4, 6, 6}}});

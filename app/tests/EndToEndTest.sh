@@ -3,8 +3,9 @@
 # twice: once to the main menu (Enter stops the intro movie) and once with the test start, which loads the
 # sample city, plays its sample mission (the player at the wheel of the sample car, driving forward while the
 # up arrow is held), pauses, and leaves to the menu with Esc; screenshots of the city with the driver HUD, of
-# the car under way and of the menu are checked by their pixels. Each run opens the console with the grave key, types "EXIT" and
-# Enter through SDL's own event queue, and must exit in order with a console log that ends with the shutdown line; the first
+# the car under way and of the menu are checked by their pixels (the city is lit, not a black silhouette). Each
+# run opens the console with the grave key, types "EXIT" and Enter through SDL's own event queue, and must exit in
+# order with a console log that ends with the shutdown line; the first
 # must also have written the player's settings into the profile folder (here inside the copy, never the user's
 # own). llvmpipe draws on the calling thread and Mesa keeps no shader cache, so no driver thread can race the
 # leak check at exit.
@@ -87,6 +88,15 @@ pixel() {
   height=$(od -An -tu2 -j14 -N2 "$1" | tr -d ' ')
   od -An -tx1 -j$((18 + ((height - 1 - $3) * width + $2) * 4)) -N3 "$1" | tr -d ' \n'
 }
+# dark FILE TOP BOTTOM: the share in per cent of near-black pixels (no channel above 24) in the rows TOP to BOTTOM
+# counted from the top.
+dark() {
+  local width height
+  width=$(od -An -tu2 -j12 -N2 "$1" | tr -d ' ')
+  height=$(od -An -tu2 -j14 -N2 "$1" | tr -d ' ')
+  od -An -v -tu1 -w4 -j$((18 + (height - 1 - $3) * width * 4)) -N$((($3 - $2 + 1) * width * 4)) "$1" |
+    awk '{ n++; if ($1 <= 24 && $2 <= 24 && $3 <= 24) d++ } END { print int(100 * d / n) }'
+}
 city="$folder/Shot0001.TGA"
 driving="$folder/Shot0002.TGA"
 menu="$folder/Shot0003.TGA"
@@ -119,6 +129,13 @@ for x in 10 200 400 600 790; do
     fi
   done
 done
+# The city below the skyline is lit at the profile's shader detail (its fixed-function technique): a black
+# silhouette is a material that reflects no light.
+shadow=$(dark "$city" 240 599)
+if [ "$shadow" -ge 10 ]; then
+  echo "the screenshot of the city is near black in $shadow% of its lower part: the city is not lit" >&2
+  exit 1
+fi
 # The driver HUD in both shots of the city (the tachometer's blue dial, the green damage bar, the mini-map's
 # white window), and the speed under the dial changed from the standing "0" while the up arrow was held.
 if ! grep -q "qxCreateHumanDriver: the local player [0-9]* takes car [1-9]" "$folder/Console.RTF"; then

@@ -28,7 +28,8 @@ qxCar* PlayerCar(qxGameWorld& world)
 {
     qxGame* const game = world.GetGame();
     qxPlayer* const player = game != nullptr ? game->GetLocalPlayer() : nullptr;
-    return player != nullptr ? player->GetCar() : nullptr;
+    // The player's car handle outlives getting out of it: on foot there is no car to act on.
+    return player != nullptr && player->inCar != 0 ? player->GetCar() : nullptr;
 }
 
 // The sky commands work on the loaded environment; before a sky is loaded there is none.

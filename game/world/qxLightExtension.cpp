@@ -7,6 +7,8 @@
 #include "effects/qxParticle.h"
 #include "world/qxDynamicObject.h"
 
+#include <utility>
+
 qxDecalBatch* CreateGlowBatch(qxDecalRenderer* decals, qxVideoDevice& device, const char16_t* texture)
 {
     if (decals == nullptr)
@@ -45,7 +47,8 @@ void qxLightExtension::AttachTo(qxDynamicObject& object, bool withFlare, qxParti
 
 void PlaceGroundDecal(qxDecal& decal, const qxVector3& hit, const qxMatrix& placement, float s)
 {
-    static constexpr float kCorners[4][2] = {{-1.0f, -1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}, {-1.0f, 1.0f}};
+    // In the order of the decals' quad pattern (triangles 0, 1, 2 and 1, 3, 2; corner 0 opposite corner 3).
+    static constexpr float kCorners[4][2] = {{-1.0f, -1.0f}, {-1.0f, 1.0f}, {1.0f, -1.0f}, {1.0f, 1.0f}};
     qxMatrix rotation = placement;
     rotation.m[3][0] = rotation.m[3][1] = rotation.m[3][2] = 0.0f;
     for (int32_t i = 0; i < 4; ++i)
@@ -54,6 +57,15 @@ void PlaceGroundDecal(qxDecal& decal, const qxVector3& hit, const qxMatrix& plac
         decal.corners[i] = hit + corner.TransformPoint(rotation);
         decal.uv[i][0] = kCorners[i][0] > 0.0f ? 1.0f : 0.0f;
         decal.uv[i][1] = kCorners[i][1] > 0.0f ? 1.0f : 0.0f;
+    }
+    // The decal materials cull back faces, and a probe's placement may mirror the square (its rows need not be
+    // a right-handed turn): corners 1 and 2 change places when the triangles would face into the ground.
+    const qxVector3 up(rotation.m[1][0], rotation.m[1][1], rotation.m[1][2]);
+    const qxVector3 facing = (decal.corners[1] - decal.corners[0]).Cross(decal.corners[2] - decal.corners[0]);
+    if (facing.Dot(up) < 0.0f)
+    {
+        std::swap(decal.corners[1], decal.corners[2]);
+        std::swap(decal.uv[1], decal.uv[2]);
     }
 }
 

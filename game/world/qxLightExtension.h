@@ -59,8 +59,9 @@ class qxLightExtension : public qxObjectExtension
     uint8_t m_hasDecal = 0;
 };
 
-// The decal square around a hit: corners (-s, 0, -s), (s, 0, -s), (s, 0, s), (-s, 0, s) turned by the
-// placement's rotation, with texture coordinates 0 to 1 across it; the colour stays white.
+// The decal square around a hit: corner 0 is (-s, 0, -s) turned by the placement's rotation, corner 3 the
+// opposite one (s, 0, s), corners 1 and 2 the other two, ordered so that both triangles of the quad pattern face
+// along the placement's up axis; texture coordinates run 0 to 1 across it; the colour stays white.
 void PlaceGroundDecal(qxDecal& decal, const qxVector3& hit, const qxMatrix& placement, float s);
 // A batch of additive glows ("qxDecal_Add.QXS") on the texture, added to the decal renderer; null without one.
 qxDecalBatch* CreateGlowBatch(qxDecalRenderer* decals, qxVideoDevice& device, const char16_t* texture);

@@ -2,6 +2,7 @@
 #include "DS8Audio.h"
 #include "ResourceFactory.h"
 #include "SampleBuilder.h"
+#include "SampleModels.h"
 #include "qxFileStream.h"
 #include "qxFileSystem.h"
 #include "qxForceEffectFile.h"
@@ -174,4 +175,23 @@ TEST_F(SampleFolderTest, TexturesLoadInTheirFormatsWithTheirMipmaps)
     }
     EXPECT_TRUE(log.Lines().empty()) << log.Lines().front().text;
     EXPECT_TRUE(std::filesystem::exists("Fonts/HUD Font.TTF"));
+}
+
+// Every face of a sample block faces out: each triangle turns clockwise seen from outside (Direct3D's front
+// faces, kept by the materials' default culling). Turned inward, the boxes drew as open rooms whose floors fought
+// the ground in depth.
+TEST(SampleModels, BlockTrianglesFaceOutAlongTheirNormals)
+{
+    std::vector<qxSkinVertex> vertices;
+    std::vector<int32_t> indices;
+    AddSampleBlock({{0, 5, 0}, {2, 5, 3}}, 0, vertices, indices);
+    ASSERT_EQ(indices.size(), 36u);
+    for (size_t t = 0; t < indices.size(); t += 3)
+    {
+        const qxSkinVertex& a = vertices[static_cast<size_t>(indices[t])];
+        const qxSkinVertex& b = vertices[static_cast<size_t>(indices[t + 1])];
+        const qxSkinVertex& c = vertices[static_cast<size_t>(indices[t + 2])];
+        const qxVector3 front = (b.position - a.position).Cross(c.position - a.position);
+        EXPECT_GT(front.Dot(a.normal), 0.0f) << "triangle " << t / 3;
+    }
 }

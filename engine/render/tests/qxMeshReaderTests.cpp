@@ -82,12 +82,15 @@ TEST(qxMeshReader, VersionsSelectGroupFields)
 TEST(qxMeshReader, RawParametersAndHeaders)
 {
     qxMeshData source = SampleBoxMesh();
+    // Behind the sample material's own parameters.
+    const size_t first = source.materials[0].params.size();
     source.materials[0].params.push_back({u"Colour", 5, {}, {1, 2, 3, 4}});
     source.materials[0].params.push_back({u"Empty", 5, {}, {}});
     qxMeshData mesh;
     ASSERT_TRUE(ReadBytes(SampleMeshBytes(source, 4), Mode::Mesh, mesh));
-    EXPECT_EQ(mesh.materials[0].params[1].data, (std::vector<uint8_t>{1, 2, 3, 4}));
-    EXPECT_TRUE(mesh.materials[0].params[2].data.empty());
+    ASSERT_EQ(mesh.materials[0].params.size(), first + 2);
+    EXPECT_EQ(mesh.materials[0].params[first].data, (std::vector<uint8_t>{1, 2, 3, 4}));
+    EXPECT_TRUE(mesh.materials[0].params[first + 1].data.empty());
 
     std::vector<uint8_t> bytes = SampleMeshBytes(source, 4);
     qxLogCapture log;

@@ -51,6 +51,13 @@ class qxCarCommandsTest : public qxCarTest
     {
         testCommands.reset();
         world->SetGame(nullptr);
+        // The session's player is a scene entity of its own, ended like the camera; the car is the fixture's, so
+        // the player lets go of it first (a player leaving the scene takes its car along).
+        if (qxPlayer* const player = game != nullptr ? game->GetLocalPlayer() : nullptr)
+        {
+            player->carHandle = 0;
+            player->Destroy();
+        }
         if (game != nullptr)
             game->Destroy();
         // The session's camera is the scene's.

@@ -1,5 +1,6 @@
 // The sample city drawn on the GL device (headless EGL on llvmpipe): read-back frames show the ground, the
-// roads, a building and the streamed barrel lit by the sky's lights; "VISCOMPILE" writes a visibility file
+// roads, a building and the streamed barrel lit by the sky's lights, alike at every shader detail the profile
+// offers (the HLSL and the fixed-function technique of the city's material); "VISCOMPILE" writes a visibility file
 // that loads back with the lists it computed; motion blur shows the average of the frames it accumulated, and
 // the sky reflection's faces show the sky as the camera sees it, darkened by half, and wireframe mode draws
 // the triangles' edges over blue. The frames are kept as PNGs when MORVANE_TEST_OUTPUT names a folder.
@@ -144,6 +145,9 @@ class qxCityRender : public ::testing::Test
 
     void TearDown() override
     {
+        // The detail level belongs to every loaded material of the process.
+        if (m_device != nullptr)
+            m_device->SetDetailLevel(0);
         if (m_root != nullptr)
         {
             m_root->GetWorld().SetEnvironment(nullptr);
@@ -236,6 +240,57 @@ TEST_F(qxCityRender, TheCityIsDrawnThroughTheMaterialListsLitByTheSky)
     const std::vector<uint32_t> dark = DrawFrame();
     for (const qxVector3& point : {ground, road, building, barrel})
         EXPECT_GT(Brightness(At(lit, point)), Brightness(At(dark, point)) + 60) << point.x << " " << point.z;
+    for (const auto& line : log.Lines())
+        ADD_FAILURE() << line.text;
+}
+
+// The profile's three shader details give the levels 4, 3 and 2: the first two draw the city's material
+// through its HLSL technique, the last through its fixed-function one, and all of them light the city alike.
+TEST_F(qxCityRender, EveryShaderDetailOfTheProfileLightsTheCity)
+{
+    struct Detail
+    {
+        int32_t level;
+        int32_t techniqueDetailId;
+        const char* png;
+    };
+    const Detail details[] = {
+        {4, 3, "SampleCityDetail4.png"}, {3, 3, "SampleCityDetail3.png"}, {2, 2, "SampleCityDetail2.png"}};
+    const qxVector3 points[] = {
+        {-80.0f, 0.0f, 140.0f}, {0.0f, 0.5f, 150.0f}, {150.0f, 40.0f, -100.0f}, {30.0f, 6.0f, 124.0f}};
+    qxLogCapture log(1);
+    std::vector<uint32_t> first;
+    for (const Detail& detail : details)
+    {
+        SCOPED_TRACE(detail.level);
+        m_device->SetDetailLevel(detail.level);
+        const std::vector<uint32_t> lit = DrawFrame();
+        KeepPng(detail.png, lit, kWidth, kHeight);
+        int32_t cityLists = 0;
+        for (const qxDrawList& list : m_root->GetWorld().GetWorldRender().GetDrawLists())
+        {
+            auto* const material = dynamic_cast<qxMaterialShader*>(list.shader);
+            if (material == nullptr || list.entries.empty() || !ToUtf8(material->GetName()).ends_with("QXWORLD.QXS"))
+                continue;
+            // The normal style, the first; the visibility's occlusion renders leave the second one current.
+            const qxShaderInstance& instance = material->GetInstance();
+            const int32_t technique = instance.GetTechnique(0);
+            ASSERT_GE(technique, 0);
+            EXPECT_EQ(instance.GetDefinition()->styles[0].techniques[static_cast<size_t>(technique)].detailId,
+                      detail.techniqueDetailId);
+            ++cityLists;
+        }
+        EXPECT_GT(cityLists, 0);
+        for (const qxVector3& point : points)
+        {
+            // Lit: no longer near black, and as the first level drew it.
+            EXPECT_GT(Brightness(At(lit, point)), 60) << point.x << " " << point.z;
+            if (!first.empty())
+                EXPECT_LE(ChannelDistance(At(lit, point), At(first, point)), 2) << point.x << " " << point.z;
+        }
+        if (first.empty())
+            first = lit;
+    }
     for (const auto& line : log.Lines())
         ADD_FAILURE() << line.text;
 }

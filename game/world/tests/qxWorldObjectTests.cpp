@@ -15,12 +15,15 @@
 #include "world/qxHitSoundExtension.h"
 #include "world/qxLightExtension.h"
 #include "world/qxWorldModel.h"
+#include "world/qxWorldProbes.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace
@@ -268,26 +271,73 @@ TEST(qxLightExtension, TheGlowIsASquareAroundTheHitAndGoesOutWithTheLamp)
     qxDecalBatch* shared = &batch;
     qxLightExtension light(shared, nullptr, video);
     EXPECT_TRUE(light.IsChainable());
-    // A placement whose rows are (-1, 0, 0), (0, 1, 0), (0, 0, -1): a half turn about the vertical.
-    const qxMatrix placement(-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1);
-    light.PlaceDecal({10, 1, 20}, placement);
+    light.PlaceDecal({10, 1, 20}, qxMatrix());
     ASSERT_TRUE(light.HasDecal());
     const qxDecal& decal = light.GetDecal();
     EXPECT_EQ(decal.batch, &batch);
-    const float s = decal.corners[1].x - 10.0f;
-    EXPECT_GE(-s, 150.0f);
-    EXPECT_LE(-s, 225.0f);
-    EXPECT_NEAR(decal.corners[0].x, 10.0f - s, 1e-3f);
-    EXPECT_NEAR(decal.corners[2].z, 20.0f + s, 1e-3f);
-    EXPECT_EQ(decal.corners[3].y, 1.0f);
-    EXPECT_EQ(decal.uv[2][0], 1.0f);
-    EXPECT_EQ(decal.uv[0][1], 0.0f);
+    const float s = 10.0f - decal.corners[0].x;
+    EXPECT_GE(s, 150.0f);
+    EXPECT_LE(s, 225.0f);
 
     light.Render();
     EXPECT_EQ(batch.quads.size(), 1u);
     light.Disable();
     light.Render();
     EXPECT_EQ(batch.quads.size(), 1u);
+}
+
+// Whatever the placement's handedness, the square's corner 0 is (-s, 0, -s) turned, corner 3 lies opposite, the
+// texture runs 0 to 1 across it, and both triangles of the quad pattern face up out of the ground (the decal
+// materials cull back faces: a triangle facing down leaves half the glow missing).
+TEST(qxLightExtension, TheGlowsTrianglesFaceUpForEveryPlacement)
+{
+    qxLightCallback flatProbe;
+    flatProbe.hitNormal = {0, 1, 0};
+    qxLightCallback slopeProbe;
+    slopeProbe.hitNormal = {0.3f, 1.0f, -0.2f};
+    slopeProbe.hitNormal.Normalize();
+    struct Placement
+    {
+        const char* name;
+        qxMatrix rotation;
+    };
+    const Placement placements[] = {
+        {"identity", qxMatrix()},
+        // Rows (-1, 0, 0), (0, 1, 0), (0, 0, -1): a half turn about the vertical.
+        {"half turn", qxMatrix(-1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1)},
+        // Rows (1, 0, 0), (0, 1, 0), (0, 0, -1): a mirror image.
+        {"mirrored", qxMatrix(1, 0, 0, 0, 0, 1, 0, 0, 0, 0, -1, 0, 0, 0, 0, 1)},
+        {"flat ground probe", flatProbe.GetPlacement()},
+        {"slope probe", slopeProbe.GetPlacement()},
+    };
+    const qxVector3 hit{10, 1, 20};
+    const float s = 150.0f;
+    for (const Placement& placement : placements)
+    {
+        SCOPED_TRACE(placement.name);
+        const qxMatrix& r = placement.rotation;
+        const qxVector3 up(r.m[1][0], r.m[1][1], r.m[1][2]);
+        qxDecal decal;
+        PlaceGroundDecal(decal, hit, r, s);
+        const qxVector3 first = hit + qxVector3(-s, 0, -s).TransformPoint(r);
+        EXPECT_NEAR((decal.corners[0] - first).Length(), 0.0f, 1e-3f);
+        for (const auto& [a, b] : {std::pair{0, 3}, std::pair{1, 2}})
+            EXPECT_NEAR((decal.corners[a] + decal.corners[b] - hit * 2.0f).Length(), 0.0f, 1e-3f) << a << b;
+        for (const auto& [a, b, c] : {std::tuple{0, 1, 2}, std::tuple{1, 3, 2}})
+        {
+            const qxVector3 facing = (decal.corners[b] - decal.corners[a]).Cross(decal.corners[c] - decal.corners[a]);
+            EXPECT_GT(facing.Dot(up), 0.0f) << a << b << c;
+        }
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            // The corner in the placement's own x-z plane: u grows with x, v with z.
+            const qxVector3 local = decal.corners[i] - hit;
+            const qxVector3 x(r.m[0][0], r.m[0][1], r.m[0][2]);
+            const qxVector3 z(r.m[2][0], r.m[2][1], r.m[2][2]);
+            EXPECT_EQ(decal.uv[i][0], local.Dot(x) > 0.0f ? 1.0f : 0.0f) << i;
+            EXPECT_EQ(decal.uv[i][1], local.Dot(z) > 0.0f ? 1.0f : 0.0f) << i;
+        }
+    }
 }
 
 } // namespace
