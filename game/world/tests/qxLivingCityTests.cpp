@@ -1,10 +1,10 @@
 // Traffic lights, ambient sounds and decorative objects: the light cycle and its stop flags, the fading of
 // lamps and glows, the sounds' choice between a loop and timed one-shots near the camera, and the deco
 // objects' travel along their paths.
+#include "qxForwardingAudioDevice.h"
 #include "qxGameWorldFixture.h"
 
 #include "SampleBuilder.h"
-#include "audio/DS8Audio.h"
 #include "audio/qxSoundInstance.h"
 #include "base/qxRandom.h"
 #include "effects/qxParticle.h"
@@ -233,57 +233,23 @@ TEST_F(qxTrafficLightTest, LampsStandAboveTheObjectTurnedWithIt)
 }
 
 // A device that notes what the ambient sounds ask of it and plays silently.
-class qxNotingAudioDevice : public qxAudioDevice
+class qxNotingAudioDevice : public qxForwardingAudioDevice
 {
   public:
-    bool Init(const qxAudioSettings* settings, void* window) override { return m_real.Init(settings, window); }
-    void Update(float step) override { m_real.Update(step); }
-    void SetMaxVoices(int32_t count) override { m_real.SetMaxVoices(count); }
-    qxSoundInstance* CreateVoice(qxSoundRequest& request) override { return m_real.CreateVoice(request); }
-    void ReleaseVoice(qxSoundInstance* instance) override { m_real.ReleaseVoice(instance); }
-    void PlayOneShot3D(qxSoundRequest& request, const qxVector3& position, float minDistance, float maxDistance,
-                       float volume, qxSoundHandle* handle) override
-    {
-        m_real.PlayOneShot3D(request, position, minDistance, maxDistance, volume, handle);
-    }
-    void PlayOneShot(qxSoundRequest& request, float volume, qxSoundHandle* handle) override
-    {
-        m_real.PlayOneShot(request, volume, handle);
-    }
-    void DetachHandle(qxSoundHandle* handle) override { m_real.DetachHandle(handle); }
-    void SetActive(float active) override { m_real.SetActive(active); }
-    void SetTimeScale(float scale) override { m_real.SetTimeScale(scale); }
-    void SetListenerPosition(const qxVector3& position) override { m_real.SetListenerPosition(position); }
-    void SetListenerOrientation(const qxQuaternion& orientation) override
-    {
-        m_real.SetListenerOrientation(orientation);
-    }
-    void SetListenerVelocity(const qxVector3& velocity) override { m_real.SetListenerVelocity(velocity); }
-    bool ResolveSound(const qxString& name, qxSoundRequest& request) override
-    {
-        return m_real.ResolveSound(name, request);
-    }
     qxSoundInstance* CreateSound(const qxString& name, bool is3D, bool streamed, bool flag) override
     {
         calls.push_back("create " + NarrowString(name) + (is3D ? " 3-D" : ""));
-        return m_real.CreateSound(name, is3D, streamed, flag);
-    }
-    void PlaySound(const qxString& name, float volume, qxSoundHandle* handle) override
-    {
-        m_real.PlaySound(name, volume, handle);
+        return qxForwardingAudioDevice::CreateSound(name, is3D, streamed, flag);
     }
     void PlaySound3D(const qxString& name, const qxVector3& position, float minDistance, float maxDistance,
                      float volume, qxSoundHandle* handle) override
     {
         calls.push_back("play " + NarrowString(name) + " " + std::to_string(static_cast<int>(minDistance)) + " " +
                         std::to_string(static_cast<int>(maxDistance)));
-        m_real.PlaySound3D(name, position, minDistance, maxDistance, volume, handle);
+        qxForwardingAudioDevice::PlaySound3D(name, position, minDistance, maxDistance, volume, handle);
     }
 
     std::vector<std::string> calls;
-
-  private:
-    DS8Audio m_real{qxPcmOutputKind::SilentManual};
 };
 
 class qxAmbientSoundTest : public qxGameWorldTest
