@@ -302,7 +302,7 @@ int main(int argc, char** argv)
     wxApp::SetInstance(new qxEditorApp(Game(), shared, ScriptGame()));
     if (!wxEntryStart(wxArgc, wxArgv))
         return 1;
-    delete wxLog::SetActiveTarget(new wxLogStderr);
+    std::unique_ptr<wxLog>(wxLog::SetActiveTarget(new wxLogStderr)).reset();
     if (!wxTheApp->CallOnInit())
         return 1;
     int result = RUN_ALL_TESTS();

@@ -35,6 +35,7 @@
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -535,7 +536,7 @@ int main(int argc, char** argv)
     if (!wxEntryStart(wxArgc, wxArgv))
         return 1;
     // Messages wxWidgets logs go to the test's output, not into dialogs.
-    delete wxLog::SetActiveTarget(new wxLogStderr);
+    std::unique_ptr<wxLog>(wxLog::SetActiveTarget(new wxLogStderr)).reset();
     if (!wxTheApp->CallOnInit())
         return 1;
     const int result = RUN_ALL_TESTS();
