@@ -17,6 +17,15 @@ constexpr int kRecentFileCount = 4;
 // The editor's own caption for its messages.
 const char* const kCaption = "Stravon";
 
+// The nodes' titles, one a line, each after a line break.
+wxString NodeNames(const std::vector<const qxEditNode*>& nodes)
+{
+    wxString names;
+    for (const qxEditNode* const node : nodes)
+        names += "\n" + ToWxString(node->name);
+    return names;
+}
+
 } // namespace
 
 qxMissionDocManager::qxMissionDocManager(qxEditor& editor) : m_editor(editor) {}
@@ -90,11 +99,18 @@ bool qxMissionDocument::DoSaveDocument(const wxString& path)
     const std::vector<const qxEditNode*> lost = m_core->FindUnreachableNodes();
     if (!lost.empty())
     {
-        wxString names;
-        for (const qxEditNode* node : lost)
-            names += "\n" + ToWxString(node->name);
-        const int answer = wxMessageBox("Nothing links to these nodes, so the file will not keep them:" + names +
+        const int answer = wxMessageBox("Nothing links to these nodes, so the file will not keep them:" + NodeNames(lost) +
                                             "\n\nSave without them?",
+                                        kCaption, wxYES_NO | wxICON_WARNING, GetDocumentWindow());
+        if (answer != wxYES)
+            return false;
+    }
+    // The editor reads such nodes back, but the game refuses the whole script.
+    const std::vector<const qxEditNode*> unreadable = m_core->FindNodesTheGameCannotRead();
+    if (!unreadable.empty())
+    {
+        const int answer = wxMessageBox("The game cannot load a mission holding these nodes, which only the editor "
+                                        "makes:" + NodeNames(unreadable) + "\n\nSave anyway?",
                                         kCaption, wxYES_NO | wxICON_WARNING, GetDocumentWindow());
         if (answer != wxYES)
             return false;
