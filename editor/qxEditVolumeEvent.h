@@ -1,6 +1,7 @@
 // qxEditVolumeEventOf<Runtime>: what the nodes of the enter, leave and near events share: an action showing
 // whether it reports the volume's anchor ("Refer target"), Normal links into the runtime targets, a dialog with
-// one check box, and Normal links accepted only from volume triggers (the only kind that sends them events).
+// one check box, and Normal links accepted only from the kinds that send them volume events: volume triggers, and
+// player-car triggers, which pass a volume's events on (without them a player-car trigger could link nowhere).
 #pragma once
 
 #include "editor/qxEditNodeOf.h"
@@ -9,6 +10,7 @@
 #include "editor/qxSettingsForm.h"
 
 #include "base/qxFormat.h"
+#include "script/qxPlayerCarTrigger.h"
 #include "script/qxVolumeTrigger.h"
 
 template <typename Runtime> class qxEditVolumeEventOf : public qxEditNodeOf<Runtime>
@@ -26,7 +28,8 @@ template <typename Runtime> class qxEditVolumeEventOf : public qxEditNodeOf<Runt
 
     bool AcceptsLinkFrom(qxEditNode& source, int32_t kind) override
     {
-        return kind != kNormalLink || IsRuntimeOfClass(source, qxVolumeTrigger::kTypeId);
+        return kind != kNormalLink || IsRuntimeOfClass(source, qxVolumeTrigger::kTypeId) ||
+               IsRuntimeOfClass(source, qxPlayerCarTrigger::kTypeId);
     }
 
     bool EditSettings(qxEditorUserInterface& ui) override
