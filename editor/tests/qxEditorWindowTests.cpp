@@ -4,6 +4,8 @@
 #include "editor/qxDcPainter.h"
 #include "editor/qxEditDocument.h"
 #include "editor/qxEditMission.h"
+#include "editor/qxEditCountTrigger.h"
+#include "editor/qxEditScriptLink.h"
 #include "editor/qxEditTimeTrigger.h"
 #include "editor/qxEditor.h"
 #include "editor/qxEditorApp.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/config.h>
 #include <wx/dcmemory.h>
@@ -516,6 +519,49 @@ TEST_F(qxEditorWindowTest, SettingsDialogRefusesBadNumbersAndKeepsItsValues)
     EXPECT_EQ(form.fields[0].floatValue, 0.25f);
     m_dialogs.answers = {wxID_OK};
     EXPECT_TRUE(ui.RunSettings(form));
+}
+
+TEST_F(qxEditorWindowTest, OperatorsArePickedFromAListAndNamesTheFileKeepsAsBytesMustBeAscii)
+{
+    qxWindowUserInterface ui;
+    // A stored operator without a text shows as "==" among the seven; the user picks "<=".
+    qxEditCountTrigger count;
+    count.operation = 9;
+    m_dialogs.onShow = [](wxDialog& dialog) {
+        ASSERT_TRUE(dialog.TransferDataToWindow());
+        auto* const mode = dynamic_cast<wxChoice*>(dialog.FindWindow(qxEditCountTrigger::kModeControl));
+        ASSERT_NE(mode, nullptr);
+        EXPECT_EQ(mode->GetCount(), 7u);
+        EXPECT_EQ(mode->GetSelection(), 0);
+        EXPECT_EQ(mode->GetString(2), "<");
+        mode->SetSelection(4);
+        ASSERT_TRUE(dialog.Validate());
+        ASSERT_TRUE(dialog.TransferDataFromWindow());
+    };
+    m_dialogs.answers = {wxID_OK};
+    EXPECT_TRUE(count.EditSettings(ui));
+    EXPECT_EQ(count.operation, 4);
+    EXPECT_EQ(count.summaryLines.GetLine(0), qxString(u"Operation: <="));
+
+    // An accented script name is refused with a message and the dialog stays open; a plain one is taken.
+    qxEditScriptLink link;
+    m_dialogs.messages.clear();
+    m_dialogs.onShow = [this](wxDialog& dialog) {
+        ASSERT_TRUE(dialog.TransferDataToWindow());
+        auto* const name = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(qxEditScriptLink::kNameControl));
+        ASSERT_NE(name, nullptr);
+        name->ChangeValue(wxString::FromUTF8("Niveau\xC3\xA9t\xC3\xA9"));
+        EXPECT_FALSE(dialog.Validate());
+        ASSERT_EQ(m_dialogs.messages.size(), 2u);
+        EXPECT_EQ(m_dialogs.messages[1], "Please use only ASCII characters (no accents or symbols).");
+        name->ChangeValue("Level2");
+        ASSERT_TRUE(dialog.Validate());
+        ASSERT_TRUE(dialog.TransferDataFromWindow());
+    };
+    m_dialogs.answers = {wxID_OK};
+    EXPECT_TRUE(link.EditSettings(ui));
+    EXPECT_EQ(link.scriptName, qxString(u"Level2"));
+    EXPECT_EQ(link.summaryLines.GetLine(0), qxString(u"Level2"));
 }
 
 } // namespace
