@@ -9,7 +9,10 @@
 class qxEditDelayTrigger : public qxEditPlainNodeOf<qxDelayTrigger>
 {
   public:
-    explicit qxEditDelayTrigger(qxScriptServices* services = nullptr) : qxEditPlainNodeOf(services, qxNodeGroup::Condition, false) {}
+    explicit qxEditDelayTrigger(qxScriptServices* services = nullptr)
+        : qxEditPlainNodeOf(services, qxNodeGroup::Condition, false)
+    {
+    }
 
     void GetClassName(qxString& name) const override { name = u"qxEditDelayTrigger"; }
 };

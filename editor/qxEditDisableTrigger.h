@@ -1,5 +1,5 @@
-// qxEditDisableTrigger: the node of the action that disables its targets (qxDisableTrigger): one empty line, Normal links
-// into the runtime targets that skip the targets' consent but reach only triggers that can be switched, and no
+// qxEditDisableTrigger: the node of the action that disables its targets (qxDisableTrigger): one empty line, Normal
+// links into the runtime targets that skip the targets' consent but reach only triggers that can be switched, and no
 // settings.
 #pragma once
 

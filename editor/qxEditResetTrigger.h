@@ -9,7 +9,10 @@
 class qxEditResetTrigger : public qxEditPlainNodeOf<qxResetTrigger>
 {
   public:
-    explicit qxEditResetTrigger(qxScriptServices* services = nullptr) : qxEditPlainNodeOf(services, qxNodeGroup::Action, true) {}
+    explicit qxEditResetTrigger(qxScriptServices* services = nullptr)
+        : qxEditPlainNodeOf(services, qxNodeGroup::Action, true)
+    {
+    }
 
     void GetClassName(qxString& name) const override { name = u"qxEditResetTrigger"; }
 };

@@ -33,14 +33,17 @@
 #include "script/qxRandomTrigger.h"
 #include "script/qxResetTrigger.h"
 #include "script/qxScriptMessages.h"
-#include "script/qxSerializeLoad.h"
 #include "script/qxScriptServices.h"
+#include "script/qxSerializeLoad.h"
 #include "script/qxSerializeSave.h"
 #include "script/qxStartTrigger.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,6 +61,12 @@ std::string ClassName(const qxEditNode& node)
     qxString name;
     node.GetRuntimeReceiver()->GetClassName(name);
     return ToUtf8(name);
+}
+
+std::vector<uint8_t> ReadSeed(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
 std::vector<std::string> Lines(const qxEditNode& node)
@@ -514,46 +523,65 @@ qxRoundTripCase RoundTrip(const char* what, std::function<void(Runtime&, int32_t
 TEST_F(qxEditNodeKindTest, EachKindSavesTheRuntimeClassesOwnBytesAndTheGameReadsThemBack)
 {
     const qxRoundTripCase cases[] = {
-        RoundTrip<qxCountTrigger>("count", [](qxCountTrigger& o, int32_t other) {
-            o.operation = 6, o.startCount = -2, o.maxCount = 5, o.targets = {other};
-        }),
-        RoundTrip<qxResetTrigger>("reset", [](qxResetTrigger& o, int32_t other) { o.targets = {other, 0}; }),
+        RoundTrip<qxCountTrigger>("count",
+                                  [](qxCountTrigger& o, int32_t other) {
+                                      o.operation = 6, o.startCount = -2, o.maxCount = 5, o.targets = {other};
+                                  }),
+        RoundTrip<qxResetTrigger>("reset",
+                                  [](qxResetTrigger& o, int32_t other) {
+                                      o.targets = {other, 0};
+                                  }),
         RoundTrip<qxEnableTrigger>("enable", [](qxEnableTrigger& o, int32_t other) { o.targets = {other}; }),
         RoundTrip<qxDisableTrigger>("disable", [](qxDisableTrigger& o, int32_t) { o.enabled = 0; }),
-        RoundTrip<qxVolumeTrigger>("volume", [](qxVolumeTrigger& o, int32_t other) {
-            o.volumeType = 2, o.position = {1.5f, -2.0f, 3.25f}, o.radius = 7.5f, o.autoDestroy = 0;
-            o.enterTargets = {other}, o.leaveTargets = {other, other}, o.anchorTriggers = {other};
-            o.watchedTriggers = {0, other};
-        }),
-        RoundTrip<qxKeyTrigger>("key", [](qxKeyTrigger& o, int32_t) { o.keyMode = 2, o.keyCodes = {1, 2}; }),
+        RoundTrip<qxVolumeTrigger>(
+            "volume",
+            [](qxVolumeTrigger& o, int32_t other) {
+                o.volumeType = 2, o.position = {1.5f, -2.0f, 3.25f}, o.radius = 7.5f, o.autoDestroy = 0;
+                o.enterTargets = {other}, o.leaveTargets = {other, other}, o.anchorTriggers = {other};
+                o.watchedTriggers = {0, other};
+            }),
+        RoundTrip<qxKeyTrigger>("key",
+                                [](qxKeyTrigger& o, int32_t) {
+                                    o.keyMode = 2, o.keyCodes = {1, 2};
+                                }),
         RoundTrip<qxRandomTrigger>("random", [](qxRandomTrigger& o, int32_t) { o.fireCount = 3; }),
         RoundTrip<qxDelayTrigger>("delay", [](qxDelayTrigger& o, int32_t other) { o.targets = {other}; }),
         RoundTrip<qxEnterEvent>("enter", [](qxEnterEvent& o, int32_t) { o.referMode = 5; }),
         RoundTrip<qxLeaveEvent>("leave", [](qxLeaveEvent& o, int32_t other) { o.referMode = 1, o.targets = {other}; }),
-        RoundTrip<qxEntityKilledEvent>("killed", [](qxEntityKilledEvent& o, int32_t) { o.reportMode = o.fireMode = 1; }),
-        RoundTrip<qxTriggerTarget>("target", [](qxTriggerTarget& o, int32_t other) {
-            o.position = {4.0f, 5.0f, 6.0f}, o.rotation = {0.0f, 0.6f, 0.0f, 0.8f}, o.anchorTrigger = other;
-        }),
-        RoundTrip<qxTimeScalar>("scalar", [](qxTimeScalar& o, int32_t) {
-            o.scale = 0.25f, o.fadeIn = 1.0f, o.wait = 3.0f, o.fadeOut = 2.0f;
-        }),
+        RoundTrip<qxEntityKilledEvent>("killed",
+                                       [](qxEntityKilledEvent& o, int32_t) { o.reportMode = o.fireMode = 1; }),
+        RoundTrip<qxTriggerTarget>(
+            "target",
+            [](qxTriggerTarget& o, int32_t other) {
+                o.position = {4.0f, 5.0f, 6.0f}, o.rotation = {0.0f, 0.6f, 0.0f, 0.8f}, o.anchorTrigger = other;
+            }),
+        RoundTrip<qxTimeScalar>(
+            "scalar",
+            [](qxTimeScalar& o, int32_t) { o.scale = 0.25f, o.fadeIn = 1.0f, o.wait = 3.0f, o.fadeOut = 2.0f; }),
         RoundTrip<qxScriptClean>("clean", [](qxScriptClean& o, int32_t) { o.cleanWorld = 0; }),
         RoundTrip<qxScriptLink>("link", [](qxScriptLink& o, int32_t) { o.scriptName = u"Level2"; }),
-        RoundTrip<qxCompareTrigger>("compare", [](qxCompareTrigger& o, int32_t other) {
-            o.compareMode = 1, o.listA = {other}, o.listB = {other, other}, o.elseTargets = {other};
-        }),
-        RoundTrip<qxSpawnTraffic>("traffic", [](qxSpawnTraffic& o, int32_t other) {
-            o.count = 10, o.type = 3, o.fullStart = 0, o.spawnInDistance = 900.0f, o.zoneTriggers = {other};
-        }),
-        RoundTrip<qxSpawnPedestrians>("pedestrians", [](qxSpawnPedestrians& o, int32_t) {
-            o.instantEmpty = 0, o.removeDistance = 10.0f;
-        }),
+        RoundTrip<qxCompareTrigger>(
+            "compare",
+            [](qxCompareTrigger& o, int32_t other) {
+                o.compareMode = 1, o.listA = {other}, o.listB = {other, other}, o.elseTargets = {other};
+            }),
+        RoundTrip<qxSpawnTraffic>("traffic",
+                                  [](qxSpawnTraffic& o, int32_t other) {
+                                      o.count = 10, o.type = 3, o.fullStart = 0, o.spawnInDistance = 900.0f,
+                                      o.zoneTriggers = {other};
+                                  }),
+        RoundTrip<qxSpawnPedestrians>(
+            "pedestrians", [](qxSpawnPedestrians& o, int32_t) { o.instantEmpty = 0, o.removeDistance = 10.0f; }),
         RoundTrip<qxScriptParameter>("parameter", [](qxScriptParameter& o, int32_t) { o.parameterName = u"Boss"; }),
         RoundTrip<qxEntityCache>("cache", [](qxEntityCache& o, int32_t other) { o.targets = {other}; }),
-        RoundTrip<qxNearEvent>("near", [](qxNearEvent& o, int32_t) { o.referMode = 1; }, false),
-        RoundTrip<qxPlayerCarTrigger>("player car", [](qxPlayerCarTrigger& o, int32_t other) {
-            o.targets = {other}, o.enterTargets = {other}, o.nearTargets = {other};
-        }, false),
+        RoundTrip<qxNearEvent>(
+            "near", [](qxNearEvent& o, int32_t) { o.referMode = 1; }, false),
+        RoundTrip<qxPlayerCarTrigger>(
+            "player car",
+            [](qxPlayerCarTrigger& o, int32_t other) {
+                o.targets = {other}, o.enterTargets = {other}, o.nearTargets = {other};
+            },
+            false),
     };
     for (const qxRoundTripCase& c : cases)
     {
@@ -624,6 +652,34 @@ TEST_F(qxEditNodeKindTest, NodesOnlyTheEditorMakesAreNamedBeforeASaveOrARunThatW
     EXPECT_EQ(document->FindNodesTheGameCannotRead(&roots), (std::vector<const qxEditNode*>{&playerCar}));
     const std::vector<int32_t> enterOnly{enter.GetRuntimeHandle()};
     EXPECT_TRUE(document->FindNodesTheGameCannotRead(&enterOnly).empty());
+}
+
+} // namespace
+
+namespace
+{
+
+TEST_F(qxEditNodeKindTest, TheCommittedSeedOfTheseKindsIsWhatTheEditorWritesToday)
+{
+    // root -> volume -> enter / leave, every other kind of these tools hanging off a dummy by Normal links.
+    auto& volume = AddNode<qxEditVolumeTrigger>(300, 100);
+    auto& enter = AddNode<qxEditEnterEvent>(500, 100);
+    auto& leave = AddNode<qxEditLeaveEvent>(500, 200);
+    auto& dummy = AddNode<qxEditDummyTrigger>(300, 300);
+    Root().targets = {volume.GetHandle(), dummy.GetHandle()};
+    volume.enterTargets = {enter.GetHandle()};
+    volume.leaveTargets = {leave.GetHandle()};
+    volume.anchorTriggers = {dummy.GetHandle()};
+    volume.radius = 3.5f;
+    int32_t top = 400;
+    for (const int32_t tool : {9, 10, 11, 12, 14, 15, 16, 28, 32, 35, 37, 38, 48, 49, 50, 54, 57})
+    {
+        qxEditNode& node = Place(tool, 300, top);
+        top += 100;
+        dummy.targets.push_back(node.GetRuntimeHandle());
+    }
+    const std::vector<uint8_t> seed = ReadSeed(std::filesystem::path(MORVANE_EDITOR_SEEDS) / "Kinds.qxScript");
+    EXPECT_EQ(seed, SaveBytes(*document)) << "write this document's bytes over the seed";
 }
 
 } // namespace

@@ -3,11 +3,11 @@
 // the failures that run nothing.
 #include "qxEditorTestKit.h"
 
-#include "editor/qxEditorGame.h"
-#include "editor/qxMissionRun.h"
 #include "editor/qxEditNearEvent.h"
 #include "editor/qxEditPlayerCarTrigger.h"
 #include "editor/qxEditVolumeTrigger.h"
+#include "editor/qxEditorGame.h"
+#include "editor/qxMissionRun.h"
 
 #include "qxTestFolder.h"
 
