@@ -4,11 +4,11 @@
 // the editor warns before it saves or runs a mission that holds one.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/qxEditEventSourceOf.h"
 
 #include "script/qxPlayerCarTrigger.h"
 
-class qxEditPlayerCarTrigger : public qxEditNodeOf<qxPlayerCarTrigger>
+class qxEditPlayerCarTrigger : public qxEditEventSourceOf<qxPlayerCarTrigger>
 {
   public:
     static constexpr int32_t kDialog = 218;
@@ -16,10 +16,6 @@ class qxEditPlayerCarTrigger : public qxEditNodeOf<qxPlayerCarTrigger>
     explicit qxEditPlayerCarTrigger(qxScriptServices* services = nullptr);
 
     void GetClassName(qxString& name) const override { name = u"qxEditPlayerCarTrigger"; }
-    // Normal: only to enter and leave events.
-    bool MayLinkTo(qxEditNode& target, int32_t kind) override;
-    void AddLink(qxEditNode& target, int32_t kind) override;
-    void RemoveLink(qxEditNode& target, int32_t kind) override;
     // The event dialog with nothing in it: the splitter has no setting to edit, so it shows no check box that
     // would seem to change one. OK only sets the colours again.
     bool EditSettings(qxEditorUserInterface& ui) override;

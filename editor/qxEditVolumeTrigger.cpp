@@ -8,41 +8,13 @@
 #include "base/qxFormat.h"
 #include "script/qxScriptMessages.h"
 
-qxEditVolumeTrigger::qxEditVolumeTrigger(qxScriptServices* services) : qxEditNodeOf(services)
+qxEditVolumeTrigger::qxEditVolumeTrigger(qxScriptServices* services) : qxEditEventSourceOf(services)
 {
     QX_REGISTER_MESSAGE(qxTriggerSendOrientation::kMessageId, OnSetPose);
     summaryLines.SetLineCount(2);
-    // Both event lists under Normal: both are drawn and both count as already linked.
-    RegisterLinkList(kNormalLink, &enterTargets);
-    RegisterLinkList(kNormalLink, &leaveTargets);
     RegisterLinkList(kSubjectLink, &anchorTriggers);
     RegisterLinkList(kTargetLink, &watchedTriggers);
     qxEditVolumeTrigger::RefreshSummary();
-}
-
-bool qxEditVolumeTrigger::MayLinkTo(qxEditNode& target, int32_t kind)
-{
-    return kind != kNormalLink || VolumeEventListFor(target, enterTargets, leaveTargets) != nullptr;
-}
-
-void qxEditVolumeTrigger::AddLink(qxEditNode& target, int32_t kind)
-{
-    if (kind != kNormalLink)
-    {
-        qxEditNodeOf::AddLink(target, kind);
-        return;
-    }
-    AddVolumeEventLink(target, enterTargets, leaveTargets);
-}
-
-void qxEditVolumeTrigger::RemoveLink(qxEditNode& target, int32_t kind)
-{
-    if (kind != kNormalLink)
-    {
-        qxEditNodeOf::RemoveLink(target, kind);
-        return;
-    }
-    RemoveVolumeEventLink(target, enterTargets, leaveTargets);
 }
 
 bool qxEditVolumeTrigger::EditSettings(qxEditorUserInterface& ui)

@@ -5,13 +5,13 @@
 // moves the sphere (its position only: a sphere has no rotation).
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/qxEditEventSourceOf.h"
 
 #include "script/qxVolumeTrigger.h"
 
-class qxEditVolumeTrigger : public qxEditNodeOf<qxVolumeTrigger>
+class qxEditVolumeTrigger : public qxEditEventSourceOf<qxVolumeTrigger>
 {
-    QX_DECLARE_MESSAGE_MAP(qxEditVolumeTrigger, qxEditNodeOf<qxVolumeTrigger>)
+    QX_DECLARE_MESSAGE_MAP(qxEditVolumeTrigger, qxEditEventSourceOf<qxVolumeTrigger>)
 
   public:
     static constexpr int32_t kDialog = 170;
@@ -24,11 +24,6 @@ class qxEditVolumeTrigger : public qxEditNodeOf<qxVolumeTrigger>
     explicit qxEditVolumeTrigger(qxScriptServices* services = nullptr);
 
     void GetClassName(qxString& name) const override { name = u"qxEditVolumeTrigger"; }
-    // Normal: only to enter and leave events.
-    bool MayLinkTo(qxEditNode& target, int32_t kind) override;
-    // Normal links go to the enter or the leave list by the target's class.
-    void AddLink(qxEditNode& target, int32_t kind) override;
-    void RemoveLink(qxEditNode& target, int32_t kind) override;
     // Position, radius and auto-destroy; the volume type is carried through unchanged.
     bool EditSettings(qxEditorUserInterface& ui) override;
     // "Radius: %.2f", "Auto destroy : %s".

@@ -209,7 +209,7 @@ TEST_F(qxEditNodeKindTest, LinkGesturesFollowEachKindsRulesAndLandInTheListTheTa
         // The list the link must be in afterwards (checked when made).
         const std::vector<int32_t>* list;
     } cases[] = {
-        // Events take Normal links from volumes only, or from kinds that skip the consent.
+        // Events take Normal links from volumes and player-car triggers only, or from kinds that skip the consent.
         {"time to an enter event", time, enter, kNormalLink, false, 1, nullptr},
         {"count to an enter event", count, enter, kNormalLink, false, 1, nullptr},
         {"enable to an enter event", enable, enter, kNormalLink, true, 0, &enable.targets},
