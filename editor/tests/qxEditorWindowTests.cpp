@@ -49,6 +49,7 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kTimeTool = 8;
 constexpr int32_t kNormalLinkTool = 2;
+constexpr int32_t kNearEventTool = 34;
 
 qxEditorApp& App()
 {
@@ -562,6 +563,36 @@ TEST_F(qxEditorWindowTest, OperatorsArePickedFromAListAndNamesTheFileKeepsAsByte
     EXPECT_TRUE(link.EditSettings(ui));
     EXPECT_EQ(link.scriptName, qxString(u"Level2"));
     EXPECT_EQ(link.summaryLines.GetLine(0), qxString(u"Level2"));
+}
+
+TEST_F(qxEditorWindowTest, SavingAMissionWithANodeOnlyTheEditorMakesAsksFirst)
+{
+    qxMissionDocument* const doc = NewMission();
+    ASSERT_NE(doc, nullptr);
+    qxEditDocument& core = *doc->GetCore();
+    // The near event, placed from its tool and reached from the mission.
+    std::unique_ptr<qxEditNode> near =
+        App().GetEditor()->GetTools().GetFactory(kNearEventTool)->CreateDetached(&core.GetServices());
+    near->SetRect({300, 100, 450, 137});
+    const int32_t handle = [&] {
+        qxEditNode& added = *near;
+        core.AddNode(std::move(near));
+        return added.GetRuntimeHandle();
+    }();
+    core.GetMissionRoot()->targets.push_back(handle);
+
+    const fs::path path = m_folder / "Near.qxScript";
+    m_dialogs.messages.clear();
+    m_dialogs.answers = {wxID_NO};
+    EXPECT_FALSE(doc->OnSaveDocument(path.string()));
+    ASSERT_EQ(m_dialogs.messages.size(), 1u);
+    EXPECT_TRUE(m_dialogs.messages[0].Contains("The game cannot load a mission holding these nodes"));
+    EXPECT_TRUE(m_dialogs.messages[0].Contains("\nNear Event\n"));
+    EXPECT_FALSE(fs::exists(path));
+    // The editor reads it back, so the user may keep it.
+    m_dialogs.answers = {wxID_YES, wxID_OK};
+    EXPECT_TRUE(doc->OnSaveDocument(path.string()));
+    EXPECT_TRUE(fs::exists(path));
 }
 
 } // namespace
