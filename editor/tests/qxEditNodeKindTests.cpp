@@ -384,7 +384,6 @@ TEST_F(qxEditNodeKindTest, DialogsShowTheRuntimeFieldsAndStoreWhatWasConfirmedKe
     {
         leave.referMode = m.stored;
         leave.RefreshSummary();
-        EXPECT_EQ(ui.shownForms.size(), ui.shownForms.size());
         const qxSettingsForm shown = confirm(leave, tick(qxEditLeaveEvent::kReferControl, m.ticked));
         EXPECT_EQ(shown.fields[0].intValue, m.stored != 0 ? 1 : 0);
         EXPECT_EQ(leave.referMode, m.stores) << m.stored << m.ticked;
