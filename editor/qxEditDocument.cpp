@@ -12,6 +12,7 @@
 #include "base/qxLog.h"
 #include "base/qxMemoryWriter.h"
 #include "base/qxPathResolver.h"
+#include "script/qxScriptClassRegistry.h"
 #include "script/qxSerializeLoad.h"
 #include "script/qxSerializeSave.h"
 
@@ -186,14 +187,15 @@ qxEditNode* qxEditDocument::FindNode(int32_t handle) const
     return handle != 0 ? FindEditNode(m_manager, handle) : nullptr;
 }
 
-std::vector<const qxEditNode*> qxEditDocument::FindUnreachableNodes() const
+std::set<const qxEditNode*> qxEditDocument::FindReachedNodes(const std::vector<int32_t>& roots) const
 {
     std::set<const qxEditNode*> reached;
     std::vector<const qxEditNode*> pending;
-    if (m_root != nullptr)
+    for (const int32_t handle : roots)
     {
-        reached.insert(m_root);
-        pending.push_back(m_root);
+        const qxEditNode* const root = FindNode(handle);
+        if (root != nullptr && reached.insert(root).second)
+            pending.push_back(root);
     }
     while (!pending.empty())
     {
@@ -209,6 +211,15 @@ std::vector<const qxEditNode*> qxEditDocument::FindUnreachableNodes() const
             }
         }
     }
+    return reached;
+}
+
+std::vector<const qxEditNode*> qxEditDocument::FindUnreachableNodes() const
+{
+    std::vector<int32_t> roots;
+    if (m_root != nullptr)
+        roots.push_back(m_root->GetRuntimeHandle());
+    const std::set<const qxEditNode*> reached = FindReachedNodes(roots);
     std::vector<const qxEditNode*> unreachable;
     for (const std::unique_ptr<qxEditNode>& node : m_nodes)
     {
@@ -216,6 +227,31 @@ std::vector<const qxEditNode*> qxEditDocument::FindUnreachableNodes() const
             unreachable.push_back(node.get());
     }
     return unreachable;
+}
+
+std::vector<const qxEditNode*> qxEditDocument::FindNodesTheGameCannotRead(const std::vector<int32_t>* roots) const
+{
+    std::vector<int32_t> missionRoot;
+    if (roots == nullptr)
+    {
+        if (m_root != nullptr)
+            missionRoot.push_back(m_root->GetRuntimeHandle());
+        roots = &missionRoot;
+    }
+    qxScriptClassRegistry registry;
+    registry.RegisterScriptClasses();
+    std::set<int32_t> known;
+    for (const std::unique_ptr<qxScriptClassFactory>& factory : registry.GetFactories())
+        known.insert(factory->classId);
+    const std::set<const qxEditNode*> reached = FindReachedNodes(*roots);
+    std::vector<const qxEditNode*> unreadable;
+    for (const std::unique_ptr<qxEditNode>& node : m_nodes)
+    {
+        const qxMessageReceiver* const receiver = node->GetRuntimeReceiver();
+        if (receiver != nullptr && reached.count(node.get()) != 0 && known.count(receiver->GetTypeId()) == 0)
+            unreadable.push_back(node.get());
+    }
+    return unreadable;
 }
 
 void qxEditDocument::AddListener(qxEditDocumentListener* listener)

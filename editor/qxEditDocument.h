@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <vector>
 
 class qxEditMission;
@@ -93,6 +94,10 @@ class qxEditDocument
     qxScriptServices& GetServices() { return m_services; }
     // Nodes that no chain of links from the mission root reaches, in list order.
     std::vector<const qxEditNode*> FindUnreachableNodes() const;
+    // Nodes a save with the roots (null: the mission root) would write whose runtime class the game's class
+    // registry cannot make, in list order. The editor makes a few such kinds; the game refuses a whole script
+    // that holds one, since the format cannot skip an object it does not know.
+    std::vector<const qxEditNode*> FindNodesTheGameCannotRead(const std::vector<int32_t>* roots = nullptr) const;
 
     bool IsModified() const { return m_modified; }
     void SetModified(bool modified) { m_modified = modified; }
@@ -103,6 +108,8 @@ class qxEditDocument
   private:
     // Destroys every node.
     void Clear();
+    // The nodes that chains of links from the roots reach, the roots included.
+    std::set<const qxEditNode*> FindReachedNodes(const std::vector<int32_t>& roots) const;
     // Takes into the node list the nodes the reader registered under the handles first to end - 1.
     void AdoptReadNodes(int32_t first, int32_t end);
 

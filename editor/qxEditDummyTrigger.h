@@ -2,15 +2,17 @@
 // Normal links into the runtime targets, and no settings.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/qxEditPlainNode.h"
 
 #include "script/qxDummyTrigger.h"
 
-class qxEditDummyTrigger : public qxEditNodeOf<qxDummyTrigger>
+class qxEditDummyTrigger : public qxEditPlainNodeOf<qxDummyTrigger>
 {
   public:
-    explicit qxEditDummyTrigger(qxScriptServices* services = nullptr);
+    explicit qxEditDummyTrigger(qxScriptServices* services = nullptr)
+        : qxEditPlainNodeOf(services, qxNodeGroup::Condition, false)
+    {
+    }
 
     void GetClassName(qxString& name) const override { name = u"qxEditDummyTrigger"; }
-    void RefreshSummary() override;
 };

@@ -15,20 +15,11 @@ qxEditTimeTrigger::qxEditTimeTrigger(qxScriptServices* services) : qxEditNodeOf(
 
 bool qxEditTimeTrigger::EditSettings(qxEditorUserInterface& ui)
 {
-    qxSettingsForm form;
-    form.dialog = kDialog;
-    form.caption = u"Time Trigger";
-    form.group = u"Time Trigger Settings:";
-    qxSettingsField field;
-    field.control = kDurationControl;
-    field.label = u"Time in seconds:";
-    field.kind = qxSettingsField::Kind::Float;
-    field.floatValue = duration;
-    form.fields.push_back(field);
+    qxSettingsForm form(kDialog, u"Time Trigger", u"Time Trigger Settings:");
+    form.AddFloat(kDurationControl, u"Time in seconds:", duration);
     if (!ui.RunSettings(form))
         return false;
-    if (const qxSettingsField* const entered = form.Find(kDurationControl))
-        duration = entered->floatValue;
+    duration = form.GetFloat(kDurationControl, duration);
     RefreshSummary();
     return true;
 }

@@ -17,6 +17,20 @@ constexpr int kRecentFileCount = 4;
 // The editor's own caption for its messages.
 const char* const kCaption = "Stravon";
 
+// True without nodes; else whether the user answers Yes to the text, the nodes' titles one a line, and the
+// question.
+bool AskAboutNodes(const std::vector<const qxEditNode*>& nodes, const wxString& text, const wxString& question,
+                   wxWindow* parent)
+{
+    if (nodes.empty())
+        return true;
+    wxString message = text;
+    for (const qxEditNode* const node : nodes)
+        message += "\n" + ToWxString(node->name);
+    message += "\n\n" + question;
+    return wxMessageBox(message, kCaption, wxYES_NO | wxICON_WARNING, parent) == wxYES;
+}
+
 } // namespace
 
 qxMissionDocManager::qxMissionDocManager(qxEditor& editor) : m_editor(editor) {}
@@ -86,19 +100,14 @@ bool qxMissionDocument::DoOpenDocument(const wxString& path)
 
 bool qxMissionDocument::DoSaveDocument(const wxString& path)
 {
-    // The file holds only what the mission reaches through links; say what would be lost before it goes.
-    const std::vector<const qxEditNode*> lost = m_core->FindUnreachableNodes();
-    if (!lost.empty())
-    {
-        wxString names;
-        for (const qxEditNode* node : lost)
-            names += "\n" + ToWxString(node->name);
-        const int answer = wxMessageBox("Nothing links to these nodes, so the file will not keep them:" + names +
-                                            "\n\nSave without them?",
-                                        kCaption, wxYES_NO | wxICON_WARNING, GetDocumentWindow());
-        if (answer != wxYES)
-            return false;
-    }
+    // The file holds only what the mission reaches through links; say what would be lost before it goes. The
+    // editor reads its own kinds back, but the game refuses a whole script holding one.
+    if (!AskAboutNodes(m_core->FindUnreachableNodes(), "Nothing links to these nodes, so the file will not keep them:",
+                       "Save without them?", GetDocumentWindow()) ||
+        !AskAboutNodes(m_core->FindNodesTheGameCannotRead(),
+                       "The game cannot load a mission holding these nodes, which only the editor makes:",
+                       "Save anyway?", GetDocumentWindow()))
+        return false;
     RestoreGameDirectory();
     qxString error;
     if (m_core->Save(FromWxString(path), error))

@@ -6,6 +6,7 @@
 #include "editor/qxEditMission.h"
 #include "editor/qxEditorGame.h"
 
+#include "base/qxFormat.h"
 #include "base/qxLog.h"
 #include "base/qxMemoryWriter.h"
 
@@ -82,6 +83,16 @@ int32_t qxMissionRun::Run(const qxEditDocument& document, const std::vector<int3
         }
         missionRoot.push_back(document.GetMissionRoot()->GetRuntimeHandle());
         roots = &missionRoot;
+    }
+    // The game refuses a script holding a class it cannot make, and stops reading at that object: say which
+    // nodes are in the way rather than leave the user with a script that did not start.
+    const std::vector<const qxEditNode*> unreadable = document.FindNodesTheGameCannotRead(roots);
+    if (!unreadable.empty())
+    {
+        error = u"the game cannot read these nodes, which only the editor makes:";
+        for (size_t i = 0; i < unreadable.size(); ++i)
+            error = FormatString("%s%s %s", error, i == 0 ? "" : ",", unreadable[i]->name);
+        return -1;
     }
     // Before anything is written: the game goes on reading its own data relative to its folder.
     m_game.RestoreCurrentDirectory();

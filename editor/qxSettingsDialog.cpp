@@ -6,6 +6,7 @@
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -30,6 +31,12 @@ class qxFieldValidator : public wxValidator
             check->SetValue(m_field.intValue != 0);
             return true;
         }
+        if (auto* const choice = dynamic_cast<wxChoice*>(GetWindow()))
+        {
+            const bool known = m_field.intValue >= 0 && m_field.intValue < static_cast<int32_t>(choice->GetCount());
+            choice->SetSelection(known ? m_field.intValue : 0);
+            return true;
+        }
         auto* const edit = dynamic_cast<wxTextCtrl*>(GetWindow());
         if (edit == nullptr)
             return false;
@@ -43,6 +50,7 @@ class qxFieldValidator : public wxValidator
             break;
         case qxSettingsField::Kind::Text:
         case qxSettingsField::Kind::Check:
+        case qxSettingsField::Kind::Choice:
             edit->ChangeValue(ToWxString(m_field.text));
             break;
         }
@@ -62,6 +70,8 @@ class qxFieldValidator : public wxValidator
             message = kFloatFieldMessage;
         else if (m_field.kind == qxSettingsField::Kind::Int && !ParseIntField(text, intValue))
             message = kIntFieldMessage;
+        else if (m_field.kind == qxSettingsField::Kind::Text && m_field.asciiOnly && !IsAsciiText(text))
+            message = kAsciiFieldMessage;
         if (message == nullptr)
             return true;
         wxMessageBox(ToWxString(message), wxTheApp->GetAppDisplayName(), wxOK | wxICON_EXCLAMATION, parent);
@@ -77,6 +87,12 @@ class qxFieldValidator : public wxValidator
             m_field.intValue = check->GetValue() ? 1 : 0;
             return true;
         }
+        if (auto* const choice = dynamic_cast<wxChoice*>(GetWindow()))
+        {
+            const int selection = choice->GetSelection();
+            m_field.intValue = selection != wxNOT_FOUND ? selection : 0;
+            return true;
+        }
         auto* const edit = dynamic_cast<wxTextCtrl*>(GetWindow());
         if (edit == nullptr)
             return false;
@@ -89,6 +105,7 @@ class qxFieldValidator : public wxValidator
             return ParseIntField(text, m_field.intValue);
         case qxSettingsField::Kind::Text:
         case qxSettingsField::Kind::Check:
+        case qxSettingsField::Kind::Choice:
             m_field.text = text;
             return true;
         }
@@ -123,6 +140,15 @@ qxSettingsDialog::qxSettingsDialog(wxWindow* parent, qxSettingsForm& form)
             continue;
         }
         grid->Add(new wxStaticText(box, wxID_ANY, ToWxString(field.label)), 0, wxALIGN_CENTER_VERTICAL);
+        if (field.kind == qxSettingsField::Kind::Choice)
+        {
+            wxArrayString texts;
+            for (const qxString& text : field.choices)
+                texts.Add(ToWxString(text));
+            grid->Add(new wxChoice(box, field.control, wxDefaultPosition, wxDefaultSize, texts, 0, validator), 1,
+                      wxEXPAND);
+            continue;
+        }
         grid->Add(new wxTextCtrl(box, field.control, wxEmptyString, wxDefaultPosition, wxSize(160, -1), 0, validator),
                   1, wxEXPAND);
     }

@@ -7,6 +7,7 @@
 #include "base/qxString.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 struct qxSettingsField
@@ -20,7 +21,10 @@ struct qxSettingsField
         // An edit box holding text.
         Text,
         // A check box: 0 or 1.
-        Check
+        Check,
+        // A drop-down list of fixed texts: the index of the chosen one. A choice instead of free text, so that a
+        // typing slip cannot turn into another operator.
+        Choice
     };
 
     int32_t control = 0;
@@ -29,10 +33,21 @@ struct qxSettingsField
     float floatValue = 0.0f;
     int32_t intValue = 0;
     qxString text;
+    // The texts of a Choice, in index order.
+    std::vector<qxString> choices;
+    // A Text field that the script file stores as a byte string: characters outside ASCII would not read back
+    // as typed (and a name would then match no file), so the dialog refuses them.
+    bool asciiOnly = false;
 };
 
 struct qxSettingsForm
 {
+    qxSettingsForm() = default;
+    qxSettingsForm(int32_t dialogId, qxString dialogCaption, qxString groupCaption)
+        : dialog(dialogId), caption(std::move(dialogCaption)), group(std::move(groupCaption))
+    {
+    }
+
     int32_t dialog = 0;
     qxString caption;
     // The caption of the group box around the fields.
@@ -48,5 +63,61 @@ struct qxSettingsForm
                 return &field;
         }
         return nullptr;
+    }
+
+    // Fields added in the order the dialog shows them.
+    void AddFloat(int32_t control, const qxString& label, float value)
+    {
+        qxSettingsField& field = Add(control, label, qxSettingsField::Kind::Float);
+        field.floatValue = value;
+    }
+    void AddInt(int32_t control, const qxString& label, int32_t value)
+    {
+        qxSettingsField& field = Add(control, label, qxSettingsField::Kind::Int);
+        field.intValue = value;
+    }
+    void AddText(int32_t control, const qxString& label, const qxString& text, bool asciiOnly)
+    {
+        qxSettingsField& field = Add(control, label, qxSettingsField::Kind::Text);
+        field.text = text;
+        field.asciiOnly = asciiOnly;
+    }
+    void AddCheck(int32_t control, const qxString& label, bool ticked)
+    {
+        qxSettingsField& field = Add(control, label, qxSettingsField::Kind::Check);
+        field.intValue = ticked ? 1 : 0;
+    }
+    void AddChoice(int32_t control, const qxString& label, std::vector<qxString> texts, int32_t index)
+    {
+        qxSettingsField& field = Add(control, label, qxSettingsField::Kind::Choice);
+        field.choices = std::move(texts);
+        field.intValue = index;
+    }
+
+    // The value the control holds; the fallback when the form has no such field.
+    float GetFloat(int32_t control, float fallback)
+    {
+        const qxSettingsField* const field = Find(control);
+        return field != nullptr ? field->floatValue : fallback;
+    }
+    int32_t GetInt(int32_t control, int32_t fallback)
+    {
+        const qxSettingsField* const field = Find(control);
+        return field != nullptr ? field->intValue : fallback;
+    }
+    qxString GetText(int32_t control, const qxString& fallback)
+    {
+        const qxSettingsField* const field = Find(control);
+        return field != nullptr ? field->text : fallback;
+    }
+
+  private:
+    qxSettingsField& Add(int32_t control, const qxString& label, qxSettingsField::Kind kind)
+    {
+        qxSettingsField& field = fields.emplace_back();
+        field.control = control;
+        field.label = label;
+        field.kind = kind;
+        return field;
     }
 };

@@ -83,3 +83,13 @@ bool ParseIntField(const qxString& text, int32_t& value)
 {
     return ParseField(text, value);
 }
+
+bool IsAsciiText(const qxString& text)
+{
+    for (int32_t i = 0; i < text.Length(); ++i)
+    {
+        if (text[i] > 0x7F)
+            return false;
+    }
+    return true;
+}

@@ -15,6 +15,10 @@ qxString FormatIntField(int32_t value);
 bool ParseFloatField(const qxString& text, float& value);
 bool ParseIntField(const qxString& text, int32_t& value);
 
+// Whether every character of the text is ASCII.
+bool IsAsciiText(const qxString& text);
+
 // What the dialog says when a field's text is refused.
 inline constexpr const char16_t* kFloatFieldMessage = u"Please enter a number.";
 inline constexpr const char16_t* kIntFieldMessage = u"Please enter an integer.";
+inline constexpr const char16_t* kAsciiFieldMessage = u"Please use only ASCII characters (no accents or symbols).";

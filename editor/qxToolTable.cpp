@@ -1,8 +1,30 @@
 // qxToolTable: the table's rows and the factories of the node kinds built so far.
 #include "editor/qxToolTable.h"
 
+#include "editor/qxEditCompareTrigger.h"
+#include "editor/qxEditCountTrigger.h"
+#include "editor/qxEditDelayTrigger.h"
+#include "editor/qxEditDisableTrigger.h"
 #include "editor/qxEditDummyTrigger.h"
+#include "editor/qxEditEnableTrigger.h"
+#include "editor/qxEditEnterEvent.h"
+#include "editor/qxEditEntityCache.h"
+#include "editor/qxEditEntityKilledEvent.h"
+#include "editor/qxEditKeyTrigger.h"
+#include "editor/qxEditLeaveEvent.h"
+#include "editor/qxEditNearEvent.h"
+#include "editor/qxEditPlayerCarTrigger.h"
+#include "editor/qxEditRandomTrigger.h"
+#include "editor/qxEditResetTrigger.h"
+#include "editor/qxEditScriptClean.h"
+#include "editor/qxEditScriptLink.h"
+#include "editor/qxEditScriptParameter.h"
+#include "editor/qxEditSpawnPedestrians.h"
+#include "editor/qxEditSpawnTraffic.h"
+#include "editor/qxEditTimeScalar.h"
 #include "editor/qxEditTimeTrigger.h"
+#include "editor/qxEditTriggerTarget.h"
+#include "editor/qxEditVolumeTrigger.h"
 
 #include "script/qxSerializeLoad.h"
 
@@ -40,14 +62,14 @@ constexpr qxToolRow kRows[] = {
     {6, "Text Note", 1062, 174, "qxEditTextNote", "qxTextNote", nullptr},
     {7, "Dummy Trigger", 1033, 149, "qxEditDummyTrigger", "qxDummyTrigger", &MakeFactory<qxEditDummyTrigger>},
     {8, "Time Trigger", 1038, 156, "qxEditTimeTrigger", "qxTimeTrigger", &MakeFactory<qxEditTimeTrigger>},
-    {9, "Count Trigger", 1054, 204, "qxEditCountTrigger", "qxCountTrigger", nullptr},
-    {10, "Reset Trigger", 1034, 205, "qxEditResetTrigger", "qxResetTrigger", nullptr},
-    {11, "Enable Trigger", 1069, 222, "qxEditEnableTrigger", "qxEnableTrigger", nullptr},
-    {12, "Disable Trigger", 1047, 223, "qxEditDisableTrigger", "qxDisableTrigger", nullptr},
-    {13, "Volume Trigger", 1043, 181, "qxEditVolumeTrigger", "qxVolumeTrigger", nullptr},
-    {14, "Key Trigger", 1036, 206, "qxEditKeyTrigger", "qxKeyTrigger", nullptr},
-    {15, "Random Trigger", 1042, 207, "qxEditRandomTrigger", "qxRandomTrigger", nullptr},
-    {16, "Delay Trigger", 1041, 233, "qxEditDelayTrigger", "qxDelayTrigger", nullptr},
+    {9, "Count Trigger", 1054, 204, "qxEditCountTrigger", "qxCountTrigger", &MakeFactory<qxEditCountTrigger>},
+    {10, "Reset Trigger", 1034, 205, "qxEditResetTrigger", "qxResetTrigger", &MakeFactory<qxEditResetTrigger>},
+    {11, "Enable Trigger", 1069, 222, "qxEditEnableTrigger", "qxEnableTrigger", &MakeFactory<qxEditEnableTrigger>},
+    {12, "Disable Trigger", 1047, 223, "qxEditDisableTrigger", "qxDisableTrigger", &MakeFactory<qxEditDisableTrigger>},
+    {13, "Volume Trigger", 1043, 181, "qxEditVolumeTrigger", "qxVolumeTrigger", &MakeFactory<qxEditVolumeTrigger>},
+    {14, "Key Trigger", 1036, 206, "qxEditKeyTrigger", "qxKeyTrigger", &MakeFactory<qxEditKeyTrigger>},
+    {15, "Random Trigger", 1042, 207, "qxEditRandomTrigger", "qxRandomTrigger", &MakeFactory<qxEditRandomTrigger>},
+    {16, "Delay Trigger", 1041, 233, "qxEditDelayTrigger", "qxDelayTrigger", &MakeFactory<qxEditDelayTrigger>},
     {17, "Create Car", 1035, 225, "qxEditCreateCarTrigger", "qxCreateCar", nullptr},
     {18, "Create Human Driver", 1037, 203, "qxEditCreateDriverTrigger", "qxCreateHumanDriver", nullptr},
     {19, "Create AI Driver", 1039, 201, "qxEditCreateAIDriverTrigger", "qxCreateAIDriver", nullptr},
@@ -57,19 +79,22 @@ constexpr qxToolRow kRows[] = {
     {23, "Destroy Sound", 1048, 226, "qxEditDestroySound", "qxDestroySound", nullptr},
     {24, "Create Text Message", 1050, 227, "qxEditCreateTextMessage", "qxCreateTextMessage", nullptr},
     {25, "Destroy Entity", 1071, 234, "qxEditDestroyEntity", "qxDestroyEntity", nullptr},
-    {26, "Enter Event", 1045, 229, "qxEditEnterEvent", "qxEnterEvent", nullptr},
-    {27, "Leave Event", 1052, 236, "qxEditLeaveEvent", "qxLeaveEvent", nullptr},
-    {28, "Entity Killed Event", 1053, 264, "qxEditEntityKilledEvent", "qxEntityKilledEvent", nullptr},
+    {26, "Enter Event", 1045, 229, "qxEditEnterEvent", "qxEnterEvent", &MakeFactory<qxEditEnterEvent>},
+    {27, "Leave Event", 1052, 236, "qxEditLeaveEvent", "qxLeaveEvent", &MakeFactory<qxEditLeaveEvent>},
+    {28, "Entity Killed Event", 1053, 264, "qxEditEntityKilledEvent", "qxEntityKilledEvent",
+     &MakeFactory<qxEditEntityKilledEvent>},
     {29, "Create Pedestrian", 1064, 261, "qxEditCreatePed", "qxCreatePed", nullptr},
     {30, "Modify Ped", 1066, 278, "qxEditModifyPed", "qxModifyPed", nullptr},
     {31, "Screen Image", 1073, 239, "qxEditScreenImage", "qxScreenImage", nullptr},
-    {32, "Create Trigger Target", 1065, 240, "qxEditTriggerTarget", "qxTriggerTarget", nullptr},
+    {32, "Create Trigger Target", 1065, 240, "qxEditTriggerTarget", "qxTriggerTarget",
+     &MakeFactory<qxEditTriggerTarget>},
     {33, "HUD Link", 1074, 265, "qxEditHUDLink", "qxHUDLink", nullptr},
-    {34, "Near Event", 1075, 266, "qxEditNearEvent", "qxNearEvent", nullptr},
-    {35, "Time Scalar", 1076, 267, "qxEditTimeScalar", "qxTimeScalar", nullptr},
-    {36, "Player-Car Trigger", 1077, 268, "qxEditPlayerCarTrigger", "qxPlayerCarTrigger", nullptr},
-    {37, "Script Clean", 1078, 269, "qxEditScriptClean", "qxScriptClean", nullptr},
-    {38, "Script Link", 1079, 270, "qxEditScriptLink", "qxScriptLink", nullptr},
+    {34, "Near Event", 1075, 266, "qxEditNearEvent", "qxNearEvent", &MakeFactory<qxEditNearEvent>},
+    {35, "Time Scalar", 1076, 267, "qxEditTimeScalar", "qxTimeScalar", &MakeFactory<qxEditTimeScalar>},
+    {36, "Player-Car Trigger", 1077, 268, "qxEditPlayerCarTrigger", "qxPlayerCarTrigger",
+     &MakeFactory<qxEditPlayerCarTrigger>},
+    {37, "Script Clean", 1078, 269, "qxEditScriptClean", "qxScriptClean", &MakeFactory<qxEditScriptClean>},
+    {38, "Script Link", 1079, 270, "qxEditScriptLink", "qxScriptLink", &MakeFactory<qxEditScriptLink>},
     {39, "Give Item", 1080, 263, "qxEditGiveItem", "qxGiveItem", nullptr},
     {40, "Control Item", 1081, 271, "qxEditControlItem", "qxControlItem", nullptr},
     {41, "Show Model", 1082, 272, "qxEditShowModel", "qxShowModel", nullptr},
@@ -79,16 +104,18 @@ constexpr qxToolRow kRows[] = {
     {45, "Modify Character", 1086, 276, "qxEditModCharacter", "qxModifyCharacter", nullptr},
     {46, "Create AI Character", 1087, 277, "qxEditCreateCharacterAI", "qxCreateCharacterAI", nullptr},
     {47, "End Game", 1072, 231, "qxEditEndGame", "qxEndGame", nullptr},
-    {48, "Compare Trigger", 1044, 1113, "qxEditCompareTrigger", "qxCompareTrigger", nullptr},
-    {49, "Spawn Traffic", 1091, 279, "qxEditSpawnTraffic", "qxSpawnTraffic", nullptr},
-    {50, "Spawn Pedestrians", 1089, 280, "qxEditSpawnPedestrians", "qxSpawnPedestrians", nullptr},
+    {48, "Compare Trigger", 1044, 1113, "qxEditCompareTrigger", "qxCompareTrigger", &MakeFactory<qxEditCompareTrigger>},
+    {49, "Spawn Traffic", 1091, 279, "qxEditSpawnTraffic", "qxSpawnTraffic", &MakeFactory<qxEditSpawnTraffic>},
+    {50, "Spawn Pedestrians", 1089, 280, "qxEditSpawnPedestrians", "qxSpawnPedestrians",
+     &MakeFactory<qxEditSpawnPedestrians>},
     {51, "Load Sky", 1068, 281, "qxEditLoadSky", "qxLoadSky", nullptr},
     {52, "Play Music", 1084, 282, "qxEditPlayMusic", "qxPlayMusic", nullptr},
     {53, "Spawn Boss", 1088, 283, "qxEditSpawnBoss", "qxSpawnBoss", nullptr},
-    {54, "Script Parameter", 1092, 281, "qxEditScriptParameter", "qxScriptParameter", nullptr},
+    {54, "Script Parameter", 1092, 281, "qxEditScriptParameter", "qxScriptParameter",
+     &MakeFactory<qxEditScriptParameter>},
     {55, "MP Create Car", 1094, 282, "qxEditMPCreateCar", "qxMPCreateCar", nullptr},
     {56, "MP Score Menu", 1093, 283, "qxEditMPScoreMenu", "qxMPScoreMenu", nullptr},
-    {57, "Entity Cache", 1095, 283, "qxEditEntityCache", "qxEntityCache", nullptr},
+    {57, "Entity Cache", 1095, 283, "qxEditEntityCache", "qxEntityCache", &MakeFactory<qxEditEntityCache>},
     {58, "MP Action", 1096, 283, "qxEditMPAction", "qxMPAction", nullptr},
     {59, "Checkpoint", 1046, 283, "qxEditCheckpoint", "qxCheckpoint", nullptr},
     {60, "Finish", 1051, 283, "qxEditFinish", "qxFinish", nullptr},

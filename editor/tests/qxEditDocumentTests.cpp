@@ -10,9 +10,9 @@
 #include "qxTestFolder.h"
 
 #include "core/qxEntityManager.h"
-#include "script/qxCountTrigger.h"
 #include "script/qxCreateCharacterAI.h"
 #include "script/qxDummyTrigger.h"
+#include "script/qxEndGame.h"
 #include "script/qxNearEvent.h"
 #include "script/qxPlayerCarTrigger.h"
 #include "script/qxScriptServices.h"
@@ -198,19 +198,19 @@ TEST_F(qxEditDocumentTest, FilesWithoutAMissionAreRefusedAndADamagedOneOpensAsFa
     // A class the editor has no kind for yet stops the read at that object.
     qxServerRouter scene;
     qxStartTrigger start;
-    qxCountTrigger count;
+    qxEndGame endGame;
     scene.AddObject(&start);
-    scene.AddObject(&count);
-    start.targets = {count.GetHandle()};
-    qxMemoryWriter withCount;
-    qxSerializeSave(&scene, 35).WriteDump(withCount, {start.GetHandle()});
+    scene.AddObject(&endGame);
+    start.targets = {endGame.GetHandle()};
+    qxMemoryWriter withEndGame;
+    qxSerializeSave(&scene, 35).WriteDump(withEndGame, {start.GetHandle()});
     const Case cases[] = {
         {"not a dump", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, OpenResult::Refused},
         {"no root", emptyDump.Bytes(), OpenResult::Refused},
         {"a root that is no mission", dummyRooted.Bytes(), OpenResult::Refused},
         {"whole", saved, OpenResult::Opened},
         {"cut short", cut, OpenResult::Damaged},
-        {"an unknown class", withCount.Bytes(), OpenResult::Damaged},
+        {"an unknown class", withEndGame.Bytes(), OpenResult::Damaged},
     };
     for (const Case& c : cases)
     {

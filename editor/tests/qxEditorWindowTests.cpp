@@ -4,6 +4,8 @@
 #include "editor/qxDcPainter.h"
 #include "editor/qxEditDocument.h"
 #include "editor/qxEditMission.h"
+#include "editor/qxEditCountTrigger.h"
+#include "editor/qxEditScriptLink.h"
 #include "editor/qxEditTimeTrigger.h"
 #include "editor/qxEditor.h"
 #include "editor/qxEditorApp.h"
@@ -17,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/config.h>
 #include <wx/dcmemory.h>
@@ -46,6 +49,7 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kTimeTool = 8;
 constexpr int32_t kNormalLinkTool = 2;
+constexpr int32_t kNearEventTool = 34;
 
 qxEditorApp& App()
 {
@@ -516,6 +520,79 @@ TEST_F(qxEditorWindowTest, SettingsDialogRefusesBadNumbersAndKeepsItsValues)
     EXPECT_EQ(form.fields[0].floatValue, 0.25f);
     m_dialogs.answers = {wxID_OK};
     EXPECT_TRUE(ui.RunSettings(form));
+}
+
+TEST_F(qxEditorWindowTest, OperatorsArePickedFromAListAndNamesTheFileKeepsAsBytesMustBeAscii)
+{
+    qxWindowUserInterface ui;
+    // A stored operator without a text shows as "==" among the seven; the user picks "<=".
+    qxEditCountTrigger count;
+    count.operation = 9;
+    m_dialogs.onShow = [](wxDialog& dialog) {
+        ASSERT_TRUE(dialog.TransferDataToWindow());
+        auto* const mode = dynamic_cast<wxChoice*>(dialog.FindWindow(qxEditCountTrigger::kModeControl));
+        ASSERT_NE(mode, nullptr);
+        EXPECT_EQ(mode->GetCount(), 7u);
+        EXPECT_EQ(mode->GetSelection(), 0);
+        EXPECT_EQ(mode->GetString(2), "<");
+        mode->SetSelection(4);
+        ASSERT_TRUE(dialog.Validate());
+        ASSERT_TRUE(dialog.TransferDataFromWindow());
+    };
+    m_dialogs.answers = {wxID_OK};
+    EXPECT_TRUE(count.EditSettings(ui));
+    EXPECT_EQ(count.operation, 4);
+    EXPECT_EQ(count.summaryLines.GetLine(0), qxString(u"Operation: <="));
+
+    // An accented script name is refused with a message and the dialog stays open; a plain one is taken.
+    qxEditScriptLink link;
+    m_dialogs.messages.clear();
+    m_dialogs.onShow = [this](wxDialog& dialog) {
+        ASSERT_TRUE(dialog.TransferDataToWindow());
+        auto* const name = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(qxEditScriptLink::kNameControl));
+        ASSERT_NE(name, nullptr);
+        name->ChangeValue(wxString::FromUTF8("Niveau\xC3\xA9t\xC3\xA9"));
+        EXPECT_FALSE(dialog.Validate());
+        ASSERT_EQ(m_dialogs.messages.size(), 2u);
+        EXPECT_EQ(m_dialogs.messages[1], "Please use only ASCII characters (no accents or symbols).");
+        name->ChangeValue("Level2");
+        ASSERT_TRUE(dialog.Validate());
+        ASSERT_TRUE(dialog.TransferDataFromWindow());
+    };
+    m_dialogs.answers = {wxID_OK};
+    EXPECT_TRUE(link.EditSettings(ui));
+    EXPECT_EQ(link.scriptName, qxString(u"Level2"));
+    EXPECT_EQ(link.summaryLines.GetLine(0), qxString(u"Level2"));
+}
+
+TEST_F(qxEditorWindowTest, SavingAMissionWithANodeOnlyTheEditorMakesAsksFirst)
+{
+    qxMissionDocument* const doc = NewMission();
+    ASSERT_NE(doc, nullptr);
+    qxEditDocument& core = *doc->GetCore();
+    // The near event, placed from its tool and reached from the mission.
+    std::unique_ptr<qxEditNode> near =
+        App().GetEditor()->GetTools().GetFactory(kNearEventTool)->CreateDetached(&core.GetServices());
+    near->SetRect({300, 100, 450, 137});
+    const int32_t handle = [&] {
+        qxEditNode& added = *near;
+        core.AddNode(std::move(near));
+        return added.GetRuntimeHandle();
+    }();
+    core.GetMissionRoot()->targets.push_back(handle);
+
+    const fs::path path = m_folder / "Near.qxScript";
+    m_dialogs.messages.clear();
+    m_dialogs.answers = {wxID_NO};
+    EXPECT_FALSE(doc->OnSaveDocument(path.string()));
+    ASSERT_EQ(m_dialogs.messages.size(), 1u);
+    EXPECT_TRUE(m_dialogs.messages[0].Contains("The game cannot load a mission holding these nodes"));
+    EXPECT_TRUE(m_dialogs.messages[0].Contains("\nNear Event\n"));
+    EXPECT_FALSE(fs::exists(path));
+    // The editor reads it back, so the user may keep it.
+    m_dialogs.answers = {wxID_YES, wxID_OK};
+    EXPECT_TRUE(doc->OnSaveDocument(path.string()));
+    EXPECT_TRUE(fs::exists(path));
 }
 
 } // namespace

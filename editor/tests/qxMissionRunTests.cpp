@@ -3,6 +3,9 @@
 // the failures that run nothing.
 #include "qxEditorTestKit.h"
 
+#include "editor/qxEditNearEvent.h"
+#include "editor/qxEditPlayerCarTrigger.h"
+#include "editor/qxEditVolumeTrigger.h"
 #include "editor/qxEditorGame.h"
 #include "editor/qxMissionRun.h"
 
@@ -180,6 +183,30 @@ TEST_F(qxMissionRunTest, NothingRunsWithoutAScriptedGameARootOrTheGamesLoad)
     // Only the run the game refused made a folder, and it went with its object.
     EXPECT_EQ(std::distance(fs::directory_iterator(folder.Path() / "runtime"), {}), 0);
     EXPECT_EQ(std::distance(fs::directory_iterator(game.elsewhere), {}), 0);
+}
+
+TEST_F(qxMissionRunTest, AMissionHoldingNodesOnlyTheEditorMakesIsNotRunAndTheErrorNamesThem)
+{
+    auto& volume = AddNode<qxEditVolumeTrigger>(300, 100);
+    auto& near = AddNode<qxEditNearEvent>(500, 100);
+    auto& playerCar = AddNode<qxEditPlayerCarTrigger>(700, 100);
+    near.name = u"Near Event";
+    playerCar.name = u"Player-Car Trigger";
+    Root().targets = {volume.GetHandle(), playerCar.GetHandle()};
+    volume.enterTargets = {near.GetHandle()};
+    qxMissionRun run(game);
+    qxString error;
+    EXPECT_EQ(run.Run(*document, nullptr, error), -1);
+    EXPECT_EQ(ToUtf8(error),
+              "the game cannot read these nodes, which only the editor makes: Near Event, Player-Car Trigger");
+    EXPECT_TRUE(game.calls.empty());
+    EXPECT_TRUE(run.GetScriptPath().empty());
+
+    // A selection that holds none of them runs.
+    const std::vector<int32_t> roots{volume.GetHandle()};
+    volume.enterTargets.clear();
+    EXPECT_EQ(run.Run(*document, &roots, error), 1);
+    EXPECT_EQ(game.calls, (std::vector<std::string>{"restore", "run"}));
 }
 
 } // namespace

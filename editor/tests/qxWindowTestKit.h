@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <functional>
 #include <vector>
 
 // Answers every modal dialog with the next queued answer (or the default one) without showing it, keeping each
-// message box's text (or another dialog's title).
+// message box's text (or another dialog's title). The next dialog that is no message box is first handed to
+// onShow, which may act as the user would (fill it, edit, validate and take its values) before the answer.
 
 class qxScriptedDialogs : public wxModalDialogHook
 {
@@ -21,6 +23,7 @@ class qxScriptedDialogs : public wxModalDialogHook
     std::deque<int> answers;
     std::vector<wxString> messages;
     int defaultAnswer = wxID_OK;
+    std::function<void(wxDialog&)> onShow;
 
   protected:
     int Enter(wxDialog* dialog) override
@@ -29,6 +32,13 @@ class qxScriptedDialogs : public wxModalDialogHook
             messages.push_back(box->GetMessage());
         else
             messages.push_back(dialog->GetTitle());
+        if (onShow && dynamic_cast<wxMessageDialogBase*>(dialog) == nullptr)
+        {
+            // Taken first: message boxes the user's actions raise come back through here.
+            const std::function<void(wxDialog&)> act = std::move(onShow);
+            onShow = nullptr;
+            act(*dialog);
+        }
         if (answers.empty())
             return defaultAnswer;
         const int answer = answers.front();

@@ -1,0 +1,20 @@
+// qxEditEntityCache: its two empty lines and its empty dialog.
+#include "editor/qxEditEntityCache.h"
+
+#include "editor/qxEditorUserInterface.h"
+#include "editor/qxSettingsForm.h"
+
+qxEditEntityCache::qxEditEntityCache(qxScriptServices* services)
+    : qxEditPlainNodeOf(services, qxNodeGroup::Action, true)
+{
+    summaryLines.SetLineCount(2);
+}
+
+bool qxEditEntityCache::EditSettings(qxEditorUserInterface& ui)
+{
+    qxSettingsForm form(kDialog, u"Dialog", u"");
+    if (!ui.RunSettings(form))
+        return false;
+    RefreshSummary();
+    return true;
+}

@@ -1,0 +1,86 @@
+// qxEditNodeRules: the link and message rules shared by node kinds.
+#include "editor/qxEditNodeRules.h"
+
+#include "editor/qxEditNode.h"
+#include "editor/qxEditorUserInterface.h"
+#include "editor/qxSettingsForm.h"
+
+#include "core/qxMessageReceiver.h"
+#include "script/qxEnterEvent.h"
+#include "script/qxLeaveEvent.h"
+#include "script/qxScriptMessages.h"
+
+#include <algorithm>
+
+bool IsRuntimeOfClass(const qxEditNode& node, int32_t typeId)
+{
+    const qxMessageReceiver* const receiver = node.GetRuntimeReceiver();
+    return receiver != nullptr && receiver->GetTypeId() == typeId;
+}
+
+std::vector<int32_t>* VolumeEventListFor(const qxEditNode& target, std::vector<int32_t>& enter,
+                                         std::vector<int32_t>& leave)
+{
+    if (IsRuntimeOfClass(target, qxEnterEvent::kTypeId))
+        return &enter;
+    if (IsRuntimeOfClass(target, qxLeaveEvent::kTypeId))
+        return &leave;
+    return nullptr;
+}
+
+void AddVolumeEventLink(const qxEditNode& target, std::vector<int32_t>& enter, std::vector<int32_t>& leave)
+{
+    if (std::vector<int32_t>* const list = VolumeEventListFor(target, enter, leave))
+        list->push_back(target.GetRuntimeHandle());
+}
+
+void RemoveVolumeEventLink(const qxEditNode& target, std::vector<int32_t>& enter, std::vector<int32_t>& leave)
+{
+    if (std::vector<int32_t>* const list = VolumeEventListFor(target, enter, leave))
+    {
+        const auto found = std::find(list->begin(), list->end(), target.GetRuntimeHandle());
+        if (found != list->end())
+            list->erase(found);
+    }
+}
+
+bool AnswersSwitchMessages(const qxEditNode& target)
+{
+    const qxMessageReceiver* const receiver = target.GetRuntimeReceiver();
+    return receiver != nullptr && receiver->CanHandle(qxTriggerEnable::kMessageId) &&
+           receiver->CanHandle(qxTriggerDisable::kMessageId);
+}
+
+bool ReadSentPose(const void* payload, int32_t size, qxTriggerSendOrientation& pose)
+{
+    if (payload == nullptr || size != static_cast<int32_t>(sizeof(qxTriggerSendOrientation)))
+        return false;
+    const auto& sent = *static_cast<const qxTriggerSendOrientation*>(payload);
+    pose.position = sent.position;
+    pose.rotation = sent.rotation;
+    pose.second = sent.second;
+    return true;
+}
+
+qxString BoolText(bool value)
+{
+    return value ? qxString(u"True") : qxString(u"False");
+}
+
+int32_t ModeFromCheck(int32_t stored, bool ticked)
+{
+    if (!ticked)
+        return 0;
+    return stored != 0 ? stored : 1;
+}
+
+bool EditNameSetting(qxEditorUserInterface& ui, int32_t dialog, const qxString& caption, int32_t control,
+                     qxString& name)
+{
+    qxSettingsForm form(dialog, caption, u"");
+    form.AddText(control, u"", name, true);
+    if (!ui.RunSettings(form))
+        return false;
+    name = form.GetText(control, name);
+    return true;
+}

@@ -1,0 +1,36 @@
+// qxEditTriggerTarget: its anchor link and the pose from the game.
+#include "editor/qxEditTriggerTarget.h"
+
+#include "editor/qxEditNodeRules.h"
+
+#include "script/qxScriptMessages.h"
+
+qxEditTriggerTarget::qxEditTriggerTarget(qxScriptServices* services) : qxEditNodeOf(services)
+{
+    QX_REGISTER_MESSAGE(qxTriggerSendOrientation::kMessageId, OnSetPose);
+    summaryLines.SetLineCount(1);
+    RegisterLinkList(kNormalLink, &targets);
+    RegisterSingleLink(kSubjectLink, &anchorTrigger);
+    qxEditTriggerTarget::RefreshSummary();
+}
+
+bool qxEditTriggerTarget::CanStartLink(int32_t kind) const
+{
+    if (kind == kSubjectLink)
+        return anchorTrigger == 0;
+    return qxEditNodeOf::CanStartLink(kind);
+}
+
+void qxEditTriggerTarget::RefreshSummary()
+{
+    SetGroupColours(qxNodeGroup::Action);
+}
+
+void qxEditTriggerTarget::OnSetPose(void* payload, int32_t size, int32_t)
+{
+    qxTriggerSendOrientation pose;
+    if (!ReadSentPose(payload, size, pose))
+        return;
+    position = pose.position;
+    rotation = pose.rotation;
+}
