@@ -82,7 +82,8 @@ void qxVolumeTrigger::AddDetector(int32_t anchor, const std::vector<int32_t>& su
     auto* const detector = new qxEntityDetector(physics, anchor, position, radius, autoDestroy != 0, subjects);
     detector->owner = GetHandle();
     // The scene owns it from here: it ends itself when its anchor goes, or with the scene.
-    detectors.push_back(GetManager()->AddObject(detector));
+    GetManager()->AddObject(detector);
+    detectors.push_back(detector->GetHandle());
 }
 
 void qxVolumeTrigger::Forward(const std::vector<int32_t>& list, int32_t messageId, void* payload, int32_t size)

@@ -239,6 +239,7 @@ class qxMissionTest : public qxCarTest
     static void Marker(qxCountTrigger& count, int32_t marker)
     {
         count.startCount = marker;
+        count.count = marker;
         count.operation = 7;
     }
 
