@@ -10,8 +10,10 @@
 #include "characters/qxPlayer.h"
 #include "core/qxEngine.h"
 #include "core/qxMessageIds.h"
+#include "effects/qxTargetMessage.h"
 #include "physics/qxPhysicsBox.h"
 #include "physics/qxPhysicsMessages.h"
+#include "physics/qxPhysicsSphere.h"
 #include "physics/qxPhysicsWorld.h"
 #include "script/qxCompareTrigger.h"
 #include "script/qxCountTrigger.h"
@@ -32,6 +34,8 @@
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxGame.h"
+#include "net/qxClientRouter.h"
+#include "net/qxNetClient.h"
 #include "world/qxScriptGame.h"
 
 #include <gtest/gtest.h>
@@ -457,6 +461,45 @@ TEST_F(qxMissionTest, AScriptLinkLoadsItsScriptAfterTellingThePeersTheNextHandle
     scripts.network = nullptr;
 }
 
+TEST_F(qxMissionTest, AClientTakesTheHostsNextHandleForTheLinkOnlyWhenItIsFree)
+{
+    qxClientRouter router;
+    world->SetClient(std::make_unique<qxNetClient>(), &router);
+    qxScriptLink& link = AddScript<qxScriptLink>();
+    qxCountTrigger& after = AddScript<qxCountTrigger>();
+    Marker(after, 700);
+    link.targets = {after.GetHandle()};
+    link.scriptName = u"Missing";
+    qxCountTrigger& taken = *new qxCountTrigger(&scripts);
+    router.AddObjectWithHandle(&taken, 5000);
+    struct Case
+    {
+        int32_t nextHandle;
+        bool runs;
+    };
+    const Case cases[] = {{0, false}, {kClientFirstHandle + 4, false}, {5000, false}, {6000, true}};
+    int32_t runs = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.nextHandle);
+        router.SetNextHandle(kClientFirstHandle);
+        qxScriptLinkMessage message(c.nextHandle, 3);
+        link.Handle(qxScriptLinkMessage::kMessageId, &message, qxScriptLinkMessage::kWireSize, 0);
+        runs += c.runs ? 1 : 0;
+        // The scripts here have no network role, so a link that ran fired its count.
+        EXPECT_EQ(Counted(700), runs);
+        EXPECT_EQ(router.GetNextHandle(), kClientFirstHandle);
+    }
+    // The record a peer takes from the host, at its exact size only.
+    qxNetAllowList peers;
+    AllowScriptMessages(peers);
+    EXPECT_TRUE(peers.Accepts(qxScriptLinkMessage::kMessageId, qxScriptLinkMessage::kWireSize));
+    EXPECT_FALSE(peers.Accepts(qxScriptLinkMessage::kMessageId, 12));
+    router.RemoveObject(&taken);
+    delete &taken;
+    world->SetClient(nullptr, nullptr);
+}
+
 class qxDetectorTest : public qxMissionTest
 {
   protected:
@@ -511,7 +554,17 @@ TEST_F(qxDetectorTest, FirstTestsReportEveryoneThenOnlyChangesAndTheSubjectIsTol
     asked.handles = {1, 2, 3};
     Scene().SendGetTriggerTarget(volume.GetHandle(), &asked, 0);
     ASSERT_EQ(asked.handles.size(), 1u);
-    EXPECT_NE(dynamic_cast<qxEntityDetector*>(Scene().FindObjectByHandle(asked.handles[0])), nullptr);
+    auto* const detector = dynamic_cast<qxEntityDetector*>(Scene().FindObjectByHandle(asked.handles[0]));
+    ASSERT_NE(detector, nullptr);
+    // As a target: its sphere and place, health 1 of 0; the priority stays as the asker set it.
+    qxTargetMessage target;
+    target.priority = 0.25f;
+    EXPECT_EQ(SendTargetMessage(&Scene(), detector->GetHandle(), target, 0), 1);
+    EXPECT_EQ(target.geometry, static_cast<qxPhysicsObject*>(&detector->GetSphere()));
+    EXPECT_EQ(target.position.y, 50.0f);
+    EXPECT_EQ(target.health, 1.0f);
+    EXPECT_EQ(target.maxHealth, 0.0f);
+    EXPECT_EQ(target.priority, 0.25f);
 }
 
 TEST_F(qxDetectorTest, TriggeringTwiceDoublesReportsAndAGoneSubjectLeavesWithoutAReport)
