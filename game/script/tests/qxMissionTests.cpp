@@ -30,6 +30,7 @@
 #include "script/qxStartTrigger.h"
 #include "script/qxTextNote.h"
 #include "script/qxTimeTrigger.h"
+#include "script/qxTriggerTarget.h"
 #include "script/qxVolumeTrigger.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
@@ -498,6 +499,28 @@ TEST_F(qxMissionTest, AClientTakesTheHostsNextHandleForTheLinkOnlyWhenItIsFree)
     router.RemoveObject(&taken);
     delete &taken;
     world->SetClient(nullptr, nullptr);
+}
+
+TEST_F(qxMissionTest, APlacedTargetDrawsItsPostAndPointerInEveryEditorPass)
+{
+    qxTriggerTarget& target = AddScript<qxTriggerTarget>();
+    target.position = {1.0f, 2.0f, 3.0f};
+    const float half = std::sqrt(0.5f);
+    // A quarter turn about y: the pointer (the local z axis) lies along +x.
+    target.rotation = {0.0f, half, 0.0f, half};
+    for (const int32_t pass : {0, 17})
+    {
+        video->ClearCalls();
+        qxTriggerRender render(nullptr, pass);
+        target.Handle(qxTriggerRender::kMessageId, &render, sizeof(render), 0);
+        std::vector<std::string> lines;
+        for (const std::string& call : video->Calls())
+        {
+            if (call.rfind("DrawLine", 0) == 0)
+                lines.push_back(call.substr(0, call.rfind(' ')));
+        }
+        EXPECT_EQ(lines, (std::vector<std::string>{"DrawLine 1 2 3 1 12 3", "DrawLine 1 2 3 11 2 3"})) << pass;
+    }
 }
 
 class qxDetectorTest : public qxMissionTest
