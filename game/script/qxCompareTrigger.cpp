@@ -48,9 +48,8 @@ int32_t qxCompareTrigger::ParseMode(const qxString& text)
 
 bool qxCompareTrigger::Compare(int32_t mode, const std::vector<int32_t>& a, const std::vector<int32_t>& b)
 {
-    const bool shared = std::any_of(a.begin(), a.end(), [&b](int32_t handle) {
-        return std::find(b.begin(), b.end(), handle) != b.end();
-    });
+    const bool shared = std::any_of(a.begin(), a.end(),
+                                    [&b](int32_t handle) { return std::find(b.begin(), b.end(), handle) != b.end(); });
     return mode == 1 ? !shared : shared;
 }
 

@@ -2,11 +2,11 @@
 // mission's start.
 #include "script/qxStartTrigger.h"
 
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScreenImage.h"
-#include "script/qxSerializeLoad.h"
 #include "core/qxEntityManager.h"
+#include "script/qxDumpFields.h"
+#include "script/qxScreenImage.h"
+#include "script/qxScriptMessages.h"
+#include "script/qxSerializeLoad.h"
 #include "world/qxGame.h"
 #include "world/qxGameWorld.h"
 

@@ -37,9 +37,8 @@ qxTriggerTarget::qxTriggerTarget(qxScriptServices* services) : qxTrigger(service
     QX_REGISTER_MESSAGE(qxTargetMessage::kMessageId, OnTargetMessage);
 }
 
-void qxTriggerTarget::Anchor(const qxVector3& anchorPosition, const qxQuaternion& anchorRotation,
-                             const qxVector3& own, const qxQuaternion& ownRotation, qxVector3& worldPosition,
-                             qxQuaternion& worldRotation)
+void qxTriggerTarget::Anchor(const qxVector3& anchorPosition, const qxQuaternion& anchorRotation, const qxVector3& own,
+                             const qxQuaternion& ownRotation, qxVector3& worldPosition, qxQuaternion& worldRotation)
 {
     worldPosition = anchorPosition + own.TransformPoint(anchorRotation.ToMatrix());
     worldRotation = ownRotation * anchorRotation;

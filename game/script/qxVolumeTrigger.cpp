@@ -6,8 +6,8 @@
 #include "core/qxMessages.h"
 #include "script/qxDumpFields.h"
 #include "script/qxEntityDetector.h"
-#include "script/qxTrigger.h"
 #include "script/qxScriptMessages.h"
+#include "script/qxTrigger.h"
 #include "world/qxGameWorld.h"
 
 #include <cmath>
@@ -58,8 +58,8 @@ void qxVolumeTrigger::Trigger(int32_t sender)
     qxEntityManager* const manager = GetManager();
     if (!IsEnabled() || manager == nullptr)
         return;
-    const std::vector<int32_t> subjects = Collect(*manager, watchedTriggers.empty() ? std::vector{sender}
-                                                                                     : watchedTriggers);
+    const std::vector<int32_t> subjects =
+        Collect(*manager, watchedTriggers.empty() ? std::vector{sender} : watchedTriggers);
     if (anchorTriggers.empty())
     {
         AddDetector(0, subjects);

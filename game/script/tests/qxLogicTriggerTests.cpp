@@ -352,17 +352,17 @@ TEST_F(qxLogicTriggerTest, CompareBranches)
         const char* fires;
     };
     const Case cases[] = {
-        {0, {1, 2}, {}, {2, 3}, "then"},    // overlap
-        {0, {1}, {}, {2, 3}, "else"},       // none
-        {0, {}, {3}, {2, 3}, "then"},       // A empty: the sender's report, which overlaps
-        {0, {}, {4}, {2, 3}, "else"},       // the sender's report, no overlap
-        {0, {}, {}, {}, "else"},            // both empty
-        {0, {1}, {2}, {2}, "else"},         // A reports: the sender is not asked
-        {1, {}, {}, {}, "then"},            // "!=" with both empty
-        {1, {1, 2}, {}, {2}, "else"},       // "!=": one of two is in B
-        {1, {1}, {}, {2}, "then"},          // "!=": none is
-        {1, {}, {2}, {2}, "else"},          // "!=": the sender's report is in B
-        {2, {1, 2}, {}, {2, 3}, "then"},    // other modes are "=="
+        {0, {1, 2}, {}, {2, 3}, "then"}, // overlap
+        {0, {1}, {}, {2, 3}, "else"},    // none
+        {0, {}, {3}, {2, 3}, "then"},    // A empty: the sender's report, which overlaps
+        {0, {}, {4}, {2, 3}, "else"},    // the sender's report, no overlap
+        {0, {}, {}, {}, "else"},         // both empty
+        {0, {1}, {2}, {2}, "else"},      // A reports: the sender is not asked
+        {1, {}, {}, {}, "then"},         // "!=" with both empty
+        {1, {1, 2}, {}, {2}, "else"},    // "!=": one of two is in B
+        {1, {1}, {}, {2}, "then"},       // "!=": none is
+        {1, {}, {2}, {2}, "else"},       // "!=": the sender's report is in B
+        {2, {1, 2}, {}, {2, 3}, "then"}, // other modes are "=="
         {-1, {1}, {}, {2}, "else"},
     };
     for (const Case& c : cases)
@@ -377,8 +377,8 @@ TEST_F(qxLogicTriggerTest, CompareBranches)
         const int32_t sender = AddReporter(c.sender).GetHandle();
         journal.clear();
         Trigger(compare.GetHandle(), sender);
-        EXPECT_EQ(journal, (std::vector<std::string>{std::string(c.fires) + " trigger " +
-                                                     std::to_string(compare.GetHandle())}));
+        EXPECT_EQ(journal,
+                  (std::vector<std::string>{std::string(c.fires) + " trigger " + std::to_string(compare.GetHandle())}));
         compare.Disable();
         journal.clear();
         Trigger(compare.GetHandle(), sender);
@@ -500,11 +500,11 @@ TEST_F(qxLogicTriggerTest, VolumeEventsRememberTheirEntityAndFire)
         bool fires;
     };
     const Case cases[] = {
-        {0, true, {0, 77}, 77, true},    // the entity that entered
-        {1, true, {55, 77}, 55, true},   // the entity the volume rides on
-        {1, true, {0, 77}, 0, true},     // an unattached volume: nothing to report
-        {2, true, {55, 77}, 9, true},    // other modes keep the subject
-        {0, false, {55, 77}, 9, false},  // disabled: neither
+        {0, true, {0, 77}, 77, true},   // the entity that entered
+        {1, true, {55, 77}, 55, true},  // the entity the volume rides on
+        {1, true, {0, 77}, 0, true},    // an unattached volume: nothing to report
+        {2, true, {55, 77}, 9, true},   // other modes keep the subject
+        {0, false, {55, 77}, 9, false}, // disabled: neither
     };
     for (const Case& c : cases)
     {

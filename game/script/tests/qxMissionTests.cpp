@@ -11,6 +11,8 @@
 #include "core/qxEngine.h"
 #include "core/qxMessageIds.h"
 #include "effects/qxTargetMessage.h"
+#include "net/qxClientRouter.h"
+#include "net/qxNetClient.h"
 #include "physics/qxPhysicsBox.h"
 #include "physics/qxPhysicsMessages.h"
 #include "physics/qxPhysicsSphere.h"
@@ -35,8 +37,6 @@
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxGame.h"
-#include "net/qxClientRouter.h"
-#include "net/qxNetClient.h"
 #include "world/qxScriptGame.h"
 
 #include <gtest/gtest.h>
@@ -218,7 +218,8 @@ class qxMissionTest : public qxCarTest
     qxScriptGame& Play(const std::string& name, const std::vector<uint8_t>& bytes)
     {
         folder.Write("Scripts/" + name + ".qxScript", bytes);
-        auto session = std::make_unique<qxScriptGame>(*world, scripts, FormatString("Scripts\\%s.qxScript", name.c_str()));
+        auto session =
+            std::make_unique<qxScriptGame>(*world, scripts, FormatString("Scripts\\%s.qxScript", name.c_str()));
         qxScriptGame& game = *session;
         Scene().AddObject(session.release());
         world->SetGame(&game);
@@ -680,8 +681,8 @@ TEST_F(qxDetectorTest, AVolumeRadiusFromAFileIsNeverNegativeOrNotANumber)
         qxDumpBytes dump;
         dump.Object(qxVolumeTrigger::kTypeId);
         dump.Int(0).Float(0).Float(50).Float(0).Float(radius).Byte(1);
-        dump.Int(0).Int(0).Int(0).Int(0);      // node rectangle
-        dump.Int(0).Int(0).Int(0).Int(0);      // enter, leave, watched, attach-to
+        dump.Int(0).Int(0).Int(0).Int(0); // node rectangle
+        dump.Int(0).Int(0).Int(0).Int(0); // enter, leave, watched, attach-to
         qxMemoryStream stream(u"Scripts\\Radius.qxScript", dump.bytes);
         qxSerializeLoad reader(&Scene(), &scripts);
         scripts.registry.PrimeReader(reader);
