@@ -54,6 +54,8 @@ class qxStandInFrontEnd : public qxGameFrontEnd
     // main menu current, when the city could not be loaded.
     bool StartTestGame(qxEngine& engine);
     qxMLP* GetMainMenu() override { return &m_mainMenu; }
+    // No credits page yet: a mission's end leads to the empty menu screen.
+    qxMLP* GetCreditsPage() override { return &m_mainMenu; }
     qxProfile& GetProfile() { return m_profile; }
     qxGameWorld* GetGameWorld() const { return m_gameWorld.get(); }
 

@@ -108,6 +108,12 @@ void qxEntityManager::DestroyObject(qxMessageReceiver* object)
         DeletePending();
 }
 
+void qxEntityManager::ReleaseDeletes()
+{
+    if (m_iterationDepth > 0 && --m_iterationDepth == 0)
+        DeletePending();
+}
+
 void qxEntityManager::DeletePending()
 {
     while (!m_pendingDeletes.empty())

@@ -49,6 +49,10 @@ class qxEntityManager
     void DestroyObject(qxMessageReceiver* object);
     // Deletes the queued objects, the last queued first.
     void DeletePending();
+    // Counts as a dispatch from Hold to its Release, which may come in a later message: what is destroyed
+    // meanwhile stays allocated, and the outermost release deletes the queue.
+    void HoldDeletes() { ++m_iterationDepth; }
+    void ReleaseDeletes();
     // DestroyObject of the object with that handle; nothing for 0 or an unknown handle.
     void DestroyByHandle(int32_t handle);
     // From a receiver's destructor: ObjectDeleted to every listener, the handle's entry erased (only when it

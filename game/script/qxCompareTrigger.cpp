@@ -1,7 +1,24 @@
-// qxCompareTrigger: its saved fields, in file order, ahead of the qxTrigger part.
+// qxCompareTrigger: its saved fields, in file order, ahead of the qxTrigger part; the comparison.
 #include "script/qxCompareTrigger.h"
 
+#include "core/qxEntityManager.h"
+#include "core/qxMessages.h"
 #include "script/qxDumpFields.h"
+#include "script/qxScriptMessages.h"
+
+#include <algorithm>
+
+namespace
+{
+// What the triggers of the list report, in list order.
+std::vector<int32_t> Collect(qxEntityManager& manager, const std::vector<int32_t>& list)
+{
+    qxGetTriggerTarget reported;
+    for (const int32_t handle : list)
+        manager.SendGetTriggerTarget(handle, &reported, 0);
+    return std::move(reported.handles);
+}
+} // namespace
 
 void qxCompareTrigger::Transfer(qxDumpFields& fields)
 {
@@ -11,4 +28,47 @@ void qxCompareTrigger::Transfer(qxDumpFields& fields)
     if (fields.Has(6))
         fields.RefList(elseTargets);
     qxTrigger::Transfer(fields);
+}
+
+qxCompareTrigger::qxCompareTrigger(qxScriptServices* services) : qxTrigger(services)
+{
+    QX_REGISTER_MESSAGE(qxTriggerReset::kMessageId, OnReset);
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+}
+
+qxString qxCompareTrigger::ModeText(int32_t mode)
+{
+    return mode == 1 ? u"!=" : u"==";
+}
+
+int32_t qxCompareTrigger::ParseMode(const qxString& text)
+{
+    return text == u"!=" ? 1 : 0;
+}
+
+bool qxCompareTrigger::Compare(int32_t mode, const std::vector<int32_t>& a, const std::vector<int32_t>& b)
+{
+    const bool shared = std::any_of(a.begin(), a.end(),
+                                    [&b](int32_t handle) { return std::find(b.begin(), b.end(), handle) != b.end(); });
+    return mode == 1 ? !shared : shared;
+}
+
+void qxCompareTrigger::Trigger(int32_t sender)
+{
+    qxEntityManager* const manager = GetManager();
+    if (!IsEnabled() || manager == nullptr)
+        return;
+    std::vector<int32_t> a = Collect(*manager, listA);
+    if (a.empty())
+        a = Collect(*manager, {sender});
+    const std::vector<int32_t> b = Collect(*manager, listB);
+    if (Compare(compareMode, a, b))
+        Fire();
+    else
+        FireList(elseTargets);
+}
+
+void qxCompareTrigger::OnTrigger(void* payload, int32_t size, int32_t)
+{
+    Trigger(TriggerSender(payload, size));
 }

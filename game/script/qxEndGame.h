@@ -1,5 +1,4 @@
-// qxEndGame: ends the game and returns to the front end.
-// The object holds, saves and loads its settings; it does not act in the game yet.
+// qxEndGame: ends the game and leads to the front end's credits page. It acts whether or not it is enabled.
 #pragma once
 
 #include "script/qxTrigger.h"
@@ -9,9 +8,14 @@
 class qxEndGame : public qxTrigger
 {
     QX_DECLARE_CLASS(qxEndGame)
+    QX_DECLARE_MESSAGE_MAP(qxEndGame, qxTrigger)
 
   public:
-    explicit qxEndGame(qxScriptServices* services = nullptr) : qxTrigger(services) {}
+    explicit qxEndGame(qxScriptServices* services = nullptr);
+
+    // Mirrors the trigger, stops a network server this machine hosts, makes the credits page the current layer
+    // over the game world, hides the menu's continue item and fires the targets with the sender.
+    virtual void End(int32_t sender);
 
     // Kept with the script; the ending does not read it
     uint8_t silent = 0;
@@ -20,4 +24,7 @@ class qxEndGame : public qxTrigger
 
   protected:
     void Transfer(qxDumpFields& fields) override;
+
+  private:
+    void OnTrigger(void* payload, int32_t size, int32_t extra);
 };

@@ -1,12 +1,17 @@
 // qxEnterEvent: fires when a watched entity enters a volume (qxVolumeEnter).
 #pragma once
 
+#include "script/qxScriptMessages.h"
 #include "script/qxVolumeEvent.h"
 
 class qxEnterEvent : public qxVolumeEvent
 {
     QX_DECLARE_CLASS(qxEnterEvent)
+    QX_DECLARE_MESSAGE_MAP(qxEnterEvent, qxVolumeEvent)
 
   public:
-    explicit qxEnterEvent(qxScriptServices* services = nullptr) : qxVolumeEvent(services) {}
+    explicit qxEnterEvent(qxScriptServices* services = nullptr) : qxVolumeEvent(services)
+    {
+        QX_REGISTER_MESSAGE(qxVolumeReport::kEnterId, OnVolumeMessage);
+    }
 };

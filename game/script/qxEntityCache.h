@@ -1,15 +1,31 @@
-// qxEntityCache: collects the entities its senders report and reports them on.
-// The object holds, saves and loads its settings; it does not act in the game yet.
+// qxEntityCache: keeps a record of what its senders report. Each trigger adds the sender's entities to the
+// cache (duplicates kept) and fires the targets with the cache as sender; askers get the whole cache until a
+// reset empties it.
 #pragma once
 
 #include "script/qxTrigger.h"
 
 #include <cstdint>
+#include <vector>
 
 class qxEntityCache : public qxTrigger
 {
     QX_DECLARE_CLASS(qxEntityCache)
+    QX_DECLARE_MESSAGE_MAP(qxEntityCache, qxTrigger)
 
   public:
-    explicit qxEntityCache(qxScriptServices* services = nullptr) : qxTrigger(services) {}
+    explicit qxEntityCache(qxScriptServices* services = nullptr);
+
+    // While enabled: appends what the sender reports, then fires. Not mirrored.
+    virtual void Trigger(int32_t sender);
+    // Empties the cache, enabled or not.
+    virtual void Reset() { cache.clear(); }
+
+    // Not saved: the entities collected, in order; handles of entities gone since stay (askers check them).
+    std::vector<int32_t> cache;
+
+  private:
+    void OnTrigger(void* payload, int32_t size, int32_t extra);
+    void OnReset(void* payload, int32_t size, int32_t extra);
+    void OnGetTarget(void* payload, int32_t size, int32_t extra);
 };

@@ -2,12 +2,17 @@
 // it: the game's class registry leaves it out, so a script holding one is refused.
 #pragma once
 
+#include "script/qxScriptMessages.h"
 #include "script/qxVolumeEvent.h"
 
 class qxNearEvent : public qxVolumeEvent
 {
     QX_DECLARE_CLASS(qxNearEvent)
+    QX_DECLARE_MESSAGE_MAP(qxNearEvent, qxVolumeEvent)
 
   public:
-    explicit qxNearEvent(qxScriptServices* services = nullptr) : qxVolumeEvent(services) {}
+    explicit qxNearEvent(qxScriptServices* services = nullptr) : qxVolumeEvent(services)
+    {
+        QX_REGISTER_MESSAGE(qxVolumeReport::kNearId, OnVolumeMessage);
+    }
 };

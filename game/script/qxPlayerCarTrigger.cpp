@@ -1,7 +1,17 @@
-// qxPlayerCarTrigger: its saved form, which has no qxTrigger part.
+// qxPlayerCarTrigger: its saved form, which has no qxTrigger part; passing the volume reports on.
 #include "script/qxPlayerCarTrigger.h"
 
+#include "core/qxEntityManager.h"
 #include "script/qxDumpFields.h"
+#include "script/qxScriptMessages.h"
+
+qxPlayerCarTrigger::qxPlayerCarTrigger(qxScriptServices* services) : qxScriptObject(services)
+{
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_REGISTER_MESSAGE(qxVolumeReport::kEnterId, OnEnter);
+    QX_REGISTER_MESSAGE(qxVolumeReport::kNearId, OnNear);
+    QX_REGISTER_MESSAGE(qxVolumeReport::kLeaveId, OnLeave);
+}
 
 void qxPlayerCarTrigger::Transfer(qxDumpFields& fields)
 {
@@ -10,4 +20,32 @@ void qxPlayerCarTrigger::Transfer(qxDumpFields& fields)
     fields.RefList(leaveTargets);
     fields.RefList(nearTargets);
     fields.RefList(targets);
+}
+
+void qxPlayerCarTrigger::Forward(const std::vector<int32_t>& list, int32_t messageId, void* payload, int32_t size)
+{
+    qxEntityManager* const manager = GetManager();
+    if (manager == nullptr)
+        return;
+    // By index, read afresh: a receiver may change the lists.
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        if (qxMessageReceiver* const target = manager->FindObjectByHandle(list[i]))
+            target->Handle(messageId, payload, size, 0);
+    }
+}
+
+void qxPlayerCarTrigger::OnEnter(void* payload, int32_t size, int32_t)
+{
+    Forward(enterTargets, qxVolumeReport::kEnterId, payload, size);
+}
+
+void qxPlayerCarTrigger::OnNear(void* payload, int32_t size, int32_t)
+{
+    Forward(nearTargets, qxVolumeReport::kNearId, payload, size);
+}
+
+void qxPlayerCarTrigger::OnLeave(void* payload, int32_t size, int32_t)
+{
+    Forward(leaveTargets, qxVolumeReport::kLeaveId, payload, size);
 }

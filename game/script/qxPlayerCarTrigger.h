@@ -3,7 +3,7 @@
 //
 // Like qxVolumeTrigger it is laid out like a trigger without being one; its message table has no fallback,
 // and it does not answer qxTriggerDestroy, so whoever made it deletes it.
-// The object holds, saves and loads its settings; it does not act in the game yet.
+// It passes the reports on whether or not it is enabled and whatever the machine's part in a network game.
 #pragma once
 
 #include "script/qxScriptObject.h"
@@ -14,10 +14,11 @@
 class qxPlayerCarTrigger : public qxScriptObject
 {
     QX_DECLARE_CLASS(qxPlayerCarTrigger)
+    QX_DECLARE_MESSAGE_MAP(qxPlayerCarTrigger, qxScriptObject)
 
   public:
     // Its enabled flag is kept for the layout; nothing reads it.
-    explicit qxPlayerCarTrigger(qxScriptServices* services = nullptr) : qxScriptObject(services) {}
+    explicit qxPlayerCarTrigger(qxScriptServices* services = nullptr);
 
     // The editor's normal links; the game never reads them.
     std::vector<int32_t> targets;
@@ -27,4 +28,13 @@ class qxPlayerCarTrigger : public qxScriptObject
 
   protected:
     void Transfer(qxDumpFields& fields) override;
+
+  private:
+    // The message, with its payload, to every registered handle of the list in order.
+    void Forward(const std::vector<int32_t>& list, int32_t messageId, void* payload, int32_t size);
+    // Answered, and nothing more.
+    void OnTrigger(void*, int32_t, int32_t) {}
+    void OnEnter(void* payload, int32_t size, int32_t extra);
+    void OnNear(void* payload, int32_t size, int32_t extra);
+    void OnLeave(void* payload, int32_t size, int32_t extra);
 };

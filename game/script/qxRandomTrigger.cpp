@@ -1,10 +1,87 @@
-// qxRandomTrigger: its saved fields, in file order, ahead of the qxTrigger part.
+// qxRandomTrigger: the random choice among its targets.
 #include "script/qxRandomTrigger.h"
 
+#include "base/qxRandom.h"
+#include "core/qxEntityManager.h"
+#include "core/qxMessages.h"
 #include "script/qxDumpFields.h"
+#include "script/qxScriptMessages.h"
+
+namespace
+{
+// The index of the next draw among count entries.
+size_t DrawIndex(size_t count)
+{
+    return static_cast<size_t>(RandomInt15()) % count;
+}
+} // namespace
+
+qxRandomTrigger::qxRandomTrigger(qxScriptServices* services) : qxTrigger(services)
+{
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+}
 
 void qxRandomTrigger::Transfer(qxDumpFields& fields)
 {
     fields.Int(fireCount);
     qxTrigger::Transfer(fields);
+}
+
+void qxRandomTrigger::Trigger(int32_t sender)
+{
+    qxEntityManager* const manager = GetManager();
+    if (!IsEnabled() || manager == nullptr)
+        return;
+    // Targets that do not answer the question (a volume trigger) are never chosen.
+    const int32_t count = fireCount;
+    std::vector<int32_t> candidates;
+    for (const int32_t handle : targets)
+    {
+        qxMessageReceiver* const target = manager->FindObjectByHandle(handle);
+        qxTriggerEnabled answer;
+        if (target != nullptr && target->Handle(qxTriggerEnabled::kMessageId, &answer, sizeof(answer), 0) != 0 &&
+            answer.enabled != 0)
+            candidates.push_back(handle);
+    }
+    // Count and candidates are copies: a chosen target may destroy this trigger.
+    for (int32_t i = 0; i < count && !candidates.empty(); ++i)
+    {
+        const size_t k = DrawIndex(candidates.size());
+        const int32_t chosen = candidates[k];
+        candidates.erase(candidates.begin() + static_cast<std::ptrdiff_t>(k));
+        // Looked up afresh: an earlier choice may have destroyed it.
+        if (qxMessageReceiver* const target = manager->FindObjectByHandle(chosen))
+        {
+            qxTriggerMessage message(sender);
+            target->Handle(qxTriggerMessage::kMessageId, &message, sizeof(message), 0);
+        }
+    }
+}
+
+void qxRandomTrigger::ReportTargets(qxGetTriggerTarget& asker)
+{
+    qxEntityManager* const manager = GetManager();
+    if (manager == nullptr)
+        return;
+    std::vector<int32_t> pool = targets;
+    for (int32_t i = 0; i < fireCount && !pool.empty(); ++i)
+    {
+        const size_t k = DrawIndex(pool.size());
+        const int32_t chosen = pool[k];
+        pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(k));
+        // The asker's own payload: the chosen target appends to what is there.
+        if (qxMessageReceiver* const target = manager->FindObjectByHandle(chosen))
+            target->Handle(qxGetTriggerTarget::kMessageId, &asker, sizeof(asker), 0);
+    }
+}
+
+void qxRandomTrigger::OnTrigger(void* payload, int32_t size, int32_t)
+{
+    Trigger(TriggerSender(payload, size));
+}
+
+void qxRandomTrigger::OnGetTarget(void* payload, int32_t, int32_t)
+{
+    ReportTargets(*static_cast<qxGetTriggerTarget*>(payload));
 }

@@ -1,5 +1,6 @@
-// qxResetTrigger: sends qxTriggerReset to its targets.
-// The object holds, saves and loads its settings; it does not act in the game yet.
+// qxResetTrigger: brings its targets back to their start (counts, countdowns, made entities...) by sending them
+// qxTriggerReset. The reset goes straight to the targets, not through a firing, so on a network game it acts
+// on every machine that runs the trigger: the host runs it and mirrors it to the peers.
 #pragma once
 
 #include "script/qxTrigger.h"
@@ -9,7 +10,14 @@
 class qxResetTrigger : public qxTrigger
 {
     QX_DECLARE_CLASS(qxResetTrigger)
+    QX_DECLARE_MESSAGE_MAP(qxResetTrigger, qxTrigger)
 
   public:
-    explicit qxResetTrigger(qxScriptServices* services = nullptr) : qxTrigger(services) {}
+    explicit qxResetTrigger(qxScriptServices* services = nullptr);
+
+    // While enabled: mirrors the trigger, then resets every registered target in order.
+    virtual void Trigger(int32_t sender);
+
+  private:
+    void OnTrigger(void* payload, int32_t size, int32_t extra);
 };

@@ -1,10 +1,73 @@
-// qxScriptLink: its saved fields, in file order, ahead of the qxTrigger part.
+// qxScriptLink: its saved fields, in file order, ahead of the qxTrigger part; loading the linked script.
 #include "script/qxScriptLink.h"
 
+#include "base/qxLog.h"
+#include "core/qxEntityManager.h"
+#include "net/qxClientRouter.h"
 #include "script/qxDumpFields.h"
+#include "script/qxScriptLoader.h"
+#include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
+#include "world/qxGameWorld.h"
+#include "world/qxScriptGame.h"
 
 void qxScriptLink::Transfer(qxDumpFields& fields)
 {
     fields.String(scriptName);
     qxTrigger::Transfer(fields);
+}
+
+qxScriptLink::qxScriptLink(qxScriptServices* services) : qxTrigger(services)
+{
+    QX_REGISTER_MESSAGE(qxScriptLinkMessage::kMessageId, OnLinkMessage);
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+}
+
+void qxScriptLink::Trigger(int32_t sender)
+{
+    if (!IsEnabled())
+        return;
+    qxEntityManager* const manager = GetManager();
+    qxScriptNetwork* const network = GetNetwork();
+    if (network != nullptr && network->HasServerRouter() && manager != nullptr)
+    {
+        const qxScriptLinkMessage link(manager->GetNextHandle(), sender);
+        network->SendToPeers(GetHandle(), qxScriptLinkMessage::kMessageId, &link, qxScriptLinkMessage::kWireSize);
+    }
+    // The name comes from a script file: only a plain name inside the scripts folder is loaded.
+    const qxString path = ScriptFileOfName(scriptName);
+    if (path.Length() == 0)
+        LogPrint("qxScriptLink: \"%s\" names no script of the scripts folder", scriptName);
+    else if (manager != nullptr && GetServices() != nullptr)
+        LoadLinkedScript(*GetServices(), *manager, path);
+    Fire();
+}
+
+void qxScriptLink::OnLink(const qxScriptLinkMessage& link)
+{
+    qxGameWorld* const world = GetGameWorld();
+    qxClientRouter* const router = world != nullptr ? world->GetClientRouter() : nullptr;
+    if (router != nullptr)
+    {
+        // The host's handles are positive; a client's own start at the sign bit.
+        if (link.nextHandle <= 0 || router->FindObjectByHandle(link.nextHandle) != nullptr)
+        {
+            LogPrint("qxScriptLink: the host's next handle %d is refused", link.nextHandle);
+            return;
+        }
+        router->SetNextHandle(link.nextHandle);
+    }
+    Trigger(link.sender);
+    if (router != nullptr)
+        router->SetNextHandle(kClientFirstHandle);
+}
+
+void qxScriptLink::OnTrigger(void* payload, int32_t size, int32_t)
+{
+    Trigger(TriggerSender(payload, size));
+}
+
+void qxScriptLink::OnLinkMessage(void* payload, int32_t, int32_t)
+{
+    OnLink(*static_cast<const qxScriptLinkMessage*>(payload));
 }

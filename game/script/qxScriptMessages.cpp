@@ -42,6 +42,19 @@ qxTriggerRender::qxTriggerRender(qxCamera* camera_, int32_t pass_)
     RegisterMessageName(kMessageId, u"qxTriggerRender");
 }
 
+qxVolumeReport::qxVolumeReport(int32_t anchor_, int32_t entity_) : anchor(anchor_), entity(entity_)
+{
+    RegisterMessageName(kEnterId, u"qxVolumeEnter");
+    RegisterMessageName(kLeaveId, u"qxVolumeLeave");
+    RegisterMessageName(kNearId, u"qxVolumeNear");
+}
+
+qxScriptLinkMessage::qxScriptLinkMessage(int32_t nextHandle_, int32_t sender_)
+    : nextHandle(nextHandle_), sender(sender_)
+{
+    RegisterMessageName(kMessageId, u"qxScriptLinkMessage");
+}
+
 void RegisterScriptMessageNames()
 {
     qxTriggerDestroy destroy;
@@ -58,9 +71,12 @@ void RegisterScriptMessageNames()
     qxTriggerText text;
     qxTriggerRender render(nullptr, 0);
     qxGetTriggerTarget targets;
+    qxVolumeReport volume;
+    qxScriptLinkMessage link;
 }
 
 void AllowScriptMessages(qxNetAllowList& peerList)
 {
     peerList.Allow(qxTriggerMessage::kMessageId, qxTriggerMessage::kWireSize);
+    peerList.Allow(qxScriptLinkMessage::kMessageId, qxScriptLinkMessage::kWireSize);
 }

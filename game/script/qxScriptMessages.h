@@ -127,6 +127,38 @@ struct qxTriggerSendOrientation
 };
 static_assert(sizeof(qxTriggerSendOrientation) == 32);
 
+// What an entity detector reports to its volume, and what the volume passes on to its enter and leave targets
+// (qxVolumeEnter, qxVolumeLeave; qxVolumeNear has the same record). In-process.
+struct qxVolumeReport
+{
+    static constexpr int32_t kEnterId = HashName("qxVolumeEnter");
+    static constexpr int32_t kLeaveId = HashName("qxVolumeLeave");
+    static constexpr int32_t kNearId = HashName("qxVolumeNear");
+
+    qxVolumeReport(int32_t anchor = 0, int32_t entity = 0);
+
+    // The entity the detector rides on; 0 for a volume that stands alone.
+    int32_t anchor = 0;
+    // The watched entity that entered or left.
+    int32_t entity = 0;
+};
+static_assert(sizeof(qxVolumeReport) == 8);
+
+// The host's script link to the same object on every peer: the next handle the host's scene gave out before it
+// loaded the linked script, so that the peer's copies of its objects take the same handles. A wire record of two
+// little-endian int32.
+struct qxScriptLinkMessage
+{
+    static constexpr int32_t kMessageId = HashName("qxScriptLinkMessage");
+    static constexpr int32_t kWireSize = 8;
+
+    qxScriptLinkMessage(int32_t nextHandle = 0, int32_t sender = 0);
+
+    int32_t nextHandle = 0;
+    int32_t sender = 0;
+};
+static_assert(sizeof(qxScriptLinkMessage) == qxScriptLinkMessage::kWireSize);
+
 // Enters the names of the script messages for diagnostics (the payload constructors do it too).
 void RegisterScriptMessageNames();
 

@@ -1,10 +1,54 @@
-// qxScriptParameter: its saved fields, in file order, ahead of the qxTrigger part.
+// qxScriptParameter: its saved fields, in file order, ahead of the qxTrigger part; applying the parameters.
 #include "script/qxScriptParameter.h"
 
+#include "core/qxEntityManager.h"
 #include "script/qxDumpFields.h"
+#include "script/qxScriptMessages.h"
+#include "script/qxScriptParameterImplBase.h"
+#include "world/qxGameWorld.h"
 
 void qxScriptParameter::Transfer(qxDumpFields& fields)
 {
     fields.String(parameterName);
     qxTrigger::Transfer(fields);
+}
+
+qxScriptParameter::qxScriptParameter(qxScriptServices* services) : qxTrigger(services)
+{
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+}
+
+void qxScriptParameter::Trigger(int32_t sender)
+{
+    if (!IsEnabled())
+        return;
+    Mirror(sender);
+    if (qxGameWorld* const world = GetGameWorld())
+        ApplyFrom(world->GetPlayerRecords());
+}
+
+void qxScriptParameter::ApplyFrom(std::vector<int32_t>& records)
+{
+    qxEntityManager* const manager = GetManager();
+    if (manager == nullptr)
+        return;
+    for (size_t i = 0; i < records.size();)
+    {
+        qxMessageReceiver* const object = manager->FindObjectByHandle(records[i]);
+        if (records[i] == 0 || object == nullptr)
+        {
+            records.erase(records.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        // Handles are reused after the front end resets the counter: a stale entry may name any class.
+        auto* const parameter = dynamic_cast<qxScriptParameterImplBase*>(object);
+        if (parameter != nullptr && parameter->name == parameterName)
+            parameter->Apply(targets);
+        ++i;
+    }
+}
+
+void qxScriptParameter::OnTrigger(void* payload, int32_t size, int32_t)
+{
+    Trigger(TriggerSender(payload, size));
 }

@@ -2,9 +2,13 @@
 // mission's start.
 #include "script/qxStartTrigger.h"
 
+#include "core/qxEntityManager.h"
 #include "script/qxDumpFields.h"
+#include "script/qxScreenImage.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxSerializeLoad.h"
+#include "world/qxGame.h"
+#include "world/qxGameWorld.h"
 
 void qxStartTrigger::Transfer(qxDumpFields& fields)
 {
@@ -58,7 +62,27 @@ qxStartTrigger::qxStartTrigger(qxScriptServices* services) : qxTrigger(services)
     QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
 }
 
+void qxStartTrigger::Start(int32_t sender)
+{
+    qxGameWorld* const world = GetGameWorld();
+    if (world != nullptr && world->GetGame() != nullptr)
+        world->GetGame()->missionFlag = playOnce;
+    FireFrom(sender);
+    qxEntityManager* const manager = GetManager();
+    if (pauseOnStart == 0 || world == nullptr || manager == nullptr)
+        return;
+    world->PauseUntilAnyKey();
+    // The screen images among the targets keep running while the world waits for the player.
+    const int32_t imageType = qxScreenImage::kTypeId;
+    for (const int32_t handle : targets)
+    {
+        auto* const object = dynamic_cast<qxTypedObject*>(manager->FindObjectByHandle(handle));
+        if (object != nullptr && object->GetTypeId() == imageType)
+            world->GetPauseHandles().push_back(handle);
+    }
+}
+
 void qxStartTrigger::OnTrigger(void* payload, int32_t size, int32_t)
 {
-    FireFrom(TriggerSender(payload, size));
+    Start(TriggerSender(payload, size));
 }

@@ -3,7 +3,10 @@
 //
 // Read with the full-load flag clear (the mission list), it reads only its own settings: the node rectangle
 // and the targets that follow in the file are left unread, and so is everything after them.
-// The object holds, saves and loads its settings; it does not act in the game yet.
+//
+// Starting the mission fires the targets whether or not the trigger is enabled, hands the play-once flag to the
+// running game and, with pause on start, holds the world until the player presses a key while the screen
+// images among the targets keep running.
 #pragma once
 
 #include "base/qxString.h"
@@ -37,6 +40,9 @@ class qxStartTrigger : public qxTrigger
     };
 
     explicit qxStartTrigger(qxScriptServices* services = nullptr);
+
+    // The mission starts: fires the targets with the sender it was started by.
+    virtual void Start(int32_t sender);
 
     // Halt the world when the mission starts, until a key is pressed.
     uint8_t pauseOnStart = 0;

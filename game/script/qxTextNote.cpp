@@ -1,10 +1,29 @@
-// qxTextNote: its saved fields, in file order, ahead of the qxTrigger part.
+// qxTextNote: its saved fields, in file order, ahead of the qxTrigger part; passing control on.
 #include "script/qxTextNote.h"
 
 #include "script/qxDumpFields.h"
+#include "script/qxScriptMessages.h"
 
 void qxTextNote::Transfer(qxDumpFields& fields)
 {
     fields.String(text);
     qxTrigger::Transfer(fields);
+}
+
+qxTextNote::qxTextNote(qxScriptServices* services) : qxTrigger(services)
+{
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+}
+
+void qxTextNote::Relay(int32_t sender)
+{
+    if (!IsEnabled())
+        return;
+    Mirror(sender);
+    FireFrom(sender);
+}
+
+void qxTextNote::OnTrigger(void* payload, int32_t size, int32_t)
+{
+    Relay(TriggerSender(payload, size));
 }

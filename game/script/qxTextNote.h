@@ -1,5 +1,5 @@
-// qxTextNote: the mission editor's comment box; in the game it passes control on.
-// The object holds, saves and loads its settings; it does not act in the game yet.
+// qxTextNote: the mission editor's comment box; in the game it passes control on, with the sender that fired
+// it, so that its targets see through it.
 #pragma once
 
 #include "base/qxString.h"
@@ -10,12 +10,19 @@
 class qxTextNote : public qxTrigger
 {
     QX_DECLARE_CLASS(qxTextNote)
+    QX_DECLARE_MESSAGE_MAP(qxTextNote, qxTrigger)
 
   public:
-    explicit qxTextNote(qxScriptServices* services = nullptr) : qxTrigger(services) {}
+    explicit qxTextNote(qxScriptServices* services = nullptr);
+
+    // While enabled: mirrors the trigger and fires the targets with the sender.
+    virtual void Relay(int32_t sender);
 
     qxString text = u"Text";
 
   protected:
     void Transfer(qxDumpFields& fields) override;
+
+  private:
+    void OnTrigger(void* payload, int32_t size, int32_t extra);
 };

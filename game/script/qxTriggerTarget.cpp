@@ -1,7 +1,22 @@
-// qxTriggerTarget: its saved fields, in file order, ahead of the qxTrigger part.
+// qxTriggerTarget: its saved fields, in file order, ahead of the qxTrigger part; its pose, alone or anchored,
+// and its figure in the editor's game view.
 #include "script/qxTriggerTarget.h"
 
+#include "base/qxColor.h"
+#include "base/qxMatrix.h"
+#include "core/qxEntityManager.h"
+#include "core/qxMessages.h"
+#include "core/qxVideoDevice.h"
+#include "effects/qxTargetMessage.h"
 #include "script/qxDumpFields.h"
+#include "script/qxScriptMessages.h"
+#include "world/qxGameWorld.h"
+
+namespace
+{
+// The editor's figure: a post and a pointer of this length, in world units.
+constexpr float kFigureLength = 10.0f;
+} // namespace
 
 void qxTriggerTarget::Transfer(qxDumpFields& fields)
 {
@@ -10,4 +25,100 @@ void qxTriggerTarget::Transfer(qxDumpFields& fields)
         fields.Quaternion(rotation);
     fields.Ref(anchorTrigger);
     qxTrigger::Transfer(fields);
+}
+
+qxTriggerTarget::qxTriggerTarget(qxScriptServices* services) : qxTrigger(services)
+{
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+    QX_REGISTER_MESSAGE(qxTriggerOrientation::kMessageId, OnTriggerPose);
+    QX_REGISTER_MESSAGE(qxTriggerRender::kMessageId, OnRender);
+    QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation);
+    QX_REGISTER_MESSAGE(qxTargetMessage::kMessageId, OnTargetMessage);
+}
+
+void qxTriggerTarget::Anchor(const qxVector3& anchorPosition, const qxQuaternion& anchorRotation, const qxVector3& own,
+                             const qxQuaternion& ownRotation, qxVector3& worldPosition, qxQuaternion& worldRotation)
+{
+    worldPosition = anchorPosition + own.TransformPoint(anchorRotation.ToMatrix());
+    worldRotation = ownRotation * anchorRotation;
+}
+
+qxOrientation qxTriggerTarget::GetWorldPose() const
+{
+    qxOrientation pose;
+    pose.position = position;
+    pose.rotation = rotation;
+    qxEntityManager* const manager = GetManager();
+    qxOrientation anchor;
+    if (anchorTrigger != 0 && manager != nullptr && manager->SendOrientation(anchorTrigger, &anchor, 0) != 0)
+        Anchor(anchor.position, anchor.rotation, position, rotation, pose.position, pose.rotation);
+    return pose;
+}
+
+void qxTriggerTarget::OnTrigger(void* payload, int32_t size, int32_t)
+{
+    if (IsEnabled())
+        FireFrom(TriggerSender(payload, size));
+}
+
+void qxTriggerTarget::OnGetTarget(void* payload, int32_t, int32_t)
+{
+    static_cast<qxGetTriggerTarget*>(payload)->handles.push_back(GetHandle());
+}
+
+void qxTriggerTarget::OnTriggerPose(void* payload, int32_t, int32_t)
+{
+    auto* const pose = static_cast<qxTriggerOrientation*>(payload);
+    pose->position = position;
+    pose->rotation = rotation;
+}
+
+void qxTriggerTarget::OnOrientation(void* payload, int32_t, int32_t)
+{
+    *static_cast<qxOrientation*>(payload) = GetWorldPose();
+}
+
+void qxTriggerTarget::OnTargetMessage(void* payload, int32_t, int32_t)
+{
+    auto* const target = static_cast<qxTargetMessage*>(payload);
+    qxEntityManager* const manager = GetManager();
+    if (anchorTrigger != 0 && SendTargetMessage(manager, anchorTrigger, *target, 0) != 0)
+    {
+        // The anchor filled its own pose in: this target stands in its frame.
+        qxQuaternion unused;
+        Anchor(target->position, target->orientation, position, rotation, target->position, unused);
+    }
+    else
+    {
+        target->position = position;
+    }
+    target->geometry = nullptr;
+    target->health = 1.0f;
+    target->maxHealth = 0.0f;
+    target->priority = 1.0f;
+}
+
+void qxTriggerTarget::OnRender(void*, int32_t, int32_t)
+{
+    qxGameWorld* const world = GetGameWorld();
+    if (world == nullptr)
+        return;
+    qxVector3 p = position;
+    qxEntityManager* const manager = GetManager();
+    qxTriggerOrientation anchor;
+    qxMessageReceiver* const anchorObject =
+        anchorTrigger != 0 && manager != nullptr ? manager->FindObjectByHandle(anchorTrigger) : nullptr;
+    if (anchorObject != nullptr &&
+        anchorObject->Handle(qxTriggerOrientation::kMessageId, &anchor, sizeof(anchor), 0) != 0)
+    {
+        qxQuaternion unused;
+        Anchor(anchor.position, anchor.rotation, position, rotation, p, unused);
+    }
+    const qxMatrix axes = rotation.ToMatrix();
+    const qxVector3 forward(axes.m[2][0], axes.m[2][1], axes.m[2][2]);
+    const qxColor white(1.0f, 1.0f, 1.0f, 1.0f);
+    qxVideoDevice& device = world->GetWorld().GetDevice();
+    device.DrawLine(p, p + qxVector3(0.0f, kFigureLength, 0.0f), white);
+    device.DrawLine(p, p + forward * kFigureLength, white);
 }

@@ -1,5 +1,5 @@
-// qxTriggerTarget: a placed pose that other actions use as their place, optionally riding with an anchor.
-// The object holds, saves and loads its settings; it does not act in the game yet.
+// qxTriggerTarget: a placed pose that other actions use as their place (where to make a car, where to send
+// one), optionally riding along with an anchor entity. It passes triggers on and reports itself as its target.
 #pragma once
 
 #include "base/qxQuaternion.h"
@@ -8,12 +8,23 @@
 
 #include <cstdint>
 
+struct qxOrientation;
+struct qxTargetMessage;
+
 class qxTriggerTarget : public qxTrigger
 {
     QX_DECLARE_CLASS(qxTriggerTarget)
+    QX_DECLARE_MESSAGE_MAP(qxTriggerTarget, qxTrigger)
 
   public:
-    explicit qxTriggerTarget(qxScriptServices* services = nullptr) : qxTrigger(services) {}
+    explicit qxTriggerTarget(qxScriptServices* services = nullptr);
+
+    // The pose in the world: the own pose, or taken in the anchor's frame when the anchor answers where it is
+    // (position = anchor position + own position rotated by the anchor; rotation = own then the anchor's).
+    qxOrientation GetWorldPose() const;
+    // The own pose in the frame of an anchor pose.
+    static void Anchor(const qxVector3& anchorPosition, const qxQuaternion& anchorRotation, const qxVector3& position,
+                       const qxQuaternion& rotation, qxVector3& worldPosition, qxQuaternion& worldRotation);
 
     qxVector3 position;
     qxQuaternion rotation;
@@ -22,4 +33,12 @@ class qxTriggerTarget : public qxTrigger
 
   protected:
     void Transfer(qxDumpFields& fields) override;
+
+  private:
+    void OnTrigger(void* payload, int32_t size, int32_t extra);
+    void OnGetTarget(void* payload, int32_t size, int32_t extra);
+    void OnTriggerPose(void* payload, int32_t size, int32_t extra);
+    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnOrientation(void* payload, int32_t size, int32_t extra);
+    void OnTargetMessage(void* payload, int32_t size, int32_t extra);
 };

@@ -1,22 +1,35 @@
-// qxVolumeEvent: what the enter, leave and near events share: one layout, the entity they report, and the
-// same saved form. Each event answers its own volume message.
-// The objects hold, save and load their settings; they do not act in the game yet.
+// qxVolumeEvent: what the enter, leave and near events share: one layout, one saved form, and the same answer
+// to their volume message (each event registers its own): while enabled, remember the entity the report
+// concerns and fire. Actions the event fires ask it for that entity.
 #pragma once
 
 #include "script/qxTrigger.h"
 
 #include <cstdint>
 
+struct qxVolumeReport;
+
 class qxVolumeEvent : public qxTrigger
 {
+    QX_DECLARE_MESSAGE_MAP(qxVolumeEvent, qxTrigger)
+
   public:
+    // While enabled: subject = the entity that entered or left (mode 0) or the one the volume rides on
+    // (mode 1), then the targets fire with the event as sender. Not mirrored.
+    virtual void OnVolume(const qxVolumeReport& report);
+
     // Not saved: the entity of the last event, which the event reports to askers.
     int32_t subject = 0;
     // 0: report the entity that entered or left; 1: the entity the volume is attached to.
     int32_t referMode = 0;
 
   protected:
-    explicit qxVolumeEvent(qxScriptServices* services) : qxTrigger(services) {}
+    explicit qxVolumeEvent(qxScriptServices* services);
 
     void Transfer(qxDumpFields& fields) override;
+    // What each event registers for its own volume message.
+    void OnVolumeMessage(void* payload, int32_t size, int32_t extra);
+
+  private:
+    void OnGetTarget(void* payload, int32_t size, int32_t extra);
 };

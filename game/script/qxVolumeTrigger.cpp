@@ -1,12 +1,37 @@
-// qxVolumeTrigger: its message table and saved form.
+// qxVolumeTrigger: its message table and saved form; making the detectors and passing their reports on.
 #include "script/qxVolumeTrigger.h"
 
+#include "base/qxLog.h"
+#include "core/qxEntityManager.h"
+#include "core/qxMessages.h"
 #include "script/qxDumpFields.h"
+#include "script/qxEntityDetector.h"
 #include "script/qxScriptMessages.h"
+#include "script/qxTrigger.h"
+#include "world/qxGameWorld.h"
+
+#include <cmath>
+
+namespace
+{
+// Every entity the triggers of the list report, in order.
+std::vector<int32_t> Collect(qxEntityManager& manager, const std::vector<int32_t>& list)
+{
+    qxGetTriggerTarget reported;
+    for (const int32_t handle : list)
+        manager.SendGetTriggerTarget(handle, &reported, 0);
+    return std::move(reported.handles);
+}
+} // namespace
 
 qxVolumeTrigger::qxVolumeTrigger(qxScriptServices* services) : qxScriptObject(services)
 {
     QX_REGISTER_MESSAGE(qxTriggerDestroy::kMessageId, OnDestroy);
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+    QX_REGISTER_MESSAGE(qxTriggerOrientation::kMessageId, OnTriggerPose);
+    QX_REGISTER_MESSAGE(qxVolumeReport::kEnterId, OnEnter);
+    QX_REGISTER_MESSAGE(qxVolumeReport::kLeaveId, OnLeave);
 }
 
 void qxVolumeTrigger::Transfer(qxDumpFields& fields)
@@ -14,6 +39,12 @@ void qxVolumeTrigger::Transfer(qxDumpFields& fields)
     fields.Int(volumeType);
     fields.Vector3(position);
     fields.Float(radius);
+    if (fields.IsReading() && !(std::isfinite(radius) && radius >= 0.0f))
+    {
+        // The physics library aborts the program on such a sphere.
+        LogPrint("qxVolumeTrigger: radius %f read as 0", radius);
+        radius = 0.0f;
+    }
     fields.Byte(autoDestroy);
     TransferNodeRect(fields, nodeRect);
     fields.RefList(enterTargets);
@@ -22,8 +53,82 @@ void qxVolumeTrigger::Transfer(qxDumpFields& fields)
     fields.RefList(anchorTriggers);
 }
 
+void qxVolumeTrigger::Trigger(int32_t sender)
+{
+    qxEntityManager* const manager = GetManager();
+    if (!IsEnabled() || manager == nullptr)
+        return;
+    const std::vector<int32_t> subjects =
+        Collect(*manager, watchedTriggers.empty() ? std::vector{sender} : watchedTriggers);
+    if (anchorTriggers.empty())
+    {
+        AddDetector(0, subjects);
+        return;
+    }
+    for (const int32_t handle : anchorTriggers)
+    {
+        qxGetTriggerTarget carriers;
+        manager->SendGetTriggerTarget(handle, &carriers, 0);
+        // An entry that reports several entities carries one sphere, on the last of them.
+        if (!carriers.handles.empty())
+            AddDetector(carriers.handles.back(), subjects);
+    }
+}
+
+void qxVolumeTrigger::AddDetector(int32_t anchor, const std::vector<int32_t>& subjects)
+{
+    qxGameWorld* const world = GetGameWorld();
+    qxPhysicsWorld* const physics = world != nullptr ? &world->GetWorld().GetPhysicsWorld() : nullptr;
+    auto* const detector = new qxEntityDetector(physics, anchor, position, radius, autoDestroy != 0, subjects);
+    detector->owner = GetHandle();
+    // The scene owns it from here: it ends itself when its anchor goes, or with the scene.
+    GetManager()->AddObject(detector);
+    detectors.push_back(detector->GetHandle());
+}
+
+void qxVolumeTrigger::Forward(const std::vector<int32_t>& list, int32_t messageId, void* payload, int32_t size)
+{
+    qxEntityManager* const manager = GetManager();
+    if (manager == nullptr)
+        return;
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        if (qxMessageReceiver* const target = manager->FindObjectByHandle(list[i]))
+            target->Handle(messageId, payload, size, 0);
+    }
+}
+
 void qxVolumeTrigger::OnDestroy(void*, int32_t, int32_t)
 {
     // The detectors stay: their reports then find no owner and are dropped.
     Destroy();
+}
+
+void qxVolumeTrigger::OnTrigger(void* payload, int32_t size, int32_t)
+{
+    Trigger(TriggerSender(payload, size));
+}
+
+void qxVolumeTrigger::OnGetTarget(void* payload, int32_t, int32_t)
+{
+    qxEntityManager* const manager = GetManager();
+    std::erase_if(detectors, [manager](int32_t handle) {
+        return handle == 0 || manager == nullptr || manager->FindObjectByHandle(handle) == nullptr;
+    });
+    static_cast<qxGetTriggerTarget*>(payload)->handles = detectors;
+}
+
+void qxVolumeTrigger::OnTriggerPose(void* payload, int32_t, int32_t)
+{
+    static_cast<qxTriggerOrientation*>(payload)->position = position;
+}
+
+void qxVolumeTrigger::OnEnter(void* payload, int32_t size, int32_t)
+{
+    Forward(enterTargets, qxVolumeReport::kEnterId, payload, size);
+}
+
+void qxVolumeTrigger::OnLeave(void* payload, int32_t size, int32_t)
+{
+    Forward(leaveTargets, qxVolumeReport::kLeaveId, payload, size);
 }

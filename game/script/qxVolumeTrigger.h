@@ -1,10 +1,11 @@
 // qxVolumeTrigger: a sphere in the world, optionally carried by entities, that watches entities and reports
-// them entering and leaving to its enter and leave targets.
+// them entering and leaving to its enter and leave targets. Triggered, it makes one entity detector per place
+// (one at its position, or one on each entity it is attached to); the detectors do the watching and report
+// back to it, and it stands for them when asked for its targets.
 //
-// It is laid out like a trigger (node rectangle, enabled flag, tested when triggered) but is not one: it has no target
-// list, no enable or disable, and its message table has no fallback to qxTrigger's. Its saved form is its own, with the
-// node rectangle in the middle and no qxTrigger part. The object holds, saves and loads its settings; it does not act
-// in the game yet.
+// It is laid out like a trigger (node rectangle, enabled flag, tested when triggered) but is not one: it has no
+// target list, no enable or disable, and its message table has no fallback to qxTrigger's. Its saved form is
+// its own, with the node rectangle in the middle and no qxTrigger part.
 #pragma once
 
 #include "base/qxVector3.h"
@@ -12,6 +13,8 @@
 
 #include <cstdint>
 #include <vector>
+
+struct qxGetTriggerTarget;
 
 class qxVolumeTrigger : public qxScriptObject
 {
@@ -21,12 +24,18 @@ class qxVolumeTrigger : public qxScriptObject
   public:
     explicit qxVolumeTrigger(qxScriptServices* services = nullptr);
 
+    // While enabled: collects the subjects (what watched reports, or the sender) and adds the detectors. Not
+    // mirrored: the machine that runs the graph watches. Every trigger adds detectors; earlier ones keep
+    // running.
+    virtual void Trigger(int32_t sender);
+
     // Not saved: the detectors this volume made.
     std::vector<int32_t> detectors;
     // Kept for the editor (sphere, box, plane); the game always uses a sphere.
     int32_t volumeType = 0;
     // The sphere's centre; in the anchor's frame when attached.
     qxVector3 position;
+    // World units; a file's negative or non-finite radius is read as 0.
     float radius = 10.0f;
     // A detector whose anchor is gone destroys itself (1) or stays where it is (0).
     uint8_t autoDestroy = 1;
@@ -41,5 +50,15 @@ class qxVolumeTrigger : public qxScriptObject
     void Transfer(qxDumpFields& fields) override;
 
   private:
+    // The detector on the anchor (0: none) watching the subjects, added to this volume's scene.
+    void AddDetector(int32_t anchor, const std::vector<int32_t>& subjects);
+    // The report to every registered handle of the list, enabled or not.
+    void Forward(const std::vector<int32_t>& list, int32_t messageId, void* payload, int32_t size);
+
     void OnDestroy(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(void* payload, int32_t size, int32_t extra);
+    void OnGetTarget(void* payload, int32_t size, int32_t extra);
+    void OnTriggerPose(void* payload, int32_t size, int32_t extra);
+    void OnEnter(void* payload, int32_t size, int32_t extra);
+    void OnLeave(void* payload, int32_t size, int32_t extra);
 };

@@ -24,7 +24,7 @@ namespace
 {
 
 constexpr int32_t kKeyPause = 197;
-// Any keyboard key or the left mouse button skips a cut scene.
+// Any keyboard key or the left mouse button skips a cut scene and ends a mission's start pause.
 constexpr int32_t kLastSkipCode = 255;
 constexpr int32_t kMaxFramesAveraged = 10;
 
@@ -77,6 +77,24 @@ void qxGameWorld::Update()
     }
 }
 
+void qxGameWorld::PauseUntilAnyKey()
+{
+    m_paused = 1;
+    m_pausedUntilAnyKey = 1;
+}
+
+void qxGameWorld::RunPauseList()
+{
+    std::vector<qxMessageReceiver*> running;
+    for (const int32_t handle : m_pauseHandles)
+    {
+        if (qxMessageReceiver* object = m_entities->FindObjectByHandle(handle))
+            running.push_back(object);
+    }
+    qxStepPayload update{m_engine.GetFrameStep()};
+    m_entities->SendToEach(running, qxUpdate, &update, static_cast<int32_t>(sizeof update), 0);
+}
+
 void qxGameWorld::Input()
 {
     qxUserInputPayload step{m_world.GetPhysicsWorld().GetLastStep()};
@@ -105,6 +123,22 @@ void qxGameWorld::Input()
     }
     if (input == nullptr)
         return;
+
+    if (m_paused != 0 && m_pausedUntilAnyKey != 0)
+    {
+        RunPauseList();
+        for (int32_t code = 0; code <= kLastSkipCode; ++code)
+        {
+            if (input->WasPressed(code))
+            {
+                m_paused = 0;
+                m_pausedUntilAnyKey = 0;
+                m_pauseHandles.clear();
+                break;
+            }
+        }
+        return;
+    }
 
     // A network client can neither pause nor be paused by its own key.
     if (m_client == nullptr && input->WasPressed(kKeyPause))

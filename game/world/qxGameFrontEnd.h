@@ -19,6 +19,8 @@ class qxGameFrontEnd
     virtual void ShowMainMenuContinue(bool show) = 0;
     // The classic main menu layer, pushed when the player presses Esc.
     virtual qxMLP* GetMainMenu() = 0;
+    // The classic front end's credits page, where a mission's end game leads.
+    virtual qxMLP* GetCreditsPage() = 0;
     // The 800 x 600 menu mode (a video device reset), and the chosen in-game mode.
     virtual void ApplyMenuVideoMode() = 0;
     virtual void ApplyGameVideoMode() = 0;
@@ -32,6 +34,7 @@ class qxHeadlessFrontEnd : public qxGameFrontEnd
   public:
     void ShowMainMenuContinue(bool show) override { calls.push_back(show ? "continue 1" : "continue 0"); }
     qxMLP* GetMainMenu() override { return mainMenu; }
+    qxMLP* GetCreditsPage() override { return creditsPage; }
     void ApplyMenuVideoMode() override { calls.push_back("menu video mode"); }
     void ApplyGameVideoMode() override { calls.push_back("game video mode"); }
     int32_t GetMotionBlurOption() const override { return motionBlur; }
@@ -39,6 +42,7 @@ class qxHeadlessFrontEnd : public qxGameFrontEnd
 
     std::vector<std::string> calls;
     qxMLP* mainMenu = nullptr;
+    qxMLP* creditsPage = nullptr;
     int32_t motionBlur = 0;
     int32_t skyReflection = 0;
 };

@@ -149,7 +149,15 @@ class qxGameWorld : public qxMLP, public qxResetListener
     std::vector<int32_t>& GetPlayerRecords() { return m_playerRecords; }
 
     bool IsPaused() const { return m_paused != 0; }
-    void SetPaused(bool paused) { m_paused = paused ? 1 : 0; }
+    void SetPaused(bool paused)
+    {
+        m_paused = paused ? 1 : 0;
+        m_pausedUntilAnyKey = 0;
+    }
+    // A mission's start: the world pauses until any keyboard key or the first mouse button (codes 0 to 255) is
+    // pressed, and meanwhile the objects of the pause list (the start's screen images) keep their update.
+    void PauseUntilAnyKey();
+    std::vector<int32_t>& GetPauseHandles() { return m_pauseHandles; }
     float GetPauseAmount() const { return m_pauseAmount; }
     bool IsCutScene() const { return m_cutScene != 0; }
     void SetCutScene(bool on) { m_cutScene = on ? 1 : 0; }
@@ -223,6 +231,8 @@ class qxGameWorld : public qxMLP, public qxResetListener
 
   private:
     void CreateSharedObjects();
+    // qxUpdate (the frame time) to the objects of the pause list.
+    void RunPauseList();
     void CreateFonts(const qxFontFactory& factory);
     // Moves a fade amount towards 1 while its flag is set, towards 0 otherwise, by t.
     static float Fade(float amount, bool on, float t);
@@ -262,7 +272,10 @@ class qxGameWorld : public qxMLP, public qxResetListener
     qxEntityCamera* m_camera = nullptr;
 
     uint8_t m_paused = 0;
+    // Set by PauseUntilAnyKey: the pause ends on any key rather than on the pause key alone.
+    uint8_t m_pausedUntilAnyKey = 0;
     float m_pauseAmount = 0.0f;
+    std::vector<int32_t> m_pauseHandles;
     uint8_t m_cutScene = 0;
     float m_cutSceneAmount = 0.0f;
     std::vector<int32_t> m_cutSceneHandles;

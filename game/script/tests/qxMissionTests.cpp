@@ -1,0 +1,703 @@
+// Missions in the sample city, written with the project's dump writer and played headless by the scripted
+// game: start, countdown, note and end; a car driving through a volume; a compare choosing its branch; the
+// start pause; the key trigger on the world's input step. Also the entity detectors on the real physics
+// world, with stand-in entities that own a box.
+#include "qxCarFixture.h"
+#include "qxLogicFixture.h"
+
+#include "base/qxFormat.h"
+#include "base/qxMemoryWriter.h"
+#include "characters/qxPlayer.h"
+#include "core/qxEngine.h"
+#include "core/qxMessageIds.h"
+#include "effects/qxTargetMessage.h"
+#include "net/qxClientRouter.h"
+#include "net/qxNetClient.h"
+#include "physics/qxPhysicsBox.h"
+#include "physics/qxPhysicsMessages.h"
+#include "physics/qxPhysicsSphere.h"
+#include "physics/qxPhysicsWorld.h"
+#include "script/qxCompareTrigger.h"
+#include "script/qxCountTrigger.h"
+#include "script/qxCreateCar.h"
+#include "script/qxEndGame.h"
+#include "script/qxEnterEvent.h"
+#include "script/qxEntityDetector.h"
+#include "script/qxKeyTrigger.h"
+#include "script/qxLeaveEvent.h"
+#include "script/qxScreenImage.h"
+#include "script/qxScriptLink.h"
+#include "script/qxScriptServices.h"
+#include "script/qxSerializeSave.h"
+#include "script/qxStartTrigger.h"
+#include "script/qxTextNote.h"
+#include "script/qxTimeTrigger.h"
+#include "script/qxTriggerTarget.h"
+#include "script/qxVolumeTrigger.h"
+#include "vehicles/qxCarTypeTable.h"
+#include "vehicles/qxEntityCamera.h"
+#include "world/qxGame.h"
+#include "world/qxScriptGame.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+// An entity of the physics world: a box that answers where it is and its geometry, and notes the contacts and
+// collisions it is told of (a detector's test must tell it of none).
+class qxBoxEntity : public qxMessageReceiver
+{
+    QX_DECLARE_CLASS(qxBoxEntity)
+    QX_DECLARE_MESSAGE_MAP(qxBoxEntity, qxMessageReceiver)
+
+  public:
+    qxBoxEntity(qxPhysicsWorld& physics, const qxVector3& position)
+        : m_box(std::make_unique<qxPhysicsBox>(qxVector3(1.0f, 1.0f, 1.0f))), m_physics(physics)
+    {
+        QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation);
+        QX_REGISTER_MESSAGE(qxGetGeometry::kMessageId, OnGetGeometry);
+        QX_REGISTER_MESSAGE(qxContact, OnContact);
+        QX_REGISTER_MESSAGE(qxCollision, OnCollision);
+        m_box->SetOwner(this);
+        m_box->SetPosition(position);
+        m_box->AddToWorld(physics);
+    }
+    ~qxBoxEntity() override
+    {
+        m_box->RemoveFromWorld(m_physics);
+        m_box->SetOwner(nullptr);
+    }
+
+    void MoveTo(const qxVector3& position) { m_box->SetPosition(position); }
+
+    std::vector<std::string> told;
+
+  private:
+    void OnOrientation(void* payload, int32_t, int32_t)
+    {
+        static_cast<qxOrientation*>(payload)->position = m_box->GetPosition();
+    }
+    void OnGetGeometry(void* payload, int32_t, int32_t) { static_cast<qxGetGeometry*>(payload)->object = m_box.get(); }
+    void OnContact(void*, int32_t, int32_t) { told.push_back("contact"); }
+    void OnCollision(void*, int32_t, int32_t) { told.push_back("collision"); }
+
+    std::unique_ptr<qxPhysicsBox> m_box;
+    qxPhysicsWorld& m_physics;
+};
+
+} // namespace
+
+namespace
+{
+
+constexpr int32_t kSpace = 57;
+
+// Notes the volume reports it is passed.
+class qxVolumeRecorder : public qxMessageReceiver
+{
+    QX_DECLARE_CLASS(qxVolumeRecorder)
+    QX_DECLARE_MESSAGE_MAP(qxVolumeRecorder, qxMessageReceiver)
+
+  public:
+    qxVolumeRecorder()
+    {
+        QX_REGISTER_MESSAGE(qxVolumeReport::kEnterId, OnEnter);
+        QX_REGISTER_MESSAGE(qxVolumeReport::kLeaveId, OnLeave);
+    }
+
+    std::vector<std::string> reports;
+
+  private:
+    void Note(const char* what, void* payload)
+    {
+        const auto* const report = static_cast<const qxVolumeReport*>(payload);
+        reports.push_back(std::string(what) + " " + std::to_string(report->anchor) + " " +
+                          std::to_string(report->entity));
+    }
+    void OnEnter(void* payload, int32_t, int32_t) { Note("enter", payload); }
+    void OnLeave(void* payload, int32_t, int32_t) { Note("leave", payload); }
+};
+
+class qxCreditsPage : public qxMLP
+{
+};
+
+class qxMissionTest : public qxCarTest
+{
+  protected:
+    void SetUp() override
+    {
+        qxCarTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        SetGameWorld(world.get());
+        table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
+        table->LoadCarTypes(false);
+        ASSERT_GT(table->GetCount(), 0);
+        SetCarTypes(table.get());
+        frontEnd.creditsPage = &credits;
+        engine.SetMLP(world.get(), false);
+    }
+
+    void TearDown() override
+    {
+        for (auto& entity : entities)
+            Scene().RemoveObject(entity.get());
+        entities.clear();
+        // The session, its cars and the script's objects end on the scene reset; the camera is the program's.
+        world->ResetScene();
+        if (qxEntityCamera* const camera = world->GetCamera())
+        {
+            world->SetCamera(nullptr);
+            world->GetWorld().SetCurrentCamera(nullptr);
+            camera->Destroy();
+        }
+        Scene().DeletePending();
+        engine.SetMLP(nullptr, false);
+        SetCarTypes(nullptr);
+        table.reset();
+        SetGameWorld(nullptr);
+        qxCarTest::TearDown();
+    }
+
+    qxEntityManager& Scene() { return world->GetEntityManager(); }
+
+    template <typename T, typename... Args> T& AddEntity(Args&&... args)
+    {
+        auto entity = std::make_unique<T>(std::forward<Args>(args)...);
+        T& added = *entity;
+        entities.push_back(std::move(entity));
+        Scene().AddObject(&added);
+        return added;
+    }
+    // A script object in the game's scene, which ends it with the script.
+    template <typename T> T& AddScript()
+    {
+        T* const object = new T(&scripts);
+        Scene().AddObject(object);
+        return *object;
+    }
+
+    // The mission's file, written by the project's writer from objects in a scene of their own.
+    class Mission
+    {
+      public:
+        template <typename T> T& Add()
+        {
+            objects.push_back(std::make_unique<T>());
+            scene.AddObject(objects.back().get());
+            return static_cast<T&>(*objects.back());
+        }
+        std::vector<uint8_t> Bytes(const std::vector<int32_t>& roots)
+        {
+            qxMemoryWriter out(u"Scripts\\Mission.qxScript");
+            qxSerializeSave(&scene).WriteDump(out, roots);
+            return out.Bytes();
+        }
+        ~Mission()
+        {
+            for (auto& object : objects)
+                scene.RemoveObject(object.get());
+        }
+
+        qxServerRouter scene;
+        std::vector<std::unique_ptr<qxMessageReceiver>> objects;
+    };
+
+    // Writes the mission under the name, and plays it as the load screen would: a scripted game session that
+    // begins (loads) and starts (fires the roots).
+    qxScriptGame& Play(const std::string& name, const std::vector<uint8_t>& bytes)
+    {
+        folder.Write("Scripts/" + name + ".qxScript", bytes);
+        auto session =
+            std::make_unique<qxScriptGame>(*world, scripts, FormatString("Scripts\\%s.qxScript", name.c_str()));
+        qxScriptGame& game = *session;
+        Scene().AddObject(session.release());
+        world->SetGame(&game);
+        game.Begin();
+        game.Start();
+        return game;
+    }
+
+    // The count triggers of the scene whose start count is the marker, by their count since.
+    int32_t Counted(int32_t marker)
+    {
+        std::vector<qxMessageReceiver*> found;
+        Scene().CollectHandlers(found, qxTriggerText::kMessageId);
+        for (qxMessageReceiver* const object : found)
+        {
+            const auto* const count = dynamic_cast<const qxCountTrigger*>(object);
+            if (count != nullptr && count->startCount == marker)
+                return count->count - marker;
+        }
+        return -1;
+    }
+    // A count trigger that only counts (an operator that never passes), marked by its start count.
+    static void Marker(qxCountTrigger& count, int32_t marker)
+    {
+        count.startCount = marker;
+        count.count = marker;
+        count.operation = 7;
+    }
+
+    // The frame's input step with the key pressed in it.
+    void PressAndRunInput(int32_t code)
+    {
+        input.QueuePress(code);
+        input.Update(kStep);
+        world->Input();
+        input.QueueRelease(code);
+        input.Update(kStep);
+    }
+
+    qxScriptServices scripts;
+    std::unique_ptr<qxCarTypeTable> table;
+    qxCreditsPage credits;
+    std::vector<std::unique_ptr<qxMessageReceiver>> entities;
+};
+
+TEST_F(qxMissionTest, StartCountdownNoteAndEndGame)
+{
+    Mission mission;
+    auto& start = mission.Add<qxStartTrigger>();
+    auto& timer = mission.Add<qxTimeTrigger>();
+    auto& note = mission.Add<qxTextNote>();
+    auto& end = mission.Add<qxEndGame>();
+    auto& noted = mission.Add<qxCountTrigger>();
+    Marker(noted, 100);
+    start.targets = {timer.GetHandle()};
+    timer.duration = 1.0f;
+    timer.targets = {note.GetHandle()};
+    note.text = u"Time is up";
+    note.targets = {noted.GetHandle(), end.GetHandle()};
+    Play("Countdown", mission.Bytes({start.GetHandle()}));
+
+    frontEnd.calls.clear();
+    Run(0.9f);
+    EXPECT_EQ(Counted(100), 0);
+    EXPECT_EQ(engine.GetCurrentMLP(), world.get());
+    Run(0.2f);
+    EXPECT_EQ(Counted(100), 1);
+    // The end leads to the credits page over the game world and hides the menu's continue item.
+    EXPECT_EQ(engine.GetCurrentMLP(), &credits);
+    EXPECT_EQ(std::count(frontEnd.calls.begin(), frontEnd.calls.end(), "continue 0"), 1);
+    Run(2.0f);
+    EXPECT_EQ(Counted(100), 1);
+}
+
+TEST_F(qxMissionTest, ACarDrivingThroughAVolumeFiresItsEnterThenItsLeaveTargetsAndTheCompareChooses)
+{
+    Mission mission;
+    auto& start = mission.Add<qxStartTrigger>();
+    auto& carA = mission.Add<qxCreateCar>();
+    auto& carB = mission.Add<qxCreateCar>();
+    auto& volume = mission.Add<qxVolumeTrigger>();
+    auto& enter = mission.Add<qxEnterEvent>();
+    auto& leave = mission.Add<qxLeaveEvent>();
+    auto& entered = mission.Add<qxCountTrigger>();
+    auto& left = mission.Add<qxCountTrigger>();
+    auto& sameCar = mission.Add<qxCompareTrigger>();
+    auto& otherCar = mission.Add<qxCompareTrigger>();
+    auto& same = mission.Add<qxCountTrigger>();
+    auto& notSame = mission.Add<qxCountTrigger>();
+    auto& other = mission.Add<qxCountTrigger>();
+    auto& notOther = mission.Add<qxCountTrigger>();
+    Marker(entered, 100);
+    Marker(left, 200);
+    Marker(same, 300);
+    Marker(notSame, 310);
+    Marker(other, 400);
+    Marker(notOther, 410);
+
+    start.targets = {carB.GetHandle(), carA.GetHandle()};
+    // Car A (66 units long) rolls north (-z) along the street, slowing down, and comes to rest near z = 80, past
+    // the volume ahead of its nose.
+    carA.carType = u"Sample";
+    carA.position = {0.0f, 0.0f, 250.0f};
+    carA.velocity = {0.0f, 0.0f, 400.0f};
+    carA.targets = {volume.GetHandle()};
+    carB.carType = u"Sample";
+    carB.position = {0.0f, 0.0f, -250.0f};
+    // Watched empty: the car its sender (car A's action) made.
+    volume.position = {0.0f, 0.0f, 160.0f};
+    volume.radius = 5.0f;
+    volume.enterTargets = {enter.GetHandle()};
+    volume.leaveTargets = {leave.GetHandle()};
+    enter.targets = {entered.GetHandle(), sameCar.GetHandle(), otherCar.GetHandle()};
+    leave.targets = {left.GetHandle()};
+    // List A empty: the entering car, which the enter event reports as its sender.
+    sameCar.listB = {carA.GetHandle()};
+    sameCar.targets = {same.GetHandle()};
+    sameCar.elseTargets = {notSame.GetHandle()};
+    otherCar.listB = {carB.GetHandle()};
+    otherCar.targets = {other.GetHandle()};
+    otherCar.elseTargets = {notOther.GetHandle()};
+    Play("Volume", mission.Bytes({start.GetHandle()}));
+
+    // Outside at the first test: one leave.
+    Run(kStep);
+    EXPECT_EQ(Counted(100), 0);
+    EXPECT_EQ(Counted(200), 1);
+    Run(4.0f);
+    EXPECT_EQ(Counted(100), 1);
+    EXPECT_EQ(Counted(200), 2);
+    EXPECT_EQ(Counted(300), 1);
+    EXPECT_EQ(Counted(310), 0);
+    EXPECT_EQ(Counted(400), 0);
+    EXPECT_EQ(Counted(410), 1);
+}
+
+TEST_F(qxMissionTest, APausingStartWaitsForAKeyAndKeepsItsScreenImagesRunning)
+{
+    Mission mission;
+    auto& start = mission.Add<qxStartTrigger>();
+    auto& image = mission.Add<qxScreenImage>();
+    auto& started = mission.Add<qxCountTrigger>();
+    Marker(started, 100);
+    start.pauseOnStart = 1;
+    start.targets = {image.GetHandle(), started.GetHandle()};
+    qxScriptGame& game = Play("Pause", mission.Bytes({start.GetHandle()}));
+
+    EXPECT_EQ(Counted(100), 1);
+    EXPECT_EQ(game.missionFlag, 1);
+    EXPECT_TRUE(world->IsPaused());
+    ASSERT_EQ(world->GetPauseHandles().size(), 1u);
+    EXPECT_NE(dynamic_cast<qxScreenImage*>(Scene().FindObjectByHandle(world->GetPauseHandles()[0])), nullptr);
+    // Input steps without a key keep the pause; the second mouse button (256) does not end it, Space does.
+    world->Input();
+    EXPECT_TRUE(world->IsPaused());
+    PressAndRunInput(256);
+    EXPECT_TRUE(world->IsPaused());
+    PressAndRunInput(kSpace);
+    EXPECT_FALSE(world->IsPaused());
+    EXPECT_TRUE(world->GetPauseHandles().empty());
+
+    // A start fires whether or not it is enabled.
+    auto* const root = dynamic_cast<qxStartTrigger*>(Scene().FindObjectByHandle(game.GetRoots().at(0)));
+    ASSERT_NE(root, nullptr);
+    root->Disable();
+    root->pauseOnStart = 0;
+    root->Start(5);
+    EXPECT_EQ(Counted(100), 2);
+    EXPECT_FALSE(world->IsPaused());
+}
+
+TEST_F(qxMissionTest, AKeyTriggerFiresOnTheWorldsInputStepOnceArmed)
+{
+    Mission mission;
+    auto& start = mission.Add<qxStartTrigger>();
+    auto& key = mission.Add<qxKeyTrigger>();
+    auto& pressed = mission.Add<qxCountTrigger>();
+    Marker(pressed, 100);
+    start.targets = {key.GetHandle()};
+    key.targets = {pressed.GetHandle()};
+    key.keyCodes = {kSpace};
+    Play("Key", mission.Bytes({start.GetHandle()}));
+
+    world->Input();
+    EXPECT_EQ(Counted(100), 0);
+    PressAndRunInput(kSpace);
+    EXPECT_EQ(Counted(100), 1);
+    // Disarmed: the next press does nothing.
+    PressAndRunInput(kSpace);
+    EXPECT_EQ(Counted(100), 1);
+}
+
+TEST_F(qxMissionTest, AScriptLinkLoadsItsScriptAfterTellingThePeersTheNextHandle)
+{
+    {
+        Mission linked;
+        auto& start = linked.Add<qxStartTrigger>();
+        auto& counted = linked.Add<qxCountTrigger>();
+        Marker(counted, 500);
+        start.targets = {counted.GetHandle()};
+        folder.Write("Scripts/Linked.qxScript", linked.Bytes({start.GetHandle()}));
+    }
+    network.hosting = true;
+    scripts.network = &network;
+    struct Case
+    {
+        const char16_t* name;
+        int32_t linkedRuns;
+    };
+    const Case cases[] = {{u"Linked", 1}, {u"Missing", 0}, {u"..\\Scripts\\Linked", 0}, {u"C:Linked", 0}};
+    int32_t runs = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(NarrowString(c.name));
+        qxScriptLink& link = AddScript<qxScriptLink>();
+        qxCountTrigger& after = AddScript<qxCountTrigger>();
+        Marker(after, 600 + static_cast<int32_t>(&c - cases));
+        link.scriptName = c.name;
+        link.targets = {after.GetHandle()};
+        network.sent.clear();
+        const int32_t next = Scene().GetNextHandle();
+        link.Handle(qxTriggerMessage::kMessageId, nullptr, 0, 0);
+        runs += c.linkedRuns;
+        // The linked start ran its count; the link's own targets fire whether or not a script was loaded.
+        EXPECT_EQ(Counted(500), runs > 0 ? 1 : -1);
+        EXPECT_EQ(after.count - after.startCount, 1);
+        // First, ahead of what the linked objects mirror.
+        ASSERT_GE(network.sent.size(), 1u);
+        const auto& sent = network.sent[0];
+        EXPECT_EQ(sent.messageId, qxScriptLinkMessage::kMessageId);
+        ASSERT_EQ(sent.payload.size(), 8u);
+        int32_t posted = 0;
+        std::memcpy(&posted, sent.payload.data(), 4);
+        EXPECT_EQ(posted, next);
+        if (c.linkedRuns != 0)
+        {
+            // The linked root took that handle.
+            EXPECT_NE(dynamic_cast<qxStartTrigger*>(Scene().FindObjectByHandle(next)), nullptr);
+        }
+    }
+    scripts.network = nullptr;
+}
+
+TEST_F(qxMissionTest, AClientTakesTheHostsNextHandleForTheLinkOnlyWhenItIsFree)
+{
+    qxClientRouter router;
+    world->SetClient(std::make_unique<qxNetClient>(), &router);
+    qxScriptLink& link = AddScript<qxScriptLink>();
+    qxCountTrigger& after = AddScript<qxCountTrigger>();
+    Marker(after, 700);
+    link.targets = {after.GetHandle()};
+    link.scriptName = u"Missing";
+    qxCountTrigger& taken = *new qxCountTrigger(&scripts);
+    router.AddObjectWithHandle(&taken, 5000);
+    struct Case
+    {
+        int32_t nextHandle;
+        bool runs;
+    };
+    const Case cases[] = {{0, false}, {kClientFirstHandle + 4, false}, {5000, false}, {6000, true}};
+    int32_t runs = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.nextHandle);
+        router.SetNextHandle(kClientFirstHandle);
+        qxScriptLinkMessage message(c.nextHandle, 3);
+        link.Handle(qxScriptLinkMessage::kMessageId, &message, qxScriptLinkMessage::kWireSize, 0);
+        runs += c.runs ? 1 : 0;
+        // The scripts here have no network role, so a link that ran fired its count.
+        EXPECT_EQ(Counted(700), runs);
+        EXPECT_EQ(router.GetNextHandle(), kClientFirstHandle);
+    }
+    // The record a peer takes from the host, at its exact size only.
+    qxNetAllowList peers;
+    AllowScriptMessages(peers);
+    EXPECT_TRUE(peers.Accepts(qxScriptLinkMessage::kMessageId, qxScriptLinkMessage::kWireSize));
+    EXPECT_FALSE(peers.Accepts(qxScriptLinkMessage::kMessageId, 12));
+    router.RemoveObject(&taken);
+    delete &taken;
+    world->SetClient(nullptr, nullptr);
+}
+
+TEST_F(qxMissionTest, APlacedTargetDrawsItsPostAndPointerInEveryEditorPass)
+{
+    qxTriggerTarget& target = AddScript<qxTriggerTarget>();
+    target.position = {1.0f, 2.0f, 3.0f};
+    const float half = std::sqrt(0.5f);
+    // A quarter turn about y: the pointer (the local z axis) lies along +x.
+    target.rotation = {0.0f, half, 0.0f, half};
+    for (const int32_t pass : {0, 17})
+    {
+        video->ClearCalls();
+        qxTriggerRender render(nullptr, pass);
+        target.Handle(qxTriggerRender::kMessageId, &render, sizeof(render), 0);
+        std::vector<std::string> lines;
+        for (const std::string& call : video->Calls())
+        {
+            if (call.rfind("DrawLine", 0) == 0)
+                lines.push_back(call.substr(0, call.rfind(' ')));
+        }
+        EXPECT_EQ(lines, (std::vector<std::string>{"DrawLine 1 2 3 1 12 3", "DrawLine 1 2 3 11 2 3"})) << pass;
+    }
+}
+
+class qxDetectorTest : public qxMissionTest
+{
+  protected:
+    qxBoxEntity& AddBox(const qxVector3& at) { return AddEntity<qxBoxEntity>(World().GetPhysicsWorld(), at); }
+
+    // A volume at the point that watches what the reporter reports and passes its reports to the recorder.
+    qxVolumeTrigger& AddVolume(const qxVector3& at, float radius, qxVolumeRecorder& recorder)
+    {
+        qxVolumeTrigger& volume = AddScript<qxVolumeTrigger>();
+        volume.position = at;
+        volume.radius = radius;
+        volume.enterTargets = {recorder.GetHandle()};
+        volume.leaveTargets = {recorder.GetHandle()};
+        return volume;
+    }
+    void TriggerVolume(qxVolumeTrigger& volume, int32_t sender)
+    {
+        qxTriggerMessage message(sender);
+        volume.Handle(qxTriggerMessage::kMessageId, &message, sizeof(message), 0);
+    }
+    static std::string Report(const char* what, int32_t anchor, const qxMessageReceiver& entity)
+    {
+        return std::string(what) + " " + std::to_string(anchor) + " " + std::to_string(entity.GetHandle());
+    }
+};
+
+TEST_F(qxDetectorTest, FirstTestsReportEveryoneThenOnlyChangesAndTheSubjectIsToldNothing)
+{
+    qxBoxEntity& inside = AddBox({0.0f, 50.0f, 0.0f});
+    qxBoxEntity& outside = AddBox({0.0f, 50.0f, 40.0f});
+    qxReporter& watched = AddEntity<qxReporter>(std::vector<int32_t>{inside.GetHandle(), outside.GetHandle()});
+    qxVolumeRecorder& recorder = AddEntity<qxVolumeRecorder>();
+    qxVolumeTrigger& volume = AddVolume({0.0f, 50.0f, 0.0f}, 5.0f, recorder);
+    TriggerVolume(volume, watched.GetHandle());
+    Run(kStep);
+    EXPECT_EQ(recorder.reports, (std::vector<std::string>{Report("enter", 0, inside), Report("leave", 0, outside)}));
+
+    // The outside box drives through: exactly one enter and one leave.
+    recorder.reports.clear();
+    for (float z = 40.0f; z >= -40.0f; z -= 2.0f)
+    {
+        outside.MoveTo({0.0f, 50.0f, z});
+        Run(kStep);
+    }
+    EXPECT_EQ(recorder.reports, (std::vector<std::string>{Report("enter", 0, outside), Report("leave", 0, outside)}));
+    // The test is the bare one: neither box heard of the sphere.
+    EXPECT_TRUE(inside.told.empty());
+    EXPECT_TRUE(outside.told.empty());
+
+    // The volume reports its detector, over whatever the asker had.
+    qxGetTriggerTarget asked;
+    asked.handles = {1, 2, 3};
+    Scene().SendGetTriggerTarget(volume.GetHandle(), &asked, 0);
+    ASSERT_EQ(asked.handles.size(), 1u);
+    auto* const detector = dynamic_cast<qxEntityDetector*>(Scene().FindObjectByHandle(asked.handles[0]));
+    ASSERT_NE(detector, nullptr);
+    // As a target: its sphere and place, health 1 of 0; the priority stays as the asker set it.
+    qxTargetMessage target;
+    target.priority = 0.25f;
+    EXPECT_EQ(SendTargetMessage(&Scene(), detector->GetHandle(), target, 0), 1);
+    EXPECT_EQ(target.geometry, static_cast<qxPhysicsObject*>(&detector->GetSphere()));
+    EXPECT_EQ(target.position.y, 50.0f);
+    EXPECT_EQ(target.health, 1.0f);
+    EXPECT_EQ(target.maxHealth, 0.0f);
+    EXPECT_EQ(target.priority, 0.25f);
+}
+
+TEST_F(qxDetectorTest, TriggeringTwiceDoublesReportsAndAGoneSubjectLeavesWithoutAReport)
+{
+    qxBoxEntity& box = AddBox({0.0f, 50.0f, 0.0f});
+    qxReporter& watched = AddEntity<qxReporter>(std::vector<int32_t>{box.GetHandle()});
+    qxVolumeRecorder& recorder = AddEntity<qxVolumeRecorder>();
+    qxVolumeTrigger& volume = AddVolume({0.0f, 50.0f, 0.0f}, 5.0f, recorder);
+    TriggerVolume(volume, watched.GetHandle());
+    TriggerVolume(volume, watched.GetHandle());
+    Run(kStep);
+    EXPECT_EQ(recorder.reports, (std::vector<std::string>(2, Report("enter", 0, box))));
+    qxGetTriggerTarget asked;
+    Scene().SendGetTriggerTarget(volume.GetHandle(), &asked, 0);
+    EXPECT_EQ(asked.handles.size(), 2u);
+
+    // The box leaves the scene: its entries go, with no leave.
+    recorder.reports.clear();
+    Scene().RemoveObject(&box);
+    Run(kStep);
+    EXPECT_TRUE(recorder.reports.empty());
+    for (const int32_t handle : asked.handles)
+        EXPECT_TRUE(dynamic_cast<qxEntityDetector*>(Scene().FindObjectByHandle(handle))->GetSubjects().empty());
+
+    // A disabled volume makes no detector.
+    volume.enabled = 0;
+    TriggerVolume(volume, watched.GetHandle());
+    qxGetTriggerTarget again;
+    Scene().SendGetTriggerTarget(volume.GetHandle(), &again, 0);
+    EXPECT_EQ(again.handles.size(), 2u);
+}
+
+TEST_F(qxDetectorTest, AnAttachedSphereRidesOnTheLastReportedEntityAndOutlivesItWithoutAutoDestroy)
+{
+    for (const uint8_t autoDestroy : {uint8_t{0}, uint8_t{1}})
+    {
+        SCOPED_TRACE(static_cast<int>(autoDestroy));
+        qxBoxEntity& first = AddBox({100.0f, 50.0f, 0.0f});
+        qxBoxEntity& second = AddBox({200.0f, 50.0f, 0.0f});
+        qxBoxEntity& carrier = AddBox({300.0f, 50.0f, 0.0f});
+        qxBoxEntity& subject = AddBox({300.0f, 50.0f, 10.0f});
+        qxReporter& carriers =
+            AddEntity<qxReporter>(std::vector<int32_t>{first.GetHandle(), second.GetHandle(), carrier.GetHandle()});
+        qxReporter& watched = AddEntity<qxReporter>(std::vector<int32_t>{subject.GetHandle()});
+        qxVolumeRecorder& recorder = AddEntity<qxVolumeRecorder>();
+        qxVolumeTrigger& volume = AddVolume({0.0f, 0.0f, 10.0f}, 3.0f, recorder);
+        volume.autoDestroy = autoDestroy;
+        volume.anchorTriggers = {carriers.GetHandle()};
+        volume.watchedTriggers = {watched.GetHandle()};
+        TriggerVolume(volume, 0);
+        Run(kStep);
+        EXPECT_EQ(recorder.reports, (std::vector<std::string>{Report("enter", carrier.GetHandle(), subject)}));
+        qxGetTriggerTarget asked;
+        Scene().SendGetTriggerTarget(volume.GetHandle(), &asked, 0);
+        ASSERT_EQ(asked.handles.size(), 1u);
+        auto* const detector = dynamic_cast<qxEntityDetector*>(Scene().FindObjectByHandle(asked.handles[0]));
+        ASSERT_NE(detector, nullptr);
+        qxOrientation where;
+        Scene().SendOrientation(detector->GetHandle(), &where, 0);
+        EXPECT_NEAR(where.position.x, 300.0f, 1e-3f);
+        EXPECT_NEAR(where.position.z, 10.0f, 1e-3f);
+
+        // The carrier goes: the sphere stays where it was (and keeps watching) or goes with it.
+        recorder.reports.clear();
+        Scene().RemoveObject(&carrier);
+        Run(kStep);
+        subject.MoveTo({300.0f, 50.0f, 40.0f});
+        Run(kStep);
+        Scene().DeletePending();
+        if (autoDestroy == 0)
+        {
+            EXPECT_EQ(detector->GetAnchor(), 0);
+            EXPECT_EQ(recorder.reports, (std::vector<std::string>{Report("leave", 0, subject)}));
+        }
+        else
+        {
+            EXPECT_EQ(Scene().FindObjectByHandle(asked.handles[0]), nullptr);
+            EXPECT_TRUE(recorder.reports.empty());
+        }
+        // The next case's boxes stand elsewhere.
+        subject.MoveTo({0.0f, -500.0f, 0.0f});
+    }
+}
+
+TEST_F(qxDetectorTest, AVolumeRadiusFromAFileIsNeverNegativeOrNotANumber)
+{
+    for (const float radius : {-1.0f, std::numeric_limits<float>::quiet_NaN(), 4.0f})
+    {
+        SCOPED_TRACE(radius);
+        qxDumpBytes dump;
+        dump.Object(qxVolumeTrigger::kTypeId);
+        dump.Int(0).Float(0).Float(50).Float(0).Float(radius).Byte(1);
+        dump.Int(0).Int(0).Int(0).Int(0); // node rectangle
+        dump.Int(0).Int(0).Int(0).Int(0); // enter, leave, watched, attach-to
+        qxMemoryStream stream(u"Scripts\\Radius.qxScript", dump.bytes);
+        qxSerializeLoad reader(&Scene(), &scripts);
+        scripts.registry.PrimeReader(reader);
+        std::vector<int32_t> roots;
+        reader.ReadDump(stream, roots, true);
+        ASSERT_EQ(roots.size(), 1u);
+        auto* const volume = dynamic_cast<qxVolumeTrigger*>(Scene().FindObjectByHandle(roots[0]));
+        ASSERT_NE(volume, nullptr);
+        EXPECT_EQ(volume->radius, radius == 4.0f ? 4.0f : 0.0f);
+        // A sphere of that radius is made and tested without the physics library aborting.
+        qxBoxEntity& box = AddBox({0.0f, 50.0f, 0.0f});
+        qxReporter& watched = AddEntity<qxReporter>(std::vector<int32_t>{box.GetHandle()});
+        TriggerVolume(*volume, watched.GetHandle());
+        Run(kStep);
+    }
+}
+
+} // namespace
