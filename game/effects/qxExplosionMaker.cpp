@@ -150,9 +150,7 @@ void qxExplosionMaker::LoadKinds(qxVideoDevice& video)
         qxExplosionKind& kind = m_kinds.emplace_back();
         kind.id = id;
         kind.animations = animations;
-        qxArray<qxString> sounds = ListFilesArray(kSoundPatterns[id]);
-        for (int32_t i = 0; i < sounds.count; ++i)
-            kind.sounds.push_back(sounds[i]);
+        ListFiles(kind.sounds, kSoundPatterns[id], false, true);
         if (kind.sounds.empty())
             kind.sounds.emplace_back(kSoundPatterns[id]);
         kind.duration = animations.empty() ? 0.0f : animations.front()->GetDuration();

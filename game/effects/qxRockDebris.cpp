@@ -92,10 +92,11 @@ void qxRockDebris::OnRender(void* payload, int32_t, int32_t)
 qxRockDebrisPool::Models qxRockDebrisPool::LoadModels(qxVideoDevice* video, qxShaderParams* parent)
 {
     Models models;
-    qxArray<qxString> files = ListFilesArray(u"Models\\Debris*.qxm");
-    for (int32_t i = 0; i < files.count; ++i)
+    std::vector<qxString> files;
+    ListFiles(files, u"Models\\Debris*.qxm", false, true);
+    for (const qxString& file : files)
     {
-        auto model = std::make_unique<qxMeshInstance>(video, qxString(u"Models\\") + files[i], qxString());
+        auto model = std::make_unique<qxMeshInstance>(video, qxString(u"Models\\") + file, qxString());
         model->SetParent(parent);
         models.push_back(std::move(model));
     }

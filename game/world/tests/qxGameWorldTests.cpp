@@ -10,7 +10,7 @@
 #include "effects/qxParticle.h"
 #include "effects/qxCarShadow.h"
 #include "effects/qxLensFlare.h"
-#include "effects/qxSharedEffects.h"
+#include "effects/qxExplosionMaker.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"
 #include "net/qxNetServer.h"
