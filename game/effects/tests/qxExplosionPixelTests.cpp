@@ -4,6 +4,8 @@
 // explosion's frame is kept as a PNG when MORVANE_TEST_OUTPUT names a folder.
 #include "qxEffectsPixelFixture.h"
 
+#include "SampleModels.h"
+
 #include "effects/qxExplosion.h"
 #include "effects/qxExplosionMaker.h"
 #include "effects/qxParticleMakers.h"
