@@ -5,6 +5,11 @@
 #include "qxForwardingAudioDevice.h"
 #include "qxTestFolder.h"
 
+#include "ResourceFactory.h"
+#include "SampleBuilder.h"
+#include "audio/qxSoundFileLoaders.h"
+#include "audio/qxSoundRequest.h"
+
 #include "core/qxMessageGroup.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
@@ -160,9 +165,17 @@ class qxExplosionTest : public ::testing::Test
 
 TEST_F(qxExplosionTest, EachKindPlaysOneOfItsOwnSoundsAndAnUnknownKindTheGeneralOnes)
 {
+    // The game's sound folder, as the engine sets it up.
+    static const bool registered = [] {
+        SoundFactory.AddSearchFolder(u"Audio");
+        InstallSoundLoaders(SoundFactory);
+        return true;
+    }();
+    (void)registered;
+    const std::vector<uint8_t> bang = SampleWav(22050, {std::vector<float>(2205, 0.5f)});
     for (const char* name : {"Audio/Explosion1.WAV", "Audio/Explosion2.WAV", "Audio/Missile_Explosion1.WAV",
                              "Audio/Airstrike_Explosion1.WAV", "Audio/Airstrike_Explosion2.WAV"})
-        folder.Write(name, std::string("RIFF"));
+        folder.Write(name, bang);
     MountGameFolder();
     MakePool();
 
@@ -188,6 +201,10 @@ TEST_F(qxExplosionTest, EachKindPlaysOneOfItsOwnSoundsAndAnUnknownKindTheGeneral
         EXPECT_FLOAT_EQ(played.nearDistance, 2500.0f);
         EXPECT_FLOAT_EQ(played.farDistance, 10000.0f);
         EXPECT_FLOAT_EQ(played.position.z, 20.0f);
+        // The silent output finds the file under the sound folder (the fallback pattern names none).
+        qxSoundRequest request;
+        const bool found = sounds.ResolveSound(qxString(played.name.c_str()), request) && !request.name.IsEmpty();
+        EXPECT_EQ(found, c.kind != qxExplosionRocket) << played.name;
     }
     EXPECT_EQ(maker.GetKinds().size(), 5u);
     EXPECT_EQ(maker.FindKind(9), maker.FindKind(qxExplosionGeneral));
@@ -286,7 +303,9 @@ TEST_F(qxExplosionTest, TheRingGrowsFromFifteenToTwoHundredInAboutASecondThenThe
         Step();
         ++steps;
         if (pool->Find(handle) != nullptr)
+        {
             EXPECT_LE(explosion->GetVisualRadius(), 200.0f);
+        }
     }
     // (200^2 - 15^2) / 40000 = 0.994 s.
     EXPECT_NEAR(static_cast<float>(steps) * kStep, 0.994f, 2.0f * kStep);
