@@ -22,15 +22,15 @@ class qxAirstrike : public qxMessageReceiver, public qxPooledEntity
     QX_DECLARE_MESSAGE_MAP(qxAirstrike, qxMessageReceiver)
 
   public:
-    static constexpr float kDuration = 15.0f;  // seconds
-    static constexpr float kSpread = 250.0f;   // farthest drop from the target, sideways
+    static constexpr float kDuration = 15.0f; // seconds
+    static constexpr float kSpread = 250.0f;  // farthest drop from the target, sideways
     static constexpr float kRayLength = 1000.0f;
     static constexpr float kHitDistance = 100.0f; // a bomb this close follows the target
 
     explicit qxAirstrike(qxAirstrikePool& pool);
 
-    int32_t attacker = 0; // handle; 0 for none
-    int32_t target = 0;   // handle
+    int32_t attacker = 0;     // handle; 0 for none
+    int32_t target = 0;       // handle
     qxOrientation targetPose; // as last reported
     float remaining = 0.0f;   // seconds
     float nextBomb = 0.0f;    // seconds

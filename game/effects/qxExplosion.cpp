@@ -32,11 +32,11 @@ namespace
 
 constexpr int32_t kDebrisMinimum = 12;
 constexpr int32_t kDebrisMaximum = 23;
-constexpr float kDebrisLife = 7.0f;     // seconds
-constexpr float kDebrisSpeed = 100.0f;  // units per second
-constexpr float kDrift = 10.0f;         // largest sideways jitter of the sphere
-constexpr float kSmokeSpread = 25.0f;   // half the edge of the cube the puffs start in
-constexpr float kSmokeLift = 25.0f;     // along the surface normal
+constexpr float kDebrisLife = 7.0f;    // seconds
+constexpr float kDebrisSpeed = 100.0f; // units per second
+constexpr float kDrift = 10.0f;        // largest sideways jitter of the sphere
+constexpr float kSmokeSpread = 25.0f;  // half the edge of the cube the puffs start in
+constexpr float kSmokeLift = 25.0f;    // along the surface normal
 constexpr float kSmokeSpeed = 20.0f;
 constexpr float kSmokeScale = 3.0f;
 constexpr float kSmokeOpacity = 0.75f;
@@ -283,8 +283,8 @@ int32_t qxExplosionPool::Spawn(int32_t attacker, const qxVector3& position, cons
 
     qxPhysicsSphere& sphere = explosion->GetSphere();
     sphere.SetPosition(position + explosion->drift - qxVector3(0.0f, qxExplosion::kSink, 0.0f));
-    const qxVector3 forward = std::fabs(normal.x) >= std::fabs(normal.z) ? qxVector3(0.0f, 0.0f, 1.0f)
-                                                                           : qxVector3(1.0f, 0.0f, 0.0f);
+    const qxVector3 forward =
+        std::fabs(normal.x) >= std::fabs(normal.z) ? qxVector3(0.0f, 0.0f, 1.0f) : qxVector3(1.0f, 0.0f, 0.0f);
     sphere.SetRotationMatrix(qxMatrix(BuildRotationFromUp(forward, normal), qxVector3()));
     sphere.SetRadius(qxExplosion::kStartRadius);
     explosion->maxVisualRadius = qxExplosion::kMaxVisualRadius;

@@ -48,10 +48,10 @@ class qxExplosion : public qxMessageReceiver, public qxPooledEntity
     static constexpr uint32_t kCategory = 0x40;
     static constexpr uint32_t kCollide = 0x4;
     static constexpr float kStartRadius = 5.0f;
-    static constexpr float kSink = 20.0f;             // the sphere sits this far below the explosion point
-    static constexpr float kMaxVisualRadius = 200.0f; // released past it
-    static constexpr float kGrowth = 40000.0f;        // squared visual radius gained per second
-    static constexpr float kContactDamageRate = 250.0f; // per second of contact, to what has no body
+    static constexpr float kSink = 20.0f;                 // the sphere sits this far below the explosion point
+    static constexpr float kMaxVisualRadius = 200.0f;     // released past it
+    static constexpr float kGrowth = 40000.0f;            // squared visual radius gained per second
+    static constexpr float kContactDamageRate = 250.0f;   // per second of contact, to what has no body
     static constexpr float kForceDamageFactor = 2.5e-10f; // per squared newton and second
 
     explicit qxExplosion(qxExplosionPool& pool);

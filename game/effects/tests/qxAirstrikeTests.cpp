@@ -55,10 +55,7 @@ class qxAirstrikeTest : public ::testing::Test
             Step();
     }
 
-    static float Sideways(const qxVector3& a, const qxVector3& b)
-    {
-        return std::hypot(a.x - b.x, a.z - b.z);
-    }
+    static float Sideways(const qxVector3& a, const qxVector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
 
     qxTestScene scene;
     qxMessageGroup updates;
