@@ -454,8 +454,9 @@ bool WriteSampleModels()
         std::vector<qxSkinVertex> vertices;
         std::vector<int32_t> indices;
         AddSampleBlock({{0.0f, 0.0f, 0.0f}, {5.0f, 0.01f, 5.0f}}, 0, vertices, indices);
-        if (!WriteFile(u"Models\\Shockwave.QXM",
-                       SampleMeshBytes(SampleBlockMesh(vertices, indices, u"qxShockwave.QXS", u"Shockwave.QXT", false), 4)))
+        if (!WriteFile(
+                u"Models\\Shockwave.QXM",
+                SampleMeshBytes(SampleBlockMesh(vertices, indices, u"qxShockwave.QXS", u"Shockwave.QXT", false), 4)))
             return false;
     }
     for (const auto& [name, halfExtents] : {std::pair{u"Models\\Debris1.QXM", qxVector3(1.5f, 1.0f, 1.2f)},
@@ -464,7 +465,8 @@ bool WriteSampleModels()
         std::vector<qxSkinVertex> vertices;
         std::vector<int32_t> indices;
         AddSampleBlock({{0.0f, 0.0f, 0.0f}, halfExtents}, 0, vertices, indices);
-        if (!WriteFile(name, SampleMeshBytes(SampleBlockMesh(vertices, indices, u"qxMesh.QXS", u"RockEffect.QXT", false), 4)))
+        if (!WriteFile(name,
+                       SampleMeshBytes(SampleBlockMesh(vertices, indices, u"qxMesh.QXS", u"RockEffect.QXT", false), 4)))
             return false;
     }
     // The sample pedestrian, and the same body as the type that stands at the city's hooker spots.

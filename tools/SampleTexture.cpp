@@ -6,8 +6,8 @@
 #include "qxMemoryWriter.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -301,7 +301,8 @@ bool WriteSampleTextures()
         int red, green, blue;
     };
     const std::vector<std::pair<const char*, std::vector<FlashFrame>>> flipBooks = {
-        {"Explosion1", {{32, 255, 250, 220}, {32, 255, 200, 90}, {32, 255, 140, 40}, {32, 200, 70, 20}, {32, 120, 40, 20}}},
+        {"Explosion1",
+         {{32, 255, 250, 220}, {32, 255, 200, 90}, {32, 255, 140, 40}, {32, 200, 70, 20}, {32, 120, 40, 20}}},
         {"Explosion2", {{32, 255, 240, 180}, {32, 255, 170, 60}, {32, 230, 100, 30}, {32, 140, 50, 20}}},
     };
     for (const auto& [folder, frames] : flipBooks)

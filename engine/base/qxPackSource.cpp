@@ -156,8 +156,8 @@ bool qxPackSource::List(std::vector<qxString>& out, const qxString& pattern, boo
     bool found = false;
     // "Name*." asks for names without an extension, that is folders. Zip tools often store no entries for
     // folders: one is then known only from the files in it, and is listed once, as the disk would list it.
-    const bool foldersOnly = wanted.extension.IsEmpty() && !wanted.name.IsEmpty() &&
-                             wanted.name[wanted.name.Length() - 1] == u'.';
+    const bool foldersOnly =
+        wanted.extension.IsEmpty() && !wanted.name.IsEmpty() && wanted.name[wanted.name.Length() - 1] == u'.';
     std::set<qxString> folders;
     for (const auto& [name, position] : m_entries)
     {

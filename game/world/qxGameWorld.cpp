@@ -33,9 +33,9 @@
 #include "render/qxMeshInstance.h"
 #include "script/qxScriptMessages.h"
 #include "vehicles/qxEntityCamera.h"
+#include "world/qxEnvironment.h"
 #include "world/qxGameCommands.h"
 #include "world/qxGameFrontEnd.h"
-#include "world/qxEnvironment.h"
 #include "world/qxGameMessages.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldGeometry.h"
@@ -181,8 +181,8 @@ void qxGameWorld::CreateSharedObjects()
 
     qxPhysicsWorld* const physics = &m_world.GetPhysicsWorld();
     qxAudioDevice* const audio = m_engine.GetAudioDevice();
-    m_rockDebris = std::make_unique<qxRockDebrisPool>(
-        *m_entities, physics, qxRockDebrisPool::LoadModels(&m_video, &m_world), audio);
+    m_rockDebris = std::make_unique<qxRockDebrisPool>(*m_entities, physics,
+                                                      qxRockDebrisPool::LoadModels(&m_video, &m_world), audio);
     qxExplosionServices explosions;
     explosions.physics = physics;
     explosions.flashes = m_explosionMaker.get();
