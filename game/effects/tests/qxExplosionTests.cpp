@@ -258,7 +258,7 @@ TEST_F(qxExplosionTest, AFlashPlaysItsOwnCopyOfAFlipBookAndLetsItGoWhenDone)
         EXPECT_EQ(copy->GetFrame(), row.frame) << row.time;
         EXPECT_EQ(copy->IsDone(), row.done) << row.time;
     }
-    // The original has not moved.
+    // The animation it was copied from has not moved.
     EXPECT_EQ(kind.animations[three]->GetFrame(), 0);
 
     Spawn({0.0f, 0.0f, 0.0f});
