@@ -448,6 +448,27 @@ bool WriteSampleModels()
         !WriteFile(u"Models\\A.QXM", SampleMeshBytes(SampleBoxMesh(), 4)) ||
         !WriteFile(u"Models\\Sky.QXM", SampleMeshBytes(sky, 4)))
         return false;
+    // Explosions: the shock wave is a flat plate the size of a small ring, which the explosion scales out
+    // to its blast; the rock debris two small stones of different shapes.
+    {
+        std::vector<qxSkinVertex> vertices;
+        std::vector<int32_t> indices;
+        AddSampleBlock({{0.0f, 0.0f, 0.0f}, {5.0f, 0.01f, 5.0f}}, 0, vertices, indices);
+        if (!WriteFile(
+                u"Models\\Shockwave.QXM",
+                SampleMeshBytes(SampleBlockMesh(vertices, indices, u"qxShockwave.QXS", u"Shockwave.QXT", false), 4)))
+            return false;
+    }
+    for (const auto& [name, halfExtents] : {std::pair{u"Models\\Debris1.QXM", qxVector3(1.5f, 1.0f, 1.2f)},
+                                            {u"Models\\Debris2.QXM", qxVector3(0.8f, 1.4f, 0.9f)}})
+    {
+        std::vector<qxSkinVertex> vertices;
+        std::vector<int32_t> indices;
+        AddSampleBlock({{0.0f, 0.0f, 0.0f}, halfExtents}, 0, vertices, indices);
+        if (!WriteFile(name,
+                       SampleMeshBytes(SampleBlockMesh(vertices, indices, u"qxMesh.QXS", u"RockEffect.QXT", false), 4)))
+            return false;
+    }
     // The sample pedestrian, and the same body as the type that stands at the city's hooker spots.
     for (const char16_t* folder : {u"Pedestrians\\Sample", u"Pedestrians\\Hooker"})
     {

@@ -195,6 +195,23 @@ VOut main(float3 pos : POSITION, float3 ring : NORMAL0, float3 axis : NORMAL1, f
 }
 )";
 
+// A shock-wave ring: the mesh's plate under its scaled "World", its texture lit by nothing and as bright as
+// "AlphaFader" lets it (the larger rings of an explosion are the fainter).
+const char* const kShockwaveVertex = R"(float4x4 World;
+float4x4 View;
+float4x4 Proj;
+float AlphaFader;
+struct VOut { float4 Pos : POSITION; float4 Col : COLOR0; float2 Tex : TEXCOORD0; };
+VOut main(float3 pos : POSITION, float3 normal : NORMAL, float2 tex : TEXCOORD0)
+{
+    VOut o;
+    o.Pos = mul(mul(mul(float4(pos, 1), World), View), Proj);
+    o.Col = float4(1, 1, 1, AlphaFader);
+    o.Tex = tex;
+    return o;
+}
+)";
+
 // Falling leaves: the lit mesh in its first style, and a second style the world draws once the leaves fall
 // (their vertices carry a second texture coordinate the falling motion will use). Drawn in the world's first
 // pass, as the city is.
@@ -339,6 +356,10 @@ const SampleFile kFiles[] = {
     // the particles.
     {"qxSkidMarks.vsh", kSkidMarksVertex},
     {"qxSkidMarks.QXS", NumberedPass(2, "qxSkidMarks.vsh", " Culling=\"None\"" + kBlended)},
+    // Explosion shock waves add light with the particles, seen from either side.
+    {"qxShockwave.vsh", kShockwaveVertex},
+    {"qxShockwave.QXS",
+     NumberedPass(4, "qxShockwave.vsh", " Culling=\"None\" ZWrite=\"0\"" + kSourceAlpha + " DestBlend=\"One\"")},
     {"qxSpeedTrail.vsh", kSpeedTrailVertex},
     {"qxSpeedTrail.QXS",
      NumberedPass(5, "qxSpeedTrail.vsh", " Culling=\"None\" ZWrite=\"0\"" + kSourceAlpha + " DestBlend=\"One\"")},

@@ -208,6 +208,12 @@ bool WriteSampleSounds()
         {u"Audio\\MessageBeep.WAV", 22050, 0.3, Beep, 990.0},   {u"Audio\\Cash.WAV", 44100, 0.4, RisingChirp, 800.0},
         {u"Audio\\Repair.WAV", 44100, 0.5, RisingChirp, 200.0}, {u"Audio\\Respect.WAV", 44100, 0.5, Beep, 523.25},
         {u"Audio\\Plons.WAV", 22050, 0.6, Noise, 6.0},
+        // Explosions, one family per kind: general, rocket, grenade and mine, missile, air strike.
+        {u"Audio\\Explosion1.WAV", 22050, 0.9, Noise, 3.0},   {u"Audio\\Explosion2.WAV", 22050, 1.1, Noise, 2.0},
+        {u"Audio\\Rocket_Explosion1.WAV", 22050, 0.8, Noise, 4.0},
+        {u"Audio\\Mine_Explosion1.WAV", 22050, 0.7, Noise, 5.0},
+        {u"Audio\\Missile_Explosion1.WAV", 22050, 0.9, Noise, 3.5},
+        {u"Audio\\Airstrike_Explosion1.WAV", 22050, 1.2, Noise, 1.5},
         // What the city's named objects sound like when they are knocked loose, one file of each kind.
         {u"Audio\\Hit_Wood1.WAV", 22050, 0.2, Noise, 30.0},    {u"Audio\\Hit_Phone1.WAV", 22050, 0.3, Beep, 1400.0},
         {u"Audio\\Hit_Light1.WAV", 22050, 0.3, Beep, 2200.0},  {u"Audio\\Hit_Park1.WAV", 22050, 0.2, Beep, 1700.0},

@@ -6,8 +6,10 @@
 #include "qxMemoryWriter.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 #include <system_error>
 #include <tuple>
 #include <utility>
@@ -72,6 +74,26 @@ std::vector<uint8_t> TintedDisc(int32_t size, uint8_t red, uint8_t green, uint8_
             const float dx = static_cast<float>(x) - centre;
             const float dy = static_cast<float>(y) - centre;
             const float edge = 1.0f - (dx * dx + dy * dy) / (centre * centre);
+            const auto alpha = static_cast<uint8_t>(std::clamp(edge, 0.0f, 1.0f) * 255.0f);
+            texels.insert(texels.end(), {blue, green, red, alpha});
+        }
+    }
+    return texels;
+}
+
+// A soft ring of one colour (A8R8G8B8), opaque at two thirds of the radius and clear at the centre and the edge.
+std::vector<uint8_t> TintedRing(int32_t size, uint8_t red, uint8_t green, uint8_t blue)
+{
+    std::vector<uint8_t> texels;
+    const float centre = static_cast<float>(size - 1) / 2.0f;
+    for (int32_t y = 0; y < size; ++y)
+    {
+        for (int32_t x = 0; x < size; ++x)
+        {
+            const float dx = static_cast<float>(x) - centre;
+            const float dy = static_cast<float>(y) - centre;
+            const float r = std::sqrt(dx * dx + dy * dy) / centre;
+            const float edge = 1.0f - std::fabs(r - 0.66f) * 4.0f;
             const auto alpha = static_cast<uint8_t>(std::clamp(edge, 0.0f, 1.0f) * 255.0f);
             texels.insert(texels.end(), {blue, green, red, alpha});
         }
@@ -270,6 +292,38 @@ bool WriteSampleTextures()
         if (!WriteFile(name, SampleQxt(OneLevel(0, size, size, TintedDisc(size, tint(red), tint(green), tint(blue))))))
             return false;
     }
+
+    // Explosions: two flip-books of flashes, each a folder of frames shown in name order, from a white-hot
+    // core through orange to a dull red; and the shock wave's pale ring.
+    struct FlashFrame
+    {
+        int32_t size;
+        int red, green, blue;
+    };
+    const std::vector<std::pair<const char*, std::vector<FlashFrame>>> flipBooks = {
+        {"Explosion1",
+         {{32, 255, 250, 220}, {32, 255, 200, 90}, {32, 255, 140, 40}, {32, 200, 70, 20}, {32, 120, 40, 20}}},
+        {"Explosion2", {{32, 255, 240, 180}, {32, 255, 170, 60}, {32, 230, 100, 30}, {32, 140, 50, 20}}},
+    };
+    for (const auto& [folder, frames] : flipBooks)
+    {
+        std::error_code folderError;
+        std::filesystem::create_directories(std::string("Textures/FX/") + folder, folderError);
+        if (folderError)
+            return false;
+        for (size_t i = 0; i < frames.size(); ++i)
+        {
+            const FlashFrame& f = frames[i];
+            const auto tint = [](int value) { return static_cast<uint8_t>(value); };
+            const std::string frame = "Textures\\FX\\" + std::string(folder) + "\\Frame0" + std::to_string(i) + ".QXT";
+            const qxString name(frame.c_str());
+            if (!WriteFile(name, SampleQxt(OneLevel(0, f.size, f.size,
+                                                    TintedDisc(f.size, tint(f.red), tint(f.green), tint(f.blue))))))
+                return false;
+        }
+    }
+    if (!WriteFile(u"Textures\\Shockwave.QXT", SampleQxt(OneLevel(0, 64, 64, TintedRing(64, 255, 235, 200)))))
+        return false;
 
     // The mini-map the session loads for the driver HUD: its round mask, the city map, the border and the dot.
     const SampleQxtImage mapMask = OneLevel(0, 128, 128, Disc(128));

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <sys/stat.h>
 #include <vector>
 
@@ -153,13 +154,31 @@ bool qxPackSource::List(std::vector<qxString>& out, const qxString& pattern, boo
     upper.ToUpper();
     const PatternParts wanted = SplitPackName(upper);
     bool found = false;
+    // "Name*." asks for names without an extension, that is folders. Zip tools often store no entries for
+    // folders: one is then known only from the files in it, and is listed once, as the disk would list it.
+    const bool foldersOnly =
+        wanted.extension.IsEmpty() && !wanted.name.IsEmpty() && wanted.name[wanted.name.Length() - 1] == u'.';
+    std::set<qxString> folders;
     for (const auto& [name, position] : m_entries)
     {
-        const PatternParts parts = SplitPackName(name);
+        qxString listed = name;
+        if (foldersOnly && name.Length() > wanted.folder.Length() && name.StartsWith(wanted.folder))
+        {
+            const qxString rest = name.SubstringFrom(wanted.folder.Length());
+            const int32_t slash = rest.FindChar(u'\\');
+            if (slash < rest.Length())
+            {
+                listed = wanted.folder + rest.Substring({0, slash});
+                if (m_entries.count(listed) != 0 || !folders.insert(listed).second)
+                    continue;
+            }
+        }
+        const PatternParts parts = SplitPackName(listed);
         if (parts.folder != wanted.folder || !MatchPart(wanted.name, parts.name) ||
-            !MatchPart(wanted.extension, parts.extension))
+            !MatchPart(wanted.extension, parts.extension) ||
+            (foldersOnly && (!parts.extension.IsEmpty() || parts.name.FindChar(u'.') < parts.name.Length())))
             continue;
-        out.push_back(withDirectory ? name : parts.name + parts.extension);
+        out.push_back(withDirectory ? listed : parts.name + parts.extension);
         found = true;
     }
     return found;

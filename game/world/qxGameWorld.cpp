@@ -11,13 +11,16 @@
 #include "core/qxMessageIds.h"
 #include "core/qxTexture.h"
 #include "core/qxVideoDevice.h"
+#include "effects/qxAirstrike.h"
 #include "effects/qxCarShadow.h"
 #include "effects/qxDecalRenderer.h"
+#include "effects/qxExplosion.h"
+#include "effects/qxExplosionMaker.h"
 #include "effects/qxFire.h"
 #include "effects/qxLensFlare.h"
 #include "effects/qxParticleMakers.h"
 #include "effects/qxParticleRenderer.h"
-#include "effects/qxSharedEffects.h"
+#include "effects/qxRockDebris.h"
 #include "effects/qxSkidMarks.h"
 #include "effects/qxSpeedTrail.h"
 #include "effects/qxViewRay.h"
@@ -30,9 +33,9 @@
 #include "render/qxMeshInstance.h"
 #include "script/qxScriptMessages.h"
 #include "vehicles/qxEntityCamera.h"
+#include "world/qxEnvironment.h"
 #include "world/qxGameCommands.h"
 #include "world/qxGameFrontEnd.h"
-#include "world/qxEnvironment.h"
 #include "world/qxGameMessages.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldGeometry.h"
@@ -161,9 +164,9 @@ void qxGameWorld::CreateSharedObjects()
     m_entities->AddObject(m_sparkMaker.get());
     m_bloodMaker = std::make_unique<BloodMaker>(m_video, renderer, gravity, m_decals.get());
     m_entities->AddObject(m_bloodMaker.get());
-    m_explosionMaker = std::make_unique<qxExplosionMaker>();
+    m_explosionMaker = std::make_unique<qxExplosionMaker>(renderer);
     m_entities->AddObject(m_explosionMaker.get());
-    LoadExplosionKinds(*m_entities);
+    m_explosionMaker->LoadKinds(m_video);
 
     for (int32_t i = 0; i < kHaloGroups; ++i)
     {
@@ -175,6 +178,25 @@ void qxGameWorld::CreateSharedObjects()
 
     m_fires = std::make_unique<qxFirePool>(*m_entities, m_fireMaker.get());
     m_viewRay = std::make_unique<qxViewRay>();
+
+    qxPhysicsWorld* const physics = &m_world.GetPhysicsWorld();
+    qxAudioDevice* const audio = m_engine.GetAudioDevice();
+    m_rockDebris = std::make_unique<qxRockDebrisPool>(*m_entities, physics,
+                                                      qxRockDebrisPool::LoadModels(&m_video, &m_world), audio);
+    qxExplosionServices explosions;
+    explosions.physics = physics;
+    explosions.flashes = m_explosionMaker.get();
+    explosions.smoke = m_smokeMaker.get();
+    explosions.debris = m_rockDebris.get();
+    explosions.audio = audio;
+    explosions.shockwave = std::make_unique<qxMeshInstance>(&m_video, u"Models\\Shockwave.QXM", u"");
+    explosions.shockwave->SetParent(&m_world);
+    m_explosions = std::make_unique<qxExplosionPool>(*m_entities, std::move(explosions));
+    m_airstrikes = std::make_unique<qxAirstrikePool>(
+        *m_entities, [this] { return GetViewRay(); },
+        [this](int32_t attacker, const qxVector3& at, int32_t hit) {
+            m_explosions->Spawn(attacker, at, {0.0f, 1.0f, 0.0f}, qxExplosionAirstrike, hit);
+        });
     // Strips and trails are made as cars first need them; each takes the world's parameters (View, Proj).
     m_skidMarks = std::make_unique<qxSkidMarkPool>(*m_entities, [this] {
         auto strip = std::make_unique<qxSkidMarks>(m_video);

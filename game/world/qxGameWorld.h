@@ -32,8 +32,10 @@ class qxClientRouter;
 class qxDecalRenderer;
 class qxEngine;
 class qxEntityCamera;
+class qxAirstrikePool;
 class qxEntityManager;
 class qxExplosionMaker;
+class qxExplosionPool;
 class qxFirePool;
 class qxFont;
 class qxGame;
@@ -48,6 +50,7 @@ class qxNetClient;
 class qxNetServer;
 class qxParticleGroupImpl;
 class qxParticleRenderer;
+class qxRockDebrisPool;
 class qxServerRouter;
 class qxDriverControls;
 class qxSkidMarks;
@@ -210,6 +213,10 @@ class qxGameWorld : public qxMLP, public qxResetListener
     SparkMaker* GetSparkMaker() const { return m_sparkMaker.get(); }
     BloodMaker* GetBloodMaker() const { return m_bloodMaker.get(); }
     qxFirePool& GetFires() const { return *m_fires; }
+    qxExplosionMaker& GetExplosionMaker() const { return *m_explosionMaker; }
+    qxExplosionPool& GetExplosions() const { return *m_explosions; }
+    qxRockDebrisPool& GetRockDebris() const { return *m_rockDebris; }
+    qxAirstrikePool& GetAirstrikes() const { return *m_airstrikes; }
     qxParticleGroupImpl* GetHaloGroup(int32_t index) const;
     qxParticleRenderer* GetParticleRenderer() const { return m_particleRenderer.get(); }
     // The shared ray, aimed at the city and the named objects as they stand now.
@@ -303,6 +310,9 @@ class qxGameWorld : public qxMLP, public qxResetListener
     std::unique_ptr<qxExplosionMaker> m_explosionMaker;
     std::array<std::unique_ptr<qxParticleGroupImpl>, kHaloGroups> m_haloGroups;
     std::unique_ptr<qxFirePool> m_fires;
+    std::unique_ptr<qxRockDebrisPool> m_rockDebris;
+    std::unique_ptr<qxExplosionPool> m_explosions;
+    std::unique_ptr<qxAirstrikePool> m_airstrikes;
     std::unique_ptr<qxViewRay> m_viewRay;
     std::unique_ptr<qxCarShadow> m_carShadow;
     std::unique_ptr<qxLensFlare> m_lensFlare;

@@ -165,6 +165,11 @@ TEST(qxPackSource, ListsByFolderNameAndExtensionParts)
         {u"Misc\\*", false, {"ENGLISH.QXL", "NOTES"}},
         {u"Audio\\*.*", false, {}},
         {u"Misc\\*.OGG", false, {}},
+        // Names without an extension: the folders, known from their files when the zip stores no folder entry.
+        {u"Audio\\*.", true, {"AUDIO\\AMBIENT"}},
+        {u"Audio\\Ambient\\D*.", false, {"DEEP"}},
+        {u"Misc\\*.", false, {"NOTES"}},
+        {u"Audio\\Ambient\\W*.", false, {}},
     };
     for (const PackListCase& c : cases)
     {

@@ -27,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<qxString> listed;
     pack.List(listed, u"*.*", true, true);
     pack.List(listed, u"MISC\\*.QX", false, true);
+    // Folder listings name folders the pack only implies through its entries' names.
+    pack.List(listed, u"*.", true, false);
+    pack.List(listed, u"TEXTURES\\FX\\EXPLOSION*.", true, false);
 
     uint8_t buffer[4096];
     for (const qxString& name : pack.GetEntryNames())

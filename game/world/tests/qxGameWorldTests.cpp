@@ -6,11 +6,15 @@
 #include "world/qxVisibilityGrid.h"
 
 #include "core/qxFont.h"
-#include "effects/qxDecalRenderer.h"
-#include "effects/qxParticle.h"
+#include "effects/qxAirstrike.h"
 #include "effects/qxCarShadow.h"
+#include "effects/qxDecalRenderer.h"
+#include "effects/qxExplosion.h"
+#include "effects/qxExplosionMaker.h"
 #include "effects/qxLensFlare.h"
-#include "effects/qxSharedEffects.h"
+#include "effects/qxParticle.h"
+#include "effects/qxParticleMakers.h"
+#include "effects/qxRockDebris.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"
 #include "net/qxNetServer.h"
@@ -22,6 +26,19 @@ namespace
 {
 
 using qxGameWorldConstruction = qxGameWorldTest;
+
+// Something the air strike can aim at: it answers where it is.
+class qxTestTarget : public qxMessageReceiver
+{
+    QX_DECLARE_CLASS(qxTestTarget)
+    QX_DECLARE_MESSAGE_MAP(qxTestTarget, qxMessageReceiver)
+
+  public:
+    qxTestTarget() { QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation); }
+
+  private:
+    void OnOrientation(void*, int32_t, int32_t) {}
+};
 
 TEST_F(qxGameWorldConstruction, SharedObjectsTakeTheFirstHandlesAndGamesCountOnFromThere)
 {
@@ -198,6 +215,34 @@ TEST_F(qxGameWorldScene, InvalidateDecalsReachesTheWorldsDecalRenderer)
 {
     world->InvalidateDecals();
     EXPECT_EQ(world->GetDecalRenderer()->GetInvalidations(), 1);
+}
+
+TEST_F(qxGameWorldScene, AnExplosionInTheGameThrowsItsFlashSmokeAndDebrisAndTheResetEndsEverything)
+{
+    // A flip-book and a debris stone in the game folder, read when the root is made.
+    folder.Write("Textures/FX/Explosion1/Frame00.QXT", std::string("x"));
+    folder.Write("Textures/FX/Explosion1/Frame01.QXT", std::string("x"));
+    folder.Write("Models/Debris1.QXM", std::string("x"));
+    MakeWorld();
+    qxExplosionMaker& flashes = world->GetExplosionMaker();
+    ASSERT_EQ(flashes.GetKinds().size(), 5u);
+    ASSERT_EQ(flashes.FindKind(qxExplosionAirstrike)->animations.size(), 1u);
+    EXPECT_EQ(world->GetRockDebris().GetModels().size(), 1u);
+
+    qxTestTarget target;
+    world->GetEntityManager().AddObject(&target);
+    const int32_t handle = world->GetExplosions().Spawn(0, {0.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, 0, 0);
+    EXPECT_NE(world->GetExplosions().Find(handle), nullptr);
+    EXPECT_EQ(flashes.GetLive().size(), 1u);
+    EXPECT_EQ(world->GetSmokeMaker()->GetLive().size(), 32u);
+    EXPECT_EQ(world->GetRockDebris().GetPool().GetLiveCount(), 1);
+    EXPECT_NE(world->GetAirstrikes().Spawn(0, target.GetHandle()), 0);
+
+    world->ResetScene();
+    EXPECT_TRUE(world->GetExplosions().GetActive().empty());
+    EXPECT_EQ(world->GetRockDebris().GetPool().GetLiveCount(), 0);
+    EXPECT_EQ(world->GetAirstrikes().GetPool().GetLiveCount(), 0);
+    world->GetEntityManager().RemoveObject(&target);
 }
 
 using qxGameWorldLayer = qxGameWorldTest;
