@@ -5,8 +5,8 @@
 #include "qxAutosave.h"
 #include "qxCommandLine.h"
 #include "qxDefaultProgramFactory.h"
-#include "editor/qxEditorEntry.h"
 #include "qxEngine.h"
+#include "qxEditorModule.h"
 #include "qxEngineWindowHandlers.h"
 #include "qxFileSystem.h"
 #include "qxFormat.h"
@@ -110,7 +110,16 @@ int32_t RunMorvane(int argc, char** argv)
         TestMode = 1;
     // The editor alone runs before any file source, window or engine exists.
     if (options.editorOnly)
-        return RunMissionEditorAlone(argc, argv);
+    {
+        std::string error;
+        const qxEditorEntryPoints* const editor = LoadMissionEditor(error);
+        if (editor == nullptr)
+        {
+            std::fprintf(stderr, "morvane: %s\n", error.c_str());
+            return 1;
+        }
+        return editor->runAlone(argc, argv);
+    }
 
     // The shader helper starts first, so that it readies its compiler while the window and devices are made.
     qxShaderTranslator shaderTranslator(
