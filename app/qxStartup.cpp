@@ -156,7 +156,7 @@ int32_t RunMorvane(int argc, char** argv)
     engine.SetForegroundQuery([&window] { return window->HasFocus(); });
 
     // The device factories run in this order: input, audio, video.
-    auto* const input = static_cast<qxSystemInput*>(CreateInputDevice());
+    std::unique_ptr<qxSystemInput> input(static_cast<qxSystemInput*>(CreateInputDevice()));
     input->SetTextSource([&engine](int32_t key) { return engine.GetLanguages().GetText(key); });
     qxAudioDevice* const audio = DS8Audio::Create(1);
     // Texture files decode through their loaders from the first request on; the 2-D drawer draws through
@@ -167,7 +167,7 @@ int32_t RunMorvane(int argc, char** argv)
     // The device's materials build their programs through the helper; the factory outlives the device.
     if (qxVideoBackend* const backend = video->GetBackend())
         backend->GetShaderLibrary().GetPrograms().SetFactory(&programFactory);
-    engine.Init(std::unique_ptr<qxVideoDevice>(video), std::unique_ptr<qxAudioDevice>(audio), input, u"English");
+    engine.Init(std::unique_ptr<qxVideoDevice>(video), std::unique_ptr<qxAudioDevice>(audio), input.get(), u"English");
 
     qxStandInFrontEnd frontEnd(engine);
     frontEnd.Attach(engine, window.get());
@@ -239,6 +239,6 @@ int32_t RunMorvane(int argc, char** argv)
     handlers.Unregister();
     // The window goes before the input device, which lets go of the controllers opened through it.
     window.reset();
-    delete input;
+    input.reset();
     return 0;
 }
