@@ -2,8 +2,8 @@
 #include "qxInGameEditor.h"
 
 #include "base/qxFileStream.h"
-#include "editor/qxEditorEntry.h"
 #include "qxAudioDevice.h"
+#include "qxEditorModule.h"
 #include "qxEngine.h"
 #include "qxLog.h"
 #include "qxWindow.h"
@@ -11,6 +11,7 @@
 #include "world/qxScriptGame.h"
 
 #include <filesystem>
+#include <string>
 
 namespace
 {
@@ -26,8 +27,12 @@ qxScriptGame* CurrentScriptGame()
 
 qxInGameEditor::qxInGameEditor(qxEngine& engine, qxWindow& window, qxAudioDevice* audio, int argc, char** argv)
     : m_engine(engine), m_window(window), m_audio(audio), m_command(*this, [this, argc, argv] {
+          std::string error;
+          const qxEditorEntryPoints* const editor = LoadMissionEditor(error);
+          if (editor == nullptr)
+              LogPrint("Mission editor: the editor could not start: %s", error.c_str());
           // Without a display the window system cannot start; the game goes on without the editor.
-          if (RunMissionEditorInGame(argc, argv, *this, m_shared, *this) != 0)
+          else if (editor->runInGame(argc, argv, *this, m_shared, *this) != 0)
               LogPrint("Mission editor: the editor could not start (the reason is on standard error)");
       })
 {

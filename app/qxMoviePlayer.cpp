@@ -240,7 +240,7 @@ void qxMoviePlayer::ShowFrame(const qxMovieFrame& frame)
     if (m_texture == nullptr || m_texture->GetImageWidth() != frame.width ||
         m_texture->GetImageHeight() != frame.height)
     {
-        delete m_texture;
+        m_texture.reset();
         qxTextureDesc desc;
         desc.format = qxFormatA8R8G8B8;
         desc.kind = qxTexture2D;
@@ -248,7 +248,7 @@ void qxMoviePlayer::ShowFrame(const qxMovieFrame& frame)
         desc.imageHeight = desc.surfaceHeight = frame.height;
         desc.levels = 1;
         desc.dynamic = true;
-        m_texture = video->CreateTexture(desc);
+        m_texture.reset(video->CreateTexture(desc));
         if (m_texture == nullptr)
             return;
     }
@@ -261,7 +261,7 @@ void qxMoviePlayer::ShowFrame(const qxMovieFrame& frame)
     if (m_setup.sprites != nullptr)
     {
         const qxRect source{0.0f, 0.0f, static_cast<float>(frame.width), static_cast<float>(frame.height)};
-        m_setup.sprites->DrawSpriteStretched(m_texture, source,
+        m_setup.sprites->DrawSpriteStretched(m_texture.get(), source,
                                              FitMovieRect(frame.width, frame.height, screen.x, screen.y),
                                              qxColor(1.0f, 1.0f, 1.0f, 1.0f), m_setup.sprites->GetSolidShader());
     }
@@ -272,8 +272,7 @@ void qxMoviePlayer::ShowFrame(const qxMovieFrame& frame)
 void qxMoviePlayer::Close()
 {
     m_playing = false;
-    delete m_texture;
-    m_texture = nullptr;
+    m_texture.reset();
     m_decoder.reset();
     m_stream.reset();
 }

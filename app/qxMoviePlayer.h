@@ -79,7 +79,7 @@ class qxMoviePlayer
     std::unique_ptr<qxMovieDecoder> m_decoder;
     std::shared_ptr<qxMovieSoundQueue> m_sound;
     std::unique_ptr<qxWindowHandler> m_keyHandler;
-    qxTexture* m_texture = nullptr;
+    std::unique_ptr<qxTexture> m_texture;
     qxSoundInstance* m_voice = nullptr;
     int32_t m_framesShown = 0;
     bool m_playing = false;

@@ -5,8 +5,8 @@
 #include "qxAutosave.h"
 #include "qxCommandLine.h"
 #include "qxDefaultProgramFactory.h"
-#include "editor/qxEditorEntry.h"
 #include "qxEngine.h"
+#include "qxEditorModule.h"
 #include "qxEngineWindowHandlers.h"
 #include "qxFileSystem.h"
 #include "qxFormat.h"
@@ -110,7 +110,16 @@ int32_t RunMorvane(int argc, char** argv)
         TestMode = 1;
     // The editor alone runs before any file source, window or engine exists.
     if (options.editorOnly)
-        return RunMissionEditorAlone(argc, argv);
+    {
+        std::string error;
+        const qxEditorEntryPoints* const editor = LoadMissionEditor(error);
+        if (editor == nullptr)
+        {
+            std::fprintf(stderr, "morvane: %s\n", error.c_str());
+            return 1;
+        }
+        return editor->runAlone(argc, argv);
+    }
 
     // The shader helper starts first, so that it readies its compiler while the window and devices are made.
     qxShaderTranslator shaderTranslator(
@@ -147,7 +156,7 @@ int32_t RunMorvane(int argc, char** argv)
     engine.SetForegroundQuery([&window] { return window->HasFocus(); });
 
     // The device factories run in this order: input, audio, video.
-    auto* const input = static_cast<qxSystemInput*>(CreateInputDevice());
+    std::unique_ptr<qxSystemInput> input(static_cast<qxSystemInput*>(CreateInputDevice()));
     input->SetTextSource([&engine](int32_t key) { return engine.GetLanguages().GetText(key); });
     qxAudioDevice* const audio = DS8Audio::Create(1);
     // Texture files decode through their loaders from the first request on; the 2-D drawer draws through
@@ -158,7 +167,7 @@ int32_t RunMorvane(int argc, char** argv)
     // The device's materials build their programs through the helper; the factory outlives the device.
     if (qxVideoBackend* const backend = video->GetBackend())
         backend->GetShaderLibrary().GetPrograms().SetFactory(&programFactory);
-    engine.Init(std::unique_ptr<qxVideoDevice>(video), std::unique_ptr<qxAudioDevice>(audio), input, u"English");
+    engine.Init(std::unique_ptr<qxVideoDevice>(video), std::unique_ptr<qxAudioDevice>(audio), input.get(), u"English");
 
     qxStandInFrontEnd frontEnd(engine);
     frontEnd.Attach(engine, window.get());
@@ -230,6 +239,6 @@ int32_t RunMorvane(int argc, char** argv)
     handlers.Unregister();
     // The window goes before the input device, which lets go of the controllers opened through it.
     window.reset();
-    delete input;
+    input.reset();
     return 0;
 }

@@ -1,4 +1,6 @@
-// The mission editor's way in for the program, free of any window-system header.
+// The mission editor's way in for the program, free of any window-system header. The program links only the
+// editor's window-free part; the windows come in a module (wxWidgets and GTK with them) that the program loads
+// when the editor first starts, whose one C entry hands over the two functions below.
 #pragma once
 
 #include <cstdint>
@@ -19,3 +21,13 @@ class qxEditorShared;
 // orderly end; 1 when the editor cannot start.
 int32_t RunMissionEditorInGame(int argc, char** argv, qxEditorGameLink& game, qxEditorShared& shared,
                                qxEditorGame& services);
+
+// The module's entry point, found by this name: the editor's two ways in.
+struct qxEditorEntryPoints
+{
+    int32_t (*runAlone)(int argc, char** argv);
+    int32_t (*runInGame)(int argc, char** argv, qxEditorGameLink& game, qxEditorShared& shared,
+                         qxEditorGame& services);
+};
+inline constexpr char kEditorModuleEntry[] = "qxEditorModuleEntryPoints";
+using qxEditorModuleEntry = const qxEditorEntryPoints* (*)();

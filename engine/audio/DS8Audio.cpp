@@ -62,15 +62,11 @@ DS8Audio::~DS8Audio()
         slot.thread->Join();
         // A sound handed to a loader that never ran.
         slot.decoder.reset();
-        delete slot.voice;
+        slot.voice.reset();
     }
     qxLockGuard guard(m_deviceLock);
     // Handles are not touched: their owners may be gone by now.
-    for (const OneShot& shot : m_oneShots)
-        delete shot.voice;
     m_oneShots.clear();
-    for (CacheEntry& entry : m_cache)
-        delete entry.data;
     m_cache.clear();
 }
 
@@ -156,9 +152,9 @@ int32_t DS8Audio::MixerThread(qxThreadHandle*, void* param)
     return 0;
 }
 
-qxSoundData* DS8Audio::DecodeSound(qxSoundDecoder& decoder, bool streamed)
+std::unique_ptr<qxSoundData> DS8Audio::DecodeSound(qxSoundDecoder& decoder, bool streamed)
 {
-    auto* const data = new qxSoundData();
+    auto data = std::make_unique<qxSoundData>();
     const uint32_t rate = decoder.format.samplesPerSec;
     data->sampleRate = rate <= INT32_MAX ? static_cast<int32_t>(rate) : 0;
     data->stereo = decoder.format.channels == 2;
@@ -201,10 +197,10 @@ qxSoundData* DS8Audio::FindOrDecode(const qxString& name, qxSoundDecoder& decode
     for (const CacheEntry& entry : m_cache)
     {
         if (!entry.streamed && entry.name == name)
-            return entry.data;
+            return entry.data.get();
     }
     m_cache.push_back({name, DecodeSound(decoder, false), false});
-    return m_cache.back().data;
+    return m_cache.back().data.get();
 }
 
 void DS8Audio::FreeOneUnusedEntry()
@@ -213,7 +209,6 @@ void DS8Audio::FreeOneUnusedEntry()
     {
         if (it->data->useCount == 0)
         {
-            delete it->data;
             m_cache.erase(it);
             return;
         }
@@ -234,7 +229,7 @@ qxSoundInstance* DS8Audio::CreateVoice(qxSoundRequest& request)
             // The ring lives in the cache, to be freed with the others, but is never found by name: another
             // voice of the same file must not play this one's live ring.
             m_cache.push_back({request.name, DecodeSound(decoder, true), true});
-            data = m_cache.back().data;
+            data = m_cache.back().data.get();
         }
         else
             data = FindOrDecode(request.name, decoder);
@@ -244,7 +239,7 @@ qxSoundInstance* DS8Audio::CreateVoice(qxSoundRequest& request)
     }
     if (streamed)
     {
-        voice->SetStream(std::make_unique<qxSoundStream>(voice, request.decoder.release()));
+        voice->SetStream(std::make_unique<qxSoundStream>(voice, std::move(request.decoder)));
     }
     if (request.is3D)
         voice->Enable3D();
@@ -257,18 +252,25 @@ void DS8Audio::ReleaseVoice(qxSoundInstance* instance)
     RemoveFromVector(m_voices, instance);
     // A fire-and-forget voice handed back through its handle leaves the device's lists as well, or the
     // device would report on it and delete it a second time when it ends.
-    std::erase_if(m_oneShots, [instance](const OneShot& shot) { return shot.voice == instance; });
+    // The caller's handle owns it from here, whichever list held it.
+    std::unique_ptr<qxSoundInstance> owned(instance);
+    for (OneShot& shot : m_oneShots)
+    {
+        if (shot.voice.get() == instance)
+            shot.voice.release();
+    }
+    std::erase_if(m_oneShots, [](const OneShot& shot) { return shot.voice == nullptr; });
     for (LoaderSlot& slot : m_loaders)
     {
-        if (slot.voice == instance && instance != nullptr)
+        if (slot.voice.get() == instance && instance != nullptr)
         {
             // Still waiting for its loader, which holds this lock while it loads: it finds nothing to do.
             slot.decoder.reset();
-            slot.voice = nullptr;
+            slot.voice.release();
             slot.handle = nullptr;
         }
     }
-    delete instance;
+    owned.reset();
     FreeOneUnusedEntry();
 }
 
@@ -310,7 +312,7 @@ void DS8Audio::StartOneShot(qxSoundRequest& request, const qxVector3* position, 
         request.decoder.reset();
         return;
     }
-    auto* const voice = new qxSoundInstance(this);
+    auto voice = std::make_unique<qxSoundInstance>(this);
     voice->SetEffectiveVolume(volume);
     if (position != nullptr)
     {
@@ -318,11 +320,11 @@ void DS8Audio::StartOneShot(qxSoundRequest& request, const qxVector3* position, 
         voice->Set3DPosition(*position);
         voice->Set3DDistances(minDistance, maxDistance);
     }
-    slot->voice = voice;
+    if (handle != nullptr)
+        handle->instance = voice.get();
+    slot->voice = std::move(voice);
     slot->decoder = std::move(request.decoder);
     slot->handle = handle;
-    if (handle != nullptr)
-        handle->instance = voice;
     slot->idle = false;
     slot->event.Set();
 }
@@ -343,12 +345,11 @@ void DS8Audio::LoadOneShot(LoaderSlot& slot)
         {
             qxSoundData* const data = FindOrDecode(slot.decoder->name, *slot.decoder);
             slot.decoder.reset();
-            qxSoundInstance* const voice = slot.voice;
-            voice->AttachData(data);
-            voice->Channel().SetVolumePan(voice->EffectiveVolume(), voice->Channel().pan);
-            voice->Play(false);
-            m_oneShots.push_back({voice, slot.handle});
-            slot.voice = nullptr;
+            qxSoundInstance& voice = *slot.voice;
+            voice.AttachData(data);
+            voice.Channel().SetVolumePan(voice.EffectiveVolume(), voice.Channel().pan);
+            voice.Play(false);
+            m_oneShots.push_back({std::move(slot.voice), slot.handle});
             slot.handle = nullptr;
         }
         std::lock_guard<std::mutex> idleGuard(m_idleMutex);
@@ -396,14 +397,14 @@ void DS8Audio::Update(float)
                                            [](const OneShot& shot) { return !shot.voice->IsPlaying(); });
         if (finished != m_oneShots.end())
         {
-            const OneShot shot = *finished;
+            OneShot shot = std::move(*finished);
             m_oneShots.erase(finished);
             if (shot.handle != nullptr)
             {
                 shot.handle->OnFinished();
                 shot.handle->instance = nullptr;
             }
-            delete shot.voice;
+            shot.voice.reset();
             FreeOneUnusedEntry();
         }
     }

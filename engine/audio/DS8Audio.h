@@ -63,7 +63,7 @@ class DS8Audio final : public qxAudioDevice
 
     // New sound data from a decoder. A streamed sound gets a second of silence for its ring (at most that of
     // 192 kHz stereo, whatever rate the file claims); any other is decoded whole, up to its data length.
-    static qxSoundData* DecodeSound(qxSoundDecoder& decoder, bool streamed);
+    static std::unique_ptr<qxSoundData> DecodeSound(qxSoundDecoder& decoder, bool streamed);
 
     // Volume and pan of a 3-D voice from its place seen by the listener; copies its pitch to the mixer.
     void Update3D(qxSoundInstance& voice) const;
@@ -91,19 +91,19 @@ class DS8Audio final : public qxAudioDevice
     struct CacheEntry
     {
         qxString name;
-        qxSoundData* data;
+        std::unique_ptr<qxSoundData> data;
         // A streamed voice's ring: freed like the others, never looked up by name.
         bool streamed;
     };
     struct OneShot
     {
-        qxSoundInstance* voice;
+        std::unique_ptr<qxSoundInstance> voice;
         qxSoundHandle* handle;
     };
     struct LoaderSlot
     {
         DS8Audio* device = nullptr;
-        qxSoundInstance* voice = nullptr;
+        std::unique_ptr<qxSoundInstance> voice;
         std::unique_ptr<qxSoundDecoder> decoder;
         qxEvent event{true};
         qxSoundHandle* handle = nullptr;

@@ -11,8 +11,8 @@ namespace
 constexpr int32_t kMinimumRefill = 2049;
 } // namespace
 
-qxSoundStream::qxSoundStream(qxSoundInstance* instance, qxSoundDecoder* decoder)
-    : m_instance(instance), m_decoder(decoder)
+qxSoundStream::qxSoundStream(qxSoundInstance* instance, std::unique_ptr<qxSoundDecoder> decoder)
+    : m_instance(instance), m_decoder(std::move(decoder))
 {
     const qxSoundData* const ring = m_instance->Channel().data;
     fillPosition = ring != nullptr ? ring->frameCount / 4 : 0;
@@ -71,7 +71,6 @@ int32_t qxSoundStream::Run(qxThreadHandle*, void* param)
         self->Refill();
         self->m_wake.Wait(self->m_instance->IsPlaying() ? 1u : 100u);
     }
-    delete self->m_decoder;
-    self->m_decoder = nullptr;
+    self->m_decoder.reset();
     return 0;
 }

@@ -17,14 +17,14 @@ class qxSoundStream
 {
   public:
     // Takes the decoder and starts the streaming thread.
-    qxSoundStream(qxSoundInstance* instance, qxSoundDecoder* decoder);
-    // Ends the thread and waits for it; the decoder is deleted with it.
+    qxSoundStream(qxSoundInstance* instance, std::unique_ptr<qxSoundDecoder> decoder);
+    // Ends the thread and waits for it; the thread ends the decoder as it finishes.
     ~qxSoundStream();
 
     qxSoundStream(const qxSoundStream&) = delete;
     qxSoundStream& operator=(const qxSoundStream&) = delete;
 
-    qxSoundDecoder* Decoder() const { return m_decoder; }
+    qxSoundDecoder* Decoder() const { return m_decoder.get(); }
     // Where the next decoded frame goes in the ring.
     std::atomic<int32_t> fillPosition{0};
 
@@ -35,7 +35,7 @@ class qxSoundStream
     static int32_t Run(qxThreadHandle* self, void* param);
 
     qxSoundInstance* const m_instance;
-    qxSoundDecoder* m_decoder;
+    std::unique_ptr<qxSoundDecoder> m_decoder;
     std::atomic<bool> m_running{true};
     // Lets the destructor cut the thread's sleep short.
     qxEvent m_wake{true};

@@ -46,6 +46,10 @@ uint32_t PackColor(const qxColor& color)
     return channel(color.a) << 24 | channel(color.r) << 16 | channel(color.g) << 8 | channel(color.b);
 }
 
+qxDynamicBuffer::qxDynamicBuffer() = default;
+
+qxDynamicBuffer::~qxDynamicBuffer() = default;
+
 int32_t qxDynamicBuffer::GetCapacity() const
 {
     if (vertices != nullptr)
@@ -107,17 +111,18 @@ qxDepthStencil* qxVideoDevice::PopDepthStencil()
     return top;
 }
 
-qxDynamicBuffer* qxVideoDevice::NewDynamicVertexBuffer(int32_t stride, int32_t count, bool videoMemory)
+std::unique_ptr<qxDynamicBuffer> qxVideoDevice::NewDynamicVertexBuffer(int32_t stride, int32_t count, bool videoMemory)
 {
-    auto* const buffer = new qxDynamicBuffer();
-    buffer->vertices = CreateVertexBuffer(stride, count, true, videoMemory);
+    auto buffer = std::make_unique<qxDynamicBuffer>();
+    buffer->vertices.reset(CreateVertexBuffer(stride, count, true, videoMemory));
     return buffer;
 }
 
-qxDynamicBuffer* qxVideoDevice::NewDynamicIndexBuffer(int32_t indexCount, int32_t vertexCount, bool videoMemory)
+std::unique_ptr<qxDynamicBuffer> qxVideoDevice::NewDynamicIndexBuffer(int32_t indexCount, int32_t vertexCount,
+                                                                      bool videoMemory)
 {
-    auto* const buffer = new qxDynamicBuffer();
-    buffer->indices = CreateIndexBuffer(indexCount, vertexCount, true, videoMemory);
+    auto buffer = std::make_unique<qxDynamicBuffer>();
+    buffer->indices.reset(CreateIndexBuffer(indexCount, vertexCount, true, videoMemory));
     return buffer;
 }
 

@@ -10,6 +10,7 @@
 #include "qxVideoTypes.h"
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -30,8 +31,13 @@ class qxWindow;
 // and the particle systems.
 struct qxDynamicBuffer
 {
-    qxVertexBuffer* vertices = nullptr;
-    qxIndexBuffer* indices = nullptr;
+    qxDynamicBuffer();
+    ~qxDynamicBuffer();
+    qxDynamicBuffer(const qxDynamicBuffer&) = delete;
+    qxDynamicBuffer& operator=(const qxDynamicBuffer&) = delete;
+
+    std::unique_ptr<qxVertexBuffer> vertices;
+    std::unique_ptr<qxIndexBuffer> indices;
     int32_t writePosition = 0;
 
     // Locks `count` elements at the write position without overwriting what the card may still draw from;
@@ -124,8 +130,8 @@ class qxVideoDevice
     qxDepthStencil* PopDepthStencil();
 
     // Dynamic buffers in the device's memory; the caller owns the record and the buffer.
-    qxDynamicBuffer* NewDynamicVertexBuffer(int32_t stride, int32_t count, bool videoMemory);
-    qxDynamicBuffer* NewDynamicIndexBuffer(int32_t indexCount, int32_t vertexCount, bool videoMemory);
+    std::unique_ptr<qxDynamicBuffer> NewDynamicVertexBuffer(int32_t stride, int32_t count, bool videoMemory);
+    std::unique_ptr<qxDynamicBuffer> NewDynamicIndexBuffer(int32_t indexCount, int32_t vertexCount, bool videoMemory);
 
     // A handle of the caller's own on the texture of that name, resolved through the texture factory and
     // decoded by the loader its extension picks; never null: a name that cannot be found or decoded gives a

@@ -6,6 +6,7 @@
 #include <epoxy/gl.h>
 
 #include <cstdio>
+#include <memory>
 
 namespace
 {
@@ -121,11 +122,6 @@ class qxEGLContext : public qxGLContext
 
 qxGLContext* qxGLContext::CreateHeadless(int32_t width, int32_t height)
 {
-    auto* const context = new qxEGLContext();
-    if (!context->Create(width, height))
-    {
-        delete context;
-        return nullptr;
-    }
-    return context;
+    auto context = std::make_unique<qxEGLContext>();
+    return context->Create(width, height) ? context.release() : nullptr;
 }

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <dlfcn.h>
 #include <link.h>
+#include <memory>
 
 namespace
 {
@@ -145,11 +146,6 @@ qxGLContext* qxGLContext::CreateForWindow(SDL_Window* window)
 {
     if (window == nullptr)
         return nullptr;
-    auto* const context = new qxSDLGLContext(window);
-    if (!context->Create())
-    {
-        delete context;
-        return nullptr;
-    }
-    return context;
+    auto context = std::make_unique<qxSDLGLContext>(window);
+    return context->Create() ? context.release() : nullptr;
 }

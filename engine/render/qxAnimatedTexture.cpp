@@ -5,22 +5,18 @@
 
 #include <cmath>
 
-qxAnimatedTexture::qxAnimatedTexture(std::vector<qxTexture*> frames)
+qxAnimatedTexture::qxAnimatedTexture(std::vector<std::unique_ptr<qxTexture>> frames)
     : qxAnimatedTexture(std::move(frames), qxClockSource::System())
 {
 }
 
-qxAnimatedTexture::qxAnimatedTexture(std::vector<qxTexture*> frames, const qxClockSource& clock)
+qxAnimatedTexture::qxAnimatedTexture(std::vector<std::unique_ptr<qxTexture>> frames, const qxClockSource& clock)
     : qxTexture(qxTexture2D), m_frames(std::move(frames)), m_clock(&clock)
 {
     std::erase(m_frames, nullptr);
 }
 
-qxAnimatedTexture::~qxAnimatedTexture()
-{
-    for (qxTexture* frame : m_frames)
-        delete frame;
-}
+qxAnimatedTexture::~qxAnimatedTexture() = default;
 
 qxTexture* qxAnimatedTexture::GetCurrentFrame()
 {

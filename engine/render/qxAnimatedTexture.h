@@ -5,6 +5,7 @@
 #include "qxTexture.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class qxClockSource;
@@ -13,8 +14,8 @@ class qxAnimatedTexture : public qxTexture
 {
   public:
     // Takes the frames. The clock must outlive the texture.
-    explicit qxAnimatedTexture(std::vector<qxTexture*> frames);
-    qxAnimatedTexture(std::vector<qxTexture*> frames, const qxClockSource& clock);
+    explicit qxAnimatedTexture(std::vector<std::unique_ptr<qxTexture>> frames);
+    qxAnimatedTexture(std::vector<std::unique_ptr<qxTexture>> frames, const qxClockSource& clock);
     ~qxAnimatedTexture() override;
 
     qxTexture* GetCurrentFrame() override;
@@ -31,9 +32,9 @@ class qxAnimatedTexture : public qxTexture
     int32_t GetFrameCount() const { return static_cast<int32_t>(m_frames.size()); }
 
   private:
-    const qxTexture* First() const { return m_frames.empty() ? nullptr : m_frames.front(); }
+    const qxTexture* First() const { return m_frames.empty() ? nullptr : m_frames.front().get(); }
 
-    std::vector<qxTexture*> m_frames;
+    std::vector<std::unique_ptr<qxTexture>> m_frames;
     const qxClockSource* m_clock;
     float m_rate = 30.0f;
 };

@@ -117,9 +117,15 @@ qxGLVideo::~qxGLVideo()
         query->device = nullptr;
     }
     if (!current)
+    {
+        // Without the context nothing of it can be freed: the line material's textures would call back into
+        // this half-destroyed device. They stay, as the GL objects do.
+        (void)m_lineShader.release();
+        (void)m_lineDeclaration.release();
         return;
-    delete m_lineShader;
-    delete m_lineDeclaration;
+    }
+    m_lineShader.reset();
+    m_lineDeclaration.reset();
     // Handles the callers still hold stay theirs; only the GL objects behind them go, and a handle deleted
     // later finds no device to call back into.
     for (qxGLTextureResource* resource : m_textures)
@@ -236,8 +242,8 @@ bool qxGLVideo::Create(qxIntPoint size)
     ApplyGamma();
 
     std::vector<qxVertexElement> line{{0, 0, 2, 0, 0, 0}, {0, 12, 4, 0, 10, 0}};
-    m_lineDeclaration = CreateVertexDeclaration(line);
-    m_lineShader = LoadShader(u"qxLine.QXS");
+    m_lineDeclaration.reset(CreateVertexDeclaration(line));
+    m_lineShader.reset(LoadShader(u"qxLine.QXS"));
     m_maxMipLevel = 0;
     return true;
 }

@@ -405,8 +405,8 @@ class qxGLVideo : public qxVideoDevice, public qxVideoBackend
     std::map<uint32_t, Program> m_programs;
     float m_minZ = 0.0f;
     float m_maxZ = 1.0f;
-    qxShader* m_lineShader = nullptr;
-    qxVertexDeclaration* m_lineDeclaration = nullptr;
+    std::unique_ptr<qxShader> m_lineShader;
+    std::unique_ptr<qxVertexDeclaration> m_lineDeclaration;
     bool m_debugDraw = false;
     int64_t m_stateRequests = 0;
     int64_t m_stateChanges = 0;

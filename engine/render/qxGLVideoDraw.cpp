@@ -198,7 +198,7 @@ bool qxGLVideo::PrepareDraw(int32_t baseVertex)
 
 template <typename DrawCall> void qxGLVideo::DrawFragments(int32_t baseVertex, bool counted, const DrawCall& draw)
 {
-    qxShader* const shader = m_debugDraw ? m_lineShader : m_shader;
+    qxShader* const shader = m_debugDraw ? m_lineShader.get() : m_shader;
     if (shader == nullptr)
         return;
     const int32_t style = m_debugDraw ? 0 : m_styleIndex;
@@ -260,8 +260,8 @@ void qxGLVideo::DrawDebug(int32_t primitiveType, const qxVector3* positions, int
     if (m_lineShader == nullptr || !MakeCurrent())
         return;
     SetStreamSource(0, nullptr);
-    SetVertexDeclaration(m_lineDeclaration);
-    SetShader(m_lineShader, 0, 0);
+    SetVertexDeclaration(m_lineDeclaration.get());
+    SetShader(m_lineShader.get(), 0, 0);
     struct Vertex
     {
         float x, y, z;

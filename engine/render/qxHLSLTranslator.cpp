@@ -15,9 +15,12 @@
 #include <spirv_cross/spirv_cross_c.h>
 
 #include <cctype>
+#include <memory>
 #include <mutex>
 #include <set>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace
 {
@@ -57,23 +60,29 @@ class Includer : public glslang::TShader::Includer
     IncludeResult* includeSystem(const char* name, const char*, size_t) override { return Open(name); }
     void releaseInclude(IncludeResult* result) override
     {
-        if (result != nullptr)
-        {
-            delete static_cast<std::string*>(result->userData);
-            delete result;
-        }
+        std::erase_if(m_open, [result](const std::unique_ptr<OpenFile>& file) { return file->result.get() == result; });
     }
 
   private:
+    // glslang holds the result between its include and release calls; the text it points into lives beside it.
+    struct OpenFile
+    {
+        std::string content;
+        std::unique_ptr<IncludeResult> result;
+    };
+
     IncludeResult* Open(const char* name)
     {
-        auto* const content = new std::string();
-        if (!m_read || !m_read(name, *content))
-            content->clear();
+        auto file = std::make_unique<OpenFile>();
+        if (!m_read || !m_read(name, file->content))
+            file->content.clear();
         // A missing file reads as empty, as D3DX's S_FALSE answer did; glslang needs a name to go on.
-        return new IncludeResult(name, content->data(), content->size(), content);
+        file->result = std::make_unique<IncludeResult>(name, file->content.data(), file->content.size(), nullptr);
+        m_open.push_back(std::move(file));
+        return m_open.back()->result.get();
     }
 
+    std::vector<std::unique_ptr<OpenFile>> m_open;
     const qxHLSLTranslator::Includer& m_read;
 };
 

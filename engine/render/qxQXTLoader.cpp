@@ -176,7 +176,7 @@ qxTexture* qxQXTLoader::LoadFromStream(qxStream& stream, const qxString& path, q
     desc.surfaceWidth = header.levelWidth;
     desc.surfaceHeight = header.levelHeight;
     desc.levels = header.levelCount;
-    qxTexture* const texture = device.CreateTexture(desc);
+    std::unique_ptr<qxTexture> texture(device.CreateTexture(desc));
     if (texture == nullptr)
         return nullptr;
     texture->SetName(path);
@@ -204,14 +204,13 @@ qxTexture* qxQXTLoader::LoadFromStream(qxStream& stream, const qxString& path, q
         const int32_t bytes = stream.ReadInt();
         const int32_t remaining = stream.GetSize() - stream.Tell();
         if (stream.Failed() || !sizeMatches || bytes != LevelBytes(format, width, height) || bytes > remaining ||
-            !ReadLevel(stream, texture, format, level, width, height))
+            !ReadLevel(stream, texture.get(), format, level, width, height))
         {
             LogPrint("%s is not a valid texture", path);
-            delete texture;
             return nullptr;
         }
     }
-    return texture;
+    return texture.release();
 }
 
 void InstallTextureLoaders(qxTextureFactory& factory)

@@ -49,7 +49,7 @@ void qxSoftSkinInstance::RenderPosed(const qxMatrix* matrices, int32_t count, in
         for (size_t k = 0; k < buffers.streams.size(); ++k)
         {
             const qxDynamicBuffer* output = buffers.streams[k].output.get();
-            m_device->SetStreamSource(static_cast<int32_t>(k), output != nullptr ? output->vertices : nullptr);
+            m_device->SetStreamSource(static_cast<int32_t>(k), output != nullptr ? output->vertices.get() : nullptr);
         }
         m_device->SetIndices(buffers.indices.get());
         m_device->SetVertexDeclaration(buffers.declaration.get());

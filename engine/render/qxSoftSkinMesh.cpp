@@ -6,11 +6,7 @@
 
 qxMeshCache<qxSoftSkinMesh> qxSoftSkinMesh::cache;
 
-qxSkinStream::~qxSkinStream()
-{
-    if (output != nullptr)
-        delete output->vertices;
-}
+qxSkinStream::~qxSkinStream() = default;
 
 bool qxSoftSkinMesh::Load(qxStream& stream, const qxString&)
 {
@@ -27,7 +23,7 @@ bool qxSoftSkinMesh::Load(qxStream& stream, const qxString&)
         {
             qxSkinStream& out = buffers.streams.emplace_back();
             out.vertexCount = set.vertexCount;
-            out.output.reset(device->NewDynamicVertexBuffer(sizeof(qxSkinnedVertex), kOutputVertices, true));
+            out.output = device->NewDynamicVertexBuffer(sizeof(qxSkinnedVertex), kOutputVertices, true);
         }
         buffers.indices = CreateFilledIndexBuffer(*device, set.indices, set.vertexCount);
     }
@@ -41,7 +37,7 @@ void qxSoftSkinMesh::SkinStreams(const qxMatrix* matrices, int32_t count)
         for (size_t s = 0; s < skinBuffers[b].streams.size(); ++s)
         {
             qxSkinStream& stream = skinBuffers[b].streams[s];
-            qxVertexBuffer* const buffer = stream.output != nullptr ? stream.output->vertices : nullptr;
+            qxVertexBuffer* const buffer = stream.output != nullptr ? stream.output->vertices.get() : nullptr;
             if (buffer == nullptr || stream.vertexCount == 0)
                 continue;
             uint32_t flags = 0;

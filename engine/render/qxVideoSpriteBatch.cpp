@@ -66,8 +66,8 @@ qxPoint SizeOf(const qxRect& rect)
 qxVideoSpriteBatch::qxVideoSpriteBatch(qxVideoDevice* device)
     : m_device(device), m_staged(static_cast<size_t>(kCapacity))
 {
-    m_vertices.reset(device->NewDynamicVertexBuffer(static_cast<int32_t>(sizeof(qxSpriteVertex)), kCapacity, true));
-    m_indices.reset(device->NewDynamicIndexBuffer(kCapacity, kCapacity, true));
+    m_vertices = device->NewDynamicVertexBuffer(static_cast<int32_t>(sizeof(qxSpriteVertex)), kCapacity, true);
+    m_indices = device->NewDynamicIndexBuffer(kCapacity, kCapacity, true);
     m_declaration.reset(device->CreateVertexDeclaration({
         {0, 0, 1, 0, 0, 0},  // float2 position
         {0, 8, 4, 0, 10, 0}, // ARGB colour
@@ -98,13 +98,7 @@ qxVideoSpriteBatch::qxVideoSpriteBatch(qxVideoDevice* device)
     }
 }
 
-qxVideoSpriteBatch::~qxVideoSpriteBatch()
-{
-    if (m_vertices != nullptr)
-        delete m_vertices->vertices;
-    if (m_indices != nullptr)
-        delete m_indices->indices;
-}
+qxVideoSpriteBatch::~qxVideoSpriteBatch() = default;
 
 qxSpriteBatch* qxVideoSpriteBatch::Create(qxVideoDevice* device)
 {
@@ -285,8 +279,8 @@ void qxVideoSpriteBatch::Submit(int32_t quads)
         return;
     auto* const vertexBytes = static_cast<uint8_t*>(m_vertices->Lock(quads * 4));
     const bool indicesLocked = m_indices->Lock(quads * 6) != nullptr;
-    qxIndexBuffer* const indices = m_indices->indices;
-    qxVertexBuffer* const vertices = m_vertices->vertices;
+    qxIndexBuffer* const indices = m_indices->indices.get();
+    qxVertexBuffer* const vertices = m_vertices->vertices.get();
     if (vertexBytes == nullptr || !indicesLocked)
     {
         // Half a batch cannot be drawn: whatever did lock is let go, and the quads are dropped.

@@ -31,7 +31,7 @@ qxCarShadow::qxCarShadow(qxVideoDevice& device) : m_device(device)
     QX_REGISTER_MESSAGE(qxRender, OnRender);
     m_textureId = AddParam(u"Tex0", 3, false);
     m_worldId = AddParam(u"World", 3, false);
-    m_vertices.reset(device.NewDynamicVertexBuffer(sizeof(qxShadowVertex), kVertices, true));
+    m_vertices = device.NewDynamicVertexBuffer(sizeof(qxShadowVertex), kVertices, true);
     m_indices.reset(CreateQuadIndices(device, kQuads));
     m_declaration.reset(device.CreateVertexDeclaration({{0, 0, 2, 0, 0, 0}, {0, 12, 1, 0, 5, 0}}));
     m_texture.reset(device.GetTexture(u"CarShadow.QXT"));
@@ -45,8 +45,6 @@ qxCarShadow::~qxCarShadow()
 {
     if (m_locked != nullptr)
         m_vertices->vertices->Unlock();
-    // The record does not own its buffer.
-    std::unique_ptr<qxVertexBuffer> vertices(m_vertices != nullptr ? m_vertices->vertices : nullptr);
 }
 
 bool qxCarShadow::Open()
@@ -114,7 +112,7 @@ void qxCarShadow::Draw(const qxRenderPayload& payload)
     if (m_vertices == nullptr || m_shader == nullptr ||
         (m_shader->GetPassMask(0) & static_cast<uint32_t>(payload.passMask)) == 0)
         return;
-    m_device.SetStreamSource(0, m_vertices->vertices);
+    m_device.SetStreamSource(0, m_vertices->vertices.get());
     m_device.SetIndices(m_indices.get());
     m_device.SetVertexDeclaration(m_declaration.get());
     SetMatrix(m_worldId, &kIdentity);

@@ -35,16 +35,12 @@ qxDecalRenderer::qxDecalRenderer(qxVideoDevice* device) : m_device(device), m_ri
         return;
     m_floatColour = (device->GetCaps() & qxCapsHardwareVertexShaders) != 0;
     m_stride = m_floatColour ? 36 : 24;
-    m_vertices.reset(device->NewDynamicVertexBuffer(m_stride, kMaxQuads * 4, true));
+    m_vertices = device->NewDynamicVertexBuffer(m_stride, kMaxQuads * 4, true);
     m_indices.reset(CreateQuadIndices(*device, kMaxQuads));
     m_declaration.reset(device->CreateVertexDeclaration(ColouredQuadElements(m_floatColour)));
 }
 
-qxDecalRenderer::~qxDecalRenderer()
-{
-    // The record does not own its buffer.
-    std::unique_ptr<qxVertexBuffer> vertices(m_vertices != nullptr ? m_vertices->vertices : nullptr);
-}
+qxDecalRenderer::~qxDecalRenderer() = default;
 
 qxShader* qxDecalRenderer::LoadShader(const qxString& name)
 {
@@ -168,7 +164,7 @@ void qxDecalRenderer::DrawReservation(int32_t quads)
     m_vertices->writePosition += quads * 4;
 
     m_vertices->vertices->SetBaseVertex(m_baseVertex);
-    m_device->SetStreamSource(0, m_vertices->vertices);
+    m_device->SetStreamSource(0, m_vertices->vertices.get());
     m_device->SetIndices(m_indices.get());
     m_device->SetVertexDeclaration(m_declaration.get());
     for (const Run& run : m_runs)

@@ -38,7 +38,7 @@ qxParticleRenderer::qxParticleRenderer(qxVideoDevice& device)
 {
     m_textureId = AddParam(u"Tex0", 3, false);
     m_worldId = AddParam(u"World", 3, false);
-    m_vertices.reset(device.NewDynamicVertexBuffer(m_stride, kVertices, true));
+    m_vertices = device.NewDynamicVertexBuffer(m_stride, kVertices, true);
     m_indices.reset(CreateQuadIndices(device, kMaxSprites));
     m_declaration.reset(device.CreateVertexDeclaration(ColouredQuadElements(m_floatColour)));
     for (int32_t mode = 0; mode < kRenderModes; ++mode)
@@ -50,11 +50,7 @@ qxParticleRenderer::qxParticleRenderer(qxVideoDevice& device)
     }
 }
 
-qxParticleRenderer::~qxParticleRenderer()
-{
-    // The record does not own its buffer.
-    std::unique_ptr<qxVertexBuffer> vertices(m_vertices != nullptr ? m_vertices->vertices : nullptr);
-}
+qxParticleRenderer::~qxParticleRenderer() = default;
 
 void qxParticleRenderer::Gather(const qxCamera& camera, const std::vector<qxParticle*>& particles)
 {
@@ -158,7 +154,7 @@ void qxParticleRenderer::Draw(const qxRenderPayload& payload)
     if (m_batches.empty() || m_vertices == nullptr)
         return;
     m_vertices->vertices->SetBaseVertex(m_baseVertex);
-    m_device.SetStreamSource(0, m_vertices->vertices);
+    m_device.SetStreamSource(0, m_vertices->vertices.get());
     m_device.SetIndices(m_indices.get());
     m_device.SetVertexDeclaration(m_declaration.get());
     const auto style = static_cast<uint32_t>(payload.styleId);

@@ -129,16 +129,11 @@ qxWorldRender::qxWorldRender(qxWorld& world, qxVideoDevice& device) : m_world(wo
     QX_REGISTER_MESSAGE(qxGameReset::kMessageId, OnGameReset);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
     QX_REGISTER_MESSAGE(qxCollisionCull, OnCollisionCull);
-    m_vertices.reset(device.NewDynamicVertexBuffer(static_cast<int32_t>(sizeof(qxPoolVertex)), kStreamVertices, true));
-    m_indices.reset(device.NewDynamicIndexBuffer(kStreamIndices, kStreamVertices, true));
+    m_vertices = device.NewDynamicVertexBuffer(static_cast<int32_t>(sizeof(qxPoolVertex)), kStreamVertices, true);
+    m_indices = device.NewDynamicIndexBuffer(kStreamIndices, kStreamVertices, true);
 }
 
-qxWorldRender::~qxWorldRender()
-{
-    // The records do not own what they point at.
-    std::unique_ptr<qxVertexBuffer> vertices(m_vertices != nullptr ? m_vertices->vertices : nullptr);
-    std::unique_ptr<qxIndexBuffer> indices(m_indices != nullptr ? m_indices->indices : nullptr);
-}
+qxWorldRender::~qxWorldRender() = default;
 
 void qxWorldRender::ClearFrameLists()
 {
@@ -357,8 +352,8 @@ void qxWorldRender::RenderLists(const qxRenderPayload& payload, std::vector<qxDr
 {
     std::vector<qxDrawList>& lists = owner != nullptr ? *owner : *m_current;
     const int32_t worldId = m_world.GetWorldParamId();
-    m_device.SetStreamSource(0, m_vertices != nullptr ? m_vertices->vertices : nullptr);
-    m_device.SetIndices(m_indices != nullptr ? m_indices->indices : nullptr);
+    m_device.SetStreamSource(0, m_vertices != nullptr ? m_vertices->vertices.get() : nullptr);
+    m_device.SetIndices(m_indices != nullptr ? m_indices->indices.get() : nullptr);
     m_device.SetVertexDeclaration(poolDeclaration.get());
     m_world.SetMatrix(worldId, &kIdentity);
     m_device.SetCamera(payload.camera);

@@ -364,7 +364,7 @@ TEST_F(DeviceTest, DecodedSoundsFollowTheirFormat)
     // A streamed sound gets a second of silence for its ring, at most that of 192 kHz stereo.
     qxTestDecoder huge("z", {}, 44100, 2);
     huge.format.avgBytesPerSec = 0xFFFFFFF0u;
-    data.reset(DS8Audio::DecodeSound(huge, true));
+    data = DS8Audio::DecodeSound(huge, true);
     EXPECT_EQ(data->pcm.count, 192000 * 4);
 }
 

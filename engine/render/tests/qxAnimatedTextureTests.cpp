@@ -25,10 +25,13 @@ TEST(qxAnimatedTextureTest, ShowsTheFrameForTheCurrentTime)
     qxTextureDesc desc;
     desc.imageWidth = desc.surfaceWidth = 8;
     desc.imageHeight = desc.surfaceHeight = 4;
-    std::vector<qxTexture*> frames;
+    std::vector<std::unique_ptr<qxTexture>> frames;
+    std::vector<qxTexture*> order;
     for (int i = 0; i < 3; ++i)
-        frames.push_back(device.CreateTexture(desc));
-    const std::vector<qxTexture*> order = frames;
+    {
+        frames.emplace_back(device.CreateTexture(desc));
+        order.push_back(frames.back().get());
+    }
     StoppedClock clock;
     qxAnimatedTexture flipBook(std::move(frames), clock);
     EXPECT_EQ(flipBook.GetRate(), 30.0f);

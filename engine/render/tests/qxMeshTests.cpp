@@ -320,7 +320,7 @@ TEST(qxSoftSkinInstance, SkinsAndDrawsWithIdentityWorld)
     qxMatrix bones[2];
     bones[1].Translate({0, 0, 4});
     body.RenderPosed(bones, 2, 2, 0); // not in the mask: not even skinned
-    const qxVertexBuffer* output = body.GetMesh()->skinBuffers[0].streams[0].output->vertices;
+    const qxVertexBuffer* output = body.GetMesh()->skinBuffers[0].streams[0].output->vertices.get();
     EXPECT_EQ(device.GetStats().drawCalls, 0);
     body.RenderPosed(bones, 2, 1, 7);
     EXPECT_EQ(device.GetStats().drawCalls, 1);

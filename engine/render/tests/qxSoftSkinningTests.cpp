@@ -71,7 +71,7 @@ TEST(qxSoftSkinMesh, SkinsEveryStreamIntoItsStreamingBuffer)
     EXPECT_EQ(mesh.skinBuffers[0].declaration->GetElements().size(), 3u);
     qxMatrix matrices[2];
     matrices[1].Translate({10, 0, 0});
-    qxVertexBuffer* const output = mesh.skinBuffers[0].streams[0].output->vertices;
+    qxVertexBuffer* const output = mesh.skinBuffers[0].streams[0].output->vertices.get();
     for (const int32_t base : {0, 30000, 0})
     {
         mesh.SkinStreams(matrices, 2);

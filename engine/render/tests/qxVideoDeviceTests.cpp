@@ -74,9 +74,9 @@ class FlagBuffer : public qxVertexBuffer
 
 TEST(qxVideoDeviceTest, DynamicBufferAppendsThenWrapsWithADiscard)
 {
-    FlagBuffer buffer(10);
     qxDynamicBuffer dynamic;
-    dynamic.vertices = &buffer;
+    dynamic.vertices = std::make_unique<FlagBuffer>(10);
+    const FlagBuffer& buffer = static_cast<const FlagBuffer&>(*dynamic.vertices);
 
     EXPECT_NE(dynamic.Lock(4), nullptr);
     dynamic.writePosition += 4;

@@ -99,7 +99,7 @@ class SpriteBatchTest : public testing::Test
     // `half` x 2.
     std::vector<Corner> Vertices(qxPoint half)
     {
-        qxVertexBuffer* const buffer = m_batch.GetVertexStream()->vertices;
+        qxVertexBuffer* const buffer = m_batch.GetVertexStream()->vertices.get();
         const int32_t count = m_batch.GetVertexStream()->writePosition;
         const auto* bytes = static_cast<const uint8_t*>(buffer->Lock({0, count}, qxLockRead));
         std::vector<Corner> corners;
@@ -146,7 +146,7 @@ TEST_F(SpriteBatchTest, QuadIsFourCornersTwoTrianglesAtTexelCentres)
         EXPECT_FLOAT_EQ(corners[i].v, expected[i][3]) << i;
         EXPECT_EQ(corners[i].color, 0xFFFF7F00u);
     }
-    qxIndexBuffer* const indices = m_batch.GetIndexStream()->indices;
+    qxIndexBuffer* const indices = m_batch.GetIndexStream()->indices.get();
     indices->Lock({0, 6}, qxLockRead);
     const uint32_t order[6] = {0, 2, 1, 0, 3, 2};
     for (int32_t i = 0; i < 6; ++i)
