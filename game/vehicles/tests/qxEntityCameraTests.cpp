@@ -2,6 +2,7 @@
 // whose only geometry is a wall across the line from the look point to the eye.
 #include "qxForwardingAudioDevice.h"
 
+#include "base/qxMatrix.h"
 #include "base/qxMatrix3.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
@@ -159,6 +160,15 @@ TEST_F(qxEntityCameraTest, SnapPutsTheEyeAtTheViewAndAimsItAtTheLookPoint)
     const qxVector3 looking = ViewDirection();
     EXPECT_NEAR(looking.z, -1.0f, 1e-4f) << "the eye behind the target looks toward it";
     EXPECT_EQ(camera->freePosition.z, 0.0f) << "the snap leaves the saved pose alone";
+    // The engine's view matrix agrees: the target is in front of the eye, in the middle of the picture.
+    camera->SetViewportRect(0, 0, 800, 600);
+    camera->Update();
+    const qxVector3 seen = target.position.TransformPoint(camera->GetView());
+    EXPECT_NEAR(seen.z, 20.0f, 1e-3f);
+    EXPECT_NEAR(seen.x, 0.0f, 1e-3f);
+    const qxVector3 right = (target.position + qxVector3{1.0f, 0.0f, 0.0f}).TransformPoint(camera->GetView());
+    // The world is left-handed: looking along -z, +x is on the left (a car's left side).
+    EXPECT_LT(right.x, seen.x);
 
     // Looking back, both offsets are taken with their z turned round.
     camera->lookBack = 1;
