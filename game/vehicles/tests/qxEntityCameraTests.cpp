@@ -6,6 +6,7 @@
 #include "base/qxMatrix3.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
+#include "core/qxScriptedInputDevice.h"
 #include "net/qxServerRouter.h"
 #include "physics/qxPhysicsTriMesh.h"
 #include "physics/qxPhysicsWorld.h"
@@ -306,4 +307,36 @@ TEST_F(qxEntityCameraTest, OwnViewsReplaceTheTargetsAndOtherModesAreStillAsked)
     EXPECT_EQ(target.askedModes, (std::vector<int32_t>{kCamModeOwnView1, kCamModeScripted}));
 }
 
+} // namespace
+
+namespace
+{
+TEST(qxEntityCameraKeys, TheDebugKeysWorkOnlyForTheGamesCameraInATestRun)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<int32_t> keys;
+        bool testMode;
+        uint8_t main;
+        int32_t mode;
+    };
+    for (const Case& c : {Case{"X", {45}, true, 1, kCamModeFree}, Case{"O and R", {24, 19}, true, 1, kCamModeDebug},
+                          Case{"O alone", {24}, true, 1, 0}, Case{"X without the test switch", {45}, false, 1, 0},
+                          Case{"X on another camera", {45}, true, 0, 0}})
+    {
+        qxScriptedInputDevice input;
+        qxEntityCameraServices services;
+        services.input = &input;
+        services.testMode = c.testMode;
+        qxEntityCamera camera(services);
+        camera.mainCamera = c.main;
+        for (const int32_t key : c.keys)
+            input.QueuePress(key);
+        input.Update(kStep);
+        qxUserInputPayload step{kStep};
+        camera.Handle(qxUserInput, &step, static_cast<int32_t>(sizeof step), 0);
+        EXPECT_EQ(camera.view, c.mode) << c.name;
+    }
+}
 } // namespace
