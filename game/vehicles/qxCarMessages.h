@@ -38,10 +38,10 @@ struct qxCarData
     int8_t steering = 0;   // x 127
     int8_t gear = 0;
     uint8_t reserved0 = 0;
-    uint16_t wheelRpm = 0;     // bits 0-14 the wheel RPM, bit 15 instant steering
-    uint8_t healthLights = 0;  // bits 0-6 health of 127, bit 7 headlights
-    uint8_t boost = 0;         // bit 0 active, bits 1-7 the gauge of 127
-    uint8_t flags = 0;         // bit 0 control, bit 1 teleported
+    uint16_t wheelRpm = 0;    // bits 0-14 the wheel RPM, bit 15 instant steering
+    uint8_t healthLights = 0; // bits 0-6 health of 127, bit 7 headlights
+    uint8_t boost = 0;        // bit 0 active, bits 1-7 the gauge of 127
+    uint8_t flags = 0;        // bit 0 control, bit 1 teleported
     uint8_t reserved1 = 0;
 };
 static_assert(sizeof(qxCarData) == qxCarData::kWireSize);

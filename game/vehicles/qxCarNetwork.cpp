@@ -135,8 +135,7 @@ void qxCar::SendState(float dt)
     }
     if (priority)
     {
-        m_network->SendUnreliable(GetHandle(), qxCarData::kMessageId, bytes, qxCarData::kWireSize,
-                                  priorityConnection);
+        m_network->SendUnreliable(GetHandle(), qxCarData::kMessageId, bytes, qxCarData::kWireSize, priorityConnection);
         m_prioritySendTimer = interval;
         teleported = 0;
     }

@@ -92,18 +92,30 @@ TEST(qxCarData, PacksControlsHealthRpmAndBoostIntoTheirBytes)
          [](const qxCarState& s) { EXPECT_GT(s.health, 0.0f); }},
         {"wrecked", [](qxCarState&, float& h) { h = 0.0f; }, 60, 0,
          [](const qxCarState& s) { EXPECT_EQ(s.health, 0.0f); }},
-        {"headlights", [](qxCarState& s, float& h) { s.headlights = true; h = 0.0f; }, 60, 0x80,
-         [](const qxCarState& s) { EXPECT_TRUE(s.headlights); }},
+        {"headlights",
+         [](qxCarState& s, float& h) {
+             s.headlights = true;
+             h = 0.0f;
+         },
+         60, 0x80, [](const qxCarState& s) { EXPECT_TRUE(s.headlights); }},
         {"reverse", [](qxCarState& s, float&) { s.gear = -1; }, 56, 0xFF,
          [](const qxCarState& s) { EXPECT_EQ(s.gear, -1); }},
         {"wheel RPM wraps at 32768", [](qxCarState& s, float&) { s.wheelRpm = 32768.0f + 5.0f; }, 58, 5,
          [](const qxCarState& s) { EXPECT_EQ(s.wheelRpm, 5.0f); }},
-        {"instant steering is the RPM's top bit", [](qxCarState& s, float&) { s.instantSteering = true; }, 59,
-         0x80, [](const qxCarState& s) { EXPECT_TRUE(s.instantSteering); }},
-        {"boost on with a full gauge", [](qxCarState& s, float&) { s.boostActive = true; s.boostGauge = 1.0f; },
+        {"instant steering is the RPM's top bit", [](qxCarState& s, float&) { s.instantSteering = true; }, 59, 0x80,
+         [](const qxCarState& s) { EXPECT_TRUE(s.instantSteering); }},
+        {"boost on with a full gauge",
+         [](qxCarState& s, float&) {
+             s.boostActive = true;
+             s.boostGauge = 1.0f;
+         },
          61, 0xFF, [](const qxCarState& s) { EXPECT_TRUE(s.boostActive && s.boostGauge == 1.0f); }},
-        {"control and teleported", [](qxCarState& s, float&) { s.control = true; s.teleported = true; }, 62, 3,
-         [](const qxCarState& s) { EXPECT_TRUE(s.control && s.teleported); }},
+        {"control and teleported",
+         [](qxCarState& s, float&) {
+             s.control = true;
+             s.teleported = true;
+         },
+         62, 3, [](const qxCarState& s) { EXPECT_TRUE(s.control && s.teleported); }},
         {"controls out of range are held", [](qxCarState& s, float&) { s.brake = 7.0f; }, 53, 255,
          [](const qxCarState& s) { EXPECT_EQ(s.brake, 1.0f); }},
     };
@@ -144,9 +156,9 @@ TEST(qxCarData, TheWireFormIsLittleEndianAndHostileRecordsAreRefused)
     };
     const float nan = std::numeric_limits<float>::quiet_NaN();
     const float inf = std::numeric_limits<float>::infinity();
-    for (const Case& c : {Case{"short", 0, 1.0f, 63}, Case{"long", 0, 1.0f, 65}, Case{"NaN position", 0, nan, 64},
-                          Case{"infinite velocity", 28, inf, 64}, Case{"NaN spin", 48, nan, 64},
-                          Case{"no rotation", 16, 0.0f, 64}})
+    for (const Case& c :
+         {Case{"short", 0, 1.0f, 63}, Case{"long", 0, 1.0f, 65}, Case{"NaN position", 0, nan, 64},
+          Case{"infinite velocity", 28, inf, 64}, Case{"NaN spin", 48, nan, 64}, Case{"no rotation", 16, 0.0f, 64}})
     {
         std::vector<uint8_t> hostile = bytes;
         hostile.resize(65, 0);
@@ -362,15 +374,14 @@ TEST_F(qxCarNetworkTest, HostileCarMessagesAreRefused)
         int32_t sender;
     };
     car.priorityConnection = 5;
-    for (const Case& c :
-         {Case{"state to the host", true, qxCarData::kMessageId, bytes, 64, 0},
-          Case{"state from a client", false, qxCarData::kMessageId, bytes, 64, 5},
-          Case{"short state", false, qxCarData::kMessageId, bytes, 60, 0},
-          Case{"controls of another client's car", true, qxCarInput::kMessageId,
-               std::vector<uint8_t>(inputBytes, inputBytes + 56), 56, 6},
-          Case{"short controls", true, qxCarInput::kMessageId, std::vector<uint8_t>(inputBytes, inputBytes + 56),
-               40, 5},
-          Case{"NaN steering", true, qxCarInput::kMessageId, nanInput, 56, 5}})
+    for (const Case& c : {Case{"state to the host", true, qxCarData::kMessageId, bytes, 64, 0},
+                          Case{"state from a client", false, qxCarData::kMessageId, bytes, 64, 5},
+                          Case{"short state", false, qxCarData::kMessageId, bytes, 60, 0},
+                          Case{"controls of another client's car", true, qxCarInput::kMessageId,
+                               std::vector<uint8_t>(inputBytes, inputBytes + 56), 56, 6},
+                          Case{"short controls", true, qxCarInput::kMessageId,
+                               std::vector<uint8_t>(inputBytes, inputBytes + 56), 40, 5},
+                          Case{"NaN steering", true, qxCarInput::kMessageId, nanInput, 56, 5}})
     {
         network.hosting = c.hosting;
         std::vector<uint8_t> payload = c.payload;
@@ -518,8 +529,8 @@ TEST_F(qxCarNetworkTest, TheCarAnswersTheCamerasQuestions)
     qxCarType& type = *types[0];
     for (int32_t i = 0; i < kCamModeViewCount; ++i)
         type.cameraViews[static_cast<size_t>(i)].eyeOffset = {0.0f, 0.0f, 10.0f * static_cast<float>(i + 1)};
-    for (const auto& [mode, z] : std::vector<std::pair<int32_t, float>>{{0, 10.0f}, {3, 40.0f}, {13, 10.0f},
-                                                                         {15, 10.0f}, {-2, 10.0f}, {1000, 10.0f}})
+    for (const auto& [mode, z] : std::vector<std::pair<int32_t, float>>{
+             {0, 10.0f}, {3, 40.0f}, {13, 10.0f}, {15, 10.0f}, {-2, 10.0f}, {1000, 10.0f}})
     {
         qxCamMode view;
         view.mode = mode;

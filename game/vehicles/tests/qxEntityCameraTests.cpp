@@ -29,8 +29,7 @@ class qxCameraTarget : public qxMessageReceiver
     int32_t GetTypeId() const override { return HashName("qxCameraTarget"); }
     bool CanHandle(int32_t id) const override
     {
-        return id == qxCamOrientation::kMessageId || id == qxCamModeOverride::kMessageId ||
-               id == qxCamMode::kMessageId;
+        return id == qxCamOrientation::kMessageId || id == qxCamModeOverride::kMessageId || id == qxCamMode::kMessageId;
     }
     int32_t Handle(int32_t id, void* payload, int32_t, int32_t) override
     {
@@ -221,10 +220,10 @@ TEST_F(qxEntityCameraTest, AWallBetweenTheEyeAndTheTargetPullsTheEyeInFrontOfIt)
         bool snap;
         float expectedZ;
     };
-    for (const Case& c : {Case{"wall nearer than the eye, snap", 10.0f, true, 5.0f},
-                          Case{"wall nearer than the eye, follow", 10.0f, false, 5.0f},
-                          Case{"wall just beyond the eye", 22.0f, false, 20.0f},
-                          Case{"wall far beyond the eye", 60.0f, true, 20.0f}})
+    for (const Case& c :
+         {Case{"wall nearer than the eye, snap", 10.0f, true, 5.0f},
+          Case{"wall nearer than the eye, follow", 10.0f, false, 5.0f},
+          Case{"wall just beyond the eye", 22.0f, false, 20.0f}, Case{"wall far beyond the eye", 60.0f, true, 20.0f}})
     {
         BuildWall(c.wallZ);
         camera->SnapToTarget();
@@ -235,8 +234,7 @@ TEST_F(qxEntityCameraTest, AWallBetweenTheEyeAndTheTargetPullsTheEyeInFrontOfIt)
             Follow();
         }
         EXPECT_NEAR(camera->frustum.position.z, c.expectedZ, 1e-2f) << c.name;
-        EXPECT_NEAR(camera->previousEye.z, 20.0f, 1e-2f)
-            << c.name << ": the eye before the pull is kept";
+        EXPECT_NEAR(camera->previousEye.z, 20.0f, 1e-2f) << c.name << ": the eye before the pull is kept";
     }
 }
 
