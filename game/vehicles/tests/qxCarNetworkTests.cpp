@@ -5,6 +5,7 @@
 #include "qxCarTestFixture.h"
 
 #include "characters/qxEntityKilled.h"
+#include "characters/qxPlayer.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "net/qxClientRouter.h"
@@ -18,7 +19,10 @@
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarSpecial.h"
 #include "vehicles/qxCarWeapon.h"
+#include "vehicles/qxEntityCamera.h"
+#include "world/qxGame.h"
 #include "world/qxGameMessages.h"
+#include "world/qxGameWorld.h"
 #include "world/qxNavigationGraph.h"
 #include "world/qxWorldGlobals.h"
 
@@ -398,6 +402,59 @@ TEST_F(qxCarNetworkTest, HostileCarMessagesAreRefused)
     car.control = 0;
     car.Handle(qxCarData::kMessageId, bytes.data(), 64, 0);
     EXPECT_EQ(car.GetPosition().x, 400.0f);
+}
+
+TEST_F(qxCarNetworkTest, AStateForTheLocalPlayersOwnCarMovesItButLeavesItsControls)
+{
+    network.client = true;
+    qxCar& mine = Spawn({0, 0, 0});
+    qxCar& other = Spawn({200, 0, 0});
+    qxEntityManager& scene = world->GetEntityManager();
+    auto session = std::make_unique<qxGame>(*world);
+    qxGame& game = *session;
+    scene.AddObject(session.release());
+    world->SetGame(&game);
+    auto* const player = new qxPlayer();
+    scene.AddObject(player);
+    player->SetCar(mine.GetHandle());
+    game.SetLocalPlayer(player);
+
+    qxCarState state;
+    state.control = false;
+    state.position = {400.0f, 50.0f, 0.0f};
+    state.throttle = 1.0f;
+    state.headlights = false;
+    state.boostActive = true;
+    state.boostGauge = 1.0f;
+    std::vector<uint8_t> bytes = Wire(PackCarState(state, 250.0f, 500.0f));
+    for (qxCar* car : {&mine, &other})
+    {
+        car->control = 0;
+        car->throttle = 0.25f;
+        car->headlights = 1;
+        car->Handle(qxCarData::kMessageId, bytes.data(), qxCarData::kWireSize, 0);
+        EXPECT_EQ(car->GetPosition().x, 400.0f) << "both move";
+        EXPECT_NEAR(car->health, 250.0f, 2.0f) << "both take the host's health";
+    }
+    EXPECT_EQ(mine.throttle, 0.25f);
+    EXPECT_EQ(mine.headlights, 1);
+    EXPECT_FALSE(mine.GetBoost()->IsActive());
+    EXPECT_EQ(other.throttle, 1.0f);
+    EXPECT_EQ(other.headlights, 0);
+    EXPECT_TRUE(other.GetBoost()->IsActive());
+
+    // The cars are the fixture's: the player's exit must not destroy them.
+    player->carHandle = 0;
+    player->Destroy();
+    world->SetGame(nullptr);
+    game.Destroy();
+    if (qxEntityCamera* const camera = world->GetCamera())
+    {
+        world->SetCamera(nullptr);
+        world->GetWorld().SetCurrentCamera(nullptr);
+        camera->Destroy();
+    }
+    scene.DeletePending();
 }
 
 TEST_F(qxCarNetworkTest, TheSpecialMovesToTheHostsHandleOnlyWhenItIsFree)
