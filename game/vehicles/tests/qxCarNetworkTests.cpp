@@ -414,6 +414,9 @@ TEST_F(qxCarNetworkTest, AStateForTheLocalPlayersOwnCarMovesItButLeavesItsContro
     qxGame& game = *session;
     scene.AddObject(session.release());
     world->SetGame(&game);
+    // The session's own player makes way for one in the car.
+    if (qxPlayer* const own = game.GetLocalPlayer())
+        own->Destroy();
     auto* const player = new qxPlayer();
     scene.AddObject(player);
     player->SetCar(mine.GetHandle());
