@@ -161,16 +161,6 @@ bool qxStandInFrontEnd::StartTestGame(qxEngine& engine)
     game->Start();
     LogInfo("qxStandInFrontEnd: %s started with %d root objects", game->GetScriptPath(),
             static_cast<int32_t>(game->GetRoots().size()));
-    // Until the player and the follow camera exist, the session's camera stays above the south edge of the
-    // centre, looking north and down over the crossing.
-    if (qxEntityCamera* const camera = m_gameWorld->GetCamera())
-    {
-        camera->frustum.position = {0.0f, 600.0f, 900.0f};
-        camera->orientation.RotateAxisPost({1.0f, 0.0f, 0.0f}, std::atan2(600.0f, 900.0f));
-        camera->freePosition = camera->frustum.position;
-        camera->freeOrientation = camera->orientation;
-        camera->Update();
-    }
     engine.SetMLP(m_gameWorld.get(), true);
     return true;
 }

@@ -364,6 +364,17 @@ qxMeshData SampleUnitBoxMesh()
     return mesh;
 }
 
+qxMeshData SampleArrowMesh()
+{
+    std::vector<qxSkinVertex> vertices;
+    std::vector<int32_t> indices;
+    AddSampleBlock({{0.0f, 0.0f, 0.25f}, {0.08f, 0.04f, 0.35f}}, 0, vertices, indices);
+    AddSampleBlock({{0.0f, 0.0f, -0.3f}, {0.25f, 0.04f, 0.2f}}, 0, vertices, indices);
+    qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxMesh.QXS", u"Box.QXT", false);
+    mesh.groups[0].box = {{0.0f, 0.0f, 0.05f}, {0.25f, 0.04f, 0.55f}};
+    return mesh;
+}
+
 qxMeshData SampleSkyMesh()
 {
     std::vector<qxSkinVertex> vertices;
@@ -446,7 +457,8 @@ bool WriteSampleModels()
     if (!WriteFile(u"Models\\Box.QXM", SampleMeshBytes(SampleBoxMesh(), 4)) ||
         !WriteFile(u"Models\\UnitBox.QXM", SampleMeshBytes(SampleUnitBoxMesh(), 4)) ||
         !WriteFile(u"Models\\A.QXM", SampleMeshBytes(SampleBoxMesh(), 4)) ||
-        !WriteFile(u"Models\\Sky.QXM", SampleMeshBytes(sky, 4)))
+        !WriteFile(u"Models\\Sky.QXM", SampleMeshBytes(sky, 4)) ||
+        !WriteFile(u"Models\\Arrow.QXM", SampleMeshBytes(SampleArrowMesh(), 4)))
         return false;
     // Explosions: the shock wave is a flat plate the size of a small ring, which the explosion scales out
     // to its blast; the rock debris two small stones of different shapes.

@@ -53,6 +53,8 @@ qxMeshData SampleBlockMesh(const std::vector<qxSkinVertex>& vertices, const std:
 qxMeshData SampleBoxMesh();
 // The same box drawn with "qxUnitBox.QXS", which adds the lens flare's unseen query pass.
 qxMeshData SampleUnitBoxMesh();
+// The driver's checkpoint arrow: a shaft and a wider head, pointing along -z, drawn with "qxMesh.QXS".
+qxMeshData SampleArrowMesh();
 // A two-bone body (a lower and an upper block) drawn with "QXSKIN.QXS", its skeleton and two animations.
 // The sky's model: a box seen from inside, with the sky's material.
 qxMeshData SampleSkyMesh();

@@ -17,14 +17,18 @@
 #include "core/qxVideoDevice.h"
 #include "effects/qxTargetMessage.h"
 #include "net/qxClientRouter.h"
+#include "render/qxMeshInstance.h"
 #include "render/qxShader.h"
+#include "render/qxSpatial.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarFrame.h"
+#include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxGame.h"
 #include "world/qxGameWorld.h"
+#include "world/qxWorld.h"
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +48,11 @@ constexpr float kMinSpringGain = 0.1f;
 constexpr float kSpeedGainScale = 0.006666667f;
 // Speed on the HUD: units/s to the speedometer's unit.
 constexpr float kSpeedScale = 0.18f;
+// The checkpoint arrow's own camera, and where the arrow floats in front of it.
+constexpr float kArrowNear = 0.01f;
+constexpr float kArrowFar = 50.0f;
+constexpr qxVector3 kArrowPlace{4.5f, 1.5f, -6.0f};
+constexpr int32_t kArrowPass = 2;
 constexpr float kScreenWidth = 800.0f;
 constexpr float kScreenHeight = 600.0f;
 // The tachometer's centre, from the bottom-left corner.
@@ -152,8 +161,12 @@ qxHumanDriver::qxHumanDriver(qxGameWorld& world) : m_world(world)
     QX_REGISTER_MESSAGE(qxUserInput, OnUserInput);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
     QX_REGISTER_MESSAGE(qxRender, OnRender);
+    QX_REGISTER_MESSAGE(qxAddTarget::kMessageId, OnAddTarget);
+    QX_REGISTER_MESSAGE(qxDelTarget::kMessageId, OnDelTarget);
 
     qxVideoDevice& video = world.GetWorld().GetDevice();
+    m_arrow = std::make_unique<qxMeshInstance>(&video, u"Models\\Arrow.QXM", u"");
+    m_arrow->SetParent(&world.GetWorld());
     m_tachometer.reset(video.GetTexture(u"HUD_main.QXT"));
     m_needle.reset(video.GetTexture(u"HUD_tachoarrow.QXT"));
     m_damage.reset(video.GetTexture(u"HUD_damage.QXT"));
@@ -421,9 +434,100 @@ void qxHumanDriver::RenderHud(const qxRenderPayload& payload)
     if (game != nullptr && game->hudFlag != 0)
     {
         if (qxCar* const car = player->GetCar())
+        {
+            RenderArrow(*car);
             RenderCarHud(*car);
+        }
     }
     batch->ResetVirtualResolution();
+}
+
+void qxHumanDriver::OnAddTarget(void* payload, int32_t size, int32_t)
+{
+    if (size == static_cast<int32_t>(sizeof(qxAddTarget)))
+        m_targets.push_back(static_cast<const qxAddTarget*>(payload)->gate);
+}
+
+void qxHumanDriver::OnDelTarget(void* payload, int32_t size, int32_t)
+{
+    if (size != static_cast<int32_t>(sizeof(qxDelTarget)))
+        return;
+    const int32_t gate = static_cast<const qxDelTarget*>(payload)->gate;
+    if (const auto found = std::find(m_targets.begin(), m_targets.end(), gate); found != m_targets.end())
+        m_targets.erase(found);
+}
+
+int32_t qxHumanDriver::FindNearestTarget(const qxVector3& point, qxVector3& position) const
+{
+    qxEntityManager* const manager = GetManager();
+    if (manager == nullptr)
+        return 0;
+    int32_t nearest = 0;
+    float best = 1e11f;
+    for (const int32_t gate : m_targets)
+    {
+        qxOrientation where;
+        if (manager->SendOrientation(gate, &where, 0) == 0)
+            continue;
+        const float distance = (where.position - point).LengthSq();
+        if (distance < best)
+        {
+            best = distance;
+            nearest = gate;
+            position = where.position;
+        }
+    }
+    return nearest;
+}
+
+qxQuaternion qxHumanDriver::ArrowRotation(const qxVector3& eye, const qxQuaternion& eyeOrientation,
+                                          const qxVector3& gate)
+{
+    const auto level = [](qxVector3 v) {
+        v.y = 0.0f;
+        if (v.LengthSq() > 0.0f)
+            v.Normalize();
+        return v;
+    };
+    const qxMatrix turn = eyeOrientation.ToMatrix();
+    const qxVector3 toEye = level(eye - gate);
+    const qxVector3 heading = level({turn.m[2][0], turn.m[2][1], turn.m[2][2]});
+    qxQuaternion first;
+    qxQuaternion second;
+    // Straight above or below the gate, or a camera looking straight down, leaves that turn out.
+    if (toEye.LengthSq() > 0.0f)
+        first.SetMatrix3(BuildRotationFromForwardWorldUp(toEye));
+    if (heading.LengthSq() > 0.0f)
+        second.SetMatrix3(BuildRotationFromForwardWorldUp(heading));
+    return first * second;
+}
+
+void qxHumanDriver::RenderArrow(const qxCar& car)
+{
+    const qxEntityCamera* const eye = m_world.GetCamera();
+    if (eye == nullptr || m_arrow == nullptr)
+        return;
+    qxCamera arrowCamera;
+    arrowCamera.SetNear(kArrowNear);
+    arrowCamera.SetFar(kArrowFar);
+    const qxIntRect& viewport = eye->GetViewportRect();
+    arrowCamera.SetViewportRect(viewport.left, viewport.top, viewport.right, viewport.bottom);
+    arrowCamera.SetFov(eye->GetFov());
+    arrowCamera.Update();
+    qxWorld& world = m_world.GetWorld();
+    // The arrow is drawn over the world, never into it.
+    world.GetDevice().Clear(qxClearDepth | qxClearStencil, qxColor(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+    world.SetViewProjection(arrowCamera);
+    qxVector3 gate;
+    if (FindNearestTarget(car.GetPosition(), gate) != 0)
+    {
+        qxMatrix placement = ArrowRotation(eye->frustum.position, eye->orientation, gate).ToMatrix();
+        placement.m[3][0] = kArrowPlace.x;
+        placement.m[3][1] = kArrowPlace.y;
+        placement.m[3][2] = kArrowPlace.z;
+        m_arrow->Render(placement, kArrowPass, 0);
+    }
+    world.SetViewProjection(*eye);
 }
 
 void qxHumanDriver::RenderCarHud(qxCar& car)

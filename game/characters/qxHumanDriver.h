@@ -16,6 +16,7 @@
 
 class qxForceEffect;
 class qxGameWorld;
+class qxMeshInstance;
 class qxTargetSeeker;
 class qxTexture;
 struct qxRenderPayload;
@@ -71,6 +72,12 @@ class qxHumanDriver : public qxDriver
     void Flash(float amount) override;
 
     float GetFlash() const { return m_flash; }
+    // The gates the car has handed the driver (qxAddTarget), in order; qxDelTarget takes one out.
+    const std::vector<int32_t>& GetTargets() const { return m_targets; }
+    // The target nearest to the point, its position written; 0 when no target answers where it is.
+    int32_t FindNearestTarget(const qxVector3& point, qxVector3& position) const;
+    // The checkpoint arrow's turn: toward the gate as seen from the eye, after the eye's heading.
+    static qxQuaternion ArrowRotation(const qxVector3& eye, const qxQuaternion& eyeOrientation, const qxVector3& gate);
     const qxCarInput& GetLastInput() const { return m_lastInput; }
     uint8_t waterRide = 0;
     uint8_t waterHit = 0;
@@ -85,6 +92,8 @@ class qxHumanDriver : public qxDriver
     void OnUserInput(void* payload, int32_t size, int32_t extra);
     void OnUpdate(void* payload, int32_t size, int32_t extra);
     void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnAddTarget(void* payload, int32_t size, int32_t extra);
+    void OnDelTarget(void* payload, int32_t size, int32_t extra);
 
     // The dead player's or parked car's path: the brakes on, the character still, the view opening.
     void RunIdle(qxCar* car, qxCharacter* character, float step);
@@ -97,11 +106,15 @@ class qxHumanDriver : public qxDriver
     void RenderHud(const qxRenderPayload& payload);
     void RenderCarHud(qxCar& car);
     void RenderMiniMap(qxCar& car);
+    // In 3-D with a camera of its own, over the picture of the world.
+    void RenderArrow(const qxCar& car);
 
     qxGameWorld& m_world;
     std::unique_ptr<qxTexture> m_tachometer;
     std::unique_ptr<qxTexture> m_needle;
     std::unique_ptr<qxTexture> m_damage;
+    std::unique_ptr<qxMeshInstance> m_arrow;
+    std::vector<int32_t> m_targets;
     std::unique_ptr<qxTargetSeeker> m_targetSeeker;
     qxCarInput m_lastInput;
     float m_flash = 0.0f;

@@ -12,6 +12,7 @@
 #include "script/qxScriptMessages.h"
 #include "script/qxSerializeLoad.h"
 #include "vehicles/qxCar.h"
+#include "vehicles/qxEntityCamera.h"
 #include "world/qxGame.h"
 #include "world/qxGameWorld.h"
 
@@ -93,6 +94,9 @@ void qxCreateHumanDriver::OnTrigger(void* payload, int32_t size, int32_t)
         auto* const driver = new qxHumanDriver(*world);
         scene->AddObject(driver);
         driver->Attach(player, world->GetCamera());
+        // The camera starts behind the new player's body instead of flying in from where it was.
+        if (qxEntityCamera* const camera = world->GetCamera())
+            camera->SnapToTarget();
         if (qxGame* const game = world->GetGame())
             game->SetLocalPlayer(player);
         humanDriver = driver->GetHandle();

@@ -19,3 +19,10 @@ void qxGameWorldNetwork::SendToPeers(int32_t handle, int32_t messageId, const vo
     if (qxNetServer* const server = m_world != nullptr ? m_world->GetServer() : nullptr)
         server->Send(handle, messageId, payload, size, 0);
 }
+
+void qxGameWorldNetwork::SendUnreliable(int32_t handle, int32_t messageId, const void* payload, int32_t size,
+                                        int32_t clientId)
+{
+    if (qxNetServer* const server = m_world != nullptr ? m_world->GetServer() : nullptr)
+        server->SendUnreliable(handle, messageId, payload, size, clientId);
+}

@@ -24,6 +24,10 @@ class qxScriptNetwork
     virtual bool HasClientRouter() const = 0;
     // Host only: the message to the object under the same handle on every peer.
     virtual void SendToPeers(int32_t handle, int32_t messageId, const void* payload, int32_t size) = 0;
+    // Host only: the message to the object under the same handle on the client with that id (every client
+    // for 0), sent once and then dropped: state that the next send replaces.
+    virtual void SendUnreliable(int32_t handle, int32_t messageId, const void* payload, int32_t size,
+                                int32_t clientId) = 0;
 };
 
 // The role read from the game world root at each question, so that it follows the session as it starts and
@@ -36,6 +40,8 @@ class qxGameWorldNetwork : public qxScriptNetwork
     bool HasServerRouter() const override;
     bool HasClientRouter() const override;
     void SendToPeers(int32_t handle, int32_t messageId, const void* payload, int32_t size) override;
+    void SendUnreliable(int32_t handle, int32_t messageId, const void* payload, int32_t size,
+                        int32_t clientId) override;
 
   private:
     qxGameWorld* const m_world;

@@ -80,6 +80,7 @@ qxCar::qxCar(const qxCarServices& services, const qxCarType& type, int32_t paint
     QX_REGISTER_MESSAGE(qxContact, OnContact);
     QX_REGISTER_MESSAGE(qxPhysicsForce, OnPhysicsForce);
     QX_REGISTER_MESSAGE(qxCarInput::kMessageId, OnCarInput);
+    RegisterNetworkMessages();
 
     const int32_t paintJobs = static_cast<int32_t>(type.paintJobs.size());
     m_paint = Clamp(paint, 0, std::max(paintJobs - 1, 0));
@@ -339,6 +340,8 @@ void qxCar::OnCarInput(void* payload, int32_t size, int32_t extra)
             driver->aimDirection = input.aimDirection;
             driver->target = input.target;
         }
+        m_weapon->Control((input.flags & qxCarInput::kFireHeld) != 0, (input.flags & qxCarInput::kFirePressed) != 0,
+                          (input.flags & qxCarInput::kFireReleased) != 0);
     }
 }
 

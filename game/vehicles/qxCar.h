@@ -187,8 +187,18 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     // from that connection alone.
     int32_t priorityConnection = 0;
     int32_t dependentHandle = 0;
-    // Handles of the checkpoint entities the car has still to pass, the next first.
+    // Handles of the checkpoint entities the car has still to pass, the next first; how many it passed, and
+    // the race time its gates have given it (it runs down while the owner's driver is enabled, below 0 too).
     std::vector<int32_t> checkpoints;
+    int32_t checkpointsPassed = 0;
+    float checkpointTime = 0.0f;
+    // Who hears qxEntityKilled when the car is wrecked, each handle once.
+    std::vector<int32_t> listeners;
+    // Where and which way the car last stood on the ground: a respawn puts it back near there.
+    qxVector3 lastGroundedPosition;
+    qxVector3 lastGroundedDirection;
+    // Set by a hit of damage kind 4: a wreck seen by the scripted camera lifts the camera above it.
+    uint8_t hitByKind4 = 0;
 
     // Simulation state.
     float engineRpm = 1000.0f;
@@ -234,6 +244,29 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     void OnContact(void* payload, int32_t size, int32_t extra);
     void OnPhysicsForce(void* payload, int32_t size, int32_t extra);
     void OnCarInput(void* payload, int32_t size, int32_t extra);
+    // Network state, respawn, race bookkeeping and the camera's questions (qxCarNetwork.cpp).
+    void OnCarData(void* payload, int32_t size, int32_t extra);
+    void OnCarInit(void* payload, int32_t size, int32_t extra);
+    void OnCarSetWeapon(void* payload, int32_t size, int32_t extra);
+    void OnRespawn(void* payload, int32_t size, int32_t extra);
+    void OnAddListener(void* payload, int32_t size, int32_t extra);
+    void OnDelListener(void* payload, int32_t size, int32_t extra);
+    void OnAddCheckpoint(void* payload, int32_t size, int32_t extra);
+    void OnDelCheckpoint(void* payload, int32_t size, int32_t extra);
+    void OnGetCheckpoint(void* payload, int32_t size, int32_t extra);
+    void OnCamMode(void* payload, int32_t size, int32_t extra);
+    void OnCamModeOverride(void* payload, int32_t size, int32_t extra);
+    void OnCamOrientation(void* payload, int32_t size, int32_t extra);
+    void RegisterNetworkMessages();
+    // qxAddTarget / qxDelTarget to the owner player's driver, when there is one.
+    void TellDriver(int32_t messageId, void* payload, int32_t size);
+    // Step 31: the host sends its state, a client works off the error of the last state it heard.
+    void SendState(float dt);
+    void CorrectState(float dt);
+    // Step 27: the race time runs while the owner's driver may drive.
+    void RunCheckpointTime(float dt);
+    bool IsLocalCar() const;
+    bool IsPureClient() const;
 
     // The step's parts (qxCarDriving.cpp).
     void Step(float dt);
@@ -286,4 +319,10 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     std::array<std::vector<qxSoundInstance*>, 6> m_crashSounds;
 
     std::vector<qxSpeedTrail*> m_trails;
+
+    // The host's send timers; a client's error between its body and the last state heard.
+    float m_generalSendTimer = 0.0f;
+    float m_prioritySendTimer = 0.0f;
+    qxVector3 m_positionError;
+    qxQuaternion m_orientationError;
 };

@@ -379,6 +379,7 @@ void qxCar::Step(float dt)
         m_chassis[i]->SetFloat(m_boostFaderParams[i], boostFader);
 
     // 27.
+    RunCheckpointTime(dt);
     topSpeed = std::max(topSpeed, std::fabs(v.z));
     const float seen = cameraVelocity.Length();
     cameraVelocity = LerpVector3(cameraVelocity, v, (seen < v.Length() ? 0.25f : 2.0f) * dt);
@@ -396,6 +397,13 @@ void qxCar::Step(float dt)
 
     // 29.
     UpdateSounds(dt, grounded, m_body->GetLinearVelocity().Length());
+
+    // 31.
+    if (m_body->IsEnabled())
+    {
+        SendState(dt);
+        CorrectState(dt);
+    }
 }
 
 void qxCar::MoveWheels(float dt, bool grounded)

@@ -1,5 +1,6 @@
 // Stand-in for the car weapons, until they are built: what a car needs of the weapon it carries: its kind
-// (the type id), its attachment to the car and the fraction of ammunition left.
+// (the type id), its attachment to the car, the fraction of ammunition left and the fire buttons the driver
+// holds (kept here for the weapon to act on).
 #pragma once
 
 #include "core/qxMessageMap.h"
@@ -24,9 +25,18 @@ class qxCarWeapon : public qxTypedObject, public qxMessageReceiver
     // 0 when the weapon is spent: the car drops it.
     virtual float GetAmmunitionFraction() const { return ammunition; }
     qxCar* GetCar() const { return m_car; }
+    virtual void Control(bool held, bool pressed, bool released)
+    {
+        fireHeld = held ? 1 : 0;
+        firePressed = pressed ? 1 : 0;
+        fireReleased = released ? 1 : 0;
+    }
 
     float ammunition = 1.0f;
     uint8_t attachedSameKind = 0;
+    uint8_t fireHeld = 0;
+    uint8_t firePressed = 0;
+    uint8_t fireReleased = 0;
 
   private:
     qxCar* m_car = nullptr;

@@ -19,6 +19,8 @@
 #include "render/qxShader.h"
 #include "render/qxShaderParams.h"
 #include "vehicles/qxEntityCamera.h"
+#include "world/qxWorld.h"
+#include "world/qxWorldGeometry.h"
 #include "world/qxGameMessages.h"
 #include "world/qxGameWorld.h"
 
@@ -58,8 +60,14 @@ qxGame::qxGame(qxGameWorld& world) : m_world(world)
         old->Destroy();
     }
     // The scene owns its entities: the camera is ended with Destroy, by the next session or the program.
-    auto* const camera = new qxEntityCamera();
+    qxEntityCameraServices services;
+    services.video = &m_world.GetWorld().GetDevice();
+    services.audio = m_world.GetEngine().GetAudioDevice();
+    services.input = m_world.GetEngine().GetInputDevice();
+    services.testMode = m_world.HasTestSwitch();
+    auto* const camera = new qxEntityCamera(services);
     camera->mainCamera = 1;
+    camera->SetCollisionScene(&m_world.GetWorld().GetPhysicsWorld(), m_world.GetWorld().GetWorldGeometry());
     const qxIntPoint size = m_world.GetWorld().GetDevice().GetBackBufferSize();
     camera->SetViewportRect(0, 0, size.x, size.y);
     m_world.SetCamera(camera);

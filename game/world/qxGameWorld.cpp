@@ -32,6 +32,7 @@
 #include "physics/qxPhysicsWorld.h"
 #include "render/qxMeshInstance.h"
 #include "script/qxScriptMessages.h"
+#include "vehicles/qxCarMessages.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxEnvironment.h"
 #include "world/qxGameCommands.h"
@@ -350,12 +351,16 @@ void qxGameWorld::SetClient(std::unique_ptr<qxNetClient> client, qxClientRouter*
 {
     m_client = std::move(client);
     m_clientRouter = router;
+    if (m_clientRouter != nullptr)
+        AllowCarMessagesFromHost(m_clientRouter->GetAllowList());
 }
 
 void qxGameWorld::SetServer(std::unique_ptr<qxNetServer> server, qxServerRouter* router)
 {
     m_server = std::move(server);
     m_serverRouter = router;
+    if (m_serverRouter != nullptr)
+        AllowCarMessagesFromClients(m_serverRouter->GetAllowList());
 }
 
 bool qxGameWorld::SetTimeScale(float scale)

@@ -12,6 +12,7 @@
 #include "script/qxCreateHumanDriver.h"
 #include "script/qxScriptMessages.h"
 #include "vehicles/qxCarInput.h"
+#include "vehicles/qxCarMessages.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxGame.h"
 
@@ -523,4 +524,47 @@ TEST_F(qxHumanDriverTest, TheMissionActionPutsANewLocalPlayerAtTheWheelAndTakesT
         own->Destroy();
     }
     scene.DeletePending();
+}
+
+TEST_F(qxHumanDriverTest, TheCarsCheckpointsBecomeTargetsAndTheArrowTurnsToTheNearest)
+{
+    qxCar& car = Drive();
+    qxCar& far = Spawn({300, 0, 100});
+    qxCar& near = Spawn({-100, 0, 100});
+    for (const qxCar* gate : {&far, &near})
+    {
+        qxAddCheckpoint add{gate->GetHandle(), 5.0f};
+        car.Handle(qxAddCheckpoint::kMessageId, &add, static_cast<int32_t>(sizeof add), 0);
+    }
+    EXPECT_EQ(driver->GetTargets(), (std::vector<int32_t>{far.GetHandle(), near.GetHandle()}));
+    qxVector3 where;
+    EXPECT_EQ(driver->FindNearestTarget(car.GetPosition(), where), near.GetHandle());
+    EXPECT_NEAR(where.x, near.GetPosition().x, 1e-3f);
+
+    // Passed: the gate leaves the driver too; a gate that is gone is skipped.
+    qxDelCheckpoint passed{near.GetHandle()};
+    car.Handle(qxDelCheckpoint::kMessageId, &passed, static_cast<int32_t>(sizeof passed), 0);
+    EXPECT_EQ(driver->GetTargets(), std::vector<int32_t>{far.GetHandle()});
+    far.RemoveFromScene();
+    EXPECT_EQ(driver->FindNearestTarget(car.GetPosition(), where), 0);
+
+    // The arrow turns about the vertical only; a gate dead ahead of an unturned eye leaves it unturned, and a
+    // gate straight below the eye gives no NaN.
+    struct Case
+    {
+        qxVector3 gate;
+        bool straight;
+    };
+    for (const Case& c : {Case{{0, 0, 0}, true}, Case{{-10, 0, 10}, false}, Case{{0, -5, 10}, true},
+                          Case{{30, 40, -20}, false}})
+    {
+        const qxQuaternion turn = qxHumanDriver::ArrowRotation({0, 0, 10}, qxQuaternion(), c.gate);
+        EXPECT_NEAR(turn.x, 0.0f, 1e-5f);
+        EXPECT_NEAR(turn.z, 0.0f, 1e-5f);
+        EXPECT_TRUE(std::isfinite(turn.y) && std::isfinite(turn.w));
+        if (c.straight)
+            EXPECT_NEAR(std::fabs(turn.w), 1.0f, 1e-5f);
+        else
+            EXPECT_LT(std::fabs(turn.w), 0.99f);
+    }
 }

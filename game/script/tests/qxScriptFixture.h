@@ -47,6 +47,10 @@ class qxFakeNetwork : public qxScriptNetwork
 
     bool HasServerRouter() const override { return role == Role::Host; }
     bool HasClientRouter() const override { return role == Role::Client; }
+    void SendUnreliable(int32_t handle, int32_t id, const void* payload, int32_t size, int32_t) override
+    {
+        SendToPeers(handle, id, payload, size);
+    }
     void SendToPeers(int32_t handle, int32_t id, const void* payload, int32_t size) override
     {
         const auto* bytes = static_cast<const uint8_t*>(payload);

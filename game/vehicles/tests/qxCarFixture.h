@@ -32,6 +32,12 @@ class qxRecordingNetwork : public qxScriptNetwork
         const auto* bytes = static_cast<const uint8_t*>(payload);
         sent.push_back({handle, messageId, std::vector<uint8_t>(bytes, bytes + size)});
     }
+    void SendUnreliable(int32_t handle, int32_t messageId, const void* payload, int32_t size,
+                        int32_t clientId) override
+    {
+        const auto* bytes = static_cast<const uint8_t*>(payload);
+        unreliable.push_back({handle, messageId, std::vector<uint8_t>(bytes, bytes + size), clientId});
+    }
 
     struct Sent
     {
@@ -39,9 +45,17 @@ class qxRecordingNetwork : public qxScriptNetwork
         int32_t messageId;
         std::vector<uint8_t> payload;
     };
+    struct SentUnreliable
+    {
+        int32_t handle;
+        int32_t messageId;
+        std::vector<uint8_t> payload;
+        int32_t clientId;
+    };
     bool hosting = false;
     bool client = false;
     std::vector<Sent> sent;
+    std::vector<SentUnreliable> unreliable;
 };
 
 class qxCarTest : public qxWorldLoadTest

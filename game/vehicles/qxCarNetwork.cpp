@@ -1,0 +1,421 @@
+// qxCar: the state the host sends and the clients smooth in, the special's and the weapon's replication,
+// the respawn, the entity listeners and checkpoints, and the answers to the follow camera.
+#include "vehicles/qxCar.h"
+
+#include "base/qxLog.h"
+#include "base/qxMatrix.h"
+#include "characters/qxDriver.h"
+#include "characters/qxEntityKilled.h"
+#include "characters/qxPlayer.h"
+#include "core/qxEntityManager.h"
+#include "physics/qxRigidBody.h"
+#include "script/qxScriptServices.h"
+#include "vehicles/qxCamMode.h"
+#include "vehicles/qxCarBoost.h"
+#include "vehicles/qxCarFrame.h"
+#include "vehicles/qxCarMessages.h"
+#include "vehicles/qxCarSpecial.h"
+#include "vehicles/qxCarType.h"
+#include "vehicles/qxEntityCamera.h"
+#include "world/qxGame.h"
+#include "world/qxGameMessages.h"
+#include "world/qxGameWorld.h"
+#include "world/qxNavigationGraph.h"
+#include "world/qxWorldGlobals.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+// Below this squared speed the camera heads along the car instead of along its motion.
+constexpr float kSlowHeadingSq = 20000.0f;
+// A wreck followed by the scripted camera after a kind-4 hit keeps the camera at least this high.
+constexpr float kWreckCameraHeight = 100.0f;
+constexpr float kRespawnCrashDelay = 3.0f;
+
+template <typename T> bool Fits(int32_t size)
+{
+    return size == static_cast<int32_t>(sizeof(T));
+}
+
+int32_t Sign(float value)
+{
+    return value > 0.0f ? 1 : (value < 0.0f ? -1 : 0);
+}
+
+// The rotation whose last row is back (+z of a car points backwards) with up as near the given one as it can.
+qxQuaternion FrameOf(const qxVector3& back, const qxVector3& up)
+{
+    qxVector3 side = up.Cross(back);
+    side.Normalize();
+    const qxVector3 trueUp = back.Cross(side);
+    return qxCarFrame{side, trueUp, back}.ToQuaternion();
+}
+
+qxQuaternion Normalized(qxQuaternion q)
+{
+    q.Normalize();
+    return q;
+}
+
+float SendInterval(float speed)
+{
+    return Lerp(0.1f, 0.05f, std::clamp(speed * 0.002f, 0.0f, 1.0f));
+}
+} // namespace
+
+void qxCar::RegisterNetworkMessages()
+{
+    QX_REGISTER_MESSAGE(qxCarData::kMessageId, OnCarData);
+    QX_REGISTER_MESSAGE(qxCarInit::kMessageId, OnCarInit);
+    QX_REGISTER_MESSAGE(qxCarSetWeapon::kMessageId, OnCarSetWeapon);
+    QX_REGISTER_MESSAGE(qxRespawnMessage::kMessageId, OnRespawn);
+    QX_REGISTER_MESSAGE(qxAddEntityListener::kMessageId, OnAddListener);
+    QX_REGISTER_MESSAGE(qxDelEntityListener::kMessageId, OnDelListener);
+    QX_REGISTER_MESSAGE(qxAddCheckpoint::kMessageId, OnAddCheckpoint);
+    QX_REGISTER_MESSAGE(qxDelCheckpoint::kMessageId, OnDelCheckpoint);
+    QX_REGISTER_MESSAGE(qxGetCheckpoint::kMessageId, OnGetCheckpoint);
+    QX_REGISTER_MESSAGE(qxCamMode::kMessageId, OnCamMode);
+    QX_REGISTER_MESSAGE(qxCamModeOverride::kMessageId, OnCamModeOverride);
+    QX_REGISTER_MESSAGE(qxCamOrientation::kMessageId, OnCamOrientation);
+}
+
+bool qxCar::IsPureClient() const
+{
+    return m_network != nullptr && m_network->HasClientRouter() && !m_network->HasServerRouter();
+}
+
+bool qxCar::IsLocalCar() const
+{
+    const qxGame* const game = m_world.GetGame();
+    const qxPlayer* const player = game != nullptr ? game->GetLocalPlayer() : nullptr;
+    return player != nullptr && player->GetCar() == this;
+}
+
+void qxCar::SendState(float dt)
+{
+    if (!IsHosting() || GetHandle() == 0)
+        return;
+    m_generalSendTimer -= dt;
+    m_prioritySendTimer -= dt;
+    const bool general = m_generalSendTimer < 0.0f;
+    const bool priority = priorityConnection != 0 && m_prioritySendTimer < 0.0f;
+    if (!general && !priority)
+        return;
+
+    qxCarState state;
+    state.position = m_body->GetPosition();
+    state.orientation = m_body->GetOrientation();
+    state.linearVelocity = m_body->GetLinearVelocity();
+    state.angularVelocity = m_body->GetAngularVelocity();
+    state.throttle = throttle;
+    state.brake = brake;
+    state.handbrake = handbrake;
+    state.steering = steering;
+    state.gear = gear;
+    state.wheelRpm = wheelRpm;
+    state.instantSteering = instantSteering != 0;
+    state.headlights = headlights != 0;
+    state.boostActive = m_boost != nullptr && m_boost->IsActive();
+    state.boostGauge = m_boost != nullptr ? m_boost->gauge : 0.0f;
+    state.control = control != 0;
+    state.teleported = teleported != 0;
+    uint8_t bytes[qxCarData::kWireSize];
+    EncodeCarData(PackCarState(state, health, maxHealth), bytes);
+
+    const float interval = SendInterval(state.linearVelocity.Length());
+    if (general)
+    {
+        m_network->SendUnreliable(GetHandle(), qxCarData::kMessageId, bytes, qxCarData::kWireSize, 0);
+        m_generalSendTimer = interval * (lowPriority != 0 ? 4.0f : 2.0f);
+        if (priorityConnection == 0)
+            teleported = 0;
+    }
+    if (priority)
+    {
+        m_network->SendUnreliable(GetHandle(), qxCarData::kMessageId, bytes, qxCarData::kWireSize, priorityConnection);
+        m_prioritySendTimer = interval;
+        teleported = 0;
+    }
+}
+
+void qxCar::OnCarData(void* payload, int32_t size, int32_t extra)
+{
+    // The host owns every car's state: what a client claims about one is not taken.
+    qxCarData data;
+    if (IsHosting() || extra != 0 || !DecodeCarData(payload, size, data))
+        return;
+    const qxCarState state = UnpackCarState(data);
+    const qxQuaternion wanted = Normalized(state.orientation);
+    if (control != 0)
+    {
+        const qxQuaternion current = m_body->GetOrientation();
+        const float currentUp = qxCarFrame::FromQuaternion(current).y.y;
+        const float wantedUp = qxCarFrame::FromQuaternion(wanted).y.y;
+        // On its roof here and on its wheels there (or the other way): turning it over slowly would take
+        // the car through the ground.
+        if (Sign(currentUp) != Sign(wantedUp))
+        {
+            m_body->SetOrientation(wanted);
+            m_orientationError = qxQuaternion();
+        }
+        else
+            m_orientationError = Normalized(current.Conjugate() * wanted);
+        m_positionError = state.position - m_body->GetPosition();
+        m_body->SetLinearVelocity(state.linearVelocity);
+        m_body->SetAngularVelocity(state.angularVelocity);
+    }
+    else
+    {
+        m_positionError = {0.0f, 0.0f, 0.0f};
+        m_orientationError = qxQuaternion();
+        m_body->SetPosition(state.position);
+        m_body->SetOrientation(wanted);
+        m_body->SetLinearVelocity(state.linearVelocity);
+        m_body->SetAngularVelocity(state.angularVelocity);
+        lastVelocity = state.linearVelocity;
+    }
+    control = state.control ? 1 : 0;
+
+    // The gauge first: switching the boost on with an empty gauge is refused.
+    wheelRpm = state.wheelRpm;
+    instantSteering = state.instantSteering ? 1 : 0;
+    health = state.health * maxHealth;
+    if (m_boost != nullptr)
+        m_boost->gauge = state.boostGauge;
+    // The local player's own controls are the ones it is pressing now, not the ones the host last heard.
+    if (!IsLocalCar())
+    {
+        throttle = state.throttle;
+        brake = state.brake;
+        handbrake = state.handbrake;
+        steering = state.steering;
+        gear = Clamp(state.gear, -1, std::max(m_type.settings.forwardGears, 0));
+        headlights = state.headlights ? 1 : 0;
+        if (m_boost != nullptr)
+            m_boost->SetActive(state.boostActive);
+    }
+}
+
+void qxCar::CorrectState(float dt)
+{
+    if (IsHosting())
+        return;
+    const bool moved = m_positionError.LengthSq() > 0.0f;
+    const bool turned = m_orientationError.w < 1.0f;
+    if (moved)
+    {
+        const qxVector3 share = m_positionError * std::clamp(dt, 0.0f, 1.0f);
+        m_positionError = m_positionError - share;
+        m_body->SetPosition(m_body->GetPosition() + share);
+    }
+    if (turned)
+    {
+        const qxQuaternion share =
+            Normalized(SlerpQuaternion(qxQuaternion(), m_orientationError, std::clamp(4.0f * dt, 0.0f, 1.0f)));
+        m_orientationError = Normalized(share.Conjugate() * m_orientationError);
+        m_body->SetOrientation(Normalized(m_body->GetOrientation() * share));
+    }
+}
+
+void qxCar::OnCarInit(void* payload, int32_t size, int32_t extra)
+{
+    qxCarInit init;
+    if (IsHosting() || extra != 0 || !Fits<qxCarInit>(size))
+        return;
+    std::memcpy(&init, payload, sizeof init);
+    qxEntityManager* const manager = GetManager();
+    if (m_builtInSpecial == nullptr || manager == nullptr || m_builtInSpecial->GetHandle() == init.specialHandle)
+        return;
+    // The special was registered under a handle of this machine when the car entered the scene: it moves to
+    // the host's handle instead of being registered a second time, and never over another object.
+    if (init.specialHandle <= 0 || manager->FindObjectByHandle(init.specialHandle) != nullptr)
+    {
+        LogPrint("qxCar: the special's handle %d from the host is not free; the special keeps %d", init.specialHandle,
+                 m_builtInSpecial->GetHandle());
+        return;
+    }
+    manager->ChangeHandle(m_builtInSpecial, init.specialHandle);
+}
+
+void qxCar::OnCarSetWeapon(void* payload, int32_t size, int32_t extra)
+{
+    qxCarSetWeapon message;
+    if (IsHosting() || extra != 0 || !Fits<qxCarSetWeapon>(size))
+        return;
+    std::memcpy(&message, payload, sizeof message);
+    // The weapon givers come with the weapons; until then only "none" is a kind a peer knows.
+    if (message.typeId == -1)
+        SetWeapon(nullptr);
+}
+
+void qxCar::OnRespawn(void*, int32_t, int32_t)
+{
+    // A client's car comes back through the host's next state messages.
+    if (IsPureClient())
+        return;
+    const qxRoadGraph& roads = m_world.GetGlobals().roadGraphA;
+    const int32_t node = roads.FindFreeNodeNear(lastGroundedPosition);
+    if (!roads.IsIndex(node))
+    {
+        LogPrint("qxCar: no free road node to respawn the car of the type %s; it stays where it is", m_type.name);
+        return;
+    }
+    qxVector3 ahead{lastGroundedDirection.x, 0.0f, lastGroundedDirection.z};
+    if (ahead.LengthSq() <= 0.0f)
+        ahead = qxCarFrame::FromQuaternion(GetOrientation()).Levelled().Forward();
+    ahead.y = 0.0f;
+    if (ahead.LengthSq() <= 0.0f)
+        ahead = {0.0f, 0.0f, -1.0f};
+    ahead.Normalize();
+    SetPlacement(roads[node].position, FrameOf(ahead.Negated(), {0.0f, 1.0f, 0.0f}), {0.0f, 0.0f, 0.0f});
+    SetUpright();
+    control = 1;
+    crashCheckTimer = kRespawnCrashDelay;
+    lastVelocity = m_body->GetLinearVelocity();
+    teleported = 1;
+}
+
+void qxCar::OnAddListener(void* payload, int32_t size, int32_t)
+{
+    if (!Fits<qxAddEntityListener>(size))
+        return;
+    const int32_t handle = static_cast<const qxAddEntityListener*>(payload)->handle;
+    if (std::find(listeners.begin(), listeners.end(), handle) == listeners.end())
+        listeners.push_back(handle);
+}
+
+void qxCar::OnDelListener(void* payload, int32_t size, int32_t)
+{
+    if (!Fits<qxDelEntityListener>(size))
+        return;
+    const int32_t handle = static_cast<const qxDelEntityListener*>(payload)->handle;
+    if (const auto found = std::find(listeners.begin(), listeners.end(), handle); found != listeners.end())
+        listeners.erase(found);
+}
+
+void qxCar::TellDriver(int32_t messageId, void* payload, int32_t size)
+{
+    const qxPlayer* const owner = GetOwner();
+    qxEntityManager* const manager = GetManager();
+    qxMessageReceiver* const driver =
+        owner != nullptr && manager != nullptr ? manager->FindObjectByHandle(owner->driverHandle) : nullptr;
+    if (driver != nullptr)
+        driver->Handle(messageId, payload, size, 0);
+}
+
+void qxCar::OnAddCheckpoint(void* payload, int32_t size, int32_t)
+{
+    if (!Fits<qxAddCheckpoint>(size))
+        return;
+    const qxAddCheckpoint& add = *static_cast<const qxAddCheckpoint*>(payload);
+    checkpointTime += add.time;
+    checkpoints.push_back(add.gate);
+    qxAddTarget target{add.gate};
+    TellDriver(qxAddTarget::kMessageId, &target, static_cast<int32_t>(sizeof target));
+}
+
+void qxCar::OnDelCheckpoint(void* payload, int32_t size, int32_t)
+{
+    if (!Fits<qxDelCheckpoint>(size))
+        return;
+    const int32_t gate = static_cast<const qxDelCheckpoint*>(payload)->gate;
+    ++checkpointsPassed;
+    if (const auto found = std::find(checkpoints.begin(), checkpoints.end(), gate); found != checkpoints.end())
+        checkpoints.erase(found);
+    qxDelTarget target{gate};
+    TellDriver(qxDelTarget::kMessageId, &target, static_cast<int32_t>(sizeof target));
+}
+
+void qxCar::OnGetCheckpoint(void* payload, int32_t size, int32_t)
+{
+    if (!Fits<qxGetCheckpoint>(size))
+        return;
+    auto& answer = *static_cast<qxGetCheckpoint*>(payload);
+    answer.passed = checkpointsPassed;
+    answer.time = checkpointTime;
+}
+
+void qxCar::RunCheckpointTime(float dt)
+{
+    if (checkpoints.empty())
+        return;
+    const qxDriver* const driver = GetDriver();
+    if (driver != nullptr && driver->enabled != 0)
+        checkpointTime -= dt;
+}
+
+void qxCar::OnCamMode(void* payload, int32_t size, int32_t)
+{
+    if (!Fits<qxCamMode>(size))
+        return;
+    auto& view = *static_cast<qxCamMode*>(payload);
+    // The type keeps four views; any other mode the camera asks in (13, 15) is shown as the first.
+    const qxCamMode* record = m_type.GetCameraView(view.mode);
+    if (record == nullptr)
+        record = m_type.GetCameraView(kCamModeView1);
+    if (record == nullptr)
+        return;
+    qxEntityCamera* const camera = view.camera;
+    const int32_t mode = view.mode;
+    view = *record;
+    view.camera = camera;
+    view.mode = mode;
+}
+
+void qxCar::OnCamModeOverride(void* payload, int32_t size, int32_t)
+{
+    if (!Fits<qxCamModeOverride>(size) || health != 0.0f)
+        return;
+    auto& mode = *static_cast<qxCamModeOverride*>(payload);
+    if (mode.mode != kCamModeScripted)
+    {
+        mode.mode = kCamModeLookFromHere;
+        return;
+    }
+    qxEntityCamera* const camera = m_world.GetCamera();
+    if (hitByKind4 != 0 && camera != nullptr)
+        camera->frustum.position.y = std::max(camera->frustum.position.y, kWreckCameraHeight);
+}
+
+void qxCar::OnCamOrientation(void* payload, int32_t size, int32_t)
+{
+    if (!Fits<qxCamOrientation>(size))
+        return;
+    auto& answer = *static_cast<qxCamOrientation*>(payload);
+    const qxQuaternion rotation = GetOrientation();
+    const qxCarFrame body = qxCarFrame::FromQuaternion(rotation);
+    answer.targetPosition = GetPosition();
+    answer.targetOrientation = rotation;
+
+    // The camera heads behind the car's motion, a quarter of the way toward the car's own back; slow, it
+    // heads along the car.
+    qxVector3 u = body.ToLocal(GetVelocity()).Negated();
+    if (gear == -1)
+        u = u.Negated();
+    if (u.LengthSq() < kSlowHeadingSq)
+        u = {0.0f, 0.0f, 1.0f};
+    u.Normalize();
+    u = body.ToWorld(u);
+    qxVector3 back = u + (body.z - u) * 0.25f;
+    back.Normalize();
+    const qxVector3 up{body.y.x, std::fabs(body.y.y), body.y.z};
+    answer.heading = FrameOf(back, up);
+
+    qxCarFrame frame = body;
+    if (answer.mode == kCamModeView4)
+    {
+        const qxMatrix lifted = GetBodyMatrix(true, true, false);
+        const qxMatrix shown = GetBodyMatrix(true, true, true);
+        answer.targetPosition = {lifted.m[3][0], lifted.m[3][1], lifted.m[3][2]};
+        qxQuaternion q;
+        q.SetMatrix3(shown);
+        q.Normalize();
+        answer.targetOrientation = q;
+        answer.heading = q;
+        frame = qxCarFrame::FromQuaternion(q);
+    }
+    answer.velocity = frame.ToWorld(cameraVelocity);
+}

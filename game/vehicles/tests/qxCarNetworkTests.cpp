@@ -1,0 +1,621 @@
+// The car's messages beyond its controls: the state record and its packing, the host's send cadence, a
+// client's copy following the host's car over real routers on loopback, hostile messages, the special's and
+// the weapon's replication, the respawn, listeners, checkpoints and the answers to the follow camera.
+#include "qxCarFixture.h"
+#include "qxCarTestFixture.h"
+
+#include "characters/qxEntityKilled.h"
+#include "characters/qxPlayer.h"
+#include "core/qxMessageIds.h"
+#include "core/qxMessages.h"
+#include "net/qxClientRouter.h"
+#include "net/qxNetClient.h"
+#include "net/qxNetServer.h"
+#include "net/qxServerRouter.h"
+#include "physics/qxRigidBody.h"
+#include "vehicles/qxCamMode.h"
+#include "vehicles/qxCarBoost.h"
+#include "vehicles/qxCarInput.h"
+#include "vehicles/qxCarMessages.h"
+#include "vehicles/qxCarSpecial.h"
+#include "vehicles/qxCarWeapon.h"
+#include "vehicles/qxEntityCamera.h"
+#include "world/qxGame.h"
+#include "world/qxGameMessages.h"
+#include "world/qxGameWorld.h"
+#include "world/qxNavigationGraph.h"
+#include "world/qxWorldGlobals.h"
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <numbers>
+
+namespace
+{
+constexpr int32_t kBoundedUpdates = 20'000;
+
+std::vector<uint8_t> Wire(const qxCarData& data)
+{
+    uint8_t bytes[qxCarData::kWireSize];
+    EncodeCarData(data, bytes);
+    return {bytes, bytes + sizeof bytes};
+}
+
+qxCarData Unwire(const std::vector<uint8_t>& bytes)
+{
+    qxCarData data;
+    EXPECT_TRUE(DecodeCarData(bytes.data(), static_cast<int32_t>(bytes.size()), data));
+    return data;
+}
+
+qxQuaternion OnItsRoof()
+{
+    qxQuaternion q;
+    q.RotateAxisPost({0.0f, 0.0f, 1.0f}, std::numbers::pi_v<float>);
+    return q;
+}
+
+float UpY(const qxCar& car)
+{
+    return qxCarFrame::FromQuaternion(car.GetOrientation()).y.y;
+}
+
+class qxCarNetworkTest : public qxCarTest
+{
+  protected:
+    void Update(qxCar& car, int32_t steps = 1)
+    {
+        for (int32_t i = 0; i < steps; ++i)
+        {
+            qxStepPayload step{kStep};
+            car.Handle(qxUpdate, &step, static_cast<int32_t>(sizeof step), 0);
+        }
+    }
+};
+
+TEST(qxCarData, PacksControlsHealthRpmAndBoostIntoTheirBytes)
+{
+    struct Case
+    {
+        const char* name;
+        std::function<void(qxCarState&, float&)> set;
+        int32_t offset;
+        uint8_t byte;
+        std::function<void(const qxCarState&)> check;
+    };
+    const std::vector<Case> cases = {
+        {"full left", [](qxCarState& s, float&) { s.steering = -1.0f; }, 55, 0x81,
+         [](const qxCarState& s) { EXPECT_EQ(s.steering, -1.0f); }},
+        {"full throttle", [](qxCarState& s, float&) { s.throttle = 1.0f; }, 52, 255,
+         [](const qxCarState& s) { EXPECT_EQ(s.throttle, 1.0f); }},
+        {"full health", [](qxCarState&, float& h) { h = 500.0f; }, 60, 127,
+         [](const qxCarState& s) { EXPECT_EQ(s.health, 1.0f); }},
+        {"nearly dead is still alive", [](qxCarState&, float& h) { h = 1.0f; }, 60, 1,
+         [](const qxCarState& s) { EXPECT_GT(s.health, 0.0f); }},
+        {"wrecked", [](qxCarState&, float& h) { h = 0.0f; }, 60, 0,
+         [](const qxCarState& s) { EXPECT_EQ(s.health, 0.0f); }},
+        {"headlights",
+         [](qxCarState& s, float& h) {
+             s.headlights = true;
+             h = 0.0f;
+         },
+         60, 0x80, [](const qxCarState& s) { EXPECT_TRUE(s.headlights); }},
+        {"reverse", [](qxCarState& s, float&) { s.gear = -1; }, 56, 0xFF,
+         [](const qxCarState& s) { EXPECT_EQ(s.gear, -1); }},
+        {"wheel RPM wraps at 32768", [](qxCarState& s, float&) { s.wheelRpm = 32768.0f + 5.0f; }, 58, 5,
+         [](const qxCarState& s) { EXPECT_EQ(s.wheelRpm, 5.0f); }},
+        {"instant steering is the RPM's top bit", [](qxCarState& s, float&) { s.instantSteering = true; }, 59, 0x80,
+         [](const qxCarState& s) { EXPECT_TRUE(s.instantSteering); }},
+        {"boost on with a full gauge",
+         [](qxCarState& s, float&) {
+             s.boostActive = true;
+             s.boostGauge = 1.0f;
+         },
+         61, 0xFF, [](const qxCarState& s) { EXPECT_TRUE(s.boostActive && s.boostGauge == 1.0f); }},
+        {"control and teleported",
+         [](qxCarState& s, float&) {
+             s.control = true;
+             s.teleported = true;
+         },
+         62, 3, [](const qxCarState& s) { EXPECT_TRUE(s.control && s.teleported); }},
+        {"controls out of range are held", [](qxCarState& s, float&) { s.brake = 7.0f; }, 53, 255,
+         [](const qxCarState& s) { EXPECT_EQ(s.brake, 1.0f); }},
+    };
+    for (const Case& c : cases)
+    {
+        qxCarState state;
+        state.control = false;
+        float health = 250.0f;
+        c.set(state, health);
+        const std::vector<uint8_t> bytes = Wire(PackCarState(state, health, 500.0f));
+        ASSERT_EQ(bytes.size(), 64u);
+        EXPECT_EQ(bytes[static_cast<size_t>(c.offset)], c.byte) << c.name;
+        c.check(UnpackCarState(Unwire(bytes)));
+    }
+}
+
+TEST(qxCarData, TheWireFormIsLittleEndianAndHostileRecordsAreRefused)
+{
+    qxCarData data;
+    data.position = {1.0f, 2.0f, 3.0f};
+    data.orientation = {0.0f, 1.0f, 0.0f, 0.0f};
+    data.linearVelocity = {4.0f, 5.0f, 6.0f};
+    const std::vector<uint8_t> bytes = Wire(data);
+    float y = 0.0f;
+    std::memcpy(&y, &bytes[4], 4);
+    EXPECT_EQ(y, 2.0f);
+    float qy = 0.0f;
+    std::memcpy(&qy, &bytes[16], 4);
+    EXPECT_EQ(qy, 1.0f);
+    EXPECT_EQ(Unwire(bytes).linearVelocity.z, 6.0f);
+
+    struct Case
+    {
+        const char* name;
+        int32_t offset;
+        float value;
+        int32_t size;
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const Case& c :
+         {Case{"short", 0, 1.0f, 63}, Case{"long", 0, 1.0f, 65}, Case{"NaN position", 0, nan, 64},
+          Case{"infinite velocity", 28, inf, 64}, Case{"NaN spin", 48, nan, 64}, Case{"no rotation", 16, 0.0f, 64}})
+    {
+        std::vector<uint8_t> hostile = bytes;
+        hostile.resize(65, 0);
+        std::memcpy(&hostile[static_cast<size_t>(c.offset)], &c.value, 4);
+        qxCarData out;
+        out.position.x = 99.0f;
+        EXPECT_FALSE(DecodeCarData(hostile.data(), c.size, out)) << c.name;
+        EXPECT_EQ(out.position.x, 99.0f) << c.name;
+    }
+}
+
+TEST_F(qxCarNetworkTest, TheHostSendsStateAtTheCadenceOfItsSpeedAndPriority)
+{
+    network.hosting = true;
+    struct Case
+    {
+        float speed;
+        bool lowPriority;
+        int32_t general; // per ten seconds
+        int32_t priority;
+    };
+    for (const Case& c : {Case{0.0f, false, 50, 100}, Case{0.0f, true, 25, 100}, Case{500.0f, false, 100, 200},
+                          Case{500.0f, true, 50, 200}})
+    {
+        qxCar& car = Spawn({0, 0, 0});
+        car.lowPriority = c.lowPriority ? 1 : 0;
+        car.priorityConnection = 7;
+        network.unreliable.clear();
+        for (int32_t i = 0; i < 750; ++i)
+        {
+            car.GetBody()->SetLinearVelocity({0.0f, 0.0f, -c.speed});
+            car.GetBody()->Enable();
+            Update(car);
+        }
+        int32_t general = 0;
+        int32_t priority = 0;
+        for (const auto& sent : network.unreliable)
+        {
+            EXPECT_EQ(sent.messageId, qxCarData::kMessageId);
+            EXPECT_EQ(sent.handle, car.GetHandle());
+            ASSERT_EQ(sent.payload.size(), 64u);
+            (sent.clientId == 0 ? general : priority) += 1;
+        }
+        // A timer that has just run out waits whole steps: a little under the nominal rate, never over.
+        EXPECT_LE(general, c.general) << "speed " << c.speed << " low " << c.lowPriority;
+        EXPECT_GE(general, c.general * 9 / 10) << "speed " << c.speed << " low " << c.lowPriority;
+        EXPECT_LE(priority, c.priority) << "speed " << c.speed << " low " << c.lowPriority;
+        EXPECT_GE(priority, c.priority * 9 / 10) << "speed " << c.speed << " low " << c.lowPriority;
+        car.RemoveFromScene();
+    }
+}
+
+TEST_F(qxCarNetworkTest, TheTeleportedFlagGoesOutOnceAfterARespawn)
+{
+    network.hosting = true;
+    qxCar& car = Spawn({0, 0, 0});
+    ASSERT_GT(World().GetGlobals().roadGraphA.GetCount(), 0);
+    car.lastGroundedPosition = {120.0f, 0.0f, 40.0f};
+    qxRespawnMessage respawn;
+    car.Handle(qxRespawnMessage::kMessageId, &respawn, static_cast<int32_t>(sizeof respawn), 0);
+    EXPECT_EQ(car.teleported, 1);
+    Update(car, 40);
+    ASSERT_GE(network.unreliable.size(), 2u);
+    EXPECT_EQ(network.unreliable[0].payload[62] & qxCarData::kTeleported, qxCarData::kTeleported);
+    EXPECT_EQ(network.unreliable[1].payload[62] & qxCarData::kTeleported, 0);
+}
+
+TEST_F(qxCarNetworkTest, AClientsCopyFollowsTheHostsCarOverLoopback)
+{
+    // The host: the game world's own router with a server; the client: a router of its own with a client.
+    auto* const hostRouter = dynamic_cast<qxServerRouter*>(&world->GetEntityManager());
+    ASSERT_NE(hostRouter, nullptr);
+    auto server = std::make_unique<qxNetServer>();
+    qxNetServer& hostServer = *server;
+    world->SetServer(std::move(server), hostRouter);
+    hostRouter->SetServer(&hostServer);
+    ASSERT_TRUE(hostServer.Start(u"127.0.0.1", 0, false));
+    qxGameWorldNetwork hostNetwork(world.get());
+
+    qxClientRouter clientRouter;
+    AllowCarMessagesFromHost(clientRouter.GetAllowList());
+    qxNetClient client;
+    clientRouter.SetClient(&client);
+    ASSERT_TRUE(client.Connect(u"127.0.0.1", hostServer.GetPort()));
+    qxRecordingNetwork clientNetwork;
+    clientNetwork.client = true;
+
+    std::unique_ptr<qxCar> hostCar = qxCar::Create({world.get(), video, nullptr, &hostNetwork}, *types[0], 0);
+    hostCar->Spawn({0.0f, 0.0f, 0.0f}, Heading(0.0f), {}, 0);
+    std::unique_ptr<qxCar> clientCar = qxCar::Create({world.get(), video, nullptr, &clientNetwork}, *types[0], 0);
+    clientRouter.AddObjectWithHandle(clientCar.get(), hostCar->GetHandle());
+    clientCar->SetPlacement({300.0f, 0.0f, 300.0f}, Heading(1.0f), {});
+
+    const auto pump = [&](const std::function<bool()>& done) {
+        for (int32_t i = 0; i < kBoundedUpdates && !done(); ++i)
+        {
+            hostServer.Update(0.01f);
+            client.Update(0.01f, true);
+        }
+        return done();
+    };
+    ASSERT_TRUE(pump([&] { return hostServer.GetConnectionCount() == 1 && client.IsConnected(); }));
+    const int32_t clientId = hostRouter->GetNextHandle() - 1;
+    ASSERT_NE(hostServer.FindConnection(clientId), nullptr);
+
+    // The owner's controls reach the host's car; the host takes them from that connection alone.
+    hostCar->priorityConnection = clientId;
+    qxCarInput input;
+    input.throttle = 0.5f;
+    uint8_t bytes[qxCarInput::kWireSize];
+    EncodeCarInput(input, bytes);
+    clientRouter.Send(hostCar->GetHandle(), qxCarInput::kMessageId, bytes, qxCarInput::kWireSize);
+    ASSERT_TRUE(pump([&] { return hostCar->throttle == 0.5f; }));
+    hostCar->priorityConnection = clientId + 1;
+    input.throttle = 0.75f;
+    EncodeCarInput(input, bytes);
+    clientRouter.Send(hostCar->GetHandle(), qxCarInput::kMessageId, bytes, qxCarInput::kWireSize);
+    pump([] { return false; });
+    EXPECT_EQ(hostCar->throttle, 0.5f) << "another client's controls are not taken";
+
+    // A car the crash check has taken out of control is set hard to the host's state.
+    // The copy takes the flag from the first state it hears, and from then on is set hard.
+    hostCar->control = 0;
+    hostCar->GetBody()->SetPosition({50.0f, 30.0f, -20.0f});
+    Update(*hostCar);
+    ASSERT_TRUE(pump([&] { return clientCar->control == 0; }));
+    EXPECT_GT((clientCar->GetPosition() - hostCar->GetPosition()).Length(), 100.0f) << "the first state corrects";
+    bool hard = false;
+    for (int32_t i = 0; i < 100 && !hard; ++i)
+    {
+        hostCar->GetBody()->SetPosition({50.0f, 30.0f, -20.0f});
+        Update(*hostCar);
+        const qxVector3 sent = hostCar->GetPosition();
+        for (int32_t k = 0; k < 20 && !hard; ++k)
+        {
+            hostServer.Update(0.002f);
+            client.Update(0.002f, true);
+            hard = (clientCar->GetPosition() - sent).Length() < 1e-3f;
+        }
+    }
+    EXPECT_TRUE(hard);
+
+    // In control, the copy is corrected a little each step toward where the host's car is.
+    hostCar->control = 1;
+    const auto step = [&](const qxVector3& at) {
+        hostCar->GetBody()->SetPosition(at);
+        hostCar->GetBody()->SetLinearVelocity({});
+        hostCar->GetBody()->Enable();
+        Update(*hostCar);
+        for (int32_t k = 0; k < 5; ++k)
+        {
+            hostServer.Update(0.002f);
+            client.Update(0.002f, true);
+        }
+        clientCar->GetBody()->Enable();
+        Update(*clientCar);
+        return (clientCar->GetPosition() - hostCar->GetPosition()).Length();
+    };
+    for (int32_t i = 0; i < 100 && clientCar->control == 0; ++i)
+        step({50.0f, 30.0f, -20.0f});
+    ASSERT_EQ(clientCar->control, 1);
+    float distance = 30.0f;
+    bool partway = false;
+    for (int32_t i = 0; i < 450; ++i)
+    {
+        const float now = step({80.0f, 30.0f, -20.0f});
+        EXPECT_LE(now, distance + 1e-3f) << "step " << i;
+        partway = partway || (now > 1.0f && now < 29.0f);
+        distance = now;
+    }
+    EXPECT_TRUE(partway) << "the copy is smoothed toward the host's car, not set";
+    EXPECT_LT(distance, 1.0f);
+    EXPECT_GT(UpY(*clientCar), 0.9f);
+
+    // Rolled onto its roof on the host: the copy turns over at once instead of through the ground.
+    hostCar->control = 0;
+    hostCar->GetBody()->SetOrientation(OnItsRoof());
+    ASSERT_TRUE(pump([&] {
+        Update(*hostCar);
+        return UpY(*clientCar) < 0.0f;
+    }));
+    EXPECT_LT(UpY(*clientCar), -0.9f);
+
+    clientRouter.RemoveObject(clientCar.get());
+    clientRouter.SetClient(nullptr);
+    hostCar->RemoveFromScene();
+    hostRouter->SetServer(nullptr);
+    world->SetServer(nullptr, nullptr);
+}
+
+TEST_F(qxCarNetworkTest, HostileCarMessagesAreRefused)
+{
+    qxCar& car = Spawn({0, 0, 0});
+    const qxVector3 start = car.GetPosition();
+    qxCarData data;
+    data.position = {400.0f, 0.0f, 0.0f};
+    std::vector<uint8_t> bytes = Wire(data);
+    qxCarInput input;
+    input.throttle = 1.0f;
+    uint8_t inputBytes[qxCarInput::kWireSize];
+    EncodeCarInput(input, inputBytes);
+    std::vector<uint8_t> nanInput(inputBytes, inputBytes + sizeof inputBytes);
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::memcpy(&nanInput[8], &nan, 4);
+
+    struct Case
+    {
+        const char* name;
+        bool hosting;
+        int32_t id;
+        std::vector<uint8_t> payload;
+        int32_t size;
+        int32_t sender;
+    };
+    car.priorityConnection = 5;
+    for (const Case& c : {Case{"state to the host", true, qxCarData::kMessageId, bytes, 64, 0},
+                          Case{"state from a client", false, qxCarData::kMessageId, bytes, 64, 5},
+                          Case{"short state", false, qxCarData::kMessageId, bytes, 60, 0},
+                          Case{"controls of another client's car", true, qxCarInput::kMessageId,
+                               std::vector<uint8_t>(inputBytes, inputBytes + 56), 56, 6},
+                          Case{"short controls", true, qxCarInput::kMessageId,
+                               std::vector<uint8_t>(inputBytes, inputBytes + 56), 40, 5},
+                          Case{"NaN steering", true, qxCarInput::kMessageId, nanInput, 56, 5}})
+    {
+        network.hosting = c.hosting;
+        std::vector<uint8_t> payload = c.payload;
+        payload.resize(64, 0);
+        car.Handle(c.id, payload.data(), c.size, c.sender);
+        EXPECT_EQ(car.GetPosition().x, start.x) << c.name;
+        EXPECT_EQ(car.throttle, 0.0f) << c.name;
+        EXPECT_EQ(car.steering, 0.0f) << c.name;
+    }
+
+    // A sound record from the host does move it.
+    network.hosting = false;
+    network.client = true;
+    car.control = 0;
+    car.Handle(qxCarData::kMessageId, bytes.data(), 64, 0);
+    EXPECT_EQ(car.GetPosition().x, 400.0f);
+}
+
+TEST_F(qxCarNetworkTest, AStateForTheLocalPlayersOwnCarMovesItButLeavesItsControls)
+{
+    network.client = true;
+    qxCar& mine = Spawn({0, 0, 0});
+    qxCar& other = Spawn({200, 0, 0});
+    qxEntityManager& scene = world->GetEntityManager();
+    auto session = std::make_unique<qxGame>(*world);
+    qxGame& game = *session;
+    scene.AddObject(session.release());
+    world->SetGame(&game);
+    // The session's own player makes way for one in the car.
+    if (qxPlayer* const own = game.GetLocalPlayer())
+        own->Destroy();
+    auto* const player = new qxPlayer();
+    scene.AddObject(player);
+    player->SetCar(mine.GetHandle());
+    game.SetLocalPlayer(player);
+
+    qxCarState state;
+    state.control = false;
+    state.position = {400.0f, 50.0f, 0.0f};
+    state.throttle = 1.0f;
+    state.headlights = false;
+    state.boostActive = true;
+    state.boostGauge = 1.0f;
+    std::vector<uint8_t> bytes = Wire(PackCarState(state, 250.0f, 500.0f));
+    for (qxCar* car : {&mine, &other})
+    {
+        car->control = 0;
+        car->throttle = 0.25f;
+        car->headlights = 1;
+        car->Handle(qxCarData::kMessageId, bytes.data(), qxCarData::kWireSize, 0);
+        EXPECT_EQ(car->GetPosition().x, 400.0f) << "both move";
+        EXPECT_NEAR(car->health, 250.0f, 2.0f) << "both take the host's health";
+    }
+    EXPECT_EQ(mine.throttle, 0.25f);
+    EXPECT_EQ(mine.headlights, 1);
+    EXPECT_FALSE(mine.GetBoost()->IsActive());
+    EXPECT_EQ(other.throttle, 1.0f);
+    EXPECT_EQ(other.headlights, 0);
+    EXPECT_TRUE(other.GetBoost()->IsActive());
+
+    // The cars are the fixture's: the player's exit must not destroy them.
+    player->carHandle = 0;
+    player->Destroy();
+    world->SetGame(nullptr);
+    game.Destroy();
+    if (qxEntityCamera* const camera = world->GetCamera())
+    {
+        world->SetCamera(nullptr);
+        world->GetWorld().SetCurrentCamera(nullptr);
+        camera->Destroy();
+    }
+    scene.DeletePending();
+}
+
+TEST_F(qxCarNetworkTest, TheSpecialMovesToTheHostsHandleOnlyWhenItIsFree)
+{
+    network.client = true;
+    qxCar& car = Spawn({0, 0, 0});
+    qxCar& other = Spawn({100, 0, 0});
+    qxCarSpecial* const special = car.GetBuiltInSpecial();
+    ASSERT_NE(special, nullptr);
+    const int32_t own = special->GetHandle();
+    qxEntityManager& scene = world->GetEntityManager();
+
+    qxLogCapture log;
+    for (const int32_t taken : {other.GetHandle(), 0, -4})
+    {
+        qxCarInit init{taken};
+        car.Handle(qxCarInit::kMessageId, &init, static_cast<int32_t>(sizeof init), 0);
+        EXPECT_EQ(special->GetHandle(), own) << taken;
+    }
+    EXPECT_EQ(scene.FindObjectByHandle(other.GetHandle()), &other);
+    EXPECT_EQ(log.Count("is not free"), 3);
+
+    const int32_t hosts = scene.GetNextHandle() + 50;
+    qxCarInit init{hosts};
+    car.Handle(qxCarInit::kMessageId, &init, static_cast<int32_t>(sizeof init), 0);
+    EXPECT_EQ(special->GetHandle(), hosts);
+    EXPECT_EQ(scene.FindObjectByHandle(hosts), special);
+    EXPECT_EQ(scene.FindObjectByHandle(own), nullptr) << "registered once, under the host's handle alone";
+
+    // The host itself never takes a handle from a peer.
+    network.client = false;
+    network.hosting = true;
+    qxCarInit again{hosts + 1};
+    car.Handle(qxCarInit::kMessageId, &again, static_cast<int32_t>(sizeof again), 0);
+    EXPECT_EQ(special->GetHandle(), hosts);
+}
+
+TEST_F(qxCarNetworkTest, NoWeaponFromTheHostTakesTheWeaponAway)
+{
+    network.client = true;
+    qxCar& car = Spawn({0, 0, 0});
+    qxCarWeapon weapon;
+    car.SetWeapon(&weapon);
+    qxCarSetWeapon unknown{12345, 0};
+    car.Handle(qxCarSetWeapon::kMessageId, &unknown, static_cast<int32_t>(sizeof unknown), 0);
+    EXPECT_EQ(car.GetWeapon(), &weapon) << "an unknown kind changes nothing";
+    qxCarSetWeapon none{-1, 0};
+    car.Handle(qxCarSetWeapon::kMessageId, &none, static_cast<int32_t>(sizeof none), 0);
+    EXPECT_EQ(car.GetWeapon(), nullptr);
+}
+
+TEST_F(qxCarNetworkTest, RespawnPutsTheCarOnTheNearestFreeNodeAndKeepsItsHealth)
+{
+    qxCar& car = Spawn({0, 0, 0});
+    qxRoadGraph& roads = World().GetGlobals().roadGraphA;
+    ASSERT_GT(roads.GetCount(), 0);
+    car.lastGroundedPosition = {130.0f, 0.0f, 35.0f};
+    car.lastGroundedDirection = {1.0f, 0.0f, 0.0f};
+    car.health = 120.0f;
+    car.control = 0;
+    const int32_t nearest = roads.FindFreeNodeNear(car.lastGroundedPosition);
+    ASSERT_GE(nearest, 0);
+
+    qxRespawnMessage respawn;
+    car.Handle(qxRespawnMessage::kMessageId, &respawn, static_cast<int32_t>(sizeof respawn), 0);
+    const qxVector3 node = roads[nearest].position;
+    EXPECT_NEAR(car.GetPosition().x, node.x, 1e-3f);
+    EXPECT_NEAR(car.GetPosition().z, node.z, 1e-3f);
+    EXPECT_NEAR(qxCarFrame::FromQuaternion(car.GetOrientation()).Forward().x, 1.0f, 1e-4f);
+    EXPECT_EQ(car.health, 120.0f);
+    EXPECT_EQ(car.control, 1);
+    EXPECT_EQ(car.crashCheckTimer, 3.0f);
+
+    // That node taken, the next nearest free one; none free: the car stays, with a log line.
+    roads[nearest].occupancy = 1;
+    car.Handle(qxRespawnMessage::kMessageId, &respawn, static_cast<int32_t>(sizeof respawn), 0);
+    EXPECT_GT((car.GetPosition() - node).Length() - std::fabs(car.GetPosition().y - node.y), 1.0f);
+    for (qxRoadNode& each : roads.GetNodes())
+        each.occupancy = 1;
+    const qxVector3 before = car.GetPosition();
+    qxLogCapture log;
+    car.Handle(qxRespawnMessage::kMessageId, &respawn, static_cast<int32_t>(sizeof respawn), 0);
+    EXPECT_EQ(car.GetPosition().x, before.x);
+    EXPECT_EQ(log.Count("no free road node"), 1);
+
+    // A pure client waits for the host's state.
+    for (qxRoadNode& each : roads.GetNodes())
+        each.occupancy = 0;
+    network.client = true;
+    car.Handle(qxRespawnMessage::kMessageId, &respawn, static_cast<int32_t>(sizeof respawn), 0);
+    EXPECT_EQ(car.GetPosition().x, before.x);
+}
+
+TEST_F(qxCarNetworkTest, ListenersAndCheckpointsAreKeptAsTheRaceTellsThem)
+{
+    qxCar& car = Spawn({0, 0, 0});
+    for (const int32_t handle : {7, 7, 9})
+    {
+        qxAddEntityListener add{handle};
+        car.Handle(qxAddEntityListener::kMessageId, &add, static_cast<int32_t>(sizeof add), 0);
+    }
+    EXPECT_EQ(car.listeners, (std::vector<int32_t>{7, 9}));
+    qxDelEntityListener del{7};
+    car.Handle(qxDelEntityListener::kMessageId, &del, static_cast<int32_t>(sizeof del), 0);
+    EXPECT_EQ(car.listeners, (std::vector<int32_t>{9}));
+
+    for (const int32_t gate : {30, 31})
+    {
+        qxAddCheckpoint add{gate, 10.0f};
+        car.Handle(qxAddCheckpoint::kMessageId, &add, static_cast<int32_t>(sizeof add), 0);
+    }
+    for (const int32_t gate : {30, 99})
+    {
+        qxDelCheckpoint passed{gate};
+        car.Handle(qxDelCheckpoint::kMessageId, &passed, static_cast<int32_t>(sizeof passed), 0);
+    }
+    EXPECT_EQ(car.checkpoints, (std::vector<int32_t>{31}));
+    qxGetCheckpoint asked;
+    car.Handle(qxGetCheckpoint::kMessageId, &asked, static_cast<int32_t>(sizeof asked), 0);
+    EXPECT_EQ(asked.passed, 2) << "a gate that was not pending still counts";
+    EXPECT_EQ(asked.time, 20.0f);
+    Update(car, 75);
+    EXPECT_EQ(car.checkpointTime, 20.0f) << "without a driver the race clock does not run";
+}
+
+TEST_F(qxCarNetworkTest, TheCarAnswersTheCamerasQuestions)
+{
+    qxCar& car = Spawn({0, 0, 0});
+    qxCarType& type = *types[0];
+    for (int32_t i = 0; i < kCamModeViewCount; ++i)
+        type.cameraViews[static_cast<size_t>(i)].eyeOffset = {0.0f, 0.0f, 10.0f * static_cast<float>(i + 1)};
+    for (const auto& [mode, z] : std::vector<std::pair<int32_t, float>>{
+             {0, 10.0f}, {3, 40.0f}, {13, 10.0f}, {15, 10.0f}, {-2, 10.0f}, {1000, 10.0f}})
+    {
+        qxCamMode view;
+        view.mode = mode;
+        EXPECT_NE(car.Handle(qxCamMode::kMessageId, &view, static_cast<int32_t>(sizeof view), 0), 0);
+        EXPECT_EQ(view.eyeOffset.z, z) << mode;
+        EXPECT_EQ(view.mode, mode);
+    }
+
+    for (const auto& [health, asked, answered] :
+         std::vector<std::tuple<float, int32_t, int32_t>>{{100.0f, 2, 2}, {0.0f, 2, 9}, {0.0f, 13, 13}})
+    {
+        car.health = health;
+        qxCamModeOverride mode(asked);
+        car.Handle(qxCamModeOverride::kMessageId, &mode, static_cast<int32_t>(sizeof mode), 0);
+        EXPECT_EQ(mode.mode, answered) << health << " " << asked;
+    }
+
+    // Slow, the camera heads along the car; reversing fast, it heads along the motion.
+    car.SetPlacement({0, 0, 0}, Heading(0.0f), {});
+    qxCamOrientation where(0);
+    EXPECT_NE(car.Handle(qxCamOrientation::kMessageId, &where, static_cast<int32_t>(sizeof where), 0), 0);
+    const qxCarFrame heading = qxCarFrame::FromQuaternion(where.heading);
+    EXPECT_NEAR(heading.z.z, 1.0f, 1e-3f);
+    EXPECT_NEAR(heading.y.y, 1.0f, 1e-3f);
+    EXPECT_NEAR(where.targetPosition.x, car.GetPosition().x, 1e-4f);
+}
+
+} // namespace
