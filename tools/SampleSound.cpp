@@ -208,6 +208,8 @@ bool WriteSampleSounds()
         {u"Audio\\MessageBeep.WAV", 22050, 0.3, Beep, 990.0},   {u"Audio\\Cash.WAV", 44100, 0.4, RisingChirp, 800.0},
         {u"Audio\\Repair.WAV", 44100, 0.5, RisingChirp, 200.0}, {u"Audio\\Respect.WAV", 44100, 0.5, Beep, 523.25},
         {u"Audio\\Plons.WAV", 22050, 0.6, Noise, 6.0},
+        // The classic menus: a step to another item, and an item's caption arriving from the left.
+        {u"Audio\\MenuOver.WAV", 22050, 0.05, Beep, 1100.0}, {u"Audio\\MenuBar.WAV", 22050, 0.08, RisingChirp, 500.0},
         // What the city's named objects sound like when they are knocked loose, one file of each kind.
         {u"Audio\\Hit_Wood1.WAV", 22050, 0.2, Noise, 30.0},    {u"Audio\\Hit_Phone1.WAV", 22050, 0.3, Beep, 1400.0},
         {u"Audio\\Hit_Light1.WAV", 22050, 0.3, Beep, 2200.0},  {u"Audio\\Hit_Park1.WAV", 22050, 0.2, Beep, 1700.0},

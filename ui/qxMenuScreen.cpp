@@ -243,39 +243,59 @@ void qxMenuScreen::Render()
 
 void qxMenuScreen::TakeTarget()
 {
-    qxVideoDevice* const video = UI().Video();
+    TakePooledTarget(UI().Video(), m_target, m_depth, m_targetSize);
+}
+
+void qxMenuScreen::GiveTargetBack()
+{
+    ReturnPooledTarget(UI().Video(), m_target, m_depth, m_targetSize);
+    m_target = nullptr;
+    m_depth = nullptr;
+}
+
+bool qxMenuScreen::TakePooledTarget(qxVideoDevice* video, qxTexture*& target, qxDepthStencil*& depth,
+                                    qxIntPoint& size)
+{
+    target = nullptr;
+    depth = nullptr;
     if (video == nullptr)
-        return;
+        return false;
     std::vector<PooledTarget>& pool = Pools().pool;
     for (auto entry = pool.rbegin(); entry != pool.rend(); ++entry)
     {
         if (entry->device != video)
             continue;
-        m_target = entry->target;
-        m_depth = entry->depth;
-        m_targetSize = entry->size;
+        target = entry->target;
+        depth = entry->depth;
+        size = entry->size;
         pool.erase(std::next(entry).base());
-        return;
+        return true;
     }
     qxTextureDesc desc;
     desc.format = qxFormatR8G8B8;
     desc.imageWidth = desc.surfaceWidth = kTargetEdge;
     desc.imageHeight = desc.surfaceHeight = kTargetEdge;
     desc.renderTarget = true;
-    m_target = video->CreateTexture(desc);
-    if (m_target == nullptr)
-        return;
+    target = video->CreateTexture(desc);
+    if (target == nullptr)
+        return false;
     // A screen larger than the target keeps the part that fits rather than overrunning it.
     const qxIntPoint screen = video->GetBackBufferSize();
-    m_targetSize = {std::min(screen.x, kTargetEdge), std::min(screen.y, kTargetEdge)};
-    m_depth = video->CreateDepthStencil({kTargetEdge, kTargetEdge}, qxFormatD24S8, false, m_target);
+    size = {std::min(screen.x, kTargetEdge), std::min(screen.y, kTargetEdge)};
+    depth = video->CreateDepthStencil({kTargetEdge, kTargetEdge}, qxFormatD24S8, false, target);
+    return true;
 }
 
-void qxMenuScreen::GiveTargetBack()
+void qxMenuScreen::ReturnPooledTarget(qxVideoDevice* video, qxTexture* target, qxDepthStencil* depth,
+                                      const qxIntPoint& size)
 {
-    Pools().pool.push_back({UI().Video(), m_target, m_depth, m_targetSize});
-    m_target = nullptr;
-    m_depth = nullptr;
+    if (target != nullptr)
+        Pools().pool.push_back({video, target, depth, size});
+}
+
+qxTexture* qxMenuScreen::GetSharedCursor()
+{
+    return Pools().cursor;
 }
 
 void qxMenuScreen::Activate()

@@ -62,6 +62,14 @@ class qxMenuScreen : public qxMLP
     // program's shutdown (and each test) calls this before the video device goes.
     static void ReleaseShared();
     static int32_t GetPooledTargetCount();
+    // A 1024 x 1024 target with its depth surface from the pool (made on the device when the pool has none
+    // of that device's), and the part of it a screen of the device's size uses; false without one. Every
+    // layer that draws itself off screen shares the pool, so menus stacked on one another hold few targets.
+    static bool TakePooledTarget(qxVideoDevice* video, qxTexture*& target, qxDepthStencil*& depth, qxIntPoint& size);
+    static void ReturnPooledTarget(qxVideoDevice* video, qxTexture* target, qxDepthStencil* depth,
+                                   const qxIntPoint& size);
+    // The menu pointer "Mouse.QXT", loaded by the first screen made; null before.
+    static qxTexture* GetSharedCursor();
 
   protected:
     virtual void DrawContents();

@@ -13,7 +13,6 @@
 #include "qxQXTLoader.h"
 #include "qxShaderLibrary.h"
 #include "qxSoundFileLoaders.h"
-#include "qxStandInFrontEnd.h"
 #include "qxStartup.h"
 #include "qxTestFolder.h"
 #include "qxTestMovie.h"
@@ -71,25 +70,6 @@ TEST(IntroMovies, NoFurtherMovieStartsOnceTheProgramIsEnding)
 class EngineShutdown : public qxEngineTest
 {
 };
-
-using StandInMainMenu = qxEngineTest;
-
-// Nothing from before (the last movie picture, the console's old text) may show through the empty menu.
-TEST_F(StandInMainMenu, ClearsTheWholePictureEveryFrame)
-{
-    qxStandInFrontEnd frontEnd(engine);
-    engine.SetMLP(frontEnd.GetMainMenu(), true);
-    for (int32_t frame = 0; frame < 2; ++frame)
-    {
-        std::fill(video->BackBuffer().begin(), video->BackBuffer().end(), 0xFF123456u);
-        Frame();
-        EXPECT_EQ(std::count(video->BackBuffer().begin(), video->BackBuffer().end(), 0xFF000000u),
-                  static_cast<std::ptrdiff_t>(video->BackBuffer().size()));
-    }
-    // The menu goes with this scope: the engine forgets it as current and as previous.
-    engine.SetMLP(nullptr, false);
-    engine.SetMLP(nullptr, false);
-}
 
 TEST_F(EngineShutdown, MenuTargetsGoBeforeTheVideoDevice)
 {
