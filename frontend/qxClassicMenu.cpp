@@ -195,7 +195,9 @@ void qxClassicMenu::Input()
         return;
     }
     const qxVector3& motion = input->GetMouseMotion();
-    if (motion.x == 0.0f && motion.y == 0.0f && !input->IsDown(kMouseLeft))
+    // A click shorter than a frame is pressed without being down any more.
+    const bool clicked = input->WasPressed(kMouseLeft);
+    if (motion.x == 0.0f && motion.y == 0.0f && !input->IsDown(kMouseLeft) && !clicked)
         return;
     const qxIntPoint& cursor = input->GetCursorPosition();
     for (int32_t i = 0; i < GetItemCount(); ++i)
@@ -204,7 +206,7 @@ void qxClassicMenu::Input()
             continue;
         if (i != m_current)
             Highlight(i, false);
-        if (input->WasPressed(kMouseLeft))
+        if (clicked)
             Select();
         return;
     }
