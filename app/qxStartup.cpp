@@ -16,7 +16,6 @@
 #include "qxInGameEditor.h"
 #include "world/qxGameWorld.h"
 #include "qxLog.h"
-#include "qxMenuScreen.h"
 #include "qxMoviePlayer.h"
 #include "qxPhysicsLibrary.h"
 #include "qxPlatformWindow.h"
@@ -95,7 +94,6 @@ int32_t PlayIntroMovies(qxWindow* window)
 
 void ShutdownEngine(qxEngine& engine)
 {
-    qxMenuScreen::ReleaseShared();
     engine.Shutdown();
     // The loaders start-up installed go with the devices that used them.
     TextureFactory.ClearDecoders();

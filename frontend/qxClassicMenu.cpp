@@ -7,7 +7,7 @@
 #include "qxFont.h"
 #include "qxFormat.h"
 #include "qxInputDevice.h"
-#include "qxMenuScreen.h"
+#include "qxMenuShared.h"
 #include "qxRandom.h"
 #include "qxSpriteBatch.h"
 #include "qxTexture.h"
@@ -49,22 +49,20 @@ void qxClassicMenuEffect::Restart()
     position = -static_cast<float>(RandomInt15() % 1000) - 800.0f;
 }
 
-qxClassicMenu::qxClassicMenu(qxEngine& engine, qxClassicMenuEffect& effect, const qxString& name, int32_t kind,
-                             int32_t itemCount, float top, qxFont* font)
-    : m_engine(engine), m_effect(effect), m_font(font), m_kind(kind),
+qxClassicMenu::qxClassicMenu(qxEngine& engine, qxMenuShared& shared, qxClassicMenuEffect& effect,
+                             const qxString& name, int32_t kind, int32_t itemCount, float top, qxFont* font)
+    : m_engine(engine), m_shared(shared), m_effect(effect), m_font(font), m_kind(kind),
       m_items(static_cast<size_t>(std::max(itemCount, 0))), m_top(top)
 {
     SetName(name);
     m_effect.Restart();
-    if (qxVideoDevice* const video = engine.GetVideoDevice())
-        m_cursor.reset(video->GetTexture(u"Mouse.QXT"));
 }
 
 qxClassicMenu::~qxClassicMenu()
 {
     // A menu that goes while still holding the target hands it back: the pool outlives the menus.
     if (m_target != nullptr)
-        qxMenuScreen::ReturnPooledTarget(m_engine.GetVideoDevice(), m_target, m_depth, m_targetSize);
+        m_shared.ReturnTarget(m_engine.GetVideoDevice(), m_target, m_depth, m_targetSize);
 }
 
 bool qxClassicMenu::IsItemEnabled(int32_t index) const
@@ -138,7 +136,7 @@ void qxClassicMenu::Activate()
             m_background.reset(video->GetTexture(m_backgroundName));
     }
     if (m_useCount == 0 && m_target == nullptr)
-        qxMenuScreen::TakePooledTarget(video, m_target, m_depth, m_targetSize);
+        m_shared.TakeTarget(video, m_target, m_depth, m_targetSize);
     ++m_useCount;
     qxLanguageList& languages = m_engine.GetLanguages();
     for (int32_t i = 0; i < GetItemCount(); ++i)
@@ -172,7 +170,7 @@ void qxClassicMenu::Release()
         return;
     if (--m_useCount == 0 && m_target != nullptr)
     {
-        qxMenuScreen::ReturnPooledTarget(m_engine.GetVideoDevice(), m_target, m_depth, m_targetSize);
+        m_shared.ReturnTarget(m_engine.GetVideoDevice(), m_target, m_depth, m_targetSize);
         m_target = nullptr;
         m_depth = nullptr;
     }
@@ -354,12 +352,13 @@ void qxClassicMenu::Render()
             {0.0f, 0.0f, static_cast<float>(screen.x), static_cast<float>(screen.y)}, {1.0f, 1.0f, 1.0f, m_fadeIn},
             batch->GetAlphaShader());
     }
-    if (m_cursor != nullptr && input != nullptr)
+    qxTexture* const pointer = m_shared.GetCursor(video);
+    if (pointer != nullptr && input != nullptr)
     {
         const qxIntPoint& cursor = input->GetCursorPosition();
-        batch->DrawSprite(m_cursor.get(),
-                          {0.0f, 0.0f, static_cast<float>(m_cursor->GetImageWidth()),
-                           static_cast<float>(m_cursor->GetImageHeight())},
+        batch->DrawSprite(pointer,
+                          {0.0f, 0.0f, static_cast<float>(pointer->GetImageWidth()),
+                           static_cast<float>(pointer->GetImageHeight())},
                           {static_cast<float>(cursor.x), static_cast<float>(cursor.y)}, {1.0f, 1.0f, 1.0f, 1.0f},
                           batch->GetAlphaShader());
     }

@@ -15,6 +15,7 @@
 class qxDepthStencil;
 class qxEngine;
 class qxFont;
+class qxMenuShared;
 class qxTexture;
 
 // The effect band's position, shared by every classic menu so that it runs on across menu switches.
@@ -28,10 +29,10 @@ struct qxClassicMenuEffect
 class qxClassicMenu : public qxMLP
 {
   public:
-    // Kinds: 0 the main menu, 1 the options menu. The engine, the effect and the caption font (null: the
-    // engine's HUD font) outlive the menu.
-    qxClassicMenu(qxEngine& engine, qxClassicMenuEffect& effect, const qxString& name, int32_t kind,
-                  int32_t itemCount, float top, qxFont* font);
+    // Kinds: 0 the main menu, 1 the options menu. The engine, the shared targets, the effect and the caption
+    // font (null: the engine's HUD font) outlive the menu.
+    qxClassicMenu(qxEngine& engine, qxMenuShared& shared, qxClassicMenuEffect& effect, const qxString& name,
+                  int32_t kind, int32_t itemCount, float top, qxFont* font);
     ~qxClassicMenu() override;
 
     void Input() override;
@@ -85,6 +86,7 @@ class qxClassicMenu : public qxMLP
     qxFont* CaptionFont() const;
 
     qxEngine& m_engine;
+    qxMenuShared& m_shared;
     qxClassicMenuEffect& m_effect;
     qxFont* m_font;
     int32_t m_kind;
@@ -93,7 +95,6 @@ class qxClassicMenu : public qxMLP
     std::vector<Highlighted> m_highlights;
     float m_top;
     float m_fadeIn = 0.0f;
-    std::unique_ptr<qxTexture> m_cursor;
     std::unique_ptr<qxTexture> m_background;
     std::unique_ptr<qxTexture> m_effectTexture;
     qxString m_backgroundName;

@@ -17,7 +17,7 @@ bool IsConfirmKeyDown(qxInputDevice* input)
 }
 
 qxCreditsPage::qxCreditsPage(qxFrontEnd& frontEnd)
-    : qxMenuScreen(frontEnd.GetEngine(), u"Credits", u"Credits.QXT"), m_frontEnd(frontEnd)
+    : qxMenuScreen(frontEnd.GetEngine(), frontEnd.GetMenuShared(), u"Credits", u"Credits.QXT"), m_frontEnd(frontEnd)
 {
 }
 

@@ -180,7 +180,7 @@ void qxFrontEnd::BuildVideoPage()
 {
     qxSettings& settings = m_profile.settings;
     const auto text = [this](int32_t key) { return m_engine.GetLanguages().GetText(key); };
-    m_videoPage = std::make_unique<qxMenuScreen>(m_engine, u"Video", u"Options.QXT");
+    m_videoPage = std::make_unique<qxMenuScreen>(m_engine, m_menuShared, u"Video", u"Options.QXT");
     qxMenuScreen& page = *m_videoPage;
     auto* const adapter = new qxOptionWidget(text(66405), m_lists.adapter, &settings.videoAdapter, nullptr);
     adapter->Enable(false);
@@ -210,7 +210,7 @@ void qxFrontEnd::BuildAudioPage()
 {
     qxSettings& settings = m_profile.settings;
     const auto text = [this](int32_t key) { return m_engine.GetLanguages().GetText(key); };
-    m_audioPage = std::make_unique<qxMenuScreen>(m_engine, u"Audio", u"Options.QXT");
+    m_audioPage = std::make_unique<qxMenuScreen>(m_engine, m_menuShared, u"Audio", u"Options.QXT");
     qxMenuScreen& page = *m_audioPage;
     page.AddWidget(new qxSliderWidget(text(130), &settings.effectsVolume));
     page.AddWidget(new qxSliderWidget(text(131), &settings.musicVolume));
@@ -226,7 +226,7 @@ void qxFrontEnd::BuildControlsPage()
     m_lists.controllers.clear();
     for (const qxControllerEntry& entry : controls.GetControllerList())
         m_lists.controllers.push_back(entry.name);
-    m_controlsPage = std::make_unique<qxMenuScreen>(m_engine, u"Controls", u"Options.QXT");
+    m_controlsPage = std::make_unique<qxMenuScreen>(m_engine, m_menuShared, u"Controls", u"Options.QXT");
     qxMenuScreen& page = *m_controlsPage;
     page.AddWidget(new qxOptionWidget(text(140), m_lists.controllers, &m_controllerRow, nullptr));
     page.AddWidget(new qxLabelWidget(u"", false, nullptr));
@@ -397,7 +397,7 @@ void qxFrontEnd::Release()
     m_optionsMenu.reset();
     m_mainMenu.reset();
     m_menuFont.reset();
-    qxMenuScreen::ReleaseShared();
+    m_menuShared.Clear();
     // The devices go next: nothing may reach them through the profile any more. Saving needs none of them.
     m_profile.SetServices({});
     if (m_carTypes != nullptr)

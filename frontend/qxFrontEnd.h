@@ -8,6 +8,7 @@
 #include "frontend/qxProfile.h"
 #include "frontend/qxProfileCommands.h"
 #include "frontend/qxProfileDriverControls.h"
+#include "ui/qxMenuShared.h"
 #include "core/qxConsoleCommand.h"
 #include "script/qxScriptServices.h"
 #include "world/qxGameFrontEnd.h"
@@ -77,6 +78,8 @@ class qxFrontEnd : public qxGameFrontEnd
     void Release();
 
     qxEngine& GetEngine() const { return m_engine; }
+    // The menu screens' target pool, pointer, slider preview and key-binding column.
+    qxMenuShared& GetMenuShared() { return m_menuShared; }
     qxProfile& GetProfile() { return m_profile; }
     qxGameWorld* GetGameWorld() const { return m_gameWorld.get(); }
     qxScriptServices& GetScriptServices() { return m_scriptServices; }
@@ -177,6 +180,7 @@ class qxFrontEnd : public qxGameFrontEnd
     qxScriptServices m_scriptServices;
 
     qxOptionLists m_lists;
+    qxMenuShared m_menuShared;
     std::unique_ptr<qxFont> m_menuFont;
     qxClassicMenuEffect m_menuEffect;
     std::unique_ptr<qxMainMenu> m_mainMenu;

@@ -43,7 +43,7 @@ qxLoadScreen::qxLoadScreen(qxFrontEnd& frontEnd) : qxLoadScreen(frontEnd, Choose
 }
 
 qxLoadScreen::qxLoadScreen(qxFrontEnd& frontEnd, const qxString& backgroundName)
-    : qxMenuScreen(frontEnd.GetEngine(), u"Loading", backgroundName), m_frontEnd(frontEnd),
+    : qxMenuScreen(frontEnd.GetEngine(), frontEnd.GetMenuShared(), u"Loading", backgroundName), m_frontEnd(frontEnd),
       m_world(frontEnd.GetGameWorld()), m_backgroundName(backgroundName), m_mapPath(qxFrontEnd::kWorldFile)
 {
     SetCursorVisible(false);

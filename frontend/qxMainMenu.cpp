@@ -16,7 +16,8 @@ constexpr int32_t kKeyEscape = 1;
 } // namespace
 
 qxMainMenu::qxMainMenu(qxFrontEnd& frontEnd, qxClassicMenuEffect& effect, qxFont* font)
-    : qxClassicMenu(frontEnd.GetEngine(), effect, u"Main", 0, 6, 158.0f, font), m_frontEnd(frontEnd)
+    : qxClassicMenu(frontEnd.GetEngine(), frontEnd.GetMenuShared(), effect, u"Main", 0, 6, 158.0f, font),
+      m_frontEnd(frontEnd)
 {
     SetBackgroundName(u"Menu.QXT");
 }

@@ -14,7 +14,8 @@ constexpr int32_t kBack = 3;
 } // namespace
 
 qxOptionsMenu::qxOptionsMenu(qxFrontEnd& frontEnd, qxClassicMenuEffect& effect, qxFont* font)
-    : qxClassicMenu(frontEnd.GetEngine(), effect, u"Options", 1, 4, 203.0f, font), m_frontEnd(frontEnd)
+    : qxClassicMenu(frontEnd.GetEngine(), frontEnd.GetMenuShared(), effect, u"Options", 1, 4, 203.0f, font),
+      m_frontEnd(frontEnd)
 {
 }
 

@@ -26,7 +26,6 @@ class qxFrontEndTest : public qxEngineTest
         engine.SetMLP(nullptr, false);
         engine.SetMLP(nullptr, false);
         frontEnd.reset();
-        qxMenuScreen::ReleaseShared();
         qxEngineTest::TearDown();
     }
 

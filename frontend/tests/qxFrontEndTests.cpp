@@ -196,12 +196,12 @@ TEST_F(FrontEnd, MenusHandTheirTargetsBackToThePool)
         Frame(300);
     EXPECT_EQ(frontEnd->GetMainMenuLayer()->GetUseCount(), 0);
     EXPECT_EQ(frontEnd->GetMainMenuLayer()->GetRenderTarget(), nullptr);
-    EXPECT_GE(qxMenuScreen::GetPooledTargetCount(), 1);
+    EXPECT_GE(frontEnd->GetMenuShared().GetPooledTargetCount(), 1);
     // Releasing the front end empties the pool before the device goes.
     engine.SetMLP(nullptr, false);
     engine.SetMLP(nullptr, false);
     frontEnd->Release();
-    EXPECT_EQ(qxMenuScreen::GetPooledTargetCount(), 0);
+    EXPECT_EQ(frontEnd->GetMenuShared().GetPooledTargetCount(), 0);
 }
 
 } // namespace

@@ -79,7 +79,6 @@ class MainMenuPixelTest : public ::testing::Test
         engine.SetMLP(nullptr, false);
         engine.SetMLP(nullptr, false);
         frontEnd.reset();
-        qxMenuScreen::ReleaseShared();
         engine.Shutdown();
         TextureFactory.ClearDecoders();
         m_folder.reset();

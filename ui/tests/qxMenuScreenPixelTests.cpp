@@ -11,6 +11,7 @@
 #include "qxGLVideo.h"
 #include "qxMaterialShader.h"
 #include "qxMenuScreen.h"
+#include "qxMenuShared.h"
 #include "qxOptionWidget.h"
 #include "qxQXTLoader.h"
 #include "qxSliderWidget.h"
@@ -80,7 +81,7 @@ class MenuScreenPixelTest : public ::testing::Test
     {
         engine.SetMLP(nullptr, false);
         screen.reset();
-        qxMenuScreen::ReleaseShared();
+        shared.Clear();
         engine.Shutdown();
         m_folder.reset();
     }
@@ -91,7 +92,7 @@ class MenuScreenPixelTest : public ::testing::Test
     {
         volume.current = 0.5f;
         detail.current = 1;
-        screen = std::make_unique<qxMenuScreen>(engine, u"Options", u"Logo.QXT");
+        screen = std::make_unique<qxMenuScreen>(engine, shared, u"Options", u"Logo.QXT");
         const std::initializer_list<qxWidget*> widgets = {
             new qxTextWidget(u"Video", nullptr), new qxTextWidget(u"Audio", nullptr),
             new qxSliderWidget(u"Volume", &volume), new qxOptionWidget(u"Detail", {u"Low", u"High"}, &detail, nullptr),
@@ -140,6 +141,7 @@ class MenuScreenPixelTest : public ::testing::Test
     qxScriptedInputDevice input;
     qxGLVideo* video = nullptr; // the engine's
     qxEngine engine;
+    qxMenuShared shared;
     qxWidgetValue<float> volume;
     qxWidgetValue<int32_t> detail;
     qxWidgetValue<uint8_t> back;
