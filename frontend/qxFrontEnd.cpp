@@ -321,6 +321,18 @@ void qxFrontEnd::ResetEnvironment()
     m_environment = std::move(environment);
 }
 
+void qxFrontEnd::PlaceSessionCamera()
+{
+    qxEntityCamera* const camera = m_gameWorld != nullptr ? m_gameWorld->GetCamera() : nullptr;
+    if (camera == nullptr)
+        return;
+    camera->frustum.position = {0.0f, 600.0f, 900.0f};
+    camera->orientation.RotateAxisPost({1.0f, 0.0f, 0.0f}, std::atan2(600.0f, 900.0f));
+    camera->freePosition = camera->frustum.position;
+    camera->freeOrientation = camera->orientation;
+    camera->Update();
+}
+
 void qxFrontEnd::DeleteLoadScreen()
 {
     if (m_loadScreen == nullptr)

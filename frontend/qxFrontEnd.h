@@ -97,6 +97,9 @@ class qxFrontEnd : public qxGameFrontEnd
     void StopMenuMusic();
     // The default environment of a mission on the game world (the previous one goes).
     void ResetEnvironment();
+    // Stand-in for the follow camera, which the vehicles have not got yet: a started session's camera looks
+    // over the city's centre from above its south edge.
+    void PlaceSessionCamera();
     // The single-player choice of the main menu (1 single player, 0 multiplayer), read by the Rush end.
     uint8_t singlePlayerChoice = 0;
 

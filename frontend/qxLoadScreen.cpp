@@ -140,6 +140,7 @@ void qxLoadScreen::StartGame()
     game->Begin();
     game->Start();
     m_scriptStarted = 1;
+    m_frontEnd.PlaceSessionCamera();
     if (auto* const scripted = dynamic_cast<qxScriptGame*>(game))
         LogInfo("qxLoadScreen: %s started with %d root objects", scripted->GetScriptPath(),
                 static_cast<int32_t>(scripted->GetRoots().size()));

@@ -109,7 +109,10 @@ TEST_F(FrontEnd, KeysWalkTheMenusAndPagesChangeTheProfile)
     EXPECT_EQ(Current(), "Credits");
     Tap(kEscape);
     EXPECT_EQ(Current(), "Main");
-    engine.PrintMLPStack();
+    // Opaque again, the main menu has let go of every page it stood on.
+    for (int32_t i = 0; i < 5; ++i)
+        Frame(300);
+    EXPECT_TRUE(engine.GetMLPStack().empty());
 
     while (main.GetCurrentItem() != qxMainMenu::kQuit)
         Tap(kDown);

@@ -117,7 +117,12 @@ TEST_F(LoadScreen, LoadScriptTakesOnlyPlainNamesAndOnlyWithTheTestSwitch)
     qxString path = frontEnd->GetLoadScreen()->GetScriptPath();
     EXPECT_EQ(NarrowString(path.ToUpper()), "SCRIPTS\\TEST.QXSCRIPT");
     EXPECT_EQ(Current(), "Loading");
-    engine.PrintMLPStack();
+    // The load screen stands on the main menu until it is opaque.
+    qxLogCapture log;
+    Type(u"PRINTMLPSTACK");
+    EXPECT_EQ(log.Count("MLPStack has 2 entries"), 1);
+    EXPECT_EQ(log.Count("0. Main"), 1);
+    EXPECT_EQ(log.Count("1. Loading"), 1);
 }
 
 TEST_F(LoadScreen, WithoutTheTestSwitchThereIsNoLoadScript)
