@@ -63,26 +63,24 @@ pixel() {
   height=$(od -An -tu2 -j14 -N2 "$1" | tr -d ' ')
   od -An -tx1 -j$((18 + ((height - 1 - $3) * width + $2) * 4)) -N3 "$1" | tr -d ' \n'
 }
-# dark FILE TOP BOTTOM: the share in per cent of near-black pixels (no channel above 24) in the rows TOP to BOTTOM
-# counted from the top.
+# rows FILE TOP BOTTOM: the pixels of the rows TOP to BOTTOM counted from the top, one "blue green red alpha" line each.
+rows() {
+  local width height
+  width=$(od -An -tu2 -j12 -N2 "$1" | tr -d ' ')
+  height=$(od -An -tu2 -j14 -N2 "$1" | tr -d ' ')
+  od -An -v -tu1 -w4 -j$((18 + (height - 1 - $3) * width * 4)) -N$((($3 - $2 + 1) * width * 4)) "$1"
+}
+# dark FILE TOP BOTTOM: the share in per cent of near-black pixels (no channel above 24) in those rows.
 dark() {
-  local width height
-  width=$(od -An -tu2 -j12 -N2 "$1" | tr -d ' ')
-  height=$(od -An -tu2 -j14 -N2 "$1" | tr -d ' ')
-  od -An -v -tu1 -w4 -j$((18 + (height - 1 - $3) * width * 4)) -N$((($3 - $2 + 1) * width * 4)) "$1" |
-    awk '{ n++; if ($1 <= 24 && $2 <= 24 && $3 <= 24) d++ } END { print int(100 * d / n) }'
+  rows "$@" | awk '{ n++; if ($1 <= 24 && $2 <= 24 && $3 <= 24) d++ } END { print int(100 * d / n) }'
 }
-# bright FILE TOP BOTTOM: the number of near-white pixels (every channel 200 or more) in the rows TOP to BOTTOM.
+# bright FILE TOP BOTTOM: the number of near-white pixels (every channel 200 or more) in those rows.
 bright() {
-  local width height
-  width=$(od -An -tu2 -j12 -N2 "$1" | tr -d ' ')
-  height=$(od -An -tu2 -j14 -N2 "$1" | tr -d ' ')
-  od -An -v -tu1 -w4 -j$((18 + (height - 1 - $3) * width * 4)) -N$((($3 - $2 + 1) * width * 4)) "$1" |
-    awk '{ if ($1 >= 200 && $2 >= 200 && $3 >= 200) n++ } END { print n + 0 }'
+  rows "$@" | awk '{ if ($1 >= 200 && $2 >= 200 && $3 >= 200) n++ } END { print n + 0 }'
 }
-# mainmenu FILE: the main menu's picture (blue above black) and captions in white on its left half.
+# mainmenu FILE: the main menu's picture (dark blue at the top) and its captions in white.
 mainmenu() {
-  local top bottom
+  local top
   top=$(pixel "$1" 400 10)
   if [ "${top:0:2}" \< "30" ] || [ "${top:0:2}" \< "${top:4:2}" ]; then
     echo "the main menu in $1 does not show its dark blue picture at 400,10: $top" >&2
