@@ -129,6 +129,28 @@ TEST_F(FrontEnd, KeysWalkTheMenusAndPagesChangeTheProfile)
     EXPECT_EQ(readBack.controllerSets[0].pairs[qxActionBrake].primary, -1);
 }
 
+TEST_F(FrontEnd, TheAudioPageSlidersMoveTheVolumesWhileTheKeyIsHeld)
+{
+    Build();
+    qxProfile& profile = frontEnd->GetProfile();
+    profile.settings.effectsVolume.Change(0.5f);
+    profile.autosaveCountdown = 0.0f;
+    engine.PushMLP(frontEnd->GetAudioPage(), true);
+    ASSERT_EQ(Current(), "Audio");
+    EXPECT_EQ(frontEnd->GetAudioPage()->GetFocus(), 0);
+    // Right held over five frames of 0.1 s: the slider moves by the frames' time.
+    input.QueuePress(kRight);
+    for (int32_t i = 0; i < 5; ++i)
+        Frame(100);
+    input.QueueRelease(kRight);
+    Frame(100);
+    EXPECT_GT(profile.settings.effectsVolume.current, 0.7f);
+    EXPECT_LE(profile.settings.effectsVolume.current, 1.0f);
+    EXPECT_GT(profile.autosaveCountdown, 0.0f);
+    // The preview plays at the slider's value: pitch 1 + value.
+    EXPECT_NEAR(frontEnd->GetMenuShared().slider.pitch, 1.0f + profile.settings.effectsVolume.current, 1e-5f);
+}
+
 TEST_F(FrontEnd, ContrastDoesNotWrapDownwardsEither)
 {
     Build();
