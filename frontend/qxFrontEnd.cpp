@@ -381,6 +381,8 @@ void qxFrontEnd::EndSession()
 {
     if (m_gameWorld == nullptr)
         return;
+    // A game left under the menu ends here: the menu no longer offers to continue it.
+    ShowMainMenuContinue(false);
     m_gameWorld->ResetScene();
     if (qxEntityCamera* const camera = m_gameWorld->GetCamera())
     {

@@ -69,9 +69,18 @@ TEST_F(LoadScreen, SinglePlayerStagesProgressAndEnterTheGame)
     Frame(100);
     Frame(100);
     EXPECT_EQ(engine.GetCurrentMLP(), frontEnd->GetGameWorld());
-    // The engine lets go of the screen under the opaque game; the next mission then replaces it.
+    // The engine lets go of the screen under the opaque game.
     Frame(20);
     EXPECT_TRUE(screen.IsReleased());
+    // Left for the menu, the game can be continued; the next mission ends it and replaces the screen.
+    frontEnd->ShowMainMenuContinue(true);
+    engine.PushMLPFade(frontEnd->GetMainMenu(), false);
+    Frame(20);
+    EXPECT_TRUE(frontEnd->GetMainMenuLayer()->IsItemEnabled(qxMainMenu::kContinue));
+    ASSERT_TRUE(frontEnd->StartMission(u"Scripts\\Other.qxScript"));
+    EXPECT_FALSE(frontEnd->GetMainMenuLayer()->IsItemEnabled(qxMainMenu::kContinue));
+    EXPECT_EQ(frontEnd->GetGameWorld()->GetGame(), nullptr);
+    EXPECT_EQ(Current(), "Loading");
 }
 
 TEST_F(LoadScreen, AWorldThatDoesNotLoadLeavesNoGameAndReturnsToTheMenu)
