@@ -5,6 +5,7 @@
 #include "qxAutosave.h"
 #include "qxCommandLine.h"
 #include "qxDefaultProgramFactory.h"
+#include "frontend/qxFrontEnd.h"
 #include "qxEngine.h"
 #include "qxEditorModule.h"
 #include "qxEngineWindowHandlers.h"
@@ -15,7 +16,6 @@
 #include "qxInGameEditor.h"
 #include "world/qxGameWorld.h"
 #include "qxLog.h"
-#include "qxMenuScreen.h"
 #include "qxMoviePlayer.h"
 #include "qxPhysicsLibrary.h"
 #include "qxPlatformWindow.h"
@@ -25,7 +25,6 @@
 #include "qxShaderTranslator.h"
 #include "qxSoundInstance.h"
 #include "qxSoundFileLoaders.h"
-#include "qxStandInFrontEnd.h"
 #include "qxSystemInput.h"
 #include "qxTestMode.h"
 #include "qxVideoBackend.h"
@@ -95,7 +94,6 @@ int32_t PlayIntroMovies(qxWindow* window)
 
 void ShutdownEngine(qxEngine& engine)
 {
-    qxMenuScreen::ReleaseShared();
     engine.Shutdown();
     // The loaders start-up installed go with the devices that used them.
     TextureFactory.ClearDecoders();
@@ -169,8 +167,8 @@ int32_t RunMorvane(int argc, char** argv)
         backend->GetShaderLibrary().GetPrograms().SetFactory(&programFactory);
     engine.Init(std::unique_ptr<qxVideoDevice>(video), std::unique_ptr<qxAudioDevice>(audio), input.get(), u"English");
 
-    qxStandInFrontEnd frontEnd(engine);
-    frontEnd.Attach(engine, window.get());
+    qxFrontEnd frontEnd(engine);
+    frontEnd.Attach(window.get());
     qxProfile& profile = frontEnd.GetProfile();
     profile.ApplyMenuVideoMode();
 
@@ -183,7 +181,7 @@ int32_t RunMorvane(int argc, char** argv)
     audio->Init(nullptr, window.get());
     input->Init(window.get(), options.fullScreen);
     // The front end makes the game world root, then its menus.
-    frontEnd.Build(engine);
+    frontEnd.BuildFrontEnd(options.testMode);
     profile.ApplyMenuVideoMode();
     // "MISSIONEDITOR" is one of the game world's developer commands, which exist only in test mode.
     qxInGameEditor missionEditor(engine, *window, audio, arguments.argc, arguments.argv);
@@ -194,23 +192,12 @@ int32_t RunMorvane(int argc, char** argv)
         frontEnd.GetGameWorld()->SetEditorView(&missionEditor);
     }
 
-    // The menu music, played looped; its voice is let go at shutdown.
-    qxSoundInstance* introMusic = nullptr;
+    // The movies play before the menu and its music; the test start loads its mission from the menu at once.
+    if (options.introMovies && !options.testStart)
+        PlayIntroMovies(window.get());
+    frontEnd.ShowMainMenu();
     if (options.testStart)
-    {
-        // The test game's players and mission come with the scripts and the load screen: the city is
-        // loaded and played without them.
-        frontEnd.StartTestGame(engine);
-    }
-    else
-    {
-        if (options.introMovies)
-            PlayIntroMovies(window.get());
-        engine.SetMLP(frontEnd.GetMainMenu(), true);
-        introMusic = audio->CreateSound(u"Intro.OGG", false, true, false);
-        MusicVolume.AddChild(introMusic);
-        introMusic->Play(true);
-    }
+        frontEnd.StartMission(u"Scripts\\Sample.qxScript");
 
     input->Update(0.1f);
     engine.Start();
@@ -224,15 +211,12 @@ int32_t RunMorvane(int argc, char** argv)
     }
 
     LogPrint("Shutting down...");
-    // Voices belong to their owners, who let them go before the device does.
-    if (introMusic != nullptr)
-        audio->ReleaseVoice(introMusic);
-    // The engine forgets the current layer and the previous one (the game world, the stand-in's main menu)
-    // before they go: the game world with this shutdown, the menu with this function.
+    // The engine forgets the current layer and the previous one before they go with the front end.
     engine.SetMLP(nullptr, false);
     engine.SetMLP(nullptr, false);
-    // The game world holds textures, fonts and physics: it goes before the devices and the physics library.
-    frontEnd.ReleaseGameWorld();
+    // The menus' targets, the music's voice and the game world (textures, fonts, physics) go before the devices
+    // and the physics library.
+    frontEnd.Release();
     StopPhysics();
     ShutdownEngine(engine);
     profile.Save();

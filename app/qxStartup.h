@@ -23,8 +23,8 @@ struct qxStartupArguments
 // when the window was closed).
 int32_t PlayIntroMovies(qxWindow* window);
 
-// The menus' pooled render targets and pointer go first, then the engine with its devices (no texture outlives
-// the video device that made it), then the texture and sound loaders start-up installed.
+// The engine with its devices (the front end has let go of its menus' targets before: no texture outlives the
+// video device that made it), then the texture and sound loaders start-up installed.
 void ShutdownEngine(qxEngine& engine);
 
 // 0 after an orderly shutdown; 1 when no window can be opened. With "-ME" the mission editor runs alone and its

@@ -75,7 +75,9 @@ void qxControlAction::OnChange(qxControlBinding* binding)
 {
     if (m_controls == nullptr)
         return;
-    m_controls->EditBinding(m_index, *binding, qxKeyBindingWidget::SelectedColumn());
+    // The column the row reports as being edited; a change without a row edits the primary column.
+    auto* const row = dynamic_cast<qxKeyBindingWidget*>(widget);
+    m_controls->EditBinding(m_index, *binding, row != nullptr ? row->SelectedColumn() : 0);
     // The edit may have moved codes: the holder keeps what the edit left.
     *binding = current;
 }

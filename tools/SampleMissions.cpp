@@ -64,8 +64,14 @@ std::vector<uint8_t> SampleMissionScript()
 
 bool WriteSampleMissions()
 {
+    // The main menu starts the prologue for a new player; the sample's prologue is its sample mission.
     const std::vector<uint8_t> bytes = SampleMissionScript();
-    qxFileWriter out(u"Scripts\\Sample.qxScript");
-    out.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-    return out.IsOpen();
+    for (const char16_t* name : {u"Scripts\\Sample.qxScript", u"Scripts\\Prologue.qxScript"})
+    {
+        qxFileWriter out(name);
+        out.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+        if (!out.IsOpen())
+            return false;
+    }
+    return true;
 }

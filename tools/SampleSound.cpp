@@ -214,6 +214,8 @@ bool WriteSampleSounds()
         {u"Audio\\Mine_Explosion1.WAV", 22050, 0.7, Noise, 5.0},
         {u"Audio\\Missile_Explosion1.WAV", 22050, 0.9, Noise, 3.5},
         {u"Audio\\Airstrike_Explosion1.WAV", 22050, 1.2, Noise, 1.5},
+        // The classic menus: a step to another item, and an item's caption arriving from the left.
+        {u"Audio\\MenuOver.WAV", 22050, 0.05, Beep, 1100.0}, {u"Audio\\MenuBar.WAV", 22050, 0.08, RisingChirp, 500.0},
         // What the city's named objects sound like when they are knocked loose, one file of each kind.
         {u"Audio\\Hit_Wood1.WAV", 22050, 0.2, Noise, 30.0},    {u"Audio\\Hit_Phone1.WAV", 22050, 0.3, Beep, 1400.0},
         {u"Audio\\Hit_Light1.WAV", 22050, 0.3, Beep, 2200.0},  {u"Audio\\Hit_Park1.WAV", 22050, 0.2, Beep, 1700.0},

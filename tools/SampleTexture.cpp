@@ -2,6 +2,8 @@
 // a freely redistributable system font.
 #include "SampleBuilder.h"
 
+#include "qxFormat.h"
+
 #include "qxFileWriter.h"
 #include "qxMemoryWriter.h"
 
@@ -225,6 +227,69 @@ bool WriteFile(const qxString& name, const std::vector<uint8_t>& bytes)
 
 } // namespace
 
+namespace
+{
+
+// A8R8G8B8 texels: a vertical gradient from one colour at the top to another at the bottom, opaque.
+std::vector<uint8_t> VerticalGradient(int32_t width, int32_t height, const uint8_t (&top)[3], const uint8_t (&bottom)[3])
+{
+    std::vector<uint8_t> texels;
+    for (int32_t y = 0; y < height; ++y)
+    {
+        uint8_t rgb[3];
+        for (int32_t c = 0; c < 3; ++c)
+            rgb[c] = static_cast<uint8_t>(top[c] + (bottom[c] - top[c]) * y / std::max(1, height - 1));
+        for (int32_t x = 0; x < width; ++x)
+            texels.insert(texels.end(), {rgb[2], rgb[1], rgb[0], 255});
+    }
+    return texels;
+}
+
+// The classic menus' pictures: the main menu's and the option pages' backgrounds (dark blue and dark green
+// gradients), the credits and loading pictures, the loading bar, the effect band that drifts across the
+// menus (a faint additive stripe) and one picture per menu item ("menuimage_<menu>_<item>.QXT", tinted discs
+// whose colour tells the items apart).
+bool WriteMenuTextures()
+{
+    const uint8_t navy[3] = {10, 20, 70};
+    const uint8_t black[3] = {0, 0, 0};
+    const uint8_t green[3] = {10, 60, 30};
+    const uint8_t plum[3] = {60, 20, 60};
+    const uint8_t orange[3] = {255, 150, 0};
+    const uint8_t yellow[3] = {255, 230, 80};
+    std::vector<uint8_t> band;
+    for (int32_t y = 0; y < 64; ++y)
+    {
+        for (int32_t x = 0; x < 64; ++x)
+        {
+            const auto glow = static_cast<uint8_t>(40 - std::abs(x - 32));
+            band.insert(band.end(), {glow, glow, glow, 255});
+        }
+    }
+    if (!WriteFile(u"Menu\\Menu.QXT", SampleQxt(OneLevel(0, 64, 64, VerticalGradient(64, 64, navy, black)))) ||
+        !WriteFile(u"Menu\\Options.QXT", SampleQxt(OneLevel(0, 64, 64, VerticalGradient(64, 64, green, black)))) ||
+        !WriteFile(u"Menu\\Credits.QXT", SampleQxt(OneLevel(0, 64, 64, VerticalGradient(64, 64, plum, black)))) ||
+        !WriteFile(u"Menu\\Loading.QXT", SampleQxt(OneLevel(0, 64, 64, VerticalGradient(64, 64, navy, plum)))) ||
+        !WriteFile(u"Menu\\LoadingBar.QXT", SampleQxt(OneLevel(0, 512, 16, VerticalGradient(512, 16, yellow, orange)))) ||
+        !WriteFile(u"Menu\\MenuEffect.QXT", SampleQxt(OneLevel(0, 64, 64, band))))
+        return false;
+    const int32_t items[2] = {6, 4};
+    for (int32_t menu = 1; menu <= 2; ++menu)
+    {
+        for (int32_t item = 1; item <= items[menu - 1]; ++item)
+        {
+            const auto red = static_cast<uint8_t>(80 + 30 * item);
+            const auto blue = static_cast<uint8_t>(menu == 1 ? 220 : 90);
+            const qxString name = FormatString("Menu\\menuimage_%d_%d.QXT", menu, item);
+            if (!WriteFile(name, SampleQxt(OneLevel(0, 128, 128, TintedDisc(128, red, 120, blue)))))
+                return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 bool WriteSampleTextures()
 {
     const SampleQxtImage road = GradientWithMipmaps(64, 128);
@@ -372,6 +437,8 @@ bool WriteSampleTextures()
         !WriteFile(u"Textures\\Lightmap_G.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 8, 56, 8)))))
         return false;
 
+    if (!WriteMenuTextures())
+        return false;
     return WriteFile(u"Menu\\Mouse.QXT", SampleQxt(mouse)) && WriteFile(u"Menu\\Slider.QXT", SampleQxt(slider)) &&
            WriteFile(u"Textures\\Box.QXT", SampleQxt(box)) && WriteFile(u"Textures\\Body.QXT", SampleQxt(box)) &&
            WriteFile(u"Textures\\Console.QXT", SampleQxt(console)) &&

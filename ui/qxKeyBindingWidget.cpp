@@ -5,6 +5,7 @@
 #include "qxFont.h"
 #include "qxInputDevice.h"
 #include "qxMenuScreen.h"
+#include "qxMenuShared.h"
 #include "qxUI.h"
 
 namespace
@@ -34,8 +35,8 @@ qxKeyBindingWidget::qxKeyBindingWidget(const qxString& caption, qxWidgetValue<qx
 
 int32_t& qxKeyBindingWidget::SelectedColumn()
 {
-    static int32_t column = 0;
-    return column;
+    qxMenuScreen* const screen = GetScreen();
+    return screen != nullptr ? screen->GetShared().keyBindingColumn : m_ownColumn;
 }
 
 qxIntRect qxKeyBindingWidget::ColumnRect(int32_t column) const

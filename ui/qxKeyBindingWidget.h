@@ -29,8 +29,9 @@ class qxKeyBindingWidget : public qxTextWidget
 
     bool IsCapturing() const { return m_capturing; }
     void SetSecondColumn(bool on) { m_secondColumn = on; }
-    // The column (0 primary, 1 secondary) every row edits; one for all rows.
-    static int32_t& SelectedColumn();
+    // The column (0 primary, 1 secondary) every row edits: one for all rows of the screens that share with
+    // this row's screen; the row's own before it is on a screen.
+    int32_t& SelectedColumn();
     // A name wider than maxWidth loses characters from its end until it fits, then gets "..." appended (the
     // dots may reach past maxWidth); names that fit stay whole.
     static qxString FitName(const qxString& name, qxFont* font, float maxWidth);
@@ -44,6 +45,7 @@ class qxKeyBindingWidget : public qxTextWidget
     qxWidgetValue<qxControlBinding>* m_holder;
     bool m_capturing = false;
     bool m_secondColumn = true;
+    int32_t m_ownColumn = 0;
     qxIntPoint m_column1{250, 0};
     qxIntPoint m_column2{400, 0};
 };

@@ -4,6 +4,7 @@
 #include "qxDepthStencil.h"
 #include "qxEngine.h"
 #include "qxInputDevice.h"
+#include "qxMenuShared.h"
 #include "qxSpriteBatch.h"
 #include "qxTexture.h"
 #include "qxUI.h"
@@ -14,70 +15,24 @@
 
 namespace
 {
-constexpr int32_t kTargetEdge = 1024;
-
-// A free target with its depth surface and the logical size it was made for; kept per device so a target
-// never serves a device that did not make it.
-struct PooledTarget
-{
-    qxVideoDevice* device;
-    qxTexture* target;
-    qxDepthStencil* depth;
-    qxIntPoint size;
-};
-
-struct Shared
-{
-    std::vector<PooledTarget> pool;
-    qxTexture* cursor = nullptr;
-};
-
-Shared& Pools()
-{
-    static Shared shared;
-    return shared;
-}
-
 bool Pressed(qxInputDevice& input, int32_t code)
 {
     return input.WasPressed(code);
 }
 } // namespace
 
-qxMenuScreen::qxMenuScreen(qxEngine& engine, const qxString& name, const qxString& backgroundName)
-    : m_engine(engine), m_backgroundName(backgroundName)
+qxMenuScreen::qxMenuScreen(qxEngine& engine, qxMenuShared& shared, const qxString& name,
+                           const qxString& backgroundName)
+    : m_engine(engine), m_shared(shared), m_backgroundName(backgroundName)
 {
     SetName(name);
-    Shared& shared = Pools();
-    if (shared.cursor == nullptr)
-    {
-        if (qxVideoDevice* const video = UI().Video())
-            shared.cursor = video->GetTexture(u"Mouse.QXT");
-    }
+    m_shared.GetCursor(UI().Video());
 }
 
 qxMenuScreen::~qxMenuScreen()
 {
     if (m_target != nullptr)
         GiveTargetBack();
-}
-
-void qxMenuScreen::ReleaseShared()
-{
-    Shared& shared = Pools();
-    for (const PooledTarget& entry : shared.pool)
-    {
-        delete entry.depth;
-        delete entry.target;
-    }
-    shared.pool.clear();
-    delete shared.cursor;
-    shared.cursor = nullptr;
-}
-
-int32_t qxMenuScreen::GetPooledTargetCount()
-{
-    return static_cast<int32_t>(Pools().pool.size());
 }
 
 void qxMenuScreen::AddWidget(qxWidget* widget)
@@ -243,37 +198,12 @@ void qxMenuScreen::Render()
 
 void qxMenuScreen::TakeTarget()
 {
-    qxVideoDevice* const video = UI().Video();
-    if (video == nullptr)
-        return;
-    std::vector<PooledTarget>& pool = Pools().pool;
-    for (auto entry = pool.rbegin(); entry != pool.rend(); ++entry)
-    {
-        if (entry->device != video)
-            continue;
-        m_target = entry->target;
-        m_depth = entry->depth;
-        m_targetSize = entry->size;
-        pool.erase(std::next(entry).base());
-        return;
-    }
-    qxTextureDesc desc;
-    desc.format = qxFormatR8G8B8;
-    desc.imageWidth = desc.surfaceWidth = kTargetEdge;
-    desc.imageHeight = desc.surfaceHeight = kTargetEdge;
-    desc.renderTarget = true;
-    m_target = video->CreateTexture(desc);
-    if (m_target == nullptr)
-        return;
-    // A screen larger than the target keeps the part that fits rather than overrunning it.
-    const qxIntPoint screen = video->GetBackBufferSize();
-    m_targetSize = {std::min(screen.x, kTargetEdge), std::min(screen.y, kTargetEdge)};
-    m_depth = video->CreateDepthStencil({kTargetEdge, kTargetEdge}, qxFormatD24S8, false, m_target);
+    m_shared.TakeTarget(UI().Video(), m_target, m_depth, m_targetSize);
 }
 
 void qxMenuScreen::GiveTargetBack()
 {
-    Pools().pool.push_back({UI().Video(), m_target, m_depth, m_targetSize});
+    m_shared.ReturnTarget(UI().Video(), m_target, m_depth, m_targetSize);
     m_target = nullptr;
     m_depth = nullptr;
 }
@@ -342,7 +272,7 @@ void qxMenuScreen::DrawCursor()
 {
     qxSpriteBatch* const batch = UI().Batch();
     qxInputDevice* const input = UI().Input();
-    qxTexture* const cursor = Pools().cursor;
+    qxTexture* const cursor = m_shared.GetCursor(UI().Video());
     if (!m_cursorOn || batch == nullptr || input == nullptr || cursor == nullptr)
         return;
     const qxIntPoint pointer = input->GetCursorPosition();

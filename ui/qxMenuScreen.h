@@ -1,6 +1,6 @@
 // qxMenuScreen: the layer of an option-style menu page. It owns its widgets, keeps one focused, moves the
 // focus with the mouse, the wheel, hot keys and up/down, fades in, and draws itself into a pooled render
-// target that it then puts on the screen with the layer's fade alpha.
+// target from the front end's shared pool that it then puts on the screen with the layer's fade alpha.
 #pragma once
 
 #include "qxMLP.h"
@@ -13,6 +13,7 @@
 
 class qxDepthStencil;
 class qxEngine;
+class qxMenuShared;
 class qxTexture;
 class qxVideoDevice;
 class qxWidget;
@@ -20,8 +21,9 @@ class qxWidget;
 class qxMenuScreen : public qxMLP
 {
   public:
-    // The screen draws, listens and plays through the engine, which must outlive it; so do its widgets.
-    qxMenuScreen(qxEngine& engine, const qxString& name, const qxString& backgroundName);
+    // The screen draws, listens and plays through the engine, and shares targets, pointer and slider preview
+    // with the other screens of its front end; both must outlive it and its widgets.
+    qxMenuScreen(qxEngine& engine, qxMenuShared& shared, const qxString& name, const qxString& backgroundName);
     // A target still held goes back to the pool; the widgets go with the screen.
     ~qxMenuScreen() override;
 
@@ -58,10 +60,7 @@ class qxMenuScreen : public qxMLP
     // The part of the target the screen uses: the screen size when the target was made.
     qxIntPoint GetTargetSize() const { return m_targetSize; }
 
-    // Deletes the pooled targets and the shared cursor. The pools otherwise live for the whole run; the
-    // program's shutdown (and each test) calls this before the video device goes.
-    static void ReleaseShared();
-    static int32_t GetPooledTargetCount();
+    qxMenuShared& GetShared() const { return m_shared; }
 
   protected:
     virtual void DrawContents();
@@ -76,6 +75,7 @@ class qxMenuScreen : public qxMLP
     void GiveTargetBack();
 
     qxEngine& m_engine;
+    qxMenuShared& m_shared;
     int32_t m_focus = -1;
     struct HotKey
     {

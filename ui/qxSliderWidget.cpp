@@ -1,11 +1,13 @@
 // qxSliderWidget: the bar, its preview sound and the keys and mouse that move it. The bar texture and the
-// preview sound are shared by all sliders and let go with the last one.
+// preview sound are shared by the sliders of one front end's screens and let go with the last one.
 #include "qxSliderWidget.h"
 
 #include "qxAudioDevice.h"
 #include "qxEngine.h"
 #include "qxFont.h"
 #include "qxInputDevice.h"
+#include "qxMenuScreen.h"
+#include "qxMenuShared.h"
 #include "qxSoundInstance.h"
 #include "qxSpriteBatch.h"
 #include "qxTexture.h"
@@ -16,24 +18,6 @@
 #include <algorithm>
 #include <memory>
 
-namespace
-{
-struct Shared
-{
-    int32_t users = 0;
-    std::unique_ptr<qxTexture> bar;
-    qxSoundInstance* sound = nullptr;
-    float pitch = 1.0f;
-    float pan = 0.0f;
-    float volume = 0.0f;
-};
-
-Shared& Preview()
-{
-    static Shared shared;
-    return shared;
-}
-} // namespace
 
 qxSliderWidget::qxSliderWidget(const qxString& caption, qxWidgetValue<float>* holder)
     : qxTextWidget(caption, nullptr), m_holder(holder)
@@ -52,7 +36,8 @@ void qxSliderWidget::SetScreen(qxMenuScreen* screen)
     if (GetScreen() == nullptr && screen != nullptr)
     {
         qxTextWidget::SetScreen(screen);
-        Shared& shared = Preview();
+        m_shared = &screen->GetShared();
+        qxMenuShared::SliderPreview& shared = Preview();
         if (shared.users++ == 0)
         {
             if (qxVideoDevice* const video = UI().Video())
@@ -70,7 +55,7 @@ qxSliderWidget::~qxSliderWidget()
 {
     if (GetScreen() == nullptr)
         return;
-    Shared& shared = Preview();
+    qxMenuShared::SliderPreview& shared = Preview();
     if (--shared.users > 0)
         return;
     if (shared.sound != nullptr)
@@ -78,22 +63,12 @@ qxSliderWidget::~qxSliderWidget()
         if (qxAudioDevice* const audio = UI().Audio())
             audio->ReleaseVoice(shared.sound);
     }
-    shared = Shared();
+    shared = qxMenuShared::SliderPreview();
 }
 
-float qxSliderWidget::GetPreviewPitch()
+qxMenuShared::SliderPreview& qxSliderWidget::Preview() const
 {
-    return Preview().pitch;
-}
-
-float qxSliderWidget::GetPreviewPan()
-{
-    return Preview().pan;
-}
-
-float qxSliderWidget::GetPreviewVolume()
-{
-    return Preview().volume;
+    return m_shared != nullptr ? m_shared->slider : m_ownPreview;
 }
 
 void qxSliderWidget::SetLabels(const qxString& left, const qxString& right, qxFont* font)
@@ -129,7 +104,7 @@ bool qxSliderWidget::SetFocus(bool on)
 {
     if (!IsEnabled())
         return false;
-    Shared& shared = Preview();
+    qxMenuShared::SliderPreview& shared = Preview();
     if (!on && shared.sound != nullptr)
         shared.sound->Stop();
     return qxFocusWidget::SetFocus(on);
@@ -141,7 +116,7 @@ void qxSliderWidget::SetValue(float value)
     if (m_holder != nullptr)
         m_holder->Change(value);
     const float stored = GetValue();
-    Shared& shared = Preview();
+    qxMenuShared::SliderPreview& shared = Preview();
     shared.pitch = stored + 1.0f;
     shared.pan = stored * 2.0f - 1.0f;
     if (shared.sound != nullptr)
@@ -174,7 +149,7 @@ void qxSliderWidget::Input(const qxIntPoint& pointer)
 void qxSliderWidget::Update(float step)
 {
     qxTextWidget::Update(step);
-    Shared& shared = Preview();
+    qxMenuShared::SliderPreview& shared = Preview();
     if (shared.volume <= 0.0f)
         return;
     if (shared.sound != nullptr)

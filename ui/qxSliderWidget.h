@@ -2,6 +2,7 @@
 // mouse drags it, and a looping preview sound follows the value with its pitch and pan.
 #pragma once
 
+#include "qxMenuShared.h"
 #include "qxTextWidget.h"
 #include "qxWidgetValue.h"
 
@@ -28,10 +29,9 @@ class qxSliderWidget : public qxTextWidget
 
     void SetLabels(const qxString& left, const qxString& right, qxFont* font);
 
-    // The shared preview: pitch, pan and volume as last set (kept even without an audio device).
-    static float GetPreviewPitch();
-    static float GetPreviewPan();
-    static float GetPreviewVolume();
+    // The preview the slider shares with the other sliders of its screens' front end; its own before it is on
+    // a screen.
+    qxMenuShared::SliderPreview& Preview() const;
 
   private:
     qxIntRect BarRect() const;
@@ -42,4 +42,6 @@ class qxSliderWidget : public qxTextWidget
     qxString m_rightLabel;
     qxFont* m_labelFont = nullptr;
     qxIntPoint m_barPosition{250, 0};
+    qxMenuShared* m_shared = nullptr;
+    mutable qxMenuShared::SliderPreview m_ownPreview;
 };

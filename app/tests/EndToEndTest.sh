@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Runs the real game binary without a display (SDL's offscreen video driver) in a copy of the sample folder,
-# twice: once to the main menu (Enter stops the intro movie) and once with the test start, which loads the
-# sample city, plays its sample mission (the player at the wheel of the sample car, driving forward while the
-# up arrow is held), pauses, and leaves to the menu with Esc; screenshots of the city with the driver HUD, of
-# the car under way and of the menu are checked by their pixels (the city is lit, not a black silhouette). Each
-# run opens the console with the grave key, types "EXIT" and Enter through SDL's own event queue, and must exit in
-# order with a console log that ends with the shutdown line; the first
-# must also have written the player's settings into the profile folder (here inside the copy, never the user's
-# own). llvmpipe draws on the calling thread and Mesa keeps no shader cache, so no driver thread can race the
-# leak check at exit.
+# twice. The first run goes to the main menu (Enter stops the intro movie), takes a screenshot of it, and ends
+# with "EXIT" typed on the console; it must have written the player's settings into the profile folder (here
+# inside the copy, never the user's own). The second run is the test start: from the main menu the sample
+# mission loads behind the load screen's bar; in the city the player drives the sample car forward while the up
+# arrow is held, pauses, and leaves to the main menu with Esc, where the menu's Quit item (up from continue)
+# ends the program. Screenshots of the city with the driver HUD, of the car under way and of the menus are checked
+# by their pixels (the city is lit, not a black silhouette; the menu shows its picture and its captions). Each
+# run must exit in order with a console log that ends with the shutdown line. llvmpipe draws on the calling
+# thread and Mesa keeps no shader cache, so no driver thread can race the leak check at exit.
 # Usage: EndToEndTest.sh MORVANE SAMPLE_DIR
 set -euo pipefail
 morvane=$1
@@ -16,15 +16,17 @@ sample=$2
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 
-# play KEYS SWITCHES...: one run in a fresh copy of the sample folder; its Console.RTF is left there.
+# play ENDING KEYS SWITCHES...: one run in a fresh copy of the sample folder, ended by the console's "EXIT"
+# (ENDING console) or the main menu's Quit item (ENDING menu); its Console.RTF is left there.
 play() {
-  local keys=$1
-  shift
+  local ending=$1
+  local keys=$2
+  shift 2
   rm -rf "$folder"/*
   cp -r "$sample"/. "$folder"
   local status=0
   (cd "$folder" && XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
-    MORVANE_TEST_KEYS=$keys timeout 120 "$morvane" "$@") || status=$?
+    MORVANE_TEST_KEYS=$keys timeout 240 "$morvane" "$@") || status=$?
   if [ "$status" -ne 0 ]; then
     echo "morvane $* exited with status $status" >&2
     exit 1
@@ -39,7 +41,7 @@ play() {
     exit 1
   fi
   # The console, not a timeout or a close, ended the run: the command was typed into it.
-  if ! grep -q "EXIT" "$folder/Console.RTF"; then
+  if [ "$ending" = console ] && ! grep -q "EXIT" "$folder/Console.RTF"; then
     echo "morvane $*: Console.RTF does not show the typed EXIT command" >&2
     exit 1
   fi
@@ -51,7 +53,47 @@ play() {
   fi
 }
 
-play $'\n`EXIT\n' -F -W3
+# The main menu: its picture (dark blue, brightening toward the top), its captions in white, the continue
+# item hidden.
+# pixel FILE X Y: the 32-bit pixel (hex BGRA bytes) at X, Y counted from the top of an uncompressed TGA whose
+# rows run from the bottom up.
+pixel() {
+  local width height
+  width=$(od -An -tu2 -j12 -N2 "$1" | tr -d ' ')
+  height=$(od -An -tu2 -j14 -N2 "$1" | tr -d ' ')
+  od -An -tx1 -j$((18 + ((height - 1 - $3) * width + $2) * 4)) -N3 "$1" | tr -d ' \n'
+}
+# rows FILE TOP BOTTOM: the pixels of the rows TOP to BOTTOM counted from the top, one "blue green red alpha" line each.
+rows() {
+  local width height
+  width=$(od -An -tu2 -j12 -N2 "$1" | tr -d ' ')
+  height=$(od -An -tu2 -j14 -N2 "$1" | tr -d ' ')
+  od -An -v -tu1 -w4 -j$((18 + (height - 1 - $3) * width * 4)) -N$((($3 - $2 + 1) * width * 4)) "$1"
+}
+# dark FILE TOP BOTTOM: the share in per cent of near-black pixels (no channel above 24) in those rows.
+dark() {
+  rows "$@" | awk '{ n++; if ($1 <= 24 && $2 <= 24 && $3 <= 24) d++ } END { print int(100 * d / n) }'
+}
+# bright FILE TOP BOTTOM: the number of near-white pixels (every channel 200 or more) in those rows.
+bright() {
+  rows "$@" | awk '{ if ($1 >= 200 && $2 >= 200 && $3 >= 200) n++ } END { print n + 0 }'
+}
+# mainmenu FILE: the main menu's picture (dark blue at the top) and its captions in white.
+mainmenu() {
+  local top
+  top=$(pixel "$1" 400 10)
+  if [ "${top:0:2}" \< "30" ] || [ "${top:0:2}" \< "${top:4:2}" ]; then
+    echo "the main menu in $1 does not show its dark blue picture at 400,10: $top" >&2
+    exit 1
+  fi
+  if [ "$(bright "$1" 150 450)" -lt 500 ]; then
+    echo "the main menu in $1 shows no captions" >&2
+    exit 1
+  fi
+}
+
+play console $'\n{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{PrintScreen}`EXIT\n' -F -W3
+mainmenu "$folder/Shot0001.TGA"
 # The settings file: "QX2", version 0x10000002.
 profile="$folder/player/morvane/Misc/Config.ZKS"
 if [ "$(head -c 7 "$profile" 2>/dev/null | od -An -tx1 | tr -d ' \n')" != "51583202000010" ]; then
@@ -65,38 +107,26 @@ if grep -q "qxMoviePlayer:" "$folder/Console.RTF"; then
   exit 1
 fi
 
-# In the city: a few frames, a screenshot (SysRq), the up arrow held for 50 polls with a second screenshot at
-# their end (the sample mission put the player at the wheel of the sample car), Pause, an Esc that the pause
-# ignores, Pause again, Esc to the menu, a third screenshot there, then the console.
+# The test start: the load screen's bar, then in the city a few frames, a screenshot (SysRq), the up arrow held for
+# 50 polls with a second screenshot at their end (the sample mission put the player at the wheel of the sample car),
+# Pause, an Esc that the pause ignores, Pause again, Esc to the main menu, a third screenshot there once it has faded
+# in, then Up (from continue round to Quit) and Enter. The load screen needs its fade-in, twenty frames, the world's
+# loading steps and the music's 2 s fade-out: the polls before the first screenshot leave it ample time.
 idle='{}{}{}{}{}'
 hold=""
 for _ in 1 2 3 4 5; do hold="$hold$idle$idle"; done
-play "$idle$idle{PrintScreen}{+Up}$hold{PrintScreen}{-Up}$idle{Pause}$idle{Escape}$idle{Pause}$idle{Escape}$idle{PrintScreen}$idle"$'`EXIT\n' \
+loading=""
+for _ in $(seq 40); do loading="$loading$idle"; done
+play menu "$loading{PrintScreen}{+Up}$hold{PrintScreen}{-Up}$idle{Pause}$idle{Escape}$idle{Pause}$idle{Escape}$hold{PrintScreen}$idle{Up}"$'\n' \
   -F -M -W3 -TEST
 if ! grep -q "World.QXW loaded: 24 static and 10 named objects" "$folder/Console.RTF" ||
+  ! grep -q "Using Loading for" "$folder/Console.RTF" ||
   ! grep -q "Sample.qxScript started with 1 root objects" "$folder/Console.RTF"; then
   echo "the test start did not load the sample city and its mission:" >&2
   cat "$folder/Console.RTF" >&2
   exit 1
 fi
 
-# pixel FILE X Y: the 32-bit pixel (hex BGRA bytes) at X, Y counted from the top of an uncompressed TGA whose
-# rows run from the bottom up.
-pixel() {
-  local width height
-  width=$(od -An -tu2 -j12 -N2 "$1" | tr -d ' ')
-  height=$(od -An -tu2 -j14 -N2 "$1" | tr -d ' ')
-  od -An -tx1 -j$((18 + ((height - 1 - $3) * width + $2) * 4)) -N3 "$1" | tr -d ' \n'
-}
-# dark FILE TOP BOTTOM: the share in per cent of near-black pixels (no channel above 24) in the rows TOP to BOTTOM
-# counted from the top.
-dark() {
-  local width height
-  width=$(od -An -tu2 -j12 -N2 "$1" | tr -d ' ')
-  height=$(od -An -tu2 -j14 -N2 "$1" | tr -d ' ')
-  od -An -v -tu1 -w4 -j$((18 + (height - 1 - $3) * width * 4)) -N$((($3 - $2 + 1) * width * 4)) "$1" |
-    awk '{ n++; if ($1 <= 24 && $2 <= 24 && $3 <= 24) d++ } END { print int(100 * d / n) }'
-}
 city="$folder/Shot0001.TGA"
 driving="$folder/Shot0002.TGA"
 menu="$folder/Shot0003.TGA"
@@ -107,8 +137,9 @@ for shot in "$city" "$driving" "$menu"; do
     exit 1
   fi
 done
-# The city: the sky above the skyline, the city's ground and streets drawn over it below; the menu that Esc
-# left to is black all over.
+# The city: the sky above the skyline, the city's ground and streets drawn over it below; Esc left to the main
+# menu.
+mainmenu "$menu"
 for x in 10 200 400 600 790; do
   sky=$(pixel "$city" $x 60)
   if [ "$sky" = "000000" ]; then
@@ -119,12 +150,6 @@ for x in 10 200 400 600 790; do
     seen=$(pixel "$city" $x $y)
     if [ "$seen" = "$sky" ]; then
       echo "the screenshot of the city shows the sky's $seen at $x,$y" >&2
-      exit 1
-    fi
-  done
-  for y in 60 300 590; do
-    if [ "$(pixel "$menu" $x $y)" != "000000" ]; then
-      echo "the menu after Esc is not the black stand-in menu at $x,$y" >&2
       exit 1
     fi
   done
@@ -164,4 +189,4 @@ if [ "$(block "$city")" = "$(block "$driving")" ]; then
   echo "the up arrow did not move the car: the speed under the dial did not change" >&2
   exit 1
 fi
-echo "morvane started, took EXIT from the console and shut down, at the menu and in the sample city; it wrote its settings; the player drove the sample car with the HUD shown"
+echo "morvane started at the main menu and took EXIT from its console; it wrote its settings; the test start loaded the sample city behind the load screen, the player drove the sample car with the HUD shown, left to the main menu and quit there"

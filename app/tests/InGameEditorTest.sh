@@ -18,9 +18,13 @@ cp -r "$sample"/. "$folder"
 mkdir -p "$folder/Scripts"
 cp "$mission" "$folder/Scripts/AutoLoad.qxScript"
 
+# The test start loads its mission behind the load screen; "MISSIONEDITOR" is the running game's command, typed
+# once the polls before it have left the load screen ample time (its fades take 3 s, its stages a few dozen frames).
+loading=""
+for _ in $(seq 200); do loading="$loading{}"; done
 status=0
 (cd "$folder" && XDG_CONFIG_HOME="$folder/config" XDG_DATA_HOME="$folder/player" NO_AT_BRIDGE=1 LP_NUM_THREADS=0 \
-  SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS=$'`MISSIONEDITOR\nEXIT\n' timeout 200 \
+  SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS="$loading"$'`MISSIONEDITOR\nEXIT\n' timeout 200 \
   xvfb-run -a -s "-screen 0 1024x768x24" "$morvane" -F -M -W3 -TEST 2>"$folder/stderr.txt") || status=$?
 if [ "$status" -ne 0 ]; then
   echo "morvane -TEST with the mission editor exited with status $status:" >&2
@@ -50,7 +54,7 @@ rm -rf "$folder/config" "$folder/Console.RTF"
 mkdir -m 700 "$folder/runtime"
 status=0
 (cd "$folder" && XDG_CONFIG_HOME="$folder/config" XDG_DATA_HOME="$folder/player" XDG_RUNTIME_DIR="$folder/runtime" \
-  NO_AT_BRIDGE=1 LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS=$'`MISSIONEDITOR\n' timeout 250 \
+  NO_AT_BRIDGE=1 LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS="$loading"$'`MISSIONEDITOR\n' timeout 250 \
   xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     windows=$1
     shift
@@ -105,7 +109,7 @@ fi
 rm -rf "$folder/config" "$folder/Console.RTF"
 status=0
 (cd "$folder" && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$folder/config" XDG_DATA_HOME="$folder/player" \
-  LP_NUM_THREADS=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS=$'`MISSIONEDITOR\nEXIT\n' \
+  LP_NUM_THREADS=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS="$loading"$'`MISSIONEDITOR\nEXIT\n' \
   timeout 200 "$morvane" -F -M -W3 -TEST 2>"$folder/stderr.txt") || status=$?
 if [ "$status" -ne 0 ] || ! grep -q "the editor could not start" "$folder/Console.RTF" \
   || ! grep -q "Shutting down\.\.\." "$folder/Console.RTF"; then

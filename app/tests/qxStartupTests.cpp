@@ -1,6 +1,5 @@
-// Start-up and shutdown pieces: the intro movies are looked for in order up to the first gap; the menus'
-// shared resources go before the video device; an engine shut down starts again on other devices with
-// nothing of its first run left.
+// Start-up and shutdown pieces: the intro movies are looked for in order up to the first gap; an engine shut
+// down starts again on other devices with nothing of its first run left.
 #include "ResourceFactory.h"
 #include "qxEngine.h"
 #include "qxEngineFixture.h"
@@ -10,10 +9,10 @@
 #include "qxLogCapture.h"
 #include "qxMaterialShader.h"
 #include "qxMenuScreen.h"
+#include "qxMenuShared.h"
 #include "qxQXTLoader.h"
 #include "qxShaderLibrary.h"
 #include "qxSoundFileLoaders.h"
-#include "qxStandInFrontEnd.h"
 #include "qxStartup.h"
 #include "qxTestFolder.h"
 #include "qxTestMovie.h"
@@ -68,44 +67,6 @@ TEST(IntroMovies, NoFurtherMovieStartsOnceTheProgramIsEnding)
     EXPECT_EQ(log.Count("qxMoviePlayer:"), 0);
 }
 
-class EngineShutdown : public qxEngineTest
-{
-};
-
-using StandInMainMenu = qxEngineTest;
-
-// Nothing from before (the last movie picture, the console's old text) may show through the empty menu.
-TEST_F(StandInMainMenu, ClearsTheWholePictureEveryFrame)
-{
-    qxStandInFrontEnd frontEnd(engine);
-    engine.SetMLP(frontEnd.GetMainMenu(), true);
-    for (int32_t frame = 0; frame < 2; ++frame)
-    {
-        std::fill(video->BackBuffer().begin(), video->BackBuffer().end(), 0xFF123456u);
-        Frame();
-        EXPECT_EQ(std::count(video->BackBuffer().begin(), video->BackBuffer().end(), 0xFF000000u),
-                  static_cast<std::ptrdiff_t>(video->BackBuffer().size()));
-    }
-    // The menu goes with this scope: the engine forgets it as current and as previous.
-    engine.SetMLP(nullptr, false);
-    engine.SetMLP(nullptr, false);
-}
-
-TEST_F(EngineShutdown, MenuTargetsGoBeforeTheVideoDevice)
-{
-    {
-        qxMenuScreen screen(engine, u"Options", u"");
-        screen.Activate();
-        screen.Release();
-    }
-    ASSERT_EQ(qxMenuScreen::GetPooledTargetCount(), 1);
-    int32_t pooledWhenDeviceWent = -1;
-    video->onDelete = [&] { pooledWhenDeviceWent = qxMenuScreen::GetPooledTargetCount(); };
-    ShutdownEngine(engine);
-    EXPECT_EQ(pooledWhenDeviceWent, 0);
-    EXPECT_EQ(engine.GetVideoDevice(), nullptr);
-}
-
 // One run of the engine on the devices given: started with the program's loaders, a menu screen shown through
 // the widgets' engine, a material loaded at another detail level and two frames drawn, then shut down as the
 // program does. The device's materials start empty, and afterwards nothing of the run may remain.
@@ -144,8 +105,9 @@ void RunEngineOnce(qxEngine& engine, std::unique_ptr<qxVideoDevice> video, std::
         EXPECT_EQ(materials->GetDetailLevel(), 3);
     }
     EXPECT_EQ(dynamic_cast<qxVideoSpriteBatch*>(engine.GetSpriteBatch()) != nullptr, drawsThroughTheDevice);
+    qxMenuShared shared;
     {
-        qxMenuScreen screen(engine, u"Options", u"");
+        qxMenuScreen screen(engine, shared, u"Options", u"");
         EXPECT_EQ(screen.UI().Engine(), &engine);
         EXPECT_EQ(screen.UI().Video(), device);
         EXPECT_EQ(screen.UI().DefaultFont(), font);
@@ -160,6 +122,7 @@ void RunEngineOnce(qxEngine& engine, std::unique_ptr<qxVideoDevice> video, std::
     }
     // Materials are their holders', who let them go before the device does.
     material.reset();
+    shared.Clear();
     ShutdownEngine(engine);
 
     EXPECT_EQ(engine.GetVideoDevice(), nullptr);
@@ -168,10 +131,10 @@ void RunEngineOnce(qxEngine& engine, std::unique_ptr<qxVideoDevice> video, std::
     EXPECT_EQ(engine.GetSpriteBatch(), nullptr);
     EXPECT_EQ(engine.GetConsole(), nullptr);
     // Widgets reach the engine only through their screen, which reaches nothing of the run.
-    const qxMenuScreen after(engine, u"Options", u"");
+    const qxMenuScreen after(engine, shared, u"Options", u"");
     EXPECT_EQ(after.UI().Video(), nullptr);
     EXPECT_EQ(after.UI().DefaultFont(), nullptr);
-    EXPECT_EQ(qxMenuScreen::GetPooledTargetCount(), 0);
+    EXPECT_EQ(shared.GetPooledTargetCount(), 0);
     EXPECT_EQ(TextureFactory.GetDecoderCount(), 0);
     EXPECT_EQ(SoundFactory.GetDecoderCount(), 0);
 }

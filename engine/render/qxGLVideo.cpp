@@ -317,12 +317,27 @@ void qxGLVideo::FinishInit(std::vector<qxTexture*>& backBuffers)
     StoreViewport(qxIntRect(0, 0, m_backBufferSize.x, m_backBufferSize.y).ToRect());
     m_minZ = 0.0f;
     m_maxZ = 1.0f;
-    // Every mode the GL path renders in is 32 bits per pixel.
     std::vector<qxGLDisplayMode> modes;
     m_context->GetDisplayModes(modes);
-    m_displayModes.clear();
+    m_displayModes = AdapterModes(modes);
+}
+
+std::vector<qxDisplayMode> AdapterModes(const std::vector<qxGLDisplayMode>& modes)
+{
+    std::vector<qxDisplayMode> result;
+    const auto listed = [&result](int32_t width, int32_t height) {
+        return std::any_of(result.begin(), result.end(), [&](const qxDisplayMode& mode) {
+            return mode.width == width && mode.height == height;
+        });
+    };
     for (const qxGLDisplayMode& mode : modes)
-        m_displayModes.push_back({mode.width, mode.height, 32});
+    {
+        if (mode.width > 0 && mode.height > 0 && !listed(mode.width, mode.height))
+            result.push_back({mode.width, mode.height, 32});
+    }
+    if (!listed(800, 600))
+        result.push_back({800, 600, 32});
+    return result;
 }
 
 void qxGLVideo::ResetCaches()

@@ -21,6 +21,7 @@
 #include <vector>
 
 class qxGLContext;
+struct qxGLDisplayMode;
 class qxGLDepthStencil;
 class qxGLIndexBuffer;
 class qxGLTexture;
@@ -97,6 +98,10 @@ qxString ShaderTarget(const char* prefix, int32_t version);
 std::array<uint16_t, 256> BuildGammaRamp(float brightness, float contrast);
 // Attribute location of a vertex element's usage and usage index; -1 for one the device does not feed.
 int32_t VertexAttributeLocation(int32_t usage, int32_t usageIndex);
+// The adapter's mode list from the context's: every mode at 32 bits per pixel (the GL path draws in 8 bits per
+// channel whatever the platform calls the format), each size once in the context's order (its refresh rates
+// collapse), and 800 x 600 appended when the display does not list it, since the menus always run there.
+std::vector<qxDisplayMode> AdapterModes(const std::vector<qxGLDisplayMode>& modes);
 
 class qxGLVideo : public qxVideoDevice, public qxVideoBackend
 {

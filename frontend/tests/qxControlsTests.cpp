@@ -123,8 +123,7 @@ TEST_F(Controls, ABindingEditMovesTheCodeAndGoesIntoTheSet)
         EXPECT_EQ(profile.autosaveCountdown, qxProfile::kAutosaveDelay);
     }
 
-    // The key-binding row edits through the holder, in the column it reports.
-    qxKeyBindingWidget::SelectedColumn() = 0;
+    // Without a key-binding row, a change through the holder edits the primary column.
     qxControlBinding binding = profile.controls.actions[qxActionGearUp].current;
     binding.primaryCode = 48;
     profile.controls.actions[qxActionGearUp].Change(binding);

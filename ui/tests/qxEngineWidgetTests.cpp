@@ -32,7 +32,7 @@ class qxEngineWidgetTest : public qxUITest
     // A screen holding the widget, current and focused.
     void Show(qxWidget* widget)
     {
-        screen = std::make_unique<qxMenuScreen>(engine, u"Options", u"");
+        screen = std::make_unique<qxMenuScreen>(engine, shared, u"Options", u"");
         widget->SetPosition({100, 100}, false);
         screen->AddWidget(widget);
         engine.SetMLP(screen.get(), true);
@@ -86,7 +86,7 @@ TEST_F(qxEngineWidgetTest, KeyCaptureBindsTheFirstInputAndSwitchesTheScreenOff)
         holder.current = {30, u"Input 30", 31, u"Input 31"};
         auto* const row = new qxKeyBindingWidget(u"Fire", &holder);
         Show(row);
-        qxKeyBindingWidget::SelectedColumn() = c.column;
+        shared.keyBindingColumn = c.column;
         input.QueueTap(qxKeyEnter);
         Frame();
         ASSERT_TRUE(row->IsCapturing());
@@ -169,10 +169,10 @@ TEST_F(qxEngineWidgetTest, DeleteUnbindsTheSelectedColumnEvenWhenUnbound)
     holder.current = {30, u"Input 30", -1, u"None"};
     auto* const row = new qxKeyBindingWidget(u"Fire", &holder);
     Show(row);
-    qxKeyBindingWidget::SelectedColumn() = 0;
+    shared.keyBindingColumn = 0;
     input.QueueTap(qxKeyRight);
     Frame();
-    EXPECT_EQ(qxKeyBindingWidget::SelectedColumn(), 1);
+    EXPECT_EQ(shared.keyBindingColumn, 1);
     EXPECT_EQ(Sounds(), std::vector<std::string>{"Click.WAV"});
     input.QueueTap(qxKeyDelete);
     Frame();
@@ -182,7 +182,7 @@ TEST_F(qxEngineWidgetTest, DeleteUnbindsTheSelectedColumnEvenWhenUnbound)
     row->SetSecondColumn(false);
     input.QueueTap(qxKeyDelete);
     Frame();
-    EXPECT_EQ(qxKeyBindingWidget::SelectedColumn(), 0);
+    EXPECT_EQ(shared.keyBindingColumn, 0);
     EXPECT_EQ(holder.current.primaryCode, -1);
     EXPECT_EQ(holder.current.primaryName, qxString(u"None"));
 
@@ -195,7 +195,7 @@ TEST_F(qxEngineWidgetTest, DeleteUnbindsTheSelectedColumnEvenWhenUnbound)
     input.QueueTap(qxKeyDelete);
     Frame();
     EXPECT_TRUE(row->IsCapturing());
-    EXPECT_EQ(qxKeyBindingWidget::SelectedColumn(), 1);
+    EXPECT_EQ(shared.keyBindingColumn, 1);
     EXPECT_EQ(holder.current.primaryCode, 30);
     EXPECT_EQ(holder.current.secondaryCode, -1);
     EXPECT_EQ(Sounds(), (std::vector<std::string>{"Click.WAV", "Click.WAV", "Click.WAV"}));
@@ -209,9 +209,9 @@ TEST_F(qxEngineWidgetTest, ColumnHitSelectsTheColumnAndLongNamesAreCut)
     Show(row);
     row->SetFocus(false);
     EXPECT_TRUE(row->HitTest({100 + 400 + 3, 101}));
-    EXPECT_EQ(qxKeyBindingWidget::SelectedColumn(), 1);
+    EXPECT_EQ(shared.keyBindingColumn, 1);
     EXPECT_TRUE(row->HitTest({100 + 250, 101}));
-    EXPECT_EQ(qxKeyBindingWidget::SelectedColumn(), 0);
+    EXPECT_EQ(shared.keyBindingColumn, 0);
     EXPECT_FALSE(row->HitTest({100 + 250 + 8 * 8, 101}));
 
     // The name itself is cut to 150 pixels; the dots come after and may reach past them.
@@ -286,19 +286,19 @@ TEST_F(qxEngineWidgetTest, SliderMovesWithKeysAndMouseAndPreviewsTheValue)
     input.QueuePress(qxKeyLeft);
     Frame(100);
     EXPECT_FLOAT_EQ(slider->GetValue(), 0.0f);
-    EXPECT_FLOAT_EQ(qxSliderWidget::GetPreviewPitch(), 1.0f);
-    EXPECT_FLOAT_EQ(qxSliderWidget::GetPreviewPan(), -1.0f);
+    EXPECT_FLOAT_EQ(shared.slider.pitch, 1.0f);
+    EXPECT_FLOAT_EQ(shared.slider.pan, -1.0f);
     input.QueueRelease(qxKeyLeft);
     input.QueuePress(qxKeyRight);
     Frame(250);
     Frame(250);
     EXPECT_NEAR(slider->GetValue(), 0.5f, 1e-5f);
-    EXPECT_NEAR(qxSliderWidget::GetPreviewPan(), 0.0f, 1e-5f);
+    EXPECT_NEAR(shared.slider.pan, 0.0f, 1e-5f);
     Frame(50); // the preview restarts at 1 and fades at 10 per second
-    EXPECT_NEAR(qxSliderWidget::GetPreviewVolume(), 0.5f, 1e-5f);
+    EXPECT_NEAR(shared.slider.volume, 0.5f, 1e-5f);
     input.QueueRelease(qxKeyRight);
     Frame(100);
-    EXPECT_FLOAT_EQ(qxSliderWidget::GetPreviewVolume(), 0.0f);
+    EXPECT_FLOAT_EQ(shared.slider.volume, 0.0f);
 
     // The missing bar texture is the 64-pixel checkerboard: a drag at a quarter of it, and past its end.
     input.SetCursorPosition(100 + 250 + 16, 101);
@@ -349,7 +349,7 @@ TEST_F(qxEngineWidgetTest, BackItemReturnsToThePreviousLayerAndAlwaysReportsTheE
 TEST_F(qxEngineWidgetTest, LabelNeverTakesTheFocusAndTextPulsesWhileFocused)
 {
     // The widgets draw through a screen that does not own them.
-    qxMenuScreen host(engine, u"Host", u"");
+    qxMenuScreen host(engine, shared, u"Host", u"");
     qxLabelWidget label(u"Title", false, nullptr);
     label.SetScreen(&host);
     EXPECT_FALSE(label.SetFocus(true));
@@ -395,7 +395,7 @@ TEST_F(qxEngineWidgetTest, OptionsPageNavigatesAndReportsThroughItsHolders)
     qxCountingValue<qxControlBinding> fire;
     qxCountingValue<uint8_t> back;
     fire.current = {57, u"Input 57", -1, u"None"};
-    screen = std::make_unique<qxMenuScreen>(engine, u"Options", u"Options.QXT");
+    screen = std::make_unique<qxMenuScreen>(engine, shared, u"Options", u"Options.QXT");
     auto* const title = new qxLabelWidget(u"Options", false, nullptr);
     auto* const slider = new qxSliderWidget(u"Volume", &volume);
     auto* const option = new qxOptionWidget(u"Detail", {u"Low", u"High"}, &detail, nullptr);

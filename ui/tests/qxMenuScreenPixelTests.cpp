@@ -7,10 +7,10 @@
 #include "qxEngineFixture.h"
 #include "qxFileSystem.h"
 #include "qxGDIFont.h"
-#include "qxGLContext.h"
+#include "qxHeadlessGLEngine.h"
 #include "qxGLVideo.h"
-#include "qxMaterialShader.h"
 #include "qxMenuScreen.h"
+#include "qxMenuShared.h"
 #include "qxOptionWidget.h"
 #include "qxQXTLoader.h"
 #include "qxSliderWidget.h"
@@ -18,7 +18,6 @@
 #include "qxTestFolder.h"
 #include "qxTextWidget.h"
 #include "qxUI.h"
-#include "qxVideoSpriteBatch.h"
 
 #include <gtest/gtest.h>
 
@@ -57,19 +56,9 @@ class MenuScreenPixelTest : public ::testing::Test
         m_folder.emplace();
         InstallTextureLoaders(TextureFactory);
 
-        qxGLContext* const context = qxGLContext::CreateHeadless(kWidth, kHeight);
-        ASSERT_NE(context, nullptr) << "no EGL surfaceless context on this machine";
-        video = new qxGLVideo(context);
-        video->SetShaderLoader(qxMaterialShader::Load);
-        std::vector<qxTexture*> none;
-        ASSERT_TRUE(video->Init(nullptr, {kWidth, kHeight}, none));
-        engine.SetClock(clock);
-        engine.SetSleeper([](float) {});
-        engine.SetConsoleFileName(u"");
-        engine.Startup(0);
-        engine.SetSpriteBatchFactory(&qxVideoSpriteBatch::Create);
-        engine.Init(std::unique_ptr<qxVideoDevice>(video), std::make_unique<qxJournalAudioDevice>(journal), &input,
-                    u"English");
+        video = InitEngineOnHeadlessGL(engine, clock, input, std::make_unique<qxJournalAudioDevice>(journal), kWidth,
+                                       kHeight);
+        ASSERT_NE(video, nullptr) << "no EGL surfaceless context on this machine";
         // Box glyphs at 20 points: cells 13 wide and 26 high, ink inset one pixel.
         engine.SetHUDFont(std::unique_ptr<qxFont>(CreateFont(
             31, u"Arial", 20, false, 0.0f, 0.0f, {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, video)));
@@ -80,7 +69,7 @@ class MenuScreenPixelTest : public ::testing::Test
     {
         engine.SetMLP(nullptr, false);
         screen.reset();
-        qxMenuScreen::ReleaseShared();
+        shared.Clear();
         engine.Shutdown();
         m_folder.reset();
     }
@@ -91,7 +80,7 @@ class MenuScreenPixelTest : public ::testing::Test
     {
         volume.current = 0.5f;
         detail.current = 1;
-        screen = std::make_unique<qxMenuScreen>(engine, u"Options", u"Logo.QXT");
+        screen = std::make_unique<qxMenuScreen>(engine, shared, u"Options", u"Logo.QXT");
         const std::initializer_list<qxWidget*> widgets = {
             new qxTextWidget(u"Video", nullptr), new qxTextWidget(u"Audio", nullptr),
             new qxSliderWidget(u"Volume", &volume), new qxOptionWidget(u"Detail", {u"Low", u"High"}, &detail, nullptr),
@@ -140,6 +129,7 @@ class MenuScreenPixelTest : public ::testing::Test
     qxScriptedInputDevice input;
     qxGLVideo* video = nullptr; // the engine's
     qxEngine engine;
+    qxMenuShared shared;
     qxWidgetValue<float> volume;
     qxWidgetValue<int32_t> detail;
     qxWidgetValue<uint8_t> back;

@@ -33,7 +33,7 @@ class qxMenuScreenTest : public qxUITest
     // focusable.
     qxMenuScreen* MakeScreen(const std::string& pattern)
     {
-        screen = std::make_unique<qxMenuScreen>(engine, u"Options", u"Back.QXT");
+        screen = std::make_unique<qxMenuScreen>(engine, shared, u"Options", u"Back.QXT");
         for (size_t i = 0; i < pattern.size(); ++i)
         {
             auto* const widget = new qxCountingWidget(u"Item");
@@ -104,7 +104,7 @@ TEST_F(qxMenuScreenTest, AllRefusingKeepsTheFocusAndEmptyScreenHasNone)
     screen->FocusPrevious();
     EXPECT_EQ(screen->GetFocus(), -1);
 
-    qxMenuScreen empty(engine, u"Empty", u"");
+    qxMenuScreen empty(engine, shared, u"Empty", u"");
     EXPECT_TRUE(empty.SetFocus(5));
     EXPECT_EQ(empty.GetFocus(), -1);
     // Negative indices wrap from the end.
@@ -185,7 +185,7 @@ TEST_F(qxMenuScreenTest, FocusedHitRectangleIsShiftedAndHalfOpen)
 TEST_F(qxMenuScreenTest, RenderTargetsArePooledPerActivation)
 {
     MakeScreen("E");
-    qxMenuScreen other(engine, u"Other", u"");
+    qxMenuScreen other(engine, shared, u"Other", u"");
     screen->Activate();
     screen->Activate();
     other.Activate();
@@ -196,14 +196,14 @@ TEST_F(qxMenuScreenTest, RenderTargetsArePooledPerActivation)
     EXPECT_EQ(screen->GetRenderTarget(), first) << "still activated once";
     screen->Release();
     EXPECT_EQ(screen->GetRenderTarget(), nullptr);
-    EXPECT_EQ(qxMenuScreen::GetPooledTargetCount(), 1);
+    EXPECT_EQ(shared.GetPooledTargetCount(), 1);
     qxTexture* const second = other.GetRenderTarget();
     other.Release();
     screen->Activate();
-    EXPECT_EQ(qxMenuScreen::GetPooledTargetCount(), 1);
+    EXPECT_EQ(shared.GetPooledTargetCount(), 1);
     EXPECT_EQ(screen->GetRenderTarget(), second) << "the last pooled target is taken first";
     screen->Release();
-    EXPECT_EQ(qxMenuScreen::GetPooledTargetCount(), 2);
+    EXPECT_EQ(shared.GetPooledTargetCount(), 2);
     screen->Release(); // one release too many changes nothing
     EXPECT_EQ(screen->GetActivationCount(), 0);
 }

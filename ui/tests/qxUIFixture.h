@@ -4,6 +4,7 @@
 
 #include "qxEngineFixture.h"
 #include "qxMenuScreen.h"
+#include "qxMenuShared.h"
 
 #include <string>
 #include <vector>
@@ -16,7 +17,7 @@ class qxUITest : public qxEngineTest
     void TearDown() override
     {
         engine.SetMLP(nullptr, false);
-        qxMenuScreen::ReleaseShared();
+        shared.Clear();
         qxEngineTest::TearDown();
     }
 
@@ -47,4 +48,7 @@ class qxUITest : public qxEngineTest
         input.SetCursorPosition(x, y);
         input.QueueMotion({1.0f, 0.0f, 0.0f});
     }
+
+    // The screens' shared targets, pointer, slider preview and key-binding column.
+    qxMenuShared shared;
 };

@@ -261,8 +261,34 @@ TEST_F(qxGLVideoTest, CreationReportsShaderModelTwoTargetsAndHardwareCaps)
     EXPECT_EQ(device->GetVertexShaderVersion(), 30);
     EXPECT_EQ(device->GetCaps() & 3u, 3u);
     EXPECT_FALSE(device->GetDriverName().IsEmpty());
-    ASSERT_EQ(device->GetDisplayModes().size(), 1u);
+    ASSERT_FALSE(device->GetDisplayModes().empty());
     EXPECT_EQ(device->GetDisplayModes()[0].bitsPerPixel, 32);
+}
+
+TEST(AdapterModes, ThirtyTwoBitsEachSizeOnceAndTheMenuSize)
+{
+    struct Case
+    {
+        std::vector<qxGLDisplayMode> context;
+        std::vector<std::array<int32_t, 2>> adapter;
+    };
+    const Case cases[] = {
+        {{}, {{800, 600}}},
+        {{{1920, 1080}, {1920, 1080}, {1280, 720}}, {{1920, 1080}, {1280, 720}, {800, 600}}},
+        {{{1024, 768}, {800, 600}, {800, 600}, {640, 480}}, {{1024, 768}, {800, 600}, {640, 480}}},
+        {{{0, 0}, {-1, 600}, {640, 480}}, {{640, 480}, {800, 600}}},
+    };
+    for (const Case& c : cases)
+    {
+        const std::vector<qxDisplayMode> modes = AdapterModes(c.context);
+        ASSERT_EQ(modes.size(), c.adapter.size());
+        for (size_t i = 0; i < modes.size(); ++i)
+        {
+            EXPECT_EQ(modes[i].width, c.adapter[i][0]);
+            EXPECT_EQ(modes[i].height, c.adapter[i][1]);
+            EXPECT_EQ(modes[i].bitsPerPixel, 32);
+        }
+    }
 }
 
 TEST_F(qxGLVideoTest, ClearPresentAndReadBackTopRowFirstInBgra)

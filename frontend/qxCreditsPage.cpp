@@ -1,0 +1,29 @@
+// qxCreditsPage: the credits picture and its way back.
+#include "frontend/qxCreditsPage.h"
+
+#include "frontend/qxFrontEnd.h"
+#include "frontend/qxMainMenu.h"
+#include "qxEngine.h"
+#include "qxInputDevice.h"
+
+namespace
+{
+constexpr int32_t kKeyEscape = 1;
+} // namespace
+
+bool IsConfirmKeyDown(qxInputDevice* input)
+{
+    return input != nullptr && (input->WasPressed(156) || input->WasPressed(28) || input->WasPressed(57));
+}
+
+qxCreditsPage::qxCreditsPage(qxFrontEnd& frontEnd)
+    : qxMenuScreen(frontEnd.GetEngine(), frontEnd.GetMenuShared(), u"Credits", u"Credits.QXT"), m_frontEnd(frontEnd)
+{
+}
+
+void qxCreditsPage::Input()
+{
+    qxInputDevice* const input = GetEngine().GetInputDevice();
+    if (IsConfirmKeyDown(input) || (input != nullptr && input->WasPressed(kKeyEscape)))
+        GetEngine().PushMLP(m_frontEnd.GetMainMenuLayer(), true);
+}

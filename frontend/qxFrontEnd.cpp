@@ -1,0 +1,426 @@
+// qxFrontEnd: building the front end, the option pages, the main menu's music and missions, and the order in
+// which it all goes.
+#include "frontend/qxFrontEnd.h"
+
+#include "frontend/qxCreditsPage.h"
+#include "frontend/qxLoadScreen.h"
+#include "frontend/qxMainMenu.h"
+#include "frontend/qxOptionsMenu.h"
+#include "frontend/qxProfileStorage.h"
+#include "core/qxEntityManager.h"
+#include "qxAudioDevice.h"
+#include "qxBackButton.h"
+#include "qxEngine.h"
+#include "qxFont.h"
+#include "qxFormat.h"
+#include "qxGDIFont.h"
+#include "qxKeyBindingWidget.h"
+#include "qxLabelWidget.h"
+#include "qxLog.h"
+#include "qxMenuScreen.h"
+#include "qxOptionWidget.h"
+#include "qxSliderWidget.h"
+#include "qxSoundInstance.h"
+#include "qxVideoDevice.h"
+#include "qxVolumeGroup.h"
+#include "qxWindow.h"
+#include "vehicles/qxCarTypeTable.h"
+#include "vehicles/qxEntityCamera.h"
+#include "world/qxEnvironment.h"
+#include "world/qxGameWorld.h"
+#include "world/qxScriptGame.h"
+
+#include <cmath>
+
+namespace
+{
+// Language keys of the pages' captions and lists.
+constexpr int32_t kOffOnTexts = 520;
+constexpr int32_t kThreeLevelTexts = 66400;
+constexpr int32_t kReflectionTexts = 640;
+constexpr int32_t kCarLightShadowTexts = 650;
+constexpr int32_t kMenuFontText = 555662;
+// The Controls page's captions of actions 0..11: the ninth row shows 150 and the tenth 149.
+constexpr int32_t kActionCaptions[qxControlActionCount] = {141, 142, 143, 144, 145, 146,
+                                                           147, 148, 150, 149, 151, 152};
+constexpr int32_t kKeyEscape = 1;
+constexpr int32_t kKeyBackspace = 14;
+// The menu captions' size in pixels.
+constexpr int32_t kMenuFontSize = 32;
+
+std::vector<qxString> Texts(qxEngine& engine, int32_t first, int32_t count)
+{
+    std::vector<qxString> texts;
+    for (int32_t i = 0; i < count; ++i)
+        texts.push_back(engine.GetLanguages().GetText(first + i));
+    return texts;
+}
+} // namespace
+
+std::vector<qxString> PercentOptions()
+{
+    std::vector<qxString> texts;
+    for (int32_t i = 0; i <= 100; ++i)
+        texts.push_back(FormatString("%d%%", i));
+    return texts;
+}
+
+void LayOutOptionPage(qxMenuScreen& page)
+{
+    const int32_t count = page.GetWidgetCount();
+    for (int32_t k = 0; k < count; ++k)
+    {
+        const int32_t y = static_cast<int32_t>(std::lround(277.0 - 9.0 * count + 18.0 * k));
+        page.GetWidget(k)->SetPosition({135, y}, false);
+    }
+    page.AddHotKey(kKeyEscape, count - 1);
+    page.AddHotKey(kKeyBackspace, count - 1);
+}
+
+void qxFrontEnd::LoadScriptCommand::Execute(const qxString& argument)
+{
+    const qxString path = ScriptFileOfName(argument.Trim());
+    if (path.IsEmpty())
+    {
+        LogPrint("LOADSCRIPT: \"%s\" is not a script name of the scripts folder", argument);
+        return;
+    }
+    m_frontEnd.StartMission(path);
+}
+
+void qxFrontEnd::ControllerRow::OnChange(int32_t* index)
+{
+    const std::vector<qxControllerEntry>& list = m_controls.GetControllerList();
+    if (*index < 0 || *index >= static_cast<int32_t>(list.size()))
+    {
+        *index = current;
+        return;
+    }
+    if (forwarding)
+        m_controls.controllerChoice.Change(list[static_cast<size_t>(*index)].slot);
+}
+
+void qxFrontEnd::ControllerRow::Show()
+{
+    const std::vector<qxControllerEntry>& list = m_controls.GetControllerList();
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        if (list[i].slot == m_controls.controllerChoice.current)
+            current = static_cast<int32_t>(i);
+    }
+}
+
+qxFrontEnd::qxFrontEnd(qxEngine& engine)
+    : m_engine(engine), m_profileCommands(m_profile, [this] {
+          std::vector<qxString> names;
+          for (int32_t i = 0; m_carTypes != nullptr && i < m_carTypes->GetCount(); ++i)
+              names.push_back(m_carTypes->GetType(i)->name);
+          return names;
+      })
+{
+}
+
+qxFrontEnd::~qxFrontEnd()
+{
+    Release();
+    if (::GetProfile() == &m_profile)
+        SetProfile(nullptr);
+}
+
+void qxFrontEnd::Attach(qxWindow* window)
+{
+    m_video = m_engine.GetVideoDevice();
+    qxProfileServices services;
+    services.video = m_video;
+    services.input = m_engine.GetInputDevice();
+    services.window = window;
+    services.gameEffects = &EffectsVolume;
+    services.menuSounds = &MenuVolume;
+    services.engineSounds = &EngineVolume;
+    services.music = &MusicVolume;
+    services.text = [this](int32_t key) { return m_engine.GetLanguages().GetText(key); };
+    services.resetTimer = [this] { m_engine.ResetTimer(); };
+    m_profile.SetServices(services);
+    m_profile.SetFolder(DefaultProfileFolder(m_engine.GetStartDirectory()));
+    SetProfile(&m_profile);
+}
+
+void qxFrontEnd::CreateGameWorld(bool testSwitch)
+{
+    qxGameWorldServices services;
+    services.engine = &m_engine;
+    services.video = m_video;
+    services.frontEnd = this;
+    services.testSwitch = testSwitch;
+    services.driverControls = &m_driverControls;
+    services.fonts = [video = m_video](const qxGameFontSpec& spec, const qxString& face) {
+        return std::unique_ptr<qxFont>(CreateFont(spec.characters, face, spec.size, spec.bold, spec.blur, spec.glow,
+                                                  {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, video));
+    };
+    m_gameWorld = std::make_unique<qxGameWorld>(services);
+    SetGameWorld(m_gameWorld.get());
+    m_scriptNetwork = std::make_unique<qxGameWorldNetwork>(m_gameWorld.get());
+    m_scriptServices.network = m_scriptNetwork.get();
+    m_scriptServices.profile = &m_scriptProfile;
+}
+
+void qxFrontEnd::BuildOptionLists()
+{
+    m_lists.offOn = Texts(m_engine, kOffOnTexts, 2);
+    m_lists.percent = PercentOptions();
+    m_lists.threeLevels = Texts(m_engine, kThreeLevelTexts, 3);
+    m_lists.reflections = Texts(m_engine, kReflectionTexts, 2);
+    m_lists.carLightShadows = Texts(m_engine, kCarLightShadowTexts, 4);
+    m_lists.adapter = {m_video != nullptr ? m_video->GetDescription() : qxString()};
+    m_profile.settings.BuildVideoModeList(m_video);
+    m_lists.videoModes = m_profile.settings.GetVideoModes();
+}
+
+void qxFrontEnd::BuildVideoPage()
+{
+    qxSettings& settings = m_profile.settings;
+    const auto text = [this](int32_t key) { return m_engine.GetLanguages().GetText(key); };
+    m_videoPage = std::make_unique<qxMenuScreen>(m_engine, m_menuShared, u"Video", u"Options.QXT");
+    qxMenuScreen& page = *m_videoPage;
+    auto* const adapter = new qxOptionWidget(text(66405), m_lists.adapter, &settings.videoAdapter, nullptr);
+    adapter->Enable(false);
+    page.AddWidget(adapter);
+    page.AddWidget(new qxLabelWidget(u"", false, nullptr));
+    page.AddWidget(new qxOptionWidget(text(66406), m_lists.videoModes, &settings.videoMode, nullptr));
+    page.AddWidget(new qxOptionWidget(text(66407), m_lists.threeLevels, &settings.textureDetail, nullptr));
+    page.AddWidget(new qxOptionWidget(text(66408), m_lists.threeLevels, &settings.shaderDetail, nullptr));
+    page.AddWidget(new qxOptionWidget(text(66414), m_lists.offOn, &settings.motionBlur, nullptr));
+    page.AddWidget(new qxOptionWidget(text(66409), m_lists.reflections, &settings.dynamicReflections, nullptr));
+    page.AddWidget(new qxOptionWidget(text(66413), m_lists.carLightShadows, &settings.carLightShadows, nullptr));
+    page.AddWidget(new qxLabelWidget(u"", false, nullptr));
+    auto* const brightness = new qxOptionWidget(text(66410), m_lists.percent, &settings.brightness, nullptr);
+    brightness->SetWrap(false);
+    page.AddWidget(brightness);
+    auto* const contrast = new qxOptionWidget(text(66411), m_lists.percent, &settings.contrast, nullptr);
+    contrast->SetWrap(false);
+    page.AddWidget(contrast);
+    page.AddWidget(new qxLabelWidget(u"", false, nullptr));
+    page.AddWidget(new qxBackButton(text(66412), &m_videoBack));
+    // The adapter row is shown but never focused: the page opens on the video mode.
+    page.SetInitialFocus(2);
+    LayOutOptionPage(page);
+}
+
+void qxFrontEnd::BuildAudioPage()
+{
+    qxSettings& settings = m_profile.settings;
+    const auto text = [this](int32_t key) { return m_engine.GetLanguages().GetText(key); };
+    m_audioPage = std::make_unique<qxMenuScreen>(m_engine, m_menuShared, u"Audio", u"Options.QXT");
+    qxMenuScreen& page = *m_audioPage;
+    page.AddWidget(new qxSliderWidget(text(130), &settings.effectsVolume));
+    page.AddWidget(new qxSliderWidget(text(131), &settings.musicVolume));
+    page.AddWidget(new qxLabelWidget(u"", false, nullptr));
+    page.AddWidget(new qxBackButton(text(132), &m_plainBack));
+    LayOutOptionPage(page);
+}
+
+void qxFrontEnd::BuildControlsPage()
+{
+    qxControls& controls = m_profile.controls;
+    const auto text = [this](int32_t key) { return m_engine.GetLanguages().GetText(key); };
+    m_lists.controllers.clear();
+    for (const qxControllerEntry& entry : controls.GetControllerList())
+        m_lists.controllers.push_back(entry.name);
+    m_controlsPage = std::make_unique<qxMenuScreen>(m_engine, m_menuShared, u"Controls", u"Options.QXT");
+    qxMenuScreen& page = *m_controlsPage;
+    page.AddWidget(new qxOptionWidget(text(140), m_lists.controllers, &m_controllerRow, nullptr));
+    page.AddWidget(new qxLabelWidget(u"", false, nullptr));
+    for (int32_t k = 0; k < qxControlActionCount; ++k)
+        page.AddWidget(new qxKeyBindingWidget(text(kActionCaptions[k]), &controls.actions[static_cast<size_t>(k)]));
+    page.AddWidget(new qxLabelWidget(u"", false, nullptr));
+    page.AddWidget(new qxOptionWidget(text(153), m_lists.offOn, &controls.directSteering, nullptr));
+    page.AddWidget(new qxSliderWidget(text(154), &controls.forceFeedbackStrength));
+    page.AddWidget(new qxLabelWidget(u"", false, nullptr));
+    page.AddWidget(new qxBackButton(text(160), &m_plainBack));
+    LayOutOptionPage(page);
+}
+
+void qxFrontEnd::BuildFrontEnd(bool testSwitch)
+{
+    if (m_gameWorld != nullptr || m_video == nullptr)
+        return;
+    MenuVolume.AddChild(&MenuWidgetVolume);
+    CreateGameWorld(testSwitch);
+    m_menuFont.reset(CreateFont(qxFontLower | qxFontUpper | qxFontDigits | qxFontPunctuation |
+                                    qxFontExtended,
+                                m_engine.GetLanguages().GetText(kMenuFontText), kMenuFontSize, true, 0.0f, 0.0f,
+                                {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, m_video));
+    m_mainMenu = std::make_unique<qxMainMenu>(*this, m_menuEffect, m_menuFont.get());
+    m_optionsMenu = std::make_unique<qxOptionsMenu>(*this, m_menuEffect, m_menuFont.get());
+    m_profileCommands.AddTo(*m_mainMenu);
+    if (testSwitch)
+    {
+        m_loadScript = std::make_unique<LoadScriptCommand>(*this);
+        m_mainMenu->AddCommand(m_loadScript.get());
+    }
+    BuildOptionLists();
+    BuildVideoPage();
+    BuildAudioPage();
+    m_profile.LoadOrDefaults();
+    const int32_t slot = m_profile.controls.AssignControllerSets();
+    BuildControlsPage();
+    m_creditsPage = std::make_unique<qxCreditsPage>(*this);
+    // The choice of the last run stands; the file is written only when the pass changed it, so a file
+    // that could not be read is not replaced by defaults before the player changes anything.
+    m_profile.controls.ChooseStartupController(slot);
+    m_controllerRow.Show();
+    m_controllerRow.forwarding = true;
+    ShowMainMenuContinue(false);
+    m_carTypes = std::make_unique<qxCarTypeTable>(qxCarTypeServices{m_video, m_engine.GetAudioDevice()});
+    SetCarTypes(m_carTypes.get());
+    m_carTypes->LoadCarTypes(false);
+    m_profile.settings.UpdateVideoOptionAvailability();
+}
+
+qxMLP* qxFrontEnd::GetMainMenu()
+{
+    return m_mainMenu.get();
+}
+
+qxMLP* qxFrontEnd::GetCreditsPage()
+{
+    return m_creditsPage.get();
+}
+
+void qxFrontEnd::ShowMainMenu()
+{
+    if (m_mainMenu == nullptr)
+        return;
+    m_engine.SetMLP(m_mainMenu.get(), true);
+    if (m_music != nullptr)
+        return;
+    qxAudioDevice* const audio = m_engine.GetAudioDevice();
+    if (audio == nullptr)
+        return;
+    m_music = audio->CreateSound(u"Intro.OGG", false, true, false);
+    if (m_music == nullptr)
+        return;
+    MusicVolume.AddChild(m_music);
+    m_music->Play(true);
+}
+
+void qxFrontEnd::StopMenuMusic()
+{
+    if (m_music == nullptr)
+        return;
+    m_music->Stop();
+    MusicVolume.RemoveChild(m_music);
+    if (qxAudioDevice* const audio = m_engine.GetAudioDevice())
+        audio->ReleaseVoice(m_music);
+    m_music = nullptr;
+}
+
+void qxFrontEnd::ResetEnvironment()
+{
+    if (m_gameWorld == nullptr)
+        return;
+    qxWorld& world = m_gameWorld->GetWorld();
+    auto environment = std::make_unique<qxEnvironment>();
+    environment->CreateFromSky(kDefaultSky, m_video, &world);
+    world.SetEnvironment(environment.get());
+    m_environment = std::move(environment);
+}
+
+void qxFrontEnd::DeleteLoadScreen()
+{
+    if (m_loadScreen == nullptr)
+        return;
+    // The engine must no longer know it: neither as a layer on the stack nor as the current or previous one.
+    const std::vector<qxMLP*>& stack = m_engine.GetMLPStack();
+    if (std::find(stack.begin(), stack.end(), m_loadScreen.get()) != stack.end() ||
+        m_engine.GetCurrentMLP() == m_loadScreen.get())
+        return;
+    if (m_engine.GetPreviousMLP() == m_loadScreen.get())
+        return;
+    m_loadScreen.reset();
+}
+
+bool qxFrontEnd::StartMission(const qxString& scriptPath)
+{
+    if (m_gameWorld == nullptr)
+        return false;
+    DeleteLoadScreen();
+    if (m_loadScreen != nullptr)
+    {
+        LogPrint("qxFrontEnd: a mission is still loading; %s waits", scriptPath);
+        return false;
+    }
+    // A game left running under the menu ends before the next one loads.
+    EndSession();
+    m_loadScreen = std::make_unique<qxLoadScreen>(*this);
+    m_loadScreen->SetScriptPath(scriptPath);
+    m_engine.PushMLP(m_loadScreen.get(), true);
+    return true;
+}
+
+void qxFrontEnd::ShowMainMenuContinue(bool show)
+{
+    if (m_mainMenu != nullptr)
+        m_mainMenu->SetItemEnabled(qxMainMenu::kContinue, show);
+    // Shown during a network game, the game world stays on the stack under the menu and keeps running.
+    if (m_gameWorld == nullptr)
+        return;
+    const uint32_t running = qxMLPUpdateStacked | qxMLPKeepCovered;
+    const uint32_t flags = m_gameWorld->GetFlags();
+    m_gameWorld->SetFlags(show && m_gameWorld->GetClient() != nullptr ? flags | running : flags & ~running);
+}
+
+void qxFrontEnd::EndSession()
+{
+    if (m_gameWorld == nullptr)
+        return;
+    // A game left under the menu ends here: the menu no longer offers to continue it.
+    ShowMainMenuContinue(false);
+    m_gameWorld->ResetScene();
+    if (qxEntityCamera* const camera = m_gameWorld->GetCamera())
+    {
+        m_gameWorld->SetCamera(nullptr);
+        m_gameWorld->GetWorld().SetCurrentCamera(nullptr);
+        camera->Destroy();
+    }
+    m_gameWorld->GetEntityManager().DeletePending();
+}
+
+void qxFrontEnd::Release()
+{
+    StopMenuMusic();
+    // The pages and menus hand their targets back, then the pool goes, all before the video device.
+    m_loadScreen.reset();
+    m_creditsPage.reset();
+    m_controlsPage.reset();
+    m_audioPage.reset();
+    m_videoPage.reset();
+    if (m_mainMenu != nullptr)
+    {
+        m_profileCommands.RemoveFrom(*m_mainMenu);
+        if (m_loadScript != nullptr)
+            m_mainMenu->RemoveCommand(m_loadScript.get());
+    }
+    m_optionsMenu.reset();
+    m_mainMenu.reset();
+    m_menuFont.reset();
+    m_menuShared.Clear();
+    // The devices go next: nothing may reach them through the profile any more. Saving needs none of them.
+    m_profile.SetServices({});
+    if (m_carTypes != nullptr)
+    {
+        SetCarTypes(nullptr);
+        m_carTypes.reset();
+    }
+    if (m_gameWorld == nullptr)
+        return;
+    EndSession();
+    SetGameWorld(nullptr);
+    // The sky's model has the world as its parameter parent: it goes first.
+    m_gameWorld->GetWorld().SetEnvironment(nullptr);
+    m_environment.reset();
+    m_gameWorld.reset();
+    m_scriptServices.network = nullptr;
+    m_scriptNetwork.reset();
+    MenuVolume.RemoveChild(&MenuWidgetVolume);
+}

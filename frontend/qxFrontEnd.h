@@ -1,0 +1,203 @@
+// qxFrontEnd: everything the player sees before and between missions, and what it owns for the run: the game
+// world root, the car types, the profile, the classic menus and the option pages with their shared option
+// lists, the credits page, the load screen of the mission being started and the menu music. The program
+// builds it once (BuildFrontEnd) after the engine and its devices exist, and lets go of it before they go.
+#pragma once
+
+#include "frontend/qxClassicMenu.h"
+#include "frontend/qxProfile.h"
+#include "frontend/qxProfileCommands.h"
+#include "frontend/qxProfileDriverControls.h"
+#include "ui/qxMenuShared.h"
+#include "core/qxConsoleCommand.h"
+#include "script/qxScriptServices.h"
+#include "world/qxGameFrontEnd.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class qxCarTypeTable;
+class qxCreditsPage;
+class qxEngine;
+class qxEnvironment;
+class qxFont;
+class qxGameWorld;
+class qxLoadScreen;
+class qxMainMenu;
+class qxMenuScreen;
+class qxOptionsMenu;
+class qxSoundInstance;
+class qxVideoDevice;
+class qxWindow;
+
+// The option texts the pages share, built once from the language texts and the devices.
+struct qxOptionLists
+{
+    std::vector<qxString> offOn;
+    std::vector<qxString> percent;
+    std::vector<qxString> threeLevels;
+    std::vector<qxString> reflections;
+    std::vector<qxString> carLightShadows;
+    std::vector<qxString> adapter;
+    std::vector<qxString> videoModes;
+    std::vector<qxString> controllers;
+};
+
+// "%d%%" for 0..100.
+std::vector<qxString> PercentOptions();
+
+class qxFrontEnd : public qxGameFrontEnd
+{
+  public:
+    // The sky a mission sees until its own sky action changes it.
+    static constexpr const char16_t* kDefaultSky = u"Skies\\Sample";
+    // The mission the main menu starts until the prologue has been played.
+    static constexpr const char16_t* kPrologueScript = u"Scripts\\Prologue.qxScript";
+    static constexpr const char16_t* kWorldFile = u"Maps\\World.QXW";
+
+    explicit qxFrontEnd(qxEngine& engine);
+    ~qxFrontEnd() override;
+    qxFrontEnd(const qxFrontEnd&) = delete;
+    qxFrontEnd& operator=(const qxFrontEnd&) = delete;
+
+    // The engine's devices and the window for the profile's effects and the video modes; the profile becomes
+    // the program's, in the player's profile folder.
+    void Attach(qxWindow* window);
+    // Once, before the first frame: the game world root, the option lists, the menus and pages, the profile
+    // read and the controllers given their sets, the start-up controller chosen, the car types. With the test
+    // switch the main menu takes "LOADSCRIPT".
+    void BuildFrontEnd(bool testSwitch);
+    // The main menu as the current layer, with the menu music looping.
+    void ShowMainMenu();
+    // A load screen for the script on the sample city's map, pushed as the current layer; a load screen
+    // still shown is replaced only once the engine has let go of it.
+    bool StartMission(const qxString& scriptPath);
+    // The menus' pooled targets, the music's voice, the load screen, the game world and the car types go
+    // before the engine's devices, and the profile lets go of them.
+    void Release();
+
+    qxEngine& GetEngine() const { return m_engine; }
+    // The menu screens' target pool, pointer, slider preview and key-binding column.
+    qxMenuShared& GetMenuShared() { return m_menuShared; }
+    qxProfile& GetProfile() { return m_profile; }
+    qxGameWorld* GetGameWorld() const { return m_gameWorld.get(); }
+    qxScriptServices& GetScriptServices() { return m_scriptServices; }
+    qxMainMenu* GetMainMenuLayer() const { return m_mainMenu.get(); }
+    qxOptionsMenu* GetOptionsMenu() const { return m_optionsMenu.get(); }
+    qxMenuScreen* GetVideoPage() const { return m_videoPage.get(); }
+    qxMenuScreen* GetAudioPage() const { return m_audioPage.get(); }
+    qxMenuScreen* GetControlsPage() const { return m_controlsPage.get(); }
+    qxCreditsPage* GetCreditsLayer() const { return m_creditsPage.get(); }
+    qxLoadScreen* GetLoadScreen() const { return m_loadScreen.get(); }
+    const qxOptionLists& GetOptionLists() const { return m_lists; }
+    // The menu music playing now; null when none plays.
+    qxSoundInstance* GetMenuMusic() const { return m_music; }
+    // Stops the menu music and lets its voice go.
+    void StopMenuMusic();
+    // The default environment of a mission on the game world (the previous one goes).
+    void ResetEnvironment();
+    // The single-player choice of the main menu (1 single player, 0 multiplayer), read by the Rush end.
+    uint8_t singlePlayerChoice = 0;
+
+    // What the game world asks of the front end.
+    void ShowMainMenuContinue(bool show) override;
+    qxMLP* GetMainMenu() override;
+    qxMLP* GetCreditsPage() override;
+    void ApplyMenuVideoMode() override { m_profile.ApplyMenuVideoMode(); }
+    void ApplyGameVideoMode() override { m_profile.ApplyGameVideoMode(); }
+    int32_t GetMotionBlurOption() const override { return m_profile.settings.motionBlur.current; }
+    int32_t GetSkyReflectionMode() const override { return m_profile.settings.dynamicReflections.current; }
+
+  private:
+    // What the scripts tell the profile.
+    class ScriptProfile : public qxScriptProfile
+    {
+      public:
+        explicit ScriptProfile(qxProfile& profile) : m_profile(profile) {}
+        void SavePlayedScript(const qxString& path) override { m_profile.SavePlayedScript(path); }
+
+      private:
+        qxProfile& m_profile;
+    };
+
+    // "LOADSCRIPT name": the mission "Scripts\<name>.qxScript" behind a load screen; names that could leave
+    // the scripts folder are refused.
+    class LoadScriptCommand : public qxConsoleCommand
+    {
+      public:
+        explicit LoadScriptCommand(qxFrontEnd& frontEnd) : qxConsoleCommand(u"LOADSCRIPT"), m_frontEnd(frontEnd) {}
+        void Execute(const qxString& argument) override;
+
+      private:
+        qxFrontEnd& m_frontEnd;
+    };
+
+    // The controller row's holder: the row shows list entries, the controls choose by device slot. A
+    // joystick that could not be named has no entry, so an entry's index and its slot can differ.
+    class ControllerRow : public qxWidgetValue<int32_t>
+    {
+      public:
+        explicit ControllerRow(qxControls& controls) : m_controls(controls) {}
+        void OnChange(int32_t* index) override;
+        // The entry of the slot chosen now.
+        void Show();
+        bool forwarding = false;
+
+      private:
+        qxControls& m_controls;
+    };
+
+    // The Video page's back item arms the autosave; the Audio and Controls pages' do nothing with theirs.
+    class SavingBack : public qxWidgetValue<uint8_t>
+    {
+      public:
+        explicit SavingBack(qxProfile& profile) : m_profile(profile) {}
+        void OnChange(uint8_t*) override { m_profile.ArmAutosave(); }
+
+      private:
+        qxProfile& m_profile;
+    };
+
+    void CreateGameWorld(bool testSwitch);
+    void BuildOptionLists();
+    void BuildVideoPage();
+    void BuildAudioPage();
+    void BuildControlsPage();
+    // Ends the running game: the session ends itself on the scene reset, and its camera entity goes.
+    void EndSession();
+    void DeleteLoadScreen();
+
+    qxEngine& m_engine;
+    qxProfile m_profile;
+    qxProfileCommands m_profileCommands;
+    qxVideoDevice* m_video = nullptr;
+    std::unique_ptr<qxGameWorld> m_gameWorld;
+    std::unique_ptr<qxCarTypeTable> m_carTypes;
+    std::unique_ptr<qxEnvironment> m_environment;
+    ScriptProfile m_scriptProfile{m_profile};
+    qxProfileDriverControls m_driverControls{m_profile.controls};
+    std::unique_ptr<qxGameWorldNetwork> m_scriptNetwork;
+    qxScriptServices m_scriptServices;
+
+    qxOptionLists m_lists;
+    qxMenuShared m_menuShared;
+    std::unique_ptr<qxFont> m_menuFont;
+    qxClassicMenuEffect m_menuEffect;
+    std::unique_ptr<qxMainMenu> m_mainMenu;
+    std::unique_ptr<qxOptionsMenu> m_optionsMenu;
+    std::unique_ptr<qxMenuScreen> m_videoPage;
+    std::unique_ptr<qxMenuScreen> m_audioPage;
+    std::unique_ptr<qxMenuScreen> m_controlsPage;
+    std::unique_ptr<qxCreditsPage> m_creditsPage;
+    std::unique_ptr<qxLoadScreen> m_loadScreen;
+    std::unique_ptr<LoadScriptCommand> m_loadScript;
+    SavingBack m_videoBack{m_profile};
+    qxWidgetValue<uint8_t> m_plainBack;
+    ControllerRow m_controllerRow{m_profile.controls};
+    qxSoundInstance* m_music = nullptr;
+};
+
+// Places the N widgets of an option page in one column (x 135, rows 18 apart, centred about y 277) and makes
+// Escape and Backspace the hot keys of its last widget, the back item.
+void LayOutOptionPage(qxMenuScreen& page);

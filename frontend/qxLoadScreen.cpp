@@ -1,0 +1,223 @@
+// qxLoadScreen: the loading stages, the start of the mission, the music fade and the bar.
+#include "frontend/qxLoadScreen.h"
+
+#include "frontend/qxFrontEnd.h"
+#include "frontend/qxMainMenu.h"
+#include "characters/qxPedType.h"
+#include "core/qxEntityManager.h"
+#include "qxEngine.h"
+#include "qxFileSystem.h"
+#include "qxLog.h"
+#include "qxRandom.h"
+#include "qxSoundInstance.h"
+#include "qxSpriteBatch.h"
+#include "qxTexture.h"
+#include "qxVideoDevice.h"
+#include "qxVolumeGroup.h"
+#include "vehicles/qxCarTypeTable.h"
+#include "world/qxGameWorld.h"
+#include "world/qxScriptGame.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace
+{
+// The bar's bottom edge lies this far above the bottom of the screen.
+constexpr float kBarMargin = 14.0f;
+// The music fades out over 2 s.
+constexpr float kFadeRate = 0.5f;
+} // namespace
+
+qxString ChooseLoadingBackground()
+{
+    std::vector<qxString> names;
+    ListFiles(names, u"Menu\\Loading?.QXT", false, true);
+    if (names.empty())
+        return u"Loading.QXT";
+    return names[static_cast<size_t>(RandomInt15()) % names.size()];
+}
+
+qxLoadScreen::qxLoadScreen(qxFrontEnd& frontEnd) : qxLoadScreen(frontEnd, ChooseLoadingBackground())
+{
+}
+
+qxLoadScreen::qxLoadScreen(qxFrontEnd& frontEnd, const qxString& backgroundName)
+    : qxMenuScreen(frontEnd.GetEngine(), frontEnd.GetMenuShared(), u"Loading", backgroundName), m_frontEnd(frontEnd),
+      m_world(frontEnd.GetGameWorld()), m_backgroundName(backgroundName), m_mapPath(qxFrontEnd::kWorldFile)
+{
+    SetCursorVisible(false);
+    SetKeyboardInput(false);
+    SetMouseInput(false);
+    if (qxVideoDevice* const video = frontEnd.GetEngine().GetVideoDevice())
+        m_bar.reset(video->GetTexture(u"LoadingBar.QXT"));
+    // Every script load starts from the handle the world remembered after its own load, so that a mission
+    // gets the same handles however often it is played.
+    if (m_world != nullptr && m_world->GetFirstFreeHandle() != 0)
+        m_world->GetEntityManager().SetNextHandle(m_world->GetFirstFreeHandle());
+}
+
+qxLoadScreen::~qxLoadScreen() = default;
+
+void qxLoadScreen::Release()
+{
+    qxMenuScreen::Release();
+    m_released = true;
+}
+
+void qxLoadScreen::Fail(const char* reason)
+{
+    LogPrint("qxLoadScreen: %s: %s; back to the main menu", m_scriptPath, reason);
+    m_failed = true;
+    // Nothing of the half-made mission may run on: its objects go with a reset of the scene.
+    if (m_world != nullptr)
+    {
+        m_world->ResetScene();
+        m_world->GetEntityManager().DeletePending();
+    }
+    m_frontEnd.ShowMainMenu();
+}
+
+void qxLoadScreen::RunPreStep(int32_t step)
+{
+    switch (step)
+    {
+    case 0:
+        m_world->ResetScene();
+        m_world->ClearLoaded();
+        break;
+    case 2:
+        LoadPedTypes(m_world->GetGlobals().pedTypes);
+        break;
+    case 3:
+        if (qxCarTypeTable* const types = GetCarTypes(); types != nullptr && types->GetCount() == 0)
+            types->LoadCarTypes(false);
+        break;
+    case 5:
+        m_frontEnd.ResetEnvironment();
+        break;
+    default:
+        break;
+    }
+}
+
+bool qxLoadScreen::RunPostStep(int32_t step)
+{
+    switch (step)
+    {
+    case 0:
+        m_world->InvalidateDecals();
+        break;
+    case 1:
+        m_world->SetFirstFreeHandle(m_world->GetEntityManager().GetNextHandle());
+        break;
+    case 2: {
+        qxWorld& world = m_world->GetWorld();
+        if (world.HasLoadFailed())
+            return false;
+        LogInfo("qxLoadScreen: %s loaded: %d static and %d named objects", world.GetFileName(),
+                static_cast<int32_t>(world.GetStaticObjects().size()),
+                static_cast<int32_t>(world.GetNamedObjects().size()));
+        auto session = std::make_unique<qxScriptGame>(*m_world, m_frontEnd.GetScriptServices(), m_scriptPath);
+        qxScriptGame* const game = session.get();
+        m_world->GetEntityManager().AddObject(session.release());
+        m_world->SetGame(game);
+        break;
+    }
+    default:
+        break;
+    }
+    return true;
+}
+
+void qxLoadScreen::StartGame()
+{
+    if (m_scriptStarted != 0 || m_world == nullptr)
+        return;
+    qxGame* const game = m_world->GetGame();
+    if (game == nullptr)
+        return;
+    game->Begin();
+    game->Start();
+    m_scriptStarted = 1;
+    if (auto* const scripted = dynamic_cast<qxScriptGame*>(game))
+        LogInfo("qxLoadScreen: %s started with %d root objects", scripted->GetScriptPath(),
+                static_cast<int32_t>(scripted->GetRoots().size()));
+}
+
+void qxLoadScreen::Update()
+{
+    qxMenuScreen::Update();
+    if (m_world == nullptr || m_failed || m_entered)
+        return;
+    m_world->GetWorld().SetFileName(m_mapPath);
+    if (GetAlpha() < 1.0f)
+        return;
+    if (m_firstStage < kStageFrames)
+    {
+        RunPreStep(m_firstStage);
+        ++m_firstStage;
+        m_progress = static_cast<float>(m_firstStage) * 0.01f;
+        return;
+    }
+    if (!m_world->IsLoaded())
+    {
+        m_progress = m_world->RunLoadStep() * 0.8f + 0.1f;
+        return;
+    }
+    if (m_secondStage < kStageFrames)
+    {
+        if (!RunPostStep(m_secondStage))
+        {
+            Fail("the world did not load");
+            return;
+        }
+        ++m_secondStage;
+        m_progress = 0.9f + static_cast<float>(m_secondStage) * 0.01f;
+        return;
+    }
+    m_progress = 1.0f;
+    if (m_go == 0)
+    {
+        StartGame();
+        if (m_scriptStarted == 0)
+        {
+            Fail("the mission could not start");
+            return;
+        }
+        m_go = 1;
+    }
+    const float step = GetEngine().GetFrameStep();
+    m_musicFade = std::min(1.0f, m_musicFade + step * kFadeRate);
+    if (qxSoundInstance* const music = m_frontEnd.GetMenuMusic())
+        music->SetVolume(1.0f - m_musicFade);
+    MenuVolume.SetVolume(0.0f);
+    if (m_musicFade < 1.0f)
+        return;
+    m_frontEnd.StopMenuMusic();
+    m_entered = true;
+    GetEngine().PushMLP(m_world, true);
+}
+
+void qxLoadScreen::DrawContents()
+{
+    qxMenuScreen::DrawContents();
+    qxSpriteBatch* const batch = GetEngine().GetSpriteBatch();
+    qxVideoDevice* const video = GetEngine().GetVideoDevice();
+    if (batch == nullptr || video == nullptr)
+        return;
+    const qxIntPoint screen = video->GetBackBufferSize();
+    if (m_bar != nullptr)
+    {
+        const float width = static_cast<float>(m_bar->GetImageWidth());
+        const float height = static_cast<float>(m_bar->GetImageHeight());
+        const float shown = static_cast<float>(static_cast<int32_t>(width * m_progress));
+        const float left = (static_cast<float>(screen.x) - width) * 0.5f;
+        const float top = static_cast<float>(screen.y) - kBarMargin - height;
+        batch->DrawSprite(m_bar.get(), {0.0f, 0.0f, shown, height}, {left, top}, {1.0f, 1.0f, 1.0f, 1.0f},
+                          batch->GetAlphaShader());
+    }
+    if (m_musicFade > 0.0f)
+        batch->FillRect({0.0f, 0.0f, static_cast<float>(screen.x), static_cast<float>(screen.y)},
+                        {0.0f, 0.0f, 0.0f, m_musicFade}, batch->GetAlphaShader());
+}

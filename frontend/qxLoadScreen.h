@@ -1,0 +1,75 @@
+// qxLoadScreen: the layer between the menus and a running game. It shows a picture and a progress bar while
+// it resets the scene, loads the pedestrian and car types, runs the game world's loading steps one per frame,
+// creates the scripted game of the chosen mission and starts it; then it fades the menu music out and makes
+// the game world the current layer. A world that fails to load leaves no game behind: the scene is reset and
+// the main menu comes back, with the reason on the console.
+#pragma once
+
+#include "qxMenuScreen.h"
+
+#include <cstdint>
+#include <memory>
+
+class qxFrontEnd;
+class qxGameWorld;
+class qxTexture;
+
+class qxLoadScreen : public qxMenuScreen
+{
+  public:
+    // Frames in each of the two fixed stages around the world's own loading steps.
+    static constexpr int32_t kStageFrames = 10;
+
+    explicit qxLoadScreen(qxFrontEnd& frontEnd);
+    ~qxLoadScreen() override;
+
+    void Input() override {}
+    void Update() override;
+    void Release() override;
+
+    void SetScriptPath(const qxString& path) { m_scriptPath = path; }
+    const qxString& GetScriptPath() const { return m_scriptPath; }
+    void SetMapPath(const qxString& path) { m_mapPath = path; }
+    const qxString& GetBackgroundName() const { return m_backgroundName; }
+
+    // Loads the current game's script, starts it and makes the screen go on to the game (once).
+    void StartGame();
+
+    float GetProgress() const { return m_progress; }
+    float GetMusicFade() const { return m_musicFade; }
+    bool IsScriptStarted() const { return m_scriptStarted != 0; }
+    bool IsGo() const { return m_go != 0; }
+    bool HasFailed() const { return m_failed; }
+    // Let go of by the engine: the front end may delete it.
+    bool IsReleased() const { return m_released; }
+
+  protected:
+    void DrawContents() override;
+
+  private:
+    qxLoadScreen(qxFrontEnd& frontEnd, const qxString& backgroundName);
+    void RunPreStep(int32_t step);
+    // False when the session could not be made (the world did not load).
+    bool RunPostStep(int32_t step);
+    void Fail(const char* reason);
+
+    qxFrontEnd& m_frontEnd;
+    qxGameWorld* m_world;
+    qxString m_backgroundName;
+    std::unique_ptr<qxTexture> m_bar;
+    float m_musicFade = 0.0f;
+    float m_progress = 0.0f;
+    int32_t m_firstStage = 0;
+    int32_t m_secondStage = 0;
+    uint8_t m_scriptStarted = 0;
+    uint8_t m_go = 0;
+    qxString m_scriptPath;
+    qxString m_mapPath;
+    bool m_failed = false;
+    bool m_entered = false;
+    bool m_released = false;
+};
+
+// The load screen's picture: a random one of the files "Menu\Loading?.QXT" (the first random value picks),
+// "Loading.QXT" when there is none.
+qxString ChooseLoadingBackground();

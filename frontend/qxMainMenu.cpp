@@ -1,0 +1,72 @@
+// qxMainMenu: what each item does.
+#include "frontend/qxMainMenu.h"
+
+#include "frontend/qxCreditsPage.h"
+#include "frontend/qxFrontEnd.h"
+#include "frontend/qxOptionsMenu.h"
+#include "qxEngine.h"
+#include "qxInputDevice.h"
+#include "qxLog.h"
+#include "qxVolumeGroup.h"
+#include "world/qxGameWorld.h"
+
+namespace
+{
+constexpr int32_t kKeyEscape = 1;
+} // namespace
+
+qxMainMenu::qxMainMenu(qxFrontEnd& frontEnd, qxClassicMenuEffect& effect, qxFont* font)
+    : qxClassicMenu(frontEnd.GetEngine(), frontEnd.GetMenuShared(), effect, u"Main", 0, 6, 158.0f, font),
+      m_frontEnd(frontEnd)
+{
+    SetBackgroundName(u"Menu.QXT");
+}
+
+void qxMainMenu::Input()
+{
+    qxClassicMenu::Input();
+    qxInputDevice* const input = GetEngine().GetInputDevice();
+    if (GetEngine().GetCurrentMLP() != this || input == nullptr)
+        return;
+    if (IsItemEnabled(kContinue) && input->WasPressed(kKeyEscape))
+    {
+        SetCurrentItem(kContinue);
+        Select();
+    }
+}
+
+void qxMainMenu::Select()
+{
+    qxEngine& engine = GetEngine();
+    qxProfile& profile = m_frontEnd.GetProfile();
+    switch (GetCurrentItem())
+    {
+    case kContinue:
+        if (qxGameWorld* const world = m_frontEnd.GetGameWorld())
+        {
+            engine.PushMLP(world, true);
+            EffectsVolume.SetVolume(profile.settings.effectsVolume.current);
+        }
+        break;
+    case kSinglePlayer:
+    case kMultiplayer:
+        m_frontEnd.singlePlayerChoice = GetCurrentItem() == kSinglePlayer ? 1 : 0;
+        // Until the section screen and the multiplayer browser exist, both start the prologue, which is
+        // where a new player starts in any case.
+        if (profile.prologueDone != 0)
+            LogPrint("qxMainMenu: the mission selection is not part of this build; the prologue starts again");
+        m_frontEnd.StartMission(qxFrontEnd::kPrologueScript);
+        break;
+    case kOptions:
+        engine.PushMLP(m_frontEnd.GetOptionsMenu(), true);
+        break;
+    case kCredits:
+        engine.PushMLP(m_frontEnd.GetCreditsLayer(), true);
+        break;
+    case kQuit:
+        engine.Stop();
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,143 @@
+// The load screen in single player: its stages frame by frame, the progress the bar shows, the music fade and
+// the switch to the game; a world that does not load; the background's choice; "LOADSCRIPT" and its names.
+#include "qxFrontEndFixture.h"
+
+#include "frontend/qxLoadScreen.h"
+#include "frontend/qxMainMenu.h"
+#include "qxLogCapture.h"
+#include "world/qxGameWorld.h"
+#include "world/qxScriptGame.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+
+class LoadScreen : public qxFrontEndTest
+{
+  protected:
+    // The world "loads" in two steps, one per frame.
+    void StubWorld()
+    {
+        frontEnd->GetGameWorld()->SetLoadSteps({[](qxWorld&, int32_t&) { return 1.0f; },
+                                                [](qxWorld&, int32_t&) { return 1.0f; }});
+    }
+
+    // Frames of 100 ms until the screen has faded in (10 frames).
+    void FadeIn(qxLoadScreen& screen)
+    {
+        for (int32_t i = 0; i < 50 && screen.GetAlpha() < 1.0f; ++i)
+            Frame(100);
+        ASSERT_GE(screen.GetAlpha(), 1.0f);
+    }
+};
+
+TEST_F(LoadScreen, SinglePlayerStagesProgressAndEnterTheGame)
+{
+    Build();
+    StubWorld();
+    ASSERT_TRUE(frontEnd->StartMission(u"Scripts\\Missing.qxScript"));
+    qxLoadScreen& screen = *frontEnd->GetLoadScreen();
+    EXPECT_EQ(Current(), "Loading");
+    FadeIn(screen);
+    EXPECT_NEAR(screen.GetProgress(), 0.01f, 1e-6f);
+    // The first stage: ten frames, 0.01 each.
+    for (int32_t i = 0; i < 9; ++i)
+        Frame(20);
+    EXPECT_NEAR(screen.GetProgress(), 0.1f, 1e-6f);
+    // The world's two steps, then the frame that finds it loaded.
+    Frame(20);
+    EXPECT_NEAR(screen.GetProgress(), 0.1f + 0.5f * 0.8f, 1e-6f);
+    Frame(20);
+    Frame(20);
+    EXPECT_NEAR(screen.GetProgress(), 0.9f, 1e-6f);
+    EXPECT_EQ(frontEnd->GetGameWorld()->GetGame(), nullptr);
+    // The second stage makes the session at its third frame and reaches 1.0 at its tenth.
+    for (int32_t i = 0; i < 10; ++i)
+        Frame(20);
+    EXPECT_NEAR(screen.GetProgress(), 1.0f, 1e-6f);
+    ASSERT_NE(frontEnd->GetGameWorld()->GetGame(), nullptr);
+    EXPECT_FALSE(screen.IsScriptStarted());
+    Frame(20);
+    EXPECT_TRUE(screen.IsScriptStarted());
+    EXPECT_TRUE(screen.IsGo());
+    // The music fades over 2 s; then the game is the current layer.
+    for (int32_t i = 0; i < 18; ++i)
+        Frame(100);
+    EXPECT_EQ(Current(), "Loading");
+    EXPECT_GT(screen.GetMusicFade(), 0.85f);
+    Frame(100);
+    Frame(100);
+    EXPECT_EQ(engine.GetCurrentMLP(), frontEnd->GetGameWorld());
+    // The engine lets go of the screen under the opaque game.
+    Frame(20);
+    EXPECT_TRUE(screen.IsReleased());
+    // Left for the menu, the game can be continued; the next mission ends it and replaces the screen.
+    frontEnd->ShowMainMenuContinue(true);
+    engine.PushMLPFade(frontEnd->GetMainMenu(), false);
+    Frame(20);
+    EXPECT_TRUE(frontEnd->GetMainMenuLayer()->IsItemEnabled(qxMainMenu::kContinue));
+    ASSERT_TRUE(frontEnd->StartMission(u"Scripts\\Other.qxScript"));
+    EXPECT_FALSE(frontEnd->GetMainMenuLayer()->IsItemEnabled(qxMainMenu::kContinue));
+    EXPECT_EQ(frontEnd->GetGameWorld()->GetGame(), nullptr);
+    EXPECT_EQ(Current(), "Loading");
+}
+
+TEST_F(LoadScreen, AWorldThatDoesNotLoadLeavesNoGameAndReturnsToTheMenu)
+{
+    Build();
+    // No "Maps\World.QXW" in the folder: the world's own steps fail.
+    qxLogCapture log;
+    ASSERT_TRUE(frontEnd->StartMission(u"Scripts\\Sample.qxScript"));
+    qxLoadScreen& screen = *frontEnd->GetLoadScreen();
+    FadeIn(screen);
+    for (int32_t i = 0; i < 200 && !screen.HasFailed(); ++i)
+        Frame(20);
+    EXPECT_TRUE(screen.HasFailed());
+    EXPECT_EQ(Current(), "Main");
+    EXPECT_EQ(frontEnd->GetGameWorld()->GetGame(), nullptr);
+    EXPECT_EQ(log.Count("qxLoadScreen: Scripts\\Sample.qxScript: the world did not load"), 1);
+}
+
+TEST_F(LoadScreen, TheBackgroundIsALoadingPictureOfTheMenuFolder)
+{
+    Build();
+    EXPECT_EQ(NarrowString(ChooseLoadingBackground()), "Loading.QXT");
+    folder.Write("Menu/Loading1.QXT", "QX2");
+    folder.Write("Menu/Loading2.QXT", "QX2");
+    folder.Write("Menu/Loading10.QXT", "QX2");
+    for (int32_t i = 0; i < 8; ++i)
+    {
+        const std::string name = NarrowString(ChooseLoadingBackground());
+        EXPECT_TRUE(name == "Loading1.QXT" || name == "Loading2.QXT") << name;
+    }
+}
+
+TEST_F(LoadScreen, LoadScriptTakesOnlyPlainNamesAndOnlyWithTheTestSwitch)
+{
+    Build(true);
+    Frame(20);
+    Type(u"LOADSCRIPT ..\\..\\Secret");
+    EXPECT_EQ(frontEnd->GetLoadScreen(), nullptr);
+    EXPECT_EQ(Current(), "Main");
+    Type(u"LOADSCRIPT Test");
+    ASSERT_NE(frontEnd->GetLoadScreen(), nullptr);
+    // The console hands its line over in capitals; the file system ignores letter case.
+    qxString path = frontEnd->GetLoadScreen()->GetScriptPath();
+    EXPECT_EQ(NarrowString(path.ToUpper()), "SCRIPTS\\TEST.QXSCRIPT");
+    EXPECT_EQ(Current(), "Loading");
+    // The load screen stands on the main menu until it is opaque.
+    qxLogCapture log;
+    Type(u"PRINTMLPSTACK");
+    EXPECT_EQ(log.Count("MLPStack has 2 entries"), 1);
+    EXPECT_EQ(log.Count("0. Main"), 1);
+    EXPECT_EQ(log.Count("1. Loading"), 1);
+}
+
+TEST_F(LoadScreen, WithoutTheTestSwitchThereIsNoLoadScript)
+{
+    Build(false);
+    EXPECT_EQ(frontEnd->GetMainMenuLayer()->GetCommands().count(u"LOADSCRIPT"), 0u);
+}
+
+} // namespace
