@@ -64,8 +64,10 @@ std::vector<uint8_t> Gradient(int32_t width, int32_t height, uint8_t red)
     return texels;
 }
 
-// A soft disc of one colour (A8R8G8B8: bytes b, g, r, a), opaque at the centre and clear at the edge.
-std::vector<uint8_t> TintedDisc(int32_t size, uint8_t red, uint8_t green, uint8_t blue)
+// One colour (A8R8G8B8: bytes b, g, r, a) whose alpha is a function of the texel's offset from the centre and of
+// the radius of the inscribed circle.
+template <typename AlphaOfOffset>
+std::vector<uint8_t> TintedRadial(int32_t size, uint8_t red, uint8_t green, uint8_t blue, AlphaOfOffset alphaOf)
 {
     std::vector<uint8_t> texels;
     const float centre = static_cast<float>(size - 1) / 2.0f;
@@ -75,32 +77,27 @@ std::vector<uint8_t> TintedDisc(int32_t size, uint8_t red, uint8_t green, uint8_
         {
             const float dx = static_cast<float>(x) - centre;
             const float dy = static_cast<float>(y) - centre;
-            const float edge = 1.0f - (dx * dx + dy * dy) / (centre * centre);
-            const auto alpha = static_cast<uint8_t>(std::clamp(edge, 0.0f, 1.0f) * 255.0f);
+            const auto alpha = static_cast<uint8_t>(std::clamp(alphaOf(dx, dy, centre), 0.0f, 1.0f) * 255.0f);
             texels.insert(texels.end(), {blue, green, red, alpha});
         }
     }
     return texels;
 }
 
-// A soft ring of one colour (A8R8G8B8), opaque at two thirds of the radius and clear at the centre and the edge.
+// A soft disc of one colour, opaque at the centre and clear at the edge.
+std::vector<uint8_t> TintedDisc(int32_t size, uint8_t red, uint8_t green, uint8_t blue)
+{
+    return TintedRadial(size, red, green, blue, [](float dx, float dy, float centre) {
+        return 1.0f - (dx * dx + dy * dy) / (centre * centre);
+    });
+}
+
+// A soft ring of one colour, opaque at two thirds of the radius and clear at the centre and the edge.
 std::vector<uint8_t> TintedRing(int32_t size, uint8_t red, uint8_t green, uint8_t blue)
 {
-    std::vector<uint8_t> texels;
-    const float centre = static_cast<float>(size - 1) / 2.0f;
-    for (int32_t y = 0; y < size; ++y)
-    {
-        for (int32_t x = 0; x < size; ++x)
-        {
-            const float dx = static_cast<float>(x) - centre;
-            const float dy = static_cast<float>(y) - centre;
-            const float r = std::sqrt(dx * dx + dy * dy) / centre;
-            const float edge = 1.0f - std::fabs(r - 0.66f) * 4.0f;
-            const auto alpha = static_cast<uint8_t>(std::clamp(edge, 0.0f, 1.0f) * 255.0f);
-            texels.insert(texels.end(), {blue, green, red, alpha});
-        }
-    }
-    return texels;
+    return TintedRadial(size, red, green, blue, [](float dx, float dy, float centre) {
+        return 1.0f - std::fabs(std::sqrt(dx * dx + dy * dy) / centre - 0.66f) * 4.0f;
+    });
 }
 
 // A8R8G8B8 texels of a band across u: one colour, opaque along the middle and clear at both edges; the

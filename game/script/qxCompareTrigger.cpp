@@ -8,18 +8,6 @@
 
 #include <algorithm>
 
-namespace
-{
-// What the triggers of the list report, in list order.
-std::vector<int32_t> Collect(qxEntityManager& manager, const std::vector<int32_t>& list)
-{
-    qxGetTriggerTarget reported;
-    for (const int32_t handle : list)
-        manager.SendGetTriggerTarget(handle, &reported, 0);
-    return std::move(reported.handles);
-}
-} // namespace
-
 void qxCompareTrigger::Transfer(qxDumpFields& fields)
 {
     fields.Int(compareMode);
@@ -58,10 +46,10 @@ void qxCompareTrigger::Trigger(int32_t sender)
     qxEntityManager* const manager = GetManager();
     if (!IsEnabled() || manager == nullptr)
         return;
-    std::vector<int32_t> a = Collect(*manager, listA);
+    std::vector<int32_t> a = CollectReportedTargets(*manager, listA);
     if (a.empty())
-        a = Collect(*manager, {sender});
-    const std::vector<int32_t> b = Collect(*manager, listB);
+        a = CollectReportedTargets(*manager, {sender});
+    const std::vector<int32_t> b = CollectReportedTargets(*manager, listB);
     if (Compare(compareMode, a, b))
         Fire();
     else

@@ -24,15 +24,8 @@ void qxPlayerCarTrigger::Transfer(qxDumpFields& fields)
 
 void qxPlayerCarTrigger::Forward(const std::vector<int32_t>& list, int32_t messageId, void* payload, int32_t size)
 {
-    qxEntityManager* const manager = GetManager();
-    if (manager == nullptr)
-        return;
-    // By index, read afresh: a receiver may change the lists.
-    for (size_t i = 0; i < list.size(); ++i)
-    {
-        if (qxMessageReceiver* const target = manager->FindObjectByHandle(list[i]))
-            target->Handle(messageId, payload, size, 0);
-    }
+    if (qxEntityManager* const manager = GetManager())
+        ForwardToEach(*manager, list, messageId, payload, size);
 }
 
 void qxPlayerCarTrigger::OnEnter(void* payload, int32_t size, int32_t)

@@ -1,7 +1,9 @@
 // Payload records of the trigger graph: each names its message on construction, for diagnostics.
 #include "script/qxScriptMessages.h"
 
+#include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
+#include "core/qxMessageReceiver.h"
 #include "core/qxMessages.h"
 #include "net/qxNetAllowList.h"
 
@@ -79,4 +81,22 @@ void AllowScriptMessages(qxNetAllowList& peerList)
 {
     peerList.Allow(qxTriggerMessage::kMessageId, qxTriggerMessage::kWireSize);
     peerList.Allow(qxScriptLinkMessage::kMessageId, qxScriptLinkMessage::kWireSize);
+}
+
+std::vector<int32_t> CollectReportedTargets(qxEntityManager& manager, const std::vector<int32_t>& triggers)
+{
+    qxGetTriggerTarget reported;
+    for (const int32_t handle : triggers)
+        manager.SendGetTriggerTarget(handle, &reported, 0);
+    return std::move(reported.handles);
+}
+
+void ForwardToEach(qxEntityManager& manager, const std::vector<int32_t>& list, int32_t messageId, void* payload,
+                   int32_t size)
+{
+    for (size_t i = 0; i < list.size(); ++i)
+    {
+        if (qxMessageReceiver* const target = manager.FindObjectByHandle(list[i]))
+            target->Handle(messageId, payload, size, 0);
+    }
 }

@@ -12,8 +12,10 @@
 #include "base/qxVector3.h"
 
 #include <cstdint>
+#include <vector>
 
 class qxCamera;
+class qxEntityManager;
 class qxNetAllowList;
 
 // A record of one byte whose content the receivers do not read (the force flag of qxTriggerDelay aside).
@@ -165,3 +167,10 @@ void RegisterScriptMessageNames();
 // Adds the script messages a peer may take from the host, with their wire sizes, to a client router's list.
 // The host itself never accepts them from a client: a client must not make the host's triggers fire.
 void AllowScriptMessages(qxNetAllowList& peerList);
+
+// Every entity the triggers of the list report through qxGetTriggerTarget, in list order.
+std::vector<int32_t> CollectReportedTargets(qxEntityManager& manager, const std::vector<int32_t>& triggers);
+// Hands one message to every object of the list that still exists. The list is read by index afresh each time,
+// since a receiver may change it.
+void ForwardToEach(qxEntityManager& manager, const std::vector<int32_t>& list, int32_t messageId, void* payload,
+                   int32_t size);

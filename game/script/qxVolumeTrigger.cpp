@@ -12,18 +12,6 @@
 
 #include <cmath>
 
-namespace
-{
-// Every entity the triggers of the list report, in order.
-std::vector<int32_t> Collect(qxEntityManager& manager, const std::vector<int32_t>& list)
-{
-    qxGetTriggerTarget reported;
-    for (const int32_t handle : list)
-        manager.SendGetTriggerTarget(handle, &reported, 0);
-    return std::move(reported.handles);
-}
-} // namespace
-
 qxVolumeTrigger::qxVolumeTrigger(qxScriptServices* services) : qxScriptObject(services)
 {
     QX_REGISTER_MESSAGE(qxTriggerDestroy::kMessageId, OnDestroy);
@@ -59,7 +47,7 @@ void qxVolumeTrigger::Trigger(int32_t sender)
     if (!IsEnabled() || manager == nullptr)
         return;
     const std::vector<int32_t> subjects =
-        Collect(*manager, watchedTriggers.empty() ? std::vector{sender} : watchedTriggers);
+        CollectReportedTargets(*manager, watchedTriggers.empty() ? std::vector{sender} : watchedTriggers);
     if (anchorTriggers.empty())
     {
         AddDetector(0, subjects);
@@ -88,14 +76,8 @@ void qxVolumeTrigger::AddDetector(int32_t anchor, const std::vector<int32_t>& su
 
 void qxVolumeTrigger::Forward(const std::vector<int32_t>& list, int32_t messageId, void* payload, int32_t size)
 {
-    qxEntityManager* const manager = GetManager();
-    if (manager == nullptr)
-        return;
-    for (size_t i = 0; i < list.size(); ++i)
-    {
-        if (qxMessageReceiver* const target = manager->FindObjectByHandle(list[i]))
-            target->Handle(messageId, payload, size, 0);
-    }
+    if (qxEntityManager* const manager = GetManager())
+        ForwardToEach(*manager, list, messageId, payload, size);
 }
 
 void qxVolumeTrigger::OnDestroy(void*, int32_t, int32_t)
