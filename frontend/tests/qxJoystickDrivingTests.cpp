@@ -36,9 +36,6 @@ class qxJoystickDrivingTest : public qxCarTest
         qxCarTest::SetUp();
         if (HasFatalFailure())
             return;
-        // The dummy driver's window never has the focus, and SDL drops controller input of unfocused programs
-        // unless told otherwise.
-        SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         qxPlatformWindowDesc desc;
         desc.title = "joystick";
         std::unique_ptr<qxPlatformWindow> platform = qxPlatformWindow::Create(desc, qxPlatformWindow::Kind::Sdl);
