@@ -212,6 +212,11 @@ class qxSdlWindow : public qxPlatformWindow
     {
         if (const char* const keys = std::getenv("MORVANE_TEST_KEYS"))
             m_testKeys = keys;
+        // SDL drops controller input (axis motion too) while no window has the keyboard focus, which these
+        // drivers never give: the window that counts as focused must also get its controllers, or a headless
+        // game could not be driven by a joystick at all.
+        if (m_alwaysFocused)
+            SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
         SDL_StartTextInput();
     }
     ~qxSdlWindow() override

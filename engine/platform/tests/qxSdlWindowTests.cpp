@@ -7,6 +7,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 namespace
@@ -325,6 +327,42 @@ TEST_F(SdlWindowTest, VirtualJoystickIsAController)
         EXPECT_EQ(controllers->FindInstance(button->x), 0);
         EXPECT_EQ(controllers->FindInstance(button->x + 1000), -1);
         EXPECT_EQ(controllers->OpenHaptic(0), nullptr); // a virtual joystick has no motor
+        SDL_JoystickClose(joystick);
+    }
+    SDL_JoystickDetachVirtual(device);
+}
+
+TEST_F(SdlWindowTest, AWindowWithoutAWindowSystemGetsItsControllersInput)
+{
+    // No program-wide permission for background input: the window of the dummy driver, which counts as
+    // focused, must still see a joystick's buttons and axes.
+    window.reset();
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "0");
+    qxPlatformWindowDesc desc;
+    desc.title = "test";
+    window = qxPlatformWindow::Create(desc, qxPlatformWindow::Kind::Sdl);
+    ASSERT_NE(window, nullptr);
+    Poll();
+    SDL_VirtualJoystickDesc pad{};
+    pad.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    pad.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    pad.naxes = 2;
+    pad.nbuttons = 4;
+    const int device = SDL_JoystickAttachVirtualEx(&pad);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    {
+        std::unique_ptr<qxPlatformControllers> controllers = window->OpenControllers();
+        SDL_Joystick* const joystick = SDL_JoystickOpen(device);
+        ASSERT_NE(joystick, nullptr);
+        ASSERT_EQ(SDL_JoystickSetVirtualAxis(joystick, 1, -32768), 0) << SDL_GetError();
+        ASSERT_EQ(SDL_JoystickSetVirtualButton(joystick, 2, SDL_PRESSED), 0) << SDL_GetError();
+        const std::vector<qxPlatformEvent> events = Poll();
+        EXPECT_TRUE(std::any_of(events.begin(), events.end(), [](const qxPlatformEvent& e) {
+            return e.type == qxPlatformEventType::ControllerButton && e.code == 2 && e.pressed;
+        }));
+        std::array<float, 5> axes{};
+        ASSERT_TRUE(controllers->ReadAxes(0, axes));
+        EXPECT_EQ(axes[1], -1.0f);
         SDL_JoystickClose(joystick);
     }
     SDL_JoystickDetachVirtual(device);
