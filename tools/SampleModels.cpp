@@ -398,15 +398,18 @@ qxMeshData SampleUnitSphereMesh()
             vertices.push_back(v);
         }
     }
-    // Clockwise seen from outside, as the blocks are.
+    // Clockwise seen from outside, as the blocks are; at the poles, where a quad's top or bottom edge is one
+    // point, only its other triangle.
     for (int32_t band = 0; band < kBands; ++band)
     {
         for (int32_t segment = 0; segment < kSegments; ++segment)
         {
             const int32_t top = band * (kSegments + 1) + segment;
             const int32_t bottom = top + kSegments + 1;
-            for (const int32_t i : {top, top + 1, bottom, top + 1, bottom + 1, bottom})
-                indices.push_back(i);
+            if (band != 0)
+                indices.insert(indices.end(), {top, top + 1, bottom});
+            if (band != kBands - 1)
+                indices.insert(indices.end(), {top + 1, bottom + 1, bottom});
         }
     }
     qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxVolume.QXS", u"Volume.QXT", false);
