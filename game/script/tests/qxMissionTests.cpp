@@ -5,8 +5,9 @@
 #include "qxCarFixture.h"
 #include "qxLogicFixture.h"
 
-#include "base/qxFormat.h"
 #include "SampleModels.h"
+
+#include "base/qxFormat.h"
 #include "base/qxMemoryWriter.h"
 #include "characters/qxPlayer.h"
 #include "core/qxEngine.h"
