@@ -2,7 +2,9 @@
 #include "SampleModels.h"
 #include "qxFileWriter.h"
 #include "qxMemoryWriter.h"
+#include <cmath>
 #include <filesystem>
+#include <numbers>
 #include <system_error>
 
 void WriteVector3(qxWriter& out, const qxVector3& v)
@@ -375,6 +377,46 @@ qxMeshData SampleArrowMesh()
     return mesh;
 }
 
+qxMeshData SampleUnitSphereMesh()
+{
+    constexpr int32_t kBands = 8;
+    constexpr int32_t kSegments = 12;
+    constexpr float kPi = std::numbers::pi_v<float>;
+    std::vector<qxSkinVertex> vertices;
+    std::vector<int32_t> indices;
+    for (int32_t band = 0; band <= kBands; ++band)
+    {
+        const float polar = kPi * static_cast<float>(band) / kBands;
+        for (int32_t segment = 0; segment <= kSegments; ++segment)
+        {
+            const float around = 2.0f * kPi * static_cast<float>(segment) / kSegments;
+            qxSkinVertex v;
+            v.normal = {std::sin(polar) * std::cos(around), std::cos(polar), std::sin(polar) * std::sin(around)};
+            v.position = v.normal;
+            v.u = static_cast<float>(segment) / kSegments;
+            v.v = static_cast<float>(band) / kBands;
+            vertices.push_back(v);
+        }
+    }
+    // Clockwise seen from outside, as the blocks are; at the poles, where a quad's top or bottom edge is one
+    // point, only its other triangle.
+    for (int32_t band = 0; band < kBands; ++band)
+    {
+        for (int32_t segment = 0; segment < kSegments; ++segment)
+        {
+            const int32_t top = band * (kSegments + 1) + segment;
+            const int32_t bottom = top + kSegments + 1;
+            if (band != 0)
+                indices.insert(indices.end(), {top, top + 1, bottom});
+            if (band != kBands - 1)
+                indices.insert(indices.end(), {top + 1, bottom + 1, bottom});
+        }
+    }
+    qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxVolume.QXS", u"Volume.QXT", false);
+    mesh.groups[0].box = {{0, 0, 0}, {1.0f, 1.0f, 1.0f}};
+    return mesh;
+}
+
 qxMeshData SampleSkyMesh()
 {
     std::vector<qxSkinVertex> vertices;
@@ -458,7 +500,8 @@ bool WriteSampleModels()
         !WriteFile(u"Models\\UnitBox.QXM", SampleMeshBytes(SampleUnitBoxMesh(), 4)) ||
         !WriteFile(u"Models\\A.QXM", SampleMeshBytes(SampleBoxMesh(), 4)) ||
         !WriteFile(u"Models\\Sky.QXM", SampleMeshBytes(sky, 4)) ||
-        !WriteFile(u"Models\\Arrow.QXM", SampleMeshBytes(SampleArrowMesh(), 4)))
+        !WriteFile(u"Models\\Arrow.QXM", SampleMeshBytes(SampleArrowMesh(), 4)) ||
+        !WriteFile(u"Models\\UnitSphere.QXM", SampleMeshBytes(SampleUnitSphereMesh(), 4)))
         return false;
     // Explosions: the shock wave is a flat plate the size of a small ring, which the explosion scales out
     // to its blast; the rock debris two small stones of different shapes.

@@ -55,6 +55,9 @@ qxMeshData SampleBoxMesh();
 qxMeshData SampleUnitBoxMesh();
 // The driver's checkpoint arrow: a shaft and a wider head, pointing along -z, drawn with "qxMesh.QXS".
 qxMeshData SampleArrowMesh();
+// The mission editor's volume: a sphere of radius 1 about the origin (8 bands of 12 quads), drawn
+// translucent with "qxVolume.QXS" on "Volume.QXT".
+qxMeshData SampleUnitSphereMesh();
 // A two-bone body (a lower and an upper block) drawn with "QXSKIN.QXS", its skeleton and two animations.
 // The sky's model: a box seen from inside, with the sky's material.
 qxMeshData SampleSkyMesh();
@@ -66,5 +69,5 @@ std::vector<qxAnimKey> SampleBodyAnimation(int32_t which);
 // "Models\Box.QXM", "Models\UnitBox.QXM" and "Models\A.QXM" (the same box), "Models\Sky.QXM" (the box on
 // "SkyDome.QXT"), and in "Pedestrians\Sample" and "Pedestrians\Hooker": "Body.QXM", "Body.QXSK", "Walk.QXA"
 // and "Wave.QXA"; the explosions' "Models\Shockwave.QXM" (a plate drawn with "qxShockwave.QXS") and the rock
-// debris "Models\Debris1.QXM" and "Debris2.QXM".
+// debris "Models\Debris1.QXM" and "Debris2.QXM"; the mission editor's "Models\UnitSphere.QXM".
 bool WriteSampleModels();

@@ -356,6 +356,11 @@ const SampleFile kFiles[] = {
     // the particles.
     {"qxSkidMarks.vsh", kSkidMarksVertex},
     {"qxSkidMarks.QXS", NumberedPass(2, "qxSkidMarks.vsh", " Culling=\"None\"" + kBlended)},
+    // The mission editor's volumes: lit, seen through and from inside, over the particles' pass.
+    {"qxVolume.QXS",
+     "<Shader>\n  <Style Name=\"Normal\"><Technique><Pass Index=\"4\">\n    <Fragment VShader=\"qxMesh.vsh\" "
+     "PShader=\"qxMesh.psh\" Culling=\"None\"" +
+         kBlended + "/>\n  </Pass></Technique></Style>\n</Shader>\n"},
     // Explosion shock waves add light with the particles, seen from either side.
     {"qxShockwave.vsh", kShockwaveVertex},
     {"qxShockwave.QXS",

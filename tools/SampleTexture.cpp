@@ -340,6 +340,15 @@ bool WriteSampleTextures()
             return false;
     }
 
+    // The mission editor's volumes: a pale blue that lets the city show through.
+    {
+        std::vector<uint8_t> texels = Solid(8, 8, 120, 190, 255);
+        for (size_t alpha = 3; alpha < texels.size(); alpha += 4)
+            texels[alpha] = 80;
+        if (!WriteFile(u"Textures\\Volume.QXT", SampleQxt(OneLevel(0, 8, 8, texels))))
+            return false;
+    }
+
     // Skid marks are dark bands on the road; speed trails pale blue light. The sun's flare: a wide warm glow
     // at the sun and four smaller rings of colour along the line through the screen's centre.
     if (!WriteFile(u"Textures\\Skid.QXT", SampleQxt(OneLevel(0, 32, 32, Band(32, 20, 20, 20)))) ||

@@ -2,8 +2,10 @@
 #include "script/qxVolumeTrigger.h"
 
 #include "base/qxLog.h"
+#include "base/qxMatrix.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessages.h"
+#include "render/qxMeshInstance.h"
 #include "script/qxDumpFields.h"
 #include "script/qxEntityDetector.h"
 #include "script/qxScriptMessages.h"
@@ -18,6 +20,7 @@ qxVolumeTrigger::qxVolumeTrigger(qxScriptServices* services) : qxScriptObject(se
     QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
     QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
     QX_REGISTER_MESSAGE(qxTriggerOrientation::kMessageId, OnTriggerPose);
+    QX_REGISTER_MESSAGE(qxTriggerRender::kMessageId, OnRender);
     QX_REGISTER_MESSAGE(qxVolumeReport::kEnterId, OnEnter);
     QX_REGISTER_MESSAGE(qxVolumeReport::kLeaveId, OnLeave);
 }
@@ -103,6 +106,37 @@ void qxVolumeTrigger::OnGetTarget(void* payload, int32_t, int32_t)
 void qxVolumeTrigger::OnTriggerPose(void* payload, int32_t, int32_t)
 {
     static_cast<qxTriggerOrientation*>(payload)->position = position;
+}
+
+void qxVolumeTrigger::OnRender(void* payload, int32_t, int32_t)
+{
+    qxGameWorld* const world = GetGameWorld();
+    qxMeshInstance* const sphere = world != nullptr ? world->GetUnitSphereMesh() : nullptr;
+    if (sphere == nullptr)
+        return;
+    const int32_t pass = static_cast<const qxTriggerRender*>(payload)->pass;
+    // Scaled, then placed: the sphere is round, so a carrier's turn does not show.
+    const auto draw = [&](const qxVector3& centre) {
+        qxMatrix placement;
+        placement.Scale({radius, radius, radius});
+        placement.Translate(centre);
+        sphere->Render(placement, pass, 0);
+    };
+    if (anchorTriggers.empty())
+    {
+        draw(position);
+        return;
+    }
+    qxEntityManager* const manager = GetManager();
+    if (manager == nullptr)
+        return;
+    for (const int32_t handle : anchorTriggers)
+    {
+        qxTriggerOrientation pose;
+        qxMessageReceiver* const carrier = handle != 0 ? manager->FindObjectByHandle(handle) : nullptr;
+        if (carrier != nullptr && carrier->Handle(qxTriggerOrientation::kMessageId, &pose, sizeof(pose), 0) != 0)
+            draw(pose.position + position.TransformPoint(pose.rotation.ToMatrix()));
+    }
 }
 
 void qxVolumeTrigger::OnEnter(void* payload, int32_t size, int32_t)

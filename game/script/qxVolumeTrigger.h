@@ -5,7 +5,8 @@
 //
 // It is laid out like a trigger (node rectangle, enabled flag, tested when triggered) but is not one: it has no
 // target list, no enable or disable, and its message table has no fallback to qxTrigger's. Its saved form is
-// its own, with the node rectangle in the middle and no qxTrigger part.
+// its own, with the node rectangle in the middle and no qxTrigger part. The mission editor sees it as the
+// world's unit sphere scaled to its radius, at its position or around each carrier.
 #pragma once
 
 #include "base/qxVector3.h"
@@ -59,6 +60,7 @@ class qxVolumeTrigger : public qxScriptObject
     void OnTrigger(void* payload, int32_t size, int32_t extra);
     void OnGetTarget(void* payload, int32_t size, int32_t extra);
     void OnTriggerPose(void* payload, int32_t size, int32_t extra);
+    void OnRender(void* payload, int32_t size, int32_t extra);
     void OnEnter(void* payload, int32_t size, int32_t extra);
     void OnLeave(void* payload, int32_t size, int32_t extra);
 };

@@ -143,6 +143,18 @@ qxGameWorld::~qxGameWorld()
         m_serverRouter->SetServer(nullptr);
 }
 
+qxMeshInstance* qxGameWorld::GetUnitSphereMesh()
+{
+    if (m_unitSphere == nullptr)
+    {
+        m_unitSphere = std::make_unique<qxMeshInstance>(&m_video, u"Models\\UnitSphere.QXM", u"");
+        // The model factory and the mesh reader log a missing or damaged file; the empty instance is kept,
+        // so that it is looked for once.
+        m_unitSphere->SetParent(&m_world);
+    }
+    return m_unitSphere.get();
+}
+
 void qxGameWorld::CreateSharedObjects()
 {
     m_unitBox = std::make_unique<qxMeshInstance>(&m_video, u"Models\\UnitBox.QXM", u"");

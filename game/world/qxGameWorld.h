@@ -207,6 +207,10 @@ class qxGameWorld : public qxMLP, public qxResetListener
     bool IsBloodEnabled() const { return m_bloodEnabled != 0; }
     qxFont* GetFont(qxGameFont font) const { return m_fonts[static_cast<size_t>(font)].get(); }
     qxMeshInstance* GetUnitBoxMesh() const { return m_unitBox.get(); }
+    // The mission editor's volume sphere (radius 1), shared by every volume trigger: loaded on the first
+    // draw, since only the editor draws it, and kept until the world ends. A missing file leaves an instance
+    // that draws nothing.
+    qxMeshInstance* GetUnitSphereMesh();
     qxDecalRenderer* GetDecalRenderer() const { return m_decals.get(); }
     FireMaker* GetFireMaker() const { return m_fireMaker.get(); }
     SmokeMaker* GetSmokeMaker() const { return m_smokeMaker.get(); }
@@ -300,6 +304,7 @@ class qxGameWorld : public qxMLP, public qxResetListener
 
     uint8_t m_bloodEnabled = 1;
     std::unique_ptr<qxMeshInstance> m_unitBox;
+    std::unique_ptr<qxMeshInstance> m_unitSphere;
     std::unique_ptr<qxDecalRenderer> m_decals;
     // Before the groups that draw with it.
     std::unique_ptr<qxParticleRenderer> m_particleRenderer;

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -193,5 +194,29 @@ TEST(SampleModels, BlockTrianglesFaceOutAlongTheirNormals)
         const qxSkinVertex& c = vertices[static_cast<size_t>(indices[t + 2])];
         const qxVector3 front = (b.position - a.position).Cross(c.position - a.position);
         EXPECT_GT(front.Dot(a.normal), 0.0f) << "triangle " << t / 3;
+    }
+}
+
+TEST(SampleModels, TheUnitSphereHasRadiusOneAndItsTrianglesFaceOut)
+{
+    const qxMeshData mesh = SampleUnitSphereMesh();
+    ASSERT_EQ(mesh.bufferSets.size(), 1u);
+    const qxMeshBufferData& set = mesh.bufferSets[0];
+    ASSERT_EQ(set.streams.size(), 1u);
+    ASSERT_EQ(set.streams[0].stride, 32);
+    // The position (offset 0) or the normal (offset 12) of the vertex.
+    const auto read = [&set](int32_t index, size_t offset) {
+        qxVector3 v;
+        std::memcpy(&v, set.streams[0].bytes.data() + static_cast<size_t>(index) * 32 + offset, sizeof v);
+        return v;
+    };
+    for (int32_t i = 0; i < set.vertexCount; ++i)
+        EXPECT_NEAR(read(i, 0).Length(), 1.0f, 1e-5f) << "vertex " << i;
+    ASSERT_FALSE(set.indices.empty());
+    for (size_t t = 0; t < set.indices.size(); t += 3)
+    {
+        const qxVector3 a = read(set.indices[t], 0);
+        const qxVector3 front = (read(set.indices[t + 1], 0) - a).Cross(read(set.indices[t + 2], 0) - a);
+        EXPECT_GT(front.Dot(read(set.indices[t], 12)), 1e-4f) << "triangle " << t / 3;
     }
 }

@@ -137,8 +137,21 @@ class qxHookedVideoDevice : public qxNullVideoDevice
             onReadBack();
         return qxNullVideoDevice::ReadFrontBuffer(pixels);
     }
+    qxShader* LoadShader(const qxString& name) override
+    {
+        return onLoadShader ? onLoadShader(name) : qxNullVideoDevice::LoadShader(name);
+    }
+    void DrawIndexed(qxRange indices, qxRange vertices, int32_t primitiveType) override
+    {
+        if (onDrawIndexed)
+            onDrawIndexed();
+        qxNullVideoDevice::DrawIndexed(indices, vertices, primitiveType);
+    }
     std::function<void()> onReadBack;
     std::function<void()> onDelete;
+    // The test's materials (unset: none, so nothing draws); a note of each indexed draw, with its shader bound.
+    std::function<qxShader*(const qxString& name)> onLoadShader;
+    std::function<void()> onDrawIndexed;
 };
 
 class qxEngineTest : public ::testing::Test

@@ -5,6 +5,8 @@
 #include "qxCarFixture.h"
 #include "qxLogicFixture.h"
 
+#include "SampleModels.h"
+
 #include "base/qxFormat.h"
 #include "base/qxMemoryWriter.h"
 #include "characters/qxPlayer.h"
@@ -17,6 +19,7 @@
 #include "physics/qxPhysicsMessages.h"
 #include "physics/qxPhysicsSphere.h"
 #include "physics/qxPhysicsWorld.h"
+#include "render/qxShader.h"
 #include "script/qxCompareTrigger.h"
 #include "script/qxCountTrigger.h"
 #include "script/qxCreateCar.h"
@@ -43,6 +46,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
@@ -522,6 +526,88 @@ TEST_F(qxMissionTest, APlacedTargetDrawsItsPostAndPointerInEveryEditorPass)
         }
         EXPECT_EQ(lines, (std::vector<std::string>{"DrawLine 1 2 3 1 12 3", "DrawLine 1 2 3 11 2 3"})) << pass;
     }
+}
+
+// The editor's sphere material: drawn in one pass only.
+class qxOnePassShader : public qxShader
+{
+  public:
+    static constexpr int32_t kPass = 4;
+    int32_t FindStyleIndexById(uint32_t) override { return -2; }
+    bool BeginPass(int32_t, int32_t) override { return true; }
+    int32_t GetFragmentCount(int32_t, int32_t) override { return 1; }
+    bool ApplyFragment(int32_t, int32_t, int32_t) override { return true; }
+    uint32_t GetPassMask(uint32_t) const override { return 1u << kPass; }
+};
+
+TEST_F(qxMissionTest, VolumesDrawTheOneSharedSphereScaledToTheirRadiusUnturnedInItsPassOnly)
+{
+    folder.Write("Models/UnitSphere.QXM", SampleMeshBytes(SampleUnitSphereMesh(), 4));
+    int32_t materials = 0;
+    video->onLoadShader = [&materials](const qxString&) -> qxShader* {
+        ++materials;
+        return new qxOnePassShader;
+    };
+    // Each draw as "pass: diagonal | translation", or "turned" when the matrix holds more than a scale.
+    int32_t pass = 0;
+    std::vector<std::string> draws;
+    const int32_t worldId = RegisterShaderParamName(u"World");
+    video->onDrawIndexed = [&] {
+        const qxShaderParam* const param = video->GetBoundShader()->FindParamInChain(worldId);
+        ASSERT_NE(param, nullptr);
+        const qxMatrix m = static_cast<const qxMatrix*>(param->value.pointer)->Transposed();
+        bool turned = false;
+        for (int32_t row = 0; row < 3; ++row)
+            for (int32_t column = 0; column < 3; ++column)
+                turned = turned || (row != column && std::fabs(m.m[row][column]) > 1e-5f);
+        char text[128];
+        std::snprintf(text, sizeof text, "%d: %g %g %g | %g %g %g", pass, m.m[0][0], m.m[1][1], m.m[2][2],
+                      std::round(m.m[3][0] * 1000.0f) / 1000.0f, std::round(m.m[3][1] * 1000.0f) / 1000.0f,
+                      std::round(m.m[3][2] * 1000.0f) / 1000.0f);
+        draws.push_back(turned ? "turned" : text);
+    };
+
+    qxTriggerTarget& carrier = AddScript<qxTriggerTarget>();
+    carrier.position = {100.0f, 0.0f, 0.0f};
+    // A quarter turn about y: the carrier's local z lies along world +x.
+    const float half = std::sqrt(0.5f);
+    carrier.rotation = {0.0f, half, 0.0f, half};
+    qxVolumeTrigger& alone = AddScript<qxVolumeTrigger>();
+    alone.position = {1.0f, 2.0f, 3.0f};
+    alone.radius = 4.0f;
+    qxVolumeTrigger& carried = AddScript<qxVolumeTrigger>();
+    carried.position = {0.0f, 0.0f, 5.0f};
+    carried.radius = 2.0f;
+    // A handle of nothing and 0 draw no sphere; the carrier's is drawn in its frame.
+    carried.anchorTriggers = {0, 99999, carrier.GetHandle()};
+    for (pass = 0; pass < 32; ++pass)
+    {
+        for (qxVolumeTrigger* const volume : {&alone, &carried})
+        {
+            qxTriggerRender render(nullptr, pass);
+            volume->Handle(qxTriggerRender::kMessageId, &render, sizeof(render), 0);
+        }
+    }
+    EXPECT_EQ(draws, (std::vector<std::string>{"4: 4 4 4 | 1 2 3", "4: 2 2 2 | 105 0 0"}));
+    EXPECT_EQ(materials, 1);
+    video->onDrawIndexed = nullptr;
+    video->onLoadShader = nullptr;
+}
+
+TEST_F(qxMissionTest, AVolumeWhoseSphereFileIsMissingIsLoggedOnceAndDrawsNothing)
+{
+    qxLogCapture log;
+    qxVolumeTrigger& volume = AddScript<qxVolumeTrigger>();
+    video->ClearCalls();
+    for (int32_t pass = 0; pass < 32; ++pass)
+    {
+        qxTriggerRender render(nullptr, pass);
+        volume.Handle(qxTriggerRender::kMessageId, &render, sizeof(render), 0);
+    }
+    // Looked for once, not at every draw.
+    EXPECT_EQ(log.Count("UnitSphere.QXM"), 1);
+    for (const std::string& call : video->Calls())
+        EXPECT_NE(call.rfind("DrawIndexed", 0), 0u) << call;
 }
 
 class qxDetectorTest : public qxMissionTest
