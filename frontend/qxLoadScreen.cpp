@@ -140,6 +140,11 @@ void qxLoadScreen::StartGame()
     game->Begin();
     game->Start();
     m_scriptStarted = 1;
+    if (qxEngineHook* const hook = GetEngine().GetHook())
+    {
+        hook->Call(0, 10.0f);
+        hook->SetText(u"MainZone");
+    }
     if (auto* const scripted = dynamic_cast<qxScriptGame*>(game))
         LogInfo("qxLoadScreen: %s started with %d root objects", scripted->GetScriptPath(),
                 static_cast<int32_t>(scripted->GetRoots().size()));

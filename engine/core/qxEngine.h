@@ -21,6 +21,7 @@
 
 class qxConsoleCommand;
 class qxGUIConsole;
+class qxEngineHook;
 class qxInputDevice;
 class qxWindow;
 
@@ -135,6 +136,10 @@ class qxEngine : public qxMLP
     void SetEngineVolume(std::function<float()> volume) { m_engineVolume = std::move(volume); }
     // The RTF log file Init creates; empty for none.
     void SetConsoleFileName(const qxString& name) { m_consoleFileName = name; }
+    // The optional hook told when a game's zone starts; none unless one is installed, and it must outlive
+    // the engine or be taken away first.
+    qxEngineHook* GetHook() const { return m_hook; }
+    void SetHook(qxEngineHook* hook) { m_hook = hook; }
 
   private:
     void Sleep(float seconds);
@@ -185,4 +190,15 @@ class qxEngine : public qxMLP
     std::function<float()> m_engineVolume;
     qxSpriteBatchFactory m_spriteBatchFactory = nullptr;
     qxString m_consoleFileName = u"Console.RTF";
+    qxEngineHook* m_hook = nullptr;
+};
+
+// An outside party told when a game's zone starts: called with (0, 10.0), then given the zone's name. What it
+// does with them is its own affair; nothing it returns is used.
+class qxEngineHook
+{
+  public:
+    virtual ~qxEngineHook() = default;
+    virtual void Call(int32_t code, float value) = 0;
+    virtual void SetText(const qxString& text) = 0;
 };

@@ -13,6 +13,15 @@
 namespace
 {
 
+// What the engine's hook was told, in order.
+class RecordingHook : public qxEngineHook
+{
+  public:
+    void Call(int32_t code, float value) override { calls.push_back(std::to_string(code) + " " + std::to_string(value)); }
+    void SetText(const qxString& text) override { calls.push_back(NarrowString(text)); }
+    std::vector<std::string> calls;
+};
+
 class LoadScreen : public qxFrontEndTest
 {
   protected:
@@ -36,6 +45,8 @@ TEST_F(LoadScreen, SinglePlayerStagesProgressAndEnterTheGame)
 {
     Build();
     StubWorld();
+    RecordingHook hook;
+    engine.SetHook(&hook);
     ASSERT_TRUE(frontEnd->StartMission(u"Scripts\\Missing.qxScript"));
     qxLoadScreen& screen = *frontEnd->GetLoadScreen();
     EXPECT_EQ(Current(), "Loading");
@@ -58,9 +69,13 @@ TEST_F(LoadScreen, SinglePlayerStagesProgressAndEnterTheGame)
     EXPECT_NEAR(screen.GetProgress(), 1.0f, 1e-6f);
     ASSERT_NE(frontEnd->GetGameWorld()->GetGame(), nullptr);
     EXPECT_FALSE(screen.IsScriptStarted());
+    EXPECT_TRUE(hook.calls.empty());
     Frame(20);
     EXPECT_TRUE(screen.IsScriptStarted());
     EXPECT_TRUE(screen.IsGo());
+    // Told once that the zone started, however many frames follow.
+    const std::vector<std::string> told{"0 10.000000", "MainZone"};
+    EXPECT_EQ(hook.calls, told);
     // The music fades over 2 s; then the game is the current layer.
     for (int32_t i = 0; i < 18; ++i)
         Frame(100);
@@ -72,6 +87,8 @@ TEST_F(LoadScreen, SinglePlayerStagesProgressAndEnterTheGame)
     // The engine lets go of the screen under the opaque game.
     Frame(20);
     EXPECT_TRUE(screen.IsReleased());
+    EXPECT_EQ(hook.calls, told);
+    engine.SetHook(nullptr);
     // Left for the menu, the game can be continued; the next mission ends it and replaces the screen.
     frontEnd->ShowMainMenuContinue(true);
     engine.PushMLPFade(frontEnd->GetMainMenu(), false);
