@@ -48,7 +48,8 @@ bool WriteSampleSounds();
 // line material "qxLine.QXS", and the textured, lit mesh materials "qxMesh.QXS" (an HLSL technique over a
 // fixed-function one) and "qxMeshFixed.QXS", with their HLSL programs and .QXLS descriptions; the body
 // materials "QXSKIN.QXS" and "QXSKIN_ALPHA.QXS" (rigid skinning in the vertex program, at most 80 bones) and
-// their processor-skinned forms "qxSoftSkin.QXS" and "qxSoftSkin_Alpha.QXS"; the particle materials
+// their processor-skinned forms "qxSoftSkin.QXS" and "qxSoftSkin_Alpha.QXS", the characters' body material
+// "qxPlayerSkin.QXS" (skinned in the vertex program, render pass 1); the particle materials
 // "qxParticle_Mod.QXS" and "qxParticle_Add.QXS" (render pass 4) and the blended decal "qxDecal_Mod.QXS";
 // "qxSkidMarks.QXS" (pass 2, faded by "Alpha"), "qxSpeedTrail.QXS" (pass 5, shaped from "Timer") and the
 // explosions' "qxShockwave.QXS" (pass 4, added by "AlphaFader").

@@ -45,7 +45,7 @@ qxMeshData SamplePlayerMesh()
     std::vector<int32_t> indices;
     AddSampleBlock({{0, 4.0f, 0}, {1.5f, 4.0f, 1.0f}}, 0, vertices, indices);
     AddSampleBlock({{0, 12.0f, 0}, {2.5f, 4.0f, 1.5f}}, 1, vertices, indices);
-    qxMeshData mesh = SampleBlockMesh(vertices, indices, u"QXSKIN.QXS", u"Body.QXT", true);
+    qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxPlayerSkin.QXS", u"Body.QXT", true);
     // The box the game sizes the figure's collision box by and lowers it to its feet with.
     mesh.groups[0].box = {{0, 8.0f, 0}, {2.5f, 8.0f, 1.5f}};
     return mesh;

@@ -10,7 +10,8 @@
 #include <vector>
 
 // A figure of two blocks, legs (bone 0) and body (bone 1), 16 units tall with its feet at the origin (the
-// game draws it 1.61 times as large), drawn with "QXSKIN.QXS" on "Body.QXT".
+// game draws it 1.61 times as large), drawn with "qxPlayerSkin.QXS" (skinned in the vertex program, in render
+// pass 1, which the character's pass 21 reaches) on "Body.QXT".
 qxMeshData SamplePlayerMesh();
 std::vector<qxBone> SamplePlayerBones();
 // The bones the animations drive, in their order.

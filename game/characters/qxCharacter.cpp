@@ -108,6 +108,7 @@ qxCharacterServices CharacterServices(qxGameWorld& world)
     services.viewRay = world.GetViewRay();
     services.blood = world.GetBloodMaker();
     services.globals = &world.GetGlobals();
+    services.params = &world.GetWorld();
     return services;
 }
 
@@ -192,7 +193,9 @@ void qxCharacter::LoadBody()
             m_helpers = body->helpers;
             m_body = std::move(body);
         }
+        m_body->SetParent(m_services.params);
         m_flame = std::make_unique<qxMeshInstance>(video, u"Models\\PlayerFlame.QXM", qxString());
+        m_flame->SetParent(m_services.params);
         m_alphaFaderId = m_flame->AddParam(u"AlphaFader", 0, false);
         m_flame->SetFloat(m_alphaFaderId, 0.0f);
     }

@@ -38,6 +38,7 @@ class qxPhysicsBox;
 class qxPhysicsSphere;
 class qxPhysicsWorld;
 class qxPlayer;
+class qxShaderParams;
 class qxSkeleton;
 class qxSoundInstance;
 class qxVideoDevice;
@@ -46,7 +47,7 @@ class qxWorldGlobals;
 struct qxDamageMessage;
 
 // What a character works with. Any may be null: no collision, no body, no sounds, no shadow, no blood, no
-// damage scaling and no camera override flag respectively.
+// damage scaling, no camera override flag and no scene parameters respectively.
 struct qxCharacterServices
 {
     qxPhysicsWorld* physics = nullptr;
@@ -56,6 +57,8 @@ struct qxCharacterServices
     qxViewRay* viewRay = nullptr;
     qxParticleGroup* blood = nullptr;
     qxWorldGlobals* globals = nullptr;
+    // The parameter block the body and the muzzle flash find View, Proj and the lights through.
+    qxShaderParams* params = nullptr;
 };
 
 // The game world's own services.
