@@ -120,12 +120,12 @@ bool WriteSamplePlayer(const qxString& name, bool withHitSounds)
         float travel;
     };
     static constexpr Move kMoves[] = {
-        {"Idle_Idle", 0.3f, 2.0f, 0.0f}, {"Idle", 0.05f, 2.0f, 0.0f},   {"Idle_Fire", 0.05f, 1.0f, 0.0f},
-        {"RunF", 0.2f, 0.6f, 12.0f},     {"RunF_Fire", 0.2f, 0.6f, 12.0f}, {"RunB", -0.2f, 0.6f, -8.0f},
-        {"RunB_Fire", -0.2f, 0.6f, -8.0f}, {"RunL", 0.1f, 0.6f, 0.0f},   {"RunR", 0.1f, 0.6f, 0.0f},
-        {"JumpF", 0.4f, 0.8f, 10.0f},    {"JumpB", 0.4f, 0.8f, -10.0f}, {"JumpL", 0.4f, 0.8f, 0.0f},
-        {"JumpR", 0.4f, 0.8f, 0.0f},     {"HitH", -0.5f, 0.4f, 0.0f},   {"HitL", 0.5f, 0.4f, 0.0f},
-        {"DieF", 1.2f, 1.0f, 0.0f},      {"DieB", -1.2f, 1.0f, 0.0f},   {"Attack1", 0.8f, 0.5f, 0.0f},
+        {"Idle_Idle", 0.3f, 2.0f, 0.0f},   {"Idle", 0.05f, 2.0f, 0.0f},      {"Idle_Fire", 0.05f, 1.0f, 0.0f},
+        {"RunF", 0.2f, 0.6f, 12.0f},       {"RunF_Fire", 0.2f, 0.6f, 12.0f}, {"RunB", -0.2f, 0.6f, -8.0f},
+        {"RunB_Fire", -0.2f, 0.6f, -8.0f}, {"RunL", 0.1f, 0.6f, 0.0f},       {"RunR", 0.1f, 0.6f, 0.0f},
+        {"JumpF", 0.4f, 0.8f, 10.0f},      {"JumpB", 0.4f, 0.8f, -10.0f},    {"JumpL", 0.4f, 0.8f, 0.0f},
+        {"JumpR", 0.4f, 0.8f, 0.0f},       {"HitH", -0.5f, 0.4f, 0.0f},      {"HitL", 0.5f, 0.4f, 0.0f},
+        {"DieF", 1.2f, 1.0f, 0.0f},        {"DieB", -1.2f, 1.0f, 0.0f},      {"Attack1", 0.8f, 0.5f, 0.0f},
     };
     for (const Move& move : kMoves)
     {
@@ -135,9 +135,8 @@ bool WriteSamplePlayer(const qxString& name, bool withHitSounds)
             return false;
     }
     std::vector<std::pair<const char*, double>> sounds = {
-        {"RunF.WAV", 300.0},          {"RunB.WAV", 280.0},          {"RunLR.WAV", 260.0}, {"Jump.WAV", 500.0},
-        {"get_out.WAV", 200.0},       {"gun_fire_loop.WAV", 900.0}, {"gun_fire_end.WAV", 700.0},
-        {"Attack1.WAV", 350.0}};
+        {"RunF.WAV", 300.0},    {"RunB.WAV", 280.0},          {"RunLR.WAV", 260.0},        {"Jump.WAV", 500.0},
+        {"get_out.WAV", 200.0}, {"gun_fire_loop.WAV", 900.0}, {"gun_fire_end.WAV", 700.0}, {"Attack1.WAV", 350.0}};
     if (withHitSounds)
         sounds.insert(sounds.end(), {{"Hit1.WAV", 150.0}, {"Hit2.WAV", 170.0}});
     for (const auto& [file, pitch] : sounds)

@@ -48,16 +48,16 @@ namespace
 {
 
 constexpr const char* kAnimationNames[qxCharacter::kAnimationCount] = {
-    "Idle_Idle", "Idle", "Idle_Fire", "RunF",  "RunF_Fire", "RunB", "RunB_Fire", "RunL", "RunR",
-    "JumpF",     "JumpB", "JumpL",    "JumpR", "HitH",      "HitL", "DieF",      "DieB"};
+    "Idle_Idle", "Idle",  "Idle_Fire", "RunF",  "RunF_Fire", "RunB", "RunB_Fire", "RunL", "RunR",
+    "JumpF",     "JumpB", "JumpL",     "JumpR", "HitH",      "HitL", "DieF",      "DieB"};
 
-constexpr float kIdleFade = 0.1f;        // seconds
-constexpr float kFidgetFade = 0.25f;     // seconds
-constexpr float kDeathFade = 0.25f;      // seconds
+constexpr float kIdleFade = 0.1f;    // seconds
+constexpr float kFidgetFade = 0.25f; // seconds
+constexpr float kDeathFade = 0.25f;  // seconds
 constexpr float kDeathSpeed = 1.5f;
-constexpr float kHitFade = 0.1f;         // seconds
-constexpr float kSmoothRate = 10.0f;     // per second
-constexpr float kAnchorRate = 5.0f;      // per second
+constexpr float kHitFade = 0.1f;          // seconds
+constexpr float kSmoothRate = 10.0f;      // per second
+constexpr float kAnchorRate = 5.0f;       // per second
 constexpr float kPlaneNormalMatch = 0.1f; // per component
 constexpr float kPlaneDistanceMatch = 1.0f;
 constexpr float kBloodPerDamage = 2.0f;
@@ -687,8 +687,8 @@ void qxCharacter::OnExtDamage(void* payload, int32_t size, int32_t)
         if (drop != nullptr)
         {
             drop->position = hit.hitPoint;
-            drop->velocity = qxVector3(RandomFloat(-0.5f, 0.5f), RandomFloat(-0.5f, 0.75f), RandomFloat(-0.5f, 0.5f)) *
-                             kBloodSpeed;
+            drop->velocity =
+                qxVector3(RandomFloat(-0.5f, 0.5f), RandomFloat(-0.5f, 0.75f), RandomFloat(-0.5f, 0.5f)) * kBloodSpeed;
         }
         m_bloodBudget -= 1.0f;
     }
@@ -706,9 +706,8 @@ void qxCharacter::Damage(const qxDamageMessage& damage)
 {
     if (health == 0.0f)
         return;
-    const float amount = m_services.globals != nullptr
-                             ? m_services.globals->ScaleDamage(damage.amount, damage.kind, 1)
-                             : damage.amount;
+    const float amount =
+        m_services.globals != nullptr ? m_services.globals->ScaleDamage(damage.amount, damage.kind, 1) : damage.amount;
     health -= amount;
     if (driver != nullptr && player != nullptr && player->inCar == 0)
     {

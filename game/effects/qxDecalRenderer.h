@@ -14,8 +14,8 @@
 
 #include <cstdint>
 #include <map>
-#include <utility>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class qxIndexBuffer;
