@@ -3,6 +3,7 @@
 // sky and the Data.QXP pack).
 #include "SampleBuilder.h"
 #include "SampleCars.h"
+#include "SampleCharacters.h"
 #include "SampleModels.h"
 #include "SampleWorld.h"
 
@@ -51,7 +52,8 @@ int main(int argc, char** argv)
 
     const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds() && WriteSampleEffects() &&
                     WriteSampleMovies() && WriteSampleShaders() && WriteSampleTextures() && WriteSampleFonts() &&
-                    WriteSampleModels() && WriteSampleCars() && WriteSampleMissions() && WriteSampleWorld();
+                    WriteSampleModels() && WriteSampleCars() && WriteSamplePlayers() && WriteSampleMissions() &&
+                    WriteSampleWorld();
     if (!ok)
     {
         std::fprintf(stderr, "morvane-sample: writing the game folder in %s failed\n", argv[1]);

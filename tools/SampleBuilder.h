@@ -48,7 +48,8 @@ bool WriteSampleSounds();
 // line material "qxLine.QXS", and the textured, lit mesh materials "qxMesh.QXS" (an HLSL technique over a
 // fixed-function one) and "qxMeshFixed.QXS", with their HLSL programs and .QXLS descriptions; the body
 // materials "QXSKIN.QXS" and "QXSKIN_ALPHA.QXS" (rigid skinning in the vertex program, at most 80 bones) and
-// their processor-skinned forms "qxSoftSkin.QXS" and "qxSoftSkin_Alpha.QXS"; the particle materials
+// their processor-skinned forms "qxSoftSkin.QXS" and "qxSoftSkin_Alpha.QXS", the characters' body material
+// "qxPlayerSkin.QXS" (skinned in the vertex program, render pass 1); the particle materials
 // "qxParticle_Mod.QXS" and "qxParticle_Add.QXS" (render pass 4) and the blended decal "qxDecal_Mod.QXS";
 // "qxSkidMarks.QXS" (pass 2, faded by "Alpha"), "qxSpeedTrail.QXS" (pass 5, shaped from "Timer") and the
 // explosions' "qxShockwave.QXS" (pass 4, added by "AlphaFader").
@@ -80,9 +81,9 @@ std::vector<uint8_t> SampleQxt(const SampleQxtImage& image);
 // "StreetHalo.QXT" (A8R8G8B8 discs), "Shadow.QXT", "Shiny.QXT", "Detail.QXT" and "RockEffect.QXT" (R8G8B8
 // with mipmaps). The sample city's: "Ground.QXT", "Building.QXT", "Water.QXT", "Leaf.QXT" (gradients), the
 // glows "Lightmap.QXT", "Lightmap_R.QXT" and "Lightmap_G.QXT" (discs), and the sky's "Skies\Sample\SkyDome.QXT".
-// The particle makers': "Fire.QXT", "Smoke.QXT", "Blood.QXT" and "BloodSplat.QXT", and the car shadows'
-// "CarShadow.QXT" (tinted discs); the skid marks' "Skid.QXT" and the speed trails' "Trail.QXT" (bands across
-// u), the lens flare's "vlare0.QXT" .. "vlare4.QXT" (tinted discs); the explosion flip-books
+// The particle makers': "Fire.QXT", "Smoke.QXT", "Blood.QXT" and "BloodSplat.QXT", the car shadows'
+// "CarShadow.QXT" and the characters' "PedShadow.QXT" (tinted discs); the skid marks' "Skid.QXT" and the speed
+// trails' "Trail.QXT" (bands across u), the lens flare's "vlare0.QXT" .. "vlare4.QXT" (tinted discs); the explosion flip-books
 // "Textures\FX\Explosion1\Frame00.QXT" .. "Frame04.QXT" and "Explosion2\Frame00.QXT" .. "Frame03.QXT" and the
 // shock wave's ring "Shockwave.QXT".
 bool WriteSampleTextures();

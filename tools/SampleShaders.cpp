@@ -337,6 +337,14 @@ const SampleFile kFiles[] = {
     // in world space under an identity "World", so the mesh programs draw them.
     {"QXSKIN.QXS", OnePass("qxSkin.vsh", "qxMesh.psh", "")},
     {"QXSKIN_ALPHA.QXS", OnePass("qxSkin.vsh", "qxMesh.psh", kBlended)},
+    // The characters on foot draw their bodies 20 render passes below the game's: this one draws in the
+    // game's pass 21.
+    {"qxPlayerSkin.QXS", R"(<Shader>
+  <Style Name="Normal"><Technique><Pass Index="1">
+    <Fragment VShader="qxSkin.vsh" PShader="qxMesh.psh"/>
+  </Pass></Technique></Style>
+</Shader>
+)"},
     {"qxSoftSkin.QXS", OnePass("qxMesh.vsh", "qxMesh.psh", "")},
     {"qxSoftSkin_Alpha.QXS", OnePass("qxMesh.vsh", "qxMesh.psh", kBlended)},
     // The world's ground glows of lamps and traffic lights add light; the falling leaves' material is found

@@ -1,17 +1,68 @@
-// Stand-in for the character on foot, until the characters are built: the state the player and the drivers
-// read and write (health, the present flag, the movement input and aim values, the links to its player,
-// driver and camera). It has no body, no model and no behaviour of its own.
+// qxCharacter: a player's body on foot. A skinned figure from a character folder, with health, hit reactions,
+// death and a blob shadow, that keeps itself upright and on the ground by colliding its own box with the
+// world at once each step, answers the questions a player's active body answers (where it is, what it looks
+// like to the camera and to weapons) and tells its listeners when it dies.
+//
+// Nothing steers it in this game: the human driver only ever gives it zero movement and zero aim. So it
+// stands, idles (and fidgets after a while), falls and lands, takes damage, reacts and dies. The run, jump,
+// fire and melee assets are loaded all the same, so a folder is checked in full when a character is made.
 #pragma once
 
+#include "base/qxMatrix.h"
+#include "base/qxQuaternion.h"
+#include "base/qxString.h"
+#include "base/qxVector3.h"
+#include "characters/qxDetector.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
 #include "core/qxTypedObject.h"
+#include "effects/qxDecal.h"
+#include "render/qxMeshData.h"
+#include "vehicles/qxCamMode.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+class qxAnimation;
+class qxAudioDevice;
+class qxBone;
+class qxDecalRenderer;
 class qxDriver;
 class qxEntityCamera;
+class qxGameWorld;
+class qxMeshInstance;
+class qxModelInstance;
+class qxParticleGroup;
+class qxPhysicsBox;
+class qxPhysicsSphere;
+class qxPhysicsWorld;
 class qxPlayer;
+class qxShaderParams;
+class qxSkeleton;
+class qxSoundInstance;
+class qxVideoDevice;
+class qxViewRay;
+class qxWorldGlobals;
+struct qxDamageMessage;
+
+// What a character works with. Any may be null: no collision, no body, no sounds, no shadow, no blood, no
+// damage scaling, no camera override flag and no scene parameters respectively.
+struct qxCharacterServices
+{
+    qxPhysicsWorld* physics = nullptr;
+    qxVideoDevice* video = nullptr;
+    qxAudioDevice* audio = nullptr;
+    qxDecalRenderer* decals = nullptr;
+    qxViewRay* viewRay = nullptr;
+    qxParticleGroup* blood = nullptr;
+    qxWorldGlobals* globals = nullptr;
+    // The parameter block the body and the muzzle flash find View, Proj and the lights through.
+    qxShaderParams* params = nullptr;
+};
+
+// The game world's own services.
+qxCharacterServices CharacterServices(qxGameWorld& world);
 
 class qxCharacter : public qxTypedObject, public qxMessageReceiver
 {
@@ -19,22 +70,204 @@ class qxCharacter : public qxTypedObject, public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxCharacter, qxMessageReceiver)
 
   public:
-    qxCharacter() = default;
+    // The figure is drawn at this scale, and its box and root motion follow it.
+    static constexpr float kScale = 1.61f;
+    static constexpr float kFallAcceleration = 275.0f; // units per second squared
+    static constexpr float kLandedFallSpeed = 10.0f;   // units per second, after a ground contact
+    static constexpr float kGroundNormalY = 0.707f;    // steeper than 45 degrees is a wall
+    static constexpr float kIdleFidgetTime = 3.0f;     // seconds
+    static constexpr float kShadowRay = 1000.0f;
+    static constexpr float kShadowHalfSize = 10.0f;
+    static constexpr float kStartHealth = 150.0f;
+    static constexpr int32_t kDrawPassOffset = 20;
+    // The box's filter words between steps, and while it collides with the world in its own update.
+    static constexpr uint32_t kRestCategory = 0x10400;
+    static constexpr uint32_t kRestCollide = 0x80;
+    static constexpr uint32_t kTestCategory = 0x404;
+    static constexpr uint32_t kTestCollide = 0x85;
+    static constexpr float kDetectorRadius = 200.0f;
+    static constexpr uint32_t kDetectorCategory = 0x6010;
+    static constexpr uint32_t kDetectorCollide = 0x1000;
 
-    // No walking, turning or strafing this step.
-    void SetZeroMovement() { moveForward = moveSide = turn = 0.0f; }
+    // The animations every character folder holds (one .QXA each), then the folder's "Attack*.QXA".
+    enum Animation : int32_t
+    {
+        kIdleIdle,
+        kIdle,
+        kIdleFire,
+        kRunF,
+        kRunFFire,
+        kRunB,
+        kRunBFire,
+        kRunL,
+        kRunR,
+        kJumpF,
+        kJumpB,
+        kJumpL,
+        kJumpR,
+        kHitH,
+        kHitL,
+        kDieF,
+        kDieB,
+        kAnimationCount
+    };
 
-    float health = 100.0f;
-    float maxHealth = 100.0f;
-    // 0: hidden (sitting in a car).
-    uint8_t present = 1;
+    // Builds everything from the folder (a game path such as "Player\\Sample"); present flag clear, so the
+    // character is neither drawn nor updated until Teleport. Without a folder it is a bare box with no body,
+    // animations or sounds (what the player's and drivers' own tests stand in the world).
+    explicit qxCharacter(const qxCharacterServices& services = {}, const qxString& folder = qxString());
+    ~qxCharacter() override;
+
+    // Into the world on foot: the ground position raised by the box's half height, upright or not as given
+    // (the first update stands it up); the camera anchor there, movement, aim and fall speed cleared.
+    void Teleport(const qxVector3& ground, const qxQuaternion& orientation, int32_t unused = 1);
+    // Forward and sideways are -1, 0 or 1. Zero input returns to idling (an idle fidget counts as idling).
+    void SetMoveInput(int32_t forward, int32_t sideways, int32_t unused, int32_t jump);
+    // The human driver's "no movement": SetMoveInput with all zero.
+    void SetZeroMovement();
+
+    // The body box's half extents: the body mesh's box x kScale, or (1, 1, 1) without a mesh.
+    qxVector3 GetHalfExtents() const;
+    const qxVector3& GetPosition() const { return m_position; }
+    const qxQuaternion& GetOrientation() const { return m_orientation; }
+    const qxVector3& GetCameraAnchor() const { return m_cameraAnchor; }
+    float GetFallSpeed() const { return m_fallSpeed; }
+    float GetIdleTime() const { return m_idleTime; }
+    bool IsHitReacting() const { return m_hitReaction != 0; }
+    qxPhysicsBox& GetBox() { return *m_box; }
+    qxDetector& GetDetector() { return m_detector; }
+    qxSkeleton* GetSkeleton() const { return m_skeleton.get(); }
+    qxModelInstance* GetBody() const { return m_body.get(); }
+    const qxAnimation* GetAnimation(Animation which) const;
+    const qxCamMode& GetView() const { return m_view; }
+    const std::vector<int32_t>& GetListeners() const { return m_listeners; }
+    const std::vector<qxString>& GetHitSounds() const { return m_hitSounds; }
+    // The shadow quad as last placed; its batch is null when the game has no decal renderer.
+    const qxDecal& GetShadow() const { return m_shadow; }
+    // The world matrix the body is drawn with.
+    qxMatrix GetBodyMatrix() const;
+
+    float health = kStartHealth;
+    float maxHealth = kStartHealth;
+    // The create-character action writes both; nothing here reads them.
+    int32_t weaponType = 0;
+    int32_t weaponKind = 0;
+    // 1: in the world on foot (drawn, updated, answering queries); 0: hidden, as while its player is in a car.
+    uint8_t present = 0;
+    // The movement input and the values that follow it (forward, sideways).
     float moveForward = 0.0f;
     float moveSide = 0.0f;
-    float turn = 0.0f;
+    float smoothForward = 0.0f;
+    float smoothSide = 0.0f;
+    // Radians to turn by in the next update.
     float aimYaw = 0.0f;
     float aimPitch = 0.0f;
     uint8_t aiming = 0;
+    uint8_t firing = 0;
+    // Moves nothing starts in this game; they hold the idle and the fall while set.
+    uint8_t jumping = 0;
+    uint8_t melee = 0;
+    float launchTimer = -1.0f;
     qxPlayer* player = nullptr;
     qxDriver* driver = nullptr;
     qxEntityCamera* camera = nullptr;
+
+  private:
+    struct ContactPlane
+    {
+        qxVector3 normal;
+        float distance;
+        float depth;
+    };
+    struct GunRecord
+    {
+        const qxBone* bone;
+        qxVector3 position;
+        qxVector3 direction;
+    };
+    struct LimbSphere
+    {
+        const qxBone* bone;
+        std::unique_ptr<qxPhysicsSphere> sphere;
+        qxVector3 centre;
+    };
+
+    void LoadBody();
+    void LoadAnimations();
+    void LoadSounds();
+    void LoadShadow();
+    void FindGunsAndLimbs();
+    void ReleaseSounds();
+    // Places the body box and the stored position together.
+    void MoveTo(const qxVector3& position);
+    void PlayIdle(float fade);
+    void StopRunSounds();
+    bool IsIdling() const;
+    // Step 5: aim turns, then upright facing along the horizontal part of the forward axis.
+    void TurnUpright();
+    // Step 11: the box against the world's space at once; the contacts arrive as qxContact meanwhile.
+    void CollideWithWorld();
+    void PlaceShadow();
+    void Damage(const qxDamageMessage& damage);
+    // qxEntityKilled to a copy of the listeners, with this character's deletion held until the last one:
+    // a listener may end the character (a mission trigger destroying it).
+    void ReportDeath(int32_t attacker);
+
+    void OnSceneAdd(void* payload, int32_t size, int32_t extra);
+    void OnSceneDel(void* payload, int32_t size, int32_t extra);
+    void OnUpdate(void* payload, int32_t size, int32_t extra);
+    void OnVisTest(void* payload, int32_t size, int32_t extra);
+    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnContact(void* payload, int32_t size, int32_t extra);
+    void OnGameReset(void* payload, int32_t size, int32_t extra);
+    void OnCamOrientation(void* payload, int32_t size, int32_t extra);
+    void OnOrientation(void* payload, int32_t size, int32_t extra);
+    void OnGetGeometry(void* payload, int32_t size, int32_t extra);
+    void OnTarget(void* payload, int32_t size, int32_t extra);
+    void OnDamage(void* payload, int32_t size, int32_t extra);
+    void OnExtDamage(void* payload, int32_t size, int32_t extra);
+    void OnCamModeOverride(void* payload, int32_t size, int32_t extra);
+    void OnCamMode(void* payload, int32_t size, int32_t extra);
+    void OnAddListener(void* payload, int32_t size, int32_t extra);
+    void OnDelListener(void* payload, int32_t size, int32_t extra);
+
+    qxCharacterServices m_services;
+    qxString m_folder;
+    std::unique_ptr<qxPhysicsBox> m_box;
+    std::vector<int32_t> m_listeners;
+    qxDecal m_shadow;
+    qxVector3 m_position;
+    qxQuaternion m_orientation;
+    qxVector3 m_cameraAnchor;
+    qxCamMode m_view;
+    qxDetector m_detector;
+    // The body goes after the skeleton that poses it and before the animations the skeleton binds.
+    std::vector<std::unique_ptr<qxAnimation>> m_animations;
+    std::unique_ptr<qxModelInstance> m_body;
+    // Of the body mesh (model space): its box and helper points.
+    qxBox m_bodyBox;
+    std::vector<qxHelperPoint> m_helpers;
+    std::unique_ptr<qxSkeleton> m_skeleton;
+    std::unique_ptr<qxMeshInstance> m_flame;
+    int32_t m_alphaFaderId = -1;
+    uint8_t m_flicker = 0;
+    float m_flickerTime = 0.0f;
+    float m_hitSoundDelay = 0.0f; // seconds; the next hit sound plays below 0
+    std::vector<qxString> m_hitSounds;
+    qxSoundInstance* m_runF = nullptr;
+    qxSoundInstance* m_runB = nullptr;
+    qxSoundInstance* m_runLR = nullptr;
+    qxSoundInstance* m_jump = nullptr;
+    qxSoundInstance* m_getOut = nullptr;
+    qxSoundInstance* m_gunLoop = nullptr;
+    qxSoundInstance* m_gunEnd = nullptr;
+    std::vector<qxSoundInstance*> m_attackSounds;
+    std::vector<GunRecord> m_guns;
+    std::vector<LimbSphere> m_limbs;
+    uint8_t m_hitReaction = 0;
+    float m_hitTime = 0.0f;
+    float m_fallSpeed = 0.0f;
+    std::vector<ContactPlane> m_contacts;
+    float m_idleTime = 0.0f;
+    float m_bloodBudget = 0.0f;
 };

@@ -58,6 +58,20 @@ qxDecalBatch* qxDecalRenderer::AddBatch(std::unique_ptr<qxDecalBatch> batch)
     return m_batches.emplace_back(std::move(batch)).get();
 }
 
+qxDecalBatch* qxDecalRenderer::SharedBatch(const qxString& texture, const qxString& shader)
+{
+    qxDecalBatch*& shared = m_sharedBatches[{texture, shader}];
+    if (shared == nullptr)
+    {
+        auto batch = std::make_unique<qxDecalBatch>();
+        if (m_device != nullptr)
+            batch->texture.reset(m_device->GetTexture(texture));
+        batch->shader = LoadShader(shader);
+        shared = AddBatch(std::move(batch));
+    }
+    return shared;
+}
+
 qxDecal* qxDecalRenderer::AllocDecal(qxDecalBatch* batch)
 {
     qxDecal& slot = m_ring[static_cast<size_t>(m_counter & (kRingSize - 1))];

@@ -13,7 +13,9 @@
 #include "render/qxShaderParams.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class qxIndexBuffer;
@@ -44,6 +46,9 @@ class qxDecalRenderer : public qxShaderParams, public qxMessageReceiver
     qxShader* LoadShader(const qxString& name);
     // The renderer draws every batch's quads each frame; it owns them. Batches are never removed.
     qxDecalBatch* AddBatch(std::unique_ptr<qxDecalBatch> batch);
+    // The one batch of the texture and material file, made on the first ask: users that come and go (the
+    // characters' shadows) share it instead of each adding a batch that would never be removed.
+    qxDecalBatch* SharedBatch(const qxString& texture, const qxString& shader);
     const std::vector<std::unique_ptr<qxDecalBatch>>& GetBatches() const { return m_batches; }
 
     // The id the next AllocDecal gives (callers that keep a decal read it first).
@@ -96,6 +101,8 @@ class qxDecalRenderer : public qxShaderParams, public qxMessageReceiver
     int32_t m_worldId;
     std::vector<std::unique_ptr<qxShader>> m_shaders;
     std::vector<std::unique_ptr<qxDecalBatch>> m_batches;
+    // Keyed by texture, then material file.
+    std::map<std::pair<qxString, qxString>, qxDecalBatch*> m_sharedBatches;
     std::vector<Run> m_runs; // of the reservation being drawn; kept to avoid a per-frame allocation
     std::vector<qxDecal> m_ring;
     int32_t m_counter = 0;

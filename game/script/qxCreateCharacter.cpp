@@ -1,7 +1,76 @@
-// qxCreateCharacter: its saved fields, in file order, ahead of the qxTrigger part.
+// qxCreateCharacter: its saved fields, in file order, ahead of the qxTrigger part; building the character.
 #include "script/qxCreateCharacter.h"
 
+#include "base/qxFileSystem.h"
+#include "base/qxLog.h"
+#include "characters/qxCharacter.h"
+#include "core/qxEntityManager.h"
+#include "core/qxMessages.h"
 #include "script/qxDumpFields.h"
+#include "script/qxScriptMessages.h"
+#include "world/qxGameWorld.h"
+
+#include <memory>
+
+qxCreateCharacter::qxCreateCharacter(qxScriptServices* services) : qxTrigger(services)
+{
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+}
+
+void qxCreateCharacter::OnTrigger(void*, int32_t, int32_t)
+{
+    qxGameWorld* const world = GetGameWorld();
+    if (world != nullptr)
+    {
+        const qxString folder = FormatString("Player\\%s", characterName);
+        // A character whose folder has no body is a mistake in the mission or the data: said once, and the
+        // mission goes on without it.
+        if (!FileExists(folder + u"\\Body.QXM"))
+            LogPrint("qxCreateCharacter: no character definition \"%s\"", folder);
+        else
+        {
+            auto character = std::make_unique<qxCharacter>(CharacterServices(*world), folder);
+            character->weaponType = character->weaponKind = weaponType;
+            character->health = health;
+            character->maxHealth = maxHealth;
+            qxEntityManager& scene = world->GetEntityManager();
+            scene.AddObject(character.get());
+            // The scene owns it from here: it ends itself on the game reset or when this action goes.
+            if (character->GetManager() != nullptr)
+            {
+                qxCharacter* const added = character.release();
+                if (spawnAtPose == 1)
+                    added->Teleport(position, rotation, 1);
+                createdCharacters.push_back(added->GetHandle());
+            }
+        }
+    }
+    Fire();
+}
+
+void qxCreateCharacter::OnGetTarget(void* payload, int32_t, int32_t)
+{
+    qxEntityManager* const scene = GetManager();
+    std::erase_if(createdCharacters, [scene](int32_t handle) {
+        return handle == 0 || scene == nullptr || scene->FindObjectByHandle(handle) == nullptr;
+    });
+    auto& answer = static_cast<qxGetTriggerTarget*>(payload)->handles;
+    answer.insert(answer.end(), createdCharacters.begin(), createdCharacters.end());
+}
+
+void qxCreateCharacter::OnDestroy()
+{
+    if (qxEntityManager* const scene = GetManager())
+    {
+        for (const int32_t handle : createdCharacters)
+        {
+            if (auto* const character = dynamic_cast<qxCharacter*>(scene->FindObjectByHandle(handle)))
+                character->Destroy();
+        }
+    }
+    qxTrigger::OnDestroy();
+}
 
 void qxCreateCharacter::Transfer(qxDumpFields& fields)
 {

@@ -1,5 +1,6 @@
 // qxCreateCharacter: puts a character on foot, built from a character folder, into the world.
-// The object holds, saves and loads its settings; it does not act in the game yet.
+// Fired (enabled or not), it builds one character in the game world's scene, gives it its weapon and health,
+// places it when asked to and fires its targets; asked, it reports the characters it made that still exist.
 #pragma once
 
 #include "base/qxQuaternion.h"
@@ -8,13 +9,20 @@
 #include "script/qxTrigger.h"
 
 #include <cstdint>
+#include <vector>
 
 class qxCreateCharacter : public qxTrigger
 {
     QX_DECLARE_CLASS(qxCreateCharacter)
+    QX_DECLARE_MESSAGE_MAP(qxCreateCharacter, qxTrigger)
 
   public:
-    explicit qxCreateCharacter(qxScriptServices* services = nullptr) : qxTrigger(services) {}
+    explicit qxCreateCharacter(qxScriptServices* services = nullptr);
+    // Destroys the characters it made that still exist, then itself.
+    void OnDestroy() override;
+
+    // Handles of the characters made, in order; not saved.
+    std::vector<int32_t> createdCharacters;
 
     // The folder "Player\\%s" the character is built from
     qxString characterName;
@@ -29,4 +37,8 @@ class qxCreateCharacter : public qxTrigger
 
   protected:
     void Transfer(qxDumpFields& fields) override;
+
+  private:
+    void OnTrigger(void* payload, int32_t size, int32_t extra);
+    void OnGetTarget(void* payload, int32_t size, int32_t extra);
 };

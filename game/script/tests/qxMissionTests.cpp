@@ -5,13 +5,16 @@
 #include "qxCarFixture.h"
 #include "qxLogicFixture.h"
 
+#include "SampleCharacters.h"
 #include "SampleModels.h"
 
 #include "base/qxFormat.h"
 #include "base/qxMemoryWriter.h"
+#include "characters/qxCharacter.h"
 #include "characters/qxPlayer.h"
 #include "core/qxEngine.h"
 #include "core/qxMessageIds.h"
+#include "effects/qxDamageMessage.h"
 #include "effects/qxTargetMessage.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"
@@ -23,6 +26,7 @@
 #include "script/qxCompareTrigger.h"
 #include "script/qxCountTrigger.h"
 #include "script/qxCreateCar.h"
+#include "script/qxCreateCharacter.h"
 #include "script/qxEndGame.h"
 #include "script/qxEnterEvent.h"
 #include "script/qxEntityDetector.h"
@@ -296,6 +300,59 @@ TEST_F(qxMissionTest, StartCountdownNoteAndEndGame)
     EXPECT_EQ(std::count(frontEnd.calls.begin(), frontEnd.calls.end(), "continue 0"), 1);
     Run(2.0f);
     EXPECT_EQ(Counted(100), 1);
+}
+
+TEST_F(qxMissionTest, CreatedCharactersStandWhereTheyWereSpawnedAndAMissingOneIsOnlyALogLine)
+{
+    ASSERT_TRUE(WriteSamplePlayers());
+    Mission mission;
+    auto& start = mission.Add<qxStartTrigger>();
+    auto& placed = mission.Add<qxCreateCharacter>();
+    auto& waiting = mission.Add<qxCreateCharacter>();
+    auto& missing = mission.Add<qxCreateCharacter>();
+    auto& created = mission.Add<qxCountTrigger>();
+    Marker(created, 100);
+    start.targets = {placed.GetHandle(), waiting.GetHandle(), missing.GetHandle()};
+    placed.characterName = u"Sample";
+    placed.spawnAtPose = 1;
+    // In the air above the street: it falls and lands there.
+    placed.position = {200.0f, 40.0f, 0.0f};
+    placed.health = 80.0f;
+    placed.maxHealth = 90.0f;
+    placed.weaponType = 2;
+    // Disabled, it creates all the same; not spawned, it waits out of the world.
+    waiting.characterName = u"Sample";
+    waiting.enabled = 0;
+    missing.characterName = u"Nobody";
+    for (qxTrigger* action : std::initializer_list<qxTrigger*>{&placed, &waiting, &missing})
+        action->targets = {created.GetHandle()};
+
+    qxLogCapture log(0);
+    Play("Walkers", mission.Bytes({start.GetHandle()}));
+    Run(1.5f);
+
+    std::vector<qxMessageReceiver*> found;
+    Scene().CollectHandlers(found, qxDamageMessage::kMessageId);
+    std::vector<qxCharacter*> characters;
+    for (qxMessageReceiver* const object : found)
+    {
+        if (auto* const character = dynamic_cast<qxCharacter*>(object))
+            characters.push_back(character);
+    }
+    ASSERT_EQ(characters.size(), 2u);
+    qxCharacter& standing = *characters[0];
+    EXPECT_EQ(standing.present, 1);
+    EXPECT_NEAR(standing.GetPosition().x, 200.0f, 1e-3f);
+    EXPECT_NEAR(standing.GetPosition().y, standing.GetHalfExtents().y, 0.5f);
+    EXPECT_EQ(standing.health, 80.0f);
+    EXPECT_EQ(standing.maxHealth, 90.0f);
+    EXPECT_EQ(standing.weaponType, 2);
+    EXPECT_EQ(characters[1]->present, 0);
+    EXPECT_EQ(Counted(100), 3);
+    int32_t told = 0;
+    for (const auto& line : log.Lines())
+        told += line.text == "qxCreateCharacter: no character definition \"Player\\Nobody\"" ? 1 : 0;
+    EXPECT_EQ(told, 1);
 }
 
 TEST_F(qxMissionTest, ACarDrivingThroughAVolumeFiresItsEnterThenItsLeaveTargetsAndTheCompareChooses)
