@@ -29,6 +29,8 @@ int32_t qxNetClient::ListenForServers(int32_t port)
     if (port < 0 || port > 65535)
         return kListenFailed;
     m_socket = m_sockets.Open(qxSocketKind::Datagram);
+    // Two games on one machine both browse the same port; the system then hands each broadcast to both.
+    m_sockets.SetReuseAddress(m_socket, true);
     if (!m_sockets.Bind(m_socket, {m_browseIp, static_cast<uint16_t>(port)}))
     {
         LogWarning("qxNet: cannot listen for servers on port %d", port);
