@@ -77,13 +77,17 @@ TEST_F(LanProcesses, AHostInAnotherProcessIsListedAndDroppedWhenItQuits)
     EXPECT_EQ(NarrowString(Local()->GetEntries()[0].address), "127.0.0.1");
     EXPECT_EQ(Local()->GetEntries()[0].port, config.gamePort);
 
-    // Announcements still waiting are read first; from then on the host is silent.
+    // Announcements still waiting are read first; from then on the host is silent. Its last announcement came
+    // at most a period (1 s) before it quit, so the row goes 10 to 11 seconds after the host did.
     usleep(100000);
     Local()->Update(0.0f);
-    for (int second = 1; second <= 10; ++second)
-        Local()->Update(1.0f);
+    ASSERT_EQ(Local()->GetEntryCount(), 1);
+    const float left = Local()->GetEntries()[0].lifetime;
+    EXPECT_GT(left, 8.9f);
+    EXPECT_LE(left, 10.0f);
+    Local()->Update(left - 0.01f);
     EXPECT_EQ(Rows().size(), 1u);
-    Local()->Update(1.0f);
+    Local()->Update(0.02f);
     EXPECT_TRUE(Rows().empty());
 }
 

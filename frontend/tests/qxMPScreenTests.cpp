@@ -302,7 +302,8 @@ TEST_F(Browser, ConnectJoinsOnlyAWellFormedAddressWhileTheLanBrowserIsCurrent)
     server.Stop();
     ASSERT_TRUE(FramesUntil([&] { return Current() == "MPMenu"; }));
     EXPECT_NE(Local(), nullptr);
-    EXPECT_EQ(browser->GetEndGameCount(), 2);
+    // Once per activation: the first visit, the return from the main menu, the return from the lobby.
+    EXPECT_EQ(browser->GetEndGameCount(), 3);
 }
 
 TEST_F(Browser, AFailedJoinLeavesTheBrowserListening)

@@ -618,9 +618,16 @@ TEST_P(qxLanTest, AFailedStartAnnouncesNothingAndLeavesNothingOpen)
     RecordingRouter browserRouter;
     browser.SetRouter(&browserRouter);
     ASSERT_EQ(browser.ListenForServers(0), 0);
-    // A second browser on the same port answers as a failed bind does, and is left closed.
     qxNetClient second(*m_sockets, kLoopbackIp);
-    EXPECT_EQ(second.ListenForServers(browser.GetBrowsePort()), qxNetClient::kListenFailed);
+    if (!GetParam())
+    {
+        // Two games on one machine browse the same port side by side (the system's sockets share it); the
+        // second one goes again, so that the unicast announcements below reach the first.
+        EXPECT_EQ(second.ListenForServers(browser.GetBrowsePort()), 0);
+        second.Close();
+    }
+    // A port that cannot be bound answers as a failed bind does, and is left closed.
+    EXPECT_EQ(second.ListenForServers(70000), qxNetClient::kListenFailed);
     EXPECT_FALSE(second.IsBrowsing());
 
     qxNetServer host(*m_sockets, {kLoopbackIp, browser.GetBrowsePort()});
