@@ -40,6 +40,11 @@ void qxMPScreen_Local::Update(float step)
     // After a join or host the client belongs to the lobby and there is nothing left to read.
     if (m_client == nullptr)
         return;
+    if (m_joining)
+    {
+        PollJoin(step);
+        return;
+    }
     m_client->Update(step, true);
     for (size_t i = 0; i < m_entries.size();)
     {
@@ -57,6 +62,7 @@ void qxMPScreen_Local::Update(float step)
 
 void qxMPScreen_Local::Refresh()
 {
+    m_joining = false;
     m_entries.clear();
     Listen();
 }
@@ -94,19 +100,50 @@ void qxMPScreen_Local::OnServerMessage(void* payload, int32_t size, int32_t)
 
 void qxMPScreen_Local::Join(const qxString& address, int32_t port)
 {
-    if (m_client == nullptr)
+    if (m_client == nullptr || m_joining)
         return;
-    if (!m_client->Connect(address, port))
+    uint32_t ip = 0;
+    if (!ParseIpv4(NarrowString(address), &ip) || port < 1 || port > 65535)
     {
         m_screen.ShowMessage(FormatString("Cannot join %s port %d", address, port));
+        return;
+    }
+    if (!m_client->BeginConnect({ip, static_cast<uint16_t>(port)}))
+    {
+        m_screen.ShowMessage(FormatString("Cannot join %s port %d", address, port));
+        Listen();
+        return;
+    }
+    m_joining = true;
+    m_joinAddress = address;
+    m_joinPort = port;
+    m_joinWait = kJoinWait;
+    PollJoin(0.0f);
+}
+
+void qxMPScreen_Local::PollJoin(float step)
+{
+    const qxConnectState state = m_client->PollConnect();
+    if (state == qxConnectState::InProgress)
+    {
+        m_joinWait -= step;
+        if (m_joinWait > 0.0f)
+            return;
+        m_client->Close();
+    }
+    m_joining = false;
+    if (state != qxConnectState::Connected)
+    {
+        m_screen.ShowMessage(FormatString("Cannot join %s port %d", m_joinAddress, m_joinPort));
+        // The connect closed the browse socket: browsing starts again at once.
         Listen();
         return;
     }
     qxLobbySession session;
     session.client = std::move(m_client);
     session.clientRouter = std::move(m_router);
-    session.address = address;
-    session.port = port;
+    session.address = m_joinAddress;
+    session.port = m_joinPort;
     m_screen.OpenLobby(std::move(session));
 }
 
@@ -120,7 +157,7 @@ void qxMPScreen_Local::JoinEntry(int32_t index)
 
 void qxMPScreen_Local::Host()
 {
-    if (m_client == nullptr)
+    if (m_client == nullptr || m_joining)
         return;
     auto server = std::make_unique<qxNetServer>(m_config.Sockets(), m_config.announceTo);
     auto serverRouter = std::make_unique<qxServerRouter>();

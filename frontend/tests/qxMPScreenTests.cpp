@@ -292,7 +292,7 @@ TEST_F(Browser, ConnectJoinsOnlyAWellFormedAddressWhileTheLanBrowserIsCurrent)
     Frame();
 
     Type(FormatString("CONNECT 127.0.0.1:%d", config.gamePort));
-    ASSERT_EQ(Current(), "MPLobby");
+    ASSERT_TRUE(FramesUntil([&] { return Current() == "MPLobby"; }));
     qxLobbyStandIn* const lobby = browser->GetLobby();
     ASSERT_NE(lobby, nullptr);
     EXPECT_FALSE(lobby->IsHost());
@@ -311,6 +311,7 @@ TEST_F(Browser, AFailedJoinLeavesTheBrowserListening)
     OpenBrowser(qxMPScreen::kLocalNetwork);
     // Nobody listens on the game port.
     Type(FormatString("CONNECT 127.0.0.1:%d", config.gamePort));
+    ASSERT_TRUE(FramesUntil([&] { return !Local()->IsJoining(); }));
     EXPECT_EQ(Current(), "MPMenu");
     ASSERT_NE(Local()->GetClient(), nullptr);
     EXPECT_TRUE(Local()->GetClient()->IsBrowsing());

@@ -662,6 +662,44 @@ TEST_P(qxLanTest, AFailedStartAnnouncesNothingAndLeavesNothingOpen)
     }
 }
 
+TEST_P(qxLanTest, AConnectionStartedWithoutWaitingIsFinishedByPolling)
+{
+    RecordingRouter router;
+    qxNetClient client(*m_sockets, kLoopbackIp);
+    client.SetRouter(&router);
+    ASSERT_EQ(client.ListenForServers(0), 0);
+    ASSERT_TRUE(client.BeginConnect({kLoopbackIp, static_cast<uint16_t>(m_server->GetPort())}));
+    EXPECT_FALSE(client.IsBrowsing());
+    qxConnectState state = qxConnectState::InProgress;
+    for (int32_t i = 0; i < kBoundedUpdates && state == qxConnectState::InProgress; ++i)
+    {
+        EXPECT_FALSE(client.IsConnected() && client.IsConnecting());
+        state = client.PollConnect();
+    }
+    ASSERT_EQ(state, qxConnectState::Connected);
+    EXPECT_TRUE(client.IsConnected());
+    EXPECT_FALSE(client.IsConnecting());
+    m_server->Update(kUpdateStep);
+    EXPECT_EQ(m_server->GetAcceptedCount(), 1);
+
+    // A port nobody listens on: the attempt fails and leaves nothing open.
+    const int32_t openBefore = m_watched->OpenCount();
+    qxSocketHandle probe = m_sockets->Open(qxSocketKind::Stream);
+    qxSocketAddress unused;
+    ASSERT_TRUE(m_sockets->Bind(probe, {kLoopbackIp, 0}) && m_sockets->GetLocalAddress(probe, &unused));
+    m_sockets->Close(probe);
+    client.Close();
+    const int32_t openClosed = m_watched->OpenCount();
+    state = client.BeginConnect({kLoopbackIp, unused.port}) ? qxConnectState::InProgress : qxConnectState::Failed;
+    for (int32_t i = 0; i < kBoundedUpdates && state == qxConnectState::InProgress; ++i)
+        state = client.PollConnect();
+    EXPECT_EQ(state, qxConnectState::Failed);
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_FALSE(client.IsConnecting());
+    EXPECT_EQ(m_watched->OpenCount(), openClosed);
+    EXPECT_LE(openClosed, openBefore);
+}
+
 TEST_P(qxLanTest, HostNamesAreLookedUpWithinTheConnectWait)
 {
     // A name whose lookup never ends: each Connect gives up within its bound and leaves nothing open.
