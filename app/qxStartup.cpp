@@ -2,20 +2,19 @@
 #include "qxStartup.h"
 
 #include "DS8Audio.h"
+#include "frontend/qxFrontEnd.h"
+#include "frontend/qxMPScreen.h"
 #include "qxAutosave.h"
 #include "qxCommandLine.h"
 #include "qxDefaultProgramFactory.h"
-#include "frontend/qxFrontEnd.h"
-#include "frontend/qxMPScreen.h"
-#include "qxEngine.h"
 #include "qxEditorModule.h"
+#include "qxEngine.h"
 #include "qxEngineWindowHandlers.h"
 #include "qxFileSystem.h"
 #include "qxFormat.h"
 #include "qxGDIFont.h"
 #include "qxGLVideo.h"
 #include "qxInGameEditor.h"
-#include "world/qxGameWorld.h"
 #include "qxLog.h"
 #include "qxMoviePlayer.h"
 #include "qxPhysicsLibrary.h"
@@ -24,8 +23,8 @@
 #include "qxShaderHelperProcess.h"
 #include "qxShaderLibrary.h"
 #include "qxShaderTranslator.h"
-#include "qxSoundInstance.h"
 #include "qxSoundFileLoaders.h"
+#include "qxSoundInstance.h"
 #include "qxSystemInput.h"
 #include "qxTestMode.h"
 #include "qxVideoBackend.h"
@@ -33,10 +32,11 @@
 #include "qxVideoSpriteBatch.h"
 #include "qxVolumeGroup.h"
 #include "qxWindow.h"
+#include "world/qxGameWorld.h"
 
 #include <climits>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -83,7 +83,6 @@ qxMPNetConfig NetConfigFromEnvironment()
     }
     return config;
 }
-
 
 constexpr int32_t kWindowWidth = 800;
 constexpr int32_t kWindowHeight = 600;

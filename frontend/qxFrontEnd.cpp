@@ -2,13 +2,13 @@
 // which it all goes.
 #include "frontend/qxFrontEnd.h"
 
+#include "core/qxEntityManager.h"
 #include "frontend/qxCreditsPage.h"
 #include "frontend/qxLoadScreen.h"
 #include "frontend/qxMPScreen.h"
 #include "frontend/qxMainMenu.h"
 #include "frontend/qxOptionsMenu.h"
 #include "frontend/qxProfileStorage.h"
-#include "core/qxEntityManager.h"
 #include "qxAudioDevice.h"
 #include "qxBackButton.h"
 #include "qxEngine.h"

@@ -4,14 +4,14 @@
 // builds it once (BuildFrontEnd) after the engine and its devices exist, and lets go of it before they go.
 #pragma once
 
+#include "core/qxConsoleCommand.h"
 #include "frontend/qxClassicMenu.h"
 #include "frontend/qxMPHostList.h"
 #include "frontend/qxProfile.h"
 #include "frontend/qxProfileCommands.h"
 #include "frontend/qxProfileDriverControls.h"
-#include "ui/qxMenuShared.h"
-#include "core/qxConsoleCommand.h"
 #include "script/qxScriptServices.h"
+#include "ui/qxMenuShared.h"
 #include "world/qxGameFrontEnd.h"
 
 #include <cstdint>

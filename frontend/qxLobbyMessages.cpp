@@ -47,8 +47,8 @@ void EncodeGameDescription(const qxGameDescription& d, uint8_t (&bytes)[kGameDes
 {
     std::memset(bytes, 0, sizeof(bytes));
     PutNarrow(bytes, kModeTextBytes, d.modeText);
-    const int32_t fields[] = {d.money,      d.respect,   d.contactLevel, d.missionCounter, d.contactIndex,
-                              d.slideState, d.missionRow, d.playerCount, d.maxPlayers};
+    const int32_t fields[] = {d.money,      d.respect,    d.contactLevel, d.missionCounter, d.contactIndex,
+                              d.slideState, d.missionRow, d.playerCount,  d.maxPlayers};
     for (size_t i = 0; i < std::size(fields); ++i)
         PutInt32(bytes + kModeTextBytes + 4 * i, fields[i]);
 }

@@ -81,8 +81,8 @@ void qxLobbyStandIn::ShowStatus()
         m_status.text = FormatString("Hosting a game on port %d: %d of %d players", m_session.port,
                                      static_cast<int32_t>(m_players.size()), kLobbyMaxPlayers);
     else
-        m_status.text = FormatString("Connected to %s port %d, waiting for the host", m_session.address,
-                                     m_session.port);
+        m_status.text =
+            FormatString("Connected to %s port %d, waiting for the host", m_session.address, m_session.port);
 }
 
 void qxLobbyStandIn::OnServerMessage(void* payload, int32_t size, int32_t)

@@ -249,9 +249,8 @@ void qxMPScreen::SetMode(uint8_t mode)
     else
         m_hostList = std::make_unique<qxMPScreen_Live>(*this, m_config);
     if (m_modeButton != nullptr)
-        m_modeButton->Background().LoadTexture(GetEngine().GetVideoDevice(), m_mode == kLocalNetwork
-                                                                                   ? u"MPConnect_Local.QXT"
-                                                                                   : u"MPConnect_Live.QXT");
+        m_modeButton->Background().LoadTexture(
+            GetEngine().GetVideoDevice(), m_mode == kLocalNetwork ? u"MPConnect_Local.QXT" : u"MPConnect_Live.QXT");
     qxProfile& profile = m_frontEnd.GetProfile();
     profile.connectionChoice = m_mode;
     profile.Save();
@@ -395,6 +394,7 @@ void qxMPScreen::OpenLobby(qxLobbySession session)
 
 void qxMPScreen::DeleteRetiredLobbies()
 {
-    std::erase_if(m_retiredLobbies,
-                  [this](const std::unique_ptr<qxLobbyStandIn>& lobby) { return !LayerInUse(GetEngine(), lobby.get()); });
+    std::erase_if(m_retiredLobbies, [this](const std::unique_ptr<qxLobbyStandIn>& lobby) {
+        return !LayerInUse(GetEngine(), lobby.get());
+    });
 }

@@ -274,9 +274,10 @@ bool WriteMenuTextures()
     const uint8_t teal[3] = {10, 60, 70};
     if (!WriteFile(u"Menu\\MPJoin.QXT", SampleQxt(OneLevel(0, 64, 64, VerticalGradient(64, 64, teal, black)))))
         return false;
-    const std::pair<const char16_t*, uint8_t> buttons[] = {
-        {u"Menu\\MPCreate.QXT", 90}, {u"Menu\\MPConnect_Local.QXT", 150}, {u"Menu\\MPConnect_Live.QXT", 200},
-        {u"Menu\\MPRefresh.QXT", 250}};
+    const std::pair<const char16_t*, uint8_t> buttons[] = {{u"Menu\\MPCreate.QXT", 90},
+                                                           {u"Menu\\MPConnect_Local.QXT", 150},
+                                                           {u"Menu\\MPConnect_Live.QXT", 200},
+                                                           {u"Menu\\MPRefresh.QXT", 250}};
     for (const auto& [name, red] : buttons)
     {
         if (!WriteFile(name, SampleQxt(OneLevel(0, 64, 64, TintedDisc(64, red, 160, 60)))))

@@ -2,10 +2,10 @@
 // lifetimes, joining and hosting on loopback, and the lobby stand-in's return to the browser.
 #include "qxMPFixture.h"
 
-#include "net/qxNetServer.h"
-#include "net/qxServerAnnouncement.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"
+#include "net/qxNetServer.h"
+#include "net/qxServerAnnouncement.h"
 #include "net/qxServerRouter.h"
 #include "qxFormat.h"
 #include "world/qxGameWorld.h"
@@ -146,13 +146,13 @@ TEST_F(Browser, LanEntriesAreKeptPerServerAndExpireBetweenTenAndElevenSeconds)
         local.Handle(qxServerMessage::kMessageId, &message, sizeof(message), 0);
     };
     announce(Announcement(1, 5000, 1, u"First"));
-    announce(Announcement(1, 5001, 2, u"Second")); // same machine, another port
+    announce(Announcement(1, 5001, 2, u"Second"));    // same machine, another port
     announce(Announcement(2, 5000, 1, u"Restarted")); // a restart with a new server id
     qxServerMessage foreign = Announcement(3, 5002);
     foreign.gameId = 1;
     announce(foreign);
     EXPECT_EQ(Rows(), (std::vector<std::string>{"First|Free ride|1 (4)", "Second|Free ride|2 (4)",
-                                                 "Restarted|Free ride|1 (4)"}));
+                                                "Restarted|Free ride|1 (4)"}));
 
     // A changed player count shows at once.
     announce(Announcement(1, 5001, 4, u"Second"));
@@ -260,10 +260,7 @@ class AnnouncementRecorder : public qxTypedObject, public qxMessageReceiver
     std::vector<qxServerMessage> heard;
 
   private:
-    void OnServerMessage(void* payload, int32_t, int32_t)
-    {
-        heard.push_back(*static_cast<qxServerMessage*>(payload));
-    }
+    void OnServerMessage(void* payload, int32_t, int32_t) { heard.push_back(*static_cast<qxServerMessage*>(payload)); }
 };
 
 TEST_F(Browser, ConnectJoinsOnlyAWellFormedAddressWhileTheLanBrowserIsCurrent)

@@ -87,8 +87,8 @@ std::string Chunk(const std::string& item)
 
 std::string Reply(const std::vector<std::string>& items, const char* status = "200 OK")
 {
-    std::string reply = std::string("HTTP/1.1 ") + status +
-                        "\r\nTransfer-Encoding: chunked\r\nContent-Type: text/html\r\n\r\n";
+    std::string reply =
+        std::string("HTTP/1.1 ") + status + "\r\nTransfer-Encoding: chunked\r\nContent-Type: text/html\r\n\r\n";
     for (const std::string& item : items)
         reply += Chunk(item);
     return reply + "0\r\n\r\n";
@@ -105,8 +105,8 @@ std::string ListItem(const char* id, const std::string& name, char pad, int32_t 
     uint8_t bytes[kGameDescriptionSize];
     EncodeGameDescription(description, bytes);
     raw.append(reinterpret_cast<const char*>(bytes), sizeof(bytes));
-    return "<GH_OK " + EscapeBytes(reinterpret_cast<const uint8_t*>(raw.data()), static_cast<int32_t>(raw.size()), true) +
-           ">";
+    return "<GH_OK " +
+           EscapeBytes(reinterpret_cast<const uint8_t*>(raw.data()), static_cast<int32_t>(raw.size()), true) + ">";
 }
 
 class MasterServer : public qxMPTest
@@ -149,9 +149,9 @@ TEST_F(MasterServer, ListedGamesFillTheTableInAnswerOrderAndMalformedOnesAreLeft
     ASSERT_TRUE(Serve([&] { return Rows().size() >= 3; }));
     for (int i = 0; i < 20; ++i)
         Serve([] { return true; }), Frame(5);
-    EXPECT_EQ(Rows(), (std::vector<std::string>{"Padded with blanks|Free ride|2 (4)",
-                                                 "Padded with zeros|Free ride|4 (4)",
-                                                 std::string(64, 'L') + "|Free ride|0 (4)"}));
+    EXPECT_EQ(Rows(),
+              (std::vector<std::string>{"Padded with blanks|Free ride|2 (4)", "Padded with zeros|Free ride|4 (4)",
+                                        std::string(64, 'L') + "|Free ride|0 (4)"}));
     EXPECT_EQ(browser->GetHostList()->GetEntries()[0].serverId, 11);
     ASSERT_FALSE(stub->requests.empty());
     const std::string& request = stub->requests.front();
