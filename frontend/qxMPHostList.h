@@ -87,6 +87,12 @@ class qxMPHostList
     int32_t GetEntryCount() const { return static_cast<int32_t>(m_entries.size()); }
 
   protected:
+    // Starts a game server on every local address and the game port, announcing on the local network,
+    // connects the client to it and hands all four to the lobby. False, with a line, when the port cannot be
+    // had or the own client cannot connect: nothing of the attempt is left open, and the client and its
+    // router stay with the caller.
+    bool HostWith(std::unique_ptr<qxNetClient>& client, std::unique_ptr<qxClientRouter>& router, bool internet);
+
     qxMPScreen& m_screen;
     qxMPNetConfig m_config;
     std::vector<qxMPHostEntry> m_entries;

@@ -88,22 +88,22 @@ qxMPPanel::qxMPPanel(qxMPScreen& screen) : m_screen(screen)
     QX_REGISTER_MESSAGE(qxItemDoubleClicked, OnItemDoubleClicked);
 }
 
+int32_t qxMPPanel::WidgetOf(const void* payload, int32_t size)
+{
+    qxItemPayload item{-1};
+    if (payload != nullptr && size >= static_cast<int32_t>(sizeof(item)))
+        std::memcpy(&item, payload, sizeof(item));
+    return item.widgetId;
+}
+
 void qxMPPanel::OnItemClicked(void* payload, int32_t size, int32_t)
 {
-    qxItemPayload item{};
-    if (payload == nullptr || size < static_cast<int32_t>(sizeof(item)))
-        return;
-    std::memcpy(&item, payload, sizeof(item));
-    m_screen.OnItemClicked(item.widgetId);
+    m_screen.OnItemClicked(WidgetOf(payload, size));
 }
 
 void qxMPPanel::OnItemDoubleClicked(void* payload, int32_t size, int32_t)
 {
-    qxItemPayload item{};
-    if (payload == nullptr || size < static_cast<int32_t>(sizeof(item)))
-        return;
-    std::memcpy(&item, payload, sizeof(item));
-    m_screen.OnItemDoubleClicked(item.widgetId);
+    m_screen.OnItemDoubleClicked(WidgetOf(payload, size));
 }
 
 qxMPScreen::qxMPScreen(qxFrontEnd& frontEnd, const qxMPNetConfig& config)

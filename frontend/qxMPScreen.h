@@ -33,6 +33,8 @@ class qxMPPanel : public qxNewPanel
     explicit qxMPPanel(qxMPScreen& screen);
 
   private:
+    // The id the payload begins with; -1 for a payload too short to hold one.
+    static int32_t WidgetOf(const void* payload, int32_t size);
     void OnItemClicked(void* payload, int32_t size, int32_t extra);
     void OnItemDoubleClicked(void* payload, int32_t size, int32_t extra);
 

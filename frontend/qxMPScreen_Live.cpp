@@ -4,8 +4,6 @@
 #include "frontend/qxMPScreen.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"
-#include "net/qxNetServer.h"
-#include "net/qxServerRouter.h"
 #include "qxFormat.h"
 #include "qxLog.h"
 
@@ -132,33 +130,9 @@ void qxMPScreen_Live::AddEntry(const uint8_t* data, int32_t length)
 
 void qxMPScreen_Live::StartHosting()
 {
-    auto server = std::make_unique<qxNetServer>(m_config.Sockets(), m_config.announceTo);
-    auto serverRouter = std::make_unique<qxServerRouter>();
-    serverRouter->SetServer(server.get());
-    if (!server->Start(qxString(), m_config.gamePort, true))
-    {
-        m_screen.ShowMessage(FormatString("Cannot host a game on port %d", m_config.gamePort));
-        return;
-    }
     auto client = std::make_unique<qxNetClient>(m_config.Sockets(), m_config.browseIp);
-    auto clientRouter = std::make_unique<qxClientRouter>();
-    clientRouter->SetClient(client.get());
-    if (!client->Connect(u"127.0.0.1", m_config.gamePort))
-    {
-        clientRouter->SetClient(nullptr);
-        serverRouter->SetServer(nullptr);
-        server->Stop();
-        m_screen.ShowMessage(FormatString("Cannot connect to the own game on port %d", m_config.gamePort));
-        return;
-    }
-    qxLobbySession session;
-    session.server = std::move(server);
-    session.serverRouter = std::move(serverRouter);
-    session.client = std::move(client);
-    session.clientRouter = std::move(clientRouter);
-    session.host = true;
-    session.internet = true;
-    session.address = u"127.0.0.1";
-    session.port = m_config.gamePort;
-    m_screen.OpenLobby(std::move(session));
+    auto router = std::make_unique<qxClientRouter>();
+    router->SetClient(client.get());
+    if (!HostWith(client, router, true))
+        router->SetClient(nullptr);
 }

@@ -5,8 +5,6 @@
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"
 #include "net/qxNetMessages.h"
-#include "net/qxNetServer.h"
-#include "net/qxServerRouter.h"
 #include "qxFormat.h"
 
 #include <algorithm>
@@ -159,30 +157,7 @@ void qxMPScreen_Local::Host()
 {
     if (m_client == nullptr || m_joining)
         return;
-    auto server = std::make_unique<qxNetServer>(m_config.Sockets(), m_config.announceTo);
-    auto serverRouter = std::make_unique<qxServerRouter>();
-    serverRouter->SetServer(server.get());
-    if (!server->Start(qxString(), m_config.gamePort, true))
-    {
-        m_screen.ShowMessage(FormatString("Cannot host a game on port %d", m_config.gamePort));
-        return;
-    }
-    // The host plays through its own server like every other player.
-    if (!m_client->Connect(u"127.0.0.1", m_config.gamePort))
-    {
-        serverRouter->SetServer(nullptr);
-        server->Stop();
-        m_screen.ShowMessage(FormatString("Cannot connect to the own game on port %d", m_config.gamePort));
+    // A self-connection that failed has closed the browse socket.
+    if (!HostWith(m_client, m_router, false) && m_client != nullptr && !m_client->IsBrowsing())
         Listen();
-        return;
-    }
-    qxLobbySession session;
-    session.server = std::move(server);
-    session.serverRouter = std::move(serverRouter);
-    session.client = std::move(m_client);
-    session.clientRouter = std::move(m_router);
-    session.host = true;
-    session.address = u"127.0.0.1";
-    session.port = m_config.gamePort;
-    m_screen.OpenLobby(std::move(session));
 }
