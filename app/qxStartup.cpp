@@ -2,19 +2,19 @@
 #include "qxStartup.h"
 
 #include "DS8Audio.h"
+#include "frontend/qxFrontEnd.h"
+#include "frontend/qxMPScreen.h"
 #include "qxAutosave.h"
 #include "qxCommandLine.h"
 #include "qxDefaultProgramFactory.h"
-#include "frontend/qxFrontEnd.h"
-#include "qxEngine.h"
 #include "qxEditorModule.h"
+#include "qxEngine.h"
 #include "qxEngineWindowHandlers.h"
 #include "qxFileSystem.h"
 #include "qxFormat.h"
 #include "qxGDIFont.h"
 #include "qxGLVideo.h"
 #include "qxInGameEditor.h"
-#include "world/qxGameWorld.h"
 #include "qxLog.h"
 #include "qxMoviePlayer.h"
 #include "qxPhysicsLibrary.h"
@@ -23,8 +23,8 @@
 #include "qxShaderHelperProcess.h"
 #include "qxShaderLibrary.h"
 #include "qxShaderTranslator.h"
-#include "qxSoundInstance.h"
 #include "qxSoundFileLoaders.h"
+#include "qxSoundInstance.h"
 #include "qxSystemInput.h"
 #include "qxTestMode.h"
 #include "qxVideoBackend.h"
@@ -32,15 +32,57 @@
 #include "qxVideoSpriteBatch.h"
 #include "qxVolumeGroup.h"
 #include "qxWindow.h"
+#include "world/qxGameWorld.h"
 
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
 namespace
 {
+
+// The multiplayer browser's network settings: MORVANE_MASTER_SERVER "host[:port]" names the master server
+// (none is built in), MORVANE_LAN_ANNOUNCE the dotted address LAN announcements go to (the broadcast address
+// by default; tests keep them on loopback) and MORVANE_LAN_PORT the game port. A malformed value is refused
+// with a line and the default stays.
+qxMPNetConfig NetConfigFromEnvironment()
+{
+    qxMPNetConfig config;
+    const char* reason = "";
+    if (const char* const master = std::getenv("MORVANE_MASTER_SERVER"))
+    {
+        qxConnectTarget target;
+        if (ParseHostAndPort(qxString(master), 80, &target, &reason))
+        {
+            config.masterHost = qxString(target.host.c_str());
+            config.masterPort = static_cast<uint16_t>(target.port);
+        }
+        else
+        {
+            LogWarning("MORVANE_MASTER_SERVER \"%s\" is not used: %s", master, reason);
+        }
+    }
+    if (const char* const announce = std::getenv("MORVANE_LAN_ANNOUNCE"))
+    {
+        uint32_t ip = 0;
+        if (ParseIpv4(announce, &ip))
+            config.announceTo.ip = ip;
+        else
+            LogWarning("MORVANE_LAN_ANNOUNCE \"%s\" is not a dotted address", announce);
+    }
+    if (const char* const port = std::getenv("MORVANE_LAN_PORT"))
+    {
+        qxConnectTarget target;
+        if (ParseHostAndPort(qxString("localhost:") + qxString(port), kLobbyGamePort, &target, &reason))
+            config.gamePort = target.port;
+        else
+            LogWarning("MORVANE_LAN_PORT \"%s\" is not used: %s", port, reason);
+    }
+    return config;
+}
 
 constexpr int32_t kWindowWidth = 800;
 constexpr int32_t kWindowHeight = 600;
@@ -169,6 +211,7 @@ int32_t RunMorvane(int argc, char** argv)
 
     qxFrontEnd frontEnd(engine);
     frontEnd.Attach(window.get());
+    frontEnd.SetNetConfig(NetConfigFromEnvironment());
     qxProfile& profile = frontEnd.GetProfile();
     profile.ApplyMenuVideoMode();
 

@@ -2,12 +2,13 @@
 // which it all goes.
 #include "frontend/qxFrontEnd.h"
 
+#include "core/qxEntityManager.h"
 #include "frontend/qxCreditsPage.h"
 #include "frontend/qxLoadScreen.h"
+#include "frontend/qxMPScreen.h"
 #include "frontend/qxMainMenu.h"
 #include "frontend/qxOptionsMenu.h"
 #include "frontend/qxProfileStorage.h"
-#include "core/qxEntityManager.h"
 #include "qxAudioDevice.h"
 #include "qxBackButton.h"
 #include "qxEngine.h"
@@ -265,6 +266,7 @@ void qxFrontEnd::BuildFrontEnd(bool testSwitch)
     const int32_t slot = m_profile.controls.AssignControllerSets();
     BuildControlsPage();
     m_creditsPage = std::make_unique<qxCreditsPage>(*this);
+    m_browser = std::make_unique<qxMPScreen>(*this, m_netConfig);
     // The choice of the last run stands; the file is written only when the pass changed it, so a file
     // that could not be read is not replaced by defaults before the player changes anything.
     m_profile.controls.ChooseStartupController(slot);
@@ -391,6 +393,7 @@ void qxFrontEnd::Release()
     StopMenuMusic();
     // The pages and menus hand their targets back, then the pool goes, all before the video device.
     m_loadScreen.reset();
+    m_browser.reset();
     m_creditsPage.reset();
     m_controlsPage.reset();
     m_audioPage.reset();

@@ -4,13 +4,14 @@
 // builds it once (BuildFrontEnd) after the engine and its devices exist, and lets go of it before they go.
 #pragma once
 
+#include "core/qxConsoleCommand.h"
 #include "frontend/qxClassicMenu.h"
+#include "frontend/qxMPHostList.h"
 #include "frontend/qxProfile.h"
 #include "frontend/qxProfileCommands.h"
 #include "frontend/qxProfileDriverControls.h"
-#include "ui/qxMenuShared.h"
-#include "core/qxConsoleCommand.h"
 #include "script/qxScriptServices.h"
+#include "ui/qxMenuShared.h"
 #include "world/qxGameFrontEnd.h"
 
 #include <cstdint>
@@ -25,6 +26,7 @@ class qxFont;
 class qxGameWorld;
 class qxLoadScreen;
 class qxMainMenu;
+class qxMPScreen;
 class qxMenuScreen;
 class qxOptionsMenu;
 class qxSoundInstance;
@@ -90,6 +92,10 @@ class qxFrontEnd : public qxGameFrontEnd
     qxMenuScreen* GetControlsPage() const { return m_controlsPage.get(); }
     qxCreditsPage* GetCreditsLayer() const { return m_creditsPage.get(); }
     qxLoadScreen* GetLoadScreen() const { return m_loadScreen.get(); }
+    // The multiplayer browser: one for the run, opened by the main menu's multiplayer item.
+    qxMPScreen* GetMultiplayerBrowser() const { return m_browser.get(); }
+    // Where the browser's network goes (the master server, the LAN announcements); set before BuildFrontEnd.
+    void SetNetConfig(const qxMPNetConfig& config) { m_netConfig = config; }
     const qxOptionLists& GetOptionLists() const { return m_lists; }
     // The menu music playing now; null when none plays.
     qxSoundInstance* GetMenuMusic() const { return m_music; }
@@ -191,6 +197,8 @@ class qxFrontEnd : public qxGameFrontEnd
     std::unique_ptr<qxMenuScreen> m_controlsPage;
     std::unique_ptr<qxCreditsPage> m_creditsPage;
     std::unique_ptr<qxLoadScreen> m_loadScreen;
+    qxMPNetConfig m_netConfig;
+    std::unique_ptr<qxMPScreen> m_browser;
     std::unique_ptr<LoadScriptCommand> m_loadScript;
     SavingBack m_videoBack{m_profile};
     qxWidgetValue<uint8_t> m_plainBack;

@@ -3,6 +3,7 @@
 
 #include "frontend/qxCreditsPage.h"
 #include "frontend/qxFrontEnd.h"
+#include "frontend/qxMPScreen.h"
 #include "frontend/qxOptionsMenu.h"
 #include "qxEngine.h"
 #include "qxInputDevice.h"
@@ -48,11 +49,15 @@ void qxMainMenu::Select()
             EffectsVolume.SetVolume(profile.settings.effectsVolume.current);
         }
         break;
-    case kSinglePlayer:
     case kMultiplayer:
-        m_frontEnd.singlePlayerChoice = GetCurrentItem() == kSinglePlayer ? 1 : 0;
-        // Until the section screen and the multiplayer browser exist, both start the prologue, which is
-        // where a new player starts in any case.
+        m_frontEnd.singlePlayerChoice = 0;
+        if (qxMPScreen* const browser = m_frontEnd.GetMultiplayerBrowser())
+            engine.PushMLP(browser, true);
+        break;
+    case kSinglePlayer:
+        m_frontEnd.singlePlayerChoice = 1;
+        // Until the section screen exists, single play starts the prologue, which is where a new player
+        // starts in any case.
         if (profile.prologueDone != 0)
             LogPrint("qxMainMenu: the mission selection is not part of this build; the prologue starts again");
         m_frontEnd.StartMission(qxFrontEnd::kPrologueScript);

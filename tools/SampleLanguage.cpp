@@ -89,6 +89,12 @@ constexpr KeyedText kTexts[] = {
     {60043, u"nd", u".", u"."},
     {60044, u"rd", u".", u"."},
     {60045, u"th", u".", u"."},
+    // The multiplayer browser: its table's column titles, the game mode the browsers list, its back button.
+    {1100300, u"Game", u"Hra", u"Spiel"},
+    {1100301, u"Mode", u"Režim", u"Modus"},
+    {1100302, u"Players", u"Hráči", u"Spieler"},
+    {1100317, u"Free ride", u"Volná jízda", u"Freie Fahrt"},
+    {50000, u"Back", u"Zpět", u"Zurück"},
     {50310, u"Player", u"Hráč", u"Spieler"},
     {50311, u"Morvane server", u"Server Morvane", u"Morvane-Server"},
     {32768, u"None", u"Žádný", u"Keine"},

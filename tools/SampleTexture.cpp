@@ -270,6 +270,19 @@ bool WriteMenuTextures()
         !WriteFile(u"Menu\\LoadingBar.QXT", SampleQxt(OneLevel(0, 512, 16, VerticalGradient(512, 16, yellow, orange)))) ||
         !WriteFile(u"Menu\\MenuEffect.QXT", SampleQxt(OneLevel(0, 64, 64, band))))
         return false;
+    // The multiplayer browser: its background and its host, mode (one per mode) and refresh buttons.
+    const uint8_t teal[3] = {10, 60, 70};
+    if (!WriteFile(u"Menu\\MPJoin.QXT", SampleQxt(OneLevel(0, 64, 64, VerticalGradient(64, 64, teal, black)))))
+        return false;
+    const std::pair<const char16_t*, uint8_t> buttons[] = {{u"Menu\\MPCreate.QXT", 90},
+                                                           {u"Menu\\MPConnect_Local.QXT", 150},
+                                                           {u"Menu\\MPConnect_Live.QXT", 200},
+                                                           {u"Menu\\MPRefresh.QXT", 250}};
+    for (const auto& [name, red] : buttons)
+    {
+        if (!WriteFile(name, SampleQxt(OneLevel(0, 64, 64, TintedDisc(64, red, 160, 60)))))
+            return false;
+    }
     const int32_t items[2] = {6, 4};
     for (int32_t menu = 1; menu <= 2; ++menu)
     {

@@ -21,6 +21,24 @@ void qxHttpClient::OnAnswer(const qxString&, const uint8_t*, int32_t)
 {
 }
 
+void qxHttpClient::OnFailure(const char*)
+{
+}
+
+void qxHttpClient::Fail(const char* reason)
+{
+    LogWarning("qxNet: master server \"%s\" port %d: %s", m_host, m_port, reason);
+    Disconnect();
+    OnFailure(reason);
+}
+
+void qxHttpClient::SetServer(const qxString& host, uint16_t port)
+{
+    Disconnect();
+    m_host = host;
+    m_port = port;
+}
+
 void qxHttpClient::Disconnect()
 {
     m_lookup.reset();
@@ -47,8 +65,7 @@ bool qxHttpClient::Progress()
         m_lookup.reset();
         if (lookup == qxNameLookup::State::Failed)
         {
-            LogWarning("qxNet: cannot resolve the master server \"%s\"", m_host);
-            m_state = State::Idle;
+            Fail("the name does not resolve");
             return false;
         }
         if (!OpenConnection(ip))
@@ -59,8 +76,7 @@ bool qxHttpClient::Progress()
         const qxConnectState state = m_sockets.PollConnect(m_socket, 0);
         if (state == qxConnectState::Failed)
         {
-            LogWarning("qxNet: cannot connect to the master server \"%s\" port %d", m_host, m_port);
-            Disconnect();
+            Fail("cannot connect");
             return false;
         }
         if (state == qxConnectState::Connected)
@@ -75,8 +91,7 @@ bool qxHttpClient::OpenConnection(uint32_t ip)
     const qxConnectState state = m_sockets.Connect(m_socket, {ip, m_port});
     if (state == qxConnectState::Failed)
     {
-        LogWarning("qxNet: cannot connect to the master server \"%s\" port %d", m_host, m_port);
-        Disconnect();
+        Fail("cannot connect");
         return false;
     }
     m_sockets.SetNoDelay(m_socket, true);
@@ -155,8 +170,7 @@ void qxHttpClient::SendRequest()
             return;
         if (result.status != qxIoStatus::Done)
         {
-            LogWarning("qxNet: the master server connection failed while sending");
-            Disconnect();
+            Fail("the connection failed while sending");
             return;
         }
         m_requestSent += static_cast<size_t>(result.count);
@@ -186,8 +200,14 @@ void qxHttpClient::Update()
             Disconnect(); // the server ends the connection after its reply
             break;
         }
+        const bool failedBefore = m_reply.Failed();
         m_reply.Feed(chunk.data(), result.count, sink);
         if (m_requestNumber != request)
             break; // an answer handler posted a new request: its connection is read from the next update
+        if (!failedBefore && m_reply.Failed())
+        {
+            Fail("the reply was refused");
+            break;
+        }
     }
 }

@@ -23,6 +23,9 @@ class qxHttpClient
     // looked up and a connection made within kConnectWaitMs in all. Requests connect afresh each time.
     static constexpr int32_t kConnectWaitMs = 3000;
     bool Connect(const qxString& host, uint16_t port);
+    // Stores the master server's host and port without contacting it: the first request connects, and
+    // nothing waits inside a frame.
+    void SetServer(const qxString& host, uint16_t port);
 
     // Starts a request to the stored host: any reply still in progress is forgotten, the previous connection
     // closed, a new one started; the request goes out in Update. Host failures log and send nothing.
@@ -39,6 +42,9 @@ class qxHttpClient
 
     // One answer item. Does nothing here.
     virtual void OnAnswer(const qxString& code, const uint8_t* data, int32_t length);
+    // A request came to nothing: the host was not found or refused, the connection broke while sending, or
+    // the reply was refused. The reason is also logged. Does nothing here.
+    virtual void OnFailure(const char* reason);
 
     void SetGameId(int32_t gameId) { m_gameId = gameId; }
     int32_t GetGameId() const { return m_gameId; }
@@ -62,6 +68,7 @@ class qxHttpClient
     bool Progress();
     void Disconnect();
     void SendRequest();
+    void Fail(const char* reason);
 
     qxSocketSystem& m_sockets;
     qxSocketHandle m_socket = kNoSocket;

@@ -27,7 +27,7 @@ std::string EscapeBytes(const uint8_t* bytes, int32_t length, bool formSafe)
     for (int32_t i = 0; i < length; ++i)
     {
         const uint8_t byte = bytes[i];
-        const bool special = formSafe && byte != 0 && std::strchr("&=+%;\"", byte) != nullptr;
+        const bool special = formSafe && byte != 0 && std::strchr("&=+%;\"<>", byte) != nullptr;
         if (byte < 32 || byte > 126 || byte == '$' || special)
         {
             out += '$';

@@ -6,7 +6,8 @@
 #include <vector>
 
 // Bytes below 32, above 126 and '$' become "$%02X". With formSafe, also the characters a form-urlencoded
-// body gives meaning to ('&', '=', '+', '%', ';', '"'), so user text can never add or split form fields;
+// body gives meaning to ('&', '=', '+', '%', ';', '"') and the answer items' brackets ('<', '>'), so user text
+// can never add or split form fields, nor end an item early when the server sends it back;
 // the server decodes "$hh" for any byte, so this stays readable by it.
 std::string EscapeBytes(const uint8_t* bytes, int32_t length, bool formSafe);
 

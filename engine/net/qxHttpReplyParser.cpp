@@ -8,6 +8,21 @@
 #include <algorithm>
 #include <cctype>
 #include <cstring>
+#include <string_view>
+
+namespace
+{
+
+// "HTTP/1.0 200" or "HTTP/1.1 200", followed by a blank or the end of the line.
+bool IsSuccessStatus(std::string_view headers)
+{
+    const std::string_view line = headers.substr(0, headers.find("\r\n"));
+    if (line.size() < 12 || line.substr(0, 5) != "HTTP/" || line[8] != ' ' || line.substr(9, 3) != "200")
+        return false;
+    return line.size() == 12 || line[12] == ' ';
+}
+
+} // namespace
 
 void qxHttpReplyParser::Clear()
 {
@@ -73,6 +88,13 @@ qxHttpReplyParser::Step qxHttpReplyParser::ParseStep(const AnswerSink& sink)
         const size_t end = FindTerminator("\r\n\r\n", 4, m_start);
         if (end == std::string::npos)
             return Step::Wait;
+        // Only a successful reply holds answers: an error page of a proxy or of a failing server script
+        // could otherwise be read as items.
+        if (!IsSuccessStatus(std::string_view(m_buffer).substr(m_start, end - m_start)))
+        {
+            Fail("the status is not 200");
+            return Step::Broken;
+        }
         Consume(end + 4);
         m_inBody = true;
     }

@@ -1,7 +1,7 @@
-// Reads the master server's replies: HTTP headers, then a chunked body whose every chunk holds one answer
-// item "<CODE escaped-data>". Everything here comes from the network: sizes are checked against what is
-// buffered before anything is consumed, the buffer grows only to kMaxReplyBytes, and a reply that breaks
-// the rules is dropped whole (the rest of it is ignored until the next request resets the parser).
+// Reads the master server's replies: HTTP headers (status 200 only), then a chunked body whose every chunk holds one
+// answer item "<CODE escaped-data>". Everything here comes from the network: sizes are checked against what is buffered
+// before anything is consumed, the buffer grows only to kMaxReplyBytes, and a reply that breaks the rules is dropped
+// whole (the rest of it is ignored until the next request resets the parser).
 #pragma once
 
 #include "qxString.h"

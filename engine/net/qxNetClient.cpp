@@ -29,6 +29,8 @@ int32_t qxNetClient::ListenForServers(int32_t port)
     if (port < 0 || port > 65535)
         return kListenFailed;
     m_socket = m_sockets.Open(qxSocketKind::Datagram);
+    // Two games on one machine both browse the same port; the system then hands each broadcast to both.
+    m_sockets.SetReuseAddress(m_socket, true);
     if (!m_sockets.Bind(m_socket, {m_browseIp, static_cast<uint16_t>(port)}))
     {
         LogWarning("qxNet: cannot listen for servers on port %d", port);
@@ -68,6 +70,44 @@ bool qxNetClient::Connect(const qxString& host, int32_t port)
     return true;
 }
 
+bool qxNetClient::BeginConnect(qxSocketAddress address)
+{
+    Close();
+    m_receivedBytes = 0;
+    m_secondTimer = 0.0f;
+    if (address.port == 0)
+        return false;
+    m_socket = m_sockets.Open(qxSocketKind::Stream);
+    const qxConnectState state = m_sockets.Connect(m_socket, address);
+    if (state == qxConnectState::Failed)
+    {
+        LogWarning("qxNet: cannot connect to %s port %d", FormatIpv4(address.ip).c_str(), address.port);
+        m_sockets.Close(m_socket);
+        return false;
+    }
+    m_connecting = true;
+    if (state == qxConnectState::Connected)
+        PollConnect();
+    return true;
+}
+
+qxConnectState qxNetClient::PollConnect()
+{
+    if (!m_connecting)
+        return IsConnected() ? qxConnectState::Connected : qxConnectState::Failed;
+    const qxConnectState state = m_sockets.PollConnect(m_socket, 0);
+    if (state == qxConnectState::InProgress)
+        return state;
+    m_connecting = false;
+    if (state == qxConnectState::Failed)
+    {
+        m_sockets.Close(m_socket);
+        return state;
+    }
+    m_sockets.SetNoDelay(m_socket, true);
+    return state;
+}
+
 void qxNetClient::Close()
 {
     if (m_browsing)
@@ -75,6 +115,7 @@ void qxNetClient::Close()
     else
         CloseSocketGracefully(m_sockets, m_socket);
     m_browsing = false;
+    m_connecting = false;
     ++m_session;
     // Bytes of an old connection must never be read as the start of the next one.
     m_received.Reset();
@@ -113,7 +154,7 @@ void qxNetClient::Update(float step, bool receive)
         Browse();
         return;
     }
-    if (m_socket == kNoSocket)
+    if (m_socket == kNoSocket || m_connecting)
         return;
     if (m_queue.Flush(m_sockets, m_socket) == qxIoStatus::Failed)
     {

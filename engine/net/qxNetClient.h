@@ -33,6 +33,12 @@ class qxNetClient
     // Leaves browsing and connects to the host; true when the connection was made. A host name is looked up in
     // the background; lookup and connect together wait at most kConnectWaitMs.
     bool Connect(const qxString& host, int32_t port);
+    // Leaves browsing and starts connecting to the address without waiting; PollConnect tells how it goes.
+    // False when it failed at once (then nothing is left open).
+    bool BeginConnect(qxSocketAddress address);
+    // Connected (the client is connected), InProgress, or Failed (nothing is left open). Does not wait.
+    qxConnectState PollConnect();
+    bool IsConnecting() const { return m_connecting; }
     // Datagrams the browser reads per update at most.
     static constexpr int32_t kMaxDatagramsPerUpdate = 1024;
 
@@ -53,7 +59,7 @@ class qxNetClient
     int32_t GetClientId() const { return m_clientId; }
 
     bool IsBrowsing() const { return m_browsing; }
-    bool IsConnected() const { return m_socket != kNoSocket && !m_browsing; }
+    bool IsConnected() const { return m_socket != kNoSocket && !m_browsing && !m_connecting; }
     uint16_t GetBrowsePort() const;
     int32_t GetReceivedBytes() const { return m_receivedBytes; }
     int32_t GetBacklog() const { return m_queue.Backlog(); }
@@ -69,6 +75,7 @@ class qxNetClient
     qxFrameBuffer m_received;
     qxSendQueue m_queue;
     bool m_browsing = false;
+    bool m_connecting = false;
     qxNetDispatcher* m_router = nullptr;
     int32_t m_clientId = 0;
     int32_t m_receivedBytes = 0;

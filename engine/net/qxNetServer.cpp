@@ -42,8 +42,10 @@ bool qxNetServer::Start(const qxString& localAddress, int32_t port, bool announc
     m_announce = false;
     m_port = 0;
 
+    // An empty address means every local address, as the hosting paths ask for; the strict parser alone
+    // would refuse it and no game could be hosted.
     uint32_t ip = 0;
-    if (!ParseIpv4(NarrowString(localAddress), &ip) || port < 0 || port > 65535)
+    if ((!localAddress.IsEmpty() && !ParseIpv4(NarrowString(localAddress), &ip)) || port < 0 || port > 65535)
     {
         LogWarning("qxNet: cannot host on \"%s\" port %d", localAddress, port);
         return false;

@@ -56,8 +56,8 @@ class qxNetServer
     qxNetServer(const qxNetServer&) = delete;
     qxNetServer& operator=(const qxNetServer&) = delete;
 
-    // localAddress must be dotted text; port 0 lets the system choose (GetPort tells which). True when both
-    // sockets are up; otherwise nothing is left open, the port is 0 and nothing is announced.
+    // localAddress must be dotted text, or empty for every local address; port 0 lets the system choose (GetPort tells
+    // which). True when both sockets are up; otherwise nothing is left open, the port is 0 and nothing is announced.
     bool Start(const qxString& localAddress, int32_t port, bool announce);
     void SetAnnounce(bool on) { m_announce = on; }
     // step is the time since the last update in seconds; announcements and time-outs count it.

@@ -39,6 +39,9 @@ TEST(qxHttpEscape, EscapesAndUnescapes)
         {"a&b=c+d%e;f\"g", false, "a&b=c+d%e;f\"g"},
         {"a&b=c+d%e;f\"g", true, "a$26b$3Dc$2Bd$25e$3Bf$22g"},
         {"x&GameID=1", true, "x$26GameID$3D1"},
+        // A server name that holds the item brackets cannot end an answer item early when it comes back.
+        {"<GH_OK>", true, "$3CGH_OK$3E"},
+        {"<a>", false, "<a>"},
     };
     for (const Case& c : escapes)
     {
@@ -102,6 +105,9 @@ TEST(qxHttpReplyParser, RepliesInAnyPiecesGiveTheirAnswersInOrder)
          kHeaders + Chunk("CH_OK") + Chunk("xx<CH_NOTOK>yy") + "0\r\n\r\n",
          {{"CH_NOTOK", ""}}},
         {"not chunked", "HTTP/1.1 200 OK\r\nContent-Type: text/html\r\n\r\n<CH_OK>", {}},
+        {"HTTP/1.0 without a reason",
+         "HTTP/1.0 200\r\nContent-Type: text/html\r\n\r\n" + Chunk("<A b>") + "0\r\n\r\n",
+         {{"A", "b"}}},
         {"negative size reads as the end", kHeaders + "-1\r\n<CH_OK>\r\n", {}},
         {"bracket past the chunk", kHeaders + Chunk("<CH") + Chunk("_OK>") + "0\r\n\r\n", {}},
     };
@@ -124,6 +130,10 @@ TEST(qxHttpReplyParser, BrokenRepliesAreDroppedAndResetRecovers)
         {"size beyond the cap", kHeaders + "1000000\r\n<A b>\r\n"},
         {"size shorter than the data", kHeaders + "3\r\n<CH_OK>\r\n<GH_OK>\r\n"},
         {"over 1 MB of headers", std::string(qxHttpReplyParser::kMaxReplyBytes + 1, 'h')},
+        // An error page with the right content type is not an answer.
+        {"status 500", "HTTP/1.1 500 Internal Server Error\r\nContent-Type: text/html\r\n\r\n" + Chunk("<CH_OK>")},
+        {"status 2000", "HTTP/1.1 2000 OK\r\nContent-Type: text/html\r\n\r\n" + Chunk("<CH_OK>")},
+        {"no status line", "Content-Type: text/html\r\n\r\n" + Chunk("<CH_OK>")},
     };
     for (const auto& [name, reply] : broken)
     {

@@ -618,9 +618,16 @@ TEST_P(qxLanTest, AFailedStartAnnouncesNothingAndLeavesNothingOpen)
     RecordingRouter browserRouter;
     browser.SetRouter(&browserRouter);
     ASSERT_EQ(browser.ListenForServers(0), 0);
-    // A second browser on the same port answers as a failed bind does, and is left closed.
     qxNetClient second(*m_sockets, kLoopbackIp);
-    EXPECT_EQ(second.ListenForServers(browser.GetBrowsePort()), qxNetClient::kListenFailed);
+    if (!GetParam())
+    {
+        // Two games on one machine browse the same port side by side (the system's sockets share it); the
+        // second one goes again, so that the unicast announcements below reach the first.
+        EXPECT_EQ(second.ListenForServers(browser.GetBrowsePort()), 0);
+        second.Close();
+    }
+    // A port that cannot be bound answers as a failed bind does, and is left closed.
+    EXPECT_EQ(second.ListenForServers(70000), qxNetClient::kListenFailed);
     EXPECT_FALSE(second.IsBrowsing());
 
     qxNetServer host(*m_sockets, {kLoopbackIp, browser.GetBrowsePort()});
@@ -653,6 +660,44 @@ TEST_P(qxLanTest, AFailedStartAnnouncesNothingAndLeavesNothingOpen)
         }
         EXPECT_TRUE(browserRouter.deliveries.empty()) << name;
     }
+}
+
+TEST_P(qxLanTest, AConnectionStartedWithoutWaitingIsFinishedByPolling)
+{
+    RecordingRouter router;
+    qxNetClient client(*m_sockets, kLoopbackIp);
+    client.SetRouter(&router);
+    ASSERT_EQ(client.ListenForServers(0), 0);
+    ASSERT_TRUE(client.BeginConnect({kLoopbackIp, static_cast<uint16_t>(m_server->GetPort())}));
+    EXPECT_FALSE(client.IsBrowsing());
+    qxConnectState state = qxConnectState::InProgress;
+    for (int32_t i = 0; i < kBoundedUpdates && state == qxConnectState::InProgress; ++i)
+    {
+        EXPECT_FALSE(client.IsConnected() && client.IsConnecting());
+        state = client.PollConnect();
+    }
+    ASSERT_EQ(state, qxConnectState::Connected);
+    EXPECT_TRUE(client.IsConnected());
+    EXPECT_FALSE(client.IsConnecting());
+    m_server->Update(kUpdateStep);
+    EXPECT_EQ(m_server->GetAcceptedCount(), 1);
+
+    // A port nobody listens on: the attempt fails and leaves nothing open.
+    const int32_t openBefore = m_watched->OpenCount();
+    qxSocketHandle probe = m_sockets->Open(qxSocketKind::Stream);
+    qxSocketAddress unused;
+    ASSERT_TRUE(m_sockets->Bind(probe, {kLoopbackIp, 0}) && m_sockets->GetLocalAddress(probe, &unused));
+    m_sockets->Close(probe);
+    client.Close();
+    const int32_t openClosed = m_watched->OpenCount();
+    state = client.BeginConnect({kLoopbackIp, unused.port}) ? qxConnectState::InProgress : qxConnectState::Failed;
+    for (int32_t i = 0; i < kBoundedUpdates && state == qxConnectState::InProgress; ++i)
+        state = client.PollConnect();
+    EXPECT_EQ(state, qxConnectState::Failed);
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_FALSE(client.IsConnecting());
+    EXPECT_EQ(m_watched->OpenCount(), openClosed);
+    EXPECT_LE(openClosed, openBefore);
 }
 
 TEST_P(qxLanTest, HostNamesAreLookedUpWithinTheConnectWait)

@@ -1,0 +1,96 @@
+// The multiplayer browser on the headless front end, its network kept on loopback: the LAN browser listens on
+// 127.0.0.1 and hosts announce there, on a game port the system found free, so tests running side by side
+// never meet each other's games.
+#pragma once
+
+#include "qxFrontEndFixture.h"
+
+#include "frontend/qxLobbyStandIn.h"
+#include "frontend/qxMPScreen.h"
+#include "frontend/qxMPScreen_Local.h"
+#include "frontend/qxMainMenu.h"
+#include "net/qxNetMessages.h"
+#include "qxNewButton.h"
+#include "qxNewTable.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+// A port that was free for both TCP and UDP a moment ago.
+inline int32_t FreeGamePort(qxSocketSystem& sockets)
+{
+    for (int attempt = 0; attempt < 50; ++attempt)
+    {
+        qxSocketHandle stream = sockets.Open(qxSocketKind::Stream);
+        qxSocketAddress bound;
+        if (!sockets.Bind(stream, {kLoopbackIp, 0}) || !sockets.GetLocalAddress(stream, &bound))
+        {
+            sockets.Close(stream);
+            continue;
+        }
+        qxSocketHandle datagram = sockets.Open(qxSocketKind::Datagram);
+        const bool free = sockets.Bind(datagram, {0, bound.port});
+        sockets.Close(datagram);
+        sockets.Close(stream);
+        if (free)
+            return bound.port;
+    }
+    return 0;
+}
+
+class qxMPTest : public qxFrontEndTest
+{
+  protected:
+    void SetUp() override
+    {
+        qxFrontEndTest::SetUp();
+        config.browseIp = kLoopbackIp;
+        config.gamePort = FreeGamePort(config.Sockets());
+        ASSERT_NE(config.gamePort, 0);
+        config.announceTo = {kLoopbackIp, 0};
+    }
+
+    // The front end with the test's network, showing the browser in the mode asked for.
+    void OpenBrowser(uint8_t mode)
+    {
+        frontEnd->SetNetConfig(config);
+        Build();
+        frontEnd->GetProfile().connectionChoice = mode;
+        browser = frontEnd->GetMultiplayerBrowser();
+        engine.PushMLP(browser, true);
+        Frame();
+    }
+
+    qxMPScreen_Local* Local() const { return dynamic_cast<qxMPScreen_Local*>(browser->GetHostList()); }
+
+    std::vector<std::string> Rows() const
+    {
+        std::vector<std::string> rows;
+        qxNewTable* const table = browser->GetHostTable();
+        for (int32_t i = 0; i < table->GetRowCount(); ++i)
+        {
+            std::string row;
+            for (const qxNewTableCell& cell : table->GetRow(i)->cells)
+                row += (row.empty() ? "" : "|") + NarrowString(cell.text.text);
+            rows.push_back(row);
+        }
+        return rows;
+    }
+
+    // Frames until the condition holds, at most about `seconds` of real time (the sockets are real).
+    template <typename Condition> bool FramesUntil(Condition condition, double seconds = 5.0)
+    {
+        for (int i = 0; i < static_cast<int>(seconds * 200); ++i)
+        {
+            if (condition())
+                return true;
+            Frame(5);
+            usleep(5000);
+        }
+        return condition();
+    }
+
+    qxMPNetConfig config;
+    qxMPScreen* browser = nullptr;
+};

@@ -1,0 +1,238 @@
+// The Internet mode against a master server inside the test: a loopback listener that answers every request
+// with a fixed chunked reply. Nothing leaves the machine.
+#include "qxMPFixture.h"
+
+#include "frontend/qxMPScreen_Live.h"
+#include "net/qxHttpEscape.h"
+#include "net/qxNetServer.h"
+#include "qxFormat.h"
+
+#include <cstring>
+#include <unistd.h>
+
+namespace
+{
+
+class StubMasterServer
+{
+  public:
+    explicit StubMasterServer(qxSocketSystem& sockets) : m_sockets(sockets)
+    {
+        m_listener = m_sockets.Open(qxSocketKind::Stream);
+        qxSocketAddress bound;
+        if (m_sockets.Bind(m_listener, {kLoopbackIp, 0}) && m_sockets.Listen(m_listener) &&
+            m_sockets.GetLocalAddress(m_listener, &bound))
+            m_port = bound.port;
+    }
+    ~StubMasterServer()
+    {
+        m_sockets.Close(m_connection);
+        m_sockets.Close(m_listener);
+    }
+
+    uint16_t Port() const { return m_port; }
+
+    // Accepts, reads a whole request (headers and body), answers and closes; one request at a time.
+    void Poll()
+    {
+        if (m_connection == kNoSocket)
+        {
+            m_connection = m_sockets.Accept(m_listener, nullptr);
+            m_request.clear();
+        }
+        if (m_connection == kNoSocket)
+            return;
+        char buffer[4096];
+        for (;;)
+        {
+            const qxIoResult result = m_sockets.Receive(m_connection, buffer, sizeof(buffer));
+            if (result.status != qxIoStatus::Done)
+                break;
+            m_request.append(buffer, static_cast<size_t>(result.count));
+        }
+        const size_t headersEnd = m_request.find("\r\n\r\n");
+        if (headersEnd == std::string::npos)
+            return;
+        const size_t lengthAt = m_request.find("Content-Length: ");
+        const size_t length = lengthAt != std::string::npos ? std::stoul(m_request.substr(lengthAt + 16)) : 0;
+        if (m_request.size() < headersEnd + 4 + length)
+            return;
+        requests.push_back(m_request);
+        const std::string answer = replies.empty() ? std::string() : replies.front();
+        if (replies.size() > 1)
+            replies.erase(replies.begin());
+        m_sockets.Send(m_connection, answer.data(), static_cast<int32_t>(answer.size()));
+        m_sockets.Shutdown(m_connection, qxShutdownDirection::Send);
+        m_sockets.Close(m_connection);
+    }
+
+    // Answers in turn; the last one stays.
+    std::vector<std::string> replies;
+    std::vector<std::string> requests;
+
+  private:
+    qxSocketSystem& m_sockets;
+    qxSocketHandle m_listener = kNoSocket;
+    qxSocketHandle m_connection = kNoSocket;
+    std::string m_request;
+    uint16_t m_port = 0;
+};
+
+std::string Chunk(const std::string& item)
+{
+    char size[16];
+    std::snprintf(size, sizeof(size), "%zx", item.size());
+    return std::string(size) + "\r\n" + item + "\r\n";
+}
+
+std::string Reply(const std::vector<std::string>& items, const char* status = "200 OK")
+{
+    std::string reply =
+        std::string("HTTP/1.1 ") + status + "\r\nTransfer-Encoding: chunked\r\nContent-Type: text/html\r\n\r\n";
+    for (const std::string& item : items)
+        reply += Chunk(item);
+    return reply + "0\r\n\r\n";
+}
+
+// A GH_OK item: id, blank, the 64-byte name field padded as given, the description, escaped.
+std::string ListItem(const char* id, const std::string& name, char pad, int32_t players)
+{
+    std::string raw = std::string(id) + " " + name;
+    raw.resize(std::strlen(id) + 1 + 64, pad);
+    qxGameDescription description;
+    description.modeText = u"Free ride";
+    description.playerCount = players;
+    uint8_t bytes[kGameDescriptionSize];
+    EncodeGameDescription(description, bytes);
+    raw.append(reinterpret_cast<const char*>(bytes), sizeof(bytes));
+    return "<GH_OK " +
+           EscapeBytes(reinterpret_cast<const uint8_t*>(raw.data()), static_cast<int32_t>(raw.size()), true) + ">";
+}
+
+class MasterServer : public qxMPTest
+{
+  protected:
+    void SetUp() override
+    {
+        qxMPTest::SetUp();
+        stub = std::make_unique<StubMasterServer>(config.Sockets());
+        ASSERT_NE(stub->Port(), 0);
+        config.masterHost = u"127.0.0.1";
+        config.masterPort = stub->Port();
+    }
+
+    // Frames, with the stub answering, until the condition holds.
+    template <typename Condition> bool Serve(Condition condition)
+    {
+        return FramesUntil([&] {
+            stub->Poll();
+            return condition();
+        });
+    }
+
+    std::unique_ptr<StubMasterServer> stub;
+};
+
+TEST_F(MasterServer, ListedGamesFillTheTableInAnswerOrderAndMalformedOnesAreLeftOut)
+{
+    stub->replies = {Reply({
+        ListItem("11", "Padded with blanks", ' ', 2),
+        "<GH_OK nodigitsandnoblank>",
+        ListItem("12", "Padded with zeros", '\0', 4),
+        "<GH_OK 13 too short>",
+        // A raw '>' inside the data ends the item early: what remains is too short to be a game.
+        "<GH_OK 14 name>with a bracket" + std::string(130, 'x') + ">",
+        "<OTHER_CODE 1>",
+        ListItem("15", std::string(64, 'L'), ' ', 0),
+    })};
+    OpenBrowser(qxMPScreen::kInternet);
+    ASSERT_TRUE(Serve([&] { return Rows().size() >= 3; }));
+    for (int i = 0; i < 20; ++i)
+        Serve([] { return true; }), Frame(5);
+    EXPECT_EQ(Rows(),
+              (std::vector<std::string>{"Padded with blanks|Free ride|2 (4)", "Padded with zeros|Free ride|4 (4)",
+                                        std::string(64, 'L') + "|Free ride|0 (4)"}));
+    EXPECT_EQ(browser->GetHostList()->GetEntries()[0].serverId, 11);
+    ASSERT_FALSE(stub->requests.empty());
+    const std::string& request = stub->requests.front();
+    EXPECT_EQ(request.rfind("POST /Game_GetHosts.php HTTP/1.1\r\n", 0), 0u);
+    EXPECT_NE(request.find("Host: 127.0.0.1:" + std::to_string(stub->Port()) + "\r\n"), std::string::npos);
+    EXPECT_EQ(request.substr(request.size() - 13), "GameID=176139");
+
+    // A full game is not joined; one with room tells why the list cannot join it.
+    browser->JoinEntry(1);
+    EXPECT_TRUE(browser->GetMessage().IsEmpty());
+    browser->JoinEntry(0);
+    EXPECT_NE(NarrowString(browser->GetMessage()).find("CONNECT"), std::string::npos);
+    EXPECT_EQ(Current(), "MPMenu");
+
+    // Refresh empties the table first, then the same games come back.
+    browser->OnItemClicked(browser->GetRefreshButton()->GetId());
+    EXPECT_TRUE(Rows().empty());
+    ASSERT_TRUE(Serve([&] { return Rows().size() == 3; }));
+}
+
+TEST_F(MasterServer, AnUnaskedConfirmationStartsNothing)
+{
+    stub->replies = {Reply({"<CH_OK>"})};
+    OpenBrowser(qxMPScreen::kInternet);
+    ASSERT_TRUE(Serve([&] { return !stub->requests.empty(); }));
+    for (int i = 0; i < 40; ++i)
+        stub->Poll(), Frame(5), usleep(2000);
+    EXPECT_EQ(Current(), "MPMenu");
+    EXPECT_EQ(browser->GetLobby(), nullptr);
+}
+
+TEST_F(MasterServer, ARefusalAndAnErrorStatusAreShown)
+{
+    stub->replies = {Reply({}), Reply({"<CH_NOTOK>"}), Reply({ListItem("1", "Error page", ' ', 1)}, "500 Oops")};
+    OpenBrowser(qxMPScreen::kInternet);
+    ASSERT_TRUE(Serve([&] { return stub->requests.size() == 1; }));
+    browser->OnItemClicked(browser->GetHostButton()->GetId());
+    ASSERT_TRUE(Serve([&] { return !browser->GetMessage().IsEmpty(); }));
+    EXPECT_NE(NarrowString(browser->GetMessage()).find("refused to register"), std::string::npos);
+    EXPECT_NE(stub->requests[1].find("POST /Game_CreateHost.php"), std::string::npos);
+    EXPECT_EQ(Current(), "MPMenu");
+
+    browser->OnItemClicked(browser->GetRefreshButton()->GetId());
+    ASSERT_TRUE(Serve([&] { return NarrowString(browser->GetMessage()).find("failed") != std::string::npos; }));
+    EXPECT_TRUE(Rows().empty());
+}
+
+TEST_F(MasterServer, AConfirmedGameIsHostedAndTheLobbyOpens)
+{
+    stub->replies = {Reply({}), Reply({"<CH_OK>"})};
+    OpenBrowser(qxMPScreen::kInternet);
+    ASSERT_TRUE(Serve([&] { return stub->requests.size() == 1; }));
+    browser->OnItemClicked(browser->GetHostButton()->GetId());
+    ASSERT_TRUE(Serve([&] { return Current() == "MPLobby"; }));
+    EXPECT_TRUE(browser->GetLobby()->IsHost());
+    EXPECT_TRUE(browser->GetLobby()->IsInternet());
+}
+
+TEST_F(MasterServer, AConfirmationWhileThePortIsBusyLeavesNothingBehind)
+{
+    auto squatter = std::make_unique<qxNetServer>(config.Sockets(), qxSocketAddress{kLoopbackIp, 0});
+    ASSERT_TRUE(squatter->Start(u"127.0.0.1", config.gamePort, false));
+    stub->replies = {Reply({}), Reply({"<CH_OK>"})};
+    OpenBrowser(qxMPScreen::kInternet);
+    ASSERT_TRUE(Serve([&] { return stub->requests.size() == 1; }));
+    browser->OnItemClicked(browser->GetHostButton()->GetId());
+    ASSERT_TRUE(Serve([&] { return !browser->GetMessage().IsEmpty(); }));
+    EXPECT_NE(NarrowString(browser->GetMessage()).find("Cannot host"), std::string::npos);
+    EXPECT_EQ(Current(), "MPMenu");
+    // Once the squatter goes, the port is free: the failed attempt kept no listener.
+    squatter.reset();
+    qxNetServer after(config.Sockets(), {kLoopbackIp, 0});
+    EXPECT_TRUE(after.Start(qxString(), config.gamePort, false));
+}
+
+TEST_F(MasterServer, AnUnreachableMasterServerIsShown)
+{
+    config.masterPort = static_cast<uint16_t>(config.gamePort); // nobody listens there
+    OpenBrowser(qxMPScreen::kInternet);
+    ASSERT_TRUE(FramesUntil([&] { return !browser->GetMessage().IsEmpty(); }));
+    EXPECT_NE(NarrowString(browser->GetMessage()).find("failed"), std::string::npos);
+}
+
+} // namespace
