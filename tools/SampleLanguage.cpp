@@ -27,9 +27,9 @@ constexpr KeyedText kTexts[] = {
     {666, u"Blood", u"Krev", u"Blut"},
     {9900606, u"PAUSED", u"POZASTAVENO", u"PAUSE"},
     // The sample mission's message: long enough that the cut-scene subtitle wraps it onto two lines.
-    {9100, u"The city holds its breath. Follow the arrow above your car while the music plays, and watch the sky turn to evening as the screen fades and the world slows down.",
-     u"Město zatajuje dech. Sleduj šipku nad svým autem, dokud hraje hudba, a dívej se, jak se obloha mění ve večer, obraz mizí a svět se zpomaluje.",
-     u"Die Stadt hält den Atem an. Folge dem Pfeil über deinem Auto, solange die Musik spielt, und sieh zu, wie der Himmel zum Abend wird, das Bild verblasst und die Welt langsamer wird."},
+    {9100, u"The city holds its breath. Follow the arrow above your car and watch the sky turn to evening.",
+     u"Město zatajuje dech. Sleduj šipku nad svým autem a dívej se, jak se obloha mění ve večer.",
+     u"Die Stadt hält den Atem an. Folge dem Pfeil über deinem Auto und sieh den Himmel zum Abend werden."},
     {1000, u"New game", u"Nová hra", u"Neues Spiel"},
     {1001, u"Options", u"Nastavení", u"Einstellungen"},
     {1002, u"Quit", u"Konec", u"Beenden"},

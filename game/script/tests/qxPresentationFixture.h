@@ -11,6 +11,7 @@
 #include "core/qxMessageIds.h"
 #include "effects/qxTargetMessage.h"
 #include "script/qxScriptServices.h"
+#include "script/qxTrigger.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxGame.h"
 

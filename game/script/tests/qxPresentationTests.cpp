@@ -154,7 +154,9 @@ TEST_F(qxPresentationActionTest, AScreenImageFadesInHoldsFiresAndFadesOutOnReset
         const std::optional<float> k = image.Opacity(point.time);
         ASSERT_EQ(k.has_value(), point.k.has_value());
         if (k)
+        {
             EXPECT_NEAR(*k, *point.k, 1e-4f);
+        }
     }
 
     auto& note = AddEntity<qxTriggerNote>();
