@@ -12,11 +12,11 @@
 #include "render/qxShader.h"
 #include "render/qxShaderParams.h"
 #include "script/qxDumpFields.h"
+#include "script/qxFadeTimeline.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
 #include "world/qxGameWorld.h"
 
-#include <algorithm>
 
 void qxScreenImage::Transfer(qxDumpFields& fields)
 {
@@ -55,17 +55,7 @@ qxScreenImage::~qxScreenImage()
 
 std::optional<float> qxScreenImage::Opacity(float time) const
 {
-    float k = 0.0f;
-    if (time < fadeIn)
-        k = time / fadeIn;
-    else if (time - fadeIn < wait)
-        k = 1.0f;
-    else if (time - fadeIn - wait < fadeOut)
-        k = 1.0f - (time - fadeIn - wait) / fadeOut;
-    else
-        return std::nullopt;
-    // Times from a file may be negative; the factor stays an opacity.
-    return std::clamp(k, 0.0f, 1.0f);
+    return FadeFactor(time, fadeIn, wait, fadeOut);
 }
 
 void qxScreenImage::ReleaseResources()

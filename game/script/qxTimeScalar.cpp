@@ -5,10 +5,10 @@
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "script/qxDumpFields.h"
+#include "script/qxFadeTimeline.h"
 #include "script/qxScriptMessages.h"
 #include "world/qxGameWorld.h"
 
-#include <algorithm>
 #include <cmath>
 
 void qxTimeScalar::Transfer(qxDumpFields& fields)
@@ -36,14 +36,7 @@ qxTimeScalar::~qxTimeScalar()
 
 float qxTimeScalar::Ramp(float time) const
 {
-    float k = 0.0f;
-    if (time < fadeIn)
-        k = time / fadeIn;
-    else if (time - fadeIn < wait)
-        k = 1.0f;
-    else if (time - fadeIn - wait < fadeOut)
-        k = 1.0f - (time - fadeIn - wait) / fadeOut;
-    return std::isnan(k) ? 0.0f : std::clamp(k, 0.0f, 1.0f);
+    return FadeFactor(time, fadeIn, wait, fadeOut).value_or(0.0f);
 }
 
 bool qxTimeScalar::ScaleAccepted() const

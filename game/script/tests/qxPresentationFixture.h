@@ -5,6 +5,7 @@
 
 #include "qxForwardingAudioDevice.h"
 #include "qxGameWorldFixture.h"
+#include "qxLogicFixture.h"
 
 #include "audio/qxSoundInstance.h"
 #include "audio/qxVolumeGroup.h"
@@ -109,25 +110,6 @@ class qxPlacedEntity : public qxMessageReceiver
     }
 };
 
-// A silent entity: it answers only the question for its targets.
-class qxReportingTrigger : public qxMessageReceiver
-{
-    QX_DECLARE_CLASS(qxReportingTrigger)
-    QX_DECLARE_MESSAGE_MAP(qxReportingTrigger, qxMessageReceiver)
-
-  public:
-    qxReportingTrigger() { QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget); }
-
-    std::vector<int32_t> reports;
-
-  private:
-    void OnGetTarget(void* payload, int32_t, int32_t)
-    {
-        auto& handles = static_cast<qxGetTriggerTarget*>(payload)->handles;
-        handles.insert(handles.end(), reports.begin(), reports.end());
-    }
-};
-
 // Notes the triggers it gets, with their sender.
 class qxTriggerNote : public qxMessageReceiver
 {
@@ -209,7 +191,7 @@ class qxPresentationTest : public qxGameWorldTest
     // A trigger that reports the entities when asked for its targets.
     int32_t Reporter(std::vector<int32_t> reports)
     {
-        auto& reporter = AddEntity<qxReportingTrigger>();
+        auto& reporter = AddEntity<qxReporter>();
         reporter.reports = std::move(reports);
         return reporter.GetHandle();
     }

@@ -337,7 +337,7 @@ TEST_F(qxPresentationActionTest, AShownModelRidesItsCarriersInTheirFrameAndNotTh
     EXPECT_FLOAT_EQ(matrices[0].m[3][1], 5.0f);
 
     auto& car = AddEntity<qxPlacedEntity>();
-    auto& quiet = AddEntity<qxReportingTrigger>();
+    auto& quiet = AddEntity<qxReporter>();
     auto& unanswered = AddEntity<qxTriggerNote>();
     car.position = {100.0f, 0.0f, 50.0f};
     // The car lies on its side (a half turn about z): the arrow above its roof is below it in the world.
