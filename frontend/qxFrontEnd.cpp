@@ -324,8 +324,7 @@ void qxFrontEnd::ResetEnvironment()
     qxWorld& world = m_gameWorld->GetWorld();
     auto environment = std::make_unique<qxEnvironment>();
     environment->CreateFromSky(kDefaultSky, m_video, &world);
-    world.SetEnvironment(environment.get());
-    m_environment = std::move(environment);
+    world.TakeEnvironment(std::move(environment));
 }
 
 void qxFrontEnd::DeleteLoadScreen()
@@ -421,7 +420,6 @@ void qxFrontEnd::Release()
     SetGameWorld(nullptr);
     // The sky's model has the world as its parameter parent: it goes first.
     m_gameWorld->GetWorld().SetEnvironment(nullptr);
-    m_environment.reset();
     m_gameWorld.reset();
     m_scriptServices.network = nullptr;
     m_scriptNetwork.reset();

@@ -21,7 +21,6 @@
 class qxCarTypeTable;
 class qxCreditsPage;
 class qxEngine;
-class qxEnvironment;
 class qxFont;
 class qxGameWorld;
 class qxLoadScreen;
@@ -122,6 +121,7 @@ class qxFrontEnd : public qxGameFrontEnd
       public:
         explicit ScriptProfile(qxProfile& profile) : m_profile(profile) {}
         void SavePlayedScript(const qxString& path) override { m_profile.SavePlayedScript(path); }
+        float GetEffectsVolume() const override { return m_profile.settings.effectsVolume.current; }
 
       private:
         qxProfile& m_profile;
@@ -180,7 +180,6 @@ class qxFrontEnd : public qxGameFrontEnd
     qxVideoDevice* m_video = nullptr;
     std::unique_ptr<qxGameWorld> m_gameWorld;
     std::unique_ptr<qxCarTypeTable> m_carTypes;
-    std::unique_ptr<qxEnvironment> m_environment;
     ScriptProfile m_scriptProfile{m_profile};
     qxProfileDriverControls m_driverControls{m_profile.controls};
     std::unique_ptr<qxGameWorldNetwork> m_scriptNetwork;

@@ -26,6 +26,10 @@ constexpr KeyedText kTexts[] = {
     {555662, u"DejaVu Sans Condensed", u"DejaVu Sans Condensed", u"DejaVu Sans Condensed"},
     {666, u"Blood", u"Krev", u"Blut"},
     {9900606, u"PAUSED", u"POZASTAVENO", u"PAUSE"},
+    // The sample mission's message: long enough that the cut-scene subtitle wraps it onto two lines.
+    {9100, u"The city holds its breath. Follow the arrow above your car and watch the sky turn to evening.",
+     u"Město zatajuje dech. Sleduj šipku nad svým autem a dívej se, jak se obloha mění ve večer.",
+     u"Die Stadt hält den Atem an. Folge dem Pfeil über deinem Auto und sieh den Himmel zum Abend werden."},
     {1000, u"New game", u"Nová hra", u"Neues Spiel"},
     {1001, u"Options", u"Nastavení", u"Einstellungen"},
     {1002, u"Quit", u"Konec", u"Beenden"},

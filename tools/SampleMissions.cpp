@@ -7,9 +7,18 @@
 #include "script/qxCountTrigger.h"
 #include "script/qxCreateCar.h"
 #include "script/qxCreateHumanDriver.h"
+#include "script/qxCreateTextMessage.h"
+#include "script/qxCutSceneBars.h"
 #include "script/qxDummyTrigger.h"
+#include "script/qxHUDLink.h"
+#include "script/qxLoadSky.h"
+#include "script/qxPlayMusic.h"
+#include "script/qxResetTrigger.h"
+#include "script/qxScreenImage.h"
 #include "script/qxSerializeSave.h"
+#include "script/qxShowModel.h"
 #include "script/qxStartTrigger.h"
+#include "script/qxTimeScalar.h"
 #include "script/qxTimeTrigger.h"
 
 namespace
@@ -18,6 +27,100 @@ qxNodeRect NodeAt(int32_t left, int32_t top)
 {
     return {left, top, left + 120, top + 60};
 }
+
+// The sample's language text of the show's message.
+constexpr int32_t kShowMessageKey = 9100;
+// The show starts well after the start, so that a player has driven off first.
+constexpr float kShowDelay = 40.0f;
+
+// What a player sees and hears of a mission, from kShowDelay seconds after the start: the message (it has no
+// voice file, so the message beep sounds) as the subtitle of the cut-scene bars; a HUD count of the show's
+// steps and a countdown; an arrow riding the player's car; seven seconds later the bars go and the screen fades
+// to black with the effects ducked; in the dark the sky turns to evening and slow motion ramps in. The music
+// starts with the car and follows it: in 2-D while the player drives it, in 3-D at the car once on foot.
+struct SampleShow
+{
+    qxTimeTrigger showTimer;
+    qxCreateTextMessage message;
+    qxCutSceneBars bars;
+    qxCountTrigger steps;
+    qxTimeTrigger countdown;
+    qxHUDLink stepsHud;
+    qxHUDLink countdownHud;
+    qxShowModel arrow;
+    qxPlayMusic music;
+    qxTimeTrigger fadeDelay;
+    qxResetTrigger barsOff;
+    qxScreenImage fade;
+    qxLoadSky sky;
+    qxTimeScalar slowMotion;
+    qxResetTrigger tidyUp;
+
+    std::vector<qxMessageReceiver*> Objects()
+    {
+        return {&showTimer, &message, &bars,  &steps,     &countdown, &stepsHud,   &countdownHud, &arrow,
+                &music,     &fadeDelay, &barsOff, &fade, &sky,       &slowMotion, &tidyUp};
+    }
+
+    void Link(qxCreateCar& car)
+    {
+        showTimer.duration = kShowDelay;
+        showTimer.nodeRect = NodeAt(440, 40);
+        showTimer.targets = {message.GetHandle(), bars.GetHandle(),     steps.GetHandle(),  countdown.GetHandle(),
+                             stepsHud.GetHandle(), countdownHud.GetHandle(), arrow.GetHandle(), fadeDelay.GetHandle()};
+        message.messageKey = kShowMessageKey;
+        message.nodeRect = NodeAt(640, 40);
+        bars.nodeRect = NodeAt(640, 160);
+        // "<" 3: the count of the show's three steps, shown as "n/3".
+        steps.maxCount = 3;
+        steps.operation = 2;
+        steps.nodeRect = NodeAt(840, 40);
+        countdown.duration = 30.0f;
+        countdown.nodeRect = NodeAt(840, 160);
+        countdown.targets = {tidyUp.GetHandle()};
+        stepsHud.hudSlot = 0;
+        stepsHud.linkMode = 2;
+        stepsHud.linkedTriggers = {steps.GetHandle()};
+        stepsHud.shownTriggers = stepsHud.linkedTriggers;
+        stepsHud.nodeRect = NodeAt(1040, 40);
+        countdownHud.hudSlot = 1;
+        countdownHud.linkMode = 1;
+        countdownHud.linkedTriggers = {countdown.GetHandle()};
+        countdownHud.shownTriggers = countdownHud.linkedTriggers;
+        countdownHud.nodeRect = NodeAt(1040, 160);
+        // Three units above the car's roof.
+        arrow.subjectTriggers = {car.GetHandle()};
+        arrow.position = {0.0f, 3.0f, 0.0f};
+        arrow.nodeRect = NodeAt(640, 280);
+        music.musicName = u"Mission.OGG";
+        music.volume = 0.7f;
+        music.nodeRect = NodeAt(440, 280);
+        fadeDelay.duration = 7.0f;
+        fadeDelay.targets = {barsOff.GetHandle(), fade.GetHandle()};
+        fadeDelay.nodeRect = NodeAt(640, 400);
+        barsOff.targets = {bars.GetHandle()};
+        barsOff.nodeRect = NodeAt(840, 400);
+        fade.colour = {0.0f, 0.0f, 0.0f, 1.0f};
+        fade.fadeIn = 1.0f;
+        fade.wait = 0.5f;
+        fade.fadeOut = 1.0f;
+        fade.elapsed = fade.GetTotal();
+        fade.targets = {sky.GetHandle(), slowMotion.GetHandle(), steps.GetHandle()};
+        fade.nodeRect = NodeAt(640, 520);
+        sky.skyName = u"Evening";
+        sky.nodeRect = NodeAt(840, 520);
+        slowMotion.scale = 0.3f;
+        slowMotion.fadeIn = 0.5f;
+        slowMotion.wait = 3.0f;
+        slowMotion.fadeOut = 0.5f;
+        slowMotion.elapsed = slowMotion.GetTotal();
+        slowMotion.targets = {steps.GetHandle()};
+        slowMotion.nodeRect = NodeAt(840, 640);
+        // The countdown's end takes the arrow and the HUD texts away again.
+        tidyUp.targets = {arrow.GetHandle(), stepsHud.GetHandle(), countdownHud.GetHandle()};
+        tidyUp.nodeRect = NodeAt(1040, 280);
+    }
+};
 } // namespace
 
 std::vector<uint8_t> SampleMissionScript()
@@ -30,21 +133,25 @@ std::vector<uint8_t> SampleMissionScript()
     qxDummyTrigger dummy;
     qxCreateCar car;
     qxCreateHumanDriver driver;
+    SampleShow show;
     for (qxMessageReceiver* object :
          {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&timer),
           static_cast<qxMessageReceiver*>(&counter), static_cast<qxMessageReceiver*>(&dummy),
           static_cast<qxMessageReceiver*>(&car), static_cast<qxMessageReceiver*>(&driver)})
         scene.AddObject(object);
+    for (qxMessageReceiver* object : show.Objects())
+        scene.AddObject(object);
+    show.Link(car);
 
     start.internalName = u"Sample";
     start.nodeRect = NodeAt(40, 40);
-    start.targets = {car.GetHandle(), timer.GetHandle()};
+    start.targets = {car.GetHandle(), timer.GetHandle(), show.showTimer.GetHandle()};
     // The player's car on the street south of the centre's crossing, its nose (-z) to the north, in view of
     // the session's camera; the human driver takes it.
     car.carType = u"Sample";
     car.position = {0.0f, 0.0f, 250.0f};
     car.nodeRect = NodeAt(240, 160);
-    car.targets = {driver.GetHandle()};
+    car.targets = {driver.GetHandle(), show.music.GetHandle()};
     driver.sourceTriggers = {car.GetHandle()};
     driver.nodeRect = NodeAt(240, 280);
     timer.duration = 2.0f;

@@ -238,5 +238,8 @@ bool WriteSampleSounds()
     }
     // The menu music, streamed and looped by start-up: stereo, the right side a little out of phase.
     const std::vector<std::vector<float>> music{Shape(44100, 8.0, Music, 0.0), Shape(44100, 8.0, Music, 0.7)};
-    return WriteFile(u"Audio\\Intro.OGG", SampleOgg(44100, music));
+    // The sample mission's music: the same tune in mono, started later in its phrase.
+    const std::vector<std::vector<float>> mission{Shape(22050, 6.0, Music, 1.3)};
+    return WriteFile(u"Audio\\Intro.OGG", SampleOgg(44100, music)) &&
+           WriteFile(u"Audio\\Mission.OGG", SampleOgg(22050, mission));
 }

@@ -437,12 +437,15 @@ bool WriteSampleTextures()
     // The sample city's ground, buildings, water and leaves, the lamps' and traffic lights' ground glows,
     // and the sky's texture, found in the sky folder while the sky model loads.
     std::error_code error;
-    std::filesystem::create_directories("Skies/Sample", error);
-    if (error)
-        return false;
+    for (const char* folder : {"Skies/Sample", "Skies/Evening"})
+    {
+        std::filesystem::create_directories(folder, error);
+        if (error)
+            return false;
+    }
     for (const auto& [name, red] : {std::pair{u"Textures\\Ground.QXT", 40}, {u"Textures\\Building.QXT", 160},
                                     {u"Textures\\Water.QXT", 10}, {u"Textures\\Leaf.QXT", 120},
-                                    {u"Skies\\Sample\\SkyDome.QXT", 90}})
+                                    {u"Skies\\Sample\\SkyDome.QXT", 90}, {u"Skies\\Evening\\SkyDome.QXT", 230}})
     {
         if (!WriteFile(name, SampleQxt(GradientWithMipmaps(16, static_cast<uint8_t>(red)))))
             return false;

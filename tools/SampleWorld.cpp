@@ -467,10 +467,37 @@ SampleWorld SampleCity(int32_t blocks)
     return world;
 }
 
+namespace
+{
+// The sample mission's second sky: the sun low on the other side, the light warm and dimmer, an orange haze, and
+// the cars' lights on.
+bool WriteEveningSky(qxEnvLights lights, qxEnvFog fog)
+{
+    for (qxEnvLight& light : lights)
+    {
+        light.intensity = 0.7f;
+        light.ambient = {0.3f, 0.22f, 0.2f, 1.0f};
+        light.diffuse = {1.0f, 0.7f, 0.45f, 1.0f};
+    }
+    fog.range = 5000.0f;
+    fog.colour = {0.8f, 0.5f, 0.35f, 1.0f};
+    qxFileWriter flare(u"Skies\\Evening\\Flare.ZKS");
+    qxLightingFile::WriteFlare(flare, {0.7f, 0.12f, -0.7f});
+    qxFileWriter lighting(u"Skies\\Evening\\Lighting.ZKS");
+    qxLightingFile::WriteLighting(lighting, lights, fog);
+    qxFileWriter dynamic(u"Skies\\Evening\\DynamicLighting.ZKS");
+    qxLightingFile::WriteLighting(dynamic, lights, fog);
+    qxFileWriter carLights(u"Skies\\Evening\\CarLights.ZKS");
+    carLights.Write("QX2", 3);
+    carLights.WriteInt(0);
+    return flare.IsOpen() && lighting.IsOpen() && dynamic.IsOpen() && carLights.IsOpen();
+}
+} // namespace
+
 bool WriteSampleWorld()
 {
     std::error_code error;
-    for (const char* folder : {"Maps", "Skies/Sample"})
+    for (const char* folder : {"Maps", "Skies/Sample", "Skies/Evening"})
     {
         std::filesystem::create_directories(folder, error);
         if (error)
@@ -505,5 +532,7 @@ bool WriteSampleWorld()
     qxFileWriter carLights(u"Skies\\Sample\\CarLights.ZKS");
     carLights.Write("QX2", 3);
     carLights.WriteInt(0);
-    return worldFile.IsOpen() && flare.IsOpen() && lighting.IsOpen() && dynamic.IsOpen() && carLights.IsOpen();
+    if (!worldFile.IsOpen() || !flare.IsOpen() || !lighting.IsOpen() || !dynamic.IsOpen() || !carLights.IsOpen())
+        return false;
+    return WriteEveningSky(lights, fog);
 }

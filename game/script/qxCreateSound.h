@@ -1,6 +1,7 @@
 // qxCreateSound: plays a sound picked at random from the files matching a name pattern, in 2-D or in 3-D at
-// a point or at an entity, once or looping.
-// The object holds, saves and loads its settings; it does not act in the game yet.
+// a point or at an entity, once or looping. A looping sound follows its anchor, and stays the action's until a
+// qxDestroySound takes it or the action goes; firing again ends the loop it had before, so no loop is ever left
+// playing that nothing can stop.
 #pragma once
 
 #include "base/qxString.h"
@@ -9,12 +10,32 @@
 
 #include <cstdint>
 
+class qxAudioDevice;
+class qxSoundInstance;
+
 class qxCreateSound : public qxTrigger
 {
     QX_DECLARE_CLASS(qxCreateSound)
+    QX_DECLARE_MESSAGE_MAP(qxCreateSound, qxTrigger)
 
   public:
-    explicit qxCreateSound(qxScriptServices* services = nullptr) : qxTrigger(services) {}
+    explicit qxCreateSound(qxScriptServices* services = nullptr);
+    // A loop still held ends with the action.
+    ~qxCreateSound() override;
+
+    // While enabled: mirrors, plays one of the matching files (nothing when none matches) and fires the
+    // targets with the sender.
+    virtual void Trigger(int32_t sender);
+    // Keeps a looping 3-D sound at its anchor.
+    virtual void Update();
+    // Releases the loop, then the object goes.
+    void OnDestroy() override;
+
+    // Where the sound plays: offset alone, or offset in the frame of the anchor's last reported entity when
+    // that entity says where it is. False (position = offset) when there is no such entity.
+    bool AnchorPosition(qxVector3& position) const;
+    // The looping instance held now; null when none.
+    qxSoundInstance* GetLoopInstance() const { return m_loop; }
 
     // A trigger whose last reported entity carries the sound
     int32_t anchorTrigger = 0;
@@ -34,4 +55,16 @@ class qxCreateSound : public qxTrigger
 
   protected:
     void Transfer(qxDumpFields& fields) override;
+
+  private:
+    void OnTrigger(void* payload, int32_t size, int32_t extra);
+    void OnUpdate(void* payload, int32_t size, int32_t extra);
+    void OnGetSound(void* payload, int32_t size, int32_t extra);
+    void ReleaseLoop();
+
+    // Not saved: the loop started last and the device that made it.
+    qxSoundInstance* m_loop = nullptr;
+    qxAudioDevice* m_loopDevice = nullptr;
+    // The refused pattern is named once, not on every firing.
+    uint8_t m_patternRefused = 0;
 };

@@ -1,7 +1,11 @@
-// qxCreateTextMessage: its saved fields, in file order, ahead of the qxTrigger part.
+// qxCreateTextMessage: its saved fields, in file order, ahead of the qxTrigger part; showing the message.
 #include "script/qxCreateTextMessage.h"
 
 #include "script/qxDumpFields.h"
+#include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
+#include "world/qxGame.h"
+#include "world/qxGameWorld.h"
 
 void qxCreateTextMessage::Transfer(qxDumpFields& fields)
 {
@@ -9,4 +13,25 @@ void qxCreateTextMessage::Transfer(qxDumpFields& fields)
     fields.Int(messageKey);
     fields.Byte(absolute);
     qxTrigger::Transfer(fields);
+}
+
+qxCreateTextMessage::qxCreateTextMessage(qxScriptServices* services) : qxTrigger(services)
+{
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+}
+
+void qxCreateTextMessage::Trigger(int32_t sender)
+{
+    if (!IsEnabled())
+        return;
+    Mirror(sender);
+    qxGameWorld* const world = GetGameWorld();
+    if (qxGame* const game = world != nullptr ? world->GetGame() : nullptr)
+        game->ShowMissionMessage(0, messageKey, GetEffectsSetting(GetServices()));
+    FireFrom(sender);
+}
+
+void qxCreateTextMessage::OnTrigger(void* payload, int32_t size, int32_t)
+{
+    Trigger(TriggerSender(payload, size));
 }

@@ -1,5 +1,5 @@
-// qxCreateTextMessage: shows a mission message from the language table with its voice.
-// The object holds, saves and loads its settings; it does not act in the game yet.
+// qxCreateTextMessage: shows a mission message from the language table with its voice (or the message beep
+// when the message has no voice of its own), at the player's effects volume setting.
 #pragma once
 
 #include "base/qxString.h"
@@ -10,9 +10,13 @@
 class qxCreateTextMessage : public qxTrigger
 {
     QX_DECLARE_CLASS(qxCreateTextMessage)
+    QX_DECLARE_MESSAGE_MAP(qxCreateTextMessage, qxTrigger)
 
   public:
-    explicit qxCreateTextMessage(qxScriptServices* services = nullptr) : qxTrigger(services) {}
+    explicit qxCreateTextMessage(qxScriptServices* services = nullptr);
+
+    // While enabled: mirrors, shows the message and fires the targets with the sender.
+    virtual void Trigger(int32_t sender);
 
     // Edited and kept; the game does not use it
     qxString iconName;
@@ -23,4 +27,7 @@ class qxCreateTextMessage : public qxTrigger
 
   protected:
     void Transfer(qxDumpFields& fields) override;
+
+  private:
+    void OnTrigger(void* payload, int32_t size, int32_t extra);
 };

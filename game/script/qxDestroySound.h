@@ -1,5 +1,5 @@
-// qxDestroySound: stops the looping sounds that its target sound actions started.
-// The object holds, saves and loads its settings; it does not act in the game yet.
+// qxDestroySound: stops the looping sounds that its target sound actions started. It takes them from the
+// targets, so a second firing finds nothing left to stop; the targets are not fired.
 #pragma once
 
 #include "script/qxTrigger.h"
@@ -9,7 +9,14 @@
 class qxDestroySound : public qxTrigger
 {
     QX_DECLARE_CLASS(qxDestroySound)
+    QX_DECLARE_MESSAGE_MAP(qxDestroySound, qxTrigger)
 
   public:
-    explicit qxDestroySound(qxScriptServices* services = nullptr) : qxTrigger(services) {}
+    explicit qxDestroySound(qxScriptServices* services = nullptr);
+
+    // While enabled: mirrors, then releases every loop its targets hand over.
+    virtual void Trigger(int32_t sender);
+
+  private:
+    void OnTrigger(void* payload, int32_t size, int32_t extra);
 };

@@ -1,6 +1,5 @@
 // qxHUDLink: shows the texts of other triggers (a count, a timer) at a corner of the screen, or the entities
-// they report as blips on the mini-map.
-// The object holds, saves and loads its settings; it does not act in the game yet.
+// they report as blips on the mini-map. Without linked triggers it shows whoever fired it, each sender once.
 #pragma once
 
 #include "base/qxColor.h"
@@ -8,19 +7,42 @@
 #include "script/qxTrigger.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class qxTexture;
 
 class qxHUDLink : public qxTrigger
 {
     QX_DECLARE_CLASS(qxHUDLink)
+    QX_DECLARE_MESSAGE_MAP(qxHUDLink, qxTrigger)
 
   public:
     // 0 text at the top right, 1 text 50 pixels lower, 2 mini-map blips, 3 and 4 nothing drawn.
     static constexpr int32_t kHudSlots = 5;
     // The qxTriggerText modes: 0 increment, 1 decrement, 2 value out of maximum.
     static constexpr int32_t kLinkModes = 3;
+    static constexpr int32_t kRenderPass = 30;
+    // The texts' place on the 800 x 600 virtual screen: right-aligned this far from the right edge, at the
+    // slot's height.
+    static constexpr float kRightMargin = 10.0f;
+    static constexpr float kTextY[2] = {10.0f, 60.0f};
 
-    explicit qxHUDLink(qxScriptServices* services = nullptr) : qxTrigger(services) {}
+    explicit qxHUDLink(qxScriptServices* services = nullptr);
+    ~qxHUDLink() override;
+
+    // While enabled: mirrors, shows, reloads the blip texture, adds the sender when nothing is linked (once)
+    // and fires the targets.
+    virtual void Trigger(int32_t sender);
+    virtual void Reset() { shown = 0; }
+    virtual void Render(int32_t pass);
+
+    qxTexture* GetTexture() const { return m_texture.get(); }
+
+    // Not saved: set by a trigger, cleared by a reset.
+    uint8_t shown = 0;
+    // Not saved: the triggers whose information is shown; a copy of the linked ones after loading.
+    std::vector<int32_t> shownTriggers;
 
     // The blip texture for the map slot.
     qxString imageName;
@@ -33,4 +55,13 @@ class qxHUDLink : public qxTrigger
 
   protected:
     void Transfer(qxDumpFields& fields) override;
+
+  private:
+    void OnTrigger(void* payload, int32_t size, int32_t extra);
+    void OnReset(void* payload, int32_t size, int32_t extra);
+    void OnRender(void* payload, int32_t size, int32_t extra);
+    void RenderTexts();
+    void RenderBlips();
+
+    std::unique_ptr<qxTexture> m_texture;
 };

@@ -1,10 +1,49 @@
-// qxLoadSky: its saved fields, in file order, ahead of the qxTrigger part.
+// qxLoadSky: its saved fields, in file order, ahead of the qxTrigger part; the sky's replacement.
 #include "script/qxLoadSky.h"
 
+#include "base/qxLog.h"
 #include "script/qxDumpFields.h"
+#include "script/qxScriptMessages.h"
+#include "world/qxAtomicFile.h"
+#include "world/qxEnvironment.h"
+#include "world/qxGameWorld.h"
+
+#include <memory>
 
 void qxLoadSky::Transfer(qxDumpFields& fields)
 {
     fields.String(skyName);
     qxTrigger::Transfer(fields);
+}
+
+qxLoadSky::qxLoadSky(qxScriptServices* services) : qxTrigger(services)
+{
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+}
+
+void qxLoadSky::Trigger(int32_t sender)
+{
+    if (!IsEnabled())
+        return;
+    Mirror(sender);
+    qxGameWorld* const world = GetGameWorld();
+    // The name comes from the script: only a folder inside the skies folder is read.
+    if (!IsPlainRelativePath(skyName))
+    {
+        LogPrint("qxLoadSky: \"%s\" is not a sky of the Skies folder", skyName);
+    }
+    else if (world != nullptr)
+    {
+        qxWorld& city = world->GetWorld();
+        auto environment = std::make_unique<qxEnvironment>();
+        environment->CreateFromSky(u"Skies\\" + skyName, &city.GetDevice(), &city);
+        city.TakeEnvironment(std::move(environment));
+        world->RequestSkyRefresh();
+    }
+    Fire();
+}
+
+void qxLoadSky::OnTrigger(void* payload, int32_t size, int32_t)
+{
+    Trigger(TriggerSender(payload, size));
 }

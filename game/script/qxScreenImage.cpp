@@ -1,7 +1,22 @@
-// qxScreenImage: its saved fields, in file order, ahead of the qxTrigger part.
+// qxScreenImage: its saved fields, in file order, ahead of the qxTrigger part; the fade's timeline, the effects
+// ducking and the drawing.
 #include "script/qxScreenImage.h"
 
+#include "audio/qxVolumeGroup.h"
+#include "core/qxEngine.h"
+#include "core/qxMessageIds.h"
+#include "core/qxMessages.h"
+#include "core/qxSpriteBatch.h"
+#include "core/qxTexture.h"
+#include "core/qxVideoDevice.h"
+#include "render/qxShader.h"
+#include "render/qxShaderParams.h"
 #include "script/qxDumpFields.h"
+#include "script/qxFadeTimeline.h"
+#include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
+#include "world/qxGameWorld.h"
+
 
 void qxScreenImage::Transfer(qxDumpFields& fields)
 {
@@ -23,4 +38,150 @@ void qxScreenImage::Transfer(qxDumpFields& fields)
     if (fields.IsReading())
         elapsed = GetTotal();
     qxTrigger::Transfer(fields);
+}
+
+qxScreenImage::qxScreenImage(qxScriptServices* services) : qxTrigger(services)
+{
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
+    QX_REGISTER_MESSAGE(qxTriggerReset::kMessageId, OnReset);
+    QX_REGISTER_MESSAGE(qxRender, OnRender);
+}
+
+qxScreenImage::~qxScreenImage()
+{
+    RestoreEffects();
+}
+
+std::optional<float> qxScreenImage::Opacity(float time) const
+{
+    return FadeFactor(time, fadeIn, wait, fadeOut);
+}
+
+void qxScreenImage::ReleaseResources()
+{
+    m_shader.reset();
+    m_texture.reset();
+}
+
+void qxScreenImage::RestoreEffects()
+{
+    if (m_ducking == 0)
+        return;
+    m_ducking = 0;
+    EffectsVolume.SetVolume(GetEffectsSetting(GetServices()));
+}
+
+void qxScreenImage::Trigger(int32_t sender)
+{
+    if (!IsEnabled())
+        return;
+    Mirror(sender);
+    ReleaseResources();
+    if (qxGameWorld* const world = GetGameWorld())
+    {
+        qxVideoDevice& video = world->GetWorld().GetDevice();
+        if (!imageName.IsEmpty())
+            m_texture.reset(video.GetTexture(imageName));
+        m_shader.reset(video.LoadShader(shaderName));
+        auto* const drawer = dynamic_cast<qxShaderParams*>(world->GetEngine().GetSpriteBatch());
+        if (m_shader != nullptr && drawer != nullptr)
+            m_shader->SetParent(drawer);
+    }
+    elapsed = 0.0f;
+}
+
+void qxScreenImage::Update(float seconds)
+{
+    // Not below the total (a total that is not a number included): finished.
+    if (!(elapsed < GetTotal()))
+    {
+        ReleaseResources();
+        RestoreEffects();
+        return;
+    }
+    const float hold = fadeIn + wait;
+    if (elapsed < hold)
+    {
+        elapsed += seconds;
+        if (elapsed >= hold)
+            Fire();
+    }
+    else
+    {
+        elapsed += seconds;
+    }
+    if (linkFxVolume == 0)
+        return;
+    if (const std::optional<float> k = Opacity(elapsed))
+    {
+        EffectsVolume.SetVolume((1.0f - *k) * GetEffectsSetting(GetServices()));
+        m_ducking = 1;
+    }
+    else
+    {
+        // The last fade-out step leaves the factor above 0: the effects come back whole.
+        RestoreEffects();
+    }
+}
+
+void qxScreenImage::Reset()
+{
+    const float hold = fadeIn + wait;
+    if (elapsed < hold)
+        elapsed = hold - kResetLead;
+}
+
+void qxScreenImage::Render(int32_t pass)
+{
+    if (pass != kRenderPass)
+        return;
+    const std::optional<float> k = Opacity(elapsed);
+    qxGameWorld* const world = GetGameWorld();
+    qxSpriteBatch* const batch = world != nullptr ? world->GetEngine().GetSpriteBatch() : nullptr;
+    if (!k || batch == nullptr)
+        return;
+    qxColor tint = colour;
+    tint.a *= *k;
+    qxShader* const shader = m_shader != nullptr ? m_shader.get() : batch->GetAlphaShader();
+    const qxIntPoint screen = world->GetWorld().GetDevice().GetBackBufferSize();
+    const auto width = static_cast<float>(screen.x);
+    const auto height = static_cast<float>(screen.y);
+    if (m_texture == nullptr)
+    {
+        batch->FillRect({0.0f, 0.0f, width, height}, tint, shader);
+        return;
+    }
+    const qxIntPoint size = m_texture->GetImageSize();
+    const auto w = static_cast<float>(size.x);
+    const auto h = static_cast<float>(size.y);
+    batch->DrawSpriteStretched(m_texture.get(), {0.0f, 0.0f, w, h},
+                               {0.0f, 0.0f, w * width / kLayoutWidth, h * height / kLayoutHeight}, tint, shader);
+}
+
+void qxScreenImage::OnDestroy()
+{
+    RestoreEffects();
+    ReleaseResources();
+    qxTrigger::OnDestroy();
+}
+
+void qxScreenImage::OnTrigger(void* payload, int32_t size, int32_t)
+{
+    Trigger(TriggerSender(payload, size));
+}
+
+void qxScreenImage::OnUpdate(void* payload, int32_t, int32_t)
+{
+    Update(static_cast<const qxStepPayload*>(payload)->seconds);
+}
+
+void qxScreenImage::OnReset(void*, int32_t, int32_t)
+{
+    Reset();
+}
+
+void qxScreenImage::OnRender(void* payload, int32_t, int32_t)
+{
+    Render(static_cast<const qxRenderPayload*>(payload)->pass);
 }

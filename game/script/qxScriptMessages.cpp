@@ -38,6 +38,11 @@ qxTriggerText::qxTriggerText(int32_t mode_) : mode(mode_)
     RegisterMessageName(kMessageId, u"qxTriggerText");
 }
 
+qxGetTriggerSound::qxGetTriggerSound()
+{
+    RegisterMessageName(kMessageId, u"qxGetTriggerSound");
+}
+
 qxTriggerRender::qxTriggerRender(qxCamera* camera_, int32_t pass_)
     : camera(camera_), pass(pass_), passMask(static_cast<int32_t>(1u << (static_cast<uint32_t>(pass_) & 31u)))
 {
@@ -71,6 +76,7 @@ void RegisterScriptMessageNames()
     qxTriggerMessage message;
     qxTriggerAlternateMessage alternate;
     qxTriggerText text;
+    qxGetTriggerSound sound;
     qxTriggerRender render(nullptr, 0);
     qxGetTriggerTarget targets;
     qxVolumeReport volume;

@@ -16,6 +16,7 @@
 
 class qxCamera;
 class qxEntityManager;
+class qxSoundInstance;
 class qxNetAllowList;
 
 // A record of one byte whose content the receivers do not read (the force flag of qxTriggerDelay aside).
@@ -88,6 +89,18 @@ struct qxTriggerText
     int32_t mode = 0;
 };
 static_assert(sizeof(qxTriggerText) == sizeof(qxString) + 8);
+
+// A sound action hands the looping sound it started to the asker, which then owns it (and releases it through
+// the audio device); none when it has none. In-process only (a pointer): never relayed to peers.
+struct qxGetTriggerSound
+{
+    static constexpr int32_t kMessageId = HashName("qxGetTriggerSound");
+
+    qxGetTriggerSound();
+
+    qxSoundInstance* instance = nullptr;
+};
+static_assert(sizeof(qxGetTriggerSound) == 8);
 
 // The mission editor's drawing of script objects in the game view, once per render pass. In-process (camera).
 struct qxTriggerRender

@@ -1,8 +1,22 @@
 // The game world's network role for the script objects.
 #include "script/qxScriptServices.h"
 
+#include "core/qxEngine.h"
 #include "net/qxNetServer.h"
 #include "world/qxGameWorld.h"
+
+float GetEffectsSetting(const qxScriptServices* services)
+{
+    if (services == nullptr || services->profile == nullptr)
+        return 1.0f;
+    return services->profile->GetEffectsVolume();
+}
+
+qxAudioDevice* GetScriptAudio()
+{
+    qxGameWorld* const world = GetGameWorld();
+    return world != nullptr ? world->GetEngine().GetAudioDevice() : nullptr;
+}
 
 bool qxGameWorldNetwork::HasServerRouter() const
 {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class qxAudioDevice;
 class qxGameWorld;
 class qxString;
 
@@ -55,6 +56,9 @@ class qxScriptProfile
 
     // A linked script whose start trigger allows it was started: the profile notes the path and saves.
     virtual void SavePlayedScript(const qxString& path) = 0;
+    // The player's sound-effects volume setting (0..1), which the game's effects group is set from; the
+    // screen images duck the group below it and bring it back to it.
+    virtual float GetEffectsVolume() const = 0;
 };
 
 struct qxScriptServices
@@ -65,6 +69,11 @@ struct qxScriptServices
     qxScriptProfile* profile = nullptr;
     qxScriptClassRegistry registry;
 };
+
+// The profile's sound-effects volume setting; full volume without a profile.
+float GetEffectsSetting(const qxScriptServices* services);
+// The audio device of the game world root's engine; null without a root or a device.
+qxAudioDevice* GetScriptAudio();
 
 // The network role of the services; null for none.
 inline qxScriptNetwork* GetScriptNetwork(const qxScriptServices* services)

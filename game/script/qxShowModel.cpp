@@ -1,7 +1,15 @@
-// qxShowModel: its saved fields, in file order, ahead of the qxTrigger part.
+// qxShowModel: its saved fields, in file order, ahead of the qxTrigger part; the model's instance and where its
+// copies are drawn.
 #include "script/qxShowModel.h"
 
+#include "core/qxEntityManager.h"
+#include "core/qxMessageIds.h"
+#include "core/qxMessages.h"
+#include "effects/qxTargetMessage.h"
+#include "render/qxMeshInstance.h"
 #include "script/qxDumpFields.h"
+#include "script/qxScriptMessages.h"
+#include "world/qxGameWorld.h"
 
 void qxShowModel::Transfer(qxDumpFields& fields)
 {
@@ -11,4 +19,131 @@ void qxShowModel::Transfer(qxDumpFields& fields)
     fields.Vector3(position);
     fields.Quaternion(rotation);
     qxTrigger::Transfer(fields);
+}
+
+qxShowModel::qxShowModel(qxScriptServices* services) : qxTrigger(services)
+{
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_REGISTER_MESSAGE(qxTriggerReset::kMessageId, OnReset);
+    QX_REGISTER_MESSAGE(qxRender, OnRender);
+    QX_REGISTER_MESSAGE(qxTriggerRender::kMessageId, OnEditorRender);
+    QX_REGISTER_MESSAGE(qxTriggerOrientation::kMessageId, OnOrientation);
+}
+
+qxShowModel::~qxShowModel() = default;
+
+void qxShowModel::MakeModel()
+{
+    m_model.reset();
+    qxGameWorld* const world = GetGameWorld();
+    if (world == nullptr)
+        return;
+    m_model = std::make_unique<qxMeshInstance>(&world->GetWorld().GetDevice(), modelName, u"");
+    m_model->SetParent(&world->GetWorld());
+}
+
+void qxShowModel::Trigger(int32_t sender)
+{
+    if (!IsEnabled())
+        return;
+    Mirror(sender);
+    MakeModel();
+    FireFrom(sender);
+}
+
+void qxShowModel::Reset()
+{
+    m_model.reset();
+}
+
+void qxShowModel::OnDestroy()
+{
+    m_model.reset();
+    qxTrigger::OnDestroy();
+}
+
+std::vector<qxMatrix> qxShowModel::GameMatrices() const
+{
+    const qxMatrix local = LocalMatrix();
+    if (subjectTriggers.empty())
+        return {local};
+    std::vector<qxMatrix> matrices;
+    qxEntityManager* const manager = GetManager();
+    if (manager == nullptr)
+        return matrices;
+    for (size_t i = 0; i < subjectTriggers.size(); ++i)
+    {
+        qxGetTriggerTarget reported;
+        manager->SendGetTriggerTarget(subjectTriggers[i], &reported, 0);
+        if (reported.handles.empty())
+            continue;
+        const int32_t entity = reported.handles.back();
+        qxTargetMessage target;
+        qxOrientation where;
+        if (SendTargetMessage(manager, entity, target, 0) != 0)
+        {
+            if (target.health == 0.0f && target.maxHealth != 0.0f)
+                continue;
+            matrices.push_back(local * qxMatrix(target.orientation, target.position));
+        }
+        else if (manager->SendOrientation(entity, &where, 0) != 0)
+        {
+            matrices.push_back(local * qxMatrix(where.rotation, where.position));
+        }
+        else
+        {
+            matrices.push_back(qxMatrix());
+        }
+    }
+    return matrices;
+}
+
+void qxShowModel::OnRender(void* payload, int32_t, int32_t)
+{
+    const auto& render = *static_cast<const qxRenderPayload*>(payload);
+    if (m_model == nullptr || (m_model->GetPassMask(0) & render.passMask) == 0)
+        return;
+    for (const qxMatrix& matrix : GameMatrices())
+        m_model->Render(matrix, render.pass, 0);
+}
+
+void qxShowModel::OnEditorRender(void* payload, int32_t, int32_t)
+{
+    const auto& render = *static_cast<const qxTriggerRender*>(payload);
+    if (m_model == nullptr)
+        MakeModel();
+    if (m_model == nullptr)
+        return;
+    const qxMatrix local = LocalMatrix();
+    if (subjectTriggers.empty())
+    {
+        m_model->Render(local, render.pass, 0);
+        return;
+    }
+    qxEntityManager* const manager = GetManager();
+    for (size_t i = 0; manager != nullptr && i < subjectTriggers.size(); ++i)
+    {
+        qxMessageReceiver* const subject = manager->FindObjectByHandle(subjectTriggers[i]);
+        qxTriggerOrientation pose;
+        if (subject != nullptr &&
+            subject->Handle(qxTriggerOrientation::kMessageId, &pose, static_cast<int32_t>(sizeof pose), 0) != 0)
+            m_model->Render(local * qxMatrix(pose.rotation, pose.position), render.pass, 0);
+    }
+}
+
+void qxShowModel::OnOrientation(void* payload, int32_t, int32_t)
+{
+    auto& pose = *static_cast<qxTriggerOrientation*>(payload);
+    pose.position = position;
+    pose.rotation = rotation;
+}
+
+void qxShowModel::OnTrigger(void* payload, int32_t size, int32_t)
+{
+    Trigger(TriggerSender(payload, size));
+}
+
+void qxShowModel::OnReset(void*, int32_t, int32_t)
+{
+    Reset();
 }

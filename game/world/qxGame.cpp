@@ -150,6 +150,11 @@ void qxGame::StopVoice()
 
 void qxGame::ShowMissionMessage(int32_t kind, int32_t key)
 {
+    ShowMissionMessage(kind, key, EffectsVolume.GetVolume());
+}
+
+void qxGame::ShowMissionMessage(int32_t kind, int32_t key, float volume)
+{
     ShowMessage(kind, m_world.GetEngine().GetLanguages().GetText(key));
     qxAudioDevice* const audio = m_world.GetEngine().GetAudioDevice();
     if (audio == nullptr)
@@ -158,11 +163,11 @@ void qxGame::ShowMissionMessage(int32_t kind, int32_t key)
     if (FileExists(voice))
     {
         StopVoice();
-        audio->PlaySound(voice, EffectsVolume.GetVolume(), this);
+        audio->PlaySound(voice, volume, this);
     }
     else
     {
-        audio->PlaySound(u"MessageBeep.WAV", EffectsVolume.GetVolume(), this);
+        audio->PlaySound(u"MessageBeep.WAV", volume, this);
     }
 }
 

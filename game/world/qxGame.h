@@ -66,6 +66,9 @@ class qxGame : public qxTypedObject, public qxMessageReceiver, public qxSoundHan
     void ShowMessage(int32_t kind, const qxString& text);
     // The message of the language key, then its voice "Audio\<key>.WAV", or the beep when there is none.
     void ShowMissionMessage(int32_t kind, int32_t key);
+    // The same with the voice or beep at the volume given (the mission actions pass the profile's effects
+    // setting, which holds while a screen image has the effects group ducked).
+    void ShowMissionMessage(int32_t kind, int32_t key, float volume);
     // The next world spot at or after `start` whose name begins with the upper-cased prefix: the rest of its
     // name, its two points and the direction from the second to the first; the index after it, or -1. A
     // miss from 0 is logged and gives the prefix, zero points and direction (0, 0, 1); a later miss leaves

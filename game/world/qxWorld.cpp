@@ -80,9 +80,26 @@ qxWorld::qxWorld(qxWorldGlobals& globals, qxVideoDevice& device, const qxWorldLi
 // physics world they live in.
 qxWorld::~qxWorld()
 {
+    // The sky model has the world as its parameter parent: it goes while the world is whole.
+    m_environment = nullptr;
+    m_ownedEnvironment.reset();
     m_render->GetActiveObjects().clear();
     m_namedObjects.clear();
     m_render->GetIdleBodies().clear();
+}
+
+void qxWorld::SetEnvironment(qxEnvironment* environment)
+{
+    m_environment = environment;
+    if (environment != m_ownedEnvironment.get())
+        m_ownedEnvironment.reset();
+}
+
+void qxWorld::TakeEnvironment(std::unique_ptr<qxEnvironment> environment)
+{
+    // The new one is in use before the old one goes, so nothing ever sees a deleted environment.
+    m_environment = environment.get();
+    m_ownedEnvironment = std::move(environment);
 }
 
 void qxWorld::SetViewProjection(const qxCamera& camera)

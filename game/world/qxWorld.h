@@ -135,7 +135,11 @@ class qxWorld : public qxShaderParams
     qxWorldGeometry* GetWorldGeometry() const { return m_geometry; }
     void SetWorldGeometry(qxWorldGeometry* geometry) { m_geometry = geometry; }
     qxEnvironment* GetEnvironment() const { return m_environment; }
-    void SetEnvironment(qxEnvironment* environment) { m_environment = environment; }
+    // An environment someone else keeps; one the world owned goes.
+    void SetEnvironment(qxEnvironment* environment);
+    // The world keeps this one and deletes the one it owned before (the mission's sky actions replace it
+    // whole).
+    void TakeEnvironment(std::unique_ptr<qxEnvironment> environment);
     qxCamera* GetCurrentCamera() const { return m_camera; }
     void SetCurrentCamera(qxCamera* camera) { m_camera = camera; }
     qxDecalRenderer* GetDecalRenderer() const { return m_decals; }
@@ -190,7 +194,8 @@ class qxWorld : public qxShaderParams
     float m_physicsTimeFactor = 1.0f;
     qxBox m_bounds{};
     qxWorldGeometry* m_geometry = nullptr;  // made by the first loading step; the scene owns it
-    qxEnvironment* m_environment = nullptr; // set from outside
+    qxEnvironment* m_environment = nullptr; // the one in use: the owned one, or one set from outside
+    std::unique_ptr<qxEnvironment> m_ownedEnvironment;
     std::unique_ptr<qxWorldRender> m_render;
     qxCamera* m_camera = nullptr; // the root's camera entity
     // Not embedded: the physics layer's header brings ODE's, which stays out of the game's headers.

@@ -121,6 +121,11 @@ TEST_F(SampleFolderTest, EveryNamedSoundDecodesAndIsHeard)
     EXPECT_NEAR(music->GetLength(), 8.0f, 0.01f);
     EXPECT_TRUE(music->Channel().data.load()->stereo);
     device.ReleaseVoice(music);
+    // The sample mission's music.
+    qxSoundInstance* const mission = device.CreateSound("Mission.OGG", false, true, false);
+    ASSERT_NE(mission->Stream(), nullptr);
+    EXPECT_NEAR(mission->GetLength(), 6.0f, 0.01f);
+    device.ReleaseVoice(mission);
 }
 
 TEST(SampleSound, WavAndOggWritersRoundTrip)

@@ -175,13 +175,15 @@ class qxEngineTest : public ::testing::Test
         // initialisers may print): each test's console holds only what its own engine printed.
         qxLog::Get()->ForgetEarlyLines();
         engine.Startup(0);
-        engine.Init(std::unique_ptr<qxVideoDevice>(video), std::make_unique<qxJournalAudioDevice>(journal), &input,
-                    u"English");
+        engine.Init(std::unique_ptr<qxVideoDevice>(video), MakeAudioDevice(), &input, u"English");
         engine.SetHUDFont(std::make_unique<qxFixedFont>(8.0f, 12));
         engine.Start();
         batch = static_cast<qxRecordingSpriteBatch*>(engine.GetSpriteBatch());
         batch->SetJournal(&journal);
     }
+
+    // The engine's audio device: one that notes the engine's calls, unless a test needs sounds that play.
+    virtual std::unique_ptr<qxAudioDevice> MakeAudioDevice() { return std::make_unique<qxJournalAudioDevice>(journal); }
 
     void TearDown() override
     {

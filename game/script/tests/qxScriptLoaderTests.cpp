@@ -35,6 +35,7 @@ class qxRecordingProfile : public qxScriptProfile
 {
   public:
     void SavePlayedScript(const qxString& path) override { played.push_back(ToUtf8(path)); }
+    float GetEffectsVolume() const override { return 1.0f; }
 
     std::vector<std::string> played;
 };
