@@ -1,7 +1,6 @@
 // qxEditorApp: start-up and end of the mission editor.
 #include "editor/qxEditorApp.h"
 
-#include "editor/qxEditTypeLists.h"
 #include "editor/qxEditor.h"
 #include "editor/qxEditorEntry.h"
 #include "editor/qxEditorFrames.h"
@@ -112,9 +111,6 @@ bool qxEditorApp::OnInit()
 
     m_ui = std::make_unique<qxWindowUserInterface>();
     m_editor = std::make_unique<qxEditor>(*m_ui, m_shared, m_services);
-    // The pedestrian types come from the game's file sources (alone, the current directory's), as the
-    // pedestrian dialogs read them again when they open.
-    m_editor->SetPedestrianTypes(ListPedestrianTypes());
     m_manager = std::make_unique<qxMissionDocManager>(*m_editor);
     new wxDocTemplate(m_manager.get(), "Mission files (*.qxScript)", kMissionFilter, "", "qxScript", "Mission",
                       "Mission View", wxCLASSINFO(qxMissionDocument), wxCLASSINFO(qxMissionView));

@@ -194,6 +194,7 @@ TEST_F(qxEditActionKindTest, LinkGesturesFollowEachKindsRulesAndLandInTheirLists
         // The item gift: cars by Subject only.
         {"give by Subject", give, a, kSubjectLink, true, 0},
         {"give by Target", give, b, kTargetLink, false, 0},
+        {"give by Alternate", give, b, kAlternateLink, false, 0},
         // The boss: a new path replaces the old; the trigger list in link order; no Alternate.
         {"boss by Subject", boss, a, kSubjectLink, true, 0},
         {"boss by a second Subject", boss, b, kSubjectLink, true, 0},
@@ -210,6 +211,7 @@ TEST_F(qxEditActionKindTest, LinkGesturesFollowEachKindsRulesAndLandInTheirLists
         {"destroy sound to an enter event", destroySound, enter, kNormalLink, false, 1},
         {"character to an enter event", character, enter, kNormalLink, true, 0},
         {"character by Subject", character, a, kSubjectLink, false, 0},
+        {"character by Alternate", character, a, kAlternateLink, false, 0},
     };
     for (const auto& g : gestures)
     {
