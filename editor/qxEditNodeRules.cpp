@@ -62,6 +62,15 @@ bool ReadSentPose(const void* payload, int32_t size, qxTriggerSendOrientation& p
     return true;
 }
 
+void TakeSentPose(const void* payload, int32_t size, qxVector3& position, qxQuaternion& rotation)
+{
+    qxTriggerSendOrientation pose;
+    if (!ReadSentPose(payload, size, pose))
+        return;
+    position = pose.position;
+    rotation = pose.rotation;
+}
+
 qxString BoolText(bool value)
 {
     return value ? qxString(u"True") : qxString(u"False");
@@ -83,4 +92,31 @@ bool EditNameSetting(qxEditorUserInterface& ui, int32_t dialog, const qxString& 
         return false;
     name = form.GetText(control, name);
     return true;
+}
+
+qxString NameAt(qxNameTable table, int32_t index)
+{
+    if (index < 0 || static_cast<size_t>(index) >= table.size())
+        return qxString();
+    return qxString(table[static_cast<size_t>(index)]);
+}
+
+std::vector<qxString> NameTexts(qxNameTable table)
+{
+    std::vector<qxString> texts;
+    for (const char16_t* const text : table)
+        texts.emplace_back(text);
+    return texts;
+}
+
+int32_t ChosenIndex(qxSettingsForm& form, int32_t control, qxNameTable table, int32_t stored)
+{
+    const int32_t chosen = form.GetInt(control, stored);
+    return chosen >= 0 && static_cast<size_t>(chosen) < table.size() ? chosen : stored;
+}
+
+bool FloatChanged(qxSettingsForm& form, int32_t control, float shown, float& typed)
+{
+    typed = form.GetFloat(control, shown);
+    return typed != shown;
 }

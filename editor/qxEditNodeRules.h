@@ -7,10 +7,14 @@
 #include "base/qxString.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class qxEditNode;
 class qxEditorUserInterface;
+class qxQuaternion;
+class qxVector3;
+struct qxSettingsForm;
 struct qxTriggerSendOrientation;
 
 // Whether the node's runtime part is of the class (its type id); false for a node without one.
@@ -34,6 +38,9 @@ bool AnswersSwitchMessages(const qxEditNode& target);
 // The pose of a qxTriggerSendOrientation payload; false (pose untouched) for a payload of any other size.
 bool ReadSentPose(const void* payload, int32_t size, qxTriggerSendOrientation& pose);
 
+// The pose's position and rotation copied unchanged into the node's; nothing for a payload of another size.
+void TakeSentPose(const void* payload, int32_t size, qxVector3& position, qxQuaternion& rotation);
+
 // "True" or "False".
 qxString BoolText(bool value);
 
@@ -46,3 +53,18 @@ int32_t ModeFromCheck(int32_t stored, bool ticked);
 // qxSettingsField::asciiOnly); on OK the name is stored and the result is true.
 bool EditNameSetting(qxEditorUserInterface& ui, int32_t dialog, const qxString& caption, int32_t control,
                      qxString& name);
+
+// A fixed name table of a kind, in index order; the file stores the index.
+using qxNameTable = std::span<const char16_t* const>;
+// The entry at the index; empty for an index outside the table (from a file, another tool or a typed slip), so a
+// summary never reads past the table.
+qxString NameAt(qxNameTable table, int32_t index);
+// The table's texts, the items of a Choice.
+std::vector<qxString> NameTexts(qxNameTable table);
+// The index the form's Choice holds when it names an entry of the table; otherwise the stored index, unchanged.
+int32_t ChosenIndex(qxSettingsForm& form, int32_t control, qxNameTable table, int32_t stored);
+
+// Whether the user changed a float field the dialog showed through a scale (degrees for radians, 0..255 for 0..1),
+// with the typed value. A field confirmed as shown keeps the stored value bit for bit instead of passing it
+// through the scale and back, which would not always give the same float.
+bool FloatChanged(qxSettingsForm& form, int32_t control, float shown, float& typed);

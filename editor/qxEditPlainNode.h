@@ -3,6 +3,9 @@
 // enable and disable kinds skip their targets' consent to links (they act on any trigger, whatever its kind
 // accepts from others).
 //
+// qxEditConfirmNodeOf<Runtime, Dialog>: the character kinds whose dialog holds only OK and Cancel: plain action
+// nodes whose links skip the targets' consent, and whose OK stores nothing.
+//
 // qxEditSwitchNodeOf<Runtime>: the enable and disable kinds. Their links skip the target's consent, but a
 // target that cannot be switched at all (the volume and player-car triggers answer neither message) is
 // refused: the link would do nothing in the game.
@@ -10,6 +13,8 @@
 
 #include "editor/qxEditNodeOf.h"
 #include "editor/qxEditNodeRules.h"
+#include "editor/qxEditorUserInterface.h"
+#include "editor/qxSettingsForm.h"
 
 template <typename Runtime> class qxEditPlainNodeOf : public qxEditNodeOf<Runtime>
 {
@@ -27,6 +32,26 @@ template <typename Runtime> class qxEditPlainNodeOf : public qxEditNodeOf<Runtim
 
   private:
     const qxNodeGroup m_group;
+};
+
+template <typename Runtime, int32_t Dialog> class qxEditConfirmNodeOf : public qxEditPlainNodeOf<Runtime>
+{
+  public:
+    static constexpr int32_t kDialog = Dialog;
+
+    explicit qxEditConfirmNodeOf(qxScriptServices* services)
+        : qxEditPlainNodeOf<Runtime>(services, qxNodeGroup::Action, true)
+    {
+    }
+
+    bool EditSettings(qxEditorUserInterface& ui) override
+    {
+        qxSettingsForm form(kDialog, u"Dialog", u"");
+        if (!ui.RunSettings(form))
+            return false;
+        this->RefreshSummary();
+        return true;
+    }
 };
 
 template <typename Runtime> class qxEditSwitchNodeOf : public qxEditPlainNodeOf<Runtime>

@@ -28,9 +28,5 @@ void qxEditTriggerTarget::RefreshSummary()
 
 void qxEditTriggerTarget::OnSetPose(void* payload, int32_t size, int32_t)
 {
-    qxTriggerSendOrientation pose;
-    if (!ReadSentPose(payload, size, pose))
-        return;
-    position = pose.position;
-    rotation = pose.rotation;
+    TakeSentPose(payload, size, position, rotation);
 }

@@ -1,8 +1,8 @@
 // qxEditor: the mission editor while it is open: the tool table, the palette's state, the values the game
-// world reads (the script manager and selection in use), the pedestrian types the game offers, the user
-// interface the nodes and views talk through, and inside a game the running of missions in it. Documents and
-// views are made against it and must be gone before it; nothing of it outlives the editor except shared values
-// handed in from outside.
+// world reads (the script manager and selection in use), the user interface the nodes and views talk through,
+// and inside a game the running of missions in it. Documents and views are made against it and must be gone
+// before it; nothing of it outlives the editor except shared values handed in from outside. (The pedestrian types
+// are not kept here: the dialogs that offer them read them when they open, qxEditTypeLists.h.)
 #pragma once
 
 #include "editor/qxEditDocument.h"
@@ -41,9 +41,6 @@ class qxEditor
     // Null alone.
     qxEditorGame* GetGame() const { return m_game; }
     qxMissionRun* GetMissionRun() const { return m_run.get(); }
-    // The folder names under "Pedestrians", in the order the listing gave them, gathered at start-up.
-    const std::vector<qxString>& GetPedestrianTypes() const { return m_pedestrianTypes; }
-    void SetPedestrianTypes(std::vector<qxString> types) { m_pedestrianTypes = std::move(types); }
 
   private:
     qxEditorUserInterface& m_ui;
@@ -53,5 +50,4 @@ class qxEditor
     qxEditorShared& m_shared;
     qxEditorGame* const m_game;
     const std::unique_ptr<qxMissionRun> m_run;
-    std::vector<qxString> m_pedestrianTypes;
 };

@@ -111,10 +111,6 @@ bool qxEditorApp::OnInit()
 
     m_ui = std::make_unique<qxWindowUserInterface>();
     m_editor = std::make_unique<qxEditor>(*m_ui, m_shared, m_services);
-    // The pedestrian types come from the game's file sources (alone, the current directory's).
-    std::vector<qxString> pedestrianTypes;
-    ListFiles(pedestrianTypes, u"Pedestrians\\*", false, false);
-    m_editor->SetPedestrianTypes(std::move(pedestrianTypes));
     m_manager = std::make_unique<qxMissionDocManager>(*m_editor);
     new wxDocTemplate(m_manager.get(), "Mission files (*.qxScript)", kMissionFilter, "", "qxScript", "Mission",
                       "Mission View", wxCLASSINFO(qxMissionDocument), wxCLASSINFO(qxMissionView));

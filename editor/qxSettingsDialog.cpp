@@ -7,8 +7,10 @@
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
+#include <wx/combobox.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
+#include <wx/slider.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -31,10 +33,22 @@ class qxFieldValidator : public wxValidator
             check->SetValue(m_field.intValue != 0);
             return true;
         }
+        // Before the choice: on GTK a combo box is a wxChoice too.
+        if (auto* const combo = dynamic_cast<wxComboBox*>(GetWindow()))
+        {
+            combo->ChangeValue(ToWxString(m_field.text));
+            return true;
+        }
         if (auto* const choice = dynamic_cast<wxChoice*>(GetWindow()))
         {
+            // An index from a file that names no entry shows no choice rather than a wrong one.
             const bool known = m_field.intValue >= 0 && m_field.intValue < static_cast<int32_t>(choice->GetCount());
-            choice->SetSelection(known ? m_field.intValue : 0);
+            choice->SetSelection(known ? m_field.intValue : wxNOT_FOUND);
+            return true;
+        }
+        if (auto* const slider = dynamic_cast<wxSlider*>(GetWindow()))
+        {
+            slider->SetValue(m_field.intValue);
             return true;
         }
         auto* const edit = dynamic_cast<wxTextCtrl*>(GetWindow());
@@ -51,6 +65,8 @@ class qxFieldValidator : public wxValidator
         case qxSettingsField::Kind::Text:
         case qxSettingsField::Kind::Check:
         case qxSettingsField::Kind::Choice:
+        case qxSettingsField::Kind::TextList:
+        case qxSettingsField::Kind::Slider:
             edit->ChangeValue(ToWxString(m_field.text));
             break;
         }
@@ -59,7 +75,8 @@ class qxFieldValidator : public wxValidator
 
     bool Validate(wxWindow* parent) override
     {
-        auto* const edit = dynamic_cast<wxTextCtrl*>(GetWindow());
+        // A combo box is a text entry too (its edit part), though no text control.
+        auto* const edit = dynamic_cast<wxTextEntry*>(GetWindow());
         if (edit == nullptr)
             return true;
         const qxString text = FromWxString(edit->GetValue());
@@ -70,12 +87,13 @@ class qxFieldValidator : public wxValidator
             message = kFloatFieldMessage;
         else if (m_field.kind == qxSettingsField::Kind::Int && !ParseIntField(text, intValue))
             message = kIntFieldMessage;
-        else if (m_field.kind == qxSettingsField::Kind::Text && m_field.asciiOnly && !IsAsciiText(text))
+        else if ((m_field.kind == qxSettingsField::Kind::Text || m_field.kind == qxSettingsField::Kind::TextList) &&
+                 m_field.asciiOnly && !IsAsciiText(text))
             message = kAsciiFieldMessage;
         if (message == nullptr)
             return true;
         wxMessageBox(ToWxString(message), wxTheApp->GetAppDisplayName(), wxOK | wxICON_EXCLAMATION, parent);
-        edit->SetFocus();
+        GetWindow()->SetFocus();
         edit->SelectAll();
         return false;
     }
@@ -87,10 +105,22 @@ class qxFieldValidator : public wxValidator
             m_field.intValue = check->GetValue() ? 1 : 0;
             return true;
         }
+        if (auto* const combo = dynamic_cast<wxComboBox*>(GetWindow()))
+        {
+            m_field.text = FromWxString(combo->GetValue());
+            return true;
+        }
         if (auto* const choice = dynamic_cast<wxChoice*>(GetWindow()))
         {
+            // Nothing chosen keeps the value the form came with: never the list's -1.
             const int selection = choice->GetSelection();
-            m_field.intValue = selection != wxNOT_FOUND ? selection : 0;
+            if (selection != wxNOT_FOUND)
+                m_field.intValue = selection;
+            return true;
+        }
+        if (auto* const slider = dynamic_cast<wxSlider*>(GetWindow()))
+        {
+            m_field.intValue = slider->GetValue();
             return true;
         }
         auto* const edit = dynamic_cast<wxTextCtrl*>(GetWindow());
@@ -100,12 +130,17 @@ class qxFieldValidator : public wxValidator
         switch (m_field.kind)
         {
         case qxSettingsField::Kind::Float:
+            // Text left as shown keeps the value it showed: six digits would not always read back into it.
+            if (text == FormatFloatField(m_field.floatValue))
+                return true;
             return ParseFloatField(text, m_field.floatValue);
         case qxSettingsField::Kind::Int:
             return ParseIntField(text, m_field.intValue);
         case qxSettingsField::Kind::Text:
         case qxSettingsField::Kind::Check:
         case qxSettingsField::Kind::Choice:
+        case qxSettingsField::Kind::TextList:
+        case qxSettingsField::Kind::Slider:
             m_field.text = text;
             return true;
         }
@@ -135,8 +170,8 @@ qxSettingsDialog::qxSettingsDialog(wxWindow* parent, qxSettingsForm& form)
         if (field.kind == qxSettingsField::Kind::Check)
         {
             grid->AddSpacer(0);
-            grid->Add(new wxCheckBox(box, field.control, ToWxString(field.label), wxDefaultPosition, wxDefaultSize,
-                                     0, validator));
+            grid->Add(new wxCheckBox(box, field.control, ToWxString(field.label), wxDefaultPosition, wxDefaultSize, 0,
+                                     validator));
             continue;
         }
         grid->Add(new wxStaticText(box, wxID_ANY, ToWxString(field.label)), 0, wxALIGN_CENTER_VERTICAL);
@@ -147,6 +182,24 @@ qxSettingsDialog::qxSettingsDialog(wxWindow* parent, qxSettingsForm& form)
                 texts.Add(ToWxString(text));
             grid->Add(new wxChoice(box, field.control, wxDefaultPosition, wxDefaultSize, texts, 0, validator), 1,
                       wxEXPAND);
+            continue;
+        }
+        if (field.kind == qxSettingsField::Kind::TextList)
+        {
+            wxArrayString texts;
+            for (const qxString& text : field.choices)
+                texts.Add(ToWxString(text));
+            const long style = wxCB_DROPDOWN | (field.sorted ? wxCB_SORT : 0);
+            grid->Add(new wxComboBox(box, field.control, wxEmptyString, wxDefaultPosition, wxSize(160, -1), texts,
+                                     style, validator),
+                      1, wxEXPAND);
+            continue;
+        }
+        if (field.kind == qxSettingsField::Kind::Slider)
+        {
+            grid->Add(new wxSlider(box, field.control, field.intValue, field.sliderMin, field.sliderMax,
+                                   wxDefaultPosition, wxSize(160, -1), wxSL_HORIZONTAL, validator),
+                      1, wxEXPAND);
             continue;
         }
         grid->Add(new wxTextCtrl(box, field.control, wxEmptyString, wxDefaultPosition, wxSize(160, -1), 0, validator),

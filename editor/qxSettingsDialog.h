@@ -1,5 +1,6 @@
 // qxSettingsDialog: the one dialog every node kind's settings use, built from the kind's form: a group box with a
-// labelled control per field (an edit box for numbers and text, a check box for flags), OK and Cancel. Each
+// labelled control per field (an edit box for numbers and text, a check box for flags, a choice for fixed texts,
+// a combo box for names with suggestions, a track bar), OK and Cancel. Each
 // control is bound to its field by a validator: the dialog shows the field's value when it opens, and OK stores
 // the entered values only when every number field parses; otherwise the field's message is shown, that field
 // takes the focus and the dialog stays open with nothing stored.

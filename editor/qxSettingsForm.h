@@ -23,8 +23,14 @@ struct qxSettingsField
         // A check box: 0 or 1.
         Check,
         // A drop-down list of fixed texts: the index of the chosen one. A choice instead of free text, so that a
-        // typing slip cannot turn into another operator.
-        Choice
+        // typing slip cannot turn into another operator. A stored index outside the list shows no choice, and
+        // confirming without choosing keeps it: the kind decides what an unknown index means.
+        Choice,
+        // An edit box with a drop-down list of suggestions (the names the game folder offers): the text typed or
+        // picked. A name that is not in the list is kept as it stands.
+        TextList,
+        // A track bar between sliderMin and sliderMax: its position.
+        Slider
     };
 
     int32_t control = 0;
@@ -33,8 +39,12 @@ struct qxSettingsField
     float floatValue = 0.0f;
     int32_t intValue = 0;
     qxString text;
-    // The texts of a Choice, in index order.
+    // The texts of a Choice, in index order; the suggestions of a TextList.
     std::vector<qxString> choices;
+    // A TextList shows its suggestions in alphabetical order.
+    bool sorted = false;
+    int32_t sliderMin = 0;
+    int32_t sliderMax = 100;
     // A Text field that the script file stores as a byte string: characters outside ASCII would not read back
     // as typed (and a name would then match no file), so the dialog refuses them.
     bool asciiOnly = false;
@@ -92,6 +102,25 @@ struct qxSettingsForm
         qxSettingsField& field = Add(control, label, qxSettingsField::Kind::Choice);
         field.choices = std::move(texts);
         field.intValue = index;
+    }
+
+    void AddTextList(int32_t control, const qxString& label, std::vector<qxString> suggestions, const qxString& text,
+                     bool sorted)
+    {
+        qxSettingsField& field = Add(control, label, qxSettingsField::Kind::TextList);
+        field.choices = std::move(suggestions);
+        field.text = text;
+        field.sorted = sorted;
+        // Names reach the file as byte strings, as a Text field's do.
+        field.asciiOnly = true;
+    }
+    // The position is clamped into the range.
+    void AddSlider(int32_t control, const qxString& label, int32_t position, int32_t minimum, int32_t maximum)
+    {
+        qxSettingsField& field = Add(control, label, qxSettingsField::Kind::Slider);
+        field.sliderMin = minimum;
+        field.sliderMax = maximum;
+        field.intValue = position < minimum ? minimum : (position > maximum ? maximum : position);
     }
 
     // The value the control holds; the fallback when the form has no such field.

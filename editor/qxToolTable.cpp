@@ -2,23 +2,42 @@
 #include "editor/qxToolTable.h"
 
 #include "editor/qxEditCompareTrigger.h"
+#include "editor/qxEditControlItem.h"
 #include "editor/qxEditCountTrigger.h"
+#include "editor/qxEditCreateAIDriverTrigger.h"
+#include "editor/qxEditCreateCameraTrigger.h"
+#include "editor/qxEditCreateCarTrigger.h"
+#include "editor/qxEditCreateCharacter.h"
+#include "editor/qxEditCreateCharacterAI.h"
+#include "editor/qxEditCreateDriverTrigger.h"
+#include "editor/qxEditCreatePed.h"
+#include "editor/qxEditCreateSound.h"
 #include "editor/qxEditDelayTrigger.h"
+#include "editor/qxEditDestroyAIDriver.h"
+#include "editor/qxEditDestroyEntity.h"
+#include "editor/qxEditDestroySound.h"
 #include "editor/qxEditDisableTrigger.h"
 #include "editor/qxEditDummyTrigger.h"
 #include "editor/qxEditEnableTrigger.h"
 #include "editor/qxEditEnterEvent.h"
 #include "editor/qxEditEntityCache.h"
 #include "editor/qxEditEntityKilledEvent.h"
+#include "editor/qxEditGiveItem.h"
+#include "editor/qxEditHurtEntity.h"
 #include "editor/qxEditKeyTrigger.h"
 #include "editor/qxEditLeaveEvent.h"
+#include "editor/qxEditModCharacter.h"
+#include "editor/qxEditModifyPed.h"
 #include "editor/qxEditNearEvent.h"
+#include "editor/qxEditPlayMusic.h"
 #include "editor/qxEditPlayerCarTrigger.h"
 #include "editor/qxEditRandomTrigger.h"
 #include "editor/qxEditResetTrigger.h"
+#include "editor/qxEditScreenImage.h"
 #include "editor/qxEditScriptClean.h"
 #include "editor/qxEditScriptLink.h"
 #include "editor/qxEditScriptParameter.h"
+#include "editor/qxEditSpawnBoss.h"
 #include "editor/qxEditSpawnPedestrians.h"
 #include "editor/qxEditSpawnTraffic.h"
 #include "editor/qxEditTimeScalar.h"
@@ -70,22 +89,26 @@ constexpr qxToolRow kRows[] = {
     {14, "Key Trigger", 1036, 206, "qxEditKeyTrigger", "qxKeyTrigger", &MakeFactory<qxEditKeyTrigger>},
     {15, "Random Trigger", 1042, 207, "qxEditRandomTrigger", "qxRandomTrigger", &MakeFactory<qxEditRandomTrigger>},
     {16, "Delay Trigger", 1041, 233, "qxEditDelayTrigger", "qxDelayTrigger", &MakeFactory<qxEditDelayTrigger>},
-    {17, "Create Car", 1035, 225, "qxEditCreateCarTrigger", "qxCreateCar", nullptr},
-    {18, "Create Human Driver", 1037, 203, "qxEditCreateDriverTrigger", "qxCreateHumanDriver", nullptr},
-    {19, "Create AI Driver", 1039, 201, "qxEditCreateAIDriverTrigger", "qxCreateAIDriver", nullptr},
-    {20, "Destroy AI Driver", 1049, 228, "qxEditDestroyAIDriver", "qxDestroyAIDriver", nullptr},
-    {21, "Create Camera", 1040, 202, "qxEditCreateCameraTrigger", "qxCreateCamera", nullptr},
-    {22, "Create Sound", 1070, 230, "qxEditCreateSound", "qxCreateSound", nullptr},
-    {23, "Destroy Sound", 1048, 226, "qxEditDestroySound", "qxDestroySound", nullptr},
+    {17, "Create Car", 1035, 225, "qxEditCreateCarTrigger", "qxCreateCar", &MakeFactory<qxEditCreateCarTrigger>},
+    {18, "Create Human Driver", 1037, 203, "qxEditCreateDriverTrigger", "qxCreateHumanDriver",
+     &MakeFactory<qxEditCreateDriverTrigger>},
+    {19, "Create AI Driver", 1039, 201, "qxEditCreateAIDriverTrigger", "qxCreateAIDriver",
+     &MakeFactory<qxEditCreateAIDriverTrigger>},
+    {20, "Destroy AI Driver", 1049, 228, "qxEditDestroyAIDriver", "qxDestroyAIDriver",
+     &MakeFactory<qxEditDestroyAIDriver>},
+    {21, "Create Camera", 1040, 202, "qxEditCreateCameraTrigger", "qxCreateCamera",
+     &MakeFactory<qxEditCreateCameraTrigger>},
+    {22, "Create Sound", 1070, 230, "qxEditCreateSound", "qxCreateSound", &MakeFactory<qxEditCreateSound>},
+    {23, "Destroy Sound", 1048, 226, "qxEditDestroySound", "qxDestroySound", &MakeFactory<qxEditDestroySound>},
     {24, "Create Text Message", 1050, 227, "qxEditCreateTextMessage", "qxCreateTextMessage", nullptr},
-    {25, "Destroy Entity", 1071, 234, "qxEditDestroyEntity", "qxDestroyEntity", nullptr},
+    {25, "Destroy Entity", 1071, 234, "qxEditDestroyEntity", "qxDestroyEntity", &MakeFactory<qxEditDestroyEntity>},
     {26, "Enter Event", 1045, 229, "qxEditEnterEvent", "qxEnterEvent", &MakeFactory<qxEditEnterEvent>},
     {27, "Leave Event", 1052, 236, "qxEditLeaveEvent", "qxLeaveEvent", &MakeFactory<qxEditLeaveEvent>},
     {28, "Entity Killed Event", 1053, 264, "qxEditEntityKilledEvent", "qxEntityKilledEvent",
      &MakeFactory<qxEditEntityKilledEvent>},
-    {29, "Create Pedestrian", 1064, 261, "qxEditCreatePed", "qxCreatePed", nullptr},
-    {30, "Modify Ped", 1066, 278, "qxEditModifyPed", "qxModifyPed", nullptr},
-    {31, "Screen Image", 1073, 239, "qxEditScreenImage", "qxScreenImage", nullptr},
+    {29, "Create Pedestrian", 1064, 261, "qxEditCreatePed", "qxCreatePed", &MakeFactory<qxEditCreatePed>},
+    {30, "Modify Ped", 1066, 278, "qxEditModifyPed", "qxModifyPed", &MakeFactory<qxEditModifyPed>},
+    {31, "Screen Image", 1073, 239, "qxEditScreenImage", "qxScreenImage", &MakeFactory<qxEditScreenImage>},
     {32, "Create Trigger Target", 1065, 240, "qxEditTriggerTarget", "qxTriggerTarget",
      &MakeFactory<qxEditTriggerTarget>},
     {33, "HUD Link", 1074, 265, "qxEditHUDLink", "qxHUDLink", nullptr},
@@ -95,22 +118,24 @@ constexpr qxToolRow kRows[] = {
      &MakeFactory<qxEditPlayerCarTrigger>},
     {37, "Script Clean", 1078, 269, "qxEditScriptClean", "qxScriptClean", &MakeFactory<qxEditScriptClean>},
     {38, "Script Link", 1079, 270, "qxEditScriptLink", "qxScriptLink", &MakeFactory<qxEditScriptLink>},
-    {39, "Give Item", 1080, 263, "qxEditGiveItem", "qxGiveItem", nullptr},
-    {40, "Control Item", 1081, 271, "qxEditControlItem", "qxControlItem", nullptr},
+    {39, "Give Item", 1080, 263, "qxEditGiveItem", "qxGiveItem", &MakeFactory<qxEditGiveItem>},
+    {40, "Control Item", 1081, 271, "qxEditControlItem", "qxControlItem", &MakeFactory<qxEditControlItem>},
     {41, "Show Model", 1082, 272, "qxEditShowModel", "qxShowModel", nullptr},
     {42, "Cutscene Bars", 1083, 273, "qxEditCutSceneBars", "qxCutSceneBars", nullptr},
-    {43, "Hurt Entity", 1090, 274, "qxEditHurtEntity", "qxHurtEntity", nullptr},
-    {44, "Create Character", 1085, 275, "qxEditCreateCharacter", "qxCreateCharacter", nullptr},
-    {45, "Modify Character", 1086, 276, "qxEditModCharacter", "qxModifyCharacter", nullptr},
-    {46, "Create AI Character", 1087, 277, "qxEditCreateCharacterAI", "qxCreateCharacterAI", nullptr},
+    {43, "Hurt Entity", 1090, 274, "qxEditHurtEntity", "qxHurtEntity", &MakeFactory<qxEditHurtEntity>},
+    {44, "Create Character", 1085, 275, "qxEditCreateCharacter", "qxCreateCharacter",
+     &MakeFactory<qxEditCreateCharacter>},
+    {45, "Modify Character", 1086, 276, "qxEditModCharacter", "qxModifyCharacter", &MakeFactory<qxEditModCharacter>},
+    {46, "Create AI Character", 1087, 277, "qxEditCreateCharacterAI", "qxCreateCharacterAI",
+     &MakeFactory<qxEditCreateCharacterAI>},
     {47, "End Game", 1072, 231, "qxEditEndGame", "qxEndGame", nullptr},
     {48, "Compare Trigger", 1044, 1113, "qxEditCompareTrigger", "qxCompareTrigger", &MakeFactory<qxEditCompareTrigger>},
     {49, "Spawn Traffic", 1091, 279, "qxEditSpawnTraffic", "qxSpawnTraffic", &MakeFactory<qxEditSpawnTraffic>},
     {50, "Spawn Pedestrians", 1089, 280, "qxEditSpawnPedestrians", "qxSpawnPedestrians",
      &MakeFactory<qxEditSpawnPedestrians>},
     {51, "Load Sky", 1068, 281, "qxEditLoadSky", "qxLoadSky", nullptr},
-    {52, "Play Music", 1084, 282, "qxEditPlayMusic", "qxPlayMusic", nullptr},
-    {53, "Spawn Boss", 1088, 283, "qxEditSpawnBoss", "qxSpawnBoss", nullptr},
+    {52, "Play Music", 1084, 282, "qxEditPlayMusic", "qxPlayMusic", &MakeFactory<qxEditPlayMusic>},
+    {53, "Spawn Boss", 1088, 283, "qxEditSpawnBoss", "qxSpawnBoss", &MakeFactory<qxEditSpawnBoss>},
     {54, "Script Parameter", 1092, 281, "qxEditScriptParameter", "qxScriptParameter",
      &MakeFactory<qxEditScriptParameter>},
     {55, "MP Create Car", 1094, 282, "qxEditMPCreateCar", "qxMPCreateCar", nullptr},

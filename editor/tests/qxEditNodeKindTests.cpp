@@ -1,7 +1,7 @@
 // The node kinds of the triggers, the volume and its events, the flow helpers, the near event, the player-car
 // trigger and the spawners: what each looks like when placed from the palette, the link rules of the gesture,
 // the settings dialogs as forms, the pose the game sends, and files: each kind's save is the runtime class's own.
-#include "qxEditorTestKit.h"
+#include "qxEditNodeKindTestKit.h"
 
 #include "editor/qxEditCompareTrigger.h"
 #include "editor/qxEditCountTrigger.h"
@@ -51,71 +51,9 @@
 namespace
 {
 
-constexpr qxDiagramColour kConditionSelected{255, 155, 0};
-constexpr qxDiagramColour kConditionBody{255, 155, 155};
-constexpr qxDiagramColour kActionSelected{0, 155, 255};
-constexpr qxDiagramColour kActionBody{155, 155, 255};
-
-std::string ClassName(const qxEditNode& node)
-{
-    qxString name;
-    node.GetRuntimeReceiver()->GetClassName(name);
-    return ToUtf8(name);
-}
-
-std::vector<uint8_t> ReadSeed(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-std::vector<std::string> Lines(const qxEditNode& node)
-{
-    std::vector<std::string> lines;
-    for (int32_t i = 0; i < node.summaryLines.GetLineCount(); ++i)
-        lines.push_back(ToUtf8(node.summaryLines.GetLine(i)));
-    return lines;
-}
-
-class qxEditNodeKindTest : public qxEditorTest
-{
-  public:
-    qxEditNodeKindTest() { model.SetDocument(document.get()); }
-
-    // A node placed from the palette tool, its box at (left, top).
-    qxEditNode& Place(int32_t tool, int32_t left, int32_t top)
-    {
-        std::unique_ptr<qxEditNode> node = editor.GetTools().GetFactory(tool)->CreateDetached(&document->GetServices());
-        const qxIntPoint size = node->GetSize();
-        node->SetRect({left, top, left + size.x, top + size.y});
-        qxEditNode& placed = *node;
-        document->AddNode(std::move(node));
-        return placed;
-    }
-
-    // The link gesture from source to target, as the view makes it.
-    bool Link(qxEditNode& source, qxEditNode& target, int32_t kind)
-    {
-        model.ClearNodeSelection();
-        model.SelectNode(source, true);
-        return model.FinishLink({target.GetRect().left + 5, target.GetRect().top + 5}, kind);
-    }
-
-    qxGraphModel model{ui, editor.GetShared()};
-};
-
 TEST_F(qxEditNodeKindTest, EveryKindIsPlacedFromItsToolWithItsTitleColoursLinesDialogAndConsentRule)
 {
-    const struct
-    {
-        int32_t tool;
-        const char* editorClass;
-        bool condition;
-        std::vector<std::string> lines;
-        // 0: none, the information box.
-        int32_t dialog;
-        bool skipAcceptCheck;
-    } rows[] = {
+    const qxPlacedKindRow rows[] = {
         {7, "qxEditDummyTrigger", true, {""}, 0, false},
         {8, "qxEditTimeTrigger", true, {"Time: 0.00"}, 166, false},
         {9, "qxEditCountTrigger", true, {"Operation: <", "Initial Count: 0", "Max Count: 0"}, 169, false},
@@ -141,42 +79,8 @@ TEST_F(qxEditNodeKindTest, EveryKindIsPlacedFromItsToolWithItsTitleColoursLinesD
         {54, "qxEditScriptParameter", false, {""}, 291, false},
         {57, "qxEditEntityCache", false, {"", ""}, 294, true},
     };
-    for (const auto& row : rows)
-    {
-        const qxToolEntry& entry = editor.GetTools().GetEntry(row.tool);
-        SCOPED_TRACE(ToUtf8(entry.label));
-        ASSERT_NE(entry.factory, nullptr);
-        EXPECT_STREQ(entry.editorClass, row.editorClass);
-        qxEditNode& node = Place(row.tool, 100, 100);
-        EXPECT_EQ(ClassName(node), row.editorClass);
-        EXPECT_EQ(node.GetRuntimeReceiver()->GetTypeId(), HashName(entry.runtimeClass));
-        EXPECT_EQ(node.name, entry.label);
-        EXPECT_EQ(Lines(node), row.lines);
-        // An empty line takes its place in the height too.
-        EXPECT_EQ(node.GetSize(), qxIntPoint(150, static_cast<int32_t>(row.lines.size()) * 16 + 21));
-        EXPECT_EQ(node.GetSelectedBodyColour(), row.condition ? kConditionSelected : kActionSelected);
-        EXPECT_EQ(node.GetBodyColour(), row.condition ? kConditionBody : kActionBody);
-        EXPECT_EQ(node.skipAcceptCheck, row.skipAcceptCheck);
-
-        ui.shownForms.clear();
-        ui.messages.clear();
-        ui.answer = nullptr;
-        EXPECT_FALSE(node.EditSettings(ui));
-        if (row.dialog == 0)
-        {
-            EXPECT_TRUE(ui.shownForms.empty());
-            ASSERT_EQ(ui.messages.size(), 1u);
-            EXPECT_EQ(ui.messages[0].text, "No settings available for this object.");
-        }
-        else
-        {
-            ASSERT_EQ(ui.shownForms.size(), 1u);
-            EXPECT_EQ(ui.shownForms[0].dialog, row.dialog);
-            EXPECT_TRUE(ui.messages.empty());
-        }
-        // Cancel changed nothing.
-        EXPECT_EQ(Lines(node), row.lines);
-    }
+    for (const qxPlacedKindRow& row : rows)
+        ExpectPlacedKind(*this, row);
 }
 
 TEST_F(qxEditNodeKindTest, LinkGesturesFollowEachKindsRulesAndLandInTheListTheTargetsClassChooses)
@@ -498,27 +402,6 @@ TEST_F(qxEditNodeKindTest, ThePoseFromTheGameMovesOnlyTheVolumesCentreAndTheTarg
 }
 
 // A runtime object of one kind with every saved field away from its default, its links pointing at other.
-struct qxRoundTripCase
-{
-    const char* what;
-    std::function<std::unique_ptr<qxScriptObject>(int32_t other)> make;
-    // False for the classes only the editor makes.
-    bool gameReads = true;
-};
-
-template <typename Runtime>
-qxRoundTripCase RoundTrip(const char* what, std::function<void(Runtime&, int32_t)> set, bool gameReads = true)
-{
-    return {what,
-            [set](int32_t other) {
-                auto object = std::make_unique<Runtime>();
-                object->nodeRect = {40, 50, 190, 90};
-                set(*object, other);
-                return std::unique_ptr<qxScriptObject>(std::move(object));
-            },
-            gameReads};
-}
-
 TEST_F(qxEditNodeKindTest, EachKindSavesTheRuntimeClassesOwnBytesAndTheGameReadsThemBack)
 {
     const qxRoundTripCase cases[] = {
@@ -583,55 +466,7 @@ TEST_F(qxEditNodeKindTest, EachKindSavesTheRuntimeClassesOwnBytesAndTheGameReads
             false),
     };
     for (const qxRoundTripCase& c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        // Written by the runtime classes: the mission, the object, a dummy its links point at.
-        qxServerRouter scene;
-        qxStartTrigger start;
-        qxDummyTrigger other;
-        scene.AddObject(&start);
-        scene.AddObject(&other);
-        const std::unique_ptr<qxScriptObject> object = c.make(other.GetHandle());
-        scene.AddObject(object.get());
-        start.targets = {object->GetHandle(), other.GetHandle()};
-        qxMemoryWriter runtimeFile;
-        qxSerializeSave(&scene, qxEditDocument::kDataVersion).WriteDump(runtimeFile, {start.GetHandle()});
-
-        // The editor opens it as its node kinds and saves the same bytes, twice over.
-        const auto opened = OpenBytes(runtimeFile.Bytes());
-        ASSERT_EQ(opened->GetNodes().size(), 3u);
-        const qxMessageReceiver& runtime = *object;
-        qxString runtimeName;
-        runtime.GetClassName(runtimeName);
-        EXPECT_EQ(ClassName(*opened->GetNodes()[1]), "qxEdit" + ToUtf8(runtimeName).substr(2));
-        EXPECT_EQ(opened->GetNodes()[1]->GetRuntimeReceiver()->GetTypeId(), runtime.GetTypeId());
-        const std::vector<uint8_t> saved = SaveBytes(*opened);
-        EXPECT_EQ(saved, runtimeFile.Bytes());
-        EXPECT_EQ(SaveBytes(*OpenBytes(saved)), saved);
-
-        // The game's own reader, primed with its class registry.
-        qxServerRouter game;
-        qxScriptServices services;
-        qxSerializeLoad reader(&game, &services);
-        services.registry.PrimeReader(reader);
-        qxMemoryStream stream(u"Edited.qxScript", saved);
-        std::vector<int32_t> roots;
-        qxLogCapture log;
-        EXPECT_EQ(reader.ReadDump(stream, roots, true), c.gameReads);
-        if (c.gameReads)
-        {
-            qxMemoryWriter again;
-            qxSerializeSave(&game, qxEditDocument::kDataVersion).WriteDump(again, roots);
-            EXPECT_EQ(again.Bytes(), saved);
-        }
-        else
-        {
-            EXPECT_EQ(log.Count("Unknown ClassID while reading Edited.qxScript"), 1);
-        }
-        // The router hands out handles from 3 on; whatever the reader made goes.
-        for (int32_t handle = 3; handle < 16; ++handle)
-            game.DestroyByHandle(handle);
-    }
+        ExpectRoundTrip(*this, c);
 }
 
 TEST_F(qxEditNodeKindTest, NodesOnlyTheEditorMakesAreNamedBeforeASaveOrARunThatWouldHoldThem)

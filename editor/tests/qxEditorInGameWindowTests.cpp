@@ -3,6 +3,7 @@
 // game's frames, none while a modal dialog is up; Run and Run Selection hand the game the mission to play; a
 // closed mission leaves the game nothing of it to draw; and the game's quit asks about a changed mission once.
 // One process for the cases, in order: wxWidgets starts once per process and the game's quit cannot be undone.
+#include "editor/qxEditTypeLists.h"
 #include "editor/qxEditor.h"
 #include "editor/qxEditorApp.h"
 #include "editor/qxEditorFrames.h"
@@ -117,7 +118,8 @@ TEST(qxEditorInGameTest, StartsWithTheAutoLoadMissionAndThePedestrianTypes)
     EXPECT_EQ(documents[0]->GetUserReadableName(), "AutoLoad.qxScript");
     EXPECT_FALSE(documents[0]->IsModified());
     std::vector<std::string> types;
-    for (const qxString& name : App().GetEditor()->GetPedestrianTypes())
+    // The pedestrian dialogs list them from the game's file sources when they open.
+    for (const qxString& name : ListPedestrianTypes())
         types.push_back(ToUtf8(name));
     std::sort(types.begin(), types.end());
     EXPECT_EQ(types, (std::vector<std::string>{"Runner", "Walker"}));

@@ -5,6 +5,10 @@
 #include "editor/qxEditDocument.h"
 #include "editor/qxEditMission.h"
 #include "editor/qxEditCountTrigger.h"
+#include "editor/qxEditCreateCameraTrigger.h"
+#include "editor/qxEditCreateCarTrigger.h"
+#include "editor/qxEditHurtEntity.h"
+#include "editor/qxEditPlayMusic.h"
 #include "editor/qxEditScriptLink.h"
 #include "editor/qxEditTimeTrigger.h"
 #include "editor/qxEditor.h"
@@ -29,6 +33,7 @@
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
+#include <wx/slider.h>
 #include <wx/msgdlg.h>
 #include <wx/tglbtn.h>
 #include <wx/textctrl.h>
@@ -563,6 +568,81 @@ TEST_F(qxEditorWindowTest, OperatorsArePickedFromAListAndNamesTheFileKeepsAsByte
     EXPECT_TRUE(link.EditSettings(ui));
     EXPECT_EQ(link.scriptName, qxString(u"Level2"));
     EXPECT_EQ(link.summaryLines.GetLine(0), qxString(u"Level2"));
+}
+
+TEST_F(qxEditorWindowTest, NamesTakeTypedTextTrackBarsStoreOnlyWhenMovedAndUnknownChoicesAreKept)
+{
+    qxWindowUserInterface ui;
+    // The car type: an edit box with the folder's types as suggestions; a name in no file is taken as typed.
+    qxEditCreateCarTrigger car;
+    car.carType = u"taxi";
+    m_dialogs.onShow = [](wxDialog& dialog) {
+        ASSERT_TRUE(dialog.TransferDataToWindow());
+        auto* const type = dynamic_cast<wxComboBox*>(dialog.FindWindow(qxEditCreateCarTrigger::kTypeControl));
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(type->GetValue(), "taxi");
+        type->ChangeValue("Hovercraft");
+        ASSERT_TRUE(dialog.Validate());
+        ASSERT_TRUE(dialog.TransferDataFromWindow());
+    };
+    m_dialogs.answers = {wxID_OK};
+    EXPECT_TRUE(car.EditSettings(ui));
+    EXPECT_EQ(car.carType, qxString(u"Hovercraft"));
+
+    // A damage type from a file that names none shows no choice and is kept.
+    qxEditHurtEntity hurt;
+    hurt.damageType = 7;
+    m_dialogs.onShow = [](wxDialog& dialog) {
+        ASSERT_TRUE(dialog.TransferDataToWindow());
+        auto* const type = dynamic_cast<wxChoice*>(dialog.FindWindow(qxEditHurtEntity::kTypeControl));
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(type->GetCount(), 4u);
+        EXPECT_EQ(type->GetSelection(), wxNOT_FOUND);
+        ASSERT_TRUE(dialog.Validate());
+        ASSERT_TRUE(dialog.TransferDataFromWindow());
+    };
+    m_dialogs.answers = {wxID_OK};
+    EXPECT_TRUE(hurt.EditSettings(ui));
+    EXPECT_EQ(hurt.damageType, 7);
+
+    // The volume: the nearest position; confirming untouched keeps the volume, a moved slider stores its own.
+    qxEditPlayMusic music;
+    for (const int moveTo : {-1, 55})
+    {
+        music.volume = 0.999f;
+        m_dialogs.onShow = [moveTo](wxDialog& dialog) {
+            ASSERT_TRUE(dialog.TransferDataToWindow());
+            auto* const volume = dynamic_cast<wxSlider*>(dialog.FindWindow(qxEditPlayMusic::kVolumeControl));
+            ASSERT_NE(volume, nullptr);
+            EXPECT_EQ(volume->GetMin(), 0);
+            EXPECT_EQ(volume->GetMax(), 100);
+            EXPECT_EQ(volume->GetValue(), 100);
+            if (moveTo >= 0)
+                volume->SetValue(moveTo);
+            ASSERT_TRUE(dialog.Validate());
+            ASSERT_TRUE(dialog.TransferDataFromWindow());
+        };
+        m_dialogs.answers = {wxID_OK};
+        EXPECT_TRUE(music.EditSettings(ui));
+        EXPECT_EQ(music.volume, moveTo >= 0 ? 0.55f : 0.999f);
+    }
+
+    // A field of view left as shown keeps its radians bit for bit; a typed one goes through single precision.
+    qxEditCreateCameraTrigger camera;
+    m_dialogs.onShow = [](wxDialog& dialog) {
+        ASSERT_TRUE(dialog.TransferDataToWindow());
+        auto* const start = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(qxEditCreateCameraTrigger::kStartFovControl));
+        auto* const end = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(qxEditCreateCameraTrigger::kEndFovControl));
+        ASSERT_TRUE(start && end);
+        EXPECT_EQ(start->GetValue(), "75");
+        end->ChangeValue("90");
+        ASSERT_TRUE(dialog.Validate());
+        ASSERT_TRUE(dialog.TransferDataFromWindow());
+    };
+    m_dialogs.answers = {wxID_OK};
+    EXPECT_TRUE(camera.EditSettings(ui));
+    EXPECT_EQ(camera.fovA, qxCreateCamera::kDefaultFov);
+    EXPECT_EQ(camera.fovB, 1.5707964f);
 }
 
 TEST_F(qxEditorWindowTest, SavingAMissionWithANodeOnlyTheEditorMakesAsksFirst)

@@ -7,6 +7,8 @@
 #include "qxPackSource.h"
 #include "qxPathResolver.h"
 
+#include <map>
+
 #include <sys/stat.h>
 
 namespace
@@ -75,6 +77,28 @@ bool ListFiles(std::vector<qxString>& out, const qxString& pattern, bool withDir
             return true;
     }
     return false;
+}
+
+std::vector<qxString> ListFilesInEverySource(const qxString& pattern)
+{
+    // Keyed by the upper-cased name: one entry per name whatever its case, kept in that order.
+    std::map<qxString, qxString> byKey;
+    for (const auto& source : Sources())
+    {
+        std::vector<qxString> listed;
+        source->List(listed, pattern, false, false);
+        for (const qxString& name : listed)
+        {
+            qxString key = name;
+            key.ToUpper();
+            byKey.emplace(std::move(key), name);
+        }
+    }
+    std::vector<qxString> names;
+    names.reserve(byKey.size());
+    for (const auto& entry : byKey)
+        names.push_back(entry.second);
+    return names;
 }
 
 qxArray<qxString> ListFilesArray(const qxString& pattern)

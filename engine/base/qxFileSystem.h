@@ -24,6 +24,10 @@ bool FileExists(const qxString& name);
 bool SourceHasFile(const qxString& name);
 // The first source whose listing finds anything ends the search, so the names come from one source only.
 bool ListFiles(std::vector<qxString>& out, const qxString& pattern, bool withDirectory, bool sorted);
+// The bare names every source lists for the pattern, each once whatever its letter case (in the spelling of the
+// first source that lists it, as OpenFile would find it), sorted with case ignored: a fixed order that does not
+// depend on which source holds a name or how the disk orders its folder.
+std::vector<qxString> ListFilesInEverySource(const qxString& pattern);
 // ListFiles without folders, sorted, into an array the caller frees.
 qxArray<qxString> ListFilesArray(const qxString& pattern);
 

@@ -139,6 +139,26 @@ TEST(qxFileSystem, ListingComesFromTheFirstSourceThatFindsAnything)
     EXPECT_TRUE(names.empty());
 }
 
+TEST(qxFileSystem, ListingEverySourceGivesEachNameOnceInTheFirstSourcesSpellingSortedWithoutCase)
+{
+    qxTestFolder folder;
+    folder.Write("Vehicles/Taxi.QXC", "loose");
+    folder.Write("Vehicles/van.qxc", "loose");
+    folder.Write("Vehicles/Notes.txt", "-");
+    ASSERT_TRUE(WriteZip("Data.QXP", {{"Vehicles/Taxi.QXC", Bytes("packed"), true},
+                                      {"Vehicles/Bus.QXC", Bytes("packed"), true},
+                                      {"Other/Car.QXC", Bytes("packed"), true}}));
+    EXPECT_TRUE(ListFilesInEverySource(u"Vehicles\\*.QXC").empty());
+    MountGameFolder();
+    EXPECT_EQ(Utf8(ListFilesInEverySource(u"Vehicles\\*.QXC")),
+              (std::vector<std::string>{"BUS.QXC", "Taxi.QXC", "van.qxc"}));
+    // The first source alone, as ListFiles gives it, would have missed the packed name.
+    std::vector<qxString> first;
+    ListFiles(first, u"Vehicles\\*.QXC", false, true);
+    EXPECT_EQ(first.size(), 2u);
+    EXPECT_TRUE(ListFilesInEverySource(u"Vehicles\\*.OGG").empty());
+}
+
 struct PackListCase
 {
     const char16_t* pattern;

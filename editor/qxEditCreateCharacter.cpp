@@ -1,0 +1,47 @@
+// qxEditCreateCharacter: its summary, its settings dialog and the pose from the game.
+#include "editor/qxEditCreateCharacter.h"
+
+#include "editor/qxEditNodeRules.h"
+#include "editor/qxEditorUserInterface.h"
+#include "editor/qxSettingsForm.h"
+
+#include "script/qxScriptMessages.h"
+
+qxEditCreateCharacter::qxEditCreateCharacter(qxScriptServices* services) : qxEditNodeOf(services)
+{
+    QX_REGISTER_MESSAGE(qxTriggerSendOrientation::kMessageId, OnSetPose);
+    summaryLines.SetLineCount(1);
+    RegisterLinkList(kNormalLink, &targets);
+    skipAcceptCheck = true;
+    qxEditCreateCharacter::RefreshSummary();
+}
+
+bool qxEditCreateCharacter::EditSettings(qxEditorUserInterface& ui)
+{
+    qxSettingsForm form(kDialog, u"Create Character", u"");
+    form.AddText(kNameControl, u"Name", characterName, true);
+    form.AddChoice(kWeaponControl, u"Weapon type", NameTexts(kWeaponNames), weaponType);
+    form.AddFloat(kHealthControl, u"HP", health);
+    form.AddFloat(kMaxHealthControl, u"Max HP", maxHealth);
+    form.AddCheck(kSpawnControl, u"Spawn", spawnAtPose != 0);
+    if (!ui.RunSettings(form))
+        return false;
+    characterName = form.GetText(kNameControl, characterName);
+    weaponType = ChosenIndex(form, kWeaponControl, kWeaponNames, weaponType);
+    health = form.GetFloat(kHealthControl, health);
+    maxHealth = form.GetFloat(kMaxHealthControl, maxHealth);
+    spawnAtPose = form.GetInt(kSpawnControl, spawnAtPose) != 0 ? 1 : 0;
+    RefreshSummary();
+    return true;
+}
+
+void qxEditCreateCharacter::RefreshSummary()
+{
+    summaryLines.SetLine(0, characterName);
+    SetGroupColours(qxNodeGroup::Action);
+}
+
+void qxEditCreateCharacter::OnSetPose(void* payload, int32_t size, int32_t)
+{
+    TakeSentPose(payload, size, position, rotation);
+}

@@ -1,0 +1,15 @@
+// qxEditModCharacter: the node of the character changer (qxModifyCharacter): one empty line, Normal links that
+// skip the targets' consent, a dialog with OK and Cancel only.
+#pragma once
+
+#include "editor/qxEditPlainNode.h"
+
+#include "script/qxModifyCharacter.h"
+
+class qxEditModCharacter : public qxEditConfirmNodeOf<qxModifyCharacter, 256>
+{
+  public:
+    explicit qxEditModCharacter(qxScriptServices* services = nullptr) : qxEditConfirmNodeOf(services) {}
+
+    void GetClassName(qxString& name) const override { name = u"qxEditModCharacter"; }
+};

@@ -1,0 +1,54 @@
+// qxEditScreenImage: its summary and its settings dialog.
+#include "editor/qxEditScreenImage.h"
+
+#include "editor/qxEditNodeRules.h"
+#include "editor/qxEditorUserInterface.h"
+#include "editor/qxSettingsForm.h"
+
+#include "base/qxFormat.h"
+
+qxEditScreenImage::qxEditScreenImage(qxScriptServices* services) : qxEditNodeOf(services)
+{
+    summaryLines.SetLineCount(2);
+    RegisterLinkList(kNormalLink, &targets);
+    qxEditScreenImage::RefreshSummary();
+}
+
+bool qxEditScreenImage::EditSettings(qxEditorUserInterface& ui)
+{
+    float* const components[] = {&colour.r, &colour.g, &colour.b, &colour.a};
+    const int32_t controls[] = {kRedControl, kGreenControl, kBlueControl, kAlphaControl};
+    const char16_t* const labels[] = {u"Color:", u"", u"", u""};
+    qxSettingsForm form(kDialog, u"Screen Image", u"");
+    form.AddFloat(kFadeInControl, u"Fade in:", fadeIn);
+    form.AddFloat(kWaitControl, u"Wait:", wait);
+    form.AddFloat(kFadeOutControl, u"Fade out:", fadeOut);
+    for (size_t i = 0; i < 4; ++i)
+        form.AddFloat(controls[i], labels[i], *components[i] * kShownPerStored);
+    form.AddText(kImageControl, u"Image", imageName, true);
+    form.AddText(kShaderControl, u"Shader", shaderName, true);
+    form.AddCheck(kLinkFxVolumeControl, u"Link FX Volume", linkFxVolume != 0);
+    if (!ui.RunSettings(form))
+        return false;
+    fadeIn = form.GetFloat(kFadeInControl, fadeIn);
+    wait = form.GetFloat(kWaitControl, wait);
+    fadeOut = form.GetFloat(kFadeOutControl, fadeOut);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        float typed = 0.0f;
+        if (FloatChanged(form, controls[i], *components[i] * kShownPerStored, typed))
+            *components[i] = typed * kStoredPerShown;
+    }
+    imageName = form.GetText(kImageControl, imageName);
+    shaderName = form.GetText(kShaderControl, shaderName);
+    linkFxVolume = form.GetInt(kLinkFxVolumeControl, linkFxVolume) != 0 ? 1 : 0;
+    RefreshSummary();
+    return true;
+}
+
+void qxEditScreenImage::RefreshSummary()
+{
+    summaryLines.SetLine(0, FormatString("Image: %s", imageName));
+    summaryLines.SetLine(1, FormatString("Wait: %.2f", wait));
+    SetGroupColours(qxNodeGroup::Action);
+}

@@ -1,0 +1,34 @@
+// qxEditScreenImage: the node of the full-screen image (qxScreenImage): an action that shows its image and how
+// long it stays, with Normal links into the runtime targets.
+#pragma once
+
+#include "editor/qxEditNodeOf.h"
+
+#include "script/qxScreenImage.h"
+
+class qxEditScreenImage : public qxEditNodeOf<qxScreenImage>
+{
+  public:
+    static constexpr int32_t kDialog = 235;
+    static constexpr int32_t kFadeInControl = 1100;
+    static constexpr int32_t kWaitControl = 1101;
+    static constexpr int32_t kFadeOutControl = 1102;
+    static constexpr int32_t kRedControl = 1103;
+    static constexpr int32_t kGreenControl = 1104;
+    static constexpr int32_t kBlueControl = 1105;
+    static constexpr int32_t kAlphaControl = 1106;
+    static constexpr int32_t kImageControl = 1111;
+    static constexpr int32_t kShaderControl = 1112;
+    static constexpr int32_t kLinkFxVolumeControl = 1033;
+
+    // The colour is shown on 0..255 and stored on 0..1.
+    static constexpr float kShownPerStored = 255.0f;
+    static constexpr float kStoredPerShown = 0.003921569f;
+
+    explicit qxEditScreenImage(qxScriptServices* services = nullptr);
+
+    void GetClassName(qxString& name) const override { name = u"qxEditScreenImage"; }
+    bool EditSettings(qxEditorUserInterface& ui) override;
+    // "Image: %s", "Wait: %.2f".
+    void RefreshSummary() override;
+};
