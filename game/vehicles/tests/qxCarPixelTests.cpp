@@ -1,0 +1,279 @@
+// The sample car drawn in the sample city on the GL device (headless EGL on llvmpipe), seen by the follow
+// camera: the body in its paint, the dented and the wrecked models, the front wheels steering, the brake
+// lights' halos glowing with the headlights and growing when the car brakes. The frames are kept as PNGs
+// when MORVANE_TEST_OUTPUT names a folder.
+#include "SampleBuilder.h"
+#include "SampleCars.h"
+#include "SampleModels.h"
+#include "SampleWorld.h"
+#include "qxTestFolder.h"
+#include "qxTestFrames.h"
+
+#include "ResourceFactory.h"
+#include "core/qxEngine.h"
+#include "platform/qxGLContext.h"
+#include "render/qxGLVideo.h"
+#include "render/qxLinkedPrograms.h"
+#include "render/qxMaterialShader.h"
+#include "render/qxQXTLoader.h"
+#include "render/qxVideoSpriteBatch.h"
+#include "effects/qxParticle.h"
+#include "vehicles/qxCar.h"
+#include "vehicles/qxCarType.h"
+#include "vehicles/qxEntityCamera.h"
+#include "world/qxGameFrontEnd.h"
+#include "world/qxGameWorld.h"
+#include "world/qxVisibilityGrid.h"
+#include "world/qxWorldRender.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+namespace
+{
+
+constexpr int32_t kWidth = 320;
+constexpr int32_t kHeight = 240;
+constexpr float kStep = 1.0f / 75.0f;
+// On the street south of the centre, heading north (-z).
+constexpr qxVector3 kCarAt{0.0f, 0.0f, 150.0f};
+
+int32_t Brightness(uint32_t pixel)
+{
+    return static_cast<int32_t>(((pixel >> 16) & 255) + ((pixel >> 8) & 255) + (pixel & 255));
+}
+
+int32_t Red(uint32_t pixel)
+{
+    return static_cast<int32_t>((pixel >> 16) & 255);
+}
+
+int32_t Blue(uint32_t pixel)
+{
+    return static_cast<int32_t>(pixel & 255);
+}
+
+int32_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    int32_t count = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        count += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF) ? 1 : 0;
+    return count;
+}
+
+class qxCarPixels : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        for (const char* folder : {"Textures", "Menu", "Misc", "Audio"})
+            std::filesystem::create_directories(folder);
+        ASSERT_TRUE(WriteSampleShaders());
+        ASSERT_TRUE(WriteSampleTextures());
+        ASSERT_TRUE(WriteSampleModels());
+        ASSERT_TRUE(WriteSampleWorld());
+        ASSERT_TRUE(WriteSampleCars());
+        MountGameFolder();
+        ShaderFactory.AddSearchFolder(u"Shaders");
+        static const bool textures =
+            (TextureFactory.AddSearchFolder(u"Textures"), InstallTextureLoaders(TextureFactory), true);
+        (void)textures;
+        qxGLContext* const context = qxGLContext::CreateHeadless(kWidth, kHeight);
+        ASSERT_NE(context, nullptr) << "no EGL surfaceless context on this machine";
+        m_ownedDevice = std::make_unique<qxGLVideo>(context);
+        m_device = m_ownedDevice.get();
+        m_device->SetShaderLoader(qxMaterialShader::Load);
+        std::vector<qxTexture*> none;
+        ASSERT_TRUE(m_device->Init(nullptr, {kWidth, kHeight}, none));
+        m_engine.SetConsoleFileName(u"");
+        m_engine.SetSpriteBatchFactory(&qxVideoSpriteBatch::Create);
+        m_engine.Init(std::move(m_ownedDevice), nullptr, nullptr, u"English");
+        m_engine.Start();
+
+        qxGameWorldServices services;
+        services.engine = &m_engine;
+        services.video = m_device;
+        services.frontEnd = &m_frontEnd;
+        m_root = std::make_unique<qxGameWorld>(services);
+        qxWorld& world = m_root->GetWorld();
+        world.SetFileName(u"Maps\\World.QXW");
+        while (!m_root->IsLoaded())
+            m_root->RunLoadStep();
+        ASSERT_FALSE(world.HasLoadFailed());
+
+        m_type = std::make_unique<qxCarType>();
+        m_type->Load(u"Sample.QXC", false, {m_device, nullptr});
+        ASSERT_TRUE(m_type->IsUsable());
+        m_car = qxCar::Create({m_root.get(), m_device, nullptr, nullptr}, *m_type, 0);
+        ASSERT_NE(m_car, nullptr);
+        m_car->Spawn(kCarAt, {}, {}, 0);
+
+        m_camera.SetViewportRect(0, 0, kWidth, kHeight);
+        m_root->SetCamera(&m_camera);
+        world.SetCurrentCamera(&m_camera);
+        Behind();
+        Run(0.5f);
+    }
+
+    void TearDown() override
+    {
+        m_car.reset();
+        m_type.reset();
+        m_root.reset();
+        if (m_device != nullptr)
+            ForgetLinkedPrograms(m_device);
+        m_engine.Shutdown();
+        m_ownedDevice.reset();
+        m_device = nullptr;
+        ShaderFactory = ResourceFactory(u"ShaderFactory", u"Shader");
+    }
+
+    // The chase view: behind the car and above it, looking down at it.
+    void Behind()
+    {
+        m_camera.frustum.position = kCarAt + qxVector3{0.0f, 35.0f, 110.0f};
+        m_camera.orientation = {};
+        m_camera.orientation.RotateAxisPost({1.0f, 0.0f, 0.0f}, std::atan2(25.0f, 110.0f));
+        m_camera.Update();
+    }
+
+    // Beside the car on its right, low, looking across at its front wheel.
+    void Beside()
+    {
+        m_camera.frustum.position = kCarAt + qxVector3{90.0f, 10.0f, -21.0f};
+        m_camera.orientation = {};
+        m_camera.orientation.RotateAxisPost({0.0f, 1.0f, 0.0f}, -1.5707963f);
+        m_camera.Update();
+    }
+
+    void Run(float seconds)
+    {
+        for (int32_t i = 0; i < static_cast<int32_t>(seconds / kStep + 0.5f); ++i)
+            m_root->GetWorld().RunStep(kStep);
+    }
+
+    std::vector<uint32_t> DrawFrame(const char* png)
+    {
+        qxWorld& world = m_root->GetWorld();
+        m_camera.Update();
+        world.GetWorldRender().ClearFrameLists();
+        world.GetVisibilityGrid().CollectVisible(&m_camera, 1, 31);
+        world.GetWorldRender().StreamDynamicGeometry();
+        m_device->BeginScene();
+        m_root->Render();
+        m_device->EndScene();
+        m_device->Present();
+        std::vector<uint32_t> pixels;
+        EXPECT_TRUE(m_device->ReadFrontBuffer(pixels));
+        EXPECT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight));
+        if (const char* output = std::getenv("MORVANE_TEST_OUTPUT"))
+        {
+            std::filesystem::create_directories(output);
+            WritePng(std::filesystem::path(output) / png, pixels, kWidth, kHeight);
+        }
+        return pixels;
+    }
+
+    uint32_t At(const std::vector<uint32_t>& frame, const qxVector3& point) const
+    {
+        return PixelAt(frame, m_camera, point, kWidth, kHeight);
+    }
+
+    // The brightest pixel within two of the point's.
+    int32_t PeakAround(const std::vector<uint32_t>& frame, const qxVector3& point) const
+    {
+        const qxPoint p = m_camera.ProjectPoint(point);
+        int32_t peak = 0;
+        for (int32_t dy = -2; dy <= 2; ++dy)
+        {
+            for (int32_t dx = -2; dx <= 2; ++dx)
+            {
+                const int32_t x = static_cast<int32_t>(p.x) + dx;
+                const int32_t y = static_cast<int32_t>(p.y) + dy;
+                if (x >= 0 && x < kWidth && y >= 0 && y < kHeight)
+                    peak = std::max(peak, Brightness(frame[static_cast<size_t>(y * kWidth + x)]));
+            }
+        }
+        return peak;
+    }
+
+    qxTestFolder m_folder;
+    qxEngine m_engine;
+    qxHeadlessFrontEnd m_frontEnd;
+    std::unique_ptr<qxGLVideo> m_ownedDevice;
+    qxGLVideo* m_device = nullptr;
+    std::unique_ptr<qxGameWorld> m_root;
+    std::unique_ptr<qxCarType> m_type;
+    std::unique_ptr<qxCar> m_car;
+    qxEntityCamera m_camera;
+};
+
+TEST_F(qxCarPixels, TheFollowCameraSeesTheCarInItsPaintThenDentedThenWrecked)
+{
+    // The roof's middle, in the first chassis model.
+    const qxVector3 roof = m_car->GetBounds().centre + qxVector3{0.0f, m_car->GetBounds().halfExtents.y * 0.9f, 0.0f};
+    m_car->hidden = 1;
+    const std::vector<uint32_t> empty = DrawFrame("CarNone.png");
+    m_car->hidden = 0;
+    const std::vector<uint32_t> healthy = DrawFrame("CarHealthy.png");
+    EXPECT_EQ(m_car->visible, 1);
+    // The first paint job is red.
+    EXPECT_NE(At(healthy, roof) & 0xFFFFFF, At(empty, roof) & 0xFFFFFF);
+    EXPECT_GT(Red(At(healthy, roof)), Blue(At(healthy, roof)) + 40);
+    EXPECT_GT(Differing(healthy, empty), 500);
+
+    // Dented: a lower roof, so the top of the first model's roof shows the street again.
+    m_car->health = 300.0f;
+    const std::vector<uint32_t> dented = DrawFrame("CarDamaged.png");
+    EXPECT_GT(Differing(dented, healthy), 50);
+    EXPECT_LT(Red(At(dented, roof)), Red(At(healthy, roof)));
+
+    // Wrecked: the dark wreck model, no longer red.
+    m_car->health = 0.0f;
+    const std::vector<uint32_t> wreck = DrawFrame("CarWreck.png");
+    EXPECT_GT(Differing(wreck, dented), 200);
+    const qxVector3 low = m_car->GetBounds().centre;
+    EXPECT_LT(Red(At(wreck, low)), Red(At(healthy, low)));
+}
+
+TEST_F(qxCarPixels, TheFrontWheelsSteer)
+{
+    Beside();
+    m_car->steering = 0.0f;
+    Run(0.1f);
+    const std::vector<uint32_t> straight = DrawFrame("CarWheelStraight.png");
+    m_car->steering = 1.0f;
+    Run(0.1f);
+    const std::vector<uint32_t> steered = DrawFrame("CarWheelSteered.png");
+    EXPECT_GT(Differing(straight, steered), 20);
+}
+
+TEST_F(qxCarPixels, BrakeLightHalosGlowWithTheHeadlightsAndGrowUnderBraking)
+{
+    m_car->headlights = 0;
+    m_car->brake = 0.0f;
+    Run(0.5f);
+    DrawFrame("CarLightsOff.png");
+    const std::vector<uint32_t> off = DrawFrame("CarLightsOff.png");
+    const qxVector3 light = m_car->GetBrakeLightHalos()[0]->position;
+
+    m_car->headlights = 1;
+    Run(0.5f);
+    DrawFrame("CarLightsOn.png");
+    const std::vector<uint32_t> on = DrawFrame("CarLightsOn.png");
+    EXPECT_GT(PeakAround(on, light), PeakAround(off, light) + 60);
+
+    // Braking hard: the glow goes from 0.75 to 1, and the halos cover more of the screen.
+    m_car->brake = 1.0f;
+    m_car->throttle = 0.0f;
+    Run(1.0f);
+    DrawFrame("CarBraking.png");
+    const std::vector<uint32_t> braking = DrawFrame("CarBraking.png");
+    EXPECT_GT(Differing(braking, off), Differing(on, off));
+}
+
+} // namespace
