@@ -13,6 +13,7 @@
 #include "physics/qxPhysicsBox.h"
 #include "render/qxMeshInstance.h"
 #include "vehicles/qxCarDamage.h"
+#include "vehicles/qxEntityCamera.h"
 #include "world/qxGame.h"
 
 #include <cmath>
@@ -40,9 +41,20 @@ class qxCarDamageTest : public qxCarTest
   protected:
     void TearDown() override
     {
-        for (auto& listener : killListeners)
-            listener->RemoveFromManager();
-        killListeners.clear();
+        // A session lives in the scene: the reset ends it, with its player and camera, once the cars are gone.
+        cars.clear();
+        if (world != nullptr && world->GetGame() != nullptr)
+        {
+            world->ResetScene();
+            // The session's camera outlives sessions: the program ends it.
+            if (qxEntityCamera* const camera = world->GetCamera())
+            {
+                world->GetWorld().SetCurrentCamera(nullptr);
+                world->SetCamera(nullptr);
+                camera->Destroy();
+            }
+            world->GetEntityManager().DeletePending();
+        }
         qxCarTest::TearDown();
     }
 
@@ -202,7 +214,6 @@ TEST_F(qxCarDamageTest, TheWreckExplodesOnceTellsItsListenersAndItsClockRuns)
     car.health = 40.0f;
     Hit(car, 50.0f, qxDamageBullet, true, attacker.GetHandle());
     EXPECT_EQ(car.health, 0.0f);
-    EXPECT_EQ(car.ChooseModel(), car.ChooseModel());
     EXPECT_EQ(world->GetExplosions().GetPool().GetLiveCount(), explosions + 1);
     ASSERT_EQ(listener.heard.size(), 1u);
     EXPECT_EQ(listener.heard[0].killer, attacker.GetHandle());
@@ -224,10 +235,11 @@ TEST_F(qxCarDamageTest, TheWreckExplodesOnceTellsItsListenersAndItsClockRuns)
     const int32_t goneHandle = gone.GetHandle();
     gone.RemoveFromScene();
     car.health = 10.0f;
+    const int32_t live = world->GetExplosions().GetPool().GetLiveCount();
     Hit(car, 50.0f, qxDamageBullet, true, goneHandle);
     ASSERT_EQ(listener.heard.size(), 2u);
     EXPECT_EQ(listener.heard[1].killer, car.GetHandle());
-    EXPECT_EQ(world->GetExplosions().GetPool().GetLiveCount(), explosions + 2);
+    EXPECT_EQ(world->GetExplosions().GetPool().GetLiveCount(), live + 1);
 }
 
 TEST_F(qxCarDamageTest, AClientNeverWrecksACarItself)

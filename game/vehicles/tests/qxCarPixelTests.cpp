@@ -18,7 +18,9 @@
 #include "render/qxQXTLoader.h"
 #include "render/qxVideoSpriteBatch.h"
 #include "effects/qxParticle.h"
+#include "render/qxMeshInstance.h"
 #include "vehicles/qxCar.h"
+#include "vehicles/qxCarDamage.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxGameFrontEnd.h"
@@ -274,6 +276,69 @@ TEST_F(qxCarPixels, BrakeLightHalosGlowWithTheHeadlightsAndGrowUnderBraking)
     DrawFrame("CarBraking.png");
     const std::vector<uint32_t> braking = DrawFrame("CarBraking.png");
     EXPECT_GT(Differing(braking, off), Differing(on, off));
+}
+
+TEST_F(qxCarPixels, TheShownModelGetsItsDoorsAndFlapsAndItsWheelNodesTurnAndSteer)
+{
+    qxCar& car = *m_car;
+    DrawFrame("CarParts.png");
+    qxMeshInstance* const body = car.GetShownModel();
+    ASSERT_NE(body, nullptr);
+    ASSERT_EQ(body, car.ChooseModel());
+    // The sample chassis: two doors and the bonnet, in node order.
+    ASSERT_EQ(car.GetDamageObjects().size(), 3u);
+    EXPECT_EQ(car.GetDamageObjects()[0]->door, 1);
+    EXPECT_EQ(car.GetDamageObjects()[1]->door, 1);
+    EXPECT_EQ(car.GetDamageObjects()[2]->door, 0);
+    EXPECT_NE(car.GetDamageObjects()[0]->box, nullptr);
+    EXPECT_EQ(car.GetDamageObjects()[2]->box, nullptr);
+    // The left door opens the other way from the right one.
+    EXPECT_LT(car.GetDamageObjects()[0]->minAngle, 0.0f);
+    EXPECT_GT(car.GetDamageObjects()[1]->maxAngle, 0.0f);
+
+    // A steered front wheel's node turns about y; a rear one does not.
+    car.wheelAngle = 0.4f;
+    car.steerLimit = 1.0f;
+    DrawFrame("CarParts.png");
+    int32_t wheels = 0;
+    for (const qxMeshNode& node : body->nodes)
+    {
+        if (node.classification == 1 || node.classification == 3)
+        {
+            ++wheels;
+            const float turn = std::fabs(node.rotation.y);
+            if (node.classification == 1)
+                EXPECT_GT(turn, 0.1f);
+            else
+                EXPECT_LT(turn, 1e-3f);
+        }
+    }
+    EXPECT_EQ(wheels, 2);
+
+    // Damaged below three quarters: the second chassis model, with parts of its own.
+    const qxCar::DamageObject* const before = car.GetDamageObjects()[0].get();
+    car.health = 300.0f;
+    DrawFrame("CarParts.png");
+    EXPECT_NE(car.GetShownModel(), body);
+    EXPECT_EQ(car.GetDamageObjects().size(), 3u);
+    EXPECT_NE(car.GetDamageObjects()[0].get(), before);
+
+    // A door that came off is drawn where it fell, in the world; a model change puts it back on.
+    car.health = 500.0f;
+    DrawFrame("CarParts.png");
+    qxCar::DamageObject& door = *car.GetDamageObjects()[0];
+    const auto index = static_cast<size_t>(door.nodeIndex);
+    door.health = 0.0f;
+    door.position = {100.0f, 1.0f, 100.0f};
+    Run(kStep);
+    EXPECT_EQ(body->nodes[index].inheritsWorld, 0);
+    EXPECT_LT(body->nodes[index].position.y, 1.0f);
+    car.health = 300.0f;
+    DrawFrame("CarParts.png");
+    const qxMeshNode& loaded = body->GetMesh()->data.nodes[index];
+    EXPECT_EQ(body->nodes[index].inheritsWorld, 1);
+    EXPECT_EQ(body->nodes[index].position.x, loaded.position.x);
+    EXPECT_EQ(body->nodes[index].position.y, loaded.position.y);
 }
 
 } // namespace

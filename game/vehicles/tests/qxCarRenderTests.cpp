@@ -118,87 +118,25 @@ TEST_F(qxCarRenderTest, AWheelInTheAirOverNothingTakesTheShadowAwayForTheFrame)
     Run(0.3f);
     world->SetCamera(&follow);
     Behind(follow, car.GetBounds().centre, 200.0f);
-    // One wheel off the ground: the ray finds the road below it.
-    car.wheels[0].groundTime = 1.0f;
+    // Lifted 30 over the street with its wheels in the air: the rays find the road below them.
+    car.SetPlacement({0.0f, 30.0f, 0.0f}, {}, {});
+    Run(kStep);
+    for (qxCar::Wheel& wheel : car.wheels)
+        wheel.groundTime = 1.0f;
+    Behind(follow, car.GetBounds().centre, 200.0f);
     int64_t quads = ShadowQuads();
     ASSERT_TRUE(Test(car, follow));
     EXPECT_EQ(ShadowQuads(), quads + 1);
 
     // High over the city, nothing within 1000 below the wheels.
     car.SetPlacement({0.0f, 5000.0f, 0.0f}, {}, {});
+    Run(kStep);
     for (qxCar::Wheel& wheel : car.wheels)
         wheel.groundTime = 1.0f;
     Behind(follow, car.GetBounds().centre, 200.0f);
     quads = ShadowQuads();
     EXPECT_TRUE(Test(car, follow));
     EXPECT_EQ(ShadowQuads(), quads);
-}
-
-TEST_F(qxCarRenderTest, TheShownModelGetsItsDoorsAndFlapsAndItsWheelsTurnAndSteer)
-{
-    qxCar& car = Spawn();
-    Run(0.3f);
-    qxCamera camera;
-    Behind(camera, car.GetPosition(), 200.0f);
-    Render(car, camera, 1);
-    qxMeshInstance* const body = car.GetShownModel();
-    ASSERT_NE(body, nullptr);
-    ASSERT_EQ(body, car.ChooseModel());
-    // The sample chassis: two doors and the bonnet, in node order.
-    ASSERT_EQ(car.GetDamageObjects().size(), 3u);
-    EXPECT_EQ(car.GetDamageObjects()[0]->door, 1);
-    EXPECT_EQ(car.GetDamageObjects()[1]->door, 1);
-    EXPECT_EQ(car.GetDamageObjects()[2]->door, 0);
-    EXPECT_NE(car.GetDamageObjects()[0]->box, nullptr);
-    // The left door opens the other way from the right one.
-    EXPECT_LT(car.GetDamageObjects()[0]->minAngle, 0.0f);
-    EXPECT_GT(car.GetDamageObjects()[1]->maxAngle, 0.0f);
-
-    // A steered front wheel's node turns about y; a rear one does not.
-    car.wheelAngle = 0.4f;
-    car.steerLimit = 1.0f;
-    Render(car, camera, 1);
-    int32_t wheels = 0;
-    for (const qxMeshNode& node : body->nodes)
-    {
-        if (node.classification == 1 || node.classification == 3)
-        {
-            ++wheels;
-            const float turn = std::fabs(node.rotation.y);
-            if (node.classification == 1)
-                EXPECT_GT(turn, 0.1f);
-            else
-                EXPECT_LT(turn, 1e-3f);
-        }
-    }
-    EXPECT_EQ(wheels, 2);
-
-    // Damaged below three quarters: the second chassis model, with parts of its own.
-    const qxCar::DamageObject* const before = car.GetDamageObjects()[0].get();
-    car.health = 300.0f;
-    Render(car, camera, 1);
-    EXPECT_NE(car.GetShownModel(), body);
-    EXPECT_EQ(car.GetDamageObjects().size(), 3u);
-    EXPECT_NE(car.GetDamageObjects()[0].get(), before);
-
-    // A door that came off is drawn where it fell, in the world; a model change puts it back on.
-    car.health = 500.0f;
-    Render(car, camera, 1);
-    qxCar::DamageObject& door = *car.GetDamageObjects()[0];
-    door.health = 0.0f;
-    door.position = {100.0f, 1.0f, 100.0f};
-    Run(1.0f / 75.0f);
-    const qxMeshNode& fallen = body->nodes[static_cast<size_t>(door.nodeIndex)];
-    EXPECT_EQ(fallen.inheritsWorld, 0);
-    EXPECT_LT(fallen.position.y, 1.0f);
-    const qxVector3 loaded = body->GetMesh()->data.nodes[static_cast<size_t>(door.nodeIndex)].position;
-    car.health = 300.0f;
-    Render(car, camera, 1);
-    bool putBack = false;
-    for (const qxMeshNode& node : body->nodes)
-        putBack = putBack || (node.classification == qxCar::kDoorNode && node.position.x == loaded.x &&
-                              node.position.y == loaded.y && node.inheritsWorld == 1);
-    EXPECT_TRUE(putBack);
 }
 
 TEST_F(qxCarRenderTest, ANetworkCarWearsItsPlayersNameThatFadesOutToTwoThousand)
@@ -285,7 +223,7 @@ TEST_F(qxCarRenderTest, BrakeLightsGlowWithTheHeadlightsAndRearLightsOnlyInRever
     ASSERT_EQ(car.GetHeadlightHalos().size(), 2u);
     car.headlights = 1;
     car.gear = 1;
-    Run(0.3f);
+    Run(2.0f);
     ASSERT_TRUE(Test(car, follow));
     for (const qxParticle* halo : car.GetBrakeLightHalos())
         EXPECT_EQ(halo->colour.a, 1.0f);
@@ -295,7 +233,7 @@ TEST_F(qxCarRenderTest, BrakeLightsGlowWithTheHeadlightsAndRearLightsOnlyInRever
     // headlights face away and have no size.
     const qxParticle& brakeHalo = *car.GetBrakeLightHalos()[0];
     EXPECT_GT(brakeHalo.sprites.front().width, 0.0f);
-    EXPECT_NEAR(car.brakeGlow, 0.75f, 0.05f);
+    EXPECT_NEAR(car.brakeGlow, 0.75f, 0.03f);
     EXPECT_EQ(car.GetHeadlightHalos()[0]->sprites.front().width, 0.0f);
     // Placed at their mounts on the body.
     EXPECT_GT(brakeHalo.position.z, car.GetPosition().z);
