@@ -70,7 +70,7 @@ qxMeshData CarModel(const qxVector3& bodyHalf, const qxString& bodyTexture, bool
     add(kWheelBox);
     for (const SamplePart& part : kParts)
         add(part.block);
-    qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxMesh.QXS", bodyTexture, false);
+    qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxCar.QXS", bodyTexture, false);
 
     mesh.groups[0].box = body;
     mesh.groups[0].batches[0].vertices = ranges[0].first;
@@ -349,7 +349,7 @@ bool WriteSampleCars()
     std::vector<qxSkinVertex> vertices;
     std::vector<int32_t> indices;
     AddSampleBlock({{0.0f, 0.0f, 0.0f}, {4.0f, 1.0f, 6.0f}}, 0, vertices, indices);
-    const qxMeshData parts = SampleBlockMesh(vertices, indices, u"qxMesh.QXS", u"SampleWreck.QXT", false);
+    const qxMeshData parts = SampleBlockMesh(vertices, indices, u"qxCar.QXS", u"SampleWreck.QXT", false);
     if (!Save(u"Models\\Damage.QXM", SampleMeshBytes(parts, 4)))
         return false;
     return !error && WriteSampleCar(u"Sample", false) && WriteSampleCar(u"SampleCop", true, 1);

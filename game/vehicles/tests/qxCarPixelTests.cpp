@@ -23,6 +23,7 @@
 #include "vehicles/qxCarDamage.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxEntityCamera.h"
+#include "world/qxEnvironment.h"
 #include "world/qxGameFrontEnd.h"
 #include "world/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
@@ -57,6 +58,20 @@ int32_t Red(uint32_t pixel)
 int32_t Blue(uint32_t pixel)
 {
     return static_cast<int32_t>(pixel & 255);
+}
+
+// Pixels the car changed from the empty street whose red stands out from green and blue: the first paint
+// job's body.
+int32_t RedCount(const std::vector<uint32_t>& frame, const std::vector<uint32_t>& empty)
+{
+    int32_t count = 0;
+    for (size_t i = 0; i < frame.size() && i < empty.size(); ++i)
+    {
+        const uint32_t pixel = frame[i];
+        const bool red = Red(pixel) > Blue(pixel) + 40 && Red(pixel) > static_cast<int32_t>((pixel >> 8) & 255) + 40;
+        count += red && (pixel & 0xFFFFFF) != (empty[i] & 0xFFFFFF) ? 1 : 0;
+    }
+    return count;
 }
 
 int32_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
@@ -103,6 +118,10 @@ class qxCarPixels : public ::testing::Test
         m_root = std::make_unique<qxGameWorld>(services);
         qxWorld& world = m_root->GetWorld();
         world.SetFileName(u"Maps\\World.QXW");
+        // The sample sky's lights light the car as they light the city.
+        m_environment = std::make_unique<qxEnvironment>();
+        m_environment->CreateFromSky(u"Skies\\Sample", m_device, &world);
+        world.SetEnvironment(m_environment.get());
         while (!m_root->IsLoaded())
             m_root->RunLoadStep();
         ASSERT_FALSE(world.HasLoadFailed());
@@ -125,6 +144,9 @@ class qxCarPixels : public ::testing::Test
     {
         m_car.reset();
         m_type.reset();
+        if (m_root != nullptr)
+            m_root->GetWorld().SetEnvironment(nullptr);
+        m_environment.reset();
         m_root.reset();
         if (m_device != nullptr)
             ForgetLinkedPrograms(m_device);
@@ -208,6 +230,7 @@ class qxCarPixels : public ::testing::Test
     qxHeadlessFrontEnd m_frontEnd;
     std::unique_ptr<qxGLVideo> m_ownedDevice;
     qxGLVideo* m_device = nullptr;
+    std::unique_ptr<qxEnvironment> m_environment;
     std::unique_ptr<qxGameWorld> m_root;
     std::unique_ptr<qxCarType> m_type;
     std::unique_ptr<qxCar> m_car;
@@ -228,18 +251,17 @@ TEST_F(qxCarPixels, TheFollowCameraSeesTheCarInItsPaintThenDentedThenWrecked)
     EXPECT_GT(Red(At(healthy, roof)), Blue(At(healthy, roof)) + 40);
     EXPECT_GT(Differing(healthy, empty), 500);
 
-    // Dented: a lower roof, so the top of the first model's roof shows the street again.
+    // Dented: a lower roof, so less of the red body shows.
     m_car->health = 300.0f;
     const std::vector<uint32_t> dented = DrawFrame("CarDamaged.png");
     EXPECT_GT(Differing(dented, healthy), 50);
-    EXPECT_LT(Red(At(dented, roof)), Red(At(healthy, roof)));
+    EXPECT_LT(RedCount(dented, empty), RedCount(healthy, empty) - 20);
 
-    // Wrecked: the dark wreck model, no longer red.
+    // Wrecked: the dark wreck model, hardly any red left.
     m_car->health = 0.0f;
     const std::vector<uint32_t> wreck = DrawFrame("CarWreck.png");
     EXPECT_GT(Differing(wreck, dented), 200);
-    const qxVector3 low = m_car->GetBounds().centre;
-    EXPECT_LT(Red(At(wreck, low)), Red(At(healthy, low)));
+    EXPECT_LT(RedCount(wreck, empty) * 4, RedCount(healthy, empty));
 }
 
 TEST_F(qxCarPixels, TheFrontWheelsSteer)
