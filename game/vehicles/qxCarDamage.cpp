@@ -39,18 +39,7 @@ constexpr float kStopLoss = 0.01f; // part health lost per squared radian per se
 constexpr float kFlapBounce = -0.6f;
 constexpr uint32_t kSparkSurfaces = 1 | 2 | 4 | 8;
 
-float Sign(float value)
-{
-    return value > 0.0f ? 1.0f : (value < 0.0f ? -1.0f : 0.0f);
-}
-
-qxQuaternion ToQuaternion(const qxMatrix3& m)
-{
-    qxQuaternion q;
-    q.SetMatrix3(m);
-    q.Normalize();
-    return q;
-}
+using Frame = qxCarFrame;
 
 qxMatrix3 ToMatrix3(const qxQuaternion& q)
 {
@@ -69,7 +58,7 @@ qxCar::DamageObject::DamageObject(qxCar& owner, int32_t index, const qxMeshNode&
     // Which way the part opens follows the side of the body it sits on: a door away from the centre line,
     // a flap away from the front.
     const float side = isDoor ? node.position.x : -node.position.z;
-    const float limit = Sign(side) * kHalfPi;
+    const float limit = Frame::Sign(side) * kHalfPi;
     minAngle = std::min(limit, 0.0f);
     maxAngle = std::max(limit, 0.0f);
     if (!isDoor)
@@ -104,7 +93,7 @@ void qxCar::DamageObject::Swing(float dt, const qxVector3& deceleration)
     if (door != 0)
         swingSpeed = Lerp(swingSpeed, -0.2f * deceleration.x, t);
     else
-        swingSpeed = Lerp(swingSpeed, 0.05f * deceleration.z - 2.0f * Sign(angle - restAngle), t);
+        swingSpeed = Lerp(swingSpeed, 0.05f * deceleration.z - 2.0f * Frame::Sign(angle - restAngle), t);
     angle += swingSpeed * dt;
     if (angle < minAngle)
     {
@@ -143,9 +132,9 @@ void qxCar::DamageObject::OnContact(void* payload, int32_t size, int32_t)
     const auto& contact = *static_cast<const qxContactPayload*>(payload);
     const qxVector3 m = qxCarFrame::FromQuaternion(car->m_box->GetOrientation()).ToLocal(contact.normal);
     if (maxAngle == restAngle)
-        swingSpeed += Sign(m.z) * contact.depth;
+        swingSpeed += Frame::Sign(m.z) * contact.depth;
     else
-        swingSpeed -= Sign(m.z) * contact.depth;
+        swingSpeed -= Frame::Sign(m.z) * contact.depth;
 }
 
 void qxCar::OnExtDamage(void* payload, int32_t size, int32_t extra)
@@ -196,7 +185,7 @@ void qxCar::OnDamage(void* payload, int32_t size, int32_t)
 
     const qxVector3 d = qxCarFrame::FromQuaternion(GetOrientation()).Yawed(-driftAngle).ToLocal(p.direction);
     impactJolt += d.x * p.amount * 0.1f;
-    const float s = Sign(impactJolt);
+    const float s = Frame::Sign(impactJolt);
     impactJolt += std::fabs(d.y) * s * p.amount * 0.2f + std::fabs(d.z) * s * p.amount * 0.2f;
     impactJolt = Clamp(impactJolt, -10.0f, 10.0f);
 }
@@ -362,12 +351,9 @@ void qxCar::PoseDamageObjects()
         node.inheritsWorld = 1;
         qxMatrix3 hinge;
         hinge.RotateAxisPost(part->hingeAxis, part->angle);
-        node.rotation = ToQuaternion(hinge * part->restRotation);
+        node.rotation = Frame::RotationOf(hinge * part->restRotation);
         part->position = node.position.TransformPoint(m);
-        qxQuaternion world;
-        world.SetMatrix3(qxMatrix(node.rotation, {}) * rotation);
-        world.Normalize();
-        part->orientation = world;
+        part->orientation = Frame::RotationOf(qxMatrix(node.rotation, {}) * rotation);
         part->velocity = velocity;
         if (part->box != nullptr)
         {

@@ -50,18 +50,7 @@ constexpr float kHaloSize = 5.0f;
 constexpr int32_t kWhiteHaloGroup = 0;
 constexpr int32_t kRedHaloGroup = 3;
 
-float Sign(float value)
-{
-    return value > 0.0f ? 1.0f : (value < 0.0f ? -1.0f : 0.0f);
-}
-
-qxQuaternion RotationOf(const qxMatrix& m)
-{
-    qxQuaternion q;
-    q.SetMatrix3(m);
-    q.Normalize();
-    return q;
-}
+using Frame = qxCarFrame;
 
 int32_t NodeKind(const qxString& name)
 {
@@ -164,11 +153,11 @@ void qxCar::AddShadowQuad()
         qxVector3 low = wheel.sphere->GetPosition();
         low.y -= m_type.wheelRadii[i];
         const qxVector3 p = low.TransformPoint(inverse);
-        qxVector3 corner{Sign(p.x) * body.halfExtents.x + body.centre.x, p.y,
-                         Sign(p.z) * body.halfExtents.z + body.centre.z};
+        qxVector3 corner{Frame::Sign(p.x) * body.halfExtents.x + body.centre.x, p.y,
+                         Frame::Sign(p.z) * body.halfExtents.z + body.centre.z};
         const float t = 0.1f * std::min(std::fabs(corner.x), std::fabs(corner.z));
-        corner.x += Sign(p.x) * t;
-        corner.z += Sign(p.z) * t;
+        corner.x += Frame::Sign(p.x) * t;
+        corner.z += Frame::Sign(p.z) * t;
         corner = corner.TransformPoint(m);
         if (wheel.groundTime > kWheelAirborne)
         {
@@ -238,7 +227,7 @@ void qxCar::OnRender(void* payload, int32_t size, int32_t)
     {
         const int32_t wheel = (node.classification & ~kFakeWheel) - 1;
         if (wheel >= 0 && wheel < 4)
-            node.rotation = RotationOf(GetWheelMatrix(wheel, true, identity));
+            node.rotation = Frame::RotationOf(GetWheelMatrix(wheel, true, identity));
     }
     if (m_video != nullptr)
     {

@@ -2,32 +2,14 @@
 // camera: the body in its paint, the dented and the wrecked models, the front wheels steering, the brake
 // lights' halos glowing with the headlights and growing when the car brakes. The frames are kept as PNGs
 // when MORVANE_TEST_OUTPUT names a folder.
-#include "SampleBuilder.h"
-#include "SampleCars.h"
-#include "SampleModels.h"
-#include "SampleWorld.h"
-#include "qxTestFolder.h"
-#include "qxTestFrames.h"
+#include "qxCityPixelFixture.h"
 
-#include "ResourceFactory.h"
-#include "core/qxEngine.h"
-#include "platform/qxGLContext.h"
-#include "render/qxGLVideo.h"
-#include "render/qxLinkedPrograms.h"
-#include "render/qxMaterialShader.h"
-#include "render/qxQXTLoader.h"
-#include "render/qxVideoSpriteBatch.h"
+#include "SampleCars.h"
 #include "effects/qxParticle.h"
 #include "render/qxMeshInstance.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarDamage.h"
 #include "vehicles/qxCarType.h"
-#include "vehicles/qxEntityCamera.h"
-#include "world/qxEnvironment.h"
-#include "world/qxGameFrontEnd.h"
-#include "world/qxGameWorld.h"
-#include "world/qxVisibilityGrid.h"
-#include "world/qxWorldRender.h"
 
 #include <gtest/gtest.h>
 
@@ -39,8 +21,6 @@
 namespace
 {
 
-constexpr int32_t kWidth = 320;
-constexpr int32_t kHeight = 240;
 constexpr float kStep = 1.0f / 75.0f;
 // On the street south of the centre, heading north (-z).
 constexpr qxVector3 kCarAt{0.0f, 0.0f, 150.0f};
@@ -82,78 +62,31 @@ int32_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b
     return count;
 }
 
-class qxCarPixels : public ::testing::Test
+class qxCarPixels : public qxCityPixelTest
 {
   protected:
     void SetUp() override
     {
-        for (const char* folder : {"Textures", "Menu", "Misc", "Audio"})
-            std::filesystem::create_directories(folder);
-        ASSERT_TRUE(WriteSampleShaders());
-        ASSERT_TRUE(WriteSampleTextures());
-        ASSERT_TRUE(WriteSampleModels());
-        ASSERT_TRUE(WriteSampleWorld());
+        qxCityPixelTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_TRUE(WriteSampleCars());
-        MountGameFolder();
-        ShaderFactory.AddSearchFolder(u"Shaders");
-        static const bool textures =
-            (TextureFactory.AddSearchFolder(u"Textures"), InstallTextureLoaders(TextureFactory), true);
-        (void)textures;
-        qxGLContext* const context = qxGLContext::CreateHeadless(kWidth, kHeight);
-        ASSERT_NE(context, nullptr) << "no EGL surfaceless context on this machine";
-        m_ownedDevice = std::make_unique<qxGLVideo>(context);
-        m_device = m_ownedDevice.get();
-        m_device->SetShaderLoader(qxMaterialShader::Load);
-        std::vector<qxTexture*> none;
-        ASSERT_TRUE(m_device->Init(nullptr, {kWidth, kHeight}, none));
-        m_engine.SetConsoleFileName(u"");
-        m_engine.SetSpriteBatchFactory(&qxVideoSpriteBatch::Create);
-        m_engine.Init(std::move(m_ownedDevice), nullptr, nullptr, u"English");
-        m_engine.Start();
-
-        qxGameWorldServices services;
-        services.engine = &m_engine;
-        services.video = m_device;
-        services.frontEnd = &m_frontEnd;
-        m_root = std::make_unique<qxGameWorld>(services);
-        qxWorld& world = m_root->GetWorld();
-        world.SetFileName(u"Maps\\World.QXW");
-        // The sample sky's lights light the car as they light the city.
-        m_environment = std::make_unique<qxEnvironment>();
-        m_environment->CreateFromSky(u"Skies\\Sample", m_device, &world);
-        world.SetEnvironment(m_environment.get());
-        while (!m_root->IsLoaded())
-            m_root->RunLoadStep();
-        ASSERT_FALSE(world.HasLoadFailed());
-
         m_type = std::make_unique<qxCarType>();
         m_type->Load(u"Sample.QXC", false, {m_device, nullptr});
         ASSERT_TRUE(m_type->IsUsable());
         m_car = qxCar::Create({m_root.get(), m_device, nullptr, nullptr}, *m_type, 0);
         ASSERT_NE(m_car, nullptr);
         m_car->Spawn(kCarAt, {}, {}, 0);
-
-        m_camera.SetViewportRect(0, 0, kWidth, kHeight);
-        m_root->SetCamera(&m_camera);
-        world.SetCurrentCamera(&m_camera);
         Behind();
         Run(0.5f);
     }
 
     void TearDown() override
     {
+        // The car and its type hold the device's resources.
         m_car.reset();
         m_type.reset();
-        if (m_root != nullptr)
-            m_root->GetWorld().SetEnvironment(nullptr);
-        m_environment.reset();
-        m_root.reset();
-        if (m_device != nullptr)
-            ForgetLinkedPrograms(m_device);
-        m_engine.Shutdown();
-        m_ownedDevice.reset();
-        m_device = nullptr;
-        ShaderFactory = ResourceFactory(u"ShaderFactory", u"Shader");
+        qxCityPixelTest::TearDown();
     }
 
     // The chase view: behind the car and above it, looking down at it.
@@ -180,31 +113,16 @@ class qxCarPixels : public ::testing::Test
             m_root->GetWorld().RunStep(kStep);
     }
 
+    // A frame, kept as a PNG of that name when MORVANE_TEST_OUTPUT names a folder.
     std::vector<uint32_t> DrawFrame(const char* png)
     {
-        qxWorld& world = m_root->GetWorld();
-        m_camera.Update();
-        world.GetWorldRender().ClearFrameLists();
-        world.GetVisibilityGrid().CollectVisible(&m_camera, 1, 31);
-        world.GetWorldRender().StreamDynamicGeometry();
-        m_device->BeginScene();
-        m_root->Render();
-        m_device->EndScene();
-        m_device->Present();
-        std::vector<uint32_t> pixels;
-        EXPECT_TRUE(m_device->ReadFrontBuffer(pixels));
-        EXPECT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight));
+        std::vector<uint32_t> pixels = qxCityPixelTest::DrawFrame();
         if (const char* output = std::getenv("MORVANE_TEST_OUTPUT"))
         {
             std::filesystem::create_directories(output);
             WritePng(std::filesystem::path(output) / png, pixels, kWidth, kHeight);
         }
         return pixels;
-    }
-
-    uint32_t At(const std::vector<uint32_t>& frame, const qxVector3& point) const
-    {
-        return PixelAt(frame, m_camera, point, kWidth, kHeight);
     }
 
     // The brightest pixel within two of the point's.
@@ -225,16 +143,8 @@ class qxCarPixels : public ::testing::Test
         return peak;
     }
 
-    qxTestFolder m_folder;
-    qxEngine m_engine;
-    qxHeadlessFrontEnd m_frontEnd;
-    std::unique_ptr<qxGLVideo> m_ownedDevice;
-    qxGLVideo* m_device = nullptr;
-    std::unique_ptr<qxEnvironment> m_environment;
-    std::unique_ptr<qxGameWorld> m_root;
     std::unique_ptr<qxCarType> m_type;
     std::unique_ptr<qxCar> m_car;
-    qxEntityCamera m_camera;
 };
 
 TEST_F(qxCarPixels, TheFollowCameraSeesTheCarInItsPaintThenDentedThenWrecked)
