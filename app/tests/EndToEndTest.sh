@@ -173,8 +173,8 @@ for shot in "$city" "$driving"; do
   bar=$(pixel "$shot" 8 590)
   map=$(pixel "$shot" 700 540)
   # The damage bar shrinks as the car takes damage and is gone once it is wrecked: on a loaded machine the held
-  # up arrow runs enough fixed steps to take the car to the end of the street, whose kill surface wrecks it, so
-  # the bar is looked for while the car stands at the start only.
+  # up arrow runs enough fixed steps to take the car off the end of the street onto the safety plane, which
+  # wrecks it, so the bar is looked for while the car stands at the start only.
   if [ "$shot" = "$driving" ]; then
     bar=00dc00
   fi
