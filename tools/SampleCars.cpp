@@ -36,31 +36,57 @@ bool Save(const qxString& name, const std::vector<uint8_t>& bytes)
     return out.IsOpen();
 }
 
+// The doors and the bonnet of the chassis models: each block is drawn round its hinge (the node's
+// position), the doors reaching back from their front edge, the bonnet forward from its rear edge.
+struct SamplePart
+{
+    const char16_t* name;
+    qxVector3 hinge;
+    qxBox block;
+};
+constexpr SamplePart kParts[] = {
+    {u"DAMAGE_DOOR_L", {-14.0f, 7.0f, -10.0f}, {{0.0f, 0.0f, 8.0f}, {0.6f, 4.0f, 8.0f}}},
+    {u"DAMAGE_DOOR_R", {14.0f, 7.0f, -10.0f}, {{0.0f, 0.0f, 8.0f}, {0.6f, 4.0f, 8.0f}}},
+    {u"DAMAGE_BONNET", {0.0f, 14.5f, -12.0f}, {{0.0f, 0.0f, -9.0f}, {10.0f, 0.6f, 9.0f}}},
+};
+
 // A body block and four wheel blocks drawn with two materials; the nodes place them. bodyHalf and wheels let
-// the damaged, level-of-detail and wreck models differ from the chassis.
-qxMeshData CarModel(const qxVector3& bodyHalf, const qxString& bodyTexture, bool wheels)
+// the damaged, level-of-detail and wreck models differ from the chassis; parts adds the doors and bonnet.
+qxMeshData CarModel(const qxVector3& bodyHalf, const qxString& bodyTexture, bool wheels, bool parts = false)
 {
     const qxBox body{kBodyBox.centre, bodyHalf};
     std::vector<qxSkinVertex> vertices;
     std::vector<int32_t> indices;
-    AddSampleBlock(body, 0, vertices, indices);
-    const int32_t bodyVertices = static_cast<int32_t>(vertices.size());
-    const int32_t bodyIndices = static_cast<int32_t>(indices.size());
-    AddSampleBlock(kWheelBox, 0, vertices, indices);
-    qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxMesh.QXS", bodyTexture, false);
+    // Each block's vertex and index ranges, in the order added.
+    std::vector<std::pair<qxRange, qxRange>> ranges;
+    const auto add = [&](const qxBox& box) {
+        const auto firstVertex = static_cast<int32_t>(vertices.size());
+        const auto firstIndex = static_cast<int32_t>(indices.size());
+        AddSampleBlock(box, 0, vertices, indices);
+        ranges.push_back({{firstVertex, static_cast<int32_t>(vertices.size()) - firstVertex},
+                          {firstIndex, static_cast<int32_t>(indices.size()) - firstIndex}});
+    };
+    add(body);
+    add(kWheelBox);
+    for (const SamplePart& part : kParts)
+        add(part.block);
+    qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxCar.QXS", bodyTexture, false);
 
     mesh.groups[0].box = body;
-    mesh.groups[0].batches[0].vertices = {0, bodyVertices};
-    mesh.groups[0].batches[0].indices = {0, bodyIndices};
+    mesh.groups[0].batches[0].vertices = ranges[0].first;
+    mesh.groups[0].batches[0].indices = ranges[0].second;
     qxMeshMaterialData wheelMaterial = mesh.materials[0];
     wheelMaterial.params[0].textureFile = u"SampleWheel.QXT";
     mesh.materials.push_back(std::move(wheelMaterial));
     qxMeshGroupData& wheelGroup = mesh.groups.emplace_back();
     wheelGroup.box = kWheelBox;
-    wheelGroup.batches.push_back({0,
-                                  1,
-                                  {bodyVertices, static_cast<int32_t>(vertices.size()) - bodyVertices},
-                                  {bodyIndices, static_cast<int32_t>(indices.size()) - bodyIndices}});
+    wheelGroup.batches.push_back({0, 1, ranges[1].first, ranges[1].second});
+    for (size_t i = 0; i < std::size(kParts); ++i)
+    {
+        qxMeshGroupData& group = mesh.groups.emplace_back();
+        group.box = kParts[i].block;
+        group.batches.push_back({0, 0, ranges[2 + i].first, ranges[2 + i].second});
+    }
 
     mesh.nodes.clear();
     qxMeshNode& bodyNode = mesh.nodes.emplace_back();
@@ -72,6 +98,13 @@ qxMeshData CarModel(const qxVector3& bodyHalf, const qxString& bodyTexture, bool
         node.name = FormatString("WHEEL_%d", i + 1);
         node.position = kWheels[i];
         node.group = 1;
+    }
+    for (size_t i = 0; parts && i < std::size(kParts); ++i)
+    {
+        qxMeshNode& node = mesh.nodes.emplace_back();
+        node.name = kParts[i].name;
+        node.position = kParts[i].hinge;
+        node.group = static_cast<int32_t>(2 + i);
     }
     return mesh;
 }
@@ -207,7 +240,7 @@ qxCarSettings SampleCarSettings()
 
 qxMeshData SampleChassisMesh(bool police)
 {
-    qxMeshData mesh = CarModel(kBodyBox.halfExtents, u"SampleCar.QXT", true);
+    qxMeshData mesh = CarModel(kBodyBox.halfExtents, u"SampleCar.QXT", true, true);
     mesh.helpers = CarTapes(police);
     return mesh;
 }
@@ -253,8 +286,9 @@ bool WriteSampleCar(const qxString& name, bool police, int32_t paintJobs)
         if (!out.IsOpen())
             return false;
     }
-    qxMeshData damaged = SampleChassisMesh(police);
-    damaged.groups[0].box.halfExtents.y = 6.0f;
+    // Dented: the roof lower than the chassis's, with the same doors, bonnet and mounts.
+    qxMeshData damaged = CarModel({13.5f, 5.5f, 33.0f}, u"SampleCar.QXT", true, true);
+    damaged.helpers = CarTapes(police);
     const std::pair<const char16_t*, qxMeshData> models[] = {
         {u"Chassis1.QXM", SampleChassisMesh(police)},
         {u"Chassis2.QXM", damaged},
@@ -315,7 +349,7 @@ bool WriteSampleCars()
     std::vector<qxSkinVertex> vertices;
     std::vector<int32_t> indices;
     AddSampleBlock({{0.0f, 0.0f, 0.0f}, {4.0f, 1.0f, 6.0f}}, 0, vertices, indices);
-    const qxMeshData parts = SampleBlockMesh(vertices, indices, u"qxMesh.QXS", u"SampleWreck.QXT", false);
+    const qxMeshData parts = SampleBlockMesh(vertices, indices, u"qxCar.QXS", u"SampleWreck.QXT", false);
     if (!Save(u"Models\\Damage.QXM", SampleMeshBytes(parts, 4)))
         return false;
     return !error && WriteSampleCar(u"Sample", false) && WriteSampleCar(u"SampleCop", true, 1);

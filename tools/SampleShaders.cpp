@@ -328,6 +328,8 @@ const SampleFile kFiles[] = {
     {"qxLine.QXS", OnePass("qxLine.vsh", "qxLine.psh", " Culling=\"None\"")},
     {"qxMesh.QXS", kMesh},
     {"qxWorld.QXS", WorldMaterial()},
+    // The cars' bodies, wheels and loose parts are lit as the city is, in the game view's passes.
+    {"qxCar.QXS", WorldMaterial()},
     {"qxUnitBox.QXS", UnitBoxMaterial()},
     {"qxSky.vsh", kSkyVertex},
     {"qxSky.QXS", OnePass("qxSky.vsh", "qxMesh.psh", " Culling=\"None\" ZWrite=\"0\"")},

@@ -13,6 +13,7 @@
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
+#include "effects/qxDamageMessage.h"
 #include "effects/qxTargetMessage.h"
 #include "physics/qxPhysicsBox.h"
 #include "physics/qxPhysicsMessages.h"
@@ -23,6 +24,7 @@
 #include "render/qxMeshInstance.h"
 #include "script/qxScriptServices.h"
 #include "vehicles/qxCarBoost.h"
+#include "vehicles/qxCarDamage.h"
 #include "vehicles/qxCarFrame.h"
 #include "vehicles/qxCarInput.h"
 #include "vehicles/qxCarLight.h"
@@ -31,6 +33,7 @@
 #include "vehicles/qxCarWeapon.h"
 #include "world/qxGameMessages.h"
 #include "world/qxGameWorld.h"
+#include "world/qxVisibilityGrid.h"
 
 #include <algorithm>
 
@@ -80,6 +83,10 @@ qxCar::qxCar(const qxCarServices& services, const qxCarType& type, int32_t paint
     QX_REGISTER_MESSAGE(qxContact, OnContact);
     QX_REGISTER_MESSAGE(qxPhysicsForce, OnPhysicsForce);
     QX_REGISTER_MESSAGE(qxCarInput::kMessageId, OnCarInput);
+    QX_REGISTER_MESSAGE(qxDamageMessage::kMessageId, OnDamage);
+    QX_REGISTER_MESSAGE(qxExtDamageMessage::kMessageId, OnExtDamage);
+    QX_REGISTER_MESSAGE(qxVisTestPayload::kMessageId, OnVisTest);
+    QX_REGISTER_MESSAGE(qxRender, OnRender);
     RegisterNetworkMessages();
 
     const int32_t paintJobs = static_cast<int32_t>(type.paintJobs.size());
@@ -140,6 +147,7 @@ qxCar::~qxCar()
     if (m_light != nullptr)
         m_light->Destroy();
     ReleaseSounds();
+    ClearDamageObjects();
     for (Wheel& wheel : wheels)
         wheel.sphere.reset();
     m_box->SetBody(nullptr);
@@ -421,6 +429,7 @@ void qxCar::OnSceneAdd(void*, int32_t, int32_t)
         }
     }
     sparksTimer = 0.0f;
+    TakeHalos();
 
     if (spotlight != 0)
     {
@@ -439,6 +448,9 @@ void qxCar::OnSceneDel(void*, int32_t, int32_t)
     m_body->Disable();
     // Strips and trails go back to their pools (they keep drawing what they laid down until it fades).
     ReleaseStrips();
+    ReturnHalos();
+    // The parts are made again from whatever model the car shows when it is next drawn.
+    ClearDamageObjects();
 
     if (m_builtInSpecial != nullptr)
         m_builtInSpecial->Destroy();

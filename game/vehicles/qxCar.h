@@ -13,6 +13,7 @@
 #pragma once
 
 #include "base/qxMath.h"
+#include "base/qxString.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
 #include "core/qxTypedObject.h"
@@ -33,6 +34,7 @@ class qxMeshInstance;
 class qxPhysicsBox;
 class qxPhysicsSphere;
 class qxPhysicsTriMesh;
+class qxParticle;
 class qxPlayer;
 class qxDriver;
 class qxRigidBody;
@@ -42,6 +44,8 @@ class qxSoundInstance;
 class qxSpeedTrail;
 class qxVideoDevice;
 struct qxContactPayload;
+struct qxRenderPayload;
+class qxCamera;
 
 // Sent reliably by the host when a car is spawned: the handle of the car's built-in special.
 struct qxCarInit
@@ -76,9 +80,16 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxCar, qxMessageReceiver)
 
   public:
+    // A door or flap of the shown body model that swings on its hinge and comes off (qxCarDamage.h).
+    class DamageObject;
     static constexpr float kRestOffset = -1.75f;
     static constexpr float kMaxCompression = 0.25f;
     static constexpr float kStartHealth = 500.0f;
+    // Node kinds of a body model, kept in each node's classification: wheels 1 to 4 (the fake wheels with
+    // kFakeWheel added), doors and flaps that swing and come off.
+    static constexpr int32_t kFakeWheel = 0x10000;
+    static constexpr int32_t kDoorNode = 5;
+    static constexpr int32_t kFlapNode = 6;
 
     struct Wheel
     {
@@ -156,6 +167,25 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     // The chassis box's world transform, optionally levelled (on the ground) and with the body's visual
     // pitch, roll, boost lift (half of it with halfLift) and lean.
     qxMatrix GetBodyMatrix(bool level, bool visualMotion, bool halfLift) const;
+    // Wheel i's pose without the node flag: in the world under the base matrix. With it: the wheel node's
+    // matrix inside the body model, spun, with the body's visual pitch and roll taken back out so that the
+    // wheels stay level while the body tilts.
+    qxMatrix GetWheelMatrix(int32_t index, bool node, const qxMatrix& base) const;
+    // The body model for the car's health: the wreck at 0, the first chassis model above 0.75 x maximum,
+    // else the second (the first when the type has only one).
+    qxMeshInstance* ChooseModel() const;
+    // The body model drawn last, whose doors and flaps are the damage parts; null before the first draw.
+    qxMeshInstance* GetShownModel() const { return m_shownModel; }
+    const std::vector<std::unique_ptr<DamageObject>>& GetDamageObjects() const { return m_damageObjects; }
+    // Wrecks the car: health 0, an explosion at the body, qxEntityKilled to the listeners. The attacker is a
+    // handle; one that no longer resolves counts as none (the car itself is then the killer).
+    void Kill(int32_t attacker);
+    // The crash-sound level (0 to 5) of gathered impact strength; -1 when it is too weak to be heard.
+    static int32_t CrashSoundLevel(float strength, float maxHealth);
+    // The light halos taken on scene entry: headlights, brake lights, rear lights (one per mount).
+    const std::vector<qxParticle*>& GetHeadlightHalos() const { return m_headlightHalos; }
+    const std::vector<qxParticle*>& GetBrakeLightHalos() const { return m_brakeHalos; }
+    const std::vector<qxParticle*>& GetRearLightHalos() const { return m_rearHalos; }
     // The speed trails under way, one slot per trail point of the type (null while none).
     const std::vector<qxSpeedTrail*>& GetSpeedTrails() const { return m_trails; }
 
@@ -199,6 +229,12 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     qxVector3 lastGroundedDirection;
     // Set by a hit of damage kind 4: a wreck seen by the scripted camera lifts the camera above it.
     uint8_t hitByKind4 = 0;
+    // Drawn over the car in network games.
+    qxString playerName;
+    // The answer of the last visibility test made with the follow camera; smoke and sparks need it.
+    uint8_t visible = 0;
+    // Set while the car's own light renders its passes: the car then fails every visibility test.
+    uint8_t hidden = 0;
 
     // Simulation state.
     float engineRpm = 1000.0f;
@@ -227,6 +263,15 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
 
     // The last crash's kick to the steering wheel, -1..1 (the damage writes it; the driver's spring reads it).
     float impactJolt = 0.0f;
+    // Scaled damage gathered for the next crash sound, and the seconds left to gather it.
+    float impactStrength = 0.0f;
+    float crashSoundTimer = 0.0f;
+    // Seconds since the car was wrecked (it runs while health is 0, so that the multiplayer respawn can
+    // time it); the second timer is the respawn's own.
+    float wreckTime = 0.0f;
+    float secondWreckTimer = 0.0f;
+    float brakeGlow = 0.0f;
+    float skidSmokeTime = 0.0f;
     float health = kStartHealth;
     float maxHealth = kStartHealth;
     float targetPriority = 0.0f;
@@ -243,6 +288,30 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     void OnUpdate(void* payload, int32_t size, int32_t extra);
     void OnContact(void* payload, int32_t size, int32_t extra);
     void OnPhysicsForce(void* payload, int32_t size, int32_t extra);
+    // Damage, the wreck, crash sounds, doors and flaps (qxCarDamage.cpp).
+    void OnDamage(void* payload, int32_t size, int32_t extra);
+    void OnExtDamage(void* payload, int32_t size, int32_t extra);
+    void ThrowDamageSmoke(float amount);
+    // True when no human player is known, or one is within 2000 of the point.
+    bool IsNearHumanPlayer(const qxVector3& point) const;
+    void PlayCrashSound(float dt);
+    void RebuildDamageObjects(qxMeshInstance* model);
+    void SwingDamageObjects(float dt, const qxVector3& deceleration);
+    void PoseDamageObjects();
+    void ClearDamageObjects();
+    void ThrowSpark(const qxContactPayload& contact);
+    // Drawing, visibility and the per-step visuals (qxCarRender.cpp).
+    void OnVisTest(void* payload, int32_t size, int32_t extra);
+    void OnRender(void* payload, int32_t size, int32_t extra);
+    void AddShadowQuad();
+    void PlaceHalos();
+    void DrawNameTag(const qxRenderPayload& record);
+    void ClassifyNodes(qxMeshInstance& model);
+    void ThrowSkidSmoke(float dt, float speed);
+    void UpdateHalos(float dt);
+    void TakeHalos();
+    void ReturnHalos();
+    bool IsFollowCamera(const qxCamera* camera) const;
     void OnCarInput(void* payload, int32_t size, int32_t extra);
     // Network state, respawn, race bookkeeping and the camera's questions (qxCarNetwork.cpp).
     void OnCarData(void* payload, int32_t size, int32_t extra);
@@ -319,6 +388,16 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     std::array<std::vector<qxSoundInstance*>, 6> m_crashSounds;
 
     std::vector<qxSpeedTrail*> m_trails;
+
+    qxMeshInstance* m_shownModel = nullptr;
+    // Set by the wreck, so that its explosion happens once; cleared when the car has health again.
+    uint8_t m_wrecked = 0;
+    // Body models whose nodes have been given their kinds (the kinds live in the nodes' classification).
+    std::vector<const qxMeshInstance*> m_classified;
+    std::vector<std::unique_ptr<DamageObject>> m_damageObjects;
+    std::vector<qxParticle*> m_headlightHalos;
+    std::vector<qxParticle*> m_brakeHalos;
+    std::vector<qxParticle*> m_rearHalos;
 
     // The host's send timers; a client's error between its body and the last state heard.
     float m_generalSendTimer = 0.0f;

@@ -18,6 +18,8 @@
 #include "vehicles/qxCarSpecial.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxCarWeapon.h"
+#include "world/qxGame.h"
+#include "world/qxGameWorld.h"
 
 #include <algorithm>
 #include <cmath>
@@ -350,7 +352,8 @@ void qxCar::Step(float dt)
         // 22. The suspension settles towards its rest.
         for (Wheel& wheel : wheels)
             wheel.offset = std::max(wheel.restOffset, wheel.offset - 5.0f * dt);
-        // 23. Wheels, then speed trails.
+        // 23. Damage parts, wheels, then speed trails.
+        SwingDamageObjects(dt, acceleration);
         MoveWheels(dt, grounded);
         UpdateSpeedTrails(speed);
         // 24. Timers.
@@ -360,8 +363,11 @@ void qxCar::Step(float dt)
             wheel.markTimer -= dt;
         }
         airborneTime += dt;
+        crashSoundTimer -= dt;
         recentContact -= dt;
+        PlayCrashSound(dt);
         sparksTimer -= dt;
+        ThrowSkidSmoke(dt, m_body->GetLinearVelocity().Length());
         // 25.
         if (fullDetail != 0)
         {
@@ -379,6 +385,7 @@ void qxCar::Step(float dt)
         m_chassis[i]->SetFloat(m_boostFaderParams[i], boostFader);
 
     // 27.
+    UpdateHalos(dt);
     RunCheckpointTime(dt);
     topSpeed = std::max(topSpeed, std::fabs(v.z));
     const float seen = cameraVelocity.Length();
@@ -397,6 +404,24 @@ void qxCar::Step(float dt)
 
     // 29.
     UpdateSounds(dt, grounded, m_body->GetLinearVelocity().Length());
+
+    // 30. The wreck's clock runs for the multiplayer respawn; a car given health again can be wrecked again.
+    if (health == 0.0f)
+        wreckTime += dt;
+    else if (health > 0.0f)
+        m_wrecked = 0;
+    PoseDamageObjects();
+    if (qxGame* const game = m_world.GetGame(); game != nullptr && GetHandle() != 0)
+    {
+        for (qxHumanPlayerRecord& player : game->GetHumanPlayers())
+        {
+            if (player.handle == GetHandle())
+            {
+                player.position = GetPosition();
+                player.orientation = GetOrientation();
+            }
+        }
+    }
 
     // 31.
     if (m_body->IsEnabled())
@@ -552,6 +577,7 @@ void qxCar::OnContact(void* payload, int32_t size, int32_t)
     {
         if (!IsOnGround())
             contact.surface.mu = 5000.0f;
+        ThrowSpark(contact);
         airborneTime = 0.0f;
     }
 }

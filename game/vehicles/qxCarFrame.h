@@ -14,6 +14,17 @@ struct qxCarFrame
     qxVector3 y{0.0f, 1.0f, 0.0f};
     qxVector3 z{0.0f, 0.0f, 1.0f};
 
+    // 1, -1 or 0.
+    static float Sign(float value) { return value > 0.0f ? 1.0f : (value < 0.0f ? -1.0f : 0.0f); }
+    // The unit rotation of a matrix's 3x3 part (qxMatrix3 or qxMatrix).
+    template <typename Matrix> static qxQuaternion RotationOf(const Matrix& m)
+    {
+        qxQuaternion q;
+        q.SetMatrix3(m);
+        q.Normalize();
+        return q;
+    }
+
     static qxCarFrame FromQuaternion(const qxQuaternion& q)
     {
         qxMatrix3 m;

@@ -21,6 +21,7 @@
 #include "effects/qxParticleMakers.h"
 #include "effects/qxParticleRenderer.h"
 #include "effects/qxRockDebris.h"
+#include "effects/qxDamageSpark.h"
 #include "effects/qxSkidMarks.h"
 #include "effects/qxSpeedTrail.h"
 #include "effects/qxViewRay.h"
@@ -194,6 +195,7 @@ void qxGameWorld::CreateSharedObjects()
 
     qxPhysicsWorld* const physics = &m_world.GetPhysicsWorld();
     qxAudioDevice* const audio = m_engine.GetAudioDevice();
+    m_damageSparks = std::make_unique<qxDamageSparkPool>(*m_entities);
     m_rockDebris = std::make_unique<qxRockDebrisPool>(*m_entities, physics,
                                                       qxRockDebrisPool::LoadModels(&m_video, &m_world), audio);
     qxExplosionServices explosions;

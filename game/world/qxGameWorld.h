@@ -51,6 +51,7 @@ class qxNetServer;
 class qxParticleGroupImpl;
 class qxParticleRenderer;
 class qxRockDebrisPool;
+class qxDamageSparkPool;
 class qxServerRouter;
 class qxDriverControls;
 class qxSkidMarks;
@@ -220,6 +221,8 @@ class qxGameWorld : public qxMLP, public qxResetListener
     qxExplosionMaker& GetExplosionMaker() const { return *m_explosionMaker; }
     qxExplosionPool& GetExplosions() const { return *m_explosions; }
     qxRockDebrisPool& GetRockDebris() const { return *m_rockDebris; }
+    // The bits of bodywork cars knock off as they scrape along the world.
+    qxDamageSparkPool& GetDamageSparks() const { return *m_damageSparks; }
     qxAirstrikePool& GetAirstrikes() const { return *m_airstrikes; }
     qxParticleGroupImpl* GetHaloGroup(int32_t index) const;
     qxParticleRenderer* GetParticleRenderer() const { return m_particleRenderer.get(); }
@@ -316,6 +319,7 @@ class qxGameWorld : public qxMLP, public qxResetListener
     std::array<std::unique_ptr<qxParticleGroupImpl>, kHaloGroups> m_haloGroups;
     std::unique_ptr<qxFirePool> m_fires;
     std::unique_ptr<qxRockDebrisPool> m_rockDebris;
+    std::unique_ptr<qxDamageSparkPool> m_damageSparks;
     std::unique_ptr<qxExplosionPool> m_explosions;
     std::unique_ptr<qxAirstrikePool> m_airstrikes;
     std::unique_ptr<qxViewRay> m_viewRay;

@@ -4,6 +4,8 @@
 // that loads back with the lists it computed; motion blur shows the average of the frames it accumulated, and
 // the sky reflection's faces show the sky as the camera sees it, darkened by half, and wireframe mode draws
 // the triangles' edges over blue. The frames are kept as PNGs when MORVANE_TEST_OUTPUT names a folder.
+#include "qxCityPixelFixture.h"
+
 #include "SampleBuilder.h"
 #include "SampleModels.h"
 #include "SampleWorld.h"
@@ -43,9 +45,6 @@
 
 namespace
 {
-
-constexpr int32_t kWidth = 320;
-constexpr int32_t kHeight = 240;
 
 void KeepPng(const char* name, const std::vector<uint32_t>& pixels, int32_t width, int32_t height)
 {
@@ -88,125 +87,21 @@ int32_t Brightness(uint32_t pixel)
     return static_cast<int32_t>(((pixel >> 16) & 255) + ((pixel >> 8) & 255) + (pixel & 255));
 }
 
-class qxCityRender : public ::testing::Test
+class qxCityRender : public qxCityPixelTest
 {
   protected:
+    qxCityRender() { m_frontEnd.motionBlur = 1; }
+
     void SetUp() override
     {
-        for (const char* folder : {"Textures", "Menu", "Misc", "Audio"})
-            std::filesystem::create_directories(folder);
-        ASSERT_TRUE(WriteSampleShaders());
-        ASSERT_TRUE(WriteSampleTextures());
-        ASSERT_TRUE(WriteSampleModels());
-        ASSERT_TRUE(WriteSampleWorld());
-        MountGameFolder();
-        ShaderFactory.AddSearchFolder(u"Shaders");
-        // The texture factory keeps its folders for the whole program: added once.
-        static const bool textures =
-            (TextureFactory.AddSearchFolder(u"Textures"), InstallTextureLoaders(TextureFactory), true);
-        (void)textures;
-        qxGLContext* const context = qxGLContext::CreateHeadless(kWidth, kHeight);
-        ASSERT_NE(context, nullptr) << "no EGL surfaceless context on this machine";
-        m_ownedDevice = std::make_unique<qxGLVideo>(context);
-        m_device = m_ownedDevice.get();
-        m_device->SetShaderLoader(qxMaterialShader::Load);
-        std::vector<qxTexture*> none;
-        ASSERT_TRUE(m_device->Init(nullptr, {kWidth, kHeight}, none));
-
-        // The engine's 2-D drawer on this device, for the blur's sprites and the faces' darkening.
-        m_engine.SetConsoleFileName(u"");
-        m_engine.SetSpriteBatchFactory(&qxVideoSpriteBatch::Create);
-        m_engine.Init(std::move(m_ownedDevice), nullptr, nullptr, u"English");
-        m_engine.Start();
-
-        qxGameWorldServices services;
-        services.engine = &m_engine;
-        services.video = m_device;
-        m_frontEnd.motionBlur = 1;
-        services.frontEnd = &m_frontEnd;
-        m_root = std::make_unique<qxGameWorld>(services);
-        qxWorld& world = m_root->GetWorld();
-        world.SetFileName(u"Maps\\World.QXW");
-        m_environment = std::make_unique<qxEnvironment>();
-        m_environment->CreateFromSky(u"Skies\\Sample", m_device, &world);
-        world.SetEnvironment(m_environment.get());
-        while (!m_root->IsLoaded())
-            m_root->RunLoadStep();
-        ASSERT_FALSE(world.HasLoadFailed());
-
+        qxCityPixelTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // Standing on the road south of the centre, looking north and down past the barrel.
         m_camera.frustum.position = {0.0f, 60.0f, 250.0f};
         m_camera.orientation.RotateAxisPost({1.0f, 0.0f, 0.0f}, std::atan2(54.0f, 130.0f));
-        m_camera.SetViewportRect(0, 0, kWidth, kHeight);
         m_camera.Update();
-        m_root->SetCamera(&m_camera);
-        world.SetCurrentCamera(&m_camera);
     }
-
-    void TearDown() override
-    {
-        // The detail level belongs to every loaded material of the process.
-        if (m_device != nullptr)
-            m_device->SetDetailLevel(0);
-        if (m_root != nullptr)
-        {
-            m_root->GetWorld().SetEnvironment(nullptr);
-            m_environment.reset();
-            m_root.reset();
-        }
-        if (m_device != nullptr)
-            ForgetLinkedPrograms(m_device);
-        // Once the engine has the device, it deletes its drawer and then the device.
-        m_engine.Shutdown();
-        m_ownedDevice.reset();
-        m_device = nullptr;
-        ShaderFactory = ResourceFactory(u"ShaderFactory", u"Shader");
-    }
-
-    // One frame as the game frame collects and the render pass draws it, read back.
-    std::vector<uint32_t> DrawFrame()
-    {
-        Collect();
-        return Show();
-    }
-
-    // What the game frame prepares for the render pass.
-    void Collect()
-    {
-        qxWorld& world = m_root->GetWorld();
-        m_camera.Update();
-        world.GetWorldRender().ClearFrameLists();
-        world.GetVisibilityGrid().CollectVisible(&m_camera, 1, 31);
-        world.GetWorldRender().StreamDynamicGeometry();
-    }
-
-    // The render pass, presented and read back.
-    std::vector<uint32_t> Show()
-    {
-        m_device->BeginScene();
-        m_root->Render();
-        m_device->EndScene();
-        m_device->Present();
-        std::vector<uint32_t> pixels;
-        EXPECT_TRUE(m_device->ReadFrontBuffer(pixels));
-        EXPECT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight));
-        return pixels;
-    }
-
-    uint32_t At(const std::vector<uint32_t>& frame, const qxVector3& point) const
-    {
-        return PixelAt(frame, m_camera, point, kWidth, kHeight);
-    }
-
-    qxTestFolder m_folder;
-    qxEngine m_engine;
-    qxHeadlessFrontEnd m_frontEnd;
-    // Ours until the engine takes it.
-    std::unique_ptr<qxGLVideo> m_ownedDevice;
-    qxGLVideo* m_device = nullptr;
-    std::unique_ptr<qxEnvironment> m_environment;
-    std::unique_ptr<qxGameWorld> m_root;
-    qxEntityCamera m_camera;
 };
 
 } // namespace
