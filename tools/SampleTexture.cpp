@@ -117,6 +117,42 @@ std::vector<uint8_t> Band(int32_t size, uint8_t red, uint8_t green, uint8_t blue
     return texels;
 }
 
+// A8R8G8B8 texels of a headlight's picture: warm white at the centre, dimming towards the edge and black on the
+// outermost ring, so that a clamped lookup outside the lamp's cone adds nothing.
+std::vector<uint8_t> LampPicture(int32_t size)
+{
+    std::vector<uint8_t> texels;
+    const float centre = static_cast<float>(size - 1) / 2.0f;
+    for (int32_t y = 0; y < size; ++y)
+    {
+        for (int32_t x = 0; x < size; ++x)
+        {
+            const float dx = static_cast<float>(x) - centre;
+            const float dy = static_cast<float>(y) - centre;
+            const float r = std::sqrt(dx * dx + dy * dy) / (centre - 1.0f);
+            const float level = std::clamp(1.0f - r * r, 0.0f, 1.0f);
+            const auto channel = [level](float full) { return static_cast<uint8_t>(level * full); };
+            texels.insert(texels.end(), {channel(200.0f), channel(235.0f), channel(255.0f), 255});
+        }
+    }
+    return texels;
+}
+
+// A8R8G8B8 texels of a light's fall-off along u: full at 0, nothing at the far end; the same down every column.
+std::vector<uint8_t> FallOff(int32_t width, int32_t height)
+{
+    std::vector<uint8_t> texels;
+    for (int32_t y = 0; y < height; ++y)
+    {
+        for (int32_t x = 0; x < width; ++x)
+        {
+            const auto level = static_cast<uint8_t>(255 - x * 255 / std::max(1, width - 1));
+            texels.insert(texels.end(), {level, level, level, 255});
+        }
+    }
+    return texels;
+}
+
 // Opaque A8R8G8B8 texels of one colour.
 std::vector<uint8_t> Solid(int32_t width, int32_t height, uint8_t red, uint8_t green, uint8_t blue)
 {
@@ -441,6 +477,11 @@ bool WriteSampleTextures()
         // crossing: dim, so together they tint the road instead of washing it out.
         !WriteFile(u"Textures\\Lightmap_R.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 56, 8, 8)))) ||
         !WriteFile(u"Textures\\Lightmap_G.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 8, 56, 8)))))
+        return false;
+
+    // The car light's picture and its fall-off with distance.
+    if (!WriteFile(u"Textures\\CarLight.QXT", SampleQxt(OneLevel(0, 64, 64, LampPicture(64)))) ||
+        !WriteFile(u"Textures\\CarLightFade.QXT", SampleQxt(OneLevel(0, 64, 4, FallOff(64, 4)))))
         return false;
 
     if (!WriteMenuTextures())

@@ -178,6 +178,8 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     uint8_t fullDetail = 1;
     uint8_t teleported = 0;
     uint8_t noSounds = 0;
+    // Set while the car's own light draws its passes: the car is then in no view.
+    uint8_t hidden = 0;
 
     // Links.
     qxMeshInstance* driverModel = nullptr; // not the car's; the create-car actions own it
