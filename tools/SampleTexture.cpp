@@ -8,6 +8,7 @@
 #include "qxMemoryWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -64,10 +65,9 @@ std::vector<uint8_t> Gradient(int32_t width, int32_t height, uint8_t red)
     return texels;
 }
 
-// One colour (A8R8G8B8: bytes b, g, r, a) whose alpha is a function of the texel's offset from the centre and of
-// the radius of the inscribed circle.
-template <typename AlphaOfOffset>
-std::vector<uint8_t> TintedRadial(int32_t size, uint8_t red, uint8_t green, uint8_t blue, AlphaOfOffset alphaOf)
+// A8R8G8B8 texels (bytes b, g, r, a) each a function of the texel's offset from the centre and of the radius
+// of the inscribed circle.
+template <typename TexelOfOffset> std::vector<uint8_t> Radial(int32_t size, TexelOfOffset texelOf)
 {
     std::vector<uint8_t> texels;
     const float centre = static_cast<float>(size - 1) / 2.0f;
@@ -75,13 +75,22 @@ std::vector<uint8_t> TintedRadial(int32_t size, uint8_t red, uint8_t green, uint
     {
         for (int32_t x = 0; x < size; ++x)
         {
-            const float dx = static_cast<float>(x) - centre;
-            const float dy = static_cast<float>(y) - centre;
-            const auto alpha = static_cast<uint8_t>(std::clamp(alphaOf(dx, dy, centre), 0.0f, 1.0f) * 255.0f);
-            texels.insert(texels.end(), {blue, green, red, alpha});
+            const std::array<uint8_t, 4> texel =
+                texelOf(static_cast<float>(x) - centre, static_cast<float>(y) - centre, centre);
+            texels.insert(texels.end(), texel.begin(), texel.end());
         }
     }
     return texels;
+}
+
+// One colour whose alpha is a function of the texel's offset from the centre and of the radius.
+template <typename AlphaOfOffset>
+std::vector<uint8_t> TintedRadial(int32_t size, uint8_t red, uint8_t green, uint8_t blue, AlphaOfOffset alphaOf)
+{
+    return Radial(size, [&](float dx, float dy, float centre) {
+        const auto alpha = static_cast<uint8_t>(std::clamp(alphaOf(dx, dy, centre), 0.0f, 1.0f) * 255.0f);
+        return std::array<uint8_t, 4>{blue, green, red, alpha};
+    });
 }
 
 // A soft disc of one colour, opaque at the centre and clear at the edge.
@@ -121,21 +130,12 @@ std::vector<uint8_t> Band(int32_t size, uint8_t red, uint8_t green, uint8_t blue
 // outermost ring, so that a clamped lookup outside the lamp's cone adds nothing.
 std::vector<uint8_t> LampPicture(int32_t size)
 {
-    std::vector<uint8_t> texels;
-    const float centre = static_cast<float>(size - 1) / 2.0f;
-    for (int32_t y = 0; y < size; ++y)
-    {
-        for (int32_t x = 0; x < size; ++x)
-        {
-            const float dx = static_cast<float>(x) - centre;
-            const float dy = static_cast<float>(y) - centre;
-            const float r = std::sqrt(dx * dx + dy * dy) / (centre - 1.0f);
-            const float level = std::clamp(1.0f - r * r, 0.0f, 1.0f);
-            const auto channel = [level](float full) { return static_cast<uint8_t>(level * full); };
-            texels.insert(texels.end(), {channel(200.0f), channel(235.0f), channel(255.0f), 255});
-        }
-    }
-    return texels;
+    return Radial(size, [](float dx, float dy, float centre) {
+        const float r = std::sqrt(dx * dx + dy * dy) / (centre - 1.0f);
+        const float level = std::clamp(1.0f - r * r, 0.0f, 1.0f);
+        const auto channel = [level](float full) { return static_cast<uint8_t>(level * full); };
+        return std::array<uint8_t, 4>{channel(200.0f), channel(235.0f), channel(255.0f), 255};
+    });
 }
 
 // A8R8G8B8 texels of a light's fall-off along u: full at 0, nothing at the far end; the same down every column.

@@ -115,8 +115,8 @@ bool qxCarLight::MakeShadowMap()
             map.colour->SetFiltering(false);
             map.colour->SetAddressU(qxAddressClamp);
             map.colour->SetAddressV(qxAddressClamp);
-            map.depth.reset(m_video->CreateDepthStencil({kShadowMapSize, kShadowMapSize}, qxFormatD24S8, false,
-                                                        map.colour.get()));
+            map.depth.reset(
+                m_video->CreateDepthStencil({kShadowMapSize, kShadowMapSize}, qxFormatD24S8, false, map.colour.get()));
         }
         if (map.colour == nullptr || map.depth == nullptr)
             LogPrint("qxCarLight: no shadow map: the device cannot make a %d x %d target with its depth",
@@ -178,7 +178,8 @@ void qxCarLight::DrawShadowMap(const qxRenderPayload& pass)
     m_video->PushRenderTarget(map.colour.get());
     m_video->PushDepthStencil(map.depth.get());
     // The lamp's view covers a quarter of the map: the light's lookups take it there.
-    m_video->SetViewport(nullptr, {0.0f, 0.0f, static_cast<float>(kViewportSize), static_cast<float>(kViewportSize)}, 0.0f, 1.0f);
+    m_video->SetViewport(nullptr, {0.0f, 0.0f, static_cast<float>(kViewportSize), static_cast<float>(kViewportSize)},
+                         0.0f, 1.0f);
     m_video->Clear(qxClearTarget | qxClearDepth, kFarthest, 1.0f, 0);
     qxRenderPayload shadow{m_camera.get(), pass.pass, pass.passMask, static_cast<int32_t>(m_genShadowStyle)};
     render.RenderLists(shadow);

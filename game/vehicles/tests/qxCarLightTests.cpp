@@ -216,7 +216,8 @@ TEST_F(qxCarLightTest, APassDrawsTheShadowMapThroughAQuarterAndLeavesTheFrameAsI
     const auto target = std::find(calls.begin(), calls.end(), "SetRenderTarget ShadowMap");
     ASSERT_NE(target, calls.end());
     // Cleared to the farthest depth, inside the lamp's 256 x 256 viewport; then the game's target again.
-    const auto clear = std::find_if(target, calls.end(), [](const std::string& call) { return call.starts_with("Clear"); });
+    const auto clear =
+        std::find_if(target, calls.end(), [](const std::string& call) { return call.starts_with("Clear"); });
     ASSERT_NE(clear, calls.end());
     EXPECT_NE(clear->find("ffffffff"), std::string::npos) << *clear;
     EXPECT_NE(std::find(clear, calls.end(), "SetRenderTarget back buffer"), calls.end());
