@@ -113,6 +113,7 @@ class qxFrontEnd : public qxGameFrontEnd
     void ApplyGameVideoMode() override { m_profile.ApplyGameVideoMode(); }
     int32_t GetMotionBlurOption() const override { return m_profile.settings.motionBlur.current; }
     int32_t GetSkyReflectionMode() const override { return m_profile.settings.dynamicReflections.current; }
+    int32_t GetCarLightOption() const override { return m_profile.settings.carLightShadows.current; }
 
   private:
     // What the scripts tell the profile.

@@ -147,7 +147,9 @@ void qxSettings::UpdateVideoOptionAvailability()
     if (shaderModel <= 0 && shaderDetail.current != 0)
         shaderDetail.Change(0);
     shaderDetail.widget->Enable(shaderModel > 0);
-    const bool lightShadows = shaderModel >= 20 && shaderDetail.current != 0;
+    // The car lights draw their shadow map into a render target with a depth surface of its own.
+    const bool renderTargets = video != nullptr && (video->GetCaps() & qxCapsRenderTargetDepth) != 0;
+    const bool lightShadows = shaderModel >= 20 && shaderDetail.current != 0 && renderTargets;
     if (!lightShadows && carLightShadows.current != 0)
         carLightShadows.Change(0);
     if (carLightShadows.widget != nullptr)

@@ -62,8 +62,8 @@ class qxSettings
     qxSettingValues GetValues() const;
 
     // With the Video page built (its shader-detail row exists): shader detail is offered only when the device
-    // has programmable shaders, car-light shadows only with shaders of model 2 or later and shader detail
-    // above 0; an option that is not offered is set to 0.
+    // has programmable shaders, car-light shadows only with shaders of model 2 or later, shader detail above 0
+    // and render targets with depth surfaces; an option that is not offered is set to 0.
     void UpdateVideoOptionAvailability();
 
   private:

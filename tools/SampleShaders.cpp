@@ -212,6 +212,79 @@ VOut main(float3 pos : POSITION, float3 normal : NORMAL, float2 tex : TEXCOORD0)
 }
 )";
 
+// The car light's shadow map: each surface's distance from the lamp along its axis, as a fraction of the light
+// camera's far distance ("RangeScale" is its reciprocal), in 16 bits over red (coarse) and green (fine), since the
+// map is an 8-bit colour target.
+const char* const kGenShadowVertex = R"(float4x4 World;
+float4x4 View;
+float4x4 Proj;
+float RangeScale;
+struct VOut { float4 Pos : POSITION; float2 Depth : TEXCOORD0; };
+VOut main(float3 pos : POSITION)
+{
+    VOut o;
+    float4 view = mul(mul(float4(pos, 1), World), View);
+    o.Pos = mul(view, Proj);
+    o.Depth = float2(view.z * RangeScale, 0);
+    return o;
+}
+)";
+
+const char* const kGenShadowPixel = R"(#define COMPILE_TARGET ps_2_0
+float4 main(float2 depth : TEXCOORD0) : COLOR
+{
+    float d = saturate(depth.x) * 255;
+    float coarse = floor(d);
+    return float4(coarse / 255, d - coarse, 0, 1);
+}
+)";
+
+// The car light over the city: the surface seen from the game camera, and where it lies in the lamp's
+// projection ("ShadowAdjustment" takes world space to the lamp's texture space; w is the distance along the
+// lamp's axis).
+const char* const kCarLightVertex = R"(float4x4 World;
+float4x4 View;
+float4x4 Proj;
+float4x4 ShadowAdjustment;
+struct VOut { float4 Pos : POSITION; float2 Tex : TEXCOORD0; float4 Lamp : TEXCOORD1; };
+VOut main(float3 pos : POSITION, float2 tex : TEXCOORD0)
+{
+    VOut o;
+    float4 world = mul(float4(pos, 1), World);
+    o.Pos = mul(mul(world, View), Proj);
+    o.Tex = tex;
+    o.Lamp = mul(world, ShadowAdjustment);
+    return o;
+}
+)";
+
+// The lamp's picture ("CarLight", clamped: its black rim covers everything outside the cone) times its fall-off
+// with distance ("CarLightFade"), on the surface's own texture; nothing behind the lamp. With the shadow, a
+// surface farther from the lamp than what the map saw along that ray (less a bias of 1 % of the range against
+// self-shadowing) is in shadow. The map was drawn through the top-left 256 x 256 of the 512 x 512 target, so its
+// coordinates are half the projection's, and a quarter texel on (the projection's half texel is a 512 map's).
+const std::string kCarLightPixelStart = R"(#define COMPILE_TARGET ps_2_0
+sampler2D Tex0;
+sampler2D CarLight;
+sampler2D CarLightFade;
+sampler2D LightMap;
+float RangeScale;
+float4 main(float2 tex : TEXCOORD0, float4 lamp : TEXCOORD1) : COLOR
+{
+    if (lamp.w <= 0)
+        return float4(0, 0, 0, 1);
+    float2 uv = lamp.xy / lamp.w;
+    float depth = lamp.w * RangeScale;
+    float3 beam = tex2D(CarLight, uv).rgb * tex2D(CarLightFade, float2(depth, 0.5)).rgb;
+)";
+const std::string kCarLightPixelEnd = R"(    return float4(tex2D(Tex0, tex).rgb * beam, 1);
+}
+)";
+const std::string kCarLightShadowTest = R"(    float4 stored = tex2D(LightMap, uv * 0.5 + 0.25 / 512);
+    if (depth - 0.01 > stored.r + stored.g / 255)
+        beam = float3(0, 0, 0);
+)";
+
 // Falling leaves: the lit mesh in its first style, and a second style the world draws once the leaves fall
 // (their vertices carry a second texture coordinate the falling motion will use). Drawn in the world's first
 // pass, as the city is.
@@ -277,14 +350,28 @@ const char* const kMesh = R"(<Shader>
 </Shader>
 )";
 
+// The car light's three styles, in the pass the car light draws in (6): the shadow map from either side of
+// each surface, and the light added over what the city's pass drew, without writing depth.
+const char* const kCarLightStyles = R"(  <Style Name="GenShadow"><Technique><Pass Index="6">
+    <Fragment VShader="qxGenShadow.vsh" PShader="qxGenShadow.psh" Culling="None"/>
+  </Pass></Technique></Style>
+  <Style Name="CarLight"><Technique><Pass Index="6">
+    <Fragment VShader="qxCarLight.vsh" PShader="qxCarLight.psh" ZWrite="0" AlphaBlend="1" SrcBlend="One" DestBlend="One"/>
+  </Pass></Technique></Style>
+  <Style Name="CarLightSimple"><Technique><Pass Index="6">
+    <Fragment VShader="qxCarLight.vsh" PShader="qxCarLightSimple.psh" ZWrite="0" AlphaBlend="1" SrcBlend="One" DestBlend="One"/>
+  </Pass></Technique></Style>
+)";
+
 // The city's material: the mesh's, its normal style drawn in pass 1, the first of the passes the game view
-// draws (pass 0 is the sky's).
+// draws (pass 0 is the sky's), and the car light's styles.
 std::string WorldMaterial()
 {
     std::string text = kMesh;
     const std::string unnumbered = "<Pass>";
     for (size_t at = text.find(unnumbered); at != std::string::npos; at = text.find(unnumbered, at))
         text.replace(at, unnumbered.size(), "<Pass Index=\"1\">");
+    text.insert(text.rfind("</Shader>"), kCarLightStyles);
     return text;
 }
 
@@ -330,6 +417,11 @@ const SampleFile kFiles[] = {
     {"qxWorld.QXS", WorldMaterial()},
     // The cars' bodies, wheels and loose parts are lit as the city is, in the game view's passes.
     {"qxCar.QXS", WorldMaterial()},
+    {"qxGenShadow.vsh", kGenShadowVertex},
+    {"qxGenShadow.psh", kGenShadowPixel},
+    {"qxCarLight.vsh", kCarLightVertex},
+    {"qxCarLight.psh", kCarLightPixelStart + kCarLightShadowTest + kCarLightPixelEnd},
+    {"qxCarLightSimple.psh", kCarLightPixelStart + kCarLightPixelEnd},
     {"qxUnitBox.QXS", UnitBoxMaterial()},
     {"qxSky.vsh", kSkyVertex},
     {"qxSky.QXS", OnePass("qxSky.vsh", "qxMesh.psh", " Culling=\"None\" ZWrite=\"0\"")},

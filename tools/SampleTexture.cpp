@@ -8,6 +8,7 @@
 #include "qxMemoryWriter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -64,10 +65,9 @@ std::vector<uint8_t> Gradient(int32_t width, int32_t height, uint8_t red)
     return texels;
 }
 
-// One colour (A8R8G8B8: bytes b, g, r, a) whose alpha is a function of the texel's offset from the centre and of
-// the radius of the inscribed circle.
-template <typename AlphaOfOffset>
-std::vector<uint8_t> TintedRadial(int32_t size, uint8_t red, uint8_t green, uint8_t blue, AlphaOfOffset alphaOf)
+// A8R8G8B8 texels (bytes b, g, r, a) each a function of the texel's offset from the centre and of the radius
+// of the inscribed circle.
+template <typename TexelOfOffset> std::vector<uint8_t> Radial(int32_t size, TexelOfOffset texelOf)
 {
     std::vector<uint8_t> texels;
     const float centre = static_cast<float>(size - 1) / 2.0f;
@@ -75,13 +75,22 @@ std::vector<uint8_t> TintedRadial(int32_t size, uint8_t red, uint8_t green, uint
     {
         for (int32_t x = 0; x < size; ++x)
         {
-            const float dx = static_cast<float>(x) - centre;
-            const float dy = static_cast<float>(y) - centre;
-            const auto alpha = static_cast<uint8_t>(std::clamp(alphaOf(dx, dy, centre), 0.0f, 1.0f) * 255.0f);
-            texels.insert(texels.end(), {blue, green, red, alpha});
+            const std::array<uint8_t, 4> texel =
+                texelOf(static_cast<float>(x) - centre, static_cast<float>(y) - centre, centre);
+            texels.insert(texels.end(), texel.begin(), texel.end());
         }
     }
     return texels;
+}
+
+// One colour whose alpha is a function of the texel's offset from the centre and of the radius.
+template <typename AlphaOfOffset>
+std::vector<uint8_t> TintedRadial(int32_t size, uint8_t red, uint8_t green, uint8_t blue, AlphaOfOffset alphaOf)
+{
+    return Radial(size, [&](float dx, float dy, float centre) {
+        const auto alpha = static_cast<uint8_t>(std::clamp(alphaOf(dx, dy, centre), 0.0f, 1.0f) * 255.0f);
+        return std::array<uint8_t, 4>{blue, green, red, alpha};
+    });
 }
 
 // A soft disc of one colour, opaque at the centre and clear at the edge.
@@ -112,6 +121,33 @@ std::vector<uint8_t> Band(int32_t size, uint8_t red, uint8_t green, uint8_t blue
             const float across = 2.0f * static_cast<float>(x) / static_cast<float>(size - 1) - 1.0f;
             const auto alpha = static_cast<uint8_t>(std::clamp(1.0f - across * across, 0.0f, 1.0f) * 255.0f);
             texels.insert(texels.end(), {blue, green, red, alpha});
+        }
+    }
+    return texels;
+}
+
+// A8R8G8B8 texels of a headlight's picture: warm white at the centre, dimming towards the edge and black on the
+// outermost ring, so that a clamped lookup outside the lamp's cone adds nothing.
+std::vector<uint8_t> LampPicture(int32_t size)
+{
+    return Radial(size, [](float dx, float dy, float centre) {
+        const float r = std::sqrt(dx * dx + dy * dy) / (centre - 1.0f);
+        const float level = std::clamp(1.0f - r * r, 0.0f, 1.0f);
+        const auto channel = [level](float full) { return static_cast<uint8_t>(level * full); };
+        return std::array<uint8_t, 4>{channel(200.0f), channel(235.0f), channel(255.0f), 255};
+    });
+}
+
+// A8R8G8B8 texels of a light's fall-off along u: full at 0, nothing at the far end; the same down every column.
+std::vector<uint8_t> FallOff(int32_t width, int32_t height)
+{
+    std::vector<uint8_t> texels;
+    for (int32_t y = 0; y < height; ++y)
+    {
+        for (int32_t x = 0; x < width; ++x)
+        {
+            const auto level = static_cast<uint8_t>(255 - x * 255 / std::max(1, width - 1));
+            texels.insert(texels.end(), {level, level, level, 255});
         }
     }
     return texels;
@@ -457,6 +493,11 @@ bool WriteSampleTextures()
         // crossing: dim, so together they tint the road instead of washing it out.
         !WriteFile(u"Textures\\Lightmap_R.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 56, 8, 8)))) ||
         !WriteFile(u"Textures\\Lightmap_G.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 8, 56, 8)))))
+        return false;
+
+    // The car light's picture and its fall-off with distance.
+    if (!WriteFile(u"Textures\\CarLight.QXT", SampleQxt(OneLevel(0, 64, 64, LampPicture(64)))) ||
+        !WriteFile(u"Textures\\CarLightFade.QXT", SampleQxt(OneLevel(0, 64, 4, FallOff(64, 4)))))
         return false;
 
     if (!WriteMenuTextures())

@@ -113,6 +113,9 @@ enum : uint32_t
     qxCapsHardwareVertexShaders = 1,
     qxCapsHardwareTransform = 2,
     qxCapsWireframe = 4,
+    // Render targets with a depth surface of their own that can be drawn into and then sampled as a texture:
+    // what the car lights' shadow map needs (the Video page offers the car-light option only with it).
+    qxCapsRenderTargetDepth = 8,
 };
 
 // Lock flags of buffers.

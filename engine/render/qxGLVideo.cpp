@@ -207,6 +207,8 @@ bool qxGLVideo::Create(qxIntPoint size)
     // GL runs every program on the card: shader model 3 vertex and pixel programs, transformed in hardware.
     const qxVertexProcessing processing = ChooseVertexProcessing({0, 0, 30, true, kVertexRegisters});
     m_caps |= processing.caps;
+    // Framebuffer objects with depth attachments and depth textures are core in every context accepted above.
+    m_caps |= qxCapsRenderTargetDepth;
     m_vertexBank.shadow.assign(static_cast<size_t>(processing.registers) * 4, 0.0f);
     m_pixelBank.shadow.assign(kPixelRegisters * 4, 0.0f);
     m_pixelShaderVersion = 30;

@@ -192,6 +192,8 @@ class qxProfileTest : public ::testing::Test
     {
         video.SetModes({{640, 480, 32}, {800, 600, 32}, {1024, 768, 32}, {1024, 768, 32}});
         video.SetShaderModel(30);
+        // A card that can draw the car lights' shadow map, as the GL device can.
+        video.SetCaps(qxCapsRenderTargetDepth);
         profile.SetFolder(folder.Path().string());
         profile.SetServices(Services());
         SetProfile(&profile);

@@ -149,15 +149,19 @@ TEST_F(Profile, OptionsTheDeviceCannotShowAreSetToZeroAndDisabled)
         bool shaderRowOn;
         int32_t wantShadows;
         bool shadowRowOn;
+        uint32_t caps = qxCapsRenderTargetDepth;
     };
     const Case cases[] = {
         {30, 2, 2, true, 2, true},
         {30, 0, 0, true, 0, false},
         {0, 2, 0, false, 0, false},
+        // Shaders but no render target with a depth surface: no shadow map to draw the car lights with.
+        {30, 2, 2, true, 0, false, 0},
     };
     for (const Case& c : cases)
     {
         video.SetShaderModel(c.shaderModel);
+        video.SetCaps(c.caps);
         profile.settings.carLightShadows.Change(2);
         // Through the holder, as the Video page changes it: the availability follows the new value.
         profile.settings.shaderDetail.Change(c.shaderDetail);

@@ -433,7 +433,7 @@ void qxCar::OnSceneAdd(void*, int32_t, int32_t)
 
     if (spotlight != 0)
     {
-        m_light = new qxCarLight(*this);
+        m_light = new qxCarLight(*this, m_world, m_video);
         scene.AddObject(m_light);
     }
 }

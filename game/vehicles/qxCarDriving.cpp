@@ -15,6 +15,7 @@
 #include "script/qxScriptServices.h"
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarFrame.h"
+#include "vehicles/qxCarLight.h"
 #include "vehicles/qxCarSpecial.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxCarWeapon.h"
@@ -421,6 +422,13 @@ void qxCar::Step(float dt)
                 player.orientation = GetOrientation();
             }
         }
+    }
+    // The headlight follows the body; it shines with the headlights while the first chassis model is shown
+    // (a type with one chassis model keeps it when damaged).
+    if (m_light != nullptr)
+    {
+        const bool firstModel = health > 0.0f && (health > 0.75f * maxHealth || m_chassis.size() < 2);
+        m_light->Follow(GetBodyMatrix(true, true, true), headlights != 0 && firstModel);
     }
 
     // 31.

@@ -1,6 +1,6 @@
 // What the game world asks of the front end: the main menu's "continue" item and the menu itself (Esc), the
-// two video modes, and the Video options the frame reads. The front end implements it and the program
-// connects the two at start-up; the headless one records the calls for tests and runs without menus.
+// two video modes, and the Video options the frame and the car lights read. The front end implements it and
+// the program connects the two at start-up; the headless one records the calls for tests and runs without menus.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +27,8 @@ class qxGameFrontEnd
     // Video options: motion blur (0 off) and the sky reflection (1 = every frame).
     virtual int32_t GetMotionBlurOption() const = 0;
     virtual int32_t GetSkyReflectionMode() const = 0;
+    // The car lights: 0 off, 1 the local player's car without shadow, 2 with shadow, 3 every car with shadow.
+    virtual int32_t GetCarLightOption() const = 0;
 };
 
 class qxHeadlessFrontEnd : public qxGameFrontEnd
@@ -39,10 +41,13 @@ class qxHeadlessFrontEnd : public qxGameFrontEnd
     void ApplyGameVideoMode() override { calls.push_back("game video mode"); }
     int32_t GetMotionBlurOption() const override { return motionBlur; }
     int32_t GetSkyReflectionMode() const override { return skyReflection; }
+    int32_t GetCarLightOption() const override { return carLights; }
 
     std::vector<std::string> calls;
     qxMLP* mainMenu = nullptr;
     qxMLP* creditsPage = nullptr;
     int32_t motionBlur = 0;
     int32_t skyReflection = 0;
+    // The option's default.
+    int32_t carLights = 2;
 };

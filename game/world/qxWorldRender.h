@@ -13,6 +13,8 @@
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
 #include "core/qxTypedObject.h"
+#include "core/qxDepthStencil.h"
+#include "core/qxTexture.h"
 #include "core/qxVertexDeclaration.h"
 
 #include <cstddef>
@@ -83,6 +85,14 @@ struct qxWorldConstants
     qxMatrix dirtMapMatrix;
 };
 
+// The car lights' shadow map: one 512 x 512 colour target with its own depth surface, shared by every car light
+// (they draw one after another), made by the first car light and kept for the renderer's life.
+struct qxShadowMapTarget
+{
+    std::unique_ptr<qxTexture> colour;
+    std::unique_ptr<qxDepthStencil> depth;
+};
+
 class qxWorldRender : public qxMessageReceiver
 {
     QX_DECLARE_CLASS(qxWorldRender)
@@ -136,6 +146,7 @@ class qxWorldRender : public qxMessageReceiver
         m_shadowView = view;
         m_shadowProjection = projection;
     }
+    qxShadowMapTarget& GetShadowMap() { return m_shadowMap; }
     qxDynamicBuffer* GetStreamVertices() const { return m_vertices.get(); }
     qxDynamicBuffer* GetStreamIndices() const { return m_indices.get(); }
     // Where the last streamed lock began in the two buffers.
@@ -168,6 +179,7 @@ class qxWorldRender : public qxMessageReceiver
     qxMatrix m_shadowView;
     qxMatrix m_shadowProjection;
     qxWorldConstants m_constants;
+    qxShadowMapTarget m_shadowMap;
     std::vector<int32_t> m_constantIds;
     int32_t m_fallTimerId = -1;
     std::vector<qxDynamicObject*> m_active;

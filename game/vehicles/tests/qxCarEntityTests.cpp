@@ -238,7 +238,7 @@ TEST_F(qxCarEntityTest, LeavingTheSceneTakesEverythingOutAndTheCarCanComeBack)
     car.SetWeapon(&weapon);
     qxCarHorn pickup(u"", nullptr);
     car.SetSpecial(&pickup);
-    auto* dependent = new qxCarLight(car);
+    auto* dependent = new qxCarLight(car, *world, video);
     scene.AddObject(dependent);
     car.dependentHandle = dependent->GetHandle();
 

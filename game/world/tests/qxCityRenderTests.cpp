@@ -3,10 +3,12 @@
 // offers (the HLSL and the fixed-function technique of the city's material); "VISCOMPILE" writes a visibility file
 // that loads back with the lists it computed; motion blur shows the average of the frames it accumulated, and
 // the sky reflection's faces show the sky as the camera sees it, darkened by half, and wireframe mode draws
-// the triangles' edges over blue. The frames are kept as PNGs when MORVANE_TEST_OUTPUT names a folder.
+// the triangles' edges over blue; a car's headlight lights the road ahead of it through its shadow map. The
+// frames are kept as PNGs when MORVANE_TEST_OUTPUT names a folder.
 #include "qxCityPixelFixture.h"
 
 #include "SampleBuilder.h"
+#include "SampleCars.h"
 #include "SampleModels.h"
 #include "SampleWorld.h"
 #include "qxLogCapture.h"
@@ -24,6 +26,9 @@
 #include "render/qxMaterialShader.h"
 #include "render/qxQXTLoader.h"
 #include "render/qxVideoSpriteBatch.h"
+#include "vehicles/qxCar.h"
+#include "vehicles/qxCarLight.h"
+#include "vehicles/qxCarType.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxDynamicObject.h"
 #include "world/qxEnvironment.h"
@@ -376,6 +381,68 @@ TEST_F(qxCityRender, TheWorldImagesAreDrawnFromAboveIntoTheirFiles)
     // The targets are unbound again: the next frame draws on the back buffer.
     EXPECT_EQ(m_device->GetRenderTarget(), nullptr);
     EXPECT_EQ(m_device->GetDepthStencil(), nullptr);
+    for (const auto& line : log.Lines())
+        ADD_FAILURE() << line.text;
+}
+
+TEST_F(qxCityRender, AHeadlightLightsTheRoadAheadOfItsCarThroughItsShadowMap)
+{
+    qxLogCapture log(1);
+    ASSERT_TRUE(WriteSampleCars());
+    auto type = std::make_unique<qxCarType>();
+    type->Load(u"Sample.QXC", false, {m_device, nullptr});
+    ASSERT_TRUE(type->IsUsable());
+    std::unique_ptr<qxCar> car = qxCar::Create({m_root.get(), m_device, nullptr, nullptr}, *type, 0);
+    ASSERT_NE(car, nullptr);
+    car->spotlight = 1;
+    // Under the camera, heading north (-z) down the road it looks along.
+    car->Spawn({0.0f, 0.0f, 210.0f}, {}, {}, 0);
+    qxCarLight* const light = car->GetLight();
+    ASSERT_NE(light, nullptr);
+    light->Follow(car->GetBodyMatrix(true, true, true), true);
+    // At night: the sky's lights would wash the road out to white already.
+    for (qxEnvLight& sky : m_environment->dynamicLights)
+        sky.intensity = 0.0f;
+
+    m_frontEnd.carLights = 0;
+    const std::vector<uint32_t> unlit = DrawFrame();
+    // Every car, with its shadow.
+    m_frontEnd.carLights = 3;
+    const std::vector<uint32_t> lit = DrawFrame();
+    KeepPng("CarLight.png", lit, kWidth, kHeight);
+    KeepPng("CarLightOff.png", unlit, kWidth, kHeight);
+
+    // The road ahead in the beam is brighter; the road just in front of the car, below the lamp's cone, and the
+    // ground well off to the side are not.
+    for (const qxVector3& ahead : {qxVector3{0.0f, 0.5f, 140.0f}, qxVector3{20.0f, 0.5f, 130.0f}})
+        EXPECT_GT(Brightness(At(lit, ahead)), Brightness(At(unlit, ahead)) + 40) << ahead.z;
+    for (const qxVector3& aside :
+         {qxVector3{0.0f, 0.5f, 160.0f}, qxVector3{-80.0f, 0.0f, 140.0f}, qxVector3{150.0f, 40.0f, -100.0f}})
+        EXPECT_LE(ChannelDistance(At(lit, aside), At(unlit, aside)), 2) << aside.x << " " << aside.z;
+
+    // The lamp's view went into the top-left quarter of the shadow map: nearer than its far distance there
+    // (the road below it), and the rest of the map as no light pass drew it.
+    qxTexture* const map = m_root->GetWorld().GetWorldRender().GetShadowMap().colour.get();
+    ASSERT_NE(map, nullptr);
+    std::vector<uint32_t> texels;
+    ASSERT_TRUE(m_device->ReadRenderTarget(map, texels));
+    ASSERT_EQ(texels.size(), static_cast<size_t>(qxCarLight::kShadowMapSize * qxCarLight::kShadowMapSize));
+    const auto texel = [&texels](int32_t x, int32_t y) {
+        return texels[static_cast<size_t>(y * qxCarLight::kShadowMapSize + x)];
+    };
+    // Bottom middle of the lamp's view: the road just ahead, at a small fraction of the range (red channel).
+    EXPECT_LT((texel(128, 250) >> 16) & 255, 64u);
+    EXPECT_EQ(texel(128, 5) & 0xFFFFFF, 0xFFFFFFu) << "the sky above the road: nothing drawn, the cleared farthest";
+    EXPECT_NE(texel(300, 300) & 0xFFFFFF, 0xFFFFFFu) << "outside the lamp's viewport: not even cleared";
+
+    // Headlights off: the lamp draws nothing.
+    light->Follow(car->GetBodyMatrix(true, true, true), false);
+    const std::vector<uint32_t> off = DrawFrame();
+    EXPECT_LE(ChannelDistance(At(off, {0.0f, 0.5f, 140.0f}), At(unlit, {0.0f, 0.5f, 140.0f})), 2);
+
+    car->RemoveFromScene();
+    car.reset();
+    type.reset();
     for (const auto& line : log.Lines())
         ADD_FAILURE() << line.text;
 }
