@@ -135,7 +135,6 @@ int32_t RunMorvane(int argc, char** argv)
     engine.SetEngineVolume([] { return EngineVolume.GetVolume(); });
     qxEngineWindowHandlers handlers({[&engine] { return engine.GetInputDevice(); },
                                      [&engine] { return engine.GetVideoDevice(); }, [&engine] { engine.Stop(); }});
-    handlers.Register();
 
     // The video device draws into the window with OpenGL; a system that cannot give the window OpenGL still
     // gets one, and the device then draws off screen.
@@ -149,6 +148,8 @@ int32_t RunMorvane(int argc, char** argv)
         std::fprintf(stderr, "morvane: no window could be opened (is there a display?)\n");
         return 1;
     }
+    // The engine's handlers come first in the window's list, before any movie's key handler.
+    handlers.Register(*window);
     engine.SetWindow(window.get());
     window->Show();
     engine.SetForegroundQuery([&window] { return window->HasFocus(); });
@@ -167,6 +168,8 @@ int32_t RunMorvane(int argc, char** argv)
         backend->GetShaderLibrary().GetPrograms().SetFactory(&programFactory);
     engine.Init(std::unique_ptr<qxVideoDevice>(video), std::unique_ptr<qxAudioDevice>(audio), input.get(), u"English");
 
+    // ODE is started before the front end makes the game world and its geometries, and stopped after it.
+    auto physics = std::make_unique<qxPhysicsLibrary>();
     qxFrontEnd frontEnd(engine);
     frontEnd.Attach(window.get());
     qxProfile& profile = frontEnd.GetProfile();
@@ -217,7 +220,7 @@ int32_t RunMorvane(int argc, char** argv)
     // The menus' targets, the music's voice and the game world (textures, fonts, physics) go before the devices
     // and the physics library.
     frontEnd.Release();
-    StopPhysics();
+    physics.reset();
     ShutdownEngine(engine);
     profile.Save();
     handlers.Unregister();

@@ -10,6 +10,7 @@
 #include "core/ResourceFactory.h"
 #include "core/qxEngine.h"
 #include "core/qxNullVideoDevice.h"
+#include "physics/qxPhysicsLibrary.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarFrame.h"
 #include "vehicles/qxCarType.h"
@@ -72,6 +73,8 @@ qxVector3 LanePoint(int32_t index)
 
 void CarsDriving(benchmark::State& state)
 {
+    // ODE is started around the worlds of the run, as the program does around its game.
+    const qxPhysicsLibrary physics;
     CarFolder folder;
     qxEngine engine;
     engine.SetConsoleFileName(u"");

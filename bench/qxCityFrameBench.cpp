@@ -13,6 +13,7 @@
 #include "base/qxFileSystem.h"
 #include "base/qxLog.h"
 #include "core/qxEngine.h"
+#include "physics/qxPhysicsLibrary.h"
 #include "platform/qxGLContext.h"
 #include "render/qxCamera.h"
 #include "render/qxGLVideo.h"
@@ -82,6 +83,8 @@ void PlaceCamera(qxCamera& camera)
 
 void BM_CityFrameEngine(benchmark::State& state)
 {
+    // ODE is started around the worlds of the run, as the program does around its game.
+    const qxPhysicsLibrary physics;
     SampleFolder folder;
     ShaderFactory.AddSearchFolder(u"Shaders");
     TextureFactory.AddSearchFolder(u"Textures");

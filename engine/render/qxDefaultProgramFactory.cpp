@@ -6,6 +6,8 @@
 #include "qxLightingProgram.h"
 #include "qxTextureStageProgram.h"
 
+#include <memory>
+
 qxDefaultProgramFactory::qxDefaultProgramFactory(qxShaderTranslator* translator)
     : m_translator(translator != nullptr ? *translator : m_inProcess)
 {
@@ -24,11 +26,6 @@ qxPixelProgram* qxDefaultProgramFactory::CreatePixelProgram(qxVideoDevice* devic
 {
     if (!path.EndsWith(u"QXLS"))
         return qxHLSLPixelProgram::Create(device, path, defines, m_translator);
-    qxTextureStageProgram* const program = qxTextureStageProgram::Load(device, path);
-    if (!program->IsValid())
-    {
-        delete program;
-        return nullptr;
-    }
-    return program;
+    std::unique_ptr<qxTextureStageProgram> program(qxTextureStageProgram::Load(device, path));
+    return program->IsValid() ? program.release() : nullptr;
 }

@@ -61,14 +61,16 @@ class qxProgramCache
     };
 
     template <typename Program, typename Create>
-    static Program* Acquire(std::vector<Program*>& cache, std::vector<FailedKey>& failed, const qxString& path,
-                            const std::vector<qxShaderDefine>& defines, Create create);
-    template <typename Program> static void Release(std::vector<Program*>& cache, Program* program);
+    static Program* Acquire(std::vector<std::unique_ptr<Program>>& cache, std::vector<FailedKey>& failed,
+                            const qxString& path, const std::vector<qxShaderDefine>& defines, Create create);
+    template <typename Program> static void Release(std::vector<std::unique_ptr<Program>>& cache, Program* program);
 
     std::unique_ptr<qxDefaultProgramFactory> m_builtIn;
     qxProgramFactory* m_factory;
-    std::vector<qxVertexProgram*> m_vertexPrograms;
-    std::vector<qxPixelProgram*> m_pixelPrograms;
+    // Every definition gives its programs back before the library holding this cache goes; what is still
+    // listed then belongs to nobody else.
+    std::vector<std::unique_ptr<qxVertexProgram>> m_vertexPrograms;
+    std::vector<std::unique_ptr<qxPixelProgram>> m_pixelPrograms;
     std::vector<FailedKey> m_failedVertex;
     std::vector<FailedKey> m_failedPixel;
 };
