@@ -96,8 +96,8 @@ void ShutdownEngine(qxEngine& engine)
 {
     engine.Shutdown();
     // The loaders start-up installed go with the devices that used them.
-    TextureFactory.ClearDecoders();
-    SoundFactory.ClearDecoders();
+    engine.GetResources().textures.ClearDecoders();
+    engine.GetResources().sounds.ClearDecoders();
 }
 
 int32_t RunMorvane(int argc, char** argv)
@@ -131,7 +131,7 @@ int32_t RunMorvane(int argc, char** argv)
     engine.Startup(options.messageLevel);
     // The engine's start-up names the sound folder; the decoders live in the audio library, which the engine
     // core cannot depend on, so the program hands them over: WAV first, then OGG.
-    InstallSoundLoaders(SoundFactory);
+    InstallSoundLoaders(engine.GetResources().sounds);
     engine.SetEngineVolume([] { return EngineVolume.GetVolume(); });
     qxEngineWindowHandlers handlers({[&engine] { return engine.GetInputDevice(); },
                                      [&engine] { return engine.GetVideoDevice(); }, [&engine] { engine.Stop(); }});
@@ -160,7 +160,7 @@ int32_t RunMorvane(int argc, char** argv)
     qxAudioDevice* const audio = DS8Audio::Create(1);
     // Texture files decode through their loaders from the first request on; the 2-D drawer draws through
     // the video device.
-    InstallTextureLoaders(TextureFactory);
+    InstallTextureLoaders(engine.GetResources().textures);
     engine.SetSpriteBatchFactory(&qxVideoSpriteBatch::Create);
     qxVideoDevice* const video = CreateVideoDevice();
     // The device's materials build their programs through the helper; the factory outlives the device.

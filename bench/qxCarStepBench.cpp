@@ -81,8 +81,8 @@ void CarsDriving(benchmark::State& state)
     engine.Startup(0);
     auto* const video = new qxNullVideoDevice(800, 600);
     engine.Init(std::unique_ptr<qxVideoDevice>(video), nullptr, nullptr, u"English");
-    if (TextureFactory.GetSearchFolders().empty())
-        TextureFactory.AddSearchFolder(u"Textures");
+    if (video->GetResources().textures.GetSearchFolders().empty())
+        video->GetResources().textures.AddSearchFolder(u"Textures");
     dRandSetSeed(1);
     {
         qxGameWorldServices services;

@@ -226,13 +226,12 @@ void ConsoleFrame(benchmark::State& state)
         state.SkipWithError("no sample materials or no headless GL context");
         return;
     }
-    ShaderFactory.AddSearchFolder(u"Shaders");
+    // The engine's start-up names the shader folder and hands its factories to the device.
     auto* const device = new qxGLVideo(context);
     device->SetShaderLoader(qxMaterialShader::Load);
     std::vector<qxTexture*> none;
     device->Init(nullptr, {1024, 768}, none);
     MeasureConsoleFrames(state, device);
-    ShaderFactory = ResourceFactory(u"ShaderFactory", u"Shader");
 }
 BENCHMARK(ConsoleFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
 

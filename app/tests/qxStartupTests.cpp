@@ -115,8 +115,8 @@ void RunEngineOnce(qxEngine& engine, std::unique_ptr<qxVideoDevice> video, std::
         EXPECT_TRUE(qxPhysicsWorld::CollidePair(nullptr, a, b));
     }
 
-    InstallSoundLoaders(SoundFactory);
-    InstallTextureLoaders(TextureFactory);
+    InstallSoundLoaders(engine.GetResources().sounds);
+    InstallTextureLoaders(engine.GetResources().textures);
     qxShaderLibrary* const materials =
         device->GetBackend() != nullptr ? &device->GetBackend()->GetShaderLibrary() : nullptr;
     if (materials != nullptr)
@@ -173,8 +173,8 @@ void RunEngineOnce(qxEngine& engine, std::unique_ptr<qxVideoDevice> video, std::
     EXPECT_EQ(after.UI().Video(), nullptr);
     EXPECT_EQ(after.UI().DefaultFont(), nullptr);
     EXPECT_EQ(shared.GetPooledTargetCount(), 0);
-    EXPECT_EQ(TextureFactory.GetDecoderCount(), 0);
-    EXPECT_EQ(SoundFactory.GetDecoderCount(), 0);
+    EXPECT_EQ(engine.GetResources().textures.GetDecoderCount(), 0);
+    EXPECT_EQ(engine.GetResources().sounds.GetDecoderCount(), 0);
 }
 
 // A GL device through EGL, with the material loader the program gives it.

@@ -14,18 +14,20 @@ qxDefaultProgramFactory::qxDefaultProgramFactory(qxShaderTranslator* translator)
 }
 
 qxVertexProgram* qxDefaultProgramFactory::CreateVertexProgram(qxVideoDevice* device, const qxString& path,
-                                                              const std::vector<qxShaderDefine>& defines)
+                                                              const std::vector<qxShaderDefine>& defines,
+                                                              const ResourceFactory& shaders)
 {
     if (path.EndsWith(u"QXLS"))
         return qxLightingProgram::Load(device, path);
-    return qxHLSLVertexProgram::Create(device, path, defines, m_translator);
+    return qxHLSLVertexProgram::Create(device, path, defines, m_translator, shaders);
 }
 
 qxPixelProgram* qxDefaultProgramFactory::CreatePixelProgram(qxVideoDevice* device, const qxString& path,
-                                                            const std::vector<qxShaderDefine>& defines)
+                                                            const std::vector<qxShaderDefine>& defines,
+                                                            const ResourceFactory& shaders)
 {
     if (!path.EndsWith(u"QXLS"))
-        return qxHLSLPixelProgram::Create(device, path, defines, m_translator);
+        return qxHLSLPixelProgram::Create(device, path, defines, m_translator, shaders);
     std::unique_ptr<qxTextureStageProgram> program(qxTextureStageProgram::Load(device, path));
     return program->IsValid() ? program.release() : nullptr;
 }

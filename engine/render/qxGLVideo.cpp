@@ -2,6 +2,7 @@
 // the frame and its presentation, reading pixels back, and choosing the device at start-up.
 #include "qxGLVideo.h"
 
+#include "ResourceFactory.h"
 #include "qxEngine.h"
 #include "qxFixedFunctionGLSL.h"
 #include "qxGLContext.h"
@@ -104,6 +105,12 @@ qxGLVideo::qxGLVideo(qxGLContext* context) : m_context(context), m_contextMaker(
     m_gammaRamp = BuildGammaRamp(0.0f, 0.0f);
     m_caps &= ~qxCapsWireframe;
     ResetCaches();
+    UseShaderFolders(GetResources().shaders);
+}
+
+void qxGLVideo::UseShaderFolders(ResourceFactory& shaders)
+{
+    m_shaderLibrary.GetPrograms().SetShaderFolders(&shaders);
 }
 
 qxGLVideo::~qxGLVideo()

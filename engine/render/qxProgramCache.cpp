@@ -59,14 +59,14 @@ qxVertexProgram* qxProgramCache::AcquireVertexProgram(qxVideoDevice* device, con
                                                       const std::vector<qxShaderDefine>& defines)
 {
     return Acquire(m_vertexPrograms, m_failedVertex, path, defines,
-                   [&]() -> qxVertexProgram* { return m_factory->CreateVertexProgram(device, path, defines); });
+                   [&]() -> qxVertexProgram* { return m_factory->CreateVertexProgram(device, path, defines, *m_shaders); });
 }
 
 qxPixelProgram* qxProgramCache::AcquirePixelProgram(qxVideoDevice* device, const qxString& path,
                                                     const std::vector<qxShaderDefine>& defines)
 {
     return Acquire(m_pixelPrograms, m_failedPixel, path, defines,
-                   [&]() -> qxPixelProgram* { return m_factory->CreatePixelProgram(device, path, defines); });
+                   [&]() -> qxPixelProgram* { return m_factory->CreatePixelProgram(device, path, defines, *m_shaders); });
 }
 
 void qxProgramCache::ReleaseVertexProgram(qxVertexProgram* program)
