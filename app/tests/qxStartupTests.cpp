@@ -127,7 +127,10 @@ void RunEngineOnce(qxEngine& engine, std::unique_ptr<qxVideoDevice> video, std::
         EXPECT_EQ(materials->GetPrograms().GetPixelProgramCount(), 0);
         EXPECT_EQ(materials->GetLinkedPrograms().GetCount(), 0);
     }
+    // A device resolves through folders of its own until the engine hands it the run's factories.
+    EXPECT_TRUE(device->GetResources().shaders.GetSearchFolders().empty());
     engine.Init(std::move(video), std::make_unique<qxJournalAudioDevice>(journal), &input, u"English");
+    EXPECT_EQ(&device->GetResources(), &engine.GetResources());
     engine.SetHUDFont(std::move(hudFont));
     engine.Start();
     std::unique_ptr<qxShader> material(device->LoadShader(u"Plain.QXS"));
