@@ -110,8 +110,8 @@ void HudTextFrameDeviceCalls(benchmark::State& state)
             vertices->vertices->Unlock();
             vertices->vertices->SetBaseVertex(vertices->writePosition);
             vertices->writePosition += quadsPerDraw * 4;
-            device.SetStreamSource(0, vertices->vertices);
-            device.SetIndices(indices->indices);
+            device.SetStreamSource(0, vertices->vertices.get());
+            device.SetIndices(indices->indices.get());
             device.SetVertexDeclaration(batch.GetDeclaration());
             device.SetShader(nullptr, 0, 0);
             device.DrawIndexed({0, quadsPerDraw * 6}, {0, quadsPerDraw * 4}, qxTriangleList);
