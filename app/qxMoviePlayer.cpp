@@ -169,7 +169,8 @@ void qxMoviePlayer::Play(qxWindow* window)
     if (m_decoder == nullptr || !m_playing)
         return;
     m_keyHandler = std::make_unique<qxMovieKeyHandler>(m_playing);
-    qxWindow::AddHandler(m_keyHandler.get());
+    if (window != nullptr)
+        window->AddHandler(m_keyHandler.get());
     std::vector<int16_t> pcm;
     double delay = 0.0;
     if (m_setup.audio != nullptr && m_decoder->HasAudio())
@@ -222,7 +223,8 @@ void qxMoviePlayer::Play(qxWindow* window)
         LogWarning("qxMoviePlayer: %s is damaged: %s", m_name, qxString(m_decoder->GetDamage().c_str()));
 
     m_playing = false;
-    qxWindow::RemoveHandler(m_keyHandler.get());
+    if (window != nullptr)
+        window->RemoveHandler(m_keyHandler.get());
     m_keyHandler.reset();
     if (m_voice != nullptr)
     {

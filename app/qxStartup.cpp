@@ -138,8 +138,8 @@ void ShutdownEngine(qxEngine& engine)
 {
     engine.Shutdown();
     // The loaders start-up installed go with the devices that used them.
-    TextureFactory.ClearDecoders();
-    SoundFactory.ClearDecoders();
+    engine.GetResources().textures.ClearDecoders();
+    engine.GetResources().sounds.ClearDecoders();
 }
 
 int32_t RunMorvane(int argc, char** argv)
@@ -173,11 +173,10 @@ int32_t RunMorvane(int argc, char** argv)
     engine.Startup(options.messageLevel);
     // The engine's start-up names the sound folder; the decoders live in the audio library, which the engine
     // core cannot depend on, so the program hands them over: WAV first, then OGG.
-    InstallSoundLoaders(SoundFactory);
+    InstallSoundLoaders(engine.GetResources().sounds);
     engine.SetEngineVolume([] { return EngineVolume.GetVolume(); });
     qxEngineWindowHandlers handlers({[&engine] { return engine.GetInputDevice(); },
                                      [&engine] { return engine.GetVideoDevice(); }, [&engine] { engine.Stop(); }});
-    handlers.Register();
 
     // The video device draws into the window with OpenGL; a system that cannot give the window OpenGL still
     // gets one, and the device then draws off screen.
@@ -191,6 +190,8 @@ int32_t RunMorvane(int argc, char** argv)
         std::fprintf(stderr, "morvane: no window could be opened (is there a display?)\n");
         return 1;
     }
+    // The engine's handlers come first in the window's list, before any movie's key handler.
+    handlers.Register(*window);
     engine.SetWindow(window.get());
     window->Show();
     engine.SetForegroundQuery([&window] { return window->HasFocus(); });
@@ -201,7 +202,7 @@ int32_t RunMorvane(int argc, char** argv)
     qxAudioDevice* const audio = DS8Audio::Create(1);
     // Texture files decode through their loaders from the first request on; the 2-D drawer draws through
     // the video device.
-    InstallTextureLoaders(TextureFactory);
+    InstallTextureLoaders(engine.GetResources().textures);
     engine.SetSpriteBatchFactory(&qxVideoSpriteBatch::Create);
     qxVideoDevice* const video = CreateVideoDevice();
     // The device's materials build their programs through the helper; the factory outlives the device.
@@ -209,6 +210,8 @@ int32_t RunMorvane(int argc, char** argv)
         backend->GetShaderLibrary().GetPrograms().SetFactory(&programFactory);
     engine.Init(std::unique_ptr<qxVideoDevice>(video), std::unique_ptr<qxAudioDevice>(audio), input.get(), u"English");
 
+    // ODE is started before the front end makes the game world and its geometries, and stopped after it.
+    auto physics = std::make_unique<qxPhysicsLibrary>();
     qxFrontEnd frontEnd(engine);
     frontEnd.Attach(window.get());
     frontEnd.SetNetConfig(NetConfigFromEnvironment());
@@ -260,7 +263,7 @@ int32_t RunMorvane(int argc, char** argv)
     // The menus' targets, the music's voice and the game world (textures, fonts, physics) go before the devices
     // and the physics library.
     frontEnd.Release();
-    StopPhysics();
+    physics.reset();
     ShutdownEngine(engine);
     profile.Save();
     handlers.Unregister();

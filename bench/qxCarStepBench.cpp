@@ -10,6 +10,7 @@
 #include "core/ResourceFactory.h"
 #include "core/qxEngine.h"
 #include "core/qxNullVideoDevice.h"
+#include "physics/qxPhysicsLibrary.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarFrame.h"
 #include "vehicles/qxCarType.h"
@@ -72,14 +73,16 @@ qxVector3 LanePoint(int32_t index)
 
 void CarsDriving(benchmark::State& state)
 {
+    // ODE is started around the worlds of the run, as the program does around its game.
+    const qxPhysicsLibrary physics;
     CarFolder folder;
     qxEngine engine;
     engine.SetConsoleFileName(u"");
     engine.Startup(0);
     auto* const video = new qxNullVideoDevice(800, 600);
     engine.Init(std::unique_ptr<qxVideoDevice>(video), nullptr, nullptr, u"English");
-    if (TextureFactory.GetSearchFolders().empty())
-        TextureFactory.AddSearchFolder(u"Textures");
+    if (video->GetResources().textures.GetSearchFolders().empty())
+        video->GetResources().textures.AddSearchFolder(u"Textures");
     dRandSetSeed(1);
     {
         qxGameWorldServices services;

@@ -13,6 +13,7 @@
 #include "base/qxFileSystem.h"
 #include "base/qxLog.h"
 #include "core/qxEngine.h"
+#include "physics/qxPhysicsLibrary.h"
 #include "platform/qxGLContext.h"
 #include "render/qxCamera.h"
 #include "render/qxGLVideo.h"
@@ -82,10 +83,9 @@ void PlaceCamera(qxCamera& camera)
 
 void BM_CityFrameEngine(benchmark::State& state)
 {
+    // ODE is started around the worlds of the run, as the program does around its game.
+    const qxPhysicsLibrary physics;
     SampleFolder folder;
-    ShaderFactory.AddSearchFolder(u"Shaders");
-    TextureFactory.AddSearchFolder(u"Textures");
-    InstallTextureLoaders(TextureFactory);
     qxGLContext* const context = qxGLContext::CreateHeadless(kWidth, kHeight);
     if (!folder.ok || context == nullptr)
     {
@@ -94,6 +94,9 @@ void BM_CityFrameEngine(benchmark::State& state)
     }
     {
         qxGLVideo device(context);
+        device.GetResources().shaders.AddSearchFolder(u"Shaders");
+        device.GetResources().textures.AddSearchFolder(u"Textures");
+        InstallTextureLoaders(device.GetResources().textures);
         device.SetShaderLoader(qxMaterialShader::Load);
         std::vector<qxTexture*> none;
         device.Init(nullptr, {kWidth, kHeight}, none);
@@ -140,7 +143,6 @@ void BM_CityFrameEngine(benchmark::State& state)
         root.reset();
         ForgetLinkedPrograms(&device);
     }
-    ShaderFactory = ResourceFactory(u"ShaderFactory", u"Shader");
 }
 
 const char* const kVertex = R"(#version 330 core

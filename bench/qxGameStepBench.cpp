@@ -10,6 +10,7 @@
 #include "core/qxNullVideoDevice.h"
 #include "core/qxScriptedInputDevice.h"
 #include "core/qxTypedObject.h"
+#include "physics/qxPhysicsLibrary.h"
 #include "world/qxGameWorld.h"
 
 #include <benchmark/benchmark.h>
@@ -54,6 +55,8 @@ class qxBenchMover : public qxMessageReceiver
 
 void FixedStep(benchmark::State& state)
 {
+    // ODE is started around the worlds of the run, as the program does around its game.
+    const qxPhysicsLibrary physics;
     qxEngine engine;
     engine.SetConsoleFileName(u"");
     qxScriptedInputDevice input;

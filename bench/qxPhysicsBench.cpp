@@ -239,7 +239,7 @@ struct BareScene
 
 template <typename Scene> void CratesSettling(benchmark::State& state)
 {
-    StartPhysics();
+    const qxPhysicsLibrary physics;
     const int crates = static_cast<int>(state.range(0));
     int64_t steps = 0;
     int64_t asleep = 0;

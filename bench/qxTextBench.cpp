@@ -110,8 +110,8 @@ void HudTextFrameDeviceCalls(benchmark::State& state)
             vertices->vertices->Unlock();
             vertices->vertices->SetBaseVertex(vertices->writePosition);
             vertices->writePosition += quadsPerDraw * 4;
-            device.SetStreamSource(0, vertices->vertices);
-            device.SetIndices(indices->indices);
+            device.SetStreamSource(0, vertices->vertices.get());
+            device.SetIndices(indices->indices.get());
             device.SetVertexDeclaration(batch.GetDeclaration());
             device.SetShader(nullptr, 0, 0);
             device.DrawIndexed({0, quadsPerDraw * 6}, {0, quadsPerDraw * 4}, qxTriangleList);
@@ -226,13 +226,12 @@ void ConsoleFrame(benchmark::State& state)
         state.SkipWithError("no sample materials or no headless GL context");
         return;
     }
-    ShaderFactory.AddSearchFolder(u"Shaders");
+    // The engine's start-up names the shader folder and hands its factories to the device.
     auto* const device = new qxGLVideo(context);
     device->SetShaderLoader(qxMaterialShader::Load);
     std::vector<qxTexture*> none;
     device->Init(nullptr, {1024, 768}, none);
     MeasureConsoleFrames(state, device);
-    ShaderFactory = ResourceFactory(u"ShaderFactory", u"Shader");
 }
 BENCHMARK(ConsoleFrame)->Unit(benchmark::kMillisecond)->UseManualTime();
 

@@ -8,6 +8,7 @@
 #include "base/qxStream.h"
 #include "core/qxEngine.h"
 #include "core/qxNullVideoDevice.h"
+#include "physics/qxPhysicsLibrary.h"
 #include "world/qxGameWorld.h"
 
 #include <benchmark/benchmark.h>
@@ -79,6 +80,8 @@ void ReadCity(benchmark::State& state)
 
 void LoadCity(benchmark::State& state)
 {
+    // ODE is started around the worlds of the run, as the program does around its game.
+    const qxPhysicsLibrary physics;
     CityFolder folder(static_cast<int32_t>(state.range(0)));
     qxEngine engine;
     engine.SetConsoleFileName(u"");

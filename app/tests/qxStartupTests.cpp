@@ -3,13 +3,18 @@
 #include "ResourceFactory.h"
 #include "qxEngine.h"
 #include "qxEngineFixture.h"
+#include "qxEngineWindowHandlers.h"
 #include "qxGDIFont.h"
 #include "qxGLContext.h"
 #include "qxGLVideo.h"
+#include "qxHeadlessWindow.h"
 #include "qxLogCapture.h"
 #include "qxMaterialShader.h"
 #include "qxMenuScreen.h"
 #include "qxMenuShared.h"
+#include "qxPhysicsLibrary.h"
+#include "qxPhysicsSphere.h"
+#include "qxPhysicsWorld.h"
 #include "qxQXTLoader.h"
 #include "qxShaderLibrary.h"
 #include "qxSoundFileLoaders.h"
@@ -19,6 +24,7 @@
 #include "qxUI.h"
 #include "qxVideoBackend.h"
 #include "qxVideoSpriteBatch.h"
+#include "qxWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -67,9 +73,10 @@ TEST(IntroMovies, NoFurtherMovieStartsOnceTheProgramIsEnding)
     EXPECT_EQ(log.Count("qxMoviePlayer:"), 0);
 }
 
-// One run of the engine on the devices given: started with the program's loaders, a menu screen shown through
-// the widgets' engine, a material loaded at another detail level and two frames drawn, then shut down as the
-// program does. The device's materials start empty, and afterwards nothing of the run may remain.
+// One run of the engine on the devices given: started with the program's loaders, a window with the engine's
+// handlers, the physics library with a world, a menu screen shown through the widgets' engine, a material
+// loaded at another detail level and two frames drawn, then shut down as the program does. The device's
+// materials and the window's handlers start empty, and afterwards nothing of the run may remain.
 void RunEngineOnce(qxEngine& engine, std::unique_ptr<qxVideoDevice> video, std::unique_ptr<qxFont> hudFont,
                    bool drawsThroughTheDevice)
 {
@@ -82,8 +89,34 @@ void RunEngineOnce(qxEngine& engine, std::unique_ptr<qxVideoDevice> video, std::
     engine.SetSleeper([](float) {});
     engine.SetConsoleFileName(u"");
     engine.Startup(0);
-    InstallSoundLoaders(SoundFactory);
-    InstallTextureLoaders(TextureFactory);
+
+    // The run's window has only the handlers this run gives it: a close before they are registered reaches
+    // nobody, one after reaches this engine.
+    auto platform = std::make_unique<qxHeadlessWindow>(qxPlatformWindowDesc{});
+    qxHeadlessWindow* const headless = platform.get();
+    qxWindow window(std::move(platform), false);
+    qxPlatformEvent close;
+    close.type = qxPlatformEventType::Close;
+    headless->PushEvent(close);
+    window.PumpMessages();
+    EXPECT_TRUE(engine.IsRunning());
+    qxEngineWindowHandlers handlers({[&engine] { return engine.GetInputDevice(); },
+                                     [&engine] { return engine.GetVideoDevice(); }, [&engine] { engine.Stop(); }});
+    handlers.Register(window);
+
+    // ODE is started for the run and stopped with it; geometries collide in every run.
+    auto physics = std::make_unique<qxPhysicsLibrary>();
+    EXPECT_TRUE(physics->IsStarted());
+    {
+        qxPhysicsWorld world;
+        qxPhysicsSphere a(1.0f);
+        qxPhysicsSphere b(1.0f);
+        b.SetPosition({0.5f, 0.0f, 0.0f});
+        EXPECT_TRUE(qxPhysicsWorld::CollidePair(nullptr, a, b));
+    }
+
+    InstallSoundLoaders(engine.GetResources().sounds);
+    InstallTextureLoaders(engine.GetResources().textures);
     qxShaderLibrary* const materials =
         device->GetBackend() != nullptr ? &device->GetBackend()->GetShaderLibrary() : nullptr;
     if (materials != nullptr)
@@ -94,7 +127,10 @@ void RunEngineOnce(qxEngine& engine, std::unique_ptr<qxVideoDevice> video, std::
         EXPECT_EQ(materials->GetPrograms().GetPixelProgramCount(), 0);
         EXPECT_EQ(materials->GetLinkedPrograms().GetCount(), 0);
     }
+    // A device resolves through folders of its own until the engine hands it the run's factories.
+    EXPECT_TRUE(device->GetResources().shaders.GetSearchFolders().empty());
     engine.Init(std::move(video), std::make_unique<qxJournalAudioDevice>(journal), &input, u"English");
+    EXPECT_EQ(&device->GetResources(), &engine.GetResources());
     engine.SetHUDFont(std::move(hudFont));
     engine.Start();
     std::unique_ptr<qxShader> material(device->LoadShader(u"Plain.QXS"));
@@ -123,6 +159,11 @@ void RunEngineOnce(qxEngine& engine, std::unique_ptr<qxVideoDevice> video, std::
     // Materials are their holders', who let them go before the device does.
     material.reset();
     shared.Clear();
+    headless->PushEvent(close);
+    window.PumpMessages();
+    EXPECT_FALSE(engine.IsRunning());
+    handlers.Unregister();
+    physics.reset();
     ShutdownEngine(engine);
 
     EXPECT_EQ(engine.GetVideoDevice(), nullptr);
@@ -135,8 +176,8 @@ void RunEngineOnce(qxEngine& engine, std::unique_ptr<qxVideoDevice> video, std::
     EXPECT_EQ(after.UI().Video(), nullptr);
     EXPECT_EQ(after.UI().DefaultFont(), nullptr);
     EXPECT_EQ(shared.GetPooledTargetCount(), 0);
-    EXPECT_EQ(TextureFactory.GetDecoderCount(), 0);
-    EXPECT_EQ(SoundFactory.GetDecoderCount(), 0);
+    EXPECT_EQ(engine.GetResources().textures.GetDecoderCount(), 0);
+    EXPECT_EQ(engine.GetResources().sounds.GetDecoderCount(), 0);
 }
 
 // A GL device through EGL, with the material loader the program gives it.

@@ -36,7 +36,9 @@ DS8Audio* DS8Audio::Create(int32_t)
     return new DS8Audio();
 }
 
-DS8Audio::DS8Audio(qxPcmOutputKind outputKind) : m_outputKind(outputKind)
+DS8Audio::DS8Audio(qxPcmOutputKind outputKind)
+    : m_ownSounds(std::make_unique<qxSoundFactory>(u"SoundFactory", u"Sound")), m_sounds(m_ownSounds.get()),
+      m_outputKind(outputKind)
 {
     for (LoaderSlot& slot : m_loaders)
     {
@@ -497,12 +499,17 @@ int32_t DS8Audio::CacheUseCount(const qxString& name)
 
 // The helpers that turn a sound name into a request, a voice or a fire-and-forget sound.
 
+void DS8Audio::SetSoundFactory(qxSoundFactory* sounds)
+{
+    m_sounds = sounds != nullptr ? sounds : m_ownSounds.get();
+}
+
 bool DS8Audio::ResolveSound(const qxString& name, qxSoundRequest& request)
 {
-    request.name = SoundFactory.Resolve(name, true);
+    request.name = m_sounds->Resolve(name, true);
     if (request.name.IsEmpty())
         return false;
-    qxSoundLoader* const loader = SoundFactory.FindByExtension(name);
+    qxSoundLoader* const loader = m_sounds->FindByExtension(name);
     if (loader == nullptr)
         return false;
     request.decoder.reset(loader->CreateDecoder(request.name));

@@ -7,6 +7,7 @@
 // mixer lock guards the mixing channels. Where both are needed the device lock comes first.
 #pragma once
 
+#include "ResourceFactory.h"
 #include "qxAudioDevice.h"
 #include "qxEvent.h"
 #include "qxLock.h"
@@ -55,6 +56,9 @@ class DS8Audio final : public qxAudioDevice
     void SetListenerPosition(const qxVector3& position) override;
     void SetListenerOrientation(const qxQuaternion& orientation) override;
     void SetListenerVelocity(const qxVector3& velocity) override;
+    void SetSoundFactory(qxSoundFactory* sounds) override;
+    // The factory names are resolved in: the engine's once handed over, else the device's own.
+    qxSoundFactory& GetSoundFactory() const { return *m_sounds; }
     bool ResolveSound(const qxString& name, qxSoundRequest& request) override;
     qxSoundInstance* CreateSound(const qxString& name, bool is3D, bool streamed, bool flag) override;
     void PlaySound(const qxString& name, float volume, qxSoundHandle* handle) override;
@@ -88,6 +92,9 @@ class DS8Audio final : public qxAudioDevice
     void ForgetVoice(qxSoundInstance* voice);
 
   private:
+    std::unique_ptr<qxSoundFactory> m_ownSounds;
+    qxSoundFactory* m_sounds;
+
     struct CacheEntry
     {
         qxString name;

@@ -10,6 +10,8 @@ template <typename T> void DeleteAndNull(T*& pointer)
 }
 
 #include <cstddef>
+#include <cstdint>
+#include <memory>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -36,4 +38,15 @@ template <typename T> bool RemoveFromVector(std::vector<T*>& vector, const std::
         }
     }
     return false;
+}
+
+// Drops one reference of an object that counts its holders itself (its `references`, or the counter named).
+// When that was the last, the caller is handed the object, which it frees by letting the owner go once it
+// has taken the object out of wherever it was listed; otherwise null.
+template <typename T>
+std::unique_ptr<T> DropReference(T* object, std::type_identity_t<int32_t T::*> count = &T::references)
+{
+    if (object == nullptr || --(object->*count) > 0)
+        return nullptr;
+    return std::unique_ptr<T>(object);
 }

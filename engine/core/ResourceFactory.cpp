@@ -7,11 +7,13 @@
 #include "qxSoundLoader.h"
 #include "qxTextureLoader.h"
 
-qxTextureFactory TextureFactory(u"TextureFactory", u"Texture");
-ResourceFactory ShaderFactory(u"ShaderFactory", u"Shader");
-qxSoundFactory SoundFactory(u"SoundFactory", u"Sound");
-ResourceFactory ModelFactory;
-ResourceFactory SkinFactory;
+qxResourceFactories::qxResourceFactories()
+    : textures(u"TextureFactory", u"Texture"), shaders(u"ShaderFactory", u"Shader"), sounds(u"SoundFactory", u"Sound")
+{
+}
+
+// Here, where the loader types are complete.
+qxResourceFactories::~qxResourceFactories() = default;
 
 ResourceFactory::ResourceFactory() : ResourceFactory(u"ResourceFactory", u"Resource")
 {

@@ -1,8 +1,9 @@
 // ResourceFactory: turns a resource's short name ("Mouse.QXT", "Menu.WAV") into the path a file source has,
 // by looking in the kind's search folders; qxLoaderFactory adds, for the kinds that decode (textures, sounds),
-// the loaders of that kind, picked by the name's extension. The five factories exist for the whole run;
-// start-up fills their folders and loaders on the main thread before anything resolves, after which they are
-// only read, and the program's shutdown takes the loaders back.
+// the loaders of that kind, picked by the name's extension. The engine owns the run's five factories
+// (qxResourceFactories) and hands them to its devices; start-up fills their folders and loaders on the main
+// thread before anything resolves, after which they are only read, and the program's shutdown takes the
+// loaders back.
 #pragma once
 
 #include "qxArray.h"
@@ -91,11 +92,22 @@ class qxTextureLoader;
 using qxTextureFactory = qxLoaderFactory<qxTextureLoader>;
 using qxSoundFactory = qxLoaderFactory<qxSoundLoader>;
 
-// Textures ("Textures", "Menu"; the .QXT loader), shaders ("Shaders"), sounds ("Audio"; the WAV then OGG
-// loaders), models ("Models") and soft-skinned meshes (no folders). Created empty: start-up adds the folders
-// and loaders. Used only once main has started.
-extern qxTextureFactory TextureFactory;
-extern ResourceFactory ShaderFactory;
-extern qxSoundFactory SoundFactory;
-extern ResourceFactory ModelFactory;
-extern ResourceFactory SkinFactory;
+// The five factories of a run: textures ("Textures", "Menu"; the .QXT loader), shaders ("Shaders"), sounds
+// ("Audio"; the WAV then OGG loaders), models ("Models") and soft-skinned meshes (no folders). Created empty:
+// the engine's start-up adds the folders and app/ the loaders. The engine owns the program's set and hands it
+// to the devices it is given; a device made alone (tools, tests) resolves through a set of its own.
+class qxResourceFactories
+{
+  public:
+    qxResourceFactories();
+    ~qxResourceFactories();
+
+    qxResourceFactories(const qxResourceFactories&) = delete;
+    qxResourceFactories& operator=(const qxResourceFactories&) = delete;
+
+    qxTextureFactory textures;
+    ResourceFactory shaders;
+    qxSoundFactory sounds;
+    ResourceFactory models;
+    ResourceFactory skins;
+};

@@ -9,6 +9,9 @@
 #include <cstdint>
 
 class qxSoundHandle;
+class qxSoundLoader;
+template <typename Loader> class qxLoaderFactory;
+using qxSoundFactory = qxLoaderFactory<qxSoundLoader>;
 class qxSoundInstance;
 struct qxSoundRequest;
 
@@ -52,6 +55,9 @@ class qxAudioDevice
     virtual void BeforeRender() {}
     virtual void AfterPresent() {}
 
+    // The factory sound names are resolved and decoded through: the engine hands over its own when it is given
+    // the device (null gives the device back its own). A device that resolves no names ignores it.
+    virtual void SetSoundFactory(qxSoundFactory*) {}
     // The request's name becomes the sound factory's resolution of the name and its decoder the one the
     // extension picks. True when a loader was found (even if its decoder then fails on the file).
     virtual bool ResolveSound(const qxString& name, qxSoundRequest& request) = 0;

@@ -98,11 +98,11 @@ void qxEngine::Startup(int32_t messageLevel)
     m_historyIndex = 0;
     m_framesAveraged = 1;
 
-    AddSearchFolderOnce(TextureFactory, u"Textures");
-    AddSearchFolderOnce(TextureFactory, u"Menu");
-    AddSearchFolderOnce(ShaderFactory, u"Shaders");
-    AddSearchFolderOnce(SoundFactory, u"Audio");
-    AddSearchFolderOnce(ModelFactory, u"Models");
+    AddSearchFolderOnce(m_resources.textures, u"Textures");
+    AddSearchFolderOnce(m_resources.textures, u"Menu");
+    AddSearchFolderOnce(m_resources.shaders, u"Shaders");
+    AddSearchFolderOnce(m_resources.sounds, u"Audio");
+    AddSearchFolderOnce(m_resources.models, u"Models");
 
     m_engineFlags |= qxEngineLayerStack;
     m_fpsTime = 0.0f;
@@ -117,6 +117,10 @@ void qxEngine::Init(std::unique_ptr<qxVideoDevice> video, std::unique_ptr<qxAudi
     m_video = std::move(video);
     m_audio = std::move(audio);
     m_input = input;
+    if (m_video != nullptr)
+        m_video->SetResources(&m_resources);
+    if (m_audio != nullptr)
+        m_audio->SetSoundFactory(&m_resources.sounds);
 
     // Both outputs get what was printed before them (the pack and the language file are read first).
     m_console = std::make_unique<qxGUIConsole>(*this);

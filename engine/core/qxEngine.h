@@ -3,6 +3,7 @@
 // the layer stack and the languages, and RunFrame is one frame of the program.
 #pragma once
 
+#include "ResourceFactory.h"
 #include "qxAudioDevice.h"
 #include "qxFont.h"
 #include "qxLanguageList.h"
@@ -117,6 +118,9 @@ class qxEngine : public qxMLP
     qxFont* GetHUDFont() const { return m_hudFont.get(); }
     void SetHUDFont(std::unique_ptr<qxFont> font);
     qxLanguageList& GetLanguages() { return m_languages; }
+    // The run's resource factories: start-up adds their folders, the program its loaders; the devices the
+    // engine is given resolve through them.
+    qxResourceFactories& GetResources() { return m_resources; }
     // The directory the program started in, as the system's bytes.
     const std::string& GetStartDirectory() const { return m_startDirectory; }
 
@@ -166,6 +170,8 @@ class qxEngine : public qxMLP
     float m_fpsTime = 0.0f;
     int32_t m_fpsFrames = 0;
     float m_fps = 0.0f;
+    // Before the devices, which resolve through it as long as they live.
+    qxResourceFactories m_resources;
     std::vector<qxMLP*> m_stack; // bottom first; entries may be null
     qxMLP* m_previous = nullptr;
     qxMLP* m_current = nullptr;

@@ -88,20 +88,21 @@ qxEngineWindowHandlers::~qxEngineWindowHandlers()
     Unregister();
 }
 
-void qxEngineWindowHandlers::Register()
+void qxEngineWindowHandlers::Register(qxWindow& window)
 {
-    if (m_registered)
+    if (m_window == &window)
         return;
+    Unregister();
     for (const std::unique_ptr<qxWindowHandler>& handler : m_handlers)
-        qxWindow::AddHandler(handler.get());
-    m_registered = true;
+        window.AddHandler(handler.get());
+    m_window = &window;
 }
 
 void qxEngineWindowHandlers::Unregister()
 {
-    if (!m_registered)
+    if (m_window == nullptr)
         return;
     for (const std::unique_ptr<qxWindowHandler>& handler : m_handlers)
-        qxWindow::RemoveHandler(handler.get());
-    m_registered = false;
+        m_window->RemoveHandler(handler.get());
+    m_window = nullptr;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 class qxInputDevice;
+class qxWindow;
 class qxVideoDevice;
 
 struct qxEngineWindowTargets
@@ -28,8 +29,9 @@ class qxEngineWindowHandlers
     qxEngineWindowHandlers(const qxEngineWindowHandlers&) = delete;
     qxEngineWindowHandlers& operator=(const qxEngineWindowHandlers&) = delete;
 
-    // Adds the four handlers to the window's list (removed again by Unregister or the destructor).
-    void Register();
+    // Adds the four handlers to the window's list (removed again by Unregister or the destructor, which
+    // must come before the window goes).
+    void Register(qxWindow& window);
     void Unregister();
 
     // Characters the edit lines never take: tab, line feed, carriage return, escape, and the grave and tilde
@@ -39,5 +41,5 @@ class qxEngineWindowHandlers
   private:
     qxEngineWindowTargets m_targets;
     std::vector<std::unique_ptr<qxWindowHandler>> m_handlers;
-    bool m_registered = false;
+    qxWindow* m_window = nullptr; // the window the handlers are registered with
 };

@@ -71,7 +71,16 @@ void* qxDynamicBuffer::Lock(int32_t count)
     return indices != nullptr ? indices->Lock(range, flags) : nullptr;
 }
 
-qxVideoDevice::qxVideoDevice() = default;
+qxVideoDevice::qxVideoDevice()
+    : m_ownResources(std::make_unique<qxResourceFactories>()), m_resources(m_ownResources.get())
+{
+}
+
+void qxVideoDevice::SetResources(qxResourceFactories* resources)
+{
+    m_resources = resources != nullptr ? resources : m_ownResources.get();
+    UseShaderFolders(m_resources->shaders);
+}
 
 qxVideoDevice::~qxVideoDevice()
 {
@@ -128,7 +137,7 @@ std::unique_ptr<qxDynamicBuffer> qxVideoDevice::NewDynamicIndexBuffer(int32_t in
 
 qxTexture* qxVideoDevice::GetTexture(const qxString& name)
 {
-    const qxString path = TextureFactory.Resolve(name, true);
+    const qxString path = m_resources->textures.Resolve(name, true);
     // A name no folder holds is cached under the name itself, so its requests share one checkerboard.
     const qxString& key = path.IsEmpty() ? name : path;
     const auto found = m_textureCache.find(key);
@@ -146,7 +155,7 @@ qxTexture* qxVideoDevice::GetTexture(const qxString& name)
     qxTexture* texture = nullptr;
     if (!path.IsEmpty())
     {
-        qxTextureLoader* const loader = TextureFactory.FindByExtension(name);
+        qxTextureLoader* const loader = m_resources->textures.FindByExtension(name);
         if (loader != nullptr)
             texture = loader->Load(path, *this);
     }

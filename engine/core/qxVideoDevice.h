@@ -50,6 +50,9 @@ struct qxDynamicBuffer
 // The colour as the device stores it: ARGB, each channel clamped to 0..1 and truncated from value x 255.
 uint32_t PackColor(const qxColor& color);
 
+class ResourceFactory;
+class qxResourceFactories;
+
 class qxVideoDevice
 {
   public:
@@ -133,6 +136,12 @@ class qxVideoDevice
     std::unique_ptr<qxDynamicBuffer> NewDynamicVertexBuffer(int32_t stride, int32_t count, bool videoMemory);
     std::unique_ptr<qxDynamicBuffer> NewDynamicIndexBuffer(int32_t indexCount, int32_t vertexCount, bool videoMemory);
 
+    // The factories this device resolves names in (textures, and its materials' shaders, models and meshes):
+    // the engine's once the engine is given the device, else a set of the device's own. Null hands back the
+    // device's own set; the factories handed must outlive their use by the device.
+    qxResourceFactories& GetResources() const { return *m_resources; }
+    void SetResources(qxResourceFactories* resources);
+
     // A handle of the caller's own on the texture of that name, resolved through the texture factory and
     // decoded by the loader its extension picks; never null: a name that cannot be found or decoded gives a
     // 64 x 64 checkerboard. Handles of one file share its texture. Delete the handle when done.
@@ -160,11 +169,17 @@ class qxVideoDevice
     void SetCamera(qxCamera* camera) { m_camera = camera; }
 
   protected:
+    // The device's materials resolve their shader files in the device's factories: a device with a material
+    // backend hands the shader factory on to its program cache when the factories change.
+    virtual void UseShaderFolders(ResourceFactory&) {}
+
     // The 64 x 64 R8G8B8 checkerboard (white where x + y is odd) that stands in for a missing texture.
     qxTexture* CreateCheckerTexture();
     // Sets the viewport fields from a rectangle, truncating its size.
     void StoreViewport(const qxRect& rect);
 
+    std::unique_ptr<qxResourceFactories> m_ownResources;
+    qxResourceFactories* m_resources;
     std::vector<qxTexture*> m_renderTargets{nullptr};
     std::vector<qxDepthStencil*> m_depthStencils{nullptr};
     // Each texture file's handles by its key (the first is the one its loader made, the rest are clones of

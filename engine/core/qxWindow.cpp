@@ -12,33 +12,7 @@ namespace
 {
 
 constinit qxLock g_windowLock;
-qxWindow* g_currentWindow = nullptr;
 int32_t g_windowCount = 0;
-
-std::vector<qxWindowHandler*>& Handlers()
-{
-    static std::vector<qxWindowHandler*> handlers;
-    return handlers;
-}
-
-// Sets the current window for a scope and puts back the one before, so that a pump inside a handler (the
-// movie player's) leaves the outer pump its window.
-class CurrentWindowScope
-{
-  public:
-    explicit CurrentWindowScope(qxWindow* window) : m_guard(g_windowLock), m_saved(g_currentWindow)
-    {
-        g_currentWindow = window;
-    }
-    ~CurrentWindowScope() { g_currentWindow = m_saved; }
-
-    CurrentWindowScope(const CurrentWindowScope&) = delete;
-    CurrentWindowScope& operator=(const CurrentWindowScope&) = delete;
-
-  private:
-    qxLockGuard m_guard;
-    qxWindow* const m_saved;
-};
 
 int64_t PackWords(int32_t low, int32_t high)
 {
@@ -46,6 +20,22 @@ int64_t PackWords(int32_t low, int32_t high)
 }
 
 } // namespace
+
+// Holds the lock and marks the window as dispatching for a scope; a pump inside a handler (the movie player's)
+// nests, and the outer pump still dispatches when it ends.
+class qxWindow::DispatchScope
+{
+  public:
+    explicit DispatchScope(qxWindow& window) : m_guard(g_windowLock), m_window(window) { ++m_window.m_dispatching; }
+    ~DispatchScope() { --m_window.m_dispatching; }
+
+    DispatchScope(const DispatchScope&) = delete;
+    DispatchScope& operator=(const DispatchScope&) = delete;
+
+  private:
+    qxLockGuard m_guard;
+    qxWindow& m_window;
+};
 
 qxWindow* qxWindow::Create(const qxString& title, const qxIntRect& rect, bool fullScreen, bool openGL)
 {
@@ -63,7 +53,7 @@ qxWindow::qxWindow(const qxString& title, const qxIntRect& rect, bool fullScreen
     desc.fullScreen = fullScreenWindow;
     desc.openGL = openGL;
     {
-        const CurrentWindowScope scope(this);
+        const DispatchScope scope(*this);
         m_platform = qxPlatformWindow::Create(desc);
     }
     m_openGL = openGL && m_platform != nullptr && m_platform->GetNativeHandle() != nullptr;
@@ -102,22 +92,20 @@ qxWindow::~qxWindow()
         m_inputSink->OnWindowDestroyed();
     const qxLockGuard guard(g_windowLock);
     --g_windowCount;
-    if (g_currentWindow == this)
-        g_currentWindow = nullptr;
     // Unlike the handle of old, the platform window goes with its object.
     m_platform.reset();
 }
 
 void qxWindow::Show()
 {
-    const CurrentWindowScope scope(this);
+    const DispatchScope scope(*this);
     if (m_platform != nullptr)
         m_platform->Show();
 }
 
 void qxWindow::PumpMessages()
 {
-    const CurrentWindowScope scope(this);
+    const DispatchScope scope(*this);
     if (m_platform == nullptr)
         return;
     std::vector<qxPlatformEvent> events;
@@ -162,29 +150,26 @@ void qxWindow::Dispatch(const qxPlatformEvent& event)
 void qxWindow::BeginDispatch()
 {
     g_windowLock.Enter();
-    m_savedCurrent = g_currentWindow;
-    g_currentWindow = this;
+    ++m_dispatching;
 }
 
 void qxWindow::EndDispatch()
 {
-    g_currentWindow = m_savedCurrent;
-    m_savedCurrent = nullptr;
+    --m_dispatching;
     g_windowLock.Leave();
 }
 
 int32_t qxWindow::WindowProcedure(int32_t message, uint64_t wParam, int64_t lParam)
 {
     const qxLockGuard guard(g_windowLock);
-    qxWindow* const window = g_currentWindow;
-    if (window == nullptr)
+    if (m_dispatching == 0)
         return 0;
     // A copy: a handler may add or remove handlers (the movie player removes its own when playback ends).
-    const std::vector<qxWindowHandler*> handlers = Handlers();
+    const std::vector<qxWindowHandler*> handlers = m_handlers;
     for (qxWindowHandler* handler : handlers)
     {
         if (std::find(handler->ids.begin(), handler->ids.end(), message) != handler->ids.end())
-            return handler->Handle(window, message, wParam, lParam);
+            return handler->Handle(this, message, wParam, lParam);
     }
     return 0;
 }
@@ -192,16 +177,15 @@ int32_t qxWindow::WindowProcedure(int32_t message, uint64_t wParam, int64_t lPar
 void qxWindow::AddHandler(qxWindowHandler* handler)
 {
     const qxLockGuard guard(g_windowLock);
-    Handlers().push_back(handler);
+    m_handlers.push_back(handler);
 }
 
 void qxWindow::RemoveHandler(qxWindowHandler* handler)
 {
     const qxLockGuard guard(g_windowLock);
-    std::vector<qxWindowHandler*>& handlers = Handlers();
-    const auto found = std::find(handlers.begin(), handlers.end(), handler);
-    if (found != handlers.end())
-        handlers.erase(found);
+    const auto found = std::find(m_handlers.begin(), m_handlers.end(), handler);
+    if (found != m_handlers.end())
+        m_handlers.erase(found);
 }
 
 int32_t qxWindow::GetWindowCount()

@@ -1,9 +1,10 @@
 // qxWindow: the game's top-level window. Its message pump is the program's one event queue: window events
-// become window messages (the Windows numbers, see qxWindowHandler.h) for the global handler list, and input
-// events go to the input device that serves the window.
+// become window messages (the Windows numbers, see qxWindowHandler.h) for the window's own handler list, and
+// input events go to the input device that serves the window.
 //
-// The window lock with the current-window slot serialises creation, showing, pumping and the editor's own
-// message loop (BeginDispatch / EndDispatch); the lock is re-entrant, so a handler may pump again.
+// The window lock serialises creation, showing, pumping and the editor's own message loop (BeginDispatch /
+// EndDispatch); the lock is re-entrant, so a handler may pump again. A window hands messages to its handlers
+// only while it dispatches (inside one of those), as only the window being pumped has a window procedure.
 #pragma once
 
 #include "qxRect.h"
@@ -12,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class qxPlatformWindow;
 struct qxPlatformEvent;
@@ -50,12 +52,14 @@ class qxWindow
     void BeginDispatch();
     void EndDispatch();
 
-    // The window procedure: the current window's handlers get the message, the first that lists it wins.
-    // Messages nobody takes return 0 (there is no default processing to fall back to).
-    static int32_t WindowProcedure(int32_t message, uint64_t wParam, int64_t lParam);
-    // Handlers are kept in registration order; the caller keeps ownership.
-    static void AddHandler(qxWindowHandler* handler);
-    static void RemoveHandler(qxWindowHandler* handler);
+    // The window procedure: while the window dispatches, its handlers get the message, the first that lists
+    // it wins. Messages nobody takes, and every message outside a dispatch, return 0 (there is no default
+    // processing to fall back to).
+    int32_t WindowProcedure(int32_t message, uint64_t wParam, int64_t lParam);
+    // Handlers are kept in registration order; the caller keeps ownership and removes its handler before
+    // the window goes.
+    void AddHandler(qxWindowHandler* handler);
+    void RemoveHandler(qxWindowHandler* handler);
     static int32_t GetWindowCount();
 
     // The input device that reads this window's keyboard, mouse and controllers (null: none).
@@ -76,11 +80,15 @@ class qxWindow
     uint8_t fullScreen = 0;
 
   private:
+    class DispatchScope;
+
     void Setup(bool fullScreenWindow);
     void Dispatch(const qxPlatformEvent& event);
 
     std::unique_ptr<qxPlatformWindow> m_platform;
     qxWindowInputSink* m_inputSink = nullptr;
-    qxWindow* m_savedCurrent = nullptr; // the current window before BeginDispatch
+    std::vector<qxWindowHandler*> m_handlers;
+    // Nested dispatches under way (a handler may pump again, as the movie player does); guarded by the lock.
+    int32_t m_dispatching = 0;
     bool m_openGL = false;
 };

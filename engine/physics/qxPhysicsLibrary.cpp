@@ -1,35 +1,23 @@
 // Start-up and shut-down of the physics library (ODE's process and main-thread data).
 #include "qxPhysicsLibrary.h"
 
+#include "qxLog.h"
+
 #include <ode/ode.h>
 
-namespace
+qxPhysicsLibrary::qxPhysicsLibrary()
 {
-bool g_started = false;
-}
-
-void StartPhysics()
-{
-    if (g_started)
+    m_started = dInitODE2(0) != 0;
+    if (!m_started)
     {
+        LogPrint("qxPhysicsLibrary: ODE could not be started");
         return;
     }
-    dInitODE2(0);
     dAllocateODEDataForThread(dAllocateMaskAll);
-    g_started = true;
 }
 
-void StopPhysics()
+qxPhysicsLibrary::~qxPhysicsLibrary()
 {
-    if (!g_started)
-    {
-        return;
-    }
-    dCloseODE();
-    g_started = false;
-}
-
-bool IsPhysicsStarted()
-{
-    return g_started;
+    if (m_started)
+        dCloseODE();
 }

@@ -3,11 +3,22 @@
 // them it aborts the process.
 #pragma once
 
-// Idempotent. The engine calls it at start-up; worlds and geometries call it too, so that nothing can reach
-// ODE before it is ready.
-void StartPhysics();
+// While an instance lives, ODE is started: the program makes one at start-up, before any world, body, joint
+// or geometry, and lets it go after the last of them. ODE allows one start at a time, so one instance lives
+// at a time; a program (or a test) that starts the engine again makes a new one.
+class qxPhysicsLibrary
+{
+  public:
+    qxPhysicsLibrary();
+    // Releases ODE's process data. Every world, body, joint and geometry must be gone by then.
+    ~qxPhysicsLibrary();
 
-// Releases ODE's process data. Every world, body, joint and geometry must be gone by then.
-void StopPhysics();
+    qxPhysicsLibrary(const qxPhysicsLibrary&) = delete;
+    qxPhysicsLibrary& operator=(const qxPhysicsLibrary&) = delete;
 
-bool IsPhysicsStarted();
+    // Whether ODE accepted the start.
+    bool IsStarted() const { return m_started; }
+
+  private:
+    bool m_started = false;
+};

@@ -4,7 +4,6 @@
 
 #include "private/qxOdeConvert.h"
 #include "qxLog.h"
-#include "qxPhysicsLibrary.h"
 #include "qxPhysicsPass.h"
 #include "qxPhysicsWorld.h"
 #include "qxRigidBody.h"
@@ -13,10 +12,7 @@
 // body's position for an offset geometry (native offsets would report the offset geometry's own).
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
-qxPhysicsObject::qxPhysicsObject()
-{
-    StartPhysics();
-}
+qxPhysicsObject::qxPhysicsObject() = default;
 
 qxPhysicsObject::~qxPhysicsObject()
 {

@@ -7,7 +7,6 @@
 #include "qxContactJoint.h"
 #include "qxHingeJoint.h"
 #include "qxLog.h"
-#include "qxPhysicsLibrary.h"
 #include "qxPhysicsMessages.h"
 #include "qxPhysicsObject.h"
 #include "qxPhysicsPass.h"
@@ -137,7 +136,6 @@ void MixContactSurface(dContact& contact, const qxContactSurface& a, const qxCon
 
 qxPhysicsWorld::qxPhysicsWorld()
 {
-    StartPhysics();
     m_world = dWorldCreate();
     m_group = dJointGroupCreate(0);
     dWorldSetCFM(m_world, 1e-8);
@@ -278,8 +276,7 @@ bool qxPhysicsWorld::CollidePair(qxPhysicsWorld* world, qxPhysicsObject& a, qxPh
         {
             return false;
         }
-        StartPhysics();
-        return dCollide(a.GetGeom(), b.GetGeom(), kContactBufferSize, &ContactBuffer()[0].geom, sizeof(dContact)) > 0;
+            return dCollide(a.GetGeom(), b.GetGeom(), kContactBufferSize, &ContactBuffer()[0].geom, sizeof(dContact)) > 0;
     }
     world->FlushPending();
     // The pair may involve a space, which ODE locks while colliding it: handlers' edits must wait.

@@ -3,7 +3,6 @@
 
 #include "private/qxOdeConvert.h"
 #include "qxLog.h"
-#include "qxPhysicsLibrary.h"
 #include "qxPhysicsObject.h"
 #include "qxPhysicsPass.h"
 #include "qxPhysicsWorld.h"
@@ -41,7 +40,6 @@ void CallWithForceAt(dBodyID body, OdeForceAtCall call, const qxVector3& force, 
 
 qxRigidBody::qxRigidBody(qxPhysicsWorld& world) : m_world(&world)
 {
-    StartPhysics();
     m_body = dBodyCreate(world.GetOdeWorld());
     dBodySetData(m_body, this);
     // ODE creates bodies awake; the game's start asleep until something touches or pushes them.

@@ -6,29 +6,28 @@
 #include "qxLightingProgram.h"
 #include "qxTextureStageProgram.h"
 
+#include <memory>
+
 qxDefaultProgramFactory::qxDefaultProgramFactory(qxShaderTranslator* translator)
     : m_translator(translator != nullptr ? *translator : m_inProcess)
 {
 }
 
 qxVertexProgram* qxDefaultProgramFactory::CreateVertexProgram(qxVideoDevice* device, const qxString& path,
-                                                              const std::vector<qxShaderDefine>& defines)
+                                                              const std::vector<qxShaderDefine>& defines,
+                                                              const ResourceFactory& shaders)
 {
     if (path.EndsWith(u"QXLS"))
         return qxLightingProgram::Load(device, path);
-    return qxHLSLVertexProgram::Create(device, path, defines, m_translator);
+    return qxHLSLVertexProgram::Create(device, path, defines, m_translator, shaders);
 }
 
 qxPixelProgram* qxDefaultProgramFactory::CreatePixelProgram(qxVideoDevice* device, const qxString& path,
-                                                            const std::vector<qxShaderDefine>& defines)
+                                                            const std::vector<qxShaderDefine>& defines,
+                                                            const ResourceFactory& shaders)
 {
     if (!path.EndsWith(u"QXLS"))
-        return qxHLSLPixelProgram::Create(device, path, defines, m_translator);
-    qxTextureStageProgram* const program = qxTextureStageProgram::Load(device, path);
-    if (!program->IsValid())
-    {
-        delete program;
-        return nullptr;
-    }
-    return program;
+        return qxHLSLPixelProgram::Create(device, path, defines, m_translator, shaders);
+    std::unique_ptr<qxTextureStageProgram> program(qxTextureStageProgram::Load(device, path));
+    return program->IsValid() ? program.release() : nullptr;
 }

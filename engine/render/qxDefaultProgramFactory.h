@@ -13,10 +13,12 @@ class qxDefaultProgramFactory : public qxProgramFactory
     explicit qxDefaultProgramFactory(qxShaderTranslator* translator = nullptr);
 
     qxVertexProgram* CreateVertexProgram(qxVideoDevice* device, const qxString& path,
-                                         const std::vector<qxShaderDefine>& defines) override;
+                                         const std::vector<qxShaderDefine>& defines,
+                                         const ResourceFactory& shaders) override;
     // A texture-stage description the card cannot run is discarded.
     qxPixelProgram* CreatePixelProgram(qxVideoDevice* device, const qxString& path,
-                                       const std::vector<qxShaderDefine>& defines) override;
+                                       const std::vector<qxShaderDefine>& defines,
+                                       const ResourceFactory& shaders) override;
 
   private:
     qxShaderTranslator m_inProcess;

@@ -3,6 +3,7 @@
 
 #include "qxGLVideo.h"
 #include "qxTextureFormats.h"
+#include "qxUtil.h"
 
 #include <epoxy/gl.h>
 
@@ -10,6 +11,7 @@
 #include <array>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -90,17 +92,17 @@ qxGLTexture::~qxGLTexture()
         device->ForgetTexture(this);
         device->UnbindTextureHandle(this);
     }
-    if (--m_resource->references > 0)
+    const std::unique_ptr<qxGLTextureResource> last = DropReference(m_resource);
+    if (last == nullptr)
         return;
     if (device != nullptr)
     {
         // The device's lists must lose the resource even when GL cannot be reached to free it.
         const bool current = device->MakeCurrent();
-        device->ForgetResource(m_resource);
-        if (current && m_resource->name != 0)
-            glDeleteTextures(1, &m_resource->name);
+        device->ForgetResource(last.get());
+        if (current && last->name != 0)
+            glDeleteTextures(1, &last->name);
     }
-    delete m_resource;
 }
 
 float qxGLTexture::GetWidth() const

@@ -2,6 +2,9 @@
 #include "qxGLVertexDeclaration.h"
 
 #include "qxGLVideo.h"
+#include "qxUtil.h"
+
+#include <memory>
 
 qxGLVertexDeclaration::qxGLVertexDeclaration(qxGLSharedDeclaration* shared) : m_shared(shared)
 {
@@ -13,9 +16,7 @@ qxGLVertexDeclaration::~qxGLVertexDeclaration()
     // The device may still have this handle bound; it must not read the handle at its next bind or draw.
     if (m_shared->device != nullptr)
         m_shared->device->ForgetDeclarationHandle(this);
-    if (--m_shared->references > 0)
-        return;
-    if (m_shared->device != nullptr)
-        m_shared->device->ReleaseDeclaration(m_shared);
-    delete m_shared;
+    const std::unique_ptr<qxGLSharedDeclaration> last = DropReference(m_shared);
+    if (last != nullptr && last->device != nullptr)
+        last->device->ReleaseDeclaration(last.get());
 }

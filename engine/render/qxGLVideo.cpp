@@ -2,6 +2,7 @@
 // the frame and its presentation, reading pixels back, and choosing the device at start-up.
 #include "qxGLVideo.h"
 
+#include "ResourceFactory.h"
 #include "qxEngine.h"
 #include "qxFixedFunctionGLSL.h"
 #include "qxGLContext.h"
@@ -21,6 +22,7 @@
 #include "qxShader.h"
 #include "qxShaderParams.h"
 #include "qxTextureFormats.h"
+#include "qxUtil.h"
 #include "qxWindow.h"
 
 #include <epoxy/gl.h>
@@ -28,6 +30,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <utility>
 
 namespace
 {
@@ -101,6 +105,12 @@ qxGLVideo::qxGLVideo(qxGLContext* context) : m_context(context), m_contextMaker(
     m_gammaRamp = BuildGammaRamp(0.0f, 0.0f);
     m_caps &= ~qxCapsWireframe;
     ResetCaches();
+    UseShaderFolders(GetResources().shaders);
+}
+
+void qxGLVideo::UseShaderFolders(ResourceFactory& shaders)
+{
+    m_shaderLibrary.GetPrograms().SetShaderFolders(&shaders);
 }
 
 qxGLVideo::~qxGLVideo()
@@ -428,17 +438,16 @@ void qxGLVideo::DeleteBackBuffer()
         glDeleteTextures(1, &m_backBuffer->name);
         m_backBuffer->name = 0;
         // Handles on the old back buffer stay valid objects but name nothing now.
-        if (--m_backBuffer->references <= 0)
+        qxGLTextureResource* const backBuffer = std::exchange(m_backBuffer, nullptr);
+        if (const std::unique_ptr<qxGLTextureResource> last = DropReference(backBuffer))
         {
-            ForgetResource(m_backBuffer);
-            delete m_backBuffer;
+            ForgetResource(last.get());
         }
         else
         {
-            std::erase(m_textures, m_backBuffer);
-            m_backBuffer->device = nullptr;
+            std::erase(m_textures, backBuffer);
+            backBuffer->device = nullptr;
         }
-        m_backBuffer = nullptr;
     }
     glDeleteTextures(1, &m_frontTexture);
     glDeleteFramebuffers(1, &m_frontFramebuffer);

@@ -152,6 +152,10 @@ class qxGLVideo : public qxVideoDevice, public qxVideoBackend
 
     qxShaderLibrary& GetShaderLibrary() override { return m_shaderLibrary; }
 
+  protected:
+    void UseShaderFolders(ResourceFactory& shaders) override;
+
+  public:
     void SetRenderState(int32_t state, uint32_t value) override;
     void SetSamplerState(int32_t stage, int32_t type, uint32_t value) override;
     void SetTextureStageState(int32_t stage, int32_t type, uint32_t value) override;

@@ -15,6 +15,7 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace
 {
@@ -277,20 +278,20 @@ qxDepthStencil* qxGLVideo::CreateDepthStencil(qxIntPoint size, int32_t format, b
         return nullptr;
     const int32_t targetFormat = renderTarget != nullptr ? ToD3DFormat(renderTarget->GetFormat()) : qxD3DA8R8G8B8;
     const int32_t chosen = ChooseDepthFormat(ToD3DFormat(format), targetFormat);
-    auto* const surface =
-        chosen != qxD3DUnknown ? new qxGLDepthStencil(this, size.x, size.y, chosen, discard) : nullptr;
+    std::unique_ptr<qxGLDepthStencil> surface =
+        chosen != qxD3DUnknown ? std::make_unique<qxGLDepthStencil>(this, size.x, size.y, chosen, discard) : nullptr;
     if (surface == nullptr || !surface->IsValid())
     {
         LogWarning("GLVideo: Failed creating DepthStencil surface");
         LogWarning("GLVideo: Size = %d, %d", size.x, size.y);
         LogWarning("GLVideo: Format = %d", chosen);
         LogWarning("GLVideo: AutoDiscard = %d", discard ? 1 : 0);
-        delete surface;
         return nullptr;
     }
     LogInfo("GLVideo: DepthStencil surface created");
-    m_depthSurfaces.push_back(surface);
-    return surface;
+    // The caller owns the surface; the device keeps it listed until the surface's destructor takes it out.
+    m_depthSurfaces.push_back(surface.get());
+    return surface.release();
 }
 
 void qxGLVideo::UnbindTextureHandle(const qxTexture* handle)

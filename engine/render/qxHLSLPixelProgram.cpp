@@ -40,10 +40,10 @@ void qxHLSLPixelProgram::PreloadTextures(qxShaderParams* params, qxBindingCache&
 
 qxHLSLPixelProgram* qxHLSLPixelProgram::Create(qxVideoDevice* device, const qxString& path,
                                                const std::vector<qxShaderDefine>& defines,
-                                               qxShaderTranslator& translator)
+                                               qxShaderTranslator& translator, const ResourceFactory& shaders)
 {
     const int32_t version = device != nullptr ? device->GetPixelShaderVersion() : 20;
-    qxShaderCompiler compiler(path, qxShaderCompiler::PixelTargetFor(version));
+    qxShaderCompiler compiler(shaders, path, qxShaderCompiler::PixelTargetFor(version));
     if (!compiler.HasSource())
         return nullptr;
     auto shader = compiler.Compile(translator, qxShaderStage::Pixel, defines);

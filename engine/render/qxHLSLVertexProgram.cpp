@@ -32,9 +32,9 @@ void qxHLSLVertexProgram::Apply(qxShaderParams* params, qxBindingCache& cache)
 
 qxHLSLVertexProgram* qxHLSLVertexProgram::Create(qxVideoDevice* device, const qxString& path,
                                                  const std::vector<qxShaderDefine>& defines,
-                                                 qxShaderTranslator& translator)
+                                                 qxShaderTranslator& translator, const ResourceFactory& shaders)
 {
-    qxShaderCompiler compiler(path, u"vs_1_1");
+    qxShaderCompiler compiler(shaders, path, u"vs_1_1");
     if (!compiler.HasSource())
         return nullptr;
     auto shader = compiler.Compile(translator, qxShaderStage::Vertex, defines);

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class ResourceFactory;
 class qxShaderTranslator;
 class qxVideoDevice;
 
@@ -15,7 +16,8 @@ class qxHLSLVertexProgram : public qxVertexProgram
   public:
     // Null when the file cannot be read or does not compile (logged).
     static qxHLSLVertexProgram* Create(qxVideoDevice* device, const qxString& path,
-                                       const std::vector<qxShaderDefine>& defines, qxShaderTranslator& translator);
+                                      const std::vector<qxShaderDefine>& defines, qxShaderTranslator& translator,
+                                      const ResourceFactory& shaders);
 
     void Apply(qxShaderParams* params, qxBindingCache& cache) override;
     std::shared_ptr<const qxTranslatedShader> GetGLSL(const int32_t*) override { return m_shader; }

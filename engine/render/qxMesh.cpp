@@ -40,8 +40,9 @@ void qxMeshBase::LoadMaterials(const qxString& suffix, bool softSkin)
                                      static_cast<uint32_t>(param.data.size()));
                 continue;
             }
-            bind(param.name, softSkin ? param.textureFile : ResolveTextureVariant(param.textureFile, suffix));
-            const qxString shininess = ResolveShininessTexture(param.textureFile);
+            const ResourceFactory& textures = device->GetResources().textures;
+            bind(param.name, softSkin ? param.textureFile : ResolveTextureVariant(textures, param.textureFile, suffix));
+            const qxString shininess = ResolveShininessTexture(textures, param.textureFile);
             if (!shininess.IsEmpty())
                 bind(u"ShininessTex", shininess);
         }

@@ -22,7 +22,7 @@ qxMeshInstance::~qxMeshInstance()
 void qxMeshInstance::Attach(const qxString& name, const qxString& suffix)
 {
     DetachShaders(m_mesh, this);
-    Bind(ModelFactory.Resolve(name, true), suffix);
+    Bind(m_device != nullptr ? m_device->GetResources().models.Resolve(name, true) : qxString(), suffix);
     m_worldId = AddParam(u"World", 3, false);
     GetPassMask(0);
 }

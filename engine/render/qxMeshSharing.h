@@ -6,8 +6,10 @@
 #include "qxMeshCache.h"
 #include "qxMeshData.h"
 #include "qxString.h"
+#include "qxUtil.h"
 #include "qxVideoDevice.h"
 #include <memory>
+#include <utility>
 #include <vector>
 
 // An empty resolved name gives a new empty mesh outside the cache; otherwise the cached mesh of the key
@@ -34,12 +36,8 @@ Mesh* AcquireMesh(qxMeshCache<Mesh>& cache, qxVideoDevice* device, const qxStrin
 // Drops one reference; the last one takes the mesh out of the cache and destroys it.
 template <typename Mesh> void ReleaseMesh(qxMeshCache<Mesh>& cache, Mesh*& mesh)
 {
-    if (mesh != nullptr && --mesh->refCount <= 0)
-    {
-        cache.Remove(mesh);
-        delete mesh;
-    }
-    mesh = nullptr;
+    if (const std::unique_ptr<Mesh> last = DropReference(std::exchange(mesh, nullptr), &Mesh::refCount))
+        cache.Remove(last.get());
 }
 
 // The passes any batch of the group draws in for the style (batches without a shader draw in none).

@@ -1,6 +1,5 @@
 // Texture variant and shininess names, looked up without the factory's not-found warning.
 #include "qxMeshTextureNames.h"
-#include "ResourceFactory.h"
 
 namespace
 {
@@ -11,13 +10,13 @@ qxString Base(const qxString& file)
 }
 } // namespace
 
-qxString ResolveTextureVariant(const qxString& file, const qxString& suffix)
+qxString ResolveTextureVariant(const ResourceFactory& textures, const qxString& file, const qxString& suffix)
 {
     const qxString variant = Base(file) + suffix + qxString(".QXT");
-    return TextureFactory.Resolve(variant, false).IsEmpty() ? file : variant;
+    return textures.Resolve(variant, false).IsEmpty() ? file : variant;
 }
 
-qxString ResolveShininessTexture(const qxString& file)
+qxString ResolveShininessTexture(const ResourceFactory& textures, const qxString& file)
 {
-    return TextureFactory.Resolve(Base(file) + qxString("_S.QXT"), false);
+    return textures.Resolve(Base(file) + qxString("_S.QXT"), false);
 }

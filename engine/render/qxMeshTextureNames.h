@@ -2,9 +2,10 @@
 // texture factory has it, and the shininess companion ("<base>_S.QXT"), base being the stored name without
 // its four-character extension.
 #pragma once
+#include "ResourceFactory.h"
 #include "qxString.h"
 
-// The variant's name when the factory finds it, else the stored name unchanged.
-qxString ResolveTextureVariant(const qxString& file, const qxString& suffix);
+// The variant's name when the texture factory finds it, else the stored name unchanged.
+qxString ResolveTextureVariant(const ResourceFactory& textures, const qxString& file, const qxString& suffix);
 // The resolved companion's name, or "" when there is none.
-qxString ResolveShininessTexture(const qxString& file);
+qxString ResolveShininessTexture(const ResourceFactory& textures, const qxString& file);

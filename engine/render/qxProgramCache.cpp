@@ -11,15 +11,7 @@ qxProgramCache::qxProgramCache(qxProgramFactory* factory) : m_builtIn(std::make_
     SetFactory(factory);
 }
 
-qxProgramCache::~qxProgramCache()
-{
-    // Every definition gives its programs back before the library holding this cache goes; what is left
-    // belongs to nobody else.
-    for (qxVertexProgram* const program : m_vertexPrograms)
-        delete program;
-    for (qxPixelProgram* const program : m_pixelPrograms)
-        delete program;
-}
+qxProgramCache::~qxProgramCache() = default;
 
 void qxProgramCache::SetFactory(qxProgramFactory* factory)
 {
@@ -27,15 +19,15 @@ void qxProgramCache::SetFactory(qxProgramFactory* factory)
 }
 
 template <typename Program, typename Create>
-Program* qxProgramCache::Acquire(std::vector<Program*>& cache, std::vector<FailedKey>& failed, const qxString& path,
-                                 const std::vector<qxShaderDefine>& defines, Create create)
+Program* qxProgramCache::Acquire(std::vector<std::unique_ptr<Program>>& cache, std::vector<FailedKey>& failed,
+                                 const qxString& path, const std::vector<qxShaderDefine>& defines, Create create)
 {
-    for (Program* const program : cache)
+    for (const std::unique_ptr<Program>& program : cache)
     {
         if (program->name == path && program->defines == defines)
         {
             ++program->references;
-            return program;
+            return program.get();
         }
     }
     const bool hasFailed = std::any_of(
@@ -51,30 +43,30 @@ Program* qxProgramCache::Acquire(std::vector<Program*>& cache, std::vector<Faile
     program->name = path;
     program->defines = defines;
     program->references = 1;
-    cache.push_back(program);
+    cache.emplace_back(program);
     return program;
 }
 
-template <typename Program> void qxProgramCache::Release(std::vector<Program*>& cache, Program* program)
+template <typename Program>
+void qxProgramCache::Release(std::vector<std::unique_ptr<Program>>& cache, Program* program)
 {
     if (program == nullptr || --program->references > 0)
         return;
-    cache.erase(std::remove(cache.begin(), cache.end(), program), cache.end());
-    delete program;
+    std::erase_if(cache, [program](const std::unique_ptr<Program>& cached) { return cached.get() == program; });
 }
 
 qxVertexProgram* qxProgramCache::AcquireVertexProgram(qxVideoDevice* device, const qxString& path,
                                                       const std::vector<qxShaderDefine>& defines)
 {
     return Acquire(m_vertexPrograms, m_failedVertex, path, defines,
-                   [&]() -> qxVertexProgram* { return m_factory->CreateVertexProgram(device, path, defines); });
+                   [&]() -> qxVertexProgram* { return m_factory->CreateVertexProgram(device, path, defines, *m_shaders); });
 }
 
 qxPixelProgram* qxProgramCache::AcquirePixelProgram(qxVideoDevice* device, const qxString& path,
                                                     const std::vector<qxShaderDefine>& defines)
 {
     return Acquire(m_pixelPrograms, m_failedPixel, path, defines,
-                   [&]() -> qxPixelProgram* { return m_factory->CreatePixelProgram(device, path, defines); });
+                   [&]() -> qxPixelProgram* { return m_factory->CreatePixelProgram(device, path, defines, *m_shaders); });
 }
 
 void qxProgramCache::ReleaseVertexProgram(qxVertexProgram* program)

@@ -4,6 +4,7 @@
 // shader library holds one cache, so nothing of it outlives the device.
 #pragma once
 
+#include "ResourceFactory.h"
 #include "qxShaderProgram.h"
 
 #include <memory>
@@ -17,10 +18,13 @@ class qxProgramFactory
   public:
     virtual ~qxProgramFactory() = default;
     // A new program for the path and macros, or null when it cannot be built (already logged).
+    // Includes are looked for in `shaders`.
     virtual qxVertexProgram* CreateVertexProgram(qxVideoDevice* device, const qxString& path,
-                                                 const std::vector<qxShaderDefine>& defines) = 0;
+                                                 const std::vector<qxShaderDefine>& defines,
+                                                 const ResourceFactory& shaders) = 0;
     virtual qxPixelProgram* CreatePixelProgram(qxVideoDevice* device, const qxString& path,
-                                               const std::vector<qxShaderDefine>& defines) = 0;
+                                               const std::vector<qxShaderDefine>& defines,
+                                               const ResourceFactory& shaders) = 0;
 };
 
 class qxProgramCache
@@ -37,6 +41,12 @@ class qxProgramCache
     // The factory later programs are created with; null restores the built-in one.
     void SetFactory(qxProgramFactory* factory);
     qxProgramFactory* GetFactory() const { return m_factory; }
+
+    // The folders material files name their programs in, and programs their includes: the shader factory of
+    // the device that owns the cache, else (a cache made alone) folders of the cache's own. Null gives back
+    // the cache's own; the factory handed must outlive its use by the cache.
+    ResourceFactory& GetShaderFolders() const { return *m_shaders; }
+    void SetShaderFolders(ResourceFactory* shaders) { m_shaders = shaders != nullptr ? shaders : &m_ownShaders; }
 
     // The cached program of that key with one more reference, else a new one; null when building fails.
     // Failures are cached too (for the key), so a broken file is compiled once per run, not once per fragment.
@@ -61,14 +71,18 @@ class qxProgramCache
     };
 
     template <typename Program, typename Create>
-    static Program* Acquire(std::vector<Program*>& cache, std::vector<FailedKey>& failed, const qxString& path,
-                            const std::vector<qxShaderDefine>& defines, Create create);
-    template <typename Program> static void Release(std::vector<Program*>& cache, Program* program);
+    static Program* Acquire(std::vector<std::unique_ptr<Program>>& cache, std::vector<FailedKey>& failed,
+                            const qxString& path, const std::vector<qxShaderDefine>& defines, Create create);
+    template <typename Program> static void Release(std::vector<std::unique_ptr<Program>>& cache, Program* program);
 
+    ResourceFactory m_ownShaders{u"ShaderFactory", u"Shader"};
+    ResourceFactory* m_shaders = &m_ownShaders;
     std::unique_ptr<qxDefaultProgramFactory> m_builtIn;
     qxProgramFactory* m_factory;
-    std::vector<qxVertexProgram*> m_vertexPrograms;
-    std::vector<qxPixelProgram*> m_pixelPrograms;
+    // Every definition gives its programs back before the library holding this cache goes; what is still
+    // listed then belongs to nobody else.
+    std::vector<std::unique_ptr<qxVertexProgram>> m_vertexPrograms;
+    std::vector<std::unique_ptr<qxPixelProgram>> m_pixelPrograms;
     std::vector<FailedKey> m_failedVertex;
     std::vector<FailedKey> m_failedPixel;
 };

@@ -33,7 +33,9 @@ bool ReadWhole(const qxString& path, std::string& content)
 
 } // namespace
 
-qxShaderCompiler::qxShaderCompiler(const qxString& path, const qxString& requestedTarget) : m_path(path)
+qxShaderCompiler::qxShaderCompiler(const ResourceFactory& shaders, const qxString& path,
+                                   const qxString& requestedTarget)
+    : m_shaders(shaders), m_path(path)
 {
     m_loaded = ReadWhole(path, m_source);
     m_target = SettleTarget(m_source, requestedTarget);
@@ -68,7 +70,7 @@ qxString qxShaderCompiler::PixelTargetFor(int32_t version)
 bool qxShaderCompiler::ReadInclude(const std::string& name, std::string& content) const
 {
     const qxString wide(name.c_str());
-    const qxString path = ShaderFactory.Resolve(wide, true);
+    const qxString path = m_shaders.Resolve(wide, true);
     if (path.IsEmpty())
     {
         LogPrint("qxShaderCompiler: %s is not found while compiling %s", wide, m_path);

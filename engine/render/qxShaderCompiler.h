@@ -12,11 +12,14 @@
 #include <string>
 #include <vector>
 
+class ResourceFactory;
+
 class qxShaderCompiler
 {
   public:
     // Loads the source (empty when the file cannot be read) and settles the target against the requested one.
-    qxShaderCompiler(const qxString& path, const qxString& requestedTarget);
+    // Includes are looked for in the shader folders given, which must outlive the compiler.
+    qxShaderCompiler(const ResourceFactory& shaders, const qxString& path, const qxString& requestedTarget);
 
     const qxString& GetTarget() const { return m_target; }
     const std::string& GetSource() const { return m_source; }
@@ -38,6 +41,7 @@ class qxShaderCompiler
     static qxString PixelTargetFor(int32_t version);
 
   private:
+    const ResourceFactory& m_shaders;
     qxString m_path;
     qxString m_target;
     std::string m_source;

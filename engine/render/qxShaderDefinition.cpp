@@ -212,11 +212,12 @@ void qxShaderDefinition::ReadFragment(qxShaderTechnique& technique, qxShaderFrag
         const bool isVertex = EqualsNoCase(name, "VShader");
         if (isVertex || EqualsNoCase(name, "PShader"))
         {
-            const qxString path = ShaderFactory.Resolve(value, false);
+            const ResourceFactory& shaders = m_programs.GetShaderFolders();
+            const qxString path = shaders.Resolve(value, false);
             if (path.IsEmpty())
             {
-                LogPrint("%s: %s ^1%s^7 not found while compiling %s!", ShaderFactory.GetName(),
-                         ShaderFactory.GetKind(), value, m_name);
+                LogPrint("%s: %s ^1%s^7 not found while compiling %s!", shaders.GetName(), shaders.GetKind(), value,
+                         m_name);
             }
             else if (isVertex)
             {

@@ -11,8 +11,10 @@
 
 qxShaderInstance::qxShaderInstance(qxShaderLibrary* library, qxVideoDevice* device, const qxString& name)
 {
-    const qxString path = ShaderFactory.Resolve(name, true);
-    if (path.IsEmpty() || library == nullptr)
+    if (library == nullptr)
+        return;
+    const qxString path = library->GetPrograms().GetShaderFolders().Resolve(name, true);
+    if (path.IsEmpty())
         return;
     m_library = library;
     m_definition = library->AcquireDefinition(device, path);

@@ -22,7 +22,7 @@ qxSoftSkinInstance::~qxSoftSkinInstance()
 void qxSoftSkinInstance::Attach(const qxString& name)
 {
     DetachShaders(m_mesh, this);
-    Bind(SkinFactory.Resolve(name, true), qxString());
+    Bind(m_device != nullptr ? m_device->GetResources().skins.Resolve(name, true) : qxString(), qxString());
     m_worldId = AddParam(u"World", 3, false);
     GetPassMask(0);
 }

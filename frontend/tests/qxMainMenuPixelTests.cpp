@@ -47,7 +47,7 @@ class MainMenuPixelTest : public ::testing::Test
     {
         ASSERT_TRUE(qxSampleFolder::IsSet()) << "run through CTest, which builds the sample folder first";
         m_folder.emplace();
-        InstallTextureLoaders(TextureFactory);
+        InstallTextureLoaders(engine.GetResources().textures);
         video = InitEngineOnHeadlessGL(engine, clock, input, std::make_unique<qxJournalAudioDevice>(journal), kWidth,
                                        kHeight);
         ASSERT_NE(video, nullptr) << "no EGL surfaceless context on this machine";
@@ -68,7 +68,7 @@ class MainMenuPixelTest : public ::testing::Test
         engine.SetMLP(nullptr, false);
         frontEnd.reset();
         engine.Shutdown();
-        TextureFactory.ClearDecoders();
+        engine.GetResources().textures.ClearDecoders();
         m_folder.reset();
         std::error_code error;
         std::filesystem::remove_all(m_profileFolder, error);

@@ -156,9 +156,12 @@ void qxEnvironment::CreateFromSky(const qxString& folder, qxVideoDevice* device,
     m_carLights = 0;
     m_folder = folder;
 
-    TextureFactory.AddSearchFolder(folder);
+    // The sky's own folder is looked in for its textures only while its model loads.
+    if (device != nullptr)
+        device->GetResources().textures.AddSearchFolder(folder);
     m_sky = std::make_unique<qxMeshInstance>(device, u"Models\\Sky.QXM", u"");
-    TextureFactory.RemoveSearchFolder(folder);
+    if (device != nullptr)
+        device->GetResources().textures.RemoveSearchFolder(folder);
     m_sky->SetParent(world);
 
     // Whichever file ends the reading, the environment is used with the lights it has by then.

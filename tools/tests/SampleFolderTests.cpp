@@ -94,13 +94,9 @@ TEST_F(SampleFolderTest, PackHoldsFilesTheFolderDoesNot)
 
 TEST_F(SampleFolderTest, EveryNamedSoundDecodesAndIsHeard)
 {
-    static const bool registered = [] {
-        SoundFactory.AddSearchFolder("Audio");
-        InstallSoundLoaders(SoundFactory);
-        return true;
-    }();
-    (void)registered;
     DS8Audio device(qxPcmOutputKind::SilentManual);
+    device.GetSoundFactory().AddSearchFolder("Audio");
+    InstallSoundLoaders(device.GetSoundFactory());
     qxLogCapture log(0);
     for (const char* name :
          {"Menu.WAV", "MenuMove.WAV", "Click.WAV", "Back.WAV", "False.WAV", "Slider.WAV", "MouseOver.wav", "click.wav",
@@ -154,16 +150,11 @@ TEST_F(SampleFolderTest, IntroMoviePlaysForTwoSeconds)
 
 TEST_F(SampleFolderTest, TexturesLoadInTheirFormatsWithTheirMipmaps)
 {
-    InstallTextureLoaders(TextureFactory);
-    static bool foldersAdded = false;
-    if (!foldersAdded)
-    {
-        TextureFactory.AddSearchFolder(u"Textures");
-        TextureFactory.AddSearchFolder(u"Menu");
-    }
-    foldersAdded = true;
-    qxLogCapture log;
     qxNullVideoDevice device;
+    InstallTextureLoaders(device.GetResources().textures);
+    device.GetResources().textures.AddSearchFolder(u"Textures");
+    device.GetResources().textures.AddSearchFolder(u"Menu");
+    qxLogCapture log;
     const struct
     {
         const char16_t* name;

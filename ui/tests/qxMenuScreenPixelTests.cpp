@@ -54,7 +54,7 @@ class MenuScreenPixelTest : public ::testing::Test
     {
         ASSERT_TRUE(qxSampleFolder::IsSet()) << "run through CTest, which builds the sample folder first";
         m_folder.emplace();
-        InstallTextureLoaders(TextureFactory);
+        InstallTextureLoaders(engine.GetResources().textures);
 
         video = InitEngineOnHeadlessGL(engine, clock, input, std::make_unique<qxJournalAudioDevice>(journal), kWidth,
                                        kHeight);

@@ -21,12 +21,8 @@ class SoundNameTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        static const bool registered = [] {
-            SoundFactory.AddSearchFolder("Audio");
-            InstallSoundLoaders(SoundFactory);
-            return true;
-        }();
-        (void)registered;
+        device.GetSoundFactory().AddSearchFolder("Audio");
+        InstallSoundLoaders(device.GetSoundFactory());
         folder.Write("Audio/Beep.wav", FixtureBytes("wav/Stereo16.wav"));
         folder.Write("Audio/Tone.ogg", FixtureBytes("ogg/Tone3s.ogg"));
         folder.Write("Audio/Beep.mp3", FixtureBytes("wav/Stereo16.wav"));

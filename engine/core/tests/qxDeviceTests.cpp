@@ -1,6 +1,7 @@
 // The headless devices behave as the interfaces promise: the video device's draws, statistics, target
 // stacks, texture cache, read-back and occlusion queries; the scripted input device's presses
 // and repeats; font measurement.
+#include "ResourceFactory.h"
 #include "qxFixedFont.h"
 #include "qxIndexBuffer.h"
 #include "qxNullVideoDevice.h"
@@ -299,13 +300,9 @@ TEST(qxNullVideoDevice, GetTextureResolvesThroughTheFactoryAndItsLoaders)
     folder.Write("Textures/Wall.tst", "x");
     folder.Write("Textures/Bad.tst", "x");
     MountGameFolder();
-    static const bool registered = [] {
-        TextureFactory.AddSearchFolder(u"Textures");
-        TextureFactory.AddDecoder(std::make_unique<qxTestTextureLoader>());
-        return true;
-    }();
-    ASSERT_TRUE(registered);
     qxNullVideoDevice video;
+    video.GetResources().textures.AddSearchFolder(u"Textures");
+    video.GetResources().textures.AddDecoder(std::make_unique<qxTestTextureLoader>());
     const int loadsBefore = qxTestTextureLoader::loads;
 
     qxTexture* const first = video.GetTexture(u"Wall.TST");

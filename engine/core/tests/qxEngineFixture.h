@@ -163,8 +163,8 @@ class qxEngineTest : public ::testing::Test
         // nothing.
         folder.Write("Console.QXT", "QX2");
         MountGameFolder();
-        TextureFactory.ClearDecoders();
-        TextureFactory.AddDecoder(std::make_unique<qxFixtureQxtLoader>());
+        engine.GetResources().textures.ClearDecoders();
+        engine.GetResources().textures.AddDecoder(std::make_unique<qxFixtureQxtLoader>());
         video = new qxHookedVideoDevice(640, 480);
         video->SetJournal(&journal);
         input.SetJournal(&journal);
@@ -188,7 +188,7 @@ class qxEngineTest : public ::testing::Test
     void TearDown() override
     {
         engine.Shutdown();
-        TextureFactory.ClearDecoders();
+        engine.GetResources().textures.ClearDecoders();
     }
 
     // Advances the clock, runs one frame and returns the frame's journal.

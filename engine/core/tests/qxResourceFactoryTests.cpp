@@ -77,10 +77,11 @@ TEST(ResourceFactory, TheFiveFactoriesAndTheirNames)
 {
     qxTestFolder folder;
     MountGameFolder();
+    qxResourceFactories factories;
     const std::pair<ResourceFactory*, const char*> cases[] = {
-        {&TextureFactory, "TextureFactory: Texture"}, {&ShaderFactory, "ShaderFactory: Shader"},
-        {&SoundFactory, "SoundFactory: Sound"},       {&ModelFactory, "ResourceFactory: Resource"},
-        {&SkinFactory, "ResourceFactory: Resource"},
+        {&factories.textures, "TextureFactory: Texture"}, {&factories.shaders, "ShaderFactory: Shader"},
+        {&factories.sounds, "SoundFactory: Sound"},       {&factories.models, "ResourceFactory: Resource"},
+        {&factories.skins, "ResourceFactory: Resource"},
     };
     for (const auto& [factory, prefix] : cases)
     {

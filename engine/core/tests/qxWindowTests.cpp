@@ -55,8 +55,9 @@ class WindowTest : public ::testing::Test
         auto platform = std::make_unique<qxHeadlessWindow>(desc);
         headless = platform.get();
         window = std::make_unique<qxWindow>(std::move(platform), false);
-        handlers.Register();
+        handlers.Register(*window);
     }
+    ~WindowTest() override { handlers.Unregister(); }
 
     void Send(const qxPlatformEvent& event)
     {
@@ -174,18 +175,18 @@ TEST_F(WindowTest, FirstHandlerThatListsTheMessageWins)
     std::vector<std::string> journal;
     RecordingHandler first({qxWM_USER, qxWM_KEYDOWN}, 7, journal, "first");
     RecordingHandler second({qxWM_KEYDOWN}, 9, journal, "second");
-    qxWindow::AddHandler(&first);
-    qxWindow::AddHandler(&second);
-    // Outside a pump there is no current window and nobody is asked.
-    EXPECT_EQ(qxWindow::WindowProcedure(qxWM_USER, 1, 0), 0);
+    window->AddHandler(&first);
+    window->AddHandler(&second);
+    // Outside a dispatch the window has no window procedure and nobody is asked.
+    EXPECT_EQ(window->WindowProcedure(qxWM_USER, 1, 0), 0);
     window->BeginDispatch();
-    EXPECT_EQ(qxWindow::WindowProcedure(qxWM_USER, 1, 0), 7);
-    EXPECT_EQ(qxWindow::WindowProcedure(qxWM_KEYDOWN, 27, 0), 7);
-    qxWindow::RemoveHandler(&first);
-    EXPECT_EQ(qxWindow::WindowProcedure(qxWM_KEYDOWN, 13, 0), 9);
-    EXPECT_EQ(qxWindow::WindowProcedure(qxWM_ACTIVATE, 0, 0), 0);
+    EXPECT_EQ(window->WindowProcedure(qxWM_USER, 1, 0), 7);
+    EXPECT_EQ(window->WindowProcedure(qxWM_KEYDOWN, 27, 0), 7);
+    window->RemoveHandler(&first);
+    EXPECT_EQ(window->WindowProcedure(qxWM_KEYDOWN, 13, 0), 9);
+    EXPECT_EQ(window->WindowProcedure(qxWM_ACTIVATE, 0, 0), 0);
     window->EndDispatch();
-    qxWindow::RemoveHandler(&second);
+    window->RemoveHandler(&second);
     EXPECT_EQ(journal, (std::vector<std::string>{"first 1024 1", "first 256 27", "second 256 13"}));
 }
 
@@ -193,13 +194,13 @@ TEST_F(WindowTest, KeysReachTheKeyHandlerAsVirtualKeys)
 {
     std::vector<std::string> journal;
     RecordingHandler keys({qxWM_KEYDOWN}, 0, journal, "key");
-    qxWindow::AddHandler(&keys);
+    window->AddHandler(&keys);
     qxPlatformEvent escape = MakeEvent(qxPlatformEventType::KeyDown, 1);
     escape.virtualKey = 27;
     headless->PushEvent(escape);
     headless->PushEvent(MakeEvent(qxPlatformEventType::KeyDown, 0x70)); // no virtual key: not passed on
     window->PumpMessages();
-    qxWindow::RemoveHandler(&keys);
+    window->RemoveHandler(&keys);
     EXPECT_EQ(journal, (std::vector<std::string>{"key 256 27"}));
 }
 
@@ -207,7 +208,7 @@ TEST_F(WindowTest, PumpingInsideAHandlerKeepsTheOuterWindow)
 {
     std::vector<std::string> journal;
     RecordingHandler inner({qxWM_USER}, 0, journal, "inner");
-    qxWindow::AddHandler(&inner);
+    window->AddHandler(&inner);
     // The first key starts a nested pump (as a movie does) that takes the close; the outer pump then still
     // dispatches its second key to the current window.
     RecordingHandler keys({qxWM_KEYDOWN}, 0, journal, "key");
@@ -219,14 +220,14 @@ TEST_F(WindowTest, PumpingInsideAHandlerKeepsTheOuterWindow)
         headless->PushEvent(MakeEvent(qxPlatformEventType::Close));
         window->PumpMessages();
     };
-    qxWindow::AddHandler(&keys);
+    window->AddHandler(&keys);
     qxPlatformEvent key = MakeEvent(qxPlatformEventType::KeyDown, 28);
     key.virtualKey = 13;
     headless->PushEvent(key);
     headless->PushEvent(key);
     window->PumpMessages();
-    qxWindow::RemoveHandler(&keys);
-    qxWindow::RemoveHandler(&inner);
+    window->RemoveHandler(&keys);
+    window->RemoveHandler(&inner);
     EXPECT_FALSE(running);
     EXPECT_EQ(journal, (std::vector<std::string>{"key 256 13", "key 256 13"}));
 }

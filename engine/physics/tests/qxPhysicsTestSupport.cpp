@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 namespace
 {
@@ -24,17 +25,18 @@ class PhysicsEnvironment : public ::testing::Environment
   public:
     void SetUp() override
     {
-        StartPhysics();
+        m_library = std::make_unique<qxPhysicsLibrary>();
         GetLog()->AddOutput(&m_capture);
         m_capture.SetLevel(1);
     }
     void TearDown() override
     {
         GetLog()->RemoveOutput(&m_capture);
-        StopPhysics();
+        m_library.reset();
     }
 
   private:
+    std::unique_ptr<qxPhysicsLibrary> m_library;
     CaptureOutput m_capture;
 };
 

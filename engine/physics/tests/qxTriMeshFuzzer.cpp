@@ -26,7 +26,7 @@ template <typename T> bool Take(const uint8_t*& data, size_t& size, T& out)
 // Layout: uint16 vertex count, that many float3, then 16-byte triangles to the end.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    StartPhysics();
+    const qxPhysicsLibrary physics;
     {
         qxPhysicsTriMesh mesh;
         uint16_t vertexCount = 0;

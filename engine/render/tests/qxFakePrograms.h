@@ -20,14 +20,14 @@ class qxFakePixelProgram : public qxPixelProgram
 class qxFakeProgramFactory : public qxProgramFactory
 {
   public:
-    qxVertexProgram* CreateVertexProgram(qxVideoDevice*, const qxString& path,
-                                         const std::vector<qxShaderDefine>&) override
+    qxVertexProgram* CreateVertexProgram(qxVideoDevice*, const qxString& path, const std::vector<qxShaderDefine>&,
+                                         const ResourceFactory&) override
     {
         ++created;
         return path.Find(u"Broken") < path.Length() ? nullptr : new qxFakeVertexProgram();
     }
-    qxPixelProgram* CreatePixelProgram(qxVideoDevice*, const qxString& path,
-                                       const std::vector<qxShaderDefine>&) override
+    qxPixelProgram* CreatePixelProgram(qxVideoDevice*, const qxString& path, const std::vector<qxShaderDefine>&,
+                                       const ResourceFactory&) override
     {
         ++created;
         return path.Find(u"Broken") < path.Length() ? nullptr : new qxFakePixelProgram();

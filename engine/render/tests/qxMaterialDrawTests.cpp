@@ -66,10 +66,10 @@ class qxMaterialDraw : public ::testing::Test
                        std::string("<S><Style><Technique><Pass><Fragment VShader='qxMesh.vsh'"
                                    " PShader='qxMeshStages.QXLS'/></Pass></Technique></Style></S>"));
         MountGameFolder();
-        ShaderFactory.AddSearchFolder(u"Shaders");
         qxGLContext* const context = qxGLContext::CreateHeadless(kSize, kSize);
         ASSERT_NE(context, nullptr) << "no EGL surfaceless context on this machine";
         m_device = std::make_unique<qxGLVideo>(context);
+        m_device->GetResources().shaders.AddSearchFolder(u"Shaders");
         std::vector<qxTexture*> none;
         ASSERT_TRUE(m_device->Init(nullptr, {kSize, kSize}, none));
 
@@ -104,7 +104,6 @@ class qxMaterialDraw : public ::testing::Test
         m_declaration.reset();
         m_texture.reset();
         m_device.reset();
-        ShaderFactory = ResourceFactory(u"ShaderFactory", u"Shader");
     }
 
     // Draws a full-target quad facing the viewer, lit head-on, with the vertex colour given.

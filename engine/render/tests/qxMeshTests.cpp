@@ -114,14 +114,15 @@ TEST(qxMesh, TextureNameRules)
     folder.Write("BoxRed.QXT", std::vector<uint8_t>{1});
     folder.Write("Box_S.QXT", std::vector<uint8_t>{1});
     MountGameFolder();
-    EXPECT_EQ(ResolveTextureVariant(u"Box.QXT", u"Red"), qxString(u"BoxRed.QXT"));
-    EXPECT_EQ(ResolveTextureVariant(u"Box.QXT", u"Blue"), qxString(u"Box.QXT"));
-    EXPECT_EQ(ResolveTextureVariant(u"Car.QXT", u"Red"), qxString(u"Car.QXT"));
-    EXPECT_EQ(ResolveShininessTexture(u"Box.QXT"), qxString(u"Box_S.QXT"));
-    EXPECT_TRUE(ResolveShininessTexture(u"Car.QXT").IsEmpty());
+    const ResourceFactory textures(u"TextureFactory", u"Texture");
+    EXPECT_EQ(ResolveTextureVariant(textures, u"Box.QXT", u"Red"), qxString(u"BoxRed.QXT"));
+    EXPECT_EQ(ResolveTextureVariant(textures, u"Box.QXT", u"Blue"), qxString(u"Box.QXT"));
+    EXPECT_EQ(ResolveTextureVariant(textures, u"Car.QXT", u"Red"), qxString(u"Car.QXT"));
+    EXPECT_EQ(ResolveShininessTexture(textures, u"Box.QXT"), qxString(u"Box_S.QXT"));
+    EXPECT_TRUE(ResolveShininessTexture(textures, u"Car.QXT").IsEmpty());
     // Shorter than an extension: the whole name is the base, never a cut before its start.
-    EXPECT_EQ(ResolveTextureVariant(u"Box", u"Red"), qxString(u"BoxRed.QXT"));
-    EXPECT_TRUE(ResolveShininessTexture(u"B").IsEmpty());
+    EXPECT_EQ(ResolveTextureVariant(textures, u"Box", u"Red"), qxString(u"BoxRed.QXT"));
+    EXPECT_TRUE(ResolveShininessTexture(textures, u"B").IsEmpty());
 }
 
 TEST(qxMeshInstance, SharesMeshesByExactKey)

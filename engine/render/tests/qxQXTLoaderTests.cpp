@@ -216,11 +216,8 @@ class TextureCacheTest : public testing::Test
   protected:
     void SetUp() override
     {
-        InstallTextureLoaders(TextureFactory);
-        static bool folderAdded = false;
-        if (!folderAdded)
-            TextureFactory.AddSearchFolder(u"Textures");
-        folderAdded = true;
+        InstallTextureLoaders(m_device.GetResources().textures);
+        m_device.GetResources().textures.AddSearchFolder(u"Textures");
         MountGameFolder();
         m_folder.Write("Textures/Wall.QXT", SampleQxt(Image(5, 16, 16, 5)));
         m_folder.Write("Textures/Frames.QXT", [] {

@@ -28,11 +28,9 @@ class SampleFolder
             std::filesystem::current_path(folder);
         RemoveAllFileSources();
         MountGameFolder();
-        ShaderFactory.AddSearchFolder(u"Shaders");
     }
     ~SampleFolder()
     {
-        ShaderFactory = ResourceFactory(u"ShaderFactory", u"Shader");
         RemoveAllFileSources();
         std::filesystem::current_path(m_previous);
     }
@@ -48,6 +46,7 @@ TEST(qxSampleMaterials, EveryFragmentHasBothPrograms)
     ASSERT_NE(std::getenv("MORVANE_SAMPLE_DIR"), nullptr);
     SampleFolder folder;
     qxShaderLibrary materials;
+    materials.GetPrograms().GetShaderFolders().AddSearchFolder(u"Shaders");
     qxLogCapture log(1);
     for (const char16_t* name :
          {u"qxSprite_Solid.QXS", u"qxSprite_Alpha.QXS", u"qxSprite_Add.QXS", u"qxLine.QXS", u"qxMesh.QXS",

@@ -59,12 +59,11 @@ class qxProgramFiles : public ::testing::Test
         m_folder.Write("Shaders/TooMany.QXLS", std::string("<Root><Stage/><Stage/><Stage/><Stage/><Stage/><Stage/>"
                                                            "<Stage/><Stage Texture='Tex0'/></Root>"));
         MountGameFolder();
-        ShaderFactory.AddSearchFolder(u"Shaders");
+        m_programs.GetShaderFolders().AddSearchFolder(u"Shaders");
         m_programs.ForgetFailures();
     }
     void TearDown() override
     {
-        ShaderFactory = ResourceFactory(u"ShaderFactory", u"Shader");
         m_programs.ForgetFailures();
     }
 

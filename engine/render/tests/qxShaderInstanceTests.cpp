@@ -64,13 +64,9 @@ class qxShaderInstances : public ::testing::Test
         m_folder.Write("Shaders/A.vsh", std::string("x"));
         m_folder.Write("Shaders/A.psh", std::string("x"));
         MountGameFolder();
-        ShaderFactory.AddSearchFolder(u"Shaders");
+        m_library.GetPrograms().GetShaderFolders().AddSearchFolder(u"Shaders");
     }
-    void TearDown() override
-    {
-        m_library.SetDetailLevel(0);
-        ShaderFactory = ResourceFactory(u"ShaderFactory", u"Shader");
-    }
+    void TearDown() override { m_library.SetDetailLevel(0); }
 
     std::unique_ptr<qxShaderInstance> Load(const std::string& file, const std::string& text)
     {

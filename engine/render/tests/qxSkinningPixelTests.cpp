@@ -38,14 +38,12 @@ class qxSkinningPixels : public ::testing::Test
             std::filesystem::create_directories(folder);
         ASSERT_TRUE(WriteSampleTextures());
         MountGameFolder();
-        ShaderFactory.AddSearchFolder(u"Shaders");
-        // The texture factory keeps its folders for the whole program: added once.
-        static const bool textures =
-            (TextureFactory.AddSearchFolder(u"Textures"), InstallTextureLoaders(TextureFactory), true);
-        (void)textures;
         qxGLContext* const context = qxGLContext::CreateHeadless(kSize, kSize);
         ASSERT_NE(context, nullptr) << "no EGL surfaceless context on this machine";
         m_device = std::make_unique<qxGLVideo>(context);
+        m_device->GetResources().shaders.AddSearchFolder(u"Shaders");
+        m_device->GetResources().textures.AddSearchFolder(u"Textures");
+        InstallTextureLoaders(m_device->GetResources().textures);
         m_device->SetShaderLoader(qxMaterialShader::Load);
         std::vector<qxTexture*> none;
         ASSERT_TRUE(m_device->Init(nullptr, {kSize, kSize}, none));
@@ -69,7 +67,6 @@ class qxSkinningPixels : public ::testing::Test
         if (m_device != nullptr)
             ForgetLinkedPrograms(m_device.get());
         m_device.reset();
-        ShaderFactory = ResourceFactory(u"ShaderFactory", u"Shader");
     }
 
     // Poses the body half-way into its wave and draws it through a skeleton of its own.

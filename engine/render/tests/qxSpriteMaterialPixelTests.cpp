@@ -33,11 +33,11 @@ class SpriteMaterialTest : public ::testing::Test
     {
         ASSERT_TRUE(qxSampleFolder::IsSet()) << "run through CTest, which builds the sample folder first";
         m_folder.emplace();
-        ShaderFactory.AddSearchFolder(u"Shaders");
 
         qxGLContext* const context = qxGLContext::CreateHeadless(kSize, kSize);
         ASSERT_NE(context, nullptr) << "no EGL surfaceless context on this machine";
         device = std::make_unique<qxGLVideo>(context);
+        device->GetResources().shaders.AddSearchFolder(u"Shaders");
         device->SetShaderLoader(qxMaterialShader::Load);
         std::vector<qxTexture*> none;
         ASSERT_TRUE(device->Init(nullptr, {kSize, kSize}, none));
@@ -49,7 +49,6 @@ class SpriteMaterialTest : public ::testing::Test
     {
         batch.reset();
         device.reset();
-        ShaderFactory = ResourceFactory(u"ShaderFactory", u"Shader");
         m_folder.reset();
     }
 

@@ -42,13 +42,12 @@ class qxEffectsPixels : public ::testing::Test
         ASSERT_TRUE(WriteSampleShaders());
         ASSERT_TRUE(WriteSampleTextures());
         MountGameFolder();
-        ShaderFactory.AddSearchFolder(u"Shaders");
-        static const bool textures =
-            (TextureFactory.AddSearchFolder(u"Textures"), InstallTextureLoaders(TextureFactory), true);
-        (void)textures;
         qxGLContext* const context = qxGLContext::CreateHeadless(kWidth, kHeight);
         ASSERT_NE(context, nullptr) << "no EGL surfaceless context on this machine";
         m_device = std::make_unique<qxGLVideo>(context);
+        m_device->GetResources().shaders.AddSearchFolder(u"Shaders");
+        m_device->GetResources().textures.AddSearchFolder(u"Textures");
+        InstallTextureLoaders(m_device->GetResources().textures);
         m_device->SetShaderLoader(qxMaterialShader::Load);
         std::vector<qxTexture*> none;
         ASSERT_TRUE(m_device->Init(nullptr, {kWidth, kHeight}, none));
@@ -67,7 +66,6 @@ class qxEffectsPixels : public ::testing::Test
         if (m_device != nullptr)
             ForgetLinkedPrograms(m_device.get());
         m_device.reset();
-        ShaderFactory = ResourceFactory(u"ShaderFactory", u"Shader");
     }
 
     // The test's renderers go before the device.

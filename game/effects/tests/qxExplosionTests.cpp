@@ -156,6 +156,7 @@ class qxExplosionTest : public ::testing::Test
     qxNullVideoDevice device;
     SmokeMaker smoke{device, nullptr, u"Smoke.QXT"};
     qxExplosionMaker maker{nullptr};
+    qxSoundFactory soundFactory{u"SoundFactory", u"Sound"};
     qxSoundLog sounds;
     qxTestEntity attacker;
     std::unique_ptr<qxExplosionPool> pool;
@@ -166,12 +167,9 @@ class qxExplosionTest : public ::testing::Test
 TEST_F(qxExplosionTest, EachKindPlaysOneOfItsOwnSoundsAndAnUnknownKindTheGeneralOnes)
 {
     // The game's sound folder, as the engine sets it up.
-    static const bool registered = [] {
-        SoundFactory.AddSearchFolder(u"Audio");
-        InstallSoundLoaders(SoundFactory);
-        return true;
-    }();
-    (void)registered;
+    soundFactory.AddSearchFolder(u"Audio");
+    InstallSoundLoaders(soundFactory);
+    sounds.SetSoundFactory(&soundFactory);
     const std::vector<uint8_t> bang = SampleWav(22050, {std::vector<float>(2205, 0.5f)});
     for (const char* name : {"Audio/Explosion1.WAV", "Audio/Explosion2.WAV", "Audio/Missile_Explosion1.WAV",
                              "Audio/Airstrike_Explosion1.WAV", "Audio/Airstrike_Explosion2.WAV"})

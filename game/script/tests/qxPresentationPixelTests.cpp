@@ -65,10 +65,10 @@ class qxCutScenePixels : public ::testing::Test
             .write(reinterpret_cast<const char*>(language.Bytes().data()),
                    static_cast<std::streamsize>(language.Bytes().size()));
         MountGameFolder();
-        ShaderFactory.AddSearchFolder(u"Shaders");
-        static const bool textures =
-            (TextureFactory.AddSearchFolder(u"Textures"), InstallTextureLoaders(TextureFactory), true);
-        (void)textures;
+        // The engine hands its factories to the device it is given.
+        m_engine.GetResources().shaders.AddSearchFolder(u"Shaders");
+        m_engine.GetResources().textures.AddSearchFolder(u"Textures");
+        InstallTextureLoaders(m_engine.GetResources().textures);
         qxGLContext* const context = qxGLContext::CreateHeadless(kWidth, kHeight);
         ASSERT_NE(context, nullptr) << "no EGL surfaceless context on this machine";
         auto device = std::make_unique<qxGLVideo>(context);
@@ -121,7 +121,6 @@ class qxCutScenePixels : public ::testing::Test
             ForgetLinkedPrograms(m_device);
         m_engine.Shutdown();
         m_device = nullptr;
-        ShaderFactory = ResourceFactory(u"ShaderFactory", u"Shader");
     }
 
     // The bars' overlay pass over a cleared frame, read back.

@@ -198,7 +198,7 @@ TEST_F(qxPresentationActionTest, AScreenImageFadesInHoldsFiresAndFadesOutOnReset
 TEST_F(qxPresentationActionTest, AnImageIsLaidOutForTheVirtualScreenAndLetGoOnceFinished)
 {
     folder.Write("Textures/Logo.QXT", "QX2");
-    TextureFactory.AddSearchFolder(u"Textures");
+    engine.GetResources().textures.AddSearchFolder(u"Textures");
     auto& image = Add<qxScreenImage>();
     image.imageName = u"Logo.QXT";
     image.fadeIn = 0.0f;
@@ -216,7 +216,7 @@ TEST_F(qxPresentationActionTest, AnImageIsLaidOutForTheVirtualScreenAndLetGoOnce
     Run(1.0f);
     Run(3.0f * kStep);
     EXPECT_EQ(image.GetImageTexture(), nullptr);
-    TextureFactory.RemoveSearchFolder(u"Textures");
+    engine.GetResources().textures.RemoveSearchFolder(u"Textures");
 }
 
 TEST_F(qxPresentationActionTest, DuckedEffectsComeBackToTheSettingWhenTheImageEndsOrGoes)
@@ -306,7 +306,7 @@ TEST_F(qxPresentationActionTest, HudTextsShowTheirTriggersAtTheTopRightEachOnce)
 TEST_F(qxPresentationActionTest, MapBlipsShowTheLivingEntitiesReported)
 {
     folder.Write("Textures/Blip.QXT", "QX2");
-    TextureFactory.AddSearchFolder(u"Textures");
+    engine.GetResources().textures.AddSearchFolder(u"Textures");
     auto& alive = AddEntity<qxPlacedEntity>();
     auto& dead = AddEntity<qxPlacedEntity>();
     dead.health = 0.0f;
@@ -324,7 +324,7 @@ TEST_F(qxPresentationActionTest, MapBlipsShowTheLivingEntitiesReported)
     EXPECT_FLOAT_EQ(blips[0].position.x, at.x);
     EXPECT_FLOAT_EQ(blips[0].position.y, at.y);
     EXPECT_TRUE(Same(blips[0].color, link.colour));
-    TextureFactory.RemoveSearchFolder(u"Textures");
+    engine.GetResources().textures.RemoveSearchFolder(u"Textures");
 }
 
 TEST_F(qxPresentationActionTest, AShownModelRidesItsCarriersInTheirFrameAndNotTheDeadOnes)

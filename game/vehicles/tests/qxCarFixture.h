@@ -69,8 +69,8 @@ class qxCarTest : public qxWorldLoadTest
         if (HasFatalFailure())
             return;
         dRandSetSeed(1);
-        if (TextureFactory.GetSearchFolders().empty())
-            TextureFactory.AddSearchFolder(u"Textures");
+        if (video->GetResources().textures.GetSearchFolders().empty())
+            video->GetResources().textures.AddSearchFolder(u"Textures");
         WriteWorld(SampleCity(4));
         LoadAll();
         ASSERT_FALSE(World().HasLoadFailed());

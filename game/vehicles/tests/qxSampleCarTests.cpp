@@ -10,10 +10,9 @@ namespace
 TEST(SampleCars, BothSampleTypesLoadUsableWithEveryFileTheyAskFor)
 {
     qxSampleFolder folder;
-    // What the engine's start-up gives the factories: the models name their textures by short name.
-    if (TextureFactory.GetSearchFolders().empty())
-        TextureFactory.AddSearchFolder(u"Textures");
     qxNullVideoDevice video;
+    // What the engine's start-up gives the factories: the models name their textures by short name.
+    video.GetResources().textures.AddSearchFolder(u"Textures");
     qxCountingAudioDevice audio;
     qxLogCapture log;
     {

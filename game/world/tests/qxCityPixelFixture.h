@@ -47,11 +47,10 @@ class qxCityPixelTest : public ::testing::Test
         ASSERT_TRUE(WriteSampleModels());
         ASSERT_TRUE(WriteSampleWorld());
         MountGameFolder();
-        ShaderFactory.AddSearchFolder(u"Shaders");
-        // The texture factory keeps its folders for the whole program: added once.
-        static const bool textures =
-            (TextureFactory.AddSearchFolder(u"Textures"), InstallTextureLoaders(TextureFactory), true);
-        (void)textures;
+        // The engine hands its factories to the device it is given.
+        m_engine.GetResources().shaders.AddSearchFolder(u"Shaders");
+        m_engine.GetResources().textures.AddSearchFolder(u"Textures");
+        InstallTextureLoaders(m_engine.GetResources().textures);
         qxGLContext* const context = qxGLContext::CreateHeadless(kWidth, kHeight);
         ASSERT_NE(context, nullptr) << "no EGL surfaceless context on this machine";
         m_ownedDevice = std::make_unique<qxGLVideo>(context);
@@ -103,7 +102,6 @@ class qxCityPixelTest : public ::testing::Test
         m_engine.Shutdown();
         m_ownedDevice.reset();
         m_device = nullptr;
-        ShaderFactory = ResourceFactory(u"ShaderFactory", u"Shader");
     }
 
     // One frame as the game frame collects and the render pass draws it, read back.

@@ -175,21 +175,22 @@ TEST_F(qxEnvironmentTest, ANineByteFileIsNotAcceptedEvenWithItsMagic)
 
 TEST_F(qxEnvironmentTest, TheSkyFolderIsSearchedForTexturesOnlyWhileTheSkyModelLoads)
 {
-    const std::vector<qxString> before = TextureFactory.GetSearchFolders();
+    ResourceFactory& textures = video->GetResources().textures;
+    const std::vector<qxString> before = textures.GetSearchFolders();
     Load();
-    EXPECT_EQ(TextureFactory.GetSearchFolders(), before);
+    EXPECT_EQ(textures.GetSearchFolders(), before);
     ASSERT_NE(environment.GetSkyModel(), nullptr);
     EXPECT_EQ(environment.GetSkyModel()->GetParent(), &world->GetWorld());
     EXPECT_FALSE(environment.HasCarLights());
 
     // The folder already among the texture folders stays there: the one added for the sky goes.
-    TextureFactory.AddSearchFolder(u"Skies\\Test");
+    textures.AddSearchFolder(u"Skies\\Test");
     Load();
-    EXPECT_EQ(std::count(TextureFactory.GetSearchFolders().begin(), TextureFactory.GetSearchFolders().end(),
+    EXPECT_EQ(std::count(textures.GetSearchFolders().begin(), textures.GetSearchFolders().end(),
                          qxString(u"Skies\\Test")),
               1);
-    TextureFactory.RemoveSearchFolder(u"Skies\\Test");
-    EXPECT_EQ(TextureFactory.GetSearchFolders(), before);
+    textures.RemoveSearchFolder(u"Skies\\Test");
+    EXPECT_EQ(textures.GetSearchFolders(), before);
 }
 
 } // namespace

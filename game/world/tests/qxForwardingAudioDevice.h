@@ -30,6 +30,7 @@ class qxForwardingAudioDevice : public qxAudioDevice
         m_real.SetListenerOrientation(orientation);
     }
     void SetListenerVelocity(const qxVector3& velocity) override { m_real.SetListenerVelocity(velocity); }
+    void SetSoundFactory(qxSoundFactory* sounds) override { m_real.SetSoundFactory(sounds); }
     bool ResolveSound(const qxString& name, qxSoundRequest& request) override
     {
         return m_real.ResolveSound(name, request);

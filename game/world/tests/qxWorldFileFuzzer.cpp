@@ -6,6 +6,7 @@
 #include "base/qxMemoryStream.h"
 #include "core/qxEngine.h"
 #include "core/qxNullVideoDevice.h"
+#include "physics/qxPhysicsLibrary.h"
 #include "world/qxDynamicObject.h"
 #include "world/qxGameWorld.h"
 #include "world/qxWorldGeometry.h"
@@ -110,6 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     source->bytes.assign(data, data + size);
 
+    // ODE is started around each input's world, as the program does around its game.
+    const qxPhysicsLibrary physics;
     qxGameWorldServices services;
     services.engine = &engine;
     services.video = engine.GetVideoDevice();

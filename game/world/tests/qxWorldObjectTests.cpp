@@ -218,12 +218,8 @@ class qxHitSoundTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        static const bool registered = [] {
-            SoundFactory.AddSearchFolder("Audio");
-            InstallSoundLoaders(SoundFactory);
-            return true;
-        }();
-        (void)registered;
+        device.GetSoundFactory().AddSearchFolder("Audio");
+        InstallSoundLoaders(device.GetSoundFactory());
         const std::vector<std::vector<float>> click{std::vector<float>(441, 0.5f)};
         folder.Write("Audio/Hit_Test1.WAV", SampleWav(44100, click));
         folder.Write("Audio/Hit_Test2.WAV", SampleWav(44100, click));
