@@ -515,7 +515,7 @@ TEST_F(qxEditActionKindTest, ChoicesStoreOnlyIndicesTheirTablesNameAndSummariesN
     EXPECT_EQ(Lines(control), (std::vector<std::string>{"", ""}));
     EXPECT_EQ(Lines(give)[0], "");
 
-    // The spec's picks: Run, Horn and Stop, Missile.
+    // The picks the dialog was given: Run, Horn and Stop, Missile.
     Confirm(ped, SetInt(qxEditCreatePed::kModeControl, 2));
     EXPECT_EQ(ped.mode, 2);
     EXPECT_EQ(Lines(ped)[1], "Mode: Run");
