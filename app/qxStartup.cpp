@@ -32,6 +32,7 @@
 #include "qxVideoSpriteBatch.h"
 #include "qxVolumeGroup.h"
 #include "qxWindow.h"
+#include "vehicles/qxCarTypeTable.h"
 #include "world/qxGameWorld.h"
 
 #include <climits>
@@ -214,6 +215,7 @@ int32_t RunMorvane(int argc, char** argv)
     auto physics = std::make_unique<qxPhysicsLibrary>();
     qxFrontEnd frontEnd(engine);
     frontEnd.Attach(window.get());
+    SetProfile(&frontEnd.GetProfile());
     frontEnd.SetNetConfig(NetConfigFromEnvironment());
     qxProfile& profile = frontEnd.GetProfile();
     profile.ApplyMenuVideoMode();
@@ -228,6 +230,8 @@ int32_t RunMorvane(int argc, char** argv)
     input->Init(window.get(), options.fullScreen);
     // The front end makes the game world root, then its menus.
     frontEnd.BuildFrontEnd(options.testMode);
+    SetGameWorld(frontEnd.GetGameWorld());
+    SetCarTypes(frontEnd.GetCarTypeTable());
     profile.ApplyMenuVideoMode();
     // "MISSIONEDITOR" is one of the game world's developer commands, which exist only in test mode.
     qxInGameEditor missionEditor(engine, *window, audio, arguments.argc, arguments.argv);
@@ -262,10 +266,15 @@ int32_t RunMorvane(int argc, char** argv)
     engine.SetMLP(nullptr, false);
     // The menus' targets, the music's voice and the game world (textures, fonts, physics) go before the devices
     // and the physics library.
+    // A game still running ends while the world and the car types are reachable; then they stop being so.
+    frontEnd.EndSession();
+    SetCarTypes(nullptr);
+    SetGameWorld(nullptr);
     frontEnd.Release();
     physics.reset();
     ShutdownEngine(engine);
     profile.Save();
+    SetProfile(nullptr);
     handlers.Unregister();
     // The window goes before the input device, which lets go of the controllers opened through it.
     window.reset();

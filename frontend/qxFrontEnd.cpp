@@ -124,8 +124,6 @@ qxFrontEnd::qxFrontEnd(qxEngine& engine)
 qxFrontEnd::~qxFrontEnd()
 {
     Release();
-    if (::GetProfile() == &m_profile)
-        SetProfile(nullptr);
 }
 
 void qxFrontEnd::Attach(qxWindow* window)
@@ -143,7 +141,6 @@ void qxFrontEnd::Attach(qxWindow* window)
     services.resetTimer = [this] { m_engine.ResetTimer(); };
     m_profile.SetServices(services);
     m_profile.SetFolder(DefaultProfileFolder(m_engine.GetStartDirectory()));
-    SetProfile(&m_profile);
 }
 
 void qxFrontEnd::CreateGameWorld(bool testSwitch)
@@ -159,7 +156,6 @@ void qxFrontEnd::CreateGameWorld(bool testSwitch)
                                                   {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, video));
     };
     m_gameWorld = std::make_unique<qxGameWorld>(services);
-    SetGameWorld(m_gameWorld.get());
     m_scriptNetwork = std::make_unique<qxGameWorldNetwork>(m_gameWorld.get());
     m_scriptServices.network = m_scriptNetwork.get();
     m_scriptServices.profile = &m_scriptProfile;
@@ -274,7 +270,6 @@ void qxFrontEnd::BuildFrontEnd(bool testSwitch)
     m_controllerRow.forwarding = true;
     ShowMainMenuContinue(false);
     m_carTypes = std::make_unique<qxCarTypeTable>(qxCarTypeServices{m_video, m_engine.GetAudioDevice()});
-    SetCarTypes(m_carTypes.get());
     m_carTypes->LoadCarTypes(false);
     m_profile.settings.UpdateVideoOptionAvailability();
 }
@@ -409,15 +404,11 @@ void qxFrontEnd::Release()
     m_menuShared.Clear();
     // The devices go next: nothing may reach them through the profile any more. Saving needs none of them.
     m_profile.SetServices({});
-    if (m_carTypes != nullptr)
-    {
-        SetCarTypes(nullptr);
-        m_carTypes.reset();
-    }
+    // A game still running ends while its cars can reach their types.
+    EndSession();
+    m_carTypes.reset();
     if (m_gameWorld == nullptr)
         return;
-    EndSession();
-    SetGameWorld(nullptr);
     // The sky's model has the world as its parameter parent: it goes first.
     m_gameWorld->GetWorld().SetEnvironment(nullptr);
     m_gameWorld.reset();

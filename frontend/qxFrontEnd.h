@@ -77,12 +77,17 @@ class qxFrontEnd : public qxGameFrontEnd
     // The menus' pooled targets, the music's voice, the load screen, the game world and the car types go
     // before the engine's devices, and the profile lets go of them.
     void Release();
+    // Ends the running game: the session ends itself on the scene reset, and its camera entity goes.
+    void EndSession();
 
     qxEngine& GetEngine() const { return m_engine; }
     // The menu screens' target pool, pointer, slider preview and key-binding column.
     qxMenuShared& GetMenuShared() { return m_menuShared; }
     qxProfile& GetProfile() { return m_profile; }
+    // The game world root and the car-type table exist from BuildFrontEnd to Release; the program publishes
+    // them through their accessors (SetGameWorld, SetCarTypes) for that time.
     qxGameWorld* GetGameWorld() const { return m_gameWorld.get(); }
+    qxCarTypeTable* GetCarTypeTable() const { return m_carTypes.get(); }
     qxScriptServices& GetScriptServices() { return m_scriptServices; }
     qxMainMenu* GetMainMenuLayer() const { return m_mainMenu.get(); }
     qxOptionsMenu* GetOptionsMenu() const { return m_optionsMenu.get(); }
@@ -171,8 +176,6 @@ class qxFrontEnd : public qxGameFrontEnd
     void BuildVideoPage();
     void BuildAudioPage();
     void BuildControlsPage();
-    // Ends the running game: the session ends itself on the scene reset, and its camera entity goes.
-    void EndSession();
     void DeleteLoadScreen();
 
     qxEngine& m_engine;

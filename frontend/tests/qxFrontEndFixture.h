@@ -5,6 +5,8 @@
 #include "qxEngineFixture.h"
 
 #include "frontend/qxFrontEnd.h"
+#include "vehicles/qxCarTypeTable.h"
+#include "world/qxGameWorld.h"
 #include "qxMenuScreen.h"
 
 #include <memory>
@@ -19,12 +21,18 @@ class qxFrontEndTest : public qxEngineTest
         frontEnd = std::make_unique<qxFrontEnd>(engine);
         frontEnd->Attach(nullptr);
         frontEnd->GetProfile().SetFolder(folder.Path().string());
+        SetProfile(&frontEnd->GetProfile());
     }
 
     void TearDown() override
     {
         engine.SetMLP(nullptr, false);
         engine.SetMLP(nullptr, false);
+        // As the program does: the game ends while the world and the car types are reachable.
+        frontEnd->EndSession();
+        SetCarTypes(nullptr);
+        SetGameWorld(nullptr);
+        SetProfile(nullptr);
         frontEnd.reset();
         qxEngineTest::TearDown();
     }
@@ -32,6 +40,8 @@ class qxFrontEndTest : public qxEngineTest
     void Build(bool testSwitch = false)
     {
         frontEnd->BuildFrontEnd(testSwitch);
+        SetGameWorld(frontEnd->GetGameWorld());
+        SetCarTypes(frontEnd->GetCarTypeTable());
         frontEnd->ShowMainMenu();
     }
 
