@@ -478,7 +478,8 @@ void qxCar::MoveWheels(float dt, bool grounded)
 void qxCar::CheckCrash(float dt)
 {
     crashCheckTimer -= dt;
-    if (crashCheckTimer >= 0.0f)
+    // Far from every human player nobody sees the crash: the check (and its last velocity) waits.
+    if (crashCheckTimer >= 0.0f || !IsNearHumanPlayer(GetPosition()))
         return;
     const qxVector3 velocity = m_body->GetLinearVelocity();
     qxVector3 change = lastVelocity - velocity;

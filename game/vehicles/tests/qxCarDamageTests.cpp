@@ -39,24 +39,6 @@ class qxKillListener : public qxMessageReceiver
 class qxCarDamageTest : public qxCarTest
 {
   protected:
-    void TearDown() override
-    {
-        // A session lives in the scene: the reset ends it, with its player and camera, once the cars are gone.
-        cars.clear();
-        if (world != nullptr && world->GetGame() != nullptr)
-        {
-            world->ResetScene();
-            // The session's camera outlives sessions: the program ends it.
-            if (qxEntityCamera* const camera = world->GetCamera())
-            {
-                world->GetWorld().SetCurrentCamera(nullptr);
-                world->SetCamera(nullptr);
-                camera->Destroy();
-            }
-            world->GetEntityManager().DeletePending();
-        }
-        qxCarTest::TearDown();
-    }
 
     // A car resting on the ground, its wheels settled.
     qxCar& Grounded(const qxVector3& point = {0, 0, 0})
@@ -75,19 +57,6 @@ class qxCarDamageTest : public qxCarTest
         damage.forced = forced ? 1 : 0;
         damage.attacker = attacker;
         car.Handle(qxDamageMessage::kMessageId, &damage, static_cast<int32_t>(sizeof damage), 0);
-    }
-
-    // A session whose only human player stands at the point.
-    qxGame& GameWithPlayerAt(const qxVector3& point)
-    {
-        auto session = std::make_unique<qxGame>(*world);
-        qxGame& game = *session;
-        world->GetEntityManager().AddObject(session.release());
-        world->SetGame(&game);
-        qxHumanPlayerRecord player;
-        player.position = point;
-        game.GetHumanPlayers().push_back(player);
-        return game;
     }
 
     qxKillListener& Listen(qxCar& car)

@@ -323,6 +323,21 @@ TEST_F(qxCarDrivingTest, CrashDamageGrowsAboveThirtyAndABigCrashTakesTheControls
         Run(kStep);
         EXPECT_EQ(car.control, client ? 1 : 0) << client;
     }
+
+    // In a game with human players, only a crash within 2000 of one of them counts.
+    network.client = false;
+    qxGame& game = GameWithPlayerAt({});
+    for (const float away : {1500.0f, 2500.0f})
+    {
+        cars.clear();
+        qxCar& car = Settled();
+        game.GetHumanPlayers().front().position = car.GetPosition() + qxVector3{0, 0, away};
+        car.lastVelocity = car.GetVelocity() + qxVector3{150, 0, 0};
+        const float health = car.health;
+        Run(kStep);
+        EXPECT_EQ(car.control, away < 2000.0f ? 0 : 1) << away;
+        EXPECT_EQ(car.health < health, away < 2000.0f) << away;
+    }
 }
 
 TEST_F(qxCarDrivingTest, AnUpsideDownCarIsSetUprightAgain)

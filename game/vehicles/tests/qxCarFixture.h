@@ -14,6 +14,8 @@
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarFrame.h"
 #include "vehicles/qxCarType.h"
+#include "vehicles/qxEntityCamera.h"
+#include "world/qxGame.h"
 
 #include <ode/ode.h>
 
@@ -86,9 +88,35 @@ class qxCarTest : public qxWorldLoadTest
     void TearDown() override
     {
         cars.clear();
+        // A session lives in the scene: the reset ends it, with its player and camera, once the cars are gone.
+        if (world != nullptr && world->GetGame() != nullptr)
+        {
+            world->ResetScene();
+            // The session's camera outlives sessions: the program ends it.
+            if (qxEntityCamera* const camera = world->GetCamera())
+            {
+                world->GetWorld().SetCurrentCamera(nullptr);
+                world->SetCamera(nullptr);
+                camera->Destroy();
+            }
+            world->GetEntityManager().DeletePending();
+        }
         // The types hold the video device's textures.
         types.clear();
         qxWorldLoadTest::TearDown();
+    }
+
+    // A session whose only human player stands at the point.
+    qxGame& GameWithPlayerAt(const qxVector3& point)
+    {
+        auto session = std::make_unique<qxGame>(*world);
+        qxGame& game = *session;
+        world->GetEntityManager().AddObject(session.release());
+        world->SetGame(&game);
+        qxHumanPlayerRecord player;
+        player.position = point;
+        game.GetHumanPlayers().push_back(player);
+        return game;
     }
 
     qxCarServices Services() { return {world.get(), video, nullptr, &network}; }
