@@ -1,10 +1,9 @@
 // qxGrenade: the flight step (smoke, half gravity, bounces, fuse), the pair test and the contacts.
 #include "effects/qxGrenade.h"
 
-#include "base/qxRandom.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
-#include "effects/qxParticle.h"
+#include "effects/qxParticleMakers.h"
 #include "physics/qxPhysicsMessages.h"
 #include "physics/qxPhysicsSphere.h"
 #include "physics/qxPhysicsWorld.h"
@@ -69,19 +68,7 @@ void qxGrenade::ThrowSmoke()
     while (smokeClock >= 0.0f)
     {
         smokeClock -= kSmokeInterval;
-        qxParticle* const puff = smoke != nullptr ? smoke->NewParticle(qxParticleGroup::kAlwaysNew) : nullptr;
-        if (puff == nullptr)
-            continue;
-        puff->renderMode = qxParticleModulate;
-        const float px = RandomFloat(-0.5f, 0.5f);
-        const float py = RandomFloat(0.0f, 1.0f);
-        const float pz = RandomFloat(-0.5f, 0.5f);
-        puff->position = position + qxVector3(px, py, pz);
-        const float vx = RandomFloat(-12.5f, 12.5f);
-        const float vy = RandomFloat(0.0f, 1.0f) * 25.0f;
-        const float vz = RandomFloat(-12.5f, 12.5f);
-        puff->velocity = {vx, vy, vz};
-        puff->colour.a = 1.0f;
+        EmitTrailPuff(smoke, position);
     }
 }
 
