@@ -42,7 +42,7 @@ class qxFixedTarget : public qxMessageReceiver
         if (id != qxTargetMessage::kMessageId)
             return 0;
         auto& target = *static_cast<qxTargetMessage*>(payload);
-        target.position = {0.0f, 800.0f, 0.0f};
+        target.position = {0.0f, 3000.0f, 0.0f};
         target.priority = 1.0f;
         return 1;
     }
@@ -80,7 +80,7 @@ struct qxProjectileWorld
             const float x = static_cast<float>(i % 13) * 300.0f - 1800.0f;
             const float z = static_cast<float>(i / 13) * 300.0f - 1800.0f;
             const int32_t handle =
-                missiles->SpawnHoming(nullptr, {x, 1200.0f, z}, {1.0f, 0.0f, 0.0f}, 1000.0f, target.GetHandle());
+                missiles->SpawnHoming(nullptr, {x, 2500.0f, z}, {1.0f, 0.0f, 0.0f}, 1000.0f, target.GetHandle());
             missiles->Find(handle)->fuel = 1.0e9f;
         }
     }
