@@ -9,6 +9,7 @@
 #include "effects/qxGrenade.h"
 #include "effects/qxMine.h"
 #include "physics/qxPhysicsSphere.h"
+#include "render/qxMeshInstance.h"
 
 #include <cmath>
 #include <fstream>
@@ -250,4 +251,28 @@ TEST(qxHitSound, OneOfTheMatchingSoundsIsChosenElseTheFallback)
         seen[chosen == "GrenadeHit2.WAV" ? 1 : 0] = true;
     }
     EXPECT_TRUE(seen[0] && seen[1]);
+}
+
+TEST_F(qxBouncingTest, AMineSetOffInTheCollisionPassSpawnsARealExplosionThatPushesTheCarAfterwards)
+{
+    physics.SetGravity({});
+    qxExplosionServices services;
+    services.physics = &physics;
+    qxExplosionPool blasts(scene, std::move(services));
+    qxProjectileServices withBlasts = Services();
+    withBlasts.explode = [&blasts](int32_t attacker, const qxVector3& at, const qxVector3& normal, int32_t kind,
+                                   int32_t hit) { blasts.Spawn(attacker, at, normal, kind, hit); };
+    qxBouncingProjectilePool pool(scene, std::move(withBlasts), Kind::Mine);
+    qxTestBox car(scene, physics, {0.0f, 0.0f, 0.0f}, {10.0f, 10.0f, 10.0f}, 0x204, true);
+
+    // The explosion is spawned while the pass runs: its sphere joins the space when the pass ends.
+    const int32_t handle = pool.Spawn(nullptr, {0.0f, -9.0f, 0.0f}, {}, 5.0f, 0.0f);
+    Step();
+    ASSERT_EQ(blasts.GetActive().size(), 1u);
+    EXPECT_EQ(blasts.GetActive().front()->followed, car.Handle());
+    EXPECT_EQ(car.body->GetLinearVelocity().Length(), 0.0f);
+    Step(15);
+    EXPECT_EQ(pool.Find(handle), nullptr);
+    // Once its growing sphere reaches the car, the blast pushes it.
+    EXPECT_GT(car.body->GetLinearVelocity().Length(), 0.0f);
 }
