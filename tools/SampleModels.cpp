@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <numbers>
 #include <system_error>
+#include <tuple>
 
 void WriteVector3(qxWriter& out, const qxVector3& v)
 {
@@ -522,6 +523,20 @@ bool WriteSampleModels()
         AddSampleBlock({{0.0f, 0.0f, 0.0f}, halfExtents}, 0, vertices, indices);
         if (!WriteFile(name,
                        SampleMeshBytes(SampleBlockMesh(vertices, indices, u"qxMesh.QXS", u"RockEffect.QXT", false), 4)))
+            return false;
+    }
+    // Projectiles: a grenade and a flat mine, and the missile and rocket as long blocks along +z (their flight
+    // direction), drawn with the textures of the boxes and the rocks.
+    for (const auto& [name, halfExtents, texture] :
+         {std::tuple{u"Models\\Grenade.QXM", qxVector3(2.0f, 2.0f, 3.0f), u"Box.QXT"},
+          {u"Models\\Mine.QXM", qxVector3(3.0f, 1.0f, 3.0f), u"RockEffect.QXT"},
+          {u"Models\\HMissile.QXM", qxVector3(1.5f, 1.5f, 6.0f), u"Box.QXT"},
+          {u"Models\\Rocket.QXM", qxVector3(1.0f, 1.0f, 5.0f), u"RockEffect.QXT"}})
+    {
+        std::vector<qxSkinVertex> vertices;
+        std::vector<int32_t> indices;
+        AddSampleBlock({{0.0f, 0.0f, 0.0f}, halfExtents}, 0, vertices, indices);
+        if (!WriteFile(name, SampleMeshBytes(SampleBlockMesh(vertices, indices, u"qxMesh.QXS", texture, false), 4)))
             return false;
     }
     // The sample pedestrian, and the same body as the type that stands at the city's hooker spots.

@@ -180,3 +180,21 @@ void SparkMaker::Update(float dt)
         return spark.life > 0.0f;
     });
 }
+
+qxParticle* EmitTrailPuff(qxParticleGroup* smoke, const qxVector3& point)
+{
+    qxParticle* const puff = smoke != nullptr ? smoke->NewParticle(qxParticleGroup::kAlwaysNew) : nullptr;
+    if (puff == nullptr)
+        return nullptr;
+    puff->renderMode = qxParticleModulate;
+    const float px = RandomFloat(-0.5f, 0.5f);
+    const float py = RandomFloat(0.0f, 1.0f);
+    const float pz = RandomFloat(-0.5f, 0.5f);
+    puff->position = point + qxVector3{px, py, pz};
+    const float vx = RandomFloat(-12.5f, 12.5f);
+    const float vy = RandomFloat(0.0f, 1.0f) * 25.0f;
+    const float vz = RandomFloat(-12.5f, 12.5f);
+    puff->velocity = {vx, vy, vz};
+    puff->colour.a = 1.0f;
+    return puff;
+}

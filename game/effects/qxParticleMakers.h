@@ -115,6 +115,11 @@ class SmokeMaker : public qxParticleMaker
     std::unique_ptr<qxParticle> CreateParticle() override;
 };
 
+// One puff of a smoke trail (a smoking car, a flying grenade): always a new particle, drawn modulated and opaque,
+// within half a unit of the point and up to one above it, drifting up and sideways at up to 12.5 units per
+// second. Null when the group is null or makes none.
+qxParticle* EmitTrailPuff(qxParticleGroup* smoke, const qxVector3& point);
+
 // Additive sparks that fall with gravity and fade as the square of their life. Nothing emits them yet.
 class SparkMaker : public qxParticleMaker
 {

@@ -299,19 +299,9 @@ void qxCar::ThrowSkidSmoke(float dt, float speed)
                 point.x = 0.0f;
                 point = point.TransformPoint(box);
             }
-            auto* const puff = static_cast<qxSmokeParticle*>(smoke->NewParticle(qxParticleGroup::kAlwaysNew));
+            auto* const puff = static_cast<qxSmokeParticle*>(EmitTrailPuff(smoke, point));
             if (puff == nullptr)
                 continue;
-            puff->renderMode = qxParticleModulate;
-            const float px = RandomFloat(-0.5f, 0.5f);
-            const float py = RandomFloat(0.0f, 1.0f);
-            const float pz = RandomFloat(-0.5f, 0.5f);
-            puff->position = point + qxVector3{px, py, pz};
-            const float vx = RandomFloat(-12.5f, 12.5f);
-            const float vy = RandomFloat(0.0f, 1.0f) * 25.0f;
-            const float vz = RandomFloat(-12.5f, 12.5f);
-            puff->velocity = {vx, vy, vz};
-            puff->colour.a = 1.0f;
             puff->growth = 1.0f;
             puff->SetSpriteSize(kHaloSize);
         }
