@@ -23,23 +23,11 @@ bool qxEditMPCreateCar::CanStartLink(int32_t kind) const
 bool qxEditMPCreateCar::EditSettings(qxEditorUserInterface& ui)
 {
     qxSettingsForm form(kDialog, u"MP Create Car", u"");
-    form.AddFloat(kVelocityControl, u"Velocity ", velocity.z);
-    form.AddFloat(kHealthControl, u"HP", health);
-    form.AddFloat(kMaxHealthControl, u"Max HP", maxHealth);
-    form.AddCheck(kHornControl, u"Turn on horn", horn != 0);
-    form.AddCheck(kLightsControl, u"Turn on lights", lights != 0);
-    form.AddText(kDriverControl, u"Driver", driverName, true);
-    form.AddFloat(kPriorityControl, u"Priority", priority);
+    AddCarFields(form, *this);
     form.AddCheck(kRandomLocationsControl, u"Random Locations", randomLocations != 0);
     if (!ui.RunSettings(form))
         return false;
-    velocity.z = form.GetFloat(kVelocityControl, velocity.z);
-    health = form.GetFloat(kHealthControl, health);
-    maxHealth = form.GetFloat(kMaxHealthControl, maxHealth);
-    horn = form.GetInt(kHornControl, horn) != 0 ? 1 : 0;
-    lights = form.GetInt(kLightsControl, lights) != 0 ? 1 : 0;
-    driverName = form.GetText(kDriverControl, driverName);
-    priority = form.GetFloat(kPriorityControl, priority);
+    TakeCarFields(form, *this);
     randomLocations = form.GetInt(kRandomLocationsControl, randomLocations) != 0 ? 1 : 0;
     RefreshSummary();
     return true;

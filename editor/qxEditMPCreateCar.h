@@ -2,6 +2,7 @@
 // are taken at random, with Normal links into the runtime targets and Subject links into its spawn locations.
 #pragma once
 
+#include "editor/qxEditCarFields.h"
 #include "editor/qxEditNodeOf.h"
 
 #include "script/qxMPCreateCar.h"
@@ -10,13 +11,13 @@ class qxEditMPCreateCar : public qxEditNodeOf<qxMPCreateCar>
 {
   public:
     static constexpr int32_t kDialog = 290;
-    static constexpr int32_t kVelocityControl = 1097;
-    static constexpr int32_t kHealthControl = 1100;
-    static constexpr int32_t kMaxHealthControl = 1102;
-    static constexpr int32_t kHornControl = 1036;
-    static constexpr int32_t kLightsControl = 1038;
-    static constexpr int32_t kDriverControl = 1103;
-    static constexpr int32_t kPriorityControl = 1104;
+    static constexpr int32_t kVelocityControl = qxCarFieldControls::kVelocity;
+    static constexpr int32_t kHealthControl = qxCarFieldControls::kHealth;
+    static constexpr int32_t kMaxHealthControl = qxCarFieldControls::kMaxHealth;
+    static constexpr int32_t kHornControl = qxCarFieldControls::kHorn;
+    static constexpr int32_t kLightsControl = qxCarFieldControls::kLights;
+    static constexpr int32_t kDriverControl = qxCarFieldControls::kDriver;
+    static constexpr int32_t kPriorityControl = qxCarFieldControls::kPriority;
     static constexpr int32_t kRandomLocationsControl = 1039;
 
     explicit qxEditMPCreateCar(qxScriptServices* services = nullptr);

@@ -55,46 +55,11 @@
 namespace
 {
 
-std::vector<std::string> Texts(const std::vector<qxString>& names)
-{
-    std::vector<std::string> texts;
-    for (const qxString& name : names)
-        texts.push_back(ToUtf8(name));
-    return texts;
-}
-
 using Handles = std::vector<int32_t>;
-
-std::function<void(qxSettingsForm&)> SetTextOf(int32_t control, const char16_t* text)
-{
-    return [control, text](qxSettingsForm& form) { form.Find(control)->text = text; };
-}
 
 class qxEditMissionKindTest : public qxEditNodeKindTest
 {
   public:
-    // The node's dialog confirmed after the edit; the form as it was shown.
-    qxSettingsForm Confirm(qxEditNode& node, const std::function<void(qxSettingsForm&)>& edit)
-    {
-        ui.answer = [edit](qxSettingsForm& form) {
-            edit(form);
-            return true;
-        };
-        EXPECT_TRUE(node.EditSettings(ui));
-        return ui.shownForms.back();
-    }
-    qxSettingsForm ConfirmUnchanged(qxEditNode& node)
-    {
-        return Confirm(node, [](qxSettingsForm&) {});
-    }
-    static int32_t SendPose(qxEditNode& node, const qxVector3& position, const qxQuaternion& rotation)
-    {
-        qxTriggerSendOrientation pose;
-        pose.position = position;
-        pose.rotation = rotation;
-        return node.GetRuntimeReceiver()->Handle(qxTriggerSendOrientation::kMessageId, &pose,
-                                                 static_cast<int32_t>(sizeof(pose)), 0);
-    }
     // The names of the entries a list field shows chosen.
     static std::vector<std::string> Chosen(qxSettingsForm& form, int32_t control)
     {
@@ -430,7 +395,7 @@ TEST_F(qxEditMissionKindTest, PresentationDialogsShowTheRuntimeFieldsAndStoreWha
     EXPECT_EQ(Lines(model), (std::vector<std::string>{"Models\\Star.QXM", "Collision = True"}));
 
     auto& sky = AddNode<qxEditLoadSky>(700, 600);
-    shown = Confirm(sky, SetTextOf(qxEditLoadSky::kNameControl, u"Dusk"));
+    shown = Confirm(sky, SetText(qxEditLoadSky::kNameControl, u"Dusk"));
     EXPECT_TRUE(shown.fields[0].asciiOnly);
     EXPECT_EQ(sky.skyName, qxString(u"Dusk"));
     EXPECT_EQ(Lines(sky), std::vector<std::string>{"Dusk"});
@@ -445,7 +410,7 @@ TEST_F(qxEditMissionKindTest, ATextNoteKeepsItsLineBreaksByteForByteAndShowsThem
 {
     auto& note = AddNode<qxEditTextNote>(100, 600);
     // Typed in the box ("\n" from the platform's control): the file gets "\r\n".
-    qxSettingsForm shown = Confirm(note, SetTextOf(qxEditTextNote::kTextControl, u"First\nSecond\n\nFourth"));
+    qxSettingsForm shown = Confirm(note, SetText(qxEditTextNote::kTextControl, u"First\nSecond\n\nFourth"));
     EXPECT_EQ(shown.Find(qxEditTextNote::kTextControl)->kind, qxSettingsField::Kind::MultiLineText);
     EXPECT_EQ(note.text, qxString(u"First\r\nSecond\r\n\r\nFourth"));
     EXPECT_EQ(Lines(note), std::vector<std::string>{"First Second  Fourth"});
@@ -600,9 +565,9 @@ TEST_F(qxEditMissionKindTest, PosesFromTheGameMoveTheModelAndTheGateButNotTheHud
     auto& model = AddNode<qxEditShowModel>(100, 600);
     auto& gate = AddNode<qxEditCheckpoint>(300, 600);
     auto& hud = AddNode<qxEditHUDLink>(500, 600);
-    EXPECT_EQ(SendPose(model, at, turn), 1);
-    EXPECT_EQ(SendPose(gate, at, turn), 1);
-    SendPose(hud, at, turn);
+    EXPECT_EQ(SendPose(model, at, turn, 0), 1);
+    EXPECT_EQ(SendPose(gate, at, turn, 0), 1);
+    SendPose(hud, at, turn, 0);
     EXPECT_EQ(model.position.z, 3.0f);
     EXPECT_EQ(model.rotation.w, 0.927f);
     EXPECT_EQ(Lines(model), (std::vector<std::string>{"Models\\Arrow.QXM", "Collision = False"}));
