@@ -10,14 +10,8 @@
 class qxEditMPCreateCar : public qxEditNodeOf<qxMPCreateCar>
 {
   public:
+    // The car fields' controls are qxCarFieldControls'.
     static constexpr int32_t kDialog = 290;
-    static constexpr int32_t kVelocityControl = qxCarFieldControls::kVelocity;
-    static constexpr int32_t kHealthControl = qxCarFieldControls::kHealth;
-    static constexpr int32_t kMaxHealthControl = qxCarFieldControls::kMaxHealth;
-    static constexpr int32_t kHornControl = qxCarFieldControls::kHorn;
-    static constexpr int32_t kLightsControl = qxCarFieldControls::kLights;
-    static constexpr int32_t kDriverControl = qxCarFieldControls::kDriver;
-    static constexpr int32_t kPriorityControl = qxCarFieldControls::kPriority;
     static constexpr int32_t kRandomLocationsControl = 1039;
 
     explicit qxEditMPCreateCar(qxScriptServices* services = nullptr);

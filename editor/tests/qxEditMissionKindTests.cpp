@@ -460,13 +460,13 @@ TEST_F(qxEditMissionKindTest, RaceAndMultiplayerDialogsKeepWhatTheyDoNotShowAndN
     auto& team = AddNode<qxEditMPCreateCar>(100, 600);
     team.velocity = {3.0f, 4.0f, 12.0f};
     qxSettingsForm shown = ConfirmUnchanged(team);
-    EXPECT_EQ(shown.GetFloat(qxEditMPCreateCar::kVelocityControl, 0.0f), 12.0f);
-    EXPECT_EQ(shown.GetFloat(qxEditMPCreateCar::kHealthControl, 0.0f), 1000.0f);
-    EXPECT_EQ(shown.GetFloat(qxEditMPCreateCar::kPriorityControl, 0.0f), 0.5f);
+    EXPECT_EQ(shown.GetFloat(qxCarFieldControls::kVelocity, 0.0f), 12.0f);
+    EXPECT_EQ(shown.GetFloat(qxCarFieldControls::kHealth, 0.0f), 1000.0f);
+    EXPECT_EQ(shown.GetFloat(qxCarFieldControls::kPriority, 0.0f), 0.5f);
     EXPECT_EQ(team.velocity.x, 3.0f);
     EXPECT_EQ(team.velocity.y, 4.0f);
     Confirm(team, [](qxSettingsForm& f) {
-        f.Find(qxEditMPCreateCar::kVelocityControl)->floatValue = 30.0f;
+        f.Find(qxCarFieldControls::kVelocity)->floatValue = 30.0f;
         f.Find(qxEditMPCreateCar::kRandomLocationsControl)->intValue = 1;
     });
     EXPECT_EQ(team.velocity.x, 3.0f);
