@@ -22,6 +22,9 @@
 namespace
 {
 
+// More fields than this go two abreast.
+constexpr size_t kFieldsInOneColumn = 16;
+
 class qxFieldValidator : public wxValidator
 {
   public:
@@ -190,8 +193,12 @@ qxSettingsDialog::qxSettingsDialog(wxWindow* parent, qxSettingsForm& form)
     auto* const top = new wxBoxSizer(wxVERTICAL);
     auto* const group = new wxStaticBoxSizer(wxVERTICAL, this, ToWxString(form.group));
     wxStaticBox* const box = group->GetStaticBox();
-    auto* const grid = new wxFlexGridSizer(2, wxSize(8, 4));
+    // A long form (the mission's header) sets two fields side by side so that the dialog fits a small screen.
+    const bool twoAbreast = form.fields.size() > kFieldsInOneColumn;
+    auto* const grid = new wxFlexGridSizer(twoAbreast ? 4 : 2, wxSize(8, 4));
     grid->AddGrowableCol(1);
+    if (twoAbreast)
+        grid->AddGrowableCol(3);
     // The controls take the form's control ids as window ids: unique within a form, and below wxWidgets' own.
     for (qxSettingsField& field : form.fields)
     {
