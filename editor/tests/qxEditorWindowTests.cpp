@@ -710,6 +710,20 @@ TEST_F(qxEditorWindowTest, TeamListsChooseSeveralCarsAndNotesTakeSeveralLines)
     EXPECT_TRUE(note.EditSettings(ui));
     EXPECT_EQ(note.text, qxString(u"One\r\nTwo\r\nThree"));
     EXPECT_EQ(note.summaryLines.GetLine(0), qxString(u"One Two Three"));
+
+    // Breaks another tool wrote go through the real box and back unchanged when the text is not edited.
+    for (const char16_t* stored : {u"Old\rMac", u"Lone\nbreak", u"Tab\there\r\n"})
+    {
+        note.text = stored;
+        m_dialogs.onShow = [](wxDialog& dialog) {
+            ASSERT_TRUE(dialog.TransferDataToWindow());
+            ASSERT_TRUE(dialog.Validate());
+            ASSERT_TRUE(dialog.TransferDataFromWindow());
+        };
+        m_dialogs.answers = {wxID_OK};
+        EXPECT_TRUE(note.EditSettings(ui));
+        EXPECT_EQ(note.text, qxString(stored)) << ToUtf8(stored);
+    }
 }
 
 TEST_F(qxEditorWindowTest, SavingAMissionWithANodeOnlyTheEditorMakesAsksFirst)
