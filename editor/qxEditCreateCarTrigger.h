@@ -3,6 +3,7 @@
 // car's position and rotation.
 #pragma once
 
+#include "editor/qxEditCarFields.h"
 #include "editor/qxEditNodeOf.h"
 
 #include "script/qxCreateCar.h"
@@ -14,13 +15,13 @@ class qxEditCreateCarTrigger : public qxEditNodeOf<qxCreateCar>
   public:
     static constexpr int32_t kDialog = 210;
     static constexpr int32_t kTypeControl = 1099;
-    static constexpr int32_t kVelocityControl = 1097;
-    static constexpr int32_t kHealthControl = 1100;
-    static constexpr int32_t kMaxHealthControl = 1102;
-    static constexpr int32_t kHornControl = 1036;
-    static constexpr int32_t kLightsControl = 1038;
-    static constexpr int32_t kDriverControl = 1103;
-    static constexpr int32_t kPriorityControl = 1104;
+    static constexpr int32_t kVelocityControl = qxCarFieldControls::kVelocity;
+    static constexpr int32_t kHealthControl = qxCarFieldControls::kHealth;
+    static constexpr int32_t kMaxHealthControl = qxCarFieldControls::kMaxHealth;
+    static constexpr int32_t kHornControl = qxCarFieldControls::kHorn;
+    static constexpr int32_t kLightsControl = qxCarFieldControls::kLights;
+    static constexpr int32_t kDriverControl = qxCarFieldControls::kDriver;
+    static constexpr int32_t kPriorityControl = qxCarFieldControls::kPriority;
     static constexpr int32_t kColourControl = 1137;
     static constexpr int32_t kAllowSpotControl = 1039;
     static constexpr int32_t kBoostControl = 1139;

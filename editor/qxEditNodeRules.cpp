@@ -5,6 +5,7 @@
 #include "editor/qxEditorUserInterface.h"
 #include "editor/qxSettingsForm.h"
 
+#include "base/qxColor.h"
 #include "core/qxMessageReceiver.h"
 #include "script/qxEnterEvent.h"
 #include "script/qxLeaveEvent.h"
@@ -119,4 +120,65 @@ bool FloatChanged(qxSettingsForm& form, int32_t control, float shown, float& typ
 {
     typed = form.GetFloat(control, shown);
     return typed != shown;
+}
+
+qxString ShownLineBreaks(const qxString& stored)
+{
+    qxString shown;
+    for (int32_t i = 0; i < stored.Length(); ++i)
+    {
+        if (stored[i] == u'\r' && i + 1 < stored.Length() && stored[i + 1] == u'\n')
+            continue;
+        shown += stored[i];
+    }
+    return shown;
+}
+
+qxString StoredLineBreaks(const qxString& shown)
+{
+    qxString stored;
+    for (int32_t i = 0; i < shown.Length(); ++i)
+    {
+        if (shown[i] == u'\n' && (i == 0 || shown[i - 1] != u'\r'))
+            stored += u'\r';
+        stored += shown[i];
+    }
+    return stored;
+}
+
+qxString MultiLineSetting(qxSettingsForm& form, int32_t control, const qxString& stored)
+{
+    const qxString shown = ShownLineBreaks(stored);
+    const qxString typed = form.GetText(control, shown);
+    return typed == shown ? stored : StoredLineBreaks(typed);
+}
+
+qxString OneLine(const qxString& text)
+{
+    qxString line;
+    for (int32_t i = 0; i < text.Length(); ++i)
+    {
+        if (text[i] == u'\r' && i + 1 < text.Length() && text[i + 1] == u'\n')
+            continue;
+        line += (text[i] == u'\r' || text[i] == u'\n') ? u' ' : text[i];
+    }
+    return line;
+}
+
+void AddColourFields(qxSettingsForm& form, const int32_t (&controls)[4], const qxString& label, const qxColor& colour)
+{
+    const float components[] = {colour.r, colour.g, colour.b, colour.a};
+    for (size_t i = 0; i < 4; ++i)
+        form.AddFloat(controls[i], i == 0 ? label : qxString(), components[i] * kColourShownPerStored);
+}
+
+void TakeColourFields(qxSettingsForm& form, const int32_t (&controls)[4], qxColor& colour)
+{
+    float* const components[] = {&colour.r, &colour.g, &colour.b, &colour.a};
+    for (size_t i = 0; i < 4; ++i)
+    {
+        float typed = 0.0f;
+        if (FloatChanged(form, controls[i], *components[i] * kColourShownPerStored, typed))
+            *components[i] = typed * kColourStoredPerShown;
+    }
 }

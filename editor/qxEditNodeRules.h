@@ -11,6 +11,7 @@
 #include <vector>
 
 class qxEditNode;
+class qxColor;
 class qxEditorUserInterface;
 class qxQuaternion;
 class qxVector3;
@@ -63,6 +64,27 @@ qxString NameAt(qxNameTable table, int32_t index);
 std::vector<qxString> NameTexts(qxNameTable table);
 // The index the form's Choice holds when it names an entry of the table; otherwise the stored index, unchanged.
 int32_t ChosenIndex(qxSettingsForm& form, int32_t control, qxNameTable table, int32_t stored);
+
+// A colour's four components (r, g, b, a) in four float fields, shown on 0..255 and stored on 0..1; the label
+// stands before the first. A component confirmed as shown keeps its stored float bit for bit.
+inline constexpr float kColourShownPerStored = 255.0f;
+// The float nearest 1/255, as the stored files were made with.
+inline constexpr float kColourStoredPerShown = 0.003921569f;
+void AddColourFields(qxSettingsForm& form, const int32_t (&controls)[4], const qxString& label, const qxColor& colour);
+void TakeColourFields(qxSettingsForm& form, const int32_t (&controls)[4], qxColor& colour);
+
+// Line breaks between the file and a multi-line edit box. The file keeps "\r\n" (as the game's own tools wrote
+// it); the platform's control gives and takes "\n" alone. Shown: every "\r\n" becomes "\n". Stored: every "\n"
+// not already after a "\r" becomes "\r\n".
+qxString ShownLineBreaks(const qxString& stored);
+qxString StoredLineBreaks(const qxString& shown);
+// The text a multi-line field of the form gives back for the stored text: the stored text itself, byte for byte,
+// when the user left the field as it was shown (a file with lone "\n" or "\r" then keeps them), else the typed
+// text with the file's line breaks.
+qxString MultiLineSetting(qxSettingsForm& form, int32_t control, const qxString& stored);
+// The text on one summary line: each line break ("\r\n", "\n" or "\r") becomes one space, since the diagram's
+// text drawing would break the line there and overdraw the lines below.
+qxString OneLine(const qxString& text);
 
 // Whether the user changed a float field the dialog showed through a scale (degrees for radians, 0..255 for 0..1),
 // with the typed value. A field confirmed as shown keeps the stored value bit for bit instead of passing it

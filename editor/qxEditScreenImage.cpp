@@ -16,15 +16,12 @@ qxEditScreenImage::qxEditScreenImage(qxScriptServices* services) : qxEditNodeOf(
 
 bool qxEditScreenImage::EditSettings(qxEditorUserInterface& ui)
 {
-    float* const components[] = {&colour.r, &colour.g, &colour.b, &colour.a};
-    const int32_t controls[] = {kRedControl, kGreenControl, kBlueControl, kAlphaControl};
-    const char16_t* const labels[] = {u"Color:", u"", u"", u""};
+    const int32_t controls[4] = {kRedControl, kGreenControl, kBlueControl, kAlphaControl};
     qxSettingsForm form(kDialog, u"Screen Image", u"");
     form.AddFloat(kFadeInControl, u"Fade in:", fadeIn);
     form.AddFloat(kWaitControl, u"Wait:", wait);
     form.AddFloat(kFadeOutControl, u"Fade out:", fadeOut);
-    for (size_t i = 0; i < 4; ++i)
-        form.AddFloat(controls[i], labels[i], *components[i] * kShownPerStored);
+    AddColourFields(form, controls, u"Color:", colour);
     form.AddText(kImageControl, u"Image", imageName, true);
     form.AddText(kShaderControl, u"Shader", shaderName, true);
     form.AddCheck(kLinkFxVolumeControl, u"Link FX Volume", linkFxVolume != 0);
@@ -33,12 +30,7 @@ bool qxEditScreenImage::EditSettings(qxEditorUserInterface& ui)
     fadeIn = form.GetFloat(kFadeInControl, fadeIn);
     wait = form.GetFloat(kWaitControl, wait);
     fadeOut = form.GetFloat(kFadeOutControl, fadeOut);
-    for (size_t i = 0; i < 4; ++i)
-    {
-        float typed = 0.0f;
-        if (FloatChanged(form, controls[i], *components[i] * kShownPerStored, typed))
-            *components[i] = typed * kStoredPerShown;
-    }
+    TakeColourFields(form, controls, colour);
     imageName = form.GetText(kImageControl, imageName);
     shaderName = form.GetText(kShaderControl, shaderName);
     linkFxVolume = form.GetInt(kLinkFxVolumeControl, linkFxVolume) != 0 ? 1 : 0;

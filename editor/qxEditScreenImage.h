@@ -21,10 +21,6 @@ class qxEditScreenImage : public qxEditNodeOf<qxScreenImage>
     static constexpr int32_t kShaderControl = 1112;
     static constexpr int32_t kLinkFxVolumeControl = 1033;
 
-    // The colour is shown on 0..255 and stored on 0..1.
-    static constexpr float kShownPerStored = 255.0f;
-    static constexpr float kStoredPerShown = 0.003921569f;
-
     explicit qxEditScreenImage(qxScriptServices* services = nullptr);
 
     void GetClassName(qxString& name) const override { name = u"qxEditScreenImage"; }

@@ -4,10 +4,13 @@
 #include "editor/qxDcPainter.h"
 #include "editor/qxSettingsText.h"
 
+#include <algorithm>
+
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
+#include <wx/listbox.h>
 #include <wx/msgdlg.h>
 #include <wx/sizer.h>
 #include <wx/slider.h>
@@ -18,6 +21,9 @@
 
 namespace
 {
+
+// More fields than this go two abreast.
+constexpr size_t kFieldsInOneColumn = 16;
 
 class qxFieldValidator : public wxValidator
 {
@@ -51,6 +57,16 @@ class qxFieldValidator : public wxValidator
             slider->SetValue(m_field.intValue);
             return true;
         }
+        if (auto* const list = dynamic_cast<wxListBox*>(GetWindow()))
+        {
+            list->DeselectAll();
+            for (const int32_t index : m_field.selected)
+            {
+                if (index >= 0 && index < static_cast<int32_t>(list->GetCount()))
+                    list->SetSelection(index, true);
+            }
+            return true;
+        }
         auto* const edit = dynamic_cast<wxTextCtrl*>(GetWindow());
         if (edit == nullptr)
             return false;
@@ -67,6 +83,8 @@ class qxFieldValidator : public wxValidator
         case qxSettingsField::Kind::Choice:
         case qxSettingsField::Kind::TextList:
         case qxSettingsField::Kind::Slider:
+        case qxSettingsField::Kind::MultiSelect:
+        case qxSettingsField::Kind::MultiLineText:
             edit->ChangeValue(ToWxString(m_field.text));
             break;
         }
@@ -87,7 +105,8 @@ class qxFieldValidator : public wxValidator
             message = kFloatFieldMessage;
         else if (m_field.kind == qxSettingsField::Kind::Int && !ParseIntField(text, intValue))
             message = kIntFieldMessage;
-        else if ((m_field.kind == qxSettingsField::Kind::Text || m_field.kind == qxSettingsField::Kind::TextList) &&
+        else if ((m_field.kind == qxSettingsField::Kind::Text || m_field.kind == qxSettingsField::Kind::TextList ||
+                  m_field.kind == qxSettingsField::Kind::MultiLineText) &&
                  m_field.asciiOnly && !IsAsciiText(text))
             message = kAsciiFieldMessage;
         if (message == nullptr)
@@ -123,6 +142,17 @@ class qxFieldValidator : public wxValidator
             m_field.intValue = slider->GetValue();
             return true;
         }
+        if (auto* const list = dynamic_cast<wxListBox*>(GetWindow()))
+        {
+            // Every chosen entry: the list box has no cap on how many it reports.
+            wxArrayInt chosen;
+            list->GetSelections(chosen);
+            m_field.selected.clear();
+            for (const int index : chosen)
+                m_field.selected.push_back(index);
+            std::sort(m_field.selected.begin(), m_field.selected.end());
+            return true;
+        }
         auto* const edit = dynamic_cast<wxTextCtrl*>(GetWindow());
         if (edit == nullptr)
             return false;
@@ -141,6 +171,8 @@ class qxFieldValidator : public wxValidator
         case qxSettingsField::Kind::Choice:
         case qxSettingsField::Kind::TextList:
         case qxSettingsField::Kind::Slider:
+        case qxSettingsField::Kind::MultiSelect:
+        case qxSettingsField::Kind::MultiLineText:
             m_field.text = text;
             return true;
         }
@@ -161,8 +193,12 @@ qxSettingsDialog::qxSettingsDialog(wxWindow* parent, qxSettingsForm& form)
     auto* const top = new wxBoxSizer(wxVERTICAL);
     auto* const group = new wxStaticBoxSizer(wxVERTICAL, this, ToWxString(form.group));
     wxStaticBox* const box = group->GetStaticBox();
-    auto* const grid = new wxFlexGridSizer(2, wxSize(8, 4));
+    // A long form (the mission's header) sets two fields side by side so that the dialog fits a small screen.
+    const bool twoAbreast = form.fields.size() > kFieldsInOneColumn;
+    auto* const grid = new wxFlexGridSizer(twoAbreast ? 4 : 2, wxSize(8, 4));
     grid->AddGrowableCol(1);
+    if (twoAbreast)
+        grid->AddGrowableCol(3);
     // The controls take the form's control ids as window ids: unique within a form, and below wxWidgets' own.
     for (qxSettingsField& field : form.fields)
     {
@@ -202,7 +238,20 @@ qxSettingsDialog::qxSettingsDialog(wxWindow* parent, qxSettingsForm& form)
                       1, wxEXPAND);
             continue;
         }
-        grid->Add(new wxTextCtrl(box, field.control, wxEmptyString, wxDefaultPosition, wxSize(160, -1), 0, validator),
+        if (field.kind == qxSettingsField::Kind::MultiSelect)
+        {
+            wxArrayString texts;
+            for (const qxString& text : field.choices)
+                texts.Add(ToWxString(text));
+            grid->Add(
+                new wxListBox(box, field.control, wxDefaultPosition, wxSize(160, 96), texts, wxLB_EXTENDED, validator),
+                1, wxEXPAND);
+            continue;
+        }
+        // Return makes a new line in a multi-line box instead of pressing OK.
+        const long editStyle = field.kind == qxSettingsField::Kind::MultiLineText ? wxTE_MULTILINE : 0;
+        const wxSize editSize = field.kind == qxSettingsField::Kind::MultiLineText ? wxSize(240, 120) : wxSize(160, -1);
+        grid->Add(new wxTextCtrl(box, field.control, wxEmptyString, wxDefaultPosition, editSize, editStyle, validator),
                   1, wxEXPAND);
     }
     group->Add(grid, 1, wxEXPAND | wxALL, 4);

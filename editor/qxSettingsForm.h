@@ -30,7 +30,12 @@ struct qxSettingsField
         // picked. A name that is not in the list is kept as it stands.
         TextList,
         // A track bar between sliderMin and sliderMax: its position.
-        Slider
+        Slider,
+        // A list of texts of which any number may be chosen: the indices of the chosen ones, ascending.
+        MultiSelect,
+        // An edit box of several lines: the text, its lines parted by "\n" alone (as the platform's control
+        // gives them); the kind converts to and from the line breaks its file keeps.
+        MultiLineText
     };
 
     int32_t control = 0;
@@ -43,6 +48,8 @@ struct qxSettingsField
     std::vector<qxString> choices;
     // A TextList shows its suggestions in alphabetical order.
     bool sorted = false;
+    // The chosen entries of a MultiSelect, ascending.
+    std::vector<int32_t> selected;
     int32_t sliderMin = 0;
     int32_t sliderMax = 100;
     // A Text field that the script file stores as a byte string: characters outside ASCII would not read back
@@ -114,6 +121,24 @@ struct qxSettingsForm
         // Names reach the file as byte strings, as a Text field's do.
         field.asciiOnly = true;
     }
+    // Indices outside the texts are dropped.
+    void AddMultiSelect(int32_t control, const qxString& label, std::vector<qxString> texts,
+                        const std::vector<int32_t>& chosen)
+    {
+        qxSettingsField& field = Add(control, label, qxSettingsField::Kind::MultiSelect);
+        field.choices = std::move(texts);
+        for (const int32_t index : chosen)
+        {
+            if (index >= 0 && static_cast<size_t>(index) < field.choices.size())
+                field.selected.push_back(index);
+        }
+    }
+    void AddMultiLineText(int32_t control, const qxString& label, const qxString& text, bool asciiOnly)
+    {
+        qxSettingsField& field = Add(control, label, qxSettingsField::Kind::MultiLineText);
+        field.text = text;
+        field.asciiOnly = asciiOnly;
+    }
     // The position is clamped into the range.
     void AddSlider(int32_t control, const qxString& label, int32_t position, int32_t minimum, int32_t maximum)
     {
@@ -138,6 +163,13 @@ struct qxSettingsForm
     {
         const qxSettingsField* const field = Find(control);
         return field != nullptr ? field->text : fallback;
+    }
+
+    // The chosen indices of a MultiSelect; the fallback when the form has no such field.
+    std::vector<int32_t> GetSelected(int32_t control, const std::vector<int32_t>& fallback)
+    {
+        const qxSettingsField* const field = Find(control);
+        return field != nullptr ? field->selected : fallback;
     }
 
   private:

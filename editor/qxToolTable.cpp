@@ -1,6 +1,7 @@
 // qxToolTable: the table's rows and the factories of the node kinds built so far.
 #include "editor/qxToolTable.h"
 
+#include "editor/qxEditCheckpoint.h"
 #include "editor/qxEditCompareTrigger.h"
 #include "editor/qxEditControlItem.h"
 #include "editor/qxEditCountTrigger.h"
@@ -12,6 +13,8 @@
 #include "editor/qxEditCreateDriverTrigger.h"
 #include "editor/qxEditCreatePed.h"
 #include "editor/qxEditCreateSound.h"
+#include "editor/qxEditCreateTextMessage.h"
+#include "editor/qxEditCutSceneBars.h"
 #include "editor/qxEditDelayTrigger.h"
 #include "editor/qxEditDestroyAIDriver.h"
 #include "editor/qxEditDestroyEntity.h"
@@ -19,13 +22,20 @@
 #include "editor/qxEditDisableTrigger.h"
 #include "editor/qxEditDummyTrigger.h"
 #include "editor/qxEditEnableTrigger.h"
+#include "editor/qxEditEndGame.h"
 #include "editor/qxEditEnterEvent.h"
 #include "editor/qxEditEntityCache.h"
 #include "editor/qxEditEntityKilledEvent.h"
+#include "editor/qxEditFinish.h"
 #include "editor/qxEditGiveItem.h"
+#include "editor/qxEditHUDLink.h"
 #include "editor/qxEditHurtEntity.h"
 #include "editor/qxEditKeyTrigger.h"
 #include "editor/qxEditLeaveEvent.h"
+#include "editor/qxEditLoadSky.h"
+#include "editor/qxEditMPAction.h"
+#include "editor/qxEditMPCreateCar.h"
+#include "editor/qxEditMPScoreMenu.h"
 #include "editor/qxEditModCharacter.h"
 #include "editor/qxEditModifyPed.h"
 #include "editor/qxEditNearEvent.h"
@@ -33,13 +43,18 @@
 #include "editor/qxEditPlayerCarTrigger.h"
 #include "editor/qxEditRandomTrigger.h"
 #include "editor/qxEditResetTrigger.h"
+#include "editor/qxEditRushCreatePlayer.h"
+#include "editor/qxEditRushEndGame.h"
+#include "editor/qxEditRushStart.h"
 #include "editor/qxEditScreenImage.h"
 #include "editor/qxEditScriptClean.h"
 #include "editor/qxEditScriptLink.h"
 #include "editor/qxEditScriptParameter.h"
+#include "editor/qxEditShowModel.h"
 #include "editor/qxEditSpawnBoss.h"
 #include "editor/qxEditSpawnPedestrians.h"
 #include "editor/qxEditSpawnTraffic.h"
+#include "editor/qxEditTextNote.h"
 #include "editor/qxEditTimeScalar.h"
 #include "editor/qxEditTimeTrigger.h"
 #include "editor/qxEditTriggerTarget.h"
@@ -78,7 +93,7 @@ constexpr qxToolRow kRows[] = {
     {3, "Make Target Link", 1058, 172, nullptr, nullptr, nullptr},
     {4, "Make Subject Link", 1061, 171, nullptr, nullptr, nullptr},
     {5, "Make Alternate Link", 1063, 173, nullptr, nullptr, nullptr},
-    {6, "Text Note", 1062, 174, "qxEditTextNote", "qxTextNote", nullptr},
+    {6, "Text Note", 1062, 174, "qxEditTextNote", "qxTextNote", &MakeFactory<qxEditTextNote>},
     {7, "Dummy Trigger", 1033, 149, "qxEditDummyTrigger", "qxDummyTrigger", &MakeFactory<qxEditDummyTrigger>},
     {8, "Time Trigger", 1038, 156, "qxEditTimeTrigger", "qxTimeTrigger", &MakeFactory<qxEditTimeTrigger>},
     {9, "Count Trigger", 1054, 204, "qxEditCountTrigger", "qxCountTrigger", &MakeFactory<qxEditCountTrigger>},
@@ -100,7 +115,8 @@ constexpr qxToolRow kRows[] = {
      &MakeFactory<qxEditCreateCameraTrigger>},
     {22, "Create Sound", 1070, 230, "qxEditCreateSound", "qxCreateSound", &MakeFactory<qxEditCreateSound>},
     {23, "Destroy Sound", 1048, 226, "qxEditDestroySound", "qxDestroySound", &MakeFactory<qxEditDestroySound>},
-    {24, "Create Text Message", 1050, 227, "qxEditCreateTextMessage", "qxCreateTextMessage", nullptr},
+    {24, "Create Text Message", 1050, 227, "qxEditCreateTextMessage", "qxCreateTextMessage",
+     &MakeFactory<qxEditCreateTextMessage>},
     {25, "Destroy Entity", 1071, 234, "qxEditDestroyEntity", "qxDestroyEntity", &MakeFactory<qxEditDestroyEntity>},
     {26, "Enter Event", 1045, 229, "qxEditEnterEvent", "qxEnterEvent", &MakeFactory<qxEditEnterEvent>},
     {27, "Leave Event", 1052, 236, "qxEditLeaveEvent", "qxLeaveEvent", &MakeFactory<qxEditLeaveEvent>},
@@ -111,7 +127,7 @@ constexpr qxToolRow kRows[] = {
     {31, "Screen Image", 1073, 239, "qxEditScreenImage", "qxScreenImage", &MakeFactory<qxEditScreenImage>},
     {32, "Create Trigger Target", 1065, 240, "qxEditTriggerTarget", "qxTriggerTarget",
      &MakeFactory<qxEditTriggerTarget>},
-    {33, "HUD Link", 1074, 265, "qxEditHUDLink", "qxHUDLink", nullptr},
+    {33, "HUD Link", 1074, 265, "qxEditHUDLink", "qxHUDLink", &MakeFactory<qxEditHUDLink>},
     {34, "Near Event", 1075, 266, "qxEditNearEvent", "qxNearEvent", &MakeFactory<qxEditNearEvent>},
     {35, "Time Scalar", 1076, 267, "qxEditTimeScalar", "qxTimeScalar", &MakeFactory<qxEditTimeScalar>},
     {36, "Player-Car Trigger", 1077, 268, "qxEditPlayerCarTrigger", "qxPlayerCarTrigger",
@@ -120,33 +136,34 @@ constexpr qxToolRow kRows[] = {
     {38, "Script Link", 1079, 270, "qxEditScriptLink", "qxScriptLink", &MakeFactory<qxEditScriptLink>},
     {39, "Give Item", 1080, 263, "qxEditGiveItem", "qxGiveItem", &MakeFactory<qxEditGiveItem>},
     {40, "Control Item", 1081, 271, "qxEditControlItem", "qxControlItem", &MakeFactory<qxEditControlItem>},
-    {41, "Show Model", 1082, 272, "qxEditShowModel", "qxShowModel", nullptr},
-    {42, "Cutscene Bars", 1083, 273, "qxEditCutSceneBars", "qxCutSceneBars", nullptr},
+    {41, "Show Model", 1082, 272, "qxEditShowModel", "qxShowModel", &MakeFactory<qxEditShowModel>},
+    {42, "Cutscene Bars", 1083, 273, "qxEditCutSceneBars", "qxCutSceneBars", &MakeFactory<qxEditCutSceneBars>},
     {43, "Hurt Entity", 1090, 274, "qxEditHurtEntity", "qxHurtEntity", &MakeFactory<qxEditHurtEntity>},
     {44, "Create Character", 1085, 275, "qxEditCreateCharacter", "qxCreateCharacter",
      &MakeFactory<qxEditCreateCharacter>},
     {45, "Modify Character", 1086, 276, "qxEditModCharacter", "qxModifyCharacter", &MakeFactory<qxEditModCharacter>},
     {46, "Create AI Character", 1087, 277, "qxEditCreateCharacterAI", "qxCreateCharacterAI",
      &MakeFactory<qxEditCreateCharacterAI>},
-    {47, "End Game", 1072, 231, "qxEditEndGame", "qxEndGame", nullptr},
+    {47, "End Game", 1072, 231, "qxEditEndGame", "qxEndGame", &MakeFactory<qxEditEndGame>},
     {48, "Compare Trigger", 1044, 1113, "qxEditCompareTrigger", "qxCompareTrigger", &MakeFactory<qxEditCompareTrigger>},
     {49, "Spawn Traffic", 1091, 279, "qxEditSpawnTraffic", "qxSpawnTraffic", &MakeFactory<qxEditSpawnTraffic>},
     {50, "Spawn Pedestrians", 1089, 280, "qxEditSpawnPedestrians", "qxSpawnPedestrians",
      &MakeFactory<qxEditSpawnPedestrians>},
-    {51, "Load Sky", 1068, 281, "qxEditLoadSky", "qxLoadSky", nullptr},
+    {51, "Load Sky", 1068, 281, "qxEditLoadSky", "qxLoadSky", &MakeFactory<qxEditLoadSky>},
     {52, "Play Music", 1084, 282, "qxEditPlayMusic", "qxPlayMusic", &MakeFactory<qxEditPlayMusic>},
     {53, "Spawn Boss", 1088, 283, "qxEditSpawnBoss", "qxSpawnBoss", &MakeFactory<qxEditSpawnBoss>},
     {54, "Script Parameter", 1092, 281, "qxEditScriptParameter", "qxScriptParameter",
      &MakeFactory<qxEditScriptParameter>},
-    {55, "MP Create Car", 1094, 282, "qxEditMPCreateCar", "qxMPCreateCar", nullptr},
-    {56, "MP Score Menu", 1093, 283, "qxEditMPScoreMenu", "qxMPScoreMenu", nullptr},
+    {55, "MP Create Car", 1094, 282, "qxEditMPCreateCar", "qxMPCreateCar", &MakeFactory<qxEditMPCreateCar>},
+    {56, "MP Score Menu", 1093, 283, "qxEditMPScoreMenu", "qxMPScoreMenu", &MakeFactory<qxEditMPScoreMenu>},
     {57, "Entity Cache", 1095, 283, "qxEditEntityCache", "qxEntityCache", &MakeFactory<qxEditEntityCache>},
-    {58, "MP Action", 1096, 283, "qxEditMPAction", "qxMPAction", nullptr},
-    {59, "Checkpoint", 1046, 283, "qxEditCheckpoint", "qxCheckpoint", nullptr},
-    {60, "Finish", 1051, 283, "qxEditFinish", "qxFinish", nullptr},
-    {61, "Create Rush player", 1097, 283, "qxEditRushCreatePlayer", "qxRushCreatePlayer", nullptr},
-    {62, "Rush end game", 1099, 283, "qxEditRushEndGame", "qxRushEndGame", nullptr},
-    {63, "Rush start", 1098, 283, "qxEditRushStart", "qxRushStart", nullptr},
+    {58, "MP Action", 1096, 283, "qxEditMPAction", "qxMPAction", &MakeFactory<qxEditMPAction>},
+    {59, "Checkpoint", 1046, 283, "qxEditCheckpoint", "qxCheckpoint", &MakeFactory<qxEditCheckpoint>},
+    {60, "Finish", 1051, 283, "qxEditFinish", "qxFinish", &MakeFactory<qxEditFinish>},
+    {61, "Create Rush player", 1097, 283, "qxEditRushCreatePlayer", "qxRushCreatePlayer",
+     &MakeFactory<qxEditRushCreatePlayer>},
+    {62, "Rush end game", 1099, 283, "qxEditRushEndGame", "qxRushEndGame", &MakeFactory<qxEditRushEndGame>},
+    {63, "Rush start", 1098, 283, "qxEditRushStart", "qxRushStart", &MakeFactory<qxEditRushStart>},
 };
 // clang-format on
 static_assert(std::size(kRows) == qxToolTable::kEntryCount - 1);

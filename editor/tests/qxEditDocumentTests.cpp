@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -195,7 +196,8 @@ TEST_F(qxEditDocumentTest, FilesWithoutAMissionAreRefusedAndADamagedOneOpensAsFa
     Root().targets.push_back(dummy.GetHandle());
     const std::vector<uint8_t> linked = SaveBytes(*document);
     const std::vector<uint8_t> cut(linked.begin(), linked.end() - 3);
-    // A class the editor has no kind for yet stops the read at that object.
+    // A class the editor has no kind for stops the read at that object: an end-game action whose class id, in
+    // the file, is made one that no class has.
     qxServerRouter scene;
     qxStartTrigger start;
     qxEndGame endGame;
@@ -204,13 +206,21 @@ TEST_F(qxEditDocumentTest, FilesWithoutAMissionAreRefusedAndADamagedOneOpensAsFa
     start.targets = {endGame.GetHandle()};
     qxMemoryWriter withEndGame;
     qxSerializeSave(&scene, 35).WriteDump(withEndGame, {start.GetHandle()});
+    std::vector<uint8_t> unknownClass = withEndGame.Bytes();
+    const int32_t knownId = qxEndGame::kTypeId;
+    const int32_t unknownId = HashName("qxNoSuchTrigger");
+    uint8_t knownBytes[4];
+    std::memcpy(knownBytes, &knownId, 4);
+    const auto at = std::search(unknownClass.begin(), unknownClass.end(), knownBytes, knownBytes + 4);
+    ASSERT_NE(at, unknownClass.end());
+    std::memcpy(&*at, &unknownId, 4);
     const Case cases[] = {
         {"not a dump", {'h', 'e', 'l', 'l', 'o', ' ', 'w', 'o', 'r', 'l', 'd'}, OpenResult::Refused},
         {"no root", emptyDump.Bytes(), OpenResult::Refused},
         {"a root that is no mission", dummyRooted.Bytes(), OpenResult::Refused},
         {"whole", saved, OpenResult::Opened},
         {"cut short", cut, OpenResult::Damaged},
-        {"an unknown class", withEndGame.Bytes(), OpenResult::Damaged},
+        {"an unknown class", unknownClass, OpenResult::Damaged},
     };
     for (const Case& c : cases)
     {

@@ -12,6 +12,7 @@
 #include "qxLogCapture.h"
 
 #include "script/qxDummyTrigger.h"
+#include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
 #include "script/qxSerializeLoad.h"
 #include "script/qxSerializeSave.h"
@@ -43,6 +44,14 @@ inline std::vector<uint8_t> ReadSeed(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+inline std::vector<std::string> Texts(const std::vector<qxString>& names)
+{
+    std::vector<std::string> texts;
+    for (const qxString& name : names)
+        texts.push_back(ToUtf8(name));
+    return texts;
 }
 
 inline std::vector<std::string> Lines(const qxEditNode& node)
@@ -77,8 +86,47 @@ class qxEditNodeKindTest : public qxEditorTest
         return model.FinishLink({target.GetRect().left + 5, target.GetRect().top + 5}, kind);
     }
 
+    // The node's dialog confirmed after the edit; the form as it was shown.
+    qxSettingsForm Confirm(qxEditNode& node, const std::function<void(qxSettingsForm&)>& edit)
+    {
+        ui.answer = [edit](qxSettingsForm& form) {
+            edit(form);
+            return true;
+        };
+        EXPECT_TRUE(node.EditSettings(ui));
+        return ui.shownForms.back();
+    }
+    qxSettingsForm ConfirmUnchanged(qxEditNode& node)
+    {
+        return Confirm(node, [](qxSettingsForm&) {});
+    }
+    // The pose message as the game sends it to a selected node; 1 when the node answered it.
+    static int32_t SendPose(qxEditNode& node, const qxVector3& position, const qxQuaternion& rotation, uint8_t second)
+    {
+        qxTriggerSendOrientation pose;
+        pose.position = position;
+        pose.rotation = rotation;
+        pose.second = second;
+        return node.GetRuntimeReceiver()->Handle(qxTriggerSendOrientation::kMessageId, &pose,
+                                                 static_cast<int32_t>(sizeof(pose)), 0);
+    }
+
     qxGraphModel model{ui, editor.GetShared()};
 };
+
+// Edits of one field, for Confirm.
+inline std::function<void(qxSettingsForm&)> SetFloat(int32_t control, float value)
+{
+    return [control, value](qxSettingsForm& form) { form.Find(control)->floatValue = value; };
+}
+inline std::function<void(qxSettingsForm&)> SetInt(int32_t control, int32_t value)
+{
+    return [control, value](qxSettingsForm& form) { form.Find(control)->intValue = value; };
+}
+inline std::function<void(qxSettingsForm&)> SetText(int32_t control, const char16_t* text)
+{
+    return [control, text](qxSettingsForm& form) { form.Find(control)->text = text; };
+}
 
 // What a kind looks like when placed from its palette tool.
 struct qxPlacedKindRow

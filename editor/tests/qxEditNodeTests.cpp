@@ -231,7 +231,7 @@ TEST_F(qxEditNodeTest, TheTimeNodeShowsItsDurationAndEditsItOnlyWhenTheDialogIsC
     EXPECT_EQ(time.summaryLines.GetLine(0), qxString(u"Time: 7.25"));
 }
 
-TEST_F(qxEditNodeTest, TheDummyAndTheMissionHaveNoSettingsAndTheirGroupsColours)
+TEST_F(qxEditNodeTest, TheDummyHasNoSettingsAndTheDummyAndTheMissionShowTheirGroupsColours)
 {
     qxEditDummyTrigger& dummy = AddNode<qxEditDummyTrigger>(0, 400);
     EXPECT_EQ(dummy.summaryLines.GetLineCount(), 1);

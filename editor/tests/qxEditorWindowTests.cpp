@@ -2,14 +2,15 @@
 // document manager, the palette, the diagram view's mouse and keys, drawing, the settings dialog and the recent
 // list. Every modal dialog goes through a hook that answers it and keeps its text, so no test can hang on one.
 #include "editor/qxDcPainter.h"
-#include "editor/qxEditDocument.h"
-#include "editor/qxEditMission.h"
 #include "editor/qxEditCountTrigger.h"
 #include "editor/qxEditCreateCameraTrigger.h"
 #include "editor/qxEditCreateCarTrigger.h"
+#include "editor/qxEditDocument.h"
 #include "editor/qxEditHurtEntity.h"
+#include "editor/qxEditMission.h"
 #include "editor/qxEditPlayMusic.h"
 #include "editor/qxEditScriptLink.h"
+#include "editor/qxEditTextNote.h"
 #include "editor/qxEditTimeTrigger.h"
 #include "editor/qxEditor.h"
 #include "editor/qxEditorApp.h"
@@ -23,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/combobox.h>
 #include <wx/config.h>
@@ -31,13 +33,13 @@
 #include <wx/fileconf.h>
 #include <wx/filehistory.h>
 #include <wx/image.h>
+#include <wx/listbox.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
-#include <wx/slider.h>
 #include <wx/msgdlg.h>
-#include <wx/tglbtn.h>
+#include <wx/slider.h>
 #include <wx/textctrl.h>
-#include <wx/checkbox.h>
+#include <wx/tglbtn.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -242,8 +244,12 @@ TEST_F(qxEditorWindowTest, PaletteToolsExcludeEachOtherAndZoomActsOnTheActiveVie
         const char* text;
         int press;
         int32_t zoom;
-    } steps[] = {{"150", 0, 150}, {"300", 0, 150}, {"abc", 0, 150}, {"125abc", 0, 125},
-                 {nullptr, qxPaletteWindow::kZoomMoreId, 150}, {nullptr, qxPaletteWindow::kZoomLessId, 125}};
+    } steps[] = {{"150", 0, 150},
+                 {"300", 0, 150},
+                 {"abc", 0, 150},
+                 {"125abc", 0, 125},
+                 {nullptr, qxPaletteWindow::kZoomMoreId, 150},
+                 {nullptr, qxPaletteWindow::kZoomLessId, 125}};
     for (const auto& step : steps)
     {
         if (step.text != nullptr)
@@ -435,7 +441,11 @@ TEST_F(qxEditorWindowTest, SaveOpenAndTheRecentListSurviveInTheConfiguration)
 
     // Not a mission: refused with a message, no document.
     const fs::path junk = m_folder / "Junk.qxScript";
-    { std::FILE* f = std::fopen(junk.c_str(), "wb"); std::fputs("not a mission", f); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen(junk.c_str(), "wb");
+        std::fputs("not a mission", f);
+        std::fclose(f);
+    }
     m_dialogs.messages.clear();
     const size_t before = manager.GetDocumentsVector().size();
     EXPECT_EQ(manager.CreateDocument(junk.string(), wxDOC_SILENT), nullptr);
@@ -494,7 +504,8 @@ TEST_F(qxEditorWindowTest, SettingsDialogRefusesBadNumbersAndKeepsItsValues)
         const char* number;
         const char* count;
         const char* message;
-    } refused[] = {{"abc", "7", "Please enter a number."}, {"1.5", "2.5", "Please enter an integer."},
+    } refused[] = {{"abc", "7", "Please enter a number."},
+                   {"1.5", "2.5", "Please enter an integer."},
                    {"", "7", "Please enter a number."}};
     for (const auto& c : refused)
     {
@@ -645,6 +656,76 @@ TEST_F(qxEditorWindowTest, NamesTakeTypedTextTrackBarsStoreOnlyWhenMovedAndUnkno
     EXPECT_EQ(camera.fovB, 1.5707964f);
 }
 
+TEST_F(qxEditorWindowTest, TeamListsChooseSeveralCarsAndNotesTakeSeveralLines)
+{
+    qxWindowUserInterface ui;
+    // Names no car file holds are offered, chosen; the user drops one and ticks a second team.
+    qxEditMission mission;
+    mission.teams = {{0, 5, {u"Hovercraft", u"Zeppelin"}}};
+    m_dialogs.onShow = [](wxDialog& dialog) {
+        ASSERT_TRUE(dialog.TransferDataToWindow());
+        auto* const red = dynamic_cast<wxListBox*>(dialog.FindWindow(qxEditMission::kTeamCarControls[0]));
+        auto* const blue = dynamic_cast<wxCheckBox*>(dialog.FindWindow(qxEditMission::kTeamControls[1]));
+        auto* const ai = dynamic_cast<wxChoice*>(dialog.FindWindow(qxEditMission::kAIModeControl));
+        ASSERT_TRUE(red && blue && ai);
+        EXPECT_TRUE(red->HasMultipleSelection());
+        const int hovercraft = red->FindString("Hovercraft", true);
+        const int zeppelin = red->FindString("Zeppelin", true);
+        ASSERT_NE(hovercraft, wxNOT_FOUND);
+        ASSERT_NE(zeppelin, wxNOT_FOUND);
+        wxArrayInt chosen;
+        EXPECT_EQ(red->GetSelections(chosen), 2);
+        EXPECT_TRUE(red->IsSelected(hovercraft));
+        EXPECT_TRUE(red->IsSelected(zeppelin));
+        EXPECT_EQ(ai->GetStringSelection(), "Equal Class");
+        red->Deselect(hovercraft);
+        blue->SetValue(true);
+        ai->SetSelection(0);
+        ASSERT_TRUE(dialog.Validate());
+        ASSERT_TRUE(dialog.TransferDataFromWindow());
+    };
+    m_dialogs.answers = {wxID_OK};
+    EXPECT_TRUE(mission.EditSettings(ui));
+    ASSERT_EQ(mission.teams.size(), 2u);
+    ASSERT_EQ(mission.teams[0].cars.size(), 1u);
+    EXPECT_EQ(mission.teams[0].cars[0], qxString(u"Zeppelin"));
+    EXPECT_EQ(mission.teams[1].team, 1);
+    EXPECT_EQ(mission.aiMode, 0);
+
+    // The note's box shows one line per line of the file and gives the file its "\r\n" back.
+    qxEditTextNote note;
+    note.text = u"One\r\nTwo";
+    m_dialogs.onShow = [](wxDialog& dialog) {
+        ASSERT_TRUE(dialog.TransferDataToWindow());
+        auto* const text = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(qxEditTextNote::kTextControl));
+        ASSERT_NE(text, nullptr);
+        EXPECT_TRUE(text->IsMultiLine());
+        EXPECT_EQ(text->GetNumberOfLines(), 2);
+        EXPECT_EQ(text->GetValue(), "One\nTwo");
+        text->ChangeValue("One\nTwo\nThree");
+        ASSERT_TRUE(dialog.Validate());
+        ASSERT_TRUE(dialog.TransferDataFromWindow());
+    };
+    m_dialogs.answers = {wxID_OK};
+    EXPECT_TRUE(note.EditSettings(ui));
+    EXPECT_EQ(note.text, qxString(u"One\r\nTwo\r\nThree"));
+    EXPECT_EQ(note.summaryLines.GetLine(0), qxString(u"One Two Three"));
+
+    // Breaks another tool wrote go through the real box and back unchanged when the text is not edited.
+    for (const char16_t* stored : {u"Old\rMac", u"Lone\nbreak", u"Tab\there\r\n"})
+    {
+        note.text = stored;
+        m_dialogs.onShow = [](wxDialog& dialog) {
+            ASSERT_TRUE(dialog.TransferDataToWindow());
+            ASSERT_TRUE(dialog.Validate());
+            ASSERT_TRUE(dialog.TransferDataFromWindow());
+        };
+        m_dialogs.answers = {wxID_OK};
+        EXPECT_TRUE(note.EditSettings(ui));
+        EXPECT_EQ(note.text, qxString(stored)) << ToUtf8(stored);
+    }
+}
+
 TEST_F(qxEditorWindowTest, SavingAMissionWithANodeOnlyTheEditorMakesAsksFirst)
 {
     qxMissionDocument* const doc = NewMission();
@@ -682,7 +763,8 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     // The editor starts as the program starts it, with no mission named; its configuration goes to a folder of
     // the test's own.
-    const std::string config = (fs::path(::testing::TempDir()) / ("editor-config-" + std::to_string(::getpid()))).string();
+    const std::string config =
+        (fs::path(::testing::TempDir()) / ("editor-config-" + std::to_string(::getpid()))).string();
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     int wxArgc = 2;
     char program[] = "morvane";

@@ -1,0 +1,36 @@
+// qxEditFinish: its link lists and its settings dialog.
+#include "editor/qxEditFinish.h"
+
+#include "editor/qxEditorUserInterface.h"
+#include "editor/qxSettingsForm.h"
+
+qxEditFinish::qxEditFinish(qxScriptServices* services) : qxEditNodeOf(services)
+{
+    summaryLines.SetLineCount(2);
+    RegisterLinkList(kNormalLink, &targets);
+    RegisterLinkList(kSubjectLink, &subjectTriggers);
+    RegisterLinkList(kTargetLink, &targetTriggers);
+    RegisterLinkList(kAlternateLink, &alternateTargets);
+    skipAcceptCheck = true;
+    qxEditFinish::RefreshSummary();
+}
+
+bool qxEditFinish::EditSettings(qxEditorUserInterface& ui)
+{
+    qxSettingsForm form(kDialog, u"Finish", u"");
+    form.AddInt(kLapCountControl, u"LapCount", lapCount);
+    form.AddText(kBonusModelControl, u"Bonus name", bonusModel, true);
+    form.AddInt(kBonusTextControl, u"Bonus text", bonusTextKey);
+    if (!ui.RunSettings(form))
+        return false;
+    lapCount = form.GetInt(kLapCountControl, lapCount);
+    bonusModel = form.GetText(kBonusModelControl, bonusModel);
+    bonusTextKey = form.GetInt(kBonusTextControl, bonusTextKey);
+    RefreshSummary();
+    return true;
+}
+
+void qxEditFinish::RefreshSummary()
+{
+    SetGroupColours(qxNodeGroup::Action);
+}

@@ -1,0 +1,73 @@
+// qxEditRushEndGame: its settings dialog.
+#include "editor/qxEditRushEndGame.h"
+
+#include "editor/qxEditorUserInterface.h"
+#include "editor/qxSettingsForm.h"
+
+namespace
+{
+
+qxString ListText(const std::vector<qxString>& names)
+{
+    qxString text;
+    for (size_t i = 0; i < names.size(); ++i)
+    {
+        if (i > 0)
+            text += u'\n';
+        text += names[i];
+    }
+    return text;
+}
+
+void TakeList(qxSettingsForm& form, int32_t control, std::vector<qxString>& names)
+{
+    const qxString shown = ListText(names);
+    const qxString typed = form.GetText(control, shown);
+    if (typed == shown)
+        return;
+    names.clear();
+    int32_t start = 0;
+    for (int32_t i = 0; i <= typed.Length(); ++i)
+    {
+        if (i < typed.Length() && typed[i] != u'\n' && typed[i] != u'\r')
+            continue;
+        const qxString name = typed.Substring({start, i - start}).Trim();
+        if (!name.IsEmpty())
+            names.push_back(name);
+        start = i + 1;
+    }
+}
+
+} // namespace
+
+qxEditRushEndGame::qxEditRushEndGame(qxScriptServices* services) : qxEditNodeOf(services)
+{
+    summaryLines.SetLineCount(2);
+    RegisterLinkList(kNormalLink, &targets);
+    skipAcceptCheck = true;
+    qxEditRushEndGame::RefreshSummary();
+}
+
+bool qxEditRushEndGame::EditSettings(qxEditorUserInterface& ui)
+{
+    qxSettingsForm form(kDialog, u"Rush end game", u"");
+    form.AddInt(kRespectControl, u"Respect", respect);
+    form.AddInt(kMoneyControl, u"Money", money);
+    form.AddInt(kContactsControl, u"Contacts", contacts);
+    form.AddMultiLineText(kEarnCarsControl, u"Earn car", ListText(earnCars), true);
+    form.AddMultiLineText(kLoseCarsControl, u"Lose car", ListText(loseCars), true);
+    if (!ui.RunSettings(form))
+        return false;
+    respect = form.GetInt(kRespectControl, respect);
+    money = form.GetInt(kMoneyControl, money);
+    contacts = form.GetInt(kContactsControl, contacts);
+    TakeList(form, kEarnCarsControl, earnCars);
+    TakeList(form, kLoseCarsControl, loseCars);
+    RefreshSummary();
+    return true;
+}
+
+void qxEditRushEndGame::RefreshSummary()
+{
+    SetGroupColours(qxNodeGroup::Action);
+}
