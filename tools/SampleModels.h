@@ -69,5 +69,6 @@ std::vector<qxAnimKey> SampleBodyAnimation(int32_t which);
 // "Models\Box.QXM", "Models\UnitBox.QXM" and "Models\A.QXM" (the same box), "Models\Sky.QXM" (the box on
 // "SkyDome.QXT"), and in "Pedestrians\Sample" and "Pedestrians\Hooker": "Body.QXM", "Body.QXSK", "Walk.QXA"
 // and "Wave.QXA"; the explosions' "Models\Shockwave.QXM" (a plate drawn with "qxShockwave.QXS") and the rock
-// debris "Models\Debris1.QXM" and "Debris2.QXM"; the mission editor's "Models\UnitSphere.QXM".
+// debris "Models\Debris1.QXM" and "Debris2.QXM"; the bullets' "Models\Bullet_Trail.QXM" and "Models\Shell.QXM";
+// the mission editor's "Models\UnitSphere.QXM".
 bool WriteSampleModels();

@@ -221,6 +221,8 @@ bool WriteSampleSounds()
         {u"Audio\\Hit_Light1.WAV", 22050, 0.3, Beep, 2200.0},  {u"Audio\\Hit_Park1.WAV", 22050, 0.2, Beep, 1700.0},
         {u"Audio\\Hit_Metal1.WAV", 22050, 0.4, Beep, 330.0},   {u"Audio\\Hit_Traffic1.WAV", 22050, 0.3, Beep, 440.0},
         {u"Audio\\Hit_Leafs1.WAV", 22050, 0.5, Noise, 4.0},    {u"Audio\\Hit_Cone1.WAV", 22050, 0.15, Noise, 40.0},
+        // Spent shells landing: two small metallic ticks.
+        {u"Audio\\Shell1.WAV", 22050, 0.08, Beep, 3200.0},   {u"Audio\\Shell2.WAV", 22050, 0.08, Beep, 2700.0},
         // The city's ambient sound spots: one file loops, two play now and then.
         {u"Audio\\Ambient\\Crickets1.WAV", 22050, 1.0, Beep, 4000.0},
         {u"Audio\\Ambient\\Wind1.WAV", 22050, 1.5, Noise, 1.0},
