@@ -399,8 +399,7 @@ TEST_F(qxBulletTest, ShotsWithValuesNoGunMakesAreRefused)
 namespace
 {
 
-// The game world's own city (the sample's flat ground square at height 0, 2000 across) with its decal
-// renderer and smoke.
+// The game world's own bullets over its city (the sample's flat ground square at height 0, 2000 across).
 class qxBulletWorldTest : public qxWorldLoadTest
 {
   protected:
@@ -413,18 +412,8 @@ class qxBulletWorldTest : public qxWorldLoadTest
         LoadAll();
         geometry = World().GetWorldGeometry();
         ASSERT_NE(geometry, nullptr);
-        qxBulletServices services;
-        services.physics = &World().GetPhysicsWorld();
-        services.decals = world->GetDecalRenderer();
-        services.smoke = world->GetSmokeMaker();
-        pool = std::make_unique<qxBulletPool>(world->GetEntityManager(), services);
+        pool = &world->GetBullets();
         pool->LoadAssets();
-    }
-
-    void TearDown() override
-    {
-        pool.reset();
-        qxWorldLoadTest::TearDown();
     }
 
     // Until the bullet is gone; false when it was still flying after two seconds.
@@ -437,7 +426,7 @@ class qxBulletWorldTest : public qxWorldLoadTest
     }
 
     qxWorldGeometry* geometry = nullptr;
-    std::unique_ptr<qxBulletPool> pool;
+    qxBulletPool* pool = nullptr;
 };
 
 } // namespace
@@ -492,4 +481,15 @@ TEST_F(qxBulletWorldTest, TheHoleLiesOnTheShootersSideOfTheCityMeshAndJoinsItsDe
         EXPECT_FLOAT_EQ(hole->uv[1][1], 1.0f);
         EXPECT_FLOAT_EQ(hole->uv[2][0], 1.0f);
     }
+}
+
+TEST_F(qxBulletWorldTest, AResetOfTheSceneTakesTheBulletsInFlightBack)
+{
+    const int32_t handle = pool->Spawn(0, {0.0f, 50.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, true, 1.0f);
+    ASSERT_NE(pool->Find(handle), nullptr);
+    EXPECT_TRUE(pool->Find(handle)->GetRay().IsInWorld());
+    world->ResetScene();
+    EXPECT_EQ(pool->Find(handle), nullptr);
+    EXPECT_EQ(pool->GetPool().GetLiveCount(), 0);
+    EXPECT_FALSE(pool->GetPool().GetAll().front()->GetRay().IsInWorld());
 }
