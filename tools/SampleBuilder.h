@@ -41,7 +41,7 @@ std::vector<uint8_t> SampleOgg(int32_t rate, const std::vector<std::vector<float
 // "Audio\...": the menu, console and pickup sounds as WAV files, the menu music "Intro.OGG", the city's hit
 // sounds "Hit_Wood1.WAV" ... "Hit_Cone1.WAV", its ambient sounds in "Audio\Ambient" and the explosion families
 // "Explosion1.WAV", "Explosion2.WAV", "Rocket_Explosion1.WAV", "Mine_Explosion1.WAV", "Missile_Explosion1.WAV"
-// and "Airstrike_Explosion1.WAV".
+// and "Airstrike_Explosion1.WAV"; the spent shells' "Shell1.WAV" and "Shell2.WAV".
 bool WriteSampleSounds();
 
 // "Shaders\...": the sprite materials "qxSprite_Solid.QXS", "qxSprite_Alpha.QXS", "qxSprite_Add.QXS", the
@@ -52,7 +52,8 @@ bool WriteSampleSounds();
 // "qxPlayerSkin.QXS" (skinned in the vertex program, render pass 1); the particle materials
 // "qxParticle_Mod.QXS" and "qxParticle_Add.QXS" (render pass 4) and the blended decal "qxDecal_Mod.QXS";
 // "qxSkidMarks.QXS" (pass 2, faded by "Alpha"), "qxSpeedTrail.QXS" (pass 5, shaped from "Timer") and the
-// explosions' "qxShockwave.QXS" (pass 4, added by "AlphaFader").
+// explosions' "qxShockwave.QXS" (pass 4, added by "AlphaFader"); the tracers' "qxTracer.QXS" (pass 4, added,
+// unlit) and the unlit mesh material "qxUnlitMesh.QXS".
 bool WriteSampleShaders();
 
 // "Intro1.AVI": a two-second generated movie (MPEG-4 part 2 pictures, 16-bit PCM stereo sound at 44100 Hz).
@@ -85,7 +86,8 @@ std::vector<uint8_t> SampleQxt(const SampleQxtImage& image);
 // "CarShadow.QXT" and the characters' "PedShadow.QXT" (tinted discs); the skid marks' "Skid.QXT" and the speed
 // trails' "Trail.QXT" (bands across u), the lens flare's "vlare0.QXT" .. "vlare4.QXT" (tinted discs); the explosion flip-books
 // "Textures\FX\Explosion1\Frame00.QXT" .. "Frame04.QXT" and "Explosion2\Frame00.QXT" .. "Frame03.QXT" and the
-// shock wave's ring "Shockwave.QXT".
+// shock wave's ring "Shockwave.QXT"; the bullets' "BulletHole.QXT" (a dark disc), "Tracer.QXT" and the shells'
+// "Brass.QXT" (plain colours).
 bool WriteSampleTextures();
 // "Fonts\HUD Font.TTF": a copy of a free font of the system (fonts-dejavu-core), which the language texts
 // name as the HUD's face.

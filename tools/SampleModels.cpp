@@ -539,6 +539,18 @@ bool WriteSampleModels()
         if (!WriteFile(name, SampleMeshBytes(SampleBlockMesh(vertices, indices, u"qxMesh.QXS", texture, false), 4)))
             return false;
     }
+    // Bullets: the tracer's streak is a long thin rod along its forward axis (+z), drawn from its middle; a
+    // spent shell a small brass cylinder's box.
+    for (const auto& [name, halfExtents, shader, texture] :
+         {std::tuple{u"Models\\Bullet_Trail.QXM", qxVector3(0.6f, 0.6f, 60.0f), u"qxTracer.QXS", u"Tracer.QXT"},
+          {u"Models\\Shell.QXM", qxVector3(0.5f, 0.5f, 1.5f), u"qxUnlitMesh.QXS", u"Brass.QXT"}})
+    {
+        std::vector<qxSkinVertex> vertices;
+        std::vector<int32_t> indices;
+        AddSampleBlock({{0.0f, 0.0f, 0.0f}, halfExtents}, 0, vertices, indices);
+        if (!WriteFile(name, SampleMeshBytes(SampleBlockMesh(vertices, indices, shader, texture, false), 4)))
+            return false;
+    }
     // The sample pedestrian, and the same body as the type that stands at the city's hooker spots.
     for (const char16_t* folder : {u"Pedestrians\\Sample", u"Pedestrians\\Hooker"})
     {

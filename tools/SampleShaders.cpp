@@ -467,6 +467,11 @@ const SampleFile kFiles[] = {
     {"qxShockwave.vsh", kShockwaveVertex},
     {"qxShockwave.QXS",
      NumberedPass(4, "qxShockwave.vsh", " Culling=\"None\" ZWrite=\"0\"" + kSourceAlpha + " DestBlend=\"One\"")},
+    // Bullets: a tracer's streak adds light with the particles, unlit and seen from either side; a spent shell
+    // shows its texture as it stands.
+    {"qxTracer.QXS",
+     NumberedPass(4, "qxSky.vsh", " Culling=\"None\" ZWrite=\"0\"" + kSourceAlpha + " DestBlend=\"One\"")},
+    {"qxUnlitMesh.QXS", OnePass("qxSky.vsh", "qxMesh.psh", "")},
     {"qxSpeedTrail.vsh", kSpeedTrailVertex},
     {"qxSpeedTrail.QXS",
      NumberedPass(5, "qxSpeedTrail.vsh", " Culling=\"None\" ZWrite=\"0\"" + kSourceAlpha + " DestBlend=\"One\"")},

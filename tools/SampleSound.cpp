@@ -225,6 +225,8 @@ bool WriteSampleSounds()
         {u"Audio\\GrenadeHit1.WAV", 22050, 0.12, Noise, 50.0}, {u"Audio\\GrenadeHit2.WAV", 22050, 0.1, Beep, 950.0},
         {u"Audio\\MineHit1.WAV", 22050, 0.15, Beep, 520.0},    {u"Audio\\Missile_Loop.WAV", 22050, 1.0, Noise, 0.5},
         {u"Audio\\Rocket_Loop.WAV", 22050, 0.8, Noise, 0.8},
+        // Spent shells landing: two small metallic ticks.
+        {u"Audio\\Shell1.WAV", 22050, 0.08, Beep, 3200.0},   {u"Audio\\Shell2.WAV", 22050, 0.08, Beep, 2700.0},
         // The city's ambient sound spots: one file loops, two play now and then.
         {u"Audio\\Ambient\\Crickets1.WAV", 22050, 1.0, Beep, 4000.0},
         {u"Audio\\Ambient\\Wind1.WAV", 22050, 1.5, Noise, 1.0},

@@ -445,6 +445,12 @@ bool WriteSampleTextures()
     if (!WriteFile(u"Textures\\Shockwave.QXT", SampleQxt(OneLevel(0, 64, 64, TintedRing(64, 255, 235, 200)))))
         return false;
 
+    // Bullets: a dark scorched hole, a pale yellow tracer streak, brass for the spent shells.
+    if (!WriteFile(u"Textures\\BulletHole.QXT", SampleQxt(OneLevel(0, 16, 16, TintedDisc(16, 20, 18, 15)))) ||
+        !WriteFile(u"Textures\\Tracer.QXT", SampleQxt(OneLevel(0, 8, 8, Solid(8, 8, 255, 240, 160)))) ||
+        !WriteFile(u"Textures\\Brass.QXT", SampleQxt(OneLevel(0, 8, 8, Solid(8, 8, 200, 160, 60)))))
+        return false;
+
     // The mini-map the session loads for the driver HUD: its round mask, the city map, the border and the dot.
     const SampleQxtImage mapMask = OneLevel(0, 128, 128, Disc(128));
     const SampleQxtImage mapDot = OneLevel(0, 8, 8, Disc(8));

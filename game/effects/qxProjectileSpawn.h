@@ -41,3 +41,12 @@ inline float ClampSpawnSpeed(float speed)
         return 0.0f;
     return std::min(speed, kMaxSpawnSpeed);
 }
+
+// Makes the direction unit length; false (and the direction untouched) when IsSaneDirection refuses it.
+inline bool NormalizeSpawnDirection(qxVector3& direction)
+{
+    if (!IsSaneDirection(direction))
+        return false;
+    direction = direction * (1.0f / direction.Length());
+    return true;
+}

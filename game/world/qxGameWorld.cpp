@@ -12,6 +12,7 @@
 #include "core/qxTexture.h"
 #include "core/qxVideoDevice.h"
 #include "effects/qxAirstrike.h"
+#include "effects/qxBullet.h"
 #include "effects/qxCarShadow.h"
 #include "effects/qxDecalRenderer.h"
 #include "effects/qxExplosion.h"
@@ -21,6 +22,7 @@
 #include "effects/qxParticleMakers.h"
 #include "effects/qxParticleRenderer.h"
 #include "effects/qxRockDebris.h"
+#include "effects/qxShell.h"
 #include "effects/qxDamageSpark.h"
 #include "effects/qxSkidMarks.h"
 #include "effects/qxSpeedTrail.h"
@@ -223,6 +225,20 @@ void qxGameWorld::CreateSharedObjects()
         trail->SetParent(&m_world);
         return trail;
     });
+
+    qxBulletServices bullets;
+    bullets.physics = physics;
+    bullets.smoke = m_smokeMaker.get();
+    bullets.decals = m_decals.get();
+    bullets.video = &m_video;
+    bullets.parent = &m_world;
+    m_bullets = std::make_unique<qxBulletPool>(*m_entities, bullets);
+    qxShellServices shells;
+    shells.physics = physics;
+    shells.video = &m_video;
+    shells.parent = &m_world;
+    shells.audio = audio;
+    m_shells = std::make_unique<qxShellPool>(*m_entities, shells);
 }
 
 qxViewRay* qxGameWorld::GetViewRay()

@@ -33,6 +33,7 @@ class qxDecalRenderer;
 class qxEngine;
 class qxEntityCamera;
 class qxAirstrikePool;
+class qxBulletPool;
 class qxEntityManager;
 class qxExplosionMaker;
 class qxExplosionPool;
@@ -53,6 +54,7 @@ class qxParticleRenderer;
 class qxRockDebrisPool;
 class qxDamageSparkPool;
 class qxServerRouter;
+class qxShellPool;
 class qxDriverControls;
 class qxSkidMarks;
 class qxSpeedTrail;
@@ -232,6 +234,9 @@ class qxGameWorld : public qxMLP, public qxResetListener
     // The pools cars take skid-mark strips and speed trails from.
     qxStripPool<qxSkidMarks>& GetSkidMarks() const { return *m_skidMarks; }
     qxStripPool<qxSpeedTrail>& GetSpeedTrails() const { return *m_speedTrails; }
+    // The bullets and spent shells of every gun; the shooters load their assets.
+    qxBulletPool& GetBullets() const { return *m_bullets; }
+    qxShellPool& GetShells() const { return *m_shells; }
     // Null until the first loading step has put it in the scene.
     qxLensFlare* GetLensFlare() const { return m_lensFlare.get(); }
     qxShaderParams* GetAuxiliaryParams() const { return m_auxiliaryParams.get(); }
@@ -327,6 +332,8 @@ class qxGameWorld : public qxMLP, public qxResetListener
     std::unique_ptr<qxLensFlare> m_lensFlare;
     std::unique_ptr<qxStripPool<qxSkidMarks>> m_skidMarks;
     std::unique_ptr<qxStripPool<qxSpeedTrail>> m_speedTrails;
+    std::unique_ptr<qxBulletPool> m_bullets;
+    std::unique_ptr<qxShellPool> m_shells;
     std::array<std::unique_ptr<qxFont>, static_cast<size_t>(qxGameFont::Count)> m_fonts;
 };
 
