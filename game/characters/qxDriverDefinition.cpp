@@ -101,7 +101,7 @@ const qxBone* GetRagdollRoot(const qxSkeleton& skeleton)
 
 bool IsGamePath(const qxString& path)
 {
-    if (path.IsEmpty() || path[0] == u'\\' || path[0] == u'/' || path.FindChar(u':') >= 0)
+    if (path.IsEmpty() || path[0] == u'\\' || path[0] == u'/' || path.FindCharReverse(u':') >= 0)
         return false;
     int32_t start = 0;
     for (int32_t i = 0; i <= path.Length(); ++i)
