@@ -13,6 +13,8 @@
 #include "physics/qxHingeJoint.h"
 #include "physics/qxPhysicsBox.h"
 #include "physics/qxPhysicsMessages.h"
+#include "physics/qxPhysicsSphere.h"
+#include "physics/qxPhysicsWorld.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxGameMessages.h"
 
@@ -22,6 +24,25 @@
 
 namespace
 {
+
+// Ends the driver from inside a collision pass, as a contact that ends a car (and its driver with it) would.
+class qxDriverEnder : public qxMessageReceiver
+{
+    QX_DECLARE_CLASS(qxDriverEnder)
+    QX_DECLARE_MESSAGE_MAP(qxDriverEnder, qxMessageReceiver)
+
+  public:
+    explicit qxDriverEnder(qxAnimatedDriver*& target) : m_target(target) { QX_REGISTER_MESSAGE(qxContact, OnContact); }
+
+  private:
+    void OnContact(void*, int32_t, int32_t)
+    {
+        if (m_target != nullptr)
+            m_target->Destroy();
+        m_target = nullptr;
+    }
+    qxAnimatedDriver*& m_target;
+};
 
 class qxAnimatedDriverTest : public qxCarTest
 {
@@ -450,6 +471,37 @@ TEST_F(qxAnimatedDriverTest, JointRecordsOdeWouldAbortOnStillGiveAWorkingRagdoll
         EXPECT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z)) << ToUtf8(record.bone->name);
         EXPECT_GT(record.body->GetMass(), 0.0f);
     }
+}
+
+TEST_F(qxAnimatedDriverTest, ADriverEndedDuringACollisionPassLeavesTheSpaceSafely)
+{
+    qxCar& car = Spawn();
+    auto* driver = new qxAnimatedDriver(
+        [] {
+            auto definition = std::make_unique<qxDriverDefinition>();
+            definition->Load(u"Sample.QXC");
+            return definition;
+        }(),
+        car, AnimatedDriverServices(*world, &network));
+    Scene().AddObject(driver);
+    Run(0.5f);
+    qxPhysicsWorld& physics = World().GetPhysicsWorld();
+    qxDriverEnder owner(driver);
+    Scene().AddObject(&owner);
+    // A probe round the driver's head, which only the seated boxes meet.
+    qxPhysicsSphere probe(3.0f);
+    probe.SetProbe(true);
+    probe.SetOwner(&owner);
+    probe.SetCategoryBits(1);
+    probe.SetCollideBits(qxAnimatedDriver::kBoxCategory);
+    probe.SetPosition(Record(*driver, u"Head").body->GetPosition());
+    probe.AddToWorld(physics);
+    physics.Collide();
+    EXPECT_EQ(driver, nullptr);
+    Scene().DeletePending();
+    Run(0.5f);
+    probe.RemoveFromWorld(physics);
+    Scene().RemoveObject(&owner);
 }
 
 } // namespace
