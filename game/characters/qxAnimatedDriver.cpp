@@ -491,15 +491,8 @@ bool qxAnimatedDriver::IsHeadBox(const qxPhysicsBox* box) const
 
 bool qxAnimatedDriver::IsNearViewRecord(const qxVector3& point) const
 {
-    qxGame* const game = m_services.world != nullptr ? m_services.world->GetGame() : nullptr;
-    if (game == nullptr)
-        return true;
-    const std::vector<qxHumanPlayerRecord>& players = game->GetHumanPlayers();
-    if (players.empty())
-        return true;
-    return std::any_of(players.begin(), players.end(), [&point](const qxHumanPlayerRecord& player) {
-        return (player.position - point).LengthSq() < kHeadHitRange * kHeadHitRange;
-    });
+    const qxGame* const game = m_services.world != nullptr ? m_services.world->GetGame() : nullptr;
+    return game == nullptr || game->IsNearHumanPlayer(point, kHeadHitRange);
 }
 
 bool qxAnimatedDriver::IsAuthoritative() const
