@@ -24,14 +24,6 @@ namespace
 constexpr float kStep = 1.0f / 75.0f;
 constexpr qxVector3 kCarAt{0.0f, 0.0f, 150.0f};
 
-int32_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
-{
-    int32_t count = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        count += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF) ? 1 : 0;
-    return count;
-}
-
 class qxAnimatedDriverPixels : public qxCityPixelTest
 {
   protected:
