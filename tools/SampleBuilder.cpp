@@ -4,6 +4,7 @@
 #include "SampleBuilder.h"
 #include "SampleCars.h"
 #include "SampleCharacters.h"
+#include "SampleDrivers.h"
 #include "SampleModels.h"
 #include "SampleWorld.h"
 
@@ -52,8 +53,8 @@ int main(int argc, char** argv)
 
     const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds() && WriteSampleEffects() &&
                     WriteSampleMovies() && WriteSampleShaders() && WriteSampleTextures() && WriteSampleFonts() &&
-                    WriteSampleModels() && WriteSampleCars() && WriteSamplePlayers() && WriteSampleMissions() &&
-                    WriteSampleWorld();
+                    WriteSampleModels() && WriteSampleCars() && WriteSamplePlayers() && WriteSampleDrivers() &&
+                    WriteSampleMissions() && WriteSampleWorld();
     if (!ok)
     {
         std::fprintf(stderr, "morvane-sample: writing the game folder in %s failed\n", argv[1]);

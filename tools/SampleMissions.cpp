@@ -147,8 +147,10 @@ std::vector<uint8_t> SampleMissionScript()
     start.nodeRect = NodeAt(40, 40);
     start.targets = {car.GetHandle(), timer.GetHandle(), show.showTimer.GetHandle()};
     // The player's car on the street south of the centre's crossing, its nose (-z) to the north, in view of
-    // the session's camera; the human driver takes it. Its headlight lights the road ahead.
+    // the session's camera; the human driver takes it, the sample driver sits in it. Its headlight lights the
+    // road ahead.
     car.carType = u"Sample";
+    car.driverName = u"Sample";
     car.position = {0.0f, 0.0f, 250.0f};
     car.allowSpot = 1;
     car.nodeRect = NodeAt(240, 160);

@@ -158,6 +158,12 @@ void qxSkeleton::GetBonePosition(const qxBone* bone, qxVector3& point) const
     point = point.TransformPoint(m_boneMatrices[static_cast<size_t>(bone->matrixIndex)]);
 }
 
+void qxSkeleton::SetBoneMatrix(int32_t index, const qxMatrix& matrix)
+{
+    if (index >= 0 && index < static_cast<int32_t>(m_boneMatrices.size()))
+        m_boneMatrices[static_cast<size_t>(index)] = matrix;
+}
+
 void qxSkeleton::GetBonePositionAndAxis(const qxBone* bone, qxVector3& point, qxVector3& direction) const
 {
     if (bone == nullptr || bone->matrixIndex >= static_cast<int32_t>(m_boneMatrices.size()))

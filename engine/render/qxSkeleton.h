@@ -96,6 +96,9 @@ class qxSkeleton
 
     const std::vector<qxBone>& GetBones() const { return m_bones; }
     const std::vector<qxMatrix>& GetBoneMatrices() const { return m_boneMatrices; }
+    // Replaces one bone matrix until the next update poses the bones again (a ragdoll drives the bones
+    // itself); an index outside the matrices is ignored.
+    void SetBoneMatrix(int32_t index, const qxMatrix& matrix);
     const qxBone* GetAnimatedRoot() const { return m_animatedRoot; }
     const std::vector<qxAnimLayer>& GetLayers() const { return m_layers; }
     qxModelInstance* GetInstance() const { return m_instance; }

@@ -2,7 +2,9 @@
 #include "script/qxCreateCar.h"
 
 #include "base/qxLog.h"
+#include "characters/qxAnimatedDriver.h"
 #include "characters/qxDriver.h"
+#include "characters/qxDriverDefinition.h"
 #include "core/qxEngine.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessages.h"
@@ -49,7 +51,7 @@ qxCreateCar::qxCreateCar(qxScriptServices* services) : qxTrigger(services)
     QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
 }
 
-bool qxCreateCar::BuildCar(int32_t handle)
+bool qxCreateCar::BuildCar(int32_t handle, int32_t driverHandle)
 {
     qxGameWorld* const world = GetGameWorld();
     qxCarTypeTable* const types = GetCarTypes();
@@ -88,7 +90,31 @@ bool qxCreateCar::BuildCar(int32_t handle)
     if (qxCarBoost* const boost = spawned->GetBoost())
         boost->gauge = this->boost;
     createdCars.push_back(spawned->GetHandle());
+    if (!driverName.IsEmpty())
+        SeatDriver(*spawned, driverHandle);
     return true;
+}
+
+void qxCreateCar::SeatDriver(qxCar& car, int32_t driverHandle)
+{
+    qxGameWorld* const world = GetGameWorld();
+    if (world == nullptr)
+        return;
+    // A missing or damaged definition still gives a driver body, with the skeleton's default joints.
+    auto definition = std::make_unique<qxDriverDefinition>();
+    definition->Load(driverName + u".QXC");
+    auto driver =
+        std::make_unique<qxAnimatedDriver>(std::move(definition), car, AnimatedDriverServices(*world, GetNetwork()));
+    // The scene owns the driver from here (in the car's scene); the car ends it by handle when it leaves.
+    qxAnimatedDriver* const seated = driver.release();
+    world->GetEntityManager().AddObjectWithHandle(seated, driverHandle);
+    if (seated->GetManager() == nullptr)
+    {
+        // Not registered (the handle was taken): deleted at once.
+        seated->Destroy();
+        return;
+    }
+    car.dependentHandle = seated->GetHandle();
 }
 
 void qxCreateCar::OnTrigger(void*, int32_t, int32_t)
@@ -97,9 +123,9 @@ void qxCreateCar::OnTrigger(void*, int32_t, int32_t)
     if (!IsEnabled() || scene == nullptr)
         return;
     const int32_t handle = scene->AllocateHandle();
-    // The driver body's handle is taken too, so that handles stay in step with the peers' copies.
-    scene->AllocateHandle();
-    BuildCar(handle);
+    // The driver body's handle is taken even without a driver, so that handles stay in step with the peers'.
+    const int32_t driverHandle = scene->AllocateHandle();
+    BuildCar(handle, driverHandle);
     Fire();
 }
 

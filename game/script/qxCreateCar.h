@@ -1,7 +1,8 @@
 // qxCreateCar: puts a car of a named type into the game at its pose, with its health, priority, paint,
 // horn, lights, spotlight and boost, and reports the cars it made.
 // Fired, it builds the car in the game world's scene and fires its targets; asked, it reports the cars it made
-// that still exist. The network copy (qxCreateCarMessage), the pre-cache and the driver body come later.
+// that still exist; a car that names a driver gets the driver's animated body in its seat. The network copy
+// (qxCreateCarMessage) and the pre-cache come later.
 #pragma once
 
 #include "base/qxQuaternion.h"
@@ -11,6 +12,8 @@
 
 #include <cstdint>
 #include <vector>
+
+class qxCar;
 
 class qxCreateCar : public qxTrigger
 {
@@ -56,5 +59,7 @@ class qxCreateCar : public qxTrigger
     void OnTrigger(void* payload, int32_t size, int32_t extra);
     void OnGetTarget(void* payload, int32_t size, int32_t extra);
     // The car under the handle, in the game world's scene; false when it could not be built.
-    bool BuildCar(int32_t handle);
+    bool BuildCar(int32_t handle, int32_t driverHandle);
+    // The animated driver of the driver name, registered under the handle as the car's dependent entity.
+    void SeatDriver(qxCar& car, int32_t driverHandle);
 };

@@ -30,7 +30,7 @@ namespace
 {
 constexpr float kHalfPi = std::numbers::pi_v<float> / 2.0f;
 // Damage from farther than this from every human player is not worth simulating (squared units).
-constexpr float kNearPlayerSq = 2000.0f * 2000.0f;
+constexpr float kNearPlayer = 2000.0f;
 constexpr int32_t kVehicleTarget = 2;
 constexpr float kUnforcedCap = 0.2f;    // of the maximum health, per message
 constexpr float kGatherSeconds = 0.05f; // hits this close together make one crash sound
@@ -192,15 +192,8 @@ void qxCar::OnDamage(void* payload, int32_t size, int32_t)
 
 bool qxCar::IsNearHumanPlayer(const qxVector3& point) const
 {
-    qxGame* const game = m_world.GetGame();
-    if (game == nullptr)
-        return true;
-    const std::vector<qxHumanPlayerRecord>& players = game->GetHumanPlayers();
-    if (players.empty())
-        return true;
-    return std::any_of(players.begin(), players.end(), [&point](const qxHumanPlayerRecord& player) {
-        return (player.position - point).LengthSq() < kNearPlayerSq;
-    });
+    const qxGame* const game = m_world.GetGame();
+    return game == nullptr || game->IsNearHumanPlayer(point, kNearPlayer);
 }
 
 void qxCar::ThrowDamageSmoke(float amount)

@@ -261,3 +261,12 @@ qxPoint ProjectToRadar(const qxGame& game, const qxVector3& point)
     }
     return {centre.x + std::clamp(x, -kRadarLimit, kRadarLimit), centre.y + std::clamp(y, -kRadarLimit, kRadarLimit)};
 }
+
+bool qxGame::IsNearHumanPlayer(const qxVector3& point, float distance) const
+{
+    if (m_humanPlayers.empty())
+        return true;
+    return std::any_of(m_humanPlayers.begin(), m_humanPlayers.end(), [&](const qxHumanPlayerRecord& player) {
+        return (player.position - point).LengthSq() < distance * distance;
+    });
+}

@@ -84,6 +84,9 @@ class qxGame : public qxTypedObject, public qxMessageReceiver, public qxSoundHan
     const std::vector<qxGameMessage>& GetMessages() const { return m_messages; }
     float GetMessageTimer() const { return m_messageTimer; }
     std::vector<qxHumanPlayerRecord>& GetHumanPlayers() { return m_humanPlayers; }
+    // Whether a human player is within the distance of the point, or none is known (a game without its view
+    // records treats everything as near): hits and crashes far from every player are not worked out.
+    bool IsNearHumanPlayer(const qxVector3& point, float distance) const;
     const qxString& GetScriptName() const { return m_scriptName; }
     const qxString& GetScriptPath() const { return m_scriptPath; }
 

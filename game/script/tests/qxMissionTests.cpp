@@ -6,11 +6,14 @@
 #include "qxLogicFixture.h"
 
 #include "SampleCharacters.h"
+#include "SampleDrivers.h"
 #include "SampleModels.h"
 
 #include "base/qxFormat.h"
 #include "base/qxMemoryWriter.h"
+#include "characters/qxAnimatedDriver.h"
 #include "characters/qxCharacter.h"
+#include "characters/qxDriverDefinition.h"
 #include "characters/qxPlayer.h"
 #include "core/qxEngine.h"
 #include "core/qxMessageIds.h"
@@ -44,6 +47,7 @@
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxGame.h"
+#include "world/qxGameMessages.h"
 #include "world/qxScriptGame.h"
 
 #include <gtest/gtest.h>
@@ -353,6 +357,76 @@ TEST_F(qxMissionTest, CreatedCharactersStandWhereTheyWereSpawnedAndAMissingOneIs
     for (const auto& line : log.Lines())
         told += line.text == "qxCreateCharacter: no character definition \"Player\\Nobody\"" ? 1 : 0;
     EXPECT_EQ(told, 1);
+}
+
+TEST_F(qxMissionTest, ACarThatNamesADriverGetsItsAnimatedDriverWhichLeavesWithTheCar)
+{
+    ASSERT_TRUE(WriteSampleDriver(u"Sample"));
+    Mission mission;
+    auto& start = mission.Add<qxStartTrigger>();
+    auto& driven = mission.Add<qxCreateCar>();
+    auto& stranger = mission.Add<qxCreateCar>();
+    auto& empty = mission.Add<qxCreateCar>();
+    start.targets = {driven.GetHandle(), stranger.GetHandle(), empty.GetHandle()};
+    driven.carType = u"Sample";
+    driven.driverName = u"Sample";
+    driven.position = {0.0f, 0.0f, 250.0f};
+    // A definition that is not there still gives a body, with the skeleton's default joints (none here).
+    stranger.carType = u"Sample";
+    stranger.driverName = u"Nobody";
+    stranger.position = {0.0f, 0.0f, -250.0f};
+    empty.carType = u"Sample";
+    empty.position = {250.0f, 0.0f, 0.0f};
+    Play("Drivers", mission.Bytes({start.GetHandle()}));
+    Run(0.5f);
+
+    std::vector<qxMessageReceiver*> found;
+    Scene().CollectHandlers(found, qxRespawnMessage::kMessageId);
+    std::vector<qxCar*> cars;
+    std::vector<qxAnimatedDriver*> drivers;
+    for (qxMessageReceiver* const object : found)
+    {
+        if (auto* const car = dynamic_cast<qxCar*>(object))
+            cars.push_back(car);
+        if (auto* const driver = dynamic_cast<qxAnimatedDriver*>(object))
+            drivers.push_back(driver);
+    }
+    ASSERT_EQ(cars.size(), 3u);
+    ASSERT_EQ(drivers.size(), 2u);
+    int32_t seated = 0;
+    for (qxCar* const car : cars)
+    {
+        if (car->dependentHandle == 0)
+            continue;
+        ++seated;
+        // The driver's handle is the one taken after the car's.
+        EXPECT_EQ(car->dependentHandle, car->GetHandle() + 1);
+        auto* const driver = dynamic_cast<qxAnimatedDriver*>(Scene().FindObjectByHandle(car->dependentHandle));
+        ASSERT_NE(driver, nullptr);
+        EXPECT_FALSE(driver->IsThrownOut());
+        EXPECT_LT((driver->GetSeatPosition() - car->GetPosition()).Length(), 30.0f);
+    }
+    EXPECT_EQ(seated, 2);
+    const auto named = [&drivers](const char16_t* name) {
+        return std::count_if(drivers.begin(), drivers.end(), [name](const qxAnimatedDriver* driver) {
+            return driver->GetDefinition().name == qxString(name);
+        });
+    };
+    EXPECT_EQ(named(u"Sample"), 1);
+    EXPECT_EQ(named(u"Nobody"), 1);
+
+    // A car that leaves the scene takes its driver with it.
+    for (qxCar* const car : cars)
+    {
+        if (car->dependentHandle != 0)
+        {
+            const int32_t driverHandle = car->dependentHandle;
+            car->Destroy();
+            Scene().DeletePending();
+            EXPECT_EQ(Scene().FindObjectByHandle(driverHandle), nullptr);
+            break;
+        }
+    }
 }
 
 TEST_F(qxMissionTest, ACarDrivingThroughAVolumeFiresItsEnterThenItsLeaveTargetsAndTheCompareChooses)

@@ -54,14 +54,6 @@ int32_t RedCount(const std::vector<uint32_t>& frame, const std::vector<uint32_t>
     return count;
 }
 
-int32_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
-{
-    int32_t count = 0;
-    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
-        count += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF) ? 1 : 0;
-    return count;
-}
-
 class qxCarPixels : public qxCityPixelTest
 {
   protected:

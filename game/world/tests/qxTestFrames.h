@@ -64,6 +64,15 @@ inline void WritePng(const std::filesystem::path& path, const std::vector<uint32
 }
 
 
+// How many pixels of two frames differ in colour (alpha aside).
+inline int32_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
+{
+    int32_t count = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i)
+        count += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF) ? 1 : 0;
+    return count;
+}
+
 // The frame's pixel under the point as the camera projects it; 0 (with a failure) when it falls outside.
 inline uint32_t PixelAt(const std::vector<uint32_t>& frame, const qxCamera& camera, const qxVector3& point,
                         int32_t width, int32_t height)
