@@ -11,6 +11,7 @@
 #include "qxEngine.h"
 #include "qxEngineWindowHandlers.h"
 #include "qxFileSystem.h"
+#include "qxFontLoader.h"
 #include "qxFormat.h"
 #include "qxGDIFont.h"
 #include "qxGLVideo.h"
@@ -104,6 +105,13 @@ std::string BesideThisProgram(const char* name)
     return folder + name;
 }
 
+// The HUD font: the game's own face by the language's name for it.
+qxFontRequest HUDFontRequest(qxEngine& engine)
+{
+    return FontRequest(31, {engine.GetLanguages().GetText(555662), 12, true, 0.25f, 2.0f, {1.0f, 1.0f, 1.0f, 1.0f},
+                            {0.0f, 0.0f, 0.0f, 1.0f}});
+}
+
 qxIntRect WindowRect(bool fullScreen)
 {
     if (fullScreen)
@@ -176,6 +184,13 @@ int32_t RunMorvane(int argc, char** argv)
     // core cannot depend on, so the program hands them over: WAV first, then OGG.
     InstallSoundLoaders(engine.GetResources().sounds);
     engine.SetEngineVolume([] { return EngineVolume.GetVolume(); });
+    // The game's own font file is made known to the rasteriser before any font is made. The fonts made before
+    // the first frame are rasterised on a loader thread while the window, the devices and the front end are
+    // built; their textures are made on this thread as each is taken.
+    RegisterGameFontFile(u"Fonts\\HUD Font.TTF");
+    std::vector<qxFontRequest> fontRequests = FrontEndFontRequests(engine);
+    fontRequests.insert(fontRequests.begin(), HUDFontRequest(engine));
+    qxFontLoader fontLoader(std::move(fontRequests));
     qxEngineWindowHandlers handlers({[&engine] { return engine.GetInputDevice(); },
                                      [&engine] { return engine.GetVideoDevice(); }, [&engine] { engine.Stop(); }});
 
@@ -220,18 +235,18 @@ int32_t RunMorvane(int argc, char** argv)
     qxProfile& profile = frontEnd.GetProfile();
     profile.ApplyMenuVideoMode();
 
-    // The HUD font: the game's own font file made known to the rasteriser, then its face by the language's
-    // name for it. Its texture needs the device the video mode has just made.
-    RegisterGameFontFile(u"Fonts\\HUD Font.TTF");
-    engine.SetHUDFont(
-        std::unique_ptr<qxFont>(CreateFont(31, engine.GetLanguages().GetText(555662), 12, true, 0.25f, 2.0f,
-                                           {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, video)));
+    // The HUD font's texture needs the device the video mode has just made.
+    engine.SetHUDFont(MakeFont(HUDFontRequest(engine), video, &fontLoader));
     audio->Init(nullptr, window.get());
     input->Init(window.get(), options.fullScreen);
     // The front end makes the game world root, then its menus.
+    frontEnd.SetFontLoader(&fontLoader);
     frontEnd.BuildFrontEnd(options.testMode);
     SetGameWorld(frontEnd.GetGameWorld());
     SetCarTypes(frontEnd.GetCarTypeTable());
+    frontEnd.SetFontLoader(nullptr);
+    // Every font the first frame draws with is made: the loader's thread ends here.
+    fontLoader.Finish();
     profile.ApplyMenuVideoMode();
     // "MISSIONEDITOR" is one of the game world's developer commands, which exist only in test mode.
     qxInGameEditor missionEditor(engine, *window, audio, arguments.argc, arguments.argv);

@@ -13,6 +13,7 @@
 #include "qxBackButton.h"
 #include "qxEngine.h"
 #include "qxFont.h"
+#include "qxFontLoader.h"
 #include "qxFormat.h"
 #include "qxGDIFont.h"
 #include "qxKeyBindingWidget.h"
@@ -28,6 +29,7 @@
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxEnvironment.h"
+#include "world/qxGameFonts.h"
 #include "world/qxGameWorld.h"
 #include "world/qxScriptGame.h"
 
@@ -49,6 +51,20 @@ constexpr int32_t kKeyBackspace = 14;
 // The menu captions' size in pixels.
 constexpr int32_t kMenuFontSize = 32;
 
+// The game world's fonts: glyphs white, glow black.
+qxFontRequest GameFontRequest(const qxGameFontSpec& spec, const qxString& face)
+{
+    return FontRequest(spec.characters, {face, spec.size, spec.bold, spec.blur, spec.glow, {1.0f, 1.0f, 1.0f, 1.0f},
+                                         {0.0f, 0.0f, 0.0f, 1.0f}});
+}
+
+// The menu captions' font: every character set, bold, no blur and no glow.
+qxFontRequest MenuFontRequest(const qxString& face)
+{
+    return FontRequest(qxFontLower | qxFontUpper | qxFontDigits | qxFontPunctuation | qxFontExtended,
+                       {face, kMenuFontSize, true, 0.0f, 0.0f, {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}});
+}
+
 std::vector<qxString> Texts(qxEngine& engine, int32_t first, int32_t count)
 {
     std::vector<qxString> texts;
@@ -64,6 +80,15 @@ std::vector<qxString> PercentOptions()
     for (int32_t i = 0; i <= 100; ++i)
         texts.push_back(FormatString("%d%%", i));
     return texts;
+}
+
+std::vector<qxFontRequest> FrontEndFontRequests(qxEngine& engine)
+{
+    std::vector<qxFontRequest> requests;
+    for (const qxGameFontSpec& spec : kGameFonts)
+        requests.push_back(GameFontRequest(spec, engine.GetLanguages().GetText(spec.faceKey)));
+    requests.push_back(MenuFontRequest(engine.GetLanguages().GetText(kMenuFontText)));
+    return requests;
 }
 
 void LayOutOptionPage(qxMenuScreen& page)
@@ -151,9 +176,8 @@ void qxFrontEnd::CreateGameWorld(bool testSwitch)
     services.frontEnd = this;
     services.testSwitch = testSwitch;
     services.driverControls = &m_driverControls;
-    services.fonts = [video = m_video](const qxGameFontSpec& spec, const qxString& face) {
-        return std::unique_ptr<qxFont>(CreateFont(spec.characters, face, spec.size, spec.bold, spec.blur, spec.glow,
-                                                  {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, video));
+    services.fonts = [this](const qxGameFontSpec& spec, const qxString& face) {
+        return MakeFont(GameFontRequest(spec, face), m_video, m_fontLoader);
     };
     m_gameWorld = std::make_unique<qxGameWorld>(services);
     m_scriptNetwork = std::make_unique<qxGameWorldNetwork>(m_gameWorld.get());
@@ -243,10 +267,7 @@ void qxFrontEnd::BuildFrontEnd(bool testSwitch)
         return;
     MenuVolume.AddChild(&MenuWidgetVolume);
     CreateGameWorld(testSwitch);
-    m_menuFont.reset(CreateFont(qxFontLower | qxFontUpper | qxFontDigits | qxFontPunctuation |
-                                    qxFontExtended,
-                                m_engine.GetLanguages().GetText(kMenuFontText), kMenuFontSize, true, 0.0f, 0.0f,
-                                {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, m_video));
+    m_menuFont = MakeFont(MenuFontRequest(m_engine.GetLanguages().GetText(kMenuFontText)), m_video, m_fontLoader);
     m_mainMenu = std::make_unique<qxMainMenu>(*this, m_menuEffect, m_menuFont.get());
     m_optionsMenu = std::make_unique<qxOptionsMenu>(*this, m_menuEffect, m_menuFont.get());
     m_profileCommands.AddTo(*m_mainMenu);

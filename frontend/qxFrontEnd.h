@@ -22,6 +22,7 @@ class qxCarTypeTable;
 class qxCreditsPage;
 class qxEngine;
 class qxFont;
+class qxFontLoader;
 class qxGameWorld;
 class qxLoadScreen;
 class qxMainMenu;
@@ -31,6 +32,7 @@ class qxOptionsMenu;
 class qxSoundInstance;
 class qxVideoDevice;
 class qxWindow;
+struct qxFontRequest;
 
 // The option texts the pages share, built once from the language texts and the devices.
 struct qxOptionLists
@@ -100,6 +102,8 @@ class qxFrontEnd : public qxGameFrontEnd
     qxMPScreen* GetMultiplayerBrowser() const { return m_browser.get(); }
     // Where the browser's network goes (the master server, the LAN announcements); set before BuildFrontEnd.
     void SetNetConfig(const qxMPNetConfig& config) { m_netConfig = config; }
+    // Where BuildFrontEnd takes the fonts of FrontEndFontRequests from; without one it makes them itself.
+    void SetFontLoader(qxFontLoader* loader) { m_fontLoader = loader; }
     const qxOptionLists& GetOptionLists() const { return m_lists; }
     // The menu music playing now; null when none plays.
     qxSoundInstance* GetMenuMusic() const { return m_music; }
@@ -192,6 +196,7 @@ class qxFrontEnd : public qxGameFrontEnd
     qxOptionLists m_lists;
     qxMenuShared m_menuShared;
     std::unique_ptr<qxFont> m_menuFont;
+    qxFontLoader* m_fontLoader = nullptr;
     qxClassicMenuEffect m_menuEffect;
     std::unique_ptr<qxMainMenu> m_mainMenu;
     std::unique_ptr<qxOptionsMenu> m_optionsMenu;
@@ -208,6 +213,10 @@ class qxFrontEnd : public qxGameFrontEnd
     ControllerRow m_controllerRow{m_profile.controls};
     qxSoundInstance* m_music = nullptr;
 };
+
+// The fonts BuildFrontEnd makes (the game world's, then the menu captions'), with the faces the engine's
+// language names now: what a loader can rasterise while the program starts.
+std::vector<qxFontRequest> FrontEndFontRequests(qxEngine& engine);
 
 // Places the N widgets of an option page in one column (x 135, rows 18 apart, centred about y 277) and makes
 // Escape and Backspace the hot keys of its last widget, the back item.

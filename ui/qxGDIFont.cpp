@@ -10,6 +10,7 @@
 #include "qxVideoDevice.h"
 
 #include <algorithm>
+#include <mutex>
 #include <vector>
 
 namespace
@@ -31,6 +32,16 @@ bool BeyondRaster(float value)
 
 } // namespace
 
+bool operator==(const qxFontStyle& left, const qxFontStyle& right)
+{
+    const auto same = [](const qxColor& a, const qxColor& b) {
+        return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+    };
+    return left.faceName == right.faceName && left.size == right.size && left.bold == right.bold &&
+           left.blur == right.blur && left.glowRadius == right.glowRadius && same(left.glyphColor, right.glyphColor) &&
+           same(left.glowColor, right.glowColor);
+}
+
 qxGDIFont::qxGDIFont(const qxString& faceName, int32_t size, bool bold, float blur, float glowRadius,
                      const qxColor& glyphColor, const qxColor& glowColor, qxVideoDevice* device)
     : m_device(device != nullptr ? device : qxEngine::Get().GetVideoDevice())
@@ -51,89 +62,127 @@ void qxGDIFont::AddGlyphs(const qxString& characters)
 
 void qxGDIFont::Rasterize(const qxString& characters, bool margin)
 {
+    qxFontScratch scratch;
+    AddRasterizedGlyphs(RasterizeGlyphs(GetStyle(), characters, margin, scratch));
+}
+
+qxFontStyle qxGDIFont::GetStyle() const
+{
+    return {m_faceName, m_size, m_bold, m_blur, m_glowRadius, m_glyphColor, m_glowColor};
+}
+
+qxRasterizedGlyphs qxGDIFont::RasterizeGlyphs(const qxFontStyle& style, const qxString& characters, bool margin,
+                                              qxFontScratch& scratch)
+{
+    if (scratch.raster == nullptr)
+        scratch.raster = std::make_unique<qxPageBuffer>(kRasterRowBytes * kRasterSide);
+    if (scratch.alpha == nullptr)
+        scratch.alpha = std::make_unique<qxPageBuffer>(static_cast<size_t>(kRasterSide) * kRasterSide);
+    qxPageBuffer& raster = *scratch.raster;
+    qxPageBuffer& alpha = *scratch.alpha;
     qxGlyphRasterizer& rasterizer = GetGlyphRasterizer();
-    rasterizer.SelectFont(ToUtf8(m_faceName), EmPixels(m_size), m_bold);
-    const float radius = std::max(0.0f, m_glowRadius);
+    const float radius = std::max(0.0f, style.glowRadius);
     const float pad = margin ? radius : 0.0f;
-    m_margin = pad;
+    qxRasterizedGlyphs result;
+    result.margin = pad;
+    result.blur = style.blur;
     int32_t next = 0;
     while (next < characters.Length())
     {
-        // The whole raster is cleared: the rasteriser keeps the larger coverage of what a texel holds, and a
-        // glyph may reach below its cell. Its 16 MB come back from the previous pass's or font's.
-        qxPageBuffer raster(kRasterRowBytes * kRasterSide);
-        raster.MakePresent(raster.Size());
-        const qxGlyphRaster target{raster.As<uint32_t>(), kRasterSide, kRasterSide};
-        // The glyphs of this pass: every character gets one, even one the face lacks (it is drawn as the
-        // face's missing glyph), so looking it up again never rasterises again.
-        std::vector<std::pair<char16_t, qxGlyph>> made;
-        float penX = radius;
+        qxFontPass pass;
+        // The pen's last row and its cells' height, for the bitmap's height.
         float penY = radius;
         int32_t cellHeight = 0;
-        for (; next < characters.Length(); ++next)
+        // The whole raster is cleared: the rasteriser keeps the larger coverage of what a texel holds, and a
+        // glyph may reach below its cell.
+        raster.Zero(raster.Size());
+        const qxGlyphRaster target{raster.As<uint32_t>(), kRasterSide, kRasterSide};
         {
-            const char16_t character = characters[next];
-            int32_t cx = 0;
-            int32_t cy = 0;
-            rasterizer.Measure(character, cx, cy);
-            float x = penX;
-            float y = penY;
-            if (x + static_cast<float>(cx) + pad + 2.0f > static_cast<float>(kRasterSide))
+            // The selected face is the rasteriser's one state: another thread's font waits for this pass.
+            const std::lock_guard<std::mutex> hold(rasterizer.GetLock());
+            rasterizer.SelectFont(ToUtf8(style.faceName), EmPixels(style.size), style.bold);
+            // The glyphs of this pass: every character gets one, even one the face lacks (it is drawn as the
+            // face's missing glyph), so looking it up again never rasterises again.
+            float penX = radius;
+            for (; next < characters.Length(); ++next)
             {
-                x = pad;
-                y += static_cast<float>(cy) + 4.0f + pad;
+                const char16_t character = characters[next];
+                int32_t cx = 0;
+                int32_t cy = 0;
+                rasterizer.Measure(character, cx, cy);
+                float x = penX;
+                float y = penY;
+                if (x + static_cast<float>(cx) + pad + 2.0f > static_cast<float>(kRasterSide))
+                {
+                    x = pad;
+                    y += static_cast<float>(cy) + 4.0f + pad;
+                }
+                // A row that would leave the raster starts a new pass instead (never a write past it).
+                if (!pass.glyphs.empty() && BeyondRaster(y + static_cast<float>(cy) + radius))
+                    break;
+                // Two cell heights below the pen: the glyph's own rows and those of the next row of cells.
+                rasterizer.Draw(character, TruncateToInt(x), TruncateToInt(y), target);
+                qxGlyph glyph;
+                glyph.source = {x - pad, y - pad, x + static_cast<float>(cx) + pad, y + static_cast<float>(cy) + pad};
+                glyph.advance = static_cast<float>(cx);
+                pass.glyphs.emplace_back(character, glyph);
+                penX = x + static_cast<float>(cx) + 2.0f * pad + 4.0f;
+                penY = y;
+                cellHeight = cy;
             }
-            // A row that would leave the raster starts a new pass instead (never a write past it).
-            if (!made.empty() && BeyondRaster(y + static_cast<float>(cy) + radius))
-                break;
-            // Two cell heights below the pen: the glyph's own rows and those of the next row of cells.
-            rasterizer.Draw(character, TruncateToInt(x), TruncateToInt(y), target);
-            qxGlyph glyph;
-            glyph.source = {x - pad, y - pad, x + static_cast<float>(cx) + pad, y + static_cast<float>(cy) + pad};
-            glyph.advance = static_cast<float>(cx);
-            made.emplace_back(character, glyph);
-            penX = x + static_cast<float>(cx) + 2.0f * pad + 4.0f;
-            penY = y;
-            cellHeight = cy;
         }
 
         // The last row's cells reach cy + pad below its pen, its glow R: cutting the bitmap above that
         // would cut them off.
         const int32_t used = std::min(kRasterSide, TruncateToInt(penY + static_cast<float>(cellHeight) + radius));
-        const int32_t height = FontBitmapHeight(used);
-        const size_t texels = static_cast<size_t>(kRasterSide) * static_cast<size_t>(height);
-        qxPageBuffer alpha(texels);
+        pass.height = FontBitmapHeight(used);
+        const size_t texels = static_cast<size_t>(kRasterSide) * static_cast<size_t>(pass.height);
+        // Every texel of the alpha plane is written before it is read.
         alpha.MakePresent(texels);
-        FontCoverageAlpha(raster.As<uint32_t>(), kRasterSide, height, alpha.Bytes());
-        if (m_blur > 0.0f)
-            m_blur = BlurFontAlpha(alpha.Bytes(), kRasterSide, height, m_blur);
-        qxPageBuffer image(texels * sizeof(uint32_t));
-        image.MakePresent(texels * sizeof(uint32_t));
+        FontCoverageAlpha(raster.As<uint32_t>(), kRasterSide, pass.height, alpha.Bytes());
+        if (result.blur > 0.0f)
+            result.blur = BlurFontAlpha(alpha.Bytes(), kRasterSide, pass.height, result.blur);
+        pass.image = std::make_unique<qxPageBuffer>(texels * sizeof(uint32_t));
+        pass.image->MakePresent(texels * sizeof(uint32_t));
+        uint32_t* const image = pass.image->As<uint32_t>();
         if (radius > 0.0f)
-            GlowFontImage(alpha.Bytes(), kRasterSide, height, radius, m_glyphColor, m_glowColor, image.As<uint32_t>());
+            GlowFontImage(alpha.Bytes(), kRasterSide, pass.height, radius, style.glyphColor, style.glowColor, image);
         else
-            FontColourImage(alpha.Bytes(), kRasterSide, height, m_glyphColor, image.As<uint32_t>());
+            FontColourImage(alpha.Bytes(), kRasterSide, pass.height, style.glyphColor, image);
+        pass.extent = FontUsedExtent(image, kRasterSide, pass.height);
+        result.passes.push_back(std::move(pass));
+    }
+    return result;
+}
 
+void qxGDIFont::AddRasterizedGlyphs(qxRasterizedGlyphs glyphs)
+{
+    m_margin = glyphs.margin;
+    m_blur = glyphs.blur;
+    for (qxFontPass& pass : glyphs.passes)
+    {
         qxTexture* texture = nullptr;
         if (m_device != nullptr)
         {
-            const qxIntPoint extent = FontUsedExtent(image.As<uint32_t>(), kRasterSide, height);
             qxTextureDesc desc;
             desc.format = qxFormatA8R8G8B8;
             desc.kind = qxTexture2D;
-            desc.imageWidth = extent.x;
-            desc.imageHeight = extent.y;
+            desc.imageWidth = pass.extent.x;
+            desc.imageHeight = pass.extent.y;
             desc.surfaceWidth = kRasterSide;
-            desc.surfaceHeight = height;
+            desc.surfaceHeight = pass.height;
             texture = m_device->CreateTexture(desc);
         }
         if (texture != nullptr)
         {
             texture->SetName(m_faceName);
-            texture->Upload({0, 0, kRasterSide, height}, 0, {image.Bytes(), kRasterSide * 4}, qxFormatA8R8G8B8);
+            texture->Upload({0, 0, kRasterSide, pass.height}, 0, {pass.image->Bytes(), kRasterSide * 4},
+                            qxFormatA8R8G8B8);
             m_textures.emplace_back(texture);
         }
-        for (auto& [character, glyph] : made)
+        // Its heap block serves the next pass's texture.
+        pass.image.reset();
+        for (auto& [character, glyph] : pass.glyphs)
         {
             glyph.texture = texture;
             m_glyphs.emplace(character, glyph);

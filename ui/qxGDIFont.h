@@ -4,10 +4,56 @@
 #pragma once
 
 #include "qxFont.h"
+#include "qxPageBuffer.h"
+#include "qxPoint.h"
 
 #include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
 
 class qxVideoDevice;
+
+// What a font looks like, apart from the characters it holds.
+struct qxFontStyle
+{
+    qxString faceName;
+    int32_t size = 0;
+    bool bold = false;
+    float blur = 0.0f;
+    float glowRadius = 0.0f;
+    qxColor glyphColor{1.0f, 1.0f, 1.0f, 1.0f};
+    qxColor glowColor{0.0f, 0.0f, 0.0f, 1.0f};
+
+    friend bool operator==(const qxFontStyle& left, const qxFontStyle& right);
+};
+
+// One rasterisation pass ready for its texture: the A8R8G8B8 image (kRasterSide texels a row, `height`
+// rows), the extent holding ink, and the glyphs drawn into it (their textures not yet set).
+struct qxFontPass
+{
+    std::unique_ptr<qxPageBuffer> image;
+    int32_t height = 0;
+    qxIntPoint extent{1, 1};
+    std::vector<std::pair<char16_t, qxGlyph>> glyphs;
+};
+
+// The raster and the alpha plane of rasterisation, kept from pass to pass and font to font: fresh pages cost
+// more than all the work done on them.
+struct qxFontScratch
+{
+    std::unique_ptr<qxPageBuffer> raster;
+    std::unique_ptr<qxPageBuffer> alpha;
+};
+
+// Every pass of a set of characters, made without any device, so that a loader thread can make them while
+// the thread that owns the device goes on; `margin` and `blur` are what the font keeps afterwards.
+struct qxRasterizedGlyphs
+{
+    std::vector<qxFontPass> passes;
+    float margin = 0.0f;
+    float blur = 0.0f;
+};
 
 class qxGDIFont : public qxFont
 {
@@ -20,6 +66,14 @@ class qxGDIFont : public qxFont
     void AddGlyphs(const qxString& characters) override;
     // One or more passes (a new one whenever the raster is full); `margin` off packs the cells tightly.
     void Rasterize(const qxString& characters, bool margin);
+    // The rasteriser's work for Rasterize, on any thread: it holds the process's rasteriser only while it
+    // draws. The style's blur is the one to start from.
+    static qxRasterizedGlyphs RasterizeGlyphs(const qxFontStyle& style, const qxString& characters, bool margin,
+                                              qxFontScratch& scratch);
+    // The textures of passes made by RasterizeGlyphs for this font's style, on the device's thread; the
+    // images go as their textures are made.
+    void AddRasterizedGlyphs(qxRasterizedGlyphs glyphs);
+    qxFontStyle GetStyle() const;
 
     static constexpr int32_t kRasterSide = 2048;
 

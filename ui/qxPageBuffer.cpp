@@ -51,3 +51,9 @@ void qxPageBuffer::MakePresent(size_t end)
     std::memset(first, 0, stretchEnd - m_present);
     m_present = stretchEnd;
 }
+
+void qxPageBuffer::Zero(size_t end)
+{
+    std::memset(m_bytes.get(), 0, std::min(end, m_present));
+    MakePresent(end);
+}

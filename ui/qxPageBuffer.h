@@ -19,6 +19,8 @@ class qxPageBuffer
 
     // Makes the bytes up to `end` present and zero (those already made so stay as written).
     void MakePresent(size_t end);
+    // Makes the bytes up to `end` zero again, whatever was written to them: a buffer reused from pass to pass.
+    void Zero(size_t end);
 
     uint8_t* Bytes() { return m_bytes.get(); }
     size_t Size() const { return m_size; }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 
 // A top-down raster of 32-bit pixels that the rasteriser draws into; coverage lands in the low byte (blue)
@@ -32,6 +33,13 @@ class qxGlyphRasterizer
     virtual void Draw(uint32_t character, int32_t x, int32_t y, const qxGlyphRaster& raster) = 0;
     // The file of the selected face ("" for the headless rasteriser or when none is selected).
     virtual std::string GetFontFile() const = 0;
+
+    // The selected face is state every later call depends on: whoever selects holds this until its last
+    // measure or draw, so fonts made on a loader thread and on the main thread never mix their faces.
+    std::mutex& GetLock() { return m_lock; }
+
+  private:
+    std::mutex m_lock;
 };
 
 std::unique_ptr<qxGlyphRasterizer> CreateFreeTypeRasterizer();

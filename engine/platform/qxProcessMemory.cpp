@@ -57,5 +57,9 @@ void PreferHugePagesForLargeBlocks()
     }
     std::free(probe);
     mallopt(M_TOP_PAD, kUsualTopPad);
+    // Every thread allocates from this one heap: a loader thread's blocks (a font's raster and images) then
+    // come from the advised heap and, once freed, serve the main thread's next textures, where an arena of
+    // the thread's own would take fresh pages that nothing else reuses.
+    mallopt(M_ARENA_MAX, 1);
 #endif
 }

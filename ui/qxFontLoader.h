@@ -1,0 +1,64 @@
+// qxFontLoader: the fonts a start needs, rasterised on a thread of their own while the program goes on making
+// its window and devices. Each font is taken on the thread that owns the video device once its glyphs are
+// ready, and only then gets its textures; a font that was not asked for ahead is made where it is wanted.
+#pragma once
+
+#include "qxGDIFont.h"
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+// A font as CreateFontFromChars makes it.
+struct qxFontRequest
+{
+    qxString characters;
+    qxFontStyle style;
+
+    friend bool operator==(const qxFontRequest&, const qxFontRequest&) = default;
+};
+
+// The request of CreateFont's arguments.
+qxFontRequest FontRequest(uint32_t flags, const qxFontStyle& style);
+
+class qxFontLoader
+{
+  public:
+    // Starts rasterising the requests, in their order. Without a thread every font is made when taken.
+    explicit qxFontLoader(std::vector<qxFontRequest> requests);
+    // Waits for the thread: nothing it rasterises outlives the loader.
+    ~qxFontLoader();
+
+    qxFontLoader(const qxFontLoader&) = delete;
+    qxFontLoader& operator=(const qxFontLoader&) = delete;
+
+    // The font of the first untaken request equal to this one, once its glyphs are ready, with its textures
+    // made on the device (null: the engine's); null when no such request is left.
+    std::unique_ptr<qxFont> Take(const qxFontRequest& request, qxVideoDevice* device);
+    // Waits for the thread to end; the glyphs of fonts never taken are dropped.
+    void Finish();
+
+  private:
+    struct Slot
+    {
+        qxFontRequest request;
+        qxRasterizedGlyphs glyphs;
+        bool ready = false;
+        bool taken = false;
+    };
+
+    void Run();
+
+    std::vector<Slot> m_slots;
+    std::mutex m_mutex;
+    std::condition_variable m_readied;
+    // Set when the thread could not start: every slot then counts as never asked for.
+    bool m_failed = false;
+    std::thread m_thread;
+};
+
+// The request's font: the loader's when it was asked for ahead (the loader may be null), else made here and now.
+std::unique_ptr<qxFont> MakeFont(const qxFontRequest& request, qxVideoDevice* device, qxFontLoader* loader);

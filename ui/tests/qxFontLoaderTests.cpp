@@ -1,0 +1,158 @@
+// Fonts rasterised ahead on the loader's thread, on the box rasteriser (MORVANE_FONTS=boxes): each comes out
+// texel for texel as the font made in place, requests are matched whole, and the loader never draws with a
+// face another thread selected.
+#include "qxFontLoader.h"
+#include "qxGlyphRasterizer.h"
+#include "qxNullVideoDevice.h"
+#include "qxTexture.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+
+constexpr qxColor kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr qxColor kBlack{0.0f, 0.0f, 0.0f, 1.0f};
+
+qxString Range(char16_t first, int32_t count)
+{
+    qxString characters;
+    for (int32_t k = 0; k < count; ++k)
+        characters += static_cast<char16_t>(first + k);
+    return characters;
+}
+
+// Glyph places, advances, margins, texture sizes and every texel of every texture.
+void ExpectSameFont(qxFont& expected, qxFont& actual, const qxString& characters, const std::string& what)
+{
+    SCOPED_TRACE(what);
+    EXPECT_EQ(actual.GetMargin(), expected.GetMargin());
+    // Each pair of textures is compared once, not once for every glyph on it.
+    std::set<std::pair<qxTexture*, qxTexture*>> compared;
+    for (int32_t k = 0; k < characters.Length(); ++k)
+    {
+        qxGlyph want;
+        qxGlyph got;
+        ASSERT_TRUE(expected.GetGlyph(characters[k], want.source, want.advance, want.texture));
+        ASSERT_TRUE(actual.GetGlyph(characters[k], got.source, got.advance, got.texture));
+        EXPECT_EQ(got.source.left, want.source.left) << "character " << k;
+        EXPECT_EQ(got.source.top, want.source.top) << "character " << k;
+        EXPECT_EQ(got.source.right, want.source.right) << "character " << k;
+        EXPECT_EQ(got.source.bottom, want.source.bottom) << "character " << k;
+        EXPECT_EQ(got.advance, want.advance) << "character " << k;
+        ASSERT_NE(got.texture, nullptr);
+        ASSERT_NE(want.texture, nullptr);
+        if (!compared.insert({want.texture, got.texture}).second)
+            continue;
+        EXPECT_EQ(got.texture->GetWidth(), want.texture->GetWidth());
+        EXPECT_EQ(got.texture->GetHeight(), want.texture->GetHeight());
+        const std::vector<uint8_t>* const wantTexels = qxNullVideoDevice::GetTexels(want.texture, 0);
+        const std::vector<uint8_t>* const gotTexels = qxNullVideoDevice::GetTexels(got.texture, 0);
+        ASSERT_NE(wantTexels, nullptr);
+        ASSERT_NE(gotTexels, nullptr);
+        EXPECT_TRUE(*gotTexels == *wantTexels) << "character " << k << ": the texels differ";
+    }
+}
+
+std::unique_ptr<qxFont> MadeInPlace(const qxFontRequest& request, qxVideoDevice& device)
+{
+    return MakeFont(request, &device, nullptr);
+}
+
+TEST(FontLoader, FontsRasterisedAheadEqualFontsMadeInPlace)
+{
+    // Glow with its margin, blur that is used up by the first pass, plain glyphs, and a size whose glyphs
+    // need two passes (three 600-pixel cells fill a raster).
+    const std::vector<qxFontRequest> requests = {
+        {FontCharacters(31), {u"Arial", 12, true, 0.25f, 2.0f, kWhite, kBlack}},
+        {Range(0x100, 130), {u"Arial", 10, false, 0.5f, 3.0f, kWhite, {0.5f, 0.0f, 0.25f, 1.0f}}},
+        {FontCharacters(qxFontDigits), {u"Arial", 22, false, 0.0f, 0.0f, {1.0f, 0.5f, 0.0f, 1.0f}, kBlack}},
+        {u"abcd", {u"Arial", 900, true, 0.0f, 0.0f, kWhite, kBlack}},
+    };
+    qxNullVideoDevice device;
+    qxFontLoader loader(requests);
+    for (size_t k = 0; k < requests.size(); ++k)
+    {
+        std::unique_ptr<qxFont> taken = loader.Take(requests[k], &device);
+        ASSERT_NE(taken, nullptr) << "request " << k;
+        std::unique_ptr<qxFont> inPlace = MadeInPlace(requests[k], device);
+        ExpectSameFont(*inPlace, *taken, requests[k].characters, "request " + std::to_string(k));
+        // Characters added later are made as the font made in place makes them (the blur is used up alike).
+        if (k < 2)
+            ExpectSameFont(*inPlace, *taken, u"\u0200\u0201", "request " + std::to_string(k) + ", added later");
+    }
+    loader.Finish();
+}
+
+TEST(FontLoader, OnlyAnEqualUntakenRequestIsHandedOut)
+{
+    const qxFontRequest asked{u"AB", {u"Arial", 12, false, 0.0f, 2.0f, kWhite, kBlack}};
+    qxNullVideoDevice device;
+    qxFontLoader loader({asked});
+    struct Case
+    {
+        const char* what;
+        qxFontRequest request;
+    };
+    const Case others[] = {
+        {"other characters", {u"ABC", asked.style}},
+        {"other face", {asked.characters, {u"Verdana", 12, false, 0.0f, 2.0f, kWhite, kBlack}}},
+        {"other size", {asked.characters, {u"Arial", 13, false, 0.0f, 2.0f, kWhite, kBlack}}},
+        {"bold", {asked.characters, {u"Arial", 12, true, 0.0f, 2.0f, kWhite, kBlack}}},
+        {"blurred", {asked.characters, {u"Arial", 12, false, 0.25f, 2.0f, kWhite, kBlack}}},
+        {"other glow", {asked.characters, {u"Arial", 12, false, 0.0f, 3.0f, kWhite, kBlack}}},
+        {"other glyph colour", {asked.characters, {u"Arial", 12, false, 0.0f, 2.0f, kBlack, kBlack}}},
+        {"other glow colour", {asked.characters, {u"Arial", 12, false, 0.0f, 2.0f, kWhite, kWhite}}},
+    };
+    for (const Case& other : others)
+        EXPECT_EQ(loader.Take(other.request, &device), nullptr) << other.what;
+    EXPECT_NE(loader.Take(asked, &device), nullptr);
+    EXPECT_EQ(loader.Take(asked, &device), nullptr) << "each request is handed out once";
+    // Whatever the loader does not hold is made in place.
+    std::unique_ptr<qxFont> made = MakeFont(asked, &device, &loader);
+    ASSERT_NE(made, nullptr);
+    // Less the margin, two advances of half the 16-pixel em.
+    EXPECT_EQ(made->GetTextWidth(u"AB"), 14.0f);
+}
+
+TEST(FontLoader, TheLoaderNeverDrawsWithAFaceAnotherThreadSelected)
+{
+    // This thread holds the rasteriser as another font's pass does, and keeps selecting other faces while the
+    // loader starts: a loader that drew without holding it would measure and draw with those faces.
+    const std::vector<qxFontRequest> requests = {
+        {FontCharacters(31), {u"Arial", 20, true, 0.0f, 0.0f, kWhite, kBlack}},
+        {FontCharacters(31), {u"Arial", 11, false, 0.0f, 0.0f, kWhite, kBlack}},
+    };
+    qxNullVideoDevice device;
+    qxGlyphRasterizer& rasterizer = GetGlyphRasterizer();
+    std::unique_ptr<qxFontLoader> loader;
+    {
+        const std::lock_guard<std::mutex> hold(rasterizer.GetLock());
+        loader = std::make_unique<qxFontLoader>(requests);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+        for (int32_t n = 0; std::chrono::steady_clock::now() < until; ++n)
+        {
+            rasterizer.SelectFont("Arial", 5 + n % 7, n % 2 == 0);
+            int32_t width = 0;
+            int32_t height = 0;
+            rasterizer.Measure(u'W', width, height);
+        }
+    }
+    for (const qxFontRequest& request : requests)
+    {
+        const std::unique_ptr<qxFont> taken = loader->Take(request, &device);
+        ASSERT_NE(taken, nullptr);
+        const std::unique_ptr<qxFont> inPlace = MadeInPlace(request, device);
+        ExpectSameFont(*inPlace, *taken, request.characters, "size " + std::to_string(request.style.size));
+    }
+}
+
+} // namespace
