@@ -4,6 +4,7 @@
 #include "SampleBuilder.h"
 #include "SampleCars.h"
 #include "SampleCharacters.h"
+#include "SamplePedestrians.h"
 #include "SampleModels.h"
 #include "SampleWorld.h"
 
@@ -52,7 +53,7 @@ int main(int argc, char** argv)
 
     const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds() && WriteSampleEffects() &&
                     WriteSampleMovies() && WriteSampleShaders() && WriteSampleTextures() && WriteSampleFonts() &&
-                    WriteSampleModels() && WriteSampleCars() && WriteSamplePlayers() && WriteSampleMissions() &&
+                    WriteSampleModels() && WriteSampleCars() && WriteSamplePlayers() && WriteSamplePedestrians() && WriteSampleMissions() &&
                     WriteSampleWorld();
     if (!ok)
     {

@@ -13,6 +13,7 @@
 #include "characters/qxDriver.h"
 #include "characters/qxEntityKilled.h"
 #include "characters/qxPlayer.h"
+#include "characters/qxSkinnedBody.h"
 #include "core/qxAudioDevice.h"
 #include "core/qxEngine.h"
 #include "core/qxEntityManager.h"
@@ -32,7 +33,6 @@
 #include "render/qxAnimation.h"
 #include "render/qxMeshInstance.h"
 #include "render/qxSkeleton.h"
-#include "render/qxSoftSkinInstance.h"
 #include "render/qxSpatial.h"
 #include "vehicles/qxCameraFile.h"
 #include "vehicles/qxEntityCamera.h"
@@ -174,26 +174,13 @@ qxCharacter::~qxCharacter()
 
 void qxCharacter::LoadBody()
 {
-    const qxString mesh = m_folder + u"\\Body.QXM";
     qxVideoDevice* const video = m_services.video;
     if (video != nullptr)
     {
-        // Skinning in the vertex program needs programmable vertex hardware; without it the processor skins.
-        if ((video->GetCaps() & qxCapsHardwareVertexShaders) != 0)
-        {
-            auto body = std::make_unique<qxMeshInstance>(video, mesh, qxString());
-            m_bodyBox = body->box;
-            m_helpers = body->helpers;
-            m_body = std::move(body);
-        }
-        else
-        {
-            auto body = std::make_unique<qxSoftSkinInstance>(video, mesh);
-            m_bodyBox = body->box;
-            m_helpers = body->helpers;
-            m_body = std::move(body);
-        }
-        m_body->SetParent(m_services.params);
+        qxSkinnedBody body = CreateSkinnedBody(*video, m_folder + u"\\Body.QXM", m_services.params);
+        m_bodyBox = body.box;
+        m_helpers = std::move(body.helpers);
+        m_body = std::move(body.instance);
         m_flame = std::make_unique<qxMeshInstance>(video, u"Models\\PlayerFlame.QXM", qxString());
         m_flame->SetParent(m_services.params);
         m_alphaFaderId = m_flame->AddParam(u"AlphaFader", 0, false);
@@ -293,11 +280,10 @@ void qxCharacter::FindGunsAndLimbs()
 
 qxVector3 qxCharacter::GetHalfExtents() const
 {
-    const qxVector3& h = m_bodyBox.halfExtents;
     // No body, or an empty one (its box is negative, which ODE would abort on).
-    if (m_body == nullptr || !(h.x > 0.0f) || !(h.y > 0.0f) || !(h.z > 0.0f))
+    if (m_body == nullptr || !HasVolume(m_bodyBox))
         return {1.0f, 1.0f, 1.0f};
-    return h * kScale;
+    return m_bodyBox.halfExtents * kScale;
 }
 
 const qxAnimation* qxCharacter::GetAnimation(Animation which) const
