@@ -94,17 +94,17 @@ bool WriteSamplePedType(const char* name)
         float period;
     };
     static constexpr Move kMoves[] = {
-        {"Walk", 0.15f, 1.0f},       {"Jump", 0.4f, 0.8f},        {"Run", 0.3f, 0.5f},        {"die_front", 1.4f, 1.0f},
-        {"die_back", -1.4f, 1.0f},   {"Hit", -0.5f, 0.4f},        {"Launch", 0.3f, 0.6f},     {"Show1", 0.2f, 1.5f},
-        {"Show2", -0.2f, 1.5f},      {"StandShoot", 0.05f, 0.5f}, {"WalkFShoot", 0.1f, 1.0f}, {"RunFShoot", 0.2f, 0.5f},
-        {"WalkLShoot", 0.1f, 1.0f},  {"WalkRShoot", -0.1f, 1.0f}, {"Wave", 0.6f, 1.0f},       {"Idle", 0.03f, 2.0f},
-        {"Pray", 0.7f, 2.0f},        {"AttackH1", 0.8f, 0.5f},    {"AttackH2", 0.6f, 0.4f},   {"AttackL1", -0.8f, 0.5f},
+        {"Walk", 0.15f, 1.0f},      {"Jump", 0.4f, 0.8f},        {"Run", 0.3f, 0.5f},        {"die_front", 1.4f, 1.0f},
+        {"die_back", -1.4f, 1.0f},  {"Hit", -0.5f, 0.4f},        {"Launch", 0.3f, 0.6f},     {"Show1", 0.2f, 1.5f},
+        {"Show2", -0.2f, 1.5f},     {"StandShoot", 0.05f, 0.5f}, {"WalkFShoot", 0.1f, 1.0f}, {"RunFShoot", 0.2f, 0.5f},
+        {"WalkLShoot", 0.1f, 1.0f}, {"WalkRShoot", -0.1f, 1.0f}, {"Wave", 0.6f, 1.0f},       {"Idle", 0.03f, 2.0f},
+        {"Pray", 0.7f, 2.0f},       {"AttackH1", 0.8f, 0.5f},    {"AttackH2", 0.6f, 0.4f},   {"AttackL1", -0.8f, 0.5f},
     };
     for (const Move& move : kMoves)
     {
         if (!Save(folder + FormatString("%s.QXA", move.name),
-                  SampleAnimationBytes(SamplePlayerAnimationBones(), SamplePlayerAnimation(move.bend, move.period, 0.0f),
-                                       false)))
+                  SampleAnimationBytes(SamplePlayerAnimationBones(),
+                                       SamplePlayerAnimation(move.bend, move.period, 0.0f), false)))
             return false;
     }
     struct Sound
@@ -115,9 +115,9 @@ bool WriteSamplePedType(const char* name)
         double to;
     };
     static constexpr Sound kSounds[] = {
-        {"Hit1.WAV", 0.15, 300.0, 200.0},     {"Die1.WAV", 0.4, 400.0, 120.0},     {"Scream1.WAV", 0.5, 900.0, 1300.0},
-        {"Shout1.WAV", 0.3, 500.0, 450.0},    {"gun_fire1.WAV", 0.1, 2000.0, 80.0}, {"Pray1.WAV", 0.6, 220.0, 230.0},
-        {"AttackH1.WAV", 0.2, 350.0, 250.0}, {"AttackH2.WAV", 0.2, 330.0, 230.0}, {"AttackL1.WAV", 0.2, 280.0, 180.0},
+        {"Hit1.WAV", 0.15, 300.0, 200.0},    {"Die1.WAV", 0.4, 400.0, 120.0},      {"Scream1.WAV", 0.5, 900.0, 1300.0},
+        {"Shout1.WAV", 0.3, 500.0, 450.0},   {"gun_fire1.WAV", 0.1, 2000.0, 80.0}, {"Pray1.WAV", 0.6, 220.0, 230.0},
+        {"AttackH1.WAV", 0.2, 350.0, 250.0}, {"AttackH2.WAV", 0.2, 330.0, 230.0},  {"AttackL1.WAV", 0.2, 280.0, 180.0},
     };
     for (const Sound& sound : kSounds)
     {

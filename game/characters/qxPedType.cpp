@@ -17,7 +17,7 @@ namespace
 {
 
 constexpr const char* kAnimationNames[qxPedType::kAnimationCount] = {
-    "Walk",  "Jump",       "Run",        "die_front",  "die_back",   "Hit",        "Launch", "Show1", "Show2",
+    "Walk",       "Jump",       "Run",       "die_front",  "die_back",   "Hit",  "Launch", "Show1", "Show2",
     "StandShoot", "WalkFShoot", "RunFShoot", "WalkLShoot", "WalkRShoot", "Wave", "Idle",   "Pray"};
 
 // The preview stands on its placement: raised by the body's centre height plus this, at the model scale.
@@ -119,7 +119,7 @@ bool qxPedType::Load(qxVideoDevice* video, qxShaderParams* params)
     }
 
     const std::pair<const char16_t*, std::vector<qxString>*> soundSets[] = {
-        {u"Hit*.WAV", &hitSounds},     {u"Die*.WAV", &dieSounds},           {u"Scream*.WAV", &screamSounds},
+        {u"Hit*.WAV", &hitSounds},     {u"Die*.WAV", &dieSounds},          {u"Scream*.WAV", &screamSounds},
         {u"Shout*.WAV", &shoutSounds}, {u"gun_fire*.WAV", &gunFireSounds}, {u"Pray*.WAV", &praySounds}};
     for (const auto& [pattern, names] : soundSets)
     {

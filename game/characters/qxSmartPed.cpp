@@ -484,8 +484,8 @@ void qxSmartPed::Move(float step)
         TurnTowards(facePoint, step * kIdleTurnRate);
         return;
     }
-    const bool walking = m_state == kWalk || m_state == kRun || m_state == kWalkShoot || m_state == kRunShoot ||
-                         m_state == kStrafe;
+    const bool walking =
+        m_state == kWalk || m_state == kRun || m_state == kWalkShoot || m_state == kRunShoot || m_state == kStrafe;
     if (!walking || toNode == nullptr)
         return;
     const float speed = GetMoveSpeed();
@@ -584,8 +584,7 @@ void qxSmartPed::OnVisTest(void* payload, int32_t size, int32_t)
     if (!Fits<qxVisTestPayload>(size))
         return;
     auto& test = *static_cast<qxVisTestPayload*>(payload);
-    const int32_t option =
-        m_services.world != nullptr ? m_services.world->GetFrontEnd().GetPedestrianOption() : 1;
+    const int32_t option = m_services.world != nullptr ? m_services.world->GetFrontEnd().GetPedestrianOption() : 1;
     if (m_services.video == nullptr || (m_services.video->GetCaps() & qxCapsHardwareVertexShaders) == 0 ||
         option == 0 || test.camera == nullptr)
     {
@@ -593,8 +592,8 @@ void qxSmartPed::OnVisTest(void* payload, int32_t size, int32_t)
         return;
     }
     const bool dead = m_state == kDead;
-    const qxBox box = dead ? qxBox{GetFeetPosition(), {kDeadVisHalfSize, kDeadVisHalfSize, kDeadVisHalfSize}}
-                           : m_box->GetBounds();
+    const qxBox box =
+        dead ? qxBox{GetFeetPosition(), {kDeadVisHalfSize, kDeadVisHalfSize, kDeadVisHalfSize}} : m_box->GetBounds();
     const bool mainCamera = IsMainCamera(test.camera);
     bool updated = false;
     if (mainCamera && (updateAlways != 0 || dead))
@@ -603,8 +602,7 @@ void qxSmartPed::OnVisTest(void* payload, int32_t size, int32_t)
         updated = true;
     }
     const float distance = (box.centre - test.camera->frustum.position).Length();
-    const bool inView =
-        distance <= box.halfExtents.Length() + kVisSlack && test.camera->frustum.IntersectsBox(box);
+    const bool inView = distance <= box.halfExtents.Length() + kVisSlack && test.camera->frustum.IntersectsBox(box);
     // Also while occluded: the draw must come round again to ask the query once more.
     test.visible = inView ? 1 : 0;
     if (!inView || occluded != 0)
@@ -799,8 +797,8 @@ void qxSmartPed::Damage(const qxDamageMessage& damage)
     if (m_state == kDead || m_type == nullptr)
         return;
     m_skeleton->PlayAnimationFaded(m_type->GetAnimation(qxPedType::kHit), kHitFade, kHitFade, 1.0f);
-    health -= m_services.globals != nullptr ? m_services.globals->ScaleDamage(damage.amount, damage.kind, 1)
-                                            : damage.amount;
+    health -=
+        m_services.globals != nullptr ? m_services.globals->ScaleDamage(damage.amount, damage.kind, 1) : damage.amount;
     if (health <= 0.0f)
         Die();
     qxPedShared* const shared = m_services.shared;

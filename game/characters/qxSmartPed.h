@@ -89,12 +89,12 @@ class qxSmartPed : public qxMessageReceiver, public qxTypedObject, public qxOccl
 
   public:
     static constexpr float kModelScale = 1.08f;
-    static constexpr float kReachBase = 4.0f;         // squared units, times the reach factor
-    static constexpr float kGravity = 275.0f;         // units per second squared, downward
-    static constexpr float kLandedFallSpeed = 10.0f;  // units per second, after a ground contact
-    static constexpr float kGroundNormalY = 0.707f;   // steeper than 45 degrees is a wall
+    static constexpr float kReachBase = 4.0f;        // squared units, times the reach factor
+    static constexpr float kGravity = 275.0f;        // units per second squared, downward
+    static constexpr float kLandedFallSpeed = 10.0f; // units per second, after a ground contact
+    static constexpr float kGroundNormalY = 0.707f;  // steeper than 45 degrees is a wall
     static constexpr float kBloodRayLength = 100.0f;
-    static constexpr float kFarDistance = 250.0f;     // farther, a hidden pedestrian is drawn as a box
+    static constexpr float kFarDistance = 250.0f; // farther, a hidden pedestrian is drawn as a box
     static constexpr float kVisSlack = 2000.0f;
     static constexpr float kStartHealth = 25.0f;
     static constexpr float kBlowDamage = 100.0f;

@@ -66,8 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const qxPhysicsLibrary physics;
     const std::vector<uint8_t> input(data, data + size);
-    for (const char16_t* role : {u"PEDESTRIANS\\FUZZ\\BODY.QXSK", u"PEDESTRIANS\\FUZZ\\BODY.QXM",
-                                 u"PEDESTRIANS\\FUZZ\\WALK.QXA"})
+    for (const char16_t* role :
+         {u"PEDESTRIANS\\FUZZ\\BODY.QXSK", u"PEDESTRIANS\\FUZZ\\BODY.QXM", u"PEDESTRIANS\\FUZZ\\WALK.QXA"})
     {
         auto source = std::make_unique<FolderSource>();
         source->files[u"PEDESTRIANS\\FUZZ\\BODY.QXSK"] = SampleSkeletonBytes(SamplePedBones(), 4);

@@ -121,14 +121,10 @@ TEST(qxPedTypeKinds, EveryKindWordTheNameContainsCounts)
         const char* name;
         int32_t flags;
     } cases[] = {
-        {"GRANNY", qxPedType::kOrdinary},
-        {"COP2", qxPedType::kCop},
-        {"cop", qxPedType::kCop},
-        {"TERRORIST_HOOKER", qxPedType::kTerrorist | qxPedType::kHooker},
-        {"Hooker", qxPedType::kHooker},
-        {"BIG_HOOKER", qxPedType::kHooker},
-        {"Special1", qxPedType::kSpecial},
-        {"Walker", qxPedType::kOrdinary},
+        {"GRANNY", qxPedType::kOrdinary},  {"COP2", qxPedType::kCop},
+        {"cop", qxPedType::kCop},          {"TERRORIST_HOOKER", qxPedType::kTerrorist | qxPedType::kHooker},
+        {"Hooker", qxPedType::kHooker},    {"BIG_HOOKER", qxPedType::kHooker},
+        {"Special1", qxPedType::kSpecial}, {"Walker", qxPedType::kOrdinary},
         {"", qxPedType::kOrdinary},
     };
     for (const auto& c : cases)

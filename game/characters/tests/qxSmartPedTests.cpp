@@ -210,7 +210,8 @@ TEST_F(qxSmartPedTest, ABarePrefixHelperNamesNoBone)
 {
     qxPedType bare(u"Walker");
     ASSERT_TRUE(bare.Load(video, nullptr));
-    bare.helpers = {{u"GUNPOS", {0, 1, 0}, {0, 1, 1}}, {u"PISTOLPOS_", {0, 1, 0}, {0, 1, 1}},
+    bare.helpers = {{u"GUNPOS", {0, 1, 0}, {0, 1, 1}},
+                    {u"PISTOLPOS_", {0, 1, 0}, {0, 1, 1}},
                     {u"BAZOOKAPOS_Chest", {0, 1, 0}, {0, 2, 0}}};
     qxSmartPed ped(Services());
     ped.SetType(&bare);
