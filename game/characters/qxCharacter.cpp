@@ -60,8 +60,6 @@ constexpr float kSmoothRate = 10.0f;      // per second
 constexpr float kAnchorRate = 5.0f;       // per second
 constexpr float kPlaneNormalMatch = 0.1f; // per component
 constexpr float kPlaneDistanceMatch = 1.0f;
-constexpr float kBloodPerDamage = 2.0f;
-constexpr float kBloodSpeed = 30.0f;
 constexpr float kFlashPerDamage = 10.0f; // of the maximum health
 constexpr float kTargetSize = 10.0f;
 constexpr float kTargetPriority = 0.5f;
@@ -665,19 +663,7 @@ void qxCharacter::OnExtDamage(void* payload, int32_t size, int32_t)
     if (!Fits<qxExtDamageMessage>(size) || health == 0.0f)
         return;
     const auto& hit = *static_cast<const qxExtDamageMessage*>(payload);
-    m_bloodBudget += kBloodPerDamage * hit.damage.amount;
-    while (m_bloodBudget > 0.0f)
-    {
-        qxParticle* const drop =
-            m_services.blood != nullptr ? m_services.blood->NewParticle(qxParticleGroup::kRecycleOldest) : nullptr;
-        if (drop != nullptr)
-        {
-            drop->position = hit.hitPoint;
-            drop->velocity =
-                qxVector3(RandomFloat(-0.5f, 0.5f), RandomFloat(-0.5f, 0.75f), RandomFloat(-0.5f, 0.5f)) * kBloodSpeed;
-        }
-        m_bloodBudget -= 1.0f;
-    }
+    ShedBlood(m_services.blood, m_bloodBudget, hit.damage.amount, hit.hitPoint);
     const int32_t zone = hit.damage.hitZone;
     if (const qxAnimation* const reaction = zone == 1 || zone == 2 ? GetAnimation(zone == 1 ? kHitH : kHitL) : nullptr)
     {

@@ -1,11 +1,21 @@
-// Making a figure's skinned body.
+// Making a figure's skinned body, and its blood.
 #include "characters/qxSkinnedBody.h"
 
+#include "base/qxRandom.h"
 #include "core/qxVideoDevice.h"
+#include "effects/qxParticle.h"
 #include "render/qxMeshInstance.h"
 #include "render/qxSoftSkinInstance.h"
 
 #include <cmath>
+
+namespace
+{
+
+constexpr float kBloodPerDamage = 2.0f;
+constexpr float kBloodSpeed = 30.0f; // units per second
+
+} // namespace
 
 qxSkinnedBody CreateSkinnedBody(qxVideoDevice& video, const qxString& mesh, qxShaderParams* params)
 {
@@ -33,4 +43,19 @@ bool HasVolume(const qxBox& box)
 {
     const qxVector3& h = box.halfExtents;
     return h.x > 0.0f && h.y > 0.0f && h.z > 0.0f && std::isfinite(h.x) && std::isfinite(h.y) && std::isfinite(h.z);
+}
+
+void ShedBlood(qxParticleGroup* blood, float& carry, float damage, const qxVector3& at)
+{
+    carry += kBloodPerDamage * damage;
+    while (carry > 0.0f)
+    {
+        if (qxParticle* const drop = blood != nullptr ? blood->NewParticle(qxParticleGroup::kRecycleOldest) : nullptr)
+        {
+            drop->position = at;
+            drop->velocity =
+                qxVector3(RandomFloat(-0.5f, 0.5f), RandomFloat(-0.5f, 0.75f), RandomFloat(-0.5f, 0.5f)) * kBloodSpeed;
+        }
+        carry -= 1.0f;
+    }
 }

@@ -61,8 +61,6 @@ constexpr float kVelocityRate = 2.0f; // per second
 constexpr float kLimbRadius = 0.55f;
 constexpr float kPlaneNormalMatch = 0.0001f; // per component
 constexpr float kPlaneDistanceMatch = 1.0f;
-constexpr float kBloodPerDamage = 2.0f;
-constexpr float kBloodSpeed = 30.0f;
 constexpr float kBloodRayHeight = 10.0f;
 constexpr float kBloodRayReach = 25.0f; // ahead of the pedestrian
 constexpr float kDeadVisHalfSize = 50.0f;
@@ -833,19 +831,7 @@ void qxSmartPed::OnExtDamage(void* payload, int32_t size, int32_t)
             m_services.fires->Release(m_fire);
         m_fire = m_services.fires->Spawn(hit.damage.attacker, GetHandle(), hit.hitPoint, kFireLife, 1.0f);
     }
-    bloodCarry += hit.damage.amount * kBloodPerDamage;
-    while (bloodCarry > 0.0f)
-    {
-        qxParticle* const drop =
-            m_services.blood != nullptr ? m_services.blood->NewParticle(qxParticleGroup::kRecycleOldest) : nullptr;
-        if (drop != nullptr)
-        {
-            drop->position = hit.hitPoint;
-            drop->velocity =
-                qxVector3(RandomFloat(-0.5f, 0.5f), RandomFloat(-0.5f, 0.75f), RandomFloat(-0.5f, 0.5f)) * kBloodSpeed;
-        }
-        bloodCarry -= 1.0f;
-    }
+    ShedBlood(m_services.blood, bloodCarry, hit.damage.amount, hit.hitPoint);
     Damage(hit.damage);
     if (m_state != kDead || hit.damage.kind != qxDamageBlow)
         return;
