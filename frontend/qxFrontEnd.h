@@ -123,6 +123,7 @@ class qxFrontEnd : public qxGameFrontEnd
     int32_t GetMotionBlurOption() const override { return m_profile.settings.motionBlur.current; }
     int32_t GetSkyReflectionMode() const override { return m_profile.settings.dynamicReflections.current; }
     int32_t GetCarLightOption() const override { return m_profile.settings.carLightShadows.current; }
+    int32_t GetPedestrianOption() const override { return m_profile.settings.shaderDetail.current; }
 
   private:
     // What the scripts tell the profile.

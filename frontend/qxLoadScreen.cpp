@@ -87,7 +87,7 @@ void qxLoadScreen::RunPreStep(int32_t step)
         m_world->ClearLoaded();
         break;
     case 2:
-        LoadPedTypes(m_world->GetGlobals().pedTypes);
+        LoadPedTypes(m_world->GetGlobals().pedTypes, &m_world->GetWorld().GetDevice(), &m_world->GetWorld());
         break;
     case 3:
         if (qxCarTypeTable* const types = GetCarTypes(); types != nullptr && types->GetCount() == 0)

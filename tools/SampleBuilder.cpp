@@ -6,6 +6,7 @@
 #include "SampleCharacters.h"
 #include "SampleDrivers.h"
 #include "SampleModels.h"
+#include "SamplePedestrians.h"
 #include "SampleWorld.h"
 
 #include "qxLog.h"
@@ -54,7 +55,7 @@ int main(int argc, char** argv)
     const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds() && WriteSampleEffects() &&
                     WriteSampleMovies() && WriteSampleShaders() && WriteSampleTextures() && WriteSampleFonts() &&
                     WriteSampleModels() && WriteSampleCars() && WriteSamplePlayers() && WriteSampleDrivers() &&
-                    WriteSampleMissions() && WriteSampleWorld();
+                    WriteSamplePedestrians() && WriteSampleMissions() && WriteSampleWorld();
     if (!ok)
     {
         std::fprintf(stderr, "morvane-sample: writing the game folder in %s failed\n", argv[1]);

@@ -486,7 +486,7 @@ std::vector<qxAnimKey> SampleBodyAnimation(int32_t which)
 bool WriteSampleModels()
 {
     std::error_code error;
-    for (const char* folder : {"Models", "Pedestrians/Sample", "Pedestrians/Hooker"})
+    for (const char* folder : {"Models", "Pedestrians/Sample"})
     {
         std::filesystem::create_directories(folder, error);
         if (error)
@@ -551,15 +551,16 @@ bool WriteSampleModels()
         if (!WriteFile(name, SampleMeshBytes(SampleBlockMesh(vertices, indices, shader, texture, false), 4)))
             return false;
     }
-    // The sample pedestrian, and the same body as the type that stands at the city's hooker spots.
-    for (const char16_t* folder : {u"Pedestrians\\Sample", u"Pedestrians\\Hooker"})
+    // The renderer's sample body, which is also a small pedestrian type: its walk, and the wave that stands in
+    // for the other moves a type must have.
+    const qxString path(u"Pedestrians\\Sample\\");
+    if (!WriteFile(path + u"Body.QXM", SampleMeshBytes(SampleBodyMesh(), 4)) ||
+        !WriteFile(path + u"Body.QXSK", SampleSkeletonBytes(SampleBodyBones(), 4)) ||
+        !WriteFile(path + u"Walk.QXA", SampleAnimationBytes(SampleBodyAnimationBones(), SampleBodyAnimation(0), false)))
+        return false;
+    for (const char16_t* move : {u"Wave", u"Run", u"Jump", u"Hit", u"die_front", u"die_back", u"Idle"})
     {
-        const qxString path(folder);
-        if (!WriteFile(path + u"\\Body.QXM", SampleMeshBytes(SampleBodyMesh(), 4)) ||
-            !WriteFile(path + u"\\Body.QXSK", SampleSkeletonBytes(SampleBodyBones(), 4)) ||
-            !WriteFile(path + u"\\Walk.QXA",
-                       SampleAnimationBytes(SampleBodyAnimationBones(), SampleBodyAnimation(0), false)) ||
-            !WriteFile(path + u"\\Wave.QXA",
+        if (!WriteFile(path + move + u".QXA",
                        SampleAnimationBytes(SampleBodyAnimationBones(), SampleBodyAnimation(1), false)))
             return false;
     }

@@ -67,7 +67,8 @@ std::vector<qxString> SampleBodyAnimationBones();
 std::vector<qxAnimKey> SampleBodyAnimation(int32_t which);
 
 // "Models\Box.QXM", "Models\UnitBox.QXM" and "Models\A.QXM" (the same box), "Models\Sky.QXM" (the box on
-// "SkyDome.QXT"), and in "Pedestrians\Sample" and "Pedestrians\Hooker": "Body.QXM", "Body.QXSK", "Walk.QXA"
+// "SkyDome.QXT"), and in "Pedestrians\Sample": "Body.QXM", "Body.QXSK", "Walk.QXA", "Run.QXA", "Jump.QXA", "Hit.QXA",
+// "die_front.QXA", "die_back.QXA", "Idle.QXA"
 // and "Wave.QXA"; the explosions' "Models\Shockwave.QXM" (a plate drawn with "qxShockwave.QXS") and the rock
 // debris "Models\Debris1.QXM" and "Debris2.QXM"; the mission editor's "Models\UnitSphere.QXM"; the projectiles'
 // "Models\Grenade.QXM", "Models\Mine.QXM", "Models\HMissile.QXM" and "Models\Rocket.QXM"; the bullets'

@@ -13,6 +13,7 @@
 #include "characters/qxDriver.h"
 #include "characters/qxEntityKilled.h"
 #include "characters/qxPlayer.h"
+#include "characters/qxSkinnedBody.h"
 #include "core/qxAudioDevice.h"
 #include "core/qxEngine.h"
 #include "core/qxEntityManager.h"
@@ -32,7 +33,6 @@
 #include "render/qxAnimation.h"
 #include "render/qxMeshInstance.h"
 #include "render/qxSkeleton.h"
-#include "render/qxSoftSkinInstance.h"
 #include "render/qxSpatial.h"
 #include "vehicles/qxCameraFile.h"
 #include "vehicles/qxEntityCamera.h"
@@ -60,8 +60,6 @@ constexpr float kSmoothRate = 10.0f;      // per second
 constexpr float kAnchorRate = 5.0f;       // per second
 constexpr float kPlaneNormalMatch = 0.1f; // per component
 constexpr float kPlaneDistanceMatch = 1.0f;
-constexpr float kBloodPerDamage = 2.0f;
-constexpr float kBloodSpeed = 30.0f;
 constexpr float kFlashPerDamage = 10.0f; // of the maximum health
 constexpr float kTargetSize = 10.0f;
 constexpr float kTargetPriority = 0.5f;
@@ -174,26 +172,13 @@ qxCharacter::~qxCharacter()
 
 void qxCharacter::LoadBody()
 {
-    const qxString mesh = m_folder + u"\\Body.QXM";
     qxVideoDevice* const video = m_services.video;
     if (video != nullptr)
     {
-        // Skinning in the vertex program needs programmable vertex hardware; without it the processor skins.
-        if ((video->GetCaps() & qxCapsHardwareVertexShaders) != 0)
-        {
-            auto body = std::make_unique<qxMeshInstance>(video, mesh, qxString());
-            m_bodyBox = body->box;
-            m_helpers = body->helpers;
-            m_body = std::move(body);
-        }
-        else
-        {
-            auto body = std::make_unique<qxSoftSkinInstance>(video, mesh);
-            m_bodyBox = body->box;
-            m_helpers = body->helpers;
-            m_body = std::move(body);
-        }
-        m_body->SetParent(m_services.params);
+        qxSkinnedBody body = CreateSkinnedBody(*video, m_folder + u"\\Body.QXM", m_services.params);
+        m_bodyBox = body.box;
+        m_helpers = std::move(body.helpers);
+        m_body = std::move(body.instance);
         m_flame = std::make_unique<qxMeshInstance>(video, u"Models\\PlayerFlame.QXM", qxString());
         m_flame->SetParent(m_services.params);
         m_alphaFaderId = m_flame->AddParam(u"AlphaFader", 0, false);
@@ -293,11 +278,10 @@ void qxCharacter::FindGunsAndLimbs()
 
 qxVector3 qxCharacter::GetHalfExtents() const
 {
-    const qxVector3& h = m_bodyBox.halfExtents;
     // No body, or an empty one (its box is negative, which ODE would abort on).
-    if (m_body == nullptr || !(h.x > 0.0f) || !(h.y > 0.0f) || !(h.z > 0.0f))
+    if (m_body == nullptr || !HasVolume(m_bodyBox))
         return {1.0f, 1.0f, 1.0f};
-    return h * kScale;
+    return m_bodyBox.halfExtents * kScale;
 }
 
 const qxAnimation* qxCharacter::GetAnimation(Animation which) const
@@ -679,19 +663,7 @@ void qxCharacter::OnExtDamage(void* payload, int32_t size, int32_t)
     if (!Fits<qxExtDamageMessage>(size) || health == 0.0f)
         return;
     const auto& hit = *static_cast<const qxExtDamageMessage*>(payload);
-    m_bloodBudget += kBloodPerDamage * hit.damage.amount;
-    while (m_bloodBudget > 0.0f)
-    {
-        qxParticle* const drop =
-            m_services.blood != nullptr ? m_services.blood->NewParticle(qxParticleGroup::kRecycleOldest) : nullptr;
-        if (drop != nullptr)
-        {
-            drop->position = hit.hitPoint;
-            drop->velocity =
-                qxVector3(RandomFloat(-0.5f, 0.5f), RandomFloat(-0.5f, 0.75f), RandomFloat(-0.5f, 0.5f)) * kBloodSpeed;
-        }
-        m_bloodBudget -= 1.0f;
-    }
+    ShedBlood(m_services.blood, m_bloodBudget, hit.damage.amount, hit.hitPoint);
     const int32_t zone = hit.damage.hitZone;
     if (const qxAnimation* const reaction = zone == 1 || zone == 2 ? GetAnimation(zone == 1 ? kHitH : kHitL) : nullptr)
     {

@@ -29,6 +29,8 @@ class qxGameFrontEnd
     virtual int32_t GetSkyReflectionMode() const = 0;
     // The car lights: 0 off, 1 the local player's car without shadow, 2 with shadow, 3 every car with shadow.
     virtual int32_t GetCarLightOption() const = 0;
+    // The second detail option (default 2): ambient pedestrians and hookers are drawn only when it is not 0.
+    virtual int32_t GetPedestrianOption() const = 0;
 };
 
 class qxHeadlessFrontEnd : public qxGameFrontEnd
@@ -42,6 +44,7 @@ class qxHeadlessFrontEnd : public qxGameFrontEnd
     int32_t GetMotionBlurOption() const override { return motionBlur; }
     int32_t GetSkyReflectionMode() const override { return skyReflection; }
     int32_t GetCarLightOption() const override { return carLights; }
+    int32_t GetPedestrianOption() const override { return pedestrians; }
 
     std::vector<std::string> calls;
     qxMLP* mainMenu = nullptr;
@@ -50,4 +53,5 @@ class qxHeadlessFrontEnd : public qxGameFrontEnd
     int32_t skyReflection = 0;
     // The option's default.
     int32_t carLights = 2;
+    int32_t pedestrians = 2;
 };

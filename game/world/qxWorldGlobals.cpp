@@ -25,7 +25,7 @@ void qxWorldGlobals::Reset()
     lightDecalBatch = nullptr;
     trafficRedBatch = nullptr;
     trafficGreenBatch = nullptr;
-    pedTypes.clear();
+    pedTypes.Clear();
     FillDamageTable();
     visDebugView = 0;
     camEditMode = 0;

@@ -5,6 +5,7 @@
 
 #include "base/qxQuaternion.h"
 #include "base/qxVector3.h"
+#include "characters/qxPedType.h"
 #include "world/qxNavigationGraph.h"
 
 #include <array>
@@ -14,7 +15,6 @@
 
 class qxHitSoundExtension;
 class qxLightExtension;
-class qxPedType;
 class qxTLGroup;
 struct qxDecalBatch;
 
@@ -60,7 +60,7 @@ struct qxWorldGlobals
     // The traffic lights' red and green glow batches (the decal renderer's).
     qxDecalBatch* trafficRedBatch = nullptr;
     qxDecalBatch* trafficGreenBatch = nullptr;
-    std::vector<std::unique_ptr<qxPedType>> pedTypes;
+    qxPedTypeTable pedTypes;
 
     // Damage multipliers by target kind and damage kind.
     float damage[kTargetKinds][kDamageKinds] = {};

@@ -888,10 +888,10 @@ bool qxWorld::ReadSpot(qxHelperPoint& spot)
 void qxWorld::PlaceSpots()
 {
     std::vector<qxPedType*> hookerTypes;
-    for (const std::unique_ptr<qxPedType>& type : m_globals.pedTypes)
+    for (qxPedType* const type : m_globals.pedTypes)
     {
         if ((type->kindFlags & qxPedType::kHooker) != 0)
-            hookerTypes.push_back(type.get());
+            hookerTypes.push_back(type);
     }
     m_hookerSeed = 0;
     for (const qxHelperPoint& spot : m_spots)
@@ -928,7 +928,7 @@ float qxWorld::LoadSpots(int32_t&)
     const qxString visibilityFile = m_fileName.Substring({0, m_fileName.Length() - 4}) + qxString(u".QXV");
     if (!m_visibilityFileExists.has_value())
         m_visibilityFileExists = FileExists(visibilityFile);
-    LoadPedTypes(m_globals.pedTypes);
+    LoadPedTypes(m_globals.pedTypes, &GetDevice(), this);
 
     qxCheckedReader& in = *m_reader;
     m_spots.resize(static_cast<size_t>(in.ReadCount(kMinSpotBytes)));

@@ -2,6 +2,7 @@
 // builds, the name rules at work, and damaged files refused without a fault.
 #include "qxLogCapture.h"
 #include "qxWorldLoadFixture.h"
+#include "SamplePedestrians.h"
 
 #include "base/qxFormat.h"
 
@@ -140,8 +141,8 @@ TEST_F(qxWorldLoadCity, ThePhysicsWorldHoldsTheMeshThePlaneAndTheNamedObjectsSpa
 
 TEST_F(qxWorldLoadCity, NamesBecomeBehaviour)
 {
-    folder.Write("Pedestrians/Hooker/Body.QXM", "");
-    folder.Write("Pedestrians/Walker/Body.QXM", "");
+    ASSERT_TRUE(WriteSamplePedType("Hooker"));
+    ASSERT_TRUE(WriteSamplePedType("Walker"));
     WriteWorld(SampleCity(4));
     LoadAll();
     qxWorldGlobals& globals = world->GetGlobals();
@@ -384,7 +385,7 @@ using qxWorldLoadSpots = qxWorldLoadTest;
 TEST_F(qxWorldLoadSpots, HookersTakeTheirTypesFromTheSeededGeneratorAndDropPointsTheirGround)
 {
     for (const char* type : {"HookerA", "HookerB", "HookerC", "Walker"})
-        folder.Write(std::string("Pedestrians/") + type + "/Body.QXM", "");
+        ASSERT_TRUE(WriteSamplePedType(type));
     SampleWorld data = SampleMinimalWorld();
     data.spots = {{u"HOOKER_1", {0, 0, 0}, {10, 0, 0}},
                   {u"HOOKER_2", {0, 0, 50}, {10, 0, 50}},
