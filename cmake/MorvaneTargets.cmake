@@ -75,7 +75,11 @@ endfunction()
 
 # Leak checks stay on; the suppressions file names only third-party libraries, each with its reason.
 set(MORVANE_TEST_ENV
-  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1"
+  # The leak check's walk over dynamically loaded libraries' thread-local blocks reads a stale entry and dies
+  # with this toolchain's sanitizer and C library, depending only on the process's layout (a longer argument
+  # list is enough); those blocks are heap blocks reached through the thread's own vector, which is scanned
+  # anyway, so __tls_get_addr is not followed.
+  "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
   # Mesa's shader-cache thread can still be running when the leak check stops the world at exit, and the
   # check then dies; tests gain nothing from the disk cache.
