@@ -214,8 +214,9 @@ class qxSmartPed : public qxMessageReceiver, public qxTypedObject, public qxOccl
     // Plays a random sound of the set at the logical position when the shared cooldown allows.
     void PlayCooledSound(const std::vector<qxString>& sounds);
     const qxPedServices& Services() const { return m_services; }
+    std::vector<WeaponMount>& Mounts() { return m_mounts; }
 
-  private:
+    // The base's handlers, for subclasses that answer the same messages and then defer to them.
     void OnGameReset(void* payload, int32_t size, int32_t extra);
     void OnSceneAdd(void* payload, int32_t size, int32_t extra);
     void OnSceneDel(void* payload, int32_t size, int32_t extra);
@@ -226,6 +227,7 @@ class qxSmartPed : public qxMessageReceiver, public qxTypedObject, public qxOccl
     void OnDamage(void* payload, int32_t size, int32_t extra);
     void OnExtDamage(void* payload, int32_t size, int32_t extra);
 
+  private:
     void Damage(const qxDamageMessage& damage);
     void FollowGround(float step);
     void Move(float step);
