@@ -16,6 +16,7 @@
 #include "core/qxMessages.h"
 #include "effects/qxBullet.h"
 #include "effects/qxDamageMessage.h"
+#include "effects/qxDecalRenderer.h"
 #include "effects/qxMissile.h"
 #include "effects/qxShell.h"
 #include "effects/qxTargetMessage.h"
@@ -24,11 +25,15 @@
 #include "physics/qxPhysicsMessages.h"
 #include "physics/qxPhysicsSphere.h"
 #include "render/qxAnimation.h"
+#include "render/qxCamera.h"
+#include "render/qxMeshInstance.h"
 #include "render/qxSkeleton.h"
 #include "render/qxSpatial.h"
 #include "vehicles/qxCamMode.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxGameWorld.h"
+#include "world/qxVisibilityGrid.h"
+#include "world/qxWorld.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,6 +62,9 @@ constexpr float kBurstMax = 1.5f;
 constexpr float kFacingMatch = 0.95f;
 const qxVector3 kUp{0.0f, 1.0f, 0.0f};
 const qxVector3 kAimOffset{0.0f, 13.0f, 4.5f};
+constexpr float kArmedVisSlack = 4000.0f;
+constexpr float kLightDrop = 9.0f; // model units below the feet point
+constexpr float kLightHalfSize = 20.0f;
 
 template <typename T> bool Fits(int32_t size)
 {
@@ -171,6 +179,8 @@ qxScriptPed::qxScriptPed(const qxPedServices& services, qxPedType* type, qxScrip
     QX_REGISTER_MESSAGE(qxCollision, OnCollision);
     QX_REGISTER_MESSAGE(qxDamageMessage::kMessageId, OnDamage);
     QX_REGISTER_MESSAGE(qxExtDamageMessage::kMessageId, OnExtDamage);
+    QX_REGISTER_MESSAGE(qxVisTestPayload::kMessageId, OnVisTest);
+    QX_REGISTER_MESSAGE(qxRender, OnRender);
 
     SetType(type);
     if (type != nullptr)
@@ -192,6 +202,24 @@ qxScriptPed::qxScriptPed(const qxPedServices& services, qxPedType* type, qxScrip
     reachFactor = 5.0f;
     if (GetState() != kIdle)
         qxSmartPed::SetState(kIdle);
+
+    static constexpr float kUv[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        m_fireLight.uv[k][0] = kUv[k][0];
+        m_fireLight.uv[k][1] = kUv[k][1];
+    }
+    m_fireLight.colour = {1.0f, 1.0f, 1.0f, 1.0f};
+    if (services.decals != nullptr)
+        m_fireLight.batch = services.decals->SharedBatch(u"PedFire.QXT", u"qxDecal_Add.QXS");
+    if (services.video != nullptr)
+    {
+        m_flame = std::make_unique<qxMeshInstance>(services.video, u"Models\\PlayerFlame.QXM", qxString());
+        if (services.world != nullptr)
+            m_flame->SetParent(&services.world->GetWorld());
+        m_flameFader = m_flame->AddParam(u"AlphaFader", 0, false);
+        m_flame->SetFloat(m_flameFader, 0.0f);
+    }
 }
 
 qxScriptPed::~qxScriptPed()
@@ -327,6 +355,23 @@ qxVector3 qxScriptPed::AimOrigin() const
     return GetPosition() + kAimOffset.Rotate(RotationOf(GetOrientation()));
 }
 
+qxMatrix qxScriptPed::BodyMatrix()
+{
+    qxMatrix world;
+    world.Scale({kModelScale, kModelScale, kModelScale});
+    return world * qxMatrix(GetOrientation(), GetFeetPosition());
+}
+
+void qxScriptPed::MuzzleOf(const WeaponMount& mount, qxVector3& point, qxVector3& direction) const
+{
+    point = mount.position;
+    direction = mount.direction;
+    if (mount.bone != nullptr)
+        GetSkeleton()->GetBonePositionAndAxis(mount.bone, point, direction);
+    if (direction.LengthSq() > 1e-8f)
+        direction.Normalize();
+}
+
 void qxScriptPed::UpdateMounts(float step)
 {
     const bool idle = m_firing == 0 || meleeActive != 0;
@@ -374,9 +419,7 @@ void qxScriptPed::Shoot(float step)
 {
     if (m_weapons == nullptr)
         return;
-    qxMatrix world;
-    world.Scale({kModelScale, kModelScale, kModelScale});
-    world = world * qxMatrix(GetOrientation(), GetFeetPosition());
+    const qxMatrix world = BodyMatrix();
     const qxVector3 forward = ForwardAxis(GetOrientation());
     const auto spread = [&forward]() {
         qxVector3 direction = forward + qxVector3(RandomFloat(-kSpread, kSpread), RandomFloat(-kSpread, kSpread),
@@ -387,10 +430,9 @@ void qxScriptPed::Shoot(float step)
     const float length = AnimationLength();
     for (WeaponMount& mount : Mounts())
     {
-        qxVector3 point = mount.position;
-        qxVector3 axis = mount.direction;
-        if (mount.bone != nullptr)
-            GetSkeleton()->GetBonePositionAndAxis(mount.bone, point, axis);
+        qxVector3 point;
+        qxVector3 axis;
+        MuzzleOf(mount, point, axis);
         const qxVector3 muzzle = point.TransformPoint(world);
         if (mount.kind == 1 && mount.ready != 0)
         {
@@ -426,9 +468,7 @@ void qxScriptPed::Melee(float step)
         meleeActive = 0;
         return;
     }
-    qxMatrix world;
-    world.Scale({kModelScale, kModelScale, kModelScale});
-    world = world * qxMatrix(GetOrientation(), GetFeetPosition());
+    const qxMatrix world = BodyMatrix();
     for (const Limb& limb : GetLimbs())
     {
         qxVector3 centre = limb.centre;
@@ -786,4 +826,56 @@ void qxScriptPed::ReportDeath(int32_t attacker)
     }
     // May delete this pedestrian: nothing of it is touched after.
     manager->ReleaseDeletes();
+}
+
+void qxScriptPed::OnVisTest(void* payload, int32_t size, int32_t)
+{
+    if (!Fits<qxVisTestPayload>(size))
+        return;
+    auto& test = *static_cast<qxVisTestPayload*>(payload);
+    // Armed pedestrians matter to the mission: they are drawn whatever the pedestrian detail option says.
+    if (Services().video == nullptr || test.camera == nullptr)
+    {
+        test.visible = 0;
+        return;
+    }
+    TestVisibility(test, kArmedVisSlack);
+}
+
+void qxScriptPed::SubmitShadow()
+{
+    const bool flashing = std::any_of(Mounts().begin(), Mounts().end(),
+                                      [](const WeaponMount& mount) { return mount.ready != 0; });
+    if (!flashing)
+    {
+        qxSmartPed::SubmitShadow();
+        return;
+    }
+    const qxVector3 centre = GetFeetPosition() - qxVector3(0.0f, kLightDrop * kModelScale, 0.0f);
+    const float h = kLightHalfSize;
+    m_fireLight.corners[0] = centre + qxVector3(-h, 0.0f, -h);
+    m_fireLight.corners[1] = centre + qxVector3(-h, 0.0f, h);
+    m_fireLight.corners[2] = centre + qxVector3(h, 0.0f, -h);
+    m_fireLight.corners[3] = centre + qxVector3(h, 0.0f, h);
+    m_fireLight.Submit();
+}
+
+void qxScriptPed::OnRender(void* payload, int32_t size, int32_t extra)
+{
+    qxSmartPed::OnRender(payload, size, extra);
+    if (!Fits<qxRenderPayload>(size) || m_flame == nullptr)
+        return;
+    const auto& render = *static_cast<const qxRenderPayload*>(payload);
+    if (render.pass == 0 || render.camera == nullptr)
+        return;
+    const qxMatrix world = BodyMatrix();
+    for (const WeaponMount& mount : Mounts())
+    {
+        qxVector3 point;
+        qxVector3 direction;
+        MuzzleOf(mount, point, direction);
+        m_flame->SetFloat(m_flameFader, mount.ready != 0 ? 1.0f : 0.0f);
+        m_flame->Render(qxMatrix(BuildRotationFromForwardWorldUp(direction), point) * world, render.pass,
+                        render.styleId);
+    }
 }

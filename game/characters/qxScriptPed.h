@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/qxHash.h"
+#include "base/qxMatrix.h"
 #include "base/qxQuaternion.h"
 #include "base/qxVector3.h"
 #include "characters/qxSmartPed.h"
@@ -19,6 +20,7 @@ class qxAnimation;
 class qxDetector;
 class qxGameWorld;
 class qxGuidedProjectilePool;
+class qxMeshInstance;
 class qxPhysicsObject;
 class qxSoundInstance;
 
@@ -153,6 +155,10 @@ class qxScriptPed : public qxSmartPed
     void OnCollision(void* payload, int32_t size, int32_t extra);
     void OnDamage(void* payload, int32_t size, int32_t extra);
     void OnExtDamage(void* payload, int32_t size, int32_t extra);
+    void OnVisTest(void* payload, int32_t size, int32_t extra);
+    void OnRender(void* payload, int32_t size, int32_t extra);
+    // While a muzzle flashes, its light on the ground instead of the shadow.
+    void SubmitShadow() override;
 
     void AfterHit(int32_t attacker);
     void ReportDeath(int32_t attacker);
@@ -167,6 +173,9 @@ class qxScriptPed : public qxSmartPed
     void Burst(float step);
     void StopGunSound();
     qxVector3 AimOrigin() const;
+    // The mount's muzzle point and unit direction in the body's model space, as the skeleton poses it.
+    void MuzzleOf(const WeaponMount& mount, qxVector3& point, qxVector3& direction) const;
+    qxMatrix BodyMatrix();
     float AnimationLength() const;
 
     qxScriptPedWeapons* m_weapons;
@@ -190,4 +199,7 @@ class qxScriptPed : public qxSmartPed
     std::vector<int32_t> m_listeners;
     qxPathNode m_nodeA;
     qxPathNode m_nodeB;
+    qxDecal m_fireLight;
+    std::unique_ptr<qxMeshInstance> m_flame;
+    int32_t m_flameFader = 0;
 };

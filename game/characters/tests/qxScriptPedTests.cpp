@@ -18,7 +18,11 @@
 #include "physics/qxPhysicsBox.h"
 #include "physics/qxPhysicsMessages.h"
 #include "physics/qxPhysicsSphere.h"
+#include "effects/qxDecalRenderer.h"
 #include "render/qxAnimation.h"
+#include "render/qxCamera.h"
+#include "vehicles/qxEntityCamera.h"
+#include "world/qxVisibilityGrid.h"
 #include "render/qxSkeleton.h"
 
 #include <gtest/gtest.h>
@@ -555,4 +559,62 @@ TEST_F(qxScriptPedTest, AnswersTheQueriesOthersAimWith)
     qxCollisionPayload collision;
     ped.Handle(qxCollision, &collision, static_cast<int32_t>(sizeof collision), 0);
     EXPECT_EQ(collision.keep, 0);
+}
+
+TEST_F(qxScriptPedTest, IsAlwaysTestedFartherThanTheCrowdAndLightsTheGroundWhileItsMuzzleFlashes)
+{
+    qxFakeTarget& target = MakeTarget({0.0f, 0.0f, 200.0f});
+    qxArmedPed& ped = Make();
+    // Neither the skinning capability nor the pedestrian option hide an armed pedestrian.
+    video->SetCaps(video->GetCaps() & ~qxCapsHardwareVertexShaders);
+    frontEnd.pedestrians = 0;
+    qxCamera camera;
+    const auto seenFrom = [&](float distance) {
+        camera.frustum.position = ped.GetBox().GetPosition() + qxVector3(0, 0, distance);
+        camera.Update();
+        qxVisTestPayload test;
+        test.camera = &camera;
+        ped.Handle(qxVisTestPayload::kMessageId, &test, static_cast<int32_t>(sizeof test), 0);
+        return test.visible != 0;
+    };
+    EXPECT_TRUE(seenFrom(100.0f));
+    EXPECT_TRUE(seenFrom(3000.0f));
+    EXPECT_FALSE(seenFrom(4100.0f));
+
+    ped.Mounts().assign(1, {});
+    ped.Mounts()[0].kind = 0;
+    ped.Mounts()[0].direction = {0.0f, 0.0f, 1.0f};
+    Command(ped, qxScriptPed::kBehaviourStandFire, target.GetHandle());
+    ASSERT_NE(shared.shadowBatch, nullptr);
+    const size_t shadows = shared.shadowBatch->quads.size();
+    // The muzzle flickers on within the first few updates of the burst.
+    for (int32_t i = 0; i < 20 && ped.Mounts()[0].ready == 0; ++i)
+        Step(ped);
+    ASSERT_EQ(ped.Mounts()[0].ready, 1);
+    qxDecalBatch* const fire = world->GetDecalRenderer()->SharedBatch(u"PedFire.QXT", u"qxDecal_Add.QXS");
+    const size_t lights = fire->quads.size();
+    EXPECT_TRUE(seenFrom(100.0f));
+    EXPECT_EQ(fire->quads.size(), lights + 1);
+    EXPECT_EQ(shared.shadowBatch->quads.size(), shadows);
+}
+
+TEST_F(qxScriptPedTest, ADeadPedestrianFarFromTheMainCameraDestroysItself)
+{
+    qxEntityCamera main;
+    world->SetCamera(&main);
+    qxEntityCamera* const camera = &main;
+    camera->frustum.position = {0.0f, 0.0f, 0.0f};
+    peds.push_back(std::make_unique<qxArmedPed>(PedServices(*world, shared), walker, &weapons));
+    qxArmedPed* const ped = peds.back().release();
+    peds.pop_back();
+    ped->Place({0.0f, 0.0f, 0.0f}, {}, 0);
+    const int32_t handle = ped->GetHandle();
+    Command(*ped, qxScriptPed::kBehaviourDead, 0);
+    Step(*ped);
+    EXPECT_NE(Scene().FindObjectByHandle(handle), nullptr);
+    camera->frustum.position = {0.0f, 0.0f, 4100.0f};
+    Step(*ped);
+    Scene().DeletePending();
+    EXPECT_EQ(Scene().FindObjectByHandle(handle), nullptr);
+    world->SetCamera(nullptr);
 }
