@@ -18,12 +18,18 @@
 #include "physics/qxPhysicsBox.h"
 #include "physics/qxPhysicsMessages.h"
 #include "physics/qxPhysicsSphere.h"
+#include "effects/qxBullet.h"
 #include "effects/qxDecalRenderer.h"
+#include "effects/qxMissile.h"
+#include "effects/qxProjectileServices.h"
+#include "effects/qxShell.h"
 #include "render/qxAnimation.h"
 #include "render/qxCamera.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxVisibilityGrid.h"
+#include "physics/qxPhysicsWorld.h"
 #include "render/qxSkeleton.h"
+#include "world/qxGameWorld.h"
 
 #include <gtest/gtest.h>
 
@@ -617,4 +623,46 @@ TEST_F(qxScriptPedTest, ADeadPedestrianFarFromTheMainCameraDestroysItself)
     Scene().DeletePending();
     EXPECT_EQ(Scene().FindObjectByHandle(handle), nullptr);
     world->SetCamera(nullptr);
+}
+
+TEST_F(qxScriptPedTest, TheGameWorldsPoolsCarryItsBulletsShellsAndRockets)
+{
+    qxProjectileServices services;
+    services.physics = &world->GetWorld().GetPhysicsWorld();
+    qxGuidedProjectilePool rockets(Scene(), services, qxGuidedProjectilePool::Kind::Rocket);
+    qxWorldPedWeapons real(*world, &rockets);
+    qxFakeTarget& target = MakeTarget({0.0f, 0.0f, 200.0f});
+    peds.push_back(std::make_unique<qxArmedPed>(PedServices(*world, shared), walker, &real));
+    qxArmedPed& ped = *peds.back();
+    ped.brawler = 0;
+    ped.Place({0.0f, 0.0f, 0.0f}, {}, 0);
+    registered.push_back(&ped);
+    ped.Mounts().assign(2, {});
+    ped.Mounts()[0].kind = 1;
+    ped.Mounts()[1].kind = 2;
+    for (qxSmartPed::WeaponMount& mount : ped.Mounts())
+        mount.direction = {0.0f, 0.0f, 1.0f};
+    const int32_t bullets = world->GetBullets().GetPool().GetLiveCount();
+    const int32_t shells = world->GetShells().GetPool().GetLiveCount();
+    Command(ped, qxScriptPed::kBehaviourStandFire, target.GetHandle());
+    Step(ped);
+    const float length = ped.GetSkeleton()->GetCurrentAnimation()->GetLength(true);
+    Steps(ped, 0.5f * length + 2.0f * kStep);
+    EXPECT_GT(world->GetBullets().GetPool().GetLiveCount(), bullets);
+    EXPECT_GT(world->GetShells().GetPool().GetLiveCount(), shells);
+    EXPECT_EQ(rockets.GetPool().GetLiveCount(), 1);
+
+    // The view ray over the open, flat city sees a box standing in the street, and not one under the ground.
+    qxPhysicsBox box({5.0f, 5.0f, 5.0f});
+    box.SetPosition({0.0f, 20.0f, 100.0f});
+    box.AddToWorld(world->GetWorld().GetPhysicsWorld());
+    EXPECT_TRUE(real.CanSee({0.0f, 20.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, &box, &ped.GetBox(), false, 10000.0f));
+    box.SetPosition({0.0f, -200.0f, 100.0f});
+    qxVector3 down{0.0f, -220.0f, 100.0f};
+    down.Normalize();
+    EXPECT_FALSE(real.CanSee({0.0f, 20.0f, 0.0f}, down, &box, &ped.GetBox(), false, 10000.0f));
+    box.RemoveFromWorld(world->GetWorld().GetPhysicsWorld());
+    // The pedestrian goes before the pool its rocket came from.
+    Scene().RemoveObject(&ped);
+    std::erase(registered, static_cast<qxMessageReceiver*>(&ped));
 }
