@@ -589,6 +589,11 @@ void qxSmartPed::OnVisTest(void* payload, int32_t size, int32_t)
         test.visible = 0;
         return;
     }
+    TestVisibility(test, kVisSlack);
+}
+
+void qxSmartPed::TestVisibility(qxVisTestPayload& test, float slack)
+{
     const bool dead = m_state == kDead;
     const qxBox box =
         dead ? qxBox{GetFeetPosition(), {kDeadVisHalfSize, kDeadVisHalfSize, kDeadVisHalfSize}} : m_box->GetBounds();
@@ -600,7 +605,7 @@ void qxSmartPed::OnVisTest(void* payload, int32_t size, int32_t)
         updated = true;
     }
     const float distance = (box.centre - test.camera->frustum.position).Length();
-    const bool inView = distance <= box.halfExtents.Length() + kVisSlack && test.camera->frustum.IntersectsBox(box);
+    const bool inView = distance <= box.halfExtents.Length() + slack && test.camera->frustum.IntersectsBox(box);
     // Also while occluded: the draw must come round again to ask the query once more.
     test.visible = inView ? 1 : 0;
     if (!inView || occluded != 0)

@@ -214,8 +214,13 @@ class qxSmartPed : public qxMessageReceiver, public qxTypedObject, public qxOccl
     // Plays a random sound of the set at the logical position when the shared cooldown allows.
     void PlayCooledSound(const std::vector<qxString>& sounds);
     const qxPedServices& Services() const { return m_services; }
+    std::vector<WeaponMount>& Mounts() { return m_mounts; }
+    // Whether the camera sees it (within the slack beyond its bounds); when it does, the skeleton is posed for
+    // the main camera and the ground decal is submitted.
+    void TestVisibility(struct qxVisTestPayload& test, float slack);
+    virtual void SubmitShadow();
 
-  private:
+    // The base's handlers, for subclasses that answer the same messages and then defer to them.
     void OnGameReset(void* payload, int32_t size, int32_t extra);
     void OnSceneAdd(void* payload, int32_t size, int32_t extra);
     void OnSceneDel(void* payload, int32_t size, int32_t extra);
@@ -226,6 +231,7 @@ class qxSmartPed : public qxMessageReceiver, public qxTypedObject, public qxOccl
     void OnDamage(void* payload, int32_t size, int32_t extra);
     void OnExtDamage(void* payload, int32_t size, int32_t extra);
 
+  private:
     void Damage(const qxDamageMessage& damage);
     void FollowGround(float step);
     void Move(float step);
@@ -234,7 +240,6 @@ class qxSmartPed : public qxMessageReceiver, public qxTypedObject, public qxOccl
     void HitWithLimb(struct qxContactPayload& contact);
     void GatherPlane(const struct qxContactPayload& contact);
     void PlaceBlood(const struct qxContactPayload& contact);
-    void SubmitShadow();
     void UpdateSkeleton();
     float FrameStep() const;
     bool IsMainCamera(const qxCamera* camera) const;

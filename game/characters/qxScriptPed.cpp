@@ -1,0 +1,881 @@
+// qxScriptPed: the commanded behaviours, shooting with the body's weapon mounts, hand-to-hand attacks, the
+// terrorist behaviour with its line of sight, the target queries and the death report.
+#include "characters/qxScriptPed.h"
+
+#include "audio/qxSoundInstance.h"
+#include "audio/qxVolumeGroup.h"
+#include "base/qxMatrix.h"
+#include "base/qxMatrix3.h"
+#include "base/qxRandom.h"
+#include "characters/qxDetector.h"
+#include "characters/qxEntityKilled.h"
+#include "characters/qxPedType.h"
+#include "core/qxAudioDevice.h"
+#include "core/qxEntityManager.h"
+#include "core/qxMessageIds.h"
+#include "core/qxMessages.h"
+#include "effects/qxBullet.h"
+#include "effects/qxDamageMessage.h"
+#include "effects/qxDecalRenderer.h"
+#include "effects/qxMissile.h"
+#include "effects/qxShell.h"
+#include "effects/qxTargetMessage.h"
+#include "effects/qxViewRay.h"
+#include "physics/qxPhysicsBox.h"
+#include "physics/qxPhysicsMessages.h"
+#include "physics/qxPhysicsSphere.h"
+#include "render/qxAnimation.h"
+#include "render/qxCamera.h"
+#include "render/qxMeshInstance.h"
+#include "render/qxSkeleton.h"
+#include "render/qxSpatial.h"
+#include "vehicles/qxCamMode.h"
+#include "vehicles/qxEntityCamera.h"
+#include "world/qxGameWorld.h"
+#include "world/qxVisibilityGrid.h"
+#include "world/qxWorld.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+
+constexpr float kAttackFade = 0.25f;  // seconds
+constexpr float kCommandFade = 1.0f;  // seconds, for a commanded animation
+constexpr float kPrayFade = 0.25f;    // seconds
+constexpr float kPrayTurnRate = 3.0f; // per second
+constexpr float kAttackSoundNear = 100.0f;
+constexpr float kAttackSoundFar = 500.0f;
+constexpr float kGunSoundNear = 100.0f;
+constexpr float kGunSoundFar = 2000.0f;
+constexpr float kShoutNear = 250.0f;
+constexpr float kShoutFar = 1000.0f;
+constexpr float kSpread = 0.04f;
+constexpr float kShellSpeed = 100.0f;
+constexpr float kShellScatter = 0.25f;
+constexpr float kShellSpin = 10.0f;
+constexpr float kFlickerMin = 0.025f; // seconds
+constexpr float kFlickerMax = 0.075f;
+constexpr float kBurstMin = 0.5f; // seconds
+constexpr float kBurstMax = 1.5f;
+constexpr float kFacingMatch = 0.95f;
+const qxVector3 kUp{0.0f, 1.0f, 0.0f};
+const qxVector3 kAimOffset{0.0f, 13.0f, 4.5f};
+constexpr float kArmedVisSlack = 4000.0f;
+constexpr float kLightDrop = 9.0f; // model units below the feet point
+constexpr float kLightHalfSize = 20.0f;
+
+template <typename T> bool Fits(int32_t size)
+{
+    return size >= static_cast<int32_t>(sizeof(T));
+}
+
+qxMatrix3 RotationOf(const qxQuaternion& q)
+{
+    qxMatrix3 m;
+    m.SetQuaternion(q);
+    return m;
+}
+
+qxVector3 ForwardAxis(const qxQuaternion& q)
+{
+    const qxMatrix3 m = RotationOf(q);
+    return {m.m[2][0], m.m[2][1], m.m[2][2]};
+}
+
+// The horizontal unit vector from a to b; zero when b is straight above or below a.
+qxVector3 FlatDirection(const qxVector3& a, const qxVector3& b)
+{
+    qxVector3 along = b - a;
+    along.y = 0.0f;
+    if (along.LengthSq() < 1e-8f)
+        return {};
+    along.Normalize();
+    return along;
+}
+
+// What a behaviour number does when the pedestrian is far from its target: the state it takes (-1: it keeps
+// its own) and whether it shoots.
+struct BehaviourRow
+{
+    int32_t farState = -1;
+    bool shoots = false;
+    bool stopsNear = false; // near the target it stands still instead of fighting
+};
+
+BehaviourRow RowOf(int32_t behaviour)
+{
+    switch (behaviour)
+    {
+    case qxScriptPed::kBehaviourWalk:
+        return {qxSmartPed::kWalk, false, true};
+    case qxScriptPed::kBehaviourRun:
+        return {qxSmartPed::kRun, false, true};
+    case qxScriptPed::kBehaviourStandFire:
+    case qxScriptPed::kBehaviourLaunch:
+        return {qxSmartPed::kStandShoot, true, false};
+    case qxScriptPed::kBehaviourWalkFire:
+        return {qxSmartPed::kWalkShoot, true, false};
+    case qxScriptPed::kBehaviourRunFire:
+        return {qxSmartPed::kRunShoot, true, false};
+    case qxScriptPed::kBehaviourPray:
+        return {qxScriptPed::kPray, false, false};
+    default:
+        return {};
+    }
+}
+
+} // namespace
+
+void qxWorldPedWeapons::FireBullet(int32_t attacker, const qxVector3& start, const qxVector3& direction,
+                                   float damageScale)
+{
+    m_world.GetBullets().Spawn(attacker, start, direction, true, damageScale);
+}
+
+void qxWorldPedWeapons::EjectShell(const qxVector3& position, const qxQuaternion& orientation,
+                                   const qxVector3& velocity, const qxVector3& spin)
+{
+    m_world.GetShells().Spawn(position, orientation, velocity, spin, nullptr);
+}
+
+void qxWorldPedWeapons::LaunchRocket(const qxPhysicsObject* owner, const qxVector3& start,
+                                     const qxVector3& direction, int32_t target)
+{
+    if (m_rockets != nullptr)
+        m_rockets->SpawnHoming(owner, start, direction, 0.0f, target);
+}
+
+bool qxWorldPedWeapons::CanSee(const qxVector3& origin, const qxVector3& direction, qxPhysicsObject* target,
+                               const qxPhysicsObject* viewer, bool worldObjects, float length)
+{
+    qxViewRay* const ray = m_world.GetViewRay();
+    if (ray == nullptr)
+        return true;
+    ray->Set(origin, direction);
+    ray->target = target;
+    ray->ignored = const_cast<qxPhysicsObject*>(viewer);
+    const bool seen = ray->TestLineOfSight(worldObjects, length);
+    ray->target = nullptr;
+    ray->ignored = nullptr;
+    return seen;
+}
+
+qxScriptPed::qxScriptPed(const qxPedServices& services, qxPedType* type, qxScriptPedWeapons* weapons)
+    : qxSmartPed(services), m_weapons(weapons)
+{
+    QX_REGISTER_MESSAGE(qxSceneAdd, OnSceneAdd);
+    QX_REGISTER_MESSAGE(qxSceneDel, OnSceneDel);
+    QX_REGISTER_MESSAGE(qxPedScript::kMessageId, OnPedScript);
+    QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
+    QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation);
+    QX_REGISTER_MESSAGE(qxGetGeometry::kMessageId, OnGetGeometry);
+    QX_REGISTER_MESSAGE(qxTargetMessage::kMessageId, OnTargetMessage);
+    QX_REGISTER_MESSAGE(qxCamModeOverride::kMessageId, OnCamera);
+    QX_REGISTER_MESSAGE(qxCamMode::kMessageId, OnCamera);
+    QX_REGISTER_MESSAGE(qxAddEntityListener::kMessageId, OnAddEntityListener);
+    QX_REGISTER_MESSAGE(qxDelEntityListener::kMessageId, OnDelEntityListener);
+    QX_REGISTER_MESSAGE(qxCollision, OnCollision);
+    QX_REGISTER_MESSAGE(qxDamageMessage::kMessageId, OnDamage);
+    QX_REGISTER_MESSAGE(qxExtDamageMessage::kMessageId, OnExtDamage);
+    QX_REGISTER_MESSAGE(qxVisTestPayload::kMessageId, OnVisTest);
+    QX_REGISTER_MESSAGE(qxRender, OnRender);
+
+    SetType(type);
+    if (type != nullptr)
+    {
+        for (const qxPedType::Animation which :
+             {qxPedType::kStandShoot, qxPedType::kWalkFShoot, qxPedType::kRunFShoot, qxPedType::kWalkLShoot,
+              qxPedType::kWalkRShoot, qxPedType::kLaunch, qxPedType::kPray})
+            GetSkeleton()->AddAnimation(type->GetAnimation(which));
+    }
+    m_alert = std::make_unique<qxDetector>(services.physics);
+    qxPhysicsSphere& sphere = m_alert->GetSphere();
+    sphere.SetRadius(kAlertRadius);
+    sphere.SetCategoryBits(kAlertCategory);
+    sphere.SetCollideBits(kAlertCollide);
+    sphere.Disable();
+    brawler = static_cast<uint8_t>(RandomInt15() & 1);
+    maxHealth = kStartMaxHealth;
+    updateAlways = 1;
+    reachFactor = 5.0f;
+    if (GetState() != kIdle)
+        qxSmartPed::SetState(kIdle);
+
+    static constexpr float kUv[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        m_fireLight.uv[k][0] = kUv[k][0];
+        m_fireLight.uv[k][1] = kUv[k][1];
+    }
+    m_fireLight.colour = {1.0f, 1.0f, 1.0f, 1.0f};
+    if (services.decals != nullptr)
+        m_fireLight.batch = services.decals->SharedBatch(u"PedFire.QXT", u"qxDecal_Add.QXS");
+    if (services.video != nullptr)
+    {
+        m_flame = std::make_unique<qxMeshInstance>(services.video, u"Models\\PlayerFlame.QXM", qxString());
+        if (services.world != nullptr)
+            m_flame->SetParent(&services.world->GetWorld());
+        m_flameFader = m_flame->AddParam(u"AlphaFader", 0, false);
+        m_flame->SetFloat(m_flameFader, 0.0f);
+    }
+}
+
+qxScriptPed::~qxScriptPed()
+{
+    if (m_gunSound != nullptr && Services().audio != nullptr)
+        Services().audio->ReleaseVoice(m_gunSound);
+}
+
+void qxScriptPed::Place(const qxVector3& position, const qxQuaternion& rotation, int32_t handle)
+{
+    SetPosition(position);
+    SetOrientation(rotation);
+    if (Services().world == nullptr)
+        return;
+    qxEntityManager& manager = Services().world->GetEntityManager();
+    if (handle != 0)
+        manager.AddObjectWithHandle(this, handle);
+    else
+        manager.AddObject(this);
+}
+
+void qxScriptPed::SetState(int32_t state)
+{
+    const int32_t previous = GetState();
+    qxSmartPed::SetState(state);
+    if (state != kPray || previous == kPray || GetType() == nullptr)
+        return;
+    GetSkeleton()->PlayAnimation(GetType()->GetAnimation(qxPedType::kPray), 0.0f, -1, kPrayFade, 1.0f);
+    PlayCooledSound(GetType()->praySounds);
+}
+
+float qxScriptPed::AnimationLength() const
+{
+    const qxAnimation* const current = GetSkeleton()->GetCurrentAnimation();
+    return current != nullptr ? current->GetLength(true) : 0.0f;
+}
+
+void qxScriptPed::StartFiring(const qxVector3& direction)
+{
+    m_firing = 1;
+    if (m_wasFiring == 0)
+    {
+        const float length = AnimationLength();
+        for (WeaponMount& mount : Mounts())
+        {
+            if (mount.kind == 1)
+            {
+                mount.ready = 0;
+                mount.cooldown = length * kPistolWarmUp;
+            }
+            else if (mount.kind == 2)
+            {
+                mount.ready = 0;
+                mount.cooldown = length * kBazookaWarmUp;
+            }
+        }
+    }
+    m_aim = direction;
+}
+
+void qxScriptPed::OnSceneAdd(void*, int32_t, int32_t)
+{
+    const qxPedServices& services = Services();
+    if (services.physics != nullptr)
+        GetBox().AddToWorld(*services.physics);
+    GetBox().Enable();
+    health = maxHealth;
+    groundFollowing = 0;
+    m_contactTimer = RandomFloat(-1.0f, 0.0f);
+    m_fleeCount = 0;
+    if (m_gunSound == nullptr && services.audio != nullptr && GetType() != nullptr &&
+        !GetType()->gunFireSounds.empty())
+    {
+        const std::vector<qxString>& sounds = GetType()->gunFireSounds;
+        m_gunSound =
+            services.audio->CreateSound(sounds[static_cast<size_t>(RandomInt15()) % sounds.size()], true, false, false);
+        if (m_gunSound != nullptr)
+        {
+            m_gunSound->Set3DDistances(kGunSoundNear, kGunSoundFar);
+            EffectsVolume.AddChild(m_gunSound);
+        }
+    }
+}
+
+void qxScriptPed::OnSceneDel(void* payload, int32_t size, int32_t extra)
+{
+    qxSmartPed::OnSceneDel(payload, size, extra);
+    if (m_gunSound != nullptr && Services().audio != nullptr)
+        Services().audio->ReleaseVoice(m_gunSound);
+    m_gunSound = nullptr;
+    m_alert->GetSphere().Disable();
+}
+
+void qxScriptPed::OnPedScript(void* payload, int32_t size, int32_t)
+{
+    if (!Fits<qxPedScript>(size))
+        return;
+    const auto& command = *static_cast<const qxPedScript*>(payload);
+    if (command.setBehaviour != 0)
+    {
+        m_behaviour = command.behaviour;
+        if (m_behaviour == kBehaviourDead)
+        {
+            if (GetState() != kDead)
+                Die();
+            StopGroundFollowing();
+        }
+        else
+            SetState(kIdle);
+    }
+    m_loop = command.loop;
+    m_animation = command.animation;
+    if (m_behaviour == kBehaviourIdle && m_loop != 0 && m_animation != nullptr)
+        GetSkeleton()->PlayAnimation(m_animation, 0.0f, -1, kCommandFade, 1.0f);
+    if (command.setHealth != 0)
+        health = command.health;
+    if (command.setMaxHealth != 0)
+        maxHealth = command.maxHealth;
+    if (command.target != 0)
+        targetHandle = command.target;
+    fromNode = &m_nodeA;
+    if (targetHandle != 0)
+    {
+        // Commands come again and again (the modify action repeats them): the link is made once.
+        if (std::find(m_nodeA.links.begin(), m_nodeA.links.end(), &m_nodeB) == m_nodeA.links.end())
+            m_nodeA.links.push_back(&m_nodeB);
+        toNode = &m_nodeB;
+    }
+}
+
+qxVector3 qxScriptPed::AimOrigin() const
+{
+    return GetPosition() + kAimOffset.Rotate(RotationOf(GetOrientation()));
+}
+
+qxMatrix qxScriptPed::BodyMatrix()
+{
+    qxMatrix world;
+    world.Scale({kModelScale, kModelScale, kModelScale});
+    return world * qxMatrix(GetOrientation(), GetFeetPosition());
+}
+
+void qxScriptPed::MuzzleOf(const WeaponMount& mount, qxVector3& point, qxVector3& direction) const
+{
+    point = mount.position;
+    direction = mount.direction;
+    if (mount.bone != nullptr)
+        GetSkeleton()->GetBonePositionAndAxis(mount.bone, point, direction);
+    if (direction.LengthSq() > 1e-8f)
+        direction.Normalize();
+}
+
+void qxScriptPed::UpdateMounts(float step)
+{
+    const bool idle = m_firing == 0 || meleeActive != 0;
+    for (WeaponMount& mount : Mounts())
+    {
+        if (idle)
+        {
+            mount.ready = 0;
+            continue;
+        }
+        if (mount.kind == 0)
+        {
+            if (m_burstOn == 0)
+            {
+                mount.ready = 0;
+                continue;
+            }
+            mount.cooldown -= step;
+            if (mount.cooldown <= 0.0f)
+            {
+                // The muzzle flickers through the burst.
+                mount.ready = mount.ready != 0 ? 0 : 1;
+                mount.cooldown = RandomFloat(kFlickerMin, kFlickerMax);
+            }
+            continue;
+        }
+        mount.cooldown -= step;
+        if (mount.cooldown <= 0.0f)
+            mount.ready = 1;
+    }
+}
+
+void qxScriptPed::EjectShell()
+{
+    qxVector3 out{RandomFloat(-kShellScatter, kShellScatter) - 0.5f, RandomFloat(-kShellScatter, kShellScatter) + 1.0f,
+                  RandomFloat(-kShellScatter, kShellScatter)};
+    out.Normalize();
+    const qxQuaternion rotation = GetOrientation();
+    const qxVector3 spin{RandomFloat(-kShellSpin, kShellSpin), RandomFloat(-kShellSpin, kShellSpin),
+                         RandomFloat(-kShellSpin, kShellSpin)};
+    m_weapons->EjectShell(GetPosition(), rotation, (out * kShellSpeed).Rotate(RotationOf(rotation)), spin);
+}
+
+void qxScriptPed::Shoot(float step)
+{
+    if (m_weapons == nullptr)
+        return;
+    const qxMatrix world = BodyMatrix();
+    const qxVector3 forward = ForwardAxis(GetOrientation());
+    const auto spread = [&forward]() {
+        qxVector3 direction = forward + qxVector3(RandomFloat(-kSpread, kSpread), RandomFloat(-kSpread, kSpread),
+                                                  RandomFloat(-kSpread, kSpread));
+        direction.Normalize();
+        return direction;
+    };
+    const float length = AnimationLength();
+    for (WeaponMount& mount : Mounts())
+    {
+        qxVector3 point;
+        qxVector3 axis;
+        MuzzleOf(mount, point, axis);
+        const qxVector3 muzzle = point.TransformPoint(world);
+        if (mount.kind == 1 && mount.ready != 0)
+        {
+            m_weapons->FireBullet(GetHandle(), muzzle, spread(), 1.0f);
+            EjectShell();
+            mount.ready = 0;
+            mount.cooldown += length;
+        }
+        else if (mount.kind == 2 && mount.ready != 0)
+        {
+            m_weapons->LaunchRocket(&GetBox(), muzzle, forward, targetHandle);
+            mount.ready = 0;
+            mount.cooldown += length;
+        }
+        else if (mount.kind == 0 && m_burstOn != 0)
+        {
+            m_gunOwed += step;
+            while (m_gunOwed > kGunOwed)
+            {
+                m_weapons->FireBullet(GetHandle(), muzzle, spread(), kGunDamageScale);
+                EjectShell();
+                m_gunOwed -= kGunInterval;
+            }
+        }
+    }
+}
+
+void qxScriptPed::Melee(float step)
+{
+    meleeTimeLeft -= step;
+    if (meleeTimeLeft <= 0.0f)
+    {
+        meleeActive = 0;
+        return;
+    }
+    const qxMatrix world = BodyMatrix();
+    for (const Limb& limb : GetLimbs())
+    {
+        qxVector3 centre = limb.centre;
+        qxVector3 axis{0.0f, 1.0f, 0.0f};
+        GetSkeleton()->GetBonePositionAndAxis(limb.bone, centre, axis);
+        limb.sphere->SetPosition(centre.TransformPoint(world));
+        if (!limb.sphere->IsInWorld())
+            continue;
+        // The spheres stay disabled between blows so that nothing else meets them.
+        limb.sphere->Enable();
+        limb.sphere->CollideWithWorld();
+        limb.sphere->Disable();
+    }
+}
+
+void qxScriptPed::StartAttack()
+{
+    qxPedType* const type = GetType();
+    if (type == nullptr || type->attacks.empty())
+        return;
+    meleeActive = 1;
+    ClearHitList();
+    const int32_t count = static_cast<int32_t>(type->attacks.size());
+    const int32_t index = RandomInt15() % count;
+    hitZone = index < type->GetHighAttackCount() ? 1 : 2;
+    const qxAnimation* const attack = type->attacks[static_cast<size_t>(index)].get();
+    GetSkeleton()->PlayAnimation(attack, 0.0f, 1, kAttackFade, 1.0f);
+    if (Services().audio != nullptr && static_cast<size_t>(index) < type->attackSounds.size())
+        Services().audio->PlaySound3D(type->attackSounds[static_cast<size_t>(index)], GetPosition(), kAttackSoundNear,
+                                      kAttackSoundFar, EffectsVolume.GetVolume(), nullptr);
+    meleeTimeLeft = attack->GetLength(false);
+}
+
+void qxScriptPed::Behave(const qxTargetMessage& target)
+{
+    const qxVector3 position = GetPosition();
+    const float dx = target.position.x - position.x;
+    const float dz = target.position.z - position.z;
+    const float d2 = dx * dx + dz * dz;
+    const float s = target.size;
+    const BehaviourRow row = RowOf(m_behaviour);
+    const bool moving = m_behaviour == kBehaviourWalkFire || m_behaviour == kBehaviourRunFire;
+    float r = brawler != 0 && moving ? 1.0f : kNearBase;
+    bool meleeAllowed = brawler != 0;
+    if (row.shoots && d2 < (s + 1.0f) * (s + 1.0f))
+    {
+        meleeAllowed = true;
+        r = 1.0f;
+    }
+    if (meleeActive == 0 && d2 > (r + s) * (r + s))
+    {
+        if (row.farState >= 0 && row.farState != GetState())
+        {
+            SetState(row.farState);
+            if (m_loop != 0 && m_animation != nullptr)
+                GetSkeleton()->PlayAnimation(m_animation, 0.0f, -1, kCommandFade, 1.0f);
+        }
+    }
+    else if (row.stopsNear)
+        SetState(kIdle);
+    else
+    {
+        SetState(kStandShoot);
+        if (meleeAllowed && meleeActive == 0)
+            StartAttack();
+    }
+    if (row.shoots)
+        StartFiring(FlatDirection(AimOrigin(), target.position));
+    if (m_behaviour == kBehaviourTerrorist)
+        Terrorist(target);
+}
+
+void qxScriptPed::Terrorist(const qxTargetMessage& target)
+{
+    const qxVector3 position = GetPosition();
+    if ((target.position - position).LengthSq() >= kTerroristReachSq)
+    {
+        SetState(kIdle);
+        return;
+    }
+    const qxVector3 origin = AimOrigin();
+    const qxVector3 towards = FlatDirection(origin, target.position);
+    const bool engaged = GetState() == kStandShoot || GetState() == kRunShoot;
+    if (engaged && (target.position - position).LengthSq() < kTerroristCloseSq)
+    {
+        SetState(kStandShoot);
+        StartFiring(towards);
+        return;
+    }
+    const bool seen = m_weapons == nullptr ||
+                      m_weapons->CanSee(origin, towards, target.geometry, &GetBox(), engaged, kTerroristSightLength);
+    if (!seen)
+    {
+        SetState(kIdle);
+        return;
+    }
+    if (firstEngagement != 0)
+    {
+        qxVector3 away = position - m_nodeB.position;
+        if (away.LengthSq() > 1e-8f)
+            away.Normalize();
+        if (std::fabs(away.Dot(towards)) > kFacingMatch)
+        {
+            SetState(kRunShoot);
+            firstEngagement = 0;
+        }
+        else
+            SetState(kStrafe);
+    }
+    else
+        SetState(kRunShoot);
+    StartFiring(towards);
+}
+
+void qxScriptPed::FollowTarget(float step)
+{
+    m_wasFiring = m_firing;
+    m_firing = 0;
+    if (GetManager() == nullptr || targetHandle == 0)
+        return;
+    qxTargetMessage target;
+    if (SendTargetMessage(GetManager(), targetHandle, target, 0) == 0)
+        return;
+    if (target.maxHealth != 0.0f && target.geometry != nullptr)
+    {
+        if (target.health <= 0.0f)
+            targetVisible = 0;
+        else
+        {
+            m_sightTimer -= step;
+            if (m_sightTimer <= 0.0f)
+            {
+                m_sightTimer = kSightInterval;
+                const qxVector3 eye = GetPosition() + qxVector3(0.0f, kAimHeight, 0.0f);
+                qxVector3 towards = target.position - eye;
+                if (towards.LengthSq() > 1e-8f)
+                    towards.Normalize();
+                targetVisible = m_weapons == nullptr || m_weapons->CanSee(eye, towards, target.geometry, &GetBox(),
+                                                                          false, kSightLength)
+                                    ? 1
+                                    : 0;
+            }
+        }
+    }
+    else
+        targetVisible = 1;
+    if (targetVisible == 0)
+    {
+        SetState(kIdle);
+        return;
+    }
+    m_nodeB.position = target.position;
+    Behave(target);
+}
+
+void qxScriptPed::StopGunSound()
+{
+    if (m_gunSound != nullptr)
+        m_gunSound->StopAndRewind();
+}
+
+void qxScriptPed::Burst(float step)
+{
+    qxPhysicsSphere& alert = m_alert->GetSphere();
+    alert.SetPosition(GetPosition());
+    if (m_firing == 0)
+    {
+        // A pedestrian that stops shooting in the middle of a burst frightens no one any more.
+        if (m_burstOn != 0)
+            alert.Disable();
+        m_burstOn = 0;
+        m_burstTimer = 0.0f;
+        StopGunSound();
+        return;
+    }
+    if (m_shouted == 0)
+    {
+        m_shouted = 1;
+        const qxPedType* const type = GetType();
+        if (type != nullptr && !type->shoutSounds.empty() && Services().audio != nullptr)
+            Services().audio->PlaySound3D(
+                type->shoutSounds[static_cast<size_t>(RandomInt15()) % type->shoutSounds.size()], GetPosition(),
+                kShoutNear, kShoutFar, EffectsVolume.GetVolume(), nullptr);
+    }
+    m_burstTimer -= step;
+    if (m_burstTimer <= 0.0f)
+    {
+        m_burstTimer = RandomFloat(kBurstMin, kBurstMax);
+        m_burstOn = m_burstOn != 0 ? 0 : 1;
+        if (m_burstOn != 0)
+            alert.Enable();
+        else
+            alert.Disable();
+    }
+    if (m_burstOn == 0)
+    {
+        StopGunSound();
+        return;
+    }
+    if (m_gunSound != nullptr)
+    {
+        m_gunSound->Set3DPosition(GetPosition());
+        m_gunSound->Play(true);
+    }
+}
+
+void qxScriptPed::OnUpdate(void* payload, int32_t size, int32_t extra)
+{
+    if (!Fits<qxStepPayload>(size))
+        return;
+    const float step = static_cast<const qxStepPayload*>(payload)->seconds;
+    if (GetState() == kDead && Services().world != nullptr)
+    {
+        if (const qxEntityCamera* const camera = Services().world->GetCamera();
+            camera != nullptr && (GetPosition() - camera->frustum.position).Length() > kDestroyDistance)
+        {
+            Destroy();
+            return;
+        }
+    }
+    UpdateMounts(step);
+    if (GetState() == kDead)
+    {
+        StopGunSound();
+        m_alert->GetSphere().Disable();
+        m_firing = 0;
+        m_burstOn = 0;
+    }
+    else
+    {
+        if (m_firing != 0 && meleeActive == 0)
+            Shoot(step);
+        if (meleeActive != 0)
+            Melee(step);
+        FollowTarget(step);
+        if (GetState() == kPray)
+        {
+            const qxVector3 along = FlatDirection(GetPosition(), m_threat);
+            if (along.LengthSq() > 0.0f)
+            {
+                qxQuaternion facing;
+                facing.SetMatrix3(BuildRotationFromUp(along, kUp));
+                facing.Normalize();
+                qxQuaternion turned = SlerpQuaternionClamped(GetOrientation(), facing, step * kPrayTurnRate);
+                turned.Normalize();
+                SetOrientation(turned);
+            }
+        }
+    }
+    Burst(step);
+    qxSmartPed::OnUpdate(payload, size, extra);
+}
+
+void qxScriptPed::OnOrientation(void* payload, int32_t size, int32_t)
+{
+    if (!Fits<qxOrientation>(size))
+        return;
+    auto& answer = *static_cast<qxOrientation*>(payload);
+    answer.position = GetPosition();
+    answer.rotation = GetOrientation();
+}
+
+void qxScriptPed::OnGetGeometry(void* payload, int32_t size, int32_t)
+{
+    if (Fits<qxGetGeometry>(size))
+        static_cast<qxGetGeometry*>(payload)->object = &GetBox();
+}
+
+void qxScriptPed::OnTargetMessage(void* payload, int32_t size, int32_t)
+{
+    if (!Fits<qxTargetMessage>(size))
+        return;
+    auto& answer = *static_cast<qxTargetMessage*>(payload);
+    answer.geometry = &GetBox();
+    answer.position = GetPosition() + qxVector3(0.0f, kAimHeight, 0.0f);
+    answer.orientation = GetOrientation();
+    answer.health = health;
+    answer.maxHealth = maxHealth;
+    answer.size = kTargetSize;
+    answer.priority = priority;
+}
+
+void qxScriptPed::OnCamera(void*, int32_t, int32_t)
+{
+}
+
+void qxScriptPed::OnAddEntityListener(void* payload, int32_t size, int32_t)
+{
+    if (!Fits<qxAddEntityListener>(size))
+        return;
+    const int32_t handle = static_cast<const qxAddEntityListener*>(payload)->handle;
+    if (std::find(m_listeners.begin(), m_listeners.end(), handle) == m_listeners.end())
+        m_listeners.push_back(handle);
+}
+
+void qxScriptPed::OnDelEntityListener(void* payload, int32_t size, int32_t)
+{
+    if (!Fits<qxDelEntityListener>(size))
+        return;
+    const int32_t handle = static_cast<const qxDelEntityListener*>(payload)->handle;
+    m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), handle), m_listeners.end());
+}
+
+void qxScriptPed::OnCollision(void* payload, int32_t size, int32_t)
+{
+    if (Fits<qxCollisionPayload>(size))
+        static_cast<qxCollisionPayload*>(payload)->keep = 0;
+}
+
+void qxScriptPed::OnDamage(void* payload, int32_t size, int32_t extra)
+{
+    if (!Fits<qxDamageMessage>(size) || GetState() == kDead)
+        return;
+    const int32_t attacker = static_cast<const qxDamageMessage*>(payload)->attacker;
+    qxSmartPed::OnDamage(payload, size, extra);
+    AfterHit(attacker);
+}
+
+void qxScriptPed::OnExtDamage(void* payload, int32_t size, int32_t extra)
+{
+    if (!Fits<qxExtDamageMessage>(size) || GetState() == kDead)
+        return;
+    const int32_t attacker = static_cast<const qxExtDamageMessage*>(payload)->damage.attacker;
+    qxSmartPed::OnExtDamage(payload, size, extra);
+    AfterHit(attacker);
+}
+
+void qxScriptPed::AfterHit(int32_t attacker)
+{
+    const int32_t state = GetState();
+    if ((state == kIdle || state == kWalk || state == kRun || state == kPray || state == kPray + 1) &&
+        GetType() != nullptr)
+        PlayCooledSound(GetType()->hitSounds);
+    if (state == kDead)
+        ReportDeath(attacker);
+}
+
+void qxScriptPed::ReportDeath(int32_t attacker)
+{
+    qxEntityManager* const manager = GetManager();
+    if (manager == nullptr)
+        return;
+    const int32_t self = GetHandle();
+    const qxEntityKilled news{attacker != 0 ? attacker : self, self};
+    // A copy: a listener may leave the list, or end this pedestrian, while it hears the news.
+    const std::vector<int32_t> listeners = m_listeners;
+    manager->HoldDeletes();
+    for (const int32_t handle : listeners)
+    {
+        if (qxMessageReceiver* const listener = manager->FindObjectByHandle(handle))
+        {
+            qxEntityKilled copy = news;
+            listener->Handle(qxEntityKilled::kMessageId, &copy, static_cast<int32_t>(sizeof copy), 0);
+        }
+    }
+    // May delete this pedestrian: nothing of it is touched after.
+    manager->ReleaseDeletes();
+}
+
+void qxScriptPed::OnVisTest(void* payload, int32_t size, int32_t)
+{
+    if (!Fits<qxVisTestPayload>(size))
+        return;
+    auto& test = *static_cast<qxVisTestPayload*>(payload);
+    // Armed pedestrians matter to the mission: they are drawn whatever the pedestrian detail option says.
+    if (Services().video == nullptr || test.camera == nullptr)
+    {
+        test.visible = 0;
+        return;
+    }
+    TestVisibility(test, kArmedVisSlack);
+}
+
+void qxScriptPed::SubmitShadow()
+{
+    const bool flashing = std::any_of(Mounts().begin(), Mounts().end(),
+                                      [](const WeaponMount& mount) { return mount.ready != 0; });
+    if (!flashing)
+    {
+        qxSmartPed::SubmitShadow();
+        return;
+    }
+    const qxVector3 centre = GetFeetPosition() - qxVector3(0.0f, kLightDrop * kModelScale, 0.0f);
+    const float h = kLightHalfSize;
+    m_fireLight.corners[0] = centre + qxVector3(-h, 0.0f, -h);
+    m_fireLight.corners[1] = centre + qxVector3(-h, 0.0f, h);
+    m_fireLight.corners[2] = centre + qxVector3(h, 0.0f, -h);
+    m_fireLight.corners[3] = centre + qxVector3(h, 0.0f, h);
+    m_fireLight.Submit();
+}
+
+void qxScriptPed::OnRender(void* payload, int32_t size, int32_t extra)
+{
+    qxSmartPed::OnRender(payload, size, extra);
+    if (!Fits<qxRenderPayload>(size) || m_flame == nullptr)
+        return;
+    const auto& render = *static_cast<const qxRenderPayload*>(payload);
+    if (render.pass == 0 || render.camera == nullptr)
+        return;
+    const qxMatrix world = BodyMatrix();
+    for (const WeaponMount& mount : Mounts())
+    {
+        qxVector3 point;
+        qxVector3 direction;
+        MuzzleOf(mount, point, direction);
+        m_flame->SetFloat(m_flameFader, mount.ready != 0 ? 1.0f : 0.0f);
+        m_flame->Render(qxMatrix(BuildRotationFromForwardWorldUp(direction), point) * world, render.pass,
+                        render.styleId);
+    }
+}
