@@ -57,6 +57,9 @@ class qxPedShared
     // The engine frame whose update last counted the cooldown down.
     int32_t cooldownFrame = -1;
     std::unique_ptr<qxPhysicsRay> bloodRay;
+    // Walk-node draws left to the crowd's searches for a destination in the engine frame searchFrame.
+    int32_t searchTriesLeft = 0;
+    int32_t searchFrame = -1;
     // Null until the first pedestrian gets its type (the decal renderer owns it).
     qxDecalBatch* shadowBatch = nullptr;
 };

@@ -3,7 +3,7 @@
 #include "world/qxWorld.h"
 
 #include "base/qxLog.h"
-#include "characters/qxHookerPed.h"
+#include "characters/qxAmbientPed.h"
 #include "core/qxEngine.h"
 #include "core/qxMessageGroup.h"
 #include "core/qxMessageIds.h"
@@ -37,7 +37,8 @@ constexpr int32_t kTextureParam = 4;
 } // namespace
 
 qxWorld::qxWorld(qxWorldGlobals& globals, qxVideoDevice& device, const qxWorldLinks& links)
-    : m_globals(globals), m_device(device), m_links(links), m_physics(std::make_unique<qxPhysicsWorld>())
+    : m_globals(globals), m_device(device), m_links(links), m_physics(std::make_unique<qxPhysicsWorld>()),
+      m_pedShared(std::make_unique<qxPedShared>())
 {
     m_physics->SetGravity({0.0f, kGravity, 0.0f});
     m_globals.FillDamageTable();

@@ -34,6 +34,7 @@ class qxEntityManager;
 class qxEnvironment;
 class qxGameWorld;
 class qxHookerPed;
+class qxPedShared;
 class qxMessageGroup;
 class qxPhysicsSpace;
 class qxPhysicsWorld;
@@ -161,6 +162,8 @@ class qxWorld : public qxShaderParams
     const std::vector<std::unique_ptr<qxTLGroup>>& GetTrafficLightGroups() const { return m_trafficLightGroups; }
     const std::vector<std::unique_ptr<qxDecoObject>>& GetDecoObjects() const { return m_decoObjects; }
     const std::vector<std::unique_ptr<qxHookerPed>>& GetHookers() const { return m_hookers; }
+    // What the world's pedestrians share (the hookers, and any pedestrian made while the world lives).
+    qxPedShared& GetPedShared() { return *m_pedShared; }
     const std::vector<std::unique_ptr<qxAmbientSound>>& GetAmbientSounds() const { return m_ambientSounds; }
     qxPhysicsSpace* GetObjectSpace() const { return m_objectSpace.get(); }
 
@@ -224,6 +227,8 @@ class qxWorld : public qxShaderParams
     std::vector<std::unique_ptr<qxDecoObject>> m_decoObjects;
     std::vector<std::unique_ptr<qxBonus>> m_pickups;
     std::vector<std::unique_ptr<qxTLGroup>> m_trafficLightGroups;
+    // Outlives the hookers, which use it until they go.
+    std::unique_ptr<qxPedShared> m_pedShared;
     std::vector<std::unique_ptr<qxHookerPed>> m_hookers;
     std::vector<std::unique_ptr<qxAmbientSound>> m_ambientSounds;
     int32_t m_recordCount = 0; // of the section the running step reads

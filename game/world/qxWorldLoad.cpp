@@ -7,7 +7,7 @@
 #include "base/qxFormat.h"
 #include "base/qxLog.h"
 #include "base/qxStream.h"
-#include "characters/qxHookerPed.h"
+#include "characters/qxAmbientPed.h"
 #include "characters/qxPedType.h"
 #include "core/qxEngine.h"
 #include "core/qxEntityManager.h"
@@ -894,6 +894,15 @@ void qxWorld::PlaceSpots()
             hookerTypes.push_back(type);
     }
     m_hookerSeed = 0;
+    // This world's physics, device and globals, with the root's effects when there is a root.
+    qxPedServices services;
+    if (m_links.root != nullptr)
+        services = PedServices(*m_links.root, *m_pedShared);
+    services.shared = m_pedShared.get();
+    services.physics = m_physics.get();
+    services.video = &m_device;
+    services.globals = &m_globals;
+    services.engine = m_links.engine;
     for (const qxHelperPoint& spot : m_spots)
     {
         if (spot.name.StartsWith(u"HOOKER"))
@@ -902,8 +911,8 @@ void qxWorld::PlaceSpots()
                 continue;
             m_hookerSeed = NextHookerSeed(m_hookerSeed);
             const int32_t type = HookerTypeIndex(m_hookerSeed, static_cast<int32_t>(hookerTypes.size()));
-            qxHookerPed& hooker =
-                *m_hookers.emplace_back(std::make_unique<qxHookerPed>(hookerTypes[static_cast<size_t>(type)]));
+            qxHookerPed& hooker = *m_hookers.emplace_back(
+                std::make_unique<qxHookerPed>(services, hookerTypes[static_cast<size_t>(type)]));
             hooker.Place(Scene(), spot.position, spot.second);
             if (!m_visibilityFileExists.value_or(false))
                 m_visibility->AddAlwaysTested(&hooker);

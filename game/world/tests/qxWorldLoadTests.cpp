@@ -6,7 +6,7 @@
 
 #include "base/qxFormat.h"
 
-#include "characters/qxHookerPed.h"
+#include "characters/qxAmbientPed.h"
 #include "characters/qxPedType.h"
 #include "effects/qxDecalRenderer.h"
 #include "effects/qxParticle.h"
@@ -217,7 +217,7 @@ TEST_F(qxWorldLoadCity, NamesBecomeBehaviour)
     EXPECT_EQ(World().GetAmbientSounds()[0]->farDistance, 100.0f);
     EXPECT_EQ(NarrowString(World().GetAmbientSounds()[1]->soundName), "Wind");
     ASSERT_EQ(World().GetHookers().size(), 1u);
-    EXPECT_EQ(NarrowString(World().GetHookers()[0]->type->name), "Hooker");
+    EXPECT_EQ(NarrowString(World().GetHookers()[0]->GetType()->name), "Hooker");
     EXPECT_NE(World().GetHookers()[0]->GetHandle(), 0);
     EXPECT_NE(FindSpot(World(), "Main"), nullptr);
     EXPECT_NE(FindSpot(World(), "DROPPOINT Home"), nullptr);
@@ -400,9 +400,9 @@ TEST_F(qxWorldLoadSpots, HookersTakeTheirTypesFromTheSeededGeneratorAndDropPoint
     for (const std::unique_ptr<qxHookerPed>& hooker : World().GetHookers())
     {
         seed = NextHookerSeed(seed);
-        EXPECT_EQ(NarrowString(hooker->type->name), types[HookerTypeIndex(seed, 3)]);
+        EXPECT_EQ(NarrowString(hooker->GetType()->name), types[HookerTypeIndex(seed, 3)]);
     }
-    EXPECT_EQ(World().GetHookers()[1]->endB.z, 50.0f);
+    EXPECT_EQ(World().GetHookers()[1]->endB.position.z, 50.0f);
     // Without a visibility file every static and named object and every hooker is tested on its own.
     EXPECT_EQ(World().GetVisibilityGrid().GetAlwaysTested().size(), 3u);
 
