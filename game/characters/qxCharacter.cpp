@@ -711,19 +711,6 @@ void qxCharacter::ReportDeath(int32_t attacker)
     qxEntityManager* const manager = GetManager();
     if (manager == nullptr)
         return;
-    const int32_t self = GetHandle();
-    const qxEntityKilled news{attacker != 0 ? attacker : self, self};
-    // A copy: a listener may leave the list, or end this character, while it hears the news.
-    const std::vector<int32_t> listeners = m_listeners;
-    manager->HoldDeletes();
-    for (const int32_t handle : listeners)
-    {
-        if (qxMessageReceiver* const listener = manager->FindObjectByHandle(handle))
-        {
-            qxEntityKilled copy = news;
-            listener->Handle(qxEntityKilled::kMessageId, &copy, static_cast<int32_t>(sizeof copy), 0);
-        }
-    }
     // May delete this character: nothing of it is touched after.
-    manager->ReleaseDeletes();
+    ReportEntityKilled(*manager, GetHandle(), attacker, m_listeners);
 }
