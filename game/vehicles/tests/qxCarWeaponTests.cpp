@@ -101,8 +101,12 @@ TEST(qxCarWeaponMessages, RecordsFromAnotherMachineAreRefusedWholeWhenTheyCannot
         int32_t size;
     };
     const Case cases[] = {
-        {"short", -1, 0.0f, 59},       {"long", -1, 0.0f, 61},          {"NaN position", 4, nan, 60},
-        {"infinite speed", 28, inf, 60}, {"NaN aim direction", 52, nan, 60}, {"no rotation", 24, 0.0f, 60},
+        {"short", -1, 0.0f, 59},
+        {"long", -1, 0.0f, 61},
+        {"NaN position", 4, nan, 60},
+        {"infinite speed", 28, inf, 60},
+        {"NaN aim direction", 52, nan, 60},
+        {"no rotation", 24, 0.0f, 60},
     };
     for (const Case& c : cases)
     {
@@ -160,8 +164,8 @@ TEST(qxCarWeaponMessages, OnlyAClientTakesFireRecordsAndOnlyAtTheirSizes)
         int32_t id;
         int32_t size;
     } records[] = {
-        {qxRocketFire::kMessageId, 60}, {qxMissileFire::kMessageId, 60},   {qxMineFire::kMessageId, 60},
-        {qxMiniGunData::kMessageId, 24}, {qxMiniGunFire::kMessageId, 1},   {qxFlamerFire::kMessageId, 1},
+        {qxRocketFire::kMessageId, 60},   {qxMissileFire::kMessageId, 60},  {qxMineFire::kMessageId, 60},
+        {qxMiniGunData::kMessageId, 24},  {qxMiniGunFire::kMessageId, 1},   {qxFlamerFire::kMessageId, 1},
         {qxAirStrikeFire::kMessageId, 4}, {qxCarWeaponFire::kMessageId, 4},
     };
     for (const auto& record : records)
@@ -179,8 +183,7 @@ class qxCarWeaponPoolTest : public ::testing::Test
     void SetUp() override
     {
         pools.AddKind(qxTestWeapon::kTypeId, [this] { return std::make_unique<qxTestWeapon>(&network); });
-        pools.AddKind(qxFiringTestWeapon::kTypeId,
-                      [this] { return std::make_unique<qxFiringTestWeapon>(&network); });
+        pools.AddKind(qxFiringTestWeapon::kTypeId, [this] { return std::make_unique<qxFiringTestWeapon>(&network); });
     }
 
     qxServerRouter manager;
@@ -284,8 +287,7 @@ TEST(qxCarWeaponLoopback, AFireOnTheHostReachesTheClientsCopyUnderTheSameHandle)
     ASSERT_TRUE(server.Start(u"127.0.0.1", 0, false));
     qxServerNetwork hostNetwork(server);
     qxCarWeaponPools hostGivers(hostRouter);
-    hostGivers.AddKind(qxFiringTestWeapon::kTypeId,
-                       [&] { return std::make_unique<qxFiringTestWeapon>(&hostNetwork); });
+    hostGivers.AddKind(qxFiringTestWeapon::kTypeId, [&] { return std::make_unique<qxFiringTestWeapon>(&hostNetwork); });
 
     qxClientRouter clientRouter;
     AllowCarWeaponMessagesFromHost(clientRouter.GetAllowList());
