@@ -63,6 +63,20 @@ template <typename T> class qxEntityPool
         return object->GetHandle();
     }
 
+    // Registers the object under a handle given by the caller (the same on every machine); false when the
+    // handle is refused (0 or taken), and the object goes back to the idle list unregistered.
+    bool AddWithHandle(T* object, int32_t handle)
+    {
+        if (handle != 0 && m_manager->Register(object, handle))
+        {
+            m_manager->SendSceneAdd(object);
+            return true;
+        }
+        object->m_inPool = true;
+        m_idle.push_back(object);
+        return false;
+    }
+
     // Removes the object from its manager and pools it; false (and nothing done) when it was not registered or
     // is pooled already.
     bool Release(T* object)

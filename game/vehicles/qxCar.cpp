@@ -349,7 +349,7 @@ void qxCar::OnCarInput(void* payload, int32_t size, int32_t extra)
             driver->target = input.target;
         }
         m_weapon->Control((input.flags & qxCarInput::kFireHeld) != 0, (input.flags & qxCarInput::kFirePressed) != 0,
-                          (input.flags & qxCarInput::kFireReleased) != 0);
+                          (input.flags & qxCarInput::kFireReleased) != 0, false);
     }
 }
 

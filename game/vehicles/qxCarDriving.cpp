@@ -208,7 +208,7 @@ void qxCar::Step(float dt)
 {
     const qxCarSettings& s = m_type.settings;
     // 1. A spent weapon is dropped.
-    if (m_weapon != nullptr && m_weapon->GetAmmunitionFraction() == 0.0f)
+    if (m_weapon != nullptr && m_weapon->GetAmmoFraction() == 0.0f)
         SetWeapon(nullptr);
     // 2-3. Controls and waking.
     const bool boosting = m_boost != nullptr && m_boost->IsActive();

@@ -15,6 +15,7 @@
 #include "vehicles/qxCarFrame.h"
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarSpecial.h"
+#include "vehicles/qxCarWeaponPools.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxGame.h"
@@ -246,9 +247,19 @@ void qxCar::OnCarSetWeapon(void* payload, int32_t size, int32_t extra)
     if (IsHosting() || extra != 0 || !Fits<qxCarSetWeapon>(size))
         return;
     std::memcpy(&message, payload, sizeof message);
-    // The weapon givers come with the weapons; until then only "none" is a kind a peer knows.
     if (message.typeId == -1)
+    {
         SetWeapon(nullptr);
+        return;
+    }
+    // The host's handles are positive; the giver refuses one that is taken, so a repeated announcement
+    // never installs a second weapon.
+    if (message.handle <= 0)
+    {
+        LogPrint("qxCar: the weapon handle %d from the host is refused", message.handle);
+        return;
+    }
+    m_world.GetCarWeapons().Give(message.typeId, this, 0, message.handle);
 }
 
 void qxCar::OnRespawn(void*, int32_t, int32_t)

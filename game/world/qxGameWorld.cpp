@@ -36,6 +36,8 @@
 #include "render/qxMeshInstance.h"
 #include "script/qxScriptMessages.h"
 #include "vehicles/qxCarMessages.h"
+#include "vehicles/qxCarWeaponMessages.h"
+#include "vehicles/qxCarWeaponPools.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxEnvironment.h"
 #include "world/qxGameCommands.h"
@@ -239,6 +241,7 @@ void qxGameWorld::CreateSharedObjects()
     shells.parent = &m_world;
     shells.audio = audio;
     m_shells = std::make_unique<qxShellPool>(*m_entities, shells);
+    m_carWeapons = std::make_unique<qxCarWeaponPools>(*m_entities);
 }
 
 qxViewRay* qxGameWorld::GetViewRay()
@@ -382,7 +385,10 @@ void qxGameWorld::SetClient(std::unique_ptr<qxNetClient> client, qxClientRouter*
     m_client = std::move(client);
     m_clientRouter = router;
     if (m_clientRouter != nullptr)
+    {
         AllowCarMessagesFromHost(m_clientRouter->GetAllowList());
+        AllowCarWeaponMessagesFromHost(m_clientRouter->GetAllowList());
+    }
 }
 
 void qxGameWorld::SetServer(std::unique_ptr<qxNetServer> server, qxServerRouter* router)

@@ -34,6 +34,7 @@ class qxEngine;
 class qxEntityCamera;
 class qxAirstrikePool;
 class qxBulletPool;
+class qxCarWeaponPools;
 class qxEntityManager;
 class qxExplosionMaker;
 class qxExplosionPool;
@@ -237,6 +238,8 @@ class qxGameWorld : public qxMLP, public qxResetListener
     // The bullets and spent shells of every gun; the shooters load their assets.
     qxBulletPool& GetBullets() const { return *m_bullets; }
     qxShellPool& GetShells() const { return *m_shells; }
+    // The car weapons' givers.
+    qxCarWeaponPools& GetCarWeapons() const { return *m_carWeapons; }
     // Null until the first loading step has put it in the scene.
     qxLensFlare* GetLensFlare() const { return m_lensFlare.get(); }
     qxShaderParams* GetAuxiliaryParams() const { return m_auxiliaryParams.get(); }
@@ -334,6 +337,7 @@ class qxGameWorld : public qxMLP, public qxResetListener
     std::unique_ptr<qxStripPool<qxSpeedTrail>> m_speedTrails;
     std::unique_ptr<qxBulletPool> m_bullets;
     std::unique_ptr<qxShellPool> m_shells;
+    std::unique_ptr<qxCarWeaponPools> m_carWeapons;
     std::array<std::unique_ptr<qxFont>, static_cast<size_t>(qxGameFont::Count)> m_fonts;
 };
 

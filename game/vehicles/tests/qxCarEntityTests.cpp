@@ -2,6 +2,7 @@
 // placement, its weapon and special slots with what a host tells its peers, and the built-in specials.
 #include "qxCarFixture.h"
 #include "qxCarTestFixture.h"
+#include "qxTestWeapon.h"
 
 #include "core/qxMessages.h"
 #include "effects/qxTargetMessage.h"
@@ -11,19 +12,12 @@
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarLight.h"
 #include "vehicles/qxCarSpecial.h"
-#include "vehicles/qxCarWeapon.h"
 
 #include <cstring>
 #include <numbers>
 
 namespace
 {
-
-// A weapon kind of its own type id, as the weapons will be.
-class qxOtherWeapon : public qxCarWeapon
-{
-    QX_DECLARE_CLASS(qxOtherWeapon)
-};
 
 // Counts the specials' On and Off.
 class qxCountingSpecial : public qxCarSpecial
@@ -183,10 +177,11 @@ TEST_F(qxCarEntityTest, AHostTellsThePeersTheHandleTheCarGotAndEveryWeaponChange
     EXPECT_EQ(network.sent[0].messageId, qxCarInit::kMessageId);
     EXPECT_EQ(Payload<qxCarInit>(network.sent[0].payload).specialHandle, car.GetBuiltInSpecial()->GetHandle());
 
-    qxCarWeapon first;
-    qxCarWeapon second;
-    qxOtherWeapon other;
-    for (qxCarWeapon* weapon : {&first, &second, static_cast<qxCarWeapon*>(&other)})
+    qxTestWeapon first;
+    qxTestWeapon second;
+    qxOtherTestWeapon other;
+    qxCarWeapon* const weapons[] = {&first, &second, &other};
+    for (qxCarWeapon* weapon : weapons)
         world->GetEntityManager().AddObject(weapon);
     car.SetWeapon(&first);
     EXPECT_EQ(first.GetCar(), &car);
@@ -199,7 +194,7 @@ TEST_F(qxCarEntityTest, AHostTellsThePeersTheHandleTheCarGotAndEveryWeaponChange
     car.SetWeapon(nullptr);
     ASSERT_EQ(network.sent.size(), 5u);
     const auto last = Payload<qxCarSetWeapon>(network.sent[3].payload);
-    EXPECT_EQ(last.typeId, qxOtherWeapon::kTypeId);
+    EXPECT_EQ(last.typeId, qxOtherTestWeapon::kTypeId);
     EXPECT_EQ(last.handle, other.GetHandle());
     EXPECT_EQ(Payload<qxCarSetWeapon>(network.sent[4].payload).typeId, -1);
     EXPECT_EQ(network.sent[4].handle, car.GetHandle());
@@ -209,7 +204,7 @@ TEST_F(qxCarEntityTest, AHostTellsThePeersTheHandleTheCarGotAndEveryWeaponChange
     first.ammunition = 0.0f;
     Run(kStep);
     EXPECT_EQ(car.GetWeapon(), nullptr);
-    for (qxCarWeapon* weapon : {&first, &second, static_cast<qxCarWeapon*>(&other)})
+    for (qxCarWeapon* weapon : weapons)
         world->GetEntityManager().RemoveObject(weapon);
 
     // A machine that does not host tells nobody.
@@ -233,7 +228,7 @@ TEST_F(qxCarEntityTest, LeavingTheSceneTakesEverythingOutAndTheCarCanComeBack)
     EXPECT_TRUE(InSpace(*car.GetPhysicsObject()));
     EXPECT_TRUE(InSpace(*car.wheels[0].sphere));
 
-    qxCarWeapon weapon;
+    qxTestWeapon weapon;
     scene.AddObject(&weapon);
     car.SetWeapon(&weapon);
     qxCarHorn pickup(u"", nullptr);

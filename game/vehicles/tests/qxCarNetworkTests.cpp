@@ -3,6 +3,7 @@
 // the weapon's replication, the respawn, listeners, checkpoints and the answers to the follow camera.
 #include "qxCarFixture.h"
 #include "qxCarTestFixture.h"
+#include "qxTestWeapon.h"
 
 #include "characters/qxEntityKilled.h"
 #include "characters/qxPlayer.h"
@@ -18,7 +19,7 @@
 #include "vehicles/qxCarInput.h"
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarSpecial.h"
-#include "vehicles/qxCarWeapon.h"
+#include "vehicles/qxCarWeaponPools.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxGame.h"
 #include "world/qxGameMessages.h"
@@ -499,7 +500,7 @@ TEST_F(qxCarNetworkTest, NoWeaponFromTheHostTakesTheWeaponAway)
 {
     network.client = true;
     qxCar& car = Spawn({0, 0, 0});
-    qxCarWeapon weapon;
+    qxTestWeapon weapon;
     car.SetWeapon(&weapon);
     qxCarSetWeapon unknown{12345, 0};
     car.Handle(qxCarSetWeapon::kMessageId, &unknown, static_cast<int32_t>(sizeof unknown), 0);
@@ -619,3 +620,48 @@ TEST_F(qxCarNetworkTest, TheCarAnswersTheCamerasQuestions)
 }
 
 } // namespace
+
+TEST_F(qxCarNetworkTest, APeerTakesTheAnnouncedWeaponUnderTheHostsHandleAndNeverInstallsItTwice)
+{
+    qxCarWeaponPools& givers = world->GetCarWeapons();
+    givers.AddKind(qxTestWeapon::kTypeId, [] { return std::make_unique<qxTestWeapon>(); });
+    qxEntityPool<qxCarWeapon>& pool = *givers.GetPool(qxTestWeapon::kTypeId);
+    network.client = true;
+    qxCar& car = Spawn({0, 0, 0});
+    qxEntityManager& scene = world->GetEntityManager();
+
+    const auto announce = [&](int32_t typeId, int32_t handle) {
+        qxCarSetWeapon message{typeId, handle};
+        car.Handle(qxCarSetWeapon::kMessageId, &message, static_cast<int32_t>(sizeof message), 0);
+    };
+    announce(qxTestWeapon::kTypeId, 5000);
+    auto* const first = dynamic_cast<qxTestWeapon*>(car.GetWeapon());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetHandle(), 5000);
+    EXPECT_EQ(first->scriptFlag, 0);
+    EXPECT_EQ(first->GetCar(), &car);
+
+    // The same announcement again, or a handle of the client range, changes nothing.
+    announce(qxTestWeapon::kTypeId, 5000);
+    announce(qxTestWeapon::kTypeId, -3);
+    EXPECT_EQ(car.GetWeapon(), first);
+    EXPECT_EQ(scene.FindObjectByHandle(5000), first);
+
+    // The same kind under another handle: the first goes back to its pool, the second is attached as the same
+    // kind with full ammunition.
+    first->ammunition = 0.5f;
+    announce(qxTestWeapon::kTypeId, 5001);
+    auto* const second = dynamic_cast<qxTestWeapon*>(car.GetWeapon());
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(second->GetHandle(), 5001);
+    EXPECT_EQ(second->attachedSameKind, 1);
+    EXPECT_EQ(second->GetAmmoFraction(), 1.0f);
+    EXPECT_EQ(scene.FindObjectByHandle(5000), nullptr);
+    EXPECT_TRUE(first->IsInPool());
+    EXPECT_EQ(first->GetCar(), nullptr);
+
+    announce(-1, 0);
+    EXPECT_EQ(car.GetWeapon(), nullptr);
+    EXPECT_EQ(pool.GetLiveCount(), 0);
+}
