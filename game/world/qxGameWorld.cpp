@@ -12,6 +12,7 @@
 #include "core/qxTexture.h"
 #include "core/qxVideoDevice.h"
 #include "effects/qxAirstrike.h"
+#include "effects/qxBouncingProjectile.h"
 #include "effects/qxBullet.h"
 #include "effects/qxCarShadow.h"
 #include "effects/qxDecalRenderer.h"
@@ -19,6 +20,7 @@
 #include "effects/qxExplosionMaker.h"
 #include "effects/qxFire.h"
 #include "effects/qxLensFlare.h"
+#include "effects/qxMissile.h"
 #include "effects/qxParticleMakers.h"
 #include "effects/qxParticleRenderer.h"
 #include "effects/qxRockDebris.h"
@@ -241,6 +243,21 @@ void qxGameWorld::CreateSharedObjects()
     shells.parent = &m_world;
     shells.audio = audio;
     m_shells = std::make_unique<qxShellPool>(*m_entities, shells);
+
+    qxProjectileServices projectiles;
+    projectiles.physics = physics;
+    projectiles.smoke = m_smokeMaker.get();
+    projectiles.audio = audio;
+    projectiles.video = &m_video;
+    projectiles.params = &m_world;
+    projectiles.explode = [this](int32_t attacker, const qxVector3& at, const qxVector3& normal, int32_t kind,
+                                 int32_t hit) { m_explosions->Spawn(attacker, at, normal, kind, hit); };
+    using Bouncing = qxBouncingProjectilePool::Kind;
+    using Guided = qxGuidedProjectilePool::Kind;
+    m_grenades = std::make_unique<qxBouncingProjectilePool>(*m_entities, projectiles, Bouncing::Grenade);
+    m_mines = std::make_unique<qxBouncingProjectilePool>(*m_entities, projectiles, Bouncing::Mine);
+    m_missiles = std::make_unique<qxGuidedProjectilePool>(*m_entities, projectiles, Guided::Missile);
+    m_rockets = std::make_unique<qxGuidedProjectilePool>(*m_entities, projectiles, Guided::Rocket);
     m_carWeapons = std::make_unique<qxCarWeaponPools>(*m_entities);
 }
 

@@ -33,12 +33,14 @@ class qxDecalRenderer;
 class qxEngine;
 class qxEntityCamera;
 class qxAirstrikePool;
+class qxBouncingProjectilePool;
 class qxBulletPool;
 class qxCarWeaponPools;
 class qxEntityManager;
 class qxExplosionMaker;
 class qxExplosionPool;
 class qxFirePool;
+class qxGuidedProjectilePool;
 class qxFont;
 class qxGame;
 class qxGameCommands;
@@ -238,6 +240,10 @@ class qxGameWorld : public qxMLP, public qxResetListener
     // The bullets and spent shells of every gun; the shooters load their assets.
     qxBulletPool& GetBullets() const { return *m_bullets; }
     qxShellPool& GetShells() const { return *m_shells; }
+    qxBouncingProjectilePool& GetGrenades() const { return *m_grenades; }
+    qxBouncingProjectilePool& GetMines() const { return *m_mines; }
+    qxGuidedProjectilePool& GetMissiles() const { return *m_missiles; }
+    qxGuidedProjectilePool& GetRockets() const { return *m_rockets; }
     // The car weapons' givers.
     qxCarWeaponPools& GetCarWeapons() const { return *m_carWeapons; }
     // Null until the first loading step has put it in the scene.
@@ -337,6 +343,10 @@ class qxGameWorld : public qxMLP, public qxResetListener
     std::unique_ptr<qxStripPool<qxSpeedTrail>> m_speedTrails;
     std::unique_ptr<qxBulletPool> m_bullets;
     std::unique_ptr<qxShellPool> m_shells;
+    std::unique_ptr<qxBouncingProjectilePool> m_grenades;
+    std::unique_ptr<qxBouncingProjectilePool> m_mines;
+    std::unique_ptr<qxGuidedProjectilePool> m_missiles;
+    std::unique_ptr<qxGuidedProjectilePool> m_rockets;
     std::unique_ptr<qxCarWeaponPools> m_carWeapons;
     std::array<std::unique_ptr<qxFont>, static_cast<size_t>(qxGameFont::Count)> m_fonts;
 };
