@@ -93,7 +93,7 @@ TEST_F(qxCarAirStrikeTest, OneStrikePerPickupThenTheCarDropsTheWeapon)
 {
     qxCar& car = Spawn();
     qxCarAirStrike& weapon = Give(car);
-    EXPECT_EQ(weapon.GetHudTexture() != nullptr, true);
+    EXPECT_NE(weapon.GetHudTexture(), nullptr);
     EXPECT_EQ(weapon.hudIcon, qxString(u"Hud_Airstrike.QXT"));
 
     // Without a driver nothing can be called: the targets are the driver's.
@@ -167,11 +167,13 @@ TEST_F(qxCarAirStrikeTest, ACallOnTheHostStartsTheSameStrikeOnTheClient)
     givers.reset();
     qxCarWeaponPools hostGivers(session.hostRouter);
     hostGivers.AddKind(qxCarAirStrike::kTypeId, [&] {
-        return std::make_unique<qxCarAirStrike>(qxCarAirStrikeServices{&session.hostNetwork, &hostStrikes, nullptr, nullptr});
+        return std::make_unique<qxCarAirStrike>(
+            qxCarAirStrikeServices{&session.hostNetwork, &hostStrikes, nullptr, nullptr});
     });
     qxCarWeaponPools clientGivers(session.clientRouter);
     clientGivers.AddKind(qxCarAirStrike::kTypeId, [&] {
-        return std::make_unique<qxCarAirStrike>(qxCarAirStrikeServices{&session.clientNetwork, &clientStrikes, nullptr, nullptr});
+        return std::make_unique<qxCarAirStrike>(
+            qxCarAirStrikeServices{&session.clientNetwork, &clientStrikes, nullptr, nullptr});
     });
     ASSERT_TRUE(session.Connect());
 

@@ -231,10 +231,7 @@ class qxBurnRecorder : public qxMessageReceiver
 
   private:
     void OnDamage(void* payload, int32_t, int32_t) { plain.push_back(*static_cast<qxDamageMessage*>(payload)); }
-    void OnExtDamage(void* payload, int32_t, int32_t)
-    {
-        ext.push_back(*static_cast<qxExtDamageMessage*>(payload));
-    }
+    void OnExtDamage(void* payload, int32_t, int32_t) { ext.push_back(*static_cast<qxExtDamageMessage*>(payload)); }
 };
 
 // Hears the plain damage message only.
@@ -323,11 +320,13 @@ TEST_F(qxCarFlamerTest, AStartOnTheHostLightsTheClientsFlamesAlike)
     givers.reset();
     qxCarWeaponPools hostGivers(session.hostRouter);
     hostGivers.AddKind(qxCarFlamer::kTypeId, [&] {
-        return std::make_unique<qxCarFlamer>(qxCarFlamerServices{&session.hostNetwork, &audio, nullptr, nullptr, nullptr});
+        return std::make_unique<qxCarFlamer>(
+            qxCarFlamerServices{&session.hostNetwork, &audio, nullptr, nullptr, nullptr});
     });
     qxCarWeaponPools clientGivers(session.clientRouter);
     clientGivers.AddKind(qxCarFlamer::kTypeId, [&] {
-        return std::make_unique<qxCarFlamer>(qxCarFlamerServices{&session.clientNetwork, &audio, nullptr, nullptr, nullptr});
+        return std::make_unique<qxCarFlamer>(
+            qxCarFlamerServices{&session.clientNetwork, &audio, nullptr, nullptr, nullptr});
     });
     ASSERT_TRUE(session.Connect());
 
