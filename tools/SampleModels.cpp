@@ -515,6 +515,18 @@ bool WriteSampleModels()
                 SampleMeshBytes(SampleBlockMesh(vertices, indices, u"qxShockwave.QXS", u"Shockwave.QXT", false), 4)))
             return false;
     }
+    // The flame thrower's blade: a long flat tongue reaching forward (-z) from the mount, drawn additively and
+    // faded by "AlphaFader"; its box is also the size of the burning box at each mount.
+    {
+        const qxBox blade{{0.0f, 0.0f, -15.0f}, {3.0f, 3.0f, 15.0f}};
+        std::vector<qxSkinVertex> vertices;
+        std::vector<int32_t> indices;
+        AddSampleBlock(blade, 0, vertices, indices);
+        qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxShockwave.QXS", u"FireBlade.QXT", false);
+        mesh.groups[0].box = blade;
+        if (!WriteFile(u"Models\\FireBlade.QXM", SampleMeshBytes(mesh, 4)))
+            return false;
+    }
     for (const auto& [name, halfExtents] : {std::pair{u"Models\\Debris1.QXM", qxVector3(1.5f, 1.0f, 1.2f)},
                                             {u"Models\\Debris2.QXM", qxVector3(0.8f, 1.4f, 0.9f)}})
     {

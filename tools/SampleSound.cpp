@@ -225,6 +225,10 @@ bool WriteSampleSounds()
         {u"Audio\\GrenadeHit1.WAV", 22050, 0.12, Noise, 50.0}, {u"Audio\\GrenadeHit2.WAV", 22050, 0.1, Beep, 950.0},
         {u"Audio\\MineHit1.WAV", 22050, 0.15, Beep, 520.0},    {u"Audio\\Missile_Loop.WAV", 22050, 1.0, Noise, 0.5},
         {u"Audio\\Rocket_Loop.WAV", 22050, 0.8, Noise, 0.8},
+        // The flame thrower armed and its roaring loop; the air strike armed and called in.
+        {u"Audio\\Flamer_Active.WAV", 22050, 0.3, RisingChirp, 400.0}, {u"Audio\\FlamerFire.WAV", 22050, 1.0, Noise, 1.2},
+        {u"Audio\\Airstrike_Active.WAV", 22050, 0.3, Beep, 740.0},
+        {u"Audio\\Airstrike_Start.WAV", 22050, 0.8, FallingChirp, 1200.0},
         // Spent shells landing: two small metallic ticks.
         {u"Audio\\Shell1.WAV", 22050, 0.08, Beep, 3200.0},   {u"Audio\\Shell2.WAV", 22050, 0.08, Beep, 2700.0},
         // The city's ambient sound spots: one file loops, two play now and then.

@@ -444,6 +444,11 @@ bool WriteSampleTextures()
     }
     if (!WriteFile(u"Textures\\Shockwave.QXT", SampleQxt(OneLevel(0, 64, 64, TintedRing(64, 255, 235, 200)))))
         return false;
+    // The flame thrower's blade, and the HUD icons of the flame thrower and the air strike.
+    if (!WriteFile(u"Textures\\FireBlade.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 255, 150, 40)))) ||
+        !WriteFile(u"Textures\\Hud_Flamer.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 240, 110, 20)))) ||
+        !WriteFile(u"Textures\\Hud_Airstrike.QXT", SampleQxt(OneLevel(0, 32, 32, TintedRing(32, 90, 200, 90)))))
+        return false;
 
     // Bullets: a dark scorched hole, a pale yellow tracer streak, brass for the spent shells.
     if (!WriteFile(u"Textures\\BulletHole.QXT", SampleQxt(OneLevel(0, 16, 16, TintedDisc(16, 20, 18, 15)))) ||

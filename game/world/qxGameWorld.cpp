@@ -37,6 +37,9 @@
 #include "physics/qxPhysicsWorld.h"
 #include "render/qxMeshInstance.h"
 #include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
+#include "vehicles/qxCarAirStrike.h"
+#include "vehicles/qxCarFlamer.h"
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarWeaponMessages.h"
 #include "vehicles/qxCarWeaponPools.h"
@@ -259,6 +262,17 @@ void qxGameWorld::CreateSharedObjects()
     m_missiles = std::make_unique<qxGuidedProjectilePool>(*m_entities, projectiles, Guided::Missile);
     m_rockets = std::make_unique<qxGuidedProjectilePool>(*m_entities, projectiles, Guided::Rocket);
     m_carWeapons = std::make_unique<qxCarWeaponPools>(*m_entities);
+    // The weapons ask the session's role at each fire record; the factories own the asker.
+    auto flamerNetwork = std::make_shared<qxGameWorldNetwork>(this);
+    auto flameModel = std::make_shared<qxCarFlamerModel>(&m_video, &m_world);
+    m_carWeapons->AddKind(qxCarFlamer::kTypeId, [this, audio, physics, flamerNetwork, flameModel] {
+        return std::make_unique<qxCarFlamer>(
+            qxCarFlamerServices{flamerNetwork.get(), audio, &m_video, physics, flameModel});
+    });
+    m_carWeapons->AddKind(qxCarAirStrike::kTypeId, [this, audio, flamerNetwork] {
+        return std::make_unique<qxCarAirStrike>(
+            qxCarAirStrikeServices{flamerNetwork.get(), m_airstrikes.get(), audio, &m_video});
+    });
 }
 
 qxViewRay* qxGameWorld::GetViewRay()

@@ -1,6 +1,6 @@
 // The sample car drawn in the sample city on the GL device (headless EGL on llvmpipe), seen by the follow
 // camera: the body in its paint, the dented and the wrecked models, the front wheels steering, the brake
-// lights' halos glowing with the headlights and growing when the car brakes. The frames are kept as PNGs
+// lights' halos glowing with the headlights and growing when the car brakes, the flame thrower's blades. The frames are kept as PNGs
 // when MORVANE_TEST_OUTPUT names a folder.
 #include "qxCityPixelFixture.h"
 
@@ -9,6 +9,7 @@
 #include "render/qxMeshInstance.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarDamage.h"
+#include "vehicles/qxCarFlamer.h"
 #include "vehicles/qxCarType.h"
 
 #include <gtest/gtest.h>
@@ -263,6 +264,24 @@ TEST_F(qxCarPixels, TheShownModelGetsItsDoorsAndFlapsAndItsWheelNodesTurnAndStee
     EXPECT_EQ(body->nodes[index].inheritsWorld, 1);
     EXPECT_EQ(body->nodes[index].position.x, loaded.position.x);
     EXPECT_EQ(body->nodes[index].position.y, loaded.position.y);
+}
+
+TEST_F(qxCarPixels, TheFlameThrowersBladesBurnAheadOfTheCarOnlyWhileItFires)
+{
+    qxCarWeapon* const weapon = GiveCarFlamerNewHandle(m_root->GetCarWeapons(), m_car.get(), 1);
+    ASSERT_NE(weapon, nullptr);
+    auto& flamer = static_cast<qxCarFlamer&>(*weapon);
+    Beside();
+    flamer.StartFire();
+    Run(0.5f);
+    DrawFrame("CarFlamerOn.png");
+    const std::vector<uint32_t> on = DrawFrame("CarFlamerOn.png");
+    // The same moment with the flames out: only the blades differ.
+    flamer.intensity = 0.0f;
+    DrawFrame("CarFlamerOff.png");
+    const std::vector<uint32_t> off = DrawFrame("CarFlamerOff.png");
+    // Faint, additive blades (the brightest at alpha 0.23) against a bright street: a few hundred pixels.
+    EXPECT_GT(Differing(on, off), 200) << "the blades reach forward from the mounts";
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // the givers and their pools, and the relay of fire records (a recording network stands for the host's peers).
 #include "qxCarFixture.h"
 #include "qxTestWeapon.h"
+#include "qxWeaponLoopback.h"
 
 #include "net/qxClientRouter.h"
 #include "net/qxNetAllowList.h"
@@ -259,56 +260,16 @@ TEST_F(qxCarWeaponPoolTest, AHostRelaysEachFireRecordToItsPeersAndThenActsOnItOn
     EXPECT_EQ(manager.FindObjectByHandle(200), nullptr);
 }
 
-namespace
-{
-// The host's side of a real session: records to the peers go out through its server.
-class qxServerNetwork : public qxScriptNetwork
-{
-  public:
-    explicit qxServerNetwork(qxNetServer& server) : m_server(server) {}
-    bool HasServerRouter() const override { return true; }
-    bool HasClientRouter() const override { return false; }
-    void SendToPeers(int32_t handle, int32_t messageId, const void* payload, int32_t size) override
-    {
-        m_server.Send(handle, messageId, payload, size, 0);
-    }
-    void SendUnreliable(int32_t, int32_t, const void*, int32_t, int32_t) override {}
-
-  private:
-    qxNetServer& m_server;
-};
-} // namespace
-
 TEST(qxCarWeaponLoopback, AFireOnTheHostReachesTheClientsCopyUnderTheSameHandle)
 {
-    qxServerRouter hostRouter;
-    qxNetServer server;
-    hostRouter.SetServer(&server);
-    ASSERT_TRUE(server.Start(u"127.0.0.1", 0, false));
-    qxServerNetwork hostNetwork(server);
-    qxCarWeaponPools hostGivers(hostRouter);
-    hostGivers.AddKind(qxFiringTestWeapon::kTypeId, [&] { return std::make_unique<qxFiringTestWeapon>(&hostNetwork); });
-
-    qxClientRouter clientRouter;
-    AllowCarWeaponMessagesFromHost(clientRouter.GetAllowList());
-    qxNetClient client;
-    clientRouter.SetClient(&client);
-    ASSERT_TRUE(client.Connect(u"127.0.0.1", server.GetPort()));
-    qxRecordingNetwork clientNetwork;
-    clientNetwork.client = true;
-    qxCarWeaponPools clientGivers(clientRouter);
+    qxWeaponLoopback session;
+    qxCarWeaponPools hostGivers(session.hostRouter);
+    hostGivers.AddKind(qxFiringTestWeapon::kTypeId,
+                       [&] { return std::make_unique<qxFiringTestWeapon>(&session.hostNetwork); });
+    qxCarWeaponPools clientGivers(session.clientRouter);
     clientGivers.AddKind(qxFiringTestWeapon::kTypeId,
-                         [&] { return std::make_unique<qxFiringTestWeapon>(&clientNetwork); });
-
-    const auto pump = [&](const std::function<bool()>& done) {
-        for (int32_t i = 0; i < 2000 && !done(); ++i)
-        {
-            server.Update(0.01f);
-            client.Update(0.01f, true);
-        }
-        return done();
-    };
-    ASSERT_TRUE(pump([&] { return server.GetConnectionCount() == 1 && client.IsConnected(); }));
+                         [&] { return std::make_unique<qxFiringTestWeapon>(&session.clientNetwork); });
+    ASSERT_TRUE(session.Connect());
 
     auto* const hostWeapon =
         static_cast<qxFiringTestWeapon*>(hostGivers.GiveNewHandle(qxFiringTestWeapon::kTypeId, nullptr, 1));
@@ -319,9 +280,7 @@ TEST(qxCarWeaponLoopback, AFireOnTheHostReachesTheClientsCopyUnderTheSameHandle)
 
     hostWeapon->Control(true, true, false, false);
     EXPECT_EQ(hostWeapon->fired, std::vector<int32_t>{77});
-    ASSERT_TRUE(pump([&] { return !clientWeapon->fired.empty(); }));
+    ASSERT_TRUE(session.Pump([&] { return !clientWeapon->fired.empty(); }));
     EXPECT_EQ(clientWeapon->fired, std::vector<int32_t>{77}) << "the same record on the client";
-    EXPECT_TRUE(clientNetwork.sent.empty()) << "a client relays nothing";
-    clientRouter.SetClient(nullptr);
-    hostRouter.SetServer(nullptr);
+    EXPECT_TRUE(session.clientNetwork.sent.empty()) << "a client relays nothing";
 }
