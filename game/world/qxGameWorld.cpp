@@ -37,7 +37,10 @@
 #include "physics/qxPhysicsWorld.h"
 #include "render/qxMeshInstance.h"
 #include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
 #include "vehicles/qxCarMessages.h"
+#include "vehicles/qxCarMiniGun.h"
+#include "vehicles/qxCarMine.h"
 #include "vehicles/qxCarWeaponMessages.h"
 #include "vehicles/qxCarWeaponPools.h"
 #include "vehicles/qxEntityCamera.h"
@@ -259,6 +262,15 @@ void qxGameWorld::CreateSharedObjects()
     m_missiles = std::make_unique<qxGuidedProjectilePool>(*m_entities, projectiles, Guided::Missile);
     m_rockets = std::make_unique<qxGuidedProjectilePool>(*m_entities, projectiles, Guided::Rocket);
     m_carWeapons = std::make_unique<qxCarWeaponPools>(*m_entities);
+    // The weapons ask the world at each fire whether this machine hosts.
+    m_weaponNetwork = std::make_unique<qxGameWorldNetwork>(this);
+    m_carWeapons->AddKind(qxCarMine::kTypeId, [this, audio] {
+        return std::make_unique<qxCarMine>(qxCarMineServices{m_weaponNetwork.get(), &m_video, audio, m_mines.get()});
+    });
+    m_carWeapons->AddKind(qxCarMiniGun::kTypeId, [this, audio] {
+        return std::make_unique<qxCarMiniGun>(qxCarMiniGunServices{m_weaponNetwork.get(), &m_video, audio, &m_world,
+                                                                   m_bullets.get(), m_shells.get()});
+    });
 }
 
 qxViewRay* qxGameWorld::GetViewRay()
