@@ -8,8 +8,8 @@
 
 #include "characters/qxDriver.h"
 #include "characters/qxPlayer.h"
-#include "vehicles/qxCarMiniGun.h"
 #include "vehicles/qxCarMine.h"
+#include "vehicles/qxCarMiniGun.h"
 #include "vehicles/qxCarWeaponPools.h"
 
 #include <memory>
@@ -60,8 +60,8 @@ class qxCarMineGunTest : public qxCarTest
             return std::make_unique<qxCarMine>(qxCarMineServices{&network, video, audio, &world->GetMines()});
         });
         givers->AddKind(qxCarMiniGun::kTypeId, [this] {
-            return std::make_unique<qxCarMiniGun>(qxCarMiniGunServices{
-                &network, video, audio, &World(), &world->GetBullets(), &world->GetShells()});
+            return std::make_unique<qxCarMiniGun>(
+                qxCarMiniGunServices{&network, video, audio, &World(), &world->GetBullets(), &world->GetShells()});
         });
     }
 
@@ -94,8 +94,8 @@ class qxCarMineGunTest : public qxCarTest
 
     qxCarMine& GiveMine(qxCar& car, int32_t handle = 0)
     {
-        qxCarWeapon* const weapon = handle != 0 ? GiveCarMine(*givers, &car, 0, handle)
-                                                : GiveCarMineNewHandle(*givers, &car, 0);
+        qxCarWeapon* const weapon =
+            handle != 0 ? GiveCarMine(*givers, &car, 0, handle) : GiveCarMineNewHandle(*givers, &car, 0);
         EXPECT_NE(weapon, nullptr);
         return *static_cast<qxCarMine*>(weapon);
     }

@@ -26,8 +26,7 @@ TEST_F(qxCarMineGunTest, APressAndReleaseInOneStepThrowsAMineOutOfTheCarsBack)
     {
         qxCar& car = Spawn({yaw * 300.0f, 0, 0}, yaw);
         // The world's own givers know the kind.
-        auto* const dropper =
-            static_cast<qxCarMine*>(GiveCarMineNewHandle(world->GetCarWeapons(), &car, 1));
+        auto* const dropper = static_cast<qxCarMine*>(GiveCarMineNewHandle(world->GetCarWeapons(), &car, 1));
         ASSERT_NE(dropper, nullptr);
         ASSERT_EQ(car.GetWeapon(), dropper);
         EXPECT_EQ(audio->Count("Mine_Active.WAV 100 250"), yaw == 0.0f ? 1 : 2) << "armed at each attachment";

@@ -2,10 +2,15 @@
 // cases and shell sensors, the aim shared with the peers, the last round, a wreck, and the world's givers.
 #include "qxCarMineGunFixture.h"
 
+#include "SampleModels.h"
+
 #include "audio/qxSoundInstance.h"
 #include "base/qxRandom.h"
+#include "core/qxMessages.h"
 #include "effects/qxBullet.h"
 #include "effects/qxShell.h"
+#include "render/qxMeshInstance.h"
+#include "render/qxShader.h"
 #include "vehicles/qxCarWeaponMessages.h"
 
 #include <gtest/gtest.h>
@@ -17,6 +22,44 @@ namespace
 int32_t BulletsMade(const qxBulletPool& bullets)
 {
     return bullets.GetPool().GetCreatedCount();
+}
+
+// Every material of the test draws in one pass (the recording device has no shader files).
+class qxOnePassGunShader : public qxShader
+{
+  public:
+    static constexpr int32_t kPass = 4;
+    int32_t FindStyleIndexById(uint32_t) override { return -2; }
+    bool BeginPass(int32_t, int32_t) override { return true; }
+    int32_t GetFragmentCount(int32_t, int32_t) override { return 1; }
+    bool ApplyFragment(int32_t, int32_t, int32_t) override { return true; }
+    uint32_t GetPassMask(uint32_t) const override { return 1u << kPass; }
+};
+
+// The engine's generator: state x 214013 + 2531011, values the state's bits 16 to 30.
+uint32_t NextState(uint32_t state)
+{
+    return state * 214013u + 2531011u;
+}
+int32_t ValueOf(uint32_t state)
+{
+    return static_cast<int32_t>((state >> 16) & 0x7fffu);
+}
+// The generator's state after three values it gave (the only one that gives all three), so that its next value
+// can be told in advance.
+uint32_t StateAfter(int32_t first, int32_t second, int32_t third)
+{
+    for (uint32_t top = 0; top < 2; ++top)
+    {
+        for (uint32_t low = 0; low < 0x10000u; ++low)
+        {
+            const uint32_t state = (top << 31) | (static_cast<uint32_t>(first) << 16) | low;
+            const uint32_t next = NextState(state);
+            if (ValueOf(next) == second && ValueOf(NextState(next)) == third)
+                return NextState(next);
+        }
+    }
+    return 0;
 }
 } // namespace
 
@@ -253,8 +296,8 @@ TEST_F(qxCarMineGunTest, ARepeatedScriptGiftOfTheChainGunIsArmedSilently)
     for (const auto& gift : gifts)
     {
         const int32_t before = audio->Count("Chain_Active.WAV 100 250");
-        auto* const gun = static_cast<qxCarMiniGun*>(GiveCarMiniGunNewHandle(world->GetCarWeapons(), &car,
-                                                                            gift.scriptFlag));
+        auto* const gun =
+            static_cast<qxCarMiniGun*>(GiveCarMiniGunNewHandle(world->GetCarWeapons(), &car, gift.scriptFlag));
         ASSERT_NE(gun, nullptr);
         EXPECT_EQ(gun->roundsLeft, qxCarMiniGun::kRounds);
         EXPECT_EQ(audio->Count("Chain_Active.WAV 100 250") - before, gift.armingSounds);
@@ -264,4 +307,44 @@ TEST_F(qxCarMineGunTest, ARepeatedScriptGiftOfTheChainGunIsArmedSilently)
     const int32_t before = audio->Count("Chain_Active.WAV 100 250");
     ASSERT_NE(GiveCarMiniGunNewHandle(world->GetCarWeapons(), &car, 1), nullptr);
     EXPECT_EQ(audio->Count("Chain_Active.WAV 100 250") - before, 1);
+}
+
+TEST_F(qxCarMineGunTest, DrawingTheGunTurnsItsBarrelsAndTakesNoNumbersFromTheSimulation)
+{
+    ASSERT_TRUE(WriteSampleModels());
+    video->onLoadShader = [](const qxString&) -> qxShader* { return new qxOnePassGunShader; };
+    qxCar& car = SpawnDriven();
+    qxCarMiniGun& gun = GiveGun(car);
+    qxMeshInstance& model = *gun.GetModel();
+    ASSERT_EQ(model.nodes.size(), 3u);
+    gun.StartFire();
+    Run(0.5f);
+    car.visible = 1;
+    car.hidden = 0;
+    qxRenderPayload render;
+    render.pass = qxOnePassGunShader::kPass;
+    render.passMask = 1 << qxOnePassGunShader::kPass;
+
+    const int32_t first = RandomInt15();
+    const int32_t second = RandomInt15();
+    const uint32_t state = StateAfter(first, second, RandomInt15());
+    std::vector<float> flameTurns;
+    for (int32_t i = 0; i < 10; ++i)
+    {
+        gun.Handle(qxRender, &render, static_cast<int32_t>(sizeof render), 0);
+        flameTurns.push_back(model.nodes[2].rotation.z);
+    }
+    EXPECT_EQ(RandomInt15(), ValueOf(NextState(state))) << "drawing took no number from the simulation's sequence";
+    EXPECT_NE(flameTurns.front(), flameTurns.back()) << "the flame turns anew every frame";
+    qxQuaternion barrels;
+    barrels.SetRotationZ(gun.barrelAngle);
+    EXPECT_NEAR(model.nodes[1].rotation.z, barrels.z, 1e-6f);
+    EXPECT_NEAR(model.nodes[1].rotation.w, barrels.w, 1e-6f);
+
+    // A car out of view draws no gun, and turns nothing.
+    car.visible = 0;
+    model.nodes[1].rotation = {};
+    gun.Handle(qxRender, &render, static_cast<int32_t>(sizeof render), 0);
+    EXPECT_EQ(model.nodes[1].rotation.w, 1.0f);
+    video->onLoadShader = nullptr;
 }
