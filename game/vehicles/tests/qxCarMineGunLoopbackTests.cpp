@@ -2,46 +2,31 @@
 // on a car of the sample city, the client's copies under the same handles throw their mines and fire their
 // bullets into pools of their own (the client's physics world), and the same records make the same projectiles.
 #include "qxCarMineGunFixture.h"
-#include "qxServerNetwork.h"
+#include "qxWeaponLoopback.h"
 
 #include "effects/qxBouncingProjectile.h"
 #include "effects/qxBullet.h"
 #include "effects/qxShell.h"
-#include "net/qxClientRouter.h"
-#include "net/qxNetClient.h"
-#include "net/qxNetServer.h"
-#include "net/qxServerRouter.h"
 #include "physics/qxPhysicsWorld.h"
 #include "vehicles/qxCarWeaponMessages.h"
 
 #include <gtest/gtest.h>
 
-#include <functional>
-
 TEST_F(qxCarMineGunTest, AFireOnTheHostThrowsTheSameMineAndFiresAsManyBulletsOnTheClient)
 {
-    qxServerRouter hostRouter;
-    qxNetServer server;
-    hostRouter.SetServer(&server);
-    ASSERT_TRUE(server.Start(u"127.0.0.1", 0, false));
-    qxServerNetwork hostNetwork(server);
+    qxWeaponLoopback session;
+    ASSERT_TRUE(session.Connect());
     qxCarWeaponPools hostGivers(world->GetEntityManager());
     hostGivers.AddKind(qxCarMine::kTypeId, [&] {
-        return std::make_unique<qxCarMine>(qxCarMineServices{&hostNetwork, video, audio, &world->GetMines()});
+        return std::make_unique<qxCarMine>(qxCarMineServices{&session.hostNetwork, video, audio, &world->GetMines()});
     });
     hostGivers.AddKind(qxCarMiniGun::kTypeId, [&] {
-        return std::make_unique<qxCarMiniGun>(
-            qxCarMiniGunServices{&hostNetwork, video, audio, &World(), &world->GetBullets(), &world->GetShells()});
+        return std::make_unique<qxCarMiniGun>(qxCarMiniGunServices{&session.hostNetwork, video, audio, &World(),
+                                                                   &world->GetBullets(), &world->GetShells()});
     });
 
     // The client's machine: its router is its scene, with projectile pools on a physics world of its own.
-    qxClientRouter clientRouter;
-    AllowCarWeaponMessagesFromHost(clientRouter.GetAllowList());
-    qxNetClient client;
-    clientRouter.SetClient(&client);
-    ASSERT_TRUE(client.Connect(u"127.0.0.1", server.GetPort()));
-    qxRecordingNetwork clientNetwork;
-    clientNetwork.client = true;
+    qxClientRouter& clientRouter = session.clientRouter;
     qxPhysicsWorld clientPhysics;
     qxProjectileServices projectiles;
     projectiles.physics = &clientPhysics;
@@ -54,22 +39,12 @@ TEST_F(qxCarMineGunTest, AFireOnTheHostThrowsTheSameMineAndFiresAsManyBulletsOnT
     qxShellPool clientShells(clientRouter, shellServices);
     qxCarWeaponPools clientGivers(clientRouter);
     clientGivers.AddKind(qxCarMine::kTypeId, [&] {
-        return std::make_unique<qxCarMine>(qxCarMineServices{&clientNetwork, nullptr, nullptr, &clientMines});
+        return std::make_unique<qxCarMine>(qxCarMineServices{&session.clientNetwork, nullptr, nullptr, &clientMines});
     });
     clientGivers.AddKind(qxCarMiniGun::kTypeId, [&] {
         return std::make_unique<qxCarMiniGun>(
-            qxCarMiniGunServices{&clientNetwork, nullptr, nullptr, nullptr, &clientBullets, &clientShells});
+            qxCarMiniGunServices{&session.clientNetwork, nullptr, nullptr, nullptr, &clientBullets, &clientShells});
     });
-
-    const auto pump = [&](const std::function<bool()>& done) {
-        for (int32_t i = 0; i < 2000 && !done(); ++i)
-        {
-            server.Update(0.01f);
-            client.Update(0.01f, true);
-        }
-        return done();
-    };
-    ASSERT_TRUE(pump([&] { return server.GetConnectionCount() == 1 && client.IsConnected(); }));
 
     // The client's copy stands for the same car seen on the client: it reads the host's car, which keeps the
     // host's weapon as its own.
@@ -88,7 +63,7 @@ TEST_F(qxCarMineGunTest, AFireOnTheHostThrowsTheSameMineAndFiresAsManyBulletsOnT
     const int32_t hostMinesBefore = world->GetMines().GetPool().GetLiveCount();
     hostDropper.Control(true, true, true, false);
     ASSERT_EQ(world->GetMines().GetPool().GetLiveCount(), hostMinesBefore + 1);
-    ASSERT_TRUE(pump([&] { return clientMines.GetPool().GetLiveCount() == 1; }));
+    ASSERT_TRUE(session.Pump([&] { return clientMines.GetPool().GetLiveCount() == 1; }));
     const qxBouncingProjectile& hostMine = *world->GetMines().GetPool().GetAll().back();
     const qxBouncingProjectile& clientMine = *clientMines.GetPool().GetAll().back();
     EXPECT_NEAR((hostMine.GetPosition() - clientMine.GetPosition()).Length(), 0.0f, 1e-4f);
@@ -100,7 +75,7 @@ TEST_F(qxCarMineGunTest, AFireOnTheHostThrowsTheSameMineAndFiresAsManyBulletsOnT
     auto* const clientGun = static_cast<qxCarMiniGun*>(mirror(hostGun, qxCarMiniGun::kTypeId));
     ASSERT_NE(clientGun, nullptr);
     hostGun.Control(true, true, false, false);
-    ASSERT_TRUE(pump([&] { return clientGun->firing != 0; }));
+    ASSERT_TRUE(session.Pump([&] { return clientGun->firing != 0; }));
     const int32_t hostBulletsBefore = world->GetBullets().GetPool().GetCreatedCount();
     for (int32_t i = 0; i < 100; ++i)
     {
@@ -114,12 +89,10 @@ TEST_F(qxCarMineGunTest, AFireOnTheHostThrowsTheSameMineAndFiresAsManyBulletsOnT
     EXPECT_GT(world->GetBullets().GetPool().GetCreatedCount(), hostBulletsBefore);
     EXPECT_GT(clientBullets.GetPool().GetCreatedCount(), 0);
     hostGun.Control(false, false, true, false);
-    ASSERT_TRUE(pump([&] { return clientGun->firing == 0; }));
-    EXPECT_TRUE(clientNetwork.sent.empty()) << "a client relays nothing";
+    ASSERT_TRUE(session.Pump([&] { return clientGun->firing == 0; }));
+    EXPECT_TRUE(session.clientNetwork.sent.empty()) << "a client relays nothing";
 
     car.SetWeapon(nullptr);
     clientGun->Attach(nullptr, false);
     clientDropper->Attach(nullptr, false);
-    clientRouter.SetClient(nullptr);
-    hostRouter.SetServer(nullptr);
 }

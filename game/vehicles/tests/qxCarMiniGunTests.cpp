@@ -3,6 +3,7 @@
 #include "qxCarMineGunFixture.h"
 
 #include "SampleModels.h"
+#include "qxOnePassShader.h"
 
 #include "audio/qxSoundInstance.h"
 #include "base/qxRandom.h"
@@ -10,7 +11,6 @@
 #include "effects/qxBullet.h"
 #include "effects/qxShell.h"
 #include "render/qxMeshInstance.h"
-#include "render/qxShader.h"
 #include "vehicles/qxCarWeaponMessages.h"
 
 #include <gtest/gtest.h>
@@ -23,18 +23,6 @@ int32_t BulletsMade(const qxBulletPool& bullets)
 {
     return bullets.GetPool().GetCreatedCount();
 }
-
-// Every material of the test draws in one pass (the recording device has no shader files).
-class qxOnePassGunShader : public qxShader
-{
-  public:
-    static constexpr int32_t kPass = 4;
-    int32_t FindStyleIndexById(uint32_t) override { return -2; }
-    bool BeginPass(int32_t, int32_t) override { return true; }
-    int32_t GetFragmentCount(int32_t, int32_t) override { return 1; }
-    bool ApplyFragment(int32_t, int32_t, int32_t) override { return true; }
-    uint32_t GetPassMask(uint32_t) const override { return 1u << kPass; }
-};
 
 // The engine's generator: state x 214013 + 2531011, values the state's bits 16 to 30.
 uint32_t NextState(uint32_t state)
@@ -312,7 +300,7 @@ TEST_F(qxCarMineGunTest, ARepeatedScriptGiftOfTheChainGunIsArmedSilently)
 TEST_F(qxCarMineGunTest, DrawingTheGunTurnsItsBarrelsAndTakesNoNumbersFromTheSimulation)
 {
     ASSERT_TRUE(WriteSampleModels());
-    video->onLoadShader = [](const qxString&) -> qxShader* { return new qxOnePassGunShader; };
+    video->onLoadShader = [](const qxString&) -> qxShader* { return new qxOnePassShader; };
     qxCar& car = SpawnDriven();
     qxCarMiniGun& gun = GiveGun(car);
     qxMeshInstance& model = *gun.GetModel();
@@ -322,8 +310,8 @@ TEST_F(qxCarMineGunTest, DrawingTheGunTurnsItsBarrelsAndTakesNoNumbersFromTheSim
     car.visible = 1;
     car.hidden = 0;
     qxRenderPayload render;
-    render.pass = qxOnePassGunShader::kPass;
-    render.passMask = 1 << qxOnePassGunShader::kPass;
+    render.pass = qxOnePassShader::kPass;
+    render.passMask = 1 << qxOnePassShader::kPass;
 
     const int32_t first = RandomInt15();
     const int32_t second = RandomInt15();

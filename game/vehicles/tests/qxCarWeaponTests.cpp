@@ -1,8 +1,8 @@
 // The weapons' base without a world: the fire records' wire forms and their checks, the routers' allow-lists,
 // the givers and their pools, and the relay of fire records (a recording network stands for the host's peers).
 #include "qxCarFixture.h"
-#include "qxServerNetwork.h"
 #include "qxTestWeapon.h"
+#include "qxWeaponLoopback.h"
 
 #include "net/qxClientRouter.h"
 #include "net/qxNetAllowList.h"
@@ -262,34 +262,14 @@ TEST_F(qxCarWeaponPoolTest, AHostRelaysEachFireRecordToItsPeersAndThenActsOnItOn
 
 TEST(qxCarWeaponLoopback, AFireOnTheHostReachesTheClientsCopyUnderTheSameHandle)
 {
-    qxServerRouter hostRouter;
-    qxNetServer server;
-    hostRouter.SetServer(&server);
-    ASSERT_TRUE(server.Start(u"127.0.0.1", 0, false));
-    qxServerNetwork hostNetwork(server);
-    qxCarWeaponPools hostGivers(hostRouter);
-    hostGivers.AddKind(qxFiringTestWeapon::kTypeId, [&] { return std::make_unique<qxFiringTestWeapon>(&hostNetwork); });
-
-    qxClientRouter clientRouter;
-    AllowCarWeaponMessagesFromHost(clientRouter.GetAllowList());
-    qxNetClient client;
-    clientRouter.SetClient(&client);
-    ASSERT_TRUE(client.Connect(u"127.0.0.1", server.GetPort()));
-    qxRecordingNetwork clientNetwork;
-    clientNetwork.client = true;
-    qxCarWeaponPools clientGivers(clientRouter);
+    qxWeaponLoopback session;
+    ASSERT_TRUE(session.Connect());
+    qxCarWeaponPools hostGivers(session.hostRouter);
+    hostGivers.AddKind(qxFiringTestWeapon::kTypeId,
+                       [&] { return std::make_unique<qxFiringTestWeapon>(&session.hostNetwork); });
+    qxCarWeaponPools clientGivers(session.clientRouter);
     clientGivers.AddKind(qxFiringTestWeapon::kTypeId,
-                         [&] { return std::make_unique<qxFiringTestWeapon>(&clientNetwork); });
-
-    const auto pump = [&](const std::function<bool()>& done) {
-        for (int32_t i = 0; i < 2000 && !done(); ++i)
-        {
-            server.Update(0.01f);
-            client.Update(0.01f, true);
-        }
-        return done();
-    };
-    ASSERT_TRUE(pump([&] { return server.GetConnectionCount() == 1 && client.IsConnected(); }));
+                         [&] { return std::make_unique<qxFiringTestWeapon>(&session.clientNetwork); });
 
     auto* const hostWeapon =
         static_cast<qxFiringTestWeapon*>(hostGivers.GiveNewHandle(qxFiringTestWeapon::kTypeId, nullptr, 1));
@@ -300,9 +280,7 @@ TEST(qxCarWeaponLoopback, AFireOnTheHostReachesTheClientsCopyUnderTheSameHandle)
 
     hostWeapon->Control(true, true, false, false);
     EXPECT_EQ(hostWeapon->fired, std::vector<int32_t>{77});
-    ASSERT_TRUE(pump([&] { return !clientWeapon->fired.empty(); }));
+    ASSERT_TRUE(session.Pump([&] { return !clientWeapon->fired.empty(); }));
     EXPECT_EQ(clientWeapon->fired, std::vector<int32_t>{77}) << "the same record on the client";
-    EXPECT_TRUE(clientNetwork.sent.empty()) << "a client relays nothing";
-    clientRouter.SetClient(nullptr);
-    hostRouter.SetServer(nullptr);
+    EXPECT_TRUE(session.clientNetwork.sent.empty()) << "a client relays nothing";
 }
