@@ -263,13 +263,13 @@ TEST_F(qxCarWeaponPoolTest, AHostRelaysEachFireRecordToItsPeersAndThenActsOnItOn
 TEST(qxCarWeaponLoopback, AFireOnTheHostReachesTheClientsCopyUnderTheSameHandle)
 {
     qxWeaponLoopback session;
-    ASSERT_TRUE(session.Connect());
     qxCarWeaponPools hostGivers(session.hostRouter);
     hostGivers.AddKind(qxFiringTestWeapon::kTypeId,
                        [&] { return std::make_unique<qxFiringTestWeapon>(&session.hostNetwork); });
     qxCarWeaponPools clientGivers(session.clientRouter);
     clientGivers.AddKind(qxFiringTestWeapon::kTypeId,
                          [&] { return std::make_unique<qxFiringTestWeapon>(&session.clientNetwork); });
+    ASSERT_TRUE(session.Connect());
 
     auto* const hostWeapon =
         static_cast<qxFiringTestWeapon*>(hostGivers.GiveNewHandle(qxFiringTestWeapon::kTypeId, nullptr, 1));

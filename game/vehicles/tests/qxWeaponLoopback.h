@@ -1,20 +1,20 @@
-// A real session on loopback in one process for the weapons' tests: the host's server and router, the client's
-// router (taking the fire records from the host) and connection, the host's network that sends to the peers
-// through the server, and a recording network for the client's weapons, which must relay nothing.
+// A real network session inside one process for the weapons' tests: a server with its router (the host) and a
+// client with its router on loopback, the client's allow-list taking the fire records. Records a weapon on
+// the host sends to its peers go out through the server; the client's side records what it would send.
 #pragma once
 
 #include "qxCarFixture.h"
 
 #include "net/qxClientRouter.h"
+#include "net/qxNetAllowList.h"
 #include "net/qxNetClient.h"
 #include "net/qxNetServer.h"
 #include "net/qxServerRouter.h"
-#include "script/qxScriptServices.h"
 #include "vehicles/qxCarWeaponMessages.h"
 
 #include <functional>
 
-// The host's side: records to the peers go out through its server, reliably, to every connection.
+// The host's side of a real session: records to the peers go out through its server.
 class qxServerNetwork : public qxScriptNetwork
 {
   public:
@@ -39,19 +39,22 @@ struct qxWeaponLoopback
         clientRouter.SetClient(nullptr);
         hostRouter.SetServer(nullptr);
     }
+    qxWeaponLoopback(const qxWeaponLoopback&) = delete;
+    qxWeaponLoopback& operator=(const qxWeaponLoopback&) = delete;
 
-    // The server listens, the client connects and both see the connection; false when they never meet.
+    // Starts the server, connects the client and waits until both see the connection.
     bool Connect()
     {
         hostRouter.SetServer(&server);
+        if (!server.Start(u"127.0.0.1", 0, false))
+            return false;
         AllowCarWeaponMessagesFromHost(clientRouter.GetAllowList());
         clientRouter.SetClient(&client);
-        if (!server.Start(u"127.0.0.1", 0, false) || !client.Connect(u"127.0.0.1", server.GetPort()))
-            return false;
-        return Pump([this] { return server.GetConnectionCount() == 1 && client.IsConnected(); });
+        return client.Connect(u"127.0.0.1", server.GetPort()) &&
+               Pump([&] { return server.GetConnectionCount() == 1 && client.IsConnected(); });
     }
 
-    // Both ends run until the condition holds (or long enough to be sure it never will).
+    // Runs both ends until done (or a bounded number of rounds); whether it is done.
     bool Pump(const std::function<bool()>& done)
     {
         for (int32_t i = 0; i < 2000 && !done(); ++i)
