@@ -563,6 +563,41 @@ bool WriteSampleModels()
         if (!WriteFile(name, SampleMeshBytes(SampleBlockMesh(vertices, indices, shader, texture, false), 4)))
             return false;
     }
+    // The car's chain gun, pointing along -z: a housing, the barrels that turn about the gun's axis (node
+    // "vulcan_rotate") and the muzzle flame in front of them (node "vulcan_flame"), one group each.
+    {
+        std::vector<qxSkinVertex> vertices;
+        std::vector<int32_t> indices;
+        std::vector<std::pair<qxRange, qxRange>> ranges;
+        const qxBox blocks[] = {{{0.0f, 0.0f, 0.0f}, {2.0f, 2.0f, 4.0f}},
+                                {{0.0f, 0.0f, -6.0f}, {1.0f, 1.0f, 6.0f}},
+                                {{0.0f, 0.0f, -2.0f}, {1.5f, 1.5f, 2.0f}}};
+        for (const qxBox& block : blocks)
+        {
+            const auto firstVertex = static_cast<int32_t>(vertices.size());
+            const auto firstIndex = static_cast<int32_t>(indices.size());
+            AddSampleBlock(block, 0, vertices, indices);
+            ranges.push_back({{firstVertex, static_cast<int32_t>(vertices.size()) - firstVertex},
+                              {firstIndex, static_cast<int32_t>(indices.size()) - firstIndex}});
+        }
+        qxMeshData gun = SampleBlockMesh(vertices, indices, u"qxMesh.QXS", u"Box.QXT", false);
+        gun.groups.clear();
+        gun.nodes.clear();
+        const qxVector3 places[] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -4.0f}, {0.0f, 0.0f, -16.0f}};
+        const char16_t* const names[] = {u"Root", u"vulcan_rotate", u"vulcan_flame"};
+        for (size_t i = 0; i < std::size(blocks); ++i)
+        {
+            qxMeshGroupData& group = gun.groups.emplace_back();
+            group.box = blocks[i];
+            group.batches.push_back({0, 0, ranges[i].first, ranges[i].second});
+            qxMeshNode& node = gun.nodes.emplace_back();
+            node.name = names[i];
+            node.position = places[i];
+            node.group = static_cast<int32_t>(i);
+        }
+        if (!WriteFile(u"Models\\Chaingun.QXM", SampleMeshBytes(gun, 4)))
+            return false;
+    }
     // The renderer's sample body, which is also a small pedestrian type: its walk, and the wave that stands in
     // for the other moves a type must have.
     const qxString path(u"Pedestrians\\Sample\\");

@@ -229,6 +229,12 @@ bool WriteSampleSounds()
         {u"Audio\\Flamer_Active.WAV", 22050, 0.3, RisingChirp, 400.0}, {u"Audio\\FlamerFire.WAV", 22050, 1.0, Noise, 1.2},
         {u"Audio\\Airstrike_Active.WAV", 22050, 0.3, Beep, 740.0},
         {u"Audio\\Airstrike_Start.WAV", 22050, 0.8, FallingChirp, 1200.0},
+        // The mine dropper and the chain gun: armed, a mine thrown, the gun spinning up, firing and winding down.
+        {u"Audio\\Mine_Active.WAV", 22050, 0.3, RisingChirp, 400.0}, {u"Audio\\MineFire.WAV", 22050, 0.2, Noise, 20.0},
+        {u"Audio\\Chain_Active.WAV", 22050, 0.3, RisingChirp, 600.0},
+        {u"Audio\\Chain_Start.WAV", 22050, 0.4, RisingChirp, 150.0},
+        {u"Audio\\Chain_Fire.WAV", 22050, 0.5, Noise, 60.0},
+        {u"Audio\\Chain_End.WAV", 22050, 0.5, FallingChirp, 300.0},
         // Spent shells landing: two small metallic ticks.
         {u"Audio\\Shell1.WAV", 22050, 0.08, Beep, 3200.0},   {u"Audio\\Shell2.WAV", 22050, 0.08, Beep, 2700.0},
         // The city's ambient sound spots: one file loops, two play now and then.

@@ -456,6 +456,11 @@ bool WriteSampleTextures()
         !WriteFile(u"Textures\\Brass.QXT", SampleQxt(OneLevel(0, 8, 8, Solid(8, 8, 200, 160, 60)))))
         return false;
 
+    // Weapon icons of the HUD: a dark disc for the mine dropper, a gunmetal bar for the chain gun.
+    if (!WriteFile(u"Textures\\Hud_Mine.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 60, 70, 40)))) ||
+        !WriteFile(u"Textures\\Hud_ChainGun.QXT", SampleQxt(OneLevel(0, 32, 16, Solid(32, 16, 90, 95, 105)))))
+        return false;
+
     // The mini-map the session loads for the driver HUD: its round mask, the city map, the border and the dot.
     const SampleQxtImage mapMask = OneLevel(0, 128, 128, Disc(128));
     const SampleQxtImage mapDot = OneLevel(0, 8, 8, Disc(8));

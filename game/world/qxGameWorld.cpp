@@ -41,6 +41,8 @@
 #include "vehicles/qxCarAirStrike.h"
 #include "vehicles/qxCarFlamer.h"
 #include "vehicles/qxCarMessages.h"
+#include "vehicles/qxCarMiniGun.h"
+#include "vehicles/qxCarMine.h"
 #include "vehicles/qxCarWeaponMessages.h"
 #include "vehicles/qxCarWeaponPools.h"
 #include "vehicles/qxEntityCamera.h"
@@ -262,16 +264,23 @@ void qxGameWorld::CreateSharedObjects()
     m_missiles = std::make_unique<qxGuidedProjectilePool>(*m_entities, projectiles, Guided::Missile);
     m_rockets = std::make_unique<qxGuidedProjectilePool>(*m_entities, projectiles, Guided::Rocket);
     m_carWeapons = std::make_unique<qxCarWeaponPools>(*m_entities);
-    // The weapons ask the session's role at each fire record; the factories own the asker.
-    auto flamerNetwork = std::make_shared<qxGameWorldNetwork>(this);
-    auto flameModel = std::make_shared<qxCarFlamerModel>(&m_video, &m_world);
-    m_carWeapons->AddKind(qxCarFlamer::kTypeId, [this, audio, physics, flamerNetwork, flameModel] {
-        return std::make_unique<qxCarFlamer>(
-            qxCarFlamerServices{flamerNetwork.get(), audio, &m_video, physics, flameModel});
+    // The weapons ask the world at each fire whether this machine hosts.
+    m_weaponNetwork = std::make_unique<qxGameWorldNetwork>(this);
+    m_carWeapons->AddKind(qxCarMine::kTypeId, [this, audio] {
+        return std::make_unique<qxCarMine>(qxCarMineServices{m_weaponNetwork.get(), &m_video, audio, m_mines.get()});
     });
-    m_carWeapons->AddKind(qxCarAirStrike::kTypeId, [this, audio, flamerNetwork] {
+    m_carWeapons->AddKind(qxCarMiniGun::kTypeId, [this, audio] {
+        return std::make_unique<qxCarMiniGun>(qxCarMiniGunServices{m_weaponNetwork.get(), &m_video, audio, &m_world,
+                                                                   m_bullets.get(), m_shells.get()});
+    });
+    auto flameModel = std::make_shared<qxCarFlamerModel>(&m_video, &m_world);
+    m_carWeapons->AddKind(qxCarFlamer::kTypeId, [this, audio, physics, flameModel] {
+        return std::make_unique<qxCarFlamer>(
+            qxCarFlamerServices{m_weaponNetwork.get(), audio, &m_video, physics, flameModel});
+    });
+    m_carWeapons->AddKind(qxCarAirStrike::kTypeId, [this, audio] {
         return std::make_unique<qxCarAirStrike>(
-            qxCarAirStrikeServices{flamerNetwork.get(), m_airstrikes.get(), audio, &m_video});
+            qxCarAirStrikeServices{m_weaponNetwork.get(), m_airstrikes.get(), audio, &m_video});
     });
 }
 

@@ -40,6 +40,7 @@ class qxEntityManager;
 class qxExplosionMaker;
 class qxExplosionPool;
 class qxFirePool;
+class qxGameWorldNetwork;
 class qxGuidedProjectilePool;
 class qxFont;
 class qxGame;
@@ -347,6 +348,8 @@ class qxGameWorld : public qxMLP, public qxResetListener
     std::unique_ptr<qxBouncingProjectilePool> m_mines;
     std::unique_ptr<qxGuidedProjectilePool> m_missiles;
     std::unique_ptr<qxGuidedProjectilePool> m_rockets;
+    // Before the weapons, which hold it.
+    std::unique_ptr<qxGameWorldNetwork> m_weaponNetwork;
     std::unique_ptr<qxCarWeaponPools> m_carWeapons;
     std::array<std::unique_ptr<qxFont>, static_cast<size_t>(qxGameFont::Count)> m_fonts;
 };

@@ -99,8 +99,10 @@ TEST_F(SampleFolderTest, EveryNamedSoundDecodesAndIsHeard)
     InstallSoundLoaders(device.GetSoundFactory());
     qxLogCapture log(0);
     for (const char* name :
-         {"Menu.WAV", "MenuMove.WAV", "Click.WAV", "Back.WAV", "False.WAV", "Slider.WAV", "MouseOver.wav", "click.wav",
-          "false.wav", "Console.WAV", "MessageBeep.WAV", "Cash.WAV", "Repair.WAV", "Respect.WAV", "Plons.WAV"})
+         {"Menu.WAV",        "MenuMove.WAV",   "Click.WAV",    "Back.WAV",        "False.WAV",       "Slider.WAV",
+          "MouseOver.wav",   "click.wav",      "false.wav",    "Console.WAV",     "MessageBeep.WAV", "Cash.WAV",
+          "Repair.WAV",      "Respect.WAV",    "Plons.WAV",    "Mine_Active.WAV", "MineFire.WAV",    "Chain_Active.WAV",
+          "Chain_Start.WAV", "Chain_Fire.WAV", "Chain_End.WAV"})
     {
         qxSoundInstance* const sound = device.CreateSound(name, false, false, false);
         const qxSoundData* const data = sound->Channel().data;
