@@ -225,6 +225,11 @@ bool WriteSampleSounds()
         {u"Audio\\GrenadeHit1.WAV", 22050, 0.12, Noise, 50.0}, {u"Audio\\GrenadeHit2.WAV", 22050, 0.1, Beep, 950.0},
         {u"Audio\\MineHit1.WAV", 22050, 0.15, Beep, 520.0},    {u"Audio\\Missile_Loop.WAV", 22050, 1.0, Noise, 0.5},
         {u"Audio\\Rocket_Loop.WAV", 22050, 0.8, Noise, 0.8},
+        // The launchers: armed (a rising chirp), and each launch (a short rush).
+        {u"Audio\\Rocket_Active.WAV", 22050, 0.3, RisingChirp, 400.0},
+        {u"Audio\\Missile_Active.WAV", 22050, 0.4, RisingChirp, 250.0},
+        {u"Audio\\Rocket_Start.WAV", 22050, 0.4, Noise, 12.0},
+        {u"Audio\\Missile_Start.WAV", 22050, 0.6, Noise, 8.0},
         // Spent shells landing: two small metallic ticks.
         {u"Audio\\Shell1.WAV", 22050, 0.08, Beep, 3200.0},   {u"Audio\\Shell2.WAV", 22050, 0.08, Beep, 2700.0},
         // The city's ambient sound spots: one file loops, two play now and then.

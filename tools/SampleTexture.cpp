@@ -451,6 +451,11 @@ bool WriteSampleTextures()
         !WriteFile(u"Textures\\Brass.QXT", SampleQxt(OneLevel(0, 8, 8, Solid(8, 8, 200, 160, 60)))))
         return false;
 
+    // The launchers' HUD icons: an orange disc for the rocket pods, a red one for the homing missile.
+    if (!WriteFile(u"Textures\\Hud_Rocket.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 255, 140, 20)))) ||
+        !WriteFile(u"Textures\\Hud_Missile.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 220, 30, 30)))))
+        return false;
+
     // The mini-map the session loads for the driver HUD: its round mask, the city map, the border and the dot.
     const SampleQxtImage mapMask = OneLevel(0, 128, 128, Disc(128));
     const SampleQxtImage mapDot = OneLevel(0, 8, 8, Disc(8));

@@ -37,8 +37,11 @@
 #include "physics/qxPhysicsWorld.h"
 #include "render/qxMeshInstance.h"
 #include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarWeaponMessages.h"
+#include "vehicles/qxCarMissile.h"
+#include "vehicles/qxCarRocket.h"
 #include "vehicles/qxCarWeaponPools.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxEnvironment.h"
@@ -259,6 +262,15 @@ void qxGameWorld::CreateSharedObjects()
     m_missiles = std::make_unique<qxGuidedProjectilePool>(*m_entities, projectiles, Guided::Missile);
     m_rockets = std::make_unique<qxGuidedProjectilePool>(*m_entities, projectiles, Guided::Rocket);
     m_carWeapons = std::make_unique<qxCarWeaponPools>(*m_entities);
+    // The launchers relay their launch records through the world's own router when it hosts.
+    const auto launcherNetwork = std::make_shared<qxGameWorldNetwork>(this);
+    const auto launcher = [this, launcherNetwork, audio](qxGuidedProjectilePool& pool) {
+        return qxCarLauncherServices{launcherNetwork.get(), audio, &m_video, &pool};
+    };
+    m_carWeapons->AddKind(qxCarRocket::kTypeId,
+                          [=, this] { return std::make_unique<qxCarRocket>(launcher(*m_rockets)); });
+    m_carWeapons->AddKind(qxCarMissile::kTypeId,
+                          [=, this] { return std::make_unique<qxCarMissile>(launcher(*m_missiles)); });
 }
 
 qxViewRay* qxGameWorld::GetViewRay()
