@@ -69,7 +69,11 @@ void qxCarRocket::OnUpdate(void* payload, int32_t size, int32_t)
         return;
     const float dt = static_cast<const qxStepPayload*>(payload)->seconds;
     for (Pod& pod : m_pods)
-        pod.reload = std::max(pod.reload - dt, 0.0f);
+    {
+        // 75 steps of 1/75 s leave a rounding crumb of the second: that is a reloaded pod, not one step more.
+        const float left = pod.reload - dt;
+        pod.reload = left > kReloadCrumb ? left : 0.0f;
+    }
     // A wrecked car lets its next ready pod go and empties the rest. A client waits for the host's record
     // and its announcement that the pods are gone.
     const qxCar* const car = GetCar();
@@ -80,6 +84,18 @@ void qxCarRocket::OnUpdate(void* payload, int32_t size, int32_t)
     }
 }
 
+std::vector<size_t> qxCarRocket::GetShownPods() const
+{
+    std::vector<size_t> shown;
+    for (size_t i = 0; i < m_pods.size() && static_cast<int32_t>(shown.size()) < m_rocketsLeft; ++i)
+    {
+        const size_t index = (i + static_cast<size_t>(m_launchCount)) % m_pods.size();
+        if (m_pods[index].reload == 0.0f)
+            shown.push_back(index);
+    }
+    return shown;
+}
+
 void qxCarRocket::OnRender(void* payload, int32_t size, int32_t)
 {
     if (size < static_cast<int32_t>(sizeof(qxRenderPayload)) || m_rocketsLeft <= 0 || m_pods.empty())
@@ -87,16 +103,8 @@ void qxCarRocket::OnRender(void* payload, int32_t size, int32_t)
     const auto& render = *static_cast<const qxRenderPayload*>(payload);
     if (!ReadyToDraw(render))
         return;
-    // From the next pod on, one rocket in every pod that is not reloading, as many as are left.
-    int32_t drawn = 0;
-    for (size_t i = 0; i < m_pods.size() && drawn < m_rocketsLeft; ++i)
-    {
-        const Pod& pod = m_pods[(i + static_cast<size_t>(m_launchCount)) % m_pods.size()];
-        if (pod.reload != 0.0f)
-            continue;
-        DrawOnMount(render, {pod.start, pod.direction});
-        ++drawn;
-    }
+    for (const size_t index : GetShownPods())
+        DrawOnMount(render, {m_pods[index].start, m_pods[index].direction});
 }
 
 void qxCarRocket::OnWeaponFire(void* payload, int32_t size, int32_t extra)

@@ -17,7 +17,8 @@ class qxCarRocket : public qxCarLauncher
 
   public:
     static constexpr int32_t kRocketsPerPod = 2;
-    static constexpr float kReload = 1.0f; // seconds a pod waits after its launch
+    static constexpr float kReload = 1.0f;       // seconds a pod waits after its launch
+    static constexpr float kReloadCrumb = 1e-4f; // seconds; less left is float rounding of the steps
 
     struct Pod
     {
@@ -42,6 +43,9 @@ class qxCarRocket : public qxCarLauncher
     int32_t GetRocketsLeft() const { return m_rocketsLeft; }
     int32_t GetLaunchCount() const { return m_launchCount; }
     const std::vector<Pod>& GetPods() const { return m_pods; }
+    // The pods that show a rocket on the car: from the next pod on, every pod that is not reloading, as many
+    // as there are rockets left.
+    std::vector<size_t> GetShownPods() const;
 
   private:
     void OnUpdate(void* payload, int32_t size, int32_t extra);

@@ -37,6 +37,7 @@ TEST_F(qxLauncherTest, ThreeMountsGiveSixRocketsLaunchedFromThePodsInTurnOneSeco
     EXPECT_EQ(sounds.played.front().farDistance, 250.0f);
 
     const std::vector<size_t> expectedPods = {0, 1, 2, 0, 1, 2};
+    EXPECT_EQ(pods.GetShownPods(), (std::vector<size_t>{0, 1, 2}));
     for (size_t shot = 0; shot < expectedPods.size(); ++shot)
     {
         pods.Control(true, true, false, false);
@@ -50,6 +51,9 @@ TEST_F(qxLauncherTest, ThreeMountsGiveSixRocketsLaunchedFromThePodsInTurnOneSeco
         EXPECT_TRUE(found) << "shot " << shot << " leaves pod " << expectedPods[shot] + 1;
         EXPECT_EQ(pods.GetRocketsLeft(), static_cast<int32_t>(5 - shot));
         EXPECT_FLOAT_EQ(pods.GetAmmoFraction(), static_cast<float>(5 - shot) / 6.0f);
+        // On the car: a rocket in each pod but the one reloading, from the next pod on, no more than are left.
+        const std::vector<std::vector<size_t>> shownAfter = {{1, 2}, {2, 0}, {0, 1}, {1, 2}, {2}, {}};
+        EXPECT_EQ(pods.GetShownPods(), shownAfter[shot]) << "shot " << shot;
         Tick(pods, 1.0f);
     }
     EXPECT_EQ(sounds.Count("Rocket_Start.WAV"), 6);
@@ -79,17 +83,18 @@ TEST_F(qxLauncherTest, APressWhileThePodReloadsLaunchesNothingAndKeepsTheRocket)
 
     struct Press
     {
-        float after; // seconds of updates before the press
+        int32_t steps; // updates of 1/75 s before the press
         size_t rockets;
         int32_t left;
     };
-    // The timer counts 75 steps of 1/75 s down to 0, so the pod is ready again after one second.
-    const Press presses[] = {{0.5f, 1, 1}, {0.4f, 1, 1}, {0.1f, 2, 0}};
+    // Ready again after exactly one second: 75 steps, not 76 for the rounding of 75 x 1/75.
+    const Press presses[] = {{37, 1, 1}, {37, 1, 1}, {1, 2, 0}};
     for (const Press& press : presses)
     {
-        Tick(pods, press.after);
+        for (int32_t i = 0; i < press.steps; ++i)
+            Tick(pods, kStep);
         pods.Control(true, true, false, false);
-        EXPECT_EQ(Rockets().size(), press.rockets) << "after " << press.after;
+        EXPECT_EQ(Rockets().size(), press.rockets) << "after " << press.steps << " more steps";
         EXPECT_EQ(pods.GetRocketsLeft(), press.left);
     }
     EXPECT_EQ(network.sent.size(), sent + 1) << "a refused launch never crosses the network";
