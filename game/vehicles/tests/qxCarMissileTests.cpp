@@ -3,10 +3,13 @@
 // loopback, where the host's launch puts the same projectile into the client's own pools.
 #include "qxLauncherFixture.h"
 
+#include "SampleModels.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"
 #include "net/qxNetServer.h"
 #include "net/qxServerRouter.h"
+#include "render/qxShader.h"
+#include "render/qxShaderParams.h"
 #include "script/qxScriptServices.h"
 #include "vehicles/qxCarWeaponMessages.h"
 #include "world/qxGameWorld.h"
@@ -192,4 +195,93 @@ TEST_F(qxLauncherTest, ALaunchOnTheHostPutsTheSameProjectileIntoTheClientsPools)
     clientRouter.SetClient(nullptr);
     hostRouter->SetServer(nullptr);
     world->SetServer(nullptr, nullptr);
+}
+
+namespace
+{
+
+// A material drawn in one pass only.
+class qxLauncherTestShader : public qxShader
+{
+  public:
+    static constexpr int32_t kPass = 4;
+    int32_t FindStyleIndexById(uint32_t) override { return -2; }
+    bool BeginPass(int32_t, int32_t) override { return true; }
+    int32_t GetFragmentCount(int32_t, int32_t) override { return 1; }
+    bool ApplyFragment(int32_t, int32_t, int32_t) override { return true; }
+    uint32_t GetPassMask(uint32_t) const override { return 1u << kPass; }
+};
+
+} // namespace
+
+TEST_F(qxLauncherTest, TheProjectilesStillOnTheCarAreDrawnOnTheirMountsUnfadedWhileTheCarIsSeen)
+{
+    folder.Write("Models/Rocket.QXM", SampleMeshBytes(SampleUnitSphereMesh(), 4));
+    folder.Write("Models/HMissile.QXM", SampleMeshBytes(SampleUnitSphereMesh(), 4));
+    video->onLoadShader = [](const qxString&) -> qxShader* { return new qxLauncherTestShader; };
+    // Each draw: where it is put, and the mesh's "AlphaFader".
+    struct Draw
+    {
+        qxVector3 at;
+        float fader;
+    };
+    std::vector<Draw> draws;
+    const int32_t worldId = RegisterShaderParamName(u"World");
+    const int32_t faderId = RegisterShaderParamName(u"AlphaFader");
+    video->onDrawIndexed = [&] {
+        const qxShaderParam* const world = video->GetBoundShader()->FindParamInChain(worldId);
+        const qxShaderParam* const fader = video->GetBoundShader()->FindParamInChain(faderId);
+        ASSERT_NE(world, nullptr);
+        ASSERT_NE(fader, nullptr);
+        const qxMatrix m = static_cast<const qxMatrix*>(world->value.pointer)->Transposed();
+        draws.push_back({{m.m[3][0], m.m[3][1], m.m[3][2]}, fader->value.number});
+    };
+    qxProjectileServices services;
+    services.video = video;
+    services.params = &World();
+    qxGuidedProjectilePool rockets(world->GetEntityManager(), services, qxGuidedProjectilePool::Kind::Rocket);
+    qxGuidedProjectilePool missiles(world->GetEntityManager(), services, qxGuidedProjectilePool::Kind::Missile);
+
+    qxCar& car = DrivenCar();
+    qxCarRocket pods({nullptr, nullptr, nullptr, &rockets});
+    qxCarMissile launcher({nullptr, nullptr, nullptr, &missiles});
+    const auto render = [&](qxMessageReceiver& weapon) {
+        draws.clear();
+        qxRenderPayload payload;
+        payload.pass = qxLauncherTestShader::kPass;
+        payload.passMask = 1 << qxLauncherTestShader::kPass;
+        weapon.Handle(qxRender, &payload, static_cast<int32_t>(sizeof payload), 0);
+        return draws.size();
+    };
+    const auto at = [&](size_t draw, const qxVector3& mountStart) {
+        return (draws[draw].at - StartOf(car, mountStart)).Length() < 1e-3f;
+    };
+    const std::vector<qxWeaponMount>& mounts = car.GetType().rocketMounts;
+    ASSERT_EQ(mounts.size(), 2u);
+
+    pods.Attach(&car, false);
+    launcher.Attach(&car, false);
+    car.visible = 0;
+    EXPECT_EQ(render(pods), 0u) << "a car out of view shows nothing";
+    car.visible = 1;
+    car.hidden = 1;
+    EXPECT_EQ(render(launcher), 0u) << "nor does one hidden while its light draws";
+    car.hidden = 0;
+
+    ASSERT_EQ(render(pods), 2u);
+    EXPECT_TRUE(at(0, mounts[0].start) && at(1, mounts[1].start));
+    EXPECT_EQ(draws[0].fader, 0.0f);
+    pods.Control(true, true, false, false);
+    ASSERT_EQ(render(pods), 1u) << "the first pod reloads";
+    EXPECT_TRUE(at(0, mounts[1].start));
+    ASSERT_EQ(render(launcher), 1u);
+    EXPECT_TRUE(at(0, car.GetType().missileStart));
+    EXPECT_EQ(draws[0].fader, 0.0f);
+    launcher.Control(true, true, false, false);
+    EXPECT_EQ(render(launcher), 0u) << "gone once launched";
+
+    pods.Attach(nullptr, false);
+    launcher.Attach(nullptr, false);
+    video->onDrawIndexed = nullptr;
+    video->onLoadShader = nullptr;
 }
