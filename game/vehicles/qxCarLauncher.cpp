@@ -18,12 +18,20 @@
 qxCarLauncher::qxCarLauncher(const qxCarLauncherServices& services, const qxString& hudIcon)
     : qxCarWeapon(services.network), m_services(services)
 {
+    QX_REGISTER_MESSAGE(qxCarWeaponFire::kMessageId, OnWeaponFire);
     SetHudIcon(hudIcon);
     if (m_services.video != nullptr)
         m_hudTexture.reset(m_services.video->GetTexture(hudIcon));
 }
 
 qxCarLauncher::~qxCarLauncher() = default;
+
+void qxCarLauncher::OnWeaponFire(void* payload, int32_t size, int32_t extra)
+{
+    int32_t command = 0;
+    if (AcceptsFire(extra) && DecodeInt32Record(payload, size, command))
+        Fire();
+}
 
 bool qxCarLauncher::BuildRecord(qxLaunchFire& record, bool forcedTargetFirst) const
 {

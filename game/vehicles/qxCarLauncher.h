@@ -31,6 +31,7 @@ struct qxCarLauncherServices
 class qxCarLauncher : public qxCarWeapon
 {
     QX_DECLARE_CLASS(qxCarLauncher)
+    QX_DECLARE_MESSAGE_MAP(qxCarLauncher, qxCarWeapon)
 
   public:
     static constexpr float kArmingNear = 100.0f;
@@ -42,6 +43,11 @@ class qxCarLauncher : public qxCarWeapon
     ~qxCarLauncher() override;
 
     qxTexture* GetHudTexture() const { return m_hudTexture.get(); }
+
+    // Decides a launch and sends its record (relayed to the peers when hosting); the kinds say when it is
+    // refused. The AI driver calls it directly; qxCarWeaponFire calls it whatever its command, since to a
+    // launcher there is nothing to stop.
+    virtual void Fire() = 0;
 
   protected:
     // The launch record of the car's pose and its driver's aim and target (the forced target before it when
@@ -64,6 +70,8 @@ class qxCarLauncher : public qxCarWeapon
     const qxCarLauncherServices& GetServices() const { return m_services; }
 
   private:
+    void OnWeaponFire(void* payload, int32_t size, int32_t extra);
+
     qxCarLauncherServices m_services;
     std::unique_ptr<qxTexture> m_hudTexture;
 };

@@ -10,7 +10,6 @@ qxCarMissile::qxCarMissile(const qxCarLauncherServices& services) : qxCarLaunche
 {
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
     QX_REGISTER_MESSAGE(qxRender, OnRender);
-    QX_REGISTER_MESSAGE(qxCarWeaponFire::kMessageId, OnWeaponFire);
     QX_REGISTER_MESSAGE(qxMissileFire::kMessageId, OnMissileFire);
 }
 
@@ -61,14 +60,6 @@ void qxCarMissile::OnRender(void* payload, int32_t size, int32_t)
     const auto& render = *static_cast<const qxRenderPayload*>(payload);
     if (ReadyToDraw(render))
         DrawOnMount(render, Mount());
-}
-
-void qxCarMissile::OnWeaponFire(void* payload, int32_t size, int32_t extra)
-{
-    // Whatever the command: to a launcher it is an order to fire.
-    int32_t command = 0;
-    if (AcceptsFire(extra) && DecodeInt32Record(payload, size, command))
-        Fire();
 }
 
 void qxCarMissile::OnMissileFire(void* payload, int32_t size, int32_t extra)

@@ -22,14 +22,13 @@ class qxCarMissile : public qxCarLauncher
 
     // Sends the launch record (relayed to the peers when hosting). Nothing without a driver or once the
     // missile left: one pickup, one missile, however often the order comes before the car lets it go.
-    void Fire();
+    void Fire() override;
 
     uint8_t launched = 0;
 
   private:
     void OnUpdate(void* payload, int32_t size, int32_t extra);
     void OnRender(void* payload, int32_t size, int32_t extra);
-    void OnWeaponFire(void* payload, int32_t size, int32_t extra);
     void OnMissileFire(void* payload, int32_t size, int32_t extra);
     qxWeaponMount Mount() const;
 };

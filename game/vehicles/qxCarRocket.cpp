@@ -13,7 +13,6 @@ qxCarRocket::qxCarRocket(const qxCarLauncherServices& services) : qxCarLauncher(
 {
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
     QX_REGISTER_MESSAGE(qxRender, OnRender);
-    QX_REGISTER_MESSAGE(qxCarWeaponFire::kMessageId, OnWeaponFire);
     QX_REGISTER_MESSAGE(qxRocketFire::kMessageId, OnRocketFire);
 }
 
@@ -105,14 +104,6 @@ void qxCarRocket::OnRender(void* payload, int32_t size, int32_t)
         return;
     for (const size_t index : GetShownPods())
         DrawOnMount(render, {m_pods[index].start, m_pods[index].direction});
-}
-
-void qxCarRocket::OnWeaponFire(void* payload, int32_t size, int32_t extra)
-{
-    // Whatever the command: to rocket pods it is an order to fire.
-    int32_t command = 0;
-    if (AcceptsFire(extra) && DecodeInt32Record(payload, size, command))
-        Fire();
 }
 
 void qxCarRocket::OnRocketFire(void* payload, int32_t size, int32_t extra)

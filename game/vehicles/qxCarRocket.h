@@ -38,7 +38,7 @@ class qxCarRocket : public qxCarLauncher
     // Sends the launch record of the next pod (relayed to the peers when hosting). Nothing without a driver,
     // without a rocket left or while that pod reloads: a launch refused where it is decided never crosses the
     // network.
-    void Fire();
+    void Fire() override;
 
     int32_t GetRocketsLeft() const { return m_rocketsLeft; }
     int32_t GetLaunchCount() const { return m_launchCount; }
@@ -50,7 +50,6 @@ class qxCarRocket : public qxCarLauncher
   private:
     void OnUpdate(void* payload, int32_t size, int32_t extra);
     void OnRender(void* payload, int32_t size, int32_t extra);
-    void OnWeaponFire(void* payload, int32_t size, int32_t extra);
     void OnRocketFire(void* payload, int32_t size, int32_t extra);
     size_t NextPod() const;
 

@@ -4,6 +4,7 @@
 // world, with stand-in entities that own a box.
 #include "qxCarFixture.h"
 #include "qxLogicFixture.h"
+#include "qxOnePassShader.h"
 
 #include "SampleCharacters.h"
 #include "SampleDrivers.h"
@@ -659,17 +660,6 @@ TEST_F(qxMissionTest, APlacedTargetDrawsItsPostAndPointerInEveryEditorPass)
     }
 }
 
-// The editor's sphere material: drawn in one pass only.
-class qxOnePassShader : public qxShader
-{
-  public:
-    static constexpr int32_t kPass = 4;
-    int32_t FindStyleIndexById(uint32_t) override { return -2; }
-    bool BeginPass(int32_t, int32_t) override { return true; }
-    int32_t GetFragmentCount(int32_t, int32_t) override { return 1; }
-    bool ApplyFragment(int32_t, int32_t, int32_t) override { return true; }
-    uint32_t GetPassMask(uint32_t) const override { return 1u << kPass; }
-};
 
 TEST_F(qxMissionTest, VolumesDrawTheOneSharedSphereScaledToTheirRadiusUnturnedInItsPassOnly)
 {

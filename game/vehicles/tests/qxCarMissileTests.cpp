@@ -4,11 +4,11 @@
 #include "qxLauncherFixture.h"
 
 #include "SampleModels.h"
+#include "qxOnePassShader.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"
 #include "net/qxNetServer.h"
 #include "net/qxServerRouter.h"
-#include "render/qxShader.h"
 #include "render/qxShaderParams.h"
 #include "script/qxScriptServices.h"
 #include "vehicles/qxCarWeaponMessages.h"
@@ -197,28 +197,11 @@ TEST_F(qxLauncherTest, ALaunchOnTheHostPutsTheSameProjectileIntoTheClientsPools)
     world->SetServer(nullptr, nullptr);
 }
 
-namespace
-{
-
-// A material drawn in one pass only.
-class qxLauncherTestShader : public qxShader
-{
-  public:
-    static constexpr int32_t kPass = 4;
-    int32_t FindStyleIndexById(uint32_t) override { return -2; }
-    bool BeginPass(int32_t, int32_t) override { return true; }
-    int32_t GetFragmentCount(int32_t, int32_t) override { return 1; }
-    bool ApplyFragment(int32_t, int32_t, int32_t) override { return true; }
-    uint32_t GetPassMask(uint32_t) const override { return 1u << kPass; }
-};
-
-} // namespace
-
 TEST_F(qxLauncherTest, TheProjectilesStillOnTheCarAreDrawnOnTheirMountsUnfadedWhileTheCarIsSeen)
 {
     folder.Write("Models/Rocket.QXM", SampleMeshBytes(SampleUnitSphereMesh(), 4));
     folder.Write("Models/HMissile.QXM", SampleMeshBytes(SampleUnitSphereMesh(), 4));
-    video->onLoadShader = [](const qxString&) -> qxShader* { return new qxLauncherTestShader; };
+    video->onLoadShader = [](const qxString&) -> qxShader* { return new qxOnePassShader; };
     // Each draw: where it is put, and the mesh's "AlphaFader".
     struct Draw
     {
@@ -248,8 +231,8 @@ TEST_F(qxLauncherTest, TheProjectilesStillOnTheCarAreDrawnOnTheirMountsUnfadedWh
     const auto render = [&](qxMessageReceiver& weapon) {
         draws.clear();
         qxRenderPayload payload;
-        payload.pass = qxLauncherTestShader::kPass;
-        payload.passMask = 1 << qxLauncherTestShader::kPass;
+        payload.pass = qxOnePassShader::kPass;
+        payload.passMask = 1 << qxOnePassShader::kPass;
         weapon.Handle(qxRender, &payload, static_cast<int32_t>(sizeof payload), 0);
         return draws.size();
     };

@@ -187,6 +187,12 @@ TEST_F(qxLauncherTest, PodsWithoutADriverOrOnAClientDecideNothing)
     auto bytes = record.Encode();
     pods.Handle(qxRocketFire::kMessageId, bytes.data(), qxLaunchFire::kWireSize, 0);
     EXPECT_EQ(Rockets().size(), 1u);
+    // The host's next record may come before the client's own timer of that pod ran out: the host decided.
+    Tick(pods, 0.5f);
+    pods.Handle(qxRocketFire::kMessageId, bytes.data(), qxLaunchFire::kWireSize, 0);
+    pods.Handle(qxRocketFire::kMessageId, bytes.data(), qxLaunchFire::kWireSize, 0);
+    EXPECT_EQ(Rockets().size(), 3u);
+    EXPECT_EQ(pods.GetRocketsLeft(), 1);
     EXPECT_TRUE(network.sent.empty());
 }
 

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "qxCarFixture.h"
-#include "qxForwardingAudioDevice.h"
+#include "qxSoundLog.h"
 
 #include "characters/qxDriver.h"
 #include "characters/qxPlayer.h"
@@ -20,36 +20,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-// Notes the one-shots asked for and plays them through the silent output as the game would.
-class qxLauncherSoundLog : public qxForwardingAudioDevice
-{
-  public:
-    struct Played
-    {
-        std::string name;
-        qxVector3 position;
-        float nearDistance;
-        float farDistance;
-    };
-
-    void PlaySound3D(const qxString& name, const qxVector3& position, float minDistance, float maxDistance,
-                     float volume, qxSoundHandle* handle) override
-    {
-        played.push_back({ToUtf8(name), position, minDistance, maxDistance});
-        qxForwardingAudioDevice::PlaySound3D(name, position, minDistance, maxDistance, volume, handle);
-    }
-
-    int32_t Count(const std::string& name) const
-    {
-        int32_t count = 0;
-        for (const Played& p : played)
-            count += p.name == name ? 1 : 0;
-        return count;
-    }
-
-    std::vector<Played> played;
-};
 
 // What a launch left behind: the projectile as its pool spawned it.
 struct qxLaunched
@@ -167,7 +137,7 @@ class qxLauncherTest : public qxCarTest
         return mountStart.TransformPoint(qxMatrix(car.GetOrientation(), car.GetPosition()));
     }
 
-    qxLauncherSoundLog sounds;
+    qxSoundLog sounds;
     qxPlayer player;
     qxDriver driver;
     std::unique_ptr<qxCarWeaponPools> givers;
