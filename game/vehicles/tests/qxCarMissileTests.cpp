@@ -4,11 +4,11 @@
 #include "qxLauncherFixture.h"
 
 #include "SampleModels.h"
-#include "qxOnePassShader.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"
 #include "net/qxNetServer.h"
 #include "net/qxServerRouter.h"
+#include "qxOnePassShader.h"
 #include "render/qxShaderParams.h"
 #include "script/qxScriptServices.h"
 #include "vehicles/qxCarWeaponMessages.h"

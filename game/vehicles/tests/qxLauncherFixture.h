@@ -90,10 +90,7 @@ class qxLauncherTest : public qxCarTest
         return car;
     }
 
-    qxCarRocket& GiveRocket(qxCar& car)
-    {
-        return *static_cast<qxCarRocket*>(GiveCarRocketNewHandle(*givers, &car, 1));
-    }
+    qxCarRocket& GiveRocket(qxCar& car) { return *static_cast<qxCarRocket*>(GiveCarRocketNewHandle(*givers, &car, 1)); }
     qxCarMissile& GiveMissile(qxCar& car)
     {
         return *static_cast<qxCarMissile*>(GiveCarMissileNewHandle(*givers, &car, 1));
@@ -123,8 +120,8 @@ class qxLauncherTest : public qxCarTest
         for (const std::unique_ptr<qxGuidedProjectile>& p : pool.GetPool().GetAll())
         {
             if (!p->IsInPool())
-                live.push_back({p->GetPosition(), p->direction, p->speed, p->target, p->owner, p->guideOrigin,
-                                p->guideDirection});
+                live.push_back(
+                    {p->GetPosition(), p->direction, p->speed, p->target, p->owner, p->guideOrigin, p->guideDirection});
         }
         return live;
     }
