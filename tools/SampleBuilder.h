@@ -41,7 +41,8 @@ std::vector<uint8_t> SampleOgg(int32_t rate, const std::vector<std::vector<float
 // "Audio\...": the menu, console and pickup sounds as WAV files, the menu music "Intro.OGG", the city's hit
 // sounds "Hit_Wood1.WAV" ... "Hit_Cone1.WAV", its ambient sounds in "Audio\Ambient" and the explosion families
 // "Explosion1.WAV", "Explosion2.WAV", "Rocket_Explosion1.WAV", "Mine_Explosion1.WAV", "Missile_Explosion1.WAV"
-// and "Airstrike_Explosion1.WAV"; the spent shells' "Shell1.WAV" and "Shell2.WAV".
+// and "Airstrike_Explosion1.WAV"; the spent shells' "Shell1.WAV" and "Shell2.WAV"; the launchers'
+// "Rocket_Active.WAV", "Missile_Active.WAV", "Rocket_Start.WAV" and "Missile_Start.WAV".
 bool WriteSampleSounds();
 
 // "Shaders\...": the sprite materials "qxSprite_Solid.QXS", "qxSprite_Alpha.QXS", "qxSprite_Add.QXS", the
@@ -87,7 +88,7 @@ std::vector<uint8_t> SampleQxt(const SampleQxtImage& image);
 // trails' "Trail.QXT" (bands across u), the lens flare's "vlare0.QXT" .. "vlare4.QXT" (tinted discs); the explosion flip-books
 // "Textures\FX\Explosion1\Frame00.QXT" .. "Frame04.QXT" and "Explosion2\Frame00.QXT" .. "Frame03.QXT" and the
 // shock wave's ring "Shockwave.QXT"; the bullets' "BulletHole.QXT" (a dark disc), "Tracer.QXT" and the shells'
-// "Brass.QXT" (plain colours).
+// "Brass.QXT" (plain colours); the launchers' HUD icons "Hud_Rocket.QXT" and "Hud_Missile.QXT" (discs).
 bool WriteSampleTextures();
 // "Fonts\HUD Font.TTF": a copy of a free font of the system (fonts-dejavu-core), which the language texts
 // name as the HUD's face.

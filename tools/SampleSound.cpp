@@ -235,6 +235,11 @@ bool WriteSampleSounds()
         {u"Audio\\Chain_Start.WAV", 22050, 0.4, RisingChirp, 150.0},
         {u"Audio\\Chain_Fire.WAV", 22050, 0.5, Noise, 60.0},
         {u"Audio\\Chain_End.WAV", 22050, 0.5, FallingChirp, 300.0},
+        // The launchers: armed (a rising chirp), and each launch (a short rush).
+        {u"Audio\\Rocket_Active.WAV", 22050, 0.3, RisingChirp, 400.0},
+        {u"Audio\\Missile_Active.WAV", 22050, 0.4, RisingChirp, 250.0},
+        {u"Audio\\Rocket_Start.WAV", 22050, 0.4, Noise, 12.0},
+        {u"Audio\\Missile_Start.WAV", 22050, 0.6, Noise, 8.0},
         // Spent shells landing: two small metallic ticks.
         {u"Audio\\Shell1.WAV", 22050, 0.08, Beep, 3200.0},   {u"Audio\\Shell2.WAV", 22050, 0.08, Beep, 2700.0},
         // The city's ambient sound spots: one file loops, two play now and then.

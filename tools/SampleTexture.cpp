@@ -460,6 +460,10 @@ bool WriteSampleTextures()
     if (!WriteFile(u"Textures\\Hud_Mine.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 60, 70, 40)))) ||
         !WriteFile(u"Textures\\Hud_ChainGun.QXT", SampleQxt(OneLevel(0, 32, 16, Solid(32, 16, 90, 95, 105)))))
         return false;
+    // The launchers' HUD icons: an orange disc for the rocket pods, a red one for the homing missile.
+    if (!WriteFile(u"Textures\\Hud_Rocket.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 255, 140, 20)))) ||
+        !WriteFile(u"Textures\\Hud_Missile.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 220, 30, 30)))))
+        return false;
 
     // The mini-map the session loads for the driver HUD: its round mask, the city map, the border and the dot.
     const SampleQxtImage mapMask = OneLevel(0, 128, 128, Disc(128));

@@ -44,6 +44,8 @@
 #include "vehicles/qxCarMiniGun.h"
 #include "vehicles/qxCarMine.h"
 #include "vehicles/qxCarWeaponMessages.h"
+#include "vehicles/qxCarMissile.h"
+#include "vehicles/qxCarRocket.h"
 #include "vehicles/qxCarWeaponPools.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxEnvironment.h"
@@ -282,6 +284,13 @@ void qxGameWorld::CreateSharedObjects()
         return std::make_unique<qxCarAirStrike>(
             qxCarAirStrikeServices{m_weaponNetwork.get(), m_airstrikes.get(), audio, &m_video});
     });
+    const auto launcher = [this, audio](qxGuidedProjectilePool& pool) {
+        return qxCarLauncherServices{m_weaponNetwork.get(), audio, &m_video, &pool};
+    };
+    m_carWeapons->AddKind(qxCarRocket::kTypeId,
+                          [=, this] { return std::make_unique<qxCarRocket>(launcher(*m_rockets)); });
+    m_carWeapons->AddKind(qxCarMissile::kTypeId,
+                          [=, this] { return std::make_unique<qxCarMissile>(launcher(*m_missiles)); });
 }
 
 qxViewRay* qxGameWorld::GetViewRay()

@@ -2,7 +2,7 @@
 // has none, the cap on explosions taking part in physics, following a moving entity, the flash's own
 // animation, and a game folder without explosion textures.
 #include "qxEffectsTestSupport.h"
-#include "qxForwardingAudioDevice.h"
+#include "qxSoundLog.h"
 #include "qxTestFolder.h"
 
 #include "ResourceFactory.h"
@@ -38,28 +38,6 @@ namespace
 {
 
 constexpr float kStep = 1.0f / 75.0f;
-
-// Notes the sounds asked for and plays them through the silent output as the game would.
-class qxSoundLog : public qxForwardingAudioDevice
-{
-  public:
-    struct Played
-    {
-        std::string name;
-        qxVector3 position;
-        float nearDistance;
-        float farDistance;
-    };
-
-    void PlaySound3D(const qxString& name, const qxVector3& position, float minDistance, float maxDistance,
-                     float volume, qxSoundHandle* handle) override
-    {
-        played.push_back({ToUtf8(name), position, minDistance, maxDistance});
-        qxForwardingAudioDevice::PlaySound3D(name, position, minDistance, maxDistance, volume, handle);
-    }
-
-    std::vector<Played> played;
-};
 
 // Something with no body that takes damage: a static box owned by a test entity.
 struct qxStaticVictim
