@@ -38,6 +38,7 @@
 #include "render/qxMeshInstance.h"
 #include "script/qxScriptMessages.h"
 #include "vehicles/qxCarMessages.h"
+#include "vehicles/qxCarRock.h"
 #include "vehicles/qxCarWeaponMessages.h"
 #include "vehicles/qxCarWeaponPools.h"
 #include "vehicles/qxEntityCamera.h"
@@ -259,6 +260,7 @@ void qxGameWorld::CreateSharedObjects()
     m_missiles = std::make_unique<qxGuidedProjectilePool>(*m_entities, projectiles, Guided::Missile);
     m_rockets = std::make_unique<qxGuidedProjectilePool>(*m_entities, projectiles, Guided::Rocket);
     m_carWeapons = std::make_unique<qxCarWeaponPools>(*m_entities);
+    m_carRocks = std::make_unique<qxCarRockPool>(*m_entities, [audio] { return std::make_unique<qxCarRock>(audio); });
 }
 
 qxViewRay* qxGameWorld::GetViewRay()
