@@ -3,6 +3,7 @@
 // heard on a client over real routers on loopback; and the local player's boost blurring the screen.
 #include "qxCarFixture.h"
 #include "qxCarTestFixture.h"
+#include "qxServerNetwork.h"
 
 #include "audio/qxSoundInstance.h"
 #include "characters/qxPlayer.h"
@@ -33,26 +34,6 @@
 namespace
 {
 
-// Counts the voices like the car-type tests' device, and records the one-shots played at a place.
-class qxRecordingAudioDevice : public qxCountingAudioDevice
-{
-  public:
-    struct OneShot
-    {
-        std::string name;
-        qxVector3 position;
-        float minDistance;
-        float maxDistance;
-    };
-    void PlaySound3D(const qxString& name, const qxVector3& position, float minDistance, float maxDistance,
-                     float volume, qxSoundHandle* handle) override
-    {
-        oneShots.push_back({ToUtf8(name), position, minDistance, maxDistance});
-        qxCountingAudioDevice::PlaySound3D(name, position, minDistance, maxDistance, volume, handle);
-    }
-    std::vector<OneShot> oneShots;
-};
-
 class qxCarSpecialTest : public qxCarTest
 {
   protected:
@@ -76,7 +57,7 @@ class qxCarSpecialTest : public qxCarTest
     size_t LiveHalos(int32_t group) const { return world->GetHaloGroup(group)->GetLive().size(); }
 
     // Destroyed after the cars (the fixture clears them in TearDown).
-    qxRecordingAudioDevice audio;
+    qxCountingAudioDevice audio;
 };
 
 TEST_F(qxCarSpecialTest, TheSirenTogglesPerPressFromARandomPointAndTheHornSoundsWhileHeld)
@@ -387,23 +368,6 @@ TEST_F(qxCarSpecialTest, OnlyTheLocalPlayersBoostBlursTheScreenAndTheBlurClearsA
     game.GetLocalPlayer()->carHandle = 0;
 }
 
-// The host's side of a real session: messages to the peers go out through its server.
-class qxHostNetwork : public qxScriptNetwork
-{
-  public:
-    explicit qxHostNetwork(qxNetServer& server) : m_server(server) {}
-    bool HasServerRouter() const override { return true; }
-    bool HasClientRouter() const override { return false; }
-    void SendToPeers(int32_t handle, int32_t messageId, const void* payload, int32_t size) override
-    {
-        m_server.Send(handle, messageId, payload, size, 0);
-    }
-    void SendUnreliable(int32_t, int32_t, const void*, int32_t, int32_t) override {}
-
-  private:
-    qxNetServer& m_server;
-};
-
 TEST_F(qxCarSpecialTest, TheHostsSirenSwitchesTheClientsCopyOverLoopback)
 {
     auto* const hostRouter = dynamic_cast<qxServerRouter*>(&world->GetEntityManager());
@@ -411,7 +375,7 @@ TEST_F(qxCarSpecialTest, TheHostsSirenSwitchesTheClientsCopyOverLoopback)
     qxNetServer server;
     hostRouter->SetServer(&server);
     ASSERT_TRUE(server.Start(u"127.0.0.1", 0, false));
-    qxHostNetwork hostNetwork(server);
+    qxServerNetwork hostNetwork(server);
 
     qxClientRouter clientRouter;
     AllowCarMessagesFromHost(clientRouter.GetAllowList());

@@ -1,6 +1,7 @@
 // The weapons' base without a world: the fire records' wire forms and their checks, the routers' allow-lists,
 // the givers and their pools, and the relay of fire records (a recording network stands for the host's peers).
 #include "qxCarFixture.h"
+#include "qxServerNetwork.h"
 #include "qxTestWeapon.h"
 
 #include "net/qxClientRouter.h"
@@ -258,26 +259,6 @@ TEST_F(qxCarWeaponPoolTest, AHostRelaysEachFireRecordToItsPeersAndThenActsOnItOn
     weapon->Attach(nullptr, false);
     EXPECT_EQ(manager.FindObjectByHandle(200), nullptr);
 }
-
-namespace
-{
-// The host's side of a real session: records to the peers go out through its server.
-class qxServerNetwork : public qxScriptNetwork
-{
-  public:
-    explicit qxServerNetwork(qxNetServer& server) : m_server(server) {}
-    bool HasServerRouter() const override { return true; }
-    bool HasClientRouter() const override { return false; }
-    void SendToPeers(int32_t handle, int32_t messageId, const void* payload, int32_t size) override
-    {
-        m_server.Send(handle, messageId, payload, size, 0);
-    }
-    void SendUnreliable(int32_t, int32_t, const void*, int32_t, int32_t) override {}
-
-  private:
-    qxNetServer& m_server;
-};
-} // namespace
 
 TEST(qxCarWeaponLoopback, AFireOnTheHostReachesTheClientsCopyUnderTheSameHandle)
 {
