@@ -242,6 +242,8 @@ bool WriteSampleSounds()
         {u"Audio\\Missile_Start.WAV", 22050, 0.6, Noise, 8.0},
         // Spent shells landing: two small metallic ticks.
         {u"Audio\\Shell1.WAV", 22050, 0.08, Beep, 3200.0},   {u"Audio\\Shell2.WAV", 22050, 0.08, Beep, 2700.0},
+        // A car picking up the rock: a low thud.
+        {u"Audio\\Rock.WAV", 22050, 0.4, Noise, 8.0},
         // The city's ambient sound spots: one file loops, two play now and then.
         {u"Audio\\Ambient\\Crickets1.WAV", 22050, 1.0, Beep, 4000.0},
         {u"Audio\\Ambient\\Wind1.WAV", 22050, 1.5, Noise, 1.0},

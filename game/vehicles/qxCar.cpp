@@ -24,11 +24,12 @@
 #include "render/qxMeshInstance.h"
 #include "script/qxScriptServices.h"
 #include "vehicles/qxCarBoost.h"
+#include "vehicles/qxCarCop.h"
 #include "vehicles/qxCarDamage.h"
 #include "vehicles/qxCarFrame.h"
+#include "vehicles/qxCarHorn.h"
 #include "vehicles/qxCarInput.h"
 #include "vehicles/qxCarLight.h"
-#include "vehicles/qxCarSpecial.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxCarWeapon.h"
 #include "world/qxGameMessages.h"
@@ -399,11 +400,13 @@ void qxCar::OnSceneAdd(void*, int32_t, int32_t)
 {
     qxEntityManager& scene = *GetManager();
     const qxString horn = FormatString("Vehicles\\%s\\Horn.wav", m_type.name);
+    // A car that stays silent has a silent special too.
+    const qxCarServices services{&m_world, m_video, noSounds == 0 ? m_audio : nullptr, m_network};
     std::unique_ptr<qxCarSpecial> special;
     if (!m_type.sirenLights.empty())
-        special = std::make_unique<qxCarCop>(horn, m_network);
+        special = std::make_unique<qxCarCop>(horn, services);
     else
-        special = std::make_unique<qxCarHorn>(horn, m_network);
+        special = std::make_unique<qxCarHorn>(horn, services);
     special->Attach(this, false);
     m_builtInSpecial = special.release();
     scene.AddObject(m_builtInSpecial);

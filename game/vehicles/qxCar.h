@@ -139,6 +139,9 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     qxDriver* GetDriver() const;
     // Null when the car has no owner player, or it is gone.
     qxPlayer* GetOwner() const;
+    // The local player's car (its boost drives the screen's motion blur).
+    bool IsLocalCar() const;
+    qxGameWorld& GetGameWorld() const { return m_world; }
     qxMeshInstance* GetBodyModel() const;
 
     // Throttle, brake, steering and handbrake 0, the built-in special's buttons up, the boost off.
@@ -334,7 +337,6 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     void CorrectState(float dt);
     // Step 27: the race time runs while the owner's driver may drive.
     void RunCheckpointTime(float dt);
-    bool IsLocalCar() const;
     bool IsPureClient() const;
 
     // The step's parts (qxCarDriving.cpp).

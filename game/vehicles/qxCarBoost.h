@@ -1,6 +1,7 @@
 // qxCarBoost: the car's boost gauge. While the driver holds the boost the gauge drains and the car drives
 // with the boost factor, which eases from its full 3.0 down towards 1.1; released, the factor recovers
-// towards 3.0. An empty gauge ends the boost and refuses to start it again until something refills it.
+// towards 3.0. For the local player's car the screen blurs while it lasts. An empty gauge ends the boost
+// and refuses to start it again until something refills it.
 #pragma once
 
 #include <cstdint>
@@ -12,6 +13,9 @@ class qxCarBoost
   public:
     static constexpr float kFullFactor = 3.0f;
     static constexpr float kSpentFactor = 1.1f;
+    // The local player's motion-blur amounts while boosting and after (1.0: no blur).
+    static constexpr float kBoostBlur = 0.2f;
+    static constexpr float kNoBlur = 1.0f;
 
     explicit qxCarBoost(qxCar& car) : m_car(car) {}
 

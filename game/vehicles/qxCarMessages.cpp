@@ -6,6 +6,7 @@
 #include "net/qxNetAllowList.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarInput.h"
+#include "vehicles/qxCarSpecial.h"
 #include "vehicles/qxWireFields.h"
 
 #include <algorithm>
@@ -145,4 +146,5 @@ void AllowCarMessagesFromHost(qxNetAllowList& clientList)
     clientList.Allow(qxCarData::kMessageId, qxCarData::kWireSize);
     clientList.Allow(qxCarInit::kMessageId, static_cast<int32_t>(sizeof(qxCarInit)));
     clientList.Allow(qxCarSetWeapon::kMessageId, static_cast<int32_t>(sizeof(qxCarSetWeapon)));
+    AllowCarSpecialMessagesFromHost(clientList);
 }

@@ -122,5 +122,5 @@ static_assert(sizeof(qxDelTarget) == 4);
 
 // What the host takes from clients of the car's messages (their controls), with the wire sizes.
 void AllowCarMessagesFromClients(qxNetAllowList& hostList);
-// What a client takes from the host: the state, the special's handle and the weapon.
+// What a client takes from the host: the state, the special's handle and its switching, and the weapon.
 void AllowCarMessagesFromHost(qxNetAllowList& clientList);

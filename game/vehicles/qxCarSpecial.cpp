@@ -1,11 +1,28 @@
-// Stand-in specials: on/off through their message, the built-in specials' controls.
+// The specials' base: on/off through their message, relayed to the peers when hosting, and the sound a
+// special keeps.
 #include "vehicles/qxCarSpecial.h"
 
+#include "audio/qxSoundInstance.h"
+#include "audio/qxVolumeGroup.h"
+#include "core/qxAudioDevice.h"
+#include "net/qxNetAllowList.h"
 #include "script/qxScriptServices.h"
+#include "vehicles/qxCar.h"
+
+void AllowCarSpecialMessagesFromHost(qxNetAllowList& clientList)
+{
+    clientList.Allow(qxSpecialMessage::kMessageId, qxSpecialMessage::kWireSize);
+}
 
 qxCarSpecial::qxCarSpecial(qxScriptNetwork* network) : m_network(network)
 {
     QX_REGISTER_MESSAGE(qxSpecialMessage::kMessageId, OnSpecialMessage);
+}
+
+qxCarSpecial::~qxCarSpecial()
+{
+    if (m_sound != nullptr)
+        m_audio->ReleaseVoice(m_sound);
 }
 
 void qxCarSpecial::Attach(qxCar* car, bool)
@@ -27,6 +44,27 @@ void qxCarSpecial::TurnOff()
     Send(0);
 }
 
+void qxCarSpecial::CreateLoopSound(qxAudioDevice* audio, const qxString& name, float minDistance, float maxDistance)
+{
+    if (audio == nullptr || m_sound != nullptr)
+        return;
+    m_audio = audio;
+    m_sound = audio->CreateSound(name, true, false, false);
+    if (m_sound == nullptr)
+        return;
+    m_sound->Set3DDistances(minDistance, maxDistance);
+    m_sound->SetVolume(1.0f);
+    EffectsVolume.AddChild(m_sound);
+}
+
+void qxCarSpecial::FollowCar()
+{
+    if (m_sound == nullptr || m_car == nullptr)
+        return;
+    m_sound->Set3DPosition(m_car->GetPosition());
+    m_sound->Set3DVelocity(m_car->GetVelocity());
+}
+
 void qxCarSpecial::Send(uint8_t value)
 {
     qxSpecialMessage message{value};
@@ -35,28 +73,14 @@ void qxCarSpecial::Send(uint8_t value)
     Handle(qxSpecialMessage::kMessageId, &message, sizeof message, 0);
 }
 
-void qxCarSpecial::OnSpecialMessage(void* payload, int32_t size, int32_t)
+void qxCarSpecial::OnSpecialMessage(void* payload, int32_t size, int32_t extra)
 {
-    if (size >= 1 && static_cast<qxSpecialMessage*>(payload)->on == 1)
+    // Switched from this machine or, on a client, by the host (both come with extra 0); a host's router hands
+    // over a client's connection as extra, and no client switches the host's specials.
+    if (extra != 0 || payload == nullptr || size != qxSpecialMessage::kWireSize)
+        return;
+    if (static_cast<const qxSpecialMessage*>(payload)->on == 1)
         On();
     else
         Off();
-}
-
-void qxCarCop::Control(bool, bool pressed)
-{
-    if (!pressed)
-        return;
-    if (on != 0)
-        TurnOff();
-    else
-        TurnOn();
-}
-
-void qxCarHorn::Control(bool held, bool)
-{
-    if (held && on == 0)
-        TurnOn();
-    else if (!held && on != 0)
-        TurnOff();
 }

@@ -1,7 +1,7 @@
-// Stand-in for the car specials, until the weapons and specials are built: the special base with its on
-// state switched through qxSpecialMessage (relayed to the peers when hosting), and the two built-in specials
-// with their controls: the siren of a police car toggles on each press, the horn sounds while held. Neither
-// makes a sound or a halo yet.
+// The base of the car specials: an entity with an on state that changes only through qxSpecialMessage, so
+// that switching it on the host switches it on every peer (the host relays the message first, then acts on it
+// itself). Every car carries a built-in special (the police car's siren, every other car's horn); a pickup
+// can add a second one (the rock).
 #pragma once
 
 #include "base/qxHash.h"
@@ -12,16 +12,23 @@
 
 #include <cstdint>
 
+class qxAudioDevice;
 class qxCar;
+class qxNetAllowList;
 class qxScriptNetwork;
+class qxSoundInstance;
 
-// 1 on, anything else off.
+// 1 on, anything else off. One byte on the wire.
 struct qxSpecialMessage
 {
     static constexpr int32_t kMessageId = HashName("qxSpecialMessage");
+    static constexpr int32_t kWireSize = 1;
     uint8_t on = 0;
 };
-static_assert(sizeof(qxSpecialMessage) == 1);
+static_assert(sizeof(qxSpecialMessage) == qxSpecialMessage::kWireSize);
+
+// A client takes the host's switching of the specials; the host takes none from its clients.
+void AllowCarSpecialMessagesFromHost(qxNetAllowList& clientList);
 
 class qxCarSpecial : public qxTypedObject, public qxMessageReceiver
 {
@@ -29,10 +36,19 @@ class qxCarSpecial : public qxTypedObject, public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxCarSpecial, qxMessageReceiver)
 
   public:
+    // Null network: the machine plays alone.
     explicit qxCarSpecial(qxScriptNetwork* network);
+    // Stops and releases the special's sound.
+    ~qxCarSpecial() override;
 
+    qxCarSpecial(const qxCarSpecial&) = delete;
+    qxCarSpecial& operator=(const qxCarSpecial&) = delete;
+
+    // Stores the car (null: the special leaves its car).
     virtual void Attach(qxCar* car, bool sameKind);
+    // The driver's special control; the pickup special gets none.
     virtual void Control(bool held, bool pressed);
+    // What the message's 1 and 0 do on every machine.
     virtual void On() { on = 1; }
     virtual void Off() { on = 0; }
 
@@ -41,10 +57,17 @@ class qxCarSpecial : public qxTypedObject, public qxMessageReceiver
     void TurnOff();
 
     qxCar* GetCar() const { return m_car; }
+    // Null without an audio device.
+    qxSoundInstance* GetSound() const { return m_sound; }
 
     uint8_t on = 0;
 
   protected:
+    // The special's looping 3-D sound in the effects group (nothing without a device).
+    void CreateLoopSound(qxAudioDevice* audio, const qxString& name, float minDistance, float maxDistance);
+    // The sound goes where the car is, at its speed.
+    void FollowCar();
+
     qxCar* m_car = nullptr;
 
   private:
@@ -52,30 +75,6 @@ class qxCarSpecial : public qxTypedObject, public qxMessageReceiver
     void OnSpecialMessage(void* payload, int32_t size, int32_t extra);
 
     qxScriptNetwork* m_network;
-};
-
-// The police car's siren: each press switches it; a wrecked car's siren goes off.
-class qxCarCop : public qxCarSpecial
-{
-    QX_DECLARE_CLASS(qxCarCop)
-
-  public:
-    qxCarCop(const qxString& soundName, qxScriptNetwork* network) : qxCarSpecial(network), soundName(soundName) {}
-
-    void Control(bool held, bool pressed) override;
-
-    qxString soundName;
-};
-
-// Every other car's horn: it sounds while the control is held.
-class qxCarHorn : public qxCarSpecial
-{
-    QX_DECLARE_CLASS(qxCarHorn)
-
-  public:
-    qxCarHorn(const qxString& soundName, qxScriptNetwork* network) : qxCarSpecial(network), soundName(soundName) {}
-
-    void Control(bool held, bool pressed) override;
-
-    qxString soundName;
+    qxAudioDevice* m_audio = nullptr;
+    qxSoundInstance* m_sound = nullptr;
 };

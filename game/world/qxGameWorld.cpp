@@ -43,6 +43,7 @@
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarMiniGun.h"
 #include "vehicles/qxCarMine.h"
+#include "vehicles/qxCarRock.h"
 #include "vehicles/qxCarWeaponMessages.h"
 #include "vehicles/qxCarMissile.h"
 #include "vehicles/qxCarRocket.h"
@@ -291,6 +292,7 @@ void qxGameWorld::CreateSharedObjects()
                           [=, this] { return std::make_unique<qxCarRocket>(launcher(*m_rockets)); });
     m_carWeapons->AddKind(qxCarMissile::kTypeId,
                           [=, this] { return std::make_unique<qxCarMissile>(launcher(*m_missiles)); });
+    m_carRocks = std::make_unique<qxCarRockPool>(*m_entities, [audio] { return std::make_unique<qxCarRock>(audio); });
 }
 
 qxViewRay* qxGameWorld::GetViewRay()

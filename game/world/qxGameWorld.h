@@ -35,6 +35,7 @@ class qxEntityCamera;
 class qxAirstrikePool;
 class qxBouncingProjectilePool;
 class qxBulletPool;
+class qxCarRock;
 class qxCarWeaponPools;
 class qxEntityManager;
 class qxExplosionMaker;
@@ -62,6 +63,7 @@ class qxShellPool;
 class qxDriverControls;
 class qxSkidMarks;
 class qxSpeedTrail;
+template <typename T> class qxEntityPool;
 template <typename T> class qxStripPool;
 class qxTexture;
 class qxVideoDevice;
@@ -247,6 +249,8 @@ class qxGameWorld : public qxMLP, public qxResetListener
     qxGuidedProjectilePool& GetRockets() const { return *m_rockets; }
     // The car weapons' givers.
     qxCarWeaponPools& GetCarWeapons() const { return *m_carWeapons; }
+    // The rocks the special pickups and the script give (GiveCarRock).
+    qxEntityPool<qxCarRock>& GetCarRocks() const { return *m_carRocks; }
     // Null until the first loading step has put it in the scene.
     qxLensFlare* GetLensFlare() const { return m_lensFlare.get(); }
     qxShaderParams* GetAuxiliaryParams() const { return m_auxiliaryParams.get(); }
@@ -351,6 +355,7 @@ class qxGameWorld : public qxMLP, public qxResetListener
     // Before the weapons, which hold it.
     std::unique_ptr<qxGameWorldNetwork> m_weaponNetwork;
     std::unique_ptr<qxCarWeaponPools> m_carWeapons;
+    std::unique_ptr<qxEntityPool<qxCarRock>> m_carRocks;
     std::array<std::unique_ptr<qxFont>, static_cast<size_t>(qxGameFont::Count)> m_fonts;
 };
 

@@ -11,7 +11,8 @@
 #include "render/qxMeshInstance.h"
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarLight.h"
-#include "vehicles/qxCarSpecial.h"
+#include "vehicles/qxCarCop.h"
+#include "vehicles/qxCarHorn.h"
 
 #include <cstring>
 #include <numbers>
@@ -231,7 +232,7 @@ TEST_F(qxCarEntityTest, LeavingTheSceneTakesEverythingOutAndTheCarCanComeBack)
     qxTestWeapon weapon;
     scene.AddObject(&weapon);
     car.SetWeapon(&weapon);
-    qxCarHorn pickup(u"", nullptr);
+    qxCarHorn pickup(u"", {});
     car.SetSpecial(&pickup);
     auto* dependent = new qxCarLight(car, *world, video);
     scene.AddObject(dependent);
@@ -288,13 +289,15 @@ TEST_F(qxCarEntityTest, TheCarMakesItsSoundsAndReleasesThemAll)
         EXPECT_EQ(audio.created, (std::vector<std::string>{
                                      "Vehicles\\Sample\\Engine_1.WAV 3-D", "Vehicles\\Sample\\Engine_2.WAV 3-D",
                                      "Vehicles\\Sample\\Skid.WAV 3-D", "Vehicles\\Sample\\Gear.WAV 3-D"}));
+        // Its horn comes with the scene.
         car->Spawn({-900, 0, 0}, Heading(std::numbers::pi_v<float> / 2.0f), {}, 0);
+        EXPECT_EQ(audio.created.back(), "Vehicles\\Sample\\Horn.wav 3-D");
         car->throttle = 1.0f;
         car->gear = 1;
         Run(0.5f);
         car->RemoveFromScene();
     }
-    EXPECT_EQ(audio.released, 4);
+    EXPECT_EQ(audio.released, 5);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // What the car-type tests load types with: an empty temporary game folder (current and mounted), the
-// recording video device, and an audio device that counts the voices made and released by name over a real,
-// silent one.
+// recording video device, and an audio device that counts the voices made and released by name, and notes
+// the one-shots played at a place, over a real, silent one.
 #pragma once
 
 #include "SampleCars.h"
@@ -31,9 +31,24 @@ class qxCountingAudioDevice : public qxForwardingAudioDevice
         created.push_back(ToUtf8(name) + (is3D ? " 3-D" : " 2-D"));
         return qxForwardingAudioDevice::CreateSound(name, is3D, streamed, flag);
     }
+    void PlaySound3D(const qxString& name, const qxVector3& position, float minDistance, float maxDistance,
+                     float volume, qxSoundHandle* handle) override
+    {
+        oneShots.push_back({ToUtf8(name), position, minDistance, maxDistance});
+        qxForwardingAudioDevice::PlaySound3D(name, position, minDistance, maxDistance, volume, handle);
+    }
 
+    // A one-shot played at a place.
+    struct OneShot
+    {
+        std::string name;
+        qxVector3 position;
+        float minDistance;
+        float maxDistance;
+    };
     std::vector<std::string> created;
     int32_t released = 0;
+    std::vector<OneShot> oneShots;
 };
 
 class qxCarTypeTest : public ::testing::Test

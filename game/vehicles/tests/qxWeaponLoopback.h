@@ -4,6 +4,7 @@
 #pragma once
 
 #include "qxCarFixture.h"
+#include "qxServerNetwork.h"
 
 #include "net/qxClientRouter.h"
 #include "net/qxNetAllowList.h"
@@ -13,23 +14,6 @@
 #include "vehicles/qxCarWeaponMessages.h"
 
 #include <functional>
-
-// The host's side of a real session: records to the peers go out through its server.
-class qxServerNetwork : public qxScriptNetwork
-{
-  public:
-    explicit qxServerNetwork(qxNetServer& server) : m_server(server) {}
-    bool HasServerRouter() const override { return true; }
-    bool HasClientRouter() const override { return false; }
-    void SendToPeers(int32_t handle, int32_t messageId, const void* payload, int32_t size) override
-    {
-        m_server.Send(handle, messageId, payload, size, 0);
-    }
-    void SendUnreliable(int32_t, int32_t, const void*, int32_t, int32_t) override {}
-
-  private:
-    qxNetServer& m_server;
-};
 
 struct qxWeaponLoopback
 {
