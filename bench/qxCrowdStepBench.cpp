@@ -166,6 +166,9 @@ void CrowdStep(benchmark::State& state)
         if (static_cast<int32_t>(crowd->GetActive().size()) < pedestrians)
             state.SkipWithError("the crowd did not reach its count");
 
+        std::vector<qxVector3> before;
+        for (const qxAmbientPed* ped : crowd->GetActive())
+            before.push_back(ped->GetPosition());
         const auto begin = std::chrono::steady_clock::now();
         for (auto _ : state)
             step();
@@ -174,10 +177,18 @@ void CrowdStep(benchmark::State& state)
         state.counters["us_per_step"] = seconds / n * 1e6;
         state.counters["steps_per_second"] = n / seconds;
         state.counters["pedestrians"] = static_cast<double>(crowd->GetActive().size());
+        // The crowd really walks during the timed steps: how many are walking, and the mean way they went.
         int32_t walking = 0;
-        for (const qxAmbientPed* ped : crowd->GetActive())
-            walking += ped->GetState() == qxSmartPed::kWalk ? 1 : 0;
+        double moved = 0.0;
+        const std::vector<qxAmbientPed*> after = crowd->GetActive();
+        for (size_t i = 0; i < after.size(); ++i)
+        {
+            walking += after[i]->GetState() == qxSmartPed::kWalk ? 1 : 0;
+            if (i < before.size())
+                moved += (after[i]->GetPosition() - before[i]).Length();
+        }
         state.counters["walking"] = walking;
+        state.counters["mean_moved"] = after.empty() ? 0.0 : moved / static_cast<double>(after.size());
 
         cars.clear();
         root.SetCamera(nullptr);

@@ -161,11 +161,11 @@ std::vector<uint8_t> SampleMissionScript()
     driver.sourceTriggers = {car.GetHandle()};
     driver.nodeRect = NodeAt(240, 280);
     // The crowd on the pavements around the player's view, at the sample city's scale: it appears from 150 to
-    // 900 units away and goes once out of view and more than 1000 away.
+    // 900 units away and goes once out of view and more than 1000 away. Sixteen keep the drawn frame light.
     crowd.spawnInDistance = 900.0f;
     crowd.spawnOutDistance = 150.0f;
     crowd.removeDistance = 1000.0f;
-    crowd.count = 32;
+    crowd.count = 16;
     crowd.nodeRect = NodeAt(40, 520);
     timer.duration = 2.0f;
     timer.nodeRect = NodeAt(40, 160);
