@@ -2,16 +2,11 @@
 // step, every pedestrian's walk and the crowd spawner's keeping and spawning) with 50 cars driving and 0 or 100
 // pedestrians on the pavements, as microseconds per step and steps per second. The step without pedestrians
 // is the baseline of the same run; the budget is 50 cars and 100 pedestrians under 1 ms per step on one core.
-#include "SampleCars.h"
-#include "SamplePedestrians.h"
-#include "SampleWorld.h"
+#include "qxDrivingCity.h"
 
-#include "base/qxFileSystem.h"
-#include "base/qxFileWriter.h"
 #include "characters/qxAmbientPed.h"
 #include "characters/qxPedType.h"
 #include "characters/qxSmartPed.h"
-#include "core/ResourceFactory.h"
 #include "core/qxEngine.h"
 #include "core/qxEntityManager.h"
 #include "core/qxNullVideoDevice.h"
@@ -19,7 +14,6 @@
 #include "script/qxScriptMessages.h"
 #include "script/qxSpawnPedestrians.h"
 #include "vehicles/qxCar.h"
-#include "vehicles/qxCarFrame.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxGameWorld.h"
@@ -28,7 +22,6 @@
 #include <ode/ode.h>
 
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -36,57 +29,13 @@
 namespace
 {
 
-constexpr float kStep = 1.0f / 75.0f;
-
-// A game folder with the sample city, cars and pedestrians, loose.
-class CrowdFolder
-{
-  public:
-    CrowdFolder() : m_previous(std::filesystem::current_path())
-    {
-        m_path = std::filesystem::temp_directory_path() / "morvane-bench-crowd";
-        std::filesystem::create_directories(m_path);
-        std::filesystem::current_path(m_path);
-        std::filesystem::create_directories("Maps");
-        const std::vector<uint8_t> bytes = SampleWorldBytes(SampleCity(4));
-        qxFileWriter out(u"Maps\\World.QXW");
-        out.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-        RemoveAllFileSources();
-        MountGameFolder();
-        WriteSampleCars();
-        WriteSamplePedestrians();
-    }
-    ~CrowdFolder()
-    {
-        RemoveAllFileSources();
-        std::filesystem::current_path(m_previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-
-  private:
-    std::filesystem::path m_previous;
-    std::filesystem::path m_path;
-};
-
-// Heading +x along the three streets that run along x (z = -500, 0, 500), four lanes each inside the road (the
-// pavements begin 75 units from a street's middle), spaced along the street; a car that nears the city's edge
-// goes back to the street's start with its velocity.
-qxVector3 LanePoint(int32_t index)
-{
-    const int32_t lane = index % 12;
-    const float z = -500.0f + 500.0f * static_cast<float>(lane / 4) + (-30.0f + 20.0f * static_cast<float>(lane % 4));
-    const float x = -900.0f + 340.0f * static_cast<float>(index / 12);
-    return {x, 0.0f, z};
-}
-
 void CrowdStep(benchmark::State& state)
 {
     constexpr int32_t kCars = 50;
     const auto pedestrians = static_cast<int32_t>(state.range(0));
     // ODE is started around the worlds of the run, as the program does around its game.
     const qxPhysicsLibrary physics;
-    CrowdFolder folder;
+    const qxDrivingCityFolder folder("morvane-bench-crowd", true);
     qxEngine engine;
     engine.SetConsoleFileName(u"");
     engine.Startup(0);
@@ -101,26 +50,19 @@ void CrowdStep(benchmark::State& state)
         services.video = video;
         qxGameWorld root(services);
         SetGameWorld(&root);
-        root.GetWorld().SetFileName(u"Maps\\World.QXW");
-        for (const qxLoadStep& step : qxWorld::LoadSteps())
-        {
-            int32_t counter = 0;
-            while (step(root.GetWorld(), counter) != 1.0f)
-            {
-            }
-        }
+        const bool loaded = LoadDrivingCity(root);
         LoadPedTypes(root.GetGlobals().pedTypes, video, &root.GetWorld());
         qxCarType type;
         type.Load(u"Sample.QXC", false, {video, nullptr});
-        if (root.GetWorld().HasLoadFailed() || !type.IsUsable())
+        if (!loaded || !type.IsUsable())
             state.SkipWithError("the sample city or car did not load");
 
-        const qxQuaternion heading = qxCarFrame::Yaw(std::numbers::pi_v<float> / 2.0f).ToQuaternion();
         std::vector<std::unique_ptr<qxCar>> cars;
         for (int32_t i = 0; i < kCars && type.IsUsable(); ++i)
         {
             cars.push_back(qxCar::Create({&root, video, nullptr, nullptr}, type, 0));
-            cars.back()->Spawn(LanePoint(i), heading, {}, 0);
+            // Inside the road: the pavements begin 75 units from a street's middle.
+            cars.back()->Spawn(DrivingLanePoint(i, 20.0f), DrivingHeading(), {}, 0);
             cars.back()->throttle = 1.0f;
         }
 
@@ -146,19 +88,7 @@ void CrowdStep(benchmark::State& state)
         qxTriggerMessage start(0);
         crowd->Handle(qxTriggerMessage::kMessageId, &start, static_cast<int32_t>(sizeof start), 0);
 
-        const auto step = [&] {
-            for (const std::unique_ptr<qxCar>& car : cars)
-            {
-                car->gear = car->ChooseGear(0.1f);
-                const qxVector3 position = car->GetPosition();
-                if (position.x > 800.0f)
-                {
-                    const qxVector3 local = qxCarFrame::FromQuaternion(car->GetOrientation()).ToLocal(car->GetVelocity());
-                    car->SetPlacement({position.x - 1700.0f, 0.0f, position.z}, heading, local);
-                }
-            }
-            root.GetWorld().RunStep(kStep);
-        };
+        const auto step = [&] { DriveStep(root, cars); };
         // Under way, and the crowd grown to its count, before the timing starts.
         for (int32_t i = 0; i < 150 || (static_cast<int32_t>(crowd->GetActive().size()) < pedestrians && i < 3000);
              ++i)
