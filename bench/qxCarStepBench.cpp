@@ -23,35 +23,15 @@ namespace
 
 void CarsDriving(benchmark::State& state)
 {
-    // ODE is started around the worlds of the run, as the program does around its game.
-    const qxPhysicsLibrary physics;
-    const qxDrivingCityFolder folder("morvane-bench-cars", false);
-    qxEngine engine;
-    engine.SetConsoleFileName(u"");
-    engine.Startup(0);
-    auto* const video = new qxNullVideoDevice(800, 600);
-    engine.Init(std::unique_ptr<qxVideoDevice>(video), nullptr, nullptr, u"English");
-    if (video->GetResources().textures.GetSearchFolders().empty())
-        video->GetResources().textures.AddSearchFolder(u"Textures");
-    dRandSetSeed(1);
+    qxDrivingCity city("morvane-bench-cars", false);
+    qxGameWorld& root = *city.root;
     {
-        qxGameWorldServices services;
-        services.engine = &engine;
-        services.video = video;
-        qxGameWorld root(services);
-        const bool loaded = LoadDrivingCity(root);
-        qxCarType type;
-        type.Load(u"Sample.QXC", false, {video, nullptr});
-        if (!loaded || !type.IsUsable())
+        if (!city.IsUsable())
             state.SkipWithError("the sample city or car did not load");
 
         std::vector<std::unique_ptr<qxCar>> cars;
-        for (int64_t i = 0; i < state.range(0) && type.IsUsable(); ++i)
-        {
-            cars.push_back(qxCar::Create({&root, video, nullptr, nullptr}, type, 0));
-            cars.back()->Spawn(DrivingLanePoint(static_cast<int32_t>(i), 40.0f), DrivingHeading(), {}, 0);
-            cars.back()->throttle = 1.0f;
-        }
+        for (int64_t i = 0; i < state.range(0) && city.IsUsable(); ++i)
+            cars.push_back(city.MakeCar(static_cast<int32_t>(i), 40.0f));
         // Under way before the timing starts.
         const auto step = [&] { DriveStep(root, cars); };
         for (int32_t i = 0; i < 150; ++i)
@@ -69,7 +49,6 @@ void CarsDriving(benchmark::State& state)
         state.counters["slowest_car"] = cars.empty() ? 0.0 : slowest;
         cars.clear();
     }
-    engine.Shutdown();
 }
 
 } // namespace

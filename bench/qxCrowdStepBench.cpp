@@ -33,38 +33,18 @@ void CrowdStep(benchmark::State& state)
 {
     constexpr int32_t kCars = 50;
     const auto pedestrians = static_cast<int32_t>(state.range(0));
-    // ODE is started around the worlds of the run, as the program does around its game.
-    const qxPhysicsLibrary physics;
-    const qxDrivingCityFolder folder("morvane-bench-crowd", true);
-    qxEngine engine;
-    engine.SetConsoleFileName(u"");
-    engine.Startup(0);
-    auto* const video = new qxNullVideoDevice(800, 600);
-    engine.Init(std::unique_ptr<qxVideoDevice>(video), nullptr, nullptr, u"English");
-    if (video->GetResources().textures.GetSearchFolders().empty())
-        video->GetResources().textures.AddSearchFolder(u"Textures");
-    dRandSetSeed(1);
+    qxDrivingCity city("morvane-bench-crowd", true);
+    qxGameWorld& root = *city.root;
     {
-        qxGameWorldServices services;
-        services.engine = &engine;
-        services.video = video;
-        qxGameWorld root(services);
         SetGameWorld(&root);
-        const bool loaded = LoadDrivingCity(root);
-        LoadPedTypes(root.GetGlobals().pedTypes, video, &root.GetWorld());
-        qxCarType type;
-        type.Load(u"Sample.QXC", false, {video, nullptr});
-        if (!loaded || !type.IsUsable())
+        LoadPedTypes(root.GetGlobals().pedTypes, city.video, &root.GetWorld());
+        if (!city.IsUsable())
             state.SkipWithError("the sample city or car did not load");
 
         std::vector<std::unique_ptr<qxCar>> cars;
-        for (int32_t i = 0; i < kCars && type.IsUsable(); ++i)
-        {
-            cars.push_back(qxCar::Create({&root, video, nullptr, nullptr}, type, 0));
-            // Inside the road: the pavements begin 75 units from a street's middle.
-            cars.back()->Spawn(DrivingLanePoint(i, 20.0f), DrivingHeading(), {}, 0);
-            cars.back()->throttle = 1.0f;
-        }
+        // Inside the road: the pavements begin 75 units from a street's middle.
+        for (int32_t i = 0; i < kCars && city.IsUsable(); ++i)
+            cars.push_back(city.MakeCar(i, 20.0f));
 
         // The player's view from beyond the south edge of the city toward its centre (-z); the crowd spawner
         // keeps the pedestrians around it. The camera is the run's; the scene owns the spawner (the reset
@@ -126,7 +106,6 @@ void CrowdStep(benchmark::State& state)
         root.GetEntityManager().DeletePending();
         SetGameWorld(nullptr);
     }
-    engine.Shutdown();
 }
 
 } // namespace

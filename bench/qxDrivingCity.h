@@ -10,9 +10,15 @@
 #include "base/qxFileSystem.h"
 #include "base/qxFileWriter.h"
 #include "core/ResourceFactory.h"
+#include "core/qxEngine.h"
+#include "core/qxNullVideoDevice.h"
+#include "physics/qxPhysicsLibrary.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarFrame.h"
+#include "vehicles/qxCarType.h"
 #include "world/qxGameWorld.h"
+
+#include <ode/ode.h>
 
 #include <filesystem>
 #include <memory>
@@ -71,6 +77,54 @@ inline bool LoadDrivingCity(qxGameWorld& root)
     return !root.GetWorld().HasLoadFailed();
 }
 
+// The run's ODE, game folder, headless engine (the null video device) and game world root with the city loaded,
+// and the sample car type.
+class qxDrivingCity
+{
+  public:
+    qxDrivingCity(const std::string& folderName, bool withPedestrians) : m_folder(folderName, withPedestrians)
+    {
+        engine.SetConsoleFileName(u"");
+        engine.Startup(0);
+        video = new qxNullVideoDevice(800, 600);
+        engine.Init(std::unique_ptr<qxVideoDevice>(video), nullptr, nullptr, u"English");
+        if (video->GetResources().textures.GetSearchFolders().empty())
+            video->GetResources().textures.AddSearchFolder(u"Textures");
+        dRandSetSeed(1);
+        qxGameWorldServices services;
+        services.engine = &engine;
+        services.video = video;
+        root = std::make_unique<qxGameWorld>(services);
+        m_loaded = LoadDrivingCity(*root);
+        carType = std::make_unique<qxCarType>();
+        carType->Load(u"Sample.QXC", false, {video, nullptr});
+    }
+    ~qxDrivingCity()
+    {
+        carType.reset();
+        root.reset();
+        engine.Shutdown();
+    }
+    qxDrivingCity(const qxDrivingCity&) = delete;
+    qxDrivingCity& operator=(const qxDrivingCity&) = delete;
+
+    bool IsUsable() const { return m_loaded && carType->IsUsable(); }
+    // A car of the sample type at the lane point, heading +x at full throttle.
+    std::unique_ptr<qxCar> MakeCar(int32_t lane, float laneSpacing) const;
+
+  private:
+    // ODE is started around the worlds of the run, as the program does around its game.
+    const qxPhysicsLibrary m_physics;
+    const qxDrivingCityFolder m_folder;
+    bool m_loaded = false;
+
+  public:
+    qxEngine engine;
+    qxNullVideoDevice* video = nullptr;
+    std::unique_ptr<qxGameWorld> root;
+    std::unique_ptr<qxCarType> carType;
+};
+
 // Heading +x along the three streets that run along x (z = -500, 0, 500), four lanes each, `laneSpacing` apart
 // around the street's middle, spaced along the street.
 inline qxVector3 DrivingLanePoint(int32_t index, float laneSpacing)
@@ -103,4 +157,12 @@ inline void DriveStep(qxGameWorld& root, const std::vector<std::unique_ptr<qxCar
         }
     }
     root.GetWorld().RunStep(kDrivingStep);
+}
+
+inline std::unique_ptr<qxCar> qxDrivingCity::MakeCar(int32_t lane, float laneSpacing) const
+{
+    std::unique_ptr<qxCar> car = qxCar::Create({root.get(), video, nullptr, nullptr}, *carType, 0);
+    car->Spawn(DrivingLanePoint(lane, laneSpacing), DrivingHeading(), {}, 0);
+    car->throttle = 1.0f;
+    return car;
 }
