@@ -17,6 +17,7 @@
 #include "script/qxScreenImage.h"
 #include "script/qxSerializeSave.h"
 #include "script/qxShowModel.h"
+#include "script/qxSpawnPedestrians.h"
 #include "script/qxStartTrigger.h"
 #include "script/qxTimeScalar.h"
 #include "script/qxTimeTrigger.h"
@@ -142,10 +143,12 @@ std::vector<uint8_t> SampleMissionScript()
     for (qxMessageReceiver* object : show.Objects())
         scene.AddObject(object);
     show.Link(car);
+    qxSpawnPedestrians crowd;
+    scene.AddObject(&crowd);
 
     start.internalName = u"Sample";
     start.nodeRect = NodeAt(40, 40);
-    start.targets = {car.GetHandle(), timer.GetHandle(), show.showTimer.GetHandle()};
+    start.targets = {car.GetHandle(), timer.GetHandle(), show.showTimer.GetHandle(), crowd.GetHandle()};
     // The player's car on the street south of the centre's crossing, its nose (-z) to the north, in view of
     // the session's camera; the human driver takes it, the sample driver sits in it. Its headlight lights the
     // road ahead.
@@ -157,6 +160,13 @@ std::vector<uint8_t> SampleMissionScript()
     car.targets = {driver.GetHandle(), show.music.GetHandle()};
     driver.sourceTriggers = {car.GetHandle()};
     driver.nodeRect = NodeAt(240, 280);
+    // The crowd on the pavements around the player's view, at the sample city's scale: it appears from 150 to
+    // 900 units away and goes once out of view and more than 1000 away. Sixteen keep the drawn frame light.
+    crowd.spawnInDistance = 900.0f;
+    crowd.spawnOutDistance = 150.0f;
+    crowd.removeDistance = 1000.0f;
+    crowd.count = 16;
+    crowd.nodeRect = NodeAt(40, 520);
     timer.duration = 2.0f;
     timer.nodeRect = NodeAt(40, 160);
     timer.targets = {counter.GetHandle()};

@@ -100,6 +100,28 @@ void WriteObject(qxWriter& out, const SampleWorldObject& object, bool named)
     }
 }
 
+// Walk nodes around a block: four to a side of the square kPavementHalfWidth from its centre.
+constexpr int32_t kPavementNodes = 16;
+constexpr float kPavementHalfWidth = 175.0f;
+
+// The k-th pavement node from a block's centre, going round the square from its (-x, -z) corner.
+qxVector3 PavementPoint(int32_t k)
+{
+    const float step = 2.0f * kPavementHalfWidth / 4.0f;
+    const float along = -kPavementHalfWidth + step * static_cast<float>(k % 4);
+    switch (k / 4)
+    {
+    case 0:
+        return {along, 0, -kPavementHalfWidth};
+    case 1:
+        return {kPavementHalfWidth, 0, along};
+    case 2:
+        return {-along, 0, kPavementHalfWidth};
+    default:
+        return {-kPavementHalfWidth, 0, -along};
+    }
+}
+
 // A ring of nodes, each linked to the one before and the one after it.
 std::vector<int32_t> RingLinks(int32_t index, int32_t count)
 {
@@ -451,8 +473,24 @@ SampleWorld SampleCity(int32_t blocks)
     {
         const float x = i == 0 || i == 3 ? -260.0f : 260.0f;
         const float z = i < 2 ? -260.0f : 260.0f;
-        world.walk.push_back({{x, 0, z}, 0.0f, RingLinks(i, 4)});
         world.deco.push_back({{x * 1.5f, 60, z * 1.5f}, 20.0f, RingLinks(i, 4)});
+    }
+    // The pavements: a ring of walk nodes around every block, between its building and the streets.
+    for (int32_t i = 0; i < blocks; ++i)
+    {
+        for (int32_t j = 0; j < blocks; ++j)
+        {
+            const qxVector3 centre{-w + kBlockSize * (static_cast<float>(i) + 0.5f), 0,
+                                   -w + kBlockSize * (static_cast<float>(j) + 0.5f)};
+            const int32_t first = static_cast<int32_t>(world.walk.size());
+            for (int32_t k = 0; k < kPavementNodes; ++k)
+            {
+                std::vector<int32_t> links = RingLinks(k, kPavementNodes);
+                for (int32_t& link : links)
+                    link += first;
+                world.walk.push_back({centre + PavementPoint(k), 0.0f, links});
+            }
+        }
     }
     world.decoObjects.push_back({0, {0, 1, 2, 3}});
 

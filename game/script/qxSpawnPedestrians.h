@@ -1,14 +1,107 @@
 // qxSpawnPedestrians: keeps ambient pedestrians walking around its zones (see qxSpawner for its settings).
+// It owns a fixed pool of crowd pedestrians made when the mission loads. Once started, it puts pooled ones on
+// free walk nodes in a ring around each zone (the player's view when it has no zone triggers) and takes them
+// out of the world again when no zone keeps them. The pedestrians stay on this machine: a network game's
+// peers each keep their own crowd.
 #pragma once
 
+#include "base/qxHash.h"
+#include "script/qxSpawnArea.h"
 #include "script/qxSpawner.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class qxAmbientPed;
+class qxCamera;
+class qxPhysicsSphere;
+class qxPhysicsWorld;
+class qxPedTypeTable;
+class qxSerializeLoad;
+class qxWalkGraph;
+struct qxPedServices;
+
+// Asked of a zone entity: its camera, when it has one. In-process (pointer); nothing answers it yet.
+struct qxGetCamera
+{
+    static constexpr int32_t kMessageId = HashName("qxGetCamera");
+
+    qxCamera* camera = nullptr;
+};
+static_assert(sizeof(qxGetCamera) == 8);
 
 class qxSpawnPedestrians : public qxSpawner
 {
     QX_DECLARE_CLASS(qxSpawnPedestrians)
+    QX_DECLARE_MESSAGE_MAP(qxSpawnPedestrians, qxSpawner)
 
   public:
-    explicit qxSpawnPedestrians(qxScriptServices* services = nullptr) : qxSpawner(services, 3000.0f, 1000.0f, 3500.0f)
+    // "Count" comes from the mission file and sizes the pool of full pedestrian objects.
+    static constexpr int32_t kMaxCount = 256;
+    static constexpr float kViewWidening = 1.5f;     // the player's view
+    static constexpr float kZoneViewWidening = 1.25f; // a zone's camera
+    static constexpr float kZoneInnerFactor = 0.75f; // a zone's inner ring after the start, of the outer
+    static constexpr float kProbeRadiusFactor = 3.0f; // times the length of the type's bounds vector
+    static constexpr uint32_t kProbeCollide = 0x1000; // pedestrians' boxes
+    static constexpr float kLaneMin = 5.0f;
+    static constexpr float kLaneMax = 10.0f;
+    // Walk-node draws the spawn searches of one update may make together. A full start that would need more
+    // goes on in the next updates, so that filling the world never stalls a frame; one search always runs.
+    static constexpr int32_t kDrawBudget = 4000;
+
+    explicit qxSpawnPedestrians(qxScriptServices* services = nullptr);
+    ~qxSpawnPedestrians() override;
+
+    // The saved fields, then the pool from the game world's pedestrian types.
+    void Load(qxSerializeLoad& reader) override;
+
+    // The pool: Count crowd pedestrians of random ordinary types of the table (none without one), replacing
+    // any pool it had; they join no scene yet.
+    void BuildPool(const qxPedTypeTable& types, const qxPedServices& services);
+    // The areas as the start (fullStart) or an update builds them.
+    void BuildAreas(bool fullStart);
+    // One spawn attempt; true when a pedestrian joined the world.
+    bool TrySpawn();
+
+    const std::vector<qxSpawnArea>& GetAreas() const { return m_areas; }
+    int32_t GetPoolSize() const { return static_cast<int32_t>(m_pool.size()); }
+    // The pedestrians in the world, in spawn order (those that ended themselves are dropped at the next
+    // update).
+    std::vector<qxAmbientPed*> GetActive() const;
+    // Spawn attempts of the start still to be made.
+    int32_t GetOwedAttempts() const { return m_owedAttempts; }
+
+    uint8_t started = 0;
+    // Pedestrians' boxes the probe met in the current test.
+    int32_t overlapCount = 0;
+
+  private:
+    struct Active
     {
-    }
+        qxAmbientPed* ped = nullptr;
+        int32_t handle = 0;
+    };
+
+    void OnTrigger(void* payload, int32_t size, int32_t extra);
+    void OnUpdate(void* payload, int32_t size, int32_t extra);
+    void OnGetTarget(void* payload, int32_t size, int32_t extra);
+    void OnCollisionCull(void* payload, int32_t size, int32_t extra);
+
+    // Drops the pedestrians that ended themselves, then takes out those no area keeps.
+    void Prune();
+    bool IsKept(qxAmbientPed& ped) const;
+    // Attempts owed by the start, as many as the frame's draws allow (at least one).
+    void MakeOwedAttempts();
+    bool IsRegistered(const Active& entry) const;
+
+    std::vector<std::unique_ptr<qxAmbientPed>> m_pool;
+    std::vector<Active> m_active;
+    std::vector<qxSpawnArea> m_areas;
+    // In no space: collided with the world's space by hand.
+    std::unique_ptr<qxPhysicsSphere> m_probe;
+    qxPhysicsWorld* m_physics = nullptr;
+    qxWalkGraph* m_graph = nullptr;
+    int32_t m_owedAttempts = 0;
+    int32_t m_drawsLeft = 0;
 };

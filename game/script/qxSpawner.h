@@ -1,6 +1,6 @@
 // qxSpawner: what the traffic and pedestrian spawners share: their zones, distances and counts, in one saved
 // form. Each spawner sets its own distances.
-// The objects hold, save and load their settings; they do not act in the game yet.
+// The pedestrian spawner acts in the game; the traffic spawner holds, saves and loads its settings only.
 #pragma once
 
 #include "script/qxTrigger.h"

@@ -1,0 +1,286 @@
+// qxSpawnPedestrians: the pool, the areas, spawning on free walk nodes and taking pedestrians out again.
+#include "script/qxSpawnPedestrians.h"
+
+#include "base/qxRandom.h"
+#include "characters/qxAmbientPed.h"
+#include "characters/qxPedType.h"
+#include "characters/qxSmartPed.h"
+#include "core/qxEntityManager.h"
+#include "core/qxMessageIds.h"
+#include "core/qxMessages.h"
+#include "physics/qxPhysicsBox.h"
+#include "physics/qxPhysicsMessages.h"
+#include "physics/qxPhysicsSphere.h"
+#include "physics/qxPhysicsWorld.h"
+#include "render/qxCamera.h"
+#include "script/qxScriptMessages.h"
+#include "vehicles/qxEntityCamera.h"
+#include "world/qxGameWorld.h"
+#include "world/qxWorld.h"
+
+#include <algorithm>
+
+qxSpawnArea CameraSpawnArea(const qxCamera& camera, float widening, float outerRadius, float innerRadius)
+{
+    qxSpawnArea area = PointSpawnArea(camera.frustum.position, outerRadius, innerRadius);
+    area.useFrustum = 1;
+    area.view = camera.frustum;
+    qxCamera wide(camera);
+    wide.SetFov(camera.GetFov() * widening);
+    wide.Update();
+    area.frustum = wide.frustum;
+    return area;
+}
+
+qxSpawnArea PointSpawnArea(const qxVector3& position, float outerRadius, float innerRadius)
+{
+    qxSpawnArea area;
+    area.centre = position;
+    area.outerRadiusSq = outerRadius * outerRadius;
+    area.innerRadiusSq = innerRadius * innerRadius;
+    area.useFrustum = 0;
+    return area;
+}
+
+qxSpawnPedestrians::qxSpawnPedestrians(qxScriptServices* services)
+    : qxSpawner(services, 3000.0f, 1000.0f, 3500.0f), m_probe(std::make_unique<qxPhysicsSphere>(1.0f))
+{
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
+    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+    QX_REGISTER_MESSAGE(qxCollisionCull, OnCollisionCull);
+    // A sensor that pushes nothing and only looks for pedestrians' boxes; its own category matches nothing.
+    m_probe->SetOneWay(true);
+    m_probe->SetProbe(true);
+    m_probe->SetCategoryBits(0);
+    m_probe->SetCollideBits(kProbeCollide);
+    m_probe->SetOwner(this);
+}
+
+// The pooled pedestrians go with the spawner; those in the world stay there, and the scene ends them (a
+// game reset destroys every crowd pedestrian).
+qxSpawnPedestrians::~qxSpawnPedestrians()
+{
+    m_probe->SetOwner(nullptr);
+}
+
+void qxSpawnPedestrians::Load(qxSerializeLoad& reader)
+{
+    qxSpawner::Load(reader);
+    // Only the game's own copy crowds the streets: a mission editor document keeps its nodes in a scene of its
+    // own and needs no pedestrians.
+    qxGameWorld* const world = GetGameWorld();
+    if (world == nullptr || GetManager() != &world->GetEntityManager())
+        return;
+    BuildPool(world->GetGlobals().pedTypes, PedServices(*world, world->GetWorld().GetPedShared()));
+}
+
+void qxSpawnPedestrians::BuildPool(const qxPedTypeTable& types, const qxPedServices& services)
+{
+    m_pool.clear();
+    m_physics = services.physics;
+    m_graph = services.globals != nullptr ? &services.globals->walkGraph : nullptr;
+    std::vector<qxPedType*> eligible;
+    for (qxPedType* const type : types)
+    {
+        if ((type->kindFlags & qxPedType::kOrdinary) != 0)
+            eligible.push_back(type);
+    }
+    if (eligible.empty())
+        return;
+    // The count sizes an allocation of whole pedestrians: a mission file may not ask for an unbounded number.
+    const int32_t size = std::clamp(count, 0, kMaxCount);
+    m_pool.reserve(static_cast<size_t>(size));
+    for (int32_t i = 0; i < size; ++i)
+    {
+        qxPedType* const type = eligible[static_cast<size_t>(RandomInt15()) % eligible.size()];
+        m_pool.push_back(std::make_unique<qxAmbientPed>(services, type));
+    }
+}
+
+void qxSpawnPedestrians::BuildAreas(bool fullStart)
+{
+    m_areas.clear();
+    qxEntityManager* const scene = GetManager();
+    if (scene == nullptr)
+        return;
+    if (zoneTriggers.empty())
+    {
+        qxGameWorld* const world = GetGameWorld();
+        if (const qxEntityCamera* const camera = world != nullptr ? world->GetCamera() : nullptr)
+            m_areas.push_back(CameraSpawnArea(*camera, kViewWidening, spawnInDistance, spawnOutDistance));
+        return;
+    }
+    const float inner = fullStart ? spawnOutDistance : kZoneInnerFactor * spawnInDistance;
+    for (const int32_t zone : zoneTriggers)
+    {
+        qxGetTriggerTarget reported;
+        scene->SendGetTriggerTarget(zone, &reported, 0);
+        for (const int32_t entity : reported.handles)
+        {
+            qxMessageReceiver* const object = scene->FindObjectByHandle(entity);
+            if (object == nullptr)
+                continue;
+            qxGetCamera camera;
+            object->Handle(qxGetCamera::kMessageId, &camera, static_cast<int32_t>(sizeof camera), 0);
+            if (camera.camera != nullptr)
+            {
+                m_areas.push_back(CameraSpawnArea(*camera.camera, kZoneViewWidening, spawnInDistance, inner));
+                continue;
+            }
+            qxOrientation pose;
+            scene->SendOrientation(entity, &pose, 0);
+            m_areas.push_back(PointSpawnArea(pose.position, spawnInDistance, inner));
+        }
+    }
+}
+
+bool qxSpawnPedestrians::TrySpawn()
+{
+    qxEntityManager* const scene = GetManager();
+    if (m_graph == nullptr || scene == nullptr)
+        return false;
+    int32_t draws = 0;
+    const int32_t node = m_graph->FindSpawnNodeInViews(qxSpawnViewList(m_areas), true, [&draws] {
+        ++draws;
+        return RandomInt15();
+    });
+    m_drawsLeft -= draws;
+    if (node < 0 || m_pool.empty())
+        return false;
+    const size_t index = static_cast<size_t>(RandomInt15()) % m_pool.size();
+    qxAmbientPed& ped = *m_pool[index];
+    qxPathNode& spot = (*m_graph)[node];
+    if (m_physics != nullptr && ped.GetType() != nullptr)
+    {
+        // Room for the pedestrian: no other pedestrian's box near the node.
+        m_probe->SetRadius(kProbeRadiusFactor * ped.GetType()->size.Length());
+        m_probe->SetPosition(spot.position);
+        overlapCount = 0;
+        m_physics->CollideObject(*m_probe);
+        if (overlapCount != 0)
+            return false;
+    }
+    // The scene holds it from here: a crowd pedestrian that ends itself is deleted by the scene.
+    qxAmbientPed* const spawned = m_pool[index].release();
+    m_pool.erase(m_pool.begin() + static_cast<std::ptrdiff_t>(index));
+    spawned->Spawn(*scene, spot, RandomFloat(kLaneMin, kLaneMax));
+    if (spawned->GetManager() == nullptr)
+    {
+        m_pool.emplace_back(spawned);
+        return false;
+    }
+    m_active.push_back({spawned, spawned->GetHandle()});
+    return true;
+}
+
+std::vector<qxAmbientPed*> qxSpawnPedestrians::GetActive() const
+{
+    std::vector<qxAmbientPed*> peds;
+    for (const Active& entry : m_active)
+    {
+        if (IsRegistered(entry))
+            peds.push_back(entry.ped);
+    }
+    return peds;
+}
+
+bool qxSpawnPedestrians::IsRegistered(const Active& entry) const
+{
+    const qxEntityManager* const scene = GetManager();
+    return scene != nullptr && entry.handle != 0 && scene->FindObjectByHandle(entry.handle) == entry.ped;
+}
+
+bool qxSpawnPedestrians::IsKept(qxAmbientPed& ped) const
+{
+    const qxVector3 position = ped.GetPosition();
+    const float removeSq = removeDistance * removeDistance;
+    for (const qxSpawnArea& area : m_areas)
+    {
+        if (area.HasView() && area.WideView().IntersectsBox(ped.GetBox().GetBounds()))
+            return true;
+        if ((area.centre - position).LengthSq() < removeSq)
+            return true;
+    }
+    return false;
+}
+
+void qxSpawnPedestrians::Prune()
+{
+    for (size_t i = 0; i < m_active.size();)
+    {
+        const Active entry = m_active[i];
+        // Ended on its own (killed and gone, a game reset): the scene has deleted it.
+        if (!IsRegistered(entry))
+        {
+            m_active.erase(m_active.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        if (IsKept(*entry.ped))
+        {
+            ++i;
+            continue;
+        }
+        entry.ped->GetManager()->RemoveObject(entry.ped);
+        m_pool.emplace_back(entry.ped);
+        m_active.erase(m_active.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+}
+
+void qxSpawnPedestrians::MakeOwedAttempts()
+{
+    const int32_t search = m_graph != nullptr ? m_graph->GetCount() : 0;
+    bool first = true;
+    while (m_owedAttempts > 0 && (first || m_drawsLeft >= search))
+    {
+        --m_owedAttempts;
+        TrySpawn();
+        first = false;
+    }
+}
+
+void qxSpawnPedestrians::OnTrigger(void*, int32_t, int32_t)
+{
+    // Neither the enabled flag nor the peers: each machine keeps a crowd of its own.
+    started = 1;
+    if (fullStart != 0)
+    {
+        BuildAreas(true);
+        m_owedAttempts = std::clamp(count, 0, kMaxCount);
+        m_drawsLeft = kDrawBudget;
+        MakeOwedAttempts();
+    }
+    Fire();
+}
+
+void qxSpawnPedestrians::OnUpdate(void*, int32_t, int32_t)
+{
+    if (started == 0)
+        return;
+    // While the start is still filling the world, its attempts keep the start's rings.
+    BuildAreas(m_owedAttempts > 0);
+    Prune();
+    m_drawsLeft = kDrawBudget;
+    if (m_owedAttempts > 0)
+        MakeOwedAttempts();
+    else if (static_cast<int32_t>(m_active.size()) < count)
+        TrySpawn();
+}
+
+void qxSpawnPedestrians::OnGetTarget(void* payload, int32_t, int32_t)
+{
+    auto& answer = static_cast<qxGetTriggerTarget*>(payload)->handles;
+    for (const Active& entry : m_active)
+        answer.push_back(entry.handle);
+    // Pooled pedestrians are not registered (their last handle or 0): askers skip them.
+    for (const std::unique_ptr<qxAmbientPed>& ped : m_pool)
+        answer.push_back(ped->GetHandle());
+}
+
+void qxSpawnPedestrians::OnCollisionCull(void* payload, int32_t, int32_t)
+{
+    auto& cull = *static_cast<qxCollisionCullPayload*>(payload);
+    ++overlapCount;
+    // Counting is all the probe does: it never makes contacts.
+    cull.collide = 0;
+}
