@@ -166,7 +166,11 @@ def write_png(path, width, height, rows):
 
 
 def shot(display, window, path):
-    """What the screen shows of the window (children and all), as a PNG file; False when it cannot be read."""
+    """What the screen shows of the window (children and all, raised above the others first), as a PNG file; False
+    when it cannot be read."""
+    x11.XRaiseWindow(display, window)
+    x11.XSync(display, 0)
+    time.sleep(0.5)
     attributes = XWindowAttributes()
     x11.XGetWindowAttributes(display, window, ctypes.byref(attributes))
     x, y = origin(display, window)

@@ -176,8 +176,8 @@ void RunDeveloperKeys(qxGameWorld& world, qxInputDevice& input, float t)
         camera->view = 0;
 }
 
-// The pose of a thing set down at the point of the ground: its up axis is the ground's normal, its forward
-// axis (-z, as the camera's) the camera's heading along the ground.
+} // namespace
+
 qxQuaternion StandingOn(const qxVector3& normal, const qxVector3& viewDirection, const qxVector3& viewUp)
 {
     qxVector3 heading = viewDirection - normal * viewDirection.Dot(normal);
@@ -194,6 +194,9 @@ qxQuaternion StandingOn(const qxVector3& normal, const qxVector3& viewDirection,
     pose.Normalize();
     return pose;
 }
+
+namespace
+{
 
 void AdjustView(qxGameWorld& world, qxEntityCamera& camera, qxInputDevice& input, float t)
 {

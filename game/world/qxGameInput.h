@@ -4,6 +4,7 @@
 
 #include "base/qxPoint.h"
 #include "base/qxQuaternion.h"
+#include "base/qxVector3.h"
 
 #include <cstdint>
 
@@ -49,6 +50,11 @@ qxCamMode* FindEditedView(qxGameWorld& world);
 // Key I: the local player's car goes to its first checkpoint; nothing on foot, without a checkpoint, or when
 // the checkpoint is gone (the car would land at the origin).
 void TeleportToFirstCheckpoint(qxGameWorld& world);
+
+// The pose of a thing set down on the ground of the normal (unit), seen from a camera with those view and picture-up
+// directions: its up axis is the normal, its forward axis (-z, as a camera's) the camera's heading along the
+// ground (the picture's up when the camera looks straight along the normal).
+qxQuaternion StandingOn(const qxVector3& normal, const qxVector3& viewDirection, const qxVector3& viewUp);
 
 // The mission editor's pose keys, while it shows a mission: Backspace held drops the nodes selected in the editor
 // onto the ground below the free camera, Equals held gives them the free camera's own pose; Insert held marks the

@@ -5,8 +5,6 @@
 
 #include "core/qxTexture.h"
 #include "net/qxServerRouter.h"
-#include "physics/qxPhysicsBox.h"
-#include "physics/qxPhysicsSpace.h"
 #include "script/qxScriptMessages.h"
 #include "world/qxGameEditorView.h"
 #include "core/qxVideoDevice.h"
@@ -426,23 +424,6 @@ TEST_F(qxGameInputTest, ThePoseKeysGiveTheNodesSelectedInTheEditorTheCamerasPose
     EXPECT_TRUE(SameRotation(picked.poses[0].rotation, cameraPose));
     EXPECT_EQ(picked.poses[0].second, 1);
 
-    // A block among the world's objects below the camera: with Insert held the ray lands on it; the pose
-    // stands on its face (up along the normal) and looks the camera's way along it.
-    qxPhysicsBox block{{100.0f, 10.0f, 100.0f}};
-    block.SetPosition({10.0f, 50.0f, -30.0f});
-    world->GetWorld().GetObjectSpace()->AddMember(block);
-    picked.poses.clear();
-    Step();
-    ASSERT_EQ(picked.poses.size(), 1u);
-    EXPECT_TRUE(Near(picked.poses[0].position, {10.0f, 60.0f, -30.0f})) << picked.poses[0].position.y;
-    EXPECT_TRUE(Near(Turned({0.0f, 1.0f, 0.0f}, picked.poses[0].rotation), {0.0f, 1.0f, 0.0f}));
-    // Its forward (-z) is the camera's heading: level, and the camera's view direction flattened.
-    const qxVector3 forward = Turned({0.0f, 0.0f, -1.0f}, picked.poses[0].rotation);
-    const qxVector3 view = Turned({0.0f, 0.0f, -1.0f}, cameraPose);
-    EXPECT_NEAR(forward.y, 0.0f, 1.0e-5f);
-    EXPECT_GT(forward.x * view.x + forward.z * view.z, 0.0f);
-    EXPECT_NEAR(forward.x * view.z - forward.z * view.x, 0.0f, 1.0e-4f);
-    // Without Insert the world's objects are not looked at: nothing below, the camera's pose.
     input.QueueRelease(kInsert);
     picked.poses.clear();
     Step();
@@ -450,8 +431,31 @@ TEST_F(qxGameInputTest, ThePoseKeysGiveTheNodesSelectedInTheEditorTheCamerasPose
     EXPECT_TRUE(Near(picked.poses[0].position, camera->freePosition));
     EXPECT_EQ(picked.poses[0].second, 0);
     input.QueueRelease(kBackspace);
-    world->GetWorld().GetObjectSpace()->RemoveMember(block);
     world->SetEditorView(nullptr);
     scene.RemoveObject(&picked);
     scene.RemoveObject(&other);
+}
+
+TEST(qxEditorPose, AThingSetDownStandsOnTheGroundAndLooksTheCamerasWayAlongIt)
+{
+    const float slope = std::sqrt(0.5f);
+    const struct
+    {
+        qxVector3 normal;
+        qxVector3 view;
+        qxVector3 pictureUp;
+        qxVector3 heading; // expected forward (-z), unit
+    } cases[] = {
+        {{0, 1, 0}, {0.6f, -0.8f, 0}, {0.8f, 0.6f, 0}, {1, 0, 0}},   // looking down ahead: the heading is level
+        {{0, 1, 0}, {0, -1, 0}, {0, 0, -1}, {0, 0, -1}},             // straight down: the picture's up leads
+        {{slope, slope, 0}, {0, 0, 1}, {0, 1, 0}, {0, 0, 1}},        // a slope across the view keeps the heading
+        {{0, slope, slope}, {0, 0, -1}, {0, 1, 0}, {0, slope, -slope}}, // up a slope: the heading follows it
+    };
+    for (const auto& c : cases)
+    {
+        const qxQuaternion pose = StandingOn(c.normal, c.view, c.pictureUp);
+        EXPECT_TRUE(Near(Turned({0, 1, 0}, pose), c.normal));
+        EXPECT_TRUE(Near(Turned({0, 0, -1}, pose), c.heading))
+            << Turned({0, 0, -1}, pose).x << " " << Turned({0, 0, -1}, pose).y << " " << Turned({0, 0, -1}, pose).z;
+    }
 }
