@@ -8,7 +8,6 @@ Usage: XWindows.py list
        XWindows.py keys NAME CLASS KEY...     (KEY: an X key name, or names joined by '+', such as Control_L+r)
        XWindows.py close NAME CLASS
        XWindows.py click NAME CLASS X Y       (the left button at a point of the window)
-       XWindows.py hold NAME CLASS KEY SECONDS (a key held down that long)
        XWindows.py shot NAME CLASS FILE.png    (what the screen shows of the window)
 NAME and CLASS select the window whose title and WM_CLASS class are those; '*' matches any."""
 import ctypes
@@ -217,7 +216,7 @@ def main(argv):
             time.sleep(0.1)
         print(f"XWindows.py: no window {argv[2]!r} of class {argv[3]!r} appeared", file=sys.stderr)
         return 1
-    if command in ("keys", "close", "click", "hold", "shot") and len(argv) >= 4:
+    if command in ("keys", "close", "click", "shot") and len(argv) >= 4:
         window = find(display, argv[2], argv[3])
         if window is None:
             print(f"XWindows.py: no window {argv[2]!r} of class {argv[3]!r}", file=sys.stderr)
@@ -244,16 +243,6 @@ def main(argv):
             xtst.XTestFakeButtonEvent(display, 1, 0, 0)
             x11.XSync(display, 0)
             time.sleep(0.1)
-            return 0
-        if command == "hold" and len(argv) == 6:
-            codes = keycodes(display, argv[4])
-            for code in codes:
-                xtst.XTestFakeKeyEvent(display, code, 1, 0)
-            x11.XSync(display, 0)
-            time.sleep(float(argv[5]))
-            for code in reversed(codes):
-                xtst.XTestFakeKeyEvent(display, code, 0, 0)
-            x11.XSync(display, 0)
             return 0
         for chord in argv[4:]:
             codes = keycodes(display, chord)
