@@ -84,6 +84,11 @@ qxEntityManager* qxInGameEditor::GetActiveScriptScene()
     return m_command.IsDisplayOn() ? m_shared.GetScriptManager() : nullptr;
 }
 
+std::vector<int32_t> qxInGameEditor::GetSelectedHandles()
+{
+    return GetActiveScriptScene() != nullptr ? m_shared.GetSelection() : std::vector<int32_t>{};
+}
+
 bool qxInGameEditor::CanRunScript() const
 {
     return CurrentScriptGame() != nullptr;

@@ -2,7 +2,8 @@
 // display flag, the values the game world reads of the editor (kept beyond the editor's life), the link
 // through which the editor's loop drives the engine, the audio device and the game window, and the game's
 // side of running the edited mission. As the game world's editor view it gives the game view the edited
-// script's scene while the display flag is set and a document is in use.
+// script's scene while the display flag is set and a document is in use, and the nodes selected in it for the
+// designer's pose keys.
 #pragma once
 
 #include "editor/qxEditorGame.h"
@@ -28,6 +29,9 @@ class qxInGameEditor : public qxGameEditorView, private qxEditorGameLink, privat
 
     // Null while the display flag is clear or no document of the editor is in use (none is after its end).
     qxEntityManager* GetActiveScriptScene() override;
+    // The nodes selected in that document; empty whenever it is null.
+    std::vector<int32_t> GetSelectedHandles() override;
+    void NotePosesTaken() override { m_shared.NotePosesTaken(); }
 
   private:
     bool IsRunning() const override;

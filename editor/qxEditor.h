@@ -11,6 +11,8 @@
 #include "editor/qxToolPalette.h"
 #include "editor/qxToolTable.h"
 
+#include "vehicles/qxCarTypeTable.h"
+
 #include <memory>
 #include <vector>
 
@@ -42,6 +44,22 @@ class qxEditor
     qxEditorGame* GetGame() const { return m_game; }
     qxMissionRun* GetMissionRun() const { return m_run.get(); }
 
+    // The car types the car settings window edits, their numbers loaded: inside the game the game's own table
+    // (its cars drive on the edited numbers at once); alone, the editor's, read from the car files (numbers only)
+    // when first asked for.
+    qxCarTypeTable& GetCarTypeTable()
+    {
+        qxCarTypeTable* table = ::GetCarTypes();
+        if (table == nullptr)
+        {
+            if (m_ownCarTypes == nullptr)
+                m_ownCarTypes = std::make_unique<qxCarTypeTable>(qxCarTypeServices{});
+            table = m_ownCarTypes.get();
+        }
+        table->LoadCarTypes(true);
+        return *table;
+    }
+
   private:
     qxEditorUserInterface& m_ui;
     const qxToolTable m_tools;
@@ -50,4 +68,5 @@ class qxEditor
     qxEditorShared& m_shared;
     qxEditorGame* const m_game;
     const std::unique_ptr<qxMissionRun> m_run;
+    std::unique_ptr<qxCarTypeTable> m_ownCarTypes;
 };

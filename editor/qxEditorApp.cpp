@@ -165,7 +165,26 @@ bool qxEditorApp::ProcessIdle()
 {
     if (m_driver != nullptr)
         m_driver->Idle();
+    if (m_shared != nullptr && m_shared->TakePosesNote())
+        NotePosedMission();
     return wxApp::ProcessIdle();
+}
+
+void qxEditorApp::NotePosedMission()
+{
+    if (m_manager == nullptr)
+        return;
+    for (wxDocument* const document : m_manager->GetDocumentsVector())
+    {
+        auto* const mission = dynamic_cast<qxMissionDocument*>(document);
+        if (mission == nullptr || mission->GetCore() == nullptr ||
+            &mission->GetCore()->GetScriptManager() != m_shared->GetScriptManager())
+            continue;
+        // A pose picked in the game is an edit like any other: it is offered for saving, and the nodes show it.
+        mission->GetCore()->SetModified(true);
+        mission->Modify(true);
+        mission->UpdateAllViews();
+    }
 }
 
 bool qxEditorApp::QuitAfterPrompts()

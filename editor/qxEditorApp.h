@@ -54,6 +54,8 @@ class qxEditorApp : public wxApp, private qxEditorLoopShell
     // The first document: the command line's mission or a new one alone, the game's AutoLoad mission inside
     // it. False when the editor cannot start.
     bool OpenFirstDocument();
+    // The mission whose nodes took a pose from the game becomes modified and is redrawn.
+    void NotePosedMission();
 
     qxEditorGameLink* m_game = nullptr;
     qxEditorShared* m_shared = nullptr;

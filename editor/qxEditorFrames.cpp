@@ -150,10 +150,10 @@ qxMainFrame::qxMainFrame(qxMissionDocManager& manager, qxEditor& editor)
     // Ctrl+R runs the mission wherever the focus is in the editor (the view handles it).
     wxAcceleratorEntry run(wxACCEL_CTRL, 'R', kRunCommand);
     SetAcceleratorTable(wxAcceleratorTable(1, &run));
-    // Commands without a handler here show disabled: the clipboard and undo, printer set-up, the car settings,
-    // and running unless a view in a running game takes it.
+    // Commands without a handler here show disabled: the clipboard and undo, printer set-up, and running unless a
+    // view in a running game takes it.
     for (const int id : {int(wxID_UNDO), int(wxID_CUT), int(wxID_COPY), int(wxID_PASTE), int(wxID_PRINT_SETUP),
-                         int(kRunCommand), int(kRunSelectionCommand), int(kCarSettingsCommand)})
+                         int(kRunCommand), int(kRunSelectionCommand)})
         Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); }, id);
 
     m_palette = new qxPaletteWindow(this, editor.GetTools(), editor.GetPalette());

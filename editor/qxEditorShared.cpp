@@ -5,6 +5,9 @@
 
 void qxEditorShared::Publish(qxEntityManager* manager, std::vector<int32_t> selection)
 {
+    // A note about another manager's nodes does not carry over to this one.
+    if (manager != m_manager)
+        m_posesTaken = false;
     m_manager = manager;
     m_selection = manager != nullptr ? std::move(selection) : std::vector<int32_t>();
 }

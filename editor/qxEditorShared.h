@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 class qxEntityManager;
@@ -21,7 +22,14 @@ class qxEditorShared
     qxEntityManager* GetScriptManager() const { return m_manager; }
     const std::vector<int32_t>& GetSelection() const { return m_selection; }
 
+    // The game's pose keys gave selected nodes of the published manager a pose: the editor marks their mission
+    // changed on its next idle pass (the game's frame cannot reach the editor's windows). Take returns whether
+    // that happened since it was last asked, and clears it.
+    void NotePosesTaken() { m_posesTaken = m_manager != nullptr; }
+    bool TakePosesNote() { return std::exchange(m_posesTaken, false); }
+
   private:
     qxEntityManager* m_manager = nullptr;
     std::vector<int32_t> m_selection;
+    bool m_posesTaken = false;
 };

@@ -1,6 +1,7 @@
 // qxMissionView: the diagram's window and its wxWidgets view.
 #include "editor/qxMissionView.h"
 
+#include "editor/qxCarSettingsDialog.h"
 #include "editor/qxDcPainter.h"
 #include "editor/qxEditor.h"
 #include "editor/qxEditorFrames.h"
@@ -11,6 +12,7 @@
 
 #include "base/qxFormat.h"
 
+#include <wx/app.h>
 #include <wx/dcclient.h>
 #include <wx/docmdi.h>
 
@@ -152,6 +154,8 @@ bool qxMissionView::OnCreate(wxDocument* doc, long flags)
     SetFrame(frame);
     Bind(wxEVT_MENU, &qxMissionView::OnRun, this, kRunCommand, kRunSelectionCommand);
     Bind(wxEVT_UPDATE_UI, &qxMissionView::OnUpdateRun, this, kRunCommand, kRunSelectionCommand);
+    Bind(wxEVT_MENU, &qxMissionView::OnCarSettings, this, kCarSettingsCommand);
+    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(true); }, kCarSettingsCommand);
     m_controller->UpdateScrollSizes();
     frame->Show();
     if (qxPaletteWindow* const palette = manager.GetPalette())
@@ -211,6 +215,15 @@ void qxMissionView::OnRun(wxCommandEvent& event)
     if (run->Run(*GetMissionDocument().GetCore(), selection ? &roots : nullptr, error) < 0)
         editor.GetUserInterface().ShowMessage(FormatString("The mission could not run: %s", error), u"Stravon",
                                               qxMessageIcon::Error);
+}
+
+void qxMissionView::OnCarSettings(wxCommandEvent&)
+{
+    qxEditor& editor = static_cast<qxMissionDocManager*>(GetDocumentManager())->GetEditor();
+    // Modeless and owned by the main window, so that it goes with the editor; it deletes itself when closed.
+    auto* const dialog =
+        new qxCarSettingsDialog(wxTheApp->GetTopWindow(), editor.GetCarTypeTable(), editor.GetUserInterface());
+    dialog->Show();
 }
 
 void qxMissionView::OnUpdateRun(wxUpdateUIEvent& event)

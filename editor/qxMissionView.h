@@ -69,6 +69,8 @@ class qxMissionView : public wxView
     // Run: the mission from its root; Run Selection: the selected nodes as the roots. Both only inside a game
     // that plays a scripted game.
     void OnRun(wxCommandEvent& event);
+    // Opens another car settings window.
+    void OnCarSettings(wxCommandEvent& event);
     void OnUpdateRun(wxUpdateUIEvent& event);
 
     qxDiagramCanvas* m_canvas = nullptr;

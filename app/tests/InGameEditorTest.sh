@@ -49,12 +49,13 @@ fi
 # the editor's window runs the opened mission in the game being played, which says how many roots it started;
 # closing the editor's main window hands the game back, which goes on drawing with the editor's display flag still
 # set (a script manager left behind by the closed mission would be read there after it died); the end of the
-# session (SIGTERM) then ends the game in order. The run's private folder goes with the editor.
+# session (SIGTERM) then ends the game in order. Between the run and the close, the car settings window opens from
+# the mission menu and saves a car file of the game's. The run's private folder goes with the editor.
 rm -rf "$folder/config" "$folder/Console.RTF"
 mkdir -m 700 "$folder/runtime"
 status=0
 (cd "$folder" && XDG_CONFIG_HOME="$folder/config" XDG_DATA_HOME="$folder/player" XDG_RUNTIME_DIR="$folder/runtime" \
-  NO_AT_BRIDGE=1 LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS="$loading"$'`MISSIONEDITOR\n' timeout 250 \
+  NO_AT_BRIDGE=1 LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS="$loading"$'`MISSIONEDITOR\n' timeout 400 \
   xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     windows=$1
     shift
@@ -76,6 +77,30 @@ status=0
       sleep 0.2
     done
     grep -q "Temp.qxScript started with" Console.RTF || fail "Ctrl+R ran no mission in the game"
+    # The editor'"'"'s window as the user sees it, kept; then the car settings window from the mission menu (F10, to
+    # Misc, its first item): it shows the game'"'"'s own car types, and Save writes the shown car'"'"'s file back whole,
+    # replaced in one piece (a new file) with the same bytes, since nothing was changed.
+    "$windows" shot Morvane Morvane InGameEditor.png || fail "no picture of the editor'"'"'s window"
+    cp Vehicles/Sample.QXC Sample.QXC.before
+    before=$(stat -c %i Vehicles/Sample.QXC)
+    "$windows" keys Morvane Morvane F10 Right Right Right Down Return || fail "the mission menu did not take the keys"
+    "$windows" wait "Car settings" "*" 60 || fail "the car settings window did not open"
+    "$windows" shot "Car settings" "*" CarSettings.png || fail "no picture of the car settings window"
+    size=$("$windows" list | grep "title=.Car settings." | head -n 1 | cut -d" " -f2)
+    # Save stands left of Close in the bottom-right corner.
+    "$windows" click "Car settings" "*" $(( ${size%x*} - 146 )) $(( ${size#*x} - 28 )) || fail "no click on Save"
+    for _ in $(seq 50); do
+      [ "$(stat -c %i Vehicles/Sample.QXC)" != "$before" ] && break
+      sleep 0.2
+    done
+    [ "$(stat -c %i Vehicles/Sample.QXC)" != "$before" ] || fail "Save did not write the car file"
+    cmp -s Vehicles/Sample.QXC Sample.QXC.before || fail "the car file did not come back as it was"
+    "$windows" close "Car settings" "*" || fail "the car settings window could not be closed"
+    for _ in $(seq 50); do
+      "$windows" list | grep -q "title=.Car settings." || break
+      sleep 0.2
+    done
+    "$windows" list | grep -q "title=.Car settings." && fail "the car settings window stayed open"
     "$windows" close Morvane Morvane || fail "the editor could not be closed"
     for _ in $(seq 150); do
       "$windows" list | grep -q "title=.Mission editor." || break
@@ -99,6 +124,10 @@ then
   cat "$folder/Console.RTF" >&2
   exit 1
 fi
+# The pictures of both windows are kept where MORVANE_EDITOR_SCREENSHOTS names (a folder), else they go with the copy.
+if [ -n "${MORVANE_EDITOR_SCREENSHOTS:-}" ]; then
+  cp "$folder/InGameEditor.png" "$folder/CarSettings.png" "$MORVANE_EDITOR_SCREENSHOTS/"
+fi
 if [ -n "$(ls -A "$folder/runtime")" ]; then
   echo "the run's folder was left behind:" >&2
   ls -laR "$folder/runtime" >&2
@@ -119,4 +148,5 @@ if [ "$status" -ne 0 ] || ! grep -q "the editor could not start" "$folder/Consol
   exit 1
 fi
 echo "the mission editor started inside the game with the AutoLoad mission and ended with the game's EXIT; Ctrl+R ran"\
-  "the mission in the game, which outlived the editor's close; without a display the game went on"
+  "the mission in the game, the car settings window saved a car file whole, the game outlived the editor's close;"\
+  "without a display the game went on"

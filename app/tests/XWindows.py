@@ -1,17 +1,21 @@
 #!/usr/bin/env python3
 """Drives top-level windows on an X server as a user and a window manager would, for end-to-end tests on Xvfb
-(which has no window manager): lists them, waits for one, types keys into one (XTest, after giving it the input
-focus) and asks one to close (WM_DELETE_WINDOW). Only libX11 and libXtst are needed, through ctypes.
+(which has no window manager): lists them, waits for one, types keys into one or clicks in it (XTest, after giving it
+the input focus), asks one to close (WM_DELETE_WINDOW) and keeps a picture of one as a PNG file. Only libX11 and libXtst are needed, through ctypes.
 
 Usage: XWindows.py list
        XWindows.py wait NAME CLASS SECONDS
        XWindows.py keys NAME CLASS KEY...     (KEY: an X key name, or names joined by '+', such as Control_L+r)
        XWindows.py close NAME CLASS
+       XWindows.py click NAME CLASS X Y       (the left button at a point of the window)
+       XWindows.py shot NAME CLASS FILE.png    (what the screen shows of the window)
 NAME and CLASS select the window whose title and WM_CLASS class are those; '*' matches any."""
 import ctypes
 import ctypes.util
+import struct
 import sys
 import time
+import zlib
 
 x11 = ctypes.CDLL(ctypes.util.find_library("X11") or "libX11.so.6")
 xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
@@ -42,6 +46,15 @@ class XClientMessageEvent(ctypes.Structure):
                 ("data", ctypes.c_long * 5)]
 
 
+class XImage(ctypes.Structure):
+    # The leading fields of Xlib's XImage, up to the masks; the rest is Xlib's own.
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int), ("bits_per_pixel", ctypes.c_int),
+                ("red_mask", ctypes.c_ulong), ("green_mask", ctypes.c_ulong), ("blue_mask", ctypes.c_ulong)]
+
+
 class XEvent(ctypes.Union):
     _fields_ = [("xclient", XClientMessageEvent), ("pad", ctypes.c_long * 24)]
 
@@ -67,7 +80,15 @@ x11.XKeysymToKeycode.restype = ctypes.c_ubyte
 x11.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
 x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
 x11.XFlush.argtypes = [ctypes.c_void_p]
+x11.XTranslateCoordinates.argtypes = [ctypes.c_void_p, Window, Window, ctypes.c_int, ctypes.c_int,
+                                     ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int),
+                                     ctypes.POINTER(Window)]
+x11.XGetImage.restype = ctypes.POINTER(XImage)
+x11.XGetImage.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                          ctypes.c_ulong, ctypes.c_int]
 xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
+xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 
 IS_VIEWABLE = 2
 REVERT_TO_PARENT = 2
@@ -114,6 +135,69 @@ def find(display, title, klass):
     return None
 
 
+def origin(display, window):
+    """The window's top-left corner on the screen."""
+    x, y, child = ctypes.c_int(), ctypes.c_int(), Window()
+    x11.XTranslateCoordinates(display, window, x11.XDefaultRootWindow(display), 0, 0, ctypes.byref(x),
+                              ctypes.byref(y), ctypes.byref(child))
+    return x.value, y.value
+
+
+def focus(display, window):
+    x11.XRaiseWindow(display, window)
+    x11.XSetInputFocus(display, window, REVERT_TO_PARENT, 0)
+    x11.XSync(display, 0)
+    time.sleep(0.3)
+
+
+def keycodes(display, chord):
+    return [x11.XKeysymToKeycode(display, x11.XStringToKeysym(key.encode())) for key in chord.split("+")]
+
+
+def write_png(path, width, height, rows):
+    """rows: bytes of RGB pixels, one entry per row."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    raw = b"".join(b"\0" + row for row in rows)
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0)) +
+                  chunk(b"IDAT", zlib.compress(raw, 6)) + chunk(b"IEND", b""))
+
+
+def shot(display, window, path):
+    """What the screen shows of the window (children and all, raised above the others first), as a PNG file; False
+    when it cannot be read."""
+    x11.XRaiseWindow(display, window)
+    x11.XSync(display, 0)
+    time.sleep(0.5)
+    attributes = XWindowAttributes()
+    x11.XGetWindowAttributes(display, window, ctypes.byref(attributes))
+    x, y = origin(display, window)
+    root = x11.XDefaultRootWindow(display)
+    image = x11.XGetImage(display, root, x, y, attributes.width, attributes.height, 0xffffffff, 2)  # ZPixmap
+    if not image:
+        return False
+    picture = image.contents
+    if picture.bits_per_pixel != 32:
+        x11.XFree(picture.data)
+        x11.XFree(image)
+        return False
+    data = ctypes.string_at(picture.data, picture.bytes_per_line * picture.height)
+    rows = []
+    for row in range(picture.height):
+        line = data[row * picture.bytes_per_line:row * picture.bytes_per_line + 4 * picture.width]
+        # Little-endian 32-bit pixels: blue, green, red, unused.
+        rgb = bytearray(3 * picture.width)
+        rgb[0::3] = line[2::4]
+        rgb[1::3] = line[1::4]
+        rgb[2::3] = line[0::4]
+        rows.append(bytes(rgb))
+    write_png(path, picture.width, picture.height, rows)
+    x11.XFree(picture.data)
+    x11.XFree(image)
+    return True
+
+
 def main(argv):
     display = x11.XOpenDisplay(None)
     if not display:
@@ -132,7 +216,7 @@ def main(argv):
             time.sleep(0.1)
         print(f"XWindows.py: no window {argv[2]!r} of class {argv[3]!r} appeared", file=sys.stderr)
         return 1
-    if command in ("keys", "close") and len(argv) >= 4:
+    if command in ("keys", "close", "click", "shot") and len(argv) >= 4:
         window = find(display, argv[2], argv[3])
         if window is None:
             print(f"XWindows.py: no window {argv[2]!r} of class {argv[3]!r}", file=sys.stderr)
@@ -147,12 +231,21 @@ def main(argv):
             x11.XSendEvent(display, window, 0, 0, ctypes.byref(event))
             x11.XSync(display, 0)
             return 0
-        x11.XRaiseWindow(display, window)
-        x11.XSetInputFocus(display, window, REVERT_TO_PARENT, 0)
-        x11.XSync(display, 0)
-        time.sleep(0.3)
+        if command == "shot" and len(argv) == 5:
+            return 0 if shot(display, window, argv[4]) else 1
+        focus(display, window)
+        if command == "click" and len(argv) == 6:
+            x, y = origin(display, window)
+            xtst.XTestFakeMotionEvent(display, -1, x + int(argv[4]), y + int(argv[5]), 0)
+            x11.XSync(display, 0)
+            time.sleep(0.1)
+            xtst.XTestFakeButtonEvent(display, 1, 1, 0)
+            xtst.XTestFakeButtonEvent(display, 1, 0, 0)
+            x11.XSync(display, 0)
+            time.sleep(0.1)
+            return 0
         for chord in argv[4:]:
-            codes = [x11.XKeysymToKeycode(display, x11.XStringToKeysym(key.encode())) for key in chord.split("+")]
+            codes = keycodes(display, chord)
             for code in codes:
                 xtst.XTestFakeKeyEvent(display, code, 1, 0)
             for code in reversed(codes):

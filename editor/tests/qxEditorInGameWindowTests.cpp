@@ -252,6 +252,33 @@ TEST(qxEditorInGameTest, AClosedMissionLeavesTheGameNothingOfItToDraw)
     EXPECT_EQ(Documents().size(), 1u);
 }
 
+TEST(qxEditorInGameTest, APosePickedInTheGameMakesItsMissionChanged)
+{
+    auto& mission = *static_cast<qxMissionDocument*>(Documents().at(0));
+    ASSERT_EQ(Shared().GetScriptManager(), &mission.GetCore()->GetScriptManager());
+    ASSERT_FALSE(mission.IsModified());
+    // A pass with nothing taken changes nothing.
+    wxTheApp->ProcessIdle();
+    EXPECT_FALSE(mission.IsModified());
+    // The game's pose keys reached nodes of the mission in use (the game world tells its editor view so).
+    Shared().NotePosesTaken();
+    wxTheApp->ProcessIdle();
+    EXPECT_TRUE(mission.IsModified());
+    EXPECT_TRUE(mission.GetCore()->IsModified());
+    EXPECT_FALSE(Shared().TakePosesNote());
+    mission.Modify(false);
+    mission.GetCore()->SetModified(false);
+
+    // A note about a manager that is no longer published is dropped with it.
+    Shared().NotePosesTaken();
+    qxEntityManager* const published = Shared().GetScriptManager();
+    const std::vector<int32_t> selection = Shared().GetSelection();
+    Shared().Publish(nullptr, {});
+    Shared().Publish(published, selection);
+    wxTheApp->ProcessIdle();
+    EXPECT_FALSE(mission.IsModified());
+}
+
 // Last: the game's quit is for good.
 TEST(qxEditorInGameTest, TheGamesQuitAsksOnceAboutAChangedMission)
 {

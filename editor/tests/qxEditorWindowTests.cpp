@@ -1,6 +1,7 @@
 // The editor's windows on a real X display (the test runs under Xvfb): start-up, documents through the
 // document manager, the palette, the diagram view's mouse and keys, drawing, the settings dialog and the recent
 // list. Every modal dialog goes through a hook that answers it and keeps its text, so no test can hang on one.
+#include "editor/qxCarSettingsDialog.h"
 #include "editor/qxDcPainter.h"
 #include "editor/qxEditCountTrigger.h"
 #include "editor/qxEditCreateCameraTrigger.h"
@@ -40,11 +41,19 @@
 #include <wx/slider.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
+#include <wx/weakref.h>
+
+#include "base/qxFileSystem.h"
+#include "base/qxMemoryWriter.h"
+#include "vehicles/qxCarSettings.h"
+#include "vehicles/qxCarTypeTable.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -754,6 +763,212 @@ TEST_F(qxEditorWindowTest, SavingAMissionWithANodeOnlyTheEditorMakesAsksFirst)
     m_dialogs.answers = {wxID_YES, wxID_OK};
     EXPECT_TRUE(doc->OnSaveDocument(path.string()));
     EXPECT_TRUE(fs::exists(path));
+}
+
+// A car file the game reads: three forward gears and a short torque curve, of the mass given.
+std::vector<uint8_t> CarFileOfMass(float mass)
+{
+    qxCarSettings s;
+    s.displayNameKey = 77;
+    s.gearRatios = {-3.5f, 0.0f, 3.2f, 2.1f, 1.4f};
+    s.forwardGears = 3;
+    s.differentialRatio = 3.7f;
+    s.transmissionEfficiency = 0.85f;
+    s.torqueCurve = {120.0f, 180.0f, 240.0f};
+    s.mass = mass;
+    s.trafficWeight = 2;
+    s.steeringAngle = 0.6f;
+    qxMemoryWriter out;
+    WriteCarTypeFile(out, s);
+    return out.Bytes();
+}
+
+std::vector<uint8_t> FileBytes(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The game folder of a test: current and the only file source while the object lives.
+class qxCarFolder
+{
+  public:
+    explicit qxCarFolder(const fs::path& path) : m_previous(fs::current_path())
+    {
+        fs::create_directories(path / "Vehicles");
+        fs::current_path(path);
+        RemoveAllFileSources();
+        MountGameFolder();
+    }
+    ~qxCarFolder()
+    {
+        RemoveAllFileSources();
+        fs::current_path(m_previous);
+    }
+
+  private:
+    fs::path m_previous;
+};
+
+TEST_F(qxEditorWindowTest, TheCarSettingsWindowSwitchesCarsSavesTheFileAndRefusesWhatTheGameCouldNotUse)
+{
+    const fs::path game = m_folder / "game";
+    qxCarFolder folder(game);
+    const auto write = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(game / "Vehicles" / name, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    };
+    write("Alpha.QXC", CarFileOfMass(1000.0f));
+    write("Bravo.QXC", CarFileOfMass(2000.0f));
+    qxCarTypeTable table{qxCarTypeServices{}};
+    table.LoadCarTypes(true);
+    ASSERT_EQ(table.GetCount(), 2);
+    qxWindowUserInterface ui;
+
+    wxWeakRef<qxCarSettingsDialog> dialog = new qxCarSettingsDialog(App().GetMainFrame(), table, ui);
+    dialog->Show();
+    Settle();
+    wxChoice& cars = *dialog->GetCarBox();
+    ASSERT_EQ(cars.GetCount(), 2u);
+    EXPECT_EQ(cars.GetString(1), "Bravo");
+    EXPECT_EQ(cars.GetSelection(), 0);
+    wxTextCtrl& mass = *dialog->FindFieldBox(1126);
+    wxTextCtrl& steering = *dialog->FindFieldBox(1132);
+    wxTextCtrl& gears = *dialog->FindFieldBox(1122);
+    wxTextCtrl& torque = *dialog->FindFieldBox(1102);
+    EXPECT_EQ(mass.GetValue(), "1000");
+    EXPECT_EQ(gears.GetValue(), "-3.500\n0.000\n3.200\n2.100\n1.400");
+    EXPECT_EQ(torque.GetNumberOfLines(), 3);
+
+    const auto choose = [&](int index) {
+        cars.SetSelection(index);
+        wxCommandEvent event(wxEVT_CHOICE, cars.GetId());
+        event.SetEventObject(&cars);
+        event.SetInt(index);
+        cars.ProcessWindowEvent(event);
+    };
+    const auto press = [&](int id) {
+        wxCommandEvent event(wxEVT_BUTTON, id);
+        event.SetEventObject(dialog->FindWindow(id));
+        dialog->FindWindow(id)->ProcessWindowEvent(event);
+    };
+
+    // Alpha's edit stays with Alpha when Bravo is shown, and comes back with it.
+    steering.ChangeValue("0.25");
+    choose(1);
+    EXPECT_EQ(mass.GetValue(), "2000");
+    EXPECT_EQ(steering.GetValue(), "0.6");
+    EXPECT_EQ(table.GetType(0)->settings.steeringAngle, 0.25f);
+
+    // A gear list of two ratios (typed with a final break) is refused: a message, Bravo still shown, nothing kept.
+    m_dialogs.messages.clear();
+    gears.ChangeValue("1.5\n2\n");
+    mass.ChangeValue("2100");
+    choose(0);
+    ASSERT_EQ(m_dialogs.messages.size(), 1u);
+    EXPECT_TRUE(m_dialogs.messages[0].Contains("three ratios or more"));
+    EXPECT_EQ(cars.GetSelection(), 1);
+    EXPECT_EQ(table.GetType(1)->settings.mass, 2000.0f);
+    EXPECT_EQ(table.GetType(1)->settings.forwardGears, 3);
+
+    // Saved: Bravo's own file, read back by the game as the record stands; Alpha's file is untouched.
+    gears.ChangeValue("-3\n0\n2.5\n1.5\n1\n");
+    torque.ChangeValue("100\n123.6\n");
+    m_dialogs.messages.clear();
+    press(qxCarSettingsDialog::kSaveButton);
+    EXPECT_TRUE(m_dialogs.messages.empty());
+    EXPECT_EQ(torque.GetValue(), "100\n124");
+    qxCarType reread;
+    reread.Load(u"Bravo.QXC", true, qxCarTypeServices{});
+    EXPECT_EQ(reread.settings, table.GetType(1)->settings);
+    EXPECT_EQ(reread.settings.forwardGears, 3);
+    EXPECT_EQ(reread.settings.mass, 2100.0f);
+    EXPECT_EQ(FileBytes(game / "Vehicles" / "Alpha.QXC"), CarFileOfMass(1000.0f));
+
+    // The window as the user sees it, read back from the X server; kept where MORVANE_CAR_SETTINGS_SCREENSHOT
+    // says (else in the test's folder).
+    dialog->Raise();
+    dialog->Refresh();
+    dialog->Update();
+    Settle();
+    const wxRect area = dialog->GetScreenRect();
+    wxBitmap shotBitmap(area.GetSize(), 24);
+    {
+        wxScreenDC screen;
+        wxMemoryDC memory(shotBitmap);
+        memory.Blit(0, 0, area.width, area.height, &screen, area.x, area.y);
+    }
+    wxImage::AddHandler(new wxPNGHandler);
+    const char* const keep = std::getenv("MORVANE_CAR_SETTINGS_SCREENSHOT");
+    const fs::path file = keep != nullptr ? fs::path(keep) : m_folder / "CarSettings.png";
+    EXPECT_TRUE(shotBitmap.ConvertToImage().SaveFile(wxString(file.string()), wxBITMAP_TYPE_PNG));
+
+    // Closing with a mass the game cannot simulate: said, and the window stays; once mended it closes and goes.
+    mass.ChangeValue("0");
+    m_dialogs.messages.clear();
+    press(qxCarSettingsDialog::kCloseButton);
+    Settle();
+    ASSERT_EQ(m_dialogs.messages.size(), 1u);
+    EXPECT_TRUE(m_dialogs.messages[0].Contains("could not use these settings"));
+    ASSERT_TRUE(dialog);
+    EXPECT_EQ(table.GetType(1)->settings.mass, 2100.0f);
+    mass.ChangeValue("2200");
+    press(qxCarSettingsDialog::kCloseButton);
+    Settle();
+    EXPECT_FALSE(dialog);
+    EXPECT_EQ(table.GetType(1)->settings.mass, 2200.0f);
+    // Closing writes nothing.
+    EXPECT_EQ(reread.settings.mass, 2100.0f);
+    qxCarType again;
+    again.Load(u"Bravo.QXC", true, qxCarTypeServices{});
+    EXPECT_EQ(again.settings.mass, 2100.0f);
+}
+
+TEST_F(qxEditorWindowTest, WithoutCarTypesTheCarSettingsWindowShowsNothingAndTheMenuOpensIt)
+{
+    qxCarFolder folder(m_folder / "empty");
+    qxCarTypeTable table{qxCarTypeServices{}};
+    table.LoadCarTypes(true);
+    qxWindowUserInterface ui;
+    wxWeakRef<qxCarSettingsDialog> dialog = new qxCarSettingsDialog(App().GetMainFrame(), table, ui);
+    EXPECT_EQ(dialog->GetCarBox()->GetCount(), 0u);
+    EXPECT_FALSE(dialog->FindWindow(qxCarSettingsDialog::kSaveButton)->IsEnabled());
+    EXPECT_EQ(dialog->FindFieldBox(1126)->GetValue(), "");
+    dialog->Close();
+    Settle();
+    EXPECT_FALSE(dialog);
+
+    // The mission menu's command is enabled and opens a window of the editor's car types.
+    qxMissionDocument* const doc = NewMission();
+    ASSERT_NE(doc, nullptr);
+    auto* const frame = dynamic_cast<wxFrame*>(ViewOf(*doc).GetFrame());
+    ASSERT_NE(frame, nullptr);
+    wxUpdateUIEvent update(kCarSettingsCommand);
+    update.SetEventObject(frame);
+    frame->ProcessWindowEvent(update);
+    EXPECT_TRUE(update.GetEnabled());
+    const auto openWindows = [] {
+        int count = 0;
+        for (const wxWindow* const window : wxTopLevelWindows)
+            count += dynamic_cast<const qxCarSettingsDialog*>(window) != nullptr ? 1 : 0;
+        return count;
+    };
+    wxCommandEvent command(wxEVT_MENU, kCarSettingsCommand);
+    command.SetEventObject(frame);
+    frame->ProcessWindowEvent(command);
+    frame->ProcessWindowEvent(command);
+    Settle();
+    EXPECT_EQ(openWindows(), 2);
+    std::vector<wxWindow*> open;
+    for (wxWindow* const window : wxTopLevelWindows)
+    {
+        if (dynamic_cast<qxCarSettingsDialog*>(window) != nullptr)
+            open.push_back(window);
+    }
+    for (wxWindow* const window : open)
+        window->Close();
+    Settle();
+    EXPECT_EQ(openWindows(), 0);
 }
 
 } // namespace

@@ -6,7 +6,7 @@
 #include "vehicles/qxCarTypeTable.h"
 
 #include "base/qxFileSystem.h"
-#include "base/qxFileWriter.h"
+#include "base/qxMemoryWriter.h"
 #include "base/qxFormat.h"
 #include "base/qxLog.h"
 #include "base/qxMatrix.h"
@@ -15,6 +15,7 @@
 #include "core/qxVideoDevice.h"
 #include "render/qxMeshInstance.h"
 #include "render/qxShaderParams.h"
+#include "world/qxAtomicFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -291,9 +292,17 @@ void qxCarType::TakeTape(const qxString& upper, const qxVector3& start, const qx
 
 bool qxCarType::Save() const
 {
-    qxFileWriter out(kFolder + u"\\" + name + u".QXC");
+    // The name came from a file name, but the record may have been built otherwise: a name that is not one
+    // plain file name would write somewhere other than the car folder.
+    if (!IsPlainFileName(name))
+    {
+        LogPrint("qxCarType: not saved: \"%s\" is not a car type's file name", name);
+        return false;
+    }
+    qxMemoryWriter out;
     WriteCarTypeFile(out, settings);
-    return out.IsOpen();
+    // Whole or not at all: the game reads this file at its next start, and half of one would lose the type.
+    return !SaveFileAtomically(kFolder + u"\\" + name + u".QXC", out.Bytes()).empty();
 }
 
 void qxCarType::RenderModel(const qxMatrix& matrix, int32_t pass, qxMeshInstance& instance) const

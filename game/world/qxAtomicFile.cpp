@@ -61,6 +61,18 @@ bool IsPlainRelativePath(const qxString& path)
     return true;
 }
 
+bool IsPlainFileName(const qxString& name)
+{
+    if (name.IsEmpty() || name == qxString(u".") || name == qxString(u".."))
+        return false;
+    for (int32_t i = 0; i < name.Length(); ++i)
+    {
+        if (name[i] == u'\\' || name[i] == u'/' || name[i] == u':')
+            return false;
+    }
+    return true;
+}
+
 std::string SaveFileAtomically(const qxString& path, const std::vector<uint8_t>& bytes)
 {
     if (!IsPlainRelativePath(path))

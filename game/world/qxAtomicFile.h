@@ -12,6 +12,9 @@
 // A path that stays inside the game folder: not empty, relative, no drive, no ".." component. Folder names
 // that come from scripts or the console pass through here before anything is written under them.
 bool IsPlainRelativePath(const qxString& path);
+// One name inside a folder: not empty, no separator or drive, not "." or "..". Names of files that are put
+// together from a record's name (a car type's) pass through here.
+bool IsPlainFileName(const qxString& name);
 
 // Writes the file, creating missing folders on the way, and logs where it went. The disk path written, or
 // empty (with a log line naming the file and the reason) when the path is not plain or the disk refused.

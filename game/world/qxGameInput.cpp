@@ -19,7 +19,10 @@
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxEnvironment.h"
+#include "effects/qxViewRay.h"
+#include "script/qxScriptMessages.h"
 #include "world/qxGame.h"
+#include "world/qxGameEditorView.h"
 #include "world/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldRender.h"
@@ -167,11 +170,33 @@ void RunDeveloperKeys(qxGameWorld& world, qxInputDevice& input, float t)
         if (globals.lightEditMode != 0)
             EditLight(*environment, globals.selectedLight, input, t);
     }
-    // The mission editor's placement keys come with the editor's in-game run.
+    SendEditorPoses(world, input);
     qxEntityCamera* const camera = world.GetCamera();
     if (camera != nullptr && camera->view == kCamModeFree && input.WasPressed(kF1))
         camera->view = 0;
 }
+
+} // namespace
+
+qxQuaternion StandingOn(const qxVector3& normal, const qxVector3& viewDirection, const qxVector3& viewUp)
+{
+    qxVector3 heading = viewDirection - normal * viewDirection.Dot(normal);
+    // Looking straight down the view has no heading along the ground: the picture's up gives it.
+    if (heading.LengthSq() < 1.0e-6f)
+        heading = viewUp - normal * viewUp.Dot(normal);
+    heading.Normalize();
+    const qxVector3 back = heading * -1.0f;
+    qxVector3 side = normal.Cross(back);
+    side.Normalize();
+    const qxMatrix3 rows(side.x, side.y, side.z, normal.x, normal.y, normal.z, back.x, back.y, back.z);
+    qxQuaternion pose;
+    pose.SetMatrix3(rows);
+    pose.Normalize();
+    return pose;
+}
+
+namespace
+{
 
 void AdjustView(qxGameWorld& world, qxEntityCamera& camera, qxInputDevice& input, float t)
 {
@@ -272,6 +297,46 @@ qxCamMode* FindEditedView(qxGameWorld& world)
             return type->GetCameraView(camera->view);
     }
     return nullptr;
+}
+
+int32_t SendEditorPoses(qxGameWorld& world, qxInputDevice& input)
+{
+    qxGameEditorView* const editor = world.GetEditorView();
+    qxEntityManager* const scene = editor != nullptr ? editor->GetActiveScriptScene() : nullptr;
+    const qxEntityCamera* const camera = world.GetCamera();
+    const bool drop = input.IsDown(kBackspace);
+    if (scene == nullptr || camera == nullptr || (!drop && !input.IsDown(kEquals)))
+        return 0;
+    const bool second = input.IsDown(kInsert);
+    qxTriggerSendOrientation pose;
+    pose.position = camera->freePosition;
+    pose.rotation = camera->freeOrientation.Conjugate();
+    pose.second = second ? 1 : 0;
+    if (drop)
+    {
+        qxViewRay* const ray = world.GetViewRay();
+        ray->Set(camera->freePosition, {0.0f, -1.0f, 0.0f});
+        if (ray->TestLineOfSight(second, qxViewRay::kDefaultLength))
+        {
+            const CameraAxes axes = AxesOf(camera->freeOrientation);
+            pose.position = ray->GetNearestPoint();
+            pose.rotation = StandingOn(ray->GetNearestNormal(), axes.forward, axes.up);
+        }
+    }
+    int32_t sent = 0;
+    for (const int32_t handle : editor->GetSelectedHandles())
+    {
+        qxMessageReceiver* const node = scene->FindObjectByHandle(handle);
+        if (node == nullptr)
+            continue;
+        // Each node gets its own copy: a receiver may change what it is handed.
+        qxTriggerSendOrientation copy = pose;
+        scene->SendToEach({node}, qxTriggerSendOrientation::kMessageId, &copy, static_cast<int32_t>(sizeof copy), 0);
+        ++sent;
+    }
+    if (sent > 0)
+        editor->NotePosesTaken();
+    return sent;
 }
 
 void RunViewInput(qxGameWorld& world, qxInputDevice& input, float t)

@@ -4,6 +4,7 @@
 
 #include "base/qxPoint.h"
 #include "base/qxQuaternion.h"
+#include "base/qxVector3.h"
 
 #include <cstdint>
 
@@ -17,6 +18,7 @@ namespace qxGameKeys
 {
 inline constexpr int32_t kMinus = 12;
 inline constexpr int32_t kEquals = 13;
+inline constexpr int32_t kBackspace = 14;
 inline constexpr int32_t kW = 17;
 inline constexpr int32_t kT = 20;
 inline constexpr int32_t kI = 23;
@@ -38,6 +40,7 @@ inline constexpr int32_t kPad2 = 80;
 inline constexpr int32_t kPad0 = 82;
 inline constexpr int32_t kPageUp = 201;
 inline constexpr int32_t kPageDown = 209;
+inline constexpr int32_t kInsert = 210;
 } // namespace qxGameKeys
 
 // The view record the camera-view keys edit: the camera's own for views 10 and 11, else (with the view editor
@@ -47,6 +50,17 @@ qxCamMode* FindEditedView(qxGameWorld& world);
 // Key I: the local player's car goes to its first checkpoint; nothing on foot, without a checkpoint, or when
 // the checkpoint is gone (the car would land at the origin).
 void TeleportToFirstCheckpoint(qxGameWorld& world);
+
+// The pose of a thing set down on the ground of the normal (unit), seen from a camera with those view and picture-up
+// directions: its up axis is the normal, its forward axis (-z, as a camera's) the camera's heading along the
+// ground (the picture's up when the camera looks straight along the normal).
+qxQuaternion StandingOn(const qxVector3& normal, const qxVector3& viewDirection, const qxVector3& viewUp);
+
+// The mission editor's pose keys, while it shows a mission: Backspace held drops the nodes selected in the editor
+// onto the ground below the free camera, Equals held gives them the free camera's own pose; Insert held marks the
+// pose as an action's second one (and lets the drop land on the world's objects too). The number of nodes sent
+// the pose this step.
+int32_t SendEditorPoses(qxGameWorld& world, qxInputDevice& input);
 
 // Everything after Esc in one input step of t seconds.
 void RunViewInput(qxGameWorld& world, qxInputDevice& input, float t);

@@ -207,6 +207,7 @@ class qxGameWorld : public qxMLP, public qxResetListener
     // the amount as its weight.
     void AccumulateMotionBlur();
     void SetEditorView(qxGameEditorView* editor) { m_editorView = editor; }
+    qxGameEditorView* GetEditorView() const { return m_editorView; }
 
     // The manager's next handle as it stood after construction; the load screen restores the counter from
     // it before a game and stores the counter into it after loading.

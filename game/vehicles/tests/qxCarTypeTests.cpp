@@ -324,6 +324,32 @@ TEST_F(qxCarTypeTest, SavingWritesTheFileItWasLoadedFromByteForByte)
     qxCarType reloaded;
     reloaded.Load(u"Sample.QXC", true, services);
     EXPECT_EQ(reloaded.settings, type->settings);
+    // Replaced in one rename: nothing is left beside it.
+    for (const auto& entry : std::filesystem::directory_iterator(folder.Path() / "VEHICLES"))
+        EXPECT_NE(entry.path().extension(), ".tmp");
+}
+
+TEST_F(qxCarTypeTest, ANameThatIsNotOneFileNameIsNotSavedAndAFileThatCannotBeReplacedStaysWhole)
+{
+    ASSERT_TRUE(WriteSampleCar(u"Sample", false));
+    const std::unique_ptr<qxCarType> type = Load(u"Sample.QXC");
+    const std::vector<uint8_t> original = DiskBytes(folder.Path() / "Vehicles" / "Sample.QXC");
+    for (const char16_t* name : {u"..\\Sample", u"../Sample", u"Sub\\Sample", u"..", u""})
+    {
+        qxLogCapture log(0);
+        type->name = name;
+        EXPECT_FALSE(type->Save()) << ToUtf8(name);
+        EXPECT_EQ(log.Count("not a car type's file name"), 1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "Sample.QXC"));
+    EXPECT_FALSE(std::filesystem::exists(folder.Path() / "Vehicles" / "Sub"));
+
+    // A folder in the file's way: the save fails, reports it, and leaves no temporary file.
+    type->name = u"Sample";
+    std::filesystem::create_directory(folder.Path() / "Vehicles" / "Sample.QXC.tmp");
+    type->settings.mass += 1.0f;
+    EXPECT_FALSE(type->Save());
+    EXPECT_EQ(DiskBytes(folder.Path() / "Vehicles" / "Sample.QXC"), original);
 }
 
 // Notes what it is asked to draw instead of drawing.

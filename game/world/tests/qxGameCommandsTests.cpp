@@ -215,6 +215,12 @@ TEST(qxAtomicFile, OnlyPlainRelativePathsPass)
     };
     for (const auto& [path, plain] : cases)
         EXPECT_EQ(IsPlainRelativePath(path), plain) << NarrowString(path);
+    const std::pair<const char16_t*, bool> names[] = {
+        {u"Taxi", true},      {u"a..b", true},    {u"", false},      {u".", false},  {u"..", false},
+        {u"Sub\\Taxi", false}, {u"Sub/Taxi", false}, {u"C:Taxi", false}, {u"\\", false},
+    };
+    for (const auto& [name, plain] : names)
+        EXPECT_EQ(IsPlainFileName(name), plain) << NarrowString(name);
 }
 
 TEST_F(qxGameWorldTest, WithoutTheTestSwitchOnlyBoostAnswersAndTheCommandsLeaveWithTheWorld)

@@ -4,6 +4,9 @@
 #include "qxGameWorldFixture.h"
 
 #include "core/qxTexture.h"
+#include "net/qxServerRouter.h"
+#include "script/qxScriptMessages.h"
+#include "world/qxGameEditorView.h"
 #include "core/qxVideoDevice.h"
 #include "vehicles/qxCamMode.h"
 #include "vehicles/qxEntityCamera.h"
@@ -34,6 +37,52 @@ std::vector<uint8_t> ReadFile(const std::string& name)
 {
     std::ifstream in(name, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A node of the mission editor as the game sees it: notes every pose it is sent.
+class qxPoseProbe : public qxMessageReceiver
+{
+    QX_DECLARE_CLASS(qxPoseProbe)
+    QX_DECLARE_MESSAGE_MAP(qxPoseProbe, qxMessageReceiver)
+
+  public:
+    qxPoseProbe() { QX_REGISTER_MESSAGE(qxTriggerSendOrientation::kMessageId, OnPose); }
+    std::vector<qxTriggerSendOrientation> poses;
+
+  private:
+    void OnPose(void* payload, int32_t size, int32_t)
+    {
+        ASSERT_EQ(size, static_cast<int32_t>(sizeof(qxTriggerSendOrientation)));
+        poses.push_back(*static_cast<qxTriggerSendOrientation*>(payload));
+    }
+};
+
+class qxEditorSelectionView : public qxGameEditorView
+{
+  public:
+    qxEntityManager* GetActiveScriptScene() override { return scene; }
+    std::vector<int32_t> GetSelectedHandles() override { return scene != nullptr ? selection : std::vector<int32_t>{}; }
+    void NotePosesTaken() override { ++notes; }
+    qxEntityManager* scene = nullptr;
+    std::vector<int32_t> selection;
+    int32_t notes = 0; // steps in which some node took a pose
+};
+
+bool Near(const qxVector3& a, const qxVector3& b)
+{
+    return (a - b).LengthSq() < 1.0e-6f;
+}
+
+// The same rotation (q and -q are one).
+bool SameRotation(const qxQuaternion& a, const qxQuaternion& b)
+{
+    const float dot = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+    return std::fabs(std::fabs(dot) - 1.0f) < 1.0e-4f;
+}
+
+qxVector3 Turned(const qxVector3& v, const qxQuaternion& rotation)
+{
+    return v.TransformPoint(rotation.ToMatrix());
 }
 
 class qxGameInputTest : public qxGameWorldTest
@@ -321,4 +370,92 @@ TEST_F(qxGameInputTest, TheMapImageIsWrittenThroughAPlainCameraAndTheTargetsAreU
 
     ASSERT_TRUE(GenerateWorldImage(*world, true));
     EXPECT_EQ(ReadFile("GeneratedShadow.TGA").size(), 18u + 2048u * 2048u * 4u);
+}
+
+TEST_F(qxGameInputTest, ThePoseKeysGiveTheNodesSelectedInTheEditorTheCamerasPoseOrTheGroundBelowIt)
+{
+    constexpr int32_t kBackspace = 14;
+    constexpr int32_t kInsert = 210;
+    qxServerRouter scene;
+    qxPoseProbe picked;
+    qxPoseProbe other;
+    scene.AddObject(&picked);
+    scene.AddObject(&other);
+    qxEditorSelectionView editor;
+    world->SetEditorView(&editor);
+    camera->freePosition = {10.0f, 200.0f, -30.0f};
+    camera->freeOrientation = {0.0f, 0.0f, 0.0f, 1.0f};
+    camera->freeOrientation.RotateAxisPost({0.0f, 1.0f, 0.0f}, 0.7f);
+    camera->freeOrientation.RotateAxisPost({1.0f, 0.0f, 0.0f}, 0.3f);
+    const qxQuaternion cameraPose = camera->freeOrientation.Conjugate();
+
+    // No mission shown, or nothing selected: the keys send nothing.
+    editor.selection = {picked.GetHandle()};
+    input.QueuePress(kKeyEquals);
+    Step();
+    EXPECT_TRUE(picked.poses.empty());
+    editor.scene = &scene;
+    editor.selection = {};
+    Step();
+    EXPECT_TRUE(picked.poses.empty());
+    EXPECT_EQ(editor.notes, 0);
+
+    // Equals held: the free camera's position and the inverse of its orientation, every step it is held; a
+    // handle the scene does not know is passed over.
+    editor.selection = {picked.GetHandle(), 9999};
+    Step();
+    Step();
+    input.QueueRelease(kKeyEquals);
+    Step();
+    ASSERT_EQ(picked.poses.size(), 2u);
+    EXPECT_EQ(editor.notes, 2);
+    EXPECT_TRUE(other.poses.empty());
+    EXPECT_TRUE(Near(picked.poses[0].position, camera->freePosition));
+    EXPECT_TRUE(SameRotation(picked.poses[0].rotation, cameraPose));
+    EXPECT_EQ(picked.poses[0].second, 0);
+
+    // Backspace over nothing: the camera's own pose again. With Insert held the pose is the second one.
+    picked.poses.clear();
+    input.QueuePress(kInsert);
+    input.QueuePress(kBackspace);
+    Step();
+    ASSERT_EQ(picked.poses.size(), 1u);
+    EXPECT_TRUE(Near(picked.poses[0].position, camera->freePosition));
+    EXPECT_TRUE(SameRotation(picked.poses[0].rotation, cameraPose));
+    EXPECT_EQ(picked.poses[0].second, 1);
+
+    input.QueueRelease(kInsert);
+    picked.poses.clear();
+    Step();
+    ASSERT_EQ(picked.poses.size(), 1u);
+    EXPECT_TRUE(Near(picked.poses[0].position, camera->freePosition));
+    EXPECT_EQ(picked.poses[0].second, 0);
+    input.QueueRelease(kBackspace);
+    world->SetEditorView(nullptr);
+    scene.RemoveObject(&picked);
+    scene.RemoveObject(&other);
+}
+
+TEST(qxEditorPose, AThingSetDownStandsOnTheGroundAndLooksTheCamerasWayAlongIt)
+{
+    const float slope = std::sqrt(0.5f);
+    const struct
+    {
+        qxVector3 normal;
+        qxVector3 view;
+        qxVector3 pictureUp;
+        qxVector3 heading; // expected forward (-z), unit
+    } cases[] = {
+        {{0, 1, 0}, {0.6f, -0.8f, 0}, {0.8f, 0.6f, 0}, {1, 0, 0}},   // looking down ahead: the heading is level
+        {{0, 1, 0}, {0, -1, 0}, {0, 0, -1}, {0, 0, -1}},             // straight down: the picture's up leads
+        {{slope, slope, 0}, {0, 0, 1}, {0, 1, 0}, {0, 0, 1}},        // a slope across the view keeps the heading
+        {{0, slope, slope}, {0, 0, -1}, {0, 1, 0}, {0, slope, -slope}}, // up a slope: the heading follows it
+    };
+    for (const auto& c : cases)
+    {
+        const qxQuaternion pose = StandingOn(c.normal, c.view, c.pictureUp);
+        EXPECT_TRUE(Near(Turned({0, 1, 0}, pose), c.normal));
+        EXPECT_TRUE(Near(Turned({0, 0, -1}, pose), c.heading))
+            << Turned({0, 0, -1}, pose).x << " " << Turned({0, 0, -1}, pose).y << " " << Turned({0, 0, -1}, pose).z;
+    }
 }

@@ -87,6 +87,8 @@ class qxEditorSceneView : public qxGameEditorView
 {
   public:
     qxEntityManager* GetActiveScriptScene() override { return scene; }
+    std::vector<int32_t> GetSelectedHandles() override { return {}; }
+    void NotePosesTaken() override {}
     qxEntityManager* scene = nullptr;
 };
 
