@@ -31,6 +31,12 @@ std::shared_ptr<const qxAnimation> LoadPedAnimation(const qxString& typeName, co
     return std::make_shared<const qxAnimation>(FormatString("Pedestrians\\%s\\%s", typeName, animationName), true);
 }
 
+qxEntityManager* PedScene(qxEntityManager* own)
+{
+    qxGameWorld* const world = GetGameWorld();
+    return world != nullptr ? &world->GetEntityManager() : own;
+}
+
 int32_t LastReportedEntity(qxEntityManager& manager, int32_t trigger)
 {
     qxGetTriggerTarget reported;
@@ -137,7 +143,7 @@ void qxCreatePed::OnCreateMessage(void* payload, int32_t size, int32_t)
 
 void qxCreatePed::OnGetTarget(void* payload, int32_t, int32_t)
 {
-    qxEntityManager* const scene = GetManager();
+    qxEntityManager* const scene = PedScene(GetManager());
     std::erase_if(createdPeds,
                   [scene](int32_t handle) { return scene == nullptr || scene->FindObjectByHandle(handle) == nullptr; });
     static_cast<qxGetTriggerTarget*>(payload)->handles = createdPeds;
@@ -173,7 +179,7 @@ void qxCreatePed::OnRender(void* payload, int32_t, int32_t)
 
 void qxCreatePed::OnDestroy()
 {
-    if (qxEntityManager* const scene = GetManager())
+    if (qxEntityManager* const scene = PedScene(GetManager()))
     {
         for (const int32_t handle : createdPeds)
         {

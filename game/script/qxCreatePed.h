@@ -21,6 +21,9 @@ class qxPedType;
 // The animation file "Pedestrians\<type>\<name>", loaded for a pedestrian action. Null for an empty name, and
 // (with a log line) for a name that would leave the type's folder: the name comes from a mission file.
 std::shared_ptr<const qxAnimation> LoadPedAnimation(const qxString& typeName, const qxString& animationName);
+// The scene the scripted pedestrians live in: the game world's, where they place themselves; without a game
+// world the action's own.
+qxEntityManager* PedScene(qxEntityManager* own);
 // The last entity the trigger reports through qxGetTriggerTarget, asked afresh; 0 when it reports nothing.
 int32_t LastReportedEntity(qxEntityManager& manager, int32_t trigger);
 

@@ -40,16 +40,17 @@ qxModifyPed::qxModifyPed(qxScriptServices* services) : qxTrigger(services)
 
 qxModifyPed::~qxModifyPed() = default;
 
-std::vector<int32_t> qxModifyPed::Collect(qxEntityManager& scene, const std::vector<int32_t>& triggers)
+std::vector<int32_t> qxModifyPed::Collect(qxEntityManager& triggers, qxEntityManager& peds,
+                                          const std::vector<int32_t>& asked)
 {
     std::vector<int32_t> found;
-    for (const int32_t trigger : triggers)
+    for (const int32_t trigger : asked)
     {
         qxGetTriggerTarget reported;
-        scene.SendGetTriggerTarget(trigger, &reported, 0);
+        triggers.SendGetTriggerTarget(trigger, &reported, 0);
         for (const int32_t handle : reported.handles)
         {
-            if (scene.FindObjectByHandle(handle) != nullptr)
+            if (peds.FindObjectByHandle(handle) != nullptr)
                 found.push_back(handle);
         }
     }
@@ -71,18 +72,19 @@ std::shared_ptr<const qxAnimation> qxModifyPed::AnimationFor(const qxString& typ
 void qxModifyPed::OnTrigger(void* payload, int32_t size, int32_t)
 {
     qxEntityManager* const scene = GetManager();
-    if (!IsEnabled() || scene == nullptr)
+    qxEntityManager* const pedScene = PedScene(scene);
+    if (!IsEnabled() || scene == nullptr || pedScene == nullptr)
         return;
     const int32_t sender = TriggerSender(payload, size);
     // The peers hold copies of the same pedestrians under the same handles; they change them too.
     Mirror(sender);
-    std::vector<int32_t> peds = Collect(*scene, pedTriggers);
+    std::vector<int32_t> peds = Collect(*scene, *pedScene, pedTriggers);
     if (peds.empty())
-        peds = Collect(*scene, {sender});
+        peds = Collect(*scene, *pedScene, {sender});
     for (const int32_t handle : peds)
     {
         // Only scripted pedestrians take the command; a car or a character reported here is left alone.
-        auto* const ped = dynamic_cast<qxScriptPed*>(scene->FindObjectByHandle(handle));
+        auto* const ped = dynamic_cast<qxScriptPed*>(pedScene->FindObjectByHandle(handle));
         if (ped == nullptr || ped->health == 0.0f)
             continue;
         const qxAnimation* animation = nullptr;
@@ -112,7 +114,7 @@ void qxModifyPed::OnTrigger(void* payload, int32_t size, int32_t)
 
 void qxModifyPed::OnGetTarget(void* payload, int32_t, int32_t)
 {
-    qxEntityManager* const scene = GetManager();
+    qxEntityManager* const scene = PedScene(GetManager());
     std::erase_if(modifiedPeds,
                   [scene](int32_t handle) { return scene == nullptr || scene->FindObjectByHandle(handle) == nullptr; });
     static_cast<qxGetTriggerTarget*>(payload)->handles = modifiedPeds;

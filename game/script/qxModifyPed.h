@@ -47,9 +47,10 @@ class qxModifyPed : public qxTrigger
   private:
     void OnTrigger(void* payload, int32_t size, int32_t extra);
     void OnGetTarget(void* payload, int32_t size, int32_t extra);
-    // Every registered entity the triggers report, each trigger asked with a list of its own (a pedestrian
-    // action replaces the list it is given), in order, repeats kept.
-    static std::vector<int32_t> Collect(qxEntityManager& scene, const std::vector<int32_t>& triggers);
+    // Every entity of the pedestrians' scene the triggers report, each trigger asked with a list of its own (a
+    // pedestrian action replaces the list it is given), in order, repeats kept.
+    static std::vector<int32_t> Collect(qxEntityManager& triggers, qxEntityManager& peds,
+                                        const std::vector<int32_t>& asked);
     // The animation file of the type's folder, loaded once per type: a file is posed on the skeleton of the
     // type it was made for.
     std::shared_ptr<const qxAnimation> AnimationFor(const qxString& typeName);

@@ -1,7 +1,8 @@
 // The pedestrian actions in the sample city with the sample pedestrian types: the creating action's pedestrians,
 // their report and their end, the changing action's choice of pedestrians and what it changes, the animations
 // from the type's folder, and the pedestrians every machine makes under the host's handles (a recorded host, a
-// client's refusals, and a host and a client over real routers on loopback).
+// client's refusals, and a host and a client over real routers on loopback, where the host's changes reach the
+// client's copies too).
 #include "qxCarFixture.h"
 #include "qxLogicFixture.h"
 
@@ -39,21 +40,6 @@ namespace
 {
 
 constexpr int32_t kBoundedUpdates = 20'000;
-
-// Notes the senders of the triggers it gets.
-class qxFiredNote : public qxMessageReceiver
-{
-    QX_DECLARE_CLASS(qxFiredNote)
-    QX_DECLARE_MESSAGE_MAP(qxFiredNote, qxMessageReceiver)
-
-  public:
-    qxFiredNote() { QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger); }
-
-    std::vector<int32_t> senders;
-
-  private:
-    void OnTrigger(void* payload, int32_t size, int32_t) { senders.push_back(TriggerSender(payload, size)); }
-};
 
 class qxPedActionTest : public qxCarTest
 {
@@ -162,7 +148,7 @@ TEST_F(qxPedActionTest, EachFiringMakesAPedestrianUnderAFreshHandleAndTheReportH
     create.priority = 0.7f;
     // The last entity the target trigger reports is the target.
     create.targetTrigger = Reporter({other.GetHandle(), target.GetHandle()});
-    auto& note = AddEntity<qxFiredNote>();
+    auto& note = AddEntity<qxTriggerNote>();
     create.targets = {note.GetHandle()};
 
     Trigger(create, 77);
@@ -275,7 +261,7 @@ TEST_F(qxPedActionTest, ChangesGoToTheReportedLiveScriptedPedestriansOrElseToThe
     modify.setPriority = 1;
     modify.priority = 0.9f;
     modify.targetTrigger = Reporter({target.GetHandle()});
-    auto& note = AddEntity<qxFiredNote>();
+    auto& note = AddEntity<qxTriggerNote>();
     modify.targets = {note.GetHandle()};
 
     // No pedestrian triggers: the sender (the creating action) reports them.
@@ -400,7 +386,9 @@ TEST_F(qxPedActionTest, TheChangedAnimationIsTheFileOfEachPedestriansOwnTypeAndO
                 ped->GetSkeleton()->Update(0.05f);
         }
         if (c.played)
+        {
             EXPECT_EQ(first.GetSkeleton()->GetCurrentAnimation(), played);
+        }
     }
 }
 
@@ -533,7 +521,25 @@ TEST_F(qxPedActionTest, AClientOverLoopbackMakesTheHostsPedestriansUnderTheSameH
         EXPECT_TRUE(Near(ped->GetPosition(), create.position));
     }
 
-    // A client cannot have the host make a pedestrian: the host takes no such post from a peer.
+    // A change on the host reaches the client's copies of the pedestrians through its mirrored firing.
+    auto& modify = AddScript<qxModifyPed>();
+    qxModifyPed modifyCopy(&clientScripts);
+    for (qxModifyPed* const side : {&modify, &modifyCopy})
+    {
+        side->pedTriggers = {create.GetHandle()};
+        side->setHealth = 1;
+        side->health = 7.0f;
+    }
+    clientRouter.AddObjectWithHandle(&modifyCopy, modify.GetHandle());
+    Trigger(modify, 9);
+    auto* const changed =
+        dynamic_cast<qxScriptPed*>(clientWorld->GetEntityManager().FindObjectByHandle(create.createdPeds[1]));
+    ASSERT_NE(changed, nullptr);
+    ASSERT_TRUE(pump([&] { return changed->health == 7.0f; }));
+    EXPECT_EQ(modifyCopy.modifiedPeds, modify.modifiedPeds);
+
+    // A client cannot have the host make a pedestrian: the host takes no such post from a peer (last: the host may
+    // drop a peer that sends what it does not take).
     const int32_t before = Scene().GetObjectCount();
     const qxCreatePedMessage forged(9, Scene().GetNextHandle() + 10);
     clientRouter.Send(create.GetHandle(), qxCreatePedMessage::kMessageId, &forged, qxCreatePedMessage::kWireSize);
@@ -541,6 +547,7 @@ TEST_F(qxPedActionTest, AClientOverLoopbackMakesTheHostsPedestriansUnderTheSameH
     EXPECT_EQ(create.createdPeds.size(), 2u);
     EXPECT_EQ(Scene().GetObjectCount(), before);
 
+    clientRouter.RemoveObject(&modifyCopy);
     clientRouter.RemoveObject(&copy);
     clientRouter.SetClient(nullptr);
     EndScene(*clientWorld);
