@@ -7,6 +7,7 @@
 #include "script/qxCountTrigger.h"
 #include "script/qxCreateCar.h"
 #include "script/qxCreateHumanDriver.h"
+#include "script/qxCreatePed.h"
 #include "script/qxCreateTextMessage.h"
 #include "script/qxCutSceneBars.h"
 #include "script/qxDummyTrigger.h"
@@ -134,11 +135,13 @@ std::vector<uint8_t> SampleMissionScript()
     qxDummyTrigger dummy;
     qxCreateCar car;
     qxCreateHumanDriver driver;
+    qxCreatePed terrorist;
     SampleShow show;
     for (qxMessageReceiver* object :
          {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&timer),
           static_cast<qxMessageReceiver*>(&counter), static_cast<qxMessageReceiver*>(&dummy),
-          static_cast<qxMessageReceiver*>(&car), static_cast<qxMessageReceiver*>(&driver)})
+          static_cast<qxMessageReceiver*>(&car), static_cast<qxMessageReceiver*>(&driver),
+          static_cast<qxMessageReceiver*>(&terrorist)})
         scene.AddObject(object);
     for (qxMessageReceiver* object : show.Objects())
         scene.AddObject(object);
@@ -148,7 +151,8 @@ std::vector<uint8_t> SampleMissionScript()
 
     start.internalName = u"Sample";
     start.nodeRect = NodeAt(40, 40);
-    start.targets = {car.GetHandle(), timer.GetHandle(), show.showTimer.GetHandle(), crowd.GetHandle()};
+    start.targets = {car.GetHandle(), timer.GetHandle(), show.showTimer.GetHandle(), crowd.GetHandle(),
+                     terrorist.GetHandle()};
     // The player's car on the street south of the centre's crossing, its nose (-z) to the north, in view of
     // the session's camera; the human driver takes it, the sample driver sits in it. Its headlight lights the
     // road ahead.
@@ -167,6 +171,14 @@ std::vector<uint8_t> SampleMissionScript()
     crowd.removeDistance = 1000.0f;
     crowd.count = 16;
     crowd.nodeRect = NodeAt(40, 520);
+    // An armed terrorist up the street ahead, after the player's car: just beyond its reach of 1000 at the
+    // start, it runs at the car shooting (or strafes when the car is off to its side) once the player drives
+    // north towards it.
+    terrorist.pedType = u"TERRORIST";
+    terrorist.position = {0.0f, 0.0f, -760.0f};
+    terrorist.mode = 10;
+    terrorist.targetTrigger = car.GetHandle();
+    terrorist.nodeRect = NodeAt(240, 400);
     timer.duration = 2.0f;
     timer.nodeRect = NodeAt(40, 160);
     timer.targets = {counter.GetHandle()};

@@ -378,11 +378,13 @@ bool WriteSampleTextures()
     }
 
     // The particle makers' flames, smoke puffs and blood drops, the blood splats on the ground (the sparks
-    // take "Spark.QXT": names are found whatever their letter case) and the dark blob under cars.
+    // take "Spark.QXT": names are found whatever their letter case), the dark blob under cars and the light an
+    // armed pedestrian's gun throws on the ground.
     for (const auto& [name, red, green, blue] :
          {std::tuple{u"Textures\\Fire.QXT", 255, 150, 40}, {u"Textures\\Smoke.QXT", 110, 110, 110},
           {u"Textures\\Blood.QXT", 140, 0, 0}, {u"Textures\\BloodSplat.QXT", 110, 0, 0},
-          {u"Textures\\CarShadow.QXT", 0, 0, 0}, {u"Textures\\PedShadow.QXT", 0, 0, 0}})
+          {u"Textures\\CarShadow.QXT", 0, 0, 0}, {u"Textures\\PedShadow.QXT", 0, 0, 0},
+          {u"Textures\\PedFire.QXT", 255, 210, 90}})
     {
         const auto tint = [](int value) { return static_cast<uint8_t>(value); };
         if (!WriteFile(name, SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, tint(red), tint(green), tint(blue))))))

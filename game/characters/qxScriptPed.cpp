@@ -241,6 +241,14 @@ void qxScriptPed::Place(const qxVector3& position, const qxQuaternion& rotation,
         manager.AddObject(this);
 }
 
+void qxScriptPed::AdoptAnimation(std::shared_ptr<const qxAnimation> animation)
+{
+    if (animation == nullptr || std::find(m_adopted.begin(), m_adopted.end(), animation) != m_adopted.end())
+        return;
+    GetSkeleton()->AddAnimation(animation.get());
+    m_adopted.push_back(std::move(animation));
+}
+
 void qxScriptPed::SetState(int32_t state)
 {
     const int32_t previous = GetState();

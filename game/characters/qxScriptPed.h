@@ -128,6 +128,10 @@ class qxScriptPed : public qxSmartPed
     void SetState(int32_t state) override;
     // Starts (or keeps) firing this update toward the direction.
     void StartFiring(const qxVector3& direction);
+    // An animation a mission action loaded, registered with the skeleton once however often it is given, and
+    // held for as long as the pedestrian lives: commands point at it, and the action that loaded it may go
+    // first. Null is ignored.
+    void AdoptAnimation(std::shared_ptr<const qxAnimation> animation);
 
     int32_t GetBehaviour() const { return m_behaviour; }
     const std::vector<int32_t>& GetListeners() const { return m_listeners; }
@@ -192,6 +196,7 @@ class qxScriptPed : public qxSmartPed
     int32_t m_behaviour = 0;
     uint8_t m_loop = 0;
     const qxAnimation* m_animation = nullptr;
+    std::vector<std::shared_ptr<const qxAnimation>> m_adopted;
     float m_contactTimer = 0.0f;
     int32_t m_fleeCount = 0;
     qxVector3 m_threat;

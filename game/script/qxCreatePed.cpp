@@ -1,7 +1,48 @@
-// qxCreatePed: its saved fields, in file order, ahead of the qxTrigger part.
+// qxCreatePed: its saved fields, in file order, ahead of the qxTrigger part; making the pedestrian on every
+// machine, reporting it and drawing the type in the editor.
 #include "script/qxCreatePed.h"
 
+#include "base/qxFormat.h"
+#include "base/qxLog.h"
+#include "base/qxMatrix.h"
+#include "base/qxPathResolver.h"
+#include "characters/qxPedType.h"
+#include "characters/qxScriptPed.h"
+#include "core/qxEntityManager.h"
+#include "core/qxMessages.h"
+#include "render/qxAnimation.h"
 #include "script/qxDumpFields.h"
+#include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
+#include "world/qxGameWorld.h"
+#include "world/qxWorld.h"
+
+#include <algorithm>
+
+std::shared_ptr<const qxAnimation> LoadPedAnimation(const qxString& typeName, const qxString& animationName)
+{
+    if (animationName.IsEmpty())
+        return nullptr;
+    if (!IsInsideGameFolder(animationName))
+    {
+        LogPrint("qxCreatePed: the animation \"%s\" is not a file of the pedestrian's folder", animationName);
+        return nullptr;
+    }
+    return std::make_shared<const qxAnimation>(FormatString("Pedestrians\\%s\\%s", typeName, animationName), true);
+}
+
+qxEntityManager* PedScene(qxEntityManager* own)
+{
+    qxGameWorld* const world = GetGameWorld();
+    return world != nullptr ? &world->GetEntityManager() : own;
+}
+
+int32_t LastReportedEntity(qxEntityManager& manager, int32_t trigger)
+{
+    qxGetTriggerTarget reported;
+    manager.SendGetTriggerTarget(trigger, &reported, 0);
+    return reported.handles.empty() ? 0 : reported.handles.back();
+}
 
 void qxCreatePed::Transfer(qxDumpFields& fields)
 {
@@ -16,4 +57,135 @@ void qxCreatePed::Transfer(qxDumpFields& fields)
     if (fields.Has(12))
         fields.Float(priority);
     qxTrigger::Transfer(fields);
+}
+
+qxCreatePed::qxCreatePed(qxScriptServices* services) : qxTrigger(services)
+{
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_REGISTER_MESSAGE(qxCreatePedMessage::kMessageId, OnCreateMessage);
+    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+    QX_REGISTER_MESSAGE(qxTriggerOrientation::kMessageId, OnOrientation);
+    QX_REGISTER_MESSAGE(qxTriggerRender::kMessageId, OnRender);
+}
+
+qxCreatePed::~qxCreatePed() = default;
+
+void qxCreatePed::CreatePed(int32_t handle)
+{
+    qxGameWorld* const world = GetGameWorld();
+    if (world == nullptr)
+        return;
+    qxEntityManager& scene = world->GetEntityManager();
+    // The handle is the host's: a client's own range (negative), 0 and a handle in use would make a second
+    // object answer for it.
+    if (handle <= 0 || scene.FindObjectByHandle(handle) != nullptr)
+    {
+        LogPrint("qxCreatePed: the pedestrian handle %d is refused", handle);
+        return;
+    }
+    qxPedType* const type = FindPedType(world->GetGlobals().pedTypes, pedType);
+    if (type == nullptr)
+        return;
+    if (animation == nullptr)
+        animation = LoadPedAnimation(type->name, animationName);
+    auto made = std::make_unique<qxScriptPed>(PedServices(*world, world->GetWorld().GetPedShared()), type,
+                                              &world->GetPedWeapons());
+    made->AdoptAnimation(animation);
+    const int32_t target = GetManager() != nullptr ? LastReportedEntity(*GetManager(), targetTrigger) : 0;
+    // The scene owns the pedestrian from here: it ends itself on the game reset, or when this action goes.
+    qxScriptPed* const ped = made.release();
+    ped->Place(position, rotation, handle);
+    if (ped->GetManager() == nullptr)
+    {
+        // Not registered: deleted at once.
+        ped->Destroy();
+        return;
+    }
+    ped->priority = priority;
+    qxPedScript command;
+    command.setBehaviour = 1;
+    command.behaviour = mode;
+    command.loop = 1;
+    command.animation = animation.get();
+    command.setHealth = 1;
+    command.health = health;
+    command.setMaxHealth = 1;
+    command.maxHealth = maxHealth;
+    command.target = target;
+    ped->Handle(qxPedScript::kMessageId, &command, static_cast<int32_t>(sizeof command), 0);
+    createdPeds.push_back(handle);
+}
+
+void qxCreatePed::OnTrigger(void* payload, int32_t size, int32_t)
+{
+    qxEntityManager* const scene = GetManager();
+    if (!IsEnabled() || scene == nullptr)
+        return;
+    qxScriptNetwork* const network = GetNetwork();
+    const bool hosting = network != nullptr && network->HasServerRouter();
+    // A client makes pedestrians only under the host's handles, when the host's post arrives; one of its own
+    // would exist on that machine alone.
+    if (!hosting && network != nullptr && network->HasClientRouter())
+        return;
+    const qxCreatePedMessage message(TriggerSender(payload, size), scene->AllocateHandle());
+    CreatePed(message.handle);
+    if (hosting)
+        network->SendToPeers(GetHandle(), qxCreatePedMessage::kMessageId, &message, qxCreatePedMessage::kWireSize);
+    Fire();
+}
+
+void qxCreatePed::OnCreateMessage(void* payload, int32_t size, int32_t)
+{
+    qxCreatePedMessage message;
+    if (qxCreatePedMessage::Decode(payload, size, message))
+        CreatePed(message.handle);
+}
+
+void qxCreatePed::OnGetTarget(void* payload, int32_t, int32_t)
+{
+    qxEntityManager* const scene = PedScene(GetManager());
+    std::erase_if(createdPeds,
+                  [scene](int32_t handle) { return scene == nullptr || scene->FindObjectByHandle(handle) == nullptr; });
+    static_cast<qxGetTriggerTarget*>(payload)->handles = createdPeds;
+}
+
+void qxCreatePed::OnOrientation(void* payload, int32_t size, int32_t)
+{
+    if (payload == nullptr || size < static_cast<int32_t>(sizeof(qxTriggerOrientation)))
+        return;
+    auto& pose = *static_cast<qxTriggerOrientation*>(payload);
+    pose.position = position;
+    pose.rotation = rotation;
+}
+
+void qxCreatePed::OnRender(void* payload, int32_t, int32_t)
+{
+    qxGameWorld* const world = GetGameWorld();
+    if (world == nullptr)
+        return;
+    const qxPedTypeTable& types = world->GetGlobals().pedTypes;
+    const bool listed = std::find(types.begin(), types.end(), m_previewType) != types.end();
+    if (!listed || m_previewName != pedType)
+    {
+        m_previewType = FindPedType(types, pedType);
+        m_previewName = pedType;
+    }
+    if (m_previewType == nullptr)
+        return;
+    qxMatrix placement = rotation.ToMatrix();
+    placement.Translate(position);
+    m_previewType->RenderPreview(placement, static_cast<const qxTriggerRender*>(payload)->pass);
+}
+
+void qxCreatePed::OnDestroy()
+{
+    if (qxEntityManager* const scene = PedScene(GetManager()))
+    {
+        for (const int32_t handle : createdPeds)
+        {
+            if (auto* const ped = dynamic_cast<qxScriptPed*>(scene->FindObjectByHandle(handle)))
+                ped->Destroy();
+        }
+    }
+    qxTrigger::OnDestroy();
 }

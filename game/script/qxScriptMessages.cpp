@@ -7,6 +7,8 @@
 #include "core/qxMessages.h"
 #include "net/qxNetAllowList.h"
 
+#include <cstring>
+
 #define QX_SCRIPT_SIGNAL_NAME(Name)                                                                                    \
     Name::Name()                                                                                                       \
     {                                                                                                                  \
@@ -62,6 +64,21 @@ qxScriptLinkMessage::qxScriptLinkMessage(int32_t nextHandle_, int32_t sender_)
     RegisterMessageName(kMessageId, u"qxScriptLinkMessage");
 }
 
+qxCreatePedMessage::qxCreatePedMessage(int32_t sender_, int32_t handle_) : sender(sender_), handle(handle_)
+{
+    RegisterMessageName(kMessageId, u"qxCreatePedMessage");
+}
+
+bool qxCreatePedMessage::Decode(const void* data, int32_t size, qxCreatePedMessage& out)
+{
+    if (data == nullptr || size != kWireSize)
+        return false;
+    // Two little-endian int32, as this machine holds them (the trigger base asserts the byte order).
+    std::memcpy(&out.sender, static_cast<const uint8_t*>(data), 4);
+    std::memcpy(&out.handle, static_cast<const uint8_t*>(data) + 4, 4);
+    return true;
+}
+
 void RegisterScriptMessageNames()
 {
     qxTriggerDestroy destroy;
@@ -81,12 +98,14 @@ void RegisterScriptMessageNames()
     qxGetTriggerTarget targets;
     qxVolumeReport volume;
     qxScriptLinkMessage link;
+    qxCreatePedMessage ped;
 }
 
 void AllowScriptMessages(qxNetAllowList& peerList)
 {
     peerList.Allow(qxTriggerMessage::kMessageId, qxTriggerMessage::kWireSize);
     peerList.Allow(qxScriptLinkMessage::kMessageId, qxScriptLinkMessage::kWireSize);
+    peerList.Allow(qxCreatePedMessage::kMessageId, qxCreatePedMessage::kWireSize);
 }
 
 std::vector<int32_t> CollectReportedTargets(qxEntityManager& manager, const std::vector<int32_t>& triggers)

@@ -174,6 +174,24 @@ struct qxScriptLinkMessage
 };
 static_assert(sizeof(qxScriptLinkMessage) == qxScriptLinkMessage::kWireSize);
 
+// A pedestrian action's "make one pedestrian under this handle", which the host sends to the same action on every
+// peer so that each machine has the pedestrian under the host's handle. A wire record of two little-endian int32.
+struct qxCreatePedMessage
+{
+    static constexpr int32_t kMessageId = HashName("qxCreatePedMessage");
+    static constexpr int32_t kWireSize = 8;
+
+    qxCreatePedMessage(int32_t sender = 0, int32_t handle = 0);
+
+    // The record from exactly kWireSize bytes; false (and out unchanged) for any other size or no bytes.
+    static bool Decode(const void* data, int32_t size, qxCreatePedMessage& out);
+
+    // The trigger that fired the action.
+    int32_t sender = 0;
+    int32_t handle = 0;
+};
+static_assert(sizeof(qxCreatePedMessage) == qxCreatePedMessage::kWireSize);
+
 // Enters the names of the script messages for diagnostics (the payload constructors do it too).
 void RegisterScriptMessageNames();
 

@@ -3,6 +3,7 @@
 #include "world/qxGameWorld.h"
 
 #include "characters/qxDriverControls.h"
+#include "characters/qxScriptPed.h"
 
 #include "base/qxLog.h"
 #include "core/qxConsoleCommand.h"
@@ -266,6 +267,7 @@ void qxGameWorld::CreateSharedObjects()
     m_mines = std::make_unique<qxBouncingProjectilePool>(*m_entities, projectiles, Bouncing::Mine);
     m_missiles = std::make_unique<qxGuidedProjectilePool>(*m_entities, projectiles, Guided::Missile);
     m_rockets = std::make_unique<qxGuidedProjectilePool>(*m_entities, projectiles, Guided::Rocket);
+    m_pedWeapons = std::make_unique<qxWorldPedWeapons>(*this, m_rockets.get());
     m_carWeapons = std::make_unique<qxCarWeaponPools>(*m_entities);
     // The weapons ask the world at each fire whether this machine hosts.
     m_weaponNetwork = std::make_unique<qxGameWorldNetwork>(this);
@@ -439,6 +441,8 @@ void qxGameWorld::SetClient(std::unique_ptr<qxNetClient> client, qxClientRouter*
     {
         AllowCarMessagesFromHost(m_clientRouter->GetAllowList());
         AllowCarWeaponMessagesFromHost(m_clientRouter->GetAllowList());
+        // The host's mirrored triggers and the objects its script makes on every machine.
+        AllowScriptMessages(m_clientRouter->GetAllowList());
     }
 }
 

@@ -68,6 +68,7 @@ template <typename T> class qxStripPool;
 class qxTexture;
 class qxVideoDevice;
 class qxViewRay;
+class qxWorldPedWeapons;
 
 // What the root is built on. The engine and the video device must outlive it.
 struct qxGameWorldServices
@@ -248,6 +249,8 @@ class qxGameWorld : public qxMLP, public qxResetListener
     qxBouncingProjectilePool& GetMines() const { return *m_mines; }
     qxGuidedProjectilePool& GetMissiles() const { return *m_missiles; }
     qxGuidedProjectilePool& GetRockets() const { return *m_rockets; }
+    // What the armed pedestrians of the missions shoot with: these bullets, shells and rockets and the view ray.
+    qxWorldPedWeapons& GetPedWeapons() const { return *m_pedWeapons; }
     // The car weapons' givers.
     qxCarWeaponPools& GetCarWeapons() const { return *m_carWeapons; }
     // The rocks the special pickups and the script give (GiveCarRock).
@@ -353,6 +356,8 @@ class qxGameWorld : public qxMLP, public qxResetListener
     std::unique_ptr<qxBouncingProjectilePool> m_mines;
     std::unique_ptr<qxGuidedProjectilePool> m_missiles;
     std::unique_ptr<qxGuidedProjectilePool> m_rockets;
+    // After the pools it shoots into, so that it goes first.
+    std::unique_ptr<qxWorldPedWeapons> m_pedWeapons;
     // Before the weapons, which hold it.
     std::unique_ptr<qxGameWorldNetwork> m_weaponNetwork;
     std::unique_ptr<qxCarWeaponPools> m_carWeapons;

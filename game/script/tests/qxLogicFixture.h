@@ -1,13 +1,29 @@
-// What the mission-logic tests add to the script kit: stand-in entities that report handles when asked for
-// their targets, and mortal ones that take death listeners and die on demand.
+// What the mission-logic tests add to the script kit: stand-in entities that note the triggers they get, that
+// report handles when asked for their targets, and mortal ones that take death listeners and die on demand.
 #pragma once
 
 #include "qxScriptFixture.h"
 
 #include "characters/qxEntityKilled.h"
+#include "script/qxTrigger.h"
 
 #include <cstdint>
 #include <vector>
+
+// Notes the triggers it gets, with their sender.
+class qxTriggerNote : public qxMessageReceiver
+{
+    QX_DECLARE_CLASS(qxTriggerNote)
+    QX_DECLARE_MESSAGE_MAP(qxTriggerNote, qxMessageReceiver)
+
+  public:
+    qxTriggerNote() { QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger); }
+
+    std::vector<int32_t> senders;
+
+  private:
+    void OnTrigger(void* payload, int32_t size, int32_t) { senders.push_back(TriggerSender(payload, size)); }
+};
 
 // Answers qxGetTriggerTarget by appending its list; a silent one (answers false) does not take the message.
 class qxReporter : public qxMessageReceiver

@@ -110,21 +110,6 @@ class qxPlacedEntity : public qxMessageReceiver
     }
 };
 
-// Notes the triggers it gets, with their sender.
-class qxTriggerNote : public qxMessageReceiver
-{
-    QX_DECLARE_CLASS(qxTriggerNote)
-    QX_DECLARE_MESSAGE_MAP(qxTriggerNote, qxMessageReceiver)
-
-  public:
-    qxTriggerNote() { QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger); }
-
-    std::vector<int32_t> senders;
-
-  private:
-    void OnTrigger(void* payload, int32_t size, int32_t) { senders.push_back(TriggerSender(payload, size)); }
-};
-
 class qxPresentationTest : public qxGameWorldTest
 {
   protected:
