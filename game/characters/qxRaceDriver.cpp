@@ -139,6 +139,7 @@ qxRaceDriver::qxRaceDriver(qxGameWorld& world)
     // The manager owns the player from here on; a game reset ends it.
     auto* const player = new qxPlayer();
     world.GetEntityManager().AddObject(player);
+    SetPlayerManager(&world.GetEntityManager());
     SetPlayer(player);
 }
 
@@ -306,7 +307,8 @@ void qxRaceDriver::OnContact(void* payload, int32_t size, int32_t)
     if (own == nullptr || other == nullptr || other == own || other->fullDetail != 0)
         return;
     const qxVector3 local = qxCarFrame::FromQuaternion(own->GetOrientation()).ToLocal(contact.position - own->GetPosition());
-    avoidance += local.x < 0.0f ? -contact.depth : contact.depth;
+    // Away from the traffic car's side: a positive steering turns the nose towards +x.
+    avoidance += local.x < 0.0f ? contact.depth : -contact.depth;
 }
 
 void qxRaceDriver::RunSensor(qxCar& car)
@@ -378,10 +380,11 @@ void qxRaceDriver::Drive(qxCar& car, float dt)
     float t = 0.0f;
     const float d2 = DistanceSqPointSegment(p, a, b - a, t);
     steerPoint = d2 > kOffRoad * kOffRoad ? a + (b - a) * t : b;
-    qxVector3 away = p - steerPoint;
-    if (away.LengthSq() > 0.0f)
-        away.Normalize();
-    const float excess = car.SteerToward(away);
+    // The car's steering takes the direction to head for.
+    qxVector3 toward = steerPoint - p;
+    if (toward.LengthSq() > 0.0f)
+        toward.Normalize();
+    const float excess = car.SteerToward(toward);
     car.steering += smoothedAvoidance;
     car.wheelAngle += car.GetType().settings.steeringAngle * smoothedAvoidance;
 

@@ -29,6 +29,7 @@ qxTrafficDriver::qxTrafficDriver(qxEntityManager& manager) : m_manager(manager)
     // The manager owns the player from here on; a game reset ends it.
     auto* const player = new qxPlayer();
     manager.AddObject(player);
+    SetPlayerManager(&manager);
     SetPlayer(player);
 }
 
@@ -112,10 +113,11 @@ void qxTrafficDriver::OnUpdate(void* payload, int32_t size, int32_t)
     float t = 0.0f;
     const float d2 = DistanceSqPointSegment(p, a, b - a, t);
     steerPoint = d2 > kOffRoad * kOffRoad ? a + (b - a) * t : b;
-    qxVector3 away = p - steerPoint;
-    if (away.LengthSq() > 0.0f)
-        away.Normalize();
-    const float excess = car->SteerToward(away);
+    // The car's steering takes the direction to head for.
+    qxVector3 toward = steerPoint - p;
+    if (toward.LengthSq() > 0.0f)
+        toward.Normalize();
+    const float excess = car->SteerToward(toward);
 
     qxPedals pedals;
     if (reverseTime > 0.0f)

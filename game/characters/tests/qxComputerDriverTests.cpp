@@ -53,9 +53,8 @@ class qxComputerDriverTest : public qxCarTest
   protected:
     void TearDown() override
     {
-        for (qxDriver* driver : drivers)
-            driver->Destroy();
-        drivers.clear();
+        while (!drivers.empty())
+            Forget(drivers.back());
         gates.clear();
         qxCarTest::TearDown();
     }
@@ -92,9 +91,16 @@ class qxComputerDriverTest : public qxCarTest
         return *driver;
     }
 
+    // The driver and its player, as the traffic pool and the race's end will end them.
     void Forget(qxDriver* driver)
     {
         drivers.erase(std::find(drivers.begin(), drivers.end(), driver));
+        if (qxPlayer* const player = driver->GetPlayer())
+        {
+            // The car is the fixture's.
+            player->carHandle = 0;
+            player->Destroy();
+        }
         driver->Destroy();
     }
 
@@ -257,9 +263,13 @@ TEST_F(qxComputerDriverTest, TrafficSteersBackToTheRoadWhenFarFromIt)
         driver.waitTime = 0.0f;
         World().RunStep(kStep);
         if (c.toSegment)
+        {
             EXPECT_LT((driver.steerPoint - middle).Length(), 5.0f) << c.offset;
+        }
         else
-            EXPECT_EQ(driver.steerPoint, b) << c.offset;
+        {
+            EXPECT_LT((driver.steerPoint - b).Length(), 1e-3f) << c.offset;
+        }
     }
 }
 
@@ -447,7 +457,9 @@ TEST_F(qxComputerDriverTest, RaceDriverStuckReversesInSightAndJumpsAheadOutOfIt)
         EXPECT_EQ(jumped, c.jumps);
         EXPECT_EQ(reversed, !c.jumps);
         if (jumped)
+        {
             EXPECT_EQ(driver.stuckTime, -2.0f);
+        }
         Forget(&driver);
         cars.pop_back();
     }
@@ -460,10 +472,10 @@ TEST_F(qxComputerDriverTest, RaceDriverSensorFeelsTrafficOnly)
         const char* what;
         float side;       // the other car's offset along the race car's x
         uint8_t detail;   // the other car's full-detail flag
-        float sign;       // of the avoidance after one update
+        float sign;       // of the avoidance after one update: a positive one steers towards +x
     } cases[] = {
-        {"traffic on the right", -12.0f, 0, -1.0f},
-        {"traffic on the left", 12.0f, 0, 1.0f},
+        {"traffic on the -x side: away towards +x", -12.0f, 0, 1.0f},
+        {"traffic on the +x side: away towards -x", 12.0f, 0, -1.0f},
         {"a full-detail car", -12.0f, 1, 0.0f},
     };
     for (const Case& c : cases)
@@ -476,9 +488,13 @@ TEST_F(qxComputerDriverTest, RaceDriverSensorFeelsTrafficOnly)
         qxStepPayload step{kStep};
         driver.Handle(qxUpdate, &step, static_cast<int32_t>(sizeof step), 0);
         if (c.sign == 0.0f)
+        {
             EXPECT_EQ(driver.avoidance, 0.0f);
+        }
         else
+        {
             EXPECT_GT(driver.avoidance * c.sign, 0.0f);
+        }
         EXPECT_FALSE(driver.GetSensor()->IsEnabled()) << "the physics step passes the sensor by";
         Forget(&driver);
         cars.pop_back();
@@ -499,13 +515,13 @@ TEST_F(qxComputerDriverTest, RaceDriverSensorContactNeverPushes)
     contact.depth = 0.25f;
     driver.Handle(qxContact, &contact, static_cast<int32_t>(sizeof contact), 0);
     EXPECT_EQ(contact.keep, 0);
-    EXPECT_FLOAT_EQ(driver.avoidance, -0.25f);
+    EXPECT_FLOAT_EQ(driver.avoidance, 0.25f);
     // Its own car: felt, never counted.
     contact.otherOwner = driver.GetCar();
     contact.keep = 1;
     driver.Handle(qxContact, &contact, static_cast<int32_t>(sizeof contact), 0);
     EXPECT_EQ(contact.keep, 0);
-    EXPECT_FLOAT_EQ(driver.avoidance, -0.25f);
+    EXPECT_FLOAT_EQ(driver.avoidance, 0.25f);
 }
 
 TEST_F(qxComputerDriverTest, RaceOccupancyThroughSceneExitAndDestruction)
@@ -546,7 +562,10 @@ TEST_F(qxComputerDriverTest, RemoteDriverRegistersUnderTheHostsHandleAndItsCarRe
     EXPECT_EQ(intruder.GetManager(), nullptr);
     EXPECT_EQ(car.GetDriver(), driver);
     if (qxPlayer* const player = intruder.GetPlayer())
+    {
+        player->carHandle = 0;
         player->Destroy();
+    }
 
     const struct Step
     {
