@@ -12,6 +12,7 @@
 #include "core/qxMessages.h"
 #include "physics/qxPhysicsBox.h"
 #include "physics/qxPhysicsMessages.h"
+#include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarInput.h"
 #include "vehicles/qxCarMessages.h"
 #include "world/qxNavigationGraph.h"
@@ -74,9 +75,10 @@ class qxComputerDriverTest : public qxCarTest
         return *driver;
     }
 
-    qxRaceDriver& Race(const qxVector3& where, float yaw, const std::vector<qxVector3>& gatePoints)
+    qxRaceDriver& Race(const qxVector3& where, float yaw, const std::vector<qxVector3>& gatePoints,
+                       float speed = 0.0f)
     {
-        qxCar& car = Spawn(where, yaw);
+        qxCar& car = Spawn(where, yaw, 0, {0.0f, 0.0f, -speed});
         for (const qxVector3& point : gatePoints)
         {
             gates.push_back(std::make_unique<qxTestGate>(point));
@@ -357,22 +359,23 @@ TEST(qxRoadRouteTest, SearchCases)
 TEST_F(qxComputerDriverTest, RaceDriverPlansToTheGateAheadAndFollowsIt)
 {
     // On the street z = -500 heading +x (yaw +90 degrees turns the nose to +x); gates ahead and behind.
-    qxRaceDriver& driver = Race({-400, 0, -500}, 1.5707964f, {{-800, 0, 0}, {500, 0, 500}});
+    qxRaceDriver& driver = Race({-400, 0, -500}, 1.5707964f, {{-800, 0, 0}, {500, 0, -480}});
     ExpectOccupancyMatchesDrivers("started");
-    const std::vector<qxRoadNode*>& route = driver.GetRoute();
-    ASSERT_GE(route.size(), 2u);
-    EXPECT_EQ(route.back(), &RoadA()[4]) << "the gate most ahead, at the node nearest it";
+    const std::vector<qxRoadNode*> route = driver.GetRoute();
+    const std::vector<qxRoadNode*> expected{&RoadA()[0], &RoadA()[1], &RoadA()[2]};
+    EXPECT_EQ(route, expected) << "to the gate most ahead, from the node nearest the car";
     qxCar& car = *driver.GetCar();
     bool arrived = false;
     for (int32_t i = 0; i < 75 * 40 && !arrived; ++i)
     {
         World().RunStep(kStep);
         arrived = static_cast<size_t>(driver.GetRouteIndex()) + 1 == route.size();
+
         if (i % 75 == 0)
             ExpectOccupancyMatchesDrivers("following");
     }
     EXPECT_TRUE(arrived);
-    EXPECT_LT((car.GetPosition() - RoadA()[4].position).Length(), 120.0f);
+    EXPECT_LT((car.GetPosition() - RoadA()[2].position).Length(), 60.0f);
     World().RunStep(kStep);
     EXPECT_EQ(car.brake, 1.0f) << "a finished route brakes until the next plan";
 }
@@ -442,8 +445,10 @@ TEST_F(qxComputerDriverTest, RaceDriverStuckReversesInSightAndJumpsAheadOutOfIt)
             game->GetHumanPlayers()[0].position = c.player;
         qxRaceDriver& driver = Race({-400, 0, -500}, 1.5707964f, {{500, 0, -500}});
         qxCar& car = *driver.GetCar();
-        // No throttle: the car stands still.
+        // No throttle and no boost (an empty gauge refills too slowly to start one): the car stands still.
         driver.throttleLevel = 0.0f;
+        car.GetBoost()->gauge = 0.0f;
+        driver.boostTime = -1000.0f;
         ASSERT_GE(driver.GetRoute().size(), 2u);
         const qxRoadNode* const next = driver.GetRoute()[1];
         bool jumped = false;
@@ -481,9 +486,9 @@ TEST_F(qxComputerDriverTest, RaceDriverSensorFeelsTrafficOnly)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        // Heading -z at the origin: car-local x is world x.
-        qxRaceDriver& driver = Race({0, 0, -500}, 0.0f, {{0, 0, -2000}});
-        qxCar& other = Spawn({c.side, 0, -560});
+        // Heading -z under way: car-local x is world x, and the sensor reaches 230 ahead.
+        qxRaceDriver& driver = Race({0, 0, 0}, 0.0f, {{0, 0, -2000}}, 200.0f);
+        qxCar& other = Spawn({c.side, 0, -120});
         other.fullDetail = c.detail;
         qxStepPayload step{kStep};
         driver.Handle(qxUpdate, &step, static_cast<int32_t>(sizeof step), 0);
