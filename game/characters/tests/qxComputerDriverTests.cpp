@@ -479,9 +479,9 @@ TEST_F(qxComputerDriverTest, RaceDriverSensorFeelsTrafficOnly)
         uint8_t detail;   // the other car's full-detail flag
         float sign;       // of the avoidance after one update: a positive one steers towards +x
     } cases[] = {
-        {"traffic on the -x side: away towards +x", -12.0f, 0, 1.0f},
-        {"traffic on the +x side: away towards -x", 12.0f, 0, -1.0f},
-        {"a full-detail car", -12.0f, 1, 0.0f},
+        {"traffic on the -x side: away towards +x", -20.0f, 0, 1.0f},
+        {"traffic on the +x side: away towards -x", 20.0f, 0, -1.0f},
+        {"a full-detail car", -20.0f, 1, 0.0f},
     };
     for (const Case& c : cases)
     {
