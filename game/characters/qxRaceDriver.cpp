@@ -320,10 +320,9 @@ void qxRaceDriver::RunSensor(qxCar& car)
     m_sensor->SetHalfExtents({(std::fabs(avoidance) + 1.0f) * kSensorHalfWidth, kSensorHalfHeight, reach / 2.0f});
     m_sensor->SetOrientation(orientation);
     m_sensor->SetPosition(car.GetPosition() + qxCarFrame::FromQuaternion(orientation).ToWorld({0.0f, 0.0f, -reach / 2.0f}));
-    // Enabled only for its own collision: the physics step must keep passing it by.
-    m_sensor->Enable();
+    // Disabled, so the physics step passes it by; an explicit collision still tests it (ODE's collide2 takes
+    // the geometry it is given, enabled or not).
     m_sensor->CollideWithWorld();
-    m_sensor->Disable();
 }
 
 void qxRaceDriver::OnUpdate(void* payload, int32_t size, int32_t)
@@ -505,4 +504,7 @@ void qxRaceDriver::RunAim(qxCar& car)
     aimPosition = p;
     target = 0;
     aimDirection = qxCarFrame::FromQuaternion(car.GetOrientation()).Forward();
+    // The forced target outlives the lost target; once its entity is gone it must not steer a weapon.
+    if (forcedTarget != 0 && m_world.GetEntityManager().FindObjectByHandle(forcedTarget) == nullptr)
+        forcedTarget = 0;
 }

@@ -592,3 +592,31 @@ TEST_F(qxComputerDriverTest, RemoteDriverRegistersUnderTheHostsHandleAndItsCarRe
         EXPECT_EQ(car.throttle, s.expectThrottle) << s.connection;
     }
 }
+
+TEST_F(qxComputerDriverTest, RaceDriverAimsAtTheLocalPlayersCarOnly)
+{
+    qxGame& game = GameWithPlayerAt({0, 0, 0});
+    qxRaceDriver& driver = Race({-400, 0, -500}, 1.5707964f, {{500, 0, -500}});
+    qxCar& victim = Spawn({0, 0, 500});
+    auto* const local = new qxPlayer();
+    world->GetEntityManager().AddObject(local);
+    local->SetCar(victim.GetHandle());
+    game.SetLocalPlayer(local);
+    World().RunStep(kStep);
+    EXPECT_EQ(driver.target, victim.GetHandle());
+    EXPECT_EQ(driver.forcedTarget, victim.GetHandle());
+    qxVector3 expected = victim.GetPosition() - driver.GetCar()->GetPosition();
+    expected.Normalize();
+    EXPECT_GT(driver.aimDirection.Dot(expected), 0.99f);
+
+    // The local player leaves its car: no target; the forced one is dropped once its car is gone.
+    local->SetCar(0);
+    World().RunStep(kStep);
+    EXPECT_EQ(driver.target, 0);
+    EXPECT_EQ(driver.forcedTarget, victim.GetHandle()) << "kept while the car exists";
+    world->GetEntityManager().RemoveObject(&victim);
+    World().RunStep(kStep);
+    EXPECT_EQ(driver.forcedTarget, 0);
+    game.SetLocalPlayer(nullptr);
+    local->Destroy();
+}
