@@ -22,7 +22,8 @@ struct qxPedals
 inline qxPedals CruisePedals(float speed, float slowSpeed, float excess, float throttleLevel)
 {
     if (speed > slowSpeed)
-        return {std::clamp(1.0f - 6.0f * excess, 0.0f, 1.0f) * throttleLevel, std::clamp(6.0f * excess - 1.0f, 0.0f, 1.0f)};
+        return {std::clamp(1.0f - 6.0f * excess, 0.0f, 1.0f) * throttleLevel,
+                std::clamp(6.0f * excess - 1.0f, 0.0f, 1.0f)};
     return {throttleLevel, 0.0f};
 }
 

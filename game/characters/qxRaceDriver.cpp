@@ -97,9 +97,8 @@ std::vector<qxRoadNode*> PlanRoadRoute(qxRoadGraph& graph, qxRoadNode* start, qx
                 return route;
             }
             const float f = g + h;
-            const auto same = std::find_if(open.rbegin(), open.rend(), [&](int32_t o) {
-                return records[static_cast<size_t>(o)].node == n;
-            });
+            const auto same = std::find_if(open.rbegin(), open.rend(),
+                                           [&](int32_t o) { return records[static_cast<size_t>(o)].node == n; });
             if (same != open.rend())
             {
                 const SearchRecord& old = records[static_cast<size_t>(*same)];
@@ -306,7 +305,8 @@ void qxRaceDriver::OnContact(void* payload, int32_t size, int32_t)
     // Only traffic (the cars without full detail) pushes the race car aside.
     if (own == nullptr || other == nullptr || other == own || other->fullDetail != 0)
         return;
-    const qxVector3 local = qxCarFrame::FromQuaternion(own->GetOrientation()).ToLocal(contact.position - own->GetPosition());
+    const qxVector3 local =
+        qxCarFrame::FromQuaternion(own->GetOrientation()).ToLocal(contact.position - own->GetPosition());
     // Away from the traffic car's side: a positive steering turns the nose towards +x.
     avoidance += local.x < 0.0f ? contact.depth : -contact.depth;
 }
@@ -319,7 +319,8 @@ void qxRaceDriver::RunSensor(qxCar& car)
     const qxQuaternion orientation = car.GetOrientation();
     m_sensor->SetHalfExtents({(std::fabs(avoidance) + 1.0f) * kSensorHalfWidth, kSensorHalfHeight, reach / 2.0f});
     m_sensor->SetOrientation(orientation);
-    m_sensor->SetPosition(car.GetPosition() + qxCarFrame::FromQuaternion(orientation).ToWorld({0.0f, 0.0f, -reach / 2.0f}));
+    m_sensor->SetPosition(car.GetPosition() +
+                          qxCarFrame::FromQuaternion(orientation).ToWorld({0.0f, 0.0f, -reach / 2.0f}));
     // Disabled, so the physics step passes it by; an explicit collision still tests it (ODE's collide2 takes
     // the geometry it is given, enabled or not).
     m_sensor->CollideWithWorld();

@@ -7,11 +7,11 @@
 // unit, a new plan or leaving the scene releases it.
 #pragma once
 
+#include "base/qxString.h"
 #include "characters/qxDriver.h"
 
 #include <cstdint>
 #include <memory>
-#include <string>
 #include <vector>
 
 class qxGameWorld;
@@ -69,7 +69,8 @@ class qxRaceDriver : public qxDriver
     uint8_t replanFromCar = 0;
     // No control until it has run out; the race finish clears it once a player's car has left neutral.
     float reactionDelay = 0.0f;
-    std::u16string name;
+    // Set by the race start from its player record; the Rush logic reads it.
+    qxString name;
     qxVector3 steerPoint{0.0f, 0.0f, 0.0f};
     float maxSpeed = kMaxSpeed;
     float throttleLevel = 1.0f;

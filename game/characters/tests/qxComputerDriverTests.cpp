@@ -75,8 +75,7 @@ class qxComputerDriverTest : public qxCarTest
         return *driver;
     }
 
-    qxRaceDriver& Race(const qxVector3& where, float yaw, const std::vector<qxVector3>& gatePoints,
-                       float speed = 0.0f)
+    qxRaceDriver& Race(const qxVector3& where, float yaw, const std::vector<qxVector3>& gatePoints, float speed = 0.0f)
     {
         qxCar& car = Spawn(where, yaw, 0, {0.0f, 0.0f, -speed});
         for (const qxVector3& point : gatePoints)
@@ -330,17 +329,23 @@ TEST(qxRoadRouteTest, SearchCases)
         {"equal branches in insertion order",
          {{0, 0, 0}, {100, 0, 100}, {100, 0, -100}, {200, 0, 0}},
          {{0, 1}, {0, 2}, {1, 3}, {2, 3}},
-         0, 3, {0, 1, 3}},
+         0,
+         3,
+         {0, 1, 3}},
         {"equal branches, the other linked first",
          {{0, 0, 0}, {100, 0, 100}, {100, 0, -100}, {200, 0, 0}},
          {{0, 2}, {0, 1}, {1, 3}, {2, 3}},
-         0, 3, {0, 2, 3}},
+         0,
+         3,
+         {0, 2, 3}},
         // Node 3 is first reached through the long way (via 1, far out); the record through 2 is cheaper
         // and replaces it, so the route runs through 2.
         {"a worse open record is replaced",
          {{0, 0, 0}, {0, 0, 50}, {60, 0, 0}, {100, 0, 0}, {1000, 0, 0}, {100, 0, 900}},
          {{0, 1}, {0, 2}, {1, 5}, {5, 3}, {1, 3}, {2, 3}, {3, 4}},
-         0, 4, {0, 2, 3, 4}},
+         0,
+         4,
+         {0, 2, 3, 4}},
         {"the goal unreachable", {{0, 0, 0}, {100, 0, 0}, {200, 0, 0}}, {{0, 1}, {2, 1}}, 0, 2, {}},
         {"a start on the goal is a route the car can finish", {{0, 0, 0}, {100, 0, 0}}, {{0, 1}}, 1, 1, {1, 1}},
     };
@@ -475,9 +480,9 @@ TEST_F(qxComputerDriverTest, RaceDriverSensorFeelsTrafficOnly)
     const struct Case
     {
         const char* what;
-        float side;       // the other car's offset along the race car's x
-        uint8_t detail;   // the other car's full-detail flag
-        float sign;       // of the avoidance after one update: a positive one steers towards +x
+        float side;     // the other car's offset along the race car's x
+        uint8_t detail; // the other car's full-detail flag
+        float sign;     // of the avoidance after one update: a positive one steers towards +x
     } cases[] = {
         {"traffic on the -x side: away towards +x", -20.0f, 0, 1.0f},
         {"traffic on the +x side: away towards -x", 20.0f, 0, -1.0f},
