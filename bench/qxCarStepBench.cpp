@@ -2,14 +2,25 @@
 // driving step) with 0, 1, 10 and 50 cars at full throttle on the streets, as microseconds per step and
 // steps per second. The empty city's step is the baseline of the same run; the budget is 50 cars well under
 // 1 ms per step on one core.
+//
+// Traffic: 50 cars on the ring road of road graph A, each under its traffic driver, against the same 50
+// cars placed alike and left undriven in the same run: what the drivers add to a step, and the step with
+// traffic that moves.
 #include "qxDrivingCity.h"
 
+#include "characters/qxComputerDriving.h"
+#include "characters/qxPlayer.h"
+#include "characters/qxTrafficDriver.h"
 #include "core/qxEngine.h"
+#include "core/qxEntityManager.h"
 #include "core/qxNullVideoDevice.h"
 #include "physics/qxPhysicsLibrary.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarType.h"
 #include "world/qxGameWorld.h"
+#include "world/qxNavigationGraph.h"
+#include "world/qxWorld.h"
+#include "world/qxWorldGlobals.h"
 
 #include <benchmark/benchmark.h>
 #include <ode/ode.h>
@@ -51,6 +62,81 @@ void CarsDriving(benchmark::State& state)
     }
 }
 
+// Argument 1: every car has its traffic driver; 0: the same cars, placed alike, undriven.
+void TrafficDriving(benchmark::State& state)
+{
+    constexpr int32_t kCars = 50;
+    const bool driven = state.range(0) != 0;
+    qxDrivingCity run("morvane-bench-traffic", false);
+    if (!run.IsUsable())
+    {
+        state.SkipWithError("the sample city or car did not load");
+        return;
+    }
+    qxGameWorld& root = *run.root;
+    qxRoadGraph& roadA = root.GetGlobals().roadGraphA;
+    qxRoadGraph& roadB = root.GetGlobals().roadGraphB;
+    std::vector<std::unique_ptr<qxCar>> cars;
+    std::vector<qxTrafficDriver*> drivers;
+    const int32_t nodes = roadA.GetCount();
+    // One way round the ring: a car that turned back at a node would meet the cars behind it head-on, and
+    // the bumps would pause the whole ring (a car keeps pausing while it touches another).
+    for (int32_t i = 0; i < nodes; ++i)
+    {
+        roadA[i].links.clear();
+        roadA.Link(i, (i + 1) % nodes);
+    }
+    // Spread along the ring: each car on the segment from its node to the next, slots a car length apart.
+    const int32_t perSegment = (kCars + nodes - 1) / nodes;
+    for (int32_t i = 0; i < kCars && nodes > 1; ++i)
+    {
+        qxRoadNode& from = roadA[i % nodes];
+        const qxRoadNode& to = roadA[(i + 1) % nodes];
+        const float t = static_cast<float>(i / nodes) / static_cast<float>(perSegment);
+        const qxVector3 point = from.position + (to.position - from.position) * t;
+        cars.push_back(qxCar::Create({&root, run.video, nullptr, nullptr}, *run.carType, 0));
+        qxCar& car = *cars.back();
+        car.Spawn(point, FacingAlong(from.position, to.position), {}, 0);
+        if (!driven)
+            continue;
+        auto* const driver = new qxTrafficDriver(root.GetEntityManager());
+        drivers.push_back(driver);
+        driver->SetCar(&car);
+        driver->Start(roadA, roadB, &from, i * 7919, 0);
+        // Start puts the car on its node; it goes back to its slot, facing the same way.
+        car.SetPlacement(point, car.GetOrientation(), {0.0f, 0.0f, -qxTrafficDriver::kStartSpeed});
+    }
+    for (int32_t i = 0; i < 150; ++i)
+        root.GetWorld().RunStep(kDrivingStep);
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        root.GetWorld().RunStep(kDrivingStep);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double n = static_cast<double>(state.iterations());
+    state.counters["us_per_step"] = seconds / n * 1e6;
+    state.counters["steps_per_second"] = n / seconds;
+    double speeds = 0.0;
+    for (const std::unique_ptr<qxCar>& car : cars)
+        speeds += car->GetVelocity().Length();
+    state.counters["mean_speed"] = cars.empty() ? 0.0 : speeds / static_cast<double>(cars.size());
+    double waiting = 0.0;
+    for (const qxTrafficDriver* driver : drivers)
+        waiting += driver->waitTime > 0.0f ? 1.0 : 0.0;
+    state.counters["waiting"] = waiting;
+    for (qxTrafficDriver* driver : drivers)
+    {
+        if (qxPlayer* const player = driver->GetPlayer())
+        {
+            // The cars are the run's own.
+            player->carHandle = 0;
+            player->Destroy();
+        }
+        driver->Destroy();
+    }
+    cars.clear();
+}
+
 } // namespace
 
 BENCHMARK(CarsDriving)->Arg(0)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TrafficDriving)->Arg(0)->Arg(1)->ArgName("driven")->Unit(benchmark::kMicrosecond);

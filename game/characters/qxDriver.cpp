@@ -24,9 +24,15 @@ void qxDriver::OnDestroy()
     Destroy();
 }
 
-qxPlayer* qxDriver::GetPlayer() const
+qxEntityManager* qxDriver::PlayerManager() const
 {
     qxEntityManager* const manager = GetManager();
+    return manager != nullptr ? manager : m_playerManager;
+}
+
+qxPlayer* qxDriver::GetPlayer() const
+{
+    qxEntityManager* const manager = PlayerManager();
     if (manager == nullptr || m_playerHandle == 0)
         return nullptr;
     return dynamic_cast<qxPlayer*>(manager->FindObjectByHandle(m_playerHandle));

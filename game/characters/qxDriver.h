@@ -70,11 +70,18 @@ class qxDriver : public qxTypedObject, public qxMessageReceiver
     // Clear: no manual gear change, no boost, no weapons; the car's checkpoint time stands still.
     uint8_t enabled = 1;
 
+  protected:
+    // The computer drivers make their own player before they are registered themselves (their Start does
+    // that, after SetCar): the player is looked up here until then.
+    void SetPlayerManager(qxEntityManager* manager) { m_playerManager = manager; }
+
   private:
     void OnGameReset(void* payload, int32_t size, int32_t extra);
+    qxEntityManager* PlayerManager() const;
     // The player's driver handle and the car's owner, once the driver has a handle.
     void LinkPlayer(qxPlayer& player);
 
     int32_t m_playerHandle = 0;
     int32_t m_cameraHandle = 0;
+    qxEntityManager* m_playerManager = nullptr;
 };

@@ -3,6 +3,7 @@
 #include "vehicles/qxCar.h"
 
 #include "audio/qxSoundInstance.h"
+#include "characters/qxDriver.h"
 #include "base/qxLog.h"
 #include "core/qxMessages.h"
 #include "effects/qxDamageMessage.h"
@@ -586,6 +587,12 @@ void qxCar::OnContact(void* payload, int32_t size, int32_t)
     {
         if (!IsOnGround())
             contact.surface.mu = 5000.0f;
+        // A bump into another car is the driver's to answer (traffic pauses).
+        if (IsCar(contact.other))
+        {
+            if (qxDriver* const driver = GetDriver())
+                driver->OnCarContact();
+        }
         ThrowSpark(contact);
         airborneTime = 0.0f;
     }

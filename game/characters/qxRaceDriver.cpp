@@ -1,0 +1,511 @@
+// qxRaceDriver: route planning over road graph A, route following, the traffic sensor, boost, stuck recovery
+// and aiming at the local player's car.
+#include "characters/qxRaceDriver.h"
+
+#include "base/qxMath.h"
+#include "base/qxRandom.h"
+#include "characters/qxComputerDriving.h"
+#include "characters/qxPlayer.h"
+#include "core/qxEntityManager.h"
+#include "core/qxMessageIds.h"
+#include "core/qxMessages.h"
+#include "effects/qxTargetMessage.h"
+#include "physics/qxPhysicsBox.h"
+#include "physics/qxPhysicsMessages.h"
+#include "vehicles/qxCar.h"
+#include "vehicles/qxCarBoost.h"
+#include "vehicles/qxCarFrame.h"
+#include "vehicles/qxCarMessages.h"
+#include "vehicles/qxCarType.h"
+#include "world/qxGame.h"
+#include "world/qxGameWorld.h"
+#include "world/qxNavigationGraph.h"
+#include "world/qxWorld.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// Every edge is cheaper by this much than its length, so routes through more nodes are not penalised for
+// the small detours of the node placement.
+constexpr float kEdgeBonus = 10.0f;
+// The steer point leaves the next node for the road itself when the car is farther than this from it.
+constexpr float kOffRoad = 80.0f;
+// Route progress: the last node must be reached closely; others are passed earlier the faster the car is.
+constexpr float kLastNodeRadius = 50.0f;
+constexpr float kPassPerSpeed = 0.425f;
+constexpr float kPassBase = 50.0f;
+// How far behind the next node (in units per unit of speed) a car counts as having fallen back.
+constexpr float kBehindPerSpeed = 1.275f;
+constexpr float kStuckReset = -2.0f;
+constexpr float kGearHysteresis = 0.45f;
+constexpr float kSensorHalfWidth = 10.0f;
+constexpr float kSensorHalfHeight = 10.0f;
+constexpr float kSensorReach = 30.0f;
+constexpr float kAvoidanceFade = 10.0f;
+constexpr float kAvoidanceSmoothing = 20.0f;
+constexpr float kBoostFullGauge = 0.95f;
+constexpr float kNoCheckpoint = 1e10f;
+
+struct SearchRecord
+{
+    int32_t parent;
+    qxRoadNode* node;
+    float g;
+    float h;
+};
+
+float Distance(const qxRoadNode& a, const qxRoadNode& b)
+{
+    return (a.position - b.position).Length();
+}
+} // namespace
+
+std::vector<qxRoadNode*> PlanRoadRoute(qxRoadGraph& graph, qxRoadNode* start, qxRoadNode* goal)
+{
+    if (start == nullptr || goal == nullptr || graph.IsEmpty())
+        return {};
+    // The goal is only ever met as a link, so a start on the goal would never be found: a route of the goal
+    // alone, which the car drives to and finishes, is what the search would have wanted.
+    if (start == goal)
+        return {goal, goal};
+    qxRoadNode* const base = &graph[0];
+    const auto indexOf = [base](const qxRoadNode* node) { return static_cast<size_t>(node - base); };
+    std::vector<SearchRecord> records{{-1, start, 0.0f, Distance(*start, *goal)}};
+    std::vector<int32_t> open{0};
+    std::vector<uint8_t> closed(static_cast<size_t>(graph.GetCount()), 0);
+    while (!open.empty())
+    {
+        const int32_t c = open.front();
+        open.erase(open.begin());
+        const SearchRecord current = records[static_cast<size_t>(c)];
+        closed[indexOf(current.node)] = 1;
+        for (size_t k = 0; k < current.node->links.size(); ++k)
+        {
+            qxRoadNode* const n = current.node->GetLink(k);
+            if (closed[indexOf(n)] != 0)
+                continue;
+            const float g = current.g + Distance(*n, *current.node) - kEdgeBonus;
+            const float h = Distance(*n, *goal);
+            if (n == goal)
+            {
+                std::vector<qxRoadNode*> route{goal};
+                for (int32_t r = c; r >= 0; r = records[static_cast<size_t>(r)].parent)
+                    route.push_back(records[static_cast<size_t>(r)].node);
+                std::reverse(route.begin(), route.end());
+                return route;
+            }
+            const float f = g + h;
+            const auto same = std::find_if(open.rbegin(), open.rend(),
+                                           [&](int32_t o) { return records[static_cast<size_t>(o)].node == n; });
+            if (same != open.rend())
+            {
+                const SearchRecord& old = records[static_cast<size_t>(*same)];
+                if (!(old.g + old.h > f))
+                    continue;
+                open.erase(std::next(same).base());
+            }
+            records.push_back({c, n, g, h});
+            const auto later = std::find_if(open.begin(), open.end(), [&](int32_t o) {
+                return records[static_cast<size_t>(o)].g + records[static_cast<size_t>(o)].h > f;
+            });
+            open.insert(later, static_cast<int32_t>(records.size() - 1));
+        }
+    }
+    return {};
+}
+
+qxRaceDriver::qxRaceDriver(qxGameWorld& world)
+    : m_world(world), m_sensor(std::make_unique<qxPhysicsBox>(qxVector3{1.0f, 1.0f, 1.0f}))
+{
+    QX_REGISTER_MESSAGE(qxSceneAdd, OnSceneAdd);
+    QX_REGISTER_MESSAGE(qxSceneDel, OnSceneDel);
+    QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
+    QX_REGISTER_MESSAGE(qxRender, OnRender);
+    QX_REGISTER_MESSAGE(qxDelTarget::kMessageId, OnDelTarget);
+    QX_REGISTER_MESSAGE(qxAddTarget::kMessageId, OnAddTarget);
+    QX_REGISTER_MESSAGE(qxContact, OnContact);
+
+    // A one-way sensor that only touches car boxes; disabled so that the physics step passes it by, and
+    // collided on purpose in the update.
+    m_sensor->SetOwner(this);
+    m_sensor->SetOneWay(true);
+    m_sensor->SetCategoryBits(kSensorCategory);
+    m_sensor->SetCollideBits(kSensorCollide);
+    m_sensor->Disable();
+
+    // The manager owns the player from here on; a game reset ends it.
+    auto* const player = new qxPlayer();
+    world.GetEntityManager().AddObject(player);
+    SetPlayerManager(&world.GetEntityManager());
+    SetPlayer(player);
+}
+
+qxRaceDriver::~qxRaceDriver()
+{
+    Hold(-1);
+}
+
+void qxRaceDriver::Hold(int32_t units)
+{
+    if (m_routeIndex >= 0 && static_cast<size_t>(m_routeIndex) < m_route.size())
+        OccupyRoadNode(*m_route[static_cast<size_t>(m_routeIndex)], m_roadB, units);
+}
+
+void qxRaceDriver::SetRouteIndex(int32_t index)
+{
+    Hold(-1);
+    m_routeIndex = index;
+    Hold(1);
+}
+
+bool qxRaceDriver::CheckpointPosition(int32_t handle, qxVector3& position) const
+{
+    qxMessageReceiver* const checkpoint = m_world.GetEntityManager().FindObjectByHandle(handle);
+    if (checkpoint == nullptr)
+        return false;
+    qxOrientation orientation;
+    if (checkpoint->Handle(qxOrientation::kMessageId, &orientation, static_cast<int32_t>(sizeof orientation), 0) == 0)
+        return false;
+    position = orientation.position;
+    return true;
+}
+
+bool qxRaceDriver::IsSeen(const qxVector3& point) const
+{
+    // No session, or a session without view records (single player before its first frame): the car counts
+    // as seen, so it backs out rather than jumping in front of the player.
+    const qxGame* const game = m_world.GetGame();
+    return game == nullptr || game->IsNearHumanPlayer(point, kSightRange);
+}
+
+void qxRaceDriver::Start(qxRoadGraph& roadA, qxRoadGraph& roadB, int32_t handle)
+{
+    m_roadA = &roadA;
+    m_roadB = &roadB;
+    Register(m_world.GetEntityManager(), handle);
+    qxCar* const car = GetCar();
+    if (car == nullptr)
+        return;
+    m_checkpoints = car->checkpoints;
+
+    const qxVector3 p = car->GetPosition();
+    const qxVector3 rear = qxCarFrame::FromQuaternion(car->GetOrientation()).z;
+    float best = -2.0f;
+    bool chosen = false;
+    qxVector3 destination;
+    for (const int32_t checkpoint : m_checkpoints)
+    {
+        qxVector3 position;
+        if (!CheckpointPosition(checkpoint, position))
+            continue;
+        qxVector3 u = p - position;
+        if (u.LengthSq() > 0.0f)
+            u.Normalize();
+        const float dot = u.Dot(rear);
+        if (dot > best)
+        {
+            best = dot;
+            destination = position;
+            chosen = true;
+        }
+    }
+
+    Hold(-1);
+    m_route.clear();
+    m_routeIndex = 0;
+    const int32_t nearest = roadA.FindNearestNode(p, false);
+    if (nearest >= 0)
+        m_route.push_back(&roadA[nearest]);
+    Hold(1);
+    stuckTime = reverseTime = boostTime = 0.0f;
+    racePosition = 0;
+    reactionDelay = RandomFloat(0.25f, 0.5f);
+    if (chosen)
+        PlanPath(destination);
+    avoidance = smoothedAvoidance = 0.0f;
+    replan = replanFromCar = 0;
+}
+
+void qxRaceDriver::PlanPath(const qxVector3& destination)
+{
+    if (m_roadA == nullptr)
+        return;
+    qxCar* const car = GetCar();
+    const int32_t goal = m_roadA->FindNearestNode(destination, false);
+    qxRoadNode* start = nullptr;
+    // An empty route (no way was found last time) has no next node: start where the car is.
+    if (replanFromCar != 0 || m_route.empty())
+    {
+        const int32_t nearest = car != nullptr ? m_roadA->FindNearestNode(car->GetPosition(), false) : -1;
+        start = nearest >= 0 ? &(*m_roadA)[nearest] : nullptr;
+    }
+    else
+    {
+        start = m_route[static_cast<size_t>(std::min(m_routeIndex + 1, static_cast<int32_t>(m_route.size()) - 1))];
+    }
+    std::vector<qxRoadNode*> route = PlanRoadRoute(*m_roadA, start, goal >= 0 ? &(*m_roadA)[goal] : nullptr);
+    Hold(-1);
+    m_route = std::move(route);
+    m_routeIndex = 0;
+    Hold(1);
+}
+
+void qxRaceDriver::OnSceneAdd(void*, int32_t, int32_t)
+{
+    m_sensor->AddToWorld(m_world.GetWorld().GetPhysicsWorld());
+}
+
+void qxRaceDriver::OnSceneDel(void*, int32_t, int32_t)
+{
+    // The unit goes with the route, so that a later destructor or a return to the scene cannot release it
+    // a second time; a return plans afresh from where the car is.
+    Hold(-1);
+    m_route.clear();
+    m_routeIndex = 0;
+    replanFromCar = 1;
+    if (m_sensor->IsInWorld())
+        m_sensor->RemoveFromWorld(m_world.GetWorld().GetPhysicsWorld());
+}
+
+void qxRaceDriver::OnRender(void*, int32_t, int32_t)
+{
+}
+
+void qxRaceDriver::OnAddTarget(void* payload, int32_t size, int32_t)
+{
+    if (size != static_cast<int32_t>(sizeof(qxAddTarget)))
+        return;
+    m_checkpoints.push_back(static_cast<const qxAddTarget*>(payload)->gate);
+    replan = 1;
+}
+
+void qxRaceDriver::OnDelTarget(void* payload, int32_t size, int32_t)
+{
+    if (size != static_cast<int32_t>(sizeof(qxDelTarget)))
+        return;
+    const int32_t gate = static_cast<const qxDelTarget*>(payload)->gate;
+    if (const auto found = std::find(m_checkpoints.begin(), m_checkpoints.end(), gate); found != m_checkpoints.end())
+        m_checkpoints.erase(found);
+    replan = 1;
+}
+
+void qxRaceDriver::OnContact(void* payload, int32_t size, int32_t)
+{
+    if (size < static_cast<int32_t>(sizeof(qxContactPayload)))
+        return;
+    auto& contact = *static_cast<qxContactPayload*>(payload);
+    if (contact.self != m_sensor.get())
+        return;
+    // A sensor: it feels, it never pushes.
+    contact.keep = 0;
+    const qxCar* const own = GetCar();
+    const auto* const other = dynamic_cast<const qxCar*>(contact.otherOwner);
+    // Only traffic (the cars without full detail) pushes the race car aside.
+    if (own == nullptr || other == nullptr || other == own || other->fullDetail != 0)
+        return;
+    const qxVector3 local =
+        qxCarFrame::FromQuaternion(own->GetOrientation()).ToLocal(contact.position - own->GetPosition());
+    // Away from the traffic car's side: a positive steering turns the nose towards +x.
+    avoidance += local.x < 0.0f ? contact.depth : -contact.depth;
+}
+
+void qxRaceDriver::RunSensor(qxCar& car)
+{
+    if (!m_sensor->IsInWorld())
+        return;
+    const float reach = car.GetVelocity().Length() + kSensorReach;
+    const qxQuaternion orientation = car.GetOrientation();
+    m_sensor->SetHalfExtents({(std::fabs(avoidance) + 1.0f) * kSensorHalfWidth, kSensorHalfHeight, reach / 2.0f});
+    m_sensor->SetOrientation(orientation);
+    m_sensor->SetPosition(car.GetPosition() +
+                          qxCarFrame::FromQuaternion(orientation).ToWorld({0.0f, 0.0f, -reach / 2.0f}));
+    // Disabled, so the physics step passes it by; an explicit collision still tests it (ODE's collide2 takes
+    // the geometry it is given, enabled or not).
+    m_sensor->CollideWithWorld();
+}
+
+void qxRaceDriver::OnUpdate(void* payload, int32_t size, int32_t)
+{
+    if (size < static_cast<int32_t>(sizeof(qxStepPayload)) || enabled == 0)
+        return;
+    qxCar* const car = GetCar();
+    if (car == nullptr)
+        return;
+    Drive(*car, static_cast<const qxStepPayload*>(payload)->seconds);
+}
+
+void qxRaceDriver::Drive(qxCar& car, float dt)
+{
+    const qxVector3 p = car.GetPosition();
+    RunSensor(car);
+    avoidance = std::clamp(Lerp(avoidance, 0.0f, kAvoidanceFade * dt), -1.0f, 1.0f);
+    smoothedAvoidance = Lerp(smoothedAvoidance, avoidance, kAvoidanceSmoothing * dt);
+
+    if ((replan != 0 || replanFromCar != 0) && !m_checkpoints.empty() && car.control != 0)
+    {
+        float nearest = kNoCheckpoint;
+        bool found = false;
+        qxVector3 destination;
+        for (const int32_t checkpoint : m_checkpoints)
+        {
+            qxVector3 position;
+            if (CheckpointPosition(checkpoint, position) && (position - p).LengthSq() < nearest)
+            {
+                nearest = (position - p).LengthSq();
+                destination = position;
+                found = true;
+            }
+        }
+        if (found)
+            PlanPath(destination);
+        replan = replanFromCar = 0;
+    }
+
+    if (reactionDelay > 0.0f)
+    {
+        reactionDelay -= dt;
+        return;
+    }
+    if (static_cast<size_t>(m_routeIndex) + 1 >= m_route.size())
+    {
+        car.brake = 1.0f;
+        return;
+    }
+
+    const float speed = std::min(car.GetVelocity().Length(), kSpeedCap);
+    const qxVector3 a = m_route[static_cast<size_t>(m_routeIndex)]->position;
+    const qxVector3 b = m_route[static_cast<size_t>(m_routeIndex) + 1]->position;
+    float t = 0.0f;
+    const float d2 = DistanceSqPointSegment(p, a, b - a, t);
+    steerPoint = d2 > kOffRoad * kOffRoad ? a + (b - a) * t : b;
+    // The car's steering takes the direction to head for.
+    qxVector3 toward = steerPoint - p;
+    if (toward.LengthSq() > 0.0f)
+        toward.Normalize();
+    const float excess = car.SteerToward(toward);
+    car.steering += smoothedAvoidance;
+    car.wheelAngle += car.GetType().settings.steeringAngle * smoothedAvoidance;
+
+    boostTime -= dt;
+    if (qxCarBoost* const boost = car.GetBoost())
+    {
+        // The computer's gauge refills by itself, and a full one starts a burst.
+        if (boost->gauge > kBoostFullGauge)
+            boostTime = RandomFloat(0.5f, 2.0f);
+        boost->Add(RandomFloat(0.0f, 0.1f) * dt);
+    }
+    if (car.control == 0)
+    {
+        stuckTime = reverseTime = 0.0f;
+        replanFromCar = 1;
+    }
+    RunSpeed(car, dt, speed, excess);
+    RunProgress(p, speed);
+    RunAim(car);
+}
+
+void qxRaceDriver::RunSpeed(qxCar& car, float dt, float speed, float excess)
+{
+    qxCarBoost* const boost = car.GetBoost();
+    const auto setBoost = [boost](bool on) {
+        if (boost != nullptr)
+            boost->SetActive(on);
+    };
+    if (reverseTime > 0.0f)
+    {
+        car.throttle = throttleLevel;
+        car.brake = 0.0f;
+        car.gear = -1;
+        setBoost(false);
+        reverseTime -= dt;
+        return;
+    }
+    if (speed >= maxSpeed)
+    {
+        const qxPedals pedals = LimitPedals(excess);
+        car.throttle = pedals.throttle;
+        car.brake = pedals.brake;
+        setBoost(false);
+        car.gear = car.ChooseGear(kGearHysteresis);
+        return;
+    }
+    const qxPedals pedals = CruisePedals(speed, kSlowSpeed, excess, throttleLevel);
+    car.throttle = pedals.throttle;
+    car.brake = pedals.brake;
+    setBoost(boostTime >= 0.0f);
+    const qxVector3 p = car.GetPosition();
+    const bool seen = IsSeen(p);
+    if (speed < (seen ? kSeenStuckSpeed : kUnseenStuckSpeed))
+    {
+        stuckTime += dt;
+        if (stuckTime > kStuckTime)
+        {
+            replanFromCar = 1;
+            if (!seen)
+            {
+                // Nobody sees it: on to the next route node, facing along the route, under way.
+                const qxVector3 a = m_route[static_cast<size_t>(m_routeIndex)]->position;
+                const qxVector3 b = m_route[static_cast<size_t>(m_routeIndex) + 1]->position;
+                car.SetPlacement(b, FacingAlong(a, b), {0.0f, 0.0f, -kJumpSpeed});
+                stuckTime = kStuckReset;
+            }
+            else
+            {
+                reverseTime = kReverseTime;
+                stuckTime = 0.0f;
+            }
+        }
+    }
+    else
+    {
+        stuckTime = 0.0f;
+    }
+    car.gear = car.ChooseGear(kGearHysteresis);
+}
+
+void qxRaceDriver::RunProgress(const qxVector3& p, float speed)
+{
+    const qxVector3 b = m_route[static_cast<size_t>(m_routeIndex) + 1]->position;
+    const float q = (p - b).LengthSq();
+    const bool last = static_cast<size_t>(m_routeIndex) + 2 == m_route.size();
+    const float radius = last ? kLastNodeRadius : kPassPerSpeed * speed + kPassBase;
+    if (q < radius * radius)
+    {
+        SetRouteIndex(m_routeIndex + 1);
+        return;
+    }
+    if (m_routeIndex <= 0)
+        return;
+    const qxVector3 before = m_route[static_cast<size_t>(m_routeIndex) - 1]->position;
+    if (std::sqrt(q) - kBehindPerSpeed * speed > (p - before).Length())
+        SetRouteIndex(m_routeIndex - 1);
+}
+
+void qxRaceDriver::RunAim(qxCar& car)
+{
+    const qxVector3 p = car.GetPosition();
+    const qxGame* const game = m_world.GetGame();
+    const qxPlayer* const local = game != nullptr ? game->GetLocalPlayer() : nullptr;
+    qxCar* const victim = local != nullptr ? local->GetCar() : nullptr;
+    qxTargetMessage answer;
+    if (victim != nullptr && victim != &car && car.health != 0.0f &&
+        SendTargetMessage(&m_world.GetEntityManager(), victim->GetHandle(), answer, 0) != 0 &&
+        answer.geometry != nullptr)
+    {
+        forcedTarget = target = victim->GetHandle();
+        aimPosition = p;
+        qxVector3 direction = answer.position - p;
+        if (direction.LengthSq() > 0.0f)
+            direction.Normalize();
+        aimDirection = direction;
+        return;
+    }
+    aimPosition = p;
+    target = 0;
+    aimDirection = qxCarFrame::FromQuaternion(car.GetOrientation()).Forward();
+    // The forced target outlives the lost target; once its entity is gone it must not steer a weapon.
+    if (forcedTarget != 0 && m_world.GetEntityManager().FindObjectByHandle(forcedTarget) == nullptr)
+        forcedTarget = 0;
+}

@@ -1,0 +1,111 @@
+// qxRaceDriver: the computer opponent of a race. It plans a route over road graph A to the checkpoint it
+// has to pass next, follows it with the computer drivers' pedal rules tuned for racing, steers around
+// traffic with a sensor box ahead of the car, boosts, and recovers when stuck: out of every player's sight
+// it jumps ahead along its route, in sight it backs out. It aims at the local player's car.
+//
+// Occupancy: the route node at the route index carries one unit of this driver; moving the index moves the
+// unit, a new plan or leaving the scene releases it.
+#pragma once
+
+#include "base/qxString.h"
+#include "characters/qxDriver.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class qxGameWorld;
+class qxPhysicsBox;
+class qxRoadGraph;
+class qxRoadNode;
+
+// Best-first search over the graph from start to goal. Every edge costs its length minus 10 and the estimate
+// is the straight distance to the goal; the open list is kept sorted by cost plus estimate, older records
+// first among equals, and a record reached again more cheaply replaces the open one. The goal is
+// recognised as a link of an expanded node, and a start that is the goal gives [goal, goal], a route the
+// car can finish. Empty when the goal cannot be reached or a node is missing.
+std::vector<qxRoadNode*> PlanRoadRoute(qxRoadGraph& graph, qxRoadNode* start, qxRoadNode* goal);
+
+class qxRaceDriver : public qxDriver
+{
+    QX_DECLARE_CLASS(qxRaceDriver)
+    QX_DECLARE_MESSAGE_MAP(qxRaceDriver, qxDriver)
+
+  public:
+    // Speeds in units per second.
+    static constexpr float kMaxSpeed = 694.4444f;
+    static constexpr float kSpeedCap = 1601.25f;
+    static constexpr float kSlowSpeed = 166.66667f;
+    static constexpr float kSeenStuckSpeed = 10.0f;
+    static constexpr float kUnseenStuckSpeed = 100.0f;
+    static constexpr float kSightRange = 2000.0f;
+    static constexpr float kStuckTime = 3.0f;
+    static constexpr float kReverseTime = 3.0f;
+    static constexpr float kJumpSpeed = 100.0f;
+    // Category and collide words of the sensor: it touches car boxes only.
+    static constexpr uint32_t kSensorCategory = 16;
+    static constexpr uint32_t kSensorCollide = 0x200;
+
+    // The world must outlive the driver. Its own player joins the world's manager at once.
+    explicit qxRaceDriver(qxGameWorld& world);
+    ~qxRaceDriver() override;
+
+    // After SetCar: registers under the handle (a new one for 0), copies the car's checkpoints, takes the
+    // road node nearest the car as the route's start and plans to the checkpoint most straight ahead.
+    void Start(qxRoadGraph& roadA, qxRoadGraph& roadB, int32_t handle);
+    // Plans from the next route node (or the node nearest the car) to the node nearest the destination.
+    void PlanPath(const qxVector3& destination);
+
+    const std::vector<qxRoadNode*>& GetRoute() const { return m_route; }
+    int32_t GetRouteIndex() const { return m_routeIndex; }
+    const std::vector<int32_t>& GetCheckpoints() const { return m_checkpoints; }
+    qxPhysicsBox* GetSensor() const { return m_sensor.get(); }
+
+    float avoidance = 0.0f;
+    float smoothedAvoidance = 0.0f;
+    float stuckTime = 0.0f;
+    float reverseTime = 0.0f;
+    uint8_t replan = 0;
+    uint8_t replanFromCar = 0;
+    // No control until it has run out; the race finish clears it once a player's car has left neutral.
+    float reactionDelay = 0.0f;
+    // Set by the race start from its player record; the Rush logic reads it.
+    qxString name;
+    qxVector3 steerPoint{0.0f, 0.0f, 0.0f};
+    float maxSpeed = kMaxSpeed;
+    float throttleLevel = 1.0f;
+    // The race finish's own: the position it last saw for this car.
+    int32_t racePosition = 0;
+    // The boost is on while this is 0 or above.
+    float boostTime = 0.0f;
+    float weaponDelay = 0.0f;
+
+  private:
+    void OnSceneAdd(void* payload, int32_t size, int32_t extra);
+    void OnSceneDel(void* payload, int32_t size, int32_t extra);
+    void OnUpdate(void* payload, int32_t size, int32_t extra);
+    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnAddTarget(void* payload, int32_t size, int32_t extra);
+    void OnDelTarget(void* payload, int32_t size, int32_t extra);
+    void OnContact(void* payload, int32_t size, int32_t extra);
+
+    void Drive(qxCar& car, float dt);
+    void RunSensor(qxCar& car);
+    void RunSpeed(qxCar& car, float dt, float speed, float excess);
+    void RunProgress(const qxVector3& p, float speed);
+    void RunAim(qxCar& car);
+    // The position of the checkpoint entity; false when it does not answer.
+    bool CheckpointPosition(int32_t handle, qxVector3& position) const;
+    bool IsSeen(const qxVector3& point) const;
+    // The unit of occupancy at the route index, taken or given back; nothing outside the route.
+    void Hold(int32_t units);
+    void SetRouteIndex(int32_t index);
+
+    qxGameWorld& m_world;
+    std::unique_ptr<qxPhysicsBox> m_sensor;
+    qxRoadGraph* m_roadA = nullptr;
+    qxRoadGraph* m_roadB = nullptr;
+    std::vector<int32_t> m_checkpoints;
+    std::vector<qxRoadNode*> m_route;
+    int32_t m_routeIndex = 0;
+};

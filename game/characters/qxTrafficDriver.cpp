@@ -1,0 +1,170 @@
+// qxTrafficDriver: node to node along the road graph with the computer drivers' pedal rules.
+#include "characters/qxTrafficDriver.h"
+
+#include "characters/qxComputerDriving.h"
+#include "characters/qxPlayer.h"
+#include "core/qxEntityManager.h"
+#include "core/qxMessageIds.h"
+#include "core/qxMessages.h"
+#include "vehicles/qxCar.h"
+#include "vehicles/qxCarType.h"
+#include "world/qxNavigationGraph.h"
+
+#include <algorithm>
+
+namespace
+{
+// The node change radius grows with speed so that a fast car turns in before it overshoots the node.
+constexpr float kTurnInPerSpeed = 0.85f;
+constexpr float kTurnInBase = 50.0f;
+} // namespace
+
+qxTrafficDriver::qxTrafficDriver(qxEntityManager& manager) : m_manager(manager)
+{
+    QX_REGISTER_MESSAGE(qxSceneAdd, OnSceneAdd);
+    QX_REGISTER_MESSAGE(qxSceneDel, OnSceneDel);
+    QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
+    QX_REGISTER_MESSAGE(qxRender, OnRender);
+
+    // The manager owns the player from here on; a game reset ends it.
+    auto* const player = new qxPlayer();
+    manager.AddObject(player);
+    SetPlayerManager(&manager);
+    SetPlayer(player);
+}
+
+qxTrafficDriver::~qxTrafficDriver()
+{
+    Leave();
+}
+
+void qxTrafficDriver::Leave()
+{
+    if (m_current != nullptr)
+        OccupyRoadNode(*m_current, m_roadB, -1);
+    m_current = nullptr;
+}
+
+void qxTrafficDriver::Start(qxRoadGraph& roadA, qxRoadGraph& roadB, qxRoadNode* start, int32_t startSeed,
+                            int32_t handle)
+{
+    m_roadA = &roadA;
+    m_roadB = &roadB;
+    Register(m_manager, handle);
+    qxCar* const car = GetCar();
+    if (car == nullptr || start == nullptr)
+        return;
+    // A restart moves the unit rather than adding a second one.
+    Leave();
+    seed = startSeed;
+    m_current = start;
+    OccupyRoadNode(*m_current, m_roadB, 1);
+    m_next = m_current->PickNextNode(seed, nullptr, true);
+    car->SetPlacement(m_current->position, FacingAlong(m_current->position, m_next->position),
+                      {0.0f, 0.0f, -kStartSpeed});
+    stuckTime = reverseTime = waitTime = 0.0f;
+    car->fullDetail = 0;
+}
+
+void qxTrafficDriver::OnCarContact()
+{
+    qxCar* const car = GetCar();
+    if (car == nullptr)
+        return;
+    // The car reports every contact point, so one crash adds several times: the cap keeps the pause short.
+    waitTime = std::min(waitTime + kWaitPerContact, kMaxWait);
+    car->steering = car->steering > 0.0f ? 1.0f : -1.0f;
+    car->wheelAngle = car->GetType().settings.steeringAngle * car->steering;
+}
+
+void qxTrafficDriver::OnSceneAdd(void*, int32_t, int32_t)
+{
+}
+
+void qxTrafficDriver::OnSceneDel(void*, int32_t, int32_t)
+{
+    Leave();
+}
+
+void qxTrafficDriver::OnRender(void*, int32_t, int32_t)
+{
+}
+
+void qxTrafficDriver::OnUpdate(void* payload, int32_t size, int32_t)
+{
+    if (size < static_cast<int32_t>(sizeof(qxStepPayload)))
+        return;
+    const float dt = static_cast<const qxStepPayload*>(payload)->seconds;
+    qxCar* const car = GetCar();
+    // Traffic drives whether or not the driver is enabled.
+    if (car == nullptr || m_current == nullptr || m_next == nullptr)
+        return;
+    if (waitTime > 0.0f)
+    {
+        waitTime -= dt;
+        car->ReleaseControls();
+        return;
+    }
+
+    const qxVector3 p = car->GetPosition();
+    const float s = car->GetVelocity().Length();
+    const qxVector3 a = m_current->position;
+    const qxVector3 b = m_next->position;
+    float t = 0.0f;
+    const float d2 = DistanceSqPointSegment(p, a, b - a, t);
+    steerPoint = d2 > kOffRoad * kOffRoad ? a + (b - a) * t : b;
+    // The car's steering takes the direction to head for.
+    qxVector3 toward = steerPoint - p;
+    if (toward.LengthSq() > 0.0f)
+        toward.Normalize();
+    const float excess = car->SteerToward(toward);
+
+    qxPedals pedals;
+    if (reverseTime > 0.0f)
+    {
+        pedals = {throttleLevel, 0.0f};
+        car->gear = -1;
+        reverseTime -= dt;
+    }
+    else
+    {
+        if (s < cruiseSpeed)
+        {
+            pedals = CruisePedals(s, kSlowSpeed, excess, throttleLevel);
+            if (s < kStuckSpeed)
+            {
+                stuckTime += dt;
+                if (stuckTime > kStuckTime)
+                    reverseTime = kReverseTime;
+            }
+            else
+            {
+                stuckTime = 0.0f;
+            }
+        }
+        else
+        {
+            pedals = LimitPedals(excess);
+        }
+        car->gear = car->ChooseGear(0.0f);
+    }
+    car->throttle = pedals.throttle;
+    car->brake = pedals.brake;
+
+    const float radius = kTurnInPerSpeed * s + kTurnInBase;
+    if ((p - b).LengthSq() >= radius * radius)
+        return;
+    qxRoadNode* const successor = m_next->PickNextNode(seed, nullptr, false);
+    if (successor == nullptr)
+    {
+        // A red light (or every draw failed): stand at the node and ask again next step.
+        car->throttle = 0.0f;
+        car->brake = 1.0f;
+        stuckTime = reverseTime = 0.0f;
+        return;
+    }
+    Leave();
+    m_current = m_next;
+    OccupyRoadNode(*m_current, m_roadB, 1);
+    m_next = successor;
+}

@@ -1,0 +1,627 @@
+// The computer drivers on real cars in the sample city (road graph A is the ring of eight nodes around the
+// centre block) and the route search on small hand-made graphs: the traffic driver's cruise, red lights,
+// backing out, bumps and occupancy; the race driver's plans, following, replans, sensor and stuck recovery;
+// the remote driver replaying the inputs its car is sent.
+#include "qxCarFixture.h"
+
+#include "characters/qxPlayer.h"
+#include "characters/qxRaceDriver.h"
+#include "characters/qxRemoteDriver.h"
+#include "characters/qxTrafficDriver.h"
+#include "core/qxMessageIds.h"
+#include "core/qxMessages.h"
+#include "physics/qxPhysicsBox.h"
+#include "physics/qxPhysicsMessages.h"
+#include "vehicles/qxCarBoost.h"
+#include "vehicles/qxCarInput.h"
+#include "vehicles/qxCarMessages.h"
+#include "world/qxNavigationGraph.h"
+#include "world/qxWorldGlobals.h"
+
+#include <cmath>
+#include <numeric>
+
+namespace
+{
+
+// A checkpoint gate as the race driver sees one: it answers where it stands.
+class qxTestGate : public qxTypedObject, public qxMessageReceiver
+{
+    QX_DECLARE_CLASS(qxTestGate)
+    QX_DECLARE_MESSAGE_MAP(qxTestGate, qxMessageReceiver)
+
+  public:
+    explicit qxTestGate(const qxVector3& where) : position(where)
+    {
+        QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation);
+    }
+    qxVector3 position;
+
+  private:
+    void OnOrientation(void* payload, int32_t, int32_t) { static_cast<qxOrientation*>(payload)->position = position; }
+};
+
+int32_t TotalOccupancy(const qxRoadGraph& graph)
+{
+    int32_t sum = 0;
+    for (const qxRoadNode& node : graph.GetNodes())
+        sum += node.occupancy;
+    return sum;
+}
+
+class qxComputerDriverTest : public qxCarTest
+{
+  protected:
+    void TearDown() override
+    {
+        while (!drivers.empty())
+            Forget(drivers.back());
+        gates.clear();
+        qxCarTest::TearDown();
+    }
+
+    qxRoadGraph& RoadA() { return world->GetGlobals().roadGraphA; }
+    qxRoadGraph& RoadB() { return world->GetGlobals().roadGraphB; }
+    int32_t Live() const { return static_cast<int32_t>(drivers.size()); }
+
+    // A traffic car on node `node` of road graph A, the car from the sample type.
+    qxTrafficDriver& Traffic(int32_t node, int32_t seed = 7)
+    {
+        qxCar& car = Spawn(RoadA()[node].position);
+        auto* const driver = new qxTrafficDriver(world->GetEntityManager());
+        drivers.push_back(driver);
+        driver->SetCar(&car);
+        driver->Start(RoadA(), RoadB(), &RoadA()[node], seed, 0);
+        return *driver;
+    }
+
+    qxRaceDriver& Race(const qxVector3& where, float yaw, const std::vector<qxVector3>& gatePoints, float speed = 0.0f)
+    {
+        qxCar& car = Spawn(where, yaw, 0, {0.0f, 0.0f, -speed});
+        for (const qxVector3& point : gatePoints)
+        {
+            gates.push_back(std::make_unique<qxTestGate>(point));
+            world->GetEntityManager().AddObject(gates.back().get());
+            car.checkpoints.push_back(gates.back()->GetHandle());
+        }
+        auto* const driver = new qxRaceDriver(*world);
+        drivers.push_back(driver);
+        driver->SetCar(&car);
+        driver->Start(RoadA(), RoadB(), 0);
+        driver->reactionDelay = 0.0f;
+        return *driver;
+    }
+
+    // The driver and its player, as the traffic pool and the race's end will end them.
+    void Forget(qxDriver* driver)
+    {
+        drivers.erase(std::find(drivers.begin(), drivers.end(), driver));
+        if (qxPlayer* const player = driver->GetPlayer())
+        {
+            // The car is the fixture's.
+            player->carHandle = 0;
+            player->Destroy();
+        }
+        driver->Destroy();
+    }
+
+    void ExpectOccupancyMatchesDrivers(const char* when)
+    {
+        EXPECT_EQ(TotalOccupancy(RoadA()), Live()) << when;
+        EXPECT_EQ(TotalOccupancy(RoadB()), Live()) << when;
+    }
+
+    std::vector<qxDriver*> drivers;
+    std::vector<std::unique_ptr<qxTestGate>> gates;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// The traffic driver
+
+TEST_F(qxComputerDriverTest, TrafficCruisesTheRingBelowItsSpeedAndHoldsOneUnit)
+{
+    qxTrafficDriver& driver = Traffic(0);
+    qxCar& car = *driver.GetCar();
+    EXPECT_EQ(car.fullDetail, 0) << "a traffic car is not full detail";
+    ASSERT_NE(driver.GetNextNode(), nullptr);
+    EXPECT_NE(driver.GetNextNode(), driver.GetCurrentNode());
+    std::vector<const qxRoadNode*> visited{driver.GetCurrentNode()};
+    float fastest = 0.0f;
+    for (int32_t i = 0; i < 75 * 40; ++i)
+    {
+        World().RunStep(kStep);
+        fastest = std::max(fastest, car.GetVelocity().Length());
+        if (driver.GetCurrentNode() != visited.back())
+            visited.push_back(driver.GetCurrentNode());
+        if (i % 75 == 0)
+            ExpectOccupancyMatchesDrivers("while cruising");
+    }
+    EXPECT_GE(visited.size(), 4u) << "the car goes from node to node";
+    // Each new node is a link of the one before: the car follows the graph.
+    for (size_t i = 1; i < visited.size(); ++i)
+    {
+        const auto& links = visited[i - 1]->links;
+        EXPECT_NE(std::find(links.begin(), links.end(), visited[i]), links.end()) << i;
+    }
+    EXPECT_GT(fastest, 60.0f);
+    EXPECT_LT(fastest, qxTrafficDriver::kCruiseSpeed * 1.3f);
+    EXPECT_EQ(driver.GetCurrentNode()->occupancy, 1);
+}
+
+TEST_F(qxComputerDriverTest, TrafficStopsAtARedLightAndDrivesOnWhenItClears)
+{
+    qxTrafficDriver& driver = Traffic(0);
+    qxCar& car = *driver.GetCar();
+    qxRoadNode* const light = const_cast<qxRoadNode*>(driver.GetNextNode());
+    const qxRoadNode* const from = driver.GetCurrentNode();
+    light->stop = 1;
+    Run(20.0f);
+    EXPECT_EQ(driver.GetCurrentNode(), from) << "no pick while the light is red";
+    EXPECT_EQ(car.brake, 1.0f);
+    EXPECT_EQ(car.throttle, 0.0f);
+    EXPECT_LT(car.GetVelocity().Length(), 5.0f);
+    EXPECT_LT((car.GetPosition() - light->position).Length(), 0.85f * 5.0f + 60.0f);
+    light->stop = 0;
+    World().RunStep(kStep);
+    EXPECT_EQ(driver.GetCurrentNode(), light) << "on at the first update after green";
+}
+
+TEST_F(qxComputerDriverTest, TrafficBacksOutAfterThreeSecondsStuck)
+{
+    qxTrafficDriver& driver = Traffic(0);
+    qxCar& car = *driver.GetCar();
+    // No throttle: the car rolls to a stop and stays below the stuck speed.
+    driver.throttleLevel = 0.0f;
+    Run(2.5f);
+    EXPECT_EQ(driver.reverseTime, 0.0f);
+    Run(4.0f);
+    EXPECT_GT(driver.reverseTime, 0.0f);
+    EXPECT_EQ(car.gear, -1);
+}
+
+TEST_F(qxComputerDriverTest, TrafficPausesAfterBumpsUpToTwoSeconds)
+{
+    qxTrafficDriver& driver = Traffic(0);
+    qxCar& car = *driver.GetCar();
+    car.steering = 0.3f;
+    for (int32_t i = 0; i < 3; ++i)
+        driver.OnCarContact();
+    EXPECT_FLOAT_EQ(driver.waitTime, 1.5f);
+    EXPECT_EQ(car.steering, 1.0f);
+    EXPECT_FLOAT_EQ(car.wheelAngle, car.GetType().settings.steeringAngle);
+    for (int32_t i = 0; i < 5; ++i)
+        driver.OnCarContact();
+    EXPECT_FLOAT_EQ(driver.waitTime, 2.0f);
+    car.throttle = 1.0f;
+    World().RunStep(kStep);
+    EXPECT_EQ(car.throttle, 0.0f) << "the controls are released while it waits";
+    EXPECT_LT(driver.waitTime, 2.0f);
+
+    // A negative steering goes full the other way.
+    car.steering = -0.1f;
+    driver.OnCarContact();
+    EXPECT_EQ(car.steering, -1.0f);
+}
+
+TEST_F(qxComputerDriverTest, ACarThatBumpsAnotherTellsItsDriver)
+{
+    qxTrafficDriver& driver = Traffic(0);
+    qxCar& car = *driver.GetCar();
+    const qxVector3 ahead = driver.GetNextNode()->position - driver.GetCurrentNode()->position;
+    qxVector3 direction = ahead;
+    direction.Normalize();
+    // A parked car across the road, a few lengths ahead.
+    Spawn(car.GetPosition() + direction * 60.0f, 1.5707964f);
+    bool paused = false;
+    for (int32_t i = 0; i < 75 * 6 && !paused; ++i)
+    {
+        World().RunStep(kStep);
+        paused = driver.waitTime > 0.0f;
+    }
+    EXPECT_TRUE(paused);
+}
+
+TEST_F(qxComputerDriverTest, TrafficOccupancyEqualsLiveDriversThroughRemoval)
+{
+    ExpectOccupancyMatchesDrivers("before");
+    qxTrafficDriver& first = Traffic(0);
+    Traffic(3, 11);
+    qxTrafficDriver& third = Traffic(5, 12345);
+    ExpectOccupancyMatchesDrivers("three started");
+    Run(3.0f);
+    ExpectOccupancyMatchesDrivers("after driving");
+
+    // Out of the scene, then destroyed: released once.
+    world->GetEntityManager().RemoveObject(&third);
+    EXPECT_EQ(third.GetCurrentNode(), nullptr);
+    EXPECT_EQ(TotalOccupancy(RoadA()), 2);
+    Forget(&third);
+    ExpectOccupancyMatchesDrivers("one removed");
+    // Destroyed while in the scene.
+    Forget(&first);
+    ExpectOccupancyMatchesDrivers("two removed");
+}
+
+TEST_F(qxComputerDriverTest, TrafficSteersBackToTheRoadWhenFarFromIt)
+{
+    qxTrafficDriver& driver = Traffic(0);
+    qxCar& car = *driver.GetCar();
+    const qxVector3 a = driver.GetCurrentNode()->position;
+    const qxVector3 b = driver.GetNextNode()->position;
+    const qxVector3 middle = (a + b) * 0.5f;
+    qxVector3 side = (b - a).Cross({0.0f, 1.0f, 0.0f});
+    side.Normalize();
+    const struct Case
+    {
+        float offset;
+        bool toSegment;
+    } cases[] = {{200.0f, true}, {30.0f, false}};
+    for (const Case& c : cases)
+    {
+        car.SetPlacement(middle + side * c.offset, car.GetOrientation(), {});
+        driver.waitTime = 0.0f;
+        World().RunStep(kStep);
+        if (c.toSegment)
+        {
+            EXPECT_LT((driver.steerPoint - middle).Length(), 5.0f) << c.offset;
+        }
+        else
+        {
+            EXPECT_LT((driver.steerPoint - b).Length(), 1e-3f) << c.offset;
+        }
+    }
+}
+
+TEST_F(qxComputerDriverTest, TrafficParksOnANodeWithoutLinks)
+{
+    qxRoadNode& lonely = RoadA()[2];
+    lonely.links.clear();
+    qxTrafficDriver& driver = Traffic(2);
+    EXPECT_EQ(driver.GetNextNode(), &lonely);
+    Run(2.0f);
+    EXPECT_EQ(driver.GetCurrentNode(), &lonely);
+    EXPECT_EQ(lonely.occupancy, 1);
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The route search
+
+namespace
+{
+
+// Nodes at the points, linked as listed (directed).
+qxRoadGraph MakeGraph(const std::vector<qxVector3>& points, const std::vector<std::pair<int32_t, int32_t>>& links)
+{
+    qxRoadGraph graph;
+    graph.Reset(static_cast<int32_t>(points.size()));
+    for (size_t i = 0; i < points.size(); ++i)
+        graph[static_cast<int32_t>(i)].position = points[i];
+    for (const auto& [from, to] : links)
+        graph.Link(from, to);
+    return graph;
+}
+
+std::vector<int32_t> Indices(qxRoadGraph& graph, const std::vector<qxRoadNode*>& route)
+{
+    std::vector<int32_t> out;
+    for (const qxRoadNode* node : route)
+        out.push_back(static_cast<int32_t>(node - &graph[0]));
+    return out;
+}
+
+} // namespace
+
+TEST(qxRoadRouteTest, SearchCases)
+{
+    const struct Case
+    {
+        const char* what;
+        std::vector<qxVector3> points;
+        std::vector<std::pair<int32_t, int32_t>> links;
+        int32_t start;
+        int32_t goal;
+        std::vector<int32_t> route;
+    } cases[] = {
+        {"a straight line", {{0, 0, 0}, {100, 0, 0}, {200, 0, 0}}, {{0, 1}, {1, 2}}, 0, 2, {0, 1, 2}},
+        // Two branches of equal cost: the one inserted first (linked first) is expanded first and wins.
+        {"equal branches in insertion order",
+         {{0, 0, 0}, {100, 0, 100}, {100, 0, -100}, {200, 0, 0}},
+         {{0, 1}, {0, 2}, {1, 3}, {2, 3}},
+         0,
+         3,
+         {0, 1, 3}},
+        {"equal branches, the other linked first",
+         {{0, 0, 0}, {100, 0, 100}, {100, 0, -100}, {200, 0, 0}},
+         {{0, 2}, {0, 1}, {1, 3}, {2, 3}},
+         0,
+         3,
+         {0, 2, 3}},
+        // Node 3 is first reached through the long way (via 1, far out); the record through 2 is cheaper
+        // and replaces it, so the route runs through 2.
+        {"a worse open record is replaced",
+         {{0, 0, 0}, {0, 0, 50}, {60, 0, 0}, {100, 0, 0}, {1000, 0, 0}, {100, 0, 900}},
+         {{0, 1}, {0, 2}, {1, 5}, {5, 3}, {1, 3}, {2, 3}, {3, 4}},
+         0,
+         4,
+         {0, 2, 3, 4}},
+        {"the goal unreachable", {{0, 0, 0}, {100, 0, 0}, {200, 0, 0}}, {{0, 1}, {2, 1}}, 0, 2, {}},
+        {"a start on the goal is a route the car can finish", {{0, 0, 0}, {100, 0, 0}}, {{0, 1}}, 1, 1, {1, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        qxRoadGraph graph = MakeGraph(c.points, c.links);
+        EXPECT_EQ(Indices(graph, PlanRoadRoute(graph, &graph[c.start], &graph[c.goal])), c.route) << c.what;
+    }
+    qxRoadGraph graph = MakeGraph({{0, 0, 0}}, {});
+    EXPECT_TRUE(PlanRoadRoute(graph, nullptr, &graph[0]).empty()) << "no start node";
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The race driver
+
+TEST_F(qxComputerDriverTest, RaceDriverPlansToTheGateAheadAndFollowsIt)
+{
+    // On the street z = -500 heading +x (yaw +90 degrees turns the nose to +x); gates ahead and behind.
+    qxRaceDriver& driver = Race({-400, 0, -500}, 1.5707964f, {{-800, 0, 0}, {500, 0, -480}});
+    ExpectOccupancyMatchesDrivers("started");
+    const std::vector<qxRoadNode*> route = driver.GetRoute();
+    const std::vector<qxRoadNode*> expected{&RoadA()[0], &RoadA()[1], &RoadA()[2]};
+    EXPECT_EQ(route, expected) << "to the gate most ahead, from the node nearest the car";
+    qxCar& car = *driver.GetCar();
+    bool arrived = false;
+    for (int32_t i = 0; i < 75 * 40 && !arrived; ++i)
+    {
+        World().RunStep(kStep);
+        arrived = static_cast<size_t>(driver.GetRouteIndex()) + 1 == route.size();
+
+        if (i % 75 == 0)
+            ExpectOccupancyMatchesDrivers("following");
+    }
+    EXPECT_TRUE(arrived);
+    EXPECT_LT((car.GetPosition() - RoadA()[2].position).Length(), 60.0f);
+    World().RunStep(kStep);
+    EXPECT_EQ(car.brake, 1.0f) << "a finished route brakes until the next plan";
+}
+
+TEST_F(qxComputerDriverTest, RaceDriverReplansWhenItsGateIsPassed)
+{
+    qxRaceDriver& driver = Race({-400, 0, -500}, 1.5707964f, {{500, 0, -500}, {-500, 0, 500}});
+    ASSERT_FALSE(driver.GetRoute().empty());
+    EXPECT_EQ(driver.GetRoute().back(), &RoadA()[2]);
+    qxDelTarget passed{driver.GetCheckpoints()[0]};
+    driver.Handle(qxDelTarget::kMessageId, &passed, static_cast<int32_t>(sizeof passed), 0);
+    EXPECT_EQ(driver.GetCheckpoints().size(), 1u);
+    World().RunStep(kStep);
+    ASSERT_FALSE(driver.GetRoute().empty());
+    EXPECT_EQ(driver.GetRoute().back(), &RoadA()[6]);
+    ExpectOccupancyMatchesDrivers("after the replan");
+}
+
+TEST_F(qxComputerDriverTest, RaceDriverReplanWithAnEmptyRouteStartsAtTheCar)
+{
+    qxRaceDriver& driver = Race({-400, 0, -500}, 1.5707964f, {{500, 0, -500}});
+    // Cut the ring on both sides of node 2: no way there.
+    for (int32_t i : {1, 3})
+    {
+        auto& links = RoadA()[i].links;
+        links.erase(std::remove(links.begin(), links.end(), &RoadA()[2]), links.end());
+    }
+    driver.PlanPath({500, 0, -500});
+    EXPECT_TRUE(driver.GetRoute().empty());
+    EXPECT_EQ(TotalOccupancy(RoadA()), 0);
+    World().RunStep(kStep);
+    EXPECT_EQ(driver.GetCar()->brake, 1.0f);
+    // A new gate that can be reached: the plan starts at the node nearest the car.
+    gates.push_back(std::make_unique<qxTestGate>(qxVector3{-500, 0, 500}));
+    world->GetEntityManager().AddObject(gates.back().get());
+    qxAddTarget added{gates.back()->GetHandle()};
+    driver.Handle(qxAddTarget::kMessageId, &added, static_cast<int32_t>(sizeof added), 0);
+    qxDelTarget passed{driver.GetCheckpoints()[0]};
+    driver.Handle(qxDelTarget::kMessageId, &passed, static_cast<int32_t>(sizeof passed), 0);
+    World().RunStep(kStep);
+    ASSERT_GE(driver.GetRoute().size(), 2u);
+    EXPECT_EQ(driver.GetRoute().front(), &RoadA()[0]);
+    EXPECT_EQ(driver.GetRoute().back(), &RoadA()[6]);
+    ExpectOccupancyMatchesDrivers("after the replan");
+}
+
+TEST_F(qxComputerDriverTest, RaceDriverStuckReversesInSightAndJumpsAheadOutOfIt)
+{
+    const struct Case
+    {
+        const char* what;
+        bool session;
+        qxVector3 player;
+        bool jumps;
+    } cases[] = {
+        {"no session: counts as seen", false, {}, false},
+        {"a player nearby", true, {-400, 0, -450}, false},
+        {"every player far away", true, {5000, 0, 5000}, true},
+    };
+    qxGame* game = nullptr;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        if (c.session && game == nullptr)
+            game = &GameWithPlayerAt(c.player);
+        if (game != nullptr)
+            game->GetHumanPlayers()[0].position = c.player;
+        qxRaceDriver& driver = Race({-400, 0, -500}, 1.5707964f, {{500, 0, -500}});
+        qxCar& car = *driver.GetCar();
+        // No throttle and no boost (an empty gauge refills too slowly to start one): the car stands still.
+        driver.throttleLevel = 0.0f;
+        car.GetBoost()->gauge = 0.0f;
+        driver.boostTime = -1000.0f;
+        ASSERT_GE(driver.GetRoute().size(), 2u);
+        const qxRoadNode* const next = driver.GetRoute()[1];
+        bool jumped = false;
+        bool reversed = false;
+        for (int32_t i = 0; i < 75 * 4 && !jumped && !reversed; ++i)
+        {
+            World().RunStep(kStep);
+            jumped = (car.GetPosition() - next->position).Length() < 20.0f;
+            reversed = driver.reverseTime > 0.0f;
+        }
+        EXPECT_EQ(jumped, c.jumps);
+        EXPECT_EQ(reversed, !c.jumps);
+        if (jumped)
+        {
+            EXPECT_EQ(driver.stuckTime, -2.0f);
+        }
+        Forget(&driver);
+        cars.pop_back();
+    }
+}
+
+TEST_F(qxComputerDriverTest, RaceDriverSensorFeelsTrafficOnly)
+{
+    const struct Case
+    {
+        const char* what;
+        float side;     // the other car's offset along the race car's x
+        uint8_t detail; // the other car's full-detail flag
+        float sign;     // of the avoidance after one update: a positive one steers towards +x
+    } cases[] = {
+        {"traffic on the -x side: away towards +x", -20.0f, 0, 1.0f},
+        {"traffic on the +x side: away towards -x", 20.0f, 0, -1.0f},
+        {"a full-detail car", -20.0f, 1, 0.0f},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // Heading -z under way: car-local x is world x, and the sensor reaches 230 ahead.
+        qxRaceDriver& driver = Race({0, 0, 0}, 0.0f, {{0, 0, -2000}}, 200.0f);
+        qxCar& other = Spawn({c.side, 0, -120});
+        other.fullDetail = c.detail;
+        qxStepPayload step{kStep};
+        driver.Handle(qxUpdate, &step, static_cast<int32_t>(sizeof step), 0);
+        if (c.sign == 0.0f)
+        {
+            EXPECT_EQ(driver.avoidance, 0.0f);
+        }
+        else
+        {
+            EXPECT_GT(driver.avoidance * c.sign, 0.0f);
+        }
+        EXPECT_FALSE(driver.GetSensor()->IsEnabled()) << "the physics step passes the sensor by";
+        Forget(&driver);
+        cars.pop_back();
+        cars.pop_back();
+    }
+}
+
+TEST_F(qxComputerDriverTest, RaceDriverSensorContactNeverPushes)
+{
+    qxRaceDriver& driver = Race({0, 0, -500}, 0.0f, {{0, 0, -2000}});
+    qxCar& other = Spawn({-12, 0, -560});
+    other.fullDetail = 0;
+    qxContactPayload contact;
+    contact.self = driver.GetSensor();
+    contact.other = other.GetPhysicsObject();
+    contact.otherOwner = &other;
+    contact.position = {-12, 0, -560};
+    contact.depth = 0.25f;
+    driver.Handle(qxContact, &contact, static_cast<int32_t>(sizeof contact), 0);
+    EXPECT_EQ(contact.keep, 0);
+    EXPECT_FLOAT_EQ(driver.avoidance, 0.25f);
+    // Its own car: felt, never counted.
+    contact.otherOwner = driver.GetCar();
+    contact.keep = 1;
+    driver.Handle(qxContact, &contact, static_cast<int32_t>(sizeof contact), 0);
+    EXPECT_EQ(contact.keep, 0);
+    EXPECT_FLOAT_EQ(driver.avoidance, 0.25f);
+}
+
+TEST_F(qxComputerDriverTest, RaceOccupancyThroughSceneExitAndDestruction)
+{
+    qxRaceDriver& first = Race({-400, 0, -500}, 1.5707964f, {{500, 0, 500}});
+    qxRaceDriver& second = Race({400, 0, 500}, -1.5707964f, {{-500, 0, -500}});
+    ExpectOccupancyMatchesDrivers("two started");
+    Run(3.0f);
+    ExpectOccupancyMatchesDrivers("driving");
+    world->GetEntityManager().RemoveObject(&second);
+    EXPECT_EQ(TotalOccupancy(RoadA()), 1);
+    Forget(&second);
+    ExpectOccupancyMatchesDrivers("one gone");
+    Forget(&first);
+    ExpectOccupancyMatchesDrivers("both gone");
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// The remote driver
+
+TEST_F(qxComputerDriverTest, RemoteDriverRegistersUnderTheHostsHandleAndItsCarReplaysInputs)
+{
+    qxCar& car = Spawn({0, 0, -500});
+    car.priorityConnection = 7;
+    auto* const driver = new qxRemoteDriver(world->GetEntityManager());
+    drivers.push_back(driver);
+    driver->SetCar(&car);
+    driver->Register(world->GetEntityManager(), 4321);
+    EXPECT_EQ(driver->GetHandle(), 4321);
+    EXPECT_EQ(car.GetDriver(), driver);
+
+    // A second driver may not take a handle in use.
+    qxRemoteDriver intruder(world->GetEntityManager());
+    {
+        qxLogCapture log;
+        intruder.Register(world->GetEntityManager(), 4321);
+    }
+    EXPECT_EQ(intruder.GetManager(), nullptr);
+    EXPECT_EQ(car.GetDriver(), driver);
+    if (qxPlayer* const player = intruder.GetPlayer())
+    {
+        player->carHandle = 0;
+        player->Destroy();
+    }
+
+    const struct Step
+    {
+        float throttle;
+        float steering;
+        int32_t gear;
+        int32_t connection;
+        float expectThrottle;
+    } steps[] = {{1.0f, 0.5f, 1, 7, 1.0f}, {0.25f, -1.0f, 2, 7, 0.25f}, {0.9f, 0.0f, 1, 8, 0.25f}};
+    for (const Step& s : steps)
+    {
+        qxCarInput input;
+        input.throttle = s.throttle;
+        input.steering = s.steering;
+        input.gear = s.gear;
+        uint8_t bytes[qxCarInput::kWireSize];
+        EncodeCarInput(input, bytes);
+        car.Handle(qxCarInput::kMessageId, bytes, static_cast<int32_t>(sizeof bytes), s.connection);
+        EXPECT_EQ(car.throttle, s.expectThrottle) << s.connection;
+    }
+}
+
+TEST_F(qxComputerDriverTest, RaceDriverAimsAtTheLocalPlayersCarOnly)
+{
+    qxGame& game = GameWithPlayerAt({0, 0, 0});
+    qxRaceDriver& driver = Race({-400, 0, -500}, 1.5707964f, {{500, 0, -500}});
+    qxCar& victim = Spawn({0, 0, 500});
+    auto* const local = new qxPlayer();
+    world->GetEntityManager().AddObject(local);
+    local->SetCar(victim.GetHandle());
+    game.SetLocalPlayer(local);
+    World().RunStep(kStep);
+    EXPECT_EQ(driver.target, victim.GetHandle());
+    EXPECT_EQ(driver.forcedTarget, victim.GetHandle());
+    qxVector3 expected = victim.GetPosition() - driver.GetCar()->GetPosition();
+    expected.Normalize();
+    EXPECT_GT(driver.aimDirection.Dot(expected), 0.99f);
+
+    // The local player leaves its car: no target; the forced one is dropped once its car is gone.
+    local->SetCar(0);
+    World().RunStep(kStep);
+    EXPECT_EQ(driver.target, 0);
+    EXPECT_EQ(driver.forcedTarget, victim.GetHandle()) << "kept while the car exists";
+    world->GetEntityManager().RemoveObject(&victim);
+    World().RunStep(kStep);
+    EXPECT_EQ(driver.forcedTarget, 0);
+    game.SetLocalPlayer(nullptr);
+    local->Destroy();
+}
