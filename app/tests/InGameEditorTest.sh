@@ -5,13 +5,15 @@
 # loop now runs: the game stops, the editor's loop ends with it, the console command returns and the program shuts
 # down in order with status 0. The editor kept the mission it opened in its recent list (a configuration folder
 # inside the copy, never the user's own). A second run drives the editor's windows: Run plays the mission in the
-# game, and the game outlives the editor's close. Without any display the command cannot start the editor: it
+# game, and the game outlives the editor's close. A third run picks a pose for a node of POSE_MISSION_FILE with the
+# game's keys and saves it. Without any display the command cannot start the editor: it
 # says so on the console and the game goes on to its EXIT.
-# Usage: InGameEditorTest.sh MORVANE SAMPLE_DIR MISSION_FILE
+# Usage: InGameEditorTest.sh MORVANE SAMPLE_DIR MISSION_FILE POSE_MISSION_FILE
 set -euo pipefail
 morvane=$1
 sample=$2
 mission=$3
+pose_mission=$4
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 cp -r "$sample"/. "$folder"
@@ -134,6 +136,67 @@ if [ -n "$(ls -A "$folder/runtime")" ]; then
   exit 1
 fi
 
+# A pose picked in the game with the real keys: the mission of a third run holds a Show Model node, selected by a
+# click on its title in the editor's canvas (drawn at four fifths). The game's console closed (grave), Equals held in
+# the game's window gives the selected node the free camera's pose; the mission turns changed and Ctrl+S writes it
+# with other bytes than the save before the pick (which had nothing to write and left the file as it was).
+rm -rf "$folder/config" "$folder/Console.RTF"
+cp "$pose_mission" "$folder/Scripts/AutoLoad.qxScript"
+status=0
+(cd "$folder" && XDG_CONFIG_HOME="$folder/config" XDG_DATA_HOME="$folder/player" XDG_RUNTIME_DIR="$folder/runtime" \
+  NO_AT_BRIDGE=1 LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS="$loading"$'`MISSIONEDITOR\n' timeout 300 \
+  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    windows=$1
+    shift
+    "$@" 2>stderr.txt &
+    pid=$!
+    fail() {
+      echo "$1" >&2
+      "$windows" list >&2 || true
+      kill -TERM $pid 2>/dev/null
+      wait $pid
+      exit 1
+    }
+    "$windows" wait "Mission editor" "*" 150 || fail "the mission editor did not open"
+    "$windows" click Morvane Morvane 300 510 || fail "no click on the Show Model node"
+    "$windows" keys Morvane Morvane Control_L+s || fail "no editor window took Ctrl+S"
+    sleep 1
+    cp Scripts/AutoLoad.qxScript Before.qxScript
+    "$windows" keys Morvane morvane grave || fail "the game'"'"'s window took no keys"
+    "$windows" hold Morvane morvane equal 2 || fail "the game'"'"'s window took no held key"
+    # The game'"'"'s next frames see the key up and tell the editor the mission changed.
+    sleep 1
+    "$windows" keys Morvane Morvane Control_L+s || fail "no editor window took Ctrl+S"
+    # A save that wrote the file says so in a message box of its own, answered here.
+    "$windows" wait Stravon "*" 60 || fail "the save of the changed mission said nothing"
+    "$windows" keys Stravon "*" Return || fail "the message box took no keys"
+    for _ in $(seq 50); do
+      cmp -s Scripts/AutoLoad.qxScript Before.qxScript || break
+      sleep 0.2
+    done
+    cmp -s Scripts/AutoLoad.qxScript Before.qxScript && fail "the picked pose did not reach the saved mission"
+    "$windows" shot Morvane Morvane PosePicked.png || fail "no picture of the editor'"'"'s window"
+    "$windows" close Morvane Morvane || fail "the editor could not be closed"
+    for _ in $(seq 150); do
+      "$windows" list | grep -q "title=.Mission editor." || break
+      sleep 0.2
+    done
+    kill -TERM $pid
+    wait $pid' run "$(dirname "$0")/XWindows.py" "$morvane" -F -M -W3 -TEST) || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "morvane -TEST picking a pose into the mission exited with status $status:" >&2
+  cat "$folder/stderr.txt" >&2
+  cat "$folder/Console.RTF" >&2 || true
+  exit 1
+fi
+if ! cmp -s "$pose_mission" "$folder/Before.qxScript"; then
+  echo "the save before the pick changed the mission, which nothing had changed yet" >&2
+  exit 1
+fi
+if [ -n "${MORVANE_EDITOR_SCREENSHOTS:-}" ]; then
+  cp "$folder/PosePicked.png" "$MORVANE_EDITOR_SCREENSHOTS/"
+fi
+
 # Without a display (SDL's offscreen driver, no X server): the game survives the editor's failed start.
 rm -rf "$folder/config" "$folder/Console.RTF"
 status=0
@@ -149,4 +212,5 @@ if [ "$status" -ne 0 ] || ! grep -q "the editor could not start" "$folder/Consol
 fi
 echo "the mission editor started inside the game with the AutoLoad mission and ended with the game's EXIT; Ctrl+R ran"\
   "the mission in the game, the car settings window saved a car file whole, the game outlived the editor's close;"\
+  "a pose picked with the game's keys was saved into the mission;"\
   "without a display the game went on"

@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Drives top-level windows on an X server as a user and a window manager would, for end-to-end tests on Xvfb
-(which has no window manager): lists them, waits for one, types keys into one or clicks in it (XTest, after giving it
+(which has no window manager): lists them, waits for one, types keys into one (or holds one down) or clicks in it (XTest, after giving it
 the input focus), asks one to close (WM_DELETE_WINDOW) and keeps a picture of one as a PNG file. Only libX11 and libXtst are needed, through ctypes.
 
 Usage: XWindows.py list
        XWindows.py wait NAME CLASS SECONDS
        XWindows.py keys NAME CLASS KEY...     (KEY: an X key name, or names joined by '+', such as Control_L+r)
+       XWindows.py hold NAME CLASS KEY SECONDS (the key kept down that long, as a user holding it)
        XWindows.py close NAME CLASS
        XWindows.py click NAME CLASS X Y       (the left button at a point of the window)
        XWindows.py shot NAME CLASS FILE.png    (what the screen shows of the window)
@@ -216,7 +217,7 @@ def main(argv):
             time.sleep(0.1)
         print(f"XWindows.py: no window {argv[2]!r} of class {argv[3]!r} appeared", file=sys.stderr)
         return 1
-    if command in ("keys", "close", "click", "shot") and len(argv) >= 4:
+    if command in ("keys", "hold", "close", "click", "shot") and len(argv) >= 4:
         window = find(display, argv[2], argv[3])
         if window is None:
             print(f"XWindows.py: no window {argv[2]!r} of class {argv[3]!r}", file=sys.stderr)
@@ -243,6 +244,17 @@ def main(argv):
             xtst.XTestFakeButtonEvent(display, 1, 0, 0)
             x11.XSync(display, 0)
             time.sleep(0.1)
+            return 0
+        if command == "hold" and len(argv) == 6:
+            codes = keycodes(display, argv[4])
+            for code in codes:
+                xtst.XTestFakeKeyEvent(display, code, 1, 0)
+            x11.XSync(display, 0)
+            time.sleep(float(argv[5]))
+            for code in reversed(codes):
+                xtst.XTestFakeKeyEvent(display, code, 0, 0)
+            x11.XSync(display, 0)
+            time.sleep(0.05)
             return 0
         for chord in argv[4:]:
             codes = keycodes(display, chord)
