@@ -47,18 +47,9 @@ if ! grep -rqs "AutoLoad.qxScript" "$folder/config"; then
   cat "$folder/stderr.txt" >&2
   exit 1
 fi
-# The editor used as a player would, its keys and its close coming through the X server (XWindows.py): Ctrl+R in
-# the editor's window runs the opened mission in the game being played, which says how many roots it started;
-# closing the editor's main window hands the game back, which goes on drawing with the editor's display flag still
-# set (a script manager left behind by the closed mission would be read there after it died); the end of the
-# session (SIGTERM) then ends the game in order. Between the run and the close, the car settings window opens from
-# the mission menu and saves a car file of the game's. The run's private folder goes with the editor.
-rm -rf "$folder/config" "$folder/Console.RTF"
-mkdir -m 700 "$folder/runtime"
-status=0
-(cd "$folder" && XDG_CONFIG_HOME="$folder/config" XDG_DATA_HOME="$folder/player" XDG_RUNTIME_DIR="$folder/runtime" \
-  NO_AT_BRIDGE=1 LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS="$loading"$'`MISSIONEDITOR\n' timeout 400 \
-  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+# What both runs under Xvfb start with: the game in the background (the X helper first, then the command), and a
+# failure that lists the windows and ends the game.
+session='
     windows=$1
     shift
     "$@" 2>stderr.txt &
@@ -70,6 +61,20 @@ status=0
       wait $pid
       exit 1
     }
+'
+
+# The editor used as a player would, its keys and its close coming through the X server (XWindows.py): Ctrl+R in
+# the editor's window runs the opened mission in the game being played, which says how many roots it started;
+# closing the editor's main window hands the game back, which goes on drawing with the editor's display flag still
+# set (a script manager left behind by the closed mission would be read there after it died); the end of the
+# session (SIGTERM) then ends the game in order. Between the run and the close, the car settings window opens from
+# the mission menu and saves a car file of the game's. The run's private folder goes with the editor.
+rm -rf "$folder/config" "$folder/Console.RTF"
+mkdir -m 700 "$folder/runtime"
+status=0
+(cd "$folder" && XDG_CONFIG_HOME="$folder/config" XDG_DATA_HOME="$folder/player" XDG_RUNTIME_DIR="$folder/runtime" \
+  NO_AT_BRIDGE=1 LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS="$loading"$'`MISSIONEDITOR\n' timeout 400 \
+  xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$session"'
     # The palette shows once the editor has started. The main window has the program'"'"'s title and the window
     # toolkit'"'"'s class "Morvane"; the game'"'"'s own window has the same title and the class "morvane".
     "$windows" wait "Mission editor" "*" 150 || fail "the mission editor did not open"
@@ -145,18 +150,7 @@ cp "$pose_mission" "$folder/Scripts/AutoLoad.qxScript"
 status=0
 (cd "$folder" && XDG_CONFIG_HOME="$folder/config" XDG_DATA_HOME="$folder/player" XDG_RUNTIME_DIR="$folder/runtime" \
   NO_AT_BRIDGE=1 LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS="$loading"$'`MISSIONEDITOR\n' timeout 300 \
-  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
-    windows=$1
-    shift
-    "$@" 2>stderr.txt &
-    pid=$!
-    fail() {
-      echo "$1" >&2
-      "$windows" list >&2 || true
-      kill -TERM $pid 2>/dev/null
-      wait $pid
-      exit 1
-    }
+  xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$session"'
     "$windows" wait "Mission editor" "*" 150 || fail "the mission editor did not open"
     "$windows" click Morvane Morvane 300 510 || fail "no click on the Show Model node"
     "$windows" keys Morvane Morvane Control_L+s || fail "no editor window took Ctrl+S"
