@@ -22,7 +22,9 @@
 #include "script/qxMPScoreMenu.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
+#include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarTypeTable.h"
+#include "vehicles/qxCarWeaponMessages.h"
 #include "world/qxGameWorld.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +32,7 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -102,10 +105,19 @@ class qxMPActionTest : public qxCarTest
 
     void TearDown() override
     {
+        cars.clear();
         for (auto& entity : entities)
             entity->GetManager()->RemoveObject(entity.get());
         entities.clear();
+        // The session, the cars, their players and drivers and the script's objects end on the scene reset; the
+        // camera is the program's.
         world->ResetScene();
+        if (qxEntityCamera* const camera = world->GetCamera())
+        {
+            world->SetCamera(nullptr);
+            world->GetWorld().SetCurrentCamera(nullptr);
+            camera->Destroy();
+        }
         Scene().DeletePending();
         SetCarTypes(nullptr);
         table.reset();
@@ -163,13 +175,24 @@ class qxMPActionTest : public qxCarTest
         qxStepPayload step{seconds};
         object.Handle(qxUpdate, &step, static_cast<int32_t>(sizeof step), 0);
     }
+    // What the host sent its peers of the message (the cars' own messages aside).
+    std::vector<qxRecordingNetwork::Sent> Sent(int32_t messageId) const
+    {
+        std::vector<qxRecordingNetwork::Sent> found;
+        std::copy_if(role.sent.begin(), role.sent.end(), std::back_inserter(found),
+                     [messageId](const auto& sent) { return sent.messageId == messageId; });
+        return found;
+    }
     static bool NearOnGround(const qxVector3& a, const qxVector3& b)
     {
         return std::abs(a.x - b.x) < 0.5f && std::abs(a.z - b.z) < 0.5f;
     }
 
     std::unique_ptr<qxCarTypeTable> table;
+    // The cars keep their script's network role: the roles outlive them.
     qxRecordingNetwork role;
+    qxRecordingNetwork peerRole;
+    std::unique_ptr<qxGameWorldNetwork> hostNetwork;
     qxScriptServices scripts;
     qxMainMenuLayer menu;
     std::vector<std::unique_ptr<qxMessageReceiver>> entities;
@@ -240,7 +263,7 @@ TEST_F(qxMPActionTest, WithoutSpawnPointsEveryCarStartsAtTheOriginAndAnythingBut
         Trigger(create, sender);
     EXPECT_TRUE(create.createdCars.empty());
     EXPECT_TRUE(note.senders.empty());
-    EXPECT_TRUE(log.Contains("no team object"));
+    EXPECT_TRUE(log.Count("no team object") > 0);
 
     // Disabled, even the team object makes nothing.
     create.Disable();
@@ -307,12 +330,12 @@ TEST_F(qxMPActionTest, EventsReachTheSendersTeamOrTheEntitiesAReceiverReportsAnd
     Trigger(add, create.GetHandle());
     EXPECT_EQ(create.score, 5);
     EXPECT_EQ(note.senders, std::vector<int32_t>{add.GetHandle()});
-    ASSERT_EQ(role.sent.size(), 1u);
-    EXPECT_EQ(role.sent[0].handle, create.GetHandle());
-    EXPECT_EQ(role.sent[0].messageId, qxMPActionMessage::kMessageId);
-    ASSERT_EQ(role.sent[0].payload.size(), 12u);
+    const auto events = Sent(qxMPActionMessage::kMessageId);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].handle, create.GetHandle());
+    ASSERT_EQ(events[0].payload.size(), 12u);
     qxMPActionMessage sent;
-    ASSERT_TRUE(qxMPActionMessage::Decode(role.sent[0].payload.data(), 12, sent));
+    ASSERT_TRUE(qxMPActionMessage::Decode(events[0].payload.data(), 12, sent));
     EXPECT_EQ(sent.action, 0);
     EXPECT_EQ(sent.value, 5);
 
@@ -348,7 +371,7 @@ TEST_F(qxMPActionTest, EventsReachTheSendersTeamOrTheEntitiesAReceiverReportsAnd
     EXPECT_EQ(local.events[0].value, 2);
     EXPECT_EQ(local.events[0].entity, carHandle);
     std::vector<int32_t> relayed;
-    for (const auto& message : role.sent)
+    for (const auto& message : Sent(qxMPActionMessage::kMessageId))
         relayed.push_back(message.handle);
     EXPECT_EQ(relayed, (std::vector<int32_t>{carHandle, other.GetHandle()}));
 
@@ -360,7 +383,7 @@ TEST_F(qxMPActionTest, EventsReachTheSendersTeamOrTheEntitiesAReceiverReportsAnd
     Trigger(teamEvent, 1);
     EXPECT_EQ(create.score, 0);
     EXPECT_EQ(local.events.size(), 2u);
-    EXPECT_TRUE(role.sent.empty());
+    EXPECT_TRUE(Sent(qxMPActionMessage::kMessageId).empty());
 
     // Disabled: nothing at all.
     teamEvent.Disable();
@@ -452,12 +475,13 @@ TEST_F(qxMPActionTest, TheHostPostsItsHandlesAfterBuildingAndAPeerRefusesHandles
     auto& team = Team({3, 4});
     Trigger(create, team.GetHandle());
     ASSERT_EQ(create.createdCars.size(), 2u);
-    ASSERT_EQ(role.sent.size(), 1u);
-    EXPECT_EQ(role.sent[0].handle, create.GetHandle());
-    EXPECT_EQ(role.sent[0].messageId, qxMPCreateCarMessage::kMessageId);
+    // Sent once, after the cars were made (each car's own first message to the peers comes before it).
+    ASSERT_EQ(Sent(qxMPCreateCarMessage::kMessageId).size(), 1u);
+    EXPECT_EQ(role.sent.back().messageId, qxMPCreateCarMessage::kMessageId);
+    EXPECT_EQ(role.sent.back().handle, create.GetHandle());
     qxMPCreateCarMessage post;
-    ASSERT_TRUE(qxMPCreateCarMessage::Decode(role.sent[0].payload.data(),
-                                             static_cast<int32_t>(role.sent[0].payload.size()), post));
+    ASSERT_TRUE(qxMPCreateCarMessage::Decode(role.sent.back().payload.data(),
+                                             static_cast<int32_t>(role.sent.back().payload.size()), post));
     EXPECT_EQ(post.sender, team.GetHandle());
     EXPECT_EQ(post.location[0], first.GetHandle());
     EXPECT_EQ(post.location[1], first.GetHandle());
@@ -467,12 +491,11 @@ TEST_F(qxMPActionTest, TheHostPostsItsHandlesAfterBuildingAndAPeerRefusesHandles
     EXPECT_EQ(post.car[2], 0);
 
     // The host's own loopback connection hands the post back: no second car.
-    std::vector<uint8_t> bytes = role.sent[0].payload;
+    std::vector<uint8_t> bytes = role.sent.back().payload;
     create.Handle(qxMPCreateCarMessage::kMessageId, bytes.data(), static_cast<int32_t>(bytes.size()), 0);
     EXPECT_EQ(create.createdCars.size(), 2u);
 
     // A peer: 0, a client's range and a handle in use are refused; a free host handle is taken.
-    qxRecordingNetwork peerRole;
     peerRole.client = true;
     qxScriptServices peerScripts;
     peerScripts.network = &peerRole;
@@ -490,7 +513,7 @@ TEST_F(qxMPActionTest, TheHostPostsItsHandlesAfterBuildingAndAPeerRefusesHandles
     qxLogCapture log;
     copy.Handle(qxMPCreateCarMessage::kMessageId, &hostile, qxMPCreateCarMessage::kWireSize, 0);
     EXPECT_TRUE(copy.createdCars.empty());
-    EXPECT_TRUE(log.Contains("refused"));
+    EXPECT_TRUE(log.Count("refused") > 0);
     // A short record is not read; a sender that is no team object makes nothing.
     hostile.car[0] = free;
     copy.Handle(qxMPCreateCarMessage::kMessageId, &hostile, qxMPCreateCarMessage::kWireSize - 4, 0);
@@ -527,8 +550,8 @@ TEST_F(qxMPActionTest, APeerOverLoopbackMakesTheHostsTeamCarsUnderTheSameHandles
     world->SetServer(std::move(server), hostRouter);
     hostRouter->SetServer(&hostServer);
     ASSERT_TRUE(hostServer.Start(u"127.0.0.1", 0, false));
-    qxGameWorldNetwork hostNetwork(world.get());
-    scripts.network = &hostNetwork;
+    hostNetwork = std::make_unique<qxGameWorldNetwork>(world.get());
+    scripts.network = hostNetwork.get();
 
     // The peer: a game world of its own whose copies of the script and team objects sit in a client router.
     qxGameWorldServices peerServices;
@@ -537,10 +560,11 @@ TEST_F(qxMPActionTest, APeerOverLoopbackMakesTheHostsTeamCarsUnderTheSameHandles
     auto peerWorld = std::make_unique<qxGameWorld>(peerServices);
     qxClientRouter clientRouter;
     AllowScriptMessages(clientRouter.GetAllowList());
+    AllowCarMessagesFromHost(clientRouter.GetAllowList());
+    AllowCarWeaponMessagesFromHost(clientRouter.GetAllowList());
     qxNetClient client;
     clientRouter.SetClient(&client);
     ASSERT_TRUE(client.Connect(u"127.0.0.1", hostServer.GetPort()));
-    qxRecordingNetwork peerRole;
     peerRole.client = true;
     qxScriptServices peerScripts;
     peerScripts.network = &peerRole;
