@@ -4,6 +4,7 @@
 // real loopback routers, and the posts a peer or the host refuses.
 #include "qxCarFixture.h"
 #include "qxLogicFixture.h"
+#include "qxLoopbackFixture.h"
 
 #include "characters/qxDriver.h"
 #include "characters/qxHumanDriver.h"
@@ -11,10 +12,7 @@
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "core/qxRecordingSpriteBatch.h"
-#include "net/qxClientRouter.h"
 #include "net/qxNetAllowList.h"
-#include "net/qxNetClient.h"
-#include "net/qxNetServer.h"
 #include "net/qxServerRouter.h"
 #include "script/qxMPAction.h"
 #include "script/qxMPCreateCar.h"
@@ -22,9 +20,7 @@
 #include "script/qxMPScoreMenu.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
-#include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarTypeTable.h"
-#include "vehicles/qxCarWeaponMessages.h"
 #include "world/qxGameWorld.h"
 
 #include <gtest/gtest.h>
@@ -38,8 +34,6 @@
 
 namespace
 {
-
-constexpr int32_t kBoundedUpdates = 20'000;
 
 // A placed marker: answers qxTriggerOrientation with its pose.
 class qxSpawnPoint : public qxMessageReceiver
@@ -119,6 +113,7 @@ class qxMPActionTest : public qxCarTest
             camera->Destroy();
         }
         Scene().DeletePending();
+        session.reset();
         SetCarTypes(nullptr);
         table.reset();
         SetGameWorld(nullptr);
@@ -163,6 +158,11 @@ class qxMPActionTest : public qxCarTest
         qxMPActionMessage copy = event;
         object.Handle(qxMPActionMessage::kMessageId, &copy, qxMPActionMessage::kWireSize, 0);
     }
+    static void Destroy(qxMessageReceiver& object)
+    {
+        qxTriggerDestroy destroy;
+        object.Handle(qxTriggerDestroy::kMessageId, &destroy, static_cast<int32_t>(sizeof destroy), 0);
+    }
     static std::vector<int32_t> Reported(qxMessageReceiver& object, std::vector<int32_t> already = {})
     {
         qxGetTriggerTarget asked;
@@ -192,7 +192,8 @@ class qxMPActionTest : public qxCarTest
     // The cars keep their script's network role: the roles outlive them.
     qxRecordingNetwork role;
     qxRecordingNetwork peerRole;
-    std::unique_ptr<qxGameWorldNetwork> hostNetwork;
+    // Made by the loopback test; it ends after the scene, since the host's cars keep its network role.
+    std::unique_ptr<qxLoopbackSession> session;
     qxScriptServices scripts;
     qxMainMenuLayer menu;
     std::vector<std::unique_ptr<qxMessageReceiver>> entities;
@@ -466,6 +467,54 @@ TEST_F(qxMPActionTest, TheScoreTableShowsTwoOrMoreTeamsInAGridWhileTabIsHeldOrTh
     EXPECT_EQ(draw(31).size(), 4u);
 }
 
+TEST_F(qxMPActionTest, TheDriverModelRidesInEveryCarUntilTheTeamGoesAndATeamBeyondThirtyTwoIsCapped)
+{
+    role.hosting = true;
+    auto& create = AddScript<qxMPCreateCar>(scripts);
+    create.driverName = u"Models\\Damage.QXM";
+    auto& team = Team({3, 4});
+    Trigger(create, team.GetHandle());
+    ASSERT_EQ(create.createdCars.size(), 2u);
+    const std::vector<int32_t> made = create.createdCars;
+    for (const int32_t handle : made)
+        ASSERT_NE(Car(handle)->driverModel, nullptr);
+    EXPECT_NE(Car(made[0])->driverModel, Car(made[1])->driverModel);
+
+    // The cars stay in the game when the team goes, without the models it owned.
+    Destroy(create);
+    Scene().DeletePending();
+    for (const int32_t handle : made)
+    {
+        ASSERT_NE(Car(handle), nullptr);
+        EXPECT_EQ(Car(handle)->driverModel, nullptr);
+    }
+
+    // A model name from the mission file that leaves the game folder is not loaded.
+    auto& outside = AddScript<qxMPCreateCar>(scripts);
+    outside.driverName = u"..\\..\\Secret.QXM";
+    qxLogCapture log;
+    Trigger(outside, team.GetHandle());
+    ASSERT_EQ(outside.createdCars.size(), 2u);
+    EXPECT_EQ(Car(outside.createdCars[0])->driverModel, nullptr);
+    EXPECT_GT(log.Count("not a file of the game folder"), 0);
+
+    // 34 players: cars for the first 32, which the post holds, and a log line.
+    std::vector<int32_t> clients(34);
+    for (size_t k = 0; k < clients.size(); ++k)
+        clients[k] = static_cast<int32_t>(k) + 1;
+    auto& crowd = Team(clients);
+    auto& big = AddScript<qxMPCreateCar>(scripts);
+    role.sent.clear();
+    Trigger(big, crowd.GetHandle());
+    EXPECT_EQ(big.createdCars.size(), 32u);
+    EXPECT_GT(log.Count("cars are made for the first 32"), 0);
+    const auto posts = Sent(qxMPCreateCarMessage::kMessageId);
+    ASSERT_EQ(posts.size(), 1u);
+    qxMPCreateCarMessage post;
+    ASSERT_TRUE(qxMPCreateCarMessage::Decode(posts[0].payload.data(), 260, post));
+    EXPECT_TRUE(std::equal(post.car.begin(), post.car.end(), big.createdCars.begin()));
+}
+
 TEST_F(qxMPActionTest, TheHostPostsItsHandlesAfterBuildingAndAPeerRefusesHandlesItMustNotTake)
 {
     role.hosting = true;
@@ -542,41 +591,21 @@ TEST_F(qxMPActionTest, TheHostPostsItsHandlesAfterBuildingAndAPeerRefusesHandles
 
 TEST_F(qxMPActionTest, APeerOverLoopbackMakesTheHostsTeamCarsUnderTheSameHandlesAndFollowsTheScore)
 {
-    // The host: the game world's own router with a server.
-    auto* const hostRouter = dynamic_cast<qxServerRouter*>(&Scene());
-    ASSERT_NE(hostRouter, nullptr);
-    auto server = std::make_unique<qxNetServer>();
-    qxNetServer& hostServer = *server;
-    world->SetServer(std::move(server), hostRouter);
-    hostRouter->SetServer(&hostServer);
-    ASSERT_TRUE(hostServer.Start(u"127.0.0.1", 0, false));
-    hostNetwork = std::make_unique<qxGameWorldNetwork>(world.get());
-    scripts.network = hostNetwork.get();
-
-    // The peer: a game world of its own whose copies of the script and team objects sit in a client router.
-    qxGameWorldServices peerServices;
-    peerServices.engine = &engine;
-    peerServices.video = video;
-    auto peerWorld = std::make_unique<qxGameWorld>(peerServices);
-    qxClientRouter clientRouter;
-    AllowScriptMessages(clientRouter.GetAllowList());
-    AllowCarMessagesFromHost(clientRouter.GetAllowList());
-    AllowCarWeaponMessagesFromHost(clientRouter.GetAllowList());
-    qxNetClient client;
-    clientRouter.SetClient(&client);
-    ASSERT_TRUE(client.Connect(u"127.0.0.1", hostServer.GetPort()));
-    peerRole.client = true;
-    qxScriptServices peerScripts;
-    peerScripts.network = &peerRole;
+    session = std::make_unique<qxLoopbackSession>(*world, engine, video);
+    ASSERT_TRUE(session->Connect());
+    scripts.network = session->hostNetwork.get();
+    qxGameWorld& peerWorld = *session->peerWorld;
+    qxClientRouter& clientRouter = session->clientRouter;
 
     auto& first = AddEntity<qxSpawnPoint>(qxVector3{0.0f, 0.0f, -500.0f});
     auto& second = AddEntity<qxSpawnPoint>(qxVector3{500.0f, 0.0f, 0.0f});
     auto& create = AddScript<qxMPCreateCar>(scripts);
     create.spawnLocations = {first.GetHandle(), second.GetHandle()};
     auto& team = Team({3, 4, 5});
+    // The peer's copies of the spawn points, the team and its object, under the host's handles.
     qxSpawnPoint firstCopy(first.position);
     qxSpawnPoint secondCopy(second.position);
-    qxMPCreateCar copy(&peerScripts);
+    qxMPCreateCar copy(&session->peerScripts);
     copy.spawnLocations = create.spawnLocations;
     qxMPTeam teamCopy;
     teamCopy.teamName = team.teamName;
@@ -586,27 +615,14 @@ TEST_F(qxMPActionTest, APeerOverLoopbackMakesTheHostsTeamCarsUnderTheSameHandles
     clientRouter.AddObjectWithHandle(&copy, create.GetHandle());
     clientRouter.AddObjectWithHandle(&teamCopy, team.GetHandle());
 
-    const auto pump = [&](const std::function<bool()>& done) {
-        for (int32_t i = 0; i < kBoundedUpdates && !done(); ++i)
-        {
-            SetGameWorld(world.get());
-            hostServer.Update(0.01f);
-            SetGameWorld(peerWorld.get());
-            client.Update(0.01f, true);
-        }
-        SetGameWorld(world.get());
-        return done();
-    };
-    ASSERT_TRUE(pump([&] { return hostServer.GetConnectionCount() == 1 && client.IsConnected(); }));
-
     Trigger(create, team.GetHandle());
     ASSERT_EQ(create.createdCars.size(), 3u);
-    ASSERT_TRUE(pump([&] { return copy.createdCars.size() == 3; }));
+    ASSERT_TRUE(session->Pump([&] { return copy.createdCars.size() == 3; }));
     EXPECT_EQ(copy.createdCars, create.createdCars);
     EXPECT_EQ(copy.teamName, create.teamName);
     for (size_t k = 0; k < 3; ++k)
     {
-        auto* const car = dynamic_cast<qxCar*>(peerWorld->GetEntityManager().FindObjectByHandle(copy.createdCars[k]));
+        auto* const car = dynamic_cast<qxCar*>(peerWorld.GetEntityManager().FindObjectByHandle(copy.createdCars[k]));
         ASSERT_NE(car, nullptr);
         EXPECT_EQ(car->GetType().name, Car(create.createdCars[k])->GetType().name);
         EXPECT_TRUE(NearOnGround(car->GetPosition(), Car(create.createdCars[k])->GetPosition())) << k;
@@ -618,9 +634,10 @@ TEST_F(qxMPActionTest, APeerOverLoopbackMakesTheHostsTeamCarsUnderTheSameHandles
     add.value = 7;
     Trigger(add, 1);
     EXPECT_EQ(create.score, 7);
-    ASSERT_TRUE(pump([&] { return copy.score == 7; }));
+    ASSERT_TRUE(session->Pump([&] { return copy.score == 7; }));
 
-    // A client's forged post and event to the host's team make nothing there.
+    // A client's forged post and event to the host's team make nothing there (last: the host may drop a peer
+    // that sends what it does not take).
     qxMPCreateCarMessage forged;
     forged.sender = team.GetHandle();
     forged.car[0] = 650'000;
@@ -628,20 +645,20 @@ TEST_F(qxMPActionTest, APeerOverLoopbackMakesTheHostsTeamCarsUnderTheSameHandles
     const qxMPActionMessage event(0, 100, 0);
     clientRouter.Send(create.GetHandle(), qxMPActionMessage::kMessageId, &event, qxMPActionMessage::kWireSize);
     int32_t rounds = 0;
-    pump([&] { return ++rounds > 200; });
+    session->Pump([&] { return ++rounds > 200; });
     EXPECT_EQ(create.createdCars.size(), 3u);
     EXPECT_EQ(create.score, 7);
     EXPECT_EQ(Scene().FindObjectByHandle(650'000), nullptr);
 
-    // The peer's cars end with its world.
-    clientRouter.RemoveObject(&copy);
-    clientRouter.RemoveObject(&teamCopy);
-    clientRouter.RemoveObject(&firstCopy);
-    clientRouter.RemoveObject(&secondCopy);
-    SetGameWorld(peerWorld.get());
-    peerWorld->ResetScene();
-    peerWorld->GetEntityManager().DeletePending();
+    // The peer's cars, players and drivers end with its scene.
+    for (qxMessageReceiver* const object : std::initializer_list<qxMessageReceiver*>{&copy, &teamCopy, &firstCopy,
+                                                                                      &secondCopy})
+        clientRouter.RemoveObject(object);
+    SetGameWorld(&peerWorld);
+    peerWorld.ResetScene();
+    peerWorld.GetEntityManager().DeletePending();
     SetGameWorld(world.get());
+    session->Close();
 }
 
 } // namespace
