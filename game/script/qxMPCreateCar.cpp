@@ -202,7 +202,19 @@ void qxMPCreateCar::OnTrigger(void* payload, int32_t size, int32_t)
         made.car[k] = MakeCar(team->players[k], position, rotation, 0);
     }
     if (hosting)
+    {
         network->SendToPeers(GetHandle(), qxMPCreateCarMessage::kMessageId, &made, qxMPCreateCarMessage::kWireSize);
+        // Each car's Spawn told the peers its special's handle before they had the car, so they dropped it; told
+        // again behind the post (one ordered stream), it finds their copy.
+        for (size_t k = 0; k < count; ++k)
+        {
+            auto* const car = dynamic_cast<qxCar*>(GetGameWorld()->GetEntityManager().FindObjectByHandle(made.car[k]));
+            if (car == nullptr)
+                continue;
+            qxCarInit init{car->GetBuiltInSpecial() != nullptr ? car->GetBuiltInSpecial()->GetHandle() : 0};
+            network->SendToPeers(made.car[k], qxCarInit::kMessageId, &init, static_cast<int32_t>(sizeof init));
+        }
+    }
     Fire();
 }
 

@@ -524,13 +524,24 @@ TEST_F(qxMPActionTest, TheHostPostsItsHandlesAfterBuildingAndAPeerRefusesHandles
     auto& team = Team({3, 4});
     Trigger(create, team.GetHandle());
     ASSERT_EQ(create.createdCars.size(), 2u);
-    // Sent once, after the cars were made (each car's own first message to the peers comes before it).
+    // Sent once, after the cars were made, whose own first messages to the peers come before it and again after
+    // it, when the peers have the cars.
     ASSERT_EQ(Sent(qxMPCreateCarMessage::kMessageId).size(), 1u);
-    EXPECT_EQ(role.sent.back().messageId, qxMPCreateCarMessage::kMessageId);
-    EXPECT_EQ(role.sent.back().handle, create.GetHandle());
+    const auto at = std::find_if(role.sent.begin(), role.sent.end(), [](const auto& sent) {
+        return sent.messageId == qxMPCreateCarMessage::kMessageId;
+    });
+    EXPECT_EQ(at->handle, create.GetHandle());
+    std::vector<int32_t> initsBefore;
+    std::vector<int32_t> initsAfter;
+    for (auto i = role.sent.begin(); i != role.sent.end(); ++i)
+    {
+        if (i->messageId == qxCarInit::kMessageId)
+            (i < at ? initsBefore : initsAfter).push_back(i->handle);
+    }
+    EXPECT_EQ(initsBefore, create.createdCars);
+    EXPECT_EQ(initsAfter, create.createdCars);
     qxMPCreateCarMessage post;
-    ASSERT_TRUE(qxMPCreateCarMessage::Decode(role.sent.back().payload.data(),
-                                             static_cast<int32_t>(role.sent.back().payload.size()), post));
+    ASSERT_TRUE(qxMPCreateCarMessage::Decode(at->payload.data(), static_cast<int32_t>(at->payload.size()), post));
     EXPECT_EQ(post.sender, team.GetHandle());
     EXPECT_EQ(post.location[0], first.GetHandle());
     EXPECT_EQ(post.location[1], first.GetHandle());
@@ -540,7 +551,7 @@ TEST_F(qxMPActionTest, TheHostPostsItsHandlesAfterBuildingAndAPeerRefusesHandles
     EXPECT_EQ(post.car[2], 0);
 
     // The host's own loopback connection hands the post back: no second car.
-    std::vector<uint8_t> bytes = role.sent.back().payload;
+    std::vector<uint8_t> bytes = at->payload;
     create.Handle(qxMPCreateCarMessage::kMessageId, bytes.data(), static_cast<int32_t>(bytes.size()), 0);
     EXPECT_EQ(create.createdCars.size(), 2u);
 
