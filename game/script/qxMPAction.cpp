@@ -58,7 +58,8 @@ void qxMPAction::OnTrigger(void* payload, int32_t size, int32_t)
     for (const int32_t receiver : list)
     {
         // Only the relay depends on hosting: a receiver that took the message has acted, whatever the role.
-        if (qxMessageReceiver* const object = scene->FindObjectByHandle(receiver); object != nullptr && deliver(*object))
+        if (qxMessageReceiver* const object = scene->FindObjectByHandle(receiver);
+            object != nullptr && deliver(*object))
         {
             relay(receiver);
             continue;

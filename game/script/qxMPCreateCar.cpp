@@ -80,8 +80,8 @@ void qxMPCreateCar::AskPose(int32_t location, qxVector3& position, qxQuaternion&
     rotation = pose.rotation;
 }
 
-int32_t qxMPCreateCar::MakeCar(const qxMPPlayerRecord& record, const qxVector3& position,
-                               const qxQuaternion& rotation, int32_t handle)
+int32_t qxMPCreateCar::MakeCar(const qxMPPlayerRecord& record, const qxVector3& position, const qxQuaternion& rotation,
+                               int32_t handle)
 {
     qxGameWorld* const world = GetGameWorld();
     qxCarTypeTable* const types = GetCarTypes();

@@ -5,8 +5,8 @@
 #include "base/qxFormat.h"
 #include "core/qxEngine.h"
 #include "core/qxEntityManager.h"
-#include "core/qxMessageIds.h"
 #include "core/qxInputDevice.h"
+#include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "core/qxSpriteBatch.h"
 #include "script/qxDumpFields.h"
@@ -87,8 +87,7 @@ void qxMPScoreMenu::OnRender(void* payload, int32_t, int32_t)
             continue;
         const auto x = static_cast<float>((i % 2) * 400 + 100);
         const auto y = static_cast<float>((i / 2) * 300 + 100);
-        batch->DrawTextAligned(team->teamName, font, 0, {x - 20.0f, y}, kTopLeft, white, batch->GetAlphaShader(),
-                               true);
+        batch->DrawTextAligned(team->teamName, font, 0, {x - 20.0f, y}, kTopLeft, white, batch->GetAlphaShader(), true);
         batch->DrawTextAligned(FormatString("%d", team->score), font, 0, {x + 180.0f, y}, kTopLeft, white,
                                batch->GetAlphaShader(), true);
     }

@@ -240,8 +240,8 @@ TEST_F(qxMPActionTest, ATeamMakesACarPerPlayerAtItsSpawnPointsInTurnWithTheLocal
     }
 
     // The report appends the live cars to the asker's list, and drops a car that is gone.
-    EXPECT_EQ(Reported(create, {5}), (std::vector<int32_t>{5, create.createdCars[0], create.createdCars[1],
-                                                           create.createdCars[2]}));
+    EXPECT_EQ(Reported(create, {5}),
+              (std::vector<int32_t>{5, create.createdCars[0], create.createdCars[1], create.createdCars[2]}));
     const std::vector<int32_t> made = create.createdCars;
     Car(made[0])->GetDriver()->Destroy();
     Car(made[0])->Destroy();
@@ -527,9 +527,8 @@ TEST_F(qxMPActionTest, TheHostPostsItsHandlesAfterBuildingAndAPeerRefusesHandles
     // Sent once, after the cars were made, whose own first messages to the peers come before it and again after
     // it, when the peers have the cars.
     ASSERT_EQ(Sent(qxMPCreateCarMessage::kMessageId).size(), 1u);
-    const auto at = std::find_if(role.sent.begin(), role.sent.end(), [](const auto& sent) {
-        return sent.messageId == qxMPCreateCarMessage::kMessageId;
-    });
+    const auto at = std::find_if(role.sent.begin(), role.sent.end(),
+                                 [](const auto& sent) { return sent.messageId == qxMPCreateCarMessage::kMessageId; });
     EXPECT_EQ(at->handle, create.GetHandle());
     std::vector<int32_t> initsBefore;
     std::vector<int32_t> initsAfter;
@@ -662,8 +661,8 @@ TEST_F(qxMPActionTest, APeerOverLoopbackMakesTheHostsTeamCarsUnderTheSameHandles
     EXPECT_EQ(Scene().FindObjectByHandle(650'000), nullptr);
 
     // The peer's cars, players and drivers end with its scene.
-    for (qxMessageReceiver* const object : std::initializer_list<qxMessageReceiver*>{&copy, &teamCopy, &firstCopy,
-                                                                                      &secondCopy})
+    for (qxMessageReceiver* const object :
+         std::initializer_list<qxMessageReceiver*>{&copy, &teamCopy, &firstCopy, &secondCopy})
         clientRouter.RemoveObject(object);
     SetGameWorld(&peerWorld);
     peerWorld.ResetScene();
