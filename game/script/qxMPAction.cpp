@@ -1,7 +1,26 @@
-// qxMPAction: its saved fields, in file order, ahead of the qxTrigger part.
+// qxMPAction: its saved fields, in file order, ahead of the qxTrigger part; handing the event to its receivers
+// and relaying it to the peers.
 #include "script/qxMPAction.h"
 
+#include "core/qxEntityManager.h"
+#include "core/qxMessages.h"
+#include "script/qxCreatePed.h"
 #include "script/qxDumpFields.h"
+#include "script/qxMPMessages.h"
+#include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
+#include "vehicles/qxCar.h"
+
+namespace
+{
+// Whether a handle means the same object on every machine: cars (made under the host's handles) and script
+// objects (loaded alike everywhere). Players and drivers get handles of each machine's own, so a relay to
+// one of those would reach some other object on a peer.
+bool IsSharedHandle(qxMessageReceiver* object)
+{
+    return dynamic_cast<qxCar*>(object) != nullptr || dynamic_cast<qxScriptObject*>(object) != nullptr;
+}
+} // namespace
 
 void qxMPAction::Transfer(qxDumpFields& fields)
 {
@@ -10,4 +29,52 @@ void qxMPAction::Transfer(qxDumpFields& fields)
     fields.Int(action);
     fields.Int(value);
     qxTrigger::Transfer(fields);
+}
+
+qxMPAction::qxMPAction(qxScriptServices* services) : qxTrigger(services)
+{
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+}
+
+void qxMPAction::OnTrigger(void* payload, int32_t size, int32_t)
+{
+    qxEntityManager* const scene = GetManager();
+    if (!IsEnabled() || scene == nullptr)
+        return;
+    const int32_t sender = TriggerSender(payload, size);
+    const qxMPActionMessage event(action, value, LastReportedEntity(*scene, sourceTrigger));
+    qxScriptNetwork* const network = GetNetwork();
+    const bool hosting = network != nullptr && network->HasServerRouter();
+    // Each receiver gets a copy of its own, so that no handler sees what another one did to the record.
+    const auto deliver = [&](qxMessageReceiver& object) {
+        qxMPActionMessage copy = event;
+        return object.Handle(qxMPActionMessage::kMessageId, &copy, qxMPActionMessage::kWireSize, 0) != 0;
+    };
+    const auto relay = [&](int32_t handle) {
+        if (hosting)
+            network->SendToPeers(handle, qxMPActionMessage::kMessageId, &event, qxMPActionMessage::kWireSize);
+    };
+    const std::vector<int32_t> list = receivers.empty() ? std::vector<int32_t>{sender} : receivers;
+    for (const int32_t receiver : list)
+    {
+        // Only the relay depends on hosting: a receiver that took the message has acted, whatever the role.
+        if (qxMessageReceiver* const object = scene->FindObjectByHandle(receiver);
+            object != nullptr && deliver(*object))
+        {
+            relay(receiver);
+            continue;
+        }
+        qxGetTriggerTarget reported;
+        scene->SendGetTriggerTarget(receiver, &reported, 0);
+        for (const int32_t entity : reported.handles)
+        {
+            qxMessageReceiver* const object = scene->FindObjectByHandle(entity);
+            if (object == nullptr)
+                continue;
+            if (IsSharedHandle(object))
+                relay(entity);
+            deliver(*object);
+        }
+    }
+    Fire();
 }

@@ -1,6 +1,9 @@
-// qxMPAction: sends a score or game event to chosen receivers or to the entities they report, and to the
-// peers.
-// The object holds, saves and loads its settings; it does not act in the game yet.
+// qxMPAction: sends a score or game event (qxMPActionMessage) to chosen receivers or to the entities they
+// report, here and, when hosting, on the peers.
+// Fired while enabled, it takes the last entity its source reports, and hands {action, value, entity} to each
+// receiver (the sender when the list is empty). A receiver that takes the message (a team, the score menu) has
+// acted; the host sends it the same message on the peers. A receiver that does not take it is asked for its
+// entities, and each gets the message on the peers (when hosting) and here. Then it fires its targets.
 #pragma once
 
 #include "script/qxTrigger.h"
@@ -11,9 +14,10 @@
 class qxMPAction : public qxTrigger
 {
     QX_DECLARE_CLASS(qxMPAction)
+    QX_DECLARE_MESSAGE_MAP(qxMPAction, qxTrigger)
 
   public:
-    explicit qxMPAction(qxScriptServices* services = nullptr) : qxTrigger(services) {}
+    explicit qxMPAction(qxScriptServices* services = nullptr);
 
     // Who gets the message (the sender when empty)
     std::vector<int32_t> receivers;
@@ -25,4 +29,7 @@ class qxMPAction : public qxTrigger
 
   protected:
     void Transfer(qxDumpFields& fields) override;
+
+  private:
+    void OnTrigger(void* payload, int32_t size, int32_t extra);
 };

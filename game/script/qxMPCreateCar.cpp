@@ -1,7 +1,32 @@
-// qxMPCreateCar: its saved fields, in file order, ahead of the qxTrigger part.
+// qxMPCreateCar: its saved fields, in file order, ahead of the qxTrigger part; making the team's cars on the
+// host and, from the host's handles, on the peers; the respawn and the score.
 #include "script/qxMPCreateCar.h"
 
+#include "base/qxLog.h"
+#include "base/qxPathResolver.h"
+#include "base/qxRandom.h"
+#include "characters/qxDriver.h"
+#include "characters/qxHumanDriver.h"
+#include "characters/qxPlayer.h"
+#include "core/qxEngine.h"
+#include "core/qxEntityManager.h"
+#include "core/qxMessageIds.h"
+#include "core/qxMessages.h"
+#include "net/qxNetClient.h"
+#include "render/qxMeshInstance.h"
 #include "script/qxDumpFields.h"
+#include "script/qxMPMessages.h"
+#include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
+#include "vehicles/qxCar.h"
+#include "vehicles/qxCarSpecial.h"
+#include "vehicles/qxCarTypeTable.h"
+#include "vehicles/qxEntityCamera.h"
+#include "world/qxGame.h"
+#include "world/qxGameWorld.h"
+
+#include <algorithm>
+#include <bit>
 
 void qxMPCreateCar::Transfer(qxDumpFields& fields)
 {
@@ -15,4 +40,288 @@ void qxMPCreateCar::Transfer(qxDumpFields& fields)
     fields.Byte(randomLocations);
     fields.RefList(spawnLocations);
     qxTrigger::Transfer(fields);
+}
+
+qxMPCreateCar::qxMPCreateCar(qxScriptServices* services) : qxTrigger(services)
+{
+    QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
+    QX_REGISTER_MESSAGE(qxMPCreateCarMessage::kMessageId, OnCreateMessage);
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+    QX_REGISTER_MESSAGE(qxMPActionMessage::kMessageId, OnScore);
+}
+
+qxMPCreateCar::~qxMPCreateCar()
+{
+    ReleaseDriverModels();
+}
+
+const qxMPTeam* qxMPCreateCar::FindTeam(int32_t handle) const
+{
+    qxEntityManager* const scene = GetManager();
+    qxMessageReceiver* const object = scene != nullptr ? scene->FindObjectByHandle(handle) : nullptr;
+    // Anything may fire a team (a start trigger, a relay, sender 0): only a team object has the records.
+    if (object == nullptr || object->GetTypeId() != qxMPTeam::kTypeId)
+    {
+        LogPrint("qxMPCreateCar: %d is no team object; no cars are made", handle);
+        return nullptr;
+    }
+    return static_cast<const qxMPTeam*>(object);
+}
+
+void qxMPCreateCar::AskPose(int32_t location, qxVector3& position, qxQuaternion& rotation) const
+{
+    qxTriggerOrientation pose;
+    qxEntityManager* const scene = GetManager();
+    qxMessageReceiver* const object = location != 0 && scene != nullptr ? scene->FindObjectByHandle(location) : nullptr;
+    if (object != nullptr)
+        object->Handle(qxTriggerOrientation::kMessageId, &pose, static_cast<int32_t>(sizeof pose), 0);
+    position = pose.position;
+    rotation = pose.rotation;
+}
+
+int32_t qxMPCreateCar::MakeCar(const qxMPPlayerRecord& record, const qxVector3& position, const qxQuaternion& rotation,
+                               int32_t handle)
+{
+    qxGameWorld* const world = GetGameWorld();
+    qxCarTypeTable* const types = GetCarTypes();
+    if (world == nullptr || types == nullptr)
+        return 0;
+    const qxCarType* const type = types->GetType(types->FindCarType(record.carType, true));
+    if (type == nullptr)
+    {
+        LogPrint("qxMPCreateCar: no car type to build \"%s\" of", record.carType);
+        return 0;
+    }
+    qxEntityManager& scene = world->GetEntityManager();
+    const qxCarServices services{world, &world->GetWorld().GetDevice(), world->GetEngine().GetAudioDevice(),
+                                 GetNetwork()};
+    std::unique_ptr<qxCar> made = qxCar::Create(services, *type, 0);
+    if (made == nullptr)
+        return 0;
+    // The saved velocity turns with the spawn point here and again in Spawn, scaled as the files expect.
+    const qxVector3 start = velocity.TransformPoint(rotation.ToMatrix()) * -0.36f;
+    // The scene owns the car from here: it ends itself on the game reset.
+    qxCar* const car = made.release();
+    car->Spawn(position, rotation, start, handle);
+    if (car->GetManager() == nullptr)
+    {
+        car->Destroy();
+        return 0;
+    }
+    car->playerName = record.playerName;
+    car->health = health;
+    car->maxHealth = maxHealth;
+    car->targetPriority = priority;
+    car->driverModel = nullptr;
+    if (!driverName.IsEmpty())
+    {
+        if (IsInsideGameFolder(driverName))
+        {
+            m_driverModels.push_back(std::make_unique<qxMeshInstance>(&world->GetWorld().GetDevice(), driverName, u""));
+            m_driverModels.back()->SetParent(&world->GetWorld());
+            car->driverModel = m_driverModels.back().get();
+        }
+        else
+        {
+            LogPrint("qxMPCreateCar: the driver model \"%s\" is not a file of the game folder", driverName);
+        }
+    }
+    if (qxCarSpecial* const special = car->GetBuiltInSpecial())
+    {
+        if (horn != 0)
+            special->TurnOn();
+        else
+            special->TurnOff();
+    }
+    car->headlights = lights;
+    const int32_t carHandle = car->GetHandle();
+    createdCars.push_back(carHandle);
+
+    // Player and driver handles are each machine's own: nothing addresses them across the network.
+    auto* const player = new qxPlayer();
+    scene.AddObject(player);
+    player->SetCar(carHandle);
+    const qxNetClient* const client = world->GetClient();
+    const int32_t ownClient = client != nullptr ? client->GetClientId() : 0;
+    if (record.clientId == ownClient)
+    {
+        auto* const driver = new qxHumanDriver(*world);
+        scene.AddObject(driver);
+        driver->Attach(player, world->GetCamera());
+        if (qxGame* const game = world->GetGame())
+            game->SetLocalPlayer(player);
+        // The camera starts behind the player's own car instead of flying in from where it was.
+        if (qxEntityCamera* const camera = world->GetCamera())
+            camera->SnapToTarget();
+    }
+    else
+    {
+        auto* const driver = new qxDriver();
+        scene.AddObject(driver);
+        driver->SetPlayer(player);
+    }
+    return carHandle;
+}
+
+void qxMPCreateCar::OnTrigger(void* payload, int32_t size, int32_t)
+{
+    if (!IsEnabled() || GetManager() == nullptr)
+        return;
+    qxScriptNetwork* const network = GetNetwork();
+    const bool hosting = network != nullptr && network->HasServerRouter();
+    // A client makes team cars only under the host's handles, when the host's post arrives; cars of its own
+    // would exist on that machine alone.
+    if (!hosting && network != nullptr && network->HasClientRouter())
+        return;
+    qxMPCreateCarMessage made;
+    made.sender = TriggerSender(payload, size);
+    const qxMPTeam* const team = FindTeam(made.sender);
+    if (team == nullptr)
+        return;
+    teamName = team->teamName;
+    const size_t count = std::min(team->players.size(), static_cast<size_t>(qxMPCreateCarMessage::kMaxPlayers));
+    if (count < team->players.size())
+        LogPrint("qxMPCreateCar: team \"%s\" has %d players; cars are made for the first %d", teamName,
+                 static_cast<int32_t>(team->players.size()), qxMPCreateCarMessage::kMaxPlayers);
+    // Spawn points are used in list order (or drawn at random) and the list starts again once all were used.
+    std::vector<int32_t> pool = spawnLocations;
+    for (size_t k = 0; k < count; ++k)
+    {
+        qxVector3 position{0.0f, 0.0f, 0.0f};
+        qxQuaternion rotation{0.0f, 0.0f, 0.0f, 1.0f};
+        if (!pool.empty())
+        {
+            const size_t index = randomLocations != 0 ? static_cast<size_t>(RandomInt15()) % pool.size() : 0;
+            made.location[k] = pool[index];
+            AskPose(pool[index], position, rotation);
+            pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(index));
+            if (pool.empty())
+                pool = spawnLocations;
+        }
+        made.car[k] = MakeCar(team->players[k], position, rotation, 0);
+    }
+    if (hosting)
+    {
+        network->SendToPeers(GetHandle(), qxMPCreateCarMessage::kMessageId, &made, qxMPCreateCarMessage::kWireSize);
+        // Each car's Spawn told the peers its special's handle before they had the car, so they dropped it; told
+        // again behind the post (one ordered stream), it finds their copy.
+        for (size_t k = 0; k < count; ++k)
+        {
+            auto* const car = dynamic_cast<qxCar*>(GetGameWorld()->GetEntityManager().FindObjectByHandle(made.car[k]));
+            if (car == nullptr)
+                continue;
+            qxCarInit init{car->GetBuiltInSpecial() != nullptr ? car->GetBuiltInSpecial()->GetHandle() : 0};
+            network->SendToPeers(made.car[k], qxCarInit::kMessageId, &init, static_cast<int32_t>(sizeof init));
+        }
+    }
+    Fire();
+}
+
+void qxMPCreateCar::OnCreateMessage(void* payload, int32_t size, int32_t)
+{
+    qxScriptNetwork* const network = GetNetwork();
+    qxEntityManager* const scene = GetGameWorld() != nullptr ? &GetGameWorld()->GetEntityManager() : nullptr;
+    // Only a client takes the post (from its one connection, the host's). The host made these cars itself,
+    // and its own loopback connection hands the post back: a second copy would be a ghost under each handle.
+    if (network == nullptr || network->HasServerRouter() || !network->HasClientRouter() || scene == nullptr)
+        return;
+    qxMPCreateCarMessage made;
+    if (!qxMPCreateCarMessage::Decode(payload, size, made))
+        return;
+    const qxMPTeam* const team = FindTeam(made.sender);
+    if (team == nullptr)
+        return;
+    teamName = team->teamName;
+    const size_t count = std::min(team->players.size(), static_cast<size_t>(qxMPCreateCarMessage::kMaxPlayers));
+    for (size_t k = 0; k < count; ++k)
+    {
+        const int32_t handle = made.car[k];
+        // The host's handles only: 0 and a client's own range (negative) would be given out here too, and a
+        // handle in use would make a second object answer for it.
+        if (handle <= 0 || scene->FindObjectByHandle(handle) != nullptr)
+        {
+            LogPrint("qxMPCreateCar: the car handle %d is refused", handle);
+            continue;
+        }
+        qxVector3 position;
+        qxQuaternion rotation;
+        AskPose(made.location[k], position, rotation);
+        MakeCar(team->players[k], position, rotation, handle);
+    }
+}
+
+void qxMPCreateCar::OnUpdate(void*, int32_t, int32_t)
+{
+    qxGameWorld* const world = GetGameWorld();
+    if (world == nullptr)
+        return;
+    for (size_t i = 0; i < createdCars.size(); ++i)
+    {
+        auto* const car = dynamic_cast<qxCar*>(world->GetEntityManager().FindObjectByHandle(createdCars[i]));
+        if (car == nullptr || car->health != 0.0f || !(car->wreckTime > kRespawnSeconds))
+            continue;
+        qxVector3 position{0.0f, 0.0f, 0.0f};
+        qxQuaternion rotation{0.0f, 0.0f, 0.0f, 1.0f};
+        if (!spawnLocations.empty())
+        {
+            const size_t index = randomLocations != 0 ? static_cast<size_t>(RandomInt15()) % spawnLocations.size()
+                                                      : i % spawnLocations.size();
+            AskPose(spawnLocations[index], position, rotation);
+        }
+        car->health = car->maxHealth;
+        car->secondWreckTimer = 0.0f;
+        car->SetPlacement(position, rotation, {0.0f, 0.0f, 0.0f});
+    }
+}
+
+void qxMPCreateCar::OnGetTarget(void* payload, int32_t, int32_t)
+{
+    qxGameWorld* const world = GetGameWorld();
+    qxEntityManager* const scene = world != nullptr ? &world->GetEntityManager() : GetManager();
+    std::erase_if(createdCars, [scene](int32_t handle) {
+        return handle == 0 || scene == nullptr || scene->FindObjectByHandle(handle) == nullptr;
+    });
+    auto& answer = static_cast<qxGetTriggerTarget*>(payload)->handles;
+    answer.insert(answer.end(), createdCars.begin(), createdCars.end());
+}
+
+void qxMPCreateCar::OnScore(void* payload, int32_t size, int32_t)
+{
+    qxMPActionMessage event;
+    if (!qxMPActionMessage::Decode(payload, size, event))
+        return;
+    // Wrapping arithmetic: a score is a counter, and a peer's value must never be undefined behaviour.
+    const auto change = static_cast<uint32_t>(event.value);
+    if (event.action == 0)
+        score = std::bit_cast<int32_t>(static_cast<uint32_t>(score) + change);
+    else if (event.action == 1)
+        score = std::bit_cast<int32_t>(static_cast<uint32_t>(score) - change);
+}
+
+void qxMPCreateCar::ReleaseDriverModels()
+{
+    if (m_driverModels.empty())
+        return;
+    qxGameWorld* const world = GetGameWorld();
+    if (world != nullptr)
+    {
+        for (const int32_t handle : createdCars)
+        {
+            auto* const car = dynamic_cast<qxCar*>(world->GetEntityManager().FindObjectByHandle(handle));
+            if (car == nullptr)
+                continue;
+            const bool ours = std::any_of(m_driverModels.begin(), m_driverModels.end(),
+                                          [car](const auto& model) { return model.get() == car->driverModel; });
+            if (ours)
+                car->driverModel = nullptr;
+        }
+    }
+    m_driverModels.clear();
+}
+
+void qxMPCreateCar::OnDestroy()
+{
+    ReleaseDriverModels();
+    qxTrigger::OnDestroy();
 }

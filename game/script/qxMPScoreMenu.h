@@ -1,5 +1,5 @@
-// qxMPScoreMenu: shows the teams' scores while Tab is held and ends the round.
-// The object holds, saves and loads its settings; it does not act in the game yet.
+// qxMPScoreMenu: the teams' names and scores, shown while the player holds Tab, and the end of a team game: any
+// qxMPActionMessage ends the game, the scores stay on screen, and 10 s later the main menu comes back (once).
 #pragma once
 
 #include "script/qxTrigger.h"
@@ -10,13 +10,32 @@
 class qxMPScoreMenu : public qxTrigger
 {
     QX_DECLARE_CLASS(qxMPScoreMenu)
+    QX_DECLARE_MESSAGE_MAP(qxMPScoreMenu, qxTrigger)
 
   public:
-    explicit qxMPScoreMenu(qxScriptServices* services = nullptr) : qxTrigger(services) {}
+    // Seconds from the end of the game to the main menu.
+    static constexpr float kMenuDelay = 10.0f;
+    // The render pass of the score table, and the key (Tab) that shows it.
+    static constexpr int32_t kRenderPass = 31;
+    static constexpr int32_t kShowKey = 15;
+
+    explicit qxMPScoreMenu(qxScriptServices* services = nullptr);
 
     // The teams (qxMPCreateCar objects) shown
     std::vector<int32_t> teamTriggers;
 
+    // Running state; not saved. The game-over flag, once set, stays.
+    uint8_t gameOver = 0;
+    float countdown = 0.0f;
+    // Set when the main menu was brought back, so that it is pushed once.
+    uint8_t menuShown = 0;
+
   protected:
     void Transfer(qxDumpFields& fields) override;
+
+  private:
+    void OnGameOver(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(void* payload, int32_t size, int32_t extra);
+    void OnUpdate(void* payload, int32_t size, int32_t extra);
+    void OnRender(void* payload, int32_t size, int32_t extra);
 };

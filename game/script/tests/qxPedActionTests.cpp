@@ -5,6 +5,7 @@
 // client's copies too).
 #include "qxCarFixture.h"
 #include "qxLogicFixture.h"
+#include "qxLoopbackFixture.h"
 
 #include "SamplePedestrians.h"
 
@@ -38,8 +39,6 @@
 
 namespace
 {
-
-constexpr int32_t kBoundedUpdates = 20'000;
 
 class qxPedActionTest : public qxCarTest
 {
@@ -459,32 +458,15 @@ TEST_F(qxPedActionTest, AHostPostsEachPedestrianAndAClientMakesOnlyThoseUnderFre
 
 TEST_F(qxPedActionTest, AClientOverLoopbackMakesTheHostsPedestriansUnderTheSameHandles)
 {
-    // The host: the game world's own router with a server.
-    auto* const hostRouter = dynamic_cast<qxServerRouter*>(&Scene());
-    ASSERT_NE(hostRouter, nullptr);
-    auto server = std::make_unique<qxNetServer>();
-    qxNetServer& hostServer = *server;
-    world->SetServer(std::move(server), hostRouter);
-    hostRouter->SetServer(&hostServer);
-    ASSERT_TRUE(hostServer.Start(u"127.0.0.1", 0, false));
-    qxGameWorldNetwork hostNetwork(world.get());
-    scripts.network = &hostNetwork;
-
-    // The client: a game world of its own (with the sample types) whose script copy sits in a client router.
-    qxGameWorldServices clientServices;
-    clientServices.engine = &engine;
-    clientServices.video = video;
-    auto clientWorld = std::make_unique<qxGameWorld>(clientServices);
+    // The host's world has a server; the client a game world of its own (with the sample types) whose script
+    // copies sit in a client router.
+    qxLoopbackSession session(*world, engine, video);
+    auto& clientWorld = session.peerWorld;
     LoadPedTypes(clientWorld->GetGlobals().pedTypes, video, &clientWorld->GetWorld());
-    qxClientRouter clientRouter;
-    AllowScriptMessages(clientRouter.GetAllowList());
-    qxNetClient client;
-    clientRouter.SetClient(&client);
-    ASSERT_TRUE(client.Connect(u"127.0.0.1", hostServer.GetPort()));
-    qxRecordingNetwork clientRole;
-    clientRole.client = true;
-    qxScriptServices clientScripts;
-    clientScripts.network = &clientRole;
+    ASSERT_TRUE(session.Connect());
+    scripts.network = session.hostNetwork.get();
+    qxClientRouter& clientRouter = session.clientRouter;
+    qxScriptServices& clientScripts = session.peerScripts;
 
     auto& create = Creator(u"Hooker", {25.0f, 0.0f, -5.0f}, qxScriptPed::kBehaviourPray);
     qxCreatePed copy(&clientScripts);
@@ -492,20 +474,7 @@ TEST_F(qxPedActionTest, AClientOverLoopbackMakesTheHostsPedestriansUnderTheSameH
     copy.position = create.position;
     copy.mode = create.mode;
     clientRouter.AddObjectWithHandle(&copy, create.GetHandle());
-
-    // Each side's frames run with its own world as the game's.
-    const auto pump = [&](const std::function<bool()>& done) {
-        for (int32_t i = 0; i < kBoundedUpdates && !done(); ++i)
-        {
-            SetGameWorld(world.get());
-            hostServer.Update(0.01f);
-            SetGameWorld(clientWorld.get());
-            client.Update(0.01f, true);
-        }
-        SetGameWorld(world.get());
-        return done();
-    };
-    ASSERT_TRUE(pump([&] { return hostServer.GetConnectionCount() == 1 && client.IsConnected(); }));
+    const auto pump = [&](const std::function<bool()>& done) { return session.Pump(done); };
 
     Trigger(create, 9);
     Trigger(create, 9);
@@ -549,12 +518,10 @@ TEST_F(qxPedActionTest, AClientOverLoopbackMakesTheHostsPedestriansUnderTheSameH
 
     clientRouter.RemoveObject(&modifyCopy);
     clientRouter.RemoveObject(&copy);
-    clientRouter.SetClient(nullptr);
     EndScene(*clientWorld);
     clientWorld.reset();
     scripts.network = nullptr;
-    hostRouter->SetServer(nullptr);
-    world->SetServer(nullptr, nullptr);
+    session.Close();
 }
 
 } // namespace
