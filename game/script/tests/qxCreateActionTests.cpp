@@ -30,7 +30,9 @@
 #include "script/qxModifyCharacter.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
+#include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarTypeTable.h"
+#include "vehicles/qxCarWeaponMessages.h"
 #include "world/qxGameWorld.h"
 #include "world/qxScriptGame.h"
 
@@ -98,7 +100,14 @@ class qxCreateActionTest : public qxCarTest
         for (auto& entity : entities)
             Scene().RemoveObject(entity.get());
         entities.clear();
+        // The session, the cars and the script's objects end on the scene reset; the camera is the program's.
         world->ResetScene();
+        if (qxEntityCamera* const camera = world->GetCamera())
+        {
+            world->SetCamera(nullptr);
+            world->GetWorld().SetCurrentCamera(nullptr);
+            camera->Destroy();
+        }
         Scene().DeletePending();
         SetCarTypes(nullptr);
         table.reset();
@@ -167,8 +176,13 @@ class qxCreateActionTest : public qxCarTest
     }
 
     std::unique_ptr<qxCarTypeTable> table;
-    qxScriptServices scripts;
+    // The roles outlive the cars, which keep them until the scene's reset.
     qxCarSendNetwork hostNetwork;
+    qxRecordingNetwork peerRole;
+    std::unique_ptr<qxGameWorldNetwork> gameNetwork;
+    qxScriptServices scripts;
+    qxScriptServices hostServices;
+    qxScriptServices peerServices;
     std::vector<std::unique_ptr<qxMessageReceiver>> entities;
 };
 
@@ -191,9 +205,8 @@ TEST_F(qxCreateActionTest, EachRoleTakesTwoHandlesPerFiringAndOnlyTheHostSendsBe
         hostNetwork.client = c.client;
         hostNetwork.sent.clear();
         hostNetwork.builtBeforeSend.clear();
-        qxScriptServices services;
-        services.network = &hostNetwork;
-        auto& action = CarAction(u"Sample", {0.0f, 0.0f, 0.0f}, &services);
+        hostServices.network = &hostNetwork;
+        auto& action = CarAction(u"Sample", {0.0f, 0.0f, 0.0f}, &hostServices);
         auto& fired = AddEntity<qxTriggerNote>();
         action.targets = {fired.GetHandle()};
         action.enabled = c.enabled ? 1 : 0;
@@ -201,16 +214,29 @@ TEST_F(qxCreateActionTest, EachRoleTakesTwoHandlesPerFiringAndOnlyTheHostSendsBe
         Trigger(action, 42);
         Trigger(action, 42);
         ASSERT_EQ(action.createdCars.size(), c.cars);
-        EXPECT_EQ(Scene().GetNextHandle(), first + 2 * static_cast<int32_t>(c.cars));
-        for (size_t i = 0; i < c.cars; ++i)
+        if (c.cars == 0)
+            EXPECT_EQ(Scene().GetNextHandle(), first);
+        else
+            EXPECT_EQ(action.createdCars[0], first);
+        for (const int32_t car : action.createdCars)
         {
-            EXPECT_EQ(action.createdCars[i], first + 2 * static_cast<int32_t>(i));
-            EXPECT_NE(Car(action.createdCars[i]), nullptr);
+            EXPECT_NE(Car(car), nullptr);
+            // The driver body's handle is taken and left unused.
+            EXPECT_EQ(Scene().FindObjectByHandle(car + 1), nullptr);
+            EXPECT_LT(car + 1, Scene().GetNextHandle());
         }
-        ASSERT_EQ(hostNetwork.sent.size(), c.sent);
+        // The cars send their own state too; the creations are these.
+        std::vector<qxRecordingNetwork::Sent> creations;
+        for (const auto& sent : hostNetwork.sent)
+        {
+            if (sent.messageId == qxCreateCarMessage::kMessageId)
+                creations.push_back(sent);
+        }
+        ASSERT_EQ(creations.size(), c.sent);
+        ASSERT_EQ(hostNetwork.builtBeforeSend.size(), c.sent);
         for (size_t i = 0; i < c.sent; ++i)
         {
-            const auto& sent = hostNetwork.sent[i];
+            const auto& sent = creations[i];
             EXPECT_EQ(sent.handle, action.GetHandle());
             EXPECT_EQ(sent.messageId, qxCreateCarMessage::kMessageId);
             ASSERT_EQ(sent.payload.size(), 16u);
@@ -232,20 +258,18 @@ TEST_F(qxCreateActionTest, APeerBuildsTheHostsTypeUnderFreeHostHandlesOnlyAndFir
 {
     // The host draws a type for a name it does not know and names the type it drew.
     hostNetwork.hosting = true;
-    qxScriptServices hostServices;
     hostServices.network = &hostNetwork;
     auto& host = CarAction(u"NoSuchType", {0.0f, 0.0f, 0.0f}, &hostServices);
     Trigger(host, 7);
     ASSERT_EQ(host.createdCars.size(), 1u);
-    ASSERT_EQ(hostNetwork.sent.size(), 1u);
+    ASSERT_GE(hostNetwork.sent.size(), 1u);
+    EXPECT_EQ(hostNetwork.sent[0].messageId, qxCreateCarMessage::kMessageId);
     qxCreateCarMessage sent;
     ASSERT_TRUE(qxCreateCarMessage::Decode(hostNetwork.sent[0].payload.data(), 16, sent));
     EXPECT_EQ(sent.typeHash, HashCarTypeName(Car(host.createdCars[0])->GetType().name));
 
     // The peer's copy names another type, is disabled and has a target: the host's type is built, nothing fires.
-    qxRecordingNetwork peerRole;
     peerRole.client = true;
-    qxScriptServices peerServices;
     peerServices.network = &peerRole;
     auto& peer = CarAction(u"SampleCop", {0.0f, 0.0f, 0.0f}, &peerServices);
     peer.enabled = 0;
@@ -260,7 +284,8 @@ TEST_F(qxCreateActionTest, APeerBuildsTheHostsTypeUnderFreeHostHandlesOnlyAndFir
     EXPECT_EQ(Car(free)->dependentHandle, free + 1);
     EXPECT_EQ(peer.createdCars, std::vector<int32_t>{free});
     EXPECT_TRUE(fired.senders.empty());
-    EXPECT_TRUE(peerRole.sent.empty());
+    for (const auto& sent : peerRole.sent)
+        EXPECT_NE(sent.messageId, qxCreateCarMessage::kMessageId);
 
     struct Case
     {
@@ -303,26 +328,27 @@ TEST_F(qxCreateActionTest, AClientOverLoopbackBuildsTheHostsCarsUnderTheSameHand
     world->SetServer(std::move(server), hostRouter);
     hostRouter->SetServer(&hostServer);
     ASSERT_TRUE(hostServer.Start(u"127.0.0.1", 0, false));
-    qxGameWorldNetwork gameNetwork(world.get());
-    scripts.network = &gameNetwork;
+    gameNetwork = std::make_unique<qxGameWorldNetwork>(world.get());
+    scripts.network = gameNetwork.get();
 
     qxGameWorldServices clientServices;
     clientServices.engine = &engine;
     clientServices.video = video;
     auto clientWorld = std::make_unique<qxGameWorld>(clientServices);
+    // The client takes what the game's client takes: the cars' state as well as the script's messages.
     qxClientRouter clientRouter;
+    AllowCarMessagesFromHost(clientRouter.GetAllowList());
+    AllowCarWeaponMessagesFromHost(clientRouter.GetAllowList());
     AllowScriptMessages(clientRouter.GetAllowList());
     qxNetClient client;
     clientRouter.SetClient(&client);
     ASSERT_TRUE(client.Connect(u"127.0.0.1", hostServer.GetPort()));
-    qxRecordingNetwork clientRole;
-    clientRole.client = true;
-    qxScriptServices clientScripts;
-    clientScripts.network = &clientRole;
+    peerRole.client = true;
+    peerServices.network = &peerRole;
 
     auto& host = CarAction(u"SampleCop", {0.0f, 0.0f, 100.0f});
     host.driverName = u"Sample";
-    qxCreateCar copy(&clientScripts);
+    qxCreateCar copy(&peerServices);
     copy.carType = host.carType;
     copy.position = host.position;
     copy.driverName = host.driverName;
@@ -369,7 +395,8 @@ TEST_F(qxCreateActionTest, AClientOverLoopbackBuildsTheHostsCarsUnderTheSameHand
     clientWorld->ResetScene();
     clientWorld->GetEntityManager().DeletePending();
     clientWorld.reset();
-    scripts.network = nullptr;
+    world->ResetScene();
+    Scene().DeletePending();
     hostRouter->SetServer(nullptr);
     world->SetServer(nullptr, nullptr);
 }
@@ -482,11 +509,9 @@ TEST_F(qxCreateActionTest, CharactersComeInOrderFromTheCharacterFolderOnlyAndNev
         EXPECT_EQ(log.Count("is not a folder of the character folder"), 1);
     }
 
-    qxRecordingNetwork clientRole;
-    clientRole.client = true;
-    qxScriptServices clientScripts;
-    clientScripts.network = &clientRole;
-    auto& copy = AddScript<qxCreateCharacter>(&clientScripts);
+    peerRole.client = true;
+    peerServices.network = &peerRole;
+    auto& copy = AddScript<qxCreateCharacter>(&peerServices);
     copy.characterName = u"Sample";
     Trigger(copy, 0);
     EXPECT_TRUE(copy.createdCharacters.empty());
@@ -510,13 +535,18 @@ TEST_F(qxCreateActionTest, TheHumanDriverTakesItsCarAndCharacterBySourceAndSende
     Trigger(other, 0);
     auto& cars = CarAction(u"Sample", {0.0f, 0.0f, 200.0f});
     Trigger(cars, 0);
+    cars.position = {200.0f, 0.0f, 200.0f};
+    Trigger(cars, 0);
     qxCar& car = *Car(cars.createdCars.at(0));
+    qxCar& taken = *Car(cars.createdCars.at(1));
     qxDriver& old = DriverOf(car);
+    qxDriver& replaced = DriverOf(taken);
+    const int32_t replacedHandle = replaced.GetHandle();
     ASSERT_EQ(car.GetDriver(), &old);
 
     // A car from a source, the character from the sender: both, and the car's driver stays.
     auto& action = AddScript<qxCreateHumanDriver>();
-    action.sourceTriggers = {cars.GetHandle()};
+    action.sourceTriggers = {Reporter({car.GetHandle()})};
     auto& fired = AddEntity<qxTriggerNote>();
     action.targets = {fired.GetHandle()};
     Trigger(action, walker.GetHandle());
@@ -537,14 +567,15 @@ TEST_F(qxCreateActionTest, TheHumanDriverTakesItsCarAndCharacterBySourceAndSende
     EXPECT_EQ(Scene().FindObjectByHandle(firstDriver), nullptr);
     EXPECT_NE(dynamic_cast<qxHumanDriver*>(Scene().FindObjectByHandle(action.humanDriver)), nullptr);
 
-    // No sources, the sender's car: its driver lets go of it and ends, and the player drives it alone.
+    // No sources, the sender's car (the last it made): its driver lets go of it and ends, and the player drives
+    // it alone.
     action.sourceTriggers.clear();
     Trigger(action, cars.GetHandle());
     Scene().DeletePending();
-    EXPECT_EQ(Scene().FindObjectByHandle(old.GetHandle()), nullptr);
-    EXPECT_EQ(local->carHandle, car.GetHandle());
+    EXPECT_EQ(Scene().FindObjectByHandle(replacedHandle), nullptr);
+    EXPECT_EQ(local->carHandle, taken.GetHandle());
     EXPECT_EQ(local->characterHandle, 0);
-    EXPECT_EQ(Car(cars.createdCars[0]), &car);
+    EXPECT_EQ(Car(cars.createdCars[1]), &taken);
     EXPECT_EQ(fired.senders.size(), 3u);
 
     // Nothing found: nothing made, still fired; disabled: nothing at all.
@@ -562,7 +593,7 @@ TEST_F(qxCreateActionTest, TheHumanDriverTakesItsCarAndCharacterBySourceAndSende
     Scene().DeletePending();
     EXPECT_EQ(Scene().FindObjectByHandle(driver), nullptr);
     EXPECT_EQ(game.GetLocalPlayer(), local);
-    EXPECT_EQ(Car(cars.createdCars[0]), &car);
+    EXPECT_EQ(Car(cars.createdCars[1]), &taken);
 }
 
 TEST_F(qxCreateActionTest, DriversLeaveTheReportedCarsOnceAndOtherKindsAreSkipped)
@@ -622,7 +653,6 @@ TEST_F(qxCreateActionTest, DestroyingTakesEachReportedEntityOnceAndAHostMirrorsI
         entity.release();
     entities.clear();
     hostNetwork.hosting = true;
-    qxScriptServices hostServices;
     hostServices.network = &hostNetwork;
     auto& action = AddScript<qxDestroyEntity>(&hostServices);
     action.targets = {Reporter({aHandle, bHandle}), Reporter({aHandle, 0, 12345})};
