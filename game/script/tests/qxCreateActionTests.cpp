@@ -5,6 +5,7 @@
 // hurting what triggers report.
 #include "qxCarFixture.h"
 #include "qxLogicFixture.h"
+#include "qxLoopbackFixture.h"
 
 #include "SampleCharacters.h"
 #include "SampleDrivers.h"
@@ -16,11 +17,7 @@
 #include "characters/qxPlayer.h"
 #include "core/qxMessageIds.h"
 #include "effects/qxDamageMessage.h"
-#include "net/qxClientRouter.h"
 #include "net/qxNetAllowList.h"
-#include "net/qxNetClient.h"
-#include "net/qxNetServer.h"
-#include "net/qxServerRouter.h"
 #include "script/qxCreateCar.h"
 #include "script/qxCreateCharacter.h"
 #include "script/qxCreateHumanDriver.h"
@@ -30,23 +27,18 @@
 #include "script/qxModifyCharacter.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
-#include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarTypeTable.h"
-#include "vehicles/qxCarWeaponMessages.h"
 #include "world/qxGameWorld.h"
 #include "world/qxScriptGame.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <functional>
 #include <memory>
 #include <vector>
 
 namespace
 {
-
-constexpr int32_t kBoundedUpdates = 20'000;
 
 // Records the damage it takes.
 class qxDamageNote : public qxMessageReceiver
@@ -321,28 +313,13 @@ TEST_F(qxCreateActionTest, APeerBuildsTheHostsTypeUnderFreeHostHandlesOnlyAndFir
 
 TEST_F(qxCreateActionTest, AClientOverLoopbackBuildsTheHostsCarsUnderTheSameHandles)
 {
-    auto* const hostRouter = dynamic_cast<qxServerRouter*>(&Scene());
-    ASSERT_NE(hostRouter, nullptr);
-    auto server = std::make_unique<qxNetServer>();
-    qxNetServer& hostServer = *server;
-    world->SetServer(std::move(server), hostRouter);
-    hostRouter->SetServer(&hostServer);
-    ASSERT_TRUE(hostServer.Start(u"127.0.0.1", 0, false));
-    gameNetwork = std::make_unique<qxGameWorldNetwork>(world.get());
-    scripts.network = gameNetwork.get();
-
     qxGameWorldServices clientServices;
     clientServices.engine = &engine;
     clientServices.video = video;
-    auto clientWorld = std::make_unique<qxGameWorld>(clientServices);
-    // The client takes what the game's client takes: the cars' state as well as the script's messages.
-    qxClientRouter clientRouter;
-    AllowCarMessagesFromHost(clientRouter.GetAllowList());
-    AllowCarWeaponMessagesFromHost(clientRouter.GetAllowList());
-    AllowScriptMessages(clientRouter.GetAllowList());
-    qxNetClient client;
-    clientRouter.SetClient(&client);
-    ASSERT_TRUE(client.Connect(u"127.0.0.1", hostServer.GetPort()));
+    qxLoopbackGame game(*world, clientServices);
+    ASSERT_TRUE(game.Connect());
+    gameNetwork = std::make_unique<qxGameWorldNetwork>(world.get());
+    scripts.network = gameNetwork.get();
     peerRole.client = true;
     peerServices.network = &peerRole;
 
@@ -352,53 +329,36 @@ TEST_F(qxCreateActionTest, AClientOverLoopbackBuildsTheHostsCarsUnderTheSameHand
     copy.carType = host.carType;
     copy.position = host.position;
     copy.driverName = host.driverName;
-    clientRouter.AddObjectWithHandle(&copy, host.GetHandle());
-
-    const auto pump = [&](const std::function<bool()>& done) {
-        for (int32_t i = 0; i < kBoundedUpdates && !done(); ++i)
-        {
-            SetGameWorld(world.get());
-            hostServer.Update(0.01f);
-            SetGameWorld(clientWorld.get());
-            client.Update(0.01f, true);
-        }
-        SetGameWorld(world.get());
-        return done();
-    };
-    ASSERT_TRUE(pump([&] { return hostServer.GetConnectionCount() == 1 && client.IsConnected(); }));
+    game.clientRouter.AddObjectWithHandle(&copy, host.GetHandle());
 
     Trigger(host, 9);
     Trigger(host, 9);
     ASSERT_EQ(host.createdCars.size(), 2u);
-    ASSERT_TRUE(pump([&] { return copy.createdCars.size() == 2; }));
+    const bool built = game.Pump([&] { return copy.createdCars.size() == 2; });
+    EXPECT_TRUE(built);
     EXPECT_EQ(copy.createdCars, host.createdCars);
+    qxEntityManager& peerScene = game.clientWorld->GetEntityManager();
     for (const int32_t handle : copy.createdCars)
     {
-        auto* const car = dynamic_cast<qxCar*>(clientWorld->GetEntityManager().FindObjectByHandle(handle));
+        auto* const car = dynamic_cast<qxCar*>(peerScene.FindObjectByHandle(handle));
         ASSERT_NE(car, nullptr);
         EXPECT_EQ(car->GetType().name, qxString(u"SampleCop"));
         EXPECT_EQ(car->dependentHandle, handle + 1);
-        EXPECT_NE(dynamic_cast<qxAnimatedDriver*>(clientWorld->GetEntityManager().FindObjectByHandle(handle + 1)),
-                  nullptr);
+        EXPECT_NE(dynamic_cast<qxAnimatedDriver*>(peerScene.FindObjectByHandle(handle + 1)), nullptr);
     }
 
     // A client cannot have the host build a car: the host takes no such message from a peer.
     const int32_t before = Scene().GetObjectCount();
     const qxCreateCarMessage forged(9, Scene().GetNextHandle() + 10, Scene().GetNextHandle() + 11, 0);
-    clientRouter.Send(host.GetHandle(), qxCreateCarMessage::kMessageId, &forged, qxCreateCarMessage::kWireSize);
-    pump([] { return false; });
+    game.clientRouter.Send(host.GetHandle(), qxCreateCarMessage::kMessageId, &forged, qxCreateCarMessage::kWireSize);
+    game.Pump([] { return false; });
     EXPECT_EQ(host.createdCars.size(), 2u);
     EXPECT_EQ(Scene().GetObjectCount(), before);
 
-    clientRouter.RemoveObject(&copy);
-    clientRouter.SetClient(nullptr);
-    clientWorld->ResetScene();
-    clientWorld->GetEntityManager().DeletePending();
-    clientWorld.reset();
+    game.clientRouter.RemoveObject(&copy);
+    // The host's cars send through the server: they end before it does.
     world->ResetScene();
     Scene().DeletePending();
-    hostRouter->SetServer(nullptr);
-    world->SetServer(nullptr, nullptr);
 }
 
 TEST_F(qxCreateActionTest, TheCarStartsWithItsVelocityFlagsAndSettingsAndADriverOutsideThePlayersFolderIsRefused)

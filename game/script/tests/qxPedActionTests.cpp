@@ -5,6 +5,7 @@
 // client's copies too).
 #include "qxCarFixture.h"
 #include "qxLogicFixture.h"
+#include "qxLoopbackFixture.h"
 
 #include "SamplePedestrians.h"
 
@@ -38,8 +39,6 @@
 
 namespace
 {
-
-constexpr int32_t kBoundedUpdates = 20'000;
 
 class qxPedActionTest : public qxCarTest
 {
@@ -459,28 +458,17 @@ TEST_F(qxPedActionTest, AHostPostsEachPedestrianAndAClientMakesOnlyThoseUnderFre
 
 TEST_F(qxPedActionTest, AClientOverLoopbackMakesTheHostsPedestriansUnderTheSameHandles)
 {
-    // The host: the game world's own router with a server.
-    auto* const hostRouter = dynamic_cast<qxServerRouter*>(&Scene());
-    ASSERT_NE(hostRouter, nullptr);
-    auto server = std::make_unique<qxNetServer>();
-    qxNetServer& hostServer = *server;
-    world->SetServer(std::move(server), hostRouter);
-    hostRouter->SetServer(&hostServer);
-    ASSERT_TRUE(hostServer.Start(u"127.0.0.1", 0, false));
-    qxGameWorldNetwork hostNetwork(world.get());
-    scripts.network = &hostNetwork;
-
-    // The client: a game world of its own (with the sample types) whose script copy sits in a client router.
+    // The client: a game world of its own (with the sample types) whose script copies sit in its client router.
     qxGameWorldServices clientServices;
     clientServices.engine = &engine;
     clientServices.video = video;
-    auto clientWorld = std::make_unique<qxGameWorld>(clientServices);
-    LoadPedTypes(clientWorld->GetGlobals().pedTypes, video, &clientWorld->GetWorld());
-    qxClientRouter clientRouter;
-    AllowScriptMessages(clientRouter.GetAllowList());
-    qxNetClient client;
-    clientRouter.SetClient(&client);
-    ASSERT_TRUE(client.Connect(u"127.0.0.1", hostServer.GetPort()));
+    qxLoopbackGame game(*world, clientServices);
+    qxGameWorld& clientWorld = *game.clientWorld;
+    qxClientRouter& clientRouter = game.clientRouter;
+    LoadPedTypes(clientWorld.GetGlobals().pedTypes, video, &clientWorld.GetWorld());
+    ASSERT_TRUE(game.Connect());
+    qxGameWorldNetwork hostNetwork(world.get());
+    scripts.network = &hostNetwork;
     qxRecordingNetwork clientRole;
     clientRole.client = true;
     qxScriptServices clientScripts;
@@ -493,28 +481,14 @@ TEST_F(qxPedActionTest, AClientOverLoopbackMakesTheHostsPedestriansUnderTheSameH
     copy.mode = create.mode;
     clientRouter.AddObjectWithHandle(&copy, create.GetHandle());
 
-    // Each side's frames run with its own world as the game's.
-    const auto pump = [&](const std::function<bool()>& done) {
-        for (int32_t i = 0; i < kBoundedUpdates && !done(); ++i)
-        {
-            SetGameWorld(world.get());
-            hostServer.Update(0.01f);
-            SetGameWorld(clientWorld.get());
-            client.Update(0.01f, true);
-        }
-        SetGameWorld(world.get());
-        return done();
-    };
-    ASSERT_TRUE(pump([&] { return hostServer.GetConnectionCount() == 1 && client.IsConnected(); }));
-
     Trigger(create, 9);
     Trigger(create, 9);
     ASSERT_EQ(create.createdPeds.size(), 2u);
-    ASSERT_TRUE(pump([&] { return copy.createdPeds.size() == 2; }));
+    ASSERT_TRUE(game.Pump([&] { return copy.createdPeds.size() == 2; }));
     EXPECT_EQ(copy.createdPeds, create.createdPeds);
     for (const int32_t handle : copy.createdPeds)
     {
-        auto* const ped = dynamic_cast<qxScriptPed*>(clientWorld->GetEntityManager().FindObjectByHandle(handle));
+        auto* const ped = dynamic_cast<qxScriptPed*>(clientWorld.GetEntityManager().FindObjectByHandle(handle));
         ASSERT_NE(ped, nullptr);
         EXPECT_EQ(ped->GetType()->name, qxString(u"Hooker"));
         EXPECT_EQ(ped->GetBehaviour(), qxScriptPed::kBehaviourPray);
@@ -533,9 +507,9 @@ TEST_F(qxPedActionTest, AClientOverLoopbackMakesTheHostsPedestriansUnderTheSameH
     clientRouter.AddObjectWithHandle(&modifyCopy, modify.GetHandle());
     Trigger(modify, 9);
     auto* const changed =
-        dynamic_cast<qxScriptPed*>(clientWorld->GetEntityManager().FindObjectByHandle(create.createdPeds[1]));
+        dynamic_cast<qxScriptPed*>(clientWorld.GetEntityManager().FindObjectByHandle(create.createdPeds[1]));
     ASSERT_NE(changed, nullptr);
-    ASSERT_TRUE(pump([&] { return changed->health == 7.0f; }));
+    ASSERT_TRUE(game.Pump([&] { return changed->health == 7.0f; }));
     EXPECT_EQ(modifyCopy.modifiedPeds, modify.modifiedPeds);
 
     // A client cannot have the host make a pedestrian: the host takes no such post from a peer (last: the host may
@@ -543,18 +517,15 @@ TEST_F(qxPedActionTest, AClientOverLoopbackMakesTheHostsPedestriansUnderTheSameH
     const int32_t before = Scene().GetObjectCount();
     const qxCreatePedMessage forged(9, Scene().GetNextHandle() + 10);
     clientRouter.Send(create.GetHandle(), qxCreatePedMessage::kMessageId, &forged, qxCreatePedMessage::kWireSize);
-    pump([] { return false; });
+    game.Pump([] { return false; });
     EXPECT_EQ(create.createdPeds.size(), 2u);
     EXPECT_EQ(Scene().GetObjectCount(), before);
 
     clientRouter.RemoveObject(&modifyCopy);
     clientRouter.RemoveObject(&copy);
-    clientRouter.SetClient(nullptr);
-    EndScene(*clientWorld);
-    clientWorld.reset();
+    EndScene(clientWorld);
+    game.clientWorld.reset();
     scripts.network = nullptr;
-    hostRouter->SetServer(nullptr);
-    world->SetServer(nullptr, nullptr);
 }
 
 } // namespace
