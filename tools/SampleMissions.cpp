@@ -6,6 +6,7 @@
 #include "net/qxServerRouter.h"
 #include "script/qxCountTrigger.h"
 #include "script/qxCreateCar.h"
+#include "script/qxCreateCharacter.h"
 #include "script/qxCreateHumanDriver.h"
 #include "script/qxCreatePed.h"
 #include "script/qxCreateTextMessage.h"
@@ -22,6 +23,9 @@
 #include "script/qxStartTrigger.h"
 #include "script/qxTimeScalar.h"
 #include "script/qxTimeTrigger.h"
+
+#include <cmath>
+#include <memory>
 
 namespace
 {
@@ -123,6 +127,34 @@ struct SampleShow
         tidyUp.nodeRect = NodeAt(1040, 280);
     }
 };
+// Others in the street at the start: a police car parked across the crossing's east arm with the sample driver
+// seated in it, and a character on foot standing in the west arm, both in view of the player's car.
+struct SampleCast
+{
+    qxCreateCar policeCar;
+    qxCreateCharacter walker;
+};
+
+std::unique_ptr<SampleCast> AddSampleCast(qxServerRouter& scene, qxStartTrigger& start)
+{
+    auto cast = std::make_unique<SampleCast>();
+    scene.AddObject(&cast->policeCar);
+    scene.AddObject(&cast->walker);
+    start.targets.push_back(cast->policeCar.GetHandle());
+    start.targets.push_back(cast->walker.GetHandle());
+    // Turned a quarter about the vertical, along the east-west street.
+    const float half = std::sqrt(0.5f);
+    cast->policeCar.carType = u"SampleCop";
+    cast->policeCar.driverName = u"Sample";
+    cast->policeCar.position = {150.0f, 0.0f, 0.0f};
+    cast->policeCar.rotation = {0.0f, half, 0.0f, half};
+    cast->policeCar.nodeRect = NodeAt(440, 520);
+    cast->walker.characterName = u"Sample";
+    cast->walker.position = {-150.0f, 0.0f, 0.0f};
+    cast->walker.spawnAtPose = 1;
+    cast->walker.nodeRect = NodeAt(440, 640);
+    return cast;
+}
 } // namespace
 
 std::vector<uint8_t> SampleMissionScript()
@@ -188,6 +220,7 @@ std::vector<uint8_t> SampleMissionScript()
     counter.nodeRect = NodeAt(40, 280);
     counter.targets = {dummy.GetHandle()};
     dummy.nodeRect = NodeAt(40, 400);
+    const std::unique_ptr<SampleCast> cast = AddSampleCast(scene, start);
 
     qxMemoryWriter out(u"Scripts\\Sample.qxScript");
     qxSerializeSave(&scene).WriteDump(out, {start.GetHandle()});

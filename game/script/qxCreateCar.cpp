@@ -2,6 +2,7 @@
 #include "script/qxCreateCar.h"
 
 #include "base/qxLog.h"
+#include "base/qxPathResolver.h"
 #include "characters/qxAnimatedDriver.h"
 #include "characters/qxDriver.h"
 #include "characters/qxDriverDefinition.h"
@@ -48,16 +49,19 @@ void qxCreateCar::Transfer(qxDumpFields& fields)
 qxCreateCar::qxCreateCar(qxScriptServices* services) : qxTrigger(services)
 {
     QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_REGISTER_MESSAGE(qxCreateCarMessage::kMessageId, OnCreateMessage);
+    QX_REGISTER_MESSAGE(qxTriggerPreCache::kMessageId, OnPreCache);
     QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+    QX_REGISTER_MESSAGE(qxTriggerOrientation::kMessageId, OnOrientation);
 }
 
-bool qxCreateCar::BuildCar(int32_t handle, int32_t driverHandle)
+bool qxCreateCar::BuildCar(int32_t typeIndex, int32_t handle, int32_t driverHandle)
 {
     qxGameWorld* const world = GetGameWorld();
     qxCarTypeTable* const types = GetCarTypes();
     if (world == nullptr || types == nullptr)
         return false;
-    const qxCarType* const type = types->GetType(types->FindCarType(carType, true));
+    const qxCarType* const type = types->GetType(typeIndex);
     if (type == nullptr)
     {
         LogPrint("qxCreateCar: no car type to build \"%s\" of", carType);
@@ -70,12 +74,20 @@ bool qxCreateCar::BuildCar(int32_t handle, int32_t driverHandle)
         return false;
     car->lowPriority = 0;
     car->spotlight = allowSpot;
+    car->automaticGearbox = automaticGearbox;
+    car->noLock = noLock;
     // The saved velocity goes through the rotation here and again in Spawn, scaled as the files expect.
     qxVector3 start = velocity.TransformPoint(rotation.ToMatrix());
     start = start * -0.36f;
     // The scene owns the car from here: it ends itself on the game reset or when this action goes.
     qxCar* const spawned = car.release();
     spawned->Spawn(position, rotation, start, handle);
+    if (spawned->GetManager() == nullptr)
+    {
+        // Not registered (the handle was taken meanwhile): deleted at once.
+        spawned->Destroy();
+        return false;
+    }
     spawned->health = health;
     spawned->maxHealth = maxHealth;
     spawned->targetPriority = priority;
@@ -90,8 +102,15 @@ bool qxCreateCar::BuildCar(int32_t handle, int32_t driverHandle)
     if (qxCarBoost* const boost = spawned->GetBoost())
         boost->gauge = this->boost;
     createdCars.push_back(spawned->GetHandle());
-    if (!driverName.IsEmpty())
-        SeatDriver(*spawned, driverHandle);
+    if (driverName.IsEmpty())
+        return true;
+    // The name forms a file path under the players' folder: one that would leave it gives no driver body.
+    if (!IsInsideGameFolder(driverName))
+    {
+        LogPrint("qxCreateCar: the driver \"%s\" is not a file of the players' folder", driverName);
+        return true;
+    }
+    SeatDriver(*spawned, driverHandle);
     return true;
 }
 
@@ -117,16 +136,86 @@ void qxCreateCar::SeatDriver(qxCar& car, int32_t driverHandle)
     car.dependentHandle = seated->GetHandle();
 }
 
-void qxCreateCar::OnTrigger(void*, int32_t, int32_t)
+void qxCreateCar::OnTrigger(void* payload, int32_t size, int32_t)
 {
     qxEntityManager* const scene = GetManager();
     if (!IsEnabled() || scene == nullptr)
         return;
+    qxScriptNetwork* const network = GetNetwork();
+    const bool hosting = network != nullptr && network->HasServerRouter();
+    // A client builds cars only under the host's handles, when the host's message arrives; one of its own would
+    // exist on that machine alone.
+    if (!hosting && network != nullptr && network->HasClientRouter())
+        return;
     const int32_t handle = scene->AllocateHandle();
     // The driver body's handle is taken even without a driver, so that handles stay in step with the peers'.
     const int32_t driverHandle = scene->AllocateHandle();
-    BuildCar(handle, driverHandle);
+    qxCarTypeTable* const types = GetCarTypes();
+    // The type is resolved once, here: an unknown name draws a random type, which the peers are told by name.
+    const int32_t typeIndex = types != nullptr ? types->FindCarType(carType, true) : -1;
+    if (hosting)
+    {
+        const qxCarType* const type = types != nullptr ? types->GetType(typeIndex) : nullptr;
+        const qxCreateCarMessage message(TriggerSender(payload, size), handle, driverHandle,
+                                         type != nullptr ? HashCarTypeName(type->name) : 0);
+        // Sent before the car exists here: the peers get the creation ahead of any state the car sends.
+        network->SendToPeers(GetHandle(), qxCreateCarMessage::kMessageId, &message, qxCreateCarMessage::kWireSize);
+    }
+    BuildCar(typeIndex, handle, driverHandle);
     Fire();
+}
+
+void qxCreateCar::OnCreateMessage(void* payload, int32_t size, int32_t)
+{
+    qxCreateCarMessage message;
+    qxGameWorld* const world = GetGameWorld();
+    qxCarTypeTable* const types = GetCarTypes();
+    if (!qxCreateCarMessage::Decode(payload, size, message) || world == nullptr || types == nullptr)
+        return;
+    // Both handles are the host's: 0, a client's own range (negative) or a handle in use here would have a
+    // second object answer for it, and this machine never takes a handle of the host's range itself.
+    const qxEntityManager& scene = world->GetEntityManager();
+    const auto refused = [&scene](int32_t handle) { return handle <= 0 || scene.FindObjectByHandle(handle) != nullptr; };
+    if (refused(message.carHandle) || refused(message.driverHandle) || message.carHandle == message.driverHandle)
+    {
+        LogPrint("qxCreateCar: the car handles %d and %d are refused", message.carHandle, message.driverHandle);
+        return;
+    }
+    int32_t typeIndex = types->FindCarTypeByHash(message.typeHash, false);
+    if (typeIndex < 0)
+    {
+        // The host built a type this machine does not have: the car still stands under its handle.
+        LogPrint("qxCreateCar: the host's car type of \"%s\" is not installed here", carType);
+        typeIndex = types->FindCarType(carType, true);
+    }
+    BuildCar(typeIndex, message.carHandle, message.driverHandle);
+}
+
+void qxCreateCar::OnPreCache(void*, int32_t, int32_t)
+{
+    if (!createdCars.empty())
+        return;
+    // The table's full load (at the start of play) reads every type's models, paint jobs and sounds, so
+    // nothing else needs building before play: no car enters the physics or sound world for this. Looking
+    // the type up says ahead of play when the name finds none, and draws nothing from the generator.
+    qxCarTypeTable* const types = GetCarTypes();
+    if (types == nullptr || m_preCached)
+        return;
+    m_preCached = true;
+    const qxCarType* const type = types->GetType(types->FindCarType(carType, false));
+    if (type == nullptr)
+        LogPrint("qxCreateCar: no car type \"%s\"; each car made will be of a type drawn at random", carType);
+    else if (!type->IsUsable())
+        LogPrint("qxCreateCar: the car type \"%s\" could not be loaded", type->name);
+}
+
+void qxCreateCar::OnOrientation(void* payload, int32_t size, int32_t)
+{
+    if (payload == nullptr || size < static_cast<int32_t>(sizeof(qxTriggerOrientation)))
+        return;
+    auto& pose = *static_cast<qxTriggerOrientation*>(payload);
+    pose.position = position;
+    pose.rotation = rotation;
 }
 
 void qxCreateCar::OnGetTarget(void* payload, int32_t, int32_t)
@@ -145,6 +234,7 @@ void qxCreateCar::OnDestroy()
     {
         for (const int32_t handle : createdCars)
         {
+            // Only a car is asked for its driver: the handle may name another kind by now.
             auto* const car = dynamic_cast<qxCar*>(scene->FindObjectByHandle(handle));
             if (car == nullptr)
                 continue;

@@ -1,8 +1,12 @@
 // qxCreateCar: puts a car of a named type into the game at its pose, with its health, priority, paint,
 // horn, lights, spotlight and boost, and reports the cars it made.
 // Fired, it builds the car in the game world's scene and fires its targets; asked, it reports the cars it made
-// that still exist; a car that names a driver gets the driver's animated body in its seat. The network copy
-// (qxCreateCarMessage) and the pre-cache come later.
+// that still exist; a car that names a driver gets the driver's animated body in its seat.
+//
+// In a network game only the host builds on a firing: it takes the two handles, resolves the car type and sends
+// both with the type's name hash (qxCreateCarMessage) to the same action on every peer before it builds its own
+// car; a peer builds the same car under the same handles, refusing handles it could not own (0, a client's
+// range, in use). A client's own firing builds nothing.
 #pragma once
 
 #include "base/qxQuaternion.h"
@@ -52,14 +56,26 @@ class qxCreateCar : public qxTrigger
     // The boost gauge's starting amount
     float boost = 1.0f;
 
+    // Runtime flags handed to the car, not saved (the Rush parameter writes them): the car's automatic gearbox,
+    // and its no-lock flag, which a human Rush or lobby car clears so that races count it as a player's entry.
+    uint8_t automaticGearbox = 1;
+    uint8_t noLock = 1;
+
   protected:
     void Transfer(qxDumpFields& fields) override;
 
   private:
     void OnTrigger(void* payload, int32_t size, int32_t extra);
+    void OnCreateMessage(void* payload, int32_t size, int32_t extra);
+    void OnPreCache(void* payload, int32_t size, int32_t extra);
     void OnGetTarget(void* payload, int32_t size, int32_t extra);
-    // The car under the handle, in the game world's scene; false when it could not be built.
-    bool BuildCar(int32_t handle, int32_t driverHandle);
+    void OnOrientation(void* payload, int32_t size, int32_t extra);
+    // The car of the type (an index of the car-type table) under the handle, in the game world's scene; false
+    // when it could not be built.
+    bool BuildCar(int32_t typeIndex, int32_t handle, int32_t driverHandle);
     // The animated driver of the driver name, registered under the handle as the car's dependent entity.
     void SeatDriver(qxCar& car, int32_t driverHandle);
+
+    // The pre-cache looked the type up once.
+    bool m_preCached = false;
 };

@@ -3,11 +3,13 @@
 
 #include "base/qxFileSystem.h"
 #include "base/qxLog.h"
+#include "base/qxPathResolver.h"
 #include "characters/qxCharacter.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessages.h"
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
 #include "world/qxGameWorld.h"
 
 #include <memory>
@@ -21,12 +23,18 @@ qxCreateCharacter::qxCreateCharacter(qxScriptServices* services) : qxTrigger(ser
 void qxCreateCharacter::OnTrigger(void*, int32_t, int32_t)
 {
     qxGameWorld* const world = GetGameWorld();
-    if (world != nullptr)
+    const qxScriptNetwork* const network = GetNetwork();
+    // Not replicated: a client's character would exist on that client alone, under a handle no other has.
+    const bool client = network != nullptr && network->HasClientRouter() && !network->HasServerRouter();
+    if (world != nullptr && !client)
     {
         const qxString folder = FormatString("Player\\%s", characterName);
+        // The name from the mission forms a folder path: one that would leave the character folder is refused.
+        if (!IsInsideGameFolder(characterName))
+            LogPrint("qxCreateCharacter: \"%s\" is not a folder of the character folder", characterName);
         // A character whose folder has no body is a mistake in the mission or the data: said once, and the
         // mission goes on without it.
-        if (!FileExists(folder + u"\\Body.QXM"))
+        else if (!FileExists(folder + u"\\Body.QXM"))
             LogPrint("qxCreateCharacter: no character definition \"%s\"", folder);
         else
         {

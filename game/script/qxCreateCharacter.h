@@ -1,6 +1,11 @@
 // qxCreateCharacter: puts a character on foot, built from a character folder, into the world.
 // Fired (enabled or not), it builds one character in the game world's scene, gives it its weapon and health,
 // places it when asked to and fires its targets; asked, it reports the characters it made that still exist.
+//
+// Characters are a single-player matter: the action is not replicated. Nothing of a character on foot crosses
+// the network (no creation, no state), so a network game's characters would exist on the machine that fired
+// the action only; a network client therefore makes none, and mission objects that act on characters in a
+// network game find them on the host alone.
 #pragma once
 
 #include "base/qxQuaternion.h"

@@ -87,8 +87,13 @@ void qxCreateHumanDriver::OnTrigger(void* payload, int32_t size, int32_t)
     }
     if ((car != nullptr || character != nullptr) && world != nullptr)
     {
-        auto* const player = new qxPlayer();
-        scene->AddObject(player);
+        RetireDriver();
+        auto* player = dynamic_cast<qxPlayer*>(scene->FindObjectByHandle(m_player));
+        if (player == nullptr)
+        {
+            player = new qxPlayer();
+            scene->AddObject(player);
+        }
         player->SetCar(car != nullptr ? car->GetHandle() : 0);
         player->SetCharacter(character != nullptr ? character->GetHandle() : 0);
         auto* const driver = new qxHumanDriver(*world);
@@ -100,6 +105,7 @@ void qxCreateHumanDriver::OnTrigger(void* payload, int32_t size, int32_t)
         if (qxGame* const game = world->GetGame())
             game->SetLocalPlayer(player);
         humanDriver = driver->GetHandle();
+        m_player = player->GetHandle();
         LogInfo("qxCreateHumanDriver: the local player %d takes car %d and character %d", player->GetHandle(),
                 player->carHandle, player->characterHandle);
     }
@@ -108,13 +114,20 @@ void qxCreateHumanDriver::OnTrigger(void* payload, int32_t size, int32_t)
 
 void qxCreateHumanDriver::OnReset(void*, int32_t, int32_t)
 {
+    RetireDriver();
+}
+
+void qxCreateHumanDriver::RetireDriver()
+{
     qxEntityManager* const scene = GetManager();
-    auto* const driver = scene != nullptr ? dynamic_cast<qxDriver*>(scene->FindObjectByHandle(humanDriver)) : nullptr;
-    if (driver == nullptr)
+    if (scene == nullptr)
         return;
-    driver->SetCar(nullptr);
-    driver->SetCharacter(nullptr);
-    driver->Destroy();
+    if (auto* const driver = dynamic_cast<qxDriver*>(scene->FindObjectByHandle(humanDriver)))
+    {
+        driver->SetCar(nullptr);
+        driver->SetCharacter(nullptr);
+        driver->Destroy();
+    }
 }
 
 void qxCreateHumanDriver::OnGetTarget(void* payload, int32_t, int32_t)

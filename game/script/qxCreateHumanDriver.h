@@ -1,6 +1,11 @@
 // qxCreateHumanDriver: gives the local player the car and the character that other triggers created. Fired,
 // it makes a new player with that car and character, a human driver bound to it and to the game's camera, and
 // makes that player the session's local player; it answers qxGetTriggerTarget with the local player.
+//
+// A reset ends the driver the last firing made (it lets go of the car and the character first); the player
+// stays, as the session's local player. A further firing ends that driver too and takes the same player again
+// with the new car and character: a new player at each firing would leave the old ones behind as listeners of
+// their bodies for the rest of the mission.
 #pragma once
 
 #include "script/qxTrigger.h"
@@ -28,4 +33,9 @@ class qxCreateHumanDriver : public qxTrigger
     void OnTrigger(void* payload, int32_t size, int32_t extra);
     void OnReset(void* payload, int32_t size, int32_t extra);
     void OnGetTarget(void* payload, int32_t size, int32_t extra);
+    // Ends the driver the last firing made, after it let go of its car and character.
+    void RetireDriver();
+
+    // The player the firings drive; not saved.
+    int32_t m_player = 0;
 };

@@ -1,5 +1,6 @@
-// qxDestroyEntity: destroys the entities its targets report.
-// The object holds, saves and loads its settings; it does not act in the game yet.
+// qxDestroyEntity: removes from the world every entity that the triggers of its target list report (those
+// triggers are asked, not fired), each once. On a host the firing is mirrored, so every peer's copy removes the
+// same entities. It fires nothing.
 #pragma once
 
 #include "script/qxTrigger.h"
@@ -9,7 +10,11 @@
 class qxDestroyEntity : public qxTrigger
 {
     QX_DECLARE_CLASS(qxDestroyEntity)
+    QX_DECLARE_MESSAGE_MAP(qxDestroyEntity, qxTrigger)
 
   public:
-    explicit qxDestroyEntity(qxScriptServices* services = nullptr) : qxTrigger(services) {}
+    explicit qxDestroyEntity(qxScriptServices* services = nullptr);
+
+  private:
+    void OnTrigger(void* payload, int32_t size, int32_t extra);
 };

@@ -1,7 +1,10 @@
-// qxHurtEntity: its saved fields, in file order, ahead of the qxTrigger part.
+// qxHurtEntity: its saved fields, in file order, ahead of the qxTrigger part; the damage it deals.
 #include "script/qxHurtEntity.h"
 
+#include "core/qxEntityManager.h"
+#include "effects/qxDamageMessage.h"
 #include "script/qxDumpFields.h"
+#include "script/qxScriptMessages.h"
 
 void qxHurtEntity::Transfer(qxDumpFields& fields)
 {
@@ -10,4 +13,36 @@ void qxHurtEntity::Transfer(qxDumpFields& fields)
     fields.Int(damageType);
     fields.Float(damage);
     qxTrigger::Transfer(fields);
+}
+
+qxHurtEntity::qxHurtEntity(qxScriptServices* services) : qxTrigger(services)
+{
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+}
+
+void qxHurtEntity::OnTrigger(void* payload, int32_t size, int32_t)
+{
+    qxEntityManager* const scene = GetManager();
+    if (!IsEnabled() || scene == nullptr)
+        return;
+    const int32_t sender = TriggerSender(payload, size);
+    qxDamageMessage hurt;
+    const std::vector<int32_t> attackers = CollectReportedTargets(*scene, {attackerTrigger});
+    if (!attackers.empty() && attackers.back() != 0 && scene->FindObjectByHandle(attackers.back()) != nullptr)
+        hurt.attacker = attackers.back();
+    hurt.amount = damage;
+    hurt.kind = damageType;
+    hurt.forced = 1;
+    const std::vector<int32_t> asked = victimTriggers.empty() ? std::vector<int32_t>{sender} : victimTriggers;
+    for (const int32_t trigger : asked)
+    {
+        // A fresh answer per trigger: an entity that two triggers report is hurt once per report.
+        for (const int32_t victim : CollectReportedTargets(*scene, {trigger}))
+        {
+            // Each receiver gets its own copy: a receiver may change the record it is handed.
+            qxDamageMessage copy = hurt;
+            SendDamageMessage(scene, victim, copy, 0);
+        }
+    }
+    Fire();
 }

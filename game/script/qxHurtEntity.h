@@ -1,5 +1,6 @@
-// qxHurtEntity: damages the entities its victim triggers report.
-// The object holds, saves and loads its settings; it does not act in the game yet.
+// qxHurtEntity: damages the entities that its victim triggers report (or, with none listed, the entities its
+// sender reports), naming as attacker the last entity its attacker trigger reports; then fires its targets.
+// The damage goes to each entity in-process and is never sent over the network.
 #pragma once
 
 #include "script/qxTrigger.h"
@@ -10,9 +11,10 @@
 class qxHurtEntity : public qxTrigger
 {
     QX_DECLARE_CLASS(qxHurtEntity)
+    QX_DECLARE_MESSAGE_MAP(qxHurtEntity, qxTrigger)
 
   public:
-    explicit qxHurtEntity(qxScriptServices* services = nullptr) : qxTrigger(services) {}
+    explicit qxHurtEntity(qxScriptServices* services = nullptr);
 
     std::vector<int32_t> victimTriggers;
     // A trigger whose last reported entity is named as the attacker
@@ -23,4 +25,7 @@ class qxHurtEntity : public qxTrigger
 
   protected:
     void Transfer(qxDumpFields& fields) override;
+
+  private:
+    void OnTrigger(void* payload, int32_t size, int32_t extra);
 };

@@ -1,5 +1,5 @@
-// qxModifyCharacter: loads like every script object and does nothing in the game.
-// The object holds, saves and loads its settings; it does not act in the game yet.
+// qxModifyCharacter: a kind of the mission graph that loads like every script object (it has no settings of its
+// own) and does nothing when fired: missions keep it as a placeholder.
 #pragma once
 
 #include "script/qxTrigger.h"

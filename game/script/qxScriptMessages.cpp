@@ -80,6 +80,24 @@ bool qxCreatePedMessage::Decode(const void* data, int32_t size, qxCreatePedMessa
     return true;
 }
 
+qxCreateCarMessage::qxCreateCarMessage(int32_t sender_, int32_t carHandle_, int32_t driverHandle_, int32_t typeHash_)
+    : sender(sender_), carHandle(carHandle_), driverHandle(driverHandle_), typeHash(typeHash_)
+{
+    RegisterMessageName(kMessageId, u"qxCreateCarMessage");
+}
+
+bool qxCreateCarMessage::Decode(const void* data, int32_t size, qxCreateCarMessage& out)
+{
+    if (data == nullptr || size != kWireSize)
+        return false;
+    const auto* const bytes = static_cast<const uint8_t*>(data);
+    std::memcpy(&out.sender, bytes, 4);
+    std::memcpy(&out.carHandle, bytes + 4, 4);
+    std::memcpy(&out.driverHandle, bytes + 8, 4);
+    std::memcpy(&out.typeHash, bytes + 12, 4);
+    return true;
+}
+
 void RegisterScriptMessageNames()
 {
     qxTriggerDestroy destroy;
@@ -100,6 +118,7 @@ void RegisterScriptMessageNames()
     qxVolumeReport volume;
     qxScriptLinkMessage link;
     qxCreatePedMessage ped;
+    qxCreateCarMessage car;
 }
 
 void AllowScriptMessages(qxNetAllowList& peerList)
@@ -108,6 +127,7 @@ void AllowScriptMessages(qxNetAllowList& peerList)
     peerList.Allow(qxScriptLinkMessage::kMessageId, qxScriptLinkMessage::kWireSize);
     peerList.Allow(qxCreatePedMessage::kMessageId, qxCreatePedMessage::kWireSize);
     AllowMPMessages(peerList);
+    peerList.Allow(qxCreateCarMessage::kMessageId, qxCreateCarMessage::kWireSize);
 }
 
 std::vector<int32_t> CollectReportedTargets(qxEntityManager& manager, const std::vector<int32_t>& triggers)

@@ -192,6 +192,30 @@ struct qxCreatePedMessage
 };
 static_assert(sizeof(qxCreatePedMessage) == qxCreatePedMessage::kWireSize);
 
+// A car action's "build this car under these handles", which the host sends to the same action on every peer
+// before it builds its own car. The host also names the car type it resolved (its name hash), so that an unknown
+// or empty type name, which picks a type at random, gives the same type on every machine. A wire record of four
+// little-endian int32.
+struct qxCreateCarMessage
+{
+    static constexpr int32_t kMessageId = HashName("qxCreateCarMessage");
+    static constexpr int32_t kWireSize = 16;
+
+    qxCreateCarMessage(int32_t sender = 0, int32_t carHandle = 0, int32_t driverHandle = 0, int32_t typeHash = 0);
+
+    // The record from exactly kWireSize bytes; false (and out unchanged) for any other size or no bytes.
+    static bool Decode(const void* data, int32_t size, qxCreateCarMessage& out);
+
+    // The trigger that fired the action; the receiver does not use it.
+    int32_t sender = 0;
+    int32_t carHandle = 0;
+    // The handle of the driver body, taken even when the car has none.
+    int32_t driverHandle = 0;
+    // HashCarTypeName of the type the host built.
+    int32_t typeHash = 0;
+};
+static_assert(sizeof(qxCreateCarMessage) == qxCreateCarMessage::kWireSize);
+
 // Enters the names of the script messages for diagnostics (the payload constructors do it too).
 void RegisterScriptMessageNames();
 

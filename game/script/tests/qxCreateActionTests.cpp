@@ -1,0 +1,678 @@
+// The actions that make cars and characters and act on drivers and entities, in the sample city with the sample
+// car types: the car action's handles per role, the host's message and a peer's replay of it (recorded, refused
+// and over real routers on loopback), its start velocity, runtime flags, report, pre-cache and end; the
+// character action's characters; putting the local player at the wheel, taking drivers out, destroying and
+// hurting what triggers report.
+#include "qxCarFixture.h"
+#include "qxLogicFixture.h"
+#include "qxLoopbackFixture.h"
+
+#include "SampleCharacters.h"
+#include "SampleDrivers.h"
+
+#include "characters/qxAnimatedDriver.h"
+#include "characters/qxCharacter.h"
+#include "characters/qxDriver.h"
+#include "characters/qxHumanDriver.h"
+#include "characters/qxPlayer.h"
+#include "core/qxMessageIds.h"
+#include "effects/qxDamageMessage.h"
+#include "net/qxNetAllowList.h"
+#include "script/qxCreateCar.h"
+#include "script/qxCreateCharacter.h"
+#include "script/qxCreateHumanDriver.h"
+#include "script/qxDestroyAIDriver.h"
+#include "script/qxDestroyEntity.h"
+#include "script/qxHurtEntity.h"
+#include "script/qxModifyCharacter.h"
+#include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
+#include "vehicles/qxCarTypeTable.h"
+#include "world/qxGameWorld.h"
+#include "world/qxScriptGame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+namespace
+{
+
+// Records the damage it takes.
+class qxDamageNote : public qxMessageReceiver
+{
+    QX_DECLARE_CLASS(qxDamageNote)
+    QX_DECLARE_MESSAGE_MAP(qxDamageNote, qxMessageReceiver)
+
+  public:
+    qxDamageNote() { QX_REGISTER_MESSAGE(qxDamageMessage::kMessageId, OnDamage); }
+
+    std::vector<qxDamageMessage> taken;
+
+  private:
+    void OnDamage(void* payload, int32_t, int32_t) { taken.push_back(*static_cast<qxDamageMessage*>(payload)); }
+};
+
+// A host's recording relay that also notes whether the car was already there when its message left.
+class qxCarSendNetwork : public qxRecordingNetwork
+{
+  public:
+    void SendToPeers(int32_t handle, int32_t messageId, const void* payload, int32_t size) override
+    {
+        qxCreateCarMessage message;
+        if (scene != nullptr && qxCreateCarMessage::Decode(payload, size, message))
+            builtBeforeSend.push_back(scene->FindObjectByHandle(message.carHandle) != nullptr);
+        qxRecordingNetwork::SendToPeers(handle, messageId, payload, size);
+    }
+
+    qxEntityManager* scene = nullptr;
+    std::vector<bool> builtBeforeSend;
+};
+
+class qxCreateActionTest : public qxCarTest
+{
+  protected:
+    void SetUp() override
+    {
+        qxCarTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        SetGameWorld(world.get());
+        table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
+        table->LoadCarTypes(false);
+        ASSERT_GE(table->GetCount(), 2);
+        SetCarTypes(table.get());
+        hostNetwork.scene = &Scene();
+    }
+
+    void TearDown() override
+    {
+        for (auto& entity : entities)
+            Scene().RemoveObject(entity.get());
+        entities.clear();
+        // The session, the cars and the script's objects end on the scene reset; the camera is the program's.
+        world->ResetScene();
+        if (qxEntityCamera* const camera = world->GetCamera())
+        {
+            world->SetCamera(nullptr);
+            world->GetWorld().SetCurrentCamera(nullptr);
+            camera->Destroy();
+        }
+        Scene().DeletePending();
+        SetCarTypes(nullptr);
+        table.reset();
+        SetGameWorld(nullptr);
+        qxCarTest::TearDown();
+    }
+
+    qxEntityManager& Scene() { return world->GetEntityManager(); }
+
+    template <typename T> T& AddScript(qxScriptServices* services = nullptr)
+    {
+        T* const object = new T(services != nullptr ? services : &scripts);
+        Scene().AddObject(object);
+        return *object;
+    }
+    template <typename T, typename... Args> T& AddEntity(Args&&... args)
+    {
+        auto entity = std::make_unique<T>(std::forward<Args>(args)...);
+        T& added = *entity;
+        entities.push_back(std::move(entity));
+        Scene().AddObject(&added);
+        return added;
+    }
+    int32_t Reporter(std::vector<int32_t> reports) { return AddEntity<qxReporter>(std::move(reports)).GetHandle(); }
+
+    static void Trigger(qxMessageReceiver& object, int32_t sender)
+    {
+        qxTriggerMessage message(sender);
+        object.Handle(qxTriggerMessage::kMessageId, &message, static_cast<int32_t>(sizeof message), 0);
+    }
+    template <typename Signal> static void Send(qxMessageReceiver& object)
+    {
+        Signal signal;
+        object.Handle(Signal::kMessageId, &signal, static_cast<int32_t>(sizeof signal), 0);
+    }
+    static std::vector<int32_t> Reported(qxMessageReceiver& object, std::vector<int32_t> already = {})
+    {
+        qxGetTriggerTarget asked;
+        asked.handles = std::move(already);
+        object.Handle(qxGetTriggerTarget::kMessageId, &asked, static_cast<int32_t>(sizeof asked), 0);
+        return asked.handles;
+    }
+
+    qxCar* Car(int32_t handle) { return dynamic_cast<qxCar*>(Scene().FindObjectByHandle(handle)); }
+
+    // A car action of the type at the point.
+    qxCreateCar& CarAction(const char16_t* type, const qxVector3& at, qxScriptServices* services = nullptr)
+    {
+        auto& action = AddScript<qxCreateCar>(services);
+        action.carType = type;
+        action.position = at;
+        return action;
+    }
+
+    // A player in the scene with a plain driver bound to it, driving the car.
+    qxDriver& DriverOf(qxCar& car)
+    {
+        auto* const player = new qxPlayer();
+        Scene().AddObject(player);
+        player->SetCar(car.GetHandle());
+        auto* const driver = new qxDriver();
+        Scene().AddObject(driver);
+        driver->Attach(player, nullptr);
+        driver->SetCar(&car);
+        return *driver;
+    }
+
+    std::unique_ptr<qxCarTypeTable> table;
+    // The roles outlive the cars, which keep them until the scene's reset.
+    qxCarSendNetwork hostNetwork;
+    qxRecordingNetwork peerRole;
+    qxScriptServices scripts;
+    qxScriptServices hostServices;
+    qxScriptServices peerServices;
+    std::vector<std::unique_ptr<qxMessageReceiver>> entities;
+};
+
+TEST_F(qxCreateActionTest, EachRoleTakesTwoHandlesPerFiringAndOnlyTheHostSendsBeforeItBuilds)
+{
+    struct Case
+    {
+        const char* name;
+        bool enabled;
+        bool hosting;
+        bool client;
+        size_t cars;
+        size_t sent;
+    };
+    for (const Case& c : {Case{"disabled host", false, true, false, 0, 0}, Case{"single player", true, false, false, 2, 0},
+                          Case{"host", true, true, false, 2, 2}, Case{"client's own firing", true, false, true, 0, 0}})
+    {
+        SCOPED_TRACE(c.name);
+        hostNetwork.hosting = c.hosting;
+        hostNetwork.client = c.client;
+        hostNetwork.sent.clear();
+        hostNetwork.builtBeforeSend.clear();
+        hostServices.network = &hostNetwork;
+        auto& action = CarAction(u"Sample", {0.0f, 0.0f, 0.0f}, &hostServices);
+        auto& fired = AddEntity<qxTriggerNote>();
+        action.targets = {fired.GetHandle()};
+        action.enabled = c.enabled ? 1 : 0;
+        const int32_t first = Scene().GetNextHandle();
+        Trigger(action, 42);
+        Trigger(action, 42);
+        ASSERT_EQ(action.createdCars.size(), c.cars);
+        if (c.cars == 0)
+            EXPECT_EQ(Scene().GetNextHandle(), first);
+        else
+            EXPECT_EQ(action.createdCars[0], first);
+        for (const int32_t car : action.createdCars)
+        {
+            EXPECT_NE(Car(car), nullptr);
+            // The driver body's handle is taken and left unused.
+            EXPECT_EQ(Scene().FindObjectByHandle(car + 1), nullptr);
+            EXPECT_LT(car + 1, Scene().GetNextHandle());
+        }
+        // The cars send their own state too; the creations are these.
+        std::vector<qxRecordingNetwork::Sent> creations;
+        for (const auto& sent : hostNetwork.sent)
+        {
+            if (sent.messageId == qxCreateCarMessage::kMessageId)
+                creations.push_back(sent);
+        }
+        ASSERT_EQ(creations.size(), c.sent);
+        ASSERT_EQ(hostNetwork.builtBeforeSend.size(), c.sent);
+        for (size_t i = 0; i < c.sent; ++i)
+        {
+            const auto& sent = creations[i];
+            EXPECT_EQ(sent.handle, action.GetHandle());
+            EXPECT_EQ(sent.messageId, qxCreateCarMessage::kMessageId);
+            ASSERT_EQ(sent.payload.size(), 16u);
+            int32_t fields[4] = {};
+            std::memcpy(fields, sent.payload.data(), sizeof fields);
+            EXPECT_EQ(fields[0], 42);
+            EXPECT_EQ(fields[1], action.createdCars[i]);
+            EXPECT_EQ(fields[2], action.createdCars[i] + 1);
+            EXPECT_EQ(fields[3], HashCarTypeName(u"Sample"));
+            EXPECT_FALSE(hostNetwork.builtBeforeSend[i]);
+        }
+        EXPECT_EQ(fired.senders.size(), c.cars);
+        Send<qxTriggerDestroy>(action);
+        Scene().DeletePending();
+    }
+}
+
+TEST_F(qxCreateActionTest, APeerBuildsTheHostsTypeUnderFreeHostHandlesOnlyAndFiresNothing)
+{
+    // The host draws a type for a name it does not know and names the type it drew.
+    hostNetwork.hosting = true;
+    hostServices.network = &hostNetwork;
+    auto& host = CarAction(u"NoSuchType", {0.0f, 0.0f, 0.0f}, &hostServices);
+    Trigger(host, 7);
+    ASSERT_EQ(host.createdCars.size(), 1u);
+    ASSERT_GE(hostNetwork.sent.size(), 1u);
+    EXPECT_EQ(hostNetwork.sent[0].messageId, qxCreateCarMessage::kMessageId);
+    qxCreateCarMessage sent;
+    ASSERT_TRUE(qxCreateCarMessage::Decode(hostNetwork.sent[0].payload.data(), 16, sent));
+    EXPECT_EQ(sent.typeHash, HashCarTypeName(Car(host.createdCars[0])->GetType().name));
+
+    // The peer's copy names another type, is disabled and has a target: the host's type is built, nothing fires.
+    peerRole.client = true;
+    peerServices.network = &peerRole;
+    auto& peer = CarAction(u"SampleCop", {0.0f, 0.0f, 0.0f}, &peerServices);
+    peer.enabled = 0;
+    auto& fired = AddEntity<qxTriggerNote>();
+    peer.targets = {fired.GetHandle()};
+    peer.driverName = u"Nobody";
+    const int32_t free = Scene().GetNextHandle() + 50;
+    qxCreateCarMessage replay(7, free, free + 1, HashCarTypeName(u"Sample"));
+    peer.Handle(qxCreateCarMessage::kMessageId, &replay, qxCreateCarMessage::kWireSize, 0);
+    ASSERT_NE(Car(free), nullptr);
+    EXPECT_EQ(Car(free)->GetType().name, qxString(u"Sample"));
+    EXPECT_EQ(Car(free)->dependentHandle, free + 1);
+    EXPECT_EQ(peer.createdCars, std::vector<int32_t>{free});
+    EXPECT_TRUE(fired.senders.empty());
+    for (const auto& sent : peerRole.sent)
+        EXPECT_NE(sent.messageId, qxCreateCarMessage::kMessageId);
+
+    struct Case
+    {
+        const char* name;
+        int32_t car;
+        int32_t driver;
+    };
+    const int32_t next = Scene().GetNextHandle() + 100;
+    for (const Case& c : {Case{"car 0", 0, next}, Case{"driver 0", next, 0},
+                          Case{"a client's own range", kClientFirstHandle + 3, next},
+                          Case{"car in use", host.createdCars[0], next}, Case{"driver in use", next, free},
+                          Case{"the same handle twice", next, next}})
+    {
+        SCOPED_TRACE(c.name);
+        qxLogCapture log;
+        const int32_t objects = Scene().GetObjectCount();
+        qxCreateCarMessage hostile(7, c.car, c.driver, HashCarTypeName(u"Sample"));
+        peer.Handle(qxCreateCarMessage::kMessageId, &hostile, qxCreateCarMessage::kWireSize, 0);
+        EXPECT_EQ(Scene().GetObjectCount(), objects);
+        EXPECT_EQ(log.Count("are refused"), 1);
+    }
+    // The same record one int short (the unchanged twelve-byte form) is not read.
+    qxCreateCarMessage shortOne(7, next, next + 1, 0);
+    peer.Handle(qxCreateCarMessage::kMessageId, &shortOne, 12, 0);
+    EXPECT_EQ(peer.createdCars.size(), 1u);
+
+    // What a peer takes from the host: the record at its size only.
+    qxNetAllowList peers;
+    AllowScriptMessages(peers);
+    EXPECT_TRUE(peers.Accepts(qxCreateCarMessage::kMessageId, qxCreateCarMessage::kWireSize));
+    EXPECT_FALSE(peers.Accepts(qxCreateCarMessage::kMessageId, 12));
+}
+
+TEST_F(qxCreateActionTest, AClientOverLoopbackBuildsTheHostsCarsUnderTheSameHandles)
+{
+    qxLoopbackSession session(*world, engine, video);
+    ASSERT_TRUE(session.Connect());
+    scripts.network = session.hostNetwork.get();
+    peerRole.client = true;
+    peerServices.network = &peerRole;
+
+    auto& host = CarAction(u"SampleCop", {0.0f, 0.0f, 100.0f});
+    host.driverName = u"Sample";
+    qxCreateCar copy(&peerServices);
+    copy.carType = host.carType;
+    copy.position = host.position;
+    copy.driverName = host.driverName;
+    session.clientRouter.AddObjectWithHandle(&copy, host.GetHandle());
+
+    Trigger(host, 9);
+    Trigger(host, 9);
+    ASSERT_EQ(host.createdCars.size(), 2u);
+    const bool built = session.Pump([&] { return copy.createdCars.size() == 2; });
+    EXPECT_TRUE(built);
+    EXPECT_EQ(copy.createdCars, host.createdCars);
+    qxEntityManager& peerScene = session.peerWorld->GetEntityManager();
+    for (const int32_t handle : copy.createdCars)
+    {
+        auto* const car = dynamic_cast<qxCar*>(peerScene.FindObjectByHandle(handle));
+        ASSERT_NE(car, nullptr);
+        EXPECT_EQ(car->GetType().name, qxString(u"SampleCop"));
+        EXPECT_EQ(car->dependentHandle, handle + 1);
+        EXPECT_NE(dynamic_cast<qxAnimatedDriver*>(peerScene.FindObjectByHandle(handle + 1)), nullptr);
+    }
+
+    // A client cannot have the host build a car: the host takes no such message from a peer.
+    const int32_t before = Scene().GetObjectCount();
+    const qxCreateCarMessage forged(9, Scene().GetNextHandle() + 10, Scene().GetNextHandle() + 11, 0);
+    session.clientRouter.Send(host.GetHandle(), qxCreateCarMessage::kMessageId, &forged, qxCreateCarMessage::kWireSize);
+    session.Pump([] { return false; });
+    EXPECT_EQ(host.createdCars.size(), 2u);
+    EXPECT_EQ(Scene().GetObjectCount(), before);
+
+    session.clientRouter.RemoveObject(&copy);
+    session.peerWorld->ResetScene();
+    session.peerWorld->GetEntityManager().DeletePending();
+    session.peerWorld.reset();
+    // The host's cars send through the server: they end before it does.
+    world->ResetScene();
+    Scene().DeletePending();
+    scripts.network = nullptr;
+    session.Close();
+}
+
+TEST_F(qxCreateActionTest, TheCarStartsWithItsVelocityFlagsAndSettingsAndADriverOutsideThePlayersFolderIsRefused)
+{
+    ASSERT_TRUE(WriteSampleDriver(u"Sample"));
+    auto& action = CarAction(u"Sample", {0.0f, 0.0f, 100.0f});
+    action.velocity = {0.0f, 0.0f, 10.0f};
+    Trigger(action, 0);
+    qxCar* const plain = Car(action.createdCars.at(0));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_NEAR(plain->GetVelocity().x, 0.0f, 1e-4f);
+    EXPECT_NEAR(plain->GetVelocity().z, -3.6f, 1e-4f);
+    EXPECT_EQ(plain->automaticGearbox, 1);
+    EXPECT_EQ(plain->noLock, 1);
+    EXPECT_EQ(plain->lowPriority, 0);
+
+    // A Rush parameter's human car: both runtime flags clear.
+    action.automaticGearbox = 0;
+    action.noLock = 0;
+    action.health = 300.0f;
+    action.maxHealth = 400.0f;
+    action.priority = 0.75f;
+    action.allowSpot = 1;
+    action.boost = 0.25f;
+    for (const char16_t* name : {u"..\\Sample", u"/Sample", u"C:Sample"})
+    {
+        SCOPED_TRACE(ToUtf8(qxString(name)));
+        qxLogCapture log;
+        action.driverName = name;
+        Trigger(action, 0);
+        qxCar* const car = Car(action.createdCars.back());
+        ASSERT_NE(car, nullptr);
+        EXPECT_EQ(car->automaticGearbox, 0);
+        EXPECT_EQ(car->noLock, 0);
+        EXPECT_EQ(car->health, 300.0f);
+        EXPECT_EQ(car->maxHealth, 400.0f);
+        EXPECT_EQ(car->targetPriority, 0.75f);
+        EXPECT_EQ(car->spotlight, 1);
+        EXPECT_EQ(car->dependentHandle, 0);
+        EXPECT_EQ(log.Count("is not a file of the players' folder"), 1);
+    }
+    action.driverName = u"Sample";
+    Trigger(action, 0);
+    EXPECT_NE(dynamic_cast<qxAnimatedDriver*>(Scene().FindObjectByHandle(Car(action.createdCars.back())->dependentHandle)),
+              nullptr);
+}
+
+TEST_F(qxCreateActionTest, TheReportAppendsTheLiveCarsInOrderThePreCacheBuildsNothingAndTheEndTakesThem)
+{
+    auto& action = CarAction(u"Sample", {0.0f, 0.0f, 0.0f});
+    // Before any car: the pre-cache looks the type up once, without a car and without a draw.
+    const int32_t objects = Scene().GetObjectCount();
+    const int32_t next = Scene().GetNextHandle();
+    Send<qxTriggerPreCache>(action);
+    EXPECT_EQ(Scene().GetObjectCount(), objects);
+    EXPECT_EQ(Scene().GetNextHandle(), next);
+    {
+        auto& unknown = CarAction(u"NoSuchType", {0.0f, 0.0f, 0.0f});
+        qxLogCapture log;
+        Send<qxTriggerPreCache>(unknown);
+        Send<qxTriggerPreCache>(unknown);
+        EXPECT_EQ(log.Count("drawn at random"), 1);
+    }
+
+    for (const float x : {-200.0f, 0.0f, 200.0f})
+    {
+        action.position = {x, 0.0f, 0.0f};
+        Trigger(action, 0);
+    }
+    const std::vector<int32_t> made = action.createdCars;
+    ASSERT_EQ(made.size(), 3u);
+    Car(made[1])->Destroy();
+    Scene().DeletePending();
+    EXPECT_EQ(Reported(action, {99}), (std::vector<int32_t>{99, made[0], made[2]}));
+    EXPECT_EQ(action.createdCars, (std::vector<int32_t>{made[0], made[2]}));
+    const int32_t afterCars = Scene().GetObjectCount();
+    Send<qxTriggerPreCache>(action);
+    EXPECT_EQ(Scene().GetObjectCount(), afterCars);
+
+    // A handle in the list that names another kind by now is not taken for a car.
+    auto& other = AddEntity<qxDamageNote>();
+    action.createdCars.push_back(other.GetHandle());
+    Send<qxTriggerDestroy>(action);
+    Scene().DeletePending();
+    EXPECT_EQ(Car(made[0]), nullptr);
+    EXPECT_EQ(Car(made[2]), nullptr);
+    EXPECT_EQ(Scene().FindObjectByHandle(other.GetHandle()), &other);
+}
+
+TEST_F(qxCreateActionTest, CharactersComeInOrderFromTheCharacterFolderOnlyAndNeverOnAClient)
+{
+    ASSERT_TRUE(WriteSamplePlayers());
+    auto& action = AddScript<qxCreateCharacter>();
+    action.characterName = u"Sample";
+    Trigger(action, 0);
+    Trigger(action, 0);
+    ASSERT_EQ(action.createdCharacters.size(), 2u);
+    EXPECT_LT(action.createdCharacters[0], action.createdCharacters[1]);
+    EXPECT_EQ(Reported(action), action.createdCharacters);
+
+    for (const char16_t* name : {u"..\\Player\\Sample", u"\\Sample", u"C:Sample"})
+    {
+        SCOPED_TRACE(ToUtf8(qxString(name)));
+        qxLogCapture log;
+        action.characterName = name;
+        Trigger(action, 0);
+        EXPECT_EQ(action.createdCharacters.size(), 2u);
+        EXPECT_EQ(log.Count("is not a folder of the character folder"), 1);
+    }
+
+    peerRole.client = true;
+    peerServices.network = &peerRole;
+    auto& copy = AddScript<qxCreateCharacter>(&peerServices);
+    copy.characterName = u"Sample";
+    Trigger(copy, 0);
+    EXPECT_TRUE(copy.createdCharacters.empty());
+
+    const std::vector<int32_t> made = action.createdCharacters;
+    Send<qxTriggerDestroy>(action);
+    Scene().DeletePending();
+    for (const int32_t handle : made)
+        EXPECT_EQ(Scene().FindObjectByHandle(handle), nullptr);
+}
+
+TEST_F(qxCreateActionTest, TheHumanDriverTakesItsCarAndCharacterBySourceAndSender)
+{
+    ASSERT_TRUE(WriteSamplePlayers());
+    qxGame& game = GameWithPlayerAt({0.0f, 0.0f, 0.0f});
+    auto& walker = AddScript<qxCreateCharacter>();
+    walker.characterName = u"Sample";
+    auto& other = AddScript<qxCreateCharacter>();
+    other.characterName = u"Sample";
+    Trigger(walker, 0);
+    Trigger(other, 0);
+    auto& cars = CarAction(u"Sample", {0.0f, 0.0f, 200.0f});
+    Trigger(cars, 0);
+    cars.position = {200.0f, 0.0f, 200.0f};
+    Trigger(cars, 0);
+    qxCar& car = *Car(cars.createdCars.at(0));
+    qxCar& taken = *Car(cars.createdCars.at(1));
+    qxDriver& old = DriverOf(car);
+    qxDriver& replaced = DriverOf(taken);
+    const int32_t replacedHandle = replaced.GetHandle();
+    ASSERT_EQ(car.GetDriver(), &old);
+
+    // A car from a source, the character from the sender: both, and the car's driver stays.
+    auto& action = AddScript<qxCreateHumanDriver>();
+    action.sourceTriggers = {Reporter({car.GetHandle()})};
+    auto& fired = AddEntity<qxTriggerNote>();
+    action.targets = {fired.GetHandle()};
+    Trigger(action, walker.GetHandle());
+    qxPlayer* const local = game.GetLocalPlayer();
+    ASSERT_NE(local, nullptr);
+    EXPECT_EQ(local->carHandle, car.GetHandle());
+    EXPECT_EQ(local->characterHandle, walker.createdCharacters[0]);
+    EXPECT_EQ(Scene().FindObjectByHandle(old.GetHandle()), &old);
+    EXPECT_EQ(Reported(action), std::vector<int32_t>{local->GetHandle()});
+
+    // Two character sources: the later one wins. A firing again drives the same player, with a new driver.
+    const int32_t firstDriver = action.humanDriver;
+    action.sourceTriggers = {walker.GetHandle(), other.GetHandle()};
+    Trigger(action, 0);
+    EXPECT_EQ(game.GetLocalPlayer(), local);
+    EXPECT_EQ(local->characterHandle, other.createdCharacters[0]);
+    EXPECT_EQ(local->carHandle, 0);
+    EXPECT_EQ(Scene().FindObjectByHandle(firstDriver), nullptr);
+    EXPECT_NE(dynamic_cast<qxHumanDriver*>(Scene().FindObjectByHandle(action.humanDriver)), nullptr);
+
+    // No sources, the sender's car (the last it made): its driver lets go of it and ends, and the player drives
+    // it alone.
+    action.sourceTriggers.clear();
+    Trigger(action, cars.GetHandle());
+    Scene().DeletePending();
+    EXPECT_EQ(Scene().FindObjectByHandle(replacedHandle), nullptr);
+    EXPECT_EQ(local->carHandle, taken.GetHandle());
+    EXPECT_EQ(local->characterHandle, 0);
+    EXPECT_EQ(Car(cars.createdCars[1]), &taken);
+    EXPECT_EQ(fired.senders.size(), 3u);
+
+    // Nothing found: nothing made, still fired; disabled: nothing at all.
+    const int32_t driver = action.humanDriver;
+    Trigger(action, Reporter({}));
+    EXPECT_EQ(action.humanDriver, driver);
+    EXPECT_EQ(fired.senders.size(), 4u);
+    action.enabled = 0;
+    Trigger(action, cars.GetHandle());
+    EXPECT_EQ(fired.senders.size(), 4u);
+    action.enabled = 1;
+
+    // The reset ends the driver and keeps the player, the car and the character.
+    Send<qxTriggerReset>(action);
+    Scene().DeletePending();
+    EXPECT_EQ(Scene().FindObjectByHandle(driver), nullptr);
+    EXPECT_EQ(game.GetLocalPlayer(), local);
+    EXPECT_EQ(Car(cars.createdCars[1]), &taken);
+}
+
+TEST_F(qxCreateActionTest, DriversLeaveTheReportedCarsOnceAndOtherKindsAreSkipped)
+{
+    auto& cars = CarAction(u"Sample", {0.0f, 0.0f, 0.0f});
+    Trigger(cars, 0);
+    cars.position = {200.0f, 0.0f, 0.0f};
+    Trigger(cars, 0);
+    cars.position = {-200.0f, 0.0f, 0.0f};
+    Trigger(cars, 0);
+    qxCar& kept = *Car(cars.createdCars[0]);
+    qxCar& lost = *Car(cars.createdCars[1]);
+    qxDriver& keptDriver = DriverOf(kept);
+    qxDriver& lostDriver = DriverOf(lost);
+    const int32_t keptPlayer = keptDriver.GetPlayer()->GetHandle();
+    const int32_t keptDriverHandle = keptDriver.GetHandle();
+    auto& note = AddEntity<qxDamageNote>();
+
+    auto& keep = AddScript<qxDestroyAIDriver>();
+    keep.keepCar = 1;
+    // The car twice, a driverless car, and another kind.
+    keep.targets = {Reporter({kept.GetHandle(), kept.GetHandle(), cars.createdCars[2], note.GetHandle()})};
+    keep.enabled = 0;
+    Trigger(keep, 0);
+    EXPECT_EQ(kept.GetDriver(), &keptDriver);
+    keep.enabled = 1;
+    Trigger(keep, 0);
+    Scene().DeletePending();
+    EXPECT_EQ(Scene().FindObjectByHandle(keptDriverHandle), nullptr);
+    EXPECT_EQ(kept.GetDriver(), nullptr);
+    auto* const player = dynamic_cast<qxPlayer*>(Scene().FindObjectByHandle(keptPlayer));
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ(player->carHandle, 0);
+    EXPECT_EQ(Car(cars.createdCars[2]), Scene().FindObjectByHandle(cars.createdCars[2]));
+    EXPECT_EQ(Scene().FindObjectByHandle(note.GetHandle()), &note);
+
+    // Without keepCar the driver goes without letting go first.
+    auto& plain = AddScript<qxDestroyAIDriver>();
+    plain.targets = {Reporter({lost.GetHandle()})};
+    const int32_t lostPlayer = lostDriver.GetPlayer()->GetHandle();
+    Trigger(plain, 0);
+    Scene().DeletePending();
+    auto* const lostOwner = dynamic_cast<qxPlayer*>(Scene().FindObjectByHandle(lostPlayer));
+    ASSERT_NE(lostOwner, nullptr);
+    EXPECT_EQ(lostOwner->carHandle, cars.createdCars[1]);
+    EXPECT_EQ(lostOwner->GetDriver(), nullptr);
+}
+
+TEST_F(qxCreateActionTest, DestroyingTakesEachReportedEntityOnceAndAHostMirrorsIt)
+{
+    auto& a = AddEntity<qxDamageNote>();
+    auto& b = AddEntity<qxDamageNote>();
+    const int32_t aHandle = a.GetHandle();
+    const int32_t bHandle = b.GetHandle();
+    // The stand-ins are deleted by the destroy: they leave the fixture's list first.
+    for (auto& entity : entities)
+        entity.release();
+    entities.clear();
+    hostNetwork.hosting = true;
+    hostServices.network = &hostNetwork;
+    auto& action = AddScript<qxDestroyEntity>(&hostServices);
+    action.targets = {Reporter({aHandle, bHandle}), Reporter({aHandle, 0, 12345})};
+    action.enabled = 0;
+    Trigger(action, 5);
+    EXPECT_NE(Scene().FindObjectByHandle(aHandle), nullptr);
+    EXPECT_TRUE(hostNetwork.sent.empty());
+    action.enabled = 1;
+    Trigger(action, 5);
+    Scene().DeletePending();
+    EXPECT_EQ(Scene().FindObjectByHandle(aHandle), nullptr);
+    EXPECT_EQ(Scene().FindObjectByHandle(bHandle), nullptr);
+    ASSERT_EQ(hostNetwork.sent.size(), 1u);
+    EXPECT_EQ(hostNetwork.sent[0].handle, action.GetHandle());
+    EXPECT_EQ(hostNetwork.sent[0].messageId, qxTriggerMessage::kMessageId);
+}
+
+TEST_F(qxCreateActionTest, HurtingSendsOneDamagePerReportedEntityWithTheLastReportedAttacker)
+{
+    auto& a = AddEntity<qxDamageNote>();
+    auto& b = AddEntity<qxDamageNote>();
+    auto& c = AddEntity<qxDamageNote>();
+    auto& attacker = AddEntity<qxDamageNote>();
+    auto& hurt = AddScript<qxHurtEntity>();
+    auto& fired = AddEntity<qxTriggerNote>();
+    hurt.targets = {fired.GetHandle()};
+    hurt.victimTriggers = {Reporter({a.GetHandle(), b.GetHandle(), c.GetHandle(), 777})};
+    hurt.attackerTrigger = Reporter({a.GetHandle(), attacker.GetHandle()});
+    hurt.damage = 12.5f;
+    hurt.damageType = qxDamageBullet;
+    Trigger(hurt, 0);
+    for (qxDamageNote* const victim : {&a, &b, &c})
+    {
+        ASSERT_EQ(victim->taken.size(), 1u);
+        const qxDamageMessage& taken = victim->taken[0];
+        EXPECT_EQ(taken.attacker, attacker.GetHandle());
+        EXPECT_EQ(taken.amount, 12.5f);
+        EXPECT_EQ(taken.kind, qxDamageBullet);
+        EXPECT_EQ(taken.forced, 1);
+    }
+    EXPECT_TRUE(attacker.taken.empty());
+    EXPECT_EQ(fired.senders, std::vector<int32_t>{hurt.GetHandle()});
+
+    // No victim triggers: the sender's entities; an attacker trigger that reports nothing: no attacker.
+    hurt.victimTriggers.clear();
+    hurt.attackerTrigger = Reporter({});
+    Trigger(hurt, Reporter({attacker.GetHandle()}));
+    ASSERT_EQ(attacker.taken.size(), 1u);
+    EXPECT_EQ(attacker.taken[0].attacker, 0);
+    EXPECT_EQ(a.taken.size(), 1u);
+
+    // Disabled: no damage and nothing fired. The placeholder kind does nothing either.
+    hurt.enabled = 0;
+    Trigger(hurt, Reporter({a.GetHandle()}));
+    EXPECT_EQ(a.taken.size(), 1u);
+    EXPECT_EQ(fired.senders.size(), 2u);
+    auto& placeholder = AddScript<qxModifyCharacter>();
+    placeholder.targets = {fired.GetHandle()};
+    Trigger(placeholder, 0);
+    EXPECT_EQ(fired.senders.size(), 2u);
+}
+
+} // namespace
