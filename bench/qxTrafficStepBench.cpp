@@ -51,13 +51,7 @@ void CityFillingStep(benchmark::State& state)
     // road is inside the traffic's ring around it, and the crowd keeps its pedestrians in view. The camera is
     // the run's; the scene owns the spawners (the reset below ends them with their cars and pedestrians).
     qxEntityCamera camera;
-    camera.frustum.position = {0.0f, 50.0f, 1400.0f};
-    camera.qxCamera::Update();
-    if (camera.GetView().m[2][2] > 0.0f)
-    {
-        camera.orientation.RotateAxisPost({0.0f, 1.0f, 0.0f}, std::numbers::pi_v<float>);
-        camera.qxCamera::Update();
-    }
+    LookAtCityFromSouth(camera);
     root.SetCamera(&camera);
     auto* const traffic = new qxSpawnTraffic();
     traffic->count = cars;

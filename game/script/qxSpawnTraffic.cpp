@@ -110,7 +110,7 @@ int32_t qxSharedRandom::Next(int32_t count)
 }
 
 qxSpawnTraffic::qxSpawnTraffic(qxScriptServices* services)
-    : qxSpawner(services, 1500.0f, 1000.0f, 2000.0f), m_probe(std::make_unique<qxPhysicsSphere>(1.0f))
+    : qxSpawner(services, 1500.0f, 1000.0f, 2000.0f), m_probe(MakeProbe(kProbeCollide))
 {
     QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
@@ -124,12 +124,6 @@ qxSpawnTraffic::qxSpawnTraffic(qxScriptServices* services)
     QX_REGISTER_MESSAGE(qxDelCarMessage::kMessageId, OnDelCar);
     QX_REGISTER_MESSAGE(qxAddParked::kMessageId, OnAddParked);
     QX_REGISTER_MESSAGE(qxDelParked::kMessageId, OnDelParked);
-    // A sensor that pushes nothing and only looks for cars' boxes; its own category matches nothing.
-    m_probe->SetOneWay(true);
-    m_probe->SetProbe(true);
-    m_probe->SetCategoryBits(0);
-    m_probe->SetCollideBits(kProbeCollide);
-    m_probe->SetOwner(this);
 }
 
 // The pooled cars and the parked cars out of the world go with the spawner; those in the world stay there
@@ -323,11 +317,9 @@ bool qxSpawnTraffic::TrySpawn()
     qxCar& car = *m_pool[index];
     qxRoadNode& spot = roadA[node];
     // Room for the car: no other car's box near the node.
-    m_probe->SetRadius(kProbeRadiusFactor * car.GetType().bodyBox.halfExtents.Length());
-    m_probe->SetPosition(spot.position);
     overlapCount = 0;
-    world->GetWorld().GetPhysicsWorld().CollideObject(*m_probe);
-    if (overlapCount != 0)
+    if (!IsSpotFree(world->GetWorld().GetPhysicsWorld(), *m_probe, spot.position,
+                    kProbeRadiusFactor * car.GetType().bodyBox.halfExtents.Length(), overlapCount))
         return false;
 
     car.health = car.maxHealth;
@@ -498,10 +490,7 @@ void qxSpawnTraffic::OnGetTarget(void* payload, int32_t, int32_t)
 
 void qxSpawnTraffic::OnCollisionCull(void* payload, int32_t, int32_t)
 {
-    auto& cull = *static_cast<qxCollisionCullPayload*>(payload);
-    ++overlapCount;
-    // Counting is all the probe does: it never makes contacts.
-    cull.collide = 0;
+    CountProbeContact(payload, overlapCount);
 }
 
 void qxSpawnTraffic::OnEntityKilled(void* payload, int32_t size, int32_t)
