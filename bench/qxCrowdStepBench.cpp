@@ -50,13 +50,7 @@ void CrowdStep(benchmark::State& state)
         // keeps the pedestrians around it. The camera is the run's; the scene owns the spawner (the reset
         // below ends it and its pedestrians).
         qxEntityCamera camera;
-        camera.frustum.position = {0.0f, 50.0f, 1400.0f};
-        camera.qxCamera::Update();
-        if (camera.GetView().m[2][2] > 0.0f)
-        {
-            camera.orientation.RotateAxisPost({0.0f, 1.0f, 0.0f}, std::numbers::pi_v<float>);
-            camera.qxCamera::Update();
-        }
+        LookAtCityFromSouth(camera);
         root.SetCamera(&camera);
         auto* const crowd = new qxSpawnPedestrians();
         crowd->count = pedestrians;

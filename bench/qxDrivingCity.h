@@ -16,6 +16,7 @@
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarFrame.h"
 #include "vehicles/qxCarType.h"
+#include "vehicles/qxEntityCamera.h"
 #include "world/qxGameWorld.h"
 
 #include <ode/ode.h>
@@ -165,4 +166,16 @@ inline std::unique_ptr<qxCar> qxDrivingCity::MakeCar(int32_t lane, float laneSpa
     car->Spawn(DrivingLanePoint(lane, laneSpacing), DrivingHeading(), {}, 0);
     car->throttle = 1.0f;
     return car;
+}
+
+// The player's view from beyond the south edge of the city toward its centre (-z).
+inline void LookAtCityFromSouth(qxEntityCamera& camera)
+{
+    camera.frustum.position = {0.0f, 50.0f, 1400.0f};
+    camera.qxCamera::Update();
+    if (camera.GetView().m[2][2] > 0.0f)
+    {
+        camera.orientation.RotateAxisPost({0.0f, 1.0f, 0.0f}, std::numbers::pi_v<float>);
+        camera.qxCamera::Update();
+    }
 }

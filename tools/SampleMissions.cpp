@@ -20,6 +20,7 @@
 #include "script/qxSerializeSave.h"
 #include "script/qxShowModel.h"
 #include "script/qxSpawnPedestrians.h"
+#include "script/qxSpawnTraffic.h"
 #include "script/qxStartTrigger.h"
 #include "script/qxTimeScalar.h"
 #include "script/qxTimeTrigger.h"
@@ -155,6 +156,23 @@ std::unique_ptr<SampleCast> AddSampleCast(qxServerRouter& scene, qxStartTrigger&
     cast->walker.nodeRect = NodeAt(440, 640);
     return cast;
 }
+
+// Traffic on the ring of streets around the centre block and the parked cars at the city's "PARKED" helpers,
+// started with the mission, at the sample city's scale: the ring is 1000 units across, so moving cars appear
+// on its nodes from 400 to 1000 units from the player's view and go beyond 1200; parked cars show within 400.
+// Six keep the eight-node ring moving (more jam it: a traffic car pauses at every touch).
+std::unique_ptr<qxSpawnTraffic> AddSampleTraffic(qxServerRouter& scene, qxStartTrigger& start)
+{
+    auto traffic = std::make_unique<qxSpawnTraffic>();
+    scene.AddObject(traffic.get());
+    start.targets.push_back(traffic->GetHandle());
+    traffic->spawnInDistance = 1000.0f;
+    traffic->spawnOutDistance = 400.0f;
+    traffic->removeDistance = 1200.0f;
+    traffic->count = 6;
+    traffic->nodeRect = NodeAt(40, 640);
+    return traffic;
+}
 } // namespace
 
 std::vector<uint8_t> SampleMissionScript()
@@ -222,6 +240,7 @@ std::vector<uint8_t> SampleMissionScript()
     dummy.nodeRect = NodeAt(40, 400);
     const std::unique_ptr<SampleCast> cast = AddSampleCast(scene, start);
 
+    const std::unique_ptr<qxSpawnTraffic> traffic = AddSampleTraffic(scene, start);
     qxMemoryWriter out(u"Scripts\\Sample.qxScript");
     qxSerializeSave(&scene).WriteDump(out, {start.GetHandle()});
     return out.Bytes();

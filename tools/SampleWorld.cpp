@@ -499,7 +499,10 @@ SampleWorld SampleCity(int32_t blocks)
         {u"SOUND_Wind", {-250, 0, 250}, {-150, 0, 250}},
         {u"DROPPOINT", {0, 50, 30}, {0, 50, 40}},
         {u"DROPPOINT Home", {0, 50, -30}, {0, 50, -40}},
-        {u"PARKED_1", {0, 0, -100}, {0, 0, -80}},
+        // Parked cars at the kerbs near the player's start, noses along the helpers' second-to-first points.
+        {u"PARKED_1", {-55, 0, -100}, {-55, 0, -80}},
+        {u"PARKED_2", {55, 0, 380}, {55, 0, 400}},
+        {u"PARKED_3", {-300, 0, 445}, {-320, 0, 445}},
         {u"HOOKER_1", {-250, 0, -250}, {-240, 0, -250}},
     };
     return world;

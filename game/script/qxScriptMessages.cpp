@@ -7,6 +7,7 @@
 #include "core/qxMessages.h"
 #include "net/qxNetAllowList.h"
 #include "script/qxMPMessages.h"
+#include "script/qxSpawnTraffic.h"
 
 #include <cstring>
 
@@ -128,6 +129,7 @@ void AllowScriptMessages(qxNetAllowList& peerList)
     peerList.Allow(qxCreatePedMessage::kMessageId, qxCreatePedMessage::kWireSize);
     AllowMPMessages(peerList);
     peerList.Allow(qxCreateCarMessage::kMessageId, qxCreateCarMessage::kWireSize);
+    AllowTrafficMessages(peerList);
 }
 
 std::vector<int32_t> CollectReportedTargets(qxEntityManager& manager, const std::vector<int32_t>& triggers)

@@ -43,18 +43,12 @@ qxSpawnArea PointSpawnArea(const qxVector3& position, float outerRadius, float i
 }
 
 qxSpawnPedestrians::qxSpawnPedestrians(qxScriptServices* services)
-    : qxSpawner(services, 3000.0f, 1000.0f, 3500.0f), m_probe(std::make_unique<qxPhysicsSphere>(1.0f))
+    : qxSpawner(services, 3000.0f, 1000.0f, 3500.0f), m_probe(MakeProbe(kProbeCollide))
 {
     QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
     QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
     QX_REGISTER_MESSAGE(qxCollisionCull, OnCollisionCull);
-    // A sensor that pushes nothing and only looks for pedestrians' boxes; its own category matches nothing.
-    m_probe->SetOneWay(true);
-    m_probe->SetProbe(true);
-    m_probe->SetCategoryBits(0);
-    m_probe->SetCollideBits(kProbeCollide);
-    m_probe->SetOwner(this);
 }
 
 // The pooled pedestrians go with the spawner; those in the world stay there, and the scene ends them (a
@@ -154,11 +148,9 @@ bool qxSpawnPedestrians::TrySpawn()
     if (m_physics != nullptr && ped.GetType() != nullptr)
     {
         // Room for the pedestrian: no other pedestrian's box near the node.
-        m_probe->SetRadius(kProbeRadiusFactor * ped.GetType()->size.Length());
-        m_probe->SetPosition(spot.position);
         overlapCount = 0;
-        m_physics->CollideObject(*m_probe);
-        if (overlapCount != 0)
+        if (!IsSpotFree(*m_physics, *m_probe, spot.position, kProbeRadiusFactor * ped.GetType()->size.Length(),
+                        overlapCount))
             return false;
     }
     // The scene holds it from here: a crowd pedestrian that ends itself is deleted by the scene.
@@ -279,8 +271,5 @@ void qxSpawnPedestrians::OnGetTarget(void* payload, int32_t, int32_t)
 
 void qxSpawnPedestrians::OnCollisionCull(void* payload, int32_t, int32_t)
 {
-    auto& cull = *static_cast<qxCollisionCullPayload*>(payload);
-    ++overlapCount;
-    // Counting is all the probe does: it never makes contacts.
-    cull.collide = 0;
+    CountProbeContact(payload, overlapCount);
 }

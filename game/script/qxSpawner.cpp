@@ -1,6 +1,9 @@
 // qxSpawner: the spawners' saved fields, in file order, ahead of the qxTrigger part.
 #include "script/qxSpawner.h"
 
+#include "physics/qxPhysicsMessages.h"
+#include "physics/qxPhysicsSphere.h"
+#include "physics/qxPhysicsWorld.h"
 #include "script/qxDumpFields.h"
 
 void qxSpawner::Transfer(qxDumpFields& fields)
@@ -14,4 +17,32 @@ void qxSpawner::Transfer(qxDumpFields& fields)
     fields.Byte(fullStart);
     fields.Byte(instantEmpty);
     qxTrigger::Transfer(fields);
+}
+
+std::unique_ptr<qxPhysicsSphere> qxSpawner::MakeProbe(uint32_t collideBits)
+{
+    auto probe = std::make_unique<qxPhysicsSphere>(1.0f);
+    probe->SetOneWay(true);
+    probe->SetProbe(true);
+    probe->SetCategoryBits(0);
+    probe->SetCollideBits(collideBits);
+    probe->SetOwner(this);
+    return probe;
+}
+
+bool qxSpawner::IsSpotFree(qxPhysicsWorld& physics, qxPhysicsSphere& probe, const qxVector3& point, float radius,
+                           const int32_t& overlaps)
+{
+    probe.SetRadius(radius);
+    probe.SetPosition(point);
+    const int32_t before = overlaps;
+    physics.CollideObject(probe);
+    return overlaps == before;
+}
+
+void qxSpawner::CountProbeContact(void* payload, int32_t& overlaps)
+{
+    ++overlaps;
+    // Counting is all the probe does: it never makes contacts.
+    static_cast<qxCollisionCullPayload*>(payload)->collide = 0;
 }

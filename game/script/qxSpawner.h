@@ -1,12 +1,17 @@
 // qxSpawner: what the traffic and pedestrian spawners share: their zones, distances and counts, in one saved
 // form. Each spawner sets its own distances.
-// The pedestrian spawner acts in the game; the traffic spawner holds, saves and loads its settings only.
+// Both probe a spot for free space with a sphere of their own before they put something there.
 #pragma once
 
 #include "script/qxTrigger.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
+
+class qxPhysicsSphere;
+class qxPhysicsWorld;
+struct qxVector3;
 
 class qxSpawner : public qxTrigger
 {
@@ -35,4 +40,14 @@ class qxSpawner : public qxTrigger
     }
 
     void Transfer(qxDumpFields& fields) override;
+
+    // A sensor that pushes nothing and looks only for what the collide bits name (its own category matches
+    // nothing): one-way, category 0, owned by the spawner, radius 1, in no space.
+    std::unique_ptr<qxPhysicsSphere> MakeProbe(uint32_t collideBits);
+    // The probe at the point with the radius, collided with the world's space by hand: whether it met nothing.
+    // The owner's qxCollisionCull handler counts into overlaps (CountProbeContact).
+    static bool IsSpotFree(qxPhysicsWorld& physics, qxPhysicsSphere& probe, const qxVector3& point, float radius,
+                           const int32_t& overlaps);
+    // The owner's qxCollisionCull: one more overlap, and no contact (the collide byte cleared).
+    static void CountProbeContact(void* payload, int32_t& overlaps);
 };

@@ -1,0 +1,634 @@
+// qxSpawnTraffic: the pool, the parked records, spawning on free road nodes with a traffic driver, taking cars
+// out again, and the host's records that keep its peers' pools and parked cars in step.
+#include "script/qxSpawnTraffic.h"
+
+#include "base/qxLog.h"
+#include "base/qxRandom.h"
+#include "characters/qxComputerDriving.h"
+#include "characters/qxEntityKilled.h"
+#include "characters/qxPlayer.h"
+#include "characters/qxTrafficDriver.h"
+#include "core/qxEngine.h"
+#include "core/qxEntityManager.h"
+#include "core/qxMessageIds.h"
+#include "core/qxMessages.h"
+#include "net/qxClientRouter.h"
+#include "net/qxNetAllowList.h"
+#include "physics/qxPhysicsMessages.h"
+#include "physics/qxPhysicsSphere.h"
+#include "physics/qxPhysicsWorld.h"
+#include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
+#include "vehicles/qxCar.h"
+#include "vehicles/qxCarType.h"
+#include "vehicles/qxCarTypeTable.h"
+#include "vehicles/qxEntityCamera.h"
+#include "world/qxGame.h"
+#include "world/qxGameWorld.h"
+#include "world/qxWorld.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+template <typename Record> bool DecodeExact(const void* data, int32_t size, Record& out)
+{
+    if (data == nullptr || size != Record::kWireSize)
+        return false;
+    // Little-endian int32 and float fields without padding, as this machine holds them (the trigger base
+    // asserts the byte order).
+    std::memcpy(&out, data, sizeof out);
+    return true;
+}
+
+// Each type repeated as often as its weight says, in table order; only types a car can be built of.
+std::vector<const qxCarType*> Candidates(const qxCarTypeTable& types, int32_t qxCarSettings::*weight)
+{
+    std::vector<const qxCarType*> list;
+    for (int32_t i = 0; i < types.GetCount(); ++i)
+    {
+        const qxCarType* const type = types.GetType(i);
+        if (type == nullptr || !type->IsUsable())
+            continue;
+        for (int32_t n = 0; n < type->settings.*weight; ++n)
+            list.push_back(type);
+    }
+    return list;
+}
+
+// A type without paint jobs still has its one look: it counts as one, and never divides by zero.
+int32_t PaintCount(const qxCarType& type)
+{
+    return std::max<int32_t>(1, static_cast<int32_t>(type.paintJobs.size()));
+}
+
+bool IsFinite(const qxVector3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+} // namespace
+
+bool DecodeTrafficRecord(const void* data, int32_t size, qxTrafficCarPool& out)
+{
+    return DecodeExact(data, size, out);
+}
+bool DecodeTrafficRecord(const void* data, int32_t size, qxAddCarMessage& out)
+{
+    return DecodeExact(data, size, out);
+}
+bool DecodeTrafficRecord(const void* data, int32_t size, qxDelCarMessage& out)
+{
+    return DecodeExact(data, size, out);
+}
+bool DecodeTrafficRecord(const void* data, int32_t size, qxAddParked& out)
+{
+    return DecodeExact(data, size, out);
+}
+bool DecodeTrafficRecord(const void* data, int32_t size, qxDelParked& out)
+{
+    return DecodeExact(data, size, out);
+}
+
+void AllowTrafficMessages(qxNetAllowList& peerList)
+{
+    peerList.Allow(qxTrafficCarPool::kMessageId, qxTrafficCarPool::kWireSize);
+    peerList.Allow(qxAddCarMessage::kMessageId, qxAddCarMessage::kWireSize);
+    peerList.Allow(qxDelCarMessage::kMessageId, qxDelCarMessage::kWireSize);
+    peerList.Allow(qxAddParked::kMessageId, qxAddParked::kWireSize);
+    peerList.Allow(qxDelParked::kMessageId, qxDelParked::kWireSize);
+}
+
+int32_t qxSharedRandom::Next(int32_t count)
+{
+    m_state = m_state * 1664525u + 1013904223u;
+    if (count <= 0)
+        return 0;
+    const uint32_t magnitude = static_cast<int32_t>(m_state) < 0 ? 0u - m_state : m_state;
+    return static_cast<int32_t>(magnitude % static_cast<uint32_t>(count));
+}
+
+qxSpawnTraffic::qxSpawnTraffic(qxScriptServices* services)
+    : qxSpawner(services, 1500.0f, 1000.0f, 2000.0f), m_probe(MakeProbe(kProbeCollide))
+{
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
+    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+    QX_REGISTER_MESSAGE(qxCollisionCull, OnCollisionCull);
+    QX_REGISTER_MESSAGE(qxEntityKilled::kMessageId, OnEntityKilled);
+    QX_REGISTER_MESSAGE(qxAddEntityListener::kMessageId, OnAddListener);
+    QX_REGISTER_MESSAGE(qxDelEntityListener::kMessageId, OnDelListener);
+    QX_REGISTER_MESSAGE(qxTrafficCarPool::kMessageId, OnCarPool);
+    QX_REGISTER_MESSAGE(qxAddCarMessage::kMessageId, OnAddCar);
+    QX_REGISTER_MESSAGE(qxDelCarMessage::kMessageId, OnDelCar);
+    QX_REGISTER_MESSAGE(qxAddParked::kMessageId, OnAddParked);
+    QX_REGISTER_MESSAGE(qxDelParked::kMessageId, OnDelParked);
+}
+
+// The pooled cars and the parked cars out of the world go with the spawner; those in the world stay there
+// (the scene ends them on the game reset).
+qxSpawnTraffic::~qxSpawnTraffic()
+{
+    m_probe->SetOwner(nullptr);
+}
+
+qxGameWorld* qxSpawnTraffic::World() const
+{
+    // The world the cars were made for: a test may run a host's and a client's world side by side.
+    return m_world != nullptr ? m_world : GetGameWorld();
+}
+
+bool qxSpawnTraffic::IsHosting() const
+{
+    const qxScriptNetwork* const network = GetNetwork();
+    return network != nullptr && network->HasServerRouter();
+}
+
+bool qxSpawnTraffic::IsClient() const
+{
+    const qxScriptNetwork* const network = GetNetwork();
+    return network != nullptr && !network->HasServerRouter() && network->HasClientRouter();
+}
+
+bool qxSpawnTraffic::IsGameCopy() const
+{
+    qxGameWorld* const world = World();
+    if (world == nullptr || GetManager() == nullptr)
+        return false;
+    const qxEntityManager* const clientRouter = world->GetClientRouter();
+    return GetManager() == &world->GetEntityManager() || GetManager() == clientRouter;
+}
+
+void qxSpawnTraffic::Post(int32_t messageId, const void* payload, int32_t size) const
+{
+    if (IsHosting())
+        GetNetwork()->SendToPeers(GetHandle(), messageId, payload, size);
+}
+
+void qxSpawnTraffic::Load(qxSerializeLoad& reader)
+{
+    qxSpawner::Load(reader);
+    // Only the game's copy fills the city: a mission editor document keeps its nodes in a scene of its own
+    // and needs no cars.
+    const qxCarTypeTable* const types = GetCarTypes();
+    if (types == nullptr || !IsGameCopy())
+        return;
+    // A client's pool comes from the host's records, in the order they arrive.
+    if (!IsClient())
+        BuildPool(*types);
+    BuildParked(*types);
+}
+
+std::unique_ptr<qxCar> qxSpawnTraffic::MakeCar(const qxCarType& type, int32_t paint)
+{
+    qxGameWorld* const world = World();
+    if (world == nullptr)
+        return nullptr;
+    m_world = world;
+    const qxCarServices services{world, &world->GetWorld().GetDevice(), world->GetEngine().GetAudioDevice(),
+                                 GetNetwork()};
+    std::unique_ptr<qxCar> car = qxCar::Create(services, type, paint);
+    if (car == nullptr)
+        return nullptr;
+    // The traffic state: the car is drawn and simulated as traffic, not in full detail.
+    car->fullDetail = 0;
+    qxAddEntityListener listen{GetHandle()};
+    car->Handle(qxAddEntityListener::kMessageId, &listen, static_cast<int32_t>(sizeof listen), 0);
+    return car;
+}
+
+void qxSpawnTraffic::BuildPool(const qxCarTypeTable& types)
+{
+    m_pool.clear();
+    const std::vector<const qxCarType*> candidates = Candidates(types, &qxCarSettings::trafficWeight);
+    if (candidates.empty())
+        return;
+    // The count sizes an allocation of whole cars: a mission file may not ask for an unbounded number.
+    const int32_t size = std::clamp(count, 0, kMaxCount);
+    m_pool.reserve(static_cast<size_t>(size));
+    for (int32_t i = 0; i < size; ++i)
+    {
+        const qxCarType& type = *candidates[static_cast<size_t>(RandomInt15()) % candidates.size()];
+        const int32_t paint = RandomInt15() % PaintCount(type);
+        std::unique_ptr<qxCar> car = MakeCar(type, paint);
+        if (car == nullptr)
+            continue;
+        m_pool.push_back(std::move(car));
+        const qxTrafficCarPool record{type.nameHash, paint};
+        Post(qxTrafficCarPool::kMessageId, &record, qxTrafficCarPool::kWireSize);
+    }
+}
+
+void qxSpawnTraffic::BuildParked(const qxCarTypeTable& types)
+{
+    m_parked.clear();
+    qxGameWorld* const world = World();
+    qxGame* const game = world != nullptr ? world->GetGame() : nullptr;
+    const std::vector<const qxCarType*> candidates = Candidates(types, &qxCarSettings::parkedWeight);
+    if (game == nullptr || candidates.empty())
+        return;
+    // Every machine starts from the same seed, so that all make the same parked cars without a word.
+    qxSharedRandom random(0);
+    qxString rest;
+    qxVector3 pointA;
+    qxVector3 pointB;
+    qxVector3 direction;
+    for (int32_t start = 0;;)
+    {
+        start = game->FindMissionHelper(u"PARKED", start, rest, pointA, pointB, direction);
+        if (start < 0)
+            break;
+        const qxCarType& type = *candidates[static_cast<size_t>(random.Next(static_cast<int32_t>(candidates.size())))];
+        const int32_t paint = random.Next(PaintCount(type));
+        std::unique_ptr<qxCar> car = MakeCar(type, paint);
+        if (car == nullptr)
+            continue;
+        // Parked cars stay silent and dark.
+        car->noSounds = 1;
+        car->headlights = 0;
+        Parked record;
+        record.position = pointA;
+        record.rotation = FacingAlong(pointA, pointA + direction);
+        record.car = car.get();
+        record.owned = std::move(car);
+        m_parked.push_back(std::move(record));
+    }
+}
+
+void qxSpawnTraffic::BuildAreas()
+{
+    m_areas.clear();
+    qxGameWorld* const world = World();
+    if (world == nullptr)
+        return;
+    if (qxGame* const game = world->GetGame(); game != nullptr && !game->GetHumanPlayers().empty())
+    {
+        for (const qxHumanPlayerRecord& focus : game->GetHumanPlayers())
+            m_areas.push_back(PointSpawnArea(focus.position, spawnInDistance, spawnOutDistance));
+        return;
+    }
+    if (const qxEntityCamera* const camera = world->GetCamera())
+        m_areas.push_back(PointSpawnArea(camera->frustum.position, spawnInDistance, spawnOutDistance));
+}
+
+bool qxSpawnTraffic::IsRegistered(qxCar* car, int32_t handle) const
+{
+    qxGameWorld* const world = World();
+    return world != nullptr && car != nullptr && handle != 0 &&
+           world->GetEntityManager().FindObjectByHandle(handle) == car;
+}
+
+bool qxSpawnTraffic::IsParkedShown(int32_t index) const
+{
+    if (index < 0 || index >= static_cast<int32_t>(m_parked.size()))
+        return false;
+    const Parked& record = m_parked[static_cast<size_t>(index)];
+    return record.owned == nullptr && IsRegistered(record.car, record.handle);
+}
+
+std::vector<qxCar*> qxSpawnTraffic::GetActive() const
+{
+    std::vector<qxCar*> cars;
+    for (const Active& entry : m_active)
+    {
+        if (IsRegistered(entry.car, entry.handle))
+            cars.push_back(entry.car);
+    }
+    return cars;
+}
+
+bool qxSpawnTraffic::TrySpawn()
+{
+    qxGameWorld* const world = World();
+    if (world == nullptr)
+        return false;
+    qxEntityManager& scene = world->GetEntityManager();
+    qxRoadGraph& roadA = world->GetGlobals().roadGraphA;
+    int32_t draws = 0;
+    const int32_t node = roadA.FindSpawnNode(qxSpawnViewList(m_areas), true, [&draws] {
+        ++draws;
+        return RandomInt15();
+    });
+    m_drawsLeft -= draws;
+    if (node < 0 || m_pool.empty())
+        return false;
+    const size_t index = static_cast<size_t>(RandomInt15()) % m_pool.size();
+    qxCar& car = *m_pool[index];
+    qxRoadNode& spot = roadA[node];
+    // Room for the car: no other car's box near the node.
+    overlapCount = 0;
+    if (!IsSpotFree(world->GetWorld().GetPhysicsWorld(), *m_probe, spot.position,
+                    kProbeRadiusFactor * car.GetType().bodyBox.halfExtents.Length(), overlapCount))
+        return false;
+
+    car.health = car.maxHealth;
+    // The scene holds it from here until it is taken out again.
+    qxCar* const spawned = m_pool[index].release();
+    m_pool.erase(m_pool.begin() + static_cast<std::ptrdiff_t>(index));
+    scene.AddObject(spawned);
+    if (spawned->GetManager() == nullptr)
+    {
+        m_pool.emplace(m_pool.begin() + static_cast<std::ptrdiff_t>(index), spawned);
+        return false;
+    }
+    // The driver and its player belong to the scene; they go when the car is taken out.
+    auto* const driver = new qxTrafficDriver(scene);
+    driver->SetCar(spawned);
+    driver->Start(roadA, world->GetGlobals().roadGraphB, &spot, RandomInt15(), 0);
+    m_active.push_back({spawned, spawned->GetHandle()});
+
+    qxAddCarMessage record;
+    record.index = static_cast<int32_t>(index);
+    record.handle = spawned->GetHandle();
+    const qxVector3 position = spawned->GetPosition();
+    const qxQuaternion orientation = spawned->GetOrientation();
+    record.position[0] = position.x;
+    record.position[1] = position.y;
+    record.position[2] = position.z;
+    record.orientation[0] = orientation.x;
+    record.orientation[1] = orientation.y;
+    record.orientation[2] = orientation.z;
+    record.orientation[3] = orientation.w;
+    Post(qxAddCarMessage::kMessageId, &record, qxAddCarMessage::kWireSize);
+    return true;
+}
+
+void qxSpawnTraffic::RemoveActive(size_t index)
+{
+    qxCar* const car = m_active[index].car;
+    const qxDelCarMessage record{m_active[index].handle};
+    Post(qxDelCarMessage::kMessageId, &record, qxDelCarMessage::kWireSize);
+    if (qxDriver* const driver = car->GetDriver())
+    {
+        // The driver's player goes with it: otherwise every removal would leave one more player in the scene.
+        // The player lets go of the car first, so that its end does not end the car too.
+        qxPlayer* const player = driver->GetPlayer();
+        driver->SetCar(nullptr);
+        driver->Destroy();
+        if (player != nullptr)
+            player->Destroy();
+    }
+    car->ownerHandle = 0;
+    car->RemoveFromScene();
+    m_pool.emplace_back(car);
+    m_active.erase(m_active.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void qxSpawnTraffic::Prune()
+{
+    const float removeSq = removeDistance * removeDistance;
+    for (size_t i = 0; i < m_active.size();)
+    {
+        const Active entry = m_active[i];
+        // Ended by the scene (a game reset): it is gone.
+        if (!IsRegistered(entry.car, entry.handle))
+        {
+            m_active.erase(m_active.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
+        const qxVector3 position = entry.car->GetPosition();
+        const bool kept = std::any_of(m_areas.begin(), m_areas.end(), [&](const qxSpawnArea& area) {
+            return (area.HasView() && area.WideView().IntersectsBox(entry.car->GetBounds())) ||
+                   (area.centre - position).LengthSq() < removeSq;
+        });
+        if (kept)
+            ++i;
+        else
+            RemoveActive(i);
+    }
+}
+
+void qxSpawnTraffic::MakeOwedAttempts()
+{
+    qxGameWorld* const world = World();
+    const int32_t search = world != nullptr ? world->GetGlobals().roadGraphA.GetCount() / 3 : 0;
+    bool first = true;
+    while (m_owedAttempts > 0 && (first || m_drawsLeft >= search))
+    {
+        --m_owedAttempts;
+        TrySpawn();
+        first = false;
+    }
+}
+
+void qxSpawnTraffic::UpdateParked()
+{
+    qxGameWorld* const world = World();
+    if (world == nullptr)
+        return;
+    const float removeSq = removeDistance * removeDistance;
+    const float showSq = spawnOutDistance * spawnOutDistance;
+    for (size_t b = 0; b < m_parked.size(); ++b)
+    {
+        float nearest = kNoAreaDistanceSq;
+        for (const qxSpawnArea& area : m_areas)
+            nearest = std::min(nearest, (area.centre - m_parked[b].position).LengthSq());
+        const auto index = static_cast<int32_t>(b);
+        // The host tells its peers and then itself, so that every machine runs the same handler.
+        if (IsParkedShown(index))
+        {
+            if (nearest <= removeSq)
+                continue;
+            qxDelParked record{index};
+            Post(qxDelParked::kMessageId, &record, qxDelParked::kWireSize);
+            Handle(qxDelParked::kMessageId, &record, qxDelParked::kWireSize, 0);
+        }
+        else if (m_parked[b].owned != nullptr && nearest < showSq)
+        {
+            qxAddParked record{index, world->GetEntityManager().AllocateHandle()};
+            Post(qxAddParked::kMessageId, &record, qxAddParked::kWireSize);
+            Handle(qxAddParked::kMessageId, &record, qxAddParked::kWireSize, 0);
+        }
+    }
+}
+
+bool qxSpawnTraffic::IsFreeHostHandle(int32_t handle) const
+{
+    qxGameWorld* const world = World();
+    // Handles of a client's own objects are negative as int32 (from 0x80000000).
+    return world != nullptr && handle > 0 && world->GetEntityManager().FindObjectByHandle(handle) == nullptr;
+}
+
+void qxSpawnTraffic::OnTrigger(void*, int32_t, int32_t)
+{
+    // The enabled flag is not asked. A client's traffic comes from its host's records alone.
+    started = 1;
+    if (fullStart != 0 && !IsClient())
+    {
+        BuildAreas();
+        m_owedAttempts = std::clamp(count, 0, kMaxCount);
+        m_drawsLeft = kDrawBudget;
+        MakeOwedAttempts();
+    }
+    Fire();
+}
+
+void qxSpawnTraffic::OnUpdate(void*, int32_t, int32_t)
+{
+    if (started == 0 || IsClient())
+        return;
+    BuildAreas();
+    Prune();
+    m_drawsLeft = kDrawBudget;
+    if (m_owedAttempts > 0)
+        MakeOwedAttempts();
+    else if (static_cast<int32_t>(m_active.size()) < std::clamp(count, 0, kMaxCount))
+        TrySpawn();
+    UpdateParked();
+}
+
+void qxSpawnTraffic::OnGetTarget(void* payload, int32_t, int32_t)
+{
+    auto& answer = static_cast<qxGetTriggerTarget*>(payload)->handles;
+    for (const Active& entry : m_active)
+        answer.push_back(entry.handle);
+    // Pooled cars are not registered (their last handle or 0): askers skip them.
+    for (const std::unique_ptr<qxCar>& car : m_pool)
+        answer.push_back(car->GetHandle());
+}
+
+void qxSpawnTraffic::OnCollisionCull(void* payload, int32_t, int32_t)
+{
+    CountProbeContact(payload, overlapCount);
+}
+
+void qxSpawnTraffic::OnEntityKilled(void* payload, int32_t size, int32_t)
+{
+    qxEntityManager* const scene = GetManager();
+    if (scene == nullptr || payload == nullptr || size < static_cast<int32_t>(sizeof(qxEntityKilled)))
+        return;
+    qxEntityKilled news;
+    std::memcpy(&news, payload, sizeof news);
+    ForwardToEach(*scene, m_listeners, qxEntityKilled::kMessageId, &news, static_cast<int32_t>(sizeof news));
+}
+
+void qxSpawnTraffic::OnAddListener(void* payload, int32_t size, int32_t)
+{
+    if (payload == nullptr || size < static_cast<int32_t>(sizeof(qxAddEntityListener)))
+        return;
+    const int32_t handle = static_cast<const qxAddEntityListener*>(payload)->handle;
+    if (handle != 0 && std::find(m_listeners.begin(), m_listeners.end(), handle) == m_listeners.end())
+        m_listeners.push_back(handle);
+}
+
+void qxSpawnTraffic::OnDelListener(void* payload, int32_t size, int32_t)
+{
+    if (payload == nullptr || size < static_cast<int32_t>(sizeof(qxDelEntityListener)))
+        return;
+    std::erase(m_listeners, static_cast<const qxDelEntityListener*>(payload)->handle);
+}
+
+void qxSpawnTraffic::OnCarPool(void* payload, int32_t size, int32_t)
+{
+    qxTrafficCarPool record;
+    const qxCarTypeTable* const types = GetCarTypes();
+    if (!IsClient() || types == nullptr || !DecodeTrafficRecord(payload, size, record))
+        return;
+    // The host makes Count cars: more records than that would only grow this machine's memory.
+    if (static_cast<int32_t>(m_pool.size() + m_active.size()) >= std::clamp(count, 0, kMaxCount))
+    {
+        LogPrint("qxSpawnTraffic: a pool car beyond the count of %d is refused", count);
+        return;
+    }
+    const qxCarType* type = types->GetType(types->FindCarTypeByHash(record.typeHash, true));
+    std::unique_ptr<qxCar> car = type != nullptr ? MakeCar(*type, record.paint) : nullptr;
+    // A car must be made whatever the record names, or every later pool index would name the wrong car.
+    for (int32_t i = 0; car == nullptr && i < types->GetCount(); ++i)
+    {
+        if (const qxCarType* const other = types->GetType(i); other != nullptr && other->IsUsable())
+            car = MakeCar(*other, record.paint);
+    }
+    if (car != nullptr)
+        m_pool.push_back(std::move(car));
+}
+
+void qxSpawnTraffic::OnAddCar(void* payload, int32_t size, int32_t)
+{
+    qxAddCarMessage record;
+    if (!IsClient() || !DecodeTrafficRecord(payload, size, record))
+        return;
+    const qxVector3 position{record.position[0], record.position[1], record.position[2]};
+    if (record.index < 0 || record.index >= static_cast<int32_t>(m_pool.size()) || !IsFinite(position) ||
+        !IsFreeHostHandle(record.handle))
+    {
+        LogPrint("qxSpawnTraffic: a car for pool index %d under handle %d is refused", record.index, record.handle);
+        return;
+    }
+    qxQuaternion orientation{record.orientation[0], record.orientation[1], record.orientation[2],
+                             record.orientation[3]};
+    const float length = std::sqrt(orientation.x * orientation.x + orientation.y * orientation.y +
+                                   orientation.z * orientation.z + orientation.w * orientation.w);
+    if (std::isfinite(length) && length > 1.0e-6f)
+        orientation = {orientation.x / length, orientation.y / length, orientation.z / length, orientation.w / length};
+    else
+        orientation = qxQuaternion();
+    const auto index = static_cast<size_t>(record.index);
+    qxCar* const car = m_pool[index].release();
+    m_pool.erase(m_pool.begin() + static_cast<std::ptrdiff_t>(index));
+    car->health = car->maxHealth;
+    car->Spawn(position, orientation, {0.0f, 0.0f, -kClientStartSpeed}, record.handle);
+    if (car->GetManager() == nullptr)
+    {
+        m_pool.emplace(m_pool.begin() + static_cast<std::ptrdiff_t>(index), car);
+        return;
+    }
+    m_active.push_back({car, car->GetHandle()});
+}
+
+void qxSpawnTraffic::OnDelCar(void* payload, int32_t size, int32_t)
+{
+    qxDelCarMessage record;
+    if (!IsClient() || !DecodeTrafficRecord(payload, size, record))
+        return;
+    const auto found = std::find_if(m_active.begin(), m_active.end(),
+                                    [&](const Active& entry) { return entry.handle == record.handle; });
+    if (found == m_active.end())
+        return;
+    qxCar* const car = found->car;
+    if (IsRegistered(car, found->handle))
+    {
+        car->RemoveFromScene();
+        m_pool.emplace_back(car);
+    }
+    m_active.erase(found);
+}
+
+void qxSpawnTraffic::OnAddParked(void* payload, int32_t size, int32_t)
+{
+    qxAddParked record;
+    // Every machine runs this, the host on its own delivery (it takes no such record from a peer: its allow
+    // list has none).
+    if (!DecodeTrafficRecord(payload, size, record))
+        return;
+    if (record.index < 0 || record.index >= static_cast<int32_t>(m_parked.size()) ||
+        !IsFreeHostHandle(record.handle))
+    {
+        LogPrint("qxSpawnTraffic: parked car %d under handle %d is refused", record.index, record.handle);
+        return;
+    }
+    Parked& parked = m_parked[static_cast<size_t>(record.index)];
+    // Already in the world, or ended by the scene: nothing to show.
+    if (parked.owned == nullptr)
+        return;
+    qxCar* const car = parked.owned.release();
+    car->Spawn(parked.position, parked.rotation, {0.0f, 0.0f, 0.0f}, record.handle);
+    if (car->GetManager() == nullptr)
+    {
+        parked.owned.reset(car);
+        return;
+    }
+    parked.car = car;
+    parked.handle = car->GetHandle();
+}
+
+void qxSpawnTraffic::OnDelParked(void* payload, int32_t size, int32_t)
+{
+    qxDelParked record;
+    if (!DecodeTrafficRecord(payload, size, record) || !IsParkedShown(record.index))
+        return;
+    Parked& parked = m_parked[static_cast<size_t>(record.index)];
+    parked.car->RemoveFromScene();
+    parked.owned.reset(parked.car);
+    parked.handle = 0;
+}
