@@ -99,4 +99,6 @@ bool WriteSampleFonts();
 std::vector<uint8_t> SampleMissionScript();
 // The sample race: three cars, five gates and a two-lap finish ("Scripts\Race.qxScript").
 std::vector<uint8_t> SampleRaceScript();
+// Writes it with its gate model.
+bool WriteSampleRace();
 bool WriteSampleMissions();

@@ -3,14 +3,19 @@
 // high-score screen; and the time texts.
 #include "qxRaceFixture.h"
 
+#include "SampleBuilder.h"
 #include "SampleModels.h"
 #include "qxLogCapture.h"
 
+#include "base/qxFormat.h"
 #include "core/qxLanguage.h"
+#include "vehicles/qxCarTypeTable.h"
+#include "world/qxScriptGame.h"
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarMessages.h"
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 
 namespace
@@ -579,6 +584,126 @@ TEST(qxRaceTimeTextTest, TimesRoundBeforeTheySplit)
         {std::numeric_limits<float>::quiet_NaN(), "0:00"}, {std::numeric_limits<float>::infinity(), "600000:00"}};
     for (const auto& [seconds, text] : whole)
         EXPECT_EQ(NarrowString(FormatMinutesSeconds(seconds)), text) << seconds;
+}
+
+// The sample race as the game plays it: the mission file the sample builder writes, loaded by a scripted game
+// session in the sample city with the sample car types.
+class qxSampleRaceTest : public qxCarTest
+{
+  protected:
+    void SetUp() override
+    {
+        qxCarTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        SetGameWorld(world.get());
+        table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
+        table->LoadCarTypes(false);
+        SetCarTypes(table.get());
+        scripts.races = &book;
+    }
+
+    void TearDown() override
+    {
+        world->ResetScene();
+        if (qxEntityCamera* const camera = world->GetCamera())
+        {
+            world->SetCamera(nullptr);
+            world->GetWorld().SetCurrentCamera(nullptr);
+            camera->Destroy();
+        }
+        world->GetEntityManager().DeletePending();
+        SetCarTypes(nullptr);
+        table.reset();
+        SetGameWorld(nullptr);
+        qxCarTest::TearDown();
+    }
+
+    template <typename T> std::vector<T*> Objects(int32_t messageId)
+    {
+        std::vector<qxMessageReceiver*> found;
+        world->GetEntityManager().CollectHandlers(found, messageId);
+        std::vector<T*> typed;
+        for (qxMessageReceiver* object : found)
+        {
+            if (auto* const as = dynamic_cast<T*>(object))
+                typed.push_back(as);
+        }
+        return typed;
+    }
+
+    static void Step(qxMessageReceiver& object, float seconds = kStep)
+    {
+        qxStepPayload step{seconds};
+        object.Handle(qxUpdate, &step, static_cast<int32_t>(sizeof step), 0);
+    }
+
+    qxScriptServices scripts;
+    qxMemoryRaceBook book;
+    std::unique_ptr<qxCarTypeTable> table;
+};
+
+TEST_F(qxSampleRaceTest, TwoLapsInTheSampleCityEndOnTheResultsWithRecords)
+{
+    for (const char* name : {"Models", "Scripts"})
+        std::filesystem::create_directories(folder.Path() / name);
+    ASSERT_TRUE(WriteSampleRace());
+    auto session = std::make_unique<qxScriptGame>(*world, scripts, qxString(u"Scripts\\Race.qxScript"));
+    qxScriptGame& game = *session;
+    world->GetEntityManager().AddObject(session.release());
+    world->SetGame(&game);
+    game.Begin();
+    game.Start();
+
+    const std::vector<qxFinish*> finishes = Objects<qxFinish>(qxTriggerFinish::kMessageId);
+    ASSERT_EQ(finishes.size(), 1u);
+    qxFinish& finish = *finishes[0];
+    ASSERT_EQ(finish.entries.size(), 3u);
+    EXPECT_EQ(finish.lapCount, 2);
+    qxCar* const car = game.GetLocalPlayer() != nullptr ? game.GetLocalPlayer()->GetCar() : nullptr;
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(finish.entries[0].car, car->GetHandle());
+    // The player's car as the create-car flags will make it; the race is then restarted with it.
+    car->noLock = 0;
+    qxTriggerReset reset;
+    finish.Handle(qxTriggerReset::kMessageId, &reset, static_cast<int32_t>(sizeof reset), 0);
+    ASSERT_EQ(finish.entries[0].player, 1);
+
+    // The gates in lap order, as the mission lays them out.
+    std::vector<qxCheckpoint*> gates = Objects<qxCheckpoint>(qxTriggerAddCheckpoint::kMessageId);
+    ASSERT_EQ(gates.size(), 5u);
+    std::sort(gates.begin(), gates.end(), [](const qxCheckpoint* a, const qxCheckpoint* b) {
+        return a->GetHandle() < b->GetHandle();
+    });
+    EXPECT_EQ(car->checkpoints, std::vector<int32_t>{gates[0]->GetHandle()});
+    EXPECT_GT(gates[0]->GetRadius(), 40.0f) << "the sample gate spans the street";
+    Step(finish, 3.0f);
+    for (int32_t lap = 0; lap < 2; ++lap)
+    {
+        for (qxCheckpoint* gate : gates)
+        {
+            // The second lap is the faster: a new lap record.
+            Step(finish, lap == 0 ? 8.0f : 7.0f);
+            car->SetPlacement(gate->position, Heading(0.0f), {});
+            Step(*gate);
+        }
+    }
+    EXPECT_EQ(finish.entries[0].laps, 2);
+    EXPECT_EQ(finish.playerDone, 1);
+    EXPECT_EQ(finish.result, 1);
+    EXPECT_EQ(book.names, std::vector<qxString>{game.GetScriptName()});
+    EXPECT_EQ(book.GetTimes(0, qxRaceList::Track).size(), 1u);
+    EXPECT_EQ(book.GetTimes(0, qxRaceList::Lap).size(), 2u);
+
+    // The results screen: the standing of the winner in the overlay pass.
+    journal.clear();
+    qxRenderPayload overlay;
+    overlay.pass = qxFinish::kOverlayPass;
+    finish.Handle(qxRender, &overlay, static_cast<int32_t>(sizeof overlay), 0);
+    const std::string first = NarrowString(engine.GetLanguages().GetText(60010));
+    EXPECT_TRUE(std::any_of(journal.begin(), journal.end(),
+                            [&](const std::string& line) { return line.find(first) != std::string::npos; }))
+        << first;
 }
 
 } // namespace
