@@ -150,8 +150,9 @@ void qxNewHighScore::OnRender(void* payload, int32_t, int32_t)
         return;
     batch->SetVirtualResolution(kLayoutWidth, kLayoutHeight);
     if (const qxTexture* const image = m_backgroundImage.GetTexture())
-        m_backgroundImage.Draw(UI(), {0.0f, 0.0f},
-                               {static_cast<float>(image->GetImageWidth()), static_cast<float>(image->GetImageHeight())});
+        m_backgroundImage.Draw(
+            UI(), {0.0f, 0.0f},
+            {static_cast<float>(image->GetImageWidth()), static_cast<float>(image->GetImageHeight())});
     Draw();
     if (const qxTexture* const cursor = m_cursor.GetTexture())
         m_cursor.Draw(UI(), Pointer(),

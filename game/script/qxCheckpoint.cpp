@@ -2,19 +2,19 @@
 // peers' copies and the drawing of the gate.
 #include "script/qxCheckpoint.h"
 
-#include "core/qxAudioDevice.h"
 #include "audio/qxVolumeGroup.h"
 #include "base/qxLog.h"
+#include "characters/qxPlayer.h"
+#include "core/qxAudioDevice.h"
 #include "core/qxEngine.h"
-#include "core/qxFont.h"
 #include "core/qxEntityManager.h"
+#include "core/qxFont.h"
 #include "core/qxLanguage.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "core/qxSpriteBatch.h"
 #include "core/qxTexture.h"
 #include "core/qxVideoDevice.h"
-#include "characters/qxPlayer.h"
 #include "render/qxMeshInstance.h"
 #include "script/qxDumpFields.h"
 #include "script/qxRaceMessages.h"
@@ -92,7 +92,7 @@ float qxCheckpoint::GetRadius() const
         if (!m_reportedNoBox)
         {
             LogWarning("qxCheckpoint: the model \"%s\" gives no box; the gate is %g units wide", modelName,
-                     static_cast<double>(2.0f * kFallbackRadius));
+                       static_cast<double>(2.0f * kFallbackRadius));
             const_cast<qxCheckpoint*>(this)->m_reportedNoBox = true;
         }
         return kFallbackRadius;

@@ -2,15 +2,15 @@
 // eliminations, boosts, records, continue and display.
 #include "script/qxFinish.h"
 
-#include "core/qxAudioDevice.h"
 #include "audio/qxVolumeGroup.h"
 #include "base/qxFormat.h"
 #include "characters/qxDriver.h"
 #include "characters/qxPlayer.h"
 #include "characters/qxRaceDriver.h"
+#include "core/qxAudioDevice.h"
 #include "core/qxEngine.h"
-#include "core/qxFont.h"
 #include "core/qxEntityManager.h"
+#include "core/qxFont.h"
 #include "core/qxInputDevice.h"
 #include "core/qxLanguage.h"
 #include "core/qxMessageIds.h"
@@ -208,8 +208,8 @@ void qxFinish::SilenceSender(int32_t sender) const
 {
     // The sender comes from a payload (from the network too): only a gate has the flag.
     qxEntityManager* const manager = GetManager();
-    if (auto* const gate = manager != nullptr ? dynamic_cast<qxCheckpoint*>(manager->FindObjectByHandle(sender))
-                                              : nullptr)
+    if (auto* const gate =
+            manager != nullptr ? dynamic_cast<qxCheckpoint*>(manager->FindObjectByHandle(sender)) : nullptr)
         gate->soundFlag = 0;
 }
 
@@ -597,9 +597,9 @@ void qxFinish::Update(float dt)
     for (qxRaceEntry& entry : entries)
     {
         std::vector<qxRaceProgress>& trail = entry.trail;
-        while (!trail.empty() && (trail.back().checkpoints > entry.checkpointsPassed ||
-                                  (trail.back().checkpoints == entry.checkpointsPassed &&
-                                   trail.back().distance < entry.distance)))
+        while (!trail.empty() &&
+               (trail.back().checkpoints > entry.checkpointsPassed ||
+                (trail.back().checkpoints == entry.checkpointsPassed && trail.back().distance < entry.distance)))
             trail.pop_back();
         if (!trail.empty() && trail.back().checkpoints == entry.checkpointsPassed &&
             std::fabs(trail.back().distance - entry.distance) <= kTrailSpacing)
@@ -669,7 +669,8 @@ bool qxFinish::TrailGap(const qxRaceEntry& behind, const qxRaceEntry& ahead, flo
     {
         if (sample.checkpoints != behind.checkpointsPassed)
             continue;
-        if (match == nullptr || std::fabs(sample.distance - behind.distance) < std::fabs(match->distance - behind.distance))
+        if (match == nullptr ||
+            std::fabs(sample.distance - behind.distance) < std::fabs(match->distance - behind.distance))
             match = &sample;
     }
     if (match == nullptr)
@@ -725,8 +726,8 @@ qxString qxFinish::Text(int32_t key) const
     return world != nullptr ? world->GetEngine().GetLanguages().GetText(key) : qxString();
 }
 
-void qxFinish::DrawAt(qxSpriteBatch& batch, qxFont& font, const qxString& text, float x, float y,
-                      const qxColor& colour, bool centred)
+void qxFinish::DrawAt(qxSpriteBatch& batch, qxFont& font, const qxString& text, float x, float y, const qxColor& colour,
+                      bool centred)
 {
     const float left = centred ? x - font.GetTextWidth(text) / 2.0f : x;
     batch.DrawText(text, &font, {left, y}, colour, batch.GetAlphaShader(), true);
@@ -800,8 +801,8 @@ void qxFinish::RenderResults(qxSpriteBatch& batch, qxFont& font, const qxRaceEnt
     if (result == 1 && bonusTextKey != 0)
         DrawCentred(batch, font, Text(bonusTextKey), 165.0f, kWhite);
     if (const qxCar* const car = FindCar(local.car))
-        DrawCentred(batch, font, FormatStringW(Text(kTopSpeedText).c_str(), car->topSpeed * 0.18f),
-                    tableTop - 40.0f, kWhite);
+        DrawCentred(batch, font, FormatStringW(Text(kTopSpeedText).c_str(), car->topSpeed * 0.18f), tableTop - 40.0f,
+                    kWhite);
     if (!local.lapTimes.empty())
         DrawCentred(batch, font,
                     Text(kBestLapText) + FormatRaceTime(local.BestLap()) + u"  " + Text(kTotalText) +

@@ -9,10 +9,10 @@
 
 #include "base/qxFormat.h"
 #include "core/qxLanguage.h"
-#include "vehicles/qxCarTypeTable.h"
-#include "world/qxScriptGame.h"
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarMessages.h"
+#include "vehicles/qxCarTypeTable.h"
+#include "world/qxScriptGame.h"
 
 #include <cmath>
 #include <filesystem>
@@ -300,7 +300,11 @@ TEST(qxRaceRecordTest, InsertionKeepsOrderAndCutsTheList)
         {"behind all, even with room", lines({61.0f, 70.0f}), {u"N", u"C", 75.0f}, 10, -1, {61.0f, 70.0f}},
         {"an equal time behind", lines({61.0f, 70.0f}), {u"N", u"C", 61.0f}, 10, 1, {61.0f, 61.0f, 70.0f}},
         {"at the front", lines({61.0f}), {u"N", u"C", 50.0f}, 10, 0, {50.0f, 61.0f}},
-        {"the eleventh track line is cut", lines({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}), {u"N", u"C", 0.5f}, 10, 0,
+        {"the eleventh track line is cut",
+         lines({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}),
+         {u"N", u"C", 0.5f},
+         10,
+         0,
          {0.5f, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
         {"the sixth lap line is cut", lines({1, 2, 3, 4, 5}), {u"N", u"C", 4.5f}, 5, 4, {1, 2, 3, 4, 4.5f}},
     };
@@ -439,8 +443,8 @@ TEST_F(qxFinishTest, TheStandingTextNeverNamesAnEliminationForAPlace)
 {
     qxFinish& finish = Race(1);
     finish.entries.resize(6);
-    const std::pair<int32_t, int32_t> cases[] = {{0, 60010}, {1, 60011}, {2, 60012}, {3, 60012}, {4, 60012},
-                                                 {5, 60013}};
+    const std::pair<int32_t, int32_t> cases[] = {{0, 60010}, {1, 60011}, {2, 60012},
+                                                 {3, 60012}, {4, 60012}, {5, 60013}};
     for (const auto& [position, key] : cases)
     {
         qxRaceEntry entry;
@@ -573,15 +577,23 @@ TEST_F(qxFinishTest, AGateChainWithABranchRunsAThreeLapRace)
 
 TEST(qxRaceTimeTextTest, TimesRoundBeforeTheySplit)
 {
-    const std::pair<float, const char*> race[] = {
-        {59.994f, "0:59.99"}, {61.5f, "1:01.50"},  {-2.0f, "0:00.00"},
-        {59.996f, "1:00.00"}, {9.996f, "0:10.00"}, {119.999f, "2:00.00"},
-        {std::numeric_limits<float>::quiet_NaN(), "0:00.00"}};
+    const std::pair<float, const char*> race[] = {{59.994f, "0:59.99"},
+                                                  {61.5f, "1:01.50"},
+                                                  {-2.0f, "0:00.00"},
+                                                  {59.996f, "1:00.00"},
+                                                  {9.996f, "0:10.00"},
+                                                  {119.999f, "2:00.00"},
+                                                  {std::numeric_limits<float>::quiet_NaN(), "0:00.00"}};
     for (const auto& [seconds, text] : race)
         EXPECT_EQ(NarrowString(FormatRaceTime(seconds)), text) << seconds;
-    const std::pair<float, const char*> whole[] = {
-        {0.0f, "0:00"}, {65.9f, "1:05"}, {600.0f, "10:00"}, {-3.0f, "0:00"}, {75.0f, "1:15"}, {59.999f, "0:59"},
-        {std::numeric_limits<float>::quiet_NaN(), "0:00"}, {std::numeric_limits<float>::infinity(), "600000:00"}};
+    const std::pair<float, const char*> whole[] = {{0.0f, "0:00"},
+                                                   {65.9f, "1:05"},
+                                                   {600.0f, "10:00"},
+                                                   {-3.0f, "0:00"},
+                                                   {75.0f, "1:15"},
+                                                   {59.999f, "0:59"},
+                                                   {std::numeric_limits<float>::quiet_NaN(), "0:00"},
+                                                   {std::numeric_limits<float>::infinity(), "600000:00"}};
     for (const auto& [seconds, text] : whole)
         EXPECT_EQ(NarrowString(FormatMinutesSeconds(seconds)), text) << seconds;
 }
@@ -672,9 +684,8 @@ TEST_F(qxSampleRaceTest, TwoLapsInTheSampleCityEndOnTheResultsWithRecords)
     // The gates in lap order, as the mission lays them out.
     std::vector<qxCheckpoint*> gates = Objects<qxCheckpoint>(qxTriggerAddCheckpoint::kMessageId);
     ASSERT_EQ(gates.size(), 5u);
-    std::sort(gates.begin(), gates.end(), [](const qxCheckpoint* a, const qxCheckpoint* b) {
-        return a->GetHandle() < b->GetHandle();
-    });
+    std::sort(gates.begin(), gates.end(),
+              [](const qxCheckpoint* a, const qxCheckpoint* b) { return a->GetHandle() < b->GetHandle(); });
     EXPECT_EQ(car->checkpoints, std::vector<int32_t>{gates[0]->GetHandle()});
     EXPECT_GT(gates[0]->GetRadius(), 40.0f) << "the sample gate spans the street";
     Step(finish, 3.0f);
@@ -701,9 +712,9 @@ TEST_F(qxSampleRaceTest, TwoLapsInTheSampleCityEndOnTheResultsWithRecords)
     overlay.pass = qxFinish::kOverlayPass;
     finish.Handle(qxRender, &overlay, static_cast<int32_t>(sizeof overlay), 0);
     const std::string first = NarrowString(engine.GetLanguages().GetText(60010));
-    EXPECT_TRUE(std::any_of(journal.begin(), journal.end(),
-                            [&](const std::string& line) { return line.find(first) != std::string::npos; }))
-        << first;
+    EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [&](const std::string& line) {
+        return line.find(first) != std::string::npos;
+    })) << first;
 }
 
 } // namespace
