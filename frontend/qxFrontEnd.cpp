@@ -183,6 +183,7 @@ void qxFrontEnd::CreateGameWorld(bool testSwitch)
     m_scriptNetwork = std::make_unique<qxGameWorldNetwork>(m_gameWorld.get());
     m_scriptServices.network = m_scriptNetwork.get();
     m_scriptServices.profile = &m_scriptProfile;
+    m_scriptServices.races = &m_raceBook;
 }
 
 void qxFrontEnd::BuildOptionLists()
@@ -434,6 +435,7 @@ void qxFrontEnd::Release()
     m_gameWorld->GetWorld().SetEnvironment(nullptr);
     m_gameWorld.reset();
     m_scriptServices.network = nullptr;
+    m_scriptServices.races = nullptr;
     m_scriptNetwork.reset();
     MenuVolume.RemoveChild(&MenuWidgetVolume);
 }

@@ -10,6 +10,7 @@
 #include "frontend/qxProfile.h"
 #include "frontend/qxProfileCommands.h"
 #include "frontend/qxProfileDriverControls.h"
+#include "frontend/qxProfileRaceBook.h"
 #include "script/qxScriptServices.h"
 #include "ui/qxMenuShared.h"
 #include "world/qxGameFrontEnd.h"
@@ -190,6 +191,8 @@ class qxFrontEnd : public qxGameFrontEnd
     std::unique_ptr<qxGameWorld> m_gameWorld;
     std::unique_ptr<qxCarTypeTable> m_carTypes;
     ScriptProfile m_scriptProfile{m_profile};
+    // The races' records and their high-score screen.
+    qxProfileRaceBook m_raceBook{m_profile, &m_engine};
     qxProfileDriverControls m_driverControls{m_profile.controls};
     std::unique_ptr<qxGameWorldNetwork> m_scriptNetwork;
     qxScriptServices m_scriptServices;

@@ -97,4 +97,8 @@ bool WriteSampleFonts();
 // "Scripts\Sample.qxScript": a mission whose start trigger starts a two-second time trigger, which fires a count
 // trigger that passes only its first trigger on to a dummy trigger.
 std::vector<uint8_t> SampleMissionScript();
+// The sample race: three cars, five gates and a two-lap finish ("Scripts\Race.qxScript").
+std::vector<uint8_t> SampleRaceScript();
+// Writes it with its gate model.
+bool WriteSampleRace();
 bool WriteSampleMissions();

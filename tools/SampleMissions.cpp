@@ -1,9 +1,11 @@
 // The sample mission scripts, written by the game's own object dump writer.
 #include "SampleBuilder.h"
+#include "SampleModels.h"
 
 #include "base/qxFileWriter.h"
 #include "base/qxMemoryWriter.h"
 #include "net/qxServerRouter.h"
+#include "script/qxCheckpoint.h"
 #include "script/qxCountTrigger.h"
 #include "script/qxCreateCar.h"
 #include "script/qxCreateCharacter.h"
@@ -12,6 +14,7 @@
 #include "script/qxCreateTextMessage.h"
 #include "script/qxCutSceneBars.h"
 #include "script/qxDummyTrigger.h"
+#include "script/qxFinish.h"
 #include "script/qxHUDLink.h"
 #include "script/qxLoadSky.h"
 #include "script/qxPlayMusic.h"
@@ -25,6 +28,7 @@
 #include "script/qxTimeScalar.h"
 #include "script/qxTimeTrigger.h"
 
+#include <array>
 #include <cmath>
 #include <memory>
 
@@ -246,8 +250,99 @@ std::vector<uint8_t> SampleMissionScript()
     return out.Bytes();
 }
 
+namespace
+{
+// The race gate: two posts 40 units apart under a crossbar, so its sphere (twice the box corner's reach across
+// the ground) takes a street's width.
+qxMeshData SampleGateMesh()
+{
+    std::vector<qxSkinVertex> vertices;
+    std::vector<int32_t> indices;
+    AddSampleBlock({{-20.0f, 8.0f, 0.0f}, {1.5f, 8.0f, 1.5f}}, 0, vertices, indices);
+    AddSampleBlock({{20.0f, 8.0f, 0.0f}, {1.5f, 8.0f, 1.5f}}, 0, vertices, indices);
+    AddSampleBlock({{0.0f, 16.0f, 0.0f}, {21.5f, 1.0f, 1.5f}}, 0, vertices, indices);
+    qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxMesh.QXS", u"Box.QXT", false);
+    mesh.groups[0].box = {{0.0f, 8.5f, 0.0f}, {21.5f, 8.5f, 1.5f}};
+    return mesh;
+}
+
+bool WriteBytes(const char16_t* name, const std::vector<uint8_t>& bytes)
+{
+    qxFileWriter out(name);
+    out.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return out.IsOpen();
+}
+} // namespace
+
+std::vector<uint8_t> SampleRaceScript()
+{
+    qxServerRouter scene;
+    qxStartTrigger start;
+    std::array<qxCreateCar, 3> cars;
+    qxCreateHumanDriver driver;
+    std::array<qxCheckpoint, 5> gates;
+    qxResetTrigger reset;
+    qxFinish finish;
+    for (qxMessageReceiver* object : {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&driver),
+                                      static_cast<qxMessageReceiver*>(&reset), static_cast<qxMessageReceiver*>(&finish)})
+        scene.AddObject(object);
+    for (qxCreateCar& car : cars)
+        scene.AddObject(&car);
+    for (qxCheckpoint& gate : gates)
+        scene.AddObject(&gate);
+
+    start.internalName = u"Race";
+    start.nodeRect = NodeAt(40, 40);
+    // The cars first, so that the reset finds them as the race's entries.
+    start.targets = {cars[0].GetHandle(), cars[1].GetHandle(), cars[2].GetHandle(), reset.GetHandle()};
+    // Staggered on the street south of the centre, noses north: the player's car, then two rivals.
+    const qxVector3 grid[] = {{-10.0f, 0.0f, 300.0f}, {10.0f, 0.0f, 330.0f}, {-10.0f, 0.0f, 360.0f}};
+    for (size_t i = 0; i < cars.size(); ++i)
+    {
+        cars[i].carType = i == 0 ? u"Sample" : u"SampleCop";
+        cars[i].position = grid[i];
+        cars[i].nodeRect = NodeAt(240, 40 + 120 * static_cast<int32_t>(i));
+        // Each car is armed at the first gate as it is made.
+        cars[i].targets = {gates[0].GetHandle()};
+    }
+    cars[0].driverName = u"Sample";
+    cars[0].targets.push_back(driver.GetHandle());
+    driver.sourceTriggers = {cars[0].GetHandle()};
+    driver.nodeRect = NodeAt(440, 40);
+    // A lap: north up the centre street, east along the north edge, south down the east edge, west along the
+    // south edge and north again through the line just ahead of the grid.
+    const qxVector3 points[] = {
+        {0.0f, 0.0f, -500.0f}, {500.0f, 0.0f, -500.0f}, {500.0f, 0.0f, 500.0f}, {0.0f, 0.0f, 500.0f}, {0.0f, 0.0f, 200.0f}};
+    for (size_t i = 0; i < gates.size(); ++i)
+    {
+        gates[i].position = points[i];
+        gates[i].nodeRect = NodeAt(640, 40 + 120 * static_cast<int32_t>(i));
+        gates[i].targets = {i + 1 < gates.size() ? gates[i + 1].GetHandle() : finish.GetHandle()};
+    }
+    reset.targets = {finish.GetHandle()};
+    reset.nodeRect = NodeAt(240, 400);
+    finish.lapCount = 2;
+    finish.subjectTriggers = {cars[0].GetHandle(), cars[1].GetHandle(), cars[2].GetHandle()};
+    // Every lap but the last arms the first gate again for the car that completed it.
+    finish.targetTriggers = {gates[0].GetHandle()};
+    finish.nodeRect = NodeAt(840, 520);
+
+    qxMemoryWriter out(u"Scripts\\Race.qxScript");
+    qxSerializeSave(&scene).WriteDump(out, {start.GetHandle()});
+    return out.Bytes();
+}
+
+// The sample race, played with "LOADSCRIPT Race" at the console, and its gate model.
+bool WriteSampleRace()
+{
+    return WriteBytes(u"Models\\Checkpoint.QXM", SampleMeshBytes(SampleGateMesh(), 4)) &&
+           WriteBytes(u"Scripts\\Race.qxScript", SampleRaceScript());
+}
+
 bool WriteSampleMissions()
 {
+    if (!WriteSampleRace())
+        return false;
     // The main menu starts the prologue for a new player; the sample's prologue is its sample mission.
     const std::vector<uint8_t> bytes = SampleMissionScript();
     for (const char16_t* name : {u"Scripts\\Sample.qxScript", u"Scripts\\Prologue.qxScript"})

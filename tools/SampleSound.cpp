@@ -221,6 +221,10 @@ bool WriteSampleSounds()
         {u"Audio\\Hit_Light1.WAV", 22050, 0.3, Beep, 2200.0},  {u"Audio\\Hit_Park1.WAV", 22050, 0.2, Beep, 1700.0},
         {u"Audio\\Hit_Metal1.WAV", 22050, 0.4, Beep, 330.0},   {u"Audio\\Hit_Traffic1.WAV", 22050, 0.3, Beep, 440.0},
         {u"Audio\\Hit_Leafs1.WAV", 22050, 0.5, Noise, 4.0},    {u"Audio\\Hit_Cone1.WAV", 22050, 0.15, Noise, 40.0},
+        // Races: a gate passed, the last lap begun, a track and a lap record.
+        {u"Audio\\Checkpoint.WAV", 22050, 0.2, RisingChirp, 600.0}, {u"Audio\\FinalLap.WAV", 22050, 0.5, Beep, 784.0},
+        {u"Audio\\TrackRecord.WAV", 22050, 0.6, RisingChirp, 500.0},
+        {u"Audio\\LapRecord.WAV", 22050, 0.4, RisingChirp, 700.0},
         // Grenades and mines bouncing, and the loops of flying missiles and rockets.
         {u"Audio\\GrenadeHit1.WAV", 22050, 0.12, Noise, 50.0}, {u"Audio\\GrenadeHit2.WAV", 22050, 0.1, Beep, 950.0},
         {u"Audio\\MineHit1.WAV", 22050, 0.15, Beep, 520.0},    {u"Audio\\Missile_Loop.WAV", 22050, 1.0, Noise, 0.5},

@@ -1,7 +1,33 @@
-// qxCheckpoint: its saved fields, in file order, ahead of the qxTrigger part.
+// qxCheckpoint: its saved fields, in file order, ahead of the qxTrigger part; arming, pass detection, the
+// peers' copies and the drawing of the gate.
 #include "script/qxCheckpoint.h"
 
+#include "audio/qxVolumeGroup.h"
+#include "base/qxLog.h"
+#include "characters/qxPlayer.h"
+#include "core/qxAudioDevice.h"
+#include "core/qxEngine.h"
+#include "core/qxEntityManager.h"
+#include "core/qxFont.h"
+#include "core/qxLanguage.h"
+#include "core/qxMessageIds.h"
+#include "core/qxMessages.h"
+#include "core/qxSpriteBatch.h"
+#include "core/qxTexture.h"
+#include "core/qxVideoDevice.h"
+#include "render/qxMeshInstance.h"
 #include "script/qxDumpFields.h"
+#include "script/qxRaceMessages.h"
+#include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
+#include "vehicles/qxCar.h"
+#include "vehicles/qxCarMessages.h"
+#include "world/qxGame.h"
+#include "world/qxGameFonts.h"
+#include "world/qxGameWorld.h"
+
+#include <algorithm>
+#include <cmath>
 
 void qxCheckpoint::Transfer(qxDumpFields& fields)
 {
@@ -19,4 +45,287 @@ void qxCheckpoint::Transfer(qxDumpFields& fields)
         fields.RefList(alternateTargets);
     }
     qxTrigger::Transfer(fields);
+}
+
+qxCheckpoint::qxCheckpoint(qxScriptServices* services) : qxTrigger(services)
+{
+    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+    QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation);
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_REGISTER_MESSAGE(qxTriggerAlternateMessage::kMessageId, OnAlternate);
+    QX_REGISTER_MESSAGE(qxTriggerAddCheckpoint::kMessageId, OnPeerAdd);
+    QX_REGISTER_MESSAGE(qxTriggerDelCheckpoint::kMessageId, OnPeerPass);
+    QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
+    QX_REGISTER_MESSAGE(qxRender, OnRender);
+    QX_REGISTER_MESSAGE(qxTriggerRender::kMessageId, OnEditorRender);
+}
+
+qxCheckpoint::~qxCheckpoint() = default;
+
+float qxCheckpoint::BannerOpacity(float fade)
+{
+    if (fade > 0.9f)
+        return 1.0f - (fade - 0.9f) * 10.0f;
+    if (fade >= 0.75f)
+        return 1.0f;
+    return std::max(fade, 0.0f) * 4.0f / 3.0f;
+}
+
+void qxCheckpoint::MakeModel()
+{
+    if (m_model != nullptr)
+        return;
+    qxGameWorld* const world = GetGameWorld();
+    if (world == nullptr)
+        return;
+    qxVideoDevice& video = world->GetWorld().GetDevice();
+    m_model = std::make_unique<qxMeshInstance>(&video, modelName, u"");
+    m_model->SetParent(&world->GetWorld());
+    m_hudTexture.reset(video.GetTexture(hudImage));
+}
+
+float qxCheckpoint::GetRadius() const
+{
+    // A model that loaded nothing has no nodes, and its box's corner lies far below the origin.
+    if (m_model == nullptr || m_model->nodes.empty())
+    {
+        if (!m_reportedNoBox)
+        {
+            LogWarning("qxCheckpoint: the model \"%s\" gives no box; the gate is %g units wide", modelName,
+                       static_cast<double>(2.0f * kFallbackRadius));
+            const_cast<qxCheckpoint*>(this)->m_reportedNoBox = true;
+        }
+        return kFallbackRadius;
+    }
+    const qxVector3 corner = m_model->box.centre + m_model->box.halfExtents;
+    return 2.0f * std::sqrt(corner.x * corner.x + corner.z * corner.z);
+}
+
+qxCar* qxCheckpoint::FindCar(int32_t handle) const
+{
+    qxEntityManager* const manager = GetManager();
+    return manager != nullptr ? dynamic_cast<qxCar*>(manager->FindObjectByHandle(handle)) : nullptr;
+}
+
+void qxCheckpoint::Register(int32_t car)
+{
+    registeredCars.push_back(car);
+    if (qxCar* const target = FindCar(car))
+    {
+        qxAddCheckpoint add{GetHandle(), time};
+        target->Handle(qxAddCheckpoint::kMessageId, &add, static_cast<int32_t>(sizeof add), 0);
+    }
+}
+
+void qxCheckpoint::Trigger(int32_t sender)
+{
+    if (!IsEnabled())
+        return;
+    MakeModel();
+    qxEntityManager* const manager = GetManager();
+    if (manager == nullptr)
+        return;
+    qxGetTriggerTarget reported;
+    // What the sender reports is checked to be a car before it is armed.
+    manager->SendGetTriggerTarget(sender, &reported, 0);
+    qxScriptNetwork* const network = GetNetwork();
+    for (const int32_t car : reported.handles)
+    {
+        if (FindCar(car) == nullptr)
+            continue;
+        if (network != nullptr && network->HasServerRouter())
+        {
+            qxTriggerAddCheckpoint relay(car);
+            network->SendToPeers(GetHandle(), qxTriggerAddCheckpoint::kMessageId, &relay, relay.kWireSize);
+        }
+        Register(car);
+    }
+}
+
+void qxCheckpoint::PassFeedback(int32_t car)
+{
+    const qxCar* const passed = FindCar(car);
+    if (soundFlag != 0 && passed != nullptr && passed->IsLocalCar())
+    {
+        bannerFade = 1.0f;
+        if (qxAudioDevice* const audio = GetScriptAudio())
+            audio->PlaySound(soundName, EffectsVolume.GetVolume(), nullptr);
+    }
+    else
+    {
+        soundFlag = 1;
+    }
+}
+
+void qxCheckpoint::Update(float dt)
+{
+    if (bannerFade > 0.0f)
+        bannerFade -= dt / 3.0f;
+    qxScriptNetwork* const network = GetNetwork();
+    const bool client = network != nullptr && network->HasClientRouter() && !network->HasServerRouter();
+    qxEntityManager* const manager = GetManager();
+    if (registeredCars.empty() || client || manager == nullptr)
+        return;
+    const float radius = GetRadius();
+    for (size_t i = 0; i < registeredCars.size(); ++i)
+    {
+        const int32_t car = registeredCars[i];
+        qxOrientation where;
+        if (manager->SendOrientation(car, &where, 0) == 0)
+            continue;
+        const qxVector3 offset = where.position - position;
+        // On the surface counts as inside.
+        if (offset.Dot(offset) > radius * radius)
+            continue;
+        passingCar = car;
+        registeredCars.erase(registeredCars.begin() + static_cast<std::ptrdiff_t>(i));
+        if (qxCar* const target = FindCar(car))
+        {
+            qxDelCheckpoint passed{GetHandle()};
+            target->Handle(qxDelCheckpoint::kMessageId, &passed, static_cast<int32_t>(sizeof passed), 0);
+        }
+        // A target may destroy this gate: the firing keeps it allocated until the dispatch ends.
+        manager->HoldDeletes();
+        FireListAlternate(alternateTargets);
+        Fire();
+        PassFeedback(car);
+        if (network != nullptr && network->HasServerRouter())
+        {
+            qxTriggerDelCheckpoint relay(car);
+            network->SendToPeers(GetHandle(), qxTriggerDelCheckpoint::kMessageId, &relay, relay.kWireSize);
+        }
+        passingCar = 0;
+        manager->ReleaseDeletes();
+        // At most one pass per gate per frame.
+        return;
+    }
+}
+
+bool qxCheckpoint::IsLocalCarRegistered() const
+{
+    for (const int32_t car : registeredCars)
+    {
+        if (const qxCar* const found = FindCar(car); found != nullptr && found->IsLocalCar())
+            return true;
+    }
+    return false;
+}
+
+void qxCheckpoint::Render(int32_t pass)
+{
+    qxGameWorld* const world = GetGameWorld();
+    if (world == nullptr)
+        return;
+    qxSpriteBatch* const batch = world->GetEngine().GetSpriteBatch();
+    if (pass == kOverlayPass && bannerFade > 0.0f && batch != nullptr)
+    {
+        if (qxFont* const font = world->GetFont(qxGameFont::Large45))
+        {
+            const qxString& text = world->GetEngine().GetLanguages().GetText(kBannerText);
+            batch->SetVirtualResolution(800.0f, 600.0f);
+            batch->DrawTextAligned(text, font, 0, {-font->GetTextWidth(text) / 2.0f, -120.0f},
+                                   qxAnchorVCentre | qxAnchorHCentre,
+                                   qxColor(1.0f, 1.0f, 1.0f, BannerOpacity(bannerFade)), batch->GetAlphaShader(), true);
+            batch->ResetVirtualResolution();
+        }
+    }
+    if (registeredCars.empty() || (alwaysVisible == 0 && !IsLocalCarRegistered()))
+        return;
+    if (m_model != nullptr)
+        m_model->Render(qxMatrix(rotation, position), pass, 0);
+    const qxGame* const game = world->GetGame();
+    if (pass == kMapPass && batch != nullptr && game != nullptr && m_hudTexture != nullptr)
+    {
+        const qxPoint at = ProjectToRadar(*game, position);
+        const qxIntPoint size = m_hudTexture->GetImageSize();
+        const auto w = static_cast<float>(size.x);
+        const auto h = static_cast<float>(size.y);
+        batch->SetVirtualResolution(800.0f, 600.0f);
+        batch->DrawSprite(m_hudTexture.get(), {0.0f, 0.0f, w, h}, {at.x - w / 2.0f, at.y - h / 2.0f},
+                          qxColor(1.0f, 1.0f, 1.0f, 1.0f), batch->GetAlphaShader());
+        batch->ResetVirtualResolution();
+    }
+}
+
+void qxCheckpoint::OnGetTarget(void* payload, int32_t, int32_t)
+{
+    if (passingCar != 0)
+        static_cast<qxGetTriggerTarget*>(payload)->handles.push_back(passingCar);
+}
+
+void qxCheckpoint::OnOrientation(void* payload, int32_t, int32_t)
+{
+    auto& where = *static_cast<qxOrientation*>(payload);
+    where.position = position;
+    where.rotation = rotation;
+}
+
+void qxCheckpoint::OnTrigger(void* payload, int32_t size, int32_t)
+{
+    Trigger(TriggerSender(payload, size));
+}
+
+void qxCheckpoint::OnAlternate(void* payload, int32_t size, int32_t)
+{
+    qxEntityManager* const manager = GetManager();
+    if (!IsEnabled() || manager == nullptr)
+        return;
+    qxGetTriggerTarget reported;
+    manager->SendGetTriggerTarget(TriggerSender(payload, size), &reported, 0);
+    for (const int32_t car : reported.handles)
+    {
+        if (qxCar* const target = FindCar(car))
+        {
+            qxDelCheckpoint passed{GetHandle()};
+            target->Handle(qxDelCheckpoint::kMessageId, &passed, static_cast<int32_t>(sizeof passed), 0);
+        }
+        if (const auto found = std::find(registeredCars.begin(), registeredCars.end(), car);
+            found != registeredCars.end())
+            registeredCars.erase(found);
+    }
+}
+
+void qxCheckpoint::OnPeerAdd(void* payload, int32_t size, int32_t)
+{
+    const int32_t car = PayloadInt(payload, size);
+    // From the network: only a car of this machine is armed, so a bad frame cannot arm anything else.
+    if (FindCar(car) == nullptr)
+        return;
+    Register(car);
+    MakeModel();
+}
+
+void qxCheckpoint::OnPeerPass(void* payload, int32_t size, int32_t)
+{
+    const int32_t car = PayloadInt(payload, size);
+    if (car == 0)
+        return;
+    const auto count = std::count(registeredCars.begin(), registeredCars.end(), car);
+    std::erase(registeredCars, car);
+    for (std::ptrdiff_t i = 0; i < count; ++i)
+    {
+        if (qxCar* const target = FindCar(car))
+        {
+            qxDelCheckpoint passed{GetHandle()};
+            target->Handle(qxDelCheckpoint::kMessageId, &passed, static_cast<int32_t>(sizeof passed), 0);
+        }
+        PassFeedback(car);
+    }
+}
+
+void qxCheckpoint::OnUpdate(void* payload, int32_t, int32_t)
+{
+    Update(static_cast<const qxStepPayload*>(payload)->seconds);
+}
+
+void qxCheckpoint::OnRender(void* payload, int32_t, int32_t)
+{
+    Render(static_cast<const qxRenderPayload*>(payload)->pass);
+}
+
+void qxCheckpoint::OnEditorRender(void* payload, int32_t, int32_t)
+{
+    MakeModel();
+    if (m_model != nullptr)
+        m_model->Render(qxMatrix(rotation, position), static_cast<const qxTriggerRender*>(payload)->pass, 0);
 }

@@ -8,6 +8,7 @@
 #include "net/qxNetAllowList.h"
 #include "script/qxMPMessages.h"
 #include "script/qxSpawnTraffic.h"
+#include "script/qxRaceMessages.h"
 
 #include <cstring>
 
@@ -130,6 +131,7 @@ void AllowScriptMessages(qxNetAllowList& peerList)
     AllowMPMessages(peerList);
     peerList.Allow(qxCreateCarMessage::kMessageId, qxCreateCarMessage::kWireSize);
     AllowTrafficMessages(peerList);
+    AllowRaceMessages(peerList);
 }
 
 std::vector<int32_t> CollectReportedTargets(qxEntityManager& manager, const std::vector<int32_t>& triggers)

@@ -10,6 +10,7 @@
 
 class qxAudioDevice;
 class qxGameWorld;
+class qxRaceBook;
 class qxString;
 
 // The machine's part in a network game, as the triggers ask it. Without one (the editor run alone, tests)
@@ -67,6 +68,8 @@ struct qxScriptServices
     qxScriptNetwork* network = nullptr;
     // Null: nothing is noted.
     qxScriptProfile* profile = nullptr;
+    // Null: races keep no records and show no high-score screen.
+    qxRaceBook* races = nullptr;
     qxScriptClassRegistry registry;
 };
 

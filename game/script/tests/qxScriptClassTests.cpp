@@ -678,6 +678,26 @@ TEST_F(qxScriptClassTest, FieldsOlderFilesLackTakeTheirDocumentedDefaults)
         EXPECT_EQ(finish->bonusModel, qxString(u"Models\\Bonus.QXM"));
         EXPECT_EQ(finish->lapCount, 3);
     }
+    // A race of no laps could never end: it is read as one lap.
+    {
+        qxDumpBytes file(33);
+        file.Object(qxFinish::kTypeId);
+        file.Int(-2).Int(0).Int(0).Int(0).Base(0);
+        const auto* finish = Get<qxFinish>(Load(file.bytes).at(0));
+        ASSERT_NE(finish, nullptr);
+        EXPECT_EQ(finish->lapCount, 1);
+    }
+    // A gate of version 22 gives 20 seconds and has no alternates.
+    {
+        qxDumpBytes file(22);
+        file.Object(qxCheckpoint::kTypeId);
+        file.Float(1).Float(2).Float(3).Float(0).Float(0).Float(0).Float(1).Str("m").Str("s").Str("h");
+        file.Byte(0).Byte(0).Byte(0).Base(0);
+        const auto* checkpoint = Get<qxCheckpoint>(Load(file.bytes).at(0));
+        ASSERT_NE(checkpoint, nullptr);
+        EXPECT_EQ(checkpoint->time, 20.0f);
+        EXPECT_TRUE(checkpoint->alternateTargets.empty());
+    }
     // A camera of version 34 copies its smooth-start flags to the end.
     {
         qxDumpBytes file(34);

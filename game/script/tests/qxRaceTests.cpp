@@ -1,0 +1,720 @@
+// Races in the sample city with three real cars, run headless: the gates' arming, passes, sounds, sphere and
+// network copies; the race finish's laps, records, positions, boosts, eliminations, continue latch and
+// high-score screen; and the time texts.
+#include "qxRaceFixture.h"
+
+#include "SampleBuilder.h"
+#include "SampleModels.h"
+#include "qxLogCapture.h"
+
+#include "base/qxFormat.h"
+#include "core/qxLanguage.h"
+#include "vehicles/qxCarBoost.h"
+#include "vehicles/qxCarMessages.h"
+#include "vehicles/qxCarTypeTable.h"
+#include "world/qxScriptGame.h"
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+
+namespace
+{
+
+// Answers where it stands, like a car, without being one.
+class qxPointEntity : public qxMessageReceiver
+{
+    QX_DECLARE_CLASS(qxPointEntity)
+    QX_DECLARE_MESSAGE_MAP(qxPointEntity, qxMessageReceiver)
+
+  public:
+    explicit qxPointEntity(const qxVector3& where) : position(where)
+    {
+        QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation);
+    }
+    qxVector3 position;
+
+  private:
+    void OnOrientation(void* payload, int32_t, int32_t) { static_cast<qxOrientation*>(payload)->position = position; }
+};
+
+TEST_F(qxRaceTest, GatePassesOneCarPerUpdateInArmingOrderAndReportsIt)
+{
+    qxCheckpoint& gate = Gate({0.0f, 0.0f, 0.0f});
+    auto& noter = AddEntity<qxReportNoter>();
+    gate.targets = {noter.GetHandle()};
+    Trigger(gate, reporter->GetHandle());
+    ASSERT_EQ(gate.registeredCars, Handles());
+    for (const qxCar* car : racers)
+    {
+        EXPECT_EQ(car->checkpoints, std::vector<int32_t>{gate.GetHandle()});
+        EXPECT_FLOAT_EQ(car->checkpointTime, 20.0f);
+    }
+
+    // Cars 2 and 3 enter together: only the earlier armed passes in this update, the other in the next.
+    Place(*racers[2], {4.0f, 0.0f, 0.0f});
+    Place(*racers[1], {-4.0f, 0.0f, 0.0f});
+    Step(gate);
+    EXPECT_EQ(racers[1]->checkpointsPassed, 1);
+    EXPECT_EQ(racers[2]->checkpointsPassed, 0);
+    ASSERT_EQ(noter.fired.size(), 1u);
+    EXPECT_EQ(noter.fired[0], std::vector<int32_t>{racers[1]->GetHandle()});
+    EXPECT_EQ(gate.passingCar, 0);
+    Step(gate);
+    EXPECT_EQ(racers[2]->checkpointsPassed, 1);
+    EXPECT_TRUE(racers[2]->checkpoints.empty());
+    Step(gate);
+    EXPECT_EQ(noter.fired.size(), 2u);
+    EXPECT_EQ(gate.registeredCars, std::vector<int32_t>{racers[0]->GetHandle()});
+    // Neither was the local player's car: the gate kept quiet.
+    EXPECT_TRUE(Sounds().empty());
+    EXPECT_EQ(gate.bannerFade, 0.0f);
+}
+
+TEST_F(qxRaceTest, GateSoundsForTheLocalCarUnlessAFinishSilencedThePass)
+{
+    qxCheckpoint& gate = Gate({0.0f, 0.0f, 0.0f});
+    auto& local = AddEntity<qxReporter>(std::vector<int32_t>{racers[0]->GetHandle()});
+    Trigger(gate, local.GetHandle());
+    Place(*racers[0], {0.0f, 0.0f, 0.0f});
+    Step(gate);
+    EXPECT_EQ(Sounds(), std::vector<std::string>{"Checkpoint.WAV"});
+    EXPECT_EQ(gate.bannerFade, 1.0f);
+
+    // Silenced once: no sound, and the flag is set again for the next pass.
+    Trigger(gate, local.GetHandle());
+    gate.soundFlag = 0;
+    Step(gate);
+    EXPECT_EQ(Sounds().size(), 1u);
+    EXPECT_EQ(gate.soundFlag, 1);
+    // Hidden and silent change nothing.
+    gate.hidden = 1;
+    gate.silent = 1;
+    Trigger(gate, local.GetHandle());
+    Step(gate);
+    EXPECT_EQ(Sounds().size(), 2u);
+}
+
+TEST_F(qxRaceTest, GateArmedTwiceNeedsTwoPassesAndAPeerPassRemovesBoth)
+{
+    qxCheckpoint& gate = Gate({0.0f, 0.0f, 0.0f});
+    auto& one = AddEntity<qxReporter>(std::vector<int32_t>{racers[1]->GetHandle()});
+    Trigger(gate, one.GetHandle());
+    Trigger(gate, one.GetHandle());
+    EXPECT_EQ(racers[1]->checkpointTime, 40.0f);
+    Place(*racers[1], {0.0f, 0.0f, 0.0f});
+    Step(gate);
+    EXPECT_EQ(gate.registeredCars.size(), 1u);
+    Step(gate);
+    EXPECT_TRUE(gate.registeredCars.empty());
+    EXPECT_EQ(racers[1]->checkpointsPassed, 2);
+
+    // A peer's copy: both entries go with one message, each counted as a pass, and nothing is fired.
+    auto& noter = AddEntity<qxReportNoter>();
+    gate.targets = {noter.GetHandle()};
+    Trigger(gate, one.GetHandle());
+    Trigger(gate, one.GetHandle());
+    qxTriggerDelCheckpoint pass(racers[1]->GetHandle());
+    gate.Handle(qxTriggerDelCheckpoint::kMessageId, &pass, pass.kWireSize, 0);
+    EXPECT_TRUE(gate.registeredCars.empty());
+    EXPECT_EQ(racers[1]->checkpointsPassed, 4);
+    EXPECT_TRUE(noter.fired.empty());
+}
+
+TEST_F(qxRaceTest, GateSphereComesFromTheModelBoxAndItsSurfaceCountsAsInside)
+{
+    // A model whose box reaches (3, 1, 4): radius 2 x 5.
+    std::vector<qxSkinVertex> vertices;
+    std::vector<int32_t> indices;
+    AddSampleBlock({{0.0f, 0.0f, 0.0f}, {3.0f, 1.0f, 4.0f}}, 0, vertices, indices);
+    qxMeshData ring = SampleBlockMesh(vertices, indices, u"qxMesh.QXS", u"Box.QXT", false);
+    ring.groups[0].box = {{0.0f, 0.0f, 0.0f}, {3.0f, 1.0f, 4.0f}};
+    folder.Write("Models/Ring.QXM", SampleMeshBytes(ring, 4));
+    qxCheckpoint& gate = Gate({0.0f, 0.0f, 0.0f});
+    gate.modelName = u"Ring.QXM";
+    Trigger(gate, AddEntity<qxReporter>().GetHandle());
+    EXPECT_FLOAT_EQ(gate.GetRadius(), 10.0f);
+
+    auto& onSurface = AddEntity<qxPointEntity>(qxVector3{10.0f, 0.0f, 0.0f});
+    auto& outside = AddEntity<qxPointEntity>(qxVector3{0.0f, 0.0f, 10.01f});
+    gate.registeredCars = {outside.GetHandle(), onSurface.GetHandle()};
+    Step(gate);
+    EXPECT_EQ(gate.registeredCars, std::vector<int32_t>{outside.GetHandle()});
+
+    // Without a model the gate still has a size, and says why once.
+    qxLogCapture log;
+    qxCheckpoint& bare = Gate({0.0f, 0.0f, 0.0f});
+    bare.modelName = u"Missing.QXM";
+    Trigger(bare, AddEntity<qxReporter>().GetHandle());
+    EXPECT_EQ(bare.GetRadius(), qxCheckpoint::kFallbackRadius);
+    EXPECT_EQ(bare.GetRadius(), qxCheckpoint::kFallbackRadius);
+    EXPECT_EQ(log.Count("gives no box"), 1);
+}
+
+TEST_F(qxRaceTest, HostRelaysArmingAndPassesAndAPeerOnlyFollows)
+{
+    services.network = &network;
+    network.hosting = true;
+    qxCheckpoint& gate = Gate({0.0f, 0.0f, 0.0f});
+    Trigger(gate, reporter->GetHandle());
+    Place(*racers[1], {0.0f, 0.0f, 0.0f});
+    Step(gate);
+    std::vector<int32_t> added;
+    std::vector<int32_t> passed;
+    for (const auto& sent : network.sent)
+    {
+        EXPECT_EQ(sent.handle, gate.GetHandle());
+        ASSERT_EQ(sent.payload.size(), 4u);
+        const int32_t car = PayloadInt(sent.payload.data(), 4);
+        if (sent.messageId == qxTriggerAddCheckpoint::kMessageId)
+            added.push_back(car);
+        else if (sent.messageId == qxTriggerDelCheckpoint::kMessageId)
+            passed.push_back(car);
+    }
+    EXPECT_EQ(added, Handles());
+    EXPECT_EQ(passed, std::vector<int32_t>{racers[1]->GetHandle()});
+
+    // A client's gate arms what the host says, never detects a pass itself, and refuses a handle that is no car.
+    network.hosting = false;
+    network.client = true;
+    qxCheckpoint& copy = Gate({0.0f, 0.0f, 0.0f});
+    for (const int32_t car : {racers[2]->GetHandle(), copy.GetHandle(), 0})
+    {
+        qxTriggerAddCheckpoint add(car);
+        copy.Handle(qxTriggerAddCheckpoint::kMessageId, &add, add.kWireSize, 0);
+    }
+    EXPECT_EQ(copy.registeredCars, std::vector<int32_t>{racers[2]->GetHandle()});
+    Place(*racers[2], {0.0f, 0.0f, 0.0f});
+    Step(copy);
+    EXPECT_EQ(copy.registeredCars.size(), 1u);
+    qxTriggerDelCheckpoint pass(racers[2]->GetHandle());
+    copy.Handle(qxTriggerDelCheckpoint::kMessageId, &pass, pass.kWireSize, 0);
+    EXPECT_TRUE(copy.registeredCars.empty());
+}
+
+class qxFinishTest : public qxRaceTest
+{
+  protected:
+    qxFinish& Race(int32_t laps)
+    {
+        qxFinish& finish = AddScript<qxFinish>();
+        finish.lapCount = laps;
+        finish.subjectTriggers = {reporter->GetHandle()};
+        Reset(finish);
+        return finish;
+    }
+    static void Cross(qxFinish& finish, const qxCar& car, int32_t sender = 0)
+    {
+        qxTriggerFinish crossing(car.GetHandle(), sender);
+        finish.Handle(qxTriggerFinish::kMessageId, &crossing, crossing.kWireSize, 0);
+    }
+    std::vector<float> Times(qxRaceList list) { return Values(book.GetTimes(0, list)); }
+    static std::vector<float> Values(const std::vector<qxRaceTime>& lines)
+    {
+        std::vector<float> values;
+        for (const qxRaceTime& line : lines)
+            values.push_back(line.time);
+        return values;
+    }
+    qxString Text(int32_t key) { return engine.GetLanguages().GetText(key); }
+};
+
+TEST_F(qxFinishTest, OneLapCountsFromTheStartAndDecidesTheRace)
+{
+    qxFinish& finish = Race(1);
+    ASSERT_EQ(finish.entries.size(), 3u);
+    EXPECT_EQ(finish.entries[0].player, 1);
+    EXPECT_EQ(finish.entries[1].player, 0);
+    EXPECT_EQ(finish.raceTime, qxFinish::kLeadIn);
+    // A car standing in the line during the lead-in counts nothing.
+    Cross(finish, *racers[0]);
+    EXPECT_EQ(finish.entries[0].laps, 0);
+
+    Step(finish, 3.0f);
+    Step(finish, 12.5f);
+    Cross(finish, *racers[0]);
+    const qxRaceEntry& local = finish.entries[0];
+    ASSERT_EQ(local.lapTimes.size(), 1u);
+    EXPECT_NEAR(local.lapTimes[0], 12.5f, 1e-4f);
+    EXPECT_EQ(local.finished, 1);
+    EXPECT_EQ(local.position, 0);
+    EXPECT_EQ(finish.playerDone, 1);
+    EXPECT_EQ(finish.result, 1);
+    EXPECT_EQ(racers[0]->inputEnabled, 0);
+    EXPECT_EQ(racers[0]->brake, 1.0f);
+    EXPECT_EQ(world->GetCamera()->view, qxFinish::kFinishView);
+    // The first track record sounds; the lap record of the same crossing stays silent.
+    EXPECT_EQ(Sounds(), std::vector<std::string>{"TrackRecord.WAV"});
+    EXPECT_EQ(book.names, std::vector<qxString>{game->GetScriptName()});
+    EXPECT_EQ(Times(qxRaceList::Track).size(), 1u);
+    EXPECT_EQ(Times(qxRaceList::Lap).size(), 1u);
+    // A computer car crossing afterwards finishes second and records nothing.
+    Cross(finish, *racers[2]);
+    EXPECT_EQ(finish.entries[2].position, 1);
+    EXPECT_EQ(Times(qxRaceList::Track).size(), 1u);
+}
+
+TEST_F(qxFinishTest, ThreeLapsShowTheFinalLapWithOneSoundPerCrossing)
+{
+    qxFinish& finish = Race(3);
+    Step(finish, 3.0f);
+    Step(finish, 30.0f);
+    Cross(finish, *racers[0]);
+    EXPECT_EQ(Sounds(), std::vector<std::string>{"LapRecord.WAV"});
+    EXPECT_EQ(finish.message, Text(qxFinish::kLapRecordText));
+    Step(finish, 25.0f);
+    // The last lap begins with a new lap record: the final-lap sound alone.
+    Cross(finish, *racers[0]);
+    EXPECT_EQ(Sounds(), (std::vector<std::string>{"LapRecord.WAV", "FinalLap.WAV"}));
+    EXPECT_EQ(finish.message, Text(qxFinish::kFinalLapText));
+    EXPECT_EQ(finish.messageFade, 1.0f);
+    EXPECT_EQ(Times(qxRaceList::Lap).size(), 2u);
+    EXPECT_NEAR(Times(qxRaceList::Lap)[0], 25.0f, 1e-3f);
+    EXPECT_EQ(finish.entries[0].finished, 0);
+    Step(finish, 40.0f);
+    Cross(finish, *racers[0]);
+    EXPECT_EQ(finish.entries[0].finished, 1);
+    EXPECT_NEAR(finish.entries[0].Total(), 95.0f, 1e-3f);
+}
+
+TEST(qxRaceRecordTest, InsertionKeepsOrderAndCutsTheList)
+{
+    const auto lines = [](std::initializer_list<float> times) {
+        std::vector<qxRaceTime> list;
+        for (const float t : times)
+            list.push_back({u"P", u"C", t});
+        return list;
+    };
+    struct Case
+    {
+        const char* what;
+        std::vector<qxRaceTime> list;
+        qxRaceTime record;
+        size_t limit;
+        int32_t place;
+        std::vector<float> after;
+    };
+    const Case cases[] = {
+        {"into an empty list", {}, {u"N", u"C", 80.0f}, 10, 0, {80.0f}},
+        {"between two", lines({61.0f, 70.0f}), {u"N", u"C", 65.0f}, 10, 1, {61.0f, 65.0f, 70.0f}},
+        {"behind all, even with room", lines({61.0f, 70.0f}), {u"N", u"C", 75.0f}, 10, -1, {61.0f, 70.0f}},
+        {"an equal time behind", lines({61.0f, 70.0f}), {u"N", u"C", 61.0f}, 10, 1, {61.0f, 61.0f, 70.0f}},
+        {"at the front", lines({61.0f}), {u"N", u"C", 50.0f}, 10, 0, {50.0f, 61.0f}},
+        {"the eleventh track line is cut",
+         lines({1, 2, 3, 4, 5, 6, 7, 8, 9, 10}),
+         {u"N", u"C", 0.5f},
+         10,
+         0,
+         {0.5f, 1, 2, 3, 4, 5, 6, 7, 8, 9}},
+        {"the sixth lap line is cut", lines({1, 2, 3, 4, 5}), {u"N", u"C", 4.5f}, 5, 4, {1, 2, 3, 4, 4.5f}},
+    };
+    for (const Case& c : cases)
+    {
+        std::vector<qxRaceTime> list = c.list;
+        EXPECT_EQ(InsertRaceTime(list, c.record, c.limit), c.place) << c.what;
+        std::vector<float> after;
+        for (const qxRaceTime& line : list)
+            after.push_back(line.time);
+        EXPECT_EQ(after, c.after) << c.what;
+    }
+}
+
+TEST_F(qxFinishTest, PositionsFollowCheckpointsThenDistanceAndTheBoostDoublesPerPlace)
+{
+    qxFinish& finish = Race(1);
+    Step(finish, 3.0f);
+    qxCheckpoint& gate = Gate({0.0f, 0.0f, -500.0f});
+    for (qxCar* car : racers)
+    {
+        car->checkpoints = {gate.GetHandle()};
+        car->checkpointTime = 20.0f;
+        car->GetBoost()->gauge = 0.0f;
+    }
+    // Cars 1 and 3 have passed one gate more; of those, car 3 is nearer its next gate.
+    racers[0]->checkpointsPassed = 2;
+    racers[1]->checkpointsPassed = 1;
+    racers[2]->checkpointsPassed = 2;
+    Place(*racers[0], {0.0f, 0.0f, 0.0f});
+    Place(*racers[2], {0.0f, 0.0f, -100.0f});
+    const float dt = 0.5f;
+    Step(finish, dt);
+    EXPECT_EQ(finish.entries[2].position, 0);
+    EXPECT_EQ(finish.entries[0].position, 1);
+    EXPECT_EQ(finish.entries[1].position, 2);
+    EXPECT_FLOAT_EQ(racers[2]->targetPriority, 1.0f);
+    EXPECT_FLOAT_EQ(racers[1]->targetPriority, 1.0f - 2.0f / 3.0f);
+    EXPECT_EQ(racers[2]->GetBoost()->gauge, 0.0f);
+    EXPECT_FLOAT_EQ(racers[0]->GetBoost()->gauge, dt / 960.0f);
+    EXPECT_FLOAT_EQ(racers[1]->GetBoost()->gauge, 2.0f * dt / 960.0f);
+
+    // An exact tie keeps entry order.
+    racers[2]->checkpointsPassed = 2;
+    Place(*racers[0], {50.0f, 0.0f, -100.0f});
+    Place(*racers[2], {-50.0f, 0.0f, -100.0f});
+    Step(finish, dt);
+    EXPECT_EQ(finish.entries[0].position, 0);
+    EXPECT_EQ(finish.entries[2].position, 1);
+}
+
+TEST_F(qxFinishTest, TheTrailSkipsNearSamplesAndDropsWhatLiesAheadWhenACarFallsBack)
+{
+    qxFinish& finish = Race(1);
+    qxCheckpoint& gate = Gate({0.0f, 0.0f, -500.0f});
+    racers[0]->checkpoints = {gate.GetHandle()};
+    racers[0]->checkpointTime = 20.0f;
+    const std::vector<qxRaceProgress>& trail = finish.entries[0].trail;
+    Step(finish, 3.0f);
+    Step(finish);
+    ASSERT_EQ(trail.size(), 1u);
+    Place(*racers[0], {-30.0f, 0.0f, 245.0f});
+    Step(finish);
+    EXPECT_EQ(trail.size(), 1u);
+    Place(*racers[0], {-30.0f, 0.0f, 150.0f});
+    Step(finish);
+    Place(*racers[0], {-30.0f, 0.0f, 100.0f});
+    Step(finish);
+    EXPECT_EQ(trail.size(), 3u);
+    // Back behind the second sample: the two ahead go, the new one is appended.
+    Place(*racers[0], {-30.0f, 0.0f, 200.0f});
+    Step(finish);
+    ASSERT_EQ(trail.size(), 2u);
+    EXPECT_NEAR(trail.back().distance, finish.entries[0].distance, 1e-3f);
+}
+
+TEST_F(qxFinishTest, WreckAndTimeOutEliminateAloneAndOnTheNetwork)
+{
+    {
+        qxFinish& finish = Race(1);
+        Step(finish, 3.0f);
+        racers[0]->health = 0.0f;
+        Step(finish);
+        EXPECT_EQ(finish.entries[0].wrecked, 1);
+        EXPECT_EQ(finish.playerDone, 1);
+        EXPECT_EQ(finish.result, -1);
+        EXPECT_EQ(finish.StandingText(finish.entries[0]), 60015);
+    }
+    racers[0]->health = qxCar::kStartHealth;
+    racers[0]->inputEnabled = 1;
+    {
+        // On the network the wreck of the last player still racing decides the race too, an update later.
+        services.network = &network;
+        network.client = true;
+        qxFinish& finish = Race(1);
+        Step(finish, 3.0f);
+        racers[0]->health = 0.0f;
+        Step(finish);
+        EXPECT_EQ(finish.playerDone, 1);
+        Step(finish);
+        EXPECT_EQ(finish.result, -1);
+        network.client = false;
+        services.network = nullptr;
+    }
+    racers[0]->health = qxCar::kStartHealth;
+    {
+        qxFinish& finish = Race(1);
+        Step(finish, 3.0f);
+        qxCheckpoint& gate = Gate({0.0f, 0.0f, -500.0f});
+        // A computer car out of time is not eliminated before a player's time-out arms the rule; a player whose
+        // clock has not started (no gate yet) does not arm it.
+        racers[1]->checkpoints = {gate.GetHandle()};
+        racers[1]->checkpointTime = -1.0f;
+        racers[0]->checkpointTime = 0.0f;
+        Step(finish);
+        EXPECT_EQ(finish.timeOutArmed, 0);
+        EXPECT_EQ(finish.entries[1].outOfTime, 0);
+        racers[0]->checkpoints = {gate.GetHandle()};
+        Step(finish);
+        EXPECT_EQ(finish.timeOutArmed, 1);
+        EXPECT_EQ(finish.entries[0].outOfTime, 1);
+        EXPECT_EQ(finish.entries[1].outOfTime, 1);
+        EXPECT_EQ(finish.result, -1);
+        EXPECT_EQ(finish.StandingText(finish.entries[0]), 60014);
+        // A restart of the same race starts with the rule disarmed.
+        racers[0]->checkpointTime = 0.0f;
+        racers[0]->checkpoints.clear();
+        Reset(finish);
+        EXPECT_EQ(finish.timeOutArmed, 0);
+        Step(finish);
+        EXPECT_EQ(finish.entries[1].outOfTime, 0);
+    }
+}
+
+TEST_F(qxFinishTest, TheStandingTextNeverNamesAnEliminationForAPlace)
+{
+    qxFinish& finish = Race(1);
+    finish.entries.resize(6);
+    const std::pair<int32_t, int32_t> cases[] = {{0, 60010}, {1, 60011}, {2, 60012},
+                                                 {3, 60012}, {4, 60012}, {5, 60013}};
+    for (const auto& [position, key] : cases)
+    {
+        qxRaceEntry entry;
+        entry.position = position;
+        EXPECT_EQ(finish.StandingText(entry), key) << position;
+    }
+}
+
+TEST_F(qxFinishTest, ContinueActsOnceAndTheScreenIsRegisteredOnce)
+{
+    auto& won = AddEntity<qxReportNoter>();
+    auto& lost = AddEntity<qxReportNoter>();
+    qxFinish& finish = Race(1);
+    finish.targets = {won.GetHandle()};
+    finish.alternateTargets = {lost.GetHandle()};
+    ASSERT_EQ(book.screens.size(), 1u);
+    qxFakeHighScores& screen = *book.screens[0];
+    const int32_t objects = world->GetEntityManager().GetObjectCount();
+    Reset(finish);
+    EXPECT_EQ(world->GetEntityManager().GetObjectCount(), objects);
+    EXPECT_NE(screen.GetHandle(), 0);
+    EXPECT_EQ(screen.table, 0);
+
+    finish.Continue(true);
+    EXPECT_EQ(screen.shows, 0) << "nothing before the result";
+    Step(finish, 3.0f);
+    Step(finish, 20.0f);
+    Cross(finish, *racers[0]);
+    ASSERT_EQ(finish.result, 1);
+    // The race has records: the first press opens the screen, the close button then fires the win targets once.
+    finish.Continue(true);
+    EXPECT_EQ(screen.shows, 1);
+    EXPECT_TRUE(won.fired.empty());
+    screen.closed = true;
+    finish.Continue(false);
+    EXPECT_EQ(won.fired.size(), 1u);
+    screen.closed = true;
+    finish.Continue(false);
+    finish.Continue(true);
+    EXPECT_EQ(won.fired.size(), 1u);
+    EXPECT_TRUE(lost.fired.empty());
+    EXPECT_EQ(screen.GetManager(), nullptr);
+}
+
+TEST_F(qxFinishTest, LapTargetsLearnTheLapCarAndNobodyElseDoes)
+{
+    auto& lapNoter = AddEntity<qxReportNoter>();
+    qxFinish& finish = Race(2);
+    finish.targetTriggers = {lapNoter.GetHandle()};
+    Step(finish, 5.0f);
+    Cross(finish, *racers[1]);
+    ASSERT_EQ(lapNoter.fired.size(), 1u);
+    EXPECT_EQ(lapNoter.fired[0], std::vector<int32_t>{racers[1]->GetHandle()});
+    qxGetTriggerTarget asked;
+    world->GetEntityManager().SendGetTriggerTarget(finish.GetHandle(), &asked, 0);
+    EXPECT_TRUE(asked.handles.empty());
+}
+
+TEST_F(qxFinishTest, AHostRelaysCrossingsAndAPeerTrustsNoSenderType)
+{
+    services.network = &network;
+    network.hosting = true;
+    qxFinish& finish = Race(2);
+    Step(finish, 5.0f);
+    auto& one = AddEntity<qxReporter>(std::vector<int32_t>{racers[2]->GetHandle()});
+    Trigger(finish, one.GetHandle());
+    ASSERT_EQ(network.sent.size(), 1u);
+    EXPECT_EQ(network.sent[0].messageId, qxTriggerFinish::kMessageId);
+    EXPECT_EQ(PayloadInt(network.sent[0].payload.data(), 8, 0), racers[2]->GetHandle());
+    EXPECT_EQ(PayloadInt(network.sent[0].payload.data(), 8, 4), one.GetHandle());
+    EXPECT_EQ(finish.entries[2].laps, 1);
+
+    // The peer's copy counts the same lap from the payload; a sender that is no gate is left alone.
+    network.hosting = false;
+    network.client = true;
+    qxFinish& copy = Race(2);
+    Step(copy, 5.0f);
+    qxTriggerFinish crossing(racers[0]->GetHandle(), racers[1]->GetHandle());
+    copy.Handle(qxTriggerFinish::kMessageId, &crossing, crossing.kWireSize, 0);
+    EXPECT_EQ(copy.entries[0].laps, 1);
+    EXPECT_EQ(copy.message, Text(qxFinish::kFinalLapText));
+    // A short payload is refused.
+    copy.Handle(qxTriggerFinish::kMessageId, &crossing, 4, 0);
+    EXPECT_EQ(copy.entries[0].laps, 1);
+}
+
+TEST_F(qxFinishTest, AGateChainWithABranchRunsAThreeLapRace)
+{
+    // Start gate A arms both branches B and C; passing either drops the other; both lead to the line, whose
+    // lap targets arm A again for the car that completed the lap.
+    qxFinish& finish = Race(3);
+    qxCheckpoint& a = Gate({0.0f, 0.0f, 0.0f});
+    qxCheckpoint& b = Gate({-300.0f, 0.0f, -500.0f});
+    qxCheckpoint& c = Gate({300.0f, 0.0f, -500.0f});
+    a.targets = {b.GetHandle(), c.GetHandle()};
+    b.alternateTargets = {c.GetHandle()};
+    c.alternateTargets = {b.GetHandle()};
+    b.targets = {finish.GetHandle()};
+    c.targets = {finish.GetHandle()};
+    finish.targetTriggers = {a.GetHandle()};
+    Trigger(a, reporter->GetHandle());
+    Step(finish, 3.0f);
+    const auto lap = [&](qxCar& car, qxCheckpoint& branch) {
+        Step(finish, 10.0f);
+        Place(car, a.position);
+        Step(a);
+        Place(car, branch.position);
+        Step(b);
+        Step(c);
+    };
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        lap(*racers[1], b);
+        lap(*racers[0], c);
+    }
+    EXPECT_EQ(finish.entries[1].finished, 1);
+    EXPECT_EQ(finish.entries[1].position, 0);
+    EXPECT_EQ(finish.entries[0].finished, 1);
+    EXPECT_EQ(finish.entries[0].position, 1);
+    EXPECT_EQ(finish.result, -1);
+    // Each lap counted the start gate, the branch taken and the branch dropped.
+    EXPECT_EQ(racers[1]->checkpointsPassed, 9);
+    EXPECT_EQ(racers[0]->checkpointsPassed, 9);
+    EXPECT_TRUE(racers[0]->checkpoints.empty());
+    EXPECT_TRUE(b.registeredCars.empty() && c.registeredCars.empty());
+    EXPECT_EQ(finish.entries[0].laps, 3);
+    EXPECT_NEAR(finish.entries[0].Total(), 60.0f, 1e-3f);
+    EXPECT_EQ(finish.StandingText(finish.entries[0]), 60011);
+}
+
+TEST(qxRaceTimeTextTest, TimesRoundBeforeTheySplit)
+{
+    const std::pair<float, const char*> race[] = {{59.994f, "0:59.99"},
+                                                  {61.5f, "1:01.50"},
+                                                  {-2.0f, "0:00.00"},
+                                                  {59.996f, "1:00.00"},
+                                                  {9.996f, "0:10.00"},
+                                                  {119.999f, "2:00.00"},
+                                                  {std::numeric_limits<float>::quiet_NaN(), "0:00.00"}};
+    for (const auto& [seconds, text] : race)
+        EXPECT_EQ(NarrowString(FormatRaceTime(seconds)), text) << seconds;
+    const std::pair<float, const char*> whole[] = {{0.0f, "0:00"},
+                                                   {65.9f, "1:05"},
+                                                   {600.0f, "10:00"},
+                                                   {-3.0f, "0:00"},
+                                                   {75.0f, "1:15"},
+                                                   {59.999f, "0:59"},
+                                                   {std::numeric_limits<float>::quiet_NaN(), "0:00"},
+                                                   {std::numeric_limits<float>::infinity(), "600000:00"}};
+    for (const auto& [seconds, text] : whole)
+        EXPECT_EQ(NarrowString(FormatMinutesSeconds(seconds)), text) << seconds;
+}
+
+// The sample race as the game plays it: the mission file the sample builder writes, loaded by a scripted game
+// session in the sample city with the sample car types.
+class qxSampleRaceTest : public qxCarTest
+{
+  protected:
+    void SetUp() override
+    {
+        qxCarTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        SetGameWorld(world.get());
+        table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
+        table->LoadCarTypes(false);
+        SetCarTypes(table.get());
+        scripts.races = &book;
+    }
+
+    void TearDown() override
+    {
+        world->ResetScene();
+        if (qxEntityCamera* const camera = world->GetCamera())
+        {
+            world->SetCamera(nullptr);
+            world->GetWorld().SetCurrentCamera(nullptr);
+            camera->Destroy();
+        }
+        world->GetEntityManager().DeletePending();
+        SetCarTypes(nullptr);
+        table.reset();
+        SetGameWorld(nullptr);
+        qxCarTest::TearDown();
+    }
+
+    template <typename T> std::vector<T*> Objects(int32_t messageId)
+    {
+        std::vector<qxMessageReceiver*> found;
+        world->GetEntityManager().CollectHandlers(found, messageId);
+        std::vector<T*> typed;
+        for (qxMessageReceiver* object : found)
+        {
+            if (auto* const as = dynamic_cast<T*>(object))
+                typed.push_back(as);
+        }
+        return typed;
+    }
+
+    static void Step(qxMessageReceiver& object, float seconds = kStep)
+    {
+        qxStepPayload step{seconds};
+        object.Handle(qxUpdate, &step, static_cast<int32_t>(sizeof step), 0);
+    }
+
+    qxScriptServices scripts;
+    qxMemoryRaceBook book;
+    std::unique_ptr<qxCarTypeTable> table;
+};
+
+TEST_F(qxSampleRaceTest, TwoLapsInTheSampleCityEndOnTheResultsWithRecords)
+{
+    for (const char* name : {"Models", "Scripts"})
+        std::filesystem::create_directories(folder.Path() / name);
+    ASSERT_TRUE(WriteSampleRace());
+    auto session = std::make_unique<qxScriptGame>(*world, scripts, qxString(u"Scripts\\Race.qxScript"));
+    qxScriptGame& game = *session;
+    world->GetEntityManager().AddObject(session.release());
+    world->SetGame(&game);
+    game.Begin();
+    game.Start();
+
+    const std::vector<qxFinish*> finishes = Objects<qxFinish>(qxTriggerFinish::kMessageId);
+    ASSERT_EQ(finishes.size(), 1u);
+    qxFinish& finish = *finishes[0];
+    ASSERT_EQ(finish.entries.size(), 3u);
+    EXPECT_EQ(finish.lapCount, 2);
+    qxCar* const car = game.GetLocalPlayer() != nullptr ? game.GetLocalPlayer()->GetCar() : nullptr;
+    ASSERT_NE(car, nullptr);
+    EXPECT_EQ(finish.entries[0].car, car->GetHandle());
+    // The player's car as the create-car flags will make it; the race is then restarted with it.
+    car->noLock = 0;
+    qxTriggerReset reset;
+    finish.Handle(qxTriggerReset::kMessageId, &reset, static_cast<int32_t>(sizeof reset), 0);
+    ASSERT_EQ(finish.entries[0].player, 1);
+
+    // The gates in lap order, as the mission lays them out.
+    std::vector<qxCheckpoint*> gates = Objects<qxCheckpoint>(qxTriggerAddCheckpoint::kMessageId);
+    ASSERT_EQ(gates.size(), 5u);
+    std::sort(gates.begin(), gates.end(),
+              [](const qxCheckpoint* a, const qxCheckpoint* b) { return a->GetHandle() < b->GetHandle(); });
+    EXPECT_EQ(car->checkpoints, std::vector<int32_t>{gates[0]->GetHandle()});
+    EXPECT_GT(gates[0]->GetRadius(), 40.0f) << "the sample gate spans the street";
+    Step(finish, 3.0f);
+    for (int32_t lap = 0; lap < 2; ++lap)
+    {
+        for (qxCheckpoint* gate : gates)
+        {
+            // The second lap is the faster: a new lap record.
+            Step(finish, lap == 0 ? 8.0f : 7.0f);
+            car->SetPlacement(gate->position, Heading(0.0f), {});
+            Step(*gate);
+        }
+    }
+    EXPECT_EQ(finish.entries[0].laps, 2);
+    EXPECT_EQ(finish.playerDone, 1);
+    EXPECT_EQ(finish.result, 1);
+    EXPECT_EQ(book.names, std::vector<qxString>{game.GetScriptName()});
+    EXPECT_EQ(book.GetTimes(0, qxRaceList::Track).size(), 1u);
+    EXPECT_EQ(book.GetTimes(0, qxRaceList::Lap).size(), 2u);
+
+    // The results screen: the standing of the winner in the overlay pass.
+    journal.clear();
+    qxRenderPayload overlay;
+    overlay.pass = qxFinish::kOverlayPass;
+    finish.Handle(qxRender, &overlay, static_cast<int32_t>(sizeof overlay), 0);
+    const std::string first = NarrowString(engine.GetLanguages().GetText(60010));
+    EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [&](const std::string& line) {
+        return line.find(first) != std::string::npos;
+    })) << first;
+}
+
+} // namespace
