@@ -147,9 +147,9 @@ constexpr float kDegree = std::numbers::pi_v<float> / 180.0f;
 
 // The start's fly-in: the scripted camera comes down the street from high behind the player's car to where the
 // car's chase view puts it (3 seconds, easing in and out, the view narrowing from 60 to 70 degrees), then hands
-// the camera back to the player. Meanwhile a car parked on the crossing ahead sounds its horn; at the end of the
-// flight the horns stop and the boost of both cars goes on for two seconds. The player's own car takes the
-// horn and the boost only until its driver's next input, which sets both from the player's controls.
+// the camera back to the player. Meanwhile the player's car and a car parked on the crossing ahead sound their
+// horns; at the end of the flight the horns stop and the parked car's boost goes on for two seconds. The
+// player's own car keeps the horn only until its driver's next input, which sets it from the player's controls.
 struct SampleCameraFlight
 {
     qxCreateCar parked;
@@ -204,7 +204,9 @@ struct SampleCameraFlight
                       {boostOff, qxControlItem::kBoost, 0, NodeAt(1240, 1000)}};
         for (const auto& item : kItems)
         {
-            item.item.carTriggers = cars;
+            // The boost of the local player's car blurs the screen: only the parked car's goes on.
+            item.item.carTriggers =
+                item.kind == qxControlItem::kBoost ? std::vector<int32_t>{parked.GetHandle()} : cars;
             item.item.controlKind = item.kind;
             item.item.controlValue = item.value;
             item.item.nodeRect = item.rect;
