@@ -647,7 +647,7 @@ TEST_F(qxSampleFlightTest, TheSampleMissionFliesTheCameraInHonksAndBoostsAndHand
 
     Run(1.6f);
     // The flight ended: the camera follows the local player again from where the flight left it, the horns
-    // are off and both boosts on.
+    // are off and the parked car boosts.
     const qxPlayer* const local = game.GetLocalPlayer();
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(local->GetCar(), player);
