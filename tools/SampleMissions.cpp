@@ -3,10 +3,13 @@
 #include "SampleModels.h"
 
 #include "base/qxFileWriter.h"
+#include "base/qxMatrix3.h"
 #include "base/qxMemoryWriter.h"
 #include "net/qxServerRouter.h"
 #include "script/qxCheckpoint.h"
+#include "script/qxControlItem.h"
 #include "script/qxCountTrigger.h"
+#include "script/qxCreateCamera.h"
 #include "script/qxCreateCar.h"
 #include "script/qxCreateCharacter.h"
 #include "script/qxCreateHumanDriver.h"
@@ -31,6 +34,7 @@
 #include <array>
 #include <cmath>
 #include <memory>
+#include <numbers>
 
 namespace
 {
@@ -151,7 +155,7 @@ std::unique_ptr<SampleCast> AddSampleCast(qxServerRouter& scene, qxStartTrigger&
     const float half = std::sqrt(0.5f);
     cast->policeCar.carType = u"SampleCop";
     cast->policeCar.driverName = u"Sample";
-    cast->policeCar.position = {150.0f, 0.0f, 0.0f};
+    cast->policeCar.position = {300.0f, 0.0f, 0.0f};
     cast->policeCar.rotation = {0.0f, half, 0.0f, half};
     cast->policeCar.nodeRect = NodeAt(440, 520);
     cast->walker.characterName = u"Sample";
@@ -176,6 +180,103 @@ std::unique_ptr<qxSpawnTraffic> AddSampleTraffic(qxServerRouter& scene, qxStartT
     traffic->count = 6;
     traffic->nodeRect = NodeAt(40, 640);
     return traffic;
+}
+
+// The camera's orientation looking from the eye at the point, world up kept, as the follow camera builds it.
+qxQuaternion CameraLookingAt(const qxVector3& eye, const qxVector3& point)
+{
+    qxVector3 forward = eye - point;
+    forward.Normalize();
+    qxVector3 side = qxVector3(0.0f, 1.0f, 0.0f).Cross(forward);
+    side.Normalize();
+    const qxVector3 up = forward.Cross(side);
+    qxQuaternion q;
+    q.SetMatrix3(qxMatrix3(side.x, side.y, side.z, up.x, up.y, up.z, forward.x, forward.y, forward.z));
+    q.Normalize();
+    return q.Conjugate();
+}
+
+constexpr float kDegree = std::numbers::pi_v<float> / 180.0f;
+
+// The start's fly-in: the scripted camera comes down the street from high behind the player's car to where the
+// car's chase view puts it (3 seconds, easing in and out, the view narrowing from 60 to 70 degrees), then hands
+// the camera back to the player. Meanwhile the player's car and a car parked on the crossing ahead sound their
+// horns; at the end of the flight the horns stop and the parked car's boost goes on for two seconds. The
+// player's own car keeps the horn only until its driver's next input, which sets it from the player's controls.
+struct SampleCameraFlight
+{
+    qxCreateCar parked;
+    qxCreateCamera flight;
+    qxCreateCamera handBack;
+    qxControlItem hornOn;
+    qxControlItem hornOff;
+    qxControlItem boostOn;
+    qxTimeTrigger boostTime;
+    qxControlItem boostOff;
+
+    void Link(qxServerRouter& scene, qxStartTrigger& start, qxCreateCar& car, qxCreateHumanDriver& driver)
+    {
+        for (qxMessageReceiver* object : std::initializer_list<qxMessageReceiver*>{
+                 &parked, &flight, &handBack, &hornOn, &hornOff, &boostOn, &boostTime, &boostOff})
+            scene.AddObject(object);
+        start.targets.insert(start.targets.end(), {parked.GetHandle(), flight.GetHandle(), hornOn.GetHandle()});
+        parked.carType = u"Sample";
+        parked.position = {150.0f, 0.0f, 0.0f};
+        parked.nodeRect = NodeAt(440, 760);
+
+        // The chase view of the sample car standing at the start: 30 up and 110 behind, looking at 12 up.
+        const qxVector3 look = car.position + qxVector3(0.0f, 12.0f, 0.0f);
+        flight.posA = car.position + qxVector3(0.0f, 80.0f, 350.0f);
+        flight.rotA = CameraLookingAt(flight.posA, look);
+        flight.posB = car.position + qxVector3(0.0f, 30.0f, 110.0f);
+        flight.rotB = CameraLookingAt(flight.posB, look);
+        flight.fovA = 60.0f * kDegree;
+        flight.fovB = 70.0f * kDegree;
+        flight.posBlend = flight.rotBlend = flight.fovBlend = 3.0f;
+        flight.smoothStartPos = flight.smoothStartRot = flight.smoothStartFov = 1;
+        flight.smoothEndPos = flight.smoothEndRot = flight.smoothEndFov = 1;
+        flight.targets = {handBack.GetHandle(), hornOff.GetHandle(), boostOn.GetHandle()};
+        flight.nodeRect = NodeAt(440, 880);
+        // The player's view of the first mode, following the local player at once.
+        handBack.cameraMode = 0;
+        handBack.lookAtTrigger = driver.GetHandle();
+        handBack.fovA = handBack.fovB = flight.fovB;
+        handBack.fovBlend = 0.0f;
+        handBack.nodeRect = NodeAt(640, 880);
+
+        const std::vector<int32_t> cars = {car.GetHandle(), parked.GetHandle()};
+        const struct
+        {
+            qxControlItem& item;
+            int32_t kind;
+            int32_t value;
+            qxNodeRect rect;
+        } kItems[] = {{hornOn, qxControlItem::kHorn, 1, NodeAt(640, 760)},
+                      {hornOff, qxControlItem::kHorn, 0, NodeAt(840, 880)},
+                      {boostOn, qxControlItem::kBoost, 1, NodeAt(840, 1000)},
+                      {boostOff, qxControlItem::kBoost, 0, NodeAt(1240, 1000)}};
+        for (const auto& item : kItems)
+        {
+            // The boost of the local player's car blurs the screen: only the parked car's goes on.
+            item.item.carTriggers =
+                item.kind == qxControlItem::kBoost ? std::vector<int32_t>{parked.GetHandle()} : cars;
+            item.item.controlKind = item.kind;
+            item.item.controlValue = item.value;
+            item.item.nodeRect = item.rect;
+        }
+        boostOn.targets = {boostTime.GetHandle()};
+        boostTime.duration = 2.0f;
+        boostTime.targets = {boostOff.GetHandle()};
+        boostTime.nodeRect = NodeAt(1040, 1000);
+    }
+};
+
+std::unique_ptr<SampleCameraFlight> AddSampleCameraFlight(qxServerRouter& scene, qxStartTrigger& start,
+                                                          qxCreateCar& car, qxCreateHumanDriver& driver)
+{
+    auto added = std::make_unique<SampleCameraFlight>();
+    added->Link(scene, start, car, driver);
+    return added;
 }
 } // namespace
 
@@ -243,6 +344,7 @@ std::vector<uint8_t> SampleMissionScript()
     counter.targets = {dummy.GetHandle()};
     dummy.nodeRect = NodeAt(40, 400);
     const std::unique_ptr<SampleCast> cast = AddSampleCast(scene, start);
+    const auto cameraFlight = AddSampleCameraFlight(scene, start, car, driver);
 
     const std::unique_ptr<qxSpawnTraffic> traffic = AddSampleTraffic(scene, start);
     qxMemoryWriter out(u"Scripts\\Sample.qxScript");

@@ -66,6 +66,8 @@ class qxEntityCamera : public qxCamera, public qxMessageReceiver
     // The handle of the entity the camera follows (a player), 0 for none; and whether it looks back.
     int32_t target = 0;
     uint8_t lookBack = 0;
+    // The handle of the script camera action fired last (0 for none): only that one drives the camera.
+    int32_t scriptAction = 0;
     // 0 while the target is seen from inside (it is then not drawn), copied from the last view answered.
     uint8_t viewCar = 1;
     // The record of the camera's own views (10 and 11).
