@@ -11,6 +11,7 @@
 #include "script/qxCreateTextMessage.h"
 #include "script/qxCutSceneBars.h"
 #include "script/qxDummyTrigger.h"
+#include "script/qxGiveItem.h"
 #include "script/qxHUDLink.h"
 #include "script/qxLoadSky.h"
 #include "script/qxPlayMusic.h"
@@ -22,6 +23,8 @@
 #include "script/qxStartTrigger.h"
 #include "script/qxTimeScalar.h"
 #include "script/qxTimeTrigger.h"
+
+#include <memory>
 
 namespace
 {
@@ -123,6 +126,18 @@ struct SampleShow
         tidyUp.nodeRect = NodeAt(1040, 280);
     }
 };
+// The player's car is given rocket pods as it is made: the give-item action asks the create-car action for
+// the car it made.
+std::unique_ptr<qxGiveItem> GiveTheCarRockets(qxServerRouter& scene, qxCreateCar& car)
+{
+    auto rockets = std::make_unique<qxGiveItem>();
+    scene.AddObject(rockets.get());
+    rockets->carTriggers = {car.GetHandle()};
+    rockets->itemKind = 10;
+    rockets->nodeRect = NodeAt(440, 160);
+    car.targets.push_back(rockets->GetHandle());
+    return rockets;
+}
 } // namespace
 
 std::vector<uint8_t> SampleMissionScript()
@@ -188,6 +203,7 @@ std::vector<uint8_t> SampleMissionScript()
     counter.nodeRect = NodeAt(40, 280);
     counter.targets = {dummy.GetHandle()};
     dummy.nodeRect = NodeAt(40, 400);
+    const std::unique_ptr<qxGiveItem> rockets = GiveTheCarRockets(scene, car);
 
     qxMemoryWriter out(u"Scripts\\Sample.qxScript");
     qxSerializeSave(&scene).WriteDump(out, {start.GetHandle()});
