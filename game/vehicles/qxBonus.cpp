@@ -173,7 +173,8 @@ void qxBonus::OnUpdate(void* payload, int32_t size, int32_t)
         return;
     // Held at 0 once available, so a long game never wears the timer's precision away.
     respawnTimer = std::min(respawnTimer + static_cast<const qxStepPayload*>(payload)->seconds, 0.0f);
-    if (respawnTimer >= 0.0f && !m_available)
+    // Also what first shows the random pickup, whose world object the loader hid.
+    if (respawnTimer >= 0.0f)
         Show();
 }
 

@@ -237,6 +237,12 @@ TEST_F(qxBonusTest, APickupComesBackAfterTwentySecondsAndAResetShowsItWithoutTou
     EXPECT_EQ(pickup.worldObject->hidden, 0);
     EXPECT_FLOAT_EQ(pickup.respawnTimer, 0.0f);
 
+    // The random pickup's object starts hidden, as the loader leaves it; the first update shows it.
+    qxBonus& random = Place<qxRandomBonus>({300.0f, 0.0f, -300.0f});
+    random.worldObject->hidden = 1;
+    Run(kStep);
+    EXPECT_EQ(random.worldObject->hidden, 0);
+
     Touch(pickup, car);
     Run(5.0f);
     const float timer = pickup.respawnTimer;
