@@ -8,6 +8,7 @@
 #include "frontend/qxMPScreen.h"
 #include "frontend/qxMainMenu.h"
 #include "frontend/qxOptionsMenu.h"
+#include "frontend/qxProfileCommands.h"
 #include "frontend/qxProfileStorage.h"
 #include "qxAudioDevice.h"
 #include "qxBackButton.h"
@@ -168,6 +169,18 @@ void qxFrontEnd::Attach(qxWindow* window)
     m_profile.SetFolder(DefaultProfileFolder(m_engine.GetStartDirectory()));
 }
 
+void qxFrontEnd::ScriptProfile::AddRespect(int32_t amount)
+{
+    m_profile.respect = AddSaturated(m_profile.respect, amount);
+    m_profile.Save();
+}
+
+void qxFrontEnd::ScriptProfile::AddMoney(int32_t amount)
+{
+    m_profile.money = AddSaturated(m_profile.money, amount);
+    m_profile.Save();
+}
+
 void qxFrontEnd::CreateGameWorld(bool testSwitch)
 {
     qxGameWorldServices services;
@@ -176,6 +189,7 @@ void qxFrontEnd::CreateGameWorld(bool testSwitch)
     services.frontEnd = this;
     services.testSwitch = testSwitch;
     services.driverControls = &m_driverControls;
+    services.profile = &m_scriptProfile;
     services.fonts = [this](const qxGameFontSpec& spec, const qxString& face) {
         return MakeFont(GameFontRequest(spec, face), m_video, m_fontLoader);
     };

@@ -134,6 +134,8 @@ class qxFrontEnd : public qxGameFrontEnd
         explicit ScriptProfile(qxProfile& profile) : m_profile(profile) {}
         void SavePlayedScript(const qxString& path) override { m_profile.SavePlayedScript(path); }
         float GetEffectsVolume() const override { return m_profile.settings.effectsVolume.current; }
+        void AddRespect(int32_t amount) override;
+        void AddMoney(int32_t amount) override;
 
       private:
         qxProfile& m_profile;

@@ -18,6 +18,7 @@
 #include "script/qxCutSceneBars.h"
 #include "script/qxDummyTrigger.h"
 #include "script/qxFinish.h"
+#include "script/qxGiveItem.h"
 #include "script/qxHUDLink.h"
 #include "script/qxLoadSky.h"
 #include "script/qxPlayMusic.h"
@@ -278,6 +279,19 @@ std::unique_ptr<SampleCameraFlight> AddSampleCameraFlight(qxServerRouter& scene,
     added->Link(scene, start, car, driver);
     return added;
 }
+
+// The player's car is given rocket pods as it is made: the give-item action asks the create-car action for
+// the car it made.
+std::unique_ptr<qxGiveItem> GiveTheCarRockets(qxServerRouter& scene, qxCreateCar& car)
+{
+    auto rockets = std::make_unique<qxGiveItem>();
+    scene.AddObject(rockets.get());
+    rockets->carTriggers = {car.GetHandle()};
+    rockets->itemKind = 10;
+    rockets->nodeRect = NodeAt(440, 160);
+    car.targets.push_back(rockets->GetHandle());
+    return rockets;
+}
 } // namespace
 
 std::vector<uint8_t> SampleMissionScript()
@@ -345,6 +359,7 @@ std::vector<uint8_t> SampleMissionScript()
     dummy.nodeRect = NodeAt(40, 400);
     const std::unique_ptr<SampleCast> cast = AddSampleCast(scene, start);
     const auto cameraFlight = AddSampleCameraFlight(scene, start, car, driver);
+    const std::unique_ptr<qxGiveItem> rockets = GiveTheCarRockets(scene, car);
 
     const std::unique_ptr<qxSpawnTraffic> traffic = AddSampleTraffic(scene, start);
     qxMemoryWriter out(u"Scripts\\Sample.qxScript");

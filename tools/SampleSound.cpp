@@ -208,6 +208,8 @@ bool WriteSampleSounds()
         {u"Audio\\MessageBeep.WAV", 22050, 0.3, Beep, 990.0},   {u"Audio\\Cash.WAV", 44100, 0.4, RisingChirp, 800.0},
         {u"Audio\\Repair.WAV", 44100, 0.5, RisingChirp, 200.0}, {u"Audio\\Respect.WAV", 44100, 0.5, Beep, 523.25},
         {u"Audio\\Plons.WAV", 22050, 0.6, Noise, 6.0},
+        // The random pickup's fuel for the boost: a quick rising gulp.
+        {u"Audio\\Fuel.WAV", 44100, 0.4, RisingChirp, 350.0},
         // Explosions, one family per kind: general, rocket, grenade and mine, missile, air strike.
         {u"Audio\\Explosion1.WAV", 22050, 0.9, Noise, 3.0},   {u"Audio\\Explosion2.WAV", 22050, 1.1, Noise, 2.0},
         {u"Audio\\Rocket_Explosion1.WAV", 22050, 0.8, Noise, 4.0},

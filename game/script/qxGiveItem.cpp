@@ -1,7 +1,26 @@
-// qxGiveItem: its saved fields, in file order, ahead of the qxTrigger part.
+// qxGiveItem: its saved fields, in file order, ahead of the qxTrigger part; equipping the reported cars.
 #include "script/qxGiveItem.h"
 
+#include "core/qxEntityManager.h"
+#include "core/qxMessages.h"
 #include "script/qxDumpFields.h"
+#include "script/qxScriptMessages.h"
+#include "vehicles/qxCar.h"
+#include "vehicles/qxCarAirStrike.h"
+#include "vehicles/qxCarBoost.h"
+#include "vehicles/qxCarFlamer.h"
+#include "vehicles/qxCarMine.h"
+#include "vehicles/qxCarMiniGun.h"
+#include "vehicles/qxCarMissile.h"
+#include "vehicles/qxCarRock.h"
+#include "vehicles/qxCarRocket.h"
+#include "world/qxGameWorld.h"
+
+qxGiveItem::qxGiveItem(qxScriptServices* services) : qxTrigger(services)
+{
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+}
 
 void qxGiveItem::Transfer(qxDumpFields& fields)
 {
@@ -14,4 +33,86 @@ void qxGiveItem::Transfer(qxDumpFields& fields)
     if (fields.Has(17))
         fields.Byte(lastOnly);
     qxTrigger::Transfer(fields);
+}
+
+void qxGiveItem::GiveItem(qxCar& car, int32_t kind)
+{
+    // What is given carries the script flag 1 (a pickup's carries 0).
+    constexpr uint8_t kScriptFlag = 1;
+    qxGameWorld& world = car.GetGameWorld();
+    switch (kind)
+    {
+    case 0:
+        car.SetSpecial(nullptr);
+        car.SetWeapon(nullptr);
+        break;
+    case 1:
+        car.SetSpecial(nullptr);
+        break;
+    case 2:
+        car.SetWeapon(nullptr);
+        break;
+    case 3:
+        if (qxCarBoost* const boost = car.GetBoost())
+            boost->gauge = 1.0f;
+        break;
+    case 4:
+        if (qxCarRock* const rock = GiveCarRockNewHandle(world.GetCarRocks(), &car, kScriptFlag))
+            rock->TurnOn();
+        break;
+    case 5:
+        GiveCarAirStrikeNewHandle(world.GetCarWeapons(), &car, kScriptFlag);
+        break;
+    case 6:
+        GiveCarFlamerNewHandle(world.GetCarWeapons(), &car, kScriptFlag);
+        break;
+    case 7:
+        GiveCarMineNewHandle(world.GetCarWeapons(), &car, kScriptFlag);
+        break;
+    case 8:
+        GiveCarMiniGunNewHandle(world.GetCarWeapons(), &car, kScriptFlag);
+        break;
+    case 9:
+        GiveCarMissileNewHandle(world.GetCarWeapons(), &car, kScriptFlag);
+        break;
+    case 10:
+        GiveCarRocketNewHandle(world.GetCarWeapons(), &car, kScriptFlag);
+        break;
+    default:
+        break;
+    }
+}
+
+void qxGiveItem::OnTrigger(void* payload, int32_t size, int32_t)
+{
+    qxEntityManager* const scene = GetManager();
+    if (!IsEnabled() || scene == nullptr)
+        return;
+    const int32_t sender = TriggerSender(payload, size);
+    const bool fromSender = carTriggers.empty();
+    const std::vector<int32_t> asked = fromSender ? std::vector<int32_t>{sender} : carTriggers;
+    for (const int32_t trigger : asked)
+    {
+        qxGetTriggerTarget answer;
+        scene->SendGetTriggerTarget(trigger, &answer, 0);
+        if (lastOnly != 0 && answer.handles.size() > 1)
+            answer.handles.erase(answer.handles.begin(), answer.handles.end() - 1);
+        for (const int32_t handle : answer.handles)
+        {
+            // Only cars are equipped: anything else a trigger reports (a character, a pedestrian) is skipped.
+            if (auto* const car = dynamic_cast<qxCar*>(scene->FindObjectByHandle(handle)))
+                GiveItem(*car, itemKind);
+        }
+    }
+    FireFrom(fromSender ? sender : GetHandle());
+}
+
+void qxGiveItem::OnGetTarget(void* payload, int32_t size, int32_t)
+{
+    qxEntityManager* const scene = GetManager();
+    if (m_asking || scene == nullptr)
+        return;
+    m_asking = true;
+    ForwardToEach(*scene, carTriggers, qxGetTriggerTarget::kMessageId, payload, size);
+    m_asking = false;
 }

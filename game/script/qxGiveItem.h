@@ -1,6 +1,6 @@
 // qxGiveItem: changes what the reported cars carry: takes their special or weapon away, fills their boost, or
-// gives them the rock special or one of the six car weapons.
-// The object holds, saves and loads its settings; it does not act in the game yet.
+// gives them the rock special or one of the six car weapons. It runs wherever it is fired and tells no peer:
+// the cars announce the weapons they are given.
 #pragma once
 
 #include "script/qxTrigger.h"
@@ -8,16 +8,22 @@
 #include <cstdint>
 #include <vector>
 
+class qxCar;
+
 class qxGiveItem : public qxTrigger
 {
     QX_DECLARE_CLASS(qxGiveItem)
+    QX_DECLARE_MESSAGE_MAP(qxGiveItem, qxTrigger)
 
   public:
     // 0 nothing, 1 no special, 2 no weapon, 3 boost, 4 rock, 5 air strike, 6 flamer, 7 mines, 8 minigun,
     // 9 missile, 10 rocket.
     static constexpr int32_t kItemKinds = 11;
 
-    explicit qxGiveItem(qxScriptServices* services = nullptr) : qxTrigger(services) {}
+    explicit qxGiveItem(qxScriptServices* services = nullptr);
+
+    // The kind's effect on one car (script flag 1 for what is given); a kind outside the table changes nothing.
+    static void GiveItem(qxCar& car, int32_t kind);
 
     // Triggers asked for the cars (the sender when empty).
     std::vector<int32_t> carTriggers;
@@ -27,4 +33,12 @@ class qxGiveItem : public qxTrigger
 
   protected:
     void Transfer(qxDumpFields& fields) override;
+
+  private:
+    void OnTrigger(void* payload, int32_t size, int32_t extra);
+    void OnGetTarget(void* payload, int32_t size, int32_t extra);
+
+    // Set while this object passes a question on: a question that comes back round a loop of give-item
+    // actions is answered with nothing instead of going round for ever.
+    bool m_asking = false;
 };

@@ -60,6 +60,9 @@ class qxScriptProfile
     // The player's sound-effects volume setting (0..1), which the game's effects group is set from; the
     // screen images duck the group below it and bring it back to it.
     virtual float GetEffectsVolume() const = 0;
+    // The respect and cash pickups: the counter grows by the amount (held to its range) and the profile saves.
+    virtual void AddRespect(int32_t amount) = 0;
+    virtual void AddMoney(int32_t amount) = 0;
 };
 
 struct qxScriptServices

@@ -39,6 +39,7 @@
 #include "render/qxMeshInstance.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
+#include "vehicles/qxBonus.h"
 #include "vehicles/qxCarAirStrike.h"
 #include "vehicles/qxCarFlamer.h"
 #include "vehicles/qxCarMessages.h"
@@ -91,6 +92,7 @@ void SetGameWorld(qxGameWorld* world)
 
 qxGameWorld::qxGameWorld(const qxGameWorldServices& services)
     : m_engine(*services.engine), m_video(*services.video), m_frontEnd(ChooseFrontEnd(services, m_ownFrontEnd)),
+      m_profile(services.profile),
       m_world(m_globals, *services.video, {services.engine, &m_updateGroup, &m_finalUpdateGroup, this})
 {
     m_driverControls = services.driverControls;
@@ -297,6 +299,11 @@ void qxGameWorld::CreateSharedObjects()
     m_carRocks = std::make_unique<qxCarRockPool>(*m_entities, [audio] { return std::make_unique<qxCarRock>(audio); });
 }
 
+qxScriptNetwork* qxGameWorld::GetNetwork() const
+{
+    return m_weaponNetwork.get();
+}
+
 qxViewRay* qxGameWorld::GetViewRay()
 {
     m_viewRay->SetScene(&m_world.GetPhysicsWorld(), m_world.GetWorldGeometry(), m_world.GetObjectSpace());
@@ -441,6 +448,7 @@ void qxGameWorld::SetClient(std::unique_ptr<qxNetClient> client, qxClientRouter*
     {
         AllowCarMessagesFromHost(m_clientRouter->GetAllowList());
         AllowCarWeaponMessagesFromHost(m_clientRouter->GetAllowList());
+        AllowBonusMessagesFromHost(m_clientRouter->GetAllowList());
         // The host's mirrored triggers and the objects its script makes on every machine.
         AllowScriptMessages(m_clientRouter->GetAllowList());
     }

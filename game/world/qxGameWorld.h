@@ -57,6 +57,8 @@ class qxNetServer;
 class qxParticleGroupImpl;
 class qxParticleRenderer;
 class qxRockDebrisPool;
+class qxScriptNetwork;
+class qxScriptProfile;
 class qxDamageSparkPool;
 class qxServerRouter;
 class qxShellPool;
@@ -84,6 +86,8 @@ struct qxGameWorldServices
     // The player's driving controls (the profile's); null: the default keyboard bindings on the engine's
     // input device.
     qxDriverControls* driverControls = nullptr;
+    // What the pickups add to (the front end's profile); null: nothing is counted.
+    qxScriptProfile* profile = nullptr;
 };
 
 // Handles of the game world's scene start here.
@@ -255,6 +259,10 @@ class qxGameWorld : public qxMLP, public qxResetListener
     qxCarWeaponPools& GetCarWeapons() const { return *m_carWeapons; }
     // The rocks the special pickups and the script give (GiveCarRock).
     qxEntityPool<qxCarRock>& GetCarRocks() const { return *m_carRocks; }
+    // This machine's role in the network session, asked afresh at each question.
+    qxScriptNetwork* GetNetwork() const;
+    // The profile the pickups add respect and money to; null when none was given.
+    qxScriptProfile* GetProfile() const { return m_profile; }
     // Null until the first loading step has put it in the scene.
     qxLensFlare* GetLensFlare() const { return m_lensFlare.get(); }
     qxShaderParams* GetAuxiliaryParams() const { return m_auxiliaryParams.get(); }
@@ -284,6 +292,7 @@ class qxGameWorld : public qxMLP, public qxResetListener
     std::unique_ptr<qxDriverControls> m_ownDriverControls;
     qxDriverControls* m_driverControls = nullptr;
     qxGameFrontEnd* m_frontEnd = nullptr;
+    qxScriptProfile* m_profile = nullptr;
     qxWorldGlobals m_globals;
     uint8_t m_testSwitch = 0;
     uint8_t m_leaveRequested = 0;

@@ -721,20 +721,21 @@ const char* qxWorld::ReadNamedObject()
     qxTrafficLightName light;
     if (name.StartsWith(u"BONUS"))
     {
+        const qxBonusServices services = BonusServices(m_links.root);
         std::unique_ptr<qxBonus> pickup;
         switch (PickupKind(name))
         {
         case qxPickupKind::Respect:
-            pickup = std::make_unique<qxRespectBonus>();
+            pickup = std::make_unique<qxRespectBonus>(services);
             break;
         case qxPickupKind::Repair:
-            pickup = std::make_unique<qxRepairBonus>();
+            pickup = std::make_unique<qxRepairBonus>(services);
             break;
         case qxPickupKind::Cash:
-            pickup = std::make_unique<qxCashBonus>();
+            pickup = std::make_unique<qxCashBonus>(services);
             break;
         case qxPickupKind::Random:
-            pickup = std::make_unique<qxRandomBonus>();
+            pickup = std::make_unique<qxRandomBonus>(services);
             object.hidden = 1;
             break;
         }

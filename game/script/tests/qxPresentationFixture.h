@@ -71,6 +71,8 @@ class qxTestProfile : public qxScriptProfile
   public:
     void SavePlayedScript(const qxString&) override {}
     float GetEffectsVolume() const override { return effects; }
+    void AddRespect(int32_t) override {}
+    void AddMoney(int32_t) override {}
 
     float effects = 0.8f;
 };

@@ -36,6 +36,8 @@ class qxRecordingProfile : public qxScriptProfile
   public:
     void SavePlayedScript(const qxString& path) override { played.push_back(ToUtf8(path)); }
     float GetEffectsVolume() const override { return 1.0f; }
+    void AddRespect(int32_t) override {}
+    void AddMoney(int32_t) override {}
 
     std::vector<std::string> played;
 };

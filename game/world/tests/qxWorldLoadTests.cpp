@@ -11,6 +11,7 @@
 #include "effects/qxDecalRenderer.h"
 #include "effects/qxParticle.h"
 #include "physics/qxPhysicsSpace.h"
+#include "physics/qxPhysicsSphere.h"
 #include "physics/qxPhysicsWorld.h"
 #include "vehicles/qxBonus.h"
 #include "world/qxAmbientSound.h"
@@ -111,7 +112,10 @@ TEST_F(qxWorldLoadCity, ThePhysicsWorldHoldsTheMeshThePlaneAndTheNamedObjectsSpa
     EXPECT_TRUE(InSpace(physics.GetSpace(), geometry->GetSafetyPlane()));
     ASSERT_NE(World().GetObjectSpace(), nullptr);
     EXPECT_TRUE(InSpace(physics.GetSpace(), *World().GetObjectSpace()));
-    EXPECT_EQ(dSpaceGetNumGeoms(physics.GetSpace()), 3);
+    // The one pickup's probe sphere stands beside them.
+    ASSERT_EQ(World().GetPickups().size(), 1u);
+    EXPECT_TRUE(InSpace(physics.GetSpace(), World().GetPickups()[0]->GetSphere()));
+    EXPECT_EQ(dSpaceGetNumGeoms(physics.GetSpace()), 4);
     EXPECT_EQ(geometry->GetCategoryBits(), 1u);
     EXPECT_EQ(geometry->GetSafetyPlane().GetCollideBits(), 0x1600u);
     EXPECT_EQ(World().GetObjectSpace()->GetCollideBits(), 0x6C0u);
