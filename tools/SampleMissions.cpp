@@ -151,7 +151,7 @@ std::unique_ptr<SampleHunter> AddSampleHunter(qxServerRouter& scene, qxStartTrig
     hunter->delay.targets = {hunter->car.GetHandle()};
     hunter->delay.nodeRect = NodeAt(1240, 40);
     hunter->car.carType = u"Sample";
-    hunter->car.position = {0.0f, 0.0f, 900.0f};
+    hunter->car.position = {0.0f, 0.0f, 850.0f};
     hunter->car.lights = 1;
     hunter->car.targets = {hunter->driver.GetHandle()};
     hunter->car.nodeRect = NodeAt(1240, 160);

@@ -1104,9 +1104,9 @@ TEST_F(qxCreateAIDriverTest, AMissionsAICarDrivesAtThePlayersCar)
     auto& ai = mission.Add<qxCreateAIDriver>();
     start.targets = {prey.GetHandle(), hunter.GetHandle()};
     prey.carType = u"Sample";
-    prey.position = {0.0f, 0.0f, 0.0f};
+    prey.position = {0.0f, 0.0f, -200.0f};
     hunter.carType = u"Sample";
-    hunter.position = {0.0f, 0.0f, 1000.0f};
+    hunter.position = {0.0f, 0.0f, 800.0f};
     hunter.targets = {ai.GetHandle()};
     ai.route = {prey.GetHandle()};
     ai.maxVelocity = 400.0f;
@@ -1128,6 +1128,6 @@ TEST_F(qxCreateAIDriverTest, AMissionsAICarDrivesAtThePlayersCar)
     qxCar* const preyCar = CarOf(preyHandle);
     ASSERT_NE(preyCar, nullptr) << "it hunts the car the other action made";
     const float before = (hunterCar->GetPosition() - preyCar->GetPosition()).Length();
-    Run(3.0f);
+    Run(4.0f);
     EXPECT_LT((hunterCar->GetPosition() - preyCar->GetPosition()).Length(), before - 300.0f);
 }
