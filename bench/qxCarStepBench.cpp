@@ -37,6 +37,20 @@
 namespace
 {
 
+// 150 steps under way first, then the timed steps: microseconds per step and steps per second.
+template <typename Step> void TimeSteps(benchmark::State& state, const Step& step)
+{
+    for (int32_t i = 0; i < 150; ++i)
+        step();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        step();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double n = static_cast<double>(state.iterations());
+    state.counters["us_per_step"] = seconds / n * 1e6;
+    state.counters["steps_per_second"] = n / seconds;
+}
+
 void CarsDriving(benchmark::State& state)
 {
     qxDrivingCity city("morvane-bench-cars", false);
@@ -48,17 +62,7 @@ void CarsDriving(benchmark::State& state)
         std::vector<std::unique_ptr<qxCar>> cars;
         for (int64_t i = 0; i < state.range(0) && city.IsUsable(); ++i)
             cars.push_back(city.MakeCar(static_cast<int32_t>(i), 40.0f));
-        // Under way before the timing starts.
-        const auto step = [&] { DriveStep(root, cars); };
-        for (int32_t i = 0; i < 150; ++i)
-            step();
-        const auto start = std::chrono::steady_clock::now();
-        for (auto _ : state)
-            step();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double n = static_cast<double>(state.iterations());
-        state.counters["us_per_step"] = seconds / n * 1e6;
-        state.counters["steps_per_second"] = n / seconds;
+        TimeSteps(state, [&] { DriveStep(root, cars); });
         float slowest = 1e9f;
         for (const std::unique_ptr<qxCar>& car : cars)
             slowest = std::min(slowest, car->GetVelocity().Length());
@@ -111,15 +115,7 @@ void TrafficDriving(benchmark::State& state)
         // Start puts the car on its node; it goes back to its slot, facing the same way.
         car.SetPlacement(point, car.GetOrientation(), {0.0f, 0.0f, -qxTrafficDriver::kStartSpeed});
     }
-    for (int32_t i = 0; i < 150; ++i)
-        root.GetWorld().RunStep(kDrivingStep);
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        root.GetWorld().RunStep(kDrivingStep);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double n = static_cast<double>(state.iterations());
-    state.counters["us_per_step"] = seconds / n * 1e6;
-    state.counters["steps_per_second"] = n / seconds;
+    TimeSteps(state, [&] { root.GetWorld().RunStep(kDrivingStep); });
     double speeds = 0.0;
     for (const std::unique_ptr<qxCar>& car : cars)
         speeds += car->GetVelocity().Length();
@@ -185,15 +181,7 @@ void AIDriving(benchmark::State& state)
         }
         root.GetWorld().RunStep(kDrivingStep);
     };
-    for (int32_t i = 0; i < 150; ++i)
-        step();
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        step();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double n = static_cast<double>(state.iterations());
-    state.counters["us_per_step"] = seconds / n * 1e6;
-    state.counters["steps_per_second"] = n / seconds;
+    TimeSteps(state, step);
     double speeds = 0.0;
     for (const std::unique_ptr<qxCar>& car : cars)
         speeds += car->GetVelocity().Length();
