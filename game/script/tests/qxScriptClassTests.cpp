@@ -700,17 +700,19 @@ TEST_F(qxScriptClassTest, FieldsOlderFilesLackTakeTheirDocumentedDefaults)
 TEST_F(qxScriptClassTest, TheAIDriverActionReadsEachVersionInFileOrder)
 {
     {
-        // Version 4: one car source, null here, so none; no field of version 3 or later.
+        // Version 4: one car source, null here, so none; the fields of version 3, none of version 7.
         qxDumpBytes file(4);
         file.Object(qxCreateAIDriver::kTypeId);
         file.Null();
         file.Int(1).Byte(0).Byte(0).Byte(1).Byte(0).Str("");
+        file.Byte(0).Byte(0).Byte(0).Float(300).Float(0.5f);
         file.Int(0).Base(0);
         const auto* ai = Get<qxCreateAIDriver>(Load(file.bytes).at(0));
         ASSERT_NE(ai, nullptr);
         EXPECT_TRUE(ai->carTriggers.empty());
         EXPECT_EQ(ai->horn, 1);
-        EXPECT_EQ(ai->maxVelocity, 1000000.0f);
+        EXPECT_EQ(ai->maxVelocity, 300.0f);
+        EXPECT_EQ(ai->allowWeaponControl, 1);
     }
     {
         // Version 6: the two permissions of version 7 keep 1, crush traffic keeps 0.
