@@ -6,8 +6,12 @@
 // Traffic: 50 cars on the ring road of road graph A, each under its traffic driver, against the same 50
 // cars placed alike and left undriven in the same run: what the drivers add to a step, and the step with
 // traffic that moves.
+//
+// AI: the same 50 lane cars, each under an AI driver that hunts the car next ahead in its lane (a target
+// chosen by priority, distance and a line-of-sight ray every step), against the cars left undriven.
 #include "qxDrivingCity.h"
 
+#include "characters/qxAIDriver.h"
 #include "characters/qxComputerDriving.h"
 #include "characters/qxPlayer.h"
 #include "characters/qxTrafficDriver.h"
@@ -26,11 +30,26 @@
 #include <ode/ode.h>
 
 #include <chrono>
+#include <cmath>
 #include <memory>
 #include <vector>
 
 namespace
 {
+
+// 150 steps under way first, then the timed steps: microseconds per step and steps per second.
+template <typename Step> void TimeSteps(benchmark::State& state, const Step& step)
+{
+    for (int32_t i = 0; i < 150; ++i)
+        step();
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+        step();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double n = static_cast<double>(state.iterations());
+    state.counters["us_per_step"] = seconds / n * 1e6;
+    state.counters["steps_per_second"] = n / seconds;
+}
 
 void CarsDriving(benchmark::State& state)
 {
@@ -43,17 +62,7 @@ void CarsDriving(benchmark::State& state)
         std::vector<std::unique_ptr<qxCar>> cars;
         for (int64_t i = 0; i < state.range(0) && city.IsUsable(); ++i)
             cars.push_back(city.MakeCar(static_cast<int32_t>(i), 40.0f));
-        // Under way before the timing starts.
-        const auto step = [&] { DriveStep(root, cars); };
-        for (int32_t i = 0; i < 150; ++i)
-            step();
-        const auto start = std::chrono::steady_clock::now();
-        for (auto _ : state)
-            step();
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        const double n = static_cast<double>(state.iterations());
-        state.counters["us_per_step"] = seconds / n * 1e6;
-        state.counters["steps_per_second"] = n / seconds;
+        TimeSteps(state, [&] { DriveStep(root, cars); });
         float slowest = 1e9f;
         for (const std::unique_ptr<qxCar>& car : cars)
             slowest = std::min(slowest, car->GetVelocity().Length());
@@ -106,15 +115,7 @@ void TrafficDriving(benchmark::State& state)
         // Start puts the car on its node; it goes back to its slot, facing the same way.
         car.SetPlacement(point, car.GetOrientation(), {0.0f, 0.0f, -qxTrafficDriver::kStartSpeed});
     }
-    for (int32_t i = 0; i < 150; ++i)
-        root.GetWorld().RunStep(kDrivingStep);
-    const auto start = std::chrono::steady_clock::now();
-    for (auto _ : state)
-        root.GetWorld().RunStep(kDrivingStep);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double n = static_cast<double>(state.iterations());
-    state.counters["us_per_step"] = seconds / n * 1e6;
-    state.counters["steps_per_second"] = n / seconds;
+    TimeSteps(state, [&] { root.GetWorld().RunStep(kDrivingStep); });
     double speeds = 0.0;
     for (const std::unique_ptr<qxCar>& car : cars)
         speeds += car->GetVelocity().Length();
@@ -136,7 +137,70 @@ void TrafficDriving(benchmark::State& state)
     cars.clear();
 }
 
+// Argument 1: every car has its AI driver; 0: the same cars, undriven.
+void AIDriving(benchmark::State& state)
+{
+    constexpr int32_t kCars = 50;
+    constexpr int32_t kLanes = 12;
+    const bool driven = state.range(0) != 0;
+    qxDrivingCity run("morvane-bench-ai", false);
+    if (!run.IsUsable())
+    {
+        state.SkipWithError("the sample city or car did not load");
+        return;
+    }
+    qxGameWorld& root = *run.root;
+    std::vector<std::unique_ptr<qxCar>> cars;
+    for (int32_t i = 0; i < kCars; ++i)
+    {
+        cars.push_back(run.MakeCar(i, 40.0f));
+        cars.back()->throttle = 0.0f;
+    }
+    std::vector<qxAIDriver*> drivers;
+    for (int32_t i = 0; i < kCars && driven; ++i)
+    {
+        // The car ahead in the same lane; the lane's front car hunts its last.
+        const int32_t ahead = i + kLanes < kCars ? i + kLanes : i % kLanes;
+        cars[static_cast<size_t>(ahead)]->targetPriority = 0.5f;
+        auto* const driver = new qxAIDriver(root);
+        drivers.push_back(driver);
+        driver->SetCar(cars[static_cast<size_t>(i)].get());
+        driver->maxSpeed = 300.0f;
+        driver->sources = {cars[static_cast<size_t>(ahead)]->GetHandle()};
+        driver->Register(0);
+    }
+    const qxQuaternion heading = DrivingHeading();
+    // A car that leaves the city comes back at the start of its street.
+    const auto step = [&] {
+        for (const std::unique_ptr<qxCar>& car : cars)
+        {
+            const qxVector3 p = car->GetPosition();
+            if (std::fabs(p.x) > 900.0f || std::fabs(p.z) > 900.0f)
+                car->SetPlacement({-800.0f, 0.0f, p.z > 250.0f ? 500.0f : (p.z < -250.0f ? -500.0f : 0.0f)},
+                                  heading, {});
+        }
+        root.GetWorld().RunStep(kDrivingStep);
+    };
+    TimeSteps(state, step);
+    double speeds = 0.0;
+    for (const std::unique_ptr<qxCar>& car : cars)
+        speeds += car->GetVelocity().Length();
+    state.counters["mean_speed"] = speeds / static_cast<double>(cars.size());
+    double hunting = 0.0;
+    for (const qxAIDriver* driver : drivers)
+        hunting += driver->currentTarget != 0 ? 1.0 : 0.0;
+    state.counters["hunting"] = hunting;
+    for (qxAIDriver* driver : drivers)
+    {
+        // The cars are the run's own: detached, so the drivers' players leave them.
+        driver->SetCar(nullptr);
+        driver->Destroy();
+    }
+    cars.clear();
+}
+
 } // namespace
 
 BENCHMARK(CarsDriving)->Arg(0)->Arg(1)->Arg(10)->Arg(50)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TrafficDriving)->Arg(0)->Arg(1)->ArgName("driven")->Unit(benchmark::kMicrosecond);
+BENCHMARK(AIDriving)->Arg(0)->Arg(1)->ArgName("driven")->Unit(benchmark::kMicrosecond);

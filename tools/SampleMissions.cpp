@@ -9,6 +9,7 @@
 #include "script/qxCheckpoint.h"
 #include "script/qxControlItem.h"
 #include "script/qxCountTrigger.h"
+#include "script/qxCreateAIDriver.h"
 #include "script/qxCreateCamera.h"
 #include "script/qxCreateCar.h"
 #include "script/qxCreateCharacter.h"
@@ -34,6 +35,7 @@
 
 #include <array>
 #include <cmath>
+#include <initializer_list>
 #include <memory>
 #include <numbers>
 
@@ -292,6 +294,42 @@ std::unique_ptr<qxGiveItem> GiveTheCarRockets(qxServerRouter& scene, qxCreateCar
     car.targets.push_back(rockets->GetHandle());
     return rockets;
 }
+
+// A computer-driven car that hunts the player: a while after the start it appears on the street behind the
+// player's car, facing north like it, and an AI driver takes it and heads for whatever car the player's car
+// action made last, at a speed a player can still outrun.
+struct SampleHunter
+{
+    static constexpr float kDelay = 6.0f;
+
+    qxTimeTrigger delay;
+    qxCreateCar car;
+    qxCreateAIDriver driver;
+};
+
+std::unique_ptr<SampleHunter> AddSampleHunter(qxServerRouter& scene, qxStartTrigger& start, qxCreateCar& prey)
+{
+    auto hunter = std::make_unique<SampleHunter>();
+    for (qxMessageReceiver* object : std::initializer_list<qxMessageReceiver*>{&hunter->delay, &hunter->car,
+                                                                               &hunter->driver})
+        scene.AddObject(object);
+    start.targets.push_back(hunter->delay.GetHandle());
+    hunter->delay.duration = SampleHunter::kDelay;
+    hunter->delay.targets = {hunter->car.GetHandle()};
+    hunter->delay.nodeRect = NodeAt(1240, 40);
+    hunter->car.carType = u"Sample";
+    hunter->car.position = {0.0f, 0.0f, 850.0f};
+    hunter->car.lights = 1;
+    hunter->car.targets = {hunter->driver.GetHandle()};
+    hunter->car.nodeRect = NodeAt(1240, 160);
+    // No car triggers: the car action that fires it is asked for the car.
+    hunter->driver.route = {prey.GetHandle()};
+    hunter->driver.maxVelocity = 400.0f;
+    hunter->driver.maxAcceleration = 0.8f;
+    hunter->driver.lights = 1;
+    hunter->driver.nodeRect = NodeAt(1240, 280);
+    return hunter;
+}
 } // namespace
 
 std::vector<uint8_t> SampleMissionScript()
@@ -362,6 +400,8 @@ std::vector<uint8_t> SampleMissionScript()
     const std::unique_ptr<qxGiveItem> rockets = GiveTheCarRockets(scene, car);
 
     const std::unique_ptr<qxSpawnTraffic> traffic = AddSampleTraffic(scene, start);
+    const std::unique_ptr<SampleHunter> hunter = AddSampleHunter(scene, start, car);
+
     qxMemoryWriter out(u"Scripts\\Sample.qxScript");
     qxSerializeSave(&scene).WriteDump(out, {start.GetHandle()});
     return out.Bytes();

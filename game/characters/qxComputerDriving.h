@@ -1,6 +1,6 @@
-// The pedal rules the computer drivers (traffic, race, and the AI driver to come) share: how hard to press
-// the throttle and the brake for the steering excess the car reports, and the turn that faces a car along a
-// road from one node to the next.
+// What the computer drivers (traffic, race, AI) share: how hard to press the throttle and the brake for the
+// steering excess the car reports, the turn that faces a car along a road from one node to the next, and
+// the weapon table by which the AI and race drivers fire at their target.
 #pragma once
 
 #include "base/qxMath.h"
@@ -42,3 +42,18 @@ class qxRoadNode;
 // A driver holding (units 1) or leaving (units -1) a road node: the node's own count and that of its pair
 // in road graph B (by the node's paired index), so that spawns and respawns on either graph avoid the place.
 void OccupyRoadNode(qxRoadNode& node, qxRoadGraph* roadB, int32_t units);
+
+class qxCar;
+struct qxTargetMessage;
+
+// The weapon table, once the target is known (an answer with a geometry): the delay runs down by dt and,
+// once below 0, the car's current weapon is used when the situation suits its kind (rockets and missiles
+// ahead and under way, the air strike always, the chain gun while ahead, mines behind); a use sets the delay
+// to the kind's pause, a failed condition leaves it, so the decision comes again next step. The flame
+// thrower is never started. Nothing for a car without a weapon.
+void RunWeaponTable(qxCar& car, const qxTargetMessage& target, float dt, float& weaponDelay);
+// A computer's mine fuse, in seconds: the time the target needs to reach it, within 1 .. 10; a target at
+// rest (or with a broken speed) gets the longest.
+float MineCharge(float distance, float targetSpeed);
+// Without a target: a running chain gun or flame thrower stops.
+void StopContinuousWeapon(qxCar& car);

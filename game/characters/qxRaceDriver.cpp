@@ -403,7 +403,7 @@ void qxRaceDriver::Drive(qxCar& car, float dt)
     }
     RunSpeed(car, dt, speed, excess);
     RunProgress(p, speed);
-    RunAim(car);
+    RunAim(car, dt);
 }
 
 void qxRaceDriver::RunSpeed(qxCar& car, float dt, float speed, float excess)
@@ -483,7 +483,7 @@ void qxRaceDriver::RunProgress(const qxVector3& p, float speed)
         SetRouteIndex(m_routeIndex - 1);
 }
 
-void qxRaceDriver::RunAim(qxCar& car)
+void qxRaceDriver::RunAim(qxCar& car, float dt)
 {
     const qxVector3 p = car.GetPosition();
     const qxGame* const game = m_world.GetGame();
@@ -500,6 +500,7 @@ void qxRaceDriver::RunAim(qxCar& car)
         if (direction.LengthSq() > 0.0f)
             direction.Normalize();
         aimDirection = direction;
+        RunWeaponTable(car, answer, dt, weaponDelay);
         return;
     }
     aimPosition = p;
@@ -508,4 +509,5 @@ void qxRaceDriver::RunAim(qxCar& car)
     // The forced target outlives the lost target; once its entity is gone it must not steer a weapon.
     if (forcedTarget != 0 && m_world.GetEntityManager().FindObjectByHandle(forcedTarget) == nullptr)
         forcedTarget = 0;
+    StopContinuousWeapon(car);
 }

@@ -1,7 +1,7 @@
 // qxRaceDriver: the computer opponent of a race. It plans a route over road graph A to the checkpoint it
 // has to pass next, follows it with the computer drivers' pedal rules tuned for racing, steers around
 // traffic with a sensor box ahead of the car, boosts, and recovers when stuck: out of every player's sight
-// it jumps ahead along its route, in sight it backs out. It aims at the local player's car.
+// it jumps ahead along its route, in sight it backs out. It aims and fires at the local player's car.
 //
 // Occupancy: the route node at the route index carries one unit of this driver; moving the index moves the
 // unit, a new plan or leaving the scene releases it.
@@ -93,7 +93,8 @@ class qxRaceDriver : public qxDriver
     void RunSensor(qxCar& car);
     void RunSpeed(qxCar& car, float dt, float speed, float excess);
     void RunProgress(const qxVector3& p, float speed);
-    void RunAim(qxCar& car);
+    // Aims at the local player's car and fires at it by the AI driver's weapon table.
+    void RunAim(qxCar& car, float dt);
     // The position of the checkpoint entity; false when it does not answer.
     bool CheckpointPosition(int32_t handle, qxVector3& position) const;
     bool IsSeen(const qxVector3& point) const;

@@ -1,7 +1,21 @@
-// qxCreateAIDriver: its saved fields, in file order, ahead of the qxTrigger part.
+// qxCreateAIDriver: its saved fields, in file order (which is not the order of the versions), ahead of the
+// qxTrigger part; equipping the reported cars with AI drivers.
 #include "script/qxCreateAIDriver.h"
 
+#include "base/qxLog.h"
+#include "characters/qxAIDriver.h"
+#include "characters/qxDriver.h"
+#include "characters/qxDriverDefinition.h"
+#include "core/qxEntityManager.h"
+#include "core/qxMessages.h"
+#include "render/qxMeshInstance.h"
 #include "script/qxDumpFields.h"
+#include "script/qxScriptMessages.h"
+#include "vehicles/qxCar.h"
+#include "vehicles/qxCarSpecial.h"
+#include "world/qxGameWorld.h"
+
+#include <algorithm>
 
 void qxCreateAIDriver::Transfer(qxDumpFields& fields)
 {
@@ -26,6 +40,7 @@ void qxCreateAIDriver::Transfer(qxDumpFields& fields)
         fields.Byte(allowWeaponControl);
         fields.Byte(allowBoostControl);
     }
+    // Crush traffic came with version 20 but sits before the driver model of version 8.
     if (fields.Has(20))
         fields.Byte(crushTraffic);
     if (fields.Has(8))
@@ -33,4 +48,110 @@ void qxCreateAIDriver::Transfer(qxDumpFields& fields)
     if (fields.Has(11))
         fields.Float(priority);
     qxTrigger::Transfer(fields);
+}
+
+qxCreateAIDriver::qxCreateAIDriver(qxScriptServices* services) : qxTrigger(services)
+{
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+}
+
+qxCreateAIDriver::~qxCreateAIDriver()
+{
+    // A car that outlives this action must not keep pointing at a model that goes with it.
+    qxGameWorld* const world = GetGameWorld();
+    if (world == nullptr)
+        return;
+    for (const auto& [handle, model] : m_driverModels)
+    {
+        auto* const car = dynamic_cast<qxCar*>(world->GetEntityManager().FindObjectByHandle(handle));
+        if (car != nullptr && car->driverModel == model.get())
+            car->driverModel = nullptr;
+    }
+}
+
+void qxCreateAIDriver::OnTrigger(void* payload, int32_t size, int32_t)
+{
+    qxEntityManager* const scripts = GetManager();
+    qxGameWorld* const world = GetGameWorld();
+    if (!IsEnabled() || scripts == nullptr || world == nullptr)
+        return;
+    std::vector<int32_t> sources = carTriggers;
+    if (sources.empty())
+        sources.push_back(TriggerSender(payload, size));
+    for (const int32_t source : sources)
+    {
+        qxGetTriggerTarget reported;
+        if (source == 0 || scripts->SendGetTriggerTarget(source, &reported, 0) == 0 || reported.handles.empty())
+            continue;
+        const int32_t handle = reported.handles.back();
+        // Kept even when it names no car: the report drops it once it names nothing.
+        equippedCars.push_back(handle);
+        if (auto* const car = dynamic_cast<qxCar*>(world->GetEntityManager().FindObjectByHandle(handle)))
+            Equip(*car);
+    }
+    Fire();
+}
+
+void qxCreateAIDriver::Equip(qxCar& car)
+{
+    qxGameWorld& world = *GetGameWorld();
+    auto* const driver = new qxAIDriver(world);
+    car.targetPriority = priority;
+    if (qxDriver* const old = car.GetDriver())
+    {
+        // Detached first: a computer driver leaving the scene ends its player, and the player its car.
+        old->SetCar(nullptr);
+        old->Destroy();
+    }
+    if (qxCarSpecial* const special = car.GetBuiltInSpecial())
+    {
+        if (horn == 1)
+            special->TurnOn();
+        else
+            special->TurnOff();
+    }
+    car.headlights = lights;
+    driver->SetCar(&car);
+    driver->maxSpeed = maxVelocity;
+    driver->throttleLevel = maxAcceleration;
+    driver->sources.insert(driver->sources.end(), route.begin(), route.end());
+    driver->weaponsAllowed = allowWeaponControl;
+    driver->behaviour = {allowBoostControl, respawnNearTarget, crushTraffic};
+    GiveDriverModel(car);
+    // The manager owns the driver from here on; it goes with the game reset or the scene.
+    driver->Register(0);
+}
+
+void qxCreateAIDriver::GiveDriverModel(qxCar& car)
+{
+    if (driverName.IsEmpty())
+        return;
+    qxGameWorld& world = *GetGameWorld();
+    // Models of cars that are gone go first.
+    std::erase_if(m_driverModels, [&world](const auto& entry) {
+        return world.GetEntityManager().FindObjectByHandle(entry.first) == nullptr;
+    });
+    // The name comes from a mission file: it may only name a file inside the game's folders.
+    if (!IsGamePath(driverName))
+    {
+        LogPrint("qxCreateAIDriver: driver model \"%s\" is not a game path", driverName);
+        return;
+    }
+    auto model = std::make_unique<qxMeshInstance>(&world.GetWorld().GetDevice(), driverName, qxString());
+    model->SetParent(&world.GetWorld());
+    car.driverModel = model.get();
+    // The car's previous model goes when it was this action's; another maker's model is that maker's.
+    m_driverModels[car.GetHandle()] = std::move(model);
+}
+
+void qxCreateAIDriver::OnGetTarget(void* payload, int32_t, int32_t)
+{
+    qxGameWorld* const world = GetGameWorld();
+    qxEntityManager* const scene = world != nullptr ? &world->GetEntityManager() : GetManager();
+    std::erase_if(equippedCars, [scene](int32_t handle) {
+        return handle == 0 || scene == nullptr || scene->FindObjectByHandle(handle) == nullptr;
+    });
+    auto& answer = static_cast<qxGetTriggerTarget*>(payload)->handles;
+    answer.insert(answer.end(), equippedCars.begin(), equippedCars.end());
 }

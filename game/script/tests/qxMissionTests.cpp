@@ -12,6 +12,7 @@
 
 #include "base/qxFormat.h"
 #include "base/qxMemoryWriter.h"
+#include "characters/qxAIDriver.h"
 #include "characters/qxAnimatedDriver.h"
 #include "characters/qxCharacter.h"
 #include "characters/qxDriverDefinition.h"
@@ -29,8 +30,10 @@
 #include "render/qxShader.h"
 #include "script/qxCompareTrigger.h"
 #include "script/qxCountTrigger.h"
+#include "script/qxCreateAIDriver.h"
 #include "script/qxCreateCar.h"
 #include "script/qxCreateCharacter.h"
+#include "script/qxDummyTrigger.h"
 #include "script/qxEndGame.h"
 #include "script/qxEnterEvent.h"
 #include "script/qxEntityDetector.h"
@@ -907,3 +910,224 @@ TEST_F(qxDetectorTest, AVolumeRadiusFromAFileIsNeverNegativeOrNotANumber)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------------------
+// The AI driver action on cars its car triggers made
+
+class qxCreateAIDriverTest : public qxMissionTest
+{
+  protected:
+    // A car action of the sample type, each trigger a car further along the street to the south.
+    qxCreateCar& CarMaker()
+    {
+        auto& maker = AddScript<qxCreateCar>();
+        maker.carType = u"Sample";
+        maker.position = {250.0f, 0.0f, 0.0f};
+        return maker;
+    }
+    static void Trigger(qxMessageReceiver& object, int32_t sender = 0)
+    {
+        qxTriggerMessage message(sender);
+        object.Handle(qxTriggerMessage::kMessageId, &message, static_cast<int32_t>(sizeof message), 0);
+    }
+    void MakeCar(qxCreateCar& maker)
+    {
+        Trigger(maker);
+        maker.position.z += 200.0f;
+    }
+    std::vector<int32_t> Report(qxMessageReceiver& object)
+    {
+        qxGetTriggerTarget asked;
+        Scene().SendGetTriggerTarget(object.GetHandle(), &asked, 0);
+        return asked.handles;
+    }
+    qxCar* CarOf(int32_t handle) { return dynamic_cast<qxCar*>(Scene().FindObjectByHandle(handle)); }
+    qxAIDriver* AIDriverOf(int32_t handle)
+    {
+        qxCar* const car = CarOf(handle);
+        return car != nullptr ? dynamic_cast<qxAIDriver*>(car->GetDriver()) : nullptr;
+    }
+};
+
+TEST_F(qxCreateAIDriverTest, EquipsTheLastReportedCarOfEachSourceWithTheActionsSettings)
+{
+    qxCreateCar& maker = CarMaker();
+    for (int32_t i = 0; i < 3; ++i)
+        MakeCar(maker);
+    auto& hunted = AddScript<qxDummyTrigger>();
+    auto& action = AddScript<qxCreateAIDriver>();
+    auto& after = AddScript<qxCountTrigger>();
+    Marker(after, 500);
+    action.carTriggers = {maker.GetHandle()};
+    action.route = {hunted.GetHandle(), maker.GetHandle()};
+    action.maxVelocity = 300.0f;
+    action.maxAcceleration = 0.8f;
+    action.allowWeaponControl = 0;
+    action.allowBoostControl = 2;
+    action.respawnNearTarget = 3;
+    action.crushTraffic = 4;
+    action.priority = 0.7f;
+    action.lights = 1;
+    action.horn = 1;
+    action.targets = {after.GetHandle()};
+    Trigger(action);
+
+    const std::vector<int32_t> made = maker.createdCars;
+    ASSERT_EQ(made.size(), 3u);
+    EXPECT_EQ(AIDriverOf(made[0]), nullptr);
+    EXPECT_EQ(AIDriverOf(made[1]), nullptr);
+    qxAIDriver* const driver = AIDriverOf(made[2]);
+    ASSERT_NE(driver, nullptr) << "exactly one driver, in the third car";
+    EXPECT_NE(driver->GetHandle(), 0);
+    EXPECT_EQ(driver->maxSpeed, 300.0f);
+    EXPECT_EQ(driver->throttleLevel, 0.8f);
+    EXPECT_EQ(driver->sources, action.route);
+    EXPECT_EQ(driver->weaponsAllowed, 0);
+    EXPECT_EQ(driver->behaviour, (std::array<uint8_t, 3>{2, 3, 4}));
+    qxCar& car = *CarOf(made[2]);
+    EXPECT_EQ(car.targetPriority, 0.7f);
+    EXPECT_EQ(car.headlights, 1);
+    ASSERT_NE(car.GetBuiltInSpecial(), nullptr);
+    EXPECT_EQ(car.driverModel, nullptr) << "no driver model named: the car keeps its own";
+    EXPECT_EQ(action.equippedCars, std::vector<int32_t>{made[2]});
+    EXPECT_EQ(Report(action), std::vector<int32_t>{made[2]});
+    EXPECT_EQ(Counted(500), 1) << "then it fires its targets";
+
+    // Disabled: nothing is equipped and nothing fired.
+    action.enabled = 0;
+    MakeCar(maker);
+    Trigger(action);
+    EXPECT_EQ(AIDriverOf(maker.createdCars.back()), nullptr);
+    EXPECT_EQ(action.equippedCars.size(), 1u);
+    EXPECT_EQ(Counted(500), 1);
+}
+
+TEST_F(qxCreateAIDriverTest, ASourceThatMakesMoreCarsGetsOneMoreEachTriggerAndTheSenderServesWithoutSources)
+{
+    qxCreateCar& maker = CarMaker();
+    auto& action = AddScript<qxCreateAIDriver>();
+    MakeCar(maker);
+    // No car triggers: the trigger's sender is asked.
+    Trigger(action, maker.GetHandle());
+    MakeCar(maker);
+    Trigger(action, maker.GetHandle());
+    ASSERT_EQ(maker.createdCars.size(), 2u);
+    EXPECT_NE(AIDriverOf(maker.createdCars[0]), nullptr);
+    EXPECT_NE(AIDriverOf(maker.createdCars[1]), nullptr);
+    EXPECT_EQ(action.equippedCars, maker.createdCars);
+
+    // The report appends to what the asker holds, and drops the cars that are gone.
+    CarOf(maker.createdCars[0])->Destroy();
+    Scene().DeletePending();
+    qxGetTriggerTarget asked;
+    asked.handles = {77};
+    Scene().SendGetTriggerTarget(action.GetHandle(), &asked, 0);
+    EXPECT_EQ(asked.handles, (std::vector<int32_t>{77, maker.createdCars.back()}));
+    EXPECT_EQ(action.equippedCars.size(), 1u);
+}
+
+TEST_F(qxCreateAIDriverTest, ACarsOldDriverIsDetachedThenEndedAndTheCarStays)
+{
+    qxCreateCar& maker = CarMaker();
+    MakeCar(maker);
+    const int32_t carHandle = maker.createdCars[0];
+    auto& action = AddScript<qxCreateAIDriver>();
+    action.carTriggers = {maker.GetHandle()};
+    Trigger(action);
+    qxAIDriver* const first = AIDriverOf(carHandle);
+    ASSERT_NE(first, nullptr);
+    const int32_t firstHandle = first->GetHandle();
+    const int32_t firstPlayer = first->GetPlayerHandle();
+    Trigger(action);
+    Scene().DeletePending();
+    ASSERT_NE(CarOf(carHandle), nullptr) << "the car survives its old driver";
+    qxAIDriver* const second = AIDriverOf(carHandle);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(second->GetHandle(), firstHandle);
+    EXPECT_EQ(Scene().FindObjectByHandle(firstHandle), nullptr);
+    EXPECT_EQ(Scene().FindObjectByHandle(firstPlayer), nullptr) << "the old driver's player went with it";
+    EXPECT_EQ(action.equippedCars, (std::vector<int32_t>{carHandle, carHandle}));
+    EXPECT_EQ(Report(action), (std::vector<int32_t>{carHandle, carHandle}));
+}
+
+TEST_F(qxCreateAIDriverTest, ANonCarReportStaysInTheListUntilItIsGone)
+{
+    auto& notACar = AddScript<qxDummyTrigger>();
+    auto& source = AddScript<qxCreateAIDriver>();
+    // A source that reports the dummy: another action that equipped it.
+    source.equippedCars = {notACar.GetHandle()};
+    auto& action = AddScript<qxCreateAIDriver>();
+    action.carTriggers = {source.GetHandle(), 0, 987654};
+    Trigger(action);
+    EXPECT_EQ(action.equippedCars, std::vector<int32_t>{notACar.GetHandle()});
+    EXPECT_EQ(Report(action), std::vector<int32_t>{notACar.GetHandle()});
+    notACar.Destroy();
+    Scene().DeletePending();
+    EXPECT_TRUE(Report(action).empty());
+}
+
+TEST_F(qxCreateAIDriverTest, ADriverModelIsTheActionsAndLeavesTheCarWithIt)
+{
+    ASSERT_TRUE(WriteSampleModels());
+    qxCreateCar& maker = CarMaker();
+    MakeCar(maker);
+    auto& action = AddScript<qxCreateAIDriver>();
+    action.carTriggers = {maker.GetHandle()};
+    action.driverName = u"Models\\Shell.QXM";
+    Trigger(action);
+    qxCar& car = *CarOf(maker.createdCars[0]);
+    ASSERT_NE(car.driverModel, nullptr);
+    qxMeshInstance* const first = car.driverModel;
+    Trigger(action);
+    EXPECT_NE(car.driverModel, nullptr);
+    EXPECT_NE(car.driverModel, first) << "the old one was replaced";
+    // Outside the game's folders: refused, the car keeps what it had.
+    qxMeshInstance* const kept = car.driverModel;
+    action.driverName = u"..\\..\\Secret.QXM";
+    {
+        qxLogCapture log;
+        Trigger(action);
+        EXPECT_EQ(log.Count("not a game path"), 1);
+    }
+    EXPECT_EQ(car.driverModel, kept);
+    action.Destroy();
+    Scene().DeletePending();
+    EXPECT_EQ(car.driverModel, nullptr) << "the model went with the action";
+}
+
+TEST_F(qxCreateAIDriverTest, AMissionsAICarDrivesAtThePlayersCar)
+{
+    Mission mission;
+    auto& start = mission.Add<qxStartTrigger>();
+    auto& prey = mission.Add<qxCreateCar>();
+    auto& hunter = mission.Add<qxCreateCar>();
+    auto& ai = mission.Add<qxCreateAIDriver>();
+    start.targets = {prey.GetHandle(), hunter.GetHandle()};
+    prey.carType = u"Sample";
+    prey.position = {0.0f, 0.0f, -200.0f};
+    hunter.carType = u"Sample";
+    hunter.position = {0.0f, 0.0f, 800.0f};
+    hunter.targets = {ai.GetHandle()};
+    ai.route = {prey.GetHandle()};
+    ai.maxVelocity = 400.0f;
+    Play("Hunt", mission.Bytes({start.GetHandle()}));
+    Run(0.1f);
+
+    std::vector<qxMessageReceiver*> found;
+    Scene().CollectHandlers(found, qxUpdate);
+    qxAIDriver* driver = nullptr;
+    for (qxMessageReceiver* const object : found)
+    {
+        if (auto* const candidate = dynamic_cast<qxAIDriver*>(object))
+            driver = candidate;
+    }
+    ASSERT_NE(driver, nullptr);
+    qxCar* const hunterCar = driver->GetCar();
+    ASSERT_NE(hunterCar, nullptr);
+    const int32_t preyHandle = driver->currentTarget;
+    qxCar* const preyCar = CarOf(preyHandle);
+    ASSERT_NE(preyCar, nullptr) << "it hunts the car the other action made";
+    const float before = (hunterCar->GetPosition() - preyCar->GetPosition()).Length();
+    Run(4.0f);
+    EXPECT_LT((hunterCar->GetPosition() - preyCar->GetPosition()).Length(), before - 300.0f);
+}

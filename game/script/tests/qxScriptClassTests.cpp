@@ -715,6 +715,55 @@ TEST_F(qxScriptClassTest, FieldsOlderFilesLackTakeTheirDocumentedDefaults)
     }
 }
 
+// The AI driver action's file order is not the order of its versions: crush traffic (version 20) sits before
+// the driver model (version 8), so a reader that goes by version order loses the model of a version 10 file.
+TEST_F(qxScriptClassTest, TheAIDriverActionReadsEachVersionInFileOrder)
+{
+    {
+        // Version 4: one car source, null here, so none; the fields of version 3, none of version 7.
+        qxDumpBytes file(4);
+        file.Object(qxCreateAIDriver::kTypeId);
+        file.Null();
+        file.Int(1).Byte(0).Byte(0).Byte(1).Byte(0).Str("");
+        file.Byte(0).Byte(0).Byte(0).Float(300).Float(0.5f);
+        file.Int(0).Base(0);
+        const auto* ai = Get<qxCreateAIDriver>(Load(file.bytes).at(0));
+        ASSERT_NE(ai, nullptr);
+        EXPECT_TRUE(ai->carTriggers.empty());
+        EXPECT_EQ(ai->horn, 1);
+        EXPECT_EQ(ai->maxVelocity, 300.0f);
+        EXPECT_EQ(ai->allowWeaponControl, 1);
+    }
+    {
+        // Version 6: the two permissions of version 7 keep 1, crush traffic keeps 0.
+        qxDumpBytes file(6);
+        file.Object(qxCreateAIDriver::kTypeId);
+        file.Int(0).Int(1).Byte(0).Byte(0).Byte(0).Byte(0).Str("");
+        file.Byte(1).Byte(1).Byte(1).Float(200).Float(0.5f);
+        file.Int(0).Base(0);
+        const auto* ai = Get<qxCreateAIDriver>(Load(file.bytes).at(0));
+        ASSERT_NE(ai, nullptr);
+        EXPECT_EQ(ai->maxVelocity, 200.0f);
+        EXPECT_EQ(ai->allowWeaponControl, 1);
+        EXPECT_EQ(ai->allowBoostControl, 1);
+        EXPECT_EQ(ai->crushTraffic, 0);
+    }
+    {
+        // Version 10: the permissions, then straight to the driver model (the priority came with 11).
+        qxDumpBytes file(10);
+        file.Object(qxCreateAIDriver::kTypeId);
+        file.Int(0).Int(1).Byte(0).Byte(0).Byte(0).Byte(0).Str("");
+        file.Byte(0).Byte(0).Byte(0).Float(200).Float(0.5f);
+        file.Int(0).Byte(0).Byte(1).Str("Pilot").Base(0);
+        const auto* ai = Get<qxCreateAIDriver>(Load(file.bytes).at(0));
+        ASSERT_NE(ai, nullptr);
+        EXPECT_EQ(ai->allowWeaponControl, 0);
+        EXPECT_EQ(ai->crushTraffic, 0);
+        EXPECT_EQ(ai->driverName, qxString(u"Pilot"));
+        EXPECT_EQ(ai->priority, 0.5f) << "version 10 has no priority yet";
+    }
+}
+
 // Byte round trips cannot tell two fields of one type apart when a class swaps them both ways; where the file
 // order is not the obvious one, the fields are checked by name.
 TEST_F(qxScriptClassTest, FieldsSitWhereTheFormatPutsThem)
