@@ -18,10 +18,13 @@
 #include "script/qxScreenImage.h"
 #include "script/qxSerializeSave.h"
 #include "script/qxShowModel.h"
+#include "script/qxSpawnBoss.h"
 #include "script/qxSpawnPedestrians.h"
 #include "script/qxStartTrigger.h"
 #include "script/qxTimeScalar.h"
 #include "script/qxTimeTrigger.h"
+
+#include <memory>
 
 namespace
 {
@@ -123,6 +126,38 @@ struct SampleShow
         tidyUp.nodeRect = NodeAt(1040, 280);
     }
 };
+
+// The bosses: a boulder dropped onto the street west of the centre's crossing at the start, and half a minute
+// in a chopper that comes from the north for whatever the player is in.
+struct SampleBosses
+{
+    qxSpawnBoss rock;
+    qxTimeTrigger chopperDelay;
+    qxSpawnBoss chopper;
+};
+
+std::unique_ptr<SampleBosses> AddSampleBosses(qxServerRouter& scene, qxStartTrigger& start,
+                                              const qxCreateHumanDriver& driver)
+{
+    auto bosses = std::make_unique<SampleBosses>();
+    for (qxMessageReceiver* object :
+         {static_cast<qxMessageReceiver*>(&bosses->rock), static_cast<qxMessageReceiver*>(&bosses->chopperDelay),
+          static_cast<qxMessageReceiver*>(&bosses->chopper)})
+        scene.AddObject(object);
+    bosses->rock.bossKind = u"Rock";
+    bosses->rock.position = {-250.0f, 150.0f, 0.0f};
+    bosses->rock.nodeRect = NodeAt(1240, 40);
+    bosses->chopperDelay.duration = 30.0f;
+    bosses->chopperDelay.targets = {bosses->chopper.GetHandle()};
+    bosses->chopperDelay.nodeRect = NodeAt(1240, 160);
+    bosses->chopper.bossKind = u"Chopper";
+    bosses->chopper.position = {0.0f, 250.0f, -1800.0f};
+    bosses->chopper.bossTriggers = {driver.GetHandle()};
+    bosses->chopper.nodeRect = NodeAt(1240, 280);
+    start.targets.push_back(bosses->rock.GetHandle());
+    start.targets.push_back(bosses->chopperDelay.GetHandle());
+    return bosses;
+}
 } // namespace
 
 std::vector<uint8_t> SampleMissionScript()
@@ -188,6 +223,7 @@ std::vector<uint8_t> SampleMissionScript()
     counter.nodeRect = NodeAt(40, 280);
     counter.targets = {dummy.GetHandle()};
     dummy.nodeRect = NodeAt(40, 400);
+    const std::unique_ptr<SampleBosses> bosses = AddSampleBosses(scene, start, driver);
 
     qxMemoryWriter out(u"Scripts\\Sample.qxScript");
     qxSerializeSave(&scene).WriteDump(out, {start.GetHandle()});

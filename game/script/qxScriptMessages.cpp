@@ -6,6 +6,7 @@
 #include "core/qxMessageReceiver.h"
 #include "core/qxMessages.h"
 #include "net/qxNetAllowList.h"
+#include "script/qxSpawnBoss.h"
 
 #include <cstring>
 
@@ -106,6 +107,7 @@ void AllowScriptMessages(qxNetAllowList& peerList)
     peerList.Allow(qxTriggerMessage::kMessageId, qxTriggerMessage::kWireSize);
     peerList.Allow(qxScriptLinkMessage::kMessageId, qxScriptLinkMessage::kWireSize);
     peerList.Allow(qxCreatePedMessage::kMessageId, qxCreatePedMessage::kWireSize);
+    peerList.Allow(qxSpawnBossMessage::kMessageId, qxSpawnBossMessage::kWireSize);
 }
 
 std::vector<int32_t> CollectReportedTargets(qxEntityManager& manager, const std::vector<int32_t>& triggers)

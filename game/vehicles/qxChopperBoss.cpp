@@ -448,8 +448,9 @@ void qxChopperBoss::OnDamage(void* payload, int32_t size, int32_t)
     if (size < static_cast<int32_t>(sizeof(qxDamageMessage)) || health <= 0.0f)
         return;
     const auto& damage = *static_cast<const qxDamageMessage*>(payload);
-    float amount = m_services.globals != nullptr ? m_services.globals->ScaleDamage(damage.amount, damage.kind, kTargetKind)
-                                                 : damage.amount;
+    float amount = m_services.globals != nullptr
+                       ? m_services.globals->ScaleDamage(damage.amount, damage.kind, kTargetKind)
+                       : damage.amount;
     if (damage.kind == qxDamageBullet)
         amount *= kBulletFactor;
     if (!std::isfinite(amount))

@@ -42,8 +42,8 @@ class qxChopperBoss : public qxMessageReceiver
     static constexpr float kFirstBurstPause = 3.5f;  // seconds
     static constexpr float kLeadTime = 3.0f;         // seconds of the target's velocity aimed ahead
     static constexpr float kAimJitter = 0.02f;
-    static constexpr float kBulletFactor = 0.1f;     // bullets hurt it a tenth as much
-    static constexpr int32_t kTargetKind = 2;        // its column of the damage table
+    static constexpr float kBulletFactor = 0.1f; // bullets hurt it a tenth as much
+    static constexpr int32_t kTargetKind = 2;    // its column of the damage table
     static constexpr float kSmokePerSecond = 64.0f;
     // A client's copy never dies of the damage it sees itself: the host's record says when.
     static constexpr float kClientHealthFloor = 1.0f;

@@ -29,7 +29,7 @@ class qxRockBoss : public qxMessageReceiver
 
   public:
     static constexpr uint32_t kCategory = 0x2;
-    static constexpr uint32_t kCollide = 0x201;   // the world's collision mesh and cars
+    static constexpr uint32_t kCollide = 0x201; // the world's collision mesh and cars
     static constexpr uint32_t kCarCategory = 0x200;
     static constexpr float kMass = 100.0f;
     static constexpr float kExtraPull = 100000.0f; // downward force on top of gravity: 1000 units/s^2 at its mass
