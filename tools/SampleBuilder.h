@@ -42,7 +42,8 @@ std::vector<uint8_t> SampleOgg(int32_t rate, const std::vector<std::vector<float
 // sounds "Hit_Wood1.WAV" ... "Hit_Cone1.WAV", its ambient sounds in "Audio\Ambient" and the explosion families
 // "Explosion1.WAV", "Explosion2.WAV", "Rocket_Explosion1.WAV", "Mine_Explosion1.WAV", "Missile_Explosion1.WAV"
 // and "Airstrike_Explosion1.WAV"; the spent shells' "Shell1.WAV" and "Shell2.WAV"; the launchers'
-// "Rocket_Active.WAV", "Missile_Active.WAV", "Rocket_Start.WAV" and "Missile_Start.WAV".
+// "Rocket_Active.WAV", "Missile_Active.WAV", "Rocket_Start.WAV" and "Missile_Start.WAV"; the bosses' loops
+// "Heli.WAV" and "RockRoll.WAV" and the rock's knocks "RockContact1.WAV" and "RockContact2.WAV".
 bool WriteSampleSounds();
 
 // "Shaders\...": the sprite materials "qxSprite_Solid.QXS", "qxSprite_Alpha.QXS", "qxSprite_Add.QXS", the

@@ -27,6 +27,7 @@
 #include "script/qxScreenImage.h"
 #include "script/qxSerializeSave.h"
 #include "script/qxShowModel.h"
+#include "script/qxSpawnBoss.h"
 #include "script/qxSpawnPedestrians.h"
 #include "script/qxSpawnTraffic.h"
 #include "script/qxStartTrigger.h"
@@ -330,6 +331,38 @@ std::unique_ptr<SampleHunter> AddSampleHunter(qxServerRouter& scene, qxStartTrig
     hunter->driver.nodeRect = NodeAt(1240, 280);
     return hunter;
 }
+
+// The bosses: a boulder dropped onto the street west of the centre's crossing at the start, and half a minute
+// in a chopper that comes from the north for whatever the player is in.
+struct SampleBosses
+{
+    qxSpawnBoss rock;
+    qxTimeTrigger chopperDelay;
+    qxSpawnBoss chopper;
+};
+
+std::unique_ptr<SampleBosses> AddSampleBosses(qxServerRouter& scene, qxStartTrigger& start,
+                                              const qxCreateHumanDriver& driver)
+{
+    auto bosses = std::make_unique<SampleBosses>();
+    for (qxMessageReceiver* object :
+         {static_cast<qxMessageReceiver*>(&bosses->rock), static_cast<qxMessageReceiver*>(&bosses->chopperDelay),
+          static_cast<qxMessageReceiver*>(&bosses->chopper)})
+        scene.AddObject(object);
+    bosses->rock.bossKind = u"Rock";
+    bosses->rock.position = {-250.0f, 150.0f, 0.0f};
+    bosses->rock.nodeRect = NodeAt(1440, 40);
+    bosses->chopperDelay.duration = 30.0f;
+    bosses->chopperDelay.targets = {bosses->chopper.GetHandle()};
+    bosses->chopperDelay.nodeRect = NodeAt(1440, 160);
+    bosses->chopper.bossKind = u"Chopper";
+    bosses->chopper.position = {0.0f, 250.0f, -1800.0f};
+    bosses->chopper.bossTriggers = {driver.GetHandle()};
+    bosses->chopper.nodeRect = NodeAt(1440, 280);
+    start.targets.push_back(bosses->rock.GetHandle());
+    start.targets.push_back(bosses->chopperDelay.GetHandle());
+    return bosses;
+}
 } // namespace
 
 std::vector<uint8_t> SampleMissionScript()
@@ -401,6 +434,7 @@ std::vector<uint8_t> SampleMissionScript()
 
     const std::unique_ptr<qxSpawnTraffic> traffic = AddSampleTraffic(scene, start);
     const std::unique_ptr<SampleHunter> hunter = AddSampleHunter(scene, start, car);
+    const std::unique_ptr<SampleBosses> bosses = AddSampleBosses(scene, start, driver);
 
     qxMemoryWriter out(u"Scripts\\Sample.qxScript");
     qxSerializeSave(&scene).WriteDump(out, {start.GetHandle()});

@@ -483,6 +483,57 @@ std::vector<qxAnimKey> SampleBodyAnimation(int32_t which)
     return keys;
 }
 
+namespace
+{
+
+// Blocks of one texture, each drawn by a node of its own at its place (the blocks are about the node).
+qxMeshData SampleNodeBlocks(const std::vector<std::tuple<const char16_t*, qxVector3, qxBox>>& parts,
+                            const qxString& texture)
+{
+    std::vector<qxSkinVertex> vertices;
+    std::vector<int32_t> indices;
+    std::vector<std::pair<qxRange, qxRange>> ranges;
+    for (const auto& part : parts)
+    {
+        const auto firstVertex = static_cast<int32_t>(vertices.size());
+        const auto firstIndex = static_cast<int32_t>(indices.size());
+        AddSampleBlock(std::get<2>(part), 0, vertices, indices);
+        ranges.push_back({{firstVertex, static_cast<int32_t>(vertices.size()) - firstVertex},
+                          {firstIndex, static_cast<int32_t>(indices.size()) - firstIndex}});
+    }
+    qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxMesh.QXS", texture, false);
+    mesh.groups.clear();
+    mesh.nodes.clear();
+    for (size_t i = 0; i < parts.size(); ++i)
+    {
+        qxMeshGroupData& group = mesh.groups.emplace_back();
+        group.box = std::get<2>(parts[i]);
+        group.batches.push_back({0, 0, ranges[i].first, ranges[i].second});
+        qxMeshNode& node = mesh.nodes.emplace_back();
+        node.name = std::get<0>(parts[i]);
+        node.position = std::get<1>(parts[i]);
+        node.group = static_cast<int32_t>(i);
+    }
+    return mesh;
+}
+
+// The bosses: the chopper, nose along -z, with its main rotor above and its tail rotor on the tail's side (the
+// parts it turns by name), and the boulder, a block as tall as the radius it rolls with.
+bool WriteSampleBossModels()
+{
+    const qxMeshData chopper =
+        SampleNodeBlocks({{u"Root", {0.0f, 0.0f, 0.0f}, {{0.0f, 0.0f, 0.0f}, {12.0f, 10.0f, 30.0f}}},
+                          {u"Heli blades [main]", {0.0f, 12.0f, 0.0f}, {{0.0f, 0.0f, 0.0f}, {40.0f, 0.5f, 3.0f}}},
+                          {u"Heli blades [back]", {3.0f, 4.0f, 40.0f}, {{0.0f, 0.0f, 0.0f}, {0.5f, 8.0f, 1.5f}}}},
+                         u"Box.QXT");
+    const qxMeshData boulder = SampleNodeBlocks(
+        {{u"Root", {0.0f, 0.0f, 0.0f}, {{0.0f, 0.0f, 0.0f}, {30.0f, 30.0f, 30.0f}}}}, u"RockEffect.QXT");
+    return WriteFile(u"Models\\Chopper.QXM", SampleMeshBytes(chopper, 4)) &&
+           WriteFile(u"Models\\Boulder.QXM", SampleMeshBytes(boulder, 4));
+}
+
+} // namespace
+
 bool WriteSampleModels()
 {
     std::error_code error;
@@ -565,39 +616,15 @@ bool WriteSampleModels()
     }
     // The car's chain gun, pointing along -z: a housing, the barrels that turn about the gun's axis (node
     // "vulcan_rotate") and the muzzle flame in front of them (node "vulcan_flame"), one group each.
-    {
-        std::vector<qxSkinVertex> vertices;
-        std::vector<int32_t> indices;
-        std::vector<std::pair<qxRange, qxRange>> ranges;
-        const qxBox blocks[] = {{{0.0f, 0.0f, 0.0f}, {2.0f, 2.0f, 4.0f}},
-                                {{0.0f, 0.0f, -6.0f}, {1.0f, 1.0f, 6.0f}},
-                                {{0.0f, 0.0f, -2.0f}, {1.5f, 1.5f, 2.0f}}};
-        for (const qxBox& block : blocks)
-        {
-            const auto firstVertex = static_cast<int32_t>(vertices.size());
-            const auto firstIndex = static_cast<int32_t>(indices.size());
-            AddSampleBlock(block, 0, vertices, indices);
-            ranges.push_back({{firstVertex, static_cast<int32_t>(vertices.size()) - firstVertex},
-                              {firstIndex, static_cast<int32_t>(indices.size()) - firstIndex}});
-        }
-        qxMeshData gun = SampleBlockMesh(vertices, indices, u"qxMesh.QXS", u"Box.QXT", false);
-        gun.groups.clear();
-        gun.nodes.clear();
-        const qxVector3 places[] = {{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -4.0f}, {0.0f, 0.0f, -16.0f}};
-        const char16_t* const names[] = {u"Root", u"vulcan_rotate", u"vulcan_flame"};
-        for (size_t i = 0; i < std::size(blocks); ++i)
-        {
-            qxMeshGroupData& group = gun.groups.emplace_back();
-            group.box = blocks[i];
-            group.batches.push_back({0, 0, ranges[i].first, ranges[i].second});
-            qxMeshNode& node = gun.nodes.emplace_back();
-            node.name = names[i];
-            node.position = places[i];
-            node.group = static_cast<int32_t>(i);
-        }
-        if (!WriteFile(u"Models\\Chaingun.QXM", SampleMeshBytes(gun, 4)))
-            return false;
-    }
+    const qxMeshData gun =
+        SampleNodeBlocks({{u"Root", {0.0f, 0.0f, 0.0f}, {{0.0f, 0.0f, 0.0f}, {2.0f, 2.0f, 4.0f}}},
+                          {u"vulcan_rotate", {0.0f, 0.0f, -4.0f}, {{0.0f, 0.0f, -6.0f}, {1.0f, 1.0f, 6.0f}}},
+                          {u"vulcan_flame", {0.0f, 0.0f, -16.0f}, {{0.0f, 0.0f, -2.0f}, {1.5f, 1.5f, 2.0f}}}},
+                         u"Box.QXT");
+    if (!WriteFile(u"Models\\Chaingun.QXM", SampleMeshBytes(gun, 4)))
+        return false;
+    if (!WriteSampleBossModels())
+        return false;
     // The renderer's sample body, which is also a small pedestrian type: its walk, and the wave that stands in
     // for the other moves a type must have.
     const qxString path(u"Pedestrians\\Sample\\");

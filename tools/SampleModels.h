@@ -72,5 +72,6 @@ std::vector<qxAnimKey> SampleBodyAnimation(int32_t which);
 // and "Wave.QXA"; the explosions' "Models\Shockwave.QXM" (a plate drawn with "qxShockwave.QXS") and the rock
 // debris "Models\Debris1.QXM" and "Debris2.QXM"; the mission editor's "Models\UnitSphere.QXM"; the projectiles'
 // "Models\Grenade.QXM", "Models\Mine.QXM", "Models\HMissile.QXM" and "Models\Rocket.QXM"; the bullets'
-// "Models\Bullet_Trail.QXM" and "Models\Shell.QXM".
+// "Models\Bullet_Trail.QXM" and "Models\Shell.QXM"; the car's "Models\Chaingun.QXM"; the bosses'
+// "Models\Chopper.QXM" and "Models\Boulder.QXM".
 bool WriteSampleModels();

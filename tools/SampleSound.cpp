@@ -189,6 +189,36 @@ std::vector<uint8_t> SampleOgg(int32_t rate, const std::vector<std::vector<float
     return out;
 }
 
+namespace
+{
+
+// The bosses: the chopper's rotor loop, the rock's rumble loop and its two knocks.
+bool WriteSampleBossSounds()
+{
+    struct Effect
+    {
+        const char16_t* name;
+        double seconds;
+        double (*wave)(double, double);
+        double parameter;
+    };
+    const Effect effects[] = {
+        {u"Audio\\Heli.WAV", 1.0, Beep, 45.0},
+        {u"Audio\\RockRoll.WAV", 1.5, Noise, 0.4},
+        {u"Audio\\RockContact1.WAV", 0.3, Noise, 15.0},
+        {u"Audio\\RockContact2.WAV", 0.25, Noise, 25.0},
+    };
+    for (const Effect& effect : effects)
+    {
+        const std::vector<std::vector<float>> mono{Shape(22050, effect.seconds, effect.wave, effect.parameter)};
+        if (!WriteFile(effect.name, SampleWav(22050, mono)))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool WriteSampleSounds()
 {
     struct Effect
@@ -265,6 +295,8 @@ bool WriteSampleSounds()
         if (!WriteFile(effect.name, SampleWav(effect.rate, mono)))
             return false;
     }
+    if (!WriteSampleBossSounds())
+        return false;
     // The menu music, streamed and looped by start-up: stereo, the right side a little out of phase.
     const std::vector<std::vector<float>> music{Shape(44100, 8.0, Music, 0.0), Shape(44100, 8.0, Music, 0.7)};
     // The sample mission's music: the same tune in mono, started later in its phrase.

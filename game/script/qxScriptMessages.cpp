@@ -7,8 +7,9 @@
 #include "core/qxMessages.h"
 #include "net/qxNetAllowList.h"
 #include "script/qxMPMessages.h"
-#include "script/qxSpawnTraffic.h"
 #include "script/qxRaceMessages.h"
+#include "script/qxSpawnBoss.h"
+#include "script/qxSpawnTraffic.h"
 
 #include <cstring>
 
@@ -132,6 +133,7 @@ void AllowScriptMessages(qxNetAllowList& peerList)
     peerList.Allow(qxCreateCarMessage::kMessageId, qxCreateCarMessage::kWireSize);
     AllowTrafficMessages(peerList);
     AllowRaceMessages(peerList);
+    peerList.Allow(qxSpawnBossMessage::kMessageId, qxSpawnBossMessage::kWireSize);
 }
 
 std::vector<int32_t> CollectReportedTargets(qxEntityManager& manager, const std::vector<int32_t>& triggers)

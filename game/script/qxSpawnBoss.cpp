@@ -1,7 +1,51 @@
-// qxSpawnBoss: its saved fields, in file order, ahead of the qxTrigger part.
+// qxSpawnBoss: its saved fields, in file order, ahead of the qxTrigger part; making the boss on every machine,
+// reporting it and marking its place in the editor.
 #include "script/qxSpawnBoss.h"
 
+#include "base/qxLog.h"
+#include "core/qxEntityManager.h"
+#include "core/qxMessageIds.h"
+#include "core/qxMessages.h"
+#include "core/qxVideoDevice.h"
 #include "script/qxDumpFields.h"
+#include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
+#include "vehicles/qxBossServices.h"
+#include "vehicles/qxChopperBoss.h"
+#include "vehicles/qxRockBoss.h"
+#include "world/qxGameWorld.h"
+#include "world/qxWorld.h"
+
+#include <cstring>
+#include <memory>
+
+namespace
+{
+constexpr float kMarkHeight = 10.0f; // the editor's line above the spawn point
+} // namespace
+
+qxSpawnBossMessage::qxSpawnBossMessage(int32_t sender_, int32_t handle_) : sender(sender_), handle(handle_)
+{
+    RegisterMessageName(kMessageId, u"qxSpawnBossMessage");
+}
+
+bool qxSpawnBossMessage::Decode(const void* data, int32_t size, qxSpawnBossMessage& out)
+{
+    if (data == nullptr || size != kWireSize)
+        return false;
+    // Two little-endian int32, as this machine holds them (the trigger base asserts the byte order).
+    std::memcpy(&out.sender, static_cast<const uint8_t*>(data), 4);
+    std::memcpy(&out.handle, static_cast<const uint8_t*>(data) + 4, 4);
+    return true;
+}
+
+qxSpawnBoss::qxSpawnBoss(qxScriptServices* services) : qxTrigger(services)
+{
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_REGISTER_MESSAGE(qxSpawnBossMessage::kMessageId, OnSpawnMessage);
+    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+    QX_REGISTER_MESSAGE(qxTriggerRender::kMessageId, OnRender);
+}
 
 void qxSpawnBoss::Transfer(qxDumpFields& fields)
 {
@@ -11,4 +55,85 @@ void qxSpawnBoss::Transfer(qxDumpFields& fields)
     fields.Ref(pathTrigger);
     fields.RefListSince(bossTriggers, 29);
     qxTrigger::Transfer(fields);
+}
+
+int32_t qxSpawnBoss::SpawnUnder(int32_t handle)
+{
+    qxGameWorld* const world = GetGameWorld();
+    if (world == nullptr)
+        return 0;
+    qxEntityManager& scene = world->GetEntityManager();
+    // The handle is the host's: a client's own range (negative), 0 and a handle in use would make a second
+    // object answer for it.
+    if (handle <= 0 || scene.FindObjectByHandle(handle) != nullptr)
+    {
+        LogPrint("qxSpawnBoss: the boss handle %d is refused", handle);
+        return 0;
+    }
+    const qxBossServices services = BossServices(*world, GetNetwork());
+    // The scene owns the boss from here: the reset ends it; this action going does not.
+    if (bossKind == qxString(u"Chopper"))
+    {
+        auto made = std::make_unique<qxChopperBoss>(services);
+        if (!made->Spawn(scene, position, rotation, bossTriggers, handle))
+            return 0;
+        bossHandle = made.release()->GetHandle();
+    }
+    else if (bossKind == qxString(u"Rock"))
+    {
+        auto made = std::make_unique<qxRockBoss>(services);
+        if (!made->Spawn(scene, position, rotation, handle))
+            return 0;
+        bossHandle = made.release()->GetHandle();
+    }
+    else
+    {
+        return 0;
+    }
+    return bossHandle;
+}
+
+void qxSpawnBoss::OnTrigger(void* payload, int32_t size, int32_t)
+{
+    qxEntityManager* const scene = GetManager();
+    if (!IsEnabled() || scene == nullptr)
+        return;
+    qxScriptNetwork* const network = GetNetwork();
+    const bool hosting = network != nullptr && network->HasServerRouter();
+    // A client makes bosses only under the host's handles, when the host's post arrives; one of its own would
+    // exist on that machine alone.
+    if (!hosting && network != nullptr && network->HasClientRouter())
+        return;
+    qxGameWorld* const world = GetGameWorld();
+    const int32_t handle = world != nullptr ? world->GetEntityManager().AllocateHandle() : 0;
+    const qxSpawnBossMessage message(TriggerSender(payload, size), handle);
+    if (hosting)
+        network->SendToPeers(GetHandle(), qxSpawnBossMessage::kMessageId, &message, qxSpawnBossMessage::kWireSize);
+    SpawnUnder(handle);
+    Fire();
+}
+
+void qxSpawnBoss::OnSpawnMessage(void* payload, int32_t size, int32_t extra)
+{
+    const qxScriptNetwork* const network = GetNetwork();
+    // Only the host's word, delivered by a client's router.
+    if (extra != 0 || network == nullptr || !network->HasClientRouter() || network->HasServerRouter())
+        return;
+    qxSpawnBossMessage message;
+    if (qxSpawnBossMessage::Decode(payload, size, message))
+        SpawnUnder(message.handle);
+}
+
+void qxSpawnBoss::OnGetTarget(void* payload, int32_t, int32_t)
+{
+    static_cast<qxGetTriggerTarget*>(payload)->handles.push_back(bossHandle);
+}
+
+void qxSpawnBoss::OnRender(void*, int32_t, int32_t)
+{
+    qxGameWorld* const world = GetGameWorld();
+    if (world == nullptr)
+        return;
+    world->GetWorld().GetDevice().DrawLine(position, position + qxVector3(0.0f, kMarkHeight, 0.0f),
+                                           qxColor(1.0f, 1.0f, 1.0f, 1.0f));
 }

@@ -40,6 +40,7 @@
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
 #include "vehicles/qxBonus.h"
+#include "vehicles/qxBossMessages.h"
 #include "vehicles/qxCarAirStrike.h"
 #include "vehicles/qxCarFlamer.h"
 #include "vehicles/qxCarMessages.h"
@@ -449,6 +450,7 @@ void qxGameWorld::SetClient(std::unique_ptr<qxNetClient> client, qxClientRouter*
         AllowCarMessagesFromHost(m_clientRouter->GetAllowList());
         AllowCarWeaponMessagesFromHost(m_clientRouter->GetAllowList());
         AllowBonusMessagesFromHost(m_clientRouter->GetAllowList());
+        AllowBossMessagesFromHost(m_clientRouter->GetAllowList());
         // The host's mirrored triggers and the objects its script makes on every machine.
         AllowScriptMessages(m_clientRouter->GetAllowList());
     }
