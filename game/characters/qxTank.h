@@ -1,6 +1,6 @@
 // qxTank: the boss entity the boss-spawning action makes for the kind "Tank". It takes part in the frame
-// messages and does nothing: no model, no physics, no behaviour. It answers no damage, target or orientation
-// question, so weapons and AI drivers never take it for a target.
+// messages and does nothing: no model, no physics, no behaviour; a game reset ends it. It answers no damage,
+// target or orientation question, so weapons and AI drivers never take it for a target.
 #pragma once
 
 #include "core/qxMessageMap.h"
@@ -24,4 +24,5 @@ class qxTank : public qxTypedObject, public qxMessageReceiver
     void OnUpdate(void*, int32_t, int32_t) {}
     void OnVisTest(void*, int32_t, int32_t) {}
     void OnRender(void*, int32_t, int32_t) {}
+    void OnGameReset(void*, int32_t, int32_t) { Destroy(); }
 };

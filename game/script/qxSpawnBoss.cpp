@@ -3,6 +3,7 @@
 #include "script/qxSpawnBoss.h"
 
 #include "base/qxLog.h"
+#include "characters/qxTank.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
@@ -11,6 +12,7 @@
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
 #include "vehicles/qxBossServices.h"
+#include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxChopperBoss.h"
 #include "vehicles/qxRockBoss.h"
 #include "world/qxGameWorld.h"
@@ -83,6 +85,18 @@ int32_t qxSpawnBoss::SpawnUnder(int32_t handle)
     {
         auto made = std::make_unique<qxRockBoss>(services);
         if (!made->Spawn(scene, position, rotation, handle))
+            return 0;
+        bossHandle = made.release()->GetHandle();
+    }
+    else if (bossKind == qxString(u"Tank"))
+    {
+        // The tank stands in for a boss that does nothing: its car type is looked up as every machine does, and
+        // not kept.
+        qxCarTypeTable* const types = GetCarTypes();
+        const qxCarType* const type = types != nullptr ? types->GetType(types->FindCarType(u"T32", true)) : nullptr;
+        auto made = std::make_unique<qxTank>(type);
+        scene.AddObjectWithHandle(made.get(), handle);
+        if (scene.FindObjectByHandle(handle) != made.get())
             return 0;
         bossHandle = made.release()->GetHandle();
     }

@@ -2,6 +2,7 @@
 // reset ends its bosses but not it, and the same boss under the host's handle on a client.
 #include "qxBossFixture.h"
 
+#include "characters/qxTank.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
 #include "script/qxSpawnBoss.h"
@@ -95,7 +96,7 @@ TEST_F(qxSpawnBossTest, ItMakesTheKindNamedExactlyReportsTheLastAndFiresItsTarge
         {u"Chopper", qxChopperBoss::kTypeId},
         {u"Rock", qxRockBoss::kTypeId},
         {u"chopper", 0},
-        {u"Tank", 0},
+        {u"Tank", qxTank::kTypeId},
     };
     int32_t expectedFired = 0;
     for (const auto& c : cases)
