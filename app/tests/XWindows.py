@@ -218,7 +218,13 @@ def main(argv):
         print(f"XWindows.py: no window {argv[2]!r} of class {argv[3]!r} appeared", file=sys.stderr)
         return 1
     if command in ("keys", "hold", "close", "click", "shot") and len(argv) >= 4:
+        # A busy program may leave its window unviewable for a moment (a long frame while another window of
+        # the process maps): the window is waited for a while before it counts as missing.
+        deadline = time.monotonic() + 30.0
         window = find(display, argv[2], argv[3])
+        while window is None and time.monotonic() < deadline:
+            time.sleep(0.1)
+            window = find(display, argv[2], argv[3])
         if window is None:
             print(f"XWindows.py: no window {argv[2]!r} of class {argv[3]!r}", file=sys.stderr)
             return 1
