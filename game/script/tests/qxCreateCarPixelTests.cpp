@@ -14,8 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 namespace
@@ -83,18 +81,6 @@ class qxCarPreviewPixels : public qxCityPixelTest
         // The types hold the device's textures; the previews go with the root.
         m_types.reset();
         qxCityPixelTest::TearDown();
-    }
-
-    // A frame, kept as a PNG of that name when MORVANE_TEST_OUTPUT names a folder.
-    std::vector<uint32_t> DrawFrame(const char* png)
-    {
-        std::vector<uint32_t> pixels = qxCityPixelTest::DrawFrame();
-        if (const char* output = std::getenv("MORVANE_TEST_OUTPUT"))
-        {
-            std::filesystem::create_directories(output);
-            WritePng(std::filesystem::path(output) / png, pixels, kWidth, kHeight);
-        }
-        return pixels;
     }
 
     // The middle of the body of a car resting at the action's place.
