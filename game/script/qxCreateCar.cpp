@@ -1,7 +1,9 @@
-// qxCreateCar: its saved fields, in file order, ahead of the qxTrigger part; building the car.
+// qxCreateCar: its saved fields, in file order, ahead of the qxTrigger part; building the car; drawing it in the
+// editor.
 #include "script/qxCreateCar.h"
 
 #include "base/qxLog.h"
+#include "base/qxMatrix.h"
 #include "base/qxPathResolver.h"
 #include "characters/qxAnimatedDriver.h"
 #include "characters/qxDriver.h"
@@ -9,6 +11,8 @@
 #include "core/qxEngine.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessages.h"
+#include "render/qxMeshInstance.h"
+#include "script/qxCarPreviewTable.h"
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
@@ -53,6 +57,7 @@ qxCreateCar::qxCreateCar(qxScriptServices* services) : qxTrigger(services)
     QX_REGISTER_MESSAGE(qxTriggerPreCache::kMessageId, OnPreCache);
     QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
     QX_REGISTER_MESSAGE(qxTriggerOrientation::kMessageId, OnOrientation);
+    QX_REGISTER_MESSAGE(qxTriggerRender::kMessageId, OnRender);
 }
 
 bool qxCreateCar::BuildCar(int32_t typeIndex, int32_t handle, int32_t driverHandle)
@@ -216,6 +221,27 @@ void qxCreateCar::OnOrientation(void* payload, int32_t size, int32_t)
     auto& pose = *static_cast<qxTriggerOrientation*>(payload);
     pose.position = position;
     pose.rotation = rotation;
+}
+
+void qxCreateCar::OnRender(void* payload, int32_t size, int32_t)
+{
+    qxGameWorld* const world = GetGameWorld();
+    qxCarTypeTable* const types = GetCarTypes();
+    if (payload == nullptr || size < static_cast<int32_t>(sizeof(qxTriggerRender)) || world == nullptr ||
+        types == nullptr)
+        return;
+    // Never a random type here: the editor draws 32 passes a frame, and each draw would take a number from the
+    // game's generator and could show another car. A name that finds none (whose cars will be of a random
+    // type) shows the table's first type, so that the action's place still shows.
+    int32_t typeIndex = types->FindCarType(carType, false);
+    if (typeIndex < 0)
+        typeIndex = 0;
+    const qxCarType* const type = types->GetType(typeIndex);
+    if (type == nullptr)
+        return;
+    qxMeshInstance* const model = world->GetCarPreviews().Get(typeIndex, *type, colour);
+    if (model != nullptr)
+        type->RenderModel(qxMatrix(rotation, position), static_cast<const qxTriggerRender*>(payload)->pass, *model);
 }
 
 void qxCreateCar::OnGetTarget(void* payload, int32_t, int32_t)

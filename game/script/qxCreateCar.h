@@ -6,7 +6,7 @@
 // In a network game only the host builds on a firing: it takes the two handles, resolves the car type and sends
 // both with the type's name hash (qxCreateCarMessage) to the same action on every peer before it builds its own
 // car; a peer builds the same car under the same handles, refusing handles it could not own (0, a client's
-// range, in use). A client's own firing builds nothing.
+// range, in use). A client's own firing builds nothing. In the mission editor it draws the car it would make.
 #pragma once
 
 #include "base/qxQuaternion.h"
@@ -70,6 +70,8 @@ class qxCreateCar : public qxTrigger
     void OnPreCache(void* payload, int32_t size, int32_t extra);
     void OnGetTarget(void* payload, int32_t size, int32_t extra);
     void OnOrientation(void* payload, int32_t size, int32_t extra);
+    // The mission editor's view: the car a firing would make, in its paint, at the action's pose.
+    void OnRender(void* payload, int32_t size, int32_t extra);
     // The car of the type (an index of the car-type table) under the handle, in the game world's scene; false
     // when it could not be built.
     bool BuildCar(int32_t typeIndex, int32_t handle, int32_t driverHandle);

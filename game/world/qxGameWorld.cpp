@@ -37,6 +37,7 @@
 #include "physics/qxPhysicsSpace.h"
 #include "physics/qxPhysicsWorld.h"
 #include "render/qxMeshInstance.h"
+#include "script/qxCarPreviewTable.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
 #include "vehicles/qxBonus.h"
@@ -172,6 +173,13 @@ qxMeshInstance* qxGameWorld::GetUnitSphereMesh()
         m_unitSphere->SetParent(&m_world);
     }
     return m_unitSphere.get();
+}
+
+qxCarPreviewTable& qxGameWorld::GetCarPreviews()
+{
+    if (m_carPreviews == nullptr)
+        m_carPreviews = std::make_unique<qxCarPreviewTable>(&m_video, &m_world);
+    return *m_carPreviews;
 }
 
 void qxGameWorld::CreateSharedObjects()

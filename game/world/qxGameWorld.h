@@ -27,6 +27,7 @@ class FireMaker;
 class SmokeMaker;
 class SparkMaker;
 class qxCamera;
+class qxCarPreviewTable;
 class qxCarShadow;
 class qxClientRouter;
 class qxDecalRenderer;
@@ -226,6 +227,9 @@ class qxGameWorld : public qxMLP, public qxResetListener
     // draw, since only the editor draws it, and kept until the world ends. A missing file leaves an instance
     // that draws nothing.
     qxMeshInstance* GetUnitSphereMesh();
+    // The mission editor's models of the cars the car actions make, shared by those actions: the table is made
+    // empty on first use, its models on the first draws, and all of them go with the world.
+    qxCarPreviewTable& GetCarPreviews();
     qxDecalRenderer* GetDecalRenderer() const { return m_decals.get(); }
     FireMaker* GetFireMaker() const { return m_fireMaker.get(); }
     SmokeMaker* GetSmokeMaker() const { return m_smokeMaker.get(); }
@@ -340,6 +344,8 @@ class qxGameWorld : public qxMLP, public qxResetListener
     uint8_t m_bloodEnabled = 1;
     std::unique_ptr<qxMeshInstance> m_unitBox;
     std::unique_ptr<qxMeshInstance> m_unitSphere;
+    // After the world, whose parameters its models take, so that it goes first.
+    std::unique_ptr<qxCarPreviewTable> m_carPreviews;
     std::unique_ptr<qxDecalRenderer> m_decals;
     // Before the groups that draw with it.
     std::unique_ptr<qxParticleRenderer> m_particleRenderer;

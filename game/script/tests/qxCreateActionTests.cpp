@@ -10,6 +10,7 @@
 #include "SampleCharacters.h"
 #include "SampleDrivers.h"
 
+#include "base/qxRandom.h"
 #include "characters/qxAnimatedDriver.h"
 #include "characters/qxCharacter.h"
 #include "characters/qxDriver.h"
@@ -18,6 +19,9 @@
 #include "core/qxMessageIds.h"
 #include "effects/qxDamageMessage.h"
 #include "net/qxNetAllowList.h"
+#include "render/qxMesh.h"
+#include "render/qxMeshInstance.h"
+#include "script/qxCarPreviewTable.h"
 #include "script/qxCreateCar.h"
 #include "script/qxCreateCharacter.h"
 #include "script/qxCreateHumanDriver.h"
@@ -33,8 +37,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace
@@ -446,6 +453,102 @@ TEST_F(qxCreateActionTest, TheReportAppendsTheLiveCarsInOrderThePreCacheBuildsNo
     EXPECT_EQ(Car(made[0]), nullptr);
     EXPECT_EQ(Car(made[2]), nullptr);
     EXPECT_EQ(Scene().FindObjectByHandle(other.GetHandle()), &other);
+}
+
+// The editor's 32 passes of one frame, to the action.
+void DrawInEditor(qxCreateCar& action)
+{
+    for (int32_t pass = 0; pass < 32; ++pass)
+    {
+        qxTriggerRender render(nullptr, pass);
+        action.Handle(qxTriggerRender::kMessageId, &render, static_cast<int32_t>(sizeof render), 0);
+    }
+}
+
+TEST_F(qxCreateActionTest, TheEditorDrawsOneSharedChassisPerTypeAndClampedPaintWithoutDrawingATypeAndTheWorldFreesThem)
+{
+    const int32_t sample = table->FindCarType(u"Sample", false);
+    const int32_t cop = table->FindCarType(u"SampleCop", false);
+    ASSERT_GE(sample, 0);
+    ASSERT_GE(cop, 0);
+    const auto lastPaint = static_cast<int32_t>(table->GetType(sample)->paintJobs.size()) - 1;
+    ASSERT_GE(lastPaint, 1);
+    ASSERT_EQ(table->GetType(cop)->paintJobs.size(), 1u);
+
+    // A car made in the game makes no preview: only the editor's draw does.
+    Trigger(CarAction(u"Sample", {0.0f, 0.0f, 0.0f}), 0);
+    EXPECT_EQ(world->GetCarPreviews().GetCount(), 0);
+
+    struct Case
+    {
+        const char16_t* type;
+        int32_t colour;
+        int32_t typeIndex;
+        int32_t paint;
+    };
+    // An unknown or empty name shows the table's first type.
+    const Case cases[] = {{u"Sample", -4, sample, 0},           {u"Sample", 0, sample, 0},
+                          {u"Sample", 1, sample, 1},            {u"Sample", lastPaint + 7, sample, lastPaint},
+                          {u"Sample", lastPaint, sample, lastPaint}, {u"SampleCop", 3, cop, 0},
+                          {u"SampleCop", -1, cop, 0},           {u"NoSuchType", 0, 0, 0},
+                          {u"", -2, 0, 0}};
+    // Drawn on a thread of its own, whose generator starts afresh: a preview that drew a random type would
+    // have taken the first number.
+    int32_t nextRandom = 0;
+    std::thread editor([&] {
+        for (const Case& c : cases)
+        {
+            auto& action = CarAction(c.type, {0.0f, 0.0f, 0.0f});
+            action.colour = c.colour;
+            DrawInEditor(action);
+            DrawInEditor(action);
+        }
+        nextRandom = RandomInt15();
+    });
+    editor.join();
+    EXPECT_EQ(nextRandom, 41);
+
+    // One model per (type, clamped paint), each of the type's first chassis in that paint job: asking for the
+    // cases' pairs again makes none.
+    qxCarPreviewTable& previews = world->GetCarPreviews();
+    std::vector<std::pair<int32_t, int32_t>> pairs;
+    for (const Case& c : cases)
+    {
+        if (std::find(pairs.begin(), pairs.end(), std::pair{c.typeIndex, c.paint}) == pairs.end())
+            pairs.emplace_back(c.typeIndex, c.paint);
+    }
+    ASSERT_EQ(previews.GetCount(), static_cast<int32_t>(pairs.size()));
+    std::vector<qxString> meshes;
+    for (const auto& [typeIndex, paint] : pairs)
+    {
+        const qxCarType& type = *table->GetType(typeIndex);
+        qxMeshInstance* const model = previews.Get(typeIndex, type, paint);
+        ASSERT_NE(model, nullptr);
+        EXPECT_EQ(model->GetParent(), &World());
+        const qxString expected =
+            video->GetResources().models.Resolve(type.chassisModels.front(), true) +
+            type.paintJobs[static_cast<size_t>(paint)].suffix;
+        EXPECT_EQ(ToUtf8(model->GetMesh()->name), ToUtf8(expected));
+        meshes.push_back(model->GetMesh()->name);
+    }
+    EXPECT_EQ(previews.GetCount(), static_cast<int32_t>(pairs.size()));
+    EXPECT_EQ(previews.Get(sample, *table->GetType(sample), -9), previews.Get(sample, *table->GetType(sample), 0));
+
+    // Without a video device nothing is made.
+    qxCarPreviewTable headless(nullptr, &World());
+    EXPECT_EQ(headless.Get(sample, *table->GetType(sample), 0), nullptr);
+    EXPECT_EQ(headless.GetCount(), 0);
+
+    // The models go with the world (the car made above shares one of them until the scene's reset).
+    world->ResetScene();
+    Scene().DeletePending();
+    for (const qxString& mesh : meshes)
+        EXPECT_NE(qxMesh::cache.Find(mesh), nullptr) << ToUtf8(mesh);
+    SetGameWorld(nullptr);
+    MakeWorld();
+    SetGameWorld(world.get());
+    for (const qxString& mesh : meshes)
+        EXPECT_EQ(qxMesh::cache.Find(mesh), nullptr) << ToUtf8(mesh);
 }
 
 TEST_F(qxCreateActionTest, CharactersComeInOrderFromTheCharacterFolderOnlyAndNeverOnAClient)

@@ -15,8 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 
 namespace
@@ -104,18 +102,6 @@ class qxCarPixels : public qxCityPixelTest
     {
         for (int32_t i = 0; i < static_cast<int32_t>(seconds / kStep + 0.5f); ++i)
             m_root->GetWorld().RunStep(kStep);
-    }
-
-    // A frame, kept as a PNG of that name when MORVANE_TEST_OUTPUT names a folder.
-    std::vector<uint32_t> DrawFrame(const char* png)
-    {
-        std::vector<uint32_t> pixels = qxCityPixelTest::DrawFrame();
-        if (const char* output = std::getenv("MORVANE_TEST_OUTPUT"))
-        {
-            std::filesystem::create_directories(output);
-            WritePng(std::filesystem::path(output) / png, pixels, kWidth, kHeight);
-        }
-        return pixels;
     }
 
     // The brightest pixel within two of the point's.

@@ -28,6 +28,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -109,6 +110,18 @@ class qxCityPixelTest : public ::testing::Test
     {
         Collect();
         return Show();
+    }
+
+    // A frame, kept as a PNG of that name when MORVANE_TEST_OUTPUT names a folder.
+    std::vector<uint32_t> DrawFrame(const char* png)
+    {
+        std::vector<uint32_t> pixels = DrawFrame();
+        if (const char* output = std::getenv("MORVANE_TEST_OUTPUT"))
+        {
+            std::filesystem::create_directories(output);
+            WritePng(std::filesystem::path(output) / png, pixels, kWidth, kHeight);
+        }
+        return pixels;
     }
 
     // What the game frame prepares for the render pass.
