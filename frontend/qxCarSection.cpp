@@ -22,6 +22,7 @@ constexpr float kSwatchStep = 25.0f;
 constexpr float kNameCentre = 80.0f + 190.0f;
 constexpr float kNameYSinglePlayer = 405.0f;
 constexpr float kNameYNetwork = 205.0f;
+constexpr float kNameHeight = 30.0f;
 } // namespace
 
 qxCarSection::qxCarSection(const qxCarSectionServices& services, qxProfile& profile, bool singlePlayer,
@@ -270,9 +271,34 @@ void qxCarSection::OnItemClicked(void* payload, int32_t size, int32_t)
     HandleClick(item.widgetId);
 }
 
+qxNewPanel* qxCarSection::CurrentPaintRow() const
+{
+    return m_preview->IsForced() ? nullptr : GetPaintRow(m_preview->GetSelectedCar());
+}
+
+void qxCarSection::PlacePaintRow()
+{
+    qxNewPanel* const row = CurrentPaintRow();
+    if (row == nullptr)
+        return;
+    const float right = m_carNamePosition.x + m_carName.GetWidth(UI());
+    row->SetPosition({right - 15.0f - row->GetWidth(), m_carNamePosition.y + kNameHeight + 15.0f});
+}
+
+void qxCarSection::DrawPaintRow()
+{
+    qxNewPanel* const row = CurrentPaintRow();
+    if (row == nullptr || !BeginClip())
+        return;
+    PlacePaintRow();
+    row->Draw();
+    EndClip();
+}
+
 void qxCarSection::Input(qxFocusStack& stack)
 {
-    qxNewPanel* const row = m_preview->IsForced() ? nullptr : GetPaintRow(m_preview->GetSelectedCar());
+    qxNewPanel* const row = CurrentPaintRow();
+    PlacePaintRow();
     if (row != nullptr && m_singlePlayer != 0)
         row->Input(stack);
     qxNewPanel::Input(stack);
