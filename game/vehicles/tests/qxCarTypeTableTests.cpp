@@ -48,7 +48,7 @@ TEST_F(qxCarTypeTableTest, TypesLoadOnceInNameOrderRefusedOnesIncluded)
         EXPECT_EQ(ToUtf8(table.GetType(i)->name), order[i]);
     EXPECT_EQ(table.GetType(5), nullptr);
     EXPECT_EQ(table.GetType(-1), nullptr);
-    EXPECT_EQ(table.GetType(2)->settings, qxCarSettings{});
+    EXPECT_EQ(table.GetType(3)->settings, qxCarSettings{}); // "Short", refused
 
     // Filled once per run: later files are not looked at.
     Write("Vehicles\\Aaa.QXC", CarTypeBytes(settings));
