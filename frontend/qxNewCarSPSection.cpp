@@ -18,6 +18,8 @@ namespace
 {
 // The page headings' images, in the order the section shows them.
 constexpr const char16_t* kHeadingImages[] = {u"MS_Main3.qxt", u"MS_Main1.qxt", u"MS_Main2.qxt", u"MS_Main4.qxt"};
+// Where each heading's group starts (panel y): the title, the name row, the preview, the start row.
+constexpr float kHeadingBottoms[] = {60.0f, 100.0f, 205.0f, 470.0f};
 // The panel stops sliding here (the Lerp aims 2 pixels further so that it arrives in finite time).
 constexpr float kSlideAim = 298.0f;
 // The preview rectangle starts to grow once the panel is this close to rest.
@@ -44,12 +46,15 @@ qxNewCarSPSection::qxNewCarSPSection(const qxCarSectionServices& services, qxPro
     m_previous.SetSize({30.0f, 30.0f});
     m_next.SetPosition({340.0f, 400.0f});
     m_next.SetSize({30.0f, 30.0f});
-    m_nameField.SetPosition({130.0f, 105.0f});
+    // A 400-pixel field after the label's 120 pixels would pass the panel's right edge: it starts at 90, under
+    // the end of the label's box (the label's text is short), and ends at the edge.
+    m_nameField.SetPosition({90.0f, 105.0f});
     m_nameField.SetSize({400.0f, 30.0f});
     m_carNamePosition = {225.0f, 405.0f};
 
+    // Each heading stands at the left edge with its bottom on the top of its group: the section's title band,
+    // the name, the car and its figures, and the start.
     qxVideoDevice* const video = UI().Video();
-    float y = 0.0f;
     for (size_t i = 0; i < m_headings.size(); ++i)
     {
         auto heading = std::make_unique<qxNewGroupLabel>(qxString());
@@ -58,18 +63,16 @@ qxNewCarSPSection::qxNewCarSPSection(const qxCarSectionServices& services, qxPro
         const qxPoint size = image != nullptr ? qxPoint{static_cast<float>(image->GetImageWidth()),
                                                         static_cast<float>(image->GetImageHeight())}
                                               : qxPoint{0.0f, 0.0f};
-        heading->SetPosition({0.0f, y});
+        heading->SetPosition({0.0f, std::max(0.0f, kHeadingBottoms[i] - size.y)});
         heading->SetSize(size);
-        y += size.y;
         AddChild(heading.get());
         heading->SetOwner(this);
         m_headings[i] = std::move(heading);
     }
-    // The car heading pulses while the car widgets hold the focus.
+    m_headings[1]->Watch(&m_nameField);
     for (qxNewWidget* widget : {static_cast<qxNewWidget*>(&m_previous), static_cast<qxNewWidget*>(&m_next),
                                 static_cast<qxNewWidget*>(&m_carFlagButton)})
         m_headings[2]->Watch(widget);
-    m_headings[1]->Watch(&m_nameField);
     m_headings[3]->Watch(&m_start);
 }
 

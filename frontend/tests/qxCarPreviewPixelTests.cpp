@@ -5,6 +5,9 @@
 
 #include "SampleCars.h"
 #include "frontend/qxCarPreview.h"
+#include "frontend/qxNewCarSPSection.h"
+#include "frontend/qxProfile.h"
+#include "core/qxSpriteBatch.h"
 #include "vehicles/qxCarTypeTable.h"
 
 #include <gtest/gtest.h>
@@ -105,6 +108,65 @@ TEST_F(qxCarPreviewPixels, TheCarFillsPartOfATransparentTargetAndADragTurnsIt)
     const std::vector<uint32_t> turned = RenderPreview("car-preview-turned.png");
     EXPECT_GT(Covered(turned), area / 50);
     EXPECT_GT(Changed(first, turned), area / 100) << "the turned car looks different";
+}
+
+TEST_F(qxCarPreviewPixels, TheSectionShowsThePreviewUprightInItsRectangle)
+{
+    qxProfile profile;
+    qxNewCarSPSection section(qxCarSectionServices{&m_engine, m_types.get(), m_root.get()}, profile);
+    section.SelectCarByName(u"Sample", 0);
+    section.Activate();
+    for (int32_t frame = 0; frame < 300; ++frame)
+        section.Update(1.0f / 75.0f);
+    ASSERT_FLOAT_EQ(section.GetPreviewRectSize().x, kPreviewWidth);
+
+    m_device->BeginScene();
+    m_device->Clear(qxClearTarget | qxClearDepth, qxColor(0.0f, 0.0f, 0.0f, 1.0f), 1.0f, 0);
+    m_engine.GetSpriteBatch()->SetVirtualResolution(800.0f, 600.0f);
+    section.Draw();
+    m_device->EndScene();
+    m_device->Present();
+    std::vector<uint32_t> pixels;
+    ASSERT_TRUE(m_device->ReadFrontBuffer(pixels));
+    ASSERT_EQ(pixels.size(), static_cast<size_t>(kWidth * kHeight));
+    if (const char* output = std::getenv("MORVANE_TEST_OUTPUT"))
+        WritePng(std::filesystem::path(output) / "car-section.png", pixels, kWidth, kHeight);
+
+    // The rectangle in the device's pixels (the layout is 800 x 600).
+    const float sx = static_cast<float>(kWidth) / 800.0f;
+    const float sy = static_cast<float>(kHeight) / 600.0f;
+    const qxPoint at = section.GetPreviewRectPosition();
+    const int32_t left = static_cast<int32_t>(at.x * sx);
+    const int32_t top = static_cast<int32_t>(at.y * sy);
+    const int32_t right = static_cast<int32_t>((at.x + kPreviewWidth) * sx);
+    const int32_t bottom = static_cast<int32_t>((at.y + kPreviewHeight) * sy);
+    int32_t inside = 0;
+    int32_t outside = 0;
+    int64_t rowSum = 0;
+    for (int32_t y = 0; y < kHeight; ++y)
+    {
+        for (int32_t x = 0; x < kWidth; ++x)
+        {
+            const uint32_t pixel = pixels[static_cast<size_t>(y * kWidth + x)];
+            const int32_t red = static_cast<int32_t>((pixel >> 16) & 255);
+            const int32_t green = static_cast<int32_t>((pixel >> 8) & 255);
+            if (red < 100 || red < green + 60)
+                continue;
+            if (x >= left && x <= right && y >= top && y <= bottom)
+            {
+                ++inside;
+                rowSum += y - top;
+            }
+            else if (y <= bottom)
+                ++outside; // (below it the current car's paint swatches are red and blue)
+        }
+    }
+    EXPECT_GT(inside, 100) << "the car's red paint shows in the rectangle";
+    EXPECT_EQ(outside, 0);
+    // The sample car's body stands above its wheels, in the upper half of the preview: a target drawn upside
+    // down would put it in the lower half.
+    ASSERT_GT(inside, 0);
+    EXPECT_LT(static_cast<float>(rowSum) / static_cast<float>(inside), static_cast<float>(bottom - top) / 2.0f);
 }
 
 } // namespace
