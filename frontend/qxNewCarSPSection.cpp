@@ -116,7 +116,7 @@ void qxNewCarSPSection::CountRaces(const qxProfile& profile, int32_t& won, int32
     won = 0;
     lost = 0;
     for (const qxRaceResult& result : profile.raceResults)
-        ++(result.result != 0 ? won : lost);
+        ++(IsWonResult(result.result) ? won : lost);
 }
 
 std::array<qxString, 5> qxNewCarSPSection::FigureLines(const qxCarType& type) const

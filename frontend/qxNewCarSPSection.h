@@ -45,7 +45,8 @@ class qxNewCarSPSection : public qxCarSection
 
     // The rank text's key for a respect value: 50210 + respect / 300 cut to 0..9.
     static int32_t RankText(int32_t respect);
-    // The races in the profile's results that were won (result not 0) and lost (result 0).
+    // The races in the profile's results that were won and lost, by the profile's one rule for a won race (the
+    // rule the mission list greys won races by), so that the two never disagree.
     static void CountRaces(const qxProfile& profile, int32_t& won, int32_t& lost);
     // The five figure lines of the type as Draw shows them (texts 50060-50064 formatted).
     std::array<qxString, 5> FigureLines(const qxCarType& type) const;

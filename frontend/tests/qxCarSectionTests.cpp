@@ -337,12 +337,14 @@ TEST_F(qxCarSectionTest, RanksCutToTheTableAndRacesCountByResult)
     for (const auto& [respect, text] : ranks)
         EXPECT_EQ(qxNewCarSPSection::RankText(respect), text) << respect;
 
-    profile.raceResults = {{u"a", 1}, {u"b", 0}, {u"c", 2}, {u"d", 0}, {u"e", -1}};
+    // Only a result of 1 is a win, as for the mission list's greying; any other value (a damaged or hand-edited
+    // file) counts as lost, so every entry counts once.
+    profile.raceResults = {{u"a", 1}, {u"b", 0}, {u"c", 2}, {u"d", 0}, {u"e", -1}, {u"f", 1}};
     int32_t won = 0;
     int32_t lost = 0;
     qxNewCarSPSection::CountRaces(profile, won, lost);
-    EXPECT_EQ(won, 3);
-    EXPECT_EQ(lost, 2);
+    EXPECT_EQ(won, 2);
+    EXPECT_EQ(lost, 4);
 }
 
 TEST_F(qxCarSectionTest, DrawShowsProgressAndTheCarsFiguresAtTheirPlaces)
