@@ -231,9 +231,8 @@ qxNewPanel* qxCarSection::GetPaintRow(int32_t car) const
 
 const std::vector<std::unique_ptr<qxNewButton>>& qxCarSection::GetPaintButtons(int32_t car) const
 {
-    static const std::vector<std::unique_ptr<qxNewButton>> none;
     if (car < 0 || car >= static_cast<int32_t>(m_paintRows.size()))
-        return none;
+        return m_noButtons;
     return m_paintRows[static_cast<size_t>(car)].buttons;
 }
 

@@ -148,6 +148,7 @@ class qxCarSection : public qxNewPanel
     std::unique_ptr<qxCarPreview> m_preview;
     uint8_t m_singlePlayer = 1;
     std::vector<PaintRow> m_paintRows; // one per selectable car
+    const std::vector<std::unique_ptr<qxNewButton>> m_noButtons;
     qxNewButton m_previous;
     qxNewButton m_next;
     qxNewButton m_carFlagButton;

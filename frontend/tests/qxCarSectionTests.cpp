@@ -7,6 +7,7 @@
 #include "base/qxFileWriter.h"
 #include "base/qxMemoryWriter.h"
 #include "core/qxLanguage.h"
+#include "core/qxSpriteBatch.h"
 #include "frontend/qxCarPreview.h"
 #include "frontend/qxNewCarSPSection.h"
 #include "frontend/qxProfile.h"
@@ -283,6 +284,69 @@ TEST_F(qxCarSectionTest, ScriptedClicksDriveTheWidgets)
 
     Click(section, section.GetStartButton());
     EXPECT_EQ(starts, 1);
+}
+
+// The section as the select menu's layer runs it: input, update and draw each engine frame.
+class qxSectionLayer : public qxMLP
+{
+  public:
+    explicit qxSectionLayer(qxCarSection& section) : m_section(section) { stack.Push(&section); }
+    void Input() override { m_section.Input(stack); }
+    void Update() override { m_section.Update(m_section.UI().Step()); }
+    void Render() override
+    {
+        if (qxSpriteBatch* const batch = m_section.UI().Batch())
+            batch->SetVirtualResolution(800.0f, 600.0f);
+        m_section.Draw();
+    }
+    qxFocusStack stack;
+
+  private:
+    qxCarSection& m_section;
+};
+
+TEST_F(qxCarSectionTest, ThePointerPicksASwatchAndTurnsThePreview)
+{
+    qxNewCarSPSection section(services, profile);
+    section.SelectCarByName(u"Alpha", 0);
+    section.Activate();
+    qxSectionLayer layer(section);
+    engine.SetMLP(&layer, false);
+    for (int32_t frame = 0; frame < 150; ++frame)
+        Frame();
+    ASSERT_FLOAT_EQ(section.GetPosition().x, 300.0f);
+
+    // The back buffer is 640 x 480; the layout is 800 x 600.
+    const auto pointAt = [this](float x, float y) {
+        input.SetCursorPosition(static_cast<int32_t>(x * 0.8f + 0.5f), static_cast<int32_t>(y * 0.8f + 0.5f));
+    };
+    const qxRect swatch = section.GetPaintButtons(kAlpha)[1]->GetHitRect();
+    pointAt((swatch.left + swatch.right) / 2.0f, (swatch.top + swatch.bottom) / 2.0f);
+    Frame();
+    input.QueueTap(qxMouseButtonFirst);
+    Frame();
+    int32_t car = -1;
+    int32_t paint = -1;
+    section.GetSelection(car, paint);
+    EXPECT_EQ(car, kAlpha);
+    EXPECT_EQ(paint, 1);
+
+    // A press in the preview below its top band, then 10 pixels of motion: 0.1 radians back.
+    const qxPoint at = section.GetPreviewRectPosition();
+    pointAt(at.x + 200.0f, at.y + 100.0f);
+    Frame();
+    const float before = section.GetPreview().GetAngle();
+    input.QueuePress(qxMouseButtonFirst);
+    Frame();
+    EXPECT_TRUE(section.GetPreview().IsDragging());
+    input.QueueMotion({10.0f, 0.0f, 0.0f});
+    Frame();
+    EXPECT_NEAR(section.GetPreview().GetAngle(), before - 0.1f, 1e-5f);
+    input.QueueRelease(qxMouseButtonFirst);
+    Frame();
+    EXPECT_FALSE(section.GetPreview().IsDragging());
+    EXPECT_GT(section.GetPreview().GetAngle(), before - 0.1f) << "turning by itself again";
+    engine.SetMLP(nullptr, false);
 }
 
 TEST_F(qxCarSectionTest, WithoutCarTypesTheSectionIsDisabled)
