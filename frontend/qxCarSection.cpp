@@ -146,7 +146,11 @@ void qxCarSection::ApplyMissionCars(const qxMissionCars* mission)
     const int32_t slot = std::clamp(MissionSlot(), 0, 3);
     const qxForcedCar forced = mission != nullptr ? mission->forcedCars[static_cast<size_t>(slot)] : qxForcedCar{};
     if (forced.hash != 0)
-        ForceMissionCar(forced.hash, forced.paint);
+    {
+        // Another mission may force the same car in another paint job: the force stands, the paint follows.
+        if (!ForceMissionCar(forced.hash, forced.paint) && m_preview->GetShownPaint() != forced.paint)
+            m_preview->ShowCar(m_preview->GetShownType(), forced.paint);
+    }
     else
         ReleaseMissionCar();
     ShowCarName();

@@ -125,8 +125,8 @@ std::array<qxString, 5> qxNewCarSPSection::FigureLines(const qxCarType& type) co
     const auto line = [this](int32_t n, const auto& value) {
         return FormatStringW(Text(kFirstFigureText + n).c_str(), value);
     };
-    return {line(0, s.time0To100), line(1, s.time0To160), line(2, s.topSpeed),
-            line(3, static_cast<int32_t>(s.weight)), line(4, s.carClass)};
+    return {line(0, s.time0To100), line(1, s.time0To160), line(2, s.topSpeed), line(3, static_cast<int32_t>(s.weight)),
+            line(4, s.carClass)};
 }
 
 void qxNewCarSPSection::Draw()

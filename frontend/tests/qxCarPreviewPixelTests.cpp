@@ -4,10 +4,10 @@
 #include "qxCityPixelFixture.h"
 
 #include "SampleCars.h"
+#include "core/qxSpriteBatch.h"
 #include "frontend/qxCarPreview.h"
 #include "frontend/qxNewCarSPSection.h"
 #include "frontend/qxProfile.h"
-#include "core/qxSpriteBatch.h"
 #include "vehicles/qxCarTypeTable.h"
 
 #include <gtest/gtest.h>
@@ -51,9 +51,9 @@ class qxCarPreviewPixels : public qxCityPixelTest
         m_types = std::make_unique<qxCarTypeTable>(qxCarTypeServices{m_device, nullptr});
         m_types->LoadCarTypes(false);
         ASSERT_GT(m_types->GetCount(), 0);
-        m_preview = std::make_unique<qxCarPreview>(qxCarSectionServices{&m_engine, m_types.get(), m_root.get()},
-                                                   qxPoint{kPreviewWidth, kPreviewHeight},
-                                                   std::vector<qxString>{u"Sample"});
+        m_preview =
+            std::make_unique<qxCarPreview>(qxCarSectionServices{&m_engine, m_types.get(), m_root.get()},
+                                           qxPoint{kPreviewWidth, kPreviewHeight}, std::vector<qxString>{u"Sample"});
         m_preview->SetScreenPosition(100.0f, 300.0f);
     }
 

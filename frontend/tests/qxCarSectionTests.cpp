@@ -11,8 +11,8 @@
 #include "frontend/qxCarPreview.h"
 #include "frontend/qxNewCarSPSection.h"
 #include "frontend/qxProfile.h"
-#include "vehicles/qxCarTypeTable.h"
 #include "qxWidgetMessages.h"
+#include "vehicles/qxCarTypeTable.h"
 
 #include <gtest/gtest.h>
 
@@ -269,6 +269,13 @@ TEST_F(qxCarSectionTest, ScriptedClicksDriveTheWidgets)
     Click(section, section.GetNextButton());
     section.GetSelection(car, paint);
     EXPECT_EQ(car, kCharlie) << "the arrows do nothing while a car is forced";
+    // The next mission forces the same car in another paint job.
+    mission.forcedCars[0] = {HashCarTypeName(u"Alpha"), 1};
+    section.ApplyMissionCars(&mission);
+    mission.forcedCars[0].paint = 2;
+    section.ApplyMissionCars(&mission);
+    EXPECT_EQ(section.GetPreview().GetShownType(), carTypeTable->GetType(kAlpha));
+    EXPECT_EQ(section.GetPreview().GetShownPaint(), 2);
 
     // Only slot 0 counts in single player; no mission lifts everything.
     qxMissionCars other;
@@ -396,8 +403,8 @@ TEST_F(qxCarSectionTest, TheSectionSlidesInAndThePreviewGrowsToItsFullSize)
 
 TEST_F(qxCarSectionTest, RanksCutToTheTableAndRacesCountByResult)
 {
-    const std::pair<int32_t, int32_t> ranks[] = {{3100, 50219}, {-1, 50210}, {-300, 50210}, {299, 50210},
-                                                 {300, 50211}, {2999, 50219}};
+    const std::pair<int32_t, int32_t> ranks[] = {{3100, 50219}, {-1, 50210},  {-300, 50210},
+                                                 {299, 50210},  {300, 50211}, {2999, 50219}};
     for (const auto& [respect, text] : ranks)
         EXPECT_EQ(qxNewCarSPSection::RankText(respect), text) << respect;
 
@@ -430,9 +437,9 @@ TEST_F(qxCarSectionTest, DrawShowsProgressAndTheCarsFiguresAtTheirPlaces)
         float x;
         float y;
     } expected[] = {
-        {"T50050", 160.0f, 80.0f},     {"Money 1234", 10.0f, 130.0f}, {"T50052 Rank2(650)", 10.0f, 145.0f},
-        {"Won 1", 280.0f, 130.0f},     {"Lost 2", 280.0f, 145.0f},    {"A 8.5", 10.0f, 430.0f},
-        {"B 18.0", 10.0f, 445.0f},     {"C 170", 10.0f, 460.0f},      {"D 1200", 10.0f, 475.0f},
+        {"T50050", 160.0f, 80.0f}, {"Money 1234", 10.0f, 130.0f}, {"T50052 Rank2(650)", 10.0f, 145.0f},
+        {"Won 1", 280.0f, 130.0f}, {"Lost 2", 280.0f, 145.0f},    {"A 8.5", 10.0f, 430.0f},
+        {"B 18.0", 10.0f, 445.0f}, {"C 170", 10.0f, 460.0f},      {"D 1200", 10.0f, 475.0f},
         {"E 3", 10.0f, 490.0f},
     };
     for (const auto& line : expected)
