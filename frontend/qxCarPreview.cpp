@@ -143,7 +143,7 @@ void qxCarPreview::ShowCar(const qxCarType* type, int32_t paint)
         return;
     // The paint index may come from a peer (the lobby's colour): kept within the type's paint jobs.
     const int32_t paintJobs = static_cast<int32_t>(type->paintJobs.size());
-    m_shownPaint = std::clamp(paint, 0, std::max(paintJobs - 1, 0));
+    m_shownPaint = ClampPaint(type, paint);
     ++m_showCount;
     qxEngine* const engine = m_services.engine;
     if (engine == nullptr || engine->GetVideoDevice() == nullptr || !type->IsUsable() || type->chassisModels.empty() ||
@@ -157,6 +157,13 @@ void qxCarPreview::ShowCar(const qxCarType* type, int32_t paint)
     m_model->SetFloat(fader, 0.0f);
     // Making the model can take long: that time is not a frame's step (the turning would jump).
     engine->ResetTimer();
+}
+
+int32_t qxCarPreview::ClampPaint(const qxCarType* type, int32_t paint)
+{
+    if (type == nullptr)
+        return 0;
+    return std::clamp(paint, 0, std::max(static_cast<int32_t>(type->paintJobs.size()) - 1, 0));
 }
 
 void qxCarPreview::Turn(const qxPreviewMouse& mouse, float dt)

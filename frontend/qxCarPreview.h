@@ -78,6 +78,8 @@ class qxCarPreview
     // A new model instance of the type with the paint job (clamped to the type's paint jobs), the previous one
     // deleted. A type that is not usable shows nothing.
     void ShowCar(const qxCarType* type, int32_t paint);
+    // The paint job kept within the type's paint jobs (0 without a type).
+    static int32_t ClampPaint(const qxCarType* type, int32_t paint);
 
     // One frame into the render target: transparent clear, camera, turning by the engine's mouse, the car.
     void Render();

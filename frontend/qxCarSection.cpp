@@ -148,8 +148,11 @@ void qxCarSection::ApplyMissionCars(const qxMissionCars* mission)
     if (forced.hash != 0)
     {
         // Another mission may force the same car in another paint job: the force stands, the paint follows.
-        if (!ForceMissionCar(forced.hash, forced.paint) && m_preview->GetShownPaint() != forced.paint)
-            m_preview->ShowCar(m_preview->GetShownType(), forced.paint);
+        // (The select menu applies the mission every frame: an unchanged paint makes no new model.)
+        const qxCarType* const shown = m_preview->GetShownType();
+        if (!ForceMissionCar(forced.hash, forced.paint) &&
+            m_preview->GetShownPaint() != qxCarPreview::ClampPaint(shown, forced.paint))
+            m_preview->ShowCar(shown, forced.paint);
     }
     else
         ReleaseMissionCar();

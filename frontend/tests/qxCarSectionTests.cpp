@@ -276,6 +276,14 @@ TEST_F(qxCarSectionTest, ScriptedClicksDriveTheWidgets)
     section.ApplyMissionCars(&mission);
     EXPECT_EQ(section.GetPreview().GetShownType(), carTypeTable->GetType(kAlpha));
     EXPECT_EQ(section.GetPreview().GetShownPaint(), 2);
+    // Applied again each frame, with a paint past the type's last: no new model each time.
+    mission.forcedCars[0].paint = 9;
+    section.ApplyMissionCars(&mission);
+    const int32_t shows = section.GetPreview().GetShowCount();
+    section.ApplyMissionCars(&mission);
+    section.ApplyMissionCars(&mission);
+    EXPECT_EQ(section.GetPreview().GetShowCount(), shows);
+    EXPECT_EQ(section.GetPreview().GetShownPaint(), 2);
 
     // Only slot 0 counts in single player; no mission lifts everything.
     qxMissionCars other;
