@@ -5,6 +5,8 @@
 #include "qxCarFixture.h"
 #include "qxLogicFixture.h"
 
+#include "SampleBuilder.h"
+
 #include "characters/qxHumanDriver.h"
 #include "characters/qxPlayer.h"
 #include "characters/qxRaceDriver.h"
@@ -16,6 +18,7 @@
 #include "script/qxCareerBook.h"
 #include "script/qxCountTrigger.h"
 #include "script/qxCreateCar.h"
+#include "script/qxRushCommand.h"
 #include "script/qxRushCreatePlayer.h"
 #include "script/qxRushCreatePlayerParameter.h"
 #include "script/qxRushEndGame.h"
@@ -25,6 +28,7 @@
 #include "script/qxScriptServices.h"
 #include "script/qxSerializeSave.h"
 #include "script/qxStartTrigger.h"
+#include "script/qxTimeTrigger.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxGame.h"
@@ -689,6 +693,57 @@ TEST_F(qxRushTest, ParametersLiveInTheSessionUntilItEnds)
     EXPECT_TRUE(world->GetPlayerRecords().empty());
     EXPECT_EQ(Scene().FindObjectByHandle(first), nullptr);
     EXPECT_EQ(Scene().FindObjectByHandle(second), nullptr);
+}
+
+TEST_F(qxRushTest, TheSampleRushRunsFromTheConsoleWithFourComputerRacers)
+{
+    folder.Write("Scripts/Rush.qxScript", SampleRushScript());
+    auto session = std::make_unique<qxScriptGame>(*world, scripts, u"Scripts\\Rush.qxScript");
+    qxScriptGame& game = *session;
+    Scene().AddObject(session.release());
+    world->SetGame(&game);
+    qxRushCommand command(game);
+    // A name that could leave the scripts folder is refused before anything changes.
+    command.Execute(u"..\\Rush");
+    EXPECT_TRUE(world->GetPlayerRecords().empty());
+
+    command.Execute(u"Rush");
+    ASSERT_EQ(world->GetPlayerRecords().size(), 4u);
+    std::vector<qxMessageReceiver*> found;
+    Scene().CollectHandlers(found, qxTriggerMessage::kMessageId);
+    std::vector<qxRushCreatePlayer*> slots;
+    qxRushStart* start = nullptr;
+    qxTimeTrigger* timer = nullptr;
+    for (qxMessageReceiver* const object : found)
+    {
+        if (auto* const slot = dynamic_cast<qxRushCreatePlayer*>(object))
+            slots.push_back(slot);
+        if (auto* const asStart = dynamic_cast<qxRushStart*>(object))
+            start = asStart;
+        if (auto* const asTimer = dynamic_cast<qxTimeTrigger*>(object))
+            timer = asTimer;
+    }
+    ASSERT_EQ(slots.size(), 4u);
+    ASSERT_NE(start, nullptr);
+    ASSERT_NE(timer, nullptr);
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        const qxCar* const car = Car(slots[i]->playerCar);
+        ASSERT_NE(car, nullptr);
+        EXPECT_EQ(car->ownerParameter, world->GetPlayerRecords()[i]);
+        EXPECT_EQ(car->GetType().name, table->GetType(0)->name);
+        EXPECT_EQ(car->noLock, 1);
+    }
+    // Released at once: four racers driving, the minute of the Rush running.
+    ASSERT_EQ(start->drivers.size(), 4u);
+    for (const int32_t handle : start->drivers)
+    {
+        const auto* const driver = dynamic_cast<const qxRaceDriver*>(Scene().FindObjectByHandle(handle));
+        ASSERT_NE(driver, nullptr);
+        EXPECT_EQ(driver->enabled, 1);
+    }
+    EXPECT_EQ(start->countdown, 0.0f);
+    EXPECT_GT(timer->remaining, 59.0f);
 }
 
 } // namespace
