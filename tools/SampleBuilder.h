@@ -102,4 +102,9 @@ std::vector<uint8_t> SampleMissionScript();
 std::vector<uint8_t> SampleRaceScript();
 // Writes it with its gate model.
 bool WriteSampleRace();
+// The sample Rush ("Scripts\Rush.qxScript"): four player slots with their create-car actions, the countdown, a
+// minute of driving and the Rush end; and the game-over script it loads when the player's money has run out.
+std::vector<uint8_t> SampleRushScript();
+std::vector<uint8_t> SampleGameOverScript();
+bool WriteSampleRush();
 bool WriteSampleMissions();
