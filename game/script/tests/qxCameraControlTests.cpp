@@ -613,6 +613,32 @@ class qxSampleFlightTest : public qxCarTest
     std::unique_ptr<qxCarTypeTable> table;
 };
 
+TEST_F(qxSampleFlightTest, TheSampleMissionsPoliceCarAppearsShotUpByTheHurtActionItsCreationFires)
+{
+    ASSERT_TRUE(WriteSampleDriver(u"Sample"));
+    folder.Write("Scripts/Sample.qxScript", SampleMissionScript());
+    auto session = std::make_unique<qxScriptGame>(*world, scripts, u"Scripts\\Sample.qxScript");
+    qxScriptGame& game = *session;
+    world->GetEntityManager().AddObject(session.release());
+    world->SetGame(&game);
+    game.Begin();
+    game.Start();
+
+    Run(0.1f);
+
+    qxCar* police = nullptr;
+    for (qxCar* const car : Cars())
+    {
+        if (std::abs(car->GetPosition().x - 300.0f) < 1.0f && std::abs(car->GetPosition().z) < 1.0f)
+            police = car;
+    }
+    ASSERT_NE(police, nullptr);
+    EXPECT_EQ(police->GetType().name, qxString(u"SampleCop"));
+    EXPECT_EQ(police->maxHealth, 1000.0f);
+    EXPECT_LT(police->health, police->maxHealth);
+    EXPECT_GT(police->health, 0.0f);
+}
+
 TEST_F(qxSampleFlightTest, TheSampleMissionFliesTheCameraInHonksAndBoostsAndHandsTheCameraBack)
 {
     ASSERT_TRUE(WriteSampleDriver(u"Sample"));
