@@ -6,6 +6,7 @@
 
 #include "SampleBuilder.h"
 #include "SampleDrivers.h"
+#include "qxLogCapture.h"
 
 #include "characters/qxDriver.h"
 #include "characters/qxPlayer.h"
@@ -621,11 +622,14 @@ TEST_F(qxSampleFlightTest, TheSampleMissionsPoliceCarAppearsShotUpByTheHurtActio
     qxScriptGame& game = *session;
     world->GetEntityManager().AddObject(session.release());
     world->SetGame(&game);
+    qxLogCapture log;
     game.Begin();
     game.Start();
 
     Run(0.1f);
 
+    // The cars the mission places (the shot one among them) hand the physics only contacts it can take.
+    EXPECT_EQ(log.Count("unusable values"), 0);
     qxCar* police = nullptr;
     for (qxCar* const car : Cars())
     {
