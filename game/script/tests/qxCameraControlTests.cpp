@@ -610,21 +610,29 @@ class qxSampleFlightTest : public qxCarTest
         return cars;
     }
 
+    // The sample mission in a scripted session of the scene (kept in sampleGame), begun and started.
+    void StartSampleMission()
+    {
+        ASSERT_TRUE(WriteSampleDriver(u"Sample"));
+        folder.Write("Scripts/Sample.qxScript", SampleMissionScript());
+        auto session = std::make_unique<qxScriptGame>(*world, scripts, u"Scripts\\Sample.qxScript");
+        qxScriptGame& game = *session;
+        world->GetEntityManager().AddObject(session.release());
+        world->SetGame(&game);
+        sampleGame = &game;
+        game.Begin();
+        game.Start();
+    }
+
     qxScriptServices scripts;
+    qxScriptGame* sampleGame = nullptr; // the scene's
     std::unique_ptr<qxCarTypeTable> table;
 };
 
 TEST_F(qxSampleFlightTest, TheSampleMissionsPoliceCarAppearsShotUpByTheHurtActionItsCreationFires)
 {
-    ASSERT_TRUE(WriteSampleDriver(u"Sample"));
-    folder.Write("Scripts/Sample.qxScript", SampleMissionScript());
-    auto session = std::make_unique<qxScriptGame>(*world, scripts, u"Scripts\\Sample.qxScript");
-    qxScriptGame& game = *session;
-    world->GetEntityManager().AddObject(session.release());
-    world->SetGame(&game);
     qxLogCapture log;
-    game.Begin();
-    game.Start();
+    ASSERT_NO_FATAL_FAILURE(StartSampleMission());
 
     Run(0.1f);
 
@@ -645,14 +653,8 @@ TEST_F(qxSampleFlightTest, TheSampleMissionsPoliceCarAppearsShotUpByTheHurtActio
 
 TEST_F(qxSampleFlightTest, TheSampleMissionFliesTheCameraInHonksAndBoostsAndHandsTheCameraBack)
 {
-    ASSERT_TRUE(WriteSampleDriver(u"Sample"));
-    folder.Write("Scripts/Sample.qxScript", SampleMissionScript());
-    auto session = std::make_unique<qxScriptGame>(*world, scripts, u"Scripts\\Sample.qxScript");
-    qxScriptGame& game = *session;
-    world->GetEntityManager().AddObject(session.release());
-    world->SetGame(&game);
-    game.Begin();
-    game.Start();
+    ASSERT_NO_FATAL_FAILURE(StartSampleMission());
+    qxScriptGame& game = *sampleGame;
 
     qxEntityCamera* const camera = world->GetCamera();
     ASSERT_NE(camera, nullptr);
