@@ -21,6 +21,7 @@
 #include "script/qxFinish.h"
 #include "script/qxGiveItem.h"
 #include "script/qxHUDLink.h"
+#include "script/qxHurtEntity.h"
 #include "script/qxLoadSky.h"
 #include "script/qxPlayMusic.h"
 #include "script/qxResetTrigger.h"
@@ -140,11 +141,14 @@ struct SampleShow
         tidyUp.nodeRect = NodeAt(1040, 280);
     }
 };
+
 // Others in the street at the start: a police car parked across the crossing's east arm with the sample driver
-// seated in it, and a character on foot standing in the west arm, both in view of the player's car.
+// seated in it, shot up as it appears (a hurt action that its creation fires; bullets, as a blow does not hurt
+// a car standing still), and a character on foot standing in the west arm, both in view of the player's car.
 struct SampleCast
 {
     qxCreateCar policeCar;
+    qxHurtEntity dent;
     qxCreateCharacter walker;
 };
 
@@ -152,6 +156,7 @@ std::unique_ptr<SampleCast> AddSampleCast(qxServerRouter& scene, qxStartTrigger&
 {
     auto cast = std::make_unique<SampleCast>();
     scene.AddObject(&cast->policeCar);
+    scene.AddObject(&cast->dent);
     scene.AddObject(&cast->walker);
     start.targets.push_back(cast->policeCar.GetHandle());
     start.targets.push_back(cast->walker.GetHandle());
@@ -162,6 +167,11 @@ std::unique_ptr<SampleCast> AddSampleCast(qxServerRouter& scene, qxStartTrigger&
     cast->policeCar.position = {300.0f, 0.0f, 0.0f};
     cast->policeCar.rotation = {0.0f, half, 0.0f, half};
     cast->policeCar.nodeRect = NodeAt(440, 520);
+    cast->policeCar.targets = {cast->dent.GetHandle()};
+    cast->dent.victimTriggers = {cast->policeCar.GetHandle()};
+    cast->dent.damageType = 2;
+    cast->dent.damage = 300.0f;
+    cast->dent.nodeRect = NodeAt(640, 640);
     cast->walker.characterName = u"Sample";
     cast->walker.position = {-150.0f, 0.0f, 0.0f};
     cast->walker.spawnAtPose = 1;

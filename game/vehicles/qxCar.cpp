@@ -267,6 +267,7 @@ void qxCar::SetPlacement(const qxVector3& position, const qxQuaternion& orientat
     m_body->SetPosition(raised);
     m_body->SetOrientation(orientation);
     m_body->SetLinearVelocity(qxCarFrame::FromQuaternion(orientation).ToWorld(localVelocity));
+    PlaceWheelsAndHull();
 }
 
 bool qxCar::RemoveFromScene()
@@ -414,6 +415,7 @@ void qxCar::OnSceneAdd(void*, int32_t, int32_t)
     m_boost = std::make_unique<qxCarBoost>(*this);
 
     qxPhysicsWorld& physics = m_world.GetWorld().GetPhysicsWorld();
+    PlaceWheelsAndHull();
     m_box->AddToWorld(physics);
     m_hull->AddToWorld(physics);
     for (Wheel& wheel : wheels)

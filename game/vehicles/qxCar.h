@@ -132,6 +132,8 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     qxBox GetBounds() const;
     qxPhysicsBox* GetPhysicsObject() const { return m_box.get(); }
     qxRigidBody* GetBody() const { return m_body.get(); }
+    // The hull that pushes other cars and characters away; it follows the body.
+    const qxPhysicsTriMesh* GetHull() const { return m_hull.get(); }
     const qxCarType& GetType() const { return m_type; }
     int32_t GetPaint() const { return m_paint; }
     // The driver of the owner player; null when none, or when the player's driver handle names something
@@ -346,6 +348,10 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     // The step's parts (qxCarDriving.cpp).
     void Step(float dt);
     void MoveWheels(float dt, bool grounded);
+    // Where wheel i's sphere belongs with the body where it is and the suspension as it stands.
+    qxVector3 WheelPoint(size_t i) const;
+    // The wheel spheres and the hull put with the body at once, wheels not spun.
+    void PlaceWheelsAndHull();
     void UpdateSounds(float dt, bool grounded, float speed);
     void CheckCrash(float dt);
     void UpdateCameraFieldOfView(float dt, float speed);

@@ -440,6 +440,30 @@ void qxCar::Step(float dt)
     }
 }
 
+qxVector3 qxCar::WheelPoint(size_t i) const
+{
+    const Wheel& wheel = wheels[i];
+    return m_body->GetPosition() + qxCarFrame::FromQuaternion(GetOrientation())
+                                       .ToWorld(wheel.localPosition + qxVector3{0.0f, wheel.offset, 0.0f});
+}
+
+void qxCar::PlaceWheelsAndHull()
+{
+    // The geometry is made at the world's origin and is otherwise moved only by the car's own step, which
+    // the world runs after its collision pass: a car placed between the two would have its wheels and hull
+    // tested where they were (a sphere centred on the ground there gives contacts ODE cannot take), and its
+    // first step would spin every wheel by the whole distance from there.
+    for (size_t i = 0; i < wheels.size(); ++i)
+    {
+        Wheel& wheel = wheels[i];
+        wheel.lastPosition = WheelPoint(i);
+        if (wheel.sphere != nullptr)
+            wheel.sphere->SetPosition(wheel.lastPosition);
+    }
+    m_hull->SetPosition(m_body->GetPosition());
+    m_hull->SetOrientation(GetOrientation());
+}
+
 void qxCar::MoveWheels(float dt, bool grounded)
 {
     const qxCarFrame body = qxCarFrame::FromQuaternion(GetOrientation());
@@ -451,7 +475,7 @@ void qxCar::MoveWheels(float dt, bool grounded)
     {
         Wheel& wheel = wheels[i];
         const qxCarFrame pose = i < 2 ? body.Yawed(wheelAngle) : body;
-        const qxVector3 n = origin + body.ToWorld(wheel.localPosition + qxVector3{0.0f, wheel.offset, 0.0f});
+        const qxVector3 n = WheelPoint(i);
         const float radius = m_type.wheelRadii[i];
         if (radius > 0.0f)
         {

@@ -6,6 +6,7 @@
 
 #include "SampleBuilder.h"
 #include "SampleDrivers.h"
+#include "qxLogCapture.h"
 
 #include "characters/qxDriver.h"
 #include "characters/qxPlayer.h"
@@ -609,20 +610,51 @@ class qxSampleFlightTest : public qxCarTest
         return cars;
     }
 
+    // The sample mission in a scripted session of the scene (kept in sampleGame), begun and started.
+    void StartSampleMission()
+    {
+        ASSERT_TRUE(WriteSampleDriver(u"Sample"));
+        folder.Write("Scripts/Sample.qxScript", SampleMissionScript());
+        auto session = std::make_unique<qxScriptGame>(*world, scripts, u"Scripts\\Sample.qxScript");
+        qxScriptGame& game = *session;
+        world->GetEntityManager().AddObject(session.release());
+        world->SetGame(&game);
+        sampleGame = &game;
+        game.Begin();
+        game.Start();
+    }
+
     qxScriptServices scripts;
+    qxScriptGame* sampleGame = nullptr; // the scene's
     std::unique_ptr<qxCarTypeTable> table;
 };
 
+TEST_F(qxSampleFlightTest, TheSampleMissionsPoliceCarAppearsShotUpByTheHurtActionItsCreationFires)
+{
+    qxLogCapture log;
+    ASSERT_NO_FATAL_FAILURE(StartSampleMission());
+
+    Run(0.1f);
+
+    // The cars the mission places (the shot one among them) hand the physics only contacts it can take.
+    EXPECT_EQ(log.Count("unusable values"), 0);
+    qxCar* police = nullptr;
+    for (qxCar* const car : Cars())
+    {
+        if (std::abs(car->GetPosition().x - 300.0f) < 1.0f && std::abs(car->GetPosition().z) < 1.0f)
+            police = car;
+    }
+    ASSERT_NE(police, nullptr);
+    EXPECT_EQ(police->GetType().name, qxString(u"SampleCop"));
+    EXPECT_EQ(police->maxHealth, 1000.0f);
+    EXPECT_LT(police->health, police->maxHealth);
+    EXPECT_GT(police->health, 0.0f);
+}
+
 TEST_F(qxSampleFlightTest, TheSampleMissionFliesTheCameraInHonksAndBoostsAndHandsTheCameraBack)
 {
-    ASSERT_TRUE(WriteSampleDriver(u"Sample"));
-    folder.Write("Scripts/Sample.qxScript", SampleMissionScript());
-    auto session = std::make_unique<qxScriptGame>(*world, scripts, u"Scripts\\Sample.qxScript");
-    qxScriptGame& game = *session;
-    world->GetEntityManager().AddObject(session.release());
-    world->SetGame(&game);
-    game.Begin();
-    game.Start();
+    ASSERT_NO_FATAL_FAILURE(StartSampleMission());
+    qxScriptGame& game = *sampleGame;
 
     qxEntityCamera* const camera = world->GetCamera();
     ASSERT_NE(camera, nullptr);

@@ -3,6 +3,8 @@
 // crash check and the upside-down reset.
 #include "qxCarFixture.h"
 
+#include "physics/qxPhysicsSphere.h"
+#include "physics/qxPhysicsTriMesh.h"
 #include "vehicles/qxCarBoost.h"
 
 #include <cmath>
@@ -431,6 +433,48 @@ TEST_F(qxCarDrivingTest, AValueThatIsNotANumberIsPutRightWithoutStoppingTheGame)
     Run(0.5f);
     EXPECT_TRUE(std::isfinite(car.GetPosition().x));
     EXPECT_TRUE(std::isfinite(car.GetVelocity().x));
+}
+
+TEST_F(qxCarDrivingTest, APlacedCarHasItsWheelsAndHullUnderItBeforeItsOwnFirstStep)
+{
+    // The world's step tests contacts before it hands the cars their update: a wheel or hull still where the
+    // geometry was made (the city's origin) would touch the ground there, with values the solver cannot take,
+    // and spin its wheel from there to the car in the car's first step.
+    struct Case
+    {
+        qxVector3 point;
+        float yaw;
+        qxVector3 teleport;
+    };
+    for (const Case& c : {Case{{300, 0, 0}, kHalfPi, {-500, 0, 500}}, Case{{0, 0, 0}, 0.0f, {0, 0, 250}},
+                          Case{{-300, 0, 445}, 1.0f, {55, 0, 380}}})
+    {
+        qxLogCapture log;
+        qxCar& car = Spawn(c.point, c.yaw, 1);
+        const auto expectUnderTheCar = [&car](const char* when) {
+            const qxCarFrame frame = qxCarFrame::FromQuaternion(car.GetOrientation());
+            for (const qxCar::Wheel& wheel : car.wheels)
+            {
+                const qxVector3 expected =
+                    car.GetPosition() + frame.ToWorld(wheel.localPosition + qxVector3{0, wheel.offset, 0});
+                EXPECT_LT((wheel.sphere->GetPosition() - expected).Length(), 0.01f) << when;
+                EXPECT_LT((wheel.lastPosition - expected).Length(), 0.01f) << when;
+            }
+            EXPECT_LT((car.GetHull()->GetPosition() - car.GetPosition()).Length(), 0.01f) << when;
+        };
+        expectUnderTheCar("spawned");
+        Run(kStep);
+        EXPECT_EQ(log.Count("unusable values"), 0) << c.point.x << " " << c.point.z;
+        for (const qxCar::Wheel& wheel : car.wheels)
+            EXPECT_LT(std::fabs(wheel.spinRate), 1.0f) << c.point.x << " " << c.point.z;
+        car.SetPlacement(c.teleport, Heading(c.yaw), {});
+        expectUnderTheCar("teleported");
+        Run(kStep);
+        EXPECT_EQ(log.Count("unusable values"), 0) << c.teleport.x << " " << c.teleport.z;
+        for (const qxCar::Wheel& wheel : car.wheels)
+            EXPECT_LT(std::fabs(wheel.spinRate), 1.0f) << c.teleport.x << " " << c.teleport.z;
+        cars.clear();
+    }
 }
 
 } // namespace

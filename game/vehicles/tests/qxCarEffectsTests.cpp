@@ -23,6 +23,9 @@ class qxCarEffectsTest : public qxCarTest
         Run(0.5f);
         return car;
     }
+    // Where the car stands on the street: placing it there again (SetPlacement raises the point to the body's
+    // height) keeps its wheels on the ground rather than dropping them from above.
+    static qxVector3 Ground(const qxCar& car) { return {car.GetPosition().x, 0.0f, car.GetPosition().z}; }
     qxStripPool<qxSkidMarks>& Skids() { return world->GetSkidMarks(); }
     qxStripPool<qxSpeedTrail>& Trails() { return world->GetSpeedTrails(); }
 };
@@ -35,10 +38,11 @@ TEST_F(qxCarEffectsTest, SlidingWheelsMarkWhileTheySlideAndGiveTheirStripsBack)
         EXPECT_EQ(wheel.skid, nullptr);
 
     // The handbrake at speed slides: a full-detail car marks with wheels 0 and 2.
-    car.SetPlacement(car.GetPosition(), Heading(kHalfPi), {0, 0, -300});
+    car.SetPlacement(Ground(car), Heading(kHalfPi), {0, 0, -300});
     car.handbrake = 1.0f;
     car.gear = 1;
-    World().RunStep(kStep);
+    // Placed at its standing height over the settled suspension, it touches the road again a few steps on.
+    Run(0.1f);
     EXPECT_NE(car.wheels[0].skid, nullptr);
     EXPECT_EQ(car.wheels[1].skid, nullptr);
     EXPECT_NE(car.wheels[2].skid, nullptr);
@@ -49,7 +53,7 @@ TEST_F(qxCarEffectsTest, SlidingWheelsMarkWhileTheySlideAndGiveTheirStripsBack)
     // Standing still in neutral without the handbrake: the strips go back to the pool.
     car.handbrake = 0.0f;
     car.gear = 0;
-    car.SetPlacement(car.GetPosition(), Heading(kHalfPi), {0, 0, 0});
+    car.SetPlacement(Ground(car), Heading(kHalfPi), {0, 0, 0});
     Run(0.5f);
     for (const qxCar::Wheel& wheel : car.wheels)
         EXPECT_EQ(wheel.skid, nullptr);
@@ -57,7 +61,7 @@ TEST_F(qxCarEffectsTest, SlidingWheelsMarkWhileTheySlideAndGiveTheirStripsBack)
 
     // The next slide takes them again, the one given back first first.
     const qxSkidMarks* const first = Skids().GetIdle().front();
-    car.SetPlacement(car.GetPosition(), Heading(kHalfPi), {0, 0, -300});
+    car.SetPlacement(Ground(car), Heading(kHalfPi), {0, 0, -300});
     car.handbrake = 1.0f;
     car.gear = 1;
     Run(0.3f);
@@ -77,7 +81,7 @@ TEST_F(qxCarEffectsTest, AFastCarStreamsATrailFromEachTrailPointUntilItSlowsDown
     ASSERT_GT(points, 0u);
     EXPECT_TRUE(car.GetSpeedTrails().empty());
 
-    car.SetPlacement(car.GetPosition(), Heading(kHalfPi), {0, 0, -450});
+    car.SetPlacement(Ground(car), Heading(kHalfPi), {0, 0, -450});
     car.throttle = 1.0f;
     car.gear = 4;
     World().RunStep(kStep);
@@ -88,7 +92,7 @@ TEST_F(qxCarEffectsTest, AFastCarStreamsATrailFromEachTrailPointUntilItSlowsDown
 
     // At 400 and below every trail is broken and given back.
     car.throttle = 0.0f;
-    car.SetPlacement(car.GetPosition(), Heading(kHalfPi), {0, 0, -300});
+    car.SetPlacement(Ground(car), Heading(kHalfPi), {0, 0, -300});
     World().RunStep(kStep);
     for (const qxSpeedTrail* trail : car.GetSpeedTrails())
         EXPECT_EQ(trail, nullptr);
