@@ -443,17 +443,17 @@ std::vector<uint8_t> SampleMissionScript()
 
 namespace
 {
-// The race gate: two posts 40 units apart under a crossbar, so its sphere (twice the box corner's reach across
-// the ground) takes a street's width.
+// The race gate: two posts under a crossbar spanning a street's width (100), so that its sphere (twice the box
+// corner's reach across the ground) takes the street and its corners whatever line a car drives.
 qxMeshData SampleGateMesh()
 {
     std::vector<qxSkinVertex> vertices;
     std::vector<int32_t> indices;
-    AddSampleBlock({{-20.0f, 8.0f, 0.0f}, {1.5f, 8.0f, 1.5f}}, 0, vertices, indices);
-    AddSampleBlock({{20.0f, 8.0f, 0.0f}, {1.5f, 8.0f, 1.5f}}, 0, vertices, indices);
-    AddSampleBlock({{0.0f, 16.0f, 0.0f}, {21.5f, 1.0f, 1.5f}}, 0, vertices, indices);
+    AddSampleBlock({{-48.0f, 8.0f, 0.0f}, {1.5f, 8.0f, 1.5f}}, 0, vertices, indices);
+    AddSampleBlock({{48.0f, 8.0f, 0.0f}, {1.5f, 8.0f, 1.5f}}, 0, vertices, indices);
+    AddSampleBlock({{0.0f, 16.0f, 0.0f}, {49.5f, 1.0f, 1.5f}}, 0, vertices, indices);
     qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxMesh.QXS", u"Box.QXT", false);
-    mesh.groups[0].box = {{0.0f, 8.5f, 0.0f}, {21.5f, 8.5f, 1.5f}};
+    mesh.groups[0].box = {{0.0f, 8.5f, 0.0f}, {49.5f, 8.5f, 1.5f}};
     return mesh;
 }
 
@@ -471,11 +471,14 @@ std::vector<uint8_t> SampleRaceScript()
     qxStartTrigger start;
     std::array<qxCreateCar, 3> cars;
     qxCreateHumanDriver driver;
+    qxCreateAIDriver rivals;
     std::array<qxCheckpoint, 5> gates;
     qxResetTrigger reset;
     qxFinish finish;
-    for (qxMessageReceiver* object : {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&driver),
-                                      static_cast<qxMessageReceiver*>(&reset), static_cast<qxMessageReceiver*>(&finish)})
+    for (qxMessageReceiver* object :
+         {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&driver),
+          static_cast<qxMessageReceiver*>(&rivals), static_cast<qxMessageReceiver*>(&reset),
+          static_cast<qxMessageReceiver*>(&finish)})
         scene.AddObject(object);
     for (qxCreateCar& car : cars)
         scene.AddObject(&car);
@@ -484,14 +487,16 @@ std::vector<uint8_t> SampleRaceScript()
 
     start.internalName = u"Race";
     start.nodeRect = NodeAt(40, 40);
-    // The cars first, so that the reset finds them as the race's entries.
-    start.targets = {cars[0].GetHandle(), cars[1].GetHandle(), cars[2].GetHandle(), reset.GetHandle()};
-    // Staggered on the street south of the centre, noses north: the player's car, then two rivals.
-    const qxVector3 grid[] = {{-10.0f, 0.0f, 300.0f}, {10.0f, 0.0f, 330.0f}, {-10.0f, 0.0f, 360.0f}};
+    // The cars and their drivers first, so that the reset finds them as the race's entries.
+    start.targets = {cars[0].GetHandle(), cars[1].GetHandle(), cars[2].GetHandle(), rivals.GetHandle(),
+                     reset.GetHandle()};
+    // Staggered on the ring's west street just past the line, noses north: the player's car, then two rivals.
+    const qxVector3 grid[] = {{-515.0f, 0.0f, 100.0f}, {-485.0f, 0.0f, 130.0f}, {-515.0f, 0.0f, 160.0f}};
     for (size_t i = 0; i < cars.size(); ++i)
     {
         cars[i].carType = i == 0 ? u"Sample" : u"SampleCop";
         cars[i].position = grid[i];
+        cars[i].lights = 1;
         cars[i].nodeRect = NodeAt(240, 40 + 120 * static_cast<int32_t>(i));
         // Each car is armed at the first gate as it is made.
         cars[i].targets = {gates[0].GetHandle()};
@@ -500,10 +505,20 @@ std::vector<uint8_t> SampleRaceScript()
     cars[0].targets.push_back(driver.GetHandle());
     driver.sourceTriggers = {cars[0].GetHandle()};
     driver.nodeRect = NodeAt(440, 40);
-    // A lap: north up the centre street, east along the north edge, south down the east edge, west along the
-    // south edge and north again through the line just ahead of the grid.
-    const qxVector3 points[] = {
-        {0.0f, 0.0f, -500.0f}, {500.0f, 0.0f, -500.0f}, {500.0f, 0.0f, 500.0f}, {0.0f, 0.0f, 500.0f}, {0.0f, 0.0f, 200.0f}};
+    // The rivals are computer-driven and keep to the player's car, a little slower than it can go.
+    rivals.carTriggers = {cars[1].GetHandle(), cars[2].GetHandle()};
+    rivals.route = {cars[0].GetHandle()};
+    rivals.maxVelocity = 450.0f;
+    rivals.maxAcceleration = 0.9f;
+    rivals.lights = 1;
+    rivals.nodeRect = NodeAt(440, 160);
+    // A lap clockwise round the ring of streets about the centre block, through its four corners, and over the
+    // line behind the grid.
+    const qxVector3 points[] = {{-500.0f, 0.0f, -500.0f},
+                                {500.0f, 0.0f, -500.0f},
+                                {500.0f, 0.0f, 500.0f},
+                                {-500.0f, 0.0f, 500.0f},
+                                {-500.0f, 0.0f, 200.0f}};
     for (size_t i = 0; i < gates.size(); ++i)
     {
         gates[i].position = points[i];

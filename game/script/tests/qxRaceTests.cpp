@@ -675,10 +675,7 @@ TEST_F(qxSampleRaceTest, TwoLapsInTheSampleCityEndOnTheResultsWithRecords)
     qxCar* const car = game.GetLocalPlayer() != nullptr ? game.GetLocalPlayer()->GetCar() : nullptr;
     ASSERT_NE(car, nullptr);
     EXPECT_EQ(finish.entries[0].car, car->GetHandle());
-    // The player's car as the create-car flags will make it; the race is then restarted with it.
-    car->noLock = 0;
-    qxTriggerReset reset;
-    finish.Handle(qxTriggerReset::kMessageId, &reset, static_cast<int32_t>(sizeof reset), 0);
+    // The human driver's car is the race's player entry.
     ASSERT_EQ(finish.entries[0].player, 1);
 
     // The gates in lap order, as the mission lays them out.
