@@ -78,6 +78,12 @@ bool ContinuePressed()
     return input != nullptr &&
            (input->WasPressed(qxKeyEnter) || input->WasPressed(kKeySpace) || input->WasPressed(qxKeyPadEnter));
 }
+// The cars are the game world's; in the game the race objects share its scene, a test may keep them apart.
+qxEntityManager* CarScene(qxEntityManager* own)
+{
+    qxGameWorld* const world = GetGameWorld();
+    return world != nullptr ? &world->GetEntityManager() : own;
+}
 } // namespace
 
 float qxRaceEntry::Total() const
@@ -165,7 +171,7 @@ void qxFinish::OnDestroy()
 
 qxCar* qxFinish::FindCar(int32_t handle) const
 {
-    qxEntityManager* const manager = GetManager();
+    qxEntityManager* const manager = CarScene(GetManager());
     return manager != nullptr ? dynamic_cast<qxCar*>(manager->FindObjectByHandle(handle)) : nullptr;
 }
 
@@ -540,7 +546,7 @@ void qxFinish::Update(float dt)
         if (car == nullptr)
             continue;
         qxOrientation where;
-        manager->SendOrientation(entry.car, &where, 0);
+        CarScene(manager)->SendOrientation(entry.car, &where, 0);
         float nearest = kNoGateDistanceSquared;
         for (size_t g = 0; g < car->checkpoints.size(); ++g)
         {
