@@ -36,6 +36,7 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <numbers>
@@ -457,11 +458,53 @@ qxMeshData SampleGateMesh()
     return mesh;
 }
 
+// The prize on a won race's results: a cup on a plinth, 5 units high about its middle, so that it takes the middle
+// third of the bonus view (20 degrees, 50 units away) between the standing above and the times below.
+qxMeshData SampleBonusMesh()
+{
+    std::vector<qxSkinVertex> vertices;
+    std::vector<int32_t> indices;
+    AddSampleBlock({{0.0f, -2.2f, 0.0f}, {1.6f, 0.3f, 1.6f}}, 0, vertices, indices);
+    AddSampleBlock({{0.0f, -0.95f, 0.0f}, {0.3f, 0.95f, 0.3f}}, 0, vertices, indices);
+    AddSampleBlock({{0.0f, 1.25f, 0.0f}, {1.25f, 1.25f, 1.25f}}, 0, vertices, indices);
+    // Lit as the cars are, in the game view's first pass: the results draw the prize in the view's passes.
+    qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxCar.QXS", u"Box.QXT", false);
+    mesh.groups[0].box = {{0.0f, 0.0f, 0.0f}, {1.6f, 2.5f, 1.6f}};
+    return mesh;
+}
+
 bool WriteBytes(const char16_t* name, const std::vector<uint8_t>& bytes)
 {
     qxFileWriter out(name);
     out.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
     return out.IsOpen();
+}
+
+// One A8R8G8B8 level of one colour.
+std::vector<uint8_t> PlainQxt(int32_t width, int32_t height, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
+{
+    SampleQxtImage image;
+    image.formatCode = 0;
+    image.width = image.imageWidth = width;
+    image.height = image.imageHeight = height;
+    std::vector<uint8_t>& texels = image.levels.emplace_back();
+    for (int32_t i = 0; i < width * height; ++i)
+        texels.insert(texels.end(), {blue, green, red, alpha});
+    return SampleQxt(image);
+}
+
+// The race's pictures: the in-race panel, the results' top and bottom bands (the layout's width), the gate's
+// mini-map mark and the high-score screen's backdrop.
+bool WriteSampleRacePictures()
+{
+    std::error_code error;
+    for (const char* folder : {"Textures", "Menu"})
+        std::filesystem::create_directories(folder, error);
+    return WriteBytes(u"Textures\\HUD_Race.QXT", PlainQxt(256, 128, 20, 24, 48, 160)) &&
+           WriteBytes(u"Textures\\FinishTop.QXT", PlainQxt(800, 100, 16, 20, 60, 200)) &&
+           WriteBytes(u"Textures\\FinishBottom.QXT", PlainQxt(800, 200, 16, 20, 60, 200)) &&
+           WriteBytes(u"Textures\\Checkpoint.QXT", PlainQxt(16, 16, 250, 210, 40, 255)) &&
+           WriteBytes(u"Menu\\HighScore.QXT", PlainQxt(64, 64, 20, 30, 70, 255));
 }
 } // namespace
 
@@ -531,6 +574,7 @@ std::vector<uint8_t> SampleRaceScript()
     finish.subjectTriggers = {cars[0].GetHandle(), cars[1].GetHandle(), cars[2].GetHandle()};
     // Every lap but the last arms the first gate again for the car that completed it.
     finish.targetTriggers = {gates[0].GetHandle()};
+    finish.bonusModel = u"Models\\Bonus.QXM";
     finish.nodeRect = NodeAt(840, 520);
 
     qxMemoryWriter out(u"Scripts\\Race.qxScript");
@@ -538,10 +582,11 @@ std::vector<uint8_t> SampleRaceScript()
     return out.Bytes();
 }
 
-// The sample race, played with "LOADSCRIPT Race" at the console, and its gate model.
+// The sample race, played with "LOADSCRIPT Race" at the console, its gate model and its prize.
 bool WriteSampleRace()
 {
     return WriteBytes(u"Models\\Checkpoint.QXM", SampleMeshBytes(SampleGateMesh(), 4)) &&
+           WriteBytes(u"Models\\Bonus.QXM", SampleMeshBytes(SampleBonusMesh(), 4)) && WriteSampleRacePictures() &&
            WriteBytes(u"Scripts\\Race.qxScript", SampleRaceScript());
 }
 
