@@ -2,9 +2,8 @@
 // loaded by a scripted game session with the sample car types; the rivals driven by race drivers as a race's
 // start hands them over, the player's car taken through the gates; the results, and the records kept in the
 // profile and found again by a new profile object reading the saved file.
-#include "qxCarFixture.h"
+#include "qxSampleRaceFixture.h"
 
-#include "SampleBuilder.h"
 #include "characters/qxAIDriver.h"
 #include "characters/qxPlayer.h"
 #include "characters/qxRaceDriver.h"
@@ -27,51 +26,16 @@
 namespace
 {
 
-class qxSampleRaceTest : public qxCarTest
+class qxSampleRaceTest : public qxSampleRaceFixture
 {
   protected:
     void SetUp() override
     {
-        qxCarTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        SetGameWorld(world.get());
-        table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
-        table->LoadCarTypes(false);
-        SetCarTypes(table.get());
+        qxSampleRaceFixture::SetUp();
         profile.SetFolder(folder.Path().string());
         profile.SetDefaults();
         profile.playerName = u"Ada";
         scripts.races = &book;
-    }
-
-    void TearDown() override
-    {
-        world->ResetScene();
-        if (qxEntityCamera* const camera = world->GetCamera())
-        {
-            world->SetCamera(nullptr);
-            world->GetWorld().SetCurrentCamera(nullptr);
-            camera->Destroy();
-        }
-        world->GetEntityManager().DeletePending();
-        SetCarTypes(nullptr);
-        table.reset();
-        SetGameWorld(nullptr);
-        qxCarTest::TearDown();
-    }
-
-    template <typename T> std::vector<T*> Objects(int32_t messageId)
-    {
-        std::vector<qxMessageReceiver*> found;
-        world->GetEntityManager().CollectHandlers(found, messageId);
-        std::vector<T*> typed;
-        for (qxMessageReceiver* object : found)
-        {
-            if (auto* const as = dynamic_cast<T*>(object))
-                typed.push_back(as);
-        }
-        return typed;
     }
 
     qxCar* Car(int32_t handle) { return dynamic_cast<qxCar*>(world->GetEntityManager().FindObjectByHandle(handle)); }
@@ -91,39 +55,21 @@ class qxSampleRaceTest : public qxCarTest
         return *driver;
     }
 
-    qxScriptServices scripts;
     qxProfile profile;
     qxProfileRaceBook book{profile, &engine};
-    std::unique_ptr<qxCarTypeTable> table;
 };
 
 TEST_F(qxSampleRaceTest, TwoLapsAgainstRaceDriversEndOnTheResultsAndTheRecordsOutliveARestart)
 {
-    for (const char* name : {"Models", "Scripts"})
-        std::filesystem::create_directories(folder.Path() / name);
-    ASSERT_TRUE(WriteSampleRace());
-    auto session = std::make_unique<qxScriptGame>(*world, scripts, qxString(u"Scripts\\Race.qxScript"));
-    qxScriptGame& game = *session;
-    world->GetEntityManager().AddObject(session.release());
-    world->SetGame(&game);
-    game.Begin();
-    game.Start();
-
-    const std::vector<qxFinish*> finishes = Objects<qxFinish>(qxTriggerFinish::kMessageId);
-    ASSERT_EQ(finishes.size(), 1u);
-    qxFinish& finish = *finishes[0];
-    ASSERT_EQ(finish.entries.size(), 3u);
-    EXPECT_EQ(finish.lapCount, 2);
-    qxCar* const car = game.GetLocalPlayer() != nullptr ? game.GetLocalPlayer()->GetCar() : nullptr;
-    ASSERT_NE(car, nullptr);
-    // The mission makes the player's car the race's one player entry, and the rivals computer-driven.
-    EXPECT_EQ(finish.entries[0].car, car->GetHandle());
-    EXPECT_EQ(finish.entries[0].player, 1);
+    ASSERT_NO_FATAL_FAILURE(StartSampleRace());
+    qxFinish& race = *finish;
+    qxCar* const car = playerCar;
+    // The mission makes the rivals computer-driven.
     std::vector<qxCar*> rivals;
     for (size_t i = 1; i < 3; ++i)
     {
-        EXPECT_EQ(finish.entries[i].player, 0);
-        qxCar* const rival = Car(finish.entries[i].car);
+        EXPECT_EQ(race.entries[i].player, 0);
+        qxCar* const rival = Car(race.entries[i].car);
         ASSERT_NE(rival, nullptr);
         EXPECT_NE(dynamic_cast<qxAIDriver*>(rival->GetDriver()), nullptr) << "the mission's computer driver";
         rivals.push_back(rival);
@@ -139,15 +85,15 @@ TEST_F(qxSampleRaceTest, TwoLapsAgainstRaceDriversEndOnTheResultsAndTheRecordsOu
     }
 
     // The player's car goes through a gate every few seconds (the second lap the faster: a lap record) while
-    // the race drivers drive the lap for real; the world's own steps run the gates and the finish.
+    // the race drivers drive the lap for real; the world's own steps run the gates and the race.
     constexpr float kBound = 150.0f;
     float sinceGate = 0.0f;
     size_t next = 0;
-    for (float t = 0.0f; t < kBound && finish.playerDone == 0; t += kStep)
+    for (float t = 0.0f; t < kBound && race.playerDone == 0; t += kStep)
     {
         sinceGate += kStep;
         const float pace = next < gates.size() ? 9.0f : 8.0f;
-        if (finish.raceTime > 0.0f && sinceGate >= pace)
+        if (race.raceTime > 0.0f && sinceGate >= pace)
         {
             car->SetPlacement(gates[next % gates.size()]->position + qxVector3(0.0f, 1.0f, 0.0f), Heading(0.0f),
                               {});
@@ -156,35 +102,35 @@ TEST_F(qxSampleRaceTest, TwoLapsAgainstRaceDriversEndOnTheResultsAndTheRecordsOu
         }
         World().RunStep(kStep);
     }
-    ASSERT_EQ(finish.playerDone, 1) << "race time " << finish.raceTime;
-    EXPECT_EQ(finish.entries[0].laps, 2);
-    EXPECT_NE(finish.result, 0) << "decided on the player's finish";
+    ASSERT_EQ(race.playerDone, 1) << "race time " << race.raceTime;
+    EXPECT_EQ(race.entries[0].laps, 2);
+    EXPECT_NE(race.result, 0) << "decided on the player's finish";
     // The race drivers found their way round the first corners of the ring on their own.
     for (size_t i = 1; i < 3; ++i)
-        EXPECT_GE(finish.entries[i].checkpointsPassed, 2) << "rival " << i;
+        EXPECT_GE(race.entries[i].checkpointsPassed, 2) << "rival " << i;
 
     // The results screen: the player's standing in the overlay pass.
     journal.clear();
     qxRenderPayload overlay;
     overlay.pass = qxFinish::kOverlayPass;
-    finish.Handle(qxRender, &overlay, static_cast<int32_t>(sizeof overlay), 0);
-    const std::string standing = NarrowString(engine.GetLanguages().GetText(finish.StandingText(finish.entries[0])));
+    race.Handle(qxRender, &overlay, static_cast<int32_t>(sizeof overlay), 0);
+    const std::string standing = NarrowString(engine.GetLanguages().GetText(race.StandingText(race.entries[0])));
     EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [&](const std::string& line) {
         return line.find(standing) != std::string::npos;
     })) << standing;
 
     // The records as the profile saved them, read back by a new run.
-    const int32_t race = book.FindOrAddRace(game.GetScriptName());
-    const std::vector<qxRaceTime> track = book.GetTimes(race, qxRaceList::Track);
-    const std::vector<qxRaceTime> laps = book.GetTimes(race, qxRaceList::Lap);
+    const int32_t records = book.FindOrAddRace(game->GetScriptName());
+    const std::vector<qxRaceTime> track = book.GetTimes(records, qxRaceList::Track);
+    const std::vector<qxRaceTime> laps = book.GetTimes(records, qxRaceList::Lap);
     ASSERT_FALSE(track.empty());
     ASSERT_FALSE(laps.empty());
     qxProfile restarted;
     restarted.SetFolder(folder.Path().string());
     restarted.LoadOrDefaults();
     qxProfileRaceBook again(restarted, nullptr);
-    const int32_t found = again.FindOrAddRace(game.GetScriptName());
-    EXPECT_EQ(found, race);
+    const int32_t found = again.FindOrAddRace(game->GetScriptName());
+    EXPECT_EQ(found, records);
     EXPECT_EQ(again.GetTimes(found, qxRaceList::Track), track);
     EXPECT_EQ(again.GetTimes(found, qxRaceList::Lap), laps);
     EXPECT_TRUE(std::any_of(track.begin(), track.end(), [](const qxRaceTime& line) { return line.player == u"Ada"; }));

@@ -3,6 +3,7 @@
 // high-score screen; and the time texts.
 #include "qxRaceFixture.h"
 #include "qxLoopbackFixture.h"
+#include "qxSampleRaceFixture.h"
 
 #include "SampleBuilder.h"
 #include "SampleModels.h"
@@ -606,7 +607,9 @@ TEST_F(qxFinishTest, OverLoopbackTheHostRelaysGatesAndCrossingsAndThePeersDispla
         Step(finishCopy, 10.0f);
         SetGameWorld(world.get());
         if (lap == 1)
+        {
             EXPECT_EQ(finishCopy.message, Text(qxFinish::kFinalLapText)) << "the peer's own car's last lap";
+        }
     }
     EXPECT_NE(finish.message, Text(qxFinish::kFinalLapText)) << "the host's player drives another car";
     for (size_t i = 0; i < 3; ++i)
@@ -718,50 +721,14 @@ TEST(qxRaceTimeTextTest, TimesRoundBeforeTheySplit)
         EXPECT_EQ(NarrowString(FormatMinutesSeconds(seconds)), text) << seconds;
 }
 
-// The sample race as the game plays it: the mission file the sample builder writes, loaded by a scripted game
-// session in the sample city with the sample car types.
-class qxSampleRaceTest : public qxCarTest
+// The sample race with its records kept in memory.
+class qxSampleRaceTest : public qxSampleRaceFixture
 {
   protected:
     void SetUp() override
     {
-        qxCarTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        SetGameWorld(world.get());
-        table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
-        table->LoadCarTypes(false);
-        SetCarTypes(table.get());
+        qxSampleRaceFixture::SetUp();
         scripts.races = &book;
-    }
-
-    void TearDown() override
-    {
-        world->ResetScene();
-        if (qxEntityCamera* const camera = world->GetCamera())
-        {
-            world->SetCamera(nullptr);
-            world->GetWorld().SetCurrentCamera(nullptr);
-            camera->Destroy();
-        }
-        world->GetEntityManager().DeletePending();
-        SetCarTypes(nullptr);
-        table.reset();
-        SetGameWorld(nullptr);
-        qxCarTest::TearDown();
-    }
-
-    template <typename T> std::vector<T*> Objects(int32_t messageId)
-    {
-        std::vector<qxMessageReceiver*> found;
-        world->GetEntityManager().CollectHandlers(found, messageId);
-        std::vector<T*> typed;
-        for (qxMessageReceiver* object : found)
-        {
-            if (auto* const as = dynamic_cast<T*>(object))
-                typed.push_back(as);
-        }
-        return typed;
     }
 
     static void Step(qxMessageReceiver& object, float seconds = kStep)
@@ -770,33 +737,14 @@ class qxSampleRaceTest : public qxCarTest
         object.Handle(qxUpdate, &step, static_cast<int32_t>(sizeof step), 0);
     }
 
-    qxScriptServices scripts;
     qxMemoryRaceBook book;
-    std::unique_ptr<qxCarTypeTable> table;
 };
 
 TEST_F(qxSampleRaceTest, TwoLapsInTheSampleCityEndOnTheResultsWithRecords)
 {
-    for (const char* name : {"Models", "Scripts"})
-        std::filesystem::create_directories(folder.Path() / name);
-    ASSERT_TRUE(WriteSampleRace());
-    auto session = std::make_unique<qxScriptGame>(*world, scripts, qxString(u"Scripts\\Race.qxScript"));
-    qxScriptGame& game = *session;
-    world->GetEntityManager().AddObject(session.release());
-    world->SetGame(&game);
-    game.Begin();
-    game.Start();
-
-    const std::vector<qxFinish*> finishes = Objects<qxFinish>(qxTriggerFinish::kMessageId);
-    ASSERT_EQ(finishes.size(), 1u);
-    qxFinish& finish = *finishes[0];
-    ASSERT_EQ(finish.entries.size(), 3u);
-    EXPECT_EQ(finish.lapCount, 2);
-    qxCar* const car = game.GetLocalPlayer() != nullptr ? game.GetLocalPlayer()->GetCar() : nullptr;
-    ASSERT_NE(car, nullptr);
-    EXPECT_EQ(finish.entries[0].car, car->GetHandle());
-    // The human driver's car is the race's player entry.
-    ASSERT_EQ(finish.entries[0].player, 1);
+    ASSERT_NO_FATAL_FAILURE(StartSampleRace());
+    qxFinish& race = *finish;
+    qxCar* const car = playerCar;
 
     // The gates in lap order, as the mission lays them out.
     std::vector<qxCheckpoint*> gates = Objects<qxCheckpoint>(qxTriggerAddCheckpoint::kMessageId);
@@ -805,21 +753,21 @@ TEST_F(qxSampleRaceTest, TwoLapsInTheSampleCityEndOnTheResultsWithRecords)
               [](const qxCheckpoint* a, const qxCheckpoint* b) { return a->GetHandle() < b->GetHandle(); });
     EXPECT_EQ(car->checkpoints, std::vector<int32_t>{gates[0]->GetHandle()});
     EXPECT_GT(gates[0]->GetRadius(), 40.0f) << "the sample gate spans the street";
-    Step(finish, 3.0f);
+    Step(race, 3.0f);
     for (int32_t lap = 0; lap < 2; ++lap)
     {
         for (qxCheckpoint* gate : gates)
         {
             // The second lap is the faster: a new lap record.
-            Step(finish, lap == 0 ? 8.0f : 7.0f);
+            Step(race, lap == 0 ? 8.0f : 7.0f);
             car->SetPlacement(gate->position, Heading(0.0f), {});
             Step(*gate);
         }
     }
-    EXPECT_EQ(finish.entries[0].laps, 2);
-    EXPECT_EQ(finish.playerDone, 1);
-    EXPECT_EQ(finish.result, 1);
-    EXPECT_EQ(book.names, std::vector<qxString>{game.GetScriptName()});
+    EXPECT_EQ(race.entries[0].laps, 2);
+    EXPECT_EQ(race.playerDone, 1);
+    EXPECT_EQ(race.result, 1);
+    EXPECT_EQ(book.names, std::vector<qxString>{game->GetScriptName()});
     EXPECT_EQ(book.GetTimes(0, qxRaceList::Track).size(), 1u);
     EXPECT_EQ(book.GetTimes(0, qxRaceList::Lap).size(), 2u);
 
@@ -827,7 +775,7 @@ TEST_F(qxSampleRaceTest, TwoLapsInTheSampleCityEndOnTheResultsWithRecords)
     journal.clear();
     qxRenderPayload overlay;
     overlay.pass = qxFinish::kOverlayPass;
-    finish.Handle(qxRender, &overlay, static_cast<int32_t>(sizeof overlay), 0);
+    race.Handle(qxRender, &overlay, static_cast<int32_t>(sizeof overlay), 0);
     const std::string first = NarrowString(engine.GetLanguages().GetText(60010));
     EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [&](const std::string& line) {
         return line.find(first) != std::string::npos;
