@@ -37,6 +37,7 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <numbers>
@@ -453,17 +454,32 @@ std::vector<uint8_t> SampleMissionScript()
 
 namespace
 {
-// The race gate: two posts 40 units apart under a crossbar, so its sphere (twice the box corner's reach across
-// the ground) takes a street's width.
+// The race gate: two posts under a crossbar spanning a street's width (100), so that its sphere (twice the box
+// corner's reach across the ground) takes the street and its corners whatever line a car drives.
 qxMeshData SampleGateMesh()
 {
     std::vector<qxSkinVertex> vertices;
     std::vector<int32_t> indices;
-    AddSampleBlock({{-20.0f, 8.0f, 0.0f}, {1.5f, 8.0f, 1.5f}}, 0, vertices, indices);
-    AddSampleBlock({{20.0f, 8.0f, 0.0f}, {1.5f, 8.0f, 1.5f}}, 0, vertices, indices);
-    AddSampleBlock({{0.0f, 16.0f, 0.0f}, {21.5f, 1.0f, 1.5f}}, 0, vertices, indices);
+    AddSampleBlock({{-48.0f, 8.0f, 0.0f}, {1.5f, 8.0f, 1.5f}}, 0, vertices, indices);
+    AddSampleBlock({{48.0f, 8.0f, 0.0f}, {1.5f, 8.0f, 1.5f}}, 0, vertices, indices);
+    AddSampleBlock({{0.0f, 16.0f, 0.0f}, {49.5f, 1.0f, 1.5f}}, 0, vertices, indices);
     qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxMesh.QXS", u"Box.QXT", false);
-    mesh.groups[0].box = {{0.0f, 8.5f, 0.0f}, {21.5f, 8.5f, 1.5f}};
+    mesh.groups[0].box = {{0.0f, 8.5f, 0.0f}, {49.5f, 8.5f, 1.5f}};
+    return mesh;
+}
+
+// The prize on a won race's results: a cup on a plinth, 5 units high about its middle, so that it takes the middle
+// third of the bonus view (20 degrees, 50 units away) between the standing above and the times below.
+qxMeshData SampleBonusMesh()
+{
+    std::vector<qxSkinVertex> vertices;
+    std::vector<int32_t> indices;
+    AddSampleBlock({{0.0f, -2.2f, 0.0f}, {1.6f, 0.3f, 1.6f}}, 0, vertices, indices);
+    AddSampleBlock({{0.0f, -0.95f, 0.0f}, {0.3f, 0.95f, 0.3f}}, 0, vertices, indices);
+    AddSampleBlock({{0.0f, 1.25f, 0.0f}, {1.25f, 1.25f, 1.25f}}, 0, vertices, indices);
+    // Lit as the cars are, in the game view's first pass: the results draw the prize in the view's passes.
+    qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxCar.QXS", u"Box.QXT", false);
+    mesh.groups[0].box = {{0.0f, 0.0f, 0.0f}, {1.6f, 2.5f, 1.6f}};
     return mesh;
 }
 
@@ -473,6 +489,33 @@ bool WriteBytes(const char16_t* name, const std::vector<uint8_t>& bytes)
     out.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
     return out.IsOpen();
 }
+
+// One A8R8G8B8 level of one colour.
+std::vector<uint8_t> PlainQxt(int32_t width, int32_t height, uint8_t red, uint8_t green, uint8_t blue, uint8_t alpha)
+{
+    SampleQxtImage image;
+    image.formatCode = 0;
+    image.width = image.imageWidth = width;
+    image.height = image.imageHeight = height;
+    std::vector<uint8_t>& texels = image.levels.emplace_back();
+    for (int32_t i = 0; i < width * height; ++i)
+        texels.insert(texels.end(), {blue, green, red, alpha});
+    return SampleQxt(image);
+}
+
+// The race's pictures: the in-race panel, the results' top and bottom bands (the layout's width), the gate's
+// mini-map mark and the high-score screen's backdrop.
+bool WriteSampleRacePictures()
+{
+    std::error_code error;
+    for (const char* folder : {"Textures", "Menu"})
+        std::filesystem::create_directories(folder, error);
+    return WriteBytes(u"Textures\\HUD_Race.QXT", PlainQxt(256, 128, 20, 24, 48, 160)) &&
+           WriteBytes(u"Textures\\FinishTop.QXT", PlainQxt(800, 100, 16, 20, 60, 200)) &&
+           WriteBytes(u"Textures\\FinishBottom.QXT", PlainQxt(800, 200, 16, 20, 60, 200)) &&
+           WriteBytes(u"Textures\\Checkpoint.QXT", PlainQxt(16, 16, 250, 210, 40, 255)) &&
+           WriteBytes(u"Menu\\HighScore.QXT", PlainQxt(64, 64, 20, 30, 70, 255));
+}
 } // namespace
 
 std::vector<uint8_t> SampleRaceScript()
@@ -481,11 +524,14 @@ std::vector<uint8_t> SampleRaceScript()
     qxStartTrigger start;
     std::array<qxCreateCar, 3> cars;
     qxCreateHumanDriver driver;
+    qxCreateAIDriver rivals;
     std::array<qxCheckpoint, 5> gates;
     qxResetTrigger reset;
     qxFinish finish;
-    for (qxMessageReceiver* object : {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&driver),
-                                      static_cast<qxMessageReceiver*>(&reset), static_cast<qxMessageReceiver*>(&finish)})
+    for (qxMessageReceiver* object :
+         {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&driver),
+          static_cast<qxMessageReceiver*>(&rivals), static_cast<qxMessageReceiver*>(&reset),
+          static_cast<qxMessageReceiver*>(&finish)})
         scene.AddObject(object);
     for (qxCreateCar& car : cars)
         scene.AddObject(&car);
@@ -494,14 +540,16 @@ std::vector<uint8_t> SampleRaceScript()
 
     start.internalName = u"Race";
     start.nodeRect = NodeAt(40, 40);
-    // The cars first, so that the reset finds them as the race's entries.
-    start.targets = {cars[0].GetHandle(), cars[1].GetHandle(), cars[2].GetHandle(), reset.GetHandle()};
-    // Staggered on the street south of the centre, noses north: the player's car, then two rivals.
-    const qxVector3 grid[] = {{-10.0f, 0.0f, 300.0f}, {10.0f, 0.0f, 330.0f}, {-10.0f, 0.0f, 360.0f}};
+    // The cars and their drivers first, so that the reset finds them as the race's entries.
+    start.targets = {cars[0].GetHandle(), cars[1].GetHandle(), cars[2].GetHandle(), rivals.GetHandle(),
+                     reset.GetHandle()};
+    // Staggered on the ring's west street just past the line, noses north: the player's car, then two rivals.
+    const qxVector3 grid[] = {{-515.0f, 0.0f, 100.0f}, {-485.0f, 0.0f, 130.0f}, {-515.0f, 0.0f, 160.0f}};
     for (size_t i = 0; i < cars.size(); ++i)
     {
         cars[i].carType = i == 0 ? u"Sample" : u"SampleCop";
         cars[i].position = grid[i];
+        cars[i].lights = 1;
         cars[i].nodeRect = NodeAt(240, 40 + 120 * static_cast<int32_t>(i));
         // Each car is armed at the first gate as it is made.
         cars[i].targets = {gates[0].GetHandle()};
@@ -510,10 +558,20 @@ std::vector<uint8_t> SampleRaceScript()
     cars[0].targets.push_back(driver.GetHandle());
     driver.sourceTriggers = {cars[0].GetHandle()};
     driver.nodeRect = NodeAt(440, 40);
-    // A lap: north up the centre street, east along the north edge, south down the east edge, west along the
-    // south edge and north again through the line just ahead of the grid.
-    const qxVector3 points[] = {
-        {0.0f, 0.0f, -500.0f}, {500.0f, 0.0f, -500.0f}, {500.0f, 0.0f, 500.0f}, {0.0f, 0.0f, 500.0f}, {0.0f, 0.0f, 200.0f}};
+    // The rivals are computer-driven and keep to the player's car, a little slower than it can go.
+    rivals.carTriggers = {cars[1].GetHandle(), cars[2].GetHandle()};
+    rivals.route = {cars[0].GetHandle()};
+    rivals.maxVelocity = 450.0f;
+    rivals.maxAcceleration = 0.9f;
+    rivals.lights = 1;
+    rivals.nodeRect = NodeAt(440, 160);
+    // A lap clockwise round the ring of streets about the centre block, through its four corners, and over the
+    // line behind the grid.
+    const qxVector3 points[] = {{-500.0f, 0.0f, -500.0f},
+                                {500.0f, 0.0f, -500.0f},
+                                {500.0f, 0.0f, 500.0f},
+                                {-500.0f, 0.0f, 500.0f},
+                                {-500.0f, 0.0f, 200.0f}};
     for (size_t i = 0; i < gates.size(); ++i)
     {
         gates[i].position = points[i];
@@ -526,6 +584,7 @@ std::vector<uint8_t> SampleRaceScript()
     finish.subjectTriggers = {cars[0].GetHandle(), cars[1].GetHandle(), cars[2].GetHandle()};
     // Every lap but the last arms the first gate again for the car that completed it.
     finish.targetTriggers = {gates[0].GetHandle()};
+    finish.bonusModel = u"Models\\Bonus.QXM";
     finish.nodeRect = NodeAt(840, 520);
 
     qxMemoryWriter out(u"Scripts\\Race.qxScript");
@@ -533,10 +592,11 @@ std::vector<uint8_t> SampleRaceScript()
     return out.Bytes();
 }
 
-// The sample race, played with "LOADSCRIPT Race" at the console, and its gate model.
+// The sample race, played with "LOADSCRIPT Race" at the console, its gate model and its prize.
 bool WriteSampleRace()
 {
     return WriteBytes(u"Models\\Checkpoint.QXM", SampleMeshBytes(SampleGateMesh(), 4)) &&
+           WriteBytes(u"Models\\Bonus.QXM", SampleMeshBytes(SampleBonusMesh(), 4)) && WriteSampleRacePictures() &&
            WriteBytes(u"Scripts\\Race.qxScript", SampleRaceScript());
 }
 

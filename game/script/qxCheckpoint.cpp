@@ -101,9 +101,19 @@ float qxCheckpoint::GetRadius() const
     return 2.0f * std::sqrt(corner.x * corner.x + corner.z * corner.z);
 }
 
+namespace
+{
+// The cars are the game world's; in the game the gates share its scene, a test may keep them apart.
+qxEntityManager* CarScene(qxEntityManager* own)
+{
+    qxGameWorld* const world = GetGameWorld();
+    return world != nullptr ? &world->GetEntityManager() : own;
+}
+} // namespace
+
 qxCar* qxCheckpoint::FindCar(int32_t handle) const
 {
-    qxEntityManager* const manager = GetManager();
+    qxEntityManager* const manager = CarScene(GetManager());
     return manager != nullptr ? dynamic_cast<qxCar*>(manager->FindObjectByHandle(handle)) : nullptr;
 }
 
@@ -163,7 +173,7 @@ void qxCheckpoint::Update(float dt)
         bannerFade -= dt / 3.0f;
     qxScriptNetwork* const network = GetNetwork();
     const bool client = network != nullptr && network->HasClientRouter() && !network->HasServerRouter();
-    qxEntityManager* const manager = GetManager();
+    qxEntityManager* const manager = CarScene(GetManager());
     if (registeredCars.empty() || client || manager == nullptr)
         return;
     const float radius = GetRadius();
@@ -300,17 +310,19 @@ void qxCheckpoint::OnPeerPass(void* payload, int32_t size, int32_t)
     const int32_t car = PayloadInt(payload, size);
     if (car == 0)
         return;
-    const auto count = std::count(registeredCars.begin(), registeredCars.end(), car);
-    std::erase(registeredCars, car);
-    for (std::ptrdiff_t i = 0; i < count; ++i)
+    // One entry per message, as the host's pass took one. The host relays a pass after the pass has fired the
+    // gate's targets; when those arm this gate again for the same car (a lap's line that is its only gate),
+    // the new arming arrives first, and taking every entry would lose it here while the host keeps it.
+    const auto found = std::find(registeredCars.begin(), registeredCars.end(), car);
+    if (found == registeredCars.end())
+        return;
+    registeredCars.erase(found);
+    if (qxCar* const target = FindCar(car))
     {
-        if (qxCar* const target = FindCar(car))
-        {
-            qxDelCheckpoint passed{GetHandle()};
-            target->Handle(qxDelCheckpoint::kMessageId, &passed, static_cast<int32_t>(sizeof passed), 0);
-        }
-        PassFeedback(car);
+        qxDelCheckpoint passed{GetHandle()};
+        target->Handle(qxDelCheckpoint::kMessageId, &passed, static_cast<int32_t>(sizeof passed), 0);
     }
+    PassFeedback(car);
 }
 
 void qxCheckpoint::OnUpdate(void* payload, int32_t, int32_t)

@@ -94,6 +94,10 @@ void qxCreateHumanDriver::OnTrigger(void* payload, int32_t size, int32_t)
             player = new qxPlayer();
             scene->AddObject(player);
         }
+        // A car a human drives is a player's car: a race counts it as a player entry, and a car touching it has
+        // its steering locked for a moment, as against any player's car. Nothing in a mission file says so.
+        if (car != nullptr)
+            car->noLock = 0;
         player->SetCar(car != nullptr ? car->GetHandle() : 0);
         player->SetCharacter(character != nullptr ? character->GetHandle() : 0);
         auto* const driver = new qxHumanDriver(*world);

@@ -4,7 +4,9 @@
 
 #include "audio/qxVolumeGroup.h"
 #include "base/qxFormat.h"
+#include "base/qxLog.h"
 #include "characters/qxDriver.h"
+#include "characters/qxDriverDefinition.h"
 #include "characters/qxPlayer.h"
 #include "characters/qxRaceDriver.h"
 #include "core/qxAudioDevice.h"
@@ -18,6 +20,8 @@
 #include "core/qxSpriteBatch.h"
 #include "core/qxTexture.h"
 #include "core/qxVideoDevice.h"
+#include "render/qxCamera.h"
+#include "render/qxMeshInstance.h"
 #include "script/qxCheckpoint.h"
 #include "script/qxDumpFields.h"
 #include "script/qxRaceMessages.h"
@@ -35,6 +39,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 
 namespace
 {
@@ -64,6 +69,11 @@ constexpr float kTrailSpacing = 10.0f;
 constexpr float kNoGateDistanceSquared = 1e11f;
 // The catch-up boost's scale: 2^(p-1) x dt / 960 per update.
 constexpr float kBoostScale = 1.0f / 960.0f;
+// The bonus model: its view, where it turns in it, and the model passes it is drawn in.
+constexpr float kBonusFov = 20.0f * std::numbers::pi_v<float> / 180.0f;
+constexpr qxVector3 kBonusPlace{0.0f, 0.0f, -50.0f};
+constexpr int32_t kBonusFirstPass = 1;
+constexpr int32_t kBonusLastPass = 15;
 constexpr float kLayoutWidth = 800.0f;
 constexpr float kLayoutHeight = 600.0f;
 const qxColor kWhite{1.0f, 1.0f, 1.0f, 1.0f};
@@ -77,6 +87,12 @@ bool ContinuePressed()
     qxInputDevice* const input = world != nullptr ? world->GetEngine().GetInputDevice() : nullptr;
     return input != nullptr &&
            (input->WasPressed(qxKeyEnter) || input->WasPressed(kKeySpace) || input->WasPressed(qxKeyPadEnter));
+}
+// The cars are the game world's; in the game the race objects share its scene, a test may keep them apart.
+qxEntityManager* CarScene(qxEntityManager* own)
+{
+    qxGameWorld* const world = GetGameWorld();
+    return world != nullptr ? &world->GetEntityManager() : own;
 }
 } // namespace
 
@@ -165,7 +181,7 @@ void qxFinish::OnDestroy()
 
 qxCar* qxFinish::FindCar(int32_t handle) const
 {
-    qxEntityManager* const manager = GetManager();
+    qxEntityManager* const manager = CarScene(GetManager());
     return manager != nullptr ? dynamic_cast<qxCar*>(manager->FindObjectByHandle(handle)) : nullptr;
 }
 
@@ -540,7 +556,7 @@ void qxFinish::Update(float dt)
         if (car == nullptr)
             continue;
         qxOrientation where;
-        manager->SendOrientation(entry.car, &where, 0);
+        CarScene(manager)->SendOrientation(entry.car, &where, 0);
         float nearest = kNoGateDistanceSquared;
         for (size_t g = 0; g < car->checkpoints.size(); ++g)
         {
@@ -694,6 +710,18 @@ void qxFinish::Render(int32_t pass)
         m_racePanel.reset(video.GetTexture(u"HUD_Race.QXT"));
         m_resultsTop.reset(video.GetTexture(u"FinishTop.QXT"));
         m_resultsBottom.reset(video.GetTexture(u"FinishBottom.QXT"));
+        // The name comes from the mission file: it stays inside the game's folders.
+        if (!bonusModel.IsEmpty() && !IsGamePath(bonusModel))
+            LogPrint("qxFinish: the bonus model \"%s\" lies outside the game's folders", bonusModel);
+        else if (!bonusModel.IsEmpty())
+        {
+            m_bonusMesh = std::make_unique<qxMeshInstance>(&video, bonusModel, u"");
+            m_bonusMesh->SetParent(&world->GetWorld());
+            m_bonusCamera = std::make_unique<qxCamera>();
+            m_bonusCamera->SetFov(kBonusFov);
+            m_bonusCamera->SetAspect(4.0f / 3.0f);
+            m_bonusCamera->Update();
+        }
     }
     const qxGame* const game = world->GetGame();
     const bool hud = game == nullptr || game->hudFlag != 0;
@@ -798,8 +826,13 @@ void qxFinish::RenderResults(qxSpriteBatch& batch, qxFont& font, const qxRaceEnt
     const float centre = kLayoutHeight / 2.0f;
     DrawCentred(batch, font, Text(StandingText(local)), centre - 200.0f, kWhite);
     DrawCentred(batch, font, Text(result == 0 ? kWaitingText : kResultText), centre - 180.0f, kWhite);
-    if (result == 1 && bonusTextKey != 0)
-        DrawCentred(batch, font, Text(bonusTextKey), 165.0f, kWhite);
+    if (result == 1)
+    {
+        if (qxGameWorld* const world = GetGameWorld())
+            RenderBonus(*world);
+        if (bonusTextKey != 0)
+            DrawCentred(batch, font, Text(bonusTextKey), 165.0f, kWhite);
+    }
     if (const qxCar* const car = FindCar(local.car))
         DrawCentred(batch, font, FormatStringW(Text(kTopSpeedText).c_str(), car->topSpeed * 0.18f), tableTop - 40.0f,
                     kWhite);
@@ -832,6 +865,22 @@ void qxFinish::RenderResults(qxSpriteBatch& batch, qxFont& font, const qxRaceEnt
         if (!entry.lapTimes.empty())
             DrawAt(batch, font, FormatRaceTime(entry.BestLap()), 280.0f, y, kWhite, false);
     }
+}
+
+void qxFinish::RenderBonus(qxGameWorld& world)
+{
+    if (m_bonusMesh == nullptr || m_bonusCamera == nullptr)
+        return;
+    qxWorld& city = world.GetWorld();
+    // Drawn over the finished frame, never into the city behind the results.
+    city.GetDevice().Clear(qxClearDepth, qxColor(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
+    city.SetViewProjection(*m_bonusCamera);
+    bonusAngle += world.GetEngine().GetFrameStep();
+    const qxMatrix placement = qxMatrix::FromAxisAngleAndPosition({0.0f, 1.0f, 0.0f}, bonusAngle, kBonusPlace);
+    for (int32_t pass = kBonusFirstPass; pass <= kBonusLastPass; ++pass)
+        m_bonusMesh->Render(placement, pass, 0);
+    if (const qxEntityCamera* const eye = world.GetCamera())
+        city.SetViewProjection(*eye);
 }
 
 void qxFinish::OnGetTarget(void* payload, int32_t, int32_t)

@@ -13,9 +13,12 @@
 #include <memory>
 #include <vector>
 
+class qxCamera;
 class qxCar;
 class qxFont;
+class qxGameWorld;
 class qxHighScoreView;
+class qxMeshInstance;
 class qxSpriteBatch;
 class qxTexture;
 class qxColor;
@@ -159,6 +162,8 @@ class qxFinish : public qxTrigger
     void RegisterHighScores();
     void RenderRace(qxSpriteBatch& batch, qxFont& font, const qxRaceEntry& local);
     void RenderResults(qxSpriteBatch& batch, qxFont& font, const qxRaceEntry& local);
+    // The bonus model of a won race, turning over the results in a view of its own.
+    void RenderBonus(qxGameWorld& world);
     qxString Text(int32_t key) const;
     static void DrawCentred(qxSpriteBatch& batch, qxFont& font, const qxString& text, float y, const qxColor& colour);
     static void DrawAt(qxSpriteBatch& batch, qxFont& font, const qxString& text, float x, float y,
@@ -172,4 +177,7 @@ class qxFinish : public qxTrigger
     std::unique_ptr<qxTexture> m_resultsTop;
     std::unique_ptr<qxTexture> m_resultsBottom;
     bool m_texturesMade = false;
+    std::unique_ptr<qxMeshInstance> m_bonusMesh;
+    // FOV 20 degrees at 4:3, looking down -z from the origin.
+    std::unique_ptr<qxCamera> m_bonusCamera;
 };

@@ -617,6 +617,8 @@ TEST_F(qxCreateActionTest, TheHumanDriverTakesItsCarAndCharacterBySourceAndSende
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(local->carHandle, car.GetHandle());
     EXPECT_EQ(local->characterHandle, walker.createdCharacters[0]);
+    EXPECT_EQ(car.noLock, 0) << "a human's car: a race's player entry";
+    EXPECT_EQ(taken.noLock, 1);
     EXPECT_EQ(Scene().FindObjectByHandle(old.GetHandle()), &old);
     EXPECT_EQ(Reported(action), std::vector<int32_t>{local->GetHandle()});
 

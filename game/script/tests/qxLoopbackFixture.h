@@ -28,6 +28,10 @@ class qxLoopbackSession
         qxGameWorldServices services;
         services.engine = &engine;
         services.video = video;
+        // The host's fixed-width fonts, so that the peer's displays draw too.
+        services.fonts = [](const qxGameFontSpec& spec, const qxString& face) {
+            return std::make_unique<qxFixedFont>(8.0f, spec.size, face);
+        };
         peerWorld = std::make_unique<qxGameWorld>(services);
         AllowScriptMessages(clientRouter.GetAllowList());
         AllowCarMessagesFromHost(clientRouter.GetAllowList());

@@ -1,10 +1,12 @@
 // The cut-scene bars and their subtitle drawn on the GL device (headless EGL on llvmpipe) with the game's
 // FreeType fonts, on a screen half the size of the 800 x 600 layout: black bars at the top and the bottom, the
 // scene untouched between them, and a message too long for one line wrapped onto two white lines in the lower
-// bar. The frame is kept as a PNG when MORVANE_TEST_OUTPUT names a folder.
+// bar. And the race results of a won race with the sample prize turning in the middle of the screen over a
+// frame whose depth would hide it. The frames are kept as PNGs when MORVANE_TEST_OUTPUT names a folder.
 #include "SampleBuilder.h"
 #include "qxTestFolder.h"
 #include "qxTestFrames.h"
+#include "SampleCars.h"
 
 #include "ResourceFactory.h"
 #include "base/qxMemoryWriter.h"
@@ -21,9 +23,13 @@
 #include "render/qxQXTLoader.h"
 #include "render/qxVideoSpriteBatch.h"
 #include "script/qxCutSceneBars.h"
+#include "script/qxFinish.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
 #include "vehicles/qxEntityCamera.h"
+#include "vehicles/qxCar.h"
+#include "vehicles/qxCarType.h"
+#include "characters/qxPlayer.h"
 #include "world/qxGame.h"
 #include "world/qxGameFrontEnd.h"
 #include "world/qxGameWorld.h"
@@ -123,15 +129,16 @@ class qxCutScenePixels : public ::testing::Test
         m_device = nullptr;
     }
 
-    // The bars' overlay pass over a cleared frame, read back.
-    std::vector<uint32_t> DrawFrame()
+    // The object's overlay pass over a cleared frame (depth cleared to the given value), read back.
+    std::vector<uint32_t> DrawFrame(qxMessageReceiver* object = nullptr, int32_t pass = qxCutSceneBars::kRenderPass,
+                                    float depth = 1.0f)
     {
         m_device->BeginScene();
-        m_device->Clear(qxClearTarget | qxClearDepth, qxColor(0.25f, 0.25f, 0.25f, 1.0f), 1.0f, 0);
+        m_device->Clear(qxClearTarget | qxClearDepth, qxColor(0.25f, 0.25f, 0.25f, 1.0f), depth, 0);
         qxRenderPayload render;
-        render.pass = qxCutSceneBars::kRenderPass;
+        render.pass = pass;
         render.passMask = static_cast<int32_t>(1u << render.pass);
-        m_bars->Handle(qxRender, &render, static_cast<int32_t>(sizeof render), 0);
+        (object != nullptr ? object : m_bars)->Handle(qxRender, &render, static_cast<int32_t>(sizeof render), 0);
         m_device->EndScene();
         m_device->Present();
         std::vector<uint32_t> pixels;
@@ -204,6 +211,82 @@ TEST_F(qxCutScenePixels, TheBarsFrameTheSceneAndTheSubtitleWrapsOntoTwoWhiteLine
     const std::vector<uint32_t> cleared = DrawFrame();
     EXPECT_EQ(At(cleared, 200, 2), kBackground);
     EXPECT_EQ(At(cleared, 200, 290), kBackground);
+}
+
+
+// A won race's results: the local player's car finished first.
+class qxBonusPixels : public qxCutScenePixels
+{
+  protected:
+    void SetUp() override
+    {
+        qxCutScenePixels::SetUp();
+        if (HasFatalFailure())
+            return;
+        for (const char* folder : {"Models", "Scripts", "Vehicles", "Sounds"})
+            std::filesystem::create_directories(folder);
+        ASSERT_TRUE(WriteSampleCars());
+        ASSERT_TRUE(WriteSampleRace());
+        m_type.Load(u"Sample.QXC", false, {m_device, nullptr});
+        ASSERT_TRUE(m_type.IsUsable());
+        m_car = qxCar::Create({m_root.get(), m_device, nullptr, nullptr}, m_type, 0).release();
+        ASSERT_NE(m_car, nullptr);
+        m_car->Spawn({0.0f, 0.0f, 0.0f}, {}, {}, 0);
+        m_game->GetLocalPlayer()->carHandle = m_car->GetHandle();
+        m_finish = new qxFinish(&m_scripts);
+        m_root->GetEntityManager().AddObject(m_finish);
+        m_finish->bonusModel = u"Models\\Bonus.QXM";
+        qxRaceEntry entry;
+        entry.car = m_car->GetHandle();
+        entry.laps = 1;
+        entry.lapTimes = {61.5f};
+        entry.position = 0;
+        entry.finished = 1;
+        entry.player = 1;
+        m_finish->entries = {entry};
+        m_finish->running = 1;
+        m_finish->playerDone = 1;
+    }
+
+    void TearDown() override
+    {
+        if (m_game != nullptr)
+            m_game->GetLocalPlayer()->carHandle = 0;
+        qxCutScenePixels::TearDown();
+    }
+
+    // Pixels of the middle of the screen (where the prize turns) that are not the background.
+    static int32_t DrawnInMiddle(const std::vector<uint32_t>& frame)
+    {
+        int32_t count = 0;
+        for (int32_t y = kHeight / 2 - 20; y < kHeight / 2 + 20; ++y)
+        {
+            for (int32_t x = kWidth / 2 - 20; x < kWidth / 2 + 20; ++x)
+                count += At(frame, x, y) != kBackground ? 1 : 0;
+        }
+        return count;
+    }
+
+    qxCarType m_type;
+    qxCar* m_car = nullptr;
+    qxFinish* m_finish = nullptr;
+};
+
+TEST_F(qxBonusPixels, AWonRaceShowsThePrizeOverTheFrameAndALostOneDoesNot)
+{
+    // A depth of 0 in the frame hides everything drawn after it unless the depth is cleared again.
+    m_finish->result = 1;
+    const std::vector<uint32_t> won = DrawFrame(m_finish, qxFinish::kOverlayPass, 0.0f);
+    if (const char* output = std::getenv("MORVANE_TEST_OUTPUT"))
+    {
+        std::filesystem::create_directories(output);
+        WritePng(std::filesystem::path(output) / "RaceBonus.png", won, kWidth, kHeight);
+    }
+    EXPECT_GT(DrawnInMiddle(won), 400) << "the prize fills much of the middle 40 x 40 pixels";
+
+    m_finish->result = -1;
+    const std::vector<uint32_t> lost = DrawFrame(m_finish, qxFinish::kOverlayPass, 0.0f);
+    EXPECT_EQ(DrawnInMiddle(lost), 0);
 }
 
 } // namespace

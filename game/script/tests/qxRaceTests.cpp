@@ -2,6 +2,8 @@
 // network copies; the race finish's laps, records, positions, boosts, eliminations, continue latch and
 // high-score screen; and the time texts.
 #include "qxRaceFixture.h"
+#include "qxLoopbackFixture.h"
+#include "qxSampleRaceFixture.h"
 
 #include "SampleBuilder.h"
 #include "SampleModels.h"
@@ -95,7 +97,7 @@ TEST_F(qxRaceTest, GateSoundsForTheLocalCarUnlessAFinishSilencedThePass)
     EXPECT_EQ(Sounds().size(), 2u);
 }
 
-TEST_F(qxRaceTest, GateArmedTwiceNeedsTwoPassesAndAPeerPassRemovesBoth)
+TEST_F(qxRaceTest, GateArmedTwiceNeedsTwoPassesOnTheHostAndOnAPeer)
 {
     qxCheckpoint& gate = Gate({0.0f, 0.0f, 0.0f});
     auto& one = AddEntity<qxReporter>(std::vector<int32_t>{racers[1]->GetHandle()});
@@ -109,12 +111,17 @@ TEST_F(qxRaceTest, GateArmedTwiceNeedsTwoPassesAndAPeerPassRemovesBoth)
     EXPECT_TRUE(gate.registeredCars.empty());
     EXPECT_EQ(racers[1]->checkpointsPassed, 2);
 
-    // A peer's copy: both entries go with one message, each counted as a pass, and nothing is fired.
+    // A peer's copy follows the host's passes one message each, counting each, and fires nothing; a pass of a
+    // car it holds no entry for changes nothing.
     auto& noter = AddEntity<qxReportNoter>();
     gate.targets = {noter.GetHandle()};
     Trigger(gate, one.GetHandle());
     Trigger(gate, one.GetHandle());
     qxTriggerDelCheckpoint pass(racers[1]->GetHandle());
+    gate.Handle(qxTriggerDelCheckpoint::kMessageId, &pass, pass.kWireSize, 0);
+    EXPECT_EQ(gate.registeredCars, std::vector<int32_t>{racers[1]->GetHandle()});
+    EXPECT_EQ(racers[1]->checkpointsPassed, 3);
+    gate.Handle(qxTriggerDelCheckpoint::kMessageId, &pass, pass.kWireSize, 0);
     gate.Handle(qxTriggerDelCheckpoint::kMessageId, &pass, pass.kWireSize, 0);
     EXPECT_TRUE(gate.registeredCars.empty());
     EXPECT_EQ(racers[1]->checkpointsPassed, 4);
@@ -531,6 +538,122 @@ TEST_F(qxFinishTest, AHostRelaysCrossingsAndAPeerTrustsNoSenderType)
     EXPECT_EQ(copy.entries[0].laps, 1);
 }
 
+TEST_F(qxFinishTest, OverLoopbackTheHostRelaysGatesAndCrossingsAndThePeersDisplayAgrees)
+{
+    // A network race of two human players (the host's car 0, the peer's car 1) and a computer car. The peer's
+    // machine has its copies of the cars under the host's handles, its local player in car 1, and copies of the
+    // gate and the finish under the host's handles in its router.
+    qxLoopbackSession session(*world, engine, video);
+    ASSERT_TRUE(session.Connect());
+    services.network = session.hostNetwork.get();
+    racers[1]->noLock = 0;
+    qxGameWorld& peerWorld = *session.peerWorld;
+    qxClientRouter& peerScene = session.clientRouter;
+    session.peerScripts.races = &book;
+
+    qxFinish& finish = AddScript<qxFinish>();
+    finish.lapCount = 2;
+    finish.subjectTriggers = {reporter->GetHandle()};
+    qxCheckpoint& gate = Gate({0.0f, 0.0f, -400.0f});
+    gate.targets = {finish.GetHandle()};
+    finish.targetTriggers = {gate.GetHandle()};
+
+    SetGameWorld(&peerWorld);
+    std::vector<std::unique_ptr<qxCar>> peerCars;
+    for (int32_t i = 0; i < 3; ++i)
+    {
+        peerCars.push_back(qxCar::Create({&peerWorld, video, nullptr, &session.peerRole}, *types[0], 0));
+        ASSERT_NE(peerCars.back(), nullptr);
+        peerCars.back()->Spawn(Start(i), Heading(0.0f), {}, racers[static_cast<size_t>(i)]->GetHandle());
+        peerCars.back()->noLock = racers[static_cast<size_t>(i)]->noLock;
+    }
+    auto* const peerGame = new qxGame(peerWorld);
+    peerWorld.GetEntityManager().AddObject(peerGame);
+    peerWorld.SetGame(peerGame);
+    peerGame->GetLocalPlayer()->carHandle = racers[1]->GetHandle();
+    qxReporter peerReporter(Handles());
+    peerScene.AddObject(&peerReporter);
+    qxFinish finishCopy(&session.peerScripts);
+    finishCopy.lapCount = finish.lapCount;
+    finishCopy.subjectTriggers = {peerReporter.GetHandle()};
+    qxCheckpoint gateCopy(&session.peerScripts);
+    gateCopy.position = gate.position;
+    peerScene.AddObjectWithHandle(&finishCopy, finish.GetHandle());
+    peerScene.AddObjectWithHandle(&gateCopy, gate.GetHandle());
+    Reset(finishCopy);
+    Step(finishCopy, 5.0f);
+    SetGameWorld(world.get());
+    Reset(finish);
+    Step(finish, 5.0f);
+
+    // The host arms the gate for every car; the peer's copy follows over the wire.
+    Trigger(gate, reporter->GetHandle());
+    ASSERT_TRUE(session.Pump([&] { return gateCopy.registeredCars.size() == 3; }));
+    EXPECT_EQ(gateCopy.registeredCars, gate.registeredCars);
+
+    // The peer's car passes twice: a lap, the gate armed again by the lap targets, then the finish.
+    for (int32_t lap = 1; lap <= 2; ++lap)
+    {
+        SCOPED_TRACE(lap);
+        Place(*racers[1], gate.position);
+        Step(gate);
+        Place(*racers[1], Start(1));
+        Step(finish, 10.0f);
+        ASSERT_EQ(finish.entries[1].laps, lap);
+        ASSERT_TRUE(session.Pump([&] {
+            return finishCopy.entries[1].laps == lap && gateCopy.registeredCars == gate.registeredCars;
+        }));
+        SetGameWorld(&peerWorld);
+        Step(finishCopy, 10.0f);
+        SetGameWorld(world.get());
+        if (lap == 1)
+        {
+            EXPECT_EQ(finishCopy.message, Text(qxFinish::kFinalLapText)) << "the peer's own car's last lap";
+        }
+    }
+    EXPECT_NE(finish.message, Text(qxFinish::kFinalLapText)) << "the host's player drives another car";
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ(finishCopy.entries[i].laps, finish.entries[i].laps) << i;
+        EXPECT_EQ(finishCopy.entries[i].finished, finish.entries[i].finished) << i;
+        EXPECT_EQ(finishCopy.entries[i].lapTimes, finish.entries[i].lapTimes) << i;
+    }
+    EXPECT_EQ(finishCopy.entries[1].finished, 1);
+
+    // The peer's display: its car's results, first place; the host's player still races.
+    SetGameWorld(&peerWorld);
+    journal.clear();
+    qxRenderPayload overlay;
+    overlay.pass = qxFinish::kOverlayPass;
+    finishCopy.Handle(qxRender, &overlay, static_cast<int32_t>(sizeof overlay), 0);
+    const std::string first = NarrowString(Text(60010));
+    const std::string total = NarrowString(FormatRaceTime(finishCopy.entries[1].Total()));
+    EXPECT_EQ(finishCopy.StandingText(finishCopy.entries[1]), 60010);
+    for (const std::string& shown : {first, total})
+        EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [&](const std::string& line) {
+            return line.find(shown) != std::string::npos;
+        })) << shown;
+    SetGameWorld(world.get());
+
+    for (qxMessageReceiver* const object :
+         std::initializer_list<qxMessageReceiver*>{&finishCopy, &gateCopy, &peerReporter})
+        peerScene.RemoveObject(object);
+    SetGameWorld(&peerWorld);
+    peerGame->GetLocalPlayer()->carHandle = 0;
+    peerCars.clear();
+    peerWorld.ResetScene();
+    if (qxEntityCamera* const camera = peerWorld.GetCamera())
+    {
+        peerWorld.GetWorld().SetCurrentCamera(nullptr);
+        peerWorld.SetCamera(nullptr);
+        camera->Destroy();
+    }
+    peerWorld.GetEntityManager().DeletePending();
+    SetGameWorld(world.get());
+    services.network = nullptr;
+    session.Close();
+}
+
 TEST_F(qxFinishTest, AGateChainWithABranchRunsAThreeLapRace)
 {
     // Start gate A arms both branches B and C; passing either drops the other; both lead to the line, whose
@@ -598,50 +721,14 @@ TEST(qxRaceTimeTextTest, TimesRoundBeforeTheySplit)
         EXPECT_EQ(NarrowString(FormatMinutesSeconds(seconds)), text) << seconds;
 }
 
-// The sample race as the game plays it: the mission file the sample builder writes, loaded by a scripted game
-// session in the sample city with the sample car types.
-class qxSampleRaceTest : public qxCarTest
+// The sample race with its records kept in memory.
+class qxSampleRaceTest : public qxSampleRaceFixture
 {
   protected:
     void SetUp() override
     {
-        qxCarTest::SetUp();
-        if (HasFatalFailure())
-            return;
-        SetGameWorld(world.get());
-        table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
-        table->LoadCarTypes(false);
-        SetCarTypes(table.get());
+        qxSampleRaceFixture::SetUp();
         scripts.races = &book;
-    }
-
-    void TearDown() override
-    {
-        world->ResetScene();
-        if (qxEntityCamera* const camera = world->GetCamera())
-        {
-            world->SetCamera(nullptr);
-            world->GetWorld().SetCurrentCamera(nullptr);
-            camera->Destroy();
-        }
-        world->GetEntityManager().DeletePending();
-        SetCarTypes(nullptr);
-        table.reset();
-        SetGameWorld(nullptr);
-        qxCarTest::TearDown();
-    }
-
-    template <typename T> std::vector<T*> Objects(int32_t messageId)
-    {
-        std::vector<qxMessageReceiver*> found;
-        world->GetEntityManager().CollectHandlers(found, messageId);
-        std::vector<T*> typed;
-        for (qxMessageReceiver* object : found)
-        {
-            if (auto* const as = dynamic_cast<T*>(object))
-                typed.push_back(as);
-        }
-        return typed;
     }
 
     static void Step(qxMessageReceiver& object, float seconds = kStep)
@@ -650,36 +737,14 @@ class qxSampleRaceTest : public qxCarTest
         object.Handle(qxUpdate, &step, static_cast<int32_t>(sizeof step), 0);
     }
 
-    qxScriptServices scripts;
     qxMemoryRaceBook book;
-    std::unique_ptr<qxCarTypeTable> table;
 };
 
 TEST_F(qxSampleRaceTest, TwoLapsInTheSampleCityEndOnTheResultsWithRecords)
 {
-    for (const char* name : {"Models", "Scripts"})
-        std::filesystem::create_directories(folder.Path() / name);
-    ASSERT_TRUE(WriteSampleRace());
-    auto session = std::make_unique<qxScriptGame>(*world, scripts, qxString(u"Scripts\\Race.qxScript"));
-    qxScriptGame& game = *session;
-    world->GetEntityManager().AddObject(session.release());
-    world->SetGame(&game);
-    game.Begin();
-    game.Start();
-
-    const std::vector<qxFinish*> finishes = Objects<qxFinish>(qxTriggerFinish::kMessageId);
-    ASSERT_EQ(finishes.size(), 1u);
-    qxFinish& finish = *finishes[0];
-    ASSERT_EQ(finish.entries.size(), 3u);
-    EXPECT_EQ(finish.lapCount, 2);
-    qxCar* const car = game.GetLocalPlayer() != nullptr ? game.GetLocalPlayer()->GetCar() : nullptr;
-    ASSERT_NE(car, nullptr);
-    EXPECT_EQ(finish.entries[0].car, car->GetHandle());
-    // The player's car as the create-car flags will make it; the race is then restarted with it.
-    car->noLock = 0;
-    qxTriggerReset reset;
-    finish.Handle(qxTriggerReset::kMessageId, &reset, static_cast<int32_t>(sizeof reset), 0);
-    ASSERT_EQ(finish.entries[0].player, 1);
+    ASSERT_NO_FATAL_FAILURE(StartSampleRace());
+    qxFinish& race = *finish;
+    qxCar* const car = playerCar;
 
     // The gates in lap order, as the mission lays them out.
     std::vector<qxCheckpoint*> gates = Objects<qxCheckpoint>(qxTriggerAddCheckpoint::kMessageId);
@@ -688,21 +753,21 @@ TEST_F(qxSampleRaceTest, TwoLapsInTheSampleCityEndOnTheResultsWithRecords)
               [](const qxCheckpoint* a, const qxCheckpoint* b) { return a->GetHandle() < b->GetHandle(); });
     EXPECT_EQ(car->checkpoints, std::vector<int32_t>{gates[0]->GetHandle()});
     EXPECT_GT(gates[0]->GetRadius(), 40.0f) << "the sample gate spans the street";
-    Step(finish, 3.0f);
+    Step(race, 3.0f);
     for (int32_t lap = 0; lap < 2; ++lap)
     {
         for (qxCheckpoint* gate : gates)
         {
             // The second lap is the faster: a new lap record.
-            Step(finish, lap == 0 ? 8.0f : 7.0f);
+            Step(race, lap == 0 ? 8.0f : 7.0f);
             car->SetPlacement(gate->position, Heading(0.0f), {});
             Step(*gate);
         }
     }
-    EXPECT_EQ(finish.entries[0].laps, 2);
-    EXPECT_EQ(finish.playerDone, 1);
-    EXPECT_EQ(finish.result, 1);
-    EXPECT_EQ(book.names, std::vector<qxString>{game.GetScriptName()});
+    EXPECT_EQ(race.entries[0].laps, 2);
+    EXPECT_EQ(race.playerDone, 1);
+    EXPECT_EQ(race.result, 1);
+    EXPECT_EQ(book.names, std::vector<qxString>{game->GetScriptName()});
     EXPECT_EQ(book.GetTimes(0, qxRaceList::Track).size(), 1u);
     EXPECT_EQ(book.GetTimes(0, qxRaceList::Lap).size(), 2u);
 
@@ -710,7 +775,7 @@ TEST_F(qxSampleRaceTest, TwoLapsInTheSampleCityEndOnTheResultsWithRecords)
     journal.clear();
     qxRenderPayload overlay;
     overlay.pass = qxFinish::kOverlayPass;
-    finish.Handle(qxRender, &overlay, static_cast<int32_t>(sizeof overlay), 0);
+    race.Handle(qxRender, &overlay, static_cast<int32_t>(sizeof overlay), 0);
     const std::string first = NarrowString(engine.GetLanguages().GetText(60010));
     EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [&](const std::string& line) {
         return line.find(first) != std::string::npos;

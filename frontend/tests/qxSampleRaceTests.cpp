@@ -1,0 +1,139 @@
+// The sample race played to its end in the sample city, headless: the mission file the sample builder writes,
+// loaded by a scripted game session with the sample car types; the rivals driven by race drivers as a race's
+// start hands them over, the player's car taken through the gates; the results, and the records kept in the
+// profile and found again by a new profile object reading the saved file.
+#include "qxSampleRaceFixture.h"
+
+#include "characters/qxAIDriver.h"
+#include "characters/qxPlayer.h"
+#include "characters/qxRaceDriver.h"
+#include "core/qxLanguage.h"
+#include "frontend/qxProfile.h"
+#include "frontend/qxProfileRaceBook.h"
+#include "script/qxCheckpoint.h"
+#include "script/qxFinish.h"
+#include "script/qxRaceMessages.h"
+#include "script/qxRaceRecords.h"
+#include "vehicles/qxCarTypeTable.h"
+#include "world/qxGameWorld.h"
+#include "world/qxScriptGame.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace
+{
+
+class qxSampleRaceTest : public qxSampleRaceFixture
+{
+  protected:
+    void SetUp() override
+    {
+        qxSampleRaceFixture::SetUp();
+        profile.SetFolder(folder.Path().string());
+        profile.SetDefaults();
+        profile.playerName = u"Ada";
+        scripts.races = &book;
+    }
+
+    qxCar* Car(int32_t handle) { return dynamic_cast<qxCar*>(world->GetEntityManager().FindObjectByHandle(handle)); }
+
+    // What a race's start does for a computer entry: the car's driver goes and a race driver takes the car,
+    // routed over the city's road graphs to the car's pending gates.
+    qxRaceDriver& HandToRaceDriver(qxCar& car)
+    {
+        if (qxDriver* const old = car.GetDriver())
+        {
+            old->SetCar(nullptr);
+            old->Destroy();
+        }
+        auto* const driver = new qxRaceDriver(*world);
+        driver->SetCar(&car);
+        driver->Start(World().GetGlobals().roadGraphA, World().GetGlobals().roadGraphB, 0);
+        return *driver;
+    }
+
+    qxProfile profile;
+    qxProfileRaceBook book{profile, &engine};
+};
+
+TEST_F(qxSampleRaceTest, TwoLapsAgainstRaceDriversEndOnTheResultsAndTheRecordsOutliveARestart)
+{
+    ASSERT_NO_FATAL_FAILURE(StartSampleRace());
+    qxFinish& race = *finish;
+    qxCar* const car = playerCar;
+    // The mission makes the rivals computer-driven.
+    std::vector<qxCar*> rivals;
+    for (size_t i = 1; i < 3; ++i)
+    {
+        EXPECT_EQ(race.entries[i].player, 0);
+        qxCar* const rival = Car(race.entries[i].car);
+        ASSERT_NE(rival, nullptr);
+        EXPECT_NE(dynamic_cast<qxAIDriver*>(rival->GetDriver()), nullptr) << "the mission's computer driver";
+        rivals.push_back(rival);
+    }
+    std::vector<qxCheckpoint*> gates = Objects<qxCheckpoint>(qxTriggerAddCheckpoint::kMessageId);
+    ASSERT_EQ(gates.size(), 5u);
+    std::sort(gates.begin(), gates.end(),
+              [](const qxCheckpoint* a, const qxCheckpoint* b) { return a->GetHandle() < b->GetHandle(); });
+    for (qxCar* rival : rivals)
+    {
+        EXPECT_EQ(rival->checkpoints, std::vector<int32_t>{gates[0]->GetHandle()});
+        HandToRaceDriver(*rival);
+    }
+
+    // The player's car goes through a gate every few seconds (the second lap the faster: a lap record) while
+    // the race drivers drive the lap for real; the world's own steps run the gates and the race.
+    constexpr float kBound = 150.0f;
+    float sinceGate = 0.0f;
+    size_t next = 0;
+    for (float t = 0.0f; t < kBound && race.playerDone == 0; t += kStep)
+    {
+        sinceGate += kStep;
+        const float pace = next < gates.size() ? 9.0f : 8.0f;
+        if (race.raceTime > 0.0f && sinceGate >= pace)
+        {
+            car->SetPlacement(gates[next % gates.size()]->position + qxVector3(0.0f, 1.0f, 0.0f), Heading(0.0f),
+                              {});
+            ++next;
+            sinceGate = 0.0f;
+        }
+        World().RunStep(kStep);
+    }
+    ASSERT_EQ(race.playerDone, 1) << "race time " << race.raceTime;
+    EXPECT_EQ(race.entries[0].laps, 2);
+    EXPECT_NE(race.result, 0) << "decided on the player's finish";
+    // The race drivers found their way round the first corners of the ring on their own.
+    for (size_t i = 1; i < 3; ++i)
+        EXPECT_GE(race.entries[i].checkpointsPassed, 2) << "rival " << i;
+
+    // The results screen: the player's standing in the overlay pass.
+    journal.clear();
+    qxRenderPayload overlay;
+    overlay.pass = qxFinish::kOverlayPass;
+    race.Handle(qxRender, &overlay, static_cast<int32_t>(sizeof overlay), 0);
+    const std::string standing = NarrowString(engine.GetLanguages().GetText(race.StandingText(race.entries[0])));
+    EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [&](const std::string& line) {
+        return line.find(standing) != std::string::npos;
+    })) << standing;
+
+    // The records as the profile saved them, read back by a new run.
+    const int32_t records = book.FindOrAddRace(game->GetScriptName());
+    const std::vector<qxRaceTime> track = book.GetTimes(records, qxRaceList::Track);
+    const std::vector<qxRaceTime> laps = book.GetTimes(records, qxRaceList::Lap);
+    ASSERT_FALSE(track.empty());
+    ASSERT_FALSE(laps.empty());
+    qxProfile restarted;
+    restarted.SetFolder(folder.Path().string());
+    restarted.LoadOrDefaults();
+    qxProfileRaceBook again(restarted, nullptr);
+    const int32_t found = again.FindOrAddRace(game->GetScriptName());
+    EXPECT_EQ(found, records);
+    EXPECT_EQ(again.GetTimes(found, qxRaceList::Track), track);
+    EXPECT_EQ(again.GetTimes(found, qxRaceList::Lap), laps);
+    EXPECT_TRUE(std::any_of(track.begin(), track.end(), [](const qxRaceTime& line) { return line.player == u"Ada"; }));
+}
+
+} // namespace
