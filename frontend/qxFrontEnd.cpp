@@ -4,6 +4,7 @@
 
 #include "core/qxEntityManager.h"
 #include "frontend/qxCreditsPage.h"
+#include "frontend/qxFrontEndScreen.h"
 #include "frontend/qxLoadScreen.h"
 #include "frontend/qxMPScreen.h"
 #include "frontend/qxMainMenu.h"
@@ -350,11 +351,16 @@ void qxFrontEnd::StopMenuMusic()
 
 void qxFrontEnd::ResetEnvironment()
 {
+    LoadEnvironment(kDefaultSky);
+}
+
+void qxFrontEnd::LoadEnvironment(const qxString& sky)
+{
     if (m_gameWorld == nullptr)
         return;
     qxWorld& world = m_gameWorld->GetWorld();
     auto environment = std::make_unique<qxEnvironment>();
-    environment->CreateFromSky(kDefaultSky, m_video, &world);
+    environment->CreateFromSky(sky, m_video, &world);
     world.TakeEnvironment(std::move(environment));
 }
 
@@ -363,13 +369,37 @@ void qxFrontEnd::DeleteLoadScreen()
     if (m_loadScreen == nullptr)
         return;
     // The engine must no longer know it: neither as a layer on the stack nor as the current or previous one.
+    if (!IsLayerInUse(m_loadScreen.get()))
+        m_loadScreen.reset();
+}
+
+bool qxFrontEnd::IsLayerInUse(const qxMLP* layer) const
+{
     const std::vector<qxMLP*>& stack = m_engine.GetMLPStack();
-    if (std::find(stack.begin(), stack.end(), m_loadScreen.get()) != stack.end() ||
-        m_engine.GetCurrentMLP() == m_loadScreen.get())
-        return;
-    if (m_engine.GetPreviousMLP() == m_loadScreen.get())
-        return;
-    m_loadScreen.reset();
+    return std::find(stack.begin(), stack.end(), layer) != stack.end() || m_engine.GetCurrentMLP() == layer ||
+           m_engine.GetPreviousMLP() == layer;
+}
+
+qxFrontEndScreen* qxFrontEnd::OpenSelectScreen(bool push)
+{
+    if (m_gameWorld == nullptr)
+        return nullptr;
+    // Screens of earlier visits go once the engine no longer names them.
+    std::erase_if(m_selectScreens, [this](const std::unique_ptr<qxFrontEndScreen>& screen) {
+        return !IsLayerInUse(screen.get());
+    });
+    m_selectScreens.push_back(std::make_unique<qxFrontEndScreen>(*this, false));
+    qxFrontEndScreen* const screen = m_selectScreens.back().get();
+    if (push)
+        m_engine.PushMLP(screen, true);
+    else
+        m_engine.SetMLP(screen, true);
+    return screen;
+}
+
+qxFrontEndScreen* qxFrontEnd::GetSelectScreen() const
+{
+    return m_selectScreens.empty() ? nullptr : m_selectScreens.back().get();
 }
 
 bool qxFrontEnd::StartMission(const qxString& scriptPath)
@@ -423,6 +453,7 @@ void qxFrontEnd::Release()
     StopMenuMusic();
     // The pages and menus hand their targets back, then the pool goes, all before the video device.
     m_loadScreen.reset();
+    m_selectScreens.clear();
     m_browser.reset();
     m_creditsPage.reset();
     m_controlsPage.reset();
