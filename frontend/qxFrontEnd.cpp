@@ -199,6 +199,19 @@ void qxFrontEnd::CreateGameWorld(bool testSwitch)
     m_scriptServices.network = m_scriptNetwork.get();
     m_scriptServices.profile = &m_scriptProfile;
     m_scriptServices.races = &m_raceBook;
+    m_scriptServices.career = &m_careerBook;
+    m_careerBook.returnToFrontEnd = [this](bool networkGame) { ReturnFromMission(networkGame); };
+}
+
+void qxFrontEnd::ReturnFromMission(bool networkGame)
+{
+    if (!networkGame && singlePlayerChoice != 0)
+    {
+        OpenSelectScreen(true);
+        return;
+    }
+    if (m_browser != nullptr)
+        m_engine.PushMLP(m_browser.get(), true);
 }
 
 void qxFrontEnd::BuildOptionLists()
@@ -481,6 +494,8 @@ void qxFrontEnd::Release()
     m_gameWorld.reset();
     m_scriptServices.network = nullptr;
     m_scriptServices.races = nullptr;
+    m_scriptServices.career = nullptr;
+    m_careerBook.returnToFrontEnd = nullptr;
     m_scriptNetwork.reset();
     MenuVolume.RemoveChild(&MenuWidgetVolume);
 }

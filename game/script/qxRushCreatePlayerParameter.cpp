@@ -13,8 +13,12 @@ qxRushCreatePlayerParameter* qxRushCreatePlayerParameter::AddToSession(qxGameWor
 {
     auto parameter = std::make_unique<qxRushCreatePlayerParameter>();
     parameter->name = name;
-    const int32_t handle = world.GetEntityManager().AddObject(parameter.get());
-    if (handle == 0)
+    qxEntityManager& scene = world.GetEntityManager();
+    // AddObject answers with the object's reply to qxSceneAdd, which a parameter does not handle: whether the
+    // scene took it is read from the scene itself.
+    scene.AddObject(parameter.get());
+    const int32_t handle = parameter->GetHandle();
+    if (handle == 0 || scene.FindObjectByHandle(handle) != parameter.get())
         return nullptr;
     world.GetPlayerRecords().push_back(handle);
     return parameter.release();
