@@ -130,7 +130,8 @@ TEST_F(SelectScreen, RowsShowTheirLocksAndTheContactKeysKeepToTheContactLevel)
     frontEnd->GetProfile().contactLevel = 1;
     Frame(20);
     EXPECT_TRUE(contacts.GetNextButton().IsEnabled());
-    Tap(kKeyPageDown);
+    input.QueueTap(kKeyPageDown);
+    Frame(20);
     EXPECT_TRUE(Played("click.wav"));
     for (int32_t i = 0; i < 20; ++i)
         Frame(50);
@@ -164,8 +165,10 @@ TEST_F(SelectScreen, EnterStartsTheMissionThroughTheLoadScreenWithFourPlayers)
     qxFrontEndScreen& screen = OpenFromTheMainMenu();
     qxNewSelectMenu& menu = screen.GetSelectMenu();
     ASSERT_TRUE(menu.GetContacts().IsPlayable());
-    Tap(qxKeyEnter);
+    input.QueueTap(qxKeyEnter);
+    Frame(20);
     EXPECT_TRUE(Played("Click.wav"));
+    Frame(20);
     EXPECT_EQ(Current(), "Loading");
     ASSERT_NE(frontEnd->GetLoadScreen(), nullptr);
     EXPECT_EQ(frontEnd->GetLoadScreen()->GetScriptPath(), qxString(u"Scripts\\Contact1_C1.qxScript"));
