@@ -13,6 +13,7 @@
 #include "frontend/qxLoadScreen.h"
 #include "frontend/qxMainMenu.h"
 #include "qxWidgetMessages.h"
+#include "script/qxCareerBook.h"
 #include "script/qxRaceRecords.h"
 #include "script/qxRushCreatePlayerParameter.h"
 #include "world/qxGameWorld.h"
@@ -243,11 +244,14 @@ TEST_F(SelectScreen, AFinishedMissionsProgressShowsWhenTheScreenOpensAgain)
     qxGameWorld& world = *frontEnd->GetGameWorld();
     const std::vector<int32_t> oldPlayers = world.GetPlayerRecords();
     ASSERT_EQ(oldPlayers.size(), 4u);
-    // What the end of a Rush does: the rewards are booked and a new select screen is pushed over the game.
+    // What the end of a Rush does: the rewards are booked, then the front end's way back pushes a new select
+    // screen over the game.
     qxProfile& profile = frontEnd->GetProfile();
     profile.money += 600;
     profile.missionCounter = 1;
-    qxFrontEndScreen* const again = frontEnd->OpenSelectScreen(true);
+    ASSERT_NE(frontEnd->GetScriptServices().career, nullptr);
+    frontEnd->GetScriptServices().career->ReturnToFrontEnd(false);
+    qxFrontEndScreen* const again = frontEnd->GetSelectScreen();
     ASSERT_NE(again, nullptr);
     ASSERT_NE(again, &first);
     EXPECT_EQ(Current(), "FrontEnd");
