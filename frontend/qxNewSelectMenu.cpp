@@ -254,9 +254,8 @@ void qxNewSelectMenu::Draw()
     if (batch == nullptr)
         return;
     batch->SetVirtualResolution(kLayoutWidth, kLayoutHeight);
-    if (const qxTexture* const image = Background().GetTexture())
-        Background().Draw(UI(), {0.0f, 0.0f},
-                          {static_cast<float>(image->GetImageWidth()), static_cast<float>(image->GetImageHeight())});
+    if (Background().GetTexture() != nullptr)
+        Background().Draw(UI(), {0.0f, 0.0f}, {kLayoutWidth, kLayoutHeight});
     qxNewPanel::Draw();
     m_contacts->Draw();
     if (const qxTexture* const cursor = m_cursor.GetTexture())

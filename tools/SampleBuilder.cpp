@@ -55,7 +55,8 @@ int main(int argc, char** argv)
     const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds() && WriteSampleEffects() &&
                     WriteSampleMovies() && WriteSampleShaders() && WriteSampleTextures() && WriteSampleFonts() &&
                     WriteSampleModels() && WriteSampleCars() && WriteSamplePlayers() && WriteSampleDrivers() &&
-                    WriteSamplePedestrians() && WriteSampleMissions() && WriteSampleWorld();
+                    WriteSamplePedestrians() && WriteSampleMissions() && WriteSampleWorld() &&
+                    WriteSampleSelectScreen();
     if (!ok)
     {
         std::fprintf(stderr, "morvane-sample: writing the game folder in %s failed\n", argv[1]);

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+class qxStartTrigger;
 
 // One file of a zip archive. The name is written exactly as given ('/' or '\', any letter case); a name
 // ending in '/' with no bytes is a folder entry.
@@ -97,9 +100,15 @@ bool WriteSampleFonts();
 
 // "Scripts\Sample.qxScript": a mission whose start trigger starts a two-second time trigger, which fires a count
 // trigger that passes only its first trigger on to a dummy trigger.
-std::vector<uint8_t> SampleMissionScript();
+// The header, when given, sets the start trigger's mission texts, requirements and car rules before the dump.
+std::vector<uint8_t> SampleMissionScript(const std::function<void(qxStartTrigger&)>& header = {});
 // The sample race: three cars, five gates and a two-lap finish ("Scripts\Race.qxScript").
-std::vector<uint8_t> SampleRaceScript();
+std::vector<uint8_t> SampleRaceScript(const std::function<void(qxStartTrigger&)>& header = {});
 // Writes it with its gate model.
 bool WriteSampleRace();
 bool WriteSampleMissions();
+// The select screen: its pictures ("Menu\MS_background.qxt", "Menu\MS_Contact_1.qxt" .. "_5.qxt",
+// "Menu\listselected.qxt"), its backdrop sky "Skies\Evening1" (the evening sky's files again) and the contacts'
+// missions "Scripts\Contact1_C1.qxScript" .. (the sample mission and race under headers with names,
+// requirements, play-once and forced cars). After the world and the missions.
+bool WriteSampleSelectScreen();

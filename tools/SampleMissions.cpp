@@ -365,7 +365,7 @@ std::unique_ptr<SampleBosses> AddSampleBosses(qxServerRouter& scene, qxStartTrig
 }
 } // namespace
 
-std::vector<uint8_t> SampleMissionScript()
+std::vector<uint8_t> SampleMissionScript(const std::function<void(qxStartTrigger&)>& header)
 {
     // The objects unregister themselves when they go, before the scene does.
     qxServerRouter scene;
@@ -436,6 +436,8 @@ std::vector<uint8_t> SampleMissionScript()
     const std::unique_ptr<SampleHunter> hunter = AddSampleHunter(scene, start, car);
     const std::unique_ptr<SampleBosses> bosses = AddSampleBosses(scene, start, driver);
 
+    if (header)
+        header(start);
     qxMemoryWriter out(u"Scripts\\Sample.qxScript");
     qxSerializeSave(&scene).WriteDump(out, {start.GetHandle()});
     return out.Bytes();
@@ -465,7 +467,7 @@ bool WriteBytes(const char16_t* name, const std::vector<uint8_t>& bytes)
 }
 } // namespace
 
-std::vector<uint8_t> SampleRaceScript()
+std::vector<uint8_t> SampleRaceScript(const std::function<void(qxStartTrigger&)>& header)
 {
     qxServerRouter scene;
     qxStartTrigger start;
@@ -518,6 +520,8 @@ std::vector<uint8_t> SampleRaceScript()
     finish.targetTriggers = {gates[0].GetHandle()};
     finish.nodeRect = NodeAt(840, 520);
 
+    if (header)
+        header(start);
     qxMemoryWriter out(u"Scripts\\Race.qxScript");
     qxSerializeSave(&scene).WriteDump(out, {start.GetHandle()});
     return out.Bytes();
