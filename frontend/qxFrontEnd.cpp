@@ -34,6 +34,7 @@
 #include "world/qxGameFonts.h"
 #include "world/qxGameWorld.h"
 #include "world/qxScriptGame.h"
+#include "script/qxRushCreatePlayerParameter.h"
 
 #include <cmath>
 
@@ -484,8 +485,13 @@ void qxFrontEnd::Release()
     m_menuShared.Clear();
     // The devices go next: nothing may reach them through the profile any more. Saving needs none of them.
     m_profile.SetServices({});
-    // A game still running ends while its cars can reach their types.
+    // A game still running ends while its cars can reach their types; the players chosen for it go too.
     EndSession();
+    if (m_gameWorld != nullptr)
+    {
+        qxRushCreatePlayerParameter::ClearSession(*m_gameWorld);
+        m_gameWorld->GetEntityManager().DeletePending();
+    }
     m_carTypes.reset();
     if (m_gameWorld == nullptr)
         return;
