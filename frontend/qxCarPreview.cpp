@@ -216,9 +216,10 @@ void qxCarPreview::Render()
 
     if (m_model != nullptr && m_shownType != nullptr)
     {
+        // The camera stays at the origin looking along the game's forward, -z.
         const float distance = kDistanceFactor * m_shownType->bodyBox.halfExtents.Length();
         const qxMatrix placed =
-            qxMatrix::FromAxisAngleAndPosition({0.0f, 1.0f, 0.0f}, m_angle, {0.0f, -kCarDrop, distance});
+            qxMatrix::FromAxisAngleAndPosition({0.0f, 1.0f, 0.0f}, m_angle, {0.0f, -kCarDrop, -distance});
         if (parent != nullptr)
             m_shownType->RenderModelAllPasses(parent, placed, *m_model);
         else

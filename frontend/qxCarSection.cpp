@@ -15,6 +15,7 @@ namespace
 {
 const qxColor kNormal{1.0f, 1.0f, 1.0f, 1.0f};
 const qxColor kGreyed{0.4f, 0.4f, 0.4f, 1.0f};
+const qxColor kClear{0.0f, 0.0f, 0.0f, 0.0f};
 // The paint swatches: 15 x 15, one every 25 pixels.
 constexpr float kSwatchSize = 15.0f;
 constexpr float kSwatchStep = 25.0f;
@@ -22,6 +23,7 @@ constexpr float kSwatchStep = 25.0f;
 constexpr float kNameCentre = 80.0f + 190.0f;
 constexpr float kNameYSinglePlayer = 405.0f;
 constexpr float kNameYNetwork = 205.0f;
+constexpr float kNameHeight = 30.0f;
 } // namespace
 
 qxCarSection::qxCarSection(const qxCarSectionServices& services, qxProfile& profile, bool singlePlayer,
@@ -41,6 +43,9 @@ qxCarSection::qxCarSection(const qxCarSectionServices& services, qxProfile& prof
     m_carFlagButton.SetLine(0, Text(kCarFlagOffText));
     m_carFlagButton.SetLine(1, Text(kCarFlagText));
     m_nameLabel.text = Text(kNameText);
+    // Text buttons: only their captions show.
+    for (qxNewButton* button : {&m_previous, &m_next, &m_start, &m_carFlagButton})
+        button->Background().color = kClear;
     m_nameField.SetText(profile.playerName);
     for (qxNewWidget* widget : {static_cast<qxNewWidget*>(&m_previous), static_cast<qxNewWidget*>(&m_next),
                                 static_cast<qxNewWidget*>(&m_carFlagButton), static_cast<qxNewWidget*>(&m_start),
@@ -128,7 +133,8 @@ void qxCarSection::SetCarFlag(bool on)
     m_carFlag = on ? 1 : 0;
     const bool forbidden = m_carFlagForbidden != 0;
     m_carFlagButton.SetEnabled(!forbidden && IsUsable());
-    m_carFlagButton.Background().color = forbidden ? kGreyed : qxColor(0.0f, 0.0f, 0.0f, 0.0f);
+    // The disabled look: a grey plate behind the lines (the lines themselves keep the button's colour).
+    m_carFlagButton.Background().color = forbidden ? qxColor(0.4f, 0.4f, 0.4f, 0.5f) : kClear;
     m_carFlagButton.SetLine(0, Text(!forbidden && on ? kCarFlagOnText : kCarFlagOffText));
     m_carFlagButton.SetLine(1, Text(kCarFlagText));
 }
@@ -270,9 +276,34 @@ void qxCarSection::OnItemClicked(void* payload, int32_t size, int32_t)
     HandleClick(item.widgetId);
 }
 
+qxNewPanel* qxCarSection::CurrentPaintRow() const
+{
+    return m_preview->IsForced() ? nullptr : GetPaintRow(m_preview->GetSelectedCar());
+}
+
+void qxCarSection::PlacePaintRow()
+{
+    qxNewPanel* const row = CurrentPaintRow();
+    if (row == nullptr)
+        return;
+    const float right = m_carNamePosition.x + m_carName.GetWidth(UI());
+    row->SetPosition({right - 15.0f - row->GetWidth(), m_carNamePosition.y + kNameHeight + 15.0f});
+}
+
+void qxCarSection::DrawPaintRow()
+{
+    qxNewPanel* const row = CurrentPaintRow();
+    if (row == nullptr || !BeginClip())
+        return;
+    PlacePaintRow();
+    row->Draw();
+    EndClip();
+}
+
 void qxCarSection::Input(qxFocusStack& stack)
 {
-    qxNewPanel* const row = m_preview->IsForced() ? nullptr : GetPaintRow(m_preview->GetSelectedCar());
+    qxNewPanel* const row = CurrentPaintRow();
+    PlacePaintRow();
     if (row != nullptr && m_singlePlayer != 0)
         row->Input(stack);
     qxNewPanel::Input(stack);

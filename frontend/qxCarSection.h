@@ -130,6 +130,12 @@ class qxCarSection : public qxNewPanel
     qxString Text(int32_t key) const;
     // The label's text and place for the shown car.
     void ShowCarName();
+    // The current car's paint row 15 below the car name, ending 15 left of the name's right side; drawn only
+    // while no car is forced.
+    void PlacePaintRow();
+    void DrawPaintRow();
+    // The row that takes input and is drawn: the selected car's, none while a car is forced.
+    qxNewPanel* CurrentPaintRow() const;
 
     struct PaintRow
     {

@@ -2,6 +2,7 @@
 // intro movie, shaders, textures, the HUD font, models, car types, a mission script, the sample city with its
 // sky and the Data.QXP pack).
 #include "SampleBuilder.h"
+#include "SampleCarSection.h"
 #include "SampleCars.h"
 #include "SampleCharacters.h"
 #include "SampleDrivers.h"
@@ -56,7 +57,7 @@ int main(int argc, char** argv)
                     WriteSampleMovies() && WriteSampleShaders() && WriteSampleTextures() && WriteSampleFonts() &&
                     WriteSampleModels() && WriteSampleCars() && WriteSamplePlayers() && WriteSampleDrivers() &&
                     WriteSamplePedestrians() && WriteSampleMissions() && WriteSampleWorld() &&
-                    WriteSampleSelectScreen();
+                    WriteSampleCarSection() && WriteSampleSelectScreen();
     if (!ok)
     {
         std::fprintf(stderr, "morvane-sample: writing the game folder in %s failed\n", argv[1]);

@@ -1,5 +1,6 @@
 // Sample language files: English and German in 8-bit texts, Czech in UTF-16 texts.
 #include "SampleBuilder.h"
+#include "SampleCarSection.h"
 
 #include "qxFileWriter.h"
 #include "qxLanguage.h"
@@ -209,6 +210,7 @@ qxLanguageTable Table(Language language)
                                                                     : text.german;
         table.emplace(text.key, words);
     }
+    AddSampleCarSectionTexts(table, static_cast<int32_t>(language));
     return table;
 }
 

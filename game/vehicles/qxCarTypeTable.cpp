@@ -34,7 +34,18 @@ void qxCarTypeTable::LoadCarTypes(bool dataOnly)
         return;
     std::vector<qxString> files;
     ListFiles(files, u"Vehicles\\*.QXC", false, true);
-    std::sort(files.begin(), files.end());
+    // Without regard to case, so that machines whose copies of the files differ only in the case of the names
+    // (a pack made on one system, loose files copied on another) list the types alike: the lobby and the
+    // select screens exchange positions in this list. Names equal but for case keep their byte order.
+    std::sort(files.begin(), files.end(), [](const qxString& left, const qxString& right) {
+        qxString upperLeft = left;
+        qxString upperRight = right;
+        upperLeft.ToUpper();
+        upperRight.ToUpper();
+        if (upperLeft != upperRight)
+            return upperLeft < upperRight;
+        return left < right;
+    });
     m_types.reserve(files.size());
     for (const qxString& file : files)
     {

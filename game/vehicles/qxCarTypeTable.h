@@ -1,6 +1,6 @@
 // The table of all car types: filled once per run from the files "Vehicles\*.QXC" in name order, kept until the
 // program ends, and searched by name hash. Network peers name types to each other, so a name must find the
-// same type on every machine that has the same files: the table is in sorted file-name order and a search
+// same type on every machine that has the same files: the table is in file-name order, case ignored, and a search
 // takes the first match.
 //
 // The program makes the one table and sets it with SetCarTypes (tests make their own); GetCarTypes is the
@@ -26,7 +26,8 @@ class qxCarTypeTable
     explicit qxCarTypeTable(const qxCarTypeServices& services) : m_services(services) {}
 
     // Returns at once when the table holds types. Otherwise one type per file "Vehicles\*.QXC", in name
-    // order, each loaded with the flag (see qxCarType::Load). Refused types keep their places.
+    // order without regard to case (names equal but for case in byte order), each loaded with the flag (see
+    // qxCarType::Load). Refused types keep their places.
     void LoadCarTypes(bool dataOnly);
 
     // The index of the first type whose name hash is the hash. When none is: -1, or with randomIfMissing the

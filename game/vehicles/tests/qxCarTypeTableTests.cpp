@@ -40,14 +40,15 @@ TEST_F(qxCarTypeTableTest, TypesLoadOnceInNameOrderRefusedOnesIncluded)
     Write("Vehicles\\Short.QXC", {'Q', 'X', '2'});
     Write("Vehicles\\NotAType.QXS", CarTypeBytes(settings));
     table.LoadCarTypes(true);
-    // Byte order of the names: upper case before lower case.
-    const char* const order[] = {"Bar", "Foo", "Short", "Zed", "foo"};
+    // Case ignored, so that a machine whose copy of a file differs only in case lists it in the same place;
+    // names equal but for case in byte order.
+    const char* const order[] = {"Bar", "Foo", "foo", "Short", "Zed"};
     ASSERT_EQ(table.GetCount(), 5);
     for (int32_t i = 0; i < 5; ++i)
         EXPECT_EQ(ToUtf8(table.GetType(i)->name), order[i]);
     EXPECT_EQ(table.GetType(5), nullptr);
     EXPECT_EQ(table.GetType(-1), nullptr);
-    EXPECT_EQ(table.GetType(2)->settings, qxCarSettings{});
+    EXPECT_EQ(table.GetType(3)->settings, qxCarSettings{}); // "Short", refused
 
     // Filled once per run: later files are not looked at.
     Write("Vehicles\\Aaa.QXC", CarTypeBytes(settings));

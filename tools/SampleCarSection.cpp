@@ -1,0 +1,98 @@
+// The select menu's car section in the sample folder: its texts (buttons, progress, ranks, the cars' figures
+// and the sample cars' shown name) and the four page headings' pictures.
+#include "SampleCarSection.h"
+#include "SampleBuilder.h"
+
+#include "qxFileWriter.h"
+#include "qxLanguage.h"
+
+namespace
+{
+
+struct SectionText
+{
+    int32_t key;
+    const char16_t* english;
+    const char16_t* czech;
+    const char16_t* german;
+};
+
+// 50051, 50053, 50054 and 50210-50219 take an integer, 50060-50062 a float, 50063 and 50064 an integer.
+constexpr SectionText kTexts[] = {
+    {50002, u"<", u"<", u"<"},
+    {50003, u">", u">", u">"},
+    {50006, u"Start", u"Start", u"Start"},
+    {50013, u"Option on", u"Volba zapnuta", u"Option an"},
+    {50014, u"Option off", u"Volba vypnuta", u"Option aus"},
+    {50015, u"Car option", u"Volba vozu", u"Wagenoption"},
+    {50050, u"Your career", u"Tvoje kariéra", u"Deine Karriere"},
+    {50051, u"Money: $%d", u"Peníze: $%d", u"Geld: $%d"},
+    {50052, u"Rank:", u"Hodnost:", u"Rang:"},
+    {50053, u"Races won: %d", u"Vyhrané závody: %d", u"Siege: %d"},
+    {50054, u"Races lost: %d", u"Prohrané závody: %d", u"Niederlagen: %d"},
+    {50060, u"0-100 km/h: %.1f s", u"0-100 km/h: %.1f s", u"0-100 km/h: %.1f s"},
+    {50061, u"0-160 km/h: %.1f s", u"0-160 km/h: %.1f s", u"0-160 km/h: %.1f s"},
+    {50062, u"Top speed: %.0f km/h", u"Max. rychlost: %.0f km/h", u"Spitze: %.0f km/h"},
+    {50063, u"Weight: %d kg", u"Hmotnost: %d kg", u"Gewicht: %d kg"},
+    {50064, u"Class: %d", u"Třída: %d", u"Klasse: %d"},
+    {50210, u"Rookie (%d)", u"Nováček (%d)", u"Neuling (%d)"},
+    {50211, u"Driver (%d)", u"Řidič (%d)", u"Fahrer (%d)"},
+    {50212, u"Runner (%d)", u"Kurýr (%d)", u"Kurier (%d)"},
+    {50213, u"Wheelman (%d)", u"Šofér (%d)", u"Chauffeur (%d)"},
+    {50214, u"Hotshot (%d)", u"Eso (%d)", u"Ass (%d)"},
+    {50215, u"Veteran (%d)", u"Veterán (%d)", u"Veteran (%d)"},
+    {50216, u"Road boss (%d)", u"Pán silnic (%d)", u"Straßenboss (%d)"},
+    {50217, u"Street king (%d)", u"Král ulic (%d)", u"Straßenkönig (%d)"},
+    {50218, u"Legend (%d)", u"Legenda (%d)", u"Legende (%d)"},
+    {50219, u"Myth (%d)", u"Mýtus (%d)", u"Mythos (%d)"},
+    {50300, u"Name:", u"Jméno:", u"Name:"},
+    {50302, u"Sample car", u"Vzorový vůz", u"Musterwagen"},
+};
+
+// A heading picture: a band of the colour fading to transparent toward its right end.
+std::vector<uint8_t> HeadingBand(int32_t width, int32_t height, uint8_t red, uint8_t green, uint8_t blue)
+{
+    std::vector<uint8_t> texels;
+    texels.reserve(static_cast<size_t>(width * height * 4));
+    for (int32_t y = 0; y < height; ++y)
+    {
+        for (int32_t x = 0; x < width; ++x)
+            texels.insert(texels.end(), {blue, green, red, static_cast<uint8_t>(255 - 255 * x / width)});
+    }
+    return texels;
+}
+
+} // namespace
+
+void AddSampleCarSectionTexts(qxLanguageTable& table, int32_t language)
+{
+    for (const SectionText& text : kTexts)
+        table.emplace(text.key, language == 0 ? text.english : language == 1 ? text.czech : text.german);
+}
+
+bool WriteSampleCarSection()
+{
+    const struct
+    {
+        const char16_t* name;
+        uint8_t red, green, blue;
+    } headings[] = {
+        {u"Menu\\MS_Main1.QXT", 40, 90, 160},
+        {u"Menu\\MS_Main2.QXT", 160, 60, 40},
+        {u"Menu\\MS_Main3.QXT", 60, 60, 60},
+        {u"Menu\\MS_Main4.QXT", 40, 130, 60},
+    };
+    for (const auto& heading : headings)
+    {
+        SampleQxtImage image;
+        image.width = image.imageWidth = 128;
+        image.height = image.imageHeight = 16;
+        image.levels.push_back(HeadingBand(128, 16, heading.red, heading.green, heading.blue));
+        const std::vector<uint8_t> bytes = SampleQxt(image);
+        qxFileWriter out(heading.name);
+        out.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+        if (!out.IsOpen())
+            return false;
+    }
+    return true;
+}
