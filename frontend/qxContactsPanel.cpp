@@ -50,7 +50,7 @@ qxContactsPanel::qxContactsPanel(qxNewPanel& owner, qxScriptServices* services, 
         page->list.SetPosition({10.0f, 80.0f});
         page->list.SetSize({230.0f, 150.0f});
         page->list.SetRowHeight(18.0f);
-        page->list.Background().LoadTexture(ui.Video(), u"listselected.qxt");
+        page->list.Highlight().LoadTexture(ui.Video(), u"listselected.qxt");
         page->panel.AddChild(&page->list);
         // The list's selection messages go to the select menu, which owns the whole screen.
         page->list.SetOwner(&owner);

@@ -2,6 +2,7 @@
 #include "frontend/qxNewSelectMenu.h"
 
 #include "core/qxEngine.h"
+#include "core/qxEntityManager.h"
 #include "core/qxInputDevice.h"
 #include "core/qxSpriteBatch.h"
 #include "core/qxTexture.h"
@@ -28,6 +29,14 @@ constexpr float kLayoutWidth = 800.0f;
 constexpr float kLayoutHeight = 600.0f;
 // The computer players of a single-player Rush.
 constexpr int32_t kAiPlayers = 3;
+
+// Numbering restarts at 3 when the screen opens; an entity that outlived the last game keeps its handle, and
+// a player is never offered one that is taken.
+void SkipHandlesInUse(qxEntityManager& scene)
+{
+    while (scene.FindObjectByHandle(scene.GetNextHandle()) != nullptr)
+        scene.SetNextHandle(scene.GetNextHandle() + 1);
+}
 
 template <typename T> bool ReadPayload(void* payload, int32_t size, T& out)
 {
@@ -336,6 +345,7 @@ bool qxNewSelectMenu::StartSinglePlayerGame(bool silent)
     // A game still running under the menu ends before its handles are given out again.
     m_frontEnd.EndSession();
     qxRushCreatePlayerParameter::ClearSession(*world);
+    SkipHandlesInUse(world->GetEntityManager());
     qxRushCreatePlayerParameter* const player = qxRushCreatePlayerParameter::AddToSession(*world, u"Player 1");
     if (player == nullptr)
     {
@@ -360,6 +370,7 @@ bool qxNewSelectMenu::StartSinglePlayerGame(bool silent)
         AiCandidates(mission->aiCarRule, playerType, profile.lastColour, table), kAiPlayers, &RandomInt15);
     for (int32_t k = 1; k <= static_cast<int32_t>(cars.size()); ++k)
     {
+        SkipHandlesInUse(world->GetEntityManager());
         qxRushCreatePlayerParameter* const ai =
             qxRushCreatePlayerParameter::AddToSession(*world, FormatString("Player %d", k + 1));
         if (ai == nullptr)

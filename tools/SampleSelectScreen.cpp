@@ -47,7 +47,7 @@ bool WritePictures()
     const uint8_t black[3] = {0, 0, 0};
     const uint8_t highlight[3] = {200, 120, 20};
     if (!WriteFile(u"Menu\\MS_background.qxt", Picture(64, 64, dusk, black, 255)) ||
-        !WriteFile(u"Menu\\listselected.qxt", Picture(16, 16, highlight, highlight, 160)))
+        !WriteFile(u"Menu\\listselected.qxt", Picture(16, 16, highlight, highlight, 255)))
         return false;
     // One page per contact, each in its own shade, half transparent over the backdrop.
     for (int32_t n = 1; n <= 5; ++n)
