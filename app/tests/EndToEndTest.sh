@@ -211,11 +211,11 @@ fi
 
 # A player past the prologue: from the main menu (single player is the first item shown) Enter opens the select
 # screen; once it has slid in, a screenshot; Enter starts the selected mission (the first contact's first); in the
-# city a screenshot, Esc to the main menu, Down from continue to single player and Enter open the select screen
-# again, a screenshot, Esc back to the main menu, a screenshot, and "EXIT".
+# city a screenshot, Esc to the main menu, where single player is still the current item: Enter opens the select
+# screen again, a screenshot, Esc back to the main menu, a screenshot, and "EXIT".
 python3 "$(dirname "$0")/ProloguePlayed.py" "$kept/Config.ZKS"
 seed="$kept/Config.ZKS"
-play console "$idle"$'\n'"$hold{PrintScreen}"$'\n'"$loading{PrintScreen}$idle{Escape}$hold{Down}$idle"$'\n'"$hold{PrintScreen}$idle{Escape}$hold{PrintScreen}\`EXIT"$'\n' \
+play console "$idle"$'\n'"$hold{PrintScreen}"$'\n'"$loading{PrintScreen}$idle{Escape}$hold"$'\n'"$hold{PrintScreen}$idle{Escape}$hold{PrintScreen}\`EXIT"$'\n' \
   -F -M -W3
 seed=""
 if ! grep -q "Using FrontEnd" "$folder/Console.RTF" ||
