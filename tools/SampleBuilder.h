@@ -78,6 +78,8 @@ struct SampleQxtImage
     std::vector<std::vector<uint8_t>> levels;
 };
 std::vector<uint8_t> SampleQxt(const SampleQxtImage& image);
+// A8R8G8B8 texels: a vertical gradient from one colour at the top to another at the bottom, opaque.
+std::vector<uint8_t> VerticalGradient(int32_t width, int32_t height, const uint8_t (&top)[3], const uint8_t (&bottom)[3]);
 // "Textures\Box.QXT" and "Textures\Body.QXT" (the sample models' R8G8B8 gradient with mipmaps),
 // "Textures\Console.QXT" (the console's backdrop, A8R8G8B8), "Textures\Road.QXT" (R8G8B8 with mipmaps),
 // "Textures\Spark.QXT" (A8R8G8B8), "Textures\Sign.QXT" (DXT1 with mipmaps) and "Menu\Logo.QXT" (100 x 36, not a power

@@ -21,23 +21,13 @@ bool WriteFile(const qxString& name, const std::vector<uint8_t>& bytes)
     return out.IsOpen();
 }
 
-// An A8R8G8B8 picture of one level whose colour runs from top to bottom; alpha as given.
-std::vector<uint8_t> Picture(int32_t width, int32_t height, const uint8_t (&top)[3], const uint8_t (&bottom)[3],
-                             uint8_t alpha)
+// An A8R8G8B8 picture of one level whose colour runs from top to bottom.
+std::vector<uint8_t> Picture(int32_t width, int32_t height, const uint8_t (&top)[3], const uint8_t (&bottom)[3])
 {
     SampleQxtImage image;
     image.width = image.imageWidth = width;
     image.height = image.imageHeight = height;
-    std::vector<uint8_t> texels;
-    for (int32_t y = 0; y < height; ++y)
-    {
-        uint8_t rgb[3];
-        for (int32_t c = 0; c < 3; ++c)
-            rgb[c] = static_cast<uint8_t>(top[c] + (bottom[c] - top[c]) * y / std::max(1, height - 1));
-        for (int32_t x = 0; x < width; ++x)
-            texels.insert(texels.end(), {rgb[2], rgb[1], rgb[0], alpha});
-    }
-    image.levels.push_back(std::move(texels));
+    image.levels.push_back(VerticalGradient(width, height, top, bottom));
     return SampleQxt(image);
 }
 
@@ -46,14 +36,14 @@ bool WritePictures()
     const uint8_t dusk[3] = {40, 20, 50};
     const uint8_t black[3] = {0, 0, 0};
     const uint8_t highlight[3] = {200, 120, 20};
-    if (!WriteFile(u"Menu\\MS_background.qxt", Picture(64, 64, dusk, black, 255)) ||
-        !WriteFile(u"Menu\\listselected.qxt", Picture(16, 16, highlight, highlight, 255)))
+    if (!WriteFile(u"Menu\\MS_background.qxt", Picture(64, 64, dusk, black)) ||
+        !WriteFile(u"Menu\\listselected.qxt", Picture(16, 16, highlight, highlight)))
         return false;
-    // One page per contact, each in its own shade, half transparent over the backdrop.
+    // One page per contact, each in its own shade.
     for (int32_t n = 1; n <= 5; ++n)
     {
         const uint8_t top[3] = {static_cast<uint8_t>(20 + 30 * n), 40, static_cast<uint8_t>(140 - 20 * n)};
-        if (!WriteFile(FormatString("Menu\\MS_Contact_%d.qxt", n), Picture(240, 460, top, black, 190)))
+        if (!WriteFile(FormatString("Menu\\MS_Contact_%d.qxt", n), Picture(240, 460, top, black)))
             return false;
     }
     return true;
