@@ -13,7 +13,9 @@
 
 qxString MissionResultKey(const qxString& scriptPath)
 {
-    return ScriptShortName(scriptPath);
+    // A name without folder and extension is its own key.
+    const qxString name = ScriptShortName(scriptPath);
+    return name.IsEmpty() ? scriptPath : name;
 }
 
 std::vector<qxString> ContactPatterns(int32_t contact, bool network)

@@ -52,7 +52,8 @@ struct qxMissionProgress
 inline constexpr int32_t kContactCount = 5;
 
 // The key a mission's results are stored under, in the profile's race results and in the high-score tables:
-// the name the running game takes from its script path ("Scripts\Contact1_B1.qxScript" gives "Contact1_B1").
+// the name the running game takes from its script path ("Scripts\Contact1_B1.qxScript" gives "Contact1_B1"); a
+// name without folder and extension is its own key.
 qxString MissionResultKey(const qxString& scriptPath);
 
 // The file patterns of contact n (1..5), in the order they are read.

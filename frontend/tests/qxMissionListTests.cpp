@@ -110,6 +110,18 @@ TEST(MissionList, TheVariantPlayedLeastOftenIsChosen)
     EXPECT_EQ(ChooseScriptVariant({}, results, [] { return 0; }), -1);
 }
 
+TEST(MissionList, AWonRaceIsPassedOverWhenANewlyUnlockedMissionIsLookedFor)
+{
+    qxProfile profile;
+    // Stored under the running game's name, listed under its path.
+    profile.raceResults = {{u"Contact1_C1", 1}};
+    profile.missionTable = {{{u"Scripts\\Contact1_C1.qxScript", 1, 0, 10}, {u"Scripts\\Contact1_C2.qxScript", 1, 0, 20}}};
+    EXPECT_EQ(MissionResultKey(u"Scripts\\Contact1_C1.qxScript"), qxString(u"Contact1_C1"));
+    EXPECT_EQ(MissionResultKey(u"Race"), qxString(u"Race"));
+    ASSERT_TRUE(profile.FindNewlyUnlockedMission(0, 0, 5, 30, 0, 5));
+    EXPECT_EQ(profile.selectedMission, 1) << "the won race is passed over";
+}
+
 class MissionPanel : public qxFrontEndTest
 {
   protected:
