@@ -25,9 +25,40 @@ void UnlockCar(std::vector<qxString>& cars, const qxString& name)
         cars.push_back(name);
 }
 
-const qxCarTypeTable* qxProfileCareerBook::CarTypes() const
+std::vector<qxCarNumber> CarNumbersOf(const qxCarTypeTable* table)
 {
-    return m_carTypes != nullptr ? m_carTypes : GetCarTypes();
+    std::vector<qxCarNumber> types;
+    for (int32_t i = 0; table != nullptr && i < table->GetCount(); ++i)
+    {
+        if (const qxCarType* const type = table->GetType(i))
+            types.push_back({type->name, type->settings.carClass});
+    }
+    return types;
+}
+
+void ChangeCars(std::vector<qxString>& unlocked, const std::vector<qxCarNumber>& types,
+                const std::vector<int32_t>& lose, const std::vector<int32_t>& earn)
+{
+    // Names are looked up as the car-type table looks them up: letter case aside.
+    const auto numberOf = [&types](const qxString& name) -> std::optional<int32_t> {
+        const int32_t hash = HashCarTypeName(name);
+        for (const qxCarNumber& type : types)
+        {
+            if (HashCarTypeName(type.name) == hash)
+                return type.number;
+        }
+        return std::nullopt;
+    };
+    for (const int32_t number : lose)
+        std::erase_if(unlocked, [&](const qxString& name) { return numberOf(name) == number; });
+    for (const int32_t number : earn)
+    {
+        for (const qxCarNumber& type : types)
+        {
+            if (type.number == number)
+                UnlockCar(unlocked, type.name);
+        }
+    }
 }
 
 bool qxProfileCareerBook::BookRewards(const qxMissionReward& reward, bool networkClient)
@@ -88,27 +119,8 @@ void qxProfileCareerBook::RecordEnd(const qxMissionReward& reward, bool booked)
         RecordRaceResult(p.raceResults, reward.mission, reward.Present() ? 1 : 0);
     else
         p.prologueDone = 1;
-    const qxCarTypeTable* const types = CarTypes();
-    if (booked && types != nullptr)
-    {
-        const auto numberOf = [types](const qxString& name) -> std::optional<int32_t> {
-            const qxCarType* const type = types->GetType(types->FindCarType(name, false));
-            if (type == nullptr)
-                return std::nullopt;
-            return type->settings.carClass;
-        };
-        for (const int32_t number : reward.loseCars)
-            std::erase_if(p.unlockedCars, [&](const qxString& name) { return numberOf(name) == number; });
-        for (const int32_t number : reward.earnCars)
-        {
-            for (int32_t i = 0; i < types->GetCount(); ++i)
-            {
-                const qxCarType* const type = types->GetType(i);
-                if (type != nullptr && type->settings.carClass == number)
-                    UnlockCar(p.unlockedCars, type->name);
-            }
-        }
-    }
+    if (booked)
+        ChangeCars(p.unlockedCars, carTypes ? carTypes() : std::vector<qxCarNumber>{}, reward.loseCars, reward.earnCars);
     p.Save();
 }
 

@@ -5,11 +5,11 @@
 
 #include "frontend/qxProfileRecord.h"
 #include "script/qxCareerBook.h"
+#include "vehicles/qxCarTypeTable.h"
 
 #include <functional>
 #include <vector>
 
-class qxCarTypeTable;
 class qxProfile;
 
 // The mission's result under its name: added when there is none, else a win replaces a loss.
@@ -17,17 +17,25 @@ void RecordRaceResult(std::vector<qxRaceResult>& results, const qxString& name, 
 // The car's name added to the list when it is not there yet.
 void UnlockCar(std::vector<qxString>& cars, const qxString& name);
 
+// A car type's name and number (the number a mission's reward names it by).
+struct qxCarNumber
+{
+    qxString name;
+    int32_t number = 0;
+};
+// Every type of the table in table order; none without a table.
+std::vector<qxCarNumber> CarNumbersOf(const qxCarTypeTable* table);
+// Every unlocked car of a lost number goes, then every type of an earned number is unlocked, in type order.
+void ChangeCars(std::vector<qxString>& unlocked, const std::vector<qxCarNumber>& types,
+                const std::vector<int32_t>& lose, const std::vector<int32_t>& earn);
+
 class qxProfileCareerBook : public qxCareerBook
 {
   public:
     // Contacts are numbered 0 to 4; the profile's reader holds the level and the selection to that range.
     static constexpr int32_t kLastContact = 4;
 
-    // The car types are looked up through the program's table (GetCarTypes) unless a table is given.
-    explicit qxProfileCareerBook(qxProfile& profile, const qxCarTypeTable* carTypes = nullptr)
-        : m_profile(profile), m_carTypes(carTypes)
-    {
-    }
+    explicit qxProfileCareerBook(qxProfile& profile) : m_profile(profile) {}
 
     bool BookRewards(const qxMissionReward& reward, bool networkClient) override;
     int32_t GetMoney() const override;
@@ -36,10 +44,9 @@ class qxProfileCareerBook : public qxCareerBook
 
     // Installed by the front end: the screen a normal end returns to. Unset, the game stays where it is.
     std::function<void(bool networkGame)> returnToFrontEnd;
+    // The car types the rewards name by number: the program's table unless replaced.
+    std::function<std::vector<qxCarNumber>()> carTypes = [] { return CarNumbersOf(GetCarTypes()); };
 
   private:
-    const qxCarTypeTable* CarTypes() const;
-
     qxProfile& m_profile;
-    const qxCarTypeTable* m_carTypes;
 };

@@ -108,6 +108,11 @@ std::vector<uint8_t> SampleMissionScript(const std::function<void(qxStartTrigger
 std::vector<uint8_t> SampleRaceScript(const std::function<void(qxStartTrigger&)>& header = {});
 // Writes it with its gate model.
 bool WriteSampleRace();
+// The sample Rush ("Scripts\Rush.qxScript"): four player slots with their create-car actions, the countdown, a
+// minute of driving and the Rush end; and the game-over script it loads when the player's money has run out.
+std::vector<uint8_t> SampleRushScript();
+std::vector<uint8_t> SampleGameOverScript();
+bool WriteSampleRush();
 bool WriteSampleMissions();
 // The select screen: its pictures ("Menu\MS_background.qxt", "Menu\MS_Contact_1.qxt" .. "_5.qxt",
 // "Menu\listselected.qxt"), its backdrop sky "Skies\Evening1" (the evening sky's files again) and the contacts'

@@ -33,6 +33,16 @@ constexpr KeyedText kTexts[] = {
      u"Die Stadt hält den Atem an. Folge dem Pfeil über deinem Auto und sieh den Himmel zum Abend werden."},
     // Races: the gate banner, the race display, the results and the high-score screen (60022 and 60032 are
     // formats; 60042 onward are the ordinal endings by place).
+    // The sample Rush's computer racers.
+    {9110, u"Vex", u"Vex", u"Vex"},
+    {9111, u"Orla", u"Orla", u"Orla"},
+    {9112, u"Tamsin", u"Tamsin", u"Tamsin"},
+    {9113, u"Jory", u"Jory", u"Jory"},
+    // The Rush countdown: 60000 + the whole seconds left, then the release.
+    {60000, u"1", u"1", u"1"},
+    {60001, u"2", u"2", u"2"},
+    {60002, u"3", u"3", u"3"},
+    {60003, u"GO!", u"JEĎ!", u"LOS!"},
     {60050, u"CHECKPOINT", u"KONTROLA", u"KONTROLLPUNKT"},
     {60051, u"FINAL LAP", u"POSLEDNÍ KOLO", u"LETZTE RUNDE"},
     {60052, u"LAP RECORD", u"REKORD KOLA", u"RUNDENREKORD"},

@@ -536,7 +536,7 @@ bool WriteSampleRace()
 
 bool WriteSampleMissions()
 {
-    if (!WriteSampleRace())
+    if (!WriteSampleRace() || !WriteSampleRush())
         return false;
     // The main menu starts the prologue for a new player; the sample's prologue is its sample mission.
     const std::vector<uint8_t> bytes = SampleMissionScript();

@@ -253,6 +253,9 @@ bool WriteSampleSounds()
         {u"Audio\\Hit_Light1.WAV", 22050, 0.3, Beep, 2200.0},  {u"Audio\\Hit_Park1.WAV", 22050, 0.2, Beep, 1700.0},
         {u"Audio\\Hit_Metal1.WAV", 22050, 0.4, Beep, 330.0},   {u"Audio\\Hit_Traffic1.WAV", 22050, 0.3, Beep, 440.0},
         {u"Audio\\Hit_Leafs1.WAV", 22050, 0.5, Noise, 4.0},    {u"Audio\\Hit_Cone1.WAV", 22050, 0.15, Noise, 40.0},
+        // The Rush countdown: three, two, one, and the release a fifth higher.
+        {u"Audio\\3.WAV", 22050, 0.25, Beep, 523.0}, {u"Audio\\2.WAV", 22050, 0.25, Beep, 523.0},
+        {u"Audio\\1.WAV", 22050, 0.25, Beep, 523.0}, {u"Audio\\0.WAV", 22050, 0.6, Beep, 784.0},
         // Races: a gate passed, the last lap begun, a track and a lap record.
         {u"Audio\\Checkpoint.WAV", 22050, 0.2, RisingChirp, 600.0}, {u"Audio\\FinalLap.WAV", 22050, 0.5, Beep, 784.0},
         {u"Audio\\TrackRecord.WAV", 22050, 0.6, RisingChirp, 500.0},

@@ -473,7 +473,9 @@ bool WriteSampleTextures()
     for (const auto& [name, image] : {std::pair{u"Textures\\MapMask.QXT", &mapMask},
                                       {u"Textures\\Map.QXT", &worldMap},
                                       {u"Textures\\MapBorder.QXT", &mapMask},
-                                      {u"Textures\\MapDot.QXT", &mapDot}})
+                                      {u"Textures\\MapDot.QXT", &mapDot},
+                                      // A Rush player's car on the radar, white so that the slot's colour tints it.
+                                      {u"Textures\\Map_Car.QXT", &mapDot}})
     {
         if (!WriteFile(name, SampleQxt(*image)))
             return false;

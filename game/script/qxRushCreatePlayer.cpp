@@ -128,31 +128,42 @@ int32_t qxRushCreatePlayer::GetSlotIndex() const
     return -1;
 }
 
-void qxRushCreatePlayer::Render(int32_t pass)
+qxColor qxRushCreatePlayer::SlotColour(int32_t index)
+{
+    static constexpr qxColor kSlotColours[] = {
+        {0.0f, 1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 0.0f, 1.0f}};
+    return index >= 0 && index < 4 ? kSlotColours[index] : qxColor(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+bool qxRushCreatePlayer::DrawsOnRadar() const
 {
     qxGameWorld* const world = GetGameWorld();
-    if (pass != kMapPass || world == nullptr || world->GetGame() == nullptr)
-        return;
-    const qxGame& game = *world->GetGame();
+    const qxGame* const game = world != nullptr ? world->GetGame() : nullptr;
+    if (game == nullptr)
+        return false;
     const auto* const car = dynamic_cast<const qxCar*>(world->GetEntityManager().FindObjectByHandle(playerCar));
-    const qxPlayer* const local = game.GetLocalPlayer();
-    if (car == nullptr || (local != nullptr && local->GetCar() == car))
+    const qxPlayer* const local = game->GetLocalPlayer();
+    return car != nullptr && (local == nullptr || local->GetCar() != car);
+}
+
+void qxRushCreatePlayer::Render(int32_t pass)
+{
+    if (pass != kMapPass || !DrawsOnRadar())
         return;
-    qxSpriteBatch* const batch = world->GetEngine().GetSpriteBatch();
+    qxGameWorld& world = *GetGameWorld();
+    const qxGame& game = *world.GetGame();
+    qxSpriteBatch* const batch = world.GetEngine().GetSpriteBatch();
     if (batch == nullptr)
         return;
     if (m_icon == nullptr)
-        m_icon.reset(world->GetWorld().GetDevice().GetTexture(mapIcon));
-    static constexpr qxColor kSlotColours[] = {
-        {0.0f, 1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 0.0f, 1.0f}};
-    const int32_t slot = GetSlotIndex();
-    const qxColor tint = slot >= 0 && slot < 4 ? kSlotColours[slot] : qxColor(1.0f, 1.0f, 1.0f, 1.0f);
-    const qxPoint at = ProjectToRadar(game, car->GetPosition());
+        m_icon.reset(world.GetWorld().GetDevice().GetTexture(mapIcon));
+    const auto& car = dynamic_cast<const qxCar&>(*world.GetEntityManager().FindObjectByHandle(playerCar));
+    const qxPoint at = ProjectToRadar(game, car.GetPosition());
     const qxIntPoint size = m_icon->GetImageSize();
     const auto w = static_cast<float>(size.x);
     const auto h = static_cast<float>(size.y);
     batch->SetVirtualResolution(800.0f, 600.0f);
-    batch->DrawSprite(m_icon.get(), {0.0f, 0.0f, w, h}, {at.x - w / 2.0f, at.y - h / 2.0f}, tint,
+    batch->DrawSprite(m_icon.get(), {0.0f, 0.0f, w, h}, {at.x - w / 2.0f, at.y - h / 2.0f}, SlotColour(GetSlotIndex()),
                       game.mapShader.get());
     batch->ResetVirtualResolution();
 }

@@ -5,6 +5,7 @@
 // slot reports its car and draws it on the radar in the slot's colour.
 #pragma once
 
+#include "base/qxColor.h"
 #include "base/qxString.h"
 #include "script/qxTrigger.h"
 
@@ -36,6 +37,10 @@ class qxRushCreatePlayer : public qxTrigger
     // The slot's radar colour: its place among the live slots of its scene, in handle order (0 green, 1 red,
     // 2 blue, 3 yellow); -1 when it is not in a scene.
     int32_t GetSlotIndex() const;
+    // Green, red, blue, yellow for the first four slots, white for any other.
+    static qxColor SlotColour(int32_t index);
+    // Whether the adopted car is there and is not the local player's own (which the radar shows already).
+    bool DrawsOnRadar() const;
     void Render(int32_t pass);
 
     qxString playerName = u"Player 1";

@@ -14,13 +14,11 @@ qxRushCreatePlayerParameter* qxRushCreatePlayerParameter::AddToSession(qxGameWor
     auto parameter = std::make_unique<qxRushCreatePlayerParameter>();
     parameter->name = name;
     qxEntityManager& scene = world.GetEntityManager();
-    // AddObject answers with the object's reply to qxSceneAdd, which a parameter does not handle: whether the
-    // scene took it is read from the scene itself.
     scene.AddObject(parameter.get());
-    const int32_t handle = parameter->GetHandle();
-    if (handle == 0 || scene.FindObjectByHandle(handle) != parameter.get())
+    // AddObject answers with the object's reply to qxSceneAdd; whether the scene took it shows in the object.
+    if (parameter->GetManager() != &scene || parameter->GetHandle() == 0)
         return nullptr;
-    world.GetPlayerRecords().push_back(handle);
+    world.GetPlayerRecords().push_back(parameter->GetHandle());
     return parameter.release();
 }
 

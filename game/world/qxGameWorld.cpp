@@ -156,6 +156,13 @@ qxGameWorld::qxGameWorld(const qxGameWorldServices& services)
 qxGameWorld::~qxGameWorld()
 {
     m_video.RemoveResetListener(this);
+    // The session's player records are the root's (no scene reset ends them): a game left running at exit.
+    for (const int32_t handle : m_playerRecords)
+    {
+        if (m_entities != nullptr)
+            m_entities->DestroyByHandle(handle);
+    }
+    m_playerRecords.clear();
     if (m_clientRouter != nullptr)
         m_clientRouter->SetClient(nullptr);
     if (m_serverRouter != nullptr)

@@ -7,6 +7,7 @@
 #include "characters/qxDriver.h"
 #include "core/qxEntityManager.h"
 #include "net/qxClientRouter.h"
+#include "script/qxRushCommand.h"
 #include "script/qxScriptLoader.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
@@ -57,12 +58,15 @@ qxScriptGame::qxScriptGame(qxGameWorld& world, qxScriptServices& scripts, const 
 {
     m_scriptName = scriptPath;
     m_scriptPath = scriptPath;
-    // The weapon commands and "PCPATH" come with the weapons and the Rush.
+    // The weapon commands come with the weapons.
     if (m_world.HasTestSwitch())
     {
         m_loadScript = std::make_unique<LoadScriptCommand>(*this);
         if (!m_world.AddCommand(m_loadScript.get()))
             m_loadScript.reset();
+        m_rushCommand = std::make_unique<qxRushCommand>(*this);
+        if (!m_world.AddCommand(m_rushCommand.get()))
+            m_rushCommand.reset();
     }
 }
 
@@ -70,6 +74,8 @@ qxScriptGame::~qxScriptGame()
 {
     if (m_loadScript != nullptr)
         m_world.RemoveCommand(m_loadScript.get());
+    if (m_rushCommand != nullptr)
+        m_world.RemoveCommand(m_rushCommand.get());
 }
 
 void qxScriptGame::ClearScript(const qxString& name)
@@ -123,7 +129,9 @@ void qxScriptGame::Start()
     qxClientRouter* const client = m_world.GetClientRouter();
     if (m_world.GetServerRouter() != nullptr || client == nullptr)
     {
-        for (const int32_t root : m_roots)
+        // A root's chain may load another script, which replaces the roots: the ones of this start are walked.
+        const std::vector<int32_t> roots = m_roots;
+        for (const int32_t root : roots)
             StartScriptRoot(scene, root);
         qxTriggerPreCache preCache;
         scene.Broadcast(qxTriggerPreCache::kMessageId, &preCache, static_cast<int32_t>(sizeof preCache), 0);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class qxRushCommand;
 class qxStream;
 struct qxScriptServices;
 struct qxWorldGlobals;
@@ -60,6 +61,7 @@ class qxScriptGame : public qxGame
     qxScriptServices& m_scripts;
     std::vector<int32_t> m_roots;
     std::unique_ptr<LoadScriptCommand> m_loadScript;
+    std::unique_ptr<qxRushCommand> m_rushCommand;
 };
 
 // Where a car at the point goes back on the road: the index of road graph B's node nearest to it (the exact

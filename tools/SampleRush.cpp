@@ -1,0 +1,116 @@
+// The sample Rush and the game-over script it may lead to, written by the game's own object dump writer.
+#include "SampleBuilder.h"
+
+#include "base/qxFileWriter.h"
+#include "base/qxFormat.h"
+#include "base/qxMemoryWriter.h"
+#include "net/qxServerRouter.h"
+#include "script/qxCreateCar.h"
+#include "script/qxEndGame.h"
+#include "script/qxRushCreatePlayer.h"
+#include "script/qxRushEndGame.h"
+#include "script/qxRushStart.h"
+#include "script/qxSerializeSave.h"
+#include "script/qxStartTrigger.h"
+#include "script/qxTimeTrigger.h"
+
+#include <array>
+
+namespace
+{
+// The sample's language texts of the four computer racers' names.
+constexpr int32_t kRivalNameText = 9110;
+
+qxNodeRect RushNodeAt(int32_t left, int32_t top)
+{
+    return {left, top, left + 120, top + 60};
+}
+
+bool WriteRushFile(const char16_t* name, const std::vector<uint8_t>& bytes)
+{
+    qxFileWriter out(name);
+    out.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return out.IsOpen();
+}
+} // namespace
+
+std::vector<uint8_t> SampleRushScript()
+{
+    qxServerRouter scene;
+    qxStartTrigger start;
+    std::array<qxRushCreatePlayer, 4> slots;
+    std::array<qxCreateCar, 4> cars;
+    qxRushStart rush;
+    qxTimeTrigger timer;
+    qxRushEndGame end;
+    for (qxMessageReceiver* object : {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&rush),
+                                      static_cast<qxMessageReceiver*>(&timer), static_cast<qxMessageReceiver*>(&end)})
+        scene.AddObject(object);
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        scene.AddObject(&slots[i]);
+        scene.AddObject(&cars[i]);
+    }
+
+    start.internalName = u"Rush";
+    start.nodeRect = RushNodeAt(40, 40);
+    // Each slot makes and adopts its car, then the countdown puts the drivers in.
+    const qxVector3 grid[] = {{-10.0f, 0.0f, 300.0f}, {10.0f, 0.0f, 330.0f}, {-10.0f, 0.0f, 360.0f}, {10.0f, 0.0f, 390.0f}};
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        const auto row = static_cast<int32_t>(i);
+        slots[i].playerName = FormatString("Player %d", row + 1);
+        // The names the computer racers race under.
+        slots[i].aiNameIndex = kRivalNameText + row;
+        slots[i].targets = {cars[i].GetHandle()};
+        slots[i].nodeRect = RushNodeAt(240, 40 + 120 * row);
+        cars[i].carType = u"Sample";
+        cars[i].position = grid[i];
+        cars[i].nodeRect = RushNodeAt(440, 40 + 120 * row);
+        start.targets.push_back(slots[i].GetHandle());
+    }
+    start.targets.push_back(rush.GetHandle());
+    rush.playerTriggers = {slots[0].GetHandle(), slots[1].GetHandle(), slots[2].GetHandle(), slots[3].GetHandle()};
+    rush.targets = {timer.GetHandle()};
+    rush.nodeRect = RushNodeAt(640, 40);
+    // A minute of driving after the release, then the pay-out and back to the front end.
+    timer.duration = 60.0f;
+    timer.targets = {end.GetHandle()};
+    timer.nodeRect = RushNodeAt(840, 40);
+    end.respect = 10;
+    end.money = 500;
+    end.nodeRect = RushNodeAt(1040, 40);
+
+    qxMemoryWriter out(u"Scripts\\Rush.qxScript");
+    qxSerializeSave(&scene).WriteDump(out, {start.GetHandle()});
+    return out.Bytes();
+}
+
+std::vector<uint8_t> SampleGameOverScript()
+{
+    qxServerRouter scene;
+    qxStartTrigger start;
+    qxTimeTrigger timer;
+    qxEndGame end;
+    for (qxMessageReceiver* object : {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&timer),
+                                      static_cast<qxMessageReceiver*>(&end)})
+        scene.AddObject(object);
+    start.internalName = u"GameOver";
+    start.nodeRect = RushNodeAt(40, 40);
+    start.targets = {timer.GetHandle()};
+    // A few seconds in the city, then the end (the credits).
+    timer.duration = 3.0f;
+    timer.targets = {end.GetHandle()};
+    timer.nodeRect = RushNodeAt(240, 40);
+    end.nodeRect = RushNodeAt(440, 40);
+
+    qxMemoryWriter out(u"Scripts\\GameOver.qxScript");
+    qxSerializeSave(&scene).WriteDump(out, {start.GetHandle()});
+    return out.Bytes();
+}
+
+bool WriteSampleRush()
+{
+    return WriteRushFile(u"Scripts\\Rush.qxScript", SampleRushScript()) &&
+           WriteRushFile(u"Scripts\\GameOver.qxScript", SampleGameOverScript());
+}
