@@ -4,6 +4,7 @@
 
 #include "core/qxEntityManager.h"
 #include "frontend/qxCreditsPage.h"
+#include "frontend/qxFrontEndScreen.h"
 #include "frontend/qxLoadScreen.h"
 #include "frontend/qxMPScreen.h"
 #include "frontend/qxMainMenu.h"
@@ -33,6 +34,7 @@
 #include "world/qxGameFonts.h"
 #include "world/qxGameWorld.h"
 #include "world/qxScriptGame.h"
+#include "script/qxRushCreatePlayerParameter.h"
 
 #include <cmath>
 
@@ -204,10 +206,13 @@ void qxFrontEnd::CreateGameWorld(bool testSwitch)
 
 void qxFrontEnd::ReturnFromMission(bool networkGame)
 {
-    qxMLP* const screen = !networkGame && singlePlayerChoice != 0 ? static_cast<qxMLP*>(m_mainMenu.get())
-                                                                    : static_cast<qxMLP*>(m_browser.get());
-    if (screen != nullptr)
-        m_engine.PushMLP(screen, true);
+    if (!networkGame && singlePlayerChoice != 0)
+    {
+        OpenSelectScreen(true);
+        return;
+    }
+    if (m_browser != nullptr)
+        m_engine.PushMLP(m_browser.get(), true);
 }
 
 void qxFrontEnd::BuildOptionLists()
@@ -360,11 +365,16 @@ void qxFrontEnd::StopMenuMusic()
 
 void qxFrontEnd::ResetEnvironment()
 {
+    LoadEnvironment(kDefaultSky);
+}
+
+void qxFrontEnd::LoadEnvironment(const qxString& sky)
+{
     if (m_gameWorld == nullptr)
         return;
     qxWorld& world = m_gameWorld->GetWorld();
     auto environment = std::make_unique<qxEnvironment>();
-    environment->CreateFromSky(kDefaultSky, m_video, &world);
+    environment->CreateFromSky(sky, m_video, &world);
     world.TakeEnvironment(std::move(environment));
 }
 
@@ -373,13 +383,37 @@ void qxFrontEnd::DeleteLoadScreen()
     if (m_loadScreen == nullptr)
         return;
     // The engine must no longer know it: neither as a layer on the stack nor as the current or previous one.
+    if (!IsLayerInUse(m_loadScreen.get()))
+        m_loadScreen.reset();
+}
+
+bool qxFrontEnd::IsLayerInUse(const qxMLP* layer) const
+{
     const std::vector<qxMLP*>& stack = m_engine.GetMLPStack();
-    if (std::find(stack.begin(), stack.end(), m_loadScreen.get()) != stack.end() ||
-        m_engine.GetCurrentMLP() == m_loadScreen.get())
-        return;
-    if (m_engine.GetPreviousMLP() == m_loadScreen.get())
-        return;
-    m_loadScreen.reset();
+    return std::find(stack.begin(), stack.end(), layer) != stack.end() || m_engine.GetCurrentMLP() == layer ||
+           m_engine.GetPreviousMLP() == layer;
+}
+
+qxFrontEndScreen* qxFrontEnd::OpenSelectScreen(bool push)
+{
+    if (m_gameWorld == nullptr)
+        return nullptr;
+    // Screens of earlier visits go once the engine no longer names them.
+    std::erase_if(m_selectScreens, [this](const std::unique_ptr<qxFrontEndScreen>& screen) {
+        return !IsLayerInUse(screen.get());
+    });
+    m_selectScreens.push_back(std::make_unique<qxFrontEndScreen>(*this, false));
+    qxFrontEndScreen* const screen = m_selectScreens.back().get();
+    if (push)
+        m_engine.PushMLP(screen, true);
+    else
+        m_engine.SetMLP(screen, true);
+    return screen;
+}
+
+qxFrontEndScreen* qxFrontEnd::GetSelectScreen() const
+{
+    return m_selectScreens.empty() ? nullptr : m_selectScreens.back().get();
 }
 
 bool qxFrontEnd::StartMission(const qxString& scriptPath)
@@ -433,6 +467,7 @@ void qxFrontEnd::Release()
     StopMenuMusic();
     // The pages and menus hand their targets back, then the pool goes, all before the video device.
     m_loadScreen.reset();
+    m_selectScreens.clear();
     m_browser.reset();
     m_creditsPage.reset();
     m_controlsPage.reset();
@@ -450,8 +485,13 @@ void qxFrontEnd::Release()
     m_menuShared.Clear();
     // The devices go next: nothing may reach them through the profile any more. Saving needs none of them.
     m_profile.SetServices({});
-    // A game still running ends while its cars can reach their types.
+    // A game still running ends while its cars can reach their types; the players chosen for it go too.
     EndSession();
+    if (m_gameWorld != nullptr)
+    {
+        qxRushCreatePlayerParameter::ClearSession(*m_gameWorld);
+        m_gameWorld->GetEntityManager().DeletePending();
+    }
     m_carTypes.reset();
     if (m_gameWorld == nullptr)
         return;

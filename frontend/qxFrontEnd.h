@@ -25,6 +25,7 @@ class qxCreditsPage;
 class qxEngine;
 class qxFont;
 class qxFontLoader;
+class qxFrontEndScreen;
 class qxGameWorld;
 class qxLoadScreen;
 class qxMainMenu;
@@ -78,6 +79,11 @@ class qxFrontEnd : public qxGameFrontEnd
     // A load screen for the script on the sample city's map, pushed as the current layer; a load screen
     // still shown is replaced only once the engine has let go of it.
     bool StartMission(const qxString& scriptPath);
+    // A new single-player select screen as the current layer: pushed (after a game) or in place of the
+    // current layer (from the main menu). Null without a game world.
+    qxFrontEndScreen* OpenSelectScreen(bool push);
+    // The select screen opened last; null before the first.
+    qxFrontEndScreen* GetSelectScreen() const;
     // The menus' pooled targets, the music's voice, the load screen, the game world and the car types go
     // before the engine's devices, and the profile lets go of them.
     void Release();
@@ -88,6 +94,8 @@ class qxFrontEnd : public qxGameFrontEnd
     // The menu screens' target pool, pointer, slider preview and key-binding column.
     qxMenuShared& GetMenuShared() { return m_menuShared; }
     qxProfile& GetProfile() { return m_profile; }
+    // The profile's console commands, offered by the menus that exist.
+    qxProfileCommands& GetProfileCommands() { return m_profileCommands; }
     // The game world root and the car-type table exist from BuildFrontEnd to Release; the program publishes
     // them through their accessors (SetGameWorld, SetCarTypes) for that time.
     qxGameWorld* GetGameWorld() const { return m_gameWorld.get(); }
@@ -113,6 +121,8 @@ class qxFrontEnd : public qxGameFrontEnd
     void StopMenuMusic();
     // The default environment of a mission on the game world (the previous one goes).
     void ResetEnvironment();
+    // The game world's environment made from the sky folder (the previous one goes).
+    void LoadEnvironment(const qxString& sky);
     // The single-player choice of the main menu (1 single player, 0 multiplayer), read by the Rush end.
     uint8_t singlePlayerChoice = 0;
 
@@ -186,8 +196,10 @@ class qxFrontEnd : public qxGameFrontEnd
     void BuildAudioPage();
     void BuildControlsPage();
     void DeleteLoadScreen();
-    // Where a mission's normal end leads: single player to the main menu (until the section screen exists),
-    // multiplayer to the browser (a network game too, until the lobby takes its session back).
+    // The engine names the layer: current, previous or stacked.
+    bool IsLayerInUse(const qxMLP* layer) const;
+    // Where a mission's normal end leads: single player to a new select screen, multiplayer to the browser (a
+    // network game too, until the lobby takes its session back).
     void ReturnFromMission(bool networkGame);
 
     qxEngine& m_engine;
@@ -217,6 +229,7 @@ class qxFrontEnd : public qxGameFrontEnd
     std::unique_ptr<qxMenuScreen> m_controlsPage;
     std::unique_ptr<qxCreditsPage> m_creditsPage;
     std::unique_ptr<qxLoadScreen> m_loadScreen;
+    std::vector<std::unique_ptr<qxFrontEndScreen>> m_selectScreens;
     qxMPNetConfig m_netConfig;
     std::unique_ptr<qxMPScreen> m_browser;
     std::unique_ptr<LoadScriptCommand> m_loadScript;

@@ -56,11 +56,11 @@ void qxMainMenu::Select()
         break;
     case kSinglePlayer:
         m_frontEnd.singlePlayerChoice = 1;
-        // Until the section screen exists, single play starts the prologue, which is where a new player
-        // starts in any case.
+        // A new player starts with the prologue; after it, the missions are chosen on the select screen.
         if (profile.prologueDone != 0)
-            LogPrint("qxMainMenu: the mission selection is not part of this build; the prologue starts again");
-        m_frontEnd.StartMission(qxFrontEnd::kPrologueScript);
+            m_frontEnd.OpenSelectScreen(false);
+        else
+            m_frontEnd.StartMission(qxFrontEnd::kPrologueScript);
         break;
     case kOptions:
         engine.PushMLP(m_frontEnd.GetOptionsMenu(), true);

@@ -6,6 +6,7 @@
 #include "base/qxFileSystem.h"
 #include "base/qxLog.h"
 #include "core/qxVideoDevice.h"
+#include "frontend/qxMissionList.h"
 #include "frontend/qxProfileFile.h"
 
 #include <algorithm>
@@ -200,7 +201,7 @@ bool qxProfile::FindNewlyUnlockedMission(int32_t oldRespect, int32_t oldMoney, i
         for (size_t k = 0; k < missions.size(); ++k)
         {
             const qxMissionEntry& mission = missions[k];
-            if (mission.race != 0 && HasWonRace(mission.scriptPath))
+            if (mission.race != 0 && HasWonRace(MissionResultKey(mission.scriptPath)))
                 continue;
             const int32_t index = static_cast<int32_t>(k);
             const bool lockedBefore =

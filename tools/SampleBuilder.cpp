@@ -57,7 +57,7 @@ int main(int argc, char** argv)
                     WriteSampleMovies() && WriteSampleShaders() && WriteSampleTextures() && WriteSampleFonts() &&
                     WriteSampleModels() && WriteSampleCars() && WriteSamplePlayers() && WriteSampleDrivers() &&
                     WriteSamplePedestrians() && WriteSampleMissions() && WriteSampleWorld() &&
-                    WriteSampleCarSection();
+                    WriteSampleCarSection() && WriteSampleSelectScreen();
     if (!ok)
     {
         std::fprintf(stderr, "morvane-sample: writing the game folder in %s failed\n", argv[1]);

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
+
+class qxStartTrigger;
 
 // One file of a zip archive. The name is written exactly as given ('/' or '\', any letter case); a name
 // ending in '/' with no bytes is a folder entry.
@@ -75,6 +78,8 @@ struct SampleQxtImage
     std::vector<std::vector<uint8_t>> levels;
 };
 std::vector<uint8_t> SampleQxt(const SampleQxtImage& image);
+// A8R8G8B8 texels: a vertical gradient from one colour at the top to another at the bottom, opaque.
+std::vector<uint8_t> VerticalGradient(int32_t width, int32_t height, const uint8_t (&top)[3], const uint8_t (&bottom)[3]);
 // "Textures\Box.QXT" and "Textures\Body.QXT" (the sample models' R8G8B8 gradient with mipmaps),
 // "Textures\Console.QXT" (the console's backdrop, A8R8G8B8), "Textures\Road.QXT" (R8G8B8 with mipmaps),
 // "Textures\Spark.QXT" (A8R8G8B8), "Textures\Sign.QXT" (DXT1 with mipmaps) and "Menu\Logo.QXT" (100 x 36, not a power
@@ -97,9 +102,10 @@ bool WriteSampleFonts();
 
 // "Scripts\Sample.qxScript": a mission whose start trigger starts a two-second time trigger, which fires a count
 // trigger that passes only its first trigger on to a dummy trigger.
-std::vector<uint8_t> SampleMissionScript();
+// The header, when given, sets the start trigger's mission texts, requirements and car rules before the dump.
+std::vector<uint8_t> SampleMissionScript(const std::function<void(qxStartTrigger&)>& header = {});
 // The sample race: three cars, five gates and a two-lap finish ("Scripts\Race.qxScript").
-std::vector<uint8_t> SampleRaceScript();
+std::vector<uint8_t> SampleRaceScript(const std::function<void(qxStartTrigger&)>& header = {});
 // Writes it with its gate model.
 bool WriteSampleRace();
 // The sample Rush ("Scripts\Rush.qxScript"): four player slots with their create-car actions, the countdown, a
@@ -108,3 +114,8 @@ std::vector<uint8_t> SampleRushScript();
 std::vector<uint8_t> SampleGameOverScript();
 bool WriteSampleRush();
 bool WriteSampleMissions();
+// The select screen: its pictures ("Menu\MS_background.qxt", "Menu\MS_Contact_1.qxt" .. "_5.qxt",
+// "Menu\listselected.qxt"), its backdrop sky "Skies\Evening1" (the evening sky's files again) and the contacts'
+// missions "Scripts\Contact1_C1.qxScript" .. (the sample mission and race under headers with names,
+// requirements, play-once and forced cars). After the world and the missions.
+bool WriteSampleSelectScreen();

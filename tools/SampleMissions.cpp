@@ -376,7 +376,7 @@ std::unique_ptr<SampleBosses> AddSampleBosses(qxServerRouter& scene, qxStartTrig
 }
 } // namespace
 
-std::vector<uint8_t> SampleMissionScript()
+std::vector<uint8_t> SampleMissionScript(const std::function<void(qxStartTrigger&)>& header)
 {
     // The objects unregister themselves when they go, before the scene does.
     qxServerRouter scene;
@@ -447,6 +447,8 @@ std::vector<uint8_t> SampleMissionScript()
     const std::unique_ptr<SampleHunter> hunter = AddSampleHunter(scene, start, car);
     const std::unique_ptr<SampleBosses> bosses = AddSampleBosses(scene, start, driver);
 
+    if (header)
+        header(start);
     qxMemoryWriter out(u"Scripts\\Sample.qxScript");
     qxSerializeSave(&scene).WriteDump(out, {start.GetHandle()});
     return out.Bytes();
@@ -518,7 +520,7 @@ bool WriteSampleRacePictures()
 }
 } // namespace
 
-std::vector<uint8_t> SampleRaceScript()
+std::vector<uint8_t> SampleRaceScript(const std::function<void(qxStartTrigger&)>& header)
 {
     qxServerRouter scene;
     qxStartTrigger start;
@@ -587,6 +589,8 @@ std::vector<uint8_t> SampleRaceScript()
     finish.bonusModel = u"Models\\Bonus.QXM";
     finish.nodeRect = NodeAt(840, 520);
 
+    if (header)
+        header(start);
     qxMemoryWriter out(u"Scripts\\Race.qxScript");
     qxSerializeSave(&scene).WriteDump(out, {start.GetHandle()});
     return out.Bytes();

@@ -260,9 +260,6 @@ bool WriteFile(const qxString& name, const std::vector<uint8_t>& bytes)
 
 } // namespace
 
-namespace
-{
-
 // A8R8G8B8 texels: a vertical gradient from one colour at the top to another at the bottom, opaque.
 std::vector<uint8_t> VerticalGradient(int32_t width, int32_t height, const uint8_t (&top)[3], const uint8_t (&bottom)[3])
 {
@@ -277,6 +274,9 @@ std::vector<uint8_t> VerticalGradient(int32_t width, int32_t height, const uint8
     }
     return texels;
 }
+
+namespace
+{
 
 // The classic menus' pictures: the main menu's and the option pages' backgrounds (dark blue and dark green
 // gradients), the credits and loading pictures, the loading bar, the effect band that drifts across the

@@ -38,6 +38,8 @@ class qxNewListBox : public qxNewScrollView
     void SelectPrevious();
     // Scrolls by steps until the row lies inside the view, or until scrolling no longer moves.
     void ScrollIntoView(int32_t n);
+    // What the selected row is drawn with (a plain colour until a texture is given).
+    qxNewSprite& Highlight() { return m_highlight; }
 
     qxString hoverSound = u"MouseOver.wav";
     qxString selectSound = u"click.wav";

@@ -1,0 +1,275 @@
+// qxContactsPanel: building the pages from the scripts, the locks, the slide between contacts and the texts.
+#include "frontend/qxContactsPanel.h"
+
+#include "core/qxSpriteBatch.h"
+#include "core/qxTexture.h"
+#include "frontend/qxProfile.h"
+#include "qxFormat.h"
+#include "qxWrapText.h"
+
+#include <algorithm>
+
+namespace
+{
+const qxColor kNormalRow{1.0f, 1.0f, 1.0f, 1.0f};
+const qxColor kGreyRow{0.5f, 0.5f, 0.5f, 1.0f};
+const qxColor kAlert{1.0f, 0.25f, 0.2f, 1.0f};
+const qxColor kPlain{1.0f, 1.0f, 1.0f, 1.0f};
+
+float Lerp(float from, float to, float t)
+{
+    return from + (to - from) * t;
+}
+} // namespace
+
+qxContactsPanel::qxContactsPanel(qxNewPanel& owner, qxScriptServices* services, qxProfile& profile,
+                                 const qxMissionProgress& progress, std::function<qxString(int32_t)> text,
+                                 bool network)
+    : m_owner(owner), m_progress(progress), m_text(std::move(text))
+{
+    const qxUI ui = owner.UI();
+    m_previous.Text().text = Text(kPreviousText);
+    m_previous.SetSize({100.0f, 30.0f});
+    m_previous.SetOwner(&owner);
+    m_next.Text().text = Text(kNextText);
+    m_next.SetSize({100.0f, 30.0f});
+    m_next.SetOwner(&owner);
+
+    profile.missionTable.clear();
+    for (int32_t n = 1; n <= kContactCount; ++n)
+    {
+        auto page = std::make_unique<qxContactPage>();
+        page->panel.SetEngine(ui.Engine());
+        page->panel.SetFrameOn(false);
+        page->panel.Background().LoadTexture(ui.Video(), FormatString("MS_Contact_%d.qxt", n));
+        const qxTexture* const background = page->panel.Background().GetTexture();
+        page->panel.SetSize(background != nullptr ? qxPoint{static_cast<float>(background->GetImageWidth()),
+                                                             static_cast<float>(background->GetImageHeight())}
+                                                  : qxPoint{240.0f, 460.0f});
+        page->panel.SetPosition({kHiddenX, kRestY});
+        page->list.SetPosition({10.0f, 80.0f});
+        page->list.SetSize({230.0f, 150.0f});
+        page->list.SetRowHeight(18.0f);
+        page->list.Highlight().LoadTexture(ui.Video(), u"listselected.qxt");
+        page->panel.AddChild(&page->list);
+        // The list's selection messages go to the select menu, which owns the whole screen.
+        page->list.SetOwner(&owner);
+
+        profile.missionTable.emplace_back();
+        std::vector<qxMissionEntry>& entries = profile.missionTable.back();
+        if (services != nullptr)
+        {
+            for (const qxString& pattern : ContactPatterns(n, network))
+                ReadMissionsFromPattern(*services, m_text, profile, pattern, page->missions, entries);
+        }
+        for (const qxMissionInfo& mission : page->missions)
+        {
+            qxNewListItem item;
+            item.text.text = mission.name;
+            page->list.AddItem(item);
+        }
+        page->list.SetSelection(0, false);
+        m_pages[static_cast<size_t>(n - 1)] = std::move(page);
+    }
+    Place();
+}
+
+qxString qxContactsPanel::Text(int32_t key) const
+{
+    return m_text ? m_text(key) : qxString();
+}
+
+int32_t qxContactsPanel::HighestContact() const
+{
+    return std::clamp(m_progress.contactLevel, 0, kContactCount - 1);
+}
+
+void qxContactsPanel::SelectMission(int32_t contact, int32_t state, int32_t mission)
+{
+    m_state = std::clamp(state, 0, 2);
+    m_current = std::clamp(contact, 0, HighestContact());
+    qxNewListBox& list = GetCurrentList();
+    const int32_t count = list.GetItemCount();
+    const int32_t row = mission < 0 || count == 0 ? -1 : std::min(mission, count - 1);
+    list.SetSelection(row, false);
+    if (row >= 0)
+        list.ScrollIntoView(row);
+}
+
+bool qxContactsPanel::PreviousContact()
+{
+    if (m_current == 0)
+        return false;
+    m_state = 2;
+    return true;
+}
+
+bool qxContactsPanel::NextContact()
+{
+    if (m_current >= HighestContact())
+        return false;
+    m_state = 1;
+    return true;
+}
+
+void qxContactsPanel::PreviousMission()
+{
+    GetCurrentList().SelectPrevious();
+}
+
+void qxContactsPanel::NextMission()
+{
+    GetCurrentList().SelectNext();
+}
+
+void qxContactsPanel::Refresh()
+{
+    m_x = kHiddenX;
+    m_state = 0;
+    Place();
+    RefreshLocks();
+}
+
+int32_t qxContactsPanel::UnlockedByMoneyAndRespect() const
+{
+    const std::vector<qxMissionInfo>& missions = m_pages[static_cast<size_t>(m_current)]->missions;
+    return static_cast<int32_t>(std::count_if(missions.begin(), missions.end(), [this](const qxMissionInfo& m) {
+        return m_progress.money >= m.requiredMoney && m_progress.respect >= m.requiredRespect;
+    }));
+}
+
+void qxContactsPanel::RefreshLocks()
+{
+    for (int32_t c = 0; c < kContactCount; ++c)
+    {
+        qxContactPage& page = *m_pages[static_cast<size_t>(c)];
+        const int32_t selected = page.list.GetSelectedIndex();
+        for (int32_t k = 0; k < static_cast<int32_t>(page.missions.size()); ++k)
+        {
+            const qxMissionInfo& mission = page.missions[static_cast<size_t>(k)];
+            const bool locked = IsMissionLocked(mission, k, m_progress);
+            if (qxNewListItem* const item = page.list.GetItem(k))
+                item->selectableColor = locked || mission.raceWon != 0 ? kGreyRow : kNormalRow;
+            if (c == m_current && k == selected)
+                m_playable = !locked;
+        }
+        if (c == m_current && (selected < 0 || selected >= static_cast<int32_t>(page.missions.size())))
+            m_playable = false;
+    }
+    m_previous.SetEnabled(m_current != 0);
+    m_next.SetEnabled(m_current < HighestContact());
+}
+
+void qxContactsPanel::SetHost(bool host)
+{
+    m_host = host;
+    m_previous.SetVisible(host);
+    m_next.SetVisible(host);
+    for (const auto& page : m_pages)
+        page->list.SetEnabled(host);
+}
+
+int32_t qxContactsPanel::GetSelectedMission() const
+{
+    return m_pages[static_cast<size_t>(m_current)]->list.GetSelectedIndex();
+}
+
+const qxMissionInfo* qxContactsPanel::GetSelectedMissionInfo() const
+{
+    const std::vector<qxMissionInfo>& missions = m_pages[static_cast<size_t>(m_current)]->missions;
+    const int32_t selected = GetSelectedMission();
+    return selected >= 0 && selected < static_cast<int32_t>(missions.size()) ? &missions[static_cast<size_t>(selected)]
+                                                                            : nullptr;
+}
+
+void qxContactsPanel::Place()
+{
+    for (int32_t c = 0; c < kContactCount; ++c)
+        m_pages[static_cast<size_t>(c)]->panel.SetPosition({c == m_current ? m_x : kHiddenX, m_y});
+    m_previous.SetPosition({m_x, m_y + 465.0f});
+    m_next.SetPosition({m_x + 165.0f, m_y + 465.0f});
+}
+
+void qxContactsPanel::Input(qxFocusStack& stack)
+{
+    m_pages[static_cast<size_t>(m_current)]->panel.Input(stack);
+    if (m_previous.IsVisible())
+        m_previous.Input(stack);
+    if (m_next.IsVisible())
+        m_next.Input(stack);
+}
+
+void qxContactsPanel::Update(float dt)
+{
+    if (m_state == 0)
+    {
+        m_x = std::min(Lerp(m_x, 10.0f, std::min(1.0f, dt * 10.0f)), kRestX);
+    }
+    else
+    {
+        m_x = std::max(m_x + std::min(1.0f, 7.0f * dt) * (kHiddenX - m_x), kHiddenX);
+        if (m_x < -500.0f)
+        {
+            m_current = std::clamp(m_current + (m_state == 1 ? 1 : -1), 0, HighestContact());
+            m_state = 0;
+        }
+    }
+    Place();
+    m_pages[static_cast<size_t>(m_current)]->panel.Update();
+    RefreshLocks();
+}
+
+void qxContactsPanel::Draw()
+{
+    const qxUI ui = m_owner.UI();
+    qxContactPage& page = *m_pages[static_cast<size_t>(m_current)];
+    if (const qxTexture* const background = page.panel.Background().GetTexture())
+        page.panel.Background().Draw(ui, page.panel.GetPosition(),
+                                     {static_cast<float>(background->GetImageWidth()),
+                                      static_cast<float>(background->GetImageHeight())});
+    page.panel.Draw();
+    qxFont* const font = ui.DefaultFont();
+    const auto text = [&ui](const qxString& line, float x, float y, const qxColor& color) {
+        qxNewText drawn(line);
+        drawn.SetColor(color);
+        drawn.Draw(ui, {x, y});
+    };
+    const auto rightAligned = [&ui, &text](const qxString& line, float right, float y) {
+        const qxNewText measured(line);
+        text(line, right - measured.GetWidth(ui), y, kPlain);
+    };
+    rightAligned(FormatStringW(Text(kUnlockedCountText).c_str(), UnlockedByMoneyAndRespect()), m_x + 240.0f, m_y + 45.0f);
+    rightAligned(FormatString("%s %s", Text(kContactCaptionText), Text(kContactNameText + m_current)), m_x + 240.0f,
+                 m_y + 20.0f);
+    text(Text(kMissionsCaptionText), m_x + 10.0f, m_y + 240.0f, kPlain);
+    if (const qxMissionInfo* const mission = GetSelectedMissionInfo())
+    {
+        const bool won = mission->raceWon != 0;
+        float y = m_y + 260.0f;
+        for (const qxString& line : WrapText(won ? Text(kWonText) : mission->description, 230.0f, font))
+        {
+            text(line, m_x + 10.0f, y, won ? kAlert : kPlain);
+            y += 12.0f;
+        }
+        if (!won)
+        {
+            text(Text(kRequirementsText), m_x + 10.0f, m_y + 375.0f, kPlain);
+            if (mission->requiredMoney == 0)
+                text(Text(kNoMoneyText), m_x + 10.0f, m_y + 395.0f, kPlain);
+            else
+                text(FormatStringW(Text(kMoneyText).c_str(), mission->requiredMoney), m_x + 10.0f, m_y + 395.0f,
+                     m_progress.money < mission->requiredMoney ? kAlert : kPlain);
+            const int32_t respectKey = RespectRequirementText(mission->requiredRespect, m_progress.respect);
+            y = m_y + 425.0f;
+            for (const qxString& line : WrapText(Text(respectKey), 230.0f, font))
+            {
+                text(line, m_x + 10.0f, y, respectKey == 50200 ? kPlain : kAlert);
+                y += 12.0f;
+            }
+        }
+    }
+    if (m_previous.IsVisible())
+        m_previous.Draw();
+    if (m_next.IsVisible())
+        m_next.Draw();
+}

@@ -1,0 +1,101 @@
+// qxContactsPanel: the contacts and their missions on the select screen. One page per contact lists the
+// missions read from the contact's scripts; the panel greys and locks them by the progress in effect, shows
+// the selected mission's description and requirements, and slides from one contact to the next. Its buttons
+// and lists tell the select menu (their owner) what the player did.
+#pragma once
+
+#include "frontend/qxMissionList.h"
+#include "qxNewButton.h"
+#include "qxNewListBox.h"
+#include "qxNewPanel.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class qxProfile;
+struct qxScriptServices;
+
+struct qxContactPage
+{
+    std::vector<qxMissionInfo> missions;
+    qxNewPanel panel;
+    qxNewListBox list;
+};
+
+class qxContactsPanel
+{
+  public:
+    static constexpr float kRestX = 0.0f;
+    static constexpr float kHiddenX = -600.0f;
+    static constexpr float kRestY = 50.0f;
+    // Language texts.
+    static constexpr int32_t kPreviousText = 50004;
+    static constexpr int32_t kNextText = 50005;
+    static constexpr int32_t kContactCaptionText = 50010;
+    static constexpr int32_t kUnlockedCountText = 50011;
+    static constexpr int32_t kMissionsCaptionText = 50012;
+    static constexpr int32_t kRequirementsText = 50040;
+    static constexpr int32_t kNoMoneyText = 50041;
+    static constexpr int32_t kMoneyText = 50042;
+    static constexpr int32_t kWonText = 50044;
+    static constexpr int32_t kContactNameText = 50100;
+
+    // The owner hears the buttons' and lists' messages; the progress (the owner's copy) is what locks go by.
+    // Without services no script is read. The profile's mission table is rebuilt with the contacts' entries.
+    qxContactsPanel(qxNewPanel& owner, qxScriptServices* services, qxProfile& profile,
+                    const qxMissionProgress& progress, std::function<qxString(int32_t)> text, bool network);
+
+    // The values may come from a network host: the contact is held to the pages and the contact level in
+    // effect, the state to 0..2 and the mission to the contact's list (-1 for none).
+    void SelectMission(int32_t contact, int32_t state, int32_t mission);
+    bool PreviousContact();
+    bool NextContact();
+    void PreviousMission();
+    void NextMission();
+    void Refresh();
+    int32_t UnlockedByMoneyAndRespect() const;
+    void RefreshLocks();
+
+    void Input(qxFocusStack& stack);
+    void Update(float dt);
+    void Draw();
+
+    void SetHost(bool host);
+    void SetSinglePlayer(bool on) { m_singlePlayer = on; }
+
+    int32_t GetCurrentContact() const { return m_current; }
+    int32_t GetSlideState() const { return m_state; }
+    float GetX() const { return m_x; }
+    // The selected row of the current contact's list; -1 for none.
+    int32_t GetSelectedMission() const;
+    // The selected mission of the current contact; null for none.
+    const qxMissionInfo* GetSelectedMissionInfo() const;
+    bool IsPlayable() const { return m_playable; }
+    qxContactPage& GetPage(int32_t contact) { return *m_pages[static_cast<size_t>(contact)]; }
+    qxNewListBox& GetCurrentList() { return m_pages[static_cast<size_t>(m_current)]->list; }
+    qxNewButton& GetPreviousButton() { return m_previous; }
+    qxNewButton& GetNextButton() { return m_next; }
+
+  private:
+    // The highest contact the player may see now.
+    int32_t HighestContact() const;
+    void Place();
+    qxString Text(int32_t key) const;
+
+    qxNewPanel& m_owner;
+    const qxMissionProgress& m_progress;
+    std::function<qxString(int32_t)> m_text;
+    float m_x = kRestX;
+    float m_y = kRestY;
+    bool m_host = true;
+    bool m_singlePlayer = true;
+    std::array<std::unique_ptr<qxContactPage>, kContactCount> m_pages;
+    int32_t m_current = 0;
+    bool m_playable = false;
+    int32_t m_state = 0;
+    qxNewButton m_next;
+    qxNewButton m_previous;
+};
