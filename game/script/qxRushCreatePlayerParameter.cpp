@@ -1,0 +1,62 @@
+// qxRushCreatePlayerParameter: writing the player's choices into the slot's create-car actions.
+#include "script/qxRushCreatePlayerParameter.h"
+
+#include "core/qxEntityManager.h"
+#include "script/qxCreateCar.h"
+#include "script/qxScriptServices.h"
+#include "script/qxTrigger.h"
+#include "world/qxGameWorld.h"
+
+#include <memory>
+
+qxRushCreatePlayerParameter* qxRushCreatePlayerParameter::AddToSession(qxGameWorld& world, const qxString& name)
+{
+    auto parameter = std::make_unique<qxRushCreatePlayerParameter>();
+    parameter->name = name;
+    const int32_t handle = world.GetEntityManager().AddObject(parameter.get());
+    if (handle == 0)
+        return nullptr;
+    world.GetPlayerRecords().push_back(handle);
+    return parameter.release();
+}
+
+void qxRushCreatePlayerParameter::ClearSession(qxGameWorld& world)
+{
+    std::vector<int32_t>& records = world.GetPlayerRecords();
+    // Taken out first: destroying one may run code that reads the list.
+    const std::vector<int32_t> handles = std::move(records);
+    records.clear();
+    for (const int32_t handle : handles)
+        world.GetEntityManager().DestroyByHandle(handle);
+}
+
+void qxRushCreatePlayerParameter::Apply(const std::vector<int32_t>& targets)
+{
+    ApplyCar(targets, true);
+}
+
+void qxRushCreatePlayerParameter::ApplyCar(const std::vector<int32_t>& targets, bool withCar)
+{
+    qxEntityManager* const manager = GetManager();
+    if (manager == nullptr)
+        return;
+    for (const int32_t handle : targets)
+    {
+        // Only the plain create-car action: any other class under the handle is left alone.
+        auto* const action = dynamic_cast<qxCreateCar*>(manager->FindObjectByHandle(handle));
+        if (action == nullptr || action->GetTypeId() != qxCreateCar::kTypeId)
+            continue;
+        action->lights = 1;
+        action->allowSpot = 1;
+        action->automaticGearbox = carFlag;
+        action->noLock = aiControlled;
+        if (withCar)
+        {
+            action->carType = carType;
+            action->colour = colour;
+        }
+    }
+    // The role is read from the game world root, as the script objects' own network does.
+    qxGameWorldNetwork network(GetGameWorld());
+    FireTargets(manager, &network, GetHandle(), targets, false);
+}
