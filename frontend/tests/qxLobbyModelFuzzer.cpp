@@ -1,13 +1,15 @@
-// Fuzz target for the lobby model as the network feeds it: the input is a run of frames, each
+// Fuzz target for the lobby model and the load handshake as the network feeds them: the input is a run of frames, each
 // {machine byte, message byte, sender byte, 16-bit length, payload}, delivered to a host's or a client's
 // model (the sender byte's low bits become the sender: 0 is the host, others clients). Between frames the
 // models' clocks move. Whatever arrives, the lobby keeps at most four players and a bounded chat, and sends
 // nothing larger than its records.
+#include "frontend/qxLoadHandshake.h"
 #include "frontend/qxLobbyModel.h"
 
 #include "net/qxNetMessages.h"
 
 #include <cstdlib>
+#include <vector>
 
 namespace
 {
@@ -38,7 +40,8 @@ const int32_t kMessages[] = {
     qxConnectMessage::kMessageId, qxDisconnectMessage::kMessageId, qxLobbyMessage::kKicked,
     qxLobbyMessage::kLogin,       qxLobbyMessage::kPlayer,         qxLobbyMessage::kHost,
     qxLobbyMessage::kPing,        qxLobbyMessage::kChat,           qxLobbyMessage::kStartLoad,
-    qxServerMessage::kMessageId,
+    qxServerMessage::kMessageId,  qxLoadingReport::kMessageId,    qxLoadScriptMessage::kMessageId,
+    qxStartGameMessage::kMessageId,
 };
 
 qxString Text(int32_t)
@@ -57,6 +60,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     host.SetOwnPlayer(u"Host", 1, 0);
     for (int32_t id = 3; id < 6; ++id)
         host.AcceptConnection(id);
+    const std::vector<qxLoadingPlayer> players{{3, u"a"}, {4, u"b"}, {5, u"c"}};
+    qxLoadHandshake hostLoad(true, sink, players, [] { return 100; });
+    qxLoadHandshake clientLoad(false, sink, players, [] { return 100; });
     size_t at = 0;
     while (at + 5 <= size)
     {
@@ -67,8 +73,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += 5;
         if (length > size - at)
             break;
-        qxLobbyModel& model = (machine & 1) != 0 ? host : client;
-        model.Receive(messageId, data + at, static_cast<int32_t>(length), sender);
+        std::vector<uint8_t> payload(data + at, data + at + length);
+        qxLoadHandshake& load = (machine & 1) != 0 ? hostLoad : clientLoad;
+        if (messageId == qxLoadingReport::kMessageId)
+            load.OnLoading(payload.data(), static_cast<int32_t>(length), sender);
+        else if (messageId == qxLoadScriptMessage::kMessageId)
+            load.OnLoadScript(payload.data(), static_cast<int32_t>(length), sender);
+        else if (messageId == qxStartGameMessage::kMessageId)
+            load.OnStartGame(payload.data(), static_cast<int32_t>(length), sender);
+        else
+            ((machine & 1) != 0 ? host : client).Receive(messageId, payload.data(), static_cast<int32_t>(length), sender);
+        int32_t handle = 0;
+        if (load.TakeScriptStart(&handle) && handle != 0 && handle < 3)
+            std::abort();
+        hostLoad.Update(0.1f, 0.5f, false);
+        for (const qxLoadingPlayer& p : hostLoad.GetPlayers())
+        {
+            if (!(p.progress >= 0.0f && p.progress <= 1.0f))
+                std::abort();
+        }
         at += length;
         if ((machine & 2) != 0)
         {
