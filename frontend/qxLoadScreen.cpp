@@ -131,7 +131,8 @@ void qxLoadScreen::UpdateRelease()
         // The host's next handle: the mission's objects get the same handles on every machine.
         if (handle != 0)
             m_world->GetEntityManager().SetNextHandle(handle);
-        LogInfo("qxLoadScreen: the script starts at handle %d", m_world->GetEntityManager().GetNextHandle());
+        m_scriptFirstHandle = m_world->GetEntityManager().GetNextHandle();
+        LogPrint("qxLoadScreen: the script starts at handle %d", m_scriptFirstHandle);
         StartGame();
         if (m_scriptStarted != 0)
             m_handshake->ScriptStartedHere();

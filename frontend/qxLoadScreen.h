@@ -40,6 +40,8 @@ class qxLoadScreen : public qxMenuScreen
     // router; players are the lobby's, in lobby order (the host keeps their rows).
     void SetNetwork(std::vector<qxLoadingPlayer> players, int32_t handle);
     qxLoadHandshake* GetHandshake() const { return m_handshake.get(); }
+    // Network: the entity manager's next handle when the script started (the same on every machine).
+    int32_t GetScriptFirstHandle() const { return m_scriptFirstHandle; }
     const qxString& GetBackgroundName() const { return m_backgroundName; }
 
     // Loads the current game's script, starts it and makes the screen go on to the game (once).
@@ -87,6 +89,7 @@ class qxLoadScreen : public qxMenuScreen
     qxClientRouter* m_clientRouter = nullptr;
     std::unique_ptr<qxLobbyRouterLink> m_link;
     std::unique_ptr<qxLoadHandshake> m_handshake;
+    int32_t m_scriptFirstHandle = 0;
 };
 
 // The load screen's picture: a random one of the files "Menu\Loading?.QXT" (the first random value picks),
