@@ -202,6 +202,16 @@ void qxFrontEnd::CreateGameWorld(bool testSwitch)
     m_scriptServices.network = m_scriptNetwork.get();
     m_scriptServices.profile = &m_scriptProfile;
     m_scriptServices.races = &m_raceBook;
+    m_scriptServices.career = &m_careerBook;
+    m_careerBook.returnToFrontEnd = [this](bool networkGame) { ReturnFromMission(networkGame); };
+}
+
+void qxFrontEnd::ReturnFromMission(bool networkGame)
+{
+    qxMLP* const screen = !networkGame && singlePlayerChoice != 0 ? static_cast<qxMLP*>(m_mainMenu.get())
+                                                                    : static_cast<qxMLP*>(m_browser.get());
+    if (screen != nullptr)
+        m_engine.PushMLP(screen, true);
 }
 
 void qxFrontEnd::BuildOptionLists()
@@ -485,6 +495,8 @@ void qxFrontEnd::Release()
     m_netServerRouter.reset();
     m_scriptServices.network = nullptr;
     m_scriptServices.races = nullptr;
+    m_scriptServices.career = nullptr;
+    m_careerBook.returnToFrontEnd = nullptr;
     m_scriptNetwork.reset();
     MenuVolume.RemoveChild(&MenuWidgetVolume);
 }

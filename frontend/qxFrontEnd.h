@@ -10,6 +10,7 @@
 #include "frontend/qxProfile.h"
 #include "frontend/qxProfileCommands.h"
 #include "frontend/qxProfileDriverControls.h"
+#include "frontend/qxProfileCareerBook.h"
 #include "frontend/qxProfileRaceBook.h"
 #include "script/qxScriptServices.h"
 #include "ui/qxMenuShared.h"
@@ -194,6 +195,9 @@ class qxFrontEnd : public qxGameFrontEnd
     void BuildAudioPage();
     void BuildControlsPage();
     void DeleteLoadScreen();
+    // Where a mission's normal end leads: single player to the main menu (until the section screen exists),
+    // multiplayer to the browser (a network game too, until the lobby takes its session back).
+    void ReturnFromMission(bool networkGame);
 
     qxEngine& m_engine;
     qxProfile m_profile;
@@ -207,6 +211,8 @@ class qxFrontEnd : public qxGameFrontEnd
     ScriptProfile m_scriptProfile{m_profile};
     // The races' records and their high-score screen.
     qxProfileRaceBook m_raceBook{m_profile, &m_engine};
+    // The rewards of a mission's end, and its way back here (ReturnFromMission).
+    qxProfileCareerBook m_careerBook{m_profile};
     qxProfileDriverControls m_driverControls{m_profile.controls};
     std::unique_ptr<qxGameWorldNetwork> m_scriptNetwork;
     qxScriptServices m_scriptServices;

@@ -1,7 +1,24 @@
-// qxRushCreatePlayer: its saved fields, in file order, ahead of the qxTrigger part.
+// qxRushCreatePlayer: its saved fields, in file order, ahead of the qxTrigger part; the two phases, the car report
+// and the radar icon.
 #include "script/qxRushCreatePlayer.h"
 
+#include "base/qxColor.h"
+#include "characters/qxPlayer.h"
+#include "core/qxEngine.h"
+#include "core/qxEntityManager.h"
+#include "core/qxLanguage.h"
+#include "core/qxMessageIds.h"
+#include "core/qxMessages.h"
+#include "core/qxSpriteBatch.h"
+#include "core/qxTexture.h"
+#include "core/qxVideoDevice.h"
 #include "script/qxDumpFields.h"
+#include "script/qxRushCreatePlayerParameter.h"
+#include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
+#include "vehicles/qxCar.h"
+#include "world/qxGame.h"
+#include "world/qxGameWorld.h"
 
 void qxRushCreatePlayer::Transfer(qxDumpFields& fields)
 {
@@ -12,4 +29,156 @@ void qxRushCreatePlayer::Transfer(qxDumpFields& fields)
     if (fields.Has(32))
         fields.Int(aiNameIndex);
     qxTrigger::Transfer(fields);
+}
+
+qxRushCreatePlayer::qxRushCreatePlayer(qxScriptServices* services) : qxTrigger(services)
+{
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+    QX_REGISTER_MESSAGE(qxRender, OnRender);
+}
+
+qxRushCreatePlayer::~qxRushCreatePlayer() = default;
+
+void qxRushCreatePlayer::Trigger()
+{
+    qxTriggerMessage message(GetHandle());
+    Handle(qxTriggerMessage::kMessageId, &message, static_cast<int32_t>(sizeof message), 0);
+}
+
+std::vector<qxRushCreatePlayerParameter*> qxRushCreatePlayer::FindParameters(qxGameWorld& world) const
+{
+    std::vector<qxRushCreatePlayerParameter*> found;
+    qxEntityManager& scene = world.GetEntityManager();
+    for (const int32_t handle : world.GetPlayerRecords())
+    {
+        // Handles are reused after a reset: an entry may name any class by now.
+        auto* const parameter = dynamic_cast<qxRushCreatePlayerParameter*>(scene.FindObjectByHandle(handle));
+        if (parameter != nullptr && parameter->name == playerName && (parameter->aiControlled == 0 || allowAI != 0))
+            found.push_back(parameter);
+    }
+    return found;
+}
+
+void qxRushCreatePlayer::RunPhases(int32_t sender)
+{
+    qxGameWorld* const world = GetGameWorld();
+    if (!IsEnabled())
+        return;
+    const qxScriptNetwork* const network = GetNetwork();
+    const bool client = network != nullptr && network->HasClientRouter() && !network->HasServerRouter();
+    Mirror(0);
+    if (world != nullptr && (!client || sender == 0))
+    {
+        for (qxRushCreatePlayerParameter* const parameter : FindParameters(*world))
+        {
+            if (allowCarSelect != 0)
+                parameter->Apply(targets);
+            else
+                parameter->ApplyCar(targets, false);
+        }
+    }
+    Mirror(1);
+    if (world != nullptr && (!client || sender == 1))
+    {
+        // Looked up again: the cars' creation may have changed the list.
+        for (const qxRushCreatePlayerParameter* const parameter : FindParameters(*world))
+            AdoptCar(*world, *parameter);
+    }
+}
+
+void qxRushCreatePlayer::AdoptCar(qxGameWorld& world, const qxRushCreatePlayerParameter& parameter)
+{
+    qxEntityManager* const manager = GetManager();
+    if (manager == nullptr)
+        return;
+    const std::vector<int32_t> reported = CollectReportedTargets(*manager, targets);
+    if (reported.empty())
+        return;
+    auto* const car = dynamic_cast<qxCar*>(world.GetEntityManager().FindObjectByHandle(reported.back()));
+    if (car == nullptr)
+        return;
+    car->ownerParameter = parameter.GetHandle();
+    car->playerName =
+        parameter.aiControlled != 0 ? world.GetEngine().GetLanguages().GetText(aiNameIndex) : parameter.driverName;
+    car->ownerId = parameter.ownerId;
+    playerCar = car->GetHandle();
+    if (parameter.aiControlled == 0)
+    {
+        if (qxGame* const game = world.GetGame())
+            game->GetHumanPlayers().push_back({playerCar, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}});
+    }
+}
+
+int32_t qxRushCreatePlayer::GetSlotIndex() const
+{
+    qxEntityManager* const manager = GetManager();
+    if (manager == nullptr)
+        return -1;
+    std::vector<qxMessageReceiver*> drawn;
+    manager->CollectHandlers(drawn, qxRender);
+    int32_t index = 0;
+    for (qxMessageReceiver* const object : drawn)
+    {
+        if (object == this)
+            return index;
+        if (dynamic_cast<qxRushCreatePlayer*>(object) != nullptr)
+            ++index;
+    }
+    return -1;
+}
+
+qxColor qxRushCreatePlayer::SlotColour(int32_t index)
+{
+    static constexpr qxColor kSlotColours[] = {
+        {0.0f, 1.0f, 0.0f, 1.0f}, {1.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 1.0f, 1.0f}, {1.0f, 1.0f, 0.0f, 1.0f}};
+    return index >= 0 && index < 4 ? kSlotColours[index] : qxColor(1.0f, 1.0f, 1.0f, 1.0f);
+}
+
+bool qxRushCreatePlayer::DrawsOnRadar() const
+{
+    qxGameWorld* const world = GetGameWorld();
+    const qxGame* const game = world != nullptr ? world->GetGame() : nullptr;
+    if (game == nullptr)
+        return false;
+    const auto* const car = dynamic_cast<const qxCar*>(world->GetEntityManager().FindObjectByHandle(playerCar));
+    const qxPlayer* const local = game->GetLocalPlayer();
+    return car != nullptr && (local == nullptr || local->GetCar() != car);
+}
+
+void qxRushCreatePlayer::Render(int32_t pass)
+{
+    if (pass != kMapPass || !DrawsOnRadar())
+        return;
+    qxGameWorld& world = *GetGameWorld();
+    const qxGame& game = *world.GetGame();
+    qxSpriteBatch* const batch = world.GetEngine().GetSpriteBatch();
+    if (batch == nullptr)
+        return;
+    if (m_icon == nullptr)
+        m_icon.reset(world.GetWorld().GetDevice().GetTexture(mapIcon));
+    const auto& car = dynamic_cast<const qxCar&>(*world.GetEntityManager().FindObjectByHandle(playerCar));
+    const qxPoint at = ProjectToRadar(game, car.GetPosition());
+    const qxIntPoint size = m_icon->GetImageSize();
+    const auto w = static_cast<float>(size.x);
+    const auto h = static_cast<float>(size.y);
+    batch->SetVirtualResolution(800.0f, 600.0f);
+    batch->DrawSprite(m_icon.get(), {0.0f, 0.0f, w, h}, {at.x - w / 2.0f, at.y - h / 2.0f}, SlotColour(GetSlotIndex()),
+                      game.mapShader.get());
+    batch->ResetVirtualResolution();
+}
+
+void qxRushCreatePlayer::OnTrigger(void* payload, int32_t size, int32_t)
+{
+    RunPhases(TriggerSender(payload, size));
+}
+
+void qxRushCreatePlayer::OnGetTarget(void* payload, int32_t, int32_t)
+{
+    static_cast<qxGetTriggerTarget*>(payload)->handles.push_back(playerCar);
+}
+
+void qxRushCreatePlayer::OnRender(void* payload, int32_t, int32_t)
+{
+    Render(static_cast<const qxRenderPayload*>(payload)->pass);
 }

@@ -13,10 +13,12 @@ qxRushCreatePlayerParameter* qxRushCreatePlayerParameter::AddToSession(qxGameWor
 {
     auto parameter = std::make_unique<qxRushCreatePlayerParameter>();
     parameter->name = name;
-    const int32_t handle = world.GetEntityManager().AddObject(parameter.get());
-    if (handle == 0)
+    qxEntityManager& scene = world.GetEntityManager();
+    scene.AddObject(parameter.get());
+    // AddObject answers with the object's reply to qxSceneAdd; whether the scene took it shows in the object.
+    if (parameter->GetManager() != &scene || parameter->GetHandle() == 0)
         return nullptr;
-    world.GetPlayerRecords().push_back(handle);
+    world.GetPlayerRecords().push_back(parameter->GetHandle());
     return parameter.release();
 }
 

@@ -1,7 +1,18 @@
-// qxRushEndGame: its saved fields, in file order, ahead of the qxTrigger part.
+// qxRushEndGame: its saved fields, in file order, ahead of the qxTrigger part; the rewards, the game over and the
+// normal end.
 #include "script/qxRushEndGame.h"
 
+#include "base/qxLog.h"
+#include "core/qxEntityManager.h"
+#include "net/qxClientRouter.h"
+#include "script/qxCareerBook.h"
 #include "script/qxDumpFields.h"
+#include "script/qxRushMessages.h"
+#include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
+#include "world/qxGameFrontEnd.h"
+#include "world/qxGameWorld.h"
+#include "world/qxScriptGame.h"
 
 void qxRushEndGame::Transfer(qxDumpFields& fields)
 {
@@ -11,4 +22,126 @@ void qxRushEndGame::Transfer(qxDumpFields& fields)
     fields.StringList(earnCars);
     fields.StringList(loseCars);
     qxTrigger::Transfer(fields);
+}
+
+qxRushEndGame::qxRushEndGame(qxScriptServices* services) : qxTrigger(services)
+{
+    QX_REGISTER_MESSAGE(qxDeadSequence::kMessageId, OnDeadSequenceMessage);
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+}
+
+qxMissionReward qxRushEndGame::MakeReward() const
+{
+    qxMissionReward reward;
+    const qxGameWorld* const world = GetGameWorld();
+    if (const qxGame* const game = world != nullptr ? world->GetGame() : nullptr)
+    {
+        reward.mission = game->GetScriptPath();
+        reward.playOnce = game->missionFlag != 0;
+    }
+    reward.respect = respect;
+    reward.money = money;
+    reward.contacts = contacts;
+    for (const qxString& number : earnCars)
+        reward.earnCars.push_back(number.ToInt());
+    for (const qxString& number : loseCars)
+        reward.loseCars.push_back(number.ToInt());
+    return reward;
+}
+
+void qxRushEndGame::Trigger(int32_t sender)
+{
+    if (!IsEnabled())
+        return;
+    qxScriptServices* const services = GetServices();
+    qxCareerBook* const career = services != nullptr ? services->career : nullptr;
+    qxScriptNetwork* const network = GetNetwork();
+    const bool host = network != nullptr && network->HasServerRouter();
+    const bool client = network != nullptr && network->HasClientRouter() && !host;
+    const qxMissionReward reward = MakeReward();
+    bool booked = false;
+    bool broke = false;
+    if (career != nullptr)
+    {
+        booked = career->BookRewards(reward, client);
+        broke = career->GetMoney() <= 0;
+    }
+    // Sender 0 is the host's game over reaching a peer (or the peer's own dead-sequence call); script roots start
+    // their chains with their own handle, so a relayed chain never arrives here with 0.
+    if (sender == 0 || (sender != 1 && broke))
+    {
+        RunGameOver();
+        return;
+    }
+    Mirror(1);
+    if (career != nullptr)
+    {
+        career->RecordEnd(reward, booked);
+        career->ReturnToFrontEnd(host || client);
+    }
+    if (qxGameWorld* const world = GetGameWorld())
+        world->GetFrontEnd().ShowMainMenuContinue(false);
+    Fire();
+}
+
+void qxRushEndGame::RunGameOver()
+{
+    qxEntityManager* const manager = GetManager();
+    qxScriptNetwork* const network = GetNetwork();
+    if (network != nullptr && network->HasServerRouter() && manager != nullptr)
+    {
+        const qxDeadSequence dead(manager->GetNextHandle(), 0);
+        network->SendToPeers(GetHandle(), qxDeadSequence::kMessageId, &dead, qxDeadSequence::kWireSize);
+    }
+    qxGameWorld* const world = GetGameWorld();
+    auto* const game = dynamic_cast<qxScriptGame*>(world != nullptr ? world->GetGame() : nullptr);
+    if (game == nullptr || manager == nullptr)
+    {
+        LogPrint("qxRushEndGame: no scripted game to load the game over into");
+        return;
+    }
+    // The load destroys the old script's objects, this one among them: they stay allocated until the handler
+    // has returned.
+    manager->HoldDeletes();
+    game->LoadScript(kGameOverScript);
+    game->Start();
+    manager->ReleaseDeletes();
+}
+
+void qxRushEndGame::OnDeadSequence(const qxDeadSequence& message)
+{
+    qxGameWorld* const world = GetGameWorld();
+    qxClientRouter* const router = world != nullptr ? world->GetClientRouter() : nullptr;
+    if (router == nullptr)
+    {
+        LogPrint("qxRushEndGame: a game over from a host reached a machine that is no client");
+        return;
+    }
+    // The host's handles are positive; a client's own start at the sign bit.
+    if (message.nextHandle <= 0 || router->FindObjectByHandle(message.nextHandle) != nullptr)
+    {
+        LogPrint("qxRushEndGame: the host's next handle %d is refused", message.nextHandle);
+        return;
+    }
+    router->SetNextHandle(message.nextHandle);
+    Trigger(0);
+    // The game-over script's start does this too; a disabled end must not leave the host's count in place.
+    if (router->GetNextHandle() >= 0)
+        router->SetNextHandle(kClientFirstHandle);
+}
+
+void qxRushEndGame::OnTrigger(void* payload, int32_t size, int32_t)
+{
+    Trigger(TriggerSender(payload, size));
+}
+
+void qxRushEndGame::OnDeadSequenceMessage(void* payload, int32_t size, int32_t)
+{
+    qxDeadSequence message;
+    if (!qxDeadSequence::Decode(payload, size, message))
+    {
+        LogPrint("qxRushEndGame: a game over message of %d bytes is refused", size);
+        return;
+    }
+    OnDeadSequence(message);
 }

@@ -1,5 +1,8 @@
-// qxRushEndGame: closes a Rush and books its rewards into the profile.
-// The object holds, saves and loads its settings; it does not act in the game yet.
+// qxRushEndGame: closes a Rush (or any mission that pays out). Triggered while enabled, it books the rewards into
+// the player's career on every machine that runs it, then either runs the game over (sender 0, or the money run
+// out and the sender is not the host's mirrored 1): the host tells its peers (qxDeadSequence) and the running game
+// loads "Scripts\GameOver.qxScript"; or ends normally: mirrored to the peers, the mission's result recorded, the
+// cars changed, back to the front end, its targets fired.
 #pragma once
 
 #include "script/qxTrigger.h"
@@ -7,12 +10,23 @@
 #include <cstdint>
 #include <vector>
 
+struct qxDeadSequence;
+struct qxMissionReward;
+
 class qxRushEndGame : public qxTrigger
 {
     QX_DECLARE_CLASS(qxRushEndGame)
+    QX_DECLARE_MESSAGE_MAP(qxRushEndGame, qxTrigger)
 
   public:
-    explicit qxRushEndGame(qxScriptServices* services = nullptr) : qxTrigger(services) {}
+    static constexpr const char16_t* kGameOverScript = u"Scripts\\GameOver.qxScript";
+
+    explicit qxRushEndGame(qxScriptServices* services = nullptr);
+
+    void Trigger(int32_t sender);
+    // A peer's copy of the host's game over: the scene takes the host's next handle (refused when it is not a
+    // host handle or is in use), then the game over runs.
+    void OnDeadSequence(const qxDeadSequence& message);
 
     int32_t respect = 0;
     int32_t money = 0;
@@ -24,4 +38,10 @@ class qxRushEndGame : public qxTrigger
 
   protected:
     void Transfer(qxDumpFields& fields) override;
+
+  private:
+    void OnTrigger(void* payload, int32_t size, int32_t extra);
+    void OnDeadSequenceMessage(void* payload, int32_t size, int32_t extra);
+    qxMissionReward MakeReward() const;
+    void RunGameOver();
 };

@@ -1,10 +1,210 @@
-// qxRushStart: its saved fields, in file order, ahead of the qxTrigger part.
+// qxRushStart: its saved fields, in file order, ahead of the qxTrigger part; the drivers, the count and its texts.
 #include "script/qxRushStart.h"
 
+#include "audio/qxVolumeGroup.h"
+#include "characters/qxHumanDriver.h"
+#include "characters/qxPlayer.h"
+#include "characters/qxRaceDriver.h"
+#include "characters/qxRemoteDriver.h"
+#include "core/qxAudioDevice.h"
+#include "core/qxEngine.h"
+#include "core/qxEntityManager.h"
+#include "core/qxFont.h"
+#include "core/qxLanguage.h"
+#include "core/qxMessageIds.h"
+#include "core/qxMessages.h"
+#include "core/qxSpriteBatch.h"
 #include "script/qxDumpFields.h"
+#include "script/qxRushCreatePlayerParameter.h"
+#include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
+#include "vehicles/qxCar.h"
+#include "vehicles/qxEntityCamera.h"
+#include "world/qxGame.h"
+#include "world/qxGameFonts.h"
+#include "world/qxGameWorld.h"
+
+#include <cmath>
 
 void qxRushStart::Transfer(qxDumpFields& fields)
 {
     fields.RefList(playerTriggers);
     qxTrigger::Transfer(fields);
+}
+
+qxRushStart::qxRushStart(qxScriptServices* services) : qxTrigger(services)
+{
+    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
+    QX_REGISTER_MESSAGE(qxRender, OnRender);
+}
+
+qxEntityManager* qxRushStart::GetDriverScene() const
+{
+    qxGameWorld* const world = GetGameWorld();
+    return world != nullptr ? &world->GetEntityManager() : GetManager();
+}
+
+bool qxRushStart::IsDriven(const qxCar& car) const
+{
+    const qxEntityManager* const manager = GetDriverScene();
+    for (const int32_t handle : drivers)
+    {
+        const auto* const driver = dynamic_cast<const qxDriver*>(manager->FindObjectByHandle(handle));
+        if (driver != nullptr && driver->GetCar() == &car)
+            return true;
+    }
+    return false;
+}
+
+void qxRushStart::Trigger(int32_t sender)
+{
+    if (!IsEnabled())
+        return;
+    Mirror(sender);
+    countdown = kCountSeconds;
+    qxGameWorld* const world = GetGameWorld();
+    qxEntityManager* const manager = GetManager();
+    if (world == nullptr || manager == nullptr)
+        return;
+    qxEntityManager& scene = world->GetEntityManager();
+    for (const int32_t car : CollectReportedTargets(*manager, playerTriggers))
+    {
+        // Reported handles may name anything by now; only a car marked by a Rush parameter gets a driver.
+        auto* const found = dynamic_cast<qxCar*>(scene.FindObjectByHandle(car));
+        if (found == nullptr || IsDriven(*found))
+            continue;
+        const auto* const parameter =
+            dynamic_cast<const qxRushCreatePlayerParameter*>(scene.FindObjectByHandle(found->ownerParameter));
+        if (parameter == nullptr)
+            continue;
+        if (qxDriver* const driver = MakeDriver(*world, *found, *parameter))
+        {
+            driver->Disable();
+            drivers.push_back(driver->GetHandle());
+        }
+    }
+}
+
+qxDriver* qxRushStart::MakeDriver(qxGameWorld& world, qxCar& car, const qxRushCreatePlayerParameter& parameter)
+{
+    qxEntityManager& scene = world.GetEntityManager();
+    if (parameter.localPlayer != 0 && parameter.aiControlled == 0)
+    {
+        auto* const player = new qxPlayer();
+        scene.AddObject(player);
+        player->SetCar(car.GetHandle());
+        auto* const driver = new qxHumanDriver(world);
+        scene.AddObject(driver);
+        driver->Attach(player, world.GetCamera());
+        if (qxGame* const game = world.GetGame())
+            game->SetLocalPlayer(player);
+        if (qxEntityCamera* const camera = world.GetCamera())
+            camera->SnapToTarget();
+        return driver;
+    }
+    if (parameter.localPlayer != 0)
+    {
+        auto* const driver = new qxRaceDriver(world);
+        driver->name = parameter.name;
+        driver->SetCar(&car);
+        // The scene owns the driver from here on.
+        driver->Start(world.GetGlobals().roadGraphA, world.GetGlobals().roadGraphB, 0);
+        return driver;
+    }
+    auto* const driver = new qxRemoteDriver(scene);
+    driver->SetCar(&car);
+    driver->Register(scene, 0);
+    return driver;
+}
+
+void qxRushStart::Start()
+{
+    qxTriggerMessage message(GetHandle());
+    Handle(qxTriggerMessage::kMessageId, &message, static_cast<int32_t>(sizeof message), 0);
+    countdown = 0.0f;
+    ReleaseDrivers();
+}
+
+void qxRushStart::ReleaseDrivers()
+{
+    if (qxEntityManager* const manager = GetDriverScene())
+    {
+        for (const int32_t handle : drivers)
+        {
+            if (auto* const driver = dynamic_cast<qxDriver*>(manager->FindObjectByHandle(handle)))
+                driver->Enable();
+        }
+    }
+    Fire();
+}
+
+void qxRushStart::PlayCountSound(const char16_t* name) const
+{
+    if (qxAudioDevice* const audio = GetScriptAudio())
+        audio->PlaySound(name, EffectsVolume.GetVolume(), nullptr);
+}
+
+void qxRushStart::Update(float step)
+{
+    const float before = countdown;
+    countdown = before - step;
+    if (before <= 0.0f)
+        return;
+    if (before >= 3.0f && countdown < 3.0f)
+        PlayCountSound(u"3.WAV");
+    if (before >= 2.0f && countdown < 2.0f)
+        PlayCountSound(u"2.WAV");
+    if (before >= 1.0f && countdown < 1.0f)
+        PlayCountSound(u"1.WAV");
+    if (countdown <= 0.0f)
+    {
+        PlayCountSound(u"0.WAV");
+        ReleaseDrivers();
+    }
+}
+
+qxString qxRushStart::GetCountText() const
+{
+    qxGameWorld* const world = GetGameWorld();
+    if (world == nullptr)
+        return {};
+    qxLanguageList& languages = world->GetEngine().GetLanguages();
+    if (countdown > 0.0f)
+        return languages.GetText(kCountText + static_cast<int32_t>(std::trunc(countdown)));
+    if (countdown > -1.0f)
+        return languages.GetText(kGoText);
+    return {};
+}
+
+void qxRushStart::Render(int32_t pass)
+{
+    qxGameWorld* const world = GetGameWorld();
+    if (pass != kOverlayPass || world == nullptr)
+        return;
+    const qxString text = GetCountText();
+    qxSpriteBatch* const batch = world->GetEngine().GetSpriteBatch();
+    qxFont* const font = world->GetFont(qxGameFont::Huge100);
+    if (text.Length() == 0 || batch == nullptr || font == nullptr)
+        return;
+    batch->SetVirtualResolution(800.0f, 600.0f);
+    batch->DrawTextAligned(text, font, 0, {-font->GetTextWidth(text) / 2.0f, -200.0f},
+                           qxAnchorVCentre | qxAnchorHCentre, qxColor(1.0f, 1.0f, 1.0f, 1.0f),
+                           batch->GetAlphaShader(), true);
+    batch->ResetVirtualResolution();
+}
+
+void qxRushStart::OnTrigger(void* payload, int32_t size, int32_t)
+{
+    Trigger(TriggerSender(payload, size));
+}
+
+void qxRushStart::OnUpdate(void* payload, int32_t, int32_t)
+{
+    Update(static_cast<const qxStepPayload*>(payload)->seconds);
+}
+
+void qxRushStart::OnRender(void* payload, int32_t, int32_t)
+{
+    Render(static_cast<const qxRenderPayload*>(payload)->pass);
 }

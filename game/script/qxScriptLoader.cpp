@@ -82,6 +82,12 @@ void LoadLinkedScript(qxScriptServices& services, qxEntityManager& manager, cons
 void StartScriptRoot(qxEntityManager& manager, int32_t root)
 {
     qxTriggerMessage message(root);
-    if (qxMessageReceiver* const object = manager.FindObjectByHandle(root))
-        object->Handle(qxTriggerMessage::kMessageId, &message, sizeof(message), 0);
+    qxMessageReceiver* const object = manager.FindObjectByHandle(root);
+    if (object == nullptr)
+        return;
+    // What the chain loads may end the root itself (a game over loads its own script): it stays allocated until
+    // its handler has returned.
+    manager.HoldDeletes();
+    object->Handle(qxTriggerMessage::kMessageId, &message, sizeof(message), 0);
+    manager.ReleaseDeletes();
 }

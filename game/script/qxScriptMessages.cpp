@@ -8,6 +8,7 @@
 #include "net/qxNetAllowList.h"
 #include "script/qxMPMessages.h"
 #include "script/qxRaceMessages.h"
+#include "script/qxRushMessages.h"
 #include "script/qxSpawnBoss.h"
 #include "script/qxSpawnTraffic.h"
 
@@ -133,6 +134,7 @@ void AllowScriptMessages(qxNetAllowList& peerList)
     peerList.Allow(qxCreateCarMessage::kMessageId, qxCreateCarMessage::kWireSize);
     AllowTrafficMessages(peerList);
     AllowRaceMessages(peerList);
+    AllowRushMessages(peerList);
     peerList.Allow(qxSpawnBossMessage::kMessageId, qxSpawnBossMessage::kWireSize);
 }
 

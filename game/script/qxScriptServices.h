@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class qxAudioDevice;
+class qxCareerBook;
 class qxGameWorld;
 class qxRaceBook;
 class qxString;
@@ -73,6 +74,8 @@ struct qxScriptServices
     qxScriptProfile* profile = nullptr;
     // Null: races keep no records and show no high-score screen.
     qxRaceBook* races = nullptr;
+    // Null: a mission's end books no reward and does not leave the game.
+    qxCareerBook* career = nullptr;
     qxScriptClassRegistry registry;
 };
 

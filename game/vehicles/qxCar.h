@@ -234,6 +234,10 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     uint8_t hitByKind4 = 0;
     // Drawn over the car in network games.
     qxString playerName;
+    // A Rush car's owner: the handle of the player's qxRushCreatePlayerParameter (0 for none) and the client id
+    // of the machine that made it; the driver name is playerName.
+    int32_t ownerParameter = 0;
+    int32_t ownerId = 0;
     // The answer of the last visibility test made with the follow camera; smoke and sparks need it.
     uint8_t visible = 0;
     // Set while the car's own light renders its passes: the car then fails every visibility test.

@@ -123,7 +123,9 @@ void qxScriptGame::Start()
     qxClientRouter* const client = m_world.GetClientRouter();
     if (m_world.GetServerRouter() != nullptr || client == nullptr)
     {
-        for (const int32_t root : m_roots)
+        // A root's chain may load another script, which replaces the roots: the ones of this start are walked.
+        const std::vector<int32_t> roots = m_roots;
+        for (const int32_t root : roots)
             StartScriptRoot(scene, root);
         qxTriggerPreCache preCache;
         scene.Broadcast(qxTriggerPreCache::kMessageId, &preCache, static_cast<int32_t>(sizeof preCache), 0);

@@ -1,0 +1,161 @@
+// A mission's rewards booked into the profile: respect, money, contacts and the mission counter, the selection
+// that follows them, the wipe of a career whose money ran out, the mission's result and the cars gained and lost,
+// each written with the profile's save so that a new run reads it back.
+#include "frontend/qxProfile.h"
+#include "frontend/qxProfileCareerBook.h"
+
+#include "qxProfileFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr const char16_t* kMission = u"Scripts\\Contact1_C2.qxScript";
+
+class qxCareerBookTest : public qxProfileTest
+{
+  protected:
+    qxCareerBookTest()
+    {
+        profile.SetDefaults();
+        profile.respect = 10;
+        profile.money = 100;
+        profile.contactLevel = 1;
+        profile.missionCounter = 2;
+        profile.prologueDone = 1;
+        profile.selectedContact = 1;
+        profile.selectedMission = 3;
+        profile.unlockedCars = {u"Sample"};
+        book.carTypes = [] {
+            return std::vector<qxCarNumber>{{u"Sample", 1}, {u"SampleCop", 2}, {u"SampleVan", 2}};
+        };
+    }
+
+    // The profile as a new run reads it from its folder.
+    qxProfileRecord Reread()
+    {
+        qxProfile again;
+        again.SetFolder(folder.Path().string());
+        again.SetServices(Services());
+        again.LoadOrDefaults();
+        return again;
+    }
+
+    qxProfileCareerBook book{profile};
+};
+
+TEST_F(qxCareerBookTest, RewardsMoveTheCountersAndTheSelectionAndARunOutCareerIsWiped)
+{
+    struct Case
+    {
+        const char* name;
+        bool playOnce;
+        bool won;
+        uint8_t prologueDone;
+        int32_t respect, money, contacts;
+        bool client;
+        bool booked;
+        int32_t expectRespect, expectMoney, expectLevel, expectCounter, expectContact, expectMission;
+        uint8_t expectPrologue;
+        size_t expectCars;
+    };
+    const Case cases[] = {
+        {"a reward", false, false, 1, 5, 20, 0, false, true, 15, 120, 1, 3, 1, 3, 1, 1},
+        {"respect never below 0, nothing gained", false, false, 1, -50, 0, 0, false, true, 0, 100, 1, 2, 1, 3, 1, 1},
+        {"a play-once mission already won", true, true, 1, 5, 20, 1, false, false, 10, 100, 1, 2, 1, 3, 1, 1},
+        {"a play-once mission paying the first time", true, false, 1, 5, 0, 0, false, true, 15, 100, 1, 3, 1, 0, 1, 1},
+        {"no counting before the prologue is done", false, false, 0, 5, 20, 0, false, true, 15, 120, 1, 2, 1, 3, 0, 1},
+        {"a new contact", false, false, 1, 0, 0, 1, false, true, 10, 100, 2, 3, 2, 0, 1, 1},
+        {"a client keeps its selection", false, false, 1, 0, 0, 1, true, true, 10, 100, 2, 3, 1, 3, 1, 1},
+        {"contacts end at the last one", false, false, 1, 0, 0, 9, false, true, 10, 100, 4, 3, 1, 3, 1, 1},
+        {"the money runs out", false, false, 1, 5, -150, 0, false, true, 0, 0, 1, 0, 1, 3, 0, 0},
+    };
+    const qxProfileRecord start = profile;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        static_cast<qxProfileRecord&>(profile) = start;
+        profile.prologueDone = c.prologueDone;
+        if (c.won)
+            profile.raceResults = {{kMission, 1}};
+        qxMissionReward reward{kMission, c.playOnce, c.respect, c.money, c.contacts, {}, {}};
+        const int32_t writes = profile.GetWriteCount();
+        EXPECT_EQ(book.BookRewards(reward, c.client), c.booked);
+        EXPECT_EQ(profile.respect, c.expectRespect);
+        EXPECT_EQ(profile.money, c.expectMoney);
+        EXPECT_EQ(book.GetMoney(), c.expectMoney);
+        EXPECT_EQ(profile.contactLevel, c.expectLevel);
+        EXPECT_EQ(profile.missionCounter, c.expectCounter);
+        EXPECT_EQ(profile.selectedContact, c.expectContact);
+        EXPECT_EQ(profile.selectedMission, c.expectMission);
+        EXPECT_EQ(profile.prologueDone, c.expectPrologue);
+        EXPECT_EQ(profile.unlockedCars.size(), c.expectCars);
+        // Written at once when anything changed: a new run reads the same career.
+        const bool written = c.booked || c.expectMoney <= 0;
+        EXPECT_EQ(profile.GetWriteCount() > writes, written);
+        if (!written)
+            continue;
+        const qxProfileRecord reread = Reread();
+        EXPECT_EQ(reread.respect, profile.respect);
+        EXPECT_EQ(reread.money, profile.money);
+        EXPECT_EQ(reread.contactLevel, profile.contactLevel);
+        EXPECT_EQ(reread.missionCounter, profile.missionCounter);
+        EXPECT_EQ(reread.unlockedCars, profile.unlockedCars);
+    }
+}
+
+TEST_F(qxCareerBookTest, TheEndRecordsTheMissionOnceAndChangesTheCarsOnlyWhenBooked)
+{
+    const qxMissionReward win{kMission, false, 0, 10, 0, {2, 9}, {1}};
+    const qxMissionReward loss{kMission, false, 0, 0, 0, {}, {}};
+
+    // The prologue's end records nothing but the prologue.
+    profile.prologueDone = 0;
+    book.RecordEnd(loss, true);
+    EXPECT_EQ(profile.prologueDone, 1);
+    EXPECT_TRUE(profile.raceResults.empty());
+
+    book.RecordEnd(loss, false);
+    EXPECT_EQ(profile.raceResults, (std::vector<qxRaceResult>{{kMission, 0}}));
+    EXPECT_EQ(profile.unlockedCars, std::vector<qxString>{u"Sample"});
+    // Won: the same entry turns into a win; the Sample (number 1) goes, both cars of number 2 come, 9 is no car.
+    book.RecordEnd(win, true);
+    EXPECT_EQ(profile.raceResults, (std::vector<qxRaceResult>{{kMission, 1}}));
+    EXPECT_EQ(profile.unlockedCars, (std::vector<qxString>{u"SampleCop", u"SampleVan"}));
+    // Lost again later: a win stays a win; the cars of a reward not booked stay as they are.
+    book.RecordEnd(loss, true);
+    book.RecordEnd(win, false);
+    EXPECT_EQ(profile.raceResults, (std::vector<qxRaceResult>{{kMission, 1}}));
+    EXPECT_EQ(profile.unlockedCars, (std::vector<qxString>{u"SampleCop", u"SampleVan"}));
+    EXPECT_EQ(Reread().raceResults, profile.raceResults);
+}
+
+TEST_F(qxCareerBookTest, CarsGoByTheirTypeNumberAndComeOnlyOnce)
+{
+    const std::vector<qxCarNumber> types = {{u"Sample", 1}, {u"SampleCop", 2}, {u"SampleVan", 2}};
+    std::vector<qxString> unlocked = {u"Sample", u"SAMPLECOP", u"Gone"};
+    // Names match as the car-type table matches them; a name of no type stays.
+    ChangeCars(unlocked, types, {2}, {});
+    EXPECT_EQ(unlocked, (std::vector<qxString>{u"Sample", u"Gone"}));
+    ChangeCars(unlocked, types, {}, {1, 2, 2, 7});
+    EXPECT_EQ(unlocked, (std::vector<qxString>{u"Sample", u"Gone", u"SampleCop", u"SampleVan"}));
+    // Lost and earned in one end: the loss first.
+    ChangeCars(unlocked, types, {1}, {1});
+    EXPECT_EQ(unlocked, (std::vector<qxString>{u"Gone", u"SampleCop", u"SampleVan", u"Sample"}));
+}
+
+TEST_F(qxCareerBookTest, TheWayBackIsTheOneTheFrontEndInstalled)
+{
+    book.ReturnToFrontEnd(false);
+    std::vector<bool> returns;
+    book.returnToFrontEnd = [&returns](bool network) { returns.push_back(network); };
+    book.ReturnToFrontEnd(false);
+    book.ReturnToFrontEnd(true);
+    EXPECT_EQ(returns, (std::vector<bool>{false, true}));
+}
+
+} // namespace
