@@ -483,8 +483,10 @@ void qxFrontEnd::Release()
     m_menuShared.Clear();
     // The devices go next: nothing may reach them through the profile any more. Saving needs none of them.
     m_profile.SetServices({});
-    // A game still running ends while its cars can reach their types.
+    // A game still running ends while its cars can reach their types, and its session and players go with it.
     EndSession();
+    if (m_gameWorld != nullptr)
+        m_gameWorld->EndGame();
     m_carTypes.reset();
     if (m_gameWorld == nullptr)
         return;

@@ -68,11 +68,14 @@ qxLobbyStandIn::qxLobbyStandIn(qxMPScreen& browser, qxLobbySession session)
     if (m_session.serverRouter != nullptr)
     {
         AllowLobbyMessagesFromClients(m_session.serverRouter->GetAllowList());
+        // A machine that started before this one reports its loading already; those reports are not hostile.
+        AllowLoadMessagesFromClients(m_session.serverRouter->GetAllowList());
         m_session.serverRouter->SetDefaultHandler(this);
     }
     if (m_session.clientRouter != nullptr)
     {
         AllowLobbyMessagesFromHost(m_session.clientRouter->GetAllowList());
+        AllowLoadMessagesFromHost(m_session.clientRouter->GetAllowList());
         m_session.clientRouter->SetDefaultHandler(this);
     }
 

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -85,6 +86,14 @@ class LobbyProcesses : public qxMPTest
     // that failed.
     [[noreturn]] void JoinInChild(const char16_t* name, const std::string& file)
     {
+        qxLogCapture log(1);
+        const auto leave = [&](int code) {
+            std::ofstream out(file + ".log");
+            for (const auto& line : log.Lines())
+                out << line.text << "\n";
+            out.close();
+            _exit(code);
+        };
         Prepare(name);
         // The host may not be up yet: try again for a while.
         bool inLobby = false;
@@ -94,14 +103,14 @@ class LobbyProcesses : public qxMPTest
             inLobby = Until([&] { return Current() == "MPLobby"; }, 2.0);
         }
         if (!inLobby)
-            _exit(2);
+            leave(2);
         if (!Until([&] { return browser->GetLobby()->GetPlayers().size() >= 2 && browser->GetLobby()->GetModel().GetOwnId() > 0; }))
-            _exit(3);
+            leave(3);
         browser->GetLobby()->ReadyOrStart();
         if (!Until([&] { return InGame(); }, 60.0))
-            _exit(4);
+            leave(4);
         std::ofstream(file) << Summary() << "\n" << Names() << "\n";
-        _exit(0);
+        leave(0);
     }
 };
 
@@ -174,7 +183,9 @@ TEST_F(LobbyProcesses, TwoClientsJoinAndEveryMachineStartsTheSameGame)
     EXPECT_NE(host.find("Player 1 Hal"), std::string::npos) << host;
     for (int32_t i = 0; i < 2; ++i)
     {
-        ASSERT_EQ(statuses[i], 0) << "child " << i;
+        std::ifstream childLog(folderPath + "/child" + std::to_string(i) + ".log");
+        const std::string childLines((std::istreambuf_iterator<char>(childLog)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(statuses[i], 0) << "child " << i << "\n" << childLines;
         std::ifstream in(folderPath + "/child" + std::to_string(i));
         std::string summary;
         std::string childNames;
