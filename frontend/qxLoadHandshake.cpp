@@ -4,6 +4,7 @@
 #include "base/qxLog.h"
 #include "frontend/qxLobbyModel.h"
 #include "net/qxNetAllowList.h"
+#include "net/qxNetMessages.h"
 #include "net/qxWireBytes.h"
 
 #include <algorithm>
@@ -51,6 +52,7 @@ qxLoadHandshake::qxLoadHandshake(bool host, qxLobbyLink& link, std::vector<qxLoa
     QX_REGISTER_MESSAGE(qxLoadingReport::kMessageId, HandleLoading);
     QX_REGISTER_MESSAGE(qxLoadScriptMessage::kMessageId, HandleLoadScript);
     QX_REGISTER_MESSAGE(qxStartGameMessage::kMessageId, HandleStartGame);
+    QX_REGISTER_MESSAGE(qxConnectMessage::kMessageId, HandleConnect);
     // Only the host keeps rows: a client's copy of the relayed reports has nobody to update.
     if (!m_host)
         m_players.clear();
@@ -167,6 +169,15 @@ bool qxLoadHandshake::OnStartGame(void* payload, int32_t size, int32_t sender)
     if (!m_host)
         m_go = true;
     return true;
+}
+
+void qxLoadHandshake::HandleConnect(void* payload, int32_t size, int32_t sender)
+{
+    // Only the in-process record (no allow-list lets a socket deliver it to the host) has this size.
+    if (payload == nullptr || sender == 0 || size != static_cast<int32_t>(sizeof(qxConnectMessage)))
+        return;
+    static_cast<qxConnectMessage*>(payload)->accept = 0;
+    LogPrint("qxLoadHandshake: connection %d refused: the game has started", sender);
 }
 
 bool qxLoadHandshake::TakeScriptStart(int32_t* handle)

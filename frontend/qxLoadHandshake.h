@@ -96,6 +96,8 @@ class qxLoadHandshake : public qxTypedObject, public qxMessageReceiver
     void HandleLoading(void* payload, int32_t size, int32_t sender) { OnLoading(payload, size, sender); }
     void HandleLoadScript(void* payload, int32_t size, int32_t sender) { OnLoadScript(payload, size, sender); }
     void HandleStartGame(void* payload, int32_t size, int32_t sender) { OnStartGame(payload, size, sender); }
+    // The own server's accept call while the game loads: nobody joins a started game.
+    void HandleConnect(void* payload, int32_t size, int32_t sender);
     // Host: releases the script, then the game, when the players allow it.
     void Decide();
 

@@ -5,6 +5,7 @@
 #include "base/qxLog.h"
 #include "base/qxSharedRandom.h"
 #include "net/qxNetMessages.h"
+#include "net/qxWireBytes.h"
 
 #include <algorithm>
 #include <cstring>
@@ -13,16 +14,12 @@ namespace
 {
 int32_t ReadInt32(const void* payload)
 {
-    const auto* bytes = static_cast<const uint8_t*>(payload);
-    return static_cast<int32_t>(static_cast<uint32_t>(bytes[0]) | static_cast<uint32_t>(bytes[1]) << 8 |
-                                static_cast<uint32_t>(bytes[2]) << 16 | static_cast<uint32_t>(bytes[3]) << 24);
+    return GetInt32(static_cast<const uint8_t*>(payload));
 }
 
 void WriteInt32(int32_t value, uint8_t (&bytes)[4])
 {
-    const auto bits = static_cast<uint32_t>(value);
-    for (int32_t i = 0; i < 4; ++i)
-        bytes[i] = static_cast<uint8_t>(bits >> (8 * i));
+    PutInt32(bytes, value);
 }
 
 const char* MessageName(int32_t messageId)

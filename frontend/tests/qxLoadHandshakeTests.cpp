@@ -5,6 +5,7 @@
 
 #include "frontend/qxLobbyModel.h"
 #include "net/qxNetAllowList.h"
+#include "net/qxNetMessages.h"
 
 #include <gtest/gtest.h>
 
@@ -266,4 +267,10 @@ TEST(LoadHandshake, AClientCannotReleaseOrSpeakForAnother)
     EXPECT_FALSE(client.OnLoadScript(handle, 3, 0));
     EXPECT_TRUE(client.OnStartGame(&zero, 1, 0));
     EXPECT_FALSE(client.IsGo()) << "never into the game before its own script runs";
+
+    // While the game loads, the host's server admits nobody.
+    qxConnectMessage connect;
+    connect.clientId = 9;
+    EXPECT_EQ(host.Handle(qxConnectMessage::kMessageId, &connect, static_cast<int32_t>(sizeof(connect)), 9), 1);
+    EXPECT_EQ(connect.accept, 0);
 }
