@@ -48,6 +48,18 @@ const char* MessageName(int32_t messageId)
 }
 
 constexpr uint8_t kZeroByte = 0;
+
+void EncodePlayer(int32_t id, const qxString& name, int32_t car, int32_t colour, uint8_t ready,
+                  uint8_t (&bytes)[kPlayerRecordSize])
+{
+    qxPlayerRecord record;
+    record.clientId = id;
+    record.name = name;
+    record.carHash = car;
+    record.colour = colour;
+    record.ready = ready;
+    EncodePlayerRecord(record, bytes);
+}
 } // namespace
 
 qxLobbyModel::qxLobbyModel(bool host, qxLobbyLink& link, qxLobbyListener& listener,
@@ -361,14 +373,8 @@ void qxLobbyModel::AddChatLine(const qxString& line)
 
 void qxLobbyModel::SendPlayerRecord(const qxLobbyPlayer& player, int32_t target)
 {
-    qxPlayerRecord record;
-    record.clientId = player.clientId;
-    record.name = player.name;
-    record.carHash = player.carHash;
-    record.colour = player.colour;
-    record.ready = player.ready;
     uint8_t bytes[kPlayerRecordSize];
-    EncodePlayerRecord(record, bytes);
+    EncodePlayer(player.clientId, player.name, player.carHash, player.colour, player.ready, bytes);
     m_link.SendToClients(qxLobbyMessage::kPlayer, bytes, kPlayerRecordSize, target);
 }
 
@@ -385,14 +391,8 @@ void qxLobbyModel::SendOwnPlayer()
         return;
     if (m_host)
         m_ownReady = 1;
-    qxPlayerRecord record;
-    record.clientId = m_ownId;
-    record.name = m_ownName;
-    record.carHash = m_ownCar;
-    record.colour = m_ownColour;
-    record.ready = m_ownReady;
     uint8_t bytes[kPlayerRecordSize];
-    EncodePlayerRecord(record, bytes);
+    EncodePlayer(m_ownId, m_ownName, m_ownCar, m_ownColour, m_ownReady, bytes);
     m_link.SendToHost(qxLobbyMessage::kPlayer, bytes, kPlayerRecordSize);
 }
 
