@@ -110,7 +110,12 @@ void qxLobbyStandIn::CloseSession()
     if (m_session.client != nullptr)
         m_session.client->Close();
     if (m_session.server != nullptr)
+    {
+        // The players learn that the host went: Stop sends what is queued before it closes.
+        const uint8_t zero = 0;
+        m_link.SendToClients(qxLobbyMessage::kKicked, &zero, 1, 0);
         m_session.server->Stop();
+    }
 }
 
 void qxLobbyStandIn::ShowStatus()
