@@ -72,8 +72,8 @@ qxLobbyModel::qxLobbyModel(bool host, qxLobbyLink& link, qxLobbyListener& listen
 
 qxLobbyPlayer* qxLobbyModel::Find(int32_t clientId)
 {
-    const auto it =
-        std::find_if(m_players.begin(), m_players.end(), [&](const qxLobbyPlayer& p) { return p.clientId == clientId; });
+    const auto it = std::find_if(m_players.begin(), m_players.end(),
+                                 [&](const qxLobbyPlayer& p) { return p.clientId == clientId; });
     return it != m_players.end() ? &*it : nullptr;
 }
 
@@ -89,8 +89,8 @@ bool qxLobbyModel::AllReady() const
 
 bool qxLobbyModel::Refuse(const char* what, int32_t messageId, int32_t sender) const
 {
-    LogPrint("qxLobbyModel: %s from %s %d refused: %s", MessageName(messageId), sender != 0 ? "client" : "host",
-             sender, what);
+    LogPrint("qxLobbyModel: %s from %s %d refused: %s", MessageName(messageId), sender != 0 ? "client" : "host", sender,
+             what);
     return false;
 }
 
@@ -593,8 +593,7 @@ bool PlanLobbyStart(const qxLobbyStartInput& input, qxLobbyStartPlan* plan)
         out.carType = humanTypes[static_cast<size_t>(number - 1)];
         if (out.carType < 0 && typeCount > 0)
             out.carType = random.NextUnsigned(typeCount);
-        const int32_t colours =
-            out.carType >= 0 ? std::max(1, types[static_cast<size_t>(out.carType)].colours) : 1;
+        const int32_t colours = out.carType >= 0 ? std::max(1, types[static_cast<size_t>(out.carType)].colours) : 1;
         out.colour = std::clamp(player.colour, 0, colours - 1);
         out.local = player.clientId == input.ownId ? 1 : 0;
         out.firstCarFlag = out.local != 0 ? input.ownCarFlag : 1;

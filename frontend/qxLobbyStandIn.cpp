@@ -122,8 +122,8 @@ void qxLobbyStandIn::ShowStatus()
 {
     const int32_t count = static_cast<int32_t>(m_model->GetPlayers().size());
     if (m_session.host)
-        m_status.text = FormatString("Hosting a game on port %d: %d of %d players", m_session.port, count,
-                                     kLobbyMaxPlayers);
+        m_status.text =
+            FormatString("Hosting a game on port %d: %d of %d players", m_session.port, count, kLobbyMaxPlayers);
     else
         m_status.text = FormatString("Connected to %s port %d: %d players, %s", m_session.address, m_session.port,
                                      count, m_model->GetOwnReady() != 0 ? "ready" : "not ready");
@@ -315,7 +315,8 @@ void qxLobbyStandIn::MakePlayers(qxGameWorld& world, const qxCarTypeTable& types
     {
         // Every machine gives the parameter the handle of the plan.
         scene.SetNextHandle(p.handle);
-        qxRushCreatePlayerParameter* const parameter = qxRushCreatePlayerParameter::AddToSession(world, p.parameterName);
+        qxRushCreatePlayerParameter* const parameter =
+            qxRushCreatePlayerParameter::AddToSession(world, p.parameterName);
         if (parameter == nullptr)
             continue;
         if (parameter->GetHandle() != p.handle)

@@ -23,10 +23,7 @@ class qxCarTypeTable;
 class qxGameWorld;
 class qxMPScreen;
 
-class qxLobbyStandIn : public qxMenuScreen,
-                       public qxTypedObject,
-                       public qxMessageReceiver,
-                       public qxLobbyListener
+class qxLobbyStandIn : public qxMenuScreen, public qxTypedObject, public qxMessageReceiver, public qxLobbyListener
 {
     QX_DECLARE_CLASS(qxLobbyStandIn)
     QX_DECLARE_MESSAGE_MAP(qxLobbyStandIn, qxMessageReceiver)

@@ -37,10 +37,10 @@ struct Sink : qxLobbyLink, qxLobbyListener
 };
 
 const int32_t kMessages[] = {
-    qxConnectMessage::kMessageId, qxDisconnectMessage::kMessageId, qxLobbyMessage::kKicked,
-    qxLobbyMessage::kLogin,       qxLobbyMessage::kPlayer,         qxLobbyMessage::kHost,
-    qxLobbyMessage::kPing,        qxLobbyMessage::kChat,           qxLobbyMessage::kStartLoad,
-    qxServerMessage::kMessageId,  qxLoadingReport::kMessageId,    qxLoadScriptMessage::kMessageId,
+    qxConnectMessage::kMessageId,   qxDisconnectMessage::kMessageId, qxLobbyMessage::kKicked,
+    qxLobbyMessage::kLogin,         qxLobbyMessage::kPlayer,         qxLobbyMessage::kHost,
+    qxLobbyMessage::kPing,          qxLobbyMessage::kChat,           qxLobbyMessage::kStartLoad,
+    qxServerMessage::kMessageId,    qxLoadingReport::kMessageId,     qxLoadScriptMessage::kMessageId,
     qxStartGameMessage::kMessageId,
 };
 
@@ -82,7 +82,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         else if (messageId == qxStartGameMessage::kMessageId)
             load.OnStartGame(payload.data(), static_cast<int32_t>(length), sender);
         else
-            ((machine & 1) != 0 ? host : client).Receive(messageId, payload.data(), static_cast<int32_t>(length), sender);
+            ((machine & 1) != 0 ? host : client)
+                .Receive(messageId, payload.data(), static_cast<int32_t>(length), sender);
         int32_t handle = 0;
         if (load.TakeScriptStart(&handle) && handle != 0 && handle < 3)
             std::abort();

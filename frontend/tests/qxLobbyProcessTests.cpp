@@ -64,7 +64,8 @@ class LobbyProcesses : public qxMPTest
         qxGameWorld& world = *frontEnd->GetGameWorld();
         for (const int32_t handle : world.GetPlayerRecords())
         {
-            auto* const p = dynamic_cast<qxRushCreatePlayerParameter*>(world.GetEntityManager().FindObjectByHandle(handle));
+            auto* const p =
+                dynamic_cast<qxRushCreatePlayerParameter*>(world.GetEntityManager().FindObjectByHandle(handle));
             out << " [" << handle;
             if (p != nullptr)
                 out << " " << NarrowString(p->name) << " " << NarrowString(p->driverName) << " "
@@ -104,7 +105,9 @@ class LobbyProcesses : public qxMPTest
         }
         if (!inLobby)
             leave(2);
-        if (!Until([&] { return browser->GetLobby()->GetPlayers().size() >= 2 && browser->GetLobby()->GetModel().GetOwnId() > 0; }))
+        if (!Until([&] {
+                return browser->GetLobby()->GetPlayers().size() >= 2 && browser->GetLobby()->GetModel().GetOwnId() > 0;
+            }))
             leave(3);
         browser->GetLobby()->ReadyOrStart();
         if (!Until([&] { return InGame(); }, 60.0))
