@@ -45,6 +45,8 @@ class qxLobbyStandIn : public qxMenuScreen, public qxTypedObject, public qxMessa
 
     // Enter: the host's start, a client's ready toggle.
     bool ReadyOrStart();
+    // The host's kick of a player (the section's kick button names the selected row's client).
+    void Kick(int32_t clientId) { m_model->Kick(clientId); }
 
     bool IsHost() const { return m_session.host; }
     bool IsInternet() const { return m_session.internet; }

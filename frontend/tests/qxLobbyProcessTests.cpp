@@ -1,7 +1,9 @@
 // Three processes on loopback, each with its own front end and game world: this one hosts, two children join
 // with CONNECT. Every lobby lists the three names, the clients declare ready, the host starts, and every
 // machine loads with the handshake into the game with the same load-screen handle, the same player
-// parameters under the same handles, and the same first handle for the mission's objects.
+// parameters under the same handles, and the same first handle for the mission's objects. Also: a kicked
+// player is told so, goes back to the browser and from every table, and a player whose game ends is gone from
+// the host.
 #include "qxMPFixture.h"
 
 #include "core/qxEntityManager.h"
@@ -197,6 +199,84 @@ TEST_F(LobbyProcesses, TwoClientsJoinAndEveryMachineStartsTheSameGame)
         EXPECT_EQ(summary, host) << "child " << i;
         EXPECT_EQ(childNames, joinedNames) << "child " << i;
     }
+}
+
+TEST_F(LobbyProcesses, AKickedPlayerIsToldAndGoneEverywhereAndAClosedGameIsGoneFromTheHost)
+{
+    const std::string folderPath = folder.Path().string();
+    pid_t children[2] = {};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        children[i] = fork();
+        ASSERT_GE(children[i], 0);
+        if (children[i] != 0)
+            continue;
+        usleep(static_cast<useconds_t>(1500000 * (i + 1)));
+        qxLogCapture log(1);
+        Prepare(i == 0 ? u"Anna" : u"Bert");
+        bool inLobby = false;
+        for (int32_t attempt = 0; attempt < 20 && !inLobby; ++attempt)
+        {
+            Type(FormatString("CONNECT 127.0.0.1:%d", config.gamePort));
+            inLobby = Until([&] { return Current() == "MPLobby"; }, 2.0);
+        }
+        if (!inLobby)
+            _exit(2);
+        if (i == 0)
+        {
+            // Anna waits for the host's kick and is back in the browser because of it.
+            if (!Until([&] { return Current() == "MPMenu"; }, 40.0))
+                _exit(3);
+            _exit(log.Count("kicked by the host") == 1 ? 0 : 4);
+        }
+        // Bert sees Anna go from his own table, then his game ends (its connection closes).
+        if (!Until([&] { return browser->GetLobby()->GetPlayers().size() == 3; }, 30.0))
+            _exit(5);
+        if (!Until([&] { return browser->GetLobby()->GetPlayers().size() == 2; }, 30.0))
+            _exit(6);
+        _exit(0);
+    }
+
+    Prepare(u"Hal");
+    browser->OnItemClicked(browser->GetHostButton()->GetId());
+    qxLobbyStandIn* const lobby = browser->GetLobby();
+    const auto idOf = [&](const char* name) {
+        for (const qxLobbyPlayer& player : lobby->GetPlayers())
+        {
+            if (NarrowString(player.name) == name)
+                return player.clientId;
+        }
+        return 0;
+    };
+    const bool both = Until([&] { return idOf("Anna") != 0 && idOf("Bert") != 0; }, 30.0);
+    if (both)
+    {
+        lobby->Kick(lobby->GetModel().GetHostPlayerId());
+        lobby->Kick(idOf("Anna"));
+    }
+    const bool left = both && Until([&] { return lobby->GetPlayers().size() == 1; }, 30.0);
+    int statuses[2] = {-1, -1};
+    for (int32_t i = 0; i < 2; ++i)
+    {
+        int status = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (waitpid(children[i], &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end)
+        {
+            Frame(50);
+            usleep(2000);
+        }
+        if (waitpid(children[i], &status, WNOHANG) == 0)
+        {
+            kill(children[i], SIGKILL);
+            waitpid(children[i], &status, 0);
+        }
+        statuses[i] = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    ASSERT_TRUE(both) << Names();
+    EXPECT_TRUE(left) << Names();
+    EXPECT_EQ(Names(), "Hal;") << "the host's own row cannot be kicked";
+    EXPECT_EQ(statuses[0], 0) << "the kicked player";
+    EXPECT_EQ(statuses[1], 0) << "the other player saw the kicked one go";
 }
 
 } // namespace
