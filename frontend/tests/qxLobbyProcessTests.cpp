@@ -12,6 +12,7 @@
 #include "script/qxRushCreatePlayerParameter.h"
 #include "world/qxGameWorld.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fstream>
@@ -26,16 +27,21 @@ namespace
 class LobbyProcesses : public qxMPTest
 {
   protected:
-    // Frames of 50 ms (the sockets are real, so a little real time passes too) until the condition holds.
+    // Frames until the condition holds. Each frame counts the real time since the last one (at least 1 ms, at
+    // most 100), so the lobby's 10-second rules see as much time as the other processes really had.
     template <typename Condition> bool Until(Condition condition, double seconds = 20.0)
     {
         const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        auto last = std::chrono::steady_clock::now();
         while (std::chrono::steady_clock::now() < end)
         {
             if (condition())
                 return true;
-            Frame(50);
             usleep(2000);
+            const auto now = std::chrono::steady_clock::now();
+            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
+            last = now;
+            Frame(static_cast<uint32_t>(std::clamp<long long>(ms, 1, 100)));
         }
         return condition();
     }
@@ -177,8 +183,9 @@ TEST_F(LobbyProcesses, TwoClientsJoinAndEveryMachineStartsTheSameGame)
         // The host keeps running its game while the children finish, as a host does.
         while (waitpid(children[i], &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end)
         {
-            Frame(50);
-            usleep(2000);
+            // About as much frame time as real time passes.
+            usleep(20000);
+            Frame(20);
         }
         statuses[i] = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
@@ -262,8 +269,9 @@ TEST_F(LobbyProcesses, AKickedPlayerIsToldAndGoneEverywhereAndAClosedGameIsGoneF
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         while (waitpid(children[i], &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < end)
         {
-            Frame(50);
-            usleep(2000);
+            // About as much frame time as real time passes.
+            usleep(20000);
+            Frame(20);
         }
         if (waitpid(children[i], &status, WNOHANG) == 0)
         {
