@@ -11,6 +11,10 @@
 #include "frontend/qxOptionsMenu.h"
 #include "frontend/qxProfileCommands.h"
 #include "frontend/qxProfileStorage.h"
+#include "net/qxClientRouter.h"
+#include "net/qxNetClient.h"
+#include "net/qxNetServer.h"
+#include "net/qxServerRouter.h"
 #include "qxAudioDevice.h"
 #include "qxBackButton.h"
 #include "qxEngine.h"
@@ -434,6 +438,35 @@ bool qxFrontEnd::StartMission(const qxString& scriptPath)
     return true;
 }
 
+bool qxFrontEnd::StartNetworkMission(const qxString& scriptPath, qxLobbySession session,
+                                     std::vector<qxLoadingPlayer> players, int32_t handle,
+                                     const std::function<void(qxGameWorld&)>& makePlayers)
+{
+    if (m_gameWorld == nullptr || session.client == nullptr || session.clientRouter == nullptr)
+        return false;
+    DeleteLoadScreen();
+    if (m_loadScreen != nullptr)
+    {
+        LogPrint("qxFrontEnd: a mission is still loading; the network game cannot start");
+        return false;
+    }
+    EndSession();
+    // A previous network game lets go of its session and routers first.
+    m_gameWorld->EndGame();
+    m_netServerRouter = std::move(session.serverRouter);
+    m_netClientRouter = std::move(session.clientRouter);
+    if (session.server != nullptr)
+        m_gameWorld->SetServer(std::move(session.server), m_netServerRouter.get());
+    m_gameWorld->SetClient(std::move(session.client), m_netClientRouter.get());
+    m_gameWorld->SetInternetSession(session.internet);
+    m_loadScreen = std::make_unique<qxLoadScreen>(*this);
+    m_loadScreen->SetScriptPath(scriptPath);
+    makePlayers(*m_gameWorld);
+    m_loadScreen->SetNetwork(std::move(players), handle);
+    m_engine.PushMLP(m_loadScreen.get(), true);
+    return true;
+}
+
 void qxFrontEnd::ShowMainMenuContinue(bool show)
 {
     if (m_mainMenu != nullptr)
@@ -485,11 +518,12 @@ void qxFrontEnd::Release()
     m_menuShared.Clear();
     // The devices go next: nothing may reach them through the profile any more. Saving needs none of them.
     m_profile.SetServices({});
-    // A game still running ends while its cars can reach their types; the players chosen for it go too.
+    // A game still running ends while its cars can reach their types; its session and the players chosen for it
+    // go too.
     EndSession();
     if (m_gameWorld != nullptr)
     {
-        qxRushCreatePlayerParameter::ClearSession(*m_gameWorld);
+        m_gameWorld->EndGame();
         m_gameWorld->GetEntityManager().DeletePending();
     }
     m_carTypes.reset();
@@ -498,6 +532,8 @@ void qxFrontEnd::Release()
     // The sky's model has the world as its parameter parent: it goes first.
     m_gameWorld->GetWorld().SetEnvironment(nullptr);
     m_gameWorld.reset();
+    m_netClientRouter.reset();
+    m_netServerRouter.reset();
     m_scriptServices.network = nullptr;
     m_scriptServices.races = nullptr;
     m_scriptServices.career = nullptr;

@@ -17,10 +17,14 @@
 #include "world/qxGameFrontEnd.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class qxCarTypeTable;
+class qxClientRouter;
+class qxServerRouter;
+struct qxLoadingPlayer;
 class qxCreditsPage;
 class qxEngine;
 class qxFont;
@@ -84,6 +88,11 @@ class qxFrontEnd : public qxGameFrontEnd
     qxFrontEndScreen* OpenSelectScreen(bool push);
     // The select screen opened last; null before the first.
     qxFrontEndScreen* GetSelectScreen() const;
+    // A network game from the lobby: the previous game ends, the session goes to the game world (the front
+    // end keeps its routers while the game lasts), makePlayers adds the player parameters, and a load screen
+    // that loads together with the other machines is pushed. handle: the load screen's on every machine.
+    bool StartNetworkMission(const qxString& scriptPath, qxLobbySession session, std::vector<qxLoadingPlayer> players,
+                             int32_t handle, const std::function<void(qxGameWorld&)>& makePlayers);
     // The menus' pooled targets, the music's voice, the load screen, the game world and the car types go
     // before the engine's devices, and the profile lets go of them.
     void Release();
@@ -206,6 +215,9 @@ class qxFrontEnd : public qxGameFrontEnd
     qxProfile m_profile;
     qxProfileCommands m_profileCommands;
     qxVideoDevice* m_video = nullptr;
+    // The network game's routers: the game world points at them, so they outlive it.
+    std::unique_ptr<qxServerRouter> m_netServerRouter;
+    std::unique_ptr<qxClientRouter> m_netClientRouter;
     std::unique_ptr<qxGameWorld> m_gameWorld;
     std::unique_ptr<qxCarTypeTable> m_carTypes;
     ScriptProfile m_scriptProfile{m_profile};

@@ -2,9 +2,14 @@
 #include "frontend/qxLoadScreen.h"
 
 #include "frontend/qxFrontEnd.h"
+#include "frontend/qxLobbyRouterLink.h"
 #include "frontend/qxMainMenu.h"
 #include "characters/qxPedType.h"
 #include "core/qxEntityManager.h"
+#include "net/qxClientRouter.h"
+#include "net/qxNetClient.h"
+#include "net/qxNetServer.h"
+#include "net/qxServerRouter.h"
 #include "qxEngine.h"
 #include "qxFileSystem.h"
 #include "qxLog.h"
@@ -57,7 +62,84 @@ qxLoadScreen::qxLoadScreen(qxFrontEnd& frontEnd, const qxString& backgroundName)
         m_world->GetEntityManager().SetNextHandle(m_world->GetFirstFreeHandle());
 }
 
-qxLoadScreen::~qxLoadScreen() = default;
+qxLoadScreen::~qxLoadScreen()
+{
+    DetachNetwork();
+}
+
+void qxLoadScreen::SetNetwork(std::vector<qxLoadingPlayer> players, int32_t handle)
+{
+    if (m_world == nullptr || m_world->GetClient() == nullptr || m_world->GetClientRouter() == nullptr)
+    {
+        LogPrint("qxLoadScreen: no network session to load with");
+        return;
+    }
+    DetachNetwork();
+    m_serverRouter = m_world->GetServer() != nullptr ? m_world->GetServerRouter() : nullptr;
+    m_clientRouter = m_world->GetClientRouter();
+    m_link = std::make_unique<qxLobbyRouterLink>(m_serverRouter, m_clientRouter);
+    qxGameWorld* const world = m_world;
+    m_handshake = std::make_unique<qxLoadHandshake>(m_serverRouter != nullptr, *m_link, std::move(players),
+                                                    [world] { return world->GetEntityManager().GetNextHandle(); });
+    if (m_serverRouter != nullptr)
+    {
+        AllowLoadMessagesFromClients(m_serverRouter->GetAllowList());
+        m_serverRouter->SetDefaultHandler(m_handshake.get());
+    }
+    AllowLoadMessagesFromHost(m_clientRouter->GetAllowList());
+    m_clientRouter->SetDefaultHandler(m_handshake.get());
+    m_clientRouter->AddObjectWithHandle(m_handshake.get(), handle);
+    LogInfo("qxLoadScreen: loading with the network, handle %d, %d players", m_handshake->GetHandle(),
+            static_cast<int32_t>(m_handshake->GetPlayers().size()));
+}
+
+void qxLoadScreen::DetachNetwork()
+{
+    if (m_handshake == nullptr)
+        return;
+    if (m_serverRouter != nullptr && m_serverRouter->GetDefaultHandler() == m_handshake.get())
+        m_serverRouter->SetDefaultHandler(nullptr);
+    if (m_clientRouter != nullptr)
+    {
+        if (m_clientRouter->GetDefaultHandler() == m_handshake.get())
+            m_clientRouter->SetDefaultHandler(nullptr);
+        m_clientRouter->RemoveObject(m_handshake.get());
+    }
+    m_handshake.reset();
+    m_link.reset();
+    m_serverRouter = nullptr;
+    m_clientRouter = nullptr;
+}
+
+void qxLoadScreen::UpdateNetwork(float step)
+{
+    if (m_handshake == nullptr)
+        return;
+    if (qxNetServer* const server = m_world->GetServer())
+        server->Update(step);
+    if (qxNetClient* const client = m_world->GetClient())
+        client->Update(step, m_firstStage > 5);
+    m_handshake->Update(step, m_progress, m_scriptStarted != 0);
+    m_link->CloseDropped();
+}
+
+void qxLoadScreen::UpdateRelease()
+{
+    int32_t handle = 0;
+    if (m_handshake->TakeScriptStart(&handle))
+    {
+        // The host's next handle: the mission's objects get the same handles on every machine.
+        if (handle != 0)
+            m_world->GetEntityManager().SetNextHandle(handle);
+        m_scriptFirstHandle = m_world->GetEntityManager().GetNextHandle();
+        LogPrint("qxLoadScreen: the script starts at handle %d", m_scriptFirstHandle);
+        StartGame();
+        if (m_scriptStarted != 0)
+            m_handshake->ScriptStartedHere();
+    }
+    if (m_handshake->IsGo())
+        m_go = 1;
+}
 
 void qxLoadScreen::Release()
 {
@@ -156,6 +238,7 @@ void qxLoadScreen::Update()
     if (m_world == nullptr || m_failed || m_entered)
         return;
     m_world->GetWorld().SetFileName(m_mapPath);
+    UpdateNetwork(GetEngine().GetFrameStep());
     if (GetAlpha() < 1.0f)
         return;
     if (m_firstStage < kStageFrames)
@@ -182,6 +265,17 @@ void qxLoadScreen::Update()
         return;
     }
     m_progress = 1.0f;
+    if (m_handshake != nullptr && m_go == 0)
+    {
+        UpdateRelease();
+        if (m_go == 0)
+            return;
+        if (m_scriptStarted == 0)
+        {
+            Fail("the mission could not start");
+            return;
+        }
+    }
     if (m_go == 0)
     {
         StartGame();
@@ -201,6 +295,8 @@ void qxLoadScreen::Update()
         return;
     m_frontEnd.StopMenuMusic();
     m_entered = true;
+    // The game world takes its session's frames from here on.
+    DetachNetwork();
     GetEngine().PushMLP(m_world, true);
 }
 

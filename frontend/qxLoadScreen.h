@@ -5,13 +5,18 @@
 // the main menu comes back, with the reason on the console.
 #pragma once
 
+#include "frontend/qxLoadHandshake.h"
 #include "qxMenuScreen.h"
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
+class qxClientRouter;
 class qxFrontEnd;
 class qxGameWorld;
+class qxLobbyRouterLink;
+class qxServerRouter;
 class qxTexture;
 
 class qxLoadScreen : public qxMenuScreen
@@ -30,6 +35,13 @@ class qxLoadScreen : public qxMenuScreen
     void SetScriptPath(const qxString& path) { m_scriptPath = path; }
     const qxString& GetScriptPath() const { return m_scriptPath; }
     void SetMapPath(const qxString& path) { m_mapPath = path; }
+    // A network game: the game world holds the session already. The screen loads together with the other
+    // machines through the handshake, which every machine registers under the same handle on its client
+    // router; players are the lobby's, in lobby order (the host keeps their rows).
+    void SetNetwork(std::vector<qxLoadingPlayer> players, int32_t handle);
+    qxLoadHandshake* GetHandshake() const { return m_handshake.get(); }
+    // Network: the entity manager's next handle when the script started (the same on every machine).
+    int32_t GetScriptFirstHandle() const { return m_scriptFirstHandle; }
     const qxString& GetBackgroundName() const { return m_backgroundName; }
 
     // Loads the current game's script, starts it and makes the screen go on to the game (once).
@@ -52,6 +64,11 @@ class qxLoadScreen : public qxMenuScreen
     // False when the session could not be made (the world did not load).
     bool RunPostStep(int32_t step);
     void Fail(const char* reason);
+    // The network's part of a frame: the session's updates and the handshake's reports and release.
+    void UpdateNetwork(float step);
+    // Network: the script starts when the host releases it, the game when the host lets everybody in.
+    void UpdateRelease();
+    void DetachNetwork();
 
     qxFrontEnd& m_frontEnd;
     qxGameWorld* m_world;
@@ -68,6 +85,11 @@ class qxLoadScreen : public qxMenuScreen
     bool m_failed = false;
     bool m_entered = false;
     bool m_released = false;
+    qxServerRouter* m_serverRouter = nullptr;
+    qxClientRouter* m_clientRouter = nullptr;
+    std::unique_ptr<qxLobbyRouterLink> m_link;
+    std::unique_ptr<qxLoadHandshake> m_handshake;
+    int32_t m_scriptFirstHandle = 0;
 };
 
 // The load screen's picture: a random one of the files "Menu\Loading?.QXT" (the first random value picks),

@@ -188,10 +188,12 @@ void qxNetServer::Admit(WaitingSocket waiting)
     message.clientId = clientId;
     message.address = waiting.address;
     message.accept = 1;
+    m_connections.back()->admitting = true;
     Deliver(kServerDefaultTarget, qxConnectMessage::kMessageId, &message, sizeof(message), clientId);
     qxNetConnection* const accepted = Find(clientId);
     if (accepted == nullptr)
         return; // the handler dropped it already
+    accepted->admitting = false;
     if (message.accept == 0)
     {
         // A refused client is closed at once rather than kept deaf and mute: an open socket nobody reads
@@ -328,7 +330,9 @@ void qxNetServer::Queue(int32_t target, int32_t messageId, const void* payload, 
 {
     for (const auto& connection : m_connections)
     {
-        if (!connection->active || (clientId != 0 && connection->clientId != clientId))
+        // A broadcast reaches the admitted connections; a frame for one client also the one being admitted.
+        const bool open = connection->active || (clientId != 0 && connection->admitting);
+        if (!open || (clientId != 0 && connection->clientId != clientId))
             continue;
         qxSendQueue& queue = connection->queue;
         const bool queued = unreliable ? queue.AppendUnreliable(target, messageId, payload, size)

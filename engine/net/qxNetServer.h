@@ -22,6 +22,9 @@ struct qxNetConnection
     qxFrameBuffer received;
     qxSendQueue queue;
     bool active = false;
+    // While the default handler decides on it: frames addressed to it alone are queued (its welcome), and go
+    // with it when it is refused.
+    bool admitting = false;
     bool heard = false;       // a complete frame has arrived
     float frameWait = 0.0f;   // seconds spent waiting for its first frame, or for the rest of an unfinished one
     float sendRefused = 0.0f; // seconds the socket has taken nothing while there was something to send

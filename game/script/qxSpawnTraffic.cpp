@@ -100,15 +100,6 @@ void AllowTrafficMessages(qxNetAllowList& peerList)
     peerList.Allow(qxDelParked::kMessageId, qxDelParked::kWireSize);
 }
 
-int32_t qxSharedRandom::Next(int32_t count)
-{
-    m_state = m_state * 1664525u + 1013904223u;
-    if (count <= 0)
-        return 0;
-    const uint32_t magnitude = static_cast<int32_t>(m_state) < 0 ? 0u - m_state : m_state;
-    return static_cast<int32_t>(magnitude % static_cast<uint32_t>(count));
-}
-
 qxSpawnTraffic::qxSpawnTraffic(qxScriptServices* services)
     : qxSpawner(services, 1500.0f, 1000.0f, 2000.0f), m_probe(MakeProbe(kProbeCollide))
 {

@@ -11,6 +11,7 @@
 
 #include "base/qxHash.h"
 #include "base/qxQuaternion.h"
+#include "base/qxSharedRandom.h"
 #include "base/qxVector3.h"
 #include "script/qxSpawnArea.h"
 #include "script/qxSpawner.h"
@@ -87,21 +88,6 @@ bool DecodeTrafficRecord(const void* data, int32_t size, qxDelParked& out);
 
 // The traffic spawner's records a client takes from its host, at their exact sizes.
 void AllowTrafficMessages(qxNetAllowList& peerList);
-
-// The generator every machine of a network game draws alike (separate from the engine's main-thread one):
-// state = state x 1664525 + 1013904223 in 32 bits, and an index is |state as int32| modulo the count, where
-// |INT_MIN| counts as 2^31.
-class qxSharedRandom
-{
-  public:
-    explicit qxSharedRandom(uint32_t seed = 0) : m_state(seed) {}
-    // Steps the state, then the index below count (0 for a count of 0 or less, which never divides).
-    int32_t Next(int32_t count);
-    uint32_t GetState() const { return m_state; }
-
-  private:
-    uint32_t m_state;
-};
 
 class qxSpawnTraffic : public qxSpawner
 {

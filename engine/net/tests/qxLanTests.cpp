@@ -269,6 +269,40 @@ TEST_P(qxLanTest, RefusedClientIsClosedAndNeverHeard)
     EXPECT_TRUE(m_hostRouter.Of(qxDisconnectMessage::kMessageId).empty());
 }
 
+TEST_P(qxLanTest, TheWelcomeSentWhileAClientIsAdmittedReachesItAndNoOtherAndGoesWithARefusal)
+{
+    // The lobby greets a new player from inside the accept notice: its own id, the players before it.
+    bool refuse = false;
+    m_hostRouter.onDispatch = [&](int32_t id, void* payload) {
+        if (id != qxConnectMessage::kMessageId)
+            return;
+        auto& message = *static_cast<qxConnectMessage*>(payload);
+        std::vector<uint8_t> welcome(4);
+        PutInt32(welcome.data(), message.clientId);
+        m_server->Send(1, kPing, welcome.data(), 4, message.clientId);
+        m_server->Send(1, kPing, welcome.data(), 4, 0); // a broadcast: only for the admitted ones
+        if (refuse)
+            message.accept = 0;
+    };
+    AddClient();
+    ASSERT_TRUE(UpdateUntil([&] { return m_clientRouters[0]->Of(kPing).size() == 1u; }));
+    AddClient();
+    ASSERT_TRUE(UpdateUntil([&] { return m_clientRouters[1]->Of(kPing).size() == 1u; }));
+    ASSERT_TRUE(UpdateUntil([&] { return m_clientRouters[0]->Of(kPing).size() == 2u; }));
+    const std::vector<Delivery> accepted = m_hostRouter.Of(qxConnectMessage::kMessageId);
+    ASSERT_EQ(accepted.size(), 2u);
+    EXPECT_EQ(GetInt32(m_clientRouters[0]->Of(kPing)[0].payload.data()), accepted[0].sender);
+    EXPECT_EQ(GetInt32(m_clientRouters[1]->Of(kPing)[0].payload.data()), accepted[1].sender);
+    EXPECT_EQ(GetInt32(m_clientRouters[0]->Of(kPing)[1].payload.data()), accepted[1].sender);
+    EXPECT_EQ(m_clientRouters[1]->Of(kPing).size(), 1u) << "the broadcast went out before it was admitted";
+
+    refuse = true;
+    qxNetClient& third = AddClient();
+    ASSERT_TRUE(UpdateUntil([&] { return !third.IsConnected(); }));
+    EXPECT_TRUE(m_clientRouters[2]->Of(kPing).empty());
+    EXPECT_EQ(m_server->GetConnectionCount(), 2);
+}
+
 TEST_P(qxLanTest, HostileFramesDisconnectTheSender)
 {
     struct Case

@@ -1,0 +1,201 @@
+// qxLobbyModel: the multiplayer lobby without its widgets. It keeps the players with their names, cars,
+// colours and ready state, the chat, the host's game settings, the pings that watch the connections, kicking
+// and leaving, and the start, and it decides what a message may do before it does anything: the host takes
+// from a client only what a client may say about itself, and a client takes only what the host sends.
+//
+// The same model is the default handler of the host's server router (messages from clients, sender = the
+// connection's client id) and of every machine's client router (messages from the host, sender 0). It sends
+// through a link and reports to a listener, so the screen that shows it (and the tests) give their own; it
+// reads no clock, it is told the frame's step.
+#pragma once
+
+#include "base/qxString.h"
+#include "frontend/qxLobbyMessages.h"
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <vector>
+
+// Where the lobby's messages go: the own client's connection to the host, and on the host the server's
+// connections.
+class qxLobbyLink
+{
+  public:
+    virtual ~qxLobbyLink() = default;
+    // To the host (target 0), through this machine's client.
+    virtual void SendToHost(int32_t messageId, const void* payload, int32_t size) = 0;
+    // Host: to the client with that id, or to every client for 0 (target 1).
+    virtual void SendToClients(int32_t messageId, const void* payload, int32_t size, int32_t clientId) = 0;
+    // Host: closes that client's connection.
+    virtual void DropClient(int32_t clientId) = 0;
+};
+
+// What the lobby tells the screen around it. Layer switches must wait for the frame's end: the calls come
+// from inside the network update.
+class qxLobbyListener
+{
+  public:
+    virtual ~qxLobbyListener() = default;
+    // Kicked, the host lost, or the lobby left: the screen goes back to the browser.
+    virtual void LobbyReturnToBrowser(const char* why) = 0;
+    // A client received the host's settings (already checked; a mission row out of range is -1).
+    virtual void LobbyHostInfo(const qxHostInfo& info) = 0;
+    // The host started the game (checked: first handle 3 or above).
+    virtual void LobbyStart(const qxStartLoad& start) = 0;
+};
+
+struct qxLobbyPlayer
+{
+    int32_t clientId = 0;
+    qxString name; // empty until its first record
+    int32_t carHash = 0;
+    int32_t colour = 0;
+    float silence = 0.0f; // host: seconds to the drop, set to 5 by each ping
+    uint8_t named = 0;    // host: its name was announced in the chat
+    uint8_t ready = 0;
+    // host: chat lines this player may still send now (refilled with time)
+    float chatAllowance = 0.0f;
+};
+
+class qxLobbyModel
+{
+  public:
+    static constexpr float kHostInfoDelay = 0.1f; // seconds between a settings change and its send
+    static constexpr float kPingInterval = 5.0f;
+    static constexpr float kSilenceLimit = -5.0f;
+    static constexpr int32_t kChatListLimit = 100;
+    // A client may send a burst of this many chat lines, then one a second.
+    static constexpr float kChatBurst = 5.0f;
+    static constexpr float kChatPerSecond = 1.0f;
+    // Language texts: a player's first name, and a change of name.
+    static constexpr int32_t kNamedText = 1100400;
+    static constexpr int32_t kRenamedText = 1100401;
+
+    // text: the language texts (the announcements are formatted from them).
+    qxLobbyModel(bool host, qxLobbyLink& link, qxLobbyListener& listener, std::function<qxString(int32_t)> text);
+
+    // Every message a router hands the lobby (payload, size, sender). False, with a log line, when the
+    // message was refused: not from where it may come, not its size, or a field out of range.
+    bool Receive(int32_t messageId, const void* payload, int32_t size, int32_t sender);
+    // Host: the own server accepted a connection. False refuses it (the game is full, started, or the id is
+    // not a new one); the server then closes it.
+    bool AcceptConnection(int32_t clientId);
+    // Host: the own server lost a connection.
+    void ConnectionFailed(int32_t clientId);
+
+    // The frame: host-info resend, silence of the clients (host), pings (client).
+    void Update(float step);
+
+    // This machine's player as the lobby shows it; sending it tells the host.
+    void SetOwnPlayer(const qxString& name, int32_t carHash, int32_t colour);
+    void SendOwnPlayer();
+    // The host's settings that the clients mirror. A change is sent 0.1 s later, so a burst of changes goes
+    // out once.
+    void SetHostInfo(const qxHostInfo& info);
+    void SendHostInfo(int32_t target);
+    // Host: sends the selected player the kick and drops it; the host's own row is never kicked.
+    void Kick(int32_t clientId);
+    // Client: tells the host that this player goes.
+    void Leave();
+    // Sends a typed line to the host (it comes back to every chat list through the host).
+    void SendChat(const qxString& text);
+    // Host: starts when the mission is available and every player is ready; false otherwise. Client: toggles
+    // the own ready state. firstHandle and seed: the host's fresh handle and random value.
+    bool ReadyOrStart(bool missionAvailable, int32_t firstHandle, int32_t seed);
+
+    bool IsHost() const { return m_host; }
+    bool IsStarted() const { return m_started; }
+    int32_t GetOwnId() const { return m_ownId; }
+    int32_t GetHostPlayerId() const { return m_hostPlayerId; }
+    uint8_t GetOwnReady() const { return m_ownReady; }
+    bool AllReady() const;
+    const std::vector<qxLobbyPlayer>& GetPlayers() const { return m_players; }
+    const qxLobbyPlayer* FindPlayer(int32_t clientId) const;
+    const std::deque<qxString>& GetChat() const { return m_chat; }
+    const qxHostInfo& GetHostInfo() const { return m_hostInfo; }
+    float GetResendTimer() const { return m_resendTimer; }
+
+  private:
+    qxLobbyPlayer* Find(int32_t clientId);
+    bool Refuse(const char* what, int32_t messageId, int32_t sender) const;
+    bool FromClient(int32_t messageId, const void* payload, int32_t size, int32_t sender);
+    bool FromHost(int32_t messageId, const void* payload, int32_t size);
+    void OnPlayer(qxPlayerRecord record, bool fromClient);
+    void OnClientChat(const qxString& text, int32_t sender);
+    void AddChatLine(const qxString& line);
+    void SendPlayerRecord(const qxLobbyPlayer& player, int32_t target);
+    // Host: removes the player, closes its connection and tells the others.
+    void RemovePlayer(int32_t clientId);
+
+    bool m_host;
+    qxLobbyLink& m_link;
+    qxLobbyListener& m_listener;
+    std::function<qxString(int32_t)> m_text;
+
+    int32_t m_ownId = -1;
+    // The host's own connection: the id its own client was given at login, never simply the first
+    // connection, which a remote player may win.
+    int32_t m_hostPlayerId = -1;
+    qxString m_ownName;
+    int32_t m_ownCar = 0;
+    int32_t m_ownColour = 0;
+    uint8_t m_ownReady = 0;
+    float m_resendTimer = -1.0f;
+    float m_pingTimer = 0.0f;
+    uint8_t m_pingOutstanding = 0;
+    bool m_started = false;
+    // Host: the start went out; nobody joins any more.
+    bool m_startSent = false;
+    bool m_gone = false;
+    qxHostInfo m_hostInfo;
+    std::vector<qxLobbyPlayer> m_players;
+    std::deque<qxString> m_chat;
+};
+
+// ---- The start: what every machine makes from the host's records ----
+
+// A car type as the start needs it, in the car-type table's order.
+struct qxLobbyCarType
+{
+    int32_t nameHash = 0;
+    int32_t carClass = 0;
+    int32_t colours = 1; // paint jobs
+};
+
+// One player parameter of the game ("Player %d").
+struct qxLobbyStartPlayer
+{
+    int32_t handle = 0;
+    qxString parameterName;
+    qxString driverName;
+    int32_t clientId = 0; // 0 for a computer driver
+    int32_t carType = -1; // index in the car-type table; -1 when the table is empty
+    int32_t colour = 0;
+    uint8_t local = 0;
+    uint8_t ai = 0;
+    uint8_t firstCarFlag = 1;
+};
+
+struct qxLobbyStartPlan
+{
+    int32_t loadScreenHandle = 0;
+    int32_t scriptIndex = 0;
+    std::vector<qxLobbyStartPlayer> players;
+};
+
+struct qxLobbyStartInput
+{
+    qxStartLoad start;
+    std::vector<qxLobbyPlayer> players; // lobby order
+    std::vector<qxLobbyCarType> carTypes;
+    int32_t scriptCount = 0; // scripts of the chosen mission
+    int32_t ownId = -1;
+    bool host = false;
+    uint8_t ownCarFlag = 1;
+};
+
+// The players of a game of four: the humans in lobby order, then computer drivers on cars of the humans'
+// classes that no human drives. Every machine computes the same plan from the same records and car types.
+// False (the game cannot start: back to the browser) when the mission has no script.
+bool PlanLobbyStart(const qxLobbyStartInput& input, qxLobbyStartPlan* plan);
