@@ -110,7 +110,7 @@ std::vector<uint8_t> SampleRaceScript(const std::function<void(qxStartTrigger&)>
 bool WriteSampleRace();
 // The sample Rush ("Scripts\Rush.qxScript"): four player slots with their create-car actions, the countdown, a
 // minute of driving and the Rush end; and the game-over script it loads when the player's money has run out.
-std::vector<uint8_t> SampleRushScript();
+std::vector<uint8_t> SampleRushScript(const std::function<void(qxStartTrigger&)>& header = {});
 std::vector<uint8_t> SampleGameOverScript();
 bool WriteSampleRush();
 bool WriteSampleMissions();

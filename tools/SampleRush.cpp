@@ -34,7 +34,7 @@ bool WriteRushFile(const char16_t* name, const std::vector<uint8_t>& bytes)
 }
 } // namespace
 
-std::vector<uint8_t> SampleRushScript()
+std::vector<uint8_t> SampleRushScript(const std::function<void(qxStartTrigger&)>& header)
 {
     qxServerRouter scene;
     qxStartTrigger start;
@@ -54,6 +54,8 @@ std::vector<uint8_t> SampleRushScript()
 
     start.internalName = u"Rush";
     start.nodeRect = RushNodeAt(40, 40);
+    if (header)
+        header(start);
     // Each slot makes and adopts its car, then the countdown puts the drivers in.
     const qxVector3 grid[] = {{-10.0f, 0.0f, 300.0f}, {10.0f, 0.0f, 330.0f}, {-10.0f, 0.0f, 360.0f}, {10.0f, 0.0f, 390.0f}};
     for (size_t i = 0; i < slots.size(); ++i)

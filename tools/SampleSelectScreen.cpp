@@ -62,10 +62,17 @@ bool WriteBackdropSky()
     return !error;
 }
 
+enum class MissionKind
+{
+    Mission,
+    Race,
+    Rush,
+};
+
 struct ContactMission
 {
     const char16_t* file;
-    bool race;
+    MissionKind kind;
     int32_t nameKey;
     int32_t requiredMoney;
     int32_t requiredRespect;
@@ -77,12 +84,14 @@ struct ContactMission
 
 bool WriteContactMissions()
 {
-    // Texts 51000 on: each mission's name, then its description.
+    // Texts 51000 on: each mission's name, then its description. A row past the first opens only after as many
+    // missions have paid out, so the first is the Rush, whose end pays.
     const ContactMission missions[] = {
-        {u"Scripts\\Contact1_C1.qxScript", false, 51000, 0, 0, 0, 0, nullptr, 0},
-        {u"Scripts\\Contact1_C2.qxScript", true, 51002, 0, 0, 1, 2, nullptr, 0},
-        {u"Scripts\\Contact1_C3.qxScript", false, 51004, 2500, 100, 1, 3, u"SampleCop", 1},
-        {u"Scripts\\Contact2_C1.qxScript", true, 51006, 1000, 50, 1, 1, nullptr, 0},
+        {u"Scripts\\Contact1_C1.qxScript", MissionKind::Rush, 51008, 0, 0, 0, 0, nullptr, 0},
+        {u"Scripts\\Contact1_C2.qxScript", MissionKind::Mission, 51000, 0, 0, 0, 0, nullptr, 0},
+        {u"Scripts\\Contact1_C3.qxScript", MissionKind::Race, 51002, 0, 0, 1, 2, nullptr, 0},
+        {u"Scripts\\Contact1_C4.qxScript", MissionKind::Mission, 51004, 2500, 100, 1, 3, u"SampleCop", 1},
+        {u"Scripts\\Contact2_C1.qxScript", MissionKind::Race, 51006, 1000, 50, 1, 1, nullptr, 0},
     };
     for (const ContactMission& mission : missions)
     {
@@ -96,7 +105,10 @@ bool WriteContactMissions()
             if (mission.forcedCar != nullptr)
                 start.forcedCars[0] = {mission.forcedCar, mission.forcedColour};
         };
-        if (!WriteFile(mission.file, mission.race ? SampleRaceScript(header) : SampleMissionScript(header)))
+        const std::vector<uint8_t> bytes = mission.kind == MissionKind::Race   ? SampleRaceScript(header)
+                                           : mission.kind == MissionKind::Rush ? SampleRushScript(header)
+                                                                               : SampleMissionScript(header);
+        if (!WriteFile(mission.file, bytes))
             return false;
     }
     return true;
