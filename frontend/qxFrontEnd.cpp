@@ -428,14 +428,23 @@ bool qxFrontEnd::IsLayerInUse(const qxMLP* layer) const
            m_engine.GetPreviousMLP() == layer;
 }
 
+void qxFrontEnd::DeleteUnusedSelectScreens()
+{
+    // Screens of earlier visits go once the engine no longer names them.
+    std::erase_if(m_selectScreens, [this](const std::unique_ptr<qxFrontEndScreen>& screen) {
+        if (IsLayerInUse(screen.get()))
+            return false;
+        if (screen.get() == m_lobbyScreen)
+            m_lobbyScreen = nullptr;
+        return true;
+    });
+}
+
 qxFrontEndScreen* qxFrontEnd::OpenSelectScreen(bool push)
 {
     if (m_gameWorld == nullptr)
         return nullptr;
-    // Screens of earlier visits go once the engine no longer names them.
-    std::erase_if(m_selectScreens, [this](const std::unique_ptr<qxFrontEndScreen>& screen) {
-        return !IsLayerInUse(screen.get());
-    });
+    DeleteUnusedSelectScreens();
     m_selectScreens.push_back(std::make_unique<qxFrontEndScreen>(*this, false));
     qxFrontEndScreen* const screen = m_selectScreens.back().get();
     if (push)
@@ -454,12 +463,7 @@ qxFrontEndScreen* qxFrontEnd::OpenLobbyScreen(qxLobbySession session)
 {
     if (m_gameWorld == nullptr)
         return nullptr;
-    std::erase_if(m_selectScreens, [this](const std::unique_ptr<qxFrontEndScreen>& screen) {
-        return !IsLayerInUse(screen.get());
-    });
-    if (std::none_of(m_selectScreens.begin(), m_selectScreens.end(),
-                     [this](const std::unique_ptr<qxFrontEndScreen>& screen) { return screen.get() == m_lobbyScreen; }))
-        m_lobbyScreen = nullptr;
+    DeleteUnusedSelectScreens();
     m_selectScreens.push_back(std::make_unique<qxFrontEndScreen>(*this, true));
     qxFrontEndScreen* const screen = m_selectScreens.back().get();
     qxNewSelectMenu& menu = screen->GetSelectMenu();

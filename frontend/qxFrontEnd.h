@@ -211,6 +211,7 @@ class qxFrontEnd : public qxGameFrontEnd
     void BuildAudioPage();
     void BuildControlsPage();
     void DeleteLoadScreen();
+    void DeleteUnusedSelectScreens();
     // The engine names the layer: current, previous or stacked.
     bool IsLayerInUse(const qxMLP* layer) const;
     // Where a mission's normal end leads: single player to a new select screen, multiplayer to the browser, a

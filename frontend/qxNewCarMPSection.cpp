@@ -61,8 +61,8 @@ qxLobbySession::~qxLobbySession()
 qxLobbySession::qxLobbySession(qxLobbySession&&) noexcept = default;
 qxLobbySession& qxLobbySession::operator=(qxLobbySession&&) noexcept = default;
 
-qxNewCarMPSection::qxNewCarMPSection(const qxCarSectionServices& services, qxFrontEnd& frontEnd,
-                                     qxNewSelectMenu& menu, qxLobbySession session)
+qxNewCarMPSection::qxNewCarMPSection(const qxCarSectionServices& services, qxFrontEnd& frontEnd, qxNewSelectMenu& menu,
+                                     qxLobbySession session)
     : qxNewCarSPSection(services, frontEnd.GetProfile(), false, kHeight), m_frontEnd(frontEnd), m_menu(menu),
       m_session(std::move(session)), m_link(m_session.serverRouter.get(), m_session.clientRouter.get())
 {
@@ -606,8 +606,8 @@ void qxNewCarMPSection::Start(const qxStartLoad& start)
         return;
     }
     const qxString script = mission->scripts[static_cast<size_t>(m_plan.scriptIndex)];
-    LogPrint("qxNewCarMPSection: the game starts: %s, load screen handle %d, seed %d", script,
-             m_plan.loadScreenHandle, start.seed);
+    LogPrint("qxNewCarMPSection: the game starts: %s, load screen handle %d, seed %d", script, m_plan.loadScreenHandle,
+             start.seed);
     for (const qxLobbyStartPlayer& p : m_plan.players)
     {
         const qxCarType* const type = types != nullptr ? types->GetType(p.carType) : nullptr;
@@ -654,8 +654,7 @@ void qxNewCarMPSection::MakePlayers(qxGameWorld& world, const qxCarTypeTable& ty
         if (parameter == nullptr)
             continue;
         if (parameter->GetHandle() != p.handle)
-            LogPrint("qxNewCarMPSection: %s took handle %d, not %d", p.parameterName, parameter->GetHandle(),
-                     p.handle);
+            LogPrint("qxNewCarMPSection: %s took handle %d, not %d", p.parameterName, parameter->GetHandle(), p.handle);
         parameter->driverName = p.driverName;
         if (const qxCarType* const type = types.GetType(p.carType))
             parameter->carType = type->name;
