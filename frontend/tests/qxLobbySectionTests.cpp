@@ -180,6 +180,12 @@ TEST_F(LobbySection, EveryTableShowsEveryPlayerWithCarAndStateAndTheChatReachesE
     EXPECT_TRUE(hal.GetKickButton().IsVisible());
     EXPECT_FALSE(anna.GetKickButton().IsVisible());
     EXPECT_FALSE(anna.GetServerNameField().IsEnabled());
+    // The host renames its game: the clients' server-name fields follow.
+    hal.GetServerNameField().SetText(u"Hal's garage");
+    ASSERT_TRUE(PumpUntil([&] {
+        return anna.GetServerNameField().GetText() == qxString(u"Hal's garage") &&
+               bert.GetServerNameField().GetText() == qxString(u"Hal's garage");
+    }));
 
     // Bert picks the other car with a paint of its row: every table follows.
     bert.NextCar();
