@@ -367,6 +367,7 @@ void qxLobbyModel::OnClientChat(const qxString& text, int32_t sender)
 void qxLobbyModel::AddChatLine(const qxString& line)
 {
     m_chat.push_back(line);
+    ++m_chatTotal;
     while (static_cast<int32_t>(m_chat.size()) > kChatListLimit)
         m_chat.pop_front();
 }

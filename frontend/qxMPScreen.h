@@ -17,9 +17,9 @@
 #include <vector>
 
 class qxFrontEnd;
-class qxLobbyStandIn;
 class qxMPScreen;
 class qxNameLookup;
+class qxNewCarMPSection;
 class qxNewButton;
 class qxNewTable;
 
@@ -88,7 +88,8 @@ class qxMPScreen : public qxMenuScreen
     // malformed argument; a host name is looked up in the background and joined once it is found.
     void Connect(const qxString& argument);
 
-    // A host list hands over what it joined or hosted; the lobby screen becomes the current layer.
+    // A host list hands over what it joined or hosted; the lobby (the multiplayer select screen) becomes the
+    // current layer.
     void OpenLobby(qxLobbySession session);
 
     qxMPHostList* GetHostList() const { return m_hostList.get(); }
@@ -97,7 +98,8 @@ class qxMPScreen : public qxMenuScreen
     qxNewButton* GetModeButton() const { return m_modeButton; }
     qxNewButton* GetRefreshButton() const { return m_refreshButton; }
     qxNewButton* GetBackButton() const { return m_backButton; }
-    qxLobbyStandIn* GetLobby() const { return m_lobby.get(); }
+    // The lobby opened last; null before the first.
+    qxNewCarMPSection* GetLobby() const;
     qxFrontEnd& GetFrontEnd() const { return m_frontEnd; }
     const qxMPNetConfig& GetNetConfig() const { return m_config; }
     // How often the game world's game was ended (once per activation).
@@ -121,8 +123,6 @@ class qxMPScreen : public qxMenuScreen
     void ShowMainMenu();
     // Runs the pending CONNECT once its host name is known.
     void PollConnect();
-    // Retired lobbies go once the engine no longer knows them as layers.
-    void DeleteRetiredLobbies();
 
     qxFrontEnd& m_frontEnd;
     qxMPNetConfig m_config;
@@ -145,7 +145,5 @@ class qxMPScreen : public qxMenuScreen
     ConnectCommand m_connect{*this};
     std::unique_ptr<qxNameLookup> m_connectLookup;
     int32_t m_connectPort = 0;
-    std::unique_ptr<qxLobbyStandIn> m_lobby;
-    std::vector<std::unique_ptr<qxLobbyStandIn>> m_retiredLobbies;
     int32_t m_endGames = 0;
 };
