@@ -92,6 +92,11 @@ void qxLoadScreen::SetNetwork(std::vector<qxLoadingPlayer> players, int32_t hand
     m_clientHandler = m_clientRouter->GetDefaultHandler();
     m_clientRouter->SetDefaultHandler(m_handshake.get());
     m_clientRouter->AddObjectWithHandle(m_handshake.get(), handle);
+    // Loaded already (the host waits for that): the script starts before the host's next frames are delivered.
+    m_handshake->SetOnScriptRelease([this] {
+        if (m_secondStage >= kStageFrames && !m_failed)
+            UpdateRelease();
+    });
     LogInfo("qxLoadScreen: loading with the network, handle %d, %d players", m_handshake->GetHandle(),
             static_cast<int32_t>(m_handshake->GetPlayers().size()));
 }

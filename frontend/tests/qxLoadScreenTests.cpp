@@ -1,14 +1,28 @@
 // The load screen in single player: its stages frame by frame, the progress the bar shows, the music fade and
-// the switch to the game; a world that does not load; the background's choice; "LOADSCRIPT" and its names.
+// the switch to the game; a world that does not load; the background's choice; "LOADSCRIPT" and its names. And
+// a network client's script start, which must come before the host's next frames are delivered.
 #include "qxFrontEndFixture.h"
 
+#include "base/qxMemoryWriter.h"
 #include "frontend/qxLoadScreen.h"
+#include "frontend/qxMPHostList.h"
 #include "frontend/qxMainMenu.h"
+#include "net/qxClientRouter.h"
+#include "net/qxNetClient.h"
+#include "net/qxNetServer.h"
+#include "net/qxServerRouter.h"
+#include "net/qxWireBytes.h"
 #include "qxLogCapture.h"
+#include "script/qxCountTrigger.h"
+#include "script/qxScriptMessages.h"
+#include "script/qxSerializeSave.h"
+#include "script/qxStartTrigger.h"
 #include "world/qxGameWorld.h"
 #include "world/qxScriptGame.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace
 {
@@ -155,6 +169,69 @@ TEST_F(LoadScreen, WithoutTheTestSwitchThereIsNoLoadScript)
 {
     Build(false);
     EXPECT_EQ(frontEnd->GetMainMenuLayer()->GetCommands().count(u"LOADSCRIPT"), 0u);
+}
+
+// A client's load screen against a host made of a bare server: the host releases the script and at once
+// mirrors a trigger to one of the script's objects, and both frames reach the client in one read. The client
+// starts its script inside the release's delivery, so the object that the next frame is for exists by then.
+TEST_F(LoadScreen, AClientsScriptExistsForTheFramesThatFollowTheHostsRelease)
+{
+    // The mission: a start trigger and a counter that only counts. From the host's next handle 5000 on, the
+    // session's new local player takes the first, then the script's objects theirs in order: the counter 5002.
+    {
+        qxServerRouter scene;
+        qxStartTrigger start;
+        qxCountTrigger counter;
+        scene.AddObject(&start);
+        scene.AddObject(&counter);
+        counter.operation = qxCountTrigger::kOperatorCount;
+        start.targets = {counter.GetHandle()};
+        qxMemoryWriter out(u"Scripts\\Net.qxScript");
+        qxSerializeSave(&scene).WriteDump(out, {start.GetHandle()});
+        folder.Write("Scripts/Net.qxScript", out.Bytes());
+    }
+    Build();
+    StubWorld();
+    qxServerRouter hostRouter;
+    // The client's progress reports are welcome (and go unanswered).
+    AllowLoadMessagesFromClients(hostRouter.GetAllowList());
+    qxNetServer host;
+    hostRouter.SetServer(&host);
+    ASSERT_TRUE(host.Start(u"127.0.0.1", 0, false));
+    qxLobbySession session;
+    session.client = std::make_unique<qxNetClient>();
+    session.clientRouter = std::make_unique<qxClientRouter>();
+    session.clientRouter->SetClient(session.client.get());
+    ASSERT_TRUE(session.client->Connect(u"127.0.0.1", host.GetPort()));
+    for (int32_t i = 0; i < 2000 && host.GetConnectionCount() == 0; ++i)
+        host.Update(0.01f);
+    ASSERT_EQ(host.GetConnectionCount(), 1);
+    ASSERT_TRUE(frontEnd->StartNetworkMission(u"Scripts\\Net.qxScript", std::move(session), {}, 0x70000000,
+                                              [](qxGameWorld&) {}));
+    qxLoadScreen& screen = *frontEnd->GetLoadScreen();
+    for (int32_t i = 0; i < 500 && screen.GetProgress() < 1.0f; ++i)
+    {
+        host.Update(0.02f);
+        Frame(20);
+    }
+    ASSERT_GE(screen.GetProgress(), 1.0f);
+
+    uint8_t next[4];
+    PutInt32(next, 5000);
+    host.Send(kClientDefaultTarget, qxLoadScriptMessage::kMessageId, next, 4, 0);
+    const qxTriggerMessage mirror(0);
+    host.Send(5002, qxTriggerMessage::kMessageId, &mirror, qxTriggerMessage::kWireSize, 0);
+    host.Update(0.02f);
+    usleep(50000); // both frames wait in the client's socket
+    qxLogCapture log(1);
+    Frame(20);
+    ASSERT_TRUE(screen.IsScriptStarted());
+    auto* const counter =
+        dynamic_cast<qxCountTrigger*>(frontEnd->GetGameWorld()->GetEntityManager().FindObjectByHandle(5002));
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(counter->count, 1) << "the host's mirror reached the client's counter";
+    EXPECT_EQ(log.Count("which this machine does not have"), 0);
+    hostRouter.SetServer(nullptr);
 }
 
 } // namespace
