@@ -17,6 +17,7 @@
 #include "script/qxScriptMessages.h"
 #include "script/qxSerializeSave.h"
 #include "script/qxStartTrigger.h"
+#include "world/qxGameNetGate.h"
 #include "world/qxGameWorld.h"
 #include "world/qxScriptGame.h"
 
@@ -44,6 +45,20 @@ class LoadScreen : public qxFrontEndTest
     {
         frontEnd->GetGameWorld()->SetLoadSteps({[](qxWorld&, int32_t&) { return 1.0f; },
                                                 [](qxWorld&, int32_t&) { return 1.0f; }});
+    }
+
+    // A session joined to the server, which admits it (the lobby's players join before the game).
+    static bool Join(qxLobbySession& session, qxNetServer& server)
+    {
+        session.client = std::make_unique<qxNetClient>();
+        session.clientRouter = std::make_unique<qxClientRouter>();
+        session.clientRouter->SetClient(session.client.get());
+        if (!session.client->Connect(u"127.0.0.1", server.GetPort()))
+            return false;
+        const int32_t count = server.GetConnectionCount() + 1;
+        for (int32_t i = 0; i < 2000 && server.GetConnectionCount() < count; ++i)
+            server.Update(0.01f);
+        return server.GetConnectionCount() == count;
     }
 
     // Frames of 100 ms until the screen has faded in (10 frames).
@@ -199,13 +214,7 @@ TEST_F(LoadScreen, AClientsScriptExistsForTheFramesThatFollowTheHostsRelease)
     hostRouter.SetServer(&host);
     ASSERT_TRUE(host.Start(u"127.0.0.1", 0, false));
     qxLobbySession session;
-    session.client = std::make_unique<qxNetClient>();
-    session.clientRouter = std::make_unique<qxClientRouter>();
-    session.clientRouter->SetClient(session.client.get());
-    ASSERT_TRUE(session.client->Connect(u"127.0.0.1", host.GetPort()));
-    for (int32_t i = 0; i < 2000 && host.GetConnectionCount() == 0; ++i)
-        host.Update(0.01f);
-    ASSERT_EQ(host.GetConnectionCount(), 1);
+    ASSERT_TRUE(Join(session, host));
     ASSERT_TRUE(frontEnd->StartNetworkMission(u"Scripts\\Net.qxScript", std::move(session), {}, 0x70000000,
                                               [](qxGameWorld&) {}));
     qxLoadScreen& screen = *frontEnd->GetLoadScreen();
@@ -232,6 +241,47 @@ TEST_F(LoadScreen, AClientsScriptExistsForTheFramesThatFollowTheHostsRelease)
     EXPECT_EQ(counter->count, 1) << "the host's mirror reached the client's counter";
     EXPECT_EQ(log.Count("which this machine does not have"), 0);
     hostRouter.SetServer(nullptr);
+}
+
+// A host alone through the load screen into its game, as the lobby's start leaves it: a connection that comes
+// once the game runs is refused and closed, with a line, and the game goes on.
+TEST_F(LoadScreen, AHostsRunningGameRefusesANewConnection)
+{
+    Build();
+    StubWorld();
+    qxLobbySession session;
+    session.host = true;
+    session.server = std::make_unique<qxNetServer>();
+    session.serverRouter = std::make_unique<qxServerRouter>();
+    session.serverRouter->SetServer(session.server.get());
+    ASSERT_TRUE(session.server->Start(u"127.0.0.1", 0, false));
+    AllowLoadMessagesFromClients(session.serverRouter->GetAllowList());
+    qxNetServer& server = *session.server;
+    ASSERT_TRUE(Join(session, server));
+    const int32_t ownId = session.serverRouter->GetNextHandle() - 1;
+    ASSERT_TRUE(frontEnd->StartNetworkMission(u"Scripts\\Missing.qxScript", std::move(session), {{ownId, u"Hal"}},
+                                              0x70000000, [](qxGameWorld&) {}));
+    for (int32_t i = 0; i < 1000 && Current() != "Game"; ++i)
+        Frame(20);
+    ASSERT_EQ(Current(), "Game");
+
+    qxClientRouter lateRouter;
+    qxNetClient late;
+    lateRouter.SetClient(&late);
+    qxLogCapture log(1);
+    ASSERT_TRUE(late.Connect(u"127.0.0.1", server.GetPort()));
+    for (int32_t i = 0; i < 500 && late.IsConnected(); ++i)
+    {
+        Frame(20);
+        late.Update(0.02f, true);
+    }
+    EXPECT_FALSE(late.IsConnected()) << "closed by the host";
+    EXPECT_EQ(server.GetConnectionCount(), 1);
+    EXPECT_EQ(frontEnd->GetGameWorld()->GetNetGate().GetRefusedCount(), 1);
+    EXPECT_EQ(log.Count("refused: the game has started"), 1);
+    EXPECT_EQ(Current(), "Game");
+    EXPECT_TRUE(frontEnd->GetGameWorld()->GetClient()->IsConnected()) << "the host's own player plays on";
+    lateRouter.SetClient(nullptr);
 }
 
 } // namespace
