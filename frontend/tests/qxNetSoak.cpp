@@ -94,7 +94,7 @@ std::vector<uint8_t> SoakMissionScript()
         timers.back()->targets = {counters.back()->GetHandle(), timers.back()->GetHandle()};
         start.targets.push_back(timers.back()->GetHandle());
     }
-    qxMemoryWriter out(u"Scripts\\Sample.qxScript");
+    qxMemoryWriter out(u"Scripts\\MP\\Contact1_C1.qxScript");
     qxSerializeSave(&scene).WriteDump(out, {start.GetHandle()});
     return out.Bytes();
 }
@@ -123,7 +123,8 @@ class NetSoak : public qxMPTest
         qxMPTest::SetUp();
         minutes = EnvNumber("MORVANE_SOAK_MINUTES", 10.0);
         sampleSeconds = EnvNumber("MORVANE_SOAK_SAMPLE_SECONDS", 60.0);
-        folder.Write("Scripts/Sample.qxScript", SoakMissionScript());
+        // The lobby starts the first network mission.
+        folder.Write("Scripts/MP/Contact1_C1.qxScript", SoakMissionScript());
     }
 
     std::string Path(const std::string& name) const { return folder.Path().string() + "/" + name; }
@@ -366,7 +367,7 @@ TEST_F(NetSoak, FourPlayersPlayOnWithSteadyMemoryAndTheSameHandles)
         Prepare(u"Hal");
         browser->OnItemClicked(browser->GetHostButton()->GetId());
         ASSERT_EQ(Current(), "MPLobby");
-        qxLobbyStandIn* const lobby = browser->GetLobby();
+        qxNewCarMPSection* const lobby = browser->GetLobby();
         const bool joined =
             Until([&] { return lobby->GetPlayers().size() == kPlayers && lobby->GetModel().AllReady(); }, 60.0);
         if (!joined)

@@ -527,12 +527,16 @@ void qxGameWorld::UnlinkRouters()
 
 std::unique_ptr<qxNetClient> qxGameWorld::TakeClient()
 {
+    // The routers go with it: they must neither fall back on this world's objects nor call its gate.
+    UnlinkRouters();
     m_clientRouter = nullptr;
     return std::move(m_client);
 }
 
 std::unique_ptr<qxNetServer> qxGameWorld::TakeServer()
 {
+    // The routers go with it: they must neither fall back on this world's objects nor call its gate.
+    UnlinkRouters();
     m_serverRouter = nullptr;
     return std::move(m_server);
 }
