@@ -4,6 +4,8 @@
 #include "base/qxFormat.h"
 #include "base/qxLog.h"
 #include "base/qxSharedRandom.h"
+#include "net/qxHttpClient.h"
+#include "net/qxHttpEscape.h"
 #include "net/qxNetMessages.h"
 #include "net/qxWireBytes.h"
 
@@ -68,6 +70,29 @@ qxLobbyModel::qxLobbyModel(bool host, qxLobbyLink& link, qxLobbyListener& listen
 {
     // The host's own player never holds up the start.
     m_ownReady = host ? 1 : 0;
+}
+
+qxLobbyModel::~qxLobbyModel()
+{
+    RemoveFromMasterServer();
+}
+
+void qxLobbyModel::SetMasterServer(std::unique_ptr<qxHttpClient> master)
+{
+    // Only a host has an entry in the master server's list.
+    m_master = m_host ? std::move(master) : nullptr;
+}
+
+void qxLobbyModel::RemoveFromMasterServer()
+{
+    if (m_master == nullptr)
+        return;
+    LogPrint("qxLobbyModel: the game leaves the master server's list");
+    m_master->DestroyHost();
+    // Nobody reads the answer, and the client goes with the lobby: the request leaves now or never.
+    if (!m_master->Flush(kMasterFlushMs))
+        LogWarning("qxLobbyModel: the master server was not told that the game ended");
+    m_master.reset();
 }
 
 qxLobbyPlayer* qxLobbyModel::Find(int32_t clientId)
@@ -413,6 +438,13 @@ void qxLobbyModel::SendHostInfo(int32_t target)
     uint8_t bytes[kHostInfoSize];
     EncodeHostInfo(info, bytes);
     m_link.SendToClients(qxLobbyMessage::kHost, bytes, kHostInfoSize, target);
+    // The master server's entry follows the settings that every client sees, not one newcomer's copy.
+    if (target == 0 && m_master != nullptr)
+    {
+        // The field's name stays as it is; only the record is escaped (its server name is the player's text).
+        const std::string record = EscapeBytes(bytes, kHostInfoSize, true);
+        m_master->Post(u"/Game_UpdateHost.php", qxString(u"Data=") + qxString(record.c_str()));
+    }
 }
 
 void qxLobbyModel::Kick(int32_t clientId)
@@ -462,6 +494,8 @@ bool qxLobbyModel::ReadyOrStart(bool missionAvailable, int32_t firstHandle, int3
 
 void qxLobbyModel::Update(float step)
 {
+    if (m_master != nullptr)
+        m_master->Update();
     if (m_gone || m_started)
         return;
     if (m_resendTimer > 0.0f)

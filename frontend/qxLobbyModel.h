@@ -15,7 +15,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
+
+class qxHttpClient;
 
 // Where the lobby's messages go: the own client's connection to the host, and on the host the server's
 // connections.
@@ -71,9 +74,23 @@ class qxLobbyModel
     // Language texts: a player's first name, and a change of name.
     static constexpr int32_t kNamedText = 1100400;
     static constexpr int32_t kRenamedText = 1100401;
+    // How long the lobby's end may wait to tell the master server that the game is gone (milliseconds).
+    static constexpr int32_t kMasterFlushMs = 2000;
 
     // text: the language texts (the announcements are formatted from them).
     qxLobbyModel(bool host, qxLobbyLink& link, qxLobbyListener& listener, std::function<qxString(int32_t)> text);
+    // An Internet host's game leaves the master server's list with the lobby.
+    ~qxLobbyModel();
+    qxLobbyModel(const qxLobbyModel&) = delete;
+    qxLobbyModel& operator=(const qxLobbyModel&) = delete;
+
+    // An Internet host's master-server client (the session's, taken over). The host info that goes to every
+    // client is also posted to it as the game's entry, and the model's Update drives it.
+    void SetMasterServer(std::unique_ptr<qxHttpClient> master);
+    // The lobby ends (left, or the game took over): an Internet host's game leaves the master server's list.
+    // Once; the destructor does it when nobody did.
+    void RemoveFromMasterServer();
+    bool IsInternetHost() const { return m_master != nullptr; }
 
     // Every message a router hands the lobby (payload, size, sender). False, with a log line, when the
     // message was refused: not from where it may come, not its size, or a field out of range.
@@ -151,6 +168,7 @@ class qxLobbyModel
     qxHostInfo m_hostInfo;
     std::vector<qxLobbyPlayer> m_players;
     std::deque<qxString> m_chat;
+    std::unique_ptr<qxHttpClient> m_master;
 };
 
 // ---- The start: what every machine makes from the host's records ----

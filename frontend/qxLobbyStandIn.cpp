@@ -5,6 +5,7 @@
 #include "frontend/qxLoadHandshake.h"
 #include "frontend/qxMPScreen.h"
 #include "net/qxClientRouter.h"
+#include "net/qxHttpClient.h"
 #include "net/qxNetClient.h"
 #include "net/qxNetMessages.h"
 #include "net/qxNetServer.h"
@@ -55,6 +56,7 @@ qxLobbyStandIn::qxLobbyStandIn(qxMPScreen& browser, qxLobbySession session)
     qxLanguageList& languages = GetEngine().GetLanguages();
     m_model = std::make_unique<qxLobbyModel>(m_session.host, m_link, *this,
                                              [&languages](int32_t key) { return languages.GetText(key); });
+    m_model->SetMasterServer(std::move(m_session.master));
     QX_REGISTER_MESSAGE(qxServerMessage::kMessageId, OnServerMessage);
     QX_REGISTER_MESSAGE(qxConnectMessage::kMessageId, OnConnectMessage);
     QX_REGISTER_MESSAGE(qxDisconnectMessage::kMessageId, OnLobbyMessage<qxDisconnectMessage::kMessageId>);
@@ -103,6 +105,7 @@ qxLobbyStandIn::~qxLobbyStandIn()
 
 void qxLobbyStandIn::CloseSession()
 {
+    m_model->RemoveFromMasterServer();
     if (m_session.clientRouter != nullptr && m_session.clientRouter->GetDefaultHandler() == this)
         m_session.clientRouter->SetDefaultHandler(nullptr);
     if (m_session.serverRouter != nullptr && m_session.serverRouter->GetDefaultHandler() == this)
@@ -288,8 +291,10 @@ void qxLobbyStandIn::Start(const qxStartLoad& start)
     for (const qxLobbyPlayer& player : m_model->GetPlayers())
         loading.push_back({player.clientId, player.name});
 
-    // The session goes to the game world: the lobby no longer answers the routers, nor announces the game.
+    // The session goes to the game world: the lobby no longer answers the routers, nor announces the game,
+    // and nobody can join it any more.
     m_started = true;
+    m_model->RemoveFromMasterServer();
     if (m_session.server != nullptr)
         m_session.server->SetAnnounce(false);
     if (m_session.serverRouter != nullptr)
