@@ -89,8 +89,9 @@ void qxLoadScreen::SetNetwork(std::vector<qxLoadingPlayer> players, int32_t hand
     AllowLoadMessagesFromHost(m_clientRouter->GetAllowList());
     m_clientRouter->SetDefaultHandler(m_handshake.get());
     m_clientRouter->AddObjectWithHandle(m_handshake.get(), handle);
-    LogInfo("qxLoadScreen: loading with the network, handle %d, %d players", m_handshake->GetHandle(),
-            static_cast<int32_t>(m_handshake->GetPlayers().size()));
+    // Every machine of the game must print the same line: the script, the handle and the players.
+    LogPrint("qxLoadScreen: loading %s with the network, handle %d, %d players", m_scriptPath,
+             m_handshake->GetHandle(), static_cast<int32_t>(m_handshake->GetPlayers().size()));
 }
 
 void qxLoadScreen::DetachNetwork()
@@ -138,7 +139,10 @@ void qxLoadScreen::UpdateRelease()
             m_handshake->ScriptStartedHere();
     }
     if (m_handshake->IsGo())
+    {
+        LogPrint("qxLoadScreen: every machine has loaded; the game goes on");
         m_go = 1;
+    }
 }
 
 void qxLoadScreen::Release()

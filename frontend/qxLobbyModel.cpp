@@ -236,6 +236,8 @@ bool qxLobbyModel::FromHost(int32_t messageId, const void* payload, int32_t size
         m_ownId = id;
         if (m_host)
             m_hostPlayerId = id;
+        LogPrint("qxLobbyModel: this machine's player is client %d", id);
+        m_link.LoggedIn(id);
         SendOwnPlayer();
         return true;
     }
@@ -318,6 +320,7 @@ bool qxLobbyModel::AcceptConnection(int32_t clientId)
     EncodeConnectWire(clientId, connect);
     for (const qxLobbyPlayer& each : m_players)
         m_link.SendToClients(qxConnectMessage::kMessageId, connect, kConnectWireSize, each.clientId);
+    LogPrint("qxLobbyModel: client %d joins the game (%d players)", clientId, static_cast<int32_t>(m_players.size()));
     SendOwnPlayer();
     m_resendTimer = kHostInfoDelay;
     return true;
@@ -339,6 +342,9 @@ void qxLobbyModel::RemovePlayer(int32_t clientId)
     WriteInt32(clientId, bytes);
     for (const qxLobbyPlayer& each : m_players)
         m_link.SendToClients(qxDisconnectMessage::kMessageId, bytes, 4, each.clientId);
+    // The master server lists the player count: a game that looks full could not be joined.
+    if (m_master != nullptr)
+        m_resendTimer = kHostInfoDelay;
 }
 
 void qxLobbyModel::OnPlayer(qxPlayerRecord record, bool fromClient)
@@ -367,6 +373,10 @@ void qxLobbyModel::OnPlayer(qxPlayerRecord record, bool fromClient)
             }
         }
     }
+    if (record.name != player->name)
+        LogPrint("qxLobbyModel: client %d is named %s", record.clientId, record.name);
+    if (record.ready != player->ready)
+        LogPrint("qxLobbyModel: client %d is %s", record.clientId, record.ready != 0 ? "ready" : "not ready");
     player->name = record.name;
     player->carHash = record.carHash;
     player->colour = record.colour;
@@ -391,6 +401,7 @@ void qxLobbyModel::OnClientChat(const qxString& text, int32_t sender)
 
 void qxLobbyModel::AddChatLine(const qxString& line)
 {
+    LogPrint("qxLobbyModel: chat: %s", line);
     m_chat.push_back(line);
     while (static_cast<int32_t>(m_chat.size()) > kChatListLimit)
         m_chat.pop_front();
@@ -484,7 +495,12 @@ bool qxLobbyModel::ReadyOrStart(bool missionAvailable, int32_t firstHandle, int3
         return true;
     }
     if (!missionAvailable || !AllReady() || m_players.empty())
+    {
+        LogPrint("qxLobbyModel: the game cannot start yet: %s",
+                 !missionAvailable ? "the mission is not available" : "not every player is ready");
         return false;
+    }
+    LogPrint("qxLobbyModel: the host starts the game with %d players", static_cast<int32_t>(m_players.size()));
     uint8_t bytes[kStartLoadSize];
     EncodeStartLoad({firstHandle, seed}, bytes);
     m_link.SendToClients(qxLobbyMessage::kStartLoad, bytes, kStartLoadSize, 0);
@@ -652,5 +668,14 @@ bool PlanLobbyStart(const qxLobbyStartInput& input, qxLobbyStartPlan* plan)
     }
     if (number < kLobbyMaxPlayers)
         LogPrint("qxLobbyModel: %d players and no more cars for computer drivers (%d humans)", number, humans);
+    // The same lines on every machine of the game; what differs per machine (whose player is local) is left out.
+    LogPrint("qxLobbyModel: the start: load screen handle %d, seed %d, script %d of %d", plan->loadScreenHandle,
+             input.start.seed, plan->scriptIndex, input.scriptCount);
+    for (const qxLobbyStartPlayer& p : plan->players)
+    {
+        const int32_t hash = p.carType >= 0 ? types[static_cast<size_t>(p.carType)].nameHash : 0;
+        LogPrint("qxLobbyModel: %s handle %d: %s (client %d), car %d (type %d) colour %d%s", p.parameterName,
+                 p.handle, p.driverName, p.clientId, hash, p.carType, p.colour, p.ai != 0 ? ", computer" : "");
+    }
     return true;
 }

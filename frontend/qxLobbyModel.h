@@ -32,6 +32,9 @@ class qxLobbyLink
     virtual void SendToClients(int32_t messageId, const void* payload, int32_t size, int32_t clientId) = 0;
     // Host: closes that client's connection.
     virtual void DropClient(int32_t clientId) = 0;
+    // The host gave this machine's client its id: the connection keeps it for the game, which tells its own
+    // player's records by it.
+    virtual void LoggedIn(int32_t) {}
 };
 
 // What the lobby tells the screen around it. Layer switches must wait for the frame's end: the calls come

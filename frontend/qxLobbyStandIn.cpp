@@ -278,15 +278,6 @@ void qxLobbyStandIn::Start(const qxStartLoad& start)
         return;
     }
     const qxString script = kMissionScripts[m_plan.scriptIndex];
-    LogPrint("qxLobbyStandIn: the game starts: %s, load screen handle %d, seed %d", script, m_plan.loadScreenHandle,
-             start.seed);
-    for (const qxLobbyStartPlayer& p : m_plan.players)
-    {
-        const qxCarType* const type = types != nullptr ? types->GetType(p.carType) : nullptr;
-        LogPrint("qxLobbyStandIn: %s handle %d: %s (client %d), car %s colour %d%s%s", p.parameterName, p.handle,
-                 p.driverName, p.clientId, type != nullptr ? type->name : qxString(u"none"), p.colour,
-                 p.ai != 0 ? ", computer" : "", p.local != 0 ? ", here" : "");
-    }
     std::vector<qxLoadingPlayer> loading;
     for (const qxLobbyPlayer& player : m_model->GetPlayers())
         loading.push_back({player.clientId, player.name});
