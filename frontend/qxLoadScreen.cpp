@@ -79,6 +79,7 @@ void qxLoadScreen::SetNetwork(std::vector<qxLoadingPlayer> players, int32_t hand
     m_clientRouter = m_world->GetClientRouter();
     m_link = std::make_unique<qxLobbyRouterLink>(m_serverRouter, m_clientRouter);
     qxGameWorld* const world = m_world;
+    const auto playerCount = static_cast<int32_t>(players.size());
     m_handshake = std::make_unique<qxLoadHandshake>(m_serverRouter != nullptr, *m_link, std::move(players),
                                                     [world] { return world->GetEntityManager().GetNextHandle(); });
     if (m_serverRouter != nullptr)
@@ -89,9 +90,9 @@ void qxLoadScreen::SetNetwork(std::vector<qxLoadingPlayer> players, int32_t hand
     AllowLoadMessagesFromHost(m_clientRouter->GetAllowList());
     m_clientRouter->SetDefaultHandler(m_handshake.get());
     m_clientRouter->AddObjectWithHandle(m_handshake.get(), handle);
-    // Every machine of the game must print the same line: the script, the handle and the players.
+    // Every machine of the game must print the same line: the script, the handle and the lobby's players.
     LogPrint("qxLoadScreen: loading %s with the network, handle %d, %d players", m_scriptPath,
-             m_handshake->GetHandle(), static_cast<int32_t>(m_handshake->GetPlayers().size()));
+             m_handshake->GetHandle(), playerCount);
 }
 
 void qxLoadScreen::DetachNetwork()

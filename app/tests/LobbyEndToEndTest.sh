@@ -9,8 +9,8 @@
 # screen handle, script and player parameters (handles, names, cars, colours, computer drivers).
 # Usage: LobbyEndToEndTest.sh MORVANE SAMPLE_DIR
 set -euo pipefail
-morvane=$1
-sample=$2
+morvane=$(realpath "$1")
+sample=$(realpath "$2")
 root=$(mktemp -d)
 games=(host one two)
 declare -A pid
@@ -26,7 +26,7 @@ fail() {
   echo "$1" >&2
   for game in "${games[@]}"; do
     echo "---- $game: Console.RTF" >&2
-    sed -e 's/\\par$//' -e 's/^\\cf[0-9] //' "$root/$game/Console.RTF" >&2 2>/dev/null || true
+    sed -e 's/\r$//' -e 's/\\par$//' -e 's/^\\cf[0-9] //' "$root/$game/Console.RTF" >&2 2>/dev/null || true
     echo "---- $game: standard error" >&2
     tail -n 40 "$root/$game.err" >&2 2>/dev/null || true
   done
@@ -70,7 +70,9 @@ type_keys() {
 }
 
 log_count() {
-  grep -c -- "$2" "$root/$1/Console.RTF" 2>/dev/null || true
+  local count
+  count=$(grep -c -- "$2" "$root/$1/Console.RTF" 2>/dev/null) || true
+  echo "${count:-0}"
 }
 
 # Waits until the game's log holds the text at least COUNT times; every game must still run meanwhile.
@@ -119,7 +121,7 @@ done
 
 # The lines every machine of one game must print alike, in order.
 lines() {
-  sed -e 's/\\par$//' -e 's/^\\cf[0-9] //' "$root/$1/Console.RTF" | grep -E "$2" || true
+  sed -e 's/\r$//' -e 's/\\par$//' -e 's/^\\cf[0-9] //' "$root/$1/Console.RTF" | grep -E "$2" || true
 }
 same_everywhere() {
   local what=$1 pattern=$2 expected
