@@ -7,17 +7,23 @@
 # that all games are ready for them, so a slow machine only makes the run longer.
 # From the three Console.RTF: every player's name reached every lobby, and every game logged the same load
 # screen handle, script and player parameters (handles, names, cars, colours, computer drivers).
-# Usage: LobbyEndToEndTest.sh MORVANE SAMPLE_DIR
+# With "internet" the host first switches its browser to the Internet (Tab twice, Enter) and hosts there: a
+# master server that this script plays registers the game, must receive the host's record with all three
+# players, and must be told that the game is gone once it starts.
+# Usage: LobbyEndToEndTest.sh MORVANE SAMPLE_DIR [internet]
 set -euo pipefail
 morvane=$(realpath "$1")
 sample=$(realpath "$2")
+mode=${3:-lan}
 root=$(mktemp -d)
 games=(host one two)
 declare -A pid
+master_pid=
 cleanup() {
   for game in "${games[@]}"; do
     if [ -n "${pid[$game]:-}" ]; then kill "${pid[$game]}" 2>/dev/null || true; fi
   done
+  if [ -n "$master_pid" ]; then kill "$master_pid" 2>/dev/null || true; fi
   rm -rf "$root"
 }
 trap cleanup EXIT
@@ -54,12 +60,67 @@ PY
 )
 [ -n "$port" ] || fail "no free game port"
 
+# The master server: answers every request with a chunked reply (the registration with "CH_OK") and notes
+# each request's path and body, one line each.
+master=""
+if [ "$mode" = internet ]; then
+  python3 - "$root/master.port" "$root/master.log" <<'PY' &
+import socket, sys
+listener = socket.socket()
+listener.bind(("127.0.0.1", 0))
+listener.listen(8)
+with open(sys.argv[1] + ".part", "w") as f:
+    f.write(str(listener.getsockname()[1]))
+import os
+os.rename(sys.argv[1] + ".part", sys.argv[1])
+answers = {"/Game_CreateHost.php": b"<CH_OK>", "/Game_UpdateHost.php": b"<UH_OK>", "/Game_DestroyHost.php": b"<DH_OK>"}
+listener.settimeout(300)
+while True:
+    connection, _ = listener.accept()
+    connection.settimeout(10)
+    request = b""
+    try:
+        while b"\r\n\r\n" not in request:
+            data = connection.recv(4096)
+            if not data:
+                break
+            request += data
+        head, _, body = request.partition(b"\r\n\r\n")
+        length = 0
+        for line in head.split(b"\r\n"):
+            if line.lower().startswith(b"content-length:"):
+                length = int(line.split(b":")[1])
+        while len(body) < length:
+            data = connection.recv(4096)
+            if not data:
+                break
+            body += data
+        path = head.split(b" ")[1].decode() if b" " in head else "?"
+        with open(sys.argv[2], "a") as log:
+            log.write(path + " " + body.decode("latin-1").replace("\r", "\\r").replace("\n", "\\n") + "\n")
+        item = answers.get(path, b"")
+        reply = b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Type: text/html\r\n\r\n"
+        if item:
+            reply += b"%x\r\n" % len(item) + item + b"\r\n"
+        connection.sendall(reply + b"0\r\n\r\n")
+    except OSError:
+        pass
+    connection.close()
+PY
+  master_pid=$!
+  for _ in $(seq 100); do [ -s "$root/master.port" ] && break; sleep 0.1; done
+  [ -s "$root/master.port" ] || fail "the master server did not start"
+  master="127.0.0.1:$(cat "$root/master.port")"
+  : >"$root/master.log"
+fi
+
 start() {
   local game=$1 folder=$root/$1
   mkdir -p "$folder"
   cp -r "$sample"/. "$folder"
   : >"$folder/keys"
-  (cd "$folder" && XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
+  (cd "$folder" && if [ "$game" = host ] && [ -n "$master" ]; then export MORVANE_MASTER_SERVER=$master; fi &&
+    XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
     SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORVANE_LAN_PORT=$port MORVANE_LAN_ANNOUNCE=127.0.0.1 \
     MORVANE_TEST_KEYS_FILE="$folder/keys" exec timeout 300 "$morvane" -F -M -W3) 2>"$root/$game.err" &
   pid[$game]=$!
@@ -93,7 +154,12 @@ idle='{}{}{}{}{}{}{}{}{}{}'
 open_browser="$idle{Down}"$'\n'"$idle"
 
 start host
-type_keys host "$open_browser{Tab}"$'\n'
+if [ "$mode" = internet ]; then
+  # The browser opens on the local network: Tab to the mode button, Enter; then Left to the host button.
+  type_keys host "$open_browser{Tab}{Tab}"$'\n'"$idle{Left}"$'\n'
+else
+  type_keys host "$open_browser{Tab}"$'\n'
+fi
 wait_for host "this machine's player is client"
 
 for game in one two; do
@@ -158,4 +224,28 @@ for game in "${games[@]}"; do
     fail "the game $game refused a frame: $(lines "$game" refused | head -n 3)"
   fi
 done
+if [ "$mode" = internet ]; then
+  # The master server: the registration, the host's record (the last one with all three players, zero-filled
+  # past the names), and the removal once the game started.
+  python3 - "$root/master.log" <<'PY' || fail "the master server did not hear what an Internet host must tell it"
+import re, struct, sys
+requests = [line.rstrip("\n").split(" ", 1) for line in open(sys.argv[1], encoding="latin-1")]
+paths = [path for path, _ in requests]
+assert "/Game_CreateHost.php" in paths, paths
+updates = [body for path, body in requests if path == "/Game_UpdateHost.php"]
+assert updates, paths
+assert paths[-1] == "/Game_DestroyHost.php", paths
+def record(body):
+    assert body.startswith("Data="), body[:20]
+    data = re.sub(r"\$([0-9A-Fa-f]{2})", lambda m: chr(int(m.group(1), 16)), body[5:]).encode("latin-1")
+    assert len(data) == 116, len(data)
+    return data
+last = record(updates[-1])
+name = last[:64].split(b"\0")[0]
+assert name and last[len(name):64] == b"\0" * (64 - len(name)), last[:64]
+players, most = struct.unpack_from("<ii", last, 64 + 16 + 7 * 4)
+assert (players, most) == (3, 4), (players, most)
+print("master server: %d requests, %d updates, last %d of %d players" % (len(paths), len(updates), players, most))
+PY
+fi
 echo "three games on loopback: two joined the host, all named, ready and started; the same start, players and script everywhere, and all released by the loading handshake"
