@@ -139,5 +139,9 @@ void qxMPScreen_Live::StartHosting()
     master->SetGameId(kLobbyGameId);
     master->SetServer(m_config.masterHost, m_config.masterPort);
     if (!HostWith(client, router, std::move(master)))
+    {
         router->SetClient(nullptr);
+        // The master server lists the game it just registered: nobody could join it.
+        m_http.DestroyHost();
+    }
 }

@@ -372,6 +372,8 @@ TEST_F(MasterServer, AConfirmationWhileThePortIsBusyLeavesNothingBehind)
     ASSERT_TRUE(Serve([&] { return !browser->GetMessage().IsEmpty(); }));
     EXPECT_NE(NarrowString(browser->GetMessage()).find("Cannot host"), std::string::npos);
     EXPECT_EQ(Current(), "MPMenu");
+    // The game it registered leaves the master server's list again.
+    EXPECT_TRUE(Serve([&] { return !Bodies(*stub, "/Game_DestroyHost.php").empty(); }));
     // Once the squatter goes, the port is free: the failed attempt kept no listener.
     squatter.reset();
     qxNetServer after(config.Sockets(), {kLoopbackIp, 0});
