@@ -8,6 +8,7 @@
 #include "frontend/qxLoadScreen.h"
 #include "frontend/qxMPScreen.h"
 #include "frontend/qxMainMenu.h"
+#include "frontend/qxNewCarMPSection.h"
 #include "frontend/qxOptionsMenu.h"
 #include "frontend/qxProfileCommands.h"
 #include "frontend/qxProfileStorage.h"
@@ -215,8 +216,37 @@ void qxFrontEnd::ReturnFromMission(bool networkGame)
         OpenSelectScreen(true);
         return;
     }
+    if (networkGame && m_gameWorld != nullptr && m_gameWorld->GetClient() != nullptr)
+    {
+        // The players stay together: the lobby takes the session back and shows who is still there.
+        OpenLobbyScreen(TakeNetworkSession());
+        return;
+    }
     if (m_browser != nullptr)
         m_engine.PushMLP(m_browser.get(), true);
+}
+
+qxLobbySession qxFrontEnd::TakeNetworkSession()
+{
+    qxLobbySession session;
+    if (m_gameWorld == nullptr || m_gameWorld->GetClient() == nullptr)
+        return session;
+    session.internet = m_gameWorld->IsInternetSession();
+    session.server = m_gameWorld->TakeServer();
+    session.client = m_gameWorld->TakeClient();
+    session.serverRouter = std::move(m_netServerRouter);
+    session.clientRouter = std::move(m_netClientRouter);
+    m_gameWorld->SetInternetSession(false);
+    session.host = session.server != nullptr;
+    if (session.server != nullptr)
+    {
+        // The game is open to the local network again. (An Internet game is posted to the master server
+        // again by the lobby that takes this session.)
+        session.server->SetAnnounce(!session.internet);
+        session.address = u"127.0.0.1";
+        session.port = session.server->GetPort();
+    }
+    return session;
 }
 
 void qxFrontEnd::BuildOptionLists()
@@ -398,14 +428,23 @@ bool qxFrontEnd::IsLayerInUse(const qxMLP* layer) const
            m_engine.GetPreviousMLP() == layer;
 }
 
+void qxFrontEnd::DeleteUnusedSelectScreens()
+{
+    // Screens of earlier visits go once the engine no longer names them.
+    std::erase_if(m_selectScreens, [this](const std::unique_ptr<qxFrontEndScreen>& screen) {
+        if (IsLayerInUse(screen.get()))
+            return false;
+        if (screen.get() == m_lobbyScreen)
+            m_lobbyScreen = nullptr;
+        return true;
+    });
+}
+
 qxFrontEndScreen* qxFrontEnd::OpenSelectScreen(bool push)
 {
     if (m_gameWorld == nullptr)
         return nullptr;
-    // Screens of earlier visits go once the engine no longer names them.
-    std::erase_if(m_selectScreens, [this](const std::unique_ptr<qxFrontEndScreen>& screen) {
-        return !IsLayerInUse(screen.get());
-    });
+    DeleteUnusedSelectScreens();
     m_selectScreens.push_back(std::make_unique<qxFrontEndScreen>(*this, false));
     qxFrontEndScreen* const screen = m_selectScreens.back().get();
     if (push)
@@ -418,6 +457,27 @@ qxFrontEndScreen* qxFrontEnd::OpenSelectScreen(bool push)
 qxFrontEndScreen* qxFrontEnd::GetSelectScreen() const
 {
     return m_selectScreens.empty() ? nullptr : m_selectScreens.back().get();
+}
+
+qxFrontEndScreen* qxFrontEnd::OpenLobbyScreen(qxLobbySession session)
+{
+    if (m_gameWorld == nullptr)
+        return nullptr;
+    DeleteUnusedSelectScreens();
+    m_selectScreens.push_back(std::make_unique<qxFrontEndScreen>(*this, true));
+    qxFrontEndScreen* const screen = m_selectScreens.back().get();
+    qxNewSelectMenu& menu = screen->GetSelectMenu();
+    menu.SetSinglePlayer(false);
+    qxNewCarMPSection* const section = menu.CreateNetworkCarSection(std::move(session));
+    section->ShowClientWaiting();
+    m_lobbyScreen = screen;
+    m_engine.SetMLP(screen, true);
+    return screen;
+}
+
+qxNewCarMPSection* qxFrontEnd::GetLobby() const
+{
+    return m_lobbyScreen != nullptr ? m_lobbyScreen->GetSelectMenu().GetNetworkSection() : nullptr;
 }
 
 bool qxFrontEnd::StartMission(const qxString& scriptPath)
@@ -501,6 +561,7 @@ void qxFrontEnd::Release()
     // The pages and menus hand their targets back, then the pool goes, all before the video device.
     m_loadScreen.reset();
     m_selectScreens.clear();
+    m_lobbyScreen = nullptr;
     m_browser.reset();
     m_creditsPage.reset();
     m_controlsPage.reset();

@@ -34,6 +34,7 @@ class qxGameWorld;
 class qxLoadScreen;
 class qxMainMenu;
 class qxMPScreen;
+class qxNewCarMPSection;
 class qxMenuScreen;
 class qxOptionsMenu;
 class qxSoundInstance;
@@ -88,6 +89,11 @@ class qxFrontEnd : public qxGameFrontEnd
     qxFrontEndScreen* OpenSelectScreen(bool push);
     // The select screen opened last; null before the first.
     qxFrontEndScreen* GetSelectScreen() const;
+    // The multiplayer select screen (the lobby) on a hosted or joined session, in place of the current layer.
+    // Null without a game world (the session then closes).
+    qxFrontEndScreen* OpenLobbyScreen(qxLobbySession session);
+    // The lobby's car section of the lobby screen opened last; null before the first.
+    qxNewCarMPSection* GetLobby() const;
     // A network game from the lobby: the previous game ends, the session goes to the game world (the front
     // end keeps its routers while the game lasts), makePlayers adds the player parameters, and a load screen
     // that loads together with the other machines is pushed. handle: the load screen's on every machine.
@@ -205,11 +211,14 @@ class qxFrontEnd : public qxGameFrontEnd
     void BuildAudioPage();
     void BuildControlsPage();
     void DeleteLoadScreen();
+    void DeleteUnusedSelectScreens();
     // The engine names the layer: current, previous or stacked.
     bool IsLayerInUse(const qxMLP* layer) const;
-    // Where a mission's normal end leads: single player to a new select screen, multiplayer to the browser (a
-    // network game too, until the lobby takes its session back).
+    // Where a mission's normal end leads: single player to a new select screen, multiplayer to the browser, a
+    // network game back to the lobby with its session.
     void ReturnFromMission(bool networkGame);
+    // The running network game's session, taken back from the game world (empty without a client).
+    qxLobbySession TakeNetworkSession();
 
     qxEngine& m_engine;
     qxProfile m_profile;
@@ -242,6 +251,7 @@ class qxFrontEnd : public qxGameFrontEnd
     std::unique_ptr<qxCreditsPage> m_creditsPage;
     std::unique_ptr<qxLoadScreen> m_loadScreen;
     std::vector<std::unique_ptr<qxFrontEndScreen>> m_selectScreens;
+    qxFrontEndScreen* m_lobbyScreen = nullptr;
     qxMPNetConfig m_netConfig;
     std::unique_ptr<qxMPScreen> m_browser;
     std::unique_ptr<LoadScriptCommand> m_loadScript;

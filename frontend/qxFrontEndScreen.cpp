@@ -10,7 +10,8 @@
 qxFrontEndScreen::qxFrontEndScreen(qxFrontEnd& frontEnd, bool multiplayer)
     : m_frontEnd(frontEnd), m_multiplayer(multiplayer ? 1 : 0)
 {
-    SetName(u"FrontEnd");
+    // The lobby's screen is named for what the player sees in it.
+    SetName(multiplayer ? u"MPLobby" : u"FrontEnd");
     if (qxGameWorld* const world = frontEnd.GetGameWorld())
     {
         world->GetEntityManager().SetNextHandle(kFirstHandle);

@@ -315,6 +315,8 @@ bool qxLobbyModel::AcceptConnection(int32_t clientId)
     qxLobbyPlayer player;
     player.clientId = clientId;
     player.chatAllowance = kChatBurst;
+    // As long as after a ping: a machine still building its lobby pings late, and is not dropped for it.
+    player.silence = kPingInterval;
     m_players.push_back(player);
     uint8_t connect[kConnectWireSize];
     EncodeConnectWire(clientId, connect);
@@ -403,6 +405,7 @@ void qxLobbyModel::AddChatLine(const qxString& line)
 {
     LogPrint("qxLobbyModel: chat: %s", line);
     m_chat.push_back(line);
+    ++m_chatTotal;
     while (static_cast<int32_t>(m_chat.size()) > kChatListLimit)
         m_chat.pop_front();
 }

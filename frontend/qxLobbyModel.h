@@ -133,6 +133,9 @@ class qxLobbyModel
     const std::vector<qxLobbyPlayer>& GetPlayers() const { return m_players; }
     const qxLobbyPlayer* FindPlayer(int32_t clientId) const;
     const std::deque<qxString>& GetChat() const { return m_chat; }
+    // Chat lines received since the lobby began, those dropped from the front of GetChat included: what a
+    // screen showing the chat has not yet seen is the difference to its own count.
+    int64_t GetChatTotal() const { return m_chatTotal; }
     const qxHostInfo& GetHostInfo() const { return m_hostInfo; }
     float GetResendTimer() const { return m_resendTimer; }
 
@@ -171,6 +174,7 @@ class qxLobbyModel
     qxHostInfo m_hostInfo;
     std::vector<qxLobbyPlayer> m_players;
     std::deque<qxString> m_chat;
+    int64_t m_chatTotal = 0;
     std::unique_ptr<qxHttpClient> m_master;
 };
 

@@ -2,7 +2,6 @@
 #include "frontend/qxMPScreen.h"
 
 #include "frontend/qxFrontEnd.h"
-#include "frontend/qxLobbyStandIn.h"
 #include "frontend/qxMPScreen_Live.h"
 #include "frontend/qxMPScreen_Local.h"
 #include "frontend/qxMainMenu.h"
@@ -38,13 +37,6 @@ constexpr float kColumnWidths[] = {280.0f, 200.0f, 110.0f};
 constexpr size_t kMaxHostName = 253;
 // The port is read from at most this many characters after the colon.
 constexpr size_t kPortCharacters = 8;
-
-bool LayerInUse(const qxEngine& engine, const qxMLP* layer)
-{
-    const std::vector<qxMLP*>& stack = engine.GetMLPStack();
-    return engine.GetCurrentMLP() == layer || engine.GetPreviousMLP() == layer ||
-           std::find(stack.begin(), stack.end(), layer) != stack.end();
-}
 
 int32_t ClampForDisplay(int32_t count)
 {
@@ -281,7 +273,6 @@ void qxMPScreen::Update()
     if (m_hostList != nullptr && GetEngine().GetCurrentMLP() == this)
         m_hostList->Update(step);
     PollConnect();
-    DeleteRetiredLobbies();
 }
 
 void qxMPScreen::DrawContents()
@@ -441,16 +432,10 @@ void qxMPScreen::PollConnect()
 
 void qxMPScreen::OpenLobby(qxLobbySession session)
 {
-    DeleteRetiredLobbies();
-    if (m_lobby != nullptr)
-        m_retiredLobbies.push_back(std::move(m_lobby));
-    m_lobby = std::make_unique<qxLobbyStandIn>(*this, std::move(session));
-    GetEngine().SetMLP(m_lobby.get(), true);
+    m_frontEnd.OpenLobbyScreen(std::move(session));
 }
 
-void qxMPScreen::DeleteRetiredLobbies()
+qxNewCarMPSection* qxMPScreen::GetLobby() const
 {
-    std::erase_if(m_retiredLobbies, [this](const std::unique_ptr<qxLobbyStandIn>& lobby) {
-        return !LayerInUse(GetEngine(), lobby.get());
-    });
+    return m_frontEnd.GetLobby();
 }

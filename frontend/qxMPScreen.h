@@ -18,9 +18,9 @@
 
 class qxFrontEnd;
 class qxInputDevice;
-class qxLobbyStandIn;
 class qxMPScreen;
 class qxNameLookup;
+class qxNewCarMPSection;
 class qxNewButton;
 class qxNewTable;
 
@@ -89,7 +89,8 @@ class qxMPScreen : public qxMenuScreen
     // malformed argument; a host name is looked up in the background and joined once it is found.
     void Connect(const qxString& argument);
 
-    // A host list hands over what it joined or hosted; the lobby screen becomes the current layer.
+    // A host list hands over what it joined or hosted; the lobby (the multiplayer select screen) becomes the
+    // current layer.
     void OpenLobby(qxLobbySession session);
 
     qxMPHostList* GetHostList() const { return m_hostList.get(); }
@@ -100,7 +101,8 @@ class qxMPScreen : public qxMenuScreen
     qxNewButton* GetBackButton() const { return m_backButton; }
     // The button the keys walked to (Tab, Left, Right), which Enter presses; null before any key walked.
     qxNewButton* GetKeyFocus() const;
-    qxLobbyStandIn* GetLobby() const { return m_lobby.get(); }
+    // The lobby opened last; null before the first.
+    qxNewCarMPSection* GetLobby() const;
     qxFrontEnd& GetFrontEnd() const { return m_frontEnd; }
     const qxMPNetConfig& GetNetConfig() const { return m_config; }
     // How often the game world's game was ended (once per activation).
@@ -128,8 +130,6 @@ class qxMPScreen : public qxMenuScreen
     void ShowMainMenu();
     // Runs the pending CONNECT once its host name is known.
     void PollConnect();
-    // Retired lobbies go once the engine no longer knows them as layers.
-    void DeleteRetiredLobbies();
 
     qxFrontEnd& m_frontEnd;
     qxMPNetConfig m_config;
@@ -154,7 +154,5 @@ class qxMPScreen : public qxMenuScreen
     ConnectCommand m_connect{*this};
     std::unique_ptr<qxNameLookup> m_connectLookup;
     int32_t m_connectPort = 0;
-    std::unique_ptr<qxLobbyStandIn> m_lobby;
-    std::vector<std::unique_ptr<qxLobbyStandIn>> m_retiredLobbies;
     int32_t m_endGames = 0;
 };

@@ -34,9 +34,15 @@ constexpr uint8_t kTextFlags = 9;
 } // namespace
 
 qxNewCarSPSection::qxNewCarSPSection(const qxCarSectionServices& services, qxProfile& profile)
-    : qxCarSection(services, profile, true, {kPreviewWidth, kPreviewHeight})
+    : qxNewCarSPSection(services, profile, true, kHeight)
 {
-    SetSize({kWidth, kHeight});
+}
+
+qxNewCarSPSection::qxNewCarSPSection(const qxCarSectionServices& services, qxProfile& profile, bool singlePlayer,
+                                     float height)
+    : qxCarSection(services, profile, singlePlayer, {kPreviewWidth, kPreviewHeight})
+{
+    SetSize({kWidth, height});
     SetPosition({kEntryX, 0.0f});
     m_start.SetPosition({360.0f, 480.0f});
     m_start.SetSize({100.0f, 30.0f});

@@ -51,6 +51,10 @@ class qxNewCarSPSection : public qxCarSection
     // The five figure lines of the type as Draw shows them (texts 50060-50064 formatted).
     std::array<qxString, 5> FigureLines(const qxCarType& type) const;
 
+  protected:
+    // The lobby's section: the same car page on a panel of that height, not single player.
+    qxNewCarSPSection(const qxCarSectionServices& services, qxProfile& profile, bool singlePlayer, float height);
+
   private:
     std::array<std::unique_ptr<qxNewGroupLabel>, 4> m_headings;
 };

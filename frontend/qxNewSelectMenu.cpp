@@ -7,7 +7,9 @@
 #include "core/qxSpriteBatch.h"
 #include "core/qxTexture.h"
 #include "frontend/qxFrontEnd.h"
+#include "frontend/qxMPScreen.h"
 #include "frontend/qxMainMenu.h"
+#include "frontend/qxNewCarMPSection.h"
 #include "frontend/qxNewCarSPSection.h"
 #include "frontend/qxProfile.h"
 #include "qxFormat.h"
@@ -84,6 +86,8 @@ qxNewSelectMenu::~qxNewSelectMenu()
     m_focus.PopIf(this);
     if (m_spSection != nullptr)
         RemoveChild(m_spSection.get());
+    if (m_mpSection != nullptr)
+        RemoveChild(m_mpSection.get());
 }
 
 void qxNewSelectMenu::Sound(const char16_t* name) const
@@ -123,15 +127,53 @@ void qxNewSelectMenu::CreateCarSection()
         m_spSection->SetStartHandler([this] { StartSinglePlayerGame(true); });
     }
     m_carSection = m_spSection.get();
+    ShowProfileChoices();
+}
+
+qxNewCarMPSection* qxNewSelectMenu::CreateNetworkCarSection(qxLobbySession session)
+{
+    if (m_mpSection != nullptr)
+        RemoveChild(m_mpSection.get());
+    qxCarSectionServices services;
+    services.engine = &m_frontEnd.GetEngine();
+    services.carTypes = m_frontEnd.GetCarTypeTable();
+    services.world = m_frontEnd.GetGameWorld();
+    SetHost(session.host);
+    m_contacts->SetSinglePlayer(false);
+    m_mpSection = std::make_unique<qxNewCarMPSection>(services, m_frontEnd, *this, std::move(session));
+    AddChild(m_mpSection.get());
+    m_carSection = m_mpSection.get();
+    ShowProfileChoices();
+    return m_mpSection.get();
+}
+
+void qxNewSelectMenu::ShowProfileChoices()
+{
     const qxProfile& profile = m_frontEnd.GetProfile();
-    m_carSection->SelectCarByName(profile.lastCar, profile.lastColour);
+    // The name first: choosing the car tells the other players both.
     m_carSection->GetNameField().SetText(profile.playerName);
+    m_carSection->SelectCarByName(profile.lastCar, profile.lastColour);
     m_carSection->SetCarFlag(profile.lastCarFlag != 0);
+}
+
+qxNewCarMPSection* qxNewSelectMenu::GetNetworkSection() const
+{
+    return m_carSection != nullptr && m_carSection == m_mpSection.get() ? m_mpSection.get() : nullptr;
 }
 
 void qxNewSelectMenu::Back()
 {
     m_leaving = 1;
+    qxMPScreen* const browser = m_frontEnd.GetMultiplayerBrowser();
+    if (GetNetworkSection() != nullptr && browser != nullptr)
+    {
+        // The host hears that this player goes (a host's own leave does nothing); the port is free again at
+        // once, so the browser may host the next game straight away.
+        m_mpSection->Leave();
+        m_mpSection->CloseSession();
+        m_frontEnd.GetEngine().SetMLP(browser, true);
+        return;
+    }
     m_frontEnd.GetEngine().PushMLP(m_frontEnd.GetMainMenu(), true);
 }
 
@@ -234,7 +276,9 @@ void qxNewSelectMenu::Input(qxFocusStack& stack)
         if (input->WasPressed(kKeyPageDown))
             NextContact();
     }
-    const bool editing = m_carSection != nullptr && m_carSection->GetNameField().IsEditing();
+    // On the lobby page the keys belong to the chat line.
+    const bool editing = (m_carSection != nullptr && m_carSection->GetNameField().IsEditing()) ||
+                         (GetNetworkSection() != nullptr && GetNetworkSection()->IsLobbyPage());
     if (m_carSection != nullptr && !editing && !nameFieldFocused)
     {
         if (input->WasPressed(qxKeyLeft))

@@ -16,7 +16,9 @@
 
 class qxCarSection;
 class qxFrontEnd;
+class qxNewCarMPSection;
 class qxNewCarSPSection;
+struct qxLobbySession;
 
 class qxNewSelectMenu : public qxNewPanel
 {
@@ -38,7 +40,10 @@ class qxNewSelectMenu : public qxNewPanel
     void SetHost(bool on);
     // The single-player car section, its car chosen from the profile's last choice.
     void CreateCarSection();
-    // Back to the main menu.
+    // The lobby's car section on the hosted or joined session (network game; SetSinglePlayer(false) and
+    // SetHost first), its car chosen from the profile's last choice.
+    qxNewCarMPSection* CreateNetworkCarSection(qxLobbySession session);
+    // Back to the main menu; from the lobby back to the multiplayer browser, the session closed.
     void Back();
     // False (and "false.wav" unless silent) when the selection cannot be played.
     bool StartSinglePlayerGame(bool silent);
@@ -51,6 +56,8 @@ class qxNewSelectMenu : public qxNewPanel
 
     qxContactsPanel& GetContacts() { return *m_contacts; }
     qxCarSection* GetCarSection() const { return m_carSection; }
+    // The lobby's section while it is the current one; null otherwise.
+    qxNewCarMPSection* GetNetworkSection() const;
     qxNewButton& GetBackButton() { return m_back; }
     const qxMissionProgress& GetProgress() const { return m_progress; }
     // A network client shows the host's progress.
@@ -66,6 +73,8 @@ class qxNewSelectMenu : public qxNewPanel
     // The selected mission's prescribed cars to the car section (none while nothing playable is selected).
     void ApplyMissionCars();
     void FollowProfile();
+    // The profile's last car, name and car flag to the current section.
+    void ShowProfileChoices();
     void PreviousContact();
     void NextContact();
     void Sound(const char16_t* name) const;
@@ -81,6 +90,7 @@ class qxNewSelectMenu : public qxNewPanel
     qxMissionProgress m_progress;
     std::unique_ptr<qxContactsPanel> m_contacts;
     std::unique_ptr<qxNewCarSPSection> m_spSection;
+    std::unique_ptr<qxNewCarMPSection> m_mpSection;
     qxCarSection* m_carSection = nullptr;
     qxNewSprite m_cursor;
     int32_t m_started = 0;

@@ -46,7 +46,18 @@ constexpr SectionText kTexts[] = {
     {50218, u"Legend (%d)", u"Legenda (%d)", u"Legende (%d)"},
     {50219, u"Myth (%d)", u"Mýtus (%d)", u"Mythos (%d)"},
     {50300, u"Name:", u"Jméno:", u"Name:"},
-    {50302, u"Sample car", u"Vzorový vůz", u"Musterwagen"},
+    {kSampleCarNameText, u"Sample car", u"Vzorový vůz", u"Musterwagen"},
+    // The lobby: the player table's columns, the kick button, the server's name, a car no table has, ready.
+    {50150, u"Player", u"Hráč", u"Spieler"},
+    {50151, u"Car", u"Vůz", u"Wagen"},
+    {50152, u"State", u"Stav", u"Status"},
+    {50043, u"Kick", u"Vyhodit", u"Rauswerfen"},
+    {50301, u"Server:", u"Server:", u"Server:"},
+    {50302, u"Unknown car", u"Neznámý vůz", u"Unbekannter Wagen"},
+    {50303, u"Ready", u"Připraven", u"Bereit"},
+    {50304, u"Not ready", u"Nepřipraven", u"Nicht bereit"},
+    {1100400, u"%s joined the game", u"%s se připojil ke hře", u"%s ist dem Spiel beigetreten"},
+    {1100401, u"%s is now called %s", u"%s se nyní jmenuje %s", u"%s heißt jetzt %s"},
 };
 
 // A heading picture: a band of the colour fading to transparent toward its right end.

@@ -5,6 +5,9 @@
 
 #include <cstdint>
 
+// The language text the sample car types show as their name.
+constexpr int32_t kSampleCarNameText = 52000;
+
 // Adds the section's texts in the language (0 English, 1 Czech, 2 German) where the table has none yet.
 void AddSampleCarSectionTexts(qxLanguageTable& table, int32_t language);
 // "Menu\MS_Main1.QXT" .. "Menu\MS_Main4.QXT": 128 x 16 bands, A8R8G8B8, fading out to the right.

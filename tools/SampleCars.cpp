@@ -2,6 +2,7 @@
 #include "SampleCars.h"
 
 #include "SampleBuilder.h"
+#include "SampleCarSection.h"
 #include "SampleModels.h"
 
 #include "base/qxFileWriter.h"
@@ -200,7 +201,7 @@ std::vector<uint8_t> SkidNoise()
 qxCarSettings SampleCarSettings()
 {
     qxCarSettings s;
-    s.displayNameKey = 50302;
+    s.displayNameKey = kSampleCarNameText;
     s.forwardGears = 5;
     // A positive reverse would drive forward (the drive force is forward x ratio); neutral drives nothing.
     s.gearRatios = {-3.2f, 0.0f, 3.2f, 2.1f, 1.5f, 1.15f, 0.9f};

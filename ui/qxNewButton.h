@@ -23,6 +23,9 @@ class qxNewButton : public qxNewWidget
     const std::vector<qxNewText>& Lines() const { return m_lines; }
     // A refusing button plays the refusal sound instead of the click sound (and still reports the click).
     void SetRefuse(bool on) { m_refuse = on; }
+    // The colour the lines are drawn in (white until set).
+    void SetLinesColor(const qxColor& color) { m_color = color; }
+    const qxColor& GetLinesColor() const { return m_color; }
     const qxNewMouseState& GetMouse() const { return m_mouse; }
 
     qxString hoverSound = u"MouseOver.wav";

@@ -23,6 +23,8 @@ class qxSharedRandom
 
     // The index below count of a state taken as an unsigned number (0 for a count of 0 or less).
     static int32_t UnsignedIndex(uint32_t state, int32_t count);
+    // The index below count from |state as int32| (|INT_MIN| counts as 2^31); 0 for a count of 0 or less.
+    static int32_t MagnitudeIndex(uint32_t state, int32_t count);
 
   private:
     uint32_t m_state;

@@ -347,6 +347,14 @@ void qxNetServer::Queue(int32_t target, int32_t messageId, const void* payload, 
     }
 }
 
+std::vector<int32_t> qxNetServer::GetClientIds() const
+{
+    std::vector<int32_t> ids;
+    for (const auto& connection : m_connections)
+        ids.push_back(connection->clientId);
+    return ids;
+}
+
 const qxNetConnection* qxNetServer::FindConnection(int32_t clientId) const
 {
     for (const auto& connection : m_connections)

@@ -83,6 +83,8 @@ class qxNetServer
     int32_t GetReceivedBytes() const { return m_receivedBytes; }
     int32_t GetAcceptedCount() const { return m_acceptedCount; }
     int32_t GetConnectionCount() const { return static_cast<int32_t>(m_connections.size()); }
+    // The client ids of the connections held now, in accept order.
+    std::vector<int32_t> GetClientIds() const;
     const qxNetConnection* FindConnection(int32_t clientId) const;
 
   private:

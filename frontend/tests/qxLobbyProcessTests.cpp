@@ -66,7 +66,7 @@ class LobbyProcesses : public qxMPTest
     std::string Summary()
     {
         std::ostringstream out;
-        qxLobbyStandIn* const lobby = browser->GetLobby();
+        qxNewCarMPSection* const lobby = browser->GetLobby();
         out << "handshake " << lobby->GetStartPlan().loadScreenHandle;
         out << " script " << frontEnd->GetLoadScreen()->GetScriptFirstHandle();
         qxGameWorld& world = *frontEnd->GetGameWorld();
@@ -163,7 +163,7 @@ TEST_F(LobbyProcesses, TwoClientsJoinAndEveryMachineStartsTheSameGame)
     Prepare(u"Hal");
     browser->OnItemClicked(browser->GetHostButton()->GetId());
     ASSERT_EQ(Current(), "MPLobby");
-    qxLobbyStandIn* const lobby = browser->GetLobby();
+    qxNewCarMPSection* const lobby = browser->GetLobby();
     const bool joined = Until([&] { return lobby->GetPlayers().size() == 3 && lobby->GetModel().AllReady(); }, 30.0);
     if (!joined)
         reap();
@@ -246,7 +246,7 @@ TEST_F(LobbyProcesses, AKickedPlayerIsToldAndGoneEverywhereAndAClosedGameIsGoneF
 
     Prepare(u"Hal");
     browser->OnItemClicked(browser->GetHostButton()->GetId());
-    qxLobbyStandIn* const lobby = browser->GetLobby();
+    qxNewCarMPSection* const lobby = browser->GetLobby();
     const auto idOf = [&](const char* name) {
         for (const qxLobbyPlayer& player : lobby->GetPlayers())
         {

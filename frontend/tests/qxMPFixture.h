@@ -4,11 +4,12 @@
 #pragma once
 
 #include "qxFrontEndFixture.h"
+#include "qxMissionFixture.h"
 
-#include "frontend/qxLobbyStandIn.h"
 #include "frontend/qxMPScreen.h"
 #include "frontend/qxMPScreen_Local.h"
 #include "frontend/qxMainMenu.h"
+#include "frontend/qxNewCarMPSection.h"
 #include "net/qxNetMessages.h"
 #include "qxNewButton.h"
 #include "qxNewTable.h"
@@ -49,6 +50,8 @@ class qxMPTest : public qxFrontEndTest
         config.gamePort = FreeGamePort(config.Sockets());
         ASSERT_NE(config.gamePort, 0);
         config.announceTo = {kLoopbackIp, 0};
+        // A network mission anyone may play, so that the lobby's host can start.
+        folder.Write("Scripts/MP/Contact1_C1.qxScript", FixtureMissionBytes({}));
     }
 
     // The front end with the test's network, showing the browser in the mode asked for.

@@ -1,5 +1,5 @@
 // The multiplayer browser: its CONNECT argument, its modes and their file, the LAN list's rows and their
-// lifetimes, joining and hosting on loopback, and the lobby stand-in's return to the browser.
+// lifetimes, joining and hosting on loopback, and the lobby's return to the browser.
 #include "qxMPFixture.h"
 
 #include "net/qxClientRouter.h"
@@ -330,7 +330,7 @@ TEST_F(Browser, ConnectJoinsOnlyAWellFormedAddressWhileTheLanBrowserIsCurrent)
 
     Type(FormatString("CONNECT 127.0.0.1:%d", config.gamePort));
     ASSERT_TRUE(FramesUntil([&] { return Current() == "MPLobby"; }));
-    qxLobbyStandIn* const lobby = browser->GetLobby();
+    qxNewCarMPSection* const lobby = browser->GetLobby();
     ASSERT_NE(lobby, nullptr);
     EXPECT_FALSE(lobby->IsHost());
     EXPECT_EQ(lobby->GetSession().port, config.gamePort);
@@ -360,7 +360,7 @@ TEST_F(Browser, HostingOnTheLanAnnouncesAndFreesThePortWhenLeft)
     OpenBrowser(qxMPScreen::kLocalNetwork);
     browser->OnItemClicked(browser->GetHostButton()->GetId());
     ASSERT_EQ(Current(), "MPLobby");
-    qxLobbyStandIn* const lobby = browser->GetLobby();
+    qxNewCarMPSection* const lobby = browser->GetLobby();
     ASSERT_TRUE(lobby->IsHost());
     EXPECT_FALSE(lobby->IsInternet());
     // The host's own client is admitted as its first player.

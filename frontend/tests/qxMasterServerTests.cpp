@@ -242,7 +242,7 @@ TEST_F(MasterServer, AConfirmedGameIsHostedAndTheLobbyOpens)
     ASSERT_TRUE(Serve([&] { return stub->requests.size() == 1; }));
     browser->OnItemClicked(browser->GetHostButton()->GetId());
     ASSERT_TRUE(Serve([&] { return Current() == "MPLobby"; }));
-    qxLobbyStandIn* const lobby = browser->GetLobby();
+    qxNewCarMPSection* const lobby = browser->GetLobby();
     EXPECT_TRUE(lobby->IsHost());
     EXPECT_TRUE(lobby->IsInternet());
     EXPECT_TRUE(lobby->GetModel().IsInternetHost());
@@ -251,8 +251,10 @@ TEST_F(MasterServer, AConfirmedGameIsHostedAndTheLobbyOpens)
     ASSERT_TRUE(Serve([&] { return !Bodies(*stub, "/Game_UpdateHost.php").empty(); }));
     EXPECT_EQ(Bodies(*stub, "/Game_UpdateHost.php").back(), UpdateBody(lobby->GetModel().GetHostInfo(), 1));
 
-    // Leaving the lobby removes the game from the list.
-    engine.SetMLP(browser, true);
+    // Leaving the lobby (Escape) removes the game from the list.
+    constexpr int32_t kEscape = 1;
+    Tap(kEscape);
+    EXPECT_EQ(Current(), "MPMenu");
     ASSERT_TRUE(Serve([&] { return !Bodies(*stub, "/Game_DestroyHost.php").empty(); }));
 }
 
@@ -264,7 +266,9 @@ TEST_F(MasterServer, ALanHostTellsTheMasterServerNothing)
     EXPECT_FALSE(browser->GetLobby()->GetModel().IsInternetHost());
     for (int i = 0; i < 40; ++i)
         stub->Poll(), Frame(5), usleep(2000);
-    engine.SetMLP(browser, true);
+    constexpr int32_t kEscape = 1;
+    Tap(kEscape);
+    EXPECT_EQ(Current(), "MPMenu");
     for (int i = 0; i < 40; ++i)
         stub->Poll(), Frame(5), usleep(2000);
     EXPECT_TRUE(stub->requests.empty());

@@ -479,6 +479,18 @@ void qxGameWorld::SetServer(std::unique_ptr<qxNetServer> server, qxServerRouter*
         AllowCarMessagesFromClients(m_serverRouter->GetAllowList());
 }
 
+std::unique_ptr<qxNetClient> qxGameWorld::TakeClient()
+{
+    m_clientRouter = nullptr;
+    return std::move(m_client);
+}
+
+std::unique_ptr<qxNetServer> qxGameWorld::TakeServer()
+{
+    m_serverRouter = nullptr;
+    return std::move(m_server);
+}
+
 bool qxGameWorld::SetTimeScale(float scale)
 {
     if (!(scale > 0.0f) || !std::isfinite(scale))

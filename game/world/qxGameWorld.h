@@ -157,6 +157,10 @@ class qxGameWorld : public qxMLP, public qxResetListener
     // the routers are the lobby's.
     void SetClient(std::unique_ptr<qxNetClient> client, qxClientRouter* router);
     void SetServer(std::unique_ptr<qxNetServer> server, qxServerRouter* router);
+    // The session goes back to the lobby after a game: the root forgets the client, the server and both
+    // routers, and hands over what it owned.
+    std::unique_ptr<qxNetClient> TakeClient();
+    std::unique_ptr<qxNetServer> TakeServer();
     qxNetClient* GetClient() const { return m_client.get(); }
     qxNetServer* GetServer() const { return m_server.get(); }
     qxClientRouter* GetClientRouter() const { return m_clientRouter; }

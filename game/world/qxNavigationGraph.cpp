@@ -3,6 +3,7 @@
 
 #include "base/qxColor.h"
 #include "base/qxRandom.h"
+#include "base/qxSharedRandom.h"
 #include "core/qxVideoDevice.h"
 
 namespace
@@ -56,21 +57,18 @@ qxRoadNode* qxRoadNode::PickNextNode(int32_t& seed, const qxRoadNode* previous, 
         return GetLink(0);
     if (links.empty())
         return this;
-    // The generator wraps around in 32 bits and the index takes the magnitude of the value read as int32;
-    // both are done unsigned, so neither the multiply nor |INT32_MIN| can overflow.
-    uint32_t state = static_cast<uint32_t>(seed);
+    // The shared generator: traffic on every machine of a network game turns alike.
+    qxSharedRandom random(static_cast<uint32_t>(seed));
     for (int32_t i = 0; i < kDraws; ++i)
     {
-        state = state * 1664525u + 1013904223u;
-        const uint32_t magnitude = (state & 0x80000000u) != 0 ? 0u - state : state;
-        qxRoadNode* const next = GetLink(magnitude % links.size());
+        qxRoadNode* const next = GetLink(random.Next(static_cast<int32_t>(links.size())));
         if (next != previous)
         {
-            seed = static_cast<int32_t>(state);
+            seed = static_cast<int32_t>(random.GetState());
             return next;
         }
     }
-    seed = static_cast<int32_t>(state);
+    seed = static_cast<int32_t>(random.GetState());
     return nullptr;
 }
 

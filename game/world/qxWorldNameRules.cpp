@@ -1,6 +1,8 @@
 // The world file's name rules.
 #include "world/qxWorldNameRules.h"
 
+#include "base/qxSharedRandom.h"
+
 namespace
 {
 
@@ -109,14 +111,12 @@ qxString DropPointName(const qxString& spotName)
 
 uint32_t NextHookerSeed(uint32_t seed)
 {
-    return seed * 1664525u + 1013904223u;
+    return qxSharedRandom(seed).Step();
 }
 
 int32_t HookerTypeIndex(uint32_t seed, int32_t count)
 {
     if (count <= 0)
         return -1;
-    const int32_t value = static_cast<int32_t>(seed);
-    const uint32_t magnitude = value < 0 ? 0u - seed : seed;
-    return static_cast<int32_t>(magnitude % static_cast<uint32_t>(count));
+    return qxSharedRandom::MagnitudeIndex(seed, count);
 }
