@@ -156,6 +156,8 @@ bool qxLoadHandshake::OnLoadScript(void* payload, int32_t size, int32_t sender)
     }
     m_scriptPending = true;
     m_scriptHandle = handle;
+    if (m_onScriptRelease)
+        m_onScriptRelease();
     return true;
 }
 

@@ -85,6 +85,10 @@ class qxLoadHandshake : public qxTypedObject, public qxMessageReceiver
     // The script may start: set on the host by its release, on a client by the host's qxLoadScript. The
     // load screen takes it once its game exists. handle: the client router's next handle (0 on the host).
     bool TakeScriptStart(int32_t* handle);
+    // Run on a client as soon as the host's qxLoadScript is taken, inside its delivery: the host starts its
+    // script right after sending it, and what that start sends to the script's objects may follow in the same
+    // read, before the load screen's next update. The screen starts the script here when its game exists.
+    void SetOnScriptRelease(std::function<void()> run) { m_onScriptRelease = std::move(run); }
     // The game may be entered (set by the release; on a client only once its own script started).
     bool IsGo() const { return m_go && m_scriptStartedHere; }
     void ScriptStartedHere() { m_scriptStartedHere = true; }
@@ -105,6 +109,7 @@ class qxLoadHandshake : public qxTypedObject, public qxMessageReceiver
     qxLobbyLink& m_link;
     std::vector<qxLoadingPlayer> m_players;
     std::function<int32_t()> m_nextHandle;
+    std::function<void()> m_onScriptRelease;
     float m_reportCountdown = 0.0f;
     bool m_scriptReleased = false; // host: qxLoadScript went out
     bool m_scriptPending = false;

@@ -82,14 +82,22 @@ void qxLoadScreen::SetNetwork(std::vector<qxLoadingPlayer> players, int32_t hand
     const auto playerCount = static_cast<int32_t>(players.size());
     m_handshake = std::make_unique<qxLoadHandshake>(m_serverRouter != nullptr, *m_link, std::move(players),
                                                     [world] { return world->GetEntityManager().GetNextHandle(); });
+    // The handshake borrows the default handlers from the game's gate until the game is entered.
     if (m_serverRouter != nullptr)
     {
         AllowLoadMessagesFromClients(m_serverRouter->GetAllowList());
+        m_serverHandler = m_serverRouter->GetDefaultHandler();
         m_serverRouter->SetDefaultHandler(m_handshake.get());
     }
     AllowLoadMessagesFromHost(m_clientRouter->GetAllowList());
+    m_clientHandler = m_clientRouter->GetDefaultHandler();
     m_clientRouter->SetDefaultHandler(m_handshake.get());
     m_clientRouter->AddObjectWithHandle(m_handshake.get(), handle);
+    // Loaded already (the host waits for that): the script starts before the host's next frames are delivered.
+    m_handshake->SetOnScriptRelease([this] {
+        if (m_secondStage >= kStageFrames && !m_failed)
+            UpdateRelease();
+    });
     // Every machine of the game must print the same line: the script, the handle and the lobby's players.
     LogPrint("qxLoadScreen: loading %s with the network, handle %d, %d players", m_scriptPath,
              m_handshake->GetHandle(), playerCount);
@@ -100,17 +108,19 @@ void qxLoadScreen::DetachNetwork()
     if (m_handshake == nullptr)
         return;
     if (m_serverRouter != nullptr && m_serverRouter->GetDefaultHandler() == m_handshake.get())
-        m_serverRouter->SetDefaultHandler(nullptr);
+        m_serverRouter->SetDefaultHandler(m_serverHandler);
     if (m_clientRouter != nullptr)
     {
         if (m_clientRouter->GetDefaultHandler() == m_handshake.get())
-            m_clientRouter->SetDefaultHandler(nullptr);
+            m_clientRouter->SetDefaultHandler(m_clientHandler);
         m_clientRouter->RemoveObject(m_handshake.get());
     }
     m_handshake.reset();
     m_link.reset();
     m_serverRouter = nullptr;
     m_clientRouter = nullptr;
+    m_serverHandler = nullptr;
+    m_clientHandler = nullptr;
 }
 
 void qxLoadScreen::UpdateNetwork(float step)
@@ -139,7 +149,7 @@ void qxLoadScreen::UpdateRelease()
         if (m_scriptStarted != 0)
             m_handshake->ScriptStartedHere();
     }
-    if (m_handshake->IsGo())
+    if (m_handshake->IsGo() && m_go == 0)
     {
         LogPrint("qxLoadScreen: every machine has loaded; the game goes on");
         m_go = 1;

@@ -16,6 +16,7 @@ class qxClientRouter;
 class qxFrontEnd;
 class qxGameWorld;
 class qxLobbyRouterLink;
+class qxMessageReceiver;
 class qxServerRouter;
 class qxTexture;
 
@@ -87,6 +88,9 @@ class qxLoadScreen : public qxMenuScreen
     bool m_released = false;
     qxServerRouter* m_serverRouter = nullptr;
     qxClientRouter* m_clientRouter = nullptr;
+    // The routers' default handlers before the handshake took them (the game world's gate), given back after.
+    qxMessageReceiver* m_serverHandler = nullptr;
+    qxMessageReceiver* m_clientHandler = nullptr;
     std::unique_ptr<qxLobbyRouterLink> m_link;
     std::unique_ptr<qxLoadHandshake> m_handshake;
     int32_t m_scriptFirstHandle = 0;

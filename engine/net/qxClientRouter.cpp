@@ -39,6 +39,6 @@ int32_t qxClientRouter::Dispatch(int32_t target, int32_t messageId, void* payloa
     if (target == kServerDefaultTarget)
         return 0;
     qxMessageReceiver* const receiver =
-        target == kClientDefaultTarget ? GetDefaultHandler() : FindObjectByHandle(target);
+        target == kClientDefaultTarget ? GetDefaultHandler() : m_scene.Find(*this, target, messageId);
     return receiver != nullptr ? receiver->Handle(messageId, payload, size, 0) : 0;
 }

@@ -5,6 +5,7 @@
 
 #include "qxEntityManager.h"
 #include "qxNetDispatcher.h"
+#include "qxNetScene.h"
 
 #include <cstdint>
 
@@ -26,15 +27,21 @@ class qxClientRouter : public qxEntityManager, public qxNetDispatcher
     // client's next updates. The frame's size, or -1 without a connection.
     int32_t Send(int32_t target, int32_t messageId, const void* payload, int32_t size);
 
-    // Target 1: the default handler; 0: dropped; any other: the object with that handle, dropped when there
-    // is none. The receiver gets Handle(id, payload, size, 0).
+    // Target 1: the default handler; 0: dropped; any other: the object with that handle here or in the scene,
+    // dropped when there is none. The receiver gets Handle(id, payload, size, 0).
     int32_t Dispatch(int32_t target, int32_t messageId, void* payload, int32_t size, int32_t sender) override;
 
     // The messages the host may send, with their wire sizes; owners add theirs.
     qxNetAllowList& GetAllowList() { return m_allowed; }
     const qxNetAllowList& GetAllowList() const override { return m_allowed; }
 
+    // Frames for handles this router does not hold go to the scene's objects (see qxNetScene); null unlinks.
+    void SetScene(qxEntityManager* scene) { m_scene.Set(scene); }
+    qxEntityManager* GetScene() const { return m_scene.Get(); }
+    int32_t GetDroppedCount() const { return m_scene.GetDroppedCount(); }
+
   private:
     qxNetClient* m_client = nullptr;
     qxNetAllowList m_allowed;
+    qxNetScene m_scene;
 };

@@ -45,6 +45,6 @@ void qxServerRouter::SendUnreliable(int32_t target, int32_t messageId, const voi
 int32_t qxServerRouter::Dispatch(int32_t target, int32_t messageId, void* payload, int32_t size, int32_t sender)
 {
     qxMessageReceiver* const receiver =
-        target == kServerDefaultTarget ? GetDefaultHandler() : FindObjectByHandle(target);
+        target == kServerDefaultTarget ? GetDefaultHandler() : m_scene.Find(*this, target, messageId);
     return receiver != nullptr ? receiver->Handle(messageId, payload, size, sender) : 0;
 }

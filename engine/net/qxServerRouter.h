@@ -6,6 +6,7 @@
 
 #include "qxEntityManager.h"
 #include "qxNetDispatcher.h"
+#include "qxNetScene.h"
 
 #include <cstdint>
 
@@ -30,7 +31,8 @@ class qxServerRouter : public qxEntityManager, public qxNetDispatcher
     // The same for frames that are sent once and then dropped (state the next update replaces).
     void SendUnreliable(int32_t target, int32_t messageId, const void* payload, int32_t size, int32_t clientId);
 
-    // Target 0: the default handler; any other: the object with that handle. Dropped (0) when there is none.
+    // Target 0: the default handler; any other: the object with that handle here or in the scene. Dropped (0)
+    // when there is none.
     // The receiver gets Handle(id, payload, size, sender).
     int32_t Dispatch(int32_t target, int32_t messageId, void* payload, int32_t size, int32_t sender) override;
 
@@ -38,7 +40,13 @@ class qxServerRouter : public qxEntityManager, public qxNetDispatcher
     qxNetAllowList& GetAllowList() { return m_allowed; }
     const qxNetAllowList& GetAllowList() const override { return m_allowed; }
 
+    // Frames for handles this router does not hold go to the scene's objects (see qxNetScene); null unlinks.
+    void SetScene(qxEntityManager* scene) { m_scene.Set(scene); }
+    qxEntityManager* GetScene() const { return m_scene.Get(); }
+    int32_t GetDroppedCount() const { return m_scene.GetDroppedCount(); }
+
   private:
     qxNetServer* m_server = nullptr;
     qxNetAllowList m_allowed;
+    qxNetScene m_scene;
 };

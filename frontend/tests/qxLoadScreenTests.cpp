@@ -1,14 +1,29 @@
 // The load screen in single player: its stages frame by frame, the progress the bar shows, the music fade and
-// the switch to the game; a world that does not load; the background's choice; "LOADSCRIPT" and its names.
+// the switch to the game; a world that does not load; the background's choice; "LOADSCRIPT" and its names. And
+// a network client's script start, which must come before the host's next frames are delivered.
 #include "qxFrontEndFixture.h"
 
+#include "base/qxMemoryWriter.h"
 #include "frontend/qxLoadScreen.h"
+#include "frontend/qxMPHostList.h"
 #include "frontend/qxMainMenu.h"
+#include "net/qxClientRouter.h"
+#include "net/qxNetClient.h"
+#include "net/qxNetServer.h"
+#include "net/qxServerRouter.h"
+#include "net/qxWireBytes.h"
 #include "qxLogCapture.h"
+#include "script/qxCountTrigger.h"
+#include "script/qxScriptMessages.h"
+#include "script/qxSerializeSave.h"
+#include "script/qxStartTrigger.h"
+#include "world/qxGameNetGate.h"
 #include "world/qxGameWorld.h"
 #include "world/qxScriptGame.h"
 
 #include <gtest/gtest.h>
+
+#include <unistd.h>
 
 namespace
 {
@@ -30,6 +45,20 @@ class LoadScreen : public qxFrontEndTest
     {
         frontEnd->GetGameWorld()->SetLoadSteps({[](qxWorld&, int32_t&) { return 1.0f; },
                                                 [](qxWorld&, int32_t&) { return 1.0f; }});
+    }
+
+    // A session joined to the server, which admits it (the lobby's players join before the game).
+    static bool Join(qxLobbySession& session, qxNetServer& server)
+    {
+        session.client = std::make_unique<qxNetClient>();
+        session.clientRouter = std::make_unique<qxClientRouter>();
+        session.clientRouter->SetClient(session.client.get());
+        if (!session.client->Connect(u"127.0.0.1", server.GetPort()))
+            return false;
+        const int32_t count = server.GetConnectionCount() + 1;
+        for (int32_t i = 0; i < 2000 && server.GetConnectionCount() < count; ++i)
+            server.Update(0.01f);
+        return server.GetConnectionCount() == count;
     }
 
     // Frames of 100 ms until the screen has faded in (10 frames).
@@ -155,6 +184,104 @@ TEST_F(LoadScreen, WithoutTheTestSwitchThereIsNoLoadScript)
 {
     Build(false);
     EXPECT_EQ(frontEnd->GetMainMenuLayer()->GetCommands().count(u"LOADSCRIPT"), 0u);
+}
+
+// A client's load screen against a host made of a bare server: the host releases the script and at once
+// mirrors a trigger to one of the script's objects, and both frames reach the client in one read. The client
+// starts its script inside the release's delivery, so the object that the next frame is for exists by then.
+TEST_F(LoadScreen, AClientsScriptExistsForTheFramesThatFollowTheHostsRelease)
+{
+    // The mission: a start trigger and a counter that only counts. From the host's next handle 5000 on, the
+    // session's new local player takes the first, then the script's objects theirs in order: the counter 5002.
+    {
+        qxServerRouter scene;
+        qxStartTrigger start;
+        qxCountTrigger counter;
+        scene.AddObject(&start);
+        scene.AddObject(&counter);
+        counter.operation = qxCountTrigger::kOperatorCount;
+        start.targets = {counter.GetHandle()};
+        qxMemoryWriter out(u"Scripts\\Net.qxScript");
+        qxSerializeSave(&scene).WriteDump(out, {start.GetHandle()});
+        folder.Write("Scripts/Net.qxScript", out.Bytes());
+    }
+    Build();
+    StubWorld();
+    qxServerRouter hostRouter;
+    // The client's progress reports are welcome (and go unanswered).
+    AllowLoadMessagesFromClients(hostRouter.GetAllowList());
+    qxNetServer host;
+    hostRouter.SetServer(&host);
+    ASSERT_TRUE(host.Start(u"127.0.0.1", 0, false));
+    qxLobbySession session;
+    ASSERT_TRUE(Join(session, host));
+    ASSERT_TRUE(frontEnd->StartNetworkMission(u"Scripts\\Net.qxScript", std::move(session), {}, 0x70000000,
+                                              [](qxGameWorld&) {}));
+    qxLoadScreen& screen = *frontEnd->GetLoadScreen();
+    for (int32_t i = 0; i < 500 && screen.GetProgress() < 1.0f; ++i)
+    {
+        host.Update(0.02f);
+        Frame(20);
+    }
+    ASSERT_GE(screen.GetProgress(), 1.0f);
+
+    uint8_t next[4];
+    PutInt32(next, 5000);
+    host.Send(kClientDefaultTarget, qxLoadScriptMessage::kMessageId, next, 4, 0);
+    const qxTriggerMessage mirror(0);
+    host.Send(5002, qxTriggerMessage::kMessageId, &mirror, qxTriggerMessage::kWireSize, 0);
+    host.Update(0.02f);
+    usleep(50000); // both frames wait in the client's socket
+    qxLogCapture log(1);
+    Frame(20);
+    ASSERT_TRUE(screen.IsScriptStarted());
+    auto* const counter =
+        dynamic_cast<qxCountTrigger*>(frontEnd->GetGameWorld()->GetEntityManager().FindObjectByHandle(5002));
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(counter->count, 1) << "the host's mirror reached the client's counter";
+    EXPECT_EQ(log.Count("which this machine does not have"), 0);
+    hostRouter.SetServer(nullptr);
+}
+
+// A host alone through the load screen into its game, as the lobby's start leaves it: a connection that comes
+// once the game runs is refused and closed, with a line, and the game goes on.
+TEST_F(LoadScreen, AHostsRunningGameRefusesANewConnection)
+{
+    Build();
+    StubWorld();
+    qxLobbySession session;
+    session.host = true;
+    session.server = std::make_unique<qxNetServer>();
+    session.serverRouter = std::make_unique<qxServerRouter>();
+    session.serverRouter->SetServer(session.server.get());
+    ASSERT_TRUE(session.server->Start(u"127.0.0.1", 0, false));
+    AllowLoadMessagesFromClients(session.serverRouter->GetAllowList());
+    qxNetServer& server = *session.server;
+    ASSERT_TRUE(Join(session, server));
+    const int32_t ownId = session.serverRouter->GetNextHandle() - 1;
+    ASSERT_TRUE(frontEnd->StartNetworkMission(u"Scripts\\Missing.qxScript", std::move(session), {{ownId, u"Hal"}},
+                                              0x70000000, [](qxGameWorld&) {}));
+    for (int32_t i = 0; i < 1000 && Current() != "Game"; ++i)
+        Frame(20);
+    ASSERT_EQ(Current(), "Game");
+
+    qxClientRouter lateRouter;
+    qxNetClient late;
+    lateRouter.SetClient(&late);
+    qxLogCapture log(1);
+    ASSERT_TRUE(late.Connect(u"127.0.0.1", server.GetPort()));
+    for (int32_t i = 0; i < 500 && late.IsConnected(); ++i)
+    {
+        Frame(20);
+        late.Update(0.02f, true);
+    }
+    EXPECT_FALSE(late.IsConnected()) << "closed by the host";
+    EXPECT_EQ(server.GetConnectionCount(), 1);
+    EXPECT_EQ(frontEnd->GetGameWorld()->GetNetGate().GetRefusedCount(), 1);
+    EXPECT_EQ(log.Count("refused: the game has started"), 1);
+    EXPECT_EQ(Current(), "Game");
+    EXPECT_TRUE(frontEnd->GetGameWorld()->GetClient()->IsConnected()) << "the host's own player plays on";
+    lateRouter.SetClient(nullptr);
 }
 
 } // namespace

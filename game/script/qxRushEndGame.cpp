@@ -4,7 +4,6 @@
 
 #include "base/qxLog.h"
 #include "core/qxEntityManager.h"
-#include "net/qxClientRouter.h"
 #include "script/qxCareerBook.h"
 #include "script/qxDumpFields.h"
 #include "script/qxRushMessages.h"
@@ -111,23 +110,24 @@ void qxRushEndGame::RunGameOver()
 void qxRushEndGame::OnDeadSequence(const qxDeadSequence& message)
 {
     qxGameWorld* const world = GetGameWorld();
-    qxClientRouter* const router = world != nullptr ? world->GetClientRouter() : nullptr;
-    if (router == nullptr)
+    if (world == nullptr || !world->IsNetworkClient())
     {
         LogPrint("qxRushEndGame: a game over from a host reached a machine that is no client");
         return;
     }
+    // A client's entities, the game-over script's among them, are the world's.
+    qxEntityManager& scene = world->GetEntityManager();
     // The host's handles are positive; a client's own start at the sign bit.
-    if (message.nextHandle <= 0 || router->FindObjectByHandle(message.nextHandle) != nullptr)
+    if (message.nextHandle <= 0 || scene.FindObjectByHandle(message.nextHandle) != nullptr)
     {
         LogPrint("qxRushEndGame: the host's next handle %d is refused", message.nextHandle);
         return;
     }
-    router->SetNextHandle(message.nextHandle);
+    scene.SetNextHandle(message.nextHandle);
     Trigger(0);
     // The game-over script's start does this too; a disabled end must not leave the host's count in place.
-    if (router->GetNextHandle() >= 0)
-        router->SetNextHandle(kClientFirstHandle);
+    if (scene.GetNextHandle() >= 0)
+        scene.SetNextHandle(kClientFirstHandle);
 }
 
 void qxRushEndGame::OnTrigger(void* payload, int32_t size, int32_t)

@@ -3,7 +3,6 @@
 
 #include "base/qxLog.h"
 #include "core/qxEntityManager.h"
-#include "net/qxClientRouter.h"
 #include "script/qxDumpFields.h"
 #include "script/qxScriptLoader.h"
 #include "script/qxScriptMessages.h"
@@ -46,20 +45,22 @@ void qxScriptLink::Trigger(int32_t sender)
 void qxScriptLink::OnLink(const qxScriptLinkMessage& link)
 {
     qxGameWorld* const world = GetGameWorld();
-    qxClientRouter* const router = world != nullptr ? world->GetClientRouter() : nullptr;
-    if (router != nullptr)
+    // A client's entities, the linked script's among them, are the world's.
+    qxEntityManager* const scene =
+        world != nullptr && world->IsNetworkClient() ? &world->GetEntityManager() : nullptr;
+    if (scene != nullptr)
     {
         // The host's handles are positive; a client's own start at the sign bit.
-        if (link.nextHandle <= 0 || router->FindObjectByHandle(link.nextHandle) != nullptr)
+        if (link.nextHandle <= 0 || scene->FindObjectByHandle(link.nextHandle) != nullptr)
         {
             LogPrint("qxScriptLink: the host's next handle %d is refused", link.nextHandle);
             return;
         }
-        router->SetNextHandle(link.nextHandle);
+        scene->SetNextHandle(link.nextHandle);
     }
     Trigger(link.sender);
-    if (router != nullptr)
-        router->SetNextHandle(kClientFirstHandle);
+    if (scene != nullptr)
+        scene->SetNextHandle(kClientFirstHandle);
 }
 
 void qxScriptLink::OnTrigger(void* payload, int32_t size, int32_t)

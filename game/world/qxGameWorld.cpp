@@ -57,6 +57,7 @@
 #include "world/qxGameCommands.h"
 #include "world/qxGameFrontEnd.h"
 #include "world/qxGameMessages.h"
+#include "world/qxGameNetGate.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldGeometry.h"
 
@@ -121,6 +122,7 @@ qxGameWorld::qxGameWorld(const qxGameWorldServices& services)
     m_bloodEnabled = m_engine.GetLanguages().GetText(kNoBloodTextKey) != qxString(u"No blood") ? 1 : 0;
 
     SetName(u"Game");
+    m_netGate = std::make_unique<qxGameNetGate>();
     auto router = std::make_unique<qxServerRouter>();
     router->SetNextHandle(kGameWorldFirstHandle);
     m_entities = std::move(router);
@@ -164,6 +166,7 @@ qxGameWorld::~qxGameWorld()
             m_entities->DestroyByHandle(handle);
     }
     m_playerRecords.clear();
+    UnlinkRouters();
     if (m_clientRouter != nullptr)
         m_clientRouter->SetClient(nullptr);
     if (m_serverRouter != nullptr)
@@ -429,6 +432,7 @@ void qxGameWorld::EndGame()
 {
     m_frontEnd->ShowMainMenuContinue(false);
     ResetScene();
+    UnlinkRouters();
     if (m_client != nullptr)
     {
         m_client->Close();
@@ -458,6 +462,11 @@ void qxGameWorld::InvalidateDecals()
 
 void qxGameWorld::SetClient(std::unique_ptr<qxNetClient> client, qxClientRouter* router)
 {
+    UnlinkRouters();
+    // The router that held the client going now must not keep its pointer.
+    if (m_clientRouter != nullptr && m_client != nullptr && m_clientRouter->GetClient() == m_client.get() &&
+        client.get() != m_client.get())
+        m_clientRouter->SetClient(nullptr);
     m_client = std::move(client);
     m_clientRouter = router;
     if (m_clientRouter != nullptr)
@@ -469,14 +478,51 @@ void qxGameWorld::SetClient(std::unique_ptr<qxNetClient> client, qxClientRouter*
         // The host's mirrored triggers and the objects its script makes on every machine.
         AllowScriptMessages(m_clientRouter->GetAllowList());
     }
+    LinkRouters();
 }
 
 void qxGameWorld::SetServer(std::unique_ptr<qxNetServer> server, qxServerRouter* router)
 {
+    UnlinkRouters();
+    if (m_serverRouter != nullptr && m_server != nullptr && m_serverRouter->GetServer() == m_server.get() &&
+        server.get() != m_server.get())
+        m_serverRouter->SetServer(nullptr);
     m_server = std::move(server);
     m_serverRouter = router;
     if (m_serverRouter != nullptr)
         AllowCarMessagesFromClients(m_serverRouter->GetAllowList());
+    LinkRouters();
+}
+
+void qxGameWorld::LinkRouters()
+{
+    if (m_serverRouter != nullptr)
+    {
+        m_serverRouter->SetScene(m_entities.get());
+        m_serverRouter->SetDefaultHandler(m_netGate.get());
+    }
+    if (m_clientRouter != nullptr)
+    {
+        // A host's entities are the senders of what its own client hears: they must not hear it again.
+        m_clientRouter->SetScene(m_serverRouter == nullptr ? m_entities.get() : nullptr);
+        m_clientRouter->SetDefaultHandler(m_netGate.get());
+    }
+}
+
+void qxGameWorld::UnlinkRouters()
+{
+    if (m_serverRouter != nullptr)
+    {
+        m_serverRouter->SetScene(nullptr);
+        if (m_serverRouter->GetDefaultHandler() == m_netGate.get())
+            m_serverRouter->SetDefaultHandler(nullptr);
+    }
+    if (m_clientRouter != nullptr)
+    {
+        m_clientRouter->SetScene(nullptr);
+        if (m_clientRouter->GetDefaultHandler() == m_netGate.get())
+            m_clientRouter->SetDefaultHandler(nullptr);
+    }
 }
 
 std::unique_ptr<qxNetClient> qxGameWorld::TakeClient()

@@ -42,6 +42,7 @@ class qxEntityManager;
 class qxExplosionMaker;
 class qxExplosionPool;
 class qxFirePool;
+class qxGameNetGate;
 class qxGameWorldNetwork;
 class qxGuidedProjectilePool;
 class qxFont;
@@ -154,7 +155,10 @@ class qxGameWorld : public qxMLP, public qxResetListener
     void SetCamera(qxEntityCamera* camera) { m_camera = camera; }
 
     // The network session. The root owns the client and the server once given them (EndGame deletes them);
-    // the routers are the lobby's.
+    // the routers are the lobby's. While the root holds them, frames for the game's entities reach this
+    // world's entity manager through the host's server router or, on a client, through the client router (a
+    // host's own client hears only the host's broadcasts, sent by these very entities); the game's gate is
+    // their default handler, which refuses new connections (the load screen borrows it while loading).
     void SetClient(std::unique_ptr<qxNetClient> client, qxClientRouter* router);
     void SetServer(std::unique_ptr<qxNetServer> server, qxServerRouter* router);
     // The session goes back to the lobby after a game: the root forgets the client, the server and both
@@ -165,6 +169,10 @@ class qxGameWorld : public qxMLP, public qxResetListener
     qxNetServer* GetServer() const { return m_server.get(); }
     qxClientRouter* GetClientRouter() const { return m_clientRouter; }
     qxServerRouter* GetServerRouter() const { return m_serverRouter; }
+    qxGameNetGate& GetNetGate() { return *m_netGate; }
+    // Joined to another machine's game: its entities take their handles from the host's (the host's next
+    // handle for what its scripts make, the client's own range from the sign bit for the rest).
+    bool IsNetworkClient() const { return m_clientRouter != nullptr && m_serverRouter == nullptr; }
     bool IsInternetSession() const { return m_internetSession != 0; }
     void SetInternetSession(bool on) { m_internetSession = on ? 1 : 0; }
     // Handles of the session's player records (the lobby and the Rush set-up fill it; EndGame empties it).
@@ -284,6 +292,9 @@ class qxGameWorld : public qxMLP, public qxResetListener
 
   private:
     void CreateSharedObjects();
+    // The routers held deliver to the entity manager and answer through the gate; Unlink lets them go.
+    void LinkRouters();
+    void UnlinkRouters();
     // qxUpdate (the frame time) to the objects of the pause list.
     void RunPauseList();
     void CreateFonts(const qxFontFactory& factory);
@@ -314,6 +325,7 @@ class qxGameWorld : public qxMLP, public qxResetListener
     qxClientRouter* m_clientRouter = nullptr;
     std::unique_ptr<qxNetServer> m_server;
     qxServerRouter* m_serverRouter = nullptr;
+    std::unique_ptr<qxGameNetGate> m_netGate;
     uint8_t m_internetSession = 0;
     std::vector<int32_t> m_playerRecords;
 

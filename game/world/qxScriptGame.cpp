@@ -6,7 +6,6 @@
 #include "base/qxLog.h"
 #include "characters/qxDriver.h"
 #include "core/qxEntityManager.h"
-#include "net/qxClientRouter.h"
 #include "script/qxRushCommand.h"
 #include "script/qxScriptLoader.h"
 #include "script/qxScriptMessages.h"
@@ -126,8 +125,8 @@ void qxScriptGame::Restart()
 void qxScriptGame::Start()
 {
     qxEntityManager& scene = m_world.GetEntityManager();
-    qxClientRouter* const client = m_world.GetClientRouter();
-    if (m_world.GetServerRouter() != nullptr || client == nullptr)
+    const bool client = m_world.IsNetworkClient();
+    if (!client)
     {
         // A root's chain may load another script, which replaces the roots: the ones of this start are walked.
         const std::vector<int32_t> roots = m_roots;
@@ -138,8 +137,8 @@ void qxScriptGame::Start()
     }
     // A client's own handles count up from 0x80000000; a reload never moves the count back onto handles
     // that objects of this client still hold.
-    if (client != nullptr && client->GetNextHandle() >= 0)
-        client->SetNextHandle(kClientFirstHandle);
+    if (client && scene.GetNextHandle() >= 0)
+        scene.SetNextHandle(kClientFirstHandle);
 }
 
 int32_t FindRespawnNode(const qxWorldGlobals& globals, const qxVector3& point)

@@ -1,6 +1,7 @@
 // The routers: which receiver a frame reaches on each side, the shared handle counter, and a whole game's
 // worth of traffic between a host router and a client router over 127.0.0.1.
 #include "qxClientRouter.h"
+#include "qxLogCapture.h"
 #include "qxMessageMap.h"
 #include "qxMessageReceiver.h"
 #include "qxNetClient.h"
@@ -130,6 +131,82 @@ TEST(qxRouter, FramesReachTheRightReceiverOnEachSide)
     }
     client.RemoveObject(&clientCar);
     host.RemoveObject(&car);
+}
+
+// In a game the entities live in the game world's own manager, which the world links to the session's routers:
+// a frame for a handle the router does not hold goes there, the router's own objects first; one that neither
+// has is dropped with a line, and quietly once nothing is linked (a host's own client hears the host's
+// broadcasts, meant for the others).
+TEST(qxRouter, FramesForHandlesTheRouterLacksReachTheLinkedScene)
+{
+    qxServerRouter host;
+    qxServerRouter hostScene;
+    qxClientRouter client;
+    qxServerRouter clientScene;
+    Recorder hostOwn;
+    Recorder hostEntity;
+    Recorder clientEntity;
+    Recorder shadowed; // in the host's scene under the handle the router itself holds
+    ASSERT_TRUE(host.Register(&hostOwn, 3));
+    ASSERT_TRUE(hostScene.Register(&shadowed, 3));
+    ASSERT_TRUE(hostScene.Register(&hostEntity, 1000));
+    ASSERT_TRUE(clientScene.Register(&clientEntity, 1000));
+    host.SetScene(&hostScene);
+    client.SetScene(&clientScene);
+
+    struct Case
+    {
+        const char* what;
+        bool linked;
+        qxNetDispatcher* router;
+        int32_t target;
+        Recorder* expected; // null: dropped
+        int32_t extra;
+        int32_t lines; // log lines about the drop
+    };
+    const Case cases[] = {
+        {"the router's own object first", true, &host, 3, &hostOwn, 7, 0},
+        {"the host's entity, with its sender", true, &host, 1000, &hostEntity, 7, 0},
+        {"a client's entity", true, &client, 1000, &clientEntity, 0, 0},
+        {"no such entity on the host", true, &host, 2000, nullptr, 0, 1},
+        {"no such entity on a client", true, &client, 2000, nullptr, 0, 1},
+        {"unlinked host", false, &host, 1000, nullptr, 0, 0},
+        {"unlinked client", false, &client, 1000, nullptr, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        host.SetScene(c.linked ? &hostScene : nullptr);
+        client.SetScene(c.linked ? &clientScene : nullptr);
+        for (Recorder* recorder : {&hostOwn, &hostEntity, &clientEntity, &shadowed})
+            recorder->received.clear();
+        qxLogCapture log(1);
+        EXPECT_EQ(SendInput(*c.router, c.target, 42, 7), c.expected != nullptr ? 1 : 0);
+        for (Recorder* recorder : {&hostOwn, &hostEntity, &clientEntity, &shadowed})
+        {
+            if (recorder != c.expected)
+            {
+                EXPECT_TRUE(recorder->received.empty());
+                continue;
+            }
+            ASSERT_EQ(recorder->received.size(), 1u);
+            EXPECT_EQ(recorder->received[0].value, 42);
+            EXPECT_EQ(recorder->received[0].extra, c.extra);
+        }
+        EXPECT_EQ(log.Count("which this machine does not have"), c.lines);
+    }
+    EXPECT_EQ(host.GetDroppedCount(), 1);
+    EXPECT_EQ(client.GetDroppedCount(), 1);
+
+    // A peer that keeps sending to a gone entity fills no log: the first drops one by one, then a line now
+    // and then with the count.
+    client.SetScene(&clientScene);
+    qxLogCapture log(1);
+    for (int32_t i = 0; i < 3000; ++i)
+        SendInput(client, 2000, i, 0);
+    EXPECT_EQ(log.Count("which this machine does not have"), qxNetScene::kLoggedDrops - 1 + 3);
+    EXPECT_EQ(client.GetDroppedCount(), 3001);
+    host.RemoveObject(&hostOwn);
 }
 
 TEST(qxRouter, HostAndClientRoutersTalkOverLoopback)

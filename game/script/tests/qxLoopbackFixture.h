@@ -50,6 +50,9 @@ class qxLoopbackSession
         hostServer = server.get();
         m_host.SetServer(std::move(server), hostRouter);
         hostRouter->SetServer(hostServer);
+        // The peer joins after the world took the session, which a running game refuses: this host still
+        // admits it.
+        hostRouter->SetDefaultHandler(nullptr);
         if (!hostServer->Start(u"127.0.0.1", 0, false))
             return false;
         hostNetwork = std::make_unique<qxGameWorldNetwork>(&m_host);

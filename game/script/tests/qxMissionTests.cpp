@@ -611,8 +611,10 @@ TEST_F(qxMissionTest, AClientTakesTheHostsNextHandleForTheLinkOnlyWhenItIsFree)
     Marker(after, 700);
     link.targets = {after.GetHandle()};
     link.scriptName = u"Missing";
+    // A client's entities are the world's: the host's handle must be free there.
+    qxEntityManager& scene = world->GetEntityManager();
     qxCountTrigger& taken = *new qxCountTrigger(&scripts);
-    router.AddObjectWithHandle(&taken, 5000);
+    scene.AddObjectWithHandle(&taken, 5000);
     struct Case
     {
         int32_t nextHandle;
@@ -623,20 +625,20 @@ TEST_F(qxMissionTest, AClientTakesTheHostsNextHandleForTheLinkOnlyWhenItIsFree)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.nextHandle);
-        router.SetNextHandle(kClientFirstHandle);
+        scene.SetNextHandle(kClientFirstHandle);
         qxScriptLinkMessage message(c.nextHandle, 3);
         link.Handle(qxScriptLinkMessage::kMessageId, &message, qxScriptLinkMessage::kWireSize, 0);
         runs += c.runs ? 1 : 0;
         // The scripts here have no network role, so a link that ran fired its count.
         EXPECT_EQ(Counted(700), runs);
-        EXPECT_EQ(router.GetNextHandle(), kClientFirstHandle);
+        EXPECT_EQ(scene.GetNextHandle(), kClientFirstHandle);
     }
     // The record a peer takes from the host, at its exact size only.
     qxNetAllowList peers;
     AllowScriptMessages(peers);
     EXPECT_TRUE(peers.Accepts(qxScriptLinkMessage::kMessageId, qxScriptLinkMessage::kWireSize));
     EXPECT_FALSE(peers.Accepts(qxScriptLinkMessage::kMessageId, 12));
-    router.RemoveObject(&taken);
+    scene.RemoveObject(&taken);
     delete &taken;
     world->SetClient(nullptr, nullptr);
 }

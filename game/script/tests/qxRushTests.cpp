@@ -628,8 +628,10 @@ TEST_F(qxRushTest, AClientTakesTheHostsGameOverOnlyWithAFreeHostHandle)
     qxClientRouter router;
     world->SetClient(std::make_unique<qxNetClient>(), &router);
     auto& end = AddScript<qxRushEndGame>();
+    // A client's entities are the world's: the host's handle must be free there.
+    qxEntityManager& scene = world->GetEntityManager();
     auto* const taken = new qxCountTrigger(&scripts);
-    router.AddObjectWithHandle(taken, 5000);
+    scene.AddObjectWithHandle(taken, 5000);
     struct Case
     {
         int32_t nextHandle;
@@ -642,7 +644,7 @@ TEST_F(qxRushTest, AClientTakesTheHostsGameOverOnlyWithAFreeHostHandle)
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.nextHandle);
-        router.SetNextHandle(kClientFirstHandle);
+        scene.SetNextHandle(kClientFirstHandle);
         uint8_t bytes[12] = {};
         const qxDeadSequence message(c.nextHandle, 0);
         std::memcpy(bytes, &message, sizeof message);
@@ -650,14 +652,14 @@ TEST_F(qxRushTest, AClientTakesTheHostsGameOverOnlyWithAFreeHostHandle)
         runs += c.runs ? 1 : 0;
         // The client books its rewards and runs the game over; its own handles start again at the sign bit.
         EXPECT_EQ(career.rewards.size(), runs);
-        EXPECT_EQ(router.GetNextHandle(), kClientFirstHandle);
+        EXPECT_EQ(scene.GetNextHandle(), kClientFirstHandle);
     }
     // The record a peer takes from the host, at its exact size only.
     qxNetAllowList peers;
     AllowScriptMessages(peers);
     EXPECT_TRUE(peers.Accepts(qxDeadSequence::kMessageId, qxDeadSequence::kWireSize));
     EXPECT_FALSE(peers.Accepts(qxDeadSequence::kMessageId, 12));
-    router.RemoveObject(taken);
+    scene.RemoveObject(taken);
     delete taken;
     world->SetClient(nullptr, nullptr);
 }

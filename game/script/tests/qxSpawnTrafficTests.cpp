@@ -572,6 +572,8 @@ TEST_F(qxSpawnTrafficTest, AClientOverLoopbackKeepsTheHostsPoolAndActiveCarsInTh
     qxNetServer& hostServer = *server;
     world->SetServer(std::move(server), hostRouter);
     hostRouter->SetServer(&hostServer);
+    // The client joins after the world took the session, which a running game refuses: this host still admits.
+    hostRouter->SetDefaultHandler(nullptr);
     ASSERT_TRUE(hostServer.Start(u"127.0.0.1", 0, false));
     qxGameWorldNetwork hostNetwork(world.get());
     scripts.network = &hostNetwork;

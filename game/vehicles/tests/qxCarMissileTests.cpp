@@ -103,6 +103,8 @@ TEST_F(qxLauncherTest, ALaunchOnTheHostPutsTheSameProjectileIntoTheClientsPools)
     qxNetServer& hostServer = *server;
     world->SetServer(std::move(server), hostRouter);
     hostRouter->SetServer(&hostServer);
+    // The client joins after the world took the session, which a running game refuses: this host still admits.
+    hostRouter->SetDefaultHandler(nullptr);
     ASSERT_TRUE(hostServer.Start(u"127.0.0.1", 0, false));
     qxGameWorldNetwork hostNetwork(world.get());
     std::unique_ptr<qxCarWeaponPools> hostGivers = MakeGivers(world->GetEntityManager(), &hostNetwork);

@@ -323,15 +323,17 @@ TEST_F(qxGameSessionTest, OnlyAHostStartsTheScriptAndAClientsHandlesNeverMoveBac
 
     qxClientRouter router;
     world->SetClient(std::make_unique<qxNetClient>(), &router);
-    router.SetNextHandle(1234);
+    // A client's entities are the world's, and count their handles there.
+    qxEntityManager& scene = world->GetEntityManager();
+    scene.SetNextHandle(1234);
     scriptJournal.clear();
     game.Start();
     EXPECT_TRUE(scriptJournal.empty());
-    EXPECT_EQ(router.GetNextHandle(), kClientFirstHandle);
+    EXPECT_EQ(scene.GetNextHandle(), kClientFirstHandle);
     // Handles given since stay taken: a later start leaves the count where it is.
-    router.SetNextHandle(kClientFirstHandle + 7);
+    scene.SetNextHandle(kClientFirstHandle + 7);
     game.Start();
-    EXPECT_EQ(router.GetNextHandle(), kClientFirstHandle + 7);
+    EXPECT_EQ(scene.GetNextHandle(), kClientFirstHandle + 7);
     world->SetClient(nullptr, nullptr);
 }
 

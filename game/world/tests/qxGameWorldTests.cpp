@@ -19,6 +19,7 @@
 #include "net/qxNetClient.h"
 #include "net/qxNetServer.h"
 #include "net/qxServerRouter.h"
+#include "world/qxGameNetGate.h"
 
 #include <cmath>
 
@@ -195,8 +196,17 @@ TEST_F(qxGameWorldScene, EndGameClosesTheNetworkSessionAndDestroysThePlayerRecor
     auto server = std::make_unique<qxNetServer>();
     serverRouter.SetServer(server.get());
     world->SetServer(std::move(server), &serverRouter);
+    // The host's entities are reached through its server router; its own client hears only their broadcasts.
+    EXPECT_EQ(serverRouter.GetScene(), &world->GetEntityManager());
+    EXPECT_EQ(clientRouter.GetScene(), nullptr);
+    EXPECT_EQ(serverRouter.GetDefaultHandler(), &world->GetNetGate());
 
     world->EndGame();
+    // The routers, which the lobby owns, keep no pointer into the world they are no longer part of.
+    for (const qxEntityManager* router : {static_cast<qxEntityManager*>(&clientRouter),
+                                          static_cast<qxEntityManager*>(&serverRouter)})
+        EXPECT_EQ(router->GetDefaultHandler(), nullptr);
+    EXPECT_EQ(serverRouter.GetScene(), nullptr);
     EXPECT_EQ(frontEnd.calls, std::vector<std::string>{"continue 0"});
     EXPECT_EQ(Noted("qxGameReset").size(), 1u);
     EXPECT_EQ(world->GetClient(), nullptr);

@@ -1,0 +1,28 @@
+// qxGameNetGate: the default handler of the network session's routers while the game world holds the session.
+// Nobody joins a game that has started: the server's accept of a new connection is answered with a refusal
+// (the server then closes it at once). A player whose connection ends is noted. Other frames for the default
+// handler (a lobby's or a load screen's late ones) are dropped.
+#pragma once
+
+#include "qxMessageMap.h"
+#include "qxMessageReceiver.h"
+#include "qxTypedObject.h"
+
+#include <cstdint>
+
+class qxGameNetGate : public qxTypedObject, public qxMessageReceiver
+{
+    QX_DECLARE_CLASS(qxGameNetGate)
+    QX_DECLARE_MESSAGE_MAP(qxGameNetGate, qxMessageReceiver)
+
+  public:
+    qxGameNetGate();
+
+    int32_t GetRefusedCount() const { return m_refused; }
+
+  private:
+    void OnConnect(void* payload, int32_t size, int32_t sender);
+    void OnDisconnect(void* payload, int32_t size, int32_t sender);
+
+    int32_t m_refused = 0;
+};

@@ -1,0 +1,240 @@
+// A network game as the lobby's start hands it to the game worlds: the host's world takes the server with its
+// router and its own client with its router, a peer's world its client with its router, all on loopback. The
+// entities live in each world's own scene; what one machine sends to a handle reaches the entity under that
+// handle on the others, and only there. Frames for entities a machine lacks or of kinds its router does not
+// take go no further, with a line; a connection that comes once the game runs is refused.
+#include "qxGameWorldFixture.h"
+
+#include "net/qxClientRouter.h"
+#include "net/qxNetClient.h"
+#include "net/qxNetServer.h"
+#include "net/qxServerRouter.h"
+#include "qxLogCapture.h"
+#include "script/qxScriptServices.h"
+#include "vehicles/qxCarInput.h"
+#include "vehicles/qxCarMessages.h"
+#include "world/qxGameNetGate.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+
+constexpr int32_t kBoundedUpdates = 20'000;
+constexpr int32_t kEntity = 5000;
+
+// Notes every message it is given: "<id> <size> <sender>".
+class NetProbe : public qxTypedObject, public qxMessageReceiver
+{
+    QX_DECLARE_CLASS(NetProbe)
+    QX_DECLARE_MESSAGE_MAP(NetProbe, qxMessageReceiver)
+
+  public:
+    NetProbe()
+    {
+        QX_REGISTER_MESSAGE(qxCarData::kMessageId, OnData);
+        QX_REGISTER_MESSAGE(qxCarInput::kMessageId, OnInput);
+    }
+
+    struct Heard
+    {
+        int32_t messageId;
+        int32_t size;
+        int32_t sender;
+    };
+    std::vector<Heard> heard;
+
+  private:
+    void OnData(void*, int32_t size, int32_t sender) { heard.push_back({qxCarData::kMessageId, size, sender}); }
+    void OnInput(void*, int32_t size, int32_t sender) { heard.push_back({qxCarInput::kMessageId, size, sender}); }
+};
+
+class qxGameNetworkTest : public qxGameWorldTest
+{
+  protected:
+    void SetUp() override
+    {
+        qxGameWorldTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        qxGameWorldServices services;
+        services.engine = &engine;
+        services.video = video;
+        services.frontEnd = &frontEnd;
+        services.fonts = [](const qxGameFontSpec& spec, const qxString& face) {
+            return std::make_unique<qxFixedFont>(8.0f, spec.size, face);
+        };
+        peer = std::make_unique<qxGameWorld>(services);
+    }
+
+    void TearDown() override
+    {
+        if (world != nullptr)
+        {
+            world->GetEntityManager().RemoveObject(&hostProbe);
+            world->EndGame();
+        }
+        if (peer != nullptr)
+        {
+            peer->GetEntityManager().RemoveObject(&peerProbe);
+            peer->EndGame();
+        }
+        peer.reset();
+        qxGameWorldTest::TearDown();
+    }
+
+    // The session as the lobby leaves it (host and peer joined, routers linked to their connections), then
+    // handed to the worlds as the start does.
+    void StartGame()
+    {
+        auto server = std::make_unique<qxNetServer>();
+        hostServerRouter.SetServer(server.get());
+        ASSERT_TRUE(server->Start(u"127.0.0.1", 0, false));
+        port = server->GetPort();
+        auto hostClient = std::make_unique<qxNetClient>();
+        auto peerClient = std::make_unique<qxNetClient>();
+        hostClientRouter.SetClient(hostClient.get());
+        peerRouter.SetClient(peerClient.get());
+        // The host's own client joins first, then the peer, whose id is the last the server gave.
+        const auto join = [&](qxNetClient& client, int32_t count) {
+            if (!client.Connect(u"127.0.0.1", port))
+                return false;
+            for (int32_t i = 0; i < kBoundedUpdates && server->GetConnectionCount() < count; ++i)
+                server->Update(0.01f);
+            return server->GetConnectionCount() == count;
+        };
+        ASSERT_TRUE(join(*hostClient, 1));
+        ASSERT_TRUE(join(*peerClient, 2));
+        peerId = hostServerRouter.GetNextHandle() - 1;
+        ASSERT_NE(server->FindConnection(peerId), nullptr);
+
+        world->SetServer(std::move(server), &hostServerRouter);
+        world->SetClient(std::move(hostClient), &hostClientRouter);
+        peer->SetClient(std::move(peerClient), &peerRouter);
+        world->GetEntityManager().AddObjectWithHandle(&hostProbe, kEntity);
+        peer->GetEntityManager().AddObjectWithHandle(&peerProbe, kEntity);
+    }
+
+    // Every machine's network updates, each with its own world as the game's, until done (or a bound).
+    bool Pump(const std::function<bool()>& done)
+    {
+        for (int32_t i = 0; i < kBoundedUpdates && !done(); ++i)
+        {
+            SetGameWorld(world.get());
+            if (qxNetServer* const server = world->GetServer())
+                server->Update(0.01f);
+            if (qxNetClient* const client = world->GetClient())
+                client->Update(0.01f, true);
+            SetGameWorld(peer.get());
+            if (qxNetClient* const client = peer->GetClient())
+                client->Update(0.01f, true);
+        }
+        SetGameWorld(world.get());
+        return done();
+    }
+
+    // A few rounds, for what must not arrive.
+    void Settle()
+    {
+        int32_t rounds = 0;
+        Pump([&] { return ++rounds > 50; });
+    }
+
+    // What the host's entities send to their copies (qxGameWorldNetwork, as the cars use it).
+    void HostSends(int32_t handle)
+    {
+        uint8_t bytes[qxCarData::kWireSize] = {};
+        world->GetNetwork()->SendToPeers(handle, qxCarData::kMessageId, bytes, qxCarData::kWireSize);
+    }
+
+    // What a client's driver sends its car on the host.
+    void PeerSends(int32_t handle, int32_t messageId)
+    {
+        uint8_t bytes[qxCarInput::kWireSize] = {};
+        peer->GetClientRouter()->Send(handle, messageId, bytes, qxCarInput::kWireSize);
+    }
+
+    std::unique_ptr<qxGameWorld> peer;
+    // The lobby's routers, which outlive the connections the worlds own.
+    qxServerRouter hostServerRouter;
+    qxClientRouter hostClientRouter;
+    qxClientRouter peerRouter;
+    NetProbe hostProbe;
+    NetProbe peerProbe;
+    int32_t port = 0;
+    int32_t peerId = 0;
+};
+
+TEST_F(qxGameNetworkTest, EntitiesHearTheirCopiesOnTheOtherMachinesAndNothingElse)
+{
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    EXPECT_TRUE(peer->IsNetworkClient());
+    EXPECT_FALSE(world->IsNetworkClient());
+
+    // The host's entity to its copy on the peer; the host's own client hears it too, but hands it to nobody.
+    HostSends(kEntity);
+    ASSERT_TRUE(Pump([&] { return !peerProbe.heard.empty(); }));
+    Settle();
+    ASSERT_EQ(peerProbe.heard.size(), 1u);
+    EXPECT_EQ(peerProbe.heard[0].messageId, qxCarData::kMessageId);
+    EXPECT_EQ(peerProbe.heard[0].size, qxCarData::kWireSize);
+    EXPECT_EQ(peerProbe.heard[0].sender, 0);
+    EXPECT_TRUE(hostProbe.heard.empty()) << "the host's entity never hears its own broadcast";
+
+    // The peer's driver to its car on the host, which learns the connection it came on.
+    PeerSends(kEntity, qxCarInput::kMessageId);
+    ASSERT_TRUE(Pump([&] { return !hostProbe.heard.empty(); }));
+    ASSERT_EQ(hostProbe.heard.size(), 1u);
+    EXPECT_EQ(hostProbe.heard[0].messageId, qxCarInput::kMessageId);
+    EXPECT_EQ(hostProbe.heard[0].sender, peerId);
+    EXPECT_EQ(peerProbe.heard.size(), 1u);
+
+    // An entity the peer does not have: dropped there with a line, and the session goes on.
+    {
+        qxLogCapture log(1);
+        HostSends(kEntity + 1);
+        ASSERT_TRUE(Pump([&] { return peerRouter.GetDroppedCount() == 1; }));
+        EXPECT_EQ(log.Count("for handle 5001, which this machine does not have"), 1);
+    }
+    HostSends(kEntity);
+    ASSERT_TRUE(Pump([&] { return peerProbe.heard.size() == 2; }));
+
+    // A kind the host does not take from clients never reaches the entity: the sender is cut off, with a line.
+    qxLogCapture log(1);
+    PeerSends(kEntity, HashName("qxNotForTheHost"));
+    ASSERT_TRUE(Pump([&] { return world->GetServer()->GetConnectionCount() == 1; }));
+    EXPECT_EQ(hostProbe.heard.size(), 1u);
+    EXPECT_EQ(log.Count("not allowed"), 1);
+    EXPECT_EQ(log.Count("player " + std::to_string(peerId) + " left the game"), 1);
+}
+
+TEST_F(qxGameNetworkTest, AConnectionToAGameThatRunsIsRefusedAndTheGameGoesOn)
+{
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    qxNetServer& server = *world->GetServer();
+    qxClientRouter lateRouter;
+    qxNetClient late;
+    lateRouter.SetClient(&late);
+    qxLogCapture log(1);
+    ASSERT_TRUE(late.Connect(u"127.0.0.1", port));
+    // Refused and closed at once: the latecomer's connection ends.
+    ASSERT_TRUE(Pump([&] {
+        late.Update(0.01f, true);
+        return !late.IsConnected();
+    }));
+    EXPECT_EQ(server.GetConnectionCount(), 2);
+    EXPECT_EQ(world->GetNetGate().GetRefusedCount(), 1);
+    EXPECT_EQ(log.Count("refused: the game has started"), 1);
+    lateRouter.SetClient(nullptr);
+
+    HostSends(kEntity);
+    PeerSends(kEntity, qxCarInput::kMessageId);
+    EXPECT_TRUE(Pump([&] { return peerProbe.heard.size() == 1 && hostProbe.heard.size() == 1; }))
+        << "the players still hear each other";
+}
+
+} // namespace
