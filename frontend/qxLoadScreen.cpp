@@ -79,6 +79,7 @@ void qxLoadScreen::SetNetwork(std::vector<qxLoadingPlayer> players, int32_t hand
     m_clientRouter = m_world->GetClientRouter();
     m_link = std::make_unique<qxLobbyRouterLink>(m_serverRouter, m_clientRouter);
     qxGameWorld* const world = m_world;
+    const auto playerCount = static_cast<int32_t>(players.size());
     m_handshake = std::make_unique<qxLoadHandshake>(m_serverRouter != nullptr, *m_link, std::move(players),
                                                     [world] { return world->GetEntityManager().GetNextHandle(); });
     // The handshake borrows the default handlers from the game's gate until the game is entered.
@@ -97,8 +98,9 @@ void qxLoadScreen::SetNetwork(std::vector<qxLoadingPlayer> players, int32_t hand
         if (m_secondStage >= kStageFrames && !m_failed)
             UpdateRelease();
     });
-    LogInfo("qxLoadScreen: loading with the network, handle %d, %d players", m_handshake->GetHandle(),
-            static_cast<int32_t>(m_handshake->GetPlayers().size()));
+    // Every machine of the game must print the same line: the script, the handle and the lobby's players.
+    LogPrint("qxLoadScreen: loading %s with the network, handle %d, %d players", m_scriptPath,
+             m_handshake->GetHandle(), playerCount);
 }
 
 void qxLoadScreen::DetachNetwork()
@@ -147,8 +149,11 @@ void qxLoadScreen::UpdateRelease()
         if (m_scriptStarted != 0)
             m_handshake->ScriptStartedHere();
     }
-    if (m_handshake->IsGo())
+    if (m_handshake->IsGo() && m_go == 0)
+    {
+        LogPrint("qxLoadScreen: every machine has loaded; the game goes on");
         m_go = 1;
+    }
 }
 
 void qxLoadScreen::Release()

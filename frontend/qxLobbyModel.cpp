@@ -4,6 +4,8 @@
 #include "base/qxFormat.h"
 #include "base/qxLog.h"
 #include "base/qxSharedRandom.h"
+#include "net/qxHttpClient.h"
+#include "net/qxHttpEscape.h"
 #include "net/qxNetMessages.h"
 #include "net/qxWireBytes.h"
 
@@ -68,6 +70,29 @@ qxLobbyModel::qxLobbyModel(bool host, qxLobbyLink& link, qxLobbyListener& listen
 {
     // The host's own player never holds up the start.
     m_ownReady = host ? 1 : 0;
+}
+
+qxLobbyModel::~qxLobbyModel()
+{
+    RemoveFromMasterServer();
+}
+
+void qxLobbyModel::SetMasterServer(std::unique_ptr<qxHttpClient> master)
+{
+    // Only a host has an entry in the master server's list.
+    m_master = m_host ? std::move(master) : nullptr;
+}
+
+void qxLobbyModel::RemoveFromMasterServer()
+{
+    if (m_master == nullptr)
+        return;
+    LogPrint("qxLobbyModel: the game leaves the master server's list");
+    m_master->DestroyHost();
+    // Nobody reads the answer, and the client goes with the lobby: the request leaves now or never.
+    if (!m_master->Flush(kMasterFlushMs))
+        LogWarning("qxLobbyModel: the master server was not told that the game ended");
+    m_master.reset();
 }
 
 qxLobbyPlayer* qxLobbyModel::Find(int32_t clientId)
@@ -211,6 +236,8 @@ bool qxLobbyModel::FromHost(int32_t messageId, const void* payload, int32_t size
         m_ownId = id;
         if (m_host)
             m_hostPlayerId = id;
+        LogPrint("qxLobbyModel: this machine's player is client %d", id);
+        m_link.LoggedIn(id);
         SendOwnPlayer();
         return true;
     }
@@ -288,11 +315,14 @@ bool qxLobbyModel::AcceptConnection(int32_t clientId)
     qxLobbyPlayer player;
     player.clientId = clientId;
     player.chatAllowance = kChatBurst;
+    // As long as after a ping: a machine still building its lobby pings late, and is not dropped for it.
+    player.silence = kPingInterval;
     m_players.push_back(player);
     uint8_t connect[kConnectWireSize];
     EncodeConnectWire(clientId, connect);
     for (const qxLobbyPlayer& each : m_players)
         m_link.SendToClients(qxConnectMessage::kMessageId, connect, kConnectWireSize, each.clientId);
+    LogPrint("qxLobbyModel: client %d joins the game (%d players)", clientId, static_cast<int32_t>(m_players.size()));
     SendOwnPlayer();
     m_resendTimer = kHostInfoDelay;
     return true;
@@ -314,6 +344,9 @@ void qxLobbyModel::RemovePlayer(int32_t clientId)
     WriteInt32(clientId, bytes);
     for (const qxLobbyPlayer& each : m_players)
         m_link.SendToClients(qxDisconnectMessage::kMessageId, bytes, 4, each.clientId);
+    // The master server lists the player count: a game that looks full could not be joined.
+    if (m_master != nullptr)
+        m_resendTimer = kHostInfoDelay;
 }
 
 void qxLobbyModel::OnPlayer(qxPlayerRecord record, bool fromClient)
@@ -342,6 +375,10 @@ void qxLobbyModel::OnPlayer(qxPlayerRecord record, bool fromClient)
             }
         }
     }
+    if (record.name != player->name)
+        LogPrint("qxLobbyModel: client %d is named %s", record.clientId, record.name);
+    if (record.ready != player->ready)
+        LogPrint("qxLobbyModel: client %d is %s", record.clientId, record.ready != 0 ? "ready" : "not ready");
     player->name = record.name;
     player->carHash = record.carHash;
     player->colour = record.colour;
@@ -366,6 +403,7 @@ void qxLobbyModel::OnClientChat(const qxString& text, int32_t sender)
 
 void qxLobbyModel::AddChatLine(const qxString& line)
 {
+    LogPrint("qxLobbyModel: chat: %s", line);
     m_chat.push_back(line);
     ++m_chatTotal;
     while (static_cast<int32_t>(m_chat.size()) > kChatListLimit)
@@ -414,6 +452,13 @@ void qxLobbyModel::SendHostInfo(int32_t target)
     uint8_t bytes[kHostInfoSize];
     EncodeHostInfo(info, bytes);
     m_link.SendToClients(qxLobbyMessage::kHost, bytes, kHostInfoSize, target);
+    // The master server's entry follows the settings that every client sees, not one newcomer's copy.
+    if (target == 0 && m_master != nullptr)
+    {
+        // The field's name stays as it is; only the record is escaped (its server name is the player's text).
+        const std::string record = EscapeBytes(bytes, kHostInfoSize, true);
+        m_master->Post(u"/Game_UpdateHost.php", qxString(u"Data=") + qxString(record.c_str()));
+    }
 }
 
 void qxLobbyModel::Kick(int32_t clientId)
@@ -453,7 +498,12 @@ bool qxLobbyModel::ReadyOrStart(bool missionAvailable, int32_t firstHandle, int3
         return true;
     }
     if (!missionAvailable || !AllReady() || m_players.empty())
+    {
+        LogPrint("qxLobbyModel: the game cannot start yet: %s",
+                 !missionAvailable ? "the mission is not available" : "not every player is ready");
         return false;
+    }
+    LogPrint("qxLobbyModel: the host starts the game with %d players", static_cast<int32_t>(m_players.size()));
     uint8_t bytes[kStartLoadSize];
     EncodeStartLoad({firstHandle, seed}, bytes);
     m_link.SendToClients(qxLobbyMessage::kStartLoad, bytes, kStartLoadSize, 0);
@@ -463,6 +513,8 @@ bool qxLobbyModel::ReadyOrStart(bool missionAvailable, int32_t firstHandle, int3
 
 void qxLobbyModel::Update(float step)
 {
+    if (m_master != nullptr)
+        m_master->Update();
     if (m_gone || m_started)
         return;
     if (m_resendTimer > 0.0f)
@@ -619,5 +671,14 @@ bool PlanLobbyStart(const qxLobbyStartInput& input, qxLobbyStartPlan* plan)
     }
     if (number < kLobbyMaxPlayers)
         LogPrint("qxLobbyModel: %d players and no more cars for computer drivers (%d humans)", number, humans);
+    // The same lines on every machine of the game; what differs per machine (whose player is local) is left out.
+    LogPrint("qxLobbyModel: the start: load screen handle %d, seed %d, script %d of %d", plan->loadScreenHandle,
+             input.start.seed, plan->scriptIndex, input.scriptCount);
+    for (const qxLobbyStartPlayer& p : plan->players)
+    {
+        const int32_t hash = p.carType >= 0 ? types[static_cast<size_t>(p.carType)].nameHash : 0;
+        LogPrint("qxLobbyModel: %s handle %d: %s (client %d), car %d (type %d) colour %d%s", p.parameterName,
+                 p.handle, p.driverName, p.clientId, hash, p.carType, p.colour, p.ai != 0 ? ", computer" : "");
+    }
     return true;
 }

@@ -15,7 +15,10 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <vector>
+
+class qxHttpClient;
 
 // Where the lobby's messages go: the own client's connection to the host, and on the host the server's
 // connections.
@@ -29,6 +32,9 @@ class qxLobbyLink
     virtual void SendToClients(int32_t messageId, const void* payload, int32_t size, int32_t clientId) = 0;
     // Host: closes that client's connection.
     virtual void DropClient(int32_t clientId) = 0;
+    // The host gave this machine's client its id: the connection keeps it for the game, which tells its own
+    // player's records by it.
+    virtual void LoggedIn(int32_t) {}
 };
 
 // What the lobby tells the screen around it. Layer switches must wait for the frame's end: the calls come
@@ -71,9 +77,23 @@ class qxLobbyModel
     // Language texts: a player's first name, and a change of name.
     static constexpr int32_t kNamedText = 1100400;
     static constexpr int32_t kRenamedText = 1100401;
+    // How long the lobby's end may wait to tell the master server that the game is gone (milliseconds).
+    static constexpr int32_t kMasterFlushMs = 2000;
 
     // text: the language texts (the announcements are formatted from them).
     qxLobbyModel(bool host, qxLobbyLink& link, qxLobbyListener& listener, std::function<qxString(int32_t)> text);
+    // An Internet host's game leaves the master server's list with the lobby.
+    ~qxLobbyModel();
+    qxLobbyModel(const qxLobbyModel&) = delete;
+    qxLobbyModel& operator=(const qxLobbyModel&) = delete;
+
+    // An Internet host's master-server client (the session's, taken over). The host info that goes to every
+    // client is also posted to it as the game's entry, and the model's Update drives it.
+    void SetMasterServer(std::unique_ptr<qxHttpClient> master);
+    // The lobby ends (left, or the game took over): an Internet host's game leaves the master server's list.
+    // Once; the destructor does it when nobody did.
+    void RemoveFromMasterServer();
+    bool IsInternetHost() const { return m_master != nullptr; }
 
     // Every message a router hands the lobby (payload, size, sender). False, with a log line, when the
     // message was refused: not from where it may come, not its size, or a field out of range.
@@ -155,6 +175,7 @@ class qxLobbyModel
     std::vector<qxLobbyPlayer> m_players;
     std::deque<qxString> m_chat;
     int64_t m_chatTotal = 0;
+    std::unique_ptr<qxHttpClient> m_master;
 };
 
 // ---- The start: what every machine makes from the host's records ----

@@ -2,6 +2,7 @@
 #include "frontend/qxLobbyRouterLink.h"
 
 #include "net/qxClientRouter.h"
+#include "net/qxNetClient.h"
 #include "net/qxNetServer.h"
 #include "net/qxServerRouter.h"
 
@@ -27,6 +28,12 @@ void qxLobbyRouterLink::SendToClients(int32_t messageId, const void* payload, in
 void qxLobbyRouterLink::DropClient(int32_t clientId)
 {
     m_dropped.push_back(clientId);
+}
+
+void qxLobbyRouterLink::LoggedIn(int32_t clientId)
+{
+    if (qxNetClient* const client = m_clientRouter != nullptr ? m_clientRouter->GetClient() : nullptr)
+        client->SetClientId(clientId);
 }
 
 void qxLobbyRouterLink::CloseDropped()

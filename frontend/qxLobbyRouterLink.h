@@ -23,6 +23,7 @@ class qxLobbyRouterLink : public qxLobbyLink
     void SendToHost(int32_t messageId, const void* payload, int32_t size) override;
     void SendToClients(int32_t messageId, const void* payload, int32_t size, int32_t clientId) override;
     void DropClient(int32_t clientId) override;
+    void LoggedIn(int32_t clientId) override;
     // After the server's update: closes the connections dropped since the last call.
     void CloseDropped();
 

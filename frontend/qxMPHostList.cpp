@@ -3,13 +3,14 @@
 
 #include "frontend/qxMPScreen.h"
 #include "net/qxClientRouter.h"
+#include "net/qxHttpClient.h"
 #include "net/qxNetClient.h"
 #include "net/qxNetServer.h"
 #include "net/qxServerRouter.h"
 #include "qxFormat.h"
 
 bool qxMPHostList::HostWith(std::unique_ptr<qxNetClient>& client, std::unique_ptr<qxClientRouter>& router,
-                            bool internet)
+                            std::unique_ptr<qxHttpClient> master)
 {
     auto server = std::make_unique<qxNetServer>(m_config.Sockets(), m_config.announceTo);
     auto serverRouter = std::make_unique<qxServerRouter>();
@@ -33,7 +34,8 @@ bool qxMPHostList::HostWith(std::unique_ptr<qxNetClient>& client, std::unique_pt
     session.client = std::move(client);
     session.clientRouter = std::move(router);
     session.host = true;
-    session.internet = internet;
+    session.internet = master != nullptr;
+    session.master = std::move(master);
     session.address = u"127.0.0.1";
     session.port = m_config.gamePort;
     m_screen.OpenLobby(std::move(session));

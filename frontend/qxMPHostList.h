@@ -11,6 +11,7 @@
 #include <vector>
 
 class qxClientRouter;
+class qxHttpClient;
 class qxMPScreen;
 class qxNetClient;
 class qxNetServer;
@@ -51,6 +52,8 @@ struct qxLobbySession
     std::unique_ptr<qxServerRouter> serverRouter;
     std::unique_ptr<qxNetClient> client;
     std::unique_ptr<qxClientRouter> clientRouter;
+    // An Internet host's master-server client: the lobby keeps the game's entry up to date and removes it.
+    std::unique_ptr<qxHttpClient> master;
     bool host = false;
     bool internet = false;
     qxString address; // the host's address as joined; "127.0.0.1" on the host
@@ -88,10 +91,11 @@ class qxMPHostList
 
   protected:
     // Starts a game server on every local address and the game port, announcing on the local network,
-    // connects the client to it and hands all four to the lobby. False, with a line, when the port cannot be
-    // had or the own client cannot connect: nothing of the attempt is left open, and the client and its
-    // router stay with the caller.
-    bool HostWith(std::unique_ptr<qxNetClient>& client, std::unique_ptr<qxClientRouter>& router, bool internet);
+    // connects the client to it and hands all four to the lobby, with the master server's client on an
+    // Internet host (master not null). False, with a line, when the port cannot be had or the own client
+    // cannot connect: nothing of the attempt is left open, and the client and its router stay with the caller.
+    bool HostWith(std::unique_ptr<qxNetClient>& client, std::unique_ptr<qxClientRouter>& router,
+                  std::unique_ptr<qxHttpClient> master);
 
     qxMPScreen& m_screen;
     qxMPNetConfig m_config;

@@ -17,12 +17,19 @@
 #include "world/qxGameWorld.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 
 namespace
 {
 constexpr int32_t kKeyEscape = 1;
+constexpr int32_t kKeyTab = 15;
+constexpr int32_t kKeyLeftShift = 42;
+constexpr int32_t kKeyRightShift = 54;
+// The walked-to button: image buttons are tinted, the back button's text turns yellow.
+constexpr qxColor kFocusTint{1.0f, 0.85f, 0.3f, 1.0f};
+constexpr qxColor kPlain{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr int32_t kColumnTitles = 1100300;
 constexpr int32_t kBackText = 50000;
 constexpr float kColumnWidths[] = {280.0f, 200.0f, 110.0f};
@@ -166,6 +173,51 @@ void qxMPScreen::BuildWidgets()
 
     m_message = qxNewText();
     m_message.SetColor({1.0f, 0.8f, 0.3f, 1.0f});
+    m_keyFocus = -1;
+}
+
+qxNewButton* qxMPScreen::GetKeyFocus() const
+{
+    const std::array<qxNewButton*, 4> buttons{m_hostButton, m_modeButton, m_refreshButton, m_backButton};
+    return m_keyFocus >= 0 && m_keyFocus < static_cast<int32_t>(buttons.size()) ? buttons[m_keyFocus] : nullptr;
+}
+
+void qxMPScreen::SetKeyFocus(int32_t index)
+{
+    const std::array<qxNewButton*, 4> buttons{m_hostButton, m_modeButton, m_refreshButton, m_backButton};
+    m_keyFocus = index;
+    for (size_t i = 0; i < buttons.size(); ++i)
+    {
+        qxNewButton* const button = buttons[i];
+        if (button == nullptr)
+            continue;
+        const bool focused = static_cast<int32_t>(i) == index;
+        if (button == m_backButton)
+            button->Text().SetColor(focused ? kFocusTint : kPlain);
+        else
+            button->Background().color = focused ? kFocusTint : kPlain;
+    }
+}
+
+void qxMPScreen::KeyboardInput(qxInputDevice& input)
+{
+    constexpr int32_t kButtons = 4;
+    const bool back = input.IsDown(kKeyLeftShift) || input.IsDown(kKeyRightShift);
+    if (input.WasPressed(qxKeyRight) || (input.WasPressed(kKeyTab) && !back))
+        SetKeyFocus((m_keyFocus + 1) % kButtons);
+    else if (input.WasPressed(qxKeyLeft) || (input.WasPressed(kKeyTab) && back))
+        SetKeyFocus(m_keyFocus <= 0 ? kButtons - 1 : m_keyFocus - 1);
+    else if (m_table != nullptr && input.WasPressed(qxKeyDown))
+        m_table->SelectNext();
+    else if (m_table != nullptr && input.WasPressed(qxKeyUp))
+        m_table->SelectPrevious();
+    else if (input.WasPressed(qxKeyEnter) || input.WasPressed(qxKeyPadEnter))
+    {
+        if (qxNewButton* const button = GetKeyFocus())
+            OnItemClicked(button->GetId());
+        else if (m_table != nullptr && m_table->GetSelectedRow() != -1)
+            JoinEntry(m_table->GetSelectedRow());
+    }
 }
 
 void qxMPScreen::Activate()
@@ -201,8 +253,12 @@ void qxMPScreen::Input()
         return;
     m_panel->Input(m_focus);
     qxInputDevice* const input = engine.GetInputDevice();
-    if (engine.GetCurrentMLP() == this && input != nullptr && input->WasPressed(kKeyEscape))
+    if (engine.GetCurrentMLP() != this || input == nullptr)
+        return;
+    if (input->WasPressed(kKeyEscape))
         ShowMainMenu();
+    else
+        KeyboardInput(*input);
 }
 
 void qxMPScreen::Update()

@@ -17,6 +17,7 @@
 #include <vector>
 
 class qxFrontEnd;
+class qxInputDevice;
 class qxMPScreen;
 class qxNameLookup;
 class qxNewCarMPSection;
@@ -98,6 +99,8 @@ class qxMPScreen : public qxMenuScreen
     qxNewButton* GetModeButton() const { return m_modeButton; }
     qxNewButton* GetRefreshButton() const { return m_refreshButton; }
     qxNewButton* GetBackButton() const { return m_backButton; }
+    // The button the keys walked to (Tab, Left, Right), which Enter presses; null before any key walked.
+    qxNewButton* GetKeyFocus() const;
     // The lobby opened last; null before the first.
     qxNewCarMPSection* GetLobby() const;
     qxFrontEnd& GetFrontEnd() const { return m_frontEnd; }
@@ -120,6 +123,10 @@ class qxMPScreen : public qxMenuScreen
     };
 
     void BuildWidgets();
+    // Without a mouse: Tab, Left and Right walk the buttons, Up and Down the table's rows, Enter presses the
+    // button walked to or, with none, joins the selected row.
+    void KeyboardInput(qxInputDevice& input);
+    void SetKeyFocus(int32_t index);
     void ShowMainMenu();
     // Runs the pending CONNECT once its host name is known.
     void PollConnect();
@@ -140,6 +147,8 @@ class qxMPScreen : public qxMenuScreen
     qxNewButton* m_refreshButton = nullptr;
     qxNewButton* m_backButton = nullptr;
     qxNewTable* m_table = nullptr;
+    // Index into the buttons in their row's order (host, mode, refresh, back); -1 for none.
+    int32_t m_keyFocus = -1;
     qxFocusStack m_focus;
     qxNewText m_message;
     ConnectCommand m_connect{*this};

@@ -133,6 +133,15 @@ void qxMPScreen_Live::StartHosting()
     auto client = std::make_unique<qxNetClient>(m_config.Sockets(), m_config.browseIp);
     auto router = std::make_unique<qxClientRouter>();
     router->SetClient(client.get());
-    if (!HostWith(client, router, true))
+    // The lobby's own client of the master server: it keeps the game's entry up to date and removes it,
+    // and it must outlive this list, which the next mode switch deletes.
+    auto master = std::make_unique<qxHttpClient>(m_config.Sockets());
+    master->SetGameId(kLobbyGameId);
+    master->SetServer(m_config.masterHost, m_config.masterPort);
+    if (!HostWith(client, router, std::move(master)))
+    {
         router->SetClient(nullptr);
+        // The master server lists the game it just registered: nobody could join it.
+        m_http.DestroyHost();
+    }
 }

@@ -3,6 +3,7 @@
 
 #include "frontend/qxMPScreen.h"
 #include "net/qxClientRouter.h"
+#include "net/qxHttpClient.h"
 #include "net/qxNetClient.h"
 #include "net/qxNetMessages.h"
 #include "qxFormat.h"
@@ -158,6 +159,6 @@ void qxMPScreen_Local::Host()
     if (m_client == nullptr || m_joining)
         return;
     // A self-connection that failed has closed the browse socket.
-    if (!HostWith(m_client, m_router, false) && m_client != nullptr && !m_client->IsBrowsing())
+    if (!HostWith(m_client, m_router, nullptr) && m_client != nullptr && !m_client->IsBrowsing())
         Listen();
 }

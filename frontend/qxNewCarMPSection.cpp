@@ -6,6 +6,7 @@
 #include "frontend/qxNewSelectMenu.h"
 #include "frontend/qxProfile.h"
 #include "net/qxClientRouter.h"
+#include "net/qxHttpClient.h"
 #include "net/qxNetClient.h"
 #include "net/qxNetMessages.h"
 #include "net/qxNetServer.h"
@@ -80,6 +81,7 @@ qxNewCarMPSection::qxNewCarMPSection(const qxCarSectionServices& services, qxFro
     QX_REGISTER_MESSAGE(qxLobbyMessage::kStartLoad, OnLobbyMessage<qxLobbyMessage::kStartLoad>);
 
     m_model = std::make_unique<qxLobbyModel>(m_session.host, m_link, *this, [this](int32_t key) { return Text(key); });
+    m_model->SetMasterServer(std::move(m_session.master));
     if (m_session.serverRouter != nullptr)
     {
         AllowLobbyMessagesFromClients(m_session.serverRouter->GetAllowList());
@@ -153,6 +155,8 @@ qxNewCarMPSection::~qxNewCarMPSection()
 
 void qxNewCarMPSection::CloseSession()
 {
+    if (m_model != nullptr)
+        m_model->RemoveFromMasterServer();
     m_chatBox.SetEditing(false);
     if (m_session.clientRouter != nullptr && m_session.clientRouter->GetDefaultHandler() == this)
         m_session.clientRouter->SetDefaultHandler(nullptr);
@@ -619,8 +623,10 @@ void qxNewCarMPSection::Start(const qxStartLoad& start)
     for (const qxLobbyPlayer& player : m_model->GetPlayers())
         loading.push_back({player.clientId, player.name});
 
-    // The session goes to the game world: the lobby no longer answers the routers, nor announces the game.
+    // The session goes to the game world: the lobby no longer answers the routers, nor announces the game,
+    // and nobody can join it any more.
     m_started = true;
+    m_model->RemoveFromMasterServer();
     m_chatBox.SetEditing(false);
     if (m_session.server != nullptr)
         m_session.server->SetAnnounce(false);

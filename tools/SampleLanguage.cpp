@@ -136,6 +136,9 @@ constexpr KeyedText kTexts[] = {
     {1100301, u"Mode", u"Režim", u"Modus"},
     {1100302, u"Players", u"Hráči", u"Spieler"},
     {1100317, u"Free ride", u"Volná jízda", u"Freie Fahrt"},
+    // The lobby's chat announces a player's first name, and every later change of it.
+    {1100400, u"%s joins the game", u"%s se připojuje ke hře", u"%s tritt dem Spiel bei"},
+    {1100401, u"%s is now called %s", u"%s se nyní jmenuje %s", u"%s heißt jetzt %s"},
     // The select screen's contacts panel: its buttons and captions, the requirements, the contacts' names and
     // the respect texts by shortfall; then the sample contacts' missions, each a name and a description.
     {50004, u"Previous", u"Předchozí", u"Zurück"},

@@ -7,6 +7,8 @@
 #include "qxNetSocketUtil.h"
 
 #include <array>
+#include <chrono>
+#include <thread>
 
 qxHttpClient::qxHttpClient(qxSocketSystem& sockets) : m_sockets(sockets)
 {
@@ -174,6 +176,23 @@ void qxHttpClient::SendRequest()
             return;
         }
         m_requestSent += static_cast<size_t>(result.count);
+    }
+}
+
+bool qxHttpClient::Flush(int32_t waitMs)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;)
+    {
+        if (!Progress())
+            return false;
+        SendRequest();
+        if (m_state == State::Connected && m_requestSent >= m_request.size())
+            return !m_request.empty();
+        if (m_state == State::Idle || Clock::now() >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }
 

@@ -39,6 +39,9 @@ class qxHttpClient
 
     // Finishes connecting, sends, receives and parses; call every frame.
     void Update();
+    // Waits at most waitMs for the request in progress to be sent whole, for a last request whose answer
+    // nobody reads (the client goes right after). True when it went out.
+    bool Flush(int32_t waitMs);
 
     // One answer item. Does nothing here.
     virtual void OnAnswer(const qxString& code, const uint8_t* data, int32_t length);

@@ -4,6 +4,8 @@
 // types itself through SDL's own queue, one key (press, its character, release) per poll; "\n" in it is the
 // Enter key, "{Name}" the key of that SDL name (e.g. "{Pause}", "{PrintScreen}") and "{}" a poll without a key;
 // "{+Name}" only presses the key and "{-Name}" only releases it, so a key can be held over several polls.
+// MORVANE_TEST_KEYS_FILE names a file whose text is typed the same way after MORVANE_TEST_KEYS, as it grows:
+// a script that runs several games appends each game's next keys once the others have reached a point.
 #include "qxSdlWindow.h"
 
 #include "qxSdlKeys.h"
@@ -212,6 +214,12 @@ class qxSdlWindow : public qxPlatformWindow
     {
         if (const char* const keys = std::getenv("MORVANE_TEST_KEYS"))
             m_testKeys = keys;
+        if (const char* const file = std::getenv("MORVANE_TEST_KEYS_FILE"))
+        {
+            m_testKeyFile = std::fopen(file, "rb");
+            if (m_testKeyFile == nullptr)
+                std::fprintf(stderr, "MORVANE_TEST_KEYS_FILE: cannot open %s\n", file);
+        }
         // SDL drops controller input (axis motion too) while no window has the keyboard focus, which these
         // drivers never give: the window that counts as focused must also get its controllers, or a headless
         // game could not be driven by a joystick at all.
@@ -221,6 +229,8 @@ class qxSdlWindow : public qxPlatformWindow
     }
     ~qxSdlWindow() override
     {
+        if (m_testKeyFile != nullptr)
+            std::fclose(m_testKeyFile);
         SDL_StopTextInput();
         SDL_DestroyWindow(m_window);
         SDL_QuitSubSystem(kWindowSubsystems);
@@ -269,9 +279,26 @@ class qxSdlWindow : public qxPlatformWindow
         return driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
     }
 
+    // What was appended to the keys file since the last poll.
+    void ReadTestKeyFile()
+    {
+        if (m_testKeyFile == nullptr)
+            return;
+        std::clearerr(m_testKeyFile);
+        char buffer[4096];
+        size_t count = 0;
+        while ((count = std::fread(buffer, 1, sizeof(buffer), m_testKeyFile)) > 0)
+            m_testKeys.append(buffer, count);
+    }
+
     void TypeTestKey()
     {
+        ReadTestKeyFile();
         if (m_testKeyIndex >= m_testKeys.size())
+            return;
+        // A key name the file has only begun: the rest comes with a later poll.
+        if (m_testKeyFile != nullptr && m_testKeys[m_testKeyIndex] == '{' &&
+            m_testKeys.find('}', m_testKeyIndex) == std::string::npos)
             return;
         char c = m_testKeys[m_testKeyIndex++];
         SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
@@ -433,6 +460,7 @@ class qxSdlWindow : public qxPlatformWindow
     const bool m_alwaysFocused;
     std::string m_testKeys;
     size_t m_testKeyIndex = 0;
+    std::FILE* m_testKeyFile = nullptr;
 };
 
 } // namespace

@@ -404,6 +404,17 @@ TEST_F(ThreePlayers, ASilentClientIsDroppedAfterTenSecondsAndTheHostsOwnConnecti
     EXPECT_EQ(net.host.Names(), (std::vector<std::string>{"Hal", "Anna"})) << "the pinging client stays";
 }
 
+TEST_F(ThreePlayers, APlayerWhoNeverPingsIsDroppedTenSecondsAfterJoiningNotFive)
+{
+    // A machine still building its lobby screen sends its first ping late; it gets the same 10 s.
+    Machine& cleo = net.Join(u"Cleo");
+    const int32_t id = cleo.connection;
+    net.Run(9.5f, 0.1f, &cleo);
+    EXPECT_NE(net.host.model->FindPlayer(id), nullptr);
+    net.Run(1.0f, 0.1f, &cleo);
+    EXPECT_EQ(net.host.model->FindPlayer(id), nullptr);
+}
+
 TEST_F(ThreePlayers, AnUnansweredPingSendsTheClientBackToTheBrowserFiveSecondsLater)
 {
     // The host goes quiet: nothing reaches it from Anna, nothing comes back. Her last echo came less than

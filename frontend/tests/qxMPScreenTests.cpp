@@ -83,6 +83,46 @@ TEST_F(Browser, TheMultiplayerItemOpensItAndEscapeAndBackReturnToTheMainMenu)
     EXPECT_EQ(engine.GetCurrentMLP(), browser);
 }
 
+TEST_F(Browser, TheKeysWalkTheButtonsAndEnterPressesTheOneWalkedTo)
+{
+    constexpr int32_t kTab = 15;
+    constexpr int32_t kEnter = 28;
+    constexpr int32_t kLeft = 203;
+    constexpr int32_t kRight = 205;
+    OpenBrowser(qxMPScreen::kLocalNetwork);
+    EXPECT_EQ(browser->GetKeyFocus(), nullptr);
+    // Enter with no button walked to and no row selected does nothing.
+    Tap(kEnter);
+    EXPECT_EQ(Current(), "MPMenu");
+    struct Step
+    {
+        int32_t key;
+        qxNewButton* expected;
+    };
+    const Step steps[] = {
+        {kTab, browser->GetHostButton()},    {kRight, browser->GetModeButton()},
+        {kTab, browser->GetRefreshButton()}, {kTab, browser->GetBackButton()},
+        {kRight, browser->GetHostButton()},  {kLeft, browser->GetBackButton()},
+        {kLeft, browser->GetRefreshButton()}, {kLeft, browser->GetModeButton()},
+    };
+    for (const Step& step : steps)
+    {
+        Tap(step.key);
+        EXPECT_EQ(browser->GetKeyFocus(), step.expected) << "after key " << step.key;
+    }
+    // Enter on the mode button switches the mode, as a click does.
+    Tap(kEnter);
+    EXPECT_EQ(browser->GetMode(), qxMPScreen::kInternet);
+    Tap(kEnter);
+    EXPECT_EQ(browser->GetMode(), qxMPScreen::kLocalNetwork);
+    // The walked-to button stands out.
+    EXPECT_NE(browser->GetModeButton()->Background().color.g, browser->GetHostButton()->Background().color.g);
+    Tap(kLeft);
+    Tap(kEnter);
+    EXPECT_EQ(Current(), "MPLobby");
+    EXPECT_TRUE(browser->GetLobby()->IsHost());
+}
+
 TEST_F(Browser, TheGameIsEndedOncePerVisitNotEveryFrame)
 {
     OpenBrowser(qxMPScreen::kLocalNetwork);
@@ -324,7 +364,9 @@ TEST_F(Browser, HostingOnTheLanAnnouncesAndFreesThePortWhenLeft)
     ASSERT_TRUE(lobby->IsHost());
     EXPECT_FALSE(lobby->IsInternet());
     // The host's own client is admitted as its first player.
-    ASSERT_TRUE(FramesUntil([&] { return lobby->GetPlayers().size() == 1; }));
+    ASSERT_TRUE(FramesUntil([&] { return lobby->GetPlayers().size() == 1 && lobby->GetModel().GetOwnId() > 0; }));
+    // The connection keeps the id it logged in with: the game tells its own player's records by it.
+    EXPECT_EQ(lobby->GetSession().client->GetClientId(), lobby->GetModel().GetOwnId());
 
     // Its announcement reaches a browser listening on the game port, with the host's game in it.
     qxNetClient listener(config.Sockets(), kLoopbackIp);

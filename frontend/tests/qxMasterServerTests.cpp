@@ -2,7 +2,9 @@
 // with a fixed chunked reply. Nothing leaves the machine.
 #include "qxMPFixture.h"
 
+#include "frontend/qxLobbyModel.h"
 #include "frontend/qxMPScreen_Live.h"
+#include "net/qxHttpClient.h"
 #include "net/qxHttpEscape.h"
 #include "net/qxNetServer.h"
 #include "qxFormat.h"
@@ -109,6 +111,40 @@ std::string ListItem(const char* id, const std::string& name, char pad, int32_t 
            EscapeBytes(reinterpret_cast<const uint8_t*>(raw.data()), static_cast<int32_t>(raw.size()), true) + ">";
 }
 
+// The requests of one path among those the stub received, each reduced to its body.
+std::vector<std::string> Bodies(const StubMasterServer& stub, const std::string& path)
+{
+    std::vector<std::string> bodies;
+    for (const std::string& request : stub.requests)
+    {
+        if (request.rfind("POST " + path + " HTTP/1.1\r\n", 0) == 0)
+            bodies.push_back(request.substr(request.find("\r\n\r\n") + 4));
+    }
+    return bodies;
+}
+
+// What an Internet host's entry must say: "Data=" and the record as every client receives it.
+std::string UpdateBody(const qxHostInfo& info, int32_t players)
+{
+    qxHostInfo sent = info;
+    sent.description.playerCount = players;
+    sent.description.maxPlayers = kLobbyMaxPlayers;
+    uint8_t record[kHostInfoSize];
+    EncodeHostInfo(sent, record);
+    return "Data=" + EscapeBytes(record, kHostInfoSize, true);
+}
+
+// A lobby model with nobody on the other end of its link: only the master server hears it.
+struct QuietMachine : qxLobbyLink, qxLobbyListener
+{
+    void SendToHost(int32_t, const void*, int32_t) override {}
+    void SendToClients(int32_t, const void*, int32_t, int32_t) override {}
+    void DropClient(int32_t) override {}
+    void LobbyReturnToBrowser(const char*) override {}
+    void LobbyHostInfo(const qxHostInfo&) override {}
+    void LobbyStart(const qxStartLoad&) override {}
+};
+
 class MasterServer : public qxMPTest
 {
   protected:
@@ -206,8 +242,127 @@ TEST_F(MasterServer, AConfirmedGameIsHostedAndTheLobbyOpens)
     ASSERT_TRUE(Serve([&] { return stub->requests.size() == 1; }));
     browser->OnItemClicked(browser->GetHostButton()->GetId());
     ASSERT_TRUE(Serve([&] { return Current() == "MPLobby"; }));
-    EXPECT_TRUE(browser->GetLobby()->IsHost());
-    EXPECT_TRUE(browser->GetLobby()->IsInternet());
+    qxNewCarMPSection* const lobby = browser->GetLobby();
+    EXPECT_TRUE(lobby->IsHost());
+    EXPECT_TRUE(lobby->IsInternet());
+    EXPECT_TRUE(lobby->GetModel().IsInternetHost());
+
+    // The host's own player joins: the entry is brought up to date with one player.
+    ASSERT_TRUE(Serve([&] { return !Bodies(*stub, "/Game_UpdateHost.php").empty(); }));
+    EXPECT_EQ(Bodies(*stub, "/Game_UpdateHost.php").back(), UpdateBody(lobby->GetModel().GetHostInfo(), 1));
+
+    // Leaving the lobby (Escape) removes the game from the list.
+    constexpr int32_t kEscape = 1;
+    Tap(kEscape);
+    EXPECT_EQ(Current(), "MPMenu");
+    ASSERT_TRUE(Serve([&] { return !Bodies(*stub, "/Game_DestroyHost.php").empty(); }));
+}
+
+TEST_F(MasterServer, ALanHostTellsTheMasterServerNothing)
+{
+    OpenBrowser(qxMPScreen::kLocalNetwork);
+    browser->OnItemClicked(browser->GetHostButton()->GetId());
+    ASSERT_TRUE(Serve([&] { return Current() == "MPLobby" && browser->GetLobby()->GetPlayers().size() == 1; }));
+    EXPECT_FALSE(browser->GetLobby()->GetModel().IsInternetHost());
+    for (int i = 0; i < 40; ++i)
+        stub->Poll(), Frame(5), usleep(2000);
+    constexpr int32_t kEscape = 1;
+    Tap(kEscape);
+    EXPECT_EQ(Current(), "MPMenu");
+    for (int i = 0; i < 40; ++i)
+        stub->Poll(), Frame(5), usleep(2000);
+    EXPECT_TRUE(stub->requests.empty());
+}
+
+TEST_F(MasterServer, AnInternetHostsSettingsArePostedOncePerBurstAndTheEntryGoesWithTheLobby)
+{
+    struct Case
+    {
+        const char* what;
+        bool host;
+        bool internet;
+        int32_t updates;
+        int32_t destroys;
+    };
+    const Case cases[] = {
+        {"Internet host", true, true, 1, 1},
+        {"LAN host", true, false, 0, 0},
+        {"client", false, true, 0, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        stub->requests.clear();
+        QuietMachine machine;
+        auto model = std::make_unique<qxLobbyModel>(c.host, machine, machine, [](int32_t) { return qxString(); });
+        if (c.internet)
+        {
+            auto master = std::make_unique<qxHttpClient>(config.Sockets());
+            master->SetServer(config.masterHost, config.masterPort);
+            model->SetMasterServer(std::move(master));
+        }
+        // A burst of changes (the server name typed letter by letter, with a '&' a form would split at).
+        qxHostInfo info;
+        info.description.modeText = u"Free ride";
+        info.description.money = 1200;
+        for (const char16_t* name : {u"R", u"Ro", u"Rock & roll"})
+        {
+            info.serverName = name;
+            model->SetHostInfo(info);
+            model->Update(0.03f);
+        }
+        // A newcomer's own copy is not the entry's business.
+        model->SendHostInfo(7);
+        for (int frame = 0; frame < 20; ++frame)
+        {
+            model->Update(0.02f);
+            stub->Poll();
+            usleep(2000);
+        }
+        ASSERT_TRUE(Serve([&] { return static_cast<int32_t>(stub->requests.size()) >= c.updates; }));
+        const std::vector<std::string> updates = Bodies(*stub, "/Game_UpdateHost.php");
+        ASSERT_EQ(static_cast<int32_t>(updates.size()), c.updates);
+        if (c.updates > 0)
+        {
+            EXPECT_EQ(updates[0], UpdateBody(info, 0));
+            EXPECT_NE(updates[0].find("Rock $26 roll"), std::string::npos);
+        }
+
+        // Leaving (or the start) removes the entry once; the model's end adds no second removal.
+        model->RemoveFromMasterServer();
+        model.reset();
+        Serve([&] { return static_cast<int32_t>(stub->requests.size()) >= c.updates + c.destroys; });
+        for (int i = 0; i < 10; ++i)
+            stub->Poll(), usleep(2000);
+        const std::vector<std::string> destroys = Bodies(*stub, "/Game_DestroyHost.php");
+        EXPECT_EQ(static_cast<int32_t>(destroys.size()), c.destroys);
+        if (c.destroys > 0)
+        {
+            EXPECT_EQ(destroys[0], "");
+        }
+        EXPECT_EQ(stub->requests.size(), static_cast<size_t>(c.updates + c.destroys));
+    }
+}
+
+TEST_F(MasterServer, TheListedPlayerCountFollowsJoinsAndLeaves)
+{
+    QuietMachine machine;
+    qxLobbyModel model(true, machine, machine, [](int32_t) { return qxString(); });
+    auto master = std::make_unique<qxHttpClient>(config.Sockets());
+    master->SetServer(config.masterHost, config.masterPort);
+    model.SetMasterServer(std::move(master));
+    const auto settle = [&](size_t requests) {
+        for (int frame = 0; frame < 10; ++frame)
+            model.Update(0.02f);
+        return Serve([&] { return stub->requests.size() >= requests; });
+    };
+    ASSERT_TRUE(model.AcceptConnection(3));
+    ASSERT_TRUE(model.AcceptConnection(4));
+    ASSERT_TRUE(settle(1));
+    model.Kick(4);
+    ASSERT_TRUE(settle(2));
+    EXPECT_EQ(Bodies(*stub, "/Game_UpdateHost.php"),
+              (std::vector<std::string>{UpdateBody(model.GetHostInfo(), 2), UpdateBody(model.GetHostInfo(), 1)}));
 }
 
 TEST_F(MasterServer, AConfirmationWhileThePortIsBusyLeavesNothingBehind)
@@ -221,6 +376,8 @@ TEST_F(MasterServer, AConfirmationWhileThePortIsBusyLeavesNothingBehind)
     ASSERT_TRUE(Serve([&] { return !browser->GetMessage().IsEmpty(); }));
     EXPECT_NE(NarrowString(browser->GetMessage()).find("Cannot host"), std::string::npos);
     EXPECT_EQ(Current(), "MPMenu");
+    // The game it registered leaves the master server's list again.
+    EXPECT_TRUE(Serve([&] { return !Bodies(*stub, "/Game_DestroyHost.php").empty(); }));
     // Once the squatter goes, the port is free: the failed attempt kept no listener.
     squatter.reset();
     qxNetServer after(config.Sockets(), {kLoopbackIp, 0});

@@ -273,6 +273,27 @@ TEST_F(qxHttpClientTest, RequestsAreByteExact)
     EXPECT_EQ(ReadRequest(), Expected("/Game_UpdateHost.php", m_port, "Name$3Da$26b$01$24"));
 }
 
+TEST_F(qxHttpClientTest, AFlushedLastRequestArrivesAfterItsClientIsGone)
+{
+    auto last = std::make_unique<RecordingClient>(*m_sockets);
+    last->SetServer(u"127.0.0.1", m_port);
+    EXPECT_FALSE(last->Flush(100)); // nothing to send
+    last->DestroyHost();
+    EXPECT_TRUE(last->Flush(2000));
+    last.reset();
+    EXPECT_EQ(ReadRequest(), Expected("/Game_DestroyHost.php", m_port, ""));
+
+    // Nobody listens: the flush gives up and says so.
+    qxSocketHandle closed = m_sockets->Open(qxSocketKind::Stream);
+    qxSocketAddress address;
+    ASSERT_TRUE(m_sockets->Bind(closed, {kLoopbackIp, 0}) && m_sockets->GetLocalAddress(closed, &address));
+    m_sockets->Close(closed);
+    RecordingClient unheard(*m_sockets);
+    unheard.SetServer(u"127.0.0.1", address.port);
+    unheard.DestroyHost();
+    EXPECT_FALSE(unheard.Flush(2000));
+}
+
 TEST_F(qxHttpClientTest, AnswersArriveInOrderAcrossRequests)
 {
     m_client.GetHosts();

@@ -2,6 +2,7 @@
 // the engine's numbering; virtual joysticks stand in for controllers.
 #include "qxPlatformWindow.h"
 #include "qxSdlKeys.h"
+#include "qxScratchFolder.h"
 #include "qxSdlWindow.h"
 
 #include <SDL.h>
@@ -9,7 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 
 namespace
 {
@@ -177,6 +180,38 @@ TEST_F(SdlWindowTest, KeysAndRepeatsKeepTheirFlags)
     EXPECT_FALSE(events[0].repeat);
     EXPECT_TRUE(events[1].repeat);
     EXPECT_EQ(events[2].type, qxPlatformEventType::KeyUp);
+}
+
+// A script running several games appends keys to each game's file while the game runs; a key name that is
+// only half written waits for its end.
+TEST(SdlTestKeys, AGrowingFileIsTypedAsItGrows)
+{
+    qxScratchFolder folder;
+    const std::string path = (folder.Path() / "keys").string();
+    std::ofstream(path) << "x{Ta";
+    setenv("MORVANE_TEST_KEYS_FILE", path.c_str(), 1);
+    qxPlatformWindowDesc desc;
+    desc.title = "test";
+    std::unique_ptr<qxPlatformWindow> window = qxPlatformWindow::Create(desc, qxPlatformWindow::Kind::Sdl);
+    unsetenv("MORVANE_TEST_KEYS_FILE");
+    ASSERT_NE(window, nullptr);
+    const auto pressed = [&] {
+        std::vector<qxPlatformEvent> events;
+        window->PollEvents(events);
+        std::vector<int32_t> codes;
+        for (const qxPlatformEvent& event : events)
+        {
+            if (event.type == qxPlatformEventType::KeyDown)
+                codes.push_back(event.code);
+        }
+        return codes;
+    };
+    EXPECT_EQ(pressed(), std::vector<int32_t>{45}); // x
+    EXPECT_EQ(pressed(), std::vector<int32_t>{});
+    std::ofstream(path, std::ios::app) << "b}\n";
+    EXPECT_EQ(pressed(), std::vector<int32_t>{15});
+    EXPECT_EQ(pressed(), std::vector<int32_t>{28});
+    EXPECT_EQ(pressed(), std::vector<int32_t>{});
 }
 
 TEST_F(SdlWindowTest, BackspaceTypesOnEveryPressAndRepeat)

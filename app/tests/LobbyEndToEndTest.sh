@@ -1,0 +1,251 @@
+#!/usr/bin/env bash
+# Three games of the real binary on loopback play one lobby: the first hosts a LAN game from the browser's keys
+# (the main menu's multiplayer item, Tab to the host button, Enter), the other two join it with the console's
+# "CONNECT 127.0.0.1:PORT". Each client presses Enter (ready), then the host presses Enter (start); every game
+# loads the sample mission and the loading handshake releases all three. Each game then ends with "EXIT".
+# Every game types the keys this script appends to its keys file (MORVANE_TEST_KEYS_FILE) once the logs show
+# that all games are ready for them, so a slow machine only makes the run longer.
+# From the three Console.RTF: every player's name reached every lobby, and every game logged the same load
+# screen handle, script and player parameters (handles, names, cars, colours, computer drivers).
+# With "internet" the host first switches its browser to the Internet (Tab twice, Enter) and hosts there: a
+# master server that this script plays registers the game, must receive the host's record with all three
+# players, and must be told that the game is gone once it starts.
+# Usage: LobbyEndToEndTest.sh MORVANE SAMPLE_DIR [internet]
+set -euo pipefail
+morvane=$(realpath "$1")
+sample=$(realpath "$2")
+mode=${3:-lan}
+root=$(mktemp -d)
+games=(host one two)
+declare -A pid
+master_pid=
+cleanup() {
+  for game in "${games[@]}"; do
+    if [ -n "${pid[$game]:-}" ]; then kill "${pid[$game]}" 2>/dev/null || true; fi
+  done
+  if [ -n "$master_pid" ]; then kill "$master_pid" 2>/dev/null || true; fi
+  rm -rf "$root"
+}
+trap cleanup EXIT
+
+fail() {
+  echo "$1" >&2
+  for game in "${games[@]}"; do
+    echo "---- $game: Console.RTF" >&2
+    sed -e 's/\r$//' -e 's/\\par$//' -e 's/^\\cf[0-9] //' "$root/$game/Console.RTF" >&2 2>/dev/null || true
+    echo "---- $game: standard error" >&2
+    tail -n 40 "$root/$game.err" >&2 2>/dev/null || true
+  done
+  exit 1
+}
+
+# A game port free for TCP and UDP a moment ago.
+port=$(python3 - <<'PY'
+import socket
+for _ in range(50):
+    stream = socket.socket()
+    stream.bind(("127.0.0.1", 0))
+    port = stream.getsockname()[1]
+    datagram = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    try:
+        datagram.bind(("", port))
+    except OSError:
+        continue
+    finally:
+        datagram.close()
+        stream.close()
+    print(port)
+    break
+PY
+)
+[ -n "$port" ] || fail "no free game port"
+
+# The master server: answers every request with a chunked reply (the registration with "CH_OK") and notes
+# each request's path and body, one line each.
+master=""
+if [ "$mode" = internet ]; then
+  python3 - "$root/master.port" "$root/master.log" <<'PY' &
+import socket, sys
+listener = socket.socket()
+listener.bind(("127.0.0.1", 0))
+listener.listen(8)
+with open(sys.argv[1] + ".part", "w") as f:
+    f.write(str(listener.getsockname()[1]))
+import os
+os.rename(sys.argv[1] + ".part", sys.argv[1])
+answers = {"/Game_CreateHost.php": b"<CH_OK>", "/Game_UpdateHost.php": b"<UH_OK>", "/Game_DestroyHost.php": b"<DH_OK>"}
+listener.settimeout(300)
+while True:
+    connection, _ = listener.accept()
+    connection.settimeout(10)
+    request = b""
+    try:
+        while b"\r\n\r\n" not in request:
+            data = connection.recv(4096)
+            if not data:
+                break
+            request += data
+        head, _, body = request.partition(b"\r\n\r\n")
+        length = 0
+        for line in head.split(b"\r\n"):
+            if line.lower().startswith(b"content-length:"):
+                length = int(line.split(b":")[1])
+        while len(body) < length:
+            data = connection.recv(4096)
+            if not data:
+                break
+            body += data
+        path = head.split(b" ")[1].decode() if b" " in head else "?"
+        with open(sys.argv[2], "a") as log:
+            log.write(path + " " + body.decode("latin-1").replace("\r", "\\r").replace("\n", "\\n") + "\n")
+        item = answers.get(path, b"")
+        reply = b"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nContent-Type: text/html\r\n\r\n"
+        if item:
+            reply += b"%x\r\n" % len(item) + item + b"\r\n"
+        connection.sendall(reply + b"0\r\n\r\n")
+    except OSError:
+        pass
+    connection.close()
+PY
+  master_pid=$!
+  for _ in $(seq 100); do [ -s "$root/master.port" ] && break; sleep 0.1; done
+  [ -s "$root/master.port" ] || fail "the master server did not start"
+  master="127.0.0.1:$(cat "$root/master.port")"
+  : >"$root/master.log"
+fi
+
+start() {
+  local game=$1 folder=$root/$1
+  mkdir -p "$folder"
+  cp -r "$sample"/. "$folder"
+  : >"$folder/keys"
+  (cd "$folder" && if [ "$game" = host ] && [ -n "$master" ]; then export MORVANE_MASTER_SERVER=$master; fi &&
+    XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
+    SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORVANE_LAN_PORT=$port MORVANE_LAN_ANNOUNCE=127.0.0.1 \
+    MORVANE_TEST_KEYS_FILE="$folder/keys" exec timeout 300 "$morvane" -F -M -W3) 2>"$root/$game.err" &
+  pid[$game]=$!
+}
+
+type_keys() {
+  printf '%s' "$2" >>"$root/$1/keys"
+}
+
+log_count() {
+  local count
+  count=$(grep -c -- "$2" "$root/$1/Console.RTF" 2>/dev/null) || true
+  echo "${count:-0}"
+}
+
+# Waits until the game's log holds the text at least COUNT times; every game must still run meanwhile.
+wait_for() {
+  local game=$1 text=$2 count=${3:-1} deadline=$((SECONDS + 150))
+  while [ "$(log_count "$game" "$text")" -lt "$count" ]; do
+    for other in "${games[@]}"; do
+      if [ -n "${pid[$other]:-}" ] && ! kill -0 "${pid[$other]}" 2>/dev/null; then
+        fail "the game $other ended while $game waited for \"$text\""
+      fi
+    done
+    [ $SECONDS -lt $deadline ] || fail "$game did not log \"$text\" $count times"
+    sleep 0.2
+  done
+}
+
+idle='{}{}{}{}{}{}{}{}{}{}'
+open_browser="$idle{Down}"$'\n'"$idle"
+
+start host
+if [ "$mode" = internet ]; then
+  # The browser opens on the local network: Tab to the mode button, Enter; then Left to the host button.
+  type_keys host "$open_browser{Tab}{Tab}"$'\n'"$idle{Left}"$'\n'
+else
+  type_keys host "$open_browser{Tab}"$'\n'
+fi
+wait_for host "this machine's player is client"
+
+for game in one two; do
+  start "$game"
+  type_keys "$game" "$open_browser\`CONNECT 127.0.0.1:$port"$'\n'"\`"
+done
+for game in one two; do wait_for "$game" "this machine's player is client"; done
+wait_for host "joins the game (3 players)"
+# Every lobby knows every player's name before anyone is ready.
+for game in "${games[@]}"; do wait_for "$game" " is named " 3; done
+
+for game in one two; do type_keys "$game" $'\n'; done
+wait_for host "is ready" 3
+type_keys host $'\n'
+for game in "${games[@]}"; do wait_for "$game" "every machine has loaded; the game goes on"; done
+
+for game in "${games[@]}"; do type_keys "$game" "$idle\`EXIT"$'\n'; done
+for game in "${games[@]}"; do
+  status=0
+  wait "${pid[$game]}" || status=$?
+  pid[$game]=
+  [ "$status" -eq 0 ] || fail "the game $game exited with status $status"
+  grep -q "Shutting down\.\.\." "$root/$game/Console.RTF" || fail "the game $game did not shut down in order"
+done
+
+# The lines every machine of one game must print alike, in order.
+lines() {
+  sed -e 's/\r$//' -e 's/\\par$//' -e 's/^\\cf[0-9] //' "$root/$1/Console.RTF" | grep -E "$2" || true
+}
+same_everywhere() {
+  local what=$1 pattern=$2 expected
+  expected=$(lines host "$pattern")
+  [ -n "$expected" ] || fail "the host logged no $what"
+  for game in one two; do
+    [ "$(lines "$game" "$pattern")" = "$expected" ] || fail "the game $game logged other $what than the host"
+  done
+}
+
+# Three players, each named in every lobby.
+ids=$(lines host "qxLobbyModel: client [0-9]+ joins the game" | sed -E 's/.*client ([0-9]+) joins.*/\1/')
+[ "$(echo "$ids" | wc -l)" -eq 3 ] || fail "the host did not take three players: $ids"
+for game in "${games[@]}"; do
+  for id in $ids; do
+    [ -n "$(lines "$game" "qxLobbyModel: client $id is named ")" ] || fail "the lobby of $game never named client $id"
+  done
+done
+# The host's chat announced each player's first name; each client saw at least its own announcement.
+[ "$(lines host "qxLobbyModel: chat: .* joins the game$" | wc -l)" -eq 3 ] || fail "the host's chat did not announce three names"
+for game in one two; do
+  [ -n "$(lines "$game" "qxLobbyModel: chat: .* joins the game$")" ] || fail "the chat of $game announced no name"
+done
+
+same_everywhere "start (handle, seed, script)" "qxLobbyModel: the start: "
+same_everywhere "player parameters" "qxLobbyModel: Player [0-9] handle "
+[ "$(lines host "qxLobbyModel: Player [0-9] handle ")" ] || fail "no player parameters"
+[ "$(lines host "qxLobbyModel: Player [0-9] handle " | wc -l)" -eq 4 ] || fail "the game was not filled to four players"
+[ "$(lines host "qxLobbyModel: Player [0-9] handle .*, computer$" | wc -l)" -eq 1 ] || fail "not one computer driver"
+same_everywhere "network loading (script, handle, players)" "qxLoadScreen: loading .* with the network"
+same_everywhere "script start handle" "qxLoadScreen: the script starts at handle"
+for game in "${games[@]}"; do
+  if grep -q "refused" "$root/$game/Console.RTF"; then
+    fail "the game $game refused a frame: $(lines "$game" refused | head -n 3)"
+  fi
+done
+if [ "$mode" = internet ]; then
+  # The master server: the registration, the host's record (the last one with all three players, zero-filled
+  # past the names), and the removal once the game started.
+  python3 - "$root/master.log" <<'PY' || fail "the master server did not hear what an Internet host must tell it"
+import re, struct, sys
+requests = [line.rstrip("\n").split(" ", 1) for line in open(sys.argv[1], encoding="latin-1")]
+paths = [path for path, _ in requests]
+assert "/Game_CreateHost.php" in paths, paths
+updates = [body for path, body in requests if path == "/Game_UpdateHost.php"]
+assert updates, paths
+assert paths[-1] == "/Game_DestroyHost.php", paths
+def record(body):
+    assert body.startswith("Data="), body[:20]
+    data = re.sub(r"\$([0-9A-Fa-f]{2})", lambda m: chr(int(m.group(1), 16)), body[5:]).encode("latin-1")
+    assert len(data) == 116, len(data)
+    return data
+last = record(updates[-1])
+name = last[:64].split(b"\0")[0]
+assert name and last[len(name):64] == b"\0" * (64 - len(name)), last[:64]
+players, most = struct.unpack_from("<ii", last, 64 + 16 + 7 * 4)
+assert (players, most) == (3, 4), (players, most)
+print("master server: %d requests, %d updates, last %d of %d players" % (len(paths), len(updates), players, most))
+PY
+fi
+echo "three games on loopback: two joined the host, all named, ready and started; the same start, players and script everywhere, and all released by the loading handshake"
