@@ -27,23 +27,9 @@ namespace
 class LobbyProcesses : public qxMPTest
 {
   protected:
-    // Frames until the condition holds. Each frame counts the real time since the last one (at least 1 ms, at
-    // most 100), so the lobby's 10-second rules see as much time as the other processes really had.
     template <typename Condition> bool Until(Condition condition, double seconds = 20.0)
     {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-        auto last = std::chrono::steady_clock::now();
-        while (std::chrono::steady_clock::now() < end)
-        {
-            if (condition())
-                return true;
-            usleep(2000);
-            const auto now = std::chrono::steady_clock::now();
-            const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - last).count();
-            last = now;
-            Frame(static_cast<uint32_t>(std::clamp<long long>(ms, 1, 100)));
-        }
-        return condition();
+        return RealTimeUntil(condition, seconds, 2000);
     }
 
     void Prepare(const char16_t* name)
@@ -104,18 +90,10 @@ class LobbyProcesses : public qxMPTest
             _exit(code);
         };
         Prepare(name);
-        // The host may not be up yet: try again for a while.
-        bool inLobby = false;
-        for (int32_t attempt = 0; attempt < 20 && !inLobby; ++attempt)
-        {
-            Type(FormatString("CONNECT 127.0.0.1:%d", config.gamePort));
-            inLobby = Until([&] { return Current() == "MPLobby"; }, 2.0);
-        }
-        if (!inLobby)
-            leave(2);
-        if (!Until([&] {
-                return browser->GetLobby()->GetPlayers().size() >= 2 && browser->GetLobby()->GetModel().GetOwnId() > 0;
-            }))
+        // The host may not be up yet: JoinByConnect tries again for a while.
+        if (const int failed = JoinByConnect([&](auto condition, double seconds) { return Until(condition, seconds); }))
+            leave(failed);
+        if (!Until([&] { return browser->GetLobby()->GetPlayers().size() >= 2; }))
             leave(3);
         browser->GetLobby()->ReadyOrStart();
         if (!Until([&] { return InGame(); }, 60.0))
@@ -221,19 +199,13 @@ TEST_F(LobbyProcesses, AKickedPlayerIsToldAndGoneEverywhereAndAClosedGameIsGoneF
         usleep(static_cast<useconds_t>(1500000 * (i + 1)));
         qxLogCapture log(1);
         Prepare(i == 0 ? u"Anna" : u"Bert");
-        bool inLobby = false;
-        for (int32_t attempt = 0; attempt < 20 && !inLobby; ++attempt)
-        {
-            Type(FormatString("CONNECT 127.0.0.1:%d", config.gamePort));
-            inLobby = Until([&] { return Current() == "MPLobby"; }, 2.0);
-        }
-        if (!inLobby)
-            _exit(2);
+        if (const int failed = JoinByConnect([&](auto condition, double seconds) { return Until(condition, seconds); }))
+            _exit(failed);
         if (i == 0)
         {
             // Anna waits for the host's kick and is back in the browser because of it.
             if (!Until([&] { return Current() == "MPMenu"; }, 40.0))
-                _exit(3);
+                _exit(7);
             _exit(log.Count("kicked by the host") == 1 ? 0 : 4);
         }
         // Bert sees Anna go from his own table, then his game ends (its connection closes).

@@ -16,7 +16,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <string>
+#include <unistd.h>
 
 // A port that was free for both TCP and UDP a moment ago.
 inline int32_t FreeGamePort(qxSocketSystem& sockets)
@@ -94,6 +97,48 @@ class qxMPTest : public qxFrontEndTest
         return condition();
     }
 
+    // One frame counting the real time since the last one (1 to 100 ms) after a pause, so that the lobby's
+    // timers see as much time as the games in the other processes really had.
+    void RealTimeFrame(useconds_t pause)
+    {
+        usleep(pause);
+        const auto now = std::chrono::steady_clock::now();
+        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastFrame).count();
+        lastFrame = now;
+        Frame(static_cast<uint32_t>(std::clamp<long long>(ms, 1, 100)));
+    }
+
+    // Real-time frames until the condition holds, at most `seconds`.
+    template <typename Condition> bool RealTimeUntil(Condition condition, double seconds, useconds_t pause)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < end)
+        {
+            if (condition())
+                return true;
+            RealTimeFrame(pause);
+        }
+        return condition();
+    }
+
+    // Joins the test's game with CONNECT, again while the host is not up yet: 0 once this machine is in the lobby
+    // and knows its own id, 2 when it never reached the lobby, 3 when no login came.
+    template <typename Wait> int JoinByConnect(Wait until)
+    {
+        bool inLobby = false;
+        for (int32_t attempt = 0; attempt < 20 && !inLobby; ++attempt)
+        {
+            Type(FormatString("CONNECT 127.0.0.1:%d", config.gamePort));
+            inLobby = until([&] { return Current() == "MPLobby"; }, 2.0);
+        }
+        if (!inLobby)
+            return 2;
+        if (!until([&] { return browser->GetLobby()->GetModel().GetOwnId() > 0; }, 30.0))
+            return 3;
+        return 0;
+    }
+
     qxMPNetConfig config;
     qxMPScreen* browser = nullptr;
+    std::chrono::steady_clock::time_point lastFrame = std::chrono::steady_clock::now();
 };

@@ -129,26 +129,12 @@ class NetSoak : public qxMPTest
 
     std::string Path(const std::string& name) const { return folder.Path().string() + "/" + name; }
 
-    // One frame with the real time since the last (1 to 100 ms), after a pause that keeps about 60 a second.
-    void RealTimeFrame()
-    {
-        usleep(15000);
-        const auto now = Clock::now();
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now - lastFrame).count();
-        lastFrame = now;
-        Frame(static_cast<uint32_t>(std::clamp<long long>(ms, 1, 100)));
-    }
+    // About 60 frames a second.
+    void RealTimeFrame() { qxMPTest::RealTimeFrame(15000); }
 
     template <typename Condition> bool Until(Condition condition, double seconds)
     {
-        const auto end = Clock::now() + std::chrono::duration<double>(seconds);
-        while (Clock::now() < end)
-        {
-            if (condition())
-                return true;
-            RealTimeFrame();
-        }
-        return condition();
+        return RealTimeUntil(condition, seconds, 15000);
     }
 
     void RunFor(double seconds)
@@ -264,16 +250,8 @@ class NetSoak : public qxMPTest
     {
         FileLog log(Path(tag + ".log"));
         Prepare(name);
-        bool inLobby = false;
-        for (int32_t attempt = 0; attempt < 20 && !inLobby; ++attempt)
-        {
-            Type(FormatString("CONNECT 127.0.0.1:%d", config.gamePort));
-            inLobby = Until([&] { return Current() == "MPLobby"; }, 2.0);
-        }
-        if (!inLobby)
-            _exit(2);
-        if (!Until([&] { return browser->GetLobby()->GetModel().GetOwnId() > 0; }, 30.0))
-            _exit(3);
+        if (const int failed = JoinByConnect([&](auto condition, double seconds) { return Until(condition, seconds); }))
+            _exit(failed);
         browser->GetLobby()->ReadyOrStart();
         if (!Until([&] { return InGame(); }, 120.0))
             _exit(4);
@@ -288,7 +266,6 @@ class NetSoak : public qxMPTest
 
     double minutes = 10.0;
     double sampleSeconds = 60.0;
-    Clock::time_point lastFrame;
     std::vector<std::string> samples;
 };
 
