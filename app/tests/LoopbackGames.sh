@@ -13,6 +13,9 @@ cleanup() {
   rm -rf "$root"
 }
 trap cleanup EXIT
+# Interrupted, the script still ends its games.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 fail() {
   echo "$1" >&2
