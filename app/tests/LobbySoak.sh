@@ -58,9 +58,10 @@ echo >>"$table"
 (
   began=$SECONDS
   while :; do
-    printf '%-8s %-7s' $((SECONDS - began)) "$(log_count host "every machine has loaded; the game goes on")"
-    for game in "${games[@]}"; do printf ' %9s' "$(rss_kb "${pid[$game]}")"; done
-    echo
+    # One write a row: stopping the sampler cannot leave half of one.
+    row=$(printf '%-8s %-7s' $((SECONDS - began)) "$(log_count host "every machine has loaded; the game goes on")"
+      for game in "${games[@]}"; do printf ' %9s' "$(rss_kb "${pid[$game]}")"; done)
+    printf '%s\n' "$row"
     sleep 30
   done >>"$table"
 ) &
@@ -98,12 +99,17 @@ while [ $SECONDS -lt $end ]; do
 done
 sleep 1
 stop_sampler
+wait "$sampler" 2>/dev/null || true
 sampler=
 # The last sample, in the lobby or in the game the time ran out in.
 printf '%-8s %-7s' last "$starts" >>"$table"
 for game in "${games[@]}"; do printf ' %9s' "$(rss_kb "${pid[$game]}")" >>"$table"; done
 echo >>"$table"
 
+# The signs of a game out of step are looked for in what the games logged before any of them was told to end: the
+# players that leave a running game afterwards are the ones ending it.
+declare -A played
+for game in "${games[@]}"; do played[$game]=$(wc -l <"$root/$game/Console.RTF"); done
 exit_all
 rm -rf "$kept_logs"
 mkdir -p "$kept_logs"
@@ -130,7 +136,8 @@ echo
 signs_pattern="refused|dropped|not allowed|left the game|took handle|already in use"
 printf '%-6s %7s %7s %11s %13s %6s\n' game loaded starts parameters "script starts" signs
 for game in "${games[@]}"; do
-  signs=$(lines "$game" "$signs_pattern")
+  signs=$(head -n "${played[$game]}" "$root/$game/Console.RTF" | sed -e 's/\r$//' -e 's/\\par$//' -e 's/^\\cf[0-9] //' |
+    grep -E "$signs_pattern" || true)
   printf '%-6s %7s %7s %11s %13s %6s\n' "$game" "$(log_count "$game" "every machine has loaded; the game goes on")" \
     "$(lines "$game" "qxLobbyModel: the start: " | wc -l)" "$(lines "$game" "qxLobbyModel: Player [0-9] handle " | wc -l)" \
     "$(lines "$game" "qxLoadScreen: the script starts at handle" | wc -l)" "$(echo -n "$signs" | grep -c . || true)"
