@@ -15,50 +15,13 @@ set -euo pipefail
 morvane=$(realpath "$1")
 sample=$(realpath "$2")
 mode=${3:-lan}
-root=$(mktemp -d)
 games=(host one two)
-declare -A pid
+source "$(dirname "$0")/LoopbackGames.sh"
 master_pid=
-cleanup() {
-  for game in "${games[@]}"; do
-    if [ -n "${pid[$game]:-}" ]; then kill "${pid[$game]}" 2>/dev/null || true; fi
-  done
+stop_master() {
   if [ -n "$master_pid" ]; then kill "$master_pid" 2>/dev/null || true; fi
-  rm -rf "$root"
 }
-trap cleanup EXIT
-
-fail() {
-  echo "$1" >&2
-  for game in "${games[@]}"; do
-    echo "---- $game: Console.RTF" >&2
-    sed -e 's/\r$//' -e 's/\\par$//' -e 's/^\\cf[0-9] //' "$root/$game/Console.RTF" >&2 2>/dev/null || true
-    echo "---- $game: standard error" >&2
-    tail -n 40 "$root/$game.err" >&2 2>/dev/null || true
-  done
-  exit 1
-}
-
-# A game port free for TCP and UDP a moment ago.
-port=$(python3 - <<'PY'
-import socket
-for _ in range(50):
-    stream = socket.socket()
-    stream.bind(("127.0.0.1", 0))
-    port = stream.getsockname()[1]
-    datagram = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    try:
-        datagram.bind(("", port))
-    except OSError:
-        continue
-    finally:
-        datagram.close()
-        stream.close()
-    print(port)
-    break
-PY
-)
-[ -n "$port" ] || fail "no free game port"
+cleanup_extra=stop_master
 
 # The master server: answers every request with a chunked reply (the registration with "CH_OK") and notes
 # each request's path and body, one line each.
@@ -114,46 +77,7 @@ PY
   : >"$root/master.log"
 fi
 
-start() {
-  local game=$1 folder=$root/$1
-  mkdir -p "$folder"
-  cp -r "$sample"/. "$folder"
-  : >"$folder/keys"
-  (cd "$folder" && if [ "$game" = host ] && [ -n "$master" ]; then export MORVANE_MASTER_SERVER=$master; fi &&
-    XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
-    SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORVANE_LAN_PORT=$port MORVANE_LAN_ANNOUNCE=127.0.0.1 \
-    MORVANE_TEST_KEYS_FILE="$folder/keys" exec timeout 300 "$morvane" -F -M -W3) 2>"$root/$game.err" &
-  pid[$game]=$!
-}
-
-type_keys() {
-  printf '%s' "$2" >>"$root/$1/keys"
-}
-
-log_count() {
-  local count
-  count=$(grep -c -- "$2" "$root/$1/Console.RTF" 2>/dev/null) || true
-  echo "${count:-0}"
-}
-
-# Waits until the game's log holds the text at least COUNT times; every game must still run meanwhile.
-wait_for() {
-  local game=$1 text=$2 count=${3:-1} deadline=$((SECONDS + 150))
-  while [ "$(log_count "$game" "$text")" -lt "$count" ]; do
-    for other in "${games[@]}"; do
-      if [ -n "${pid[$other]:-}" ] && ! kill -0 "${pid[$other]}" 2>/dev/null; then
-        fail "the game $other ended while $game waited for \"$text\""
-      fi
-    done
-    [ $SECONDS -lt $deadline ] || fail "$game did not log \"$text\" $count times"
-    sleep 0.2
-  done
-}
-
-idle='{}{}{}{}{}{}{}{}{}{}'
-open_browser="$idle{Down}"$'\n'"$idle"
-
-start host
+if [ -n "$master" ]; then start host MORVANE_MASTER_SERVER="$master"; else start host; fi
 if [ "$mode" = internet ]; then
   # The browser opens on the local network: Tab to the mode button, Enter; then Left to the host button.
   type_keys host "$open_browser{Tab}{Tab}"$'\n'"$idle{Left}"$'\n'
@@ -176,27 +100,7 @@ wait_for host "is ready" 3
 type_keys host $'\n'
 for game in "${games[@]}"; do wait_for "$game" "every machine has loaded; the game goes on"; done
 
-for game in "${games[@]}"; do type_keys "$game" "$idle\`EXIT"$'\n'; done
-for game in "${games[@]}"; do
-  status=0
-  wait "${pid[$game]}" || status=$?
-  pid[$game]=
-  [ "$status" -eq 0 ] || fail "the game $game exited with status $status"
-  grep -q "Shutting down\.\.\." "$root/$game/Console.RTF" || fail "the game $game did not shut down in order"
-done
-
-# The lines every machine of one game must print alike, in order.
-lines() {
-  sed -e 's/\r$//' -e 's/\\par$//' -e 's/^\\cf[0-9] //' "$root/$1/Console.RTF" | grep -E "$2" || true
-}
-same_everywhere() {
-  local what=$1 pattern=$2 expected
-  expected=$(lines host "$pattern")
-  [ -n "$expected" ] || fail "the host logged no $what"
-  for game in one two; do
-    [ "$(lines "$game" "$pattern")" = "$expected" ] || fail "the game $game logged other $what than the host"
-  done
-}
+exit_all
 
 # Three players, each named in every lobby.
 ids=$(lines host "qxLobbyModel: client [0-9]+ joins the game" | sed -E 's/.*client ([0-9]+) joins.*/\1/')

@@ -366,12 +366,7 @@ void qxCar::ReleaseControls()
 
 void qxCar::SetWeapon(qxCarWeapon* weapon)
 {
-    const bool sameKind = m_weapon != nullptr && weapon != nullptr && m_weapon->GetTypeId() == weapon->GetTypeId();
-    if (m_weapon != nullptr)
-        m_weapon->Attach(nullptr, false);
-    m_weapon = weapon;
-    if (m_weapon != nullptr)
-        m_weapon->Attach(this, sameKind);
+    AttachWeapon(weapon);
     if (IsHosting() && GetHandle() != 0)
     {
         qxCarSetWeapon message;
@@ -379,6 +374,16 @@ void qxCar::SetWeapon(qxCarWeapon* weapon)
         message.handle = weapon != nullptr ? weapon->GetHandle() : 0;
         m_network->SendToPeers(GetHandle(), qxCarSetWeapon::kMessageId, &message, sizeof message);
     }
+}
+
+void qxCar::AttachWeapon(qxCarWeapon* weapon)
+{
+    const bool sameKind = m_weapon != nullptr && weapon != nullptr && m_weapon->GetTypeId() == weapon->GetTypeId();
+    if (m_weapon != nullptr)
+        m_weapon->Attach(nullptr, false);
+    m_weapon = weapon;
+    if (m_weapon != nullptr)
+        m_weapon->Attach(this, sameKind);
 }
 
 void qxCar::SetSpecial(qxCarSpecial* special)
@@ -465,7 +470,9 @@ void qxCar::OnSceneDel(void*, int32_t, int32_t)
     if (m_light != nullptr)
         m_light->Destroy();
     m_light = nullptr;
-    SetWeapon(nullptr);
+    // Whoever takes a car out of a host's scene has told the peers already, and each lets go of the weapon as its
+    // copy goes: a word for the handle now would reach machines that no longer have the car.
+    AttachWeapon(nullptr);
     SetSpecial(nullptr);
 
     if (noSounds == 0)

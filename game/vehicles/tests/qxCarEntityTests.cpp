@@ -168,6 +168,23 @@ TEST_F(qxCarEntityTest, TurningASpecialOnWhileHostingTellsThePeersOnceAndItselfO
     world->GetEntityManager().RemoveObject(&special);
 }
 
+TEST_F(qxCarEntityTest, AnArmedCarLeavingAHostsSceneLetsGoOfItsWeaponWithoutAWordToThePeers)
+{
+    // The traffic and the parked cars tell the peers that a car goes before they take it out: a weapon message
+    // for its handle afterwards reaches machines that no longer have the car.
+    network.hosting = true;
+    qxCar& car = Spawn();
+    qxTestWeapon weapon;
+    world->GetEntityManager().AddObject(&weapon);
+    car.SetWeapon(&weapon);
+    network.sent.clear();
+    world->GetEntityManager().RemoveObject(&car);
+    EXPECT_EQ(car.GetWeapon(), nullptr);
+    EXPECT_EQ(weapon.GetCar(), nullptr);
+    EXPECT_TRUE(network.sent.empty()) << network.sent.front().messageId;
+    world->GetEntityManager().RemoveObject(&weapon);
+}
+
 TEST_F(qxCarEntityTest, AHostTellsThePeersTheHandleTheCarGotAndEveryWeaponChange)
 {
     network.hosting = true;
