@@ -134,10 +134,17 @@ cat "$table"
 echo
 # Per game: the rounds it loaded, the lines compared with the host's, and the signs of a game out of step.
 signs_pattern="refused|dropped|not allowed|left the game|took handle|already in use"
+# A car's state goes out unreliably and its removal reliably; the second send queue leaves after the main one, so
+# the last state of a car removed in that frame reaches the peers after the removal and is dropped there. A few
+# such lines are expected; a stream of them means a car this machine never had.
+late_state="(qxCarData) for handle"
+late_state_allowed=${MORVANE_SOAK_LATE_STATES:-5}
 printf '%-6s %7s %7s %11s %13s %6s\n' game loaded starts parameters "script starts" signs
 for game in "${games[@]}"; do
   signs=$(head -n "${played[$game]}" "$root/$game/Console.RTF" | sed -e 's/\r$//' -e 's/\\par$//' -e 's/^\\cf[0-9] //' |
     grep -E "$signs_pattern" || true)
+  late=$(echo -n "$signs" | grep -c "$late_state" || true)
+  if [ "$late" -le "$late_state_allowed" ]; then signs=$(echo -n "$signs" | grep -v "$late_state" || true); fi
   printf '%-6s %7s %7s %11s %13s %6s\n' "$game" "$(log_count "$game" "every machine has loaded; the game goes on")" \
     "$(lines "$game" "qxLobbyModel: the start: " | wc -l)" "$(lines "$game" "qxLobbyModel: Player [0-9] handle " | wc -l)" \
     "$(lines "$game" "qxLoadScreen: the script starts at handle" | wc -l)" "$(echo -n "$signs" | grep -c . || true)"
@@ -166,4 +173,4 @@ if [ ${#problems[@]} -gt 0 ]; then
   printf 'FAILED: %s\n' "${problems[@]}" >&2
   exit 1
 fi
-echo "four games on loopback for $minutes minutes: $starts starts, the same handles, parameters and scripts on all four at each, no refused or dropped frame, memory within $growth_mb MB"
+echo "four games on loopback for $minutes minutes: $starts starts, the same handles, parameters and scripts on all four at each, no refused or dropped frame but a car's late state, memory within $growth_mb MB"
