@@ -89,11 +89,12 @@ TEST_F(qxSampleRaceTest, TwoLapsAgainstRaceDriversEndOnTheResultsAndTheRecordsOu
     constexpr float kBound = 150.0f;
     float sinceGate = 0.0f;
     size_t next = 0;
-    for (float t = 0.0f; t < kBound && race.playerDone == 0; t += kStep)
+    const auto rivalsRacing = [&race] { return race.entries[1].finished == 0 || race.entries[2].finished == 0; };
+    for (float t = 0.0f; t < kBound && (race.playerDone == 0 || rivalsRacing()); t += kStep)
     {
         sinceGate += kStep;
         const float pace = next < gates.size() ? 9.0f : 8.0f;
-        if (race.raceTime > 0.0f && sinceGate >= pace)
+        if (race.playerDone == 0 && race.raceTime > 0.0f && sinceGate >= pace)
         {
             car->SetPlacement(gates[next % gates.size()]->position + qxVector3(0.0f, 1.0f, 0.0f), Heading(0.0f),
                               {});
@@ -105,10 +106,12 @@ TEST_F(qxSampleRaceTest, TwoLapsAgainstRaceDriversEndOnTheResultsAndTheRecordsOu
     ASSERT_EQ(race.playerDone, 1) << "race time " << race.raceTime;
     EXPECT_EQ(race.entries[0].laps, 2);
     EXPECT_NE(race.result, 0) << "decided on the player's finish";
-    // The race drivers found their way to the ring's first gate on their own (further on, a corner of the ring
-    // still stops them).
+    // The race drivers drove both laps of the ring on their own, round its corners and past each other.
     for (size_t i = 1; i < 3; ++i)
-        EXPECT_GE(race.entries[i].checkpointsPassed, 1) << "rival " << i;
+    {
+        EXPECT_EQ(race.entries[i].finished, 1) << "rival " << i << " passed " << race.entries[i].checkpointsPassed;
+        EXPECT_EQ(race.entries[i].laps, 2) << "rival " << i;
+    }
 
     // The results screen: the player's standing in the overlay pass.
     journal.clear();
