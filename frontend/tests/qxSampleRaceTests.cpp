@@ -4,6 +4,9 @@
 // profile and found again by a new profile object reading the saved file.
 #include "qxSampleRaceFixture.h"
 
+#include "core/qxFont.h"
+#include "core/qxRecordingSpriteBatch.h"
+
 #include "characters/qxAIDriver.h"
 #include "characters/qxPlayer.h"
 #include "characters/qxRaceDriver.h"
@@ -86,7 +89,7 @@ TEST_F(qxSampleRaceTest, TwoLapsAgainstRaceDriversEndOnTheResultsAndTheRecordsOu
 
     // The player's car goes through a gate every few seconds (the second lap the faster: a lap record) while
     // the race drivers drive the lap for real; the world's own steps run the gates and the race.
-    constexpr float kBound = 150.0f;
+    constexpr float kBound = 200.0f;
     float sinceGate = 0.0f;
     size_t next = 0;
     const auto rivalsRacing = [&race] { return race.entries[1].finished == 0 || race.entries[2].finished == 0; };
@@ -106,7 +109,8 @@ TEST_F(qxSampleRaceTest, TwoLapsAgainstRaceDriversEndOnTheResultsAndTheRecordsOu
     ASSERT_EQ(race.playerDone, 1) << "race time " << race.raceTime;
     EXPECT_EQ(race.entries[0].laps, 2);
     EXPECT_NE(race.result, 0) << "decided on the player's finish";
-    // The race drivers drove both laps of the ring on their own, round its corners and past each other.
+    // The race drivers drove both laps of the ring on their own: a car that crashed out of its controls at a corner
+    // came back on the road and raced on.
     for (size_t i = 1; i < 3; ++i)
     {
         EXPECT_EQ(race.entries[i].finished, 1) << "rival " << i << " passed " << race.entries[i].checkpointsPassed;
@@ -115,6 +119,7 @@ TEST_F(qxSampleRaceTest, TwoLapsAgainstRaceDriversEndOnTheResultsAndTheRecordsOu
 
     // The results screen: the player's standing in the overlay pass.
     journal.clear();
+    batch->ClearDraws();
     qxRenderPayload overlay;
     overlay.pass = qxFinish::kOverlayPass;
     race.Handle(qxRender, &overlay, static_cast<int32_t>(sizeof overlay), 0);
@@ -122,6 +127,27 @@ TEST_F(qxSampleRaceTest, TwoLapsAgainstRaceDriversEndOnTheResultsAndTheRecordsOu
     EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [&](const std::string& line) {
         return line.find(standing) != std::string::npos;
     })) << standing;
+    // No two texts of a column of the results cover each other: the table's rows, 10 units apart, take a font that
+    // fits them.
+    std::vector<const qxRecordedDraw*> texts;
+    for (const qxRecordedDraw& draw : batch->Draws())
+    {
+        if (draw.call == "DrawText" && draw.font != nullptr && !draw.text.IsEmpty())
+            texts.push_back(&draw);
+    }
+    EXPECT_GE(texts.size(), 10u) << "the standing, the table's heads and a row per car";
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        for (size_t j = i + 1; j < texts.size(); ++j)
+        {
+            const qxRecordedDraw& a = *texts[i];
+            const qxRecordedDraw& b = *texts[j];
+            const bool across = a.position.x == b.position.x;
+            const bool down = a.position.y < b.position.y + static_cast<float>(b.font->GetSize()) &&
+                              b.position.y < a.position.y + static_cast<float>(a.font->GetSize());
+            EXPECT_FALSE(across && down) << NarrowString(a.text) << " covers " << NarrowString(b.text);
+        }
+    }
 
     // The records as the profile saved them, read back by a new run.
     const int32_t records = book.FindOrAddRace(game->GetScriptName());

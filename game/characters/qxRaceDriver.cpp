@@ -428,6 +428,11 @@ void qxRaceDriver::AwaitRespawn(qxCar& car, float dt)
     if (respawnTimer >= 0.0f)
         return;
     respawnTimer = kRespawnRest;
+    // The route's unit of occupancy would keep the car from the nodes about it: the route goes, and the driver
+    // plans afresh from where the respawn puts the car.
+    Hold(-1);
+    m_route.clear();
+    m_routeIndex = 0;
     qxRespawnMessage respawn;
     car.Handle(qxRespawnMessage::kMessageId, &respawn, static_cast<int32_t>(sizeof respawn), 0);
 }
