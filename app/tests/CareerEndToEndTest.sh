@@ -57,16 +57,17 @@ wait_for() {
     sleep 0.2
   done
 }
-# wait_on LAYER SECONDS: until the frames run that layer, and then for some 60 frames more of it (fades and slides).
+# wait_on LAYER SECONDS [FRAMES]: until the frames run that layer, and then for FRAMES (60) more of it (fades and
+# slides).
 wait_on() {
-  local deadline=$((SECONDS + $2)) frames
+  local deadline=$((SECONDS + $2)) frames more=${3:-60}
   until [ "$(current)" = "$1" ]; do
     alive
     [ $SECONDS -lt $deadline ] || fail "the game did not come to the layer $1 within $2 s (it runs $(current))"
     sleep 0.2
   done
   frames=$(grep -ac "qxEngine: Using " "$log")
-  until [ "$(grep -ac "qxEngine: Using " "$log")" -ge $((frames + 60)) ]; do
+  until [ "$(grep -ac "qxEngine: Using " "$log")" -ge $((frames + more)) ]; do
     alive
     [ "$(current)" = "$1" ] || fail "the game left the layer $1 for $(current)"
     sleep 0.2
@@ -156,8 +157,9 @@ for _ in 1 2 3 4; do
 done
 selected "$last" 139 || fail "Up did not select the first mission in $last"
 type_keys $'\n'
+# The race is short: the up arrow goes down in the countdown, right after a screenshot of the race's start.
 wait_for "Contact1_C1.qxScript started" 240
-wait_on Game 240
+wait_on Game 240 5
 shot
 hud "$last"
 type_keys "{+Up}"
