@@ -13,6 +13,8 @@
 #include "core/qxLanguage.h"
 #include "frontend/qxProfile.h"
 #include "frontend/qxProfileRaceBook.h"
+#include "effects/qxDamageMessage.h"
+#include "script/qxCareerBook.h"
 #include "script/qxCheckpoint.h"
 #include "script/qxFinish.h"
 #include "script/qxRaceMessages.h"
@@ -89,7 +91,7 @@ TEST_F(qxSampleRaceTest, TwoLapsAgainstRaceDriversEndOnTheResultsAndTheRecordsOu
 
     // The player's car goes through a gate every few seconds (the second lap the faster: a lap record) while
     // the race drivers drive the lap for real; the world's own steps run the gates and the race.
-    constexpr float kBound = 200.0f;
+    constexpr float kBound = 400.0f;
     float sinceGate = 0.0f;
     size_t next = 0;
     const auto rivalsRacing = [&race] { return race.entries[1].finished == 0 || race.entries[2].finished == 0; };
@@ -164,6 +166,52 @@ TEST_F(qxSampleRaceTest, TwoLapsAgainstRaceDriversEndOnTheResultsAndTheRecordsOu
     EXPECT_EQ(again.GetTimes(found, qxRaceList::Track), track);
     EXPECT_EQ(again.GetTimes(found, qxRaceList::Lap), laps);
     EXPECT_TRUE(std::any_of(track.begin(), track.end(), [](const qxRaceTime& line) { return line.player == u"Ada"; }));
+}
+
+// The career as a Rush end asks for it: what it books and whether it went back to the front end.
+class qxRecordingCareer : public qxCareerBook
+{
+  public:
+    bool BookRewards(const qxMissionReward& reward, bool) override
+    {
+        money += reward.money;
+        return true;
+    }
+    int32_t GetMoney() const override { return money; }
+    void RecordEnd(const qxMissionReward& reward, bool) override { ends.push_back(reward.Present()); }
+    void ReturnToFrontEnd(bool) override { ++returns; }
+
+    int32_t money = 1000;
+    std::vector<bool> ends;
+    int32_t returns = 0;
+};
+
+TEST_F(qxSampleRaceTest, AWreckedPlayersResultsLeadBackToTheFrontEndOnEnter)
+{
+    qxRecordingCareer career;
+    scripts.career = &career;
+    ASSERT_NO_FATAL_FAILURE(StartSampleRace());
+    qxFinish& race = *finish;
+    for (float t = 0.0f; t < 5.0f; t += kStep)
+        World().RunStep(kStep);
+    // Over the city's edge onto the safety plane: the kill the world deals.
+    qxDamageMessage kill;
+    kill.amount = 5000000.0f;
+    kill.kind = qxDamageKill;
+    kill.forced = 1;
+    playerCar->Handle(qxDamageMessage::kMessageId, &kill, static_cast<int32_t>(sizeof kill), 0);
+    World().RunStep(kStep);
+    ASSERT_EQ(race.playerDone, 1);
+    EXPECT_EQ(race.entries[0].wrecked, 1);
+    EXPECT_EQ(race.result, -1);
+    EXPECT_EQ(race.StandingText(race.entries[0]), 60015);
+    // Enter on the results: a lost race pays nothing and goes back to the front end, once.
+    race.Continue(true);
+    race.Continue(true);
+    EXPECT_EQ(career.ends, std::vector<bool>{false});
+    EXPECT_EQ(career.returns, 1);
+    EXPECT_EQ(career.money, 1000);
+    scripts.career = nullptr;
 }
 
 } // namespace

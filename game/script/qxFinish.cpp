@@ -431,8 +431,9 @@ void qxFinish::Eliminate(qxRaceEntry& entry, qxCar& car, bool outOfTime)
     StopCar(car, false);
     if (car.IsLocalCar())
     {
+        if (playerDone == 0)
+            LogInfo("qxFinish: the local car is out of the race: %s", outOfTime ? "out of time" : "wrecked");
         playerDone = 1;
-        LogInfo("qxFinish: the local car is out of the race: %s", outOfTime ? "out of time" : "wrecked");
         if (!HoldsConnection())
         {
             if (result == 0)
