@@ -842,7 +842,8 @@ void qxFinish::RenderResults(qxSpriteBatch& batch, qxFont& font, qxFont& rows, c
                     kWhite);
     if (!local.lapTimes.empty())
         DrawCentred(batch, font,
-                    Text(kBestLapText) + FormatRaceTime(local.BestLap()) + u"  " + Text(kTotalText) +
+                    // The language loader trims a label's trailing blank: each label gets its own.
+                    Text(kBestLapText) + u" " + FormatRaceTime(local.BestLap()) + u"  " + Text(kTotalText) + u" " +
                         FormatRaceTime(local.Total()),
                     tableTop - 20.0f, kWhite);
     DrawAt(batch, rows, Text(kTotalText), 155.0f, tableTop + 5.0f, kWhite, false);
