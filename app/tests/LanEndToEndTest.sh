@@ -38,7 +38,12 @@ port=$(cat "$folder/port")
 
 idle='{}{}{}{}{}{}{}{}{}{}'
 wait="$idle$idle$idle$idle$idle$idle$idle$idle$idle$idle"
-keys="$idle{Down}"$'\n'"$idle\`CONNECT 127.0.0.1:$port"$'\n'"$wait${wait}CONNECT H:99999999"$'\n'"${idle}EXIT"$'\n'
+# A new player first plays the prologue (single player; the up arrow held through its gate, whose end opens the
+# select screen; Esc to the main menu), then multiplayer opens the browser.
+drive=""
+for _ in $(seq 8); do drive="$drive$wait"; done
+prologue="$idle"$'\n'"$wait$wait{+Up}$drive{-Up}$idle{Escape}$wait"
+keys="$prologue$idle{Down}"$'\n'"$idle\`CONNECT 127.0.0.1:$port"$'\n'"$wait${wait}CONNECT H:99999999"$'\n'"${idle}EXIT"$'\n'
 status=0
 (cd "$folder" && XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
   SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORVANE_LAN_PORT=$port MORVANE_LAN_ANNOUNCE=127.0.0.1 \
