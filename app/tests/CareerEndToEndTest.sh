@@ -5,8 +5,8 @@
 # prologue's end returns to the select screen; Enter starts the first contact's first mission, a race against
 # computer racers, where the up arrow is held until the player's race is over; Enter on the results opens the
 # high-score screen, Enter there ends the race back on the select screen, and Esc goes to the main menu, where
-# single player now opens the select screen at once. A screenshot of each step is checked by its pixels. The run
-# must end in order, with every file and every language text the screens asked for found.
+# single player now opens the select screen at once; the options and the credits are visited too. A screenshot of each step is checked by its pixels. The run must end in order, with every file and
+# every language text the screens asked for found.
 # Usage: CareerEndToEndTest.sh MORVANE SAMPLE_DIR
 set -euo pipefail
 morvane=$1
@@ -195,6 +195,16 @@ type_keys $'\n'
 wait_on FrontEnd 60
 shot
 selectscreen "$last"
+type_keys "{Escape}"
+wait_on Main 60
+# The other screens a player meets from the main menu, for their texts: the options and the credits, each left with
+# Esc (the multiplayer browser's are the LAN test's).
+type_keys "{Down}{}{}{}{}{Down}"$'\n'
+wait_on Options 60
+type_keys "{Escape}"
+wait_on Main 60
+type_keys "{Down}"$'\n'
+wait_on Credits 60
 type_keys "{Escape}"
 wait_on Main 60
 type_keys "\`EXIT"$'\n'

@@ -63,6 +63,9 @@ grep -q "CONNECT: the port must be 1 to 65535" "$log" || fail "CONNECT H:9999999
 if grep -q "not found" "$log"; then
   fail "the browser missed files of the sample folder"
 fi
+if grep -q "is not in language" "$log"; then
+  fail "the screens asked for texts the sample language file lacks"
+fi
 if grep -q "open the multiplayer browser first" "$log"; then
   fail "the browser was not the current layer when CONNECT was typed"
 fi
