@@ -51,7 +51,10 @@ void qxMainMenu::Select()
         break;
     case kMultiplayer:
         m_frontEnd.singlePlayerChoice = 0;
-        if (qxMPScreen* const browser = m_frontEnd.GetMultiplayerBrowser())
+        // Multiplayer too waits for the prologue.
+        if (profile.prologueDone == 0)
+            m_frontEnd.StartMission(qxFrontEnd::kPrologueScript);
+        else if (qxMPScreen* const browser = m_frontEnd.GetMultiplayerBrowser())
             engine.PushMLP(browser, true);
         break;
     case kSinglePlayer:

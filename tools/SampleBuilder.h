@@ -112,6 +112,12 @@ bool WriteSampleRace();
 // minute of driving and the Rush end; and the game-over script it loads when the player's money has run out.
 std::vector<uint8_t> SampleRushScript(const std::function<void(qxStartTrigger&)>& header = {});
 std::vector<uint8_t> SampleGameOverScript();
+// The race of the select screen's first row: the four Rush slots on the ring's west street, a sprint north through
+// two gates to a one-lap finish; a won race pays, a lost one does not, and both end in a Rush end, which returns
+// to the front end.
+std::vector<uint8_t> SampleRushRaceScript(const std::function<void(qxStartTrigger&)>& header = {});
+// "Scripts\Prologue.qxScript": the player's car, a gate up the street and the Rush end that ends the prologue.
+std::vector<uint8_t> SamplePrologueScript();
 bool WriteSampleRush();
 bool WriteSampleMissions();
 // The select screen: its pictures ("Menu\MS_background.qxt", "Menu\MS_Contact_1.qxt" .. "_5.qxt",

@@ -208,6 +208,13 @@ constexpr KeyedText kTexts[] = {
     {32793, u"Slider 1+", u"Posuvník 1+", u"Schieber 1+"},
     {32794, u"Slider 2-", u"Posuvník 2-", u"Schieber 2-"},
     {32795, u"Slider 2+", u"Posuvník 2+", u"Schieber 2+"},
+    // What a new player meets: the prologue's briefing and the select screen's first race.
+    {9120, u"Drive north up the street and through the gate ahead.", u"Jeď ulicí na sever a projeď bránou před sebou.",
+     u"Fahr die Straße nach Norden und durch das Tor vor dir."},
+    {51010, u"West Street Sprint", u"Sprint Západní ulicí", u"Weststraßen-Sprint"},
+    {51011, u"Up the west street through two gates against three racers. Win, and the street pays.",
+     u"Západní ulicí dvěma branami proti třem jezdcům. Vyhraj a ulice zaplatí.",
+     u"Die Weststraße hinauf durch zwei Tore gegen drei Fahrer. Gewinn, und die Straße zahlt."},
 };
 
 enum class Language

@@ -18,6 +18,7 @@
 #include "script/qxCreateTextMessage.h"
 #include "script/qxCutSceneBars.h"
 #include "script/qxDummyTrigger.h"
+#include "script/qxEntityKilledEvent.h"
 #include "script/qxFinish.h"
 #include "script/qxGiveItem.h"
 #include "script/qxHUDLink.h"
@@ -25,7 +26,9 @@
 #include "script/qxLoadSky.h"
 #include "script/qxPlayMusic.h"
 #include "script/qxResetTrigger.h"
+#include "script/qxRushEndGame.h"
 #include "script/qxScreenImage.h"
+#include "script/qxScriptLink.h"
 #include "script/qxSerializeSave.h"
 #include "script/qxShowModel.h"
 #include "script/qxSpawnBoss.h"
@@ -51,6 +54,8 @@ qxNodeRect NodeAt(int32_t left, int32_t top)
 
 // The sample's language text of the show's message.
 constexpr int32_t kShowMessageKey = 9100;
+// The sample's language text of the prologue's briefing.
+constexpr int32_t kPrologueMessageKey = 9120;
 // The show starts well after the start, so that a player has driven off first.
 constexpr float kShowDelay = 40.0f;
 
@@ -374,6 +379,31 @@ std::unique_ptr<SampleBosses> AddSampleBosses(qxServerRouter& scene, qxStartTrig
     start.targets.push_back(bosses->chopperDelay.GetHandle());
     return bosses;
 }
+// The player's wrecked car ends the mission: a few seconds on the wreck, then the game over.
+struct SampleWreck
+{
+    qxEntityKilledEvent killed;
+    qxTimeTrigger delay;
+    qxScriptLink gameOver;
+};
+
+std::unique_ptr<SampleWreck> AddSampleWreck(qxServerRouter& scene, qxCreateCar& car)
+{
+    auto wreck = std::make_unique<SampleWreck>();
+    for (qxMessageReceiver* object : std::initializer_list<qxMessageReceiver*>{&wreck->killed, &wreck->delay,
+                                                                               &wreck->gameOver})
+        scene.AddObject(object);
+    // The car action reports the car it made: the event watches it.
+    car.targets.push_back(wreck->killed.GetHandle());
+    wreck->killed.targets = {wreck->delay.GetHandle()};
+    wreck->killed.nodeRect = NodeAt(1640, 40);
+    wreck->delay.duration = 3.0f;
+    wreck->delay.targets = {wreck->gameOver.GetHandle()};
+    wreck->delay.nodeRect = NodeAt(1640, 160);
+    wreck->gameOver.scriptName = u"GameOver";
+    wreck->gameOver.nodeRect = NodeAt(1640, 280);
+    return wreck;
+}
 } // namespace
 
 std::vector<uint8_t> SampleMissionScript(const std::function<void(qxStartTrigger&)>& header)
@@ -446,6 +476,7 @@ std::vector<uint8_t> SampleMissionScript(const std::function<void(qxStartTrigger
     const std::unique_ptr<qxSpawnTraffic> traffic = AddSampleTraffic(scene, start);
     const std::unique_ptr<SampleHunter> hunter = AddSampleHunter(scene, start, car);
     const std::unique_ptr<SampleBosses> bosses = AddSampleBosses(scene, start, driver);
+    const std::unique_ptr<SampleWreck> wreck = AddSampleWreck(scene, car);
 
     if (header)
         header(start);
@@ -530,10 +561,13 @@ std::vector<uint8_t> SampleRaceScript(const std::function<void(qxStartTrigger&)>
     std::array<qxCheckpoint, 5> gates;
     qxResetTrigger reset;
     qxFinish finish;
+    qxRushEndGame won;
+    qxRushEndGame lost;
     for (qxMessageReceiver* object :
          {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&driver),
           static_cast<qxMessageReceiver*>(&rivals), static_cast<qxMessageReceiver*>(&reset),
-          static_cast<qxMessageReceiver*>(&finish)})
+          static_cast<qxMessageReceiver*>(&finish), static_cast<qxMessageReceiver*>(&won),
+          static_cast<qxMessageReceiver*>(&lost)})
         scene.AddObject(object);
     for (qxCreateCar& car : cars)
         scene.AddObject(&car);
@@ -588,6 +622,13 @@ std::vector<uint8_t> SampleRaceScript(const std::function<void(qxStartTrigger&)>
     finish.targetTriggers = {gates[0].GetHandle()};
     finish.bonusModel = u"Models\\Bonus.QXM";
     finish.nodeRect = NodeAt(840, 520);
+    // Won or lost, the results lead back to the front end; only a win pays.
+    finish.targets = {won.GetHandle()};
+    finish.alternateTargets = {lost.GetHandle()};
+    won.respect = 20;
+    won.money = 1500;
+    won.nodeRect = NodeAt(1040, 520);
+    lost.nodeRect = NodeAt(1040, 640);
 
     if (header)
         header(start);
@@ -604,18 +645,53 @@ bool WriteSampleRace()
            WriteBytes(u"Scripts\\Race.qxScript", SampleRaceScript());
 }
 
+std::vector<uint8_t> SamplePrologueScript()
+{
+    qxServerRouter scene;
+    qxStartTrigger start;
+    qxCreateCar car;
+    qxCreateHumanDriver driver;
+    qxCreateTextMessage briefing;
+    qxCheckpoint gate;
+    qxRushEndGame end;
+    for (qxMessageReceiver* object :
+         {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&car),
+          static_cast<qxMessageReceiver*>(&driver), static_cast<qxMessageReceiver*>(&briefing),
+          static_cast<qxMessageReceiver*>(&gate), static_cast<qxMessageReceiver*>(&end)})
+        scene.AddObject(object);
+
+    start.internalName = u"Prologue";
+    start.nodeRect = NodeAt(40, 40);
+    start.targets = {car.GetHandle(), briefing.GetHandle()};
+    // The player's car on the ring's open west street, nose north, and a gate down the street ahead: a player who
+    // drives straight on through it has played the prologue.
+    car.carType = u"Sample";
+    car.driverName = u"Sample";
+    car.position = {-515.0f, 0.0f, 300.0f};
+    car.lights = 1;
+    car.nodeRect = NodeAt(240, 40);
+    car.targets = {driver.GetHandle(), gate.GetHandle()};
+    driver.sourceTriggers = {car.GetHandle()};
+    driver.nodeRect = NodeAt(440, 40);
+    briefing.messageKey = kPrologueMessageKey;
+    briefing.nodeRect = NodeAt(240, 160);
+    gate.position = {-500.0f, 0.0f, -100.0f};
+    gate.time = 60.0f;
+    gate.targets = {end.GetHandle()};
+    gate.nodeRect = NodeAt(640, 40);
+    // The first pay of a career: a career without money would end in the game over.
+    end.respect = 10;
+    end.money = 1000;
+    end.nodeRect = NodeAt(840, 40);
+
+    qxMemoryWriter out(u"Scripts\\Prologue.qxScript");
+    qxSerializeSave(&scene).WriteDump(out, {start.GetHandle()});
+    return out.Bytes();
+}
+
 bool WriteSampleMissions()
 {
-    if (!WriteSampleRace() || !WriteSampleRush())
-        return false;
-    // The main menu starts the prologue for a new player; the sample's prologue is its sample mission.
-    const std::vector<uint8_t> bytes = SampleMissionScript();
-    for (const char16_t* name : {u"Scripts\\Sample.qxScript", u"Scripts\\Prologue.qxScript"})
-    {
-        qxFileWriter out(name);
-        out.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-        if (!out.IsOpen())
-            return false;
-    }
-    return true;
+    // The main menu starts the prologue for a new player.
+    return WriteSampleRace() && WriteSampleRush() && WriteBytes(u"Scripts\\Sample.qxScript", SampleMissionScript()) &&
+           WriteBytes(u"Scripts\\Prologue.qxScript", SamplePrologueScript());
 }

@@ -5,8 +5,11 @@
 #include "base/qxFormat.h"
 #include "base/qxMemoryWriter.h"
 #include "net/qxServerRouter.h"
+#include "script/qxCheckpoint.h"
 #include "script/qxCreateCar.h"
 #include "script/qxEndGame.h"
+#include "script/qxFinish.h"
+#include "script/qxResetTrigger.h"
 #include "script/qxRushCreatePlayer.h"
 #include "script/qxRushEndGame.h"
 #include "script/qxRushStart.h"
@@ -24,6 +27,25 @@ constexpr int32_t kRivalNameText = 9110;
 qxNodeRect RushNodeAt(int32_t left, int32_t top)
 {
     return {left, top, left + 120, top + 60};
+}
+
+// The four slots, each making its sample car at its place of the grid, started by the start trigger.
+void LinkRushSlots(std::array<qxRushCreatePlayer, 4>& slots, std::array<qxCreateCar, 4>& cars,
+                   const qxVector3 (&grid)[4], qxStartTrigger& start)
+{
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        const auto row = static_cast<int32_t>(i);
+        slots[i].playerName = FormatString("Player %d", row + 1);
+        // The names the computer racers race under.
+        slots[i].aiNameIndex = kRivalNameText + row;
+        slots[i].targets = {cars[i].GetHandle()};
+        slots[i].nodeRect = RushNodeAt(240, 40 + 120 * row);
+        cars[i].carType = u"Sample";
+        cars[i].position = grid[i];
+        cars[i].nodeRect = RushNodeAt(440, 40 + 120 * row);
+        start.targets.push_back(slots[i].GetHandle());
+    }
 }
 
 bool WriteRushFile(const char16_t* name, const std::vector<uint8_t>& bytes)
@@ -58,19 +80,7 @@ std::vector<uint8_t> SampleRushScript(const std::function<void(qxStartTrigger&)>
         header(start);
     // Each slot makes and adopts its car, then the countdown puts the drivers in.
     const qxVector3 grid[] = {{-10.0f, 0.0f, 300.0f}, {10.0f, 0.0f, 330.0f}, {-10.0f, 0.0f, 360.0f}, {10.0f, 0.0f, 390.0f}};
-    for (size_t i = 0; i < slots.size(); ++i)
-    {
-        const auto row = static_cast<int32_t>(i);
-        slots[i].playerName = FormatString("Player %d", row + 1);
-        // The names the computer racers race under.
-        slots[i].aiNameIndex = kRivalNameText + row;
-        slots[i].targets = {cars[i].GetHandle()};
-        slots[i].nodeRect = RushNodeAt(240, 40 + 120 * row);
-        cars[i].carType = u"Sample";
-        cars[i].position = grid[i];
-        cars[i].nodeRect = RushNodeAt(440, 40 + 120 * row);
-        start.targets.push_back(slots[i].GetHandle());
-    }
+    LinkRushSlots(slots, cars, grid, start);
     start.targets.push_back(rush.GetHandle());
     rush.playerTriggers = {slots[0].GetHandle(), slots[1].GetHandle(), slots[2].GetHandle(), slots[3].GetHandle()};
     rush.targets = {timer.GetHandle()};
@@ -84,6 +94,76 @@ std::vector<uint8_t> SampleRushScript(const std::function<void(qxStartTrigger&)>
     end.nodeRect = RushNodeAt(1040, 40);
 
     qxMemoryWriter out(u"Scripts\\Rush.qxScript");
+    qxSerializeSave(&scene).WriteDump(out, {start.GetHandle()});
+    return out.Bytes();
+}
+
+std::vector<uint8_t> SampleRushRaceScript(const std::function<void(qxStartTrigger&)>& header)
+{
+    qxServerRouter scene;
+    qxStartTrigger start;
+    std::array<qxRushCreatePlayer, 4> slots;
+    std::array<qxCreateCar, 4> cars;
+    qxRushStart rush;
+    std::array<qxCheckpoint, 2> gates;
+    qxResetTrigger reset;
+    qxFinish finish;
+    qxRushEndGame won;
+    qxRushEndGame lost;
+    for (qxMessageReceiver* object :
+         {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&rush),
+          static_cast<qxMessageReceiver*>(&reset), static_cast<qxMessageReceiver*>(&finish),
+          static_cast<qxMessageReceiver*>(&won), static_cast<qxMessageReceiver*>(&lost)})
+        scene.AddObject(object);
+    for (size_t i = 0; i < slots.size(); ++i)
+    {
+        scene.AddObject(&slots[i]);
+        scene.AddObject(&cars[i]);
+    }
+    for (qxCheckpoint& gate : gates)
+        scene.AddObject(&gate);
+
+    start.internalName = u"Sprint";
+    start.nodeRect = RushNodeAt(40, 40);
+    if (header)
+        header(start);
+    // Staggered on the ring's west street, noses north; each car is armed at the first gate as it is made. The
+    // player's slot is the first, at the front.
+    const qxVector3 grid[] = {
+        {-515.0f, 0.0f, 300.0f}, {-485.0f, 0.0f, 330.0f}, {-515.0f, 0.0f, 360.0f}, {-485.0f, 0.0f, 390.0f}};
+    LinkRushSlots(slots, cars, grid, start);
+    for (qxCreateCar& car : cars)
+    {
+        car.lights = 1;
+        car.targets = {gates[0].GetHandle()};
+    }
+    // The drivers take the cars, and the race's entries are the cars made: the human's is the player entry.
+    start.targets.push_back(rush.GetHandle());
+    start.targets.push_back(reset.GetHandle());
+    rush.playerTriggers = {slots[0].GetHandle(), slots[1].GetHandle(), slots[2].GetHandle(), slots[3].GetHandle()};
+    rush.nodeRect = RushNodeAt(640, 40);
+    reset.targets = {finish.GetHandle()};
+    reset.nodeRect = RushNodeAt(640, 160);
+    // Straight up the street: over the crossing at its middle, and the line short of the next crossing.
+    const qxVector3 points[] = {{-500.0f, 0.0f, 0.0f}, {-500.0f, 0.0f, -400.0f}};
+    for (size_t i = 0; i < gates.size(); ++i)
+    {
+        gates[i].position = points[i];
+        gates[i].targets = {i + 1 < gates.size() ? gates[i + 1].GetHandle() : finish.GetHandle()};
+        gates[i].nodeRect = RushNodeAt(840, 40 + 120 * static_cast<int32_t>(i));
+    }
+    finish.lapCount = 1;
+    finish.subjectTriggers = {cars[0].GetHandle(), cars[1].GetHandle(), cars[2].GetHandle(), cars[3].GetHandle()};
+    finish.bonusModel = u"Models\\Bonus.QXM";
+    finish.targets = {won.GetHandle()};
+    finish.alternateTargets = {lost.GetHandle()};
+    finish.nodeRect = RushNodeAt(1040, 40);
+    won.respect = 20;
+    won.money = 1000;
+    won.nodeRect = RushNodeAt(1240, 40);
+    lost.nodeRect = RushNodeAt(1240, 160);
+
+    qxMemoryWriter out(u"Scripts\\Sprint.qxScript");
     qxSerializeSave(&scene).WriteDump(out, {start.GetHandle()});
     return out.Bytes();
 }

@@ -67,6 +67,7 @@ enum class MissionKind
     Mission,
     Race,
     Rush,
+    RushRace,
 };
 
 struct ContactMission
@@ -85,9 +86,9 @@ struct ContactMission
 bool WriteContactMissions()
 {
     // Texts 51000 on: each mission's name, then its description. A row past the first opens only after as many
-    // missions have paid out, so the first is the Rush, whose end pays.
+    // missions have paid out, so the first is a race whose won end pays.
     const ContactMission missions[] = {
-        {u"Scripts\\Contact1_C1.qxScript", MissionKind::Rush, 51008, 0, 0, 0, 0, nullptr, 0},
+        {u"Scripts\\Contact1_C1.qxScript", MissionKind::RushRace, 51010, 0, 0, 0, 0, nullptr, 0},
         {u"Scripts\\Contact1_C2.qxScript", MissionKind::Mission, 51000, 0, 0, 0, 0, nullptr, 0},
         {u"Scripts\\Contact1_C3.qxScript", MissionKind::Race, 51002, 0, 0, 1, 2, nullptr, 0},
         {u"Scripts\\Contact1_C4.qxScript", MissionKind::Mission, 51004, 2500, 100, 1, 3, u"SampleCop", 1},
@@ -110,9 +111,10 @@ bool WriteContactMissions()
             if (mission.forcedCar != nullptr)
                 start.forcedCars[0] = {mission.forcedCar, mission.forcedColour};
         };
-        const std::vector<uint8_t> bytes = mission.kind == MissionKind::Race   ? SampleRaceScript(header)
-                                           : mission.kind == MissionKind::Rush ? SampleRushScript(header)
-                                                                               : SampleMissionScript(header);
+        const std::vector<uint8_t> bytes = mission.kind == MissionKind::Race       ? SampleRaceScript(header)
+                                           : mission.kind == MissionKind::Rush     ? SampleRushScript(header)
+                                           : mission.kind == MissionKind::RushRace ? SampleRushRaceScript(header)
+                                                                                   : SampleMissionScript(header);
         if (!WriteFile(mission.file, bytes))
             return false;
     }

@@ -9,20 +9,13 @@
 # by their pixels (the city is lit, not a black silhouette; the menu shows its picture and its captions). Each
 # run must exit in order with a console log that ends with the shutdown line. llvmpipe draws on the calling
 # thread and Mesa keeps no shader cache, so no driver thread can race the leak check at exit.
-# A third run plays as a player who has been through the prologue (the first run's settings file with the
-# prologue marked played): single player opens the select screen, Enter starts the first contact's first mission
-# behind the load screen, Esc leaves it for the main menu, single player opens the select screen again, and Esc
-# goes back to the main menu before "EXIT".
+# A new player's way through the prologue to the select screen is CareerEndToEndTest.sh.
 # Usage: EndToEndTest.sh MORVANE SAMPLE_DIR
 set -euo pipefail
 morvane=$1
 sample=$2
 folder=$(mktemp -d)
-# A settings file kept between runs (outside the folder each run starts afresh).
-kept=$(mktemp -d)
-trap 'rm -rf "$folder" "$kept"' EXIT
-# The settings file a run starts with; none when empty.
-seed=""
+trap 'rm -rf "$folder"' EXIT
 
 # play ENDING KEYS SWITCHES...: one run in a fresh copy of the sample folder, ended by the console's "EXIT"
 # (ENDING console) or the main menu's Quit item (ENDING menu); its Console.RTF is left there.
@@ -32,10 +25,6 @@ play() {
   shift 2
   rm -rf "$folder"/*
   cp -r "$sample"/. "$folder"
-  if [ -n "$seed" ]; then
-    mkdir -p "$folder/player/morvane/Misc"
-    cp "$seed" "$folder/player/morvane/Misc/Config.ZKS"
-  fi
   local status=0
   (cd "$folder" && XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
     MORVANE_TEST_KEYS=$keys timeout 240 "$morvane" "$@") || status=$?
@@ -112,7 +101,6 @@ if [ "$(head -c 7 "$profile" 2>/dev/null | od -An -tx1 | tr -d ' \n')" != "51583
   echo "the settings file was not written to $profile" >&2
   exit 1
 fi
-cp "$profile" "$kept/Config.ZKS"
 # The sample intro movie opened and played.
 if grep -q "qxMoviePlayer:" "$folder/Console.RTF"; then
   echo "the intro movie did not play:" >&2
@@ -209,39 +197,4 @@ if [ "$(block "$city")" = "$(block "$driving")" ]; then
   exit 1
 fi
 
-# A player past the prologue: from the main menu (single player is the first item shown) Enter opens the select
-# screen; once it has slid in, a screenshot; Enter starts the selected mission (the first contact's first); in the
-# city a screenshot, Esc to the main menu, where single player is still the current item: Enter opens the select
-# screen again, a screenshot, Esc back to the main menu, a screenshot, and "EXIT".
-python3 "$(dirname "$0")/ProloguePlayed.py" "$kept/Config.ZKS"
-seed="$kept/Config.ZKS"
-play console "$idle"$'\n'"$hold{PrintScreen}"$'\n'"$loading{PrintScreen}$idle{Escape}$hold"$'\n'"$hold{PrintScreen}$idle{Escape}$hold{PrintScreen}\`EXIT"$'\n' \
-  -F -M -W3
-seed=""
-if ! grep -q "Using FrontEnd" "$folder/Console.RTF" ||
-  ! grep -q 'Contact1_C1.qxScript started with 1 root objects' "$folder/Console.RTF"; then
-  echo "single player did not start the first contact's mission from the select screen:" >&2
-  cat "$folder/Console.RTF" >&2
-  exit 1
-fi
-# The select screen: the first mission's row selected (the highlight's orange) on the first contact's page, and
-# its description and requirements in white below the list; the same once more after the mission.
-for shot in "$folder/Shot0001.TGA" "$folder/Shot0003.TGA"; do
-  row=$(pixel "$shot" 150 139)
-  if [ "${row:4:2}" \< "a0" ] || [ "${row:0:2}" \> "80" ]; then
-    echo "the select screen in $shot shows no selected mission row at 150,139: $row" >&2
-    exit 1
-  fi
-  if [ "$(rows "$shot" 300 500 | awk 'NR % 800 < 240 && $1 >= 200 && $2 >= 200 && $3 >= 200 { n++ } END { print n + 0 }')" -lt 200 ]; then
-    echo "the select screen in $shot shows no mission texts" >&2
-    exit 1
-  fi
-done
-# The mission's city with the driver HUD's dial, then the main menu it was left for.
-dial=$(pixel "$folder/Shot0002.TGA" 120 540)
-if [ "${dial:0:2}" \< "60" ]; then
-  echo "the mission started from the select screen shows no driver HUD: dial $dial" >&2
-  exit 1
-fi
-mainmenu "$folder/Shot0004.TGA"
-echo "morvane started at the main menu and took EXIT from its console; it wrote its settings; the test start loaded the sample city behind the load screen, the player drove the sample car with the HUD shown, left to the main menu and quit there; past the prologue, single player chose a mission on the select screen, played it, and came back to the select screen and the main menu"
+echo "morvane started at the main menu and took EXIT from its console; it wrote its settings; the test start loaded the sample city behind the load screen, the player drove the sample car with the HUD shown, left to the main menu and quit there"

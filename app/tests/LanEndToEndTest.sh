@@ -38,7 +38,12 @@ port=$(cat "$folder/port")
 
 idle='{}{}{}{}{}{}{}{}{}{}'
 wait="$idle$idle$idle$idle$idle$idle$idle$idle$idle$idle"
-keys="$idle{Down}"$'\n'"$idle\`CONNECT 127.0.0.1:$port"$'\n'"$wait${wait}CONNECT H:99999999"$'\n'"${idle}EXIT"$'\n'
+# A new player first plays the prologue (single player; the up arrow held through its gate, whose end opens the
+# select screen; Esc to the main menu), then multiplayer opens the browser.
+drive=""
+for _ in $(seq 8); do drive="$drive$wait"; done
+prologue="$idle"$'\n'"$wait$wait{+Up}$drive{-Up}$idle{Escape}$wait"
+keys="$prologue$idle{Down}"$'\n'"$idle\`CONNECT 127.0.0.1:$port"$'\n'"$wait${wait}CONNECT H:99999999"$'\n'"${idle}EXIT"$'\n'
 status=0
 (cd "$folder" && XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
   SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORVANE_LAN_PORT=$port MORVANE_LAN_ANNOUNCE=127.0.0.1 \
@@ -57,6 +62,9 @@ grep -q "CONNECT: the port must be 1 to 65535" "$log" || fail "CONNECT H:9999999
 # The browser's pictures and texts are in the sample folder.
 if grep -q "not found" "$log"; then
   fail "the browser missed files of the sample folder"
+fi
+if grep -q "is not in language" "$log"; then
+  fail "the screens asked for texts the sample language file lacks"
 fi
 if grep -q "open the multiplayer browser first" "$log"; then
   fail "the browser was not the current layer when CONNECT was typed"

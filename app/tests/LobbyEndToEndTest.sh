@@ -78,6 +78,7 @@ PY
 fi
 
 if [ -n "$master" ]; then start host MORVANE_MASTER_SERVER="$master"; else start host; fi
+play_prologue host
 if [ "$mode" = internet ]; then
   # The browser opens on the local network: Tab to the mode button, Enter; then Left to the host button.
   type_keys host "$open_browser{Tab}{Tab}"$'\n'"$idle{Left}"$'\n'
@@ -88,6 +89,7 @@ wait_for host "this machine's player is client"
 
 for game in one two; do
   start "$game"
+  play_prologue "$game"
   type_keys "$game" "$open_browser\`CONNECT 127.0.0.1:$port"$'\n'"\`"
 done
 for game in one two; do wait_for "$game" "this machine's player is client"; done

@@ -43,10 +43,12 @@ rss_kb() {
 }
 
 start host
+play_prologue host
 type_keys host "$open_browser{Tab}"$'\n'
 wait_for host "this machine's player is client"
 for game in "${clients[@]}"; do
   start "$game"
+  play_prologue "$game"
   type_keys "$game" "$open_browser\`CONNECT 127.0.0.1:$port"$'\n'"\`"
 done
 for game in "${clients[@]}"; do wait_for "$game" "this machine's player is client"; done

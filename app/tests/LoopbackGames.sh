@@ -119,3 +119,14 @@ same_everywhere() {
 idle='{}{}{}{}{}{}{}{}{}{}'
 # From the main menu, the multiplayer item opens the browser on the local network.
 open_browser="$idle{Down}"$'\n'"$idle"
+
+# play_prologue GAME: a new player, whichever item he chooses, plays the prologue first: single player starts it,
+# the up arrow held drives the car up the street through its gate, whose end opens the select screen, and Esc
+# goes back to the main menu.
+play_prologue() {
+  type_keys "$1" "$idle"$'\n'
+  wait_for "$1" "Prologue.qxScript started"
+  type_keys "$1" "{+Up}"
+  wait_for "$1" "qxEngine: Using FrontEnd"
+  type_keys "$1" "{-Up}$idle{Escape}$idle$idle"
+}

@@ -2,6 +2,8 @@
 // lifetimes, joining and hosting on loopback, and the lobby's return to the browser.
 #include "qxMPFixture.h"
 
+#include "frontend/qxLoadScreen.h"
+#include "frontend/qxMainMenu.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"
 #include "net/qxNetServer.h"
@@ -65,6 +67,16 @@ TEST_F(Browser, TheMultiplayerItemOpensItAndEscapeAndBackReturnToTheMainMenu)
 {
     frontEnd->SetNetConfig(config);
     Build();
+    // A new player plays the prologue first, whichever item he chose.
+    frontEnd->GetMainMenuLayer()->SetCurrentItem(qxMainMenu::kMultiplayer);
+    frontEnd->GetMainMenuLayer()->Select();
+    ASSERT_NE(frontEnd->GetLoadScreen(), nullptr);
+    EXPECT_EQ(frontEnd->GetLoadScreen()->GetScriptPath(), qxString(u"Scripts\\Prologue.qxScript"));
+    EXPECT_EQ(frontEnd->singlePlayerChoice, 0);
+    engine.SetMLP(frontEnd->GetMainMenuLayer(), true);
+    Frame();
+
+    frontEnd->GetProfile().prologueDone = 1;
     frontEnd->GetMainMenuLayer()->SetCurrentItem(qxMainMenu::kMultiplayer);
     frontEnd->GetMainMenuLayer()->Select();
     Frame();

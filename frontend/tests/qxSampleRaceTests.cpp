@@ -4,12 +4,17 @@
 // profile and found again by a new profile object reading the saved file.
 #include "qxSampleRaceFixture.h"
 
+#include "core/qxFont.h"
+#include "core/qxRecordingSpriteBatch.h"
+
 #include "characters/qxAIDriver.h"
 #include "characters/qxPlayer.h"
 #include "characters/qxRaceDriver.h"
 #include "core/qxLanguage.h"
 #include "frontend/qxProfile.h"
 #include "frontend/qxProfileRaceBook.h"
+#include "effects/qxDamageMessage.h"
+#include "script/qxCareerBook.h"
 #include "script/qxCheckpoint.h"
 #include "script/qxFinish.h"
 #include "script/qxRaceMessages.h"
@@ -86,14 +91,15 @@ TEST_F(qxSampleRaceTest, TwoLapsAgainstRaceDriversEndOnTheResultsAndTheRecordsOu
 
     // The player's car goes through a gate every few seconds (the second lap the faster: a lap record) while
     // the race drivers drive the lap for real; the world's own steps run the gates and the race.
-    constexpr float kBound = 150.0f;
+    constexpr float kBound = 400.0f;
     float sinceGate = 0.0f;
     size_t next = 0;
-    for (float t = 0.0f; t < kBound && race.playerDone == 0; t += kStep)
+    const auto rivalsRacing = [&race] { return race.entries[1].finished == 0 || race.entries[2].finished == 0; };
+    for (float t = 0.0f; t < kBound && (race.playerDone == 0 || rivalsRacing()); t += kStep)
     {
         sinceGate += kStep;
         const float pace = next < gates.size() ? 9.0f : 8.0f;
-        if (race.raceTime > 0.0f && sinceGate >= pace)
+        if (race.playerDone == 0 && race.raceTime > 0.0f && sinceGate >= pace)
         {
             car->SetPlacement(gates[next % gates.size()]->position + qxVector3(0.0f, 1.0f, 0.0f), Heading(0.0f),
                               {});
@@ -105,13 +111,17 @@ TEST_F(qxSampleRaceTest, TwoLapsAgainstRaceDriversEndOnTheResultsAndTheRecordsOu
     ASSERT_EQ(race.playerDone, 1) << "race time " << race.raceTime;
     EXPECT_EQ(race.entries[0].laps, 2);
     EXPECT_NE(race.result, 0) << "decided on the player's finish";
-    // The race drivers found their way to the ring's first gate on their own (further on, a corner of the ring
-    // still stops them).
+    // The race drivers drove both laps of the ring on their own: a car that crashed out of its controls at a corner
+    // came back on the road and raced on.
     for (size_t i = 1; i < 3; ++i)
-        EXPECT_GE(race.entries[i].checkpointsPassed, 1) << "rival " << i;
+    {
+        EXPECT_EQ(race.entries[i].finished, 1) << "rival " << i << " passed " << race.entries[i].checkpointsPassed;
+        EXPECT_EQ(race.entries[i].laps, 2) << "rival " << i;
+    }
 
     // The results screen: the player's standing in the overlay pass.
     journal.clear();
+    batch->ClearDraws();
     qxRenderPayload overlay;
     overlay.pass = qxFinish::kOverlayPass;
     race.Handle(qxRender, &overlay, static_cast<int32_t>(sizeof overlay), 0);
@@ -119,6 +129,27 @@ TEST_F(qxSampleRaceTest, TwoLapsAgainstRaceDriversEndOnTheResultsAndTheRecordsOu
     EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [&](const std::string& line) {
         return line.find(standing) != std::string::npos;
     })) << standing;
+    // No two texts of a column of the results cover each other: the table's rows, 10 units apart, take a font that
+    // fits them.
+    std::vector<const qxRecordedDraw*> texts;
+    for (const qxRecordedDraw& draw : batch->Draws())
+    {
+        if (draw.call == "DrawText" && draw.font != nullptr && !draw.text.IsEmpty())
+            texts.push_back(&draw);
+    }
+    EXPECT_GE(texts.size(), 10u) << "the standing, the table's heads and a row per car";
+    for (size_t i = 0; i < texts.size(); ++i)
+    {
+        for (size_t j = i + 1; j < texts.size(); ++j)
+        {
+            const qxRecordedDraw& a = *texts[i];
+            const qxRecordedDraw& b = *texts[j];
+            const bool across = a.position.x == b.position.x;
+            const bool down = a.position.y < b.position.y + static_cast<float>(b.font->GetSize()) &&
+                              b.position.y < a.position.y + static_cast<float>(a.font->GetSize());
+            EXPECT_FALSE(across && down) << NarrowString(a.text) << " covers " << NarrowString(b.text);
+        }
+    }
 
     // The records as the profile saved them, read back by a new run.
     const int32_t records = book.FindOrAddRace(game->GetScriptName());
@@ -135,6 +166,52 @@ TEST_F(qxSampleRaceTest, TwoLapsAgainstRaceDriversEndOnTheResultsAndTheRecordsOu
     EXPECT_EQ(again.GetTimes(found, qxRaceList::Track), track);
     EXPECT_EQ(again.GetTimes(found, qxRaceList::Lap), laps);
     EXPECT_TRUE(std::any_of(track.begin(), track.end(), [](const qxRaceTime& line) { return line.player == u"Ada"; }));
+}
+
+// The career as a Rush end asks for it: what it books and whether it went back to the front end.
+class qxRecordingCareer : public qxCareerBook
+{
+  public:
+    bool BookRewards(const qxMissionReward& reward, bool) override
+    {
+        money += reward.money;
+        return true;
+    }
+    int32_t GetMoney() const override { return money; }
+    void RecordEnd(const qxMissionReward& reward, bool) override { ends.push_back(reward.Present()); }
+    void ReturnToFrontEnd(bool) override { ++returns; }
+
+    int32_t money = 1000;
+    std::vector<bool> ends;
+    int32_t returns = 0;
+};
+
+TEST_F(qxSampleRaceTest, AWreckedPlayersResultsLeadBackToTheFrontEndOnEnter)
+{
+    qxRecordingCareer career;
+    scripts.career = &career;
+    ASSERT_NO_FATAL_FAILURE(StartSampleRace());
+    qxFinish& race = *finish;
+    for (float t = 0.0f; t < 5.0f; t += kStep)
+        World().RunStep(kStep);
+    // Over the city's edge onto the safety plane: the kill the world deals.
+    qxDamageMessage kill;
+    kill.amount = 5000000.0f;
+    kill.kind = qxDamageKill;
+    kill.forced = 1;
+    playerCar->Handle(qxDamageMessage::kMessageId, &kill, static_cast<int32_t>(sizeof kill), 0);
+    World().RunStep(kStep);
+    ASSERT_EQ(race.playerDone, 1);
+    EXPECT_EQ(race.entries[0].wrecked, 1);
+    EXPECT_EQ(race.result, -1);
+    EXPECT_EQ(race.StandingText(race.entries[0]), 60015);
+    // Enter on the results: a lost race pays nothing and goes back to the front end, once.
+    race.Continue(true);
+    race.Continue(true);
+    EXPECT_EQ(career.ends, std::vector<bool>{false});
+    EXPECT_EQ(career.returns, 1);
+    EXPECT_EQ(career.money, 1000);
+    scripts.career = nullptr;
 }
 
 } // namespace

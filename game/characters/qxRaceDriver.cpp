@@ -18,6 +18,7 @@
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarType.h"
 #include "world/qxGame.h"
+#include "world/qxGameMessages.h"
 #include "world/qxGameWorld.h"
 #include "world/qxNavigationGraph.h"
 #include "world/qxWorld.h"
@@ -363,6 +364,12 @@ void qxRaceDriver::Drive(qxCar& car, float dt)
         replan = replanFromCar = 0;
     }
 
+    // Before anything that may end the step early: a car whose route ran out while its control was clear would
+    // otherwise never replan (that waits for the control) and never come back.
+    if (car.control == 0)
+        AwaitRespawn(car, dt);
+    else
+        respawnTimer = kRespawnRest;
     if (reactionDelay > 0.0f)
     {
         reactionDelay -= dt;
@@ -404,6 +411,30 @@ void qxRaceDriver::Drive(qxCar& car, float dt)
     RunSpeed(car, dt, speed, excess);
     RunProgress(p, speed);
     RunAim(car, dt);
+}
+
+void qxRaceDriver::AwaitRespawn(qxCar& car, float dt)
+{
+    // A wreck stays a wreck; a seated driver (the car's dependent entity) brings the car back itself.
+    if (car.health == 0.0f ||
+        (car.dependentHandle != 0 && m_world.GetEntityManager().FindObjectByHandle(car.dependentHandle) != nullptr))
+        return;
+    if (car.GetVelocity().Length() >= kRespawnSpeed)
+    {
+        respawnTimer = kRespawnRest;
+        return;
+    }
+    respawnTimer -= dt;
+    if (respawnTimer >= 0.0f)
+        return;
+    respawnTimer = kRespawnRest;
+    // The route's unit of occupancy would keep the car from the nodes about it: the route goes, and the driver
+    // plans afresh from where the respawn puts the car.
+    Hold(-1);
+    m_route.clear();
+    m_routeIndex = 0;
+    qxRespawnMessage respawn;
+    car.Handle(qxRespawnMessage::kMessageId, &respawn, static_cast<int32_t>(sizeof respawn), 0);
 }
 
 void qxRaceDriver::RunSpeed(qxCar& car, float dt, float speed, float excess)

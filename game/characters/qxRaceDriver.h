@@ -79,6 +79,11 @@ class qxRaceDriver : public qxDriver
     // The boost is on while this is 0 or above.
     float boostTime = 0.0f;
     float weaponDelay = 0.0f;
+    // A car that has lost its control flag (a hard crash) waits for a respawn: its seated driver asks for one once
+    // thrown out and at rest. Without a seated driver the race driver asks, after this long at rest.
+    float respawnTimer = kRespawnRest;
+    static constexpr float kRespawnRest = 3.0f;
+    static constexpr float kRespawnSpeed = 70.0f;
 
   private:
     void OnSceneAdd(void* payload, int32_t size, int32_t extra);
@@ -93,6 +98,7 @@ class qxRaceDriver : public qxDriver
     void RunSensor(qxCar& car);
     void RunSpeed(qxCar& car, float dt, float speed, float excess);
     void RunProgress(const qxVector3& p, float speed);
+    void AwaitRespawn(qxCar& car, float dt);
     // Aims at the local player's car and fires at it by the AI driver's weapon table.
     void RunAim(qxCar& car, float dt);
     // The position of the checkpoint entity; false when it does not answer.

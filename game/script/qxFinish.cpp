@@ -338,6 +338,7 @@ void qxFinish::Crossing(int32_t car, int32_t sender)
         {
             TrackRecords(entry, *racer, playSound, sender);
             playerDone = 1;
+            LogInfo("qxFinish: the local car finished the race in place %d", entry.position + 1);
             const qxGameWorld* const world = GetGameWorld();
             if (qxEntityCamera* const camera = world != nullptr ? world->GetCamera() : nullptr;
                 camera != nullptr && camera->view != kFreeCamera)
@@ -430,6 +431,8 @@ void qxFinish::Eliminate(qxRaceEntry& entry, qxCar& car, bool outOfTime)
     StopCar(car, false);
     if (car.IsLocalCar())
     {
+        if (playerDone == 0)
+            LogInfo("qxFinish: the local car is out of the race: %s", outOfTime ? "out of time" : "wrecked");
         playerDone = 1;
         if (!HoldsConnection())
         {
@@ -726,7 +729,8 @@ void qxFinish::Render(int32_t pass)
     const qxGame* const game = world->GetGame();
     const bool hud = game == nullptr || game->hudFlag != 0;
     qxFont* const font = world->GetFont(qxGameFont::Hud19);
-    if (font == nullptr)
+    qxFont* const rows = world->GetFont(qxGameFont::Hud10);
+    if (font == nullptr || rows == nullptr)
         return;
     batch->SetVirtualResolution(kLayoutWidth, kLayoutHeight);
     if (hud && messageFade > 0.0f)
@@ -735,9 +739,9 @@ void qxFinish::Render(int32_t pass)
     if (const qxRaceEntry* const local = FindLocalEntry(); local != nullptr && running != 0)
     {
         if (playerDone == 0 && hud)
-            RenderRace(*batch, *font, *local);
+            RenderRace(*batch, *font, *rows, *local);
         else if (playerDone != 0)
-            RenderResults(*batch, *font, *local);
+            RenderResults(*batch, *font, *rows, *local);
     }
     batch->ResetVirtualResolution();
 }
@@ -761,7 +765,7 @@ void qxFinish::DrawAt(qxSpriteBatch& batch, qxFont& font, const qxString& text, 
     batch.DrawText(text, &font, {left, y}, colour, batch.GetAlphaShader(), true);
 }
 
-void qxFinish::RenderRace(qxSpriteBatch& batch, qxFont& font, const qxRaceEntry& local)
+void qxFinish::RenderRace(qxSpriteBatch& batch, qxFont& font, qxFont& rows, const qxRaceEntry& local)
 {
     if (m_racePanel != nullptr)
     {
@@ -769,8 +773,8 @@ void qxFinish::RenderRace(qxSpriteBatch& batch, qxFont& font, const qxRaceEntry&
         batch.DrawSprite(m_racePanel.get(), {0.0f, 0.0f, static_cast<float>(size.x), static_cast<float>(size.y)},
                          {0.0f, 0.0f}, kWhite, batch.GetAlphaShader());
     }
-    DrawAt(batch, font, Text(kLapLabelText), 50.0f, 20.0f, kWhite, true);
-    DrawAt(batch, font, FormatString("%d/%d", std::min(local.laps + 1, lapCount), lapCount), 50.0f, 30.0f, kWhite,
+    DrawAt(batch, rows, Text(kLapLabelText), 50.0f, 20.0f, kWhite, true);
+    DrawAt(batch, rows, FormatString("%d/%d", std::min(local.laps + 1, lapCount), lapCount), 50.0f, 30.0f, kWhite,
            true);
     if (qxCar* const car = FindCar(local.car))
         DrawAt(batch, font, FormatMinutesSeconds(car->checkpointTime), 156.0f, 45.0f, kWhite, true);
@@ -785,14 +789,14 @@ void qxFinish::RenderRace(qxSpriteBatch& batch, qxFont& font, const qxRaceEntry&
         if (entry.position < 0 || car == nullptr)
             continue;
         const float y = static_cast<float>(entry.position) * 10.0f + 85.0f;
-        DrawAt(batch, font, FormatString("%d. %s", entry.position + 1, car->playerName), 23.0f, y, kWhite, false);
+        DrawAt(batch, rows, FormatString("%d. %s", entry.position + 1, car->playerName), 23.0f, y, kWhite, false);
         float gap = 0.0f;
         if (&entry == &local)
             continue;
         if (entry.position > local.position && TrailGap(entry, local, gap))
-            DrawAt(batch, font, qxString(u"+") + FormatRaceTime(gap), 145.0f, y, kGreen, false);
+            DrawAt(batch, rows, qxString(u"+") + FormatRaceTime(gap), 145.0f, y, kGreen, false);
         else if (entry.position < local.position && TrailGap(local, entry, gap))
-            DrawAt(batch, font, qxString(u"-") + FormatRaceTime(gap), 145.0f, y, kRed, false);
+            DrawAt(batch, rows, qxString(u"-") + FormatRaceTime(gap), 145.0f, y, kRed, false);
     }
 }
 
@@ -807,7 +811,7 @@ int32_t qxFinish::StandingText(const qxRaceEntry& local) const
     return kPlaceTexts + std::clamp(local.position, 0, kPlaceTextCount - 1);
 }
 
-void qxFinish::RenderResults(qxSpriteBatch& batch, qxFont& font, const qxRaceEntry& local)
+void qxFinish::RenderResults(qxSpriteBatch& batch, qxFont& font, qxFont& rows, const qxRaceEntry& local)
 {
     float tableTop = kLayoutHeight / 2.0f;
     if (m_resultsTop != nullptr)
@@ -838,18 +842,19 @@ void qxFinish::RenderResults(qxSpriteBatch& batch, qxFont& font, const qxRaceEnt
                     kWhite);
     if (!local.lapTimes.empty())
         DrawCentred(batch, font,
-                    Text(kBestLapText) + FormatRaceTime(local.BestLap()) + u"  " + Text(kTotalText) +
+                    // The language loader trims a label's trailing blank: each label gets its own.
+                    Text(kBestLapText) + u" " + FormatRaceTime(local.BestLap()) + u"  " + Text(kTotalText) + u" " +
                         FormatRaceTime(local.Total()),
                     tableTop - 20.0f, kWhite);
-    DrawAt(batch, font, Text(kTotalText), 155.0f, tableTop + 5.0f, kWhite, false);
-    DrawAt(batch, font, Text(kBestLapText), 280.0f, tableTop + 5.0f, kWhite, false);
+    DrawAt(batch, rows, Text(kTotalText), 155.0f, tableTop + 5.0f, kWhite, false);
+    DrawAt(batch, rows, Text(kBestLapText), 280.0f, tableTop + 5.0f, kWhite, false);
     for (const qxRaceEntry& entry : entries)
     {
         const qxCar* const car = FindCar(entry.car);
         if (entry.position < 0)
             continue;
         const float y = tableTop + static_cast<float>(entry.position) * 10.0f + 15.0f;
-        DrawAt(batch, font, FormatString("%d. %s", entry.position + 1, car != nullptr ? car->playerName : qxString()),
+        DrawAt(batch, rows, FormatString("%d. %s", entry.position + 1, car != nullptr ? car->playerName : qxString()),
                23.0f, y, kWhite, false);
         qxString total;
         float gap = 0.0f;
@@ -861,9 +866,9 @@ void qxFinish::RenderResults(qxSpriteBatch& batch, qxFont& font, const qxRaceEnt
             total = Text(kTableWreckedText);
         else if (entry.position > local.position && TrailGap(entry, local, gap))
             total = FormatStringW(Text(kEstimateText).c_str(), FormatRaceTime(raceTime + gap));
-        DrawAt(batch, font, total, 155.0f, y, kWhite, false);
+        DrawAt(batch, rows, total, 155.0f, y, kWhite, false);
         if (!entry.lapTimes.empty())
-            DrawAt(batch, font, FormatRaceTime(entry.BestLap()), 280.0f, y, kWhite, false);
+            DrawAt(batch, rows, FormatRaceTime(entry.BestLap()), 280.0f, y, kWhite, false);
     }
 }
 

@@ -160,8 +160,9 @@ class qxFinish : public qxTrigger
     void OrderPositions();
     void Spectate(float dt, bool pressed);
     void RegisterHighScores();
-    void RenderRace(qxSpriteBatch& batch, qxFont& font, const qxRaceEntry& local);
-    void RenderResults(qxSpriteBatch& batch, qxFont& font, const qxRaceEntry& local);
+    // The rows of the standings and of the results table are 10 units apart: they take the small font.
+    void RenderRace(qxSpriteBatch& batch, qxFont& font, qxFont& rows, const qxRaceEntry& local);
+    void RenderResults(qxSpriteBatch& batch, qxFont& font, qxFont& rows, const qxRaceEntry& local);
     // The bonus model of a won race, turning over the results in a view of its own.
     void RenderBonus(qxGameWorld& world);
     qxString Text(int32_t key) const;

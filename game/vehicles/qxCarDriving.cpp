@@ -503,10 +503,16 @@ void qxCar::MoveWheels(float dt, bool grounded)
 void qxCar::CheckCrash(float dt)
 {
     crashCheckTimer -= dt;
-    // Far from every human player nobody sees the crash: the check (and its last velocity) waits.
-    if (crashCheckTimer >= 0.0f || !IsNearHumanPlayer(GetPosition()))
-        return;
     const qxVector3 velocity = m_body->GetLinearVelocity();
+    // Far from every human player nobody sees the crash, and just after a respawn the car gets under way: the
+    // check waits, but its last velocity keeps up with the car, or its first look would take the seconds of
+    // waiting for one step (a respawned car speeding up to 100 would count as a wreck and lose its controls
+    // again, over and over).
+    if (crashCheckTimer >= 0.0f || !IsNearHumanPlayer(GetPosition()))
+    {
+        lastVelocity = velocity;
+        return;
+    }
     qxVector3 change = lastVelocity - velocity;
     const float dv = change.Length();
     if (dv > kCrashThreshold)

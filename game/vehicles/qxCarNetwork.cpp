@@ -268,10 +268,10 @@ void qxCar::OnRespawn(void*, int32_t, int32_t)
     if (IsPureClient())
         return;
     const qxRoadGraph& roads = m_world.GetGlobals().roadGraphA;
-    const int32_t node = roads.FindFreeNodeNear(lastGroundedPosition);
+    const int32_t node = roads.FindRespawnNodeNear(lastGroundedPosition);
     if (!roads.IsIndex(node))
     {
-        LogPrint("qxCar: no free road node to respawn the car of the type %s; it stays where it is", m_type.name);
+        LogPrint("qxCar: no road node to respawn the car of the type %s; it stays where it is", m_type.name);
         return;
     }
     qxVector3 ahead{lastGroundedDirection.x, 0.0f, lastGroundedDirection.z};

@@ -177,6 +177,31 @@ int32_t qxRoadGraph::FindFreeNodeNear(const qxVector3& point) const
     return best;
 }
 
+int32_t qxRoadGraph::FindRespawnNodeNear(const qxVector3& point) const
+{
+    const int32_t free = FindFreeNodeNear(point);
+    if (free >= 0)
+        return free;
+    int32_t best[2] = {-1, -1};
+    float bestDistance[2] = {kNoDistance, kNoDistance};
+    for (size_t i = 0; i < m_nodes.size(); ++i)
+    {
+        const qxRoadNode& node = m_nodes[i];
+        if (node.links.empty())
+            continue;
+        const float distance = NodeDistance(point, node.position);
+        // 0: not occupied itself; 1: any.
+        for (const size_t kind : {size_t{0}, size_t{1}})
+        {
+            if ((kind == 0 && node.occupancy != 0) || !(distance < bestDistance[kind]))
+                continue;
+            bestDistance[kind] = distance;
+            best[kind] = static_cast<int32_t>(i);
+        }
+    }
+    return best[0] >= 0 ? best[0] : best[1];
+}
+
 int32_t qxRoadGraph::FindSpawnNode(const qxSpawnViewList& views, bool quick, const qxRandomSource& random) const
 {
     if (m_nodes.empty())

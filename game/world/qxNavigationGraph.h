@@ -152,6 +152,10 @@ class qxRoadGraph : public qxNodeGraph<qxRoadNode>
     int32_t FindNearestNode(const qxVector3& point, bool quick, const qxRandomSource& random = EngineRandom()) const;
     // The nearest node with links that is free and whose linked nodes are all free; -1 when none.
     int32_t FindFreeNodeNear(const qxVector3& point) const;
+    // Where a car comes back: the free node near the point; on a graph too crowded for one (a small town's few
+    // nodes all next to traffic), the nearest node with links that is not occupied itself, and on a full one the
+    // nearest node with links. -1 only for a graph without links.
+    int32_t FindRespawnNodeNear(const qxVector3& point) const;
     // A random node in the area of every view: count / 3 tries in quick mode (-1 at once when that is 0),
     // else 1000. -1 when no try hit.
     int32_t FindSpawnNode(const qxSpawnViewList& views, bool quick,

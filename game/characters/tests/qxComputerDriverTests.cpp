@@ -475,6 +475,41 @@ TEST_F(qxComputerDriverTest, RaceDriverStuckReversesInSightAndJumpsAheadOutOfIt)
     }
 }
 
+TEST_F(qxComputerDriverTest, RaceDriverCarThatLostItsControlsComesBackOnTheRoadAfterARest)
+{
+    // A hard crash took the controls; no seated driver is there to bring the car back: after three seconds at rest
+    // the race driver has it respawned on the road, controls back, and plans afresh from there. A wreck stays.
+    for (const bool wrecked : {false, true})
+    {
+        SCOPED_TRACE(wrecked ? "wrecked" : "crashed");
+        qxRaceDriver& driver = Race({-400, 0, -500}, 1.5707964f, {{500, 0, -500}});
+        qxCar& car = *driver.GetCar();
+        car.control = 0;
+        if (wrecked)
+            car.health = 0.0f;
+        for (int32_t i = 0; i < 75 * 2; ++i)
+            World().RunStep(kStep);
+        EXPECT_EQ(car.control, 0) << "still resting";
+        for (int32_t i = 0; i < 75 * 2 && car.control == 0; ++i)
+            World().RunStep(kStep);
+        EXPECT_EQ(car.control, wrecked ? 0 : 1);
+        if (!wrecked)
+        {
+            const qxRoadGraph& roads = World().GetGlobals().roadGraphA;
+            const qxVector3 p = car.GetPosition();
+            EXPECT_LT(std::hypot(p.x - roads[roads.FindNearestNode(p, false)].position.x,
+                                 p.z - roads[roads.FindNearestNode(p, false)].position.z),
+                      1.0f)
+                << "on a road node";
+            for (int32_t i = 0; i < 5; ++i)
+                World().RunStep(kStep);
+            EXPECT_GE(driver.GetRoute().size(), 2u) << "a new route from where it came back";
+        }
+        Forget(&driver);
+        cars.pop_back();
+    }
+}
+
 TEST_F(qxComputerDriverTest, RaceDriverSensorFeelsTrafficOnly)
 {
     const struct Case

@@ -340,6 +340,25 @@ TEST_F(qxCarDrivingTest, CrashDamageGrowsAboveThirtyAndABigCrashTakesTheControls
         EXPECT_EQ(car.control, away < 2000.0f ? 0 : 1) << away;
         EXPECT_EQ(car.health < health, away < 2000.0f) << away;
     }
+
+    // A car the check waits for (just respawned, or far from every player) that gets under way is no crash once
+    // the check looks again: it compares one step, not the wait.
+    for (const bool respawned : {true, false})
+    {
+        cars.clear();
+        qxCar& car = Settled();
+        game.GetHumanPlayers().front().position = car.GetPosition() + qxVector3{0, 0, respawned ? 0.0f : 2500.0f};
+        car.crashCheckTimer = respawned ? 0.5f : 0.0f;
+        car.lastVelocity = car.GetVelocity();
+        const float health = car.health;
+        car.SetPlacement(car.GetPosition(), car.GetOrientation(), {0, 0, -150});
+        Run(kStep);
+        car.SetPlacement(car.GetPosition(), car.GetOrientation(), {0, 0, -150});
+        game.GetHumanPlayers().front().position = car.GetPosition();
+        Run(1.0f);
+        EXPECT_EQ(car.control, 1) << respawned;
+        EXPECT_EQ(car.health, health) << respawned;
+    }
 }
 
 TEST_F(qxCarDrivingTest, AnUpsideDownCarIsSetUprightAgain)

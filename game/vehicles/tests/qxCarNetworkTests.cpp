@@ -534,17 +534,23 @@ TEST_F(qxCarNetworkTest, RespawnPutsTheCarOnTheNearestFreeNodeAndKeepsItsHealth)
     EXPECT_EQ(car.control, 1);
     EXPECT_EQ(car.crashCheckTimer, 3.0f);
 
-    // That node taken, the next nearest free one; none free: the car stays, with a log line.
+    // That node taken, the next nearest free one; none free (every node occupied): the car still comes back, to
+    // the nearest node, with no complaint.
     roads[nearest].occupancy = 1;
     car.Handle(qxRespawnMessage::kMessageId, &respawn, static_cast<int32_t>(sizeof respawn), 0);
     EXPECT_GT((car.GetPosition() - node).Length() - std::fabs(car.GetPosition().y - node.y), 1.0f);
     for (qxRoadNode& each : roads.GetNodes())
         each.occupancy = 1;
-    const qxVector3 before = car.GetPosition();
+    car.control = 0;
+    car.SetPlacement({2000.0f, 0.0f, 2000.0f}, car.GetOrientation(), {});
     qxLogCapture log;
     car.Handle(qxRespawnMessage::kMessageId, &respawn, static_cast<int32_t>(sizeof respawn), 0);
-    EXPECT_EQ(car.GetPosition().x, before.x);
-    EXPECT_EQ(log.Count("no free road node"), 1);
+    const qxVector3 crowded = roads[roads.FindRespawnNodeNear(car.lastGroundedPosition)].position;
+    EXPECT_NEAR(car.GetPosition().x, crowded.x, 1e-3f);
+    EXPECT_NEAR(car.GetPosition().z, crowded.z, 1e-3f);
+    EXPECT_EQ(car.control, 1);
+    EXPECT_EQ(log.Count("road node"), 0);
+    const qxVector3 before = car.GetPosition();
 
     // A pure client waits for the host's state.
     for (qxRoadNode& each : roads.GetNodes())

@@ -95,6 +95,17 @@ TEST(qxNavigationGraph, FreeNodeNeedsLinksAndItselfAndEveryLinkedNodeFree)
     EXPECT_EQ(graph.FindFreeNodeNear({0, 0, 0}), 1);
     graph[4].occupancy = 1;
     EXPECT_EQ(graph.FindFreeNodeNear({0, 0, 0}), -1);
+
+    // A respawn still finds a node: the nearest not occupied itself (node 1 beside the occupied 4), then on a full
+    // graph the nearest with links; never one without links (node 3).
+    EXPECT_EQ(graph.FindRespawnNodeNear({0, 0, 0}), 1);
+    graph[4].occupancy = 0;
+    EXPECT_EQ(graph.FindRespawnNodeNear({0, 0, 0}), 1) << "the free node first";
+    for (qxRoadNode& node : graph.GetNodes())
+        node.occupancy = 1;
+    EXPECT_EQ(graph.FindRespawnNodeNear({0, 0, 0}), 0);
+    EXPECT_EQ(graph.FindRespawnNodeNear({3.2f, 0, 0}), 2);
+    EXPECT_EQ(qxRoadGraph().FindRespawnNodeNear({0, 0, 0}), -1);
 }
 
 TEST(qxNavigationGraph, SpawnAreaIsStrictOnRadiiAndPlanesAndIgnoresHeight)

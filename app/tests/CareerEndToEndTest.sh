@@ -1,0 +1,221 @@
+#!/usr/bin/env bash
+# A new player's first career in the real game binary, without a display (SDL's offscreen video driver), in a copy
+# of the sample folder with a fresh profile. The keys are typed from a file that grows as the game's log shows it
+# ready for them. From the main menu single player starts the prologue; the player holds the up arrow until the
+# prologue's end returns to the select screen; Enter starts the first contact's first mission, a race against
+# computer racers, where the up arrow is held until the player's race is over; Enter on the results opens the
+# high-score screen, Enter there ends the race back on the select screen, and Esc goes to the main menu, where
+# single player now opens the select screen at once; the options and the credits are visited too. A screenshot of each step is checked by its pixels. The run must end in order, with every file and
+# every language text the screens asked for found.
+# Usage: CareerEndToEndTest.sh MORVANE SAMPLE_DIR
+set -euo pipefail
+morvane=$1
+sample=$2
+folder=$(mktemp -d)
+pid=""
+# The screenshots of every step are kept in MORVANE_TEST_OUTPUT/career when it is set.
+cleanup() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+  if [ -n "${MORVANE_TEST_OUTPUT:-}" ]; then
+    rm -rf "$MORVANE_TEST_OUTPUT/career"
+    mkdir -p "$MORVANE_TEST_OUTPUT/career"
+    cp "$folder"/Shot*.TGA "$MORVANE_TEST_OUTPUT/career/" 2>/dev/null || true
+  fi
+  rm -rf "$folder"
+}
+trap cleanup EXIT
+cp -r "$sample"/. "$folder"
+: >"$folder/keys"
+log="$folder/Console.RTF"
+(cd "$folder" && XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
+  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS_FILE="$folder/keys" \
+  exec timeout 900 "$morvane" -F -M -W3) 2>"$folder/stderr" &
+pid=$!
+
+fail() {
+  echo "$1" >&2
+  sed -e 's/\r$//' -e 's/\\par$//' -e 's/^\\cf[0-9] //' "$log" 2>/dev/null | grep -v "qxEngine: Using " | tail -n 80 >&2 || true
+  tail -n 40 "$folder/stderr" >&2 || true
+  exit 1
+}
+type_keys() {
+  printf '%s' "$1" >>"$folder/keys"
+}
+# The layer the last frame ran ("Main", "Loading", "Game", "FrontEnd").
+current() {
+  grep -a "qxEngine: Using " "$log" 2>/dev/null | tail -n 1 | sed -e 's/.*qxEngine: Using \([A-Za-z]*\) for.*/\1/'
+}
+alive() {
+  kill -0 "$pid" 2>/dev/null || fail "the game ended early"
+}
+# wait_for TEXT SECONDS: until the log holds the text.
+wait_for() {
+  local deadline=$((SECONDS + $2))
+  until grep -aq -- "$1" "$log" 2>/dev/null; do
+    alive
+    [ $SECONDS -lt $deadline ] || fail "the game did not log \"$1\" within $2 s"
+    sleep 0.2
+  done
+}
+# wait_on LAYER SECONDS [FRAMES]: until the frames run that layer, and then for FRAMES (60) more of it (fades and
+# slides).
+wait_on() {
+  local deadline=$((SECONDS + $2)) frames more=${3:-60}
+  until [ "$(current)" = "$1" ]; do
+    alive
+    [ $SECONDS -lt $deadline ] || fail "the game did not come to the layer $1 within $2 s (it runs $(current))"
+    sleep 0.2
+  done
+  frames=$(grep -ac "qxEngine: Using " "$log")
+  until [ "$(grep -ac "qxEngine: Using " "$log")" -ge $((frames + more)) ]; do
+    alive
+    [ "$(current)" = "$1" ] || fail "the game left the layer $1 for $(current)"
+    sleep 0.2
+  done
+}
+shots=0
+# shot: a screenshot (SysRq), waited for; its path in $last.
+last=""
+shot() {
+  shots=$((shots + 1))
+  local file deadline=$((SECONDS + 60))
+  file=$(printf '%s/Shot%04d.TGA' "$folder" "$shots")
+  type_keys "{PrintScreen}"
+  until [ -f "$file" ] && [ "$(stat -c %s "$file")" -ge $((18 + 800 * 600 * 4)) ]; do
+    alive
+    [ $SECONDS -lt $deadline ] || fail "no screenshot $file"
+    sleep 0.2
+  done
+  if [ "$(head -c 18 "$file" | od -An -tx1 | tr -d ' \n')" != "000002000000000000000000200358022000" ]; then
+    fail "the screenshot $file is not 800 x 600"
+  fi
+  last=$file
+}
+# pixel FILE X Y: the pixel's bytes blue, green, red in hex, X and Y counted from the top left.
+pixel() {
+  od -An -tx1 -j$((18 + ((599 - $3) * 800 + $2) * 4)) -N3 "$1" | tr -d ' \n'
+}
+# bright FILE TOP BOTTOM LEFT RIGHT: the near-white pixels in that rectangle.
+bright() {
+  od -An -v -tu1 -w4 -j$((18 + (599 - $3) * 800 * 4)) -N$((($3 - $2 + 1) * 800 * 4)) "$1" |
+    awk -v l="$4" -v r="$5" '{ x = (NR - 1) % 800; if (x >= l && x <= r && $1 >= 200 && $2 >= 200 && $3 >= 200) n++ } END { print n + 0 }'
+}
+mainmenu() {
+  local top
+  top=$(pixel "$1" 400 10)
+  if [ "${top:0:2}" \< "30" ] || [ "${top:0:2}" \< "${top:4:2}" ]; then
+    fail "the main menu in $1 does not show its dark blue picture at 400,10: $top"
+  fi
+  [ "$(bright "$1" 150 450 0 799)" -ge 500 ] || fail "the main menu in $1 shows no captions"
+}
+# selected FILE Y: whether the list's row at Y shows the highlight's orange.
+selected() {
+  local row
+  row=$(pixel "$1" 220 "$2")
+  [ ! "${row:4:2}" \< "a0" ] && [ ! "${row:0:2}" \> "80" ]
+}
+# selectscreen FILE: a selected row among the first four of the mission list, the mission's texts below it.
+selectscreen() {
+  selected "$1" 139 || selected "$1" 157 || selected "$1" 175 || selected "$1" 193 ||
+    fail "the select screen in $1 shows no selected mission row"
+  [ "$(bright "$1" 300 500 0 239)" -ge 200 ] || fail "the select screen in $1 shows no mission texts"
+}
+# The driver HUD: the tachometer's blue dial.
+hud() {
+  local dial
+  dial=$(pixel "$1" 120 540)
+  [ ! "${dial:0:2}" \< "60" ] || fail "no driver HUD in $1: dial $dial"
+}
+
+wait_on Main 240
+shot
+mainmenu "$last"
+
+# A fresh profile: single player plays the prologue.
+type_keys $'\n'
+wait_for "Prologue.qxScript started" 240
+wait_on Game 240
+shot
+prologue=$last
+hud "$prologue"
+# The briefing across the screen's lower half.
+[ "$(bright "$prologue" 300 480 0 799)" -ge 100 ] || fail "the prologue in $prologue shows no briefing"
+# Straight up the street through the gate: the prologue's end takes the player to the select screen.
+type_keys "{+Up}"
+wait_on FrontEnd 240
+type_keys "{-Up}"
+shot
+selectscreen "$last"
+
+# The prologue's pay opened more missions and selected one of them: up to the first contact's first mission, the
+# race up the west street, and Enter.
+for _ in 1 2 3 4; do
+  selected "$last" 139 && break
+  type_keys "{Up}"
+  wait_on FrontEnd 30
+  shot
+done
+selected "$last" 139 || fail "Up did not select the first mission in $last"
+type_keys $'\n'
+# The race is short: the up arrow goes down in the countdown, right after a screenshot of the race's start.
+wait_for "Contact1_C1.qxScript started" 240
+wait_on Game 240 5
+shot
+hud "$last"
+type_keys "{+Up}"
+wait_for "qxFinish: the local car" 300
+type_keys "{-Up}"
+wait_on Game 30
+shot
+results=$last
+# The results: the standing and the line under it in white in the band below the top picture, the table's rows.
+[ "$(bright "$results" 100 145 0 799)" -ge 200 ] || fail "the results in $results show no standing"
+[ "$(bright "$results" 415 560 20 400)" -ge 100 ] || fail "the results in $results show no table"
+grep -aq "qxFinish: the local car finished the race" "$log" || fail "the player's car did not finish the race"
+
+# The high-score screen over the race: its backdrop and the player's time in its track table.
+type_keys $'\n'
+wait_on Game 30
+shot
+scores=$last
+[ "$(pixel "$scores" 400 580)" != "$(pixel "$results" 400 580)" ] || fail "the high-score screen in $scores did not open"
+[ "$(bright "$scores" 190 400 15 375)" -ge 100 ] || fail "the high-score screen in $scores shows no records"
+
+# Enter ends the race: back on the select screen, then Esc to the main menu.
+type_keys $'\n'
+wait_on FrontEnd 120
+shot
+selectscreen "$last"
+type_keys "{Escape}"
+wait_on Main 60
+shot
+mainmenu "$last"
+# Past the prologue, single player opens the select screen.
+type_keys $'\n'
+wait_on FrontEnd 60
+shot
+selectscreen "$last"
+type_keys "{Escape}"
+wait_on Main 60
+# The other screens a player meets from the main menu, for their texts: the options and the credits, each left with
+# Esc (the multiplayer browser's are the LAN test's).
+type_keys "{Down}{}{}{}{}{Down}"$'\n'
+wait_on Options 60
+type_keys "{Escape}"
+wait_on Main 60
+type_keys "{Down}"$'\n'
+wait_on Credits 60
+type_keys "{Escape}"
+wait_on Main 60
+type_keys "\`EXIT"$'\n'
+
+status=0
+wait "$pid" || status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "morvane exited with status $status"
+grep -aq "Shutting down\.\.\." "$log" || fail "the game did not shut down in order"
+if grep -a "not found" "$log" >&2; then fail "the career missed files of the sample folder"; fi
+if grep -a "is not in language" "$log" >&2; then fail "the screens asked for texts the sample language file lacks"; fi
+# The race's records, kept under the mission's script in the saved profile.
+grep -aq "Contact1_C1" "$folder/player/morvane/Misc/Config.ZKS" || fail "the race's records are not in the profile"
+echo "a new player played the prologue to its end, raced the first mission against computer racers to its results and high scores, and came back to the select screen and the main menu"
