@@ -432,6 +432,11 @@ void qxGameWorld::EndGame()
 {
     m_frontEnd->ShowMainMenuContinue(false);
     ResetScene();
+    EndNetworkSession();
+}
+
+void qxGameWorld::EndNetworkSession()
+{
     UnlinkRouters();
     if (m_client != nullptr)
     {
@@ -439,16 +444,17 @@ void qxGameWorld::EndGame()
         if (m_clientRouter != nullptr)
             m_clientRouter->SetClient(nullptr);
         m_client.reset();
-        m_clientRouter = nullptr;
     }
+    m_clientRouter = nullptr;
     if (m_server != nullptr)
     {
         m_server->Stop();
         if (m_serverRouter != nullptr)
             m_serverRouter->SetServer(nullptr);
         m_server.reset();
-        m_serverRouter = nullptr;
     }
+    m_serverRouter = nullptr;
+    m_internetSession = 0;
     for (const int32_t handle : m_playerRecords)
         m_entities->DestroyByHandle(handle);
     m_playerRecords.clear();
