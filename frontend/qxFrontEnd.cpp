@@ -544,9 +544,11 @@ void qxFrontEnd::EndSession()
 {
     if (m_gameWorld == nullptr)
         return;
-    // A game left under the menu ends here: the menu no longer offers to continue it.
+    // A game left under the menu ends here: the menu no longer offers to continue it. A network game's
+    // session ends with it (its peers are told), before the next game sets up its players.
     ShowMainMenuContinue(false);
     m_gameWorld->ResetScene();
+    m_gameWorld->EndNetworkSession();
     if (qxEntityCamera* const camera = m_gameWorld->GetCamera())
     {
         m_gameWorld->SetCamera(nullptr);

@@ -28,7 +28,7 @@ drivers=$(log_count host "qxCreateHumanDriver: the local player [0-9]* takes car
 type_keys host "$idle$idle{Escape}$idle$idle$idle$idle$idle$idle{Up}$idle"$'\n'
 wait_for host "Prologue.qxScript started with 1 root objects"
 wait_for host "qxCreateHumanDriver: the local player [0-9]* takes car" $((drivers + 1))
-wait_for one "qxGameWorld: player [0-9]* left the game"
+wait_for one "qxNet: connection to the host closed"
 exit_all
 
 [ -z "$(lines host "Prologue.qxScript.*network")" ] || fail "the prologue was loaded with the network"

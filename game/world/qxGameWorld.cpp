@@ -432,10 +432,17 @@ void qxGameWorld::EndGame()
 {
     m_frontEnd->ShowMainMenuContinue(false);
     ResetScene();
-    EndNetworkSession();
+    CloseSession();
 }
 
 void qxGameWorld::EndNetworkSession()
+{
+    // The players' records of a game without the network are its own.
+    if (m_client != nullptr || m_server != nullptr)
+        CloseSession();
+}
+
+void qxGameWorld::CloseSession()
 {
     UnlinkRouters();
     if (m_client != nullptr)
