@@ -348,8 +348,8 @@ void qxFrontEnd::BuildFrontEnd(bool testSwitch)
     BuildControlsPage();
     m_creditsPage = std::make_unique<qxCreditsPage>(*this);
     m_browser = std::make_unique<qxMPScreen>(*this, m_netConfig);
-    // The choice of the last run stands; the file is written only when the pass changed it, so a file
-    // that could not be read is not replaced by defaults before the player changes anything.
+    // The choice of the last run stands; the file is written at once only when the pass changed it (the
+    // autosave armed by the load writes it shortly anyway).
     m_profile.controls.ChooseStartupController(slot);
     m_controllerRow.Show();
     m_controllerRow.forwarding = true;
@@ -511,16 +511,17 @@ bool qxFrontEnd::StartNetworkMission(const qxString& scriptPath, qxLobbySession 
         return false;
     }
     EndSession();
-    // A previous network game lets go of its session and routers first.
+    // A previous network game lets go of its session and routers first (the load screen ends any session the
+    // world still holds), then the world takes this one.
     m_gameWorld->EndGame();
+    m_loadScreen = std::make_unique<qxLoadScreen>(*this);
+    m_loadScreen->SetScriptPath(scriptPath);
     m_netServerRouter = std::move(session.serverRouter);
     m_netClientRouter = std::move(session.clientRouter);
     if (session.server != nullptr)
         m_gameWorld->SetServer(std::move(session.server), m_netServerRouter.get());
     m_gameWorld->SetClient(std::move(session.client), m_netClientRouter.get());
     m_gameWorld->SetInternetSession(session.internet);
-    m_loadScreen = std::make_unique<qxLoadScreen>(*this);
-    m_loadScreen->SetScriptPath(scriptPath);
     makePlayers(*m_gameWorld);
     m_loadScreen->SetNetwork(std::move(players), handle);
     m_engine.PushMLP(m_loadScreen.get(), true);
@@ -543,9 +544,11 @@ void qxFrontEnd::EndSession()
 {
     if (m_gameWorld == nullptr)
         return;
-    // A game left under the menu ends here: the menu no longer offers to continue it.
+    // A game left under the menu ends here: the menu no longer offers to continue it. A network game's
+    // session ends with it (its peers are told), before the next game sets up its players.
     ShowMainMenuContinue(false);
     m_gameWorld->ResetScene();
+    m_gameWorld->EndNetworkSession();
     if (qxEntityCamera* const camera = m_gameWorld->GetCamera())
     {
         m_gameWorld->SetCamera(nullptr);

@@ -56,6 +56,10 @@ qxLoadScreen::qxLoadScreen(qxFrontEnd& frontEnd, const qxString& backgroundName)
     SetMouseInput(false);
     if (qxVideoDevice* const video = frontEnd.GetEngine().GetVideoDevice())
         m_bar.reset(video->GetTexture(u"LoadingBar.QXT"));
+    // A network game left under the menu ends here: a mission loaded without the network must not find its
+    // client (the script would wait for a host) nor go on mirroring a host's scene to the old peers.
+    if (m_world != nullptr)
+        m_world->EndNetworkSession();
     // Every script load starts from the handle the world remembered after its own load, so that a mission
     // gets the same handles however often it is played.
     if (m_world != nullptr && m_world->GetFirstFreeHandle() != 0)

@@ -90,39 +90,62 @@ void qxProfile::LoadOrDefaults()
 {
     settings.BuildVideoModeList(m_services.video);
     m_onDisk.clear();
+    m_backupRule = BackupRule::Keep;
     const std::string path = m_storage.MainPath();
     std::vector<uint8_t> bytes;
     std::string error;
     if (m_storage.ReadMain(bytes, error))
     {
         if (TryLoad(bytes, path))
-        {
             m_onDisk = std::move(bytes);
-        }
         else
-        {
-            // Kept for the player, and out of the way of the next save; the backup has the progress before it.
-            if (m_storage.SetAside(error))
-                LogPrint("qxProfile: the damaged file is kept as %s.corrupt", path.c_str());
-            else
-                LogPrint("qxProfile: %s", error.c_str());
-            if (m_storage.ReadBackup(bytes, error) && TryLoad(bytes, path + ".bak"))
-                LogPrint("qxProfile: the progress was read from %s.bak", path.c_str());
-            else
-                SetDefaults();
-        }
+            LoadBackupInstead(path, "the damaged file");
     }
     else if (!error.empty())
     {
         LogPrint("qxProfile: %s", error.c_str());
-        SetDefaults();
+        LoadBackupInstead(path, "the file that cannot be read");
     }
     else if (!ReadGameFolderFile(bytes) || !TryLoad(bytes, "Misc\\Config.ZKS"))
     {
         SetDefaults();
     }
-    // Reading is no change: nothing is written until something is.
-    autosaveCountdown = 0.0f;
+    // What was read goes back to the disk shortly, in the newest version.
+    ArmAutosave();
+}
+
+void qxProfile::LoadBackupInstead(const std::string& path, const char* what)
+{
+    // Kept for the player, and out of the way of the next save; the backup has the progress before it.
+    std::string error;
+    if (m_storage.SetAside(error))
+    {
+        LogPrint("qxProfile: %s is kept as %s.corrupt", what, path.c_str());
+    }
+    else
+    {
+        LogPrint("qxProfile: %s", error.c_str());
+        // The file still in place is no backup of anything.
+        m_backupRule = BackupRule::LeaveUntilSaved;
+    }
+    std::vector<uint8_t> bytes;
+    if (m_storage.ReadBackup(bytes, error))
+    {
+        if (TryLoad(bytes, path + ".bak"))
+        {
+            LogPrint("qxProfile: the progress was read from %s.bak", path.c_str());
+            return;
+        }
+    }
+    else if (!error.empty())
+    {
+        LogPrint("qxProfile: %s", error.c_str());
+    }
+    // A backup that exists but could not be used may still hold the player's progress: a new player's saves in
+    // this run never take its place.
+    if (!error.empty() || !bytes.empty())
+        m_backupRule = BackupRule::Leave;
+    SetDefaults();
 }
 
 std::vector<uint8_t> qxProfile::Serialize() const
@@ -134,13 +157,15 @@ bool qxProfile::Save()
 {
     const std::vector<uint8_t> bytes = Serialize();
     std::string error;
-    if (!m_storage.Replace(bytes, error))
+    if (!m_storage.Replace(bytes, error, m_backupRule == BackupRule::Keep))
     {
         LogPrint("qxProfile: could not save %s: %s", m_storage.MainPath().c_str(), error.c_str());
         return false;
     }
     m_onDisk = bytes;
     ++m_writes;
+    if (m_backupRule == BackupRule::LeaveUntilSaved)
+        m_backupRule = BackupRule::Keep;
     return true;
 }
 

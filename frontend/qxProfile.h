@@ -63,9 +63,9 @@ class qxProfile : public qxProfileRecord
     const qxProfileStorage& GetStorage() const { return m_storage; }
 
     // Once, at start-up, after the video device exists: builds the video-mode list, then reads the file or,
-    // when there is none, sets the defaults. A damaged file is set aside as "Config.ZKS.corrupt" and the
-    // backup "Config.ZKS.bak" is tried before the defaults. Nothing is armed to save: a file is written only
-    // when something changes.
+    // when there is none, sets the defaults. A damaged or unreadable file is set aside as "Config.ZKS.corrupt"
+    // and the backup "Config.ZKS.bak" is tried before the defaults; a backup that exists but could not be used
+    // is not replaced by saves in this run. Arms the autosave, so what was read is written back shortly.
     void LoadOrDefaults();
     // The defaults of every setting, a keyboard set, and a new player's progress.
     void SetDefaults();
@@ -108,12 +108,25 @@ class qxProfile : public qxProfileRecord
   private:
     // True when the bytes were a sound file, now applied.
     bool TryLoad(const std::vector<uint8_t>& bytes, const std::string& source);
+    // The main file failed (`what` says how): it is set aside and the backup read, else the defaults set.
+    void LoadBackupInstead(const std::string& path, const char* what);
+
+    // Whether a save keeps the file it replaces as the backup.
+    enum class BackupRule
+    {
+        Keep,
+        // The file in place is damaged or unreadable: not until a save has replaced it.
+        LeaveUntilSaved,
+        // The backup could not be read and the defaults were set: never in this run.
+        Leave,
+    };
 
     qxProfileServices m_services;
     qxProfileStorage m_storage;
     // The bytes of the file in the profile folder as last read or written; empty when unknown.
     std::vector<uint8_t> m_onDisk;
     int32_t m_writes = 0;
+    BackupRule m_backupRule = BackupRule::Keep;
 };
 
 // The program's profile; null outside the program's run (and in tests that set none).

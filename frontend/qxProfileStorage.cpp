@@ -192,7 +192,7 @@ bool qxProfileStorage::ReadBackup(std::vector<uint8_t>& bytes, std::string& erro
     return Read(".bak", bytes, error);
 }
 
-bool qxProfileStorage::Replace(const std::vector<uint8_t>& bytes, std::string& error) const
+bool qxProfileStorage::Replace(const std::vector<uint8_t>& bytes, std::string& error, bool keepBackup) const
 {
     if (m_folder.empty())
     {
@@ -223,7 +223,7 @@ bool qxProfileStorage::Replace(const std::vector<uint8_t>& bytes, std::string& e
     if (saved)
     {
         struct stat info;
-        if (fstatat(folder, name.c_str(), &info, 0) == 0)
+        if (keepBackup && fstatat(folder, name.c_str(), &info, 0) == 0)
             KeepBackup(folder, name, name + ".bak");
         if (renameat(folder, temporary.c_str(), folder, name.c_str()) != 0)
         {

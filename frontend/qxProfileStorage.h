@@ -4,7 +4,8 @@
 // - a save writes "Config.ZKS.tmp" beside the file, flushes it to the disk, keeps the current file as
 //   "Config.ZKS.bak" and renames the new one over it, so at every moment a whole file is in place; two
 //   instances take turns through a lock on the folder;
-// - a damaged file is renamed "Config.ZKS.corrupt" (kept for the player), and the backup read instead.
+// - a damaged or unreadable file is renamed "Config.ZKS.corrupt" (kept for the player), and the backup read
+//   instead.
 #pragma once
 
 #include <cstdint>
@@ -26,8 +27,9 @@ class qxProfileStorage
     // read (the error says why).
     bool ReadMain(std::vector<uint8_t>& bytes, std::string& error) const;
     bool ReadBackup(std::vector<uint8_t>& bytes, std::string& error) const;
-    // Makes the folders on demand. On failure the old file stays as it was and the error says why.
-    bool Replace(const std::vector<uint8_t>& bytes, std::string& error) const;
+    // Makes the folders on demand. On failure the old file stays as it was and the error says why. With
+    // `keepBackup` false the backup is left as it is (the current file is not one to fall back on).
+    bool Replace(const std::vector<uint8_t>& bytes, std::string& error, bool keepBackup = true) const;
     // Renames the main file "Config.ZKS.corrupt", replacing an older one.
     bool SetAside(std::string& error) const;
 

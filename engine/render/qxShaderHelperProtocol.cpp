@@ -333,10 +333,21 @@ ReadResult ReadFrame(int fd, uint8_t& tag, std::string& payload, int64_t deadlin
     std::memcpy(&length, header + 1, sizeof(length));
     if (LongestPayload(tag) == 0 || length > LongestPayload(tag))
         return ReadResult::Invalid;
-    payload.resize(length);
-    transfer = ReadExact(fd, payload.data(), length, deadline);
-    if (transfer != Transfer::Done)
-        return transfer == Transfer::TimedOut ? ReadResult::TimedOut : ReadResult::Closed;
+    // The length is the peer's word: the buffer grows with what arrives, so a header alone costs no memory.
+    constexpr size_t kChunk = 1024 * 1024;
+    payload.clear();
+    while (payload.size() < length)
+    {
+        const size_t done = payload.size();
+        payload.resize(done + std::min<size_t>(kChunk, length - done));
+        transfer = ReadExact(fd, payload.data() + done, payload.size() - done, deadline);
+        if (transfer != Transfer::Done)
+        {
+            payload.clear();
+            payload.shrink_to_fit();
+            return transfer == Transfer::TimedOut ? ReadResult::TimedOut : ReadResult::Closed;
+        }
+    }
     return ReadResult::Frame;
 }
 

@@ -21,6 +21,9 @@ qxShaderInstance::qxShaderInstance(qxShaderLibrary* library, qxVideoDevice* devi
     for (const qxShaderStyle& style : m_definition->styles)
     {
         StyleState& styleState = m_styles.emplace_back();
+        // A style without techniques (a damaged file) has nothing to draw with.
+        if (style.techniques.empty())
+            styleState.technique = -1;
         for (const qxShaderTechnique& technique : style.techniques)
         {
             TechniqueState& techniqueState = styleState.techniques.emplace_back();

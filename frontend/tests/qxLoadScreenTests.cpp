@@ -61,6 +61,34 @@ class LoadScreen : public qxFrontEndTest
         return server.GetConnectionCount() == count;
     }
 
+    // A host's session as the lobby's start leaves it: its server on a port of its own, its player joined.
+    static bool Host(qxLobbySession& session)
+    {
+        session.host = true;
+        session.server = std::make_unique<qxNetServer>();
+        session.serverRouter = std::make_unique<qxServerRouter>();
+        session.serverRouter->SetServer(session.server.get());
+        if (!session.server->Start(u"127.0.0.1", 0, false))
+            return false;
+        AllowLoadMessagesFromClients(session.serverRouter->GetAllowList());
+        return Join(session, *session.server);
+    }
+
+    // "Scripts\NAME.qxScript": a mission of a start trigger and a counter that only counts, fired by the start.
+    void WriteCountingScript(const std::string& name)
+    {
+        qxServerRouter scene;
+        qxStartTrigger start;
+        qxCountTrigger counter;
+        scene.AddObject(&start);
+        scene.AddObject(&counter);
+        counter.operation = qxCountTrigger::kOperatorCount;
+        start.targets = {counter.GetHandle()};
+        qxMemoryWriter out(qxString(("Scripts\\" + name + ".qxScript").c_str()));
+        qxSerializeSave(&scene).WriteDump(out, {start.GetHandle()});
+        folder.Write("Scripts/" + name + ".qxScript", out.Bytes());
+    }
+
     // Frames of 100 ms until the screen has faded in (10 frames).
     void FadeIn(qxLoadScreen& screen)
     {
@@ -193,18 +221,7 @@ TEST_F(LoadScreen, AClientsScriptExistsForTheFramesThatFollowTheHostsRelease)
 {
     // The mission: a start trigger and a counter that only counts. From the host's next handle 5000 on, the
     // session's new local player takes the first, then the script's objects theirs in order: the counter 5002.
-    {
-        qxServerRouter scene;
-        qxStartTrigger start;
-        qxCountTrigger counter;
-        scene.AddObject(&start);
-        scene.AddObject(&counter);
-        counter.operation = qxCountTrigger::kOperatorCount;
-        start.targets = {counter.GetHandle()};
-        qxMemoryWriter out(u"Scripts\\Net.qxScript");
-        qxSerializeSave(&scene).WriteDump(out, {start.GetHandle()});
-        folder.Write("Scripts/Net.qxScript", out.Bytes());
-    }
+    WriteCountingScript("Net");
     Build();
     StubWorld();
     qxServerRouter hostRouter;
@@ -250,14 +267,8 @@ TEST_F(LoadScreen, AHostsRunningGameRefusesANewConnection)
     Build();
     StubWorld();
     qxLobbySession session;
-    session.host = true;
-    session.server = std::make_unique<qxNetServer>();
-    session.serverRouter = std::make_unique<qxServerRouter>();
-    session.serverRouter->SetServer(session.server.get());
-    ASSERT_TRUE(session.server->Start(u"127.0.0.1", 0, false));
-    AllowLoadMessagesFromClients(session.serverRouter->GetAllowList());
+    ASSERT_TRUE(Host(session));
     qxNetServer& server = *session.server;
-    ASSERT_TRUE(Join(session, server));
     const int32_t ownId = session.serverRouter->GetNextHandle() - 1;
     ASSERT_TRUE(frontEnd->StartNetworkMission(u"Scripts\\Missing.qxScript", std::move(session), {{ownId, u"Hal"}},
                                               0x70000000, [](qxGameWorld&) {}));
@@ -282,6 +293,69 @@ TEST_F(LoadScreen, AHostsRunningGameRefusesANewConnection)
     EXPECT_EQ(Current(), "Game");
     EXPECT_TRUE(frontEnd->GetGameWorld()->GetClient()->IsConnected()) << "the host's own player plays on";
     lateRouter.SetClient(nullptr);
+}
+
+// A host leaves its running game for the menu and starts a single-player mission: the mission loads without the
+// network (its root trigger fires), and the host's peer hears that the host has gone.
+TEST_F(LoadScreen, ASinglePlayerMissionAfterAHostedGameStartsWithoutTheNetwork)
+{
+    WriteCountingScript("Solo");
+    Build();
+    StubWorld();
+    qxLobbySession session;
+    ASSERT_TRUE(Host(session));
+    qxNetServer& server = *session.server;
+    const int32_t ownId = session.serverRouter->GetNextHandle() - 1;
+    // A peer of the game, joined before it started.
+    qxClientRouter peerRouter;
+    qxNetClient peer;
+    peerRouter.SetClient(&peer);
+    ASSERT_TRUE(peer.Connect(u"127.0.0.1", server.GetPort()));
+    for (int32_t i = 0; i < 2000 && server.GetConnectionCount() < 2; ++i)
+        server.Update(0.01f);
+    ASSERT_EQ(server.GetConnectionCount(), 2);
+    ASSERT_TRUE(frontEnd->StartNetworkMission(u"Scripts\\Missing.qxScript", std::move(session), {{ownId, u"Hal"}},
+                                              0x70000000, [](qxGameWorld&) {}));
+    for (int32_t i = 0; i < 1000 && Current() != "Game"; ++i)
+    {
+        Frame(20);
+        peer.Update(0.02f, true);
+    }
+    ASSERT_EQ(Current(), "Game");
+
+    // Escape: the menu over the running game; then a single-player mission.
+    frontEnd->ShowMainMenuContinue(true);
+    engine.PushMLPFade(frontEnd->GetMainMenu(), false);
+    Frame(20);
+    ASSERT_TRUE(frontEnd->StartMission(u"Scripts\\Solo.qxScript"));
+    qxGameWorld& world = *frontEnd->GetGameWorld();
+    EXPECT_EQ(world.GetClient(), nullptr);
+    EXPECT_EQ(world.GetServer(), nullptr);
+    EXPECT_FALSE(world.IsNetworkClient());
+    EXPECT_TRUE(world.GetPlayerRecords().empty());
+    qxLoadScreen& screen = *frontEnd->GetLoadScreen();
+    for (int32_t i = 0; i < 1000 && Current() != "Game"; ++i)
+    {
+        Frame(20);
+        peer.Update(0.02f, true);
+    }
+    ASSERT_EQ(Current(), "Game");
+    EXPECT_TRUE(screen.IsScriptStarted());
+    auto* const game = dynamic_cast<qxScriptGame*>(world.GetGame());
+    ASSERT_NE(game, nullptr);
+    ASSERT_EQ(game->GetRoots().size(), 1u);
+    qxCountTrigger* counter = nullptr;
+    for (int32_t handle = game->GetRoots()[0]; handle < game->GetRoots()[0] + 8 && counter == nullptr; ++handle)
+        counter = dynamic_cast<qxCountTrigger*>(world.GetEntityManager().FindObjectByHandle(handle));
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(counter->count, 1) << "the mission's root trigger fired";
+    for (int32_t i = 0; i < 200 && peer.IsConnected(); ++i)
+    {
+        Frame(20);
+        peer.Update(0.02f, true);
+    }
+    EXPECT_FALSE(peer.IsConnected()) << "the former host closed its game";
+    peerRouter.SetClient(nullptr);
 }
 
 } // namespace

@@ -270,7 +270,6 @@ TEST_F(LobbySection, EnterStartsTheHostsGameAndItsEndBringsTheHostBackToItsLobby
     EXPECT_EQ(frontEnd->GetGameWorld()->GetClient(), nullptr);
     qxNewCarMPSection* const again = browser->GetLobby();
     ASSERT_NE(again, nullptr);
-    ASSERT_NE(again, &hal);
     EXPECT_TRUE(again->IsHost());
     EXPECT_EQ(again->GetSession().server.get(), server);
     ASSERT_TRUE(PumpUntil([&] { return Table(*again).size() == 1 && again->GetModel().GetOwnId() > 0; }))

@@ -136,8 +136,9 @@ TEST_F(ProfileStorage, ADamagedFileIsSetAsideAndTheBackupIsRead)
     EXPECT_EQ(log.Count(".bak"), 1);
     EXPECT_EQ(FileBytes("Misc/Config.ZKS.corrupt"), damaged);
     EXPECT_FALSE(Exists("Misc/Config.ZKS"));
-    // Nothing is written by reading; the next save makes the file again and keeps the backup it was read from.
+    // Reading only arms the autosave; the next save makes the file again and keeps the backup it was read from.
     EXPECT_EQ(next.GetWriteCount(), 0);
+    EXPECT_EQ(next.autosaveCountdown, qxProfile::kAutosaveDelay);
     ASSERT_TRUE(next.Save());
     EXPECT_EQ(next.Serialize(), FileBytes());
 
@@ -150,6 +151,53 @@ TEST_F(ProfileStorage, ADamagedFileIsSetAsideAndTheBackupIsRead)
     EXPECT_EQ(fresh.money, 0);
     EXPECT_EQ(fresh.reservedSetting, 4);
     EXPECT_EQ(FileBytes("Misc/Config.ZKS.corrupt"), (std::vector<uint8_t>{'Q', 'X', '2'}));
+}
+
+TEST_F(ProfileStorage, AFileThatCannotBeReadIsSetAsideAndTheBackupIsNeverReplacedByDefaults)
+{
+    StartUp();
+    profile.money = 300;
+    ASSERT_TRUE(profile.Save());
+    profile.money = 400;
+    ASSERT_TRUE(profile.Save());
+    const std::vector<uint8_t> backup = FileBytes("Misc/Config.ZKS.bak");
+    // Too large to be a profile: it cannot be read, as with an I/O error.
+    const auto makeTooLarge = [this](const char* name) {
+        std::filesystem::resize_file(folder.Path() / name, qxProfileStorage::kLargestFile + 1);
+    };
+    makeTooLarge("Misc/Config.ZKS");
+    {
+        qxLogCapture log;
+        qxProfile next;
+        next.SetFolder(folder.Path().string());
+        next.LoadOrDefaults();
+        EXPECT_EQ(next.money, 300);
+        EXPECT_EQ(log.Count("is not a file of at most 64 MB"), 1);
+        EXPECT_EQ(log.Count("the progress was read from"), 1);
+        EXPECT_EQ(std::filesystem::file_size(folder.Path() / "Misc/Config.ZKS.corrupt"),
+                  static_cast<uintmax_t>(qxProfileStorage::kLargestFile + 1));
+        // The backup it was read from stays until a readable file has taken the main file's place.
+        ASSERT_TRUE(next.Save());
+        EXPECT_EQ(FileBytes("Misc/Config.ZKS.bak"), backup);
+        next.money = 350;
+        ASSERT_TRUE(next.Save());
+        EXPECT_EQ(FileBytes("Misc/Config.ZKS.bak"), backup);
+        ASSERT_TRUE(next.Save());
+        EXPECT_EQ(next.money, 350);
+    }
+
+    // Neither can be read: the defaults, and no save of this run replaces the backup that may still be good.
+    makeTooLarge("Misc/Config.ZKS");
+    makeTooLarge("Misc/Config.ZKS.bak");
+    qxProfile fresh;
+    fresh.SetFolder(folder.Path().string());
+    fresh.LoadOrDefaults();
+    EXPECT_EQ(fresh.money, 0);
+    for (int32_t save = 0; save < 3; ++save)
+        ASSERT_TRUE(fresh.Save());
+    EXPECT_EQ(FileBytes(), fresh.Serialize());
+    EXPECT_EQ(std::filesystem::file_size(folder.Path() / "Misc/Config.ZKS.bak"),
+              static_cast<uintmax_t>(qxProfileStorage::kLargestFile + 1));
 }
 
 TEST_F(ProfileStorage, AFirstVersionFileStaysAsTheBackupOfItsUpgrade)

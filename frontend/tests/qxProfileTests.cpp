@@ -28,7 +28,7 @@ TEST_F(Profile, AFirstRunWithoutAJoystickWritesTheDefaultFile)
               (std::vector<uint8_t>{0xc8, 0, 0, 0, 0xff, 0xff, 0xff, 0xff}));
     EXPECT_EQ(profile.currentController, 0);
     EXPECT_EQ(profile.controls.GetControllerList(), (std::vector<qxControllerEntry>{{u"Keyboard", 0}}));
-    EXPECT_EQ(profile.autosaveCountdown, 0.0f);
+    EXPECT_EQ(profile.autosaveCountdown, qxProfile::kAutosaveDelay);
 }
 
 TEST_F(Profile, AFileIsReadThroughTheSettingsEffectsAndWrittenBackAsItWas)
@@ -50,9 +50,10 @@ TEST_F(Profile, AFileIsReadThroughTheSettingsEffectsAndWrittenBackAsItWas)
     EXPECT_FLOAT_EQ(engineSounds.GetVolume(), 0.25f);
     EXPECT_FLOAT_EQ(music.GetVolume(), 1.0f);
     EXPECT_EQ(profile.settings.videoMode.current, 2);
-    // Reading changed nothing: the start-up choice of the stored keyboard set writes nothing and arms nothing.
+    // The start-up choice of the stored set writes nothing at once; the load armed the autosave, which writes
+    // the file back shortly.
     EXPECT_EQ(profile.GetWriteCount(), 0);
-    EXPECT_EQ(profile.autosaveCountdown, 0.0f);
+    EXPECT_EQ(profile.autosaveCountdown, qxProfile::kAutosaveDelay);
     EXPECT_EQ(profile.Serialize(), PlayedProfileBytes());
 }
 

@@ -253,7 +253,7 @@ TEST_F(SelectScreen, AFinishedMissionsProgressShowsWhenTheScreenOpensAgain)
     frontEnd->GetScriptServices().career->ReturnToFrontEnd(false);
     qxFrontEndScreen* const again = frontEnd->GetSelectScreen();
     ASSERT_NE(again, nullptr);
-    ASSERT_NE(again, &first);
+    EXPECT_EQ(engine.GetCurrentMLP(), again);
     EXPECT_EQ(Current(), "FrontEnd");
     EXPECT_TRUE(world.GetPlayerRecords().empty());
     for (const int32_t handle : oldPlayers)

@@ -277,6 +277,7 @@ void qxFinish::Reset()
     raceTime = kLeadIn;
     finishedCount = 0;
     entries.clear();
+    ++m_races;
     if (qxEntityManager* const manager = GetManager())
     {
         for (const int32_t car : CollectReportedTargets(*manager, subjectTriggers))
@@ -351,9 +352,13 @@ void qxFinish::Crossing(int32_t car, int32_t sender)
         // The lap targets may end this object: it stays allocated until the firing is over.
         manager->HoldDeletes();
         lapCar = car;
+        const uint32_t race = m_races;
         FireList(targetTriggers);
         lapCar = 0;
         manager->ReleaseDeletes();
+        // The targets restarted the race: this crossing belonged to the one that is gone, with its entries.
+        if (race != m_races)
+            return;
     }
     if (local)
     {

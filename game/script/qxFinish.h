@@ -173,6 +173,8 @@ class qxFinish : public qxTrigger
     std::unique_ptr<qxHighScoreView> m_highScores;
     // The race's index in the profile's records; -1 without a record book.
     int32_t m_raceIndex = -1;
+    // Races begun on this object (every reset begins one).
+    uint32_t m_races = 0;
     bool m_screenRegistered = false;
     std::unique_ptr<qxTexture> m_racePanel;
     std::unique_ptr<qxTexture> m_resultsTop;

@@ -42,7 +42,11 @@ bool qxSerializeLoad::ReadDump(qxStream& stream, std::vector<int32_t>& roots, bo
 
     bool read = false;
     char magic[3] = {};
-    if (stream.GetSize() >= 10 && ReadBytes(magic, 3) && magic[0] == 'Q' && magic[1] == 'X' && magic[2] == '2')
+    if (stream.GetSize() < 10 || !ReadBytes(magic, 3) || magic[0] != 'Q' || magic[1] != 'X' || magic[2] != '2')
+    {
+        LogPrint("%s is not a serialisation dump", m_name);
+    }
+    else
     {
         int32_t unused = 0;
         int32_t kind = 0;

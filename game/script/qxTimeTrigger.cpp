@@ -53,7 +53,9 @@ void qxTimeTrigger::Update(float seconds)
 
 qxString qxTimeTrigger::ClockText(float seconds)
 {
-    const float t = std::max(seconds, 0.0f);
+    // A mission's duration is any float: what is not a time of at most 9999 hours shows as its nearest bound.
+    constexpr float kLongest = 9999.0f * 3600.0f;
+    const float t = seconds > 0.0f ? std::min(seconds, kLongest) : 0.0f;
     const auto minutes = static_cast<int32_t>(t * 0.016666668f);
     const auto rest = static_cast<int32_t>(t - static_cast<float>(minutes) * 60.0f);
     return FormatString(rest < 10 ? "%d:0%d" : "%d:%d", minutes, rest);

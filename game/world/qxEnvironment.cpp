@@ -20,14 +20,19 @@ constexpr int32_t kLightBytes = 68;
 constexpr int32_t kFogBytes = 24;
 constexpr float kSkyScale = 0.1f;
 
-// At least 10 bytes, beginning with "QX2".
+// At least 10 bytes, beginning with "QX2". A missing file is no fault of the sky; one that is there but is
+// not a sky file is named.
 bool AcceptHeader(qxStream& in)
 {
-    if (in.GetSize() < 10)
+    if (in.GetSize() < 0)
         return false;
     char magic[3] = {};
-    in.ReadFully(magic, 3);
-    return magic[0] == 'Q' && magic[1] == 'X' && magic[2] == '2';
+    if (in.GetSize() < 10 || !in.ReadFully(magic, 3) || magic[0] != 'Q' || magic[1] != 'X' || magic[2] != '2')
+    {
+        LogWarning("%s is not a sky file", in.GetName());
+        return false;
+    }
+    return true;
 }
 
 // What a file holds after its header must be there whole, or it is refused with one line.
@@ -77,6 +82,12 @@ bool qxLightingFile::ReadLighting(qxStream& in, qxEnvLights& lights, qxEnvFog* f
     if (!AcceptHeader(in))
         return false;
     const int32_t version = in.ReadInt();
+    // The dynamic file's version is not read (its fog never is).
+    if (fog != nullptr && version != 0 && version != kVersion)
+    {
+        LogWarning("%s has an unknown version %d", in.GetName(), version);
+        return false;
+    }
     const bool withFog = fog != nullptr && version == kVersion;
     if (!HasBytes(in, 3 * kLightBytes + (withFog ? kFogBytes : 0)))
         return false;
@@ -164,7 +175,8 @@ void qxEnvironment::CreateFromSky(const qxString& folder, qxVideoDevice* device,
         device->GetResources().textures.RemoveSearchFolder(folder);
     m_sky->SetParent(world);
 
-    // Whichever file ends the reading, the environment is used with the lights it has by then.
+    // Whichever file ends the reading, the environment is used with the lights it has by then; the files after
+    // it, the car lights' mark included, are not looked at.
     [&] {
         std::unique_ptr<qxStream> flare = OpenFile(FormatString("%s\\Flare.ZKS", folder));
         if (!qxLightingFile::ReadFlare(*flare, sunDirection))
@@ -177,10 +189,11 @@ void qxEnvironment::CreateFromSky(const qxString& folder, qxVideoDevice* device,
         if (!qxLightingFile::ReadLighting(*lighting, staticLights, &fog))
             return;
         std::unique_ptr<qxStream> dynamic = OpenFile(FormatString("%s\\DynamicLighting.ZKS", folder));
-        qxLightingFile::ReadLighting(*dynamic, dynamicLights, nullptr);
+        if (!qxLightingFile::ReadLighting(*dynamic, dynamicLights, nullptr))
+            return;
+        m_carLights = FileExists(FormatString("%s\\CarLights.ZKS", folder)) ? 1 : 0;
     }();
     PointLights();
-    m_carLights = FileExists(FormatString("%s\\CarLights.ZKS", folder)) ? 1 : 0;
 }
 
 void qxEnvironment::DrawSky(const qxCamera& camera)

@@ -71,9 +71,9 @@ class qxEnvironment
     qxEnvironment& operator=(const qxEnvironment&) = delete;
 
     // Loads the sky folder: the sky model "Models\Sky.QXM" with its textures looked for in the folder too
-    // (the world as its parameter parent), then Flare.ZKS (missing: sun (0, 0, -1) and nothing more is
-    // read), Lighting.ZKS, DynamicLighting.ZKS (each missing one ends the reading), and whether
-    // CarLights.ZKS exists.
+    // (the world as its parameter parent), then Flare.ZKS (missing or refused: sun (0, 0, -1) and nothing
+    // more is read), Lighting.ZKS, DynamicLighting.ZKS (each missing or refused one ends the reading), and
+    // whether CarLights.ZKS exists. A file that is there but refused is named on the console.
     void CreateFromSky(const qxString& folder, qxVideoDevice* device, qxShaderParams* world);
     // The sky model a tenth of its size, centred on the camera's eye.
     void DrawSky(const qxCamera& camera);

@@ -432,6 +432,18 @@ void qxGameWorld::EndGame()
 {
     m_frontEnd->ShowMainMenuContinue(false);
     ResetScene();
+    CloseSession();
+}
+
+void qxGameWorld::EndNetworkSession()
+{
+    // The players' records of a game without the network are its own.
+    if (m_client != nullptr || m_server != nullptr)
+        CloseSession();
+}
+
+void qxGameWorld::CloseSession()
+{
     UnlinkRouters();
     if (m_client != nullptr)
     {
@@ -439,16 +451,17 @@ void qxGameWorld::EndGame()
         if (m_clientRouter != nullptr)
             m_clientRouter->SetClient(nullptr);
         m_client.reset();
-        m_clientRouter = nullptr;
     }
+    m_clientRouter = nullptr;
     if (m_server != nullptr)
     {
         m_server->Stop();
         if (m_serverRouter != nullptr)
             m_serverRouter->SetServer(nullptr);
         m_server.reset();
-        m_serverRouter = nullptr;
     }
+    m_serverRouter = nullptr;
+    m_internetSession = 0;
     for (const int32_t handle : m_playerRecords)
         m_entities->DestroyByHandle(handle);
     m_playerRecords.clear();

@@ -132,9 +132,11 @@ class qxGameWorld : public qxMLP, public qxResetListener
 
     // qxGameReset {0} to every entity (the session ends itself), then qxTriggerDestroy.
     void ResetScene();
-    // Hides the menu's continue item, resets the scene, closes and deletes the network session and destroys
-    // the players' records.
+    // Hides the menu's continue item, resets the scene and ends the network session.
     void EndGame();
+    // Closes and deletes the network session (peers are told), forgets both routers and destroys the players'
+    // records; nothing happens without a client or a server.
+    void EndNetworkSession();
     // Every decal id issued so far becomes stale (after loading).
     void InvalidateDecals();
 
@@ -295,6 +297,8 @@ class qxGameWorld : public qxMLP, public qxResetListener
     // The routers held deliver to the entity manager and answer through the gate; Unlink lets them go.
     void LinkRouters();
     void UnlinkRouters();
+    // The network session, the routers and the players' records go, whatever there is of them.
+    void CloseSession();
     // qxUpdate (the frame time) to the objects of the pause list.
     void RunPauseList();
     void CreateFonts(const qxFontFactory& factory);

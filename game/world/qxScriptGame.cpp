@@ -92,7 +92,10 @@ void qxScriptGame::LoadScript(const qxString& path)
 {
     ClearScript(path);
     if (!FileExists(path))
+    {
+        LogPrint("%s: there is no such mission script", path);
         return;
+    }
     qxSerializeLoad reader(&m_world.GetEntityManager(), &m_scripts);
     m_scripts.registry.PrimeReader(reader);
     m_roots.clear();

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 namespace
 {
@@ -302,11 +303,14 @@ bool qxVisibilityGrid::Load(qxStream& stream, const qxString& name)
     qxCheckedReader in(stream);
     char magic[3] = {};
     if (stream.GetSize() < 10 || !in.ReadFully(magic, 3) || magic[0] != 'Q' || magic[1] != 'X' || magic[2] != '2')
+    {
+        LogPrint("%s is not a visibility file", name);
         return false;
+    }
     const int32_t version = in.ReadInt();
     int32_t split = m_splitCount;
     qxBox bounds = m_bounds;
-    int32_t offset = 0;
+    int64_t offset = 0;
     if (version == 0)
         LogPrint("%s is obsolete", name);
     if (version >= 1)
@@ -315,11 +319,18 @@ bool qxVisibilityGrid::Load(qxStream& stream, const qxString& name)
         bounds = in.ReadBox();
     }
     if (version >= 2)
-        offset = m_handleBase - in.ReadInt();
+        offset = static_cast<int64_t>(m_handleBase) - in.ReadInt();
     const int32_t count = in.ReadCount(kBlockRecordBytes);
     if (in.Failed() || version < 0)
     {
         LogPrint("%s is a damaged visibility file (header)", name);
+        return false;
+    }
+    // Handles move with the world's base only within the range of handles: a base further off is not this
+    // world's.
+    if (offset < INT32_MIN || offset > INT32_MAX)
+    {
+        LogPrint("%s is a damaged visibility file (handle base)", name);
         return false;
     }
 
@@ -356,9 +367,9 @@ bool qxVisibilityGrid::Load(qxStream& stream, const qxString& name)
         block.entities.reserve(values.size());
         for (const int32_t handle : values)
         {
-            qxMessageReceiver* const entity = scene != nullptr
-                                                  ? scene->FindObjectByHandle(static_cast<int32_t>(
-                                                        static_cast<uint32_t>(handle) + static_cast<uint32_t>(offset)))
+            const int64_t moved = handle + offset;
+            qxMessageReceiver* const entity = scene != nullptr && moved >= INT32_MIN && moved <= INT32_MAX
+                                                  ? scene->FindObjectByHandle(static_cast<int32_t>(moved))
                                                   : nullptr;
             block.entities.push_back(entity);
             List(entity, 1);

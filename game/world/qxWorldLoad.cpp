@@ -769,8 +769,13 @@ const char* qxWorld::ReadNamedObject()
     }
     else if (name.StartsWith(u"TRAFFICLITE") && ParseTrafficLightName(name, light))
     {
+        // One light with a state number past the cycle's goes dark; the city around it is sound.
         if (!IsIndex(light.state, kMaxTrafficLightStates))
-            return "traffic-light state";
+        {
+            LogPrint("%s: traffic light %s has state %d, not one of 0 to %d; it is left out", m_fileName, name,
+                     light.state, kMaxTrafficLightStates - 1);
+            return nullptr;
+        }
         qxTLGroup* group = nullptr;
         for (qxTLGroup* existing : m_globals.trafficLightGroups)
         {

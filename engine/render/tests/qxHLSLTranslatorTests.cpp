@@ -377,6 +377,8 @@ TEST(qxShaderHelperProtocol, BadFramesAreRefused)
         {header('A', 10) + "short", protocol::ReadResult::Closed},
         {header('H', 4).substr(0, 3), protocol::ReadResult::Closed},
         {header('H', 4) + std::string(4, '\0'), protocol::ReadResult::Frame},
+        // The largest answer announced by five bytes and never sent.
+        {header('A', protocol::LongestPayload('A')), protocol::ReadResult::Closed},
     };
     for (const Case& c : cases)
     {
@@ -387,6 +389,8 @@ TEST(qxShaderHelperProtocol, BadFramesAreRefused)
         uint8_t tag = 0;
         std::string payload;
         EXPECT_EQ(protocol::ReadFrame(ends[0], tag, payload, protocol::NowMs() + 5000), c.expected);
+        // Memory follows the bytes that came, not the length a header claims.
+        EXPECT_LE(payload.capacity(), c.bytes.size() + 2 * 1024 * 1024);
         close(ends[0]);
     }
 

@@ -191,6 +191,26 @@ TEST_F(qxShaderInstances, PassLookupAndMasks)
     EXPECT_EQ(shader->GetFragmentCount(0, -2), 0);
 }
 
+TEST_F(qxShaderInstances, AStyleThatLostItsTechniquesToDamageDrawsNothing)
+{
+    // One byte of the attribute's name damaged: the document ends there, the style before its first technique.
+    std::string text = Material({3, 2});
+    text.replace(text.find("DetailID"), 8, "Detail<D");
+    qxLogCapture log(1);
+    const auto shader = Load("Damaged.QXS", text);
+    EXPECT_EQ(log.Count("DAMAGED.QXS contains errors"), 1);
+    ASSERT_NE(shader->GetDefinition(), nullptr);
+    ASSERT_EQ(shader->GetDefinition()->styles.size(), 1u);
+    EXPECT_TRUE(shader->GetDefinition()->styles[0].techniques.empty());
+    EXPECT_EQ(shader->GetPassMask(0), 0u);
+    EXPECT_EQ(shader->GetTechnique(0), -1);
+    EXPECT_EQ(shader->HasValidatedTechnique(0), -1);
+    EXPECT_FALSE(shader->BeginPass(0, -2));
+    EXPECT_EQ(shader->GetFragmentCount(0, -2), 0);
+    EXPECT_FALSE(shader->ApplyFragment(0, 0, -2));
+    shader->BindAllConstants();
+}
+
 TEST_F(qxShaderInstances, BindingCachesAndSharedDefinitions)
 {
     {

@@ -62,21 +62,26 @@ void Check(bool condition)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 65536)
+    // The sample's files are made once; the physics library is started once, as the program starts it.
+    static const std::vector<uint8_t> skeleton = SampleSkeletonBytes(SamplePedBones(), 4);
+    static const std::vector<uint8_t> mesh = SampleMeshBytes(SamplePedMesh(), 4);
+    static const qxPhysicsLibrary physics;
+    // Body files of a few kilobytes: anything much larger only repeats what these hold.
+    if (size > 16384)
         return 0;
-    const qxPhysicsLibrary physics;
     const std::vector<uint8_t> input(data, data + size);
     for (const char16_t* role :
          {u"PEDESTRIANS\\FUZZ\\BODY.QXSK", u"PEDESTRIANS\\FUZZ\\BODY.QXM", u"PEDESTRIANS\\FUZZ\\WALK.QXA"})
     {
         auto source = std::make_unique<FolderSource>();
-        source->files[u"PEDESTRIANS\\FUZZ\\BODY.QXSK"] = SampleSkeletonBytes(SamplePedBones(), 4);
-        source->files[u"PEDESTRIANS\\FUZZ\\BODY.QXM"] = SampleMeshBytes(SamplePedMesh(), 4);
+        source->files[u"PEDESTRIANS\\FUZZ\\BODY.QXSK"] = skeleton;
+        source->files[u"PEDESTRIANS\\FUZZ\\BODY.QXM"] = mesh;
         source->files[role] = input;
         RemoveAllFileSources();
         AddFileSource(std::move(source));
 
-        qxNullVideoDevice video;
+        // A back buffer of the screen's size is filled at every construction; the types never draw.
+        qxNullVideoDevice video(16, 16);
         video.SetCaps(qxCapsHardwareVertexShaders);
         qxPedTypeTable table;
         LoadPedTypes(table, &video, nullptr);

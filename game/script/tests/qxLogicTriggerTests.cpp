@@ -146,8 +146,12 @@ TEST_F(qxLogicTriggerTest, CountdownTexts)
         for (int32_t mode = 0; mode < 4; ++mode)
             EXPECT_EQ(Text(timer, mode), c.texts[mode]) << c.duration << " mode " << mode;
     }
-    // A clock below 0 shows 0.
+    // A clock below 0 shows 0; one that is no time or beyond 9999 hours shows its nearest bound.
     EXPECT_EQ(NarrowString(qxTimeTrigger::ClockText(-5.0f)), "0:00");
+    EXPECT_EQ(NarrowString(qxTimeTrigger::ClockText(std::nanf(""))), "0:00");
+    EXPECT_EQ(NarrowString(qxTimeTrigger::ClockText(-INFINITY)), "0:00");
+    EXPECT_EQ(NarrowString(qxTimeTrigger::ClockText(3.0e38f)), "599940:00");
+    EXPECT_EQ(NarrowString(qxTimeTrigger::ClockText(INFINITY)), "599940:00");
 }
 
 // Runs the code in a thread of its own, whose generator starts afresh (41, 18467, 6334...).

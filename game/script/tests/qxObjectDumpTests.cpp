@@ -132,8 +132,10 @@ TEST_F(qxObjectDumpTest, ContainerCases)
         int32_t level;
     };
     const Case cases[] = {
-        {"nine bytes", std::vector<uint8_t>(rootless.begin(), rootless.begin() + 9), -1, "", "", 0},
-        {"wrong magic", wrongMagic, -1, "", "", 0},
+        {"empty", {}, -1, "", "Scripts\\Test.qxScript is not a serialisation dump", 0},
+        {"nine bytes", std::vector<uint8_t>(rootless.begin(), rootless.begin() + 9), -1, "",
+         "Scripts\\Test.qxScript is not a serialisation dump", 0},
+        {"wrong magic", wrongMagic, -1, "", "Scripts\\Test.qxScript is not a serialisation dump", 0},
         {"kind 4", qxDumpBytes(35, 0, 4).bytes, -1, "", "Scripts\\Test.qxScript is not a serialisation dump", 0},
         {"header cut short", std::vector<uint8_t>(rootless.begin(), rootless.begin() + 14), -1, "", "is damaged", 0},
         {"no roots", rootless, 0, "", "", 0},

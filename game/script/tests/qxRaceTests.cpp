@@ -510,6 +510,46 @@ TEST_F(qxFinishTest, LapTargetsLearnTheLapCarAndNobodyElseDoes)
     EXPECT_TRUE(asked.handles.empty());
 }
 
+// A lap target that restarts the race it belongs to, with no racer reported any more.
+class qxRaceRestarter : public qxMessageReceiver
+{
+    QX_DECLARE_CLASS(qxRaceRestarter)
+    QX_DECLARE_MESSAGE_MAP(qxRaceRestarter, qxMessageReceiver)
+
+  public:
+    qxRaceRestarter(qxFinish& finish, qxReporter& reporter) : m_finish(finish), m_reporter(reporter)
+    {
+        QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    }
+
+  private:
+    void OnTrigger(void*, int32_t, int32_t)
+    {
+        m_reporter.reports.clear();
+        qxTriggerReset reset;
+        m_finish.Handle(qxTriggerReset::kMessageId, &reset, static_cast<int32_t>(sizeof reset), 0);
+    }
+
+    qxFinish& m_finish;
+    qxReporter& m_reporter;
+};
+
+TEST_F(qxFinishTest, ALapTargetThatRestartsTheRaceEndsTheCrossing)
+{
+    qxFinish& finish = Race(2);
+    auto& restarter = AddEntity<qxRaceRestarter>(finish, *reporter);
+    finish.targetTriggers = {restarter.GetHandle()};
+    Step(finish, 3.0f);
+    Step(finish, 20.0f);
+    Cross(finish, *racers[0]);
+    // The new race has no racers; the old one's final lap is neither shown nor recorded.
+    EXPECT_TRUE(finish.entries.empty());
+    EXPECT_EQ(finish.raceTime, qxFinish::kLeadIn);
+    EXPECT_TRUE(finish.message.IsEmpty());
+    EXPECT_TRUE(Sounds().empty());
+    EXPECT_TRUE(Times(qxRaceList::Lap).empty());
+}
+
 TEST_F(qxFinishTest, AHostRelaysCrossingsAndAPeerTrustsNoSenderType)
 {
     services.network = &network;

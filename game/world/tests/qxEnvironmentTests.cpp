@@ -156,6 +156,61 @@ TEST_F(qxEnvironmentTest, VersionZeroKeepsTheDefaultFogAndShortFilesAreRefused)
     EXPECT_EQ(log.Count("DynamicLighting.ZKS is too short"), 1);
 }
 
+TEST_F(qxEnvironmentTest, AFileThatIsNotASkyFileIsNamedAndEndsTheReadingCarLightsIncluded)
+{
+    const auto writeSky = [this] {
+        WriteFlare({0, -1, 0});
+        WriteLighting("Lighting.ZKS", SomeLights(1), {500.0f, {0, 0, 0, 1}, 3.0f});
+        WriteLighting("DynamicLighting.ZKS", SomeLights(5), {});
+    };
+    writeSky();
+    folder.Write("Skies/Test/CarLights.ZKS", "");
+    Load();
+    ASSERT_TRUE(environment.HasCarLights());
+
+    const std::vector<uint8_t> random = {0x8d, 0x13, 0xf0, 0x42, 0x77, 0x01, 0xee, 0x5a, 0x90, 0x3c, 0x11, 0x2b};
+    qxMemoryWriter unknownVersion;
+    qxLightingFile::WriteLighting(unknownVersion, SomeLights(1), {});
+    std::vector<uint8_t> version = unknownVersion.Bytes();
+    version[3] = 7;
+    struct Case
+    {
+        const char* file;
+        std::vector<uint8_t> bytes;
+        const char* line;
+        int32_t litFiles;
+    };
+    const Case cases[] = {
+        {"Flare.ZKS", {}, "Flare.ZKS is not a sky file", 0},
+        {"Flare.ZKS", random, "Flare.ZKS is not a sky file", 0},
+        {"Lighting.ZKS", {}, "Lighting.ZKS is not a sky file", 1},
+        {"Lighting.ZKS", version, "Lighting.ZKS has an unknown version 7", 1},
+        {"DynamicLighting.ZKS", random, "DynamicLighting.ZKS is not a sky file", 2},
+    };
+    for (const Case& c : cases)
+    {
+        WriteFile(c.file, c.bytes);
+        qxLogCapture log(1);
+        qxEnvironment loaded;
+        loaded.CreateFromSky(u"Skies\\Test", video, &world->GetWorld());
+        EXPECT_EQ(log.Count(c.line), 1) << c.line;
+        EXPECT_EQ(loaded.HasFlare(), c.litFiles > 0) << c.line;
+        EXPECT_EQ(IsDefault(loaded.staticLights[0]), c.litFiles < 2) << c.line;
+        EXPECT_TRUE(IsDefault(loaded.dynamicLights[0])) << c.line;
+        // The car lights' mark is one of the files after the one that ended the reading.
+        EXPECT_FALSE(loaded.HasCarLights()) << c.line;
+        writeSky();
+    }
+    // A missing file ends the reading without a word.
+    std::filesystem::remove(folder.Path() / "Skies/Test/DynamicLighting.ZKS");
+    qxLogCapture log(1);
+    qxEnvironment loaded;
+    loaded.CreateFromSky(u"Skies\\Test", video, &world->GetWorld());
+    EXPECT_EQ(log.Count(".ZKS"), 0);
+    EXPECT_TRUE(loaded.HasFlare());
+    EXPECT_FALSE(loaded.HasCarLights());
+}
+
 TEST_F(qxEnvironmentTest, ANineByteFileIsNotAcceptedEvenWithItsMagic)
 {
     WriteFile("Flare.ZKS", {'Q', 'X', '2', 0, 0, 0, 16, 0, 0});

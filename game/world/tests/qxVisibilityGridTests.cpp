@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -312,7 +313,7 @@ TEST_F(qxVisibilityGridTest, ObsoleteAndDamagedFilesAreNamedOnce)
     };
     for (const Damage& d :
          {Damage{39, 15, "block count"}, Damage{39, 1 << 20, "header"}, Damage{43 + 24, 1 << 20, "block"},
-          Damage{43 + 24 + 4, 0, "road node"}, Damage{7, 8, "block count"}})
+          Damage{43 + 24 + 4, 0, "road node"}, Damage{7, 8, "block count"}, Damage{35, INT32_MIN, "handle base"}})
     {
         std::vector<uint8_t> bytes = good;
         if (d.line == std::string("road node"))
@@ -330,9 +331,15 @@ TEST_F(qxVisibilityGridTest, ObsoleteAndDamagedFilesAreNamedOnce)
         EXPECT_EQ(log.Lines()[0].text, std::string("Maps\\World.QXV is a damaged visibility file (") + d.line + ")");
         EXPECT_TRUE(target.GetBlocks().empty());
     }
-    // Not a visibility file at all: nothing said.
-    qxLogCapture log(0);
-    qxVisibilityGrid target;
-    EXPECT_FALSE(LoadBytes(target, {'Q', 'X', '2', 3, 0, 0, 0, 0, 0}));
-    EXPECT_TRUE(log.Lines().empty());
+    // Not a visibility file at all, empty or short: named too.
+    for (const std::vector<uint8_t>& bytes :
+         {std::vector<uint8_t>{}, std::vector<uint8_t>{'Q', 'X', '2', 3, 0, 0, 0, 0, 0},
+          std::vector<uint8_t>{'R', 'I', 'F', 'F', 1, 2, 3, 4, 5, 6, 7, 8}})
+    {
+        qxLogCapture log(0);
+        qxVisibilityGrid target;
+        EXPECT_FALSE(LoadBytes(target, bytes));
+        ASSERT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(log.Lines()[0].text, "Maps\\World.QXV is not a visibility file");
+    }
 }

@@ -107,7 +107,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         instance.Init(std::make_unique<qxNullVideoDevice>(64, 64), nullptr, nullptr, u"English");
         return instance;
     }();
-    if (size > 1 << 20)
+    // The sample city is 20 KB: larger inputs only spend the run on more of the same records.
+    if (size > 32768)
         return 0;
     source->bytes.assign(data, data + size);
 

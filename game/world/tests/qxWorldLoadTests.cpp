@@ -334,6 +334,24 @@ TEST_F(qxWorldLoadGraphs, EmptyRoadGraphsGetANodeAndTheIdTableHoldsGraphB)
     EXPECT_FALSE(World().HasLoadFailed());
 }
 
+TEST_F(qxWorldLoadGraphs, ATrafficLightWithABadStateIsLeftOutWithALineAndTheCityLoads)
+{
+    SampleWorld data = SampleMinimalWorld();
+    data.namedObjects.push_back({u"TRAFFICLITE007STATE0BOX1", u"", {}, {}, 0, 0, {}, 0});
+    data.namedObjects.push_back({u"TRAFFICLITE007STATE99BOX2", u"", {}, {}, 0, 0, {}, 0});
+    data.namedObjects.push_back({u"TRAFFICLITE007STATE-1BOX3", u"", {}, {}, 0, 0, {}, 0});
+    WriteWorld(data);
+    qxLogCapture log(0);
+    LoadAll();
+    EXPECT_FALSE(World().HasLoadFailed());
+    ASSERT_EQ(world->GetGlobals().trafficLightGroups.size(), 1u);
+    const qxTLGroup& group = *world->GetGlobals().trafficLightGroups[0];
+    ASSERT_EQ(group.states.size(), 1u);
+    EXPECT_EQ(group.states[0].size(), 1u);
+    EXPECT_EQ(log.Count("traffic light TRAFFICLITE007STATE99BOX2 has state 99, not one of 0 to 63; it is left out"), 1);
+    EXPECT_EQ(log.Count("traffic light TRAFFICLITE007STATE-1BOX3 has state -1"), 1);
+}
+
 TEST_F(qxWorldLoadGraphs, DecoObjectsJoinTheSceneOnlyWithAPathOverTheDecoGraph)
 {
     SampleWorld data = SampleMinimalWorld();
@@ -556,8 +574,6 @@ TEST_F(qxWorldLoadRefusal, IndicesOutsideTheirArraysAreRefused)
         {"named model", "named object model", [](SampleWorld& w) { w.namedObjects[2].model = -1; }},
         {"physics box", "named object placement",
          [](SampleWorld& w) { w.namedObjects[0].physicsBox.halfExtents.y = -1.0f; }},
-        {"traffic-light state", "traffic-light state",
-         [](SampleWorld& w) { w.namedObjects[3].name = u"TRAFFICLITE001STATE99BOX1"; }},
         {"spot", "spot)", [](SampleWorld& w) { w.spots[0].position.y = INFINITY; }},
     };
     for (const auto& c : cases)
