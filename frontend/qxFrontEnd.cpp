@@ -211,6 +211,12 @@ void qxFrontEnd::CreateGameWorld(bool testSwitch)
 
 void qxFrontEnd::ReturnFromMission(bool networkGame)
 {
+    if (m_missionReturned)
+    {
+        LogPrint("qxFrontEnd: the mission has returned to the front end already; its second end is ignored");
+        return;
+    }
+    m_missionReturned = true;
     if (!networkGame && singlePlayerChoice != 0)
     {
         OpenSelectScreen(true);
@@ -494,6 +500,7 @@ bool qxFrontEnd::StartMission(const qxString& scriptPath)
     EndSession();
     m_loadScreen = std::make_unique<qxLoadScreen>(*this);
     m_loadScreen->SetScriptPath(scriptPath);
+    m_missionReturned = false;
     m_engine.PushMLP(m_loadScreen.get(), true);
     return true;
 }
@@ -523,6 +530,7 @@ bool qxFrontEnd::StartNetworkMission(const qxString& scriptPath, qxLobbySession 
     m_loadScreen->SetScriptPath(scriptPath);
     makePlayers(*m_gameWorld);
     m_loadScreen->SetNetwork(std::move(players), handle);
+    m_missionReturned = false;
     m_engine.PushMLP(m_loadScreen.get(), true);
     return true;
 }

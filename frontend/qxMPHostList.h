@@ -29,6 +29,8 @@ struct qxMPNetConfig
     // The master server. No host is built in: Internet mode asks nobody until the player sets one.
     qxString masterHost;
     uint16_t masterPort = 80;
+    // How long the browser waits for the master server's reply to a request (its connect at most 3 s of it).
+    int32_t masterWaitMs = 10000;
 
     qxSocketSystem& Sockets() const { return sockets != nullptr ? *sockets : GetSocketSystem(); }
 };
@@ -64,6 +66,10 @@ struct qxLobbySession
     qxLobbySession(qxLobbySession&&) noexcept;
     qxLobbySession& operator=(qxLobbySession&&) noexcept;
 };
+
+// A client that has just connected to a lobby speaks at once (a lobby ping): a host that is full lets a
+// connection that has said nothing give way to a newer one, and a player must never be taken for such a socket.
+void GreetHost(qxNetClient& client);
 
 class qxMPHostList
 {

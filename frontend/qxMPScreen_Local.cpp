@@ -138,6 +138,7 @@ void qxMPScreen_Local::PollJoin(float step)
         Listen();
         return;
     }
+    GreetHost(*m_client);
     qxLobbySession session;
     session.client = std::move(m_client);
     session.clientRouter = std::move(m_router);

@@ -137,12 +137,24 @@ int32_t qxNetClient::Send(int32_t target, int32_t messageId, const void* payload
         LogWarning("qxNet: message %d of %d bytes does not fit a frame", messageId, size);
         return -1;
     }
+    if (!FlushQueue())
+        return -1;
+    return size + kFrameHeaderSize;
+}
+
+bool qxNetClient::FlushQueue()
+{
     if (m_queue.Flush(m_sockets, m_socket) == qxIoStatus::Failed)
     {
         Disconnect("sending failed");
-        return -1;
+        return false;
     }
-    return size + kFrameHeaderSize;
+    if (m_queue.Backlog() > kMaxBacklog)
+    {
+        Disconnect("the host does not read what it is sent");
+        return false;
+    }
+    return true;
 }
 
 void qxNetClient::Update(float step, bool receive)
@@ -156,11 +168,8 @@ void qxNetClient::Update(float step, bool receive)
     }
     if (m_socket == kNoSocket || m_connecting)
         return;
-    if (m_queue.Flush(m_sockets, m_socket) == qxIoStatus::Failed)
-    {
-        Disconnect("sending failed");
+    if (!FlushQueue())
         return;
-    }
     ReceiveFrames();
     m_secondTimer += step;
     if (m_secondTimer > 1.0f)
