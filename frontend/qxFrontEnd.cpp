@@ -23,6 +23,7 @@
 #include "qxFontLoader.h"
 #include "qxFormat.h"
 #include "qxGDIFont.h"
+#include "qxHash.h"
 #include "qxKeyBindingWidget.h"
 #include "qxLabelWidget.h"
 #include "qxLog.h"
@@ -39,9 +40,13 @@
 #include "world/qxGameFonts.h"
 #include "world/qxGameWorld.h"
 #include "world/qxScriptGame.h"
+#include "script/qxCountTrigger.h"
 #include "script/qxRushCreatePlayerParameter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -217,6 +222,8 @@ void qxFrontEnd::ReturnFromMission(bool networkGame)
         return;
     }
     m_missionReturned = true;
+    if (networkGame)
+        LogNetworkGameEnd();
     if (!networkGame && singlePlayerChoice != 0)
     {
         OpenSelectScreen(true);
@@ -230,6 +237,38 @@ void qxFrontEnd::ReturnFromMission(bool networkGame)
     }
     if (m_browser != nullptr)
         m_engine.PushMLP(m_browser.get(), true);
+}
+
+void qxFrontEnd::LogNetworkGameEnd() const
+{
+    if (m_gameWorld == nullptr)
+        return;
+    // The objects under the host's handles (the players' records and what the mission made from its first free
+    // handle on) and the counters among them: every machine of the game logs the same at the same end.
+    constexpr int32_t kHandlesLooked = 65536;
+    qxEntityManager& scene = m_gameWorld->GetEntityManager();
+    std::vector<int32_t> handles = m_gameWorld->GetPlayerRecords();
+    const int32_t first = m_gameWorld->GetFirstFreeHandle();
+    for (int32_t handle = first; first > 0 && handle < first + kHandlesLooked; ++handle)
+    {
+        if (scene.FindObjectByHandle(handle) != nullptr)
+            handles.push_back(handle);
+    }
+    std::sort(handles.begin(), handles.end());
+    std::string listed;
+    std::string counters;
+    for (const int32_t handle : handles)
+    {
+        qxMessageReceiver* const object = scene.FindObjectByHandle(handle);
+        qxString name = u"?";
+        if (auto* const typed = dynamic_cast<qxTypedObject*>(object))
+            typed->GetClassName(name);
+        listed += std::to_string(handle) + ":" + NarrowString(name) + " ";
+        if (const auto* const counter = dynamic_cast<const qxCountTrigger*>(object))
+            counters += " " + std::to_string(counter->count);
+    }
+    LogPrint("qxFrontEnd: the network game ends with %d objects under the host's handles (digest %08x), counters:%s",
+             static_cast<int32_t>(handles.size()), HashBytes(0, listed.data(), listed.size()), counters.c_str());
 }
 
 qxLobbySession qxFrontEnd::TakeNetworkSession()

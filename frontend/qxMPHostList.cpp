@@ -22,7 +22,7 @@ bool qxMPHostList::HostWith(std::unique_ptr<qxNetClient>& client, std::unique_pt
         return false;
     }
     // The host plays through its own server like every other player.
-    if (!client->Connect(u"127.0.0.1", m_config.gamePort))
+    if (!client->Connect(u"127.0.0.1", m_config.gamePort, kOwnConnectWaitMs))
     {
         serverRouter->SetServer(nullptr);
         server->Stop();

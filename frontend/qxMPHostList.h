@@ -96,6 +96,10 @@ class qxMPHostList
     int32_t GetEntryCount() const { return static_cast<int32_t>(m_entries.size()); }
 
   protected:
+    // The own client's connection to the own server, on this machine, is made at once or not at all: the frame
+    // waits no longer than this for it.
+    static constexpr int32_t kOwnConnectWaitMs = 250;
+
     // Starts a game server on every local address and the game port, announcing on the local network,
     // connects the client to it and hands all four to the lobby, with the master server's client on an
     // Internet host (master not null). False, with a line, when the port cannot be had or the own client

@@ -47,12 +47,12 @@ uint16_t qxNetClient::GetBrowsePort() const
     return m_browsing && m_sockets.GetLocalAddress(m_socket, &address) ? address.port : 0;
 }
 
-bool qxNetClient::Connect(const qxString& host, int32_t port)
+bool qxNetClient::Connect(const qxString& host, int32_t port, int32_t waitMs)
 {
     Close();
     const qxConnectOutcome outcome =
         port >= 1 && port <= 65535
-            ? ConnectWithin(m_sockets, host, static_cast<uint16_t>(port), kConnectWaitMs, &m_socket)
+            ? ConnectWithin(m_sockets, host, static_cast<uint16_t>(port), waitMs, &m_socket)
             : qxConnectOutcome::NotFound;
     if (outcome == qxConnectOutcome::NotFound)
     {

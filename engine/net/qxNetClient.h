@@ -34,8 +34,8 @@ class qxNetClient
     // 0 when bound, kListenFailed otherwise (then nothing is left open and the client is not browsing).
     int32_t ListenForServers(int32_t port);
     // Leaves browsing and connects to the host; true when the connection was made. A host name is looked up in
-    // the background; lookup and connect together wait at most kConnectWaitMs.
-    bool Connect(const qxString& host, int32_t port);
+    // the background; lookup and connect together wait at most waitMs.
+    bool Connect(const qxString& host, int32_t port, int32_t waitMs = kConnectWaitMs);
     // Leaves browsing and starts connecting to the address without waiting; PollConnect tells how it goes.
     // False when it failed at once (then nothing is left open).
     bool BeginConnect(qxSocketAddress address);

@@ -873,16 +873,19 @@ TEST_P(qxLanTest, HostNamesAreLookedUpWithinTheConnectWait)
     EXPECT_FALSE(client.IsConnected());
     qxHttpClient master(*m_sockets);
     EXPECT_FALSE(master.Connect(u"slow.invalid", static_cast<uint16_t>(m_server->GetPort())));
-    ASSERT_EQ(m_watched->waits.size(), 2u);
+    // A connect given a shorter wait (a host's own client) keeps to it.
+    EXPECT_FALSE(client.Connect(u"slow.invalid", m_server->GetPort(), 250));
+    ASSERT_EQ(m_watched->waits.size(), 3u);
     EXPECT_EQ(m_watched->waits[0], qxNetClient::kConnectWaitMs);
     EXPECT_EQ(m_watched->waits[1], qxHttpClient::kConnectWaitMs);
+    EXPECT_EQ(m_watched->waits[2], 250);
 
     // A request never waits on the name at all: it is polled from the updates.
     master.GetHosts();
     for (int32_t i = 0; i < 10; ++i)
         master.Update();
-    EXPECT_EQ(m_watched->waits.size(), 2u);
-    EXPECT_EQ(m_watched->names.size(), 3u);
+    EXPECT_EQ(m_watched->waits.size(), 3u);
+    EXPECT_EQ(m_watched->names.size(), 4u);
     EXPECT_EQ(m_watched->OpenCount(), openBefore);
 }
 
