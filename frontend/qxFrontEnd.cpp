@@ -34,6 +34,7 @@
 #include "qxVideoDevice.h"
 #include "qxVolumeGroup.h"
 #include "qxWindow.h"
+#include "vehicles/qxCar.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxEnvironment.h"
@@ -41,6 +42,7 @@
 #include "world/qxGameWorld.h"
 #include "world/qxScriptGame.h"
 #include "script/qxCountTrigger.h"
+#include "script/qxTrigger.h"
 #include "script/qxRushCreatePlayerParameter.h"
 
 #include <algorithm>
@@ -243,15 +245,17 @@ void qxFrontEnd::LogNetworkGameEnd() const
 {
     if (m_gameWorld == nullptr)
         return;
-    // The objects under the host's handles (the players' records and what the mission made from its first free
-    // handle on) and the counters among them: every machine of the game logs the same at the same end.
+    // What the host mirrors under its handles (the players' records, the mission's script objects and the cars)
+    // and the counters among them: every machine of the game logs the same at the same end. Drivers, players
+    // and lights are each machine's own.
     constexpr int32_t kHandlesLooked = 65536;
     qxEntityManager& scene = m_gameWorld->GetEntityManager();
     std::vector<int32_t> handles = m_gameWorld->GetPlayerRecords();
     const int32_t first = m_gameWorld->GetFirstFreeHandle();
     for (int32_t handle = first; first > 0 && handle < first + kHandlesLooked; ++handle)
     {
-        if (scene.FindObjectByHandle(handle) != nullptr)
+        qxMessageReceiver* const object = scene.FindObjectByHandle(handle);
+        if (dynamic_cast<qxTrigger*>(object) != nullptr || dynamic_cast<qxCar*>(object) != nullptr)
             handles.push_back(handle);
     }
     std::sort(handles.begin(), handles.end());
@@ -267,8 +271,9 @@ void qxFrontEnd::LogNetworkGameEnd() const
         if (const auto* const counter = dynamic_cast<const qxCountTrigger*>(object))
             counters += " " + std::to_string(counter->count);
     }
-    LogPrint("qxFrontEnd: the network game ends with %d objects under the host's handles (digest %08x), counters:%s",
+    LogPrint("qxFrontEnd: the network game ends with %d mirrored objects (digest %08x), counters:%s",
              static_cast<int32_t>(handles.size()), HashBytes(0, listed.data(), listed.size()), counters.c_str());
+    LogInfo("qxFrontEnd: the objects: %s", listed.c_str());
 }
 
 qxLobbySession qxFrontEnd::TakeNetworkSession()

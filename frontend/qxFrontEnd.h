@@ -218,8 +218,8 @@ class qxFrontEnd : public qxGameFrontEnd
     // network game back to the lobby with its session. Once per mission: a second end of the same mission (a
     // late copy of the host's end) is ignored with a line, since its session already went back to the lobby.
     void ReturnFromMission(bool networkGame);
-    // One line naming what the game world holds under the host's handles at a network game's end, which every
-    // machine of the game logs alike.
+    // One line naming what the game world holds of the host's mirrored objects at a network game's end, which
+    // every machine of the game logs alike.
     void LogNetworkGameEnd() const;
     // The running network game's session, taken back from the game world (empty without a client).
     qxLobbySession TakeNetworkSession();

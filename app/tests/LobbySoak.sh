@@ -7,8 +7,8 @@
 # Every 30 s each game's resident memory (VmRSS) goes into a table (lobby-soak-rss.txt in the current directory,
 # or MORVANE_SOAK_TABLE); the four logs are kept beside it (the table's name with "-logs"). At the end every game
 # EXITs cleanly, and the run fails when the four logged any start differently (load screen handle, seed, script,
-# player parameters, script handles) or any return to the lobby differently (the objects under the host's handles
-# and their counters), when a log shows a frame refused or dropped for an unknown handle or a player leaving the
+# player parameters, script handles) or any return to the lobby differently (the objects the host mirrors and
+# their counters), when a log shows a frame refused or dropped for an unknown handle or a player leaving the
 # running game, or when a game's memory grew by more than MORVANE_SOAK_GROWTH_MB (96) between the first sample
 # after the first start and the last sample.
 # Usage: LobbySoak.sh MORVANE SAMPLE_DIR [MINUTES]
@@ -131,7 +131,8 @@ check_same "starts (handle, seed, script)" "qxLobbyModel: the start: "
 check_same "player parameters" "qxLobbyModel: Player [0-9] handle "
 check_same "network loading (script, handle, players)" "qxLoadScreen: loading .* with the network"
 check_same "script start handles" "qxLoadScreen: the script starts at handle"
-# At each end of a mission that returned to the lobby: the objects under the host's handles and their counters.
+# At each end of a mission that returned to the lobby: the objects the host mirrors (script objects, cars, player
+# records) and their counters.
 check_same "objects and counters at the games' ends" "qxFrontEnd: the network game ends with "
 [ "$(lines host "qxLobbyModel: the start: " | wc -l)" -eq "$starts" ] || problems+=("the host logged other starts than $starts")
 
