@@ -23,6 +23,7 @@
 #include "qxFontLoader.h"
 #include "qxFormat.h"
 #include "qxGDIFont.h"
+#include "qxHash.h"
 #include "qxKeyBindingWidget.h"
 #include "qxLabelWidget.h"
 #include "qxLog.h"
@@ -33,15 +34,21 @@
 #include "qxVideoDevice.h"
 #include "qxVolumeGroup.h"
 #include "qxWindow.h"
+#include "vehicles/qxCar.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxEnvironment.h"
 #include "world/qxGameFonts.h"
 #include "world/qxGameWorld.h"
 #include "world/qxScriptGame.h"
+#include "script/qxCountTrigger.h"
+#include "script/qxTrigger.h"
 #include "script/qxRushCreatePlayerParameter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -211,6 +218,14 @@ void qxFrontEnd::CreateGameWorld(bool testSwitch)
 
 void qxFrontEnd::ReturnFromMission(bool networkGame)
 {
+    if (m_missionReturned)
+    {
+        LogPrint("qxFrontEnd: the mission has returned to the front end already; its second end is ignored");
+        return;
+    }
+    m_missionReturned = true;
+    if (networkGame)
+        LogNetworkGameEnd();
     if (!networkGame && singlePlayerChoice != 0)
     {
         OpenSelectScreen(true);
@@ -224,6 +239,41 @@ void qxFrontEnd::ReturnFromMission(bool networkGame)
     }
     if (m_browser != nullptr)
         m_engine.PushMLP(m_browser.get(), true);
+}
+
+void qxFrontEnd::LogNetworkGameEnd() const
+{
+    if (m_gameWorld == nullptr)
+        return;
+    // What the host mirrors under its handles (the players' records, the mission's script objects and the cars)
+    // and the counters among them: every machine of the game logs the same at the same end. Drivers, players
+    // and lights are each machine's own.
+    constexpr int32_t kHandlesLooked = 65536;
+    qxEntityManager& scene = m_gameWorld->GetEntityManager();
+    std::vector<int32_t> handles = m_gameWorld->GetPlayerRecords();
+    const int32_t first = m_gameWorld->GetFirstFreeHandle();
+    for (int32_t handle = first; first > 0 && handle < first + kHandlesLooked; ++handle)
+    {
+        qxMessageReceiver* const object = scene.FindObjectByHandle(handle);
+        if (dynamic_cast<qxTrigger*>(object) != nullptr || dynamic_cast<qxCar*>(object) != nullptr)
+            handles.push_back(handle);
+    }
+    std::sort(handles.begin(), handles.end());
+    std::string listed;
+    std::string counters;
+    for (const int32_t handle : handles)
+    {
+        qxMessageReceiver* const object = scene.FindObjectByHandle(handle);
+        qxString name = u"?";
+        if (auto* const typed = dynamic_cast<qxTypedObject*>(object))
+            typed->GetClassName(name);
+        listed += std::to_string(handle) + ":" + NarrowString(name) + " ";
+        if (const auto* const counter = dynamic_cast<const qxCountTrigger*>(object))
+            counters += " " + std::to_string(counter->count);
+    }
+    LogPrint("qxFrontEnd: the network game ends with %d mirrored objects (digest %08x), counters:%s",
+             static_cast<int32_t>(handles.size()), HashBytes(0, listed.data(), listed.size()), counters.c_str());
+    LogInfo("qxFrontEnd: the objects: %s", listed.c_str());
 }
 
 qxLobbySession qxFrontEnd::TakeNetworkSession()
@@ -494,6 +544,7 @@ bool qxFrontEnd::StartMission(const qxString& scriptPath)
     EndSession();
     m_loadScreen = std::make_unique<qxLoadScreen>(*this);
     m_loadScreen->SetScriptPath(scriptPath);
+    m_missionReturned = false;
     m_engine.PushMLP(m_loadScreen.get(), true);
     return true;
 }
@@ -524,6 +575,7 @@ bool qxFrontEnd::StartNetworkMission(const qxString& scriptPath, qxLobbySession 
     m_gameWorld->SetInternetSession(session.internet);
     makePlayers(*m_gameWorld);
     m_loadScreen->SetNetwork(std::move(players), handle);
+    m_missionReturned = false;
     m_engine.PushMLP(m_loadScreen.get(), true);
     return true;
 }

@@ -215,8 +215,12 @@ class qxFrontEnd : public qxGameFrontEnd
     // The engine names the layer: current, previous or stacked.
     bool IsLayerInUse(const qxMLP* layer) const;
     // Where a mission's normal end leads: single player to a new select screen, multiplayer to the browser, a
-    // network game back to the lobby with its session.
+    // network game back to the lobby with its session. Once per mission: a second end of the same mission (a
+    // late copy of the host's end) is ignored with a line, since its session already went back to the lobby.
     void ReturnFromMission(bool networkGame);
+    // One line naming what the game world holds of the host's mirrored objects at a network game's end, which
+    // every machine of the game logs alike.
+    void LogNetworkGameEnd() const;
     // The running network game's session, taken back from the game world (empty without a client).
     qxLobbySession TakeNetworkSession();
 
@@ -234,6 +238,8 @@ class qxFrontEnd : public qxGameFrontEnd
     qxProfileRaceBook m_raceBook{m_profile, &m_engine};
     // The rewards of a mission's end, and its way back here (ReturnFromMission).
     qxProfileCareerBook m_careerBook{m_profile};
+    // The mission that runs now has come back to the front end (set by its end, cleared by the next start).
+    bool m_missionReturned = false;
     qxProfileDriverControls m_driverControls{m_profile.controls};
     std::unique_ptr<qxGameWorldNetwork> m_scriptNetwork;
     qxScriptServices m_scriptServices;

@@ -112,10 +112,41 @@ bool qxLobbyModel::AllReady() const
     return std::all_of(m_players.begin(), m_players.end(), [](const qxLobbyPlayer& p) { return p.ready != 0; });
 }
 
-bool qxLobbyModel::Refuse(const char* what, int32_t messageId, int32_t sender) const
+namespace
 {
-    LogPrint("qxLobbyModel: %s from %s %d refused: %s", MessageName(messageId), sender != 0 ? "client" : "host", sender,
-             what);
+// The kinds of lines counted per peer.
+enum : int32_t
+{
+    kRefusalLines,
+    kChatDropLines,
+    kConnectionLines,
+};
+} // namespace
+
+bool qxLobbyModel::Countable(int32_t kind, int32_t peer, int32_t* count)
+{
+    // Only the peers still here are tracked for long: a stream of new connections must not grow the table.
+    if (m_lineCounts.size() > 64)
+    {
+        std::erase_if(m_lineCounts, [this](const auto& entry) {
+            return entry.first.second != 0 && Find(entry.first.second) == nullptr;
+        });
+    }
+    *count = ++m_lineCounts[{kind, peer}];
+    return *count <= kLoggedLines || *count % kLogEvery == 0;
+}
+
+void qxLobbyModel::LogJoin(int32_t clientId) const
+{
+    LogPrint("qxLobbyModel: client %d joins the game (%d players)", clientId, static_cast<int32_t>(m_players.size()));
+}
+
+bool qxLobbyModel::Refuse(const char* what, int32_t messageId, int32_t sender)
+{
+    int32_t count = 0;
+    if (Countable(kRefusalLines, sender, &count))
+        LogPrint("qxLobbyModel: %s from %s %d refused: %s (%d refused from it)", MessageName(messageId),
+                 sender != 0 ? "client" : "host", sender, what, count);
     return false;
 }
 
@@ -140,6 +171,12 @@ bool qxLobbyModel::FromClient(int32_t messageId, const void* payload, int32_t si
     qxLobbyPlayer* const player = Find(sender);
     if (player == nullptr)
         return Refuse("not a player of this lobby", messageId, sender);
+    // The server's notice of a connection that ended says nothing about the player having spoken.
+    if (player->heard == 0 && messageId != qxDisconnectMessage::kMessageId)
+    {
+        player->heard = 1;
+        LogJoin(sender);
+    }
     if (messageId == qxDisconnectMessage::kMessageId)
     {
         if (size != 4)
@@ -288,18 +325,35 @@ bool qxLobbyModel::FromHost(int32_t messageId, const void* payload, int32_t size
     return Refuse("not a lobby message", messageId, 0);
 }
 
-bool qxLobbyModel::AcceptConnection(int32_t clientId)
+bool qxLobbyModel::AcceptConnection(int32_t clientId, bool played)
 {
+    int32_t count = 0;
     if (!m_host || m_started || m_startSent || clientId <= 0 || Find(clientId) != nullptr)
     {
-        LogPrint("qxLobbyModel: connection %d refused: not a new player of an open game", clientId);
+        if (Countable(kConnectionLines, 0, &count))
+            LogPrint("qxLobbyModel: connection %d refused: not a new player of an open game (%d refused)", clientId,
+                     count);
         return false;
     }
-    // The browsers refuse a full game, but a direct connection does not ask them.
+    // The browsers refuse a full game, but a direct connection does not ask them. A connection that has said
+    // nothing since it came is not a player yet: the longest silent one makes room.
     if (static_cast<int32_t>(m_players.size()) >= kLobbyMaxPlayers)
     {
-        LogPrint("qxLobbyModel: connection %d refused: the game has %d players", clientId, kLobbyMaxPlayers);
-        return false;
+        const auto silent = std::find_if(m_players.begin(), m_players.end(), [this](const qxLobbyPlayer& p) {
+            return p.heard == 0 && p.clientId != m_hostPlayerId;
+        });
+        if (silent == m_players.end())
+        {
+            if (Countable(kConnectionLines, 0, &count))
+                LogPrint("qxLobbyModel: connection %d refused: the game has %d players (%d refused)", clientId,
+                         kLobbyMaxPlayers, count);
+            return false;
+        }
+        const int32_t quiet = silent->clientId;
+        if (Countable(kConnectionLines, 0, &count))
+            LogPrint("qxLobbyModel: client %d has said nothing and gives way to connection %d (%d such lines)",
+                     quiet, clientId, count);
+        RemovePlayer(quiet);
     }
     uint8_t login[4];
     WriteInt32(clientId, login);
@@ -317,12 +371,15 @@ bool qxLobbyModel::AcceptConnection(int32_t clientId)
     player.chatAllowance = kChatBurst;
     // As long as after a ping: a machine still building its lobby pings late, and is not dropped for it.
     player.silence = kPingInterval;
+    player.heard = played ? 1 : 0;
     m_players.push_back(player);
     uint8_t connect[kConnectWireSize];
     EncodeConnectWire(clientId, connect);
     for (const qxLobbyPlayer& each : m_players)
         m_link.SendToClients(qxConnectMessage::kMessageId, connect, kConnectWireSize, each.clientId);
-    LogPrint("qxLobbyModel: client %d joins the game (%d players)", clientId, static_cast<int32_t>(m_players.size()));
+    // A new connection is announced as a player once it speaks (a silent one may yet give way).
+    if (played)
+        LogJoin(clientId);
     SendOwnPlayer();
     m_resendTimer = kHostInfoDelay;
     return true;
@@ -392,7 +449,10 @@ void qxLobbyModel::OnClientChat(const qxString& text, int32_t sender)
         return;
     if (player->chatAllowance < 1.0f)
     {
-        LogPrint("qxLobbyModel: a chat line from client %d dropped: more than one a second", sender);
+        int32_t count = 0;
+        if (Countable(kChatDropLines, sender, &count))
+            LogPrint("qxLobbyModel: a chat line from client %d dropped: more than one a second (%d dropped)", sender,
+                     count);
         return;
     }
     player->chatAllowance -= 1.0f;

@@ -15,7 +15,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class qxHttpClient;
@@ -62,6 +64,9 @@ struct qxLobbyPlayer
     uint8_t ready = 0;
     // host: chat lines this player may still send now (refilled with time)
     float chatAllowance = 0.0f;
+    // host: a message has come from its connection. Until then it is only a connection, which gives way to a
+    // newer one when the lobby is full.
+    uint8_t heard = 0;
 };
 
 class qxLobbyModel
@@ -99,8 +104,14 @@ class qxLobbyModel
     // message was refused: not from where it may come, not its size, or a field out of range.
     bool Receive(int32_t messageId, const void* payload, int32_t size, int32_t sender);
     // Host: the own server accepted a connection. False refuses it (the game is full, started, or the id is
-    // not a new one); the server then closes it.
-    bool AcceptConnection(int32_t clientId);
+    // not a new one); the server then closes it. A full lobby makes room by dropping the connection that has
+    // been silent longest, if any: silent sockets cannot keep players out. played: a player of the game
+    // before, welcomed back, who counts as heard.
+    bool AcceptConnection(int32_t clientId, bool played = false);
+    // Lines a peer makes the host log (refusals, dropped chat, connections that gave way): the first
+    // kLoggedLines of each kind per peer, then one line every kLogEvery with the count.
+    static constexpr int32_t kLoggedLines = 16;
+    static constexpr int32_t kLogEvery = 1000;
     // Host: the own server lost a connection.
     void ConnectionFailed(int32_t clientId);
 
@@ -141,7 +152,10 @@ class qxLobbyModel
 
   private:
     qxLobbyPlayer* Find(int32_t clientId);
-    bool Refuse(const char* what, int32_t messageId, int32_t sender) const;
+    bool Refuse(const char* what, int32_t messageId, int32_t sender);
+    // Counts one more line of the kind about the peer; true when it is to be logged. *count is the total.
+    bool Countable(int32_t kind, int32_t peer, int32_t* count);
+    void LogJoin(int32_t clientId) const;
     bool FromClient(int32_t messageId, const void* payload, int32_t size, int32_t sender);
     bool FromHost(int32_t messageId, const void* payload, int32_t size);
     void OnPlayer(qxPlayerRecord record, bool fromClient);
@@ -173,6 +187,8 @@ class qxLobbyModel
     bool m_gone = false;
     qxHostInfo m_hostInfo;
     std::vector<qxLobbyPlayer> m_players;
+    // Lines counted per kind and peer (the peer's client id, 0 for the host's own).
+    std::map<std::pair<int32_t, int32_t>, int32_t> m_lineCounts;
     std::deque<qxString> m_chat;
     int64_t m_chatTotal = 0;
     std::unique_ptr<qxHttpClient> m_master;

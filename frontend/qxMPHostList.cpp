@@ -7,6 +7,7 @@
 #include "net/qxNetClient.h"
 #include "net/qxNetServer.h"
 #include "net/qxServerRouter.h"
+#include "net/qxNetFrame.h"
 #include "qxFormat.h"
 
 bool qxMPHostList::HostWith(std::unique_ptr<qxNetClient>& client, std::unique_ptr<qxClientRouter>& router,
@@ -21,13 +22,14 @@ bool qxMPHostList::HostWith(std::unique_ptr<qxNetClient>& client, std::unique_pt
         return false;
     }
     // The host plays through its own server like every other player.
-    if (!client->Connect(u"127.0.0.1", m_config.gamePort))
+    if (!client->Connect(u"127.0.0.1", m_config.gamePort, kOwnConnectWaitMs))
     {
         serverRouter->SetServer(nullptr);
         server->Stop();
         m_screen.ShowMessage(FormatString("Cannot connect to the own game on port %d", m_config.gamePort));
         return false;
     }
+    GreetHost(*client);
     qxLobbySession session;
     session.server = std::move(server);
     session.serverRouter = std::move(serverRouter);
@@ -40,4 +42,10 @@ bool qxMPHostList::HostWith(std::unique_ptr<qxNetClient>& client, std::unique_pt
     session.port = m_config.gamePort;
     m_screen.OpenLobby(std::move(session));
     return true;
+}
+
+void GreetHost(qxNetClient& client)
+{
+    const uint8_t ping = 0;
+    client.Send(kServerDefaultTarget, qxLobbyMessage::kPing, &ping, 1);
 }

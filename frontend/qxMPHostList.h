@@ -29,6 +29,8 @@ struct qxMPNetConfig
     // The master server. No host is built in: Internet mode asks nobody until the player sets one.
     qxString masterHost;
     uint16_t masterPort = 80;
+    // How long the browser waits for the master server's reply to a request (its connect at most 3 s of it).
+    int32_t masterWaitMs = 10000;
 
     qxSocketSystem& Sockets() const { return sockets != nullptr ? *sockets : GetSocketSystem(); }
 };
@@ -65,6 +67,10 @@ struct qxLobbySession
     qxLobbySession& operator=(qxLobbySession&&) noexcept;
 };
 
+// A client that has just connected to a lobby speaks at once (a lobby ping): a host that is full lets a
+// connection that has said nothing give way to a newer one, and a player must never be taken for such a socket.
+void GreetHost(qxNetClient& client);
+
 class qxMPHostList
 {
   public:
@@ -90,6 +96,10 @@ class qxMPHostList
     int32_t GetEntryCount() const { return static_cast<int32_t>(m_entries.size()); }
 
   protected:
+    // The own client's connection to the own server, on this machine, is made at once or not at all: the frame
+    // waits no longer than this for it.
+    static constexpr int32_t kOwnConnectWaitMs = 250;
+
     // Starts a game server on every local address and the game port, announcing on the local network,
     // connects the client to it and hands all four to the lobby, with the master server's client on an
     // Internet host (master not null). False, with a line, when the port cannot be had or the own client

@@ -207,10 +207,15 @@ void qxMPScreen::KeyboardInput(qxInputDevice& input)
         SetKeyFocus((m_keyFocus + 1) % kButtons);
     else if (input.WasPressed(qxKeyLeft) || (input.WasPressed(kKeyTab) && back))
         SetKeyFocus(m_keyFocus <= 0 ? kButtons - 1 : m_keyFocus - 1);
-    else if (m_table != nullptr && input.WasPressed(qxKeyDown))
-        m_table->SelectNext();
-    else if (m_table != nullptr && input.WasPressed(qxKeyUp))
-        m_table->SelectPrevious();
+    else if (m_table != nullptr && (input.WasPressed(qxKeyDown) || input.WasPressed(qxKeyUp)))
+    {
+        // Choosing a game takes the keys from the buttons: Enter now joins it.
+        SetKeyFocus(-1);
+        if (input.WasPressed(qxKeyDown))
+            m_table->SelectNext();
+        else
+            m_table->SelectPrevious();
+    }
     else if (input.WasPressed(qxKeyEnter) || input.WasPressed(qxKeyPadEnter))
     {
         if (qxNewButton* const button = GetKeyFocus())
@@ -361,6 +366,9 @@ void qxMPScreen::OnItemClicked(int32_t widgetId)
 {
     if (m_hostList == nullptr)
         return;
+    // A game picked with the mouse takes the keys from the buttons too.
+    if (m_table != nullptr && widgetId == m_table->GetId())
+        SetKeyFocus(-1);
     if (m_refreshButton != nullptr && widgetId == m_refreshButton->GetId())
     {
         m_table->Clear();

@@ -45,6 +45,7 @@ qxMPScreen_Live::qxMPScreen_Live(qxMPScreen& screen, const qxMPNetConfig& config
     m_http.SetGameId(kLobbyGameId);
     // Only stored: the first request connects, so opening the browser never waits for the master server.
     m_http.SetServer(config.masterHost, config.masterPort);
+    m_http.SetTimeLimits(std::min(qxHttpClient::kConnectWaitMs, config.masterWaitMs), config.masterWaitMs);
 }
 
 qxMPScreen_Live::~qxMPScreen_Live() = default;

@@ -7,6 +7,7 @@
 #include "net/qxNetClient.h"
 #include "net/qxNetMessages.h"
 #include "qxFormat.h"
+#include "qxLog.h"
 
 #include <algorithm>
 
@@ -92,7 +93,10 @@ void qxMPScreen_Local::OnServerMessage(void* payload, int32_t size, int32_t)
     const auto index = static_cast<int32_t>(&entry - m_entries.data());
     // A changed player count shows at once, so a game that filled up does not look joinable.
     if (added)
+    {
+        LogInfo("qxMPScreen_Local: listed the game at %s port %d", entry.address, entry.port);
         m_screen.AddHostRow(index);
+    }
     else
         m_screen.UpdateHostRow(index);
 }
@@ -138,6 +142,7 @@ void qxMPScreen_Local::PollJoin(float step)
         Listen();
         return;
     }
+    GreetHost(*m_client);
     qxLobbySession session;
     session.client = std::move(m_client);
     session.clientRouter = std::move(m_router);

@@ -220,7 +220,7 @@ void qxNewCarMPSection::Activate()
     if (m_session.server != nullptr)
     {
         for (const int32_t id : m_session.server->GetClientIds())
-            m_model->AcceptConnection(id);
+            m_model->AcceptConnection(id, true);
     }
 }
 

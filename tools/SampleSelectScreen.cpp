@@ -93,9 +93,10 @@ bool WriteContactMissions()
         {u"Scripts\\Contact1_C3.qxScript", MissionKind::Race, 51002, 0, 0, 1, 2, nullptr, 0},
         {u"Scripts\\Contact1_C4.qxScript", MissionKind::Mission, 51004, 2500, 100, 1, 3, u"SampleCop", 1},
         {u"Scripts\\Contact2_C1.qxScript", MissionKind::Race, 51006, 1000, 50, 1, 1, nullptr, 0},
-        // The network games' missions: the lobby's host chooses among these.
+        // The network games' missions: the lobby's host chooses among these. Each gives every player a car of
+        // their own; a mission made for one player would leave the joined players with nothing to drive or see.
         {u"Scripts\\MP\\Contact1_C1.qxScript", MissionKind::Rush, 51008, 0, 0, 0, 0, nullptr, 0},
-        {u"Scripts\\MP\\Contact1_C2.qxScript", MissionKind::Mission, 51000, 0, 0, 0, 0, nullptr, 0},
+        {u"Scripts\\MP\\Contact1_C2.qxScript", MissionKind::Rush, 51008, 0, 0, 0, 0, nullptr, 0},
     };
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path("Scripts") / "MP", error);

@@ -11,6 +11,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -99,6 +100,47 @@ std::vector<uint8_t> TintedDisc(int32_t size, uint8_t red, uint8_t green, uint8_
     return TintedRadial(size, red, green, blue, [](float dx, float dy, float centre) {
         return 1.0f - (dx * dx + dy * dy) / (centre * centre);
     });
+}
+
+// The 5 x 7 capitals of the buttons' words: each row's bits, the leftmost column highest.
+struct Glyph
+{
+    char letter;
+    uint8_t rows[7];
+};
+constexpr Glyph kGlyphs[] = {
+    {'A', {14, 17, 17, 31, 17, 17, 17}}, {'E', {31, 16, 16, 30, 16, 16, 31}}, {'F', {31, 16, 16, 30, 16, 16, 16}},
+    {'H', {17, 17, 17, 31, 17, 17, 17}}, {'I', {14, 4, 4, 4, 4, 4, 14}},      {'L', {16, 16, 16, 16, 16, 16, 31}},
+    {'N', {17, 25, 21, 19, 17, 17, 17}}, {'O', {14, 17, 17, 17, 17, 17, 14}}, {'R', {30, 17, 17, 30, 20, 18, 17}},
+    {'S', {15, 16, 16, 14, 1, 1, 30}},   {'T', {31, 4, 4, 4, 4, 4, 4}},
+};
+
+// Writes a word in capitals across the middle of square A8R8G8B8 texels, in opaque black 5 x 7 letters, so
+// that an image button says what it does. Only the letters the sample's buttons use are drawn.
+void Label(std::vector<uint8_t>& texels, int32_t size, const char* word)
+{
+    const auto length = static_cast<int32_t>(std::strlen(word));
+    const int32_t left = (size - (6 * length - 1)) / 2;
+    const int32_t top = (size - 7) / 2;
+    for (int32_t i = 0; i < length; ++i)
+    {
+        for (const Glyph& glyph : kGlyphs)
+        {
+            if (glyph.letter != word[i])
+                continue;
+            for (int32_t row = 0; row < 7; ++row)
+            {
+                for (int32_t column = 0; column < 5; ++column)
+                {
+                    if ((glyph.rows[row] >> (4 - column) & 1) == 0)
+                        continue;
+                    const auto at = static_cast<size_t>(((top + row) * size + left + 6 * i + column) * 4);
+                    texels[at] = texels[at + 1] = texels[at + 2] = 0;
+                    texels[at + 3] = 255;
+                }
+            }
+        }
+    }
 }
 
 // A soft ring of one colour, opaque at two thirds of the radius and clear at the centre and the edge.
@@ -310,13 +352,21 @@ bool WriteMenuTextures()
     const uint8_t teal[3] = {10, 60, 70};
     if (!WriteFile(u"Menu\\MPJoin.QXT", SampleQxt(OneLevel(0, 64, 64, VerticalGradient(64, 64, teal, black)))))
         return false;
-    const std::pair<const char16_t*, uint8_t> buttons[] = {{u"Menu\\MPCreate.QXT", 90},
-                                                           {u"Menu\\MPConnect_Local.QXT", 150},
-                                                           {u"Menu\\MPConnect_Live.QXT", 200},
-                                                           {u"Menu\\MPRefresh.QXT", 250}};
-    for (const auto& [name, red] : buttons)
+    struct Button
     {
-        if (!WriteFile(name, SampleQxt(OneLevel(0, 64, 64, TintedDisc(64, red, 160, 60)))))
+        const char16_t* name;
+        uint8_t red;
+        const char* label;
+    };
+    const Button buttons[] = {{u"Menu\\MPCreate.QXT", 90, "HOST"},
+                              {u"Menu\\MPConnect_Local.QXT", 150, "LAN"},
+                              {u"Menu\\MPConnect_Live.QXT", 200, "INTERNET"},
+                              {u"Menu\\MPRefresh.QXT", 250, "REFRESH"}};
+    for (const Button& button : buttons)
+    {
+        std::vector<uint8_t> texels = TintedDisc(64, button.red, 160, 60);
+        Label(texels, 64, button.label);
+        if (!WriteFile(button.name, SampleQxt(OneLevel(0, 64, 64, texels))))
             return false;
     }
     const int32_t items[2] = {6, 4};

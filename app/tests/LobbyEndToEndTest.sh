@@ -10,6 +10,9 @@
 # With "internet" the host first switches its browser to the Internet (Tab twice, Enter) and hosts there: a
 # master server that this script plays registers the game, must receive the host's record with all three
 # players, and must be told that the game is gone once it starts.
+# The pictures: the browser's buttons are labelled, and a few seconds into the mission every machine's view shows the
+# city and the HUD. On the local network the first client picks the host's game from the list after walking to a
+# button, and Enter joins it.
 # Usage: LobbyEndToEndTest.sh MORVANE SAMPLE_DIR [internet]
 set -euo pipefail
 morvane=$(realpath "$1")
@@ -83,15 +86,26 @@ if [ "$mode" = internet ]; then
   # The browser opens on the local network: Tab to the mode button, Enter; then Left to the host button.
   type_keys host "$open_browser{Tab}{Tab}"$'\n'"$idle{Left}"$'\n'
 else
-  type_keys host "$open_browser{Tab}"$'\n'
+  # A picture of the browser first: its buttons say what they do.
+  type_keys host "$open_browser{PrintScreen}$idle{Tab}"$'\n'
 fi
 wait_for host "this machine's player is client"
 
-for game in one two; do
-  start "$game"
-  play_prologue "$game"
-  type_keys "$game" "$open_browser\`CONNECT 127.0.0.1:$port"$'\n'"\`"
-done
+if [ "$mode" = internet ]; then
+  start one
+  play_prologue one
+  type_keys one "$open_browser\`CONNECT 127.0.0.1:$port"$'\n'"\`"
+else
+  # The first client walks to a button, then picks the host's game from the list: Enter joins it.
+  start one
+  play_prologue one
+  type_keys one "$open_browser{Tab}"
+  wait_for one "qxMPScreen_Local: listed the game"
+  type_keys one "$idle{Down}$idle"$'\n'
+fi
+start two
+play_prologue two
+type_keys two "$open_browser\`CONNECT 127.0.0.1:$port"$'\n'"\`"
 for game in one two; do wait_for "$game" "this machine's player is client"; done
 wait_for host "joins the game (3 players)"
 # Every lobby knows every player's name before anyone is ready.
@@ -101,8 +115,55 @@ for game in one two; do type_keys "$game" $'\n'; done
 wait_for host "is ready" 3
 type_keys host $'\n'
 for game in "${games[@]}"; do wait_for "$game" "every machine has loaded; the game goes on"; done
+# A few seconds into the mission every machine takes a picture of its view.
+sleep 8
+for game in "${games[@]}"; do type_keys "$game" "{PrintScreen}$idle"; done
+for game in "${games[@]}"; do
+  shot=Shot0001.TGA
+  if [ "$game" = host ] && [ "$mode" != internet ]; then shot=Shot0002.TGA; fi
+  for _ in $(seq 100); do [ -s "$root/$game/$shot" ] && break; sleep 0.2; done
+done
 
 exit_all
+
+# The pictures, read back: the browser's image buttons carry dark letters on their discs, and every machine sees
+# the city (no flat screen) with the HUD's speedometer in its bottom-left corner.
+python3 - "$root" "$mode" <<'PY' || fail "the pictures do not show what they must"
+import struct, sys
+root, mode = sys.argv[1], sys.argv[2]
+def read(path):
+    data = open(path, "rb").read()
+    width, height = struct.unpack_from("<HH", data, 12)
+    bpp, desc = data[16] // 8, data[17]
+    pixels = data[18 + data[0]:]
+    def at(x, y):
+        row = y if desc & 0x20 else height - 1 - y
+        i = (row * width + x) * bpp
+        return pixels[i + 2], pixels[i + 1], pixels[i]
+    return width, height, at
+if mode != "internet":
+    width, height, at = read(root + "/host/Shot0001.TGA")
+    # The host, mode and refresh buttons: 64 x 64 discs at x 450, 535 and 620, y 50 (of 800 x 600).
+    sx, sy = width / 800, height / 600
+    for left in (450, 535, 620):
+        dark = sum(1 for x in range(left + 8, left + 56) for y in range(50 + 28, 50 + 36)
+                   if max(at(int(x * sx), int(y * sy))) < 40)
+        assert dark >= 10, ("button at", left, "has no label", dark)
+view = "Shot0002.TGA" if mode != "internet" else "Shot0001.TGA"
+for game in ("host", "one", "two"):
+    width, height, at = read(root + "/" + game + "/" + (view if game == "host" else "Shot0001.TGA"))
+    counts = {}
+    for y in range(0, height, 4):
+        for x in range(0, width, 4):
+            colour = at(x, y)
+            counts[colour] = counts.get(colour, 0) + 1
+    most = max(counts.values()) / sum(counts.values())
+    assert most < 0.5 and len(counts) > 200, (game, "a flat screen", most, len(counts))
+    blue = sum(1 for x in range(20, 120) for y in range(height - 120, height - 20)
+               if at(x, y)[2] > 120 and at(x, y)[0] < 100)
+    assert blue > 200, (game, "no speedometer", blue)
+print("the browser's buttons are labelled; every machine sees the city and its HUD")
+PY
 
 # Three players, each named in every lobby.
 ids=$(lines host "qxLobbyModel: client [0-9]+ joins the game" | sed -E 's/.*client ([0-9]+) joins.*/\1/')

@@ -7,9 +7,10 @@
 # Every 30 s each game's resident memory (VmRSS) goes into a table (lobby-soak-rss.txt in the current directory,
 # or MORVANE_SOAK_TABLE); the four logs are kept beside it (the table's name with "-logs"). At the end every game
 # EXITs cleanly, and the run fails when the four logged any start differently (load screen handle, seed, script,
-# player parameters, script handles), when a log shows a frame refused or dropped for an unknown handle or a
-# player leaving the running game, or when a game's memory grew by more than MORVANE_SOAK_GROWTH_MB (64) between
-# the first sample after the first start and the last sample.
+# player parameters, script handles) or any return to the lobby differently (the objects the host mirrors and
+# their counters), when a log shows a frame refused or dropped for an unknown handle or a player leaving the
+# running game, or when a game's memory grew by more than MORVANE_SOAK_GROWTH_MB (96) between the first sample
+# after the first start and the last sample.
 # Usage: LobbySoak.sh MORVANE SAMPLE_DIR [MINUTES]
 set -euo pipefail
 morvane=$(realpath "$1")
@@ -17,7 +18,9 @@ sample=$(realpath "$2")
 minutes=${3:-10}
 table=$(realpath "${MORVANE_SOAK_TABLE:-lobby-soak-rss.txt}")
 kept_logs=${table%.txt}-logs
-growth_mb=${MORVANE_SOAK_GROWTH_MB:-64}
+# Ten minutes of Rushes grew a game by up to 63 MB after the first sample (the first missions' textures, sounds and
+# pools filling up; it levels off after the third start): half as much again allows for a slower or busier machine.
+growth_mb=${MORVANE_SOAK_GROWTH_MB:-96}
 games=(host one two three)
 clients=(one two three)
 # A round is a load and a minute's Rush under sanitizers on a loaded machine.
@@ -130,6 +133,9 @@ check_same "starts (handle, seed, script)" "qxLobbyModel: the start: "
 check_same "player parameters" "qxLobbyModel: Player [0-9] handle "
 check_same "network loading (script, handle, players)" "qxLoadScreen: loading .* with the network"
 check_same "script start handles" "qxLoadScreen: the script starts at handle"
+# At each end of a mission that returned to the lobby: the objects the host mirrors (script objects, cars, player
+# records) and their counters.
+check_same "objects and counters at the games' ends" "qxFrontEnd: the network game ends with "
 [ "$(lines host "qxLobbyModel: the start: " | wc -l)" -eq "$starts" ] || problems+=("the host logged other starts than $starts")
 
 cat "$table"
@@ -141,15 +147,16 @@ signs_pattern="refused|dropped|not allowed|left the game|took handle|already in 
 # such lines are expected; a stream of them means a car this machine never had.
 late_state="(qxCarData) for handle"
 late_state_allowed=${MORVANE_SOAK_LATE_STATES:-5}
-printf '%-6s %7s %7s %11s %13s %6s\n' game loaded starts parameters "script starts" signs
+printf '%-6s %7s %7s %11s %13s %5s %6s\n' game loaded starts parameters "script starts" ends signs
 for game in "${games[@]}"; do
   signs=$(head -n "${played[$game]}" "$root/$game/Console.RTF" | sed -e 's/\r$//' -e 's/\\par$//' -e 's/^\\cf[0-9] //' |
     grep -E "$signs_pattern" || true)
   late=$(echo -n "$signs" | grep -c "$late_state" || true)
   if [ "$late" -le "$late_state_allowed" ]; then signs=$(echo -n "$signs" | grep -v "$late_state" || true); fi
-  printf '%-6s %7s %7s %11s %13s %6s\n' "$game" "$(log_count "$game" "every machine has loaded; the game goes on")" \
+  printf '%-6s %7s %7s %11s %13s %5s %6s\n' "$game" "$(log_count "$game" "every machine has loaded; the game goes on")" \
     "$(lines "$game" "qxLobbyModel: the start: " | wc -l)" "$(lines "$game" "qxLobbyModel: Player [0-9] handle " | wc -l)" \
-    "$(lines "$game" "qxLoadScreen: the script starts at handle" | wc -l)" "$(echo -n "$signs" | grep -c . || true)"
+    "$(lines "$game" "qxLoadScreen: the script starts at handle" | wc -l)" \
+    "$(lines "$game" "qxFrontEnd: the network game ends with " | wc -l)" "$(echo -n "$signs" | grep -c . || true)"
   [ -z "$signs" ] || problems+=("the game $game logged frames or players out of step: $(echo "$signs" | head -n 3)")
 done
 lines host "qxNewCarMPSection: the game starts: " | sed -E 's/.*starts: ([^,]*),.*/\1/' | sort | uniq -c
@@ -175,4 +182,4 @@ if [ ${#problems[@]} -gt 0 ]; then
   printf 'FAILED: %s\n' "${problems[@]}" >&2
   exit 1
 fi
-echo "four games on loopback for $minutes minutes: $starts starts, the same handles, parameters and scripts on all four at each, no refused or dropped frame but a car's late state, memory within $growth_mb MB"
+echo "four games on loopback for $minutes minutes: $starts starts, the same handles, parameters and scripts on all four at each start and the same objects and counters at each end, no refused or dropped frame but a car's late state, memory within $growth_mb MB"

@@ -366,12 +366,13 @@ void qxSystemInput::UpdateMouse(float step)
     }
     else
     {
+        // Where the pointer is and whether it is over this window, as the window system knows it: two games'
+        // windows on one desktop each take only the clicks made on them.
         int32_t cursorX = 0;
         int32_t cursorY = 0;
-        m_window->GetPlatformWindow()->GetGlobalCursor(cursorX, cursorY);
-        inside =
-            cursorX >= m_window->x && cursorX < m_window->right && cursorY >= m_window->y && cursorY < m_window->bottom;
-        m_cursor = {cursorX - m_window->x, cursorY - m_window->y};
+        inside = m_window->GetPlatformWindow()->GetCursorInWindow(cursorX, cursorY) && cursorX >= 0 &&
+                 cursorY >= 0 && cursorX < m_window->width && cursorY < m_window->height;
+        m_cursor = {cursorX, cursorY};
     }
     m_cursor.x = std::clamp(m_cursor.x, 0, std::max(m_window->width - 1, 0));
     m_cursor.y = std::clamp(m_cursor.y, 0, std::max(m_window->height - 1, 0));

@@ -27,8 +27,15 @@ void qxHttpClient::OnFailure(const char*)
 {
 }
 
+void qxHttpClient::SetTimeLimits(int32_t connectMs, int32_t answerMs)
+{
+    m_connectLimitMs = connectMs;
+    m_answerLimitMs = answerMs;
+}
+
 void qxHttpClient::Fail(const char* reason)
 {
+    m_awaitingReply = false;
     LogWarning("qxNet: master server \"%s\" port %d: %s", m_host, m_port, reason);
     Disconnect();
     OnFailure(reason);
@@ -43,6 +50,7 @@ void qxHttpClient::SetServer(const qxString& host, uint16_t port)
 
 void qxHttpClient::Disconnect()
 {
+    m_awaitingReply = false;
     m_lookup.reset();
     CloseSocketGracefully(m_sockets, m_socket);
     m_state = State::Idle;
@@ -51,13 +59,37 @@ void qxHttpClient::Disconnect()
 bool qxHttpClient::StartConnection()
 {
     Disconnect();
+    m_requestStart = std::chrono::steady_clock::now();
+    m_awaitingReply = true;
     m_lookup = m_sockets.StartResolve(NarrowString(m_host));
     m_state = State::Resolving;
     return Progress();
 }
 
+bool qxHttpClient::CheckTime()
+{
+    if (!m_awaitingReply || m_state == State::Idle)
+        return false;
+    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
+                                                                               m_requestStart)
+                             .count();
+    if (m_state != State::Connected && elapsed > m_connectLimitMs)
+    {
+        Fail("no connection in time");
+        return true;
+    }
+    if (elapsed > m_answerLimitMs)
+    {
+        Fail("no answer in time");
+        return true;
+    }
+    return false;
+}
+
 bool qxHttpClient::Progress()
 {
+    if (CheckTime())
+        return false;
     if (m_state == State::Resolving)
     {
         uint32_t ip = 0;
@@ -216,7 +248,12 @@ void qxHttpClient::Update()
             break;
         if (result.status != qxIoStatus::Done)
         {
-            Disconnect(); // the server ends the connection after its reply
+            // The server ends the connection after its reply; before it, the request came to nothing.
+            if (m_awaitingReply)
+                Fail(result.status == qxIoStatus::Closed ? "the connection ended before the reply"
+                                                         : "the connection broke before the reply");
+            else
+                Disconnect();
             break;
         }
         const bool failedBefore = m_reply.Failed();
@@ -228,5 +265,9 @@ void qxHttpClient::Update()
             Fail("the reply was refused");
             break;
         }
+        // Nothing left over, outside a body: the last chunk (or the headers of a reply without one) came.
+        if (!m_reply.InBody() && m_reply.Buffered() == 0)
+            m_awaitingReply = false;
     }
+    CheckTime();
 }

@@ -1,12 +1,15 @@
 // The master-server client: posts form requests over one TCP connection per request and hands each answer
 // item of the chunked reply ({code, unescaped data}) to OnAnswer, which the owner overrides. Connecting and
-// sending never wait inside a frame: a request goes out from Update once its connection is up.
+// sending never wait inside a frame: a request goes out from Update once its connection is up. A request
+// whose connection is not made in time, that has no answer in time, or whose connection ends or breaks before
+// any reply, fails (OnFailure) rather than waiting for ever.
 #pragma once
 
 #include "qxHttpReplyParser.h"
 #include "qxSockets.h"
 #include "qxString.h"
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -26,6 +29,9 @@ class qxHttpClient
     // Stores the master server's host and port without contacting it: the first request connects, and
     // nothing waits inside a frame.
     void SetServer(const qxString& host, uint16_t port);
+    // How long a request may take: its lookup and connect together, and the whole until the reply begins.
+    static constexpr int32_t kAnswerWaitMs = 10000;
+    void SetTimeLimits(int32_t connectMs, int32_t answerMs);
 
     // Starts a request to the stored host: any reply still in progress is forgotten, the previous connection
     // closed, a new one started; the request goes out in Update. Host failures log and send nothing.
@@ -45,8 +51,8 @@ class qxHttpClient
 
     // One answer item. Does nothing here.
     virtual void OnAnswer(const qxString& code, const uint8_t* data, int32_t length);
-    // A request came to nothing: the host was not found or refused, the connection broke while sending, or
-    // the reply was refused. The reason is also logged. Does nothing here.
+    // A request came to nothing: the host was not found, refused or did not answer in time, the connection
+    // broke or closed before any reply, or the reply was refused. The reason is also logged. Does nothing here.
     virtual void OnFailure(const char* reason);
 
     void SetGameId(int32_t gameId) { m_gameId = gameId; }
@@ -72,6 +78,8 @@ class qxHttpClient
     void Disconnect();
     void SendRequest();
     void Fail(const char* reason);
+    // Fails the request in progress that has run out of time; true when it did.
+    bool CheckTime();
 
     qxSocketSystem& m_sockets;
     qxSocketHandle m_socket = kNoSocket;
@@ -84,4 +92,8 @@ class qxHttpClient
     uint32_t m_requestNumber = 0; // tells an answer handler's new request from the one being read
     qxHttpReplyParser m_reply;
     int32_t m_gameId = 0;
+    int32_t m_connectLimitMs = kConnectWaitMs;
+    int32_t m_answerLimitMs = kAnswerWaitMs;
+    std::chrono::steady_clock::time_point m_requestStart;
+    bool m_awaitingReply = false; // a request is in progress and its reply has not come whole
 };

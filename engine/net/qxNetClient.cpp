@@ -47,12 +47,12 @@ uint16_t qxNetClient::GetBrowsePort() const
     return m_browsing && m_sockets.GetLocalAddress(m_socket, &address) ? address.port : 0;
 }
 
-bool qxNetClient::Connect(const qxString& host, int32_t port)
+bool qxNetClient::Connect(const qxString& host, int32_t port, int32_t waitMs)
 {
     Close();
     const qxConnectOutcome outcome =
         port >= 1 && port <= 65535
-            ? ConnectWithin(m_sockets, host, static_cast<uint16_t>(port), kConnectWaitMs, &m_socket)
+            ? ConnectWithin(m_sockets, host, static_cast<uint16_t>(port), waitMs, &m_socket)
             : qxConnectOutcome::NotFound;
     if (outcome == qxConnectOutcome::NotFound)
     {
@@ -137,12 +137,24 @@ int32_t qxNetClient::Send(int32_t target, int32_t messageId, const void* payload
         LogWarning("qxNet: message %d of %d bytes does not fit a frame", messageId, size);
         return -1;
     }
+    if (!FlushQueue())
+        return -1;
+    return size + kFrameHeaderSize;
+}
+
+bool qxNetClient::FlushQueue()
+{
     if (m_queue.Flush(m_sockets, m_socket) == qxIoStatus::Failed)
     {
         Disconnect("sending failed");
-        return -1;
+        return false;
     }
-    return size + kFrameHeaderSize;
+    if (m_queue.Backlog() > kMaxBacklog)
+    {
+        Disconnect("the host does not read what it is sent");
+        return false;
+    }
+    return true;
 }
 
 void qxNetClient::Update(float step, bool receive)
@@ -156,11 +168,8 @@ void qxNetClient::Update(float step, bool receive)
     }
     if (m_socket == kNoSocket || m_connecting)
         return;
-    if (m_queue.Flush(m_sockets, m_socket) == qxIoStatus::Failed)
-    {
-        Disconnect("sending failed");
+    if (!FlushQueue())
         return;
-    }
     ReceiveFrames();
     m_secondTimer += step;
     if (m_secondTimer > 1.0f)

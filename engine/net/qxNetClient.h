@@ -17,6 +17,9 @@ class qxNetClient
     // How long Connect waits for the host's address and answer: a blocking lookup or connect to a missing host
     // would hold the frame for minutes.
     static constexpr int32_t kConnectWaitMs = 3000;
+    // A host that stops reading leaves the sends queued here; beyond this many unsent bytes (sixteen frames of
+    // the largest size) the connection is given up rather than grow the queue without end.
+    static constexpr int32_t kMaxBacklog = 1024 * 1024;
 
     // browseIp: the local address the LAN browser listens on (0: every address; tests use 127.0.0.1).
     explicit qxNetClient(qxSocketSystem& sockets = GetSocketSystem(), uint32_t browseIp = 0);
@@ -31,8 +34,8 @@ class qxNetClient
     // 0 when bound, kListenFailed otherwise (then nothing is left open and the client is not browsing).
     int32_t ListenForServers(int32_t port);
     // Leaves browsing and connects to the host; true when the connection was made. A host name is looked up in
-    // the background; lookup and connect together wait at most kConnectWaitMs.
-    bool Connect(const qxString& host, int32_t port);
+    // the background; lookup and connect together wait at most waitMs.
+    bool Connect(const qxString& host, int32_t port, int32_t waitMs = kConnectWaitMs);
     // Leaves browsing and starts connecting to the address without waiting; PollConnect tells how it goes.
     // False when it failed at once (then nothing is left open).
     bool BeginConnect(qxSocketAddress address);
@@ -49,7 +52,8 @@ class qxNetClient
     void Close();
 
     // Queues a frame and sends what the socket takes now. Returns the frame's size, or -1 when there is no
-    // connection or the payload does not fit a frame.
+    // connection, the payload does not fit a frame, or the host has left more than kMaxBacklog bytes unread
+    // (the connection is then closed).
     int32_t Send(int32_t target, int32_t messageId, const void* payload, int32_t size);
 
     void SetRouter(qxNetDispatcher* router) { m_router = router; }
@@ -68,6 +72,8 @@ class qxNetClient
     void Browse();
     void ReceiveFrames();
     void Disconnect(const char* reason);
+    // Sends what the socket takes; false (the connection closed) when sending failed or the backlog is too long.
+    bool FlushQueue();
 
     qxSocketSystem& m_sockets;
     uint32_t m_browseIp;

@@ -37,6 +37,9 @@ bool qxNetServer::Start(const qxString& localAddress, int32_t port, bool announc
     m_receivedBytes = 0;
     m_secondTimer = 0.0f;
     m_acceptedCount = 0;
+    m_refusedUpdates = 0;
+    m_displacedUpdates = 0;
+    m_dropLines = 0;
     // Nothing is announced until both sockets are up: a failed start must not advertise a port nobody
     // listens on, nor the one of an earlier game.
     m_announce = false;
@@ -87,9 +90,6 @@ void qxNetServer::CloseAll()
     for (auto& connection : m_connections)
         CloseSocketGracefully(m_sockets, connection->socket);
     m_connections.clear();
-    for (WaitingSocket& waiting : m_waiting)
-        CloseSocketGracefully(m_sockets, waiting.socket);
-    m_waiting.clear();
     CloseSocketGracefully(m_sockets, m_listener);
     m_sockets.Close(m_announcer);
 }
@@ -115,6 +115,8 @@ void qxNetServer::Update(float step)
     {
         m_receivedBytes = 0;
         m_secondTimer = 0.0f;
+        for (const auto& connection : m_connections)
+            connection->recentFrames = 0;
     }
     Flush(step);
     DropSilent(step);
@@ -145,32 +147,52 @@ void qxNetServer::Announce(float step)
 void qxNetServer::Accept()
 {
     int32_t refused = 0;
-    for (int32_t i = 0; i < kMaxAcceptsPerUpdate; ++i)
+    int32_t displaced = 0;
+    for (int32_t i = 0; i < kMaxAcceptsPerUpdate && m_listener != kNoSocket; ++i)
     {
         qxSocketAddress peer;
         qxSocketHandle socket = m_sockets.Accept(m_listener, &peer);
         if (socket == kNoSocket)
             break;
-        if (m_connections.size() + m_waiting.size() >= static_cast<size_t>(kMaxConnections) || m_router == nullptr)
+        const bool full = m_connections.size() >= static_cast<size_t>(kMaxConnections);
+        if (m_router == nullptr || (full && !DisplaceSilent()))
         {
             CloseSocketGracefully(m_sockets, socket);
             ++refused;
             continue;
         }
-        m_waiting.push_back({socket, qxString(FormatIpv4(peer.ip).c_str())});
+        displaced += full ? 1 : 0;
+        // What it sent before it was admitted is read at once: a client that has spoken is never taken for a
+        // silent socket by the next newcomer.
+        const int32_t clientId = Admit({socket, qxString(FormatIpv4(peer.ip).c_str())});
+        if (clientId != 0)
+            ReceiveFrom(clientId);
     }
-    // One line per update, not per connection: a burst of connects must not flood the log as well.
-    if (refused > 0)
-        LogWarning("qxNet: refused %d connection(s): the server is full", refused);
-    if (!m_waiting.empty() && m_router != nullptr)
-    {
-        const WaitingSocket first = m_waiting.front();
-        m_waiting.erase(m_waiting.begin());
-        Admit(first);
-    }
+    // One line per update, not per connection, and only the first ones and then every thousandth: a stream
+    // of connects must not flood the log as well.
+    if (refused > 0 && (++m_refusedUpdates <= kLoggedRefusals || m_refusedUpdates % kLogEvery == 0))
+        LogWarning("qxNet: refused %d connection(s): the server is full (%d times so far)", refused,
+                   m_refusedUpdates);
+    if (displaced > 0 && (++m_displacedUpdates <= kLoggedRefusals || m_displacedUpdates % kLogEvery == 0))
+        LogWarning("qxNet: %d connection(s) that had sent nothing gave way to new ones (%d times so far)", displaced,
+                   m_displacedUpdates);
 }
 
-void qxNetServer::Admit(WaitingSocket waiting)
+bool qxNetServer::DisplaceSilent()
+{
+    // The connections are kept in accept order: the first silent one has waited longest.
+    for (const auto& connection : m_connections)
+    {
+        if (connection->active && !connection->heard && connection->received.Count() == 0)
+        {
+            Disconnect(connection->clientId);
+            return true;
+        }
+    }
+    return false;
+}
+
+int32_t qxNetServer::Admit(WaitingSocket waiting)
 {
     int32_t clientId = m_router->AllocateHandle();
     while (clientId == 0 || Find(clientId) != nullptr)
@@ -192,7 +214,7 @@ void qxNetServer::Admit(WaitingSocket waiting)
     Deliver(kServerDefaultTarget, qxConnectMessage::kMessageId, &message, sizeof(message), clientId);
     qxNetConnection* const accepted = Find(clientId);
     if (accepted == nullptr)
-        return; // the handler dropped it already
+        return 0; // the handler dropped it already
     accepted->admitting = false;
     if (message.accept == 0)
     {
@@ -200,9 +222,10 @@ void qxNetServer::Admit(WaitingSocket waiting)
         // would hold a descriptor and a buffer for as long as the peer likes.
         CloseSocketGracefully(m_sockets, accepted->socket);
         RemoveConnection(clientId);
-        return;
+        return 0;
     }
     accepted->active = true;
+    return clientId;
 }
 
 void qxNetServer::ReceiveFrom(int32_t clientId)
@@ -221,15 +244,26 @@ void qxNetServer::ReceiveFrom(int32_t clientId)
                 break;
             if (result != qxFrameBuffer::Result::Frame)
             {
-                LogWarning("qxNet: client %d (%s) sent a frame that is not allowed (message %d, %d bytes); "
-                           "disconnecting it",
-                           clientId, connection->address, frame.header.messageId, frame.header.length);
+                if (CountDropLine())
+                    LogWarning("qxNet: client %d (%s) sent a frame that is not allowed (message %d, %d bytes); "
+                               "disconnecting it (%d clients dropped)",
+                               clientId, connection->address, frame.header.messageId, frame.header.length,
+                               m_dropLines);
                 Disconnect(clientId);
                 return;
             }
             m_receivedBytes += frame.header.length;
             connection->heard = true;
             connection->frameWait = 0.0f;
+            if (++connection->recentFrames > kMaxFramesPerSecond)
+            {
+                if (CountDropLine())
+                    LogWarning("qxNet: client %d (%s) sent more than %d frames in a second; disconnecting it (%d "
+                               "clients dropped)",
+                               clientId, connection->address, kMaxFramesPerSecond, m_dropLines);
+                Disconnect(clientId);
+                return;
+            }
             // The sender is the connection the bytes came from; handlers must believe it and not a client id
             // written in the payload.
             Deliver(frame.header.target, frame.header.messageId, frame.payload.data(),
@@ -264,8 +298,10 @@ void qxNetServer::Flush(float step)
         }
         else if (queue.Backlog() > kMaxBacklog || connection->sendRefused > kSendTimeout)
         {
-            LogWarning("qxNet: client %d (%s) does not read what it is sent; disconnecting it", connection->clientId,
-                       connection->address);
+            if (CountDropLine())
+                LogWarning("qxNet: client %d (%s) does not read what it is sent; disconnecting it (%d clients "
+                           "dropped)",
+                           connection->clientId, connection->address, m_dropLines);
             dropped.push_back(connection->clientId);
         }
     }
@@ -291,11 +327,19 @@ void qxNetServer::DropSilent(float step)
     {
         if (const qxNetConnection* const connection = Find(clientId))
         {
-            LogWarning("qxNet: client %d (%s) sent no complete frame for %.0f seconds; disconnecting it", clientId,
-                       connection->address, static_cast<double>(kFrameTimeout));
+            if (CountDropLine())
+                LogWarning("qxNet: client %d (%s) sent no complete frame for %.0f seconds; disconnecting it (%d "
+                           "clients dropped)",
+                           clientId, connection->address, static_cast<double>(kFrameTimeout), m_dropLines);
             Disconnect(clientId);
         }
     }
+}
+
+bool qxNetServer::CountDropLine()
+{
+    ++m_dropLines;
+    return m_dropLines <= kLoggedRefusals || m_dropLines % kLogEvery == 0;
 }
 
 void qxNetServer::Disconnect(int32_t clientId)

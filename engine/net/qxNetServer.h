@@ -28,6 +28,7 @@ struct qxNetConnection
     bool heard = false;       // a complete frame has arrived
     float frameWait = 0.0f;   // seconds spent waiting for its first frame, or for the rest of an unfinished one
     float sendRefused = 0.0f; // seconds the socket has taken nothing while there was something to send
+    int32_t recentFrames = 0; // complete frames since the server's last second began
 };
 
 class qxNetServer
@@ -37,11 +38,20 @@ class qxNetServer
     // A client whose unsent main queue exceeds this after a flush is dropped.
     static constexpr int32_t kMaxBacklog = 1024;
     // The lobby holds four players; more sockets than this are refused at once so that nobody can exhaust
-    // descriptors and receive buffers by opening connections.
+    // descriptors and receive buffers by opening connections. A connection that has sent nothing yet does not
+    // hold its place against a newer one: when every place is taken, the one that has been silent longest
+    // gives way. Game clients speak as soon as they connect, so only sockets that never say anything are
+    // made to go, and silent sockets re-opened as fast as they are closed cannot keep a player out.
     static constexpr int32_t kMaxConnections = 8;
-    // Connections taken off the listening socket per update. Every waiting one is taken (those beyond
-    // kMaxConnections are closed at once), so a burst of connects cannot queue a player behind it; the bound
-    // only keeps one update short. Clients are still admitted one per update.
+    // A client that sends more complete frames than this within a second is flooding the host (a game sends
+    // a few hundred at most) and is closed.
+    static constexpr int32_t kMaxFramesPerSecond = 1500;
+    // Lines about refused, displaced or dropped connections: up to this many, then one every kLogEvery.
+    static constexpr int32_t kLoggedRefusals = 16;
+    static constexpr int32_t kLogEvery = 1000;
+    // Connections taken off the listening socket per update. Every waiting one is taken and admitted, or closed
+    // at once when every place is held by a client that has spoken, so a burst of connects cannot queue a
+    // player behind it; the bound only keeps one update short.
     static constexpr int32_t kMaxAcceptsPerUpdate = 256;
     // A client that has sent no complete frame this long after it was accepted, or that leaves a frame
     // unfinished this long, holds a slot without playing and is closed. Game clients speak at once (they
@@ -95,13 +105,19 @@ class qxNetServer
     };
 
     void Announce(float step);
-    // Takes the waiting connections off the listening socket and admits the first one held.
+    // Takes the waiting connections off the listening socket, admits each and reads what it already sent.
     void Accept();
-    void Admit(WaitingSocket waiting);
+    // Closes the active connection that has sent nothing for the longest (the owner hears of it); false
+    // when every connection has spoken.
+    bool DisplaceSilent();
+    // The client id it was admitted under; 0 when the handler refused or dropped it.
+    int32_t Admit(WaitingSocket waiting);
     void ReceiveFrom(int32_t clientId);
     void Flush(float step);
     void DropSilent(float step);
     void CloseAll();
+    // Counts a client dropped for its conduct; true when the line about it is to be logged.
+    bool CountDropLine();
     // Closes the client, forgets it and tells the default handler with qxDisconnectMessage.
     void Disconnect(int32_t clientId);
     qxNetConnection* Find(int32_t clientId);
@@ -117,10 +133,12 @@ class qxNetServer
     float m_announceTimer = 0.0f;
     int32_t m_port = 0;
     std::vector<std::unique_ptr<qxNetConnection>> m_connections;
-    std::vector<WaitingSocket> m_waiting; // accepted from the system, not yet admitted
     bool m_announce = false;
     qxNetDispatcher* m_router = nullptr;
     int32_t m_receivedBytes = 0;
     float m_secondTimer = 0.0f;
     int32_t m_acceptedCount = 0;
+    int32_t m_refusedUpdates = 0;   // updates in which connections were refused
+    int32_t m_displacedUpdates = 0; // updates in which silent connections gave way
+    int32_t m_dropLines = 0;        // clients dropped for what they sent or did not read
 };

@@ -142,6 +142,13 @@ void qxHeadlessWindow::GetGlobalCursor(int32_t& x, int32_t& y) const
     y = m_cursorY;
 }
 
+bool qxHeadlessWindow::GetCursorInWindow(int32_t& x, int32_t& y) const
+{
+    x = m_cursorX - m_desc.x;
+    y = m_cursorY - m_desc.y;
+    return m_pointerOver && x >= 0 && y >= 0 && x < m_desc.width && y < m_desc.height;
+}
+
 void qxHeadlessWindow::WarpCursor(int32_t x, int32_t y)
 {
     SetGlobalCursor(m_desc.x + x, m_desc.y + y);

@@ -40,6 +40,7 @@ class qxHeadlessWindow : public qxPlatformWindow
     void GetPosition(int32_t& x, int32_t& y) const override;
     bool HasInputFocus() const override { return m_focus; }
     void GetGlobalCursor(int32_t& x, int32_t& y) const override;
+    bool GetCursorInWindow(int32_t& x, int32_t& y) const override;
     void WarpCursor(int32_t x, int32_t y) override;
     void SetRelativeMouse(bool relative) override { m_relativeMouse = relative; }
     void ShowCursor(bool show) override { m_cursorShown = show; }
@@ -51,6 +52,14 @@ class qxHeadlessWindow : public qxPlatformWindow
     void PushEvent(const qxPlatformEvent& event) { m_queue.push_back(event); }
     void SetGlobalCursor(int32_t x, int32_t y);
     void SetFocus(bool focus) { m_focus = focus; }
+    // Another window lies over this one under the pointer (false), or none does (true, the default).
+    void SetPointerOver(bool over) { m_pointerOver = over; }
+    // Moves the window without a Moved event, as a window manager that places a window may.
+    void PlaceQuietly(int32_t x, int32_t y)
+    {
+        m_desc.x = x;
+        m_desc.y = y;
+    }
     qxHeadlessDevices& GetDevices() { return *m_devices; }
 
     bool IsShown() const { return m_shown; }
@@ -66,6 +75,7 @@ class qxHeadlessWindow : public qxPlatformWindow
     int32_t m_cursorY = 0;
     int32_t m_polls = 0;
     bool m_focus = true;
+    bool m_pointerOver = true;
     bool m_shown = false;
     bool m_relativeMouse = false;
     bool m_cursorShown = true;

@@ -145,6 +145,9 @@ class qxPlatformWindow
     virtual bool HasInputFocus() const = 0;
     // The system cursor on the desktop.
     virtual void GetGlobalCursor(int32_t& x, int32_t& y) const = 0;
+    // The system cursor relative to the client area, and whether the pointer is over this window: false when
+    // another window (another game's among them) lies under it, whatever the two windows' places.
+    virtual bool GetCursorInWindow(int32_t& x, int32_t& y) const = 0;
     // Moves the system cursor to a point of the client area.
     virtual void WarpCursor(int32_t x, int32_t y) = 0;
     virtual void SetRelativeMouse(bool relative) = 0;

@@ -253,6 +253,24 @@ class qxSdlWindow : public qxPlatformWindow
         return m_alwaysFocused || (SDL_GetWindowFlags(m_window) & SDL_WINDOW_INPUT_FOCUS) != 0;
     }
     void GetGlobalCursor(int32_t& x, int32_t& y) const override { SDL_GetGlobalMouseState(&x, &y); }
+    bool GetCursorInWindow(int32_t& x, int32_t& y) const override
+    {
+        // The window system says which window the pointer is over, and where in it: the place a game noted for
+        // its window can be out of date (the window manager placed or moved it), and two games' windows may
+        // overlap. Without a window system nobody else can be under the pointer.
+        if (m_alwaysFocused)
+        {
+            int32_t left = 0;
+            int32_t top = 0;
+            SDL_GetGlobalMouseState(&x, &y);
+            SDL_GetWindowPosition(m_window, &left, &top);
+            x -= left;
+            y -= top;
+            return true;
+        }
+        SDL_GetMouseState(&x, &y);
+        return SDL_GetMouseFocus() == m_window;
+    }
     void WarpCursor(int32_t x, int32_t y) override { SDL_WarpMouseInWindow(m_window, x, y); }
     void SetRelativeMouse(bool relative) override { SDL_SetRelativeMouseMode(relative ? SDL_TRUE : SDL_FALSE); }
     void ShowCursor(bool show) override { SDL_ShowCursor(show ? SDL_ENABLE : SDL_DISABLE); }

@@ -3,7 +3,7 @@
 // own on a client of the host's server, pumped every frame. Every table lists every name with its car and
 // ready state, a typed chat line reaches every chat list, Enter toggles a client's ready state and starts the
 // host's game, the kick button removes a client's row everywhere but never the host's, and a network game's
-// end brings the host back to its lobby with the session it played on.
+// end brings the host back to its lobby with the session it played on, round after round, however often it comes.
 #include "qxMPFixture.h"
 
 #include "SampleCars.h"
@@ -11,7 +11,10 @@
 #include "frontend/qxLoadScreen.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"
+#include "net/qxNetFrame.h"
 #include "net/qxNetServer.h"
+#include "net/qxWireBytes.h"
+#include "qxLogCapture.h"
 #include "qxWidgetMessages.h"
 #include "script/qxCareerBook.h"
 #include "vehicles/qxCarTypeTable.h"
@@ -26,6 +29,66 @@
 
 namespace
 {
+
+// A peer that is no game: a bare socket to the host that sends exactly what the test makes it send.
+class RawPeer
+{
+  public:
+    RawPeer(qxSocketSystem& sockets, int32_t port) : m_sockets(sockets), m_port(port) { Open(); }
+    ~RawPeer() { m_sockets.Close(m_socket); }
+    RawPeer(const RawPeer&) = delete;
+    RawPeer& operator=(const RawPeer&) = delete;
+
+    void Open()
+    {
+        m_sockets.Close(m_socket);
+        m_socket = m_sockets.Open(qxSocketKind::Stream);
+        qxConnectState state = m_sockets.Connect(m_socket, {kLoopbackIp, static_cast<uint16_t>(m_port)});
+        if (state == qxConnectState::InProgress)
+            m_sockets.PollConnect(m_socket, 2000);
+    }
+    // Reads (and forgets) what the host sent; true once the host has closed the connection.
+    bool Closed()
+    {
+        uint8_t buffer[4096];
+        for (;;)
+        {
+            const qxIoStatus status = m_sockets.Receive(m_socket, buffer, sizeof(buffer)).status;
+            if (status != qxIoStatus::Done)
+                return status == qxIoStatus::Closed || status == qxIoStatus::Failed;
+        }
+    }
+    void Frame(int32_t messageId, const void* payload, int32_t size)
+    {
+        AppendFrame(m_pending, kServerDefaultTarget, messageId, payload, size);
+    }
+    // Sends what was framed, as far as the socket takes it now.
+    void Flush()
+    {
+        while (!m_pending.empty())
+        {
+            const qxIoResult result =
+                m_sockets.Send(m_socket, m_pending.data(), static_cast<int32_t>(m_pending.size()));
+            if (result.status != qxIoStatus::Done || result.count <= 0)
+                return;
+            m_pending.erase(m_pending.begin(), m_pending.begin() + result.count);
+        }
+    }
+    bool Sent() const { return m_pending.empty(); }
+
+  private:
+    qxSocketSystem& m_sockets;
+    int32_t m_port;
+    qxSocketHandle m_socket = kNoSocket;
+    std::vector<uint8_t> m_pending;
+};
+
+std::vector<uint8_t> DisconnectNaming(int32_t clientId)
+{
+    std::vector<uint8_t> bytes(4);
+    PutInt32(bytes.data(), clientId);
+    return bytes;
+}
 
 class LobbySection : public qxMPTest
 {
@@ -66,6 +129,7 @@ class LobbySection : public qxMPTest
         session.clientRouter = std::make_unique<qxClientRouter>();
         session.clientRouter->SetClient(session.client.get());
         EXPECT_TRUE(session.client->Connect(u"127.0.0.1", config.gamePort));
+        GreetHost(*session.client);
         session.address = u"127.0.0.1";
         session.port = config.gamePort;
         auto screen = std::make_unique<qxFrontEndScreen>(*frontEnd, true);
@@ -275,6 +339,161 @@ TEST_F(LobbySection, EnterStartsTheHostsGameAndItsEndBringsTheHostBackToItsLobby
     ASSERT_TRUE(PumpUntil([&] { return Table(*again).size() == 1 && again->GetModel().GetOwnId() > 0; }))
         << ::testing::PrintToString(Table(*again));
     EXPECT_EQ(Table(*again)[0].substr(0, 4), "Hal|");
+
+    // A second end of the same mission (a late copy of the host's end) leaves the players in their lobby.
+    frontEnd->GetScriptServices().career->ReturnToFrontEnd(true);
+    Frame(20);
+    EXPECT_EQ(Current(), "MPLobby");
+    EXPECT_EQ(browser->GetLobby(), again);
+
+    // The next game ends the same way, however often its end comes: every round goes back to the lobby.
+    qxNewCarMPSection* lobby = again;
+    for (int32_t round = 2; round <= 3; ++round)
+    {
+        Tap(qxKeyEnter);
+        ASSERT_TRUE(PumpUntil([&] { return engine.GetCurrentMLP() == frontEnd->GetGameWorld(); })) << round;
+        for (int32_t end = 0; end < 2; ++end)
+            frontEnd->GetScriptServices().career->ReturnToFrontEnd(true);
+        Frame(20);
+        EXPECT_EQ(Current(), "MPLobby") << round;
+        ASSERT_NE(browser->GetLobby(), lobby) << round;
+        lobby = browser->GetLobby();
+        EXPECT_EQ(lobby->GetSession().server.get(), server) << round;
+        ASSERT_TRUE(PumpUntil([&] { return Table(*lobby).size() == 1 && lobby->GetModel().GetOwnId() > 0; })) << round;
+    }
+}
+
+// ---- peers that are no players, against the hosting lobby
+
+TEST_F(LobbySection, SilentSocketsReopenedAsSoonAsTheyCloseKeepNoPlayerOut)
+{
+    qxLogCapture log;
+    qxNewCarMPSection& hal = Host(u"Hal");
+    ASSERT_TRUE(PumpUntil([&] { return hal.GetPlayers().size() == 1 && hal.GetModel().GetOwnId() > 0; }));
+    // Eight sockets that connect and say nothing, opened again the moment the host closes one.
+    std::vector<std::unique_ptr<RawPeer>> silent;
+    for (int32_t i = 0; i < 8; ++i)
+        silent.push_back(std::make_unique<RawPeer>(config.Sockets(), config.gamePort));
+    int32_t reopened = 0;
+    const auto keepComing = [&] {
+        for (auto& peer : silent)
+        {
+            if (peer->Closed())
+            {
+                peer->Open();
+                ++reopened;
+            }
+        }
+        return false;
+    };
+    for (int32_t i = 0; i < 60; ++i)
+        Pump(), keepComing();
+
+    // Three players join while they go on, and stay.
+    qxNewCarMPSection& anna = Join(u"Anna");
+    qxNewCarMPSection& bert = Join(u"Bert");
+    qxNewCarMPSection& cleo = Join(u"Cleo");
+    const auto names = [&] {
+        std::vector<std::string> rows;
+        for (const std::string& row : Table(hal))
+            rows.push_back(row.substr(0, row.find('|')));
+        return rows;
+    };
+    const std::vector<std::string> players = {"Hal", "Anna", "Bert", "Cleo"};
+    ASSERT_TRUE(PumpUntil([&] { return keepComing() || names() == players; })) << ::testing::PrintToString(names());
+    for (int32_t i = 0; i < 150; ++i)
+        Pump(), keepComing();
+    EXPECT_EQ(names(), players);
+    for (qxNewCarMPSection* guest : {&anna, &bert, &cleo})
+    {
+        EXPECT_GT(guest->GetModel().GetOwnId(), 0);
+        EXPECT_EQ(Table(*guest).size(), 4u);
+    }
+    EXPECT_GT(reopened, 30) << "the sockets kept coming";
+    // What they make the host log stays a handful of lines.
+    EXPECT_LE(log.Count("gives way"), qxLobbyModel::kLoggedLines + 1);
+    EXPECT_LE(log.Count("qxNet: "), 2 * (qxNetServer::kLoggedRefusals + 1));
+}
+
+TEST_F(LobbySection, ARecordAboutAPlayerCountsOnlyFromThatPlayersOwnConnection)
+{
+    qxNewCarMPSection& hal = Host(u"Hal");
+    qxNewCarMPSection& anna = Join(u"Anna");
+    ASSERT_TRUE(PumpUntil([&] { return Table(hal).size() == 2 && anna.GetModel().GetOwnId() > 0; }));
+    const int32_t annaId = anna.GetModel().GetOwnId();
+    const int32_t halId = hal.GetModel().GetOwnId();
+
+    RawPeer mallory(config.Sockets(), config.gamePort);
+    const uint8_t ping = 0;
+    mallory.Frame(qxLobbyMessage::kPing, &ping, 1);
+    mallory.Flush();
+    ASSERT_TRUE(PumpUntil([&] { return Table(hal).size() == 3; }));
+    const int32_t malloryId = hal.GetPlayers().back().clientId;
+    // It says that Anna and the host leave, and sends records in their names.
+    for (const int32_t victim : {annaId, halId})
+    {
+        const std::vector<uint8_t> gone = DisconnectNaming(victim);
+        mallory.Frame(qxDisconnectMessage::kMessageId, gone.data(), 4);
+        qxPlayerRecord record;
+        record.clientId = victim;
+        record.name = u"Mallory";
+        uint8_t bytes[kPlayerRecordSize];
+        EncodePlayerRecord(record, bytes);
+        mallory.Frame(qxLobbyMessage::kPlayer, bytes, kPlayerRecordSize);
+    }
+    mallory.Flush();
+    for (int32_t i = 0; i < 50; ++i)
+        Pump();
+    ASSERT_EQ(Table(hal).size(), 3u);
+    EXPECT_EQ(Table(hal)[0].substr(0, 4), "Hal|");
+    EXPECT_EQ(Table(hal)[1].substr(0, 5), "Anna|");
+    EXPECT_EQ(Table(hal)[2].substr(0, 8), "Mallory|") << "its records changed its own row only";
+    EXPECT_EQ(Table(anna).size(), 3u);
+    EXPECT_EQ(anna.GetModel().GetOwnId(), annaId);
+    EXPECT_FALSE(mallory.Closed());
+
+    // About itself it is believed: it leaves, and the host closes its connection.
+    const std::vector<uint8_t> leaving = DisconnectNaming(malloryId);
+    mallory.Frame(qxDisconnectMessage::kMessageId, leaving.data(), 4);
+    mallory.Flush();
+    ASSERT_TRUE(PumpUntil([&] { return Table(hal).size() == 2 && Table(anna).size() == 2; }));
+    EXPECT_TRUE(PumpUntil([&] { return mallory.Closed(); }));
+}
+
+TEST_F(LobbySection, AFloodingPeerIsClosedAndWhatItMakesTheHostLogIsBounded)
+{
+    qxNewCarMPSection& hal = Host(u"Hal");
+    qxNewCarMPSection& anna = Join(u"Anna");
+    ASSERT_TRUE(PumpUntil([&] { return Table(hal).size() == 2 && anna.GetModel().GetOwnId() > 0; }));
+    RawPeer flood(config.Sockets(), config.gamePort);
+    const uint8_t ping = 0;
+    flood.Frame(qxLobbyMessage::kPing, &ping, 1);
+    flood.Flush();
+    ASSERT_TRUE(PumpUntil([&] { return Table(hal).size() == 3; }));
+    const size_t chatBefore = Chat(hal).size();
+
+    // Far more chat lines and leave notices naming Anna than any player sends, as fast as the socket takes them.
+    qxLogCapture log;
+    const std::vector<uint8_t> line = EncodeChat(u"spam", kChatLineUnits);
+    const std::vector<uint8_t> gone = DisconnectNaming(anna.GetModel().GetOwnId());
+    for (int32_t i = 0; i < qxNetServer::kMaxFramesPerSecond * 2; ++i)
+    {
+        flood.Frame(qxLobbyMessage::kChat, line.data(), static_cast<int32_t>(line.size()));
+        flood.Frame(qxDisconnectMessage::kMessageId, gone.data(), 4);
+    }
+    ASSERT_TRUE(PumpUntil([&] {
+        flood.Flush();
+        return flood.Closed();
+    }));
+    ASSERT_TRUE(PumpUntil([&] { return Table(hal).size() == 2; }));
+    EXPECT_EQ(Table(hal)[1].substr(0, 5), "Anna|");
+    EXPECT_EQ(log.Count("sent more than"), 1);
+    // The first lines of each kind, not one per record.
+    EXPECT_LE(log.Count("qxLobbyModel: qxDisconnectMessage from client"), qxLobbyModel::kLoggedLines);
+    EXPECT_LE(log.Count("qxLobbyModel: a chat line from client"), qxLobbyModel::kLoggedLines);
+    EXPECT_LE(log.Lines().size(), 4u * qxLobbyModel::kLoggedLines);
+    // Its burst of chat reached the others, the rest did not.
+    EXPECT_LE(Chat(hal).size(), chatBefore + static_cast<size_t>(qxLobbyModel::kChatBurst) + 1);
 }
 
 } // namespace

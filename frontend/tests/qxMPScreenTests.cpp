@@ -254,6 +254,35 @@ TEST_F(Browser, DoubleClicksJoinOnlyASelectedGameThatHasRoom)
     EXPECT_TRUE(Local()->GetClient()->IsBrowsing()) << "a full game is not even tried";
 }
 
+TEST_F(Browser, EnterJoinsTheGameChosenAfterTheButtonsWereWalked)
+{
+    constexpr int32_t kTab = 15;
+    constexpr int32_t kEnter = 28;
+    constexpr int32_t kDown = 208;
+    OpenBrowser(qxMPScreen::kLocalNetwork);
+    // A game with room on a port where nobody answers: joining it fails, hosting would open a lobby.
+    qxServerMessage game = Announcement(1, FreeGamePort(config.Sockets()), 2);
+    Local()->Handle(qxServerMessage::kMessageId, &game, sizeof(game), 0);
+    ASSERT_EQ(browser->GetHostTable()->GetRowCount(), 1);
+    Tap(kTab);
+    ASSERT_EQ(browser->GetKeyFocus(), browser->GetHostButton());
+    Tap(kDown);
+    EXPECT_EQ(browser->GetKeyFocus(), nullptr) << "choosing a game leaves the buttons";
+    EXPECT_EQ(browser->GetHostTable()->GetSelectedRow(), 0);
+    Tap(kEnter);
+    ASSERT_TRUE(FramesUntil([&] { return !browser->GetMessage().IsEmpty(); }));
+    EXPECT_NE(NarrowString(browser->GetMessage()).find("Cannot join"), std::string::npos)
+        << NarrowString(browser->GetMessage());
+    EXPECT_EQ(Current(), "MPMenu");
+    EXPECT_EQ(browser->GetLobby(), nullptr) << "nothing was hosted";
+
+    // The same with a row clicked: the walked-to button lets go.
+    Tap(kTab);
+    ASSERT_NE(browser->GetKeyFocus(), nullptr);
+    browser->OnItemClicked(browser->GetHostTable()->GetId());
+    EXPECT_EQ(browser->GetKeyFocus(), nullptr);
+}
+
 // Sends raw datagrams to the browser's port, as anyone on the network could.
 void SendDatagram(qxSocketSystem& sockets, int32_t port, const uint8_t* bytes, int32_t size)
 {

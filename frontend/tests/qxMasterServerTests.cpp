@@ -28,11 +28,24 @@ class StubMasterServer
     }
     ~StubMasterServer()
     {
+        for (qxSocketHandle& held : m_held)
+            m_sockets.Close(held);
         m_sockets.Close(m_connection);
         m_sockets.Close(m_listener);
     }
 
     uint16_t Port() const { return m_port; }
+
+    // What the server does with a request instead of answering it.
+    enum class Fault : uint8_t
+    {
+        None,
+        Close,   // closes without a word
+        Reset,   // reads a little and closes with the rest unread: the connection is reset
+        Garbage, // sends bytes that are no reply and closes
+        Silent,  // reads the request and never answers
+    };
+    Fault fault = Fault::None;
 
     // Accepts, reads a whole request (headers and body), answers and closes; one request at a time.
     void Poll()
@@ -45,6 +58,12 @@ class StubMasterServer
         if (m_connection == kNoSocket)
             return;
         char buffer[4096];
+        if (fault == Fault::Reset)
+        {
+            if (m_sockets.Receive(m_connection, buffer, 8).status == qxIoStatus::Done)
+                m_sockets.Close(m_connection);
+            return;
+        }
         for (;;)
         {
             const qxIoResult result = m_sockets.Receive(m_connection, buffer, sizeof(buffer));
@@ -60,6 +79,20 @@ class StubMasterServer
         if (m_request.size() < headersEnd + 4 + length)
             return;
         requests.push_back(m_request);
+        if (fault == Fault::Silent)
+        {
+            m_held.push_back(m_connection);
+            m_connection = kNoSocket;
+            return;
+        }
+        if (fault != Fault::None)
+        {
+            const std::string junk = fault == Fault::Garbage ? "\x01\x02 no reply at all\r\n\r\n" : "";
+            m_sockets.Send(m_connection, junk.data(), static_cast<int32_t>(junk.size()));
+            m_sockets.Shutdown(m_connection, qxShutdownDirection::Send);
+            m_sockets.Close(m_connection);
+            return;
+        }
         const std::string answer = replies.empty() ? std::string() : replies.front();
         if (replies.size() > 1)
             replies.erase(replies.begin());
@@ -76,6 +109,7 @@ class StubMasterServer
     qxSocketSystem& m_sockets;
     qxSocketHandle m_listener = kNoSocket;
     qxSocketHandle m_connection = kNoSocket;
+    std::vector<qxSocketHandle> m_held; // connections left without an answer
     std::string m_request;
     uint16_t m_port = 0;
 };
@@ -382,6 +416,38 @@ TEST_F(MasterServer, AConfirmationWhileThePortIsBusyLeavesNothingBehind)
     squatter.reset();
     qxNetServer after(config.Sockets(), {kLoopbackIp, 0});
     EXPECT_TRUE(after.Start(qxString(), config.gamePort, false));
+}
+
+TEST_F(MasterServer, AMasterServerThatClosesResetsBabblesOrSaysNothingIsShown)
+{
+    struct Case
+    {
+        StubMasterServer::Fault fault;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {StubMasterServer::Fault::Close, "ended before the reply"},
+        {StubMasterServer::Fault::Reset, "failed: the connection"},
+        {StubMasterServer::Fault::Garbage, "the reply was refused"},
+        {StubMasterServer::Fault::Silent, "no answer in time"},
+    };
+    config.masterWaitMs = 1500;
+    stub->fault = StubMasterServer::Fault::Silent;
+    OpenBrowser(qxMPScreen::kInternet);
+    ASSERT_TRUE(Serve([&] { return stub->requests.size() == 1; })) << "the list's first request";
+    for (const Case& c : cases)
+    {
+        stub->fault = c.fault;
+        stub->requests.clear();
+        browser->ShowMessage(qxString());
+        browser->OnItemClicked(browser->GetRefreshButton()->GetId());
+        ASSERT_TRUE(Serve([&] { return !browser->GetMessage().IsEmpty(); })) << c.shown;
+        const std::string shown = NarrowString(browser->GetMessage());
+        EXPECT_NE(shown.find("The master server failed: "), std::string::npos) << shown;
+        EXPECT_NE(shown.find(c.shown), std::string::npos) << shown;
+        EXPECT_EQ(stub->requests.size(), c.fault == StubMasterServer::Fault::Reset ? 0u : 1u) << shown;
+        EXPECT_TRUE(Rows().empty()) << shown;
+    }
 }
 
 TEST_F(MasterServer, AnUnreachableMasterServerIsShown)

@@ -18,7 +18,10 @@ void qxGameNetGate::OnConnect(void* payload, int32_t size, int32_t sender)
     auto& message = *static_cast<qxConnectMessage*>(payload);
     message.accept = 0;
     ++m_refused;
-    LogPrint("qxGameWorld: connection %d from %s refused: the game has started", sender, message.address);
+    // Sockets re-opened as fast as they are closed must not flood the log: the first ones, then a count.
+    if (m_refused <= kLoggedRefusals || m_refused % kLogEvery == 0)
+        LogPrint("qxGameWorld: connection %d from %s refused: the game has started (%d refused)", sender,
+                 message.address, m_refused);
 }
 
 void qxGameNetGate::OnDisconnect(void* payload, int32_t size, int32_t sender)

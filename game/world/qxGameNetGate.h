@@ -18,6 +18,10 @@ class qxGameNetGate : public qxTypedObject, public qxMessageReceiver
   public:
     qxGameNetGate();
 
+    // Refusals are logged one by one up to this count, then one line every kLogEvery.
+    static constexpr int32_t kLoggedRefusals = 16;
+    static constexpr int32_t kLogEvery = 1000;
+
     int32_t GetRefusedCount() const { return m_refused; }
 
   private:

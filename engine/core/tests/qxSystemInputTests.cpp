@@ -233,6 +233,35 @@ TEST_F(InputTest, WindowedCursorOutsideDropsClicksAndReleasesButtons)
     EXPECT_EQ(input.GetCursorPosition().y, 199);
 }
 
+TEST_F(InputTest, AWindowedGameTakesTheClicksMadeOnItWhereverTheWindowSystemPlacedIt)
+{
+    Open(false);
+    // The window system put the window elsewhere without saying so: the pointer over it still clicks in it,
+    // at its place in the window.
+    headless->PlaceQuietly(600, 400);
+    headless->SetGlobalCursor(610, 420);
+    Event(qxPlatformEventType::MouseButton, 0);
+    Step();
+    EXPECT_TRUE(input.WasPressed(255));
+    EXPECT_EQ(input.GetCursorPosition().x, 10);
+    EXPECT_EQ(input.GetCursorPosition().y, 20);
+    Event(qxPlatformEventType::MouseButton, 0, false);
+    Step();
+
+    // Where the window used to be, the pointer is over another game's window: that game takes the click.
+    headless->SetGlobalCursor(150, 100);
+    Event(qxPlatformEventType::MouseButton, 0);
+    Step();
+    EXPECT_FALSE(input.WasPressed(255));
+    // Another window lies over this one under the pointer.
+    headless->SetGlobalCursor(610, 420);
+    headless->SetPointerOver(false);
+    Event(qxPlatformEventType::MouseButton, 0);
+    Step();
+    EXPECT_FALSE(input.WasPressed(255));
+    EXPECT_FALSE(input.IsDown(255));
+}
+
 TEST_F(InputTest, FullScreenCursorIntegratesAndClamps)
 {
     Open(true);

@@ -3,6 +3,7 @@
 #include "qxHttpClient.h"
 #include "qxHttpEscape.h"
 #include "qxHttpReplyParser.h"
+#include "qxWatchedSockets.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <unistd.h>
 #include <vector>
 
 namespace
@@ -165,7 +167,9 @@ class RecordingClient : public qxHttpClient
         if (onAnswer)
             onAnswer();
     }
+    void OnFailure(const char* reason) override { failures.emplace_back(reason); }
     Answers answers;
+    std::vector<std::string> failures;
     std::function<void()> onAnswer;
 };
 
@@ -326,6 +330,46 @@ TEST_F(qxHttpClientTest, AnAnswerHandlerMayPostTheNextRequest)
     EXPECT_EQ(ReadRequest(), Expected("/Game_UpdateHost.php", m_port, "x"));
     Reply(kHeaders + Chunk("<UH_OK>") + "0\r\n\r\n", 10000, 2);
     EXPECT_EQ(m_client.answers, (Answers{{"CH_OK", ""}, {"UH_OK", ""}}));
+}
+
+TEST_F(qxHttpClientTest, ARequestWithoutConnectionOrAnswerInTimeFailsAndAFinishedOneDoesNot)
+{
+    auto watched = std::make_unique<qxWatchedSockets>(CreatePosixSocketSystem());
+    watched->SlowNames();
+    RecordingClient slow(*watched);
+    slow.SetServer(u"slow.invalid", m_port);
+    slow.SetTimeLimits(50, 300);
+    const auto waitForFailure = [](RecordingClient& client) {
+        for (int32_t i = 0; i < 2000 && client.failures.empty(); ++i)
+        {
+            client.Update();
+            usleep(1000);
+        }
+    };
+    // The name is never found: the connect's own limit ends the request.
+    slow.GetHosts();
+    waitForFailure(slow);
+    EXPECT_EQ(slow.failures, std::vector<std::string>{"no connection in time"});
+    EXPECT_EQ(watched->OpenCount(), 0);
+
+    // Connected, the request sent, but nothing comes back.
+    m_client.SetTimeLimits(50, 300);
+    m_client.GetHosts();
+    EXPECT_EQ(ReadRequest(), Expected("/Game_GetHosts.php", m_port, "GameID=176139"));
+    waitForFailure(m_client);
+    EXPECT_EQ(m_client.failures, std::vector<std::string>{"no answer in time"});
+
+    // A reply that came whole is not failed later, however long the server keeps the connection open.
+    m_client.GetHosts();
+    ReadRequest();
+    Reply(kHeaders + Chunk("<GH_OK 1>") + "0\r\n\r\n", 10000, 1);
+    for (int32_t i = 0; i < 500; ++i)
+    {
+        m_client.Update();
+        usleep(1000);
+    }
+    EXPECT_EQ(m_client.failures.size(), 1u);
+    EXPECT_EQ(m_client.answers.size(), 1u);
 }
 
 TEST_F(qxHttpClientTest, UnreachableHostSendsNothing)

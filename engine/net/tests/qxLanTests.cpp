@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -117,6 +118,22 @@ class qxLanTest : public ::testing::TestWithParam<bool>
         return done();
     }
 
+    // A host of the test's own: a listener, the client connected to it, and the host's end of the connection.
+    qxSocketHandle ConnectToOwnHost(qxNetClient& client, qxSocketHandle& listener)
+    {
+        listener = m_sockets->Open(qxSocketKind::Stream);
+        EXPECT_TRUE(m_sockets->Bind(listener, {kLoopbackIp, 0}));
+        EXPECT_TRUE(m_sockets->Listen(listener));
+        qxSocketAddress address;
+        m_sockets->GetLocalAddress(listener, &address);
+        EXPECT_TRUE(client.Connect(u"127.0.0.1", address.port));
+        qxSocketHandle host = kNoSocket;
+        for (int32_t i = 0; i < kBoundedUpdates && host == kNoSocket; ++i)
+            host = m_sockets->Accept(listener, nullptr);
+        EXPECT_NE(host, kNoSocket);
+        return host;
+    }
+
     // A bare connection to the host that does only what the test makes it do.
     qxSocketHandle ConnectRaw()
     {
@@ -140,9 +157,7 @@ TEST_P(qxLanTest, ServerAndTwoClientsExchangeFramesBothWays)
 {
     qxNetClient& first = AddClient();
     qxNetClient& second = AddClient();
-    // One accept per update: both were waiting, they come in on consecutive updates.
-    m_server->Update(0.01f);
-    EXPECT_EQ(m_server->GetAcceptedCount(), 1);
+    // Both were waiting: they come in on the same update, in the order they connected.
     m_server->Update(0.01f);
     EXPECT_EQ(m_server->GetAcceptedCount(), 2);
     const std::vector<Delivery> connects = m_hostRouter.Of(qxConnectMessage::kMessageId);
@@ -383,8 +398,12 @@ TEST_P(qxLanTest, ClientIdsAreNeverSharedAndConnectionsAreCapped)
     EXPECT_EQ(connects[0].sender, 1);
     EXPECT_EQ(connects[1].sender, 2);
 
+    // Clients that have spoken hold their places: the two beyond them are closed.
+    const uint8_t hello[4] = {};
+    for (const auto& client : m_clients)
+        client->Send(kServerDefaultTarget, kPing, hello, 4);
     for (int32_t i = 2; i < qxNetServer::kMaxConnections + 2; ++i)
-        AddClient();
+        AddClient().Send(kServerDefaultTarget, kPing, hello, 4);
     UpdateUntil([&] { return m_server->GetAcceptedCount() == qxNetServer::kMaxConnections; });
     UpdateUntil([] { return false; });
     EXPECT_EQ(m_server->GetConnectionCount(), qxNetServer::kMaxConnections);
@@ -397,18 +416,11 @@ TEST_P(qxLanTest, ClientIdsAreNeverSharedAndConnectionsAreCapped)
 TEST_P(qxLanTest, ReconnectingForgetsTheOldStream)
 {
     // A host that sends half a header and is left for another.
-    qxSocketHandle listener = m_sockets->Open(qxSocketKind::Stream);
-    ASSERT_TRUE(m_sockets->Bind(listener, {kLoopbackIp, 0}));
-    ASSERT_TRUE(m_sockets->Listen(listener));
-    qxSocketAddress address;
-    m_sockets->GetLocalAddress(listener, &address);
     RecordingRouter router;
     qxNetClient client(*m_sockets, kLoopbackIp);
     client.SetRouter(&router);
-    ASSERT_TRUE(client.Connect(u"127.0.0.1", address.port));
-    qxSocketHandle half = kNoSocket;
-    for (int32_t i = 0; i < kBoundedUpdates && half == kNoSocket; ++i)
-        half = m_sockets->Accept(listener, nullptr);
+    qxSocketHandle listener = kNoSocket;
+    qxSocketHandle half = ConnectToOwnHost(client, listener);
     const uint8_t start[6] = {1, 0, 0, 0, 9, 9};
     ASSERT_EQ(m_sockets->Send(half, start, 6).count, 6);
     for (int32_t i = 0; i < 1000; ++i)
@@ -467,6 +479,33 @@ TEST_P(qxLanTest, HostileHostIsLeft)
     m_sockets->Close(listener);
 }
 
+TEST_P(qxLanTest, AHostThatStopsReadingIsLeftBeforeTheClientsQueueGrowsPastItsBound)
+{
+    // A host that accepts and never reads: the client's sends pile up behind the full socket.
+    RecordingRouter router;
+    qxNetClient client(*m_sockets, kLoopbackIp);
+    client.SetRouter(&router);
+    qxSocketHandle listener = kNoSocket;
+    qxSocketHandle deaf = ConnectToOwnHost(client, listener);
+    ASSERT_NE(deaf, kNoSocket);
+
+    const std::vector<uint8_t> block(30'000, 0x5A);
+    int32_t longest = 0;
+    int32_t refused = 0;
+    for (int32_t i = 0; i < 100'000 && client.IsConnected(); ++i)
+    {
+        refused += client.Send(2, kChat, block.data(), static_cast<int32_t>(block.size())) < 0 ? 1 : 0;
+        longest = std::max(longest, client.GetBacklog());
+        client.Update(0.01f, true);
+    }
+    EXPECT_FALSE(client.IsConnected());
+    EXPECT_EQ(refused, 1) << "the send that passed the bound says so, and the connection is gone";
+    EXPECT_LE(longest, qxNetClient::kMaxBacklog);
+    EXPECT_EQ(client.Send(2, kPing, block.data(), 4), -1);
+    m_sockets->Close(deaf);
+    m_sockets->Close(listener);
+}
+
 TEST_P(qxLanTest, IdleConnectionsDoNotLockOutAGoodClient)
 {
     // Eight peers hold every slot: some never speak, some leave a frame unfinished.
@@ -490,10 +529,6 @@ TEST_P(qxLanTest, IdleConnectionsDoNotLockOutAGoodClient)
     }
     ASSERT_TRUE(UpdateUntil([&] { return m_server->GetConnectionCount() == qxNetServer::kMaxConnections; }));
 
-    // Locked out while they hold the slots.
-    qxNetClient& good = AddClient();
-    ASSERT_TRUE(UpdateUntil([&] { return !good.IsConnected(); }));
-
     // Ten seconds without a complete frame: all eight are closed, and the owner hears of each.
     for (int32_t second = 0; second < 11; ++second)
         m_server->Update(1.0f);
@@ -501,7 +536,7 @@ TEST_P(qxLanTest, IdleConnectionsDoNotLockOutAGoodClient)
     EXPECT_EQ(m_hostRouter.Of(qxDisconnectMessage::kMessageId).size(), hostile.size());
 
     // Now the good client gets in and is served.
-    ASSERT_TRUE(good.Connect(u"127.0.0.1", m_server->GetPort()));
+    qxNetClient& good = AddClient();
     const uint8_t ping[4] = {1, 2, 3, 4};
     good.Send(kServerDefaultTarget, kPing, ping, 4);
     ASSERT_TRUE(UpdateUntil([&] { return m_hostRouter.Of(kPing).size() == 1; }));
@@ -535,6 +570,97 @@ TEST_P(qxLanTest, IdleConnectionsDoNotLockOutAGoodClient)
     m_sockets->Close(talker);
     for (qxSocketHandle& socket : hostile)
         m_sockets->Close(socket);
+}
+
+TEST_P(qxLanTest, SilentConnectionsReopenedAsFastAsTheyAreClosedDoNotKeepPlayersOut)
+{
+    // Eight sockets that connect and say nothing, each opened again the moment the host closes it.
+    std::vector<qxSocketHandle> hostile;
+    for (int32_t i = 0; i < qxNetServer::kMaxConnections; ++i)
+        hostile.push_back(ConnectRaw());
+    int32_t reopened = 0;
+    const auto reopenClosed = [&] {
+        for (qxSocketHandle& socket : hostile)
+        {
+            uint8_t byte = 0;
+            if (m_sockets->Receive(socket, &byte, 1).status == qxIoStatus::Closed)
+            {
+                m_sockets->Close(socket);
+                socket = ConnectRaw();
+                ++reopened;
+            }
+        }
+    };
+    for (int32_t i = 0; i < 50; ++i)
+    {
+        m_server->Update(0.01f);
+        reopenClosed();
+    }
+    ASSERT_EQ(m_server->GetConnectionCount(), qxNetServer::kMaxConnections);
+
+    // Players join one after another while the sockets go on; each speaks as soon as it is connected, as
+    // game clients do, and each is admitted and served.
+    const uint8_t hello[4] = {7, 7, 7, 7};
+    std::vector<int32_t> players;
+    for (int32_t p = 0; p < 3; ++p)
+    {
+        qxNetClient& player = AddClient();
+        ASSERT_EQ(player.Send(kServerDefaultTarget, kPing, hello, 4), 16);
+        for (int32_t i = 0; i < 200 && m_hostRouter.Of(kPing).size() <= static_cast<size_t>(p); ++i)
+        {
+            m_server->Update(0.01f);
+            for (auto& client : m_clients)
+                client->Update(0.01f, true);
+            reopenClosed();
+        }
+        ASSERT_EQ(m_hostRouter.Of(kPing).size(), static_cast<size_t>(p) + 1) << "player " << p;
+        players.push_back(m_hostRouter.Of(kPing)[static_cast<size_t>(p)].sender);
+    }
+    for (int32_t i = 0; i < 200; ++i)
+    {
+        m_server->Update(0.01f);
+        for (auto& client : m_clients)
+            client->Update(0.01f, true);
+        reopenClosed();
+    }
+    EXPECT_GT(reopened, 10) << "the silent sockets kept coming";
+    for (size_t p = 0; p < players.size(); ++p)
+    {
+        EXPECT_NE(m_server->FindConnection(players[p]), nullptr) << "player " << p;
+        EXPECT_TRUE(m_clients[p]->IsConnected()) << "player " << p;
+        m_server->Send(kClientDefaultTarget, kPing, hello, 4, players[p]);
+    }
+    ASSERT_TRUE(UpdateUntil([&] {
+        return std::all_of(m_clientRouters.begin(), m_clientRouters.end(),
+                           [](const auto& router) { return router->Of(kPing).size() == 1; });
+    }));
+    for (qxSocketHandle& socket : hostile)
+        m_sockets->Close(socket);
+}
+
+TEST_P(qxLanTest, AClientSendingFasterThanAnyGameIsClosed)
+{
+    qxNetClient& steady = AddClient();
+    qxNetClient& flood = AddClient();
+    ASSERT_TRUE(UpdateUntil([&] { return m_server->GetConnectionCount() == 2; }));
+    const uint8_t ping[4] = {1, 0, 0, 0};
+    // Two seconds of host updates: the steady client sends what a busy game does, the other ten times more
+    // than the bound allows.
+    for (int32_t update = 0; update < 200 && flood.IsConnected(); ++update)
+    {
+        for (int32_t i = 0; i < 5; ++i)
+            steady.Send(7, kPing, ping, 4);
+        for (int32_t i = 0; i < qxNetServer::kMaxFramesPerSecond / 10; ++i)
+            flood.Send(7, kPing, ping, 4);
+        m_server->Update(0.01f);
+        steady.Update(0.01f, true);
+        flood.Update(0.01f, true);
+    }
+    const std::vector<Delivery> gone = m_hostRouter.Of(qxDisconnectMessage::kMessageId);
+    ASSERT_EQ(gone.size(), 1u);
+    EXPECT_EQ(gone[0].sender, m_hostRouter.Of(qxConnectMessage::kMessageId)[1].sender);
+    EXPECT_EQ(m_server->GetConnectionCount(), 1);
+    EXPECT_TRUE(steady.IsConnected());
 }
 
 TEST_P(qxLanTest, AClientThatNeverReadsIsDroppedWhileOthersAreServed)
@@ -599,7 +725,7 @@ TEST_P(qxLanTest, AClientThatNeverReadsIsDroppedWhileOthersAreServed)
     }
 }
 
-TEST_P(qxLanTest, ABurstOfConnectsIsTakenAtOnceAndClientsAreAdmittedOneAnUpdate)
+TEST_P(qxLanTest, ABurstOfConnectsIsTakenAndAdmittedAtOnceAndTheRestClosed)
 {
     std::vector<qxSocketHandle> burst;
     for (int32_t i = 0; i < 40; ++i)
@@ -615,11 +741,12 @@ TEST_P(qxLanTest, ABurstOfConnectsIsTakenAtOnceAndClientsAreAdmittedOneAnUpdate)
             status = m_sockets->Receive(socket, &byte, 1).status;
         closed += status == qxIoStatus::Closed ? 1 : 0;
     }
+    // Silent as they all are, each newcomer beyond the places took the place of the one silent longest: the
+    // last eight hold them.
     EXPECT_EQ(closed, 40 - qxNetServer::kMaxConnections);
-    EXPECT_EQ(m_server->GetAcceptedCount(), 1);
-    for (int32_t i = 1; i < qxNetServer::kMaxConnections; ++i)
-        m_server->Update(kUpdateStep);
-    EXPECT_EQ(m_server->GetAcceptedCount(), qxNetServer::kMaxConnections);
+    EXPECT_EQ(m_server->GetAcceptedCount(), 40);
+    EXPECT_EQ(m_server->GetConnectionCount(), qxNetServer::kMaxConnections);
+    EXPECT_EQ(m_hostRouter.Of(qxDisconnectMessage::kMessageId).size(), 40u - qxNetServer::kMaxConnections);
     for (qxSocketHandle& socket : burst)
         m_sockets->Close(socket);
 }
@@ -746,16 +873,19 @@ TEST_P(qxLanTest, HostNamesAreLookedUpWithinTheConnectWait)
     EXPECT_FALSE(client.IsConnected());
     qxHttpClient master(*m_sockets);
     EXPECT_FALSE(master.Connect(u"slow.invalid", static_cast<uint16_t>(m_server->GetPort())));
-    ASSERT_EQ(m_watched->waits.size(), 2u);
+    // A connect given a shorter wait (a host's own client) keeps to it.
+    EXPECT_FALSE(client.Connect(u"slow.invalid", m_server->GetPort(), 250));
+    ASSERT_EQ(m_watched->waits.size(), 3u);
     EXPECT_EQ(m_watched->waits[0], qxNetClient::kConnectWaitMs);
     EXPECT_EQ(m_watched->waits[1], qxHttpClient::kConnectWaitMs);
+    EXPECT_EQ(m_watched->waits[2], 250);
 
     // A request never waits on the name at all: it is polled from the updates.
     master.GetHosts();
     for (int32_t i = 0; i < 10; ++i)
         master.Update();
-    EXPECT_EQ(m_watched->waits.size(), 2u);
-    EXPECT_EQ(m_watched->names.size(), 3u);
+    EXPECT_EQ(m_watched->waits.size(), 3u);
+    EXPECT_EQ(m_watched->names.size(), 4u);
     EXPECT_EQ(m_watched->OpenCount(), openBefore);
 }
 
