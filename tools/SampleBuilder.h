@@ -96,6 +96,12 @@ std::vector<uint8_t> VerticalGradient(int32_t width, int32_t height, const uint8
 // shock wave's ring "Shockwave.QXT"; the bullets' "BulletHole.QXT" (a dark disc), "Tracer.QXT" and the shells'
 // "Brass.QXT" (plain colours); the launchers' HUD icons "Hud_Rocket.QXT" and "Hud_Missile.QXT" (discs).
 bool WriteSampleTextures();
+// The painted ones (called by WriteSampleTextures): the city's "Road.QXT" (asphalt with lane marks along u, the
+// street's width across v), "Ground.QXT" (pavement), "Building.QXT", "Building2.QXT", "Building3.QXT" (facades of
+// four by four windows), "Roof.QXT", "Water.QXT", "Leaf.QXT"; the objects' "Box.QXT", "Arrow.QXT",
+// "Chopper.QXT", "Checkpoint.QXT", "Metal.QXT", "Missile.QXT", "RockEffect.QXT", "Body.QXT"; the skies'
+// "SkyDome.QXT" (zenith at v 0, horizon at v 0.5); the mini-map's "MapMask.QXT" and "MapBorder.QXT".
+bool WriteSampleLookTextures();
 // "Fonts\HUD Font.TTF": a copy of a free font of the system (fonts-dejavu-core), which the language texts
 // name as the HUD's face.
 bool WriteSampleFonts();

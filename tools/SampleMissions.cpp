@@ -465,7 +465,7 @@ qxMeshData SampleGateMesh()
     AddSampleBlock({{-48.0f, 8.0f, 0.0f}, {1.5f, 8.0f, 1.5f}}, 0, vertices, indices);
     AddSampleBlock({{48.0f, 8.0f, 0.0f}, {1.5f, 8.0f, 1.5f}}, 0, vertices, indices);
     AddSampleBlock({{0.0f, 16.0f, 0.0f}, {49.5f, 1.0f, 1.5f}}, 0, vertices, indices);
-    qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxMesh.QXS", u"Box.QXT", false);
+    qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxMesh.QXS", u"Checkpoint.QXT", false);
     mesh.groups[0].box = {{0.0f, 8.5f, 0.0f}, {49.5f, 8.5f, 1.5f}};
     return mesh;
 }
@@ -480,7 +480,7 @@ qxMeshData SampleBonusMesh()
     AddSampleBlock({{0.0f, -0.95f, 0.0f}, {0.3f, 0.95f, 0.3f}}, 0, vertices, indices);
     AddSampleBlock({{0.0f, 1.25f, 0.0f}, {1.25f, 1.25f, 1.25f}}, 0, vertices, indices);
     // Lit as the cars are, in the game view's first pass: the results draw the prize in the view's passes.
-    qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxCar.QXS", u"Box.QXT", false);
+    qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxCar.QXS", u"Arrow.QXT", false);
     mesh.groups[0].box = {{0.0f, 0.0f, 0.0f}, {1.6f, 2.5f, 1.6f}};
     return mesh;
 }
