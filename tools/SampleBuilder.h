@@ -99,7 +99,7 @@ bool WriteSampleTextures();
 // The painted ones (called by WriteSampleTextures): the city's "Road.QXT" (asphalt with lane marks along u, the
 // street's width across v), "Ground.QXT" (pavement), "Building.QXT", "Building2.QXT", "Building3.QXT" (facades of
 // four by four windows), "Roof.QXT", "Water.QXT", "Leaf.QXT"; the objects' "Box.QXT", "Arrow.QXT",
-// "Chopper.QXT", "Checkpoint.QXT", "Metal.QXT", "Missile.QXT", "RockEffect.QXT", "Body.QXT"; the skies'
+// "Chopper.QXT", "Gate.QXT", "Metal.QXT", "Missile.QXT", "RockEffect.QXT", "Body.QXT"; the skies'
 // "SkyDome.QXT" (zenith at v 0, horizon at v 0.5); the mini-map's "MapMask.QXT" and "MapBorder.QXT".
 bool WriteSampleLookTextures();
 // "Fonts\HUD Font.TTF": a copy of a free font of the system (fonts-dejavu-core), which the language texts
@@ -120,6 +120,9 @@ std::vector<uint8_t> SampleRushScript(const std::function<void(qxStartTrigger&)>
 std::vector<uint8_t> SampleGameOverScript();
 bool WriteSampleRush();
 bool WriteSampleMissions();
+// "Scripts\Bosses.qxScript" ("LOADSCRIPT Bosses"): the player's car, a boulder dropped onto the street ahead of
+// it and a chopper coming for it.
+bool WriteSampleShowcase();
 // The select screen: its pictures ("Menu\MS_background.qxt", "Menu\MS_Contact_1.qxt" .. "_5.qxt",
 // "Menu\listselected.qxt"), its backdrop sky "Skies\Evening1" (the evening sky's files again) and the contacts'
 // missions "Scripts\Contact1_C1.qxScript" .. (the sample mission and race under headers with names,

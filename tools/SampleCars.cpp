@@ -87,14 +87,16 @@ void AddWheel(std::vector<qxSkinVertex>& vertices, std::vector<int32_t>& indices
     }
 }
 
-// A body of a painted lower part and a glass cabin, with head and tail lights, four wheels and the parts a
+// A body of a painted lower part and a glass cabin under a painted roof, with head and tail lights, four wheels and the parts a
 // crash knocks loose, in four materials (paint, wheel, glass, lamps); the nodes place them. bodyHalf and wheels
 // let the damaged, level-of-detail and wreck models differ from the chassis; parts adds the doors and bonnet.
 qxMeshData CarModel(const qxVector3& bodyHalf, const qxString& bodyTexture, bool wheels, bool parts = false)
 {
     const qxBox body{kBodyBox.centre, bodyHalf};
     const float height = 2.0f * bodyHalf.y;
-    const qxBox lower{{0.0f, -bodyHalf.y + 0.32f * height, 0.0f}, {bodyHalf.x, 0.32f * height, bodyHalf.z}};
+    // The body stands a little inside its box, so that the shadow under the box shows round it.
+    const qxBox lower{{0.0f, -bodyHalf.y + 0.32f * height, 0.0f},
+                      {bodyHalf.x - 1.5f, 0.32f * height, bodyHalf.z - 2.0f}};
     const qxBox cabin{{0.0f, bodyHalf.y - 0.18f * height, 0.1f * bodyHalf.z},
                       {bodyHalf.x - 2.0f, 0.18f * height, 0.45f * bodyHalf.z}};
     std::vector<qxSkinVertex> vertices;
@@ -122,7 +124,7 @@ qxMeshData CarModel(const qxVector3& bodyHalf, const qxString& bodyTexture, bool
             {
                 const auto first = static_cast<int32_t>(vertices.size());
                 AddSampleBlock({{side * (bodyHalf.x - 3.5f), lower.centre.y + 0.4f * lower.halfExtents.y,
-                                 end * bodyHalf.z},
+                                 end * lower.halfExtents.z},
                                 {2.5f, 1.2f, 0.4f}},
                                0, vertices, indices);
                 for (size_t v = static_cast<size_t>(first); v < vertices.size(); ++v)
@@ -130,11 +132,15 @@ qxMeshData CarModel(const qxVector3& bodyHalf, const qxString& bodyTexture, bool
             }
         }
     });
+    // The roof over the cabin, painted.
+    add(block({cabin.centre + qxVector3{0.0f, cabin.halfExtents.y - 0.3f, 0.0f},
+               {cabin.halfExtents.x + 0.3f, 0.4f, cabin.halfExtents.z + 0.3f}}));
     qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxCar.QXS", bodyTexture, false);
 
     mesh.groups[0].box = body;
     mesh.groups[0].batches[0].vertices = ranges[0].first;
     mesh.groups[0].batches[0].indices = ranges[0].second;
+    mesh.groups[0].batches.push_back({0, 0, ranges.back().first, ranges.back().second});
     for (const auto& [texture, range] :
          {std::pair{u"SampleWheel.QXT", size_t{1}}, {u"SampleGlass.QXT", 2 + std::size(kParts)},
           {u"SampleLamps.QXT", 3 + std::size(kParts)}})

@@ -188,10 +188,10 @@ bool WriteSampleLookTextures()
         {u"Textures\\Box.QXT", Panel(32, {118, 122, 128}, 2)},
         {u"Textures\\Arrow.QXT", Panel(16, {255, 214, 20}, 1)},
         {u"Textures\\Chopper.QXT", Panel(32, {72, 88, 52}, 3)},
-        {u"Textures\\Checkpoint.QXT", Stripes(32, {230, 40, 30}, {240, 240, 235}, 8)},
+        {u"Textures\\Gate.QXT", Stripes(32, {20, 80, 235}, {240, 240, 235}, 8)},
         {u"Textures\\Metal.QXT", Noisy(32, {74, 78, 86}, 0.12f, 2, 56)},
-        {u"Textures\\Missile.QXT", Stripes(32, {210, 210, 214}, {200, 40, 30}, 16)},
-        {u"Textures\\RockEffect.QXT", Noisy(64, {124, 110, 94}, 0.3f, 4, 57)},
+        {u"Textures\\Missile.QXT", Stripes(32, {40, 210, 230}, {235, 240, 240}, 16)},
+        {u"Textures\\RockEffect.QXT", Noisy(64, {96, 118, 72}, 0.3f, 4, 57)},
         {u"Textures\\Body.QXT", Noisy(16, {52, 64, 92}, 0.15f, 2, 58)},
         // The start's sky is an evening's: deep blue above, warm haze at the horizon. The mission's later sky is
         // nearer sunset.

@@ -395,10 +395,10 @@ qxMeshData SampleArrowMesh()
 {
     std::vector<qxSkinVertex> vertices;
     std::vector<int32_t> indices;
-    AddSampleBlock({{0.0f, 0.0f, 0.25f}, {0.08f, 0.04f, 0.35f}}, 0, vertices, indices);
-    AddSampleBlock({{0.0f, 0.0f, -0.3f}, {0.25f, 0.04f, 0.2f}}, 0, vertices, indices);
+    AddSampleBlock({{0.0f, 0.0f, 0.25f}, {0.1f, 0.08f, 0.35f}}, 0, vertices, indices);
+    AddSampleBlock({{0.0f, 0.0f, -0.3f}, {0.3f, 0.08f, 0.2f}}, 0, vertices, indices);
     qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxArrow.QXS", u"Arrow.QXT", false);
-    mesh.groups[0].box = {{0.0f, 0.0f, 0.05f}, {0.25f, 0.04f, 0.55f}};
+    mesh.groups[0].box = {{0.0f, 0.0f, 0.05f}, {0.3f, 0.08f, 0.55f}};
     return mesh;
 }
 

@@ -481,9 +481,10 @@ const SampleFile kFiles[] = {
     {"qxParticle_Mod.QXS", ParticlePass("InvSrcAlpha")},
     {"qxParticle_Add.QXS", ParticlePass("One")},
     {"qxDecal_Mod.QXS", OnePass("qxDecal.vsh", "qxSprite.psh", kBlended)},
-    // Car shadows carry no colour: the blob is black, as opaque as its texture.
+    // Car shadows carry no colour: the blob is black, as opaque as its texture. Its corners come in the order of
+    // the car's wheels, whichever way that winds.
     {"qxCarShadow.vsh", kCarShadowVertex},
-    {"qxCarShadow.QXS", NumberedPass(kShadowPass, "qxCarShadow.vsh", kBlended)},
+    {"qxCarShadow.QXS", NumberedPass(kShadowPass, "qxCarShadow.vsh", " Culling=\"None\"" + kBlended)},
     // Skid marks lie on the road after the city's pass, seen from either side; speed trails add light after
     // the particles.
     {"qxSkidMarks.vsh", kSkidMarksVertex},

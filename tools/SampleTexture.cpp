@@ -378,11 +378,22 @@ bool WriteSampleTextures()
     for (const auto& [name, red, green, blue] :
          {std::tuple{u"Textures\\Fire.QXT", 255, 150, 40}, {u"Textures\\Smoke.QXT", 110, 110, 110},
           {u"Textures\\Blood.QXT", 140, 0, 0}, {u"Textures\\BloodSplat.QXT", 110, 0, 0},
-          {u"Textures\\CarShadow.QXT", 0, 0, 0}, {u"Textures\\PedShadow.QXT", 0, 0, 0},
+          {u"Textures\\PedShadow.QXT", 0, 0, 0},
           {u"Textures\\PedFire.QXT", 255, 210, 90}})
     {
         const auto tint = [](int value) { return static_cast<uint8_t>(value); };
         if (!WriteFile(name, SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, tint(red), tint(green), tint(blue))))))
+            return false;
+    }
+
+    // The shadow under a car: dark over the car's whole box, fading out only near the quad's edges.
+    {
+        const auto edge = [](float d, float centre) { return std::clamp((1.0f - d / centre) * 5.0f, 0.0f, 1.0f); };
+        const std::vector<uint8_t> texels = Radial(32, [&edge](float dx, float dy, float centre) {
+            const auto alpha = static_cast<uint8_t>(200.0f * edge(std::fabs(dx), centre) * edge(std::fabs(dy), centre));
+            return std::array<uint8_t, 4>{0, 0, 0, alpha};
+        });
+        if (!WriteFile(u"Textures\\CarShadow.QXT", SampleQxt(OneLevel(0, 32, 32, texels))))
             return false;
     }
 
@@ -498,9 +509,10 @@ bool WriteSampleTextures()
     }
     if (!WriteSampleLookTextures())
         return false;
-    // The street lamps' glow is white; the traffic lights' ground glows are red and green, so a light's
+    // The traffic lights' ground glows are red and green, so a light's
     // colour shows on the road as it changes.
-    if (!WriteFile(u"Textures\\Lightmap.QXT", SampleQxt(halo)) ||
+    // The street lamps' pool of light is warm and dim: it adds to a road the evening sky already lights.
+    if (!WriteFile(u"Textures\\Lightmap.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 100, 86, 60)))) ||
         // The traffic lights' glows add to a ground the sky already lights, and a red and a green one overlap at a
         // crossing: dim, so together they tint the road instead of washing it out.
         !WriteFile(u"Textures\\Lightmap_R.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 56, 8, 8)))) ||

@@ -208,7 +208,7 @@ void AddPatch(float x0, float x1, float z0, float z1, float y, float u0, float u
         indices.push_back(first + i);
 }
 
-// A street along x of the city's length, at the road's height, with its lane marks running along it; it leaves
+// A street along x of the city's length, on the ground, with its lane marks running along it; it leaves
 // out the crossings at the given x (where the streets along x lie) or, with crossings, covers them with plain
 // asphalt.
 void AddStreet(float halfLength, const std::vector<float>& breaks, bool crossings, std::vector<qxSkinVertex>& vertices,
@@ -222,10 +222,10 @@ void AddStreet(float halfLength, const std::vector<float>& breaks, bool crossing
     {
         const float to = at - kRoadHalfWidth;
         if (to > from)
-            AddPatch(from, to, -kRoadHalfWidth, kRoadHalfWidth, 0.5f, from / kTile, to / kTile, 0.0f, 1.0f, vertices,
+            AddPatch(from, to, -kRoadHalfWidth, kRoadHalfWidth, 0.0f, from / kTile, to / kTile, 0.0f, 1.0f, vertices,
                      indices);
         if (crossings && at < halfLength)
-            AddPatch(at - kRoadHalfWidth, at + kRoadHalfWidth, -kRoadHalfWidth, kRoadHalfWidth, 0.5f, 0.6f, 0.9f, 0.22f,
+            AddPatch(at - kRoadHalfWidth, at + kRoadHalfWidth, -kRoadHalfWidth, kRoadHalfWidth, 0.0f, 0.6f, 0.9f, 0.22f,
                      0.42f, vertices, indices);
         from = at + kRoadHalfWidth;
     }
@@ -429,14 +429,36 @@ SampleWorld SampleCity(int32_t blocks)
     std::vector<float> lines;
     for (int32_t k = 1; k < blocks; ++k)
         lines.push_back(-w + kBlockSize * static_cast<float>(k));
+    // The pavement covers each block up to the streets round it (the streets lie on the ground beside it, where
+    // what lies on them, skid marks and shadows, shows).
     std::vector<qxSkinVertex> vertices;
     std::vector<int32_t> indices;
-    AddQuad(w, w, 0.0f, 100.0f, vertices, indices);
+    for (int32_t i = 0; i < blocks; ++i)
+    {
+        for (int32_t j = 0; j < blocks; ++j)
+        {
+            const auto side = [&](int32_t k, bool low) {
+                const float at = -w + kBlockSize * static_cast<float>(low ? k : k + 1);
+                const bool street = low ? k > 0 : k + 1 < blocks;
+                return at + (street ? (low ? kRoadHalfWidth : -kRoadHalfWidth) : 0.0f);
+            };
+            const float x0 = side(i, true);
+            const float x1 = side(i, false);
+            const float z0 = side(j, true);
+            const float z1 = side(j, false);
+            AddPatch(x0, x1, z0, z1, 0.0f, x0 / 100.0f, x1 / 100.0f, z0 / 100.0f, z1 / 100.0f, vertices, indices);
+        }
+    }
+    const SampleSubMesh pavement{0, kGroundMaterial, 0, static_cast<int32_t>(vertices.size()), 0,
+                                 static_cast<int32_t>(indices.size())};
+    const auto streetVertex = static_cast<int32_t>(vertices.size());
+    const auto streetIndex = static_cast<int32_t>(indices.size());
     AddStreet(w, lines, true, vertices, indices);
     const auto crossVertex = static_cast<int32_t>(vertices.size());
     const auto crossIndex = static_cast<int32_t>(indices.size());
     AddStreet(w, lines, false, vertices, indices);
-    const SampleSubMesh streets{0, kRoadMaterial, 4, crossVertex - 4, 6, crossIndex - 6};
+    const SampleSubMesh streets{0, kRoadMaterial, streetVertex, crossVertex - streetVertex, streetIndex,
+                                crossIndex - streetIndex};
     const SampleSubMesh crossStreets{0, kRoadMaterial, crossVertex, static_cast<int32_t>(vertices.size()) - crossVertex,
                                      crossIndex, static_cast<int32_t>(indices.size()) - crossIndex};
     world.bufferSets.push_back(LitBufferSet(vertices, indices));
@@ -483,8 +505,8 @@ SampleWorld SampleCity(int32_t blocks)
     world.materials.push_back(SampleTexturedMaterial(u"qxWorld.QXS", u"Building2.QXT"));
     world.materials.push_back(SampleTexturedMaterial(u"qxWorld.QXS", u"Building3.QXT"));
 
-    world.models.push_back({{{0, 0, 0}, {w, 0.5f, w}}, 0, {{0, kGroundMaterial, 0, 4, 0, 6}}});
-    world.models.push_back({{{0, 0.5f, 0}, {w, 0.5f, kRoadHalfWidth}}, 0, {streets}});
+    world.models.push_back({{{0, 0, 0}, {w, 0.5f, w}}, 0, {pavement}});
+    world.models.push_back({{{0, 0, 0}, {w, 0.5f, kRoadHalfWidth}}, 0, {streets}});
     // Each building: its walls (20 vertices and 30 indices a building, walls first) and its roof.
     const int32_t facades[3] = {kBuildingMaterial, kBrickMaterial, kOfficeMaterial};
     for (int32_t i = 0; i < 3; ++i)
@@ -501,7 +523,7 @@ SampleWorld SampleCity(int32_t blocks)
     world.models.push_back({wallBox, 0, {BlockSubMesh(2, kPropMaterial, 3)}});
     world.models.push_back({{{0, 0.2f, 0}, {100, 0.2f, 100}}, 0, {{2, kWaterMaterial, 96, 4, 144, 6}}});
     world.models.push_back({{{0, 2, 0}, {10, 1, 10}}, 0, {{2, kLeafMaterial, 100, 8, 150, 12}}});
-    world.models.push_back({{{0, 0.5f, 0}, {w, 0.5f, kRoadHalfWidth}}, 0, {crossStreets}});
+    world.models.push_back({{{0, 0, 0}, {w, 0.5f, kRoadHalfWidth}}, 0, {crossStreets}});
 
     // The ground (object 0, whose triangles drop points name "Main"), the streets between the blocks and the
     // buildings, each owning its collision faces.
