@@ -3,7 +3,8 @@
 # models of the scene are drawn in the passes the game draws. The first run is the test start with the bosses'
 # sample mission loaded from the console ("LOADSCRIPT Bosses"): the player's car stands on the street with its
 # shadow round it, a boulder has dropped onto the street ahead, and the chopper comes in from the right firing its
-# rockets; a screenshot of that, then one every other frame while the rockets fly. The second run loads the
+# rockets; a screenshot of that (with the mini-map of the streets), then one every other frame while the rockets
+# fly. The second run loads the
 # sample race ("LOADSCRIPT Race"): the driver's HUD arrow points to the next gate, and that gate stands at the end
 # of the street ahead.
 # Usage: SceneObjectsTest.sh MORVANE SAMPLE_DIR
@@ -73,6 +74,9 @@ first="$folder/Shot0001.TGA"
 expect "the boulder on the street ahead" "$(count "$first" 330 190 470 280 'g > r + 8 && g > b + 15 && g < 130')" 300
 # The chopper's olive body over the buildings on the left.
 expect "the chopper" "$(count "$first" 100 0 400 220 'g > r + 5 && g > b + 15 && g < 130')" 100
+# The mini-map: within its window at the bottom right, the streets' grey over the blocks' dark ground.
+expect "the mini-map's streets" "$(count "$first" 696 496 776 576 'r > 120 && r < 200 && g - r < 10 && r - g < 10 && b > r')" 100
+expect "the mini-map's ground" "$(count "$first" 696 496 776 576 'r < 70 && g < 80 && b < 90 && b > r + 5')" 1000
 # The shadow: along the column through the car's right tail light, the rows just behind the bumper are darker than
 # the road further back.
 column=430
@@ -106,4 +110,4 @@ shot="$folder/Shot0001.TGA"
 # The HUD arrow, yellow, over the top left of the view; the gate's blue stripes at the end of the street.
 expect "the checkpoint arrow" "$(count "$shot" 0 130 300 330 'r > 150 && g > 110 && b < 60 && r - b > 110')" 100
 expect "the race gate" "$(count "$shot" 300 200 500 300 'b > r + 25 && b > g + 10 && b > 50')" 30
-echo "the boulder, the chopper, the car's shadow and a rocket in flight showed in the bosses' mission; the race showed the checkpoint arrow and its next gate"
+echo "the boulder, the chopper, the mini-map, the car's shadow and a rocket in flight showed in the bosses' mission; the race showed the checkpoint arrow and its next gate"
