@@ -459,8 +459,9 @@ const SampleFile kFiles[] = {
     {"qxSkin.vsh", kSkinVertex},
     // Bodies skinned in the vertex program, and their processor-skinned forms: those vertices arrive already
     // in world space under an identity "World", so the mesh programs draw them.
-    {"QXSKIN.QXS", OnePass("qxSkin.vsh", "qxMesh.psh", "")},
-    {"QXSKIN_ALPHA.QXS", OnePass("qxSkin.vsh", "qxMesh.psh", kBlended)},
+    // Drawn in the scene's pass, as the pedestrians that wear them are.
+    {"QXSKIN.QXS", NumberedPass(kScenePass, "qxSkin.vsh", "qxMesh.psh", "")},
+    {"QXSKIN_ALPHA.QXS", NumberedPass(kScenePass, "qxSkin.vsh", "qxMesh.psh", kBlended)},
     // The characters on foot draw their bodies 20 render passes below the game's: this one draws in the
     // game's pass 21.
     {"qxPlayerSkin.QXS", R"(<Shader>
@@ -469,8 +470,8 @@ const SampleFile kFiles[] = {
   </Pass></Technique></Style>
 </Shader>
 )"},
-    {"qxSoftSkin.QXS", OnePass("qxMesh.vsh", "qxMesh.psh", "")},
-    {"qxSoftSkin_Alpha.QXS", OnePass("qxMesh.vsh", "qxMesh.psh", kBlended)},
+    {"qxSoftSkin.QXS", NumberedPass(kScenePass, "qxMesh.vsh", "qxMesh.psh", "")},
+    {"qxSoftSkin_Alpha.QXS", NumberedPass(kScenePass, "qxMesh.vsh", "qxMesh.psh", kBlended)},
     // The world's ground glows of lamps and traffic lights add light; the falling leaves' material is found
     // by its name.
     {"qxDecal.vsh", kDecalVertex},
