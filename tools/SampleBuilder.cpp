@@ -56,7 +56,7 @@ int main(int argc, char** argv)
     const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds() && WriteSampleEffects() &&
                     WriteSampleMovies() && WriteSampleShaders() && WriteSampleTextures() && WriteSampleFonts() &&
                     WriteSampleModels() && WriteSampleCars() && WriteSamplePlayers() && WriteSampleDrivers() &&
-                    WriteSamplePedestrians() && WriteSampleMissions() && WriteSampleWorld() &&
+                    WriteSamplePedestrians() && WriteSampleMissions() && WriteSampleShowcase() && WriteSampleWorld() &&
                     WriteSampleCarSection() && WriteSampleSelectScreen();
     if (!ok)
     {

@@ -51,7 +51,9 @@ bool WriteSampleSounds();
 
 // "Shaders\...": the sprite materials "qxSprite_Solid.QXS", "qxSprite_Alpha.QXS", "qxSprite_Add.QXS", the
 // line material "qxLine.QXS", and the textured, lit mesh materials "qxMesh.QXS" (an HLSL technique over a
-// fixed-function one) and "qxMeshFixed.QXS", with their HLSL programs and .QXLS descriptions; the body
+// fixed-function one, in the scene's render pass 1), "qxArrow.QXS" (the same in pass 2, the checkpoint arrows')
+// and "qxMeshFixed.QXS", with their HLSL programs and .QXLS descriptions; the car shadows' "qxCarShadow.QXS"
+// (pass 3); the body
 // materials "QXSKIN.QXS" and "QXSKIN_ALPHA.QXS" (rigid skinning in the vertex program, at most 80 bones) and
 // their processor-skinned forms "qxSoftSkin.QXS" and "qxSoftSkin_Alpha.QXS", the characters' body material
 // "qxPlayerSkin.QXS" (skinned in the vertex program, render pass 1); the particle materials
@@ -80,22 +82,26 @@ struct SampleQxtImage
 std::vector<uint8_t> SampleQxt(const SampleQxtImage& image);
 // A8R8G8B8 texels: a vertical gradient from one colour at the top to another at the bottom, opaque.
 std::vector<uint8_t> VerticalGradient(int32_t width, int32_t height, const uint8_t (&top)[3], const uint8_t (&bottom)[3]);
-// "Textures\Box.QXT" and "Textures\Body.QXT" (the sample models' R8G8B8 gradient with mipmaps),
-// "Textures\Console.QXT" (the console's backdrop, A8R8G8B8), "Textures\Road.QXT" (R8G8B8 with mipmaps),
-// "Textures\Spark.QXT" (A8R8G8B8), "Textures\Sign.QXT" (DXT1 with mipmaps) and "Menu\Logo.QXT" (100 x 36, not a power
-// of two), "Menu\Mouse.QXT" (the menu pointer, 32 x 32 A8R8G8B8) and "Menu\Slider.QXT" (the sliders' bar,
-// 256 x 16 A8R8G8B8).
+// "Textures\Console.QXT" (the console's backdrop, A8R8G8B8), "Textures\Spark.QXT" (A8R8G8B8),
+// "Textures\Sign.QXT" (DXT1 with mipmaps) and "Menu\Logo.QXT" (100 x 36, not a power of two), "Menu\Mouse.QXT"
+// (the menu pointer, 32 x 32 A8R8G8B8) and "Menu\Slider.QXT" (the sliders' bar, 256 x 16 A8R8G8B8).
 // The game world's: "Textures\Halo01.QXT", "Halo02.QXT", "halo_copred.QXT", "halo_copblue.QXT" and
-// "StreetHalo.QXT" (A8R8G8B8 discs), "Shadow.QXT", "Shiny.QXT", "Detail.QXT" and "RockEffect.QXT" (R8G8B8
-// with mipmaps). The sample city's: "Ground.QXT", "Building.QXT", "Water.QXT", "Leaf.QXT" (gradients), the
-// glows "Lightmap.QXT", "Lightmap_R.QXT" and "Lightmap_G.QXT" (discs), and the sky's "Skies\Sample\SkyDome.QXT".
-// The particle makers': "Fire.QXT", "Smoke.QXT", "Blood.QXT" and "BloodSplat.QXT", the car shadows'
-// "CarShadow.QXT" and the characters' "PedShadow.QXT" (tinted discs); the skid marks' "Skid.QXT" and the speed
-// trails' "Trail.QXT" (bands across u), the lens flare's "vlare0.QXT" .. "vlare4.QXT" (tinted discs); the explosion flip-books
-// "Textures\FX\Explosion1\Frame00.QXT" .. "Frame04.QXT" and "Explosion2\Frame00.QXT" .. "Frame03.QXT" and the
-// shock wave's ring "Shockwave.QXT"; the bullets' "BulletHole.QXT" (a dark disc), "Tracer.QXT" and the shells'
-// "Brass.QXT" (plain colours); the launchers' HUD icons "Hud_Rocket.QXT" and "Hud_Missile.QXT" (discs).
+// "StreetHalo.QXT" (A8R8G8B8 discs), "Shadow.QXT", "Shiny.QXT" and "Detail.QXT" (R8G8B8 with mipmaps). The sample
+// city's glows "Lightmap.QXT", "Lightmap_R.QXT" and "Lightmap_G.QXT" (discs).
+// The particle makers': "Fire.QXT", "Smoke.QXT", "Blood.QXT" and "BloodSplat.QXT", the characters' "PedShadow.QXT"
+// (tinted discs) and the car shadows' "CarShadow.QXT" (dark over the quad, fading at its edges); the skid marks'
+// "Skid.QXT" and the speed trails' "Trail.QXT" (bands across u), the lens flare's "vlare0.QXT" .. "vlare4.QXT"
+// (tinted discs); the explosion flip-books "Textures\FX\Explosion1\Frame00.QXT" .. "Frame04.QXT" and
+// "Explosion2\Frame00.QXT" .. "Frame03.QXT" and the shock wave's ring "Shockwave.QXT"; the bullets' "BulletHole.QXT"
+// (a dark disc), "Tracer.QXT" and the shells' "Brass.QXT" (plain colours); the launchers' HUD icons "Hud_Rocket.QXT"
+// and "Hud_Missile.QXT" (discs); and the painted ones below.
 bool WriteSampleTextures();
+// The painted ones (called by WriteSampleTextures): the city's "Road.QXT" (asphalt with lane marks along u, the
+// street's width across v), "Ground.QXT" (pavement), "Building.QXT", "Building2.QXT", "Building3.QXT" (facades of
+// four by four windows), "Roof.QXT", "Water.QXT", "Leaf.QXT"; the objects' "Box.QXT", "Arrow.QXT",
+// "Chopper.QXT", "Gate.QXT", "Metal.QXT", "Missile.QXT", "RockEffect.QXT", "Body.QXT"; the skies'
+// "SkyDome.QXT" (zenith at v 0, horizon at v 0.5); the mini-map's "MapMask.QXT" and "MapBorder.QXT".
+bool WriteSampleLookTextures();
 // "Fonts\HUD Font.TTF": a copy of a free font of the system (fonts-dejavu-core), which the language texts
 // name as the HUD's face.
 bool WriteSampleFonts();
@@ -120,6 +126,9 @@ std::vector<uint8_t> SampleRushRaceScript(const std::function<void(qxStartTrigge
 std::vector<uint8_t> SamplePrologueScript();
 bool WriteSampleRush();
 bool WriteSampleMissions();
+// "Scripts\Bosses.qxScript" ("LOADSCRIPT Bosses"): the player's car, a boulder dropped onto the street ahead of
+// it and a chopper coming for it.
+bool WriteSampleShowcase();
 // The select screen: its pictures ("Menu\MS_background.qxt", "Menu\MS_Contact_1.qxt" .. "_5.qxt",
 // "Menu\listselected.qxt"), its backdrop sky "Skies\Evening1" (the evening sky's files again) and the contacts'
 // missions "Scripts\Contact1_C1.qxScript" .. (the sample mission and race under headers with names,

@@ -22,9 +22,10 @@ constexpr SectionText kTexts[] = {
     {50002, u"<", u"<", u"<"},
     {50003, u">", u">", u">"},
     {50006, u"Start", u"Start", u"Start"},
-    {50013, u"Option on", u"Volba zapnuta", u"Option an"},
-    {50014, u"Option off", u"Volba vypnuta", u"Option aus"},
-    {50015, u"Car option", u"Volba vozu", u"Wagenoption"},
+    // The car flag the section hands to the mission's cars is their automatic gearbox.
+    {50013, u"Automatic", u"Automatická", u"Automatik"},
+    {50014, u"Manual", u"Ruční", u"Schaltung"},
+    {50015, u"gearbox", u"převodovka", u"Getriebe"},
     {50050, u"Your career", u"Tvoje kariéra", u"Deine Karriere"},
     {50051, u"Money: $%d", u"Peníze: $%d", u"Geld: $%d"},
     {50052, u"Rank:", u"Hodnost:", u"Rang:"},

@@ -4,6 +4,7 @@
 #include "SampleBuilder.h"
 #include "SampleCarSection.h"
 #include "SampleModels.h"
+#include "SamplePicture.h"
 
 #include "base/qxFileWriter.h"
 #include "base/qxFormat.h"
@@ -51,34 +52,106 @@ constexpr SamplePart kParts[] = {
     {u"DAMAGE_BONNET", {0.0f, 14.5f, -12.0f}, {{0.0f, 0.0f, -9.0f}, {10.0f, 0.6f, 9.0f}}},
 };
 
-// A body block and four wheel blocks drawn with two materials; the nodes place them. bodyHalf and wheels let
-// the damaged, level-of-detail and wreck models differ from the chassis; parts adds the doors and bonnet.
+// A wheel turning about x: a tyre of twelve sides and two hubs, the hubs showing the wheel texture's disc and
+// the tread its rim's black (the texture's corner).
+void AddWheel(std::vector<qxSkinVertex>& vertices, std::vector<int32_t>& indices)
+{
+    constexpr int32_t kSides = 12;
+    const float radius = kWheelBox.halfExtents.y;
+    const float half = kWheelBox.halfExtents.x;
+    std::vector<qxVector3> rim;
+    std::vector<qxVector3> disc;
+    for (int32_t i = 0; i < kSides; ++i)
+    {
+        const float angle = 2.0f * std::numbers::pi_v<float> * static_cast<float>(i) / kSides;
+        rim.push_back({0.0f, radius * std::sin(angle), radius * std::cos(angle)});
+        disc.push_back({0.5f + 0.5f * std::cos(angle), 0.5f - 0.5f * std::sin(angle), 0.0f});
+    }
+    for (const float side : {-1.0f, 1.0f})
+    {
+        std::vector<qxVector3> hub;
+        for (const qxVector3& p : rim)
+            hub.push_back(p + qxVector3{side * half, 0.0f, 0.0f});
+        AddSampleFace(hub, {side, 0.0f, 0.0f}, disc, vertices, indices);
+    }
+    const std::vector<qxVector3> tread(4, qxVector3{0.02f, 0.02f, 0.0f});
+    for (int32_t i = 0; i < kSides; ++i)
+    {
+        const qxVector3& a = rim[static_cast<size_t>(i)];
+        const qxVector3& b = rim[static_cast<size_t>((i + 1) % kSides)];
+        qxVector3 normal = a + b;
+        normal.Normalize();
+        AddSampleFace({a + qxVector3{-half, 0, 0}, a + qxVector3{half, 0, 0}, b + qxVector3{half, 0, 0},
+                       b + qxVector3{-half, 0, 0}},
+                      normal, tread, vertices, indices);
+    }
+}
+
+// A body of a painted lower part and a glass cabin under a painted roof, with head and tail lights, four wheels and the parts a
+// crash knocks loose, in four materials (paint, wheel, glass, lamps); the nodes place them. bodyHalf and wheels
+// let the damaged, level-of-detail and wreck models differ from the chassis; parts adds the doors and bonnet.
 qxMeshData CarModel(const qxVector3& bodyHalf, const qxString& bodyTexture, bool wheels, bool parts = false)
 {
     const qxBox body{kBodyBox.centre, bodyHalf};
+    const float height = 2.0f * bodyHalf.y;
+    // The body stands a little inside its box, so that the shadow under the box shows round it.
+    const qxBox lower{{0.0f, -bodyHalf.y + 0.32f * height, 0.0f},
+                      {bodyHalf.x - 1.5f, 0.32f * height, bodyHalf.z - 2.0f}};
+    const qxBox cabin{{0.0f, bodyHalf.y - 0.18f * height, 0.1f * bodyHalf.z},
+                      {bodyHalf.x - 2.0f, 0.18f * height, 0.45f * bodyHalf.z}};
     std::vector<qxSkinVertex> vertices;
     std::vector<int32_t> indices;
-    // Each block's vertex and index ranges, in the order added.
+    // Each piece's vertex and index ranges, in the order added.
     std::vector<std::pair<qxRange, qxRange>> ranges;
-    const auto add = [&](const qxBox& box) {
+    const auto add = [&](const auto& build) {
         const auto firstVertex = static_cast<int32_t>(vertices.size());
         const auto firstIndex = static_cast<int32_t>(indices.size());
-        AddSampleBlock(box, 0, vertices, indices);
+        build();
         ranges.push_back({{firstVertex, static_cast<int32_t>(vertices.size()) - firstVertex},
                           {firstIndex, static_cast<int32_t>(indices.size()) - firstIndex}});
     };
-    add(body);
-    add(kWheelBox);
+    const auto block = [&](const qxBox& box) { return [&vertices, &indices, box] { AddSampleBlock(box, 0, vertices, indices); }; };
+    add(block(lower));
+    add([&] { AddWheel(vertices, indices); });
     for (const SamplePart& part : kParts)
-        add(part.block);
+        add(block(part.block));
+    add(block(cabin));
+    // The lamps: the left half of their texture is the headlights' white, the right half the tail lights' red.
+    add([&] {
+        for (const float side : {-1.0f, 1.0f})
+        {
+            for (const float end : {-1.0f, 1.0f})
+            {
+                const auto first = static_cast<int32_t>(vertices.size());
+                AddSampleBlock({{side * (bodyHalf.x - 3.5f), lower.centre.y + 0.4f * lower.halfExtents.y,
+                                 end * lower.halfExtents.z},
+                                {2.5f, 1.2f, 0.4f}},
+                               0, vertices, indices);
+                for (size_t v = static_cast<size_t>(first); v < vertices.size(); ++v)
+                    vertices[v].u = 0.5f * vertices[v].u + (end < 0.0f ? 0.0f : 0.5f);
+            }
+        }
+    });
+    // The roof over the cabin, painted.
+    add(block({cabin.centre + qxVector3{0.0f, cabin.halfExtents.y - 0.3f, 0.0f},
+               {cabin.halfExtents.x + 0.3f, 0.4f, cabin.halfExtents.z + 0.3f}}));
     qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxCar.QXS", bodyTexture, false);
 
     mesh.groups[0].box = body;
     mesh.groups[0].batches[0].vertices = ranges[0].first;
     mesh.groups[0].batches[0].indices = ranges[0].second;
-    qxMeshMaterialData wheelMaterial = mesh.materials[0];
-    wheelMaterial.params[0].textureFile = u"SampleWheel.QXT";
-    mesh.materials.push_back(std::move(wheelMaterial));
+    mesh.groups[0].batches.push_back({0, 0, ranges.back().first, ranges.back().second});
+    for (const auto& [texture, range] :
+         {std::pair{u"SampleWheel.QXT", size_t{1}}, {u"SampleGlass.QXT", 2 + std::size(kParts)},
+          {u"SampleLamps.QXT", 3 + std::size(kParts)}})
+    {
+        qxMeshMaterialData material = mesh.materials[0];
+        material.params[0].textureFile = texture;
+        mesh.materials.push_back(std::move(material));
+        if (range != 1)
+            mesh.groups[0].batches.push_back({0, static_cast<int32_t>(mesh.materials.size() - 1), ranges[range].first,
+                                              ranges[range].second});
+    }
     qxMeshGroupData& wheelGroup = mesh.groups.emplace_back();
     wheelGroup.box = kWheelBox;
     wheelGroup.batches.push_back({0, 1, ranges[1].first, ranges[1].second});
@@ -146,26 +219,65 @@ std::vector<qxHelperPoint> CarTapes(bool police)
     return tapes;
 }
 
-// A 16 x 16 R8G8B8 texture of one colour (blue, green, red) with a lighter band across its middle, so that
-// the way it lies on a model shows.
+// A 16 x 16 paint texture of one colour (blue, green, red): a sheen along the top, a dark sill along the
+// bottom and a pin stripe, so that a painted block reads as a car's flank.
 std::vector<uint8_t> Swatch(uint8_t blue, uint8_t green, uint8_t red)
 {
-    constexpr int32_t kSide = 16;
-    SampleQxtImage image;
-    image.formatCode = 5;
-    image.width = image.imageWidth = kSide;
-    image.height = image.imageHeight = kSide;
-    std::vector<uint8_t>& texels = image.levels.emplace_back();
-    for (int32_t y = 0; y < kSide; ++y)
+    const SampleColour paint{static_cast<float>(red), static_cast<float>(green), static_cast<float>(blue)};
+    SamplePicture picture(16, 16, paint);
+    for (int32_t y = 0; y < 16; ++y)
+        picture.Fill(0, y, 16, y + 1, Shade(paint, 1.25f - 0.04f * static_cast<float>(y)));
+    picture.Fill(0, 6, 16, 7, Shade(paint, 1.5f));
+    picture.Fill(0, 13, 16, 16, {28, 28, 30});
+    return picture.Qxt(false);
+}
+
+// The cabin's glass: dark and bluish, a pale reflection across it, the pillars at its edges.
+std::vector<uint8_t> Glass()
+{
+    SamplePicture picture(16, 16, {34, 44, 60});
+    for (int32_t y = 0; y < 16; ++y)
     {
-        const int32_t lift = y >= 6 && y < 10 ? 64 : 0;
-        for (int32_t x = 0; x < kSide; ++x)
+        for (int32_t x = 0; x < 16; ++x)
         {
-            for (const uint8_t channel : {blue, green, red})
-                texels.push_back(static_cast<uint8_t>(std::min(255, channel + lift)));
+            if (std::abs(x - y - 2) <= 1)
+                picture.At(x, y) = {120, 140, 165};
         }
     }
-    return SampleQxt(image);
+    picture.Fill(0, 0, 1, 16, {20, 20, 22});
+    picture.Fill(15, 0, 16, 16, {20, 20, 22});
+    return picture.Qxt(false);
+}
+
+// A wheel: the black tyre round a silver rim with five holes; the corners are tyre too (the tread's colour).
+std::vector<uint8_t> Wheel()
+{
+    SamplePicture picture(32, 32, {22, 22, 24});
+    for (int32_t y = 0; y < 32; ++y)
+    {
+        for (int32_t x = 0; x < 32; ++x)
+        {
+            const float dx = static_cast<float>(x) - 15.5f;
+            const float dy = static_cast<float>(y) - 15.5f;
+            const float r = std::hypot(dx, dy);
+            const float angle = std::atan2(dy, dx);
+            if (r < 10.0f)
+                picture.At(x, y) = {175, 178, 185};
+            if (r > 4.0f && r < 8.0f && std::cos(5.0f * angle) > 0.6f)
+                picture.At(x, y) = {60, 62, 68};
+            if (r < 2.0f)
+                picture.At(x, y) = {90, 92, 98};
+        }
+    }
+    return picture.Qxt(false);
+}
+
+// The lamps: warm white on the left, red on the right.
+std::vector<uint8_t> Lamps()
+{
+    SamplePicture picture(16, 16, {255, 246, 210});
+    picture.Fill(8, 0, 16, 16, {220, 24, 20});
+    return picture.Qxt(false);
 }
 
 // Mono samples of the given length from a wave of time in seconds.
@@ -337,8 +449,9 @@ bool WriteSampleCars()
     // The body texture and its paint-job variants ("_C1", "_C2"), the wheels and the wreck.
     const std::pair<const char16_t*, std::vector<uint8_t>> textures[] = {
         {u"Textures\\SampleCar.QXT", Swatch(160, 160, 160)},  {u"Textures\\SampleCar_C1.QXT", Swatch(40, 40, 200)},
-        {u"Textures\\SampleCar_C2.QXT", Swatch(200, 60, 40)}, {u"Textures\\SampleWheel.QXT", Swatch(30, 30, 30)},
-        {u"Textures\\SampleWreck.QXT", Swatch(20, 30, 45)},
+        {u"Textures\\SampleCar_C2.QXT", Swatch(200, 60, 40)}, {u"Textures\\SampleWheel.QXT", Wheel()},
+        {u"Textures\\SampleWreck.QXT", Swatch(20, 30, 45)},   {u"Textures\\SampleGlass.QXT", Glass()},
+        {u"Textures\\SampleLamps.QXT", Lamps()},
     };
     for (const auto& [file, bytes] : textures)
     {

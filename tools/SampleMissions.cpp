@@ -348,7 +348,7 @@ std::unique_ptr<SampleHunter> AddSampleHunter(qxServerRouter& scene, qxStartTrig
     return hunter;
 }
 
-// The bosses: a boulder dropped onto the street west of the centre's crossing at the start, and half a minute
+// The bosses: a boulder dropped onto the street ahead of the player's car at the start, and half a minute
 // in a chopper that comes from the north for whatever the player is in.
 struct SampleBosses
 {
@@ -366,7 +366,7 @@ std::unique_ptr<SampleBosses> AddSampleBosses(qxServerRouter& scene, qxStartTrig
           static_cast<qxMessageReceiver*>(&bosses->chopper)})
         scene.AddObject(object);
     bosses->rock.bossKind = u"Rock";
-    bosses->rock.position = {-250.0f, 150.0f, 0.0f};
+    bosses->rock.position = {-40.0f, 40.0f, -100.0f};
     bosses->rock.nodeRect = NodeAt(1440, 40);
     bosses->chopperDelay.duration = 30.0f;
     bosses->chopperDelay.targets = {bosses->chopper.GetHandle()};
@@ -496,7 +496,7 @@ qxMeshData SampleGateMesh()
     AddSampleBlock({{-48.0f, 8.0f, 0.0f}, {1.5f, 8.0f, 1.5f}}, 0, vertices, indices);
     AddSampleBlock({{48.0f, 8.0f, 0.0f}, {1.5f, 8.0f, 1.5f}}, 0, vertices, indices);
     AddSampleBlock({{0.0f, 16.0f, 0.0f}, {49.5f, 1.0f, 1.5f}}, 0, vertices, indices);
-    qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxMesh.QXS", u"Box.QXT", false);
+    qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxMesh.QXS", u"Gate.QXT", false);
     mesh.groups[0].box = {{0.0f, 8.5f, 0.0f}, {49.5f, 8.5f, 1.5f}};
     return mesh;
 }
@@ -511,7 +511,7 @@ qxMeshData SampleBonusMesh()
     AddSampleBlock({{0.0f, -0.95f, 0.0f}, {0.3f, 0.95f, 0.3f}}, 0, vertices, indices);
     AddSampleBlock({{0.0f, 1.25f, 0.0f}, {1.25f, 1.25f, 1.25f}}, 0, vertices, indices);
     // Lit as the cars are, in the game view's first pass: the results draw the prize in the view's passes.
-    qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxCar.QXS", u"Box.QXT", false);
+    qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxCar.QXS", u"Arrow.QXT", false);
     mesh.groups[0].box = {{0.0f, 0.0f, 0.0f}, {1.6f, 2.5f, 1.6f}};
     return mesh;
 }
@@ -591,7 +591,8 @@ std::vector<uint8_t> SampleRaceScript(const std::function<void(qxStartTrigger&)>
         cars[i].targets = {gates[0].GetHandle()};
     }
     cars[0].driverName = u"Sample";
-    cars[0].targets.push_back(driver.GetHandle());
+    // The player's driver first: it hears of the gate the car is armed at (its HUD arrow points there).
+    cars[0].targets.insert(cars[0].targets.begin(), driver.GetHandle());
     driver.sourceTriggers = {cars[0].GetHandle()};
     driver.nodeRect = NodeAt(440, 40);
     // The rivals are computer-driven and keep to the player's car, a little slower than it can go.

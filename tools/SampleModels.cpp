@@ -170,6 +170,30 @@ void AddSampleBlock(const qxBox& box, int32_t bone, std::vector<qxSkinVertex>& v
     }
 }
 
+void AddSampleFace(const std::vector<qxVector3>& points, const qxVector3& normal, const std::vector<qxVector3>& uvs,
+                   std::vector<qxSkinVertex>& vertices, std::vector<int32_t>& indices)
+{
+    const auto first = static_cast<int32_t>(vertices.size());
+    for (size_t i = 0; i < points.size(); ++i)
+    {
+        qxSkinVertex v;
+        v.position = points[i];
+        v.normal = normal;
+        v.u = uvs[i].x;
+        v.v = uvs[i].y;
+        vertices.push_back(v);
+    }
+    // Front faces as the blocks have them: (b - a) x (c - a) along the normal.
+    const bool forward = (points[1] - points[0]).Cross(points[2] - points[0]).Dot(normal) > 0.0f;
+    for (int32_t i = 1; i + 1 < static_cast<int32_t>(points.size()); ++i)
+    {
+        if (forward)
+            indices.insert(indices.end(), {first, first + i, first + i + 1});
+        else
+            indices.insert(indices.end(), {first, first + i + 1, first + i});
+    }
+}
+
 std::vector<uint8_t> SampleLitVertexBytes(const std::vector<qxSkinVertex>& vertices)
 {
     std::vector<uint8_t> bytes;
@@ -371,10 +395,10 @@ qxMeshData SampleArrowMesh()
 {
     std::vector<qxSkinVertex> vertices;
     std::vector<int32_t> indices;
-    AddSampleBlock({{0.0f, 0.0f, 0.25f}, {0.08f, 0.04f, 0.35f}}, 0, vertices, indices);
-    AddSampleBlock({{0.0f, 0.0f, -0.3f}, {0.25f, 0.04f, 0.2f}}, 0, vertices, indices);
-    qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxMesh.QXS", u"Box.QXT", false);
-    mesh.groups[0].box = {{0.0f, 0.0f, 0.05f}, {0.25f, 0.04f, 0.55f}};
+    AddSampleBlock({{0.0f, 0.0f, 0.25f}, {0.1f, 0.08f, 0.35f}}, 0, vertices, indices);
+    AddSampleBlock({{0.0f, 0.0f, -0.3f}, {0.3f, 0.08f, 0.2f}}, 0, vertices, indices);
+    qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxArrow.QXS", u"Arrow.QXT", false);
+    mesh.groups[0].box = {{0.0f, 0.0f, 0.05f}, {0.3f, 0.08f, 0.55f}};
     return mesh;
 }
 
@@ -424,6 +448,12 @@ qxMeshData SampleSkyMesh()
     std::vector<int32_t> indices;
     const qxBox box{{0, 0, 0}, {100.0f, 100.0f, 100.0f}};
     AddSampleBlock(box, 0, vertices, indices);
+    // The texture's height runs from the zenith (v 0) through the horizon at the eye's height (v 0.5) down.
+    for (qxSkinVertex& v : vertices)
+    {
+        v.u = 0.5f;
+        v.v = 0.5f - 0.5f * v.position.y / box.halfExtents.y;
+    }
     qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxSky.QXS", u"SkyDome.QXT", false);
     mesh.groups[0].box = box;
     return mesh;
@@ -525,7 +555,7 @@ bool WriteSampleBossModels()
         SampleNodeBlocks({{u"Root", {0.0f, 0.0f, 0.0f}, {{0.0f, 0.0f, 0.0f}, {12.0f, 10.0f, 30.0f}}},
                           {u"Heli blades [main]", {0.0f, 12.0f, 0.0f}, {{0.0f, 0.0f, 0.0f}, {40.0f, 0.5f, 3.0f}}},
                           {u"Heli blades [back]", {3.0f, 4.0f, 40.0f}, {{0.0f, 0.0f, 0.0f}, {0.5f, 8.0f, 1.5f}}}},
-                         u"Box.QXT");
+                         u"Chopper.QXT");
     const qxMeshData boulder = SampleNodeBlocks(
         {{u"Root", {0.0f, 0.0f, 0.0f}, {{0.0f, 0.0f, 0.0f}, {30.0f, 30.0f, 30.0f}}}}, u"RockEffect.QXT");
     return WriteFile(u"Models\\Chopper.QXM", SampleMeshBytes(chopper, 4)) &&
@@ -591,10 +621,10 @@ bool WriteSampleModels()
     // Projectiles: a grenade and a flat mine, and the missile and rocket as long blocks along +z (their flight
     // direction), drawn with the textures of the boxes and the rocks.
     for (const auto& [name, halfExtents, texture] :
-         {std::tuple{u"Models\\Grenade.QXM", qxVector3(2.0f, 2.0f, 3.0f), u"Box.QXT"},
-          {u"Models\\Mine.QXM", qxVector3(3.0f, 1.0f, 3.0f), u"RockEffect.QXT"},
-          {u"Models\\HMissile.QXM", qxVector3(1.5f, 1.5f, 6.0f), u"Box.QXT"},
-          {u"Models\\Rocket.QXM", qxVector3(1.0f, 1.0f, 5.0f), u"RockEffect.QXT"}})
+         {std::tuple{u"Models\\Grenade.QXM", qxVector3(2.0f, 2.0f, 3.0f), u"Chopper.QXT"},
+          {u"Models\\Mine.QXM", qxVector3(3.0f, 1.0f, 3.0f), u"Metal.QXT"},
+          {u"Models\\HMissile.QXM", qxVector3(1.5f, 1.5f, 6.0f), u"Missile.QXT"},
+          {u"Models\\Rocket.QXM", qxVector3(1.0f, 1.0f, 5.0f), u"Missile.QXT"}})
     {
         std::vector<qxSkinVertex> vertices;
         std::vector<int32_t> indices;
@@ -620,7 +650,7 @@ bool WriteSampleModels()
         SampleNodeBlocks({{u"Root", {0.0f, 0.0f, 0.0f}, {{0.0f, 0.0f, 0.0f}, {2.0f, 2.0f, 4.0f}}},
                           {u"vulcan_rotate", {0.0f, 0.0f, -4.0f}, {{0.0f, 0.0f, -6.0f}, {1.0f, 1.0f, 6.0f}}},
                           {u"vulcan_flame", {0.0f, 0.0f, -16.0f}, {{0.0f, 0.0f, -2.0f}, {1.5f, 1.5f, 2.0f}}}},
-                         u"Box.QXT");
+                         u"Metal.QXT");
     if (!WriteFile(u"Models\\Chaingun.QXM", SampleMeshBytes(gun, 4)))
         return false;
     if (!WriteSampleBossModels())

@@ -43,6 +43,10 @@ qxMeshMaterialData SampleTexturedMaterial(const qxString& shader, const qxString
 // A block of 24 vertices (four per face, texture coordinates 0 to 1 across each face, bone-tagged) and 36
 // indices, appended to the lists.
 void AddSampleBlock(const qxBox& box, int32_t bone, std::vector<qxSkinVertex>& vertices, std::vector<int32_t>& indices);
+// A flat convex polygon (its points in order round it) facing along the normal, with a texture coordinate (x, y)
+// per point, appended as a fan of front faces.
+void AddSampleFace(const std::vector<qxVector3>& points, const qxVector3& normal, const std::vector<qxVector3>& uvs,
+                   std::vector<qxSkinVertex>& vertices, std::vector<int32_t>& indices);
 // One buffer set of the vertices (bone-tagged 36-byte records, or 32-byte position, normal and texture
 // coordinates), one material of the shader sampling the texture as "Tex0", one group drawing everything and
 // one node "Root".
@@ -53,7 +57,8 @@ qxMeshData SampleBlockMesh(const std::vector<qxSkinVertex>& vertices, const std:
 qxMeshData SampleBoxMesh();
 // The same box drawn with "qxUnitBox.QXS", which adds the lens flare's unseen query pass.
 qxMeshData SampleUnitBoxMesh();
-// The driver's checkpoint arrow: a shaft and a wider head, pointing along -z, drawn with "qxMesh.QXS".
+// The driver's checkpoint arrow: a shaft and a wider head, pointing along -z, drawn with "qxArrow.QXS" (the
+// arrows' render pass) on "Arrow.QXT".
 qxMeshData SampleArrowMesh();
 // The mission editor's volume: a sphere of radius 1 about the origin (8 bands of 12 quads), drawn
 // translucent with "qxVolume.QXS" on "Volume.QXT".

@@ -39,11 +39,12 @@ bool WritePictures()
     if (!WriteFile(u"Menu\\MS_background.qxt", Picture(64, 64, dusk, black)) ||
         !WriteFile(u"Menu\\listselected.qxt", Picture(16, 16, highlight, highlight)))
         return false;
-    // One page per contact, each in its own shade.
+    // One page per contact, each in its own shade, as wide as the column left of the car section, so that the
+    // contact's name and the texts fit in it.
     for (int32_t n = 1; n <= 5; ++n)
     {
         const uint8_t top[3] = {static_cast<uint8_t>(20 + 30 * n), 40, static_cast<uint8_t>(140 - 20 * n)};
-        if (!WriteFile(FormatString("Menu\\MS_Contact_%d.qxt", n), Picture(240, 460, top, black)))
+        if (!WriteFile(FormatString("Menu\\MS_Contact_%d.qxt", n), Picture(296, 460, top, black)))
             return false;
     }
     return true;

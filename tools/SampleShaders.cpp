@@ -305,12 +305,18 @@ std::string OnePass(const char* vertex, const char* pixel, const std::string& st
            "\" PShader=\"" + pixel + "\"" + states + "/>\n  </Pass></Technique></Style>\n</Shader>\n";
 }
 
-// One pass of that render-pass number over the sprite pixel program (texture x colour).
-std::string NumberedPass(int32_t pass, const char* vertex, const std::string& states)
+// One pass of that render-pass number: the fragment's programs and its further states.
+std::string NumberedPass(int32_t pass, const char* vertex, const char* pixel, const std::string& states)
 {
     return "<Shader>\n  <Style Name=\"Normal\"><Technique><Pass Index=\"" + std::to_string(pass) +
-           "\">\n    <Fragment VShader=\"" + vertex + "\" PShader=\"qxSprite.psh\"" + states +
+           "\">\n    <Fragment VShader=\"" + vertex + "\" PShader=\"" + pixel + "\"" + states +
            "/>\n  </Pass></Technique></Style>\n</Shader>\n";
+}
+
+// The same over the sprite pixel program (texture x colour).
+std::string NumberedPass(int32_t pass, const char* vertex, const std::string& states)
+{
+    return NumberedPass(pass, vertex, "qxSprite.psh", states);
 }
 
 // The particles draw in the game's fourth render pass, from both sides (they face the camera whichever way
@@ -363,14 +369,27 @@ const char* const kCarLightStyles = R"(  <Style Name="GenShadow"><Technique><Pas
   </Pass></Technique></Style>
 )";
 
-// The city's material: the mesh's, its normal style drawn in pass 1, the first of the passes the game view
-// draws (pass 0 is the sky's), and the car light's styles.
-std::string WorldMaterial()
+// The game view draws passes 1 to 31 (pass 0 is the sky's): the scene's solid models draw in the first, the
+// shadows under the cars after the skid marks, the checkpoint arrows in pass 2 (the driver's HUD draws its arrow
+// over the finished frame in that pass).
+constexpr int32_t kScenePass = 1;
+constexpr int32_t kArrowPass = 2;
+constexpr int32_t kShadowPass = 3;
+
+// The mesh's material with its normal style drawn in that pass.
+std::string MeshInPass(int32_t pass)
 {
     std::string text = kMesh;
     const std::string unnumbered = "<Pass>";
     for (size_t at = text.find(unnumbered); at != std::string::npos; at = text.find(unnumbered, at))
-        text.replace(at, unnumbered.size(), "<Pass Index=\"1\">");
+        text.replace(at, unnumbered.size(), "<Pass Index=\"" + std::to_string(pass) + "\">");
+    return text;
+}
+
+// The city's material: the mesh's in the scene's pass, and the car light's styles.
+std::string WorldMaterial()
+{
+    std::string text = MeshInPass(kScenePass);
     text.insert(text.rfind("</Shader>"), kCarLightStyles);
     return text;
 }
@@ -409,11 +428,22 @@ const SampleFile kFiles[] = {
     {"qxSprite_Solid.QXS", OnePass("qxSprite.vsh", "qxSprite.psh", kOverlay)},
     {"qxSprite_Alpha.QXS", kAlphaSprite},
     {"qxSprite_Add.QXS", OnePass("qxSprite.vsh", "qxSprite.psh", kOverlay + kSourceAlpha + " DestBlend=\"One\"")},
-    // The driver HUD's mini-map: the map and its mask, blended as the alpha sprites are.
-    {"qxSprite_MapMask.QXS", kAlphaSprite},
-    {"qxSprite_Map.QXS", kAlphaSprite},
+    // The driver HUD's mini-map: its window marks the stencil where it is drawn (its soft rim left out), and the
+    // map and the radar's blips draw only there, blended as the alpha sprites are.
+    {"qxSprite_MapMask.QXS",
+     OnePass("qxSprite.vsh", "qxSprite.psh",
+             kOverlay + kSourceAlpha +
+                 " DestBlend=\"InvSrcAlpha\" AlphaTest=\"Greater\" RefAlpha=\"128\" StencilEnable=\"1\" "
+                 "StencilTest=\"Always\" StencilPass=\"Set\" RefStencil=\"1\"")},
+    {"qxSprite_Map.QXS",
+     OnePass("qxSprite.vsh", "qxSprite.psh",
+             kOverlay + kSourceAlpha +
+                 " DestBlend=\"InvSrcAlpha\" StencilEnable=\"1\" StencilTest=\"Equal\" StencilPass=\"Keep\" "
+                 "RefStencil=\"1\"")},
     {"qxLine.QXS", OnePass("qxLine.vsh", "qxLine.psh", " Culling=\"None\"")},
-    {"qxMesh.QXS", kMesh},
+    // The models of the scene: projectiles, debris, bosses, race gates, the car's gun, the deco objects.
+    {"qxMesh.QXS", MeshInPass(kScenePass)},
+    {"qxArrow.QXS", MeshInPass(kArrowPass)},
     {"qxWorld.QXS", WorldMaterial()},
     // The cars' bodies, wheels and loose parts are lit as the city is, in the game view's passes.
     {"qxCar.QXS", WorldMaterial()},
@@ -429,8 +459,9 @@ const SampleFile kFiles[] = {
     {"qxSkin.vsh", kSkinVertex},
     // Bodies skinned in the vertex program, and their processor-skinned forms: those vertices arrive already
     // in world space under an identity "World", so the mesh programs draw them.
-    {"QXSKIN.QXS", OnePass("qxSkin.vsh", "qxMesh.psh", "")},
-    {"QXSKIN_ALPHA.QXS", OnePass("qxSkin.vsh", "qxMesh.psh", kBlended)},
+    // Drawn in the scene's pass, as the pedestrians that wear them are.
+    {"QXSKIN.QXS", NumberedPass(kScenePass, "qxSkin.vsh", "qxMesh.psh", "")},
+    {"QXSKIN_ALPHA.QXS", NumberedPass(kScenePass, "qxSkin.vsh", "qxMesh.psh", kBlended)},
     // The characters on foot draw their bodies 20 render passes below the game's: this one draws in the
     // game's pass 21.
     {"qxPlayerSkin.QXS", R"(<Shader>
@@ -439,8 +470,8 @@ const SampleFile kFiles[] = {
   </Pass></Technique></Style>
 </Shader>
 )"},
-    {"qxSoftSkin.QXS", OnePass("qxMesh.vsh", "qxMesh.psh", "")},
-    {"qxSoftSkin_Alpha.QXS", OnePass("qxMesh.vsh", "qxMesh.psh", kBlended)},
+    {"qxSoftSkin.QXS", NumberedPass(kScenePass, "qxMesh.vsh", "qxMesh.psh", "")},
+    {"qxSoftSkin_Alpha.QXS", NumberedPass(kScenePass, "qxMesh.vsh", "qxMesh.psh", kBlended)},
     // The world's ground glows of lamps and traffic lights add light; the falling leaves' material is found
     // by its name.
     {"qxDecal.vsh", kDecalVertex},
@@ -451,9 +482,10 @@ const SampleFile kFiles[] = {
     {"qxParticle_Mod.QXS", ParticlePass("InvSrcAlpha")},
     {"qxParticle_Add.QXS", ParticlePass("One")},
     {"qxDecal_Mod.QXS", OnePass("qxDecal.vsh", "qxSprite.psh", kBlended)},
-    // Car shadows carry no colour: the blob is black, as opaque as its texture.
+    // Car shadows carry no colour: the blob is black, as opaque as its texture. Its corners come in the order of
+    // the car's wheels, whichever way that winds.
     {"qxCarShadow.vsh", kCarShadowVertex},
-    {"qxCarShadow.QXS", OnePass("qxCarShadow.vsh", "qxSprite.psh", kBlended)},
+    {"qxCarShadow.QXS", NumberedPass(kShadowPass, "qxCarShadow.vsh", " Culling=\"None\"" + kBlended)},
     // Skid marks lie on the road after the city's pass, seen from either side; speed trails add light after
     // the particles.
     {"qxSkidMarks.vsh", kSkidMarksVertex},
@@ -471,7 +503,7 @@ const SampleFile kFiles[] = {
     // shows its texture as it stands.
     {"qxTracer.QXS",
      NumberedPass(4, "qxSky.vsh", " Culling=\"None\" ZWrite=\"0\"" + kSourceAlpha + " DestBlend=\"One\"")},
-    {"qxUnlitMesh.QXS", OnePass("qxSky.vsh", "qxMesh.psh", "")},
+    {"qxUnlitMesh.QXS", NumberedPass(kScenePass, "qxSky.vsh", "qxMesh.psh", "")},
     {"qxSpeedTrail.vsh", kSpeedTrailVertex},
     {"qxSpeedTrail.QXS",
      NumberedPass(5, "qxSpeedTrail.vsh", " Culling=\"None\" ZWrite=\"0\"" + kSourceAlpha + " DestBlend=\"One\"")},

@@ -388,8 +388,6 @@ bool WriteMenuTextures()
 
 bool WriteSampleTextures()
 {
-    const SampleQxtImage road = GradientWithMipmaps(64, 128);
-
     const SampleQxtImage spark = OneLevel(0, 32, 32, Disc(32));
 
     SampleQxtImage sign;
@@ -407,9 +405,6 @@ bool WriteSampleTextures()
     const SampleQxtImage mouse = OneLevel(0, 32, 32, Arrow(32));
     const SampleQxtImage slider = OneLevel(0, 256, 16, Bar(256, 16));
 
-    // The sample box's faces and the sample body: a gradient whose corners tell which way the texture lies.
-    const SampleQxtImage box = GradientWithMipmaps(16, 200);
-
     // What the game world loads at start-up: soft discs for the five light halos, and gradients standing in
     // for the world's shadow, shininess, detail and rock-effect maps.
     const SampleQxtImage halo = OneLevel(0, 32, 32, Disc(32));
@@ -421,7 +416,7 @@ bool WriteSampleTextures()
             return false;
     }
     for (const char16_t* name :
-         {u"Textures\\Shadow.QXT", u"Textures\\Shiny.QXT", u"Textures\\Detail.QXT", u"Textures\\RockEffect.QXT"})
+         {u"Textures\\Shadow.QXT", u"Textures\\Shiny.QXT", u"Textures\\Detail.QXT"})
     {
         if (!WriteFile(name, SampleQxt(worldMap)))
             return false;
@@ -433,11 +428,22 @@ bool WriteSampleTextures()
     for (const auto& [name, red, green, blue] :
          {std::tuple{u"Textures\\Fire.QXT", 255, 150, 40}, {u"Textures\\Smoke.QXT", 110, 110, 110},
           {u"Textures\\Blood.QXT", 140, 0, 0}, {u"Textures\\BloodSplat.QXT", 110, 0, 0},
-          {u"Textures\\CarShadow.QXT", 0, 0, 0}, {u"Textures\\PedShadow.QXT", 0, 0, 0},
+          {u"Textures\\PedShadow.QXT", 0, 0, 0},
           {u"Textures\\PedFire.QXT", 255, 210, 90}})
     {
         const auto tint = [](int value) { return static_cast<uint8_t>(value); };
         if (!WriteFile(name, SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, tint(red), tint(green), tint(blue))))))
+            return false;
+    }
+
+    // The shadow under a car: dark over the car's whole box, fading out only near the quad's edges.
+    {
+        const auto edge = [](float d, float centre) { return std::clamp((1.0f - d / centre) * 5.0f, 0.0f, 1.0f); };
+        const std::vector<uint8_t> texels = Radial(32, [&edge](float dx, float dy, float centre) {
+            const auto alpha = static_cast<uint8_t>(200.0f * edge(std::fabs(dx), centre) * edge(std::fabs(dy), centre));
+            return std::array<uint8_t, 4>{0, 0, 0, alpha};
+        });
+        if (!WriteFile(u"Textures\\CarShadow.QXT", SampleQxt(OneLevel(0, 32, 32, texels))))
             return false;
     }
 
@@ -517,12 +523,10 @@ bool WriteSampleTextures()
         !WriteFile(u"Textures\\Hud_Missile.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 220, 30, 30)))))
         return false;
 
-    // The mini-map the session loads for the driver HUD: its round mask, the city map, the border and the dot.
-    const SampleQxtImage mapMask = OneLevel(0, 128, 128, Disc(128));
+    // The mini-map the session loads for the driver HUD: the city map (the world writes the sample city's own
+    // over it) and the dot; its window and frame are painted with the city's textures.
     const SampleQxtImage mapDot = OneLevel(0, 8, 8, Disc(8));
-    for (const auto& [name, image] : {std::pair{u"Textures\\MapMask.QXT", &mapMask},
-                                      {u"Textures\\Map.QXT", &worldMap},
-                                      {u"Textures\\MapBorder.QXT", &mapMask},
+    for (const auto& [name, image] : {std::pair{u"Textures\\Map.QXT", &worldMap},
                                       {u"Textures\\MapDot.QXT", &mapDot},
                                       // A Rush player's car on the radar, white so that the slot's colour tints it.
                                       {u"Textures\\Map_Car.QXT", &mapDot}})
@@ -553,16 +557,12 @@ bool WriteSampleTextures()
         if (error)
             return false;
     }
-    for (const auto& [name, red] : {std::pair{u"Textures\\Ground.QXT", 40}, {u"Textures\\Building.QXT", 160},
-                                    {u"Textures\\Water.QXT", 10}, {u"Textures\\Leaf.QXT", 120},
-                                    {u"Skies\\Sample\\SkyDome.QXT", 90}, {u"Skies\\Evening\\SkyDome.QXT", 230}})
-    {
-        if (!WriteFile(name, SampleQxt(GradientWithMipmaps(16, static_cast<uint8_t>(red)))))
-            return false;
-    }
-    // The street lamps' glow is white; the traffic lights' ground glows are red and green, so a light's
+    if (!WriteSampleLookTextures())
+        return false;
+    // The traffic lights' ground glows are red and green, so a light's
     // colour shows on the road as it changes.
-    if (!WriteFile(u"Textures\\Lightmap.QXT", SampleQxt(halo)) ||
+    // The street lamps' pool of light is warm and dim: it adds to a road the evening sky already lights.
+    if (!WriteFile(u"Textures\\Lightmap.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 100, 86, 60)))) ||
         // The traffic lights' glows add to a ground the sky already lights, and a red and a green one overlap at a
         // crossing: dim, so together they tint the road instead of washing it out.
         !WriteFile(u"Textures\\Lightmap_R.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 56, 8, 8)))) ||
@@ -577,9 +577,7 @@ bool WriteSampleTextures()
     if (!WriteMenuTextures())
         return false;
     return WriteFile(u"Menu\\Mouse.QXT", SampleQxt(mouse)) && WriteFile(u"Menu\\Slider.QXT", SampleQxt(slider)) &&
-           WriteFile(u"Textures\\Box.QXT", SampleQxt(box)) && WriteFile(u"Textures\\Body.QXT", SampleQxt(box)) &&
-           WriteFile(u"Textures\\Console.QXT", SampleQxt(console)) &&
-           WriteFile(u"Textures\\Road.QXT", SampleQxt(road)) && WriteFile(u"Textures\\Spark.QXT", SampleQxt(spark)) &&
+           WriteFile(u"Textures\\Console.QXT", SampleQxt(console)) && WriteFile(u"Textures\\Spark.QXT", SampleQxt(spark)) &&
            WriteFile(u"Textures\\Sign.QXT", SampleQxt(sign)) && WriteFile(u"Menu\\Logo.QXT", SampleQxt(logo));
 }
 

@@ -2,6 +2,7 @@
 #include "SampleWorld.h"
 
 #include "SampleModels.h"
+#include "SamplePicture.h"
 
 #include "qxFileWriter.h"
 #include "qxFormat.h"
@@ -36,6 +37,7 @@ enum : int32_t
     kWallModel,
     kWaterModel,
     kLeavesModel,
+    kCrossRoadModel, // the streets along z, broken at the crossings the streets along x take
 };
 
 // Materials of the city.
@@ -47,6 +49,9 @@ enum : int32_t
     kPropMaterial,
     kWaterMaterial,
     kLeafMaterial,
+    kRoofMaterial,
+    kBrickMaterial, // the second and third heights' facades
+    kOfficeMaterial,
 };
 
 void WriteRoadGraph(qxWriter& out, const std::vector<SampleRoadNode>& nodes)
@@ -178,6 +183,85 @@ void AddQuad(float halfX, float halfZ, float y, float tile, std::vector<qxSkinVe
     }
     for (const int32_t i : {0, 1, 2, 0, 2, 3})
         indices.push_back(first + i);
+}
+
+// A flat rectangle [x0, x1] x [z0, z1] at height y, with its texture coordinates at the corners (u along x,
+// v along z), appended to the lists.
+void AddPatch(float x0, float x1, float z0, float z1, float y, float u0, float u1, float v0, float v1,
+              std::vector<qxSkinVertex>& vertices, std::vector<int32_t>& indices)
+{
+    const int32_t first = static_cast<int32_t>(vertices.size());
+    const float xs[4] = {x0, x0, x1, x1};
+    const float zs[4] = {z0, z1, z1, z0};
+    const float us[4] = {u0, u0, u1, u1};
+    const float vs[4] = {v0, v1, v1, v0};
+    for (int32_t k = 0; k < 4; ++k)
+    {
+        qxSkinVertex v;
+        v.position = {xs[k], y, zs[k]};
+        v.normal = {0, 1, 0};
+        v.u = us[k];
+        v.v = vs[k];
+        vertices.push_back(v);
+    }
+    for (const int32_t i : {0, 1, 2, 0, 2, 3})
+        indices.push_back(first + i);
+}
+
+// A street along x of the city's length, on the ground, with its lane marks running along it; it leaves
+// out the crossings at the given x (where the streets along x lie) or, with crossings, covers them with plain
+// asphalt.
+void AddStreet(float halfLength, const std::vector<float>& breaks, bool crossings, std::vector<qxSkinVertex>& vertices,
+               std::vector<int32_t>& indices)
+{
+    constexpr float kTile = 100.0f;
+    float from = -halfLength;
+    std::vector<float> ends = breaks;
+    ends.push_back(halfLength + kRoadHalfWidth);
+    for (const float at : ends)
+    {
+        const float to = at - kRoadHalfWidth;
+        if (to > from)
+            AddPatch(from, to, -kRoadHalfWidth, kRoadHalfWidth, 0.0f, from / kTile, to / kTile, 0.0f, 1.0f, vertices,
+                     indices);
+        if (crossings && at < halfLength)
+            AddPatch(at - kRoadHalfWidth, at + kRoadHalfWidth, -kRoadHalfWidth, kRoadHalfWidth, 0.0f, 0.6f, 0.9f, 0.22f,
+                     0.42f, vertices, indices);
+        from = at + kRoadHalfWidth;
+    }
+}
+
+// A building's four walls (storeys of 45 units, bays of 60 counted from the roof and from each wall's edge, so
+// that the facade's four by four windows fit whole) and its roof, appended: walls first, then the roof.
+void AddBuilding(float halfWidth, float height, std::vector<qxSkinVertex>& vertices, std::vector<int32_t>& indices)
+{
+    constexpr float kFacadeWidth = 240.0f;
+    constexpr float kFacadeHeight = 180.0f;
+    const qxVector3 normals[4] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const qxVector3& n : normals)
+    {
+        // Along the wall, seen from outside, left to right.
+        const qxVector3 along = qxVector3{0, 1, 0}.Cross(n);
+        const int32_t first = static_cast<int32_t>(vertices.size());
+        const float corners[4][2] = {{-1, 0}, {-1, 1}, {1, 1}, {1, 0}};
+        for (const auto& c : corners)
+        {
+            qxSkinVertex v;
+            v.position = n * halfWidth + along * (c[0] * halfWidth) + qxVector3{0, c[1] * height, 0};
+            v.normal = n;
+            v.u = (c[0] + 1.0f) * halfWidth / kFacadeWidth;
+            v.v = (1.0f - c[1]) * height / kFacadeHeight;
+            vertices.push_back(v);
+        }
+        // Clockwise seen from outside, as the blocks are.
+        const qxVector3 e1 = vertices[static_cast<size_t>(first + 1)].position - vertices[static_cast<size_t>(first)].position;
+        const qxVector3 e2 = vertices[static_cast<size_t>(first + 2)].position - vertices[static_cast<size_t>(first)].position;
+        if (e1.Cross(e2).Dot(n) > 0.0f)
+            indices.insert(indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
+        else
+            indices.insert(indices.end(), {first, first + 2, first + 1, first, first + 3, first + 2});
+    }
+    AddPatch(-halfWidth, halfWidth, -halfWidth, halfWidth, height, 0.0f, 3.0f, 0.0f, 3.0f, vertices, indices);
 }
 
 qxMeshBufferData LitBufferSet(const std::vector<qxSkinVertex>& vertices, const std::vector<int32_t>& indices)
@@ -340,17 +424,48 @@ SampleWorld SampleCity(int32_t blocks)
     SampleWorld world;
     world.bounds = {{0, 0, 0}, {w, kCityHalfHeight, w}};
 
-    // Render geometry: ground and road (set 0), the three buildings (set 1), the props (set 2), and the
-    // barrel in the dynamic pool.
+    // Render geometry: ground and the streets (set 0), the three buildings (set 1), the props (set 2), and the
+    // barrel in the dynamic pool. The streets along x take the crossings; those along z stop short of them.
+    std::vector<float> lines;
+    for (int32_t k = 1; k < blocks; ++k)
+        lines.push_back(-w + kBlockSize * static_cast<float>(k));
+    // The pavement covers each block up to the streets round it (the streets lie on the ground beside it, where
+    // what lies on them, skid marks and shadows, shows).
     std::vector<qxSkinVertex> vertices;
     std::vector<int32_t> indices;
-    AddQuad(w, w, 0.0f, 100.0f, vertices, indices);
-    AddQuad(w, kRoadHalfWidth, 0.5f, 100.0f, vertices, indices);
+    for (int32_t i = 0; i < blocks; ++i)
+    {
+        for (int32_t j = 0; j < blocks; ++j)
+        {
+            const auto side = [&](int32_t k, bool low) {
+                const float at = -w + kBlockSize * static_cast<float>(low ? k : k + 1);
+                const bool street = low ? k > 0 : k + 1 < blocks;
+                return at + (street ? (low ? kRoadHalfWidth : -kRoadHalfWidth) : 0.0f);
+            };
+            const float x0 = side(i, true);
+            const float x1 = side(i, false);
+            const float z0 = side(j, true);
+            const float z1 = side(j, false);
+            AddPatch(x0, x1, z0, z1, 0.0f, x0 / 100.0f, x1 / 100.0f, z0 / 100.0f, z1 / 100.0f, vertices, indices);
+        }
+    }
+    const SampleSubMesh pavement{0, kGroundMaterial, 0, static_cast<int32_t>(vertices.size()), 0,
+                                 static_cast<int32_t>(indices.size())};
+    const auto streetVertex = static_cast<int32_t>(vertices.size());
+    const auto streetIndex = static_cast<int32_t>(indices.size());
+    AddStreet(w, lines, true, vertices, indices);
+    const auto crossVertex = static_cast<int32_t>(vertices.size());
+    const auto crossIndex = static_cast<int32_t>(indices.size());
+    AddStreet(w, lines, false, vertices, indices);
+    const SampleSubMesh streets{0, kRoadMaterial, streetVertex, crossVertex - streetVertex, streetIndex,
+                                crossIndex - streetIndex};
+    const SampleSubMesh crossStreets{0, kRoadMaterial, crossVertex, static_cast<int32_t>(vertices.size()) - crossVertex,
+                                     crossIndex, static_cast<int32_t>(indices.size()) - crossIndex};
     world.bufferSets.push_back(LitBufferSet(vertices, indices));
     vertices.clear();
     indices.clear();
     for (const float h : kBuildingHalfHeights)
-        AddSampleBlock({{0, h, 0}, {kBuildingHalfWidth, h, kBuildingHalfWidth}}, 0, vertices, indices);
+        AddBuilding(kBuildingHalfWidth, 2.0f * h, vertices, indices);
     world.bufferSets.push_back(LitBufferSet(vertices, indices));
     vertices.clear();
     indices.clear();
@@ -386,14 +501,20 @@ SampleWorld SampleCity(int32_t blocks)
     world.materials.push_back(SampleTexturedMaterial(u"qxWorld.QXS", u"Box.QXT"));
     world.materials.push_back(SampleTexturedMaterial(u"qxWorld.QXS", u"Water.QXT"));
     world.materials.push_back(SampleTexturedMaterial(u"QXDYNAMIC_LEAF.QXS", u"Leaf.QXT"));
+    world.materials.push_back(SampleTexturedMaterial(u"qxWorld.QXS", u"Roof.QXT"));
+    world.materials.push_back(SampleTexturedMaterial(u"qxWorld.QXS", u"Building2.QXT"));
+    world.materials.push_back(SampleTexturedMaterial(u"qxWorld.QXS", u"Building3.QXT"));
 
-    world.models.push_back({{{0, 0, 0}, {w, 0.5f, w}}, 0, {{0, kGroundMaterial, 0, 4, 0, 6}}});
-    world.models.push_back({{{0, 0.5f, 0}, {w, 0.5f, kRoadHalfWidth}}, 0, {{0, kRoadMaterial, 4, 4, 6, 6}}});
+    world.models.push_back({{{0, 0, 0}, {w, 0.5f, w}}, 0, {pavement}});
+    world.models.push_back({{{0, 0, 0}, {w, 0.5f, kRoadHalfWidth}}, 0, {streets}});
+    // Each building: its walls (20 vertices and 30 indices a building, walls first) and its roof.
+    const int32_t facades[3] = {kBuildingMaterial, kBrickMaterial, kOfficeMaterial};
     for (int32_t i = 0; i < 3; ++i)
     {
         const float h = kBuildingHalfHeights[i];
-        world.models.push_back(
-            {{{0, h, 0}, {kBuildingHalfWidth, h, kBuildingHalfWidth}}, 0, {BlockSubMesh(1, kBuildingMaterial, i)}});
+        world.models.push_back({{{0, h, 0}, {kBuildingHalfWidth, h, kBuildingHalfWidth}},
+                                0,
+                                {{1, facades[i], 20 * i, 16, 30 * i, 24}, {1, kRoofMaterial, 20 * i + 16, 4, 30 * i + 24, 6}}});
     }
     world.models.push_back({barrelBox, 0, {{-1, kPropMaterial, 0, 24, 0, 36}}});
     world.models.push_back({lampBox, 0, {BlockSubMesh(2, kPropMaterial, 0)}});
@@ -402,6 +523,7 @@ SampleWorld SampleCity(int32_t blocks)
     world.models.push_back({wallBox, 0, {BlockSubMesh(2, kPropMaterial, 3)}});
     world.models.push_back({{{0, 0.2f, 0}, {100, 0.2f, 100}}, 0, {{2, kWaterMaterial, 96, 4, 144, 6}}});
     world.models.push_back({{{0, 2, 0}, {10, 1, 10}}, 0, {{2, kLeafMaterial, 100, 8, 150, 12}}});
+    world.models.push_back({{{0, 0, 0}, {w, 0.5f, kRoadHalfWidth}}, 0, {crossStreets}});
 
     // The ground (object 0, whose triangles drop points name "Main"), the streets between the blocks and the
     // buildings, each owning its collision faces.
@@ -420,7 +542,7 @@ SampleWorld SampleCity(int32_t blocks)
         {
             SampleWorldObject road;
             road.name = FormatString("ROAD_Street%d", static_cast<int32_t>(world.staticObjects.size()));
-            road.model = kRoadModel;
+            road.model = alongX ? kRoadModel : kCrossRoadModel;
             road.position = alongX ? qxVector3{0, 0, line} : qxVector3{line, 0, 0};
             road.orientation = alongX ? qxQuaternion() : across;
             world.staticObjects.push_back(road);
@@ -508,22 +630,50 @@ SampleWorld SampleCity(int32_t blocks)
     return world;
 }
 
+SamplePicture SampleCityMap(int32_t blocks)
+{
+    // The mini-map's picture covers the world's bounds: texel x runs from -w to w along x, texel y from w down
+    // to -w along z, as the driver's HUD reads it.
+    constexpr int32_t kSize = 128;
+    const float w = kBlockSize * static_cast<float>(blocks) / 2.0f;
+    SamplePicture map(kSize, kSize, {40, 46, 56});
+    for (int32_t ty = 0; ty < kSize; ++ty)
+    {
+        for (int32_t tx = 0; tx < kSize; ++tx)
+        {
+            const float x = ((static_cast<float>(tx) + 0.5f) / kSize * 2.0f - 1.0f) * w;
+            const float z = -((static_cast<float>(ty) + 0.5f) / kSize * 2.0f - 1.0f) * w;
+            const float bx = std::fmod(x + w, kBlockSize) - kBlockSize / 2.0f;
+            const float bz = std::fmod(z + w, kBlockSize) - kBlockSize / 2.0f;
+            const bool street = std::fabs(bx) > kBlockSize / 2.0f - kRoadHalfWidth ||
+                                std::fabs(bz) > kBlockSize / 2.0f - kRoadHalfWidth;
+            const bool building = std::fabs(bx) < kBuildingHalfWidth && std::fabs(bz) < kBuildingHalfWidth;
+            // The city's edge has no street beyond it.
+            const bool edge = std::fabs(x) > w - kRoadHalfWidth || std::fabs(z) > w - kRoadHalfWidth;
+            if (street && !edge)
+                map.At(tx, ty) = {150, 154, 162};
+            else if (building)
+                map.At(tx, ty) = {92, 84, 78};
+            if (std::fabs(x - 200.0f) < 100.0f && std::fabs(z) < 100.0f)
+                map.At(tx, ty) = {50, 100, 150};
+        }
+    }
+    return map;
+}
+
 namespace
 {
-// The sample mission's second sky: the sun low on the other side, the light warm and dimmer, an orange haze, and
-// the cars' lights on.
+// The sample mission's second sky: the sun lower, the light warmer and dimmer, an orange haze, and the cars'
+// lights on.
 bool WriteEveningSky(qxEnvLights lights, qxEnvFog fog)
 {
-    for (qxEnvLight& light : lights)
-    {
-        light.intensity = 0.7f;
-        light.ambient = {0.3f, 0.22f, 0.2f, 1.0f};
-        light.diffuse = {1.0f, 0.7f, 0.45f, 1.0f};
-    }
+    lights[0].intensity = 0.85f;
+    lights[0].ambient = {0.5f, 0.4f, 0.42f, 1.0f};
+    lights[0].diffuse = {1.0f, 0.62f, 0.4f, 1.0f};
     fog.range = 5000.0f;
     fog.colour = {0.8f, 0.5f, 0.35f, 1.0f};
     qxFileWriter flare(u"Skies\\Evening\\Flare.ZKS");
-    qxLightingFile::WriteFlare(flare, {0.7f, 0.12f, -0.7f});
+    qxLightingFile::WriteFlare(flare, {-0.72f, 0.25f, 0.64f});
     qxFileWriter lighting(u"Skies\\Evening\\Lighting.ZKS");
     qxLightingFile::WriteLighting(lighting, lights, fog);
     qxFileWriter dynamic(u"Skies\\Evening\\DynamicLighting.ZKS");
@@ -547,24 +697,35 @@ bool WriteSampleWorld()
     const std::vector<uint8_t> city = SampleWorldBytes(SampleCity(4));
     qxFileWriter worldFile(u"Maps\\World.QXW");
     worldFile.Write(city.data(), static_cast<int32_t>(city.size()));
+    {
+        qxFileWriter map(u"Textures\\Map.QXT");
+        const std::vector<uint8_t> bytes = SampleCityMap(4).Qxt(false);
+        map.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+        if (!map.IsOpen())
+            return false;
+    }
 
-    // A low sun from one side; grey ambient and white light, so the city is neither black nor flat.
+    // An evening: the sun low in the west behind a camera looking down -z (the start's view north), a warm light
+    // from it and a bluish sky light. The world reads the direction towards the sun as the point (0, 0, 1) turned
+    // by the light's vector undone: these turns give (-0.6, 0.45, 0.66). The light is the first one's alone: the
+    // world adds up the three lights' ambient colours.
     qxEnvLights lights;
-    qxQuaternion tilt;
-    tilt.RotateAxisPost({1, 0, 0}, -1.0f);
-    tilt.RotateAxisPost({0, 1, 0}, 0.6f);
+    qxQuaternion towardsSun;
+    towardsSun.RotateAxisPost({1, 0, 0}, -2.54f);
+    towardsSun.RotateAxisPost({0, 1, 0}, 2.5f);
     for (qxEnvLight& light : lights)
     {
-        light.vector = tilt;
-        light.intensity = 1.0f;
-        light.ambient = {0.35f, 0.35f, 0.4f, 1.0f};
+        light.vector = towardsSun;
+        light.intensity = 0.0f;
     }
+    lights[0].intensity = 1.0f;
+    lights[0].ambient = {0.56f, 0.6f, 0.74f, 1.0f};
+    lights[0].diffuse = {1.0f, 0.82f, 0.6f, 1.0f};
     qxEnvFog fog;
     fog.range = 8000.0f;
     fog.colour = {0.6f, 0.7f, 0.8f, 1.0f};
-    // The sun stands above the horizon, ahead and to the left of a camera looking down -z.
     qxFileWriter flare(u"Skies\\Sample\\Flare.ZKS");
-    qxLightingFile::WriteFlare(flare, {-0.55f, 0.3f, -0.78f});
+    qxLightingFile::WriteFlare(flare, {-0.6f, 0.45f, 0.66f});
     qxFileWriter lighting(u"Skies\\Sample\\Lighting.ZKS");
     qxLightingFile::WriteLighting(lighting, lights, fog);
     qxFileWriter dynamic(u"Skies\\Sample\\DynamicLighting.ZKS");

@@ -125,6 +125,10 @@ SampleWorld SampleMinimalWorld();
 // ambient sounds, two drop points, a parked car and a hooker).
 SampleWorld SampleCity(int32_t blocks);
 
-// "Maps\World.QXW" (the city of four by four blocks) and the sky folder "Skies\Sample" with "Flare.ZKS",
+// The mini-map's picture of that city (128 x 128): streets, buildings and the water, seen from above.
+class SamplePicture;
+SamplePicture SampleCityMap(int32_t blocks);
+
+// "Maps\World.QXW" (the city of four by four blocks), "Textures\Map.QXT" (its mini-map) and the sky folder "Skies\Sample" with "Flare.ZKS",
 // "Lighting.ZKS", "DynamicLighting.ZKS" and "CarLights.ZKS".
 bool WriteSampleWorld();

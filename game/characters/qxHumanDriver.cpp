@@ -596,7 +596,11 @@ void qxHumanDriver::RenderMiniMap(qxCar& car)
     const float h = static_cast<float>(window.y);
     const qxPoint centre(kScreenWidth - w / 2.0f, kScreenHeight - h / 2.0f);
     const qxRect windowRect(centre.x - w / 2.0f, centre.y - h / 2.0f, centre.x + w / 2.0f, centre.y + h / 2.0f);
-    batch.DrawSpriteStretched(game->mapMask.get(), FullSource(*game->mapMask), windowRect, kWhite, alpha);
+    // The window marks where the map may draw (its shader writes the stencil); the map's shader draws only there,
+    // so the turned map, as large as its whole picture, shows through the window alone.
+    qxShader* const maskShader = game->mapMaskShader != nullptr ? game->mapMaskShader.get() : alpha;
+    qxShader* const mapShader = game->mapShader != nullptr ? game->mapShader.get() : alpha;
+    batch.DrawSpriteStretched(game->mapMask.get(), FullSource(*game->mapMask), windowRect, kWhite, maskShader);
 
     const qxBox& bounds = m_world.GetWorld().GetBounds();
     const qxEntityCamera* const camera = m_world.GetCamera();
@@ -622,7 +626,7 @@ void qxHumanDriver::RenderMiniMap(qxCar& car)
             turn.m11 = -hy;
         }
         batch.DrawSpriteRotated(game->map.get(), {u - w / 2.0f, v - h / 2.0f, u + w / 2.0f, v + h / 2.0f},
-                                qxAnchorVCentre | qxAnchorHCentre, centre, turn, 0, kWhite, alpha);
+                                qxAnchorVCentre | qxAnchorHCentre, centre, turn, 0, kWhite, mapShader);
     }
     if (game->mapBorder != nullptr)
         batch.DrawSpriteAligned(game->mapBorder.get(), FullSource(*game->mapBorder), qxAnchorBottom | qxAnchorRight,

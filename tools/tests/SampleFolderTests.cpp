@@ -2,7 +2,9 @@
 #include "DS8Audio.h"
 #include "ResourceFactory.h"
 #include "SampleBuilder.h"
+#include "SampleCars.h"
 #include "SampleModels.h"
+#include "SampleWorld.h"
 #include "qxFileStream.h"
 #include "qxFileSystem.h"
 #include "qxForceEffectFile.h"
@@ -165,7 +167,8 @@ TEST_F(SampleFolderTest, TexturesLoadInTheirFormatsWithTheirMipmaps)
     } textures[] = {
         {u"Console.QXT", qxFormatA8R8G8B8, 1}, {u"Road.QXT", qxFormatR8G8B8, 7}, {u"Spark.QXT", qxFormatA8R8G8B8, 1},
         {u"Sign.QXT", qxFormatDXT1, 5},        {u"Logo.QXT", qxFormatR8G8B8, 1}, {u"Mouse.QXT", qxFormatA8R8G8B8, 1},
-        {u"Slider.QXT", qxFormatA8R8G8B8, 1},  {u"Box.QXT", qxFormatR8G8B8, 5},  {u"Body.QXT", qxFormatR8G8B8, 5}};
+        {u"Slider.QXT", qxFormatA8R8G8B8, 1},  {u"Box.QXT", qxFormatR8G8B8, 6},  {u"Body.QXT", qxFormatR8G8B8, 5},
+        {u"Building.QXT", qxFormatR8G8B8, 8},  {u"MapMask.QXT", qxFormatA8R8G8B8, 8}};
     for (const auto& texture : textures)
     {
         std::unique_ptr<qxTexture> handle(device.GetTexture(texture.name));
@@ -193,6 +196,39 @@ TEST(SampleModels, BlockTrianglesFaceOutAlongTheirNormals)
         const qxVector3 front = (b.position - a.position).Cross(c.position - a.position);
         EXPECT_GT(front.Dot(a.normal), 0.0f) << "triangle " << t / 3;
     }
+}
+
+// The lit 32-byte vertices of a buffer set: every triangle turns clockwise seen from the side its normal points to,
+// so that the default culling keeps what faces the camera.
+void ExpectFacingOut(const qxMeshBufferData& set, const char* what)
+{
+    ASSERT_EQ(set.streams.size(), 1u) << what;
+    ASSERT_EQ(set.streams[0].stride, 32) << what;
+    const auto read = [&set](int32_t index, size_t offset) {
+        qxVector3 v;
+        std::memcpy(&v, set.streams[0].bytes.data() + static_cast<size_t>(index) * 32 + offset, sizeof v);
+        return v;
+    };
+    ASSERT_FALSE(set.indices.empty()) << what;
+    for (size_t t = 0; t < set.indices.size(); t += 3)
+    {
+        const qxVector3 a = read(set.indices[t], 0);
+        const qxVector3 front = (read(set.indices[t + 1], 0) - a).Cross(read(set.indices[t + 2], 0) - a);
+        EXPECT_GT(front.Dot(read(set.indices[t], 12)), 1e-4f) << what << ", triangle " << t / 3;
+    }
+}
+
+// The city's pavements, streets, walls and roofs and the cars' bodies, glass, lamps and round wheels all face out:
+// turned inward, a wall or a wheel would be culled and show what lies behind it.
+TEST(SampleModels, TheCitysAndTheCarsTrianglesFaceOut)
+{
+    const SampleWorld city = SampleCity(4);
+    ASSERT_GE(city.bufferSets.size(), 2u);
+    ExpectFacingOut(city.bufferSets[0], "pavements and streets");
+    ExpectFacingOut(city.bufferSets[1], "buildings");
+    const qxMeshData chassis = SampleChassisMesh(false);
+    ASSERT_EQ(chassis.bufferSets.size(), 1u);
+    ExpectFacingOut(chassis.bufferSets[0], "the chassis");
 }
 
 TEST(SampleModels, TheUnitSphereHasRadiusOneAndItsTrianglesFaceOut)

@@ -277,7 +277,7 @@ TEST_F(qxMaterialDraw, LoadedThroughTheDeviceAndAskedThroughTheInterface)
     const std::unique_ptr<qxShader> shader(m_device->LoadShader(u"qxMesh.QXS"));
     m_device->SetShaderLoader(nullptr);
     ASSERT_NE(shader, nullptr);
-    EXPECT_EQ(shader->GetPassMask(0), 1u);
+    EXPECT_EQ(shader->GetPassMask(0), 2u) << "the scene's models draw in the game's first pass";
     EXPECT_TRUE(shader->SelectStyle(u"Normal"));
     EXPECT_FALSE(shader->SelectStyle(u"normal"));
     const std::unique_ptr<qxShader> clone(shader->Clone());

@@ -81,7 +81,8 @@ class qxSkinningPixels : public ::testing::Test
         world.Translate({0.5f, 0, 0});
         m_device->BeginScene();
         m_device->Clear(qxClearTarget | qxClearDepth, {0.25f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
-        skeleton.Render(world, 0, 0);
+        // The body materials draw in the game's scene pass.
+        skeleton.Render(world, 1, 0);
         return PresentedFrame(*m_device);
     }
 
@@ -105,7 +106,7 @@ TEST_F(qxSkinningPixels, VertexProgramAndProcessorDrawTheSamePose)
     // Both bodies live to the end: the device still remembers the first one's declaration as bound.
     qxMeshInstance shaderSkinned(m_device.get(), u"Pedestrians\\Sample\\Body.QXM", u"");
     qxSoftSkinInstance processorSkinned(m_device.get(), u"Pedestrians\\Sample\\Body.QXM");
-    ASSERT_NE(shaderSkinned.GetPassMask(0) & 1, 0);
+    ASSERT_NE(shaderSkinned.GetPassMask(0) & 2, 0) << "the scene's pass, 1";
     const std::vector<uint32_t> frames[2] = {DrawWaving(shaderSkinned, wave), DrawWaving(processorSkinned, wave)};
     for (const auto& line : log.Lines())
         ADD_FAILURE() << line.text;

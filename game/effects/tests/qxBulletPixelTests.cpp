@@ -65,14 +65,14 @@ TEST_F(qxProjectilePixels, ATracerStreakSwingsFromTheMuzzleOntoTheBulletsLine)
     bullet->phase = 0.0f;
 
     // Just fired: the streak lies on the muzzle's line.
-    const std::vector<uint32_t> fired = DrawFrame(0xFFFFFFFFu, {bullet});
+    const std::vector<uint32_t> fired = DrawFrame(kGamePasses, {bullet});
     Keep("TracerFired.png", fired);
     EXPECT_TRUE(IsTracer(At(fired, {-10.0f, -4.0f, -40.0f})));
     EXPECT_EQ(At(fired, {-10.0f, 4.0f, -40.0f}), kBackground);
 
     // A twentieth of a second on: on the bullet's line, 50 units along it.
     bullet->flightTime = 0.05f;
-    const std::vector<uint32_t> swung = DrawFrame(0xFFFFFFFFu, {bullet});
+    const std::vector<uint32_t> swung = DrawFrame(kGamePasses, {bullet});
     Keep("TracerSwung.png", swung);
     EXPECT_TRUE(IsTracer(At(swung, {0.0f, 4.0f, -40.0f})));
     EXPECT_EQ(At(swung, {0.0f, -4.0f, -40.0f}), kBackground);
@@ -81,7 +81,7 @@ TEST_F(qxProjectilePixels, ATracerStreakSwingsFromTheMuzzleOntoTheBulletsLine)
 
     // A fast bullet draws nothing.
     bullet->tracer = 0;
-    const std::vector<uint32_t> fast = DrawFrame(0xFFFFFFFFu, {bullet});
+    const std::vector<uint32_t> fast = DrawFrame(kGamePasses, {bullet});
     EXPECT_EQ(At(fast, {0.0f, 4.0f, -40.0f}), kBackground);
 }
 
@@ -97,7 +97,7 @@ TEST_F(qxProjectilePixels, AShellShowsItsBrassTurnedByItsOrientationAndLongOutOf
     m_shells->Find(behind)->life = 20.0f;
 
     const std::vector<uint32_t> frame =
-        DrawFrame(0xFFFFFFFFu, {m_shells->Find(upright), m_shells->Find(turned), m_shells->Find(behind)});
+        DrawFrame(kGamePasses, {m_shells->Find(upright), m_shells->Find(turned), m_shells->Find(behind)});
     Keep("Shells.png", frame);
     const uint32_t brass = At(frame, at);
     EXPECT_NEAR(Channel(brass, 16), 200, 8);

@@ -89,7 +89,7 @@ TEST_F(qxDecalPixels, SplatGlowAndShadowShowInTheirPassesOnly)
     };
 
     queue();
-    const std::vector<uint32_t> frame = DrawFrame(0xFFFFFFFFu);
+    const std::vector<uint32_t> frame = DrawFrame(kGamePasses);
     Keep("DecalsAndShadow.png", frame);
     EXPECT_EQ(At(frame, empty), kBackground);
     // The splat: its dark red blended over the grey, so red stays while green and blue drop.

@@ -1,6 +1,7 @@
 // The effects' pixel tests: a GL device on a headless EGL context with the sample folder's materials and
 // textures, a camera at the origin looking down -z (world -x on its right) whose View and Proj sit in a scene
-// block the renderers take as parent, and frames whose chosen render passes go to the test's entities.
+// block the renderers take as parent, and frames whose chosen render passes go to the test's entities (the game's
+// own passes, unless a test asks what a single pass draws).
 #pragma once
 
 #include "SampleBuilder.h"
@@ -32,6 +33,8 @@ class qxEffectsPixels : public ::testing::Test
     static constexpr int32_t kHeight = 120;
     // The clear colour 0.25 x 255, truncated.
     static constexpr uint32_t kBackground = 0xFF3F3F3F;
+    // The passes the game world draws its scene in: 1 to 31 (pass 0 is the sky's).
+    static constexpr uint32_t kGamePasses = 0xFFFFFFFEu;
 
     static int32_t Channel(uint32_t pixel, int32_t shift) { return static_cast<int32_t>((pixel >> shift) & 255); }
 

@@ -74,7 +74,7 @@ TEST_F(qxExplosionPixels, TheFlashTheSmokeAndTheShockWaveRingsDraw)
     ASSERT_NE(explosion, nullptr);
 
     // The flash alone: its hot core added to the grey.
-    const std::vector<uint32_t> flash = DrawFrame(0xFFFFFFFFu, {m_flashes.get()});
+    const std::vector<uint32_t> flash = DrawFrame(kGamePasses, {m_flashes.get()});
     const uint32_t core = At(flash, at + qxVector3(10.0f, -20.0f, 15.0f));
     EXPECT_GT(Channel(core, 16), 0x3F + 150);
     EXPECT_GT(Channel(core, 16), Channel(core, 0));
@@ -82,7 +82,7 @@ TEST_F(qxExplosionPixels, TheFlashTheSmokeAndTheShockWaveRingsDraw)
 
     // Everything, as the game draws it, kept for a look.
     const std::vector<uint32_t> whole =
-        DrawFrame(0xFFFFFFFFu, {m_flashes.get(), m_smoke.get(), m_debris->GetPool().GetAll().front().get(), explosion});
+        DrawFrame(kGamePasses, {m_flashes.get(), m_smoke.get(), m_debris->GetPool().GetAll().front().get(), explosion});
     Keep("Explosion.png", whole);
     EXPECT_NE(At(whole, at + qxVector3(10.0f, -20.0f, 15.0f)), kBackground);
 
@@ -95,7 +95,7 @@ TEST_F(qxExplosionPixels, TheFlashTheSmokeAndTheShockWaveRingsDraw)
     ASSERT_NE(m_explosions->Find(handle), nullptr);
     const float visual = explosion->GetVisualRadius();
     EXPECT_NEAR(visual, 90.7f, 1.0f);
-    const std::vector<uint32_t> rings = DrawFrame(0xFFFFFFFFu, {explosion});
+    const std::vector<uint32_t> rings = DrawFrame(kGamePasses, {explosion});
     Keep("ExplosionRings.png", rings);
     // The innermost (and brightest) ring: 5 x 0.66 x 0.2 x sqrt(2 R^2 / 40) out.
     const float inner = 5.0f * 0.66f * 0.2f * std::sqrt(2.0f * visual * visual / 40.0f);

@@ -58,7 +58,7 @@ TEST_F(qxParticlePixels, FlamesAddLightAndSmokeVeilsTheSceneInTheParticlePass)
     // Turned particles still face the camera.
     puff.angle = 0.7f;
 
-    const std::vector<uint32_t> frame = DrawFrame(0xFFFFFFFFu);
+    const std::vector<uint32_t> frame = DrawFrame(kGamePasses);
     Keep("FireAndSmoke.png", frame);
     EXPECT_EQ(At(frame, empty), kBackground);
     // The flame: the orange disc added to the grey, so red climbs most and blue least.

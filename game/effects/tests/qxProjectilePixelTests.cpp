@@ -82,7 +82,7 @@ TEST_F(qxProjectilePixels, GrenadesThrownOneAfterAnotherDrawTheirArc)
         ASSERT_NE(thrown.back(), nullptr);
         Step(18);
     }
-    const std::vector<uint32_t> frame = DrawFrame(0xFFFFFFFFu, thrown);
+    const std::vector<uint32_t> frame = DrawFrame(kGamePasses, thrown);
     Keep("GrenadeArc.png", frame);
     // Each where its flight has taken it: older ones farther along, the first over the top of the arc.
     float previousX = -1.0e9f;
@@ -117,7 +117,7 @@ TEST_F(qxProjectilePixels, AHomingMissileTurnsTowardItsTargetAndDrawsAlongItsHea
     EXPECT_GT(missile->direction.x, 0.3f);
     EXPECT_LT(missile->direction.z, 0.0f);
     const qxVector3 at = missile->GetPosition();
-    const std::vector<uint32_t> frame = DrawFrame(0xFFFFFFFFu, {missile});
+    const std::vector<uint32_t> frame = DrawFrame(kGamePasses, {missile});
     Keep("HomingMissile.png", frame);
     EXPECT_NE(At(frame, at), kBackground);
     // Along its heading the body goes on; above it, at the same distance, nothing.

@@ -73,12 +73,12 @@ class qxEffectsFramePixels : public qxEffectsPixels
         // when it is up.
         m_blocker.On(qxRender, [this](void* payload, int32_t) {
             const auto& render = *static_cast<qxRenderPayload*>(payload);
-            if (!m_blocking || render.pass != 0)
+            if (!m_blocking || render.pass != kScenePass)
                 return;
             qxMatrix placement;
             placement.Scale({60.0f, 60.0f, 10.0f});
             placement.Translate(m_sun * 200.0f);
-            m_box->Render(placement, 0, 0);
+            m_box->Render(placement, kScenePass, 0);
         });
     }
 
@@ -94,11 +94,12 @@ class qxEffectsFramePixels : public qxEffectsPixels
         m_unitBox.reset();
     }
 
-    // The blocker's pass 0, pass 1 (decals), pass 2 (skid marks), the shadow's, pass 5 (trails) and pass 28
-    // (the flare).
+    // Pass 1 (the blocker, a model of the scene, and the decals), pass 2 (skid marks), the shadow's, pass 5
+    // (trails) and pass 28 (the flare).
+    static constexpr int32_t kScenePass = 1;
     std::vector<uint32_t> DrawFrame()
     {
-        const uint32_t passes = 1u | (1u << 1) | (1u << 2) | m_shadow->GetShader()->GetPassMask(0) | (1u << 5) |
+        const uint32_t passes = (1u << kScenePass) | (1u << 2) | m_shadow->GetShader()->GetPassMask(0) | (1u << 5) |
                                 (1u << qxLensFlare::kRenderPass);
         return qxEffectsPixels::DrawFrame(
             passes, {&m_blocker, m_decals.get(), m_shadow.get(), m_skids.get(), m_trail.get(), m_flare.get()});

@@ -83,7 +83,8 @@ class qxCarPreviewPixels : public qxCityPixelTest
         qxCityPixelTest::TearDown();
     }
 
-    // The middle of the body of a car resting at the action's place.
+    // The middle of a car resting at the action's place, at the height of the top of its painted lower body
+    // (the cabin's glass stands on it).
     qxVector3 BodyMiddle()
     {
         const int32_t index = m_types->FindCarType(u"Sample", false);
@@ -91,7 +92,9 @@ class qxCarPreviewPixels : public qxCityPixelTest
         EXPECT_NE(model, nullptr);
         if (model == nullptr)
             return kCarAt;
-        return kCarAt + qxVector3{model->box.centre.x, model->box.halfExtents.y, model->box.centre.z};
+        // The body box rests on the action's place.
+        const qxBox& body = m_types->GetType(index)->bodyBox;
+        return kCarAt + qxVector3{model->box.centre.x, 1.25f * body.halfExtents.y, model->box.centre.z};
     }
 
     std::unique_ptr<qxCarTypeTable> m_types;
