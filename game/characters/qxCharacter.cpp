@@ -691,7 +691,10 @@ void qxCharacter::Damage(const qxDamageMessage& damage)
     if (m_hitSoundDelay < 0.0f)
     {
         if (m_hitSounds.empty())
-            LogPrint("No hitsounds for character");
+        {
+            if (m_missingHitSounds.Count())
+                LogPrint("No hitsounds for character%s", m_missingHitSounds.Tail());
+        }
         else if (m_services.audio != nullptr)
             m_services.audio->PlaySound(m_hitSounds[static_cast<size_t>(RandomInt15()) % m_hitSounds.size()],
                                         EffectsVolume.GetVolume(), nullptr);

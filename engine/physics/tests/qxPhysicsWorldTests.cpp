@@ -126,20 +126,26 @@ TEST(PhysicsWorld, GuardRestoresTheMostRecentSavedState)
         ASSERT_EQ(record->ring.size(), c.ringSize);
         ASSERT_EQ(record->ringIndex, c.ringIndex);
 
-        // Going bad, and staying bad for two more steps, puts it back to the same state each time.
-        for (int bad = 0; bad < 3; ++bad)
+        // Going bad, and staying bad every step after, puts it back to the same state each time; the log says
+        // so the first time, then only at each thousandth.
+        ClearLog();
+        for (int bad = 0; bad < qxRepeatCount::kSayEvery; ++bad)
         {
-            ClearLog();
             body.SetLinearVelocity({1e9f, 0, 0});
             world->Step(0.5f);
             EXPECT_FLOAT_EQ(body.GetPosition().x, static_cast<float>(c.goodSteps)) << c.goodSteps;
             EXPECT_FLOAT_EQ(body.GetLinearVelocity().x, 0.0f);
-            ASSERT_EQ(LoggedLines().size(), 3u);
-            EXPECT_EQ(LoggedLines()[0], "Fixing body. Resetting to:");
-            EXPECT_EQ(LoggedLines()[1], ToUtf8(FormatString("Pos = %.2f, 0.00, 0.00", float(c.goodSteps))));
-            EXPECT_EQ(LoggedLines()[2], "Rot = 0.00, 0.00, 0.00");
             EXPECT_EQ(record->ringIndex, c.ringIndex);
+            if (bad == 0)
+            {
+                ASSERT_EQ(LoggedLines().size(), 3u);
+                EXPECT_EQ(LoggedLines()[0], "Fixing body. Resetting to:");
+                EXPECT_EQ(LoggedLines()[1], ToUtf8(FormatString("Pos = %.2f, 0.00, 0.00", float(c.goodSteps))));
+                EXPECT_EQ(LoggedLines()[2], "Rot = 0.00, 0.00, 0.00");
+            }
         }
+        ASSERT_EQ(LoggedLines().size(), 6u);
+        EXPECT_EQ(LoggedLines()[3], "Fixing body. Resetting to: (1000 times so far)");
     }
 }
 

@@ -545,6 +545,11 @@ TEST_F(qxCarNetworkTest, RespawnPutsTheCarOnTheNearestFreeNodeAndKeepsItsHealth)
     car.Handle(qxRespawnMessage::kMessageId, &respawn, static_cast<int32_t>(sizeof respawn), 0);
     EXPECT_EQ(car.GetPosition().x, before.x);
     EXPECT_EQ(log.Count("no free road node"), 1);
+    // Asked again every step while the car waits: counted, with a line at each thousandth.
+    for (int32_t i = 1; i < 2 * qxRepeatCount::kSayEvery; ++i)
+        car.Handle(qxRespawnMessage::kMessageId, &respawn, static_cast<int32_t>(sizeof respawn), 0);
+    EXPECT_EQ(log.Count("no free road node"), 3);
+    EXPECT_EQ(log.Count("(2000 times so far)"), 1);
 
     // A pure client waits for the host's state.
     for (qxRoadNode& each : roads.GetNodes())
