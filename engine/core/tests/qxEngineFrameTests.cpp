@@ -177,6 +177,10 @@ TEST_F(qxEngineTest, TheLogNamesEachLayerOnceWhenItTakesOverNotEveryFrame)
 TEST_F(qxEngineTest, FrameTimeOverlayShowsWhereTheLastFrameWent)
 {
     qxTestLayer layer("A", journal);
+    engine.SetMLP(&layer, false);
+    Type("FRAMETIME");
+    EXPECT_NE(engine.GetEngineFlags() & qxOverlayFrameTimes, 0u);
+    // The layer's update takes 8 ms, 2 of them its scene walk, and its render 9 ms.
     layer.onUpdate = [&] {
         clock.now += 6;
         engine.BeginSceneWalk();
@@ -184,13 +188,12 @@ TEST_F(qxEngineTest, FrameTimeOverlayShowsWhereTheLastFrameWent)
         engine.EndSceneWalk();
     };
     layer.onRender = [&] { clock.now += 9; };
-    engine.SetMLP(&layer, false);
-    Type("FRAMETIME");
-    EXPECT_NE(engine.GetEngineFlags() & qxOverlayFrameTimes, 0u);
-    const std::vector<std::string> frame = Frame();
+    Frame();
     EXPECT_NEAR(engine.GetFrameTimes().simulation, 0.006f, 1e-6f);
     EXPECT_NEAR(engine.GetFrameTimes().sceneWalk, 0.002f, 1e-6f);
     EXPECT_NEAR(engine.GetFrameTimes().draws, 0.009f, 1e-6f);
+    // The next frame shows them.
+    const std::vector<std::string> frame = Frame();
     for (const char* line : {"sim 6.00 ms", "walk 2.00 ms", "draw 9.00 ms", "present 0.00 ms"})
         EXPECT_EQ(std::count(frame.begin(), frame.end(), std::string("sprite DrawTextAligned ") + line), 1) << line;
     Type("FRAMETIME 0");
