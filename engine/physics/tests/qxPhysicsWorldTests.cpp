@@ -229,38 +229,51 @@ TEST(PhysicsWorld, ContactDecidesWhichBodiesTheJointMovesAndWakes)
         {"ignore both", false, false, 0, 0, 1, 1, A, B, false, false},
         {"ignore with 2", false, false, 0, 0, 2, 0, A, B, false, false},
     };
-    for (const Case& c : cases)
+    // Geometries without owners hear nothing and answer nothing: their contacts take the path that skips the
+    // messages, and the default answers must decide the same.
+    for (const bool owned : {true, false})
     {
-        auto world = MakeWorld();
-        Crate a(*world, {0, 0, 0});
-        Crate b(*world, {0, 0.8f, 0});
-        a.box.SetOneWay(c.oneWayA);
-        b.box.SetOneWay(c.oneWayB);
-        a.owner.On(qxContact, [&](void* p) {
-            As<qxContactPayload>(p).myBodyOnly = c.myBodyOnlyA;
-            As<qxContactPayload>(p).ignoreMyBody = c.ignoreA;
-        });
-        b.owner.On(qxContact, [&](void* p) {
-            As<qxContactPayload>(p).myBodyOnly = c.myBodyOnlyB;
-            As<qxContactPayload>(p).ignoreMyBody = c.ignoreB;
-        });
-        ASSERT_TRUE(a.box.CollideWith(b.box)) << c.name;
-        ASSERT_GT(world->GetUsedJointCount(), 0) << c.name;
-        const qxRigidBody* expected[] = {nullptr, &a.body, &b.body};
-        const qxContactJoint& joint = world->GetContactJoint(0);
-        EXPECT_EQ(joint.GetBodyA(), expected[c.jointA]) << c.name;
-        EXPECT_EQ(joint.GetBodyB(), expected[c.jointB]) << c.name;
-        EXPECT_EQ(joint.GetGeomA(), c.jointA == A ? &a.box : &b.box) << c.name;
-        // ODE keeps a joint whose first body is missing reversed, so its order is not checked.
-        const dBodyID attached[] = {dJointGetBody(joint.GetOdeJoint(), 0), dJointGetBody(joint.GetOdeJoint(), 1)};
-        const dBodyID wanted = c.jointB == None ? nullptr : expected[c.jointB]->GetOdeBody();
-        EXPECT_TRUE((attached[0] == expected[c.jointA]->GetOdeBody() && attached[1] == wanted) ||
-                    (attached[1] == expected[c.jointA]->GetOdeBody() && attached[0] == wanted))
-            << c.name;
-        EXPECT_EQ(a.body.IsEnabled(), c.wokenA) << c.name;
-        EXPECT_EQ(b.body.IsEnabled(), c.wokenB) << c.name;
-        world->Step(kStep);
-        EXPECT_EQ(world->GetUsedJointCount(), 0);
+        for (const Case& c : cases)
+        {
+            if (!owned && (c.myBodyOnlyA != 0 || c.myBodyOnlyB != 0 || c.ignoreA != 0 || c.ignoreB != 0))
+                continue;
+            SCOPED_TRACE(owned ? "owned" : "without owners");
+            auto world = MakeWorld();
+            Crate a(*world, {0, 0, 0});
+            Crate b(*world, {0, 0.8f, 0});
+            if (!owned)
+            {
+                a.box.SetOwner(nullptr);
+                b.box.SetOwner(nullptr);
+            }
+            a.box.SetOneWay(c.oneWayA);
+            b.box.SetOneWay(c.oneWayB);
+            a.owner.On(qxContact, [&](void* p) {
+                As<qxContactPayload>(p).myBodyOnly = c.myBodyOnlyA;
+                As<qxContactPayload>(p).ignoreMyBody = c.ignoreA;
+            });
+            b.owner.On(qxContact, [&](void* p) {
+                As<qxContactPayload>(p).myBodyOnly = c.myBodyOnlyB;
+                As<qxContactPayload>(p).ignoreMyBody = c.ignoreB;
+            });
+            ASSERT_TRUE(a.box.CollideWith(b.box)) << c.name;
+            ASSERT_GT(world->GetUsedJointCount(), 0) << c.name;
+            const qxRigidBody* expected[] = {nullptr, &a.body, &b.body};
+            const qxContactJoint& joint = world->GetContactJoint(0);
+            EXPECT_EQ(joint.GetBodyA(), expected[c.jointA]) << c.name;
+            EXPECT_EQ(joint.GetBodyB(), expected[c.jointB]) << c.name;
+            EXPECT_EQ(joint.GetGeomA(), c.jointA == A ? &a.box : &b.box) << c.name;
+            // ODE keeps a joint whose first body is missing reversed, so its order is not checked.
+            const dBodyID attached[] = {dJointGetBody(joint.GetOdeJoint(), 0), dJointGetBody(joint.GetOdeJoint(), 1)};
+            const dBodyID wanted = c.jointB == None ? nullptr : expected[c.jointB]->GetOdeBody();
+            EXPECT_TRUE((attached[0] == expected[c.jointA]->GetOdeBody() && attached[1] == wanted) ||
+                        (attached[1] == expected[c.jointA]->GetOdeBody() && attached[0] == wanted))
+                << c.name;
+            EXPECT_EQ(a.body.IsEnabled(), c.wokenA) << c.name;
+            EXPECT_EQ(b.body.IsEnabled(), c.wokenB) << c.name;
+            world->Step(kStep);
+            EXPECT_EQ(world->GetUsedJointCount(), 0);
+        }
     }
 }
 
