@@ -139,6 +139,13 @@ if ! grep -q "World.QXW loaded: 24 static and 10 named objects" "$folder/Console
   cat "$folder/Console.RTF" >&2
   exit 1
 fi
+# -W3 shows everything but writes nothing a frame: each layer is named once as it takes over (a handful over the
+# hundreds of frames of this run).
+if [ "$(grep -c "qxEngine: Using" "$folder/Console.RTF")" -gt 10 ]; then
+  echo "the log names the current layer every frame:" >&2
+  grep "qxEngine: Using" "$folder/Console.RTF" | head -20 >&2
+  exit 1
+fi
 
 city="$folder/Shot0001.TGA"
 driving="$folder/Shot0002.TGA"

@@ -510,13 +510,19 @@ void qxPhysicsWorld::AddContactJoint(qxPhysicsObject& a, qxPhysicsObject& b, con
     if ((c != nullptr && c->GetWorld() != this) || (d != nullptr && d->GetWorld() != this))
     {
         // ODE aborts on a joint to a body of another world.
-        LogWarning("qxPhysicsWorld: dropping a contact with a body of another world");
+        if (m_foreignContacts.Count())
+        {
+            LogWarning("qxPhysicsWorld: dropping a contact with a body of another world%s", m_foreignContacts.Tail());
+        }
         return;
     }
     // Handlers may leave values that would turn the bodies to NaN inside the solver.
     if (!IsUsableContact(contact.geom) || !IsUsableSurface(contact))
     {
-        LogWarning("qxPhysicsWorld: dropping a contact with unusable values");
+        if (m_unusableContacts.Count())
+        {
+            LogWarning("qxPhysicsWorld: dropping a contact with unusable values%s", m_unusableContacts.Tail());
+        }
         return;
     }
     ++m_statistics.jointsWanted;

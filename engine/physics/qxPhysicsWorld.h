@@ -149,6 +149,9 @@ class qxPhysicsWorld
     int32_t m_usedJoints = 0;
     bool m_toldPoolFull = false;
     std::vector<qxMessageReceiver*> m_forceReceivers;
+    // Contacts dropped at every step while their cause lasts: said once, then counted.
+    qxRepeatCount m_foreignContacts;
+    qxRepeatCount m_unusableContacts;
     std::vector<BodyRecord> m_bodies;
     // Where each body's record is in m_bodies: removal moves the last record into the gap.
     std::unordered_map<const qxRigidBody*, size_t> m_bodyIndex;

@@ -131,6 +131,8 @@ TEST(PhysicsWorld, GuardRestoresTheMostRecentSavedState)
         ClearLog();
         for (int bad = 0; bad < qxRepeatCount::kSayEvery; ++bad)
         {
+            // Put back at rest, it would fall asleep after a second; the fault keeps waking it.
+            body.Enable();
             body.SetLinearVelocity({1e9f, 0, 0});
             world->Step(0.5f);
             EXPECT_FLOAT_EQ(body.GetPosition().x, static_cast<float>(c.goodSteps)) << c.goodSteps;
@@ -755,7 +757,14 @@ TEST(PhysicsWorld, ObjectsInAChildSpaceCollideWithTheWorld)
     const int32_t used = world->GetUsedJointCount();
     EXPECT_TRUE(qxPhysicsWorld::CollidePair(world.get(), stranger.box, ground));
     EXPECT_EQ(world->GetUsedJointCount(), used);
-    EXPECT_FALSE(LoggedLines().empty());
+    EXPECT_EQ(LoggedLines().size(), 1u);
+    // Met again at every step: counted, with a line at each thousandth.
+    for (int32_t i = 0; i < 2 * qxRepeatCount::kSayEvery; ++i)
+        qxPhysicsWorld::CollidePair(world.get(), stranger.box, ground);
+    // Each pass drops a few contacts; thousands of drops give a line per thousand.
+    EXPECT_LT(LoggedLines().size(), 16u);
+    ASSERT_GE(LoggedLines().size(), 2u);
+    EXPECT_NE(LoggedLines().back().find("times so far"), std::string::npos);
     world->Step(kStep);
 }
 
