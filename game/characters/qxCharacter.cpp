@@ -691,10 +691,7 @@ void qxCharacter::Damage(const qxDamageMessage& damage)
     if (m_hitSoundDelay < 0.0f)
     {
         if (m_hitSounds.empty())
-        {
-            if (m_missingHitSounds.Count())
-                LogPrint("No hitsounds for character%s", m_missingHitSounds.Tail());
-        }
+            LogPrint("No hitsounds for character");
         else if (m_services.audio != nullptr)
             m_services.audio->PlaySound(m_hitSounds[static_cast<size_t>(RandomInt15()) % m_hitSounds.size()],
                                         EffectsVolume.GetVolume(), nullptr);

@@ -10,7 +10,6 @@
 
 #include "base/qxMatrix.h"
 #include "base/qxQuaternion.h"
-#include "base/qxRepeatCount.h"
 #include "base/qxString.h"
 #include "base/qxVector3.h"
 #include "characters/qxDetector.h"
@@ -255,7 +254,6 @@ class qxCharacter : public qxTypedObject, public qxMessageReceiver
     float m_flickerTime = 0.0f;
     float m_hitSoundDelay = 0.0f; // seconds; the next hit sound plays below 0
     std::vector<qxString> m_hitSounds;
-    qxRepeatCount m_missingHitSounds; // hits with no sound to play: said once, then counted
     qxSoundInstance* m_runF = nullptr;
     qxSoundInstance* m_runB = nullptr;
     qxSoundInstance* m_runLR = nullptr;
