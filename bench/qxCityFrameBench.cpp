@@ -8,6 +8,7 @@
 #include "SampleBuilder.h"
 #include "SampleModels.h"
 #include "SampleWorld.h"
+#include "qxRunFolder.h"
 
 #include "ResourceFactory.h"
 #include "base/qxFileSystem.h"
@@ -47,29 +48,20 @@ constexpr qxMatrix kIdentity;
 class SampleFolder
 {
   public:
-    SampleFolder() : m_previous(std::filesystem::current_path())
+    SampleFolder() : m_folder("morvane-bench-city-frame")
     {
-        m_path = std::filesystem::temp_directory_path() / "morvane-bench-city-frame";
-        std::filesystem::create_directories(m_path);
-        std::filesystem::current_path(m_path);
+        if (!m_folder.IsMade())
+            return;
         for (const char* folder : {"Textures", "Menu", "Misc", "Audio"})
             std::filesystem::create_directories(folder);
         ok = WriteSampleShaders() && WriteSampleTextures() && WriteSampleModels() && WriteSampleWorld();
         RemoveAllFileSources();
         MountGameFolder();
     }
-    ~SampleFolder()
-    {
-        RemoveAllFileSources();
-        std::filesystem::current_path(m_previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
     bool ok = false;
 
   private:
-    std::filesystem::path m_previous;
-    std::filesystem::path m_path;
+    qxRunFolder m_folder;
 };
 
 // The test start's view: above the south edge of the centre, looking north and down over the crossing.

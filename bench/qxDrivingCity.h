@@ -6,6 +6,7 @@
 #include "SampleCars.h"
 #include "SamplePedestrians.h"
 #include "SampleWorld.h"
+#include "qxRunFolder.h"
 
 #include "base/qxFileSystem.h"
 #include "base/qxFileWriter.h"
@@ -29,16 +30,15 @@
 
 inline constexpr float kDrivingStep = 1.0f / 75.0f;
 
-// A game folder in the temporary folder with the sample city and cars, loose, made current for its life.
+// A game folder of the run's own in the temporary folder with the sample city and cars, loose, made current for
+// its life.
 class qxDrivingCityFolder
 {
   public:
-    qxDrivingCityFolder(const std::string& name, bool withPedestrians)
-        : m_previous(std::filesystem::current_path())
+    qxDrivingCityFolder(const std::string& name, bool withPedestrians) : m_folder(name)
     {
-        m_path = std::filesystem::temp_directory_path() / name;
-        std::filesystem::create_directories(m_path);
-        std::filesystem::current_path(m_path);
+        if (!m_folder.IsMade())
+            return;
         std::filesystem::create_directories("Maps");
         const std::vector<uint8_t> bytes = SampleWorldBytes(SampleCity(4));
         qxFileWriter out(u"Maps\\World.QXW");
@@ -49,19 +49,9 @@ class qxDrivingCityFolder
         if (withPedestrians)
             WriteSamplePedestrians();
     }
-    ~qxDrivingCityFolder()
-    {
-        RemoveAllFileSources();
-        std::filesystem::current_path(m_previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
-    qxDrivingCityFolder(const qxDrivingCityFolder&) = delete;
-    qxDrivingCityFolder& operator=(const qxDrivingCityFolder&) = delete;
 
   private:
-    std::filesystem::path m_previous;
-    std::filesystem::path m_path;
+    qxRunFolder m_folder;
 };
 
 // Runs the world's loading steps to their ends; false when the world failed to load.

@@ -15,6 +15,7 @@
 #include "qxIndexBuffer.h"
 #include "qxMaterialShader.h"
 #include "qxNullVideoDevice.h"
+#include "qxRunFolder.h"
 #include "qxVertexBuffer.h"
 #include "qxVideoSpriteBatch.h"
 
@@ -126,26 +127,13 @@ BENCHMARK(HudTextFrameDeviceCalls)->Unit(benchmark::kMicrosecond);
 class MaterialFolder
 {
   public:
-    MaterialFolder() : m_previous(std::filesystem::current_path())
+    MaterialFolder() : m_folder("morvane-bench")
     {
-        std::string pattern = (std::filesystem::temp_directory_path() / "morvane-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) == nullptr)
+        if (!m_folder.IsMade())
             return;
-        m_path = pattern;
-        std::filesystem::current_path(m_path);
         m_ready = WriteSampleShaders();
         RemoveAllFileSources();
         MountGameFolder();
-    }
-    ~MaterialFolder()
-    {
-        RemoveAllFileSources();
-        std::filesystem::current_path(m_previous);
-        if (!m_path.empty())
-        {
-            std::error_code ignored;
-            std::filesystem::remove_all(m_path, ignored);
-        }
     }
     MaterialFolder(const MaterialFolder&) = delete;
     MaterialFolder& operator=(const MaterialFolder&) = delete;
@@ -153,8 +141,7 @@ class MaterialFolder
     bool IsReady() const { return m_ready; }
 
   private:
-    std::filesystem::path m_previous;
-    std::filesystem::path m_path;
+    qxRunFolder m_folder;
     bool m_ready = false;
 };
 

@@ -3,6 +3,7 @@
 // by four blocks) and one of 32 by 32 blocks (1,024 buildings) show how the cost grows with the city.
 #include "SampleBuilder.h"
 #include "SampleWorld.h"
+#include "qxRunFolder.h"
 
 #include "base/qxFileSystem.h"
 #include "base/qxStream.h"
@@ -30,30 +31,19 @@ constexpr const char* kStepNames[] = {"header", "collision", "graphs", "geometry
 class CityFolder
 {
   public:
-    explicit CityFolder(int32_t blocks) : m_previous(std::filesystem::current_path())
+    explicit CityFolder(int32_t blocks) : m_folder("morvane-bench-city-" + std::to_string(blocks))
     {
-        m_path = std::filesystem::temp_directory_path() / ("morvane-bench-city-" + std::to_string(blocks));
-        std::filesystem::create_directories(m_path);
-        std::filesystem::current_path(m_path);
         const std::vector<uint8_t> bytes = SampleWorldBytes(SampleCity(blocks));
         size = bytes.size();
         WriteZip("Data.QXP", {{"Maps\\World.QXW", bytes, true}});
         RemoveAllFileSources();
         MountGameFolder();
     }
-    ~CityFolder()
-    {
-        RemoveAllFileSources();
-        std::filesystem::current_path(m_previous);
-        std::error_code ignored;
-        std::filesystem::remove_all(m_path, ignored);
-    }
 
     size_t size = 0;
 
   private:
-    std::filesystem::path m_previous;
-    std::filesystem::path m_path;
+    qxRunFolder m_folder;
 };
 
 // The bytes of the world file, inflated from the pack.

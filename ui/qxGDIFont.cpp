@@ -93,10 +93,10 @@ qxRasterizedGlyphs qxGDIFont::RasterizeGlyphs(const qxFontStyle& style, const qx
         // The pen's last row and its cells' height, for the bitmap's height.
         float penY = radius;
         int32_t cellHeight = 0;
-        // The whole raster is cleared: the rasteriser keeps the larger coverage of what a texel holds, and a
-        // glyph may reach below its cell.
-        raster.Zero(raster.Size());
-        const qxGlyphRaster target{raster.As<uint32_t>(), kRasterSide, kRasterSide};
+        // What the last pass drew is cleared (the rasteriser keeps the larger coverage of what a texel holds);
+        // further down the raster is zero, and rows are made present as the pen reaches them.
+        raster.Zero(static_cast<size_t>(scratch.dirtyRows) * kRasterRowBytes);
+        qxGlyphRaster target{raster.As<uint32_t>(), kRasterSide, scratch.dirtyRows};
         {
             // The selected face is the rasteriser's one state: another thread's font waits for this pass.
             const std::lock_guard<std::mutex> hold(rasterizer.GetLock());
@@ -120,7 +120,14 @@ qxRasterizedGlyphs qxGDIFont::RasterizeGlyphs(const qxFontStyle& style, const qx
                 // A row that would leave the raster starts a new pass instead (never a write past it).
                 if (!pass.glyphs.empty() && BeyondRaster(y + static_cast<float>(cy) + radius))
                     break;
-                // Two cell heights below the pen: the glyph's own rows and those of the next row of cells.
+                // Two cell heights below the pen: the glyph's own rows and those of the next row of cells, and
+                // one more for a glyph that reaches below its cell.
+                const int32_t reach = std::min(kRasterSide, TruncateToInt(y) + 3 * std::max(cy, 1) + 1);
+                if (reach > target.height)
+                {
+                    raster.MakePresent(static_cast<size_t>(reach) * kRasterRowBytes);
+                    target.height = reach;
+                }
                 rasterizer.Draw(character, TruncateToInt(x), TruncateToInt(y), target);
                 qxGlyph glyph;
                 glyph.source = {x - pad, y - pad, x + static_cast<float>(cx) + pad, y + static_cast<float>(cy) + pad};
@@ -136,7 +143,10 @@ qxRasterizedGlyphs qxGDIFont::RasterizeGlyphs(const qxFontStyle& style, const qx
         // would cut them off.
         const int32_t used = std::min(kRasterSide, TruncateToInt(penY + static_cast<float>(cellHeight) + radius));
         pass.height = FontBitmapHeight(used);
+        scratch.dirtyRows = target.height;
         const size_t texels = static_cast<size_t>(kRasterSide) * static_cast<size_t>(pass.height);
+        // The bitmap may reach below the rows drawn into: those are made present, and are zero.
+        raster.MakePresent(texels * sizeof(uint32_t));
         // Every texel of the alpha plane is written before it is read.
         alpha.MakePresent(texels);
         FontCoverageAlpha(raster.As<uint32_t>(), kRasterSide, pass.height, alpha.Bytes());

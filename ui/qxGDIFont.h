@@ -44,6 +44,9 @@ struct qxFontScratch
 {
     std::unique_ptr<qxPageBuffer> raster;
     std::unique_ptr<qxPageBuffer> alpha;
+    // The raster's rows the last pass may have drawn into; the rows below them are zero, or not yet made
+    // present, so a pass clears and touches only the rows its glyphs reach.
+    int32_t dirtyRows = 0;
 };
 
 // Every pass of a set of characters, made without any device, so that a loader thread can make them while

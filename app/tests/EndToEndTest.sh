@@ -121,10 +121,17 @@ for _ in $(seq 40); do loading="$loading$idle"; done
 play menu "$loading{PrintScreen}{+Up}$hold{PrintScreen}{-Up}$idle{Pause}$idle{Escape}$idle{Pause}$idle{Escape}$hold{PrintScreen}$idle{Up}"$'\n' \
   -F -M -W3 -TEST
 if ! grep -q "World.QXW loaded: 24 static and 10 named objects" "$folder/Console.RTF" ||
-  ! grep -q "Using Loading for" "$folder/Console.RTF" ||
+  ! grep -q "Using Loading" "$folder/Console.RTF" ||
   ! grep -q "Sample.qxScript started with 1 root objects" "$folder/Console.RTF"; then
   echo "the test start did not load the sample city and its mission:" >&2
   cat "$folder/Console.RTF" >&2
+  exit 1
+fi
+# -W3 shows everything but writes nothing a frame: each layer is named once as it takes over (a handful over the
+# hundreds of frames of this run).
+if [ "$(grep -c "qxEngine: Using" "$folder/Console.RTF")" -gt 10 ]; then
+  echo "the log names the current layer every frame:" >&2
+  grep "qxEngine: Using" "$folder/Console.RTF" | head -20 >&2
   exit 1
 fi
 

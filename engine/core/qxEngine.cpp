@@ -22,6 +22,7 @@
 #include <limits.h>
 #include <sched.h>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -206,6 +207,7 @@ void qxEngine::SetMLP(qxMLP* layer, bool activate)
             layer->Activate();
     }
     m_current = layer;
+    m_currentAnnounced = false;
 }
 
 void qxEngine::PushMLP(qxMLP* layer, bool activate)
@@ -265,6 +267,8 @@ void qxEngine::RunFrame()
     qxMLP* frameLayer = nullptr;
     bool hadLayer = false;
     bool repeat = false;
+    float updateTime = 0.0f;
+    m_walkTime = 0.0f;
     do
     {
         repeat = false;
@@ -299,11 +303,18 @@ void qxEngine::RunFrame()
         }
         else
         {
-            LogInfo("qxEngine: Using %s for %.2f seconds", m_current->GetName(), m_current->GetSecondsActive());
+            // Said once when a layer takes over; how long it has run is its own counter, not a line a frame.
+            if (!m_currentAnnounced)
+            {
+                LogInfo("qxEngine: Using %s", m_current->GetName());
+                m_currentAnnounced = true;
+            }
             m_current->AddSecondsActive(m_frameStep);
         }
         AddSecondsActive(m_frameStep);
 
+        // The sleeps above are not the frame's work.
+        m_sectionTimer.Reset();
         frameLayer = m_current;
         if (m_current == nullptr || (m_current->GetFlags() & qxMLPPollsInput) == 0)
             ProcessInput(m_frameStep);
@@ -343,8 +354,10 @@ void qxEngine::RunFrame()
         if (m_console != nullptr)
             m_console->Update(m_frameStep);
         AudioUpdate(m_frameStep);
+        updateTime += m_sectionTimer.Delta();
     } while (repeat);
 
+    m_sectionTimer.Reset();
     if (m_video != nullptr)
         m_video->BeginScene();
     AudioBeforeRender();
@@ -361,12 +374,17 @@ void qxEngine::RunFrame()
         m_fpsTime -= 1.0f;
     }
     DrawOverlays();
+    const float draws = m_sectionTimer.Delta();
 
     if (m_video != nullptr)
     {
         m_video->EndScene();
         m_video->Present();
     }
+    m_frameTimes.present = m_sectionTimer.Delta();
+    m_frameTimes.draws = draws;
+    m_frameTimes.sceneWalk = std::min(m_walkTime, updateTime);
+    m_frameTimes.simulation = updateTime - m_frameTimes.sceneWalk;
     AudioAfterPresent();
     ++m_frameCounter;
     // One value drawn and dropped keeps the random sequence where every later user expects it.
@@ -436,6 +454,21 @@ void qxEngine::DrawOverlays()
         const qxString text = i == 0 ? FormatString("%.4f", m_fps) : FormatString("%d", values[i]);
         m_spriteBatch->DrawTextAligned(text, m_hudFont.get(), 0, {-180.0f, 20.0f + 20.0f * static_cast<float>(i)}, 0x21,
                                        qxColor(1.0f, 1.0f, 1.0f, 1.0f), m_spriteBatch->GetAlphaShader(), true);
+    }
+    if ((m_engineFlags & qxOverlayFrameTimes) == 0)
+        return;
+    // The last whole frame's, as its present ends after this one is drawn.
+    const std::pair<const char*, float> sections[] = {{"sim", m_frameTimes.simulation},
+                                                      {"walk", m_frameTimes.sceneWalk},
+                                                      {"draw", m_frameTimes.draws},
+                                                      {"present", m_frameTimes.present}};
+    float y = 160.0f;
+    for (const auto& [name, seconds] : sections)
+    {
+        m_spriteBatch->DrawTextAligned(FormatString("%s %.2f ms", qxString(name), seconds * 1000.0f), m_hudFont.get(), 0,
+                                       {-180.0f, y}, 0x21, qxColor(1.0f, 1.0f, 1.0f, 1.0f),
+                                       m_spriteBatch->GetAlphaShader(), true);
+        y += 20.0f;
     }
 }
 

@@ -38,7 +38,19 @@ enum : uint32_t
     qxOverlayConstants = 64,
     qxOverlayConstantsSkipped = 128,
     qxOverlayTextureBinds = 256,
-    qxOverlayAll = 0x1FC,
+    // Where the last frame's time went, in milliseconds: simulation, scene walk, draws and present.
+    qxOverlayFrameTimes = 512,
+    qxOverlayAll = 0x3FC,
+};
+
+// The last frame's time by section, in seconds. The scene walk is what the layers report of their update (the
+// visible objects collected and streamed); the simulation is the rest of the input and update passes.
+struct qxFrameTimes
+{
+    float simulation = 0.0f;
+    float sceneWalk = 0.0f;
+    float draws = 0.0f;
+    float present = 0.0f;
 };
 
 class qxEngine : public qxMLP
@@ -98,6 +110,10 @@ class qxEngine : public qxMLP
     int32_t GetFramesAveraged() const { return m_framesAveraged; }
     void SetFramesAveraged(int32_t frames) { m_framesAveraged = frames; }
     float GetFps() const { return m_fps; }
+    const qxFrameTimes& GetFrameTimes() const { return m_frameTimes; }
+    // A layer's update brackets its scene walk with these; the time counts toward this frame's scene walk.
+    void BeginSceneWalk() { m_walkTimer.Reset(); }
+    void EndSceneWalk() { m_walkTime += m_walkTimer.Delta(); }
     uint32_t GetEngineFlags() const { return m_engineFlags; }
     void SetEngineFlags(uint32_t flags) { m_engineFlags = flags; }
     bool IsRunning() const { return (m_engineFlags & qxEngineRunning) != 0; }
@@ -129,7 +145,12 @@ class qxEngine : public qxMLP
 
     // What the platform and the renderer install, and tests replace.
     // The clock the frame timer reads (the system clocks by default); must outlive the engine.
-    void SetClock(const qxClockSource& clock) { m_timer = qxTimer(clock); }
+    void SetClock(const qxClockSource& clock)
+    {
+        m_timer = qxTimer(clock);
+        m_sectionTimer = qxTimer(clock);
+        m_walkTimer = qxTimer(clock);
+    }
     // Sleeps that many seconds; 0 yields the processor once.
     void SetSleeper(std::function<void(float seconds)> sleeper) { m_sleeper = std::move(sleeper); }
     // Whether the game window has the input focus (true while none is installed).
@@ -175,6 +196,8 @@ class qxEngine : public qxMLP
     std::vector<qxMLP*> m_stack; // bottom first; entries may be null
     qxMLP* m_previous = nullptr;
     qxMLP* m_current = nullptr;
+    // Whether the log has named the current layer since it took over.
+    bool m_currentAnnounced = false;
     std::unique_ptr<qxVideoDevice> m_video;
     std::unique_ptr<qxSpriteBatch> m_spriteBatch;
     qxInputDevice* m_input = nullptr;
@@ -186,6 +209,10 @@ class qxEngine : public qxMLP
     float m_frameStep = 0.0f;
     int32_t m_frameCounter = 0;
     qxTimer m_timer;
+    qxTimer m_sectionTimer;
+    qxTimer m_walkTimer;
+    float m_walkTime = 0.0f; // this frame's so far
+    qxFrameTimes m_frameTimes;
     float m_timeScale = 1.0f;
     std::string m_startDirectory;
     qxLanguageList m_languages;

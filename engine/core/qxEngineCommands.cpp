@@ -131,6 +131,7 @@ void qxEngine::RegisterCommands()
     m_commands.push_back(std::make_unique<qxOverlayCommand>(u"SHADERVAR", qxOverlayConstants));
     m_commands.push_back(std::make_unique<qxOverlayCommand>(u"SHADERVARIGNORE", qxOverlayConstantsSkipped));
     m_commands.push_back(std::make_unique<qxOverlayCommand>(u"TEXSWITCH", qxOverlayTextureBinds));
+    m_commands.push_back(std::make_unique<qxOverlayCommand>(u"FRAMETIME", qxOverlayFrameTimes));
     m_commands.push_back(std::make_unique<qxWarningLevelCommand>());
     m_commands.push_back(std::make_unique<qxTimeScaleCommand>());
     m_commands.push_back(std::make_unique<qxPrintStackCommand>());

@@ -374,6 +374,11 @@ bool qxPhysicsWorld::CollidePairNow(qxPhysicsObject& a, qxPhysicsObject& b)
     {
         return false;
     }
+    if (a.GetOwner(0) == nullptr && b.GetOwner(0) == nullptr)
+    {
+        AddQuietContacts(a, b, contacts, count);
+        return true;
+    }
     const uint32_t removalsBefore = m_bodyRemovals;
     for (int i = 0; i < count; ++i)
     {
@@ -457,64 +462,105 @@ bool qxPhysicsWorld::CollidePairNow(qxPhysicsObject& a, qxPhysicsObject& b)
                 Wake(c);
             }
         }
-        if ((c == nullptr && d == nullptr) || c == d)
-        {
-            continue;
-        }
-        if ((c != nullptr && c->GetWorld() != this) || (d != nullptr && d->GetWorld() != this))
-        {
-            // ODE aborts on a joint to a body of another world.
-            LogWarning("qxPhysicsWorld: dropping a contact with a body of another world");
-            continue;
-        }
-
         dContact contact{};
         contact.geom = geom;
         MixContactSurface(contact, payloadA.surface, payloadB.surface);
-        // Handlers may leave values that would turn the bodies to NaN inside the solver.
-        if (!IsUsableContact(contact.geom) || !IsUsableSurface(contact))
-        {
-            LogWarning("qxPhysicsWorld: dropping a contact with unusable values");
-            continue;
-        }
-        ++m_statistics.jointsWanted;
-        qxContactJoint* const taken = TakeJoint();
-        if (taken == nullptr)
-        {
-            continue;
-        }
-        qxContactJoint& record = *taken;
-        dJointID joint = dJointCreateContact(m_world, m_group, &contact);
-        dJointSetData(joint, &record);
-        dJointAttach(joint, c != nullptr ? c->GetOdeBody() : nullptr, d != nullptr ? d->GetOdeBody() : nullptr);
-        record.m_joint = joint;
-        if (c != nullptr)
-        {
-            record.m_bodyA = c;
-            record.m_bodyB = d;
-            record.m_geomA = &a;
-            record.m_geomB = &b;
-        }
-        else
-        {
-            record.m_bodyA = d;
-            record.m_bodyB = nullptr;
-            record.m_geomA = &b;
-            record.m_geomB = &a;
-        }
-        record.m_flags |= qxJoint::kAttached;
-        if (!m_forceReceivers.empty())
-        {
-            dJointSetFeedback(joint, FeedbackIn(record.m_feedback));
-            record.m_receivers = m_forceReceivers;
-        }
-        else
-        {
-            dJointSetFeedback(joint, nullptr);
-            record.m_receivers.clear();
-        }
+        AddContactJoint(a, b, contact, c, d);
     }
     return true;
+}
+
+void qxPhysicsWorld::AddQuietContacts(qxPhysicsObject& a, qxPhysicsObject& b, dContactGeom* contacts, int count)
+{
+    // As the default answers of both sides leave them: a one-way geometry wakes and moves its own body only.
+    qxRigidBody* c = a.GetBody();
+    qxRigidBody* d = b.GetBody();
+    qxRigidBody* wakeA = nullptr;
+    qxRigidBody* wakeB = nullptr;
+    if (a.IsOneWay())
+    {
+        wakeA = c;
+        d = nullptr;
+    }
+    if (b.IsOneWay())
+    {
+        wakeB = d;
+        c = nullptr;
+    }
+    const qxContactSurface surface;
+    dContact contact{};
+    MixContactSurface(contact, surface, surface);
+    for (int i = 0; i < count; ++i)
+    {
+        ++m_statistics.contactsExamined;
+        Wake(wakeA);
+        Wake(wakeB);
+        contact.geom = contacts[i];
+        AddContactJoint(a, b, contact, c, d);
+    }
+}
+
+void qxPhysicsWorld::AddContactJoint(qxPhysicsObject& a, qxPhysicsObject& b, const dContact& contact, qxRigidBody* c,
+                                     qxRigidBody* d)
+{
+    if ((c == nullptr && d == nullptr) || c == d)
+    {
+        return;
+    }
+    if ((c != nullptr && c->GetWorld() != this) || (d != nullptr && d->GetWorld() != this))
+    {
+        // ODE aborts on a joint to a body of another world.
+        if (m_foreignContacts.Count())
+        {
+            LogWarning("qxPhysicsWorld: dropping a contact with a body of another world%s", m_foreignContacts.Tail());
+        }
+        return;
+    }
+    // Handlers may leave values that would turn the bodies to NaN inside the solver.
+    if (!IsUsableContact(contact.geom) || !IsUsableSurface(contact))
+    {
+        if (m_unusableContacts.Count())
+        {
+            LogWarning("qxPhysicsWorld: dropping a contact with unusable values%s", m_unusableContacts.Tail());
+        }
+        return;
+    }
+    ++m_statistics.jointsWanted;
+    qxContactJoint* const taken = TakeJoint();
+    if (taken == nullptr)
+    {
+        return;
+    }
+    qxContactJoint& record = *taken;
+    dJointID joint = dJointCreateContact(m_world, m_group, &contact);
+    dJointSetData(joint, &record);
+    dJointAttach(joint, c != nullptr ? c->GetOdeBody() : nullptr, d != nullptr ? d->GetOdeBody() : nullptr);
+    record.m_joint = joint;
+    if (c != nullptr)
+    {
+        record.m_bodyA = c;
+        record.m_bodyB = d;
+        record.m_geomA = &a;
+        record.m_geomB = &b;
+    }
+    else
+    {
+        record.m_bodyA = d;
+        record.m_bodyB = nullptr;
+        record.m_geomA = &b;
+        record.m_geomB = &a;
+    }
+    record.m_flags |= qxJoint::kAttached;
+    if (!m_forceReceivers.empty())
+    {
+        dJointSetFeedback(joint, FeedbackIn(record.m_feedback));
+        record.m_receivers = m_forceReceivers;
+    }
+    else
+    {
+        dJointSetFeedback(joint, nullptr);
+        record.m_receivers.clear();
+    }
 }
 
 void qxPhysicsWorld::Step(float dt)
@@ -684,7 +730,11 @@ void qxPhysicsWorld::RestoreBody(BodyRecord& record)
     dBodySetAngularVel(body, 0.0, 0.0, 0.0);
     dBodySetForce(body, 0.0, 0.0, 0.0);
     dBodySetTorque(body, 0.0, 0.0, 0.0);
-    LogPrint("Fixing body. Resetting to:");
+    if (!record.restores.Count())
+    {
+        return;
+    }
+    LogPrint("Fixing body. Resetting to:%s", record.restores.Tail());
     LogPrint("Pos = %.2f, %.2f, %.2f", state.position.x, state.position.y, state.position.z);
     LogPrint("Rot = %.2f, %.2f, %.2f", state.orientation.x, state.orientation.y, state.orientation.z);
 }

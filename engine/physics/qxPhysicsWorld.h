@@ -6,6 +6,7 @@
 
 #include "qxMath.h"
 #include "qxPhysicsHandles.h"
+#include "qxRepeatCount.h"
 
 #include <cstdint>
 #include <memory>
@@ -19,6 +20,8 @@ class qxMessageReceiver;
 class qxPhysicsObject;
 class qxRigidBody;
 struct qxContactSurface;
+struct dContact;
+struct dContactGeom;
 
 struct qxBodyState
 {
@@ -59,6 +62,8 @@ class qxPhysicsWorld
         int32_t ringIndex = 0;
         float restTime = 0.0f; // seconds
         bool restoredBeforeStep = false;
+        // A body that keeps going bad is put back every step: said once, then counted.
+        qxRepeatCount restores;
     };
 
     struct PendingEdit
@@ -122,6 +127,12 @@ class qxPhysicsWorld
     static void CollideNearPair(void* data, qxGeomId a, qxGeomId b);
     bool CollidePairNow(qxPhysicsObject& a, qxPhysicsObject& b);
     bool AskCollision(qxPhysicsObject& self, qxPhysicsObject& other);
+    // The contacts of a pair neither of whose objects has an owner: no handler can move, drop or restrict them,
+    // so the bodies and the surface are the same for all of them.
+    void AddQuietContacts(qxPhysicsObject& a, qxPhysicsObject& b, dContactGeom* contacts, int count);
+    // The joint of one kept contact between the bodies c and d (either may be null), its surface mixed already.
+    void AddContactJoint(qxPhysicsObject& a, qxPhysicsObject& b, const dContact& contact, qxRigidBody* c,
+                         qxRigidBody* d);
     void BeginPass();
     void EndPass();
     PendingEdit& Pending(qxGeomId geom);
@@ -138,6 +149,9 @@ class qxPhysicsWorld
     int32_t m_usedJoints = 0;
     bool m_toldPoolFull = false;
     std::vector<qxMessageReceiver*> m_forceReceivers;
+    // Contacts dropped at every step while their cause lasts: said once, then counted.
+    qxRepeatCount m_foreignContacts;
+    qxRepeatCount m_unusableContacts;
     std::vector<BodyRecord> m_bodies;
     // Where each body's record is in m_bodies: removal moves the last record into the gap.
     std::unordered_map<const qxRigidBody*, size_t> m_bodyIndex;

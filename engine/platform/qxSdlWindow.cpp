@@ -509,7 +509,9 @@ std::unique_ptr<qxPlatformWindow> CreateSdlWindow(const qxPlatformWindowDesc& de
 
 bool GetSdlDesktopSize(int32_t& width, int32_t& height)
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    // The size is asked for the window that comes next: SDL's video is left running for it rather than started
+    // twice (each start opens the display again), and ends with the process.
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     SDL_DisplayMode mode{};
     const bool known = SDL_GetDesktopDisplayMode(0, &mode) == 0;
@@ -518,7 +520,6 @@ bool GetSdlDesktopSize(int32_t& width, int32_t& height)
         width = mode.w;
         height = mode.h;
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return known;
 }
 

@@ -27,7 +27,7 @@ void qxHLSLPixelProgram::PreloadTextures(qxShaderParams* params, qxBindingCache&
     {
         if (m_constants[k].type < 11 || m_constants[k].type > 14)
             continue;
-        // A miss is reported at every call here, as nothing is bound.
+        // Not remembered, as nothing is bound: the miss is said once, then counted.
         const qxShaderParam* const param =
             FindBoundParam(cache[k], m_constants[k].paramId, params, "PixelShader", false);
         if (param != nullptr && (param->flags & qxParamCreated) != 0)

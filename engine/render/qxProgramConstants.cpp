@@ -44,8 +44,9 @@ const qxShaderParam* FindBoundParam(qxBinding& binding, int32_t id, qxShaderPara
     const qxShaderParam* const param = params->FindParamInChain(id);
     if (param == nullptr || param->owner == nullptr)
     {
-        if (what != nullptr)
-            PrintLevel2Message("%s Constant %s not found", qxString(what), GetShaderParamName(id));
+        if (what != nullptr && binding.misses.Count())
+            PrintLevel2Message("%s Constant %s not found%s", qxString(what), GetShaderParamName(id),
+                               binding.misses.Tail());
         if (remember)
             binding.state = 1;
         return nullptr;

@@ -3,6 +3,7 @@
 // both implement them; the program caches own them and count the fragments that hold them.
 #pragma once
 
+#include "qxRepeatCount.h"
 #include "qxString.h"
 
 #include <cstdint>
@@ -19,6 +20,9 @@ struct qxBinding
     int32_t state = 0; // 0 not looked up, 1 no such parameter, 2 found
     qxShaderParams* owner = nullptr;
     int32_t index = -1;
+    // Lookups that found nothing where the miss is not remembered (looked up again at each apply): said once,
+    // then counted.
+    qxRepeatCount misses;
 };
 using qxBindingCache = std::vector<qxBinding>;
 

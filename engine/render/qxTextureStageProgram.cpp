@@ -82,7 +82,7 @@ qxTexture* qxTextureStageProgram::StageTexture(int32_t stage, qxShaderParams* pa
     const int32_t id = m_textureIds[static_cast<size_t>(stage)];
     if (id < 0 || params == nullptr)
         return nullptr;
-    // Not remembered: a missing texture is reported at every apply.
+    // Not remembered: a texture set later is found at the next apply; the miss is said once, then counted.
     const qxShaderParam* const param =
         FindBoundParam(cache[static_cast<size_t>(stage)], id, params, "PixelShader", false);
     return param != nullptr && (param->flags & qxParamCreated) != 0 ? TextureOf(*param) : nullptr;

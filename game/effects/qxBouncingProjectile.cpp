@@ -196,8 +196,9 @@ int32_t qxBouncingProjectilePool::Spawn(const qxPhysicsObject* owner, const qxVe
     qxVector3 start = velocity;
     if (!IsSaneSpawnPoint(position) || !SanitizeSpawnVelocity(start))
     {
-        LogWarning("%s: refusing a spawn at an unusable point or velocity",
-                   m_kind == Kind::Grenade ? "qxGrenade" : "qxMine");
+        if (m_refusals.Count())
+            LogWarning("%s: refusing a spawn at an unusable point or velocity%s",
+                       m_kind == Kind::Grenade ? "qxGrenade" : "qxMine", m_refusals.Tail());
         return 0;
     }
     qxBouncingProjectile* const object = m_pool.Take();

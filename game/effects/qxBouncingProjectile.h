@@ -9,6 +9,7 @@
 #pragma once
 
 #include "base/qxMatrix3.h"
+#include "base/qxRepeatCount.h"
 #include "base/qxVector3.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
@@ -124,6 +125,8 @@ class qxBouncingProjectilePool
   private:
     qxEntityPool<qxBouncingProjectile> m_pool;
     qxProjectileServices m_services;
+    // Refused spawns, said once and then counted: a weapon aimed from a broken point would refuse every shot.
+    qxRepeatCount m_refusals;
     Kind m_kind;
     std::unique_ptr<qxMeshInstance> m_mesh;
 };

@@ -265,8 +265,9 @@ int32_t qxBulletPool::SpawnWithTrail(int32_t attacker, const qxVector3& rayStart
     if (!IsSaneSpawnPoint(rayStart) || !IsSaneSpawnPoint(trailStart) || !NormalizeSpawnDirection(direction) ||
         !NormalizeSpawnDirection(swing) || !std::isfinite(damageScale))
     {
-        LogWarning("qxBullet: refusing a shot from (%f, %f, %f) along (%f, %f, %f)", rayStart.x, rayStart.y,
-                   rayStart.z, rayDirection.x, rayDirection.y, rayDirection.z);
+        if (m_refusals.Count())
+            LogWarning("qxBullet: refusing a shot from (%f, %f, %f) along (%f, %f, %f)%s", rayStart.x, rayStart.y,
+                       rayStart.z, rayDirection.x, rayDirection.y, rayDirection.z, m_refusals.Tail());
         return 0;
     }
     qxBullet* const bullet = m_pool.Take();

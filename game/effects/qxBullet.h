@@ -6,6 +6,7 @@
 // gone still flies and hurts, with no attacker.
 #pragma once
 
+#include "base/qxRepeatCount.h"
 #include "base/qxVector3.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
@@ -127,6 +128,8 @@ class qxBulletPool
 
     qxEntityPool<qxBullet> m_pool;
     qxBulletServices m_services;
+    // Refused spawns, said once and then counted: a weapon aimed from a broken point would refuse every shot.
+    qxRepeatCount m_refusals;
     qxDecalBatch* m_holes = nullptr; // the decal renderer's
     std::unique_ptr<qxMeshInstance> m_trail;
 };

@@ -242,8 +242,9 @@ qxGuidedProjectile* qxGuidedProjectilePool::Launch(const qxPhysicsObject* owner,
 {
     if (!IsSaneSpawnPoint(start) || !IsSaneDirection(direction))
     {
-        LogWarning("%s: refusing a launch from an unusable point or direction",
-                   m_kind == Kind::Missile ? "qxMissile" : "qxRocket");
+        if (m_refusals.Count())
+            LogWarning("%s: refusing a launch from an unusable point or direction%s",
+                       m_kind == Kind::Missile ? "qxMissile" : "qxRocket", m_refusals.Tail());
         return nullptr;
     }
     qxGuidedProjectile* const object = m_pool.Take();
@@ -270,7 +271,9 @@ int32_t qxGuidedProjectilePool::SpawnAlongLine(const qxPhysicsObject* owner, con
 {
     if (!IsSaneSpawnPoint(guideOrigin) || !IsSaneDirection(guideDirection))
     {
-        LogWarning("%s: refusing a launch along an unusable aim line", m_kind == Kind::Missile ? "qxMissile" : "qxRocket");
+        if (m_refusals.Count())
+            LogWarning("%s: refusing a launch along an unusable aim line%s",
+                       m_kind == Kind::Missile ? "qxMissile" : "qxRocket", m_refusals.Tail());
         return 0;
     }
     qxGuidedProjectile* const object = Launch(owner, start, direction, speed, 0);

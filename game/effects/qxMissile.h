@@ -6,6 +6,7 @@
 // are twins: a qxGuidedProjectilePool of either kind spawns them. Holders keep the handle a spawn gave.
 #pragma once
 
+#include "base/qxRepeatCount.h"
 #include "base/qxVector3.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
@@ -148,6 +149,8 @@ class qxGuidedProjectilePool
 
     qxEntityPool<qxGuidedProjectile> m_pool;
     qxProjectileServices m_services;
+    // Refused spawns, said once and then counted: a weapon aimed from a broken point would refuse every shot.
+    qxRepeatCount m_refusals;
     Kind m_kind;
     Traits m_traits;
     std::unique_ptr<qxMeshInstance> m_mesh;

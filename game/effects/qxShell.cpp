@@ -160,7 +160,9 @@ int32_t qxShellPool::Spawn(const qxVector3& position, const qxQuaternion& orient
         !std::isfinite(orientation.x) || !std::isfinite(orientation.y) || !std::isfinite(orientation.z) ||
         !std::isfinite(orientation.w))
     {
-        LogWarning("qxShell: refusing a shell at (%f, %f, %f)", position.x, position.y, position.z);
+        if (m_refusals.Count())
+            LogWarning("qxShell: refusing a shell at (%f, %f, %f)%s", position.x, position.y, position.z,
+                       m_refusals.Tail());
         return 0;
     }
     qxShell* const shell = m_pool.Take();
@@ -191,7 +193,9 @@ qxShellSensor* qxShellPool::SpawnSensor(const qxVector3& position, const qxVecto
 {
     if (!IsSaneSpawnPoint(position) || !IsSaneSpawnPoint(velocity))
     {
-        LogWarning("qxShellSensor: refusing a sensor at (%f, %f, %f)", position.x, position.y, position.z);
+        if (m_refusals.Count())
+            LogWarning("qxShellSensor: refusing a sensor at (%f, %f, %f)%s", position.x, position.y, position.z,
+                       m_refusals.Tail());
         return nullptr;
     }
     qxShellSensor* sensor = nullptr;

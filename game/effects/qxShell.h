@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/qxQuaternion.h"
+#include "base/qxRepeatCount.h"
 #include "base/qxVector3.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
@@ -126,6 +127,8 @@ class qxShellPool
   private:
     qxEntityPool<qxShell> m_pool;
     qxShellServices m_services;
+    // Refused spawns, said once and then counted: a weapon aimed from a broken point would refuse every shot.
+    qxRepeatCount m_refusals;
     std::unique_ptr<qxMeshInstance> m_model;
     bool m_loaded = false;
     std::vector<qxSoundInstance*> m_sounds; // the audio device's

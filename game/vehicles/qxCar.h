@@ -13,6 +13,7 @@
 #pragma once
 
 #include "base/qxMath.h"
+#include "base/qxRepeatCount.h"
 #include "base/qxString.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
@@ -377,6 +378,8 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     qxScriptNetwork* m_network;
     const qxCarType& m_type;
     int32_t m_paint = 0;
+    // Respawns that found no free road node: asked for every step while the car waits, so said once, then counted.
+    qxRepeatCount m_stuckRespawns;
 
     std::vector<std::unique_ptr<qxMeshInstance>> m_chassis;
     std::vector<std::unique_ptr<qxMeshInstance>> m_lods;

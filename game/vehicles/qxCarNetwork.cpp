@@ -271,7 +271,9 @@ void qxCar::OnRespawn(void*, int32_t, int32_t)
     const int32_t node = roads.FindRespawnNodeNear(lastGroundedPosition);
     if (!roads.IsIndex(node))
     {
-        LogPrint("qxCar: no road node to respawn the car of the type %s; it stays where it is", m_type.name);
+        if (m_stuckRespawns.Count())
+            LogPrint("qxCar: no road node to respawn the car of the type %s; it stays where it is%s", m_type.name,
+                     m_stuckRespawns.Tail());
         return;
     }
     qxVector3 ahead{lastGroundedDirection.x, 0.0f, lastGroundedDirection.z};

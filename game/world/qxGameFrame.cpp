@@ -57,9 +57,11 @@ void qxGameWorld::Update()
         m_camera->Update();
     if (qxDecalRenderer* decals = m_world.GetDecalRenderer())
         decals->ResetQuads();
+    m_engine.BeginSceneWalk();
     m_world.GetWorldRender().ClearFrameLists();
     m_world.GetVisibilityGrid().CollectVisible(m_camera, 1, 31);
     m_world.GetWorldRender().StreamDynamicGeometry();
+    m_engine.EndSceneWalk();
 
     if (m_frontEnd->GetSkyReflectionMode() == 1 || m_skyRefresh != 0)
     {

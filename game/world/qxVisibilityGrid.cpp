@@ -281,7 +281,8 @@ void qxVisibilityGrid::SendRender(qxRenderPayload& payload, Lists* lists)
     {
         if (entity == nullptr)
         {
-            LogPrint("Invalid entity in scene");
+            if (m_invalidEntities.Count())
+                LogPrint("Invalid entity in scene%s", m_invalidEntities.Tail());
             continue;
         }
         entity->Handle(qxRender, &payload, static_cast<int32_t>(sizeof payload), 0);

@@ -14,6 +14,7 @@
 
 #include "base/qxHash.h"
 #include "base/qxMath.h"
+#include "base/qxRepeatCount.h"
 #include "base/qxString.h"
 #include "core/qxConsoleCommand.h"
 #include "core/qxEntityListener.h"
@@ -188,6 +189,7 @@ class qxVisibilityGrid : public qxEntityListener
     std::unordered_map<qxMessageReceiver*, int32_t> m_listed;
     qxBox m_bounds{};
     qxVisCompileSettings m_settings;
+    qxRepeatCount m_invalidEntities; // met every frame while listed: said once, then counted
     int32_t m_splitCount = 80;
     int32_t m_handleBase = kInitialHandleBase;
     int32_t m_roadNodeCount = 0;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "base/qxMath.h"
+#include "base/qxRepeatCount.h"
 #include "base/qxString.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
@@ -63,4 +64,6 @@ class qxWorldObject : public qxMessageReceiver
     uint8_t takenOver = 0; // a pickup stands for it
     uint8_t unused = 0;
     uint8_t far = 0; // a loose object beyond its detail distance
+    // Occlusion passes that met a sub-mesh outside the buffer sets: each frame's, so said once, then counted.
+    qxRepeatCount unbufferedOcclusion;
 };

@@ -542,7 +542,8 @@ void qxWorldObject::OnOcclusionRender(void* payload, int32_t, int32_t)
     {
         if (sub.bufferSet == -1)
         {
-            LogPrint("ERROR IN RENDERING OCCLUSION FROM STREAMING BUFFER");
+            if (unbufferedOcclusion.Count())
+                LogPrint("ERROR IN RENDERING OCCLUSION FROM STREAMING BUFFER%s", unbufferedOcclusion.Tail());
             continue;
         }
         if (sub.shader == nullptr)

@@ -95,6 +95,14 @@ TEST(GDIFont, RowsBreakAtTheRasterEdgeAndFullRastersStartNewPasses)
     ExpectRect(Glyph(*huge, u'c').source, 1208, 0, 1808, 1200);
     ExpectRect(Glyph(*huge, u'd').source, 0, 0, 600, 1200);
     EXPECT_NE(Glyph(*huge, u'c').texture, Glyph(*huge, u'd').texture);
+    // The second pass starts on a clear raster: the box of b, ink in the first pass, is gone from it.
+    const auto alphaAt = [](qxTexture* texture, int32_t x, int32_t y) {
+        const std::vector<uint8_t>* texels = qxNullVideoDevice::GetTexels(texture, 0);
+        return (*texels)[static_cast<size_t>((y * 2048 + x) * 4 + 3)];
+    };
+    EXPECT_EQ(alphaAt(Glyph(*huge, u'b').texture, 900, 600), 255);
+    EXPECT_EQ(alphaAt(Glyph(*huge, u'd').texture, 900, 600), 0);
+    EXPECT_EQ(alphaAt(Glyph(*huge, u'd').texture, 300, 600), 255);
 }
 
 TEST(GDIFont, GlyphsMadeOnDemandAreUnblurredWithTheMarginOn)

@@ -150,6 +150,57 @@ TEST_F(qxEngineTest, LayerSwitchRepeatsTheFrameBeforeRendering)
     }
 }
 
+TEST_F(qxEngineTest, TheLogNamesEachLayerOnceWhenItTakesOverNotEveryFrame)
+{
+    qxLogCapture log(3);
+    qxTestLayer a("A", journal), b("B", journal);
+    engine.SetMLP(&a, false);
+    for (int i = 0; i < 50; ++i)
+        Frame();
+    engine.SetMLP(&b, false);
+    for (int i = 0; i < 50; ++i)
+        Frame();
+    engine.SetMLP(&a, false);
+    Frame();
+    std::vector<std::string> named;
+    for (const qxCaptureOutput::Line& line : log.Lines())
+    {
+        if (line.text.find("Using") != std::string::npos)
+            named.push_back(line.text);
+    }
+    EXPECT_THAT(named, ElementsAre("qxEngine: Using A", "qxEngine: Using B", "qxEngine: Using A"));
+    // How long a layer ran is still counted.
+    EXPECT_NEAR(b.GetSecondsActive(), 50 * 0.02f, 1e-3f);
+    engine.SetMLP(nullptr, false);
+}
+
+TEST_F(qxEngineTest, FrameTimeOverlayShowsWhereTheLastFrameWent)
+{
+    qxTestLayer layer("A", journal);
+    engine.SetMLP(&layer, false);
+    Type("FRAMETIME");
+    EXPECT_NE(engine.GetEngineFlags() & qxOverlayFrameTimes, 0u);
+    // The layer's update takes 8 ms, 2 of them its scene walk, and its render 9 ms.
+    layer.onUpdate = [&] {
+        clock.now += 6;
+        engine.BeginSceneWalk();
+        clock.now += 2;
+        engine.EndSceneWalk();
+    };
+    layer.onRender = [&] { clock.now += 9; };
+    Frame();
+    EXPECT_NEAR(engine.GetFrameTimes().simulation, 0.006f, 1e-6f);
+    EXPECT_NEAR(engine.GetFrameTimes().sceneWalk, 0.002f, 1e-6f);
+    EXPECT_NEAR(engine.GetFrameTimes().draws, 0.009f, 1e-6f);
+    // The next frame shows them.
+    const std::vector<std::string> frame = Frame();
+    for (const char* line : {"sim 6.00 ms", "walk 2.00 ms", "draw 9.00 ms", "present 0.00 ms"})
+        EXPECT_EQ(std::count(frame.begin(), frame.end(), std::string("sprite DrawTextAligned ") + line), 1) << line;
+    Type("FRAMETIME 0");
+    EXPECT_EQ(engine.GetEngineFlags() & qxOverlayFrameTimes, 0u);
+    engine.SetMLP(nullptr, false);
+}
+
 // Stack: S (opaque), K (opaque, kept when covered); current T (translucent) switches to the opaque N.
 static void SwitchToOpaqueLayer(qxEngine& engine, std::vector<std::string>& journal, bool duringInput,
                                 const std::vector<std::string>& expectedReleases, size_t expectedStack)

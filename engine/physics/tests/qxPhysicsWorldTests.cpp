@@ -126,20 +126,28 @@ TEST(PhysicsWorld, GuardRestoresTheMostRecentSavedState)
         ASSERT_EQ(record->ring.size(), c.ringSize);
         ASSERT_EQ(record->ringIndex, c.ringIndex);
 
-        // Going bad, and staying bad for two more steps, puts it back to the same state each time.
-        for (int bad = 0; bad < 3; ++bad)
+        // Going bad, and staying bad every step after, puts it back to the same state each time; the log says
+        // so the first time, then only at each thousandth.
+        ClearLog();
+        for (int bad = 0; bad < qxRepeatCount::kSayEvery; ++bad)
         {
-            ClearLog();
+            // Put back at rest, it would fall asleep after a second; the fault keeps waking it.
+            body.Enable();
             body.SetLinearVelocity({1e9f, 0, 0});
             world->Step(0.5f);
             EXPECT_FLOAT_EQ(body.GetPosition().x, static_cast<float>(c.goodSteps)) << c.goodSteps;
             EXPECT_FLOAT_EQ(body.GetLinearVelocity().x, 0.0f);
-            ASSERT_EQ(LoggedLines().size(), 3u);
-            EXPECT_EQ(LoggedLines()[0], "Fixing body. Resetting to:");
-            EXPECT_EQ(LoggedLines()[1], ToUtf8(FormatString("Pos = %.2f, 0.00, 0.00", float(c.goodSteps))));
-            EXPECT_EQ(LoggedLines()[2], "Rot = 0.00, 0.00, 0.00");
             EXPECT_EQ(record->ringIndex, c.ringIndex);
+            if (bad == 0)
+            {
+                ASSERT_EQ(LoggedLines().size(), 3u);
+                EXPECT_EQ(LoggedLines()[0], "Fixing body. Resetting to:");
+                EXPECT_EQ(LoggedLines()[1], ToUtf8(FormatString("Pos = %.2f, 0.00, 0.00", float(c.goodSteps))));
+                EXPECT_EQ(LoggedLines()[2], "Rot = 0.00, 0.00, 0.00");
+            }
         }
+        ASSERT_EQ(LoggedLines().size(), 6u);
+        EXPECT_EQ(LoggedLines()[3], "Fixing body. Resetting to: (1000 times so far)");
     }
 }
 
@@ -223,38 +231,51 @@ TEST(PhysicsWorld, ContactDecidesWhichBodiesTheJointMovesAndWakes)
         {"ignore both", false, false, 0, 0, 1, 1, A, B, false, false},
         {"ignore with 2", false, false, 0, 0, 2, 0, A, B, false, false},
     };
-    for (const Case& c : cases)
+    // Geometries without owners hear nothing and answer nothing: their contacts take the path that skips the
+    // messages, and the default answers must decide the same.
+    for (const bool owned : {true, false})
     {
-        auto world = MakeWorld();
-        Crate a(*world, {0, 0, 0});
-        Crate b(*world, {0, 0.8f, 0});
-        a.box.SetOneWay(c.oneWayA);
-        b.box.SetOneWay(c.oneWayB);
-        a.owner.On(qxContact, [&](void* p) {
-            As<qxContactPayload>(p).myBodyOnly = c.myBodyOnlyA;
-            As<qxContactPayload>(p).ignoreMyBody = c.ignoreA;
-        });
-        b.owner.On(qxContact, [&](void* p) {
-            As<qxContactPayload>(p).myBodyOnly = c.myBodyOnlyB;
-            As<qxContactPayload>(p).ignoreMyBody = c.ignoreB;
-        });
-        ASSERT_TRUE(a.box.CollideWith(b.box)) << c.name;
-        ASSERT_GT(world->GetUsedJointCount(), 0) << c.name;
-        const qxRigidBody* expected[] = {nullptr, &a.body, &b.body};
-        const qxContactJoint& joint = world->GetContactJoint(0);
-        EXPECT_EQ(joint.GetBodyA(), expected[c.jointA]) << c.name;
-        EXPECT_EQ(joint.GetBodyB(), expected[c.jointB]) << c.name;
-        EXPECT_EQ(joint.GetGeomA(), c.jointA == A ? &a.box : &b.box) << c.name;
-        // ODE keeps a joint whose first body is missing reversed, so its order is not checked.
-        const dBodyID attached[] = {dJointGetBody(joint.GetOdeJoint(), 0), dJointGetBody(joint.GetOdeJoint(), 1)};
-        const dBodyID wanted = c.jointB == None ? nullptr : expected[c.jointB]->GetOdeBody();
-        EXPECT_TRUE((attached[0] == expected[c.jointA]->GetOdeBody() && attached[1] == wanted) ||
-                    (attached[1] == expected[c.jointA]->GetOdeBody() && attached[0] == wanted))
-            << c.name;
-        EXPECT_EQ(a.body.IsEnabled(), c.wokenA) << c.name;
-        EXPECT_EQ(b.body.IsEnabled(), c.wokenB) << c.name;
-        world->Step(kStep);
-        EXPECT_EQ(world->GetUsedJointCount(), 0);
+        for (const Case& c : cases)
+        {
+            if (!owned && (c.myBodyOnlyA != 0 || c.myBodyOnlyB != 0 || c.ignoreA != 0 || c.ignoreB != 0))
+                continue;
+            SCOPED_TRACE(owned ? "owned" : "without owners");
+            auto world = MakeWorld();
+            Crate a(*world, {0, 0, 0});
+            Crate b(*world, {0, 0.8f, 0});
+            if (!owned)
+            {
+                a.box.SetOwner(nullptr);
+                b.box.SetOwner(nullptr);
+            }
+            a.box.SetOneWay(c.oneWayA);
+            b.box.SetOneWay(c.oneWayB);
+            a.owner.On(qxContact, [&](void* p) {
+                As<qxContactPayload>(p).myBodyOnly = c.myBodyOnlyA;
+                As<qxContactPayload>(p).ignoreMyBody = c.ignoreA;
+            });
+            b.owner.On(qxContact, [&](void* p) {
+                As<qxContactPayload>(p).myBodyOnly = c.myBodyOnlyB;
+                As<qxContactPayload>(p).ignoreMyBody = c.ignoreB;
+            });
+            ASSERT_TRUE(a.box.CollideWith(b.box)) << c.name;
+            ASSERT_GT(world->GetUsedJointCount(), 0) << c.name;
+            const qxRigidBody* expected[] = {nullptr, &a.body, &b.body};
+            const qxContactJoint& joint = world->GetContactJoint(0);
+            EXPECT_EQ(joint.GetBodyA(), expected[c.jointA]) << c.name;
+            EXPECT_EQ(joint.GetBodyB(), expected[c.jointB]) << c.name;
+            EXPECT_EQ(joint.GetGeomA(), c.jointA == A ? &a.box : &b.box) << c.name;
+            // ODE keeps a joint whose first body is missing reversed, so its order is not checked.
+            const dBodyID attached[] = {dJointGetBody(joint.GetOdeJoint(), 0), dJointGetBody(joint.GetOdeJoint(), 1)};
+            const dBodyID wanted = c.jointB == None ? nullptr : expected[c.jointB]->GetOdeBody();
+            EXPECT_TRUE((attached[0] == expected[c.jointA]->GetOdeBody() && attached[1] == wanted) ||
+                        (attached[1] == expected[c.jointA]->GetOdeBody() && attached[0] == wanted))
+                << c.name;
+            EXPECT_EQ(a.body.IsEnabled(), c.wokenA) << c.name;
+            EXPECT_EQ(b.body.IsEnabled(), c.wokenB) << c.name;
+            world->Step(kStep);
+            EXPECT_EQ(world->GetUsedJointCount(), 0);
+        }
     }
 }
 
@@ -736,7 +757,14 @@ TEST(PhysicsWorld, ObjectsInAChildSpaceCollideWithTheWorld)
     const int32_t used = world->GetUsedJointCount();
     EXPECT_TRUE(qxPhysicsWorld::CollidePair(world.get(), stranger.box, ground));
     EXPECT_EQ(world->GetUsedJointCount(), used);
-    EXPECT_FALSE(LoggedLines().empty());
+    EXPECT_EQ(LoggedLines().size(), 1u);
+    // Met again at every step: counted, with a line at each thousandth.
+    for (int32_t i = 0; i < 2 * qxRepeatCount::kSayEvery; ++i)
+        qxPhysicsWorld::CollidePair(world.get(), stranger.box, ground);
+    // Each pass drops a few contacts; thousands of drops give a line per thousand.
+    EXPECT_LT(LoggedLines().size(), 16u);
+    ASSERT_GE(LoggedLines().size(), 2u);
+    EXPECT_NE(LoggedLines().back().find("times so far"), std::string::npos);
     world->Step(kStep);
 }
 

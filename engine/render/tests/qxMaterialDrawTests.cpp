@@ -194,6 +194,21 @@ TEST_F(qxMaterialDraw, ConstantsFoundAlongTheChainAreUploadedOnce)
     EXPECT_TRUE(orphan.GetInstance().GetBindings(0, 0, 0, 0) != nullptr);
     EXPECT_EQ(log.Count("VertexShader Constant World not found"), 1);
     EXPECT_EQ(log.Count("PixelShader Constant Tex0 not found"), 1);
+
+    // Looked up again at every apply (a texture set later is found) and drawn every frame: said once, then
+    // counted, on either technique.
+    qxMaterialShader fixedOrphan(m_device.get(), u"qxMeshFixed.QXS");
+    fixedOrphan.SetParent(&bare);
+    log.Clear();
+    for (int32_t frame = 0; frame < 2 * qxRepeatCount::kSayEvery; ++frame)
+    {
+        for (qxMaterialShader* shader : {&orphan, &fixedOrphan})
+        {
+            shader->BeginPass(0, -2);
+            shader->ApplyFragment(0, 0, -2);
+        }
+    }
+    EXPECT_LE(log.Count("Constant"), 6);
 }
 
 TEST(qxFragmentStates, SentInOrderWithTheDepthBiasAsItsFloat)

@@ -1,6 +1,7 @@
 // Grenades and mines on ODE: the second-bounce rule and a grenade lying on the ground, a direct hit on a car,
 // the mine that ignores its dropper and goes off under another car before any joint pushes it, its rolling
 // loss of speed and its fuse, release in the middle of a flight, and spawn values from the network.
+#include "qxLogCapture.h"
 #include "qxProjectileTestSupport.h"
 #include "qxTestFolder.h"
 
@@ -233,6 +234,11 @@ TEST_F(qxBouncingTest, SpawnValuesFromAnotherMachineAreCheckedBeforeTheyReachThe
             Reset(*object);
         }
     }
+    // Refused every frame: said once, then a line at each thousandth.
+    qxLogCapture log(1);
+    for (int32_t i = 0; i < 2 * qxRepeatCount::kSayEvery; ++i)
+        mines->Spawn(nullptr, {nan, 0.0f, 0.0f}, {}, 1.0f, 0.0f);
+    EXPECT_EQ(log.Count("qxMine: refusing a spawn"), 2);
 }
 
 TEST(qxHitSound, OneOfTheMatchingSoundsIsChosenElseTheFallback)

@@ -3,6 +3,7 @@
 // release rules and shots refused for values no gun makes. With the game world's city mesh: the bullet hole
 // lies on the shooter's side of the surface and joins the mesh's decal list.
 #include "qxEffectsTestSupport.h"
+#include "qxLogCapture.h"
 #include "qxWorldLoadFixture.h"
 
 #include "core/qxMessageGroup.h"
@@ -390,6 +391,13 @@ TEST_F(qxBulletTest, ShotsWithValuesNoGunMakesAreRefused)
                   0);
     }
     EXPECT_EQ(pool->GetPool().GetCreatedCount(), 0);
+    // A gun held on a broken point refuses every shot: the first was said, the repeats are counted, with a line
+    // at each thousandth.
+    qxLogCapture log(1);
+    for (int32_t i = 0; i < 2 * qxRepeatCount::kSayEvery; ++i)
+        pool->Spawn(shooter.GetHandle(), {nan, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, false, 1.0f);
+    EXPECT_EQ(log.Count("qxBullet: refusing a shot"), 2);
+    EXPECT_EQ(log.Count("times so far"), 2);
     // A direction of any length is made unit.
     const int32_t handle = pool->Spawn(shooter.GetHandle(), {}, {0.0f, 0.0f, 250.0f}, false, 1.0f);
     ASSERT_NE(handle, 0);

@@ -2,6 +2,7 @@
 // missile that flies through a pedestrian's body box where the rocket hits it, one damage and one explosion
 // for two contacts in a step, a target that stops answering, a shooter that is gone, a round reset in flight,
 // the fuel, and spawn values from the network.
+#include "qxLogCapture.h"
 #include "qxProjectileTestSupport.h"
 
 #include "effects/qxExplosion.h"
@@ -288,4 +289,9 @@ TEST_F(qxMissileTest, LaunchValuesFromAnotherMachineAreCheckedBeforeTheyReachThe
     Step(30);
     EXPECT_NEAR(rocket->direction.x, 1.0f, 1e-6f);
     EXPECT_EQ(missiles->GetPool().GetLiveCount(), 0);
+    // Refused every frame: said once, then a line at each thousandth.
+    qxLogCapture log(1);
+    for (int32_t i = 0; i < 2 * qxRepeatCount::kSayEvery; ++i)
+        missiles->SpawnAlongLine(nullptr, {}, {}, {}, x, 1000.0f);
+    EXPECT_EQ(log.Count("qxMissile: refusing a launch"), 2);
 }

@@ -3,6 +3,7 @@
 // count across a burst, the bounce on a sensor's ground plane, and spawn values refused.
 #include "qxEffectsTestSupport.h"
 #include "qxForwardingAudioDevice.h"
+#include "qxLogCapture.h"
 #include "qxTestFolder.h"
 
 #include "SampleBuilder.h"
@@ -315,4 +316,9 @@ TEST_F(qxShellTest, ShellsAndSensorsWithValuesNoGunMakesAreRefused)
     EXPECT_EQ(pool->SpawnSensor({0.0f, 0.0f, std::numeric_limits<float>::infinity()}, {}), nullptr);
     EXPECT_EQ(pool->GetPool().GetCreatedCount(), 0);
     EXPECT_EQ(pool->GetSensorCount(), 0);
+    // Refused every frame: said once, then a line at each thousandth.
+    qxLogCapture log(1);
+    for (int32_t i = 0; i < 2 * qxRepeatCount::kSayEvery; ++i)
+        Spawn({nan, 0.0f, 0.0f});
+    EXPECT_EQ(log.Count("qxShell: refusing a shell"), 2);
 }

@@ -552,6 +552,19 @@ TEST_F(qxCarNetworkTest, RespawnPutsTheCarOnTheNearestFreeNodeAndKeepsItsHealth)
     EXPECT_EQ(log.Count("road node"), 0);
     const qxVector3 before = car.GetPosition();
 
+    // A graph with no node at all leaves the car where it is; asked again every step while the car waits, the
+    // complaint is counted, with a line at each thousandth.
+    std::vector<qxRoadNode> nodes;
+    nodes.swap(roads.GetNodes());
+    car.Handle(qxRespawnMessage::kMessageId, &respawn, static_cast<int32_t>(sizeof respawn), 0);
+    EXPECT_EQ(car.GetPosition().x, before.x);
+    EXPECT_EQ(log.Count("no road node"), 1);
+    for (int32_t i = 1; i < 2 * qxRepeatCount::kSayEvery; ++i)
+        car.Handle(qxRespawnMessage::kMessageId, &respawn, static_cast<int32_t>(sizeof respawn), 0);
+    EXPECT_EQ(log.Count("no road node"), 3);
+    EXPECT_EQ(log.Count("(2000 times so far)"), 1);
+    nodes.swap(roads.GetNodes());
+
     // A pure client waits for the host's state.
     for (qxRoadNode& each : roads.GetNodes())
         each.occupancy = 0;

@@ -232,6 +232,12 @@ TEST_F(qxVisibilityGridTest, CollectingRoutesAnswersBySecondAndRenderSkipsEmptyE
     EXPECT_EQ(first.renders, 1);
     ASSERT_EQ(log.Lines().size(), 1u);
     EXPECT_EQ(log.Lines()[0].text, "Invalid entity in scene");
+    // Met at every frame while it is listed: counted, with a line at each thousandth.
+    for (int32_t frame = 1; frame < 2 * qxRepeatCount::kSayEvery; ++frame)
+        grid.SendRender(payload, &lists);
+    EXPECT_EQ(first.renders, 2 * qxRepeatCount::kSayEvery);
+    ASSERT_EQ(log.Lines().size(), 3u);
+    EXPECT_EQ(log.Lines()[2].text, "Invalid entity in scene (2000 times so far)");
 }
 
 TEST_F(qxVisibilityGridTest, SavedFilesLoadBackMergedWithTheirHandlesMovedByTheBase)
