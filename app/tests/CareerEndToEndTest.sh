@@ -43,7 +43,7 @@ type_keys() {
 }
 # The layer the last frame ran ("Main", "Loading", "Game", "FrontEnd").
 current() {
-  grep -a "qxEngine: Using " "$log" 2>/dev/null | tail -n 1 | sed -e 's/.*qxEngine: Using \([A-Za-z]*\) for.*/\1/'
+  grep -a "qxEngine: Using " "$log" 2>/dev/null | tail -n 1 | sed -e 's/.*qxEngine: Using \([A-Za-z]*\).*/\1/'
 }
 alive() {
   kill -0 "$pid" 2>/dev/null || fail "the game ended early"
@@ -57,21 +57,17 @@ wait_for() {
     sleep 0.2
   done
 }
-# wait_on LAYER SECONDS [FRAMES]: until the frames run that layer, and then for FRAMES (60) more of it (fades and
-# slides).
+# wait_on LAYER SECONDS [FRAMES]: until the frames run that layer, and then FRAMES (60) frames more of it before
+# the next key or screenshot (fades and slides): the window types one key a frame, so empty keys hold back what
+# follows.
 wait_on() {
-  local deadline=$((SECONDS + $2)) frames more=${3:-60}
+  local deadline=$((SECONDS + $2)) more=${3:-60} i
   until [ "$(current)" = "$1" ]; do
     alive
     [ $SECONDS -lt $deadline ] || fail "the game did not come to the layer $1 within $2 s (it runs $(current))"
     sleep 0.2
   done
-  frames=$(grep -ac "qxEngine: Using " "$log")
-  until [ "$(grep -ac "qxEngine: Using " "$log")" -ge $((frames + more)) ]; do
-    alive
-    [ "$(current)" = "$1" ] || fail "the game left the layer $1 for $(current)"
-    sleep 0.2
-  done
+  for ((i = 0; i < more; i++)); do type_keys "{}"; done
 }
 shots=0
 # shot: a screenshot (SysRq), waited for; its path in $last.

@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
 # A network game left with Escape, then a single-player mission: two games of the real binary on loopback, the
-# host from the browser's keys and a client with CONNECT; both load the sample mission. The host presses Escape
-# (the main menu over its running game, the multiplayer item current), Up to single player and Enter: the
-# prologue must load without the network, its root trigger must put the player at the wheel, and the client must
-# hear that the host left.
+# host from the browser's keys and a client with CONNECT, each past the prologue; both load a network mission. The
+# host presses Escape (the main menu over its running game, the multiplayer item current), Up to single player and
+# Enter, then Enter on the select screen: the mission chosen there must load without the network, its root trigger
+# must put the player at the wheel, and the client must hear that the host left.
 # Usage: SinglePlayerAfterNetworkTest.sh MORVANE SAMPLE_DIR
 set -euo pipefail
 morvane=$(realpath "$1")
@@ -12,9 +12,11 @@ games=(host one)
 source "$(dirname "$0")/LoopbackGames.sh"
 
 start host
+play_prologue host
 type_keys host "$open_browser{Tab}"$'\n'
 wait_for host "this machine's player is client"
 start one
+play_prologue one
 type_keys one "$open_browser\`CONNECT 127.0.0.1:$port"$'\n'"\`"
 wait_for one "this machine's player is client"
 wait_for host "joins the game (2 players)"
@@ -22,14 +24,19 @@ type_keys one $'\n'
 wait_for host "is ready" 2
 type_keys host $'\n'
 for game in "${games[@]}"; do wait_for "$game" "every machine has loaded; the game goes on"; done
-wait_for host "Using Game for"
+wait_for host "qxEngine: Using Game"
 drivers=$(log_count host "qxCreateHumanDriver: the local player [0-9]* takes car")
 
+fronts=$(log_count host "qxEngine: Using FrontEnd")
+starts=$(log_count host "\.qxScript started with [1-9]")
+networked=$(log_count host "with the network")
 type_keys host "$idle$idle{Escape}$idle$idle$idle$idle$idle$idle{Up}$idle"$'\n'
-wait_for host "Prologue.qxScript started with 1 root objects"
+wait_for host "qxEngine: Using FrontEnd" $((fronts + 1))
+type_keys host "$idle$idle$idle$idle$idle$idle"$'\n'
+wait_for host "\.qxScript started with [1-9]" $((starts + 1))
 wait_for host "qxCreateHumanDriver: the local player [0-9]* takes car" $((drivers + 1))
 wait_for one "qxNet: connection to the host closed"
 exit_all
 
-[ -z "$(lines host "Prologue.qxScript.*network")" ] || fail "the prologue was loaded with the network"
-echo "a host left its network game for the single-player prologue, which started and put the player in a car; the client saw the host leave"
+[ "$(log_count host "with the network")" -eq "$networked" ] || fail "the single-player mission was loaded with the network"
+echo "a host left its network game for a single-player mission, which started and put the player in a car; the client saw the host leave"
