@@ -67,6 +67,8 @@ enum class MissionKind
     Mission,
     Race,
     Rush,
+    NetworkRush,
+    NetworkDrive,
 };
 
 struct ContactMission
@@ -93,8 +95,8 @@ bool WriteContactMissions()
         {u"Scripts\\Contact1_C4.qxScript", MissionKind::Mission, 51004, 2500, 100, 1, 3, u"SampleCop", 1},
         {u"Scripts\\Contact2_C1.qxScript", MissionKind::Race, 51006, 1000, 50, 1, 1, nullptr, 0},
         // The network games' missions: the lobby's host chooses among these.
-        {u"Scripts\\MP\\Contact1_C1.qxScript", MissionKind::Rush, 51008, 0, 0, 0, 0, nullptr, 0},
-        {u"Scripts\\MP\\Contact1_C2.qxScript", MissionKind::Mission, 51000, 0, 0, 0, 0, nullptr, 0},
+        {u"Scripts\\MP\\Contact1_C1.qxScript", MissionKind::NetworkRush, 51008, 0, 0, 0, 0, nullptr, 0},
+        {u"Scripts\\MP\\Contact1_C2.qxScript", MissionKind::NetworkDrive, 51000, 0, 0, 0, 0, nullptr, 0},
     };
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path("Scripts") / "MP", error);
@@ -110,9 +112,25 @@ bool WriteContactMissions()
             if (mission.forcedCar != nullptr)
                 start.forcedCars[0] = {mission.forcedCar, mission.forcedColour};
         };
-        const std::vector<uint8_t> bytes = mission.kind == MissionKind::Race   ? SampleRaceScript(header)
-                                           : mission.kind == MissionKind::Rush ? SampleRushScript(header)
-                                                                               : SampleMissionScript(header);
+        std::vector<uint8_t> bytes;
+        switch (mission.kind)
+        {
+        case MissionKind::Mission:
+            bytes = SampleMissionScript(header);
+            break;
+        case MissionKind::Race:
+            bytes = SampleRaceScript(header);
+            break;
+        case MissionKind::Rush:
+            bytes = SampleRushScript(header);
+            break;
+        case MissionKind::NetworkRush:
+            bytes = SampleRushScript(header, SampleRushKind::NetworkRace);
+            break;
+        case MissionKind::NetworkDrive:
+            bytes = SampleRushScript(header, SampleRushKind::NetworkDrive);
+            break;
+        }
         if (!WriteFile(mission.file, bytes))
             return false;
     }

@@ -85,20 +85,8 @@ else
   type_keys host "$open_browser{Tab}"$'\n'
 fi
 wait_for host "this machine's player is client"
-
-for game in one two; do
-  start "$game"
-  type_keys "$game" "$open_browser\`CONNECT 127.0.0.1:$port"$'\n'"\`"
-done
-for game in one two; do wait_for "$game" "this machine's player is client"; done
-wait_for host "joins the game (3 players)"
 # Every lobby knows every player's name before anyone is ready.
-for game in "${games[@]}"; do wait_for "$game" " is named " 3; done
-
-for game in one two; do type_keys "$game" $'\n'; done
-wait_for host "is ready" 3
-type_keys host $'\n'
-for game in "${games[@]}"; do wait_for "$game" "every machine has loaded; the game goes on"; done
+join_ready_start
 
 exit_all
 

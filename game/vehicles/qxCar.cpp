@@ -75,6 +75,7 @@ qxCar::qxCar(const qxCarServices& services, const qxCarType& type, int32_t paint
       m_type(type)
 {
     QX_REGISTER_MESSAGE(qxGameReset::kMessageId, OnGameReset);
+    QX_REGISTER_MESSAGE(qxPlayerLeft::kMessageId, OnPlayerLeft);
     QX_REGISTER_MESSAGE(qxSceneAdd, OnSceneAdd);
     QX_REGISTER_MESSAGE(qxSceneDel, OnSceneDel);
     QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation);
@@ -399,6 +400,31 @@ void qxCar::SetSpecial(qxCarSpecial* special)
 
 void qxCar::OnGameReset(void*, int32_t, int32_t)
 {
+    Destroy();
+}
+
+void qxCar::OnPlayerLeft(void* payload, int32_t size, int32_t)
+{
+    if (payload == nullptr || size != static_cast<int32_t>(sizeof(qxPlayerLeft)) || ownerId == 0 ||
+        static_cast<const qxPlayerLeft*>(payload)->clientId != ownerId)
+        return;
+    LogPrint("qxCar: car %d leaves the game with player %d", GetHandle(), ownerId);
+    // The driver and its player go first, having let go of the car, so that their ends do not end it twice.
+    qxPlayer* player = GetOwner();
+    if (qxDriver* const driver = GetDriver())
+    {
+        if (driver->GetPlayer() != nullptr)
+            player = driver->GetPlayer();
+        driver->SetCar(nullptr);
+        driver->Destroy();
+    }
+    if (player != nullptr)
+    {
+        if (player->carHandle == GetHandle())
+            player->SetCar(0);
+        player->Destroy();
+    }
+    ownerHandle = 0;
     Destroy();
 }
 
