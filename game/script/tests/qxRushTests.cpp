@@ -376,6 +376,51 @@ TEST_F(qxRushTest, TheSlotRunsThePhasesItsRoleAllows)
     scripts.network = nullptr;
 }
 
+// The host lets a player of another machine steer its car, from that machine's connection alone; the cars of
+// its own players and of the computer racers, and every car on a client, take no input from the network.
+TEST_F(qxRushTest, OnTheHostAPlayerOfAnotherMachineSteersItsCarFromItsConnection)
+{
+    struct Case
+    {
+        const char* name;
+        bool hosting;
+        uint8_t ai;
+        uint8_t local;
+        bool steered;
+    };
+    const Case cases[] = {
+        {"host, another machine's player", true, 0, 0, true},
+        {"host, its own player", true, 0, 1, false},
+        {"host, a computer racer", true, 1, 1, false},
+        {"client, another machine's player", false, 0, 0, false},
+    };
+    int32_t number = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ++number;
+        role.hosting = c.hosting;
+        role.client = !c.hosting;
+        scripts.network = &role;
+        const qxRushCreatePlayerParameter& parameter = Parameter(number, c.ai, c.local, u"Sample");
+        qxCreateCar& action = CarAction(u"Sample", {-60.0f + 30.0f * static_cast<float>(number), 0.0f, 300.0f});
+        qxRushCreatePlayer& slot = Slot(number, {action.GetHandle()});
+        if (!c.hosting)
+        {
+            // A client makes the car from the host's record; here it is made as a single player would.
+            scripts.network = nullptr;
+            Trigger(slot, 0);
+            scripts.network = &role;
+        }
+        Trigger(slot, 1);
+        qxCar* const car = Car(slot.playerCar);
+        ASSERT_NE(car, nullptr);
+        EXPECT_EQ(car->ownerId, parameter.ownerId);
+        EXPECT_EQ(car->priorityConnection, c.steered ? parameter.ownerId : 0);
+    }
+    scripts.network = nullptr;
+}
+
 TEST_F(qxRushTest, CarSelectAIPermissionAndTheLastReportedCarDecideWhatTheSlotTakes)
 {
     struct Case
