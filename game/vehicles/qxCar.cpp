@@ -32,6 +32,7 @@
 #include "vehicles/qxCarLight.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxCarWeapon.h"
+#include "world/qxGame.h"
 #include "world/qxGameMessages.h"
 #include "world/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
@@ -425,6 +426,10 @@ void qxCar::OnPlayerLeft(void* payload, int32_t size, int32_t)
         player->Destroy();
     }
     ownerHandle = 0;
+    // Nothing keeps spawning around a player who has gone.
+    if (qxGame* const game = m_world.GetGame())
+        std::erase_if(game->GetHumanPlayers(),
+                      [this](const qxHumanPlayerRecord& focus) { return focus.handle == GetHandle(); });
     Destroy();
 }
 
