@@ -24,6 +24,13 @@ void qxNetAllowList::RetireAll()
         range.deliver = false;
 }
 
+void qxNetAllowList::Retire(int32_t messageId)
+{
+    const auto found = m_allowed.find(messageId);
+    if (found != m_allowed.end())
+        found->second.deliver = false;
+}
+
 bool qxNetAllowList::Delivers(int32_t messageId) const
 {
     const auto found = m_allowed.find(messageId);

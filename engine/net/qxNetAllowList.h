@@ -19,6 +19,8 @@ class qxNetAllowList
     // handled. Such a frame may still be under way when the phase changes, so it is taken off the stream and
     // dropped without a word instead of being refused; only what the new phase allows again reaches a handler.
     void RetireAll();
+    // The same for one record, when its phase ends inside a larger one (the loading inside the game's).
+    void Retire(int32_t messageId);
 
     bool Accepts(int32_t messageId, int32_t payloadSize) const;
     // Accepted and handed to a handler (not retired).

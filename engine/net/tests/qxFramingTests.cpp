@@ -196,6 +196,10 @@ TEST(qxFrameBuffer, APastPhasesFramesAreDroppedAndTheStreamGoesOn)
     EXPECT_TRUE(allowed.Accepts(kPing, 4));
     EXPECT_FALSE(allowed.Delivers(kPing));
     EXPECT_TRUE(allowed.Delivers(kText));
+    allowed.Allow(kState, 64);
+    allowed.Retire(kState);
+    EXPECT_FALSE(allowed.Delivers(kState));
+    EXPECT_TRUE(allowed.Accepts(kState, 64));
 
     std::vector<uint8_t> stream;
     for (const std::vector<uint8_t>& frame : {Frame(3, kText, {1}), Frame(4, kPing, {9, 9, 9, 9}), Frame(5, kEmpty, {}),
