@@ -3,10 +3,12 @@
 # browser, the other two join with "CONNECT 127.0.0.1:PORT", get ready, and the host starts.
 # - Every machine gives the four players the same cars, and each machine keeps its own crowd (its pedestrians
 #   under this machine's own handles: a client's are in the client range).
-# - The first client's player holds the throttle: its car drives on the host, which alone moves it, and so on
-#   every machine. Each game takes three screenshots: two before (nothing may change much between them: the
-#   cars stand), one after the drive (the car that drove away or came into view changes the picture).
-# - The second client's player leaves the running game (EXIT): the host and the first client take its car out.
+# - Every lobby shows each player's name from its profile, and every machine names the players' cars with them.
+# - The client whose car stands further ahead holds the throttle: its car drives on the host, which alone moves
+#   it, and so on every machine. Each game takes three screenshots: two before (nothing may change much between
+#   them: the cars stand), one after the drive (the car that drove away from the cars behind it, or the view
+#   from it, changes the picture).
+# - The other client's player leaves the running game (EXIT): the host and the driving client take its car out.
 # - No game logs a frame refused, dropped for a handle it never had, or not allowed; the others end with "EXIT".
 # Usage: NetworkPlayEndToEndTest.sh MORVANE SAMPLE_DIR
 set -euo pipefail
@@ -67,10 +69,17 @@ for game in "${games[@]}"; do
   [ -n "$(lines host "qxRushCreatePlayer: Player [0-9] \(${name[$game]}\) drives car .*from client $(own_id "$game")\$")" ] ||
     fail "the car of $game's player is not named ${name[$game]}"
 done
-two_id=$(own_id two)
-two_car=$(car_of "$two_id")
-[ -n "$two_id" ] && [ -n "$(car_of "$(own_id one)")" ] && [ -n "$two_car" ] ||
-  fail "the clients' cars are not among the players' cars (clients $(own_id one) and $two_id)"
+# The cars stand in a column in the players' order, facing the same way: the client whose car stands further ahead
+# drives, away from every car behind it (the host's is the last), and the other client leaves.
+number_of() {
+  lines host "qxRushCreatePlayer: Player [0-9] \(.*\) drives car .*from client $(own_id "$1")\$" |
+    sed -E 's/.*Player ([0-9]) .*/\1/'
+}
+if [ "$(number_of one)" -gt "$(number_of two)" ]; then driver=one leaver=two; else driver=two leaver=one; fi
+leaver_id=$(own_id "$leaver")
+leaver_car=$(car_of "$leaver_id")
+[ -n "$leaver_id" ] && [ -n "$(car_of "$(own_id "$driver")")" ] && [ -n "$leaver_car" ] ||
+  fail "the clients' cars are not among the players' cars (clients $(own_id "$driver") and $leaver_id)"
 
 # Each machine's own crowd.
 for game in "${games[@]}"; do wait_for "$game" "the crowd appears around this machine's view"; done
@@ -100,9 +109,9 @@ sleep 8
 shoot 1
 sleep 2
 shoot 2
-type_keys one "{+Up}"
+type_keys "$driver" "{+Up}"
 sleep 8
-type_keys one "{-Up}"
+type_keys "$driver" "{-Up}"
 sleep 1
 shoot 3
 
@@ -129,22 +138,22 @@ for game in "${games[@]}"; do
   moved=$(changed "$root/$game/Shot0002.TGA" "$root/$game/Shot0003.TGA")
   echo "$game: $still/1000 of the picture changed while the cars stood, $moved/1000 after the drive"
   [ "$still" -le 30 ] || fail "the picture of $game changed while every car stood ($still/1000)"
-  [ "$moved" -ge 50 ] || fail "the drive of the first client's car did not show on $game ($moved/1000)"
+  [ "$moved" -ge 50 ] || fail "the drive of $driver's car did not show on $game ($moved/1000)"
 done
 
-# The second client leaves the running game: its car goes on the host and on the first client.
-type_keys two "$idle\`EXIT"$'\n'
+# The other client leaves the running game: its car goes on the host and on the driving client.
+type_keys "$leaver" "$idle\`EXIT"$'\n'
 status=0
-wait "${pid[two]}" || status=$?
-pid[two]=
-[ "$status" -eq 0 ] || fail "the game two exited with status $status"
-for game in host one; do
-  wait_for "$game" "qxCar: car $two_car leaves the game with player $two_id"
+wait "${pid[$leaver]}" || status=$?
+pid[$leaver]=
+[ "$status" -eq 0 ] || fail "the game $leaver exited with status $status"
+for game in host "$driver"; do
+  wait_for "$game" "qxCar: car $leaver_car leaves the game with player $leaver_id"
 done
-games=(host one)
+games=(host "$driver")
 exit_all
 for game in host one two; do
   signs=$(lines "$game" "refused|which this machine does not have|not allowed|took handle|already in use")
   [ -z "$signs" ] || fail "the game $game logged frames out of step: $(echo "$signs" | head -n 3)"
 done
-echo "three games on loopback: the same cars everywhere, a crowd of its own on each, the first client's car drove on every machine, the second client's car went with it, and no frame out of step"
+echo "three games on loopback: the players' names and the same cars everywhere, a crowd of its own on each, $driver's car drove on every machine, $leaver's car went with its player, and no frame out of step"
