@@ -45,6 +45,13 @@ void AllowLoadMessagesFromHost(qxNetAllowList& clientList)
     clientList.Allow(qxStartGameMessage::kMessageId, qxStartGameMessage::kSize);
 }
 
+void RetireLoadMessages(qxNetAllowList& list)
+{
+    list.Retire(qxLoadingReport::kMessageId);
+    list.Retire(qxLoadScriptMessage::kMessageId);
+    list.Retire(qxStartGameMessage::kMessageId);
+}
+
 qxLoadHandshake::qxLoadHandshake(bool host, qxLobbyLink& link, std::vector<qxLoadingPlayer> players,
                                  std::function<int32_t()> nextHandle)
     : m_host(host), m_link(link), m_players(std::move(players)), m_nextHandle(std::move(nextHandle))

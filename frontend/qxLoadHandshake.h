@@ -58,6 +58,8 @@ struct qxStartGameMessage
 // What clients may send the host while loading, and what the host may send them.
 void AllowLoadMessagesFromClients(qxNetAllowList& hostList);
 void AllowLoadMessagesFromHost(qxNetAllowList& clientList);
+// Once the game is entered the loading is over: reports still under way are dropped, not handled.
+void RetireLoadMessages(qxNetAllowList& list);
 
 class qxLoadHandshake : public qxTypedObject, public qxMessageReceiver
 {

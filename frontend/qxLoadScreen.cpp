@@ -315,6 +315,10 @@ void qxLoadScreen::Update()
     m_frontEnd.StopMenuMusic();
     m_entered = true;
     // The game world takes its session's frames from here on.
+    if (m_serverRouter != nullptr)
+        RetireLoadMessages(m_serverRouter->GetAllowList());
+    if (m_clientRouter != nullptr)
+        RetireLoadMessages(m_clientRouter->GetAllowList());
     DetachNetwork();
     GetEngine().PushMLP(m_world, true);
 }

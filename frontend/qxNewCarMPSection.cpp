@@ -82,8 +82,10 @@ qxNewCarMPSection::qxNewCarMPSection(const qxCarSectionServices& services, qxFro
 
     m_model = std::make_unique<qxLobbyModel>(m_session.host, m_link, *this, [this](int32_t key) { return Text(key); });
     m_model->SetMasterServer(std::move(m_session.master));
+    // The lobby's phase of the session: a game's records still under way are dropped, not handled.
     if (m_session.serverRouter != nullptr)
     {
+        m_session.serverRouter->GetAllowList().RetireAll();
         AllowLobbyMessagesFromClients(m_session.serverRouter->GetAllowList());
         // A machine that started before this one reports its loading already; those reports are not hostile.
         AllowLoadMessagesFromClients(m_session.serverRouter->GetAllowList());
@@ -91,6 +93,7 @@ qxNewCarMPSection::qxNewCarMPSection(const qxCarSectionServices& services, qxFro
     }
     if (m_session.clientRouter != nullptr)
     {
+        m_session.clientRouter->GetAllowList().RetireAll();
         AllowLobbyMessagesFromHost(m_session.clientRouter->GetAllowList());
         AllowLoadMessagesFromHost(m_session.clientRouter->GetAllowList());
         m_session.clientRouter->SetDefaultHandler(this);
@@ -668,7 +671,10 @@ void qxNewCarMPSection::MakePlayers(qxGameWorld& world, const qxCarTypeTable& ty
         parameter->carFlag = p.firstCarFlag;
         parameter->aiControlled = p.ai;
         parameter->localPlayer = p.local;
-        parameter->ownerId = m_model->GetOwnId();
+        // The machine whose player it is (0 for a computer driver, which the host drives): the same on every
+        // machine, so that each knows whose car goes when a player leaves, and the host lets only that
+        // connection steer the car.
+        parameter->ownerId = p.clientId;
     }
     scene.SetNextHandle(next);
 }

@@ -116,7 +116,16 @@ std::vector<uint8_t> SampleRaceScript(const std::function<void(qxStartTrigger&)>
 bool WriteSampleRace();
 // The sample Rush ("Scripts\Rush.qxScript"): four player slots with their create-car actions, the countdown, a
 // minute of driving and the Rush end; and the game-over script it loads when the player's money has run out.
-std::vector<uint8_t> SampleRushScript(const std::function<void(qxStartTrigger&)>& header = {});
+// The network games' Rush has a crowd on the pavements too; their free drive has the slots, the countdown and the
+// crowd, and no end: every player drives the car chosen in the lobby around the city.
+enum class SampleRushKind
+{
+    Race,
+    NetworkRace,
+    NetworkDrive,
+};
+std::vector<uint8_t> SampleRushScript(const std::function<void(qxStartTrigger&)>& header = {},
+                                      SampleRushKind kind = SampleRushKind::Race);
 std::vector<uint8_t> SampleGameOverScript();
 // The race of the select screen's first row: the four Rush slots on the ring's west street, a sprint north through
 // two gates to a one-lap finish; a won race pays, a lost one does not, and both end in a Rush end, which returns

@@ -14,6 +14,7 @@
 #include "script/qxRushEndGame.h"
 #include "script/qxRushStart.h"
 #include "script/qxSerializeSave.h"
+#include "script/qxSpawnPedestrians.h"
 #include "script/qxStartTrigger.h"
 #include "script/qxTimeTrigger.h"
 
@@ -56,7 +57,7 @@ bool WriteRushFile(const char16_t* name, const std::vector<uint8_t>& bytes)
 }
 } // namespace
 
-std::vector<uint8_t> SampleRushScript(const std::function<void(qxStartTrigger&)>& header)
+std::vector<uint8_t> SampleRushScript(const std::function<void(qxStartTrigger&)>& header, SampleRushKind kind)
 {
     qxServerRouter scene;
     qxStartTrigger start;
@@ -65,9 +66,15 @@ std::vector<uint8_t> SampleRushScript(const std::function<void(qxStartTrigger&)>
     qxRushStart rush;
     qxTimeTrigger timer;
     qxRushEndGame end;
-    for (qxMessageReceiver* object : {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&rush),
-                                      static_cast<qxMessageReceiver*>(&timer), static_cast<qxMessageReceiver*>(&end)})
-        scene.AddObject(object);
+    qxSpawnPedestrians crowd;
+    const bool race = kind != SampleRushKind::NetworkDrive;
+    scene.AddObject(&start);
+    scene.AddObject(&rush);
+    if (race)
+    {
+        scene.AddObject(&timer);
+        scene.AddObject(&end);
+    }
     for (size_t i = 0; i < slots.size(); ++i)
     {
         scene.AddObject(&slots[i]);
@@ -83,8 +90,25 @@ std::vector<uint8_t> SampleRushScript(const std::function<void(qxStartTrigger&)>
     LinkRushSlots(slots, cars, grid, start);
     start.targets.push_back(rush.GetHandle());
     rush.playerTriggers = {slots[0].GetHandle(), slots[1].GetHandle(), slots[2].GetHandle(), slots[3].GetHandle()};
-    rush.targets = {timer.GetHandle()};
     rush.nodeRect = RushNodeAt(640, 40);
+    if (kind != SampleRushKind::Race)
+    {
+        // The crowd of the sample mission, around each machine's own view.
+        scene.AddObject(&crowd);
+        crowd.spawnInDistance = 900.0f;
+        crowd.spawnOutDistance = 150.0f;
+        crowd.removeDistance = 1000.0f;
+        crowd.count = 16;
+        crowd.nodeRect = RushNodeAt(40, 520);
+        start.targets.push_back(crowd.GetHandle());
+    }
+    if (!race)
+    {
+        qxMemoryWriter out(u"Scripts\\Drive.qxScript");
+        qxSerializeSave(&scene).WriteDump(out, {start.GetHandle()});
+        return out.Bytes();
+    }
+    rush.targets = {timer.GetHandle()};
     // A minute of driving after the release, then the pay-out and back to the front end.
     timer.duration = 60.0f;
     timer.targets = {end.GetHandle()};

@@ -69,6 +69,8 @@ enum class MissionKind
     Race,
     Rush,
     RushRace,
+    NetworkRush,
+    NetworkDrive,
 };
 
 struct ContactMission
@@ -96,8 +98,8 @@ bool WriteContactMissions()
         {u"Scripts\\Contact2_C1.qxScript", MissionKind::Race, 51006, 1000, 50, 1, 1, nullptr, 0},
         // The network games' missions: the lobby's host chooses among these. Each gives every player a car of
         // their own; a mission made for one player would leave the joined players with nothing to drive or see.
-        {u"Scripts\\MP\\Contact1_C1.qxScript", MissionKind::Rush, 51008, 0, 0, 0, 0, nullptr, 0},
-        {u"Scripts\\MP\\Contact1_C2.qxScript", MissionKind::Rush, 51008, 0, 0, 0, 0, nullptr, 0},
+        {u"Scripts\\MP\\Contact1_C1.qxScript", MissionKind::NetworkRush, 51008, 0, 0, 0, 0, nullptr, 0},
+        {u"Scripts\\MP\\Contact1_C2.qxScript", MissionKind::NetworkDrive, 51000, 0, 0, 0, 0, nullptr, 0},
     };
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path("Scripts") / "MP", error);
@@ -113,10 +115,28 @@ bool WriteContactMissions()
             if (mission.forcedCar != nullptr)
                 start.forcedCars[0] = {mission.forcedCar, mission.forcedColour};
         };
-        const std::vector<uint8_t> bytes = mission.kind == MissionKind::Race       ? SampleRaceScript(header)
-                                           : mission.kind == MissionKind::Rush     ? SampleRushScript(header)
-                                           : mission.kind == MissionKind::RushRace ? SampleRushRaceScript(header)
-                                                                                   : SampleMissionScript(header);
+        std::vector<uint8_t> bytes;
+        switch (mission.kind)
+        {
+        case MissionKind::Mission:
+            bytes = SampleMissionScript(header);
+            break;
+        case MissionKind::Race:
+            bytes = SampleRaceScript(header);
+            break;
+        case MissionKind::Rush:
+            bytes = SampleRushScript(header);
+            break;
+        case MissionKind::RushRace:
+            bytes = SampleRushRaceScript(header);
+            break;
+        case MissionKind::NetworkRush:
+            bytes = SampleRushScript(header, SampleRushKind::NetworkRace);
+            break;
+        case MissionKind::NetworkDrive:
+            bytes = SampleRushScript(header, SampleRushKind::NetworkDrive);
+            break;
+        }
         if (!WriteFile(mission.file, bytes))
             return false;
     }

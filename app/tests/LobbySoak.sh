@@ -142,11 +142,10 @@ cat "$table"
 echo
 # Per game: the rounds it loaded, the lines compared with the host's, and the signs of a game out of step.
 signs_pattern="refused|dropped|not allowed|left the game|took handle|already in use"
-# A car's state goes out unreliably and its removal reliably; the second send queue leaves after the main one, so
-# the last state of a car removed in that frame reaches the peers after the removal and is dropped there. A few
-# such lines are expected; a stream of them means a car this machine never had.
+# A car's last state reaches the peers after its removal and is dropped there without a line; a state logged as
+# dropped is one for a car this machine never had, and none is tolerated unless MORVANE_SOAK_LATE_STATES says so.
 late_state="(qxCarData) for handle"
-late_state_allowed=${MORVANE_SOAK_LATE_STATES:-5}
+late_state_allowed=${MORVANE_SOAK_LATE_STATES:-0}
 printf '%-6s %7s %7s %11s %13s %5s %6s\n' game loaded starts parameters "script starts" ends signs
 for game in "${games[@]}"; do
   signs=$(head -n "${played[$game]}" "$root/$game/Console.RTF" | sed -e 's/\r$//' -e 's/\\par$//' -e 's/^\\cf[0-9] //' |

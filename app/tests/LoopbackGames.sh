@@ -130,3 +130,21 @@ play_prologue() {
   wait_for "$1" "qxEngine: Using FrontEnd"
   type_keys "$1" "{-Up}$idle{Escape}$idle$idle"
 }
+
+# Once the host (the first game) waits in its lobby: every other game starts, joins it with "CONNECT", and once
+# every lobby knows every player's name, the clients get ready, the host starts and every machine loads.
+join_ready_start() {
+  local game clients=("${games[@]:1}")
+  for game in "${clients[@]}"; do
+    start "$game"
+    play_prologue "$game"
+    type_keys "$game" "$open_browser\`CONNECT 127.0.0.1:$port"$'\n'"\`"
+  done
+  for game in "${clients[@]}"; do wait_for "$game" "this machine's player is client"; done
+  wait_for "${games[0]}" "joins the game (${#games[@]} players)"
+  for game in "${games[@]}"; do wait_for "$game" " is named " "${#games[@]}"; done
+  for game in "${clients[@]}"; do type_keys "$game" $'\n'; done
+  wait_for "${games[0]}" "is ready" "${#games[@]}"
+  type_keys "${games[0]}" $'\n'
+  for game in "${games[@]}"; do wait_for "$game" "every machine has loaded; the game goes on"; done
+}

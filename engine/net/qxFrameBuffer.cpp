@@ -48,6 +48,17 @@ qxIoStatus qxFrameBuffer::ReceiveFrom(qxSocketSystem& sockets, qxSocketHandle so
 
 qxFrameBuffer::Result qxFrameBuffer::TakeFrame(const qxNetAllowList& allowed, qxNetFrame* frame)
 {
+    // Frames of a past phase of the session are skipped.
+    for (;;)
+    {
+        const Result result = TakeAnyFrame(allowed, frame);
+        if (result != Result::Frame || allowed.Delivers(frame->header.messageId))
+            return result;
+    }
+}
+
+qxFrameBuffer::Result qxFrameBuffer::TakeAnyFrame(const qxNetAllowList& allowed, qxNetFrame* frame)
+{
     if (Count() < kFrameHeaderSize)
         return Result::NeedMore;
     const uint8_t* const start = m_data.get() + m_start;

@@ -43,12 +43,14 @@ class qxFrameBuffer
 
     // Takes the first buffered frame out. frame->header is also set for BadLength and Refused. After BadLength or
     // Refused the buffer is emptied: the stream is out of step and nothing in it may be dispatched.
+    // A frame that the list accepts but no longer delivers (a past phase's) is dropped and the next one taken.
     Result TakeFrame(const qxNetAllowList& allowed, qxNetFrame* frame);
 
     int32_t Count() const { return m_end - m_start; }
     void Reset() { m_start = m_end = 0; }
 
   private:
+    Result TakeAnyFrame(const qxNetAllowList& allowed, qxNetFrame* frame);
     // Moves the unread bytes to the front when nothing more fits behind them. Frames are taken by advancing
     // the start, so each byte moves at most about once however small the frames: moving the rest after
     // every frame made a flood of tiny frames cost the square of the buffer for every buffer received.

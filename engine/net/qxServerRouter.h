@@ -44,6 +44,7 @@ class qxServerRouter : public qxEntityManager, public qxNetDispatcher
     void SetScene(qxEntityManager* scene) { m_scene.Set(scene); }
     qxEntityManager* GetScene() const { return m_scene.Get(); }
     int32_t GetDroppedCount() const { return m_scene.GetDroppedCount(); }
+    int32_t GetLateCount() const { return m_scene.GetLateCount(); }
 
   private:
     qxNetServer* m_server = nullptr;

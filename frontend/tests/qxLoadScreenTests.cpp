@@ -4,11 +4,13 @@
 #include "qxFrontEndFixture.h"
 
 #include "base/qxMemoryWriter.h"
+#include "frontend/qxLoadHandshake.h"
 #include "frontend/qxLoadScreen.h"
 #include "frontend/qxMPHostList.h"
 #include "frontend/qxMainMenu.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"
+#include "net/qxNetMessages.h"
 #include "net/qxNetServer.h"
 #include "net/qxServerRouter.h"
 #include "net/qxWireBytes.h"
@@ -275,6 +277,10 @@ TEST_F(LoadScreen, AHostsRunningGameRefusesANewConnection)
     for (int32_t i = 0; i < 1000 && Current() != "Game"; ++i)
         Frame(20);
     ASSERT_EQ(Current(), "Game");
+    // The loading is over: a report still under way is dropped, no longer handled.
+    EXPECT_FALSE(frontEnd->GetGameWorld()->GetServerRouter()->GetAllowList().Delivers(qxLoadingReport::kMessageId));
+    EXPECT_FALSE(frontEnd->GetGameWorld()->GetClientRouter()->GetAllowList().Delivers(qxStartGameMessage::kMessageId));
+    EXPECT_TRUE(frontEnd->GetGameWorld()->GetClientRouter()->GetAllowList().Delivers(qxDisconnectMessage::kMessageId));
 
     qxClientRouter lateRouter;
     qxNetClient late;

@@ -3,6 +3,7 @@
 #include "script/qxRushCreatePlayer.h"
 
 #include "base/qxColor.h"
+#include "base/qxLog.h"
 #include "characters/qxPlayer.h"
 #include "core/qxEngine.h"
 #include "core/qxEntityManager.h"
@@ -17,6 +18,7 @@
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
 #include "vehicles/qxCar.h"
+#include "vehicles/qxCarType.h"
 #include "world/qxGame.h"
 #include "world/qxGameWorld.h"
 
@@ -102,7 +104,15 @@ void qxRushCreatePlayer::AdoptCar(qxGameWorld& world, const qxRushCreatePlayerPa
     car->playerName =
         parameter.aiControlled != 0 ? world.GetEngine().GetLanguages().GetText(aiNameIndex) : parameter.driverName;
     car->ownerId = parameter.ownerId;
+    // A player of another machine steers the car from there: the host takes that connection's input for it
+    // and sends it the car's state first.
+    const qxScriptNetwork* const network = GetNetwork();
+    if (network != nullptr && network->HasServerRouter() && parameter.localPlayer == 0 && parameter.aiControlled == 0)
+        car->priorityConnection = parameter.ownerId;
     playerCar = car->GetHandle();
+    // The same line on every machine of a network game.
+    LogPrint("qxRushCreatePlayer: %s (%s) drives car %d, a %s in paint %d, from client %d", playerName,
+             car->playerName, playerCar, car->GetType().name, car->GetPaint(), parameter.ownerId);
     if (parameter.aiControlled == 0)
     {
         if (qxGame* const game = world.GetGame())

@@ -1,6 +1,7 @@
 // qxSpawnPedestrians: the pool, the areas, spawning on free walk nodes and taking pedestrians out again.
 #include "script/qxSpawnPedestrians.h"
 
+#include "base/qxLog.h"
 #include "base/qxRandom.h"
 #include "characters/qxAmbientPed.h"
 #include "characters/qxPedType.h"
@@ -163,6 +164,10 @@ bool qxSpawnPedestrians::TrySpawn()
         return false;
     }
     m_active.push_back({spawned, spawned->GetHandle()});
+    if (!m_appeared)
+        LogPrint("qxSpawnPedestrians: the crowd appears around this machine's view (pedestrian %d)",
+                 spawned->GetHandle());
+    m_appeared = true;
     return true;
 }
 
@@ -231,10 +236,13 @@ void qxSpawnPedestrians::MakeOwedAttempts()
     }
 }
 
-void qxSpawnPedestrians::OnTrigger(void*, int32_t, int32_t)
+void qxSpawnPedestrians::OnTrigger(void* payload, int32_t size, int32_t)
 {
-    // Neither the enabled flag nor the peers: each machine keeps a crowd of its own.
+    // The enabled flag is not asked. The crowd is scenery: each machine keeps one of its own around its own
+    // view, under its own handles, and none of it goes over the network; the peers only hear that it starts.
+    Mirror(TriggerSender(payload, size));
     started = 1;
+    m_appeared = false;
     if (fullStart != 0)
     {
         BuildAreas(true);

@@ -102,6 +102,7 @@ class qxSpawnPedestrians : public qxSpawner
     std::unique_ptr<qxPhysicsSphere> m_probe;
     qxPhysicsWorld* m_physics = nullptr;
     qxWalkGraph* m_graph = nullptr;
+    bool m_appeared = false; // the crowd's first pedestrian since the start was noted
     int32_t m_owedAttempts = 0;
     int32_t m_drawsLeft = 0;
 };

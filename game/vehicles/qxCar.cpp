@@ -32,6 +32,7 @@
 #include "vehicles/qxCarLight.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxCarWeapon.h"
+#include "world/qxGame.h"
 #include "world/qxGameMessages.h"
 #include "world/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
@@ -75,6 +76,7 @@ qxCar::qxCar(const qxCarServices& services, const qxCarType& type, int32_t paint
       m_type(type)
 {
     QX_REGISTER_MESSAGE(qxGameReset::kMessageId, OnGameReset);
+    QX_REGISTER_MESSAGE(qxPlayerLeft::kMessageId, OnPlayerLeft);
     QX_REGISTER_MESSAGE(qxSceneAdd, OnSceneAdd);
     QX_REGISTER_MESSAGE(qxSceneDel, OnSceneDel);
     QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation);
@@ -399,6 +401,35 @@ void qxCar::SetSpecial(qxCarSpecial* special)
 
 void qxCar::OnGameReset(void*, int32_t, int32_t)
 {
+    Destroy();
+}
+
+void qxCar::OnPlayerLeft(void* payload, int32_t size, int32_t)
+{
+    if (payload == nullptr || size != static_cast<int32_t>(sizeof(qxPlayerLeft)) || ownerId == 0 ||
+        static_cast<const qxPlayerLeft*>(payload)->clientId != ownerId)
+        return;
+    LogPrint("qxCar: car %d leaves the game with player %d", GetHandle(), ownerId);
+    // The driver and its player go first, having let go of the car, so that their ends do not end it twice.
+    qxPlayer* player = GetOwner();
+    if (qxDriver* const driver = GetDriver())
+    {
+        if (driver->GetPlayer() != nullptr)
+            player = driver->GetPlayer();
+        driver->SetCar(nullptr);
+        driver->Destroy();
+    }
+    if (player != nullptr)
+    {
+        if (player->carHandle == GetHandle())
+            player->SetCar(0);
+        player->Destroy();
+    }
+    ownerHandle = 0;
+    // Nothing keeps spawning around a player who has gone.
+    if (qxGame* const game = m_world.GetGame())
+        std::erase_if(game->GetHumanPlayers(),
+                      [this](const qxHumanPlayerRecord& focus) { return focus.handle == GetHandle(); });
     Destroy();
 }
 

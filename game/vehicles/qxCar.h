@@ -292,6 +292,7 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     // The weapon taken or let go of on this machine only; SetWeapon also tells a host's peers.
     void AttachWeapon(qxCarWeapon* weapon);
     void OnGameReset(void* payload, int32_t size, int32_t extra);
+    void OnPlayerLeft(void* payload, int32_t size, int32_t extra);
     void OnSceneAdd(void* payload, int32_t size, int32_t extra);
     void OnSceneDel(void* payload, int32_t size, int32_t extra);
     void OnOrientation(void* payload, int32_t size, int32_t extra);

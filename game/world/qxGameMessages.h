@@ -25,3 +25,13 @@ struct qxRespawnMessage
     uint8_t value = 0;
 };
 static_assert(sizeof(qxRespawnMessage) == 1);
+
+// Broadcast on every machine when a player's connection has left a running game: the entities that player drove
+// from there (its car, with the car's driver and player) leave the scene. Never sent over the network: each
+// machine broadcasts it on hearing the host's notice.
+struct qxPlayerLeft
+{
+    static constexpr int32_t kMessageId = HashName("qxPlayerLeft");
+    int32_t clientId = 0;
+};
+static_assert(sizeof(qxPlayerLeft) == 4);

@@ -1,10 +1,16 @@
 // The running game's answer to connections and disconnections.
 #include "world/qxGameNetGate.h"
 
+#include "core/qxEntityManager.h"
+#include "net/qxNetClient.h"
+#include "net/qxNetFrame.h"
 #include "net/qxNetMessages.h"
+#include "net/qxNetServer.h"
 #include "qxLog.h"
+#include "world/qxGameMessages.h"
+#include "world/qxGameWorld.h"
 
-qxGameNetGate::qxGameNetGate()
+qxGameNetGate::qxGameNetGate(qxGameWorld& world) : m_world(world)
 {
     QX_REGISTER_MESSAGE(qxConnectMessage::kMessageId, OnConnect);
     QX_REGISTER_MESSAGE(qxDisconnectMessage::kMessageId, OnDisconnect);
@@ -28,7 +34,27 @@ void qxGameNetGate::OnDisconnect(void* payload, int32_t size, int32_t sender)
 {
     if (payload == nullptr || size != static_cast<int32_t>(sizeof(qxDisconnectMessage)))
         return;
-    // On the host the sender is the connection that ended; a client hears the host's notice (sender 0).
+    // On the host the sender is the connection that ended (or that says it leaves); a client hears the host's
+    // notice (sender 0). The host's own client hears its notice too, after the host has acted on it.
     const int32_t client = sender != 0 ? sender : static_cast<const qxDisconnectMessage*>(payload)->clientId;
+    qxNetServer* const server = m_world.GetServer();
+    if (sender != 0)
+    {
+        if (server == nullptr)
+            return;
+        // A player that says it leaves is let go at once; a lost connection is gone already.
+        server->DropClient(client);
+        const qxDisconnectMessage notice{client};
+        server->Send(kClientDefaultTarget, qxDisconnectMessage::kMessageId, &notice,
+                     static_cast<int32_t>(sizeof notice), 0);
+    }
+    else if (server != nullptr || client == 0 ||
+             (m_world.GetClient() != nullptr && client == m_world.GetClient()->GetClientId()))
+    {
+        return;
+    }
     LogPrint("qxGameWorld: player %d left the game", client);
+    qxPlayerLeft left;
+    left.clientId = client;
+    m_world.GetEntityManager().Broadcast(qxPlayerLeft::kMessageId, &left, static_cast<int32_t>(sizeof left), 0);
 }

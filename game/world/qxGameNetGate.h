@@ -1,6 +1,7 @@
 // qxGameNetGate: the default handler of the network session's routers while the game world holds the session.
 // Nobody joins a game that has started: the server's accept of a new connection is answered with a refusal
-// (the server then closes it at once). A player whose connection ends is noted. Other frames for the default
+// (the server then closes it at once). A player whose connection ends leaves the game on every machine: the host
+// tells the other peers, and each machine takes that player's car out of its scene. Other frames for the default
 // handler (a lobby's or a load screen's late ones) are dropped.
 #pragma once
 
@@ -10,13 +11,15 @@
 
 #include <cstdint>
 
+class qxGameWorld;
+
 class qxGameNetGate : public qxTypedObject, public qxMessageReceiver
 {
     QX_DECLARE_CLASS(qxGameNetGate)
     QX_DECLARE_MESSAGE_MAP(qxGameNetGate, qxMessageReceiver)
 
   public:
-    qxGameNetGate();
+    explicit qxGameNetGate(qxGameWorld& world);
 
     // Refusals are logged one by one up to this count, then one line every kLogEvery.
     static constexpr int32_t kLoggedRefusals = 16;
@@ -28,5 +31,6 @@ class qxGameNetGate : public qxTypedObject, public qxMessageReceiver
     void OnConnect(void* payload, int32_t size, int32_t sender);
     void OnDisconnect(void* payload, int32_t size, int32_t sender);
 
+    qxGameWorld& m_world;
     int32_t m_refused = 0;
 };

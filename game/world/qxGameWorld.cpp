@@ -32,6 +32,7 @@
 #include "effects/qxViewRay.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"
+#include "net/qxNetMessages.h"
 #include "net/qxNetServer.h"
 #include "net/qxServerRouter.h"
 #include "physics/qxPhysicsSpace.h"
@@ -122,7 +123,7 @@ qxGameWorld::qxGameWorld(const qxGameWorldServices& services)
     m_bloodEnabled = m_engine.GetLanguages().GetText(kNoBloodTextKey) != qxString(u"No blood") ? 1 : 0;
 
     SetName(u"Game");
-    m_netGate = std::make_unique<qxGameNetGate>();
+    m_netGate = std::make_unique<qxGameNetGate>(*this);
     auto router = std::make_unique<qxServerRouter>();
     router->SetNextHandle(kGameWorldFirstHandle);
     m_entities = std::move(router);
@@ -484,6 +485,11 @@ void qxGameWorld::SetClient(std::unique_ptr<qxNetClient> client, qxClientRouter*
     m_clientRouter = router;
     if (m_clientRouter != nullptr)
     {
+        // The game's phase of the session: the lobby's records still under way are dropped, not handled. The
+        // host's notice of a player who left stays.
+        qxNetAllowList& allowed = m_clientRouter->GetAllowList();
+        allowed.RetireAll();
+        allowed.Allow(qxDisconnectMessage::kMessageId, static_cast<int32_t>(sizeof(qxDisconnectMessage)));
         AllowCarMessagesFromHost(m_clientRouter->GetAllowList());
         AllowCarWeaponMessagesFromHost(m_clientRouter->GetAllowList());
         AllowBonusMessagesFromHost(m_clientRouter->GetAllowList());
@@ -503,7 +509,13 @@ void qxGameWorld::SetServer(std::unique_ptr<qxNetServer> server, qxServerRouter*
     m_server = std::move(server);
     m_serverRouter = router;
     if (m_serverRouter != nullptr)
-        AllowCarMessagesFromClients(m_serverRouter->GetAllowList());
+    {
+        // As for the client: besides the cars' input, only a player's word that it leaves.
+        qxNetAllowList& allowed = m_serverRouter->GetAllowList();
+        allowed.RetireAll();
+        allowed.Allow(qxDisconnectMessage::kMessageId, static_cast<int32_t>(sizeof(qxDisconnectMessage)));
+        AllowCarMessagesFromClients(allowed);
+    }
     LinkRouters();
 }
 

@@ -185,6 +185,42 @@ TEST(qxFrameBuffer, HostileFramesAreRefusedWithoutReadingOn)
     }
 }
 
+// A new phase of the session (lobby, game) retires what the peers could send before: such a frame still under
+// way is taken off the stream and dropped, the frames around it come out, and only what the new phase allows
+// again reaches a handler. A retired record of the wrong size is still refused.
+TEST(qxFrameBuffer, APastPhasesFramesAreDroppedAndTheStreamGoesOn)
+{
+    qxNetAllowList allowed = TestAllowList();
+    allowed.RetireAll();
+    allowed.Allow(kText, 0, 256);
+    EXPECT_TRUE(allowed.Accepts(kPing, 4));
+    EXPECT_FALSE(allowed.Delivers(kPing));
+    EXPECT_TRUE(allowed.Delivers(kText));
+    allowed.Allow(kState, 64);
+    allowed.Retire(kState);
+    EXPECT_FALSE(allowed.Delivers(kState));
+    EXPECT_TRUE(allowed.Accepts(kState, 64));
+
+    std::vector<uint8_t> stream;
+    for (const std::vector<uint8_t>& frame : {Frame(3, kText, {1}), Frame(4, kPing, {9, 9, 9, 9}), Frame(5, kEmpty, {}),
+                                              Frame(6, kText, {2}), Frame(7, kPing, {1, 1, 1, 1})})
+        stream.insert(stream.end(), frame.begin(), frame.end());
+    qxFrameBuffer buffer;
+    ASSERT_EQ(buffer.Append(stream.data(), static_cast<int32_t>(stream.size())), static_cast<int32_t>(stream.size()));
+    std::vector<int32_t> targets;
+    qxNetFrame frame;
+    qxFrameBuffer::Result result;
+    while ((result = buffer.TakeFrame(allowed, &frame)) == qxFrameBuffer::Result::Frame)
+        targets.push_back(frame.header.target);
+    EXPECT_EQ(result, qxFrameBuffer::Result::NeedMore);
+    EXPECT_EQ(targets, (std::vector<int32_t>{3, 6}));
+    EXPECT_EQ(buffer.Count(), 0);
+
+    const std::vector<uint8_t> wrong = Frame(8, kPing, {1, 2});
+    ASSERT_EQ(buffer.Append(wrong.data(), static_cast<int32_t>(wrong.size())), static_cast<int32_t>(wrong.size()));
+    EXPECT_EQ(buffer.TakeFrame(allowed, &frame), qxFrameBuffer::Result::Refused);
+}
+
 // A peer that reads nothing while frames keep coming: every frame that arrives is whole and in order,
 // the unreliable ones included, even though the socket cut the sends at arbitrary bytes.
 TEST(qxSendQueue, PartialSendsNeverCutAFrame)

@@ -206,6 +206,19 @@ TEST(qxRouter, FramesForHandlesTheRouterLacksReachTheLinkedScene)
         SendInput(client, 2000, i, 0);
     EXPECT_EQ(log.Count("which this machine does not have"), qxNetScene::kLoggedDrops - 1 + 3);
     EXPECT_EQ(client.GetDroppedCount(), 3001);
+
+    // The last state of an entity comes behind its removal: dropped without a line and not counted as a fault,
+    // also after the scene was linked again; a handle the scene never had still is one.
+    ASSERT_TRUE(clientScene.RemoveObject(&clientEntity));
+    client.SetScene(nullptr);
+    client.SetScene(&clientScene);
+    qxLogCapture late(1);
+    EXPECT_EQ(SendInput(client, 1000, 1, 0), 0);
+    EXPECT_EQ(late.Count("which this machine does not have"), 0);
+    EXPECT_EQ(client.GetDroppedCount(), 3001);
+    EXPECT_EQ(client.GetLateCount(), 1);
+    EXPECT_EQ(SendInput(client, 1001, 1, 0), 0);
+    EXPECT_EQ(client.GetDroppedCount(), 3002);
     host.RemoveObject(&hostOwn);
 }
 

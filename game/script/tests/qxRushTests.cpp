@@ -27,6 +27,7 @@
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
 #include "script/qxSerializeSave.h"
+#include "script/qxSpawnPedestrians.h"
 #include "script/qxStartTrigger.h"
 #include "script/qxTimeTrigger.h"
 #include "vehicles/qxCarTypeTable.h"
@@ -376,6 +377,51 @@ TEST_F(qxRushTest, TheSlotRunsThePhasesItsRoleAllows)
     scripts.network = nullptr;
 }
 
+// The host lets a player of another machine steer its car, from that machine's connection alone; the cars of
+// its own players and of the computer racers, and every car on a client, take no input from the network.
+TEST_F(qxRushTest, OnTheHostAPlayerOfAnotherMachineSteersItsCarFromItsConnection)
+{
+    struct Case
+    {
+        const char* name;
+        bool hosting;
+        uint8_t ai;
+        uint8_t local;
+        bool steered;
+    };
+    const Case cases[] = {
+        {"host, another machine's player", true, 0, 0, true},
+        {"host, its own player", true, 0, 1, false},
+        {"host, a computer racer", true, 1, 1, false},
+        {"client, another machine's player", false, 0, 0, false},
+    };
+    int32_t number = 0;
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        ++number;
+        role.hosting = c.hosting;
+        role.client = !c.hosting;
+        scripts.network = &role;
+        const qxRushCreatePlayerParameter& parameter = Parameter(number, c.ai, c.local, u"Sample");
+        qxCreateCar& action = CarAction(u"Sample", {-60.0f + 30.0f * static_cast<float>(number), 0.0f, 300.0f});
+        qxRushCreatePlayer& slot = Slot(number, {action.GetHandle()});
+        if (!c.hosting)
+        {
+            // A client makes the car from the host's record; here it is made as a single player would.
+            scripts.network = nullptr;
+            Trigger(slot, 0);
+            scripts.network = &role;
+        }
+        Trigger(slot, 1);
+        qxCar* const car = Car(slot.playerCar);
+        ASSERT_NE(car, nullptr);
+        EXPECT_EQ(car->ownerId, parameter.ownerId);
+        EXPECT_EQ(car->priorityConnection, c.steered ? parameter.ownerId : 0);
+    }
+    scripts.network = nullptr;
+}
+
 TEST_F(qxRushTest, CarSelectAIPermissionAndTheLastReportedCarDecideWhatTheSlotTakes)
 {
     struct Case
@@ -697,55 +743,85 @@ TEST_F(qxRushTest, ParametersLiveInTheSessionUntilItEnds)
     EXPECT_EQ(Scene().FindObjectByHandle(second), nullptr);
 }
 
-TEST_F(qxRushTest, TheSampleRushRunsFromTheConsoleWithFourComputerRacers)
+// The sample Rush, and the network games' free drive (the slots and the countdown with the crowd, and no end),
+// run from the console: each slot adopts a car of the first type, four racers are released at once; the Rush's
+// minute runs, the free drive has its crowd.
+TEST_F(qxRushTest, TheSampleRushesRunFromTheConsoleWithFourComputerRacers)
 {
-    folder.Write("Scripts/Rush.qxScript", SampleRushScript());
-    auto session = std::make_unique<qxScriptGame>(*world, scripts, u"Scripts\\Rush.qxScript");
-    qxScriptGame& game = *session;
-    Scene().AddObject(session.release());
-    world->SetGame(&game);
-    qxRushCommand command(game);
-    // A name that could leave the scripts folder is refused before anything changes.
-    command.Execute(u"..\\Rush");
-    EXPECT_TRUE(world->GetPlayerRecords().empty());
+    struct Case
+    {
+        const char* name;
+        SampleRushKind kind;
+        bool timed;
+        bool crowd;
+    };
+    const Case cases[] = {
+        {"Rush", SampleRushKind::Race, true, false},
+        {"Drive", SampleRushKind::NetworkDrive, false, true},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        folder.Write(std::string("Scripts/") + c.name + ".qxScript", SampleRushScript({}, c.kind));
+        auto session =
+            std::make_unique<qxScriptGame>(*world, scripts, FormatString("Scripts\\%s.qxScript", c.name));
+        qxScriptGame& game = *session;
+        Scene().AddObject(session.release());
+        world->SetGame(&game);
+        qxRushCommand command(game);
+        // A name that could leave the scripts folder is refused before anything changes.
+        command.Execute(u"..\\Rush");
+        EXPECT_TRUE(world->GetPlayerRecords().empty());
 
-    command.Execute(u"Rush");
-    ASSERT_EQ(world->GetPlayerRecords().size(), 4u);
-    std::vector<qxMessageReceiver*> found;
-    Scene().CollectHandlers(found, qxTriggerMessage::kMessageId);
-    std::vector<qxRushCreatePlayer*> slots;
-    qxRushStart* start = nullptr;
-    qxTimeTrigger* timer = nullptr;
-    for (qxMessageReceiver* const object : found)
-    {
-        if (auto* const slot = dynamic_cast<qxRushCreatePlayer*>(object))
-            slots.push_back(slot);
-        if (auto* const asStart = dynamic_cast<qxRushStart*>(object))
-            start = asStart;
-        if (auto* const asTimer = dynamic_cast<qxTimeTrigger*>(object))
-            timer = asTimer;
+        command.Execute(qxString(c.name));
+        ASSERT_EQ(world->GetPlayerRecords().size(), 4u);
+        std::vector<qxMessageReceiver*> found;
+        Scene().CollectHandlers(found, qxTriggerMessage::kMessageId);
+        std::vector<qxRushCreatePlayer*> slots;
+        qxRushStart* start = nullptr;
+        qxTimeTrigger* timer = nullptr;
+        qxSpawnPedestrians* crowd = nullptr;
+        for (qxMessageReceiver* const object : found)
+        {
+            if (auto* const slot = dynamic_cast<qxRushCreatePlayer*>(object))
+                slots.push_back(slot);
+            if (auto* const asStart = dynamic_cast<qxRushStart*>(object))
+                start = asStart;
+            if (auto* const asTimer = dynamic_cast<qxTimeTrigger*>(object))
+                timer = asTimer;
+            if (auto* const asCrowd = dynamic_cast<qxSpawnPedestrians*>(object))
+                crowd = asCrowd;
+        }
+        ASSERT_EQ(slots.size(), 4u);
+        ASSERT_NE(start, nullptr);
+        for (size_t i = 0; i < slots.size(); ++i)
+        {
+            const qxCar* const car = Car(slots[i]->playerCar);
+            ASSERT_NE(car, nullptr);
+            EXPECT_EQ(car->ownerParameter, world->GetPlayerRecords()[i]);
+            EXPECT_EQ(car->GetType().name, table->GetType(0)->name);
+            EXPECT_EQ(car->noLock, 1);
+        }
+        // Released at once: four racers driving.
+        ASSERT_EQ(start->drivers.size(), 4u);
+        for (const int32_t handle : start->drivers)
+        {
+            const auto* const driver = dynamic_cast<const qxRaceDriver*>(Scene().FindObjectByHandle(handle));
+            ASSERT_NE(driver, nullptr);
+            EXPECT_EQ(driver->enabled, 1);
+        }
+        EXPECT_EQ(start->countdown, 0.0f);
+        ASSERT_EQ(timer != nullptr, c.timed);
+        if (timer != nullptr)
+            EXPECT_GT(timer->remaining, 59.0f);
+        ASSERT_EQ(crowd != nullptr, c.crowd);
+        if (crowd != nullptr)
+            EXPECT_EQ(crowd->count, 16);
+        // The session, its cars, drivers, parameters and the script's objects end as a game's end ends them.
+        world->SetGame(nullptr);
+        world->EndGame();
+        Scene().DeletePending();
     }
-    ASSERT_EQ(slots.size(), 4u);
-    ASSERT_NE(start, nullptr);
-    ASSERT_NE(timer, nullptr);
-    for (size_t i = 0; i < slots.size(); ++i)
-    {
-        const qxCar* const car = Car(slots[i]->playerCar);
-        ASSERT_NE(car, nullptr);
-        EXPECT_EQ(car->ownerParameter, world->GetPlayerRecords()[i]);
-        EXPECT_EQ(car->GetType().name, table->GetType(0)->name);
-        EXPECT_EQ(car->noLock, 1);
-    }
-    // Released at once: four racers driving, the minute of the Rush running.
-    ASSERT_EQ(start->drivers.size(), 4u);
-    for (const int32_t handle : start->drivers)
-    {
-        const auto* const driver = dynamic_cast<const qxRaceDriver*>(Scene().FindObjectByHandle(handle));
-        ASSERT_NE(driver, nullptr);
-        EXPECT_EQ(driver->enabled, 1);
-    }
-    EXPECT_EQ(start->countdown, 0.0f);
-    EXPECT_GT(timer->remaining, 59.0f);
 }
 
 } // namespace

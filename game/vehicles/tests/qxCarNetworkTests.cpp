@@ -14,6 +14,7 @@
 #include "net/qxNetServer.h"
 #include "net/qxServerRouter.h"
 #include "physics/qxRigidBody.h"
+#include "qxLogCapture.h"
 #include "vehicles/qxCamMode.h"
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarInput.h"
@@ -461,6 +462,53 @@ TEST_F(qxCarNetworkTest, AStateForTheLocalPlayersOwnCarMovesItButLeavesItsContro
         camera->Destroy();
     }
     scene.DeletePending();
+}
+
+// A player who left the game takes its car, with the car's player, out of the scene and out of the game's focus;
+// the other players' cars stay, and so does a car no player of another machine drives.
+TEST_F(qxCarNetworkTest, APlayerWhoLeftTakesItsCarAlong)
+{
+    qxGame& game = GameWithPlayerAt({0.0f, 0.0f, 0.0f});
+    qxEntityManager& scene = world->GetEntityManager();
+    struct Owned
+    {
+        int32_t car;
+        int32_t player;
+    };
+    std::vector<Owned> owned;
+    for (const int32_t owner : {7, 8, 0})
+    {
+        // The scene owns these cars, as it owns a mission's.
+        qxCar* const car = qxCar::Create(Services(), *types[0], 0).release();
+        car->Spawn({100.0f * static_cast<float>(owned.size()), 0.0f, 0.0f}, Heading(0.0f), {}, 0);
+        car->ownerId = owner;
+        auto* const player = new qxPlayer();
+        scene.AddObject(player);
+        player->SetCar(car->GetHandle());
+        car->ownerHandle = player->GetHandle();
+        game.GetHumanPlayers().push_back({car->GetHandle(), car->GetPosition(), car->GetOrientation()});
+        owned.push_back({car->GetHandle(), player->GetHandle()});
+    }
+    qxLogCapture log(1);
+    for (const int32_t client : {7, 0})
+    {
+        qxPlayerLeft left;
+        left.clientId = client;
+        scene.Broadcast(qxPlayerLeft::kMessageId, &left, static_cast<int32_t>(sizeof left), 0);
+    }
+    scene.DeletePending();
+    EXPECT_EQ(scene.FindObjectByHandle(owned[0].car), nullptr);
+    EXPECT_EQ(scene.FindObjectByHandle(owned[0].player), nullptr);
+    for (size_t i = 1; i < owned.size(); ++i)
+    {
+        EXPECT_NE(scene.FindObjectByHandle(owned[i].car), nullptr);
+        EXPECT_NE(scene.FindObjectByHandle(owned[i].player), nullptr);
+    }
+    std::vector<int32_t> focus;
+    for (const qxHumanPlayerRecord& record : game.GetHumanPlayers())
+        focus.push_back(record.handle);
+    EXPECT_EQ(focus, (std::vector<int32_t>{0, owned[1].car, owned[2].car}));
+    EXPECT_EQ(log.Count("leaves the game with player 7"), 1);
 }
 
 TEST_F(qxCarNetworkTest, TheSpecialMovesToTheHostsHandleOnlyWhenItIsFree)

@@ -7,12 +7,15 @@
 
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"
+#include "net/qxNetFrame.h"
+#include "net/qxNetMessages.h"
 #include "net/qxNetServer.h"
 #include "net/qxServerRouter.h"
 #include "qxLogCapture.h"
 #include "script/qxScriptServices.h"
 #include "vehicles/qxCarInput.h"
 #include "vehicles/qxCarMessages.h"
+#include "world/qxGameMessages.h"
 #include "world/qxGameNetGate.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +29,9 @@ namespace
 
 constexpr int32_t kBoundedUpdates = 20'000;
 constexpr int32_t kEntity = 5000;
+// A record of the lobby's phase (its players' records), which the lobby lets peers send before the game.
+constexpr int32_t kLobbyRecord = HashName("qxPlayerMessage");
+constexpr int32_t kLobbyRecordSize = 144;
 
 // Notes every message it is given: "<id> <size> <sender>".
 class NetProbe : public qxTypedObject, public qxMessageReceiver
@@ -38,6 +44,8 @@ class NetProbe : public qxTypedObject, public qxMessageReceiver
     {
         QX_REGISTER_MESSAGE(qxCarData::kMessageId, OnData);
         QX_REGISTER_MESSAGE(qxCarInput::kMessageId, OnInput);
+        QX_REGISTER_MESSAGE(qxPlayerLeft::kMessageId, OnPlayerLeft);
+        QX_REGISTER_MESSAGE(kLobbyRecord, OnLobbyRecord);
     }
 
     struct Heard
@@ -47,8 +55,11 @@ class NetProbe : public qxTypedObject, public qxMessageReceiver
         int32_t sender;
     };
     std::vector<Heard> heard;
+    std::vector<int32_t> left;
 
   private:
+    void OnPlayerLeft(void* payload, int32_t, int32_t) { left.push_back(static_cast<qxPlayerLeft*>(payload)->clientId); }
+    void OnLobbyRecord(void*, int32_t size, int32_t sender) { heard.push_back({kLobbyRecord, size, sender}); }
     void OnData(void*, int32_t size, int32_t sender) { heard.push_back({qxCarData::kMessageId, size, sender}); }
     void OnInput(void*, int32_t size, int32_t sender) { heard.push_back({qxCarInput::kMessageId, size, sender}); }
 };
@@ -91,6 +102,9 @@ class qxGameNetworkTest : public qxGameWorldTest
     // handed to the worlds as the start does.
     void StartGame()
     {
+        hostServerRouter.GetAllowList().Allow(kLobbyRecord, kLobbyRecordSize);
+        hostClientRouter.GetAllowList().Allow(kLobbyRecord, kLobbyRecordSize);
+        peerRouter.GetAllowList().Allow(kLobbyRecord, kLobbyRecordSize);
         auto server = std::make_unique<qxNetServer>();
         hostServerRouter.SetServer(server.get());
         ASSERT_TRUE(server->Start(u"127.0.0.1", 0, false));
@@ -235,6 +249,67 @@ TEST_F(qxGameNetworkTest, AConnectionToAGameThatRunsIsRefusedAndTheGameGoesOn)
     PeerSends(kEntity, qxCarInput::kMessageId);
     EXPECT_TRUE(Pump([&] { return peerProbe.heard.size() == 1 && hostProbe.heard.size() == 1; }))
         << "the players still hear each other";
+}
+
+// The game is a phase of its own: a lobby record still under way when it starts is taken off the stream without
+// reaching anyone, and the peer that sent it stays in the game; in the lobby the routers delivered it.
+TEST_F(qxGameNetworkTest, TheLobbysRecordsAreNoLongerHandledOnceTheGameRuns)
+{
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    NetProbe hostDefault;
+    NetProbe peerDefault;
+    hostServerRouter.SetDefaultHandler(&hostDefault);
+    peerRouter.SetDefaultHandler(&peerDefault);
+    qxLogCapture log(1);
+    const uint8_t record[kLobbyRecordSize] = {};
+    peerRouter.Send(kServerDefaultTarget, kLobbyRecord, record, kLobbyRecordSize);
+    world->GetServer()->Send(kClientDefaultTarget, kLobbyRecord, record, kLobbyRecordSize, 0);
+    Settle();
+    EXPECT_TRUE(hostDefault.heard.empty());
+    EXPECT_TRUE(peerDefault.heard.empty());
+    EXPECT_EQ(world->GetServer()->GetConnectionCount(), 2) << "a late lobby record is no reason to cut a player off";
+    EXPECT_EQ(log.Count("not allowed"), 0);
+    hostServerRouter.SetDefaultHandler(&world->GetNetGate());
+    peerRouter.SetDefaultHandler(&peer->GetNetGate());
+
+    // The game's own records still go through.
+    HostSends(kEntity);
+    PeerSends(kEntity, qxCarInput::kMessageId);
+    EXPECT_TRUE(Pump([&] { return peerProbe.heard.size() == 1 && hostProbe.heard.size() == 1; }));
+}
+
+// A player whose connection ends leaves the game: the host tells its scene (the player's car goes) and the other
+// peers, whose scenes are told the same; a machine does not act on the notice of its own leaving.
+TEST_F(qxGameNetworkTest, APlayerWhoLeavesIsTakenOutOfEveryScene)
+{
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    qxClientRouter otherRouter;
+    auto other = std::make_unique<qxNetClient>();
+    otherRouter.SetClient(other.get());
+    // A second peer, accepted before the game as the lobby would (the running game refuses newcomers).
+    world->GetServerRouter()->SetDefaultHandler(nullptr);
+    ASSERT_TRUE(other->Connect(u"127.0.0.1", port));
+    ASSERT_TRUE(Pump([&] { return world->GetServer()->GetConnectionCount() == 3; }));
+    const int32_t otherId = hostServerRouter.GetNextHandle() - 1;
+    world->GetServerRouter()->SetDefaultHandler(&world->GetNetGate());
+    peer->GetClient()->SetClientId(peerId);
+
+    qxLogCapture log(1);
+    other->Close();
+    ASSERT_TRUE(Pump([&] { return !peerProbe.left.empty(); }));
+    Settle();
+    EXPECT_EQ(hostProbe.left, std::vector<int32_t>{otherId});
+    EXPECT_EQ(peerProbe.left, std::vector<int32_t>{otherId});
+    EXPECT_EQ(world->GetServer()->GetConnectionCount(), 2);
+    EXPECT_EQ(log.Count("player " + std::to_string(otherId) + " left the game"), 2);
+    otherRouter.SetClient(nullptr);
+
+    // The host's notice of this very peer (its connection seen as lost) changes nothing on the peer itself.
+    const qxDisconnectMessage notice{peerId};
+    world->GetServer()->Send(kClientDefaultTarget, qxDisconnectMessage::kMessageId, &notice,
+                             static_cast<int32_t>(sizeof notice), peerId);
+    Settle();
+    EXPECT_EQ(peerProbe.left, std::vector<int32_t>{otherId});
 }
 
 } // namespace

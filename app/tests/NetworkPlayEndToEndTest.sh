@@ -1,0 +1,160 @@
+#!/usr/bin/env bash
+# Three games of the real binary on loopback play the sample's network Rush together: the first hosts from the
+# browser, the other two join with "CONNECT 127.0.0.1:PORT", get ready, and the host starts.
+# - Every machine gives the four players the same cars, and each machine keeps its own crowd (its pedestrians
+#   under this machine's own handles: a client's are in the client range).
+# - Every lobby shows each player's name from its profile, and every machine names the players' cars with them.
+# - The client whose car stands further ahead holds the throttle: its car drives on the host, which alone moves
+#   it, and so on every machine. Each game takes three screenshots: two before (nothing may change much between
+#   them: the cars stand), one after the drive (the car that drove away from the cars behind it, or the view
+#   from it, changes the picture).
+# - The other client's player leaves the running game (EXIT): the host and the driving client take its car out.
+# - No game logs a frame refused, dropped for a handle it never had, or not allowed; the others end with "EXIT".
+# Usage: NetworkPlayEndToEndTest.sh MORVANE SAMPLE_DIR
+set -euo pipefail
+morvane=$(realpath "$1")
+sample=$(realpath "$2")
+games=(host one two)
+source "$(dirname "$0")/LoopbackGames.sh"
+
+# Each player's own name, in the profile a first short run of the game saved ("VORN 0" saves it) and this script
+# renamed (as long as the default name, whose length the file gives): the lobbies and the players' cars must show
+# these names.
+declare -A name=([host]=Hannes [one]=Ottmar [two]=Teodor)
+for game in "${games[@]}"; do
+  mkdir -p "$root/$game"
+  cp -r "$sample"/. "$root/$game"
+  (cd "$root/$game" && XDG_DATA_HOME="$root/$game/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
+    SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS="$idle\`VORN 0"$'\n'"EXIT"$'\n' \
+    timeout 200 "$morvane" -F -M -W3) >/dev/null 2>&1 &
+done
+wait
+for game in "${games[@]}"; do
+  python3 - "$root/$game/player/morvane/Misc/Config.ZKS" "${name[$game]}" <<'PY' || fail "no profile to name for $game"
+import sys
+path, new = sys.argv[1], sys.argv[2]
+data = open(path, "rb").read()
+old = "Player"
+for encode in (lambda t: t.encode("utf-16-le"), lambda t: t.encode("latin-1")):
+    if encode(old) in data:
+        open(path, "wb").write(data.replace(encode(old), encode(new), 1))
+        break
+else:
+    sys.exit("the profile holds no default name")
+PY
+done
+
+start host
+play_prologue host
+type_keys host "$open_browser{Tab}"$'\n'
+wait_for host "this machine's player is client"
+join_ready_start
+
+# Every lobby knows every player by the name in its profile.
+for game in "${games[@]}"; do
+  for player in "${games[@]}"; do
+    [ -n "$(lines "$game" "qxLobbyModel: client [0-9]+ is named ${name[$player]}")" ] ||
+      fail "the lobby of $game never named the player of $player ${name[$player]}"
+  done
+done
+
+# The four players' cars, alike everywhere; the client ids name the humans' machines.
+for game in "${games[@]}"; do wait_for "$game" "qxRushCreatePlayer: Player 4 (.*) drives car"; done
+same_everywhere "player cars" "qxRushCreatePlayer: Player [0-9] .* drives car "
+[ "$(lines host "qxRushCreatePlayer: Player [0-9] .* drives car " | wc -l)" -eq 4 ] || fail "not four player cars"
+own_id() { lines "$1" "this machine's player is client" | head -n 1 | sed -E "s/.*player is client ([0-9]+).*/\1/"; }
+car_of() {
+  lines host "qxRushCreatePlayer: Player [0-9] \(.*\) drives car .*from client $1\$" | sed -E 's/.*drives car ([0-9]+),.*/\1/'
+}
+for game in "${games[@]}"; do
+  [ -n "$(lines host "qxRushCreatePlayer: Player [0-9] \(${name[$game]}\) drives car .*from client $(own_id "$game")\$")" ] ||
+    fail "the car of $game's player is not named ${name[$game]}"
+done
+# The cars stand in a column in the players' order, facing the same way: the client whose car stands further ahead
+# drives, away from every car behind it (the host's is the last), and the other client leaves.
+number_of() {
+  lines host "qxRushCreatePlayer: Player [0-9] \(.*\) drives car .*from client $(own_id "$1")\$" |
+    sed -E 's/.*Player ([0-9]) .*/\1/'
+}
+if [ "$(number_of one)" -gt "$(number_of two)" ]; then driver=one leaver=two; else driver=two leaver=one; fi
+leaver_id=$(own_id "$leaver")
+leaver_car=$(car_of "$leaver_id")
+[ -n "$leaver_id" ] && [ -n "$(car_of "$(own_id "$driver")")" ] && [ -n "$leaver_car" ] ||
+  fail "the clients' cars are not among the players' cars (clients $(own_id "$driver") and $leaver_id)"
+
+# Each machine's own crowd.
+for game in "${games[@]}"; do wait_for "$game" "the crowd appears around this machine's view"; done
+for game in one two; do
+  ped=$(lines "$game" "the crowd appears around this machine's view" | head -n 1 | sed -E 's/.*pedestrian (-?[0-9]+).*/\1/')
+  [ "${ped:-0}" -lt 0 ] || fail "the crowd of $game took the handle $ped, which is not one of its own"
+done
+
+# shoot N: every game takes its screenshot number N.
+shoot() {
+  local shot
+  shot=$(printf 'Shot%04d.TGA' "$1")
+  for game in "${games[@]}"; do type_keys "$game" "{PrintScreen}"; done
+  for game in "${games[@]}"; do
+    local deadline=$((SECONDS + 60))
+    until [ -s "$root/$game/$shot" ]; do
+      [ $SECONDS -lt $deadline ] || fail "$game took no screenshot $shot"
+      sleep 0.2
+    done
+  done
+  # Written whole before the next one is asked for.
+  sleep 1
+}
+
+# The countdown (three seconds) and its last text (one more) are over.
+sleep 8
+shoot 1
+sleep 2
+shoot 2
+type_keys "$driver" "{+Up}"
+sleep 8
+type_keys "$driver" "{-Up}"
+sleep 1
+shoot 3
+
+# The share of pixels (in 1000ths) that differ by more than 48 in a colour channel between two screenshots.
+changed() {
+  python3 - "$1" "$2" <<'PY'
+import sys
+def pixels(path):
+    data = open(path, "rb").read()
+    width, height = int.from_bytes(data[12:14], "little"), int.from_bytes(data[14:16], "little")
+    depth = data[16] // 8
+    return width * height, depth, data[18 + data[0]:]
+count, depth, a = pixels(sys.argv[1])
+_, _, b = pixels(sys.argv[2])
+differ = 0
+for i in range(0, count * depth, depth):
+    if max(abs(a[i] - b[i]), abs(a[i + 1] - b[i + 1]), abs(a[i + 2] - b[i + 2])) > 48:
+        differ += 1
+print(differ * 1000 // count)
+PY
+}
+for game in "${games[@]}"; do
+  still=$(changed "$root/$game/Shot0001.TGA" "$root/$game/Shot0002.TGA")
+  moved=$(changed "$root/$game/Shot0002.TGA" "$root/$game/Shot0003.TGA")
+  echo "$game: $still/1000 of the picture changed while the cars stood, $moved/1000 after the drive"
+  [ "$still" -le 30 ] || fail "the picture of $game changed while every car stood ($still/1000)"
+  [ "$moved" -ge 50 ] || fail "the drive of $driver's car did not show on $game ($moved/1000)"
+done
+
+# The other client leaves the running game: its car goes on the host and on the driving client.
+type_keys "$leaver" "$idle\`EXIT"$'\n'
+status=0
+wait "${pid[$leaver]}" || status=$?
+pid[$leaver]=
+[ "$status" -eq 0 ] || fail "the game $leaver exited with status $status"
+for game in host "$driver"; do
+  wait_for "$game" "qxCar: car $leaver_car leaves the game with player $leaver_id"
+done
+games=(host "$driver")
+exit_all
+for game in host one two; do
+  signs=$(lines "$game" "refused|which this machine does not have|not allowed|took handle|already in use")
+  [ -z "$signs" ] || fail "the game $game logged frames out of step: $(echo "$signs" | head -n 3)"
+done
+echo "three games on loopback: the players' names and the same cars everywhere, a crowd of its own on each, $driver's car drove on every machine, $leaver's car went with its player, and no frame out of step"
