@@ -212,10 +212,11 @@ fi
 # A player past the prologue: from the main menu (single player is the first item shown) Enter opens the select
 # screen; once it has slid in, a screenshot; Enter starts the selected mission (the first contact's first); in the
 # city a screenshot, Esc to the main menu, where single player is still the current item: Enter opens the select
-# screen again, a screenshot, Esc back to the main menu, a screenshot, and "EXIT".
+# screen again, a screenshot, Down to the second mission (locked until a mission is completed), a screenshot, Esc
+# back to the main menu, a screenshot, and "EXIT".
 python3 "$(dirname "$0")/ProloguePlayed.py" "$kept/Config.ZKS"
 seed="$kept/Config.ZKS"
-play console "$idle"$'\n'"$hold{PrintScreen}"$'\n'"$loading{PrintScreen}$idle{Escape}$hold"$'\n'"$hold{PrintScreen}$idle{Escape}$hold{PrintScreen}\`EXIT"$'\n' \
+play console "$idle"$'\n'"$hold{PrintScreen}"$'\n'"$loading{PrintScreen}$idle{Escape}$hold"$'\n'"$hold{PrintScreen}{Down}$hold{PrintScreen}$idle{Escape}$hold{PrintScreen}\`EXIT"$'\n' \
   -F -M -W3
 seed=""
 if ! grep -q "Using FrontEnd" "$folder/Console.RTF" ||
@@ -243,5 +244,29 @@ if [ "${dial:0:2}" \< "60" ]; then
   echo "the mission started from the select screen shows no driver HUD: dial $dial" >&2
   exit 1
 fi
-mainmenu "$folder/Shot0004.TGA"
+# The car preview turns the car in front of the select menu's evening sky: warm at its four corners, the sky's
+# colours sweeping from one side to the other (a preview without it shows the flat panel behind).
+for corner in "330 220" "730 220" "330 380" "730 380"; do
+  seen=$(pixel "$folder/Shot0001.TGA" $corner)
+  if [ "$((16#${seen:4:2}))" -lt 180 ]; then
+    echo "the car preview shows no evening sky at $corner: $seen" >&2
+    exit 1
+  fi
+done
+left=$(pixel "$folder/Shot0001.TGA" 330 220)
+right=$(pixel "$folder/Shot0001.TGA" 730 220)
+if [ "$(( (16#${left:2:2}) - (16#${right:2:2}) ))" -lt 60 ] && [ "$(( (16#${right:2:2}) - (16#${left:2:2}) ))" -lt 60 ]; then
+  echo "the car preview's background is flat ($left, $right): no sky behind the car" >&2
+  exit 1
+fi
+# The second mission of the first contact waits for a completed mission: the select screen says so in the alert
+# colour between the money and the respect lines, where the first mission shows nothing.
+alert() {
+  rows "$1" 462 474 | awk 'NR % 800 < 240 && $3 >= 200 && $2 <= 110 && $1 <= 110 { n++ } END { print n + 0 }'
+}
+if [ "$(alert "$folder/Shot0004.TGA")" -lt 30 ] || [ "$(alert "$folder/Shot0003.TGA")" -gt 0 ]; then
+  echo "the select screen does not say why the second mission is locked" >&2
+  exit 1
+fi
+mainmenu "$folder/Shot0005.TGA"
 echo "morvane started at the main menu and took EXIT from its console; it wrote its settings; the test start loaded the sample city behind the load screen, the player drove the sample car with the HUD shown, left to the main menu and quit there; past the prologue, single player chose a mission on the select screen, played it, and came back to the select screen and the main menu"

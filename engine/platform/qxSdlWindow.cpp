@@ -24,6 +24,12 @@ namespace
 
 constexpr Uint32 kWindowSubsystems = SDL_INIT_VIDEO | SDL_INIT_JOYSTICK;
 
+// SDL's video drivers that have no window system behind them.
+bool IsWindowlessDriver(const char* driver)
+{
+    return driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
 int16_t ClampShort(int32_t value)
 {
     return static_cast<int16_t>(std::clamp(value, -32767, 32767));
@@ -273,11 +279,7 @@ class qxSdlWindow : public qxPlatformWindow
     // SDL's drivers without a window system (offscreen, dummy) never give a window the input focus, yet nothing
     // can be in front of their windows: such a window counts as focused, or the game would idle every frame as
     // a game in the background does.
-    static bool HasNoWindowSystem()
-    {
-        const char* const driver = SDL_GetCurrentVideoDriver();
-        return driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-    }
+    static bool HasNoWindowSystem() { return IsWindowlessDriver(SDL_GetCurrentVideoDriver()); }
 
     // What was appended to the keys file since the last poll.
     void ReadTestKeyFile()
@@ -473,6 +475,20 @@ std::unique_ptr<qxPlatformWindow> CreateSdlWindow(const qxPlatformWindowDesc& de
     {
         std::fprintf(stderr, "qxWindow: SDL cannot start: %s\n", SDL_GetError());
         return nullptr;
+    }
+    // Without a display SDL falls back to a driver that shows nothing: a game nobody sees and nobody can end.
+    // Such a driver is used only when it was asked for.
+    if (const char* const driver = SDL_GetCurrentVideoDriver(); IsWindowlessDriver(driver))
+    {
+        const char* const asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        if (asked == nullptr || std::strstr(asked, driver) == nullptr)
+        {
+            std::fprintf(stderr,
+                         "qxWindow: there is no display (DISPLAY and WAYLAND_DISPLAY name none); "
+                         "SDL_VIDEODRIVER=offscreen runs the game without one\n");
+            SDL_QuitSubSystem(kWindowSubsystems);
+            return nullptr;
+        }
     }
     // Buttons arrive as events and axes are read each step: both need the queue to update the joysticks.
     SDL_JoystickEventState(SDL_ENABLE);
