@@ -21,8 +21,8 @@ for _ in 1 2 3 4 5; do hold="$hold$idle$idle"; done
 loading=""
 for _ in $(seq 40); do loading="$loading$idle"; done
 dump="\`ENTITYDUMP"$'\n'"\`"
-keys="$loading$dump{PrintScreen}$idle{Escape}$hold\`LOADSCRIPT Race"$'\n'"\`$loading$dump{PrintScreen}$idle"
-keys="$keys{Escape}$hold\`LOADSCRIPT Nothing"$'\n'"\`$hold\`LOADSCRIPT Sample"$'\n'"\`$loading$dump{PrintScreen}$idle"
+keys="$loading{PrintScreen}$idle$dump$idle{Escape}$hold\`LOADSCRIPT Race"$'\n'"\`$loading{PrintScreen}$idle$dump$idle"
+keys="$keys{Escape}$hold\`LOADSCRIPT Nothing"$'\n'"\`$hold\`LOADSCRIPT Sample"$'\n'"\`$loading{PrintScreen}$idle$dump$idle"
 keys="$keys\`EXIT"$'\n'
 status=0
 (cd "$folder" && XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
