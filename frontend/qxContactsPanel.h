@@ -41,7 +41,7 @@ class qxContactsPanel
     static constexpr int32_t kNoMoneyText = 50041;
     static constexpr int32_t kMoneyText = 50042;
     static constexpr int32_t kWonText = 50044;
-    // "%d more missions to complete first", for a mission the completed missions do not open yet.
+    // "Opens after %d more missions", for a mission the completed missions do not open yet.
     static constexpr int32_t kMissionsMissingText = 50205;
     static constexpr int32_t kContactNameText = 50100;
 
