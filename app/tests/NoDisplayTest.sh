@@ -13,7 +13,7 @@ cp -r "$sample"/. "$folder"
 status=0
 (cd "$folder" && env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER XDG_DATA_HOME="$folder/player" \
   SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS=$'`EXIT\n' timeout 120 "$morvane" -F -M 2>"$folder/stderr.txt") || status=$?
-if [ "$status" -ne 1 ] || ! grep -q "there is no display" "$folder/stderr.txt"; then
+if [ "$status" -ne 1 ] || ! grep -q "no window could be opened: is there a display?" "$folder/stderr.txt"; then
   echo "without a display the game ended with status $status and said:" >&2
   cat "$folder/stderr.txt" >&2
   exit 1

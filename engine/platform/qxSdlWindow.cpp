@@ -477,15 +477,12 @@ std::unique_ptr<qxPlatformWindow> CreateSdlWindow(const qxPlatformWindowDesc& de
         return nullptr;
     }
     // Without a display SDL falls back to a driver that shows nothing: a game nobody sees and nobody can end.
-    // Such a driver is used only when it was asked for.
+    // Such a driver is used only when it was asked for; otherwise there is no window (the caller says why).
     if (const char* const driver = SDL_GetCurrentVideoDriver(); IsWindowlessDriver(driver))
     {
         const char* const asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
         if (asked == nullptr || std::strstr(asked, driver) == nullptr)
         {
-            std::fprintf(stderr,
-                         "qxWindow: there is no display (DISPLAY and WAYLAND_DISPLAY name none); "
-                         "SDL_VIDEODRIVER=offscreen runs the game without one\n");
             SDL_QuitSubSystem(kWindowSubsystems);
             return nullptr;
         }
