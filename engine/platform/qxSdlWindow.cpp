@@ -253,6 +253,42 @@ class qxSdlWindow : public qxPlatformWindow
     }
 
     void GetClientSize(int32_t& width, int32_t& height) const override { SDL_GetWindowSize(m_window, &width, &height); }
+
+    bool SetClientSize(int32_t width, int32_t height) override
+    {
+        if (width <= 0 || height <= 0)
+            return false;
+        if ((SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) == 0)
+        {
+            SDL_SetWindowSize(m_window, width, height);
+            return true;
+        }
+        // A full-screen window shows its own display mode: the display switches to it while the window is
+        // shown, and the window takes the mode's size.
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(m_window));
+        SDL_DisplayMode wanted{};
+        wanted.w = width;
+        wanted.h = height;
+        SDL_DisplayMode closest{};
+        if (SDL_GetClosestDisplayMode(display, &wanted, &closest) == nullptr)
+        {
+            std::fprintf(stderr, "qxWindow: the display has no mode near %d x %d: %s\n", width, height, SDL_GetError());
+            return false;
+        }
+        if (SDL_SetWindowDisplayMode(m_window, &closest) != 0)
+        {
+            std::fprintf(stderr, "qxWindow: the display mode %d x %d was refused: %s\n", closest.w, closest.h,
+                         SDL_GetError());
+            return false;
+        }
+        return true;
+    }
+    void GetDisplayModes(std::vector<qxPlatformDisplayMode>& modes) const override
+    {
+        GetSdlDisplayModes(m_window, modes);
+        std::erase_if(modes, [](const qxPlatformDisplayMode& mode) { return mode.width <= 0 || mode.height <= 0; });
+    }
+
     void GetPosition(int32_t& x, int32_t& y) const override { SDL_GetWindowPosition(m_window, &x, &y); }
     bool HasInputFocus() const override
     {
@@ -500,6 +536,19 @@ std::unique_ptr<qxPlatformWindow> CreateSdlWindow(const qxPlatformWindowDesc& de
         return nullptr;
     }
     return std::make_unique<qxSdlWindow>(window);
+}
+
+void GetSdlDisplayModes(SDL_Window* window, std::vector<qxPlatformDisplayMode>& modes)
+{
+    modes.clear();
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+    const int count = SDL_GetNumDisplayModes(display);
+    for (int i = 0; i < count; ++i)
+    {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDisplayMode(display, i, &mode) == 0)
+            modes.push_back({mode.w, mode.h});
+    }
 }
 
 bool GetSdlDesktopSize(int32_t& width, int32_t& height)
