@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Plays the game: installs the dependencies, builds the release build, and starts the game in a game folder.
-#   ./run.sh                   plays in the sample game folder (build/release/game)
+#   ./run.sh                   plays in the sample game folder (build/sample-game)
 #   ./run.sh [SWITCHES]        the same, with the switches ("-F" windowed, "-M" no movies, "-W3" ...)
 #   ./run.sh DIR [SWITCHES]    plays in DIR: the argument that is a directory is the game folder, wherever it
 #                              stands; every other argument goes to the game
@@ -30,18 +30,7 @@ for argument in "$@"; do
 done
 
 if [ -z "$folder" ]; then
-  folder="$build/game"
-  builder="$build/tools/morvane-sample"
-  # The sample folder is written again only when the builder is newer than it; it is written aside and
-  # swapped in whole, so a builder that no longer writes a file leaves no stale copy behind.
-  stamp="$build/game.built"
-  if [ ! -d "$folder" ] || [ ! -f "$stamp" ] || [ "$builder" -nt "$stamp" ]; then
-    rm -rf "$folder.new"
-    "$builder" "$folder.new"
-    rm -rf "$folder"
-    mv "$folder.new" "$folder"
-    touch "$stamp"
-  fi
+  folder=$("$root/scripts/sample-folder.sh" "$root" "$build/tools/morvane-sample")
 fi
 cd "$folder"
 exec "$build/app/morvane" ${switches[@]+"${switches[@]}"}

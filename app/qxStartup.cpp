@@ -203,7 +203,8 @@ int32_t RunMorvane(int argc, char** argv)
     if (window->GetPlatformWindow() == nullptr)
     {
         // Without a window there is no input either, so nothing could ever end the main loop.
-        std::fprintf(stderr, "morvane: no window could be opened (is there a display?)\n");
+        std::fprintf(stderr, "morvane: no window could be opened: is there a display? (SDL_VIDEODRIVER=offscreen runs "
+                             "the game without one)\n");
         return 1;
     }
     // The engine's handlers come first in the window's list, before any movie's key handler.

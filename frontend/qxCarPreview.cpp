@@ -4,6 +4,7 @@
 
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxCarTypeTable.h"
+#include "world/qxEnvironment.h"
 #include "world/qxGameWorld.h"
 #include "world/qxWorld.h"
 #include "world/qxWorldRender.h"
@@ -219,6 +220,9 @@ void qxCarPreview::Render()
         world.SetViewProjection(*m_camera);
         world.GetWorldRender().SetShaderConstants(*m_camera);
         parent = &world;
+        // The select menu's sky stands behind the car: the car turns in front of the evening it reflects.
+        if (qxEnvironment* const environment = world.GetEnvironment())
+            environment->DrawSky(*m_camera);
     }
 
     if (m_model != nullptr && m_shownType != nullptr)

@@ -1,6 +1,7 @@
 // qxContactsPanel: building the pages from the scripts, the locks, the slide between contacts and the texts.
 #include "frontend/qxContactsPanel.h"
 
+#include "core/qxFont.h"
 #include "core/qxSpriteBatch.h"
 #include "core/qxTexture.h"
 #include "frontend/qxProfile.h"
@@ -130,12 +131,13 @@ void qxContactsPanel::Refresh()
     RefreshLocks();
 }
 
-int32_t qxContactsPanel::UnlockedByMoneyAndRespect() const
+int32_t qxContactsPanel::OpenMissionCount() const
 {
     const std::vector<qxMissionInfo>& missions = m_pages[static_cast<size_t>(m_current)]->missions;
-    return static_cast<int32_t>(std::count_if(missions.begin(), missions.end(), [this](const qxMissionInfo& m) {
-        return m_progress.money >= m.requiredMoney && m_progress.respect >= m.requiredRespect;
-    }));
+    int32_t open = 0;
+    for (int32_t k = 0; k < static_cast<int32_t>(missions.size()); ++k)
+        open += IsMissionLocked(missions[static_cast<size_t>(k)], k, m_progress) ? 0 : 1;
+    return open;
 }
 
 void qxContactsPanel::RefreshLocks()
@@ -234,11 +236,13 @@ void qxContactsPanel::Draw()
         drawn.SetColor(color);
         drawn.Draw(ui, {x, y});
     };
+    // Wrapped lines stand apart by the font's height with its glow, never closer than 12 pixels.
+    const float lineStep = std::max(12.0f, font != nullptr ? static_cast<float>(font->GetSize()) + 3.0f : 0.0f);
     const auto rightAligned = [&ui, &text](const qxString& line, float right, float y) {
         const qxNewText measured(line);
         text(line, right - measured.GetWidth(ui), y, kPlain);
     };
-    rightAligned(FormatStringW(Text(kUnlockedCountText).c_str(), UnlockedByMoneyAndRespect()), m_x + 240.0f, m_y + 45.0f);
+    rightAligned(FormatStringW(Text(kUnlockedCountText).c_str(), OpenMissionCount()), m_x + 240.0f, m_y + 45.0f);
     rightAligned(FormatString("%s %s", Text(kContactCaptionText), Text(kContactNameText + m_current)), m_x + 240.0f,
                  m_y + 20.0f);
     text(Text(kMissionsCaptionText), m_x + 10.0f, m_y + 240.0f, kPlain);
@@ -249,7 +253,7 @@ void qxContactsPanel::Draw()
         for (const qxString& line : WrapText(won ? Text(kWonText) : mission->description, 230.0f, font))
         {
             text(line, m_x + 10.0f, y, won ? kAlert : kPlain);
-            y += 12.0f;
+            y += lineStep;
         }
         if (!won)
         {
@@ -259,12 +263,16 @@ void qxContactsPanel::Draw()
             else
                 text(FormatStringW(Text(kMoneyText).c_str(), mission->requiredMoney), m_x + 10.0f, m_y + 395.0f,
                      m_progress.money < mission->requiredMoney ? kAlert : kPlain);
+            // A mission further down the list waits for missions completed before it: say how many.
+            const int32_t missing = GetSelectedMission() - m_progress.missionCounter;
+            if (missing > 0)
+                text(FormatStringW(Text(kMissionsMissingText).c_str(), missing), m_x + 10.0f, m_y + 410.0f, kAlert);
             const int32_t respectKey = RespectRequirementText(mission->requiredRespect, m_progress.respect);
             y = m_y + 425.0f;
             for (const qxString& line : WrapText(Text(respectKey), 230.0f, font))
             {
                 text(line, m_x + 10.0f, y, respectKey == 50200 ? kPlain : kAlert);
-                y += 12.0f;
+                y += lineStep;
             }
         }
     }

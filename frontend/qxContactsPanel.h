@@ -41,6 +41,8 @@ class qxContactsPanel
     static constexpr int32_t kNoMoneyText = 50041;
     static constexpr int32_t kMoneyText = 50042;
     static constexpr int32_t kWonText = 50044;
+    // "Opens after %d more missions", for a mission the completed missions do not open yet.
+    static constexpr int32_t kMissionsMissingText = 50205;
     static constexpr int32_t kContactNameText = 50100;
 
     // The owner hears the buttons' and lists' messages; the progress (the owner's copy) is what locks go by.
@@ -56,7 +58,8 @@ class qxContactsPanel
     void PreviousMission();
     void NextMission();
     void Refresh();
-    int32_t UnlockedByMoneyAndRespect() const;
+    // The current contact's missions that may be played now: money, respect and completed missions enough.
+    int32_t OpenMissionCount() const;
     void RefreshLocks();
 
     void Input(qxFocusStack& stack);

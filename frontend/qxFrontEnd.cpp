@@ -464,11 +464,19 @@ void qxFrontEnd::LoadEnvironment(const qxString& sky)
 
 void qxFrontEnd::DeleteLoadScreen()
 {
+    // The engine must no longer know it: neither as a layer on the stack nor as the current or previous one.
+    std::erase_if(m_failedLoadScreens,
+                  [this](const std::unique_ptr<qxLoadScreen>& screen) { return !IsLayerInUse(screen.get()); });
     if (m_loadScreen == nullptr)
         return;
-    // The engine must no longer know it: neither as a layer on the stack nor as the current or previous one.
     if (!IsLayerInUse(m_loadScreen.get()))
         m_loadScreen.reset();
+    else if (m_loadScreen->HasFailed())
+    {
+        // A load that failed went back to the menu and loads nothing more; the engine may still name it as its
+        // previous layer, so it is kept aside until it lets go of it.
+        m_failedLoadScreens.push_back(std::move(m_loadScreen));
+    }
 }
 
 bool qxFrontEnd::IsLayerInUse(const qxMLP* layer) const
@@ -615,6 +623,7 @@ void qxFrontEnd::Release()
     StopMenuMusic();
     // The pages and menus hand their targets back, then the pool goes, all before the video device.
     m_loadScreen.reset();
+    m_failedLoadScreens.clear();
     m_selectScreens.clear();
     m_lobbyScreen = nullptr;
     m_browser.reset();

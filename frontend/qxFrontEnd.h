@@ -256,6 +256,8 @@ class qxFrontEnd : public qxGameFrontEnd
     std::unique_ptr<qxMenuScreen> m_controlsPage;
     std::unique_ptr<qxCreditsPage> m_creditsPage;
     std::unique_ptr<qxLoadScreen> m_loadScreen;
+    // Load screens that failed while the engine still names them; they go once it no longer does.
+    std::vector<std::unique_ptr<qxLoadScreen>> m_failedLoadScreens;
     std::vector<std::unique_ptr<qxFrontEndScreen>> m_selectScreens;
     qxFrontEndScreen* m_lobbyScreen = nullptr;
     qxMPNetConfig m_netConfig;

@@ -262,6 +262,12 @@ void qxLoadScreen::Update()
         return;
     if (m_firstStage < kStageFrames)
     {
+        // A mission whose script is not there would start nothing: the player would stand in an empty city.
+        if (m_firstStage == 0 && m_handshake == nullptr && !m_scriptPath.IsEmpty() && !FileExists(m_scriptPath))
+        {
+            Fail("the script does not exist");
+            return;
+        }
         RunPreStep(m_firstStage);
         ++m_firstStage;
         m_progress = static_cast<float>(m_firstStage) * 0.01f;

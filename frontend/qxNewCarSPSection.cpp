@@ -7,6 +7,7 @@
 #include "base/qxFormat.h"
 #include "base/qxMath.h"
 #include "core/qxEngine.h"
+#include "core/qxFont.h"
 #include "core/qxSpriteBatch.h"
 #include "core/qxTexture.h"
 #include "qxUI.h"
@@ -166,8 +167,11 @@ void qxNewCarSPSection::Draw()
     if (const qxCarType* const type = m_preview->GetShownType())
     {
         const std::array<qxString, 5> lines = FigureLines(*type);
+        // A line for the font's height with its glow, at least 15 pixels.
+        const qxFont* const font = ui.DefaultFont();
+        const float step = std::max(15.0f, font != nullptr ? static_cast<float>(font->GetSize()) + 4.0f : 0.0f);
         for (size_t i = 0; i < lines.size(); ++i)
-            text(lines[i], 10.0f, 430.0f + 15.0f * static_cast<float>(i));
+            text(lines[i], 10.0f, 430.0f + step * static_cast<float>(i));
     }
 
     qxSpriteBatch* const batch = ui.Batch();

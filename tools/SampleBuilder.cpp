@@ -54,7 +54,7 @@ int main(int argc, char** argv)
     }
 
     const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds() && WriteSampleEffects() &&
-                    WriteSampleMovies() && WriteSampleShaders() && WriteSampleTextures() && WriteSampleFonts() &&
+                    WriteSampleMovies() && WriteSampleShaders() && WriteSampleTextures() && WriteSampleFonts() && WriteSampleCredits() &&
                     WriteSampleModels() && WriteSampleCars() && WriteSamplePlayers() && WriteSampleDrivers() &&
                     WriteSamplePedestrians() && WriteSampleMissions() && WriteSampleShowcase() && WriteSampleWorld() &&
                     WriteSampleCarSection() && WriteSampleSelectScreen();

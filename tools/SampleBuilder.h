@@ -105,6 +105,8 @@ bool WriteSampleLookTextures();
 // "Fonts\HUD Font.TTF": a copy of a free font of the system (fonts-dejavu-core), which the language texts
 // name as the HUD's face.
 bool WriteSampleFonts();
+// The credits picture "Menu\Credits.QXT", lettered with the font WriteSampleFonts copied.
+bool WriteSampleCredits();
 
 // "Scripts\Sample.qxScript": a mission whose start trigger starts a two-second time trigger, which fires a count
 // trigger that passes only its first trigger on to a dummy trigger.

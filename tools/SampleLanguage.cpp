@@ -161,6 +161,8 @@ constexpr KeyedText kTexts[] = {
     {50202, u"More respect is needed.", u"Chybí respekt.", u"Mehr Respekt ist nötig."},
     {50203, u"Much more respect is needed.", u"Chybí hodně respektu.", u"Viel mehr Respekt ist nötig."},
     {50204, u"Far more respect is needed.", u"Chybí velmi mnoho respektu.", u"Weit mehr Respekt ist nötig."},
+    // A mission that waits for missions completed before it.
+    {50205, u"Opens after %d more missions", u"Otevře se po dalších misích: %d", u"Offen nach %d weiteren Missionen"},
     {51000, u"Night Patrol", u"Noční hlídka", u"Nachtstreife"},
     {51001, u"Drive the centre at night and keep out of trouble.", u"Projeď v noci centrum a vyhni se potížím.",
      u"Fahr nachts durchs Zentrum und halte dich aus Ärger heraus."},

@@ -3,6 +3,7 @@
 #include "SampleBuilder.h"
 
 #include "qxFormat.h"
+#include "qxGlyphRasterizer.h"
 
 #include "qxFileWriter.h"
 #include "qxMemoryWriter.h"
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <tuple>
@@ -321,7 +323,7 @@ namespace
 {
 
 // The classic menus' pictures: the main menu's and the option pages' backgrounds (dark blue and dark green
-// gradients), the credits and loading pictures, the loading bar, the effect band that drifts across the
+// gradients), the loading picture, the loading bar, the effect band that drifts across the
 // menus (a faint additive stripe) and one picture per menu item ("menuimage_<menu>_<item>.QXT", tinted discs
 // whose colour tells the items apart).
 bool WriteMenuTextures()
@@ -343,7 +345,6 @@ bool WriteMenuTextures()
     }
     if (!WriteFile(u"Menu\\Menu.QXT", SampleQxt(OneLevel(0, 64, 64, VerticalGradient(64, 64, navy, black)))) ||
         !WriteFile(u"Menu\\Options.QXT", SampleQxt(OneLevel(0, 64, 64, VerticalGradient(64, 64, green, black)))) ||
-        !WriteFile(u"Menu\\Credits.QXT", SampleQxt(OneLevel(0, 64, 64, VerticalGradient(64, 64, plum, black)))) ||
         !WriteFile(u"Menu\\Loading.QXT", SampleQxt(OneLevel(0, 64, 64, VerticalGradient(64, 64, navy, plum)))) ||
         !WriteFile(u"Menu\\LoadingBar.QXT", SampleQxt(OneLevel(0, 512, 16, VerticalGradient(512, 16, yellow, orange)))) ||
         !WriteFile(u"Menu\\MenuEffect.QXT", SampleQxt(OneLevel(0, 64, 64, band))))
@@ -602,4 +603,65 @@ bool WriteSampleFonts()
     }
     std::fprintf(stderr, "morvane-sample: no free font to copy as Fonts\\HUD Font.TTF (install fonts-dejavu-core)\n");
     return false;
+}
+
+bool WriteSampleCredits()
+{
+    // The credits page shows this picture alone: the credits are lettered into it with the sample's own font,
+    // white over a plum gradient.
+    constexpr int32_t kWidth = 512;
+    constexpr int32_t kHeight = 512;
+    const uint8_t plum[3] = {60, 20, 60};
+    const uint8_t black[3] = {0, 0, 0};
+    std::vector<uint8_t> texels = VerticalGradient(kWidth, kHeight, plum, black);
+    const std::unique_ptr<qxGlyphRasterizer> letters = CreateFreeTypeFileRasterizer("Fonts/HUD Font.TTF");
+    struct Line
+    {
+        const char* text;
+        int32_t em;
+    };
+    static constexpr Line kLines[] = {{"MORVANE", 48},
+                                      {"", 20},
+                                      {"Game, engine and tools", 22},
+                                      {"the Morvane developers", 18},
+                                      {"", 20},
+                                      {"Sample city, cars and missions", 22},
+                                      {"made by morvane-sample", 18},
+                                      {"", 20},
+                                      {"Thank you for playing", 22}};
+    std::vector<uint32_t> coverage(static_cast<size_t>(kWidth) * kHeight, 0u);
+    const qxGlyphRaster raster{coverage.data(), kWidth, kHeight};
+    int32_t y = 90;
+    for (const Line& line : kLines)
+    {
+        if (!letters->SelectFont("", line.em, true))
+            return false;
+        int32_t width = 0;
+        int32_t height = line.em;
+        for (const char* c = line.text; *c != 0; ++c)
+        {
+            int32_t advance = 0;
+            letters->Measure(static_cast<unsigned char>(*c), advance, height);
+            width += advance;
+        }
+        int32_t x = (kWidth - width) / 2;
+        for (const char* c = line.text; *c != 0; ++c)
+        {
+            int32_t advance = 0;
+            letters->Measure(static_cast<unsigned char>(*c), advance, height);
+            letters->Draw(static_cast<unsigned char>(*c), x, y, raster);
+            x += advance;
+        }
+        y += height + 4;
+    }
+    for (size_t i = 0; i < coverage.size(); ++i)
+    {
+        const uint32_t alpha = coverage[i] & 0xFFu;
+        for (size_t c = 0; c < 3; ++c)
+        {
+            uint8_t& texel = texels[i * 4 + c];
+            texel = static_cast<uint8_t>((texel * (255u - alpha) + 255u * alpha) / 255u);
+        }
+    }
+    return WriteFile(u"Menu\\Credits.QXT", SampleQxt(OneLevel(0, kWidth, kHeight, texels)));
 }

@@ -191,6 +191,37 @@ type_keys $'\n'
 wait_on FrontEnd 60
 shot
 selectscreen "$last"
+# The car preview turns the car in front of the select menu's evening sky: warm at its four corners, the sky's
+# colours sweeping from one side to the other (a preview without it shows the flat panel behind).
+for corner in "330 220" "730 220" "330 380" "730 380"; do
+  seen=$(pixel "$last" $corner)
+  [ "$((16#${seen:4:2}))" -ge 180 ] || fail "the car preview in $last shows no evening sky at $corner: $seen"
+done
+left=$(pixel "$last" 330 220)
+right=$(pixel "$last" 730 220)
+if [ "$(( (16#${left:2:2}) - (16#${right:2:2}) ))" -lt 60 ] && [ "$(( (16#${right:2:2}) - (16#${left:2:2}) ))" -lt 60 ]; then
+  fail "the car preview's background in $last is flat ($left, $right): no sky behind the car"
+fi
+# The first contact's second mission waits for a completed mission (the race was lost): the select screen says so
+# in the alert colour between the money and the respect lines, where the first mission shows nothing.
+alert() {
+  od -An -v -tu1 -w4 -j$((18 + (599 - 474) * 800 * 4)) -N$(((474 - 462 + 1) * 800 * 4)) "$1" |
+    awk '{ x = (NR - 1) % 800; if (x < 240 && $3 >= 200 && $2 <= 110 && $1 <= 110) n++ } END { print n + 0 }'
+}
+for _ in 1 2 3 4; do
+  selected "$last" 139 && break
+  type_keys "{Up}"
+  wait_on FrontEnd 30
+  shot
+done
+selected "$last" 139 || fail "Up did not select the first mission in $last"
+first=$last
+type_keys "{Down}"
+wait_on FrontEnd 30
+shot
+selected "$last" 157 || fail "Down did not select the second mission in $last"
+[ "$(alert "$first")" -eq 0 ] || fail "the select screen in $first shows a lock on the open first mission"
+[ "$(alert "$last")" -ge 30 ] || fail "the select screen in $last does not say why the second mission is locked"
 type_keys "{Escape}"
 wait_on Main 60
 # The other screens a player meets from the main menu, for their texts: the options and the credits, each left with

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the real game binary without a display (SDL's offscreen video driver) in a copy of the sample folder,
-# twice. The first run goes to the main menu (Enter stops the intro movie), takes a screenshot of it, and ends
-# with "EXIT" typed on the console; it must have written the player's settings into the profile folder (here
+# twice. The first run goes to the main menu (Enter stops the intro movie), takes a screenshot of it and one of
+# the credits page, and ends with "EXIT" typed on the console; it must have written the player's settings into the profile folder (here
 # inside the copy, never the user's own). The second run is the test start: from the main menu the sample
 # mission loads behind the load screen's bar; in the city the player drives the sample car forward while the up
 # arrow is held, pauses, and leaves to the main menu with Esc, where the menu's Quit item (up from continue)
@@ -93,8 +93,15 @@ mainmenu() {
   fi
 }
 
-play console $'\n{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{PrintScreen}`EXIT\n' -F -W3
+# The first run also opens the credits (down from single player past multiplayer and options) and leaves them
+# with Esc.
+play console $'\n{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{PrintScreen}{Down}{}{}{}{}{Down}{}{}{}{}{Down}{}{}{}{}\n{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{PrintScreen}{Escape}{}{}{}{}{}{}{}{}{}{}`EXIT\n' -F -W3
 mainmenu "$folder/Shot0001.TGA"
+# The credits picture: its lettering in white in the middle of the screen.
+if [ "$(bright "$folder/Shot0002.TGA" 100 500)" -lt 800 ]; then
+  echo "the credits page in $folder/Shot0002.TGA shows no credits" >&2
+  exit 1
+fi
 # The settings file: "QX2", version 0x10000002.
 profile="$folder/player/morvane/Misc/Config.ZKS"
 if [ "$(head -c 7 "$profile" 2>/dev/null | od -An -tx1 | tr -d ' \n')" != "51583202000010" ]; then

@@ -103,6 +103,30 @@ void qxWindow::Show()
         m_platform->Show();
 }
 
+bool qxWindow::SetClientSize(int32_t newWidth, int32_t newHeight)
+{
+    if (m_platform == nullptr || newWidth <= 0 || newHeight <= 0)
+        return false;
+    int32_t shownWidth = 0;
+    int32_t shownHeight = 0;
+    m_platform->GetClientSize(shownWidth, shownHeight);
+    if (shownWidth == newWidth && shownHeight == newHeight)
+        return true;
+    if (!m_platform->SetClientSize(newWidth, newHeight))
+    {
+        LogWarning("qxWindow: Cannot show %d x %d", newWidth, newHeight);
+        return false;
+    }
+    LogInfo("qxWindow: %s %d x %d", fullScreen != 0 ? "Display mode" : "Window size", newWidth, newHeight);
+    if (fullScreen != 0)
+    {
+        m_platform->GetClientSize(width, height);
+        right = x + width;
+        bottom = y + height;
+    }
+    return true;
+}
+
 void qxWindow::PumpMessages()
 {
     const DispatchScope scope(*this);

@@ -48,6 +48,11 @@ class qxWindow
     // Dispatches every waiting event.
     virtual void PumpMessages();
 
+    // The video mode's size. Windowed, the client area takes it and the size handler hears of it as of any
+    // resize; full screen, the display changes mode and the size fields follow at once. Nothing happens at
+    // the size the window has. False when the window system refuses.
+    bool SetClientSize(int32_t newWidth, int32_t newHeight);
+
     // The editor's message loop runs between the two, with this window as the current one.
     void BeginDispatch();
     void EndDispatch();

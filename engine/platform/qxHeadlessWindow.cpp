@@ -100,8 +100,35 @@ class qxHeadlessControllers : public qxPlatformControllers
 
 } // namespace
 
-qxHeadlessWindow::qxHeadlessWindow(const qxPlatformWindowDesc& desc) : m_desc(desc)
+qxHeadlessWindow::qxHeadlessWindow(const qxPlatformWindowDesc& desc)
+    : m_desc(desc), m_displayWidth(desc.width), m_displayHeight(desc.height)
 {
+}
+
+bool qxHeadlessWindow::SetClientSize(int32_t width, int32_t height)
+{
+    if (width <= 0 || height <= 0)
+        return false;
+    if (m_desc.fullScreen)
+    {
+        // Every size is a mode of this display; the window covers it at once, as a full-screen window does.
+        m_displayWidth = m_desc.width = width;
+        m_displayHeight = m_desc.height = height;
+        return true;
+    }
+    // Like a window system, the new size is reported by an event, which also takes it.
+    qxPlatformEvent resized;
+    resized.type = qxPlatformEventType::Resized;
+    resized.x = width;
+    resized.y = height;
+    PushEvent(resized);
+    return true;
+}
+
+void qxHeadlessWindow::GetDisplaySize(int32_t& width, int32_t& height) const
+{
+    width = m_displayWidth;
+    height = m_displayHeight;
 }
 
 void qxHeadlessWindow::PollEvents(std::vector<qxPlatformEvent>& events)

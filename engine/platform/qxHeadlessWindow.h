@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct qxHeadlessController
@@ -37,6 +38,8 @@ class qxHeadlessWindow : public qxPlatformWindow
     void Show() override { m_shown = true; }
     void PollEvents(std::vector<qxPlatformEvent>& events) override;
     void GetClientSize(int32_t& width, int32_t& height) const override;
+    bool SetClientSize(int32_t width, int32_t height) override;
+    void GetDisplayModes(std::vector<qxPlatformDisplayMode>& modes) const override { modes = m_displayModes; }
     void GetPosition(int32_t& x, int32_t& y) const override;
     bool HasInputFocus() const override { return m_focus; }
     void GetGlobalCursor(int32_t& x, int32_t& y) const override;
@@ -66,11 +69,18 @@ class qxHeadlessWindow : public qxPlatformWindow
     bool IsRelativeMouse() const { return m_relativeMouse; }
     bool IsCursorShown() const { return m_cursorShown; }
     int32_t GetPollCount() const { return m_polls; }
+    // The display's modes: none until a test gives some.
+    void SetDisplayModes(std::vector<qxPlatformDisplayMode> modes) { m_displayModes = std::move(modes); }
+    // Full screen: the display's size, which SetClientSize changes (the desktop's until then).
+    void GetDisplaySize(int32_t& width, int32_t& height) const;
 
   private:
     qxPlatformWindowDesc m_desc;
     std::vector<qxPlatformEvent> m_queue;
     std::shared_ptr<qxHeadlessDevices> m_devices = std::make_shared<qxHeadlessDevices>();
+    std::vector<qxPlatformDisplayMode> m_displayModes;
+    int32_t m_displayWidth = 0;
+    int32_t m_displayHeight = 0;
     int32_t m_cursorX = 0;
     int32_t m_cursorY = 0;
     int32_t m_polls = 0;

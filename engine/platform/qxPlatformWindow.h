@@ -106,6 +106,12 @@ class qxPlatformControllers
     virtual std::unique_ptr<qxPlatformHaptic> OpenHaptic(int32_t index) = 0;
 };
 
+struct qxPlatformDisplayMode
+{
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
 struct qxPlatformWindowDesc
 {
     std::string title; // UTF-8
@@ -141,6 +147,12 @@ class qxPlatformWindow
     // Appends every event waiting in the queue, in order. Main thread only.
     virtual void PollEvents(std::vector<qxPlatformEvent>& events) = 0;
     virtual void GetClientSize(int32_t& width, int32_t& height) const = 0;
+    // Windowed: the client area takes the size (a Resized event follows once the window system has done
+    // it). Full screen: the display changes to its mode closest to the size and the window fills it. False
+    // when the window system refuses.
+    virtual bool SetClientSize(int32_t width, int32_t height) = 0;
+    // The sizes the window's display offers, in the window system's order; modes without a size are left out.
+    virtual void GetDisplayModes(std::vector<qxPlatformDisplayMode>& modes) const = 0;
     virtual void GetPosition(int32_t& x, int32_t& y) const = 0;
     virtual bool HasInputFocus() const = 0;
     // The system cursor on the desktop.

@@ -2,6 +2,7 @@
 // retrace), as the device has always presented. Making it current asks the driver first whether it already
 // is: binding it again costs X server round trips on every call.
 #include "qxGLContext.h"
+#include "qxSdlWindow.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>
@@ -88,15 +89,11 @@ class qxSDLGLContext : public qxGLContext
 
     void GetDisplayModes(std::vector<qxGLDisplayMode>& modes) const override
     {
+        std::vector<qxPlatformDisplayMode> display;
+        GetSdlDisplayModes(m_window, display);
         modes.clear();
-        const int display = std::max(0, SDL_GetWindowDisplayIndex(m_window));
-        const int count = SDL_GetNumDisplayModes(display);
-        for (int i = 0; i < count; ++i)
-        {
-            SDL_DisplayMode mode{};
-            if (SDL_GetDisplayMode(display, i, &mode) == 0)
-                modes.push_back({mode.w, mode.h});
-        }
+        for (const qxPlatformDisplayMode& mode : display)
+            modes.push_back({mode.width, mode.height});
     }
 
   private:

@@ -24,6 +24,12 @@ namespace
 
 constexpr Uint32 kWindowSubsystems = SDL_INIT_VIDEO | SDL_INIT_JOYSTICK;
 
+// SDL's video drivers that have no window system behind them.
+bool IsWindowlessDriver(const char* driver)
+{
+    return driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+}
+
 int16_t ClampShort(int32_t value)
 {
     return static_cast<int16_t>(std::clamp(value, -32767, 32767));
@@ -247,6 +253,42 @@ class qxSdlWindow : public qxPlatformWindow
     }
 
     void GetClientSize(int32_t& width, int32_t& height) const override { SDL_GetWindowSize(m_window, &width, &height); }
+
+    bool SetClientSize(int32_t width, int32_t height) override
+    {
+        if (width <= 0 || height <= 0)
+            return false;
+        if ((SDL_GetWindowFlags(m_window) & SDL_WINDOW_FULLSCREEN) == 0)
+        {
+            SDL_SetWindowSize(m_window, width, height);
+            return true;
+        }
+        // A full-screen window shows its own display mode: the display switches to it while the window is
+        // shown, and the window takes the mode's size.
+        const int display = std::max(0, SDL_GetWindowDisplayIndex(m_window));
+        SDL_DisplayMode wanted{};
+        wanted.w = width;
+        wanted.h = height;
+        SDL_DisplayMode closest{};
+        if (SDL_GetClosestDisplayMode(display, &wanted, &closest) == nullptr)
+        {
+            std::fprintf(stderr, "qxWindow: the display has no mode near %d x %d: %s\n", width, height, SDL_GetError());
+            return false;
+        }
+        if (SDL_SetWindowDisplayMode(m_window, &closest) != 0)
+        {
+            std::fprintf(stderr, "qxWindow: the display mode %d x %d was refused: %s\n", closest.w, closest.h,
+                         SDL_GetError());
+            return false;
+        }
+        return true;
+    }
+    void GetDisplayModes(std::vector<qxPlatformDisplayMode>& modes) const override
+    {
+        GetSdlDisplayModes(m_window, modes);
+        std::erase_if(modes, [](const qxPlatformDisplayMode& mode) { return mode.width <= 0 || mode.height <= 0; });
+    }
+
     void GetPosition(int32_t& x, int32_t& y) const override { SDL_GetWindowPosition(m_window, &x, &y); }
     bool HasInputFocus() const override
     {
@@ -291,11 +333,7 @@ class qxSdlWindow : public qxPlatformWindow
     // SDL's drivers without a window system (offscreen, dummy) never give a window the input focus, yet nothing
     // can be in front of their windows: such a window counts as focused, or the game would idle every frame as
     // a game in the background does.
-    static bool HasNoWindowSystem()
-    {
-        const char* const driver = SDL_GetCurrentVideoDriver();
-        return driver != nullptr && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
-    }
+    static bool HasNoWindowSystem() { return IsWindowlessDriver(SDL_GetCurrentVideoDriver()); }
 
     // What was appended to the keys file since the last poll.
     void ReadTestKeyFile()
@@ -492,6 +530,17 @@ std::unique_ptr<qxPlatformWindow> CreateSdlWindow(const qxPlatformWindowDesc& de
         std::fprintf(stderr, "qxWindow: SDL cannot start: %s\n", SDL_GetError());
         return nullptr;
     }
+    // Without a display SDL falls back to a driver that shows nothing: a game nobody sees and nobody can end.
+    // Such a driver is used only when it was asked for; otherwise there is no window (the caller says why).
+    if (const char* const driver = SDL_GetCurrentVideoDriver(); IsWindowlessDriver(driver))
+    {
+        const char* const asked = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+        if (asked == nullptr || std::strstr(asked, driver) == nullptr)
+        {
+            SDL_QuitSubSystem(kWindowSubsystems);
+            return nullptr;
+        }
+    }
     // Buttons arrive as events and axes are read each step: both need the queue to update the joysticks.
     SDL_JoystickEventState(SDL_ENABLE);
     const Uint32 placement = desc.fullScreen ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_RESIZABLE;
@@ -505,6 +554,19 @@ std::unique_ptr<qxPlatformWindow> CreateSdlWindow(const qxPlatformWindowDesc& de
         return nullptr;
     }
     return std::make_unique<qxSdlWindow>(window);
+}
+
+void GetSdlDisplayModes(SDL_Window* window, std::vector<qxPlatformDisplayMode>& modes)
+{
+    modes.clear();
+    const int display = std::max(0, SDL_GetWindowDisplayIndex(window));
+    const int count = SDL_GetNumDisplayModes(display);
+    for (int i = 0; i < count; ++i)
+    {
+        SDL_DisplayMode mode{};
+        if (SDL_GetDisplayMode(display, i, &mode) == 0)
+            modes.push_back({mode.w, mode.h});
+    }
 }
 
 bool GetSdlDesktopSize(int32_t& width, int32_t& height)

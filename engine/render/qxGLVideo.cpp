@@ -188,6 +188,8 @@ bool qxGLVideo::Init(qxWindow* window, qxIntPoint size, std::vector<qxTexture*>&
             return false;
         }
     }
+    if (window != nullptr)
+        m_window = window;
     if (!m_created)
     {
         if (!Create(size))
@@ -199,6 +201,10 @@ bool qxGLVideo::Init(qxWindow* window, qxIntPoint size, std::vector<qxTexture*>&
             return false;
         Reset(size);
     }
+    // The picture fills the window at the size it is drawn at: a window takes that size, a full-screen
+    // display that mode.
+    if (m_window != nullptr)
+        m_window->SetClientSize(size.x, size.y);
     FinishInit(backBuffers);
     return true;
 }
@@ -331,6 +337,15 @@ void qxGLVideo::FinishInit(std::vector<qxTexture*>& backBuffers)
     m_maxZ = 1.0f;
     std::vector<qxGLDisplayMode> modes;
     m_context->GetDisplayModes(modes);
+    // A window the device draws off screen for (its system gives it no OpenGL) still has a display whose
+    // modes it can take.
+    if (qxPlatformWindow* const platform = m_window != nullptr ? m_window->GetPlatformWindow() : nullptr)
+    {
+        std::vector<qxPlatformDisplayMode> windowModes;
+        platform->GetDisplayModes(windowModes);
+        for (const qxPlatformDisplayMode& mode : windowModes)
+            modes.push_back({mode.width, mode.height});
+    }
     m_displayModes = AdapterModes(modes);
 }
 

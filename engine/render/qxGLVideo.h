@@ -331,6 +331,8 @@ class qxGLVideo : public qxVideoDevice, public qxVideoBackend
 
     std::unique_ptr<qxGLContext> m_context;
     ContextMaker m_contextMaker;
+    // The window the device shows its picture in: it takes every size the device is set to.
+    qxWindow* m_window = nullptr;
     ShaderLoader m_shaderLoader = nullptr;
     bool m_created = false;
     qxString m_pixelTarget;

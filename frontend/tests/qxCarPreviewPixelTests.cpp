@@ -1,5 +1,5 @@
 // The car preview on the GL device (headless EGL on llvmpipe), in the sample city's game world: its own target
-// is cleared to transparent, the sample car drawn into it covers a good part of it, and a drag turns the car
+// shows the world's sky, the sample car drawn in front of it covers a good part of it, and a drag turns the car
 // so that the picture changes. The frames are kept as PNGs when MORVANE_TEST_OUTPUT names a folder.
 #include "qxCityPixelFixture.h"
 
@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -84,18 +85,20 @@ class qxCarPreviewPixels : public qxCityPixelTest
     std::unique_ptr<qxCarPreview> m_preview;
 };
 
-TEST_F(qxCarPreviewPixels, TheCarFillsPartOfATransparentTargetAndADragTurnsIt)
+TEST_F(qxCarPreviewPixels, TheCarStandsInFrontOfTheWorldsSkyAndADragTurnsIt)
 {
     ASSERT_NE(m_preview->GetTexture(), nullptr);
+    const int32_t area = static_cast<int32_t>(kPreviewWidth * kPreviewHeight);
     const std::vector<uint32_t> empty = RenderPreview("car-preview-empty.png");
-    EXPECT_EQ(Covered(empty), 0) << "no car yet: the target is cleared to transparent black";
+    EXPECT_EQ(Covered(empty), area) << "no car yet: the world's sky fills the target";
+    EXPECT_TRUE(std::any_of(empty.begin(), empty.end(), [&empty](uint32_t pixel) { return pixel != empty.front(); }))
+        << "the sky is a picture, not a plain clear";
 
     m_preview->SelectCar(0, 0);
     ASSERT_NE(m_preview->GetShownType(), nullptr);
     const std::vector<uint32_t> first = RenderPreview("car-preview-first.png");
-    const int32_t area = static_cast<int32_t>(kPreviewWidth * kPreviewHeight);
-    EXPECT_GT(Covered(first), area / 50) << "the car is drawn";
-    EXPECT_LT(Covered(first), area) << "around it the target stays transparent";
+    EXPECT_GT(Changed(empty, first), area / 50) << "the car is drawn";
+    EXPECT_LT(Changed(empty, first), area) << "around it the sky stays";
 
     // Nothing else moves the angle here (the engine's frame step is 0 and it has no input device).
     const std::vector<uint32_t> again = RenderPreview("car-preview-again.png");
@@ -106,7 +109,7 @@ TEST_F(qxCarPreviewPixels, TheCarFillsPartOfATransparentTargetAndADragTurnsIt)
     m_preview->Turn({false, true, {340.0f, 400.0f}, 40.0f}, 0.0f);
     EXPECT_NEAR(m_preview->GetAngle(), -1.6f, 1e-4f);
     const std::vector<uint32_t> turned = RenderPreview("car-preview-turned.png");
-    EXPECT_GT(Covered(turned), area / 50);
+    EXPECT_GT(Changed(empty, turned), area / 50);
     EXPECT_GT(Changed(first, turned), area / 100) << "the turned car looks different";
 }
 

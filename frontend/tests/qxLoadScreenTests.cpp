@@ -106,7 +106,9 @@ TEST_F(LoadScreen, SinglePlayerStagesProgressAndEnterTheGame)
     StubWorld();
     RecordingHook hook;
     engine.SetHook(&hook);
-    ASSERT_TRUE(frontEnd->StartMission(u"Scripts\\Missing.qxScript"));
+    // A script with no objects: the game starts with nothing in it.
+    folder.Write("Scripts/Empty.qxScript", "");
+    ASSERT_TRUE(frontEnd->StartMission(u"Scripts\\Empty.qxScript"));
     qxLoadScreen& screen = *frontEnd->GetLoadScreen();
     EXPECT_EQ(Current(), "Loading");
     FadeIn(screen);
@@ -162,6 +164,7 @@ TEST_F(LoadScreen, SinglePlayerStagesProgressAndEnterTheGame)
 TEST_F(LoadScreen, AWorldThatDoesNotLoadLeavesNoGameAndReturnsToTheMenu)
 {
     Build();
+    folder.Write("Scripts/Sample.qxScript", "");
     // No "Maps\World.QXW" in the folder: the world's own steps fail.
     qxLogCapture log;
     ASSERT_TRUE(frontEnd->StartMission(u"Scripts\\Sample.qxScript"));
@@ -173,6 +176,33 @@ TEST_F(LoadScreen, AWorldThatDoesNotLoadLeavesNoGameAndReturnsToTheMenu)
     EXPECT_EQ(Current(), "Main");
     EXPECT_EQ(frontEnd->GetGameWorld()->GetGame(), nullptr);
     EXPECT_EQ(log.Count("qxLoadScreen: Scripts\\Sample.qxScript: the world did not load"), 1);
+    // The next mission is taken at once, though the engine still names the failed screen as its last layer.
+    ASSERT_TRUE(frontEnd->StartMission(u"Scripts\\Sample.qxScript"));
+    EXPECT_EQ(Current(), "Loading");
+    EXPECT_NE(frontEnd->GetLoadScreen(), &screen);
+}
+
+TEST_F(LoadScreen, AScriptThatIsNotThereFailsItsLoadAndTheNextOneIsTaken)
+{
+    Build();
+    StubWorld();
+    qxLogCapture log;
+    ASSERT_TRUE(frontEnd->StartMission(u"Scripts\\Nothing.qxScript"));
+    qxLoadScreen& failed = *frontEnd->GetLoadScreen();
+    FadeIn(failed);
+    Frame(20);
+    EXPECT_TRUE(failed.HasFailed());
+    EXPECT_EQ(Current(), "Main");
+    EXPECT_EQ(frontEnd->GetGameWorld()->GetGame(), nullptr);
+    EXPECT_EQ(log.Count("qxLoadScreen: Scripts\\Nothing.qxScript: the script does not exist; back to the main menu"), 1);
+    folder.Write("Scripts/Empty.qxScript", "");
+    ASSERT_TRUE(frontEnd->StartMission(u"Scripts\\Empty.qxScript"));
+    qxLoadScreen& next = *frontEnd->GetLoadScreen();
+    FadeIn(next);
+    for (int32_t i = 0; i < 200 && !next.IsScriptStarted(); ++i)
+        Frame(20);
+    EXPECT_TRUE(next.IsScriptStarted());
+    EXPECT_FALSE(next.HasFailed());
 }
 
 TEST_F(LoadScreen, TheBackgroundIsALoadingPictureOfTheMenuFolder)

@@ -236,12 +236,13 @@ TEST_F(MissionPanel, RowsAreGreyedAndPlayableByTheProgressInEffect)
     panel->SelectMission(0, 0, 2);
     panel->RefreshLocks();
     EXPECT_TRUE(panel->IsPlayable()) << "a won race stays selectable";
-    EXPECT_EQ(panel->UnlockedByMoneyAndRespect(), 2);
+    EXPECT_EQ(panel->OpenMissionCount(), 2);
     progress.money = 500;
     progress.missionCounter = 1;
     panel->RefreshLocks();
     EXPECT_FALSE(grey(1));
     EXPECT_FALSE(panel->IsPlayable()) << "the third mission needs a counter of 2";
+    EXPECT_EQ(panel->OpenMissionCount(), 2) << "the third mission is not open";
 }
 
 TEST_F(MissionPanel, TheContactLevelLimitsTheContactsAndHostValuesAreHeldInRange)

@@ -469,7 +469,11 @@ void qxCar::OnSceneAdd(void*, int32_t, int32_t)
             }
         }
     }
+    // A car put back into the scene starts without the crash it left with.
+    impactStrength = 0.0f;
+    crashSoundTimer = 0.0f;
     sparksTimer = 0.0f;
+    hitByKind4 = 0;
     TakeHalos();
 
     if (spotlight != 0)

@@ -20,6 +20,7 @@
 #include "vehicles/qxCarSpecial.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxCarWeapon.h"
+#include "vehicles/qxEntityCamera.h"
 #include "world/qxGame.h"
 #include "world/qxGameWorld.h"
 
@@ -45,6 +46,11 @@ constexpr uint32_t kBoxCollideAwake = 7;
 constexpr uint32_t kBoxCollideAsleep = 4;
 constexpr uint32_t kCarCategory = 0x200;
 constexpr uint32_t kSoftCategory = 0x8;
+// The followed car's field of view: from 40 degrees standing to 100 at about 694 units per second.
+constexpr float kSlowFov = 40.0f * std::numbers::pi_v<float> / 180.0f;
+constexpr float kFastFov = 100.0f * std::numbers::pi_v<float> / 180.0f;
+constexpr float kPlainFov = 75.0f * std::numbers::pi_v<float> / 180.0f;
+constexpr float kFovSpeedScale = 0.00144f;
 
 float Saturate(float value)
 {
@@ -67,6 +73,24 @@ qxVector3 TurnedAboutY(const qxVector3& v, float angle)
 bool IsCar(const qxPhysicsObject* object)
 {
     return object != nullptr && (object->GetCategoryBits() & kCarCategory) != 0;
+}
+
+// The follow camera of a car (or of its owner) opens its field of view as the car speeds up.
+void WidenCameraWithSpeed(qxEntityCamera* camera, int32_t car, int32_t owner, float speed, float dt)
+{
+    // The free camera's field of view is the tester's, set with its own keys.
+    if (camera == nullptr || camera->target == 0 || camera->view == kCamModeFree ||
+        (camera->target != car && camera->target != owner))
+        return;
+    if (camera->view < kCamModeOwnView1)
+    {
+        const float s = speed * kFovSpeedScale;
+        camera->SetFov(Lerp(camera->GetFov(), Lerp(kSlowFov, kFastFov, s * s), 2.0f * dt));
+    }
+    else
+    {
+        camera->SetFov(kPlainFov);
+    }
 }
 } // namespace
 
@@ -386,6 +410,9 @@ void qxCar::Step(float dt)
     for (size_t i = 0; i < m_chassis.size() && i < m_boostFaderParams.size(); ++i)
         m_chassis[i]->SetFloat(m_boostFaderParams[i], boostFader);
 
+    // 26.
+    WidenCameraWithSpeed(m_world.GetCamera(), GetHandle(), ownerHandle, m_body->GetLinearVelocity().Length(), dt);
+
     // 27.
     UpdateHalos(dt);
     RunCheckpointTime(dt);
@@ -598,6 +625,12 @@ void qxCar::OnContact(void* payload, int32_t size, int32_t)
         contact.surface.softCfm = 0.01f;
     if (IsCar(contact.other))
     {
+        // Far from every human player two cars need not push each other apart exactly.
+        if (!IsNearHumanPlayer(contact.position))
+        {
+            contact.keep = 0;
+            return;
+        }
         qxCar* const other = dynamic_cast<qxCar*>(contact.otherOwner);
         if (lowPriority == 0 && other != nullptr &&
             (GetVelocity().Length() > 125.0f || other->GetVelocity().Length() > 125.0f))

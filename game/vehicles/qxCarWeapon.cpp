@@ -13,6 +13,7 @@ void qxCarWeapon::Attach(qxCar* car, bool)
     m_car = car;
     if (car != nullptr)
         return;
+    consoleFlag = 0;
     if (m_pool != nullptr)
         m_pool->Release(this);
     else if (qxEntityManager* const manager = GetManager())

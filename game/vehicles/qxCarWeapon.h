@@ -45,6 +45,8 @@ class qxCarWeapon : public qxTypedObject, public qxMessageReceiver, public qxPoo
     qxString hudIcon;
     // 1: given by the script or a debug command; 0: from a pickup or the host's announcement.
     uint8_t scriptFlag = 0;
+    // 1 while the weapon is one the console gave; the givers leave it clear.
+    uint8_t consoleFlag = 0;
 
   protected:
     // Relays the record to the peers when hosting, then delivers it here.

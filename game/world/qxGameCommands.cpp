@@ -24,14 +24,6 @@
 namespace
 {
 
-qxCar* PlayerCar(qxGameWorld& world)
-{
-    qxGame* const game = world.GetGame();
-    qxPlayer* const player = game != nullptr ? game->GetLocalPlayer() : nullptr;
-    // The player's car handle outlives getting out of it: on foot there is no car to act on.
-    return player != nullptr && player->inCar != 0 ? player->GetCar() : nullptr;
-}
-
 // The sky commands work on the loaded environment; before a sky is loaded there is none.
 qxEnvironment* Environment(qxGameWorld& world, const char* command)
 {
@@ -51,7 +43,7 @@ float ColourByte(const qxString& argument)
 // character's record would be changed; there are no characters yet, so nothing is.
 qxCamMode* CurrentCameraRecord(qxGameWorld& world)
 {
-    qxCar* const car = PlayerCar(world);
+    qxCar* const car = LocalPlayerCar(world);
     qxEntityCamera* const camera = world.GetCamera();
     qxCarTypeTable* const types = GetCarTypes();
     if (car == nullptr || camera == nullptr || types == nullptr)
@@ -82,6 +74,14 @@ qxQuaternion WithoutRoll(const qxQuaternion& orientation)
 
 } // namespace
 
+qxCar* LocalPlayerCar(qxGameWorld& world)
+{
+    qxGame* const game = world.GetGame();
+    qxPlayer* const player = game != nullptr ? game->GetLocalPlayer() : nullptr;
+    // The player's car handle outlives getting out of it: on foot there is no car to act on.
+    return player != nullptr && player->inCar != 0 ? player->GetCar() : nullptr;
+}
+
 bool ApplySwitchArgument(const qxString& argument, bool current)
 {
     const qxString value = argument.TrimLeft();
@@ -102,7 +102,7 @@ qxGameCommands::qxGameCommands(qxGameWorld& world, bool testSwitch) : m_world(wo
     if (testSwitch)
         AddDebugCommands();
     Add(u"BOOST", [this](const qxString&) {
-        qxCar* const car = PlayerCar(m_world);
+        qxCar* const car = LocalPlayerCar(m_world);
         if (car != nullptr && car->GetBoost() != nullptr)
             car->GetBoost()->gauge = 1.0f;
     });
@@ -110,13 +110,13 @@ qxGameCommands::qxGameCommands(qxGameWorld& world, bool testSwitch) : m_world(wo
 
 qxGameCommands::~qxGameCommands()
 {
-    for (const std::unique_ptr<Command>& command : m_commands)
+    for (const std::unique_ptr<qxFunctionCommand>& command : m_commands)
         m_world.RemoveCommand(command.get());
 }
 
 void qxGameCommands::Add(const char16_t* name, std::function<void(const qxString&)> run)
 {
-    Command& command = *m_commands.emplace_back(std::make_unique<Command>(name, std::move(run)));
+    qxFunctionCommand& command = *m_commands.emplace_back(std::make_unique<qxFunctionCommand>(name, std::move(run)));
     m_world.AddCommand(&command);
 }
 
@@ -187,7 +187,7 @@ void qxGameCommands::AddDebugCommands()
     });
     Add(u"SAVECAM", [&world](const qxString&) {
         // On foot the character's record would be saved; there are no characters yet.
-        qxCar* const car = PlayerCar(world);
+        qxCar* const car = LocalPlayerCar(world);
         if (car == nullptr)
             return;
         const qxCarType& type = car->GetType();
@@ -245,7 +245,7 @@ void qxGameCommands::AddDebugCommands()
     });
     Add(u"TELEPORT", [&world](const qxString&) {
         // On foot the character would move to the camera; there are no characters yet.
-        qxCar* const car = PlayerCar(world);
+        qxCar* const car = LocalPlayerCar(world);
         qxEntityCamera* const camera = world.GetCamera();
         if (car != nullptr && camera != nullptr)
             car->SetPlacement(camera->frustum.position, camera->orientation.Conjugate(), {0.0f, 0.0f, 0.0f});

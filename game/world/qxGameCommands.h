@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+class qxCar;
 class qxGameWorld;
 
 // Steps per second "SETSTEPSIZE" accepts: 0 would make the step infinite and stop the simulation for good, a
@@ -21,10 +22,26 @@ inline constexpr int32_t kMaxStepsPerSecond = 1000;
 // Entries of the environment's light list that "SETLIGHT" can select: three static, three dynamic.
 inline constexpr int32_t kSelectableLights = 6;
 
+// The car the local player sits in; null on foot or without a game.
+qxCar* LocalPlayerCar(qxGameWorld& world);
 // The engine's switch argument: "0" off, "1" on, anything else toggles; leading blanks skipped.
 bool ApplySwitchArgument(const qxString& argument, bool current);
 // The light "SETLIGHT n" selects: n - 1 for 2..6, the first for anything below, the last for anything above.
 int32_t SelectedLightOf(int32_t n);
+
+// A command that runs a function of its argument.
+class qxFunctionCommand : public qxConsoleCommand
+{
+  public:
+    qxFunctionCommand(const char16_t* name, std::function<void(const qxString&)> run)
+        : qxConsoleCommand(name), m_run(std::move(run))
+    {
+    }
+    void Execute(const qxString& argument) override { m_run(argument); }
+
+  private:
+    std::function<void(const qxString&)> m_run;
+};
 
 class qxGameCommands
 {
@@ -36,22 +53,9 @@ class qxGameCommands
     qxGameCommands& operator=(const qxGameCommands&) = delete;
 
   private:
-    class Command : public qxConsoleCommand
-    {
-      public:
-        Command(const char16_t* name, std::function<void(const qxString&)> run)
-            : qxConsoleCommand(name), m_run(std::move(run))
-        {
-        }
-        void Execute(const qxString& argument) override { m_run(argument); }
-
-      private:
-        std::function<void(const qxString&)> m_run;
-    };
-
     void Add(const char16_t* name, std::function<void(const qxString&)> run);
     void AddDebugCommands();
 
     qxGameWorld& m_world;
-    std::vector<std::unique_ptr<Command>> m_commands;
+    std::vector<std::unique_ptr<qxFunctionCommand>> m_commands;
 };

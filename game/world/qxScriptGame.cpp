@@ -1,4 +1,5 @@
-// The scripted game: loading and starting mission scripts, the LOADSCRIPT command and the respawn on the road.
+// The scripted game: loading and starting mission scripts, the LOADSCRIPT and weapon commands and the respawn on
+// the road.
 #include "world/qxScriptGame.h"
 
 #include "base/qxFileSystem.h"
@@ -12,7 +13,16 @@
 #include "script/qxScriptServices.h"
 #include "script/qxSerializeLoad.h"
 #include "vehicles/qxCar.h"
+#include "vehicles/qxCarAirStrike.h"
+#include "vehicles/qxCarFlamer.h"
+#include "vehicles/qxCarMine.h"
+#include "vehicles/qxCarMiniGun.h"
+#include "vehicles/qxCarMissile.h"
+#include "vehicles/qxCarRock.h"
+#include "vehicles/qxCarRocket.h"
 #include "vehicles/qxCarTypeTable.h"
+#include "vehicles/qxCarWeaponPools.h"
+#include "world/qxGameCommands.h"
 #include "world/qxGameMessages.h"
 #include "world/qxGameWorld.h"
 
@@ -57,7 +67,7 @@ qxScriptGame::qxScriptGame(qxGameWorld& world, qxScriptServices& scripts, const 
 {
     m_scriptName = scriptPath;
     m_scriptPath = scriptPath;
-    // The weapon commands come with the weapons.
+    AddWeaponCommands();
     if (m_world.HasTestSwitch())
     {
         m_loadScript = std::make_unique<LoadScriptCommand>(*this);
@@ -71,10 +81,46 @@ qxScriptGame::qxScriptGame(qxGameWorld& world, qxScriptServices& scripts, const 
 
 qxScriptGame::~qxScriptGame()
 {
+    for (const std::unique_ptr<qxFunctionCommand>& command : m_weaponCommands)
+        m_world.RemoveCommand(command.get());
     if (m_loadScript != nullptr)
         m_world.RemoveCommand(m_loadScript.get());
     if (m_rushCommand != nullptr)
         m_world.RemoveCommand(m_rushCommand.get());
+}
+
+void qxScriptGame::AddWeaponCommands()
+{
+    struct Weapon
+    {
+        const char16_t* name;
+        int32_t typeId;
+    };
+    static constexpr Weapon kWeapons[] = {{u"AIRSTRIKE", qxCarAirStrike::kTypeId}, {u"MISSILE", qxCarMissile::kTypeId},
+                                          {u"ROCKET", qxCarRocket::kTypeId},       {u"MINE", qxCarMine::kTypeId},
+                                          {u"FLAMER", qxCarFlamer::kTypeId},       {u"MINIGUN", qxCarMiniGun::kTypeId}};
+    qxGameWorld& world = m_world;
+    for (const Weapon& weapon : kWeapons)
+    {
+        const int32_t typeId = weapon.typeId;
+        m_weaponCommands.push_back(std::make_unique<qxFunctionCommand>(weapon.name, [&world, typeId](const qxString&) {
+            qxCar* const car = LocalPlayerCar(world);
+            if (car == nullptr)
+                return;
+            if (qxCarWeapon* const given = world.GetCarWeapons().GiveNewHandle(typeId, car, 1))
+                given->consoleFlag = 1;
+        }));
+    }
+    // The rock is switched on here at once; the peers hear nothing of it.
+    m_weaponCommands.push_back(std::make_unique<qxFunctionCommand>(u"ROCK", [&world](const qxString&) {
+        qxCar* const car = LocalPlayerCar(world);
+        if (car == nullptr)
+            return;
+        if (qxCarRock* const rock = GiveCarRockNewHandle(world.GetCarRocks(), car, 1))
+            rock->On();
+    }));
+    for (const std::unique_ptr<qxFunctionCommand>& command : m_weaponCommands)
+        m_world.AddCommand(command.get());
 }
 
 void qxScriptGame::ClearScript(const qxString& name)

@@ -1,6 +1,7 @@
 // qxScriptGame: the game session that plays a mission script. Loading a script resets every entity, lets the
 // previous script's objects delete themselves and reads the dump into the scene; starting fires the script's
-// root objects. With the test switch the console loads and starts scripts by name ("LOADSCRIPT").
+// root objects. While it lives the console gives the player's car weapons and the rock ("MISSILE", "ROCK", ...);
+// with the test switch it also loads and starts scripts by name ("LOADSCRIPT").
 #pragma once
 
 #include "core/qxConsoleCommand.h"
@@ -10,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class qxFunctionCommand;
 class qxRushCommand;
 class qxStream;
 struct qxScriptServices;
@@ -45,6 +47,9 @@ class qxScriptGame : public qxGame
     const std::vector<int32_t>& GetRoots() const { return m_roots; }
 
   private:
+    // "AIRSTRIKE", "MISSILE", "ROCKET", "MINE", "FLAMER", "MINIGUN" and "ROCK": the local player's car is given
+    // the weapon (marked as given on the console) or the rock.
+    void AddWeaponCommands();
     // Every entity reset and the previous script's objects gone, ahead of reading a script.
     void ClearScript(const qxString& name);
 
@@ -62,6 +67,7 @@ class qxScriptGame : public qxGame
     std::vector<int32_t> m_roots;
     std::unique_ptr<LoadScriptCommand> m_loadScript;
     std::unique_ptr<qxRushCommand> m_rushCommand;
+    std::vector<std::unique_ptr<qxFunctionCommand>> m_weaponCommands;
 };
 
 // Where a car at the point goes back on the road: the index of road graph B's node nearest to it (the exact

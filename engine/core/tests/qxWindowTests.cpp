@@ -233,3 +233,36 @@ TEST_F(WindowTest, PumpingInsideAHandlerKeepsTheOuterWindow)
 }
 
 } // namespace
+
+TEST_F(WindowTest, AVideoModeSizeReachesTheWindowSystem)
+{
+    std::vector<qxTexture*> none;
+    ASSERT_TRUE(video.Init(nullptr, {800, 600}, none));
+    // Windowed: the window system reports the resize and the size handler takes it as any other.
+    EXPECT_TRUE(window->SetClientSize(1024, 768));
+    window->PumpMessages();
+    EXPECT_EQ(window->width, 1024);
+    EXPECT_EQ(window->bottom, 84 + 768);
+    EXPECT_EQ(video.GetBackBufferSize().x, 1024);
+    // The size it has, or none at all, sends nothing.
+    EXPECT_TRUE(window->SetClientSize(1024, 768));
+    EXPECT_FALSE(window->SetClientSize(0, 768));
+    std::vector<qxPlatformEvent> pending;
+    headless->PollEvents(pending);
+    EXPECT_TRUE(pending.empty());
+
+    // Full screen: the display changes mode and the window's record follows at once.
+    qxPlatformWindowDesc desc;
+    desc.fullScreen = true;
+    auto platform = std::make_unique<qxHeadlessWindow>(desc);
+    qxHeadlessWindow* const display = platform.get();
+    qxWindow full(std::move(platform), true);
+    EXPECT_TRUE(full.SetClientSize(640, 480));
+    EXPECT_EQ(full.width, 640);
+    EXPECT_EQ(full.right, 640);
+    int32_t width = 0;
+    int32_t height = 0;
+    display->GetDisplaySize(width, height);
+    EXPECT_EQ(width, 640);
+    EXPECT_EQ(height, 480);
+}

@@ -310,6 +310,31 @@ TEST_F(SdlWindowTest, CloseQuitAndWindowChanges)
     EXPECT_EQ(events[4].type, qxPlatformEventType::Minimized);
 }
 
+// A video mode's size: the window takes it and says so as of any resize; the display's modes have sizes.
+TEST_F(SdlWindowTest, TheWindowTakesAVideoModeSize)
+{
+    std::vector<qxPlatformDisplayMode> modes;
+    window->GetDisplayModes(modes);
+    ASSERT_FALSE(modes.empty());
+    EXPECT_EQ(modes[0].width, 1024); // the dummy driver's one mode
+    EXPECT_EQ(modes[0].height, 768);
+
+    EXPECT_FALSE(window->SetClientSize(0, 600));
+    ASSERT_TRUE(window->SetClientSize(1024, 768));
+    int32_t width = 0;
+    int32_t height = 0;
+    window->GetClientSize(width, height);
+    EXPECT_EQ(width, 1024);
+    EXPECT_EQ(height, 768);
+    const std::vector<qxPlatformEvent> events = Poll();
+    const auto resized = std::find_if(events.begin(), events.end(), [](const qxPlatformEvent& event) {
+        return event.type == qxPlatformEventType::Resized;
+    });
+    ASSERT_NE(resized, events.end());
+    EXPECT_EQ(resized->x, 1024);
+    EXPECT_EQ(resized->y, 768);
+}
+
 // Nothing can be in front of a window of a driver without a window system: it is never in the background.
 TEST_F(SdlWindowTest, WindowWithoutAWindowSystemHasTheFocus)
 {

@@ -7,6 +7,7 @@
 #include "qxGLVertexBuffer.h"
 #include "qxGLVertexDeclaration.h"
 #include "qxGLVideo.h"
+#include "qxHeadlessWindow.h"
 #include "qxLogCapture.h"
 #include "qxNullVideoDevice.h"
 #include "qxOcclusionQuery.h"
@@ -1116,12 +1117,69 @@ TEST(qxVideoFactoryTest, WithAContextMakerTheDeviceIsCreatedOnTheWindowInit)
     // Without a window there is nothing to create on.
     EXPECT_FALSE(device->Init(nullptr, {32, 16}, none));
     EXPECT_TRUE(g_madeFor.empty());
-    int stand_in = 0;
-    auto* const window = reinterpret_cast<qxWindow*>(&stand_in);
+    qxWindow stand_in(std::make_unique<qxHeadlessWindow>(qxPlatformWindowDesc{}), false);
+    qxWindow* const window = &stand_in;
     EXPECT_TRUE(device->Init(window, {32, 16}, none));
     EXPECT_TRUE(device->Init(nullptr, {24, 16}, none));
     EXPECT_EQ(g_madeFor, (std::vector<std::pair<qxWindow*, int32_t>>{{window, 32}}));
     EXPECT_EQ(device->GetBackBufferSize().x, 24);
+}
+
+// The device's size is what the player sees: a window takes it (once the window system reports the resize), a
+// full-screen window changes the display's mode at once; the modes the window's display offers are listed even
+// though the device draws off screen.
+TEST(qxVideoFactoryTest, TheWindowTakesEverySizeTheDeviceIsSetTo)
+{
+    for (const bool fullScreen : {false, true})
+    {
+        SCOPED_TRACE(fullScreen ? "full screen" : "windowed");
+        qxPlatformWindowDesc desc;
+        desc.fullScreen = fullScreen;
+        auto platform = std::make_unique<qxHeadlessWindow>(desc);
+        qxHeadlessWindow* const headless = platform.get();
+        headless->SetDisplayModes({{1024, 768}, {0, 0}, {800, 600}});
+        qxWindow window(std::move(platform), fullScreen);
+        std::unique_ptr<qxVideoDevice> device(CreateVideoDevice());
+        std::vector<qxTexture*> none;
+        ASSERT_TRUE(device->Init(&window, {800, 600}, none));
+        std::vector<std::pair<int32_t, int32_t>> modes;
+        for (const qxDisplayMode& mode : device->GetDisplayModes())
+            modes.emplace_back(mode.width, mode.height);
+        EXPECT_EQ(modes, (std::vector<std::pair<int32_t, int32_t>>{{800, 600}, {1024, 768}}));
+
+        ASSERT_TRUE(device->Init(nullptr, {1024, 768}, none));
+        window.PumpMessages();
+        int32_t clientWidth = 0;
+        int32_t clientHeight = 0;
+        headless->GetClientSize(clientWidth, clientHeight);
+        EXPECT_EQ(clientWidth, 1024);
+        EXPECT_EQ(clientHeight, 768);
+        // Full screen, no size message follows: the window's own record follows the mode at once.
+        if (fullScreen)
+        {
+            EXPECT_EQ(window.width, 1024);
+        }
+        int32_t displayWidth = 0;
+        int32_t displayHeight = 0;
+        headless->GetDisplaySize(displayWidth, displayHeight);
+        EXPECT_EQ(displayWidth, fullScreen ? 1024 : 800);
+        device->Clear(qxClearTarget, {0.0f, 0.0f, 1.0f, 1.0f}, 1.0f, 0);
+        device->Present();
+        std::vector<uint32_t> pixels;
+        ASSERT_TRUE(device->ReadFrontBuffer(pixels));
+        EXPECT_EQ(pixels, std::vector<uint32_t>(1024 * 768, 0xFF0000FFu));
+
+        // Back to the menus' size; a size the window has already changes nothing more.
+        ASSERT_TRUE(device->Init(nullptr, {800, 600}, none));
+        window.PumpMessages();
+        headless->GetClientSize(clientWidth, clientHeight);
+        EXPECT_EQ(clientWidth, 800);
+        EXPECT_EQ(clientHeight, 600);
+        ASSERT_TRUE(device->Init(nullptr, {800, 600}, none));
+        std::vector<qxPlatformEvent> pending;
+        headless->PollEvents(pending);
+        EXPECT_TRUE(pending.empty());
+    }
 }
 
 TEST(qxVideoFactoryTest, AHeadlessWindowGetsAnOffScreenContext)

@@ -48,7 +48,15 @@
 #include "script/qxTimeTrigger.h"
 #include "script/qxTriggerTarget.h"
 #include "script/qxVolumeTrigger.h"
+#include "vehicles/qxCarAirStrike.h"
+#include "vehicles/qxCarFlamer.h"
+#include "vehicles/qxCarMine.h"
+#include "vehicles/qxCarMiniGun.h"
+#include "vehicles/qxCarMissile.h"
+#include "vehicles/qxCarRock.h"
+#include "vehicles/qxCarRocket.h"
 #include "vehicles/qxCarTypeTable.h"
+#include "vehicles/qxCarWeaponPools.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxGame.h"
 #include "world/qxGameMessages.h"
@@ -308,6 +316,59 @@ TEST_F(qxMissionTest, StartCountdownNoteAndEndGame)
     EXPECT_EQ(std::count(frontEnd.calls.begin(), frontEnd.calls.end(), "continue 0"), 1);
     Run(2.0f);
     EXPECT_EQ(Counted(100), 1);
+}
+
+TEST_F(qxMissionTest, TheWeaponCommandsArmThePlayersCarWhileTheScriptedGameLives)
+{
+    Mission mission;
+    auto& start = mission.Add<qxStartTrigger>();
+    qxScriptGame& game = Play("Armed", mission.Bytes({start.GetHandle()}));
+    qxCar& car = Spawn({0, 0, 250});
+    qxPlayer& player = *game.GetLocalPlayer();
+    player.carHandle = car.GetHandle();
+
+    // On foot nothing is given.
+    player.inCar = 0;
+    Type(u"MISSILE");
+    EXPECT_EQ(car.GetWeapon(), nullptr);
+    player.inCar = 1;
+
+    struct Case
+    {
+        const char* command;
+        int32_t typeId;
+    };
+    for (const Case& c : {Case{"AIRSTRIKE", qxCarAirStrike::kTypeId}, Case{"MISSILE", qxCarMissile::kTypeId},
+                          Case{"ROCKET", qxCarRocket::kTypeId}, Case{"MINE", qxCarMine::kTypeId},
+                          Case{"FLAMER", qxCarFlamer::kTypeId}, Case{"MINIGUN", qxCarMiniGun::kTypeId}})
+    {
+        const int32_t before = car.GetWeapon() != nullptr ? car.GetWeapon()->GetHandle() : 0;
+        Type(qxString(c.command));
+        qxCarWeapon* const weapon = car.GetWeapon();
+        ASSERT_NE(weapon, nullptr) << c.command;
+        EXPECT_EQ(weapon->GetTypeId(), c.typeId) << c.command;
+        EXPECT_EQ(weapon->scriptFlag, 1);
+        EXPECT_EQ(weapon->consoleFlag, 1);
+        EXPECT_NE(weapon->GetHandle(), before) << "each gift is a weapon of its own";
+        EXPECT_EQ(Scene().FindObjectByHandle(weapon->GetHandle()), weapon);
+    }
+    // A weapon the mission gives is not the console's.
+    qxCarWeapon* const scripted = world->GetCarWeapons().GiveNewHandle(qxCarRocket::kTypeId, &car, 1);
+    ASSERT_NE(scripted, nullptr);
+    EXPECT_EQ(scripted->consoleFlag, 0);
+
+    Type(u"ROCK");
+    auto* const rock = dynamic_cast<qxCarRock*>(car.GetSpecial());
+    ASSERT_NE(rock, nullptr);
+    EXPECT_EQ(rock->flag, 1);
+
+    // The commands end with the game: on the menu's world they are unknown. The car is the fixture's.
+    player.carHandle = 0;
+    cars.clear();
+    world->ResetScene();
+    Scene().DeletePending();
+    for (const char* command : {"AIRSTRIKE", "MISSILE", "ROCKET", "MINE", "FLAMER", "MINIGUN", "ROCK"})
+        EXPECT_FALSE(world->ExecuteCommand(qxString(command), u"")) << command;
 }
 
 TEST_F(qxMissionTest, CreatedCharactersStandWhereTheyWereSpawnedAndAMissingOneIsOnlyALogLine)

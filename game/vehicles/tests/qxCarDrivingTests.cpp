@@ -1,6 +1,6 @@
 // The car's driving simulation in the sample city, headless, on the real physics layer: the drive through
 // the gears and the brakes, steering, grip, drift and the handbrake slide, the engine without load, the
-// crash check and the upside-down reset.
+// crash check, cars far from every player, the follow camera's field of view and the upside-down reset.
 #include "qxCarFixture.h"
 
 #include "physics/qxPhysicsSphere.h"
@@ -359,6 +359,78 @@ TEST_F(qxCarDrivingTest, CrashDamageGrowsAboveThirtyAndABigCrashTakesTheControls
         EXPECT_EQ(car.control, 1) << respawned;
         EXPECT_EQ(car.health, health) << respawned;
     }
+}
+
+TEST_F(qxCarDrivingTest, CarsFarFromEveryHumanPlayerDriveThroughEachOther)
+{
+    // A car at rest, and one coming at it along the street at 300 units per second.
+    qxGame& game = GameWithPlayerAt({});
+    for (const float away : {0.0f, 2500.0f})
+    {
+        cars.clear();
+        qxCar& standing = Settled({-500, 0, 0});
+        qxCar& coming = Spawn(kStreetStart, kHalfPi, 0, {0, 0, -300});
+        game.GetHumanPlayers().front().position = standing.GetPosition() + qxVector3{0, 0, away};
+        const float stoodAt = standing.GetPosition().x;
+        Run(2.0f);
+        if (away == 0.0f)
+        {
+            EXPECT_LT(coming.GetPosition().x, standing.GetPosition().x) << "near a player the cars collide";
+            EXPECT_GT(standing.GetPosition().x, stoodAt + 5.0f) << "near a player the car is pushed";
+        }
+        else
+        {
+            EXPECT_GT(coming.GetPosition().x, standing.GetPosition().x + 50.0f) << "far away the cars pass";
+            EXPECT_NEAR(standing.GetPosition().x, stoodAt, 1.0f);
+        }
+    }
+}
+
+TEST_F(qxCarDrivingTest, TheFollowCameraWidensItsViewWithTheSpeedOfItsCar)
+{
+    // The camera follows the car's owner, a handle with no entity behind it: the camera's own blend toward a
+    // view then stays out, and what the car sets shows alone.
+    GameWithPlayerAt({});
+    qxEntityCamera& camera = *world->GetCamera();
+    constexpr float kDegree = std::numbers::pi_v<float> / 180.0f;
+    struct Case
+    {
+        int32_t mode;
+        float speed;
+        bool followed;
+    };
+    for (const Case& c : {Case{0, 0.0f, true}, Case{0, 400.0f, true}, Case{3, 650.0f, true}, Case{0, 650.0f, false},
+                          Case{10, 400.0f, true}, Case{13, 400.0f, true}, Case{16, 400.0f, true}})
+    {
+        cars.clear();
+        qxCar& car = Settled();
+        car.ownerHandle = 4242;
+        camera.target = c.followed ? car.ownerHandle : 4343;
+        camera.view = c.mode;
+        car.GetBody()->SetLinearVelocity({c.speed, 0, 0});
+        camera.SetFov(60.0f * kDegree);
+        Run(kStep);
+        const float speed = car.GetVelocity().Length() * 0.00144f;
+        float expected = 60.0f * kDegree;
+        if (c.followed && c.mode < 10)
+            expected = Lerp(expected, Lerp(40.0f * kDegree, 100.0f * kDegree, speed * speed), 2.0f * kStep);
+        else if (c.followed && c.mode != 16)
+            expected = 75.0f * kDegree;
+        EXPECT_NEAR(camera.GetFov(), expected, 1e-5f) << c.mode << " " << c.speed << " " << c.followed;
+    }
+    // Kept at 650 the view goes on opening toward 100 degrees.
+    cars.clear();
+    qxCar& car = Settled();
+    car.ownerHandle = 4242;
+    camera.target = car.ownerHandle;
+    camera.view = 0;
+    camera.SetFov(75.0f * kDegree);
+    for (int32_t i = 0; i < 75; ++i)
+    {
+        car.SetPlacement(kStreetStart, Heading(kHalfPi), {0, 0, -650});
+        Run(kStep);
+    }
+    EXPECT_GT(camera.GetFov(), 85.0f * kDegree);
 }
 
 TEST_F(qxCarDrivingTest, AnUpsideDownCarIsSetUprightAgain)

@@ -232,13 +232,22 @@ TEST_F(qxCarEntityTest, AHostTellsThePeersTheHandleTheCarGotAndEveryWeaponChange
     EXPECT_TRUE(network.sent.empty());
 }
 
-TEST_F(qxCarEntityTest, LeavingTheSceneTakesEverythingOutAndTheCarCanComeBack)
+TEST_F(qxCarEntityTest, LeavingTheSceneTakesEverythingOutAndTheCarComesBackWithoutItsCrash)
 {
     qxCar& car = Spawn();
     car.spotlight = 1;
+    // It leaves in the middle of a crash, with a kind-four hit on it.
+    car.impactStrength = 40.0f;
+    car.crashSoundTimer = 0.2f;
+    car.sparksTimer = 0.3f;
+    car.hitByKind4 = 1;
     ASSERT_TRUE(car.RemoveFromScene());
     qxEntityManager& scene = world->GetEntityManager();
     scene.AddObject(&car);
+    EXPECT_EQ(car.impactStrength, 0.0f);
+    EXPECT_EQ(car.crashSoundTimer, 0.0f);
+    EXPECT_EQ(car.sparksTimer, 0.0f);
+    EXPECT_EQ(car.hitByKind4, 0);
     ASSERT_NE(car.GetLight(), nullptr);
     const int32_t lightHandle = car.GetLight()->GetHandle();
     const int32_t specialHandle = car.GetBuiltInSpecial()->GetHandle();
