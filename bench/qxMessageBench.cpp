@@ -1,6 +1,7 @@
 // Message dispatch: the time per delivered message for a send to one handle, a broadcast and a group send
 // to 10,000 objects, and a broadcast that only a tenth of the objects take. The goal is that dispatch is
-// never what a frame waits on.
+// never what a frame waits on. Also the end of a mission: every object destroyed while deletes are held,
+// which must cost the same per object however many there are.
 #include "qxEntityManager.h"
 #include "qxMessageGroup.h"
 #include "qxMessageIds.h"
@@ -132,5 +133,32 @@ void GroupSendToAll(benchmark::State& state)
     scene.manager.RemoveListener(&group);
 }
 BENCHMARK(GroupSendToAll)->Unit(benchmark::kMicrosecond);
+
+// Each object destroyed twice, as a scene reset and an owner both do, then all deleted at once.
+void DestroyAllHeld(benchmark::State& state)
+{
+    const auto count = static_cast<int32_t>(state.range(0));
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        qxBenchManager manager;
+        std::vector<qxBenchObject*> objects;
+        objects.reserve(static_cast<size_t>(count));
+        for (int32_t i = 0; i < count; ++i)
+        {
+            objects.push_back(new qxBenchObject());
+            manager.AddObject(objects.back());
+        }
+        state.ResumeTiming();
+        manager.HoldDeletes();
+        for (qxBenchObject* const object : objects)
+            object->Destroy();
+        for (qxBenchObject* const object : objects)
+            object->Destroy();
+        manager.ReleaseDeletes();
+    }
+    state.SetItemsProcessed(state.iterations() * count);
+}
+BENCHMARK(DestroyAllHeld)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace

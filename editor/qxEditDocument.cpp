@@ -9,6 +9,7 @@
 #include "editor/qxToolTable.h"
 
 #include "base/qxFileStream.h"
+#include "base/qxFormat.h"
 #include "base/qxLog.h"
 #include "base/qxMemoryWriter.h"
 #include "base/qxPathResolver.h"
@@ -110,41 +111,43 @@ void qxEditDocument::AdoptReadNodes(int32_t first, int32_t end)
 
 bool qxEditDocument::Save(qxWriter& out) const
 {
-    if (m_root == nullptr)
-        return false;
-    SaveWithRoots(out, {m_root->GetRuntimeHandle()});
-    return true;
+    return m_root != nullptr && SaveWithRoots(out, {m_root->GetRuntimeHandle()});
 }
 
 bool qxEditDocument::Save(const qxString& path, qxString& error)
 {
-    qxMemoryWriter out(path);
-    if (!Save(out))
+    if (m_root == nullptr)
     {
         error = u"The document has no mission root.";
         return false;
     }
-    std::string reason;
-    if (!ReplaceFileSafely(qxPathResolver::Get().Resolve(path), out.Bytes(), reason))
-    {
-        error = FromUtf8(reason.c_str());
+    if (!SaveWithRoots(path, {m_root->GetRuntimeHandle()}, error))
         return false;
-    }
     m_modified = false;
     return true;
 }
 
-void qxEditDocument::SaveWithRoots(qxWriter& out, const std::vector<int32_t>& roots) const
+qxString qxEditDocument::TooDeepError()
+{
+    return FormatString("nodes are linked more than %d deep, deeper than the game reads a mission; nothing was written",
+                        qxSerializeLoad::kMaxDepth);
+}
+
+bool qxEditDocument::SaveWithRoots(qxWriter& out, const std::vector<int32_t>& roots) const
 {
     // The writer only looks objects up and sends them qxSerializeSave.
     qxSerializeSave writer(const_cast<qxServerRouter*>(&m_manager), kDataVersion);
-    writer.WriteDump(out, roots);
+    return writer.WriteDump(out, roots);
 }
 
 bool qxEditDocument::SaveWithRoots(const qxString& path, const std::vector<int32_t>& roots, qxString& error) const
 {
     qxMemoryWriter out(path);
-    SaveWithRoots(out, roots);
+    if (!SaveWithRoots(out, roots))
+    {
+        error = TooDeepError();
+        return false;
+    }
     std::string reason;
     if (!ReplaceFileSafely(qxPathResolver::Get().Resolve(path), out.Bytes(), reason))
     {

@@ -69,13 +69,16 @@ class qxEditDocument
     // relative to the current folder or absolute, folders matched without regard to letter case.
     OpenResult Open(const qxString& path);
     OpenResult Open(qxStream& stream);
-    // The dump with the mission root as its one root. False (nothing written) without a root; for a path also
-    // when the file cannot be written, with the reason in error. A save to a path clears the modified flag.
+    // The dump with the mission root as its one root. False without a root, and when objects are linked deeper
+    // than the game reads (what out got then is not a whole mission); for a path also when the file cannot be
+    // written, with the reason in error, and the file as it was. A save to a path clears the modified flag.
     bool Save(qxWriter& out) const;
     bool Save(const qxString& path, qxString& error);
-    // The dump with the given roots, in order (running a selection).
-    void SaveWithRoots(qxWriter& out, const std::vector<int32_t>& roots) const;
+    // The dump with the given roots, in order (running a selection); false as for Save.
+    bool SaveWithRoots(qxWriter& out, const std::vector<int32_t>& roots) const;
     bool SaveWithRoots(const qxString& path, const std::vector<int32_t>& roots, qxString& error) const;
+    // The reason given when a save fails for the depth of its links.
+    static qxString TooDeepError();
 
     // Appends the node and registers its runtime object with the script manager.
     void AddNode(std::unique_ptr<qxEditNode> node);

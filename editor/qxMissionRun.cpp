@@ -100,7 +100,11 @@ int32_t qxMissionRun::Run(const qxEditDocument& document, const std::vector<int3
         return -1;
     const std::string path = m_folder + "/" + kScriptName;
     qxMemoryWriter out(FromUtf8(path.c_str()));
-    document.SaveWithRoots(out, *roots);
+    if (!document.SaveWithRoots(out, *roots))
+    {
+        error = qxEditDocument::TooDeepError();
+        return -1;
+    }
     std::string reason;
     if (!ReplaceFileSafely(path, out.Bytes(), reason))
     {

@@ -18,6 +18,13 @@ qxString MissionResultKey(const qxString& scriptPath)
     return name.IsEmpty() ? scriptPath : name;
 }
 
+bool IsResultOfMission(const qxString& stored, const qxString& mission)
+{
+    qxString a = MissionResultKey(stored);
+    qxString b = MissionResultKey(mission);
+    return a.ToUpper() == b.ToUpper();
+}
+
 std::vector<qxString> ContactPatterns(int32_t contact, bool network)
 {
     static constexpr const char* kParts[] = {"C", "B1", "B2", "B3", "B4", "BCAB"};
@@ -99,11 +106,8 @@ int32_t ChooseScriptVariant(const std::vector<qxString>& scripts, const std::vec
     std::vector<size_t> counts;
     for (const qxString& script : scripts)
     {
-        qxString key = MissionResultKey(script);
-        key.ToUpper();
-        counts.push_back(static_cast<size_t>(std::count_if(results.begin(), results.end(), [&key](const qxRaceResult& r) {
-            qxString name = r.name;
-            return name.ToUpper() == key;
+        counts.push_back(static_cast<size_t>(std::count_if(results.begin(), results.end(), [&script](const qxRaceResult& r) {
+            return IsResultOfMission(r.name, script);
         })));
     }
     const size_t fewest = *std::min_element(counts.begin(), counts.end());

@@ -55,6 +55,9 @@ inline constexpr int32_t kContactCount = 5;
 // the name the running game takes from its script path ("Scripts\Contact1_B1.qxScript" gives "Contact1_B1"); a
 // name without folder and extension is its own key.
 qxString MissionResultKey(const qxString& scriptPath);
+// Whether a result stored under the name is the mission's (a script path or a key): both are compared by their
+// keys, letter case aside, so that results a profile holds under a script path still count.
+bool IsResultOfMission(const qxString& stored, const qxString& mission);
 
 // The file patterns of contact n (1..5), in the order they are read.
 std::vector<qxString> ContactPatterns(int32_t contact, bool network);

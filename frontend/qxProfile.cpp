@@ -208,11 +208,8 @@ void qxProfile::ApplyGameVideoMode()
 
 bool qxProfile::HasWonRace(const qxString& name) const
 {
-    qxString wanted = name;
-    wanted.ToUpper();
-    return std::any_of(raceResults.begin(), raceResults.end(), [&wanted](const qxRaceResult& race) {
-        qxString stored = race.name;
-        return IsWonResult(race.result) && stored.ToUpper() == wanted;
+    return std::any_of(raceResults.begin(), raceResults.end(), [&name](const qxRaceResult& race) {
+        return IsWonResult(race.result) && IsResultOfMission(race.name, name);
     });
 }
 

@@ -87,7 +87,7 @@ class qxProfile : public qxProfileRecord
     void ApplyMenuVideoMode();
     void ApplyGameVideoMode();
 
-    // A race of that name (letter case ignored) was won.
+    // A race of that mission (a script path or its key, see IsResultOfMission) was won.
     bool HasWonRace(const qxString& name) const;
     // After a reward: the first mission, in contact and mission order up to the contact level, that the old
     // counters did not unlock and the new ones do (won races passed over) becomes the selected one. False when

@@ -1,6 +1,7 @@
 // qxProfileCareerBook: the rewards, the wipe of a career whose money ran out, the mission's result and the cars.
 #include "frontend/qxProfileCareerBook.h"
 
+#include "frontend/qxMissionList.h"
 #include "frontend/qxProfile.h"
 #include "frontend/qxProfileCommands.h"
 #include "vehicles/qxCarType.h"
@@ -11,11 +12,16 @@
 
 void RecordRaceResult(std::vector<qxRaceResult>& results, const qxString& name, int32_t result)
 {
-    const auto found =
-        std::find_if(results.begin(), results.end(), [&name](const qxRaceResult& entry) { return entry.name == name; });
+    const qxString key = MissionResultKey(name);
+    const auto found = std::find_if(results.begin(), results.end(),
+                                    [&key](const qxRaceResult& entry) { return IsResultOfMission(entry.name, key); });
     if (found == results.end())
-        results.push_back({name, result});
-    else if (result == 1)
+    {
+        results.push_back({key, result});
+        return;
+    }
+    found->name = key;
+    if (result == 1)
         found->result = 1;
 }
 
@@ -72,7 +78,7 @@ bool qxProfileCareerBook::BookRewards(const qxMissionReward& reward, bool networ
         const int32_t oldCounter = p.missionCounter;
         const bool present = reward.Present();
         const bool wonBefore = std::any_of(p.raceResults.begin(), p.raceResults.end(), [&reward](const qxRaceResult& r) {
-            return r.result == 1 && r.name == reward.mission;
+            return r.result == 1 && IsResultOfMission(r.name, reward.mission);
         });
         if (p.prologueDone != 0 && present && !wonBefore)
             p.missionCounter = AddSaturated(p.missionCounter, 1);

@@ -12,7 +12,8 @@
 
 class qxProfile;
 
-// The mission's result under its name: added when there is none, else a win replaces a loss.
+// The mission's result under its key (MissionResultKey): added when there is none, else a win replaces a loss and
+// an entry stored under the script path takes the key.
 void RecordRaceResult(std::vector<qxRaceResult>& results, const qxString& name, int32_t result);
 // The car's name added to the list when it is not there yet.
 void UnlockCar(std::vector<qxString>& cars, const qxString& name);

@@ -9,6 +9,7 @@
 #include "qxLogCapture.h"
 #include "qxTestFolder.h"
 
+#include "base/qxMemoryWriter.h"
 #include "core/qxEntityManager.h"
 #include "script/qxCreateCharacterAI.h"
 #include "script/qxDummyTrigger.h"
@@ -288,6 +289,41 @@ TEST_F(qxEditDocumentTest, SavingToDiskReplacesTheFileWholeOrReportsWhyAndLeaves
     EXPECT_EQ(reopened->Open(FromUtf8(absolute.c_str())), OpenResult::Opened);
     EXPECT_EQ(reopened->GetMissionRoot()->nameKey, 5);
     EXPECT_EQ(reopened->Open(u"Missing.qxScript"), OpenResult::Refused);
+}
+
+TEST_F(qxEditDocumentTest, AChainAsDeepAsTheGameReadsSavesWholeAndADeeperOneFailsAndLeavesTheFile)
+{
+    qxTestFolder folder;
+    std::filesystem::create_directory(folder.Path() / "Scripts");
+    qxString error;
+    ASSERT_TRUE(document->Save(u"Scripts\\Deep.qxScript", error)) << ToUtf8(error);
+    const std::vector<uint8_t> old = ReadFile(folder.Path() / "Scripts" / "Deep.qxScript");
+    ASSERT_FALSE(old.empty());
+
+    // Each node links the next: the root and 999 nodes are as deep as a mission is read.
+    std::vector<int32_t>* links = &Root().targets;
+    for (int32_t i = 0; i < qxSerializeLoad::kMaxDepth - 1; ++i)
+    {
+        auto& next = AddNode<qxEditDummyTrigger>(300, 100);
+        links->push_back(next.GetHandle());
+        links = &next.targets;
+    }
+    const std::vector<uint8_t> whole = SaveBytes(*document);
+    EXPECT_EQ(CountInt(whole, qxDummyTrigger::kTypeId), qxSerializeLoad::kMaxDepth - 1);
+    EXPECT_EQ(OpenBytes(whole)->GetNodes().size(), static_cast<size_t>(qxSerializeLoad::kMaxDepth));
+
+    // One more: the save fails with its reason, the document stays modified and the old file stays as it was.
+    auto& last = AddNode<qxEditDummyTrigger>(300, 100);
+    links->push_back(last.GetHandle());
+    document->SetModified(true);
+    qxLogCapture log;
+    EXPECT_FALSE(document->Save(u"Scripts\\Deep.qxScript", error));
+    EXPECT_NE(ToUtf8(error).find("deeper than the game reads"), std::string::npos) << ToUtf8(error);
+    EXPECT_TRUE(document->IsModified());
+    EXPECT_EQ(ReadFile(folder.Path() / "Scripts" / "Deep.qxScript"), old);
+    EXPECT_EQ(log.Count("deeper than a mission is read; not written"), 1);
+    qxMemoryWriter out(u"Deep.qxScript");
+    EXPECT_FALSE(document->Save(out));
 }
 
 TEST(qxToolTable, EntriesNameTheGamesClassesAndTheirFactoriesMakeThoseNodesBothWays)

@@ -95,13 +95,14 @@ void qxEntityManager::DestroyObject(qxMessageReceiver* object)
         object->m_manager->DestroyObject(object);
         return;
     }
-    if (std::find(m_pendingDeletes.begin(), m_pendingDeletes.end(), object) != m_pendingDeletes.end())
+    if (object->m_deletePending)
         return;
     // Queued before qxSceneDel goes out, and counted as a dispatch, so a qxSceneDel handler that destroys
     // the object again finds it queued instead of recursing; when no dispatch was running, the delete
     // happens before this returns.
     ++m_iterationDepth;
     m_pendingDeletes.push_back(object);
+    object->m_deletePending = true;
     RemoveObject(object);
     object->m_manager = this;
     if (--m_iterationDepth == 0)
@@ -137,9 +138,12 @@ void qxEntityManager::ForgetObject(qxMessageReceiver* object)
         m_listeners[i]->ObjectDeleted(object);
     EraseEntry(object);
     // A queued object deleted by other means must not be deleted again.
-    const auto pending = std::find(m_pendingDeletes.begin(), m_pendingDeletes.end(), object);
-    if (pending != m_pendingDeletes.end())
-        m_pendingDeletes.erase(pending);
+    if (object->m_deletePending)
+    {
+        const auto pending = std::find(m_pendingDeletes.begin(), m_pendingDeletes.end(), object);
+        if (pending != m_pendingDeletes.end())
+            m_pendingDeletes.erase(pending);
+    }
     // An object deleted directly by a handler must not be called by the dispatches still running.
     if (m_iterationDepth > 0)
     {

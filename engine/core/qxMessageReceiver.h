@@ -43,4 +43,6 @@ class qxMessageReceiver
 
     qxEntityManager* m_manager = nullptr;
     int32_t m_handle = 0;
+    // Queued on m_manager's pending deletes: a second destroy is recognised without searching the queue.
+    bool m_deletePending = false;
 };

@@ -1,6 +1,7 @@
 // A mission's rewards booked into the profile: respect, money, contacts and the mission counter, the selection
 // that follows them, the wipe of a career whose money ran out, the mission's result and the cars gained and lost,
 // each written with the profile's save so that a new run reads it back.
+#include "frontend/qxMissionList.h"
 #include "frontend/qxProfile.h"
 #include "frontend/qxProfileCareerBook.h"
 
@@ -15,6 +16,8 @@ namespace
 {
 
 constexpr const char16_t* kMission = u"Scripts\\Contact1_C2.qxScript";
+// What the profile stores a mission's result under.
+constexpr const char16_t* kKey = u"Contact1_C2";
 
 class qxCareerBookTest : public qxProfileTest
 {
@@ -120,18 +123,51 @@ TEST_F(qxCareerBookTest, TheEndRecordsTheMissionOnceAndChangesTheCarsOnlyWhenBoo
     EXPECT_TRUE(profile.raceResults.empty());
 
     book.RecordEnd(loss, false);
-    EXPECT_EQ(profile.raceResults, (std::vector<qxRaceResult>{{kMission, 0}}));
+    EXPECT_EQ(profile.raceResults, (std::vector<qxRaceResult>{{kKey, 0}}));
     EXPECT_EQ(profile.unlockedCars, std::vector<qxString>{u"Sample"});
     // Won: the same entry turns into a win; the Sample (number 1) goes, both cars of number 2 come, 9 is no car.
     book.RecordEnd(win, true);
-    EXPECT_EQ(profile.raceResults, (std::vector<qxRaceResult>{{kMission, 1}}));
+    EXPECT_EQ(profile.raceResults, (std::vector<qxRaceResult>{{kKey, 1}}));
     EXPECT_EQ(profile.unlockedCars, (std::vector<qxString>{u"SampleCop", u"SampleVan"}));
     // Lost again later: a win stays a win; the cars of a reward not booked stay as they are.
     book.RecordEnd(loss, true);
     book.RecordEnd(win, false);
-    EXPECT_EQ(profile.raceResults, (std::vector<qxRaceResult>{{kMission, 1}}));
+    EXPECT_EQ(profile.raceResults, (std::vector<qxRaceResult>{{kKey, 1}}));
     EXPECT_EQ(profile.unlockedCars, (std::vector<qxString>{u"SampleCop", u"SampleVan"}));
     EXPECT_EQ(Reread().raceResults, profile.raceResults);
+}
+
+TEST_F(qxCareerBookTest, AWonPlayOnceRushCountsWhereverTheMissionIsLookedUpInEitherNameForm)
+{
+    const qxMissionReward rush{kMission, true, 5, 50, 0, {}, {}};
+    profile.missionTable = {{{u"Scripts\\Contact1_C1.qxScript", 1, 0, 0}, {kMission, 1, 0, 0},
+                             {u"Scripts\\Contact1_C3.qxScript", 1, 0, 0}}};
+    const std::vector<qxString> variants{kMission, u"Scripts\\Contact1_C2b.qxScript"};
+    // A profile of an earlier run holds the result under the script path; one of today under the key.
+    const std::vector<qxRaceResult> forms[] = {{}, {{kMission, 0}}, {{u"CONTACT1_C2", 0}}};
+    for (const std::vector<qxRaceResult>& results : forms)
+    {
+        SCOPED_TRACE(results.empty() ? "fresh" : ToUtf8(results[0].name));
+        profile.raceResults = results;
+        profile.money = 100;
+        ASSERT_TRUE(book.BookRewards(rush, false));
+        book.RecordEnd(rush, true);
+        EXPECT_EQ(profile.raceResults, (std::vector<qxRaceResult>{{kKey, 1}})) << "one entry, under the key";
+        EXPECT_EQ(Reread().raceResults, profile.raceResults);
+
+        // Won: the select screen's look-up by the path finds it, it does not pay again, the unlock search passes
+        // it over and the other variant is played next.
+        EXPECT_TRUE(profile.HasWonRace(kMission));
+        EXPECT_TRUE(profile.HasWonRace(kKey));
+        EXPECT_FALSE(book.BookRewards(rush, false));
+        EXPECT_EQ(profile.money, 150);
+        ASSERT_TRUE(profile.FindNewlyUnlockedMission(0, 0, -1, 0, 0, 5));
+        EXPECT_EQ(profile.selectedMission, 0);
+        ASSERT_TRUE(profile.FindNewlyUnlockedMission(0, 0, 0, 0, 0, 5));
+        EXPECT_EQ(profile.selectedMission, 2) << "the won Rush is passed over";
+        for (int32_t draw = 0; draw < 4; ++draw)
+            EXPECT_EQ(ChooseScriptVariant(variants, profile.raceResults, [draw] { return draw; }), 1);
+    }
 }
 
 TEST_F(qxCareerBookTest, CarsGoByTheirTypeNumberAndComeOnlyOnce)

@@ -276,6 +276,29 @@ void qxCharacter::FindGunsAndLimbs()
     }
 }
 
+namespace
+{
+template <typename T> T* FindEntity(const qxEntityManager* manager, int32_t handle)
+{
+    return manager != nullptr && handle != 0 ? dynamic_cast<T*>(manager->FindObjectByHandle(handle)) : nullptr;
+}
+} // namespace
+
+qxPlayer* qxCharacter::GetPlayer() const
+{
+    return FindEntity<qxPlayer>(GetManager(), playerHandle);
+}
+
+qxDriver* qxCharacter::GetDriver() const
+{
+    return FindEntity<qxDriver>(GetManager(), driverHandle);
+}
+
+qxEntityCamera* qxCharacter::GetCamera() const
+{
+    return FindEntity<qxEntityCamera>(GetManager(), cameraHandle);
+}
+
 qxVector3 qxCharacter::GetHalfExtents() const
 {
     // No body, or an empty one (its box is negative, which ODE would abort on).
@@ -411,7 +434,8 @@ void qxCharacter::OnUpdate(void* payload, int32_t size, int32_t)
         m_skeleton->PlayAnimation(fidget, RandomFloat(0.0f, fidget->GetLength(true)), -1, kFidgetFade, 1.0f);
 
     const bool overridden = m_services.globals != nullptr && m_services.globals->camEditMode != 0;
-    if (!overridden && aiming == 0 && camera != nullptr && player != nullptr && camera->target == player->GetHandle() &&
+    qxEntityCamera* const camera = overridden || aiming != 0 ? nullptr : GetCamera();
+    if (camera != nullptr && GetPlayer() != nullptr && camera->target == playerHandle &&
         camera->view == kCamModeView1)
         camera->SetFov(m_view.fieldOfView);
 
@@ -510,8 +534,9 @@ void qxCharacter::OnVisTest(void* payload, int32_t size, int32_t)
         return;
     auto& test = *static_cast<qxVisTestPayload*>(payload);
     // Seen from inside while aiming: its own camera does not draw it.
-    const bool ownAimView = aiming != 0 && camera != nullptr && test.camera == static_cast<qxCamera*>(camera) &&
-                            player != nullptr && camera->target == player->GetHandle();
+    qxEntityCamera* const camera = aiming != 0 ? GetCamera() : nullptr;
+    const bool ownAimView = camera != nullptr && test.camera == static_cast<qxCamera*>(camera) &&
+                            GetPlayer() != nullptr && camera->target == playerHandle;
     test.visible = ownAimView ? 0 : 1;
     PlaceShadow();
 }
@@ -681,7 +706,9 @@ void qxCharacter::Damage(const qxDamageMessage& damage)
     const float amount =
         m_services.globals != nullptr ? m_services.globals->ScaleDamage(damage.amount, damage.kind, 1) : damage.amount;
     health -= amount;
-    if (driver != nullptr && player != nullptr && player->inCar == 0)
+    const qxPlayer* const player = GetPlayer();
+    qxDriver* const driver = player != nullptr && player->inCar == 0 ? GetDriver() : nullptr;
+    if (driver != nullptr)
     {
         // A script may set a maximum of 0: any hurt is then a full flash rather than an infinite or NaN one.
         const float flash = maxHealth > 0.0f ? kFlashPerDamage * amount / maxHealth : (amount > 0.0f ? 1.0f : 0.0f);

@@ -168,9 +168,16 @@ class qxCharacter : public qxTypedObject, public qxMessageReceiver
     uint8_t jumping = 0;
     uint8_t melee = 0;
     float launchTimer = -1.0f;
-    qxPlayer* player = nullptr;
-    qxDriver* driver = nullptr;
-    qxEntityCamera* camera = nullptr;
+    // The player, driver and camera that bound the character. Each is owned elsewhere and may end while the
+    // character stays in the world (a mission retires its driver), so they are kept by handle and looked up in
+    // the character's manager at each use; 0 for none.
+    int32_t playerHandle = 0;
+    int32_t driverHandle = 0;
+    int32_t cameraHandle = 0;
+    // Null when the handle is 0, names nothing of the character's manager or something else.
+    qxPlayer* GetPlayer() const;
+    qxDriver* GetDriver() const;
+    qxEntityCamera* GetCamera() const;
 
   private:
     struct ContactPlane

@@ -73,7 +73,7 @@ void qxDriver::SetPlayer(qxPlayer* player)
     LinkPlayer(*player);
     player->inCar = player->GetCar() != nullptr ? 1 : 0;
     if (qxCharacter* const character = player->GetCharacter())
-        character->player = player;
+        character->playerHandle = player->GetHandle();
 }
 
 void qxDriver::Attach(qxPlayer* player, qxEntityCamera* camera)
@@ -88,9 +88,9 @@ void qxDriver::Attach(qxPlayer* player, qxEntityCamera* camera)
     }
     if (qxCharacter* const character = GetCharacter())
     {
-        character->driver = this;
-        character->player = player;
-        character->camera = camera;
+        character->driverHandle = GetHandle();
+        character->playerHandle = player != nullptr ? player->GetHandle() : 0;
+        character->cameraHandle = camera != nullptr ? camera->GetHandle() : 0;
     }
 }
 

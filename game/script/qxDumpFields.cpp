@@ -79,6 +79,11 @@ void qxDumpFields::Ref(int32_t& handle)
         handle = m_reader->ReadObjectRef();
 }
 
+bool qxDumpFields::IsStopped() const
+{
+    return m_reader != nullptr && m_reader->HasStopped();
+}
+
 int32_t qxDumpFields::ListCount(int32_t size, int32_t minBytes)
 {
     if (m_reader != nullptr)

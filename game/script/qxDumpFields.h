@@ -46,15 +46,26 @@ class qxDumpFields
     void IntList(std::vector<int32_t>& values);
     void StringList(std::vector<qxString>& values);
     // Int32 count, then each element's fields through each(element). minBytes: the least an element takes in
-    // the file, against which a read count is checked.
+    // the file, against which a read count is checked. A read list grows one element at a time as its bytes
+    // are read, never to the count up front: a count only has to fit in the rest of the file, and lists nested
+    // in each other's elements would otherwise each take memory for the whole rest of it. A read that stops
+    // keeps the elements begun.
     template <typename T, typename Each> void List(std::vector<T>& items, int32_t minBytes, Each&& each)
     {
         const int32_t count = ListCount(static_cast<int32_t>(items.size()), minBytes);
         if (count < 0)
             return;
         if (IsReading())
-            items.assign(static_cast<size_t>(count), T{});
-        // By index: the elements' walks run other objects' Save and Load, and an index cannot dangle.
+        {
+            items.clear();
+            for (int32_t i = 0; i < count && !IsStopped(); ++i)
+            {
+                items.emplace_back();
+                each(items.back());
+            }
+            return;
+        }
+        // By index: the elements' walks run other objects' Save, and an index cannot dangle.
         for (size_t i = 0; i < items.size(); ++i)
             each(items[i]);
     }
@@ -63,6 +74,8 @@ class qxDumpFields
 
   private:
     void Bytes(uint8_t* data, int32_t size);
+    // Reading, and the read has stopped.
+    bool IsStopped() const;
     // Writes the count, or reads and checks one; -1 when the read has stopped.
     int32_t ListCount(int32_t size, int32_t minBytes);
 

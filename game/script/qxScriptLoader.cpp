@@ -2,11 +2,14 @@
 #include "script/qxScriptLoader.h"
 
 #include "base/qxFileSystem.h"
+#include "base/qxLog.h"
 #include "net/qxServerRouter.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
 #include "script/qxSerializeLoad.h"
 #include "script/qxStartTrigger.h"
+
+#include <algorithm>
 
 qxScriptRoots::qxScriptRoots() = default;
 
@@ -59,10 +62,42 @@ qxScriptRoots ReadScriptRoots(qxScriptServices& services, const qxString& path)
     return roots;
 }
 
+namespace
+{
+qxString StartingName(const qxString& path)
+{
+    qxString name = path;
+    return name.ToUpper();
+}
+} // namespace
+
+qxScriptStarting::qxScriptStarting(qxScriptServices& services, const qxString& path) : m_services(services)
+{
+    m_services.startingScripts.push_back(StartingName(path));
+}
+
+qxScriptStarting::~qxScriptStarting()
+{
+    m_services.startingScripts.pop_back();
+}
+
+bool qxScriptStarting::IsStarting(const qxScriptServices& services, const qxString& path)
+{
+    const qxString name = StartingName(path);
+    return std::find(services.startingScripts.begin(), services.startingScripts.end(), name) !=
+           services.startingScripts.end();
+}
+
 void LoadLinkedScript(qxScriptServices& services, qxEntityManager& manager, const qxString& path)
 {
     if (!FileExists(path))
         return;
+    if (qxScriptStarting::IsStarting(services, path))
+    {
+        LogPrint("qxScriptLink: %s links back to itself while it starts; the link is refused", path);
+        return;
+    }
+    const qxScriptStarting starting(services, path);
     qxSerializeLoad reader(&manager, &services);
     services.registry.PrimeReader(reader);
     std::vector<int32_t> roots;

@@ -43,8 +43,26 @@ qxScriptRoots ReadScriptRoots(qxScriptServices& services, const qxString& path);
 
 // Reads the whole script at path into the manager and starts it: each root in order that names an object is
 // started with StartScriptRoot, after a root start trigger that allows it has had the path noted in the
-// profile. A missing file does nothing.
+// profile. A missing file does nothing; a script that is still starting further up the chain (a script that
+// links itself, or A to B to A) is refused with one log line, and nothing of it is read.
 void LoadLinkedScript(qxScriptServices& services, qxEntityManager& manager, const qxString& path);
+
+// Marks the script at path as starting in the services for the guard's life (letter case aside, as the game
+// folder's names are).
+class qxScriptStarting
+{
+  public:
+    qxScriptStarting(qxScriptServices& services, const qxString& path);
+    ~qxScriptStarting();
+    qxScriptStarting(const qxScriptStarting&) = delete;
+    qxScriptStarting& operator=(const qxScriptStarting&) = delete;
+
+    // Whether the script at path is starting now.
+    static bool IsStarting(const qxScriptServices& services, const qxString& path);
+
+  private:
+    qxScriptServices& m_services;
+};
 
 // Sends a script's root qxTriggerMessage with its own handle as the sender: a value that is neither of the
 // phase numbers 0 and 1 and names no unrelated object. Nothing for a handle that names no object.

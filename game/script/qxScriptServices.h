@@ -4,15 +4,16 @@
 // their own with fakes.
 #pragma once
 
+#include "base/qxString.h"
 #include "script/qxScriptClassRegistry.h"
 
 #include <cstdint>
+#include <vector>
 
 class qxAudioDevice;
 class qxCareerBook;
 class qxGameWorld;
 class qxRaceBook;
-class qxString;
 
 // The machine's part in a network game, as the triggers ask it. Without one (the editor run alone, tests)
 // the machine plays alone.
@@ -77,6 +78,9 @@ struct qxScriptServices
     // Null: a mission's end books no reward and does not leave the game.
     qxCareerBook* career = nullptr;
     qxScriptClassRegistry registry;
+    // The scripts whose roots are starting right now, outermost first (qxScriptStarting keeps it): a start chain
+    // that links one of them again would start it inside its own start without end.
+    std::vector<qxString> startingScripts;
 };
 
 // The profile's sound-effects volume setting; full volume without a profile.

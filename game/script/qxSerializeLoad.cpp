@@ -9,6 +9,9 @@
 #include "script/qxScriptClassFactory.h"
 
 #include <bit>
+#include <cmath>
+#include <exception>
+#include <initializer_list>
 #include <memory>
 
 qxSerializeLoad::qxSerializeLoad(qxEntityManager* manager, qxScriptServices* services)
@@ -31,6 +34,22 @@ bool qxSerializeLoad::ReadDump(const qxString& path, std::vector<int32_t>& roots
 
 bool qxSerializeLoad::ReadDump(qxStream& stream, std::vector<int32_t>& roots, bool fullLoad)
 {
+    // What the objects take grows with the bytes read, but memory can still run out: the file is then refused
+    // like a damaged one, and the callers (the console, the load screen, the editor, the mission list) go on.
+    try
+    {
+        return ReadWholeDump(stream, roots, fullLoad);
+    }
+    catch (const std::exception& error)
+    {
+        Fail(error.what());
+        m_stream = nullptr;
+        return false;
+    }
+}
+
+bool qxSerializeLoad::ReadWholeDump(qxStream& stream, std::vector<int32_t>& roots, bool fullLoad)
+{
     m_stream = &stream;
     m_name = stream.GetName();
     m_fullLoad = fullLoad;
@@ -39,6 +58,7 @@ bool qxSerializeLoad::ReadDump(qxStream& stream, std::vector<int32_t>& roots, bo
     m_depth = 0;
     m_stopped = false;
     m_failed = false;
+    m_refusedNumber = false;
 
     bool read = false;
     char magic[3] = {};
@@ -177,13 +197,41 @@ bool qxSerializeLoad::ReadInt(int32_t& value)
     return true;
 }
 
+bool qxSerializeLoad::ReadFloats(float* values, int32_t count)
+{
+    bool finite = true;
+    for (int32_t i = 0; i < count; ++i)
+    {
+        int32_t bits = 0;
+        if (!ReadInt(bits))
+            return false;
+        values[i] = std::bit_cast<float>(bits);
+        finite = finite && std::isfinite(values[i]);
+    }
+    if (!finite && !m_refusedNumber)
+    {
+        LogPrint("qxSerializeLoad: %s holds a number that is not finite (at byte %d); such fields keep their "
+                 "defaults",
+                 m_name, m_stream->Tell() - 4 * count);
+        m_refusedNumber = true;
+    }
+    return finite;
+}
+
+bool qxSerializeLoad::ReadParts(std::initializer_list<float*> parts)
+{
+    float read[4];
+    if (!ReadFloats(read, static_cast<int32_t>(parts.size())))
+        return !m_stopped;
+    const float* next = read;
+    for (float* const part : parts)
+        *part = *next++;
+    return true;
+}
+
 bool qxSerializeLoad::ReadFloat(float& value)
 {
-    int32_t bits = 0;
-    if (!ReadInt(bits))
-        return false;
-    value = std::bit_cast<float>(bits);
-    return true;
+    return ReadParts({&value});
 }
 
 bool qxSerializeLoad::ReadByte(uint8_t& value)
@@ -193,29 +241,17 @@ bool qxSerializeLoad::ReadByte(uint8_t& value)
 
 bool qxSerializeLoad::ReadVector3(qxVector3& value)
 {
-    qxVector3 v;
-    if (!ReadFloat(v.x) || !ReadFloat(v.y) || !ReadFloat(v.z))
-        return false;
-    value = v;
-    return true;
+    return ReadParts({&value.x, &value.y, &value.z});
 }
 
 bool qxSerializeLoad::ReadQuaternion(qxQuaternion& value)
 {
-    qxQuaternion q;
-    if (!ReadFloat(q.x) || !ReadFloat(q.y) || !ReadFloat(q.z) || !ReadFloat(q.w))
-        return false;
-    value = q;
-    return true;
+    return ReadParts({&value.x, &value.y, &value.z, &value.w});
 }
 
 bool qxSerializeLoad::ReadColor(qxColor& value)
 {
-    qxColor c;
-    if (!ReadFloat(c.r) || !ReadFloat(c.g) || !ReadFloat(c.b) || !ReadFloat(c.a))
-        return false;
-    value = c;
-    return true;
+    return ReadParts({&value.r, &value.g, &value.b, &value.a});
 }
 
 bool qxSerializeLoad::ReadString(qxString& value)

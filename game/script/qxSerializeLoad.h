@@ -25,6 +25,7 @@
 #include "base/qxVector3.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <vector>
 
@@ -56,7 +57,8 @@ class qxSerializeLoad
 
     // Reads a whole file through the file sources. roots gets one entry per root (0 where none was read).
     // A missing file, one shorter than 10 bytes or one without the "QX2" magic reads nothing and says
-    // nothing, leaving roots as it was. False when nothing was read or the read stopped at a fault.
+    // nothing, leaving roots as it was. False when nothing was read or the read stopped at a fault (running
+    // out of memory among them: no exception leaves the reader).
     bool ReadDump(const qxString& path, std::vector<int32_t>& roots, bool fullLoad);
     bool ReadDump(qxStream& stream, std::vector<int32_t>& roots, bool fullLoad);
 
@@ -65,7 +67,9 @@ class qxSerializeLoad
     int32_t ReadObjectRef();
 
     // The typed reads of the objects' fields. Each returns false, and leaves value as it was, once the read
-    // has stopped or when the field does not fit in what remains (which stops the read).
+    // has stopped or when the field does not fit in what remains (which stops the read). A float, vector,
+    // quaternion or colour holding a number that is not finite is read past and refused: the value stays as it
+    // was (the object's default) and the read goes on, with one log line naming the file at the first.
     bool ReadInt(int32_t& value);
     bool ReadFloat(float& value);
     bool ReadByte(uint8_t& value);
@@ -96,11 +100,17 @@ class qxSerializeLoad
     bool HasFailed() const { return m_failed; }
 
   private:
+    bool ReadWholeDump(qxStream& stream, std::vector<int32_t>& roots, bool fullLoad);
     // Stops the read with one log line naming the file.
     void Fail(const char* reason);
     // Bytes between the stream's position and its end.
     int64_t Remaining() const;
     int32_t CreateObject(int32_t index, int32_t classId);
+    // Reads count floats into values: false when one of them is not finite (said once per file) or the read
+    // stopped.
+    bool ReadFloats(float* values, int32_t count);
+    // Up to four floats read together into the parts, which are left as they were when one is not finite.
+    bool ReadParts(std::initializer_list<float*> parts);
 
     qxEntityManager* const m_manager;
     qxScriptServices* const m_services;
@@ -114,4 +124,5 @@ class qxSerializeLoad
     bool m_fullLoad = true;
     bool m_stopped = false;
     bool m_failed = false;
+    bool m_refusedNumber = false;
 };

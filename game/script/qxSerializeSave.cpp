@@ -3,6 +3,7 @@
 
 #include "base/qxFileWriter.h"
 #include "base/qxLog.h"
+#include "base/qxMemoryWriter.h"
 #include "base/qxWriter.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
@@ -19,10 +20,13 @@ qxSerializeSave::qxSerializeSave(qxEntityManager* manager, int32_t version) : m_
 
 bool qxSerializeSave::WriteDump(const qxString& path, const std::vector<int32_t>& roots)
 {
+    qxMemoryWriter dump(path);
+    if (!WriteDump(dump, roots))
+        return false;
     qxFileWriter out(path);
     if (!out.IsOpen())
         return false;
-    WriteDump(out, roots);
+    out.Write(dump.Bytes().data(), static_cast<int32_t>(dump.Bytes().size()));
     return true;
 }
 
@@ -31,12 +35,13 @@ bool qxSerializeSave::WriteDumpOfObject(const qxString& path, int32_t root)
     return WriteDump(path, std::vector<int32_t>{root});
 }
 
-void qxSerializeSave::WriteDump(qxWriter& out, const std::vector<int32_t>& roots)
+bool qxSerializeSave::WriteDump(qxWriter& out, const std::vector<int32_t>& roots)
 {
     m_out = &out;
     m_indices.clear();
     m_nextIndex = 0;
     m_depth = 0;
+    m_tooDeep = false;
     out.Write("QX2", 3);
     WriteInt(0);
     WriteInt(qxSerializeLoad::kDumpKind);
@@ -45,6 +50,7 @@ void qxSerializeSave::WriteDump(qxWriter& out, const std::vector<int32_t>& roots
     for (const int32_t root : roots)
         WriteObjectRef(root);
     m_out = nullptr;
+    return !m_tooDeep;
 }
 
 void qxSerializeSave::WriteObjectRef(int32_t handle)
@@ -63,9 +69,12 @@ void qxSerializeSave::WriteObjectRef(int32_t handle)
     }
     if (m_depth >= qxSerializeLoad::kMaxDepth)
     {
-        // A file the reader would refuse is worse than a lost link deep down a graph no mission has.
-        LogPrint("qxSerializeSave: %s: objects nested deeper than %d are written as empty references", m_out->GetName(),
-                 qxSerializeLoad::kMaxDepth);
+        // The reader would refuse the file there, and an empty reference would drop the object: the dump fails.
+        if (!m_tooDeep)
+            LogPrint("qxSerializeSave: %s: objects are linked more than %d deep, deeper than a mission is read; not "
+                     "written",
+                     m_out->GetName(), qxSerializeLoad::kMaxDepth);
+        m_tooDeep = true;
         WriteInt(0);
         return;
     }

@@ -28,11 +28,13 @@ class qxSerializeSave
     qxSerializeSave(const qxSerializeSave&) = delete;
     qxSerializeSave& operator=(const qxSerializeSave&) = delete;
 
-    // Writes a file holding the graphs of the roots, in order. False (nothing written, a log line from the
-    // file writer) when the file cannot be created.
+    // Writes a file holding the graphs of the roots, in order. False, with nothing written, when the file cannot
+    // be created (a log line from the file writer) or the graphs cannot be written whole.
     bool WriteDump(const qxString& path, const std::vector<int32_t>& roots);
     bool WriteDumpOfObject(const qxString& path, int32_t root);
-    void WriteDump(qxWriter& out, const std::vector<int32_t>& roots);
+    // False, with one log line, when an object lies deeper in the walk than the reader takes
+    // (qxSerializeLoad::kMaxDepth): what was written then leaves objects out and must not be kept.
+    bool WriteDump(qxWriter& out, const std::vector<int32_t>& roots);
 
     // One object reference: an index seen before, or a fresh index and the object's class id and fields
     // (class id 0 for handle 0 or a handle the manager does not know).
@@ -58,4 +60,5 @@ class qxSerializeSave
     std::map<int32_t, int32_t> m_indices;
     int32_t m_nextIndex = 0;
     int32_t m_depth = 0;
+    bool m_tooDeep = false;
 };

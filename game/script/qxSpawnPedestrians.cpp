@@ -67,29 +67,46 @@ void qxSpawnPedestrians::Load(qxSerializeLoad& reader)
     qxGameWorld* const world = GetGameWorld();
     if (world == nullptr || GetManager() != &world->GetEntityManager())
         return;
-    BuildPool(world->GetGlobals().pedTypes, PedServices(*world, world->GetWorld().GetPedShared()));
+    // Made as the spawns need them: a mission of many spawners would otherwise hold every one's full count.
+    PreparePool(world->GetGlobals().pedTypes, PedServices(*world, world->GetWorld().GetPedShared()));
 }
 
-void qxSpawnPedestrians::BuildPool(const qxPedTypeTable& types, const qxPedServices& services)
+void qxSpawnPedestrians::PreparePool(const qxPedTypeTable& types, const qxPedServices& services)
 {
     m_pool.clear();
+    m_poolTypes = &types;
+    m_pedServices = std::make_unique<qxPedServices>(services);
     m_physics = services.physics;
     m_graph = services.globals != nullptr ? &services.globals->walkGraph : nullptr;
+}
+
+bool qxSpawnPedestrians::MakePoolPed()
+{
+    if (m_poolTypes == nullptr || m_pedServices == nullptr)
+        return false;
+    // The count sizes an allocation of whole pedestrians: a mission file may not ask for an unbounded number.
+    const int32_t size = std::clamp(count, 0, kMaxCount);
+    if (static_cast<int32_t>(m_pool.size() + m_active.size()) >= size)
+        return false;
     std::vector<qxPedType*> eligible;
-    for (qxPedType* const type : types)
+    for (qxPedType* const type : *m_poolTypes)
     {
         if ((type->kindFlags & qxPedType::kOrdinary) != 0)
             eligible.push_back(type);
     }
     if (eligible.empty())
-        return;
-    // The count sizes an allocation of whole pedestrians: a mission file may not ask for an unbounded number.
-    const int32_t size = std::clamp(count, 0, kMaxCount);
-    m_pool.reserve(static_cast<size_t>(size));
-    for (int32_t i = 0; i < size; ++i)
+        return false;
+    qxPedType* const type = eligible[static_cast<size_t>(RandomInt15()) % eligible.size()];
+    m_pool.push_back(std::make_unique<qxAmbientPed>(*m_pedServices, type));
+    return true;
+}
+
+void qxSpawnPedestrians::BuildPool(const qxPedTypeTable& types, const qxPedServices& services)
+{
+    PreparePool(types, services);
+    m_pool.reserve(static_cast<size_t>(std::clamp(count, 0, kMaxCount)));
+    while (MakePoolPed())
     {
-        qxPedType* const type = eligible[static_cast<size_t>(RandomInt15()) % eligible.size()];
-        m_pool.push_back(std::make_unique<qxAmbientPed>(services, type));
     }
 }
 
@@ -141,7 +158,7 @@ bool qxSpawnPedestrians::TrySpawn()
         return RandomInt15();
     });
     m_drawsLeft -= draws;
-    if (node < 0 || m_pool.empty())
+    if (node < 0 || (m_pool.empty() && !MakePoolPed()))
         return false;
     const size_t index = static_cast<size_t>(RandomInt15()) % m_pool.size();
     qxAmbientPed& ped = *m_pool[index];

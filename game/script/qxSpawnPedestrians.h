@@ -39,9 +39,9 @@ class qxSpawnPedestrians : public qxSpawner
   public:
     // "Count" comes from the mission file and sizes the pool of full pedestrian objects.
     static constexpr int32_t kMaxCount = 256;
-    static constexpr float kViewWidening = 1.5f;     // the player's view
+    static constexpr float kViewWidening = 1.5f;      // the player's view
     static constexpr float kZoneViewWidening = 1.25f; // a zone's camera
-    static constexpr float kZoneInnerFactor = 0.75f; // a zone's inner ring after the start, of the outer
+    static constexpr float kZoneInnerFactor = 0.75f;  // a zone's inner ring after the start, of the outer
     static constexpr float kProbeRadiusFactor = 3.0f; // times the length of the type's bounds vector
     static constexpr uint32_t kProbeCollide = 0x1000; // pedestrians' boxes
     static constexpr float kLaneMin = 5.0f;
@@ -53,11 +53,14 @@ class qxSpawnPedestrians : public qxSpawner
     explicit qxSpawnPedestrians(qxScriptServices* services = nullptr);
     ~qxSpawnPedestrians() override;
 
-    // The saved fields, then the pool from the game world's pedestrian types.
+    // The saved fields, then the pool prepared from the game world's pedestrian types.
     void Load(qxSerializeLoad& reader) override;
 
-    // The pool: Count crowd pedestrians of random ordinary types of the table (none without one), replacing
-    // any pool it had; they join no scene yet.
+    // The pool: up to Count crowd pedestrians of random ordinary types of the table (none without one),
+    // replacing any pool it had; they join no scene yet. PreparePool makes none: a spawn that finds the pool
+    // empty makes one while those in the pool and in the world stay below Count. BuildPool makes them all.
+    // The table must outlive the spawner.
+    void PreparePool(const qxPedTypeTable& types, const qxPedServices& services);
     void BuildPool(const qxPedTypeTable& types, const qxPedServices& services);
     // The areas as the start (fullStart) or an update builds them.
     void BuildAreas(bool fullStart);
@@ -94,8 +97,13 @@ class qxSpawnPedestrians : public qxSpawner
     // Attempts owed by the start, as many as the frame's draws allow (at least one).
     void MakeOwedAttempts();
     bool IsRegistered(const Active& entry) const;
+    // One more pedestrian for the pool when the count allows one; false when none was made.
+    bool MakePoolPed();
 
     std::vector<std::unique_ptr<qxAmbientPed>> m_pool;
+    // What the pool is made of and with; no table until the pool is prepared.
+    const qxPedTypeTable* m_poolTypes = nullptr;
+    std::unique_ptr<qxPedServices> m_pedServices;
     std::vector<Active> m_active;
     std::vector<qxSpawnArea> m_areas;
     // In no space: collided with the world's space by hand.

@@ -165,9 +165,10 @@ void qxSpawnTraffic::Load(qxSerializeLoad& reader)
     const qxCarTypeTable* const types = GetCarTypes();
     if (types == nullptr || !IsGameCopy())
         return;
-    // A client's pool comes from the host's records, in the order they arrive.
+    // A client's pool comes from the host's records, in the order they arrive. The host's is made as the
+    // spawns need cars: a mission of many spawners would otherwise hold every one's full count of cars.
     if (!IsClient())
-        BuildPool(*types);
+        PreparePool(*types);
     BuildParked(*types);
 }
 
@@ -189,26 +190,44 @@ std::unique_ptr<qxCar> qxSpawnTraffic::MakeCar(const qxCarType& type, int32_t pa
     return car;
 }
 
-void qxSpawnTraffic::BuildPool(const qxCarTypeTable& types)
+void qxSpawnTraffic::PreparePool(const qxCarTypeTable& types)
 {
     m_pool.clear();
-    const std::vector<const qxCarType*> candidates = Candidates(types, &qxCarSettings::trafficWeight);
-    if (candidates.empty())
-        return;
+    m_poolTypes = &types;
+}
+
+bool qxSpawnTraffic::MakePoolCar()
+{
+    if (m_poolTypes == nullptr)
+        return false;
     // The count sizes an allocation of whole cars: a mission file may not ask for an unbounded number.
     const int32_t size = std::clamp(count, 0, kMaxCount);
+    if (static_cast<int32_t>(m_pool.size() + m_active.size()) >= size)
+        return false;
+    const std::vector<const qxCarType*> candidates = Candidates(*m_poolTypes, &qxCarSettings::trafficWeight);
+    if (candidates.empty())
+        return false;
+    const qxCarType& type = *candidates[static_cast<size_t>(RandomInt15()) % candidates.size()];
+    const int32_t paint = RandomInt15() % PaintCount(type);
+    std::unique_ptr<qxCar> car = MakeCar(type, paint);
+    if (car == nullptr)
+        return false;
+    m_pool.push_back(std::move(car));
+    const qxTrafficCarPool record{type.nameHash, paint};
+    Post(qxTrafficCarPool::kMessageId, &record, qxTrafficCarPool::kWireSize);
+    return true;
+}
+
+void qxSpawnTraffic::BuildPool(const qxCarTypeTable& types)
+{
+    PreparePool(types);
+    if (Candidates(types, &qxCarSettings::trafficWeight).empty())
+        return;
+    const int32_t size = std::clamp(count, 0, kMaxCount);
     m_pool.reserve(static_cast<size_t>(size));
+    // A car that cannot be built still takes its place in the count.
     for (int32_t i = 0; i < size; ++i)
-    {
-        const qxCarType& type = *candidates[static_cast<size_t>(RandomInt15()) % candidates.size()];
-        const int32_t paint = RandomInt15() % PaintCount(type);
-        std::unique_ptr<qxCar> car = MakeCar(type, paint);
-        if (car == nullptr)
-            continue;
-        m_pool.push_back(std::move(car));
-        const qxTrafficCarPool record{type.nameHash, paint};
-        Post(qxTrafficCarPool::kMessageId, &record, qxTrafficCarPool::kWireSize);
-    }
+        MakePoolCar();
 }
 
 void qxSpawnTraffic::BuildParked(const qxCarTypeTable& types)
@@ -231,18 +250,12 @@ void qxSpawnTraffic::BuildParked(const qxCarTypeTable& types)
         if (start < 0)
             break;
         const qxCarType& type = *candidates[static_cast<size_t>(random.Next(static_cast<int32_t>(candidates.size())))];
-        const int32_t paint = random.Next(PaintCount(type));
-        std::unique_ptr<qxCar> car = MakeCar(type, paint);
-        if (car == nullptr)
-            continue;
-        // Parked cars stay silent and dark.
-        car->noSounds = 1;
-        car->headlights = 0;
+        // The car is made when it is first shown: every spawner of a mission keeps a record per helper.
         Parked record;
         record.position = pointA;
         record.rotation = FacingAlong(pointA, pointA + direction);
-        record.car = car.get();
-        record.owned = std::move(car);
+        record.type = &type;
+        record.paint = random.Next(PaintCount(type));
         m_parked.push_back(std::move(record));
     }
 }
@@ -268,6 +281,11 @@ bool qxSpawnTraffic::IsRegistered(qxCar* car, int32_t handle) const
     qxGameWorld* const world = World();
     return world != nullptr && car != nullptr && handle != 0 &&
            world->GetEntityManager().FindObjectByHandle(handle) == car;
+}
+
+bool qxSpawnTraffic::IsParkedHidden(const Parked& record)
+{
+    return record.owned != nullptr || (record.car == nullptr && record.type != nullptr);
 }
 
 bool qxSpawnTraffic::IsParkedShown(int32_t index) const
@@ -302,7 +320,7 @@ bool qxSpawnTraffic::TrySpawn()
         return RandomInt15();
     });
     m_drawsLeft -= draws;
-    if (node < 0 || m_pool.empty())
+    if (node < 0 || (m_pool.empty() && !MakePoolCar()))
         return false;
     const size_t index = static_cast<size_t>(RandomInt15()) % m_pool.size();
     qxCar& car = *m_pool[index];
@@ -425,7 +443,7 @@ void qxSpawnTraffic::UpdateParked()
             Post(qxDelParked::kMessageId, &record, qxDelParked::kWireSize);
             Handle(qxDelParked::kMessageId, &record, qxDelParked::kWireSize, 0);
         }
-        else if (m_parked[b].owned != nullptr && nearest < showSq)
+        else if (IsParkedHidden(m_parked[b]) && nearest < showSq)
         {
             qxAddParked record{index, world->GetEntityManager().AllocateHandle()};
             Post(qxAddParked::kMessageId, &record, qxAddParked::kWireSize);
@@ -600,8 +618,22 @@ void qxSpawnTraffic::OnAddParked(void* payload, int32_t size, int32_t)
     }
     Parked& parked = m_parked[static_cast<size_t>(record.index)];
     // Already in the world, or ended by the scene: nothing to show.
-    if (parked.owned == nullptr)
+    if (!IsParkedHidden(parked))
         return;
+    if (parked.car == nullptr)
+    {
+        std::unique_ptr<qxCar> made = MakeCar(*parked.type, parked.paint);
+        if (made == nullptr)
+        {
+            parked.type = nullptr;
+            return;
+        }
+        // Parked cars stay silent and dark.
+        made->noSounds = 1;
+        made->headlights = 0;
+        parked.car = made.get();
+        parked.owned = std::move(made);
+    }
     qxCar* const car = parked.owned.release();
     car->Spawn(parked.position, parked.rotation, {0.0f, 0.0f, 0.0f}, record.handle);
     if (car->GetManager() == nullptr)

@@ -1,5 +1,5 @@
 // qxSpawnTraffic: keeps moving traffic around the focus points and shows parked cars at the "PARKED" helpers
-// (see qxSpawner for its settings). It owns a pool of cars made when the mission loads; once started, it puts
+// (see qxSpawner for its settings). It owns a pool of cars, made as the spawns need them; once started, it puts
 // pooled cars on free road nodes in a ring around each focus point, each with a traffic driver of its own, and
 // takes them out again when they are far from every focus point. Parked cars stand at the world's "PARKED"
 // helpers while a focus point is near.
@@ -111,7 +111,11 @@ class qxSpawnTraffic : public qxSpawner
     {
         qxVector3 position;
         qxQuaternion rotation;
-        // Held here while the car is out of the world; the scene holds it while it is in.
+        // What the car is made of when it is first shown; no type once it could not be made.
+        const qxCarType* type = nullptr;
+        int32_t paint = 0;
+        // Held here while the car is out of the world; the scene holds it while it is in. No car before it is
+        // first shown.
         std::unique_ptr<qxCar> owned;
         qxCar* car = nullptr;
         int32_t handle = 0;
@@ -123,12 +127,14 @@ class qxSpawnTraffic : public qxSpawner
     // The saved fields, then (for the game's own copy) the pool and the parked records.
     void Load(qxSerializeLoad& reader) override;
 
-    // The host's or single player's pool: Count cars of types drawn by "Traffic mult" with the engine's
+    // The host's or single player's pool: up to Count cars of types drawn by "Traffic mult" with the engine's
     // generator, replacing any pool it had; a host posts each to its peers. A client's pool comes from those
-    // posts instead.
+    // posts instead. PreparePool makes none yet: a spawn that finds the pool empty makes one while the cars
+    // in the pool and in the world stay below Count. BuildPool makes them all at once.
+    void PreparePool(const qxCarTypeTable& types);
     void BuildPool(const qxCarTypeTable& types);
-    // One record per "PARKED" helper of the game, each with a car drawn by "Parked mult" with the shared
-    // generator from a fixed seed, so that every machine makes the same ones.
+    // One record per "PARKED" helper of the game, each with a car type and paint drawn by "Parked mult" with
+    // the shared generator from a fixed seed, so that every machine makes the same cars when they are shown.
     void BuildParked(const qxCarTypeTable& types);
     void BuildAreas();
     // One spawn attempt (host or single player); true when a car joined the world.
@@ -140,6 +146,8 @@ class qxSpawnTraffic : public qxSpawner
     std::vector<qxCar*> GetActive() const;
     const std::vector<Parked>& GetParked() const { return m_parked; }
     bool IsParkedShown(int32_t index) const;
+    // Out of the world and able to show: its car made and held here, or not made yet.
+    static bool IsParkedHidden(const Parked& record);
     const std::vector<int32_t>& GetListeners() const { return m_listeners; }
     int32_t GetOwedAttempts() const { return m_owedAttempts; }
 
@@ -183,8 +191,12 @@ class qxSpawnTraffic : public qxSpawner
     void MakeOwedAttempts();
     void UpdateParked();
     void Post(int32_t messageId, const void* payload, int32_t size) const;
+    // One more car for the pool when the count allows one; false when none was made.
+    bool MakePoolCar();
 
     std::vector<std::unique_ptr<qxCar>> m_pool;
+    // The types the host's pool is made of; null until the pool is prepared.
+    const qxCarTypeTable* m_poolTypes = nullptr;
     std::vector<Active> m_active;
     std::vector<Parked> m_parked;
     std::vector<qxSpawnArea> m_areas;

@@ -144,9 +144,20 @@ qxCar::qxCar(const qxCarServices& services, const qxCarType& type, int32_t paint
 
 qxCar::~qxCar()
 {
-    // A car deleted while still in the scene has not destroyed its own entities yet.
+    // A car deleted while still in the scene has not destroyed its own entities yet, nor let go of what it
+    // took from the world's pools: a pooled weapon or special would keep pointing at this car.
+    // Destroyed during a dispatch, the built-in special lives on until the dispatch ends and still gets it.
+    if (m_special == m_builtInSpecial)
+        m_special = nullptr;
+    AttachWeapon(nullptr);
+    SetSpecial(nullptr);
+    ReleaseStrips();
+    ReturnHalos();
     if (m_builtInSpecial != nullptr)
+    {
+        m_builtInSpecial->Attach(nullptr, false);
         m_builtInSpecial->Destroy();
+    }
     if (m_light != nullptr)
         m_light->Destroy();
     ReleaseSounds();
@@ -390,13 +401,26 @@ void qxCar::AttachWeapon(qxCarWeapon* weapon)
 
 void qxCar::SetSpecial(qxCarSpecial* special)
 {
-    const bool sameKind =
-        m_special != nullptr && special != nullptr && m_special->GetTypeId() == special->GetTypeId();
+    const bool sameKind = m_special != nullptr && special != nullptr && m_special->GetTypeId() == special->GetTypeId();
     if (m_special != nullptr)
         m_special->Attach(nullptr, false);
     m_special = special;
     if (m_special != nullptr)
         m_special->Attach(this, sameKind);
+}
+
+void qxCar::ForgetDeleted(const qxCarWeapon* weapon)
+{
+    if (m_weapon == weapon)
+        m_weapon = nullptr;
+}
+
+void qxCar::ForgetDeleted(const qxCarSpecial* special)
+{
+    if (m_special == special)
+        m_special = nullptr;
+    if (m_builtInSpecial == special)
+        m_builtInSpecial = nullptr;
 }
 
 void qxCar::OnGameReset(void*, int32_t, int32_t)

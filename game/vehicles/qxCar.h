@@ -154,6 +154,9 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     qxCarWeapon* GetWeapon() const { return m_weapon; }
     qxCarSpecial* GetSpecial() const { return m_special; }
     qxCarSpecial* GetBuiltInSpecial() const { return m_builtInSpecial; }
+    // From a weapon's or special's destructor: the car lets go of it without a word to it.
+    void ForgetDeleted(const qxCarWeapon* weapon);
+    void ForgetDeleted(const qxCarSpecial* special);
     qxCarBoost* GetBoost() const { return m_boost.get(); }
     qxCarLight* GetLight() const { return m_light; }
 

@@ -21,6 +21,8 @@ qxCarSpecial::qxCarSpecial(qxScriptNetwork* network) : m_network(network)
 
 qxCarSpecial::~qxCarSpecial()
 {
+    if (m_car != nullptr)
+        m_car->ForgetDeleted(this);
     if (m_sound != nullptr)
         m_audio->ReleaseVoice(m_sound);
 }

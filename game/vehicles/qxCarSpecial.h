@@ -38,7 +38,7 @@ class qxCarSpecial : public qxTypedObject, public qxMessageReceiver
   public:
     // Null network: the machine plays alone.
     explicit qxCarSpecial(qxScriptNetwork* network);
-    // Stops and releases the special's sound.
+    // Stops and releases the special's sound; a car that still holds it lets go of it.
     ~qxCarSpecial() override;
 
     qxCarSpecial(const qxCarSpecial&) = delete;

@@ -3,9 +3,16 @@
 
 #include "core/qxEntityManager.h"
 #include "script/qxScriptServices.h"
+#include "vehicles/qxCar.h"
 
 qxCarWeapon::qxCarWeapon(qxScriptNetwork* network) : m_network(network)
 {
+}
+
+qxCarWeapon::~qxCarWeapon()
+{
+    if (m_car != nullptr)
+        m_car->ForgetDeleted(this);
 }
 
 void qxCarWeapon::Attach(qxCar* car, bool)

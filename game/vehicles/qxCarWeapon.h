@@ -23,6 +23,8 @@ class qxCarWeapon : public qxTypedObject, public qxMessageReceiver, public qxPoo
   public:
     // Null network: the machine plays alone.
     explicit qxCarWeapon(qxScriptNetwork* network);
+    // A weapon deleted while a car holds it (its pool ended first) leaves the car unarmed.
+    ~qxCarWeapon() override;
 
     // With a car: the weapon becomes that car's and refills (kinds reset their ammunition, then call this).
     // With null: it is taken out of its manager and back to its pool, only when it was registered, so a

@@ -12,6 +12,8 @@
 #include "render/qxMeshInstance.h"
 #include "world/qxAtomicFile.h"
 
+#include <cmath>
+
 namespace
 {
 
@@ -44,15 +46,76 @@ bool HasBytes(qxStream& in, int32_t bytes)
     return false;
 }
 
-qxColor ReadColor(qxStream& in)
+// The file's numbers as the environment takes them: a value that is not finite (or a fog range that is not a
+// positive number, which the renderer divides by) is refused and the field keeps what it had, with one line
+// for the file.
+class NumberReader
 {
-    qxColor colour;
-    colour.r = in.ReadFloat();
-    colour.g = in.ReadFloat();
-    colour.b = in.ReadFloat();
-    colour.a = in.ReadFloat();
-    return colour;
-}
+  public:
+    explicit NumberReader(qxStream& in) : m_in(in) {}
+
+    void Float(float& value)
+    {
+        float read = 0.0f;
+        if (Read(&read, 1))
+            value = read;
+    }
+    void Color(qxColor& colour)
+    {
+        float c[4];
+        if (Read(c, 4))
+            colour = {c[0], c[1], c[2], c[3]};
+    }
+    void Vector(qxVector3& v)
+    {
+        float c[3];
+        if (Read(c, 3))
+            v = {c[0], c[1], c[2]};
+    }
+    void Rotation(qxQuaternion& q)
+    {
+        float c[4];
+        if (!Read(c, 4))
+            return;
+        q.x = c[0];
+        q.y = c[1];
+        q.z = c[2];
+        q.w = c[3];
+    }
+    void Range(float& range)
+    {
+        float read = 0.0f;
+        if (!Read(&read, 1))
+            return;
+        if (read > 0.0f && std::isnormal(read))
+            range = read;
+        else
+            Refuse();
+    }
+
+  private:
+    bool Read(float* values, int32_t count)
+    {
+        bool finite = true;
+        for (int32_t i = 0; i < count; ++i)
+        {
+            values[i] = m_in.ReadFloat();
+            finite = finite && std::isfinite(values[i]);
+        }
+        if (!finite)
+            Refuse();
+        return finite;
+    }
+    void Refuse()
+    {
+        if (!m_refused)
+            LogWarning("%s holds a light value that is not a usable number; the default is kept", m_in.GetName());
+        m_refused = true;
+    }
+
+    qxStream& m_in;
+    bool m_refused = false;
+};
 
 void WriteColor(qxWriter& out, const qxColor& colour)
 {
@@ -71,9 +134,7 @@ bool qxLightingFile::ReadFlare(qxStream& in, qxVector3& sun)
     in.ReadInt();
     if (!HasBytes(in, 12))
         return false;
-    sun.x = in.ReadFloat();
-    sun.y = in.ReadFloat();
-    sun.z = in.ReadFloat();
+    NumberReader(in).Vector(sun);
     return true;
 }
 
@@ -91,22 +152,20 @@ bool qxLightingFile::ReadLighting(qxStream& in, qxEnvLights& lights, qxEnvFog* f
     const bool withFog = fog != nullptr && version == kVersion;
     if (!HasBytes(in, 3 * kLightBytes + (withFog ? kFogBytes : 0)))
         return false;
+    NumberReader numbers(in);
     for (qxEnvLight& light : lights)
     {
-        light.vector.x = in.ReadFloat();
-        light.vector.y = in.ReadFloat();
-        light.vector.z = in.ReadFloat();
-        light.vector.w = in.ReadFloat();
-        light.intensity = in.ReadFloat();
-        light.ambient = ReadColor(in);
-        light.diffuse = ReadColor(in);
-        light.specular = ReadColor(in);
+        numbers.Rotation(light.vector);
+        numbers.Float(light.intensity);
+        numbers.Color(light.ambient);
+        numbers.Color(light.diffuse);
+        numbers.Color(light.specular);
     }
     if (withFog)
     {
-        fog->range = in.ReadFloat();
-        fog->colour = ReadColor(in);
-        fog->intensity = in.ReadFloat();
+        numbers.Range(fog->range);
+        numbers.Color(fog->colour);
+        numbers.Float(fog->intensity);
     }
     return true;
 }
@@ -179,11 +238,10 @@ void qxEnvironment::CreateFromSky(const qxString& folder, qxVideoDevice* device,
     // it, the car lights' mark included, are not looked at.
     [&] {
         std::unique_ptr<qxStream> flare = OpenFile(FormatString("%s\\Flare.ZKS", folder));
+        // Also what a refused direction leaves.
+        sunDirection = {0.0f, 0.0f, -1.0f};
         if (!qxLightingFile::ReadFlare(*flare, sunDirection))
-        {
-            sunDirection = {0.0f, 0.0f, -1.0f};
             return;
-        }
         m_flare = 1;
         std::unique_ptr<qxStream> lighting = OpenFile(FormatString("%s\\Lighting.ZKS", folder));
         if (!qxLightingFile::ReadLighting(*lighting, staticLights, &fog))

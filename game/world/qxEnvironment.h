@@ -50,7 +50,9 @@ namespace qxLightingFile
 inline constexpr int32_t kFlareTag = 0x10000000;
 inline constexpr int32_t kVersion = 1;
 
-// The sun direction; false (nothing changed) for a file not accepted or too short.
+// The sun direction; false (nothing changed) for a file not accepted or too short. Here and in ReadLighting, a
+// value that is not finite, and a fog range that is not a positive number, is refused with one line naming the
+// file, and keeps what it had.
 bool ReadFlare(qxStream& in, qxVector3& sun);
 // The three lights, and with version 1 the fog when `fog` is given; false (nothing changed) for a file not
 // accepted or too short for what its version holds.

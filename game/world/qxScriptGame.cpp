@@ -126,6 +126,7 @@ void qxScriptGame::AddWeaponCommands()
 void qxScriptGame::ClearScript(const qxString& name)
 {
     m_scriptName = ScriptShortName(name);
+    m_loadedName = name;
     m_scripts.registry.RegisterScriptClasses();
     qxEntityManager& scene = m_world.GetEntityManager();
     qxGameReset reset(1);
@@ -179,8 +180,11 @@ void qxScriptGame::Start()
     {
         // A root's chain may load another script, which replaces the roots: the ones of this start are walked.
         const std::vector<int32_t> roots = m_roots;
-        for (const int32_t root : roots)
-            StartScriptRoot(scene, root);
+        {
+            const qxScriptStarting starting(m_scripts, m_loadedName);
+            for (const int32_t root : roots)
+                StartScriptRoot(scene, root);
+        }
         qxTriggerPreCache preCache;
         scene.Broadcast(qxTriggerPreCache::kMessageId, &preCache, static_cast<int32_t>(sizeof preCache), 0);
     }

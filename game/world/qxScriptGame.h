@@ -64,6 +64,8 @@ class qxScriptGame : public qxGame
     };
 
     qxScriptServices& m_scripts;
+    // The path or name of the script loaded last, whose roots Start fires.
+    qxString m_loadedName;
     std::vector<int32_t> m_roots;
     std::unique_ptr<LoadScriptCommand> m_loadScript;
     std::unique_ptr<qxRushCommand> m_rushCommand;

@@ -252,6 +252,46 @@ TEST_F(qxEntityManagerTest, ObjectDestroyedByAnEarlierHandlerStillGetsTheBroadca
     EXPECT_EQ(manager.GetObjectCount(), 2);
 }
 
+TEST_F(qxEntityManagerTest, ManyHeldDestroysDeleteEachOnceLastQueuedFirst)
+{
+    // A finished mission destroys every object in one go: each goes once, in reverse order of destruction,
+    // however often it is destroyed again while queued.
+    constexpr int kCount = 3000;
+    std::vector<qxTestEntity*> objects;
+    for (int i = 0; i < kCount; ++i)
+        objects.push_back(Add(std::to_string(i)));
+    journal.clear();
+
+    manager.HoldDeletes();
+    for (qxTestEntity* const object : objects)
+        object->Destroy();
+    for (qxTestEntity* const object : objects)
+    {
+        object->Destroy();
+        manager.DestroyObject(object);
+    }
+    // Deleted directly while queued: it leaves the queue and the rest keep their order.
+    delete objects[kCount / 2];
+    EXPECT_EQ(manager.GetObjectCount(), 0);
+    manager.ReleaseDeletes();
+
+    Journal deleted;
+    for (const std::string& line : journal)
+    {
+        if (line.ends_with(" deleted"))
+            deleted.push_back(line);
+    }
+    Journal expected{std::to_string(kCount / 2) + " deleted"};
+    for (int i = kCount - 1; i >= 0; --i)
+    {
+        if (i != kCount / 2)
+            expected.push_back(std::to_string(i) + " deleted");
+    }
+    EXPECT_EQ(deleted, expected);
+    for (qxTestEntity* const object : objects)
+        EXPECT_EQ(Alive().count(object), 0u);
+}
+
 TEST_F(qxEntityManagerTest, NestedBroadcastLeavesDeletesToTheOutermostEnd)
 {
     qxTestEntity* const outer = Add("outer");

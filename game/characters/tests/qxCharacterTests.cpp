@@ -295,8 +295,10 @@ TEST_F(qxCharacterTest, HitsBleedReactAndFlashTheDriverEvenWithNoMaximum)
     qxPlayer player;
     player.inCar = 0;
     qxFlashDriver driver;
-    character.player = &player;
-    character.driver = &driver;
+    Scene().AddObject(&player);
+    Scene().AddObject(&driver);
+    character.playerHandle = player.GetHandle();
+    character.driverHandle = driver.GetHandle();
     BloodMaker* const blood = world->GetBloodMaker();
     ASSERT_NE(blood, nullptr);
     const size_t dropsBefore = blood->GetLive().size();
@@ -318,6 +320,8 @@ TEST_F(qxCharacterTest, HitsBleedReactAndFlashTheDriverEvenWithNoMaximum)
     ASSERT_EQ(driver.flashes.size(), 2u);
     EXPECT_TRUE(std::isfinite(driver.flashes[1]));
     EXPECT_FLOAT_EQ(driver.flashes[1], 1.0f);
+    Scene().RemoveObject(&driver);
+    Scene().RemoveObject(&player);
 }
 
 TEST_F(qxCharacterTest, WithoutHitSoundsEachOneToTwoSecondsOfHitsSaysSoOnce)
@@ -445,11 +449,12 @@ TEST_F(qxCharacterTest, ItSetsTheFollowCameraViewUnlessTheViewIsBeingEdited)
     qxPlayer player;
     Scene().AddObject(&player);
     qxEntityCamera camera;
+    Scene().AddObject(&camera);
     camera.target = player.GetHandle();
     camera.view = kCamModeView1;
     camera.SetFov(0.3f);
-    character.player = &player;
-    character.camera = &camera;
+    character.playerHandle = player.GetHandle();
+    character.cameraHandle = camera.GetHandle();
     const float fov = SamplePlayerView().fieldOfView;
     ASSERT_NE(fov, 0.3f);
 
@@ -467,8 +472,7 @@ TEST_F(qxCharacterTest, ItSetsTheFollowCameraViewUnlessTheViewIsBeingEdited)
     qxCamMode view;
     character.Handle(qxCamMode::kMessageId, &view, static_cast<int32_t>(sizeof view), 0);
     EXPECT_NEAR(view.lookOffset.y, SamplePlayerView().lookOffset.y, 1e-4f);
-    character.camera = nullptr;
-    character.player = nullptr;
+    Scene().RemoveObject(&camera);
     Scene().RemoveObject(&player);
 }
 

@@ -661,6 +661,57 @@ TEST_F(qxCreateActionTest, TheHumanDriverTakesItsCarAndCharacterBySourceAndSende
     EXPECT_EQ(Car(cars.createdCars[1]), &taken);
 }
 
+TEST_F(qxCreateActionTest, ACharacterOutlivesTheDriverAFiringOrAResetRetired)
+{
+    ASSERT_TRUE(WriteSamplePlayers());
+    qxGame& game = GameWithPlayerAt({0.0f, 0.0f, 0.0f});
+    auto& walkers = AddScript<qxCreateCharacter>();
+    walkers.characterName = u"Sample";
+    Trigger(walkers, 0);
+    Trigger(walkers, 0);
+    auto* const first = dynamic_cast<qxCharacter*>(Scene().FindObjectByHandle(walkers.createdCharacters.at(0)));
+    auto* const second = dynamic_cast<qxCharacter*>(Scene().FindObjectByHandle(walkers.createdCharacters.at(1)));
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const auto hurt = [](qxCharacter& character) {
+        qxExtDamageMessage hit;
+        hit.damage.amount = 10.0f;
+        hit.damage.kind = qxDamageBlast;
+        hit.hitPoint = character.GetPosition();
+        character.Handle(qxExtDamageMessage::kMessageId, &hit, static_cast<int32_t>(sizeof hit), 0);
+    };
+
+    auto& action = AddScript<qxCreateHumanDriver>();
+    action.sourceTriggers = {Reporter({first->GetHandle()})};
+    Trigger(action, 0);
+    const int32_t firstDriver = action.humanDriver;
+    auto* const driving = dynamic_cast<qxHumanDriver*>(Scene().FindObjectByHandle(firstDriver));
+    ASSERT_NE(driving, nullptr);
+    EXPECT_EQ(first->GetDriver(), driving);
+    EXPECT_EQ(first->GetPlayer(), game.GetLocalPlayer());
+    hurt(*first);
+    EXPECT_GT(driving->GetFlash(), 0.0f) << "the driver's own character flashes its screen";
+
+    // Fired again with the other character: the first driver ends, and the first character, still in the world,
+    // is hit after it has gone.
+    action.sourceTriggers = {Reporter({second->GetHandle()})};
+    Trigger(action, 0);
+    Scene().DeletePending();
+    ASSERT_EQ(Scene().FindObjectByHandle(firstDriver), nullptr);
+    EXPECT_EQ(first->GetDriver(), nullptr);
+    hurt(*first);
+    auto* const now = dynamic_cast<qxHumanDriver*>(Scene().FindObjectByHandle(action.humanDriver));
+    ASSERT_NE(now, nullptr);
+    EXPECT_EQ(now->GetFlash(), 0.0f) << "another character's hit is not the new driver's";
+
+    // The mission's reset retires the second driver: its character is hit after that too.
+    Send<qxTriggerReset>(action);
+    Scene().DeletePending();
+    EXPECT_EQ(second->GetDriver(), nullptr);
+    hurt(*second);
+    EXPECT_LT(second->health, second->maxHealth);
+}
+
 TEST_F(qxCreateActionTest, DriversLeaveTheReportedCarsOnceAndOtherKindsAreSkipped)
 {
     auto& cars = CarAction(u"Sample", {0.0f, 0.0f, 0.0f});

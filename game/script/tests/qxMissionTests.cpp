@@ -963,7 +963,9 @@ TEST_F(qxDetectorTest, AVolumeRadiusFromAFileIsNeverNegativeOrNotANumber)
         ASSERT_EQ(roots.size(), 1u);
         auto* const volume = dynamic_cast<qxVolumeTrigger*>(Scene().FindObjectByHandle(roots[0]));
         ASSERT_NE(volume, nullptr);
-        EXPECT_EQ(volume->radius, radius == 4.0f ? 4.0f : 0.0f);
+        // A negative radius is taken as none; one that is not a number is refused by the reader, as every
+        // number of a mission file that is not finite, and the default stays.
+        EXPECT_EQ(volume->radius, radius == 4.0f ? 4.0f : (std::isnan(radius) ? qxVolumeTrigger().radius : 0.0f));
         // A sphere of that radius is made and tested without the physics library aborting.
         qxBoxEntity& box = AddBox({0.0f, 50.0f, 0.0f});
         qxReporter& watched = AddEntity<qxReporter>(std::vector<int32_t>{box.GetHandle()});

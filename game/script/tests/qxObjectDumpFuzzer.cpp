@@ -1,8 +1,10 @@
 // Fuzz target for mission scripts: any bytes read as an object dump without a fault, make no more objects than
-// the bytes could describe, and leave a scene that saves and destroys cleanly.
+// the bytes could describe, keep no more memory than a small multiple of their size, and leave a scene that
+// saves and destroys cleanly. Inputs of a few megabytes are taken (-max_len), as a mission file may be that large.
 #include "base/qxMemoryStream.h"
 #include "base/qxMemoryWriter.h"
 #include "net/qxServerRouter.h"
+#include "qxHeapInUse.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
 #include "script/qxSerializeLoad.h"
@@ -14,7 +16,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    if (size > 1 << 20)
+    if (size > 8 << 20)
         return 0;
     qxScriptServices services;
     qxServerRouter scene;
@@ -22,9 +24,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     qxSerializeLoad reader(&scene, &services);
     services.registry.PrimeReader(reader);
     std::vector<int32_t> roots;
+    const int64_t heapBefore = HeapInUse();
     const bool read = reader.ReadDump(stream, roots, size % 2 == 0);
     // Every object takes at least its index and class id.
     if (static_cast<size_t>(scene.GetObjectCount()) > size / 8)
+        std::abort();
+    if (heapBefore >= 0 && HeapInUse() - heapBefore > ReaderMemoryBound(static_cast<int64_t>(size)))
         std::abort();
     // A whole read writes back; what it writes reads again.
     if (read)

@@ -1,12 +1,16 @@
 // The object dump: the container, references and strings, and the reader's refusal of damaged files.
 #include "qxScriptFixture.h"
 
+#include "base/qxMemoryWriter.h"
 #include "core/qxMessageIds.h"
+#include "qxHeapInUse.h"
 #include "qxLogCapture.h"
 #include "qxTestFolder.h"
 #include "script/qxCountTrigger.h"
+#include "script/qxCreateCar.h"
 #include "script/qxDelayTrigger.h"
 #include "script/qxDummyTrigger.h"
+#include "script/qxHurtEntity.h"
 #include "script/qxScriptClassFactory.h"
 #include "script/qxStartTrigger.h"
 #include "script/qxTextNote.h"
@@ -15,7 +19,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstring>
+#include <filesystem>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -74,6 +81,15 @@ class qxNotingFactory : public qxScriptClassFactory
 
 class qxObjectDumpTest : public qxScriptTest
 {
+  protected:
+    // Reads the bytes as the test script into the scene: whether the read went through to the end.
+    bool ReadWhole(const std::vector<uint8_t>& bytes, std::vector<int32_t>& roots)
+    {
+        qxMemoryStream stream(kScriptName, bytes);
+        qxSerializeLoad reader(&scene, &services);
+        services.registry.PrimeReader(reader);
+        return reader.ReadDump(stream, roots, true);
+    }
 };
 
 TEST_F(qxObjectDumpTest, WorkedExampleIsWrittenAndReadByteForByte)
@@ -310,11 +326,8 @@ TEST_F(qxObjectDumpTest, DamagedCountsAndLengthsStopTheReadWithoutAHugeAllocatio
         bytes.Base(0);
         c.write(bytes);
         qxLogCapture log;
-        qxMemoryStream stream(kScriptName, bytes.bytes);
-        qxSerializeLoad reader(&scene, &services);
-        services.registry.PrimeReader(reader);
         std::vector<int32_t> roots;
-        EXPECT_FALSE(reader.ReadDump(stream, roots, true));
+        EXPECT_FALSE(ReadWhole(bytes.bytes, roots));
         EXPECT_EQ(log.Count("Scripts\\Test.qxScript is damaged"), 1);
         EXPECT_EQ(log.Lines().size(), 1u);
         ASSERT_EQ(roots.size(), 2u);
@@ -324,6 +337,77 @@ TEST_F(qxObjectDumpTest, DamagedCountsAndLengthsStopTheReadWithoutAHugeAllocatio
         EXPECT_NE(Get<qxDelayTrigger>(root->targets.at(0)), nullptr);
         DestroyScript(scene);
     }
+}
+
+TEST_F(qxObjectDumpTest, NumbersThatAreNotFiniteKeepTheDefaultsWithOneLineAndTheReadGoesOn)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    qxDumpBytes bytes(35, 2);
+    // A hurt of NaN (no victims, no attacker, damage type 3), firing one count trigger.
+    bytes.Object(qxHurtEntity::kTypeId);
+    bytes.Int(0).Null().Int(3).Float(nan);
+    bytes.Base(1);
+    bytes.Object(qxCountTrigger::kTypeId);
+    bytes.Int(2).Int(5).Int(0).Base(0);
+    // A car at an infinite place with a NaN turn, a finite velocity and an infinite health.
+    bytes.Object(qxCreateCar::kTypeId);
+    bytes.Str("Sample").Float(1.0f).Float(-inf).Float(3.0f);
+    bytes.Float(nan).Float(0.0f).Float(0.0f).Float(1.0f);
+    bytes.Float(4.0f).Float(5.0f).Float(6.0f);
+    bytes.Float(-inf).Float(200.0f).Byte(1).Byte(0).Str("").Float(0.5f).Int(2).Byte(1).Float(nan);
+    bytes.Base(0);
+
+    qxLogCapture log;
+    std::vector<int32_t> roots;
+    EXPECT_TRUE(ReadWhole(bytes.bytes, roots));
+    EXPECT_EQ(log.Count("Scripts\\Test.qxScript holds a number that is not finite"), 1);
+    EXPECT_EQ(log.Lines().size(), 1u);
+    ASSERT_EQ(roots.size(), 2u);
+
+    const qxCreateCar defaults;
+    const auto* hurt = Get<qxHurtEntity>(roots[0]);
+    ASSERT_NE(hurt, nullptr);
+    EXPECT_EQ(hurt->damage, qxHurtEntity().damage);
+    EXPECT_EQ(hurt->damageType, 3);
+    ASSERT_EQ(hurt->targets.size(), 1u);
+    EXPECT_NE(Get<qxCountTrigger>(hurt->targets[0]), nullptr) << "the fields after the refused one line up";
+    const auto* car = Get<qxCreateCar>(roots[1]);
+    ASSERT_NE(car, nullptr);
+    const auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+    EXPECT_TRUE(same(car->position, defaults.position));
+    EXPECT_TRUE(same(car->rotation, defaults.rotation));
+    EXPECT_TRUE(same(car->velocity, qxVector3(4.0f, 5.0f, 6.0f)));
+    EXPECT_EQ(car->health, defaults.health);
+    EXPECT_EQ(car->maxHealth, 200.0f);
+    EXPECT_EQ(car->priority, 0.5f);
+    EXPECT_EQ(car->colour, 2);
+    EXPECT_EQ(car->boost, defaults.boost);
+}
+
+TEST_F(qxObjectDumpTest, AReaderKeepsASmallMultipleOfItsInputWhateverItsCountsClaim)
+{
+    if (HeapInUse() < 0)
+        GTEST_SKIP() << "the heap is counted only under AddressSanitizer";
+    // Dummies nested as deep as the reader goes, each claiming as many targets as the rest of the file could
+    // hold; the rest is back references to the first. A list sized up front takes the rest of the file at each
+    // level.
+    constexpr size_t kSize = 256 << 10;
+    qxDumpBytes bytes;
+    for (int32_t i = 0; i < qxSerializeLoad::kMaxDepth - 1; ++i)
+    {
+        bytes.Object(qxDummyTrigger::kTypeId);
+        bytes.Base(static_cast<int32_t>((kSize - bytes.bytes.size() - 20) / 4));
+    }
+    bytes.bytes.resize(kSize, 0);
+    qxLogCapture log;
+    std::vector<int32_t> roots;
+    const int64_t before = HeapInUse();
+    EXPECT_FALSE(ReadWhole(bytes.bytes, roots));
+    const int64_t kept = HeapInUse() - before;
+    EXPECT_LE(kept, ReaderMemoryBound(static_cast<int64_t>(kSize))) << kept << " bytes kept of " << kSize;
+    EXPECT_EQ(log.Count("a count larger than the data"), 0);
+    EXPECT_EQ(scene.GetObjectCount(), qxSerializeLoad::kMaxDepth - 1);
 }
 
 TEST_F(qxObjectDumpTest, NestingIsCappedOnReadAndWrite)
@@ -346,18 +430,20 @@ TEST_F(qxObjectDumpTest, NestingIsCappedOnReadAndWrite)
         EXPECT_EQ(scene.GetObjectCount(), qxSerializeLoad::kMaxDepth);
         EXPECT_EQ(Save(roots), deepest);
 
-        // One link more: the writer cuts it rather than write what the reader would refuse.
+        // One link more: the dump fails rather than drop the object or write what the reader would refuse.
         auto& last = Add<qxDummyTrigger>();
         const int32_t lastHandle = last.GetHandle();
         int32_t tail = roots.at(0);
         while (!Get<qxDummyTrigger>(tail)->targets.empty())
             tail = Get<qxDummyTrigger>(tail)->targets[0];
         Get<qxDummyTrigger>(tail)->targets = {lastHandle};
-        const std::vector<uint8_t> cut = Save(roots);
-        EXPECT_EQ(log.Count("nested deeper than 1000"), 1);
-        DestroyScript(scene);
-        EXPECT_EQ(Load(cut).size(), 1u);
-        EXPECT_EQ(scene.GetObjectCount(), qxSerializeLoad::kMaxDepth);
+        qxMemoryWriter out(kScriptName);
+        EXPECT_FALSE(qxSerializeSave(&scene).WriteDump(out, roots));
+        EXPECT_EQ(log.Count("linked more than 1000 deep"), 1);
+        qxTestFolder folder;
+        folder.Write("Deep.qxScript", std::vector<uint8_t>{'o', 'l', 'd'});
+        EXPECT_FALSE(qxSerializeSave(&scene).WriteDump(u"Deep.qxScript", roots));
+        EXPECT_EQ(std::filesystem::file_size(folder.Path() / "Deep.qxScript"), 3u) << "the old file stays";
         DestroyScript(scene);
     }
     qxLogCapture log;

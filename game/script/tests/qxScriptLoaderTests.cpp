@@ -11,6 +11,7 @@
 #include "script/qxDummyTrigger.h"
 #include "script/qxEnableTrigger.h"
 #include "script/qxNearEvent.h"
+#include "script/qxScriptLink.h"
 #include "script/qxScriptLoader.h"
 #include "script/qxStartTrigger.h"
 #include "script/qxTimeTrigger.h"
@@ -113,6 +114,37 @@ TEST_F(qxScriptLoaderTest, ALinkedScriptStartsItsRootsInOrderAndNotesStartTrigge
     EXPECT_EQ(scene.GetObjectCount(), 5);
 }
 
+TEST_F(qxScriptLoaderTest, AStartChainThatLinksBackIsRefusedOnceAndTheRestRuns)
+{
+    MountGameFolder();
+    // Each script: a start trigger firing a link to the next name and a dummy after it.
+    const auto write = [this](const char* file, const char16_t* next) {
+        auto& start = Add<qxStartTrigger>();
+        auto& link = Add<qxScriptLink>();
+        link.scriptName = next;
+        start.targets = {link.GetHandle(), Add<qxDummyTrigger>().GetHandle()};
+        WriteScript(file, {start.GetHandle()});
+    };
+    write("Scripts/Self.qxScript", u"self");
+    write("Scripts/There.qxScript", u"Back");
+    write("Scripts/Back.qxScript", u"There");
+    const struct
+    {
+        const char16_t* path;
+        int32_t copies;
+    } cases[] = {{u"Scripts\\Self.qxScript", 1}, {u"Scripts\\There.qxScript", 2}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(ToUtf8(qxString(c.path)));
+        qxLogCapture log;
+        LoadLinkedScript(services, scene, c.path);
+        EXPECT_EQ(log.Count("links back to itself while it starts; the link is refused"), 1);
+        EXPECT_EQ(scene.GetObjectCount(), 3 * c.copies);
+        EXPECT_TRUE(services.startingScripts.empty());
+        DestroyScript(scene);
+    }
+}
+
 TEST_F(qxScriptLoaderTest, ARootIsStartedWithItsOwnHandleAsSender)
 {
     auto& root = AddProbe("root");
@@ -137,7 +169,9 @@ TEST_F(qxScriptLoaderTest, TheGameRefusesAScriptHoldingAnEditorOnlyClass)
     std::vector<qxMessageReceiver*> starts;
     scene.CollectHandlers(starts, qxSerializeLoad::kMessageId);
     ASSERT_EQ(starts.size(), 1u) << "the start trigger read before stays; nothing after the near event is read";
-    EXPECT_EQ(dynamic_cast<qxStartTrigger*>(starts[0])->targets, (std::vector<int32_t>{0, 0}));
+    // The list keeps the element begun when the read stopped, and no more: a list is never sized to a count ahead
+    // of its elements.
+    EXPECT_EQ(dynamic_cast<qxStartTrigger*>(starts[0])->targets, (std::vector<int32_t>{0}));
 }
 
 class qxSampleMissionTest : public qxScriptTest

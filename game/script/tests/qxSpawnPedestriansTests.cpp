@@ -11,6 +11,8 @@
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "net/qxServerRouter.h"
+#include "qxHeapInUse.h"
+#include "qxSpawnerScript.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
 #include "script/qxSerializeSave.h"
@@ -389,8 +391,7 @@ TEST_F(qxSpawnPedestriansTest, ZonesGiveRingsAroundTheirEntitiesAndEveryRingMust
     EXPECT_TRUE(spawner.GetAreas()[0].HasView());
     const qxSpawnArea expected = CameraSpawnArea(zoneCamera, 1.25f, 900, 200);
     for (int32_t p = 0; p < qxFrustum::kPlaneCount; ++p)
-        EXPECT_LT((spawner.GetAreas()[0].frustum.planes[p].normal - expected.frustum.planes[p].normal).Length(),
-                  1e-5f);
+        EXPECT_LT((spawner.GetAreas()[0].frustum.planes[p].normal - expected.frustum.planes[p].normal).Length(), 1e-5f);
     near.camera = nullptr;
 
     // The near zone alone fills the ring around it.
@@ -503,44 +504,31 @@ TEST_F(qxSpawnPedestriansTest, AResetEndsTheCrowdInTheWorldAndTheSpawnerLeavesTh
     (void)pooled;
 }
 
-TEST_F(qxSpawnPedestriansTest, AMissionLoadsItsSpawnerWithAPoolAndItsStartFillsTheStreets)
+TEST_F(qxSpawnPedestriansTest, AMissionOfManySpawnersHoldsLittleAtLoadAndItsStartFillsTheStreets)
 {
+    // Each spawner asks for the largest crowd; the pedestrians are made only as they step into the world.
+    constexpr int32_t kSpawners = 16;
+    const size_t fileSize = WriteSpawnerScript<qxSpawnPedestrians>(
+        folder, "Crowd.qxScript", kSpawners, qxSpawnPedestrians::kMaxCount, 900.0f, 150.0f, 1000.0f);
+    const int64_t before = HeapInUse();
+    qxScriptGame& game = BeginScriptGame(*world, scripts, u"Scripts\\Crowd.qxScript");
+    if (before >= 0)
     {
-        qxServerRouter scene;
-        qxStartTrigger start;
-        qxSpawnPedestrians crowd;
-        scene.AddObject(&start);
-        scene.AddObject(&crowd);
-        start.targets = {crowd.GetHandle()};
-        crowd.count = 20;
-        crowd.spawnInDistance = 900.0f;
-        crowd.spawnOutDistance = 150.0f;
-        crowd.removeDistance = 1000.0f;
-        qxMemoryWriter out(u"Scripts\\Crowd.qxScript");
-        qxSerializeSave(&scene).WriteDump(out, {start.GetHandle()});
-        folder.Write("Scripts/Crowd.qxScript", out.Bytes());
-        scene.RemoveObject(&start);
-        scene.RemoveObject(&crowd);
+        const int64_t kept = HeapInUse() - before;
+        EXPECT_LE(kept, ReaderMemoryBound(static_cast<int64_t>(fileSize))) << kept << " bytes kept of " << fileSize;
     }
-    auto session = std::make_unique<qxScriptGame>(*world, scripts, u"Scripts\\Crowd.qxScript");
-    qxScriptGame& game = *session;
-    Scene().AddObject(session.release());
-    world->SetGame(&game);
-    game.Begin();
     Look({0, 50, 950}, {0, 0, -1});
-    std::vector<qxMessageReceiver*> found;
-    Scene().CollectHandlers(found, qxGetTriggerTarget::kMessageId);
-    qxSpawnPedestrians* spawner = nullptr;
-    for (qxMessageReceiver* object : found)
+    const std::vector<qxSpawnPedestrians*> spawners = SpawnersIn<qxSpawnPedestrians>(Scene());
+    ASSERT_EQ(spawners.size(), static_cast<size_t>(kSpawners));
+    for (const qxSpawnPedestrians* spawner : spawners)
     {
-        if (auto* const crowd = dynamic_cast<qxSpawnPedestrians*>(object))
-            spawner = crowd;
+        EXPECT_EQ(spawner->GetPoolSize(), 0);
+        EXPECT_TRUE(spawner->GetActive().empty());
     }
-    ASSERT_NE(spawner, nullptr);
-    EXPECT_EQ(spawner->GetPoolSize(), 20);
-    EXPECT_TRUE(spawner->GetActive().empty());
     game.Start();
-    EXPECT_FALSE(spawner->GetActive().empty());
+    qxSpawnPedestrians& first = *spawners.front();
+    EXPECT_FALSE(first.GetActive().empty());
+    EXPECT_LE(first.GetPoolSize() + static_cast<int32_t>(first.GetActive().size()), qxSpawnPedestrians::kMaxCount);
 }
 
 } // namespace

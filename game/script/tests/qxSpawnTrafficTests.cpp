@@ -3,6 +3,10 @@
 // leaves (with its drivers and their players), the probe, the relay of deaths, the records a host sends and a
 // client's checks on them, and a client over loopback that keeps the host's pools.
 #include "qxCarFixture.h"
+#include "qxHeapInUse.h"
+#include "qxSpawnerScript.h"
+
+#include "base/qxMemoryWriter.h"
 
 #include "characters/qxEntityKilled.h"
 #include "characters/qxTrafficDriver.h"
@@ -16,7 +20,9 @@
 #include "net/qxServerRouter.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
+#include "script/qxSerializeSave.h"
 #include "script/qxSpawnTraffic.h"
+#include "script/qxStartTrigger.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxGameWorld.h"
@@ -246,6 +252,40 @@ TEST_F(qxSpawnTrafficTest, ThePoolHoldsCountCarsWeightedByTrafficMultWithinItsBo
     EXPECT_TRUE(none.GetActive().empty());
 }
 
+TEST_F(qxSpawnTrafficTest, AMissionOfManySpawnersHoldsNoCarsUntilTheyDriveIn)
+{
+    constexpr int32_t kSpawners = 8;
+    const size_t fileSize =
+        WriteSpawnerScript<qxSpawnTraffic>(folder, "Traffic.qxScript", kSpawners, 64, 900.0f, 300.0f, 1200.0f);
+    const int64_t before = HeapInUse();
+    qxScriptGame& game = BeginScriptGame(*world, scripts, u"Scripts\\Traffic.qxScript");
+    if (before >= 0)
+    {
+        const int64_t kept = HeapInUse() - before;
+        EXPECT_LE(kept, ReaderMemoryBound(static_cast<int64_t>(fileSize))) << kept << " bytes kept of " << fileSize;
+    }
+    const std::vector<qxSpawnTraffic*> spawners = SpawnersIn<qxSpawnTraffic>(Scene());
+    ASSERT_EQ(spawners.size(), static_cast<size_t>(kSpawners));
+    for (const qxSpawnTraffic* spawner : spawners)
+        EXPECT_TRUE(spawner->GetPool().empty());
+
+    // Started, a spawner makes the cars it puts in the world, never more than its count. The session's own
+    // camera is the focus.
+    qxEntityCamera* const view = world->GetCamera();
+    ASSERT_NE(view, nullptr);
+    view->frustum.position = {0, 50, 250};
+    view->qxCamera::Update();
+    game.Start();
+    qxSpawnTraffic& first = *spawners.front();
+    for (int32_t i = 0; i < 50 && first.GetActive().empty(); ++i)
+    {
+        Update(first);
+        Run(kStep);
+    }
+    EXPECT_FALSE(first.GetActive().empty());
+    EXPECT_LE(first.GetPool().size() + first.GetActive().size(), 64u);
+}
+
 TEST_F(qxSpawnTrafficTest, ParkedCarsAreTheSameAtTheSameHelpersOnEveryLoadAndAMissingHelperWarnsOncePerLoad)
 {
     GameWithPlayerAt({0, 0, 0});
@@ -257,7 +297,7 @@ TEST_F(qxSpawnTrafficTest, ParkedCarsAreTheSameAtTheSameHelpersOnEveryLoadAndAMi
     const auto describe = [](const qxSpawnTraffic& spawner) {
         std::vector<std::pair<const qxCarType*, int32_t>> cars;
         for (const qxSpawnTraffic::Parked& record : spawner.GetParked())
-            cars.emplace_back(&record.owned->GetType(), record.owned->GetPaint());
+            cars.emplace_back(record.type, record.paint);
         return cars;
     };
     qxSpawnTraffic& first = AddSpawner(0, 1500, 1000, 2000);
@@ -274,14 +314,12 @@ TEST_F(qxSpawnTrafficTest, ParkedCarsAreTheSameAtTheSameHelpersOnEveryLoadAndAMi
         const qxSpawnTraffic::Parked& record = first.GetParked()[i];
         const qxCarType* const type = table->GetType(random.Next(2));
         const int32_t paints = std::max(1, static_cast<int32_t>(type->paintJobs.size()));
-        EXPECT_EQ(&record.owned->GetType(), type) << i;
-        EXPECT_EQ(record.owned->GetPaint(), random.Next(paints)) << i;
+        EXPECT_EQ(record.type, type) << i;
+        EXPECT_EQ(record.paint, random.Next(paints)) << i;
         EXPECT_TRUE(Near(record.position, positions[i])) << i;
-        // Silent, dark, in the traffic state, out of the world until shown.
-        EXPECT_EQ(record.owned->noSounds, 1);
-        EXPECT_EQ(record.owned->headlights, 0);
-        EXPECT_EQ(record.owned->fullDetail, 0);
-        EXPECT_EQ(record.owned->GetManager(), nullptr);
+        // No car until it is first shown.
+        EXPECT_EQ(record.car, nullptr);
+        EXPECT_EQ(record.owned, nullptr);
     }
     // Facing from the helper's second point to its first: the car's nose (-z) along (0, 0, -1) for the first.
     const qxVector3 nose = qxCarFrame::FromQuaternion(first.GetParked()[0].rotation).ToWorld({0, 0, -1});
@@ -402,8 +440,16 @@ TEST_F(qxSpawnTrafficTest, ParkedCarsShowNearAFocusPointAndHideFarFromIt)
     Update(spawner);
     EXPECT_TRUE(spawner.IsParkedShown(0));
     EXPECT_FALSE(spawner.IsParkedShown(1));
+    EXPECT_EQ(spawner.GetParked()[1].car, nullptr) << "made only when first shown";
     const qxCar* const shown = spawner.GetParked()[0].car;
+    ASSERT_NE(shown, nullptr);
     EXPECT_EQ(Scene().FindObjectByHandle(shown->GetHandle()), shown);
+    // Silent, dark, in the traffic state.
+    EXPECT_EQ(&shown->GetType(), spawner.GetParked()[0].type);
+    EXPECT_EQ(shown->GetPaint(), spawner.GetParked()[0].paint);
+    EXPECT_EQ(shown->noSounds, 1);
+    EXPECT_EQ(shown->headlights, 0);
+    EXPECT_EQ(shown->fullDetail, 0);
     EXPECT_LT(HorizontalDistance(shown->GetPosition(), {-55, 0, -100}), 0.5f);
     // Between Spawn Out and Remove nothing changes; beyond Remove it goes, within Spawn Out the other shows.
     game.GetHumanPlayers()[0].position = {0, 0, -800};

@@ -5,14 +5,16 @@
 #include "qxTestWeapon.h"
 
 #include "core/qxMessages.h"
+#include "effects/qxParticle.h"
 #include "effects/qxTargetMessage.h"
 #include "physics/qxPhysicsBox.h"
 #include "physics/qxPhysicsSphere.h"
 #include "render/qxMeshInstance.h"
 #include "vehicles/qxCarBoost.h"
-#include "vehicles/qxCarLight.h"
 #include "vehicles/qxCarCop.h"
 #include "vehicles/qxCarHorn.h"
+#include "vehicles/qxCarLight.h"
+#include "vehicles/qxCarWeaponPools.h"
 
 #include <cstring>
 #include <numbers>
@@ -291,6 +293,52 @@ TEST_F(qxCarEntityTest, LeavingTheSceneTakesEverythingOutAndTheCarComesBackWitho
     Run(1.0f);
     EXPECT_TRUE(car.IsOnGround());
     EXPECT_GT(car.GetPosition().x, -880.0f);
+}
+
+TEST_F(qxCarEntityTest, ACarDeletedInTheSceneLetsGoOfWhatItTookFromThePools)
+{
+    qxEntityManager& scene = world->GetEntityManager();
+    qxCarWeaponPools pools(scene);
+    pools.AddKind(qxTestWeapon::kTypeId, [this] { return std::make_unique<qxTestWeapon>(&network); });
+    qxCarHorn pickup(u"", {});
+    const auto liveHalos = [this] {
+        size_t live = 0;
+        for (int32_t group = 0; group <= qxCarCop::kBlueHaloGroup; ++group)
+        {
+            if (const qxParticleGroupImpl* const halos = world->GetHaloGroup(group))
+                live += halos->GetLive().size();
+        }
+        return live;
+    };
+    const size_t halosBefore = liveHalos();
+
+    Spawn({0, 0, 0}, 0.0f, 1);
+    qxCar* const car = cars.back().get();
+    qxCarWeapon* const weapon = pools.GiveNewHandle(qxTestWeapon::kTypeId, car, 0);
+    ASSERT_NE(weapon, nullptr);
+    ASSERT_EQ(weapon->GetCar(), car);
+    car->SetSpecial(&pickup);
+    qxCarSpecial* const siren = car->GetBuiltInSpecial();
+    ASSERT_NE(siren, nullptr);
+    ASSERT_GT(liveHalos(), halosBefore);
+
+    // Deleted while a dispatch holds deletes: the siren's special stays allocated until the end and must not
+    // point at the freed car meanwhile.
+    scene.HoldDeletes();
+    cars.pop_back();
+    EXPECT_EQ(siren->GetCar(), nullptr);
+    scene.ReleaseDeletes();
+    EXPECT_EQ(weapon->GetCar(), nullptr);
+    EXPECT_EQ(pools.GetPool(qxTestWeapon::kTypeId)->GetIdleCount(), 1);
+    EXPECT_EQ(scene.FindObjectByHandle(weapon->GetHandle()), nullptr);
+    EXPECT_EQ(pickup.GetCar(), nullptr);
+    EXPECT_EQ(liveHalos(), halosBefore);
+
+    // The pooled weapon serves the next car.
+    qxCar& next = Spawn({0, 0, 500});
+    EXPECT_EQ(pools.GiveNewHandle(qxTestWeapon::kTypeId, &next, 0), weapon);
+    EXPECT_EQ(weapon->GetCar(), &next);
+    next.SetWeapon(nullptr);
 }
 
 TEST_F(qxCarEntityTest, TheGameResetDestroysTheCarWithItsEntities)

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <limits>
 
 namespace
 {
@@ -116,6 +117,44 @@ TEST_F(qxEnvironmentTest, WrittenLightsAndFogReadBackTheSame)
     EXPECT_EQ(loaded.fog.range, 8000.0f);
     EXPECT_EQ(loaded.fog.intensity, 0.5f);
     EXPECT_TRUE(Equal(loaded.fog.colour, {0.6f, 0.7f, 0.8f, 1.0f}));
+}
+
+TEST_F(qxEnvironmentTest, NumbersThatAreNotUsableKeepTheirDefaultsWithOneLinePerFile)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    WriteFlare({nan, 1.0f, 0.0f});
+    qxEnvLights lights = SomeLights(1);
+    lights[0].vector.y = inf;
+    lights[1].intensity = nan;
+    lights[2].specular.g = -inf;
+    WriteLighting("Lighting.ZKS", lights, {0.0f, {0.2f, nan, 0.2f, 1.0f}, inf});
+    qxEnvLights dynamic = SomeLights(5);
+    dynamic[1].diffuse.a = nan;
+    WriteLighting("DynamicLighting.ZKS", dynamic, {});
+    qxLogCapture log;
+    Load();
+    EXPECT_EQ(log.Count("Skies\\Test\\Flare.ZKS holds a light value that is not a usable number"), 1);
+    EXPECT_EQ(log.Count("Skies\\Test\\Lighting.ZKS holds a light value that is not a usable number"), 1);
+    EXPECT_EQ(log.Count("Skies\\Test\\DynamicLighting.ZKS holds a light value that is not a usable number"), 1);
+    EXPECT_EQ(log.Count("not a usable number"), 3);
+
+    // Each refused value keeps its default; the rest of the file is read as it stands.
+    EXPECT_EQ(environment.sunDirection.x, 0.0f);
+    EXPECT_EQ(environment.sunDirection.z, -1.0f);
+    const qxEnvLight defaults;
+    EXPECT_EQ(environment.staticLights[0].vector.y, defaults.vector.y);
+    EXPECT_EQ(environment.staticLights[0].intensity, 1.0f);
+    EXPECT_EQ(environment.staticLights[1].intensity, defaults.intensity);
+    EXPECT_TRUE(Equal(environment.staticLights[1].ambient, lights[1].ambient));
+    EXPECT_TRUE(Equal(environment.staticLights[2].specular, defaults.specular));
+    EXPECT_TRUE(Equal(environment.staticLights[2].diffuse, lights[2].diffuse));
+    EXPECT_TRUE(Equal(environment.dynamicLights[1].diffuse, defaults.diffuse));
+    EXPECT_TRUE(Equal(environment.dynamicLights[2], dynamic[2]));
+    const qxEnvFog fog;
+    EXPECT_EQ(environment.fog.range, fog.range) << "a range of 0 would divide by zero in the shaders";
+    EXPECT_TRUE(Equal(environment.fog.colour, fog.colour));
+    EXPECT_EQ(environment.fog.intensity, fog.intensity);
 }
 
 TEST_F(qxEnvironmentTest, VersionZeroKeepsTheDefaultFogAndShortFilesAreRefused)
