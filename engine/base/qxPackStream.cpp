@@ -27,6 +27,10 @@ constexpr int64_t kInputChunk = 64 * 1024;
 // Local extra fields are rarely longer than this; reading that much after the name usually brings a small
 // entry's whole data in with its header, in one read.
 constexpr int64_t kExtraAllowance = 64;
+// Unpacked bytes made at a time for reads smaller than this: readers of binary files take a value at a time,
+// and inflating a few bytes per call costs far more than the bytes. Larger reads inflate into the caller's
+// memory directly.
+constexpr int32_t kOutputChunk = 16 * 1024;
 // Bytes skipped per read when seeking forward.
 constexpr int32_t kSkipChunk = 4096;
 
@@ -104,6 +108,9 @@ bool qxPackStream::ReadHeader()
 void qxPackStream::Restart()
 {
     m_position = 0;
+    m_produced = 0;
+    m_outputStart = 0;
+    m_outputEnd = 0;
     m_crc = 0;
     m_finished = false;
     m_bufferStart = 0;
@@ -179,7 +186,7 @@ int32_t qxPackStream::ReadDeflated(uint8_t* out, int32_t count)
     stream.avail_out = static_cast<uInt>(count);
     // Asked for the rest of the entry, inflate can finish without keeping a window: a small entry read whole
     // then costs no 32 KB window.
-    const int flush = m_position + count == m_size ? Z_FINISH : Z_NO_FLUSH;
+    const int flush = m_produced + count == m_size ? Z_FINISH : Z_NO_FLUSH;
     while (true)
     {
         // inflate may hold output back from input it has already taken, so it runs before any refill.
@@ -212,18 +219,57 @@ void qxPackStream::Finish()
         ReportDamage("its checksum does not match");
 }
 
+int32_t qxPackStream::Produce(uint8_t* out, int32_t count)
+{
+    const int32_t got = m_entry.method == 0 ? ReadStored(out, count) : ReadDeflated(out, count);
+    m_crc = static_cast<uint32_t>(crc32(m_crc, out, static_cast<uInt>(got)));
+    m_produced += got;
+    if (m_produced == m_size && !m_finished)
+        Finish();
+    return got;
+}
+
 int32_t qxPackStream::Read(void* buffer, int32_t count)
 {
-    if (m_size < 0 || m_finished || count <= 0)
+    if (m_size < 0 || count <= 0)
         return 0;
     auto* const out = static_cast<uint8_t*>(buffer);
     const int32_t wanted = std::min(count, m_size - m_position);
-    const int32_t got = wanted == 0 ? 0 : m_entry.method == 0 ? ReadStored(out, wanted) : ReadDeflated(out, wanted);
-    m_crc = static_cast<uint32_t>(crc32(m_crc, out, static_cast<uInt>(got)));
-    m_position += got;
-    if (m_position == m_size && !m_finished)
-        Finish();
-    return got;
+    int32_t done = 0;
+    while (done < wanted)
+    {
+        // Bytes unpacked ahead are handed out even after damage was found further on: they were sound.
+        if (m_outputStart < m_outputEnd)
+        {
+            const int32_t n = std::min(wanted - done, m_outputEnd - m_outputStart);
+            std::memcpy(out + done, m_output.get() + m_outputStart, static_cast<size_t>(n));
+            m_outputStart += n;
+            done += n;
+            continue;
+        }
+        if (m_finished)
+            break;
+        const int32_t left = wanted - done;
+        if (m_entry.method == 0 || left >= std::min(kOutputChunk, m_size))
+        {
+            // The bytes held no longer end at the position, so a step back may not reuse them.
+            m_outputStart = 0;
+            m_outputEnd = 0;
+            done += Produce(out + done, left);
+            break;
+        }
+        if (m_output == nullptr)
+        {
+            m_outputCapacity = std::min(kOutputChunk, m_size);
+            m_output.reset(new uint8_t[static_cast<size_t>(m_outputCapacity)]);
+        }
+        m_outputStart = 0;
+        m_outputEnd = Produce(m_output.get(), std::min(m_outputCapacity, m_size - m_produced));
+        if (m_outputEnd == 0)
+            break;
+    }
+    m_position += done;
+    return done;
 }
 
 void qxPackStream::Seek(int32_t offset, int32_t origin)
@@ -234,6 +280,13 @@ void qxPackStream::Seek(int32_t offset, int32_t origin)
     const int32_t target = static_cast<int32_t>(std::clamp<int64_t>(base + offset, 0, m_size));
     if (target == m_position)
         return;
+    // A step back within the unpacked bytes still held costs no restart.
+    if (target < m_position && m_position - target <= m_outputStart)
+    {
+        m_outputStart -= m_position - target;
+        m_position = target;
+        return;
+    }
     if (target < m_position)
         Restart();
     uint8_t scratch[kSkipChunk];

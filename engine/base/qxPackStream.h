@@ -1,6 +1,7 @@
 // qxPackStream: a stream over one entry of the zip pack. It shares the pack's open file with the source and the
 // other streams but keeps its own position, buffer and inflate state, so streams read on different threads
-// share nothing that changes. A deflated entry reads forward only: seeking back restarts it.
+// share nothing that changes. A deflated entry reads forward only: seeking back further than the bytes it
+// still holds unpacked restarts it.
 #pragma once
 
 #include "qxPackArchive.h"
@@ -34,7 +35,9 @@ class qxPackStream : public qxStream
     bool Refill();
     int32_t ReadStored(uint8_t* out, int32_t count);
     int32_t ReadDeflated(uint8_t* out, int32_t count);
-    // Called once the last byte was read: the checksum covers the whole entry only now.
+    // The next count bytes of the entry's data into out, checksummed; the end of the entry finishes it.
+    int32_t Produce(uint8_t* out, int32_t count);
+    // Called once the last byte was produced: the checksum covers the whole entry only now.
     void Finish();
 
     const std::shared_ptr<const qxPackArchive> m_archive;
@@ -47,8 +50,14 @@ class qxPackStream : public qxStream
     int32_t m_bufferStart = 0; // unread input is [m_bufferStart, m_bufferEnd)
     int32_t m_bufferEnd = 0;
     std::unique_ptr<qxPackInflate> m_inflate; // made by the first deflated read
+    // Unpacked bytes not yet handed out are [m_outputStart, m_outputEnd); the buffer ends at m_produced.
+    std::unique_ptr<uint8_t[]> m_output;
+    int32_t m_outputCapacity = 0;
+    int32_t m_outputStart = 0;
+    int32_t m_outputEnd = 0;
     uint32_t m_crc = 0;
-    int32_t m_position = 0;
+    int32_t m_position = 0; // handed out
+    int32_t m_produced = 0; // read or unpacked, ahead of the position by what the output buffer holds
     bool m_finished = false; // read to the end, or stopped by damage, until a restart
     bool m_damaged = false;
 };

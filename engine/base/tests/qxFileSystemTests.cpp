@@ -348,14 +348,21 @@ TEST(qxPackStream, DeflatedGarbageIsReported)
     WriteFileBytes(folder.Path() / "Data.QXP", zip);
 
     qxPackSource pack(u"Data.QXP");
-    const std::unique_ptr<qxStream> stream = pack.Open(u"Packed.BIN");
-    ASSERT_NE(stream, nullptr);
-    qxLogCapture log;
-    std::vector<uint8_t> buffer(4000);
-    stream->Read(buffer.data(), 4000);
-    stream->Read(buffer.data(), 4000);
-    EXPECT_TRUE(stream->Failed());
-    EXPECT_EQ(log.Count("Packed.BIN^7 is damaged in the pack"), 1);
+    // Whole, and a value at a time as binary readers do.
+    for (const int32_t piece : {4000, 4})
+    {
+        const std::unique_ptr<qxStream> stream = pack.Open(u"Packed.BIN");
+        ASSERT_NE(stream, nullptr);
+        qxLogCapture log;
+        std::vector<uint8_t> buffer(4000);
+        int32_t total = 0;
+        for (int32_t got = 1; got > 0; total += got)
+            got = stream->Read(buffer.data(), piece);
+        stream->Read(buffer.data(), piece);
+        EXPECT_LT(total, 4000) << "in pieces of " << piece;
+        EXPECT_TRUE(stream->Failed()) << "in pieces of " << piece;
+        EXPECT_EQ(log.Count("Packed.BIN^7 is damaged in the pack"), 1) << "in pieces of " << piece;
+    }
 }
 
 // Entries that could only be read wrongly are left out of the index with one line: encrypted ones (no
@@ -447,6 +454,40 @@ TEST(qxPackStream, ReadsSmallAndLargeEntriesInPiecesOfAnySize)
         }
     }
     EXPECT_TRUE(log.Lines().empty());
+}
+
+// Readers take a value at a time, then jump: a step back must land on the entry's own bytes whether the
+// bytes before it came through the stream's unpacked store or straight into the caller's memory.
+TEST(qxPackStream, StepsBackAfterSmallAndLargeReads)
+{
+    qxTestFolder folder;
+    const std::vector<uint8_t> data = Varied(60000, 7);
+    ASSERT_TRUE(WriteZip("Data.QXP", {{"Deflated.BIN", data, true}, {"Stored.BIN", data, false}}));
+    qxPackSource pack(u"Data.QXP");
+    const auto at = [&](int32_t offset) { return std::vector<uint8_t>(data.begin() + offset, data.begin() + offset + 4); };
+    for (const char16_t* name : {u"Deflated.BIN", u"Stored.BIN"})
+    {
+        const std::unique_ptr<qxStream> stream = pack.Open(name);
+        ASSERT_NE(stream, nullptr);
+        std::vector<uint8_t> four(4);
+        std::vector<uint8_t> large(36380);
+        struct Step
+        {
+            int32_t read;   // bytes read before the step
+            int32_t back;   // then stepped back by
+            int32_t expect; // where the next four bytes come from
+        };
+        const Step steps[] = {{4, 4, 0}, {4000, 3000, 1004}, {15376, 0, 16384}, {36380, 8, 52760}, {5, 2, 52767}};
+        for (const Step& step : steps)
+        {
+            EXPECT_EQ(stream->Read(large.data(), step.read), step.read);
+            stream->Seek(-step.back, 1);
+            ASSERT_EQ(stream->Tell(), step.expect);
+            EXPECT_EQ(stream->Read(four.data(), 4), 4);
+            EXPECT_EQ(four, at(step.expect)) << "stepped back to " << step.expect;
+        }
+        EXPECT_FALSE(stream->Failed());
+    }
 }
 
 // The sound loaders read their streams on threads of their own, some opened there and some handed over.
