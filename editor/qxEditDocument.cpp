@@ -88,7 +88,9 @@ qxEditDocument::OpenResult qxEditDocument::Open(qxStream& stream)
     m_modified = false;
     if (m_root == nullptr)
     {
-        LogPrint("Mission editor: %s holds no mission to edit", stream.GetName());
+        // A read that failed before any root has named the file already; one line per refused file.
+        if (whole || !roots.empty())
+            LogPrint("Mission editor: %s holds no mission to edit", stream.GetName());
         Clear();
         return OpenResult::Refused;
     }

@@ -90,14 +90,19 @@ if focused[0] < 60 or abs(focused[1] - white[1]) + abs(focused[2] - white[2]) > 
 if min(below) < 240:
     failures.append(f"the texture detail row is not white: {below}")
 
-# The city at 1024 x 768: no black band where the 800 x 600 picture would end, the mini-map's bright disc in
-# the bottom right corner of the larger picture.
+# The city at 1024 x 768: no black band where the 800 x 600 picture would end, the mini-map in the bottom right
+# corner of the larger picture.
 _, _, city = load("Shot0002.TGA")
 for x, y in ((1010, 300), (900, 750), (500, 700)):
     if sum(city(x, y)) < 60:
         failures.append(f"the city does not fill the 1024 x 768 picture at {x},{y}: {city(x, y)}")
-if min(city(940, 690)) < 180:
-    failures.append(f"no mini-map in the bottom right corner at 940,690: {city(940, 690)}")
+# The mini-map's window (at 800 x 600 within 696..776, 496..576) scaled by 1024 / 800: the streets' grey over the
+# blocks' dark ground.
+window = [city(x, y) for x in range(891, 994) for y in range(635, 738)]
+streets = sum(1 for r, g, b in window if 120 < r < 200 and abs(g - r) < 10 and b > r)
+ground = sum(1 for r, g, b in window if r < 70 and g < 80 and b < 90 and b > r + 5)
+if streets < 100 or ground < 1000:
+    failures.append(f"no mini-map of the streets in the bottom right corner: {streets} street and {ground} ground pixels")
 if failures:
     sys.exit("\n".join(failures))
 EOF

@@ -93,9 +93,9 @@ TEST_F(qxWorldLoadCity, TheSampleCityLoadsThroughTheNineStepsWithTheProgressOfEa
     // The root drives the same steps: ten calls with the flag on the last.
     EXPECT_EQ(World().GetStaticObjects().size(), 24u);
     EXPECT_EQ(World().GetNamedObjects().size(), 10u);
-    EXPECT_EQ(World().GetModels().size(), 12u);
-    EXPECT_EQ(World().GetMaterials().size(), 6u);
-    EXPECT_EQ(World().GetWorldRender().drawLists.size(), 6u);
+    EXPECT_EQ(World().GetModels().size(), 13u);
+    EXPECT_EQ(World().GetMaterials().size(), 9u);
+    EXPECT_EQ(World().GetWorldRender().drawLists.size(), 9u);
     EXPECT_EQ(World().GetWorldRender().drawLists[5].shader, World().GetMaterials()[5].shader.get());
 }
 
@@ -552,7 +552,8 @@ TEST_F(qxWorldLoadRefusal, IndicesOutsideTheirArraysAreRefused)
         {"pool index", "pool index", [](SampleWorld& w) { w.poolIndices[5] = 24; }},
         {"element of a missing stream", "vertex element",
          [](SampleWorld& w) { w.bufferSets[1].elements[1].stream = 1; }},
-        {"index past the set", "index value", [](SampleWorld& w) { w.bufferSets[0].indices[2] = 8; }},
+        {"index past the set", "index value",
+         [](SampleWorld& w) { w.bufferSets[0].indices[2] = w.bufferSets[0].vertexCount; }},
         {"stride", "vertex stream", [](SampleWorld& w) { w.bufferSets[2].streams[0].stride = -32; }},
         {"sub-mesh buffer set", "sub-mesh buffer set", [](SampleWorld& w) { w.models[0].subMeshes[0].bufferSet = 3; }},
         {"sub-mesh material", "sub-mesh material", [](SampleWorld& w) { w.models[0].subMeshes[0].material = 6; }},
