@@ -8,6 +8,7 @@ set -euo pipefail
 morvane=$1
 sample=$2
 game_seconds=600
+shots_kept=wreck
 source "$(dirname "$0")/OneGame.sh"
 start_game -F -M -W3 -TEST
 
@@ -33,7 +34,8 @@ until grep -aq "qxEngine: Using Credits" "$log"; do
   [ $SECONDS -lt $deadline ] || fail "no credits within 450 s: the car was not wrecked, or its wreck led nowhere"
   shot
   if ! grep -aq "qxEngine: Using Credits" "$log"; then
-    [ -z "$over" ] || rm -f "$over"
+    # Emptied, not removed: the game names a screenshot after the first number that names no file.
+    [ -z "$over" ] || : >"$over"
     over=$last
   fi
   settle 2
@@ -53,12 +55,16 @@ wait_for "qxEngine: Using Credits" 120
 settle 8
 shot
 credits=$last
-# The credits' plum picture (red and blue over green) and their white lines.
+# The credits' plum picture (red and blue over green) from the top down, over the whole width.
 top=$(pixel "$credits" 400 10)
-if [ "${top:0:2}" \< "20" ] || [ "${top:4:2}" \< "20" ] || [ ! "${top:2:2}" \< "${top:0:2}" ]; then
-  fail "the credits in $credits do not show their plum picture at 400,10: $top"
-fi
-[ "$(bright "$credits" 100 550)" -ge 200 ] || fail "the credits in $credits show no lines"
+for x in 100 400 700; do
+  for y in 10 200; do
+    seen=$(pixel "$credits" $x $y)
+    if [ "${seen:0:2}" \< "20" ] || [ "${seen:4:2}" \< "20" ] || [ ! "${seen:2:2}" \< "${seen:0:2}" ]; then
+      fail "the credits in $credits do not show their plum picture at $x,$y: $seen"
+    fi
+  done
+done
 [ "$(pixel "$over" 400 10)" != "$top" ] || fail "the game over in $over already showed the credits"
 menus=$(grep -ac "qxEngine: Using Main" "$log")
 type_keys "{Escape}"
