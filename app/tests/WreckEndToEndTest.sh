@@ -66,7 +66,7 @@ for x in 100 400 700; do
   done
 done
 [ "$(pixel "$over" 400 10)" != "$top" ] || fail "the game over in $over already showed the credits"
-menus=$(grep -ac "qxEngine: Using Main" "$log")
+menus=$(grep -ac "qxEngine: Using Main" "$log") || true
 type_keys "{Escape}"
 wait_for "qxEngine: Using Main" 120 $((menus + 1))
 settle 3
