@@ -21,30 +21,93 @@ bool WriteFile(const qxString& name, const std::vector<uint8_t>& bytes)
     return out.IsOpen();
 }
 
-// An A8R8G8B8 picture of one level whose colour runs from top to bottom.
-std::vector<uint8_t> Picture(int32_t width, int32_t height, const uint8_t (&top)[3], const uint8_t (&bottom)[3])
+// An A8R8G8B8 picture of one level: a vertical gradient with plain rectangles painted over it.
+class Canvas
 {
-    SampleQxtImage image;
-    image.width = image.imageWidth = width;
-    image.height = image.imageHeight = height;
-    image.levels.push_back(VerticalGradient(width, height, top, bottom));
-    return SampleQxt(image);
+  public:
+    Canvas(int32_t width, int32_t height, const uint8_t (&top)[3], const uint8_t (&bottom)[3])
+        : m_width(width), m_height(height), m_texels(VerticalGradient(width, height, top, bottom))
+    {
+    }
+
+    void Fill(int32_t left, int32_t top, int32_t right, int32_t bottom, const uint8_t (&rgb)[3])
+    {
+        for (int32_t y = top; y < bottom; ++y)
+            for (int32_t x = left; x < right; ++x)
+            {
+                uint8_t* const texel = &m_texels[static_cast<size_t>((y * m_width + x) * 4)];
+                texel[0] = rgb[2];
+                texel[1] = rgb[1];
+                texel[2] = rgb[0];
+            }
+    }
+
+    std::vector<uint8_t> Qxt() const
+    {
+        SampleQxtImage image;
+        image.width = image.imageWidth = m_width;
+        image.height = image.imageHeight = m_height;
+        image.levels.push_back(m_texels);
+        return SampleQxt(image);
+    }
+
+  private:
+    int32_t m_width;
+    int32_t m_height;
+    std::vector<uint8_t> m_texels;
+};
+
+const uint8_t kBlack[3] = {0, 0, 0};
+const uint8_t kHighlight[3] = {200, 120, 20};
+
+// The screen behind everything, stretched over 800 x 600 at four pixels a texel: dusk on the left, where the
+// contact pages slide in, and a deep blue behind the car section (x 300 on, down to y 550), which lays its pale
+// glass over it, with a dark rule between the two.
+std::vector<uint8_t> Backdrop()
+{
+    const uint8_t dusk[3] = {40, 20, 50};
+    const uint8_t steel[3] = {20, 50, 100};
+    Canvas backdrop(200, 150, dusk, kBlack);
+    for (int32_t y = 0; y < 137; ++y)
+    {
+        const uint8_t row[3] = {static_cast<uint8_t>(steel[0] - steel[0] * y / 274),
+                                static_cast<uint8_t>(steel[1] - steel[1] * y / 274),
+                                static_cast<uint8_t>(steel[2] - steel[2] * y / 274)};
+        backdrop.Fill(76, y, 200, y + 1, row);
+    }
+    backdrop.Fill(74, 0, 76, 150, kBlack);
+    return backdrop.Qxt();
+}
+
+// A contact's page: the contact's shade fading to black, a lit band at the top behind the contact's name and
+// count of open missions, a dark inset around the mission list, and rules over the mission's text and over its
+// requirements.
+std::vector<uint8_t> ContactPage(const uint8_t (&shade)[3])
+{
+    Canvas page(296, 460, shade, kBlack);
+    uint8_t band[3];
+    for (int32_t c = 0; c < 3; ++c)
+        band[c] = static_cast<uint8_t>((shade[c] + 255) / 3);
+    page.Fill(0, 0, 296, 66, band);
+    page.Fill(0, 66, 296, 69, kHighlight);
+    // The list box stands at (10, 80), 230 x 150, its frame 2 pixels outside; the inset reaches 4 further.
+    page.Fill(4, 74, 246, 236, kBlack);
+    page.Fill(10, 236, 240, 238, kHighlight);
+    page.Fill(10, 370, 240, 372, kHighlight);
+    return page.Qxt();
 }
 
 bool WritePictures()
 {
-    const uint8_t dusk[3] = {40, 20, 50};
-    const uint8_t black[3] = {0, 0, 0};
-    const uint8_t highlight[3] = {200, 120, 20};
-    if (!WriteFile(u"Menu\\MS_background.qxt", Picture(64, 64, dusk, black)) ||
-        !WriteFile(u"Menu\\listselected.qxt", Picture(16, 16, highlight, highlight)))
+    if (!WriteFile(u"Menu\\MS_background.qxt", Backdrop()) ||
+        !WriteFile(u"Menu\\listselected.qxt", Canvas(16, 16, kHighlight, kHighlight).Qxt()))
         return false;
     // One page per contact, each in its own shade, as wide as the column left of the car section, so that the
     // contact's name and the texts fit in it.
     for (int32_t n = 1; n <= 5; ++n)
     {
-        const uint8_t top[3] = {static_cast<uint8_t>(20 + 30 * n), 40, static_cast<uint8_t>(140 - 20 * n)};
-        if (!WriteFile(FormatString("Menu\\MS_Contact_%d.qxt", n), Picture(296, 460, top, black)))
+        const uint8_t shade[3] = {static_cast<uint8_t>(20 + 30 * n), 40, static_cast<uint8_t>(140 - 20 * n)};
+        if (!WriteFile(FormatString("Menu\\MS_Contact_%d.qxt", n), ContactPage(shade)))
             return false;
     }
     return true;

@@ -11,51 +11,16 @@
 set -euo pipefail
 morvane=$1
 sample=$2
-folder=$(mktemp -d)
-pid=""
-# The screenshots of every step are kept in MORVANE_TEST_OUTPUT/career when it is set.
-cleanup() {
-  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
-  if [ -n "${MORVANE_TEST_OUTPUT:-}" ]; then
-    rm -rf "$MORVANE_TEST_OUTPUT/career"
-    mkdir -p "$MORVANE_TEST_OUTPUT/career"
-    cp "$folder"/Shot*.TGA "$MORVANE_TEST_OUTPUT/career/" 2>/dev/null || true
-  fi
-  rm -rf "$folder"
-}
-trap cleanup EXIT
-cp -r "$sample"/. "$folder"
-: >"$folder/keys"
-log="$folder/Console.RTF"
-(cd "$folder" && XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
-  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS_FILE="$folder/keys" \
-  exec timeout 900 "$morvane" -F -M -W3) 2>"$folder/stderr" &
-pid=$!
+shots_kept=career
+source "$(dirname "$0")/OneGame.sh"
+start_game -F -M -W3
 
-fail() {
-  echo "$1" >&2
-  sed -e 's/\r$//' -e 's/\\par$//' -e 's/^\\cf[0-9] //' "$log" 2>/dev/null | grep -v "qxEngine: Using " | tail -n 80 >&2 || true
-  tail -n 40 "$folder/stderr" >&2 || true
-  exit 1
-}
-type_keys() {
-  printf '%s' "$1" >>"$folder/keys"
-}
-# The layer the last frame ran ("Main", "Loading", "Game", "FrontEnd").
+# The layer that took over last ("Main", "Loading", "Game", "FrontEnd"): the log names each once as it takes over.
 current() {
   grep -a "qxEngine: Using " "$log" 2>/dev/null | tail -n 1 | sed -e 's/.*qxEngine: Using \([A-Za-z]*\).*/\1/'
 }
 alive() {
   kill -0 "$pid" 2>/dev/null || fail "the game ended early"
-}
-# wait_for TEXT SECONDS: until the log holds the text.
-wait_for() {
-  local deadline=$((SECONDS + $2))
-  until grep -aq -- "$1" "$log" 2>/dev/null; do
-    alive
-    [ $SECONDS -lt $deadline ] || fail "the game did not log \"$1\" within $2 s"
-    sleep 0.2
-  done
 }
 # wait_on LAYER SECONDS [FRAMES]: until the frames run that layer, and then FRAMES (60) frames more of it before
 # the next key or screenshot (fades and slides): the window types one key a frame, so empty keys hold back what
@@ -69,40 +34,13 @@ wait_on() {
   done
   for ((i = 0; i < more; i++)); do type_keys "{}"; done
 }
-shots=0
-# shot: a screenshot (SysRq), waited for; its path in $last.
-last=""
-shot() {
-  shots=$((shots + 1))
-  local file deadline=$((SECONDS + 60))
-  file=$(printf '%s/Shot%04d.TGA' "$folder" "$shots")
-  type_keys "{PrintScreen}"
-  until [ -f "$file" ] && [ "$(stat -c %s "$file")" -ge $((18 + 800 * 600 * 4)) ]; do
-    alive
-    [ $SECONDS -lt $deadline ] || fail "no screenshot $file"
-    sleep 0.2
-  done
-  if [ "$(head -c 18 "$file" | od -An -tx1 | tr -d ' \n')" != "000002000000000000000000200358022000" ]; then
-    fail "the screenshot $file is not 800 x 600"
-  fi
-  last=$file
-}
-# pixel FILE X Y: the pixel's bytes blue, green, red in hex, X and Y counted from the top left.
-pixel() {
-  od -An -tx1 -j$((18 + ((599 - $3) * 800 + $2) * 4)) -N3 "$1" | tr -d ' \n'
-}
-# bright FILE TOP BOTTOM LEFT RIGHT: the near-white pixels in that rectangle.
-bright() {
-  od -An -v -tu1 -w4 -j$((18 + (599 - $3) * 800 * 4)) -N$((($3 - $2 + 1) * 800 * 4)) "$1" |
-    awk -v l="$4" -v r="$5" '{ x = (NR - 1) % 800; if (x >= l && x <= r && $1 >= 200 && $2 >= 200 && $3 >= 200) n++ } END { print n + 0 }'
-}
 mainmenu() {
   local top
   top=$(pixel "$1" 400 10)
   if [ "${top:0:2}" \< "30" ] || [ "${top:0:2}" \< "${top:4:2}" ]; then
     fail "the main menu in $1 does not show its dark blue picture at 400,10: $top"
   fi
-  [ "$(bright "$1" 150 450 0 799)" -ge 500 ] || fail "the main menu in $1 shows no captions"
+  [ "$(bright "$1" 150 450)" -ge 500 ] || fail "the main menu in $1 shows no captions"
 }
 # selected FILE Y: whether the list's row at Y shows the highlight's orange.
 selected() {
@@ -110,8 +48,23 @@ selected() {
   row=$(pixel "$1" 220 "$2")
   [ ! "${row:4:2}" \< "a0" ] && [ ! "${row:0:2}" \> "80" ]
 }
-# selectscreen FILE: a selected row among the first four of the mission list, the mission's texts below it.
+# near FILE X Y BGR: whether each of the pixel's bytes lies within 16 of the colour's (blue, green, red in hex).
+near() {
+  local seen i
+  seen=$(pixel "$1" "$2" "$3")
+  for i in 0 2 4; do
+    [ $((16#${seen:i:2} - 16#${4:i:2})) -le 16 ] && [ $((16#${4:i:2} - 16#${seen:i:2})) -le 16 ] || return 1
+  done
+}
+# selectscreen FILE: the first contact's page as painted, a selected row among the first four of the mission list,
+# the mission's texts below it.
 selectscreen() {
+  # The page rests at (0, 50): its lit band behind the contact's name, the orange rule under the band, the dark inset
+  # left of the list; right of the car preview the car section's pale glass over the backdrop's deep blue.
+  near "$1" 280 60 7d6265 || fail "the select screen in $1 shows no contact band at 280,60: $(pixel "$1" 280 60)"
+  near "$1" 280 117 1478c8 || fail "the select screen in $1 shows no rule under the band at 280,117: $(pixel "$1" 280 117)"
+  near "$1" 5 150 000000 || fail "the select screen in $1 shows no inset left of the list at 5,150: $(pixel "$1" 5 150)"
+  near "$1" 780 300 927c6f || fail "the select screen in $1 shows no glass over blue at 780,300: $(pixel "$1" 780 300)"
   selected "$1" 139 || selected "$1" 157 || selected "$1" 175 || selected "$1" 193 ||
     fail "the select screen in $1 shows no selected mission row"
   [ "$(bright "$1" 300 500 0 239)" -ge 200 ] || fail "the select screen in $1 shows no mission texts"
@@ -195,7 +148,8 @@ selectscreen "$last"
 # colours sweeping from one side to the other (a preview without it shows the flat panel behind).
 for corner in "330 220" "730 220" "330 380" "730 380"; do
   seen=$(pixel "$last" $corner)
-  [ "$((16#${seen:4:2}))" -ge 180 ] || fail "the car preview in $last shows no evening sky at $corner: $seen"
+  [ "$((16#${seen:4:2}))" -ge 150 ] && [ "$((16#${seen:4:2}))" -ge "$((16#${seen:0:2} + 20))" ] ||
+    fail "the car preview in $last shows no warm evening sky at $corner: $seen"
 done
 left=$(pixel "$last" 330 220)
 right=$(pixel "$last" 730 220)
@@ -234,13 +188,7 @@ type_keys "{Down}"$'\n'
 wait_on Credits 60
 type_keys "{Escape}"
 wait_on Main 60
-type_keys "\`EXIT"$'\n'
-
-status=0
-wait "$pid" || status=$?
-pid=""
-[ "$status" -eq 0 ] || fail "morvane exited with status $status"
-grep -aq "Shutting down\.\.\." "$log" || fail "the game did not shut down in order"
+exit_game
 if grep -a "not found" "$log" >&2; then fail "the career missed files of the sample folder"; fi
 if grep -a "is not in language" "$log" >&2; then fail "the screens asked for texts the sample language file lacks"; fi
 # The race's records, kept under the mission's script in the saved profile.

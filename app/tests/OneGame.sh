@@ -1,0 +1,87 @@
+# Shared by the end-to-end scripts that play one game of the real binary without a display (SDL's offscreen video
+# driver) and look at its screenshots (sourced, not run). The sourcing script sets morvane and sample, and may set
+# shots_kept (a folder name: the screenshots are kept in MORVANE_TEST_OUTPUT/NAME when that is set). start_game
+# ARGS... plays in a copy of the sample folder ($folder) with a fresh profile, for game_seconds (900) at most, and
+# types the keys appended to its keys file.
+folder=$(mktemp -d)
+pid=""
+log="$folder/Console.RTF"
+cleanup() {
+  if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi
+  if [ -n "${shots_kept:-}" ] && [ -n "${MORVANE_TEST_OUTPUT:-}" ]; then
+    rm -rf "${MORVANE_TEST_OUTPUT:?}/$shots_kept"
+    mkdir -p "$MORVANE_TEST_OUTPUT/$shots_kept"
+    cp "$folder"/Shot*.TGA "$MORVANE_TEST_OUTPUT/$shots_kept/" 2>/dev/null || true
+  fi
+  rm -rf "$folder"
+}
+trap cleanup EXIT
+cp -r "$sample"/. "$folder"
+: >"$folder/keys"
+
+start_game() {
+  (cd "$folder" && XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
+    SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS_FILE="$folder/keys" \
+    exec timeout "${game_seconds:-900}" "$morvane" "$@") 2>"$folder/stderr" &
+  pid=$!
+}
+
+fail() {
+  echo "$1" >&2
+  sed -e 's/\r$//' -e 's/\\par$//' -e 's/^\\cf[0-9] //' "$log" 2>/dev/null | grep -v "qxEngine: Using " | tail -n 80 >&2 || true
+  tail -n 40 "$folder/stderr" >&2 || true
+  exit 1
+}
+type_keys() {
+  printf '%s' "$1" >>"$folder/keys"
+}
+alive() {
+  kill -0 "$pid" 2>/dev/null || fail "the game ended early"
+}
+# wait_for TEXT SECONDS [COUNT]: until the log holds the text COUNT (1) times.
+wait_for() {
+  local deadline=$((SECONDS + $2)) count
+  while :; do
+    count=$(grep -ac -- "$1" "$log" 2>/dev/null) || true
+    [ "${count:-0}" -lt "${3:-1}" ] || break
+    alive
+    [ $SECONDS -lt $deadline ] || fail "the game did not log \"$1\" within $2 s"
+    sleep 0.2
+  done
+}
+# The game's exit: "EXIT" typed on the console, status 0 and the shutdown line.
+exit_game() {
+  local status=0
+  type_keys "\`EXIT"$'\n'
+  wait "$pid" || status=$?
+  pid=""
+  [ "$status" -eq 0 ] || fail "morvane exited with status $status"
+  grep -aq "Shutting down\.\.\." "$log" || fail "the game did not shut down in order"
+}
+shots=0
+# shot: a screenshot (SysRq), waited for; its path in $last.
+last=""
+shot() {
+  shots=$((shots + 1))
+  local file deadline=$((SECONDS + 60))
+  file=$(printf '%s/Shot%04d.TGA' "$folder" "$shots")
+  type_keys "{PrintScreen}"
+  until [ -f "$file" ] && [ "$(stat -c %s "$file")" -ge $((18 + 800 * 600 * 4)) ]; do
+    alive
+    [ $SECONDS -lt $deadline ] || fail "no screenshot $file"
+    sleep 0.2
+  done
+  if [ "$(head -c 18 "$file" | od -An -tx1 | tr -d ' \n')" != "000002000000000000000000200358022000" ]; then
+    fail "the screenshot $file is not 800 x 600"
+  fi
+  last=$file
+}
+# pixel FILE X Y: the pixel's bytes blue, green, red in hex, X and Y counted from the top left.
+pixel() {
+  od -An -tx1 -j$((18 + ((599 - $3) * 800 + $2) * 4)) -N3 "$1" | tr -d ' \n'
+}
+# bright FILE TOP BOTTOM [LEFT RIGHT]: the near-white pixels in that rectangle (the whole width by default).
+bright() {
+  od -An -v -tu1 -w4 -j$((18 + (599 - $3) * 800 * 4)) -N$((($3 - $2 + 1) * 800 * 4)) "$1" |
+    awk -v l="${4:-0}" -v r="${5:-799}" '{ x = (NR - 1) % 800; if (x >= l && x <= r && $1 >= 200 && $2 >= 200 && $3 >= 200) n++ } END { print n + 0 }'
+}

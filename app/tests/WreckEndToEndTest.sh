@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# The player's wrecked car in the real game binary, without a display, in a copy of the sample folder: the test start
+# loads the sample mission and the up arrow is held until the car is wrecked (off the end of its street, against the
+# mission's hazards). The mission then loads the game over script, and that one ends in the credits: a screenshot of
+# each is checked by its pixels, Esc goes back to the main menu and the run must end in order.
+# Usage: WreckEndToEndTest.sh MORVANE SAMPLE_DIR
+set -euo pipefail
+morvane=$1
+sample=$2
+game_seconds=600
+shots_kept=wreck
+source "$(dirname "$0")/OneGame.sh"
+start_game -F -M -W3 -TEST
+
+# settle SECONDS: lets fades and slides run on (the log names a layer only as it takes over, not each frame).
+settle() {
+  local deadline=$((SECONDS + $1))
+  while [ $SECONDS -lt $deadline ]; do
+    alive
+    sleep 0.2
+  done
+}
+
+wait_for "Sample.qxScript started with" 300
+wait_for "qxCreateHumanDriver: the local player [0-9]* takes car [1-9]" 120
+settle 5
+type_keys "{+Up}"
+# The wreck, three seconds later the game over and three seconds after that the credits: the game over runs in the
+# city without a load screen, so screenshots are taken every few seconds until the credits take over, and the last
+# one before them shows the game over.
+over=""
+deadline=$((SECONDS + 450))
+until grep -aq "qxEngine: Using Credits" "$log"; do
+  [ $SECONDS -lt $deadline ] || fail "no credits within 450 s: the car was not wrecked, or its wreck led nowhere"
+  shot
+  if ! grep -aq "qxEngine: Using Credits" "$log"; then
+    # Emptied, not removed: the game names a screenshot after the first number that names no file.
+    [ -z "$over" ] || : >"$over"
+    over=$last
+  fi
+  settle 2
+done
+type_keys "{-Up}"
+[ -n "$over" ] || fail "no screenshot of the game before the credits"
+# The game over in the city: the sky above it, the dial of the driver HUD, and no damage bar under it (the car is a
+# wreck).
+[ "$(pixel "$over" 400 60)" != "000000" ] || fail "the game over in $over shows no sky"
+dial=$(pixel "$over" 120 540)
+[ ! "${dial:0:2}" \< "60" ] || fail "no driver HUD in the game over in $over: dial $dial"
+[ "$(pixel "$over" 8 590)" != "00dc00" ] || fail "the car in $over is not wrecked: its damage bar is still whole"
+# Straight from the game to the credits: the game over is linked into the running game, not a new mission loaded.
+[ "$(grep -a "qxEngine: Using " "$log" | tail -n 2 | sed -e 's/.*Using \([A-Za-z]*\).*/\1/' | tr '\n' ' ')" = "Game Credits " ] ||
+  fail "the game did not go straight on to the credits"
+wait_for "qxEngine: Using Credits" 120
+settle 8
+shot
+credits=$last
+# The credits' plum picture (red and blue over green) from the top down, over the whole width.
+top=$(pixel "$credits" 400 10)
+for x in 100 400 700; do
+  for y in 10 200; do
+    seen=$(pixel "$credits" $x $y)
+    if [ "${seen:0:2}" \< "20" ] || [ "${seen:4:2}" \< "20" ] || [ ! "${seen:2:2}" \< "${seen:0:2}" ]; then
+      fail "the credits in $credits do not show their plum picture at $x,$y: $seen"
+    fi
+  done
+done
+[ "$(pixel "$over" 400 10)" != "$top" ] || fail "the game over in $over already showed the credits"
+menus=$(grep -ac "qxEngine: Using Main" "$log") || true
+type_keys "{Escape}"
+wait_for "qxEngine: Using Main" 120 $((menus + 1))
+settle 3
+exit_game
+echo "the sample mission's player held the accelerator until the car was wrecked; the wreck led to the game over, the game over to the credits, and Esc to the main menu"
