@@ -24,7 +24,8 @@ type_keys one $'\n'
 wait_for host "is ready" 2
 type_keys host $'\n'
 for game in "${games[@]}"; do wait_for "$game" "every machine has loaded; the game goes on"; done
-wait_for host "qxEngine: Using Game"
+# The second game layer: the first was the prologue's.
+wait_for host "qxEngine: Using Game" 2
 drivers=$(log_count host "qxCreateHumanDriver: the local player [0-9]* takes car")
 
 fronts=$(log_count host "qxEngine: Using FrontEnd")
