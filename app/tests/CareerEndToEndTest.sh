@@ -144,18 +144,21 @@ type_keys $'\n'
 wait_on FrontEnd 60
 shot
 selectscreen "$last"
-# The car preview turns the car in front of the select menu's evening sky: warm at its four corners, the sky's
-# colours sweeping from one side to the other (a preview without it shows the flat panel behind).
-for corner in "330 220" "730 220" "330 380" "730 380"; do
-  seen=$(pixel "$last" $corner)
-  [ "$((16#${seen:4:2}))" -ge 150 ] && [ "$((16#${seen:4:2}))" -ge "$((16#${seen:0:2} + 20))" ] ||
-    fail "the car preview in $last shows no warm evening sky at $corner: $seen"
+# The car preview turns the car in front of the select menu's evening sky: a warm glow at the horizon, paler sky
+# above it and dusk below (a preview without it shows the flat panel behind).
+sum_of() {
+  local seen
+  seen=$(pixel "$1" "$2" "$3")
+  echo $((16#${seen:0:2} + 16#${seen:2:2} + 16#${seen:4:2}))
+}
+glow=$(pixel "$last" 330 300)
+[ "$((16#${glow:4:2}))" -ge 200 ] && [ "$((16#${glow:4:2}))" -ge "$((16#${glow:0:2} + 60))" ] ||
+  fail "the car preview in $last shows no warm horizon at 330,300: $glow"
+for x in 330 730; do
+  [ "$(sum_of "$last" $x 300)" -ge "$(($(sum_of "$last" $x 220) + 30))" ] &&
+    [ "$(sum_of "$last" $x 300)" -ge "$(($(sum_of "$last" $x 380) + 150))" ] ||
+    fail "the car preview in $last shows no sky's gradient at x $x"
 done
-left=$(pixel "$last" 330 220)
-right=$(pixel "$last" 730 220)
-if [ "$(( (16#${left:2:2}) - (16#${right:2:2}) ))" -lt 60 ] && [ "$(( (16#${right:2:2}) - (16#${left:2:2}) ))" -lt 60 ]; then
-  fail "the car preview's background in $last is flat ($left, $right): no sky behind the car"
-fi
 # The first contact's second mission waits for a completed mission (the race was lost): the select screen says so
 # in the alert colour between the money and the respect lines, where the first mission shows nothing.
 alert() {

@@ -26,7 +26,7 @@ type_keys host $'\n'
 for game in "${games[@]}"; do wait_for "$game" "every machine has loaded; the game goes on"; done
 # The second game layer: the first was the prologue's.
 wait_for host "qxEngine: Using Game" 2
-drivers=$(log_count host "qxCreateHumanDriver: the local player [0-9]* takes car")
+drivers=$(log_count host "qxRushCreatePlayer: Player 1 .* from client 0")
 
 fronts=$(log_count host "qxEngine: Using FrontEnd")
 starts=$(log_count host "\.qxScript started with [1-9]")
@@ -35,7 +35,8 @@ type_keys host "$idle$idle{Escape}$idle$idle$idle$idle$idle$idle{Up}$idle"$'\n'
 wait_for host "qxEngine: Using FrontEnd" $((fronts + 1))
 type_keys host "$idle$idle$idle$idle$idle$idle"$'\n'
 wait_for host "\.qxScript started with [1-9]" $((starts + 1))
-wait_for host "qxCreateHumanDriver: the local player [0-9]* takes car" $((drivers + 1))
+# The select screen's first mission is a race: its first player, this machine's (client 0 without a network), takes a car.
+wait_for host "qxRushCreatePlayer: Player 1 .* from client 0" $((drivers + 1))
 wait_for one "qxNet: connection to the host closed"
 exit_all
 
