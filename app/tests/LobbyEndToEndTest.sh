@@ -87,7 +87,7 @@ if [ "$mode" = internet ]; then
   type_keys host "$open_browser{Tab}{Tab}"$'\n'"$idle{Left}"$'\n'
 else
   # A picture of the browser first: its buttons say what they do.
-  type_keys host "$open_browser{PrintScreen}$idle{Tab}"$'\n'
+  type_keys host "$open_browser$idle$idle$idle$idle$idle$idle{PrintScreen}$idle{Tab}"$'\n'
 fi
 wait_for host "this machine's player is client"
 

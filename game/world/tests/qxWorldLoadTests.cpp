@@ -558,7 +558,13 @@ TEST_F(qxWorldLoadRefusal, IndicesOutsideTheirArraysAreRefused)
         {"sub-mesh buffer set", "sub-mesh buffer set", [](SampleWorld& w) { w.models[0].subMeshes[0].bufferSet = 3; }},
         {"sub-mesh material", "sub-mesh material",
          [](SampleWorld& w) { w.models[0].subMeshes[0].material = static_cast<int32_t>(w.materials.size()); }},
-        {"sub-mesh vertices", "sub-mesh range", [](SampleWorld& w) { w.models[1].subMeshes[0].vertexCount = 5; }},
+        {"sub-mesh vertices", "sub-mesh range",
+         [](SampleWorld& w) {
+             SampleSubMesh& sub = w.models[1].subMeshes[0];
+             const int32_t vertices = sub.bufferSet >= 0 ? w.bufferSets[static_cast<size_t>(sub.bufferSet)].vertexCount
+                                                         : static_cast<int32_t>(w.poolVertices.size() / 32);
+             sub.vertexCount = vertices - sub.firstVertex + 1;
+         }},
         {"sub-mesh indices", "sub-mesh range", [](SampleWorld& w) { w.models[2].subMeshes[0].firstIndex = 100; }},
         {"pool sub-mesh indices", "pool sub-mesh index",
          [](SampleWorld& w) { w.models[5].subMeshes[0].vertexCount = 12; }},
@@ -568,7 +574,8 @@ TEST_F(qxWorldLoadRefusal, IndicesOutsideTheirArraysAreRefused)
              w.models[11].subMeshes[0].vertexCount = 4;
          }},
         {"model box", "model box", [](SampleWorld& w) { w.models[3].box.halfExtents.x = -1.0f; }},
-        {"static model", "static object model", [](SampleWorld& w) { w.staticObjects[3].model = 12; }},
+        {"static model", "static object model",
+         [](SampleWorld& w) { w.staticObjects[3].model = static_cast<int32_t>(w.models.size()); }},
         {"negative static model", "static object model", [](SampleWorld& w) { w.staticObjects[0].model = -1; }},
         {"placement", "static object placement", [nan](SampleWorld& w) { w.staticObjects[1].orientation.w = nan; }},
         {"physics kind 5", "physics kind", [](SampleWorld& w) { w.namedObjects[0].physicsKind = 5; }},
