@@ -48,6 +48,16 @@ selected() {
   row=$(pixel "$1" 220 "$2")
   [ ! "${row:4:2}" \< "a0" ] && [ ! "${row:0:2}" \> "80" ]
 }
+# select_first: Up on the select screen until its first mission's row is selected, a screenshot after each.
+select_first() {
+  for _ in 1 2 3 4; do
+    selected "$last" 139 && return
+    type_keys "{Up}"
+    wait_on FrontEnd 30
+    shot
+  done
+  selected "$last" 139 || fail "Up did not select the first mission in $last"
+}
 # near FILE X Y BGR: whether each of the pixel's bytes lies within 16 of the colour's (blue, green, red in hex).
 near() {
   local seen i
@@ -98,13 +108,7 @@ selectscreen "$last"
 
 # The prologue's pay opened more missions and selected one of them: up to the first contact's first mission, the
 # race up the west street, and Enter.
-for _ in 1 2 3 4; do
-  selected "$last" 139 && break
-  type_keys "{Up}"
-  wait_on FrontEnd 30
-  shot
-done
-selected "$last" 139 || fail "Up did not select the first mission in $last"
+select_first
 type_keys $'\n'
 # The race is short: the up arrow goes down in the countdown, right after a screenshot of the race's start.
 wait_for "Contact1_C1.qxScript started" 240
@@ -165,13 +169,7 @@ alert() {
   od -An -v -tu1 -w4 -j$((18 + (599 - 474) * 800 * 4)) -N$(((474 - 462 + 1) * 800 * 4)) "$1" |
     awk '{ x = (NR - 1) % 800; if (x < 240 && $3 >= 200 && $2 <= 110 && $1 <= 110) n++ } END { print n + 0 }'
 }
-for _ in 1 2 3 4; do
-  selected "$last" 139 && break
-  type_keys "{Up}"
-  wait_on FrontEnd 30
-  shot
-done
-selected "$last" 139 || fail "Up did not select the first mission in $last"
+select_first
 first=$last
 type_keys "{Down}"
 wait_on FrontEnd 30
