@@ -163,8 +163,10 @@ for x in 330 730; do
     [ "$(sum_of "$last" $x 300)" -ge "$(($(sum_of "$last" $x 380) + 150))" ] ||
     fail "the car preview in $last shows no sky's gradient at x $x"
 done
-# The first contact's second mission waits for a completed mission (the race was lost): the select screen says so
-# in the alert colour between the money and the respect lines, where the first mission shows nothing.
+# The first contact's second mission waits for a mission that paid out: the race's won end pays, so a won race opens
+# it, and a lost one leaves it locked, which the select screen says in the alert colour between the money and the
+# respect lines, where the first mission shows nothing. Whether the player wins depends on how the rivals fare on
+# the machine's pace, so the log's place decides which of the two the screen must show.
 alert() {
   od -An -v -tu1 -w4 -j$((18 + (599 - 474) * 800 * 4)) -N$(((474 - 462 + 1) * 800 * 4)) "$1" |
     awk '{ x = (NR - 1) % 800; if (x < 240 && $3 >= 200 && $2 <= 110 && $1 <= 110) n++ } END { print n + 0 }'
@@ -176,7 +178,13 @@ wait_on FrontEnd 30
 shot
 selected "$last" 157 || fail "Down did not select the second mission in $last"
 [ "$(alert "$first")" -eq 0 ] || fail "the select screen in $first shows a lock on the open first mission"
-[ "$(alert "$last")" -ge 30 ] || fail "the select screen in $last does not say why the second mission is locked"
+if grep -aqE "qxFinish: the local car finished the race in place 1([^0-9]|$)" "$log"; then
+  outcome=won
+  [ "$(alert "$last")" -eq 0 ] || fail "the select screen in $last shows a lock on the second mission the won race opened"
+else
+  outcome=lost
+  [ "$(alert "$last")" -ge 30 ] || fail "the select screen in $last does not say why the second mission is locked"
+fi
 type_keys "{Escape}"
 wait_on Main 60
 # The other screens a player meets from the main menu, for their texts: the options and the credits, each left with
@@ -194,4 +202,4 @@ if grep -a "not found" "$log" >&2; then fail "the career missed files of the sam
 if grep -a "is not in language" "$log" >&2; then fail "the screens asked for texts the sample language file lacks"; fi
 # The race's records, kept under the mission's script in the saved profile.
 grep -aq "Contact1_C1" "$folder/player/morvane/Misc/Config.ZKS" || fail "the race's records are not in the profile"
-echo "a new player played the prologue to its end, raced the first mission against computer racers to its results and high scores, and came back to the select screen and the main menu"
+echo "a new player played the prologue to its end, raced the first mission against computer racers ($outcome) to its results and high scores, and came back to the select screen and the main menu"
