@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # On demand, not part of the test suite: four games of the real binary on loopback play network missions from the
 # lobby for MINUTES (10 by default). The first game hosts a LAN game from the browser, the other three join it with
-# "CONNECT 127.0.0.1:PORT"; in every lobby the three clients press Enter (ready) and the host Enter (start). A
-# mission that returns every machine to the lobby (the sample's Rush, when its timer runs out) is started again
-# from the new lobby; one that does not plays on until the time is up.
+# "CONNECT 127.0.0.1:PORT"; in every lobby the three clients press Enter (ready), and the host clicks the first
+# network mission, the sample's Rush, and presses Enter (start): a Rush's pay opens the free drive below it and
+# selects it, the free drive never returns to the lobby, and on the lobby page the arrow keys belong to the chat line. The Rush, when its timer runs out, returns every
+# machine to a new lobby, where it is started again, until the time is up.
 # Every 30 s each game's resident memory (VmRSS) goes into a table (lobby-soak-rss.txt in the current directory,
 # or MORVANE_SOAK_TABLE); the four logs are kept beside it (the table's name with "-logs"). At the end every game
 # EXITs cleanly, and the run fails when the four logged any start differently (load screen handle, seed, script,
@@ -97,7 +98,7 @@ while [ $SECONDS -lt $end ]; do
   for game in "${games[@]}"; do wait_for "$game" " is named " $((4 * round)); done
   for game in "${clients[@]}"; do type_keys "$game" $'\n'; done
   wait_for host "is ready" $((4 * round))
-  type_keys host $'\n'
+  type_keys host "$idle{Click 60,139}$idle"$'\n'
   for game in "${games[@]}"; do wait_for "$game" "every machine has loaded; the game goes on" "$round"; done
   starts=$round
   all_logged_before_end "this machine's player is client" $((round + 1)) || break
@@ -137,6 +138,8 @@ check_same "script start handles" "qxLoadScreen: the script starts at handle"
 # records) and their counters.
 check_same "objects and counters at the games' ends" "qxFrontEnd: the network game ends with "
 [ "$(lines host "qxLobbyModel: the start: " | wc -l)" -eq "$starts" ] || problems+=("the host logged other starts than $starts")
+[ "$(lines host "qxNewCarMPSection: the game starts: " | grep -vc 'Scripts\\\\MP\\\\Contact1_C1\.qxScript' || true)" -eq 0 ] ||
+  problems+=("the host started another mission than the Rush")
 
 cat "$table"
 echo

@@ -9,6 +9,7 @@
 #include "net/qxNetServer.h"
 #include "net/qxServerAnnouncement.h"
 #include "net/qxServerRouter.h"
+#include "net/tests/qxWatchedSockets.h"
 #include "qxFormat.h"
 #include "world/qxGameWorld.h"
 
@@ -442,6 +443,32 @@ TEST_F(Browser, HostingOnABusyPortLeavesTheBrowserAsItWas)
     browser->OnItemClicked(browser->GetHostButton()->GetId());
     EXPECT_EQ(Current(), "MPMenu");
     EXPECT_NE(NarrowString(browser->GetMessage()).find("Cannot host"), std::string::npos);
+    EXPECT_TRUE(Local()->GetClient()->IsBrowsing());
+}
+
+// The browser over sockets whose connects can be made to hang; they outlive the front end that uses them.
+class HangingBrowser : public qxMPTest
+{
+  protected:
+    std::unique_ptr<qxWatchedSockets> watched = std::make_unique<qxWatchedSockets>(CreatePosixSocketSystem());
+};
+
+TEST_F(HangingBrowser, HostingWhoseOwnConnectionNeverCompletesGivesUpWithinAFrameAndLeavesTheBrowserAsItWas)
+{
+    // The host's own client connects to its own server from inside a frame: a connect that hangs must cost that
+    // frame a bounded wait, and leave nothing of the attempt open.
+    config.sockets = watched.get();
+    OpenBrowser(qxMPScreen::kLocalNetwork);
+    const int32_t browsing = watched->OpenCount();
+    watched->SlowConnects();
+    browser->OnItemClicked(browser->GetHostButton()->GetId());
+    EXPECT_EQ(Current(), "MPMenu");
+    EXPECT_NE(NarrowString(browser->GetMessage()).find("Cannot connect to the own game"), std::string::npos)
+        << NarrowString(browser->GetMessage());
+    ASSERT_FALSE(watched->connectWaits.empty());
+    for (const int32_t wait : watched->connectWaits)
+        EXPECT_LE(wait, 250);
+    EXPECT_EQ(watched->OpenCount(), browsing) << "the hosting attempt left sockets open";
     EXPECT_TRUE(Local()->GetClient()->IsBrowsing());
 }
 

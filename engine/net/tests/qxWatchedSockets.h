@@ -1,6 +1,6 @@
 // A socket system for tests that passes everything to a real one while counting the sockets left open, and
-// that can make every name lookup slow: such a lookup never finishes, and a Wait on it returns at once as if
-// its whole time had passed, recording how long the caller was prepared to wait.
+// that can make every name lookup or stream connect slow: such a lookup or connect never finishes, and a wait on
+// it returns at once as if its whole time had passed, recording how long the caller was prepared to wait.
 #pragma once
 
 #include "qxSockets.h"
@@ -17,9 +17,13 @@ class qxWatchedSockets final : public qxSocketSystem
     int32_t OpenCount() const { return m_open; }
     // Lookups of names (not dotted addresses) start slow from now on.
     void SlowNames() { m_slowNames = true; }
+    // Stream connects started from now on never complete.
+    void SlowConnects() { m_slowConnects = true; }
     // The time-outs callers gave Wait on slow lookups, and the names looked up.
     std::vector<int32_t> waits;
     std::vector<std::string> names;
+    // The time-outs callers gave PollConnect on slow connects.
+    std::vector<int32_t> connectWaits;
 
     qxSocketHandle Open(qxSocketKind kind) override { return Count(m_inner->Open(kind)); }
     bool Close(qxSocketHandle& socket) override
@@ -46,11 +50,14 @@ class qxWatchedSockets final : public qxSocketSystem
     }
     qxConnectState Connect(qxSocketHandle socket, qxSocketAddress address) override
     {
-        return m_inner->Connect(socket, address);
+        return m_slowConnects ? qxConnectState::InProgress : m_inner->Connect(socket, address);
     }
     qxConnectState PollConnect(qxSocketHandle socket, int32_t timeoutMs) override
     {
-        return m_inner->PollConnect(socket, timeoutMs);
+        if (!m_slowConnects)
+            return m_inner->PollConnect(socket, timeoutMs);
+        connectWaits.push_back(timeoutMs);
+        return qxConnectState::InProgress;
     }
     qxIoResult Send(qxSocketHandle socket, const void* data, int32_t length) override
     {
@@ -106,4 +113,5 @@ class qxWatchedSockets final : public qxSocketSystem
     std::unique_ptr<qxSocketSystem> m_inner;
     int32_t m_open = 0;
     bool m_slowNames = false;
+    bool m_slowConnects = false;
 };
