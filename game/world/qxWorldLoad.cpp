@@ -134,6 +134,8 @@ bool IsRange(int32_t first, int32_t count, size_t size)
 template <typename Graph> bool ReadLinks(qxCheckedReader& in, Graph& graph, int32_t node)
 {
     const int32_t links = in.ReadCount(kIndexBytes);
+    // Sized once: the count was checked against what remains of the file.
+    graph[node].links.reserve(static_cast<size_t>(links));
     for (int32_t l = 0; l < links; ++l)
     {
         if (!graph.Link(node, in.ReadInt()))
@@ -322,8 +324,10 @@ float qxWorld::LoadCollision(int32_t& counter)
     }
     case 3:
         m_physics->CreateSpace(SpaceBounds(m_bounds), kWorldSpaceDepth);
+        // The collision tree is built beside the next steps, which neither collide nor clean the world's
+        // space; the named objects' step is the first to probe the mesh and takes the tree first.
         if (!m_geometry->GetTriangles().empty())
-            m_geometry->Build();
+            m_geometry->StartBuild();
         return 0.9f;
     default:
         m_geometry->AddToWorld(*m_physics);
@@ -857,6 +861,7 @@ float qxWorld::LoadObjects(int32_t& counter)
     qxCheckedReader& in = *m_reader;
     if (counter == 0)
     {
+        m_geometry->FinishBuild();
         m_objectSpace = std::make_unique<qxPhysicsSpace>(m_bounds, kObjectSpaceDepth);
         m_objectSpace->SetCategoryBits(kObjectSpaceCategory);
         m_objectSpace->SetCollideBits(kObjectSpaceCollide);
