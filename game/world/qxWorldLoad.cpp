@@ -120,6 +120,12 @@ bool IsBox(const qxBox& box)
     return Finite(box.centre) && Finite(h) && h.x >= 0.0f && h.y >= 0.0f && h.z >= 0.0f;
 }
 
+bool SameBox(const qxBox& a, const qxBox& b)
+{
+    const auto same = [](const qxVector3& u, const qxVector3& v) { return u.x == v.x && u.y == v.y && u.z == v.z; };
+    return same(a.centre, b.centre) && same(a.halfExtents, b.halfExtents);
+}
+
 bool IsIndex(int32_t index, size_t count)
 {
     return index >= 0 && static_cast<size_t>(index) < count;
@@ -196,6 +202,7 @@ void qxWorld::ClearLoaded()
 {
     m_reader.reset();
     m_stream.reset();
+    m_preparedObjectSpace.reset();
     // Entities first: the named objects' geoms leave their space, the lights their groups' lists.
     m_globals.lights.clear();
     m_globals.trafficLightGroups.clear();
@@ -320,6 +327,8 @@ float qxWorld::LoadCollision(int32_t& counter)
         if (in.Failed() || !IsBox(bounds) || !(bounds.halfExtents.x > 0.0f) || !(bounds.halfExtents.z > 0.0f))
             return Refuse("world bounds");
         m_bounds = bounds;
+        // Its deep tree takes a while to make: it is made beside the steps up to the named objects.
+        m_preparedObjectSpace = std::make_unique<qxPreparedSpace>(m_bounds, kObjectSpaceDepth);
         return 0.5f;
     }
     case 3:
@@ -862,7 +871,12 @@ float qxWorld::LoadObjects(int32_t& counter)
     if (counter == 0)
     {
         m_geometry->FinishBuild();
-        m_objectSpace = std::make_unique<qxPhysicsSpace>(m_bounds, kObjectSpaceDepth);
+        const qxPreparedSpace* const prepared = m_preparedObjectSpace.get();
+        if (prepared != nullptr && SameBox(prepared->GetBounds(), m_bounds))
+            m_objectSpace = std::make_unique<qxPhysicsSpace>(*m_preparedObjectSpace);
+        else
+            m_objectSpace = std::make_unique<qxPhysicsSpace>(m_bounds, kObjectSpaceDepth);
+        m_preparedObjectSpace.reset();
         m_objectSpace->SetCategoryBits(kObjectSpaceCategory);
         m_objectSpace->SetCollideBits(kObjectSpaceCollide);
         m_objectSpace->SetOwner(m_render.get());

@@ -693,6 +693,70 @@ TEST(PhysicsWorld, AMeshTreeBuiltOnAWorkerGivesTheContactsOfOneBuiltInPlace)
     dGeomDestroy(ray);
 }
 
+TEST(PhysicsWorld, ASpacePreparedOnAWorkerOffersThePairsOfOneMadeInPlace)
+{
+    // A deep tree, boxes of many sizes scattered over it, and probes: the pairs come in the same order.
+    const qxBox bounds{{10, 5, -20}, {400, 300, 50}};
+    qxPreparedSpace prepared(bounds, qxPhysicsSpace::kMaxDepth);
+    EXPECT_EQ(prepared.GetDepth(), qxPhysicsSpace::kMaxDepth);
+    qxPhysicsSpace fromWorker(prepared);
+    qxPhysicsSpace inPlace(bounds, qxPhysicsSpace::kMaxDepth);
+    std::vector<std::unique_ptr<qxPhysicsBox>> boxes;
+    // The geometries of each space in the order they were added.
+    std::vector<dGeomID> workerGeoms;
+    std::vector<dGeomID> inPlaceGeoms;
+    for (int32_t i = 0; i < 400; ++i)
+    {
+        const float size = 0.5f + static_cast<float>(i % 7) * 3.0f;
+        const qxVector3 position(-390.0f + static_cast<float>((i * 37) % 780),
+                                 -290.0f + static_cast<float>((i * 53) % 580), static_cast<float>(i % 11));
+        for (qxPhysicsSpace* space : {&fromWorker, &inPlace})
+        {
+            auto& box = boxes.emplace_back(std::make_unique<qxPhysicsBox>(qxVector3(size, size, size)));
+            box->SetPosition(position);
+            space->AddMember(*box);
+            (space == &fromWorker ? workerGeoms : inPlaceGeoms).push_back(box->GetGeom());
+        }
+    }
+    fromWorker.Clean();
+    inPlace.Clean();
+    struct Offered
+    {
+        dGeomID probe;
+        std::vector<dGeomID> geoms;
+    };
+    // The indices of the boxes offered with the probe, in the order the space offers them.
+    const auto pairs = [](qxPhysicsSpace& space, dGeomID probe, const std::vector<dGeomID>& order) {
+        Offered offered{probe, {}};
+        dSpaceCollide2(probe, reinterpret_cast<dGeomID>(space.GetSpace()), &offered,
+                       [](void* data, dGeomID a, dGeomID b) {
+                           auto& into = *static_cast<Offered*>(data);
+                           into.geoms.push_back(a == into.probe ? b : a);
+                       });
+        std::vector<size_t> indices;
+        for (const dGeomID geom : offered.geoms)
+            indices.push_back(static_cast<size_t>(std::find(order.begin(), order.end(), geom) - order.begin()));
+        return indices;
+    };
+    dGeomID probe = dCreateSphere(nullptr, 60.0);
+    size_t offered = 0;
+    for (int32_t i = 0; i < 50; ++i)
+    {
+        dGeomSetPosition(probe, -380.0 + 15.0 * i, -280.0 + 11.0 * i, 0.0);
+        const std::vector<size_t> a = pairs(fromWorker, probe, workerGeoms);
+        EXPECT_EQ(a, pairs(inPlace, probe, inPlaceGeoms)) << i;
+        offered += a.size();
+    }
+    EXPECT_GT(offered, 100u);
+    dGeomDestroy(probe);
+    // Taken twice, the second space is made in place.
+    qxPhysicsSpace again(prepared);
+    EXPECT_NE(again.GetSpace(), nullptr);
+    EXPECT_NE(again.GetSpace(), fromWorker.GetSpace());
+    // One that nobody takes goes with its owner.
+    qxPreparedSpace unused(bounds, qxPhysicsSpace::kMaxDepth);
+}
+
 TEST(PhysicsWorld, AMeshGoesWhileItsTreeIsBuiltAndABuiltMeshRebuildsInPlace)
 {
     {
