@@ -120,8 +120,9 @@ bool qxPhysicsTriMesh::Build()
 
 bool qxPhysicsTriMesh::StartBuild()
 {
-    // A rebuild would change the arrays the collider reads while the tree is built: it is done in place.
-    if (m_built || m_pendingData != nullptr)
+    // A rebuild would change the arrays the collider reads while the tree is built, and a build asked for
+    // during a pass may still be queued to write them: both are done in place.
+    if (m_built || m_pendingData != nullptr || qxPhysicsPass::IsRunning())
     {
         return Build();
     }

@@ -35,7 +35,8 @@ class qxPhysicsTriMesh : public qxPhysicsObject
     // As Build, but the collision tree (the costly part) is built on a worker thread while the caller goes
     // on; FinishBuild hands it to the collider. Until then the mesh produces no contacts, and it must not
     // be collided nor sit in a space that is collided or cleaned (its bounds come from the tree): adding
-    // it to a world is fine, as that only queues the add. A mesh built before is rebuilt here, in place.
+    // it to a world is fine, as that only queues the add. A mesh built before, or one asked for while a
+    // pass runs, is built as Build builds it.
     bool StartBuild();
     // Waits for the tree that StartBuild began and hands it to the collider (queued while a pass runs);
     // nothing without one under way.

@@ -757,7 +757,7 @@ TEST(PhysicsWorld, ASpacePreparedOnAWorkerOffersThePairsOfOneMadeInPlace)
     qxPreparedSpace unused(bounds, qxPhysicsSpace::kMaxDepth);
 }
 
-TEST(PhysicsWorld, AMeshGoesWhileItsTreeIsBuiltAndABuiltMeshRebuildsInPlace)
+TEST(PhysicsWorld, AMeshMayGoWhileItsTreeIsBuiltAndRebuildsOrBuildsInAPassAreDoneAsBuildDoesThem)
 {
     {
         qxPhysicsTriMesh leaving;
@@ -777,6 +777,19 @@ TEST(PhysicsWorld, AMeshGoesWhileItsTreeIsBuiltAndABuiltMeshRebuildsInPlace)
     EXPECT_FALSE(qxPhysicsWorld::CollidePair(nullptr, mesh, box));
     box.SetPosition({3, 10.3f, -3});
     EXPECT_TRUE(qxPhysicsWorld::CollidePair(nullptr, mesh, box));
+
+    // Asked for while a pass runs: queued with the pass's other edits, as Build is.
+    qxPhysicsTriMesh duringPass;
+    duringPass.GetVertices() = mesh.GetVertices();
+    duringPass.GetTriangles() = mesh.GetTriangles();
+    qxPhysicsPass::Enter();
+    ASSERT_TRUE(duringPass.StartBuild());
+    duringPass.FinishBuild();
+    EXPECT_FALSE(duringPass.IsBuilt());
+    if (qxPhysicsPass::Leave())
+        qxPhysicsPass::RunQueued();
+    EXPECT_TRUE(duringPass.IsBuilt());
+    EXPECT_TRUE(qxPhysicsWorld::CollidePair(nullptr, duringPass, box));
 }
 
 TEST(PhysicsWorld, ForceReportShowsTheWeightOfARestingCrate)
