@@ -121,8 +121,9 @@ bool qxPhysicsTriMesh::Build()
 bool qxPhysicsTriMesh::StartBuild()
 {
     // A rebuild would change the arrays the collider reads while the tree is built, and a build asked for
-    // during a pass may still be queued to write them: both are done in place.
-    if (m_built || m_pendingData != nullptr || qxPhysicsPass::IsRunning())
+    // during a pass may still be queued to write them: both are done in place, as are small trees.
+    if (m_built || m_pendingData != nullptr || qxPhysicsPass::IsRunning() ||
+        m_triangles.size() < kMinWorkerTriangles)
     {
         return Build();
     }

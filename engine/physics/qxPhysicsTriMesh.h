@@ -36,8 +36,11 @@ class qxPhysicsTriMesh : public qxPhysicsObject
     // on; FinishBuild hands it to the collider. Until then the mesh produces no contacts, and it must not
     // be collided nor sit in a space that is collided or cleaned (its bounds come from the tree): adding
     // it to a world is fine, as that only queues the add. A mesh built before, or one asked for while a
-    // pass runs, is built as Build builds it.
+    // pass runs, is built as Build builds it, and so is one of fewer than kMinWorkerTriangles triangles.
     bool StartBuild();
+    // Below this the tree takes less than starting a thread (a few hundred triangles take a tenth of a
+    // millisecond).
+    static constexpr size_t kMinWorkerTriangles = 1024;
     // Waits for the tree that StartBuild began and hands it to the collider (queued while a pass runs);
     // nothing without one under way.
     void FinishBuild();

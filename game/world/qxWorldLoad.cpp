@@ -327,8 +327,11 @@ float qxWorld::LoadCollision(int32_t& counter)
         if (in.Failed() || !IsBox(bounds) || !(bounds.halfExtents.x > 0.0f) || !(bounds.halfExtents.z > 0.0f))
             return Refuse("world bounds");
         m_bounds = bounds;
-        // Its deep tree takes a while to make: it is made beside the steps up to the named objects.
-        m_preparedObjectSpace = std::make_unique<qxPreparedSpace>(m_bounds, kObjectSpaceDepth);
+        // The named objects' deep tree takes a while to make: in a city whose collision tree is built on a
+        // worker it is made beside the steps up to the named objects too. A small city leaves those steps
+        // too little to do to pay for a thread.
+        if (m_geometry->GetTriangles().size() >= qxPhysicsTriMesh::kMinWorkerTriangles)
+            m_preparedObjectSpace = std::make_unique<qxPreparedSpace>(m_bounds, kObjectSpaceDepth);
         return 0.5f;
     }
     case 3:

@@ -146,11 +146,14 @@ TEST_F(qxWorldLoadCity, ThePhysicsWorldHoldsTheMeshThePlaneAndTheNamedObjectsSpa
 
 TEST_F(qxWorldLoadCity, TheMeshBuiltBesideTheStepsGivesTheContactsOfOneBuiltInPlace)
 {
-    WriteWorld(SampleCity(8));
+    // Large enough for the worker.
+    WriteWorld(SampleCity(16));
     LoadAll();
     qxWorldGeometry* const geometry = World().GetWorldGeometry();
     ASSERT_NE(geometry, nullptr);
     ASSERT_TRUE(geometry->IsBuilt());
+    ASSERT_GE(geometry->GetTriangles().size(), qxPhysicsTriMesh::kMinWorkerTriangles);
+    ASSERT_NE(World().GetObjectSpace(), nullptr);
     qxPhysicsTriMesh inPlace;
     inPlace.GetVertices() = geometry->GetVertices();
     inPlace.GetTriangles() = geometry->GetTriangles();
