@@ -122,8 +122,7 @@ bool qxPhysicsTriMesh::StartBuild()
 {
     // A rebuild would change the arrays the collider reads while the tree is built, and a build asked for
     // during a pass may still be queued to write them: both are done in place, as are small trees.
-    if (m_built || m_pendingData != nullptr || qxPhysicsPass::IsRunning() ||
-        m_triangles.size() < kMinWorkerTriangles)
+    if (m_built || m_pendingData != nullptr || qxPhysicsPass::IsRunning() || m_triangles.size() < kMinWorkerTriangles)
     {
         return Build();
     }
