@@ -234,6 +234,14 @@ int32_t qxPackStream::Read(void* buffer, int32_t count)
     if (m_size < 0 || count <= 0)
         return 0;
     auto* const out = static_cast<uint8_t*>(buffer);
+    // The typed reads of a few bytes mostly find them unpacked ahead (never past the end of the entry).
+    if (count <= m_outputEnd - m_outputStart)
+    {
+        std::memcpy(out, m_output.get() + m_outputStart, static_cast<size_t>(count));
+        m_outputStart += count;
+        m_position += count;
+        return count;
+    }
     const int32_t wanted = std::min(count, m_size - m_position);
     int32_t done = 0;
     while (done < wanted)

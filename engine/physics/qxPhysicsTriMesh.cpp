@@ -8,6 +8,7 @@
 
 #include <limits>
 #include <memory>
+#include <system_error>
 
 namespace
 {
@@ -35,6 +36,15 @@ qxPhysicsTriMesh::qxPhysicsTriMesh()
 
 qxPhysicsTriMesh::~qxPhysicsTriMesh()
 {
+    if (m_builder.joinable())
+    {
+        m_builder.join();
+    }
+    // No geometry ever saw the data of an unfinished build.
+    if (m_pendingData != nullptr)
+    {
+        dGeomTriMeshDataDestroy(m_pendingData);
+    }
     // The geometry may live on until the current pass ends and keeps using the data and the arrays: they go
     // after it.
     ReleaseGeom();
@@ -44,7 +54,7 @@ qxPhysicsTriMesh::~qxPhysicsTriMesh()
     qxPhysicsPass::Edit(nullptr, [data, vertices, triangles] { dGeomTriMeshDataDestroy(data); });
 }
 
-bool qxPhysicsTriMesh::Build()
+bool qxPhysicsTriMesh::CheckArrays() const
 {
     const size_t vertexCount = m_vertices.size();
     const size_t triangleCount = m_triangles.size();
@@ -75,18 +85,116 @@ bool qxPhysicsTriMesh::Build()
             }
         }
     }
+    return true;
+}
+
+namespace
+{
+// The collision tree of the arrays, into data that no geometry refers to yet.
+void BuildTree(dTriMeshDataID data, const std::vector<qxVector3>& vertices,
+               const std::vector<qxTriMeshTriangle>& triangles)
+{
+    static_assert(sizeof(qxVector3) == 12);
+    dGeomTriMeshDataBuildSingle(data, vertices.data(), sizeof(qxVector3), static_cast<int>(vertices.size()),
+                                triangles.data(), static_cast<int>(3 * triangles.size()), sizeof(qxTriMeshTriangle));
+}
+} // namespace
+
+bool qxPhysicsTriMesh::Build()
+{
+    FinishBuild();
+    if (!CheckArrays())
+    {
+        return false;
+    }
     qxPhysicsPass::Edit(this, [this] {
         m_builtVertices = m_vertices;
         m_builtTriangles = m_triangles;
-        static_assert(sizeof(qxVector3) == 12);
-        dGeomTriMeshDataBuildSingle(m_data, m_builtVertices.data(), sizeof(qxVector3),
-                                    static_cast<int>(m_builtVertices.size()), m_builtTriangles.data(),
-                                    static_cast<int>(3 * m_builtTriangles.size()), sizeof(qxTriMeshTriangle));
+        BuildTree(m_data, m_builtVertices, m_builtTriangles);
         // Makes the geometry drop what it cached from earlier data.
         dGeomTriMeshSetData(GetShapeGeom(), m_data);
         m_built = true;
     });
     return true;
+}
+
+bool qxPhysicsTriMesh::StartBuild()
+{
+    // A rebuild would change the arrays the collider reads while the tree is built, and a build asked for
+    // during a pass may still be queued to write them: both are done in place, as are small trees.
+    if (m_built || m_pendingData != nullptr || qxPhysicsPass::IsRunning() || m_triangles.size() < kMinWorkerTriangles)
+    {
+        return Build();
+    }
+    if (!CheckArrays())
+    {
+        return false;
+    }
+    // Why the worker needs no lock and no ODE thread data (ODE 0.16 as built by Debian: OPCODE trimeshes,
+    // no thread-local caches). dGeomTriMeshDataBuildSingle on a data object stores the array pointers in it
+    // and builds its OPCODE model (Opcode::Model::Build: an AABB tree from plain new and the arrays, then
+    // the no-leaf tree) and its bounds; it reads no ODE global and none of the per-thread collider caches
+    // that dAllocateODEDataForThread makes, which only colliding uses. The data object is made here and
+    // reaches a geometry only in FinishBuild, after the join; the arrays are copied before the thread
+    // starts and are not written again until a join (FinishBuild, Build, the destructor). Thread start and
+    // join order the memory both ways.
+    m_builtVertices = m_vertices;
+    m_builtTriangles = m_triangles;
+    m_pendingData = dGeomTriMeshDataCreate();
+    m_builderFailed = false;
+    const auto build = [this, data = m_pendingData] {
+        try
+        {
+            BuildTree(data, m_builtVertices, m_builtTriangles);
+        }
+        catch (...)
+        {
+            m_builderFailed = true;
+        }
+    };
+    try
+    {
+        m_builder = std::thread(build);
+    }
+    catch (const std::system_error&)
+    {
+        // No thread to be had: the tree is built here.
+        build();
+    }
+    return true;
+}
+
+void qxPhysicsTriMesh::FinishBuild()
+{
+    if (m_builder.joinable())
+    {
+        m_builder.join();
+    }
+    if (m_pendingData == nullptr)
+    {
+        return;
+    }
+    if (m_builderFailed)
+    {
+        LogPrint("qxPhysicsTriMesh: the collision tree of %u triangles could not be built",
+                 static_cast<uint32_t>(m_builtTriangles.size()));
+        dGeomTriMeshDataDestroy(m_pendingData);
+        m_pendingData = nullptr;
+        return;
+    }
+    qxPhysicsPass::Edit(this, [this] {
+        // Asked again while this waited for a pass to end: done by then.
+        if (m_pendingData == nullptr)
+        {
+            return;
+        }
+        // The empty data the geometry was made with goes: nothing else refers to it.
+        dGeomTriMeshSetData(GetShapeGeom(), m_pendingData);
+        dGeomTriMeshDataDestroy(m_data);
+        m_data = m_pendingData;
+        m_pendingData = nullptr;
+        m_built = true;
+    });
 }
 
 bool qxPhysicsTriMesh::CanCollideWith(const qxPhysicsObject& other) const

@@ -6,6 +6,7 @@
 #include "qxPhysicsObject.h"
 
 #include <cstddef>
+#include <thread>
 #include <vector>
 
 // A triangle as meshes store it: three vertex indices and a fourth, unused value.
@@ -31,6 +32,18 @@ class qxPhysicsTriMesh : public qxPhysicsObject
     // of the arrays cannot move. Empty arrays, indices outside the vertices and non-finite vertices are
     // refused with a log line (false); the mesh then produces no contacts.
     bool Build();
+    // As Build, but the collision tree (the costly part) is built on a worker thread while the caller goes
+    // on; FinishBuild hands it to the collider. Until then the mesh produces no contacts, and it must not
+    // be collided nor sit in a space that is collided or cleaned (its bounds come from the tree): adding
+    // it to a world is fine, as that only queues the add. A mesh built before, or one asked for while a
+    // pass runs, is built as Build builds it, and so is one of fewer than kMinWorkerTriangles triangles.
+    bool StartBuild();
+    // Below this the tree takes less than starting a thread (a few hundred triangles take a tenth of a
+    // millisecond).
+    static constexpr size_t kMinWorkerTriangles = 1024;
+    // Waits for the tree that StartBuild began and hands it to the collider (queued while a pass runs);
+    // nothing without one under way.
+    void FinishBuild();
     bool IsBuilt() const { return m_built; }
     bool CanCollide() const override { return m_built && qxPhysicsObject::CanCollide(); }
     // ODE's mesh-against-mesh collider crashes when both meshes hold a single triangle.
@@ -40,7 +53,14 @@ class qxPhysicsTriMesh : public qxPhysicsObject
     bool SendTriangleContact(qxPhysicsObject* other, int32_t triangle);
 
   private:
+    // Empty arrays, counts past ODE's int, indices outside the vertices and non-finite vertices.
+    bool CheckArrays() const;
+
     qxTriMeshDataId m_data = nullptr;
+    // The data StartBuild's worker builds; no geometry refers to it until FinishBuild.
+    qxTriMeshDataId m_pendingData = nullptr;
+    std::thread m_builder;
+    bool m_builderFailed = false;
     std::vector<qxVector3> m_vertices;
     std::vector<qxTriMeshTriangle> m_triangles;
     std::vector<qxVector3> m_builtVertices;

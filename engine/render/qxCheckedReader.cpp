@@ -1,6 +1,7 @@
 // Checked counts and the vector reads of the model file loaders.
 #include "qxCheckedReader.h"
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -24,7 +25,11 @@ bool qxCheckedReader::ReadWords(void* out, int32_t count)
 {
     if (!CheckCount(count, 4) || count == 0)
         return !Failed();
-    std::vector<uint8_t> bytes(static_cast<size_t>(count) * 4);
+    const size_t size = static_cast<size_t>(count) * 4;
+    // The file's order is the machine's on little-endian hosts: the bytes go straight to their place.
+    if constexpr (std::endian::native == std::endian::little)
+        return m_stream.ReadFully(out, static_cast<int32_t>(size));
+    std::vector<uint8_t> bytes(size);
     const bool read = m_stream.ReadFully(bytes.data(), static_cast<int32_t>(bytes.size()));
     std::vector<uint32_t> words(static_cast<size_t>(count));
     for (size_t i = 0; i < words.size(); ++i)
@@ -33,7 +38,7 @@ bool qxCheckedReader::ReadWords(void* out, int32_t count)
         words[i] = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 | static_cast<uint32_t>(b[2]) << 16 |
                    static_cast<uint32_t>(b[3]) << 24;
     }
-    std::memcpy(out, words.data(), bytes.size());
+    std::memcpy(out, words.data(), size);
     return read;
 }
 

@@ -136,6 +136,9 @@ void qxWorld::RunStep(float h)
 {
     if (m_links.engine != nullptr)
         m_links.engine->ProcessInput(h);
+    // A city whose loading stopped short of the named objects may still be building its collision tree.
+    if (m_geometry != nullptr)
+        m_geometry->FinishBuild();
     m_physics->Collide();
     m_physics->Step(h * m_physicsTimeFactor);
     qxStepPayload step{h};

@@ -120,6 +120,12 @@ bool IsBox(const qxBox& box)
     return Finite(box.centre) && Finite(h) && h.x >= 0.0f && h.y >= 0.0f && h.z >= 0.0f;
 }
 
+bool SameBox(const qxBox& a, const qxBox& b)
+{
+    const auto same = [](const qxVector3& u, const qxVector3& v) { return u.x == v.x && u.y == v.y && u.z == v.z; };
+    return same(a.centre, b.centre) && same(a.halfExtents, b.halfExtents);
+}
+
 bool IsIndex(int32_t index, size_t count)
 {
     return index >= 0 && static_cast<size_t>(index) < count;
@@ -134,6 +140,8 @@ bool IsRange(int32_t first, int32_t count, size_t size)
 template <typename Graph> bool ReadLinks(qxCheckedReader& in, Graph& graph, int32_t node)
 {
     const int32_t links = in.ReadCount(kIndexBytes);
+    // Sized once: the count was checked against what remains of the file.
+    graph[node].links.reserve(static_cast<size_t>(links));
     for (int32_t l = 0; l < links; ++l)
     {
         if (!graph.Link(node, in.ReadInt()))
@@ -194,6 +202,7 @@ void qxWorld::ClearLoaded()
 {
     m_reader.reset();
     m_stream.reset();
+    m_preparedObjectSpace.reset();
     // Entities first: the named objects' geoms leave their space, the lights their groups' lists.
     m_globals.lights.clear();
     m_globals.trafficLightGroups.clear();
@@ -318,12 +327,19 @@ float qxWorld::LoadCollision(int32_t& counter)
         if (in.Failed() || !IsBox(bounds) || !(bounds.halfExtents.x > 0.0f) || !(bounds.halfExtents.z > 0.0f))
             return Refuse("world bounds");
         m_bounds = bounds;
+        // The named objects' deep tree takes a while to make: in a city whose collision tree is built on a
+        // worker it is made beside the steps up to the named objects too. A small city leaves those steps
+        // too little to do to pay for a thread.
+        if (m_geometry->GetTriangles().size() >= qxPhysicsTriMesh::kMinWorkerTriangles)
+            m_preparedObjectSpace = std::make_unique<qxPreparedSpace>(m_bounds, kObjectSpaceDepth);
         return 0.5f;
     }
     case 3:
         m_physics->CreateSpace(SpaceBounds(m_bounds), kWorldSpaceDepth);
+        // The collision tree is built beside the next steps, which neither collide nor clean the world's
+        // space; the named objects' step is the first to probe the mesh and takes the tree first.
         if (!m_geometry->GetTriangles().empty())
-            m_geometry->Build();
+            m_geometry->StartBuild();
         return 0.9f;
     default:
         m_geometry->AddToWorld(*m_physics);
@@ -857,7 +873,13 @@ float qxWorld::LoadObjects(int32_t& counter)
     qxCheckedReader& in = *m_reader;
     if (counter == 0)
     {
-        m_objectSpace = std::make_unique<qxPhysicsSpace>(m_bounds, kObjectSpaceDepth);
+        m_geometry->FinishBuild();
+        const qxPreparedSpace* const prepared = m_preparedObjectSpace.get();
+        if (prepared != nullptr && SameBox(prepared->GetBounds(), m_bounds))
+            m_objectSpace = std::make_unique<qxPhysicsSpace>(*m_preparedObjectSpace);
+        else
+            m_objectSpace = std::make_unique<qxPhysicsSpace>(m_bounds, kObjectSpaceDepth);
+        m_preparedObjectSpace.reset();
         m_objectSpace->SetCategoryBits(kObjectSpaceCategory);
         m_objectSpace->SetCollideBits(kObjectSpaceCollide);
         m_objectSpace->SetOwner(m_render.get());

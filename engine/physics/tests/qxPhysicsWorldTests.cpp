@@ -577,15 +577,219 @@ TEST(PhysicsWorld, UnusableTriangleArraysAreRefused)
     };
     for (const Case& c : cases)
     {
-        qxPhysicsTriMesh mesh;
-        mesh.GetVertices() = c.vertices;
-        mesh.GetTriangles() = c.triangles;
-        ClearLog();
-        EXPECT_FALSE(mesh.Build()) << c.name;
-        EXPECT_EQ(LoggedLines().size(), 1u) << c.name;
-        qxPhysicsBox box({1, 1, 1});
-        EXPECT_FALSE(qxPhysicsWorld::CollidePair(nullptr, mesh, box)) << c.name;
+        for (const bool onWorker : {false, true})
+        {
+            qxPhysicsTriMesh mesh;
+            mesh.GetVertices() = c.vertices;
+            mesh.GetTriangles() = c.triangles;
+            ClearLog();
+            EXPECT_FALSE(onWorker ? mesh.StartBuild() : mesh.Build()) << c.name;
+            mesh.FinishBuild();
+            EXPECT_EQ(LoggedLines().size(), 1u) << c.name;
+            EXPECT_FALSE(mesh.IsBuilt()) << c.name;
+            qxPhysicsBox box({1, 1, 1});
+            EXPECT_FALSE(qxPhysicsWorld::CollidePair(nullptr, mesh, box)) << c.name;
+        }
     }
+}
+
+// Rolling ground of cells x cells quads, two triangles each, with the owner index in the fourth int.
+void FillRollingGround(qxPhysicsTriMesh& mesh, int32_t cells, float cellSize)
+{
+    std::vector<qxVector3>& vertices = mesh.GetVertices();
+    std::vector<qxTriMeshTriangle>& triangles = mesh.GetTriangles();
+    for (int32_t z = 0; z <= cells; ++z)
+    {
+        for (int32_t x = 0; x <= cells; ++x)
+        {
+            const float height =
+                2.0f * std::sin(0.37f * static_cast<float>(x)) * std::cos(0.23f * static_cast<float>(z));
+            vertices.push_back({static_cast<float>(x) * cellSize, height, static_cast<float>(z) * cellSize});
+        }
+    }
+    const int32_t row = cells + 1;
+    for (int32_t z = 0; z < cells; ++z)
+    {
+        for (int32_t x = 0; x < cells; ++x)
+        {
+            const int32_t a = z * row + x;
+            triangles.push_back({{a, a + row, a + 1}, z});
+            triangles.push_back({{a + 1, a + row, a + row + 1}, z});
+        }
+    }
+}
+
+// The contacts of the mesh against the probe, as ODE reports them.
+std::vector<dContactGeom> Contacts(qxPhysicsTriMesh& mesh, dGeomID probe)
+{
+    std::vector<dContactGeom> contacts(64);
+    const int count =
+        dCollide(mesh.GetGeom(), probe, static_cast<int>(contacts.size()), contacts.data(), sizeof(dContactGeom));
+    contacts.resize(static_cast<size_t>(count));
+    return contacts;
+}
+
+TEST(PhysicsWorld, AMeshTreeBuiltOnAWorkerGivesTheContactsOfOneBuiltInPlace)
+{
+    qxPhysicsTriMesh inPlace;
+    FillRollingGround(inPlace, 80, 3.0f);
+    ASSERT_TRUE(inPlace.Build());
+    qxPhysicsTriMesh onWorker;
+    FillRollingGround(onWorker, 80, 3.0f);
+    ASSERT_TRUE(onWorker.StartBuild());
+    // Until the tree is handed over, the mesh touches nothing.
+    EXPECT_FALSE(onWorker.IsBuilt());
+    qxPhysicsBox early({1, 1, 1});
+    early.SetPosition({30, 0, 30});
+    EXPECT_FALSE(qxPhysicsWorld::CollidePair(nullptr, onWorker, early));
+    onWorker.FinishBuild();
+    ASSERT_TRUE(onWorker.IsBuilt());
+    onWorker.FinishBuild();
+
+    dReal boundsA[6];
+    dReal boundsB[6];
+    dGeomGetAABB(inPlace.GetGeom(), boundsA);
+    dGeomGetAABB(onWorker.GetGeom(), boundsB);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(boundsA[i], boundsB[i]) << i;
+
+    // Boxes tilted and spheres over the whole ground, and rays down through it.
+    dGeomID box = dCreateBox(nullptr, 2.5, 1.5, 3.5);
+    dGeomID sphere = dCreateSphere(nullptr, 1.7);
+    dGeomID ray = dCreateRay(nullptr, 50.0);
+    dMatrix3 tilt;
+    dRFromEulerAngles(tilt, 0.3, 0.7, 0.1);
+    dGeomSetRotation(box, tilt);
+    int32_t touching = 0;
+    for (int32_t i = 0; i < 400; ++i)
+    {
+        const dReal x = 1.0 + 0.6 * (i % 20) * 20.0;
+        const dReal z = 1.0 + 0.6 * (i / 20) * 20.0;
+        dGeomSetPosition(box, x, 0.5 * std::sin(0.1 * i), z);
+        dGeomSetPosition(sphere, z, 0.5 * std::cos(0.1 * i), x);
+        dGeomRaySet(ray, x + 0.3, 20.0, z + 0.7, 0.05, -1.0, 0.02);
+        for (const dGeomID probe : {box, sphere, ray})
+        {
+            const std::vector<dContactGeom> a = Contacts(inPlace, probe);
+            const std::vector<dContactGeom> b = Contacts(onWorker, probe);
+            ASSERT_EQ(a.size(), b.size()) << "probe " << i;
+            touching += a.empty() ? 0 : 1;
+            for (size_t c = 0; c < a.size(); ++c)
+            {
+                for (int k = 0; k < 3; ++k)
+                {
+                    EXPECT_EQ(a[c].pos[k], b[c].pos[k]) << "probe " << i << " contact " << c;
+                    EXPECT_EQ(a[c].normal[k], b[c].normal[k]) << "probe " << i << " contact " << c;
+                }
+                EXPECT_EQ(a[c].depth, b[c].depth) << "probe " << i << " contact " << c;
+                EXPECT_EQ(a[c].side1, b[c].side1) << "probe " << i << " contact " << c;
+            }
+        }
+    }
+    // Most probes reach the ground: the comparison is not of empty lists.
+    EXPECT_GT(touching, 600);
+    dGeomDestroy(box);
+    dGeomDestroy(sphere);
+    dGeomDestroy(ray);
+}
+
+TEST(PhysicsWorld, ASpacePreparedOnAWorkerOffersThePairsOfOneMadeInPlace)
+{
+    // A deep tree, boxes of many sizes scattered over it, and probes: the pairs come in the same order.
+    const qxBox bounds{{10, 5, -20}, {400, 300, 50}};
+    qxPreparedSpace prepared(bounds, qxPhysicsSpace::kMaxDepth);
+    EXPECT_EQ(prepared.GetDepth(), qxPhysicsSpace::kMaxDepth);
+    qxPhysicsSpace fromWorker(prepared);
+    qxPhysicsSpace inPlace(bounds, qxPhysicsSpace::kMaxDepth);
+    std::vector<std::unique_ptr<qxPhysicsBox>> boxes;
+    // The geometries of each space in the order they were added.
+    std::vector<dGeomID> workerGeoms;
+    std::vector<dGeomID> inPlaceGeoms;
+    for (int32_t i = 0; i < 400; ++i)
+    {
+        const float size = 0.5f + static_cast<float>(i % 7) * 3.0f;
+        const qxVector3 position(-390.0f + static_cast<float>((i * 37) % 780),
+                                 -290.0f + static_cast<float>((i * 53) % 580), static_cast<float>(i % 11));
+        for (qxPhysicsSpace* space : {&fromWorker, &inPlace})
+        {
+            auto& box = boxes.emplace_back(std::make_unique<qxPhysicsBox>(qxVector3(size, size, size)));
+            box->SetPosition(position);
+            space->AddMember(*box);
+            (space == &fromWorker ? workerGeoms : inPlaceGeoms).push_back(box->GetGeom());
+        }
+    }
+    fromWorker.Clean();
+    inPlace.Clean();
+    struct Offered
+    {
+        dGeomID probe;
+        std::vector<dGeomID> geoms;
+    };
+    // The indices of the boxes offered with the probe, in the order the space offers them.
+    const auto pairs = [](qxPhysicsSpace& space, dGeomID probe, const std::vector<dGeomID>& order) {
+        Offered offered{probe, {}};
+        dSpaceCollide2(probe, reinterpret_cast<dGeomID>(space.GetSpace()), &offered,
+                       [](void* data, dGeomID a, dGeomID b) {
+                           auto& into = *static_cast<Offered*>(data);
+                           into.geoms.push_back(a == into.probe ? b : a);
+                       });
+        std::vector<size_t> indices;
+        for (const dGeomID geom : offered.geoms)
+            indices.push_back(static_cast<size_t>(std::find(order.begin(), order.end(), geom) - order.begin()));
+        return indices;
+    };
+    dGeomID probe = dCreateSphere(nullptr, 60.0);
+    size_t offered = 0;
+    for (int32_t i = 0; i < 50; ++i)
+    {
+        dGeomSetPosition(probe, -380.0 + 15.0 * i, -280.0 + 11.0 * i, 0.0);
+        const std::vector<size_t> a = pairs(fromWorker, probe, workerGeoms);
+        EXPECT_EQ(a, pairs(inPlace, probe, inPlaceGeoms)) << i;
+        offered += a.size();
+    }
+    EXPECT_GT(offered, 100u);
+    dGeomDestroy(probe);
+    // Taken twice, the second space is made in place.
+    qxPhysicsSpace again(prepared);
+    EXPECT_NE(again.GetSpace(), nullptr);
+    EXPECT_NE(again.GetSpace(), fromWorker.GetSpace());
+    // One that nobody takes goes with its owner.
+    qxPreparedSpace unused(bounds, qxPhysicsSpace::kMaxDepth);
+}
+
+TEST(PhysicsWorld, AMeshMayGoWhileItsTreeIsBuiltAndRebuildsOrBuildsInAPassAreDoneAsBuildDoesThem)
+{
+    {
+        qxPhysicsTriMesh leaving;
+        FillRollingGround(leaving, 60, 2.0f);
+        ASSERT_TRUE(leaving.StartBuild());
+    }
+    qxPhysicsTriMesh mesh;
+    BuildGroundQuad(mesh, 5.0f);
+    qxPhysicsBox box({0.5f, 0.5f, 0.5f});
+    box.SetPosition({3, 0.3f, -3});
+    EXPECT_TRUE(qxPhysicsWorld::CollidePair(nullptr, mesh, box));
+    // Raised by 10: the box no longer touches it, at once.
+    for (qxVector3& vertex : mesh.GetVertices())
+        vertex.y += 10.0f;
+    ASSERT_TRUE(mesh.StartBuild());
+    EXPECT_TRUE(mesh.IsBuilt());
+    EXPECT_FALSE(qxPhysicsWorld::CollidePair(nullptr, mesh, box));
+    box.SetPosition({3, 10.3f, -3});
+    EXPECT_TRUE(qxPhysicsWorld::CollidePair(nullptr, mesh, box));
+
+    // Asked for while a pass runs: queued with the pass's other edits, as Build is.
+    qxPhysicsTriMesh duringPass;
+    duringPass.GetVertices() = mesh.GetVertices();
+    duringPass.GetTriangles() = mesh.GetTriangles();
+    qxPhysicsPass::Enter();
+    ASSERT_TRUE(duringPass.StartBuild());
+    duringPass.FinishBuild();
+    EXPECT_FALSE(duringPass.IsBuilt());
+    if (qxPhysicsPass::Leave())
+        qxPhysicsPass::RunQueued();
+    EXPECT_TRUE(duringPass.IsBuilt());
+    EXPECT_TRUE(qxPhysicsWorld::CollidePair(nullptr, duringPass, box));
 }
 
 TEST(PhysicsWorld, ForceReportShowsTheWeightOfARestingCrate)

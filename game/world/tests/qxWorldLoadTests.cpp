@@ -12,6 +12,7 @@
 #include "effects/qxParticle.h"
 #include "physics/qxPhysicsSpace.h"
 #include "physics/qxPhysicsSphere.h"
+#include "physics/qxPhysicsTriMesh.h"
 #include "physics/qxPhysicsWorld.h"
 #include "vehicles/qxBonus.h"
 #include "world/qxAmbientSound.h"
@@ -141,6 +142,63 @@ TEST_F(qxWorldLoadCity, ThePhysicsWorldHoldsTheMeshThePlaneAndTheNamedObjectsSpa
     EXPECT_NE(World().GetWorldRender().GetHandle(), 0);
     EXPECT_EQ(World().GetVisibilityGrid().GetHandleBase(), World().GetStaticObjects()[0].GetHandle());
     EXPECT_FALSE(World().GetVisibilityGrid().GetBlocks().empty());
+}
+
+TEST_F(qxWorldLoadCity, TheMeshBuiltBesideTheStepsGivesTheContactsOfOneBuiltInPlace)
+{
+    // Large enough for the worker.
+    WriteWorld(SampleCity(16));
+    LoadAll();
+    qxWorldGeometry* const geometry = World().GetWorldGeometry();
+    ASSERT_NE(geometry, nullptr);
+    ASSERT_TRUE(geometry->IsBuilt());
+    ASSERT_GE(geometry->GetTriangles().size(), qxPhysicsTriMesh::kMinWorkerTriangles);
+    ASSERT_NE(World().GetObjectSpace(), nullptr);
+    qxPhysicsTriMesh inPlace;
+    inPlace.GetVertices() = geometry->GetVertices();
+    inPlace.GetTriangles() = geometry->GetTriangles();
+    ASSERT_TRUE(inPlace.Build());
+
+    // Spheres resting on the city and rays down through it, over a grid across its bounds.
+    const qxBox& bounds = World().GetBounds();
+    dGeomID sphere = dCreateSphere(nullptr, 3.0);
+    dGeomID ray = dCreateRay(nullptr, 4.0 * bounds.halfExtents.y + 100.0);
+    int32_t touching = 0;
+    for (int32_t i = 0; i < 32; ++i)
+    {
+        for (int32_t j = 0; j < 32; ++j)
+        {
+            const float x = bounds.centre.x + bounds.halfExtents.x * (static_cast<float>(i) / 16.0f - 0.97f);
+            const float z = bounds.centre.z + bounds.halfExtents.z * (static_cast<float>(j) / 16.0f - 0.97f);
+            const float top = bounds.centre.y + bounds.halfExtents.y + 50.0f;
+            dGeomSetPosition(sphere, x, bounds.centre.y - bounds.halfExtents.y + 2.0f, z);
+            dGeomRaySet(ray, x, top, z, 0.0, -1.0, 0.0);
+            for (const dGeomID probe : {sphere, ray})
+            {
+                dContactGeom a[16];
+                dContactGeom b[16];
+                const int countA = dCollide(geometry->GetGeom(), probe, 16, a, sizeof(dContactGeom));
+                const int countB = dCollide(inPlace.GetGeom(), probe, 16, b, sizeof(dContactGeom));
+                ASSERT_EQ(countA, countB) << i << ", " << j;
+                touching += countA > 0 ? 1 : 0;
+                for (int c = 0; c < countA; ++c)
+                {
+                    // The fourth value of ODE's vectors is padding that the colliders leave as it was.
+                    for (int k = 0; k < 3; ++k)
+                    {
+                        EXPECT_EQ(a[c].pos[k], b[c].pos[k]) << i << ", " << j;
+                        EXPECT_EQ(a[c].normal[k], b[c].normal[k]) << i << ", " << j;
+                    }
+                    EXPECT_EQ(a[c].depth, b[c].depth) << i << ", " << j;
+                    EXPECT_EQ(a[c].side1, b[c].side1) << i << ", " << j;
+                }
+            }
+        }
+    }
+    // The rays all reach the ground.
+    EXPECT_GE(touching, 32 * 32);
+    dGeomDestroy(sphere);
+    dGeomDestroy(ray);
 }
 
 TEST_F(qxWorldLoadCity, NamesBecomeBehaviour)
