@@ -115,7 +115,8 @@ echo >>"$table"
 # The signs of a game out of step are looked for in what the games logged before any of them was told to end: the
 # players that leave a running game afterwards are the ones ending it.
 declare -A played
-for game in "${games[@]}"; do played[$game]=$(wc -l <"$root/$game/Console.RTF"); done
+# The log's last line is the document's closing brace, which the next message writes over: it is not counted.
+for game in "${games[@]}"; do played[$game]=$(($(wc -l <"$root/$game/Console.RTF") - 1)); done
 exit_all
 rm -rf "$kept_logs"
 mkdir -p "$kept_logs"
