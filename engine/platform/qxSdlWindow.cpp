@@ -4,6 +4,9 @@
 // types itself through SDL's own queue, one key (press, its character, release) per poll; "\n" in it is the
 // Enter key, "{Name}" the key of that SDL name (e.g. "{Pause}", "{PrintScreen}") and "{}" a poll without a key;
 // "{+Name}" only presses the key and "{-Name}" only releases it, so a key can be held over several polls.
+// "{Click X,Y}" clicks the left mouse button at X, Y in window pixels: the pointer moves there, the button goes
+// down and up, all in one poll; a click whose place is not two whole numbers is left out (with a line on
+// standard error). Pages reached only by the mouse can so be tested too.
 // MORVANE_TEST_KEYS_FILE names a file whose text is typed the same way after MORVANE_TEST_KEYS, as it grows:
 // a script that runs several games appends each game's next keys once the others have reached a point.
 #include "qxSdlWindow.h"
@@ -14,10 +17,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -213,6 +218,26 @@ int32_t MouseButtonFromSdl(uint8_t button)
     }
 }
 
+// " X,Y" after a click's name: two whole numbers from 0 on (spaces allowed around them), nothing else.
+bool ParseClickPlace(std::string_view text, int& x, int& y)
+{
+    const auto number = [&text](int& out) {
+        while (!text.empty() && text.front() == ' ')
+            text.remove_prefix(1);
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
+        if (error != std::errc() || end == text.data() || out < 0)
+            return false;
+        text.remove_prefix(static_cast<size_t>(end - text.data()));
+        while (!text.empty() && text.front() == ' ')
+            text.remove_prefix(1);
+        return true;
+    };
+    if (!number(x) || text.empty() || text.front() != ',')
+        return false;
+    text.remove_prefix(1);
+    return number(y) && text.empty();
+}
+
 class qxSdlWindow : public qxPlatformWindow
 {
   public:
@@ -368,6 +393,11 @@ class qxSdlWindow : public qxPlatformWindow
             m_testKeyIndex = end == std::string::npos ? m_testKeys.size() : end + 1;
             if (name.empty())
                 return;
+            if (name.starts_with("Click"))
+            {
+                ClickTestMouse(name);
+                return;
+            }
             if (name.size() > 1 && (name[0] == '+' || name[0] == '-'))
             {
                 edge = name[0];
@@ -407,6 +437,32 @@ class qxSdlWindow : public qxPlatformWindow
         key.type = SDL_KEYUP;
         key.key.state = SDL_RELEASED;
         SDL_PushEvent(&key);
+    }
+
+    // "Click X,Y": the pointer moves to the place through SDL itself (so that SDL's own idea of where the
+    // pointer is, which the game reads, follows), and the left button's press and release go into the queue.
+    void ClickTestMouse(const std::string& click)
+    {
+        int x = 0;
+        int y = 0;
+        if (!ParseClickPlace(std::string_view(click).substr(5), x, y))
+        {
+            std::fprintf(stderr, "MORVANE_TEST_KEYS: no place to click in {%s}\n", click.c_str());
+            return;
+        }
+        SDL_WarpMouseInWindow(m_window, x, y);
+        SDL_Event button{};
+        button.type = SDL_MOUSEBUTTONDOWN;
+        button.button.windowID = SDL_GetWindowID(m_window);
+        button.button.button = SDL_BUTTON_LEFT;
+        button.button.state = SDL_PRESSED;
+        button.button.clicks = 1;
+        button.button.x = x;
+        button.button.y = y;
+        SDL_PushEvent(&button);
+        button.type = SDL_MOUSEBUTTONUP;
+        button.button.state = SDL_RELEASED;
+        SDL_PushEvent(&button);
     }
 
     void Translate(const SDL_Event& in, std::vector<qxPlatformEvent>& out)

@@ -214,6 +214,67 @@ TEST(SdlTestKeys, AGrowingFileIsTypedAsItGrows)
     EXPECT_EQ(pressed(), std::vector<int32_t>{});
 }
 
+// A click typed by a test: the pointer at the place the game reads it from, the left button pressed and released
+// in the same poll. A click without a proper place is left out (one poll passes, as for "{}"), and the keys
+// after it are still typed.
+TEST(SdlTestKeys, AClickMovesThePointerAndPressesTheLeftButton)
+{
+    setenv("MORVANE_TEST_KEYS", "{Click 30,20}{Click}{Click 7}{Click a,b}{Click 5,-1}{Click 5,6x}{Click 99999999999,1}"
+                                "{Click  12 , 9 }x",
+           1);
+    qxPlatformWindowDesc desc;
+    desc.title = "test";
+    std::unique_ptr<qxPlatformWindow> window = qxPlatformWindow::Create(desc, qxPlatformWindow::Kind::Sdl);
+    unsetenv("MORVANE_TEST_KEYS");
+    ASSERT_NE(window, nullptr);
+    struct Poll
+    {
+        int32_t motions = 0;
+        std::vector<bool> buttons; // each left-button event: pressed or released
+        std::vector<int32_t> keys;
+    };
+    const auto poll = [&] {
+        std::vector<qxPlatformEvent> events;
+        window->PollEvents(events);
+        Poll out;
+        for (const qxPlatformEvent& event : events)
+        {
+            if (event.type == qxPlatformEventType::MouseMotion)
+                ++out.motions;
+            else if (event.type == qxPlatformEventType::MouseButton)
+            {
+                EXPECT_EQ(event.code, 0);
+                out.buttons.push_back(event.pressed);
+            }
+            else if (event.type == qxPlatformEventType::KeyDown)
+                out.keys.push_back(event.code);
+        }
+        return out;
+    };
+    const auto clickAt = [&](int32_t x, int32_t y) {
+        const Poll click = poll();
+        EXPECT_GE(click.motions, 1);
+        EXPECT_EQ(click.buttons, (std::vector<bool>{true, false}));
+        EXPECT_TRUE(click.keys.empty());
+        int32_t cursorX = -1;
+        int32_t cursorY = -1;
+        EXPECT_TRUE(window->GetCursorInWindow(cursorX, cursorY));
+        EXPECT_EQ(cursorX, x);
+        EXPECT_EQ(cursorY, y);
+    };
+    clickAt(30, 20);
+    for (int i = 0; i < 6; ++i)
+    {
+        SCOPED_TRACE(i);
+        const Poll nothing = poll();
+        EXPECT_EQ(nothing.motions, 0);
+        EXPECT_TRUE(nothing.buttons.empty());
+        EXPECT_TRUE(nothing.keys.empty());
+    }
+    clickAt(12, 9);
+    EXPECT_EQ(poll().keys, std::vector<int32_t>{45}); // x
+}
+
 TEST_F(SdlWindowTest, BackspaceTypesOnEveryPressAndRepeat)
 {
     PushKey(SDL_SCANCODE_BACKSPACE, true, false);
