@@ -324,15 +324,12 @@ class qxSdlWindow : public qxPlatformWindow
     {
         // The window system says which window the pointer is over, and where in it: the place a game noted for
         // its window can be out of date (the window manager placed or moved it), and two games' windows may
-        // overlap. Without a window system nobody else can be under the pointer.
+        // overlap. Without a window system nobody else can be under the pointer, and SDL knows the pointer only
+        // in the window's own pixels (its global state is that same place, not one on a desktop): taking the
+        // window's place off it would put the pointer elsewhere than the game moved it.
         if (m_alwaysFocused)
         {
-            int32_t left = 0;
-            int32_t top = 0;
-            SDL_GetGlobalMouseState(&x, &y);
-            SDL_GetWindowPosition(m_window, &left, &top);
-            x -= left;
-            y -= top;
+            SDL_GetMouseState(&x, &y);
             return true;
         }
         SDL_GetMouseState(&x, &y);

@@ -224,6 +224,11 @@ TEST(SdlTestKeys, AClickMovesThePointerAndPressesTheLeftButton)
            1);
     qxPlatformWindowDesc desc;
     desc.title = "test";
+    // Away from the display's corner, as a game places its window: the place in the window stays the same.
+    desc.x = 100;
+    desc.y = 60;
+    desc.width = 320;
+    desc.height = 240;
     std::unique_ptr<qxPlatformWindow> window = qxPlatformWindow::Create(desc, qxPlatformWindow::Kind::Sdl);
     unsetenv("MORVANE_TEST_KEYS");
     ASSERT_NE(window, nullptr);
