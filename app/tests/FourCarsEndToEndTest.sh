@@ -114,14 +114,14 @@ for game in "${clients[@]}"; do wait_for "$game" "this machine's player is clien
 wait_for host "joins the game (4 players)"
 for game in "${games[@]}"; do wait_for "$game" " is named " 4; done
 
-# The car page, on every game: the page button clicked until the paint row shows (a click while the lobby's
-# panel still slides in misses the button).
+# The car page, on every game: the page button clicked (once the lobby's panel, which slides in, has had some
+# frames to come to rest) until the paint row shows.
 declare -A page
 for attempt in 1 2 3; do
   waiting=()
   for game in "${games[@]}"; do
     [ -n "${page[$game]:-}" ] && continue
-    type_keys "$game" "$idle$page_button$idle$idle"
+    type_keys "$game" "$idle$idle$idle$page_button$idle$idle"
     waiting+=("$game")
   done
   [ ${#waiting[@]} -gt 0 ] || break
