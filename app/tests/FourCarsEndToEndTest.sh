@@ -40,6 +40,7 @@ shoot() {
     file=${shot[$game]}
     deadline=$((SECONDS + 60))
     until [ -f "$file" ] && [ "$(stat -c %s "$file")" -ge $((18 + 800 * 600 * 4)) ]; do
+      kill -0 "${pid[$game]}" 2>/dev/null || fail "the game $game ended while it was to take the screenshot $file"
       [ $SECONDS -lt $deadline ] || fail "$game took no screenshot $file"
       sleep 0.2
     done
