@@ -202,7 +202,10 @@ bool qxLobbyModel::FromClient(int32_t messageId, const void* payload, int32_t si
         if (size != 1)
             return Refuse("wrong size", messageId, sender);
         player->silence = kPingInterval;
-        m_link.SendToClients(qxLobbyMessage::kPing, payload, 1, sender);
+        // Once the start went out the client's lobby is over: an echo sent after it would arrive after it and be
+        // refused there. The loading handshake watches the connection from then on.
+        if (!m_startSent)
+            m_link.SendToClients(qxLobbyMessage::kPing, payload, 1, sender);
         return true;
     }
     if (messageId == qxLobbyMessage::kChat)

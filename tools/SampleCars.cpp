@@ -466,5 +466,6 @@ bool WriteSampleCars()
     const qxMeshData parts = SampleBlockMesh(vertices, indices, u"qxCar.QXS", u"SampleWreck.QXT", false);
     if (!Save(u"Models\\Damage.QXM", SampleMeshBytes(parts, 4)))
         return false;
-    return !error && WriteSampleCar(u"Sample", false) && WriteSampleCar(u"SampleCop", true, 1);
+    // Two cars in two paints each: four players in a network game can each take a car and paint of their own.
+    return !error && WriteSampleCar(u"Sample", false) && WriteSampleCar(u"SampleCop", true);
 }

@@ -5,6 +5,7 @@
 
 #include "base/qxSharedRandom.h"
 #include "net/qxNetMessages.h"
+#include "qxLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -357,6 +358,34 @@ TEST_F(ThreePlayers, ReadyTogglesAndTheHostStartsOnlyWhenAllAreReadyAndTheMissio
     // Nobody joins a started game.
     Machine late(net, false);
     EXPECT_FALSE(net.Connect(late));
+}
+
+// A client's ping that reaches the host between the start going out and the host's own lobby ending is not
+// answered: the answer would reach the client after the start, where the lobby refuses it.
+TEST_F(ThreePlayers, TheHostAnswersPingsUntilItSendsTheStart)
+{
+    const auto echoes = [this] {
+        int32_t count = 0;
+        for (const Network::Frame& frame : net.sent)
+            count += !frame.toHost && frame.messageId == qxLobbyMessage::kPing ? 1 : 0;
+        return count;
+    };
+    int32_t before = echoes();
+    EXPECT_TRUE(net.Forge(*anna, qxLobbyMessage::kPing, {0}));
+    EXPECT_EQ(echoes(), before + 1);
+    net.Pump();
+    anna->model->ReadyOrStart(false, 0, 0);
+    bert->model->ReadyOrStart(false, 0, 0);
+    net.Pump();
+    ASSERT_TRUE(net.host.model->ReadyOrStart(true, 5000, 77));
+    before = echoes();
+    EXPECT_TRUE(net.Forge(*anna, qxLobbyMessage::kPing, {0}));
+    EXPECT_EQ(echoes(), before);
+    qxLogCapture log;
+    net.Pump();
+    for (Machine* machine : All())
+        EXPECT_TRUE(machine->model->IsStarted());
+    EXPECT_EQ(log.Count("refused"), 0);
 }
 
 TEST(LobbyModel, AHostAloneStartsAtOnce)

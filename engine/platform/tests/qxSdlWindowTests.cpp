@@ -219,8 +219,9 @@ TEST(SdlTestKeys, AGrowingFileIsTypedAsItGrows)
 // after it are still typed.
 TEST(SdlTestKeys, AClickMovesThePointerAndPressesTheLeftButton)
 {
-    setenv("MORVANE_TEST_KEYS", "{Click 30,20}{Click}{Click 7}{Click a,b}{Click 5,-1}{Click 5,6x}{Click 99999999999,1}"
-                                "{Click  12 , 9 }x",
+    setenv("MORVANE_TEST_KEYS",
+           "{Click 30,20}{Click}{Click 7}{Click a,b}{Click 5,-1}{Click 5,6x}{Click 99999999999,1}"
+           "{Click  12 , 9 }x",
            1);
     qxPlatformWindowDesc desc;
     desc.title = "test";

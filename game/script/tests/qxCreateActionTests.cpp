@@ -473,7 +473,8 @@ TEST_F(qxCreateActionTest, TheEditorDrawsOneSharedChassisPerTypeAndClampedPaintW
     ASSERT_GE(cop, 0);
     const auto lastPaint = static_cast<int32_t>(table->GetType(sample)->paintJobs.size()) - 1;
     ASSERT_GE(lastPaint, 1);
-    ASSERT_EQ(table->GetType(cop)->paintJobs.size(), 1u);
+    const auto copLastPaint = static_cast<int32_t>(table->GetType(cop)->paintJobs.size()) - 1;
+    ASSERT_GE(copLastPaint, 0);
 
     // A car made in the game makes no preview: only the editor's draw does.
     Trigger(CarAction(u"Sample", {0.0f, 0.0f, 0.0f}), 0);
@@ -487,10 +488,14 @@ TEST_F(qxCreateActionTest, TheEditorDrawsOneSharedChassisPerTypeAndClampedPaintW
         int32_t paint;
     };
     // An unknown or empty name shows the table's first type.
-    const Case cases[] = {{u"Sample", -4, sample, 0},           {u"Sample", 0, sample, 0},
-                          {u"Sample", 1, sample, 1},            {u"Sample", lastPaint + 7, sample, lastPaint},
-                          {u"Sample", lastPaint, sample, lastPaint}, {u"SampleCop", 3, cop, 0},
-                          {u"SampleCop", -1, cop, 0},           {u"NoSuchType", 0, 0, 0},
+    const Case cases[] = {{u"Sample", -4, sample, 0},
+                          {u"Sample", 0, sample, 0},
+                          {u"Sample", 1, sample, 1},
+                          {u"Sample", lastPaint + 7, sample, lastPaint},
+                          {u"Sample", lastPaint, sample, lastPaint},
+                          {u"SampleCop", copLastPaint + 3, cop, copLastPaint},
+                          {u"SampleCop", -1, cop, 0},
+                          {u"NoSuchType", 0, 0, 0},
                           {u"", -2, 0, 0}};
     // Drawn on a thread of its own, whose generator starts afresh: a preview that drew a random type would
     // have taken the first number.
