@@ -27,7 +27,6 @@
 #include "qxSoundFileLoaders.h"
 #include "qxSoundInstance.h"
 #include "qxSystemInput.h"
-#include "qxTestMode.h"
 #include "qxVideoBackend.h"
 #include "qxVideoDevice.h"
 #include "qxVideoSpriteBatch.h"
@@ -155,8 +154,6 @@ int32_t RunMorvane(int argc, char** argv)
 {
     const qxStartupArguments arguments{argc, argv, JoinArguments(argc, argv)};
     const qxStartOptions options = ParseCommandLine(arguments.commandLine);
-    if (options.testMode)
-        TestMode = 1;
     // The editor alone runs before any file source, window or engine exists.
     if (options.editorOnly)
     {
@@ -231,7 +228,6 @@ int32_t RunMorvane(int argc, char** argv)
     auto physics = std::make_unique<qxPhysicsLibrary>();
     qxFrontEnd frontEnd(engine);
     frontEnd.Attach(window.get());
-    SetProfile(&frontEnd.GetProfile());
     frontEnd.SetNetConfig(NetConfigFromEnvironment());
     qxProfile& profile = frontEnd.GetProfile();
     profile.ApplyMenuVideoMode();
@@ -290,7 +286,6 @@ int32_t RunMorvane(int argc, char** argv)
     physics.reset();
     ShutdownEngine(engine);
     profile.Save();
-    SetProfile(nullptr);
     handlers.Unregister();
     // The window goes before the input device, which lets go of the controllers opened through it.
     window.reset();

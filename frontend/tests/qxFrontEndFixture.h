@@ -21,7 +21,6 @@ class qxFrontEndTest : public qxEngineTest
         frontEnd = std::make_unique<qxFrontEnd>(engine);
         frontEnd->Attach(nullptr);
         frontEnd->GetProfile().SetFolder(folder.Path().string());
-        SetProfile(&frontEnd->GetProfile());
     }
 
     void TearDown() override
@@ -32,7 +31,6 @@ class qxFrontEndTest : public qxEngineTest
         frontEnd->EndSession();
         SetCarTypes(nullptr);
         SetGameWorld(nullptr);
-        SetProfile(nullptr);
         frontEnd.reset();
         qxEngineTest::TearDown();
     }
