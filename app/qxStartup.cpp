@@ -180,7 +180,10 @@ int32_t RunMorvane(int argc, char** argv)
     // The engine's start-up names the sound folder; the decoders live in the audio library, which the engine
     // core cannot depend on, so the program hands them over: WAV first, then OGG.
     InstallSoundLoaders(engine.GetResources().sounds);
-    engine.SetEngineVolume([] { return EngineVolume.GetVolume(); });
+    engine.SetEngineVolume([&engine] {
+        qxAudioDevice* const audio = engine.GetAudioDevice();
+        return audio != nullptr ? audio->Volumes().engine.GetVolume() : 1.0f;
+    });
     // The game's own font file is made known to the rasteriser before any font is made. The fonts made before
     // the first frame are rasterised on a loader thread while the window, the devices and the front end are
     // built; their textures are made on this thread as each is taken.

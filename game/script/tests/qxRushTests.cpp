@@ -87,6 +87,7 @@ class qxRushTest : public qxCarTest
         ASSERT_GE(table->GetCount(), 2);
         SetCarTypes(table.get());
         scripts.career = &career;
+        scripts.audio = world->GetEngine().GetAudioDevice();
     }
 
     void TearDown() override
