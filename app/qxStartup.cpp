@@ -243,13 +243,12 @@ int32_t RunMorvane(int argc, char** argv)
     frontEnd.SetFontLoader(&fontLoader);
     frontEnd.BuildFrontEnd(options.testMode);
     SetGameWorld(frontEnd.GetGameWorld());
-    SetCarTypes(frontEnd.GetCarTypeTable());
     frontEnd.SetFontLoader(nullptr);
     // Every font the first frame draws with is made: the loader's thread ends here.
     fontLoader.Finish();
     profile.ApplyMenuVideoMode();
     // "MISSIONEDITOR" is one of the game world's developer commands, which exist only in test mode.
-    qxInGameEditor missionEditor(engine, *window, audio, arguments.argc, arguments.argv);
+    qxInGameEditor missionEditor(engine, *window, audio, frontEnd.GetCarTypeTable(), arguments.argc, arguments.argv);
     if (options.testMode && frontEnd.GetGameWorld() != nullptr)
     {
         frontEnd.GetGameWorld()->AddCommand(&missionEditor.GetCommand());
@@ -283,7 +282,6 @@ int32_t RunMorvane(int argc, char** argv)
     // and the physics library.
     // A game still running ends while the world and the car types are reachable; then they stop being so.
     frontEnd.EndSession();
-    SetCarTypes(nullptr);
     SetGameWorld(nullptr);
     frontEnd.Release();
     physics.reset();

@@ -225,6 +225,7 @@ void qxFrontEnd::CreateGameWorld(bool testSwitch)
     m_scriptServices.career = &m_careerBook;
     m_scriptServices.audio = m_engine.GetAudioDevice();
     m_careerBook.returnToFrontEnd = [this](bool networkGame) { ReturnFromMission(networkGame); };
+    m_careerBook.carTypes = [this] { return CarNumbersOf(m_carTypes.get()); };
 }
 
 void qxFrontEnd::ReturnFromMission(bool networkGame)
@@ -418,6 +419,8 @@ void qxFrontEnd::BuildFrontEnd(bool testSwitch)
     ShowMainMenuContinue(false);
     m_carTypes = std::make_unique<qxCarTypeTable>(qxCarTypeServices{m_video, m_engine.GetAudioDevice()});
     m_carTypes->LoadCarTypes(false);
+    m_gameWorld->SetCarTypes(m_carTypes.get());
+    m_scriptServices.carTypes = m_carTypes.get();
     m_profile.settings.UpdateVideoOptionAvailability();
 }
 
@@ -665,6 +668,9 @@ void qxFrontEnd::Release()
         m_gameWorld->EndGame();
         m_gameWorld->GetEntityManager().DeletePending();
     }
+    if (m_gameWorld != nullptr)
+        m_gameWorld->SetCarTypes(nullptr);
+    m_scriptServices.carTypes = nullptr;
     m_carTypes.reset();
     if (m_gameWorld == nullptr)
         return;

@@ -191,7 +191,7 @@ void qxLoadScreen::RunPreStep(int32_t step)
         LoadPedTypes(m_world->GetGlobals().pedTypes, &m_world->GetWorld().GetDevice(), &m_world->GetWorld());
         break;
     case 3:
-        if (qxCarTypeTable* const types = GetCarTypes(); types != nullptr && types->GetCount() == 0)
+        if (qxCarTypeTable* const types = m_frontEnd.GetCarTypeTable(); types != nullptr && types->GetCount() == 0)
             types->LoadCarTypes(false);
         break;
     case 5:

@@ -29,7 +29,6 @@ class qxFrontEndTest : public qxEngineTest
         engine.SetMLP(nullptr, false);
         // As the program does: the game ends while the world and the car types are reachable.
         frontEnd->EndSession();
-        SetCarTypes(nullptr);
         SetGameWorld(nullptr);
         frontEnd.reset();
         qxEngineTest::TearDown();
@@ -39,7 +38,6 @@ class qxFrontEndTest : public qxEngineTest
     {
         frontEnd->BuildFrontEnd(testSwitch);
         SetGameWorld(frontEnd->GetGameWorld());
-        SetCarTypes(frontEnd->GetCarTypeTable());
         frontEnd->ShowMainMenu();
     }
 

@@ -12,6 +12,7 @@
 
 class qxAudioDevice;
 class qxCareerBook;
+class qxCarTypeTable;
 class qxGameWorld;
 class qxRaceBook;
 
@@ -79,6 +80,8 @@ struct qxScriptServices
     qxCareerBook* career = nullptr;
     // The program's audio device; null: the scripts play no sound and leave the volume groups alone.
     qxAudioDevice* audio = nullptr;
+    // The program's car types; null: no car type is found.
+    qxCarTypeTable* carTypes = nullptr;
     qxScriptClassRegistry registry;
     // The scripts whose roots are starting right now, outermost first (qxScriptStarting keeps it): a start chain
     // that links one of them again would start it inside its own start without end.
@@ -91,6 +94,12 @@ float GetEffectsSetting(const qxScriptServices* services);
 inline qxAudioDevice* GetScriptAudio(const qxScriptServices* services)
 {
     return services != nullptr ? services->audio : nullptr;
+}
+
+// The car types of the services; null for none.
+inline qxCarTypeTable* GetScriptCarTypes(const qxScriptServices* services)
+{
+    return services != nullptr ? services->carTypes : nullptr;
 }
 
 // The network role of the services; null for none.
