@@ -25,8 +25,9 @@ qxScriptGame* CurrentScriptGame()
 
 } // namespace
 
-qxInGameEditor::qxInGameEditor(qxEngine& engine, qxWindow& window, qxAudioDevice* audio, int argc, char** argv)
-    : m_engine(engine), m_window(window), m_audio(audio), m_command(*this, [this, argc, argv] {
+qxInGameEditor::qxInGameEditor(qxEngine& engine, qxWindow& window, qxAudioDevice* audio, qxCarTypeTable* carTypes,
+                               int argc, char** argv)
+    : m_engine(engine), m_window(window), m_audio(audio), m_carTypes(carTypes), m_command(*this, [this, argc, argv] {
           std::string error;
           const qxEditorEntryPoints* const editor = LoadMissionEditor(error);
           if (editor == nullptr)

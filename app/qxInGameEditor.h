@@ -13,15 +13,18 @@
 #include "world/qxGameEditorView.h"
 
 class qxAudioDevice;
+class qxCarTypeTable;
 class qxEngine;
 class qxWindow;
 
 class qxInGameEditor : public qxGameEditorView, private qxEditorGameLink, private qxEditorGame
 {
   public:
-    // Everything handed in must outlive this object. audio may be null (the editor then mutes nothing).
-    // argc/argv: the program's arguments, which the editor's window system starts over.
-    qxInGameEditor(qxEngine& engine, qxWindow& window, qxAudioDevice* audio, int argc, char** argv);
+    // Everything handed in must outlive this object. audio may be null (the editor then mutes nothing); carTypes
+    // is the game's table, which the car settings window edits. argc/argv: the program's arguments, which the
+    // editor's window system starts over.
+    qxInGameEditor(qxEngine& engine, qxWindow& window, qxAudioDevice* audio, qxCarTypeTable* carTypes, int argc,
+                   char** argv);
 
     // For the game world's developer commands.
     qxMissionEditorCommand& GetCommand() { return m_command; }
@@ -46,10 +49,12 @@ class qxInGameEditor : public qxGameEditorView, private qxEditorGameLink, privat
     bool CanRunScript() const override;
     int32_t RunScript(const std::string& osPath) override;
     void RestoreCurrentDirectory() override;
+    qxCarTypeTable* GetCarTypes() const override { return m_carTypes; }
 
     qxEngine& m_engine;
     qxWindow& m_window;
     qxAudioDevice* m_audio;
+    qxCarTypeTable* m_carTypes;
     qxEditorShared m_shared;
     qxMissionEditorCommand m_command;
 };

@@ -27,7 +27,6 @@
 #include "qxSoundFileLoaders.h"
 #include "qxSoundInstance.h"
 #include "qxSystemInput.h"
-#include "qxTestMode.h"
 #include "qxVideoBackend.h"
 #include "qxVideoDevice.h"
 #include "qxVideoSpriteBatch.h"
@@ -155,8 +154,6 @@ int32_t RunMorvane(int argc, char** argv)
 {
     const qxStartupArguments arguments{argc, argv, JoinArguments(argc, argv)};
     const qxStartOptions options = ParseCommandLine(arguments.commandLine);
-    if (options.testMode)
-        TestMode = 1;
     // The editor alone runs before any file source, window or engine exists.
     if (options.editorOnly)
     {
@@ -183,7 +180,10 @@ int32_t RunMorvane(int argc, char** argv)
     // The engine's start-up names the sound folder; the decoders live in the audio library, which the engine
     // core cannot depend on, so the program hands them over: WAV first, then OGG.
     InstallSoundLoaders(engine.GetResources().sounds);
-    engine.SetEngineVolume([] { return EngineVolume.GetVolume(); });
+    engine.SetEngineVolume([&engine] {
+        qxAudioDevice* const audio = engine.GetAudioDevice();
+        return audio != nullptr ? audio->Volumes().engine.GetVolume() : 1.0f;
+    });
     // The game's own font file is made known to the rasteriser before any font is made. The fonts made before
     // the first frame are rasterised on a loader thread while the window, the devices and the front end are
     // built; their textures are made on this thread as each is taken.
@@ -231,7 +231,6 @@ int32_t RunMorvane(int argc, char** argv)
     auto physics = std::make_unique<qxPhysicsLibrary>();
     qxFrontEnd frontEnd(engine);
     frontEnd.Attach(window.get());
-    SetProfile(&frontEnd.GetProfile());
     frontEnd.SetNetConfig(NetConfigFromEnvironment());
     qxProfile& profile = frontEnd.GetProfile();
     profile.ApplyMenuVideoMode();
@@ -244,13 +243,12 @@ int32_t RunMorvane(int argc, char** argv)
     frontEnd.SetFontLoader(&fontLoader);
     frontEnd.BuildFrontEnd(options.testMode);
     SetGameWorld(frontEnd.GetGameWorld());
-    SetCarTypes(frontEnd.GetCarTypeTable());
     frontEnd.SetFontLoader(nullptr);
     // Every font the first frame draws with is made: the loader's thread ends here.
     fontLoader.Finish();
     profile.ApplyMenuVideoMode();
     // "MISSIONEDITOR" is one of the game world's developer commands, which exist only in test mode.
-    qxInGameEditor missionEditor(engine, *window, audio, arguments.argc, arguments.argv);
+    qxInGameEditor missionEditor(engine, *window, audio, frontEnd.GetCarTypeTable(), arguments.argc, arguments.argv);
     if (options.testMode && frontEnd.GetGameWorld() != nullptr)
     {
         frontEnd.GetGameWorld()->AddCommand(&missionEditor.GetCommand());
@@ -284,13 +282,11 @@ int32_t RunMorvane(int argc, char** argv)
     // and the physics library.
     // A game still running ends while the world and the car types are reachable; then they stop being so.
     frontEnd.EndSession();
-    SetCarTypes(nullptr);
     SetGameWorld(nullptr);
     frontEnd.Release();
     physics.reset();
     ShutdownEngine(engine);
     profile.Save();
-    SetProfile(nullptr);
     handlers.Unregister();
     // The window goes before the input device, which lets go of the controllers opened through it.
     window.reset();

@@ -10,6 +10,7 @@
 #include "characters/qxTrafficDriver.h"
 #include "core/qxEntityManager.h"
 #include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
 #include "script/qxSpawnPedestrians.h"
 #include "script/qxSpawnTraffic.h"
 #include "vehicles/qxCar.h"
@@ -43,7 +44,9 @@ void CityFillingStep(benchmark::State& state)
     LoadPedTypes(root.GetGlobals().pedTypes, city.video, &root.GetWorld());
     qxCarTypeTable types({city.video, nullptr});
     types.LoadCarTypes(false);
-    SetCarTypes(&types);
+    root.SetCarTypes(&types);
+    qxScriptServices scripts;
+    scripts.carTypes = &types;
     if (!city.IsUsable() || types.GetCount() == 0)
         state.SkipWithError("the sample city or cars did not load");
 
@@ -53,7 +56,7 @@ void CityFillingStep(benchmark::State& state)
     qxEntityCamera camera;
     LookAtCityFromSouth(camera);
     root.SetCamera(&camera);
-    auto* const traffic = new qxSpawnTraffic();
+    auto* const traffic = new qxSpawnTraffic(&scripts);
     traffic->count = cars;
     traffic->spawnInDistance = 2500.0f;
     traffic->spawnOutDistance = 100.0f;
@@ -108,7 +111,7 @@ void CityFillingStep(benchmark::State& state)
     root.SetCamera(nullptr);
     root.ResetScene();
     root.GetEntityManager().DeletePending();
-    SetCarTypes(nullptr);
+    root.SetCarTypes(nullptr);
     SetGameWorld(nullptr);
 }
 

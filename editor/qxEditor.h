@@ -6,6 +6,7 @@
 #pragma once
 
 #include "editor/qxEditDocument.h"
+#include "editor/qxEditorGame.h"
 #include "editor/qxEditorShared.h"
 #include "editor/qxMissionRun.h"
 #include "editor/qxToolPalette.h"
@@ -16,7 +17,6 @@
 #include <memory>
 #include <vector>
 
-class qxEditorGame;
 class qxEditorUserInterface;
 
 class qxEditor
@@ -33,8 +33,14 @@ class qxEditor
     qxEditor(const qxEditor&) = delete;
     qxEditor& operator=(const qxEditor&) = delete;
 
-    // An empty document (NewMission or Open fills it).
-    std::unique_ptr<qxEditDocument> CreateDocument() { return std::make_unique<qxEditDocument>(m_tools, m_shared); }
+    // An empty document (NewMission or Open fills it). Inside the game, its car actions draw with the game's car
+    // types.
+    std::unique_ptr<qxEditDocument> CreateDocument()
+    {
+        auto document = std::make_unique<qxEditDocument>(m_tools, m_shared);
+        document->GetServices().carTypes = m_game != nullptr ? m_game->GetCarTypes() : nullptr;
+        return document;
+    }
 
     const qxToolTable& GetTools() const { return m_tools; }
     qxToolPalette& GetPalette() { return m_palette; }
@@ -49,7 +55,7 @@ class qxEditor
     // when first asked for.
     qxCarTypeTable& GetCarTypeTable()
     {
-        qxCarTypeTable* table = ::GetCarTypes();
+        qxCarTypeTable* table = m_game != nullptr ? m_game->GetCarTypes() : nullptr;
         if (table == nullptr)
         {
             if (m_ownCarTypes == nullptr)

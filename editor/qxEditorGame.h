@@ -1,10 +1,12 @@
 // qxEditorGame: what the mission editor asks of the game it runs inside, beyond driving its loop: running the
 // edited mission in the scripted game being played, and putting the engine's current directory back on the
-// game folder. The program implements it over the game world; the editor alone has none.
+// game folder; and the game's car types. The program implements it over the game world; the editor alone has none.
 #pragma once
 
 #include <cstdint>
 #include <string>
+
+class qxCarTypeTable;
 
 class qxEditorGame
 {
@@ -19,4 +21,6 @@ class qxEditorGame
     // The game reads its data by paths relative to the game folder; a file dialog may have moved the current
     // directory away from it.
     virtual void RestoreCurrentDirectory() = 0;
+    // The game's car types, which the car settings window edits; null: the editor reads its own.
+    virtual qxCarTypeTable* GetCarTypes() const { return nullptr; }
 };

@@ -87,6 +87,13 @@ std::vector<qxString> Texts(qxEngine& engine, int32_t first, int32_t count)
         texts.push_back(engine.GetLanguages().GetText(first + i));
     return texts;
 }
+// The volume groups of the engine's audio device; null without one.
+qxVolumeGroups* EngineVolumes(const qxEngine& engine)
+{
+    qxAudioDevice* const audio = engine.GetAudioDevice();
+    return audio != nullptr ? &audio->Volumes() : nullptr;
+}
+
 } // namespace
 
 std::vector<qxString> PercentOptions()
@@ -173,10 +180,13 @@ void qxFrontEnd::Attach(qxWindow* window)
     services.video = m_video;
     services.input = m_engine.GetInputDevice();
     services.window = window;
-    services.gameEffects = &EffectsVolume;
-    services.menuSounds = &MenuVolume;
-    services.engineSounds = &EngineVolume;
-    services.music = &MusicVolume;
+    if (qxVolumeGroups* const volumes = EngineVolumes(m_engine))
+    {
+        services.gameEffects = &volumes->effects;
+        services.menuSounds = &volumes->menu;
+        services.engineSounds = &volumes->engine;
+        services.music = &volumes->music;
+    }
     services.text = [this](int32_t key) { return m_engine.GetLanguages().GetText(key); };
     services.resetTimer = [this] { m_engine.ResetTimer(); };
     m_profile.SetServices(services);
@@ -213,7 +223,9 @@ void qxFrontEnd::CreateGameWorld(bool testSwitch)
     m_scriptServices.profile = &m_scriptProfile;
     m_scriptServices.races = &m_raceBook;
     m_scriptServices.career = &m_careerBook;
+    m_scriptServices.audio = m_engine.GetAudioDevice();
     m_careerBook.returnToFrontEnd = [this](bool networkGame) { ReturnFromMission(networkGame); };
+    m_careerBook.carTypes = [this] { return CarNumbersOf(m_carTypes.get()); };
 }
 
 void qxFrontEnd::ReturnFromMission(bool networkGame)
@@ -379,7 +391,8 @@ void qxFrontEnd::BuildFrontEnd(bool testSwitch)
 {
     if (m_gameWorld != nullptr || m_video == nullptr)
         return;
-    MenuVolume.AddChild(&MenuWidgetVolume);
+    if (qxVolumeGroups* const volumes = EngineVolumes(m_engine))
+        volumes->menu.AddChild(&volumes->menuWidgets);
     CreateGameWorld(testSwitch);
     m_menuFont = MakeFont(MenuFontRequest(m_engine.GetLanguages().GetText(kMenuFontText)), m_video, m_fontLoader);
     m_mainMenu = std::make_unique<qxMainMenu>(*this, m_menuEffect, m_menuFont.get());
@@ -406,6 +419,8 @@ void qxFrontEnd::BuildFrontEnd(bool testSwitch)
     ShowMainMenuContinue(false);
     m_carTypes = std::make_unique<qxCarTypeTable>(qxCarTypeServices{m_video, m_engine.GetAudioDevice()});
     m_carTypes->LoadCarTypes(false);
+    m_gameWorld->SetCarTypes(m_carTypes.get());
+    m_scriptServices.carTypes = m_carTypes.get();
     m_profile.settings.UpdateVideoOptionAvailability();
 }
 
@@ -432,7 +447,7 @@ void qxFrontEnd::ShowMainMenu()
     m_music = audio->CreateSound(u"Intro.OGG", false, true, false);
     if (m_music == nullptr)
         return;
-    MusicVolume.AddChild(m_music);
+    audio->Volumes().music.AddChild(m_music);
     m_music->Play(true);
 }
 
@@ -441,9 +456,11 @@ void qxFrontEnd::StopMenuMusic()
     if (m_music == nullptr)
         return;
     m_music->Stop();
-    MusicVolume.RemoveChild(m_music);
     if (qxAudioDevice* const audio = m_engine.GetAudioDevice())
+    {
+        audio->Volumes().music.RemoveChild(m_music);
         audio->ReleaseVoice(m_music);
+    }
     m_music = nullptr;
 }
 
@@ -651,6 +668,9 @@ void qxFrontEnd::Release()
         m_gameWorld->EndGame();
         m_gameWorld->GetEntityManager().DeletePending();
     }
+    if (m_gameWorld != nullptr)
+        m_gameWorld->SetCarTypes(nullptr);
+    m_scriptServices.carTypes = nullptr;
     m_carTypes.reset();
     if (m_gameWorld == nullptr)
         return;
@@ -662,7 +682,9 @@ void qxFrontEnd::Release()
     m_scriptServices.network = nullptr;
     m_scriptServices.races = nullptr;
     m_scriptServices.career = nullptr;
+    m_scriptServices.audio = nullptr;
     m_careerBook.returnToFrontEnd = nullptr;
     m_scriptNetwork.reset();
-    MenuVolume.RemoveChild(&MenuWidgetVolume);
+    if (qxVolumeGroups* const volumes = EngineVolumes(m_engine))
+        volumes->menu.RemoveChild(&volumes->menuWidgets);
 }

@@ -111,8 +111,9 @@ class qxFrontEnd : public qxGameFrontEnd
     qxProfile& GetProfile() { return m_profile; }
     // The profile's console commands, offered by the menus that exist.
     qxProfileCommands& GetProfileCommands() { return m_profileCommands; }
-    // The game world root and the car-type table exist from BuildFrontEnd to Release; the program publishes
-    // them through their accessors (SetGameWorld, SetCarTypes) for that time.
+    // The game world root and the car-type table exist from BuildFrontEnd to Release; the front end hands the
+    // table to the root and the script services for that time. The program publishes the root through its
+    // accessor (SetGameWorld).
     qxGameWorld* GetGameWorld() const { return m_gameWorld.get(); }
     qxCarTypeTable* GetCarTypeTable() const { return m_carTypes.get(); }
     qxScriptServices& GetScriptServices() { return m_scriptServices; }

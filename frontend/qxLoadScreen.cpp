@@ -191,7 +191,7 @@ void qxLoadScreen::RunPreStep(int32_t step)
         LoadPedTypes(m_world->GetGlobals().pedTypes, &m_world->GetWorld().GetDevice(), &m_world->GetWorld());
         break;
     case 3:
-        if (qxCarTypeTable* const types = GetCarTypes(); types != nullptr && types->GetCount() == 0)
+        if (qxCarTypeTable* const types = m_frontEnd.GetCarTypeTable(); types != nullptr && types->GetCount() == 0)
             types->LoadCarTypes(false);
         break;
     case 5:
@@ -315,7 +315,8 @@ void qxLoadScreen::Update()
     m_musicFade = std::min(1.0f, m_musicFade + step * kFadeRate);
     if (qxSoundInstance* const music = m_frontEnd.GetMenuMusic())
         music->SetVolume(1.0f - m_musicFade);
-    MenuVolume.SetVolume(0.0f);
+    if (qxAudioDevice* const audio = GetEngine().GetAudioDevice())
+        audio->Volumes().menu.SetVolume(0.0f);
     if (m_musicFade < 1.0f)
         return;
     m_frontEnd.StopMenuMusic();

@@ -46,7 +46,8 @@ void qxMainMenu::Select()
         if (qxGameWorld* const world = m_frontEnd.GetGameWorld())
         {
             engine.PushMLP(world, true);
-            EffectsVolume.SetVolume(profile.settings.effectsVolume.current);
+            if (qxAudioDevice* const audio = engine.GetAudioDevice())
+                audio->Volumes().effects.SetVolume(profile.settings.effectsVolume.current);
         }
         break;
     case kMultiplayer:

@@ -14,8 +14,6 @@
 namespace
 {
 
-qxProfile* g_profile = nullptr;
-
 // The file's name in the game folder and the pack, which are read when the profile folder has no file.
 constexpr const char16_t* kGameFolderFile = u"Misc\\Config.ZKS";
 constexpr int32_t kMenuWidth = 800;
@@ -41,16 +39,6 @@ bool ReadGameFolderFile(std::vector<uint8_t>& bytes)
 }
 
 } // namespace
-
-qxProfile* GetProfile()
-{
-    return g_profile;
-}
-
-void SetProfile(qxProfile* profile)
-{
-    g_profile = profile;
-}
 
 qxProfile::qxProfile() = default;
 

@@ -4,7 +4,7 @@
 // countdown after which the main loop saves; progress changes save at once; the program saves once more at
 // shutdown.
 //
-// One profile exists for the run; the program makes it, sets it with SetProfile and clears it at the end.
+// One profile exists for the run; the front end owns it and hands it to whoever needs it.
 #pragma once
 
 #include "frontend/qxControls.h"
@@ -128,7 +128,3 @@ class qxProfile : public qxProfileRecord
     int32_t m_writes = 0;
     BackupRule m_backupRule = BackupRule::Keep;
 };
-
-// The program's profile; null outside the program's run (and in tests that set none).
-qxProfile* GetProfile();
-void SetProfile(qxProfile* profile);

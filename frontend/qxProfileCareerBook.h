@@ -45,8 +45,8 @@ class qxProfileCareerBook : public qxCareerBook
 
     // Installed by the front end: the screen a normal end returns to. Unset, the game stays where it is.
     std::function<void(bool networkGame)> returnToFrontEnd;
-    // The car types the rewards name by number: the program's table unless replaced.
-    std::function<std::vector<qxCarNumber>()> carTypes = [] { return CarNumbersOf(GetCarTypes()); };
+    // The car types the rewards name by number: none unless the front end hands in its table.
+    std::function<std::vector<qxCarNumber>()> carTypes = [] { return std::vector<qxCarNumber>(); };
 
   private:
     qxProfile& m_profile;

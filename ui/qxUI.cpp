@@ -7,11 +7,11 @@
 
 namespace
 {
-void Play(const qxEngine* engine, const qxString& name, qxVolumeGroup& group)
+void Play(const qxEngine* engine, const qxString& name, qxVolumeGroup qxVolumeGroups::*group)
 {
     qxAudioDevice* const audio = engine != nullptr ? engine->GetAudioDevice() : nullptr;
     if (audio != nullptr && !name.IsEmpty())
-        audio->PlaySound(name, group.GetVolume(), nullptr);
+        audio->PlaySound(name, (audio->Volumes().*group).GetVolume(), nullptr);
 }
 } // namespace
 
@@ -52,10 +52,10 @@ qxFont* qxUI::DefaultFont() const
 
 void qxUI::PlayMenuSound(const qxString& name) const
 {
-    Play(m_engine, name, MenuVolume);
+    Play(m_engine, name, &qxVolumeGroups::menu);
 }
 
 void qxUI::PlayWidgetSound(const qxString& name) const
 {
-    Play(m_engine, name, MenuWidgetVolume);
+    Play(m_engine, name, &qxVolumeGroups::menuWidgets);
 }

@@ -16,6 +16,7 @@
 #include "qxOutputRing.h"
 #include "qxPcmOutput.h"
 #include "qxThread.h"
+#include "qxVolumeGroup.h"
 
 #include <array>
 #include <atomic>
@@ -64,6 +65,7 @@ class DS8Audio final : public qxAudioDevice
     void PlaySound(const qxString& name, float volume, qxSoundHandle* handle) override;
     void PlaySound3D(const qxString& name, const qxVector3& position, float minDistance, float maxDistance,
                      float volume, qxSoundHandle* handle) override;
+    qxVolumeGroups& Volumes() override { return m_volumes; }
 
     // New sound data from a decoder. A streamed sound gets a second of silence for its ring (at most that of
     // 192 kHz stereo, whatever rate the file claims); any other is decoded whole, up to its data length.
@@ -92,6 +94,8 @@ class DS8Audio final : public qxAudioDevice
     void ForgetVoice(qxSoundInstance* voice);
 
   private:
+    // First, so that the groups go last: every voice leaves them before they do.
+    qxVolumeGroups m_volumes;
     std::unique_ptr<qxSoundFactory> m_ownSounds;
     qxSoundFactory* m_sounds;
 

@@ -1,13 +1,7 @@
-// qxVolumeGroup: the volume tree and the game's static groups.
+// qxVolumeGroup: the volume tree.
 #include "qxVolumeGroup.h"
 
 #include "qxUtil.h"
-
-qxVolumeGroup EffectsVolume;
-qxVolumeGroup MusicVolume;
-qxVolumeGroup MenuVolume;
-qxVolumeGroup MenuWidgetVolume;
-qxVolumeGroup EngineVolume;
 
 qxVolumeGroup::~qxVolumeGroup()
 {

@@ -34,9 +34,12 @@ class qxVolumeGroup : public qxVolumeNode
 };
 
 // The game's volume groups, all at 1.0 with no parent at start; the front end hangs the section-menu
-// widget sounds below the menu sounds.
-extern qxVolumeGroup EffectsVolume;
-extern qxVolumeGroup MusicVolume;
-extern qxVolumeGroup MenuVolume;
-extern qxVolumeGroup MenuWidgetVolume;
-extern qxVolumeGroup EngineVolume;
+// widget sounds below the menu sounds. Each audio device keeps one set (qxAudioDevice::Volumes).
+struct qxVolumeGroups
+{
+    qxVolumeGroup effects;
+    qxVolumeGroup music;
+    qxVolumeGroup menu;
+    qxVolumeGroup menuWidgets;
+    qxVolumeGroup engine;
+};

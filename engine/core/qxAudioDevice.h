@@ -13,6 +13,7 @@ class qxSoundLoader;
 template <typename Loader> class qxLoaderFactory;
 using qxSoundFactory = qxLoaderFactory<qxSoundLoader>;
 class qxSoundInstance;
+struct qxVolumeGroups;
 struct qxSoundRequest;
 
 // What Init receives besides the window; the device reads nothing from it.
@@ -67,4 +68,7 @@ class qxAudioDevice
     virtual void PlaySound(const qxString& name, float volume, qxSoundHandle* handle) = 0;
     virtual void PlaySound3D(const qxString& name, const qxVector3& position, float minDistance, float maxDistance,
                              float volume, qxSoundHandle* handle) = 0;
+
+    // The game's volume groups (audio/qxVolumeGroup.h), one set for each device, living as long as it.
+    virtual qxVolumeGroups& Volumes() = 0;
 };

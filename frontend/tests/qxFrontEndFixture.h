@@ -21,7 +21,6 @@ class qxFrontEndTest : public qxEngineTest
         frontEnd = std::make_unique<qxFrontEnd>(engine);
         frontEnd->Attach(nullptr);
         frontEnd->GetProfile().SetFolder(folder.Path().string());
-        SetProfile(&frontEnd->GetProfile());
     }
 
     void TearDown() override
@@ -30,9 +29,7 @@ class qxFrontEndTest : public qxEngineTest
         engine.SetMLP(nullptr, false);
         // As the program does: the game ends while the world and the car types are reachable.
         frontEnd->EndSession();
-        SetCarTypes(nullptr);
         SetGameWorld(nullptr);
-        SetProfile(nullptr);
         frontEnd.reset();
         qxEngineTest::TearDown();
     }
@@ -41,7 +38,6 @@ class qxFrontEndTest : public qxEngineTest
     {
         frontEnd->BuildFrontEnd(testSwitch);
         SetGameWorld(frontEnd->GetGameWorld());
-        SetCarTypes(frontEnd->GetCarTypeTable());
         frontEnd->ShowMainMenu();
     }
 

@@ -196,9 +196,7 @@ class qxProfileTest : public ::testing::Test
         video.SetCaps(qxCapsRenderTargetDepth);
         profile.SetFolder(folder.Path().string());
         profile.SetServices(Services());
-        SetProfile(&profile);
     }
-    ~qxProfileTest() override { SetProfile(nullptr); }
 
     qxProfileServices Services()
     {

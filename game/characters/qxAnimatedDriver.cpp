@@ -395,7 +395,8 @@ void qxAnimatedDriver::PlayFallSound()
     if (m_services.audio == nullptr || m_fallSounds.empty())
         return;
     const qxString& sound = m_fallSounds[static_cast<size_t>(RandomInt15()) % m_fallSounds.size()];
-    m_services.audio->PlaySound3D(sound, m_seatPosition, kFallNear, kFallFar, EffectsVolume.GetVolume(), nullptr);
+    m_services.audio->PlaySound3D(sound, m_seatPosition, kFallNear, kFallFar,
+                                  m_services.audio->Volumes().effects.GetVolume(), nullptr);
 }
 
 void qxAnimatedDriver::ThrowOutOrRespawn(float step)

@@ -89,7 +89,7 @@ qxSoundInstance* MakeSound(qxAudioDevice* audio, const qxString& name, float nea
     {
         if (near > 0.0f)
             voice->Set3DDistances(near, far);
-        EffectsVolume.AddChild(voice);
+        audio->Volumes().effects.AddChild(voice);
     }
     return voice;
 }
@@ -721,7 +721,7 @@ void qxCharacter::Damage(const qxDamageMessage& damage)
             LogPrint("No hitsounds for character");
         else if (m_services.audio != nullptr)
             m_services.audio->PlaySound(m_hitSounds[static_cast<size_t>(RandomInt15()) % m_hitSounds.size()],
-                                        EffectsVolume.GetVolume(), nullptr);
+                                        m_services.audio->Volumes().effects.GetVolume(), nullptr);
         m_hitSoundDelay = RandomFloat(1.0f, 2.0f);
     }
     if (!(health <= 0.0f))

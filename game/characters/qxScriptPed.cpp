@@ -307,7 +307,7 @@ void qxScriptPed::OnSceneAdd(void*, int32_t, int32_t)
         if (m_gunSound != nullptr)
         {
             m_gunSound->Set3DDistances(kGunSoundNear, kGunSoundFar);
-            EffectsVolume.AddChild(m_gunSound);
+            services.audio->Volumes().effects.AddChild(m_gunSound);
         }
     }
 }
@@ -506,7 +506,7 @@ void qxScriptPed::StartAttack()
     GetSkeleton()->PlayAnimation(attack, 0.0f, 1, kAttackFade, 1.0f);
     if (Services().audio != nullptr && static_cast<size_t>(index) < type->attackSounds.size())
         Services().audio->PlaySound3D(type->attackSounds[static_cast<size_t>(index)], GetPosition(), kAttackSoundNear,
-                                      kAttackSoundFar, EffectsVolume.GetVolume(), nullptr);
+                                      kAttackSoundFar, Services().audio->Volumes().effects.GetVolume(), nullptr);
     meleeTimeLeft = attack->GetLength(false);
 }
 
@@ -659,7 +659,7 @@ void qxScriptPed::Burst(float step)
         if (type != nullptr && !type->shoutSounds.empty() && Services().audio != nullptr)
             Services().audio->PlaySound3D(
                 type->shoutSounds[static_cast<size_t>(RandomInt15()) % type->shoutSounds.size()], GetPosition(),
-                kShoutNear, kShoutFar, EffectsVolume.GetVolume(), nullptr);
+                kShoutNear, kShoutFar, Services().audio->Volumes().effects.GetVolume(), nullptr);
     }
     m_burstTimer -= step;
     if (m_burstTimer <= 0.0f)

@@ -308,7 +308,8 @@ void qxSmartPed::PlayCooledSound(const std::vector<qxString>& sounds)
         return;
     const qxString& name = sounds[static_cast<size_t>(RandomInt15()) % sounds.size()];
     if (m_services.audio != nullptr)
-        m_services.audio->PlaySound3D(name, GetPosition(), kSoundNear, kSoundFar, EffectsVolume.GetVolume(), nullptr);
+        m_services.audio->PlaySound3D(name, GetPosition(), kSoundNear, kSoundFar,
+                                      m_services.audio->Volumes().effects.GetVolume(), nullptr);
     shared->soundCooldown = RandomFloat(0.1f, 0.5f);
 }
 

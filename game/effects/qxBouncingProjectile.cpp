@@ -50,7 +50,7 @@ qxBouncingProjectile::qxBouncingProjectile(qxBouncingProjectilePool& pool, const
         if (m_hitSound != nullptr)
         {
             m_hitSound->Set3DDistances(kHitSoundNear, kHitSoundFar);
-            EffectsVolume.AddChild(m_hitSound);
+            audio->Volumes().effects.AddChild(m_hitSound);
         }
     }
 }

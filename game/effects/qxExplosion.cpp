@@ -307,7 +307,8 @@ int32_t qxExplosionPool::Spawn(int32_t attacker, const qxVector3& position, cons
     if (chosen != nullptr && !chosen->sounds.empty() && m_services.audio != nullptr)
     {
         const qxString& sound = chosen->sounds[static_cast<size_t>(RandomInt15()) % chosen->sounds.size()];
-        m_services.audio->PlaySound3D(sound, position, kSoundNear, kSoundFar, EffectsVolume.GetVolume(), nullptr);
+        m_services.audio->PlaySound3D(sound, position, kSoundNear, kSoundFar,
+                                      m_services.audio->Volumes().effects.GetVolume(), nullptr);
     }
     return handle;
 }

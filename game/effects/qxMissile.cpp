@@ -51,7 +51,7 @@ qxGuidedProjectile::qxGuidedProjectile(qxGuidedProjectilePool& pool)
         if (m_loop != nullptr)
         {
             m_loop->Set3DDistances(kSoundNear, kSoundFar);
-            EffectsVolume.AddChild(m_loop);
+            audio->Volumes().effects.AddChild(m_loop);
         }
     }
     // A sensor that pushes nothing: it meets static geometry and bodies alike, and its contacts make no joints.

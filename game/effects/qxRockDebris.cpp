@@ -143,6 +143,6 @@ int32_t qxRockDebrisPool::Spawn(const qxVector3& position, float life, float min
     }
     burst->life = life;
     if (playSound && m_audio != nullptr)
-        m_audio->PlaySound(sound, EffectsVolume.GetVolume(), nullptr);
+        m_audio->PlaySound(sound, m_audio->Volumes().effects.GetVolume(), nullptr);
     return handle;
 }

@@ -142,7 +142,7 @@ void qxShellPool::LoadAssets()
         if (sound == nullptr)
             continue;
         sound->Set3DDistances(kSoundNear, kSoundFar);
-        EffectsVolume.AddChild(sound);
+        m_services.audio->Volumes().effects.AddChild(sound);
         m_sounds.push_back(sound);
     }
     files.Free();

@@ -158,8 +158,8 @@ void qxCheckpoint::PassFeedback(int32_t car)
     if (soundFlag != 0 && passed != nullptr && passed->IsLocalCar())
     {
         bannerFade = 1.0f;
-        if (qxAudioDevice* const audio = GetScriptAudio())
-            audio->PlaySound(soundName, EffectsVolume.GetVolume(), nullptr);
+        if (qxAudioDevice* const audio = GetScriptAudio(GetServices()))
+            audio->PlaySound(soundName, audio->Volumes().effects.GetVolume(), nullptr);
     }
     else
     {

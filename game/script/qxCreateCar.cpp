@@ -63,7 +63,7 @@ qxCreateCar::qxCreateCar(qxScriptServices* services) : qxTrigger(services)
 bool qxCreateCar::BuildCar(int32_t typeIndex, int32_t handle, int32_t driverHandle)
 {
     qxGameWorld* const world = GetGameWorld();
-    qxCarTypeTable* const types = GetCarTypes();
+    qxCarTypeTable* const types = GetScriptCarTypes(GetServices());
     if (world == nullptr || types == nullptr)
         return false;
     const qxCarType* const type = types->GetType(typeIndex);
@@ -155,7 +155,7 @@ void qxCreateCar::OnTrigger(void* payload, int32_t size, int32_t)
     const int32_t handle = scene->AllocateHandle();
     // The driver body's handle is taken even without a driver, so that handles stay in step with the peers'.
     const int32_t driverHandle = scene->AllocateHandle();
-    qxCarTypeTable* const types = GetCarTypes();
+    qxCarTypeTable* const types = GetScriptCarTypes(GetServices());
     // The type is resolved once, here: an unknown name draws a random type, which the peers are told by name.
     const int32_t typeIndex = types != nullptr ? types->FindCarType(carType, true) : -1;
     if (hosting)
@@ -174,7 +174,7 @@ void qxCreateCar::OnCreateMessage(void* payload, int32_t size, int32_t)
 {
     qxCreateCarMessage message;
     qxGameWorld* const world = GetGameWorld();
-    qxCarTypeTable* const types = GetCarTypes();
+    qxCarTypeTable* const types = GetScriptCarTypes(GetServices());
     if (!qxCreateCarMessage::Decode(payload, size, message) || world == nullptr || types == nullptr)
         return;
     // Both handles are the host's: 0, a client's own range (negative) or a handle in use here would have a
@@ -203,7 +203,7 @@ void qxCreateCar::OnPreCache(void*, int32_t, int32_t)
     // The table's full load (at the start of play) reads every type's models, paint jobs and sounds, so
     // nothing else needs building before play: no car enters the physics or sound world for this. Looking
     // the type up says ahead of play when the name finds none, and draws nothing from the generator.
-    qxCarTypeTable* const types = GetCarTypes();
+    qxCarTypeTable* const types = GetScriptCarTypes(GetServices());
     if (types == nullptr || m_preCached)
         return;
     m_preCached = true;
@@ -226,7 +226,7 @@ void qxCreateCar::OnOrientation(void* payload, int32_t size, int32_t)
 void qxCreateCar::OnRender(void* payload, int32_t size, int32_t)
 {
     qxGameWorld* const world = GetGameWorld();
-    qxCarTypeTable* const types = GetCarTypes();
+    qxCarTypeTable* const types = GetScriptCarTypes(GetServices());
     if (payload == nullptr || size < static_cast<int32_t>(sizeof(qxTriggerRender)) || world == nullptr ||
         types == nullptr)
         return;

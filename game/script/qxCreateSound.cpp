@@ -76,7 +76,7 @@ void qxCreateSound::Trigger(int32_t sender)
     if (!IsEnabled())
         return;
     Mirror(sender);
-    qxAudioDevice* const audio = GetScriptAudio();
+    qxAudioDevice* const audio = GetScriptAudio(GetServices());
     // The name comes from the script: a pattern that could leave the sounds folder plays nothing.
     std::vector<qxString> files;
     if (soundName.IsEmpty())
@@ -109,7 +109,7 @@ void qxCreateSound::Trigger(int32_t sender)
                     loop->Set3DPosition(position);
                     loop->Set3DDistances(minDistance, maxDistance);
                 }
-                EffectsVolume.AddChild(loop);
+                audio->Volumes().effects.AddChild(loop);
                 loop->Play(true);
                 m_loop = loop;
                 m_loopDevice = audio;
@@ -118,7 +118,7 @@ void qxCreateSound::Trigger(int32_t sender)
         else
         {
             const float volume =
-                specialVolume != 0 ? GetEffectsSetting(GetServices()) : EffectsVolume.GetVolume();
+                specialVolume != 0 ? GetEffectsSetting(GetServices()) : audio->Volumes().effects.GetVolume();
             if (spatial != 0)
                 audio->PlaySound3D(file, position, minDistance, maxDistance, volume, nullptr);
             else

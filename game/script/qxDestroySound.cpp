@@ -20,7 +20,7 @@ void qxDestroySound::Trigger(int32_t sender)
     qxEntityManager* const manager = GetManager();
     if (manager == nullptr)
         return;
-    qxAudioDevice* const audio = GetScriptAudio();
+    qxAudioDevice* const audio = GetScriptAudio(GetServices());
     for (size_t i = 0; i < targets.size(); ++i)
     {
         qxMessageReceiver* const target = manager->FindObjectByHandle(targets[i]);

@@ -216,8 +216,8 @@ void qxFinish::ShowMessage(int32_t key)
 
 void qxFinish::PlayEffect(const char16_t* name) const
 {
-    if (qxAudioDevice* const audio = GetScriptAudio())
-        audio->PlaySound(name, EffectsVolume.GetVolume(), nullptr);
+    if (qxAudioDevice* const audio = GetScriptAudio(GetServices()))
+        audio->PlaySound(name, audio->Volumes().effects.GetVolume(), nullptr);
 }
 
 void qxFinish::SilenceSender(int32_t sender) const

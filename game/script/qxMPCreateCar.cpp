@@ -84,7 +84,7 @@ int32_t qxMPCreateCar::MakeCar(const qxMPPlayerRecord& record, const qxVector3& 
                                int32_t handle)
 {
     qxGameWorld* const world = GetGameWorld();
-    qxCarTypeTable* const types = GetCarTypes();
+    qxCarTypeTable* const types = GetScriptCarTypes(GetServices());
     if (world == nullptr || types == nullptr)
         return 0;
     const qxCarType* const type = types->GetType(types->FindCarType(record.carType, true));

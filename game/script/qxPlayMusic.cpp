@@ -49,14 +49,14 @@ void qxPlayMusic::Trigger(int32_t sender)
         return;
     Mirror(sender);
     // A stream still fading out is the one this action has: a new one would leave it playing for ever.
-    qxAudioDevice* const audio = GetScriptAudio();
+    qxAudioDevice* const audio = GetScriptAudio(GetServices());
     if (active == 0 && m_music == nullptr && audio != nullptr)
     {
         m_music = audio->CreateSound(musicName, false, true, false);
         if (m_music != nullptr)
         {
             m_device = audio;
-            MusicVolume.AddChild(m_music);
+            audio->Volumes().music.AddChild(m_music);
             placement = kNotPlaced;
             m_music->Play(true);
             sourceTrigger = sender;

@@ -24,7 +24,7 @@ void qxRushCommand::Execute(const qxString& argument)
         return;
     }
     qxGameWorld& world = m_game.GetGameWorld();
-    const qxCarTypeTable* const types = GetCarTypes();
+    const qxCarTypeTable* const types = world.GetCarTypes();
     const qxCarType* const firstType = types != nullptr ? types->GetType(0) : nullptr;
     qxRushCreatePlayerParameter::ClearSession(world);
     for (int32_t number = 1; number <= 4; ++number)

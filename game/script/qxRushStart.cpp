@@ -141,8 +141,8 @@ void qxRushStart::ReleaseDrivers()
 
 void qxRushStart::PlayCountSound(const char16_t* name) const
 {
-    if (qxAudioDevice* const audio = GetScriptAudio())
-        audio->PlaySound(name, EffectsVolume.GetVolume(), nullptr);
+    if (qxAudioDevice* const audio = GetScriptAudio(GetServices()))
+        audio->PlaySound(name, audio->Volumes().effects.GetVolume(), nullptr);
 }
 
 void qxRushStart::Update(float step)

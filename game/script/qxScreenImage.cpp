@@ -69,7 +69,8 @@ void qxScreenImage::RestoreEffects()
     if (m_ducking == 0)
         return;
     m_ducking = 0;
-    EffectsVolume.SetVolume(GetEffectsSetting(GetServices()));
+    if (qxAudioDevice* const audio = GetScriptAudio(GetServices()))
+        audio->Volumes().effects.SetVolume(GetEffectsSetting(GetServices()));
 }
 
 void qxScreenImage::Trigger(int32_t sender)
@@ -115,7 +116,8 @@ void qxScreenImage::Update(float seconds)
         return;
     if (const std::optional<float> k = Opacity(elapsed))
     {
-        EffectsVolume.SetVolume((1.0f - *k) * GetEffectsSetting(GetServices()));
+        if (qxAudioDevice* const audio = GetScriptAudio(GetServices()))
+            audio->Volumes().effects.SetVolume((1.0f - *k) * GetEffectsSetting(GetServices()));
         m_ducking = 1;
     }
     else

@@ -12,12 +12,6 @@ float GetEffectsSetting(const qxScriptServices* services)
     return services->profile->GetEffectsVolume();
 }
 
-qxAudioDevice* GetScriptAudio()
-{
-    qxGameWorld* const world = GetGameWorld();
-    return world != nullptr ? world->GetEngine().GetAudioDevice() : nullptr;
-}
-
 bool qxGameWorldNetwork::HasServerRouter() const
 {
     return m_world != nullptr && m_world->GetServer() != nullptr;

@@ -12,6 +12,7 @@
 
 class qxAudioDevice;
 class qxCareerBook;
+class qxCarTypeTable;
 class qxGameWorld;
 class qxRaceBook;
 
@@ -77,6 +78,10 @@ struct qxScriptServices
     qxRaceBook* races = nullptr;
     // Null: a mission's end books no reward and does not leave the game.
     qxCareerBook* career = nullptr;
+    // The program's audio device; null: the scripts play no sound and leave the volume groups alone.
+    qxAudioDevice* audio = nullptr;
+    // The program's car types; null: no car type is found.
+    qxCarTypeTable* carTypes = nullptr;
     qxScriptClassRegistry registry;
     // The scripts whose roots are starting right now, outermost first (qxScriptStarting keeps it): a start chain
     // that links one of them again would start it inside its own start without end.
@@ -85,8 +90,17 @@ struct qxScriptServices
 
 // The profile's sound-effects volume setting; full volume without a profile.
 float GetEffectsSetting(const qxScriptServices* services);
-// The audio device of the game world root's engine; null without a root or a device.
-qxAudioDevice* GetScriptAudio();
+// The audio device of the services; null for none.
+inline qxAudioDevice* GetScriptAudio(const qxScriptServices* services)
+{
+    return services != nullptr ? services->audio : nullptr;
+}
+
+// The car types of the services; null for none.
+inline qxCarTypeTable* GetScriptCarTypes(const qxScriptServices* services)
+{
+    return services != nullptr ? services->carTypes : nullptr;
+}
 
 // The network role of the services; null for none.
 inline qxScriptNetwork* GetScriptNetwork(const qxScriptServices* services)

@@ -92,7 +92,7 @@ int32_t qxSpawnBoss::SpawnUnder(int32_t handle)
     {
         // The tank stands in for a boss that does nothing: its car type is looked up as every machine does, and
         // not kept.
-        qxCarTypeTable* const types = GetCarTypes();
+        qxCarTypeTable* const types = GetScriptCarTypes(GetServices());
         const qxCarType* const type = types != nullptr ? types->GetType(types->FindCarType(u"T32", true)) : nullptr;
         auto made = std::make_unique<qxTank>(type);
         scene.AddObjectWithHandle(made.get(), handle);

@@ -162,7 +162,7 @@ void qxSpawnTraffic::Load(qxSerializeLoad& reader)
     qxSpawner::Load(reader);
     // Only the game's copy fills the city: a mission editor document keeps its nodes in a scene of its own
     // and needs no cars.
-    const qxCarTypeTable* const types = GetCarTypes();
+    const qxCarTypeTable* const types = GetScriptCarTypes(GetServices());
     if (types == nullptr || !IsGameCopy())
         return;
     // A client's pool comes from the host's records, in the order they arrive. The host's is made as the
@@ -531,7 +531,7 @@ void qxSpawnTraffic::OnDelListener(void* payload, int32_t size, int32_t)
 void qxSpawnTraffic::OnCarPool(void* payload, int32_t size, int32_t)
 {
     qxTrafficCarPool record;
-    const qxCarTypeTable* const types = GetCarTypes();
+    const qxCarTypeTable* const types = GetScriptCarTypes(GetServices());
     if (!IsClient() || types == nullptr || !DecodeTrafficRecord(payload, size, record))
         return;
     // The host makes Count cars: more records than that would only grow this machine's memory.

@@ -109,8 +109,8 @@ bool qxBonus::IsAuthoritative() const
 void qxBonus::PlaySound(const char16_t* name, const qxCar& car) const
 {
     if (m_services.audio != nullptr)
-        m_services.audio->PlaySound3D(name, car.GetPosition(), kSoundNear, kSoundFar, EffectsVolume.GetVolume(),
-                                      nullptr);
+        m_services.audio->PlaySound3D(name, car.GetPosition(), kSoundNear, kSoundFar,
+                                      m_services.audio->Volumes().effects.GetVolume(), nullptr);
 }
 
 void qxBonus::Hide()

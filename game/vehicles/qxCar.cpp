@@ -201,7 +201,7 @@ void qxCar::CreateSounds()
         if (voice != nullptr)
         {
             voice->Set3DDistances(minDistance, maxDistance);
-            EffectsVolume.AddChild(voice);
+            m_audio->Volumes().effects.AddChild(voice);
         }
         return voice;
     };
@@ -220,7 +220,7 @@ void qxCar::CreateSounds()
             if (qxSoundInstance* const voice = m_audio->CreateSound(file, true, false, false))
             {
                 voice->Set3DDistances(100.0f, 500.0f);
-                EffectsVolume.AddChild(voice);
+                m_audio->Volumes().effects.AddChild(voice);
                 m_crashSounds[level].push_back(voice);
             }
         }

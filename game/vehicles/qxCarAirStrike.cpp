@@ -29,7 +29,7 @@ void qxCarAirStrike::Attach(qxCar* car, bool sameKind)
         called = 0;
         if (m_services.audio != nullptr)
             m_services.audio->PlaySound3D(u"Airstrike_Active.WAV", car->GetPosition(), kSoundNear, kSoundFar,
-                                          EffectsVolume.GetVolume(), nullptr);
+                                          m_services.audio->Volumes().effects.GetVolume(), nullptr);
     }
     qxCarWeapon::Attach(car, sameKind);
 }
@@ -72,7 +72,7 @@ void qxCarAirStrike::OnAirStrikeFire(void* payload, int32_t size, int32_t extra)
     called = 1;
     if (m_services.audio != nullptr)
         m_services.audio->PlaySound3D(u"Airstrike_Start.WAV", car->GetPosition(), kCallNear, kCallFar,
-                                      EffectsVolume.GetVolume(), nullptr);
+                                      m_services.audio->Volumes().effects.GetVolume(), nullptr);
     if (m_services.airstrikes != nullptr)
         m_services.airstrikes->Spawn(car->GetHandle(), record.target);
 }

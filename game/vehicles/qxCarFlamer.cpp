@@ -80,7 +80,7 @@ qxCarFlamer::qxCarFlamer(const qxCarFlamerServices& services) : qxCarWeapon(serv
         if (m_loop != nullptr)
         {
             m_loop->Set3DDistances(kLoopNear, kLoopFar);
-            EffectsVolume.AddChild(m_loop);
+            services.audio->Volumes().effects.AddChild(m_loop);
         }
     }
     if (m_services.model != nullptr)
@@ -101,7 +101,7 @@ void qxCarFlamer::Attach(qxCar* car, bool sameKind)
         fuel = kFullFuel;
         if (m_services.audio != nullptr)
             m_services.audio->PlaySound3D(u"Flamer_Active.WAV", car->GetPosition(), kArmingNear, kArmingFar,
-                                          EffectsVolume.GetVolume(), nullptr);
+                                          m_services.audio->Volumes().effects.GetVolume(), nullptr);
         m_phases.resize(car->GetType().flamerMounts.size());
         for (float& phase : m_phases)
             phase = RandomFloat(0.0f, 1.0f);

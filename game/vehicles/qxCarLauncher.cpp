@@ -70,8 +70,8 @@ void qxCarLauncher::PlayAtCar(const char16_t* name, float nearDistance, float fa
 {
     const qxCar* const car = GetCar();
     if (m_services.audio != nullptr && car != nullptr)
-        m_services.audio->PlaySound3D(name, car->GetPosition(), nearDistance, farDistance, EffectsVolume.GetVolume(),
-                                      nullptr);
+        m_services.audio->PlaySound3D(name, car->GetPosition(), nearDistance, farDistance,
+                                      m_services.audio->Volumes().effects.GetVolume(), nullptr);
 }
 
 bool qxCarLauncher::IsClient() const

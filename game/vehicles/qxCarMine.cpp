@@ -45,7 +45,7 @@ void qxCarMine::Attach(qxCar* car, bool sameKind)
         charge = 0.0f;
         if (m_services.audio != nullptr)
             m_services.audio->PlaySound3D(u"Mine_Active.WAV", car->GetPosition(), kSoundNear, kSoundFar,
-                                          EffectsVolume.GetVolume(), nullptr);
+                                          m_services.audio->Volumes().effects.GetVolume(), nullptr);
     }
     qxCarWeapon::Attach(car, sameKind);
 }
@@ -100,7 +100,7 @@ void qxCarMine::OnMineFire(void* payload, int32_t size, int32_t extra)
         return;
     if (m_services.audio != nullptr)
         m_services.audio->PlaySound3D(u"MineFire.WAV", car->GetPosition(), kSoundNear, kSoundFar,
-                                      EffectsVolume.GetVolume(), nullptr);
+                                      m_services.audio->Volumes().effects.GetVolume(), nullptr);
     if (m_services.mines != nullptr)
         m_services.mines->Spawn(car->GetPhysicsObject(), record.launchPoint, record.launchVelocity, record.charge,
                                 mineValue);

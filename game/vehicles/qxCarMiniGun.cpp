@@ -97,7 +97,7 @@ qxSoundInstance* qxCarMiniGun::MakeSound(const char16_t* name)
     if (voice != nullptr)
     {
         voice->Set3DDistances(kSoundNear, kSoundFar);
-        EffectsVolume.AddChild(voice);
+        m_services.audio->Volumes().effects.AddChild(voice);
     }
     return voice;
 }
@@ -117,7 +117,7 @@ void qxCarMiniGun::Attach(qxCar* car, bool sameKind)
         // A script that hands out chain gun after chain gun would otherwise sound the arming every time.
         if (!(sameKind && scriptFlag != 0) && m_services.audio != nullptr)
             m_services.audio->PlaySound3D(u"Chain_Active.WAV", car->GetPosition(), kArmingNear, kArmingFar,
-                                          EffectsVolume.GetVolume(), nullptr);
+                                          m_services.audio->Volumes().effects.GetVolume(), nullptr);
     }
     else
     {

@@ -25,8 +25,8 @@ void qxCarRock::Attach(qxCar* car, bool sameKind)
         return;
     }
     if (m_audio != nullptr && !(sameKind && flag != 0))
-        m_audio->PlaySound3D(u"Rock.WAV", car->GetPosition(), kSoundNear, kSoundFar, EffectsVolume.GetVolume(),
-                             nullptr);
+        m_audio->PlaySound3D(u"Rock.WAV", car->GetPosition(), kSoundNear, kSoundFar,
+                             m_audio->Volumes().effects.GetVolume(), nullptr);
 }
 
 void qxCarRock::OnGameReset(void*, int32_t, int32_t)

@@ -56,7 +56,7 @@ void qxCarSpecial::CreateLoopSound(qxAudioDevice* audio, const qxString& name, f
         return;
     m_sound->Set3DDistances(minDistance, maxDistance);
     m_sound->SetVolume(1.0f);
-    EffectsVolume.AddChild(m_sound);
+    audio->Volumes().effects.AddChild(m_sound);
 }
 
 void qxCarSpecial::FollowCar()

@@ -7,11 +7,6 @@
 
 #include <algorithm>
 
-namespace
-{
-qxCarTypeTable* g_carTypes = nullptr;
-} // namespace
-
 int32_t HashCarTypeName(const qxString& name)
 {
     if (name.IsEmpty())
@@ -82,14 +77,4 @@ qxCarType* qxCarTypeTable::GetType(int32_t index) const
 std::function<int32_t()> qxCarTypeTable::DefaultRandom()
 {
     return &RandomInt15;
-}
-
-qxCarTypeTable* GetCarTypes()
-{
-    return g_carTypes;
-}
-
-void SetCarTypes(qxCarTypeTable* table)
-{
-    g_carTypes = table;
 }

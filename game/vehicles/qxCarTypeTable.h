@@ -3,8 +3,8 @@
 // same type on every machine that has the same files: the table is in file-name order, case ignored, and a search
 // takes the first match.
 //
-// The program makes the one table and sets it with SetCarTypes (tests make their own); GetCarTypes is the
-// accessor the rest of the game uses.
+// The program makes the one table and hands it to the game world root and the script services (tests make their
+// own).
 #pragma once
 
 #include "vehicles/qxCarType.h"
@@ -48,7 +48,3 @@ class qxCarTypeTable
     qxCarTypeServices m_services;
     std::vector<std::unique_ptr<qxCarType>> m_types;
 };
-
-// The program's table; null before the program has made it and after it has let it go.
-qxCarTypeTable* GetCarTypes();
-void SetCarTypes(qxCarTypeTable* table);

@@ -96,7 +96,7 @@ qxChopperBoss::qxChopperBoss(const qxBossServices& services)
         if (m_rotor != nullptr)
         {
             m_rotor->Set3DDistances(kSoundNear, kSoundFar);
-            EffectsVolume.AddChild(m_rotor);
+            m_services.audio->Volumes().effects.AddChild(m_rotor);
         }
     }
 }
@@ -404,7 +404,7 @@ void qxChopperBoss::Launch(const qxVector3& position, const qxVector3& direction
 {
     if (m_services.audio != nullptr)
         m_services.audio->PlaySound3D(u"Rocket_Start.WAV", position, kRocketSoundNear, kRocketSoundFar,
-                                      EffectsVolume.GetVolume(), nullptr);
+                                      m_services.audio->Volumes().effects.GetVolume(), nullptr);
     if (m_services.rockets != nullptr)
         m_services.rockets->SpawnHoming(m_box.get(), position, direction, 0.0f, 0);
 }

@@ -41,7 +41,7 @@ qxRockBoss::qxRockBoss(const qxBossServices& services) : m_services(services)
         {
             m_roll->Set3DDistances(kRollNear, kRollFar);
             m_roll->SetVolume(0.0f);
-            EffectsVolume.AddChild(m_roll);
+            m_services.audio->Volumes().effects.AddChild(m_roll);
             m_roll->Play(true);
         }
     }
@@ -183,7 +183,7 @@ void qxRockBoss::OnContact(void* payload, int32_t size, int32_t)
     {
         const auto pick = static_cast<size_t>(RandomInt15()) % m_contactSounds.size();
         m_services.audio->PlaySound3D(m_contactSounds[pick], contact.position, kContactNear, kContactFar,
-                                      EffectsVolume.GetVolume(), nullptr);
+                                      m_services.audio->Volumes().effects.GetVolume(), nullptr);
     }
     contactTimer = 0.0f;
     if (contact.other != nullptr && (contact.other->GetCategoryBits() & kCarCategory) != 0)

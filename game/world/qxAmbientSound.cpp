@@ -40,7 +40,7 @@ void qxAmbientSound::SetSound(const qxString& name)
         return;
     m_loop->Set3DDistances(nearDistance, farDistance);
     m_loop->Set3DPosition(position);
-    EffectsVolume.AddChild(m_loop);
+    m_audio->Volumes().effects.AddChild(m_loop);
     m_loop->Play(true);
 }
 
@@ -57,7 +57,7 @@ void qxAmbientSound::Step(float h)
         return;
     m_countdown = kWaiting;
     const qxString& file = m_files[static_cast<size_t>(RandomInt15()) % m_files.size()];
-    m_audio->PlaySound3D(file, position, nearDistance, farDistance, EffectsVolume.GetVolume(), this);
+    m_audio->PlaySound3D(file, position, nearDistance, farDistance, m_audio->Volumes().effects.GetVolume(), this);
 }
 
 void qxAmbientSound::OnFinished()

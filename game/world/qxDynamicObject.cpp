@@ -281,7 +281,7 @@ void qxDynamicObject::TouchWater(qxPhysicsObject& other)
     owner->Handle(qxRespawnMessage::kMessageId, &respawn, static_cast<int32_t>(sizeof respawn), 0);
     if (qxAudioDevice* const audio = root->GetEngine().GetAudioDevice())
         audio->PlaySound3D(u"Plons.WAV", other.GetPosition(), kWaterSoundNear, kWaterSoundFar,
-                           EffectsVolume.GetVolume(), nullptr);
+                           audio->Volumes().effects.GetVolume(), nullptr);
 }
 
 void qxDynamicObject::KnockLoose()

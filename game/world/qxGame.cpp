@@ -150,7 +150,8 @@ void qxGame::StopVoice()
 
 void qxGame::ShowMissionMessage(int32_t kind, int32_t key)
 {
-    ShowMissionMessage(kind, key, EffectsVolume.GetVolume());
+    qxAudioDevice* const audio = m_world.GetEngine().GetAudioDevice();
+    ShowMissionMessage(kind, key, audio != nullptr ? audio->Volumes().effects.GetVolume() : 1.0f);
 }
 
 void qxGame::ShowMissionMessage(int32_t kind, int32_t key, float volume)

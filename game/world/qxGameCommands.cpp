@@ -45,7 +45,7 @@ qxCamMode* CurrentCameraRecord(qxGameWorld& world)
 {
     qxCar* const car = LocalPlayerCar(world);
     qxEntityCamera* const camera = world.GetCamera();
-    qxCarTypeTable* const types = GetCarTypes();
+    qxCarTypeTable* const types = world.GetCarTypes();
     if (car == nullptr || camera == nullptr || types == nullptr)
         return nullptr;
     for (int32_t i = 0; i < types->GetCount(); ++i)

@@ -287,7 +287,7 @@ qxCamMode* FindEditedView(qxGameWorld& world)
         return &camera->ownView;
     // On foot the character's record is edited; the characters are not here yet.
     qxCar* const car = LocalCar(world);
-    qxCarTypeTable* const types = GetCarTypes();
+    qxCarTypeTable* const types = world.GetCarTypes();
     if (car == nullptr || types == nullptr)
         return nullptr;
     for (int32_t i = 0; i < types->GetCount(); ++i)

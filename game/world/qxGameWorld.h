@@ -29,6 +29,7 @@ class SparkMaker;
 class qxCamera;
 class qxCarPreviewTable;
 class qxCarShadow;
+class qxCarTypeTable;
 class qxClientRouter;
 class qxDecalRenderer;
 class qxEngine;
@@ -281,6 +282,9 @@ class qxGameWorld : public qxMLP, public qxResetListener
     qxScriptNetwork* GetNetwork() const;
     // The profile the pickups add respect and money to; null when none was given.
     qxScriptProfile* GetProfile() const { return m_profile; }
+    // The program's car types, handed in once made (and taken back before they go); null: none.
+    qxCarTypeTable* GetCarTypes() const { return m_carTypes; }
+    void SetCarTypes(qxCarTypeTable* carTypes) { m_carTypes = carTypes; }
     // Null until the first loading step has put it in the scene.
     qxLensFlare* GetLensFlare() const { return m_lensFlare.get(); }
     qxShaderParams* GetAuxiliaryParams() const { return m_auxiliaryParams.get(); }
@@ -316,6 +320,7 @@ class qxGameWorld : public qxMLP, public qxResetListener
     qxDriverControls* m_driverControls = nullptr;
     qxGameFrontEnd* m_frontEnd = nullptr;
     qxScriptProfile* m_profile = nullptr;
+    qxCarTypeTable* m_carTypes = nullptr;
     qxWorldGlobals m_globals;
     uint8_t m_testSwitch = 0;
     uint8_t m_leaveRequested = 0;

@@ -25,7 +25,7 @@ qxHitSoundExtension::qxHitSoundExtension(const qxString& name, qxAudioDevice* au
                 continue;
             voice->Set3DDistances(kMinDistance, kMaxDistance);
             voice->SetVolume(1.0f);
-            EffectsVolume.AddChild(voice);
+            m_audio->Volumes().effects.AddChild(voice);
             m_voices.push_back(voice);
         }
     }

@@ -161,7 +161,7 @@ void qxScriptGame::LoadScript(const qxString& name, qxStream& stream)
 void qxScriptGame::Begin()
 {
     qxGame::Begin();
-    if (qxCarTypeTable* const types = GetCarTypes())
+    if (qxCarTypeTable* const types = m_world.GetCarTypes())
         types->LoadCarTypes(false);
     Restart();
 }

@@ -15,6 +15,7 @@
 #include "qxScriptedInputDevice.h"
 #include "qxTestFolder.h"
 #include "qxTextureLoader.h"
+#include "qxVolumeGroup.h"
 
 #include <gtest/gtest.h>
 
@@ -98,9 +99,11 @@ class qxJournalAudioDevice : public qxAudioDevice
         m_journal.push_back("audio PlaySound " + NarrowString(name) + " " + std::to_string(volume));
     }
     void PlaySound3D(const qxString&, const qxVector3&, float, float, float, qxSoundHandle*) override {}
+    qxVolumeGroups& Volumes() override { return m_volumes; }
 
   private:
     std::vector<std::string>& m_journal;
+    qxVolumeGroups m_volumes;
 };
 
 // Stands in for the renderer's .QXT loader: every file decodes as an 8 x 8 texture.

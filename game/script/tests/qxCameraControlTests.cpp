@@ -16,6 +16,7 @@
 #include "script/qxCreateCamera.h"
 #include "script/qxCreateCar.h"
 #include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
 #include "script/qxTriggerTarget.h"
 #include "vehicles/qxCamMode.h"
 #include "vehicles/qxCarBoost.h"
@@ -113,7 +114,7 @@ class qxCameraControlTest : public qxCarMineGunTest
         givers.reset();
         EndScene(*world);
         // The car types hold the video device's textures.
-        SetCarTypes(nullptr);
+        world->SetCarTypes(nullptr);
         table.reset();
         SetGameWorld(nullptr);
         qxCarMineGunTest::TearDown();
@@ -125,7 +126,7 @@ class qxCameraControlTest : public qxCarMineGunTest
     // A script object in the game's scene, which ends it with the script; its targets are the fired target.
     template <typename T> T& AddScript()
     {
-        T* const object = new T(nullptr);
+        T* const object = new T(&scripts);
         Scene().AddObject(object);
         object->targets = {fired->GetHandle()};
         return *object;
@@ -172,6 +173,7 @@ class qxCameraControlTest : public qxCarMineGunTest
     }
 
     std::unique_ptr<qxFiredTarget> fired;
+    qxScriptServices scripts;
     std::vector<std::unique_ptr<qxMessageReceiver>> receivers;
     std::unique_ptr<qxCarTypeTable> table;
 };
@@ -486,7 +488,8 @@ TEST_F(qxCameraControlTest, TheItemGoesToEveryCarASenderMadeOrItsLastAndSkipsWha
     table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
     table->LoadCarTypes(false);
     ASSERT_GT(table->GetCount(), 0);
-    SetCarTypes(table.get());
+    world->SetCarTypes(table.get());
+    scripts.carTypes = table.get();
     qxCreateCar& maker = AddScript<qxCreateCar>();
     maker.carType = u"Sample";
     maker.targets.clear();
@@ -583,14 +586,15 @@ class qxSampleFlightTest : public qxCarTest
         SetGameWorld(world.get());
         table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
         table->LoadCarTypes(false);
-        SetCarTypes(table.get());
+        world->SetCarTypes(table.get());
+        scripts.carTypes = table.get();
     }
 
     void TearDown() override
     {
         cars.clear();
         EndScene(*world);
-        SetCarTypes(nullptr);
+        world->SetCarTypes(nullptr);
         table.reset();
         SetGameWorld(nullptr);
         qxCarTest::TearDown();

@@ -90,7 +90,8 @@ class qxCreateActionTest : public qxCarTest
         table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
         table->LoadCarTypes(false);
         ASSERT_GE(table->GetCount(), 2);
-        SetCarTypes(table.get());
+        world->SetCarTypes(table.get());
+        scripts.carTypes = hostServices.carTypes = peerServices.carTypes = table.get();
         hostNetwork.scene = &Scene();
     }
 
@@ -108,7 +109,7 @@ class qxCreateActionTest : public qxCarTest
             camera->Destroy();
         }
         Scene().DeletePending();
-        SetCarTypes(nullptr);
+        world->SetCarTypes(nullptr);
         table.reset();
         SetGameWorld(nullptr);
         qxCarTest::TearDown();

@@ -8,6 +8,7 @@
 #include "render/qxMeshInstance.h"
 #include "script/qxCarPreviewTable.h"
 #include "script/qxCreateCar.h"
+#include "script/qxScriptServices.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "world/qxGameEditorView.h"
 
@@ -54,9 +55,10 @@ class qxCarPreviewPixels : public qxCityPixelTest
         m_types = std::make_unique<qxCarTypeTable>(qxCarTypeServices{m_device, nullptr});
         m_types->LoadCarTypes(false);
         ASSERT_GE(m_types->FindCarType(u"Sample", false), 0);
-        SetCarTypes(m_types.get());
+        m_root->SetCarTypes(m_types.get());
+        m_scripts.carTypes = m_types.get();
         SetGameWorld(m_root.get());
-        m_action = std::make_unique<qxCreateCar>();
+        m_action = std::make_unique<qxCreateCar>(&m_scripts);
         m_action->carType = u"Sample";
         m_action->position = kCarAt;
         m_script.AddObject(m_action.get());
@@ -77,7 +79,8 @@ class qxCarPreviewPixels : public qxCityPixelTest
             m_script.RemoveObject(m_action.get());
         m_action.reset();
         SetGameWorld(nullptr);
-        SetCarTypes(nullptr);
+        if (m_root != nullptr)
+            m_root->SetCarTypes(nullptr);
         // The types hold the device's textures; the previews go with the root.
         m_types.reset();
         qxCityPixelTest::TearDown();
@@ -98,6 +101,7 @@ class qxCarPreviewPixels : public qxCityPixelTest
     }
 
     std::unique_ptr<qxCarTypeTable> m_types;
+    qxScriptServices m_scripts;
     // The editor's scene of the open script; the action is ours.
     qxServerRouter m_script;
     std::unique_ptr<qxCreateCar> m_action;

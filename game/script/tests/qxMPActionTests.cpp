@@ -92,7 +92,8 @@ class qxMPActionTest : public qxCarTest
         table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
         table->LoadCarTypes(false);
         ASSERT_GT(table->GetCount(), 1);
-        SetCarTypes(table.get());
+        world->SetCarTypes(table.get());
+        scripts.carTypes = table.get();
         scripts.network = &role;
         frontEnd.mainMenu = &menu;
     }
@@ -114,7 +115,7 @@ class qxMPActionTest : public qxCarTest
         }
         Scene().DeletePending();
         session.reset();
-        SetCarTypes(nullptr);
+        world->SetCarTypes(nullptr);
         table.reset();
         SetGameWorld(nullptr);
         qxCarTest::TearDown();
@@ -558,6 +559,7 @@ TEST_F(qxMPActionTest, TheHostPostsItsHandlesAfterBuildingAndAPeerRefusesHandles
     peerRole.client = true;
     qxScriptServices peerScripts;
     peerScripts.network = &peerRole;
+    peerScripts.carTypes = table.get();
     auto& copy = AddScript<qxMPCreateCar>(peerScripts);
     auto& three = Team({3, 4, 5});
     const int32_t inUse = first.GetHandle();
@@ -604,6 +606,7 @@ TEST_F(qxMPActionTest, APeerOverLoopbackMakesTheHostsTeamCarsUnderTheSameHandles
     session = std::make_unique<qxLoopbackSession>(*world, engine, video);
     ASSERT_TRUE(session->Connect());
     scripts.network = session->hostNetwork.get();
+    session->peerScripts.carTypes = table.get();
     qxGameWorld& peerWorld = *session->peerWorld;
     qxClientRouter& clientRouter = session->clientRouter;
 

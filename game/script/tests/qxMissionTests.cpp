@@ -167,7 +167,8 @@ class qxMissionTest : public qxCarTest
         table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
         table->LoadCarTypes(false);
         ASSERT_GT(table->GetCount(), 0);
-        SetCarTypes(table.get());
+        world->SetCarTypes(table.get());
+        scripts.carTypes = table.get();
         frontEnd.creditsPage = &credits;
         engine.SetMLP(world.get(), false);
     }
@@ -187,7 +188,7 @@ class qxMissionTest : public qxCarTest
         }
         Scene().DeletePending();
         engine.SetMLP(nullptr, false);
-        SetCarTypes(nullptr);
+        world->SetCarTypes(nullptr);
         table.reset();
         SetGameWorld(nullptr);
         qxCarTest::TearDown();

@@ -131,8 +131,7 @@ class qxPresentationTest : public qxGameWorldTest
             return;
         SetGameWorld(world.get());
         services.profile = &profile;
-        EffectsVolume.SetVolume(1.0f);
-        MusicVolume.SetVolume(1.0f);
+        services.audio = audio;
         game = new qxGame(*world);
         Scene().AddObject(game);
         world->SetGame(game);
@@ -153,8 +152,6 @@ class qxPresentationTest : public qxGameWorldTest
         }
         Scene().DeletePending();
         SetGameWorld(nullptr);
-        EffectsVolume.SetVolume(1.0f);
-        MusicVolume.SetVolume(1.0f);
         qxGameWorldTest::TearDown();
     }
 

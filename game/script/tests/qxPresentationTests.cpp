@@ -50,7 +50,7 @@ TEST_F(qxPresentationActionTest, ATextMessageReplacesTheLastOnePlaysItsVoiceOrTh
     withoutVoice.messageKey = 4243;
     withVoice.targets = {note.GetHandle()};
     // The effects group ducked by a screen image: the message is still heard at the player's setting.
-    EffectsVolume.SetVolume(0.0f);
+    audio->Volumes().effects.SetVolume(0.0f);
     profile.effects = 0.6f;
     Trigger(withoutVoice, 9);
     Trigger(withVoice, 9);
@@ -222,28 +222,28 @@ TEST_F(qxPresentationActionTest, AnImageIsLaidOutForTheVirtualScreenAndLetGoOnce
 TEST_F(qxPresentationActionTest, DuckedEffectsComeBackToTheSettingWhenTheImageEndsOrGoes)
 {
     profile.effects = 0.8f;
-    EffectsVolume.SetVolume(0.8f);
+    audio->Volumes().effects.SetVolume(0.8f);
     auto& image = Add<qxScreenImage>();
     image.wait = 1.0f;
     Trigger(image);
     Run(0.25f, 0.05f);
-    EXPECT_NEAR(EffectsVolume.GetVolume(), 0.4f, 1e-3f);
+    EXPECT_NEAR(audio->Volumes().effects.GetVolume(), 0.4f, 1e-3f);
     Run(1.0f, 0.05f);
-    EXPECT_NEAR(EffectsVolume.GetVolume(), 0.0f, 1e-3f);
+    EXPECT_NEAR(audio->Volumes().effects.GetVolume(), 0.0f, 1e-3f);
     Run(0.3f, 0.05f);
-    EXPECT_GT(EffectsVolume.GetVolume(), 0.0f);
-    EXPECT_LT(EffectsVolume.GetVolume(), 0.8f);
+    EXPECT_GT(audio->Volumes().effects.GetVolume(), 0.0f);
+    EXPECT_LT(audio->Volumes().effects.GetVolume(), 0.8f);
     // The step that ends the fade leaves the effects at the setting, not at the last step's fraction.
     Run(0.5f, 0.05f);
-    EXPECT_FLOAT_EQ(EffectsVolume.GetVolume(), 0.8f);
+    EXPECT_FLOAT_EQ(audio->Volumes().effects.GetVolume(), 0.8f);
     EXPECT_FALSE(image.IsDucking());
 
     // Gone while opaque (a mission's end): the game is not left silent.
     Trigger(image);
     Run(0.6f, 0.05f);
-    EXPECT_FLOAT_EQ(EffectsVolume.GetVolume(), 0.0f);
+    EXPECT_FLOAT_EQ(audio->Volumes().effects.GetVolume(), 0.0f);
     Destroy(image);
-    EXPECT_FLOAT_EQ(EffectsVolume.GetVolume(), 0.8f);
+    EXPECT_FLOAT_EQ(audio->Volumes().effects.GetVolume(), 0.8f);
 }
 
 TEST_F(qxPresentationActionTest, HudTextsShowTheirTriggersAtTheTopRightEachOnce)

@@ -113,6 +113,7 @@ class qxRaceTest : public qxCarTest
             return;
         SetGameWorld(world.get());
         services.races = &book;
+        services.audio = world->GetEngine().GetAudioDevice();
         game = &GameWithPlayerAt({0.0f, 0.0f, 0.0f});
         // Three cars side by side on the street south of the centre, noses north (-z); the first is the local
         // player's.

@@ -85,8 +85,10 @@ class qxRushTest : public qxCarTest
         table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
         table->LoadCarTypes(false);
         ASSERT_GE(table->GetCount(), 2);
-        SetCarTypes(table.get());
+        world->SetCarTypes(table.get());
+        scripts.carTypes = table.get();
         scripts.career = &career;
+        scripts.audio = world->GetEngine().GetAudioDevice();
     }
 
     void TearDown() override
@@ -106,7 +108,7 @@ class qxRushTest : public qxCarTest
         }
         Scene().DeletePending();
         engine.SetMLP(nullptr, false);
-        SetCarTypes(nullptr);
+        world->SetCarTypes(nullptr);
         table.reset();
         SetGameWorld(nullptr);
         qxCarTest::TearDown();

@@ -27,7 +27,8 @@ class qxSampleRaceFixture : public qxCarTest
         SetGameWorld(world.get());
         table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
         table->LoadCarTypes(false);
-        SetCarTypes(table.get());
+        world->SetCarTypes(table.get());
+        scripts.carTypes = table.get();
     }
 
     void TearDown() override
@@ -40,7 +41,7 @@ class qxSampleRaceFixture : public qxCarTest
             camera->Destroy();
         }
         world->GetEntityManager().DeletePending();
-        SetCarTypes(nullptr);
+        world->SetCarTypes(nullptr);
         table.reset();
         SetGameWorld(nullptr);
         qxCarTest::TearDown();

@@ -76,7 +76,7 @@ TEST_F(qxSoundActionTest, OneShotsPlayAtTheGroupsVolumeOrWithSpecialVolumeAtTheP
 {
     auto& sound = Add<qxCreateSound>();
     sound.soundName = u"Loop.WAV";
-    EffectsVolume.SetVolume(0.0f);
+    audio->Volumes().effects.SetVolume(0.0f);
     profile.effects = 0.7f;
     Trigger(sound);
     sound.specialVolume = 1;
@@ -106,8 +106,8 @@ TEST_F(qxSoundActionTest, ALoopFollowsItsAnchorIsReplacedOnRefiringAndIsTakenByT
     ASSERT_NE(loop, nullptr);
     EXPECT_TRUE(loop->IsPlaying());
     EXPECT_EQ(audio->calls, std::vector<std::string>{"create Audio\\Loop.WAV 3-D"});
-    EXPECT_TRUE(std::find(EffectsVolume.Children().begin(), EffectsVolume.Children().end(), loop) !=
-                EffectsVolume.Children().end());
+    const auto& effects = audio->Volumes().effects.Children();
+    EXPECT_TRUE(std::find(effects.begin(), effects.end(), loop) != effects.end());
     ASSERT_NE(loop->Block3D(), nullptr);
     EXPECT_TRUE(Near(loop->Block3D()->position, {110.0f, 0.0f, 0.0f}));
 
@@ -221,8 +221,8 @@ TEST_F(qxSoundActionTest, AResetFadesTheMusicOutInOneSecondAndATriggerMeanwhileS
     Trigger(music);
     Run(kStep);
     ASSERT_NE(music.GetMusicInstance(), nullptr);
-    EXPECT_TRUE(std::find(MusicVolume.Children().begin(), MusicVolume.Children().end(), music.GetMusicInstance()) !=
-                MusicVolume.Children().end());
+    const auto& musicGroup = audio->Volumes().music.Children();
+    EXPECT_TRUE(std::find(musicGroup.begin(), musicGroup.end(), music.GetMusicInstance()) != musicGroup.end());
     Trigger(music);
     EXPECT_EQ(Calls("create").size(), 1u);
 

@@ -91,7 +91,8 @@ class qxSpawnTrafficTest : public qxCarTest
         table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
         table->LoadCarTypes(false);
         ASSERT_EQ(table->GetCount(), 2);
-        SetCarTypes(table.get());
+        world->SetCarTypes(table.get());
+        scripts.carTypes = table.get();
         ASSERT_GT(world->GetGlobals().roadGraphA.GetCount(), 0);
     }
 
@@ -113,7 +114,7 @@ class qxSpawnTrafficTest : public qxCarTest
             other->Destroy();
         }
         Scene().DeletePending();
-        SetCarTypes(nullptr);
+        world->SetCarTypes(nullptr);
         table.reset();
         qxCarTest::TearDown();
         SetGameWorld(nullptr);
@@ -542,6 +543,7 @@ TEST_F(qxSpawnTrafficTest, AHostPostsItsPoolSpawnsAndRemovalsAndAClientRefusesRe
     clientRole.client = true;
     qxScriptServices clientScripts;
     clientScripts.network = &clientRole;
+    clientScripts.carTypes = table.get();
     auto* const client = new qxSpawnTraffic(&clientScripts);
     client->count = 2;
     Scene().AddObject(client);
@@ -638,6 +640,7 @@ TEST_F(qxSpawnTrafficTest, AClientOverLoopbackKeepsTheHostsPoolAndActiveCarsInTh
     qxGameWorldNetwork clientRole(clientWorld.get());
     qxScriptServices clientScripts;
     clientScripts.network = &clientRole;
+    clientScripts.carTypes = table.get();
 
     const auto pump = [&](const std::function<bool()>& done) {
         for (int32_t i = 0; i < 2000 && !done(); ++i)

@@ -28,7 +28,7 @@ class qxCarCommandsTest : public qxCarTest
         table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
         table->LoadCarTypes(false);
         ASSERT_GT(table->GetCount(), 0);
-        SetCarTypes(table.get());
+        world->SetCarTypes(table.get());
         type = table->GetType(0);
 
         // The commands belong to a world made with the test switch; the city stays loaded in it.
@@ -70,7 +70,7 @@ class qxCarCommandsTest : public qxCarTest
         world->GetEntityManager().DeletePending();
         // The cars, then their types (which hold the video device's textures), before the device goes.
         cars.clear();
-        SetCarTypes(nullptr);
+        world->SetCarTypes(nullptr);
         table.reset();
         qxCarTest::TearDown();
     }

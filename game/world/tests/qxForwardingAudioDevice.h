@@ -48,6 +48,7 @@ class qxForwardingAudioDevice : public qxAudioDevice
     {
         m_real.PlaySound3D(name, position, minDistance, maxDistance, volume, handle);
     }
+    qxVolumeGroups& Volumes() override { return m_real.Volumes(); }
 
   private:
     DS8Audio m_real{qxPcmOutputKind::SilentManual};
