@@ -102,17 +102,8 @@ print(";".join("%d,%d" % s for s in swatches) or "-", red, blue)
 PY
 }
 
-start host
-play_prologue host
-type_keys host "$open_browser{Tab}"$'\n'
-wait_for host "this machine's player is client"
-for game in "${clients[@]}"; do
-  start "$game"
-  play_prologue "$game"
-  type_keys "$game" "$open_browser\`CONNECT 127.0.0.1:$port"$'\n'"\`"
-done
-for game in "${clients[@]}"; do wait_for "$game" "this machine's player is client"; done
-wait_for host "joins the game (4 players)"
+host_lobby
+join_lobby
 for game in "${games[@]}"; do wait_for "$game" " is named " 4; done
 
 # The car page, on every game: the page button clicked (once the lobby's panel, which slides in, has had some

@@ -46,17 +46,8 @@ rss_kb() {
   awk '/^VmRSS:/ {print $2}' "/proc/${child:-0}/status" 2>/dev/null || echo "-"
 }
 
-start host
-play_prologue host
-type_keys host "$open_browser{Tab}"$'\n'
-wait_for host "this machine's player is client"
-for game in "${clients[@]}"; do
-  start "$game"
-  play_prologue "$game"
-  type_keys "$game" "$open_browser\`CONNECT 127.0.0.1:$port"$'\n'"\`"
-done
-for game in "${clients[@]}"; do wait_for "$game" "this machine's player is client"; done
-wait_for host "joins the game (4 players)"
+host_lobby
+join_lobby
 
 printf '%-8s %-7s' seconds starts >"$table"
 for game in "${games[@]}"; do printf ' %9s' "$game(kB)" >>"$table"; done
@@ -185,4 +176,4 @@ if [ ${#problems[@]} -gt 0 ]; then
   printf 'FAILED: %s\n' "${problems[@]}" >&2
   exit 1
 fi
-echo "four games on loopback for $minutes minutes: $starts starts, the same handles, parameters and scripts on all four at each start and the same objects and counters at each end, no refused or dropped frame but a car's late state, memory within $growth_mb MB"
+echo "four games on loopback for $minutes minutes: $starts starts, the same handles, parameters and scripts on all four at each start and the same objects and counters at each end, no refused or dropped frame, memory within $growth_mb MB"

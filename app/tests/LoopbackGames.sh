@@ -131,17 +131,33 @@ play_prologue() {
   type_keys "$1" "{-Up}$idle{Escape}$idle$idle"
 }
 
-# Once the host (the first game) waits in its lobby: every other game starts, joins it with "CONNECT", and once
-# every lobby knows every player's name, the clients get ready, the host starts and every machine loads.
-join_ready_start() {
-  local game clients=("${games[@]:1}")
-  for game in "${clients[@]}"; do
+# host_lobby [NAME=VALUE...]: the first game starts (with the extra environment given), plays its prologue and hosts
+# a LAN game from the browser, and waits in its lobby.
+host_lobby() {
+  start "${games[0]}" "$@"
+  play_prologue "${games[0]}"
+  type_keys "${games[0]}" "$open_browser{Tab}"$'\n'
+  wait_for "${games[0]}" "this machine's player is client"
+}
+
+# join_lobby: once the host waits in its lobby, every other game starts, plays its prologue and joins it with
+# "CONNECT", until the host counts them all.
+join_lobby() {
+  local game
+  for game in "${games[@]:1}"; do
     start "$game"
     play_prologue "$game"
     type_keys "$game" "$open_browser\`CONNECT 127.0.0.1:$port"$'\n'"\`"
   done
-  for game in "${clients[@]}"; do wait_for "$game" "this machine's player is client"; done
+  for game in "${games[@]:1}"; do wait_for "$game" "this machine's player is client"; done
   wait_for "${games[0]}" "joins the game (${#games[@]} players)"
+}
+
+# Once the host waits in its lobby: every other game joins it, and once every lobby knows every player's name, the
+# clients get ready, the host starts and every machine loads.
+join_ready_start() {
+  local game clients=("${games[@]:1}")
+  join_lobby
   for game in "${games[@]}"; do wait_for "$game" " is named " "${#games[@]}"; done
   for game in "${clients[@]}"; do type_keys "$game" $'\n'; done
   wait_for "${games[0]}" "is ready" "${#games[@]}"

@@ -44,10 +44,7 @@ else:
 PY
 done
 
-start host
-play_prologue host
-type_keys host "$open_browser{Tab}"$'\n'
-wait_for host "this machine's player is client"
+host_lobby
 join_ready_start
 
 # Every lobby knows every player by the name in its profile.

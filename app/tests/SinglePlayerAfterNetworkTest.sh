@@ -11,15 +11,8 @@ sample=$(realpath "$2")
 games=(host one)
 source "$(dirname "$0")/LoopbackGames.sh"
 
-start host
-play_prologue host
-type_keys host "$open_browser{Tab}"$'\n'
-wait_for host "this machine's player is client"
-start one
-play_prologue one
-type_keys one "$open_browser\`CONNECT 127.0.0.1:$port"$'\n'"\`"
-wait_for one "this machine's player is client"
-wait_for host "joins the game (2 players)"
+host_lobby
+join_lobby
 type_keys one $'\n'
 wait_for host "is ready" 2
 type_keys host $'\n'
