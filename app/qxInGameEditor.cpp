@@ -13,21 +13,10 @@
 #include <filesystem>
 #include <string>
 
-namespace
-{
-
-// The scripted game being played, or null (at the menus, or in a game of another kind).
-qxScriptGame* CurrentScriptGame()
-{
-    qxGameWorld* const world = GetGameWorld();
-    return world != nullptr ? dynamic_cast<qxScriptGame*>(world->GetGame()) : nullptr;
-}
-
-} // namespace
-
-qxInGameEditor::qxInGameEditor(qxEngine& engine, qxWindow& window, qxAudioDevice* audio, qxCarTypeTable* carTypes,
-                               int argc, char** argv)
-    : m_engine(engine), m_window(window), m_audio(audio), m_carTypes(carTypes), m_command(*this, [this, argc, argv] {
+qxInGameEditor::qxInGameEditor(qxEngine& engine, qxWindow& window, qxAudioDevice* audio, qxGameWorld* world,
+                               qxCarTypeTable* carTypes, int argc, char** argv)
+    : m_engine(engine), m_window(window), m_audio(audio), m_world(world), m_carTypes(carTypes),
+      m_command(*this, [this, argc, argv] {
           std::string error;
           const qxEditorEntryPoints* const editor = LoadMissionEditor(error);
           if (editor == nullptr)
@@ -37,6 +26,11 @@ qxInGameEditor::qxInGameEditor(qxEngine& engine, qxWindow& window, qxAudioDevice
               LogPrint("Mission editor: the editor could not start (the reason is on standard error)");
       })
 {
+}
+
+qxScriptGame* qxInGameEditor::CurrentScriptGame() const
+{
+    return m_world != nullptr ? dynamic_cast<qxScriptGame*>(m_world->GetGame()) : nullptr;
 }
 
 bool qxInGameEditor::IsRunning() const

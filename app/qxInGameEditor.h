@@ -14,17 +14,20 @@
 
 class qxAudioDevice;
 class qxCarTypeTable;
+class qxGameWorld;
+class qxScriptGame;
 class qxEngine;
 class qxWindow;
 
 class qxInGameEditor : public qxGameEditorView, private qxEditorGameLink, private qxEditorGame
 {
   public:
-    // Everything handed in must outlive this object. audio may be null (the editor then mutes nothing); carTypes
-    // is the game's table, which the car settings window edits. argc/argv: the program's arguments, which the
-    // editor's window system starts over.
-    qxInGameEditor(qxEngine& engine, qxWindow& window, qxAudioDevice* audio, qxCarTypeTable* carTypes, int argc,
-                   char** argv);
+    // Everything handed in must outlive this object. audio may be null (the editor then mutes nothing); world is
+    // the game world root, whose scripted game runs the edited mission and which the documents' scripts act on;
+    // carTypes is the game's table, which the car settings window edits. argc/argv: the program's arguments,
+    // which the editor's window system starts over.
+    qxInGameEditor(qxEngine& engine, qxWindow& window, qxAudioDevice* audio, qxGameWorld* world,
+                   qxCarTypeTable* carTypes, int argc, char** argv);
 
     // For the game world's developer commands.
     qxMissionEditorCommand& GetCommand() { return m_command; }
@@ -50,10 +53,14 @@ class qxInGameEditor : public qxGameEditorView, private qxEditorGameLink, privat
     int32_t RunScript(const std::string& osPath) override;
     void RestoreCurrentDirectory() override;
     qxCarTypeTable* GetCarTypes() const override { return m_carTypes; }
+    qxGameWorld* GetGameWorld() const override { return m_world; }
+    // The scripted game being played, or null (at the menus, or in a game of another kind).
+    qxScriptGame* CurrentScriptGame() const;
 
     qxEngine& m_engine;
     qxWindow& m_window;
     qxAudioDevice* m_audio;
+    qxGameWorld* m_world;
     qxCarTypeTable* m_carTypes;
     qxEditorShared m_shared;
     qxMissionEditorCommand m_command;

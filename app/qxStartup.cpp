@@ -242,13 +242,13 @@ int32_t RunMorvane(int argc, char** argv)
     // The front end makes the game world root, then its menus.
     frontEnd.SetFontLoader(&fontLoader);
     frontEnd.BuildFrontEnd(options.testMode);
-    SetGameWorld(frontEnd.GetGameWorld());
     frontEnd.SetFontLoader(nullptr);
     // Every font the first frame draws with is made: the loader's thread ends here.
     fontLoader.Finish();
     profile.ApplyMenuVideoMode();
     // "MISSIONEDITOR" is one of the game world's developer commands, which exist only in test mode.
-    qxInGameEditor missionEditor(engine, *window, audio, frontEnd.GetCarTypeTable(), arguments.argc, arguments.argv);
+    qxInGameEditor missionEditor(engine, *window, audio, frontEnd.GetGameWorld(), frontEnd.GetCarTypeTable(),
+                                 arguments.argc, arguments.argv);
     if (options.testMode && frontEnd.GetGameWorld() != nullptr)
     {
         frontEnd.GetGameWorld()->AddCommand(&missionEditor.GetCommand());
@@ -282,7 +282,6 @@ int32_t RunMorvane(int argc, char** argv)
     // and the physics library.
     // A game still running ends while the world and the car types are reachable; then they stop being so.
     frontEnd.EndSession();
-    SetGameWorld(nullptr);
     frontEnd.Release();
     physics.reset();
     ShutdownEngine(engine);

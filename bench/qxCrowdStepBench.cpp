@@ -12,6 +12,7 @@
 #include "core/qxNullVideoDevice.h"
 #include "physics/qxPhysicsLibrary.h"
 #include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
 #include "script/qxSpawnPedestrians.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarType.h"
@@ -35,8 +36,9 @@ void CrowdStep(benchmark::State& state)
     const auto pedestrians = static_cast<int32_t>(state.range(0));
     qxDrivingCity city("morvane-bench-crowd", true);
     qxGameWorld& root = *city.root;
+    qxScriptServices scripts;
+    scripts.world = &root;
     {
-        SetGameWorld(&root);
         LoadPedTypes(root.GetGlobals().pedTypes, city.video, &root.GetWorld());
         if (!city.IsUsable())
             state.SkipWithError("the sample city or car did not load");
@@ -52,7 +54,7 @@ void CrowdStep(benchmark::State& state)
         qxEntityCamera camera;
         LookAtCityFromSouth(camera);
         root.SetCamera(&camera);
-        auto* const crowd = new qxSpawnPedestrians();
+        auto* const crowd = new qxSpawnPedestrians(&scripts);
         crowd->count = pedestrians;
         crowd->spawnInDistance = 2500.0f;
         crowd->spawnOutDistance = 100.0f;
@@ -98,7 +100,7 @@ void CrowdStep(benchmark::State& state)
         root.SetCamera(nullptr);
         root.ResetScene();
         root.GetEntityManager().DeletePending();
-        SetGameWorld(nullptr);
+        scripts.world = nullptr;
     }
 }
 

@@ -40,13 +40,13 @@ void CityFillingStep(benchmark::State& state)
     const auto pedestrians = static_cast<int32_t>(state.range(1));
     qxDrivingCity city("morvane-bench-traffic", true);
     qxGameWorld& root = *city.root;
-    SetGameWorld(&root);
     LoadPedTypes(root.GetGlobals().pedTypes, city.video, &root.GetWorld());
     qxCarTypeTable types({city.video, nullptr});
     types.LoadCarTypes(false);
     root.SetCarTypes(&types);
     qxScriptServices scripts;
     scripts.carTypes = &types;
+    scripts.world = &root;
     if (!city.IsUsable() || types.GetCount() == 0)
         state.SkipWithError("the sample city or cars did not load");
 
@@ -63,7 +63,7 @@ void CityFillingStep(benchmark::State& state)
     traffic->removeDistance = 3000.0f;
     root.GetEntityManager().AddObject(traffic);
     traffic->BuildPool(types);
-    auto* const crowd = new qxSpawnPedestrians();
+    auto* const crowd = new qxSpawnPedestrians(&scripts);
     crowd->count = pedestrians;
     crowd->spawnInDistance = 2500.0f;
     crowd->spawnOutDistance = 100.0f;
@@ -112,7 +112,7 @@ void CityFillingStep(benchmark::State& state)
     root.ResetScene();
     root.GetEntityManager().DeletePending();
     root.SetCarTypes(nullptr);
-    SetGameWorld(nullptr);
+    scripts.world = nullptr;
 }
 
 } // namespace

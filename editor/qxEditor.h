@@ -34,11 +34,12 @@ class qxEditor
     qxEditor& operator=(const qxEditor&) = delete;
 
     // An empty document (NewMission or Open fills it). Inside the game, its car actions draw with the game's car
-    // types.
+    // types and its scripts see the game's world root.
     std::unique_ptr<qxEditDocument> CreateDocument()
     {
         auto document = std::make_unique<qxEditDocument>(m_tools, m_shared);
         document->GetServices().carTypes = m_game != nullptr ? m_game->GetCarTypes() : nullptr;
+        document->GetServices().world = m_game != nullptr ? m_game->GetGameWorld() : nullptr;
         return document;
     }
 

@@ -1,12 +1,14 @@
 // qxEditorGame: what the mission editor asks of the game it runs inside, beyond driving its loop: running the
 // edited mission in the scripted game being played, and putting the engine's current directory back on the
-// game folder; and the game's car types. The program implements it over the game world; the editor alone has none.
+// game folder; and the game's car types and world root. The program implements it over the game world; the
+// editor alone has none.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 class qxCarTypeTable;
+class qxGameWorld;
 
 class qxEditorGame
 {
@@ -23,4 +25,6 @@ class qxEditorGame
     virtual void RestoreCurrentDirectory() = 0;
     // The game's car types, which the car settings window edits; null: the editor reads its own.
     virtual qxCarTypeTable* GetCarTypes() const { return nullptr; }
+    // The game world root, which the documents' scripts act on as the game's do; null: they act on none.
+    virtual qxGameWorld* GetGameWorld() const { return nullptr; }
 };

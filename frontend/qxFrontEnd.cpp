@@ -224,6 +224,7 @@ void qxFrontEnd::CreateGameWorld(bool testSwitch)
     m_scriptServices.races = &m_raceBook;
     m_scriptServices.career = &m_careerBook;
     m_scriptServices.audio = m_engine.GetAudioDevice();
+    m_scriptServices.world = m_gameWorld.get();
     m_careerBook.returnToFrontEnd = [this](bool networkGame) { ReturnFromMission(networkGame); };
     m_careerBook.carTypes = [this] { return CarNumbersOf(m_carTypes.get()); };
 }
@@ -663,6 +664,8 @@ void qxFrontEnd::Release()
     // A game still running ends while its cars can reach their types; its session and the players chosen for it
     // go too.
     EndSession();
+    // Once the session is over, the scripts reach the world no more: what they leave ends without it.
+    m_scriptServices.world = nullptr;
     if (m_gameWorld != nullptr)
     {
         m_gameWorld->EndGame();

@@ -112,8 +112,8 @@ class qxFrontEnd : public qxGameFrontEnd
     // The profile's console commands, offered by the menus that exist.
     qxProfileCommands& GetProfileCommands() { return m_profileCommands; }
     // The game world root and the car-type table exist from BuildFrontEnd to Release; the front end hands the
-    // table to the root and the script services for that time. The program publishes the root through its
-    // accessor (SetGameWorld).
+    // table to the root and the script services for that time, and the root to the script services until the
+    // session's end in Release.
     qxGameWorld* GetGameWorld() const { return m_gameWorld.get(); }
     qxCarTypeTable* GetCarTypeTable() const { return m_carTypes.get(); }
     qxScriptServices& GetScriptServices() { return m_scriptServices; }

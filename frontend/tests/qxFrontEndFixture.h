@@ -29,7 +29,6 @@ class qxFrontEndTest : public qxEngineTest
         engine.SetMLP(nullptr, false);
         // As the program does: the game ends while the world and the car types are reachable.
         frontEnd->EndSession();
-        SetGameWorld(nullptr);
         frontEnd.reset();
         qxEngineTest::TearDown();
     }
@@ -37,7 +36,6 @@ class qxFrontEndTest : public qxEngineTest
     void Build(bool testSwitch = false)
     {
         frontEnd->BuildFrontEnd(testSwitch);
-        SetGameWorld(frontEnd->GetGameWorld());
         frontEnd->ShowMainMenu();
     }
 

@@ -75,7 +75,7 @@ void qxCheckpoint::MakeModel()
 {
     if (m_model != nullptr)
         return;
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     if (world == nullptr)
         return;
     qxVideoDevice& video = world->GetWorld().GetDevice();
@@ -104,16 +104,15 @@ float qxCheckpoint::GetRadius() const
 namespace
 {
 // The cars are the game world's; in the game the gates share its scene, a test may keep them apart.
-qxEntityManager* CarScene(qxEntityManager* own)
+qxEntityManager* CarScene(qxGameWorld* world, qxEntityManager* own)
 {
-    qxGameWorld* const world = GetGameWorld();
     return world != nullptr ? &world->GetEntityManager() : own;
 }
 } // namespace
 
 qxCar* qxCheckpoint::FindCar(int32_t handle) const
 {
-    qxEntityManager* const manager = CarScene(GetManager());
+    qxEntityManager* const manager = CarScene(GetScriptWorld(GetServices()), GetManager());
     return manager != nullptr ? dynamic_cast<qxCar*>(manager->FindObjectByHandle(handle)) : nullptr;
 }
 
@@ -173,7 +172,7 @@ void qxCheckpoint::Update(float dt)
         bannerFade -= dt / 3.0f;
     qxScriptNetwork* const network = GetNetwork();
     const bool client = network != nullptr && network->HasClientRouter() && !network->HasServerRouter();
-    qxEntityManager* const manager = CarScene(GetManager());
+    qxEntityManager* const manager = CarScene(GetScriptWorld(GetServices()), GetManager());
     if (registeredCars.empty() || client || manager == nullptr)
         return;
     const float radius = GetRadius();
@@ -223,7 +222,7 @@ bool qxCheckpoint::IsLocalCarRegistered() const
 
 void qxCheckpoint::Render(int32_t pass)
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     if (world == nullptr)
         return;
     qxSpriteBatch* const batch = world->GetEngine().GetSpriteBatch();

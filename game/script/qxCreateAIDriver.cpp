@@ -1,6 +1,7 @@
 // qxCreateAIDriver: its saved fields, in file order (which is not the order of the versions), ahead of the
 // qxTrigger part; equipping the reported cars with AI drivers.
 #include "script/qxCreateAIDriver.h"
+#include "script/qxScriptServices.h"
 
 #include "base/qxLog.h"
 #include "characters/qxAIDriver.h"
@@ -59,7 +60,7 @@ qxCreateAIDriver::qxCreateAIDriver(qxScriptServices* services) : qxTrigger(servi
 qxCreateAIDriver::~qxCreateAIDriver()
 {
     // A car that outlives this action must not keep pointing at a model that goes with it.
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     if (world == nullptr)
         return;
     for (const auto& [handle, model] : m_driverModels)
@@ -73,7 +74,7 @@ qxCreateAIDriver::~qxCreateAIDriver()
 void qxCreateAIDriver::OnTrigger(void* payload, int32_t size, int32_t)
 {
     qxEntityManager* const scripts = GetManager();
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     if (!IsEnabled() || scripts == nullptr || world == nullptr)
         return;
     std::vector<int32_t> sources = carTriggers;
@@ -95,7 +96,7 @@ void qxCreateAIDriver::OnTrigger(void* payload, int32_t size, int32_t)
 
 void qxCreateAIDriver::Equip(qxCar& car)
 {
-    qxGameWorld& world = *GetGameWorld();
+    qxGameWorld& world = *GetScriptWorld(GetServices());
     auto* const driver = new qxAIDriver(world);
     car.targetPriority = priority;
     if (qxDriver* const old = car.GetDriver())
@@ -127,7 +128,7 @@ void qxCreateAIDriver::GiveDriverModel(qxCar& car)
 {
     if (driverName.IsEmpty())
         return;
-    qxGameWorld& world = *GetGameWorld();
+    qxGameWorld& world = *GetScriptWorld(GetServices());
     // Models of cars that are gone go first.
     std::erase_if(m_driverModels, [&world](const auto& entry) {
         return world.GetEntityManager().FindObjectByHandle(entry.first) == nullptr;
@@ -147,7 +148,7 @@ void qxCreateAIDriver::GiveDriverModel(qxCar& car)
 
 void qxCreateAIDriver::OnGetTarget(void* payload, int32_t, int32_t)
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     qxEntityManager* const scene = world != nullptr ? &world->GetEntityManager() : GetManager();
     std::erase_if(equippedCars, [scene](int32_t handle) {
         return handle == 0 || scene == nullptr || scene->FindObjectByHandle(handle) == nullptr;

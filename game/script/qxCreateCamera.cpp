@@ -1,6 +1,7 @@
 // qxCreateCamera: its saved fields, in file order, ahead of the qxTrigger part; the trigger, the blends and
 // the editor's pose lines.
 #include "script/qxCreateCamera.h"
+#include "script/qxScriptServices.h"
 
 #include "base/qxColor.h"
 #include "base/qxMath.h"
@@ -83,9 +84,9 @@ float qxCreateCamera::BlendFraction(float elapsed, float blend)
     return blend > 0.0f ? elapsed / blend : 2.0f;
 }
 
-qxEntityCamera* qxCreateCamera::WorldCamera()
+qxEntityCamera* qxCreateCamera::WorldCamera() const
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     return world != nullptr ? world->GetCamera() : nullptr;
 }
 
@@ -190,7 +191,7 @@ void qxCreateCamera::OnOrientation(void* payload, int32_t, int32_t)
 
 void qxCreateCamera::OnEditorRender(void*, int32_t, int32_t)
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     if (world == nullptr)
         return;
     qxVideoDevice& device = world->GetWorld().GetDevice();

@@ -75,5 +75,5 @@ class qxCreateCamera : public qxTrigger
     void OnEditorRender(void* payload, int32_t size, int32_t extra);
 
     // The game world's camera; null without a world or a camera.
-    static qxEntityCamera* WorldCamera();
+    qxEntityCamera* WorldCamera() const;
 };

@@ -62,7 +62,7 @@ qxCreateCar::qxCreateCar(qxScriptServices* services) : qxTrigger(services)
 
 bool qxCreateCar::BuildCar(int32_t typeIndex, int32_t handle, int32_t driverHandle)
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     qxCarTypeTable* const types = GetScriptCarTypes(GetServices());
     if (world == nullptr || types == nullptr)
         return false;
@@ -121,7 +121,7 @@ bool qxCreateCar::BuildCar(int32_t typeIndex, int32_t handle, int32_t driverHand
 
 void qxCreateCar::SeatDriver(qxCar& car, int32_t driverHandle)
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     if (world == nullptr)
         return;
     // A missing or damaged definition still gives a driver body, with the skeleton's default joints.
@@ -173,7 +173,7 @@ void qxCreateCar::OnTrigger(void* payload, int32_t size, int32_t)
 void qxCreateCar::OnCreateMessage(void* payload, int32_t size, int32_t)
 {
     qxCreateCarMessage message;
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     qxCarTypeTable* const types = GetScriptCarTypes(GetServices());
     if (!qxCreateCarMessage::Decode(payload, size, message) || world == nullptr || types == nullptr)
         return;
@@ -225,7 +225,7 @@ void qxCreateCar::OnOrientation(void* payload, int32_t size, int32_t)
 
 void qxCreateCar::OnRender(void* payload, int32_t size, int32_t)
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     qxCarTypeTable* const types = GetScriptCarTypes(GetServices());
     if (payload == nullptr || size < static_cast<int32_t>(sizeof(qxTriggerRender)) || world == nullptr ||
         types == nullptr)

@@ -22,7 +22,7 @@ qxCreateCharacter::qxCreateCharacter(qxScriptServices* services) : qxTrigger(ser
 
 void qxCreateCharacter::OnTrigger(void*, int32_t, int32_t)
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     const qxScriptNetwork* const network = GetNetwork();
     // Not replicated: a client's character would exist on that client alone, under a handle no other has.
     const bool client = network != nullptr && network->HasClientRouter() && !network->HasServerRouter();

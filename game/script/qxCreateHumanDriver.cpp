@@ -1,6 +1,7 @@
 // qxCreateHumanDriver: its saved fields, in file order, ahead of the qxTrigger part; putting the player at the
 // wheel.
 #include "script/qxCreateHumanDriver.h"
+#include "script/qxScriptServices.h"
 
 #include "base/qxLog.h"
 #include "characters/qxCharacter.h"
@@ -55,7 +56,7 @@ qxCreateHumanDriver::qxCreateHumanDriver(qxScriptServices* services) : qxTrigger
 void qxCreateHumanDriver::OnTrigger(void* payload, int32_t size, int32_t)
 {
     qxEntityManager* const scene = GetManager();
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     if (!IsEnabled() || scene == nullptr)
         return;
     const int32_t sender = TriggerSender(payload, size);
@@ -136,7 +137,7 @@ void qxCreateHumanDriver::RetireDriver()
 
 void qxCreateHumanDriver::OnGetTarget(void* payload, int32_t, int32_t)
 {
-    const qxGameWorld* const world = GetGameWorld();
+    const qxGameWorld* const world = GetScriptWorld(GetServices());
     const qxGame* const game = world != nullptr ? world->GetGame() : nullptr;
     const qxPlayer* const player = game != nullptr ? game->GetLocalPlayer() : nullptr;
     if (player != nullptr)

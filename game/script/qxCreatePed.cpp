@@ -31,9 +31,8 @@ std::shared_ptr<const qxAnimation> LoadPedAnimation(const qxString& typeName, co
     return std::make_shared<const qxAnimation>(FormatString("Pedestrians\\%s\\%s", typeName, animationName), true);
 }
 
-qxEntityManager* PedScene(qxEntityManager* own)
+qxEntityManager* PedScene(qxGameWorld* world, qxEntityManager* own)
 {
-    qxGameWorld* const world = GetGameWorld();
     return world != nullptr ? &world->GetEntityManager() : own;
 }
 
@@ -72,7 +71,7 @@ qxCreatePed::~qxCreatePed() = default;
 
 void qxCreatePed::CreatePed(int32_t handle)
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     if (world == nullptr)
         return;
     qxEntityManager& scene = world->GetEntityManager();
@@ -143,7 +142,7 @@ void qxCreatePed::OnCreateMessage(void* payload, int32_t size, int32_t)
 
 void qxCreatePed::OnGetTarget(void* payload, int32_t, int32_t)
 {
-    qxEntityManager* const scene = PedScene(GetManager());
+    qxEntityManager* const scene = PedScene(GetScriptWorld(GetServices()), GetManager());
     std::erase_if(createdPeds,
                   [scene](int32_t handle) { return scene == nullptr || scene->FindObjectByHandle(handle) == nullptr; });
     static_cast<qxGetTriggerTarget*>(payload)->handles = createdPeds;
@@ -160,7 +159,7 @@ void qxCreatePed::OnOrientation(void* payload, int32_t size, int32_t)
 
 void qxCreatePed::OnRender(void* payload, int32_t, int32_t)
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     if (world == nullptr)
         return;
     const qxPedTypeTable& types = world->GetGlobals().pedTypes;
@@ -179,7 +178,7 @@ void qxCreatePed::OnRender(void* payload, int32_t, int32_t)
 
 void qxCreatePed::OnDestroy()
 {
-    if (qxEntityManager* const scene = PedScene(GetManager()))
+    if (qxEntityManager* const scene = PedScene(GetScriptWorld(GetServices()), GetManager()))
     {
         for (const int32_t handle : createdPeds)
         {

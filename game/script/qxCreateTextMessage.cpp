@@ -25,7 +25,7 @@ void qxCreateTextMessage::Trigger(int32_t sender)
     if (!IsEnabled())
         return;
     Mirror(sender);
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     if (qxGame* const game = world != nullptr ? world->GetGame() : nullptr)
         game->ShowMissionMessage(0, messageKey, GetEffectsSetting(GetServices()));
     FireFrom(sender);

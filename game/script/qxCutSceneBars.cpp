@@ -7,6 +7,7 @@
 #include "core/qxMessages.h"
 #include "core/qxSpriteBatch.h"
 #include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
 #include "world/qxGame.h"
 #include "world/qxGameWorld.h"
 
@@ -58,7 +59,7 @@ void qxCutSceneBars::Render(int32_t pass)
 {
     if (pass != kRenderPass || barsOn == 0)
         return;
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     qxSpriteBatch* const batch = world != nullptr ? world->GetEngine().GetSpriteBatch() : nullptr;
     if (batch == nullptr)
         return;

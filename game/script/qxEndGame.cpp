@@ -5,6 +5,7 @@
 #include "net/qxNetServer.h"
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
 #include "world/qxGameFrontEnd.h"
 #include "world/qxGameWorld.h"
 
@@ -23,7 +24,7 @@ qxEndGame::qxEndGame(qxScriptServices* services) : qxTrigger(services)
 void qxEndGame::End(int32_t sender)
 {
     Mirror(sender);
-    if (qxGameWorld* const world = GetGameWorld())
+    if (qxGameWorld* const world = GetScriptWorld(GetServices()))
     {
         if (qxNetServer* const server = world->GetServer())
             server->Stop();

@@ -81,17 +81,15 @@ const qxColor kGreen{0.2f, 1.0f, 0.2f, 1.0f};
 const qxColor kRed{1.0f, 0.2f, 0.2f, 1.0f};
 
 // Enter, Space or keypad Enter pressed in this frame.
-bool ContinuePressed()
+bool ContinuePressed(qxGameWorld* world)
 {
-    qxGameWorld* const world = GetGameWorld();
     qxInputDevice* const input = world != nullptr ? world->GetEngine().GetInputDevice() : nullptr;
     return input != nullptr &&
            (input->WasPressed(qxKeyEnter) || input->WasPressed(kKeySpace) || input->WasPressed(qxKeyPadEnter));
 }
 // The cars are the game world's; in the game the race objects share its scene, a test may keep them apart.
-qxEntityManager* CarScene(qxEntityManager* own)
+qxEntityManager* CarScene(qxGameWorld* world, qxEntityManager* own)
 {
-    qxGameWorld* const world = GetGameWorld();
     return world != nullptr ? &world->GetEntityManager() : own;
 }
 } // namespace
@@ -181,7 +179,7 @@ void qxFinish::OnDestroy()
 
 qxCar* qxFinish::FindCar(int32_t handle) const
 {
-    qxEntityManager* const manager = CarScene(GetManager());
+    qxEntityManager* const manager = CarScene(GetScriptWorld(GetServices()), GetManager());
     return manager != nullptr ? dynamic_cast<qxCar*>(manager->FindObjectByHandle(handle)) : nullptr;
 }
 
@@ -209,7 +207,7 @@ bool qxFinish::HoldsConnection() const
 
 void qxFinish::ShowMessage(int32_t key)
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     message = world != nullptr ? world->GetEngine().GetLanguages().GetText(key) : qxString();
     messageFade = 1.0f;
 }
@@ -302,7 +300,7 @@ void qxFinish::Reset()
     messageFade = 0.0f;
     RegisterHighScores();
     qxRaceBook* const book = GetServices() != nullptr ? GetServices()->races : nullptr;
-    const qxGameWorld* const world = GetGameWorld();
+    const qxGameWorld* const world = GetScriptWorld(GetServices());
     const qxGame* const game = world != nullptr ? world->GetGame() : nullptr;
     m_raceIndex = book != nullptr ? book->FindOrAddRace(game != nullptr ? game->GetScriptName() : qxString()) : -1;
     if (m_highScores != nullptr)
@@ -340,7 +338,7 @@ void qxFinish::Crossing(int32_t car, int32_t sender)
             TrackRecords(entry, *racer, playSound, sender);
             playerDone = 1;
             LogInfo("qxFinish: the local car finished the race in place %d", entry.position + 1);
-            const qxGameWorld* const world = GetGameWorld();
+            const qxGameWorld* const world = GetScriptWorld(GetServices());
             if (qxEntityCamera* const camera = world != nullptr ? world->GetCamera() : nullptr;
                 camera != nullptr && camera->view != kFreeCamera)
                 camera->view = kFinishView;
@@ -513,7 +511,7 @@ void qxFinish::Spectate(float dt, bool pressed)
     if (chosen < 0)
         return;
     spectatedEntry = chosen;
-    const qxGameWorld* const world = GetGameWorld();
+    const qxGameWorld* const world = GetScriptWorld(GetServices());
     qxEntityCamera* const camera = world != nullptr ? world->GetCamera() : nullptr;
     const qxCar* const car = FindCar(entries[static_cast<size_t>(chosen)].car);
     const qxPlayer* const owner = car != nullptr ? car->GetOwner() : nullptr;
@@ -529,7 +527,7 @@ void qxFinish::Update(float dt)
 {
     if (messageFade > 0.0f)
         messageFade -= dt / 3.0f;
-    Spectate(dt, ContinuePressed());
+    Spectate(dt, ContinuePressed(GetScriptWorld(GetServices())));
     qxEntityManager* const manager = GetManager();
     if (running == 0 || manager == nullptr)
         return;
@@ -564,7 +562,7 @@ void qxFinish::Update(float dt)
         if (car == nullptr)
             continue;
         qxOrientation where;
-        CarScene(manager)->SendOrientation(entry.car, &where, 0);
+        CarScene(GetScriptWorld(GetServices()), manager)->SendOrientation(entry.car, &where, 0);
         float nearest = kNoGateDistanceSquared;
         for (size_t g = 0; g < car->checkpoints.size(); ++g)
         {
@@ -707,7 +705,7 @@ void qxFinish::Render(int32_t pass)
 {
     if (pass != kOverlayPass || (m_highScores != nullptr && m_highScores->IsShown()))
         return;
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     qxSpriteBatch* const batch = world != nullptr ? world->GetEngine().GetSpriteBatch() : nullptr;
     if (batch == nullptr)
         return;
@@ -759,7 +757,7 @@ void qxFinish::DrawCentred(qxSpriteBatch& batch, qxFont& font, const qxString& t
 
 qxString qxFinish::Text(int32_t key) const
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     return world != nullptr ? world->GetEngine().GetLanguages().GetText(key) : qxString();
 }
 
@@ -837,7 +835,7 @@ void qxFinish::RenderResults(qxSpriteBatch& batch, qxFont& font, qxFont& rows, c
     DrawCentred(batch, font, Text(result == 0 ? kWaitingText : kResultText), centre - 180.0f, kWhite);
     if (result == 1)
     {
-        if (qxGameWorld* const world = GetGameWorld())
+        if (qxGameWorld* const world = GetScriptWorld(GetServices()))
             RenderBonus(*world);
         if (bonusTextKey != 0)
             DrawCentred(batch, font, Text(bonusTextKey), 165.0f, kWhite);
@@ -918,7 +916,7 @@ void qxFinish::OnTrigger(void* payload, int32_t size, int32_t)
 
 void qxFinish::OnInput(void*, int32_t, int32_t)
 {
-    Continue(ContinuePressed());
+    Continue(ContinuePressed(GetScriptWorld(GetServices())));
 }
 
 void qxFinish::OnUpdate(void* payload, int32_t, int32_t)

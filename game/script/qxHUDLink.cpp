@@ -13,6 +13,7 @@
 #include "render/qxShader.h"
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
 #include "world/qxGame.h"
 #include "world/qxGameWorld.h"
 
@@ -50,7 +51,7 @@ void qxHUDLink::Trigger(int32_t sender)
     Mirror(sender);
     shown = 1;
     m_texture.reset();
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     if (world != nullptr && !imageName.IsEmpty())
         m_texture.reset(world->GetWorld().GetDevice().GetTexture(imageName));
     // Listing a sender again would draw its text twice over and grow the list with every firing.
@@ -71,7 +72,7 @@ void qxHUDLink::Render(int32_t pass)
 
 void qxHUDLink::RenderTexts()
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     qxEntityManager* const manager = GetManager();
     qxSpriteBatch* const batch = world != nullptr ? world->GetEngine().GetSpriteBatch() : nullptr;
     qxFont* const font = world != nullptr ? world->GetFont(qxGameFont::Hud19) : nullptr;
@@ -94,7 +95,7 @@ void qxHUDLink::RenderTexts()
 
 void qxHUDLink::RenderBlips()
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     qxEntityManager* const manager = GetManager();
     const qxGame* const game = world != nullptr ? world->GetGame() : nullptr;
     qxSpriteBatch* const batch = world != nullptr ? world->GetEngine().GetSpriteBatch() : nullptr;

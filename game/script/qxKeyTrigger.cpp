@@ -6,6 +6,7 @@
 #include "core/qxMessageIds.h"
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
 #include "world/qxGameWorld.h"
 
 void qxKeyTrigger::Transfer(qxDumpFields& fields)
@@ -62,7 +63,7 @@ void qxKeyTrigger::Input(qxInputDevice& input)
 
 void qxKeyTrigger::OnUserInput(void*, int32_t, int32_t)
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     if (world == nullptr)
         return;
     if (qxInputDevice* const input = world->GetEngine().GetInputDevice())

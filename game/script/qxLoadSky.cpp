@@ -4,6 +4,7 @@
 #include "base/qxLog.h"
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
 #include "world/qxAtomicFile.h"
 #include "world/qxEnvironment.h"
 #include "world/qxGameWorld.h"
@@ -26,7 +27,7 @@ void qxLoadSky::Trigger(int32_t sender)
     if (!IsEnabled())
         return;
     Mirror(sender);
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     // The name comes from the script: only a folder inside the skies folder is read.
     if (!IsPlainRelativePath(skyName))
     {

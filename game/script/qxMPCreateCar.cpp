@@ -83,7 +83,7 @@ void qxMPCreateCar::AskPose(int32_t location, qxVector3& position, qxQuaternion&
 int32_t qxMPCreateCar::MakeCar(const qxMPPlayerRecord& record, const qxVector3& position, const qxQuaternion& rotation,
                                int32_t handle)
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     qxCarTypeTable* const types = GetScriptCarTypes(GetServices());
     if (world == nullptr || types == nullptr)
         return 0;
@@ -208,7 +208,8 @@ void qxMPCreateCar::OnTrigger(void* payload, int32_t size, int32_t)
         // again behind the post (one ordered stream), it finds their copy.
         for (size_t k = 0; k < count; ++k)
         {
-            auto* const car = dynamic_cast<qxCar*>(GetGameWorld()->GetEntityManager().FindObjectByHandle(made.car[k]));
+            auto* const car =
+                dynamic_cast<qxCar*>(GetScriptWorld(GetServices())->GetEntityManager().FindObjectByHandle(made.car[k]));
             if (car == nullptr)
                 continue;
             qxCarInit init{car->GetBuiltInSpecial() != nullptr ? car->GetBuiltInSpecial()->GetHandle() : 0};
@@ -221,7 +222,8 @@ void qxMPCreateCar::OnTrigger(void* payload, int32_t size, int32_t)
 void qxMPCreateCar::OnCreateMessage(void* payload, int32_t size, int32_t)
 {
     qxScriptNetwork* const network = GetNetwork();
-    qxEntityManager* const scene = GetGameWorld() != nullptr ? &GetGameWorld()->GetEntityManager() : nullptr;
+    qxEntityManager* const scene =
+        GetScriptWorld(GetServices()) != nullptr ? &GetScriptWorld(GetServices())->GetEntityManager() : nullptr;
     // Only a client takes the post (from its one connection, the host's). The host made these cars itself,
     // and its own loopback connection hands the post back: a second copy would be a ghost under each handle.
     if (network == nullptr || network->HasServerRouter() || !network->HasClientRouter() || scene == nullptr)
@@ -253,7 +255,7 @@ void qxMPCreateCar::OnCreateMessage(void* payload, int32_t size, int32_t)
 
 void qxMPCreateCar::OnUpdate(void*, int32_t, int32_t)
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     if (world == nullptr)
         return;
     for (size_t i = 0; i < createdCars.size(); ++i)
@@ -277,7 +279,7 @@ void qxMPCreateCar::OnUpdate(void*, int32_t, int32_t)
 
 void qxMPCreateCar::OnGetTarget(void* payload, int32_t, int32_t)
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     qxEntityManager* const scene = world != nullptr ? &world->GetEntityManager() : GetManager();
     std::erase_if(createdCars, [scene](int32_t handle) {
         return handle == 0 || scene == nullptr || scene->FindObjectByHandle(handle) == nullptr;
@@ -303,7 +305,7 @@ void qxMPCreateCar::ReleaseDriverModels()
 {
     if (m_driverModels.empty())
         return;
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     if (world != nullptr)
     {
         for (const int32_t handle : createdCars)

@@ -1,6 +1,7 @@
 // qxMPScoreMenu: its saved fields, in file order, ahead of the qxTrigger part; the end of the game and the score
 // table.
 #include "script/qxMPScoreMenu.h"
+#include "script/qxScriptServices.h"
 
 #include "base/qxFormat.h"
 #include "core/qxEngine.h"
@@ -56,7 +57,7 @@ void qxMPScoreMenu::OnUpdate(void* payload, int32_t, int32_t)
         return;
     // Once: the update runs on at every step after the countdown, and each push would stack another menu.
     menuShown = 1;
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     if (world == nullptr)
         return;
     if (qxMLP* const menu = world->GetFrontEnd().GetMainMenu())
@@ -67,7 +68,7 @@ void qxMPScoreMenu::OnRender(void* payload, int32_t, int32_t)
 {
     if (static_cast<const qxRenderPayload*>(payload)->pass != kRenderPass || teamTriggers.size() < 2)
         return;
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     qxEntityManager* const scene = GetManager();
     if (world == nullptr || scene == nullptr)
         return;

@@ -76,7 +76,7 @@ void qxPlayMusic::Place()
     if (!reported.handles.empty())
     {
         const int32_t entity = reported.handles.back();
-        qxGameWorld* const world = GetGameWorld();
+        qxGameWorld* const world = GetScriptWorld(GetServices());
         const qxGame* const game = world != nullptr ? world->GetGame() : nullptr;
         const qxPlayer* const player = game != nullptr ? game->GetLocalPlayer() : nullptr;
         const bool ownBody = player != nullptr && ((player->inCar != 0 && entity == player->carHandle) ||

@@ -64,7 +64,7 @@ std::vector<qxRushCreatePlayerParameter*> qxRushCreatePlayer::FindParameters(qxG
 
 void qxRushCreatePlayer::RunPhases(int32_t sender)
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     if (!IsEnabled())
         return;
     const qxScriptNetwork* const network = GetNetwork();
@@ -147,7 +147,7 @@ qxColor qxRushCreatePlayer::SlotColour(int32_t index)
 
 bool qxRushCreatePlayer::DrawsOnRadar() const
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     const qxGame* const game = world != nullptr ? world->GetGame() : nullptr;
     if (game == nullptr)
         return false;
@@ -160,7 +160,7 @@ void qxRushCreatePlayer::Render(int32_t pass)
 {
     if (pass != kMapPass || !DrawsOnRadar())
         return;
-    qxGameWorld& world = *GetGameWorld();
+    qxGameWorld& world = *GetScriptWorld(GetServices());
     const qxGame& game = *world.GetGame();
     qxSpriteBatch* const batch = world.GetEngine().GetSpriteBatch();
     if (batch == nullptr)

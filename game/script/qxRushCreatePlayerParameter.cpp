@@ -13,6 +13,7 @@ qxRushCreatePlayerParameter* qxRushCreatePlayerParameter::AddToSession(qxGameWor
 {
     auto parameter = std::make_unique<qxRushCreatePlayerParameter>();
     parameter->name = name;
+    parameter->m_world = &world;
     qxEntityManager& scene = world.GetEntityManager();
     scene.AddObject(parameter.get());
     // AddObject answers with the object's reply to qxSceneAdd; whether the scene took it shows in the object.
@@ -59,6 +60,6 @@ void qxRushCreatePlayerParameter::ApplyCar(const std::vector<int32_t>& targets, 
         }
     }
     // The role is read from the game world root, as the script objects' own network does.
-    qxGameWorldNetwork network(GetGameWorld());
+    qxGameWorldNetwork network(m_world);
     FireTargets(manager, &network, GetHandle(), targets, false);
 }

@@ -54,4 +54,9 @@ class qxRushCreatePlayerParameter : public qxScriptParameterImplBase
     uint8_t localPlayer = 1;
     // The client id of the machine that made the parameter, handed to the car.
     int32_t ownerId = 0;
+
+  private:
+    // The world whose session holds the parameter, whose network role the firing follows; null for a
+    // parameter made outside a session (it then fires as a machine playing alone).
+    qxGameWorld* m_world = nullptr;
 };

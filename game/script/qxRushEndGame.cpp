@@ -32,7 +32,7 @@ qxRushEndGame::qxRushEndGame(qxScriptServices* services) : qxTrigger(services)
 qxMissionReward qxRushEndGame::MakeReward() const
 {
     qxMissionReward reward;
-    const qxGameWorld* const world = GetGameWorld();
+    const qxGameWorld* const world = GetScriptWorld(GetServices());
     if (const qxGame* const game = world != nullptr ? world->GetGame() : nullptr)
     {
         reward.mission = game->GetScriptPath();
@@ -78,7 +78,7 @@ void qxRushEndGame::Trigger(int32_t sender)
         career->RecordEnd(reward, booked);
         career->ReturnToFrontEnd(host || client);
     }
-    if (qxGameWorld* const world = GetGameWorld())
+    if (qxGameWorld* const world = GetScriptWorld(GetServices()))
         world->GetFrontEnd().ShowMainMenuContinue(false);
     Fire();
 }
@@ -92,7 +92,7 @@ void qxRushEndGame::RunGameOver()
         const qxDeadSequence dead(manager->GetNextHandle(), 0);
         network->SendToPeers(GetHandle(), qxDeadSequence::kMessageId, &dead, qxDeadSequence::kWireSize);
     }
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     auto* const game = dynamic_cast<qxScriptGame*>(world != nullptr ? world->GetGame() : nullptr);
     if (game == nullptr || manager == nullptr)
     {
@@ -109,7 +109,7 @@ void qxRushEndGame::RunGameOver()
 
 void qxRushEndGame::OnDeadSequence(const qxDeadSequence& message)
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     if (world == nullptr || !world->IsNetworkClient())
     {
         LogPrint("qxRushEndGame: a game over from a host reached a machine that is no client");

@@ -41,7 +41,7 @@ qxRushStart::qxRushStart(qxScriptServices* services) : qxTrigger(services)
 
 qxEntityManager* qxRushStart::GetDriverScene() const
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     return world != nullptr ? &world->GetEntityManager() : GetManager();
 }
 
@@ -63,7 +63,7 @@ void qxRushStart::Trigger(int32_t sender)
         return;
     Mirror(sender);
     countdown = kCountSeconds;
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     qxEntityManager* const manager = GetManager();
     if (world == nullptr || manager == nullptr)
         return;
@@ -166,7 +166,7 @@ void qxRushStart::Update(float step)
 
 qxString qxRushStart::GetCountText() const
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     if (world == nullptr)
         return {};
     qxLanguageList& languages = world->GetEngine().GetLanguages();
@@ -179,7 +179,7 @@ qxString qxRushStart::GetCountText() const
 
 void qxRushStart::Render(int32_t pass)
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     if (pass != kOverlayPass || world == nullptr)
         return;
     const qxString text = GetCountText();

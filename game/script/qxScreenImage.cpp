@@ -79,7 +79,7 @@ void qxScreenImage::Trigger(int32_t sender)
         return;
     Mirror(sender);
     ReleaseResources();
-    if (qxGameWorld* const world = GetGameWorld())
+    if (qxGameWorld* const world = GetScriptWorld(GetServices()))
     {
         qxVideoDevice& video = world->GetWorld().GetDevice();
         if (!imageName.IsEmpty())
@@ -139,7 +139,7 @@ void qxScreenImage::Render(int32_t pass)
     if (pass != kRenderPass)
         return;
     const std::optional<float> k = Opacity(elapsed);
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     qxSpriteBatch* const batch = world != nullptr ? world->GetEngine().GetSpriteBatch() : nullptr;
     if (!k || batch == nullptr)
         return;

@@ -44,7 +44,7 @@ void qxScriptLink::Trigger(int32_t sender)
 
 void qxScriptLink::OnLink(const qxScriptLinkMessage& link)
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     // A client's entities, the linked script's among them, are the world's.
     qxEntityManager* const scene =
         world != nullptr && world->IsNetworkClient() ? &world->GetEntityManager() : nullptr;

@@ -5,6 +5,7 @@
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptParameterImplBase.h"
+#include "script/qxScriptServices.h"
 #include "world/qxGameWorld.h"
 
 void qxScriptParameter::Transfer(qxDumpFields& fields)
@@ -23,7 +24,7 @@ void qxScriptParameter::Trigger(int32_t sender)
     if (!IsEnabled())
         return;
     Mirror(sender);
-    if (qxGameWorld* const world = GetGameWorld())
+    if (qxGameWorld* const world = GetScriptWorld(GetServices()))
         ApplyFrom(world->GetPlayerRecords());
 }
 

@@ -1,7 +1,7 @@
 // What the script objects use of the program around them, handed to every object the class registry makes:
-// the network role of this machine with the relay to the peers, the profile's record of played scripts, and
-// the registry itself. The program makes one and keeps it for as long as script objects live; tests make
-// their own with fakes.
+// the network role of this machine with the relay to the peers, the profile's record of played scripts, the
+// game world root the actions act on, and the registry itself. The program makes one and keeps it for as long
+// as script objects live; tests make their own with fakes.
 #pragma once
 
 #include "base/qxString.h"
@@ -82,6 +82,9 @@ struct qxScriptServices
     qxAudioDevice* audio = nullptr;
     // The program's car types; null: no car type is found.
     qxCarTypeTable* carTypes = nullptr;
+    // The game world root the actions make and find their entities in; null (a document of the editor run alone):
+    // the actions act on nothing.
+    qxGameWorld* world = nullptr;
     qxScriptClassRegistry registry;
     // The scripts whose roots are starting right now, outermost first (qxScriptStarting keeps it): a start chain
     // that links one of them again would start it inside its own start without end.
@@ -100,6 +103,12 @@ inline qxAudioDevice* GetScriptAudio(const qxScriptServices* services)
 inline qxCarTypeTable* GetScriptCarTypes(const qxScriptServices* services)
 {
     return services != nullptr ? services->carTypes : nullptr;
+}
+
+// The game world root of the services; null for none.
+inline qxGameWorld* GetScriptWorld(const qxScriptServices* services)
+{
+    return services != nullptr ? services->world : nullptr;
 }
 
 // The network role of the services; null for none.

@@ -1,6 +1,7 @@
 // qxShowModel: its saved fields, in file order, ahead of the qxTrigger part; the model's instance and where its
 // copies are drawn.
 #include "script/qxShowModel.h"
+#include "script/qxScriptServices.h"
 
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
@@ -35,7 +36,7 @@ qxShowModel::~qxShowModel() = default;
 void qxShowModel::MakeModel()
 {
     m_model.reset();
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     if (world == nullptr)
         return;
     m_model = std::make_unique<qxMeshInstance>(&world->GetWorld().GetDevice(), modelName, u"");

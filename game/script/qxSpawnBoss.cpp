@@ -61,7 +61,7 @@ void qxSpawnBoss::Transfer(qxDumpFields& fields)
 
 int32_t qxSpawnBoss::SpawnUnder(int32_t handle)
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     if (world == nullptr)
         return 0;
     qxEntityManager& scene = world->GetEntityManager();
@@ -118,7 +118,7 @@ void qxSpawnBoss::OnTrigger(void* payload, int32_t size, int32_t)
     // exist on that machine alone.
     if (!hosting && network != nullptr && network->HasClientRouter())
         return;
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     const int32_t handle = world != nullptr ? world->GetEntityManager().AllocateHandle() : 0;
     const qxSpawnBossMessage message(TriggerSender(payload, size), handle);
     if (hosting)
@@ -145,7 +145,7 @@ void qxSpawnBoss::OnGetTarget(void* payload, int32_t, int32_t)
 
 void qxSpawnBoss::OnRender(void*, int32_t, int32_t)
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     if (world == nullptr)
         return;
     world->GetWorld().GetDevice().DrawLine(position, position + qxVector3(0.0f, kMarkHeight, 0.0f),

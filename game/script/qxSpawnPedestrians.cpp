@@ -15,6 +15,7 @@
 #include "physics/qxPhysicsWorld.h"
 #include "render/qxCamera.h"
 #include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxGameWorld.h"
 #include "world/qxWorld.h"
@@ -64,7 +65,7 @@ void qxSpawnPedestrians::Load(qxSerializeLoad& reader)
     qxSpawner::Load(reader);
     // Only the game's own copy crowds the streets: a mission editor document keeps its nodes in a scene of its
     // own and needs no pedestrians.
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     if (world == nullptr || GetManager() != &world->GetEntityManager())
         return;
     // Made as the spawns need them: a mission of many spawners would otherwise hold every one's full count.
@@ -118,7 +119,7 @@ void qxSpawnPedestrians::BuildAreas(bool fullStart)
         return;
     if (zoneTriggers.empty())
     {
-        qxGameWorld* const world = GetGameWorld();
+        qxGameWorld* const world = GetScriptWorld(GetServices());
         if (const qxEntityCamera* const camera = world != nullptr ? world->GetCamera() : nullptr)
             m_areas.push_back(CameraSpawnArea(*camera, kViewWidening, spawnInDistance, spawnOutDistance));
         return;

@@ -127,7 +127,7 @@ qxSpawnTraffic::~qxSpawnTraffic()
 qxGameWorld* qxSpawnTraffic::World() const
 {
     // The world the cars were made for: a test may run a host's and a client's world side by side.
-    return m_world != nullptr ? m_world : GetGameWorld();
+    return m_world != nullptr ? m_world : GetScriptWorld(GetServices());
 }
 
 bool qxSpawnTraffic::IsHosting() const

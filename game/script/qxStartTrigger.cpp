@@ -1,6 +1,7 @@
 // qxStartTrigger: its saved settings, which grew with the data versions, ahead of the qxTrigger part; the
 // mission's start.
 #include "script/qxStartTrigger.h"
+#include "script/qxScriptServices.h"
 
 #include "core/qxEntityManager.h"
 #include "script/qxDumpFields.h"
@@ -64,7 +65,7 @@ qxStartTrigger::qxStartTrigger(qxScriptServices* services) : qxTrigger(services)
 
 void qxStartTrigger::Start(int32_t sender)
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     if (world != nullptr && world->GetGame() != nullptr)
         world->GetGame()->missionFlag = playOnce;
     FireFrom(sender);

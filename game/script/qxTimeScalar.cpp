@@ -7,6 +7,7 @@
 #include "script/qxDumpFields.h"
 #include "script/qxFadeTimeline.h"
 #include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
 #include "world/qxGameWorld.h"
 
 #include <cmath>
@@ -49,7 +50,7 @@ void qxTimeScalar::RestoreScale()
     if (m_scaling == 0)
         return;
     m_scaling = 0;
-    if (qxGameWorld* const world = GetGameWorld())
+    if (qxGameWorld* const world = GetScriptWorld(GetServices()))
         world->SetTimeScale(1.0f);
 }
 
@@ -71,7 +72,7 @@ void qxTimeScalar::Update(float seconds)
 {
     if (!IsRunning())
         return;
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     // The game's steps are real time scaled; the ramp runs in real time.
     const float current = world != nullptr ? world->GetTimeScale() : 1.0f;
     const float real = current > 0.0f ? seconds / current : seconds;
@@ -102,7 +103,7 @@ void qxTimeScalar::Reset()
         return;
     // The fade-out starts from the speed the game has now, so the game never jumps to normal speed for a step
     // and back into slow motion.
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     m_fadeFrom = world != nullptr && m_scaling != 0 ? world->GetTimeScale() : 1.0f;
     elapsed = hold;
 }

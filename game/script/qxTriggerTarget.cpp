@@ -1,6 +1,7 @@
 // qxTriggerTarget: its saved fields, in file order, ahead of the qxTrigger part; its pose, alone or anchored,
 // and its figure in the editor's game view.
 #include "script/qxTriggerTarget.h"
+#include "script/qxScriptServices.h"
 
 #include "base/qxColor.h"
 #include "base/qxMatrix.h"
@@ -101,7 +102,7 @@ void qxTriggerTarget::OnTargetMessage(void* payload, int32_t, int32_t)
 
 void qxTriggerTarget::OnRender(void*, int32_t, int32_t)
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     if (world == nullptr)
         return;
     qxVector3 p = position;

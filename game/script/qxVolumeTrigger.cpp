@@ -9,6 +9,7 @@
 #include "script/qxDumpFields.h"
 #include "script/qxEntityDetector.h"
 #include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
 #include "script/qxTrigger.h"
 #include "world/qxGameWorld.h"
 
@@ -68,7 +69,7 @@ void qxVolumeTrigger::Trigger(int32_t sender)
 
 void qxVolumeTrigger::AddDetector(int32_t anchor, const std::vector<int32_t>& subjects)
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     qxPhysicsWorld* const physics = world != nullptr ? &world->GetWorld().GetPhysicsWorld() : nullptr;
     auto* const detector = new qxEntityDetector(physics, anchor, position, radius, autoDestroy != 0, subjects);
     detector->owner = GetHandle();
@@ -110,7 +111,7 @@ void qxVolumeTrigger::OnTriggerPose(void* payload, int32_t, int32_t)
 
 void qxVolumeTrigger::OnRender(void* payload, int32_t, int32_t)
 {
-    qxGameWorld* const world = GetGameWorld();
+    qxGameWorld* const world = GetScriptWorld(GetServices());
     qxMeshInstance* const sphere = world != nullptr ? world->GetUnitSphereMesh() : nullptr;
     if (sphere == nullptr)
         return;

@@ -72,8 +72,6 @@ namespace
 constexpr const char16_t* kHaloTextures[qxGameWorld::kHaloGroups] = {
     u"Halo02.QXT", u"halo_copred.QXT", u"halo_copblue.QXT", u"Halo01.QXT", u"StreetHalo.QXT"};
 
-qxGameWorld* g_gameWorld = nullptr;
-
 qxGameFrontEnd* ChooseFrontEnd(const qxGameWorldServices& services, std::unique_ptr<qxHeadlessFrontEnd>& own)
 {
     if (services.frontEnd != nullptr)
@@ -83,16 +81,6 @@ qxGameFrontEnd* ChooseFrontEnd(const qxGameWorldServices& services, std::unique_
 }
 
 } // namespace
-
-qxGameWorld* GetGameWorld()
-{
-    return g_gameWorld;
-}
-
-void SetGameWorld(qxGameWorld* world)
-{
-    g_gameWorld = world;
-}
 
 qxGameWorld::qxGameWorld(const qxGameWorldServices& services)
     : m_engine(*services.engine), m_video(*services.video), m_frontEnd(ChooseFrontEnd(services, m_ownFrontEnd)),

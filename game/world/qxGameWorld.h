@@ -404,8 +404,3 @@ class qxGameWorld : public qxMLP, public qxResetListener
     std::unique_ptr<qxEntityPool<qxCarRock>> m_carRocks;
     std::array<std::unique_ptr<qxFont>, static_cast<size_t>(qxGameFont::Count)> m_fonts;
 };
-
-// The program's game world root: set and cleared by the program (and by tests); null before the front end
-// has made it.
-qxGameWorld* GetGameWorld();
-void SetGameWorld(qxGameWorld* world);

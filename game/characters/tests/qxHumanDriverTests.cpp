@@ -11,6 +11,7 @@
 #include "core/qxRecordingSpriteBatch.h"
 #include "script/qxCreateHumanDriver.h"
 #include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
 #include "vehicles/qxCarInput.h"
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxEntityCamera.h"
@@ -476,12 +477,13 @@ TEST_F(qxHumanDriverTest, TheMissionActionPutsANewLocalPlayerAtTheWheelAndTakesT
     qxGame& game = *session;
     scene.AddObject(session.release());
     world->SetGame(&game);
-    SetGameWorld(world.get());
+    qxScriptServices scripts;
+    scripts.world = world.get();
     qxPlayer* const first = game.GetLocalPlayer();
     qxCar& car = Spawn({0, 0, 100});
     qxReportingTrigger source(car.GetHandle());
     scene.AddObject(&source);
-    qxCreateHumanDriver action;
+    qxCreateHumanDriver action(&scripts);
     action.sourceTriggers = {source.GetHandle()};
     scene.AddObject(&action);
 
@@ -511,7 +513,7 @@ TEST_F(qxHumanDriverTest, TheMissionActionPutsANewLocalPlayerAtTheWheelAndTakesT
     EXPECT_EQ(local->carHandle, 0);
     EXPECT_EQ(car.GetDriver(), nullptr);
 
-    SetGameWorld(nullptr);
+    scripts.world = nullptr;
     scene.RemoveObject(&action);
     scene.RemoveObject(&source);
     for (qxPlayer* const player : {first, local})

@@ -86,7 +86,7 @@ class qxCreateActionTest : public qxCarTest
         qxCarTest::SetUp();
         if (HasFatalFailure())
             return;
-        SetGameWorld(world.get());
+        scripts.world = hostServices.world = peerServices.world = world.get();
         table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
         table->LoadCarTypes(false);
         ASSERT_GE(table->GetCount(), 2);
@@ -111,7 +111,7 @@ class qxCreateActionTest : public qxCarTest
         Scene().DeletePending();
         world->SetCarTypes(nullptr);
         table.reset();
-        SetGameWorld(nullptr);
+        scripts.world = hostServices.world = peerServices.world = nullptr;
         qxCarTest::TearDown();
     }
 
@@ -325,6 +325,8 @@ TEST_F(qxCreateActionTest, AClientOverLoopbackBuildsTheHostsCarsUnderTheSameHand
     scripts.network = session.hostNetwork.get();
     peerRole.client = true;
     peerServices.network = &peerRole;
+    // The copy builds in the peer's world.
+    peerServices.world = session.peerWorld.get();
 
     auto& host = CarAction(u"SampleCop", {0.0f, 0.0f, 100.0f});
     host.driverName = u"Sample";
@@ -550,9 +552,9 @@ TEST_F(qxCreateActionTest, TheEditorDrawsOneSharedChassisPerTypeAndClampedPaintW
     Scene().DeletePending();
     for (const qxString& mesh : meshes)
         EXPECT_NE(qxMesh::cache.Find(mesh), nullptr) << ToUtf8(mesh);
-    SetGameWorld(nullptr);
+    scripts.world = hostServices.world = peerServices.world = nullptr;
     MakeWorld();
-    SetGameWorld(world.get());
+    scripts.world = hostServices.world = peerServices.world = world.get();
     for (const qxString& mesh : meshes)
         EXPECT_EQ(qxMesh::cache.Find(mesh), nullptr) << ToUtf8(mesh);
 }

@@ -38,6 +38,7 @@ class qxLoopbackSession
         AllowCarWeaponMessagesFromHost(clientRouter.GetAllowList());
         peerRole.client = true;
         peerScripts.network = &peerRole;
+        peerScripts.world = peerWorld.get();
     }
 
     // Starts the host's server on a free loopback port and connects the peer; false when they did not meet.
@@ -67,12 +68,9 @@ class qxLoopbackSession
     {
         for (int32_t i = 0; i < kBoundedUpdates && !done(); ++i)
         {
-            SetGameWorld(&m_host);
             hostServer->Update(0.01f);
-            SetGameWorld(peerWorld.get());
             client.Update(0.01f, true);
         }
-        SetGameWorld(&m_host);
         return done();
     }
 

@@ -88,7 +88,7 @@ class qxMPActionTest : public qxCarTest
         qxCarTest::SetUp();
         if (HasFatalFailure())
             return;
-        SetGameWorld(world.get());
+        scripts.world = world.get();
         table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
         table->LoadCarTypes(false);
         ASSERT_GT(table->GetCount(), 1);
@@ -117,7 +117,7 @@ class qxMPActionTest : public qxCarTest
         session.reset();
         world->SetCarTypes(nullptr);
         table.reset();
-        SetGameWorld(nullptr);
+        scripts.world = nullptr;
         qxCarTest::TearDown();
     }
 
@@ -560,6 +560,7 @@ TEST_F(qxMPActionTest, TheHostPostsItsHandlesAfterBuildingAndAPeerRefusesHandles
     qxScriptServices peerScripts;
     peerScripts.network = &peerRole;
     peerScripts.carTypes = table.get();
+    peerScripts.world = world.get();
     auto& copy = AddScript<qxMPCreateCar>(peerScripts);
     auto& three = Team({3, 4, 5});
     const int32_t inUse = first.GetHandle();
@@ -667,10 +668,8 @@ TEST_F(qxMPActionTest, APeerOverLoopbackMakesTheHostsTeamCarsUnderTheSameHandles
     for (qxMessageReceiver* const object :
          std::initializer_list<qxMessageReceiver*>{&copy, &teamCopy, &firstCopy, &secondCopy})
         clientRouter.RemoveObject(object);
-    SetGameWorld(&peerWorld);
     peerWorld.ResetScene();
     peerWorld.GetEntityManager().DeletePending();
-    SetGameWorld(world.get());
     session->Close();
 }
 

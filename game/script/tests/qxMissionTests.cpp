@@ -163,7 +163,7 @@ class qxMissionTest : public qxCarTest
         qxCarTest::SetUp();
         if (HasFatalFailure())
             return;
-        SetGameWorld(world.get());
+        scripts.world = world.get();
         table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
         table->LoadCarTypes(false);
         ASSERT_GT(table->GetCount(), 0);
@@ -190,7 +190,7 @@ class qxMissionTest : public qxCarTest
         engine.SetMLP(nullptr, false);
         world->SetCarTypes(nullptr);
         table.reset();
-        SetGameWorld(nullptr);
+        scripts.world = nullptr;
         qxCarTest::TearDown();
     }
 

@@ -48,7 +48,7 @@ class qxPedActionTest : public qxCarTest
         qxCarTest::SetUp();
         if (HasFatalFailure())
             return;
-        SetGameWorld(world.get());
+        scripts.world = world.get();
         ASSERT_TRUE(WriteSamplePedestrians());
         LoadPedTypes(world->GetGlobals().pedTypes, video, &World());
         ASSERT_GE(world->GetGlobals().pedTypes.GetCount(), 3);
@@ -61,7 +61,7 @@ class qxPedActionTest : public qxCarTest
         entities.clear();
         // The pedestrians end on the game reset, the actions on the script's destroy.
         EndScene(*world);
-        SetGameWorld(nullptr);
+        scripts.world = nullptr;
         qxCarTest::TearDown();
     }
 

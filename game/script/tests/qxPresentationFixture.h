@@ -129,7 +129,7 @@ class qxPresentationTest : public qxGameWorldTest
         qxGameWorldTest::SetUp();
         if (HasFatalFailure())
             return;
-        SetGameWorld(world.get());
+        services.world = world.get();
         services.profile = &profile;
         services.audio = audio;
         game = new qxGame(*world);
@@ -151,7 +151,7 @@ class qxPresentationTest : public qxGameWorldTest
             camera->Destroy();
         }
         Scene().DeletePending();
-        SetGameWorld(nullptr);
+        services.world = nullptr;
         qxGameWorldTest::TearDown();
     }
 

@@ -598,7 +598,6 @@ TEST_F(qxFinishTest, OverLoopbackTheHostRelaysGatesAndCrossingsAndThePeersDispla
     gate.targets = {finish.GetHandle()};
     finish.targetTriggers = {gate.GetHandle()};
 
-    SetGameWorld(&peerWorld);
     std::vector<std::unique_ptr<qxCar>> peerCars;
     for (int32_t i = 0; i < 3; ++i)
     {
@@ -622,7 +621,6 @@ TEST_F(qxFinishTest, OverLoopbackTheHostRelaysGatesAndCrossingsAndThePeersDispla
     peerScene.AddObjectWithHandle(&gateCopy, gate.GetHandle());
     Reset(finishCopy);
     Step(finishCopy, 5.0f);
-    SetGameWorld(world.get());
     Reset(finish);
     Step(finish, 5.0f);
 
@@ -640,12 +638,9 @@ TEST_F(qxFinishTest, OverLoopbackTheHostRelaysGatesAndCrossingsAndThePeersDispla
         Place(*racers[1], Start(1));
         Step(finish, 10.0f);
         ASSERT_EQ(finish.entries[1].laps, lap);
-        ASSERT_TRUE(session.Pump([&] {
-            return finishCopy.entries[1].laps == lap && gateCopy.registeredCars == gate.registeredCars;
-        }));
-        SetGameWorld(&peerWorld);
+        ASSERT_TRUE(session.Pump(
+            [&] { return finishCopy.entries[1].laps == lap && gateCopy.registeredCars == gate.registeredCars; }));
         Step(finishCopy, 10.0f);
-        SetGameWorld(world.get());
         if (lap == 1)
         {
             EXPECT_EQ(finishCopy.message, Text(qxFinish::kFinalLapText)) << "the peer's own car's last lap";
@@ -661,7 +656,6 @@ TEST_F(qxFinishTest, OverLoopbackTheHostRelaysGatesAndCrossingsAndThePeersDispla
     EXPECT_EQ(finishCopy.entries[1].finished, 1);
 
     // The peer's display: its car's results, first place; the host's player still races.
-    SetGameWorld(&peerWorld);
     journal.clear();
     qxRenderPayload overlay;
     overlay.pass = qxFinish::kOverlayPass;
@@ -673,12 +667,10 @@ TEST_F(qxFinishTest, OverLoopbackTheHostRelaysGatesAndCrossingsAndThePeersDispla
         EXPECT_TRUE(std::any_of(journal.begin(), journal.end(), [&](const std::string& line) {
             return line.find(shown) != std::string::npos;
         })) << shown;
-    SetGameWorld(world.get());
 
     for (qxMessageReceiver* const object :
          std::initializer_list<qxMessageReceiver*>{&finishCopy, &gateCopy, &peerReporter})
         peerScene.RemoveObject(object);
-    SetGameWorld(&peerWorld);
     peerGame->GetLocalPlayer()->carHandle = 0;
     peerCars.clear();
     peerWorld.ResetScene();
@@ -689,7 +681,6 @@ TEST_F(qxFinishTest, OverLoopbackTheHostRelaysGatesAndCrossingsAndThePeersDispla
         camera->Destroy();
     }
     peerWorld.GetEntityManager().DeletePending();
-    SetGameWorld(world.get());
     services.network = nullptr;
     session.Close();
 }

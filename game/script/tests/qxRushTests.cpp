@@ -81,7 +81,7 @@ class qxRushTest : public qxCarTest
         qxCarTest::SetUp();
         if (HasFatalFailure())
             return;
-        SetGameWorld(world.get());
+        scripts.world = world.get();
         table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
         table->LoadCarTypes(false);
         ASSERT_GE(table->GetCount(), 2);
@@ -110,7 +110,7 @@ class qxRushTest : public qxCarTest
         engine.SetMLP(nullptr, false);
         world->SetCarTypes(nullptr);
         table.reset();
-        SetGameWorld(nullptr);
+        scripts.world = nullptr;
         qxCarTest::TearDown();
     }
 

@@ -39,7 +39,7 @@ class qxSpawnBossTest : public qxBossTest
         qxBossTest::SetUp();
         if (HasFatalFailure())
             return;
-        SetGameWorld(world.get());
+        scripts.world = world.get();
         scripts.network = &network;
         world->GetEntityManager().AddObject(&action);
         world->GetEntityManager().AddObject(&fired);
@@ -55,7 +55,7 @@ class qxSpawnBossTest : public qxBossTest
             world->GetEntityManager().RemoveObject(&fired);
         }
         qxBossTest::TearDown();
-        SetGameWorld(nullptr);
+        scripts.world = nullptr;
     }
 
     void Trigger(qxMessageReceiver& object, int32_t sender = 1)

@@ -91,7 +91,7 @@ class qxSpawnPedestriansTest : public qxCarTest
         qxCarTest::SetUp();
         if (HasFatalFailure())
             return;
-        SetGameWorld(world.get());
+        scripts.world = world.get();
         ASSERT_TRUE(WriteSamplePedestrians());
         LoadPedTypes(Types(), video, &World());
         ASSERT_GT(Graph().GetCount(), 0);
@@ -109,7 +109,7 @@ class qxSpawnPedestriansTest : public qxCarTest
             Scene().RemoveObject(entity.get());
         entities.clear();
         Scene().DeletePending();
-        SetGameWorld(nullptr);
+        scripts.world = nullptr;
         qxCarTest::TearDown();
     }
 

@@ -87,7 +87,7 @@ class qxSpawnTrafficTest : public qxCarTest
         qxCarTest::SetUp();
         if (HasFatalFailure())
             return;
-        SetGameWorld(world.get());
+        scripts.world = world.get();
         table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
         table->LoadCarTypes(false);
         ASSERT_EQ(table->GetCount(), 2);
@@ -117,7 +117,7 @@ class qxSpawnTrafficTest : public qxCarTest
         world->SetCarTypes(nullptr);
         table.reset();
         qxCarTest::TearDown();
-        SetGameWorld(nullptr);
+        scripts.world = nullptr;
     }
 
     qxEntityManager& Scene() { return world->GetEntityManager(); }
@@ -544,6 +544,7 @@ TEST_F(qxSpawnTrafficTest, AHostPostsItsPoolSpawnsAndRemovalsAndAClientRefusesRe
     qxScriptServices clientScripts;
     clientScripts.network = &clientRole;
     clientScripts.carTypes = table.get();
+    clientScripts.world = world.get();
     auto* const client = new qxSpawnTraffic(&clientScripts);
     client->count = 2;
     Scene().AddObject(client);
@@ -641,16 +642,14 @@ TEST_F(qxSpawnTrafficTest, AClientOverLoopbackKeepsTheHostsPoolAndActiveCarsInTh
     qxScriptServices clientScripts;
     clientScripts.network = &clientRole;
     clientScripts.carTypes = table.get();
+    clientScripts.world = clientWorld.get();
 
     const auto pump = [&](const std::function<bool()>& done) {
         for (int32_t i = 0; i < 2000 && !done(); ++i)
         {
-            SetGameWorld(world.get());
             hostServer.Update(0.01f);
-            SetGameWorld(clientWorld.get());
             netClient.Update(0.01f, true);
         }
-        SetGameWorld(world.get());
         return done();
     };
     ASSERT_TRUE(pump([&] { return hostServer.GetConnectionCount() == 1 && netClient.IsConnected(); }));
@@ -708,11 +707,9 @@ TEST_F(qxSpawnTrafficTest, AClientOverLoopbackKeepsTheHostsPoolAndActiveCarsInTh
     clientRouter.RemoveObject(&copy);
     clientRouter.SetClient(nullptr);
     // The client's cars in the world end with its scene, the pooled ones with the copy, all before the world.
-    SetGameWorld(clientWorld.get());
     clientWorld->ResetScene();
     clientWorld->GetEntityManager().DeletePending();
     owned.reset();
-    SetGameWorld(world.get());
     clientWorld->SetClient(nullptr, nullptr);
     clientWorld.reset();
     // The host's cars ask the test's network role to the end.

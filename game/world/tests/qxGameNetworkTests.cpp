@@ -133,21 +133,18 @@ class qxGameNetworkTest : public qxGameWorldTest
         peer->GetEntityManager().AddObjectWithHandle(&peerProbe, kEntity);
     }
 
-    // Every machine's network updates, each with its own world as the game's, until done (or a bound).
+    // Every machine's network updates until done (or a bound).
     bool Pump(const std::function<bool()>& done)
     {
         for (int32_t i = 0; i < kBoundedUpdates && !done(); ++i)
         {
-            SetGameWorld(world.get());
             if (qxNetServer* const server = world->GetServer())
                 server->Update(0.01f);
             if (qxNetClient* const client = world->GetClient())
                 client->Update(0.01f, true);
-            SetGameWorld(peer.get());
             if (qxNetClient* const client = peer->GetClient())
                 client->Update(0.01f, true);
         }
-        SetGameWorld(world.get());
         return done();
     }
 
