@@ -18,13 +18,22 @@ cp -r "$sample"/. "$folder"
 
 idle='{}{}{}{}{}'
 wait="$idle$idle$idle$idle$idle$idle"
-loading=""
-for _ in $(seq 40); do loading="$loading$idle"; done
+# The keys up to single player go first; the rest once the log shows the game running the prologue: how many frames
+# loading takes depends on the machine.
 keys=$'\n'"$wait{Down}$idle{Down}$wait"$'\n'"$wait"$'\n'"$wait{PrintScreen}{Right}$wait{Escape}$wait{Escape}$wait"
-keys="$keys{Up}$idle{Up}$wait"$'\n'"$loading{PrintScreen}$idle{Escape}$wait$wait{PrintScreen}$idle\`EXIT"$'\n'
+keys="$keys{Up}$idle{Up}$wait"$'\n'
+: >"$folder/keys"
 status=0
 (cd "$folder" && XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true SDL_VIDEODRIVER=dummy \
-  SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS=$keys timeout 240 "$morvane" -F -W3) || status=$?
+  SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS=$keys MORVANE_TEST_KEYS_FILE="$folder/keys" exec timeout 240 "$morvane" -F -W3) &
+game=$!
+for _ in $(seq 2000); do
+  grep -q "qxEngine: Using Game" "$folder/Console.RTF" 2>/dev/null && break
+  kill -0 "$game" 2>/dev/null || break
+  sleep 0.1
+done
+printf '%s' "$wait{PrintScreen}$idle{Escape}$wait$wait{PrintScreen}$idle\`EXIT"$'\n' >>"$folder/keys"
+wait "$game" || status=$?
 if [ "$status" -ne 0 ] || ! grep -q "Shutting down\.\.\." "$folder/Console.RTF"; then
   echo "morvane exited with status $status:" >&2
   cat "$folder/Console.RTF" >&2
@@ -80,12 +89,13 @@ focused = brightest(page, 133, 220, 200, 214)
 below = brightest(page, 135, 250, 216, 230)
 if adapter[2] < adapter[0] + 15:
     failures.append(f"the disabled adapter row is not blue-grey: {adapter}")
-# White at the alpha that gives the caption's red over the page's colour must give its green and blue too;
-# the disabled grey (127, 127, 152) at any alpha gives more blue and less green than that.
+# Over the page's green (about 7, 34, 20 at 300,207), white at any alpha keeps blue within 13 of red, less as it
+# grows: at least 60 of red (alpha 0.21 and up) leaves blue at most 11 above red; the disabled grey (127, 127, 152)
+# at the alpha that gives 60 of red already puts blue 18 above it, and more as the alpha grows. The glyph's
+# edge pixels blend with more than the sampled ground, so the caption is told by that difference, not by an exact
+# blend of the ground.
 ground = page(300, 207)
-alpha = (focused[0] - ground[0]) / (255 - ground[0])
-white = [ground[i] + (255 - ground[i]) * alpha for i in range(3)]
-if focused[0] < 60 or abs(focused[1] - white[1]) + abs(focused[2] - white[2]) > 5:
+if focused[0] < 60 or focused[2] - focused[0] > 12 or focused[1] + 8 < focused[0]:
     failures.append(f"the focused resolution row is not drawn in white: {focused} over {ground}")
 if min(below) < 240:
     failures.append(f"the texture detail row is not white: {below}")
