@@ -89,13 +89,20 @@ focused = brightest(page, 133, 220, 200, 214)
 below = brightest(page, 135, 250, 216, 230)
 if adapter[2] < adapter[0] + 15:
     failures.append(f"the disabled adapter row is not blue-grey: {adapter}")
-# Over the page's green (about 7, 34, 20 at 300,207), white at any alpha keeps blue within 13 of red, less as it
-# grows: at least 60 of red (alpha 0.21 and up) leaves blue at most 11 above red; the disabled grey (127, 127, 152)
-# at the alpha that gives 60 of red already puts blue 18 above it, and more as the alpha grows. The glyph's
-# edge pixels blend with more than the sampled ground, so the caption is told by that difference, not by an exact
-# blend of the ground.
+# White at the alpha that gives the caption's red must give its green and blue too; the disabled grey (127, 127, 152)
+# at any alpha gives more blue and less green than that. The brightest pixel may lie over the caption's black
+# shadow rather than the page, so the ground is the page's colour darkened by some part of the shadow (t 0 to 1).
 ground = page(300, 207)
-if focused[0] < 60 or focused[2] - focused[0] > 12 or focused[1] + 8 < focused[0]:
+
+
+def white_over(t):
+    under = [ground[i] * t for i in range(3)]
+    alpha = (focused[0] - under[0]) / (255 - under[0])
+    white = [under[i] + (255 - under[i]) * alpha for i in range(3)]
+    return abs(focused[1] - white[1]) + abs(focused[2] - white[2])
+
+
+if focused[0] < 60 or min(white_over(step / 20) for step in range(21)) > 5:
     failures.append(f"the focused resolution row is not drawn in white: {focused} over {ground}")
 if min(below) < 240:
     failures.append(f"the texture detail row is not white: {below}")
