@@ -7,8 +7,8 @@
 #include "qxEngine.h"
 #include "qxLog.h"
 #include "qxWindow.h"
-#include "world/qxGameWorld.h"
-#include "world/qxScriptGame.h"
+#include "session/qxGameWorld.h"
+#include "session/qxScriptGame.h"
 
 #include <filesystem>
 #include <string>

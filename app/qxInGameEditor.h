@@ -10,7 +10,7 @@
 #include "editor/qxEditorLoopDriver.h"
 #include "editor/qxEditorShared.h"
 #include "editor/qxMissionEditorCommand.h"
-#include "world/qxGameEditorView.h"
+#include "session/qxGameEditorView.h"
 
 class qxAudioDevice;
 class qxCarTypeTable;

@@ -33,7 +33,7 @@
 #include "qxVolumeGroup.h"
 #include "qxWindow.h"
 #include "vehicles/qxCarTypeTable.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <climits>
 #include <cstdio>

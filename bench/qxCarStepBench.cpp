@@ -21,7 +21,7 @@
 #include "physics/qxPhysicsLibrary.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarType.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 #include "world/qxNavigationGraph.h"
 #include "world/qxWorld.h"
 #include "world/qxWorldGlobals.h"

@@ -23,7 +23,7 @@
 #include "render/qxQXTLoader.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxEnvironment.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldRender.h"
 

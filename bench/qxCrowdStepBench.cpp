@@ -17,7 +17,7 @@
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <benchmark/benchmark.h>
 #include <ode/ode.h>

@@ -18,7 +18,7 @@
 #include "vehicles/qxCarFrame.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <ode/ode.h>
 

@@ -11,7 +11,7 @@
 #include "core/qxScriptedInputDevice.h"
 #include "core/qxTypedObject.h"
 #include "physics/qxPhysicsLibrary.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <benchmark/benchmark.h>
 

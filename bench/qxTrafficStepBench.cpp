@@ -16,7 +16,7 @@
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <benchmark/benchmark.h>
 

@@ -10,7 +10,7 @@
 #include "core/qxEngine.h"
 #include "core/qxNullVideoDevice.h"
 #include "physics/qxPhysicsLibrary.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <benchmark/benchmark.h>
 

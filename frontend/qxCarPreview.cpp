@@ -5,7 +5,7 @@
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "world/qxEnvironment.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 #include "world/qxWorld.h"
 #include "world/qxWorldRender.h"
 

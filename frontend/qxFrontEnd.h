@@ -14,7 +14,7 @@
 #include "frontend/qxProfileRaceBook.h"
 #include "script/qxScriptServices.h"
 #include "ui/qxMenuShared.h"
-#include "world/qxGameFrontEnd.h"
+#include "session/qxGameFrontEnd.h"
 
 #include <cstdint>
 #include <functional>

@@ -5,7 +5,7 @@
 #include "core/qxEntityManager.h"
 #include "frontend/qxFrontEnd.h"
 #include "script/qxRushCreatePlayerParameter.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 qxFrontEndScreen::qxFrontEndScreen(qxFrontEnd& frontEnd, bool multiplayer)
     : m_frontEnd(frontEnd), m_multiplayer(multiplayer ? 1 : 0)

@@ -20,8 +20,8 @@
 #include "qxVideoDevice.h"
 #include "qxVolumeGroup.h"
 #include "vehicles/qxCarTypeTable.h"
-#include "world/qxGameWorld.h"
-#include "world/qxScriptGame.h"
+#include "session/qxGameWorld.h"
+#include "session/qxScriptGame.h"
 
 #include <algorithm>
 #include <vector>

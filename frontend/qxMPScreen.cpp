@@ -14,7 +14,7 @@
 #include "qxSpriteBatch.h"
 #include "qxVideoDevice.h"
 #include "qxWidgetMessages.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <algorithm>
 #include <array>

@@ -9,7 +9,7 @@
 #include "qxInputDevice.h"
 #include "qxLog.h"
 #include "qxVolumeGroup.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "script/qxScriptLoader.h"
 #include "script/qxStartTrigger.h"
 #include "vehicles/qxCarTypeTable.h"
-#include "world/qxScriptGame.h"
+#include "session/qxScriptGame.h"
 
 #include <algorithm>
 

@@ -13,7 +13,7 @@
 #include "net/qxServerRouter.h"
 #include "script/qxRushCreatePlayerParameter.h"
 #include "vehicles/qxCarTypeTable.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include "base/qxFormat.h"
 #include "base/qxLog.h"

@@ -18,7 +18,7 @@
 #include "qxWidgetMessages.h"
 #include "script/qxRushCreatePlayerParameter.h"
 #include "vehicles/qxCarTypeTable.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <algorithm>
 #include <cstring>

@@ -41,7 +41,7 @@
 #include "script/qxScriptMessages.h"
 #include "script/qxShowModel.h"
 #include "script/qxTextNote.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "frontend/qxFrontEnd.h"
 #include "vehicles/qxCarTypeTable.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 #include "qxMenuScreen.h"
 
 #include <memory>

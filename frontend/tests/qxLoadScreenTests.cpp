@@ -19,9 +19,9 @@
 #include "script/qxScriptMessages.h"
 #include "script/qxSerializeSave.h"
 #include "script/qxStartTrigger.h"
-#include "world/qxGameNetGate.h"
-#include "world/qxGameWorld.h"
-#include "world/qxScriptGame.h"
+#include "session/qxGameNetGate.h"
+#include "session/qxGameWorld.h"
+#include "session/qxScriptGame.h"
 
 #include <gtest/gtest.h>
 

@@ -10,7 +10,7 @@
 #include "frontend/qxLoadScreen.h"
 #include "qxLogCapture.h"
 #include "script/qxRushCreatePlayerParameter.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <algorithm>
 #include <chrono>

@@ -18,7 +18,7 @@
 #include "qxWidgetMessages.h"
 #include "script/qxCareerBook.h"
 #include "vehicles/qxCarTypeTable.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <gtest/gtest.h>
 

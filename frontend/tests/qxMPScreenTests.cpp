@@ -11,7 +11,7 @@
 #include "net/qxServerRouter.h"
 #include "net/tests/qxWatchedSockets.h"
 #include "qxFormat.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <cstring>
 #include <unistd.h>

@@ -22,8 +22,8 @@
 #include "script/qxSerializeSave.h"
 #include "script/qxStartTrigger.h"
 #include "script/qxTimeTrigger.h"
-#include "world/qxGameNetGate.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameNetGate.h"
+#include "session/qxGameWorld.h"
 
 #include <algorithm>
 #include <chrono>

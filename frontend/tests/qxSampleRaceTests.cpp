@@ -20,8 +20,8 @@
 #include "script/qxRaceMessages.h"
 #include "script/qxRaceRecords.h"
 #include "vehicles/qxCarTypeTable.h"
-#include "world/qxGameWorld.h"
-#include "world/qxScriptGame.h"
+#include "session/qxGameWorld.h"
+#include "session/qxScriptGame.h"
 
 #include <gtest/gtest.h>
 

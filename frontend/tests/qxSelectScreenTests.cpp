@@ -16,8 +16,8 @@
 #include "script/qxCareerBook.h"
 #include "script/qxRaceRecords.h"
 #include "script/qxRushCreatePlayerParameter.h"
-#include "world/qxGameWorld.h"
-#include "world/qxScriptGame.h"
+#include "session/qxGameWorld.h"
+#include "session/qxScriptGame.h"
 
 #include <gtest/gtest.h>
 

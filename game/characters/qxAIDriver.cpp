@@ -11,7 +11,7 @@
 #include "effects/qxViewRay.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarFrame.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 namespace
 {

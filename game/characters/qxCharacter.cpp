@@ -37,7 +37,7 @@
 #include "vehicles/qxCameraFile.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxGameMessages.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldGlobals.h"
 

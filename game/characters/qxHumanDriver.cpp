@@ -26,8 +26,8 @@
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGame.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGame.h"
+#include "session/qxGameWorld.h"
 #include "world/qxWorld.h"
 
 #include <algorithm>

@@ -17,9 +17,9 @@
 #include "vehicles/qxCarFrame.h"
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarType.h"
-#include "world/qxGame.h"
+#include "session/qxGame.h"
 #include "world/qxGameMessages.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 #include "world/qxNavigationGraph.h"
 #include "world/qxWorld.h"
 

@@ -31,7 +31,7 @@
 #include "render/qxSpatial.h"
 #include "vehicles/qxCamMode.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorld.h"
 

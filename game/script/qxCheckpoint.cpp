@@ -22,9 +22,9 @@
 #include "script/qxScriptServices.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarMessages.h"
-#include "world/qxGame.h"
-#include "world/qxGameFonts.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGame.h"
+#include "session/qxGameFonts.h"
+#include "session/qxGameWorld.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,7 +14,7 @@
 #include "script/qxScriptMessages.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarSpecial.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <algorithm>
 

@@ -15,7 +15,7 @@
 #include "script/qxScriptMessages.h"
 #include "vehicles/qxCamMode.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 #include "world/qxWorld.h"
 
 #include <cmath>

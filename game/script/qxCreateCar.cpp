@@ -20,7 +20,7 @@
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarSpecial.h"
 #include "vehicles/qxCarTypeTable.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <memory>
 

@@ -10,7 +10,7 @@
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <memory>
 

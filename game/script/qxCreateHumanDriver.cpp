@@ -14,8 +14,8 @@
 #include "script/qxSerializeLoad.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGame.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGame.h"
+#include "session/qxGameWorld.h"
 
 void qxCreateHumanDriver::Transfer(qxDumpFields& fields)
 {

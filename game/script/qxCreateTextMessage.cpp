@@ -4,8 +4,8 @@
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
-#include "world/qxGame.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGame.h"
+#include "session/qxGameWorld.h"
 
 void qxCreateTextMessage::Transfer(qxDumpFields& fields)
 {

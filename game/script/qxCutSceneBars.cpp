@@ -8,8 +8,8 @@
 #include "core/qxSpriteBatch.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
-#include "world/qxGame.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGame.h"
+#include "session/qxGameWorld.h"
 
 qxCutSceneBars::qxCutSceneBars(qxScriptServices* services) : qxTrigger(services)
 {

@@ -6,8 +6,8 @@
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
-#include "world/qxGameFrontEnd.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameFrontEnd.h"
+#include "session/qxGameWorld.h"
 
 void qxEndGame::Transfer(qxDumpFields& fields)
 {

@@ -32,9 +32,9 @@
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGame.h"
-#include "world/qxGameFonts.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGame.h"
+#include "session/qxGameFonts.h"
+#include "session/qxGameWorld.h"
 
 #include <algorithm>
 #include <cmath>

@@ -14,7 +14,7 @@
 #include "vehicles/qxCarMissile.h"
 #include "vehicles/qxCarRock.h"
 #include "vehicles/qxCarRocket.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 qxGiveItem::qxGiveItem(qxScriptServices* services) : qxTrigger(services)
 {

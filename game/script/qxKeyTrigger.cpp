@@ -7,7 +7,7 @@
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 void qxKeyTrigger::Transfer(qxDumpFields& fields)
 {

@@ -7,7 +7,7 @@
 #include "script/qxScriptServices.h"
 #include "world/qxAtomicFile.h"
 #include "world/qxEnvironment.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <memory>
 

@@ -22,8 +22,8 @@
 #include "vehicles/qxCarSpecial.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGame.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGame.h"
+#include "session/qxGameWorld.h"
 
 #include <algorithm>
 #include <bit>

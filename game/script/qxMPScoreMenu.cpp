@@ -14,8 +14,8 @@
 #include "script/qxMPCreateCar.h"
 #include "script/qxMPMessages.h"
 #include "script/qxScriptMessages.h"
-#include "world/qxGameFrontEnd.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameFrontEnd.h"
+#include "session/qxGameWorld.h"
 
 namespace
 {

@@ -10,8 +10,8 @@
 #include "script/qxScriptMessages.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxCarTypeTable.h"
-#include "world/qxGameWorld.h"
-#include "world/qxScriptGame.h"
+#include "session/qxGameWorld.h"
+#include "session/qxScriptGame.h"
 
 #include <vector>
 

@@ -5,7 +5,7 @@
 #include "script/qxCreateCar.h"
 #include "script/qxScriptServices.h"
 #include "script/qxTrigger.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <memory>
 

@@ -9,9 +9,9 @@
 #include "script/qxRushMessages.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
-#include "world/qxGameFrontEnd.h"
-#include "world/qxGameWorld.h"
-#include "world/qxScriptGame.h"
+#include "session/qxGameFrontEnd.h"
+#include "session/qxGameWorld.h"
+#include "session/qxScriptGame.h"
 
 void qxRushEndGame::Transfer(qxDumpFields& fields)
 {

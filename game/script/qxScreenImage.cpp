@@ -15,7 +15,7 @@
 #include "script/qxFadeTimeline.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 
 void qxScreenImage::Transfer(qxDumpFields& fields)

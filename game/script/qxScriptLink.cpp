@@ -7,8 +7,8 @@
 #include "script/qxScriptLoader.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
-#include "world/qxGameWorld.h"
-#include "world/qxScriptGame.h"
+#include "session/qxGameWorld.h"
+#include "session/qxScriptGame.h"
 
 void qxScriptLink::Transfer(qxDumpFields& fields)
 {

@@ -6,7 +6,7 @@
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptParameterImplBase.h"
 #include "script/qxScriptServices.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 void qxScriptParameter::Transfer(qxDumpFields& fields)
 {

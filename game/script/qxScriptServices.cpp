@@ -3,7 +3,7 @@
 
 #include "core/qxEngine.h"
 #include "net/qxNetServer.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 float GetEffectsSetting(const qxScriptServices* services)
 {

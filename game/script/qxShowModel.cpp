@@ -10,7 +10,7 @@
 #include "render/qxMeshInstance.h"
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 void qxShowModel::Transfer(qxDumpFields& fields)
 {

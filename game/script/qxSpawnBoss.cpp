@@ -15,7 +15,7 @@
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxChopperBoss.h"
 #include "vehicles/qxRockBoss.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 #include "world/qxWorld.h"
 
 #include <cstring>

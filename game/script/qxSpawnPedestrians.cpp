@@ -17,7 +17,7 @@
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 #include "world/qxWorld.h"
 
 #include <algorithm>

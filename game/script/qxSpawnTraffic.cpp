@@ -23,8 +23,8 @@
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGame.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGame.h"
+#include "session/qxGameWorld.h"
 #include "world/qxWorld.h"
 
 #include <algorithm>

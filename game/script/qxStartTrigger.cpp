@@ -8,8 +8,8 @@
 #include "script/qxScreenImage.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxSerializeLoad.h"
-#include "world/qxGame.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGame.h"
+#include "session/qxGameWorld.h"
 
 void qxStartTrigger::Transfer(qxDumpFields& fields)
 {

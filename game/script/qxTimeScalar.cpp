@@ -8,7 +8,7 @@
 #include "script/qxFadeTimeline.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <cmath>
 

@@ -11,7 +11,7 @@
 #include "effects/qxTargetMessage.h"
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 namespace
 {

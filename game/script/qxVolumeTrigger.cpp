@@ -11,7 +11,7 @@
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
 #include "script/qxTrigger.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <cmath>
 

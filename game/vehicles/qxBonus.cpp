@@ -27,7 +27,7 @@
 #include "vehicles/qxCarRocket.h"
 #include "vehicles/qxWireFields.h"
 #include "world/qxGameMessages.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 #include "world/qxWorldModel.h"
 #include "world/qxWorldObject.h"
 

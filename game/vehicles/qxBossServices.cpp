@@ -3,7 +3,7 @@
 
 #include "core/qxEngine.h"
 #include "effects/qxParticleMakers.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 qxBossServices BossServices(qxGameWorld& world, qxScriptNetwork* network)
 {

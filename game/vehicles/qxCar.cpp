@@ -32,9 +32,9 @@
 #include "vehicles/qxCarLight.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxCarWeapon.h"
-#include "world/qxGame.h"
+#include "session/qxGame.h"
 #include "world/qxGameMessages.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
 
 #include <algorithm>

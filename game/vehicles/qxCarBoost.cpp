@@ -3,7 +3,7 @@
 
 #include "base/qxMath.h"
 #include "vehicles/qxCar.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <algorithm>
 

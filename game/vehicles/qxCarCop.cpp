@@ -11,7 +11,7 @@
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarFrame.h"
 #include "vehicles/qxCarType.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <algorithm>
 #include <cmath>

@@ -19,8 +19,8 @@
 #include "script/qxScriptServices.h"
 #include "vehicles/qxCarFrame.h"
 #include "vehicles/qxCarType.h"
-#include "world/qxGame.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGame.h"
+#include "session/qxGameWorld.h"
 
 #include <algorithm>
 #include <cmath>

@@ -21,8 +21,8 @@
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxCarWeapon.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGame.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGame.h"
+#include "session/qxGameWorld.h"
 
 #include <algorithm>
 #include <cmath>

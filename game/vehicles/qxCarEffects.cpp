@@ -11,7 +11,7 @@
 #include "physics/qxRigidBody.h"
 #include "render/qxSpatial.h"
 #include "vehicles/qxCarType.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <cmath>
 

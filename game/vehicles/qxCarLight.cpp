@@ -12,9 +12,9 @@
 #include "render/qxShaderDefinition.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarType.h"
-#include "world/qxGame.h"
-#include "world/qxGameFrontEnd.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGame.h"
+#include "session/qxGameFrontEnd.h"
+#include "session/qxGameWorld.h"
 
 #include <numbers>
 

@@ -25,8 +25,8 @@
 #include "vehicles/qxCarFrame.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGame.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGame.h"
+#include "session/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
 
 #include <algorithm>

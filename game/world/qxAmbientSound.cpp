@@ -10,7 +10,7 @@
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 qxAmbientSound::qxAmbientSound(qxAudioDevice* audio, qxGameWorld* root) : m_audio(audio), m_root(root)
 {

@@ -15,7 +15,7 @@
 #include "render/qxMeshInstance.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxGameMessages.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorld.h"
 #include "world/qxWorldGeometry.h"

@@ -14,7 +14,7 @@
 #include "physics/qxPhysicsWorld.h"
 #include "render/qxCamera.h"
 #include "render/qxMeshInstance.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 #include "world/qxWorld.h"
 #include "world/qxWorldGeometry.h"
 #include "world/qxWorldGlobals.h"

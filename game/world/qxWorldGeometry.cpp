@@ -14,7 +14,7 @@
 #include "physics/qxPhysicsMessages.h"
 #include "render/qxCamera.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <algorithm>
 #include <cmath>

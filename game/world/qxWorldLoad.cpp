@@ -22,7 +22,7 @@
 #include "world/qxAmbientSound.h"
 #include "world/qxDecoObject.h"
 #include "world/qxDynamicObject.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 #include "world/qxHitSoundExtension.h"
 #include "world/qxLightExtension.h"
 #include "world/qxTrafficLight.h"

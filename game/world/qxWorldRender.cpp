@@ -18,7 +18,7 @@
 #include "world/qxDynamicObject.h"
 #include "world/qxEnvironment.h"
 #include "world/qxGameMessages.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorld.h"
 #include "world/qxWorldModel.h"

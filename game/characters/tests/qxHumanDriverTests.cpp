@@ -15,7 +15,7 @@
 #include "vehicles/qxCarInput.h"
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGame.h"
+#include "session/qxGame.h"
 
 #include <array>
 #include <cmath>

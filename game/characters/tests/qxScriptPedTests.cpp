@@ -29,7 +29,7 @@
 #include "world/qxVisibilityGrid.h"
 #include "physics/qxPhysicsWorld.h"
 #include "render/qxSkeleton.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <gtest/gtest.h>
 

@@ -23,10 +23,10 @@
 #include "vehicles/qxCarSpecial.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGame.h"
+#include "session/qxGame.h"
 #include "world/qxGameMessages.h"
-#include "world/qxGameWorld.h"
-#include "world/qxScriptGame.h"
+#include "session/qxGameWorld.h"
+#include "session/qxScriptGame.h"
 
 #include <gtest/gtest.h>
 

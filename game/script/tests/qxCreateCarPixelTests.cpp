@@ -10,7 +10,7 @@
 #include "script/qxCreateCar.h"
 #include "script/qxScriptServices.h"
 #include "vehicles/qxCarTypeTable.h"
-#include "world/qxGameEditorView.h"
+#include "session/qxGameEditorView.h"
 
 #include <gtest/gtest.h>
 

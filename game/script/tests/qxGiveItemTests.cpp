@@ -16,7 +16,7 @@
 #include "vehicles/qxCarRocket.h"
 #include "vehicles/qxCarSpecial.h"
 #include "vehicles/qxCarWeapon.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <memory>
 #include <string>

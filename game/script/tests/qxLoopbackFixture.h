@@ -14,7 +14,7 @@
 #include "script/qxScriptServices.h"
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarWeaponMessages.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <cstdint>
 #include <functional>

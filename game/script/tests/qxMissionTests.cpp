@@ -58,9 +58,9 @@
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxCarWeaponPools.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGame.h"
+#include "session/qxGame.h"
 #include "world/qxGameMessages.h"
-#include "world/qxScriptGame.h"
+#include "session/qxScriptGame.h"
 
 #include <gtest/gtest.h>
 

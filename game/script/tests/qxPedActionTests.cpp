@@ -25,8 +25,8 @@
 #include "script/qxModifyPed.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
-#include "world/qxGameWorld.h"
-#include "world/qxScriptGame.h"
+#include "session/qxGameWorld.h"
+#include "session/qxScriptGame.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "script/qxScriptServices.h"
 #include "script/qxTrigger.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGame.h"
+#include "session/qxGame.h"
 
 #include <cmath>
 #include <cstdio>

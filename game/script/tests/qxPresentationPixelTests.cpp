@@ -30,9 +30,9 @@
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarType.h"
 #include "characters/qxPlayer.h"
-#include "world/qxGame.h"
-#include "world/qxGameFrontEnd.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGame.h"
+#include "session/qxGameFrontEnd.h"
+#include "session/qxGameWorld.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,7 @@
 #include "script/qxRaceMessages.h"
 #include "script/qxRaceRecords.h"
 #include "script/qxScriptMessages.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <map>
 #include <memory>

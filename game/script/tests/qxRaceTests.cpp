@@ -14,7 +14,7 @@
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarTypeTable.h"
-#include "world/qxScriptGame.h"
+#include "session/qxScriptGame.h"
 
 #include <cmath>
 #include <filesystem>

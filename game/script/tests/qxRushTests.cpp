@@ -32,8 +32,8 @@
 #include "script/qxTimeTrigger.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGame.h"
-#include "world/qxScriptGame.h"
+#include "session/qxGame.h"
+#include "session/qxScriptGame.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "script/qxFinish.h"
 #include "script/qxRaceMessages.h"
 #include "vehicles/qxCarTypeTable.h"
-#include "world/qxGameWorld.h"
-#include "world/qxScriptGame.h"
+#include "session/qxGameWorld.h"
+#include "session/qxScriptGame.h"
 
 #include <filesystem>
 #include <memory>

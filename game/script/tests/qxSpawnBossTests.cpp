@@ -8,7 +8,7 @@
 #include "script/qxSpawnBoss.h"
 #include "script/qxTrigger.h"
 #include "world/qxGameMessages.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <gtest/gtest.h>
 

@@ -20,7 +20,7 @@
 #include "script/qxStartTrigger.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxGameMessages.h"
-#include "world/qxScriptGame.h"
+#include "session/qxScriptGame.h"
 
 #include <gtest/gtest.h>
 

@@ -25,8 +25,8 @@
 #include "script/qxStartTrigger.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGameWorld.h"
-#include "world/qxScriptGame.h"
+#include "session/qxGameWorld.h"
+#include "session/qxScriptGame.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 #include "qxTestFolder.h"
 #include "script/qxSerializeSave.h"
 #include "script/qxStartTrigger.h"
-#include "world/qxGameWorld.h"
-#include "world/qxScriptGame.h"
+#include "session/qxGameWorld.h"
+#include "session/qxScriptGame.h"
 
 #include <memory>
 #include <string>

@@ -26,9 +26,9 @@
 #include "vehicles/qxCarRock.h"
 #include "vehicles/qxCarRocket.h"
 #include "vehicles/qxCarSpecial.h"
-#include "world/qxGame.h"
+#include "session/qxGame.h"
 #include "world/qxGameMessages.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 #include "world/qxWorldObject.h"
 
 #include <functional>

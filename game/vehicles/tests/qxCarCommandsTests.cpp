@@ -9,8 +9,8 @@
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGame.h"
-#include "world/qxGameCommands.h"
+#include "session/qxGame.h"
+#include "session/qxGameCommands.h"
 
 #include <filesystem>
 

@@ -14,7 +14,7 @@
 #include "render/qxMeshInstance.h"
 #include "vehicles/qxCarDamage.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGame.h"
+#include "session/qxGame.h"
 
 #include <cmath>
 #include <numbers>

@@ -15,7 +15,7 @@
 #include "vehicles/qxCarFrame.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGame.h"
+#include "session/qxGame.h"
 
 #include <ode/ode.h>
 

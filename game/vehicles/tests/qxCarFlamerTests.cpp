@@ -15,7 +15,7 @@
 #include "vehicles/qxCarFlamer.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxCarWeaponMessages.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <gtest/gtest.h>
 

@@ -11,7 +11,7 @@
 #include "render/qxCamera.h"
 #include "vehicles/qxCarLight.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGame.h"
+#include "session/qxGame.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldRender.h"
 

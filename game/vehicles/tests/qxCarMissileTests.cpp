@@ -12,7 +12,7 @@
 #include "render/qxShaderParams.h"
 #include "script/qxScriptServices.h"
 #include "vehicles/qxCarWeaponMessages.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <gtest/gtest.h>
 

@@ -22,9 +22,9 @@
 #include "vehicles/qxCarSpecial.h"
 #include "vehicles/qxCarWeaponPools.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGame.h"
+#include "session/qxGame.h"
 #include "world/qxGameMessages.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 #include "world/qxNavigationGraph.h"
 #include "world/qxWorldGlobals.h"
 

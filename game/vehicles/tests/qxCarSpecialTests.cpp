@@ -20,9 +20,9 @@
 #include "vehicles/qxCarHorn.h"
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarRock.h"
-#include "world/qxGame.h"
+#include "session/qxGame.h"
 #include "world/qxGameMessages.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <algorithm>
 #include <cmath>

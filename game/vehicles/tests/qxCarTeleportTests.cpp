@@ -5,8 +5,8 @@
 #include "characters/qxPlayer.h"
 #include "core/qxMessages.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGame.h"
-#include "world/qxGameInput.h"
+#include "session/qxGame.h"
+#include "session/qxGameInput.h"
 
 namespace
 {

@@ -21,8 +21,8 @@
 #include "render/qxVideoSpriteBatch.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxEnvironment.h"
-#include "world/qxGameFrontEnd.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameFrontEnd.h"
+#include "session/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldRender.h"
 

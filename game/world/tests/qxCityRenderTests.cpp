@@ -32,9 +32,9 @@
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxDynamicObject.h"
 #include "world/qxEnvironment.h"
-#include "world/qxGameFrontEnd.h"
-#include "world/qxGameInput.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameFrontEnd.h"
+#include "session/qxGameInput.h"
+#include "session/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldRender.h"
 

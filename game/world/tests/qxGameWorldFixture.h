@@ -15,9 +15,9 @@
 #include "core/qxMessages.h"
 #include "core/qxTypedObject.h"
 #include "script/qxScriptMessages.h"
-#include "world/qxGameFrontEnd.h"
+#include "session/qxGameFrontEnd.h"
 #include "world/qxGameMessages.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <functional>
 #include <map>

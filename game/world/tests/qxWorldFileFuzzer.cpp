@@ -8,7 +8,7 @@
 #include "core/qxNullVideoDevice.h"
 #include "physics/qxPhysicsLibrary.h"
 #include "world/qxDynamicObject.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 #include "world/qxWorldGeometry.h"
 #include "world/qxWorldRender.h"
 

@@ -16,7 +16,7 @@
 #include "vehicles/qxCarInput.h"
 #include "vehicles/qxCarMessages.h"
 #include "world/qxGameMessages.h"
-#include "world/qxGameNetGate.h"
+#include "session/qxGameNetGate.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "render/qxCamera.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxEnvironment.h"
-#include "world/qxGameEditorView.h"
+#include "session/qxGameEditorView.h"
 #include "world/qxSkyCube.h"
 
 #include <algorithm>

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/qxConsoleCommand.h"
-#include "world/qxGame.h"
+#include "session/qxGame.h"
 
 #include <cstdint>
 #include <memory>

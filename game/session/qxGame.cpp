@@ -1,6 +1,6 @@
 // The game session: its camera and player, the on-screen message, the mission voice, the mission helper
 // points and the mini-map projection.
-#include "world/qxGame.h"
+#include "session/qxGame.h"
 
 #include "audio/qxSoundInstance.h"
 #include "audio/qxVolumeGroup.h"
@@ -22,7 +22,7 @@
 #include "world/qxWorld.h"
 #include "world/qxWorldGeometry.h"
 #include "world/qxGameMessages.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <algorithm>
 #include <cmath>

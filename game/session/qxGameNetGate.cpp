@@ -1,5 +1,5 @@
 // The running game's answer to connections and disconnections.
-#include "world/qxGameNetGate.h"
+#include "session/qxGameNetGate.h"
 
 #include "core/qxEntityManager.h"
 #include "net/qxNetClient.h"
@@ -8,7 +8,7 @@
 #include "net/qxNetServer.h"
 #include "qxLog.h"
 #include "world/qxGameMessages.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 qxGameNetGate::qxGameNetGate(qxGameWorld& world) : m_world(world)
 {

@@ -1,7 +1,7 @@
 // The game world's render pass and its screen effects: the scene through the world's numbered passes, the
 // overlays drawn over it, the sky reflection in the world's cube target and the motion blur, which keeps a
 // history of the first sixteen passes in a render target and shows it in place of drawing them again.
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include "base/qxMatrix3.h"
 #include "core/qxConsoleCommand.h"
@@ -15,8 +15,8 @@
 #include "script/qxScriptMessages.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxEnvironment.h"
-#include "world/qxGameEditorView.h"
-#include "world/qxGameFrontEnd.h"
+#include "session/qxGameEditorView.h"
+#include "session/qxGameFrontEnd.h"
 #include "world/qxSkyCube.h"
 #include "world/qxVisibilityGrid.h"
 

@@ -1,6 +1,6 @@
 // The game frame (the root's layer update), and the part of the layer input that every step runs: the
 // entities' input step, the cut scene, the pause key and Esc.
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include "core/qxEngine.h"
 #include "core/qxEntityManager.h"
@@ -13,8 +13,8 @@
 #include "physics/qxPhysicsWorld.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxEnvironment.h"
-#include "world/qxGameFrontEnd.h"
-#include "world/qxGameInput.h"
+#include "session/qxGameFrontEnd.h"
+#include "session/qxGameInput.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldRender.h"
 

@@ -1,6 +1,6 @@
 // The game world root: construction with everything it makes and registers, the loading driver, the scene
 // reset, the end of a game and the motion-blur targets.
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include "characters/qxDriverControls.h"
 #include "characters/qxScriptPed.h"
@@ -55,10 +55,10 @@
 #include "vehicles/qxCarWeaponPools.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxEnvironment.h"
-#include "world/qxGameCommands.h"
-#include "world/qxGameFrontEnd.h"
+#include "session/qxGameCommands.h"
+#include "session/qxGameFrontEnd.h"
 #include "world/qxGameMessages.h"
-#include "world/qxGameNetGate.h"
+#include "session/qxGameNetGate.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldGeometry.h"
 

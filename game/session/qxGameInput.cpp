@@ -1,5 +1,5 @@
 // The camera views' mouse look, the developer keys, the free and map cameras and the world images.
-#include "world/qxGameInput.h"
+#include "session/qxGameInput.h"
 
 #include "base/qxFileWriter.h"
 #include "base/qxLog.h"
@@ -21,9 +21,9 @@
 #include "world/qxEnvironment.h"
 #include "effects/qxViewRay.h"
 #include "script/qxScriptMessages.h"
-#include "world/qxGame.h"
-#include "world/qxGameEditorView.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGame.h"
+#include "session/qxGameEditorView.h"
+#include "session/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldRender.h"
 

@@ -13,8 +13,8 @@
 #include "qxLogCapture.h"
 #include "script/qxScriptServices.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGame.h"
-#include "world/qxScriptGame.h"
+#include "session/qxGame.h"
+#include "session/qxScriptGame.h"
 
 #include <cmath>
 

@@ -8,7 +8,7 @@
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxAtomicFile.h"
 #include "world/qxEnvironment.h"
-#include "world/qxGameCommands.h"
+#include "session/qxGameCommands.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldRender.h"
 

@@ -1,6 +1,6 @@
 // The scripted game: loading and starting mission scripts, the LOADSCRIPT and weapon commands and the respawn on
 // the road.
-#include "world/qxScriptGame.h"
+#include "session/qxScriptGame.h"
 
 #include "base/qxFileSystem.h"
 #include "base/qxFormat.h"
@@ -22,9 +22,9 @@
 #include "vehicles/qxCarRocket.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxCarWeaponPools.h"
-#include "world/qxGameCommands.h"
+#include "session/qxGameCommands.h"
 #include "world/qxGameMessages.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGameWorld.h"
 
 #include <algorithm>
 

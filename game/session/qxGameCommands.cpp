@@ -1,5 +1,5 @@
 // The game world's console commands.
-#include "world/qxGameCommands.h"
+#include "session/qxGameCommands.h"
 
 #include "base/qxFormat.h"
 #include "base/qxLog.h"
@@ -15,8 +15,8 @@
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxAtomicFile.h"
 #include "world/qxEnvironment.h"
-#include "world/qxGame.h"
-#include "world/qxGameWorld.h"
+#include "session/qxGame.h"
+#include "session/qxGameWorld.h"
 #include "world/qxWorldRender.h"
 
 #include <algorithm>

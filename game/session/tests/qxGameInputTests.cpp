@@ -6,12 +6,12 @@
 #include "core/qxTexture.h"
 #include "net/qxServerRouter.h"
 #include "script/qxScriptMessages.h"
-#include "world/qxGameEditorView.h"
+#include "session/qxGameEditorView.h"
 #include "core/qxVideoDevice.h"
 #include "vehicles/qxCamMode.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxEnvironment.h"
-#include "world/qxGameInput.h"
+#include "session/qxGameInput.h"
 
 #include <cmath>
 #include <filesystem>

@@ -12,7 +12,7 @@
 #include "core/qxMLP.h"
 #include "core/qxMessageGroup.h"
 #include "core/qxResetListener.h"
-#include "world/qxGameFonts.h"
+#include "session/qxGameFonts.h"
 #include "world/qxLoadStep.h"
 #include "world/qxWorld.h"
 #include "world/qxWorldGlobals.h"

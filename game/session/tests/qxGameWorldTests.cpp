@@ -19,7 +19,7 @@
 #include "net/qxNetClient.h"
 #include "net/qxNetServer.h"
 #include "net/qxServerRouter.h"
-#include "world/qxGameNetGate.h"
+#include "session/qxGameNetGate.h"
 
 #include <cmath>
 
