@@ -80,6 +80,18 @@ shot() {
 pixel() {
   od -An -tx1 -j$((18 + ((599 - $3) * 800 + $2) * 4)) -N3 "$1" | tr -d ' \n'
 }
+# picture FILE: the screenshot as a coarse grid of pixels (red, green, blue in hex; 10 rows of 10, from the top
+# left), for a failure message to show what the game drew.
+picture() {
+  local y x row
+  for y in 30 90 150 210 270 330 390 450 510 570; do
+    row=""
+    for x in 40 120 200 280 360 440 520 600 680 760; do
+      row="$row $(pixel "$1" $x $y | sed -e 's/\(..\)\(..\)\(..\)/\3\2\1/')"
+    done
+    echo "$row"
+  done
+}
 # bright FILE TOP BOTTOM [LEFT RIGHT]: the near-white pixels in that rectangle (the whole width by default).
 bright() {
   od -An -v -tu1 -w4 -j$((18 + (599 - $3) * 800 * 4)) -N$((($3 - $2 + 1) * 800 * 4)) "$1" |
