@@ -162,7 +162,7 @@ void AIDriving(benchmark::State& state)
         // The car ahead in the same lane; the lane's front car hunts its last.
         const int32_t ahead = i + kLanes < kCars ? i + kLanes : i % kLanes;
         cars[static_cast<size_t>(ahead)]->targetPriority = 0.5f;
-        auto* const driver = new qxAIDriver(root);
+        auto* const driver = new qxAIDriver(DriverServices(root));
         drivers.push_back(driver);
         driver->SetCar(cars[static_cast<size_t>(i)].get());
         driver->maxSpeed = 300.0f;

@@ -92,7 +92,7 @@ class qxJoystickDrivingTest : public qxCarTest
         scene.AddObject(&player);
         scene.AddObject(&camera);
         player.SetCar(car.GetHandle());
-        driver = std::make_unique<qxHumanDriver>(*world);
+        driver = std::make_unique<qxHumanDriver>(DriverServices(*world));
         scene.AddObject(driver.get());
         driver->Attach(&player, &camera);
         return car;

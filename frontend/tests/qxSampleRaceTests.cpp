@@ -54,7 +54,7 @@ class qxSampleRaceTest : public qxSampleRaceFixture
             old->SetCar(nullptr);
             old->Destroy();
         }
-        auto* const driver = new qxRaceDriver(*world);
+        auto* const driver = new qxRaceDriver(DriverServices(*world));
         driver->SetCar(&car);
         driver->Start(World().GetGlobals().roadGraphA, World().GetGlobals().roadGraphB, 0);
         return *driver;

@@ -11,7 +11,6 @@
 #include "effects/qxViewRay.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarFrame.h"
-#include "session/qxGameWorld.h"
 
 namespace
 {
@@ -25,7 +24,7 @@ qxVector3 UnitOr(const qxVector3& v, const qxVector3& fallback)
 }
 } // namespace
 
-qxAIDriver::qxAIDriver(qxGameWorld& world) : m_world(world)
+qxAIDriver::qxAIDriver(const qxDriverServices& services) : m_services(services)
 {
     QX_REGISTER_MESSAGE(qxSceneAdd, OnSceneAdd);
     QX_REGISTER_MESSAGE(qxSceneDel, OnSceneDel);
@@ -34,14 +33,14 @@ qxAIDriver::qxAIDriver(qxGameWorld& world) : m_world(world)
 
     // The manager owns the player from here on; a game reset or this driver's scene exit ends it.
     auto* const player = new qxPlayer();
-    world.GetEntityManager().AddObject(player);
-    SetPlayerManager(&world.GetEntityManager());
+    services.scene->AddObject(player);
+    SetPlayerManager(services.scene);
     SetPlayer(player);
 }
 
 void qxAIDriver::Register(int32_t handle)
 {
-    qxDriver::Register(m_world.GetEntityManager(), handle);
+    qxDriver::Register(*m_services.scene, handle);
     stuckTime = reverseTime = weaponDelay = 0.0f;
 }
 
@@ -53,7 +52,7 @@ void qxAIDriver::OnSceneDel(void*, int32_t, int32_t)
 {
     // The player takes its car and character along, unless the car was detached first.
     if (qxPlayer* const player = GetPlayer())
-        m_world.GetEntityManager().DestroyByHandle(player->GetHandle());
+        m_services.scene->DestroyByHandle(player->GetHandle());
 }
 
 void qxAIDriver::OnRender(void*, int32_t, int32_t)
@@ -72,7 +71,7 @@ void qxAIDriver::OnUpdate(void* payload, int32_t size, int32_t)
 
 bool qxAIDriver::CanSee(const qxVector3& p, const qxTargetMessage& candidate)
 {
-    qxViewRay* const ray = m_world.GetViewRay();
+    qxViewRay* const ray = m_services.game->GetViewRay();
     if (ray == nullptr)
         return true;
     const qxVector3 eye = p + qxVector3{0.0f, kEyeHeight, 0.0f};
@@ -90,7 +89,7 @@ bool qxAIDriver::CanSee(const qxVector3& p, const qxTargetMessage& candidate)
 
 int32_t qxAIDriver::SelectTarget(const qxVector3& p)
 {
-    qxEntityManager& manager = m_world.GetEntityManager();
+    qxEntityManager& manager = *m_services.scene;
     int32_t best = 0;
     float bestPriority = 0.0f;
     float bestDistanceSq = kFarAway;
@@ -124,7 +123,7 @@ int32_t qxAIDriver::SelectTarget(const qxVector3& p)
 void qxAIDriver::Drive(qxCar& car, float dt)
 {
     const qxVector3 p = car.GetPosition();
-    qxEntityManager& manager = m_world.GetEntityManager();
+    qxEntityManager& manager = *m_services.scene;
     currentTarget = SelectTarget(p);
     if (currentTarget != 0)
     {
@@ -182,7 +181,7 @@ void qxAIDriver::RunSpeed(qxCar& car, float dt, float excess)
 void qxAIDriver::RunWeapons(qxCar& car, float dt)
 {
     const qxVector3 p = car.GetPosition();
-    qxEntityManager& manager = m_world.GetEntityManager();
+    qxEntityManager& manager = *m_services.scene;
     qxTargetMessage answer;
     if (currentTarget != 0 && car.health != 0.0f && SendTargetMessage(&manager, currentTarget, answer, 0) != 0 &&
         answer.geometry != nullptr)

@@ -8,13 +8,13 @@
 // player ends its car and character, so a mission that wants to keep the car detaches it first.
 #pragma once
 
+#include "characters/qxCharacterGame.h"
 #include "characters/qxDriver.h"
 
 #include <array>
 #include <cstdint>
 #include <vector>
 
-class qxGameWorld;
 class qxViewRay;
 struct qxTargetMessage;
 
@@ -37,10 +37,10 @@ class qxAIDriver : public qxDriver
     // The ray reaches a little past the target so that the target's own surface is met.
     static constexpr float kSightReach = 1.1f;
 
-    // The world must outlive the driver. Its own player joins the world's manager at once.
-    explicit qxAIDriver(qxGameWorld& world);
+    // The services must outlive the driver. Its own player joins the scene at once.
+    explicit qxAIDriver(const qxDriverServices& services);
 
-    // Into the world's manager under the handle (a new one for 0); the player and the car learn the driver,
+    // Into the scene under the handle (a new one for 0); the player and the car learn the driver,
     // and the timers start afresh. The create action gives the car (SetCar) before this.
     void Register(int32_t handle);
 
@@ -72,5 +72,5 @@ class qxAIDriver : public qxDriver
     void RunSpeed(qxCar& car, float dt, float excess);
     void RunWeapons(qxCar& car, float dt);
 
-    qxGameWorld& m_world;
+    const qxDriverServices m_services;
 };

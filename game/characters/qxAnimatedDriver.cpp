@@ -8,6 +8,7 @@
 #include "base/qxMath.h"
 #include "base/qxMatrix3.h"
 #include "base/qxRandom.h"
+#include "characters/qxCharacterGame.h"
 #include "characters/qxDriverDefinition.h"
 #include "characters/qxPlayer.h"
 #include "core/qxAudioDevice.h"
@@ -24,15 +25,12 @@
 #include "render/qxMeshInstance.h"
 #include "render/qxSoftSkinInstance.h"
 #include "render/qxSpatial.h"
-#include "script/qxScriptServices.h"
 #include "vehicles/qxCamMode.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxEntityCamera.h"
-#include "session/qxGame.h"
 #include "world/qxGameMessages.h"
-#include "session/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
 
 #include <algorithm>
@@ -88,18 +86,6 @@ bool HasBox(const qxBone& bone)
 }
 
 } // namespace
-
-qxAnimatedDriverServices AnimatedDriverServices(qxGameWorld& world, qxScriptNetwork* network)
-{
-    qxAnimatedDriverServices services;
-    services.world = &world;
-    services.physics = &world.GetWorld().GetPhysicsWorld();
-    services.video = &world.GetWorld().GetDevice();
-    services.audio = world.GetEngine().GetAudioDevice();
-    services.params = &world.GetWorld();
-    services.network = network;
-    return services;
-}
 
 qxAnimatedDriver::qxAnimatedDriver(std::unique_ptr<qxDriverDefinition> definition, qxCar& car,
                                    const qxAnimatedDriverServices& services)
@@ -379,7 +365,7 @@ void qxAnimatedDriver::Animate(float step)
 
 void qxAnimatedDriver::FollowWithCamera()
 {
-    qxEntityCamera* const camera = m_services.world != nullptr ? m_services.world->GetCamera() : nullptr;
+    qxEntityCamera* const camera = m_services.game != nullptr ? m_services.game->GetCamera() : nullptr;
     // A car made without a driver has no owner player, and then nobody's camera to take.
     const qxPlayer* const owner = m_car.GetOwner();
     if (camera == nullptr || owner == nullptr || GetHandle() == 0)
@@ -492,13 +478,12 @@ bool qxAnimatedDriver::IsHeadBox(const qxPhysicsBox* box) const
 
 bool qxAnimatedDriver::IsNearViewRecord(const qxVector3& point) const
 {
-    const qxGame* const game = m_services.world != nullptr ? m_services.world->GetGame() : nullptr;
-    return game == nullptr || game->IsNearHumanPlayer(point, kHeadHitRange);
+    return m_services.game == nullptr || m_services.game->IsNearHumanPlayer(point, kHeadHitRange);
 }
 
 bool qxAnimatedDriver::IsAuthoritative() const
 {
-    return m_services.network == nullptr || !m_services.network->HasClientRouter();
+    return !m_services.isNetworkClient || !m_services.isNetworkClient();
 }
 
 void qxAnimatedDriver::OnContact(void* payload, int32_t size, int32_t)

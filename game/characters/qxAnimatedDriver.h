@@ -18,6 +18,7 @@
 #include "render/qxSkeleton.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -26,13 +27,12 @@ class qxAudioDevice;
 class qxBone;
 class qxCar;
 class qxDriverDefinition;
-class qxGameWorld;
+class qxCharacterGame;
 class qxHingeJoint;
 class qxModelInstance;
 class qxPhysicsBox;
 class qxPhysicsWorld;
 class qxRigidBody;
-class qxScriptNetwork;
 class qxShaderParams;
 class qxVideoDevice;
 
@@ -40,16 +40,14 @@ class qxVideoDevice;
 // sound, no scene parameters, and a game without network respectively.
 struct qxAnimatedDriverServices
 {
-    qxGameWorld* world = nullptr;
+    qxCharacterGame* game = nullptr;
     qxPhysicsWorld* physics = nullptr;
     qxVideoDevice* video = nullptr;
     qxAudioDevice* audio = nullptr;
     qxShaderParams* params = nullptr;
-    qxScriptNetwork* network = nullptr;
+    // Whether this machine is a network client, asked at each question.
+    std::function<bool()> isNetworkClient;
 };
-
-// The game world's own services.
-qxAnimatedDriverServices AnimatedDriverServices(qxGameWorld& world, qxScriptNetwork* network);
 
 class qxAnimatedDriver : public qxTypedObject, public qxMessageReceiver
 {

@@ -37,7 +37,6 @@
 #include "vehicles/qxCameraFile.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxGameMessages.h"
-#include "session/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldGlobals.h"
 
@@ -95,20 +94,6 @@ qxSoundInstance* MakeSound(qxAudioDevice* audio, const qxString& name, float nea
 }
 
 } // namespace
-
-qxCharacterServices CharacterServices(qxGameWorld& world)
-{
-    qxCharacterServices services;
-    services.physics = &world.GetWorld().GetPhysicsWorld();
-    services.video = &world.GetWorld().GetDevice();
-    services.audio = world.GetEngine().GetAudioDevice();
-    services.decals = world.GetDecalRenderer();
-    services.viewRay = world.GetViewRay();
-    services.blood = world.GetBloodMaker();
-    services.globals = &world.GetGlobals();
-    services.params = &world.GetWorld();
-    return services;
-}
 
 qxCharacter::qxCharacter(const qxCharacterServices& services, const qxString& folder)
     : m_services(services), m_folder(folder), m_box(std::make_unique<qxPhysicsBox>(qxVector3(1.0f, 1.0f, 1.0f))),

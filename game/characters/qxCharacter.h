@@ -30,7 +30,6 @@ class qxBone;
 class qxDecalRenderer;
 class qxDriver;
 class qxEntityCamera;
-class qxGameWorld;
 class qxMeshInstance;
 class qxModelInstance;
 class qxParticleGroup;
@@ -60,9 +59,6 @@ struct qxCharacterServices
     // The parameter block the body and the muzzle flash find View, Proj and the lights through.
     qxShaderParams* params = nullptr;
 };
-
-// The game world's own services.
-qxCharacterServices CharacterServices(qxGameWorld& world);
 
 class qxCharacter : public qxTypedObject, public qxMessageReceiver
 {

@@ -26,8 +26,6 @@
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxEntityCamera.h"
-#include "session/qxGame.h"
-#include "session/qxGameWorld.h"
 #include "world/qxWorld.h"
 
 #include <algorithm>
@@ -154,7 +152,7 @@ float SteeringSpringGain(float jolt, bool onGround, float throttle, float speed)
     return gain;
 }
 
-qxHumanDriver::qxHumanDriver(qxGameWorld& world) : m_world(world)
+qxHumanDriver::qxHumanDriver(const qxDriverServices& services) : m_services(services)
 {
     QX_REGISTER_MESSAGE(qxSceneAdd, OnSceneAdd);
     QX_REGISTER_MESSAGE(qxSceneDel, OnSceneDel);
@@ -164,17 +162,17 @@ qxHumanDriver::qxHumanDriver(qxGameWorld& world) : m_world(world)
     QX_REGISTER_MESSAGE(qxAddTarget::kMessageId, OnAddTarget);
     QX_REGISTER_MESSAGE(qxDelTarget::kMessageId, OnDelTarget);
 
-    qxVideoDevice& video = world.GetWorld().GetDevice();
+    qxVideoDevice& video = services.city->GetDevice();
     m_arrow = std::make_unique<qxMeshInstance>(&video, u"Models\\Arrow.QXM", u"");
-    m_arrow->SetParent(&world.GetWorld());
+    m_arrow->SetParent(services.city);
     m_tachometer.reset(video.GetTexture(u"HUD_main.QXT"));
     m_needle.reset(video.GetTexture(u"HUD_tachoarrow.QXT"));
     m_damage.reset(video.GetTexture(u"HUD_damage.QXT"));
-    m_targetSeeker = std::make_unique<qxTargetSeeker>(&world.GetWorld().GetPhysicsWorld());
+    m_targetSeeker = std::make_unique<qxTargetSeeker>(&services.city->GetPhysicsWorld());
 
     // The keyboard set names no joystick: there is no motor to drive, and the device is not asked.
-    qxInputDevice* const input = world.GetEngine().GetInputDevice();
-    const int32_t joystick = world.GetDriverControls().GetJoystick();
+    qxInputDevice* const input = services.engine->GetInputDevice();
+    const int32_t joystick = services.controls->GetJoystick();
     if (input == nullptr || joystick < 0)
         return;
     const auto load = [input, joystick](const char16_t* name) {
@@ -239,8 +237,8 @@ void qxHumanDriver::OnUpdate(void* payload, int32_t, int32_t)
 
 void qxHumanDriver::PostToHost(int32_t carHandle, const qxCarInput& input)
 {
-    qxClientRouter* const client = m_world.GetClientRouter();
-    if (client == nullptr || m_world.GetServerRouter() != nullptr)
+    qxClientRouter* const client = m_services.game->GetHostRouter();
+    if (client == nullptr)
         return;
     uint8_t bytes[qxCarInput::kWireSize];
     EncodeCarInput(input, bytes);
@@ -292,7 +290,7 @@ void qxHumanDriver::RunIdle(qxCar* car, qxCharacter* character, float step)
 void qxHumanDriver::RunCamera()
 {
     qxEntityCamera* const camera = GetCamera();
-    qxInputDevice* const input = m_world.GetEngine().GetInputDevice();
+    qxInputDevice* const input = m_services.engine->GetInputDevice();
     if (camera == nullptr)
         return;
     // A held F key decides the mode; the next-camera control steps on from there only when none is held.
@@ -305,7 +303,7 @@ void qxHumanDriver::RunCamera()
             held = true;
         }
     }
-    if (!held && m_world.GetDriverControls().WasPressed(qxDriveNextCamera))
+    if (!held && m_services.controls->WasPressed(qxDriveNextCamera))
         camera->view = (camera->view + 1) % kCameraModes;
 }
 
@@ -316,8 +314,8 @@ void qxHumanDriver::RunSpring(qxCar& car)
     m_forceFeedbackCountdown = kForceFeedbackPeriod;
     if (m_spring == nullptr)
         return;
-    const qxDriverControls& controls = m_world.GetDriverControls();
-    qxInputDevice* const input = m_world.GetEngine().GetInputDevice();
+    const qxDriverControls& controls = *m_services.controls;
+    qxInputDevice* const input = m_services.engine->GetInputDevice();
     const float stick = input != nullptr ? input->GetControllerAxes(controls.GetJoystick()).x : 0.0f;
     const float strength = controls.GetForceFeedbackStrength();
     m_spring->SetOffset(SteeringSpringOffset(stick, car.impactJolt, strength), true);
@@ -327,7 +325,7 @@ void qxHumanDriver::RunSpring(qxCar& car)
 
 qxCarInput qxHumanDriver::BuildInput(qxCar& car)
 {
-    const qxDriverControls& controls = m_world.GetDriverControls();
+    const qxDriverControls& controls = *m_services.controls;
     qxCarInput input;
     input.flags = controls.GetDirectSteering() ? qxCarInput::kInstantSteering : 0u;
 
@@ -370,7 +368,7 @@ void qxHumanDriver::RunBoostEffect(qxCar& car)
     const qxCarBoost* const boost = car.GetBoost();
     if (boost != nullptr && boost->IsActive())
     {
-        m_boost->SetGain(m_world.GetDriverControls().GetForceFeedbackStrength(), true);
+        m_boost->SetGain(m_services.controls->GetForceFeedbackStrength(), true);
         m_boost->Start();
     }
     else
@@ -400,13 +398,12 @@ void qxHumanDriver::OnUserInput(void* payload, int32_t, int32_t)
         RunBoostEffect(*car);
         Send(*car, input, true);
         if (qxEntityCamera* const camera = GetCamera())
-            camera->lookBack = m_world.GetDriverControls().IsActive(qxDriveLookBack) ? 1 : 0;
+            camera->lookBack = m_services.controls->IsActive(qxDriveLookBack) ? 1 : 0;
     }
-    qxInputDevice* const input = m_world.GetEngine().GetInputDevice();
+    qxInputDevice* const input = m_services.engine->GetInputDevice();
     if (input != nullptr && input->WasPressed(kKeyScrollLock))
     {
-        if (qxGame* const game = m_world.GetGame())
-            game->hudFlag = game->hudFlag != 0 ? 0 : 1;
+        m_services.game->ToggleHud();
     }
 }
 
@@ -422,16 +419,15 @@ void qxHumanDriver::RenderHud(const qxRenderPayload& payload)
     const qxPlayer* const player = GetPlayer();
     if (player == nullptr || (player->GetCar() == nullptr && player->GetCharacter() == nullptr))
         return;
-    qxSpriteBatch* const batch = m_world.GetEngine().GetSpriteBatch();
+    qxSpriteBatch* const batch = m_services.engine->GetSpriteBatch();
     if (batch == nullptr)
         return;
     batch->SetVirtualResolution(kScreenWidth, kScreenHeight);
     if (m_flash != 0.0f)
         batch->FillRect({0.0f, 0.0f, kScreenWidth, kScreenHeight},
                         qxColor(1.0f, 0.0f, 0.0f, std::sqrt(m_flash) * 0.5f), batch->GetAlphaShader());
-    const qxGame* const game = m_world.GetGame();
     // A player on foot has no dials to show.
-    if (game != nullptr && game->hudFlag != 0)
+    if (m_services.game->IsHudShown())
     {
         if (qxCar* const car = player->GetCar())
         {
@@ -504,7 +500,7 @@ qxQuaternion qxHumanDriver::ArrowRotation(const qxVector3& eye, const qxQuaterni
 
 void qxHumanDriver::RenderArrow(const qxCar& car)
 {
-    const qxEntityCamera* const eye = m_world.GetCamera();
+    const qxEntityCamera* const eye = m_services.game->GetCamera();
     if (eye == nullptr || m_arrow == nullptr)
         return;
     qxCamera arrowCamera;
@@ -514,7 +510,7 @@ void qxHumanDriver::RenderArrow(const qxCar& car)
     arrowCamera.SetViewportRect(viewport.left, viewport.top, viewport.right, viewport.bottom);
     arrowCamera.SetFov(eye->GetFov());
     arrowCamera.Update();
-    qxWorld& world = m_world.GetWorld();
+    qxWorld& world = *m_services.city;
     // The arrow is drawn over the world, never into it.
     world.GetDevice().Clear(qxClearDepth | qxClearStencil, qxColor(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
     world.SetViewProjection(arrowCamera);
@@ -532,7 +528,7 @@ void qxHumanDriver::RenderArrow(const qxCar& car)
 
 void qxHumanDriver::RenderCarHud(qxCar& car)
 {
-    qxSpriteBatch& batch = *m_world.GetEngine().GetSpriteBatch();
+    qxSpriteBatch& batch = *m_services.engine->GetSpriteBatch();
     qxShader* const alpha = batch.GetAlphaShader();
     if (m_tachometer != nullptr)
         batch.DrawSpriteAligned(m_tachometer.get(), FullSource(*m_tachometer), qxAnchorBottom, {0.0f, 0.0f},
@@ -545,8 +541,8 @@ void qxHumanDriver::RenderCarHud(qxCar& car)
                                 {kDialCentre, -kDialCentre}, Rotation(angle), qxAnchorBottom, kWhite, alpha);
     }
 
-    qxFont* const large = m_world.GetFont(qxGameFont::Hud27);
-    qxFont* const small = m_world.GetFont(qxGameFont::Hud10);
+    qxFont* const large = m_services.hudLarge;
+    qxFont* const small = m_services.hudSmall;
     if (large != nullptr)
     {
         const float height = static_cast<float>(large->GetSize());
@@ -554,7 +550,7 @@ void qxHumanDriver::RenderCarHud(qxCar& car)
         batch.DrawTextAligned(speed, large, 0, {kDialCentre - large->GetTextWidth(speed) / 2.0f, -(kDialCentre + height)},
                               qxAnchorBottom, kWhite, alpha, true);
 
-        qxLanguageList& languages = m_world.GetEngine().GetLanguages();
+        qxLanguageList& languages = m_services.engine->GetLanguages();
         const int32_t gear = car.gear;
         const qxString text = gear < 0    ? languages.GetText(kTextReverse)
                               : gear == 0 ? languages.GetText(kTextNeutral)
@@ -586,29 +582,29 @@ void qxHumanDriver::RenderCarHud(qxCar& car)
 
 void qxHumanDriver::RenderMiniMap(qxCar& car)
 {
-    const qxGame* const game = m_world.GetGame();
-    if (game == nullptr || game->mapMask == nullptr)
+    const qxMiniMapPictures map = m_services.game->GetMiniMap();
+    if (map.mask == nullptr)
         return;
-    qxSpriteBatch& batch = *m_world.GetEngine().GetSpriteBatch();
+    qxSpriteBatch& batch = *m_services.engine->GetSpriteBatch();
     qxShader* const alpha = batch.GetAlphaShader();
-    const qxIntPoint window = game->mapMask->GetImageSize();
+    const qxIntPoint window = map.mask->GetImageSize();
     const float w = static_cast<float>(window.x);
     const float h = static_cast<float>(window.y);
     const qxPoint centre(kScreenWidth - w / 2.0f, kScreenHeight - h / 2.0f);
     const qxRect windowRect(centre.x - w / 2.0f, centre.y - h / 2.0f, centre.x + w / 2.0f, centre.y + h / 2.0f);
     // The window marks where the map may draw (its shader writes the stencil); the map's shader draws only there,
     // so the turned map, as large as its whole picture, shows through the window alone.
-    qxShader* const maskShader = game->mapMaskShader != nullptr ? game->mapMaskShader.get() : alpha;
-    qxShader* const mapShader = game->mapShader != nullptr ? game->mapShader.get() : alpha;
-    batch.DrawSpriteStretched(game->mapMask.get(), FullSource(*game->mapMask), windowRect, kWhite, maskShader);
+    qxShader* const maskShader = map.maskShader != nullptr ? map.maskShader : alpha;
+    qxShader* const mapShader = map.mapShader != nullptr ? map.mapShader : alpha;
+    batch.DrawSpriteStretched(map.mask, FullSource(*map.mask), windowRect, kWhite, maskShader);
 
-    const qxBox& bounds = m_world.GetWorld().GetBounds();
-    const qxEntityCamera* const camera = m_world.GetCamera();
-    if (game->map != nullptr && camera != nullptr && bounds.halfExtents.x > 0.0f && bounds.halfExtents.z > 0.0f)
+    const qxBox& bounds = m_services.city->GetBounds();
+    const qxEntityCamera* const camera = m_services.game->GetCamera();
+    if (map.map != nullptr && camera != nullptr && bounds.halfExtents.x > 0.0f && bounds.halfExtents.z > 0.0f)
     {
         // The part of the map around the car, as big as the window, turned so that the camera's heading
         // points up (the turn of the mini-map's blips).
-        const qxIntPoint image = game->map->GetImageSize();
+        const qxIntPoint image = map.map->GetImageSize();
         const qxVector3 position = car.GetPosition();
         const float u = (position.x - bounds.centre.x) / bounds.halfExtents.x * (image.x / 2.0f) + image.x / 2.0f;
         const float v = -(position.z - bounds.centre.z) / bounds.halfExtents.z * (image.y / 2.0f) + image.y / 2.0f;
@@ -625,11 +621,11 @@ void qxHumanDriver::RenderMiniMap(qxCar& car)
             turn.m01 = -hx;
             turn.m11 = -hy;
         }
-        batch.DrawSpriteRotated(game->map.get(), {u - w / 2.0f, v - h / 2.0f, u + w / 2.0f, v + h / 2.0f},
+        batch.DrawSpriteRotated(map.map, {u - w / 2.0f, v - h / 2.0f, u + w / 2.0f, v + h / 2.0f},
                                 qxAnchorVCentre | qxAnchorHCentre, centre, turn, 0, kWhite, mapShader);
     }
-    if (game->mapBorder != nullptr)
-        batch.DrawSpriteAligned(game->mapBorder.get(), FullSource(*game->mapBorder), qxAnchorBottom | qxAnchorRight,
-                                {0.0f, 0.0f}, qxAnchorBottom | qxAnchorRight, kWhite, alpha);
+    if (map.border != nullptr)
+        batch.DrawSpriteAligned(map.border, FullSource(*map.border), qxAnchorBottom | qxAnchorRight, {0.0f, 0.0f},
+                                qxAnchorBottom | qxAnchorRight, kWhite, alpha);
     batch.FillRect({centre.x - 1.0f, centre.y - 1.0f, centre.x + 2.0f, centre.y + 2.0f}, kBlack, alpha);
 }

@@ -7,6 +7,7 @@
 // It does not steer the character on foot: it only ever gives the character zero movement.
 #pragma once
 
+#include "characters/qxCharacterGame.h"
 #include "characters/qxDriver.h"
 #include "vehicles/qxCarInput.h"
 
@@ -15,7 +16,6 @@
 #include <memory>
 
 class qxForceEffect;
-class qxGameWorld;
 class qxMeshInstance;
 class qxTargetSeeker;
 class qxTexture;
@@ -61,9 +61,9 @@ class qxHumanDriver : public qxDriver
     static constexpr float kDeadFov = 0.6981317f;
     static constexpr float kDeadFovRate = 4.0f;
 
-    // The world gives the devices, the controls, the camera, the session and the fonts; it must outlive the
-    // driver. The HUD textures and the force effects are loaded here.
-    explicit qxHumanDriver(qxGameWorld& world);
+    // The services give the devices, the controls, the camera, the session and the fonts; they must outlive
+    // the driver. The HUD textures and the force effects are loaded here.
+    explicit qxHumanDriver(const qxDriverServices& services);
     ~qxHumanDriver() override;
 
     // The base placement; a character waiting on foot gets into the car, hidden, with its health full.
@@ -109,7 +109,7 @@ class qxHumanDriver : public qxDriver
     // In 3-D with a camera of its own, over the picture of the world.
     void RenderArrow(const qxCar& car);
 
-    qxGameWorld& m_world;
+    const qxDriverServices m_services;
     std::unique_ptr<qxTexture> m_tachometer;
     std::unique_ptr<qxTexture> m_needle;
     std::unique_ptr<qxTexture> m_damage;

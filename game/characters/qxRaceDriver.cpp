@@ -17,9 +17,7 @@
 #include "vehicles/qxCarFrame.h"
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarType.h"
-#include "session/qxGame.h"
 #include "world/qxGameMessages.h"
-#include "session/qxGameWorld.h"
 #include "world/qxNavigationGraph.h"
 #include "world/qxWorld.h"
 
@@ -117,8 +115,8 @@ std::vector<qxRoadNode*> PlanRoadRoute(qxRoadGraph& graph, qxRoadNode* start, qx
     return {};
 }
 
-qxRaceDriver::qxRaceDriver(qxGameWorld& world)
-    : m_world(world), m_sensor(std::make_unique<qxPhysicsBox>(qxVector3{1.0f, 1.0f, 1.0f}))
+qxRaceDriver::qxRaceDriver(const qxDriverServices& services)
+    : m_services(services), m_sensor(std::make_unique<qxPhysicsBox>(qxVector3{1.0f, 1.0f, 1.0f}))
 {
     QX_REGISTER_MESSAGE(qxSceneAdd, OnSceneAdd);
     QX_REGISTER_MESSAGE(qxSceneDel, OnSceneDel);
@@ -138,8 +136,8 @@ qxRaceDriver::qxRaceDriver(qxGameWorld& world)
 
     // The manager owns the player from here on; a game reset ends it.
     auto* const player = new qxPlayer();
-    world.GetEntityManager().AddObject(player);
-    SetPlayerManager(&world.GetEntityManager());
+    services.scene->AddObject(player);
+    SetPlayerManager(services.scene);
     SetPlayer(player);
 }
 
@@ -163,7 +161,7 @@ void qxRaceDriver::SetRouteIndex(int32_t index)
 
 bool qxRaceDriver::CheckpointPosition(int32_t handle, qxVector3& position) const
 {
-    qxMessageReceiver* const checkpoint = m_world.GetEntityManager().FindObjectByHandle(handle);
+    qxMessageReceiver* const checkpoint = m_services.scene->FindObjectByHandle(handle);
     if (checkpoint == nullptr)
         return false;
     qxOrientation orientation;
@@ -177,15 +175,14 @@ bool qxRaceDriver::IsSeen(const qxVector3& point) const
 {
     // No session, or a session without view records (single player before its first frame): the car counts
     // as seen, so it backs out rather than jumping in front of the player.
-    const qxGame* const game = m_world.GetGame();
-    return game == nullptr || game->IsNearHumanPlayer(point, kSightRange);
+    return m_services.game->IsNearHumanPlayer(point, kSightRange);
 }
 
 void qxRaceDriver::Start(qxRoadGraph& roadA, qxRoadGraph& roadB, int32_t handle)
 {
     m_roadA = &roadA;
     m_roadB = &roadB;
-    Register(m_world.GetEntityManager(), handle);
+    Register(*m_services.scene, handle);
     qxCar* const car = GetCar();
     if (car == nullptr)
         return;
@@ -255,7 +252,7 @@ void qxRaceDriver::PlanPath(const qxVector3& destination)
 
 void qxRaceDriver::OnSceneAdd(void*, int32_t, int32_t)
 {
-    m_sensor->AddToWorld(m_world.GetWorld().GetPhysicsWorld());
+    m_sensor->AddToWorld(m_services.city->GetPhysicsWorld());
 }
 
 void qxRaceDriver::OnSceneDel(void*, int32_t, int32_t)
@@ -267,7 +264,7 @@ void qxRaceDriver::OnSceneDel(void*, int32_t, int32_t)
     m_routeIndex = 0;
     replanFromCar = 1;
     if (m_sensor->IsInWorld())
-        m_sensor->RemoveFromWorld(m_world.GetWorld().GetPhysicsWorld());
+        m_sensor->RemoveFromWorld(m_services.city->GetPhysicsWorld());
 }
 
 void qxRaceDriver::OnRender(void*, int32_t, int32_t)
@@ -417,7 +414,7 @@ void qxRaceDriver::AwaitRespawn(qxCar& car, float dt)
 {
     // A wreck stays a wreck; a seated driver (the car's dependent entity) brings the car back itself.
     if (car.health == 0.0f ||
-        (car.dependentHandle != 0 && m_world.GetEntityManager().FindObjectByHandle(car.dependentHandle) != nullptr))
+        (car.dependentHandle != 0 && m_services.scene->FindObjectByHandle(car.dependentHandle) != nullptr))
         return;
     if (car.GetVelocity().Length() >= kRespawnSpeed)
     {
@@ -517,13 +514,11 @@ void qxRaceDriver::RunProgress(const qxVector3& p, float speed)
 void qxRaceDriver::RunAim(qxCar& car, float dt)
 {
     const qxVector3 p = car.GetPosition();
-    const qxGame* const game = m_world.GetGame();
-    const qxPlayer* const local = game != nullptr ? game->GetLocalPlayer() : nullptr;
+    const qxPlayer* const local = m_services.game->GetLocalPlayer();
     qxCar* const victim = local != nullptr ? local->GetCar() : nullptr;
     qxTargetMessage answer;
     if (victim != nullptr && victim != &car && car.health != 0.0f &&
-        SendTargetMessage(&m_world.GetEntityManager(), victim->GetHandle(), answer, 0) != 0 &&
-        answer.geometry != nullptr)
+        SendTargetMessage(m_services.scene, victim->GetHandle(), answer, 0) != 0 && answer.geometry != nullptr)
     {
         forcedTarget = target = victim->GetHandle();
         aimPosition = p;
@@ -538,7 +533,7 @@ void qxRaceDriver::RunAim(qxCar& car, float dt)
     target = 0;
     aimDirection = qxCarFrame::FromQuaternion(car.GetOrientation()).Forward();
     // The forced target outlives the lost target; once its entity is gone it must not steer a weapon.
-    if (forcedTarget != 0 && m_world.GetEntityManager().FindObjectByHandle(forcedTarget) == nullptr)
+    if (forcedTarget != 0 && m_services.scene->FindObjectByHandle(forcedTarget) == nullptr)
         forcedTarget = 0;
     StopContinuousWeapon(car);
 }

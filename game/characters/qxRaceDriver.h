@@ -8,13 +8,13 @@
 #pragma once
 
 #include "base/qxString.h"
+#include "characters/qxCharacterGame.h"
 #include "characters/qxDriver.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class qxGameWorld;
 class qxPhysicsBox;
 class qxRoadGraph;
 class qxRoadNode;
@@ -46,8 +46,8 @@ class qxRaceDriver : public qxDriver
     static constexpr uint32_t kSensorCategory = 16;
     static constexpr uint32_t kSensorCollide = 0x200;
 
-    // The world must outlive the driver. Its own player joins the world's manager at once.
-    explicit qxRaceDriver(qxGameWorld& world);
+    // The services must outlive the driver. Its own player joins the scene at once.
+    explicit qxRaceDriver(const qxDriverServices& services);
     ~qxRaceDriver() override;
 
     // After SetCar: registers under the handle (a new one for 0), copies the car's checkpoints, takes the
@@ -108,7 +108,7 @@ class qxRaceDriver : public qxDriver
     void Hold(int32_t units);
     void SetRouteIndex(int32_t index);
 
-    qxGameWorld& m_world;
+    const qxDriverServices m_services;
     std::unique_ptr<qxPhysicsBox> m_sensor;
     qxRoadGraph* m_roadA = nullptr;
     qxRoadGraph* m_roadB = nullptr;

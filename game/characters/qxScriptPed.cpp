@@ -7,6 +7,7 @@
 #include "base/qxMatrix.h"
 #include "base/qxMatrix3.h"
 #include "base/qxRandom.h"
+#include "characters/qxCharacterGame.h"
 #include "characters/qxDetector.h"
 #include "characters/qxEntityKilled.h"
 #include "characters/qxPedType.h"
@@ -31,9 +32,7 @@
 #include "render/qxSpatial.h"
 #include "vehicles/qxCamMode.h"
 #include "vehicles/qxEntityCamera.h"
-#include "session/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
-#include "world/qxWorld.h"
 
 #include <algorithm>
 #include <cmath>
@@ -131,13 +130,13 @@ BehaviourRow RowOf(int32_t behaviour)
 void qxWorldPedWeapons::FireBullet(int32_t attacker, const qxVector3& start, const qxVector3& direction,
                                    float damageScale)
 {
-    m_world.GetBullets().Spawn(attacker, start, direction, true, damageScale);
+    m_bullets.Spawn(attacker, start, direction, true, damageScale);
 }
 
 void qxWorldPedWeapons::EjectShell(const qxVector3& position, const qxQuaternion& orientation,
                                    const qxVector3& velocity, const qxVector3& spin)
 {
-    m_world.GetShells().Spawn(position, orientation, velocity, spin, nullptr);
+    m_shells.Spawn(position, orientation, velocity, spin, nullptr);
 }
 
 void qxWorldPedWeapons::LaunchRocket(const qxPhysicsObject* owner, const qxVector3& start,
@@ -150,7 +149,7 @@ void qxWorldPedWeapons::LaunchRocket(const qxPhysicsObject* owner, const qxVecto
 bool qxWorldPedWeapons::CanSee(const qxVector3& origin, const qxVector3& direction, qxPhysicsObject* target,
                                const qxPhysicsObject* viewer, bool worldObjects, float length)
 {
-    qxViewRay* const ray = m_world.GetViewRay();
+    qxViewRay* const ray = m_viewRay ? m_viewRay() : nullptr;
     if (ray == nullptr)
         return true;
     ray->Set(origin, direction);
@@ -215,8 +214,8 @@ qxScriptPed::qxScriptPed(const qxPedServices& services, qxPedType* type, qxScrip
     if (services.video != nullptr)
     {
         m_flame = std::make_unique<qxMeshInstance>(services.video, u"Models\\PlayerFlame.QXM", qxString());
-        if (services.world != nullptr)
-            m_flame->SetParent(&services.world->GetWorld());
+        if (services.params != nullptr)
+            m_flame->SetParent(services.params);
         m_flameFader = m_flame->AddParam(u"AlphaFader", 0, false);
         m_flame->SetFloat(m_flameFader, 0.0f);
     }
@@ -232,9 +231,9 @@ void qxScriptPed::Place(const qxVector3& position, const qxQuaternion& rotation,
 {
     SetPosition(position);
     SetOrientation(rotation);
-    if (Services().world == nullptr)
+    if (Services().scene == nullptr)
         return;
-    qxEntityManager& manager = Services().world->GetEntityManager();
+    qxEntityManager& manager = *Services().scene;
     if (handle != 0)
         manager.AddObjectWithHandle(this, handle);
     else
@@ -688,9 +687,9 @@ void qxScriptPed::OnUpdate(void* payload, int32_t size, int32_t extra)
     if (!Fits<qxStepPayload>(size))
         return;
     const float step = static_cast<const qxStepPayload*>(payload)->seconds;
-    if (GetState() == kDead && Services().world != nullptr)
+    if (GetState() == kDead && Services().game != nullptr)
     {
-        if (const qxEntityCamera* const camera = Services().world->GetCamera();
+        if (const qxEntityCamera* const camera = Services().game->GetCamera();
             camera != nullptr && (GetPosition() - camera->frustum.position).Length() > kDestroyDistance)
         {
             Destroy();

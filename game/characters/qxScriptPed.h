@@ -13,16 +13,19 @@
 #include "world/qxNavigationGraph.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
 class qxAnimation;
+class qxBulletPool;
 class qxDetector;
-class qxGameWorld;
 class qxGuidedProjectilePool;
 class qxMeshInstance;
 class qxPhysicsObject;
+class qxShellPool;
 class qxSoundInstance;
+class qxViewRay;
 
 // The command. In-process only: it carries a pointer to an animation already registered with the receiving
 // pedestrian's skeleton, so it is never saved or sent to a peer (the mission actions send handles and names).
@@ -57,11 +60,16 @@ class qxScriptPedWeapons
                         const qxPhysicsObject* viewer, bool worldObjects, float length) = 0;
 };
 
-// The game world's bullets, shells and view ray, and a rocket pool (null: no rockets are launched).
+// The game's bullets, shells and view ray (asked at each look, aimed at the city as it stands then), and a
+// rocket pool (null: no rockets are launched).
 class qxWorldPedWeapons : public qxScriptPedWeapons
 {
   public:
-    qxWorldPedWeapons(qxGameWorld& world, qxGuidedProjectilePool* rockets) : m_world(world), m_rockets(rockets) {}
+    qxWorldPedWeapons(qxBulletPool& bullets, qxShellPool& shells, qxGuidedProjectilePool* rockets,
+                      std::function<qxViewRay*()> viewRay)
+        : m_bullets(bullets), m_shells(shells), m_rockets(rockets), m_viewRay(std::move(viewRay))
+    {
+    }
     void FireBullet(int32_t attacker, const qxVector3& start, const qxVector3& direction,
                     float damageScale) override;
     void EjectShell(const qxVector3& position, const qxQuaternion& orientation, const qxVector3& velocity,
@@ -72,8 +80,10 @@ class qxWorldPedWeapons : public qxScriptPedWeapons
                 const qxPhysicsObject* viewer, bool worldObjects, float length) override;
 
   private:
-    qxGameWorld& m_world;
+    qxBulletPool& m_bullets;
+    qxShellPool& m_shells;
     qxGuidedProjectilePool* m_rockets;
+    std::function<qxViewRay*()> m_viewRay;
 };
 
 class qxScriptPed : public qxSmartPed

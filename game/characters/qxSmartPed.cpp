@@ -8,6 +8,7 @@
 #include "base/qxMatrix.h"
 #include "base/qxMatrix3.h"
 #include "base/qxRandom.h"
+#include "characters/qxCharacterGame.h"
 #include "characters/qxDetector.h"
 #include "characters/qxPedType.h"
 #include "characters/qxPlayer.h"
@@ -35,10 +36,7 @@
 #include "render/qxSkeleton.h"
 #include "render/qxSpatial.h"
 #include "vehicles/qxEntityCamera.h"
-#include "session/qxGame.h"
-#include "session/qxGameFrontEnd.h"
 #include "world/qxGameMessages.h"
-#include "session/qxGameWorld.h"
 #include "world/qxNavigationGraph.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldGeometry.h"
@@ -108,23 +106,6 @@ qxPedShared::qxPedShared() : bloodRay(std::make_unique<qxPhysicsRay>(1.0f))
 }
 
 qxPedShared::~qxPedShared() = default;
-
-qxPedServices PedServices(qxGameWorld& world, qxPedShared& shared)
-{
-    qxPedServices services;
-    services.shared = &shared;
-    services.physics = &world.GetWorld().GetPhysicsWorld();
-    services.video = &world.GetWorld().GetDevice();
-    services.audio = world.GetEngine().GetAudioDevice();
-    services.decals = world.GetDecalRenderer();
-    services.blood = world.GetBloodMaker();
-    services.globals = &world.GetGlobals();
-    services.fires = &world.GetFires();
-    services.engine = &world.GetEngine();
-    services.unitBox = world.GetUnitBoxMesh();
-    services.world = &world;
-    return services;
-}
 
 qxSmartPed::qxSmartPed(const qxPedServices& services)
     : m_services(services), m_box(std::make_unique<qxPhysicsBox>(qxVector3(1.0f, 1.0f, 1.0f)))
@@ -555,9 +536,9 @@ float qxSmartPed::FrameStep() const
 
 bool qxSmartPed::IsMainCamera(const qxCamera* camera) const
 {
-    if (m_services.world == nullptr)
+    if (m_services.game == nullptr)
         return true;
-    return camera != nullptr && camera == static_cast<const qxCamera*>(m_services.world->GetCamera());
+    return camera != nullptr && camera == static_cast<const qxCamera*>(m_services.game->GetCamera());
 }
 
 void qxSmartPed::UpdateSkeleton()
@@ -583,7 +564,7 @@ void qxSmartPed::OnVisTest(void* payload, int32_t size, int32_t)
     if (!Fits<qxVisTestPayload>(size))
         return;
     auto& test = *static_cast<qxVisTestPayload*>(payload);
-    const int32_t option = m_services.world != nullptr ? m_services.world->GetFrontEnd().GetPedestrianOption() : 1;
+    const int32_t option = m_services.game != nullptr ? m_services.game->GetPedestrianOption() : 1;
     if (m_services.video == nullptr || (m_services.video->GetCaps() & qxCapsHardwareVertexShaders) == 0 ||
         option == 0 || test.camera == nullptr)
     {
@@ -620,8 +601,7 @@ void qxSmartPed::TestVisibility(qxVisTestPayload& test, float slack)
 
 void qxSmartPed::DrawBody(const qxMatrix& world, int32_t pass, int32_t style)
 {
-    const qxGame* const game = m_services.world != nullptr ? m_services.world->GetGame() : nullptr;
-    const qxPlayer* const local = game != nullptr ? game->GetLocalPlayer() : nullptr;
+    const qxPlayer* const local = m_services.game != nullptr ? m_services.game->GetLocalPlayer() : nullptr;
     const bool onFoot = local != nullptr && local->inCar == 0;
     qxModelInstance* const second = m_type != nullptr ? m_type->body2.get() : nullptr;
     if (!onFoot || second == nullptr)
@@ -731,7 +711,7 @@ void qxSmartPed::GatherPlane(const qxContactPayload& contact)
 
 void qxSmartPed::PlaceBlood(const qxContactPayload& contact)
 {
-    const bool bloodOn = m_services.world == nullptr || m_services.world->IsBloodEnabled();
+    const bool bloodOn = m_services.game == nullptr || m_services.game->IsBloodEnabled();
     qxDecalRenderer* const decals = m_services.decals;
     if (!bloodOn || decals == nullptr || m_services.blood == nullptr)
         return;

@@ -24,10 +24,11 @@ class BloodMaker;
 class qxAudioDevice;
 class qxBone;
 class qxCamera;
+class qxCharacterGame;
 class qxDecalRenderer;
 class qxEngine;
+class qxEntityManager;
 class qxFirePool;
-class qxGameWorld;
 class qxMatrix;
 class qxMeshInstance;
 class qxPathNode;
@@ -36,6 +37,7 @@ class qxPhysicsBox;
 class qxPhysicsRay;
 class qxPhysicsSphere;
 class qxPhysicsWorld;
+class qxShaderParams;
 class qxSkeleton;
 class qxVideoDevice;
 class qxWorldGlobals;
@@ -65,8 +67,9 @@ class qxPedShared
 };
 
 // What a pedestrian works with. Any may be null: no collision, no body, no sounds, no decals, no blood, no
-// fire, no frame clock (the cooldown counts every update), no unit box; without a world every camera is the
-// main one, blood is on, the pedestrian option is on and the local player counts as in a car.
+// fire, no frame clock (the cooldown counts every update), no unit box, no scene to join and no parameters for
+// the flame; without a game every camera is the main one, blood is on, the pedestrian option is on and the
+// local player counts as in a car.
 struct qxPedServices
 {
     qxPedShared* shared = nullptr;
@@ -79,11 +82,10 @@ struct qxPedServices
     qxFirePool* fires = nullptr;
     qxEngine* engine = nullptr;
     qxMeshInstance* unitBox = nullptr;
-    qxGameWorld* world = nullptr;
+    qxEntityManager* scene = nullptr;
+    qxShaderParams* params = nullptr;
+    qxCharacterGame* game = nullptr;
 };
-
-// The game world's own services, with the shared state given.
-qxPedServices PedServices(qxGameWorld& world, qxPedShared& shared);
 
 class qxSmartPed : public qxMessageReceiver, public qxTypedObject, public qxOcclusionQuery
 {

@@ -97,7 +97,7 @@ void qxCreateAIDriver::OnTrigger(void* payload, int32_t size, int32_t)
 void qxCreateAIDriver::Equip(qxCar& car)
 {
     qxGameWorld& world = *GetScriptWorld(GetServices());
-    auto* const driver = new qxAIDriver(world);
+    auto* const driver = new qxAIDriver(DriverServices(world));
     car.targetPriority = priority;
     if (qxDriver* const old = car.GetDriver())
     {

@@ -101,7 +101,7 @@ void qxCreateHumanDriver::OnTrigger(void* payload, int32_t size, int32_t)
             car->noLock = 0;
         player->SetCar(car != nullptr ? car->GetHandle() : 0);
         player->SetCharacter(character != nullptr ? character->GetHandle() : 0);
-        auto* const driver = new qxHumanDriver(*world);
+        auto* const driver = new qxHumanDriver(DriverServices(*world));
         scene->AddObject(driver);
         driver->Attach(player, world->GetCamera());
         // The camera starts behind the new player's body instead of flying in from where it was.

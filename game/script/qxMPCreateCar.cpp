@@ -146,7 +146,7 @@ int32_t qxMPCreateCar::MakeCar(const qxMPPlayerRecord& record, const qxVector3& 
     const int32_t ownClient = client != nullptr ? client->GetClientId() : 0;
     if (record.clientId == ownClient)
     {
-        auto* const driver = new qxHumanDriver(*world);
+        auto* const driver = new qxHumanDriver(DriverServices(*world));
         scene.AddObject(driver);
         driver->Attach(player, world->GetCamera());
         if (qxGame* const game = world->GetGame())

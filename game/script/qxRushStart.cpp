@@ -94,7 +94,7 @@ qxDriver* qxRushStart::MakeDriver(qxGameWorld& world, qxCar& car, const qxRushCr
         auto* const player = new qxPlayer();
         scene.AddObject(player);
         player->SetCar(car.GetHandle());
-        auto* const driver = new qxHumanDriver(world);
+        auto* const driver = new qxHumanDriver(DriverServices(world));
         scene.AddObject(driver);
         driver->Attach(player, world.GetCamera());
         if (qxGame* const game = world.GetGame())
@@ -105,7 +105,7 @@ qxDriver* qxRushStart::MakeDriver(qxGameWorld& world, qxCar& car, const qxRushCr
     }
     if (parameter.localPlayer != 0)
     {
-        auto* const driver = new qxRaceDriver(world);
+        auto* const driver = new qxRaceDriver(DriverServices(world));
         driver->name = parameter.name;
         driver->SetCar(&car);
         // The scene owns the driver from here on.

@@ -55,6 +55,7 @@
 #include "vehicles/qxCarWeaponPools.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxEnvironment.h"
+#include "session/qxGameCharacters.h"
 #include "session/qxGameCommands.h"
 #include "session/qxGameFrontEnd.h"
 #include "world/qxGameMessages.h"
@@ -111,6 +112,7 @@ qxGameWorld::qxGameWorld(const qxGameWorldServices& services)
     m_bloodEnabled = m_engine.GetLanguages().GetText(kNoBloodTextKey) != qxString(u"No blood") ? 1 : 0;
 
     SetName(u"Game");
+    m_characters = std::make_unique<qxGameWorldCharacters>(*this);
     m_netGate = std::make_unique<qxGameNetGate>(*this);
     auto router = std::make_unique<qxServerRouter>();
     router->SetNextHandle(kGameWorldFirstHandle);
@@ -277,7 +279,8 @@ void qxGameWorld::CreateSharedObjects()
     m_mines = std::make_unique<qxBouncingProjectilePool>(*m_entities, projectiles, Bouncing::Mine);
     m_missiles = std::make_unique<qxGuidedProjectilePool>(*m_entities, projectiles, Guided::Missile);
     m_rockets = std::make_unique<qxGuidedProjectilePool>(*m_entities, projectiles, Guided::Rocket);
-    m_pedWeapons = std::make_unique<qxWorldPedWeapons>(*this, m_rockets.get());
+    m_pedWeapons = std::make_unique<qxWorldPedWeapons>(*m_bullets, *m_shells, m_rockets.get(),
+                                                       [this] { return GetViewRay(); });
     m_carWeapons = std::make_unique<qxCarWeaponPools>(*m_entities);
     // The weapons ask the world at each fire whether this machine hosts.
     m_weaponNetwork = std::make_unique<qxGameWorldNetwork>(this);

@@ -39,6 +39,7 @@ class qxBouncingProjectilePool;
 class qxBulletPool;
 class qxCarRock;
 class qxCarWeaponPools;
+class qxCharacterGame;
 class qxEntityManager;
 class qxExplosionMaker;
 class qxExplosionPool;
@@ -59,6 +60,7 @@ class qxNetClient;
 class qxNetServer;
 class qxParticleGroupImpl;
 class qxParticleRenderer;
+class qxPedShared;
 class qxRockDebrisPool;
 class qxScriptNetwork;
 class qxScriptProfile;
@@ -74,6 +76,10 @@ class qxTexture;
 class qxVideoDevice;
 class qxViewRay;
 class qxWorldPedWeapons;
+struct qxAnimatedDriverServices;
+struct qxCharacterServices;
+struct qxDriverServices;
+struct qxPedServices;
 
 // What the root is built on. The engine and the video device must outlive it.
 struct qxGameWorldServices
@@ -280,6 +286,8 @@ class qxGameWorld : public qxMLP, public qxResetListener
     qxEntityPool<qxCarRock>& GetCarRocks() const { return *m_carRocks; }
     // This machine's role in the network session, asked afresh at each question.
     qxScriptNetwork* GetNetwork() const;
+    // What the characters, drivers and pedestrians ask of the root, asked afresh at each question.
+    qxCharacterGame& GetCharacterGame() const { return *m_characters; }
     // The profile the pickups add respect and money to; null when none was given.
     qxScriptProfile* GetProfile() const { return m_profile; }
     // The program's car types, handed in once made (and taken back before they go); null: none.
@@ -329,6 +337,8 @@ class qxGameWorld : public qxMLP, public qxResetListener
     int32_t m_loadStepIndex = 0;
     uint8_t m_loaded = 0;
 
+    // Before the scene, so that it outlives the entities that ask it.
+    std::unique_ptr<qxCharacterGame> m_characters;
     std::unique_ptr<qxEntityManager> m_entities;
     std::unique_ptr<qxNetClient> m_client;
     qxClientRouter* m_clientRouter = nullptr;
@@ -404,3 +414,11 @@ class qxGameWorld : public qxMLP, public qxResetListener
     std::unique_ptr<qxEntityPool<qxCarRock>> m_carRocks;
     std::array<std::unique_ptr<qxFont>, static_cast<size_t>(qxGameFont::Count)> m_fonts;
 };
+
+// What the root's characters, drivers and pedestrians work with (session/qxGameCharacters.cpp).
+qxCharacterServices CharacterServices(qxGameWorld& world);
+qxDriverServices DriverServices(qxGameWorld& world);
+// With the pedestrians' shared state given.
+qxPedServices PedServices(qxGameWorld& world, qxPedShared& shared);
+// With the network role given (null: the machine plays alone).
+qxAnimatedDriverServices AnimatedDriverServices(qxGameWorld& world, qxScriptNetwork* network);

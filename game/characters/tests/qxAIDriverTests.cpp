@@ -81,7 +81,7 @@ class qxAIDriverTest : public qxCarTest
 
     qxAIDriver& Driver(qxCar& car)
     {
-        auto* const driver = new qxAIDriver(*world);
+        auto* const driver = new qxAIDriver(DriverServices(*world));
         drivers.push_back(driver);
         driver->SetCar(&car);
         driver->Register(0);
@@ -435,7 +435,7 @@ TEST_F(qxAIDriverTest, LeavingTheSceneEndsItsPlayerAndThePlayersCar)
     cars.pop_back();
     car->Spawn({0.0f, 0.0f, 0.0f}, Heading(0.0f), {}, 0);
     const int32_t carHandle = car->GetHandle();
-    auto* const driver = new qxAIDriver(*world);
+    auto* const driver = new qxAIDriver(DriverServices(*world));
     driver->SetCar(car);
     driver->Register(0);
     const int32_t playerHandle = driver->GetPlayerHandle();

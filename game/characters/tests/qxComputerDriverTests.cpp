@@ -84,7 +84,7 @@ class qxComputerDriverTest : public qxCarTest
             world->GetEntityManager().AddObject(gates.back().get());
             car.checkpoints.push_back(gates.back()->GetHandle());
         }
-        auto* const driver = new qxRaceDriver(*world);
+        auto* const driver = new qxRaceDriver(DriverServices(*world));
         drivers.push_back(driver);
         driver->SetCar(&car);
         driver->Start(RoadA(), RoadB(), 0);

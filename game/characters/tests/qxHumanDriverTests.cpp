@@ -86,7 +86,7 @@ class qxHumanDriverTest : public qxCarTest
             scene.AddObject(&character);
             player.SetCharacter(character.GetHandle());
         }
-        driver = std::make_unique<qxCountingDriver>(*world);
+        driver = std::make_unique<qxCountingDriver>(DriverServices(*world));
         scene.AddObject(driver.get());
         driver->Attach(&player, &camera);
         return car;

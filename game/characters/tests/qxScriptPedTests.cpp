@@ -630,7 +630,7 @@ TEST_F(qxScriptPedTest, TheGameWorldsPoolsCarryItsBulletsShellsAndRockets)
     qxProjectileServices services;
     services.physics = &world->GetWorld().GetPhysicsWorld();
     qxGuidedProjectilePool rockets(Scene(), services, qxGuidedProjectilePool::Kind::Rocket);
-    qxWorldPedWeapons real(*world, &rockets);
+    qxWorldPedWeapons real(world->GetBullets(), world->GetShells(), &rockets, [this] { return world->GetViewRay(); });
     qxFakeTarget& target = MakeTarget({0.0f, 0.0f, 200.0f});
     peds.push_back(std::make_unique<qxArmedPed>(PedServices(*world, shared), walker, &real));
     qxArmedPed& ped = *peds.back();

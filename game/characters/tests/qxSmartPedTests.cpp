@@ -391,8 +391,8 @@ TEST_F(qxSmartPedTest, DyingFrightensTheNeighboursAndAHitWhileDeadChangesNothing
 TEST_F(qxSmartPedTest, BleedsParticlesAndSplatsWhereTheBloodRayMeetsTheGround)
 {
     qxPedServices services = Services();
-    // This fixture's language turns blood off; without the world, blood is on.
-    services.world = nullptr;
+    // This fixture's language turns blood off; without the game, blood is on.
+    services.game = nullptr;
     qxSmartPed& ped = Make({0, 0, 0}, &services);
     const int32_t particles = BloodCount();
     const int32_t decals = world->GetDecalRenderer()->GetCounter();
