@@ -22,10 +22,12 @@ class qxWindow;
 class qxInGameEditor : public qxGameEditorView, private qxEditorGameLink, private qxEditorGame
 {
   public:
-    // Everything handed in must outlive this object. audio may be null (the editor then mutes nothing); world is
-    // the game world root, whose scripted game runs the edited mission and which the documents' scripts act on;
-    // carTypes is the game's table, which the car settings window edits. argc/argv: the program's arguments,
-    // which the editor's window system starts over.
+    // The engine, the window and the audio device must outlive this object; the game world root and the car
+    // types (the program's game context) go before it, as the root holds the editor's command and view to its
+    // end. audio may be null (the editor then mutes nothing); world is the game world root, whose scripted game
+    // runs the edited mission and which the documents' scripts act on; carTypes is the game's table, which the
+    // car settings window edits. argc/argv: the program's arguments, which the editor's window system starts
+    // over.
     qxInGameEditor(qxEngine& engine, qxWindow& window, qxAudioDevice* audio, qxGameWorld* world,
                    qxCarTypeTable* carTypes, int argc, char** argv);
 

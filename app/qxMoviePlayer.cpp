@@ -72,9 +72,8 @@ qxMovieSource SourceOver(qxStream* stream)
 
 } // namespace
 
-qxMoviePlayerSetup qxMoviePlayerSetup::FromEngine()
+qxMoviePlayerSetup qxMoviePlayerSetup::FromEngine(qxEngine& engine)
 {
-    qxEngine& engine = qxEngine::Get();
     qxMoviePlayerSetup setup;
     setup.video = engine.GetVideoDevice();
     setup.sprites = engine.GetVideoDevice() != nullptr ? engine.CreateSpriteBatch() : nullptr;
@@ -83,7 +82,7 @@ qxMoviePlayerSetup qxMoviePlayerSetup::FromEngine()
         return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
     };
     setup.sleep = [](double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); };
-    setup.keepPlaying = [] { return qxEngine::Get().IsRunning(); };
+    setup.keepPlaying = [&engine] { return engine.IsRunning(); };
     return setup;
 }
 
@@ -98,10 +97,6 @@ qxRect FitMovieRect(int32_t movieWidth, int32_t movieHeight, int32_t screenWidth
     const float left = (static_cast<float>(screenWidth) - width) * 0.5f;
     const float top = (static_cast<float>(screenHeight) - height) * 0.5f;
     return {left, top, left + width, top + height};
-}
-
-qxMoviePlayer::qxMoviePlayer() : qxMoviePlayer(qxMoviePlayerSetup::FromEngine())
-{
 }
 
 qxMoviePlayer::qxMoviePlayer(qxMoviePlayerSetup setup) : m_setup(std::move(setup))

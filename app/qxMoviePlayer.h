@@ -14,6 +14,7 @@
 #include <memory>
 
 class qxAudioDevice;
+class qxEngine;
 class qxMovieDecoder;
 class qxMovieSoundQueue;
 class qxSoundInstance;
@@ -38,8 +39,8 @@ struct qxMoviePlayerSetup
     // False once the program is asked to end (its window was closed): playback stops.
     std::function<bool()> keepPlaying;
 
-    // The engine's devices, the system clock, and the engine's running flag.
-    static qxMoviePlayerSetup FromEngine();
+    // The engine's devices, the system clock, and the engine's running flag; the engine must outlive the player.
+    static qxMoviePlayerSetup FromEngine(qxEngine& engine);
 };
 
 class qxMoviePlayer
@@ -48,7 +49,6 @@ class qxMoviePlayer
     // Samples of sound waiting for the voice, at most (four seconds at the mixer's rate).
     static constexpr size_t kMaxQueuedSamples = 44100 * 2 * 4;
 
-    qxMoviePlayer();
     explicit qxMoviePlayer(qxMoviePlayerSetup setup);
     ~qxMoviePlayer();
 

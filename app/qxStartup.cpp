@@ -4,6 +4,7 @@
 #include "DS8Audio.h"
 #include "frontend/qxFrontEnd.h"
 #include "frontend/qxMPScreen.h"
+#include "qxApplication.h"
 #include "qxAutosave.h"
 #include "qxCommandLine.h"
 #include "qxDefaultProgramFactory.h"
@@ -125,14 +126,14 @@ qxIntRect WindowRect(bool fullScreen)
 
 } // namespace
 
-int32_t PlayIntroMovies(qxWindow* window)
+int32_t PlayIntroMovies(qxEngine& engine, qxWindow* window)
 {
     for (int32_t n = 1;; ++n)
     {
         const qxString name = FormatString("Intro%d.AVI", n);
         if (!FileExists(name))
             return n - 1;
-        qxMoviePlayer player;
+        qxMoviePlayer player(qxMoviePlayerSetup::FromEngine(engine));
         if (player.Open(name))
             player.Play(window);
         player.Close();
@@ -175,7 +176,12 @@ int32_t RunMorvane(int argc, char** argv)
     // Loose files first, then the pack.
     MountGameFolder();
 
-    qxEngine& engine = qxEngine::Get();
+    // The input device and the window outlive the engine, whose devices read and draw into them: the window goes
+    // before the input device, which lets go of the controllers opened through it.
+    std::unique_ptr<qxSystemInput> input;
+    std::unique_ptr<qxWindow> window;
+    qxApplication application;
+    qxEngine& engine = application.engineServices.engine;
     engine.Startup(options.messageLevel);
     // The engine's start-up names the sound folder; the decoders live in the audio library, which the engine
     // core cannot depend on, so the program hands them over: WAV first, then OGG.
@@ -196,7 +202,7 @@ int32_t RunMorvane(int argc, char** argv)
 
     // The video device draws into the window with OpenGL; a system that cannot give the window OpenGL still
     // gets one, and the device then draws off screen.
-    std::unique_ptr<qxWindow> window(
+    window.reset(
         qxWindow::Create(kWindowTitle, WindowRect(options.fullScreen), options.fullScreen, VideoWantsOpenGLWindow()));
     if (window->GetPlatformWindow() == nullptr && VideoWantsOpenGLWindow())
         window.reset(qxWindow::Create(kWindowTitle, WindowRect(options.fullScreen), options.fullScreen));
@@ -214,22 +220,23 @@ int32_t RunMorvane(int argc, char** argv)
     engine.SetForegroundQuery([&window] { return window->HasFocus(); });
 
     // The device factories run in this order: input, audio, video.
-    std::unique_ptr<qxSystemInput> input(static_cast<qxSystemInput*>(CreateInputDevice()));
+    input.reset(static_cast<qxSystemInput*>(CreateInputDevice()));
     input->SetTextSource([&engine](int32_t key) { return engine.GetLanguages().GetText(key); });
     qxAudioDevice* const audio = DS8Audio::Create(1);
     // Texture files decode through their loaders from the first request on; the 2-D drawer draws through
     // the video device.
     InstallTextureLoaders(engine.GetResources().textures);
     engine.SetSpriteBatchFactory(&qxVideoSpriteBatch::Create);
-    qxVideoDevice* const video = CreateVideoDevice();
+    qxVideoDevice* const video = CreateVideoDevice(window.get());
     // The device's materials build their programs through the helper; the factory outlives the device.
     if (qxVideoBackend* const backend = video->GetBackend())
         backend->GetShaderLibrary().GetPrograms().SetFactory(&programFactory);
     engine.Init(std::unique_ptr<qxVideoDevice>(video), std::unique_ptr<qxAudioDevice>(audio), input.get(), u"English");
 
-    // ODE is started before the front end makes the game world and its geometries, and stopped after it.
-    auto physics = std::make_unique<qxPhysicsLibrary>();
-    qxFrontEnd frontEnd(engine);
+    // ODE is started before the game world root makes its geometries, and stopped after it.
+    application.physics = std::make_unique<qxPhysicsLibrary>();
+    application.frontEnd = std::make_unique<qxFrontEnd>(engine);
+    qxFrontEnd& frontEnd = *application.frontEnd;
     frontEnd.Attach(window.get());
     frontEnd.SetNetConfig(NetConfigFromEnvironment());
     qxProfile& profile = frontEnd.GetProfile();
@@ -239,26 +246,28 @@ int32_t RunMorvane(int argc, char** argv)
     engine.SetHUDFont(MakeFont(HUDFontRequest(engine), video, &fontLoader));
     audio->Init(nullptr, window.get());
     input->Init(window.get(), options.fullScreen);
-    // The front end makes the game world root, then its menus.
+    // The game world root, then the front end's menus, then the car types.
     frontEnd.SetFontLoader(&fontLoader);
-    frontEnd.BuildFrontEnd(options.testMode);
+    application.game.Build(engine, frontEnd, options.testMode);
     frontEnd.SetFontLoader(nullptr);
     // Every font the first frame draws with is made: the loader's thread ends here.
     fontLoader.Finish();
     profile.ApplyMenuVideoMode();
     // "MISSIONEDITOR" is one of the game world's developer commands, which exist only in test mode.
-    qxInGameEditor missionEditor(engine, *window, audio, frontEnd.GetGameWorld(), frontEnd.GetCarTypeTable(),
-                                 arguments.argc, arguments.argv);
-    if (options.testMode && frontEnd.GetGameWorld() != nullptr)
+    qxGameWorld* const world = application.game.GetGameWorld();
+    application.missionEditor = std::make_unique<qxInGameEditor>(engine, *window, audio, world,
+                                                                 application.game.GetCarTypes(), arguments.argc,
+                                                                 arguments.argv);
+    if (options.testMode && world != nullptr)
     {
-        frontEnd.GetGameWorld()->AddCommand(&missionEditor.GetCommand());
+        world->AddCommand(&application.missionEditor->GetCommand());
         // The game view draws the edited script's helpers while the command's display flag is set.
-        frontEnd.GetGameWorld()->SetEditorView(&missionEditor);
+        world->SetEditorView(application.missionEditor.get());
     }
 
     // The movies play before the menu and its music; the test start loads its mission from the menu at once.
     if (options.introMovies && !options.testStart)
-        PlayIntroMovies(window.get());
+        PlayIntroMovies(engine, window.get());
     frontEnd.ShowMainMenu();
     if (options.testStart)
         frontEnd.StartMission(u"Scripts\\Sample.qxScript");
@@ -278,17 +287,13 @@ int32_t RunMorvane(int argc, char** argv)
     // The engine forgets the current layer and the previous one before they go with the front end.
     engine.SetMLP(nullptr, false);
     engine.SetMLP(nullptr, false);
-    // The menus' targets, the music's voice and the game world (textures, fonts, physics) go before the devices
-    // and the physics library.
-    // A game still running ends while the world and the car types are reachable; then they stop being so.
+    // The menus' targets and the music's voice go first; a game still running ends while the world and the car
+    // types are reachable. The profile is saved once nothing changes it any more.
     frontEnd.EndSession();
     frontEnd.Release();
-    physics.reset();
-    ShutdownEngine(engine);
     profile.Save();
-    handlers.Unregister();
-    // The window goes before the input device, which lets go of the controllers opened through it.
-    window.reset();
-    input.reset();
+    // The engine's handlers leave the window as they go; then the application goes in reverse member order (the
+    // game world root with its textures, fonts and geometries, the car types, the front end, the physics
+    // library, the engine's devices), and the window and the input device after it.
     return 0;
 }

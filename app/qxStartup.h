@@ -20,8 +20,8 @@ struct qxStartupArguments
 
 // "Intro1.AVI", "Intro2.AVI", ... from the file sources, up to the first number that does not exist; each is
 // played when it opens and skipped when it does not. The number of movie files found (up to the one playing
-// when the window was closed).
-int32_t PlayIntroMovies(qxWindow* window);
+// when the window was closed). The movies play on the engine's devices and stop once it no longer runs.
+int32_t PlayIntroMovies(qxEngine& engine, qxWindow* window);
 
 // The engine with its devices (the front end has let go of its menus' targets before: no texture outlives the
 // video device that made it), then the texture and sound loaders start-up installed.

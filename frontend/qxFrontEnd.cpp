@@ -205,28 +205,24 @@ void qxFrontEnd::ScriptProfile::AddMoney(int32_t amount)
     m_profile.Save();
 }
 
-void qxFrontEnd::CreateGameWorld(bool testSwitch)
+std::unique_ptr<qxFont> qxFrontEnd::MakeGameFont(const qxGameFontSpec& spec, const qxString& face)
 {
-    qxGameWorldServices services;
-    services.engine = &m_engine;
-    services.video = m_video;
-    services.frontEnd = this;
-    services.testSwitch = testSwitch;
-    services.driverControls = &m_driverControls;
-    services.profile = &m_scriptProfile;
-    services.fonts = [this](const qxGameFontSpec& spec, const qxString& face) {
-        return MakeFont(GameFontRequest(spec, face), m_video, m_fontLoader);
-    };
-    m_gameWorld = std::make_unique<qxGameWorld>(services);
-    m_scriptNetwork = std::make_unique<qxGameWorldNetwork>(m_gameWorld.get());
-    m_scriptServices.network = m_scriptNetwork.get();
-    m_scriptServices.profile = &m_scriptProfile;
-    m_scriptServices.races = &m_raceBook;
-    m_scriptServices.career = &m_careerBook;
-    m_scriptServices.audio = m_engine.GetAudioDevice();
-    m_scriptServices.world = m_gameWorld.get();
+    return MakeFont(GameFontRequest(spec, face), m_video, m_fontLoader);
+}
+
+void qxFrontEnd::SetGameWorld(qxGameWorld* world, qxScriptServices* scriptServices)
+{
+    m_gameWorld = world;
+    m_scriptServices = scriptServices;
+    if (world == nullptr)
+        return;
     m_careerBook.returnToFrontEnd = [this](bool networkGame) { ReturnFromMission(networkGame); };
-    m_careerBook.carTypes = [this] { return CarNumbersOf(m_carTypes.get()); };
+    m_careerBook.carTypes = [this] { return CarNumbersOf(m_carTypes); };
+}
+
+void qxFrontEnd::SetCarTypeTable(qxCarTypeTable* carTypes)
+{
+    m_carTypes = carTypes;
 }
 
 void qxFrontEnd::ReturnFromMission(bool networkGame)
@@ -390,11 +386,10 @@ void qxFrontEnd::BuildControlsPage()
 
 void qxFrontEnd::BuildFrontEnd(bool testSwitch)
 {
-    if (m_gameWorld != nullptr || m_video == nullptr)
+    if (m_mainMenu != nullptr || m_video == nullptr)
         return;
     if (qxVolumeGroups* const volumes = EngineVolumes(m_engine))
         volumes->menu.AddChild(&volumes->menuWidgets);
-    CreateGameWorld(testSwitch);
     m_menuFont = MakeFont(MenuFontRequest(m_engine.GetLanguages().GetText(kMenuFontText)), m_video, m_fontLoader);
     m_mainMenu = std::make_unique<qxMainMenu>(*this, m_menuEffect, m_menuFont.get());
     m_optionsMenu = std::make_unique<qxOptionsMenu>(*this, m_menuEffect, m_menuFont.get());
@@ -418,10 +413,6 @@ void qxFrontEnd::BuildFrontEnd(bool testSwitch)
     m_controllerRow.Show();
     m_controllerRow.forwarding = true;
     ShowMainMenuContinue(false);
-    m_carTypes = std::make_unique<qxCarTypeTable>(qxCarTypeServices{m_video, m_engine.GetAudioDevice()});
-    m_carTypes->LoadCarTypes(false);
-    m_gameWorld->SetCarTypes(m_carTypes.get());
-    m_scriptServices.carTypes = m_carTypes.get();
     m_profile.settings.UpdateVideoOptionAvailability();
 }
 
@@ -638,6 +629,7 @@ void qxFrontEnd::EndSession()
 
 void qxFrontEnd::Release()
 {
+    const bool built = m_mainMenu != nullptr;
     StopMenuMusic();
     // The pages and menus hand their targets back, then the pool goes, all before the video device.
     m_loadScreen.reset();
@@ -662,32 +654,11 @@ void qxFrontEnd::Release()
     // The devices go next: nothing may reach them through the profile any more. Saving needs none of them.
     m_profile.SetServices({});
     // A game still running ends while its cars can reach their types; its session and the players chosen for it
-    // go too.
+    // go too. The rest of the game ends as the program's game context goes.
     EndSession();
-    // Once the session is over, the scripts reach the world no more: what they leave ends without it.
-    m_scriptServices.world = nullptr;
-    if (m_gameWorld != nullptr)
+    if (built)
     {
-        m_gameWorld->EndGame();
-        m_gameWorld->GetEntityManager().DeletePending();
+        if (qxVolumeGroups* const volumes = EngineVolumes(m_engine))
+            volumes->menu.RemoveChild(&volumes->menuWidgets);
     }
-    if (m_gameWorld != nullptr)
-        m_gameWorld->SetCarTypes(nullptr);
-    m_scriptServices.carTypes = nullptr;
-    m_carTypes.reset();
-    if (m_gameWorld == nullptr)
-        return;
-    // The sky's model has the world as its parameter parent: it goes first.
-    m_gameWorld->GetWorld().SetEnvironment(nullptr);
-    m_gameWorld.reset();
-    m_netClientRouter.reset();
-    m_netServerRouter.reset();
-    m_scriptServices.network = nullptr;
-    m_scriptServices.races = nullptr;
-    m_scriptServices.career = nullptr;
-    m_scriptServices.audio = nullptr;
-    m_careerBook.returnToFrontEnd = nullptr;
-    m_scriptNetwork.reset();
-    if (qxVolumeGroups* const volumes = EngineVolumes(m_engine))
-        volumes->menu.RemoveChild(&volumes->menuWidgets);
 }

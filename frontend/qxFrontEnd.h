@@ -1,7 +1,8 @@
-// qxFrontEnd: everything the player sees before and between missions, and what it owns for the run: the game
-// world root, the car types, the profile, the classic menus and the option pages with their shared option
-// lists, the credits page, the load screen of the mission being started and the menu music. The program
-// builds it once (BuildFrontEnd) after the engine and its devices exist, and lets go of it before they go.
+// qxFrontEnd: everything the player sees before and between missions, and what it owns for the run: the
+// profile, the classic menus and the option pages with their shared option lists, the credits page, the load
+// screen of the mission being started and the menu music. The program builds it once (BuildFrontEnd) after the
+// engine and its devices exist, hands it the game world root, the car types and the script services it builds
+// on the front end's profile, and lets go of it before the devices go.
 #pragma once
 
 #include "core/qxConsoleCommand.h"
@@ -25,6 +26,7 @@ class qxCarTypeTable;
 class qxClientRouter;
 class qxServerRouter;
 struct qxLoadingPlayer;
+struct qxGameFontSpec;
 class qxCreditsPage;
 class qxEngine;
 class qxFont;
@@ -75,10 +77,24 @@ class qxFrontEnd : public qxGameFrontEnd
     // The engine's devices and the window for the profile's effects and the video modes; the profile becomes
     // the program's, in the player's profile folder.
     void Attach(qxWindow* window);
-    // Once, before the first frame: the game world root, the option lists, the menus and pages, the profile
-    // read and the controllers given their sets, the start-up controller chosen, the car types. With the test
-    // switch the main menu takes "LOADSCRIPT".
+    // Once, before the first frame (after the game world root is handed in): the option lists, the menus and
+    // pages, the profile read and the controllers given their sets, the start-up controller chosen. With the
+    // test switch the main menu takes "LOADSCRIPT".
     void BuildFrontEnd(bool testSwitch);
+    // The game world root and the script services the missions run with, handed in before BuildFrontEnd; null
+    // once the program lets go of them. They must outlive the front end's use of them: the session ends in
+    // Release, before they go.
+    void SetGameWorld(qxGameWorld* world, qxScriptServices* scriptServices);
+    // The car-type table, handed in once it is loaded (after BuildFrontEnd); null once the program lets go of it.
+    void SetCarTypeTable(qxCarTypeTable* carTypes);
+    // What the game world root and the script services take of the front end: the game's fonts (from the font
+    // loader while one is set), the driving controls, the scripts' view of the profile, the race records and
+    // the career's rewards. All live as long as the front end.
+    std::unique_ptr<qxFont> MakeGameFont(const qxGameFontSpec& spec, const qxString& face);
+    qxDriverControls& GetDriverControls() { return m_driverControls; }
+    qxScriptProfile& GetScriptProfile() { return m_scriptProfile; }
+    qxRaceBook& GetRaceBook() { return m_raceBook; }
+    qxCareerBook& GetCareerBook() { return m_careerBook; }
     // The main menu as the current layer, with the menu music looping.
     void ShowMainMenu();
     // A load screen for the script on the sample city's map, pushed as the current layer; a load screen
@@ -99,8 +115,9 @@ class qxFrontEnd : public qxGameFrontEnd
     // that loads together with the other machines is pushed. handle: the load screen's on every machine.
     bool StartNetworkMission(const qxString& scriptPath, qxLobbySession session, std::vector<qxLoadingPlayer> players,
                              int32_t handle, const std::function<void(qxGameWorld&)>& makePlayers);
-    // The menus' pooled targets, the music's voice, the load screen, the game world and the car types go
-    // before the engine's devices, and the profile lets go of them.
+    // The menus' pooled targets, the music's voice and the load screen go before the engine's devices, and the
+    // profile lets go of them; then the running game ends (the game world root itself goes after, with the
+    // program's game context).
     void Release();
     // Ends the running game: the session ends itself on the scene reset, and its camera entity goes.
     void EndSession();
@@ -111,12 +128,11 @@ class qxFrontEnd : public qxGameFrontEnd
     qxProfile& GetProfile() { return m_profile; }
     // The profile's console commands, offered by the menus that exist.
     qxProfileCommands& GetProfileCommands() { return m_profileCommands; }
-    // The game world root and the car-type table exist from BuildFrontEnd to Release; the front end hands the
-    // table to the root and the script services for that time, and the root to the script services until the
-    // session's end in Release.
-    qxGameWorld* GetGameWorld() const { return m_gameWorld.get(); }
-    qxCarTypeTable* GetCarTypeTable() const { return m_carTypes.get(); }
-    qxScriptServices& GetScriptServices() { return m_scriptServices; }
+    // What was handed in: null before it is, and after the program lets go of it. The script services exist
+    // whenever the game world root does.
+    qxGameWorld* GetGameWorld() const { return m_gameWorld; }
+    qxCarTypeTable* GetCarTypeTable() const { return m_carTypes; }
+    qxScriptServices& GetScriptServices() { return *m_scriptServices; }
     qxMainMenu* GetMainMenuLayer() const { return m_mainMenu.get(); }
     qxOptionsMenu* GetOptionsMenu() const { return m_optionsMenu.get(); }
     qxMenuScreen* GetVideoPage() const { return m_videoPage.get(); }
@@ -206,7 +222,6 @@ class qxFrontEnd : public qxGameFrontEnd
         qxProfile& m_profile;
     };
 
-    void CreateGameWorld(bool testSwitch);
     void BuildOptionLists();
     void BuildVideoPage();
     void BuildAudioPage();
@@ -229,11 +244,13 @@ class qxFrontEnd : public qxGameFrontEnd
     qxProfile m_profile;
     qxProfileCommands m_profileCommands;
     qxVideoDevice* m_video = nullptr;
-    // The network game's routers: the game world points at them, so they outlive it.
+    // The network game's routers: the game world points at them, so they outlive it (the front end outlives the
+    // game context that holds the root).
     std::unique_ptr<qxServerRouter> m_netServerRouter;
     std::unique_ptr<qxClientRouter> m_netClientRouter;
-    std::unique_ptr<qxGameWorld> m_gameWorld;
-    std::unique_ptr<qxCarTypeTable> m_carTypes;
+    qxGameWorld* m_gameWorld = nullptr;
+    qxCarTypeTable* m_carTypes = nullptr;
+    qxScriptServices* m_scriptServices = nullptr;
     ScriptProfile m_scriptProfile{m_profile};
     // The races' records and their high-score screen.
     qxProfileRaceBook m_raceBook{m_profile, &m_engine};
@@ -242,8 +259,6 @@ class qxFrontEnd : public qxGameFrontEnd
     // The mission that runs now has come back to the front end (set by its end, cleared by the next start).
     bool m_missionReturned = false;
     qxProfileDriverControls m_driverControls{m_profile.controls};
-    std::unique_ptr<qxGameWorldNetwork> m_scriptNetwork;
-    qxScriptServices m_scriptServices;
 
     qxOptionLists m_lists;
     qxMenuShared m_menuShared;

@@ -1,7 +1,6 @@
 // qxGDIFont: rasterisation passes and the font constructors.
 #include "qxGDIFont.h"
 
-#include "qxEngine.h"
 #include "qxFileSystem.h"
 #include "qxFontImage.h"
 #include "qxGlyphRasterizer.h"
@@ -44,7 +43,7 @@ bool operator==(const qxFontStyle& left, const qxFontStyle& right)
 
 qxGDIFont::qxGDIFont(const qxString& faceName, int32_t size, bool bold, float blur, float glowRadius,
                      const qxColor& glyphColor, const qxColor& glowColor, qxVideoDevice* device)
-    : m_device(device != nullptr ? device : qxEngine::Get().GetVideoDevice())
+    : m_device(device)
 {
     m_faceName = faceName;
     m_size = size;

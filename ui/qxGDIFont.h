@@ -61,7 +61,7 @@ struct qxRasterizedGlyphs
 class qxGDIFont : public qxFont
 {
   public:
-    // A null device means the engine's; without any device glyphs measure but have no texture.
+    // Without a device glyphs measure but have no texture.
     qxGDIFont(const qxString& faceName, int32_t size, bool bold, float blur, float glowRadius,
               const qxColor& glyphColor, const qxColor& glowColor, qxVideoDevice* device = nullptr);
 

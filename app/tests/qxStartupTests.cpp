@@ -51,8 +51,9 @@ TEST(IntroMovies, StopAtTheFirstMissingNumber)
         for (const std::string& file : c.files)
             folder.Write(file, "not a movie");
         MountGameFolder();
+        qxEngine engine;
         qxLogCapture log;
-        EXPECT_EQ(PlayIntroMovies(nullptr), c.found);
+        EXPECT_EQ(PlayIntroMovies(engine, nullptr), c.found);
         // Each movie found is offered to the player, which cannot play it and says so.
         EXPECT_EQ(log.Count("qxMoviePlayer:"), c.found);
     }
@@ -67,9 +68,10 @@ TEST(IntroMovies, NoFurtherMovieStartsOnceTheProgramIsEnding)
     folder.Write("Intro1.AVI", movie);
     folder.Write("Intro2.AVI", movie);
     MountGameFolder();
-    qxEngine::Get().Stop();
+    qxEngine engine;
+    engine.Stop();
     qxLogCapture log;
-    EXPECT_EQ(PlayIntroMovies(nullptr), 1);
+    EXPECT_EQ(PlayIntroMovies(engine, nullptr), 1);
     EXPECT_EQ(log.Count("qxMoviePlayer:"), 0);
 }
 

@@ -59,12 +59,6 @@ void AddSearchFolderOnce(ResourceFactory& factory, const qxString& folder)
 
 } // namespace
 
-qxEngine& qxEngine::Get()
-{
-    static qxEngine engine;
-    return engine;
-}
-
 qxEngine::qxEngine() : m_sleeper(SystemSleep)
 {
     SetName(u"qxEngine");

@@ -1,4 +1,4 @@
-// qxEngine: the program's one engine object. It is itself a layer (named "qxEngine") that owns the engine's
+// qxEngine: the program's engine object (the program owns it and hands it to whoever needs it). It is itself a layer (named "qxEngine") that owns the engine's
 // console commands; it holds the devices, the window, the graphical console, the HUD font, the frame timer,
 // the layer stack and the languages, and RunFrame is one frame of the program.
 #pragma once
@@ -56,9 +56,6 @@ struct qxFrameTimes
 class qxEngine : public qxMLP
 {
   public:
-    // The program's engine.
-    static qxEngine& Get();
-
     // Named "qxEngine", sleep time -1, the start directory remembered. The desktop's accessibility settings
     // are left alone.
     qxEngine();

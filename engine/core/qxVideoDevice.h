@@ -203,5 +203,6 @@ class qxVideoDevice
     qxCamera* m_camera = nullptr;
 };
 
-// The program's video device, made once by the start-up; Init puts it on the window.
-qxVideoDevice* CreateVideoDevice();
+// The program's video device, made once by the start-up for its window (null before there is one); Init puts it
+// on the window.
+qxVideoDevice* CreateVideoDevice(const qxWindow* window);

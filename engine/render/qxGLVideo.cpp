@@ -3,7 +3,6 @@
 #include "qxGLVideo.h"
 
 #include "ResourceFactory.h"
-#include "qxEngine.h"
 #include "qxFixedFunctionGLSL.h"
 #include "qxGLContext.h"
 #include "qxGLDepthStencil.h"
@@ -818,17 +817,16 @@ qxGLContext* MakeWindowContext(qxWindow* window, qxIntPoint size)
     return qxGLContext::CreateHeadless(size.x, size.y);
 }
 
-qxVideoDevice* CreateVideoDevice()
+qxVideoDevice* CreateVideoDevice(const qxWindow* window)
 {
     if (!VideoWantsOpenGLWindow())
     {
         LogInfo("GLVideo: MORVANE_VIDEO=null, drawing without a screen");
         return new qxNullVideoDevice();
     }
-    // A window the engine already shows with OpenGL, or a display server, says there is GL. Only without
+    // A window already shown with OpenGL, or a display server, says there is GL. Only without
     // either is a headless context tried (EGL on Mesa needs no display): the probe starts a second driver
     // instance, a good share of the program's start-up.
-    const qxWindow* const window = qxEngine::Get().GetWindow();
     const bool openGLWindow = window != nullptr && window->IsOpenGL();
     const bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;
     if (!openGLWindow && !display && !std::unique_ptr<qxGLContext>(qxGLContext::CreateHeadless(1, 1)))

@@ -1,12 +1,6 @@
 // Attaching instances to shared meshes and drawing them.
 #include "qxMeshInstance.h"
 #include "ResourceFactory.h"
-#include "qxEngine.h"
-
-qxMeshInstance::qxMeshInstance(const qxString& name, const qxString& suffix)
-    : qxMeshInstance(qxEngine::Get().GetVideoDevice(), name, suffix)
-{
-}
 
 qxMeshInstance::qxMeshInstance(qxVideoDevice* device, const qxString& name, const qxString& suffix)
     : qxMeshAttachment(device)

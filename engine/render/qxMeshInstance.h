@@ -9,8 +9,7 @@
 class qxMeshInstance : public qxModelInstance, public qxMeshAttachment<qxMesh>
 {
   public:
-    // The mesh through the engine's video device.
-    qxMeshInstance(const qxString& name, const qxString& suffix);
+    // The mesh through the video device given.
     qxMeshInstance(qxVideoDevice* device, const qxString& name, const qxString& suffix);
     ~qxMeshInstance() override;
 

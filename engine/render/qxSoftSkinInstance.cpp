@@ -1,12 +1,6 @@
 // Attaching soft-skin instances to shared bodies, skinning and drawing them.
 #include "qxSoftSkinInstance.h"
 #include "ResourceFactory.h"
-#include "qxEngine.h"
-
-qxSoftSkinInstance::qxSoftSkinInstance(const qxString& name)
-    : qxSoftSkinInstance(qxEngine::Get().GetVideoDevice(), name)
-{
-}
 
 qxSoftSkinInstance::qxSoftSkinInstance(qxVideoDevice* device, const qxString& name) : qxMeshAttachment(device)
 {

@@ -8,7 +8,6 @@
 class qxSoftSkinInstance : public qxModelInstance, public qxMeshAttachment<qxSoftSkinMesh>
 {
   public:
-    explicit qxSoftSkinInstance(const qxString& name);
     qxSoftSkinInstance(qxVideoDevice* device, const qxString& name);
     ~qxSoftSkinInstance() override;
 

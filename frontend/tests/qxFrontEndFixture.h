@@ -1,8 +1,10 @@
 // The front end built on the headless engine of the engine's tests (recording video device, scripted input, a
-// journal audio device), its profile kept in the test's folder, and helpers that tap keys frame by frame.
+// journal audio device) with the game context the program builds on it, its profile kept in the test's folder,
+// and helpers that tap keys frame by frame.
 #pragma once
 
 #include "qxEngineFixture.h"
+#include "qxGameContext.h"
 
 #include "frontend/qxFrontEnd.h"
 #include "vehicles/qxCarTypeTable.h"
@@ -27,15 +29,18 @@ class qxFrontEndTest : public qxEngineTest
     {
         engine.SetMLP(nullptr, false);
         engine.SetMLP(nullptr, false);
-        // As the program does: the game ends while the world and the car types are reachable.
+        // As the program does: the game ends while the world and the car types are reachable, and the game
+        // context goes before the front end.
         frontEnd->EndSession();
+        frontEnd->Release();
+        game.reset();
         frontEnd.reset();
         qxEngineTest::TearDown();
     }
 
     void Build(bool testSwitch = false)
     {
-        frontEnd->BuildFrontEnd(testSwitch);
+        game->Build(engine, *frontEnd, testSwitch);
         frontEnd->ShowMainMenu();
     }
 
@@ -53,4 +58,5 @@ class qxFrontEndTest : public qxEngineTest
     }
 
     std::unique_ptr<qxFrontEnd> frontEnd;
+    std::unique_ptr<qxGameContext> game = std::make_unique<qxGameContext>();
 };

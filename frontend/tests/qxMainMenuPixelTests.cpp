@@ -10,6 +10,7 @@
 #include "qxGDIFont.h"
 #include "qxHeadlessGLEngine.h"
 #include "qxGLVideo.h"
+#include "qxGameContext.h"
 #include "qxMenuScreen.h"
 #include "qxQXTLoader.h"
 #include "qxSoundFileLoaders.h"
@@ -66,6 +67,8 @@ class MainMenuPixelTest : public ::testing::Test
     {
         engine.SetMLP(nullptr, false);
         engine.SetMLP(nullptr, false);
+        frontEnd->Release();
+        game.reset();
         frontEnd.reset();
         engine.Shutdown();
         engine.GetResources().textures.ClearDecoders();
@@ -90,11 +93,12 @@ class MainMenuPixelTest : public ::testing::Test
     qxGLVideo* video = nullptr; // the engine's
     qxEngine engine;
     std::unique_ptr<qxFrontEnd> frontEnd;
+    std::unique_ptr<qxGameContext> game = std::make_unique<qxGameContext>();
 };
 
 TEST_F(MainMenuPixelTest, PictureCaptionsItemPictureAndPointer)
 {
-    frontEnd->BuildFrontEnd(false);
+    game->Build(engine, *frontEnd, false);
     frontEnd->ShowMainMenu();
     input.SetCursorPosition(700, 500);
     // Long frames: the captions slide in, the current item's picture fades in, the menu is opaque.

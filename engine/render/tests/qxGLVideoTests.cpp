@@ -1088,10 +1088,10 @@ TEST(qxVideoFactoryTest, NullWhenAskedByTheEnvironment)
 {
     qxLogCapture capture;
     setenv("MORVANE_VIDEO", "null", 1);
-    std::unique_ptr<qxVideoDevice> device(CreateVideoDevice());
+    std::unique_ptr<qxVideoDevice> device(CreateVideoDevice(nullptr));
     unsetenv("MORVANE_VIDEO");
     EXPECT_NE(dynamic_cast<qxNullVideoDevice*>(device.get()), nullptr);
-    std::unique_ptr<qxVideoDevice> gl(CreateVideoDevice());
+    std::unique_ptr<qxVideoDevice> gl(CreateVideoDevice(nullptr));
     EXPECT_NE(dynamic_cast<qxGLVideo*>(gl.get()), nullptr);
 }
 
@@ -1110,7 +1110,7 @@ qxGLContext* MakeContext(qxWindow* window, qxIntPoint size)
 
 TEST(qxVideoFactoryTest, WithAContextMakerTheDeviceIsCreatedOnTheWindowInit)
 {
-    std::unique_ptr<qxVideoDevice> device(CreateVideoDevice());
+    std::unique_ptr<qxVideoDevice> device(CreateVideoDevice(nullptr));
     ASSERT_NE(dynamic_cast<qxGLVideo*>(device.get()), nullptr);
     static_cast<qxGLVideo*>(device.get())->SetContextMaker(MakeContext);
     std::vector<qxTexture*> none;
@@ -1139,7 +1139,7 @@ TEST(qxVideoFactoryTest, TheWindowTakesEverySizeTheDeviceIsSetTo)
         qxHeadlessWindow* const headless = platform.get();
         headless->SetDisplayModes({{1024, 768}, {0, 0}, {800, 600}});
         qxWindow window(std::move(platform), fullScreen);
-        std::unique_ptr<qxVideoDevice> device(CreateVideoDevice());
+        std::unique_ptr<qxVideoDevice> device(CreateVideoDevice(nullptr));
         std::vector<qxTexture*> none;
         ASSERT_TRUE(device->Init(&window, {800, 600}, none));
         std::vector<std::pair<int32_t, int32_t>> modes;
@@ -1188,7 +1188,7 @@ TEST(qxVideoFactoryTest, AHeadlessWindowGetsAnOffScreenContext)
     std::unique_ptr<qxWindow> window(qxWindow::Create(u"test", {0, 0, 40, 30}, false, VideoWantsOpenGLWindow()));
     unsetenv("MORVANE_WINDOW");
     ASSERT_NE(window->GetPlatformWindow(), nullptr);
-    std::unique_ptr<qxVideoDevice> device(CreateVideoDevice());
+    std::unique_ptr<qxVideoDevice> device(CreateVideoDevice(nullptr));
     std::vector<qxTexture*> none;
     ASSERT_TRUE(device->Init(window.get(), {40, 30}, none));
     device->Clear(qxClearTarget, {0.0f, 1.0f, 0.0f, 1.0f}, 1.0f, 0);

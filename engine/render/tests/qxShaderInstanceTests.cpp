@@ -109,7 +109,7 @@ TEST_F(qxShaderInstances, DeviceWithoutAScreenChoosesTechniquesAgain)
 {
     // The in-memory device the factory gives for MORVANE_VIDEO=null, as the GL device's detail level does.
     setenv("MORVANE_VIDEO", "null", 1);
-    const std::unique_ptr<qxVideoDevice> device(CreateVideoDevice());
+    const std::unique_ptr<qxVideoDevice> device(CreateVideoDevice(nullptr));
     unsetenv("MORVANE_VIDEO");
     // That device has no shader library of its own: the level reaches the one it is handed.
     auto* const headless = dynamic_cast<qxNullVideoDevice*>(device.get());
