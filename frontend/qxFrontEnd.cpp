@@ -218,13 +218,12 @@ void qxFrontEnd::CreateGameWorld(bool testSwitch)
         return MakeFont(GameFontRequest(spec, face), m_video, m_fontLoader);
     };
     m_gameWorld = std::make_unique<qxGameWorld>(services);
-    m_scriptNetwork = std::make_unique<qxGameWorldNetwork>(m_gameWorld.get());
-    m_scriptServices.network = m_scriptNetwork.get();
+    m_scriptServices.network = m_gameWorld->GetNetwork();
     m_scriptServices.profile = &m_scriptProfile;
     m_scriptServices.races = &m_raceBook;
     m_scriptServices.career = &m_careerBook;
     m_scriptServices.audio = m_engine.GetAudioDevice();
-    m_scriptServices.world = m_gameWorld.get();
+    m_scriptServices.stage = m_gameWorld->GetScriptStage();
     m_careerBook.returnToFrontEnd = [this](bool networkGame) { ReturnFromMission(networkGame); };
     m_careerBook.carTypes = [this] { return CarNumbersOf(m_carTypes.get()); };
 }
@@ -665,7 +664,7 @@ void qxFrontEnd::Release()
     // go too.
     EndSession();
     // Once the session is over, the scripts reach the world no more: what they leave ends without it.
-    m_scriptServices.world = nullptr;
+    m_scriptServices.stage = {};
     if (m_gameWorld != nullptr)
     {
         m_gameWorld->EndGame();
@@ -679,15 +678,15 @@ void qxFrontEnd::Release()
         return;
     // The sky's model has the world as its parameter parent: it goes first.
     m_gameWorld->GetWorld().SetEnvironment(nullptr);
+    // The network role is the world's: the scripts hear it no more once the world goes.
+    m_scriptServices.network = nullptr;
     m_gameWorld.reset();
     m_netClientRouter.reset();
     m_netServerRouter.reset();
-    m_scriptServices.network = nullptr;
     m_scriptServices.races = nullptr;
     m_scriptServices.career = nullptr;
     m_scriptServices.audio = nullptr;
     m_careerBook.returnToFrontEnd = nullptr;
-    m_scriptNetwork.reset();
     if (qxVolumeGroups* const volumes = EngineVolumes(m_engine))
         volumes->menu.RemoveChild(&volumes->menuWidgets);
 }

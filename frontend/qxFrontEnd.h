@@ -242,7 +242,6 @@ class qxFrontEnd : public qxGameFrontEnd
     // The mission that runs now has come back to the front end (set by its end, cleared by the next start).
     bool m_missionReturned = false;
     qxProfileDriverControls m_driverControls{m_profile.controls};
-    std::unique_ptr<qxGameWorldNetwork> m_scriptNetwork;
     qxScriptServices m_scriptServices;
 
     qxOptionLists m_lists;
