@@ -12,9 +12,9 @@
 
 class qxAudioDevice;
 class qxCareerBook;
+class qxCarRock;
 class qxCarTypeTable;
 class qxCarWeaponPools;
-class qxCarRock;
 class qxEngine;
 class qxEntityManager;
 class qxRaceBook;

@@ -77,6 +77,7 @@ class qxScriptSession
                                       qxVector3& pointB, qxVector3& direction) const = 0;
     // The players this machine's humans drive.
     virtual int32_t GetHumanPlayerCount() const = 0;
+    // The origin for an index out of range.
     virtual qxVector3 GetHumanPlayerPosition(int32_t index) const = 0;
     // A focus of the game: the object under the handle, starting at the origin.
     virtual void AddHumanPlayer(int32_t handle) = 0;

@@ -120,7 +120,10 @@ int32_t qxGameScriptSession::GetHumanPlayerCount() const
 
 qxVector3 qxGameScriptSession::GetHumanPlayerPosition(int32_t index) const
 {
-    return m_world.GetGame()->GetHumanPlayers()[static_cast<size_t>(index)].position;
+    qxGame* const game = m_world.GetGame();
+    if (game == nullptr || index < 0 || index >= static_cast<int32_t>(game->GetHumanPlayers().size()))
+        return {0.0f, 0.0f, 0.0f};
+    return game->GetHumanPlayers()[static_cast<size_t>(index)].position;
 }
 
 void qxGameScriptSession::AddHumanPlayer(int32_t handle)
