@@ -15,11 +15,13 @@ qxGameContext::~qxGameContext()
     if (m_gameWorld == nullptr)
         return;
     // Once the session is over, the scripts reach the world no more: what they leave ends without it.
-    m_scriptServices.world = nullptr;
+    m_scriptServices.stage = {};
     m_gameWorld->EndGame();
     m_gameWorld->GetEntityManager().DeletePending();
     // The sky's model has the world as its parameter parent: it goes first.
     m_gameWorld->GetWorld().SetEnvironment(nullptr);
+    // The network role is the world's: the scripts hear it no more once the world goes.
+    m_scriptServices.network = nullptr;
     m_frontEnd->SetCarTypeTable(nullptr);
     m_frontEnd->SetGameWorld(nullptr, nullptr);
 }
@@ -51,12 +53,11 @@ void qxGameContext::Build(qxEngine& engine, qxFrontEnd& frontEnd, bool testSwitc
 
 void qxGameContext::FillScriptServices(qxEngine& engine, qxFrontEnd& frontEnd)
 {
-    m_scriptNetwork = std::make_unique<qxGameWorldNetwork>(m_gameWorld.get());
-    m_scriptServices.network = m_scriptNetwork.get();
+    m_scriptServices.network = m_gameWorld->GetNetwork();
     m_scriptServices.profile = &frontEnd.GetScriptProfile();
     m_scriptServices.races = &frontEnd.GetRaceBook();
     m_scriptServices.career = &frontEnd.GetCareerBook();
     m_scriptServices.audio = engine.GetAudioDevice();
     m_scriptServices.carTypes = m_carTypes.get();
-    m_scriptServices.world = m_gameWorld.get();
+    m_scriptServices.stage = m_gameWorld->GetScriptStage();
 }

@@ -1,7 +1,7 @@
 // qxGameContext: the game's pieces the program builds for its run on the engine and the front end's profile,
 // and hands to the front end, the mission editor and the scripts: the car types, the script services and the
-// game world root. They go in reverse member order when the context goes: the root first, then the script
-// services (whose objects the root's end may still reach), then the car types.
+// game world root (with the one network role of its games). They go in reverse member order when the context goes:
+// the root first, then the script services (whose objects the root's end may still reach), then the car types.
 #pragma once
 
 #include "script/qxScriptServices.h"
@@ -39,7 +39,6 @@ class qxGameContext
 
     qxFrontEnd* m_frontEnd = nullptr;
     std::unique_ptr<qxCarTypeTable> m_carTypes;
-    std::unique_ptr<qxGameWorldNetwork> m_scriptNetwork;
     qxScriptServices m_scriptServices;
     std::unique_ptr<qxGameWorld> m_gameWorld;
 };

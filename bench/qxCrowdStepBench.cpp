@@ -37,7 +37,7 @@ void CrowdStep(benchmark::State& state)
     qxDrivingCity city("morvane-bench-crowd", true);
     qxGameWorld& root = *city.root;
     qxScriptServices scripts;
-    scripts.world = &root;
+    scripts.stage = root.GetScriptStage();
     {
         LoadPedTypes(root.GetGlobals().pedTypes, city.video, &root.GetWorld());
         if (!city.IsUsable())
@@ -100,7 +100,7 @@ void CrowdStep(benchmark::State& state)
         root.SetCamera(nullptr);
         root.ResetScene();
         root.GetEntityManager().DeletePending();
-        scripts.world = nullptr;
+        scripts.stage = {};
     }
 }
 

@@ -46,7 +46,7 @@ void CityFillingStep(benchmark::State& state)
     root.SetCarTypes(&types);
     qxScriptServices scripts;
     scripts.carTypes = &types;
-    scripts.world = &root;
+    scripts.stage = root.GetScriptStage();
     if (!city.IsUsable() || types.GetCount() == 0)
         state.SkipWithError("the sample city or cars did not load");
 
@@ -112,7 +112,7 @@ void CityFillingStep(benchmark::State& state)
     root.ResetScene();
     root.GetEntityManager().DeletePending();
     root.SetCarTypes(nullptr);
-    scripts.world = nullptr;
+    scripts.stage = {};
 }
 
 } // namespace

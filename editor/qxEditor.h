@@ -12,6 +12,7 @@
 #include "editor/qxToolPalette.h"
 #include "editor/qxToolTable.h"
 
+#include "session/qxGameWorld.h"
 #include "vehicles/qxCarTypeTable.h"
 
 #include <memory>
@@ -39,7 +40,8 @@ class qxEditor
     {
         auto document = std::make_unique<qxEditDocument>(m_tools, m_shared);
         document->GetServices().carTypes = m_game != nullptr ? m_game->GetCarTypes() : nullptr;
-        document->GetServices().world = m_game != nullptr ? m_game->GetGameWorld() : nullptr;
+        qxGameWorld* const world = m_game != nullptr ? m_game->GetGameWorld() : nullptr;
+        document->GetServices().stage = world != nullptr ? world->GetScriptStage() : qxScriptStage{};
         return document;
     }
 

@@ -5,6 +5,7 @@
 #include "core/qxEntityManager.h"
 #include "frontend/qxFrontEnd.h"
 #include "script/qxRushCreatePlayerParameter.h"
+#include "script/qxScriptServices.h"
 #include "session/qxGameWorld.h"
 
 qxFrontEndScreen::qxFrontEndScreen(qxFrontEnd& frontEnd, bool multiplayer)
@@ -16,7 +17,7 @@ qxFrontEndScreen::qxFrontEndScreen(qxFrontEnd& frontEnd, bool multiplayer)
     {
         world->GetEntityManager().SetNextHandle(kFirstHandle);
         // Destroyed, not only taken out of the scene: nothing else would ever delete them.
-        qxRushCreatePlayerParameter::ClearSession(*world);
+        qxRushCreatePlayerParameter::ClearSession(world->GetScriptStage());
     }
     m_menu = std::make_unique<qxNewSelectMenu>(frontEnd, m_focus, multiplayer);
     m_focus.Push(m_menu.get());

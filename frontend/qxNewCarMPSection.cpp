@@ -12,8 +12,9 @@
 #include "net/qxNetServer.h"
 #include "net/qxServerRouter.h"
 #include "script/qxRushCreatePlayerParameter.h"
-#include "vehicles/qxCarTypeTable.h"
+#include "script/qxScriptServices.h"
 #include "session/qxGameWorld.h"
+#include "vehicles/qxCarTypeTable.h"
 
 #include "base/qxFormat.h"
 #include "base/qxLog.h"
@@ -651,7 +652,8 @@ void qxNewCarMPSection::Start(const qxStartLoad& start)
 
 void qxNewCarMPSection::MakePlayers(qxGameWorld& world, const qxCarTypeTable& types) const
 {
-    qxRushCreatePlayerParameter::ClearSession(world);
+    const qxScriptStage stage = world.GetScriptStage();
+    qxRushCreatePlayerParameter::ClearSession(stage);
     qxEntityManager& scene = world.GetEntityManager();
     const int32_t next = scene.GetNextHandle();
     for (const qxLobbyStartPlayer& p : m_plan.players)
@@ -659,7 +661,7 @@ void qxNewCarMPSection::MakePlayers(qxGameWorld& world, const qxCarTypeTable& ty
         // Every machine gives the parameter the handle of the plan.
         scene.SetNextHandle(p.handle);
         qxRushCreatePlayerParameter* const parameter =
-            qxRushCreatePlayerParameter::AddToSession(world, p.parameterName);
+            qxRushCreatePlayerParameter::AddToSession(stage, world.GetNetwork(), p.parameterName);
         if (parameter == nullptr)
             continue;
         if (parameter->GetHandle() != p.handle)

@@ -17,8 +17,9 @@
 #include "qxRandom.h"
 #include "qxWidgetMessages.h"
 #include "script/qxRushCreatePlayerParameter.h"
-#include "vehicles/qxCarTypeTable.h"
+#include "script/qxScriptServices.h"
 #include "session/qxGameWorld.h"
+#include "vehicles/qxCarTypeTable.h"
 
 #include <algorithm>
 #include <cstring>
@@ -388,9 +389,11 @@ bool qxNewSelectMenu::StartSinglePlayerGame(bool silent)
 
     // A game still running under the menu ends before its handles are given out again.
     m_frontEnd.EndSession();
-    qxRushCreatePlayerParameter::ClearSession(*world);
+    const qxScriptStage stage = world->GetScriptStage();
+    qxRushCreatePlayerParameter::ClearSession(stage);
     SkipHandlesInUse(world->GetEntityManager());
-    qxRushCreatePlayerParameter* const player = qxRushCreatePlayerParameter::AddToSession(*world, u"Player 1");
+    qxRushCreatePlayerParameter* const player =
+        qxRushCreatePlayerParameter::AddToSession(stage, world->GetNetwork(), u"Player 1");
     if (player == nullptr)
     {
         LogPrint("qxNewSelectMenu: the player could not join the scene; %s is not started", script);
@@ -416,7 +419,7 @@ bool qxNewSelectMenu::StartSinglePlayerGame(bool silent)
     {
         SkipHandlesInUse(world->GetEntityManager());
         qxRushCreatePlayerParameter* const ai =
-            qxRushCreatePlayerParameter::AddToSession(*world, FormatString("Player %d", k + 1));
+            qxRushCreatePlayerParameter::AddToSession(stage, world->GetNetwork(), FormatString("Player %d", k + 1));
         if (ai == nullptr)
             continue;
         const qxCarChoice& car = cars[static_cast<size_t>(k - 1)];

@@ -20,11 +20,10 @@
 #include "script/qxRaceMessages.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
+#include "script/qxScriptSession.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarMessages.h"
-#include "session/qxGame.h"
-#include "session/qxGameFonts.h"
-#include "session/qxGameWorld.h"
+#include "world/qxWorld.h"
 
 #include <algorithm>
 #include <cmath>
@@ -75,12 +74,12 @@ void qxCheckpoint::MakeModel()
 {
     if (m_model != nullptr)
         return;
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    if (world == nullptr)
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage == nullptr)
         return;
-    qxVideoDevice& video = world->GetWorld().GetDevice();
+    qxVideoDevice& video = stage->city->GetDevice();
     m_model = std::make_unique<qxMeshInstance>(&video, modelName, u"");
-    m_model->SetParent(&world->GetWorld());
+    m_model->SetParent(stage->city);
     m_hudTexture.reset(video.GetTexture(hudImage));
 }
 
@@ -104,15 +103,15 @@ float qxCheckpoint::GetRadius() const
 namespace
 {
 // The cars are the game world's; in the game the gates share its scene, a test may keep them apart.
-qxEntityManager* CarScene(qxGameWorld* world, qxEntityManager* own)
+qxEntityManager* CarScene(const qxScriptStage* stage, qxEntityManager* own)
 {
-    return world != nullptr ? &world->GetEntityManager() : own;
+    return stage != nullptr ? stage->scene : own;
 }
 } // namespace
 
 qxCar* qxCheckpoint::FindCar(int32_t handle) const
 {
-    qxEntityManager* const manager = CarScene(GetScriptWorld(GetServices()), GetManager());
+    qxEntityManager* const manager = CarScene(GetScriptStage(GetServices()), GetManager());
     return manager != nullptr ? dynamic_cast<qxCar*>(manager->FindObjectByHandle(handle)) : nullptr;
 }
 
@@ -172,7 +171,7 @@ void qxCheckpoint::Update(float dt)
         bannerFade -= dt / 3.0f;
     qxScriptNetwork* const network = GetNetwork();
     const bool client = network != nullptr && network->HasClientRouter() && !network->HasServerRouter();
-    qxEntityManager* const manager = CarScene(GetScriptWorld(GetServices()), GetManager());
+    qxEntityManager* const manager = CarScene(GetScriptStage(GetServices()), GetManager());
     if (registeredCars.empty() || client || manager == nullptr)
         return;
     const float radius = GetRadius();
@@ -222,15 +221,15 @@ bool qxCheckpoint::IsLocalCarRegistered() const
 
 void qxCheckpoint::Render(int32_t pass)
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    if (world == nullptr)
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage == nullptr)
         return;
-    qxSpriteBatch* const batch = world->GetEngine().GetSpriteBatch();
+    qxSpriteBatch* const batch = stage->engine->GetSpriteBatch();
     if (pass == kOverlayPass && bannerFade > 0.0f && batch != nullptr)
     {
-        if (qxFont* const font = world->GetFont(qxGameFont::Large45))
+        if (qxFont* const font = stage->session->GetFont(qxScriptFont::Banner))
         {
-            const qxString& text = world->GetEngine().GetLanguages().GetText(kBannerText);
+            const qxString& text = stage->engine->GetLanguages().GetText(kBannerText);
             batch->SetVirtualResolution(800.0f, 600.0f);
             batch->DrawTextAligned(text, font, 0, {-font->GetTextWidth(text) / 2.0f, -120.0f},
                                    qxAnchorVCentre | qxAnchorHCentre,
@@ -242,10 +241,9 @@ void qxCheckpoint::Render(int32_t pass)
         return;
     if (m_model != nullptr)
         m_model->Render(qxMatrix(rotation, position), pass, 0);
-    const qxGame* const game = world->GetGame();
-    if (pass == kMapPass && batch != nullptr && game != nullptr && m_hudTexture != nullptr)
+    if (pass == kMapPass && batch != nullptr && stage->session->HasGame() && m_hudTexture != nullptr)
     {
-        const qxPoint at = ProjectToRadar(*game, position);
+        const qxPoint at = stage->session->ProjectToRadar(position);
         const qxIntPoint size = m_hudTexture->GetImageSize();
         const auto w = static_cast<float>(size.x);
         const auto h = static_cast<float>(size.y);

@@ -12,9 +12,10 @@
 #include "render/qxMeshInstance.h"
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
+#include "script/qxScriptSession.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarSpecial.h"
-#include "session/qxGameWorld.h"
+#include "world/qxWorld.h"
 
 #include <algorithm>
 
@@ -60,12 +61,12 @@ qxCreateAIDriver::qxCreateAIDriver(qxScriptServices* services) : qxTrigger(servi
 qxCreateAIDriver::~qxCreateAIDriver()
 {
     // A car that outlives this action must not keep pointing at a model that goes with it.
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    if (world == nullptr)
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage == nullptr)
         return;
     for (const auto& [handle, model] : m_driverModels)
     {
-        auto* const car = dynamic_cast<qxCar*>(world->GetEntityManager().FindObjectByHandle(handle));
+        auto* const car = dynamic_cast<qxCar*>(stage->scene->FindObjectByHandle(handle));
         if (car != nullptr && car->driverModel == model.get())
             car->driverModel = nullptr;
     }
@@ -74,8 +75,8 @@ qxCreateAIDriver::~qxCreateAIDriver()
 void qxCreateAIDriver::OnTrigger(void* payload, int32_t size, int32_t)
 {
     qxEntityManager* const scripts = GetManager();
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    if (!IsEnabled() || scripts == nullptr || world == nullptr)
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (!IsEnabled() || scripts == nullptr || stage == nullptr)
         return;
     std::vector<int32_t> sources = carTriggers;
     if (sources.empty())
@@ -88,7 +89,7 @@ void qxCreateAIDriver::OnTrigger(void* payload, int32_t size, int32_t)
         const int32_t handle = reported.handles.back();
         // Kept even when it names no car: the report drops it once it names nothing.
         equippedCars.push_back(handle);
-        if (auto* const car = dynamic_cast<qxCar*>(world->GetEntityManager().FindObjectByHandle(handle)))
+        if (auto* const car = dynamic_cast<qxCar*>(stage->scene->FindObjectByHandle(handle)))
             Equip(*car);
     }
     Fire();
@@ -96,8 +97,8 @@ void qxCreateAIDriver::OnTrigger(void* payload, int32_t size, int32_t)
 
 void qxCreateAIDriver::Equip(qxCar& car)
 {
-    qxGameWorld& world = *GetScriptWorld(GetServices());
-    auto* const driver = new qxAIDriver(DriverServices(world));
+    const qxScriptStage& stage = *GetScriptStage(GetServices());
+    auto* const driver = stage.makers->MakeAIDriver().release();
     car.targetPriority = priority;
     if (qxDriver* const old = car.GetDriver())
     {
@@ -128,19 +129,18 @@ void qxCreateAIDriver::GiveDriverModel(qxCar& car)
 {
     if (driverName.IsEmpty())
         return;
-    qxGameWorld& world = *GetScriptWorld(GetServices());
+    const qxScriptStage& stage = *GetScriptStage(GetServices());
     // Models of cars that are gone go first.
-    std::erase_if(m_driverModels, [&world](const auto& entry) {
-        return world.GetEntityManager().FindObjectByHandle(entry.first) == nullptr;
-    });
+    std::erase_if(m_driverModels,
+                  [&stage](const auto& entry) { return stage.scene->FindObjectByHandle(entry.first) == nullptr; });
     // The name comes from a mission file: it may only name a file inside the game's folders.
     if (!IsGamePath(driverName))
     {
         LogPrint("qxCreateAIDriver: driver model \"%s\" is not a game path", driverName);
         return;
     }
-    auto model = std::make_unique<qxMeshInstance>(&world.GetWorld().GetDevice(), driverName, qxString());
-    model->SetParent(&world.GetWorld());
+    auto model = std::make_unique<qxMeshInstance>(&stage.city->GetDevice(), driverName, qxString());
+    model->SetParent(stage.city);
     car.driverModel = model.get();
     // The car's previous model goes when it was this action's; another maker's model is that maker's.
     m_driverModels[car.GetHandle()] = std::move(model);
@@ -148,8 +148,8 @@ void qxCreateAIDriver::GiveDriverModel(qxCar& car)
 
 void qxCreateAIDriver::OnGetTarget(void* payload, int32_t, int32_t)
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    qxEntityManager* const scene = world != nullptr ? &world->GetEntityManager() : GetManager();
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    qxEntityManager* const scene = stage != nullptr ? stage->scene : GetManager();
     std::erase_if(equippedCars, [scene](int32_t handle) {
         return handle == 0 || scene == nullptr || scene->FindObjectByHandle(handle) == nullptr;
     });

@@ -13,9 +13,9 @@
 #include "render/qxSpatial.h"
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
+#include "script/qxScriptSession.h"
 #include "vehicles/qxCamMode.h"
 #include "vehicles/qxEntityCamera.h"
-#include "session/qxGameWorld.h"
 #include "world/qxWorld.h"
 
 #include <cmath>
@@ -86,8 +86,8 @@ float qxCreateCamera::BlendFraction(float elapsed, float blend)
 
 qxEntityCamera* qxCreateCamera::WorldCamera() const
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    return world != nullptr ? world->GetCamera() : nullptr;
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    return stage != nullptr ? stage->session->GetCamera() : nullptr;
 }
 
 void qxCreateCamera::Trigger(int32_t sender)
@@ -191,10 +191,10 @@ void qxCreateCamera::OnOrientation(void* payload, int32_t, int32_t)
 
 void qxCreateCamera::OnEditorRender(void*, int32_t, int32_t)
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    if (world == nullptr)
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage == nullptr)
         return;
-    qxVideoDevice& device = world->GetWorld().GetDevice();
+    qxVideoDevice& device = stage->city->GetDevice();
     const qxColor red(1.0f, 0.0f, 0.0f, 1.0f);
     const qxColor green(0.0f, 1.0f, 0.0f, 1.0f);
     const qxColor blue(0.0f, 0.0f, 1.0f, 1.0f);

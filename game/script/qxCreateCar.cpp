@@ -16,11 +16,11 @@
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
+#include "script/qxScriptSession.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarSpecial.h"
 #include "vehicles/qxCarTypeTable.h"
-#include "session/qxGameWorld.h"
 
 #include <memory>
 
@@ -62,9 +62,9 @@ qxCreateCar::qxCreateCar(qxScriptServices* services) : qxTrigger(services)
 
 bool qxCreateCar::BuildCar(int32_t typeIndex, int32_t handle, int32_t driverHandle)
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
     qxCarTypeTable* const types = GetScriptCarTypes(GetServices());
-    if (world == nullptr || types == nullptr)
+    if (stage == nullptr || types == nullptr)
         return false;
     const qxCarType* const type = types->GetType(typeIndex);
     if (type == nullptr)
@@ -72,8 +72,7 @@ bool qxCreateCar::BuildCar(int32_t typeIndex, int32_t handle, int32_t driverHand
         LogPrint("qxCreateCar: no car type to build \"%s\" of", carType);
         return false;
     }
-    const qxCarServices services{world, &world->GetWorld().GetDevice(), world->GetEngine().GetAudioDevice(),
-                                 GetNetwork()};
+    const qxCarServices services = stage->makers->CarServices(GetNetwork());
     std::unique_ptr<qxCar> car = qxCar::Create(services, *type, colour);
     if (car == nullptr)
         return false;
@@ -121,17 +120,17 @@ bool qxCreateCar::BuildCar(int32_t typeIndex, int32_t handle, int32_t driverHand
 
 void qxCreateCar::SeatDriver(qxCar& car, int32_t driverHandle)
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    if (world == nullptr)
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage == nullptr)
         return;
     // A missing or damaged definition still gives a driver body, with the skeleton's default joints.
     auto definition = std::make_unique<qxDriverDefinition>();
     definition->Load(driverName + u".QXC");
-    auto driver =
-        std::make_unique<qxAnimatedDriver>(std::move(definition), car, AnimatedDriverServices(*world, GetNetwork()));
+    auto driver = std::make_unique<qxAnimatedDriver>(std::move(definition), car,
+                                                     stage->makers->AnimatedDriverServices(GetNetwork()));
     // The scene owns the driver from here (in the car's scene); the car ends it by handle when it leaves.
     qxAnimatedDriver* const seated = driver.release();
-    world->GetEntityManager().AddObjectWithHandle(seated, driverHandle);
+    stage->scene->AddObjectWithHandle(seated, driverHandle);
     if (seated->GetManager() == nullptr)
     {
         // Not registered (the handle was taken): deleted at once.
@@ -173,13 +172,13 @@ void qxCreateCar::OnTrigger(void* payload, int32_t size, int32_t)
 void qxCreateCar::OnCreateMessage(void* payload, int32_t size, int32_t)
 {
     qxCreateCarMessage message;
-    qxGameWorld* const world = GetScriptWorld(GetServices());
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
     qxCarTypeTable* const types = GetScriptCarTypes(GetServices());
-    if (!qxCreateCarMessage::Decode(payload, size, message) || world == nullptr || types == nullptr)
+    if (!qxCreateCarMessage::Decode(payload, size, message) || stage == nullptr || types == nullptr)
         return;
     // Both handles are the host's: 0, a client's own range (negative) or a handle in use here would have a
     // second object answer for it, and this machine never takes a handle of the host's range itself.
-    const qxEntityManager& scene = world->GetEntityManager();
+    const qxEntityManager& scene = *stage->scene;
     const auto refused = [&scene](int32_t handle) { return handle <= 0 || scene.FindObjectByHandle(handle) != nullptr; };
     if (refused(message.carHandle) || refused(message.driverHandle) || message.carHandle == message.driverHandle)
     {
@@ -225,9 +224,9 @@ void qxCreateCar::OnOrientation(void* payload, int32_t size, int32_t)
 
 void qxCreateCar::OnRender(void* payload, int32_t size, int32_t)
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
     qxCarTypeTable* const types = GetScriptCarTypes(GetServices());
-    if (payload == nullptr || size < static_cast<int32_t>(sizeof(qxTriggerRender)) || world == nullptr ||
+    if (payload == nullptr || size < static_cast<int32_t>(sizeof(qxTriggerRender)) || stage == nullptr ||
         types == nullptr)
         return;
     // Never a random type here: the editor draws 32 passes a frame, and each draw would take a number from the
@@ -239,7 +238,7 @@ void qxCreateCar::OnRender(void* payload, int32_t size, int32_t)
     const qxCarType* const type = types->GetType(typeIndex);
     if (type == nullptr)
         return;
-    qxMeshInstance* const model = world->GetCarPreviews().Get(typeIndex, *type, colour);
+    qxMeshInstance* const model = stage->session->GetCarPreviews().Get(typeIndex, *type, colour);
     if (model != nullptr)
         type->RenderModel(qxMatrix(rotation, position), static_cast<const qxTriggerRender*>(payload)->pass, *model);
 }

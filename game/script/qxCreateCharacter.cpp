@@ -10,7 +10,7 @@
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
-#include "session/qxGameWorld.h"
+#include "script/qxScriptSession.h"
 
 #include <memory>
 
@@ -22,11 +22,11 @@ qxCreateCharacter::qxCreateCharacter(qxScriptServices* services) : qxTrigger(ser
 
 void qxCreateCharacter::OnTrigger(void*, int32_t, int32_t)
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
     const qxScriptNetwork* const network = GetNetwork();
     // Not replicated: a client's character would exist on that client alone, under a handle no other has.
     const bool client = network != nullptr && network->HasClientRouter() && !network->HasServerRouter();
-    if (world != nullptr && !client)
+    if (stage != nullptr && !client)
     {
         const qxString folder = FormatString("Player\\%s", characterName);
         // The name from the mission forms a folder path: one that would leave the character folder is refused.
@@ -38,11 +38,11 @@ void qxCreateCharacter::OnTrigger(void*, int32_t, int32_t)
             LogPrint("qxCreateCharacter: no character definition \"%s\"", folder);
         else
         {
-            auto character = std::make_unique<qxCharacter>(CharacterServices(*world), folder);
+            auto character = std::make_unique<qxCharacter>(stage->makers->CharacterServices(), folder);
             character->weaponType = character->weaponKind = weaponType;
             character->health = health;
             character->maxHealth = maxHealth;
-            qxEntityManager& scene = world->GetEntityManager();
+            qxEntityManager& scene = *stage->scene;
             scene.AddObject(character.get());
             // The scene owns it from here: it ends itself on the game reset or when this action goes.
             if (character->GetManager() != nullptr)

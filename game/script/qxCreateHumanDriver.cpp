@@ -11,11 +11,10 @@
 #include "core/qxMessages.h"
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
+#include "script/qxScriptSession.h"
 #include "script/qxSerializeLoad.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxEntityCamera.h"
-#include "session/qxGame.h"
-#include "session/qxGameWorld.h"
 
 void qxCreateHumanDriver::Transfer(qxDumpFields& fields)
 {
@@ -56,7 +55,7 @@ qxCreateHumanDriver::qxCreateHumanDriver(qxScriptServices* services) : qxTrigger
 void qxCreateHumanDriver::OnTrigger(void* payload, int32_t size, int32_t)
 {
     qxEntityManager* const scene = GetManager();
-    qxGameWorld* const world = GetScriptWorld(GetServices());
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
     if (!IsEnabled() || scene == nullptr)
         return;
     const int32_t sender = TriggerSender(payload, size);
@@ -86,7 +85,7 @@ void qxCreateHumanDriver::OnTrigger(void* payload, int32_t size, int32_t)
             }
         }
     }
-    if ((car != nullptr || character != nullptr) && world != nullptr)
+    if ((car != nullptr || character != nullptr) && stage != nullptr)
     {
         RetireDriver();
         auto* player = dynamic_cast<qxPlayer*>(scene->FindObjectByHandle(m_player));
@@ -101,14 +100,13 @@ void qxCreateHumanDriver::OnTrigger(void* payload, int32_t size, int32_t)
             car->noLock = 0;
         player->SetCar(car != nullptr ? car->GetHandle() : 0);
         player->SetCharacter(character != nullptr ? character->GetHandle() : 0);
-        auto* const driver = new qxHumanDriver(DriverServices(*world));
+        auto* const driver = stage->makers->MakeHumanDriver().release();
         scene->AddObject(driver);
-        driver->Attach(player, world->GetCamera());
+        driver->Attach(player, stage->session->GetCamera());
         // The camera starts behind the new player's body instead of flying in from where it was.
-        if (qxEntityCamera* const camera = world->GetCamera())
+        if (qxEntityCamera* const camera = stage->session->GetCamera())
             camera->SnapToTarget();
-        if (qxGame* const game = world->GetGame())
-            game->SetLocalPlayer(player);
+        stage->session->SetLocalPlayer(player);
         humanDriver = driver->GetHandle();
         m_player = player->GetHandle();
         LogInfo("qxCreateHumanDriver: the local player %d takes car %d and character %d", player->GetHandle(),
@@ -137,9 +135,8 @@ void qxCreateHumanDriver::RetireDriver()
 
 void qxCreateHumanDriver::OnGetTarget(void* payload, int32_t, int32_t)
 {
-    const qxGameWorld* const world = GetScriptWorld(GetServices());
-    const qxGame* const game = world != nullptr ? world->GetGame() : nullptr;
-    const qxPlayer* const player = game != nullptr ? game->GetLocalPlayer() : nullptr;
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    const qxPlayer* const player = stage != nullptr ? stage->session->GetLocalPlayer() : nullptr;
     if (player != nullptr)
         static_cast<qxGetTriggerTarget*>(payload)->handles.push_back(player->GetHandle());
 }

@@ -14,8 +14,9 @@
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
-#include "session/qxGameWorld.h"
+#include "script/qxScriptSession.h"
 #include "world/qxWorld.h"
+#include "world/qxWorldGlobals.h"
 
 #include <algorithm>
 
@@ -31,9 +32,9 @@ std::shared_ptr<const qxAnimation> LoadPedAnimation(const qxString& typeName, co
     return std::make_shared<const qxAnimation>(FormatString("Pedestrians\\%s\\%s", typeName, animationName), true);
 }
 
-qxEntityManager* PedScene(qxGameWorld* world, qxEntityManager* own)
+qxEntityManager* PedScene(const qxScriptStage* stage, qxEntityManager* own)
 {
-    return world != nullptr ? &world->GetEntityManager() : own;
+    return stage != nullptr ? stage->scene : own;
 }
 
 int32_t LastReportedEntity(qxEntityManager& manager, int32_t trigger)
@@ -71,10 +72,10 @@ qxCreatePed::~qxCreatePed() = default;
 
 void qxCreatePed::CreatePed(int32_t handle)
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    if (world == nullptr)
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage == nullptr)
         return;
-    qxEntityManager& scene = world->GetEntityManager();
+    qxEntityManager& scene = *stage->scene;
     // The handle is the host's: a client's own range (negative), 0 and a handle in use would make a second
     // object answer for it.
     if (handle <= 0 || scene.FindObjectByHandle(handle) != nullptr)
@@ -82,13 +83,12 @@ void qxCreatePed::CreatePed(int32_t handle)
         LogPrint("qxCreatePed: the pedestrian handle %d is refused", handle);
         return;
     }
-    qxPedType* const type = FindPedType(world->GetGlobals().pedTypes, pedType);
+    qxPedType* const type = FindPedType(stage->globals->pedTypes, pedType);
     if (type == nullptr)
         return;
     if (animation == nullptr)
         animation = LoadPedAnimation(type->name, animationName);
-    auto made = std::make_unique<qxScriptPed>(PedServices(*world, world->GetWorld().GetPedShared()), type,
-                                              &world->GetPedWeapons());
+    auto made = std::make_unique<qxScriptPed>(stage->makers->PedServices(), type, stage->pedWeapons);
     made->AdoptAnimation(animation);
     const int32_t target = GetManager() != nullptr ? LastReportedEntity(*GetManager(), targetTrigger) : 0;
     // The scene owns the pedestrian from here: it ends itself on the game reset, or when this action goes.
@@ -142,7 +142,7 @@ void qxCreatePed::OnCreateMessage(void* payload, int32_t size, int32_t)
 
 void qxCreatePed::OnGetTarget(void* payload, int32_t, int32_t)
 {
-    qxEntityManager* const scene = PedScene(GetScriptWorld(GetServices()), GetManager());
+    qxEntityManager* const scene = PedScene(GetScriptStage(GetServices()), GetManager());
     std::erase_if(createdPeds,
                   [scene](int32_t handle) { return scene == nullptr || scene->FindObjectByHandle(handle) == nullptr; });
     static_cast<qxGetTriggerTarget*>(payload)->handles = createdPeds;
@@ -159,10 +159,10 @@ void qxCreatePed::OnOrientation(void* payload, int32_t size, int32_t)
 
 void qxCreatePed::OnRender(void* payload, int32_t, int32_t)
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    if (world == nullptr)
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage == nullptr)
         return;
-    const qxPedTypeTable& types = world->GetGlobals().pedTypes;
+    const qxPedTypeTable& types = stage->globals->pedTypes;
     const bool listed = std::find(types.begin(), types.end(), m_previewType) != types.end();
     if (!listed || m_previewName != pedType)
     {
@@ -178,7 +178,7 @@ void qxCreatePed::OnRender(void* payload, int32_t, int32_t)
 
 void qxCreatePed::OnDestroy()
 {
-    if (qxEntityManager* const scene = PedScene(GetScriptWorld(GetServices()), GetManager()))
+    if (qxEntityManager* const scene = PedScene(GetScriptStage(GetServices()), GetManager()))
     {
         for (const int32_t handle : createdPeds)
         {

@@ -16,7 +16,7 @@
 
 class qxAnimation;
 class qxEntityManager;
-class qxGameWorld;
+struct qxScriptStage;
 class qxPedType;
 
 // The animation file "Pedestrians\<type>\<name>", loaded for a pedestrian action. Null for an empty name, and
@@ -24,7 +24,7 @@ class qxPedType;
 std::shared_ptr<const qxAnimation> LoadPedAnimation(const qxString& typeName, const qxString& animationName);
 // The scene the scripted pedestrians live in: the game world's, where they place themselves; without a game
 // world the action's own.
-qxEntityManager* PedScene(qxGameWorld* world, qxEntityManager* own);
+qxEntityManager* PedScene(const qxScriptStage* stage, qxEntityManager* own);
 // The last entity the trigger reports through qxGetTriggerTarget, asked afresh; 0 when it reports nothing.
 int32_t LastReportedEntity(qxEntityManager& manager, int32_t trigger);
 

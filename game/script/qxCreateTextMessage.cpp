@@ -4,8 +4,7 @@
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
-#include "session/qxGame.h"
-#include "session/qxGameWorld.h"
+#include "script/qxScriptSession.h"
 
 void qxCreateTextMessage::Transfer(qxDumpFields& fields)
 {
@@ -25,9 +24,9 @@ void qxCreateTextMessage::Trigger(int32_t sender)
     if (!IsEnabled())
         return;
     Mirror(sender);
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    if (qxGame* const game = world != nullptr ? world->GetGame() : nullptr)
-        game->ShowMissionMessage(0, messageKey, GetEffectsSetting(GetServices()));
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage != nullptr && stage->session->HasGame())
+        stage->session->ShowMissionMessage(0, messageKey, GetEffectsSetting(GetServices()));
     FireFrom(sender);
 }
 

@@ -8,8 +8,7 @@
 #include "core/qxSpriteBatch.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
-#include "session/qxGame.h"
-#include "session/qxGameWorld.h"
+#include "script/qxScriptSession.h"
 
 qxCutSceneBars::qxCutSceneBars(qxScriptServices* services) : qxTrigger(services)
 {
@@ -59,20 +58,20 @@ void qxCutSceneBars::Render(int32_t pass)
 {
     if (pass != kRenderPass || barsOn == 0)
         return;
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    qxSpriteBatch* const batch = world != nullptr ? world->GetEngine().GetSpriteBatch() : nullptr;
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    qxSpriteBatch* const batch = stage != nullptr ? stage->engine->GetSpriteBatch() : nullptr;
     if (batch == nullptr)
         return;
     batch->SetVirtualResolution(kScreenWidth, kScreenHeight);
     const qxColor black(0.0f, 0.0f, 0.0f, 1.0f);
     batch->FillRect({0.0f, 0.0f, kScreenWidth, kBarHeight}, black, batch->GetAlphaShader());
     batch->FillRect({0.0f, kScreenHeight - kBarHeight, kScreenWidth, kScreenHeight}, black, batch->GetAlphaShader());
-    const qxGame* const game = world->GetGame();
-    qxFont* const font = world->GetFont(qxGameFont::Digits22);
-    if (game != nullptr && font != nullptr && !game->GetMessages().empty())
+    const qxString* const message = stage->session->GetShownMessage();
+    qxFont* const font = stage->session->GetFont(qxScriptFont::Subtitle);
+    if (message != nullptr && font != nullptr)
     {
-        const std::vector<qxString> lines = WrapSubtitle(
-            game->GetMessages().front().text, [font](const qxString& part) { return font->GetTextWidth(part); });
+        const std::vector<qxString> lines =
+            WrapSubtitle(*message, [font](const qxString& part) { return font->GetTextWidth(part); });
         for (size_t i = 0; i < lines.size(); ++i)
         {
             const float y = kSubtitleY + kLineHeight * static_cast<float>(i);

@@ -6,8 +6,7 @@
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
-#include "session/qxGameFrontEnd.h"
-#include "session/qxGameWorld.h"
+#include "script/qxScriptSession.h"
 
 void qxEndGame::Transfer(qxDumpFields& fields)
 {
@@ -24,14 +23,11 @@ qxEndGame::qxEndGame(qxScriptServices* services) : qxTrigger(services)
 void qxEndGame::End(int32_t sender)
 {
     Mirror(sender);
-    if (qxGameWorld* const world = GetScriptWorld(GetServices()))
+    if (const qxScriptStage* const stage = GetScriptStage(GetServices()))
     {
-        if (qxNetServer* const server = world->GetServer())
-            server->Stop();
-        qxGameFrontEnd& frontEnd = world->GetFrontEnd();
-        if (qxMLP* const credits = frontEnd.GetCreditsPage())
-            world->GetEngine().PushMLP(credits, true);
-        frontEnd.ShowMainMenuContinue(false);
+        stage->session->StopServer();
+        stage->frontEnd->ShowCredits();
+        stage->frontEnd->ShowMainMenuContinue(false);
     }
     FireFrom(sender);
 }

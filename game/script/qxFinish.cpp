@@ -28,13 +28,12 @@
 #include "script/qxRaceRecords.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
+#include "script/qxScriptSession.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxEntityCamera.h"
-#include "session/qxGame.h"
-#include "session/qxGameFonts.h"
-#include "session/qxGameWorld.h"
+#include "world/qxWorld.h"
 
 #include <algorithm>
 #include <cmath>
@@ -81,16 +80,16 @@ const qxColor kGreen{0.2f, 1.0f, 0.2f, 1.0f};
 const qxColor kRed{1.0f, 0.2f, 0.2f, 1.0f};
 
 // Enter, Space or keypad Enter pressed in this frame.
-bool ContinuePressed(qxGameWorld* world)
+bool ContinuePressed(const qxScriptStage* stage)
 {
-    qxInputDevice* const input = world != nullptr ? world->GetEngine().GetInputDevice() : nullptr;
+    qxInputDevice* const input = stage != nullptr ? stage->engine->GetInputDevice() : nullptr;
     return input != nullptr &&
            (input->WasPressed(qxKeyEnter) || input->WasPressed(kKeySpace) || input->WasPressed(qxKeyPadEnter));
 }
 // The cars are the game world's; in the game the race objects share its scene, a test may keep them apart.
-qxEntityManager* CarScene(qxGameWorld* world, qxEntityManager* own)
+qxEntityManager* CarScene(const qxScriptStage* stage, qxEntityManager* own)
 {
-    return world != nullptr ? &world->GetEntityManager() : own;
+    return stage != nullptr ? stage->scene : own;
 }
 } // namespace
 
@@ -179,7 +178,7 @@ void qxFinish::OnDestroy()
 
 qxCar* qxFinish::FindCar(int32_t handle) const
 {
-    qxEntityManager* const manager = CarScene(GetScriptWorld(GetServices()), GetManager());
+    qxEntityManager* const manager = CarScene(GetScriptStage(GetServices()), GetManager());
     return manager != nullptr ? dynamic_cast<qxCar*>(manager->FindObjectByHandle(handle)) : nullptr;
 }
 
@@ -207,8 +206,8 @@ bool qxFinish::HoldsConnection() const
 
 void qxFinish::ShowMessage(int32_t key)
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    message = world != nullptr ? world->GetEngine().GetLanguages().GetText(key) : qxString();
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    message = stage != nullptr ? stage->engine->GetLanguages().GetText(key) : qxString();
     messageFade = 1.0f;
 }
 
@@ -300,9 +299,9 @@ void qxFinish::Reset()
     messageFade = 0.0f;
     RegisterHighScores();
     qxRaceBook* const book = GetServices() != nullptr ? GetServices()->races : nullptr;
-    const qxGameWorld* const world = GetScriptWorld(GetServices());
-    const qxGame* const game = world != nullptr ? world->GetGame() : nullptr;
-    m_raceIndex = book != nullptr ? book->FindOrAddRace(game != nullptr ? game->GetScriptName() : qxString()) : -1;
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    m_raceIndex =
+        book != nullptr ? book->FindOrAddRace(stage != nullptr ? stage->session->GetScriptName() : qxString()) : -1;
     if (m_highScores != nullptr)
         m_highScores->SetTable(m_raceIndex, u"Temp");
 }
@@ -338,8 +337,8 @@ void qxFinish::Crossing(int32_t car, int32_t sender)
             TrackRecords(entry, *racer, playSound, sender);
             playerDone = 1;
             LogInfo("qxFinish: the local car finished the race in place %d", entry.position + 1);
-            const qxGameWorld* const world = GetScriptWorld(GetServices());
-            if (qxEntityCamera* const camera = world != nullptr ? world->GetCamera() : nullptr;
+            const qxScriptStage* const stage = GetScriptStage(GetServices());
+            if (qxEntityCamera* const camera = stage != nullptr ? stage->session->GetCamera() : nullptr;
                 camera != nullptr && camera->view != kFreeCamera)
                 camera->view = kFinishView;
         }
@@ -511,8 +510,8 @@ void qxFinish::Spectate(float dt, bool pressed)
     if (chosen < 0)
         return;
     spectatedEntry = chosen;
-    const qxGameWorld* const world = GetScriptWorld(GetServices());
-    qxEntityCamera* const camera = world != nullptr ? world->GetCamera() : nullptr;
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    qxEntityCamera* const camera = stage != nullptr ? stage->session->GetCamera() : nullptr;
     const qxCar* const car = FindCar(entries[static_cast<size_t>(chosen)].car);
     const qxPlayer* const owner = car != nullptr ? car->GetOwner() : nullptr;
     if (camera != nullptr && owner != nullptr)
@@ -527,7 +526,7 @@ void qxFinish::Update(float dt)
 {
     if (messageFade > 0.0f)
         messageFade -= dt / 3.0f;
-    Spectate(dt, ContinuePressed(GetScriptWorld(GetServices())));
+    Spectate(dt, ContinuePressed(GetScriptStage(GetServices())));
     qxEntityManager* const manager = GetManager();
     if (running == 0 || manager == nullptr)
         return;
@@ -562,7 +561,7 @@ void qxFinish::Update(float dt)
         if (car == nullptr)
             continue;
         qxOrientation where;
-        CarScene(GetScriptWorld(GetServices()), manager)->SendOrientation(entry.car, &where, 0);
+        CarScene(GetScriptStage(GetServices()), manager)->SendOrientation(entry.car, &where, 0);
         float nearest = kNoGateDistanceSquared;
         for (size_t g = 0; g < car->checkpoints.size(); ++g)
         {
@@ -705,14 +704,14 @@ void qxFinish::Render(int32_t pass)
 {
     if (pass != kOverlayPass || (m_highScores != nullptr && m_highScores->IsShown()))
         return;
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    qxSpriteBatch* const batch = world != nullptr ? world->GetEngine().GetSpriteBatch() : nullptr;
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    qxSpriteBatch* const batch = stage != nullptr ? stage->engine->GetSpriteBatch() : nullptr;
     if (batch == nullptr)
         return;
     if (!m_texturesMade)
     {
         m_texturesMade = true;
-        qxVideoDevice& video = world->GetWorld().GetDevice();
+        qxVideoDevice& video = stage->city->GetDevice();
         m_racePanel.reset(video.GetTexture(u"HUD_Race.QXT"));
         m_resultsTop.reset(video.GetTexture(u"FinishTop.QXT"));
         m_resultsBottom.reset(video.GetTexture(u"FinishBottom.QXT"));
@@ -722,17 +721,16 @@ void qxFinish::Render(int32_t pass)
         else if (!bonusModel.IsEmpty())
         {
             m_bonusMesh = std::make_unique<qxMeshInstance>(&video, bonusModel, u"");
-            m_bonusMesh->SetParent(&world->GetWorld());
+            m_bonusMesh->SetParent(stage->city);
             m_bonusCamera = std::make_unique<qxCamera>();
             m_bonusCamera->SetFov(kBonusFov);
             m_bonusCamera->SetAspect(4.0f / 3.0f);
             m_bonusCamera->Update();
         }
     }
-    const qxGame* const game = world->GetGame();
-    const bool hud = game == nullptr || game->hudFlag != 0;
-    qxFont* const font = world->GetFont(qxGameFont::Hud19);
-    qxFont* const rows = world->GetFont(qxGameFont::Hud10);
+    const bool hud = stage->session->IsHudShown();
+    qxFont* const font = stage->session->GetFont(qxScriptFont::Hud);
+    qxFont* const rows = stage->session->GetFont(qxScriptFont::HudRows);
     if (font == nullptr || rows == nullptr)
         return;
     batch->SetVirtualResolution(kLayoutWidth, kLayoutHeight);
@@ -757,8 +755,8 @@ void qxFinish::DrawCentred(qxSpriteBatch& batch, qxFont& font, const qxString& t
 
 qxString qxFinish::Text(int32_t key) const
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    return world != nullptr ? world->GetEngine().GetLanguages().GetText(key) : qxString();
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    return stage != nullptr ? stage->engine->GetLanguages().GetText(key) : qxString();
 }
 
 void qxFinish::DrawAt(qxSpriteBatch& batch, qxFont& font, const qxString& text, float x, float y, const qxColor& colour,
@@ -835,8 +833,8 @@ void qxFinish::RenderResults(qxSpriteBatch& batch, qxFont& font, qxFont& rows, c
     DrawCentred(batch, font, Text(result == 0 ? kWaitingText : kResultText), centre - 180.0f, kWhite);
     if (result == 1)
     {
-        if (qxGameWorld* const world = GetScriptWorld(GetServices()))
-            RenderBonus(*world);
+        if (const qxScriptStage* const stage = GetScriptStage(GetServices()))
+            RenderBonus(*stage);
         if (bonusTextKey != 0)
             DrawCentred(batch, font, Text(bonusTextKey), 165.0f, kWhite);
     }
@@ -875,19 +873,19 @@ void qxFinish::RenderResults(qxSpriteBatch& batch, qxFont& font, qxFont& rows, c
     }
 }
 
-void qxFinish::RenderBonus(qxGameWorld& world)
+void qxFinish::RenderBonus(const qxScriptStage& stage)
 {
     if (m_bonusMesh == nullptr || m_bonusCamera == nullptr)
         return;
-    qxWorld& city = world.GetWorld();
+    qxWorld& city = *stage.city;
     // Drawn over the finished frame, never into the city behind the results.
     city.GetDevice().Clear(qxClearDepth, qxColor(0.0f, 0.0f, 0.0f, 0.0f), 1.0f, 0);
     city.SetViewProjection(*m_bonusCamera);
-    bonusAngle += world.GetEngine().GetFrameStep();
+    bonusAngle += stage.engine->GetFrameStep();
     const qxMatrix placement = qxMatrix::FromAxisAngleAndPosition({0.0f, 1.0f, 0.0f}, bonusAngle, kBonusPlace);
     for (int32_t pass = kBonusFirstPass; pass <= kBonusLastPass; ++pass)
         m_bonusMesh->Render(placement, pass, 0);
-    if (const qxEntityCamera* const eye = world.GetCamera())
+    if (const qxEntityCamera* const eye = stage.session->GetCamera())
         city.SetViewProjection(*eye);
 }
 
@@ -916,7 +914,7 @@ void qxFinish::OnTrigger(void* payload, int32_t size, int32_t)
 
 void qxFinish::OnInput(void*, int32_t, int32_t)
 {
-    Continue(ContinuePressed(GetScriptWorld(GetServices())));
+    Continue(ContinuePressed(GetScriptStage(GetServices())));
 }
 
 void qxFinish::OnUpdate(void* payload, int32_t, int32_t)

@@ -16,7 +16,7 @@
 class qxCamera;
 class qxCar;
 class qxFont;
-class qxGameWorld;
+struct qxScriptStage;
 class qxHighScoreView;
 class qxMeshInstance;
 class qxSpriteBatch;
@@ -164,7 +164,7 @@ class qxFinish : public qxTrigger
     void RenderRace(qxSpriteBatch& batch, qxFont& font, qxFont& rows, const qxRaceEntry& local);
     void RenderResults(qxSpriteBatch& batch, qxFont& font, qxFont& rows, const qxRaceEntry& local);
     // The bonus model of a won race, turning over the results in a view of its own.
-    void RenderBonus(qxGameWorld& world);
+    void RenderBonus(const qxScriptStage& stage);
     qxString Text(int32_t key) const;
     static void DrawCentred(qxSpriteBatch& batch, qxFont& font, const qxString& text, float y, const qxColor& colour);
     static void DrawAt(qxSpriteBatch& batch, qxFont& font, const qxString& text, float x, float y,

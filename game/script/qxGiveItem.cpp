@@ -5,6 +5,7 @@
 #include "core/qxMessages.h"
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
+#include "script/qxScriptServices.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarAirStrike.h"
 #include "vehicles/qxCarBoost.h"
@@ -14,7 +15,6 @@
 #include "vehicles/qxCarMissile.h"
 #include "vehicles/qxCarRock.h"
 #include "vehicles/qxCarRocket.h"
-#include "session/qxGameWorld.h"
 
 qxGiveItem::qxGiveItem(qxScriptServices* services) : qxTrigger(services)
 {
@@ -39,7 +39,9 @@ void qxGiveItem::GiveItem(qxCar& car, int32_t kind)
 {
     // What is given carries the script flag 1 (a pickup's carries 0).
     constexpr uint8_t kScriptFlag = 1;
-    qxGameWorld& world = car.GetGameWorld();
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage == nullptr && kind >= 4)
+        return;
     switch (kind)
     {
     case 0:
@@ -57,26 +59,26 @@ void qxGiveItem::GiveItem(qxCar& car, int32_t kind)
             boost->gauge = 1.0f;
         break;
     case 4:
-        if (qxCarRock* const rock = GiveCarRockNewHandle(world.GetCarRocks(), &car, kScriptFlag))
+        if (qxCarRock* const rock = GiveCarRockNewHandle(*stage->carRocks, &car, kScriptFlag))
             rock->TurnOn();
         break;
     case 5:
-        GiveCarAirStrikeNewHandle(world.GetCarWeapons(), &car, kScriptFlag);
+        GiveCarAirStrikeNewHandle(*stage->carWeapons, &car, kScriptFlag);
         break;
     case 6:
-        GiveCarFlamerNewHandle(world.GetCarWeapons(), &car, kScriptFlag);
+        GiveCarFlamerNewHandle(*stage->carWeapons, &car, kScriptFlag);
         break;
     case 7:
-        GiveCarMineNewHandle(world.GetCarWeapons(), &car, kScriptFlag);
+        GiveCarMineNewHandle(*stage->carWeapons, &car, kScriptFlag);
         break;
     case 8:
-        GiveCarMiniGunNewHandle(world.GetCarWeapons(), &car, kScriptFlag);
+        GiveCarMiniGunNewHandle(*stage->carWeapons, &car, kScriptFlag);
         break;
     case 9:
-        GiveCarMissileNewHandle(world.GetCarWeapons(), &car, kScriptFlag);
+        GiveCarMissileNewHandle(*stage->carWeapons, &car, kScriptFlag);
         break;
     case 10:
-        GiveCarRocketNewHandle(world.GetCarWeapons(), &car, kScriptFlag);
+        GiveCarRocketNewHandle(*stage->carWeapons, &car, kScriptFlag);
         break;
     default:
         break;

@@ -14,8 +14,8 @@
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
-#include "session/qxGame.h"
-#include "session/qxGameWorld.h"
+#include "script/qxScriptSession.h"
+#include "world/qxWorld.h"
 
 #include <algorithm>
 
@@ -51,9 +51,9 @@ void qxHUDLink::Trigger(int32_t sender)
     Mirror(sender);
     shown = 1;
     m_texture.reset();
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    if (world != nullptr && !imageName.IsEmpty())
-        m_texture.reset(world->GetWorld().GetDevice().GetTexture(imageName));
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage != nullptr && !imageName.IsEmpty())
+        m_texture.reset(stage->city->GetDevice().GetTexture(imageName));
     // Listing a sender again would draw its text twice over and grow the list with every firing.
     if (linkedTriggers.empty() && std::find(shownTriggers.begin(), shownTriggers.end(), sender) == shownTriggers.end())
         shownTriggers.push_back(sender);
@@ -72,10 +72,10 @@ void qxHUDLink::Render(int32_t pass)
 
 void qxHUDLink::RenderTexts()
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
     qxEntityManager* const manager = GetManager();
-    qxSpriteBatch* const batch = world != nullptr ? world->GetEngine().GetSpriteBatch() : nullptr;
-    qxFont* const font = world != nullptr ? world->GetFont(qxGameFont::Hud19) : nullptr;
+    qxSpriteBatch* const batch = stage != nullptr ? stage->engine->GetSpriteBatch() : nullptr;
+    qxFont* const font = stage != nullptr ? stage->session->GetFont(qxScriptFont::Hud) : nullptr;
     if (batch == nullptr || font == nullptr || manager == nullptr)
         return;
     batch->SetVirtualResolution(800.0f, 600.0f);
@@ -95,11 +95,11 @@ void qxHUDLink::RenderTexts()
 
 void qxHUDLink::RenderBlips()
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
     qxEntityManager* const manager = GetManager();
-    const qxGame* const game = world != nullptr ? world->GetGame() : nullptr;
-    qxSpriteBatch* const batch = world != nullptr ? world->GetEngine().GetSpriteBatch() : nullptr;
-    if (m_texture == nullptr || game == nullptr || batch == nullptr || manager == nullptr)
+    qxScriptSession* const session = stage != nullptr ? stage->session : nullptr;
+    qxSpriteBatch* const batch = stage != nullptr ? stage->engine->GetSpriteBatch() : nullptr;
+    if (m_texture == nullptr || session == nullptr || !session->HasGame() || batch == nullptr || manager == nullptr)
         return;
     batch->SetVirtualResolution(800.0f, 600.0f);
     const qxIntPoint size = m_texture->GetImageSize();
@@ -109,9 +109,10 @@ void qxHUDLink::RenderBlips()
         qxTargetMessage target;
         if (SendTargetMessage(manager, entity, target, 0) == 0 || target.health == 0.0f)
             continue;
-        const qxPoint at = ProjectToRadar(*game, target.position);
+        const qxPoint at = session->ProjectToRadar(target.position);
+        qxShader* const mapShader = session->GetMapShader();
         batch->DrawSpriteAligned(m_texture.get(), whole, qxAnchorVCentre | qxAnchorHCentre, at, 0, colour,
-                                 game->mapShader != nullptr ? game->mapShader.get() : batch->GetAlphaShader());
+                                 mapShader != nullptr ? mapShader : batch->GetAlphaShader());
     }
     batch->ResetVirtualResolution();
 }

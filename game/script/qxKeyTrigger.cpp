@@ -7,7 +7,6 @@
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
-#include "session/qxGameWorld.h"
 
 void qxKeyTrigger::Transfer(qxDumpFields& fields)
 {
@@ -63,10 +62,10 @@ void qxKeyTrigger::Input(qxInputDevice& input)
 
 void qxKeyTrigger::OnUserInput(void*, int32_t, int32_t)
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    if (world == nullptr)
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage == nullptr)
         return;
-    if (qxInputDevice* const input = world->GetEngine().GetInputDevice())
+    if (qxInputDevice* const input = stage->engine->GetInputDevice())
         Input(*input);
 }
 

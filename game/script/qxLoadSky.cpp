@@ -5,9 +5,10 @@
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
+#include "script/qxScriptSession.h"
 #include "world/qxAtomicFile.h"
 #include "world/qxEnvironment.h"
-#include "session/qxGameWorld.h"
+#include "world/qxWorld.h"
 
 #include <memory>
 
@@ -27,19 +28,19 @@ void qxLoadSky::Trigger(int32_t sender)
     if (!IsEnabled())
         return;
     Mirror(sender);
-    qxGameWorld* const world = GetScriptWorld(GetServices());
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
     // The name comes from the script: only a folder inside the skies folder is read.
     if (!IsPlainRelativePath(skyName))
     {
         LogPrint("qxLoadSky: \"%s\" is not a sky of the Skies folder", skyName);
     }
-    else if (world != nullptr)
+    else if (stage != nullptr)
     {
-        qxWorld& city = world->GetWorld();
+        qxWorld& city = *stage->city;
         auto environment = std::make_unique<qxEnvironment>();
         environment->CreateFromSky(u"Skies\\" + skyName, &city.GetDevice(), &city);
         city.TakeEnvironment(std::move(environment));
-        world->RequestSkyRefresh();
+        stage->session->RequestSkyRefresh();
     }
     Fire();
 }

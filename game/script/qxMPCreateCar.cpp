@@ -18,12 +18,12 @@
 #include "script/qxMPMessages.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
+#include "script/qxScriptSession.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarSpecial.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
-#include "session/qxGame.h"
-#include "session/qxGameWorld.h"
+#include "world/qxWorld.h"
 
 #include <algorithm>
 #include <bit>
@@ -83,9 +83,9 @@ void qxMPCreateCar::AskPose(int32_t location, qxVector3& position, qxQuaternion&
 int32_t qxMPCreateCar::MakeCar(const qxMPPlayerRecord& record, const qxVector3& position, const qxQuaternion& rotation,
                                int32_t handle)
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
     qxCarTypeTable* const types = GetScriptCarTypes(GetServices());
-    if (world == nullptr || types == nullptr)
+    if (stage == nullptr || types == nullptr)
         return 0;
     const qxCarType* const type = types->GetType(types->FindCarType(record.carType, true));
     if (type == nullptr)
@@ -93,9 +93,8 @@ int32_t qxMPCreateCar::MakeCar(const qxMPPlayerRecord& record, const qxVector3& 
         LogPrint("qxMPCreateCar: no car type to build \"%s\" of", record.carType);
         return 0;
     }
-    qxEntityManager& scene = world->GetEntityManager();
-    const qxCarServices services{world, &world->GetWorld().GetDevice(), world->GetEngine().GetAudioDevice(),
-                                 GetNetwork()};
+    qxEntityManager& scene = *stage->scene;
+    const qxCarServices services = stage->makers->CarServices(GetNetwork());
     std::unique_ptr<qxCar> made = qxCar::Create(services, *type, 0);
     if (made == nullptr)
         return 0;
@@ -118,8 +117,8 @@ int32_t qxMPCreateCar::MakeCar(const qxMPPlayerRecord& record, const qxVector3& 
     {
         if (IsInsideGameFolder(driverName))
         {
-            m_driverModels.push_back(std::make_unique<qxMeshInstance>(&world->GetWorld().GetDevice(), driverName, u""));
-            m_driverModels.back()->SetParent(&world->GetWorld());
+            m_driverModels.push_back(std::make_unique<qxMeshInstance>(&stage->city->GetDevice(), driverName, u""));
+            m_driverModels.back()->SetParent(stage->city);
             car->driverModel = m_driverModels.back().get();
         }
         else
@@ -142,17 +141,15 @@ int32_t qxMPCreateCar::MakeCar(const qxMPPlayerRecord& record, const qxVector3& 
     auto* const player = new qxPlayer();
     scene.AddObject(player);
     player->SetCar(carHandle);
-    const qxNetClient* const client = world->GetClient();
-    const int32_t ownClient = client != nullptr ? client->GetClientId() : 0;
+    const int32_t ownClient = stage->session->GetClientId();
     if (record.clientId == ownClient)
     {
-        auto* const driver = new qxHumanDriver(DriverServices(*world));
+        auto* const driver = stage->makers->MakeHumanDriver().release();
         scene.AddObject(driver);
-        driver->Attach(player, world->GetCamera());
-        if (qxGame* const game = world->GetGame())
-            game->SetLocalPlayer(player);
+        driver->Attach(player, stage->session->GetCamera());
+        stage->session->SetLocalPlayer(player);
         // The camera starts behind the player's own car instead of flying in from where it was.
-        if (qxEntityCamera* const camera = world->GetCamera())
+        if (qxEntityCamera* const camera = stage->session->GetCamera())
             camera->SnapToTarget();
     }
     else
@@ -209,7 +206,7 @@ void qxMPCreateCar::OnTrigger(void* payload, int32_t size, int32_t)
         for (size_t k = 0; k < count; ++k)
         {
             auto* const car =
-                dynamic_cast<qxCar*>(GetScriptWorld(GetServices())->GetEntityManager().FindObjectByHandle(made.car[k]));
+                dynamic_cast<qxCar*>(GetScriptStage(GetServices())->scene->FindObjectByHandle(made.car[k]));
             if (car == nullptr)
                 continue;
             qxCarInit init{car->GetBuiltInSpecial() != nullptr ? car->GetBuiltInSpecial()->GetHandle() : 0};
@@ -222,8 +219,8 @@ void qxMPCreateCar::OnTrigger(void* payload, int32_t size, int32_t)
 void qxMPCreateCar::OnCreateMessage(void* payload, int32_t size, int32_t)
 {
     qxScriptNetwork* const network = GetNetwork();
-    qxEntityManager* const scene =
-        GetScriptWorld(GetServices()) != nullptr ? &GetScriptWorld(GetServices())->GetEntityManager() : nullptr;
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    qxEntityManager* const scene = stage != nullptr ? stage->scene : nullptr;
     // Only a client takes the post (from its one connection, the host's). The host made these cars itself,
     // and its own loopback connection hands the post back: a second copy would be a ghost under each handle.
     if (network == nullptr || network->HasServerRouter() || !network->HasClientRouter() || scene == nullptr)
@@ -255,12 +252,12 @@ void qxMPCreateCar::OnCreateMessage(void* payload, int32_t size, int32_t)
 
 void qxMPCreateCar::OnUpdate(void*, int32_t, int32_t)
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    if (world == nullptr)
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage == nullptr)
         return;
     for (size_t i = 0; i < createdCars.size(); ++i)
     {
-        auto* const car = dynamic_cast<qxCar*>(world->GetEntityManager().FindObjectByHandle(createdCars[i]));
+        auto* const car = dynamic_cast<qxCar*>(stage->scene->FindObjectByHandle(createdCars[i]));
         if (car == nullptr || car->health != 0.0f || !(car->wreckTime > kRespawnSeconds))
             continue;
         qxVector3 position{0.0f, 0.0f, 0.0f};
@@ -279,8 +276,8 @@ void qxMPCreateCar::OnUpdate(void*, int32_t, int32_t)
 
 void qxMPCreateCar::OnGetTarget(void* payload, int32_t, int32_t)
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    qxEntityManager* const scene = world != nullptr ? &world->GetEntityManager() : GetManager();
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    qxEntityManager* const scene = stage != nullptr ? stage->scene : GetManager();
     std::erase_if(createdCars, [scene](int32_t handle) {
         return handle == 0 || scene == nullptr || scene->FindObjectByHandle(handle) == nullptr;
     });
@@ -305,12 +302,12 @@ void qxMPCreateCar::ReleaseDriverModels()
 {
     if (m_driverModels.empty())
         return;
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    if (world != nullptr)
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage != nullptr)
     {
         for (const int32_t handle : createdCars)
         {
-            auto* const car = dynamic_cast<qxCar*>(world->GetEntityManager().FindObjectByHandle(handle));
+            auto* const car = dynamic_cast<qxCar*>(stage->scene->FindObjectByHandle(handle));
             if (car == nullptr)
                 continue;
             const bool ours = std::any_of(m_driverModels.begin(), m_driverModels.end(),

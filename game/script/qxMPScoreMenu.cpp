@@ -14,8 +14,7 @@
 #include "script/qxMPCreateCar.h"
 #include "script/qxMPMessages.h"
 #include "script/qxScriptMessages.h"
-#include "session/qxGameFrontEnd.h"
-#include "session/qxGameWorld.h"
+#include "script/qxScriptSession.h"
 
 namespace
 {
@@ -57,25 +56,24 @@ void qxMPScoreMenu::OnUpdate(void* payload, int32_t, int32_t)
         return;
     // Once: the update runs on at every step after the countdown, and each push would stack another menu.
     menuShown = 1;
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    if (world == nullptr)
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage == nullptr)
         return;
-    if (qxMLP* const menu = world->GetFrontEnd().GetMainMenu())
-        world->GetEngine().PushMLP(menu, true);
+    stage->frontEnd->ShowMainMenu();
 }
 
 void qxMPScoreMenu::OnRender(void* payload, int32_t, int32_t)
 {
     if (static_cast<const qxRenderPayload*>(payload)->pass != kRenderPass || teamTriggers.size() < 2)
         return;
-    qxGameWorld* const world = GetScriptWorld(GetServices());
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
     qxEntityManager* const scene = GetManager();
-    if (world == nullptr || scene == nullptr)
+    if (stage == nullptr || scene == nullptr)
         return;
-    qxInputDevice* const input = world->GetEngine().GetInputDevice();
+    qxInputDevice* const input = stage->engine->GetInputDevice();
     const bool held = input != nullptr && input->IsDown(kShowKey);
-    qxSpriteBatch* const batch = world->GetEngine().GetSpriteBatch();
-    qxFont* const font = world->GetFont(qxGameFont::Hud19);
+    qxSpriteBatch* const batch = stage->engine->GetSpriteBatch();
+    qxFont* const font = stage->session->GetFont(qxScriptFont::Hud);
     if ((!held && gameOver == 0) || batch == nullptr || font == nullptr)
         return;
     batch->SetVirtualResolution(800.0f, 600.0f);

@@ -73,7 +73,7 @@ std::shared_ptr<const qxAnimation> qxModifyPed::AnimationFor(const qxString& typ
 void qxModifyPed::OnTrigger(void* payload, int32_t size, int32_t)
 {
     qxEntityManager* const scene = GetManager();
-    qxEntityManager* const pedScene = PedScene(GetScriptWorld(GetServices()), scene);
+    qxEntityManager* const pedScene = PedScene(GetScriptStage(GetServices()), scene);
     if (!IsEnabled() || scene == nullptr || pedScene == nullptr)
         return;
     const int32_t sender = TriggerSender(payload, size);
@@ -115,7 +115,7 @@ void qxModifyPed::OnTrigger(void* payload, int32_t size, int32_t)
 
 void qxModifyPed::OnGetTarget(void* payload, int32_t, int32_t)
 {
-    qxEntityManager* const scene = PedScene(GetScriptWorld(GetServices()), GetManager());
+    qxEntityManager* const scene = PedScene(GetScriptStage(GetServices()), GetManager());
     std::erase_if(modifiedPeds,
                   [scene](int32_t handle) { return scene == nullptr || scene->FindObjectByHandle(handle) == nullptr; });
     static_cast<qxGetTriggerTarget*>(payload)->handles = modifiedPeds;

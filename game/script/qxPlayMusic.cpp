@@ -12,8 +12,7 @@
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
-#include "session/qxGame.h"
-#include "session/qxGameWorld.h"
+#include "script/qxScriptSession.h"
 
 void qxPlayMusic::Transfer(qxDumpFields& fields)
 {
@@ -76,9 +75,8 @@ void qxPlayMusic::Place()
     if (!reported.handles.empty())
     {
         const int32_t entity = reported.handles.back();
-        qxGameWorld* const world = GetScriptWorld(GetServices());
-        const qxGame* const game = world != nullptr ? world->GetGame() : nullptr;
-        const qxPlayer* const player = game != nullptr ? game->GetLocalPlayer() : nullptr;
+        const qxScriptStage* const stage = GetScriptStage(GetServices());
+        const qxPlayer* const player = stage != nullptr ? stage->session->GetLocalPlayer() : nullptr;
         const bool ownBody = player != nullptr && ((player->inCar != 0 && entity == player->carHandle) ||
                                                    (player->inCar == 0 && entity == player->characterHandle));
         qxOrientation where;

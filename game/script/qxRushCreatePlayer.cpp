@@ -17,10 +17,10 @@
 #include "script/qxRushCreatePlayerParameter.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
+#include "script/qxScriptSession.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarType.h"
-#include "session/qxGame.h"
-#include "session/qxGameWorld.h"
+#include "world/qxWorld.h"
 
 void qxRushCreatePlayer::Transfer(qxDumpFields& fields)
 {
@@ -48,11 +48,11 @@ void qxRushCreatePlayer::Trigger()
     Handle(qxTriggerMessage::kMessageId, &message, static_cast<int32_t>(sizeof message), 0);
 }
 
-std::vector<qxRushCreatePlayerParameter*> qxRushCreatePlayer::FindParameters(qxGameWorld& world) const
+std::vector<qxRushCreatePlayerParameter*> qxRushCreatePlayer::FindParameters(const qxScriptStage& stage) const
 {
     std::vector<qxRushCreatePlayerParameter*> found;
-    qxEntityManager& scene = world.GetEntityManager();
-    for (const int32_t handle : world.GetPlayerRecords())
+    qxEntityManager& scene = *stage.scene;
+    for (const int32_t handle : stage.session->GetPlayerRecords())
     {
         // Handles are reused after a reset: an entry may name any class by now.
         auto* const parameter = dynamic_cast<qxRushCreatePlayerParameter*>(scene.FindObjectByHandle(handle));
@@ -64,15 +64,15 @@ std::vector<qxRushCreatePlayerParameter*> qxRushCreatePlayer::FindParameters(qxG
 
 void qxRushCreatePlayer::RunPhases(int32_t sender)
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
     if (!IsEnabled())
         return;
     const qxScriptNetwork* const network = GetNetwork();
     const bool client = network != nullptr && network->HasClientRouter() && !network->HasServerRouter();
     Mirror(0);
-    if (world != nullptr && (!client || sender == 0))
+    if (stage != nullptr && (!client || sender == 0))
     {
-        for (qxRushCreatePlayerParameter* const parameter : FindParameters(*world))
+        for (qxRushCreatePlayerParameter* const parameter : FindParameters(*stage))
         {
             if (allowCarSelect != 0)
                 parameter->Apply(targets);
@@ -81,15 +81,15 @@ void qxRushCreatePlayer::RunPhases(int32_t sender)
         }
     }
     Mirror(1);
-    if (world != nullptr && (!client || sender == 1))
+    if (stage != nullptr && (!client || sender == 1))
     {
         // Looked up again: the cars' creation may have changed the list.
-        for (const qxRushCreatePlayerParameter* const parameter : FindParameters(*world))
-            AdoptCar(*world, *parameter);
+        for (const qxRushCreatePlayerParameter* const parameter : FindParameters(*stage))
+            AdoptCar(*stage, *parameter);
     }
 }
 
-void qxRushCreatePlayer::AdoptCar(qxGameWorld& world, const qxRushCreatePlayerParameter& parameter)
+void qxRushCreatePlayer::AdoptCar(const qxScriptStage& stage, const qxRushCreatePlayerParameter& parameter)
 {
     qxEntityManager* const manager = GetManager();
     if (manager == nullptr)
@@ -97,12 +97,12 @@ void qxRushCreatePlayer::AdoptCar(qxGameWorld& world, const qxRushCreatePlayerPa
     const std::vector<int32_t> reported = CollectReportedTargets(*manager, targets);
     if (reported.empty())
         return;
-    auto* const car = dynamic_cast<qxCar*>(world.GetEntityManager().FindObjectByHandle(reported.back()));
+    auto* const car = dynamic_cast<qxCar*>(stage.scene->FindObjectByHandle(reported.back()));
     if (car == nullptr)
         return;
     car->ownerParameter = parameter.GetHandle();
     car->playerName =
-        parameter.aiControlled != 0 ? world.GetEngine().GetLanguages().GetText(aiNameIndex) : parameter.driverName;
+        parameter.aiControlled != 0 ? stage.engine->GetLanguages().GetText(aiNameIndex) : parameter.driverName;
     car->ownerId = parameter.ownerId;
     // A player of another machine steers the car from there: the host takes that connection's input for it
     // and sends it the car's state first.
@@ -115,8 +115,7 @@ void qxRushCreatePlayer::AdoptCar(qxGameWorld& world, const qxRushCreatePlayerPa
              car->playerName, playerCar, car->GetType().name, car->GetPaint(), parameter.ownerId);
     if (parameter.aiControlled == 0)
     {
-        if (qxGame* const game = world.GetGame())
-            game->GetHumanPlayers().push_back({playerCar, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f, 1.0f}});
+        stage.session->AddHumanPlayer(playerCar);
     }
 }
 
@@ -147,12 +146,11 @@ qxColor qxRushCreatePlayer::SlotColour(int32_t index)
 
 bool qxRushCreatePlayer::DrawsOnRadar() const
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    const qxGame* const game = world != nullptr ? world->GetGame() : nullptr;
-    if (game == nullptr)
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage == nullptr || !stage->session->HasGame())
         return false;
-    const auto* const car = dynamic_cast<const qxCar*>(world->GetEntityManager().FindObjectByHandle(playerCar));
-    const qxPlayer* const local = game->GetLocalPlayer();
+    const auto* const car = dynamic_cast<const qxCar*>(stage->scene->FindObjectByHandle(playerCar));
+    const qxPlayer* const local = stage->session->GetLocalPlayer();
     return car != nullptr && (local == nullptr || local->GetCar() != car);
 }
 
@@ -160,21 +158,20 @@ void qxRushCreatePlayer::Render(int32_t pass)
 {
     if (pass != kMapPass || !DrawsOnRadar())
         return;
-    qxGameWorld& world = *GetScriptWorld(GetServices());
-    const qxGame& game = *world.GetGame();
-    qxSpriteBatch* const batch = world.GetEngine().GetSpriteBatch();
+    const qxScriptStage& stage = *GetScriptStage(GetServices());
+    qxSpriteBatch* const batch = stage.engine->GetSpriteBatch();
     if (batch == nullptr)
         return;
     if (m_icon == nullptr)
-        m_icon.reset(world.GetWorld().GetDevice().GetTexture(mapIcon));
-    const auto& car = dynamic_cast<const qxCar&>(*world.GetEntityManager().FindObjectByHandle(playerCar));
-    const qxPoint at = ProjectToRadar(game, car.GetPosition());
+        m_icon.reset(stage.city->GetDevice().GetTexture(mapIcon));
+    const auto& car = dynamic_cast<const qxCar&>(*stage.scene->FindObjectByHandle(playerCar));
+    const qxPoint at = stage.session->ProjectToRadar(car.GetPosition());
     const qxIntPoint size = m_icon->GetImageSize();
     const auto w = static_cast<float>(size.x);
     const auto h = static_cast<float>(size.y);
     batch->SetVirtualResolution(800.0f, 600.0f);
     batch->DrawSprite(m_icon.get(), {0.0f, 0.0f, w, h}, {at.x - w / 2.0f, at.y - h / 2.0f}, SlotColour(GetSlotIndex()),
-                      game.mapShader.get());
+                      stage.session->GetMapShader());
     batch->ResetVirtualResolution();
 }
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 class qxCar;
-class qxGameWorld;
+struct qxScriptStage;
 class qxRushCreatePlayerParameter;
 class qxTexture;
 
@@ -60,8 +60,8 @@ class qxRushCreatePlayer : public qxTrigger
     void OnRender(void* payload, int32_t size, int32_t extra);
     // The parameters of the player-record list that take this slot: the slot's name, and an AI only where the
     // slot allows one.
-    std::vector<qxRushCreatePlayerParameter*> FindParameters(qxGameWorld& world) const;
-    void AdoptCar(qxGameWorld& world, const qxRushCreatePlayerParameter& parameter);
+    std::vector<qxRushCreatePlayerParameter*> FindParameters(const qxScriptStage& stage) const;
+    void AdoptCar(const qxScriptStage& stage, const qxRushCreatePlayerParameter& parameter);
 
     // The slot's own handle on the icon; made at the first radar pass (there is a video device then).
     std::unique_ptr<qxTexture> m_icon;

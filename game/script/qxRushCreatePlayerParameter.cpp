@@ -4,33 +4,34 @@
 #include "core/qxEntityManager.h"
 #include "script/qxCreateCar.h"
 #include "script/qxScriptServices.h"
+#include "script/qxScriptSession.h"
 #include "script/qxTrigger.h"
-#include "session/qxGameWorld.h"
 
 #include <memory>
 
-qxRushCreatePlayerParameter* qxRushCreatePlayerParameter::AddToSession(qxGameWorld& world, const qxString& name)
+qxRushCreatePlayerParameter* qxRushCreatePlayerParameter::AddToSession(const qxScriptStage& stage,
+                                                                       qxScriptNetwork* network, const qxString& name)
 {
     auto parameter = std::make_unique<qxRushCreatePlayerParameter>();
     parameter->name = name;
-    parameter->m_world = &world;
-    qxEntityManager& scene = world.GetEntityManager();
+    parameter->m_network = network;
+    qxEntityManager& scene = *stage.scene;
     scene.AddObject(parameter.get());
     // AddObject answers with the object's reply to qxSceneAdd; whether the scene took it shows in the object.
     if (parameter->GetManager() != &scene || parameter->GetHandle() == 0)
         return nullptr;
-    world.GetPlayerRecords().push_back(parameter->GetHandle());
+    stage.session->GetPlayerRecords().push_back(parameter->GetHandle());
     return parameter.release();
 }
 
-void qxRushCreatePlayerParameter::ClearSession(qxGameWorld& world)
+void qxRushCreatePlayerParameter::ClearSession(const qxScriptStage& stage)
 {
-    std::vector<int32_t>& records = world.GetPlayerRecords();
+    std::vector<int32_t>& records = stage.session->GetPlayerRecords();
     // Taken out first: destroying one may run code that reads the list.
     const std::vector<int32_t> handles = std::move(records);
     records.clear();
     for (const int32_t handle : handles)
-        world.GetEntityManager().DestroyByHandle(handle);
+        stage.scene->DestroyByHandle(handle);
 }
 
 void qxRushCreatePlayerParameter::Apply(const std::vector<int32_t>& targets)
@@ -59,7 +60,5 @@ void qxRushCreatePlayerParameter::ApplyCar(const std::vector<int32_t>& targets, 
             action->colour = colour;
         }
     }
-    // The role is read from the game world root, as the script objects' own network does.
-    qxGameWorldNetwork network(m_world);
-    FireTargets(manager, &network, GetHandle(), targets, false);
+    FireTargets(manager, m_network, GetHandle(), targets, false);
 }

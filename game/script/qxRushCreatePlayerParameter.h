@@ -2,12 +2,12 @@
 // drives), handed to the mission's qxRushCreatePlayer slot of the same name ("Player %d", counting from 1).
 //
 // Game code makes them, never a script, before the mission is loaded:
-//     qxGameWorld& world = ...;
-//     qxRushCreatePlayerParameter::ClearSession(world);            // the previous game's players go
-//     qxRushCreatePlayerParameter* p = qxRushCreatePlayerParameter::AddToSession(world, u"Player 1");
+//     const qxScriptStage stage = world.GetScriptStage();
+//     qxRushCreatePlayerParameter::ClearSession(stage);            // the previous game's players go
+//     qxRushCreatePlayerParameter* p = qxRushCreatePlayerParameter::AddToSession(stage, network, u"Player 1");
 //     p->driverName = ...; p->carType = ...; p->colour = ...; p->aiControlled = ...; ...
-// AddToSession registers the object in the game world's scene (qxEntityManager::AddObject) and appends its
-// handle to the game world's player-record list (qxGameWorld::GetPlayerRecords), the one list that
+// AddToSession registers the object in the stage's scene (qxEntityManager::AddObject) and appends its
+// handle to the session's player-record list (qxScriptSession::GetPlayerRecords), the one list that
 // qxScriptParameter and the Rush slots read. From then on the scene owns it: qxGameWorld::EndGame or the next
 // ClearSession destroys it. Nothing is saved.
 #pragma once
@@ -18,7 +18,8 @@
 #include <cstdint>
 #include <vector>
 
-class qxGameWorld;
+class qxScriptNetwork;
+struct qxScriptStage;
 
 class qxRushCreatePlayerParameter : public qxScriptParameterImplBase
 {
@@ -27,11 +28,12 @@ class qxRushCreatePlayerParameter : public qxScriptParameterImplBase
   public:
     qxRushCreatePlayerParameter() = default;
 
-    // A new parameter of that name in the world's scene, its handle appended to the player-record list; null
-    // (and nothing listed) when the scene refused it.
-    static qxRushCreatePlayerParameter* AddToSession(qxGameWorld& world, const qxString& name);
+    // A new parameter of that name in the stage's scene, its handle appended to the player-record list; null
+    // (and nothing listed) when the scene refused it. Its firing follows the network role given (the session's).
+    static qxRushCreatePlayerParameter* AddToSession(const qxScriptStage& stage, qxScriptNetwork* network,
+                                                     const qxString& name);
     // Destroys every object the player-record list names and empties the list (the front end, on entry).
-    static void ClearSession(qxGameWorld& world);
+    static void ClearSession(const qxScriptStage& stage);
 
     // ApplyCar(targets, true).
     void Apply(const std::vector<int32_t>& targets) override;
@@ -56,7 +58,7 @@ class qxRushCreatePlayerParameter : public qxScriptParameterImplBase
     int32_t ownerId = 0;
 
   private:
-    // The world whose session holds the parameter, whose network role the firing follows; null for a
+    // The network role of the session that holds the parameter, which the firing follows; null for a
     // parameter made outside a session (it then fires as a machine playing alone).
-    qxGameWorld* m_world = nullptr;
+    qxScriptNetwork* m_network = nullptr;
 };

@@ -7,11 +7,10 @@
 #include "script/qxCareerBook.h"
 #include "script/qxDumpFields.h"
 #include "script/qxRushMessages.h"
+#include "script/qxScriptLoader.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
-#include "session/qxGameFrontEnd.h"
-#include "session/qxGameWorld.h"
-#include "session/qxScriptGame.h"
+#include "script/qxScriptSession.h"
 
 void qxRushEndGame::Transfer(qxDumpFields& fields)
 {
@@ -32,11 +31,11 @@ qxRushEndGame::qxRushEndGame(qxScriptServices* services) : qxTrigger(services)
 qxMissionReward qxRushEndGame::MakeReward() const
 {
     qxMissionReward reward;
-    const qxGameWorld* const world = GetScriptWorld(GetServices());
-    if (const qxGame* const game = world != nullptr ? world->GetGame() : nullptr)
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage != nullptr && stage->session->HasGame())
     {
-        reward.mission = game->GetScriptPath();
-        reward.playOnce = game->missionFlag != 0;
+        reward.mission = stage->session->GetScriptPath();
+        reward.playOnce = stage->session->GetMissionFlag() != 0;
     }
     reward.respect = respect;
     reward.money = money;
@@ -78,8 +77,8 @@ void qxRushEndGame::Trigger(int32_t sender)
         career->RecordEnd(reward, booked);
         career->ReturnToFrontEnd(host || client);
     }
-    if (qxGameWorld* const world = GetScriptWorld(GetServices()))
-        world->GetFrontEnd().ShowMainMenuContinue(false);
+    if (const qxScriptStage* const stage = GetScriptStage(GetServices()))
+        stage->frontEnd->ShowMainMenuContinue(false);
     Fire();
 }
 
@@ -92,9 +91,8 @@ void qxRushEndGame::RunGameOver()
         const qxDeadSequence dead(manager->GetNextHandle(), 0);
         network->SendToPeers(GetHandle(), qxDeadSequence::kMessageId, &dead, qxDeadSequence::kWireSize);
     }
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    auto* const game = dynamic_cast<qxScriptGame*>(world != nullptr ? world->GetGame() : nullptr);
-    if (game == nullptr || manager == nullptr)
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage == nullptr || !stage->session->IsScriptedGame() || manager == nullptr)
     {
         LogPrint("qxRushEndGame: no scripted game to load the game over into");
         return;
@@ -102,21 +100,20 @@ void qxRushEndGame::RunGameOver()
     // The load destroys the old script's objects, this one among them: they stay allocated until the handler
     // has returned.
     manager->HoldDeletes();
-    game->LoadScript(kGameOverScript);
-    game->Start();
+    stage->session->LoadAndStartScript(kGameOverScript);
     manager->ReleaseDeletes();
 }
 
 void qxRushEndGame::OnDeadSequence(const qxDeadSequence& message)
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    if (world == nullptr || !world->IsNetworkClient())
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage == nullptr || !stage->session->IsNetworkClient())
     {
         LogPrint("qxRushEndGame: a game over from a host reached a machine that is no client");
         return;
     }
     // A client's entities, the game-over script's among them, are the world's.
-    qxEntityManager& scene = world->GetEntityManager();
+    qxEntityManager& scene = *stage->scene;
     // The host's handles are positive; a client's own start at the sign bit.
     if (message.nextHandle <= 0 || scene.FindObjectByHandle(message.nextHandle) != nullptr)
     {

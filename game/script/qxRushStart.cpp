@@ -18,11 +18,10 @@
 #include "script/qxRushCreatePlayerParameter.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
+#include "script/qxScriptSession.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxEntityCamera.h"
-#include "session/qxGame.h"
-#include "session/qxGameFonts.h"
-#include "session/qxGameWorld.h"
+#include "world/qxWorldGlobals.h"
 
 #include <cmath>
 
@@ -41,8 +40,8 @@ qxRushStart::qxRushStart(qxScriptServices* services) : qxTrigger(services)
 
 qxEntityManager* qxRushStart::GetDriverScene() const
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    return world != nullptr ? &world->GetEntityManager() : GetManager();
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    return stage != nullptr ? stage->scene : GetManager();
 }
 
 bool qxRushStart::IsDriven(const qxCar& car) const
@@ -63,11 +62,11 @@ void qxRushStart::Trigger(int32_t sender)
         return;
     Mirror(sender);
     countdown = kCountSeconds;
-    qxGameWorld* const world = GetScriptWorld(GetServices());
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
     qxEntityManager* const manager = GetManager();
-    if (world == nullptr || manager == nullptr)
+    if (stage == nullptr || manager == nullptr)
         return;
-    qxEntityManager& scene = world->GetEntityManager();
+    qxEntityManager& scene = *stage->scene;
     for (const int32_t car : CollectReportedTargets(*manager, playerTriggers))
     {
         // Reported handles may name anything by now; only a car marked by a Rush parameter gets a driver.
@@ -78,7 +77,7 @@ void qxRushStart::Trigger(int32_t sender)
             dynamic_cast<const qxRushCreatePlayerParameter*>(scene.FindObjectByHandle(found->ownerParameter));
         if (parameter == nullptr)
             continue;
-        if (qxDriver* const driver = MakeDriver(*world, *found, *parameter))
+        if (qxDriver* const driver = MakeDriver(*stage, *found, *parameter))
         {
             driver->Disable();
             drivers.push_back(driver->GetHandle());
@@ -86,30 +85,29 @@ void qxRushStart::Trigger(int32_t sender)
     }
 }
 
-qxDriver* qxRushStart::MakeDriver(qxGameWorld& world, qxCar& car, const qxRushCreatePlayerParameter& parameter)
+qxDriver* qxRushStart::MakeDriver(const qxScriptStage& stage, qxCar& car, const qxRushCreatePlayerParameter& parameter)
 {
-    qxEntityManager& scene = world.GetEntityManager();
+    qxEntityManager& scene = *stage.scene;
     if (parameter.localPlayer != 0 && parameter.aiControlled == 0)
     {
         auto* const player = new qxPlayer();
         scene.AddObject(player);
         player->SetCar(car.GetHandle());
-        auto* const driver = new qxHumanDriver(DriverServices(world));
+        auto* const driver = stage.makers->MakeHumanDriver().release();
         scene.AddObject(driver);
-        driver->Attach(player, world.GetCamera());
-        if (qxGame* const game = world.GetGame())
-            game->SetLocalPlayer(player);
-        if (qxEntityCamera* const camera = world.GetCamera())
+        driver->Attach(player, stage.session->GetCamera());
+        stage.session->SetLocalPlayer(player);
+        if (qxEntityCamera* const camera = stage.session->GetCamera())
             camera->SnapToTarget();
         return driver;
     }
     if (parameter.localPlayer != 0)
     {
-        auto* const driver = new qxRaceDriver(DriverServices(world));
+        auto* const driver = stage.makers->MakeRaceDriver().release();
         driver->name = parameter.name;
         driver->SetCar(&car);
         // The scene owns the driver from here on.
-        driver->Start(world.GetGlobals().roadGraphA, world.GetGlobals().roadGraphB, 0);
+        driver->Start(stage.globals->roadGraphA, stage.globals->roadGraphB, 0);
         return driver;
     }
     auto* const driver = new qxRemoteDriver(scene);
@@ -166,10 +164,10 @@ void qxRushStart::Update(float step)
 
 qxString qxRushStart::GetCountText() const
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    if (world == nullptr)
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage == nullptr)
         return {};
-    qxLanguageList& languages = world->GetEngine().GetLanguages();
+    qxLanguageList& languages = stage->engine->GetLanguages();
     if (countdown > 0.0f)
         return languages.GetText(kCountText + static_cast<int32_t>(std::trunc(countdown)));
     if (countdown > -1.0f)
@@ -179,12 +177,12 @@ qxString qxRushStart::GetCountText() const
 
 void qxRushStart::Render(int32_t pass)
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    if (pass != kOverlayPass || world == nullptr)
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (pass != kOverlayPass || stage == nullptr)
         return;
     const qxString text = GetCountText();
-    qxSpriteBatch* const batch = world->GetEngine().GetSpriteBatch();
-    qxFont* const font = world->GetFont(qxGameFont::Huge100);
+    qxSpriteBatch* const batch = stage->engine->GetSpriteBatch();
+    qxFont* const font = stage->session->GetFont(qxScriptFont::Countdown);
     if (text.Length() == 0 || batch == nullptr || font == nullptr)
         return;
     batch->SetVirtualResolution(800.0f, 600.0f);

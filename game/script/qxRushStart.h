@@ -12,7 +12,7 @@
 class qxCar;
 class qxDriver;
 class qxEntityManager;
-class qxGameWorld;
+struct qxScriptStage;
 class qxRushCreatePlayerParameter;
 
 class qxRushStart : public qxTrigger
@@ -53,7 +53,7 @@ class qxRushStart : public qxTrigger
     void OnUpdate(void* payload, int32_t size, int32_t extra);
     void OnRender(void* payload, int32_t size, int32_t extra);
     // The new driver of the car as its parameter says, registered in the scene; null when none could be made.
-    qxDriver* MakeDriver(qxGameWorld& world, qxCar& car, const qxRushCreatePlayerParameter& parameter);
+    qxDriver* MakeDriver(const qxScriptStage& stage, qxCar& car, const qxRushCreatePlayerParameter& parameter);
     // The scene the cars and drivers live in: the game world's.
     qxEntityManager* GetDriverScene() const;
     // Whether one of this start's drivers still drives the car.

@@ -15,8 +15,7 @@
 #include "script/qxFadeTimeline.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
-#include "session/qxGameWorld.h"
-
+#include "world/qxWorld.h"
 
 void qxScreenImage::Transfer(qxDumpFields& fields)
 {
@@ -79,13 +78,13 @@ void qxScreenImage::Trigger(int32_t sender)
         return;
     Mirror(sender);
     ReleaseResources();
-    if (qxGameWorld* const world = GetScriptWorld(GetServices()))
+    if (const qxScriptStage* const stage = GetScriptStage(GetServices()))
     {
-        qxVideoDevice& video = world->GetWorld().GetDevice();
+        qxVideoDevice& video = stage->city->GetDevice();
         if (!imageName.IsEmpty())
             m_texture.reset(video.GetTexture(imageName));
         m_shader.reset(video.LoadShader(shaderName));
-        auto* const drawer = dynamic_cast<qxShaderParams*>(world->GetEngine().GetSpriteBatch());
+        auto* const drawer = dynamic_cast<qxShaderParams*>(stage->engine->GetSpriteBatch());
         if (m_shader != nullptr && drawer != nullptr)
             m_shader->SetParent(drawer);
     }
@@ -139,14 +138,14 @@ void qxScreenImage::Render(int32_t pass)
     if (pass != kRenderPass)
         return;
     const std::optional<float> k = Opacity(elapsed);
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    qxSpriteBatch* const batch = world != nullptr ? world->GetEngine().GetSpriteBatch() : nullptr;
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    qxSpriteBatch* const batch = stage != nullptr ? stage->engine->GetSpriteBatch() : nullptr;
     if (!k || batch == nullptr)
         return;
     qxColor tint = colour;
     tint.a *= *k;
     qxShader* const shader = m_shader != nullptr ? m_shader.get() : batch->GetAlphaShader();
-    const qxIntPoint screen = world->GetWorld().GetDevice().GetBackBufferSize();
+    const qxIntPoint screen = stage->city->GetDevice().GetBackBufferSize();
     const auto width = static_cast<float>(screen.x);
     const auto height = static_cast<float>(screen.y);
     if (m_texture == nullptr)

@@ -7,8 +7,7 @@
 #include "script/qxScriptLoader.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
-#include "session/qxGameWorld.h"
-#include "session/qxScriptGame.h"
+#include "script/qxScriptSession.h"
 
 void qxScriptLink::Transfer(qxDumpFields& fields)
 {
@@ -44,10 +43,9 @@ void qxScriptLink::Trigger(int32_t sender)
 
 void qxScriptLink::OnLink(const qxScriptLinkMessage& link)
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
     // A client's entities, the linked script's among them, are the world's.
-    qxEntityManager* const scene =
-        world != nullptr && world->IsNetworkClient() ? &world->GetEntityManager() : nullptr;
+    qxEntityManager* const scene = stage != nullptr && stage->session->IsNetworkClient() ? stage->scene : nullptr;
     if (scene != nullptr)
     {
         // The host's handles are positive; a client's own start at the sign bit.

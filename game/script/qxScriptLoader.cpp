@@ -2,6 +2,7 @@
 #include "script/qxScriptLoader.h"
 
 #include "base/qxFileSystem.h"
+#include "base/qxFormat.h"
 #include "base/qxLog.h"
 #include "net/qxServerRouter.h"
 #include "script/qxScriptMessages.h"
@@ -64,12 +65,33 @@ qxScriptRoots ReadScriptRoots(qxScriptServices& services, const qxString& path)
 
 namespace
 {
+
+// Letters, digits, blanks, '_' and '-': a typed name stays a file inside the scripts folder.
+bool IsPlainNameUnit(char16_t unit)
+{
+    return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z') || (unit >= u'0' && unit <= u'9') ||
+           unit == u'_' || unit == u'-' || unit == u' ';
+}
+
 qxString StartingName(const qxString& path)
 {
     qxString name = path;
     return name.ToUpper();
 }
 } // namespace
+
+qxString ScriptFileOfName(const qxString& name)
+{
+    const qxString trimmed = name.Trim();
+    if (trimmed.Length() == 0)
+        return {};
+    for (int32_t i = 0; i < trimmed.Length(); ++i)
+    {
+        if (!IsPlainNameUnit(trimmed[i]))
+            return {};
+    }
+    return FormatString("Scripts\\%s.qxScript", trimmed);
+}
 
 qxScriptStarting::qxScriptStarting(qxScriptServices& services, const qxString& path) : m_services(services)
 {

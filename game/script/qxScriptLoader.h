@@ -13,6 +13,13 @@ class qxMessageReceiver;
 class qxServerRouter;
 struct qxScriptServices;
 
+// A client's own handles start here, above every handle the host gives.
+inline constexpr int32_t kClientFirstHandle = INT32_MIN; // 0x80000000
+
+// The file of a script name typed on the console or named by a script link: "Scripts\<name>.qxScript". Empty
+// for a name that could leave the scripts folder or is not a plain name.
+qxString ScriptFileOfName(const qxString& name);
+
 // The root objects of one script, read for their own settings only, in a scene of their own: they take no
 // handles of the game's scene and leave nothing behind in it. Destroying this destroys the objects.
 class qxScriptRoots

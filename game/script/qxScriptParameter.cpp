@@ -6,7 +6,7 @@
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptParameterImplBase.h"
 #include "script/qxScriptServices.h"
-#include "session/qxGameWorld.h"
+#include "script/qxScriptSession.h"
 
 void qxScriptParameter::Transfer(qxDumpFields& fields)
 {
@@ -24,8 +24,8 @@ void qxScriptParameter::Trigger(int32_t sender)
     if (!IsEnabled())
         return;
     Mirror(sender);
-    if (qxGameWorld* const world = GetScriptWorld(GetServices()))
-        ApplyFrom(world->GetPlayerRecords());
+    if (const qxScriptStage* const stage = GetScriptStage(GetServices()))
+        ApplyFrom(stage->session->GetPlayerRecords());
 }
 
 void qxScriptParameter::ApplyFrom(std::vector<int32_t>& records)

@@ -1,7 +1,7 @@
 // What the script objects use of the program around them, handed to every object the class registry makes:
 // the network role of this machine with the relay to the peers, the profile's record of played scripts, the
-// game world root the actions act on, and the registry itself. The program makes one and keeps it for as long
-// as script objects live; tests make their own with fakes.
+// stage the actions act on (the scene, the city and what they ask of the session), and the registry itself. The
+// program makes one and keeps it for as long as script objects live; tests make their own with fakes.
 #pragma once
 
 #include "base/qxString.h"
@@ -12,9 +12,19 @@
 
 class qxAudioDevice;
 class qxCareerBook;
+class qxCarRock;
 class qxCarTypeTable;
-class qxGameWorld;
+class qxCarWeaponPools;
+class qxEngine;
+class qxEntityManager;
 class qxRaceBook;
+class qxScriptFrontEnd;
+class qxScriptMakers;
+class qxScriptSession;
+class qxWorld;
+class qxWorldPedWeapons;
+struct qxWorldGlobals;
+template <typename T> class qxEntityPool;
 
 // The machine's part in a network game, as the triggers ask it. Without one (the editor run alone, tests)
 // the machine plays alone.
@@ -35,23 +45,6 @@ class qxScriptNetwork
                                 int32_t clientId) = 0;
 };
 
-// The role read from the game world root at each question, so that it follows the session as it starts and
-// ends. No world (the "-ME" editor run) plays alone.
-class qxGameWorldNetwork : public qxScriptNetwork
-{
-  public:
-    explicit qxGameWorldNetwork(qxGameWorld* world) : m_world(world) {}
-
-    bool HasServerRouter() const override;
-    bool HasClientRouter() const override;
-    void SendToPeers(int32_t handle, int32_t messageId, const void* payload, int32_t size) override;
-    void SendUnreliable(int32_t handle, int32_t messageId, const void* payload, int32_t size,
-                        int32_t clientId) override;
-
-  private:
-    qxGameWorld* const m_world;
-};
-
 // What linked scripts tell the profile (the front end implements it).
 class qxScriptProfile
 {
@@ -68,6 +61,26 @@ class qxScriptProfile
     virtual void AddMoney(int32_t amount) = 0;
 };
 
+// What the actions act on, filled by the game session (qxGameWorld::GetScriptStage); all null (a document of
+// the editor run alone): the actions act on nothing.
+struct qxScriptStage
+{
+    // The sprite batch, the languages, the input device and the frame step.
+    qxEngine* engine = nullptr;
+    // The game's scene the actions make and find their entities in.
+    qxEntityManager* scene = nullptr;
+    // The city.
+    qxWorld* city = nullptr;
+    qxWorldGlobals* globals = nullptr;
+    // The pools the given weapons and rocks come from, and what armed pedestrians shoot with.
+    qxCarWeaponPools* carWeapons = nullptr;
+    qxEntityPool<qxCarRock>* carRocks = nullptr;
+    qxWorldPedWeapons* pedWeapons = nullptr;
+    qxScriptSession* session = nullptr;
+    qxScriptFrontEnd* frontEnd = nullptr;
+    qxScriptMakers* makers = nullptr;
+};
+
 struct qxScriptServices
 {
     // Null: the machine plays alone.
@@ -82,9 +95,7 @@ struct qxScriptServices
     qxAudioDevice* audio = nullptr;
     // The program's car types; null: no car type is found.
     qxCarTypeTable* carTypes = nullptr;
-    // The game world root the actions make and find their entities in; null (a document of the editor run alone):
-    // the actions act on nothing.
-    qxGameWorld* world = nullptr;
+    qxScriptStage stage;
     qxScriptClassRegistry registry;
     // The scripts whose roots are starting right now, outermost first (qxScriptStarting keeps it): a start chain
     // that links one of them again would start it inside its own start without end.
@@ -105,10 +116,10 @@ inline qxCarTypeTable* GetScriptCarTypes(const qxScriptServices* services)
     return services != nullptr ? services->carTypes : nullptr;
 }
 
-// The game world root of the services; null for none.
-inline qxGameWorld* GetScriptWorld(const qxScriptServices* services)
+// The stage of the services; null for none (no scene).
+inline const qxScriptStage* GetScriptStage(const qxScriptServices* services)
 {
-    return services != nullptr ? services->world : nullptr;
+    return services != nullptr && services->stage.scene != nullptr ? &services->stage : nullptr;
 }
 
 // The network role of the services; null for none.

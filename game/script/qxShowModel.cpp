@@ -10,7 +10,7 @@
 #include "render/qxMeshInstance.h"
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
-#include "session/qxGameWorld.h"
+#include "world/qxWorld.h"
 
 void qxShowModel::Transfer(qxDumpFields& fields)
 {
@@ -36,11 +36,11 @@ qxShowModel::~qxShowModel() = default;
 void qxShowModel::MakeModel()
 {
     m_model.reset();
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    if (world == nullptr)
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage == nullptr)
         return;
-    m_model = std::make_unique<qxMeshInstance>(&world->GetWorld().GetDevice(), modelName, u"");
-    m_model->SetParent(&world->GetWorld());
+    m_model = std::make_unique<qxMeshInstance>(&stage->city->GetDevice(), modelName, u"");
+    m_model->SetParent(stage->city);
 }
 
 void qxShowModel::Trigger(int32_t sender)

@@ -11,11 +11,11 @@
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
+#include "script/qxScriptSession.h"
 #include "vehicles/qxBossServices.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxChopperBoss.h"
 #include "vehicles/qxRockBoss.h"
-#include "session/qxGameWorld.h"
 #include "world/qxWorld.h"
 
 #include <cstring>
@@ -61,10 +61,10 @@ void qxSpawnBoss::Transfer(qxDumpFields& fields)
 
 int32_t qxSpawnBoss::SpawnUnder(int32_t handle)
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    if (world == nullptr)
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage == nullptr)
         return 0;
-    qxEntityManager& scene = world->GetEntityManager();
+    qxEntityManager& scene = *stage->scene;
     // The handle is the host's: a client's own range (negative), 0 and a handle in use would make a second
     // object answer for it.
     if (handle <= 0 || scene.FindObjectByHandle(handle) != nullptr)
@@ -72,7 +72,7 @@ int32_t qxSpawnBoss::SpawnUnder(int32_t handle)
         LogPrint("qxSpawnBoss: the boss handle %d is refused", handle);
         return 0;
     }
-    const qxBossServices services = BossServices(*world, GetNetwork());
+    const qxBossServices services = stage->makers->BossServices(GetNetwork());
     // The scene owns the boss from here: the reset ends it; this action going does not.
     if (bossKind == qxString(u"Chopper"))
     {
@@ -118,8 +118,8 @@ void qxSpawnBoss::OnTrigger(void* payload, int32_t size, int32_t)
     // exist on that machine alone.
     if (!hosting && network != nullptr && network->HasClientRouter())
         return;
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    const int32_t handle = world != nullptr ? world->GetEntityManager().AllocateHandle() : 0;
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    const int32_t handle = stage != nullptr ? stage->scene->AllocateHandle() : 0;
     const qxSpawnBossMessage message(TriggerSender(payload, size), handle);
     if (hosting)
         network->SendToPeers(GetHandle(), qxSpawnBossMessage::kMessageId, &message, qxSpawnBossMessage::kWireSize);
@@ -145,9 +145,9 @@ void qxSpawnBoss::OnGetTarget(void* payload, int32_t, int32_t)
 
 void qxSpawnBoss::OnRender(void*, int32_t, int32_t)
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    if (world == nullptr)
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage == nullptr)
         return;
-    world->GetWorld().GetDevice().DrawLine(position, position + qxVector3(0.0f, kMarkHeight, 0.0f),
-                                           qxColor(1.0f, 1.0f, 1.0f, 1.0f));
+    stage->city->GetDevice().DrawLine(position, position + qxVector3(0.0f, kMarkHeight, 0.0f),
+                                      qxColor(1.0f, 1.0f, 1.0f, 1.0f));
 }

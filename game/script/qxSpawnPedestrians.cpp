@@ -16,9 +16,10 @@
 #include "render/qxCamera.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
+#include "script/qxScriptSession.h"
 #include "vehicles/qxEntityCamera.h"
-#include "session/qxGameWorld.h"
 #include "world/qxWorld.h"
+#include "world/qxWorldGlobals.h"
 
 #include <algorithm>
 
@@ -65,11 +66,11 @@ void qxSpawnPedestrians::Load(qxSerializeLoad& reader)
     qxSpawner::Load(reader);
     // Only the game's own copy crowds the streets: a mission editor document keeps its nodes in a scene of its
     // own and needs no pedestrians.
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    if (world == nullptr || GetManager() != &world->GetEntityManager())
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage == nullptr || GetManager() != stage->scene)
         return;
     // Made as the spawns need them: a mission of many spawners would otherwise hold every one's full count.
-    PreparePool(world->GetGlobals().pedTypes, PedServices(*world, world->GetWorld().GetPedShared()));
+    PreparePool(stage->globals->pedTypes, stage->makers->PedServices());
 }
 
 void qxSpawnPedestrians::PreparePool(const qxPedTypeTable& types, const qxPedServices& services)
@@ -119,8 +120,8 @@ void qxSpawnPedestrians::BuildAreas(bool fullStart)
         return;
     if (zoneTriggers.empty())
     {
-        qxGameWorld* const world = GetScriptWorld(GetServices());
-        if (const qxEntityCamera* const camera = world != nullptr ? world->GetCamera() : nullptr)
+        const qxScriptStage* const stage = GetScriptStage(GetServices());
+        if (const qxEntityCamera* const camera = stage != nullptr ? stage->session->GetCamera() : nullptr)
             m_areas.push_back(CameraSpawnArea(*camera, kViewWidening, spawnInDistance, spawnOutDistance));
         return;
     }

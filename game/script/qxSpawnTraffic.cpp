@@ -19,13 +19,13 @@
 #include "physics/qxPhysicsWorld.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
+#include "script/qxScriptSession.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
-#include "session/qxGame.h"
-#include "session/qxGameWorld.h"
 #include "world/qxWorld.h"
+#include "world/qxWorldGlobals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -124,10 +124,10 @@ qxSpawnTraffic::~qxSpawnTraffic()
     m_probe->SetOwner(nullptr);
 }
 
-qxGameWorld* qxSpawnTraffic::World() const
+const qxScriptStage* qxSpawnTraffic::World() const
 {
-    // The world the cars were made for: a test may run a host's and a client's world side by side.
-    return m_world != nullptr ? m_world : GetScriptWorld(GetServices());
+    // The stage the cars were made for: a test may run a host's and a client's world side by side.
+    return m_stage.scene != nullptr ? &m_stage : GetScriptStage(GetServices());
 }
 
 bool qxSpawnTraffic::IsHosting() const
@@ -144,11 +144,11 @@ bool qxSpawnTraffic::IsClient() const
 
 bool qxSpawnTraffic::IsGameCopy() const
 {
-    qxGameWorld* const world = World();
-    if (world == nullptr || GetManager() == nullptr)
+    const qxScriptStage* const stage = World();
+    if (stage == nullptr || GetManager() == nullptr)
         return false;
-    const qxEntityManager* const clientRouter = world->GetClientRouter();
-    return GetManager() == &world->GetEntityManager() || GetManager() == clientRouter;
+    const qxEntityManager* const clientRouter = stage->session->GetClientScene();
+    return GetManager() == stage->scene || GetManager() == clientRouter;
 }
 
 void qxSpawnTraffic::Post(int32_t messageId, const void* payload, int32_t size) const
@@ -174,12 +174,11 @@ void qxSpawnTraffic::Load(qxSerializeLoad& reader)
 
 std::unique_ptr<qxCar> qxSpawnTraffic::MakeCar(const qxCarType& type, int32_t paint)
 {
-    qxGameWorld* const world = World();
-    if (world == nullptr)
+    const qxScriptStage* const stage = World();
+    if (stage == nullptr)
         return nullptr;
-    m_world = world;
-    const qxCarServices services{world, &world->GetWorld().GetDevice(), world->GetEngine().GetAudioDevice(),
-                                 GetNetwork()};
+    m_stage = *stage;
+    const qxCarServices services = stage->makers->CarServices(GetNetwork());
     std::unique_ptr<qxCar> car = qxCar::Create(services, type, paint);
     if (car == nullptr)
         return nullptr;
@@ -233,10 +232,10 @@ void qxSpawnTraffic::BuildPool(const qxCarTypeTable& types)
 void qxSpawnTraffic::BuildParked(const qxCarTypeTable& types)
 {
     m_parked.clear();
-    qxGameWorld* const world = World();
-    qxGame* const game = world != nullptr ? world->GetGame() : nullptr;
+    const qxScriptStage* const stage = World();
+    qxScriptSession* const session = stage != nullptr ? stage->session : nullptr;
     const std::vector<const qxCarType*> candidates = Candidates(types, &qxCarSettings::parkedWeight);
-    if (game == nullptr || candidates.empty())
+    if (session == nullptr || !session->HasGame() || candidates.empty())
         return;
     // Every machine starts from the same seed, so that all make the same parked cars without a word.
     qxSharedRandom random(0);
@@ -246,7 +245,7 @@ void qxSpawnTraffic::BuildParked(const qxCarTypeTable& types)
     qxVector3 direction;
     for (int32_t start = 0;;)
     {
-        start = game->FindMissionHelper(u"PARKED", start, rest, pointA, pointB, direction);
+        start = session->FindMissionHelper(u"PARKED", start, rest, pointA, pointB, direction);
         if (start < 0)
             break;
         const qxCarType& type = *candidates[static_cast<size_t>(random.Next(static_cast<int32_t>(candidates.size())))];
@@ -263,24 +262,24 @@ void qxSpawnTraffic::BuildParked(const qxCarTypeTable& types)
 void qxSpawnTraffic::BuildAreas()
 {
     m_areas.clear();
-    qxGameWorld* const world = World();
-    if (world == nullptr)
+    const qxScriptStage* const stage = World();
+    if (stage == nullptr)
         return;
-    if (qxGame* const game = world->GetGame(); game != nullptr && !game->GetHumanPlayers().empty())
+    if (const int32_t focuses = stage->session->GetHumanPlayerCount(); focuses > 0)
     {
-        for (const qxHumanPlayerRecord& focus : game->GetHumanPlayers())
-            m_areas.push_back(PointSpawnArea(focus.position, spawnInDistance, spawnOutDistance));
+        for (int32_t i = 0; i < focuses; ++i)
+            m_areas.push_back(
+                PointSpawnArea(stage->session->GetHumanPlayerPosition(i), spawnInDistance, spawnOutDistance));
         return;
     }
-    if (const qxEntityCamera* const camera = world->GetCamera())
+    if (const qxEntityCamera* const camera = stage->session->GetCamera())
         m_areas.push_back(PointSpawnArea(camera->frustum.position, spawnInDistance, spawnOutDistance));
 }
 
 bool qxSpawnTraffic::IsRegistered(qxCar* car, int32_t handle) const
 {
-    qxGameWorld* const world = World();
-    return world != nullptr && car != nullptr && handle != 0 &&
-           world->GetEntityManager().FindObjectByHandle(handle) == car;
+    const qxScriptStage* const stage = World();
+    return stage != nullptr && car != nullptr && handle != 0 && stage->scene->FindObjectByHandle(handle) == car;
 }
 
 bool qxSpawnTraffic::IsParkedHidden(const Parked& record)
@@ -309,11 +308,11 @@ std::vector<qxCar*> qxSpawnTraffic::GetActive() const
 
 bool qxSpawnTraffic::TrySpawn()
 {
-    qxGameWorld* const world = World();
-    if (world == nullptr)
+    const qxScriptStage* const stage = World();
+    if (stage == nullptr)
         return false;
-    qxEntityManager& scene = world->GetEntityManager();
-    qxRoadGraph& roadA = world->GetGlobals().roadGraphA;
+    qxEntityManager& scene = *stage->scene;
+    qxRoadGraph& roadA = stage->globals->roadGraphA;
     int32_t draws = 0;
     const int32_t node = roadA.FindSpawnNode(qxSpawnViewList(m_areas), true, [&draws] {
         ++draws;
@@ -327,7 +326,7 @@ bool qxSpawnTraffic::TrySpawn()
     qxRoadNode& spot = roadA[node];
     // Room for the car: no other car's box near the node.
     overlapCount = 0;
-    if (!IsSpotFree(world->GetWorld().GetPhysicsWorld(), *m_probe, spot.position,
+    if (!IsSpotFree(stage->city->GetPhysicsWorld(), *m_probe, spot.position,
                     kProbeRadiusFactor * car.GetType().bodyBox.halfExtents.Length(), overlapCount))
         return false;
 
@@ -344,7 +343,7 @@ bool qxSpawnTraffic::TrySpawn()
     // The driver and its player belong to the scene; they go when the car is taken out.
     auto* const driver = new qxTrafficDriver(scene);
     driver->SetCar(spawned);
-    driver->Start(roadA, world->GetGlobals().roadGraphB, &spot, RandomInt15(), 0);
+    driver->Start(roadA, stage->globals->roadGraphB, &spot, RandomInt15(), 0);
     m_active.push_back({spawned, spawned->GetHandle()});
 
     qxAddCarMessage record;
@@ -410,8 +409,8 @@ void qxSpawnTraffic::Prune()
 
 void qxSpawnTraffic::MakeOwedAttempts()
 {
-    qxGameWorld* const world = World();
-    const int32_t search = world != nullptr ? world->GetGlobals().roadGraphA.GetCount() / 3 : 0;
+    const qxScriptStage* const stage = World();
+    const int32_t search = stage != nullptr ? stage->globals->roadGraphA.GetCount() / 3 : 0;
     bool first = true;
     while (m_owedAttempts > 0 && (first || m_drawsLeft >= search))
     {
@@ -423,8 +422,8 @@ void qxSpawnTraffic::MakeOwedAttempts()
 
 void qxSpawnTraffic::UpdateParked()
 {
-    qxGameWorld* const world = World();
-    if (world == nullptr)
+    const qxScriptStage* const stage = World();
+    if (stage == nullptr)
         return;
     const float removeSq = removeDistance * removeDistance;
     const float showSq = spawnOutDistance * spawnOutDistance;
@@ -445,7 +444,7 @@ void qxSpawnTraffic::UpdateParked()
         }
         else if (IsParkedHidden(m_parked[b]) && nearest < showSq)
         {
-            qxAddParked record{index, world->GetEntityManager().AllocateHandle()};
+            qxAddParked record{index, stage->scene->AllocateHandle()};
             Post(qxAddParked::kMessageId, &record, qxAddParked::kWireSize);
             Handle(qxAddParked::kMessageId, &record, qxAddParked::kWireSize, 0);
         }
@@ -454,9 +453,9 @@ void qxSpawnTraffic::UpdateParked()
 
 bool qxSpawnTraffic::IsFreeHostHandle(int32_t handle) const
 {
-    qxGameWorld* const world = World();
+    const qxScriptStage* const stage = World();
     // Handles of a client's own objects are negative as int32 (from 0x80000000).
-    return world != nullptr && handle > 0 && world->GetEntityManager().FindObjectByHandle(handle) == nullptr;
+    return stage != nullptr && handle > 0 && stage->scene->FindObjectByHandle(handle) == nullptr;
 }
 
 void qxSpawnTraffic::OnTrigger(void*, int32_t, int32_t)

@@ -13,6 +13,7 @@
 #include "base/qxQuaternion.h"
 #include "base/qxSharedRandom.h"
 #include "base/qxVector3.h"
+#include "script/qxScriptServices.h"
 #include "script/qxSpawnArea.h"
 #include "script/qxSpawner.h"
 
@@ -23,7 +24,7 @@
 class qxCar;
 class qxCarType;
 class qxCarTypeTable;
-class qxGameWorld;
+struct qxScriptStage;
 class qxNetAllowList;
 class qxPhysicsSphere;
 class qxRoadGraph;
@@ -179,7 +180,7 @@ class qxSpawnTraffic : public qxSpawner
     bool IsClient() const;
     // The copy of the spawner the game runs (not a mission-editor document's).
     bool IsGameCopy() const;
-    qxGameWorld* World() const;
+    const qxScriptStage* World() const;
     // A car of the type and paint for a pool or a parked record, listened to; null when it cannot be built.
     std::unique_ptr<qxCar> MakeCar(const qxCarType& type, int32_t paint);
     bool IsRegistered(qxCar* car, int32_t handle) const;
@@ -203,8 +204,8 @@ class qxSpawnTraffic : public qxSpawner
     std::vector<int32_t> m_listeners;
     // In no space: collided with the world's space by hand.
     std::unique_ptr<qxPhysicsSphere> m_probe;
-    // Set by the first car made; the game world root otherwise.
-    qxGameWorld* m_world = nullptr;
+    // Set by the first car made; the services' stage otherwise.
+    qxScriptStage m_stage;
     int32_t m_owedAttempts = 0;
     int32_t m_drawsLeft = 0;
 };

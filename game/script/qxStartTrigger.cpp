@@ -7,9 +7,8 @@
 #include "script/qxDumpFields.h"
 #include "script/qxScreenImage.h"
 #include "script/qxScriptMessages.h"
+#include "script/qxScriptSession.h"
 #include "script/qxSerializeLoad.h"
-#include "session/qxGame.h"
-#include "session/qxGameWorld.h"
 
 void qxStartTrigger::Transfer(qxDumpFields& fields)
 {
@@ -65,21 +64,21 @@ qxStartTrigger::qxStartTrigger(qxScriptServices* services) : qxTrigger(services)
 
 void qxStartTrigger::Start(int32_t sender)
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    if (world != nullptr && world->GetGame() != nullptr)
-        world->GetGame()->missionFlag = playOnce;
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage != nullptr)
+        stage->session->SetMissionFlag(playOnce);
     FireFrom(sender);
     qxEntityManager* const manager = GetManager();
-    if (pauseOnStart == 0 || world == nullptr || manager == nullptr)
+    if (pauseOnStart == 0 || stage == nullptr || manager == nullptr)
         return;
-    world->PauseUntilAnyKey();
+    stage->session->PauseUntilAnyKey();
     // The screen images among the targets keep running while the world waits for the player.
     const int32_t imageType = qxScreenImage::kTypeId;
     for (const int32_t handle : targets)
     {
         auto* const object = dynamic_cast<qxTypedObject*>(manager->FindObjectByHandle(handle));
         if (object != nullptr && object->GetTypeId() == imageType)
-            world->GetPauseHandles().push_back(handle);
+            stage->session->AddToPauseList(handle);
     }
 }
 

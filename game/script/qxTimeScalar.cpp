@@ -8,7 +8,7 @@
 #include "script/qxFadeTimeline.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
-#include "session/qxGameWorld.h"
+#include "script/qxScriptSession.h"
 
 #include <cmath>
 
@@ -50,8 +50,8 @@ void qxTimeScalar::RestoreScale()
     if (m_scaling == 0)
         return;
     m_scaling = 0;
-    if (qxGameWorld* const world = GetScriptWorld(GetServices()))
-        world->SetTimeScale(1.0f);
+    if (const qxScriptStage* const stage = GetScriptStage(GetServices()))
+        stage->session->SetTimeScale(1.0f);
 }
 
 void qxTimeScalar::Trigger()
@@ -72,9 +72,9 @@ void qxTimeScalar::Update(float seconds)
 {
     if (!IsRunning())
         return;
-    qxGameWorld* const world = GetScriptWorld(GetServices());
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
     // The game's steps are real time scaled; the ramp runs in real time.
-    const float current = world != nullptr ? world->GetTimeScale() : 1.0f;
+    const float current = stage != nullptr ? stage->session->GetTimeScale() : 1.0f;
     const float real = current > 0.0f ? seconds / current : seconds;
     const float hold = fadeIn + wait;
     if (elapsed < hold)
@@ -87,11 +87,11 @@ void qxTimeScalar::Update(float seconds)
     {
         elapsed += real;
     }
-    if (world == nullptr || !ScaleAccepted())
+    if (stage == nullptr || !ScaleAccepted())
         return;
     const float top = elapsed < hold ? scale : m_fadeFrom;
     const float k = Ramp(elapsed);
-    world->SetTimeScale(1.0f + (top - 1.0f) * k);
+    stage->session->SetTimeScale(1.0f + (top - 1.0f) * k);
     // Back at 1 once the ramp is over; nothing to undo after that.
     m_scaling = IsRunning() ? 1 : 0;
 }
@@ -103,8 +103,8 @@ void qxTimeScalar::Reset()
         return;
     // The fade-out starts from the speed the game has now, so the game never jumps to normal speed for a step
     // and back into slow motion.
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    m_fadeFrom = world != nullptr && m_scaling != 0 ? world->GetTimeScale() : 1.0f;
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    m_fadeFrom = stage != nullptr && m_scaling != 0 ? stage->session->GetTimeScale() : 1.0f;
     elapsed = hold;
 }
 

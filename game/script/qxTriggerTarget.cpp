@@ -11,7 +11,7 @@
 #include "effects/qxTargetMessage.h"
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
-#include "session/qxGameWorld.h"
+#include "world/qxWorld.h"
 
 namespace
 {
@@ -102,8 +102,8 @@ void qxTriggerTarget::OnTargetMessage(void* payload, int32_t, int32_t)
 
 void qxTriggerTarget::OnRender(void*, int32_t, int32_t)
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    if (world == nullptr)
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage == nullptr)
         return;
     qxVector3 p = position;
     qxEntityManager* const manager = GetManager();
@@ -119,7 +119,7 @@ void qxTriggerTarget::OnRender(void*, int32_t, int32_t)
     const qxMatrix axes = rotation.ToMatrix();
     const qxVector3 forward(axes.m[2][0], axes.m[2][1], axes.m[2][2]);
     const qxColor white(1.0f, 1.0f, 1.0f, 1.0f);
-    qxVideoDevice& device = world->GetWorld().GetDevice();
+    qxVideoDevice& device = stage->city->GetDevice();
     device.DrawLine(p, p + qxVector3(0.0f, kFigureLength, 0.0f), white);
     device.DrawLine(p, p + forward * kFigureLength, white);
 }

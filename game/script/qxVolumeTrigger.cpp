@@ -10,8 +10,9 @@
 #include "script/qxEntityDetector.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
+#include "script/qxScriptSession.h"
 #include "script/qxTrigger.h"
-#include "session/qxGameWorld.h"
+#include "world/qxWorld.h"
 
 #include <cmath>
 
@@ -69,8 +70,8 @@ void qxVolumeTrigger::Trigger(int32_t sender)
 
 void qxVolumeTrigger::AddDetector(int32_t anchor, const std::vector<int32_t>& subjects)
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    qxPhysicsWorld* const physics = world != nullptr ? &world->GetWorld().GetPhysicsWorld() : nullptr;
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    qxPhysicsWorld* const physics = stage != nullptr ? &stage->city->GetPhysicsWorld() : nullptr;
     auto* const detector = new qxEntityDetector(physics, anchor, position, radius, autoDestroy != 0, subjects);
     detector->owner = GetHandle();
     // The scene owns it from here: it ends itself when its anchor goes, or with the scene.
@@ -111,8 +112,8 @@ void qxVolumeTrigger::OnTriggerPose(void* payload, int32_t, int32_t)
 
 void qxVolumeTrigger::OnRender(void* payload, int32_t, int32_t)
 {
-    qxGameWorld* const world = GetScriptWorld(GetServices());
-    qxMeshInstance* const sphere = world != nullptr ? world->GetUnitSphereMesh() : nullptr;
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    qxMeshInstance* const sphere = stage != nullptr ? stage->session->GetUnitSphereMesh() : nullptr;
     if (sphere == nullptr)
         return;
     const int32_t pass = static_cast<const qxTriggerRender*>(payload)->pass;

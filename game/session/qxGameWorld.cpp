@@ -16,6 +16,7 @@
 #include "effects/qxBouncingProjectile.h"
 #include "effects/qxBullet.h"
 #include "effects/qxCarShadow.h"
+#include "effects/qxDamageSpark.h"
 #include "effects/qxDecalRenderer.h"
 #include "effects/qxExplosion.h"
 #include "effects/qxExplosionMaker.h"
@@ -26,7 +27,6 @@
 #include "effects/qxParticleRenderer.h"
 #include "effects/qxRockDebris.h"
 #include "effects/qxShell.h"
-#include "effects/qxDamageSpark.h"
 #include "effects/qxSkidMarks.h"
 #include "effects/qxSpeedTrail.h"
 #include "effects/qxViewRay.h"
@@ -41,25 +41,27 @@
 #include "script/qxCarPreviewTable.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
+#include "session/qxGameCommands.h"
+#include "session/qxGameFrontEnd.h"
+#include "session/qxGameNetGate.h"
+#include "session/qxGameScriptSession.h"
+#include "session/qxGameWorldNetwork.h"
 #include "vehicles/qxBonus.h"
 #include "vehicles/qxBossMessages.h"
 #include "vehicles/qxCarAirStrike.h"
 #include "vehicles/qxCarFlamer.h"
 #include "vehicles/qxCarMessages.h"
-#include "vehicles/qxCarMiniGun.h"
 #include "vehicles/qxCarMine.h"
-#include "vehicles/qxCarRock.h"
-#include "vehicles/qxCarWeaponMessages.h"
+#include "vehicles/qxCarMiniGun.h"
 #include "vehicles/qxCarMissile.h"
+#include "vehicles/qxCarRock.h"
 #include "vehicles/qxCarRocket.h"
+#include "vehicles/qxCarWeaponMessages.h"
 #include "vehicles/qxCarWeaponPools.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxEnvironment.h"
 #include "session/qxGameCharacters.h"
-#include "session/qxGameCommands.h"
-#include "session/qxGameFrontEnd.h"
 #include "world/qxGameMessages.h"
-#include "session/qxGameNetGate.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldGeometry.h"
 
@@ -308,11 +310,28 @@ void qxGameWorld::CreateSharedObjects()
     m_carWeapons->AddKind(qxCarMissile::kTypeId,
                           [=, this] { return std::make_unique<qxCarMissile>(launcher(*m_missiles)); });
     m_carRocks = std::make_unique<qxCarRockPool>(*m_entities, [audio] { return std::make_unique<qxCarRock>(audio); });
+    m_scriptSession = std::make_unique<qxGameScriptSession>(*this);
 }
 
 qxScriptNetwork* qxGameWorld::GetNetwork() const
 {
     return m_weaponNetwork.get();
+}
+
+qxScriptStage qxGameWorld::GetScriptStage()
+{
+    qxScriptStage stage;
+    stage.engine = &m_engine;
+    stage.scene = m_entities.get();
+    stage.city = &m_world;
+    stage.globals = &m_globals;
+    stage.carWeapons = m_carWeapons.get();
+    stage.carRocks = m_carRocks.get();
+    stage.pedWeapons = m_pedWeapons.get();
+    stage.session = m_scriptSession.get();
+    stage.frontEnd = m_scriptSession.get();
+    stage.makers = m_scriptSession.get();
+    return stage;
 }
 
 qxViewRay* qxGameWorld::GetViewRay()

@@ -45,6 +45,7 @@ class qxExplosionMaker;
 class qxExplosionPool;
 class qxFirePool;
 class qxGameNetGate;
+class qxGameScriptSession;
 class qxGameWorldNetwork;
 class qxGuidedProjectilePool;
 class qxFont;
@@ -64,6 +65,7 @@ class qxPedShared;
 class qxRockDebrisPool;
 class qxScriptNetwork;
 class qxScriptProfile;
+struct qxScriptStage;
 class qxDamageSparkPool;
 class qxServerRouter;
 class qxShellPool;
@@ -284,10 +286,12 @@ class qxGameWorld : public qxMLP, public qxResetListener
     qxCarWeaponPools& GetCarWeapons() const { return *m_carWeapons; }
     // The rocks the special pickups and the script give (GiveCarRock).
     qxEntityPool<qxCarRock>& GetCarRocks() const { return *m_carRocks; }
-    // This machine's role in the network session, asked afresh at each question.
+    // This machine's role in the network session, asked afresh at each question: the one role of the root's games.
     qxScriptNetwork* GetNetwork() const;
     // What the characters, drivers and pedestrians ask of the root, asked afresh at each question.
     qxCharacterGame& GetCharacterGame() const { return *m_characters; }
+    // What the script objects act on: the scene, the city, the pools and the session's answers to them.
+    qxScriptStage GetScriptStage();
     // The profile the pickups add respect and money to; null when none was given.
     qxScriptProfile* GetProfile() const { return m_profile; }
     // The program's car types, handed in once made (and taken back before they go); null: none.
@@ -412,6 +416,7 @@ class qxGameWorld : public qxMLP, public qxResetListener
     std::unique_ptr<qxGameWorldNetwork> m_weaponNetwork;
     std::unique_ptr<qxCarWeaponPools> m_carWeapons;
     std::unique_ptr<qxEntityPool<qxCarRock>> m_carRocks;
+    std::unique_ptr<qxGameScriptSession> m_scriptSession;
     std::array<std::unique_ptr<qxFont>, static_cast<size_t>(qxGameFont::Count)> m_fonts;
 };
 

@@ -7,11 +7,13 @@
 #include "base/qxLog.h"
 #include "characters/qxDriver.h"
 #include "core/qxEntityManager.h"
-#include "script/qxRushCommand.h"
 #include "script/qxScriptLoader.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
 #include "script/qxSerializeLoad.h"
+#include "session/qxGameCommands.h"
+#include "session/qxGameWorld.h"
+#include "session/qxRushCommand.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarAirStrike.h"
 #include "vehicles/qxCarFlamer.h"
@@ -22,23 +24,9 @@
 #include "vehicles/qxCarRocket.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxCarWeaponPools.h"
-#include "session/qxGameCommands.h"
 #include "world/qxGameMessages.h"
-#include "session/qxGameWorld.h"
 
 #include <algorithm>
-
-namespace
-{
-
-// Letters, digits, blanks, '_' and '-': a typed name stays a file inside the scripts folder.
-bool IsPlainNameUnit(char16_t unit)
-{
-    return (unit >= u'A' && unit <= u'Z') || (unit >= u'a' && unit <= u'z') || (unit >= u'0' && unit <= u'9') ||
-           unit == u'_' || unit == u'-' || unit == u' ';
-}
-
-} // namespace
 
 qxString ScriptShortName(const qxString& path)
 {
@@ -47,19 +35,6 @@ qxString ScriptShortName(const qxString& path)
     if (dot <= slash)
         return {};
     return path.Substring({slash + 1, dot - slash - 1});
-}
-
-qxString ScriptFileOfName(const qxString& name)
-{
-    const qxString trimmed = name.Trim();
-    if (trimmed.Length() == 0)
-        return {};
-    for (int32_t i = 0; i < trimmed.Length(); ++i)
-    {
-        if (!IsPlainNameUnit(trimmed[i]))
-            return {};
-    }
-    return FormatString("Scripts\\%s.qxScript", trimmed);
 }
 
 qxScriptGame::qxScriptGame(qxGameWorld& world, qxScriptServices& scripts, const qxString& scriptPath)

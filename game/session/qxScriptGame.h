@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/qxConsoleCommand.h"
+#include "script/qxScriptLoader.h"
 #include "session/qxGame.h"
 
 #include <cstdint>
@@ -16,9 +17,6 @@ class qxRushCommand;
 class qxStream;
 struct qxScriptServices;
 struct qxWorldGlobals;
-
-// A client's own handles start here, above every handle the host gives.
-inline constexpr int32_t kClientFirstHandle = INT32_MIN; // 0x80000000
 
 class qxScriptGame : public qxGame
 {
@@ -78,6 +76,3 @@ int32_t FindRespawnNode(const qxWorldGlobals& globals, const qxVector3& point);
 // The short name of a script path: what lies between its last backslash and its last dot; empty when no dot
 // follows the last backslash.
 qxString ScriptShortName(const qxString& path);
-// The file of a script name typed on the console: "Scripts\<name>.qxScript". Empty for a name that could
-// leave the scripts folder or is not a plain name.
-qxString ScriptFileOfName(const qxString& name);

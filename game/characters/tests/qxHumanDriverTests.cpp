@@ -478,7 +478,7 @@ TEST_F(qxHumanDriverTest, TheMissionActionPutsANewLocalPlayerAtTheWheelAndTakesT
     scene.AddObject(session.release());
     world->SetGame(&game);
     qxScriptServices scripts;
-    scripts.world = world.get();
+    scripts.stage = world->GetScriptStage();
     qxPlayer* const first = game.GetLocalPlayer();
     qxCar& car = Spawn({0, 0, 100});
     qxReportingTrigger source(car.GetHandle());
@@ -513,7 +513,7 @@ TEST_F(qxHumanDriverTest, TheMissionActionPutsANewLocalPlayerAtTheWheelAndTakesT
     EXPECT_EQ(local->carHandle, 0);
     EXPECT_EQ(car.GetDriver(), nullptr);
 
-    scripts.world = nullptr;
+    scripts.stage = {};
     scene.RemoveObject(&action);
     scene.RemoveObject(&source);
     for (qxPlayer* const player : {first, local})

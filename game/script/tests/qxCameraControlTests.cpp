@@ -94,7 +94,7 @@ class qxCameraControlTest : public qxCarMineGunTest
         qxCarMineGunTest::SetUp();
         if (HasFatalFailure())
             return;
-        scripts.world = world.get();
+        scripts.stage = world->GetScriptStage();
         // The session makes the game's follow camera.
         GameWithPlayerAt({0.0f, 0.0f, 0.0f});
         ASSERT_NE(world->GetCamera(), nullptr);
@@ -116,7 +116,7 @@ class qxCameraControlTest : public qxCarMineGunTest
         // The car types hold the video device's textures.
         world->SetCarTypes(nullptr);
         table.reset();
-        scripts.world = nullptr;
+        scripts.stage = {};
         qxCarMineGunTest::TearDown();
     }
 
@@ -583,7 +583,7 @@ class qxSampleFlightTest : public qxCarTest
         qxCarTest::SetUp();
         if (HasFatalFailure())
             return;
-        scripts.world = world.get();
+        scripts.stage = world->GetScriptStage();
         table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
         table->LoadCarTypes(false);
         world->SetCarTypes(table.get());
@@ -596,7 +596,7 @@ class qxSampleFlightTest : public qxCarTest
         EndScene(*world);
         world->SetCarTypes(nullptr);
         table.reset();
-        scripts.world = nullptr;
+        scripts.stage = {};
         qxCarTest::TearDown();
     }
 

@@ -86,7 +86,7 @@ class qxCreateActionTest : public qxCarTest
         qxCarTest::SetUp();
         if (HasFatalFailure())
             return;
-        scripts.world = hostServices.world = peerServices.world = world.get();
+        scripts.stage = hostServices.stage = peerServices.stage = world->GetScriptStage();
         table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
         table->LoadCarTypes(false);
         ASSERT_GE(table->GetCount(), 2);
@@ -111,7 +111,7 @@ class qxCreateActionTest : public qxCarTest
         Scene().DeletePending();
         world->SetCarTypes(nullptr);
         table.reset();
-        scripts.world = hostServices.world = peerServices.world = nullptr;
+        scripts.stage = hostServices.stage = peerServices.stage = {};
         qxCarTest::TearDown();
     }
 
@@ -322,11 +322,11 @@ TEST_F(qxCreateActionTest, AClientOverLoopbackBuildsTheHostsCarsUnderTheSameHand
 {
     qxLoopbackSession session(*world, engine, video);
     ASSERT_TRUE(session.Connect());
-    scripts.network = session.hostNetwork.get();
+    scripts.network = session.hostNetwork;
     peerRole.client = true;
     peerServices.network = &peerRole;
     // The copy builds in the peer's world.
-    peerServices.world = session.peerWorld.get();
+    peerServices.stage = session.peerWorld->GetScriptStage();
 
     auto& host = CarAction(u"SampleCop", {0.0f, 0.0f, 100.0f});
     host.driverName = u"Sample";
@@ -552,9 +552,9 @@ TEST_F(qxCreateActionTest, TheEditorDrawsOneSharedChassisPerTypeAndClampedPaintW
     Scene().DeletePending();
     for (const qxString& mesh : meshes)
         EXPECT_NE(qxMesh::cache.Find(mesh), nullptr) << ToUtf8(mesh);
-    scripts.world = hostServices.world = peerServices.world = nullptr;
+    scripts.stage = hostServices.stage = peerServices.stage = {};
     MakeWorld();
-    scripts.world = hostServices.world = peerServices.world = world.get();
+    scripts.stage = hostServices.stage = peerServices.stage = world->GetScriptStage();
     for (const qxString& mesh : meshes)
         EXPECT_EQ(qxMesh::cache.Find(mesh), nullptr) << ToUtf8(mesh);
 }

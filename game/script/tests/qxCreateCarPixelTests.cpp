@@ -57,7 +57,7 @@ class qxCarPreviewPixels : public qxCityPixelTest
         ASSERT_GE(m_types->FindCarType(u"Sample", false), 0);
         m_root->SetCarTypes(m_types.get());
         m_scripts.carTypes = m_types.get();
-        m_scripts.world = m_root.get();
+        m_scripts.stage = m_root->GetScriptStage();
         m_action = std::make_unique<qxCreateCar>(&m_scripts);
         m_action->carType = u"Sample";
         m_action->position = kCarAt;
@@ -78,7 +78,7 @@ class qxCarPreviewPixels : public qxCityPixelTest
         if (m_action != nullptr)
             m_script.RemoveObject(m_action.get());
         m_action.reset();
-        m_scripts.world = nullptr;
+        m_scripts.stage = {};
         if (m_root != nullptr)
             m_root->SetCarTypes(nullptr);
         // The types hold the device's textures; the previews go with the root.

@@ -38,7 +38,7 @@ class qxLoopbackSession
         AllowCarWeaponMessagesFromHost(clientRouter.GetAllowList());
         peerRole.client = true;
         peerScripts.network = &peerRole;
-        peerScripts.world = peerWorld.get();
+        peerScripts.stage = peerWorld->GetScriptStage();
     }
 
     // Starts the host's server on a free loopback port and connects the peer; false when they did not meet.
@@ -56,7 +56,7 @@ class qxLoopbackSession
         hostRouter->SetDefaultHandler(nullptr);
         if (!hostServer->Start(u"127.0.0.1", 0, false))
             return false;
-        hostNetwork = std::make_unique<qxGameWorldNetwork>(&m_host);
+        hostNetwork = m_host.GetNetwork();
         clientRouter.SetClient(&client);
         if (!client.Connect(u"127.0.0.1", hostServer->GetPort()))
             return false;
@@ -86,7 +86,7 @@ class qxLoopbackSession
     }
 
     // The host's role for its script objects (and the cars they make, which keep it).
-    std::unique_ptr<qxGameWorldNetwork> hostNetwork;
+    qxScriptNetwork* hostNetwork = nullptr;
     qxServerRouter* hostRouter = nullptr;
     qxNetServer* hostServer = nullptr;
     // The peer's role for its copies, which its cars keep too: declared before the peer's world, so it outlives it.

@@ -88,7 +88,7 @@ class qxMPActionTest : public qxCarTest
         qxCarTest::SetUp();
         if (HasFatalFailure())
             return;
-        scripts.world = world.get();
+        scripts.stage = world->GetScriptStage();
         table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
         table->LoadCarTypes(false);
         ASSERT_GT(table->GetCount(), 1);
@@ -117,7 +117,7 @@ class qxMPActionTest : public qxCarTest
         session.reset();
         world->SetCarTypes(nullptr);
         table.reset();
-        scripts.world = nullptr;
+        scripts.stage = {};
         qxCarTest::TearDown();
     }
 
@@ -560,7 +560,7 @@ TEST_F(qxMPActionTest, TheHostPostsItsHandlesAfterBuildingAndAPeerRefusesHandles
     qxScriptServices peerScripts;
     peerScripts.network = &peerRole;
     peerScripts.carTypes = table.get();
-    peerScripts.world = world.get();
+    peerScripts.stage = world->GetScriptStage();
     auto& copy = AddScript<qxMPCreateCar>(peerScripts);
     auto& three = Team({3, 4, 5});
     const int32_t inUse = first.GetHandle();
@@ -606,7 +606,7 @@ TEST_F(qxMPActionTest, APeerOverLoopbackMakesTheHostsTeamCarsUnderTheSameHandles
 {
     session = std::make_unique<qxLoopbackSession>(*world, engine, video);
     ASSERT_TRUE(session->Connect());
-    scripts.network = session->hostNetwork.get();
+    scripts.network = session->hostNetwork;
     session->peerScripts.carTypes = table.get();
     qxGameWorld& peerWorld = *session->peerWorld;
     qxClientRouter& clientRouter = session->clientRouter;

@@ -163,7 +163,7 @@ class qxMissionTest : public qxCarTest
         qxCarTest::SetUp();
         if (HasFatalFailure())
             return;
-        scripts.world = world.get();
+        scripts.stage = world->GetScriptStage();
         table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
         table->LoadCarTypes(false);
         ASSERT_GT(table->GetCount(), 0);
@@ -190,7 +190,7 @@ class qxMissionTest : public qxCarTest
         engine.SetMLP(nullptr, false);
         world->SetCarTypes(nullptr);
         table.reset();
-        scripts.world = nullptr;
+        scripts.stage = {};
         qxCarTest::TearDown();
     }
 

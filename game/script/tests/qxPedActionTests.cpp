@@ -48,7 +48,7 @@ class qxPedActionTest : public qxCarTest
         qxCarTest::SetUp();
         if (HasFatalFailure())
             return;
-        scripts.world = world.get();
+        scripts.stage = world->GetScriptStage();
         ASSERT_TRUE(WriteSamplePedestrians());
         LoadPedTypes(world->GetGlobals().pedTypes, video, &World());
         ASSERT_GE(world->GetGlobals().pedTypes.GetCount(), 3);
@@ -61,7 +61,7 @@ class qxPedActionTest : public qxCarTest
         entities.clear();
         // The pedestrians end on the game reset, the actions on the script's destroy.
         EndScene(*world);
-        scripts.world = nullptr;
+        scripts.stage = {};
         qxCarTest::TearDown();
     }
 
@@ -464,7 +464,7 @@ TEST_F(qxPedActionTest, AClientOverLoopbackMakesTheHostsPedestriansUnderTheSameH
     auto& clientWorld = session.peerWorld;
     LoadPedTypes(clientWorld->GetGlobals().pedTypes, video, &clientWorld->GetWorld());
     ASSERT_TRUE(session.Connect());
-    scripts.network = session.hostNetwork.get();
+    scripts.network = session.hostNetwork;
     qxClientRouter& clientRouter = session.clientRouter;
     qxScriptServices& clientScripts = session.peerScripts;
 

@@ -129,7 +129,7 @@ class qxPresentationTest : public qxGameWorldTest
         qxGameWorldTest::SetUp();
         if (HasFatalFailure())
             return;
-        services.world = world.get();
+        services.stage = world->GetScriptStage();
         services.profile = &profile;
         services.audio = audio;
         game = new qxGame(*world);
@@ -151,7 +151,7 @@ class qxPresentationTest : public qxGameWorldTest
             camera->Destroy();
         }
         Scene().DeletePending();
-        services.world = nullptr;
+        services.stage = {};
         qxGameWorldTest::TearDown();
     }
 

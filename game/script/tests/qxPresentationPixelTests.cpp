@@ -97,7 +97,7 @@ class qxCutScenePixels : public ::testing::Test
                                                       video));
         };
         m_root = std::make_unique<qxGameWorld>(services);
-        m_scripts.world = m_root.get();
+        m_scripts.stage = m_root->GetScriptStage();
         m_game = new qxGame(*m_root);
         m_root->GetEntityManager().AddObject(m_game);
         m_root->SetGame(m_game);
@@ -120,7 +120,7 @@ class qxCutScenePixels : public ::testing::Test
                 camera->Destroy();
             }
             m_root->GetEntityManager().DeletePending();
-            m_scripts.world = nullptr;
+            m_scripts.stage = {};
             m_root.reset();
         }
         if (m_device != nullptr)

@@ -111,7 +111,7 @@ class qxRaceTest : public qxCarTest
         qxCarTest::SetUp();
         if (HasFatalFailure())
             return;
-        services.world = world.get();
+        services.stage = world->GetScriptStage();
         services.races = &book;
         services.audio = world->GetEngine().GetAudioDevice();
         game = &GameWithPlayerAt({0.0f, 0.0f, 0.0f});
@@ -140,7 +140,7 @@ class qxRaceTest : public qxCarTest
                                                 static_cast<int32_t>(sizeof destroy), 0);
             world->GetEntityManager().DeletePending();
         }
-        services.world = nullptr;
+        services.stage = {};
         qxCarTest::TearDown();
     }
 

@@ -585,7 +585,7 @@ TEST_F(qxFinishTest, OverLoopbackTheHostRelaysGatesAndCrossingsAndThePeersDispla
     // gate and the finish under the host's handles in its router.
     qxLoopbackSession session(*world, engine, video);
     ASSERT_TRUE(session.Connect());
-    services.network = session.hostNetwork.get();
+    services.network = session.hostNetwork;
     racers[1]->noLock = 0;
     qxGameWorld& peerWorld = *session.peerWorld;
     qxClientRouter& peerScene = session.clientRouter;

@@ -18,7 +18,6 @@
 #include "script/qxCareerBook.h"
 #include "script/qxCountTrigger.h"
 #include "script/qxCreateCar.h"
-#include "script/qxRushCommand.h"
 #include "script/qxRushCreatePlayer.h"
 #include "script/qxRushCreatePlayerParameter.h"
 #include "script/qxRushEndGame.h"
@@ -30,10 +29,11 @@
 #include "script/qxSpawnPedestrians.h"
 #include "script/qxStartTrigger.h"
 #include "script/qxTimeTrigger.h"
+#include "session/qxGame.h"
+#include "session/qxRushCommand.h"
+#include "session/qxScriptGame.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
-#include "session/qxGame.h"
-#include "session/qxScriptGame.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +81,7 @@ class qxRushTest : public qxCarTest
         qxCarTest::SetUp();
         if (HasFatalFailure())
             return;
-        scripts.world = world.get();
+        scripts.stage = world->GetScriptStage();
         table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
         table->LoadCarTypes(false);
         ASSERT_GE(table->GetCount(), 2);
@@ -110,7 +110,7 @@ class qxRushTest : public qxCarTest
         engine.SetMLP(nullptr, false);
         world->SetCarTypes(nullptr);
         table.reset();
-        scripts.world = nullptr;
+        scripts.stage = {};
         qxCarTest::TearDown();
     }
 
@@ -139,8 +139,8 @@ class qxRushTest : public qxCarTest
 
     qxRushCreatePlayerParameter& Parameter(int32_t number, uint8_t ai, uint8_t local, const char16_t* type)
     {
-        qxRushCreatePlayerParameter* const made =
-            qxRushCreatePlayerParameter::AddToSession(*world, FormatString("Player %d", number));
+        qxRushCreatePlayerParameter* const made = qxRushCreatePlayerParameter::AddToSession(
+            world->GetScriptStage(), world->GetNetwork(), FormatString("Player %d", number));
         made->driverName = FormatString("Driver %d", number);
         made->carType = type;
         made->colour = number;
@@ -735,10 +735,14 @@ TEST_F(qxRushTest, TheEndHandsTheCareerItsRewardAsTheScriptHoldsIt)
 
 TEST_F(qxRushTest, ParametersLiveInTheSessionUntilItEnds)
 {
-    const int32_t first = qxRushCreatePlayerParameter::AddToSession(*world, u"Player 1")->GetHandle();
-    const int32_t second = qxRushCreatePlayerParameter::AddToSession(*world, u"Player 2")->GetHandle();
+    const int32_t first =
+        qxRushCreatePlayerParameter::AddToSession(world->GetScriptStage(), world->GetNetwork(), u"Player 1")
+            ->GetHandle();
+    const int32_t second =
+        qxRushCreatePlayerParameter::AddToSession(world->GetScriptStage(), world->GetNetwork(), u"Player 2")
+            ->GetHandle();
     EXPECT_EQ(world->GetPlayerRecords(), (std::vector<int32_t>{first, second}));
-    qxRushCreatePlayerParameter::ClearSession(*world);
+    qxRushCreatePlayerParameter::ClearSession(world->GetScriptStage());
     Scene().DeletePending();
     EXPECT_TRUE(world->GetPlayerRecords().empty());
     EXPECT_EQ(Scene().FindObjectByHandle(first), nullptr);

@@ -24,7 +24,7 @@ class qxSampleRaceFixture : public qxCarTest
         qxCarTest::SetUp();
         if (HasFatalFailure())
             return;
-        scripts.world = world.get();
+        scripts.stage = world->GetScriptStage();
         table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
         table->LoadCarTypes(false);
         world->SetCarTypes(table.get());
@@ -43,7 +43,7 @@ class qxSampleRaceFixture : public qxCarTest
         world->GetEntityManager().DeletePending();
         world->SetCarTypes(nullptr);
         table.reset();
-        scripts.world = nullptr;
+        scripts.stage = {};
         qxCarTest::TearDown();
     }
 

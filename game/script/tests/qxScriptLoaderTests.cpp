@@ -15,6 +15,7 @@
 #include "script/qxScriptLoader.h"
 #include "script/qxStartTrigger.h"
 #include "script/qxTimeTrigger.h"
+#include "session/qxGameWorldNetwork.h"
 #include "world/tests/qxGameWorldFixture.h"
 
 #include "net/qxClientRouter.h"
@@ -226,7 +227,7 @@ TEST_F(qxSampleMissionTest, TheSampleMissionLoadsAndIsTheDumpFuzzersSeed)
 // The role the triggers ask of the game world follows its network session.
 TEST_F(qxGameWorldTest, TheScriptNetworkRoleFollowsTheGameWorldsSession)
 {
-    qxGameWorldNetwork role(world.get());
+    qxScriptNetwork& role = *world->GetNetwork();
     EXPECT_FALSE(role.HasServerRouter());
     EXPECT_FALSE(role.HasClientRouter());
     role.SendToPeers(1000, qxTriggerMessage::kMessageId, "\1\0\0\0", 4);

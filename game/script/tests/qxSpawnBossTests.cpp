@@ -39,7 +39,7 @@ class qxSpawnBossTest : public qxBossTest
         qxBossTest::SetUp();
         if (HasFatalFailure())
             return;
-        scripts.world = world.get();
+        scripts.stage = world->GetScriptStage();
         scripts.network = &network;
         world->GetEntityManager().AddObject(&action);
         world->GetEntityManager().AddObject(&fired);
@@ -55,7 +55,7 @@ class qxSpawnBossTest : public qxBossTest
             world->GetEntityManager().RemoveObject(&fired);
         }
         qxBossTest::TearDown();
-        scripts.world = nullptr;
+        scripts.stage = {};
     }
 
     void Trigger(qxMessageReceiver& object, int32_t sender = 1)

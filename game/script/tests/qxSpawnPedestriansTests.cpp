@@ -91,7 +91,7 @@ class qxSpawnPedestriansTest : public qxCarTest
         qxCarTest::SetUp();
         if (HasFatalFailure())
             return;
-        scripts.world = world.get();
+        scripts.stage = world->GetScriptStage();
         ASSERT_TRUE(WriteSamplePedestrians());
         LoadPedTypes(Types(), video, &World());
         ASSERT_GT(Graph().GetCount(), 0);
@@ -109,7 +109,7 @@ class qxSpawnPedestriansTest : public qxCarTest
             Scene().RemoveObject(entity.get());
         entities.clear();
         Scene().DeletePending();
-        scripts.world = nullptr;
+        scripts.stage = {};
         qxCarTest::TearDown();
     }
 

@@ -87,7 +87,7 @@ class qxSpawnTrafficTest : public qxCarTest
         qxCarTest::SetUp();
         if (HasFatalFailure())
             return;
-        scripts.world = world.get();
+        scripts.stage = world->GetScriptStage();
         table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
         table->LoadCarTypes(false);
         ASSERT_EQ(table->GetCount(), 2);
@@ -117,7 +117,7 @@ class qxSpawnTrafficTest : public qxCarTest
         world->SetCarTypes(nullptr);
         table.reset();
         qxCarTest::TearDown();
-        scripts.world = nullptr;
+        scripts.stage = {};
     }
 
     qxEntityManager& Scene() { return world->GetEntityManager(); }
@@ -544,7 +544,7 @@ TEST_F(qxSpawnTrafficTest, AHostPostsItsPoolSpawnsAndRemovalsAndAClientRefusesRe
     qxScriptServices clientScripts;
     clientScripts.network = &clientRole;
     clientScripts.carTypes = table.get();
-    clientScripts.world = world.get();
+    clientScripts.stage = world->GetScriptStage();
     auto* const client = new qxSpawnTraffic(&clientScripts);
     client->count = 2;
     Scene().AddObject(client);
@@ -624,8 +624,7 @@ TEST_F(qxSpawnTrafficTest, AClientOverLoopbackKeepsTheHostsPoolAndActiveCarsInTh
     // The client joins after the world took the session, which a running game refuses: this host still admits.
     hostRouter->SetDefaultHandler(nullptr);
     ASSERT_TRUE(hostServer.Start(u"127.0.0.1", 0, false));
-    qxGameWorldNetwork hostNetwork(world.get());
-    scripts.network = &hostNetwork;
+    scripts.network = world->GetNetwork();
 
     // The client: a game world of its own whose script copy sits in a client router.
     qxGameWorldServices clientServices;
@@ -638,11 +637,10 @@ TEST_F(qxSpawnTrafficTest, AClientOverLoopbackKeepsTheHostsPoolAndActiveCarsInTh
     clientWorld->SetClient(std::move(ownedClient), &clientRouter);
     clientRouter.SetClient(&netClient);
     ASSERT_TRUE(netClient.Connect(u"127.0.0.1", hostServer.GetPort()));
-    qxGameWorldNetwork clientRole(clientWorld.get());
     qxScriptServices clientScripts;
-    clientScripts.network = &clientRole;
+    clientScripts.network = clientWorld->GetNetwork();
     clientScripts.carTypes = table.get();
-    clientScripts.world = clientWorld.get();
+    clientScripts.stage = clientWorld->GetScriptStage();
 
     const auto pump = [&](const std::function<bool()>& done) {
         for (int32_t i = 0; i < 2000 && !done(); ++i)

@@ -12,6 +12,7 @@
 #include "net/qxServerRouter.h"
 #include "qxLogCapture.h"
 #include "script/qxScriptServices.h"
+#include "script/qxScriptSession.h"
 #include "vehicles/qxEntityCamera.h"
 #include "session/qxGame.h"
 #include "session/qxScriptGame.h"
@@ -356,6 +357,52 @@ TEST_F(qxGameSessionTest, TheLoadScriptCommandLivesWithATestSessionAndRefusesPat
     world->ResetScene();
     world->GetEntityManager().DeletePending();
     EXPECT_FALSE(world->ExecuteCommand(u"LOADSCRIPT", u" SAMPLE"));
+}
+
+// The scripts ask the session through the stage: before any game (the editor's documents, a menu) every
+// answer is "none" and nothing is kept; once a game runs, the answers and the writes are the game's.
+TEST_F(qxGameSessionTest, TheScriptStageAnswersAsNoGameUntilOneRunsAndThenReachesIt)
+{
+    const qxScriptStage stage = world->GetScriptStage();
+    EXPECT_EQ(stage.scene, &world->GetEntityManager());
+    EXPECT_EQ(stage.city, &world->GetWorld());
+    ASSERT_NE(stage.session, nullptr);
+    qxScriptSession& session = *stage.session;
+    qxString rest;
+    qxVector3 pointA;
+    qxVector3 pointB;
+    qxVector3 direction;
+    const auto quiet = [&] {
+        EXPECT_FALSE(session.HasGame());
+        EXPECT_FALSE(session.IsScriptedGame());
+        EXPECT_EQ(session.GetLocalPlayer(), nullptr);
+        EXPECT_EQ(session.GetShownMessage(), nullptr);
+        EXPECT_EQ(session.GetMapShader(), nullptr);
+        EXPECT_TRUE(session.IsHudShown());
+        EXPECT_EQ(session.FindMissionHelper(u"PARKED", 0, rest, pointA, pointB, direction), -1);
+        EXPECT_EQ(session.GetHumanPlayerCount(), 0);
+        EXPECT_EQ(session.GetMissionFlag(), 0);
+    };
+    quiet();
+    session.AddHumanPlayer(1234);
+    session.SetMissionFlag(1);
+    session.SetLocalPlayer(nullptr);
+    session.ShowMissionMessage(0, 1, 1.0f);
+    session.LoadAndStartScript(u"Scripts\\Sample.qxScript");
+    quiet();
+
+    qxScriptGame& game = MakeScriptGame(u"Scripts\\Sample.qxScript");
+    EXPECT_TRUE(session.HasGame());
+    EXPECT_TRUE(session.IsScriptedGame());
+    EXPECT_EQ(session.GetLocalPlayer(), game.GetLocalPlayer());
+    EXPECT_EQ(session.GetCamera(), world->GetCamera());
+    session.AddHumanPlayer(1234);
+    ASSERT_EQ(session.GetHumanPlayerCount(), 1);
+    EXPECT_EQ(game.GetHumanPlayers()[0].handle, 1234);
+    session.SetMissionFlag(1);
+    EXPECT_EQ(game.missionFlag, 1);
+    game.hudFlag = 0;
+    EXPECT_FALSE(session.IsHudShown());
 }
 
 TEST(qxScriptGameRespawn, TheNearestNodeOfGraphBNamesTheNodeOfGraphA)

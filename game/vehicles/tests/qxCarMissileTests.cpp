@@ -11,8 +11,9 @@
 #include "qxOnePassShader.h"
 #include "render/qxShaderParams.h"
 #include "script/qxScriptServices.h"
-#include "vehicles/qxCarWeaponMessages.h"
 #include "session/qxGameWorld.h"
+#include "session/qxGameWorldNetwork.h"
+#include "vehicles/qxCarWeaponMessages.h"
 
 #include <gtest/gtest.h>
 

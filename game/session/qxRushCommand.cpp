@@ -1,5 +1,5 @@
 // "PCPATH": the Rush started from the console.
-#include "script/qxRushCommand.h"
+#include "session/qxRushCommand.h"
 
 #include "base/qxFormat.h"
 #include "base/qxLog.h"
@@ -8,10 +8,11 @@
 #include "script/qxRushCreatePlayerParameter.h"
 #include "script/qxRushStart.h"
 #include "script/qxScriptMessages.h"
-#include "vehicles/qxCarType.h"
-#include "vehicles/qxCarTypeTable.h"
+#include "script/qxScriptServices.h"
 #include "session/qxGameWorld.h"
 #include "session/qxScriptGame.h"
+#include "vehicles/qxCarType.h"
+#include "vehicles/qxCarTypeTable.h"
 
 #include <vector>
 
@@ -26,11 +27,12 @@ void qxRushCommand::Execute(const qxString& argument)
     qxGameWorld& world = m_game.GetGameWorld();
     const qxCarTypeTable* const types = world.GetCarTypes();
     const qxCarType* const firstType = types != nullptr ? types->GetType(0) : nullptr;
-    qxRushCreatePlayerParameter::ClearSession(world);
+    const qxScriptStage stage = world.GetScriptStage();
+    qxRushCreatePlayerParameter::ClearSession(stage);
     for (int32_t number = 1; number <= 4; ++number)
     {
         qxRushCreatePlayerParameter* const parameter =
-            qxRushCreatePlayerParameter::AddToSession(world, FormatString("Player %d", number));
+            qxRushCreatePlayerParameter::AddToSession(stage, world.GetNetwork(), FormatString("Player %d", number));
         if (parameter == nullptr)
             continue;
         parameter->driverName = FormatString("AI %d", number);
