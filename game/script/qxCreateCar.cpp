@@ -72,8 +72,8 @@ bool qxCreateCar::BuildCar(int32_t typeIndex, int32_t handle, int32_t driverHand
         LogPrint("qxCreateCar: no car type to build \"%s\" of", carType);
         return false;
     }
-    const qxCarServices services{world, &world->GetWorld().GetDevice(), world->GetEngine().GetAudioDevice(),
-                                 GetNetwork()};
+    const qxCarServices services =
+        CarServices(*world, &world->GetWorld().GetDevice(), world->GetEngine().GetAudioDevice(), GetNetwork());
     std::unique_ptr<qxCar> car = qxCar::Create(services, *type, colour);
     if (car == nullptr)
         return false;

@@ -14,7 +14,6 @@
 #include "vehicles/qxCarMissile.h"
 #include "vehicles/qxCarRock.h"
 #include "vehicles/qxCarRocket.h"
-#include "session/qxGameWorld.h"
 
 qxGiveItem::qxGiveItem(qxScriptServices* services) : qxTrigger(services)
 {
@@ -39,7 +38,7 @@ void qxGiveItem::GiveItem(qxCar& car, int32_t kind)
 {
     // What is given carries the script flag 1 (a pickup's carries 0).
     constexpr uint8_t kScriptFlag = 1;
-    qxGameWorld& world = car.GetGameWorld();
+    const qxCarServices& carServices = car.GetServices();
     switch (kind)
     {
     case 0:
@@ -57,26 +56,26 @@ void qxGiveItem::GiveItem(qxCar& car, int32_t kind)
             boost->gauge = 1.0f;
         break;
     case 4:
-        if (qxCarRock* const rock = GiveCarRockNewHandle(world.GetCarRocks(), &car, kScriptFlag))
+        if (qxCarRock* const rock = GiveCarRockNewHandle(*carServices.rocks, &car, kScriptFlag))
             rock->TurnOn();
         break;
     case 5:
-        GiveCarAirStrikeNewHandle(world.GetCarWeapons(), &car, kScriptFlag);
+        GiveCarAirStrikeNewHandle(*carServices.weapons, &car, kScriptFlag);
         break;
     case 6:
-        GiveCarFlamerNewHandle(world.GetCarWeapons(), &car, kScriptFlag);
+        GiveCarFlamerNewHandle(*carServices.weapons, &car, kScriptFlag);
         break;
     case 7:
-        GiveCarMineNewHandle(world.GetCarWeapons(), &car, kScriptFlag);
+        GiveCarMineNewHandle(*carServices.weapons, &car, kScriptFlag);
         break;
     case 8:
-        GiveCarMiniGunNewHandle(world.GetCarWeapons(), &car, kScriptFlag);
+        GiveCarMiniGunNewHandle(*carServices.weapons, &car, kScriptFlag);
         break;
     case 9:
-        GiveCarMissileNewHandle(world.GetCarWeapons(), &car, kScriptFlag);
+        GiveCarMissileNewHandle(*carServices.weapons, &car, kScriptFlag);
         break;
     case 10:
-        GiveCarRocketNewHandle(world.GetCarWeapons(), &car, kScriptFlag);
+        GiveCarRocketNewHandle(*carServices.weapons, &car, kScriptFlag);
         break;
     default:
         break;

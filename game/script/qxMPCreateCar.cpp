@@ -94,8 +94,8 @@ int32_t qxMPCreateCar::MakeCar(const qxMPPlayerRecord& record, const qxVector3& 
         return 0;
     }
     qxEntityManager& scene = world->GetEntityManager();
-    const qxCarServices services{world, &world->GetWorld().GetDevice(), world->GetEngine().GetAudioDevice(),
-                                 GetNetwork()};
+    const qxCarServices services =
+        CarServices(*world, &world->GetWorld().GetDevice(), world->GetEngine().GetAudioDevice(), GetNetwork());
     std::unique_ptr<qxCar> made = qxCar::Create(services, *type, 0);
     if (made == nullptr)
         return 0;

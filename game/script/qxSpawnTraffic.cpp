@@ -5,7 +5,6 @@
 #include "base/qxLog.h"
 #include "base/qxRandom.h"
 #include "characters/qxComputerDriving.h"
-#include "characters/qxEntityKilled.h"
 #include "characters/qxPlayer.h"
 #include "characters/qxTrafficDriver.h"
 #include "core/qxEngine.h"
@@ -19,12 +18,13 @@
 #include "physics/qxPhysicsWorld.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
+#include "session/qxGame.h"
+#include "session/qxGameWorld.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
-#include "session/qxGame.h"
-#include "session/qxGameWorld.h"
+#include "vehicles/qxEntityKilled.h"
 #include "world/qxWorld.h"
 
 #include <algorithm>
@@ -178,8 +178,8 @@ std::unique_ptr<qxCar> qxSpawnTraffic::MakeCar(const qxCarType& type, int32_t pa
     if (world == nullptr)
         return nullptr;
     m_world = world;
-    const qxCarServices services{world, &world->GetWorld().GetDevice(), world->GetEngine().GetAudioDevice(),
-                                 GetNetwork()};
+    const qxCarServices services =
+        CarServices(*world, &world->GetWorld().GetDevice(), world->GetEngine().GetAudioDevice(), GetNetwork());
     std::unique_ptr<qxCar> car = qxCar::Create(services, type, paint);
     if (car == nullptr)
         return nullptr;

@@ -35,8 +35,10 @@ class qxDecalRenderer;
 class qxEngine;
 class qxEntityCamera;
 class qxAirstrikePool;
+class qxAudioDevice;
 class qxBouncingProjectilePool;
 class qxBulletPool;
+class qxCarHost;
 class qxCarRock;
 class qxCarWeaponPools;
 class qxEntityManager;
@@ -74,6 +76,9 @@ class qxTexture;
 class qxVideoDevice;
 class qxViewRay;
 class qxWorldPedWeapons;
+struct qxBonusServices;
+struct qxBossServices;
+struct qxCarServices;
 
 // What the root is built on. The engine and the video device must outlive it.
 struct qxGameWorldServices
@@ -276,6 +281,8 @@ class qxGameWorld : public qxMLP, public qxResetListener
     qxWorldPedWeapons& GetPedWeapons() const { return *m_pedWeapons; }
     // The car weapons' givers.
     qxCarWeaponPools& GetCarWeapons() const { return *m_carWeapons; }
+    // What the cars ask of the session as they go (the camera, the players, the blur), read from the root.
+    qxCarHost& GetCarHost() const { return *m_carHost; }
     // The rocks the special pickups and the script give (GiveCarRock).
     qxEntityPool<qxCarRock>& GetCarRocks() const { return *m_carRocks; }
     // This machine's role in the network session, asked afresh at each question.
@@ -402,5 +409,12 @@ class qxGameWorld : public qxMLP, public qxResetListener
     std::unique_ptr<qxGameWorldNetwork> m_weaponNetwork;
     std::unique_ptr<qxCarWeaponPools> m_carWeapons;
     std::unique_ptr<qxEntityPool<qxCarRock>> m_carRocks;
+    std::unique_ptr<qxCarHost> m_carHost;
     std::array<std::unique_ptr<qxFont>, static_cast<size_t>(qxGameFont::Count)> m_fonts;
 };
+
+// The root's shared objects as the entities below it are given them: a car's (with the devices and the network
+// role given), a boss's (with the network role given) and the city's pickups' (none without a root).
+qxCarServices CarServices(qxGameWorld& world, qxVideoDevice* video, qxAudioDevice* audio, qxScriptNetwork* network);
+qxBossServices BossServices(qxGameWorld& world, qxScriptNetwork* network);
+qxBonusServices BonusServices(qxGameWorld* root);
