@@ -103,7 +103,7 @@ void TrafficDriving(benchmark::State& state)
         const qxRoadNode& to = roadA[(i + 1) % nodes];
         const float t = static_cast<float>(i / nodes) / static_cast<float>(perSegment);
         const qxVector3 point = from.position + (to.position - from.position) * t;
-        cars.push_back(qxCar::Create({&root, run.video, nullptr, nullptr}, *run.carType, 0));
+        cars.push_back(qxCar::Create(CarServices(root, run.video, nullptr, nullptr), *run.carType, 0));
         qxCar& car = *cars.back();
         car.Spawn(point, FacingAlong(from.position, to.position), {}, 0);
         if (!driven)

@@ -152,7 +152,7 @@ inline void DriveStep(qxGameWorld& root, const std::vector<std::unique_ptr<qxCar
 
 inline std::unique_ptr<qxCar> qxDrivingCity::MakeCar(int32_t lane, float laneSpacing) const
 {
-    std::unique_ptr<qxCar> car = qxCar::Create({root.get(), video, nullptr, nullptr}, *carType, 0);
+    std::unique_ptr<qxCar> car = qxCar::Create(CarServices(*root, video, nullptr, nullptr), *carType, 0);
     car->Spawn(DrivingLanePoint(lane, laneSpacing), DrivingHeading(), {}, 0);
     car->throttle = 1.0f;
     return car;

@@ -38,6 +38,17 @@ qxPlayer* qxDriver::GetPlayer() const
     return dynamic_cast<qxPlayer*>(manager->FindObjectByHandle(m_playerHandle));
 }
 
+qxCarOwner* qxDriver::GetBoundOwner() const
+{
+    return GetPlayer();
+}
+
+void qxDriver::LeaveGame()
+{
+    SetCar(nullptr);
+    Destroy();
+}
+
 qxEntityCamera* qxDriver::GetCamera() const
 {
     qxEntityManager* const manager = GetManager();

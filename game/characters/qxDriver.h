@@ -12,6 +12,7 @@
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
 #include "core/qxTypedObject.h"
+#include "vehicles/qxCarDriver.h"
 
 #include <cstdint>
 
@@ -21,7 +22,7 @@ class qxEntityCamera;
 class qxEntityManager;
 class qxPlayer;
 
-class qxDriver : public qxTypedObject, public qxMessageReceiver
+class qxDriver : public qxTypedObject, public qxMessageReceiver, public qxCarDriver
 {
     QX_DECLARE_CLASS(qxDriver)
     QX_DECLARE_MESSAGE_MAP(qxDriver, qxMessageReceiver)
@@ -33,8 +34,6 @@ class qxDriver : public qxTypedObject, public qxMessageReceiver
     virtual void OnDestroy();
     // The player's car at rest at the pose (car-local velocity 0). Nothing without a car.
     virtual void PlaceCar(const qxVector3& position, const qxQuaternion& orientation);
-    // The car calls this for every contact it handles.
-    virtual void OnCarContact() {}
     // The screen flash of a driver that has a screen; nothing here.
     virtual void Flash(float) {}
     virtual void Enable() { enabled = 1; }
@@ -60,15 +59,13 @@ class qxDriver : public qxTypedObject, public qxMessageReceiver
     qxCharacter* GetCharacter() const;
     int32_t GetPlayerHandle() const { return m_playerHandle; }
 
-    // Copied by the car from each qxCarInput that reaches a car with a weapon; read by the weapons.
-    qxVector3 aimPosition{0.0f, 0.0f, 0.0f};
-    qxVector3 aimDirection{0.0f, 0.0f, 0.0f};
-    int32_t target = 0;
-    int32_t forcedTarget = 0;
+    // The bound player; the car's end of a player who left: SetCar(nullptr), then the driver's end.
+    qxCarOwner* GetBoundOwner() const override;
+    void LeaveGame() override;
+
+    // The aim and the enabled flag are the car driver's (vehicles/qxCarDriver.h).
     uint8_t flag1 = 0;
     uint8_t flag2 = 0;
-    // Clear: no manual gear change, no boost, no weapons; the car's checkpoint time stands still.
-    uint8_t enabled = 1;
 
   protected:
     // The computer drivers make their own player before they are registered themselves (their Start does

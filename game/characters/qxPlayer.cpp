@@ -3,13 +3,13 @@
 
 #include "characters/qxCharacter.h"
 #include "characters/qxDriver.h"
-#include "characters/qxEntityKilled.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "effects/qxTargetMessage.h"
 #include "vehicles/qxCamMode.h"
 #include "vehicles/qxCar.h"
+#include "vehicles/qxEntityKilled.h"
 #include "world/qxGameMessages.h"
 
 #include <algorithm>
@@ -54,6 +54,18 @@ qxCharacter* qxPlayer::GetCharacter() const
 qxDriver* qxPlayer::GetDriver() const
 {
     return Lookup<qxDriver>(*this, driverHandle);
+}
+
+qxCarDriver* qxPlayer::GetCarDriver() const
+{
+    return GetDriver();
+}
+
+void qxPlayer::LeaveGame(int32_t car)
+{
+    if (carHandle == car)
+        SetCar(0);
+    Destroy();
 }
 
 bool qxPlayer::IsDead() const

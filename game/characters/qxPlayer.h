@@ -12,6 +12,7 @@
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
 #include "core/qxTypedObject.h"
+#include "vehicles/qxCarDriver.h"
 
 #include <array>
 #include <cstdint>
@@ -21,7 +22,7 @@ class qxCar;
 class qxCharacter;
 class qxDriver;
 
-class qxPlayer : public qxTypedObject, public qxMessageReceiver
+class qxPlayer : public qxTypedObject, public qxMessageReceiver, public qxCarOwner
 {
     QX_DECLARE_CLASS(qxPlayer)
     QX_DECLARE_MESSAGE_MAP(qxPlayer, qxMessageReceiver)
@@ -34,6 +35,11 @@ class qxPlayer : public qxTypedObject, public qxMessageReceiver
     qxCharacter* GetCharacter() const;
     // The driver bound to the player; null when none, or when the handle names something that is not a driver.
     qxDriver* GetDriver() const;
+    // What its car asks of it: the driver, the driver's handle, and its end when it leaves the game with the car
+    // under the handle (it lets go of that car first).
+    qxCarDriver* GetCarDriver() const override;
+    int32_t GetDriverHandle() const override { return driverHandle; }
+    void LeaveGame(int32_t car) override;
     // The body in use has no health left. A body in use that is gone counts as dead: nothing is left to drive.
     bool IsDead() const;
     // The body in use: the car's handle in a car, else the character's.

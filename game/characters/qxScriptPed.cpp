@@ -9,7 +9,6 @@
 #include "base/qxRandom.h"
 #include "characters/qxCharacterGame.h"
 #include "characters/qxDetector.h"
-#include "characters/qxEntityKilled.h"
 #include "characters/qxPedType.h"
 #include "core/qxAudioDevice.h"
 #include "core/qxEntityManager.h"
@@ -30,8 +29,10 @@
 #include "render/qxMeshInstance.h"
 #include "render/qxSkeleton.h"
 #include "render/qxSpatial.h"
+#include "session/qxGameWorld.h"
 #include "vehicles/qxCamMode.h"
 #include "vehicles/qxEntityCamera.h"
+#include "vehicles/qxEntityKilled.h"
 #include "world/qxVisibilityGrid.h"
 
 #include <algorithm>

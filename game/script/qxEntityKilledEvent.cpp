@@ -1,11 +1,11 @@
 // qxEntityKilledEvent: its saved fields, in file order, ahead of the qxTrigger part; watching and deaths.
 #include "script/qxEntityKilledEvent.h"
 
-#include "characters/qxEntityKilled.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessages.h"
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
+#include "vehicles/qxEntityKilled.h"
 
 #include <algorithm>
 

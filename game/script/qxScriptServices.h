@@ -6,6 +6,8 @@
 
 #include "base/qxString.h"
 #include "script/qxScriptClassRegistry.h"
+#include "vehicles/qxPickupProfile.h"
+#include "vehicles/qxScriptNetwork.h"
 
 #include <cstdint>
 #include <vector>
@@ -26,27 +28,8 @@ class qxWorldPedWeapons;
 struct qxWorldGlobals;
 template <typename T> class qxEntityPool;
 
-// The machine's part in a network game, as the triggers ask it. Without one (the editor run alone, tests)
-// the machine plays alone.
-class qxScriptNetwork
-{
-  public:
-    virtual ~qxScriptNetwork() = default;
-
-    // Hosting: the game world has a server router.
-    virtual bool HasServerRouter() const = 0;
-    // A network client: the game world has a client router.
-    virtual bool HasClientRouter() const = 0;
-    // Host only: the message to the object under the same handle on every peer.
-    virtual void SendToPeers(int32_t handle, int32_t messageId, const void* payload, int32_t size) = 0;
-    // Host only: the message to the object under the same handle on the client with that id (every client
-    // for 0), sent once and then dropped: state that the next send replaces.
-    virtual void SendUnreliable(int32_t handle, int32_t messageId, const void* payload, int32_t size,
-                                int32_t clientId) = 0;
-};
-
-// What linked scripts tell the profile (the front end implements it).
-class qxScriptProfile
+// What linked scripts tell the profile, besides what the pickups add to it (the front end implements it).
+class qxScriptProfile : public qxPickupProfile
 {
   public:
     virtual ~qxScriptProfile() = default;
@@ -56,9 +39,6 @@ class qxScriptProfile
     // The player's sound-effects volume setting (0..1), which the game's effects group is set from; the
     // screen images duck the group below it and bring it back to it.
     virtual float GetEffectsVolume() const = 0;
-    // The respect and cash pickups: the counter grows by the amount (held to its range) and the profile saves.
-    virtual void AddRespect(int32_t amount) = 0;
-    virtual void AddMoney(int32_t amount) = 0;
 };
 
 // What the actions act on, filled by the game session (qxGameWorld::GetScriptStage); all null (a document of

@@ -5,7 +5,6 @@
 #include "base/qxLog.h"
 #include "base/qxRandom.h"
 #include "characters/qxComputerDriving.h"
-#include "characters/qxEntityKilled.h"
 #include "characters/qxPlayer.h"
 #include "characters/qxTrafficDriver.h"
 #include "core/qxEngine.h"
@@ -24,6 +23,7 @@
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
+#include "vehicles/qxEntityKilled.h"
 #include "world/qxWorld.h"
 #include "world/qxWorldGlobals.h"
 

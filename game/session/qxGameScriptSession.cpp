@@ -232,7 +232,7 @@ void qxGameScriptSession::ShowMainMenuContinue(bool show)
 
 qxCarServices qxGameScriptSession::CarServices(qxScriptNetwork* network) const
 {
-    return {&m_world, &m_world.GetWorld().GetDevice(), m_world.GetEngine().GetAudioDevice(), network};
+    return ::CarServices(m_world, &m_world.GetWorld().GetDevice(), m_world.GetEngine().GetAudioDevice(), network);
 }
 
 qxPedServices qxGameScriptSession::PedServices() const

@@ -3,6 +3,7 @@
 #include "session/qxGameWorld.h"
 
 #include "characters/qxDriverControls.h"
+#include "characters/qxPlayer.h"
 #include "characters/qxScriptPed.h"
 
 #include "base/qxLog.h"
@@ -41,6 +42,7 @@
 #include "script/qxCarPreviewTable.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
+#include "session/qxGame.h"
 #include "session/qxGameCommands.h"
 #include "session/qxGameFrontEnd.h"
 #include "session/qxGameNetGate.h"
@@ -48,8 +50,11 @@
 #include "session/qxGameWorldNetwork.h"
 #include "vehicles/qxBonus.h"
 #include "vehicles/qxBossMessages.h"
+#include "vehicles/qxBossServices.h"
+#include "vehicles/qxCar.h"
 #include "vehicles/qxCarAirStrike.h"
 #include "vehicles/qxCarFlamer.h"
+#include "vehicles/qxCarHost.h"
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarMine.h"
 #include "vehicles/qxCarMiniGun.h"
@@ -82,6 +87,65 @@ qxGameFrontEnd* ChooseFrontEnd(const qxGameWorldServices& services, std::unique_
     own = std::make_unique<qxHeadlessFrontEnd>();
     return own.get();
 }
+
+} // namespace
+
+namespace
+{
+
+// The session's answers to the cars, read from the root at each question, so that they follow the games as
+// they start and end.
+class qxGameWorldCarHost : public qxCarHost
+{
+  public:
+    explicit qxGameWorldCarHost(qxGameWorld& world) : m_world(world) {}
+
+    qxEntityCamera* GetCamera() const override { return m_world.GetCamera(); }
+    qxViewRay* GetViewRay() override { return m_world.GetViewRay(); }
+    qxSpriteBatch* GetSpriteBatch() const override { return m_world.GetEngine().GetSpriteBatch(); }
+
+    bool IsNearHumanPlayer(const qxVector3& point, float distance) const override
+    {
+        const qxGame* const game = m_world.GetGame();
+        return game == nullptr || game->IsNearHumanPlayer(point, distance);
+    }
+
+    const qxCar* GetLocalPlayerCar() const override
+    {
+        const qxGame* const game = m_world.GetGame();
+        const qxPlayer* const player = game != nullptr ? game->GetLocalPlayer() : nullptr;
+        return player != nullptr ? player->GetCar() : nullptr;
+    }
+
+    void MoveHumanPlayers(int32_t carHandle, const qxVector3& position, const qxQuaternion& orientation) override
+    {
+        qxGame* const game = m_world.GetGame();
+        if (game == nullptr)
+            return;
+        for (qxHumanPlayerRecord& player : game->GetHumanPlayers())
+        {
+            if (player.handle == carHandle)
+            {
+                player.position = position;
+                player.orientation = orientation;
+            }
+        }
+    }
+
+    void ForgetHumanPlayers(int32_t carHandle) override
+    {
+        if (qxGame* const game = m_world.GetGame())
+            std::erase_if(game->GetHumanPlayers(),
+                          [carHandle](const qxHumanPlayerRecord& focus) { return focus.handle == carHandle; });
+    }
+
+    int32_t GetCarLightOption() const override { return m_world.GetFrontEnd().GetCarLightOption(); }
+    float GetMotionBlurAmount() const override { return m_world.GetMotionBlurAmount(); }
+    void SetMotionBlur(float amount) override { m_world.SetMotionBlur(amount); }
+
+  private:
+    qxGameWorld& m_world;
+};
 
 } // namespace
 
@@ -311,6 +375,7 @@ void qxGameWorld::CreateSharedObjects()
                           [=, this] { return std::make_unique<qxCarMissile>(launcher(*m_missiles)); });
     m_carRocks = std::make_unique<qxCarRockPool>(*m_entities, [audio] { return std::make_unique<qxCarRock>(audio); });
     m_scriptSession = std::make_unique<qxGameScriptSession>(*this);
+    m_carHost = std::make_unique<qxGameWorldCarHost>(*this);
 }
 
 qxScriptNetwork* qxGameWorld::GetNetwork() const
@@ -585,4 +650,59 @@ bool qxGameWorld::SetTimeScale(float scale)
     }
     m_timeScale = scale;
     return true;
+}
+
+qxCarServices CarServices(qxGameWorld& world, qxVideoDevice* video, qxAudioDevice* audio, qxScriptNetwork* network)
+{
+    static_assert(qxCarServices::kHaloGroups == qxGameWorld::kHaloGroups);
+    qxCarServices services;
+    services.host = &world.GetCarHost();
+    services.scene = &world.GetEntityManager();
+    services.city = &world.GetWorld();
+    services.video = video;
+    services.audio = audio;
+    services.network = network;
+    services.globals = &world.GetGlobals();
+    services.smoke = world.GetSmokeMaker();
+    services.explosions = &world.GetExplosions();
+    services.damageSparks = &world.GetDamageSparks();
+    services.skidMarks = &world.GetSkidMarks();
+    services.speedTrails = &world.GetSpeedTrails();
+    services.weapons = &world.GetCarWeapons();
+    services.rocks = &world.GetCarRocks();
+    services.shadow = world.GetCarShadow();
+    for (int32_t i = 0; i < qxCarServices::kHaloGroups; ++i)
+        services.haloGroups[static_cast<size_t>(i)] = world.GetHaloGroup(i);
+    services.nameTagFont = world.GetFont(qxGameFont::Small14);
+    return services;
+}
+
+qxBossServices BossServices(qxGameWorld& world, qxScriptNetwork* network)
+{
+    qxBossServices services;
+    services.physics = &world.GetWorld().GetPhysicsWorld();
+    services.audio = world.GetEngine().GetAudioDevice();
+    services.video = &world.GetWorld().GetDevice();
+    services.params = &world.GetWorld();
+    services.network = network;
+    services.smoke = world.GetSmokeMaker();
+    services.rockets = &world.GetRockets();
+    services.globals = &world.GetGlobals();
+    return services;
+}
+
+qxBonusServices BonusServices(qxGameWorld* root)
+{
+    qxBonusServices services;
+    if (root != nullptr)
+    {
+        services.physics = &root->GetWorld().GetPhysicsWorld();
+        services.explosions = &root->GetExplosions();
+        services.weapons = &root->GetCarWeapons();
+        services.rocks = &root->GetCarRocks();
+        services.audio = root->GetEngine().GetAudioDevice();
+        services.network = root->GetNetwork();
+        services.profile = root->GetProfile();
+    }
+    return services;
 }

@@ -35,8 +35,10 @@ class qxDecalRenderer;
 class qxEngine;
 class qxEntityCamera;
 class qxAirstrikePool;
+class qxAudioDevice;
 class qxBouncingProjectilePool;
 class qxBulletPool;
+class qxCarHost;
 class qxCarRock;
 class qxCarWeaponPools;
 class qxCharacterGame;
@@ -79,6 +81,9 @@ class qxVideoDevice;
 class qxViewRay;
 class qxWorldPedWeapons;
 struct qxAnimatedDriverServices;
+struct qxBonusServices;
+struct qxBossServices;
+struct qxCarServices;
 struct qxCharacterServices;
 struct qxDriverServices;
 struct qxPedServices;
@@ -284,6 +289,8 @@ class qxGameWorld : public qxMLP, public qxResetListener
     qxWorldPedWeapons& GetPedWeapons() const { return *m_pedWeapons; }
     // The car weapons' givers.
     qxCarWeaponPools& GetCarWeapons() const { return *m_carWeapons; }
+    // What the cars ask of the session as they go (the camera, the players, the blur), read from the root.
+    qxCarHost& GetCarHost() const { return *m_carHost; }
     // The rocks the special pickups and the script give (GiveCarRock).
     qxEntityPool<qxCarRock>& GetCarRocks() const { return *m_carRocks; }
     // This machine's role in the network session, asked afresh at each question: the one role of the root's games.
@@ -417,6 +424,7 @@ class qxGameWorld : public qxMLP, public qxResetListener
     std::unique_ptr<qxCarWeaponPools> m_carWeapons;
     std::unique_ptr<qxEntityPool<qxCarRock>> m_carRocks;
     std::unique_ptr<qxGameScriptSession> m_scriptSession;
+    std::unique_ptr<qxCarHost> m_carHost;
     std::array<std::unique_ptr<qxFont>, static_cast<size_t>(qxGameFont::Count)> m_fonts;
 };
 
@@ -427,3 +435,8 @@ qxDriverServices DriverServices(qxGameWorld& world);
 qxPedServices PedServices(qxGameWorld& world, qxPedShared& shared);
 // With the network role given (null: the machine plays alone).
 qxAnimatedDriverServices AnimatedDriverServices(qxGameWorld& world, qxScriptNetwork* network);
+// The root's shared objects as the entities below it are given them: a car's (with the devices and the network
+// role given), a boss's (with the network role given) and the city's pickups' (none without a root).
+qxCarServices CarServices(qxGameWorld& world, qxVideoDevice* video, qxAudioDevice* audio, qxScriptNetwork* network);
+qxBossServices BossServices(qxGameWorld& world, qxScriptNetwork* network);
+qxBonusServices BonusServices(qxGameWorld* root);

@@ -15,7 +15,6 @@
 #include "physics/qxPhysicsMessages.h"
 #include "physics/qxPhysicsSphere.h"
 #include "physics/qxPhysicsWorld.h"
-#include "script/qxScriptServices.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarAirStrike.h"
 #include "vehicles/qxCarBoost.h"
@@ -25,26 +24,14 @@
 #include "vehicles/qxCarMissile.h"
 #include "vehicles/qxCarRock.h"
 #include "vehicles/qxCarRocket.h"
+#include "vehicles/qxPickupProfile.h"
+#include "vehicles/qxScriptNetwork.h"
 #include "vehicles/qxWireFields.h"
 #include "world/qxGameMessages.h"
-#include "session/qxGameWorld.h"
 #include "world/qxWorldModel.h"
 #include "world/qxWorldObject.h"
 
 #include <algorithm>
-
-qxBonusServices BonusServices(qxGameWorld* root)
-{
-    qxBonusServices services;
-    services.world = root;
-    if (root != nullptr)
-    {
-        services.audio = root->GetEngine().GetAudioDevice();
-        services.network = root->GetNetwork();
-        services.profile = root->GetProfile();
-    }
-    return services;
-}
 
 qxBonusPick::qxBonusPick()
 {
@@ -153,9 +140,9 @@ void qxBonus::OnSceneAdd(void*, int32_t, int32_t)
     }
     m_sphere->SetRadius(std::max(radius, 0.01f));
     m_sphere->SetPosition(centre);
-    if (m_services.world != nullptr && m_physics == nullptr)
+    if (m_services.physics != nullptr && m_physics == nullptr)
     {
-        m_physics = &m_services.world->GetWorld().GetPhysicsWorld();
+        m_physics = m_services.physics;
         m_sphere->AddToWorld(*m_physics);
     }
 }
@@ -198,7 +185,7 @@ void qxRespectBonus::Apply(qxCar& car)
     if (!car.IsLocalCar())
         return;
     PlaySound(u"Respect.WAV", car);
-    if (qxScriptProfile* const profile = GetServices().profile)
+    if (qxPickupProfile* const profile = GetServices().profile)
         profile->AddRespect(kProfileAmount);
     respawnTimer = -kRespawnTime;
 }
@@ -218,7 +205,7 @@ void qxCashBonus::Apply(qxCar& car)
     if (!car.IsLocalCar())
         return;
     PlaySound(u"Cash.WAV", car);
-    if (qxScriptProfile* const profile = GetServices().profile)
+    if (qxPickupProfile* const profile = GetServices().profile)
         profile->AddMoney(kProfileAmount);
     respawnTimer = -kRespawnTime;
 }
@@ -233,17 +220,17 @@ void qxFuelBonus::Apply(qxCar& car)
 
 void qxExplosiveBonus::Apply(qxCar& car)
 {
-    if (qxGameWorld* const world = GetServices().world)
-        world->GetExplosions().Spawn(0, position, {0.0f, 1.0f, 0.0f}, 0, car.GetHandle());
+    if (qxExplosionPool* const explosions = GetServices().explosions)
+        explosions->Spawn(0, position, {0.0f, 1.0f, 0.0f}, 0, car.GetHandle());
     respawnTimer = -kRespawnTime;
 }
 
 void qxSpecialBonus::Apply(qxCar& car)
 {
-    qxGameWorld* const world = GetServices().world;
-    if (IsAuthoritative() && world != nullptr)
+    qxEntityPool<qxCarRock>* const rocks = GetServices().rocks;
+    if (IsAuthoritative() && rocks != nullptr)
     {
-        if (qxCarRock* const rock = GiveCarRockNewHandle(world->GetCarRocks(), &car, 0))
+        if (qxCarRock* const rock = GiveCarRockNewHandle(*rocks, &car, 0))
             rock->On();
     }
     respawnTimer = -kRespawnTime;
@@ -251,10 +238,10 @@ void qxSpecialBonus::Apply(qxCar& car)
 
 void qxWeaponBonus::Apply(qxCar& car)
 {
-    qxGameWorld* const world = GetServices().world;
-    if (IsAuthoritative() && world != nullptr)
+    qxCarWeaponPools* const weapons = GetServices().weapons;
+    if (IsAuthoritative() && weapons != nullptr)
     {
-        qxCarWeaponPools& givers = world->GetCarWeapons();
+        qxCarWeaponPools& givers = *weapons;
         switch (m_weaponKind)
         {
         case 0:

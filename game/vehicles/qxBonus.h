@@ -19,27 +19,30 @@
 
 class qxAudioDevice;
 class qxCar;
-class qxGameWorld;
+class qxCarRock;
+class qxCarWeaponPools;
+class qxExplosionPool;
 class qxNetAllowList;
 class qxPhysicsSphere;
 class qxPhysicsWorld;
+class qxPickupProfile;
 class qxScriptNetwork;
-class qxScriptProfile;
 class qxWorldObject;
+template <typename T> class qxEntityPool;
 
-// What the pickups are built on. Any of them may be null: no world gives nothing that needs the world's pools
-// (weapons, the rock, explosions) and adds the sphere to no physics world; no audio plays nothing; no network
-// plays alone; no profile counts nothing.
+// What the pickups are built on. Any of them may be null: no physics world leaves the sphere out of any; no
+// pool gives nothing from it (weapons, the rock, explosions); no audio plays nothing; no network plays alone;
+// no profile counts nothing.
 struct qxBonusServices
 {
-    qxGameWorld* world = nullptr;
+    qxPhysicsWorld* physics = nullptr;
+    qxExplosionPool* explosions = nullptr;
+    qxCarWeaponPools* weapons = nullptr;
+    qxEntityPool<qxCarRock>* rocks = nullptr;
     qxAudioDevice* audio = nullptr;
     qxScriptNetwork* network = nullptr;
-    qxScriptProfile* profile = nullptr;
+    qxPickupProfile* profile = nullptr;
 };
-
-// The game world root's services for its pickups.
-qxBonusServices BonusServices(qxGameWorld* root);
 
 // The host's draw for one taking of a random pickup, to the pickup under the same handle on every peer.
 struct qxBonusPick

@@ -4,7 +4,6 @@
 #pragma once
 
 class qxAudioDevice;
-class qxGameWorld;
 class qxGuidedProjectilePool;
 class qxParticleGroup;
 class qxPhysicsWorld;
@@ -24,7 +23,3 @@ struct qxBossServices
     qxGuidedProjectilePool* rockets = nullptr;
     const qxWorldGlobals* globals = nullptr; // the damage table
 };
-
-// The game world's: its physics, the engine's audio, its video device and shader parameters, smoke maker,
-// rocket pool and globals, with the network given.
-qxBossServices BossServices(qxGameWorld& world, qxScriptNetwork* network);

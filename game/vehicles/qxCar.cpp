@@ -7,8 +7,6 @@
 #include "base/qxFileSystem.h"
 #include "base/qxFormat.h"
 #include "base/qxLog.h"
-#include "characters/qxDriver.h"
-#include "characters/qxPlayer.h"
 #include "core/qxAudioDevice.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
@@ -22,20 +20,21 @@
 #include "physics/qxPhysicsWorld.h"
 #include "physics/qxRigidBody.h"
 #include "render/qxMeshInstance.h"
-#include "script/qxScriptServices.h"
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarCop.h"
 #include "vehicles/qxCarDamage.h"
+#include "vehicles/qxCarDriver.h"
 #include "vehicles/qxCarFrame.h"
 #include "vehicles/qxCarHorn.h"
+#include "vehicles/qxCarHost.h"
 #include "vehicles/qxCarInput.h"
 #include "vehicles/qxCarLight.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxCarWeapon.h"
-#include "session/qxGame.h"
+#include "vehicles/qxScriptNetwork.h"
 #include "world/qxGameMessages.h"
-#include "session/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
+#include "world/qxWorld.h"
 
 #include <algorithm>
 
@@ -49,7 +48,7 @@ constexpr int32_t kFloatParam = 0;
 
 const char* RefusalOf(const qxCarServices& services, const qxCarType& type)
 {
-    if (services.world == nullptr)
+    if (services.host == nullptr || services.scene == nullptr || services.city == nullptr)
         return "needs a game world";
     if (!type.IsUsable())
         return "is not usable";
@@ -71,9 +70,7 @@ std::unique_ptr<qxCar> qxCar::Create(const qxCarServices& services, const qxCarT
     return std::make_unique<qxCar>(services, type, paint);
 }
 
-qxCar::qxCar(const qxCarServices& services, const qxCarType& type, int32_t paint)
-    : m_world(*services.world), m_video(services.video), m_audio(services.audio), m_network(services.network),
-      m_type(type)
+qxCar::qxCar(const qxCarServices& services, const qxCarType& type, int32_t paint) : m_services(services), m_type(type)
 {
     QX_REGISTER_MESSAGE(qxGameReset::kMessageId, OnGameReset);
     QX_REGISTER_MESSAGE(qxPlayerLeft::kMessageId, OnPlayerLeft);
@@ -116,7 +113,7 @@ qxCar::qxCar(const qxCarServices& services, const qxCarType& type, int32_t paint
 
     m_box->SetCategoryBits(kBoxCategory);
     m_box->SetCollideBits(kBoxCollideAwake);
-    m_body = std::make_unique<qxRigidBody>(m_world.GetWorld().GetPhysicsWorld());
+    m_body = std::make_unique<qxRigidBody>(m_services.city->GetPhysicsWorld());
     // The centre of mass stays at the body's origin: the physics simulates every body about its centre.
     m_body->SetGuarded(true);
     m_body->AttachGeom(m_box.get());
@@ -171,9 +168,9 @@ qxCar::~qxCar()
 void qxCar::CreateModels()
 {
     const qxPaintJob& paint = m_type.paintJobs[static_cast<size_t>(m_paint)];
-    qxShaderParams* const parent = &m_world.GetWorld();
+    qxShaderParams* const parent = m_services.city;
     const auto make = [&](const qxString& name, const qxString& suffix) {
-        auto instance = std::make_unique<qxMeshInstance>(m_video, name, suffix);
+        auto instance = std::make_unique<qxMeshInstance>(m_services.video, name, suffix);
         instance->SetParent(parent);
         return instance;
     };
@@ -193,15 +190,15 @@ void qxCar::CreateModels()
 
 void qxCar::CreateSounds()
 {
-    if (m_audio == nullptr)
+    if (m_services.audio == nullptr)
         return;
     const auto make = [this](const char* file, float minDistance, float maxDistance) {
         qxSoundInstance* const voice =
-            m_audio->CreateSound(FormatString("Vehicles\\%s\\%s", m_type.name, file), true, false, false);
+            m_services.audio->CreateSound(FormatString("Vehicles\\%s\\%s", m_type.name, file), true, false, false);
         if (voice != nullptr)
         {
             voice->Set3DDistances(minDistance, maxDistance);
-            m_audio->Volumes().effects.AddChild(voice);
+            m_services.audio->Volumes().effects.AddChild(voice);
         }
         return voice;
     };
@@ -217,10 +214,10 @@ void qxCar::CreateSounds()
         std::sort(sorted.begin(), sorted.end());
         for (const qxString& file : sorted)
         {
-            if (qxSoundInstance* const voice = m_audio->CreateSound(file, true, false, false))
+            if (qxSoundInstance* const voice = m_services.audio->CreateSound(file, true, false, false))
             {
                 voice->Set3DDistances(100.0f, 500.0f);
-                m_audio->Volumes().effects.AddChild(voice);
+                m_services.audio->Volumes().effects.AddChild(voice);
                 m_crashSounds[level].push_back(voice);
             }
         }
@@ -229,18 +226,18 @@ void qxCar::CreateSounds()
 
 void qxCar::ReleaseSounds()
 {
-    if (m_audio == nullptr)
+    if (m_services.audio == nullptr)
         return;
     for (qxSoundInstance** voice : {&m_engine1, &m_engine2, &m_skid, &m_gear})
     {
         if (*voice != nullptr)
-            m_audio->ReleaseVoice(*voice);
+            m_services.audio->ReleaseVoice(*voice);
         *voice = nullptr;
     }
     for (std::vector<qxSoundInstance*>& list : m_crashSounds)
     {
         for (qxSoundInstance* voice : list)
-            m_audio->ReleaseVoice(voice);
+            m_services.audio->ReleaseVoice(voice);
         list.clear();
     }
 }
@@ -252,13 +249,13 @@ qxMeshInstance* qxCar::GetBodyModel() const
 
 bool qxCar::IsHosting() const
 {
-    return m_network != nullptr && m_network->HasServerRouter();
+    return m_services.network != nullptr && m_services.network->HasServerRouter();
 }
 
 void qxCar::Spawn(const qxVector3& position, const qxQuaternion& orientation, const qxVector3& localVelocity,
                   int32_t handle)
 {
-    qxEntityManager& scene = m_world.GetEntityManager();
+    qxEntityManager& scene = *m_services.scene;
     if (handle != 0)
         scene.AddObjectWithHandle(this, handle);
     else
@@ -268,7 +265,7 @@ void qxCar::Spawn(const qxVector3& position, const qxQuaternion& orientation, co
     if (IsHosting() && GetHandle() != 0)
     {
         qxCarInit init{m_builtInSpecial != nullptr ? m_builtInSpecial->GetHandle() : 0};
-        m_network->SendToPeers(GetHandle(), qxCarInit::kMessageId, &init, sizeof init);
+        m_services.network->SendToPeers(GetHandle(), qxCarInit::kMessageId, &init, sizeof init);
     }
 }
 
@@ -309,18 +306,18 @@ qxBox qxCar::GetBounds() const
     return m_box->GetBounds();
 }
 
-qxPlayer* qxCar::GetOwner() const
+qxCarOwner* qxCar::GetCarOwner() const
 {
     qxEntityManager* const manager = GetManager();
     if (manager == nullptr || ownerHandle == 0)
         return nullptr;
-    return dynamic_cast<qxPlayer*>(manager->FindObjectByHandle(ownerHandle));
+    return dynamic_cast<qxCarOwner*>(manager->FindObjectByHandle(ownerHandle));
 }
 
-qxDriver* qxCar::GetDriver() const
+qxCarDriver* qxCar::GetCarDriver() const
 {
-    const qxPlayer* const owner = GetOwner();
-    return owner != nullptr ? owner->GetDriver() : nullptr;
+    const qxCarOwner* const owner = GetCarOwner();
+    return owner != nullptr ? owner->GetCarDriver() : nullptr;
 }
 
 void qxCar::OnCarInput(void* payload, int32_t size, int32_t extra)
@@ -357,7 +354,7 @@ void qxCar::OnCarInput(void* payload, int32_t size, int32_t extra)
     instantSteering = (input.flags & qxCarInput::kInstantSteering) != 0 ? 1 : 0;
     if (m_weapon != nullptr)
     {
-        if (qxDriver* const driver = GetDriver())
+        if (qxCarDriver* const driver = GetCarDriver())
         {
             driver->aimPosition = input.aimPosition;
             driver->aimDirection = input.aimDirection;
@@ -385,7 +382,7 @@ void qxCar::SetWeapon(qxCarWeapon* weapon)
         qxCarSetWeapon message;
         message.typeId = weapon != nullptr ? weapon->GetTypeId() : -1;
         message.handle = weapon != nullptr ? weapon->GetHandle() : 0;
-        m_network->SendToPeers(GetHandle(), qxCarSetWeapon::kMessageId, &message, sizeof message);
+        m_services.network->SendToPeers(GetHandle(), qxCarSetWeapon::kMessageId, &message, sizeof message);
     }
 }
 
@@ -435,25 +432,18 @@ void qxCar::OnPlayerLeft(void* payload, int32_t size, int32_t)
         return;
     LogPrint("qxCar: car %d leaves the game with player %d", GetHandle(), ownerId);
     // The driver and its player go first, having let go of the car, so that their ends do not end it twice.
-    qxPlayer* player = GetOwner();
-    if (qxDriver* const driver = GetDriver())
+    qxCarOwner* player = GetCarOwner();
+    if (qxCarDriver* const driver = GetCarDriver())
     {
-        if (driver->GetPlayer() != nullptr)
-            player = driver->GetPlayer();
-        driver->SetCar(nullptr);
-        driver->Destroy();
+        if (driver->GetBoundOwner() != nullptr)
+            player = driver->GetBoundOwner();
+        driver->LeaveGame();
     }
     if (player != nullptr)
-    {
-        if (player->carHandle == GetHandle())
-            player->SetCar(0);
-        player->Destroy();
-    }
+        player->LeaveGame(GetHandle());
     ownerHandle = 0;
     // Nothing keeps spawning around a player who has gone.
-    if (qxGame* const game = m_world.GetGame())
-        std::erase_if(game->GetHumanPlayers(),
-                      [this](const qxHumanPlayerRecord& focus) { return focus.handle == GetHandle(); });
+    m_services.host->ForgetHumanPlayers(GetHandle());
     Destroy();
 }
 
@@ -462,7 +452,9 @@ void qxCar::OnSceneAdd(void*, int32_t, int32_t)
     qxEntityManager& scene = *GetManager();
     const qxString horn = FormatString("Vehicles\\%s\\Horn.wav", m_type.name);
     // A car that stays silent has a silent special too.
-    const qxCarServices services{&m_world, m_video, noSounds == 0 ? m_audio : nullptr, m_network};
+    qxCarServices services = m_services;
+    if (noSounds != 0)
+        services.audio = nullptr;
     std::unique_ptr<qxCarSpecial> special;
     if (!m_type.sirenLights.empty())
         special = std::make_unique<qxCarCop>(horn, services);
@@ -474,7 +466,7 @@ void qxCar::OnSceneAdd(void*, int32_t, int32_t)
 
     m_boost = std::make_unique<qxCarBoost>(*this);
 
-    qxPhysicsWorld& physics = m_world.GetWorld().GetPhysicsWorld();
+    qxPhysicsWorld& physics = m_services.city->GetPhysicsWorld();
     PlaceWheelsAndHull();
     m_box->AddToWorld(physics);
     m_hull->AddToWorld(physics);
@@ -502,14 +494,14 @@ void qxCar::OnSceneAdd(void*, int32_t, int32_t)
 
     if (spotlight != 0)
     {
-        m_light = new qxCarLight(*this, m_world, m_video);
+        m_light = new qxCarLight(*this, m_services);
         scene.AddObject(m_light);
     }
 }
 
 void qxCar::OnSceneDel(void*, int32_t, int32_t)
 {
-    qxPhysicsWorld& physics = m_world.GetWorld().GetPhysicsWorld();
+    qxPhysicsWorld& physics = m_services.city->GetPhysicsWorld();
     m_box->RemoveFromWorld(physics);
     m_hull->RemoveFromWorld(physics);
     for (Wheel& wheel : wheels)

@@ -24,14 +24,25 @@
 #include <memory>
 #include <vector>
 
+class SmokeMaker;
 class qxAudioDevice;
 class qxCarBoost;
+class qxCarDriver;
+class qxCarHost;
 class qxCarLight;
+class qxCarOwner;
+class qxCarRock;
+class qxCarShadow;
 class qxCarSpecial;
 class qxCarType;
 class qxCarWeapon;
-class qxGameWorld;
+class qxCarWeaponPools;
+class qxDamageSparkPool;
+class qxEntityManager;
+class qxExplosionPool;
+class qxFont;
 class qxMeshInstance;
+class qxParticleGroupImpl;
 class qxPhysicsBox;
 class qxPhysicsSphere;
 class qxPhysicsTriMesh;
@@ -44,7 +55,11 @@ class qxSkidMarks;
 class qxSoundInstance;
 class qxSpeedTrail;
 class qxVideoDevice;
+class qxWorld;
+template <typename T> class qxEntityPool;
+template <typename T> class qxStripPool;
 struct qxContactPayload;
+struct qxWorldGlobals;
 struct qxRenderPayload;
 class qxCamera;
 
@@ -65,14 +80,44 @@ struct qxCarSetWeapon
 };
 static_assert(sizeof(qxCarSetWeapon) == 8);
 
-// What a car is built on. The world must outlive the car; the devices may be null (no models, no sounds).
+// What a car is built on: the scene it joins, the city it drives in, the session it asks, the shared effects
+// it fires into and draws with. All of them must outlive the car. A car is made only with a host, a scene and a
+// city; the devices may be null (no models, no sounds).
 struct qxCarServices
 {
-    qxGameWorld* world = nullptr;
+    static constexpr int32_t kHaloGroups = 5;
+
+    qxCarHost* host = nullptr;
+    qxEntityManager* scene = nullptr;
+    // Its physics world, visibility grid and shadow map, and the parent of the models' shader parameters.
+    qxWorld* city = nullptr;
     qxVideoDevice* video = nullptr;
     qxAudioDevice* audio = nullptr;
     // Null: the machine plays alone.
     qxScriptNetwork* network = nullptr;
+    // The damage table and the road graphs.
+    const qxWorldGlobals* globals = nullptr;
+    // Null: no smoke.
+    SmokeMaker* smoke = nullptr;
+    qxExplosionPool* explosions = nullptr;
+    // The bits of bodywork the car knocks off as it scrapes along the world.
+    qxDamageSparkPool* damageSparks = nullptr;
+    qxStripPool<qxSkidMarks>* skidMarks = nullptr;
+    qxStripPool<qxSpeedTrail>* speedTrails = nullptr;
+    // The weapons' givers and the rocks of the special, for what the car is given.
+    qxCarWeaponPools* weapons = nullptr;
+    qxEntityPool<qxCarRock>* rocks = nullptr;
+    // Null: no shadow under the car.
+    qxCarShadow* shadow = nullptr;
+    // The halo groups the lights' halos are taken from; null entries: no halos of that group.
+    std::array<qxParticleGroupImpl*, kHaloGroups> haloGroups{};
+    // The font of the name tags over the peers' cars; null: no name tags.
+    qxFont* nameTagFont = nullptr;
+
+    qxParticleGroupImpl* GetHaloGroup(int32_t index) const
+    {
+        return index >= 0 && index < kHaloGroups ? haloGroups[static_cast<size_t>(index)] : nullptr;
+    }
 };
 
 class qxCar : public qxTypedObject, public qxMessageReceiver
@@ -137,14 +182,18 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     const qxPhysicsTriMesh* GetHull() const { return m_hull.get(); }
     const qxCarType& GetType() const { return m_type; }
     int32_t GetPaint() const { return m_paint; }
+    // Null when the car has no owner player, or it is gone.
+    qxCarOwner* GetCarOwner() const;
     // The driver of the owner player; null when none, or when the player's driver handle names something
     // that is not a driver.
-    qxDriver* GetDriver() const;
-    // Null when the car has no owner player, or it is gone.
-    qxPlayer* GetOwner() const;
+    qxCarDriver* GetCarDriver() const;
+    // The same two as the players and drivers above the cars know them: qxPlayer and qxDriver, or a kind of
+    // them (null when the owner or driver is not of that kind).
+    template <typename Player = qxPlayer> Player* GetOwner() const { return dynamic_cast<Player*>(GetCarOwner()); }
+    template <typename Driver = qxDriver> Driver* GetDriver() const { return dynamic_cast<Driver*>(GetCarDriver()); }
     // The local player's car (its boost drives the screen's motion blur).
     bool IsLocalCar() const;
-    qxGameWorld& GetGameWorld() const { return m_world; }
+    const qxCarServices& GetServices() const { return m_services; }
     qxMeshInstance* GetBodyModel() const;
 
     // Throttle, brake, steering and handbrake 0, the built-in special's buttons up, the boost off.
@@ -376,10 +425,7 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     void CreateSounds();
     void ReleaseSounds();
 
-    qxGameWorld& m_world;
-    qxVideoDevice* m_video;
-    qxAudioDevice* m_audio;
-    qxScriptNetwork* m_network;
+    const qxCarServices m_services;
     const qxCarType& m_type;
     int32_t m_paint = 0;
     // Respawns that found no free road node: asked for every step while the car waits, so said once, then counted.

@@ -2,12 +2,12 @@
 #include "vehicles/qxCarAirStrike.h"
 
 #include "audio/qxVolumeGroup.h"
-#include "characters/qxDriver.h"
 #include "core/qxAudioDevice.h"
 #include "core/qxTexture.h"
 #include "core/qxVideoDevice.h"
 #include "effects/qxAirstrike.h"
 #include "vehicles/qxCar.h"
+#include "vehicles/qxCarDriver.h"
 #include "vehicles/qxCarWeaponMessages.h"
 
 qxCarAirStrike::qxCarAirStrike(const qxCarAirStrikeServices& services)
@@ -43,7 +43,7 @@ void qxCarAirStrike::Control(bool, bool pressed, bool, bool)
 void qxCarAirStrike::Fire()
 {
     qxCar* const car = GetCar();
-    const qxDriver* const driver = car != nullptr ? car->GetDriver() : nullptr;
+    const qxCarDriver* const driver = car != nullptr ? car->GetCarDriver() : nullptr;
     if (driver == nullptr || called != 0)
         return;
     qxAirStrikeFire record;

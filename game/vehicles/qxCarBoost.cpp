@@ -3,7 +3,7 @@
 
 #include "base/qxMath.h"
 #include "vehicles/qxCar.h"
-#include "session/qxGameWorld.h"
+#include "vehicles/qxCarHost.h"
 
 #include <algorithm>
 
@@ -20,12 +20,12 @@ void qxCarBoost::SetActive(bool on)
 void qxCarBoost::Update(float dt)
 {
     // The local player sees the boost: the screen blurs (lower amounts blur more) and clears again after.
-    qxGameWorld& world = m_car.GetGameWorld();
+    qxCarHost& host = *m_car.GetServices().host;
     const bool local = m_car.IsLocalCar();
     if (active != 0)
     {
         if (local)
-            world.SetMotionBlur(Lerp(world.GetMotionBlurAmount(), kBoostBlur, 2.0f * dt));
+            host.SetMotionBlur(Lerp(host.GetMotionBlurAmount(), kBoostBlur, 2.0f * dt));
         fader = 1.0f;
         factor = Lerp(factor, kSpentFactor, 0.5f * dt);
         gauge = std::max(gauge - dt * factor * 0.1f, 0.0f);
@@ -36,7 +36,7 @@ void qxCarBoost::Update(float dt)
     else
     {
         if (local)
-            world.SetMotionBlur(Lerp(world.GetMotionBlurAmount(), kNoBlur, 3.0f * dt));
+            host.SetMotionBlur(Lerp(host.GetMotionBlurAmount(), kNoBlur, 3.0f * dt));
         fader = 0.0f;
         factor = Lerp(factor, kFullFactor, 0.5f * dt);
     }

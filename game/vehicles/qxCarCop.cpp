@@ -11,7 +11,6 @@
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarFrame.h"
 #include "vehicles/qxCarType.h"
-#include "session/qxGameWorld.h"
 
 #include <algorithm>
 #include <cmath>
@@ -26,7 +25,7 @@ constexpr int32_t kBlueMount = 1;
 } // namespace
 
 qxCarCop::qxCarCop(const qxString& soundName, const qxCarServices& services)
-    : qxCarSpecial(services.network), soundName(soundName), m_world(services.world), m_video(services.video)
+    : qxCarSpecial(services.network), soundName(soundName), m_haloGroups(services.haloGroups), m_video(services.video)
 {
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
     QX_REGISTER_MESSAGE(qxSceneDel, OnSceneDel);
@@ -53,7 +52,7 @@ void qxCarCop::Attach(qxCar* car, bool sameKind)
 
 void qxCarCop::TakeHalos()
 {
-    if (m_world == nullptr || m_car == nullptr)
+    if (m_car == nullptr)
         return;
     for (const qxCopLightMount& mount : m_car->GetType().sirenLights)
     {
@@ -61,7 +60,7 @@ void qxCarCop::TakeHalos()
         halo.group = mount.color == kBlueMount ? kBlueHaloGroup : kRedHaloGroup;
         halo.mount = mount.position;
         halo.length = mount.length;
-        qxParticleGroupImpl* const group = m_world->GetHaloGroup(halo.group);
+        qxParticleGroupImpl* const group = HaloGroup(halo.group);
         if (group == nullptr)
             continue;
         halo.particle = group->NewParticle(qxParticleGroup::kAlwaysNew);
@@ -77,11 +76,17 @@ void qxCarCop::TakeHalos()
     }
 }
 
+qxParticleGroupImpl* qxCarCop::HaloGroup(int32_t index) const
+{
+    return index >= 0 && index < static_cast<int32_t>(m_haloGroups.size()) ? m_haloGroups[static_cast<size_t>(index)]
+                                                                           : nullptr;
+}
+
 void qxCarCop::ReturnHalos()
 {
     for (const Halo& halo : m_halos)
     {
-        if (qxParticleGroupImpl* const group = m_world != nullptr ? m_world->GetHaloGroup(halo.group) : nullptr)
+        if (qxParticleGroupImpl* const group = HaloGroup(halo.group))
             group->ReleaseParticle(halo.particle);
     }
     m_halos.clear();

@@ -7,11 +7,12 @@
 #include "base/qxVector3.h"
 #include "vehicles/qxCarSpecial.h"
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
-class qxGameWorld;
 class qxParticle;
+class qxParticleGroupImpl;
 class qxVideoDevice;
 struct qxCarServices;
 
@@ -58,8 +59,10 @@ class qxCarCop : public qxCarSpecial
     void OnSceneDel(void* payload, int32_t size, int32_t extra);
     void TakeHalos();
     void ReturnHalos();
+    qxParticleGroupImpl* HaloGroup(int32_t index) const;
 
-    qxGameWorld* m_world;
+    // The car's halo groups (qxCarServices::haloGroups); null entries: no halos of that group.
+    std::array<qxParticleGroupImpl*, 5> m_haloGroups;
     qxVideoDevice* m_video;
     std::vector<Halo> m_halos;
 };

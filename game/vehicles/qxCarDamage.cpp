@@ -5,7 +5,6 @@
 
 #include "audio/qxSoundInstance.h"
 #include "base/qxRandom.h"
-#include "characters/qxEntityKilled.h"
 #include "core/qxEntityManager.h"
 #include "effects/qxDamageMessage.h"
 #include "effects/qxDamageSpark.h"
@@ -16,11 +15,13 @@
 #include "physics/qxPhysicsWorld.h"
 #include "physics/qxRigidBody.h"
 #include "render/qxMeshInstance.h"
-#include "script/qxScriptServices.h"
 #include "vehicles/qxCarFrame.h"
+#include "vehicles/qxCarHost.h"
 #include "vehicles/qxCarType.h"
-#include "session/qxGame.h"
-#include "session/qxGameWorld.h"
+#include "vehicles/qxEntityKilled.h"
+#include "vehicles/qxScriptNetwork.h"
+#include "world/qxWorld.h"
+#include "world/qxWorldGlobals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -72,7 +73,7 @@ qxCar::DamageObject::DamageObject(qxCar& owner, int32_t index, const qxMeshNode&
     box->SetCategoryBits(kBoxCategory);
     box->SetCollideBits(kBoxCollide);
     box->SetOwner(this);
-    box->AddToWorld(car->m_world.GetWorld().GetPhysicsWorld());
+    box->AddToWorld(car->m_services.city->GetPhysicsWorld());
 }
 
 qxCar::DamageObject::~DamageObject()
@@ -157,7 +158,7 @@ void qxCar::OnDamage(void* payload, int32_t size, int32_t)
     const bool forced = p.forced != 0;
     if (!forced && !IsNearHumanPlayer(GetPosition()))
         return;
-    float a = m_world.GetGlobals().ScaleDamage(p.amount, p.kind, kVehicleTarget);
+    float a = m_services.globals->ScaleDamage(p.amount, p.kind, kVehicleTarget);
     if (p.kind == qxDamageBlow && m_type.settings.mass > 0.0f)
         a *= 1000.0f / m_type.settings.mass * 8.0f;
     if (!forced)
@@ -179,7 +180,8 @@ void qxCar::OnDamage(void* payload, int32_t size, int32_t)
         ThrowDamageSmoke(p.amount);
 
     // Only the authority wrecks a car; a client's health may dip below 0 until the host's state arrives.
-    const bool authoritative = m_network == nullptr || m_network->HasServerRouter() || !m_network->HasClientRouter();
+    const bool authoritative = m_services.network == nullptr || m_services.network->HasServerRouter() ||
+                               !m_services.network->HasClientRouter();
     if (authoritative && health <= 0.0f)
         Kill(p.attacker);
 
@@ -192,13 +194,12 @@ void qxCar::OnDamage(void* payload, int32_t size, int32_t)
 
 bool qxCar::IsNearHumanPlayer(const qxVector3& point) const
 {
-    const qxGame* const game = m_world.GetGame();
-    return game == nullptr || game->IsNearHumanPlayer(point, kNearPlayer);
+    return m_services.host->IsNearHumanPlayer(point, kNearPlayer);
 }
 
 void qxCar::ThrowDamageSmoke(float amount)
 {
-    SmokeMaker* const smoke = m_world.GetSmokeMaker();
+    SmokeMaker* const smoke = m_services.smoke;
     if (smoke == nullptr || maxHealth <= 0.0f)
         return;
     const auto puffs = static_cast<int32_t>(Clamp(amount / maxHealth * 50.0f, 0.25f, 10.0f) * 4.0f);
@@ -229,7 +230,7 @@ void qxCar::Kill(int32_t attacker)
         return;
     m_wrecked = 1;
     wreckTime = 0.0f;
-    m_world.GetExplosions().Spawn(GetHandle(), GetPosition(), {0.0f, 1.0f, 0.0f}, 0, 0);
+    m_services.explosions->Spawn(GetHandle(), GetPosition(), {0.0f, 1.0f, 0.0f}, 0, 0);
     qxEntityManager* const manager = GetManager();
     if (manager == nullptr)
         return;
@@ -369,7 +370,7 @@ void qxCar::ThrowSpark(const qxContactPayload& contact)
         qxVector3 scatter{x, y, z};
         scatter.Normalize();
         const qxVector3 velocity = contact.normal * 10.0f + scatter * 30.0f + qxVector3{0.0f, 25.0f, 0.0f};
-        m_world.GetDamageSparks().Spawn(GetHandle(), m_damageModel.get(), contact.position, velocity);
+        m_services.damageSparks->Spawn(GetHandle(), m_damageModel.get(), contact.position, velocity);
     }
     sparksTimer = 0.01f;
 }

@@ -3,7 +3,6 @@
 #include "vehicles/qxCar.h"
 
 #include "audio/qxSoundInstance.h"
-#include "characters/qxDriver.h"
 #include "base/qxLog.h"
 #include "core/qxMessages.h"
 #include "effects/qxDamageMessage.h"
@@ -13,16 +12,16 @@
 #include "physics/qxPhysicsTriMesh.h"
 #include "physics/qxRigidBody.h"
 #include "render/qxMeshInstance.h"
-#include "script/qxScriptServices.h"
 #include "vehicles/qxCarBoost.h"
+#include "vehicles/qxCarDriver.h"
 #include "vehicles/qxCarFrame.h"
+#include "vehicles/qxCarHost.h"
 #include "vehicles/qxCarLight.h"
 #include "vehicles/qxCarSpecial.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxCarWeapon.h"
 #include "vehicles/qxEntityCamera.h"
-#include "session/qxGame.h"
-#include "session/qxGameWorld.h"
+#include "vehicles/qxScriptNetwork.h"
 
 #include <algorithm>
 #include <cmath>
@@ -411,7 +410,8 @@ void qxCar::Step(float dt)
         m_chassis[i]->SetFloat(m_boostFaderParams[i], boostFader);
 
     // 26.
-    WidenCameraWithSpeed(m_world.GetCamera(), GetHandle(), ownerHandle, m_body->GetLinearVelocity().Length(), dt);
+    WidenCameraWithSpeed(m_services.host->GetCamera(), GetHandle(), ownerHandle, m_body->GetLinearVelocity().Length(),
+                         dt);
 
     // 27.
     UpdateHalos(dt);
@@ -440,17 +440,8 @@ void qxCar::Step(float dt)
     else if (health > 0.0f)
         m_wrecked = 0;
     PoseDamageObjects();
-    if (qxGame* const game = m_world.GetGame(); game != nullptr && GetHandle() != 0)
-    {
-        for (qxHumanPlayerRecord& player : game->GetHumanPlayers())
-        {
-            if (player.handle == GetHandle())
-            {
-                player.position = GetPosition();
-                player.orientation = GetOrientation();
-            }
-        }
-    }
+    if (GetHandle() != 0)
+        m_services.host->MoveHumanPlayers(GetHandle(), GetPosition(), GetOrientation());
     // The headlight follows the body; it shines with the headlights while the first chassis model is shown
     // (a type with one chassis model keeps it when damaged).
     if (m_light != nullptr)
@@ -552,7 +543,7 @@ void qxCar::CheckCrash(float dt)
         damage.kind = 1;
         Handle(qxDamageMessage::kMessageId, &damage, static_cast<int32_t>(sizeof damage), 0);
     }
-    const bool authoritative = m_network == nullptr || !m_network->HasClientRouter();
+    const bool authoritative = m_services.network == nullptr || !m_services.network->HasClientRouter();
     if (authoritative && (dv > kWreckThreshold || qxCarFrame::FromQuaternion(GetOrientation()).y.y < 0.5f))
         control = 0;
     lastVelocity = velocity;
@@ -653,7 +644,7 @@ void qxCar::OnContact(void* payload, int32_t size, int32_t)
         // A bump into another car is the driver's to answer (traffic pauses).
         if (IsCar(contact.other))
         {
-            if (qxDriver* const driver = GetDriver())
+            if (qxCarDriver* const driver = GetCarDriver())
                 driver->OnCarContact();
         }
         ThrowSpark(contact);

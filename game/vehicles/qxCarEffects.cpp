@@ -10,8 +10,8 @@
 #include "physics/qxPhysicsMessages.h"
 #include "physics/qxRigidBody.h"
 #include "render/qxSpatial.h"
+#include "vehicles/qxCarHost.h"
 #include "vehicles/qxCarType.h"
-#include "session/qxGameWorld.h"
 
 #include <cmath>
 
@@ -71,7 +71,7 @@ void qxCar::MarkSkid(const qxContactPayload& contact, int32_t index)
         return;
     }
     if (wheel.skid == nullptr)
-        wheel.skid = m_world.GetSkidMarks().Acquire();
+        wheel.skid = m_services.skidMarks->Acquire();
     if (wheel.skid == nullptr)
         return;
     // On the car's centre line, raised off the road along the contact normal.
@@ -95,7 +95,7 @@ void qxCar::ReleaseStrip(Wheel& wheel)
     if (wheel.skid == nullptr)
         return;
     wheel.skid->BreakStrip();
-    m_world.GetSkidMarks().Release(wheel.skid);
+    m_services.skidMarks->Release(wheel.skid);
     wheel.skid = nullptr;
 }
 
@@ -112,7 +112,7 @@ void qxCar::UpdateSpeedTrails(float speed)
     for (size_t k = 0; k < m_trails.size(); ++k)
     {
         if (m_trails[k] == nullptr)
-            m_trails[k] = m_world.GetSpeedTrails().Acquire();
+            m_trails[k] = m_services.speedTrails->Acquire();
         if (m_trails[k] != nullptr)
             m_trails[k]->AddPoint(m_type.trailPoints[k].TransformPoint(m), Row(m, 2), kTrailWidth, strength);
     }
@@ -125,7 +125,7 @@ void qxCar::ReleaseTrails()
         if (trail == nullptr)
             continue;
         trail->BreakTrail();
-        m_world.GetSpeedTrails().Release(trail);
+        m_services.speedTrails->Release(trail);
         trail = nullptr;
     }
 }

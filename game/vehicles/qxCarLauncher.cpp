@@ -2,7 +2,6 @@
 #include "vehicles/qxCarLauncher.h"
 
 #include "audio/qxVolumeGroup.h"
-#include "characters/qxDriver.h"
 #include "core/qxAudioDevice.h"
 #include "core/qxMessages.h"
 #include "core/qxTexture.h"
@@ -11,9 +10,10 @@
 #include "physics/qxPhysicsBox.h"
 #include "render/qxMeshInstance.h"
 #include "render/qxSpatial.h"
-#include "script/qxScriptServices.h"
 #include "vehicles/qxCar.h"
+#include "vehicles/qxCarDriver.h"
 #include "vehicles/qxCarType.h"
+#include "vehicles/qxScriptNetwork.h"
 
 qxCarLauncher::qxCarLauncher(const qxCarLauncherServices& services, const qxString& hudIcon)
     : qxCarWeapon(services.network), m_services(services)
@@ -36,7 +36,7 @@ void qxCarLauncher::OnWeaponFire(void* payload, int32_t size, int32_t extra)
 bool qxCarLauncher::BuildRecord(qxLaunchFire& record, bool forcedTargetFirst) const
 {
     const qxCar* const car = GetCar();
-    const qxDriver* const driver = car != nullptr ? car->GetDriver() : nullptr;
+    const qxCarDriver* const driver = car != nullptr ? car->GetCarDriver() : nullptr;
     if (driver == nullptr)
         return false;
     record.carPosition = car->GetPosition();

@@ -3,7 +3,6 @@
 #include "vehicles/qxCarLight.h"
 
 #include "base/qxLog.h"
-#include "characters/qxPlayer.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "core/qxTexture.h"
@@ -11,10 +10,9 @@
 #include "render/qxCamera.h"
 #include "render/qxShaderDefinition.h"
 #include "vehicles/qxCar.h"
+#include "vehicles/qxCarHost.h"
 #include "vehicles/qxCarType.h"
-#include "session/qxGame.h"
-#include "session/qxGameFrontEnd.h"
-#include "session/qxGameWorld.h"
+#include "world/qxWorld.h"
 
 #include <numbers>
 
@@ -32,9 +30,9 @@ const qxColor kFarthest(1.0f, 1.0f, 1.0f, 1.0f);
 
 } // namespace
 
-qxCarLight::qxCarLight(qxCar& car, qxGameWorld& world, qxVideoDevice* video)
-    : m_car(car), m_world(world), m_video(video), m_fov(std::numbers::pi_v<float> / 4.0f),
-      m_camera(std::make_unique<qxCamera>())
+qxCarLight::qxCarLight(qxCar& car, const qxCarServices& services)
+    : m_car(car), m_city(*services.city), m_host(*services.host), m_video(services.video),
+      m_fov(std::numbers::pi_v<float> / 4.0f), m_camera(std::make_unique<qxCamera>())
 {
     QX_REGISTER_MESSAGE(qxRender, OnRender);
     m_genShadowStyle = ShaderStyleId(u"GenShadow");
@@ -54,7 +52,7 @@ qxCarLight::qxCarLight(qxCar& car, qxGameWorld& world, qxVideoDevice* video)
             texture->SetAddressV(qxAddressClamp);
         }
     }
-    qxWorld& scene = m_world.GetWorld();
+    qxWorld& scene = m_city;
     m_lightParam = scene.AddParam(u"CarLight", kTextureParam, true);
     m_fadeParam = scene.AddParam(u"CarLightFade", kTextureParam, true);
     m_mapParam = scene.AddParam(u"LightMap", kTextureParam, true);
@@ -65,7 +63,7 @@ qxCarLight::qxCarLight(qxCar& car, qxGameWorld& world, qxVideoDevice* video)
 qxCarLight::~qxCarLight()
 {
     // The world's parameters must not keep this light's textures: another light sets its own before drawing.
-    qxWorld& scene = m_world.GetWorld();
+    qxWorld& scene = m_city;
     scene.SetTexture(m_lightParam, nullptr);
     scene.SetTexture(m_fadeParam, nullptr);
 }
@@ -91,14 +89,12 @@ bool qxCarLight::IsWanted(int32_t option) const
         return false;
     if (option >= kOptionEveryCar)
         return true;
-    const qxGame* const game = m_world.GetGame();
-    const qxPlayer* const player = game != nullptr ? game->GetLocalPlayer() : nullptr;
-    return player != nullptr && player->GetCar() == &m_car;
+    return m_host.GetLocalPlayerCar() == &m_car;
 }
 
 bool qxCarLight::MakeShadowMap()
 {
-    qxShadowMapTarget& map = m_world.GetWorld().GetWorldRender().GetShadowMap();
+    qxShadowMapTarget& map = m_city.GetWorldRender().GetShadowMap();
     if (map.colour == nullptr)
     {
         qxTextureDesc desc;
@@ -127,7 +123,7 @@ bool qxCarLight::MakeShadowMap()
 
 bool qxCarLight::FindLit()
 {
-    qxVisibilityGrid& grid = m_world.GetWorld().GetVisibilityGrid();
+    qxVisibilityGrid& grid = m_city.GetVisibilityGrid();
     qxVisTestPayload test;
     test.camera = m_camera.get();
     test.first = 0;
@@ -164,7 +160,7 @@ bool qxCarLight::FindLit()
 
 void qxCarLight::DrawShadowMap(const qxRenderPayload& pass)
 {
-    qxWorld& scene = m_world.GetWorld();
+    qxWorld& scene = m_city;
     qxWorldRender& render = scene.GetWorldRender();
     qxShadowMapTarget& map = render.GetShadowMap();
     render.SetCurrentLists(&m_shadowLists);
@@ -192,7 +188,7 @@ void qxCarLight::DrawShadowMap(const qxRenderPayload& pass)
 
 void qxCarLight::DrawLight(const qxRenderPayload& pass, bool shadow)
 {
-    qxWorld& scene = m_world.GetWorld();
+    qxWorld& scene = m_city;
     qxWorldRender& render = scene.GetWorldRender();
     // The pass's camera is the game world's camera the frame draws with.
     qxCamera* const camera = pass.camera;
@@ -216,7 +212,7 @@ void qxCarLight::OnRender(void* payload, int32_t, int32_t)
     // Its own passes reach it too (the light is in the scene): they carry a style and are not for it.
     if (m_on == 0 || pass.styleId != 0 || pass.pass != kRenderPass || pass.camera == nullptr)
         return;
-    const int32_t option = m_world.GetFrontEnd().GetCarLightOption();
+    const int32_t option = m_host.GetCarLightOption();
     if (!IsWanted(option))
         return;
     const bool shadow = option != kOptionOwnCarSimple;
@@ -231,7 +227,7 @@ void qxCarLight::OnRender(void* payload, int32_t, int32_t)
     m_camera->SetFar(kFar);
     m_camera->Update();
 
-    qxWorld& scene = m_world.GetWorld();
+    qxWorld& scene = m_city;
     qxWorldRender& render = scene.GetWorldRender();
     // A world loaded since the last pass may have other materials.
     if (m_lightLists.size() != render.GetDrawLists().size())

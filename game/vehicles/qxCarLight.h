@@ -19,7 +19,9 @@
 
 class qxCamera;
 class qxCar;
-class qxGameWorld;
+class qxCarHost;
+class qxWorld;
+struct qxCarServices;
 class qxTexture;
 class qxVideoDevice;
 struct qxRenderPayload;
@@ -37,7 +39,7 @@ class qxCarLight : public qxTypedObject, public qxMessageReceiver
     static constexpr float kFar = 500.0f;
 
     // The world must outlive the light; without a video device there is no shadow map and nothing is drawn.
-    qxCarLight(qxCar& car, qxGameWorld& world, qxVideoDevice* video);
+    qxCarLight(qxCar& car, const qxCarServices& services);
     ~qxCarLight() override;
 
     // The car's step: the lamp sits at the mean of the type's headlight mounts (brought to the body's z = 0)
@@ -64,7 +66,8 @@ class qxCarLight : public qxTypedObject, public qxMessageReceiver
     bool MakeShadowMap();
 
     qxCar& m_car;
-    qxGameWorld& m_world;
+    qxWorld& m_city;
+    qxCarHost& m_host;
     qxVideoDevice* m_video;
 
     std::vector<qxDrawList> m_shadowLists;

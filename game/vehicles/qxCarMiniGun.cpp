@@ -4,7 +4,6 @@
 #include "audio/qxSoundInstance.h"
 #include "audio/qxVolumeGroup.h"
 #include "base/qxRandom.h"
-#include "characters/qxDriver.h"
 #include "core/qxAudioDevice.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
@@ -14,10 +13,11 @@
 #include "effects/qxShell.h"
 #include "physics/qxPhysicsBox.h"
 #include "render/qxMeshInstance.h"
-#include "script/qxScriptServices.h"
 #include "vehicles/qxCar.h"
+#include "vehicles/qxCarDriver.h"
 #include "vehicles/qxCarFrame.h"
 #include "vehicles/qxCarType.h"
+#include "vehicles/qxScriptNetwork.h"
 
 #include <algorithm>
 #include <cmath>
@@ -237,7 +237,7 @@ void qxCarMiniGun::OnUpdate(void* payload, int32_t size, int32_t)
 
 void qxCarMiniGun::ShareAim()
 {
-    const qxDriver* const driver = GetCar()->GetDriver();
+    const qxCarDriver* const driver = GetCar()->GetCarDriver();
     if (spin == 0.0f || driver == nullptr)
         return;
     qxMiniGunData record;
@@ -284,7 +284,7 @@ void qxCarMiniGun::UpdateSounds(float oldSpin)
 void qxCarMiniGun::FireStream(float dt)
 {
     qxCar* const car = GetCar();
-    const qxDriver* const driver = car->GetDriver();
+    const qxCarDriver* const driver = car->GetCarDriver();
     const qxCarFrame frame = qxCarFrame::FromQuaternion(car->GetOrientation());
     const qxVector3 muzzle = car->GetPosition() + frame.ToWorld(car->GetType().chainGunEnd);
     const qxVector3 gunAxis = frame.ToWorld({0.0f, 0.0f, -1.0f});

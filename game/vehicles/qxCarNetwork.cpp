@@ -4,23 +4,21 @@
 
 #include "base/qxLog.h"
 #include "base/qxMatrix.h"
-#include "characters/qxDriver.h"
-#include "characters/qxEntityKilled.h"
-#include "characters/qxPlayer.h"
 #include "core/qxEntityManager.h"
 #include "physics/qxRigidBody.h"
-#include "script/qxScriptServices.h"
 #include "vehicles/qxCamMode.h"
 #include "vehicles/qxCarBoost.h"
+#include "vehicles/qxCarDriver.h"
 #include "vehicles/qxCarFrame.h"
+#include "vehicles/qxCarHost.h"
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarSpecial.h"
-#include "vehicles/qxCarWeaponPools.h"
 #include "vehicles/qxCarType.h"
+#include "vehicles/qxCarWeaponPools.h"
 #include "vehicles/qxEntityCamera.h"
-#include "session/qxGame.h"
+#include "vehicles/qxEntityKilled.h"
+#include "vehicles/qxScriptNetwork.h"
 #include "world/qxGameMessages.h"
-#include "session/qxGameWorld.h"
 #include "world/qxNavigationGraph.h"
 #include "world/qxWorldGlobals.h"
 
@@ -85,14 +83,13 @@ void qxCar::RegisterNetworkMessages()
 
 bool qxCar::IsPureClient() const
 {
-    return m_network != nullptr && m_network->HasClientRouter() && !m_network->HasServerRouter();
+    return m_services.network != nullptr && m_services.network->HasClientRouter() &&
+           !m_services.network->HasServerRouter();
 }
 
 bool qxCar::IsLocalCar() const
 {
-    const qxGame* const game = m_world.GetGame();
-    const qxPlayer* const player = game != nullptr ? game->GetLocalPlayer() : nullptr;
-    return player != nullptr && player->GetCar() == this;
+    return m_services.host->GetLocalPlayerCar() == this;
 }
 
 void qxCar::SendState(float dt)
@@ -129,14 +126,15 @@ void qxCar::SendState(float dt)
     const float interval = SendInterval(state.linearVelocity.Length());
     if (general)
     {
-        m_network->SendUnreliable(GetHandle(), qxCarData::kMessageId, bytes, qxCarData::kWireSize, 0);
+        m_services.network->SendUnreliable(GetHandle(), qxCarData::kMessageId, bytes, qxCarData::kWireSize, 0);
         m_generalSendTimer = interval * (lowPriority != 0 ? 4.0f : 2.0f);
         if (priorityConnection == 0)
             teleported = 0;
     }
     if (priority)
     {
-        m_network->SendUnreliable(GetHandle(), qxCarData::kMessageId, bytes, qxCarData::kWireSize, priorityConnection);
+        m_services.network->SendUnreliable(GetHandle(), qxCarData::kMessageId, bytes, qxCarData::kWireSize,
+                                           priorityConnection);
         m_prioritySendTimer = interval;
         teleported = 0;
     }
@@ -259,7 +257,7 @@ void qxCar::OnCarSetWeapon(void* payload, int32_t size, int32_t extra)
         LogPrint("qxCar: the weapon handle %d from the host is refused", message.handle);
         return;
     }
-    m_world.GetCarWeapons().Give(message.typeId, this, 0, message.handle);
+    m_services.weapons->Give(message.typeId, this, 0, message.handle);
 }
 
 void qxCar::OnRespawn(void*, int32_t, int32_t)
@@ -267,7 +265,7 @@ void qxCar::OnRespawn(void*, int32_t, int32_t)
     // A client's car comes back through the host's next state messages.
     if (IsPureClient())
         return;
-    const qxRoadGraph& roads = m_world.GetGlobals().roadGraphA;
+    const qxRoadGraph& roads = m_services.globals->roadGraphA;
     const int32_t node = roads.FindRespawnNodeNear(lastGroundedPosition);
     if (!roads.IsIndex(node))
     {
@@ -311,10 +309,10 @@ void qxCar::OnDelListener(void* payload, int32_t size, int32_t)
 
 void qxCar::TellDriver(int32_t messageId, void* payload, int32_t size)
 {
-    const qxPlayer* const owner = GetOwner();
+    const qxCarOwner* const owner = GetCarOwner();
     qxEntityManager* const manager = GetManager();
     qxMessageReceiver* const driver =
-        owner != nullptr && manager != nullptr ? manager->FindObjectByHandle(owner->driverHandle) : nullptr;
+        owner != nullptr && manager != nullptr ? manager->FindObjectByHandle(owner->GetDriverHandle()) : nullptr;
     if (driver != nullptr)
         driver->Handle(messageId, payload, size, 0);
 }
@@ -355,7 +353,7 @@ void qxCar::RunCheckpointTime(float dt)
 {
     if (checkpoints.empty())
         return;
-    const qxDriver* const driver = GetDriver();
+    const qxCarDriver* const driver = GetCarDriver();
     if (driver != nullptr && driver->enabled != 0)
         checkpointTime -= dt;
 }
@@ -388,7 +386,7 @@ void qxCar::OnCamModeOverride(void* payload, int32_t size, int32_t)
         mode.mode = kCamModeLookFromHere;
         return;
     }
-    qxEntityCamera* const camera = m_world.GetCamera();
+    qxEntityCamera* const camera = m_services.host->GetCamera();
     if (hitByKind4 != 0 && camera != nullptr)
         camera->frustum.position.y = std::max(camera->frustum.position.y, kWreckCameraHeight);
 }

@@ -6,7 +6,6 @@
 
 #include "base/qxFormat.h"
 #include "base/qxRandom.h"
-#include "characters/qxPlayer.h"
 #include "core/qxEngine.h"
 #include "core/qxFont.h"
 #include "core/qxMessages.h"
@@ -20,13 +19,12 @@
 #include "physics/qxRigidBody.h"
 #include "render/qxCamera.h"
 #include "render/qxMeshInstance.h"
-#include "script/qxScriptServices.h"
 #include "vehicles/qxCarDamage.h"
 #include "vehicles/qxCarFrame.h"
+#include "vehicles/qxCarHost.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxEntityCamera.h"
-#include "session/qxGame.h"
-#include "session/qxGameWorld.h"
+#include "vehicles/qxScriptNetwork.h"
 #include "world/qxVisibilityGrid.h"
 
 #include <algorithm>
@@ -103,7 +101,7 @@ qxMeshInstance* qxCar::ChooseModel() const
 
 bool qxCar::IsFollowCamera(const qxCamera* camera) const
 {
-    const qxEntityCamera* const follow = m_world.GetCamera();
+    const qxEntityCamera* const follow = m_services.host->GetCamera();
     return follow != nullptr && camera == static_cast<const qxCamera*>(follow);
 }
 
@@ -117,7 +115,7 @@ void qxCar::OnVisTest(void* payload, int32_t size, int32_t)
         return;
     const bool follow = IsFollowCamera(test.camera);
     // Seen from its own inside view, the car is not drawn at all: the camera sits in it.
-    if (const qxEntityCamera* const camera = m_world.GetCamera();
+    if (const qxEntityCamera* const camera = m_services.host->GetCamera();
         camera != nullptr && camera->viewCar == 0 && camera->target != 0 &&
         (camera->target == GetHandle() || camera->target == ownerHandle))
     {
@@ -140,7 +138,7 @@ void qxCar::OnVisTest(void* payload, int32_t size, int32_t)
 
 void qxCar::AddShadowQuad()
 {
-    qxCarShadow* const shadow = m_world.GetCarShadow();
+    qxCarShadow* const shadow = m_services.shadow;
     if (shadow == nullptr)
         return;
     const qxMatrix m = GetBodyMatrix(true, true, false);
@@ -162,7 +160,7 @@ void qxCar::AddShadowQuad()
         if (wheel.groundTime > kWheelAirborne)
         {
             // A wheel in the air: the shadow lies on whatever is below it, or there is none this frame.
-            qxViewRay* const ray = m_world.GetViewRay();
+            qxViewRay* const ray = m_services.host->GetViewRay();
             if (ray == nullptr)
                 return;
             ray->Set(corner, {0.0f, -1.0f, 0.0f});
@@ -229,25 +227,21 @@ void qxCar::OnRender(void* payload, int32_t size, int32_t)
         if (wheel >= 0 && wheel < 4)
             node.rotation = Frame::RotationOf(GetWheelMatrix(wheel, true, identity));
     }
-    if (m_video != nullptr)
+    if (m_services.video != nullptr)
     {
-        m_video->SetCamera(record.camera);
-        m_video->SetObjectBounds(m_box->GetBounds());
+        m_services.video->SetCamera(record.camera);
+        m_services.video->SetObjectBounds(m_box->GetBounds());
     }
     model->Render(m, record.pass, record.styleId);
 }
 
 void qxCar::DrawNameTag(const qxRenderPayload& record)
 {
-    if (record.pass != kNameTagPass || record.camera == nullptr || m_network == nullptr ||
-        !m_network->HasClientRouter() || playerName.IsEmpty())
+    if (record.pass != kNameTagPass || record.camera == nullptr || m_services.network == nullptr ||
+        !m_services.network->HasClientRouter() || playerName.IsEmpty())
         return;
-    if (const qxGame* const game = m_world.GetGame())
-    {
-        const qxPlayer* const local = game->GetLocalPlayer();
-        if (local != nullptr && local->GetCar() == this)
-            return;
-    }
+    if (IsLocalCar())
+        return;
     const qxVector3 position = GetPosition();
     const qxVector3 toCar = position - record.camera->frustum.position;
     const float d = toCar.Length();
@@ -257,8 +251,8 @@ void qxCar::DrawNameTag(const qxRenderPayload& record)
     const qxVector3 forward = qxCarFrame::FromQuaternion(record.camera->orientation.Conjugate()).z.Negated();
     if (toCar.Dot(forward) <= 0.0f)
         return;
-    qxFont* const font = m_world.GetFont(qxGameFont::Small14);
-    qxSpriteBatch* const batch = m_world.GetEngine().GetSpriteBatch();
+    qxFont* const font = m_services.nameTagFont;
+    qxSpriteBatch* const batch = m_services.host->GetSpriteBatch();
     if (font == nullptr || batch == nullptr)
         return;
     const qxPoint s = record.camera->ProjectPoint(position);
@@ -270,7 +264,7 @@ void qxCar::DrawNameTag(const qxRenderPayload& record)
 
 void qxCar::ThrowSkidSmoke(float dt, float speed)
 {
-    SmokeMaker* const smoke = m_world.GetSmokeMaker();
+    SmokeMaker* const smoke = m_services.smoke;
     if (!IsSkidding(steering * m_type.settings.steeringAngle, speed) || visible == 0 || smoke == nullptr)
     {
         skidSmokeTime = 0.0f;
@@ -311,7 +305,7 @@ void qxCar::ThrowSkidSmoke(float dt, float speed)
 
 void qxCar::UpdateHalos(float dt)
 {
-    const qxEntityCamera* const camera = m_world.GetCamera();
+    const qxEntityCamera* const camera = m_services.host->GetCamera();
     if (camera == nullptr)
         return;
     const qxVector3 c = qxCarFrame::FromQuaternion(camera->orientation.Conjugate()).z;
@@ -343,7 +337,7 @@ void qxCar::TakeHalos()
 {
     const auto take = [this](std::vector<qxParticle*>& halos, size_t count, int32_t groupIndex) {
         halos.clear();
-        qxParticleGroupImpl* const group = m_world.GetHaloGroup(groupIndex);
+        qxParticleGroupImpl* const group = m_services.GetHaloGroup(groupIndex);
         for (size_t i = 0; group != nullptr && i < count; ++i)
         {
             qxParticle* const halo = group->NewParticle(qxParticleGroup::kAlwaysNew);
@@ -365,7 +359,7 @@ void qxCar::TakeHalos()
 void qxCar::ReturnHalos()
 {
     const auto give = [this](std::vector<qxParticle*>& halos, int32_t groupIndex) {
-        if (qxParticleGroupImpl* const group = m_world.GetHaloGroup(groupIndex))
+        if (qxParticleGroupImpl* const group = m_services.GetHaloGroup(groupIndex))
         {
             for (qxParticle* const halo : halos)
                 group->ReleaseParticle(halo);

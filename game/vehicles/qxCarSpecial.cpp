@@ -6,8 +6,8 @@
 #include "audio/qxVolumeGroup.h"
 #include "core/qxAudioDevice.h"
 #include "net/qxNetAllowList.h"
-#include "script/qxScriptServices.h"
 #include "vehicles/qxCar.h"
+#include "vehicles/qxScriptNetwork.h"
 
 void AllowCarSpecialMessagesFromHost(qxNetAllowList& clientList)
 {

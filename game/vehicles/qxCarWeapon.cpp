@@ -2,8 +2,8 @@
 #include "vehicles/qxCarWeapon.h"
 
 #include "core/qxEntityManager.h"
-#include "script/qxScriptServices.h"
 #include "vehicles/qxCar.h"
+#include "vehicles/qxScriptNetwork.h"
 
 qxCarWeapon::qxCarWeapon(qxScriptNetwork* network) : m_network(network)
 {

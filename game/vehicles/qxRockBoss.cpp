@@ -17,8 +17,8 @@
 #include "physics/qxRigidBody.h"
 #include "render/qxCamera.h"
 #include "render/qxMeshInstance.h"
-#include "script/qxScriptServices.h"
 #include "vehicles/qxBossMessages.h"
+#include "vehicles/qxScriptNetwork.h"
 #include "world/qxGameMessages.h"
 #include "world/qxVisibilityGrid.h"
 

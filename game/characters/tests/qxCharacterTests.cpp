@@ -10,7 +10,6 @@
 #include "characters/qxCharacter.h"
 #include "characters/qxDetector.h"
 #include "characters/qxDriver.h"
-#include "characters/qxEntityKilled.h"
 #include "characters/qxPlayer.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
@@ -23,6 +22,7 @@
 #include "physics/qxPhysicsWorld.h"
 #include "render/qxSkeleton.h"
 #include "vehicles/qxEntityCamera.h"
+#include "vehicles/qxEntityKilled.h"
 #include "world/qxGameMessages.h"
 #include "world/qxVisibilityGrid.h"
 

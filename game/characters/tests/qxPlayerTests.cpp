@@ -2,7 +2,6 @@
 // and its listeners, the game reset and the scene exit; the drivers' type-checked lookups; the tank's table.
 #include "characters/qxCharacter.h"
 #include "characters/qxDriver.h"
-#include "characters/qxEntityKilled.h"
 #include "characters/qxPlayer.h"
 #include "characters/qxTank.h"
 #include "core/qxMessageIds.h"
@@ -11,6 +10,7 @@
 #include "effects/qxTargetMessage.h"
 #include "net/qxServerRouter.h"
 #include "vehicles/qxCamMode.h"
+#include "vehicles/qxEntityKilled.h"
 #include "world/qxGameMessages.h"
 #include "world/qxVisibilityGrid.h"
 

@@ -4,8 +4,8 @@
 
 #include "qxScriptFixture.h"
 
-#include "characters/qxEntityKilled.h"
 #include "script/qxTrigger.h"
+#include "vehicles/qxEntityKilled.h"
 
 #include <cstdint>
 #include <vector>

@@ -229,7 +229,7 @@ class qxBonusPixels : public qxCutScenePixels
         ASSERT_TRUE(WriteSampleRace());
         m_type.Load(u"Sample.QXC", false, {m_device, nullptr});
         ASSERT_TRUE(m_type.IsUsable());
-        m_car = qxCar::Create({m_root.get(), m_device, nullptr, nullptr}, m_type, 0).release();
+        m_car = qxCar::Create(CarServices(*m_root, m_device, nullptr, nullptr), m_type, 0).release();
         ASSERT_NE(m_car, nullptr);
         m_car->Spawn({0.0f, 0.0f, 0.0f}, {}, {}, 0);
         m_game->GetLocalPlayer()->carHandle = m_car->GetHandle();

@@ -601,7 +601,7 @@ TEST_F(qxFinishTest, OverLoopbackTheHostRelaysGatesAndCrossingsAndThePeersDispla
     std::vector<std::unique_ptr<qxCar>> peerCars;
     for (int32_t i = 0; i < 3; ++i)
     {
-        peerCars.push_back(qxCar::Create({&peerWorld, video, nullptr, &session.peerRole}, *types[0], 0));
+        peerCars.push_back(qxCar::Create(CarServices(peerWorld, video, nullptr, &session.peerRole), *types[0], 0));
         ASSERT_NE(peerCars.back(), nullptr);
         peerCars.back()->Spawn(Start(i), Heading(0.0f), {}, racers[static_cast<size_t>(i)]->GetHandle());
         peerCars.back()->noLock = racers[static_cast<size_t>(i)]->noLock;

@@ -8,7 +8,6 @@
 
 #include "base/qxMemoryWriter.h"
 
-#include "characters/qxEntityKilled.h"
 #include "characters/qxTrafficDriver.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
@@ -23,10 +22,11 @@
 #include "script/qxSerializeSave.h"
 #include "script/qxSpawnTraffic.h"
 #include "script/qxStartTrigger.h"
-#include "vehicles/qxCarTypeTable.h"
-#include "vehicles/qxEntityCamera.h"
 #include "session/qxGameWorld.h"
 #include "session/qxScriptGame.h"
+#include "vehicles/qxCarTypeTable.h"
+#include "vehicles/qxEntityCamera.h"
+#include "vehicles/qxEntityKilled.h"
 
 #include <gtest/gtest.h>
 

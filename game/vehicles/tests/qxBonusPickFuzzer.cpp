@@ -39,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     qxClientRole client;
-    qxRandomBonus pickup({nullptr, nullptr, &client, nullptr});
+    qxBonusServices services;
+    services.network = &client;
+    qxRandomBonus pickup(services);
     pickup.Handle(qxBonusPick::kMessageId, bytes.data(), length, 0);
     if (!pickup.IsAvailable() || pickup.GetLastKind() != -1)
         __builtin_trap();

@@ -67,7 +67,14 @@ class qxBonusTest : public qxCarTest
         qxCarTest::TearDown();
     }
 
-    qxBonusServices BonusFor(qxScriptNetwork* machine) { return {world.get(), &audio, machine, &profile}; }
+    qxBonusServices BonusFor(qxScriptNetwork* machine)
+    {
+        qxBonusServices services = BonusServices(world.get());
+        services.audio = &audio;
+        services.network = machine;
+        services.profile = &profile;
+        return services;
+    }
 
     // A pickup of the kind in the scene, over a spot of its own far from the city's objects.
     template <typename Kind, typename... Args> Kind& Place(const qxVector3& at, Args... args)
@@ -391,17 +398,21 @@ TEST_F(qxBonusTest, TheHostsDrawReachesTheClientsPickupOverLoopback)
 
     // The same car and the same pickup under the same handles on both machines.
     qxCar& hostCar = Spawn({-300.0f, 0.0f, -300.0f});
-    std::unique_ptr<qxCar> clientCar = qxCar::Create({world.get(), video, nullptr, &clientNetwork}, *types[0], 0);
+    std::unique_ptr<qxCar> clientCar = qxCar::Create(CarServices(*world, video, nullptr, &clientNetwork), *types[0], 0);
     clientRouter.AddObjectWithHandle(clientCar.get(), hostCar.GetHandle());
     clientCar->SetPlacement({300.0f, 0.0f, -300.0f}, Heading(0.0f), {});
     qxWorldObject hostSpot;
     qxWorldObject clientSpot;
     hostSpot.position = {-300.0f, 0.0f, 300.0f};
     clientSpot.position = {300.0f, 0.0f, 300.0f};
-    qxRandomBonus hostPickup({world.get(), &audio, &hostNetwork, nullptr});
+    qxBonusServices hostServices = BonusFor(&hostNetwork);
+    hostServices.profile = nullptr;
+    qxRandomBonus hostPickup(hostServices);
     hostPickup.worldObject = &hostSpot;
     hostRouter->AddObject(&hostPickup);
-    qxRandomBonus clientPickup({world.get(), &audio, &clientNetwork, nullptr});
+    qxBonusServices clientServices = BonusFor(&clientNetwork);
+    clientServices.profile = nullptr;
+    qxRandomBonus clientPickup(clientServices);
     clientPickup.worldObject = &clientSpot;
     clientRouter.AddObjectWithHandle(&clientPickup, hostPickup.GetHandle());
 

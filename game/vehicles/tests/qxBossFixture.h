@@ -10,7 +10,6 @@
 #include "SampleModels.h"
 
 #include "audio/qxSoundInstance.h"
-#include "characters/qxEntityKilled.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
@@ -22,6 +21,7 @@
 #include "vehicles/qxBossMessages.h"
 #include "vehicles/qxBossServices.h"
 #include "vehicles/qxChopperBoss.h"
+#include "vehicles/qxEntityKilled.h"
 #include "vehicles/qxRockBoss.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,6 @@
 // swing and come off, and the pooled bits of bodywork.
 #include "qxCarFixture.h"
 
-#include "characters/qxEntityKilled.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
@@ -12,9 +11,10 @@
 #include "effects/qxExplosion.h"
 #include "physics/qxPhysicsBox.h"
 #include "render/qxMeshInstance.h"
+#include "session/qxGame.h"
 #include "vehicles/qxCarDamage.h"
 #include "vehicles/qxEntityCamera.h"
-#include "session/qxGame.h"
+#include "vehicles/qxEntityKilled.h"
 
 #include <cmath>
 #include <numbers>

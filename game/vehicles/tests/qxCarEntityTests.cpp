@@ -262,7 +262,7 @@ TEST_F(qxCarEntityTest, LeavingTheSceneTakesEverythingOutAndTheCarComesBackWitho
     car.SetWeapon(&weapon);
     qxCarHorn pickup(u"", {});
     car.SetSpecial(&pickup);
-    auto* dependent = new qxCarLight(car, *world, video);
+    auto* dependent = new qxCarLight(car, Services());
     scene.AddObject(dependent);
     car.dependentHandle = dependent->GetHandle();
 

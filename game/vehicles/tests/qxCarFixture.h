@@ -119,7 +119,7 @@ class qxCarTest : public qxWorldLoadTest
         return game;
     }
 
-    qxCarServices Services() { return {world.get(), video, nullptr, &network}; }
+    qxCarServices Services() { return CarServices(*world, video, nullptr, &network); }
 
     // A registered car of the sample type resting on the ground at the point, heading along -z rotated by
     // yaw about y.

@@ -130,7 +130,7 @@ TEST_F(qxLauncherTest, ALaunchOnTheHostPutsTheSameProjectileIntoTheClientsPools)
     });
 
     qxCar& hostCar = DrivenCar();
-    std::unique_ptr<qxCar> clientCar = qxCar::Create({world.get(), video, nullptr, &clientNetwork}, *types[0], 0);
+    std::unique_ptr<qxCar> clientCar = qxCar::Create(CarServices(*world, video, nullptr, &clientNetwork), *types[0], 0);
     clientRouter.AddObjectWithHandle(clientCar.get(), hostCar.GetHandle());
     clientCar->SetPlacement({300.0f, 0.0f, 300.0f}, Heading(1.0f), {});
 

@@ -5,7 +5,6 @@
 #include "qxCarTestFixture.h"
 #include "qxTestWeapon.h"
 
-#include "characters/qxEntityKilled.h"
 #include "characters/qxPlayer.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
@@ -25,6 +24,7 @@
 #include "vehicles/qxCarSpecial.h"
 #include "vehicles/qxCarWeaponPools.h"
 #include "vehicles/qxEntityCamera.h"
+#include "vehicles/qxEntityKilled.h"
 #include "world/qxGameMessages.h"
 #include "world/qxNavigationGraph.h"
 #include "world/qxWorldGlobals.h"
@@ -255,9 +255,9 @@ TEST_F(qxCarNetworkTest, AClientsCopyFollowsTheHostsCarOverLoopback)
     qxRecordingNetwork clientNetwork;
     clientNetwork.client = true;
 
-    std::unique_ptr<qxCar> hostCar = qxCar::Create({world.get(), video, nullptr, &hostNetwork}, *types[0], 0);
+    std::unique_ptr<qxCar> hostCar = qxCar::Create(CarServices(*world, video, nullptr, &hostNetwork), *types[0], 0);
     hostCar->Spawn({0.0f, 0.0f, 0.0f}, Heading(0.0f), {}, 0);
-    std::unique_ptr<qxCar> clientCar = qxCar::Create({world.get(), video, nullptr, &clientNetwork}, *types[0], 0);
+    std::unique_ptr<qxCar> clientCar = qxCar::Create(CarServices(*world, video, nullptr, &clientNetwork), *types[0], 0);
     clientRouter.AddObjectWithHandle(clientCar.get(), hostCar->GetHandle());
     clientCar->SetPlacement({300.0f, 0.0f, 300.0f}, Heading(1.0f), {});
 

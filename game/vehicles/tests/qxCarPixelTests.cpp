@@ -65,7 +65,7 @@ class qxCarPixels : public qxCityPixelTest
         m_type = std::make_unique<qxCarType>();
         m_type->Load(u"Sample.QXC", false, {m_device, nullptr});
         ASSERT_TRUE(m_type->IsUsable());
-        m_car = qxCar::Create({m_root.get(), m_device, nullptr, nullptr}, *m_type, 0);
+        m_car = qxCar::Create(CarServices(*m_root, m_device, nullptr, nullptr), *m_type, 0);
         ASSERT_NE(m_car, nullptr);
         m_car->Spawn(kCarAt, {}, {}, 0);
         Behind();

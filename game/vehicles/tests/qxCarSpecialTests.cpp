@@ -397,11 +397,11 @@ TEST_F(qxCarSpecialTest, TheHostsSirenSwitchesTheClientsCopyOverLoopback)
 
     // The client's copy of the police car is in its scene when the host spawns its car: the host's
     // qxCarInit moves the copy's siren to the handle of the host's.
-    std::unique_ptr<qxCar> clientCar = qxCar::Create({world.get(), video, nullptr, &clientNetwork}, *types[1], 0);
+    std::unique_ptr<qxCar> clientCar = qxCar::Create(CarServices(*world, video, nullptr, &clientNetwork), *types[1], 0);
     const int32_t carHandle = hostRouter->GetNextHandle() + 100;
     clientRouter.AddObjectWithHandle(clientCar.get(), carHandle);
     clientCar->SetPlacement({300.0f, 0.0f, 300.0f}, Heading(1.0f), {});
-    std::unique_ptr<qxCar> hostCar = qxCar::Create({world.get(), video, nullptr, &hostNetwork}, *types[1], 0);
+    std::unique_ptr<qxCar> hostCar = qxCar::Create(CarServices(*world, video, nullptr, &hostNetwork), *types[1], 0);
     hostCar->Spawn({0.0f, 0.0f, 0.0f}, Heading(0.0f), {}, carHandle);
     qxCarSpecial* const hostSiren = hostCar->GetBuiltInSpecial();
     qxCarSpecial* const clientSiren = clientCar->GetBuiltInSpecial();

@@ -392,7 +392,7 @@ TEST_F(qxCityRender, AHeadlightLightsTheRoadAheadOfItsCarThroughItsShadowMap)
     auto type = std::make_unique<qxCarType>();
     type->Load(u"Sample.QXC", false, {m_device, nullptr});
     ASSERT_TRUE(type->IsUsable());
-    std::unique_ptr<qxCar> car = qxCar::Create({m_root.get(), m_device, nullptr, nullptr}, *type, 0);
+    std::unique_ptr<qxCar> car = qxCar::Create(CarServices(*m_root, m_device, nullptr, nullptr), *type, 0);
     ASSERT_NE(car, nullptr);
     car->spotlight = 1;
     // Under the camera, heading north (-z) down the road it looks along.
