@@ -36,7 +36,7 @@
 #include "render/qxSpatial.h"
 #include "vehicles/qxCameraFile.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 #include "session/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldGlobals.h"

@@ -10,7 +10,7 @@
 #include "effects/qxTargetMessage.h"
 #include "vehicles/qxCamMode.h"
 #include "vehicles/qxCar.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 
 #include <algorithm>
 

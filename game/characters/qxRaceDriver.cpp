@@ -18,7 +18,7 @@
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarType.h"
 #include "session/qxGame.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 #include "session/qxGameWorld.h"
 #include "world/qxNavigationGraph.h"
 #include "world/qxWorld.h"

@@ -37,7 +37,7 @@
 #include "vehicles/qxEntityCamera.h"
 #include "session/qxGame.h"
 #include "session/qxGameFrontEnd.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 #include "session/qxGameWorld.h"
 #include "world/qxNavigationGraph.h"
 #include "world/qxVisibilityGrid.h"
@@ -102,12 +102,6 @@ qxVector3 ForwardAxis(const qxQuaternion& q)
 }
 
 } // namespace
-
-qxPedShared::qxPedShared() : bloodRay(std::make_unique<qxPhysicsRay>(1.0f))
-{
-}
-
-qxPedShared::~qxPedShared() = default;
 
 qxPedServices PedServices(qxGameWorld& world, qxPedShared& shared)
 {

@@ -57,7 +57,7 @@
 #include "world/qxEnvironment.h"
 #include "session/qxGameCommands.h"
 #include "session/qxGameFrontEnd.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 #include "session/qxGameNetGate.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldGeometry.h"

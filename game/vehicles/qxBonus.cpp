@@ -26,7 +26,7 @@
 #include "vehicles/qxCarRock.h"
 #include "vehicles/qxCarRocket.h"
 #include "vehicles/qxWireFields.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 #include "session/qxGameWorld.h"
 #include "world/qxWorldModel.h"
 #include "world/qxWorldObject.h"

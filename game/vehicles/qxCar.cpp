@@ -33,7 +33,7 @@
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxCarWeapon.h"
 #include "session/qxGame.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 #include "session/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
 

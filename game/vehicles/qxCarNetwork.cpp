@@ -19,7 +19,7 @@
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxEntityCamera.h"
 #include "session/qxGame.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 #include "session/qxGameWorld.h"
 #include "world/qxNavigationGraph.h"
 #include "world/qxWorldGlobals.h"

@@ -23,7 +23,7 @@
 #include "render/qxSpatial.h"
 #include "script/qxScriptServices.h"
 #include "vehicles/qxBossMessages.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldGlobals.h"
 

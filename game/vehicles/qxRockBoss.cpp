@@ -19,7 +19,7 @@
 #include "render/qxMeshInstance.h"
 #include "script/qxScriptServices.h"
 #include "vehicles/qxBossMessages.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 #include "world/qxVisibilityGrid.h"
 
 #include <algorithm>
