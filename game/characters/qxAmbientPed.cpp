@@ -18,7 +18,7 @@
 #include "render/qxMeshInstance.h"
 #include "render/qxSkeleton.h"
 #include "render/qxSpatial.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldGlobals.h"
 

@@ -30,7 +30,9 @@
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
+#include "session/qxGame.h"
+#include "session/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
 
 #include <algorithm>

@@ -37,7 +37,8 @@
 #include "vehicles/qxCameraFile.h"
 #include "vehicles/qxEntityCamera.h"
 #include "vehicles/qxEntityKilled.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
+#include "session/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldGlobals.h"
 

@@ -6,7 +6,7 @@
 #include "core/qxMessages.h"
 #include "physics/qxPhysicsSphere.h"
 #include "physics/qxPhysicsWorld.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 
 qxDetector::qxDetector(qxPhysicsWorld* physics) : m_physics(physics), m_sphere(std::make_unique<qxPhysicsSphere>(1.0f))
 {

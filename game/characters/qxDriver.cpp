@@ -7,7 +7,7 @@
 #include "vehicles/qxCamMode.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 
 qxDriver::qxDriver()
 {

@@ -142,22 +142,13 @@ void qxPedType::RenderPreview(const qxMatrix& placement, int32_t pass)
     m_previewSkeleton->Render(world, pass, 0);
 }
 
-qxPedTypeTable::qxPedTypeTable() = default;
-qxPedTypeTable::~qxPedTypeTable() = default;
-
-void qxPedTypeTable::Clear()
-{
-    m_listed.clear();
-    m_loaded.clear();
-}
-
 void LoadPedTypes(qxPedTypeTable& table, qxVideoDevice* video, qxShaderParams* params)
 {
     table.m_listed.clear();
     for (const qxString& folder : ListFilesInEverySource(u"Pedestrians\\*."))
     {
         qxPedType* type = nullptr;
-        for (const std::unique_ptr<qxPedType>& loaded : table.m_loaded)
+        for (const std::shared_ptr<qxPedType>& loaded : table.m_loaded)
         {
             if (Upper(loaded->name) == Upper(folder))
                 type = loaded.get();

@@ -12,6 +12,7 @@
 #include "base/qxString.h"
 #include "base/qxVector3.h"
 #include "render/qxMeshData.h"
+#include "world/qxPedTypeTable.h"
 
 #include <array>
 #include <cstdint>
@@ -117,30 +118,6 @@ class qxPedType
 
   private:
     std::unique_ptr<qxSkeleton> m_previewSkeleton;
-};
-
-// The pedestrian types in listing order, and every type loaded since the table was made or cleared.
-class qxPedTypeTable
-{
-  public:
-    qxPedTypeTable();
-    ~qxPedTypeTable();
-    qxPedTypeTable(const qxPedTypeTable&) = delete;
-    qxPedTypeTable& operator=(const qxPedTypeTable&) = delete;
-
-    const std::vector<qxPedType*>& GetTypes() const { return m_listed; }
-    int32_t GetCount() const { return static_cast<int32_t>(m_listed.size()); }
-    bool IsEmpty() const { return m_listed.empty(); }
-    std::vector<qxPedType*>::const_iterator begin() const { return m_listed.begin(); }
-    std::vector<qxPedType*>::const_iterator end() const { return m_listed.end(); }
-
-    // Frees every type: only when nothing holds one any more (a new game world's globals).
-    void Clear();
-
-  private:
-    friend void LoadPedTypes(qxPedTypeTable&, qxVideoDevice*, qxShaderParams*);
-    std::vector<qxPedType*> m_listed;
-    std::vector<std::unique_ptr<qxPedType>> m_loaded;
 };
 
 // Lists the type folders "Pedestrians\*." of the loose folder and the pack (each name once, sorted with case

@@ -10,7 +10,7 @@
 #include "vehicles/qxCamMode.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxEntityKilled.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 
 #include <algorithm>
 

@@ -17,7 +17,9 @@
 #include "vehicles/qxCarFrame.h"
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarType.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
+#include "session/qxGame.h"
+#include "session/qxGameWorld.h"
 #include "world/qxNavigationGraph.h"
 #include "world/qxWorld.h"
 

@@ -36,7 +36,10 @@
 #include "render/qxSkeleton.h"
 #include "render/qxSpatial.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
+#include "session/qxGame.h"
+#include "session/qxGameFrontEnd.h"
+#include "session/qxGameWorld.h"
 #include "world/qxNavigationGraph.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldGeometry.h"
@@ -100,12 +103,6 @@ qxVector3 ForwardAxis(const qxQuaternion& q)
 }
 
 } // namespace
-
-qxPedShared::qxPedShared() : bloodRay(std::make_unique<qxPhysicsRay>(1.0f))
-{
-}
-
-qxPedShared::~qxPedShared() = default;
 
 qxSmartPed::qxSmartPed(const qxPedServices& services)
     : m_services(services), m_box(std::make_unique<qxPhysicsBox>(qxVector3(1.0f, 1.0f, 1.0f)))

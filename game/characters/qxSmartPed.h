@@ -15,6 +15,7 @@
 #include "core/qxOcclusionQuery.h"
 #include "core/qxTypedObject.h"
 #include "effects/qxDecal.h"
+#include "world/qxPedShared.h"
 
 #include <cstdint>
 #include <memory>
@@ -42,29 +43,6 @@ class qxSkeleton;
 class qxVideoDevice;
 class qxWorldGlobals;
 struct qxDamageMessage;
-
-// The state every pedestrian shares: one per game world, made before the first pedestrian and kept until the
-// last one is gone.
-class qxPedShared
-{
-  public:
-    // The blood ray goes into no space: it is collided with the world's space by hand.
-    qxPedShared();
-    ~qxPedShared();
-    qxPedShared(const qxPedShared&) = delete;
-    qxPedShared& operator=(const qxPedShared&) = delete;
-
-    // Scream, pray, hit and die sounds play only while it is below 0 (seconds).
-    float soundCooldown = 0.0f;
-    // The engine frame whose update last counted the cooldown down.
-    int32_t cooldownFrame = -1;
-    std::unique_ptr<qxPhysicsRay> bloodRay;
-    // Walk-node draws left to the crowd's searches for a destination in the engine frame searchFrame.
-    int32_t searchTriesLeft = 0;
-    int32_t searchFrame = -1;
-    // Null until the first pedestrian gets its type (the decal renderer owns it).
-    qxDecalBatch* shadowBatch = nullptr;
-};
 
 // What a pedestrian works with. Any may be null: no collision, no body, no sounds, no decals, no blood, no
 // fire, no frame clock (the cooldown counts every update), no unit box, no scene to join and no parameters for

@@ -2,7 +2,7 @@
 #include "characters/qxTank.h"
 
 #include "core/qxMessageIds.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 #include "world/qxVisibilityGrid.h"
 
 qxTank::qxTank(const qxCarType*)

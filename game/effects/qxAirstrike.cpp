@@ -4,8 +4,8 @@
 #include "base/qxRandom.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxViewRay.h"
-#include "world/qxGameMessages.h"
 
 qxAirstrike::qxAirstrike(qxAirstrikePool& pool) : m_pool(pool)
 {

@@ -12,6 +12,7 @@
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "effects/qxExplosion.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxGrenade.h"
 #include "effects/qxMine.h"
 #include "physics/qxPhysicsSphere.h"
@@ -19,7 +20,6 @@
 #include "physics/qxRigidBody.h"
 #include "render/qxCamera.h"
 #include "render/qxMeshInstance.h"
-#include "world/qxGameMessages.h"
 
 #include <cmath>
 #include <vector>

@@ -11,6 +11,7 @@
 #include "core/qxMessages.h"
 #include "effects/qxDamageMessage.h"
 #include "effects/qxDecalRenderer.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxParticle.h"
 #include "effects/qxProjectileSpawn.h"
 #include "physics/qxPhysicsMessages.h"
@@ -18,8 +19,6 @@
 #include "physics/qxPhysicsWorld.h"
 #include "render/qxMeshInstance.h"
 #include "render/qxSpatial.h"
-#include "world/qxGameMessages.h"
-#include "world/qxWorldGeometry.h"
 
 #include <algorithm>
 
@@ -159,17 +158,18 @@ void qxBullet::Hit()
 
 void qxBullet::MakeHole()
 {
-    // Only the city's mesh keeps a list of the decals lying on it; any other owner of that category is left
-    // alone rather than taken for one.
+    // Only a surface that keeps a list of the decals lying on it (the city's mesh) gets a hole; any other
+    // owner of that category is left alone rather than taken for one.
     qxMessageReceiver* const owner = m_hitGeometry->GetOwner(0);
-    if (owner == nullptr || owner->GetTypeId() != qxWorldGeometry::kTypeId)
+    if (owner == nullptr || !owner->CanHandle(qxDecalLaidPayload::kMessageId))
         return;
-    auto* const mesh = static_cast<qxWorldGeometry*>(owner);
     qxDecalRenderer* const decals = m_pool.GetServices().decals;
     qxDecalBatch* const batch = m_pool.GetHoleBatch();
     if (decals == nullptr || batch == nullptr)
         return;
-    mesh->GetDecalIds().push_back(decals->GetCounter());
+    qxDecalLaidPayload laid;
+    laid.decal = decals->GetCounter();
+    owner->Handle(qxDecalLaidPayload::kMessageId, &laid, static_cast<int32_t>(sizeof laid), 0);
     qxDecal* const hole = decals->AllocDecal(batch);
     if (hole == nullptr)
         return;

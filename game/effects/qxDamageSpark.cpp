@@ -5,8 +5,8 @@
 #include "base/qxRandom.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
+#include "effects/qxGameMessages.h"
 #include "render/qxMeshInstance.h"
-#include "world/qxGameMessages.h"
 
 #include <cmath>
 

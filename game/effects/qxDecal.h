@@ -4,6 +4,7 @@
 #pragma once
 
 #include "base/qxColor.h"
+#include "base/qxHash.h"
 #include "base/qxVector3.h"
 #include "core/qxTexture.h"
 
@@ -12,6 +13,14 @@
 #include <vector>
 
 class qxShader;
+
+// qxDecalLaid: a decal now lies on the receiver's surface, which keeps its id and culls it with itself (the
+// city's mesh keeps such a list). In-process.
+struct qxDecalLaidPayload
+{
+    static constexpr int32_t kMessageId = HashName("qxDecalLaid");
+    int32_t decal = 0; // the decal renderer's id
+};
 
 // What one frame draws of a decal: the record without its batch.
 struct qxDecalQuad

@@ -5,9 +5,9 @@
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "core/qxVertexBuffer.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxQuadVertices.h"
 #include "render/qxShader.h"
-#include "world/qxGameMessages.h"
 
 #include <algorithm>
 

@@ -12,6 +12,7 @@
 #include "core/qxMessages.h"
 #include "effects/qxDamageMessage.h"
 #include "effects/qxExplosionMaker.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxRockDebris.h"
 #include "effects/qxTargetMessage.h"
 #include "physics/qxContactJoint.h"
@@ -22,7 +23,6 @@
 #include "render/qxCamera.h"
 #include "render/qxMeshInstance.h"
 #include "render/qxSpatial.h"
-#include "world/qxGameMessages.h"
 
 #include <algorithm>
 #include <cmath>

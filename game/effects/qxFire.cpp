@@ -7,9 +7,9 @@
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "effects/qxDamageMessage.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxParticle.h"
-#include "world/qxGameMessages.h"
-#include "world/qxVisibilityGrid.h"
+#include "effects/qxVisibilityMessages.h"
 
 namespace
 {

@@ -13,13 +13,13 @@
 #include "core/qxMessages.h"
 #include "effects/qxDamageMessage.h"
 #include "effects/qxExplosion.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxTargetMessage.h"
 #include "physics/qxPhysicsMessages.h"
 #include "physics/qxPhysicsSphere.h"
 #include "physics/qxPhysicsWorld.h"
 #include "render/qxMeshInstance.h"
 #include "render/qxSpatial.h"
-#include "world/qxGameMessages.h"
 
 #include <algorithm>
 

@@ -6,7 +6,7 @@
 #include "core/qxVideoDevice.h"
 #include "effects/qxDecal.h"
 #include "effects/qxDecalRenderer.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,10 +8,10 @@
 #include "core/qxAudioDevice.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
+#include "effects/qxGameMessages.h"
 #include "physics/qxPhysicsWorld.h"
 #include "render/qxCamera.h"
 #include "render/qxMeshInstance.h"
-#include "world/qxGameMessages.h"
 
 #include <cmath>
 

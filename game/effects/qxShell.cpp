@@ -10,11 +10,11 @@
 #include "core/qxAudioDevice.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxProjectileSpawn.h"
 #include "physics/qxPhysicsWorld.h"
 #include "render/qxCamera.h"
 #include "render/qxMeshInstance.h"
-#include "world/qxGameMessages.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include "base/qxMatrix3.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 
 #include <numbers>
 

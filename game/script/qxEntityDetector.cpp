@@ -9,7 +9,7 @@
 #include "physics/qxPhysicsSphere.h"
 #include "physics/qxPhysicsWorld.h"
 #include "script/qxScriptMessages.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 
 #include <cmath>
 

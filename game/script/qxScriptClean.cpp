@@ -5,7 +5,7 @@
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 
 #include <algorithm>
 

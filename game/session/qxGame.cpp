@@ -21,7 +21,7 @@
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxWorld.h"
 #include "world/qxWorldGeometry.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 #include "session/qxGameWorld.h"
 
 #include <algorithm>

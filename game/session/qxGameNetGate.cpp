@@ -7,7 +7,7 @@
 #include "net/qxNetMessages.h"
 #include "net/qxNetServer.h"
 #include "qxLog.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 #include "session/qxGameWorld.h"
 
 qxGameNetGate::qxGameNetGate(qxGameWorld& world) : m_world(world)

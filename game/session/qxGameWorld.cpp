@@ -66,7 +66,10 @@
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxEnvironment.h"
 #include "session/qxGameCharacters.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
+#include "session/qxGameCommands.h"
+#include "session/qxGameFrontEnd.h"
+#include "session/qxGameNetGate.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldGeometry.h"
 

@@ -16,6 +16,7 @@
 #include "world/qxLoadStep.h"
 #include "world/qxWorld.h"
 #include "world/qxWorldGlobals.h"
+#include "world/qxWorldHost.h"
 
 #include <array>
 #include <cstdint>
@@ -111,7 +112,7 @@ inline constexpr int32_t kGameWorldFirstHandle = 1000;
 // A text key whose text turns blood off when it reads exactly this.
 inline constexpr int32_t kNoBloodTextKey = 666;
 
-class qxGameWorld : public qxMLP, public qxResetListener
+class qxGameWorld : public qxMLP, public qxResetListener, public qxWorldHost
 {
   public:
     static constexpr int32_t kHaloGroups = 5;
@@ -316,6 +317,20 @@ class qxGameWorld : public qxMLP, public qxResetListener
     bool IsLeaveRequested() const { return m_leaveRequested != 0; }
 
   private:
+    // What the city asks of the root (qxGameWorldCity.cpp).
+    qxEntityManager& GetCityScene() override;
+    void AddCityCommand(qxConsoleCommand* command) override;
+    qxCamera* GetViewCamera() const override;
+    qxMeshInstance* GetCityUnitBox() const override;
+    bool IsJoinedToHost() const override;
+    qxParticleGroupImpl* GetCityHaloGroup(int32_t index) const override;
+    qxDecalRenderer* GetCityDecals() const override;
+    qxFirePool& GetCityFires() const override;
+    std::unique_ptr<qxMessageReceiver> PlacePickup(qxPickupKind kind, qxDynamicObject& object) override;
+    void LoadCityPedTypes() override;
+    int32_t CountHookerTypes() const override;
+    std::unique_ptr<qxMessageReceiver> PlaceHooker(int32_t typeIndex, const qxHelperPoint& spot) override;
+
     void CreateSharedObjects();
     // The routers held deliver to the entity manager and answer through the gate; Unlink lets them go.
     void LinkRouters();

@@ -24,7 +24,9 @@
 #include "vehicles/qxCarRocket.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxCarWeaponPools.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
+#include "session/qxGameCommands.h"
+#include "session/qxGameWorld.h"
 
 #include <algorithm>
 

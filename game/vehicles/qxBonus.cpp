@@ -27,7 +27,8 @@
 #include "vehicles/qxPickupProfile.h"
 #include "vehicles/qxScriptNetwork.h"
 #include "vehicles/qxWireFields.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
+#include "session/qxGameWorld.h"
 #include "world/qxWorldModel.h"
 #include "world/qxWorldObject.h"
 

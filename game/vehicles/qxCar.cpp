@@ -32,7 +32,9 @@
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxCarWeapon.h"
 #include "vehicles/qxScriptNetwork.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
+#include "session/qxGame.h"
+#include "session/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorld.h"
 

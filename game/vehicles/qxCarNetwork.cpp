@@ -18,7 +18,9 @@
 #include "vehicles/qxEntityCamera.h"
 #include "vehicles/qxEntityKilled.h"
 #include "vehicles/qxScriptNetwork.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
+#include "session/qxGame.h"
+#include "session/qxGameWorld.h"
 #include "world/qxNavigationGraph.h"
 #include "world/qxWorldGlobals.h"
 

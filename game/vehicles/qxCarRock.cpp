@@ -6,7 +6,7 @@
 #include "core/qxAudioDevice.h"
 #include "core/qxEntityManager.h"
 #include "vehicles/qxCar.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 
 qxCarRock::qxCarRock(qxAudioDevice* audio) : qxCarSpecial(nullptr), m_audio(audio)
 {

@@ -23,7 +23,7 @@
 #include "vehicles/qxBossMessages.h"
 #include "vehicles/qxEntityKilled.h"
 #include "vehicles/qxScriptNetwork.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldGlobals.h"
 

@@ -19,7 +19,7 @@
 #include "render/qxMeshInstance.h"
 #include "vehicles/qxBossMessages.h"
 #include "vehicles/qxScriptNetwork.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 #include "world/qxVisibilityGrid.h"
 
 #include <algorithm>

@@ -9,10 +9,10 @@
 #include "core/qxAudioDevice.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
-#include "vehicles/qxEntityCamera.h"
-#include "session/qxGameWorld.h"
+#include "render/qxCamera.h"
+#include "world/qxWorldHost.h"
 
-qxAmbientSound::qxAmbientSound(qxAudioDevice* audio, qxGameWorld* root) : m_audio(audio), m_root(root)
+qxAmbientSound::qxAmbientSound(qxAudioDevice* audio, qxWorldHost* host) : m_audio(audio), m_host(host)
 {
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
 }
@@ -51,7 +51,7 @@ void qxAmbientSound::Step(float h)
     m_countdown -= h;
     if (m_countdown >= 0.0f)
         return;
-    const qxEntityCamera* const camera = m_root != nullptr ? m_root->GetCamera() : nullptr;
+    const qxCamera* const camera = m_host != nullptr ? m_host->GetViewCamera() : nullptr;
     if (camera == nullptr || m_audio == nullptr ||
         !((camera->frustum.position - position).LengthSq() < farDistance * farDistance))
         return;

@@ -13,8 +13,8 @@
 #include <vector>
 
 class qxAudioDevice;
-class qxGameWorld;
 class qxSoundInstance;
+class qxWorldHost;
 
 class qxAmbientSound : public qxMessageReceiver, public qxSoundHandle
 {
@@ -27,8 +27,8 @@ class qxAmbientSound : public qxMessageReceiver, public qxSoundHandle
     static constexpr float kMinPause = 5.0f;
     static constexpr float kMaxPause = 10.0f;
 
-    // Without a device the sound stays silent; the root's camera decides when one-shots play.
-    qxAmbientSound(qxAudioDevice* audio, qxGameWorld* root);
+    // Without a device the sound stays silent; the host's camera decides when one-shots play.
+    qxAmbientSound(qxAudioDevice* audio, qxWorldHost* host);
     ~qxAmbientSound() override;
 
     qxAmbientSound(const qxAmbientSound&) = delete;
@@ -56,7 +56,7 @@ class qxAmbientSound : public qxMessageReceiver, public qxSoundHandle
     void OnUpdate(void* payload, int32_t size, int32_t extra);
 
     qxAudioDevice* m_audio = nullptr;
-    qxGameWorld* m_root = nullptr;
+    qxWorldHost* m_host = nullptr;
     qxSoundInstance* m_loop = nullptr; // the device's voice, released with the sound
     std::vector<qxString> m_files;
     float m_countdown = 0.0f;

@@ -3,9 +3,9 @@
 
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
+#include "effects/qxGameMessages.h"
 #include "render/qxCamera.h"
 #include "render/qxSpatial.h"
-#include "world/qxGameMessages.h"
 #include "world/qxVisibilityGrid.h"
 
 #include <algorithm>

@@ -8,17 +8,16 @@
 #include "core/qxAudioDevice.h"
 #include "core/qxEngine.h"
 #include "core/qxMessageIds.h"
+#include "effects/qxGameMessages.h"
 #include "physics/qxPhysicsMessages.h"
 #include "physics/qxPhysicsSpace.h"
 #include "physics/qxPhysicsWorld.h"
 #include "render/qxCamera.h"
 #include "render/qxMeshInstance.h"
-#include "vehicles/qxEntityCamera.h"
-#include "world/qxGameMessages.h"
-#include "session/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorld.h"
 #include "world/qxWorldGeometry.h"
+#include "world/qxWorldHost.h"
 #include "world/qxWorldModel.h"
 #include "world/qxWorldRender.h"
 
@@ -31,9 +30,9 @@ constexpr float kWaterSoundNear = 100.0f;
 constexpr float kWaterSoundFar = 250.0f;
 constexpr float kFallStart = 0.0001f;
 
-qxGameWorld* RootOf(qxWorldRender* render)
+qxWorldHost* HostOf(qxWorldRender* render)
 {
-    return render != nullptr ? render->GetWorld().GetLinks().root : nullptr;
+    return render != nullptr ? render->GetWorld().GetLinks().host : nullptr;
 }
 
 } // namespace
@@ -106,8 +105,8 @@ void qxDynamicObject::SetOrientation(const qxQuaternion& value)
 
 float qxDynamicObject::GetFarDistance() const
 {
-    qxGameWorld* const root = RootOf(render);
-    const qxEntityCamera* const camera = root != nullptr ? root->GetCamera() : nullptr;
+    qxWorldHost* const host = HostOf(render);
+    const qxCamera* const camera = host != nullptr ? host->GetViewCamera() : nullptr;
     if (camera == nullptr || model == nullptr)
         return 0.0f;
     const int32_t detail = std::clamp(model->detailClass, 0, 3);
@@ -148,9 +147,8 @@ void qxDynamicObject::OnVisTestDynamic(void* payload, int32_t size, int32_t extr
         test.visible = 0;
         return;
     }
-    qxGameWorld* const root = RootOf(render);
-    const bool mainView =
-        root != nullptr && root->GetCamera() != nullptr && test.camera == static_cast<qxCamera*>(root->GetCamera());
+    qxWorldHost* const host = HostOf(render);
+    const bool mainView = host != nullptr && host->GetViewCamera() != nullptr && test.camera == host->GetViewCamera();
     if (physicsKind == kFixed)
     {
         // A fixed lamp or traffic light still shows its flares and glows in the main view.
@@ -211,8 +209,8 @@ void qxDynamicObject::OnOcclusionRenderDynamic(void* payload, int32_t size, int3
         return;
     }
     const auto& occlusion = *static_cast<qxOcclusionRenderPayload*>(payload);
-    qxGameWorld* const root = RootOf(render);
-    qxMeshInstance* const unitBox = root != nullptr ? root->GetUnitBoxMesh() : nullptr;
+    qxWorldHost* const host = HostOf(render);
+    qxMeshInstance* const unitBox = host != nullptr ? host->GetCityUnitBox() : nullptr;
     if (unitBox == nullptr || model == nullptr)
         return;
     const qxMatrix rotation(GetOrientation(), qxVector3{});
@@ -271,15 +269,16 @@ void qxDynamicObject::OnCollision(void* payload, int32_t, int32_t)
 void qxDynamicObject::TouchWater(qxPhysicsObject& other)
 {
     qxMessageReceiver* const owner = other.GetOwner(0);
-    qxGameWorld* const root = RootOf(render);
-    if (owner == nullptr || root == nullptr)
+    qxWorldHost* const host = HostOf(render);
+    if (owner == nullptr || host == nullptr)
         return;
     // A network client leaves respawning to the host.
-    if (root->GetServer() == nullptr && root->GetClient() != nullptr)
+    if (host->IsJoinedToHost())
         return;
     qxRespawnMessage respawn;
     owner->Handle(qxRespawnMessage::kMessageId, &respawn, static_cast<int32_t>(sizeof respawn), 0);
-    if (qxAudioDevice* const audio = root->GetEngine().GetAudioDevice())
+    qxEngine* const engine = render->GetWorld().GetLinks().engine;
+    if (qxAudioDevice* const audio = engine != nullptr ? engine->GetAudioDevice() : nullptr)
         audio->PlaySound3D(u"Plons.WAV", other.GetPosition(), kWaterSoundNear, kWaterSoundFar,
                            audio->Volumes().effects.GetVolume(), nullptr);
 }
@@ -351,8 +350,8 @@ void qxDynamicObject::UpdateLoose(float step)
 void qxDynamicObject::UpdateActive(qxWorldRender& render, float step)
 {
     std::vector<qxDynamicObject*>& active = render.GetActiveObjects();
-    qxGameWorld* const root = render.GetWorld().GetLinks().root;
-    const qxEntityCamera* const camera = root != nullptr ? root->GetCamera() : nullptr;
+    qxWorldHost* const host = render.GetWorld().GetLinks().host;
+    const qxCamera* const camera = host != nullptr ? host->GetViewCamera() : nullptr;
     for (size_t i = 0; i < active.size();)
     {
         qxDynamicObject& object = *active[i];

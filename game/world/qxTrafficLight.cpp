@@ -3,9 +3,9 @@
 
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxParticle.h"
 #include "world/qxDynamicObject.h"
-#include "world/qxGameMessages.h"
 #include "world/qxLightExtension.h"
 #include "world/qxNavigationGraph.h"
 

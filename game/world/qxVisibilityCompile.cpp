@@ -14,10 +14,10 @@
 #include "physics/qxPhysicsWorld.h"
 #include "render/qxCamera.h"
 #include "render/qxMeshInstance.h"
-#include "session/qxGameWorld.h"
 #include "world/qxWorld.h"
 #include "world/qxWorldGeometry.h"
 #include "world/qxWorldGlobals.h"
+#include "world/qxWorldHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -130,7 +130,7 @@ void qxVisibilityGrid::Compile()
     qxWorldGeometry* const geometry = world.GetWorldGeometry();
     const qxRoadGraph& roads = world.GetGlobals().roadGraphA;
     qxMeshInstance* const unitBox =
-        world.GetLinks().root != nullptr ? world.GetLinks().root->GetUnitBoxMesh() : nullptr;
+        world.GetLinks().host != nullptr ? world.GetLinks().host->GetCityUnitBox() : nullptr;
 
     Setup(world.GetBounds());
 

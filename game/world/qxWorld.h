@@ -23,7 +23,6 @@
 #include <vector>
 
 class qxAmbientSound;
-class qxBonus;
 class qxCamera;
 class qxCheckedReader;
 class qxDecalRenderer;
@@ -32,10 +31,9 @@ class qxDynamicObject;
 class qxEngine;
 class qxEntityManager;
 class qxEnvironment;
-class qxGameWorld;
-class qxHookerPed;
-class qxPedShared;
 class qxMessageGroup;
+class qxMessageReceiver;
+class qxPedShared;
 class qxPhysicsSpace;
 class qxPhysicsWorld;
 class qxPreparedSpace;
@@ -46,19 +44,20 @@ class qxTexture;
 class qxVideoDevice;
 class qxVisibilityGrid;
 class qxWorldGeometry;
+class qxWorldHost;
 class qxWorldRender;
 struct qxDrawList;
 struct qxRenderPayload;
 struct qxWorldGlobals;
 
-// What the world's fixed steps reach (the engine's input step and the root's two step groups), and the root,
-// whose scene, effects, camera and commands the loading steps use.
+// What the world's fixed steps reach (the engine's input step and the root's two step groups), and the game
+// that holds the city, whose scene, effects, camera and commands the loading steps use.
 struct qxWorldLinks
 {
     qxEngine* engine = nullptr;
     qxMessageGroup* update = nullptr;
     qxMessageGroup* finalUpdate = nullptr;
-    qxGameWorld* root = nullptr;
+    qxWorldHost* host = nullptr;
 };
 
 class qxWorld : public qxShaderParams
@@ -159,10 +158,11 @@ class qxWorld : public qxShaderParams
     // helpers), as model files name their helper points.
     const std::vector<qxHelperPoint>& GetSpots() const { return m_spots; }
     std::vector<qxHelperPoint>& GetSpots() { return m_spots; }
-    const std::vector<std::unique_ptr<qxBonus>>& GetPickups() const { return m_pickups; }
+    // The pickups and the hookers the host placed for the named objects and the spots.
+    const std::vector<std::unique_ptr<qxMessageReceiver>>& GetPickups() const { return m_pickups; }
     const std::vector<std::unique_ptr<qxTLGroup>>& GetTrafficLightGroups() const { return m_trafficLightGroups; }
     const std::vector<std::unique_ptr<qxDecoObject>>& GetDecoObjects() const { return m_decoObjects; }
-    const std::vector<std::unique_ptr<qxHookerPed>>& GetHookers() const { return m_hookers; }
+    const std::vector<std::unique_ptr<qxMessageReceiver>>& GetHookers() const { return m_hookers; }
     // What the world's pedestrians share (the hookers, and any pedestrian made while the world lives).
     qxPedShared& GetPedShared() { return *m_pedShared; }
     const std::vector<std::unique_ptr<qxAmbientSound>>& GetAmbientSounds() const { return m_ambientSounds; }
@@ -228,11 +228,11 @@ class qxWorld : public qxShaderParams
     std::vector<std::unique_ptr<qxDynamicObject>> m_namedObjects;
     std::vector<qxHelperPoint> m_spots;
     std::vector<std::unique_ptr<qxDecoObject>> m_decoObjects;
-    std::vector<std::unique_ptr<qxBonus>> m_pickups;
+    std::vector<std::unique_ptr<qxMessageReceiver>> m_pickups;
     std::vector<std::unique_ptr<qxTLGroup>> m_trafficLightGroups;
     // Outlives the hookers, which use it until they go.
     std::unique_ptr<qxPedShared> m_pedShared;
-    std::vector<std::unique_ptr<qxHookerPed>> m_hookers;
+    std::vector<std::unique_ptr<qxMessageReceiver>> m_hookers;
     std::vector<std::unique_ptr<qxAmbientSound>> m_ambientSounds;
     int32_t m_recordCount = 0; // of the section the running step reads
     uint32_t m_hookerSeed = 0;

@@ -13,8 +13,8 @@
 #include "physics/qxContactJoint.h"
 #include "physics/qxPhysicsMessages.h"
 #include "render/qxCamera.h"
-#include "vehicles/qxEntityCamera.h"
-#include "session/qxGameWorld.h"
+#include "world/qxWorldGlobals.h"
+#include "world/qxWorldHost.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,13 +43,15 @@ bool InsideAllPlanes(const qxFrustum& frustum, const qxVector3& point, float mar
 
 } // namespace
 
-qxWorldGeometry::qxWorldGeometry(qxGameWorld& root)
-    : m_root(root), m_safetyPlane(0.0f, 1.0f, 0.0f, kSafetyPlaneY), m_showCollision(*this)
+qxWorldGeometry::qxWorldGeometry(qxWorldHost& host, qxWorldGlobals& globals, qxEngine& engine)
+    : m_host(host), m_globals(globals), m_engine(engine), m_safetyPlane(0.0f, 1.0f, 0.0f, kSafetyPlaneY),
+      m_showCollision(*this)
 {
     QX_REGISTER_MESSAGE(qxRender, OnRender);
     QX_REGISTER_MESSAGE(qxExtDamageMessage::kMessageId, OnExtDamage);
     QX_REGISTER_MESSAGE(qxCollision, OnCollision);
     QX_REGISTER_MESSAGE(qxPhysicsForce, OnPhysicsForce);
+    QX_REGISTER_MESSAGE(qxDecalLaidPayload::kMessageId, OnDecalLaid);
     SetCategoryBits(kMeshCategory);
     SetCollideBits(0);
     SetOwner(this);
@@ -57,14 +59,14 @@ qxWorldGeometry::qxWorldGeometry(qxGameWorld& root)
     m_safetyPlane.SetCollideBits(kPlaneCollide);
     m_safetyPlane.SetProbe(true);
     m_safetyPlane.SetOwner(this);
-    root.AddCommand(&m_showCollision);
+    host.AddCityCommand(&m_showCollision);
 }
 
 qxWorldGeometry::~qxWorldGeometry() = default;
 
 void qxWorldGeometry::ShowCollisionCommand::Execute(const qxString&)
 {
-    uint8_t& show = m_owner.m_root.GetGlobals().showCollision;
+    uint8_t& show = m_owner.m_globals.showCollision;
     show = show != 0 ? 0 : 1;
     LogPrint("VertexCount = %d", static_cast<int32_t>(m_owner.GetVertices().size()));
     LogPrint("TriangleCount = %d", static_cast<int32_t>(m_owner.GetTriangles().size()));
@@ -72,7 +74,7 @@ void qxWorldGeometry::ShowCollisionCommand::Execute(const qxString&)
 
 void qxWorldGeometry::CullDecals(const qxCamera& camera)
 {
-    qxDecalRenderer* const decals = m_root.GetDecalRenderer();
+    qxDecalRenderer* const decals = m_host.GetCityDecals();
     if (decals == nullptr)
         return;
     const float reach = camera.GetDerivedDistance(1) + kDecalMargin;
@@ -94,18 +96,18 @@ void qxWorldGeometry::CullDecals(const qxCamera& camera)
 
 void qxWorldGeometry::FlushForces()
 {
-    if (m_root.GetEngine().GetFrameCounter() % kForceFlushFrames == 0)
+    if (m_engine.GetFrameCounter() % kForceFlushFrames == 0)
         m_forces.clear();
 }
 
 void qxWorldGeometry::OnRender(void* payload, int32_t size, int32_t)
 {
     const auto& render = *static_cast<qxRenderPayload*>(payload);
-    if (m_root.GetGlobals().showCollision == 0 || size < static_cast<int32_t>(sizeof render) ||
-        render.pass != kDebugPass || render.camera == nullptr)
+    if (m_globals.showCollision == 0 || size < static_cast<int32_t>(sizeof render) || render.pass != kDebugPass ||
+        render.camera == nullptr)
         return;
     const std::vector<qxVector3>& vertices = GetVertices();
-    qxVideoDevice& video = *m_root.GetEngine().GetVideoDevice();
+    qxVideoDevice& video = *m_engine.GetVideoDevice();
     const qxColor white(1.0f, 1.0f, 1.0f, 1.0f);
     for (const qxTriMeshTriangle& triangle : GetTriangles())
     {
@@ -131,11 +133,11 @@ void qxWorldGeometry::OnExtDamage(void* payload, int32_t size, int32_t)
         return;
     if (RandomInt15() % 32 != 0)
         return;
-    const qxEntityCamera* const camera = m_root.GetCamera();
+    const qxCamera* const camera = m_host.GetViewCamera();
     if (camera == nullptr)
         return;
     if ((camera->frustum.position - hit.hitPoint).LengthSq() < kFireDistance * kFireDistance)
-        m_root.GetFires().Spawn(0, 0, hit.hitPoint + hit.hitDirection * kFireOffset, kFireLifetime, 0.0f);
+        m_host.GetCityFires().Spawn(0, 0, hit.hitPoint + hit.hitDirection * kFireOffset, kFireLifetime, 0.0f);
 }
 
 void qxWorldGeometry::OnCollision(void* payload, int32_t, int32_t)
@@ -170,4 +172,12 @@ void qxWorldGeometry::OnPhysicsForce(void* payload, int32_t, int32_t)
     if (record == m_forces.end())
         record = m_forces.insert(m_forces.end(), {owner->GetHandle(), body, {}});
     record->impulse += force.forceA * (force.step * kImpulseScale);
+}
+
+void qxWorldGeometry::OnDecalLaid(void* payload, int32_t size, int32_t)
+{
+    const auto& laid = *static_cast<qxDecalLaidPayload*>(payload);
+    if (size < static_cast<int32_t>(sizeof laid))
+        return;
+    m_decalIds.push_back(laid.decal);
 }

@@ -16,8 +16,10 @@
 #include <vector>
 
 class qxCamera;
-class qxGameWorld;
+class qxEngine;
 class qxRigidBody;
+class qxWorldHost;
+struct qxWorldGlobals;
 
 class qxWorldGeometry : public qxPhysicsTriMesh, public qxMessageReceiver
 {
@@ -40,8 +42,8 @@ class qxWorldGeometry : public qxPhysicsTriMesh, public qxMessageReceiver
     };
 
     // The mesh (category 1, collide 0) and the safety plane (category 16, collide 0x1600, a probe), both
-    // owned by this receiver; "SHOWCOLLISION" joins the root's layer.
-    explicit qxWorldGeometry(qxGameWorld& root);
+    // owned by this receiver; "SHOWCOLLISION" joins the host's layer.
+    qxWorldGeometry(qxWorldHost& host, qxWorldGlobals& globals, qxEngine& engine);
     ~qxWorldGeometry() override;
 
     qxPhysicsPlane& GetSafetyPlane() { return m_safetyPlane; }
@@ -70,8 +72,11 @@ class qxWorldGeometry : public qxPhysicsTriMesh, public qxMessageReceiver
     void OnExtDamage(void* payload, int32_t size, int32_t extra);
     void OnCollision(void* payload, int32_t size, int32_t extra);
     void OnPhysicsForce(void* payload, int32_t size, int32_t extra);
+    void OnDecalLaid(void* payload, int32_t size, int32_t extra);
 
-    qxGameWorld& m_root;
+    qxWorldHost& m_host;
+    qxWorldGlobals& m_globals;
+    qxEngine& m_engine;
     std::vector<int32_t> m_decalIds;
     std::vector<ContactForce> m_forces;
     qxPhysicsPlane m_safetyPlane;

@@ -1,7 +1,6 @@
 // The game world's process-wide state.
 #include "world/qxWorldGlobals.h"
 
-#include "characters/qxPedType.h"
 #include "world/qxHitSoundExtension.h"
 
 qxWorldGlobals::qxWorldGlobals() = default;

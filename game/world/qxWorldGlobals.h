@@ -5,8 +5,8 @@
 
 #include "base/qxQuaternion.h"
 #include "base/qxVector3.h"
-#include "characters/qxPedType.h"
 #include "world/qxNavigationGraph.h"
+#include "world/qxPedTypeTable.h"
 
 #include <array>
 #include <cstdint>

@@ -7,8 +7,6 @@
 #include "base/qxFormat.h"
 #include "base/qxLog.h"
 #include "base/qxStream.h"
-#include "characters/qxAmbientPed.h"
-#include "characters/qxPedType.h"
 #include "core/qxEngine.h"
 #include "core/qxEntityManager.h"
 #include "core/qxVideoDevice.h"
@@ -18,17 +16,16 @@
 #include "physics/qxPhysicsWorld.h"
 #include "render/qxCheckedReader.h"
 #include "render/qxMeshReader.h"
-#include "vehicles/qxBonus.h"
 #include "world/qxAmbientSound.h"
 #include "world/qxDecoObject.h"
 #include "world/qxDynamicObject.h"
-#include "session/qxGameWorld.h"
 #include "world/qxHitSoundExtension.h"
 #include "world/qxLightExtension.h"
 #include "world/qxTrafficLight.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldGeometry.h"
 #include "world/qxWorldGlobals.h"
+#include "world/qxWorldHost.h"
 #include "world/qxWorldNameRules.h"
 #include "world/qxWorldProbes.h"
 #include "world/qxWorldRender.h"
@@ -93,7 +90,7 @@ constexpr float kLampProbeLength = 1000.0f;
 constexpr float kTrafficLightProbeLength = 100.0f;
 constexpr float kLampNeighbourDistanceSq = 75.0f * 75.0f;
 constexpr int32_t kMaxLampNeighbours = 3;
-// The street lamps' flares come from the root's "StreetHalo.QXT" group.
+// The street lamps' flares come from the host's "StreetHalo.QXT" group.
 constexpr int32_t kStreetHaloGroup = 4;
 // The traffic lights' lamps share the car lights' halo ("Halo02.QXT").
 constexpr int32_t kTrafficLightHaloGroup = 0;
@@ -187,7 +184,7 @@ std::vector<qxLoadStep> qxWorld::LoadSteps()
 
 qxEntityManager& qxWorld::Scene() const
 {
-    return m_links.root->GetEntityManager();
+    return m_links.host->GetCityScene();
 }
 
 float qxWorld::Refuse(const char* what)
@@ -249,13 +246,13 @@ void qxWorld::ClearLoaded()
 
 float qxWorld::LoadHeader(int32_t&)
 {
-    qxEngine& engine = m_links.root->GetEngine();
+    qxEngine& engine = *m_links.engine;
     for (int32_t i = 0; i < qxWorldGlobals::kHitSounds; ++i)
     {
         m_globals.hitSounds[static_cast<size_t>(i)] = std::make_unique<qxHitSoundExtension>(
             kHitSoundNames[i], engine.GetAudioDevice(), [source = &engine] { return source->GetFrameCounter(); });
     }
-    m_ownGeometry = std::make_unique<qxWorldGeometry>(*m_links.root);
+    m_ownGeometry = std::make_unique<qxWorldGeometry>(*m_links.host, m_globals, engine);
     m_geometry = m_ownGeometry.get();
     m_loadFailed = 0;
     m_stream = OpenFile(m_fileName);
@@ -737,27 +734,10 @@ const char* qxWorld::ReadNamedObject()
     qxTrafficLightName light;
     if (name.StartsWith(u"BONUS"))
     {
-        const qxBonusServices services = BonusServices(m_links.root);
-        std::unique_ptr<qxBonus> pickup;
-        switch (PickupKind(name))
-        {
-        case qxPickupKind::Respect:
-            pickup = std::make_unique<qxRespectBonus>(services);
-            break;
-        case qxPickupKind::Repair:
-            pickup = std::make_unique<qxRepairBonus>(services);
-            break;
-        case qxPickupKind::Cash:
-            pickup = std::make_unique<qxCashBonus>(services);
-            break;
-        case qxPickupKind::Random:
-            pickup = std::make_unique<qxRandomBonus>(services);
+        const qxPickupKind kind = PickupKind(name);
+        if (kind == qxPickupKind::Random)
             object.hidden = 1;
-            break;
-        }
-        pickup->worldObject = &object;
-        Scene().AddObject(pickup.get());
-        m_pickups.push_back(std::move(pickup));
+        m_pickups.push_back(m_links.host->PlacePickup(kind, object));
     }
     else if (lamp.lamp)
     {
@@ -765,7 +745,7 @@ const char* qxWorld::ReadNamedObject()
         qxLightExtension& extension = *owned;
         object.Keep(std::move(owned));
         extension.AddLightPoint(lamp.offset);
-        extension.AttachTo(object, lamp.flareParticles, m_links.root->GetHaloGroup(kStreetHaloGroup));
+        extension.AttachTo(object, lamp.flareParticles, m_links.host->GetCityHaloGroup(kStreetHaloGroup));
         if (lamp.groundDecal && m_geometry != nullptr)
         {
             const qxMatrix placement = object.GetPlacement();
@@ -816,8 +796,8 @@ const char* qxWorld::ReadNamedObject()
         else
             LogPrint("Could not find node %d for TL %s", light.nodeId, name);
         CreateTrafficLightBatches(m_globals.trafficRedBatch, m_globals.trafficGreenBatch, m_decals, m_device);
-        const qxTrafficLightLinks links{m_links.root->GetHaloGroup(kTrafficLightHaloGroup), m_globals.trafficRedBatch,
-                                        m_globals.trafficGreenBatch};
+        const qxTrafficLightLinks links{m_links.host->GetCityHaloGroup(kTrafficLightHaloGroup),
+                                        m_globals.trafficRedBatch, m_globals.trafficGreenBatch};
         auto owned = std::make_unique<qxTrafficLightExtension>(object, m_globals.roadGraphA[node], links);
         qxTrafficLightExtension& extension = *owned;
         object.Keep(std::move(owned));
@@ -915,40 +895,24 @@ bool qxWorld::ReadSpot(qxHelperPoint& spot)
 
 void qxWorld::PlaceSpots()
 {
-    std::vector<qxPedType*> hookerTypes;
-    for (qxPedType* const type : m_globals.pedTypes)
-    {
-        if ((type->kindFlags & qxPedType::kHooker) != 0)
-            hookerTypes.push_back(type);
-    }
+    const int32_t hookerTypes = m_links.host->CountHookerTypes();
     m_hookerSeed = 0;
-    // This world's physics, device and globals, with the root's effects when there is a root.
-    qxPedServices services;
-    if (m_links.root != nullptr)
-        services = PedServices(*m_links.root, *m_pedShared);
-    services.shared = m_pedShared.get();
-    services.physics = m_physics.get();
-    services.video = &m_device;
-    services.globals = &m_globals;
-    services.engine = m_links.engine;
     for (const qxHelperPoint& spot : m_spots)
     {
         if (spot.name.StartsWith(u"HOOKER"))
         {
-            if (hookerTypes.empty())
+            if (hookerTypes == 0)
                 continue;
             m_hookerSeed = NextHookerSeed(m_hookerSeed);
-            const int32_t type = HookerTypeIndex(m_hookerSeed, static_cast<int32_t>(hookerTypes.size()));
-            qxHookerPed& hooker = *m_hookers.emplace_back(
-                std::make_unique<qxHookerPed>(services, hookerTypes[static_cast<size_t>(type)]));
-            hooker.Place(Scene(), spot.position, spot.second);
+            const int32_t type = HookerTypeIndex(m_hookerSeed, hookerTypes);
+            qxMessageReceiver& hooker = *m_hookers.emplace_back(m_links.host->PlaceHooker(type, spot));
             if (!m_visibilityFileExists.value_or(false))
                 m_visibility->AddAlwaysTested(&hooker);
         }
         else if (spot.name.StartsWith(u"SOUND"))
         {
             qxAmbientSound& sound = *m_ambientSounds.emplace_back(
-                std::make_unique<qxAmbientSound>(m_links.root->GetEngine().GetAudioDevice(), m_links.root));
+                std::make_unique<qxAmbientSound>(m_links.engine->GetAudioDevice(), m_links.host));
             sound.position = spot.position;
             sound.nearDistance = (spot.second - spot.position).Length();
             sound.farDistance = 2.0f * sound.nearDistance;
@@ -965,7 +929,7 @@ float qxWorld::LoadSpots(int32_t&)
     const qxString visibilityFile = m_fileName.Substring({0, m_fileName.Length() - 4}) + qxString(u".QXV");
     if (!m_visibilityFileExists.has_value())
         m_visibilityFileExists = FileExists(visibilityFile);
-    LoadPedTypes(m_globals.pedTypes, &GetDevice(), this);
+    m_links.host->LoadCityPedTypes();
 
     qxCheckedReader& in = *m_reader;
     m_spots.resize(static_cast<size_t>(in.ReadCount(kMinSpotBytes)));
@@ -997,7 +961,7 @@ float qxWorld::LoadSpots(int32_t&)
         // Hookers were left to a visibility file that would not load.
         if (*m_visibilityFileExists)
         {
-            for (const std::unique_ptr<qxHookerPed>& hooker : m_hookers)
+            for (const std::unique_ptr<qxMessageReceiver>& hooker : m_hookers)
                 m_visibility->AddAlwaysTested(hooker.get());
         }
         m_visibility->Setup(m_bounds);

@@ -9,18 +9,17 @@
 #include "core/qxMessages.h"
 #include "core/qxVertexBuffer.h"
 #include "core/qxVideoDevice.h"
+#include "effects/qxGameMessages.h"
 #include "physics/qxOffsetRigidBody.h"
 #include "physics/qxPhysicsMessages.h"
 #include "physics/qxPhysicsObject.h"
 #include "render/qxCamera.h"
 #include "render/qxShader.h"
-#include "vehicles/qxEntityCamera.h"
 #include "world/qxDynamicObject.h"
 #include "world/qxEnvironment.h"
-#include "world/qxGameMessages.h"
-#include "session/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorld.h"
+#include "world/qxWorldHost.h"
 #include "world/qxWorldModel.h"
 
 #include <algorithm>
@@ -311,11 +310,11 @@ void qxWorldRender::SetShaderConstants(const qxCamera& camera)
     c.shadowMatrix = shadow.Transposed();
     c.shadowAdjustment = (shadow * kShadowTexture).Transposed();
     qxMatrix dirt;
-    qxGameWorld* const root = m_world.GetLinks().root;
-    if (root != nullptr && root->GetCamera() != nullptr)
+    qxWorldHost* const host = m_world.GetLinks().host;
+    if (host != nullptr && host->GetViewCamera() != nullptr)
     {
-        const qxEntityCamera& entity = *root->GetCamera();
-        dirt = qxMatrix(entity.orientation, entity.frustum.position).InverseRigid();
+        const qxCamera& view = *host->GetViewCamera();
+        dirt = qxMatrix(view.orientation, view.frustum.position).InverseRigid();
     }
     qxMatrix scale;
     scale.Scale({kDirtScale, kDirtScale, kDirtScale});
@@ -481,8 +480,8 @@ void qxWorldRender::OnCollisionCull(void* payload, int32_t, int32_t)
     auto& cull = *static_cast<qxCollisionCullPayload*>(payload);
     if (cull.other == nullptr || cull.other->IsSpace())
         return;
-    qxGameWorld* const root = m_world.GetLinks().root;
-    const qxEntityCamera* const camera = root != nullptr ? root->GetCamera() : nullptr;
+    qxWorldHost* const host = m_world.GetLinks().host;
+    const qxCamera* const camera = host != nullptr ? host->GetViewCamera() : nullptr;
     if (camera == nullptr)
         return;
     const float distanceSq = (cull.other->GetPosition() - camera->frustum.position).LengthSq();

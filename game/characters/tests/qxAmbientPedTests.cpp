@@ -17,7 +17,7 @@
 #include "base/qxMatrix3.h"
 #include "render/qxAnimation.h"
 #include "render/qxSkeleton.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 #include "world/qxNavigationGraph.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldGlobals.h"

@@ -16,7 +16,7 @@
 #include "physics/qxPhysicsSphere.h"
 #include "physics/qxPhysicsWorld.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 
 #include <cmath>
 #include <functional>

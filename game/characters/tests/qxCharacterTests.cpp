@@ -23,7 +23,7 @@
 #include "render/qxSkeleton.h"
 #include "vehicles/qxEntityCamera.h"
 #include "vehicles/qxEntityKilled.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 #include "world/qxVisibilityGrid.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "net/qxServerRouter.h"
 #include "vehicles/qxCamMode.h"
 #include "vehicles/qxEntityKilled.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 #include "world/qxVisibilityGrid.h"
 
 #include <gtest/gtest.h>

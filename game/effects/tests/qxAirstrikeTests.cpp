@@ -6,10 +6,10 @@
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "effects/qxAirstrike.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxViewRay.h"
 #include "physics/qxPhysicsBox.h"
 #include "physics/qxPhysicsWorld.h"
-#include "world/qxGameMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -13,13 +13,13 @@
 #include "effects/qxBullet.h"
 #include "effects/qxDamageMessage.h"
 #include "effects/qxDecalRenderer.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxParticleMakers.h"
 #include "physics/qxPhysicsBox.h"
 #include "physics/qxPhysicsMessages.h"
 #include "physics/qxPhysicsRay.h"
 #include "physics/qxPhysicsTriMesh.h"
 #include "physics/qxPhysicsWorld.h"
-#include "world/qxGameMessages.h"
 #include "world/qxWorldGeometry.h"
 
 #include <gtest/gtest.h>

@@ -5,8 +5,8 @@
 #include "core/qxMessages.h"
 #include "core/qxVertexBuffer.h"
 #include "effects/qxDecalRenderer.h"
+#include "effects/qxGameMessages.h"
 #include "qxEffectsDrawRecorder.h"
-#include "world/qxGameMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,12 @@
 
 #include "effects/qxExplosion.h"
 #include "effects/qxExplosionMaker.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxParticleMakers.h"
 #include "effects/qxParticleRenderer.h"
 #include "effects/qxRockDebris.h"
 #include "qxEffectsTestSupport.h"
 #include "render/qxMeshInstance.h"
-#include "world/qxGameMessages.h"
 
 #include <cmath>
 

@@ -17,6 +17,7 @@
 #include "effects/qxDamageMessage.h"
 #include "effects/qxExplosion.h"
 #include "effects/qxExplosionMaker.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxParticleMakers.h"
 #include "effects/qxTargetMessage.h"
 #include "physics/qxPhysicsBox.h"
@@ -24,7 +25,6 @@
 #include "physics/qxPhysicsWorld.h"
 #include "physics/qxRigidBody.h"
 #include "render/qxMeshInstance.h"
-#include "world/qxGameMessages.h"
 
 #include <gtest/gtest.h>
 

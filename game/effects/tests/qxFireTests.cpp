@@ -7,8 +7,8 @@
 #include "core/qxNullVideoDevice.h"
 #include "effects/qxDamageMessage.h"
 #include "effects/qxFire.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxParticleMakers.h"
-#include "world/qxGameMessages.h"
 #include "world/qxVisibilityGrid.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 // Particle groups and makers: pooling, moving and ageing.
 #include "core/qxNullVideoDevice.h"
 #include "core/qxTexture.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxParticle.h"
 #include "effects/qxParticleMakers.h"
-#include "world/qxGameMessages.h"
 
 #include <gtest/gtest.h>
 

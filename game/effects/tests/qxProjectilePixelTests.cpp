@@ -8,11 +8,11 @@
 
 #include "core/qxMessageGroup.h"
 #include "effects/qxBouncingProjectile.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxMissile.h"
 #include "effects/qxTargetMessage.h"
 #include "physics/qxPhysicsWorld.h"
 #include "qxEffectsTestSupport.h"
-#include "world/qxGameMessages.h"
 
 namespace
 {

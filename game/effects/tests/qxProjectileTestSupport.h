@@ -9,13 +9,13 @@
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "effects/qxDamageMessage.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxProjectileServices.h"
 #include "effects/qxTargetMessage.h"
 #include "physics/qxPhysicsBox.h"
 #include "physics/qxPhysicsMessages.h"
 #include "physics/qxPhysicsWorld.h"
 #include "physics/qxRigidBody.h"
-#include "world/qxGameMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -7,10 +7,10 @@
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "core/qxNullVideoDevice.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxRockDebris.h"
 #include "physics/qxPhysicsWorld.h"
 #include "render/qxMeshInstance.h"
-#include "world/qxGameMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -12,10 +12,10 @@
 #include "core/qxMessageGroup.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxShell.h"
 #include "physics/qxPhysicsWorld.h"
 #include "render/qxCamera.h"
-#include "world/qxGameMessages.h"
 
 #include <gtest/gtest.h>
 

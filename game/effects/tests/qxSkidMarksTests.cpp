@@ -2,10 +2,10 @@
 // ring's wrap on either limit with the oldest strips dropped as the write position enters them, and the pool.
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxSkidMarks.h"
 #include "qxEffectsTestSupport.h"
 #include "qxStripTestSupport.h"
-#include "world/qxGameMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -2,10 +2,10 @@
 // ring's wrap on either limit with the overwritten records dropped, and the trail pool.
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxSpeedTrail.h"
 #include "qxEffectsTestSupport.h"
 #include "qxStripTestSupport.h"
-#include "world/qxGameMessages.h"
 
 #include <gtest/gtest.h>
 

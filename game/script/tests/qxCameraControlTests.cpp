@@ -24,7 +24,7 @@
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
 #include "session/qxGame.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 #include "session/qxGameWorld.h"
 #include "session/qxScriptGame.h"
 

@@ -59,7 +59,7 @@
 #include "vehicles/qxCarWeaponPools.h"
 #include "vehicles/qxEntityCamera.h"
 #include "session/qxGame.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 #include "session/qxScriptGame.h"
 
 #include <gtest/gtest.h>

@@ -7,7 +7,7 @@
 #include "script/qxScriptServices.h"
 #include "script/qxSpawnBoss.h"
 #include "script/qxTrigger.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 #include "session/qxGameWorld.h"
 
 #include <gtest/gtest.h>

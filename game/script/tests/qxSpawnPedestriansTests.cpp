@@ -19,7 +19,7 @@
 #include "script/qxSpawnPedestrians.h"
 #include "script/qxStartTrigger.h"
 #include "vehicles/qxEntityCamera.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 #include "session/qxScriptGame.h"
 
 #include <gtest/gtest.h>

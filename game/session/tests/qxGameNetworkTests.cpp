@@ -15,7 +15,7 @@
 #include "script/qxScriptServices.h"
 #include "vehicles/qxCarInput.h"
 #include "vehicles/qxCarMessages.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 #include "session/qxGameNetGate.h"
 
 #include <gtest/gtest.h>

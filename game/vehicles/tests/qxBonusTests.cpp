@@ -27,7 +27,7 @@
 #include "vehicles/qxCarRocket.h"
 #include "vehicles/qxCarSpecial.h"
 #include "session/qxGame.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 #include "session/qxGameWorld.h"
 #include "world/qxWorldObject.h"
 
@@ -440,7 +440,7 @@ TEST_F(qxBonusTest, TheHostsDrawReachesTheClientsPickupOverLoopback)
 TEST_F(qxBonusTest, TheSampleCitysPickupIsTakenByDrivingThroughIt)
 {
     ASSERT_EQ(World().GetPickups().size(), 1u);
-    qxBonus& pickup = *World().GetPickups()[0];
+    qxBonus& pickup = dynamic_cast<qxBonus&>(*World().GetPickups()[0]);
     EXPECT_EQ(pickup.worldObject->takenOver, 1);
     EXPECT_TRUE(pickup.IsAvailable());
     EXPECT_EQ(pickup.worldObject->hidden, 0);

@@ -25,7 +25,9 @@
 #include "vehicles/qxCarWeaponPools.h"
 #include "vehicles/qxEntityCamera.h"
 #include "vehicles/qxEntityKilled.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
+#include "session/qxGame.h"
+#include "session/qxGameWorld.h"
 #include "world/qxNavigationGraph.h"
 #include "world/qxWorldGlobals.h"
 

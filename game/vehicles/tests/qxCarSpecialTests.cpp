@@ -21,7 +21,7 @@
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarRock.h"
 #include "session/qxGame.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 #include "session/qxGameWorld.h"
 
 #include <algorithm>

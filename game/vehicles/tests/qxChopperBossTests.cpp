@@ -6,7 +6,7 @@
 #include "effects/qxDamageMessage.h"
 #include "physics/qxPhysicsBox.h"
 #include "render/qxMeshInstance.h"
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 
 #include <gtest/gtest.h>
 

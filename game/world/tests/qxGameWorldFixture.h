@@ -14,9 +14,9 @@
 #include "core/qxMessageReceiver.h"
 #include "core/qxMessages.h"
 #include "core/qxTypedObject.h"
+#include "effects/qxGameMessages.h"
 #include "script/qxScriptMessages.h"
 #include "session/qxGameFrontEnd.h"
-#include "world/qxGameMessages.h"
 #include "session/qxGameWorld.h"
 
 #include <functional>

@@ -45,6 +45,17 @@ qxDynamicObject* FindNamed(qxWorld& world, const std::string& name)
     return nullptr;
 }
 
+// The city keeps what its host placed as receivers; these tests know the kinds the root places.
+qxBonus& PickupAt(qxWorld& world, size_t index)
+{
+    return dynamic_cast<qxBonus&>(*world.GetPickups()[index]);
+}
+
+qxHookerPed& HookerAt(qxWorld& world, size_t index)
+{
+    return dynamic_cast<qxHookerPed&>(*world.GetHookers()[index]);
+}
+
 const qxHelperPoint* FindSpot(qxWorld& world, const std::string& name)
 {
     for (const qxHelperPoint& spot : world.GetSpots())
@@ -115,7 +126,7 @@ TEST_F(qxWorldLoadCity, ThePhysicsWorldHoldsTheMeshThePlaneAndTheNamedObjectsSpa
     EXPECT_TRUE(InSpace(physics.GetSpace(), *World().GetObjectSpace()));
     // The one pickup's probe sphere stands beside them.
     ASSERT_EQ(World().GetPickups().size(), 1u);
-    EXPECT_TRUE(InSpace(physics.GetSpace(), World().GetPickups()[0]->GetSphere()));
+    EXPECT_TRUE(InSpace(physics.GetSpace(), PickupAt(World(), 0).GetSphere()));
     EXPECT_EQ(dSpaceGetNumGeoms(physics.GetSpace()), 4);
     EXPECT_EQ(geometry->GetCategoryBits(), 1u);
     EXPECT_EQ(geometry->GetSafetyPlane().GetCollideBits(), 0x1600u);
@@ -263,7 +274,7 @@ TEST_F(qxWorldLoadCity, NamesBecomeBehaviour)
     // A respect pickup on its object; the hidden wall; water and leaves keep their kinds; the leaves' copy.
     ASSERT_EQ(World().GetPickups().size(), 1u);
     EXPECT_NE(dynamic_cast<qxRespectBonus*>(World().GetPickups()[0].get()), nullptr);
-    EXPECT_EQ(World().GetPickups()[0]->worldObject, FindNamed(World(), "BONUS_A1"));
+    EXPECT_EQ(PickupAt(World(), 0).worldObject, FindNamed(World(), "BONUS_A1"));
     EXPECT_EQ(FindNamed(World(), "NOVIS_WALL")->hidden, 1);
     EXPECT_EQ(FindNamed(World(), "WATER01")->physicsKind, qxDynamicObject::kWater);
     const qxWorldModel* const leaves = FindNamed(World(), "DYNAMIC_LEAF01")->model;
@@ -279,7 +290,7 @@ TEST_F(qxWorldLoadCity, NamesBecomeBehaviour)
     EXPECT_EQ(World().GetAmbientSounds()[0]->farDistance, 100.0f);
     EXPECT_EQ(NarrowString(World().GetAmbientSounds()[1]->soundName), "Wind");
     ASSERT_EQ(World().GetHookers().size(), 1u);
-    EXPECT_EQ(NarrowString(World().GetHookers()[0]->GetType()->name), "Hooker");
+    EXPECT_EQ(NarrowString(HookerAt(World(), 0).GetType()->name), "Hooker");
     EXPECT_NE(World().GetHookers()[0]->GetHandle(), 0);
     EXPECT_NE(FindSpot(World(), "Main"), nullptr);
     EXPECT_NE(FindSpot(World(), "DROPPOINT Home"), nullptr);
@@ -477,12 +488,12 @@ TEST_F(qxWorldLoadSpots, HookersTakeTheirTypesFromTheSeededGeneratorAndDropPoint
     const char* const types[] = {"HookerA", "HookerB", "HookerC"};
     uint32_t seed = 0;
     ASSERT_EQ(World().GetHookers().size(), 2u);
-    for (const std::unique_ptr<qxHookerPed>& hooker : World().GetHookers())
+    for (size_t i = 0; i < World().GetHookers().size(); ++i)
     {
         seed = NextHookerSeed(seed);
-        EXPECT_EQ(NarrowString(hooker->GetType()->name), types[HookerTypeIndex(seed, 3)]);
+        EXPECT_EQ(NarrowString(HookerAt(World(), i).GetType()->name), types[HookerTypeIndex(seed, 3)]);
     }
-    EXPECT_EQ(World().GetHookers()[1]->endB.position.z, 50.0f);
+    EXPECT_EQ(HookerAt(World(), 1).endB.position.z, 50.0f);
     // Without a visibility file every static and named object and every hooker is tested on its own.
     EXPECT_EQ(World().GetVisibilityGrid().GetAlwaysTested().size(), 3u);
 

@@ -1,5 +1,5 @@
 // Payload records of the game world root's messages.
-#include "world/qxGameMessages.h"
+#include "effects/qxGameMessages.h"
 
 #include "core/qxMessageIds.h"
 

@@ -1,4 +1,5 @@
-// Messages of the game world root.
+// Messages of the game world root that every floor of the game hears (the effects at the bottom answer them
+// too).
 #pragma once
 
 #include "base/qxHash.h"
