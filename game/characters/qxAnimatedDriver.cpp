@@ -31,8 +31,6 @@
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxEntityCamera.h"
 #include "effects/qxGameMessages.h"
-#include "session/qxGame.h"
-#include "session/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
 
 #include <algorithm>

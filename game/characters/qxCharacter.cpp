@@ -33,12 +33,10 @@
 #include "render/qxMeshInstance.h"
 #include "render/qxSkeleton.h"
 #include "render/qxSpatial.h"
-#include "session/qxGameWorld.h"
 #include "vehicles/qxCameraFile.h"
 #include "vehicles/qxEntityCamera.h"
 #include "vehicles/qxEntityKilled.h"
 #include "effects/qxGameMessages.h"
-#include "session/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldGlobals.h"
 

@@ -18,8 +18,6 @@
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarType.h"
 #include "effects/qxGameMessages.h"
-#include "session/qxGame.h"
-#include "session/qxGameWorld.h"
 #include "world/qxNavigationGraph.h"
 #include "world/qxWorld.h"
 

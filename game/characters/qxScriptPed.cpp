@@ -29,7 +29,6 @@
 #include "render/qxMeshInstance.h"
 #include "render/qxSkeleton.h"
 #include "render/qxSpatial.h"
-#include "session/qxGameWorld.h"
 #include "vehicles/qxCamMode.h"
 #include "vehicles/qxEntityCamera.h"
 #include "vehicles/qxEntityKilled.h"

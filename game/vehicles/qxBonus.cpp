@@ -28,7 +28,6 @@
 #include "vehicles/qxScriptNetwork.h"
 #include "vehicles/qxWireFields.h"
 #include "effects/qxGameMessages.h"
-#include "session/qxGameWorld.h"
 #include "world/qxWorldModel.h"
 #include "world/qxWorldObject.h"
 

@@ -33,8 +33,6 @@
 #include "vehicles/qxCarWeapon.h"
 #include "vehicles/qxScriptNetwork.h"
 #include "effects/qxGameMessages.h"
-#include "session/qxGame.h"
-#include "session/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorld.h"
 

@@ -19,8 +19,6 @@
 #include "vehicles/qxEntityKilled.h"
 #include "vehicles/qxScriptNetwork.h"
 #include "effects/qxGameMessages.h"
-#include "session/qxGame.h"
-#include "session/qxGameWorld.h"
 #include "world/qxNavigationGraph.h"
 #include "world/qxWorldGlobals.h"
 
