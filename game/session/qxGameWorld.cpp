@@ -67,9 +67,6 @@
 #include "world/qxEnvironment.h"
 #include "session/qxGameCharacters.h"
 #include "effects/qxGameMessages.h"
-#include "session/qxGameCommands.h"
-#include "session/qxGameFrontEnd.h"
-#include "session/qxGameNetGate.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldGeometry.h"
 

@@ -25,8 +25,6 @@
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxCarWeaponPools.h"
 #include "effects/qxGameMessages.h"
-#include "session/qxGameCommands.h"
-#include "session/qxGameWorld.h"
 
 #include <algorithm>
 

@@ -26,8 +26,6 @@
 #include "vehicles/qxEntityCamera.h"
 #include "vehicles/qxEntityKilled.h"
 #include "effects/qxGameMessages.h"
-#include "session/qxGame.h"
-#include "session/qxGameWorld.h"
 #include "world/qxNavigationGraph.h"
 #include "world/qxWorldGlobals.h"
 
