@@ -456,19 +456,10 @@ void qxFrontEnd::StopMenuMusic()
     m_music = nullptr;
 }
 
-void qxFrontEnd::ResetEnvironment()
-{
-    LoadEnvironment(kDefaultSky);
-}
-
 void qxFrontEnd::LoadEnvironment(const qxString& sky)
 {
-    if (m_gameWorld == nullptr)
-        return;
-    qxWorld& world = m_gameWorld->GetWorld();
-    auto environment = std::make_unique<qxEnvironment>();
-    environment->CreateFromSky(sky, m_video, &world);
-    world.TakeEnvironment(std::move(environment));
+    if (m_gameWorld != nullptr)
+        m_gameWorld->LoadSky(sky);
 }
 
 void qxFrontEnd::DeleteLoadScreen()

@@ -63,8 +63,6 @@ std::vector<qxString> PercentOptions();
 class qxFrontEnd : public qxGameFrontEnd
 {
   public:
-    // The sky a mission sees until its own sky action changes it.
-    static constexpr const char16_t* kDefaultSky = u"Skies\\Sample";
     // The mission the main menu starts until the prologue has been played.
     static constexpr const char16_t* kPrologueScript = u"Scripts\\Prologue.qxScript";
     static constexpr const char16_t* kWorldFile = u"Maps\\World.QXW";
@@ -133,6 +131,8 @@ class qxFrontEnd : public qxGameFrontEnd
     qxGameWorld* GetGameWorld() const { return m_gameWorld; }
     qxCarTypeTable* GetCarTypeTable() const { return m_carTypes; }
     qxScriptServices& GetScriptServices() { return *m_scriptServices; }
+    // Null until the program hands the services in with the game world.
+    qxScriptServices* GetScriptServicesOrNull() const { return m_scriptServices; }
     qxMainMenu* GetMainMenuLayer() const { return m_mainMenu.get(); }
     qxOptionsMenu* GetOptionsMenu() const { return m_optionsMenu.get(); }
     qxMenuScreen* GetVideoPage() const { return m_videoPage.get(); }
@@ -151,8 +151,6 @@ class qxFrontEnd : public qxGameFrontEnd
     qxSoundInstance* GetMenuMusic() const { return m_music; }
     // Stops the menu music and lets its voice go.
     void StopMenuMusic();
-    // The default environment of a mission on the game world (the previous one goes).
-    void ResetEnvironment();
     // The game world's environment made from the sky folder (the previous one goes).
     void LoadEnvironment(const qxString& sky);
     // The single-player choice of the main menu (1 single player, 0 multiplayer), read by the Rush end.

@@ -4,7 +4,6 @@
 #include "frontend/qxFrontEnd.h"
 #include "frontend/qxLobbyRouterLink.h"
 #include "frontend/qxMainMenu.h"
-#include "characters/qxPedType.h"
 #include "core/qxEntityManager.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"
@@ -19,8 +18,8 @@
 #include "qxTexture.h"
 #include "qxVideoDevice.h"
 #include "qxVolumeGroup.h"
-#include "vehicles/qxCarTypeTable.h"
 #include "session/qxGameWorld.h"
+#include "session/qxMissionLoad.h"
 #include "session/qxScriptGame.h"
 
 #include <algorithm>
@@ -99,7 +98,7 @@ void qxLoadScreen::SetNetwork(std::vector<qxLoadingPlayer> players, int32_t hand
     m_clientRouter->AddObjectWithHandle(m_handshake.get(), handle);
     // Loaded already (the host waits for that): the script starts before the host's next frames are delivered.
     m_handshake->SetOnScriptRelease([this] {
-        if (m_secondStage >= kStageFrames && !m_failed)
+        if (m_load != nullptr && m_load->IsLoaded() && !m_failed)
             UpdateRelease();
     });
     // Every machine of the game must print the same line: the script, the handle and the lobby's players.
@@ -134,7 +133,7 @@ void qxLoadScreen::UpdateNetwork(float step)
     if (qxNetServer* const server = m_world->GetServer())
         server->Update(step);
     if (qxNetClient* const client = m_world->GetClient())
-        client->Update(step, m_firstStage > 5);
+        client->Update(step, m_load != nullptr && m_load->IsSceneReady());
     m_handshake->Update(step, m_progress, m_scriptStarted != 0);
     m_link->CloseDropped();
 }
@@ -171,82 +170,24 @@ void qxLoadScreen::Fail(const char* reason)
     LogPrint("qxLoadScreen: %s: %s; back to the main menu", m_scriptPath, reason);
     m_failed = true;
     // Nothing of the half-made mission may run on: its objects go with a reset of the scene.
-    if (m_world != nullptr)
-    {
-        m_world->ResetScene();
-        m_world->GetEntityManager().DeletePending();
-    }
+    if (m_load != nullptr)
+        m_load->Abandon();
     m_frontEnd.ShowMainMenu();
-}
-
-void qxLoadScreen::RunPreStep(int32_t step)
-{
-    switch (step)
-    {
-    case 0:
-        m_world->ResetScene();
-        m_world->ClearLoaded();
-        break;
-    case 2:
-        LoadPedTypes(m_world->GetGlobals().pedTypes, &m_world->GetWorld().GetDevice(), &m_world->GetWorld());
-        break;
-    case 3:
-        if (qxCarTypeTable* const types = m_frontEnd.GetCarTypeTable(); types != nullptr && types->GetCount() == 0)
-            types->LoadCarTypes(false);
-        break;
-    case 5:
-        m_frontEnd.ResetEnvironment();
-        break;
-    default:
-        break;
-    }
-}
-
-bool qxLoadScreen::RunPostStep(int32_t step)
-{
-    switch (step)
-    {
-    case 0:
-        m_world->InvalidateDecals();
-        break;
-    case 1:
-        m_world->SetFirstFreeHandle(m_world->GetEntityManager().GetNextHandle());
-        break;
-    case 2: {
-        qxWorld& world = m_world->GetWorld();
-        if (world.HasLoadFailed())
-            return false;
-        LogInfo("qxLoadScreen: %s loaded: %d static and %d named objects", world.GetFileName(),
-                static_cast<int32_t>(world.GetStaticObjects().size()),
-                static_cast<int32_t>(world.GetNamedObjects().size()));
-        auto session = std::make_unique<qxScriptGame>(*m_world, m_frontEnd.GetScriptServices(), m_scriptPath);
-        qxScriptGame* const game = session.get();
-        m_world->GetEntityManager().AddObject(session.release());
-        m_world->SetGame(game);
-        break;
-    }
-    default:
-        break;
-    }
-    return true;
 }
 
 void qxLoadScreen::StartGame()
 {
     if (m_scriptStarted != 0 || m_world == nullptr)
         return;
-    qxGame* const game = m_world->GetGame();
-    if (game == nullptr)
+    if (m_load == nullptr || !m_load->Start())
         return;
-    game->Begin();
-    game->Start();
     m_scriptStarted = 1;
     if (qxEngineHook* const hook = GetEngine().GetHook())
     {
         hook->Call(0, 10.0f);
         hook->SetText(u"MainZone");
     }
-    if (auto* const scripted = dynamic_cast<qxScriptGame*>(game))
+    if (auto* const scripted = dynamic_cast<qxScriptGame*>(m_load->GetGame()))
         LogInfo("qxLoadScreen: %s started with %d root objects", scripted->GetScriptPath(),
                 static_cast<int32_t>(scripted->GetRoots().size()));
 }
@@ -256,37 +197,29 @@ void qxLoadScreen::Update()
     qxMenuScreen::Update();
     if (m_world == nullptr || m_failed || m_entered)
         return;
-    m_world->GetWorld().SetFileName(m_mapPath);
+    // The session's load of the mission, from the first frame: the names it loads are set by then.
+    if (m_load == nullptr)
+        m_load = std::make_unique<qxMissionLoad>(*m_world, m_frontEnd.GetScriptServicesOrNull(), m_scriptPath,
+                                                 m_mapPath);
     UpdateNetwork(GetEngine().GetFrameStep());
     if (GetAlpha() < 1.0f)
         return;
-    if (m_firstStage < kStageFrames)
+    if (!m_load->IsLoaded())
     {
-        // A mission whose script is not there would start nothing: the player would stand in an empty city.
-        if (m_firstStage == 0 && m_handshake == nullptr && !m_scriptPath.IsEmpty() && !FileExists(m_scriptPath))
+        const qxMissionLoad::Step step = m_load->Run(m_handshake == nullptr);
+        m_progress = m_load->GetProgress();
+        if (step == qxMissionLoad::Step::Failed)
         {
-            Fail("the script does not exist");
+            Fail(m_load->GetFailure());
             return;
         }
-        RunPreStep(m_firstStage);
-        ++m_firstStage;
-        m_progress = static_cast<float>(m_firstStage) * 0.01f;
-        return;
-    }
-    if (!m_world->IsLoaded())
-    {
-        m_progress = m_world->RunLoadStep() * 0.8f + 0.1f;
-        return;
-    }
-    if (m_secondStage < kStageFrames)
-    {
-        if (!RunPostStep(m_secondStage))
+        if (step == qxMissionLoad::Step::SessionMade)
         {
-            Fail("the world did not load");
-            return;
+            qxWorld& world = m_world->GetWorld();
+            LogInfo("qxLoadScreen: %s loaded: %d static and %d named objects", world.GetFileName(),
+                    static_cast<int32_t>(world.GetStaticObjects().size()),
+                    static_cast<int32_t>(world.GetNamedObjects().size()));
         }
-        ++m_secondStage;
-        m_progress = 0.9f + static_cast<float>(m_secondStage) * 0.01f;
         return;
     }
     m_progress = 1.0f;

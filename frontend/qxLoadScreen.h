@@ -1,8 +1,8 @@
-// qxLoadScreen: the layer between the menus and a running game. It shows a picture and a progress bar while
-// it resets the scene, loads the pedestrian and car types, runs the game world's loading steps one per frame,
-// creates the scripted game of the chosen mission and starts it; then it fades the menu music out and makes
-// the game world the current layer. A world that fails to load leaves no game behind: the scene is reset and
-// the main menu comes back, with the reason on the console.
+// qxLoadScreen: the layer between the menus and a running game. It shows a picture and a progress bar while the
+// game session loads the chosen mission (qxMissionLoad, one stage a frame), decides when the mission starts (a
+// network game waits for the host through the handshake), then fades the menu music out and makes the game world
+// the current layer. A mission that fails to load leaves no game behind: the main menu comes back, with the
+// reason on the console.
 #pragma once
 
 #include "frontend/qxLoadHandshake.h"
@@ -17,15 +17,13 @@ class qxFrontEnd;
 class qxGameWorld;
 class qxLobbyRouterLink;
 class qxMessageReceiver;
+class qxMissionLoad;
 class qxServerRouter;
 class qxTexture;
 
 class qxLoadScreen : public qxMenuScreen
 {
   public:
-    // Frames in each of the two fixed stages around the world's own loading steps.
-    static constexpr int32_t kStageFrames = 10;
-
     explicit qxLoadScreen(qxFrontEnd& frontEnd);
     ~qxLoadScreen() override;
 
@@ -61,9 +59,6 @@ class qxLoadScreen : public qxMenuScreen
 
   private:
     qxLoadScreen(qxFrontEnd& frontEnd, const qxString& backgroundName);
-    void RunPreStep(int32_t step);
-    // False when the session could not be made (the world did not load).
-    bool RunPostStep(int32_t step);
     void Fail(const char* reason);
     // The network's part of a frame: the session's updates and the handshake's reports and release.
     void UpdateNetwork(float step);
@@ -75,10 +70,10 @@ class qxLoadScreen : public qxMenuScreen
     qxGameWorld* m_world;
     qxString m_backgroundName;
     std::unique_ptr<qxTexture> m_bar;
+    // Made at the first frame, once the script and city names are set.
+    std::unique_ptr<qxMissionLoad> m_load;
     float m_musicFade = 0.0f;
     float m_progress = 0.0f;
-    int32_t m_firstStage = 0;
-    int32_t m_secondStage = 0;
     uint8_t m_scriptStarted = 0;
     uint8_t m_go = 0;
     qxString m_scriptPath;

@@ -5,7 +5,6 @@
 #include "core/qxMessages.h"
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarAirStrike.h"
 #include "vehicles/qxCarBoost.h"
@@ -39,9 +38,7 @@ void qxGiveItem::GiveItem(qxCar& car, int32_t kind)
 {
     // What is given carries the script flag 1 (a pickup's carries 0).
     constexpr uint8_t kScriptFlag = 1;
-    const qxScriptStage* const stage = GetScriptStage(GetServices());
-    if (stage == nullptr && kind >= 4)
-        return;
+    const qxCarServices& carServices = car.GetServices();
     switch (kind)
     {
     case 0:
@@ -59,26 +56,26 @@ void qxGiveItem::GiveItem(qxCar& car, int32_t kind)
             boost->gauge = 1.0f;
         break;
     case 4:
-        if (qxCarRock* const rock = GiveCarRockNewHandle(*stage->carRocks, &car, kScriptFlag))
+        if (qxCarRock* const rock = GiveCarRockNewHandle(*carServices.rocks, &car, kScriptFlag))
             rock->TurnOn();
         break;
     case 5:
-        GiveCarAirStrikeNewHandle(*stage->carWeapons, &car, kScriptFlag);
+        GiveCarAirStrikeNewHandle(*carServices.weapons, &car, kScriptFlag);
         break;
     case 6:
-        GiveCarFlamerNewHandle(*stage->carWeapons, &car, kScriptFlag);
+        GiveCarFlamerNewHandle(*carServices.weapons, &car, kScriptFlag);
         break;
     case 7:
-        GiveCarMineNewHandle(*stage->carWeapons, &car, kScriptFlag);
+        GiveCarMineNewHandle(*carServices.weapons, &car, kScriptFlag);
         break;
     case 8:
-        GiveCarMiniGunNewHandle(*stage->carWeapons, &car, kScriptFlag);
+        GiveCarMiniGunNewHandle(*carServices.weapons, &car, kScriptFlag);
         break;
     case 9:
-        GiveCarMissileNewHandle(*stage->carWeapons, &car, kScriptFlag);
+        GiveCarMissileNewHandle(*carServices.weapons, &car, kScriptFlag);
         break;
     case 10:
-        GiveCarRocketNewHandle(*stage->carWeapons, &car, kScriptFlag);
+        GiveCarRocketNewHandle(*carServices.weapons, &car, kScriptFlag);
         break;
     default:
         break;

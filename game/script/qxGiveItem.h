@@ -23,7 +23,7 @@ class qxGiveItem : public qxTrigger
     explicit qxGiveItem(qxScriptServices* services = nullptr);
 
     // The kind's effect on one car (script flag 1 for what is given); a kind outside the table changes nothing.
-    void GiveItem(qxCar& car, int32_t kind);
+    static void GiveItem(qxCar& car, int32_t kind);
 
     // Triggers asked for the cars (the sender when empty).
     std::vector<int32_t> carTriggers;

@@ -494,6 +494,13 @@ void qxGameWorld::OnDeviceReset(qxVideoDevice* device)
     m_blurHistory.reset(device->CreateTexture(desc));
 }
 
+void qxGameWorld::LoadSky(const qxString& sky)
+{
+    auto environment = std::make_unique<qxEnvironment>();
+    environment->CreateFromSky(sky, &m_video, &m_world);
+    m_world.TakeEnvironment(std::move(environment));
+}
+
 void qxGameWorld::ResetScene()
 {
     if (m_entities == nullptr)

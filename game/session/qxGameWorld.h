@@ -147,6 +147,8 @@ class qxGameWorld : public qxMLP, public qxResetListener, public qxWorldHost
 
     // qxGameReset {0} to every entity (the session ends itself), then qxTriggerDestroy.
     void ResetScene();
+    // The city's environment made afresh from the sky folder's files (the lighting, the fog, the sky model).
+    void LoadSky(const qxString& sky);
     // Hides the menu's continue item, resets the scene and ends the network session.
     void EndGame();
     // Closes and deletes the network session (peers are told), forgets both routers and destroys the players'

@@ -15,8 +15,10 @@
 #include "script/qxScriptSession.h"
 #include "vehicles/qxEntityCamera.h"
 #include "session/qxGame.h"
+#include "session/qxMissionLoad.h"
 #include "session/qxScriptGame.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -424,4 +426,54 @@ TEST(qxScriptGameRespawn, TheNearestNodeOfGraphBNamesTheNodeOfGraphA)
     // Graph A shorter than B: the index it would give is refused, not read.
     globals.roadGraphA.Reset(2);
     EXPECT_EQ(FindRespawnNode(globals, {210, 0, 500}), -1);
+}
+
+TEST_F(qxGameSessionTest, AMissionLoadRunsItsStagesThenMakesTheSessionAndStartsItsScript)
+{
+    folder.Write("Scripts/Sample.qxScript", SampleMissionScript());
+    // A city step that takes two calls, and one that takes one.
+    world->SetLoadSteps({[](qxWorld&, int32_t& cursor) { return ++cursor < 2 ? 0.5f : 1.0f; },
+                         [](qxWorld&, int32_t&) { return 1.0f; }});
+    qxMissionLoad load(*world, &scripts, u"Scripts\\Sample.qxScript", u"Maps\\World.QXW");
+    // Ten fixed stages, 0.01 each; the sky every mission starts under is in after the sixth.
+    for (int32_t i = 0; i < qxMissionLoad::kStageFrames; ++i)
+    {
+        EXPECT_EQ(load.IsSceneReady(), i > 5) << i;
+        ASSERT_EQ(load.Run(true), qxMissionLoad::Step::Loading) << i;
+    }
+    EXPECT_NEAR(load.GetProgress(), 0.1f, 1e-6f);
+    EXPECT_EQ(world->GetWorld().GetFileName(), qxString(u"Maps\\World.QXW"));
+    // The city's own steps, one a call, then the second fixed stages: the session comes at the third.
+    std::vector<qxMissionLoad::Step> steps;
+    while (!load.IsLoaded() && steps.size() < 40)
+        steps.push_back(load.Run(true));
+    ASSERT_TRUE(load.IsLoaded());
+    EXPECT_EQ(std::count(steps.begin(), steps.end(), qxMissionLoad::Step::SessionMade), 1);
+    EXPECT_EQ(steps.back(), qxMissionLoad::Step::Loaded);
+    EXPECT_NEAR(load.GetProgress(), 1.0f, 1e-6f);
+    auto* const game = dynamic_cast<qxScriptGame*>(load.GetGame());
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(world->GetGame(), game);
+    EXPECT_TRUE(game->GetRoots().empty());
+    ASSERT_TRUE(load.Start());
+    EXPECT_EQ(game->GetRoots().size(), 1u);
+    EXPECT_EQ(load.Run(true), qxMissionLoad::Step::Loaded);
+}
+
+TEST_F(qxGameSessionTest, AMissionLoadWhoseScriptIsMissingFailsAtOnceAndLeavesNoGame)
+{
+    qxScriptGame& old = MakeScriptGame(u"Scripts\\Old.qxScript");
+    EXPECT_EQ(world->GetGame(), &old);
+    qxMissionLoad load(*world, &scripts, u"Scripts\\Missing.qxScript", u"Maps\\World.QXW");
+    EXPECT_EQ(load.Run(true), qxMissionLoad::Step::Failed);
+    EXPECT_STREQ(load.GetFailure(), "the script does not exist");
+    // The scene was reset: the old session ended itself.
+    EXPECT_EQ(world->GetGame(), nullptr);
+    EXPECT_FALSE(load.Start());
+    EXPECT_EQ(load.Run(true), qxMissionLoad::Step::Failed);
+
+    // A network client gets its mission from the host: it does not look for the file.
+    world->SetLoadSteps({[](qxWorld&, int32_t&) { return 1.0f; }});
+    qxMissionLoad joined(*world, &scripts, u"Scripts\\Missing.qxScript", u"Maps\\World.QXW");
+    EXPECT_EQ(joined.Run(false), qxMissionLoad::Step::Loading);
 }
