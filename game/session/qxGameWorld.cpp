@@ -349,25 +349,25 @@ void qxGameWorld::CreateSharedObjects()
                                                        [this] { return GetViewRay(); });
     m_carWeapons = std::make_unique<qxCarWeaponPools>(*m_entities);
     // The weapons ask the world at each fire whether this machine hosts.
-    m_weaponNetwork = std::make_unique<qxGameWorldNetwork>(this);
+    m_network = std::make_unique<qxGameWorldNetwork>(this);
     m_carWeapons->AddKind(qxCarMine::kTypeId, [this, audio] {
-        return std::make_unique<qxCarMine>(qxCarMineServices{m_weaponNetwork.get(), &m_video, audio, m_mines.get()});
+        return std::make_unique<qxCarMine>(qxCarMineServices{m_network.get(), &m_video, audio, m_mines.get()});
     });
     m_carWeapons->AddKind(qxCarMiniGun::kTypeId, [this, audio] {
-        return std::make_unique<qxCarMiniGun>(qxCarMiniGunServices{m_weaponNetwork.get(), &m_video, audio, &m_world,
+        return std::make_unique<qxCarMiniGun>(qxCarMiniGunServices{m_network.get(), &m_video, audio, &m_world,
                                                                    m_bullets.get(), m_shells.get()});
     });
     auto flameModel = std::make_shared<qxCarFlamerModel>(&m_video, &m_world);
     m_carWeapons->AddKind(qxCarFlamer::kTypeId, [this, audio, physics, flameModel] {
         return std::make_unique<qxCarFlamer>(
-            qxCarFlamerServices{m_weaponNetwork.get(), audio, &m_video, physics, flameModel});
+            qxCarFlamerServices{m_network.get(), audio, &m_video, physics, flameModel});
     });
     m_carWeapons->AddKind(qxCarAirStrike::kTypeId, [this, audio] {
         return std::make_unique<qxCarAirStrike>(
-            qxCarAirStrikeServices{m_weaponNetwork.get(), m_airstrikes.get(), audio, &m_video});
+            qxCarAirStrikeServices{m_network.get(), m_airstrikes.get(), audio, &m_video});
     });
     const auto launcher = [this, audio](qxGuidedProjectilePool& pool) {
-        return qxCarLauncherServices{m_weaponNetwork.get(), audio, &m_video, &pool};
+        return qxCarLauncherServices{m_network.get(), audio, &m_video, &pool};
     };
     m_carWeapons->AddKind(qxCarRocket::kTypeId,
                           [=, this] { return std::make_unique<qxCarRocket>(launcher(*m_rockets)); });
@@ -380,7 +380,7 @@ void qxGameWorld::CreateSharedObjects()
 
 qxScriptNetwork* qxGameWorld::GetNetwork() const
 {
-    return m_weaponNetwork.get();
+    return m_network.get();
 }
 
 qxScriptStage qxGameWorld::GetScriptStage()

@@ -436,8 +436,9 @@ class qxGameWorld : public qxMLP, public qxResetListener, public qxWorldHost
     std::unique_ptr<qxGuidedProjectilePool> m_rockets;
     // After the pools it shoots into, so that it goes first.
     std::unique_ptr<qxWorldPedWeapons> m_pedWeapons;
-    // Before the weapons, which hold it.
-    std::unique_ptr<qxGameWorldNetwork> m_weaponNetwork;
+    // The machine's one role in the network games it plays, as the weapons and the scripts ask it; before the
+    // weapons, which hold it.
+    std::unique_ptr<qxGameWorldNetwork> m_network;
     std::unique_ptr<qxCarWeaponPools> m_carWeapons;
     std::unique_ptr<qxEntityPool<qxCarRock>> m_carRocks;
     std::unique_ptr<qxGameScriptSession> m_scriptSession;
