@@ -3,8 +3,8 @@
 # models of the scene are drawn in the passes the game draws. The first run is the test start with the bosses'
 # sample mission loaded from the console ("LOADSCRIPT Bosses"): the player's car stands on the street with its
 # shadow round it, a boulder has dropped onto the street ahead, and the chopper comes in from the right firing its
-# rockets; a screenshot of that (with the mini-map of the streets), then one every other frame while the rockets
-# fly. The second run loads the
+# rockets; a screenshot of that (with the mini-map of the streets), then more until one shows a rocket in flight.
+# The second run loads the
 # sample race ("LOADSCRIPT Race"): the driver's HUD arrow points to the next gate, and that gate stands at the end
 # of the street ahead.
 # Usage: SceneObjectsTest.sh MORVANE SAMPLE_DIR
@@ -12,20 +12,28 @@ set -euo pipefail
 morvane=$1
 sample=$2
 folder=$(mktemp -d)
-trap 'rm -rf "$folder"' EXIT
+pid=""
+trap 'if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi; rm -rf "$folder"' EXIT
 
 idle='{}{}{}{}{}'
 loading=""
 for _ in $(seq 40); do loading="$loading$idle"; done
 
-# play SCRIPT KEYS: the test start, the script loaded from the console, then the keys; the run must end in order.
+# play SCRIPT KEYS [WATCH]: the test start, the script loaded from the console, then the keys; WATCH (a function)
+# runs while the game does and may type more keys into "$folder/keys"; then EXIT. The run must end in order.
 play() {
   rm -rf "${folder:?}"/*
   cp -r "$sample"/. "$folder"
+  : >"$folder/keys"
   local status=0
   (cd "$folder" && XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
-    SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS="$loading\`LOADSCRIPT $1"$'\n'"\`$2\`EXIT"$'\n' \
-    timeout 400 "$morvane" -F -M -W3 -TEST) || status=$?
+    SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS="$loading\`LOADSCRIPT $1"$'\n'"\`$2" \
+    MORVANE_TEST_KEYS_FILE="$folder/keys" exec timeout 400 "$morvane" -F -M -W3 -TEST) &
+  pid=$!
+  if [ -n "${3:-}" ]; then "$3"; fi
+  printf '%s' "\`EXIT"$'\n' >>"$folder/keys"
+  wait "$pid" || status=$?
+  pid=""
   if [ "$status" -ne 0 ] || ! grep -q "Shutting down\.\.\." "$folder/Console.RTF"; then
     echo "morvane with $1 exited with status $status or without its shutdown line:" >&2
     cat "$folder/Console.RTF" >&2 || true
@@ -38,6 +46,21 @@ play() {
     cat "$folder/Console.RTF" >&2
     exit 1
   fi
+}
+
+# shot_file N: the path of the game's Nth screenshot.
+shot_file() {
+  printf '%s/Shot%04d.TGA' "$folder" "$1"
+}
+# wait_shot N: until the Nth screenshot is written whole (false when the game ended first or a minute passed).
+wait_shot() {
+  local file deadline=$((SECONDS + 60))
+  file=$(shot_file "$1")
+  until [ -f "$file" ] && [ "$(stat -c %s "$file")" -ge $((18 + 800 * 600 * 4)) ]; do
+    kill -0 "$pid" 2>/dev/null || return 1
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.2
+  done
 }
 
 # count SHOT LEFT TOP RIGHT BOTTOM CONDITION: the pixels of the rectangle (right and bottom excluded) for which
@@ -65,9 +88,48 @@ expect() {
   fi
 }
 
-rapid=""
-for _ in $(seq 45); do rapid="$rapid{}{}{PrintScreen}"; done
-play Bosses "$idle$idle$idle{PrintScreen}$idle$idle$idle$idle$idle$idle$rapid"
+# watch_rockets: from the first screenshot on, one every 0.15 s (by the clock, not by frames: the chopper fires its
+# first burst a few simulated seconds in and the next ones a random while apart, so a count of frames would cover
+# another stretch of the fight on a faster or slower machine) until one shows a rocket's cyan band, for a minute at
+# most. Each is looked at as it comes; those without a rocket are emptied (not removed: the game names a screenshot
+# after the first number that names no file).
+rockets=0
+watch_rockets() {
+  local n=2 asked=1 producer
+  wait_shot 1 || return 0
+  (
+    for asking in $(seq 400); do
+      [ ! -e "$folder/rocket-seen" ] || break
+      printf '%s' "{PrintScreen}" >>"$folder/keys"
+      printf '%s\n' "$asking" >"$folder/shots-asked"
+      sleep 0.15
+    done
+    touch "$folder/asking-done"
+  ) &
+  producer=$!
+  while :; do
+    asked=$(($(cat "$folder/shots-asked" 2>/dev/null || echo 0) + 1))
+    if [ $n -gt $asked ]; then
+      [ ! -e "$folder/asking-done" ] || break
+      sleep 0.1
+      continue
+    fi
+    if ! wait_shot $n; then
+      echo "no screenshot $(shot_file $n)" >&2
+      break
+    fi
+    if [ "$(count "$(shot_file $n)" 0 0 800 470 'g > r + 60 && b > r + 60')" -ge 5 ]; then
+      rockets=$((rockets + 1))
+      touch "$folder/rocket-seen"
+      break
+    fi
+    : >"$(shot_file $n)"
+    n=$((n + 1))
+  done
+  touch "$folder/rocket-seen"
+  wait "$producer" || true
+}
+play Bosses "$idle$idle$idle{PrintScreen}" watch_rockets
 first="$folder/Shot0001.TGA"
 # The boulder's mossy stone fills the street ahead, above the car's roof (the traffic lights' green glow on the
 # ground at the crossing is far brighter).
@@ -97,12 +159,6 @@ if [ $((near * 10)) -ge $((far * 7)) ]; then
   exit 1
 fi
 # A rocket in flight: its cyan band in at least one of the shots taken while the chopper fires.
-rockets=0
-for shot in "$folder"/Shot00*.TGA; do
-  if [ "$(count "$shot" 0 0 800 470 'g > r + 60 && b > r + 60')" -ge 5 ]; then
-    rockets=$((rockets + 1))
-  fi
-done
 expect "shots with a rocket in flight" "$rockets" 1
 
 play Race "$idle$idle$idle$idle$idle$idle{PrintScreen}"
