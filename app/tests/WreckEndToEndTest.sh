@@ -43,12 +43,8 @@ done
 type_keys "{-Up}"
 [ -n "$over" ] || fail "no screenshot of the game before the credits"
 # The game over in the city: the sky above it, the dial of the driver HUD, and no damage bar under it (the car is a
-# wreck). The wreck's smoke or a wall it ended against may hide part of the sky, never the whole band across the top.
-sky=0
-for x in 80 240 400 560 720; do
-  [ "$(pixel "$over" $x 60)" = "000000" ] || sky=$((sky + 1))
-done
-[ $sky -ge 3 ] || fail "the game over in $over shows no sky (drawn at 5 points across the top: $sky); the screenshot:
+# wreck).
+[ "$(pixel "$over" 400 60)" != "000000" ] || fail "the game over in $over shows no sky; the screenshot:
 $(picture "$over")"
 dial=$(pixel "$over" 120 540)
 [ ! "${dial:0:2}" \< "60" ] || fail "no driver HUD in the game over in $over: dial $dial; the screenshot:

@@ -365,8 +365,9 @@ class qxGameWorld : public qxMLP, public qxResetListener, public qxWorldHost
     int32_t m_loadStepIndex = 0;
     uint8_t m_loaded = 0;
 
-    // Before the scene, so that it outlives the entities that ask it.
+    // Before the scene, so that they outlive the entities that ask them.
     std::unique_ptr<qxCharacterGame> m_characters;
+    std::unique_ptr<qxCarHost> m_carHost;
     std::unique_ptr<qxEntityManager> m_entities;
     std::unique_ptr<qxNetClient> m_client;
     qxClientRouter* m_clientRouter = nullptr;
@@ -442,7 +443,6 @@ class qxGameWorld : public qxMLP, public qxResetListener, public qxWorldHost
     std::unique_ptr<qxCarWeaponPools> m_carWeapons;
     std::unique_ptr<qxEntityPool<qxCarRock>> m_carRocks;
     std::unique_ptr<qxGameScriptSession> m_scriptSession;
-    std::unique_ptr<qxCarHost> m_carHost;
     std::array<std::unique_ptr<qxFont>, static_cast<size_t>(qxGameFont::Count)> m_fonts;
 };
 

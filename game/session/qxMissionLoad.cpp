@@ -1,9 +1,9 @@
 // qxMissionLoad: the stages of loading a mission, the session it makes and its start.
 #include "session/qxMissionLoad.h"
 
+#include "base/qxFileSystem.h"
 #include "characters/qxPedType.h"
 #include "core/qxEntityManager.h"
-#include "base/qxFileSystem.h"
 #include "session/qxGameWorld.h"
 #include "session/qxScriptGame.h"
 #include "vehicles/qxCarTypeTable.h"
@@ -86,7 +86,7 @@ bool qxMissionLoad::RunPostStage(int32_t stage)
     case 1:
         m_world.SetFirstFreeHandle(m_world.GetEntityManager().GetNextHandle());
         break;
-    case 2: {
+    case kSessionStage: {
         if (m_world.GetWorld().HasLoadFailed() || m_services == nullptr)
             return false;
         auto session = std::make_unique<qxScriptGame>(m_world, *m_services, m_scriptPath);
@@ -119,7 +119,7 @@ void qxMissionLoad::Abandon()
 
 qxGame* qxMissionLoad::GetGame() const
 {
-    return m_secondStage > 2 ? m_world.GetGame() : nullptr;
+    return m_secondStage > kSessionStage ? m_world.GetGame() : nullptr;
 }
 
 qxMissionLoad::Step qxMissionLoad::Fail(const char* reason)

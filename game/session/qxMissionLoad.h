@@ -18,6 +18,8 @@ class qxMissionLoad
   public:
     // Calls in each of the two fixed stages around the city's own loading steps.
     static constexpr int32_t kStageFrames = 10;
+    // The stage of the second ten that makes the session.
+    static constexpr int32_t kSessionStage = 2;
     // The sky every mission starts under until its script chooses another.
     static constexpr const char16_t* kDefaultSky = u"Skies\\Sample";
 
