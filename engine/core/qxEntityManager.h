@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <vector>
 
 class qxEntityListener;
@@ -63,6 +64,24 @@ class qxEntityManager
     bool ChangeHandle(qxMessageReceiver* object, int32_t handle);
     // Null for 0 and for unknown handles.
     qxMessageReceiver* FindObjectByHandle(int32_t handle) const;
+    // The object of the handle as a T; null when the handle names nothing or something that is not a T.
+    template <typename T> T* Find(int32_t handle) const
+    {
+        return dynamic_cast<T*>(FindObjectByHandle(handle));
+    }
+
+    // Takes the object into the scene as AddObject (handle 0) or AddObjectWithHandle does; from then on the
+    // scene ends it (Destroy, DestroyObject). Null, with the object deleted, when the registration was refused.
+    template <typename T> T* Add(std::unique_ptr<T> object, int32_t handle = 0)
+    {
+        if (object == nullptr)
+            return nullptr;
+        T* const raw = object.get();
+        if (!AddOwned(*raw, handle))
+            return nullptr;
+        object.release();
+        return raw;
+    }
 
     // Sends to every object whose CanHandle accepts the id, in handle order (as unsigned, so 0x80000000 and
     // up come last); the number that handled it. Objects added meanwhile are not reached; objects destroyed
@@ -113,6 +132,8 @@ class qxEntityManager
     size_t AcquireDispatchList();
     // Erases the handle's entry when it maps to the object.
     bool EraseEntry(const qxMessageReceiver* object);
+    // Registers and sends qxSceneAdd; false when the registration was refused.
+    bool AddOwned(qxMessageReceiver& object, int32_t handle);
 
     // Keyed by the handle as unsigned.
     std::map<uint32_t, qxMessageReceiver*> m_objects;

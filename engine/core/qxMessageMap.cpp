@@ -2,6 +2,9 @@
 #include "qxMessageMap.h"
 
 #include "qxLock.h"
+#include "qxLog.h"
+#include "qxMessageIds.h"
+#include "qxMessageReceiver.h"
 
 namespace
 {
@@ -90,8 +93,19 @@ int32_t qxMessageMap::Handle(qxMessageReceiver& object, int32_t id, void* payloa
 {
     if (const Entry* const entry = Find(id))
     {
-        entry->handler(object, payload, size, extra);
+        entry->handler(object, id, payload, size, extra);
         return 1;
     }
     return m_base != nullptr ? m_base->Handle(object, id, payload, size, extra) : 0;
+}
+
+void qxReportDroppedMessage(std::atomic<uint8_t>& reported, const qxMessageReceiver& object, int32_t id,
+                            int32_t size, int32_t expected)
+{
+    if (reported.exchange(1, std::memory_order_relaxed) != 0)
+        return;
+    qxString name;
+    object.GetClassName(name);
+    LogWarning("%s dropped %s: a payload of %d bytes where it takes %d (said once)", name, GetMessageName(id), size,
+               expected);
 }

@@ -26,12 +26,27 @@
 
 #include <atomic>
 #include <cstdint>
+#include <type_traits>
 
 class qxLock;
 class qxMessageReceiver;
 
-// A handler gets the object (already known to be of the handler's class), the payload, its size and extra.
-using qxMessageHandler = void (*)(qxMessageReceiver& object, void* payload, int32_t size, int32_t extra);
+// What a typed handler hears besides its record: the message id and the sender's free int32.
+struct qxMessageContext
+{
+    int32_t id = 0;
+    int32_t extra = 0;
+};
+
+// A payload read as bytes (data is null when the size is 0).
+struct qxMessageBytes
+{
+    const uint8_t* data = nullptr;
+    int32_t size = 0;
+};
+
+// A thunk gets the object (already known to be of the handler's class), the payload, its size and extra.
+using qxMessageHandler = void (*)(qxMessageReceiver& object, int32_t id, void* payload, int32_t size, int32_t extra);
 
 class qxMessageMap
 {
@@ -96,11 +111,95 @@ template <typename Base> const qxMessageMap* qxBaseMessageMap()
         return nullptr;
 }
 
-// Calls a member handler. A static_cast from the receiver base, never an offset computed by hand.
-template <typename Class, auto Method>
-void qxMessageThunk(qxMessageReceiver& object, void* payload, int32_t size, int32_t extra)
+// Says once per handler that a record of the wrong size was dropped before it.
+void qxReportDroppedMessage(std::atomic<uint8_t>& reported, const qxMessageReceiver& object, int32_t id,
+                            int32_t size, int32_t expected);
+
+namespace qxMessageDetail
 {
-    (static_cast<Class&>(object).*Method)(payload, size, extra);
+template <typename T> struct HandlerTraits;
+
+template <typename C, typename R, typename P> struct HandlerTraits<R (C::*)(P, const qxMessageContext&)>
+{
+    using Payload = P;
+};
+template <typename C, typename R> struct HandlerTraits<R (C::*)(const qxMessageContext&)>
+{
+    using Payload = void;
+};
+template <typename C, typename R> struct HandlerTraits<R (C::*)()>
+{
+    using Payload = void;
+};
+template <typename C, typename R, typename P> struct HandlerTraits<R (C::*)(P, const qxMessageContext&) const>
+{
+    using Payload = P;
+};
+template <typename C, typename R> struct HandlerTraits<R (C::*)(const qxMessageContext&) const>
+{
+    using Payload = void;
+};
+template <typename C, typename R> struct HandlerTraits<R (C::*)(void*, int32_t, int32_t)>
+{
+    using Payload = void;
+    static constexpr bool kRaw = true;
+};
+} // namespace qxMessageDetail
+
+// The record type a handler takes (its first parameter without reference or const), void when it takes none.
+template <auto Method>
+using qxHandlerRecord = std::remove_cvref_t<std::remove_pointer_t<
+    typename qxMessageDetail::HandlerTraits<decltype(Method)>::Payload>>;
+
+// The one thunk every handler is called through: the static_cast from the receiver base, and the payload
+// checked against the handler's record type before the handler sees it.
+template <typename Class, auto Method>
+void qxMessageThunk(qxMessageReceiver& object, int32_t id, void* payload, int32_t size, int32_t extra)
+{
+    using Payload = typename qxMessageDetail::HandlerTraits<decltype(Method)>::Payload;
+    Class& self = static_cast<Class&>(object);
+    const qxMessageContext context{id, extra};
+    if constexpr (requires { qxMessageDetail::HandlerTraits<decltype(Method)>::kRaw; })
+    {
+        (self.*Method)(payload, size, extra);
+    }
+    else if constexpr (std::is_void_v<Payload>)
+    {
+        if constexpr (std::is_invocable_v<decltype(Method), Class&, const qxMessageContext&>)
+            (self.*Method)(context);
+        else
+            (self.*Method)();
+    }
+    else if constexpr (std::is_same_v<Payload, qxMessageBytes>)
+    {
+        (self.*Method)(qxMessageBytes{size > 0 ? static_cast<const uint8_t*>(payload) : nullptr, size > 0 ? size : 0},
+                       context);
+    }
+    else
+    {
+        using Record = std::remove_cvref_t<std::remove_pointer_t<Payload>>;
+        static_assert(std::is_trivially_copyable_v<Record> || !std::is_pointer_v<Payload>,
+                      "an optional record is a plain record");
+        constexpr int32_t kSize = static_cast<int32_t>(sizeof(Record));
+        static constinit std::atomic<uint8_t> reported{0};
+        if constexpr (std::is_pointer_v<Payload>)
+        {
+            if (payload == nullptr || size == 0)
+            {
+                (self.*Method)(nullptr, context);
+                return;
+            }
+        }
+        if (payload == nullptr || size != kSize)
+        {
+            qxReportDroppedMessage(reported, self, id, size, kSize);
+            return;
+        }
+        if constexpr (std::is_pointer_v<Payload>)
+            (self.*Method)(static_cast<Record*>(payload), context);
+        else
+            (self.*Method)(*static_cast<Record*>(payload), context);
+    }
 }
 
 // Put at the top of the class body, after QX_DECLARE_CLASS. Base is the direct base class. Leaves the
@@ -131,3 +230,6 @@ void qxMessageThunk(qxMessageReceiver& object, void* payload, int32_t size, int3
         static constinit std::atomic<uint8_t> qxRegistered{0};                                                         \
         GetMessageMap().Register(qxRegistered, (id), &qxMessageThunk<qxMapOwner, &qxMapOwner::method>);                \
     } while (false)
+
+// The same for a handler whose record carries its own id (kMessageId).
+#define QX_ON_MESSAGE(method) QX_REGISTER_MESSAGE(qxHandlerRecord<&qxMapOwner::method>::kMessageId, method)

@@ -221,6 +221,32 @@ TEST_F(qxEntityManagerTest, DuplicateHandleIsRefusedAndTheFirstObjectSurvives)
     EXPECT_EQ(Update(), 1);
 }
 
+TEST_F(qxEntityManagerTest, AddTakesOwnershipAndFindAnswersOnlyForItsType)
+{
+    qxTestCar* const car = manager.Add(std::make_unique<qxTestCar>(journal, "car"));
+    ASSERT_NE(car, nullptr);
+    qxTestEntity* const entity = manager.Add(std::make_unique<qxTestEntity>(journal, "entity"), 9);
+    ASSERT_NE(entity, nullptr);
+    EXPECT_EQ(entity->GetHandle(), 9);
+    EXPECT_EQ(journal, (Journal{"car add 1 0", "entity add 1 0"}));
+
+    EXPECT_EQ(manager.Find<qxTestCar>(car->GetHandle()), car);
+    EXPECT_EQ(manager.Find<qxTestEntity>(car->GetHandle()), car);
+    EXPECT_EQ(manager.Find<qxTestCar>(9), nullptr); // there, but not a car
+    EXPECT_EQ(manager.Find<qxTestEntity>(12345), nullptr);
+
+    // A refused registration deletes the object it was handed, and nothing of it stays in the scene.
+    qxLogCapture log;
+    journal.clear();
+    EXPECT_EQ(manager.Add(std::make_unique<qxTestEntity>(journal, "twin"), 9), nullptr);
+    EXPECT_EQ(journal, Journal{"twin deleted"});
+    EXPECT_EQ(manager.Find<qxTestEntity>(9), entity);
+
+    const int32_t carHandle = car->GetHandle();
+    car->Destroy();
+    EXPECT_EQ(manager.Find<qxTestCar>(carHandle), nullptr);
+}
+
 TEST_F(qxEntityManagerTest, CopiesStartUnregisteredAndUnregisteredObjectsDieAtOnce)
 {
     qxTestEntity* const original = Add("original", 3);

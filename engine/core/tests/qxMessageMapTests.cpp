@@ -240,4 +240,91 @@ TEST(qxMessages, PayloadsStartAsDocumentedAndNameTheirMessages)
     EXPECT_EQ(GetMessageName(qxGetTriggerTarget::kMessageId), qxString("qxGetTriggerTarget"));
 }
 
+// Handlers that say what they take: the thunk hands each its record only when the size is the record's.
+class qxTestTyped : public qxTypedObject, public qxMessageReceiver
+{
+    QX_DECLARE_CLASS(qxTestTyped)
+    QX_DECLARE_MESSAGE_MAP(qxTestTyped, qxMessageReceiver)
+
+  public:
+    static constexpr int32_t kOptional = HashName("qxTestOptional");
+    static constexpr int32_t kBytes = HashName("qxTestBytes");
+    static constexpr int32_t kBare = HashName("qxTestBare");
+
+    qxTestTyped()
+    {
+        QX_REGISTER_MESSAGE(qxUpdate, OnStep);
+        QX_ON_MESSAGE(OnOrientation);
+        QX_REGISTER_MESSAGE(kOptional, OnOptional);
+        QX_REGISTER_MESSAGE(kBytes, OnBytes);
+        QX_REGISTER_MESSAGE(kBare, OnBare);
+    }
+
+    std::vector<std::string> calls;
+
+  private:
+    void OnStep(const qxStepPayload& step, const qxMessageContext& context)
+    {
+        calls.push_back("step " + std::to_string(step.seconds) + " " + std::to_string(context.extra) +
+                        (context.id == qxUpdate ? " update" : " ?"));
+    }
+    // A query the handler answers in the caller's record.
+    void OnOrientation(qxOrientation& where, const qxMessageContext&)
+    {
+        where.position.x = 5.0f;
+        calls.push_back("orientation");
+    }
+    void OnOptional(const qxStepPayload* step, const qxMessageContext&)
+    {
+        calls.push_back(step != nullptr ? "optional " + std::to_string(step->seconds) : "optional none");
+    }
+    void OnBytes(qxMessageBytes bytes, const qxMessageContext&)
+    {
+        calls.push_back("bytes " + std::to_string(bytes.size) + (bytes.data != nullptr ? " data" : " null"));
+    }
+    void OnBare() { calls.push_back("bare"); }
+};
+
+TEST(qxMessageMap, ATypedHandlerHearsOnlyARecordOfItsOwnSize)
+{
+    qxTestTyped object;
+    qxStepPayload step;
+    step.seconds = 0.5f;
+    qxOrientation where;
+    uint8_t bytes[12] = {};
+    struct Case
+    {
+        int32_t id;
+        void* payload;
+        int32_t size;
+        const char* heard; // nullptr: dropped before the handler
+    };
+    const Case cases[] = {
+        {qxUpdate, &step, 4, "step 0.500000 3 update"},
+        {qxUpdate, &step, 3, nullptr},
+        {qxUpdate, bytes, 8, nullptr},
+        {qxUpdate, nullptr, 4, nullptr},
+        {qxUpdate, nullptr, 0, nullptr},
+        {qxOrientation::kMessageId, &where, static_cast<int32_t>(sizeof(where)), "orientation"},
+        {qxOrientation::kMessageId, &where, 4, nullptr},
+        {qxTestTyped::kOptional, nullptr, 0, "optional none"},
+        {qxTestTyped::kOptional, &step, 4, "optional 0.500000"},
+        {qxTestTyped::kOptional, bytes, 12, nullptr},
+        {qxTestTyped::kBytes, bytes, 12, "bytes 12 data"},
+        {qxTestTyped::kBytes, nullptr, 0, "bytes 0 null"},
+        {qxTestTyped::kBare, bytes, 7, "bare"},
+    };
+    for (const Case& c : cases)
+    {
+        object.calls.clear();
+        // A dropped record still counts as handled: the class has a handler for the id.
+        EXPECT_EQ(object.Handle(c.id, c.payload, c.size, 3), 1);
+        if (c.heard == nullptr)
+            EXPECT_TRUE(object.calls.empty()) << ToUtf8(GetMessageName(c.id)) << " of " << c.size << " bytes reached it";
+        else
+            EXPECT_EQ(object.calls, std::vector<std::string>{c.heard}) << ToUtf8(GetMessageName(c.id)) << " " << c.size;
+    }
+    EXPECT_EQ(where.position.x, 5.0f);
+}
+
 } // namespace
