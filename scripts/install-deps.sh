@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain and build
   build-essential g++ clang cmake ninja-build ccache pkg-config git
+  # the sources' format (.clang-format), which ./test.sh checks
+  clang-format
   # tests and benchmarks (unzip: the pack benchmark's baseline)
   googletest libgtest-dev libgmock-dev libbenchmark-dev unzip
   # libFuzzer and the sanitizer runtimes for clang builds
