@@ -105,7 +105,8 @@ TEST_F(qxLogicTriggerTest, RetriggerResetAndDisablingTheCountdown)
     // Reset 3 s in: never fires, and the elapsed time shows the full duration.
     Trigger(timer.GetHandle(), 7);
     StepsUntilFired(timer, 225);
-    timer.Handle(qxTriggerReset::kMessageId, nullptr, 1, 0);
+    qxTriggerReset reset;
+    timer.Handle(qxTriggerReset::kMessageId, &reset, static_cast<int32_t>(sizeof reset), 0);
     EXPECT_EQ(StepsUntilFired(timer, 400), -1);
     EXPECT_EQ(Text(timer, 0), "5.0");
 
@@ -287,7 +288,10 @@ TEST_F(qxLogicTriggerTest, KeyModes)
             key.Disable();
         Trigger(key.GetHandle(), 3);
         if (c.resetAfterArming)
-            key.Handle(qxTriggerReset::kMessageId, nullptr, 1, 0);
+        {
+            qxTriggerReset reset;
+            key.Handle(qxTriggerReset::kMessageId, &reset, static_cast<int32_t>(sizeof reset), 0);
+        }
         key.Enable();
         journal.clear();
         int32_t fired = -1;
@@ -432,7 +436,8 @@ TEST_F(qxLogicTriggerTest, TheEntityCacheKeepsWhatItsSendersReportedUntilReset)
     cache.Disable();
     Trigger(cache.GetHandle(), cars.GetHandle());
     EXPECT_EQ(cache.cache.size(), 4u);
-    cache.Handle(qxTriggerReset::kMessageId, nullptr, 1, 0);
+    qxTriggerReset reset;
+    cache.Handle(qxTriggerReset::kMessageId, &reset, static_cast<int32_t>(sizeof reset), 0);
     EXPECT_TRUE(Report(cache.GetHandle(), {99}).empty());
 }
 
@@ -618,22 +623,21 @@ class qxPosed : public qxMessageReceiver
   public:
     qxPosed(const qxVector3& position, const qxQuaternion& rotation) : m_position(position), m_rotation(rotation)
     {
-        QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation);
-        QX_REGISTER_MESSAGE(qxTargetMessage::kMessageId, OnTarget);
+        QX_ON_MESSAGE(OnOrientation);
+        QX_ON_MESSAGE(OnTarget);
     }
 
   private:
-    void OnOrientation(void* payload, int32_t, int32_t)
+    void OnOrientation(qxOrientation& pose, const qxMessageContext&)
     {
-        static_cast<qxOrientation*>(payload)->position = m_position;
-        static_cast<qxOrientation*>(payload)->rotation = m_rotation;
+        pose.position = m_position;
+        pose.rotation = m_rotation;
     }
-    void OnTarget(void* payload, int32_t, int32_t)
+    void OnTarget(qxTargetMessage& target, const qxMessageContext&)
     {
-        auto* const target = static_cast<qxTargetMessage*>(payload);
-        target->position = m_position;
-        target->orientation = m_rotation;
-        target->size = 3.0f;
+        target.position = m_position;
+        target.orientation = m_rotation;
+        target.size = 3.0f;
     }
 
     qxVector3 m_position;
