@@ -125,6 +125,38 @@ TEST_F(qxLogicTriggerTest, RetriggerResetAndDisablingTheCountdown)
     EXPECT_EQ(network.sent[0].handle, timer.GetHandle());
 }
 
+// Sends records of the wrong size on purpose: run without MORVANE_ABORT_ON_DROPPED_MESSAGE.
+TEST_F(qxLogicTriggerTest, TheCountdownHearsOnlyRecordsOfTheirOwnSizeAndAFiringWithoutOne)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t triggerSize;
+        int32_t stepSize;
+        bool fires;
+    };
+    const Case cases[] = {
+        {"both records whole", 4, 4, true},       {"a firing without a record", 0, 4, true},
+        {"a firing of two bytes", 2, 4, false},   {"a firing of eight bytes", 8, 4, false},
+        {"a step of two bytes", 4, 2, false},     {"a step of eight bytes", 4, 8, false},
+        {"a step without a record", 4, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        qxTimeTrigger& timer = Add<qxTimeTrigger>();
+        timer.targets = Handles(AddProbe("t"));
+        timer.duration = 1.0f;
+        // The bytes beyond each record are what a longer sender would put there.
+        int32_t firing[2] = {7, 7};
+        timer.Handle(qxTriggerMessage::kMessageId, c.triggerSize > 0 ? firing : nullptr, c.triggerSize, 0);
+        float step[2] = {2.0f, 2.0f};
+        journal.clear();
+        timer.Handle(qxUpdate, c.stepSize > 0 ? step : nullptr, c.stepSize, 0);
+        EXPECT_EQ(!journal.empty(), c.fires);
+    }
+}
+
 TEST_F(qxLogicTriggerTest, CountdownTexts)
 {
     struct Case
