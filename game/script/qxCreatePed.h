@@ -16,12 +16,12 @@
 
 class qxAnimation;
 class qxEntityManager;
-class qxPedType;
 struct qxCreatePedMessage;
 struct qxGetTriggerTarget;
 struct qxScriptStage;
 struct qxTriggerOrientation;
 struct qxTriggerRender;
+class qxPedType;
 
 // The animation file "Pedestrians\<type>\<name>", loaded for a pedestrian action. Null for an empty name, and
 // (with a log line) for a name that would leave the type's folder: the name comes from a mission file.

@@ -15,18 +15,18 @@
 
 class qxCamera;
 class qxCar;
-class qxColor;
 class qxFont;
-class qxHighScoreView;
-class qxMeshInstance;
-class qxRaceBook;
-class qxSpriteBatch;
-class qxTexture;
 struct qxGetTriggerTarget;
 struct qxRenderPayload;
 struct qxScriptStage;
 struct qxStepPayload;
 struct qxTriggerFinish;
+class qxHighScoreView;
+class qxMeshInstance;
+class qxSpriteBatch;
+class qxTexture;
+class qxColor;
+class qxRaceBook;
 
 // One sample of a car's progress, for the time gaps between cars.
 struct qxRaceProgress

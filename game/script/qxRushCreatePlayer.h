@@ -14,11 +14,11 @@
 #include <vector>
 
 class qxCar;
-class qxRushCreatePlayerParameter;
-class qxTexture;
 struct qxGetTriggerTarget;
 struct qxRenderPayload;
 struct qxScriptStage;
+class qxRushCreatePlayerParameter;
+class qxTexture;
 
 class qxRushCreatePlayer : public qxTrigger
 {

@@ -12,10 +12,10 @@
 class qxCar;
 class qxDriver;
 class qxEntityManager;
-class qxRushCreatePlayerParameter;
 struct qxRenderPayload;
 struct qxScriptStage;
 struct qxStepPayload;
+class qxRushCreatePlayerParameter;
 
 class qxRushStart : public qxTrigger
 {

@@ -298,5 +298,5 @@ void qxSpawnPedestrians::OnGetTarget(qxGetTriggerTarget& query, const qxMessageC
 
 void qxSpawnPedestrians::OnCollisionCull(qxCollisionCullPayload& cull, const qxMessageContext&)
 {
-    CountProbeContact(&cull, overlapCount);
+    CountProbeContact(cull, overlapCount);
 }

@@ -15,9 +15,9 @@
 
 class qxAmbientPed;
 class qxCamera;
-class qxPedTypeTable;
 class qxPhysicsSphere;
 class qxPhysicsWorld;
+class qxPedTypeTable;
 class qxSerializeLoad;
 class qxWalkGraph;
 struct qxCollisionCullPayload;

@@ -498,7 +498,7 @@ void qxSpawnTraffic::OnGetTarget(qxGetTriggerTarget& query, const qxMessageConte
 
 void qxSpawnTraffic::OnCollisionCull(qxCollisionCullPayload& cull, const qxMessageContext&)
 {
-    CountProbeContact(&cull, overlapCount);
+    CountProbeContact(cull, overlapCount);
 }
 
 void qxSpawnTraffic::OnEntityKilled(const qxEntityKilled& killed, const qxMessageContext&)

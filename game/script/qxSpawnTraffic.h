@@ -24,15 +24,15 @@
 class qxCar;
 class qxCarType;
 class qxCarTypeTable;
-class qxNetAllowList;
-class qxPhysicsSphere;
-class qxRoadGraph;
 struct qxAddEntityListener;
 struct qxCollisionCullPayload;
 struct qxDelEntityListener;
 struct qxEntityKilled;
 struct qxGetTriggerTarget;
 struct qxScriptStage;
+class qxNetAllowList;
+class qxPhysicsSphere;
+class qxRoadGraph;
 
 // The host's pool, car by car, as it makes it: the type's name hash and the paint index. Wire: 2 x int32 LE.
 struct qxTrafficCarPool
