@@ -48,15 +48,15 @@ void qxCheckpoint::Transfer(qxDumpFields& fields)
 
 qxCheckpoint::qxCheckpoint(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
-    QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation);
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
-    QX_REGISTER_MESSAGE(qxTriggerAlternateMessage::kMessageId, OnAlternate);
-    QX_REGISTER_MESSAGE(qxTriggerAddCheckpoint::kMessageId, OnPeerAdd);
-    QX_REGISTER_MESSAGE(qxTriggerDelCheckpoint::kMessageId, OnPeerPass);
+    QX_ON_MESSAGE(OnGetTarget);
+    QX_ON_MESSAGE(OnOrientation);
+    QX_ON_MESSAGE(OnTrigger);
+    QX_ON_MESSAGE(OnAlternate);
+    QX_ON_MESSAGE(OnPeerAdd);
+    QX_ON_MESSAGE(OnPeerPass);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
     QX_REGISTER_MESSAGE(qxRender, OnRender);
-    QX_REGISTER_MESSAGE(qxTriggerRender::kMessageId, OnEditorRender);
+    QX_ON_MESSAGE(OnEditorRender);
 }
 
 qxCheckpoint::~qxCheckpoint() = default;
@@ -112,7 +112,7 @@ qxEntityManager* CarScene(const qxScriptStage* stage, qxEntityManager* own)
 qxCar* qxCheckpoint::FindCar(int32_t handle) const
 {
     qxEntityManager* const manager = CarScene(GetScriptStage(GetServices()), GetManager());
-    return manager != nullptr ? dynamic_cast<qxCar*>(manager->FindObjectByHandle(handle)) : nullptr;
+    return manager != nullptr ? manager->Find<qxCar>(handle) : nullptr;
 }
 
 void qxCheckpoint::Register(int32_t car)
@@ -254,31 +254,30 @@ void qxCheckpoint::Render(int32_t pass)
     }
 }
 
-void qxCheckpoint::OnGetTarget(void* payload, int32_t, int32_t)
+void qxCheckpoint::OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
 {
     if (passingCar != 0)
-        static_cast<qxGetTriggerTarget*>(payload)->handles.push_back(passingCar);
+        query.handles.push_back(passingCar);
 }
 
-void qxCheckpoint::OnOrientation(void* payload, int32_t, int32_t)
+void qxCheckpoint::OnOrientation(qxOrientation& where, const qxMessageContext&)
 {
-    auto& where = *static_cast<qxOrientation*>(payload);
     where.position = position;
     where.rotation = rotation;
 }
 
-void qxCheckpoint::OnTrigger(void* payload, int32_t size, int32_t)
+void qxCheckpoint::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Trigger(TriggerSender(payload, size));
+    Trigger(TriggerSender(message));
 }
 
-void qxCheckpoint::OnAlternate(void* payload, int32_t size, int32_t)
+void qxCheckpoint::OnAlternate(const qxTriggerAlternateMessage* message, const qxMessageContext&)
 {
     qxEntityManager* const manager = GetManager();
     if (!IsEnabled() || manager == nullptr)
         return;
     qxGetTriggerTarget reported;
-    manager->SendGetTriggerTarget(TriggerSender(payload, size), &reported, 0);
+    manager->SendGetTriggerTarget(message != nullptr ? message->sender : 0, &reported, 0);
     for (const int32_t car : reported.handles)
     {
         if (qxCar* const target = FindCar(car))
@@ -292,9 +291,9 @@ void qxCheckpoint::OnAlternate(void* payload, int32_t size, int32_t)
     }
 }
 
-void qxCheckpoint::OnPeerAdd(void* payload, int32_t size, int32_t)
+void qxCheckpoint::OnPeerAdd(const qxTriggerAddCheckpoint& record, const qxMessageContext&)
 {
-    const int32_t car = PayloadInt(payload, size);
+    const int32_t car = record.car;
     // From the network: only a car of this machine is armed, so a bad frame cannot arm anything else.
     if (FindCar(car) == nullptr)
         return;
@@ -302,9 +301,9 @@ void qxCheckpoint::OnPeerAdd(void* payload, int32_t size, int32_t)
     MakeModel();
 }
 
-void qxCheckpoint::OnPeerPass(void* payload, int32_t size, int32_t)
+void qxCheckpoint::OnPeerPass(const qxTriggerDelCheckpoint& record, const qxMessageContext&)
 {
-    const int32_t car = PayloadInt(payload, size);
+    const int32_t car = record.car;
     if (car == 0)
         return;
     // One entry per message, as the host's pass took one. The host relays a pass after the pass has fired the
@@ -322,19 +321,19 @@ void qxCheckpoint::OnPeerPass(void* payload, int32_t size, int32_t)
     PassFeedback(car);
 }
 
-void qxCheckpoint::OnUpdate(void* payload, int32_t, int32_t)
+void qxCheckpoint::OnUpdate(const qxStepPayload& step, const qxMessageContext&)
 {
-    Update(static_cast<const qxStepPayload*>(payload)->seconds);
+    Update(step.seconds);
 }
 
-void qxCheckpoint::OnRender(void* payload, int32_t, int32_t)
+void qxCheckpoint::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    Render(static_cast<const qxRenderPayload*>(payload)->pass);
+    Render(render.pass);
 }
 
-void qxCheckpoint::OnEditorRender(void* payload, int32_t, int32_t)
+void qxCheckpoint::OnEditorRender(const qxTriggerRender& render, const qxMessageContext&)
 {
     MakeModel();
     if (m_model != nullptr)
-        m_model->Render(qxMatrix(rotation, position), static_cast<const qxTriggerRender*>(payload)->pass, 0);
+        m_model->Render(qxMatrix(rotation, position), render.pass, 0);
 }

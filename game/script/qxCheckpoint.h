@@ -17,6 +17,14 @@
 class qxCar;
 class qxMeshInstance;
 class qxTexture;
+struct qxGetTriggerTarget;
+struct qxOrientation;
+struct qxRenderPayload;
+struct qxStepPayload;
+struct qxTriggerAddCheckpoint;
+struct qxTriggerAlternateMessage;
+struct qxTriggerDelCheckpoint;
+struct qxTriggerRender;
 
 class qxCheckpoint : public qxTrigger
 {
@@ -76,15 +84,15 @@ class qxCheckpoint : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnGetTarget(void* payload, int32_t size, int32_t extra);
-    void OnOrientation(void* payload, int32_t size, int32_t extra);
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnAlternate(void* payload, int32_t size, int32_t extra);
-    void OnPeerAdd(void* payload, int32_t size, int32_t extra);
-    void OnPeerPass(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
-    void OnEditorRender(void* payload, int32_t size, int32_t extra);
+    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&);
+    void OnOrientation(qxOrientation& where, const qxMessageContext&);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
+    void OnAlternate(const qxTriggerAlternateMessage* message, const qxMessageContext&);
+    void OnPeerAdd(const qxTriggerAddCheckpoint& record, const qxMessageContext&);
+    void OnPeerPass(const qxTriggerDelCheckpoint& record, const qxMessageContext&);
+    void OnUpdate(const qxStepPayload& step, const qxMessageContext&);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext&);
+    void OnEditorRender(const qxTriggerRender& render, const qxMessageContext&);
     void MakeModel();
     // Appends the car and tells it the gate is pending.
     void Register(int32_t car);

@@ -21,7 +21,7 @@ void qxCompareTrigger::Transfer(qxDumpFields& fields)
 qxCompareTrigger::qxCompareTrigger(qxScriptServices* services) : qxTrigger(services)
 {
     QX_REGISTER_MESSAGE(qxTriggerReset::kMessageId, OnReset);
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnTrigger);
 }
 
 qxString qxCompareTrigger::ModeText(int32_t mode)
@@ -56,7 +56,7 @@ void qxCompareTrigger::Trigger(int32_t sender)
         FireList(elseTargets);
 }
 
-void qxCompareTrigger::OnTrigger(void* payload, int32_t size, int32_t)
+void qxCompareTrigger::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Trigger(TriggerSender(payload, size));
+    Trigger(TriggerSender(message));
 }

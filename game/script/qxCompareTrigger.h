@@ -40,7 +40,7 @@ class qxCompareTrigger : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
     // A reset leaves it as it is; answered so that reset triggers find it.
-    void OnReset(void*, int32_t, int32_t) {}
+    void OnReset() {}
 };

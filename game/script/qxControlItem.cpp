@@ -14,7 +14,7 @@
 
 qxControlItem::qxControlItem(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnTrigger);
 }
 
 void qxControlItem::Transfer(qxDumpFields& fields)
@@ -45,7 +45,7 @@ void qxControlItem::Trigger(int32_t sender)
         for (size_t i = first; i < answer.handles.size(); ++i)
         {
             // Looked up afresh for each: an earlier car's item may have taken a later one away.
-            if (auto* const car = dynamic_cast<qxCar*>(scene->FindObjectByHandle(answer.handles[i])))
+            if (auto* const car = scene->Find<qxCar>(answer.handles[i]))
                 Apply(*car);
         }
     }
@@ -90,7 +90,7 @@ void qxControlItem::Apply(qxCar& car)
     }
 }
 
-void qxControlItem::OnTrigger(void* payload, int32_t size, int32_t)
+void qxControlItem::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Trigger(TriggerSender(payload, size));
+    Trigger(TriggerSender(message));
 }

@@ -22,8 +22,8 @@ int32_t WrappingSubtract(int32_t a, int32_t b)
 qxCountTrigger::qxCountTrigger(qxScriptServices* services) : qxTrigger(services)
 {
     QX_REGISTER_MESSAGE(qxTriggerReset::kMessageId, OnReset);
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
-    QX_REGISTER_MESSAGE(qxTriggerText::kMessageId, OnText);
+    QX_ON_MESSAGE(OnTrigger);
+    QX_ON_MESSAGE(OnText);
 }
 
 qxString qxCountTrigger::OperatorText(int32_t operation)
@@ -106,17 +106,17 @@ void qxCountTrigger::Transfer(qxDumpFields& fields)
     qxTrigger::Transfer(fields);
 }
 
-void qxCountTrigger::OnTrigger(void* payload, int32_t size, int32_t)
+void qxCountTrigger::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Trigger(TriggerSender(payload, size));
+    Trigger(TriggerSender(message));
 }
 
-void qxCountTrigger::OnReset(void*, int32_t, int32_t)
+void qxCountTrigger::OnReset()
 {
     Reset();
 }
 
-void qxCountTrigger::OnText(void* payload, int32_t, int32_t)
+void qxCountTrigger::OnText(qxTriggerText& text, const qxMessageContext&)
 {
-    Text(*static_cast<qxTriggerText*>(payload));
+    Text(text);
 }

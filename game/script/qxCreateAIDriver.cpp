@@ -54,8 +54,8 @@ void qxCreateAIDriver::Transfer(qxDumpFields& fields)
 
 qxCreateAIDriver::qxCreateAIDriver(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
-    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+    QX_ON_MESSAGE(OnTrigger);
+    QX_ON_MESSAGE(OnGetTarget);
 }
 
 qxCreateAIDriver::~qxCreateAIDriver()
@@ -66,13 +66,13 @@ qxCreateAIDriver::~qxCreateAIDriver()
         return;
     for (const auto& [handle, model] : m_driverModels)
     {
-        auto* const car = dynamic_cast<qxCar*>(stage->scene->FindObjectByHandle(handle));
+        auto* const car = stage->scene->Find<qxCar>(handle);
         if (car != nullptr && car->driverModel == model.get())
             car->driverModel = nullptr;
     }
 }
 
-void qxCreateAIDriver::OnTrigger(void* payload, int32_t size, int32_t)
+void qxCreateAIDriver::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
     qxEntityManager* const scripts = GetManager();
     const qxScriptStage* const stage = GetScriptStage(GetServices());
@@ -80,7 +80,7 @@ void qxCreateAIDriver::OnTrigger(void* payload, int32_t size, int32_t)
         return;
     std::vector<int32_t> sources = carTriggers;
     if (sources.empty())
-        sources.push_back(TriggerSender(payload, size));
+        sources.push_back(TriggerSender(message));
     for (const int32_t source : sources)
     {
         qxGetTriggerTarget reported;
@@ -89,7 +89,7 @@ void qxCreateAIDriver::OnTrigger(void* payload, int32_t size, int32_t)
         const int32_t handle = reported.handles.back();
         // Kept even when it names no car: the report drops it once it names nothing.
         equippedCars.push_back(handle);
-        if (auto* const car = dynamic_cast<qxCar*>(stage->scene->FindObjectByHandle(handle)))
+        if (auto* const car = stage->scene->Find<qxCar>(handle))
             Equip(*car);
     }
     Fire();
@@ -146,13 +146,13 @@ void qxCreateAIDriver::GiveDriverModel(qxCar& car)
     m_driverModels[car.GetHandle()] = std::move(model);
 }
 
-void qxCreateAIDriver::OnGetTarget(void* payload, int32_t, int32_t)
+void qxCreateAIDriver::OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
 {
     const qxScriptStage* const stage = GetScriptStage(GetServices());
     qxEntityManager* const scene = stage != nullptr ? stage->scene : GetManager();
     std::erase_if(equippedCars, [scene](int32_t handle) {
         return handle == 0 || scene == nullptr || scene->FindObjectByHandle(handle) == nullptr;
     });
-    auto& answer = static_cast<qxGetTriggerTarget*>(payload)->handles;
+    auto& answer = query.handles;
     answer.insert(answer.end(), equippedCars.begin(), equippedCars.end());
 }

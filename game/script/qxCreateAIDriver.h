@@ -18,6 +18,7 @@
 
 class qxCar;
 class qxMeshInstance;
+struct qxGetTriggerTarget;
 
 class qxCreateAIDriver : public qxTrigger
 {
@@ -73,8 +74,8 @@ class qxCreateAIDriver : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnGetTarget(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
+    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&);
     // A new AI driver in the car, in place of the one it had.
     void Equip(qxCar& car);
     void GiveDriverModel(qxCar& car);

@@ -29,10 +29,10 @@ constexpr float kAxisLength = 10.0f;
 
 qxCreateCamera::qxCreateCamera(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnTrigger);
     QX_REGISTER_MESSAGE(qxTriggerReset::kMessageId, OnReset);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
-    QX_REGISTER_MESSAGE(qxTriggerOrientation::kMessageId, OnOrientation);
+    QX_ON_MESSAGE(OnOrientation);
     QX_REGISTER_MESSAGE(qxTriggerRender::kMessageId, OnEditorRender);
 }
 
@@ -165,31 +165,29 @@ void qxCreateCamera::Update(float dt)
     }
 }
 
-void qxCreateCamera::OnTrigger(void* payload, int32_t size, int32_t)
+void qxCreateCamera::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Trigger(TriggerSender(payload, size));
+    Trigger(TriggerSender(message));
 }
 
-void qxCreateCamera::OnReset(void*, int32_t, int32_t)
+void qxCreateCamera::OnReset()
 {
     // The camera stays where the move left it.
     active = 0;
 }
 
-void qxCreateCamera::OnUpdate(void* payload, int32_t size, int32_t)
+void qxCreateCamera::OnUpdate(const qxStepPayload& step, const qxMessageContext&)
 {
-    if (payload != nullptr && size >= static_cast<int32_t>(sizeof(qxStepPayload)))
-        Update(static_cast<const qxStepPayload*>(payload)->seconds);
+    Update(step.seconds);
 }
 
-void qxCreateCamera::OnOrientation(void* payload, int32_t, int32_t)
+void qxCreateCamera::OnOrientation(qxTriggerOrientation& pose, const qxMessageContext&)
 {
-    auto* const pose = static_cast<qxTriggerOrientation*>(payload);
-    pose->position = posA;
-    pose->rotation = rotA;
+    pose.position = posA;
+    pose.rotation = rotA;
 }
 
-void qxCreateCamera::OnEditorRender(void*, int32_t, int32_t)
+void qxCreateCamera::OnEditorRender()
 {
     const qxScriptStage* const stage = GetScriptStage(GetServices());
     if (stage == nullptr)

@@ -12,6 +12,8 @@
 #include <cstdint>
 
 class qxEntityCamera;
+struct qxStepPayload;
+struct qxTriggerOrientation;
 
 class qxCreateCamera : public qxTrigger
 {
@@ -68,11 +70,11 @@ class qxCreateCamera : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnReset(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnOrientation(void* payload, int32_t size, int32_t extra);
-    void OnEditorRender(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
+    void OnReset();
+    void OnUpdate(const qxStepPayload& step, const qxMessageContext&);
+    void OnOrientation(qxTriggerOrientation& pose, const qxMessageContext&);
+    void OnEditorRender();
 
     // The game world's camera; null without a world or a camera.
     qxEntityCamera* WorldCamera() const;

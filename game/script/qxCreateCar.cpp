@@ -52,12 +52,12 @@ void qxCreateCar::Transfer(qxDumpFields& fields)
 
 qxCreateCar::qxCreateCar(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
-    QX_REGISTER_MESSAGE(qxCreateCarMessage::kMessageId, OnCreateMessage);
+    QX_ON_MESSAGE(OnTrigger);
+    QX_ON_MESSAGE(OnCreateMessage);
     QX_REGISTER_MESSAGE(qxTriggerPreCache::kMessageId, OnPreCache);
-    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
-    QX_REGISTER_MESSAGE(qxTriggerOrientation::kMessageId, OnOrientation);
-    QX_REGISTER_MESSAGE(qxTriggerRender::kMessageId, OnRender);
+    QX_ON_MESSAGE(OnGetTarget);
+    QX_ON_MESSAGE(OnOrientation);
+    QX_ON_MESSAGE(OnRender);
 }
 
 bool qxCreateCar::BuildCar(int32_t typeIndex, int32_t handle, int32_t driverHandle)
@@ -140,7 +140,7 @@ void qxCreateCar::SeatDriver(qxCar& car, int32_t driverHandle)
     car.dependentHandle = seated->GetHandle();
 }
 
-void qxCreateCar::OnTrigger(void* payload, int32_t size, int32_t)
+void qxCreateCar::OnTrigger(const qxTriggerMessage* trigger, const qxMessageContext&)
 {
     qxEntityManager* const scene = GetManager();
     if (!IsEnabled() || scene == nullptr)
@@ -160,7 +160,7 @@ void qxCreateCar::OnTrigger(void* payload, int32_t size, int32_t)
     if (hosting)
     {
         const qxCarType* const type = types != nullptr ? types->GetType(typeIndex) : nullptr;
-        const qxCreateCarMessage message(TriggerSender(payload, size), handle, driverHandle,
+        const qxCreateCarMessage message(TriggerSender(trigger), handle, driverHandle,
                                          type != nullptr ? HashCarTypeName(type->name) : 0);
         // Sent before the car exists here: the peers get the creation ahead of any state the car sends.
         network->SendToPeers(GetHandle(), qxCreateCarMessage::kMessageId, &message, qxCreateCarMessage::kWireSize);
@@ -169,12 +169,11 @@ void qxCreateCar::OnTrigger(void* payload, int32_t size, int32_t)
     Fire();
 }
 
-void qxCreateCar::OnCreateMessage(void* payload, int32_t size, int32_t)
+void qxCreateCar::OnCreateMessage(const qxCreateCarMessage& message, const qxMessageContext&)
 {
-    qxCreateCarMessage message;
     const qxScriptStage* const stage = GetScriptStage(GetServices());
     qxCarTypeTable* const types = GetScriptCarTypes(GetServices());
-    if (!qxCreateCarMessage::Decode(payload, size, message) || stage == nullptr || types == nullptr)
+    if (stage == nullptr || types == nullptr)
         return;
     // Both handles are the host's: 0, a client's own range (negative) or a handle in use here would have a
     // second object answer for it, and this machine never takes a handle of the host's range itself.
@@ -195,7 +194,7 @@ void qxCreateCar::OnCreateMessage(void* payload, int32_t size, int32_t)
     BuildCar(typeIndex, message.carHandle, message.driverHandle);
 }
 
-void qxCreateCar::OnPreCache(void*, int32_t, int32_t)
+void qxCreateCar::OnPreCache()
 {
     if (!createdCars.empty())
         return;
@@ -213,21 +212,17 @@ void qxCreateCar::OnPreCache(void*, int32_t, int32_t)
         LogPrint("qxCreateCar: the car type \"%s\" could not be loaded", type->name);
 }
 
-void qxCreateCar::OnOrientation(void* payload, int32_t size, int32_t)
+void qxCreateCar::OnOrientation(qxTriggerOrientation& pose, const qxMessageContext&)
 {
-    if (payload == nullptr || size < static_cast<int32_t>(sizeof(qxTriggerOrientation)))
-        return;
-    auto& pose = *static_cast<qxTriggerOrientation*>(payload);
     pose.position = position;
     pose.rotation = rotation;
 }
 
-void qxCreateCar::OnRender(void* payload, int32_t size, int32_t)
+void qxCreateCar::OnRender(const qxTriggerRender& render, const qxMessageContext&)
 {
     const qxScriptStage* const stage = GetScriptStage(GetServices());
     qxCarTypeTable* const types = GetScriptCarTypes(GetServices());
-    if (payload == nullptr || size < static_cast<int32_t>(sizeof(qxTriggerRender)) || stage == nullptr ||
-        types == nullptr)
+    if (stage == nullptr || types == nullptr)
         return;
     // Never a random type here: the editor draws 32 passes a frame, and each draw would take a number from the
     // game's generator and could show another car. A name that finds none (whose cars will be of a random
@@ -240,16 +235,16 @@ void qxCreateCar::OnRender(void* payload, int32_t size, int32_t)
         return;
     qxMeshInstance* const model = stage->session->GetCarPreviews().Get(typeIndex, *type, colour);
     if (model != nullptr)
-        type->RenderModel(qxMatrix(rotation, position), static_cast<const qxTriggerRender*>(payload)->pass, *model);
+        type->RenderModel(qxMatrix(rotation, position), render.pass, *model);
 }
 
-void qxCreateCar::OnGetTarget(void* payload, int32_t, int32_t)
+void qxCreateCar::OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
 {
     qxEntityManager* const scene = GetManager();
     std::erase_if(createdCars, [scene](int32_t handle) {
         return handle == 0 || scene == nullptr || scene->FindObjectByHandle(handle) == nullptr;
     });
-    auto& answer = static_cast<qxGetTriggerTarget*>(payload)->handles;
+    auto& answer = query.handles;
     answer.insert(answer.end(), createdCars.begin(), createdCars.end());
 }
 
@@ -260,7 +255,7 @@ void qxCreateCar::OnDestroy()
         for (const int32_t handle : createdCars)
         {
             // Only a car is asked for its driver: the handle may name another kind by now.
-            auto* const car = dynamic_cast<qxCar*>(scene->FindObjectByHandle(handle));
+            auto* const car = scene->Find<qxCar>(handle);
             if (car == nullptr)
                 continue;
             if (qxDriver* const driver = car->GetDriver())

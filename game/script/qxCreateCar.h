@@ -18,6 +18,10 @@
 #include <vector>
 
 class qxCar;
+struct qxCreateCarMessage;
+struct qxGetTriggerTarget;
+struct qxTriggerOrientation;
+struct qxTriggerRender;
 
 class qxCreateCar : public qxTrigger
 {
@@ -65,13 +69,13 @@ class qxCreateCar : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnCreateMessage(void* payload, int32_t size, int32_t extra);
-    void OnPreCache(void* payload, int32_t size, int32_t extra);
-    void OnGetTarget(void* payload, int32_t size, int32_t extra);
-    void OnOrientation(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* trigger, const qxMessageContext&);
+    void OnCreateMessage(const qxCreateCarMessage& message, const qxMessageContext&);
+    void OnPreCache();
+    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&);
+    void OnOrientation(qxTriggerOrientation& pose, const qxMessageContext&);
     // The mission editor's view: the car a firing would make, in its paint, at the action's pose.
-    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnRender(const qxTriggerRender& render, const qxMessageContext&);
     // The car of the type (an index of the car-type table) under the handle, in the game world's scene; false
     // when it could not be built.
     bool BuildCar(int32_t typeIndex, int32_t handle, int32_t driverHandle);

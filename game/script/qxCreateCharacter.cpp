@@ -17,10 +17,10 @@
 qxCreateCharacter::qxCreateCharacter(qxScriptServices* services) : qxTrigger(services)
 {
     QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
-    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+    QX_ON_MESSAGE(OnGetTarget);
 }
 
-void qxCreateCharacter::OnTrigger(void*, int32_t, int32_t)
+void qxCreateCharacter::OnTrigger()
 {
     const qxScriptStage* const stage = GetScriptStage(GetServices());
     const qxScriptNetwork* const network = GetNetwork();
@@ -57,13 +57,13 @@ void qxCreateCharacter::OnTrigger(void*, int32_t, int32_t)
     Fire();
 }
 
-void qxCreateCharacter::OnGetTarget(void* payload, int32_t, int32_t)
+void qxCreateCharacter::OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
 {
     qxEntityManager* const scene = GetManager();
     std::erase_if(createdCharacters, [scene](int32_t handle) {
         return handle == 0 || scene == nullptr || scene->FindObjectByHandle(handle) == nullptr;
     });
-    auto& answer = static_cast<qxGetTriggerTarget*>(payload)->handles;
+    auto& answer = query.handles;
     answer.insert(answer.end(), createdCharacters.begin(), createdCharacters.end());
 }
 
@@ -73,7 +73,7 @@ void qxCreateCharacter::OnDestroy()
     {
         for (const int32_t handle : createdCharacters)
         {
-            if (auto* const character = dynamic_cast<qxCharacter*>(scene->FindObjectByHandle(handle)))
+            if (auto* const character = scene->Find<qxCharacter>(handle))
                 character->Destroy();
         }
     }

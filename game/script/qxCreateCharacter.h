@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <vector>
 
+struct qxGetTriggerTarget;
+
 class qxCreateCharacter : public qxTrigger
 {
     QX_DECLARE_CLASS(qxCreateCharacter)
@@ -44,6 +46,6 @@ class qxCreateCharacter : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnGetTarget(void* payload, int32_t size, int32_t extra);
+    void OnTrigger();
+    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&);
 };

@@ -47,18 +47,18 @@ int32_t LastReported(qxEntityManager& scene, int32_t trigger)
 
 qxCreateHumanDriver::qxCreateHumanDriver(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnTrigger);
     QX_REGISTER_MESSAGE(qxTriggerReset::kMessageId, OnReset);
-    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+    QX_ON_MESSAGE(OnGetTarget);
 }
 
-void qxCreateHumanDriver::OnTrigger(void* payload, int32_t size, int32_t)
+void qxCreateHumanDriver::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
     qxEntityManager* const scene = GetManager();
     const qxScriptStage* const stage = GetScriptStage(GetServices());
     if (!IsEnabled() || scene == nullptr)
         return;
-    const int32_t sender = TriggerSender(payload, size);
+    const int32_t sender = TriggerSender(message);
     qxCar* car = nullptr;
     qxCharacter* character = nullptr;
     for (const int32_t source : sourceTriggers)
@@ -88,7 +88,7 @@ void qxCreateHumanDriver::OnTrigger(void* payload, int32_t size, int32_t)
     if ((car != nullptr || character != nullptr) && stage != nullptr)
     {
         RetireDriver();
-        auto* player = dynamic_cast<qxPlayer*>(scene->FindObjectByHandle(m_player));
+        auto* player = scene->Find<qxPlayer>(m_player);
         if (player == nullptr)
         {
             player = new qxPlayer();
@@ -115,7 +115,7 @@ void qxCreateHumanDriver::OnTrigger(void* payload, int32_t size, int32_t)
     Fire();
 }
 
-void qxCreateHumanDriver::OnReset(void*, int32_t, int32_t)
+void qxCreateHumanDriver::OnReset()
 {
     RetireDriver();
 }
@@ -125,7 +125,7 @@ void qxCreateHumanDriver::RetireDriver()
     qxEntityManager* const scene = GetManager();
     if (scene == nullptr)
         return;
-    if (auto* const driver = dynamic_cast<qxDriver*>(scene->FindObjectByHandle(humanDriver)))
+    if (auto* const driver = scene->Find<qxDriver>(humanDriver))
     {
         driver->SetCar(nullptr);
         driver->SetCharacter(nullptr);
@@ -133,10 +133,10 @@ void qxCreateHumanDriver::RetireDriver()
     }
 }
 
-void qxCreateHumanDriver::OnGetTarget(void* payload, int32_t, int32_t)
+void qxCreateHumanDriver::OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
 {
     const qxScriptStage* const stage = GetScriptStage(GetServices());
     const qxPlayer* const player = stage != nullptr ? stage->session->GetLocalPlayer() : nullptr;
     if (player != nullptr)
-        static_cast<qxGetTriggerTarget*>(payload)->handles.push_back(player->GetHandle());
+        query.handles.push_back(player->GetHandle());
 }

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <vector>
 
+struct qxGetTriggerTarget;
+
 class qxCreateHumanDriver : public qxTrigger
 {
     QX_DECLARE_CLASS(qxCreateHumanDriver)
@@ -30,9 +32,9 @@ class qxCreateHumanDriver : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnReset(void* payload, int32_t size, int32_t extra);
-    void OnGetTarget(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
+    void OnReset();
+    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&);
     // Ends the driver the last firing made, after it let go of its car and character.
     void RetireDriver();
 

@@ -61,11 +61,11 @@ void qxCreatePed::Transfer(qxDumpFields& fields)
 
 qxCreatePed::qxCreatePed(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
-    QX_REGISTER_MESSAGE(qxCreatePedMessage::kMessageId, OnCreateMessage);
-    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
-    QX_REGISTER_MESSAGE(qxTriggerOrientation::kMessageId, OnOrientation);
-    QX_REGISTER_MESSAGE(qxTriggerRender::kMessageId, OnRender);
+    QX_ON_MESSAGE(OnTrigger);
+    QX_ON_MESSAGE(OnCreateMessage);
+    QX_ON_MESSAGE(OnGetTarget);
+    QX_ON_MESSAGE(OnOrientation);
+    QX_ON_MESSAGE(OnRender);
 }
 
 qxCreatePed::~qxCreatePed() = default;
@@ -115,7 +115,7 @@ void qxCreatePed::CreatePed(int32_t handle)
     createdPeds.push_back(handle);
 }
 
-void qxCreatePed::OnTrigger(void* payload, int32_t size, int32_t)
+void qxCreatePed::OnTrigger(const qxTriggerMessage* trigger, const qxMessageContext&)
 {
     qxEntityManager* const scene = GetManager();
     if (!IsEnabled() || scene == nullptr)
@@ -126,38 +126,33 @@ void qxCreatePed::OnTrigger(void* payload, int32_t size, int32_t)
     // would exist on that machine alone.
     if (!hosting && network != nullptr && network->HasClientRouter())
         return;
-    const qxCreatePedMessage message(TriggerSender(payload, size), scene->AllocateHandle());
+    const qxCreatePedMessage message(TriggerSender(trigger), scene->AllocateHandle());
     CreatePed(message.handle);
     if (hosting)
         network->SendToPeers(GetHandle(), qxCreatePedMessage::kMessageId, &message, qxCreatePedMessage::kWireSize);
     Fire();
 }
 
-void qxCreatePed::OnCreateMessage(void* payload, int32_t size, int32_t)
+void qxCreatePed::OnCreateMessage(const qxCreatePedMessage& message, const qxMessageContext&)
 {
-    qxCreatePedMessage message;
-    if (qxCreatePedMessage::Decode(payload, size, message))
-        CreatePed(message.handle);
+    CreatePed(message.handle);
 }
 
-void qxCreatePed::OnGetTarget(void* payload, int32_t, int32_t)
+void qxCreatePed::OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
 {
     qxEntityManager* const scene = PedScene(GetScriptStage(GetServices()), GetManager());
     std::erase_if(createdPeds,
                   [scene](int32_t handle) { return scene == nullptr || scene->FindObjectByHandle(handle) == nullptr; });
-    static_cast<qxGetTriggerTarget*>(payload)->handles = createdPeds;
+    query.handles = createdPeds;
 }
 
-void qxCreatePed::OnOrientation(void* payload, int32_t size, int32_t)
+void qxCreatePed::OnOrientation(qxTriggerOrientation& pose, const qxMessageContext&)
 {
-    if (payload == nullptr || size < static_cast<int32_t>(sizeof(qxTriggerOrientation)))
-        return;
-    auto& pose = *static_cast<qxTriggerOrientation*>(payload);
     pose.position = position;
     pose.rotation = rotation;
 }
 
-void qxCreatePed::OnRender(void* payload, int32_t, int32_t)
+void qxCreatePed::OnRender(const qxTriggerRender& render, const qxMessageContext&)
 {
     const qxScriptStage* const stage = GetScriptStage(GetServices());
     if (stage == nullptr)
@@ -173,7 +168,7 @@ void qxCreatePed::OnRender(void* payload, int32_t, int32_t)
         return;
     qxMatrix placement = rotation.ToMatrix();
     placement.Translate(position);
-    m_previewType->RenderPreview(placement, static_cast<const qxTriggerRender*>(payload)->pass);
+    m_previewType->RenderPreview(placement, render.pass);
 }
 
 void qxCreatePed::OnDestroy()
@@ -182,7 +177,7 @@ void qxCreatePed::OnDestroy()
     {
         for (const int32_t handle : createdPeds)
         {
-            if (auto* const ped = dynamic_cast<qxScriptPed*>(scene->FindObjectByHandle(handle)))
+            if (auto* const ped = scene->Find<qxScriptPed>(handle))
                 ped->Destroy();
         }
     }

@@ -16,7 +16,11 @@
 
 class qxAnimation;
 class qxEntityManager;
+struct qxCreatePedMessage;
+struct qxGetTriggerTarget;
 struct qxScriptStage;
+struct qxTriggerOrientation;
+struct qxTriggerRender;
 class qxPedType;
 
 // The animation file "Pedestrians\<type>\<name>", loaded for a pedestrian action. Null for an empty name, and
@@ -64,11 +68,11 @@ class qxCreatePed : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnCreateMessage(void* payload, int32_t size, int32_t extra);
-    void OnGetTarget(void* payload, int32_t size, int32_t extra);
-    void OnOrientation(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* trigger, const qxMessageContext&);
+    void OnCreateMessage(const qxCreatePedMessage& message, const qxMessageContext&);
+    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&);
+    void OnOrientation(qxTriggerOrientation& pose, const qxMessageContext&);
+    void OnRender(const qxTriggerRender& render, const qxMessageContext&);
     // The pedestrian under the handle in the game world's scene; nothing for a handle that is not the host's
     // kind (0 or below) or that something holds already.
     void CreatePed(int32_t handle);

@@ -35,9 +35,9 @@ void qxCreateSound::Transfer(qxDumpFields& fields)
 
 qxCreateSound::qxCreateSound(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnTrigger);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
-    QX_REGISTER_MESSAGE(qxGetTriggerSound::kMessageId, OnGetSound);
+    QX_ON_MESSAGE(OnGetSound);
 }
 
 qxCreateSound::~qxCreateSound()
@@ -143,22 +143,20 @@ void qxCreateSound::OnDestroy()
     qxTrigger::OnDestroy();
 }
 
-void qxCreateSound::OnTrigger(void* payload, int32_t size, int32_t)
+void qxCreateSound::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Trigger(TriggerSender(payload, size));
+    Trigger(TriggerSender(message));
 }
 
-void qxCreateSound::OnUpdate(void*, int32_t, int32_t)
+void qxCreateSound::OnUpdate()
 {
     Update();
 }
 
-void qxCreateSound::OnGetSound(void* payload, int32_t size, int32_t)
+void qxCreateSound::OnGetSound(qxGetTriggerSound& query, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxGetTriggerSound)))
-        return;
     // The asker owns it from here; this action forgets it.
-    static_cast<qxGetTriggerSound*>(payload)->instance = m_loop;
+    query.instance = m_loop;
     m_loop = nullptr;
     m_loopDevice = nullptr;
 }

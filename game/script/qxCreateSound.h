@@ -12,6 +12,7 @@
 
 class qxAudioDevice;
 class qxSoundInstance;
+struct qxGetTriggerSound;
 
 class qxCreateSound : public qxTrigger
 {
@@ -57,9 +58,9 @@ class qxCreateSound : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnGetSound(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
+    void OnUpdate();
+    void OnGetSound(qxGetTriggerSound& query, const qxMessageContext&);
     void ReleaseLoop();
 
     // Not saved: the loop started last and the device that made it.

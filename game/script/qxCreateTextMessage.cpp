@@ -16,7 +16,7 @@ void qxCreateTextMessage::Transfer(qxDumpFields& fields)
 
 qxCreateTextMessage::qxCreateTextMessage(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnTrigger);
 }
 
 void qxCreateTextMessage::Trigger(int32_t sender)
@@ -30,7 +30,7 @@ void qxCreateTextMessage::Trigger(int32_t sender)
     FireFrom(sender);
 }
 
-void qxCreateTextMessage::OnTrigger(void* payload, int32_t size, int32_t)
+void qxCreateTextMessage::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Trigger(TriggerSender(payload, size));
+    Trigger(TriggerSender(message));
 }

@@ -12,7 +12,7 @@
 
 qxCutSceneBars::qxCutSceneBars(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnTrigger);
     QX_REGISTER_MESSAGE(qxTriggerReset::kMessageId, OnReset);
     QX_REGISTER_MESSAGE(qxRender, OnRender);
 }
@@ -82,17 +82,17 @@ void qxCutSceneBars::Render(int32_t pass)
     batch->ResetVirtualResolution();
 }
 
-void qxCutSceneBars::OnTrigger(void* payload, int32_t size, int32_t)
+void qxCutSceneBars::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Trigger(TriggerSender(payload, size));
+    Trigger(TriggerSender(message));
 }
 
-void qxCutSceneBars::OnReset(void*, int32_t, int32_t)
+void qxCutSceneBars::OnReset()
 {
     Reset();
 }
 
-void qxCutSceneBars::OnRender(void* payload, int32_t, int32_t)
+void qxCutSceneBars::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    Render(static_cast<const qxRenderPayload*>(payload)->pass);
+    Render(render.pass);
 }

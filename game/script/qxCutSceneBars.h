@@ -9,6 +9,8 @@
 #include <functional>
 #include <vector>
 
+struct qxRenderPayload;
+
 class qxCutSceneBars : public qxTrigger
 {
     QX_DECLARE_CLASS(qxCutSceneBars)
@@ -42,7 +44,7 @@ class qxCutSceneBars : public qxTrigger
     uint8_t barsOn = 0;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnReset(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
+    void OnReset();
+    void OnRender(const qxRenderPayload& render, const qxMessageContext&);
 };

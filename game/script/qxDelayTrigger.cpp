@@ -5,7 +5,7 @@
 
 qxDelayTrigger::qxDelayTrigger(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnTrigger);
     QX_REGISTER_MESSAGE(qxTriggerDelay::kMessageId, OnDelayQuery);
 }
 
@@ -15,7 +15,7 @@ void qxDelayTrigger::Relay(int32_t sender)
         FireFrom(sender);
 }
 
-void qxDelayTrigger::OnTrigger(void* payload, int32_t size, int32_t)
+void qxDelayTrigger::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Relay(TriggerSender(payload, size));
+    Relay(TriggerSender(message));
 }

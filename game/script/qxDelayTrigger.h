@@ -19,7 +19,7 @@ class qxDelayTrigger : public qxTrigger
     virtual void Relay(int32_t sender);
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
     // Answering is all it does.
-    void OnDelayQuery(void*, int32_t, int32_t) {}
+    void OnDelayQuery() {}
 };

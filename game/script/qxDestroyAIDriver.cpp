@@ -21,7 +21,7 @@ qxDestroyAIDriver::qxDestroyAIDriver(qxScriptServices* services) : qxTrigger(ser
     QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
 }
 
-void qxDestroyAIDriver::OnTrigger(void*, int32_t, int32_t)
+void qxDestroyAIDriver::OnTrigger()
 {
     qxEntityManager* const scene = GetManager();
     if (!IsEnabled() || scene == nullptr)
@@ -33,7 +33,7 @@ void qxDestroyAIDriver::OnTrigger(void*, int32_t, int32_t)
             continue;
         handled.push_back(car);
         // Only a car has a driver to take out: any other kind reported is skipped.
-        auto* const found = dynamic_cast<qxCar*>(scene->FindObjectByHandle(car));
+        auto* const found = scene->Find<qxCar>(car);
         qxDriver* const driver = found != nullptr ? found->GetDriver() : nullptr;
         if (driver == nullptr)
             continue;

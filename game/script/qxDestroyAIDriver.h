@@ -22,5 +22,5 @@ class qxDestroyAIDriver : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
+    void OnTrigger();
 };

@@ -6,15 +6,15 @@
 
 qxDestroyEntity::qxDestroyEntity(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnTrigger);
 }
 
-void qxDestroyEntity::OnTrigger(void* payload, int32_t size, int32_t)
+void qxDestroyEntity::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
     qxEntityManager* const scene = GetManager();
     if (!IsEnabled() || scene == nullptr)
         return;
-    Mirror(TriggerSender(payload, size));
+    Mirror(TriggerSender(message));
     // Destroy unregisters at once, so an entity reported twice is not found the second time.
     for (const int32_t entity : CollectReportedTargets(*scene, targets))
     {

@@ -16,5 +16,5 @@ class qxDestroyEntity : public qxTrigger
     explicit qxDestroyEntity(qxScriptServices* services = nullptr);
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
 };

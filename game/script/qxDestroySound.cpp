@@ -9,7 +9,7 @@
 
 qxDestroySound::qxDestroySound(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnTrigger);
 }
 
 void qxDestroySound::Trigger(int32_t sender)
@@ -33,7 +33,7 @@ void qxDestroySound::Trigger(int32_t sender)
     }
 }
 
-void qxDestroySound::OnTrigger(void* payload, int32_t size, int32_t)
+void qxDestroySound::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Trigger(TriggerSender(payload, size));
+    Trigger(TriggerSender(message));
 }

@@ -18,5 +18,5 @@ class qxDestroySound : public qxTrigger
     virtual void Trigger(int32_t sender);
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
 };

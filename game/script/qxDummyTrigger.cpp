@@ -5,8 +5,8 @@
 
 qxDummyTrigger::qxDummyTrigger(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerReset::kMessageId, OnReset);
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnReset);
+    QX_ON_MESSAGE(OnTrigger);
 }
 
 void qxDummyTrigger::Relay(int32_t sender)
@@ -20,12 +20,12 @@ void qxDummyTrigger::ForwardReset(void* payload, int32_t size)
     SendToTargets(qxTriggerReset::kMessageId, payload, size);
 }
 
-void qxDummyTrigger::OnTrigger(void* payload, int32_t size, int32_t)
+void qxDummyTrigger::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Relay(TriggerSender(payload, size));
+    Relay(TriggerSender(message));
 }
 
-void qxDummyTrigger::OnReset(void* payload, int32_t size, int32_t)
+void qxDummyTrigger::OnReset(qxTriggerReset& reset, const qxMessageContext&)
 {
-    ForwardReset(payload, size);
+    ForwardReset(&reset, static_cast<int32_t>(sizeof reset));
 }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+struct qxTriggerReset;
+
 class qxDummyTrigger : public qxTrigger
 {
     QX_DECLARE_CLASS(qxDummyTrigger)
@@ -19,6 +21,6 @@ class qxDummyTrigger : public qxTrigger
     virtual void ForwardReset(void* payload, int32_t size);
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnReset(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
+    void OnReset(qxTriggerReset& reset, const qxMessageContext&);
 };

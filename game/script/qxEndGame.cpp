@@ -17,7 +17,7 @@ void qxEndGame::Transfer(qxDumpFields& fields)
 
 qxEndGame::qxEndGame(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnTrigger);
 }
 
 void qxEndGame::End(int32_t sender)
@@ -32,7 +32,7 @@ void qxEndGame::End(int32_t sender)
     FireFrom(sender);
 }
 
-void qxEndGame::OnTrigger(void* payload, int32_t size, int32_t)
+void qxEndGame::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    End(TriggerSender(payload, size));
+    End(TriggerSender(message));
 }

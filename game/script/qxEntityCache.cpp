@@ -7,9 +7,9 @@
 
 qxEntityCache::qxEntityCache(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+    QX_ON_MESSAGE(OnGetTarget);
     QX_REGISTER_MESSAGE(qxTriggerReset::kMessageId, OnReset);
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnTrigger);
 }
 
 void qxEntityCache::Trigger(int32_t sender)
@@ -25,17 +25,17 @@ void qxEntityCache::Trigger(int32_t sender)
     Fire();
 }
 
-void qxEntityCache::OnTrigger(void* payload, int32_t size, int32_t)
+void qxEntityCache::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Trigger(TriggerSender(payload, size));
+    Trigger(TriggerSender(message));
 }
 
-void qxEntityCache::OnReset(void*, int32_t, int32_t)
+void qxEntityCache::OnReset()
 {
     Reset();
 }
 
-void qxEntityCache::OnGetTarget(void* payload, int32_t, int32_t)
+void qxEntityCache::OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
 {
-    static_cast<qxGetTriggerTarget*>(payload)->handles = cache;
+    query.handles = cache;
 }

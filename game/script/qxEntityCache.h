@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+struct qxGetTriggerTarget;
+
 class qxEntityCache : public qxTrigger
 {
     QX_DECLARE_CLASS(qxEntityCache)
@@ -25,7 +27,7 @@ class qxEntityCache : public qxTrigger
     std::vector<int32_t> cache;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnReset(void* payload, int32_t size, int32_t extra);
-    void OnGetTarget(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
+    void OnReset();
+    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&);
 };

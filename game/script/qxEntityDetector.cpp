@@ -25,9 +25,9 @@ qxEntityDetector::qxEntityDetector(qxPhysicsWorld* physics, int32_t anchor, cons
     : m_sphere(std::make_unique<qxPhysicsSphere>(1.0f)), m_physics(physics), m_localPosition(localPosition),
       m_anchor(anchor), m_autoDestroy(autoDestroy)
 {
-    QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation);
-    QX_REGISTER_MESSAGE(qxTargetMessage::kMessageId, OnTargetMessage);
-    QX_REGISTER_MESSAGE(qxGetGeometry::kMessageId, OnGetGeometry);
+    QX_ON_MESSAGE(OnOrientation);
+    QX_ON_MESSAGE(OnTargetMessage);
+    QX_ON_MESSAGE(OnGetGeometry);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
     QX_REGISTER_MESSAGE(qxGameReset::kMessageId, OnGameReset);
     m_sphere->SetPosition(localPosition);
@@ -101,32 +101,31 @@ void qxEntityDetector::Update()
     manager->ReleaseDeletes();
 }
 
-void qxEntityDetector::OnOrientation(void* payload, int32_t, int32_t)
+void qxEntityDetector::OnOrientation(qxOrientation& pose, const qxMessageContext&)
 {
-    static_cast<qxOrientation*>(payload)->position = m_sphere->GetPosition();
+    pose.position = m_sphere->GetPosition();
 }
 
-void qxEntityDetector::OnTargetMessage(void* payload, int32_t, int32_t)
+void qxEntityDetector::OnTargetMessage(qxTargetMessage& target, const qxMessageContext&)
 {
-    auto* const target = static_cast<qxTargetMessage*>(payload);
-    target->geometry = m_sphere.get();
-    target->position = m_sphere->GetPosition();
-    target->health = 1.0f;
-    target->maxHealth = 0.0f;
+    target.geometry = m_sphere.get();
+    target.position = m_sphere->GetPosition();
+    target.health = 1.0f;
+    target.maxHealth = 0.0f;
 }
 
-void qxEntityDetector::OnGetGeometry(void* payload, int32_t, int32_t)
+void qxEntityDetector::OnGetGeometry(qxGetGeometry& query, const qxMessageContext&)
 {
-    static_cast<qxGetGeometry*>(payload)->object = m_sphere.get();
+    query.object = m_sphere.get();
 }
 
-void qxEntityDetector::OnGameReset(void*, int32_t, int32_t)
+void qxEntityDetector::OnGameReset()
 {
     // The scene's entities end with the game they were made for; a detector would outlive its volume.
     Destroy();
 }
 
-void qxEntityDetector::OnUpdate(void*, int32_t, int32_t)
+void qxEntityDetector::OnUpdate()
 {
     Update();
 }

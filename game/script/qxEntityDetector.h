@@ -15,6 +15,9 @@
 
 class qxPhysicsSphere;
 class qxPhysicsWorld;
+struct qxGetGeometry;
+struct qxOrientation;
+struct qxTargetMessage;
 
 class qxEntityDetector : public qxTypedObject, public qxMessageReceiver
 {
@@ -46,11 +49,11 @@ class qxEntityDetector : public qxTypedObject, public qxMessageReceiver
     int32_t owner = 0;
 
   private:
-    void OnOrientation(void* payload, int32_t size, int32_t extra);
-    void OnTargetMessage(void* payload, int32_t size, int32_t extra);
-    void OnGetGeometry(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
+    void OnOrientation(qxOrientation& pose, const qxMessageContext&);
+    void OnTargetMessage(qxTargetMessage& target, const qxMessageContext&);
+    void OnGetGeometry(qxGetGeometry& query, const qxMessageContext&);
+    void OnUpdate();
+    void OnGameReset();
 
     std::unique_ptr<qxPhysicsSphere> m_sphere;
     qxPhysicsWorld* m_physics = nullptr;

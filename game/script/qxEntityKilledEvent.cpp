@@ -18,9 +18,9 @@ void qxEntityKilledEvent::Transfer(qxDumpFields& fields)
 
 qxEntityKilledEvent::qxEntityKilledEvent(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
-    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
-    QX_REGISTER_MESSAGE(qxEntityKilled::kMessageId, OnEntityKilled);
+    QX_ON_MESSAGE(OnTrigger);
+    QX_ON_MESSAGE(OnGetTarget);
+    QX_ON_MESSAGE(OnEntityKilled);
 }
 
 bool qxEntityKilledEvent::Listen(int32_t entity)
@@ -66,18 +66,18 @@ void qxEntityKilledEvent::OnKilled(const qxEntityKilled& killed)
         Fire();
 }
 
-void qxEntityKilledEvent::OnTrigger(void* payload, int32_t size, int32_t)
+void qxEntityKilledEvent::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Watch(TriggerSender(payload, size));
+    Watch(TriggerSender(message));
 }
 
-void qxEntityKilledEvent::OnGetTarget(void* payload, int32_t, int32_t)
+void qxEntityKilledEvent::OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
 {
     if (subject != 0)
-        static_cast<qxGetTriggerTarget*>(payload)->handles.push_back(subject);
+        query.handles.push_back(subject);
 }
 
-void qxEntityKilledEvent::OnEntityKilled(void* payload, int32_t, int32_t)
+void qxEntityKilledEvent::OnEntityKilled(const qxEntityKilled& news, const qxMessageContext&)
 {
-    OnKilled(*static_cast<const qxEntityKilled*>(payload));
+    OnKilled(news);
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 struct qxEntityKilled;
+struct qxGetTriggerTarget;
 
 class qxEntityKilledEvent : public qxTrigger
 {
@@ -40,7 +41,7 @@ class qxEntityKilledEvent : public qxTrigger
   private:
     // Listens to the entity and lists it; false when the entity takes no listeners.
     bool Listen(int32_t entity);
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnGetTarget(void* payload, int32_t size, int32_t extra);
-    void OnEntityKilled(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
+    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&);
+    void OnEntityKilled(const qxEntityKilled& news, const qxMessageContext&);
 };

@@ -142,10 +142,10 @@ void qxFinish::Transfer(qxDumpFields& fields)
 
 qxFinish::qxFinish(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+    QX_ON_MESSAGE(OnGetTarget);
     QX_REGISTER_MESSAGE(qxTriggerReset::kMessageId, OnReset);
-    QX_REGISTER_MESSAGE(qxTriggerFinish::kMessageId, OnCrossing);
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnCrossing);
+    QX_ON_MESSAGE(OnTrigger);
     QX_REGISTER_MESSAGE(qxUserInput, OnInput);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
     QX_REGISTER_MESSAGE(qxRender, OnRender);
@@ -179,7 +179,7 @@ void qxFinish::OnDestroy()
 qxCar* qxFinish::FindCar(int32_t handle) const
 {
     qxEntityManager* const manager = CarScene(GetScriptStage(GetServices()), GetManager());
-    return manager != nullptr ? dynamic_cast<qxCar*>(manager->FindObjectByHandle(handle)) : nullptr;
+    return manager != nullptr ? manager->Find<qxCar>(handle) : nullptr;
 }
 
 qxRaceEntry* qxFinish::FindEntry(int32_t car)
@@ -221,8 +221,7 @@ void qxFinish::SilenceSender(int32_t sender) const
 {
     // The sender comes from a payload (from the network too): only a gate has the flag.
     qxEntityManager* const manager = GetManager();
-    if (auto* const gate =
-            manager != nullptr ? dynamic_cast<qxCheckpoint*>(manager->FindObjectByHandle(sender)) : nullptr)
+    if (auto* const gate = manager != nullptr ? manager->Find<qxCheckpoint>(sender) : nullptr)
         gate->soundFlag = 0;
 }
 
@@ -889,45 +888,43 @@ void qxFinish::RenderBonus(const qxScriptStage& stage)
         city.SetViewProjection(*eye);
 }
 
-void qxFinish::OnGetTarget(void* payload, int32_t, int32_t)
+void qxFinish::OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
 {
     if (lapCar != 0)
-        static_cast<qxGetTriggerTarget*>(payload)->handles.push_back(lapCar);
+        query.handles.push_back(lapCar);
 }
 
-void qxFinish::OnReset(void*, int32_t, int32_t)
+void qxFinish::OnReset()
 {
     Reset();
 }
 
-void qxFinish::OnCrossing(void* payload, int32_t size, int32_t)
+void qxFinish::OnCrossing(const qxTriggerFinish& crossing, const qxMessageContext&)
 {
-    if (size < qxTriggerFinish::kWireSize)
-        return;
-    Crossing(PayloadInt(payload, size, 0), PayloadInt(payload, size, 4));
+    Crossing(crossing.car, crossing.sender);
 }
 
-void qxFinish::OnTrigger(void* payload, int32_t size, int32_t)
+void qxFinish::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Trigger(TriggerSender(payload, size));
+    Trigger(TriggerSender(message));
 }
 
-void qxFinish::OnInput(void*, int32_t, int32_t)
+void qxFinish::OnInput()
 {
     Continue(ContinuePressed(GetScriptStage(GetServices())));
 }
 
-void qxFinish::OnUpdate(void* payload, int32_t, int32_t)
+void qxFinish::OnUpdate(const qxStepPayload& step, const qxMessageContext&)
 {
-    Update(static_cast<const qxStepPayload*>(payload)->seconds);
+    Update(step.seconds);
 }
 
-void qxFinish::OnRender(void* payload, int32_t, int32_t)
+void qxFinish::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    Render(static_cast<const qxRenderPayload*>(payload)->pass);
+    Render(render.pass);
 }
 
-void qxFinish::OnEnterHighScores(void*, int32_t, int32_t)
+void qxFinish::OnEnterHighScores()
 {
     EnterHighScores();
 }

@@ -16,7 +16,11 @@
 class qxCamera;
 class qxCar;
 class qxFont;
+struct qxGetTriggerTarget;
+struct qxRenderPayload;
 struct qxScriptStage;
+struct qxStepPayload;
+struct qxTriggerFinish;
 class qxHighScoreView;
 class qxMeshInstance;
 class qxSpriteBatch;
@@ -135,14 +139,14 @@ class qxFinish : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnGetTarget(void* payload, int32_t size, int32_t extra);
-    void OnReset(void* payload, int32_t size, int32_t extra);
-    void OnCrossing(void* payload, int32_t size, int32_t extra);
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnInput(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
-    void OnEnterHighScores(void* payload, int32_t size, int32_t extra);
+    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&);
+    void OnReset();
+    void OnCrossing(const qxTriggerFinish& crossing, const qxMessageContext&);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
+    void OnInput();
+    void OnUpdate(const qxStepPayload& step, const qxMessageContext&);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext&);
+    void OnEnterHighScores();
 
     qxCar* FindCar(int32_t handle) const;
     qxRaceEntry* FindEntry(int32_t car);

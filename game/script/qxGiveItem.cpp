@@ -17,8 +17,8 @@
 
 qxGiveItem::qxGiveItem(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
-    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+    QX_ON_MESSAGE(OnTrigger);
+    QX_ON_MESSAGE(OnGetTarget);
 }
 
 void qxGiveItem::Transfer(qxDumpFields& fields)
@@ -82,12 +82,12 @@ void qxGiveItem::GiveItem(qxCar& car, int32_t kind)
     }
 }
 
-void qxGiveItem::OnTrigger(void* payload, int32_t size, int32_t)
+void qxGiveItem::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
     qxEntityManager* const scene = GetManager();
     if (!IsEnabled() || scene == nullptr)
         return;
-    const int32_t sender = TriggerSender(payload, size);
+    const int32_t sender = TriggerSender(message);
     const bool fromSender = carTriggers.empty();
     const std::vector<int32_t> asked = fromSender ? std::vector<int32_t>{sender} : carTriggers;
     for (const int32_t trigger : asked)
@@ -99,19 +99,19 @@ void qxGiveItem::OnTrigger(void* payload, int32_t size, int32_t)
         for (const int32_t handle : answer.handles)
         {
             // Only cars are equipped: anything else a trigger reports (a character, a pedestrian) is skipped.
-            if (auto* const car = dynamic_cast<qxCar*>(scene->FindObjectByHandle(handle)))
+            if (auto* const car = scene->Find<qxCar>(handle))
                 GiveItem(*car, itemKind);
         }
     }
     FireFrom(fromSender ? sender : GetHandle());
 }
 
-void qxGiveItem::OnGetTarget(void* payload, int32_t size, int32_t)
+void qxGiveItem::OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
 {
     qxEntityManager* const scene = GetManager();
     if (m_asking || scene == nullptr)
         return;
     m_asking = true;
-    ForwardToEach(*scene, carTriggers, qxGetTriggerTarget::kMessageId, payload, size);
+    ForwardToEach(*scene, carTriggers, qxGetTriggerTarget::kMessageId, &query, static_cast<int32_t>(sizeof query));
     m_asking = false;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 class qxCar;
+struct qxGetTriggerTarget;
 
 class qxGiveItem : public qxTrigger
 {
@@ -35,8 +36,8 @@ class qxGiveItem : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnGetTarget(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
+    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&);
 
     // Set while this object passes a question on: a question that comes back round a loop of give-item
     // actions is answered with nothing instead of going round for ever.

@@ -37,7 +37,7 @@ void qxHUDLink::Transfer(qxDumpFields& fields)
 
 qxHUDLink::qxHUDLink(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnTrigger);
     QX_REGISTER_MESSAGE(qxTriggerReset::kMessageId, OnReset);
     QX_REGISTER_MESSAGE(qxRender, OnRender);
 }
@@ -117,17 +117,17 @@ void qxHUDLink::RenderBlips()
     batch->ResetVirtualResolution();
 }
 
-void qxHUDLink::OnTrigger(void* payload, int32_t size, int32_t)
+void qxHUDLink::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Trigger(TriggerSender(payload, size));
+    Trigger(TriggerSender(message));
 }
 
-void qxHUDLink::OnReset(void*, int32_t, int32_t)
+void qxHUDLink::OnReset()
 {
     Reset();
 }
 
-void qxHUDLink::OnRender(void* payload, int32_t, int32_t)
+void qxHUDLink::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    Render(static_cast<const qxRenderPayload*>(payload)->pass);
+    Render(render.pass);
 }

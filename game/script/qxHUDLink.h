@@ -11,6 +11,7 @@
 #include <vector>
 
 class qxTexture;
+struct qxRenderPayload;
 
 class qxHUDLink : public qxTrigger
 {
@@ -57,9 +58,9 @@ class qxHUDLink : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnReset(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
+    void OnReset();
+    void OnRender(const qxRenderPayload& render, const qxMessageContext&);
     void RenderTexts();
     void RenderBlips();
 

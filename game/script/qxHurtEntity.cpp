@@ -17,15 +17,15 @@ void qxHurtEntity::Transfer(qxDumpFields& fields)
 
 qxHurtEntity::qxHurtEntity(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnTrigger);
 }
 
-void qxHurtEntity::OnTrigger(void* payload, int32_t size, int32_t)
+void qxHurtEntity::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
     qxEntityManager* const scene = GetManager();
     if (!IsEnabled() || scene == nullptr)
         return;
-    const int32_t sender = TriggerSender(payload, size);
+    const int32_t sender = TriggerSender(message);
     qxDamageMessage hurt;
     const std::vector<int32_t> attackers = CollectReportedTargets(*scene, {attackerTrigger});
     if (!attackers.empty() && attackers.back() != 0 && scene->FindObjectByHandle(attackers.back()) != nullptr)

@@ -60,7 +60,7 @@ void qxKeyTrigger::Input(qxInputDevice& input)
     }
 }
 
-void qxKeyTrigger::OnUserInput(void*, int32_t, int32_t)
+void qxKeyTrigger::OnUserInput()
 {
     const qxScriptStage* const stage = GetScriptStage(GetServices());
     if (stage == nullptr)
@@ -69,12 +69,12 @@ void qxKeyTrigger::OnUserInput(void*, int32_t, int32_t)
         Input(*input);
 }
 
-void qxKeyTrigger::OnReset(void*, int32_t, int32_t)
+void qxKeyTrigger::OnReset()
 {
     Reset();
 }
 
-void qxKeyTrigger::OnTrigger(void*, int32_t, int32_t)
+void qxKeyTrigger::OnTrigger()
 {
     Trigger();
 }

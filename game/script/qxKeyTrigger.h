@@ -36,7 +36,7 @@ class qxKeyTrigger : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnUserInput(void* payload, int32_t size, int32_t extra);
-    void OnReset(void* payload, int32_t size, int32_t extra);
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
+    void OnUserInput();
+    void OnReset();
+    void OnTrigger();
 };

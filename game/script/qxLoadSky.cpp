@@ -20,7 +20,7 @@ void qxLoadSky::Transfer(qxDumpFields& fields)
 
 qxLoadSky::qxLoadSky(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnTrigger);
 }
 
 void qxLoadSky::Trigger(int32_t sender)
@@ -45,7 +45,7 @@ void qxLoadSky::Trigger(int32_t sender)
     Fire();
 }
 
-void qxLoadSky::OnTrigger(void* payload, int32_t size, int32_t)
+void qxLoadSky::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Trigger(TriggerSender(payload, size));
+    Trigger(TriggerSender(message));
 }

@@ -33,15 +33,15 @@ void qxMPAction::Transfer(qxDumpFields& fields)
 
 qxMPAction::qxMPAction(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnTrigger);
 }
 
-void qxMPAction::OnTrigger(void* payload, int32_t size, int32_t)
+void qxMPAction::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
     qxEntityManager* const scene = GetManager();
     if (!IsEnabled() || scene == nullptr)
         return;
-    const int32_t sender = TriggerSender(payload, size);
+    const int32_t sender = TriggerSender(message);
     const qxMPActionMessage event(action, value, LastReportedEntity(*scene, sourceTrigger));
     qxScriptNetwork* const network = GetNetwork();
     const bool hosting = network != nullptr && network->HasServerRouter();

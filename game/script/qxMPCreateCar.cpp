@@ -45,10 +45,10 @@ void qxMPCreateCar::Transfer(qxDumpFields& fields)
 qxMPCreateCar::qxMPCreateCar(qxScriptServices* services) : qxTrigger(services)
 {
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
-    QX_REGISTER_MESSAGE(qxMPCreateCarMessage::kMessageId, OnCreateMessage);
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
-    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
-    QX_REGISTER_MESSAGE(qxMPActionMessage::kMessageId, OnScore);
+    QX_ON_MESSAGE(OnCreateMessage);
+    QX_ON_MESSAGE(OnTrigger);
+    QX_ON_MESSAGE(OnGetTarget);
+    QX_ON_MESSAGE(OnScore);
 }
 
 qxMPCreateCar::~qxMPCreateCar()
@@ -161,7 +161,7 @@ int32_t qxMPCreateCar::MakeCar(const qxMPPlayerRecord& record, const qxVector3& 
     return carHandle;
 }
 
-void qxMPCreateCar::OnTrigger(void* payload, int32_t size, int32_t)
+void qxMPCreateCar::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
     if (!IsEnabled() || GetManager() == nullptr)
         return;
@@ -172,7 +172,7 @@ void qxMPCreateCar::OnTrigger(void* payload, int32_t size, int32_t)
     if (!hosting && network != nullptr && network->HasClientRouter())
         return;
     qxMPCreateCarMessage made;
-    made.sender = TriggerSender(payload, size);
+    made.sender = TriggerSender(message);
     const qxMPTeam* const team = FindTeam(made.sender);
     if (team == nullptr)
         return;
@@ -205,8 +205,7 @@ void qxMPCreateCar::OnTrigger(void* payload, int32_t size, int32_t)
         // again behind the post (one ordered stream), it finds their copy.
         for (size_t k = 0; k < count; ++k)
         {
-            auto* const car =
-                dynamic_cast<qxCar*>(GetScriptStage(GetServices())->scene->FindObjectByHandle(made.car[k]));
+            auto* const car = GetScriptStage(GetServices())->scene->Find<qxCar>(made.car[k]);
             if (car == nullptr)
                 continue;
             qxCarInit init{car->GetBuiltInSpecial() != nullptr ? car->GetBuiltInSpecial()->GetHandle() : 0};
@@ -216,7 +215,7 @@ void qxMPCreateCar::OnTrigger(void* payload, int32_t size, int32_t)
     Fire();
 }
 
-void qxMPCreateCar::OnCreateMessage(void* payload, int32_t size, int32_t)
+void qxMPCreateCar::OnCreateMessage(const qxMPCreateCarMessage& made, const qxMessageContext&)
 {
     qxScriptNetwork* const network = GetNetwork();
     const qxScriptStage* const stage = GetScriptStage(GetServices());
@@ -224,9 +223,6 @@ void qxMPCreateCar::OnCreateMessage(void* payload, int32_t size, int32_t)
     // Only a client takes the post (from its one connection, the host's). The host made these cars itself,
     // and its own loopback connection hands the post back: a second copy would be a ghost under each handle.
     if (network == nullptr || network->HasServerRouter() || !network->HasClientRouter() || scene == nullptr)
-        return;
-    qxMPCreateCarMessage made;
-    if (!qxMPCreateCarMessage::Decode(payload, size, made))
         return;
     const qxMPTeam* const team = FindTeam(made.sender);
     if (team == nullptr)
@@ -250,14 +246,14 @@ void qxMPCreateCar::OnCreateMessage(void* payload, int32_t size, int32_t)
     }
 }
 
-void qxMPCreateCar::OnUpdate(void*, int32_t, int32_t)
+void qxMPCreateCar::OnUpdate()
 {
     const qxScriptStage* const stage = GetScriptStage(GetServices());
     if (stage == nullptr)
         return;
     for (size_t i = 0; i < createdCars.size(); ++i)
     {
-        auto* const car = dynamic_cast<qxCar*>(stage->scene->FindObjectByHandle(createdCars[i]));
+        auto* const car = stage->scene->Find<qxCar>(createdCars[i]);
         if (car == nullptr || car->health != 0.0f || !(car->wreckTime > kRespawnSeconds))
             continue;
         qxVector3 position{0.0f, 0.0f, 0.0f};
@@ -274,22 +270,19 @@ void qxMPCreateCar::OnUpdate(void*, int32_t, int32_t)
     }
 }
 
-void qxMPCreateCar::OnGetTarget(void* payload, int32_t, int32_t)
+void qxMPCreateCar::OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
 {
     const qxScriptStage* const stage = GetScriptStage(GetServices());
     qxEntityManager* const scene = stage != nullptr ? stage->scene : GetManager();
     std::erase_if(createdCars, [scene](int32_t handle) {
         return handle == 0 || scene == nullptr || scene->FindObjectByHandle(handle) == nullptr;
     });
-    auto& answer = static_cast<qxGetTriggerTarget*>(payload)->handles;
+    auto& answer = query.handles;
     answer.insert(answer.end(), createdCars.begin(), createdCars.end());
 }
 
-void qxMPCreateCar::OnScore(void* payload, int32_t size, int32_t)
+void qxMPCreateCar::OnScore(const qxMPActionMessage& event, const qxMessageContext&)
 {
-    qxMPActionMessage event;
-    if (!qxMPActionMessage::Decode(payload, size, event))
-        return;
     // Wrapping arithmetic: a score is a counter, and a peer's value must never be undefined behaviour.
     const auto change = static_cast<uint32_t>(event.value);
     if (event.action == 0)
@@ -307,7 +300,7 @@ void qxMPCreateCar::ReleaseDriverModels()
     {
         for (const int32_t handle : createdCars)
         {
-            auto* const car = dynamic_cast<qxCar*>(stage->scene->FindObjectByHandle(handle));
+            auto* const car = stage->scene->Find<qxCar>(handle);
             if (car == nullptr)
                 continue;
             const bool ours = std::any_of(m_driverModels.begin(), m_driverModels.end(),

@@ -17,6 +17,9 @@
 
 class qxMPTeam;
 class qxMeshInstance;
+struct qxGetTriggerTarget;
+struct qxMPActionMessage;
+struct qxMPCreateCarMessage;
 struct qxMPPlayerRecord;
 
 class qxMPCreateCar : public qxTrigger
@@ -61,11 +64,11 @@ class qxMPCreateCar : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnCreateMessage(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnGetTarget(void* payload, int32_t size, int32_t extra);
-    void OnScore(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
+    void OnCreateMessage(const qxMPCreateCarMessage& made, const qxMessageContext&);
+    void OnUpdate();
+    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&);
+    void OnScore(const qxMPActionMessage& event, const qxMessageContext&);
 
     // The team object under the handle; null, with a log line, for anything else.
     const qxMPTeam* FindTeam(int32_t handle) const;

@@ -36,22 +36,22 @@ qxMPScoreMenu::qxMPScoreMenu(qxScriptServices* services) : qxTrigger(services)
     QX_REGISTER_MESSAGE(qxRender, OnRender);
 }
 
-void qxMPScoreMenu::OnGameOver(void*, int32_t, int32_t)
+void qxMPScoreMenu::OnGameOver()
 {
     gameOver = 1;
     countdown = kMenuDelay;
 }
 
-void qxMPScoreMenu::OnTrigger(void*, int32_t, int32_t)
+void qxMPScoreMenu::OnTrigger()
 {
     // Taken so that a firing does not fall to the base; the menu acts on the end of the game alone.
 }
 
-void qxMPScoreMenu::OnUpdate(void* payload, int32_t, int32_t)
+void qxMPScoreMenu::OnUpdate(const qxStepPayload& step, const qxMessageContext&)
 {
     if (gameOver == 0 || menuShown != 0)
         return;
-    countdown -= static_cast<qxStepPayload*>(payload)->seconds;
+    countdown -= step.seconds;
     if (!(countdown < 0.0f))
         return;
     // Once: the update runs on at every step after the countdown, and each push would stack another menu.
@@ -62,9 +62,9 @@ void qxMPScoreMenu::OnUpdate(void* payload, int32_t, int32_t)
     stage->frontEnd->ShowMainMenu();
 }
 
-void qxMPScoreMenu::OnRender(void* payload, int32_t, int32_t)
+void qxMPScoreMenu::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    if (static_cast<const qxRenderPayload*>(payload)->pass != kRenderPass || teamTriggers.size() < 2)
+    if (render.pass != kRenderPass || teamTriggers.size() < 2)
         return;
     const qxScriptStage* const stage = GetScriptStage(GetServices());
     qxEntityManager* const scene = GetManager();
@@ -81,7 +81,7 @@ void qxMPScoreMenu::OnRender(void* payload, int32_t, int32_t)
     for (size_t i = 0; i < teamTriggers.size(); ++i)
     {
         // Only teams have a name and a score; a slot naming anything else stays empty.
-        auto* const team = dynamic_cast<qxMPCreateCar*>(scene->FindObjectByHandle(teamTriggers[i]));
+        auto* const team = scene->Find<qxMPCreateCar>(teamTriggers[i]);
         if (team == nullptr)
             continue;
         const auto x = static_cast<float>((i % 2) * 400 + 100);

@@ -7,6 +7,9 @@
 #include <cstdint>
 #include <vector>
 
+struct qxRenderPayload;
+struct qxStepPayload;
+
 class qxMPScoreMenu : public qxTrigger
 {
     QX_DECLARE_CLASS(qxMPScoreMenu)
@@ -34,8 +37,8 @@ class qxMPScoreMenu : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnGameOver(void* payload, int32_t size, int32_t extra);
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnGameOver();
+    void OnTrigger();
+    void OnUpdate(const qxStepPayload& step, const qxMessageContext&);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext&);
 };

@@ -35,8 +35,8 @@ void qxModifyPed::Transfer(qxDumpFields& fields)
 
 qxModifyPed::qxModifyPed(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
-    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+    QX_ON_MESSAGE(OnTrigger);
+    QX_ON_MESSAGE(OnGetTarget);
 }
 
 qxModifyPed::~qxModifyPed() = default;
@@ -70,13 +70,13 @@ std::shared_ptr<const qxAnimation> qxModifyPed::AnimationFor(const qxString& typ
     return loaded;
 }
 
-void qxModifyPed::OnTrigger(void* payload, int32_t size, int32_t)
+void qxModifyPed::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
     qxEntityManager* const scene = GetManager();
     qxEntityManager* const pedScene = PedScene(GetScriptStage(GetServices()), scene);
     if (!IsEnabled() || scene == nullptr || pedScene == nullptr)
         return;
-    const int32_t sender = TriggerSender(payload, size);
+    const int32_t sender = TriggerSender(message);
     // The peers hold copies of the same pedestrians under the same handles; they change them too.
     Mirror(sender);
     std::vector<int32_t> peds = Collect(*scene, *pedScene, pedTriggers);
@@ -85,7 +85,7 @@ void qxModifyPed::OnTrigger(void* payload, int32_t size, int32_t)
     for (const int32_t handle : peds)
     {
         // Only scripted pedestrians take the command; a car or a character reported here is left alone.
-        auto* const ped = dynamic_cast<qxScriptPed*>(pedScene->FindObjectByHandle(handle));
+        auto* const ped = pedScene->Find<qxScriptPed>(handle);
         if (ped == nullptr || ped->health == 0.0f)
             continue;
         const qxAnimation* animation = nullptr;
@@ -113,10 +113,10 @@ void qxModifyPed::OnTrigger(void* payload, int32_t size, int32_t)
     Fire();
 }
 
-void qxModifyPed::OnGetTarget(void* payload, int32_t, int32_t)
+void qxModifyPed::OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
 {
     qxEntityManager* const scene = PedScene(GetScriptStage(GetServices()), GetManager());
     std::erase_if(modifiedPeds,
                   [scene](int32_t handle) { return scene == nullptr || scene->FindObjectByHandle(handle) == nullptr; });
-    static_cast<qxGetTriggerTarget*>(payload)->handles = modifiedPeds;
+    query.handles = modifiedPeds;
 }

@@ -14,6 +14,7 @@
 
 class qxAnimation;
 class qxEntityManager;
+struct qxGetTriggerTarget;
 
 class qxModifyPed : public qxTrigger
 {
@@ -45,8 +46,8 @@ class qxModifyPed : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnGetTarget(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
+    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&);
     // Every entity of the pedestrians' scene the triggers report, each trigger asked with a list of its own (a
     // pedestrian action replaces the list it is given), in order, repeats kept.
     static std::vector<int32_t> Collect(qxEntityManager& triggers, qxEntityManager& peds,

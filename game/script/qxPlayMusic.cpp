@@ -23,7 +23,7 @@ void qxPlayMusic::Transfer(qxDumpFields& fields)
 
 qxPlayMusic::qxPlayMusic(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnTrigger);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
     QX_REGISTER_MESSAGE(qxTriggerReset::kMessageId, OnReset);
 }
@@ -127,17 +127,17 @@ void qxPlayMusic::OnDestroy()
     qxTrigger::OnDestroy();
 }
 
-void qxPlayMusic::OnTrigger(void* payload, int32_t size, int32_t)
+void qxPlayMusic::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Trigger(TriggerSender(payload, size));
+    Trigger(TriggerSender(message));
 }
 
-void qxPlayMusic::OnUpdate(void* payload, int32_t, int32_t)
+void qxPlayMusic::OnUpdate(const qxStepPayload& step, const qxMessageContext&)
 {
-    Update(static_cast<const qxStepPayload*>(payload)->seconds);
+    Update(step.seconds);
 }
 
-void qxPlayMusic::OnReset(void*, int32_t, int32_t)
+void qxPlayMusic::OnReset()
 {
     Reset();
 }

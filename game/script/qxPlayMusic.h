@@ -10,6 +10,7 @@
 
 class qxAudioDevice;
 class qxSoundInstance;
+struct qxStepPayload;
 
 class qxPlayMusic : public qxTrigger
 {
@@ -54,9 +55,9 @@ class qxPlayMusic : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnReset(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
+    void OnUpdate(const qxStepPayload& step, const qxMessageContext&);
+    void OnReset();
     void ReleaseMusic();
     void Place();
 

@@ -28,17 +28,17 @@ void qxPlayerCarTrigger::Forward(const std::vector<int32_t>& list, int32_t messa
         ForwardToEach(*manager, list, messageId, payload, size);
 }
 
-void qxPlayerCarTrigger::OnEnter(void* payload, int32_t size, int32_t)
+void qxPlayerCarTrigger::OnEnter(qxVolumeReport& report, const qxMessageContext&)
 {
-    Forward(enterTargets, qxVolumeReport::kEnterId, payload, size);
+    Forward(enterTargets, qxVolumeReport::kEnterId, &report, static_cast<int32_t>(sizeof report));
 }
 
-void qxPlayerCarTrigger::OnNear(void* payload, int32_t size, int32_t)
+void qxPlayerCarTrigger::OnNear(qxVolumeReport& report, const qxMessageContext&)
 {
-    Forward(nearTargets, qxVolumeReport::kNearId, payload, size);
+    Forward(nearTargets, qxVolumeReport::kNearId, &report, static_cast<int32_t>(sizeof report));
 }
 
-void qxPlayerCarTrigger::OnLeave(void* payload, int32_t size, int32_t)
+void qxPlayerCarTrigger::OnLeave(qxVolumeReport& report, const qxMessageContext&)
 {
-    Forward(leaveTargets, qxVolumeReport::kLeaveId, payload, size);
+    Forward(leaveTargets, qxVolumeReport::kLeaveId, &report, static_cast<int32_t>(sizeof report));
 }

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+struct qxVolumeReport;
+
 class qxPlayerCarTrigger : public qxScriptObject
 {
     QX_DECLARE_CLASS(qxPlayerCarTrigger)
@@ -33,8 +35,8 @@ class qxPlayerCarTrigger : public qxScriptObject
     // The message, with its payload, to every registered handle of the list in order.
     void Forward(const std::vector<int32_t>& list, int32_t messageId, void* payload, int32_t size);
     // Answered, and nothing more.
-    void OnTrigger(void*, int32_t, int32_t) {}
-    void OnEnter(void* payload, int32_t size, int32_t extra);
-    void OnNear(void* payload, int32_t size, int32_t extra);
-    void OnLeave(void* payload, int32_t size, int32_t extra);
+    void OnTrigger() {}
+    void OnEnter(qxVolumeReport& report, const qxMessageContext&);
+    void OnNear(qxVolumeReport& report, const qxMessageContext&);
+    void OnLeave(qxVolumeReport& report, const qxMessageContext&);
 };

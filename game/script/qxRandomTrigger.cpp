@@ -18,8 +18,8 @@ size_t DrawIndex(size_t count)
 
 qxRandomTrigger::qxRandomTrigger(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
-    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+    QX_ON_MESSAGE(OnTrigger);
+    QX_ON_MESSAGE(OnGetTarget);
 }
 
 void qxRandomTrigger::Transfer(qxDumpFields& fields)
@@ -76,12 +76,12 @@ void qxRandomTrigger::ReportTargets(qxGetTriggerTarget& asker)
     }
 }
 
-void qxRandomTrigger::OnTrigger(void* payload, int32_t size, int32_t)
+void qxRandomTrigger::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Trigger(TriggerSender(payload, size));
+    Trigger(TriggerSender(message));
 }
 
-void qxRandomTrigger::OnGetTarget(void* payload, int32_t, int32_t)
+void qxRandomTrigger::OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
 {
-    ReportTargets(*static_cast<qxGetTriggerTarget*>(payload));
+    ReportTargets(query);
 }

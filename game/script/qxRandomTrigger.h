@@ -31,6 +31,6 @@ class qxRandomTrigger : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnGetTarget(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
+    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&);
 };

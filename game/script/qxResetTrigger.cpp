@@ -5,7 +5,7 @@
 
 qxResetTrigger::qxResetTrigger(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnTrigger);
 }
 
 void qxResetTrigger::Trigger(int32_t sender)
@@ -17,7 +17,7 @@ void qxResetTrigger::Trigger(int32_t sender)
     SendToTargets(qxTriggerReset::kMessageId, &reset, sizeof(reset));
 }
 
-void qxResetTrigger::OnTrigger(void* payload, int32_t size, int32_t)
+void qxResetTrigger::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Trigger(TriggerSender(payload, size));
+    Trigger(TriggerSender(message));
 }

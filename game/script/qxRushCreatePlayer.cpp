@@ -35,8 +35,8 @@ void qxRushCreatePlayer::Transfer(qxDumpFields& fields)
 
 qxRushCreatePlayer::qxRushCreatePlayer(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
-    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+    QX_ON_MESSAGE(OnTrigger);
+    QX_ON_MESSAGE(OnGetTarget);
     QX_REGISTER_MESSAGE(qxRender, OnRender);
 }
 
@@ -55,7 +55,7 @@ std::vector<qxRushCreatePlayerParameter*> qxRushCreatePlayer::FindParameters(con
     for (const int32_t handle : stage.session->GetPlayerRecords())
     {
         // Handles are reused after a reset: an entry may name any class by now.
-        auto* const parameter = dynamic_cast<qxRushCreatePlayerParameter*>(scene.FindObjectByHandle(handle));
+        auto* const parameter = scene.Find<qxRushCreatePlayerParameter>(handle);
         if (parameter != nullptr && parameter->name == playerName && (parameter->aiControlled == 0 || allowAI != 0))
             found.push_back(parameter);
     }
@@ -97,7 +97,7 @@ void qxRushCreatePlayer::AdoptCar(const qxScriptStage& stage, const qxRushCreate
     const std::vector<int32_t> reported = CollectReportedTargets(*manager, targets);
     if (reported.empty())
         return;
-    auto* const car = dynamic_cast<qxCar*>(stage.scene->FindObjectByHandle(reported.back()));
+    auto* const car = stage.scene->Find<qxCar>(reported.back());
     if (car == nullptr)
         return;
     car->ownerParameter = parameter.GetHandle();
@@ -149,7 +149,7 @@ bool qxRushCreatePlayer::DrawsOnRadar() const
     const qxScriptStage* const stage = GetScriptStage(GetServices());
     if (stage == nullptr || !stage->session->HasGame())
         return false;
-    const auto* const car = dynamic_cast<const qxCar*>(stage->scene->FindObjectByHandle(playerCar));
+    const auto* const car = stage->scene->Find<const qxCar>(playerCar);
     const qxPlayer* const local = stage->session->GetLocalPlayer();
     return car != nullptr && (local == nullptr || local->GetCar() != car);
 }
@@ -175,17 +175,17 @@ void qxRushCreatePlayer::Render(int32_t pass)
     batch->ResetVirtualResolution();
 }
 
-void qxRushCreatePlayer::OnTrigger(void* payload, int32_t size, int32_t)
+void qxRushCreatePlayer::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    RunPhases(TriggerSender(payload, size));
+    RunPhases(TriggerSender(message));
 }
 
-void qxRushCreatePlayer::OnGetTarget(void* payload, int32_t, int32_t)
+void qxRushCreatePlayer::OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
 {
-    static_cast<qxGetTriggerTarget*>(payload)->handles.push_back(playerCar);
+    query.handles.push_back(playerCar);
 }
 
-void qxRushCreatePlayer::OnRender(void* payload, int32_t, int32_t)
+void qxRushCreatePlayer::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    Render(static_cast<const qxRenderPayload*>(payload)->pass);
+    Render(render.pass);
 }

@@ -14,6 +14,8 @@
 #include <vector>
 
 class qxCar;
+struct qxGetTriggerTarget;
+struct qxRenderPayload;
 struct qxScriptStage;
 class qxRushCreatePlayerParameter;
 class qxTexture;
@@ -55,9 +57,9 @@ class qxRushCreatePlayer : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnGetTarget(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
+    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext&);
     // The parameters of the player-record list that take this slot: the slot's name, and an AI only where the
     // slot allows one.
     std::vector<qxRushCreatePlayerParameter*> FindParameters(const qxScriptStage& stage) const;

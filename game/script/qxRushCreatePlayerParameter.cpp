@@ -47,7 +47,7 @@ void qxRushCreatePlayerParameter::ApplyCar(const std::vector<int32_t>& targets, 
     for (const int32_t handle : targets)
     {
         // Only the plain create-car action: any other class under the handle is left alone.
-        auto* const action = dynamic_cast<qxCreateCar*>(manager->FindObjectByHandle(handle));
+        auto* const action = manager->Find<qxCreateCar>(handle);
         if (action == nullptr || action->GetTypeId() != qxCreateCar::kTypeId)
             continue;
         action->lights = 1;

@@ -24,8 +24,8 @@ void qxRushEndGame::Transfer(qxDumpFields& fields)
 
 qxRushEndGame::qxRushEndGame(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxDeadSequence::kMessageId, OnDeadSequenceMessage);
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnDeadSequenceMessage);
+    QX_ON_MESSAGE(OnTrigger);
 }
 
 qxMissionReward qxRushEndGame::MakeReward() const
@@ -127,18 +127,12 @@ void qxRushEndGame::OnDeadSequence(const qxDeadSequence& message)
         scene.SetNextHandle(kClientFirstHandle);
 }
 
-void qxRushEndGame::OnTrigger(void* payload, int32_t size, int32_t)
+void qxRushEndGame::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Trigger(TriggerSender(payload, size));
+    Trigger(TriggerSender(message));
 }
 
-void qxRushEndGame::OnDeadSequenceMessage(void* payload, int32_t size, int32_t)
+void qxRushEndGame::OnDeadSequenceMessage(const qxDeadSequence& message, const qxMessageContext&)
 {
-    qxDeadSequence message;
-    if (!qxDeadSequence::Decode(payload, size, message))
-    {
-        LogPrint("qxRushEndGame: a game over message of %d bytes is refused", size);
-        return;
-    }
     OnDeadSequence(message);
 }

@@ -40,8 +40,8 @@ class qxRushEndGame : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnDeadSequenceMessage(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
+    void OnDeadSequenceMessage(const qxDeadSequence& message, const qxMessageContext&);
     qxMissionReward MakeReward() const;
     void RunGameOver();
 };

@@ -33,7 +33,7 @@ void qxRushStart::Transfer(qxDumpFields& fields)
 
 qxRushStart::qxRushStart(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnTrigger);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
     QX_REGISTER_MESSAGE(qxRender, OnRender);
 }
@@ -49,7 +49,7 @@ bool qxRushStart::IsDriven(const qxCar& car) const
     const qxEntityManager* const manager = GetDriverScene();
     for (const int32_t handle : drivers)
     {
-        const auto* const driver = dynamic_cast<const qxDriver*>(manager->FindObjectByHandle(handle));
+        const auto* const driver = manager->Find<const qxDriver>(handle);
         if (driver != nullptr && driver->GetCar() == &car)
             return true;
     }
@@ -70,11 +70,10 @@ void qxRushStart::Trigger(int32_t sender)
     for (const int32_t car : CollectReportedTargets(*manager, playerTriggers))
     {
         // Reported handles may name anything by now; only a car marked by a Rush parameter gets a driver.
-        auto* const found = dynamic_cast<qxCar*>(scene.FindObjectByHandle(car));
+        auto* const found = scene.Find<qxCar>(car);
         if (found == nullptr || IsDriven(*found))
             continue;
-        const auto* const parameter =
-            dynamic_cast<const qxRushCreatePlayerParameter*>(scene.FindObjectByHandle(found->ownerParameter));
+        const auto* const parameter = scene.Find<const qxRushCreatePlayerParameter>(found->ownerParameter);
         if (parameter == nullptr)
             continue;
         if (qxDriver* const driver = MakeDriver(*stage, *found, *parameter))
@@ -130,7 +129,7 @@ void qxRushStart::ReleaseDrivers()
     {
         for (const int32_t handle : drivers)
         {
-            if (auto* const driver = dynamic_cast<qxDriver*>(manager->FindObjectByHandle(handle)))
+            if (auto* const driver = manager->Find<qxDriver>(handle))
                 driver->Enable();
         }
     }
@@ -192,17 +191,17 @@ void qxRushStart::Render(int32_t pass)
     batch->ResetVirtualResolution();
 }
 
-void qxRushStart::OnTrigger(void* payload, int32_t size, int32_t)
+void qxRushStart::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Trigger(TriggerSender(payload, size));
+    Trigger(TriggerSender(message));
 }
 
-void qxRushStart::OnUpdate(void* payload, int32_t, int32_t)
+void qxRushStart::OnUpdate(const qxStepPayload& step, const qxMessageContext&)
 {
-    Update(static_cast<const qxStepPayload*>(payload)->seconds);
+    Update(step.seconds);
 }
 
-void qxRushStart::OnRender(void* payload, int32_t, int32_t)
+void qxRushStart::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    Render(static_cast<const qxRenderPayload*>(payload)->pass);
+    Render(render.pass);
 }

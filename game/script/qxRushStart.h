@@ -12,7 +12,9 @@
 class qxCar;
 class qxDriver;
 class qxEntityManager;
+struct qxRenderPayload;
 struct qxScriptStage;
+struct qxStepPayload;
 class qxRushCreatePlayerParameter;
 
 class qxRushStart : public qxTrigger
@@ -49,9 +51,9 @@ class qxRushStart : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
+    void OnUpdate(const qxStepPayload& step, const qxMessageContext&);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext&);
     // The new driver of the car as its parameter says, registered in the scene; null when none could be made.
     qxDriver* MakeDriver(const qxScriptStage& stage, qxCar& car, const qxRushCreatePlayerParameter& parameter);
     // The scene the cars and drivers live in: the game world's.

@@ -41,7 +41,7 @@ void qxScreenImage::Transfer(qxDumpFields& fields)
 
 qxScreenImage::qxScreenImage(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnTrigger);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
     QX_REGISTER_MESSAGE(qxTriggerReset::kMessageId, OnReset);
     QX_REGISTER_MESSAGE(qxRender, OnRender);
@@ -167,22 +167,22 @@ void qxScreenImage::OnDestroy()
     qxTrigger::OnDestroy();
 }
 
-void qxScreenImage::OnTrigger(void* payload, int32_t size, int32_t)
+void qxScreenImage::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Trigger(TriggerSender(payload, size));
+    Trigger(TriggerSender(message));
 }
 
-void qxScreenImage::OnUpdate(void* payload, int32_t, int32_t)
+void qxScreenImage::OnUpdate(const qxStepPayload& step, const qxMessageContext&)
 {
-    Update(static_cast<const qxStepPayload*>(payload)->seconds);
+    Update(step.seconds);
 }
 
-void qxScreenImage::OnReset(void*, int32_t, int32_t)
+void qxScreenImage::OnReset()
 {
     Reset();
 }
 
-void qxScreenImage::OnRender(void* payload, int32_t, int32_t)
+void qxScreenImage::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    Render(static_cast<const qxRenderPayload*>(payload)->pass);
+    Render(render.pass);
 }

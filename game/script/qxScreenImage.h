@@ -15,6 +15,8 @@
 
 class qxShader;
 class qxTexture;
+struct qxRenderPayload;
+struct qxStepPayload;
 
 class qxScreenImage : public qxTrigger
 {
@@ -73,10 +75,10 @@ class qxScreenImage : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnReset(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
+    void OnUpdate(const qxStepPayload& step, const qxMessageContext&);
+    void OnReset();
+    void OnRender(const qxRenderPayload& render, const qxMessageContext&);
     void ReleaseResources();
     // The effects group back at the player's setting, when this image had lowered it.
     void RestoreEffects();

@@ -18,7 +18,7 @@ void qxScriptClean::Transfer(qxDumpFields& fields)
 
 qxScriptClean::qxScriptClean(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnTrigger);
     QX_REGISTER_MESSAGE(qxGameReset::kMessageId, OnGameReset);
 }
 
@@ -106,12 +106,12 @@ void qxScriptClean::OnDestroy()
     qxTrigger::OnDestroy();
 }
 
-void qxScriptClean::OnTrigger(void* payload, int32_t size, int32_t)
+void qxScriptClean::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Clean(TriggerSender(payload, size));
+    Clean(TriggerSender(message));
 }
 
-void qxScriptClean::OnGameReset(void*, int32_t, int32_t)
+void qxScriptClean::OnGameReset()
 {
     // A clean's own world reset comes before its hold begins; any later reset ends a held phase.
     ReleaseHold();

@@ -38,8 +38,8 @@ class qxScriptClean : public qxTrigger
     void SendDestroy(int32_t handle);
     // Ends the hold of the first phase, when one is running.
     void ReleaseHold();
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
+    void OnGameReset();
 
     // The scene whose deletes the first phase holds; null when none is held.
     qxEntityManager* m_held = nullptr;

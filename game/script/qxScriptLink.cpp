@@ -17,8 +17,8 @@ void qxScriptLink::Transfer(qxDumpFields& fields)
 
 qxScriptLink::qxScriptLink(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxScriptLinkMessage::kMessageId, OnLinkMessage);
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnLinkMessage);
+    QX_ON_MESSAGE(OnTrigger);
 }
 
 void qxScriptLink::Trigger(int32_t sender)
@@ -61,12 +61,12 @@ void qxScriptLink::OnLink(const qxScriptLinkMessage& link)
         scene->SetNextHandle(kClientFirstHandle);
 }
 
-void qxScriptLink::OnTrigger(void* payload, int32_t size, int32_t)
+void qxScriptLink::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Trigger(TriggerSender(payload, size));
+    Trigger(TriggerSender(message));
 }
 
-void qxScriptLink::OnLinkMessage(void* payload, int32_t, int32_t)
+void qxScriptLink::OnLinkMessage(const qxScriptLinkMessage& message, const qxMessageContext&)
 {
-    OnLink(*static_cast<const qxScriptLinkMessage*>(payload));
+    OnLink(message);
 }

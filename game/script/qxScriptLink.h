@@ -32,6 +32,6 @@ class qxScriptLink : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnLinkMessage(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
+    void OnLinkMessage(const qxScriptLinkMessage& message, const qxMessageContext&);
 };

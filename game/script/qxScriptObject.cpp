@@ -15,8 +15,8 @@ void TransferNodeRect(qxDumpFields& fields, qxNodeRect& rect)
 
 qxScriptObject::qxScriptObject(qxScriptServices* services) : m_services(services)
 {
-    QX_REGISTER_MESSAGE(qxSerializeSave::kMessageId, OnSave);
-    QX_REGISTER_MESSAGE(qxSerializeLoad::kMessageId, OnLoad);
+    QX_ON_MESSAGE(OnSave);
+    QX_ON_MESSAGE(OnLoad);
 }
 
 void qxScriptObject::Save(qxSerializeSave& writer)
@@ -31,12 +31,12 @@ void qxScriptObject::Load(qxSerializeLoad& reader)
     Transfer(fields);
 }
 
-void qxScriptObject::OnSave(void* payload, int32_t, int32_t)
+void qxScriptObject::OnSave(qxSerializeSave& save, const qxMessageContext&)
 {
-    Save(*static_cast<qxSerializeSave*>(payload));
+    Save(save);
 }
 
-void qxScriptObject::OnLoad(void* payload, int32_t, int32_t)
+void qxScriptObject::OnLoad(qxSerializeLoad& load, const qxMessageContext&)
 {
-    Load(*static_cast<qxSerializeLoad*>(payload));
+    Load(load);
 }

@@ -51,8 +51,8 @@ class qxScriptObject : public qxTypedObject, public qxMessageReceiver
     qxScriptServices* GetServices() const { return m_services; }
 
   private:
-    void OnSave(void* payload, int32_t size, int32_t extra);
-    void OnLoad(void* payload, int32_t size, int32_t extra);
+    void OnSave(qxSerializeSave& save, const qxMessageContext&);
+    void OnLoad(qxSerializeLoad& load, const qxMessageContext&);
 
     qxScriptServices* const m_services;
 };

@@ -16,7 +16,7 @@ void qxScriptParameter::Transfer(qxDumpFields& fields)
 
 qxScriptParameter::qxScriptParameter(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnTrigger);
 }
 
 void qxScriptParameter::Trigger(int32_t sender)
@@ -49,7 +49,7 @@ void qxScriptParameter::ApplyFrom(std::vector<int32_t>& records)
     }
 }
 
-void qxScriptParameter::OnTrigger(void* payload, int32_t size, int32_t)
+void qxScriptParameter::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Trigger(TriggerSender(payload, size));
+    Trigger(TriggerSender(message));
 }

@@ -27,5 +27,5 @@ class qxScriptParameterImplBase : public qxTypedObject, public qxMessageReceiver
 
   private:
     // Answered and nothing more, so that a firing that reaches a parameter counts as delivered.
-    void OnTrigger(void*, int32_t, int32_t) {}
+    void OnTrigger() {}
 };

@@ -24,11 +24,11 @@ void qxShowModel::Transfer(qxDumpFields& fields)
 
 qxShowModel::qxShowModel(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnTrigger);
     QX_REGISTER_MESSAGE(qxTriggerReset::kMessageId, OnReset);
     QX_REGISTER_MESSAGE(qxRender, OnRender);
-    QX_REGISTER_MESSAGE(qxTriggerRender::kMessageId, OnEditorRender);
-    QX_REGISTER_MESSAGE(qxTriggerOrientation::kMessageId, OnOrientation);
+    QX_ON_MESSAGE(OnEditorRender);
+    QX_ON_MESSAGE(OnOrientation);
 }
 
 qxShowModel::~qxShowModel() = default;
@@ -99,18 +99,16 @@ std::vector<qxMatrix> qxShowModel::GameMatrices() const
     return matrices;
 }
 
-void qxShowModel::OnRender(void* payload, int32_t, int32_t)
+void qxShowModel::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    const auto& render = *static_cast<const qxRenderPayload*>(payload);
     if (m_model == nullptr || (m_model->GetPassMask(0) & render.passMask) == 0)
         return;
     for (const qxMatrix& matrix : GameMatrices())
         m_model->Render(matrix, render.pass, 0);
 }
 
-void qxShowModel::OnEditorRender(void* payload, int32_t, int32_t)
+void qxShowModel::OnEditorRender(const qxTriggerRender& render, const qxMessageContext&)
 {
-    const auto& render = *static_cast<const qxTriggerRender*>(payload);
     if (m_model == nullptr)
         MakeModel();
     if (m_model == nullptr)
@@ -132,19 +130,18 @@ void qxShowModel::OnEditorRender(void* payload, int32_t, int32_t)
     }
 }
 
-void qxShowModel::OnOrientation(void* payload, int32_t, int32_t)
+void qxShowModel::OnOrientation(qxTriggerOrientation& pose, const qxMessageContext&)
 {
-    auto& pose = *static_cast<qxTriggerOrientation*>(payload);
     pose.position = position;
     pose.rotation = rotation;
 }
 
-void qxShowModel::OnTrigger(void* payload, int32_t size, int32_t)
+void qxShowModel::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Trigger(TriggerSender(payload, size));
+    Trigger(TriggerSender(message));
 }
 
-void qxShowModel::OnReset(void*, int32_t, int32_t)
+void qxShowModel::OnReset()
 {
     Reset();
 }

@@ -15,6 +15,9 @@
 #include <vector>
 
 class qxMeshInstance;
+struct qxRenderPayload;
+struct qxTriggerOrientation;
+struct qxTriggerRender;
 
 class qxShowModel : public qxTrigger
 {
@@ -52,11 +55,11 @@ class qxShowModel : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnReset(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
-    void OnEditorRender(void* payload, int32_t size, int32_t extra);
-    void OnOrientation(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
+    void OnReset();
+    void OnRender(const qxRenderPayload& render, const qxMessageContext&);
+    void OnEditorRender(const qxTriggerRender& render, const qxMessageContext&);
+    void OnOrientation(qxTriggerOrientation& pose, const qxMessageContext&);
     // A new instance of the model, parented to the world's shader parameters.
     void MakeModel();
 

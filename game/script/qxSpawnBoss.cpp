@@ -43,9 +43,9 @@ bool qxSpawnBossMessage::Decode(const void* data, int32_t size, qxSpawnBossMessa
 
 qxSpawnBoss::qxSpawnBoss(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
-    QX_REGISTER_MESSAGE(qxSpawnBossMessage::kMessageId, OnSpawnMessage);
-    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+    QX_ON_MESSAGE(OnTrigger);
+    QX_ON_MESSAGE(OnSpawnMessage);
+    QX_ON_MESSAGE(OnGetTarget);
     QX_REGISTER_MESSAGE(qxTriggerRender::kMessageId, OnRender);
 }
 
@@ -107,7 +107,7 @@ int32_t qxSpawnBoss::SpawnUnder(int32_t handle)
     return bossHandle;
 }
 
-void qxSpawnBoss::OnTrigger(void* payload, int32_t size, int32_t)
+void qxSpawnBoss::OnTrigger(const qxTriggerMessage* trigger, const qxMessageContext&)
 {
     qxEntityManager* const scene = GetManager();
     if (!IsEnabled() || scene == nullptr)
@@ -120,30 +120,28 @@ void qxSpawnBoss::OnTrigger(void* payload, int32_t size, int32_t)
         return;
     const qxScriptStage* const stage = GetScriptStage(GetServices());
     const int32_t handle = stage != nullptr ? stage->scene->AllocateHandle() : 0;
-    const qxSpawnBossMessage message(TriggerSender(payload, size), handle);
+    const qxSpawnBossMessage message(TriggerSender(trigger), handle);
     if (hosting)
         network->SendToPeers(GetHandle(), qxSpawnBossMessage::kMessageId, &message, qxSpawnBossMessage::kWireSize);
     SpawnUnder(handle);
     Fire();
 }
 
-void qxSpawnBoss::OnSpawnMessage(void* payload, int32_t size, int32_t extra)
+void qxSpawnBoss::OnSpawnMessage(const qxSpawnBossMessage& message, const qxMessageContext& context)
 {
     const qxScriptNetwork* const network = GetNetwork();
     // Only the host's word, delivered by a client's router.
-    if (extra != 0 || network == nullptr || !network->HasClientRouter() || network->HasServerRouter())
+    if (context.extra != 0 || network == nullptr || !network->HasClientRouter() || network->HasServerRouter())
         return;
-    qxSpawnBossMessage message;
-    if (qxSpawnBossMessage::Decode(payload, size, message))
-        SpawnUnder(message.handle);
+    SpawnUnder(message.handle);
 }
 
-void qxSpawnBoss::OnGetTarget(void* payload, int32_t, int32_t)
+void qxSpawnBoss::OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
 {
-    static_cast<qxGetTriggerTarget*>(payload)->handles.push_back(bossHandle);
+    query.handles.push_back(bossHandle);
 }
 
-void qxSpawnBoss::OnRender(void*, int32_t, int32_t)
+void qxSpawnBoss::OnRender()
 {
     const qxScriptStage* const stage = GetScriptStage(GetServices());
     if (stage == nullptr)

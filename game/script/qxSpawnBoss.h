@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+struct qxGetTriggerTarget;
+
 // "Make the boss under this handle", from the host to the same action on every peer. A wire record of two
 // little-endian int32.
 struct qxSpawnBossMessage
@@ -56,8 +58,8 @@ class qxSpawnBoss : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnSpawnMessage(void* payload, int32_t size, int32_t extra);
-    void OnGetTarget(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* trigger, const qxMessageContext&);
+    void OnSpawnMessage(const qxSpawnBossMessage& message, const qxMessageContext& context);
+    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&);
+    void OnRender();
 };

@@ -48,9 +48,9 @@ qxSpawnArea PointSpawnArea(const qxVector3& position, float outerRadius, float i
 qxSpawnPedestrians::qxSpawnPedestrians(qxScriptServices* services)
     : qxSpawner(services, 3000.0f, 1000.0f, 3500.0f), m_probe(MakeProbe(kProbeCollide))
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnTrigger);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
-    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+    QX_ON_MESSAGE(OnGetTarget);
     QX_REGISTER_MESSAGE(qxCollisionCull, OnCollisionCull);
 }
 
@@ -255,11 +255,11 @@ void qxSpawnPedestrians::MakeOwedAttempts()
     }
 }
 
-void qxSpawnPedestrians::OnTrigger(void* payload, int32_t size, int32_t)
+void qxSpawnPedestrians::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
     // The enabled flag is not asked. The crowd is scenery: each machine keeps one of its own around its own
     // view, under its own handles, and none of it goes over the network; the peers only hear that it starts.
-    Mirror(TriggerSender(payload, size));
+    Mirror(TriggerSender(message));
     started = 1;
     m_appeared = false;
     if (fullStart != 0)
@@ -272,7 +272,7 @@ void qxSpawnPedestrians::OnTrigger(void* payload, int32_t size, int32_t)
     Fire();
 }
 
-void qxSpawnPedestrians::OnUpdate(void*, int32_t, int32_t)
+void qxSpawnPedestrians::OnUpdate()
 {
     if (started == 0)
         return;
@@ -286,9 +286,9 @@ void qxSpawnPedestrians::OnUpdate(void*, int32_t, int32_t)
         TrySpawn();
 }
 
-void qxSpawnPedestrians::OnGetTarget(void* payload, int32_t, int32_t)
+void qxSpawnPedestrians::OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
 {
-    auto& answer = static_cast<qxGetTriggerTarget*>(payload)->handles;
+    auto& answer = query.handles;
     for (const Active& entry : m_active)
         answer.push_back(entry.handle);
     // Pooled pedestrians are not registered (their last handle or 0): askers skip them.
@@ -296,7 +296,7 @@ void qxSpawnPedestrians::OnGetTarget(void* payload, int32_t, int32_t)
         answer.push_back(ped->GetHandle());
 }
 
-void qxSpawnPedestrians::OnCollisionCull(void* payload, int32_t, int32_t)
+void qxSpawnPedestrians::OnCollisionCull(qxCollisionCullPayload& cull, const qxMessageContext&)
 {
-    CountProbeContact(payload, overlapCount);
+    CountProbeContact(cull, overlapCount);
 }

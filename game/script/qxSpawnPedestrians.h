@@ -20,6 +20,8 @@ class qxPhysicsWorld;
 class qxPedTypeTable;
 class qxSerializeLoad;
 class qxWalkGraph;
+struct qxCollisionCullPayload;
+struct qxGetTriggerTarget;
 struct qxPedServices;
 
 // Asked of a zone entity: its camera, when it has one. In-process (pointer); nothing answers it yet.
@@ -86,10 +88,10 @@ class qxSpawnPedestrians : public qxSpawner
         int32_t handle = 0;
     };
 
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnGetTarget(void* payload, int32_t size, int32_t extra);
-    void OnCollisionCull(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
+    void OnUpdate();
+    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&);
+    void OnCollisionCull(qxCollisionCullPayload& cull, const qxMessageContext&);
 
     // Drops the pedestrians that ended themselves, then takes out those no area keeps.
     void Prune();

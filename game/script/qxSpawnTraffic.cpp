@@ -105,16 +105,16 @@ qxSpawnTraffic::qxSpawnTraffic(qxScriptServices* services)
 {
     QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
-    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+    QX_ON_MESSAGE(OnGetTarget);
     QX_REGISTER_MESSAGE(qxCollisionCull, OnCollisionCull);
-    QX_REGISTER_MESSAGE(qxEntityKilled::kMessageId, OnEntityKilled);
-    QX_REGISTER_MESSAGE(qxAddEntityListener::kMessageId, OnAddListener);
-    QX_REGISTER_MESSAGE(qxDelEntityListener::kMessageId, OnDelListener);
-    QX_REGISTER_MESSAGE(qxTrafficCarPool::kMessageId, OnCarPool);
-    QX_REGISTER_MESSAGE(qxAddCarMessage::kMessageId, OnAddCar);
-    QX_REGISTER_MESSAGE(qxDelCarMessage::kMessageId, OnDelCar);
-    QX_REGISTER_MESSAGE(qxAddParked::kMessageId, OnAddParked);
-    QX_REGISTER_MESSAGE(qxDelParked::kMessageId, OnDelParked);
+    QX_ON_MESSAGE(OnEntityKilled);
+    QX_ON_MESSAGE(OnAddListener);
+    QX_ON_MESSAGE(OnDelListener);
+    QX_ON_MESSAGE(OnCarPool);
+    QX_ON_MESSAGE(OnAddCar);
+    QX_ON_MESSAGE(OnDelCar);
+    QX_ON_MESSAGE(OnAddParked);
+    QX_ON_MESSAGE(OnDelParked);
 }
 
 // The pooled cars and the parked cars out of the world go with the spawner; those in the world stay there
@@ -458,7 +458,7 @@ bool qxSpawnTraffic::IsFreeHostHandle(int32_t handle) const
     return stage != nullptr && handle > 0 && stage->scene->FindObjectByHandle(handle) == nullptr;
 }
 
-void qxSpawnTraffic::OnTrigger(void*, int32_t, int32_t)
+void qxSpawnTraffic::OnTrigger()
 {
     // The enabled flag is not asked. A client's traffic comes from its host's records alone.
     started = 1;
@@ -472,7 +472,7 @@ void qxSpawnTraffic::OnTrigger(void*, int32_t, int32_t)
     Fire();
 }
 
-void qxSpawnTraffic::OnUpdate(void*, int32_t, int32_t)
+void qxSpawnTraffic::OnUpdate()
 {
     if (started == 0 || IsClient())
         return;
@@ -486,9 +486,9 @@ void qxSpawnTraffic::OnUpdate(void*, int32_t, int32_t)
     UpdateParked();
 }
 
-void qxSpawnTraffic::OnGetTarget(void* payload, int32_t, int32_t)
+void qxSpawnTraffic::OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
 {
-    auto& answer = static_cast<qxGetTriggerTarget*>(payload)->handles;
+    auto& answer = query.handles;
     for (const Active& entry : m_active)
         answer.push_back(entry.handle);
     // Pooled cars are not registered (their last handle or 0): askers skip them.
@@ -496,42 +496,36 @@ void qxSpawnTraffic::OnGetTarget(void* payload, int32_t, int32_t)
         answer.push_back(car->GetHandle());
 }
 
-void qxSpawnTraffic::OnCollisionCull(void* payload, int32_t, int32_t)
+void qxSpawnTraffic::OnCollisionCull(qxCollisionCullPayload& cull, const qxMessageContext&)
 {
-    CountProbeContact(payload, overlapCount);
+    CountProbeContact(cull, overlapCount);
 }
 
-void qxSpawnTraffic::OnEntityKilled(void* payload, int32_t size, int32_t)
+void qxSpawnTraffic::OnEntityKilled(const qxEntityKilled& killed, const qxMessageContext&)
 {
     qxEntityManager* const scene = GetManager();
-    if (scene == nullptr || payload == nullptr || size < static_cast<int32_t>(sizeof(qxEntityKilled)))
+    if (scene == nullptr)
         return;
-    qxEntityKilled news;
-    std::memcpy(&news, payload, sizeof news);
+    qxEntityKilled news = killed;
     ForwardToEach(*scene, m_listeners, qxEntityKilled::kMessageId, &news, static_cast<int32_t>(sizeof news));
 }
 
-void qxSpawnTraffic::OnAddListener(void* payload, int32_t size, int32_t)
+void qxSpawnTraffic::OnAddListener(const qxAddEntityListener& listener, const qxMessageContext&)
 {
-    if (payload == nullptr || size < static_cast<int32_t>(sizeof(qxAddEntityListener)))
-        return;
-    const int32_t handle = static_cast<const qxAddEntityListener*>(payload)->handle;
+    const int32_t handle = listener.handle;
     if (handle != 0 && std::find(m_listeners.begin(), m_listeners.end(), handle) == m_listeners.end())
         m_listeners.push_back(handle);
 }
 
-void qxSpawnTraffic::OnDelListener(void* payload, int32_t size, int32_t)
+void qxSpawnTraffic::OnDelListener(const qxDelEntityListener& listener, const qxMessageContext&)
 {
-    if (payload == nullptr || size < static_cast<int32_t>(sizeof(qxDelEntityListener)))
-        return;
-    std::erase(m_listeners, static_cast<const qxDelEntityListener*>(payload)->handle);
+    std::erase(m_listeners, listener.handle);
 }
 
-void qxSpawnTraffic::OnCarPool(void* payload, int32_t size, int32_t)
+void qxSpawnTraffic::OnCarPool(const qxTrafficCarPool& record, const qxMessageContext&)
 {
-    qxTrafficCarPool record;
     const qxCarTypeTable* const types = GetScriptCarTypes(GetServices());
-    if (!IsClient() || types == nullptr || !DecodeTrafficRecord(payload, size, record))
+    if (!IsClient() || types == nullptr)
         return;
     // The host makes Count cars: more records than that would only grow this machine's memory.
     if (static_cast<int32_t>(m_pool.size() + m_active.size()) >= std::clamp(count, 0, kMaxCount))
@@ -551,10 +545,9 @@ void qxSpawnTraffic::OnCarPool(void* payload, int32_t size, int32_t)
         m_pool.push_back(std::move(car));
 }
 
-void qxSpawnTraffic::OnAddCar(void* payload, int32_t size, int32_t)
+void qxSpawnTraffic::OnAddCar(const qxAddCarMessage& record, const qxMessageContext&)
 {
-    qxAddCarMessage record;
-    if (!IsClient() || !DecodeTrafficRecord(payload, size, record))
+    if (!IsClient())
         return;
     const qxVector3 position{record.position[0], record.position[1], record.position[2]};
     if (record.index < 0 || record.index >= static_cast<int32_t>(m_pool.size()) || !IsFinite(position) ||
@@ -584,10 +577,9 @@ void qxSpawnTraffic::OnAddCar(void* payload, int32_t size, int32_t)
     m_active.push_back({car, car->GetHandle()});
 }
 
-void qxSpawnTraffic::OnDelCar(void* payload, int32_t size, int32_t)
+void qxSpawnTraffic::OnDelCar(const qxDelCarMessage& record, const qxMessageContext&)
 {
-    qxDelCarMessage record;
-    if (!IsClient() || !DecodeTrafficRecord(payload, size, record))
+    if (!IsClient())
         return;
     const auto found = std::find_if(m_active.begin(), m_active.end(),
                                     [&](const Active& entry) { return entry.handle == record.handle; });
@@ -602,13 +594,10 @@ void qxSpawnTraffic::OnDelCar(void* payload, int32_t size, int32_t)
     m_active.erase(found);
 }
 
-void qxSpawnTraffic::OnAddParked(void* payload, int32_t size, int32_t)
+void qxSpawnTraffic::OnAddParked(const qxAddParked& record, const qxMessageContext&)
 {
-    qxAddParked record;
     // Every machine runs this, the host on its own delivery (it takes no such record from a peer: its allow
     // list has none).
-    if (!DecodeTrafficRecord(payload, size, record))
-        return;
     if (record.index < 0 || record.index >= static_cast<int32_t>(m_parked.size()) ||
         !IsFreeHostHandle(record.handle))
     {
@@ -644,10 +633,9 @@ void qxSpawnTraffic::OnAddParked(void* payload, int32_t size, int32_t)
     parked.handle = car->GetHandle();
 }
 
-void qxSpawnTraffic::OnDelParked(void* payload, int32_t size, int32_t)
+void qxSpawnTraffic::OnDelParked(const qxDelParked& record, const qxMessageContext&)
 {
-    qxDelParked record;
-    if (!DecodeTrafficRecord(payload, size, record) || !IsParkedShown(record.index))
+    if (!IsParkedShown(record.index))
         return;
     Parked& parked = m_parked[static_cast<size_t>(record.index)];
     parked.car->RemoveFromScene();

@@ -24,6 +24,11 @@
 class qxCar;
 class qxCarType;
 class qxCarTypeTable;
+struct qxAddEntityListener;
+struct qxCollisionCullPayload;
+struct qxDelEntityListener;
+struct qxEntityKilled;
+struct qxGetTriggerTarget;
 struct qxScriptStage;
 class qxNetAllowList;
 class qxPhysicsSphere;
@@ -163,18 +168,18 @@ class qxSpawnTraffic : public qxSpawner
         int32_t handle = 0;
     };
 
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnGetTarget(void* payload, int32_t size, int32_t extra);
-    void OnCollisionCull(void* payload, int32_t size, int32_t extra);
-    void OnEntityKilled(void* payload, int32_t size, int32_t extra);
-    void OnAddListener(void* payload, int32_t size, int32_t extra);
-    void OnDelListener(void* payload, int32_t size, int32_t extra);
-    void OnCarPool(void* payload, int32_t size, int32_t extra);
-    void OnAddCar(void* payload, int32_t size, int32_t extra);
-    void OnDelCar(void* payload, int32_t size, int32_t extra);
-    void OnAddParked(void* payload, int32_t size, int32_t extra);
-    void OnDelParked(void* payload, int32_t size, int32_t extra);
+    void OnTrigger();
+    void OnUpdate();
+    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&);
+    void OnCollisionCull(qxCollisionCullPayload& cull, const qxMessageContext&);
+    void OnEntityKilled(const qxEntityKilled& killed, const qxMessageContext&);
+    void OnAddListener(const qxAddEntityListener& listener, const qxMessageContext&);
+    void OnDelListener(const qxDelEntityListener& listener, const qxMessageContext&);
+    void OnCarPool(const qxTrafficCarPool& record, const qxMessageContext&);
+    void OnAddCar(const qxAddCarMessage& record, const qxMessageContext&);
+    void OnDelCar(const qxDelCarMessage& record, const qxMessageContext&);
+    void OnAddParked(const qxAddParked& record, const qxMessageContext&);
+    void OnDelParked(const qxDelParked& record, const qxMessageContext&);
 
     bool IsHosting() const;
     bool IsClient() const;

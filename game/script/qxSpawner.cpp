@@ -40,9 +40,9 @@ bool qxSpawner::IsSpotFree(qxPhysicsWorld& physics, qxPhysicsSphere& probe, cons
     return overlaps == before;
 }
 
-void qxSpawner::CountProbeContact(void* payload, int32_t& overlaps)
+void qxSpawner::CountProbeContact(qxCollisionCullPayload& cull, int32_t& overlaps)
 {
     ++overlaps;
     // Counting is all the probe does: it never makes contacts.
-    static_cast<qxCollisionCullPayload*>(payload)->collide = 0;
+    cull.collide = 0;
 }

@@ -11,6 +11,7 @@
 
 class qxPhysicsSphere;
 class qxPhysicsWorld;
+struct qxCollisionCullPayload;
 struct qxVector3;
 
 class qxSpawner : public qxTrigger
@@ -49,5 +50,5 @@ class qxSpawner : public qxTrigger
     static bool IsSpotFree(qxPhysicsWorld& physics, qxPhysicsSphere& probe, const qxVector3& point, float radius,
                            const int32_t& overlaps);
     // The owner's qxCollisionCull: one more overlap, and no contact (the collide byte cleared).
-    static void CountProbeContact(void* payload, int32_t& overlaps);
+    static void CountProbeContact(qxCollisionCullPayload& cull, int32_t& overlaps);
 };

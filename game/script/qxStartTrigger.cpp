@@ -59,7 +59,7 @@ void qxStartTrigger::Transfer(qxDumpFields& fields)
 
 qxStartTrigger::qxStartTrigger(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnTrigger);
 }
 
 void qxStartTrigger::Start(int32_t sender)
@@ -76,13 +76,13 @@ void qxStartTrigger::Start(int32_t sender)
     const int32_t imageType = qxScreenImage::kTypeId;
     for (const int32_t handle : targets)
     {
-        auto* const object = dynamic_cast<qxTypedObject*>(manager->FindObjectByHandle(handle));
+        auto* const object = manager->Find<qxTypedObject>(handle);
         if (object != nullptr && object->GetTypeId() == imageType)
             stage->session->AddToPauseList(handle);
     }
 }
 
-void qxStartTrigger::OnTrigger(void* payload, int32_t size, int32_t)
+void qxStartTrigger::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Start(TriggerSender(payload, size));
+    Start(TriggerSender(message));
 }

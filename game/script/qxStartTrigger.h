@@ -71,5 +71,5 @@ class qxStartTrigger : public qxTrigger
 
   private:
     // The mission starts: the targets fire, whether or not the trigger is enabled.
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
 };

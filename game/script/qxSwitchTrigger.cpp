@@ -6,7 +6,7 @@
 qxSwitchTrigger::qxSwitchTrigger(qxScriptServices* services, int32_t switchMessage)
     : qxTrigger(services), m_switchMessage(switchMessage)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnTrigger);
 }
 
 void qxSwitchTrigger::Trigger(int32_t sender)
@@ -18,7 +18,7 @@ void qxSwitchTrigger::Trigger(int32_t sender)
     SendToTargets(m_switchMessage, &unused, 1);
 }
 
-void qxSwitchTrigger::OnTrigger(void* payload, int32_t size, int32_t)
+void qxSwitchTrigger::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Trigger(TriggerSender(payload, size));
+    Trigger(TriggerSender(message));
 }

@@ -22,7 +22,7 @@ class qxSwitchTrigger : public qxTrigger
     qxSwitchTrigger(qxScriptServices* services, int32_t switchMessage);
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
 
     const int32_t m_switchMessage;
 };

@@ -12,7 +12,7 @@ void qxTextNote::Transfer(qxDumpFields& fields)
 
 qxTextNote::qxTextNote(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+    QX_ON_MESSAGE(OnTrigger);
 }
 
 void qxTextNote::Relay(int32_t sender)
@@ -23,7 +23,7 @@ void qxTextNote::Relay(int32_t sender)
     FireFrom(sender);
 }
 
-void qxTextNote::OnTrigger(void* payload, int32_t size, int32_t)
+void qxTextNote::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Relay(TriggerSender(payload, size));
+    Relay(TriggerSender(message));
 }

@@ -114,17 +114,17 @@ void qxTimeScalar::OnDestroy()
     qxTrigger::OnDestroy();
 }
 
-void qxTimeScalar::OnTrigger(void*, int32_t, int32_t)
+void qxTimeScalar::OnTrigger()
 {
     Trigger();
 }
 
-void qxTimeScalar::OnUpdate(void* payload, int32_t, int32_t)
+void qxTimeScalar::OnUpdate(const qxStepPayload& step, const qxMessageContext&)
 {
-    Update(static_cast<const qxStepPayload*>(payload)->seconds);
+    Update(step.seconds);
 }
 
-void qxTimeScalar::OnReset(void*, int32_t, int32_t)
+void qxTimeScalar::OnReset()
 {
     Reset();
 }

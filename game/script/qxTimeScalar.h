@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct qxStepPayload;
+
 class qxTimeScalar : public qxTrigger
 {
     QX_DECLARE_CLASS(qxTimeScalar)
@@ -45,9 +47,9 @@ class qxTimeScalar : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnReset(void* payload, int32_t size, int32_t extra);
+    void OnTrigger();
+    void OnUpdate(const qxStepPayload& step, const qxMessageContext&);
+    void OnReset();
     // The game back at normal speed, when this ramp had changed it.
     void RestoreScale();
     bool ScaleAccepted() const;

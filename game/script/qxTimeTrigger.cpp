@@ -21,8 +21,8 @@ qxTimeTrigger::qxTimeTrigger(qxScriptServices* services) : qxTrigger(services)
 {
     QX_REGISTER_MESSAGE(qxTriggerReset::kMessageId, OnReset);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
-    QX_REGISTER_MESSAGE(qxTriggerText::kMessageId, OnText);
+    QX_ON_MESSAGE(OnTrigger);
+    QX_ON_MESSAGE(OnText);
 }
 
 void qxTimeTrigger::Transfer(qxDumpFields& fields)
@@ -82,22 +82,22 @@ void qxTimeTrigger::Text(qxTriggerText& text) const
     }
 }
 
-void qxTimeTrigger::OnTrigger(void* payload, int32_t size, int32_t)
+void qxTimeTrigger::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Trigger(TriggerSender(payload, size));
+    Trigger(TriggerSender(message));
 }
 
-void qxTimeTrigger::OnUpdate(void* payload, int32_t, int32_t)
+void qxTimeTrigger::OnUpdate(const qxStepPayload& step, const qxMessageContext&)
 {
-    Update(static_cast<qxStepPayload*>(payload)->seconds);
+    Update(step.seconds);
 }
 
-void qxTimeTrigger::OnReset(void*, int32_t, int32_t)
+void qxTimeTrigger::OnReset()
 {
     Reset();
 }
 
-void qxTimeTrigger::OnText(void* payload, int32_t, int32_t)
+void qxTimeTrigger::OnText(qxTriggerText& text, const qxMessageContext&)
 {
-    Text(*static_cast<qxTriggerText*>(payload));
+    Text(text);
 }

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+struct qxStepPayload;
 struct qxTriggerText;
 
 class qxTimeTrigger : public qxTrigger
@@ -37,8 +38,8 @@ class qxTimeTrigger : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnReset(void* payload, int32_t size, int32_t extra);
-    void OnText(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
+    void OnUpdate(const qxStepPayload& step, const qxMessageContext&);
+    void OnReset();
+    void OnText(qxTriggerText& text, const qxMessageContext&);
 };

@@ -7,7 +7,6 @@
 #include "script/qxScriptServices.h"
 
 #include <bit>
-#include <cstring>
 #include <functional>
 
 static_assert(std::endian::native == std::endian::little, "qxTriggerMessage is sent as the host's own bytes");
@@ -93,12 +92,9 @@ void MirrorTriggerMessage(qxScriptNetwork* network, int32_t handle, int32_t send
     network->SendToPeers(handle, qxTriggerMessage::kMessageId, &message, qxTriggerMessage::kWireSize);
 }
 
-int32_t TriggerSender(const void* payload, int32_t size)
+int32_t TriggerSender(const qxTriggerMessage* message)
 {
-    int32_t sender = 0;
-    if (payload != nullptr && size >= qxTriggerMessage::kWireSize)
-        std::memcpy(&sender, payload, sizeof(sender));
-    return sender;
+    return message != nullptr ? message->sender : 0;
 }
 
 qxTrigger::qxTrigger(qxScriptServices* services) : qxScriptObject(services)
@@ -106,7 +102,7 @@ qxTrigger::qxTrigger(qxScriptServices* services) : qxScriptObject(services)
     QX_REGISTER_MESSAGE(qxTriggerDestroy::kMessageId, OnDestroyMessage);
     QX_REGISTER_MESSAGE(qxTriggerEnable::kMessageId, OnEnable);
     QX_REGISTER_MESSAGE(qxTriggerDisable::kMessageId, OnDisable);
-    QX_REGISTER_MESSAGE(qxTriggerEnabled::kMessageId, OnEnabledQuery);
+    QX_ON_MESSAGE(OnEnabledQuery);
 }
 
 void qxTrigger::OnDestroy()
@@ -164,22 +160,22 @@ qxScriptNetwork* qxTrigger::GetNetwork() const
     return GetScriptNetwork(GetServices());
 }
 
-void qxTrigger::OnDestroyMessage(void*, int32_t, int32_t)
+void qxTrigger::OnDestroyMessage()
 {
     OnDestroy();
 }
 
-void qxTrigger::OnEnable(void*, int32_t, int32_t)
+void qxTrigger::OnEnable()
 {
     Enable();
 }
 
-void qxTrigger::OnDisable(void*, int32_t, int32_t)
+void qxTrigger::OnDisable()
 {
     Disable();
 }
 
-void qxTrigger::OnEnabledQuery(void* payload, int32_t, int32_t)
+void qxTrigger::OnEnabledQuery(qxTriggerEnabled& query, const qxMessageContext&)
 {
-    *static_cast<uint8_t*>(payload) = enabled;
+    query.enabled = enabled;
 }

@@ -16,6 +16,8 @@
 class qxDumpFields;
 class qxEntityManager;
 class qxScriptNetwork;
+struct qxTriggerEnabled;
+struct qxTriggerMessage;
 
 // Fires the targets of list with sender as the firing object: nothing on a network client unless forced;
 // first every registered target that does not handle qxTriggerDelay gets qxTriggerMessage {sender}, then,
@@ -66,11 +68,11 @@ class qxTrigger : public qxScriptObject
     qxScriptNetwork* GetNetwork() const;
 
   private:
-    void OnDestroyMessage(void* payload, int32_t size, int32_t extra);
-    void OnEnable(void* payload, int32_t size, int32_t extra);
-    void OnDisable(void* payload, int32_t size, int32_t extra);
-    void OnEnabledQuery(void* payload, int32_t size, int32_t extra);
+    void OnDestroyMessage();
+    void OnEnable();
+    void OnDisable();
+    void OnEnabledQuery(qxTriggerEnabled& query, const qxMessageContext&);
 };
 
-// The sender carried by a qxTriggerMessage payload; 0 for a payload too short to hold one.
-int32_t TriggerSender(const void* payload, int32_t size);
+// The sender of a firing; 0 for a firing sent without a record.
+int32_t TriggerSender(const qxTriggerMessage* message);

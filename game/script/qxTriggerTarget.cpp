@@ -30,12 +30,12 @@ void qxTriggerTarget::Transfer(qxDumpFields& fields)
 
 qxTriggerTarget::qxTriggerTarget(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
-    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
-    QX_REGISTER_MESSAGE(qxTriggerOrientation::kMessageId, OnTriggerPose);
+    QX_ON_MESSAGE(OnTrigger);
+    QX_ON_MESSAGE(OnGetTarget);
+    QX_ON_MESSAGE(OnTriggerPose);
     QX_REGISTER_MESSAGE(qxTriggerRender::kMessageId, OnRender);
-    QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation);
-    QX_REGISTER_MESSAGE(qxTargetMessage::kMessageId, OnTargetMessage);
+    QX_ON_MESSAGE(OnOrientation);
+    QX_ON_MESSAGE(OnTargetMessage);
 }
 
 void qxTriggerTarget::Anchor(const qxVector3& anchorPosition, const qxQuaternion& anchorRotation, const qxVector3& own,
@@ -57,50 +57,48 @@ qxOrientation qxTriggerTarget::GetWorldPose() const
     return pose;
 }
 
-void qxTriggerTarget::OnTrigger(void* payload, int32_t size, int32_t)
+void qxTriggerTarget::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
     if (IsEnabled())
-        FireFrom(TriggerSender(payload, size));
+        FireFrom(TriggerSender(message));
 }
 
-void qxTriggerTarget::OnGetTarget(void* payload, int32_t, int32_t)
+void qxTriggerTarget::OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
 {
-    static_cast<qxGetTriggerTarget*>(payload)->handles.push_back(GetHandle());
+    query.handles.push_back(GetHandle());
 }
 
-void qxTriggerTarget::OnTriggerPose(void* payload, int32_t, int32_t)
+void qxTriggerTarget::OnTriggerPose(qxTriggerOrientation& pose, const qxMessageContext&)
 {
-    auto* const pose = static_cast<qxTriggerOrientation*>(payload);
-    pose->position = position;
-    pose->rotation = rotation;
+    pose.position = position;
+    pose.rotation = rotation;
 }
 
-void qxTriggerTarget::OnOrientation(void* payload, int32_t, int32_t)
+void qxTriggerTarget::OnOrientation(qxOrientation& pose, const qxMessageContext&)
 {
-    *static_cast<qxOrientation*>(payload) = GetWorldPose();
+    pose = GetWorldPose();
 }
 
-void qxTriggerTarget::OnTargetMessage(void* payload, int32_t, int32_t)
+void qxTriggerTarget::OnTargetMessage(qxTargetMessage& target, const qxMessageContext&)
 {
-    auto* const target = static_cast<qxTargetMessage*>(payload);
     qxEntityManager* const manager = GetManager();
-    if (anchorTrigger != 0 && SendTargetMessage(manager, anchorTrigger, *target, 0) != 0)
+    if (anchorTrigger != 0 && SendTargetMessage(manager, anchorTrigger, target, 0) != 0)
     {
         // The anchor filled its own pose in: this target stands in its frame.
         qxQuaternion unused;
-        Anchor(target->position, target->orientation, position, rotation, target->position, unused);
+        Anchor(target.position, target.orientation, position, rotation, target.position, unused);
     }
     else
     {
-        target->position = position;
+        target.position = position;
     }
-    target->geometry = nullptr;
-    target->health = 1.0f;
-    target->maxHealth = 0.0f;
-    target->priority = 1.0f;
+    target.geometry = nullptr;
+    target.health = 1.0f;
+    target.maxHealth = 0.0f;
+    target.priority = 1.0f;
 }
 
-void qxTriggerTarget::OnRender(void*, int32_t, int32_t)
+void qxTriggerTarget::OnRender()
 {
     const qxScriptStage* const stage = GetScriptStage(GetServices());
     if (stage == nullptr)

@@ -8,8 +8,10 @@
 
 #include <cstdint>
 
+struct qxGetTriggerTarget;
 struct qxOrientation;
 struct qxTargetMessage;
+struct qxTriggerOrientation;
 
 class qxTriggerTarget : public qxTrigger
 {
@@ -35,10 +37,10 @@ class qxTriggerTarget : public qxTrigger
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnGetTarget(void* payload, int32_t size, int32_t extra);
-    void OnTriggerPose(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
-    void OnOrientation(void* payload, int32_t size, int32_t extra);
-    void OnTargetMessage(void* payload, int32_t size, int32_t extra);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
+    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&);
+    void OnTriggerPose(qxTriggerOrientation& pose, const qxMessageContext&);
+    void OnRender();
+    void OnOrientation(qxOrientation& pose, const qxMessageContext&);
+    void OnTargetMessage(qxTargetMessage& target, const qxMessageContext&);
 };

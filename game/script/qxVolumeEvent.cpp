@@ -7,7 +7,7 @@
 
 qxVolumeEvent::qxVolumeEvent(qxScriptServices* services) : qxTrigger(services)
 {
-    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+    QX_ON_MESSAGE(OnGetTarget);
 }
 
 void qxVolumeEvent::Transfer(qxDumpFields& fields)
@@ -27,13 +27,13 @@ void qxVolumeEvent::OnVolume(const qxVolumeReport& report)
     Fire();
 }
 
-void qxVolumeEvent::OnVolumeMessage(void* payload, int32_t, int32_t)
+void qxVolumeEvent::OnVolumeMessage(const qxVolumeReport& report, const qxMessageContext&)
 {
-    OnVolume(*static_cast<const qxVolumeReport*>(payload));
+    OnVolume(report);
 }
 
-void qxVolumeEvent::OnGetTarget(void* payload, int32_t, int32_t)
+void qxVolumeEvent::OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
 {
     if (subject != 0)
-        static_cast<qxGetTriggerTarget*>(payload)->handles.push_back(subject);
+        query.handles.push_back(subject);
 }

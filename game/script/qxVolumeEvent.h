@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+struct qxGetTriggerTarget;
 struct qxVolumeReport;
 
 class qxVolumeEvent : public qxTrigger
@@ -28,8 +29,8 @@ class qxVolumeEvent : public qxTrigger
 
     void Transfer(qxDumpFields& fields) override;
     // What each event registers for its own volume message.
-    void OnVolumeMessage(void* payload, int32_t size, int32_t extra);
+    void OnVolumeMessage(const qxVolumeReport& report, const qxMessageContext&);
 
   private:
-    void OnGetTarget(void* payload, int32_t size, int32_t extra);
+    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&);
 };

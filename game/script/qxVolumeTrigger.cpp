@@ -19,10 +19,10 @@
 qxVolumeTrigger::qxVolumeTrigger(qxScriptServices* services) : qxScriptObject(services)
 {
     QX_REGISTER_MESSAGE(qxTriggerDestroy::kMessageId, OnDestroy);
-    QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
-    QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
-    QX_REGISTER_MESSAGE(qxTriggerOrientation::kMessageId, OnTriggerPose);
-    QX_REGISTER_MESSAGE(qxTriggerRender::kMessageId, OnRender);
+    QX_ON_MESSAGE(OnTrigger);
+    QX_ON_MESSAGE(OnGetTarget);
+    QX_ON_MESSAGE(OnTriggerPose);
+    QX_ON_MESSAGE(OnRender);
     QX_REGISTER_MESSAGE(qxVolumeReport::kEnterId, OnEnter);
     QX_REGISTER_MESSAGE(qxVolumeReport::kLeaveId, OnLeave);
 }
@@ -85,38 +85,38 @@ void qxVolumeTrigger::Forward(const std::vector<int32_t>& list, int32_t messageI
         ForwardToEach(*manager, list, messageId, payload, size);
 }
 
-void qxVolumeTrigger::OnDestroy(void*, int32_t, int32_t)
+void qxVolumeTrigger::OnDestroy(const qxMessageContext&)
 {
     // The detectors stay: their reports then find no owner and are dropped.
     Destroy();
 }
 
-void qxVolumeTrigger::OnTrigger(void* payload, int32_t size, int32_t)
+void qxVolumeTrigger::OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
 {
-    Trigger(TriggerSender(payload, size));
+    Trigger(TriggerSender(message));
 }
 
-void qxVolumeTrigger::OnGetTarget(void* payload, int32_t, int32_t)
+void qxVolumeTrigger::OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
 {
     qxEntityManager* const manager = GetManager();
     std::erase_if(detectors, [manager](int32_t handle) {
         return handle == 0 || manager == nullptr || manager->FindObjectByHandle(handle) == nullptr;
     });
-    static_cast<qxGetTriggerTarget*>(payload)->handles = detectors;
+    query.handles = detectors;
 }
 
-void qxVolumeTrigger::OnTriggerPose(void* payload, int32_t, int32_t)
+void qxVolumeTrigger::OnTriggerPose(qxTriggerOrientation& pose, const qxMessageContext&)
 {
-    static_cast<qxTriggerOrientation*>(payload)->position = position;
+    pose.position = position;
 }
 
-void qxVolumeTrigger::OnRender(void* payload, int32_t, int32_t)
+void qxVolumeTrigger::OnRender(const qxTriggerRender& render, const qxMessageContext&)
 {
     const qxScriptStage* const stage = GetScriptStage(GetServices());
     qxMeshInstance* const sphere = stage != nullptr ? stage->session->GetUnitSphereMesh() : nullptr;
     if (sphere == nullptr)
         return;
-    const int32_t pass = static_cast<const qxTriggerRender*>(payload)->pass;
+    const int32_t pass = render.pass;
     // Scaled, then placed: the sphere is round, so a carrier's turn does not show.
     const auto draw = [&](const qxVector3& centre) {
         qxMatrix placement;
@@ -141,12 +141,12 @@ void qxVolumeTrigger::OnRender(void* payload, int32_t, int32_t)
     }
 }
 
-void qxVolumeTrigger::OnEnter(void* payload, int32_t size, int32_t)
+void qxVolumeTrigger::OnEnter(qxVolumeReport& report, const qxMessageContext&)
 {
-    Forward(enterTargets, qxVolumeReport::kEnterId, payload, size);
+    Forward(enterTargets, qxVolumeReport::kEnterId, &report, static_cast<int32_t>(sizeof report));
 }
 
-void qxVolumeTrigger::OnLeave(void* payload, int32_t size, int32_t)
+void qxVolumeTrigger::OnLeave(qxVolumeReport& report, const qxMessageContext&)
 {
-    Forward(leaveTargets, qxVolumeReport::kLeaveId, payload, size);
+    Forward(leaveTargets, qxVolumeReport::kLeaveId, &report, static_cast<int32_t>(sizeof report));
 }

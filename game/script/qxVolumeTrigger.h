@@ -16,6 +16,10 @@
 #include <vector>
 
 struct qxGetTriggerTarget;
+struct qxTriggerMessage;
+struct qxTriggerOrientation;
+struct qxTriggerRender;
+struct qxVolumeReport;
 
 class qxVolumeTrigger : public qxScriptObject
 {
@@ -56,11 +60,11 @@ class qxVolumeTrigger : public qxScriptObject
     // The report to every registered handle of the list, enabled or not.
     void Forward(const std::vector<int32_t>& list, int32_t messageId, void* payload, int32_t size);
 
-    void OnDestroy(void* payload, int32_t size, int32_t extra);
-    void OnTrigger(void* payload, int32_t size, int32_t extra);
-    void OnGetTarget(void* payload, int32_t size, int32_t extra);
-    void OnTriggerPose(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
-    void OnEnter(void* payload, int32_t size, int32_t extra);
-    void OnLeave(void* payload, int32_t size, int32_t extra);
+    void OnDestroy(const qxMessageContext&);
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
+    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&);
+    void OnTriggerPose(qxTriggerOrientation& pose, const qxMessageContext&);
+    void OnRender(const qxTriggerRender& render, const qxMessageContext&);
+    void OnEnter(qxVolumeReport& report, const qxMessageContext&);
+    void OnLeave(qxVolumeReport& report, const qxMessageContext&);
 };

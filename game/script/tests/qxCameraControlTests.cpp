@@ -59,14 +59,14 @@ class qxReporter : public qxTrigger
     QX_DECLARE_MESSAGE_MAP(qxReporter, qxTrigger)
 
   public:
-    qxReporter() : qxTrigger(nullptr) { QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget); }
+    qxReporter() : qxTrigger(nullptr) { QX_ON_MESSAGE(OnGetTarget); }
 
     std::vector<int32_t> reported;
 
   private:
-    void OnGetTarget(void* payload, int32_t, int32_t)
+    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
     {
-        auto& answer = *static_cast<qxGetTriggerTarget*>(payload);
+        auto& answer = query;
         answer.handles.insert(answer.handles.end(), reported.begin(), reported.end());
     }
 };
@@ -78,12 +78,15 @@ class qxFiredTarget : public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxFiredTarget, qxMessageReceiver)
 
   public:
-    qxFiredTarget() { QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger); }
+    qxFiredTarget() { QX_ON_MESSAGE(OnTrigger); }
 
     std::vector<int32_t> senders;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t) { senders.push_back(TriggerSender(payload, size)); }
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
+    {
+        senders.push_back(TriggerSender(message));
+    }
 };
 
 class qxCameraControlTest : public qxCarMineGunTest
@@ -502,7 +505,7 @@ TEST_F(qxCameraControlTest, TheItemGoesToEveryCarASenderMadeOrItsLastAndSkipsWha
     const auto boosting = [this](const std::vector<int32_t>& handles) {
         std::vector<bool> on;
         for (const int32_t handle : handles)
-            on.push_back(dynamic_cast<qxCar*>(Scene().FindObjectByHandle(handle))->GetBoost()->IsActive());
+            on.push_back(Scene().Find<qxCar>(handle)->GetBoost()->IsActive());
         return on;
     };
 

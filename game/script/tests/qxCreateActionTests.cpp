@@ -54,12 +54,12 @@ class qxDamageNote : public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxDamageNote, qxMessageReceiver)
 
   public:
-    qxDamageNote() { QX_REGISTER_MESSAGE(qxDamageMessage::kMessageId, OnDamage); }
+    qxDamageNote() { QX_ON_MESSAGE(OnDamage); }
 
     std::vector<qxDamageMessage> taken;
 
   private:
-    void OnDamage(void* payload, int32_t, int32_t) { taken.push_back(*static_cast<qxDamageMessage*>(payload)); }
+    void OnDamage(const qxDamageMessage& damage, const qxMessageContext&) { taken.push_back(damage); }
 };
 
 // A host's recording relay that also notes whether the car was already there when its message left.
@@ -151,7 +151,7 @@ class qxCreateActionTest : public qxCarTest
         return asked.handles;
     }
 
-    qxCar* Car(int32_t handle) { return dynamic_cast<qxCar*>(Scene().FindObjectByHandle(handle)); }
+    qxCar* Car(int32_t handle) { return Scene().Find<qxCar>(handle); }
 
     // A car action of the type at the point.
     qxCreateCar& CarAction(const char16_t* type, const qxVector3& at, qxScriptServices* services = nullptr)
@@ -345,11 +345,11 @@ TEST_F(qxCreateActionTest, AClientOverLoopbackBuildsTheHostsCarsUnderTheSameHand
     qxEntityManager& peerScene = session.peerWorld->GetEntityManager();
     for (const int32_t handle : copy.createdCars)
     {
-        auto* const car = dynamic_cast<qxCar*>(peerScene.FindObjectByHandle(handle));
+        auto* const car = peerScene.Find<qxCar>(handle);
         ASSERT_NE(car, nullptr);
         EXPECT_EQ(car->GetType().name, qxString(u"SampleCop"));
         EXPECT_EQ(car->dependentHandle, handle + 1);
-        EXPECT_NE(dynamic_cast<qxAnimatedDriver*>(peerScene.FindObjectByHandle(handle + 1)), nullptr);
+        EXPECT_NE(peerScene.Find<qxAnimatedDriver>(handle + 1), nullptr);
     }
 
     // A client cannot have the host build a car: the host takes no such message from a peer.
@@ -412,8 +412,7 @@ TEST_F(qxCreateActionTest, TheCarStartsWithItsVelocityFlagsAndSettingsAndADriver
     }
     action.driverName = u"Sample";
     Trigger(action, 0);
-    EXPECT_NE(dynamic_cast<qxAnimatedDriver*>(Scene().FindObjectByHandle(Car(action.createdCars.back())->dependentHandle)),
-              nullptr);
+    EXPECT_NE(Scene().Find<qxAnimatedDriver>(Car(action.createdCars.back())->dependentHandle), nullptr);
 }
 
 TEST_F(qxCreateActionTest, TheReportAppendsTheLiveCarsInOrderThePreCacheBuildsNothingAndTheEndTakesThem)
@@ -638,7 +637,7 @@ TEST_F(qxCreateActionTest, TheHumanDriverTakesItsCarAndCharacterBySourceAndSende
     EXPECT_EQ(local->characterHandle, other.createdCharacters[0]);
     EXPECT_EQ(local->carHandle, 0);
     EXPECT_EQ(Scene().FindObjectByHandle(firstDriver), nullptr);
-    EXPECT_NE(dynamic_cast<qxHumanDriver*>(Scene().FindObjectByHandle(action.humanDriver)), nullptr);
+    EXPECT_NE(Scene().Find<qxHumanDriver>(action.humanDriver), nullptr);
 
     // No sources, the sender's car (the last it made): its driver lets go of it and ends, and the player drives
     // it alone.
@@ -677,8 +676,8 @@ TEST_F(qxCreateActionTest, ACharacterOutlivesTheDriverAFiringOrAResetRetired)
     walkers.characterName = u"Sample";
     Trigger(walkers, 0);
     Trigger(walkers, 0);
-    auto* const first = dynamic_cast<qxCharacter*>(Scene().FindObjectByHandle(walkers.createdCharacters.at(0)));
-    auto* const second = dynamic_cast<qxCharacter*>(Scene().FindObjectByHandle(walkers.createdCharacters.at(1)));
+    auto* const first = Scene().Find<qxCharacter>(walkers.createdCharacters.at(0));
+    auto* const second = Scene().Find<qxCharacter>(walkers.createdCharacters.at(1));
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     const auto hurt = [](qxCharacter& character) {
@@ -693,7 +692,7 @@ TEST_F(qxCreateActionTest, ACharacterOutlivesTheDriverAFiringOrAResetRetired)
     action.sourceTriggers = {Reporter({first->GetHandle()})};
     Trigger(action, 0);
     const int32_t firstDriver = action.humanDriver;
-    auto* const driving = dynamic_cast<qxHumanDriver*>(Scene().FindObjectByHandle(firstDriver));
+    auto* const driving = Scene().Find<qxHumanDriver>(firstDriver);
     ASSERT_NE(driving, nullptr);
     EXPECT_EQ(first->GetDriver(), driving);
     EXPECT_EQ(first->GetPlayer(), game.GetLocalPlayer());
@@ -708,7 +707,7 @@ TEST_F(qxCreateActionTest, ACharacterOutlivesTheDriverAFiringOrAResetRetired)
     ASSERT_EQ(Scene().FindObjectByHandle(firstDriver), nullptr);
     EXPECT_EQ(first->GetDriver(), nullptr);
     hurt(*first);
-    auto* const now = dynamic_cast<qxHumanDriver*>(Scene().FindObjectByHandle(action.humanDriver));
+    auto* const now = Scene().Find<qxHumanDriver>(action.humanDriver);
     ASSERT_NE(now, nullptr);
     EXPECT_EQ(now->GetFlash(), 0.0f) << "another character's hit is not the new driver's";
 
@@ -748,7 +747,7 @@ TEST_F(qxCreateActionTest, DriversLeaveTheReportedCarsOnceAndOtherKindsAreSkippe
     Scene().DeletePending();
     EXPECT_EQ(Scene().FindObjectByHandle(keptDriverHandle), nullptr);
     EXPECT_EQ(kept.GetDriver(), nullptr);
-    auto* const player = dynamic_cast<qxPlayer*>(Scene().FindObjectByHandle(keptPlayer));
+    auto* const player = Scene().Find<qxPlayer>(keptPlayer);
     ASSERT_NE(player, nullptr);
     EXPECT_EQ(player->carHandle, 0);
     EXPECT_EQ(Car(cars.createdCars[2]), Scene().FindObjectByHandle(cars.createdCars[2]));
@@ -760,7 +759,7 @@ TEST_F(qxCreateActionTest, DriversLeaveTheReportedCarsOnceAndOtherKindsAreSkippe
     const int32_t lostPlayer = lostDriver.GetPlayer()->GetHandle();
     Trigger(plain, 0);
     Scene().DeletePending();
-    auto* const lostOwner = dynamic_cast<qxPlayer*>(Scene().FindObjectByHandle(lostPlayer));
+    auto* const lostOwner = Scene().Find<qxPlayer>(lostPlayer);
     ASSERT_NE(lostOwner, nullptr);
     EXPECT_EQ(lostOwner->carHandle, cars.createdCars[1]);
     EXPECT_EQ(lostOwner->GetDriver(), nullptr);

@@ -34,20 +34,23 @@ class qxReporter : public qxMessageReceiver
   public:
     qxReporter()
     {
-        QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
-        QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
+        QX_ON_MESSAGE(OnGetTarget);
+        QX_ON_MESSAGE(OnTrigger);
     }
 
     std::vector<int32_t> reported;
     std::vector<int32_t> firedBy;
 
   private:
-    void OnGetTarget(void* payload, int32_t, int32_t)
+    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
     {
-        auto& answer = static_cast<qxGetTriggerTarget*>(payload)->handles;
+        auto& answer = query.handles;
         answer.insert(answer.end(), reported.begin(), reported.end());
     }
-    void OnTrigger(void* payload, int32_t size, int32_t) { firedBy.push_back(TriggerSender(payload, size)); }
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
+    {
+        firedBy.push_back(TriggerSender(message));
+    }
 };
 
 class qxGiveItemTest : public qxCarTest

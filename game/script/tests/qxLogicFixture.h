@@ -17,12 +17,15 @@ class qxTriggerNote : public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxTriggerNote, qxMessageReceiver)
 
   public:
-    qxTriggerNote() { QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger); }
+    qxTriggerNote() { QX_ON_MESSAGE(OnTrigger); }
 
     std::vector<int32_t> senders;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t) { senders.push_back(TriggerSender(payload, size)); }
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
+    {
+        senders.push_back(TriggerSender(message));
+    }
 };
 
 // Answers qxGetTriggerTarget by appending its list; a silent one (answers false) does not take the message.
@@ -32,17 +35,14 @@ class qxReporter : public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxReporter, qxMessageReceiver)
 
   public:
-    explicit qxReporter(std::vector<int32_t> reports = {}) : reports(std::move(reports))
-    {
-        QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
-    }
+    explicit qxReporter(std::vector<int32_t> reports = {}) : reports(std::move(reports)) { QX_ON_MESSAGE(OnGetTarget); }
 
     std::vector<int32_t> reports;
 
   private:
-    void OnGetTarget(void* payload, int32_t, int32_t)
+    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
     {
-        auto& handles = static_cast<qxGetTriggerTarget*>(payload)->handles;
+        auto& handles = query.handles;
         handles.insert(handles.end(), reports.begin(), reports.end());
     }
 };
@@ -54,7 +54,7 @@ class qxMortal : public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxMortal, qxMessageReceiver)
 
   public:
-    qxMortal() { QX_REGISTER_MESSAGE(qxAddEntityListener::kMessageId, OnAddListener); }
+    qxMortal() { QX_ON_MESSAGE(OnAddListener); }
 
     void Die(int32_t killer)
     {
@@ -69,9 +69,9 @@ class qxMortal : public qxMessageReceiver
     std::vector<int32_t> listeners;
 
   private:
-    void OnAddListener(void* payload, int32_t, int32_t)
+    void OnAddListener(const qxAddEntityListener& listener, const qxMessageContext&)
     {
-        const int32_t handle = static_cast<qxAddEntityListener*>(payload)->handle;
+        const int32_t handle = listener.handle;
         if (std::find(listeners.begin(), listeners.end(), handle) == listeners.end())
             listeners.push_back(handle);
     }

@@ -105,7 +105,8 @@ TEST_F(qxLogicTriggerTest, RetriggerResetAndDisablingTheCountdown)
     // Reset 3 s in: never fires, and the elapsed time shows the full duration.
     Trigger(timer.GetHandle(), 7);
     StepsUntilFired(timer, 225);
-    timer.Handle(qxTriggerReset::kMessageId, nullptr, 1, 0);
+    qxTriggerReset reset;
+    timer.Handle(qxTriggerReset::kMessageId, &reset, static_cast<int32_t>(sizeof reset), 0);
     EXPECT_EQ(StepsUntilFired(timer, 400), -1);
     EXPECT_EQ(Text(timer, 0), "5.0");
 
@@ -122,6 +123,38 @@ TEST_F(qxLogicTriggerTest, RetriggerResetAndDisablingTheCountdown)
     Trigger(timer.GetHandle(), 7);
     ASSERT_EQ(network.sent.size(), 1u);
     EXPECT_EQ(network.sent[0].handle, timer.GetHandle());
+}
+
+// Sends records of the wrong size on purpose: run without MORVANE_ABORT_ON_DROPPED_MESSAGE.
+TEST_F(qxLogicTriggerTest, TheCountdownHearsOnlyRecordsOfTheirOwnSizeAndAFiringWithoutOne)
+{
+    struct Case
+    {
+        const char* name;
+        int32_t triggerSize;
+        int32_t stepSize;
+        bool fires;
+    };
+    const Case cases[] = {
+        {"both records whole", 4, 4, true},       {"a firing without a record", 0, 4, true},
+        {"a firing of two bytes", 2, 4, false},   {"a firing of eight bytes", 8, 4, false},
+        {"a step of two bytes", 4, 2, false},     {"a step of eight bytes", 4, 8, false},
+        {"a step without a record", 4, 0, false},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        qxTimeTrigger& timer = Add<qxTimeTrigger>();
+        timer.targets = Handles(AddProbe("t"));
+        timer.duration = 1.0f;
+        // The bytes beyond each record are what a longer sender would put there.
+        int32_t firing[2] = {7, 7};
+        timer.Handle(qxTriggerMessage::kMessageId, c.triggerSize > 0 ? firing : nullptr, c.triggerSize, 0);
+        float step[2] = {2.0f, 2.0f};
+        journal.clear();
+        timer.Handle(qxUpdate, c.stepSize > 0 ? step : nullptr, c.stepSize, 0);
+        EXPECT_EQ(!journal.empty(), c.fires);
+    }
 }
 
 TEST_F(qxLogicTriggerTest, CountdownTexts)
@@ -287,7 +320,10 @@ TEST_F(qxLogicTriggerTest, KeyModes)
             key.Disable();
         Trigger(key.GetHandle(), 3);
         if (c.resetAfterArming)
-            key.Handle(qxTriggerReset::kMessageId, nullptr, 1, 0);
+        {
+            qxTriggerReset reset;
+            key.Handle(qxTriggerReset::kMessageId, &reset, static_cast<int32_t>(sizeof reset), 0);
+        }
         key.Enable();
         journal.clear();
         int32_t fired = -1;
@@ -432,7 +468,8 @@ TEST_F(qxLogicTriggerTest, TheEntityCacheKeepsWhatItsSendersReportedUntilReset)
     cache.Disable();
     Trigger(cache.GetHandle(), cars.GetHandle());
     EXPECT_EQ(cache.cache.size(), 4u);
-    cache.Handle(qxTriggerReset::kMessageId, nullptr, 1, 0);
+    qxTriggerReset reset;
+    cache.Handle(qxTriggerReset::kMessageId, &reset, static_cast<int32_t>(sizeof reset), 0);
     EXPECT_TRUE(Report(cache.GetHandle(), {99}).empty());
 }
 
@@ -618,22 +655,21 @@ class qxPosed : public qxMessageReceiver
   public:
     qxPosed(const qxVector3& position, const qxQuaternion& rotation) : m_position(position), m_rotation(rotation)
     {
-        QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation);
-        QX_REGISTER_MESSAGE(qxTargetMessage::kMessageId, OnTarget);
+        QX_ON_MESSAGE(OnOrientation);
+        QX_ON_MESSAGE(OnTarget);
     }
 
   private:
-    void OnOrientation(void* payload, int32_t, int32_t)
+    void OnOrientation(qxOrientation& pose, const qxMessageContext&)
     {
-        static_cast<qxOrientation*>(payload)->position = m_position;
-        static_cast<qxOrientation*>(payload)->rotation = m_rotation;
+        pose.position = m_position;
+        pose.rotation = m_rotation;
     }
-    void OnTarget(void* payload, int32_t, int32_t)
+    void OnTarget(qxTargetMessage& target, const qxMessageContext&)
     {
-        auto* const target = static_cast<qxTargetMessage*>(payload);
-        target->position = m_position;
-        target->orientation = m_rotation;
-        target->size = 3.0f;
+        target.position = m_position;
+        target.orientation = m_rotation;
+        target.size = 3.0f;
     }
 
     qxVector3 m_position;

@@ -42,18 +42,12 @@ class qxSpawnPoint : public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxSpawnPoint, qxMessageReceiver)
 
   public:
-    explicit qxSpawnPoint(const qxVector3& at) : position(at)
-    {
-        QX_REGISTER_MESSAGE(qxTriggerOrientation::kMessageId, OnOrientation);
-    }
+    explicit qxSpawnPoint(const qxVector3& at) : position(at) { QX_ON_MESSAGE(OnOrientation); }
 
     qxVector3 position;
 
   private:
-    void OnOrientation(void* payload, int32_t, int32_t)
-    {
-        static_cast<qxTriggerOrientation*>(payload)->position = position;
-    }
+    void OnOrientation(qxTriggerOrientation& pose, const qxMessageContext&) { pose.position = position; }
 };
 
 // Notes every qxMPActionMessage it gets.
@@ -63,17 +57,12 @@ class qxEventNote : public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxEventNote, qxMessageReceiver)
 
   public:
-    qxEventNote() { QX_REGISTER_MESSAGE(qxMPActionMessage::kMessageId, OnEvent); }
+    qxEventNote() { QX_ON_MESSAGE(OnEvent); }
 
     std::vector<qxMPActionMessage> events;
 
   private:
-    void OnEvent(void* payload, int32_t size, int32_t)
-    {
-        qxMPActionMessage event;
-        if (qxMPActionMessage::Decode(payload, size, event))
-            events.push_back(event);
-    }
+    void OnEvent(const qxMPActionMessage& event, const qxMessageContext&) { events.push_back(event); }
 };
 
 class qxMainMenuLayer : public qxMLP
@@ -147,7 +136,7 @@ class qxMPActionTest : public qxCarTest
                                     k % 2 == 0 ? u"Sample" : u"SampleCop"});
         return team;
     }
-    qxCar* Car(int32_t handle) { return dynamic_cast<qxCar*>(Scene().FindObjectByHandle(handle)); }
+    qxCar* Car(int32_t handle) { return Scene().Find<qxCar>(handle); }
 
     static void Trigger(qxMessageReceiver& object, int32_t sender)
     {
@@ -636,7 +625,7 @@ TEST_F(qxMPActionTest, APeerOverLoopbackMakesTheHostsTeamCarsUnderTheSameHandles
     EXPECT_EQ(copy.teamName, create.teamName);
     for (size_t k = 0; k < 3; ++k)
     {
-        auto* const car = dynamic_cast<qxCar*>(peerWorld.GetEntityManager().FindObjectByHandle(copy.createdCars[k]));
+        auto* const car = peerWorld.GetEntityManager().Find<qxCar>(copy.createdCars[k]);
         ASSERT_NE(car, nullptr);
         EXPECT_EQ(car->GetType().name, Car(create.createdCars[k])->GetType().name);
         EXPECT_TRUE(NearOnGround(car->GetPosition(), Car(create.createdCars[k])->GetPosition())) << k;

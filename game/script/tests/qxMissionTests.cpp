@@ -87,8 +87,8 @@ class qxBoxEntity : public qxMessageReceiver
     qxBoxEntity(qxPhysicsWorld& physics, const qxVector3& position)
         : m_box(std::make_unique<qxPhysicsBox>(qxVector3(1.0f, 1.0f, 1.0f))), m_physics(physics)
     {
-        QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation);
-        QX_REGISTER_MESSAGE(qxGetGeometry::kMessageId, OnGetGeometry);
+        QX_ON_MESSAGE(OnOrientation);
+        QX_ON_MESSAGE(OnGetGeometry);
         QX_REGISTER_MESSAGE(qxContact, OnContact);
         QX_REGISTER_MESSAGE(qxCollision, OnCollision);
         m_box->SetOwner(this);
@@ -106,13 +106,10 @@ class qxBoxEntity : public qxMessageReceiver
     std::vector<std::string> told;
 
   private:
-    void OnOrientation(void* payload, int32_t, int32_t)
-    {
-        static_cast<qxOrientation*>(payload)->position = m_box->GetPosition();
-    }
-    void OnGetGeometry(void* payload, int32_t, int32_t) { static_cast<qxGetGeometry*>(payload)->object = m_box.get(); }
-    void OnContact(void*, int32_t, int32_t) { told.push_back("contact"); }
-    void OnCollision(void*, int32_t, int32_t) { told.push_back("collision"); }
+    void OnOrientation(qxOrientation& pose, const qxMessageContext&) { pose.position = m_box->GetPosition(); }
+    void OnGetGeometry(qxGetGeometry& query, const qxMessageContext&) { query.object = m_box.get(); }
+    void OnContact() { told.push_back("contact"); }
+    void OnCollision() { told.push_back("collision"); }
 
     std::unique_ptr<qxPhysicsBox> m_box;
     qxPhysicsWorld& m_physics;
@@ -141,14 +138,13 @@ class qxVolumeRecorder : public qxMessageReceiver
     std::vector<std::string> reports;
 
   private:
-    void Note(const char* what, void* payload)
+    void Note(const char* what, const qxVolumeReport& report)
     {
-        const auto* const report = static_cast<const qxVolumeReport*>(payload);
-        reports.push_back(std::string(what) + " " + std::to_string(report->anchor) + " " +
-                          std::to_string(report->entity));
+        reports.push_back(std::string(what) + " " + std::to_string(report.anchor) + " " +
+                          std::to_string(report.entity));
     }
-    void OnEnter(void* payload, int32_t, int32_t) { Note("enter", payload); }
-    void OnLeave(void* payload, int32_t, int32_t) { Note("leave", payload); }
+    void OnEnter(const qxVolumeReport& report, const qxMessageContext&) { Note("enter", report); }
+    void OnLeave(const qxVolumeReport& report, const qxMessageContext&) { Note("leave", report); }
 };
 
 class qxCreditsPage : public qxMLP
@@ -467,7 +463,7 @@ TEST_F(qxMissionTest, ACarThatNamesADriverGetsItsAnimatedDriverWhichLeavesWithTh
         ++seated;
         // The driver's handle is the one taken after the car's.
         EXPECT_EQ(car->dependentHandle, car->GetHandle() + 1);
-        auto* const driver = dynamic_cast<qxAnimatedDriver*>(Scene().FindObjectByHandle(car->dependentHandle));
+        auto* const driver = Scene().Find<qxAnimatedDriver>(car->dependentHandle);
         ASSERT_NE(driver, nullptr);
         EXPECT_FALSE(driver->IsThrownOut());
         EXPECT_LT((driver->GetSeatPosition() - car->GetPosition()).Length(), 30.0f);
@@ -572,7 +568,7 @@ TEST_F(qxMissionTest, APausingStartWaitsForAKeyAndKeepsItsScreenImagesRunning)
     EXPECT_EQ(game.missionFlag, 1);
     EXPECT_TRUE(world->IsPaused());
     ASSERT_EQ(world->GetPauseHandles().size(), 1u);
-    EXPECT_NE(dynamic_cast<qxScreenImage*>(Scene().FindObjectByHandle(world->GetPauseHandles()[0])), nullptr);
+    EXPECT_NE(Scene().Find<qxScreenImage>(world->GetPauseHandles()[0]), nullptr);
     // Input steps without a key keep the pause; the second mouse button (256) does not end it, Space does.
     world->Input();
     EXPECT_TRUE(world->IsPaused());
@@ -583,7 +579,7 @@ TEST_F(qxMissionTest, APausingStartWaitsForAKeyAndKeepsItsScreenImagesRunning)
     EXPECT_TRUE(world->GetPauseHandles().empty());
 
     // A start fires whether or not it is enabled.
-    auto* const root = dynamic_cast<qxStartTrigger*>(Scene().FindObjectByHandle(game.GetRoots().at(0)));
+    auto* const root = Scene().Find<qxStartTrigger>(game.GetRoots().at(0));
     ASSERT_NE(root, nullptr);
     root->Disable();
     root->pauseOnStart = 0;
@@ -658,7 +654,7 @@ TEST_F(qxMissionTest, AScriptLinkLoadsItsScriptAfterTellingThePeersTheNextHandle
         if (c.linkedRuns != 0)
         {
             // The linked root took that handle.
-            EXPECT_NE(dynamic_cast<qxStartTrigger*>(Scene().FindObjectByHandle(next)), nullptr);
+            EXPECT_NE(Scene().Find<qxStartTrigger>(next), nullptr);
         }
     }
     scripts.network = nullptr;
@@ -851,7 +847,7 @@ TEST_F(qxDetectorTest, FirstTestsReportEveryoneThenOnlyChangesAndTheSubjectIsTol
     asked.handles = {1, 2, 3};
     Scene().SendGetTriggerTarget(volume.GetHandle(), &asked, 0);
     ASSERT_EQ(asked.handles.size(), 1u);
-    auto* const detector = dynamic_cast<qxEntityDetector*>(Scene().FindObjectByHandle(asked.handles[0]));
+    auto* const detector = Scene().Find<qxEntityDetector>(asked.handles[0]);
     ASSERT_NE(detector, nullptr);
     // As a target: its sphere and place, health 1 of 0; the priority stays as the asker set it.
     qxTargetMessage target;
@@ -884,7 +880,7 @@ TEST_F(qxDetectorTest, TriggeringTwiceDoublesReportsAndAGoneSubjectLeavesWithout
     Run(kStep);
     EXPECT_TRUE(recorder.reports.empty());
     for (const int32_t handle : asked.handles)
-        EXPECT_TRUE(dynamic_cast<qxEntityDetector*>(Scene().FindObjectByHandle(handle))->GetSubjects().empty());
+        EXPECT_TRUE(Scene().Find<qxEntityDetector>(handle)->GetSubjects().empty());
 
     // A disabled volume makes no detector.
     volume.enabled = 0;
@@ -917,7 +913,7 @@ TEST_F(qxDetectorTest, AnAttachedSphereRidesOnTheLastReportedEntityAndOutlivesIt
         qxGetTriggerTarget asked;
         Scene().SendGetTriggerTarget(volume.GetHandle(), &asked, 0);
         ASSERT_EQ(asked.handles.size(), 1u);
-        auto* const detector = dynamic_cast<qxEntityDetector*>(Scene().FindObjectByHandle(asked.handles[0]));
+        auto* const detector = Scene().Find<qxEntityDetector>(asked.handles[0]);
         ASSERT_NE(detector, nullptr);
         qxOrientation where;
         Scene().SendOrientation(detector->GetHandle(), &where, 0);
@@ -962,7 +958,7 @@ TEST_F(qxDetectorTest, AVolumeRadiusFromAFileIsNeverNegativeOrNotANumber)
         std::vector<int32_t> roots;
         reader.ReadDump(stream, roots, true);
         ASSERT_EQ(roots.size(), 1u);
-        auto* const volume = dynamic_cast<qxVolumeTrigger*>(Scene().FindObjectByHandle(roots[0]));
+        auto* const volume = Scene().Find<qxVolumeTrigger>(roots[0]);
         ASSERT_NE(volume, nullptr);
         // A negative radius is taken as none; one that is not a number is refused by the reader, as every
         // number of a mission file that is not finite, and the default stays.
@@ -1007,7 +1003,7 @@ class qxCreateAIDriverTest : public qxMissionTest
         Scene().SendGetTriggerTarget(object.GetHandle(), &asked, 0);
         return asked.handles;
     }
-    qxCar* CarOf(int32_t handle) { return dynamic_cast<qxCar*>(Scene().FindObjectByHandle(handle)); }
+    qxCar* CarOf(int32_t handle) { return Scene().Find<qxCar>(handle); }
     qxAIDriver* AIDriverOf(int32_t handle)
     {
         qxCar* const car = CarOf(handle);

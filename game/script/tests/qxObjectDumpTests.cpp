@@ -59,7 +59,7 @@ class qxNotingDummy : public qxDummyTrigger
     std::vector<int32_t>* sceneAdds = nullptr;
 
   private:
-    void OnSceneAdd(void*, int32_t, int32_t) { sceneAdds->push_back(GetHandle()); }
+    void OnSceneAdd() { sceneAdds->push_back(GetHandle()); }
 };
 
 class qxNotingFactory : public qxScriptClassFactory

@@ -120,7 +120,7 @@ class qxPedActionTest : public qxCarTest
 
     static bool Near(const qxVector3& a, const qxVector3& b) { return (a - b).Length() < 1e-3f; }
 
-    qxScriptPed* Ped(int32_t handle) { return dynamic_cast<qxScriptPed*>(Scene().FindObjectByHandle(handle)); }
+    qxScriptPed* Ped(int32_t handle) { return Scene().Find<qxScriptPed>(handle); }
 
     // A creating action of the type at the point, health 40 of 60.
     qxCreatePed& Creator(const char16_t* type, const qxVector3& at, int32_t mode = 0)
@@ -483,7 +483,7 @@ TEST_F(qxPedActionTest, AClientOverLoopbackMakesTheHostsPedestriansUnderTheSameH
     EXPECT_EQ(copy.createdPeds, create.createdPeds);
     for (const int32_t handle : copy.createdPeds)
     {
-        auto* const ped = dynamic_cast<qxScriptPed*>(clientWorld->GetEntityManager().FindObjectByHandle(handle));
+        auto* const ped = clientWorld->GetEntityManager().Find<qxScriptPed>(handle);
         ASSERT_NE(ped, nullptr);
         EXPECT_EQ(ped->GetType()->name, qxString(u"Hooker"));
         EXPECT_EQ(ped->GetBehaviour(), qxScriptPed::kBehaviourPray);
@@ -501,8 +501,7 @@ TEST_F(qxPedActionTest, AClientOverLoopbackMakesTheHostsPedestriansUnderTheSameH
     }
     clientRouter.AddObjectWithHandle(&modifyCopy, modify.GetHandle());
     Trigger(modify, 9);
-    auto* const changed =
-        dynamic_cast<qxScriptPed*>(clientWorld->GetEntityManager().FindObjectByHandle(create.createdPeds[1]));
+    auto* const changed = clientWorld->GetEntityManager().Find<qxScriptPed>(create.createdPeds[1]);
     ASSERT_NE(changed, nullptr);
     ASSERT_TRUE(pump([&] { return changed->health == 7.0f; }));
     EXPECT_EQ(modifyCopy.modifiedPeds, modify.modifiedPeds);

@@ -86,8 +86,8 @@ class qxPlacedEntity : public qxMessageReceiver
   public:
     qxPlacedEntity()
     {
-        QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation);
-        QX_REGISTER_MESSAGE(qxTargetMessage::kMessageId, OnTarget);
+        QX_ON_MESSAGE(OnOrientation);
+        QX_ON_MESSAGE(OnTarget);
     }
 
     qxVector3 position;
@@ -96,15 +96,13 @@ class qxPlacedEntity : public qxMessageReceiver
     float maxHealth = 100.0f;
 
   private:
-    void OnOrientation(void* payload, int32_t, int32_t)
+    void OnOrientation(qxOrientation& where, const qxMessageContext&)
     {
-        auto& where = *static_cast<qxOrientation*>(payload);
         where.position = position;
         where.rotation = rotation;
     }
-    void OnTarget(void* payload, int32_t, int32_t)
+    void OnTarget(qxTargetMessage& target, const qxMessageContext&)
     {
-        auto& target = *static_cast<qxTargetMessage*>(payload);
         target.position = position;
         target.orientation = rotation;
         target.health = health;

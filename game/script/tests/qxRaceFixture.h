@@ -89,16 +89,16 @@ class qxReportNoter : public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxReportNoter, qxMessageReceiver)
 
   public:
-    qxReportNoter() { QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger); }
+    qxReportNoter() { QX_ON_MESSAGE(OnTrigger); }
 
     std::vector<std::vector<int32_t>> fired;
 
   private:
-    void OnTrigger(void* payload, int32_t size, int32_t)
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
     {
         qxGetTriggerTarget reported;
         if (qxEntityManager* const manager = GetManager())
-            manager->SendGetTriggerTarget(TriggerSender(payload, size), &reported, 0);
+            manager->SendGetTriggerTarget(TriggerSender(message), &reported, 0);
         fired.push_back(reported.handles);
     }
 };

@@ -30,14 +30,11 @@ class qxPointEntity : public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxPointEntity, qxMessageReceiver)
 
   public:
-    explicit qxPointEntity(const qxVector3& where) : position(where)
-    {
-        QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation);
-    }
+    explicit qxPointEntity(const qxVector3& where) : position(where) { QX_ON_MESSAGE(OnOrientation); }
     qxVector3 position;
 
   private:
-    void OnOrientation(void* payload, int32_t, int32_t) { static_cast<qxOrientation*>(payload)->position = position; }
+    void OnOrientation(qxOrientation& pose, const qxMessageContext&) { pose.position = position; }
 };
 
 TEST_F(qxRaceTest, GatePassesOneCarPerUpdateInArmingOrderAndReportsIt)
@@ -523,7 +520,7 @@ class qxRaceRestarter : public qxMessageReceiver
     }
 
   private:
-    void OnTrigger(void*, int32_t, int32_t)
+    void OnTrigger()
     {
         m_reporter.reports.clear();
         qxTriggerReset reset;

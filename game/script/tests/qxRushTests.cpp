@@ -46,6 +46,15 @@
 namespace
 {
 
+// The sender of a firing as a peer reads it from the wire; 0 for a payload of another size.
+int32_t SentSender(const std::vector<uint8_t>& payload)
+{
+    qxTriggerMessage message;
+    if (payload.size() == qxTriggerMessage::kWireSize)
+        std::memcpy(&message.sender, payload.data(), sizeof message.sender);
+    return message.sender;
+}
+
 // A career in memory that notes what the end asks of it.
 class qxNotedCareer : public qxCareerBook
 {
@@ -135,7 +144,7 @@ class qxRushTest : public qxCarTest
         qxTriggerMessage message(sender);
         object.Handle(qxTriggerMessage::kMessageId, &message, static_cast<int32_t>(sizeof message), 0);
     }
-    qxCar* Car(int32_t handle) { return dynamic_cast<qxCar*>(Scene().FindObjectByHandle(handle)); }
+    qxCar* Car(int32_t handle) { return Scene().Find<qxCar>(handle); }
 
     qxRushCreatePlayerParameter& Parameter(int32_t number, uint8_t ai, uint8_t local, const char16_t* type)
     {
@@ -253,7 +262,7 @@ TEST_F(qxRushTest, FourPlayersAdoptTheirCarsGetTheirDriversAndAreReleasedAfterTh
     for (size_t i = 0; i < 4; ++i)
     {
         SCOPED_TRACE(i);
-        auto& slot = *dynamic_cast<qxRushCreatePlayer*>(Scene().FindObjectByHandle(slots[i]));
+        auto& slot = *Scene().Find<qxRushCreatePlayer>(slots[i]);
         Trigger(slot, slot.GetHandle());
         const qxRushCreatePlayerParameter& p = *parameters[i];
         const qxCreateCar& action = *actions[i];
@@ -283,7 +292,7 @@ TEST_F(qxRushTest, FourPlayersAdoptTheirCarsGetTheirDriversAndAreReleasedAfterTh
     ASSERT_EQ(start.drivers.size(), 4u);
     std::vector<qxDriver*> drivers;
     for (const int32_t handle : start.drivers)
-        drivers.push_back(dynamic_cast<qxDriver*>(Scene().FindObjectByHandle(handle)));
+        drivers.push_back(Scene().Find<qxDriver>(handle));
     ASSERT_NE(dynamic_cast<qxHumanDriver*>(drivers[0]), nullptr);
     ASSERT_NE(dynamic_cast<qxRaceDriver*>(drivers[1]), nullptr);
     ASSERT_NE(dynamic_cast<qxRaceDriver*>(drivers[2]), nullptr);
@@ -368,7 +377,7 @@ TEST_F(qxRushTest, TheSlotRunsThePhasesItsRoleAllows)
         for (const auto& sent : role.sent)
         {
             if (sent.messageId == qxTriggerMessage::kMessageId && sent.handle == slot.GetHandle())
-                mirrored.push_back(TriggerSender(sent.payload.data(), static_cast<int32_t>(sent.payload.size())));
+                mirrored.push_back(SentSender(sent.payload));
         }
         EXPECT_EQ(mirrored.size(), c.mirrors);
         if (c.mirrors == 2)
@@ -608,7 +617,7 @@ TEST_F(qxRushTest, TheEndBooksAndEitherLeavesForTheFrontEndOrRunsTheGameOver)
                 dead.push_back(message.nextHandle);
             }
             if (sent.messageId == qxTriggerMessage::kMessageId && c.hosting)
-                mirrored.push_back(TriggerSender(sent.payload.data(), static_cast<int32_t>(sent.payload.size())));
+                mirrored.push_back(SentSender(sent.payload));
         }
         // The host tells its peers the handle the game-over script starts from.
         EXPECT_EQ(dead.size(), c.hosting && c.gameOver ? 1u : 0u);
@@ -812,7 +821,7 @@ TEST_F(qxRushTest, TheSampleRushesRunFromTheConsoleWithFourComputerRacers)
         ASSERT_EQ(start->drivers.size(), 4u);
         for (const int32_t handle : start->drivers)
         {
-            const auto* const driver = dynamic_cast<const qxRaceDriver*>(Scene().FindObjectByHandle(handle));
+            const auto* const driver = Scene().Find<const qxRaceDriver>(handle);
             ASSERT_NE(driver, nullptr);
             EXPECT_EQ(driver->enabled, 1);
         }

@@ -78,8 +78,8 @@ class qxProbe : public qxMessageReceiver
   public:
     qxProbe(std::vector<std::string>& journal, std::string name) : m_journal(journal), m_name(std::move(name))
     {
-        QX_REGISTER_MESSAGE(qxTriggerMessage::kMessageId, OnTrigger);
-        QX_REGISTER_MESSAGE(qxTriggerAlternateMessage::kMessageId, OnAlternate);
+        QX_ON_MESSAGE(OnTrigger);
+        QX_ON_MESSAGE(OnAlternate);
         QX_REGISTER_MESSAGE(qxTriggerReset::kMessageId, OnReset);
         QX_REGISTER_MESSAGE(qxTriggerEnable::kMessageId, OnEnable);
         QX_REGISTER_MESSAGE(qxTriggerDisable::kMessageId, OnDisable);
@@ -91,20 +91,20 @@ class qxProbe : public qxMessageReceiver
     void Note(const std::string& text) { m_journal.push_back(m_name + " " + text); }
 
   private:
-    void OnTrigger(void* payload, int32_t, int32_t)
+    void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&)
     {
-        const int32_t sender = static_cast<qxTriggerMessage*>(payload)->sender;
+        const int32_t sender = message != nullptr ? message->sender : 0;
         Note("trigger " + std::to_string(sender));
         if (onTrigger)
             onTrigger(sender);
     }
-    void OnAlternate(void* payload, int32_t, int32_t)
+    void OnAlternate(const qxTriggerAlternateMessage& message, const qxMessageContext&)
     {
-        Note("alternate " + std::to_string(static_cast<qxTriggerAlternateMessage*>(payload)->sender));
+        Note("alternate " + std::to_string(message.sender));
     }
-    void OnReset(void*, int32_t, int32_t) { Note("reset"); }
-    void OnEnable(void*, int32_t, int32_t) { Note("enable"); }
-    void OnDisable(void*, int32_t, int32_t) { Note("disable"); }
+    void OnReset() { Note("reset"); }
+    void OnEnable() { Note("enable"); }
+    void OnDisable() { Note("disable"); }
 
     std::vector<std::string>& m_journal;
     std::string m_name;
@@ -123,7 +123,7 @@ class qxDelayedProbe : public qxProbe
     }
 
   private:
-    void OnDelay(void*, int32_t, int32_t) { Note("delay"); }
+    void OnDelay() { Note("delay"); }
 };
 
 // Dump bytes written field by field. Indices are numbered as the format numbers them, nulls included.
@@ -257,7 +257,7 @@ class qxScriptTest : public testing::Test
         return out.Bytes();
     }
 
-    template <typename T> T* Get(int32_t handle) { return dynamic_cast<T*>(scene.FindObjectByHandle(handle)); }
+    template <typename T> T* Get(int32_t handle) { return scene.Find<T>(handle); }
 
     // Sends qxTriggerMessage {sender} to a handle of the scene, as a firing would.
     void Trigger(int32_t handle, int32_t sender)

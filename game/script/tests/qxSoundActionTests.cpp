@@ -269,7 +269,7 @@ TEST_F(qxSoundActionTest, ALoadedMusicActionNeverStopsAtOnce)
     std::vector<int32_t> roots;
     reader.ReadDump(stream, roots, true);
     ASSERT_EQ(roots.size(), 1u);
-    const auto* loaded = dynamic_cast<qxPlayMusic*>(Scene().FindObjectByHandle(roots[0]));
+    const auto* loaded = Scene().Find<qxPlayMusic>(roots[0]);
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->musicName, qxString(u"Music.OGG"));
     EXPECT_FLOAT_EQ(loaded->volume, 0.5f);

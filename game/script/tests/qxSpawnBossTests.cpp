@@ -28,7 +28,7 @@ class qxFiredCount : public qxMessageReceiver
     int32_t fired = 0;
 
   private:
-    void OnTrigger(void*, int32_t, int32_t) { ++fired; }
+    void OnTrigger() { ++fired; }
 };
 
 class qxSpawnBossTest : public qxBossTest

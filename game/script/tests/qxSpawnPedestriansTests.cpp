@@ -39,14 +39,14 @@ class qxZoneList : public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxZoneList, qxMessageReceiver)
 
   public:
-    qxZoneList() { QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget); }
+    qxZoneList() { QX_ON_MESSAGE(OnGetTarget); }
 
     std::vector<int32_t> entities;
 
   private:
-    void OnGetTarget(void* payload, int32_t, int32_t)
+    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
     {
-        auto& answer = static_cast<qxGetTriggerTarget*>(payload)->handles;
+        auto& answer = query.handles;
         answer.insert(answer.end(), entities.begin(), entities.end());
     }
 };
@@ -60,16 +60,16 @@ class qxZoneEntity : public qxMessageReceiver
   public:
     qxZoneEntity()
     {
-        QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation);
-        QX_REGISTER_MESSAGE(qxGetCamera::kMessageId, OnGetCamera);
+        QX_ON_MESSAGE(OnOrientation);
+        QX_ON_MESSAGE(OnGetCamera);
     }
 
     qxVector3 position;
     qxCamera* camera = nullptr;
 
   private:
-    void OnOrientation(void* payload, int32_t, int32_t) { static_cast<qxOrientation*>(payload)->position = position; }
-    void OnGetCamera(void* payload, int32_t, int32_t) { static_cast<qxGetCamera*>(payload)->camera = camera; }
+    void OnOrientation(qxOrientation& pose, const qxMessageContext&) { pose.position = position; }
+    void OnGetCamera(qxGetCamera& query, const qxMessageContext&) { query.camera = camera; }
 };
 
 qxVector3 Forward(const qxCamera& camera)

@@ -47,12 +47,12 @@ class qxDeathListener : public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxDeathListener, qxMessageReceiver)
 
   public:
-    qxDeathListener() { QX_REGISTER_MESSAGE(qxEntityKilled::kMessageId, OnKilled); }
+    qxDeathListener() { QX_ON_MESSAGE(OnKilled); }
 
     std::vector<int32_t> victims;
 
   private:
-    void OnKilled(void* payload, int32_t, int32_t) { victims.push_back(static_cast<qxEntityKilled*>(payload)->victim); }
+    void OnKilled(const qxEntityKilled& news, const qxMessageContext&) { victims.push_back(news.victim); }
 };
 
 float HorizontalDistance(const qxVector3& a, const qxVector3& b)

@@ -193,19 +193,18 @@ TEST_F(qxTriggerTest, MirroredTriggersRunThePeersCopiesWhichDoNotFire)
     Get<qxDummyTrigger>(relayHandle)->targets = {hostProbe.GetHandle()};
     qxProbe peerProbe(journal, "peer");
     peerScene.AddObject(&peerProbe);
-    dynamic_cast<qxDummyTrigger*>(peerScene.FindObjectByHandle(relayHandle))->targets = {peerProbe.GetHandle()};
+    peerScene.Find<qxDummyTrigger>(relayHandle)->targets = {peerProbe.GetHandle()};
 
     Trigger(roots[0], 9);
     Trigger(roots[0], 9);
     Trigger(roots[1], 9);
     EXPECT_EQ(Get<qxCountTrigger>(roots[0])->count, 2);
-    EXPECT_EQ(dynamic_cast<qxCountTrigger*>(peerScene.FindObjectByHandle(roots[0]))->count, 2)
-        << "the peer's copy counted the mirrored triggers";
+    EXPECT_EQ(peerScene.Find<qxCountTrigger>(roots[0])->count, 2) << "the peer's copy counted the mirrored triggers";
     EXPECT_EQ(journal, (std::vector<std::string>{"host trigger 9", "host trigger 9"}))
         << "the host fired its targets, the peer did not";
     const int32_t switchedHandle = Get<qxEnableTrigger>(roots[1])->targets.at(0);
     EXPECT_TRUE(Get<qxDummyTrigger>(switchedHandle)->IsEnabled());
-    EXPECT_TRUE(dynamic_cast<qxTrigger*>(peerScene.FindObjectByHandle(switchedHandle))->IsEnabled())
+    EXPECT_TRUE(peerScene.Find<qxTrigger>(switchedHandle)->IsEnabled())
         << "the enable trigger switches on every machine that runs it";
     EXPECT_EQ(network.sent.size(), 3u);
     EXPECT_TRUE(peerNetwork.sent.empty()) << "a peer mirrors nothing";
