@@ -458,13 +458,13 @@ class qxReportingTrigger : public qxMessageReceiver
   public:
     explicit qxReportingTrigger(int32_t reported) : m_reported(reported)
     {
-        QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
+        QX_ON_MESSAGE(OnGetTarget);
     }
 
   private:
-    void OnGetTarget(void* payload, int32_t, int32_t)
+    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
     {
-        static_cast<qxGetTriggerTarget*>(payload)->handles.push_back(m_reported);
+        query.handles.push_back(m_reported);
     }
     int32_t m_reported;
 };
@@ -499,7 +499,7 @@ TEST_F(qxHumanDriverTest, TheMissionActionPutsANewLocalPlayerAtTheWheelAndTakesT
     EXPECT_NE(local, first);
     EXPECT_EQ(local->GetCar(), &car);
     EXPECT_EQ(local->inCar, 1);
-    auto* const made = dynamic_cast<qxHumanDriver*>(scene.FindObjectByHandle(action.humanDriver));
+    auto* const made = scene.Find<qxHumanDriver>(action.humanDriver);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(car.GetDriver(), made);
     EXPECT_EQ(made->GetCamera(), world->GetCamera());
