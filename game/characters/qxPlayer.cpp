@@ -123,44 +123,44 @@ void qxPlayer::OnSceneDel()
     manager->DestroyByHandle(characterHandle);
 }
 
-void qxPlayer::Forward(int32_t id, void* payload, int32_t size, int32_t extra)
+template <typename Record> void qxPlayer::Forward(Record& record, const qxMessageContext& context)
 {
     qxEntityManager* const manager = GetManager();
     const int32_t body = GetActiveHandle();
     if (manager == nullptr || body == 0)
         return;
     if (qxMessageReceiver* const object = manager->FindObjectByHandle(body))
-        object->Handle(id, payload, size, extra);
+        object->Handle(context.id, &record, static_cast<int32_t>(sizeof record), context.extra);
 }
 
 void qxPlayer::OnCamOrientation(qxCamOrientation& answer, const qxMessageContext& context)
 {
-    Forward(qxCamOrientation::kMessageId, &answer, static_cast<int32_t>(sizeof answer), context.extra);
+    Forward(answer, context);
 }
 
 void qxPlayer::OnOrientation(qxOrientation& answer, const qxMessageContext& context)
 {
-    Forward(qxOrientation::kMessageId, &answer, static_cast<int32_t>(sizeof answer), context.extra);
+    Forward(answer, context);
 }
 
 void qxPlayer::OnTarget(qxTargetMessage& answer, const qxMessageContext& context)
 {
-    Forward(qxTargetMessage::kMessageId, &answer, static_cast<int32_t>(sizeof answer), context.extra);
+    Forward(answer, context);
 }
 
 void qxPlayer::OnGetGeometry(qxGetGeometry& query, const qxMessageContext& context)
 {
-    Forward(qxGetGeometry::kMessageId, &query, static_cast<int32_t>(sizeof query), context.extra);
+    Forward(query, context);
 }
 
 void qxPlayer::OnCamModeOverride(qxCamModeOverride& answer, const qxMessageContext& context)
 {
-    Forward(qxCamModeOverride::kMessageId, &answer, static_cast<int32_t>(sizeof answer), context.extra);
+    Forward(answer, context);
 }
 
 void qxPlayer::OnCamMode(qxCamMode& view, const qxMessageContext& context)
 {
-    Forward(qxCamMode::kMessageId, &view, static_cast<int32_t>(sizeof view), context.extra);
+    Forward(view, context);
 }
 
 void qxPlayer::OnAddListener(const qxAddEntityListener& listener, const qxMessageContext&)

@@ -74,7 +74,7 @@ class qxPlayer : public qxTypedObject, public qxMessageReceiver, public qxCarOwn
     void OnSceneAdd();
     void OnSceneDel();
     // The camera, orientation, target and geometry questions, passed to the body in use as they came.
-    void Forward(int32_t id, void* payload, int32_t size, int32_t extra);
+    template <typename Record> void Forward(Record& record, const qxMessageContext& context);
     void OnCamOrientation(qxCamOrientation& answer, const qxMessageContext& context);
     void OnOrientation(qxOrientation& answer, const qxMessageContext& context);
     void OnTarget(qxTargetMessage& answer, const qxMessageContext& context);
