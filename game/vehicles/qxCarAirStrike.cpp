@@ -67,7 +67,8 @@ void qxCarAirStrike::OnAirStrikeFire(qxMessageBytes bytes, const qxMessageContex
     qxAirStrikeFire record;
     qxCar* const car = GetCar();
     // A second record for one pickup (a repeated order reaching a peer twice) would call a second strike.
-    if (!AcceptsFire(context.extra) || car == nullptr || called != 0 || !DecodeInt32Record(bytes.data, bytes.size, record.target))
+    if (!AcceptsFire(context.extra) || car == nullptr || called != 0 ||
+        !DecodeInt32Record(bytes.data, bytes.size, record.target))
         return;
     called = 1;
     if (m_services.audio != nullptr)

@@ -65,7 +65,8 @@ void qxCarMissile::OnMissileFire(qxMessageBytes bytes, const qxMessageContext& c
 {
     qxLaunchFire record;
     // A second record for one missile (a repeated frame) launches nothing.
-    if (!AcceptsFire(context.extra) || !qxLaunchFire::Decode(bytes.data, bytes.size, record) || GetCar() == nullptr || launched != 0)
+    if (!AcceptsFire(context.extra) || !qxLaunchFire::Decode(bytes.data, bytes.size, record) || GetCar() == nullptr ||
+        launched != 0)
         return;
     PlayAtCar(u"Missile_Start.WAV", kLaunchNear, kLaunchFar);
     Launch(record, Mount());

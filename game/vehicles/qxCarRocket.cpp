@@ -106,7 +106,8 @@ void qxCarRocket::OnRender(const qxRenderPayload& render, const qxMessageContext
 void qxCarRocket::OnRocketFire(qxMessageBytes bytes, const qxMessageContext& context)
 {
     qxLaunchFire record;
-    if (!AcceptsFire(context.extra) || !qxLaunchFire::Decode(bytes.data, bytes.size, record) || GetCar() == nullptr || m_pods.empty())
+    if (!AcceptsFire(context.extra) || !qxLaunchFire::Decode(bytes.data, bytes.size, record) || GetCar() == nullptr ||
+        m_pods.empty())
         return;
     Pod& pod = m_pods[NextPod()];
     // The host tested the pod before it sent the record; a client's own timer may run behind by the

@@ -487,7 +487,8 @@ void qxChopperBoss::OnChopperRocket(qxMessageBytes bytes, const qxMessageContext
 void qxChopperBoss::OnChopperKilled(qxMessageBytes bytes, const qxMessageContext& context)
 {
     qxChopperKilled killed;
-    if (context.extra != 0 || IsAuthoritative() || health <= 0.0f || !qxChopperKilled::Decode(bytes.data, bytes.size, killed))
+    if (context.extra != 0 || IsAuthoritative() || health <= 0.0f ||
+        !qxChopperKilled::Decode(bytes.data, bytes.size, killed))
         return;
     Die(killed.killer);
 }

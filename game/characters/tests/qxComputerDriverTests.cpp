@@ -31,10 +31,7 @@ class qxTestGate : public qxTypedObject, public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxTestGate, qxMessageReceiver)
 
   public:
-    explicit qxTestGate(const qxVector3& where) : position(where)
-    {
-        QX_ON_MESSAGE(OnOrientation);
-    }
+    explicit qxTestGate(const qxVector3& where) : position(where) { QX_ON_MESSAGE(OnOrientation); }
     qxVector3 position;
 
   private:

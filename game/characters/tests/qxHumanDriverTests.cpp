@@ -456,16 +456,10 @@ class qxReportingTrigger : public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxReportingTrigger, qxMessageReceiver)
 
   public:
-    explicit qxReportingTrigger(int32_t reported) : m_reported(reported)
-    {
-        QX_ON_MESSAGE(OnGetTarget);
-    }
+    explicit qxReportingTrigger(int32_t reported) : m_reported(reported) { QX_ON_MESSAGE(OnGetTarget); }
 
   private:
-    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
-    {
-        query.handles.push_back(m_reported);
-    }
+    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&) { query.handles.push_back(m_reported); }
     int32_t m_reported;
 };
 } // namespace

@@ -260,7 +260,8 @@ TEST_F(qxPlayerTest, ListenersKeepDuplicatesLeaveOneAtATimeAndHearInOrder)
     // A listener that makes the others leave while it hears the news: the rest still hear it this time.
     journal.clear();
     second.onKilled = [&] {
-        for (qxDelEntityListener leaving : {qxDelEntityListener{second.GetHandle()}, qxDelEntityListener{first.GetHandle()}})
+        for (qxDelEntityListener leaving :
+             {qxDelEntityListener{second.GetHandle()}, qxDelEntityListener{first.GetHandle()}})
             player.Handle(qxDelEntityListener::kMessageId, &leaving, static_cast<int32_t>(sizeof leaving), 0);
     };
     Kill(car.GetHandle());

@@ -72,10 +72,7 @@ class qxBossTarget : public qxMessageReceiver
         answer.velocity = velocity;
         answer.priority = priority;
     }
-    void OnKilled(const qxEntityKilled& news, const qxMessageContext&)
-    {
-        kills.emplace_back(news.killer, news.victim);
-    }
+    void OnKilled(const qxEntityKilled& news, const qxMessageContext&) { kills.emplace_back(news.killer, news.victim); }
 };
 
 class qxBossTest : public qxCarTest

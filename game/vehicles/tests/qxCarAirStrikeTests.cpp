@@ -153,10 +153,7 @@ class qxStandingTarget : public qxMessageReceiver
     qxStandingTarget() { QX_ON_MESSAGE(OnOrientation); }
 
   private:
-    void OnOrientation(qxOrientation& answer, const qxMessageContext&)
-    {
-        answer.position = {300.0f, 0.0f, -300.0f};
-    }
+    void OnOrientation(qxOrientation& answer, const qxMessageContext&) { answer.position = {300.0f, 0.0f, -300.0f}; }
 };
 
 TEST_F(qxCarAirStrikeTest, ACallOnTheHostStartsTheSameStrikeOnTheClient)

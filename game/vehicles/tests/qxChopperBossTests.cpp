@@ -22,10 +22,7 @@ class qxListTrigger : public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxListTrigger, qxMessageReceiver)
 
   public:
-    explicit qxListTrigger(std::vector<int32_t> list) : m_list(std::move(list))
-    {
-        QX_ON_MESSAGE(OnGetTarget);
-    }
+    explicit qxListTrigger(std::vector<int32_t> list) : m_list(std::move(list)) { QX_ON_MESSAGE(OnGetTarget); }
 
   private:
     void OnGetTarget(qxGetTriggerTarget& asker, const qxMessageContext&)
