@@ -44,29 +44,29 @@ void qxAIDriver::Register(int32_t handle)
     stuckTime = reverseTime = weaponDelay = 0.0f;
 }
 
-void qxAIDriver::OnSceneAdd(void*, int32_t, int32_t)
+void qxAIDriver::OnSceneAdd()
 {
 }
 
-void qxAIDriver::OnSceneDel(void*, int32_t, int32_t)
+void qxAIDriver::OnSceneDel()
 {
     // The player takes its car and character along, unless the car was detached first.
     if (qxPlayer* const player = GetPlayer())
         m_services.scene->DestroyByHandle(player->GetHandle());
 }
 
-void qxAIDriver::OnRender(void*, int32_t, int32_t)
+void qxAIDriver::OnRender()
 {
 }
 
-void qxAIDriver::OnUpdate(void* payload, int32_t size, int32_t)
+void qxAIDriver::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxStepPayload)) || enabled == 0)
+    if (enabled == 0)
         return;
     qxCar* const car = GetCar();
     if (car == nullptr)
         return;
-    Drive(*car, static_cast<const qxStepPayload*>(payload)->seconds);
+    Drive(*car, update.seconds);
 }
 
 bool qxAIDriver::CanSee(const qxVector3& p, const qxTargetMessage& candidate)

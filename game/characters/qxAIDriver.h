@@ -16,6 +16,7 @@
 #include <vector>
 
 class qxViewRay;
+struct qxStepPayload;
 struct qxTargetMessage;
 
 class qxAIDriver : public qxDriver
@@ -60,10 +61,10 @@ class qxAIDriver : public qxDriver
     std::array<uint8_t, 3> behaviour{0, 0, 0};
 
   private:
-    void OnSceneAdd(void* payload, int32_t size, int32_t extra);
-    void OnSceneDel(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnSceneAdd();
+    void OnSceneDel();
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnRender();
 
     void Drive(qxCar& car, float dt);
     // The best candidate of the sources for a car at p; 0 for none.

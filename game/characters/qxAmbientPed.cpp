@@ -32,11 +32,6 @@ constexpr float kPrayTurnRate = 3.0f;     // per second
 constexpr float kShowFade = 0.25f;        // seconds
 const qxVector3 kUp{0.0f, 1.0f, 0.0f};
 
-template <typename T> bool Fits(int32_t size)
-{
-    return size >= static_cast<int32_t>(sizeof(T));
-}
-
 qxQuaternion FacingAlong(const qxVector3& direction)
 {
     qxQuaternion rotation;
@@ -65,8 +60,8 @@ qxAmbientPed::qxAmbientPed(const qxPedServices& services) : qxSmartPed(services)
     QX_REGISTER_MESSAGE(qxSceneAdd, OnSceneAdd);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
     QX_REGISTER_MESSAGE(qxCollision, OnCollision);
-    QX_REGISTER_MESSAGE(qxDamageMessage::kMessageId, OnDamage);
-    QX_REGISTER_MESSAGE(qxExtDamageMessage::kMessageId, OnExtDamage);
+    QX_ON_MESSAGE(OnDamage);
+    QX_ON_MESSAGE(OnExtDamage);
 }
 
 qxAmbientPed::qxAmbientPed(const qxPedServices& services, qxPedType* type) : qxAmbientPed(services)
@@ -195,9 +190,9 @@ void qxAmbientPed::OnWallContact(const ContactPlane& plane)
         FindNewDestination();
 }
 
-void qxAmbientPed::OnSceneAdd(void* payload, int32_t size, int32_t extra)
+void qxAmbientPed::OnSceneAdd()
 {
-    qxSmartPed::GetMessageMap().Handle(*this, qxSceneAdd, payload, size, extra);
+    qxSmartPed::OnSceneAdd();
     contactTimer = RandomFloat(-1.0f, 0.0f);
     fleeCount = 0;
     if (fromNode == nullptr || toNode == nullptr)
@@ -213,12 +208,10 @@ void qxAmbientPed::OnSceneAdd(void* payload, int32_t size, int32_t extra)
     SetPosition(fromNode->position + along * RandomFloat(0.0f, 1.0f) + RightAxis(GetOrientation()) * laneOffset);
 }
 
-void qxAmbientPed::OnUpdate(void* payload, int32_t size, int32_t extra)
+void qxAmbientPed::OnUpdate(const qxStepPayload& update, const qxMessageContext& context)
 {
-    qxSmartPed::GetMessageMap().Handle(*this, qxUpdate, payload, size, extra);
-    if (!Fits<qxStepPayload>(size))
-        return;
-    m_step = static_cast<const qxStepPayload*>(payload)->seconds;
+    qxSmartPed::OnUpdate(update, context);
+    m_step = update.seconds;
     if (GetState() != kPray)
         return;
     qxVector3 toward = Horizontal(threatPosition - GetPosition());
@@ -230,11 +223,8 @@ void qxAmbientPed::OnUpdate(void* payload, int32_t size, int32_t extra)
     SetOrientation(turned);
 }
 
-void qxAmbientPed::OnCollision(void* payload, int32_t size, int32_t)
+void qxAmbientPed::OnCollision(qxCollisionPayload& collision, const qxMessageContext&)
 {
-    if (!Fits<qxCollisionPayload>(size))
-        return;
-    auto& collision = *static_cast<qxCollisionPayload*>(payload);
     if (collision.other == nullptr || (collision.other->GetCategoryBits() & kFrighteningBits) == 0)
         return;
     // These spheres only frighten: they never push a pedestrian nor are pushed by one.
@@ -282,26 +272,24 @@ void qxAmbientPed::ReactToDamage()
     Cower(threatPosition);
 }
 
-void qxAmbientPed::OnDamage(void* payload, int32_t size, int32_t extra)
+void qxAmbientPed::OnDamage(const qxDamageMessage& damage, const qxMessageContext& context)
 {
-    qxSmartPed::GetMessageMap().Handle(*this, qxDamageMessage::kMessageId, payload, size, extra);
-    if (Fits<qxDamageMessage>(size))
-        ReactToDamage();
+    qxSmartPed::OnDamage(damage, context);
+    ReactToDamage();
 }
 
-void qxAmbientPed::OnExtDamage(void* payload, int32_t size, int32_t extra)
+void qxAmbientPed::OnExtDamage(const qxExtDamageMessage& hit, const qxMessageContext& context)
 {
-    qxSmartPed::GetMessageMap().Handle(*this, qxExtDamageMessage::kMessageId, payload, size, extra);
-    if (Fits<qxExtDamageMessage>(size))
-        ReactToDamage();
+    qxSmartPed::OnExtDamage(hit, context);
+    ReactToDamage();
 }
 
 qxHookerPed::qxHookerPed(const qxPedServices& services, qxPedType* type) : qxAmbientPed(services)
 {
     QX_REGISTER_MESSAGE(qxGameReset::kMessageId, OnGameReset);
     QX_REGISTER_MESSAGE(qxSceneAdd, OnHookerSceneAdd);
-    QX_REGISTER_MESSAGE(qxOcclusionDataPayload::kMessageId, OnOcclusionData);
-    QX_REGISTER_MESSAGE(qxOcclusionRenderPayload::kMessageId, OnOcclusionRender);
+    QX_ON_MESSAGE(OnOcclusionData);
+    QX_ON_MESSAGE(OnOcclusionRender);
     qxAmbientPed::SetType(type);
     if (type != nullptr)
     {
@@ -340,14 +328,14 @@ void qxHookerPed::StartShow()
     GetSkeleton()->PlayAnimation(show, RandomFloat(0.0f, show->GetLength(true)), -1, kShowFade, 1.0f);
 }
 
-void qxHookerPed::OnHookerSceneAdd(void* payload, int32_t size, int32_t extra)
+void qxHookerPed::OnHookerSceneAdd()
 {
-    OnSceneAdd(payload, size, extra);
+    OnSceneAdd();
     SetState(kShow);
     StartShow();
 }
 
-void qxHookerPed::OnGameReset(void*, int32_t, int32_t)
+void qxHookerPed::OnGameReset()
 {
     SetPosition(storedPosition);
     SetOrientation(storedRotation);
@@ -362,22 +350,20 @@ void qxHookerPed::OnGameReset(void*, int32_t, int32_t)
     StartShow();
 }
 
-void qxHookerPed::OnOcclusionData(void* payload, int32_t size, int32_t)
+void qxHookerPed::OnOcclusionData(qxOcclusionDataPayload& data, const qxMessageContext&)
 {
-    if (!Fits<qxOcclusionDataPayload>(size) || GetType() == nullptr)
+    if (GetType() == nullptr)
         return;
-    auto& data = *static_cast<qxOcclusionDataPayload*>(payload);
     data.centre = {};
     data.halfExtents = GetType()->size;
     data.matrix = qxMatrix(storedRotation, storedPosition);
     data.weight = kOcclusionWeight;
 }
 
-void qxHookerPed::OnOcclusionRender(void* payload, int32_t size, int32_t)
+void qxHookerPed::OnOcclusionRender(const qxOcclusionRenderPayload& occlusion, const qxMessageContext&)
 {
-    if (!Fits<qxOcclusionRenderPayload>(size) || GetType() == nullptr || Services().unitBox == nullptr)
+    if (GetType() == nullptr || Services().unitBox == nullptr)
         return;
-    const auto& occlusion = *static_cast<const qxOcclusionRenderPayload*>(payload);
     qxMatrix box;
     box.Scale(GetType()->size * 2.0f);
     box = box * qxMatrix(GetOrientation(), GetBox().GetPosition());

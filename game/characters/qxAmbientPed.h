@@ -15,6 +15,12 @@
 #include <cstdint>
 
 class qxEntityManager;
+struct qxCollisionPayload;
+struct qxDamageMessage;
+struct qxExtDamageMessage;
+struct qxOcclusionDataPayload;
+struct qxOcclusionRenderPayload;
+struct qxStepPayload;
 
 class qxAmbientPed : public qxSmartPed
 {
@@ -68,13 +74,13 @@ class qxAmbientPed : public qxSmartPed
     void Cower(const qxVector3& threat);
     bool IsAlive() const;
 
-    void OnSceneAdd(void* payload, int32_t size, int32_t extra);
+    void OnSceneAdd();
 
   private:
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnCollision(void* payload, int32_t size, int32_t extra);
-    void OnDamage(void* payload, int32_t size, int32_t extra);
-    void OnExtDamage(void* payload, int32_t size, int32_t extra);
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnCollision(qxCollisionPayload& collision, const qxMessageContext& context);
+    void OnDamage(const qxDamageMessage& damage, const qxMessageContext& context);
+    void OnExtDamage(const qxExtDamageMessage& hit, const qxMessageContext& context);
     void ReactToDamage();
     int32_t TakeSearchTries();
 
@@ -102,10 +108,10 @@ class qxHookerPed : public qxAmbientPed
     qxPathNode endB;
 
   private:
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
-    void OnHookerSceneAdd(void* payload, int32_t size, int32_t extra);
-    void OnOcclusionData(void* payload, int32_t size, int32_t extra);
-    void OnOcclusionRender(void* payload, int32_t size, int32_t extra);
+    void OnGameReset();
+    void OnHookerSceneAdd();
+    void OnOcclusionData(qxOcclusionDataPayload& data, const qxMessageContext& context);
+    void OnOcclusionRender(const qxOcclusionRenderPayload& occlusion, const qxMessageContext& context);
     // Show1 or Show2, from a random point of it, for ever.
     void StartShow();
 };

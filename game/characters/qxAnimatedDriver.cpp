@@ -46,11 +46,6 @@ constexpr float kBlendPhase = 4.712389f;
 constexpr float kJumpVisible = 0.001f;
 constexpr float kJumpOnly = 0.999f;
 
-template <typename T> bool Fits(int32_t size)
-{
-    return size >= static_cast<int32_t>(sizeof(T));
-}
-
 qxQuaternion RotationOf(const qxMatrix& m)
 {
     qxQuaternion q;
@@ -94,13 +89,13 @@ qxAnimatedDriver::qxAnimatedDriver(std::unique_ptr<qxDriverDefinition> definitio
     QX_REGISTER_MESSAGE(qxSceneAdd, OnSceneAdd);
     QX_REGISTER_MESSAGE(qxGameReset::kMessageId, OnGameReset);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
-    QX_REGISTER_MESSAGE(qxVisTestPayload::kMessageId, OnVisTest);
+    QX_ON_MESSAGE(OnVisTest);
     QX_REGISTER_MESSAGE(qxRender, OnRender);
     QX_REGISTER_MESSAGE(qxContact, OnContact);
-    QX_REGISTER_MESSAGE(qxCamOrientation::kMessageId, OnCamOrientation);
+    QX_ON_MESSAGE(OnCamOrientation);
     QX_REGISTER_MESSAGE(qxCamModeOverride::kMessageId, OnCamModeOverride);
-    QX_REGISTER_MESSAGE(qxCamMode::kMessageId, OnCamMode);
-    QX_REGISTER_MESSAGE(qxRespawnMessage::kMessageId, OnRespawnMessage);
+    QX_ON_MESSAGE(OnCamMode);
+    QX_ON_MESSAGE(OnRespawnMessage);
 
     if (m_definition == nullptr)
         m_definition = std::make_unique<qxDriverDefinition>();
@@ -302,7 +297,7 @@ void qxAnimatedDriver::SyncRagdoll(float step)
     }
 }
 
-void qxAnimatedDriver::OnSceneAdd(void*, int32_t, int32_t)
+void qxAnimatedDriver::OnSceneAdd()
 {
     TakeSeatPose();
     m_viewPosition = m_seatPosition;
@@ -318,7 +313,7 @@ void qxAnimatedDriver::OnSceneAdd(void*, int32_t, int32_t)
     m_inWorld = true;
 }
 
-void qxAnimatedDriver::OnGameReset(void*, int32_t, int32_t)
+void qxAnimatedDriver::OnGameReset()
 {
     Destroy();
 }
@@ -418,11 +413,9 @@ void qxAnimatedDriver::ThrowOutOrRespawn(float step)
     thrownOut = m_car.control == 0 ? 1 : 0;
 }
 
-void qxAnimatedDriver::OnUpdate(void* payload, int32_t size, int32_t)
+void qxAnimatedDriver::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    if (!Fits<qxStepPayload>(size))
-        return;
-    const float step = static_cast<const qxStepPayload*>(payload)->seconds;
+    const float step = update.seconds;
     Animate(step);
     FollowWithCamera();
     ThrowOutOrRespawn(step);
@@ -447,18 +440,13 @@ void qxAnimatedDriver::OnUpdate(void* payload, int32_t size, int32_t)
     SyncRagdoll(step);
 }
 
-void qxAnimatedDriver::OnVisTest(void* payload, int32_t size, int32_t)
+void qxAnimatedDriver::OnVisTest(qxVisTestPayload& test, const qxMessageContext&)
 {
-    if (!Fits<qxVisTestPayload>(size))
-        return;
-    static_cast<qxVisTestPayload*>(payload)->visible = thrownOut != 0 ? 1 : m_car.visible;
+    test.visible = thrownOut != 0 ? 1 : m_car.visible;
 }
 
-void qxAnimatedDriver::OnRender(void* payload, int32_t size, int32_t)
+void qxAnimatedDriver::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    if (!Fits<qxRenderPayload>(size))
-        return;
-    const auto& render = *static_cast<const qxRenderPayload*>(payload);
     if (m_services.video != nullptr && render.camera != nullptr)
         m_services.video->SetCamera(render.camera);
     m_skeleton->Render(GetSeatMatrix(), render.pass, render.styleId);
@@ -486,11 +474,8 @@ bool qxAnimatedDriver::IsAuthoritative() const
     return !m_services.isNetworkClient || !m_services.isNetworkClient();
 }
 
-void qxAnimatedDriver::OnContact(void* payload, int32_t size, int32_t)
+void qxAnimatedDriver::OnContact(qxContactPayload& contact, const qxMessageContext&)
 {
-    if (!Fits<qxContactPayload>(size))
-        return;
-    auto& contact = *static_cast<qxContactPayload*>(payload);
     const auto* const box = dynamic_cast<const qxPhysicsBox*>(contact.self);
     if (m_car.control == 1 && m_car.crashCheckTimer <= 0.0f && IsNearViewRecord(contact.position) && IsHeadBox(box) &&
         IsAuthoritative())
@@ -518,11 +503,8 @@ void qxAnimatedDriver::OnContact(void* payload, int32_t size, int32_t)
     contact.surface.mu = kThrownFriction;
 }
 
-void qxAnimatedDriver::OnCamOrientation(void* payload, int32_t size, int32_t)
+void qxAnimatedDriver::OnCamOrientation(qxCamOrientation& answer, const qxMessageContext&)
 {
-    if (!Fits<qxCamOrientation>(size))
-        return;
-    auto& answer = *static_cast<qxCamOrientation*>(payload);
     answer.targetPosition = m_viewPosition;
     // Yaw only: the camera swings round the tumbling body without rolling with it.
     const qxMatrix view(m_viewRotation, {});
@@ -541,17 +523,18 @@ void qxAnimatedDriver::OnCamOrientation(void* payload, int32_t size, int32_t)
     answer.velocity = {};
 }
 
-void qxAnimatedDriver::OnCamModeOverride(void*, int32_t, int32_t)
+void qxAnimatedDriver::OnCamModeOverride()
 {
 }
 
-void qxAnimatedDriver::OnCamMode(void* payload, int32_t size, int32_t extra)
+void qxAnimatedDriver::OnCamMode(qxCamMode& view, const qxMessageContext& context)
 {
-    m_car.Handle(qxCamMode::kMessageId, payload, size, extra);
+    m_car.Handle(qxCamMode::kMessageId, &view, static_cast<int32_t>(sizeof view), context.extra);
 }
 
-void qxAnimatedDriver::OnRespawnMessage(void* payload, int32_t size, int32_t extra)
+void qxAnimatedDriver::OnRespawnMessage(const qxRespawnMessage& respawn, const qxMessageContext& context)
 {
-    m_car.Handle(qxRespawnMessage::kMessageId, payload, size, extra);
+    qxRespawnMessage forwarded = respawn;
+    m_car.Handle(qxRespawnMessage::kMessageId, &forwarded, static_cast<int32_t>(sizeof forwarded), context.extra);
     thrownOut = 0;
 }

@@ -35,6 +35,13 @@ class qxPhysicsWorld;
 class qxRigidBody;
 class qxShaderParams;
 class qxVideoDevice;
+struct qxCamMode;
+struct qxCamOrientation;
+struct qxContactPayload;
+struct qxRenderPayload;
+struct qxRespawnMessage;
+struct qxStepPayload;
+struct qxVisTestPayload;
 
 // What the driver works with. Any may be null: no camera or view records, no ragdoll, no body drawn, no fall
 // sound, no scene parameters, and a game without network respectively.
@@ -107,16 +114,16 @@ class qxAnimatedDriver : public qxTypedObject, public qxMessageReceiver
     uint8_t thrownOut = 0;
 
   private:
-    void OnSceneAdd(void* payload, int32_t size, int32_t extra);
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnVisTest(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
-    void OnContact(void* payload, int32_t size, int32_t extra);
-    void OnCamOrientation(void* payload, int32_t size, int32_t extra);
-    void OnCamModeOverride(void* payload, int32_t size, int32_t extra);
-    void OnCamMode(void* payload, int32_t size, int32_t extra);
-    void OnRespawnMessage(void* payload, int32_t size, int32_t extra);
+    void OnSceneAdd();
+    void OnGameReset();
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnVisTest(qxVisTestPayload& test, const qxMessageContext& context);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
+    void OnContact(qxContactPayload& contact, const qxMessageContext& context);
+    void OnCamOrientation(qxCamOrientation& answer, const qxMessageContext& context);
+    void OnCamModeOverride();
+    void OnCamMode(qxCamMode& view, const qxMessageContext& context);
+    void OnRespawnMessage(const qxRespawnMessage& respawn, const qxMessageContext& context);
 
     void LoadBody();
     int32_t BuildRagdoll(const qxBone& bone);

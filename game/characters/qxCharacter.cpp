@@ -69,11 +69,6 @@ constexpr uint32_t kLimbCollide = 0x1204;
 constexpr float kHalfTurn = 3.14159265f;
 constexpr float kQuarterTurn = 1.57079633f;
 
-template <typename T> bool Fits(int32_t size)
-{
-    return size >= static_cast<int32_t>(sizeof(T));
-}
-
 float Clamp01(float t)
 {
     return std::clamp(t, 0.0f, 1.0f);
@@ -102,20 +97,20 @@ qxCharacter::qxCharacter(const qxCharacterServices& services, const qxString& fo
     QX_REGISTER_MESSAGE(qxSceneAdd, OnSceneAdd);
     QX_REGISTER_MESSAGE(qxSceneDel, OnSceneDel);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
-    QX_REGISTER_MESSAGE(qxVisTestPayload::kMessageId, OnVisTest);
+    QX_ON_MESSAGE(OnVisTest);
     QX_REGISTER_MESSAGE(qxRender, OnRender);
     QX_REGISTER_MESSAGE(qxContact, OnContact);
     QX_REGISTER_MESSAGE(qxGameReset::kMessageId, OnGameReset);
-    QX_REGISTER_MESSAGE(qxCamOrientation::kMessageId, OnCamOrientation);
-    QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation);
-    QX_REGISTER_MESSAGE(qxGetGeometry::kMessageId, OnGetGeometry);
-    QX_REGISTER_MESSAGE(qxTargetMessage::kMessageId, OnTarget);
-    QX_REGISTER_MESSAGE(qxDamageMessage::kMessageId, OnDamage);
-    QX_REGISTER_MESSAGE(qxExtDamageMessage::kMessageId, OnExtDamage);
-    QX_REGISTER_MESSAGE(qxCamModeOverride::kMessageId, OnCamModeOverride);
-    QX_REGISTER_MESSAGE(qxCamMode::kMessageId, OnCamMode);
-    QX_REGISTER_MESSAGE(qxAddEntityListener::kMessageId, OnAddListener);
-    QX_REGISTER_MESSAGE(qxDelEntityListener::kMessageId, OnDelListener);
+    QX_ON_MESSAGE(OnCamOrientation);
+    QX_ON_MESSAGE(OnOrientation);
+    QX_ON_MESSAGE(OnGetGeometry);
+    QX_ON_MESSAGE(OnTarget);
+    QX_ON_MESSAGE(OnDamage);
+    QX_ON_MESSAGE(OnExtDamage);
+    QX_ON_MESSAGE(OnCamModeOverride);
+    QX_ON_MESSAGE(OnCamMode);
+    QX_ON_MESSAGE(OnAddListener);
+    QX_ON_MESSAGE(OnDelListener);
 
     // A sensor: its contacts reach this character and push nothing.
     m_box->SetProbe(true);
@@ -265,7 +260,7 @@ namespace
 {
 template <typename T> T* FindEntity(const qxEntityManager* manager, int32_t handle)
 {
-    return manager != nullptr && handle != 0 ? dynamic_cast<T*>(manager->FindObjectByHandle(handle)) : nullptr;
+    return manager != nullptr && handle != 0 ? manager->Find<T>(handle) : nullptr;
 }
 } // namespace
 
@@ -358,14 +353,14 @@ void qxCharacter::SetZeroMovement()
     SetMoveInput(0, 0, 0, 0);
 }
 
-void qxCharacter::OnSceneAdd(void*, int32_t, int32_t)
+void qxCharacter::OnSceneAdd()
 {
     if (m_services.physics != nullptr)
         m_box->AddToWorld(*m_services.physics);
     m_skeleton->PlayAnimation(GetAnimation(kIdle), 0.0f, -1, 0.0f, 1.0f);
 }
 
-void qxCharacter::OnSceneDel(void*, int32_t, int32_t)
+void qxCharacter::OnSceneDel()
 {
     if (m_services.physics != nullptr)
         m_box->RemoveFromWorld(*m_services.physics);
@@ -394,11 +389,11 @@ void qxCharacter::TurnUpright()
     m_orientation.Normalize();
 }
 
-void qxCharacter::OnUpdate(void* payload, int32_t size, int32_t)
+void qxCharacter::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    if (present == 0 || !Fits<qxStepPayload>(size))
+    if (present == 0)
         return;
-    const float dt = static_cast<const qxStepPayload*>(payload)->seconds;
+    const float dt = update.seconds;
 
     for (qxSoundInstance* voice : {m_runF, m_runB, m_runLR, m_jump, m_gunLoop, m_gunEnd})
     {
@@ -487,11 +482,8 @@ void qxCharacter::CollideWithWorld()
     m_box->SetCollideBits(kRestCollide);
 }
 
-void qxCharacter::OnContact(void* payload, int32_t size, int32_t)
+void qxCharacter::OnContact(qxContactPayload& contact, const qxMessageContext&)
 {
-    if (!Fits<qxContactPayload>(size))
-        return;
-    auto& contact = *static_cast<qxContactPayload*>(payload);
     contact.keep = 0;
     if (contact.self != m_box.get() || !(contact.depth > 0.0f))
         return;
@@ -513,11 +505,10 @@ void qxCharacter::OnContact(void* payload, int32_t size, int32_t)
         m_fallSpeed = kLandedFallSpeed;
 }
 
-void qxCharacter::OnVisTest(void* payload, int32_t size, int32_t)
+void qxCharacter::OnVisTest(qxVisTestPayload& test, const qxMessageContext&)
 {
-    if (!Fits<qxVisTestPayload>(size) || present == 0)
+    if (present == 0)
         return;
-    auto& test = *static_cast<qxVisTestPayload*>(payload);
     // Seen from inside while aiming: its own camera does not draw it.
     qxEntityCamera* const camera = aiming != 0 ? GetCamera() : nullptr;
     const bool ownAimView = camera != nullptr && test.camera == static_cast<qxCamera*>(camera) &&
@@ -557,11 +548,10 @@ qxMatrix qxCharacter::GetBodyMatrix() const
     return world;
 }
 
-void qxCharacter::OnRender(void* payload, int32_t size, int32_t)
+void qxCharacter::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    if (!Fits<qxRenderPayload>(size) || present == 0)
+    if (present == 0)
         return;
-    const auto& render = *static_cast<const qxRenderPayload*>(payload);
     if (render.pass <= kDrawPassOffset)
         return;
     const int32_t pass = render.pass - kDrawPassOffset;
@@ -583,16 +573,13 @@ void qxCharacter::OnRender(void* payload, int32_t size, int32_t)
     }
 }
 
-void qxCharacter::OnGameReset(void*, int32_t, int32_t)
+void qxCharacter::OnGameReset()
 {
     Destroy();
 }
 
-void qxCharacter::OnCamOrientation(void* payload, int32_t size, int32_t)
+void qxCharacter::OnCamOrientation(qxCamOrientation& answer, const qxMessageContext&)
 {
-    if (!Fits<qxCamOrientation>(size))
-        return;
-    auto& answer = *static_cast<qxCamOrientation*>(payload);
     answer.targetPosition = m_cameraAnchor;
     if (aiming == 0)
     {
@@ -601,26 +588,19 @@ void qxCharacter::OnCamOrientation(void* payload, int32_t size, int32_t)
     }
 }
 
-void qxCharacter::OnOrientation(void* payload, int32_t size, int32_t)
+void qxCharacter::OnOrientation(qxOrientation& answer, const qxMessageContext&)
 {
-    if (!Fits<qxOrientation>(size))
-        return;
-    auto& answer = *static_cast<qxOrientation*>(payload);
     answer.position = m_position;
     answer.rotation = m_orientation;
 }
 
-void qxCharacter::OnGetGeometry(void* payload, int32_t size, int32_t)
+void qxCharacter::OnGetGeometry(qxGetGeometry& query, const qxMessageContext&)
 {
-    if (Fits<qxGetGeometry>(size))
-        static_cast<qxGetGeometry*>(payload)->object = m_box.get();
+    query.object = m_box.get();
 }
 
-void qxCharacter::OnTarget(void* payload, int32_t size, int32_t)
+void qxCharacter::OnTarget(qxTargetMessage& answer, const qxMessageContext&)
 {
-    if (!Fits<qxTargetMessage>(size))
-        return;
-    auto& answer = *static_cast<qxTargetMessage*>(payload);
     answer.geometry = m_box.get();
     answer.position = m_position;
     answer.orientation = m_orientation;
@@ -631,48 +611,39 @@ void qxCharacter::OnTarget(void* payload, int32_t size, int32_t)
     answer.priority = kTargetPriority;
 }
 
-void qxCharacter::OnCamModeOverride(void* payload, int32_t size, int32_t)
+void qxCharacter::OnCamModeOverride(qxCamModeOverride& answer, const qxMessageContext&)
 {
-    if (Fits<qxCamModeOverride>(size))
-        static_cast<qxCamModeOverride*>(payload)->mode = kCamModeView1;
+    answer.mode = kCamModeView1;
 }
 
-void qxCharacter::OnCamMode(void* payload, int32_t size, int32_t)
+void qxCharacter::OnCamMode(qxCamMode& view, const qxMessageContext&)
 {
-    if (!Fits<qxCamMode>(size))
-        return;
-    auto& view = *static_cast<qxCamMode*>(payload);
     view.lookOffset = m_view.lookOffset;
     if (aiming == 0)
         view.rotation = m_view.rotation;
 }
 
-void qxCharacter::OnAddListener(void* payload, int32_t size, int32_t)
+void qxCharacter::OnAddListener(const qxAddEntityListener& listener, const qxMessageContext&)
 {
-    if (Fits<qxAddEntityListener>(size))
-        m_listeners.push_back(static_cast<const qxAddEntityListener*>(payload)->handle);
+    m_listeners.push_back(listener.handle);
 }
 
-void qxCharacter::OnDelListener(void* payload, int32_t size, int32_t)
+void qxCharacter::OnDelListener(const qxDelEntityListener& listener, const qxMessageContext&)
 {
-    if (!Fits<qxDelEntityListener>(size))
-        return;
-    const int32_t handle = static_cast<const qxDelEntityListener*>(payload)->handle;
+    const int32_t handle = listener.handle;
     if (const auto found = std::find(m_listeners.begin(), m_listeners.end(), handle); found != m_listeners.end())
         m_listeners.erase(found);
 }
 
-void qxCharacter::OnDamage(void* payload, int32_t size, int32_t)
+void qxCharacter::OnDamage(const qxDamageMessage& damage, const qxMessageContext&)
 {
-    if (Fits<qxDamageMessage>(size))
-        Damage(*static_cast<const qxDamageMessage*>(payload));
+    Damage(damage);
 }
 
-void qxCharacter::OnExtDamage(void* payload, int32_t size, int32_t)
+void qxCharacter::OnExtDamage(const qxExtDamageMessage& hit, const qxMessageContext&)
 {
-    if (!Fits<qxExtDamageMessage>(size) || health == 0.0f)
+    if (health == 0.0f)
         return;
-    const auto& hit = *static_cast<const qxExtDamageMessage*>(payload);
     ShedBlood(m_services.blood, m_bloodBudget, hit.damage.amount, hit.hitPoint);
     const int32_t zone = hit.damage.hitZone;
     if (const qxAnimation* const reaction = zone == 1 || zone == 2 ? GetAnimation(zone == 1 ? kHitH : kHitL) : nullptr)

@@ -43,7 +43,17 @@ class qxSoundInstance;
 class qxVideoDevice;
 class qxViewRay;
 class qxWorldGlobals;
+struct qxAddEntityListener;
+struct qxContactPayload;
 struct qxDamageMessage;
+struct qxDelEntityListener;
+struct qxExtDamageMessage;
+struct qxGetGeometry;
+struct qxOrientation;
+struct qxRenderPayload;
+struct qxStepPayload;
+struct qxTargetMessage;
+struct qxVisTestPayload;
 
 // What a character works with. Any may be null: no collision, no body, no sounds, no shadow, no blood, no
 // damage scaling, no camera override flag and no scene parameters respectively.
@@ -206,9 +216,11 @@ class qxCharacter : public qxTypedObject, public qxMessageReceiver
     void PlayIdle(float fade);
     void StopRunSounds();
     bool IsIdling() const;
-    // Step 5: aim turns, then upright facing along the horizontal part of the forward axis.
+    // In the update, before the body moves: aim turns, then upright facing along the horizontal part of the
+    // forward axis.
     void TurnUpright();
-    // Step 11: the box against the world's space at once; the contacts arrive as qxContact meanwhile.
+    // The update's collision stage, after the body has moved: the box against the world's space at once; the
+    // contacts arrive as qxContact meanwhile.
     void CollideWithWorld();
     void PlaceShadow();
     void Damage(const qxDamageMessage& damage);
@@ -216,23 +228,23 @@ class qxCharacter : public qxTypedObject, public qxMessageReceiver
     // a listener may end the character (a mission trigger destroying it).
     void ReportDeath(int32_t attacker);
 
-    void OnSceneAdd(void* payload, int32_t size, int32_t extra);
-    void OnSceneDel(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnVisTest(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
-    void OnContact(void* payload, int32_t size, int32_t extra);
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
-    void OnCamOrientation(void* payload, int32_t size, int32_t extra);
-    void OnOrientation(void* payload, int32_t size, int32_t extra);
-    void OnGetGeometry(void* payload, int32_t size, int32_t extra);
-    void OnTarget(void* payload, int32_t size, int32_t extra);
-    void OnDamage(void* payload, int32_t size, int32_t extra);
-    void OnExtDamage(void* payload, int32_t size, int32_t extra);
-    void OnCamModeOverride(void* payload, int32_t size, int32_t extra);
-    void OnCamMode(void* payload, int32_t size, int32_t extra);
-    void OnAddListener(void* payload, int32_t size, int32_t extra);
-    void OnDelListener(void* payload, int32_t size, int32_t extra);
+    void OnSceneAdd();
+    void OnSceneDel();
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnVisTest(qxVisTestPayload& test, const qxMessageContext& context);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
+    void OnContact(qxContactPayload& contact, const qxMessageContext& context);
+    void OnGameReset();
+    void OnCamOrientation(qxCamOrientation& answer, const qxMessageContext& context);
+    void OnOrientation(qxOrientation& answer, const qxMessageContext& context);
+    void OnGetGeometry(qxGetGeometry& query, const qxMessageContext& context);
+    void OnTarget(qxTargetMessage& answer, const qxMessageContext& context);
+    void OnDamage(const qxDamageMessage& damage, const qxMessageContext& context);
+    void OnExtDamage(const qxExtDamageMessage& hit, const qxMessageContext& context);
+    void OnCamModeOverride(qxCamModeOverride& answer, const qxMessageContext& context);
+    void OnCamMode(qxCamMode& view, const qxMessageContext& context);
+    void OnAddListener(const qxAddEntityListener& listener, const qxMessageContext& context);
+    void OnDelListener(const qxDelEntityListener& listener, const qxMessageContext& context);
 
     qxCharacterServices m_services;
     qxString m_folder;

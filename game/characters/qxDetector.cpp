@@ -29,17 +29,17 @@ void qxDetector::DestroyIfRegistered()
         Destroy();
 }
 
-void qxDetector::OnGameReset(void*, int32_t, int32_t)
+void qxDetector::OnGameReset()
 {
     if (lifetime != kUnlimited)
         DestroyIfRegistered();
 }
 
-void qxDetector::OnUpdate(void* payload, int32_t, int32_t)
+void qxDetector::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
     if (lifetime == kUnlimited)
         return;
-    lifetime -= static_cast<const qxStepPayload*>(payload)->seconds;
+    lifetime -= update.seconds;
     if (lifetime < 0.0f)
         DestroyIfRegistered();
 }

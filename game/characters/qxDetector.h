@@ -16,6 +16,7 @@
 class qxEntityManager;
 class qxPhysicsSphere;
 class qxPhysicsWorld;
+struct qxStepPayload;
 
 class qxDetector : public qxTypedObject, public qxMessageReceiver
 {
@@ -38,8 +39,8 @@ class qxDetector : public qxTypedObject, public qxMessageReceiver
     float lifetime = kUnlimited;
 
   private:
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
+    void OnGameReset();
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
     // Only a registered detector may end itself: an unregistered one is someone's member, and a Destroy
     // would delete it under its owner.
     void DestroyIfRegistered();

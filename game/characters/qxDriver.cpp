@@ -14,7 +14,7 @@ qxDriver::qxDriver()
     QX_REGISTER_MESSAGE(qxGameReset::kMessageId, OnGameReset);
 }
 
-void qxDriver::OnGameReset(void*, int32_t, int32_t)
+void qxDriver::OnGameReset()
 {
     OnDestroy();
 }
@@ -35,7 +35,7 @@ qxPlayer* qxDriver::GetPlayer() const
     qxEntityManager* const manager = PlayerManager();
     if (manager == nullptr || m_playerHandle == 0)
         return nullptr;
-    return dynamic_cast<qxPlayer*>(manager->FindObjectByHandle(m_playerHandle));
+    return manager->Find<qxPlayer>(m_playerHandle);
 }
 
 qxCarOwner* qxDriver::GetBoundOwner() const
@@ -54,7 +54,7 @@ qxEntityCamera* qxDriver::GetCamera() const
     qxEntityManager* const manager = GetManager();
     if (manager == nullptr || m_cameraHandle == 0)
         return nullptr;
-    return dynamic_cast<qxEntityCamera*>(manager->FindObjectByHandle(m_cameraHandle));
+    return manager->Find<qxEntityCamera>(m_cameraHandle);
 }
 
 qxCar* qxDriver::GetCar() const

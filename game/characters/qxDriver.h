@@ -73,7 +73,7 @@ class qxDriver : public qxTypedObject, public qxMessageReceiver, public qxCarDri
     void SetPlayerManager(qxEntityManager* manager) { m_playerManager = manager; }
 
   private:
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
+    void OnGameReset();
     qxEntityManager* PlayerManager() const;
     // The player's driver handle and the car's owner, once the driver has a handle.
     void LinkPlayer(qxPlayer& player);

@@ -159,8 +159,8 @@ qxHumanDriver::qxHumanDriver(const qxDriverServices& services) : m_services(serv
     QX_REGISTER_MESSAGE(qxUserInput, OnUserInput);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
     QX_REGISTER_MESSAGE(qxRender, OnRender);
-    QX_REGISTER_MESSAGE(qxAddTarget::kMessageId, OnAddTarget);
-    QX_REGISTER_MESSAGE(qxDelTarget::kMessageId, OnDelTarget);
+    QX_ON_MESSAGE(OnAddTarget);
+    QX_ON_MESSAGE(OnDelTarget);
 
     qxVideoDevice& video = services.city->GetDevice();
     m_arrow = std::make_unique<qxMeshInstance>(&video, u"Models\\Arrow.QXM", u"");
@@ -199,11 +199,11 @@ qxHumanDriver::~qxHumanDriver()
         m_boost->Stop();
 }
 
-void qxHumanDriver::OnSceneAdd(void*, int32_t, int32_t)
+void qxHumanDriver::OnSceneAdd()
 {
 }
 
-void qxHumanDriver::OnSceneDel(void*, int32_t, int32_t)
+void qxHumanDriver::OnSceneDel()
 {
 }
 
@@ -228,9 +228,9 @@ void qxHumanDriver::Flash(float amount)
     m_flash = std::min(m_flash + amount, 1.0f);
 }
 
-void qxHumanDriver::OnUpdate(void* payload, int32_t, int32_t)
+void qxHumanDriver::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    const float step = static_cast<const qxStepPayload*>(payload)->seconds;
+    const float step = update.seconds;
     m_flash = std::max(m_flash - step, 0.0f);
     m_forceFeedbackCountdown -= step;
 }
@@ -377,9 +377,9 @@ void qxHumanDriver::RunBoostEffect(qxCar& car)
     }
 }
 
-void qxHumanDriver::OnUserInput(void* payload, int32_t, int32_t)
+void qxHumanDriver::OnUserInput(const qxUserInputPayload& frame, const qxMessageContext&)
 {
-    const float step = static_cast<const qxUserInputPayload*>(payload)->value;
+    const float step = frame.value;
     qxPlayer* const player = GetPlayer();
     qxCar* const car = player != nullptr ? player->GetCar() : nullptr;
     qxCharacter* const character = player != nullptr ? player->GetCharacter() : nullptr;
@@ -407,9 +407,9 @@ void qxHumanDriver::OnUserInput(void* payload, int32_t, int32_t)
     }
 }
 
-void qxHumanDriver::OnRender(void* payload, int32_t, int32_t)
+void qxHumanDriver::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    RenderHud(*static_cast<const qxRenderPayload*>(payload));
+    RenderHud(render);
 }
 
 void qxHumanDriver::RenderHud(const qxRenderPayload& payload)
@@ -438,17 +438,14 @@ void qxHumanDriver::RenderHud(const qxRenderPayload& payload)
     batch->ResetVirtualResolution();
 }
 
-void qxHumanDriver::OnAddTarget(void* payload, int32_t size, int32_t)
+void qxHumanDriver::OnAddTarget(const qxAddTarget& added, const qxMessageContext&)
 {
-    if (size == static_cast<int32_t>(sizeof(qxAddTarget)))
-        m_targets.push_back(static_cast<const qxAddTarget*>(payload)->gate);
+    m_targets.push_back(added.gate);
 }
 
-void qxHumanDriver::OnDelTarget(void* payload, int32_t size, int32_t)
+void qxHumanDriver::OnDelTarget(const qxDelTarget& removed, const qxMessageContext&)
 {
-    if (size != static_cast<int32_t>(sizeof(qxDelTarget)))
-        return;
-    const int32_t gate = static_cast<const qxDelTarget*>(payload)->gate;
+    const int32_t gate = removed.gate;
     if (const auto found = std::find(m_targets.begin(), m_targets.end(), gate); found != m_targets.end())
         m_targets.erase(found);
 }

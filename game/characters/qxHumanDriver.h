@@ -19,7 +19,11 @@ class qxForceEffect;
 class qxMeshInstance;
 class qxTargetSeeker;
 class qxTexture;
+struct qxAddTarget;
+struct qxDelTarget;
 struct qxRenderPayload;
+struct qxStepPayload;
+struct qxUserInputPayload;
 
 // The gearbox rule on its own. What the driver knows of the car and of its controls in one step.
 struct qxGearboxInput
@@ -87,13 +91,13 @@ class qxHumanDriver : public qxDriver
     virtual void PostToHost(int32_t carHandle, const qxCarInput& input);
 
   private:
-    void OnSceneAdd(void* payload, int32_t size, int32_t extra);
-    void OnSceneDel(void* payload, int32_t size, int32_t extra);
-    void OnUserInput(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
-    void OnAddTarget(void* payload, int32_t size, int32_t extra);
-    void OnDelTarget(void* payload, int32_t size, int32_t extra);
+    void OnSceneAdd();
+    void OnSceneDel();
+    void OnUserInput(const qxUserInputPayload& frame, const qxMessageContext& context);
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
+    void OnAddTarget(const qxAddTarget& added, const qxMessageContext& context);
+    void OnDelTarget(const qxDelTarget& removed, const qxMessageContext& context);
 
     // The dead player's or parked car's path: the brakes on, the character still, the view opening.
     void RunIdle(qxCar* car, qxCharacter* character, float step);

@@ -21,7 +21,7 @@ template <typename T> T* Lookup(const qxMessageReceiver& self, int32_t handle)
     qxEntityManager* const manager = self.GetManager();
     if (manager == nullptr || handle == 0)
         return nullptr;
-    return dynamic_cast<T*>(manager->FindObjectByHandle(handle));
+    return manager->Find<T>(handle);
 }
 } // namespace
 
@@ -30,15 +30,15 @@ qxPlayer::qxPlayer()
     QX_REGISTER_MESSAGE(qxGameReset::kMessageId, OnGameReset);
     QX_REGISTER_MESSAGE(qxSceneAdd, OnSceneAdd);
     QX_REGISTER_MESSAGE(qxSceneDel, OnSceneDel);
-    QX_REGISTER_MESSAGE(qxCamOrientation::kMessageId, OnCamOrientation);
-    QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation);
-    QX_REGISTER_MESSAGE(qxTargetMessage::kMessageId, OnTarget);
-    QX_REGISTER_MESSAGE(qxGetGeometry::kMessageId, OnGetGeometry);
-    QX_REGISTER_MESSAGE(qxCamModeOverride::kMessageId, OnCamModeOverride);
-    QX_REGISTER_MESSAGE(qxCamMode::kMessageId, OnCamMode);
-    QX_REGISTER_MESSAGE(qxAddEntityListener::kMessageId, OnAddListener);
-    QX_REGISTER_MESSAGE(qxDelEntityListener::kMessageId, OnDelListener);
-    QX_REGISTER_MESSAGE(qxEntityKilled::kMessageId, OnEntityKilled);
+    QX_ON_MESSAGE(OnCamOrientation);
+    QX_ON_MESSAGE(OnOrientation);
+    QX_ON_MESSAGE(OnTarget);
+    QX_ON_MESSAGE(OnGetGeometry);
+    QX_ON_MESSAGE(OnCamModeOverride);
+    QX_ON_MESSAGE(OnCamMode);
+    QX_ON_MESSAGE(OnAddListener);
+    QX_ON_MESSAGE(OnDelListener);
+    QX_ON_MESSAGE(OnEntityKilled);
 }
 
 qxCar* qxPlayer::GetCar() const
@@ -105,16 +105,16 @@ void qxPlayer::SetCar(int32_t handle)
     SendListener(carHandle, qxAddEntityListener::kMessageId);
 }
 
-void qxPlayer::OnGameReset(void*, int32_t, int32_t)
+void qxPlayer::OnGameReset()
 {
     Destroy();
 }
 
-void qxPlayer::OnSceneAdd(void*, int32_t, int32_t)
+void qxPlayer::OnSceneAdd()
 {
 }
 
-void qxPlayer::OnSceneDel(void*, int32_t, int32_t)
+void qxPlayer::OnSceneDel()
 {
     qxEntityManager* const manager = GetManager();
     if (manager == nullptr)
@@ -123,62 +123,61 @@ void qxPlayer::OnSceneDel(void*, int32_t, int32_t)
     manager->DestroyByHandle(characterHandle);
 }
 
-void qxPlayer::Forward(int32_t id, void* payload, int32_t size, int32_t extra)
+template <typename Record> void qxPlayer::Forward(Record& record, const qxMessageContext& context)
 {
     qxEntityManager* const manager = GetManager();
     const int32_t body = GetActiveHandle();
     if (manager == nullptr || body == 0)
         return;
     if (qxMessageReceiver* const object = manager->FindObjectByHandle(body))
-        object->Handle(id, payload, size, extra);
+        object->Handle(context.id, &record, static_cast<int32_t>(sizeof record), context.extra);
 }
 
-void qxPlayer::OnCamOrientation(void* payload, int32_t size, int32_t extra)
+void qxPlayer::OnCamOrientation(qxCamOrientation& answer, const qxMessageContext& context)
 {
-    Forward(qxCamOrientation::kMessageId, payload, size, extra);
+    Forward(answer, context);
 }
 
-void qxPlayer::OnOrientation(void* payload, int32_t size, int32_t extra)
+void qxPlayer::OnOrientation(qxOrientation& answer, const qxMessageContext& context)
 {
-    Forward(qxOrientation::kMessageId, payload, size, extra);
+    Forward(answer, context);
 }
 
-void qxPlayer::OnTarget(void* payload, int32_t size, int32_t extra)
+void qxPlayer::OnTarget(qxTargetMessage& answer, const qxMessageContext& context)
 {
-    Forward(qxTargetMessage::kMessageId, payload, size, extra);
+    Forward(answer, context);
 }
 
-void qxPlayer::OnGetGeometry(void* payload, int32_t size, int32_t extra)
+void qxPlayer::OnGetGeometry(qxGetGeometry& query, const qxMessageContext& context)
 {
-    Forward(qxGetGeometry::kMessageId, payload, size, extra);
+    Forward(query, context);
 }
 
-void qxPlayer::OnCamModeOverride(void* payload, int32_t size, int32_t extra)
+void qxPlayer::OnCamModeOverride(qxCamModeOverride& answer, const qxMessageContext& context)
 {
-    Forward(qxCamModeOverride::kMessageId, payload, size, extra);
+    Forward(answer, context);
 }
 
-void qxPlayer::OnCamMode(void* payload, int32_t size, int32_t extra)
+void qxPlayer::OnCamMode(qxCamMode& view, const qxMessageContext& context)
 {
-    Forward(qxCamMode::kMessageId, payload, size, extra);
+    Forward(view, context);
 }
 
-void qxPlayer::OnAddListener(void* payload, int32_t, int32_t)
+void qxPlayer::OnAddListener(const qxAddEntityListener& listener, const qxMessageContext&)
 {
-    m_listeners.push_back(static_cast<const qxAddEntityListener*>(payload)->handle);
+    m_listeners.push_back(listener.handle);
 }
 
-void qxPlayer::OnDelListener(void* payload, int32_t, int32_t)
+void qxPlayer::OnDelListener(const qxDelEntityListener& listener, const qxMessageContext&)
 {
-    const int32_t handle = static_cast<const qxDelEntityListener*>(payload)->handle;
+    const int32_t handle = listener.handle;
     const auto found = std::find(m_listeners.begin(), m_listeners.end(), handle);
     if (found != m_listeners.end())
         m_listeners.erase(found);
 }
 
-void qxPlayer::OnEntityKilled(void* payload, int32_t size, int32_t extra)
+void qxPlayer::OnEntityKilled(qxEntityKilled& killed, const qxMessageContext& context)
 {
-    const auto& killed = *static_cast<const qxEntityKilled*>(payload);
     const bool carInUse = killed.victim == carHandle && carHandle != 0 && inCar != 0;
     const bool characterInUse = killed.victim == characterHandle && characterHandle != 0 && inCar == 0;
     if (!carInUse && !characterInUse)
@@ -194,5 +193,6 @@ void qxPlayer::OnEntityKilled(void* payload, int32_t size, int32_t extra)
         if (qxMessageReceiver* const object = manager->FindObjectByHandle(listener))
             listeners.push_back(object);
     }
-    manager->SendToEach(listeners, qxEntityKilled::kMessageId, payload, size, extra);
+    manager->SendToEach(listeners, qxEntityKilled::kMessageId, &killed, static_cast<int32_t>(sizeof killed),
+                        context.extra);
 }

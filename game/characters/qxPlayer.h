@@ -21,6 +21,15 @@
 class qxCar;
 class qxCharacter;
 class qxDriver;
+struct qxAddEntityListener;
+struct qxCamMode;
+struct qxCamModeOverride;
+struct qxCamOrientation;
+struct qxDelEntityListener;
+struct qxEntityKilled;
+struct qxGetGeometry;
+struct qxOrientation;
+struct qxTargetMessage;
 
 class qxPlayer : public qxTypedObject, public qxMessageReceiver, public qxCarOwner
 {
@@ -61,20 +70,20 @@ class qxPlayer : public qxTypedObject, public qxMessageReceiver, public qxCarOwn
     uint8_t inCar = 1;
 
   private:
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
-    void OnSceneAdd(void* payload, int32_t size, int32_t extra);
-    void OnSceneDel(void* payload, int32_t size, int32_t extra);
+    void OnGameReset();
+    void OnSceneAdd();
+    void OnSceneDel();
     // The camera, orientation, target and geometry questions, passed to the body in use as they came.
-    void Forward(int32_t id, void* payload, int32_t size, int32_t extra);
-    void OnCamOrientation(void* payload, int32_t size, int32_t extra);
-    void OnOrientation(void* payload, int32_t size, int32_t extra);
-    void OnTarget(void* payload, int32_t size, int32_t extra);
-    void OnGetGeometry(void* payload, int32_t size, int32_t extra);
-    void OnCamModeOverride(void* payload, int32_t size, int32_t extra);
-    void OnCamMode(void* payload, int32_t size, int32_t extra);
-    void OnAddListener(void* payload, int32_t size, int32_t extra);
-    void OnDelListener(void* payload, int32_t size, int32_t extra);
-    void OnEntityKilled(void* payload, int32_t size, int32_t extra);
+    template <typename Record> void Forward(Record& record, const qxMessageContext& context);
+    void OnCamOrientation(qxCamOrientation& answer, const qxMessageContext& context);
+    void OnOrientation(qxOrientation& answer, const qxMessageContext& context);
+    void OnTarget(qxTargetMessage& answer, const qxMessageContext& context);
+    void OnGetGeometry(qxGetGeometry& query, const qxMessageContext& context);
+    void OnCamModeOverride(qxCamModeOverride& answer, const qxMessageContext& context);
+    void OnCamMode(qxCamMode& view, const qxMessageContext& context);
+    void OnAddListener(const qxAddEntityListener& listener, const qxMessageContext& context);
+    void OnDelListener(const qxDelEntityListener& listener, const qxMessageContext& context);
+    void OnEntityKilled(qxEntityKilled& killed, const qxMessageContext& context);
     // The listener message to the body under the handle, naming this player.
     void SendListener(int32_t body, int32_t messageId);
 

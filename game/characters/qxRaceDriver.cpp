@@ -122,8 +122,8 @@ qxRaceDriver::qxRaceDriver(const qxDriverServices& services)
     QX_REGISTER_MESSAGE(qxSceneDel, OnSceneDel);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
     QX_REGISTER_MESSAGE(qxRender, OnRender);
-    QX_REGISTER_MESSAGE(qxDelTarget::kMessageId, OnDelTarget);
-    QX_REGISTER_MESSAGE(qxAddTarget::kMessageId, OnAddTarget);
+    QX_ON_MESSAGE(OnDelTarget);
+    QX_ON_MESSAGE(OnAddTarget);
     QX_REGISTER_MESSAGE(qxContact, OnContact);
 
     // A one-way sensor that only touches car boxes; disabled so that the physics step passes it by, and
@@ -250,12 +250,12 @@ void qxRaceDriver::PlanPath(const qxVector3& destination)
     Hold(1);
 }
 
-void qxRaceDriver::OnSceneAdd(void*, int32_t, int32_t)
+void qxRaceDriver::OnSceneAdd()
 {
     m_sensor->AddToWorld(m_services.city->GetPhysicsWorld());
 }
 
-void qxRaceDriver::OnSceneDel(void*, int32_t, int32_t)
+void qxRaceDriver::OnSceneDel()
 {
     // The unit goes with the route, so that a later destructor or a return to the scene cannot release it
     // a second time; a return plans afresh from where the car is.
@@ -267,33 +267,26 @@ void qxRaceDriver::OnSceneDel(void*, int32_t, int32_t)
         m_sensor->RemoveFromWorld(m_services.city->GetPhysicsWorld());
 }
 
-void qxRaceDriver::OnRender(void*, int32_t, int32_t)
+void qxRaceDriver::OnRender()
 {
 }
 
-void qxRaceDriver::OnAddTarget(void* payload, int32_t size, int32_t)
+void qxRaceDriver::OnAddTarget(const qxAddTarget& added, const qxMessageContext&)
 {
-    if (size != static_cast<int32_t>(sizeof(qxAddTarget)))
-        return;
-    m_checkpoints.push_back(static_cast<const qxAddTarget*>(payload)->gate);
+    m_checkpoints.push_back(added.gate);
     replan = 1;
 }
 
-void qxRaceDriver::OnDelTarget(void* payload, int32_t size, int32_t)
+void qxRaceDriver::OnDelTarget(const qxDelTarget& removed, const qxMessageContext&)
 {
-    if (size != static_cast<int32_t>(sizeof(qxDelTarget)))
-        return;
-    const int32_t gate = static_cast<const qxDelTarget*>(payload)->gate;
+    const int32_t gate = removed.gate;
     if (const auto found = std::find(m_checkpoints.begin(), m_checkpoints.end(), gate); found != m_checkpoints.end())
         m_checkpoints.erase(found);
     replan = 1;
 }
 
-void qxRaceDriver::OnContact(void* payload, int32_t size, int32_t)
+void qxRaceDriver::OnContact(qxContactPayload& contact, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxContactPayload)))
-        return;
-    auto& contact = *static_cast<qxContactPayload*>(payload);
     if (contact.self != m_sensor.get())
         return;
     // A sensor: it feels, it never pushes.
@@ -324,14 +317,14 @@ void qxRaceDriver::RunSensor(qxCar& car)
     m_sensor->CollideWithWorld();
 }
 
-void qxRaceDriver::OnUpdate(void* payload, int32_t size, int32_t)
+void qxRaceDriver::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxStepPayload)) || enabled == 0)
+    if (enabled == 0)
         return;
     qxCar* const car = GetCar();
     if (car == nullptr)
         return;
-    Drive(*car, static_cast<const qxStepPayload*>(payload)->seconds);
+    Drive(*car, update.seconds);
 }
 
 void qxRaceDriver::Drive(qxCar& car, float dt)

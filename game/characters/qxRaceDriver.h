@@ -18,6 +18,10 @@
 class qxPhysicsBox;
 class qxRoadGraph;
 class qxRoadNode;
+struct qxAddTarget;
+struct qxContactPayload;
+struct qxDelTarget;
+struct qxStepPayload;
 
 // Best-first search over the graph from start to goal. Every edge costs its length minus 10 and the estimate
 // is the straight distance to the goal; the open list is kept sorted by cost plus estimate, older records
@@ -86,13 +90,13 @@ class qxRaceDriver : public qxDriver
     static constexpr float kRespawnSpeed = 70.0f;
 
   private:
-    void OnSceneAdd(void* payload, int32_t size, int32_t extra);
-    void OnSceneDel(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
-    void OnAddTarget(void* payload, int32_t size, int32_t extra);
-    void OnDelTarget(void* payload, int32_t size, int32_t extra);
-    void OnContact(void* payload, int32_t size, int32_t extra);
+    void OnSceneAdd();
+    void OnSceneDel();
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnRender();
+    void OnAddTarget(const qxAddTarget& added, const qxMessageContext& context);
+    void OnDelTarget(const qxDelTarget& removed, const qxMessageContext& context);
+    void OnContact(qxContactPayload& contact, const qxMessageContext& context);
 
     void Drive(qxCar& car, float dt);
     void RunSensor(qxCar& car);

@@ -65,11 +65,6 @@ constexpr float kArmedVisSlack = 4000.0f;
 constexpr float kLightDrop = 9.0f; // model units below the feet point
 constexpr float kLightHalfSize = 20.0f;
 
-template <typename T> bool Fits(int32_t size)
-{
-    return size >= static_cast<int32_t>(sizeof(T));
-}
-
 qxMatrix3 RotationOf(const qxQuaternion& q)
 {
     qxMatrix3 m;
@@ -166,19 +161,19 @@ qxScriptPed::qxScriptPed(const qxPedServices& services, qxPedType* type, qxScrip
 {
     QX_REGISTER_MESSAGE(qxSceneAdd, OnSceneAdd);
     QX_REGISTER_MESSAGE(qxSceneDel, OnSceneDel);
-    QX_REGISTER_MESSAGE(qxPedScript::kMessageId, OnPedScript);
+    QX_ON_MESSAGE(OnPedScript);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
-    QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation);
-    QX_REGISTER_MESSAGE(qxGetGeometry::kMessageId, OnGetGeometry);
-    QX_REGISTER_MESSAGE(qxTargetMessage::kMessageId, OnTargetMessage);
+    QX_ON_MESSAGE(OnOrientation);
+    QX_ON_MESSAGE(OnGetGeometry);
+    QX_ON_MESSAGE(OnTargetMessage);
     QX_REGISTER_MESSAGE(qxCamModeOverride::kMessageId, OnCamera);
     QX_REGISTER_MESSAGE(qxCamMode::kMessageId, OnCamera);
-    QX_REGISTER_MESSAGE(qxAddEntityListener::kMessageId, OnAddEntityListener);
-    QX_REGISTER_MESSAGE(qxDelEntityListener::kMessageId, OnDelEntityListener);
+    QX_ON_MESSAGE(OnAddEntityListener);
+    QX_ON_MESSAGE(OnDelEntityListener);
     QX_REGISTER_MESSAGE(qxCollision, OnCollision);
-    QX_REGISTER_MESSAGE(qxDamageMessage::kMessageId, OnDamage);
-    QX_REGISTER_MESSAGE(qxExtDamageMessage::kMessageId, OnExtDamage);
-    QX_REGISTER_MESSAGE(qxVisTestPayload::kMessageId, OnVisTest);
+    QX_ON_MESSAGE(OnDamage);
+    QX_ON_MESSAGE(OnExtDamage);
+    QX_ON_MESSAGE(OnVisTest);
     QX_REGISTER_MESSAGE(qxRender, OnRender);
 
     SetType(type);
@@ -287,7 +282,7 @@ void qxScriptPed::StartFiring(const qxVector3& direction)
     m_aim = direction;
 }
 
-void qxScriptPed::OnSceneAdd(void*, int32_t, int32_t)
+void qxScriptPed::OnSceneAdd()
 {
     const qxPedServices& services = Services();
     if (services.physics != nullptr)
@@ -311,20 +306,17 @@ void qxScriptPed::OnSceneAdd(void*, int32_t, int32_t)
     }
 }
 
-void qxScriptPed::OnSceneDel(void* payload, int32_t size, int32_t extra)
+void qxScriptPed::OnSceneDel()
 {
-    qxSmartPed::OnSceneDel(payload, size, extra);
+    qxSmartPed::OnSceneDel();
     if (m_gunSound != nullptr && Services().audio != nullptr)
         Services().audio->ReleaseVoice(m_gunSound);
     m_gunSound = nullptr;
     m_alert->GetSphere().Disable();
 }
 
-void qxScriptPed::OnPedScript(void* payload, int32_t size, int32_t)
+void qxScriptPed::OnPedScript(const qxPedScript& command, const qxMessageContext&)
 {
-    if (!Fits<qxPedScript>(size))
-        return;
-    const auto& command = *static_cast<const qxPedScript*>(payload);
     if (command.setBehaviour != 0)
     {
         m_behaviour = command.behaviour;
@@ -682,11 +674,9 @@ void qxScriptPed::Burst(float step)
     }
 }
 
-void qxScriptPed::OnUpdate(void* payload, int32_t size, int32_t extra)
+void qxScriptPed::OnUpdate(const qxStepPayload& update, const qxMessageContext& context)
 {
-    if (!Fits<qxStepPayload>(size))
-        return;
-    const float step = static_cast<const qxStepPayload*>(payload)->seconds;
+    const float step = update.seconds;
     if (GetState() == kDead && Services().game != nullptr)
     {
         if (const qxEntityCamera* const camera = Services().game->GetCamera();
@@ -726,29 +716,22 @@ void qxScriptPed::OnUpdate(void* payload, int32_t size, int32_t extra)
         }
     }
     Burst(step);
-    qxSmartPed::OnUpdate(payload, size, extra);
+    qxSmartPed::OnUpdate(update, context);
 }
 
-void qxScriptPed::OnOrientation(void* payload, int32_t size, int32_t)
+void qxScriptPed::OnOrientation(qxOrientation& answer, const qxMessageContext&)
 {
-    if (!Fits<qxOrientation>(size))
-        return;
-    auto& answer = *static_cast<qxOrientation*>(payload);
     answer.position = GetPosition();
     answer.rotation = GetOrientation();
 }
 
-void qxScriptPed::OnGetGeometry(void* payload, int32_t size, int32_t)
+void qxScriptPed::OnGetGeometry(qxGetGeometry& query, const qxMessageContext&)
 {
-    if (Fits<qxGetGeometry>(size))
-        static_cast<qxGetGeometry*>(payload)->object = &GetBox();
+    query.object = &GetBox();
 }
 
-void qxScriptPed::OnTargetMessage(void* payload, int32_t size, int32_t)
+void qxScriptPed::OnTargetMessage(qxTargetMessage& answer, const qxMessageContext&)
 {
-    if (!Fits<qxTargetMessage>(size))
-        return;
-    auto& answer = *static_cast<qxTargetMessage*>(payload);
     answer.geometry = &GetBox();
     answer.position = GetPosition() + qxVector3(0.0f, kAimHeight, 0.0f);
     answer.orientation = GetOrientation();
@@ -758,48 +741,43 @@ void qxScriptPed::OnTargetMessage(void* payload, int32_t size, int32_t)
     answer.priority = priority;
 }
 
-void qxScriptPed::OnCamera(void*, int32_t, int32_t)
+void qxScriptPed::OnCamera()
 {
 }
 
-void qxScriptPed::OnAddEntityListener(void* payload, int32_t size, int32_t)
+void qxScriptPed::OnAddEntityListener(const qxAddEntityListener& listener, const qxMessageContext&)
 {
-    if (!Fits<qxAddEntityListener>(size))
-        return;
-    const int32_t handle = static_cast<const qxAddEntityListener*>(payload)->handle;
+    const int32_t handle = listener.handle;
     if (std::find(m_listeners.begin(), m_listeners.end(), handle) == m_listeners.end())
         m_listeners.push_back(handle);
 }
 
-void qxScriptPed::OnDelEntityListener(void* payload, int32_t size, int32_t)
+void qxScriptPed::OnDelEntityListener(const qxDelEntityListener& listener, const qxMessageContext&)
 {
-    if (!Fits<qxDelEntityListener>(size))
-        return;
-    const int32_t handle = static_cast<const qxDelEntityListener*>(payload)->handle;
+    const int32_t handle = listener.handle;
     m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), handle), m_listeners.end());
 }
 
-void qxScriptPed::OnCollision(void* payload, int32_t size, int32_t)
+void qxScriptPed::OnCollision(qxCollisionPayload& collision, const qxMessageContext&)
 {
-    if (Fits<qxCollisionPayload>(size))
-        static_cast<qxCollisionPayload*>(payload)->keep = 0;
+    collision.keep = 0;
 }
 
-void qxScriptPed::OnDamage(void* payload, int32_t size, int32_t extra)
+void qxScriptPed::OnDamage(const qxDamageMessage& damage, const qxMessageContext& context)
 {
-    if (!Fits<qxDamageMessage>(size) || GetState() == kDead)
+    if (GetState() == kDead)
         return;
-    const int32_t attacker = static_cast<const qxDamageMessage*>(payload)->attacker;
-    qxSmartPed::OnDamage(payload, size, extra);
+    const int32_t attacker = damage.attacker;
+    qxSmartPed::OnDamage(damage, context);
     AfterHit(attacker);
 }
 
-void qxScriptPed::OnExtDamage(void* payload, int32_t size, int32_t extra)
+void qxScriptPed::OnExtDamage(const qxExtDamageMessage& hit, const qxMessageContext& context)
 {
-    if (!Fits<qxExtDamageMessage>(size) || GetState() == kDead)
+    if (GetState() == kDead)
         return;
-    const int32_t attacker = static_cast<const qxExtDamageMessage*>(payload)->damage.attacker;
-    qxSmartPed::OnExtDamage(payload, size, extra);
+    const int32_t attacker = hit.damage.attacker;
+    qxSmartPed::OnExtDamage(hit, context);
     AfterHit(attacker);
 }
 
@@ -822,11 +800,8 @@ void qxScriptPed::ReportDeath(int32_t attacker)
     ReportEntityKilled(*manager, GetHandle(), attacker, m_listeners);
 }
 
-void qxScriptPed::OnVisTest(void* payload, int32_t size, int32_t)
+void qxScriptPed::OnVisTest(qxVisTestPayload& test, const qxMessageContext&)
 {
-    if (!Fits<qxVisTestPayload>(size))
-        return;
-    auto& test = *static_cast<qxVisTestPayload*>(payload);
     // Armed pedestrians matter to the mission: they are drawn whatever the pedestrian detail option says.
     if (Services().video == nullptr || test.camera == nullptr)
     {
@@ -854,12 +829,11 @@ void qxScriptPed::SubmitShadow()
     m_fireLight.Submit();
 }
 
-void qxScriptPed::OnRender(void* payload, int32_t size, int32_t extra)
+void qxScriptPed::OnRender(const qxRenderPayload& render, const qxMessageContext& context)
 {
-    qxSmartPed::OnRender(payload, size, extra);
-    if (!Fits<qxRenderPayload>(size) || m_flame == nullptr)
+    qxSmartPed::OnRender(render, context);
+    if (m_flame == nullptr)
         return;
-    const auto& render = *static_cast<const qxRenderPayload*>(payload);
     if (render.pass == 0 || render.camera == nullptr)
         return;
     const qxMatrix world = BodyMatrix();

@@ -26,6 +26,17 @@ class qxPhysicsObject;
 class qxShellPool;
 class qxSoundInstance;
 class qxViewRay;
+struct qxAddEntityListener;
+struct qxCollisionPayload;
+struct qxDamageMessage;
+struct qxDelEntityListener;
+struct qxExtDamageMessage;
+struct qxGetGeometry;
+struct qxOrientation;
+struct qxRenderPayload;
+struct qxStepPayload;
+struct qxTargetMessage;
+struct qxVisTestPayload;
 
 // The command. In-process only: it carries a pointer to an animation already registered with the receiving
 // pedestrian's skeleton, so it is never saved or sent to a peer (the mission actions send handles and names).
@@ -156,21 +167,21 @@ class qxScriptPed : public qxSmartPed
     uint8_t firstEngagement = 1;
 
   private:
-    void OnSceneAdd(void* payload, int32_t size, int32_t extra);
-    void OnSceneDel(void* payload, int32_t size, int32_t extra);
-    void OnPedScript(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnOrientation(void* payload, int32_t size, int32_t extra);
-    void OnGetGeometry(void* payload, int32_t size, int32_t extra);
-    void OnTargetMessage(void* payload, int32_t size, int32_t extra);
-    void OnCamera(void* payload, int32_t size, int32_t extra);
-    void OnAddEntityListener(void* payload, int32_t size, int32_t extra);
-    void OnDelEntityListener(void* payload, int32_t size, int32_t extra);
-    void OnCollision(void* payload, int32_t size, int32_t extra);
-    void OnDamage(void* payload, int32_t size, int32_t extra);
-    void OnExtDamage(void* payload, int32_t size, int32_t extra);
-    void OnVisTest(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnSceneAdd();
+    void OnSceneDel();
+    void OnPedScript(const qxPedScript& command, const qxMessageContext& context);
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnOrientation(qxOrientation& answer, const qxMessageContext& context);
+    void OnGetGeometry(qxGetGeometry& query, const qxMessageContext& context);
+    void OnTargetMessage(qxTargetMessage& answer, const qxMessageContext& context);
+    void OnCamera();
+    void OnAddEntityListener(const qxAddEntityListener& listener, const qxMessageContext& context);
+    void OnDelEntityListener(const qxDelEntityListener& listener, const qxMessageContext& context);
+    void OnCollision(qxCollisionPayload& collision, const qxMessageContext& context);
+    void OnDamage(const qxDamageMessage& damage, const qxMessageContext& context);
+    void OnExtDamage(const qxExtDamageMessage& hit, const qxMessageContext& context);
+    void OnVisTest(qxVisTestPayload& test, const qxMessageContext& context);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
     // While a muzzle flashes, its light on the ground instead of the shadow.
     void SubmitShadow() override;
 

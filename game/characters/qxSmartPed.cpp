@@ -67,11 +67,6 @@ constexpr float kSoundFar = 500.0f;
 constexpr float kDefaultFrameStep = 1.0f / 75.0f; // seconds
 const qxVector3 kUp{0.0f, 1.0f, 0.0f};
 
-template <typename T> bool Fits(int32_t size)
-{
-    return size >= static_cast<int32_t>(sizeof(T));
-}
-
 qxQuaternion FacingAlong(const qxVector3& direction)
 {
     qxQuaternion rotation;
@@ -108,11 +103,11 @@ qxSmartPed::qxSmartPed(const qxPedServices& services)
     QX_REGISTER_MESSAGE(qxSceneAdd, OnSceneAdd);
     QX_REGISTER_MESSAGE(qxSceneDel, OnSceneDel);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
-    QX_REGISTER_MESSAGE(qxVisTestPayload::kMessageId, OnVisTest);
+    QX_ON_MESSAGE(OnVisTest);
     QX_REGISTER_MESSAGE(qxRender, OnRender);
     QX_REGISTER_MESSAGE(qxContact, OnContact);
-    QX_REGISTER_MESSAGE(qxDamageMessage::kMessageId, OnDamage);
-    QX_REGISTER_MESSAGE(qxExtDamageMessage::kMessageId, OnExtDamage);
+    QX_ON_MESSAGE(OnDamage);
+    QX_ON_MESSAGE(OnExtDamage);
     static constexpr float kUv[4][2] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}};
     for (int32_t k = 0; k < 4; ++k)
     {
@@ -381,12 +376,12 @@ void qxSmartPed::OnWallContact(const ContactPlane&)
 {
 }
 
-void qxSmartPed::OnGameReset(void*, int32_t, int32_t)
+void qxSmartPed::OnGameReset()
 {
     Destroy();
 }
 
-void qxSmartPed::OnSceneAdd(void*, int32_t, int32_t)
+void qxSmartPed::OnSceneAdd()
 {
     if (m_services.physics != nullptr)
         m_box->AddToWorld(*m_services.physics);
@@ -407,7 +402,7 @@ void qxSmartPed::OnSceneAdd(void*, int32_t, int32_t)
     SetState(kIdle);
 }
 
-void qxSmartPed::OnSceneDel(void*, int32_t, int32_t)
+void qxSmartPed::OnSceneDel()
 {
     if (m_services.physics != nullptr)
         m_box->RemoveFromWorld(*m_services.physics);
@@ -502,11 +497,9 @@ void qxSmartPed::Move(float step)
     }
 }
 
-void qxSmartPed::OnUpdate(void* payload, int32_t size, int32_t)
+void qxSmartPed::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    if (!Fits<qxStepPayload>(size))
-        return;
-    const float step = static_cast<const qxStepPayload*>(payload)->seconds;
+    const float step = update.seconds;
     if (groundFollowing != 0)
         FollowGround(step);
     if (m_state == kWalk || m_state == kRun || targetVisible != 0)
@@ -553,11 +546,8 @@ void qxSmartPed::SubmitShadow()
     m_shadow.Submit();
 }
 
-void qxSmartPed::OnVisTest(void* payload, int32_t size, int32_t)
+void qxSmartPed::OnVisTest(qxVisTestPayload& test, const qxMessageContext&)
 {
-    if (!Fits<qxVisTestPayload>(size))
-        return;
-    auto& test = *static_cast<qxVisTestPayload*>(payload);
     const int32_t option = m_services.game != nullptr ? m_services.game->GetPedestrianOption() : 1;
     if (m_services.video == nullptr || (m_services.video->GetCaps() & qxCapsHardwareVertexShaders) == 0 ||
         option == 0 || test.camera == nullptr)
@@ -618,11 +608,8 @@ void qxSmartPed::DrawBody(const qxMatrix& world, int32_t pass, int32_t style)
     second->RenderPosed(m_body2Matrices.data(), static_cast<int32_t>(count), pass, style);
 }
 
-void qxSmartPed::OnRender(void* payload, int32_t size, int32_t)
+void qxSmartPed::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    if (!Fits<qxRenderPayload>(size))
-        return;
-    const auto& render = *static_cast<const qxRenderPayload*>(payload);
     if (render.camera == nullptr)
         return;
     const float distance = (m_box->GetPosition() - render.camera->frustum.position).Length();
@@ -741,11 +728,8 @@ void qxSmartPed::PlaceBlood(const qxContactPayload& contact)
     }
 }
 
-void qxSmartPed::OnContact(void* payload, int32_t size, int32_t)
+void qxSmartPed::OnContact(qxContactPayload& contact, const qxMessageContext&)
 {
-    if (!Fits<qxContactPayload>(size))
-        return;
-    auto& contact = *static_cast<qxContactPayload*>(payload);
     if (IsOwnLimb(contact.other))
         return;
     if (IsOwnLimb(contact.self))
@@ -791,17 +775,15 @@ void qxSmartPed::Damage(const qxDamageMessage& damage)
     m_services.physics->CollideObject(ray);
 }
 
-void qxSmartPed::OnDamage(void* payload, int32_t size, int32_t)
+void qxSmartPed::OnDamage(const qxDamageMessage& damage, const qxMessageContext&)
 {
-    if (Fits<qxDamageMessage>(size))
-        Damage(*static_cast<const qxDamageMessage*>(payload));
+    Damage(damage);
 }
 
-void qxSmartPed::OnExtDamage(void* payload, int32_t size, int32_t)
+void qxSmartPed::OnExtDamage(const qxExtDamageMessage& hit, const qxMessageContext&)
 {
-    if (!Fits<qxExtDamageMessage>(size) || m_state == kDead || m_type == nullptr)
+    if (m_state == kDead || m_type == nullptr)
         return;
-    const auto& hit = *static_cast<const qxExtDamageMessage*>(payload);
     if (hit.damage.kind == qxDamageBurning && m_services.fires != nullptr)
     {
         // Fires end by themselves and go back to their pool: a handle that no longer names a fire burning on

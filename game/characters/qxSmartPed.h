@@ -42,7 +42,12 @@ class qxShaderParams;
 class qxSkeleton;
 class qxVideoDevice;
 class qxWorldGlobals;
+struct qxContactPayload;
 struct qxDamageMessage;
+struct qxExtDamageMessage;
+struct qxRenderPayload;
+struct qxStepPayload;
+struct qxVisTestPayload;
 
 // What a pedestrian works with. Any may be null: no collision, no body, no sounds, no decals, no blood, no
 // fire, no frame clock (the cooldown counts every update), no unit box, no scene to join and no parameters for
@@ -204,15 +209,15 @@ class qxSmartPed : public qxMessageReceiver, public qxTypedObject, public qxOccl
     virtual void SubmitShadow();
 
     // The base's handlers, for subclasses that answer the same messages and then defer to them.
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
-    void OnSceneAdd(void* payload, int32_t size, int32_t extra);
-    void OnSceneDel(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnVisTest(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
-    void OnContact(void* payload, int32_t size, int32_t extra);
-    void OnDamage(void* payload, int32_t size, int32_t extra);
-    void OnExtDamage(void* payload, int32_t size, int32_t extra);
+    void OnGameReset();
+    void OnSceneAdd();
+    void OnSceneDel();
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnVisTest(qxVisTestPayload& test, const qxMessageContext& context);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
+    void OnContact(qxContactPayload& contact, const qxMessageContext& context);
+    void OnDamage(const qxDamageMessage& damage, const qxMessageContext& context);
+    void OnExtDamage(const qxExtDamageMessage& hit, const qxMessageContext& context);
 
   private:
     void Damage(const qxDamageMessage& damage);

@@ -19,10 +19,10 @@ class qxTank : public qxTypedObject, public qxMessageReceiver
     explicit qxTank(const qxCarType* type);
 
   private:
-    void OnSceneAdd(void*, int32_t, int32_t) {}
-    void OnSceneDel(void*, int32_t, int32_t) {}
-    void OnUpdate(void*, int32_t, int32_t) {}
-    void OnVisTest(void*, int32_t, int32_t) {}
-    void OnRender(void*, int32_t, int32_t) {}
-    void OnGameReset(void*, int32_t, int32_t) { Destroy(); }
+    void OnSceneAdd() {}
+    void OnSceneDel() {}
+    void OnUpdate() {}
+    void OnVisTest() {}
+    void OnRender() {}
+    void OnGameReset() { Destroy(); }
 };

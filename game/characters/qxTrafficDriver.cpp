@@ -77,24 +77,22 @@ void qxTrafficDriver::OnCarContact()
     car->wheelAngle = car->GetType().settings.steeringAngle * car->steering;
 }
 
-void qxTrafficDriver::OnSceneAdd(void*, int32_t, int32_t)
+void qxTrafficDriver::OnSceneAdd()
 {
 }
 
-void qxTrafficDriver::OnSceneDel(void*, int32_t, int32_t)
+void qxTrafficDriver::OnSceneDel()
 {
     Leave();
 }
 
-void qxTrafficDriver::OnRender(void*, int32_t, int32_t)
+void qxTrafficDriver::OnRender()
 {
 }
 
-void qxTrafficDriver::OnUpdate(void* payload, int32_t size, int32_t)
+void qxTrafficDriver::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxStepPayload)))
-        return;
-    const float dt = static_cast<const qxStepPayload*>(payload)->seconds;
+    const float dt = update.seconds;
     qxCar* const car = GetCar();
     // Traffic drives whether or not the driver is enabled.
     if (car == nullptr || m_current == nullptr || m_next == nullptr)

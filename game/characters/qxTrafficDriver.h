@@ -14,6 +14,7 @@
 
 class qxRoadGraph;
 class qxRoadNode;
+struct qxStepPayload;
 
 class qxTrafficDriver : public qxDriver
 {
@@ -58,10 +59,10 @@ class qxTrafficDriver : public qxDriver
     float throttleLevel = 1.0f;
 
   private:
-    void OnSceneAdd(void* payload, int32_t size, int32_t extra);
-    void OnSceneDel(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnSceneAdd();
+    void OnSceneDel();
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnRender();
 
     void Leave();
 

@@ -15,18 +15,18 @@ qxAirstrike::qxAirstrike(qxAirstrikePool& pool) : m_pool(pool)
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
 }
 
-void qxAirstrike::OnGameReset(void*, int32_t, int32_t)
+void qxAirstrike::OnGameReset()
 {
     m_pool.Release(this);
 }
 
-void qxAirstrike::OnScene(void*, int32_t, int32_t)
+void qxAirstrike::OnScene()
 {
 }
 
-void qxAirstrike::OnUpdate(void* payload, int32_t, int32_t)
+void qxAirstrike::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    const float dt = static_cast<qxStepPayload*>(payload)->seconds;
+    const float dt = update.seconds;
     remaining -= dt;
     if (remaining < 0.0f)
     {

@@ -36,9 +36,9 @@ class qxAirstrike : public qxMessageReceiver, public qxPooledEntity
     float nextBomb = 0.0f;    // seconds
 
   private:
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
-    void OnScene(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
+    void OnGameReset();
+    void OnScene();
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
 
     qxAirstrikePool& m_pool;
 };

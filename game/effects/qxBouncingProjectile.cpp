@@ -126,13 +126,13 @@ qxMatrix3 qxBouncingProjectile::DrawnRotation() const
     return qxMatrix3();
 }
 
-void qxBouncingProjectile::OnGameReset(void*, int32_t, int32_t)
+void qxBouncingProjectile::OnGameReset()
 {
     // The round is over: the object disappears without going off.
     m_pool.Release(this);
 }
 
-void qxBouncingProjectile::OnSceneAdd(void*, int32_t, int32_t)
+void qxBouncingProjectile::OnSceneAdd()
 {
     timeSinceContact = 1.0f;
     qxPhysicsWorld* const physics = m_pool.GetServices().physics;
@@ -148,7 +148,7 @@ void qxBouncingProjectile::OnSceneAdd(void*, int32_t, int32_t)
     m_sphere->AddToWorld(*physics);
 }
 
-void qxBouncingProjectile::OnSceneDel(void*, int32_t, int32_t)
+void qxBouncingProjectile::OnSceneDel()
 {
     qxPhysicsWorld* const physics = m_pool.GetServices().physics;
     if (physics != nullptr && m_sphere->IsInWorld())
@@ -156,9 +156,8 @@ void qxBouncingProjectile::OnSceneDel(void*, int32_t, int32_t)
     m_body.reset();
 }
 
-void qxBouncingProjectile::OnRender(void* payload, int32_t, int32_t)
+void qxBouncingProjectile::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    const auto& render = *static_cast<const qxRenderPayload*>(payload);
     qxMeshInstance* const mesh = m_pool.GetMesh();
     if (mesh == nullptr || (mesh->GetPassMask(render.styleId) & render.passMask) == 0)
         return;

@@ -26,6 +26,7 @@ class qxPhysicsObject;
 class qxPhysicsSphere;
 class qxRigidBody;
 class qxSoundInstance;
+struct qxRenderPayload;
 
 class qxBouncingProjectile : public qxMessageReceiver, public qxPooledEntity
 {
@@ -83,10 +84,10 @@ class qxBouncingProjectile : public qxMessageReceiver, public qxPooledEntity
     qxBouncingProjectilePool& m_pool;
 
   private:
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
-    void OnSceneAdd(void* payload, int32_t size, int32_t extra);
-    void OnSceneDel(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnGameReset();
+    void OnSceneAdd();
+    void OnSceneDel();
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
 
     Shape m_shape;
     std::unique_ptr<qxPhysicsSphere> m_sphere;

@@ -61,26 +61,26 @@ qxBullet::qxBullet(qxBulletPool& pool) : m_pool(pool), m_ray(std::make_unique<qx
 
 qxBullet::~qxBullet() = default;
 
-void qxBullet::OnGameReset(void*, int32_t, int32_t)
+void qxBullet::OnGameReset()
 {
     m_pool.Release(this);
 }
 
-void qxBullet::OnSceneAdd(void*, int32_t, int32_t)
+void qxBullet::OnSceneAdd()
 {
     if (qxPhysicsWorld* const physics = m_pool.GetServices().physics)
         m_ray->AddToWorld(*physics);
 }
 
-void qxBullet::OnSceneDel(void*, int32_t, int32_t)
+void qxBullet::OnSceneDel()
 {
     if (qxPhysicsWorld* const physics = m_pool.GetServices().physics)
         m_ray->RemoveFromWorld(*physics);
 }
 
-void qxBullet::OnUpdate(void* payload, int32_t, int32_t)
+void qxBullet::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    const float dt = static_cast<qxStepPayload*>(payload)->seconds;
+    const float dt = update.seconds;
     const float speed = GetSpeed();
 
     // The shooter may have gone since it fired: the bullet then ignores nothing.
@@ -189,9 +189,8 @@ void qxBullet::MakeHole()
     hole->colour = {1.0f, 1.0f, 1.0f, 1.0f};
 }
 
-void qxBullet::OnRender(void* payload, int32_t, int32_t)
+void qxBullet::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    const auto& render = *static_cast<const qxRenderPayload*>(payload);
     qxMeshInstance* const trail = m_pool.GetTrail();
     if (tracer == 0 || trail == nullptr || (trail->GetPassMask(render.styleId) & render.passMask) == 0)
         return;
@@ -203,15 +202,13 @@ void qxBullet::OnRender(void* payload, int32_t, int32_t)
     trail->Render(qxMatrix(BuildRotationFromForwardWorldUp(direction), at), render.pass, render.styleId);
 }
 
-void qxBullet::OnCollisionCull(void* payload, int32_t, int32_t)
+void qxBullet::OnCollisionCull(qxCollisionCullPayload& cull, const qxMessageContext&)
 {
-    auto& cull = *static_cast<qxCollisionCullPayload*>(payload);
     cull.collide = cull.other != m_attackerGeometry ? 1 : 0;
 }
 
-void qxBullet::OnContact(void* payload, int32_t, int32_t)
+void qxBullet::OnContact(qxContactPayload& contact, const qxMessageContext&)
 {
-    auto& contact = *static_cast<qxContactPayload*>(payload);
     // Strictly nearer: of two contacts at the same depth the first reported stays the hit.
     if (contact.depth < nearestDepth)
     {

@@ -25,7 +25,11 @@ class qxPhysicsRay;
 class qxPhysicsWorld;
 class qxShaderParams;
 class qxVideoDevice;
+struct qxCollisionCullPayload;
+struct qxContactPayload;
 struct qxDecalBatch;
+struct qxRenderPayload;
+struct qxStepPayload;
 
 class qxBullet : public qxMessageReceiver, public qxPooledEntity
 {
@@ -65,13 +69,13 @@ class qxBullet : public qxMessageReceiver, public qxPooledEntity
     uint8_t firstStep = 1;
 
   private:
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
-    void OnSceneAdd(void* payload, int32_t size, int32_t extra);
-    void OnSceneDel(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
-    void OnCollisionCull(void* payload, int32_t size, int32_t extra);
-    void OnContact(void* payload, int32_t size, int32_t extra);
+    void OnGameReset();
+    void OnSceneAdd();
+    void OnSceneDel();
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
+    void OnCollisionCull(qxCollisionCullPayload& cull, const qxMessageContext& context);
+    void OnContact(qxContactPayload& contact, const qxMessageContext& context);
     void Hit();
     void MakeHole();
 

@@ -126,12 +126,12 @@ void qxCarShadow::Draw(const qxRenderPayload& payload)
     }
 }
 
-void qxCarShadow::OnUpdate(void*, int32_t, int32_t)
+void qxCarShadow::OnUpdate()
 {
     Update();
 }
 
-void qxCarShadow::OnRender(void* payload, int32_t, int32_t)
+void qxCarShadow::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    Draw(*static_cast<qxRenderPayload*>(payload));
+    Draw(render);
 }

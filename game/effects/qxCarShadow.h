@@ -61,8 +61,8 @@ class qxCarShadow : public qxShaderParams, public qxMessageReceiver
         int32_t quads;
     };
 
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnUpdate();
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
     bool Open();
     void Close();
 

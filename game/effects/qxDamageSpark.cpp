@@ -28,16 +28,14 @@ qxDamageSpark::qxDamageSpark(qxDamageSparkPool& pool) : m_pool(pool)
     QX_REGISTER_MESSAGE(qxRender, OnRender);
 }
 
-void qxDamageSpark::OnGameReset(void*, int32_t, int32_t)
+void qxDamageSpark::OnGameReset()
 {
     m_pool.Release(this);
 }
 
-void qxDamageSpark::OnUpdate(void* payload, int32_t size, int32_t)
+void qxDamageSpark::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxStepPayload)))
-        return;
-    const float dt = static_cast<qxStepPayload*>(payload)->seconds;
+    const float dt = update.seconds;
     velocity -= velocity * (kDrag * dt);
     velocity.y -= kFall * dt;
     position += velocity * dt;
@@ -47,11 +45,8 @@ void qxDamageSpark::OnUpdate(void* payload, int32_t size, int32_t)
         m_pool.Release(this);
 }
 
-void qxDamageSpark::OnRender(void* payload, int32_t size, int32_t)
+void qxDamageSpark::OnRender(const qxRenderPayload& record, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxRenderPayload)))
-        return;
-    const auto& record = *static_cast<const qxRenderPayload*>(payload);
     qxEntityManager* const manager = GetManager();
     // The mesh is the owner's: once the owner is gone, so may be the mesh.
     if (owner == 0 || manager == nullptr || manager->FindObjectByHandle(owner) == nullptr)

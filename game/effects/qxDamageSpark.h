@@ -16,6 +16,8 @@
 
 class qxDamageSparkPool;
 class qxMeshInstance;
+struct qxRenderPayload;
+struct qxStepPayload;
 
 class qxDamageSpark : public qxTypedObject, public qxMessageReceiver, public qxPooledEntity
 {
@@ -39,9 +41,9 @@ class qxDamageSpark : public qxTypedObject, public qxMessageReceiver, public qxP
     float life = 0.0f;
 
   private:
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnGameReset();
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnRender(const qxRenderPayload& record, const qxMessageContext& context);
 
     qxDamageSparkPool& m_pool;
 };

@@ -114,14 +114,14 @@ void qxDecalRenderer::InvalidateDecals()
     AdvanceCounter();
 }
 
-void qxDecalRenderer::OnGameReset(void*, int32_t, int32_t)
+void qxDecalRenderer::OnGameReset()
 {
     AdvanceCounter();
 }
 
-void qxDecalRenderer::OnRender(void* payload, int32_t, int32_t)
+void qxDecalRenderer::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    Draw(*static_cast<qxRenderPayload*>(payload));
+    Draw(render);
 }
 
 void qxDecalRenderer::Draw(const qxRenderPayload& payload)

@@ -84,8 +84,8 @@ class qxDecalRenderer : public qxShaderParams, public qxMessageReceiver
         int32_t count;
     };
 
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnGameReset();
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
     void AdvanceCounter();
     // Writes the runs' quads into one reservation and draws each run.
     void DrawReservation(int32_t quads);

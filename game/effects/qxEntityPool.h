@@ -101,7 +101,7 @@ template <typename T> class qxEntityPool
     // This pool's live object under the handle, or null.
     T* Find(int32_t handle) const
     {
-        T* const object = dynamic_cast<T*>(m_manager->FindObjectByHandle(handle));
+        T* const object = m_manager->Find<T>(handle);
         return object != nullptr && Owns(object) ? object : nullptr;
     }
 

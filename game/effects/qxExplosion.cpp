@@ -87,12 +87,12 @@ float qxExplosion::GetVisualRadius() const
     return 3.0f * m_sphere->GetRadius();
 }
 
-void qxExplosion::OnGameReset(void*, int32_t, int32_t)
+void qxExplosion::OnGameReset()
 {
     m_pool.Release(this);
 }
 
-void qxExplosion::OnSceneAdd(void*, int32_t, int32_t)
+void qxExplosion::OnSceneAdd()
 {
     qxPhysicsWorld* const physics = m_pool.GetPhysics();
     // The active list does not hold this one yet: it is counted among the others only.
@@ -101,16 +101,16 @@ void qxExplosion::OnSceneAdd(void*, int32_t, int32_t)
         m_sphere->AddToWorld(*physics);
 }
 
-void qxExplosion::OnSceneDel(void*, int32_t, int32_t)
+void qxExplosion::OnSceneDel()
 {
     if (physical && m_pool.GetPhysics() != nullptr)
         m_sphere->RemoveFromWorld(*m_pool.GetPhysics());
     physical = false;
 }
 
-void qxExplosion::OnUpdate(void* payload, int32_t, int32_t)
+void qxExplosion::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    const float dt = static_cast<qxStepPayload*>(payload)->seconds;
+    const float dt = update.seconds;
     const float visual = GetVisualRadius();
     const float area = visual * visual + growth * dt;
     if (area > maxVisualRadius * maxVisualRadius)
@@ -132,9 +132,8 @@ void qxExplosion::OnUpdate(void* payload, int32_t, int32_t)
     m_sphere->SetPosition(pose.position - Normalized(lag) * followDistance - qxVector3(0.0f, kSink, 0.0f));
 }
 
-void qxExplosion::OnRender(void* payload, int32_t, int32_t)
+void qxExplosion::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    const auto& render = *static_cast<const qxRenderPayload*>(payload);
     qxMeshInstance* const shockwave = m_pool.GetShockwave();
     if (shockwave == nullptr || render.camera == nullptr ||
         (shockwave->GetPassMask(render.styleId) & render.passMask) == 0 ||
@@ -154,9 +153,9 @@ void qxExplosion::OnRender(void* payload, int32_t, int32_t)
     }
 }
 
-void qxExplosion::OnCollisionCull(void* payload, int32_t, int32_t)
+void qxExplosion::OnCollisionCull(qxCollisionCullPayload& cull, const qxMessageContext&)
 {
-    static_cast<qxCollisionCullPayload*>(payload)->collide = 1;
+    cull.collide = 1;
 }
 
 void qxExplosion::Damage(qxMessageReceiver* victim, float amount, const qxVector3& direction)
@@ -171,9 +170,8 @@ void qxExplosion::Damage(qxMessageReceiver* victim, float amount, const qxVector
     victim->Handle(qxDamageMessage::kMessageId, &damage, static_cast<int32_t>(sizeof damage), 0);
 }
 
-void qxExplosion::OnCollision(void* payload, int32_t, int32_t)
+void qxExplosion::OnCollision(qxCollisionPayload& collision, const qxMessageContext&)
 {
-    const auto& collision = *static_cast<qxCollisionPayload*>(payload);
     qxPhysicsObject* const other = collision.other;
     if (other == nullptr)
         return;
@@ -188,16 +186,14 @@ void qxExplosion::OnCollision(void* payload, int32_t, int32_t)
         Damage(owner, physics->GetLastStep() * strength * kContactDamageRate, {});
 }
 
-void qxExplosion::OnContact(void* payload, int32_t, int32_t)
+void qxExplosion::OnContact(qxContactPayload& contact, const qxMessageContext&)
 {
-    auto& contact = *static_cast<qxContactPayload*>(payload);
     contact.surface.softErp = kContactSoftErp;
     contact.surface.softCfm = kContactSoftCfm;
 }
 
-void qxExplosion::OnPhysicsForce(void* payload, int32_t, int32_t)
+void qxExplosion::OnPhysicsForce(const qxPhysicsForcePayload& force, const qxMessageContext&)
 {
-    const auto& force = *static_cast<qxPhysicsForcePayload*>(payload);
     // The sphere has no body: the joint's first geometry and body are the pushed object's.
     qxPhysicsObject* const pushed = force.joint != nullptr ? force.joint->GetGeomA() : nullptr;
     qxMessageReceiver* const owner = pushed != nullptr ? pushed->GetOwner(0) : nullptr;

@@ -24,6 +24,12 @@ class qxPhysicsObject;
 class qxPhysicsSphere;
 class qxPhysicsWorld;
 class qxRockDebrisPool;
+struct qxCollisionCullPayload;
+struct qxCollisionPayload;
+struct qxContactPayload;
+struct qxPhysicsForcePayload;
+struct qxRenderPayload;
+struct qxStepPayload;
 
 // Explosion kinds by cause.
 enum : int32_t
@@ -72,15 +78,15 @@ class qxExplosion : public qxMessageReceiver, public qxPooledEntity
     bool physical = false; // whether the sphere is in the physics world
 
   private:
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
-    void OnSceneAdd(void* payload, int32_t size, int32_t extra);
-    void OnSceneDel(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
-    void OnCollisionCull(void* payload, int32_t size, int32_t extra);
-    void OnCollision(void* payload, int32_t size, int32_t extra);
-    void OnContact(void* payload, int32_t size, int32_t extra);
-    void OnPhysicsForce(void* payload, int32_t size, int32_t extra);
+    void OnGameReset();
+    void OnSceneAdd();
+    void OnSceneDel();
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
+    void OnCollisionCull(qxCollisionCullPayload& cull, const qxMessageContext& context);
+    void OnCollision(qxCollisionPayload& collision, const qxMessageContext& context);
+    void OnContact(qxContactPayload& contact, const qxMessageContext& context);
+    void OnPhysicsForce(const qxPhysicsForcePayload& force, const qxMessageContext& context);
     void Damage(qxMessageReceiver* victim, float amount, const qxVector3& direction);
 
     qxExplosionPool& m_pool;

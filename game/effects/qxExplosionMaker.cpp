@@ -201,9 +201,8 @@ void qxExplosionMaker::Update(float dt)
     });
 }
 
-void qxExplosionMaker::OnRender(void* payload, int32_t, int32_t)
+void qxExplosionMaker::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    const auto& render = *static_cast<qxRenderPayload*>(payload);
     if (m_renderer == nullptr || render.camera == nullptr || GetLive().empty())
         return;
     qxShader* const additive = m_renderer->GetShader(qxParticleAdditive);

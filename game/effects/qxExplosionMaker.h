@@ -11,6 +11,7 @@
 #include <vector>
 
 class qxVideoDevice;
+struct qxRenderPayload;
 
 // One flip-book. It is a texture whose every query is answered by its current frame, so whoever binds it
 // draws the frame for the time played. Copies share the frame textures.
@@ -117,7 +118,7 @@ class qxExplosionMaker : public qxParticleGroup
     std::unique_ptr<qxParticle> CreateParticle() override;
 
   private:
-    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
 
     qxParticleRenderer* m_renderer;
     std::vector<qxExplosionKind> m_kinds;

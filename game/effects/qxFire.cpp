@@ -32,17 +32,16 @@ qxFire::qxFire(qxFirePool& pool) : m_pool(pool)
 {
     QX_REGISTER_MESSAGE(qxGameReset::kMessageId, OnGameReset);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
-    QX_REGISTER_MESSAGE(qxVisTestPayload::kMessageId, OnVisTest);
+    QX_ON_MESSAGE(OnVisTest);
 }
 
-void qxFire::OnGameReset(void*, int32_t, int32_t)
+void qxFire::OnGameReset()
 {
     m_pool.Release(this);
 }
 
-void qxFire::OnVisTest(void* payload, int32_t, int32_t)
+void qxFire::OnVisTest(qxVisTestPayload& test, const qxMessageContext&)
 {
-    auto& test = *static_cast<qxVisTestPayload*>(payload);
     test.visible = 1;
     test.second = 0;
 }
@@ -57,9 +56,9 @@ qxVector3 qxFire::WorldPosition()
     return lastWorldPosition;
 }
 
-void qxFire::OnUpdate(void* payload, int32_t, int32_t)
+void qxFire::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    const float dt = static_cast<qxStepPayload*>(payload)->seconds;
+    const float dt = update.seconds;
     life -= dt;
     if (!(life > 0.0f))
     {

@@ -13,6 +13,8 @@
 
 class qxFirePool;
 class qxParticleGroup;
+struct qxStepPayload;
+struct qxVisTestPayload;
 
 class qxFire : public qxMessageReceiver, public qxPooledEntity
 {
@@ -37,9 +39,9 @@ class qxFire : public qxMessageReceiver, public qxPooledEntity
     bool stuck = false;
 
   private:
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnVisTest(void* payload, int32_t size, int32_t extra);
+    void OnGameReset();
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnVisTest(qxVisTestPayload& test, const qxMessageContext& context);
     qxVector3 WorldPosition();
 
     qxFirePool& m_pool;

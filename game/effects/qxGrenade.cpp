@@ -25,9 +25,9 @@ void qxGrenade::Reset()
     touched = false;
 }
 
-void qxGrenade::OnUpdate(void* payload, int32_t, int32_t)
+void qxGrenade::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    const float dt = static_cast<const qxStepPayload*>(payload)->seconds;
+    const float dt = update.seconds;
     // Gone off in the world's collision pass since the last update.
     if (ReleaseIfExploded())
         return;
@@ -72,15 +72,13 @@ void qxGrenade::ThrowSmoke()
     }
 }
 
-void qxGrenade::OnCollisionCull(void* payload, int32_t, int32_t)
+void qxGrenade::OnCollisionCull(qxCollisionCullPayload& cull, const qxMessageContext&)
 {
-    auto& cull = *static_cast<qxCollisionCullPayload*>(payload);
     cull.collide = IsOwnerGeometry(cull.other) || exploded ? 0 : 1;
 }
 
-void qxGrenade::OnContact(void* payload, int32_t, int32_t)
+void qxGrenade::OnContact(qxContactPayload& contact, const qxMessageContext&)
 {
-    auto& contact = *static_cast<qxContactPayload*>(payload);
     if (GetBody() == nullptr || exploded)
     {
         contact.keep = 0;

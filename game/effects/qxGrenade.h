@@ -6,6 +6,10 @@
 
 #include "effects/qxBouncingProjectile.h"
 
+struct qxCollisionCullPayload;
+struct qxContactPayload;
+struct qxStepPayload;
+
 class qxGrenade : public qxBouncingProjectile
 {
     QX_DECLARE_CLASS(qxGrenade)
@@ -30,9 +34,9 @@ class qxGrenade : public qxBouncingProjectile
     float smokeClock = 0.0f; // seconds; kept from one flight to the next
 
   private:
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnCollisionCull(void* payload, int32_t size, int32_t extra);
-    void OnContact(void* payload, int32_t size, int32_t extra);
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnCollisionCull(qxCollisionCullPayload& cull, const qxMessageContext& context);
+    void OnContact(qxContactPayload& contact, const qxMessageContext& context);
     void ThrowSmoke();
     qxMatrix3 DrawnRotation() const override;
 };

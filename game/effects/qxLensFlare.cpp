@@ -119,12 +119,12 @@ void qxLensFlare::DrawSprites(const qxCamera& camera, const qxVector3& sun)
     }
 }
 
-void qxLensFlare::OnUpdate(void* payload, int32_t, int32_t)
+void qxLensFlare::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    Update(static_cast<qxStepPayload*>(payload)->seconds);
+    Update(update.seconds);
 }
 
-void qxLensFlare::OnRender(void* payload, int32_t, int32_t)
+void qxLensFlare::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    Draw(*static_cast<qxRenderPayload*>(payload));
+    Draw(render);
 }

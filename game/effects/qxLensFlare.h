@@ -23,6 +23,7 @@ class qxSpriteBatch;
 class qxTexture;
 class qxVideoDevice;
 struct qxRenderPayload;
+struct qxStepPayload;
 
 // What the flare draws with. The device must outlive the flare; the others may be null (no box, so no
 // query; no sprites).
@@ -83,8 +84,8 @@ class qxLensFlare : public qxMessageReceiver, public qxOcclusionQuery
     qxTexture* GetTexture(int32_t i) const { return m_textures[static_cast<size_t>(i)].get(); }
 
   private:
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
     void DrawSprites(const qxCamera& camera, const qxVector3& sun);
 
     qxLensFlareServices m_services;

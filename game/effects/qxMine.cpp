@@ -17,9 +17,9 @@ qxMine::qxMine(qxBouncingProjectilePool& pool)
     QX_REGISTER_MESSAGE(qxContact, OnContact);
 }
 
-void qxMine::OnUpdate(void* payload, int32_t, int32_t)
+void qxMine::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    const float dt = static_cast<const qxStepPayload*>(payload)->seconds;
+    const float dt = update.seconds;
     // Set off under a car in the world's collision pass since the last update.
     if (ReleaseIfExploded())
         return;
@@ -37,9 +37,8 @@ void qxMine::OnUpdate(void* payload, int32_t, int32_t)
     ReleaseIfExploded();
 }
 
-void qxMine::OnCollisionCull(void* payload, int32_t, int32_t)
+void qxMine::OnCollisionCull(qxCollisionCullPayload& cull, const qxMessageContext&)
 {
-    auto& cull = *static_cast<qxCollisionCullPayload*>(payload);
     if (IsOwnerGeometry(cull.other) || GetBody() == nullptr || exploded)
     {
         cull.collide = 0;
@@ -56,9 +55,8 @@ void qxMine::OnCollisionCull(void* payload, int32_t, int32_t)
     cull.collide = 1;
 }
 
-void qxMine::OnContact(void* payload, int32_t, int32_t)
+void qxMine::OnContact(qxContactPayload& contact, const qxMessageContext&)
 {
-    auto& contact = *static_cast<qxContactPayload*>(payload);
     PlayHitSound(contact.position);
     contact.keep = 1;
 }

@@ -6,6 +6,10 @@
 
 #include "effects/qxBouncingProjectile.h"
 
+struct qxCollisionCullPayload;
+struct qxContactPayload;
+struct qxStepPayload;
+
 class qxMine : public qxBouncingProjectile
 {
     QX_DECLARE_CLASS(qxMine)
@@ -20,7 +24,7 @@ class qxMine : public qxBouncingProjectile
     explicit qxMine(qxBouncingProjectilePool& pool);
 
   private:
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnCollisionCull(void* payload, int32_t size, int32_t extra);
-    void OnContact(void* payload, int32_t size, int32_t extra);
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnCollisionCull(qxCollisionCullPayload& cull, const qxMessageContext& context);
+    void OnContact(qxContactPayload& contact, const qxMessageContext& context);
 };

@@ -83,19 +83,19 @@ bool qxGuidedProjectile::Release()
     return m_pool.Release(this);
 }
 
-void qxGuidedProjectile::OnGameReset(void*, int32_t, int32_t)
+void qxGuidedProjectile::OnGameReset()
 {
     // The round is over: gone without going off.
     Release();
 }
 
-void qxGuidedProjectile::OnSceneAdd(void*, int32_t, int32_t)
+void qxGuidedProjectile::OnSceneAdd()
 {
     if (qxPhysicsWorld* const physics = m_pool.GetServices().physics)
         m_sphere->AddToWorld(*physics);
 }
 
-void qxGuidedProjectile::OnSceneDel(void*, int32_t, int32_t)
+void qxGuidedProjectile::OnSceneDel()
 {
     qxPhysicsWorld* const physics = m_pool.GetServices().physics;
     if (physics != nullptr && m_sphere->IsInWorld())
@@ -119,9 +119,9 @@ qxVector3 qxGuidedProjectile::AimPoint(const qxVector3& from)
     return guideOrigin + guideDirection * (t + speed * kLineLookAhead);
 }
 
-void qxGuidedProjectile::OnUpdate(void* payload, int32_t, int32_t)
+void qxGuidedProjectile::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    const float dt = static_cast<const qxStepPayload*>(payload)->seconds;
+    const float dt = update.seconds;
     // Gone off in the world's collision pass since the last update.
     if (exploded)
     {
@@ -163,9 +163,8 @@ void qxGuidedProjectile::PlaceSound()
     m_loop->Set3DVelocity(direction * speed);
 }
 
-void qxGuidedProjectile::OnRender(void* payload, int32_t, int32_t)
+void qxGuidedProjectile::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    const auto& render = *static_cast<const qxRenderPayload*>(payload);
     qxMeshInstance* const mesh = m_pool.GetMesh();
     if (mesh == nullptr || (mesh->GetPassMask(render.styleId) & render.passMask) == 0)
         return;
@@ -173,18 +172,16 @@ void qxGuidedProjectile::OnRender(void* payload, int32_t, int32_t)
     mesh->Render(qxMatrix(m_sphere->GetOrientation(), m_sphere->GetPosition()), render.pass, render.styleId);
 }
 
-void qxGuidedProjectile::OnCollisionCull(void* payload, int32_t, int32_t)
+void qxGuidedProjectile::OnCollisionCull(qxCollisionCullPayload& cull, const qxMessageContext&)
 {
-    auto& cull = *static_cast<qxCollisionCullPayload*>(payload);
     const bool ownShooter = owner != 0 && OwnerHandle(cull.other) == owner;
     const bool passedThrough = m_pool.GetTraits().passesPedestrians && cull.other != nullptr &&
                                (cull.other->GetCategoryBits() & kPedestrianBody) != 0;
     cull.collide = ownShooter || passedThrough ? 0 : 1;
 }
 
-void qxGuidedProjectile::OnContact(void* payload, int32_t, int32_t)
+void qxGuidedProjectile::OnContact(qxContactPayload& contact, const qxMessageContext&)
 {
-    auto& contact = *static_cast<qxContactPayload*>(payload);
     // Never a joint, and the pair's other contacts of this step are not offered.
     contact.keep = 0;
     contact.continueContacts = 0;

@@ -22,6 +22,10 @@ class qxMeshInstance;
 class qxPhysicsObject;
 class qxPhysicsSphere;
 class qxSoundInstance;
+struct qxCollisionCullPayload;
+struct qxContactPayload;
+struct qxRenderPayload;
+struct qxStepPayload;
 
 class qxGuidedProjectile : public qxMessageReceiver, public qxPooledEntity
 {
@@ -65,13 +69,13 @@ class qxGuidedProjectile : public qxMessageReceiver, public qxPooledEntity
   private:
     friend class qxGuidedProjectilePool;
 
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
-    void OnSceneAdd(void* payload, int32_t size, int32_t extra);
-    void OnSceneDel(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
-    void OnCollisionCull(void* payload, int32_t size, int32_t extra);
-    void OnContact(void* payload, int32_t size, int32_t extra);
+    void OnGameReset();
+    void OnSceneAdd();
+    void OnSceneDel();
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
+    void OnCollisionCull(qxCollisionCullPayload& cull, const qxMessageContext& context);
+    void OnContact(qxContactPayload& contact, const qxMessageContext& context);
     void Explode(const qxVector3& position, const qxVector3& normal, int32_t hit);
     qxVector3 AimPoint(const qxVector3& from);
     void PlaceSound();

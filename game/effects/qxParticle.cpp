@@ -123,9 +123,9 @@ void qxParticleGroup::Update(float dt)
     }
 }
 
-void qxParticleGroup::OnUpdate(void* payload, int32_t, int32_t)
+void qxParticleGroup::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    Update(static_cast<qxStepPayload*>(payload)->seconds);
+    Update(update.seconds);
 }
 
 qxParticleGroupImpl::qxParticleGroupImpl(std::unique_ptr<qxTexture> texture, int16_t renderMode,
@@ -158,9 +158,8 @@ qxParticle* qxParticleGroupImpl::NewParticle(int32_t mode)
     return particle;
 }
 
-void qxParticleGroupImpl::OnRender(void* payload, int32_t, int32_t)
+void qxParticleGroupImpl::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    const auto& render = *static_cast<qxRenderPayload*>(payload);
     if (render.pass != kRenderPass || m_renderer == nullptr || render.camera == nullptr)
         return;
     m_renderer->Gather(*render.camera, GetLive());

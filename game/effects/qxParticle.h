@@ -15,6 +15,8 @@
 
 class qxParticleRenderer;
 class qxTexture;
+struct qxRenderPayload;
+struct qxStepPayload;
 
 // One quad drawn at a particle: its texture rectangle, then its rectangle in the view plane in half units
 // (the quad spans 2x .. 2(x + width) and 2y .. 2(y + height) around the particle).
@@ -125,7 +127,7 @@ class qxParticleGroup : public qxMessageReceiver
     }
 
   private:
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
 
     std::vector<std::unique_ptr<qxParticle>> m_owned;
     std::vector<qxParticle*> m_live;
@@ -156,7 +158,7 @@ class qxParticleGroupImpl : public qxParticleGroup
     void Stamp(qxParticle& particle) const;
 
   private:
-    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
 
     std::unique_ptr<qxTexture> m_texture;
     int16_t m_renderMode;

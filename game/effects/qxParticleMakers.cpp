@@ -33,7 +33,7 @@ qxParticleMaker::qxParticleMaker(std::unique_ptr<qxTexture> texture, int16_t ren
     QX_REGISTER_MESSAGE(qxGameReset::kMessageId, OnGameReset);
 }
 
-void qxParticleMaker::OnGameReset(void*, int32_t, int32_t)
+void qxParticleMaker::OnGameReset()
 {
     ReleaseAll();
 }

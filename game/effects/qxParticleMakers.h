@@ -32,7 +32,7 @@ class qxParticleMaker : public qxParticleGroupImpl
     }
 
   private:
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
+    void OnGameReset();
 };
 
 class qxBloodParticle : public qxParticle

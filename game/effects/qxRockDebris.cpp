@@ -49,14 +49,14 @@ qxRockDebris::qxRockDebris(qxRockDebrisPool& pool) : m_pool(pool)
     QX_REGISTER_MESSAGE(qxRender, OnRender);
 }
 
-void qxRockDebris::OnGameReset(void*, int32_t, int32_t)
+void qxRockDebris::OnGameReset()
 {
     m_pool.Release(this);
 }
 
-void qxRockDebris::OnUpdate(void* payload, int32_t, int32_t)
+void qxRockDebris::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    const float dt = static_cast<qxStepPayload*>(payload)->seconds;
+    const float dt = update.seconds;
     const qxVector3 gravity = m_pool.GetGravity() * 0.25f;
     for (Piece& piece : pieces)
     {
@@ -71,9 +71,8 @@ void qxRockDebris::OnUpdate(void* payload, int32_t, int32_t)
         m_pool.Release(this);
 }
 
-void qxRockDebris::OnRender(void* payload, int32_t, int32_t)
+void qxRockDebris::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    const auto& render = *static_cast<const qxRenderPayload*>(payload);
     const qxRockDebrisPool::Models& models = m_pool.GetModels();
     if (render.camera == nullptr)
         return;

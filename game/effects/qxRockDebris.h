@@ -20,6 +20,8 @@ class qxPhysicsWorld;
 class qxRockDebrisPool;
 class qxShaderParams;
 class qxVideoDevice;
+struct qxRenderPayload;
+struct qxStepPayload;
 
 class qxRockDebris : public qxMessageReceiver, public qxPooledEntity
 {
@@ -45,9 +47,9 @@ class qxRockDebris : public qxMessageReceiver, public qxPooledEntity
     std::vector<Piece> pieces;
 
   private:
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnGameReset();
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
 
     qxRockDebrisPool& m_pool;
 };

@@ -30,14 +30,14 @@ qxShell::qxShell(qxShellPool& pool) : m_pool(pool)
     QX_REGISTER_MESSAGE(qxRender, OnRender);
 }
 
-void qxShell::OnGameReset(void*, int32_t, int32_t)
+void qxShell::OnGameReset()
 {
     m_pool.Release(this);
 }
 
-void qxShell::OnUpdate(void* payload, int32_t, int32_t)
+void qxShell::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    const float dt = static_cast<qxStepPayload*>(payload)->seconds;
+    const float dt = update.seconds;
     velocity += m_pool.GetGravity() * dt;
     position += velocity * dt;
 
@@ -85,9 +85,8 @@ void qxShell::Bounce()
     }
 }
 
-void qxShell::OnRender(void* payload, int32_t, int32_t)
+void qxShell::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    const auto& render = *static_cast<const qxRenderPayload*>(payload);
     qxMeshInstance* const model = m_pool.GetModel();
     if (render.camera == nullptr || (model != nullptr && (model->GetPassMask(0) & render.passMask) == 0))
         return;

@@ -25,6 +25,8 @@ class qxShaderParams;
 class qxShellPool;
 class qxSoundInstance;
 class qxVideoDevice;
+struct qxRenderPayload;
+struct qxStepPayload;
 
 class qxShellSensor : public qxPhysicsSphere, public qxMessageReceiver
 {
@@ -66,9 +68,9 @@ class qxShell : public qxMessageReceiver, public qxPooledEntity
     qxShellSensor* sensor = nullptr; // one use of it, while flag kHoldsSensor is set
 
   private:
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnGameReset();
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
     void Bounce();
 
     qxShellPool& m_pool;

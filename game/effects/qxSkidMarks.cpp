@@ -105,17 +105,17 @@ void qxSkidMarks::Draw(const qxRenderPayload& payload)
                           [](const Range& range) { return AlphaOf(range.life); });
 }
 
-void qxSkidMarks::OnUpdate(void* payload, int32_t, int32_t)
+void qxSkidMarks::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    Update(static_cast<qxStepPayload*>(payload)->seconds);
+    Update(update.seconds);
 }
 
-void qxSkidMarks::OnRender(void* payload, int32_t, int32_t)
+void qxSkidMarks::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    Draw(*static_cast<qxRenderPayload*>(payload));
+    Draw(render);
 }
 
-void qxSkidMarks::OnGameReset(void*, int32_t, int32_t)
+void qxSkidMarks::OnGameReset()
 {
     RetireFromPool(this);
 }

@@ -17,6 +17,7 @@
 
 class qxVideoDevice;
 struct qxRenderPayload;
+struct qxStepPayload;
 
 class qxSkidMarks : public qxShaderParams, public qxMessageReceiver, public qxPooledStrip
 {
@@ -71,9 +72,9 @@ class qxSkidMarks : public qxShaderParams, public qxMessageReceiver, public qxPo
     const qxStripBuffers& GetBuffers() const { return m_buffers; }
 
   private:
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
+    void OnGameReset();
     void Write(const qxVector3& point, const qxVector3& direction, const qxVector3& up, float lead);
 
     qxStripBuffers m_buffers;

@@ -111,17 +111,17 @@ void qxSpeedTrail::Draw(const qxRenderPayload& payload)
                           [](const Record& record) { return record.clock; });
 }
 
-void qxSpeedTrail::OnUpdate(void* payload, int32_t, int32_t)
+void qxSpeedTrail::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    Update(static_cast<qxStepPayload*>(payload)->seconds);
+    Update(update.seconds);
 }
 
-void qxSpeedTrail::OnRender(void* payload, int32_t, int32_t)
+void qxSpeedTrail::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    Draw(*static_cast<qxRenderPayload*>(payload));
+    Draw(render);
 }
 
-void qxSpeedTrail::OnGameReset(void*, int32_t, int32_t)
+void qxSpeedTrail::OnGameReset()
 {
     RetireFromPool(this);
 }

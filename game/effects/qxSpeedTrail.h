@@ -19,6 +19,7 @@
 
 class qxVideoDevice;
 struct qxRenderPayload;
+struct qxStepPayload;
 
 class qxSpeedTrail : public qxShaderParams, public qxMessageReceiver, public qxPooledStrip
 {
@@ -76,9 +77,9 @@ class qxSpeedTrail : public qxShaderParams, public qxMessageReceiver, public qxP
     const qxStripBuffers& GetBuffers() const { return m_buffers; }
 
   private:
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
+    void OnGameReset();
     void Write(const qxVector3& point, const qxVector3& axis, float value1, float value2);
 
     qxStripBuffers m_buffers;

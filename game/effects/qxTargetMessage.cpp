@@ -35,7 +35,7 @@ qxTargetSeeker::~qxTargetSeeker()
     m_sphere->SetOwner(nullptr);
 }
 
-void qxTargetSeeker::OnContact(void*, int32_t, int32_t)
+void qxTargetSeeker::OnContact()
 {
     // No part of the game aims the seeker or reads its candidates: contacts, should one ever come, are
     // taken and not acted on.

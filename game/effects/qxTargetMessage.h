@@ -66,7 +66,7 @@ class qxTargetSeeker : public qxMessageReceiver
     qxVector3 aimDirection;
 
   private:
-    void OnContact(void* payload, int32_t size, int32_t extra);
+    void OnContact();
 
     std::unique_ptr<qxPhysicsSphere> m_sphere;
     qxPhysicsWorld* m_world;

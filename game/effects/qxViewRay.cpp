@@ -71,15 +71,13 @@ bool qxViewRay::TestLineOfSight(bool alsoWorldObjects, float length)
     return m_nearestDepth != kNoHit;
 }
 
-void qxViewRay::OnCollisionCull(void* payload, int32_t, int32_t)
+void qxViewRay::OnCollisionCull(qxCollisionCullPayload& cull, const qxMessageContext&)
 {
-    auto& cull = *static_cast<qxCollisionCullPayload*>(payload);
     cull.collide = cull.other != nullptr && cull.other == ignored ? 0 : 1;
 }
 
-void qxViewRay::OnContact(void* payload, int32_t, int32_t)
+void qxViewRay::OnContact(qxContactPayload& contact, const qxMessageContext&)
 {
-    auto& contact = *static_cast<qxContactPayload*>(payload);
     // A sensor: the partner never hears of the ray, and no joint is made.
     contact.keep = 0;
     if (contact.depth >= m_nearestDepth)

@@ -16,6 +16,8 @@
 class qxPhysicsObject;
 class qxPhysicsRay;
 class qxPhysicsWorld;
+struct qxCollisionCullPayload;
+struct qxContactPayload;
 
 class qxViewRay : public qxMessageReceiver
 {
@@ -58,8 +60,8 @@ class qxViewRay : public qxMessageReceiver
   private:
     void Begin(float length);
     void Collide(qxPhysicsObject* other);
-    void OnCollisionCull(void* payload, int32_t size, int32_t extra);
-    void OnContact(void* payload, int32_t size, int32_t extra);
+    void OnCollisionCull(qxCollisionCullPayload& cull, const qxMessageContext& context);
+    void OnContact(qxContactPayload& contact, const qxMessageContext& context);
 
     std::unique_ptr<qxPhysicsRay> m_ray;
     qxPhysicsWorld* m_physics = nullptr;

@@ -116,13 +116,13 @@ void qxBonus::Show()
     m_available = true;
 }
 
-void qxBonus::OnGameReset(void*, int32_t, int32_t)
+void qxBonus::OnGameReset()
 {
     // Every pickup is back at once; the timers keep counting as they were.
     Show();
 }
 
-void qxBonus::OnSceneAdd(void*, int32_t, int32_t)
+void qxBonus::OnSceneAdd()
 {
     respawnTimer = 0.0f;
     qxVector3 centre;
@@ -147,33 +147,30 @@ void qxBonus::OnSceneAdd(void*, int32_t, int32_t)
     }
 }
 
-void qxBonus::OnSceneDel(void*, int32_t, int32_t)
+void qxBonus::OnSceneDel()
 {
     if (m_physics != nullptr && m_sphere->IsInWorld())
         m_sphere->RemoveFromWorld(*m_physics);
     m_physics = nullptr;
 }
 
-void qxBonus::OnUpdate(void* payload, int32_t size, int32_t)
+void qxBonus::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxStepPayload)))
-        return;
     // Held at 0 once available, so a long game never wears the timer's precision away.
-    respawnTimer = std::min(respawnTimer + static_cast<const qxStepPayload*>(payload)->seconds, 0.0f);
+    respawnTimer = std::min(respawnTimer + update.seconds, 0.0f);
     // Also what first shows the random pickup, whose world object the loader hid.
     if (respawnTimer >= 0.0f)
         Show();
 }
 
-void qxBonus::OnCollision(void* payload, int32_t, int32_t)
+void qxBonus::OnCollision(qxCollisionPayload& collision, const qxMessageContext&)
 {
-    auto* const collision = static_cast<qxCollisionPayload*>(payload);
-    collision->keep = 0;
+    collision.keep = 0;
     // Two cars may reach the sphere in one collision pass: the first one takes it.
-    if (!m_available || collision->other == nullptr)
+    if (!m_available || collision.other == nullptr)
         return;
     // Only a car is taken for one: anything else that comes to share the cars' bits is let through.
-    auto* const car = dynamic_cast<qxCar*>(collision->other->GetOwner(0));
+    auto* const car = dynamic_cast<qxCar*>(collision.other->GetOwner(0));
     if (car == nullptr)
         return;
     Apply(*car);
@@ -317,19 +314,19 @@ void qxRandomBonus::Apply(qxCar& car)
     respawnTimer = -kRespawnTime;
 }
 
-void qxRandomBonus::OnPick(void* payload, int32_t size, int32_t extra)
+void qxRandomBonus::OnPick(qxMessageBytes bytes, const qxMessageContext& context)
 {
-    // Only a client acts on a draw, and only one its router had from the host (extra 0).
-    if (extra != 0 || IsAuthoritative())
+    // Only a client acts on a draw, and only one its router had from the host (context.extra 0).
+    if (context.extra != 0 || IsAuthoritative())
         return;
     qxBonusPick pick;
-    if (!qxBonusPick::Decode(payload, size, pick))
+    if (!qxBonusPick::Decode(bytes.data, bytes.size, pick))
     {
-        LogInfo("qxRandomBonus: a pick record that cannot be used (%d bytes)", size);
+        LogInfo("qxRandomBonus: a pick record that cannot be used (%d bytes)", bytes.size);
         return;
     }
     qxEntityManager* const scene = GetManager();
-    auto* const car = scene != nullptr ? dynamic_cast<qxCar*>(scene->FindObjectByHandle(pick.car)) : nullptr;
+    auto* const car = scene != nullptr ? scene->Find<qxCar>(pick.car) : nullptr;
     if (car == nullptr)
     {
         LogInfo("qxRandomBonus: the pick names %d, which is no car here", pick.car);

@@ -28,6 +28,8 @@ class qxPhysicsWorld;
 class qxPickupProfile;
 class qxScriptNetwork;
 class qxWorldObject;
+struct qxCollisionPayload;
+struct qxStepPayload;
 template <typename T> class qxEntityPool;
 
 // What the pickups are built on. Any of them may be null: no physics world leaves the sphere out of any; no
@@ -112,11 +114,11 @@ class qxBonus : public qxTypedObject, public qxMessageReceiver
 
   private:
     void Show();
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
-    void OnSceneAdd(void* payload, int32_t size, int32_t extra);
-    void OnSceneDel(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnCollision(void* payload, int32_t size, int32_t extra);
+    void OnGameReset();
+    void OnSceneAdd();
+    void OnSceneDel();
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnCollision(qxCollisionPayload& collision, const qxMessageContext& context);
 
     qxBonusServices m_services;
     std::unique_ptr<qxPhysicsSphere> m_sphere;
@@ -202,7 +204,7 @@ class qxRandomBonus : public qxBonus
     int32_t GetLastKind() const { return m_lastKind; }
 
   private:
-    void OnPick(void* payload, int32_t size, int32_t extra);
+    void OnPick(qxMessageBytes bytes, const qxMessageContext& context);
 
     int32_t m_lastKind = -1;
 };

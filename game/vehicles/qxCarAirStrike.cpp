@@ -55,19 +55,20 @@ void qxCarAirStrike::Fire()
     called = 1;
 }
 
-void qxCarAirStrike::OnCarWeaponFire(void* payload, int32_t size, int32_t extra)
+void qxCarAirStrike::OnCarWeaponFire(qxMessageBytes bytes, const qxMessageContext& context)
 {
     qxCarWeaponFire order;
-    if (AcceptsFire(extra) && DecodeInt32Record(payload, size, order.command) && order.command == 1)
+    if (AcceptsFire(context.extra) && DecodeInt32Record(bytes.data, bytes.size, order.command) && order.command == 1)
         Fire();
 }
 
-void qxCarAirStrike::OnAirStrikeFire(void* payload, int32_t size, int32_t extra)
+void qxCarAirStrike::OnAirStrikeFire(qxMessageBytes bytes, const qxMessageContext& context)
 {
     qxAirStrikeFire record;
     qxCar* const car = GetCar();
     // A second record for one pickup (a repeated order reaching a peer twice) would call a second strike.
-    if (!AcceptsFire(extra) || car == nullptr || called != 0 || !DecodeInt32Record(payload, size, record.target))
+    if (!AcceptsFire(context.extra) || car == nullptr || called != 0 ||
+        !DecodeInt32Record(bytes.data, bytes.size, record.target))
         return;
     called = 1;
     if (m_services.audio != nullptr)

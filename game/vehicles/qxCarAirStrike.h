@@ -50,8 +50,8 @@ class qxCarAirStrike : public qxCarWeapon
     uint8_t called = 0;
 
   private:
-    void OnCarWeaponFire(void* payload, int32_t size, int32_t extra);
-    void OnAirStrikeFire(void* payload, int32_t size, int32_t extra);
+    void OnCarWeaponFire(qxMessageBytes bytes, const qxMessageContext& context);
+    void OnAirStrikeFire(qxMessageBytes bytes, const qxMessageContext& context);
 
     qxCarAirStrikeServices m_services;
     std::unique_ptr<qxTexture> m_hudTexture;

@@ -123,9 +123,9 @@ void qxCarCop::Off()
     on = 0;
 }
 
-void qxCarCop::OnUpdate(void* payload, int32_t, int32_t)
+void qxCarCop::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    const float dt = static_cast<qxStepPayload*>(payload)->seconds;
+    const float dt = update.seconds;
     for (Halo& halo : m_halos)
         halo.phase += kPhaseRate * dt;
     if (m_car != nullptr && m_car->health == 0.0f && on != 0)
@@ -152,7 +152,7 @@ void qxCarCop::OnUpdate(void* payload, int32_t, int32_t)
     }
 }
 
-void qxCarCop::OnSceneDel(void*, int32_t, int32_t)
+void qxCarCop::OnSceneDel()
 {
     // The halo groups are the world's: they go back before the cop does.
     Off();

@@ -15,6 +15,7 @@ class qxParticle;
 class qxParticleGroupImpl;
 class qxVideoDevice;
 struct qxCarServices;
+struct qxStepPayload;
 
 class qxCarCop : public qxCarSpecial
 {
@@ -55,8 +56,8 @@ class qxCarCop : public qxCarSpecial
     float level = 0.0f;
 
   private:
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnSceneDel(void* payload, int32_t size, int32_t extra);
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnSceneDel();
     void TakeHalos();
     void ReturnHalos();
     qxParticleGroupImpl* HaloGroup(int32_t index) const;

@@ -66,7 +66,7 @@ qxCarFlamer::qxCarFlamer(const qxCarFlamerServices& services) : qxCarWeapon(serv
     QX_REGISTER_MESSAGE(qxSceneAdd, OnSceneAdd);
     QX_REGISTER_MESSAGE(qxSceneDel, OnSceneDel);
     QX_REGISTER_MESSAGE(qxCarWeaponFire::kMessageId, OnCarWeaponFire);
-    QX_REGISTER_MESSAGE(qxFlamerFire::kMessageId, OnFlamerFire);
+    QX_ON_MESSAGE(OnFlamerFire);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
     QX_REGISTER_MESSAGE(qxRender, OnRender);
     QX_REGISTER_MESSAGE(qxCollisionCull, OnCollisionCull);
@@ -144,10 +144,10 @@ void qxCarFlamer::SendFlamerFire(uint8_t fire)
     SendFire(qxFlamerFire::kMessageId, &record.fire, static_cast<int32_t>(sizeof record));
 }
 
-void qxCarFlamer::OnCarWeaponFire(void* payload, int32_t size, int32_t extra)
+void qxCarFlamer::OnCarWeaponFire(qxMessageBytes bytes, const qxMessageContext& context)
 {
     qxCarWeaponFire order;
-    if (!AcceptsFire(extra) || !DecodeInt32Record(payload, size, order.command))
+    if (!AcceptsFire(context.extra) || !DecodeInt32Record(bytes.data, bytes.size, order.command))
         return;
     if (order.command == 1)
         StartFire();
@@ -155,12 +155,12 @@ void qxCarFlamer::OnCarWeaponFire(void* payload, int32_t size, int32_t extra)
         StopFire();
 }
 
-void qxCarFlamer::OnFlamerFire(void* payload, int32_t size, int32_t extra)
+void qxCarFlamer::OnFlamerFire(const qxFlamerFire& order, const qxMessageContext& context)
 {
-    if (!AcceptsFire(extra) || payload == nullptr || size != static_cast<int32_t>(sizeof(qxFlamerFire)))
+    if (!AcceptsFire(context.extra))
         return;
     // An empty tank lights nothing, whatever arrives.
-    SetFiring(*static_cast<const uint8_t*>(payload) == 1 && fuel > 0.0f && GetCar() != nullptr);
+    SetFiring(order.fire == 1 && fuel > 0.0f && GetCar() != nullptr);
 }
 
 void qxCarFlamer::SetFiring(bool on)
@@ -182,9 +182,9 @@ void qxCarFlamer::SetFiring(bool on)
     }
 }
 
-void qxCarFlamer::OnUpdate(void* payload, int32_t, int32_t)
+void qxCarFlamer::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    const float dt = static_cast<const qxStepPayload*>(payload)->seconds;
+    const float dt = update.seconds;
     const qxCar* const car = GetCar();
     const float goal = firing != 0 ? 1.0f : 0.0f;
     intensity = goal > intensity ? std::min(intensity + kIgnitionRate * dt, goal)
@@ -240,9 +240,8 @@ qxVector3 qxCarFlamer::BoxPosition(const qxVector3& mountStart, const qxVector3&
     return modelCentre.TransformPoint(BladeMatrix(mountStart, 0, carOrientation, carPosition));
 }
 
-void qxCarFlamer::OnRender(void* payload, int32_t, int32_t)
+void qxCarFlamer::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    const auto& render = *static_cast<const qxRenderPayload*>(payload);
     const qxCar* const car = GetCar();
     qxMeshInstance* const model = m_services.model != nullptr ? m_services.model->Get() : nullptr;
     // A hidden car is drawing its own light's passes, which the flames take no part in.
@@ -268,7 +267,7 @@ void qxCarFlamer::OnRender(void* payload, int32_t, int32_t)
     }
 }
 
-void qxCarFlamer::OnSceneAdd(void*, int32_t, int32_t)
+void qxCarFlamer::OnSceneAdd()
 {
     RemoveBoxes();
     const qxCar* const car = GetCar();
@@ -294,7 +293,7 @@ void qxCarFlamer::OnSceneAdd(void*, int32_t, int32_t)
     }
 }
 
-void qxCarFlamer::OnSceneDel(void*, int32_t, int32_t)
+void qxCarFlamer::OnSceneDel()
 {
     RemoveBoxes();
 }
@@ -309,18 +308,16 @@ void qxCarFlamer::RemoveBoxes()
     m_boxes.clear();
 }
 
-void qxCarFlamer::OnCollisionCull(void* payload, int32_t, int32_t)
+void qxCarFlamer::OnCollisionCull(qxCollisionCullPayload& cull, const qxMessageContext&)
 {
-    auto& cull = *static_cast<qxCollisionCullPayload*>(payload);
     // Every geometry of the carrying car (chassis, hull, wheels): the flames neither burn nor block it.
     const qxCar* const car = GetCar();
     if (cull.other != nullptr && car != nullptr && cull.other->GetOwner(0) == car)
         cull.collide = 0;
 }
 
-void qxCarFlamer::OnContact(void* payload, int32_t, int32_t)
+void qxCarFlamer::OnContact(qxContactPayload& contact, const qxMessageContext&)
 {
-    auto& contact = *static_cast<qxContactPayload*>(payload);
     // The flames push nothing.
     contact.keep = 0;
     const qxCar* const car = GetCar();

@@ -20,6 +20,11 @@ class qxShaderParams;
 class qxSoundInstance;
 class qxTexture;
 class qxVideoDevice;
+struct qxCollisionCullPayload;
+struct qxContactPayload;
+struct qxFlamerFire;
+struct qxRenderPayload;
+struct qxStepPayload;
 
 // The flame blade every flame thrower draws, and sizes its burning boxes by: loaded by the first flame
 // thrower made, its shader parameters looked up on the first draw.
@@ -110,14 +115,14 @@ class qxCarFlamer : public qxCarWeapon
     float intensity = 0.0f; // 0..1
 
   private:
-    void OnSceneAdd(void* payload, int32_t size, int32_t extra);
-    void OnSceneDel(void* payload, int32_t size, int32_t extra);
-    void OnCarWeaponFire(void* payload, int32_t size, int32_t extra);
-    void OnFlamerFire(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
-    void OnCollisionCull(void* payload, int32_t size, int32_t extra);
-    void OnContact(void* payload, int32_t size, int32_t extra);
+    void OnSceneAdd();
+    void OnSceneDel();
+    void OnCarWeaponFire(qxMessageBytes bytes, const qxMessageContext& context);
+    void OnFlamerFire(const qxFlamerFire& order, const qxMessageContext& context);
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
+    void OnCollisionCull(qxCollisionCullPayload& cull, const qxMessageContext& context);
+    void OnContact(qxContactPayload& contact, const qxMessageContext& context);
     void SendFlamerFire(uint8_t fire);
     void SetFiring(bool on);
     void RemoveBoxes();

@@ -34,7 +34,7 @@ void qxCarHorn::Off()
     on = 0;
 }
 
-void qxCarHorn::OnUpdate(void*, int32_t, int32_t)
+void qxCarHorn::OnUpdate()
 {
     FollowCar();
 }

@@ -27,5 +27,5 @@ class qxCarHorn : public qxCarSpecial
     qxString soundName;
 
   private:
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
+    void OnUpdate();
 };

@@ -26,10 +26,10 @@ qxCarLauncher::qxCarLauncher(const qxCarLauncherServices& services, const qxStri
 
 qxCarLauncher::~qxCarLauncher() = default;
 
-void qxCarLauncher::OnWeaponFire(void* payload, int32_t size, int32_t extra)
+void qxCarLauncher::OnWeaponFire(qxMessageBytes bytes, const qxMessageContext& context)
 {
     int32_t command = 0;
-    if (AcceptsFire(extra) && DecodeInt32Record(payload, size, command))
+    if (AcceptsFire(context.extra) && DecodeInt32Record(bytes.data, bytes.size, command))
         Fire();
 }
 

@@ -70,7 +70,7 @@ class qxCarLauncher : public qxCarWeapon
     const qxCarLauncherServices& GetServices() const { return m_services; }
 
   private:
-    void OnWeaponFire(void* payload, int32_t size, int32_t extra);
+    void OnWeaponFire(qxMessageBytes bytes, const qxMessageContext& context);
 
     qxCarLauncherServices m_services;
     std::unique_ptr<qxTexture> m_hudTexture;

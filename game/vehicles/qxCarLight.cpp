@@ -206,9 +206,8 @@ void qxCarLight::DrawLight(const qxRenderPayload& pass, bool shadow)
     scene.GetVisibilityGrid().SendRender(light, &m_litVisible);
 }
 
-void qxCarLight::OnRender(void* payload, int32_t, int32_t)
+void qxCarLight::OnRender(const qxRenderPayload& pass, const qxMessageContext&)
 {
-    const auto& pass = *static_cast<const qxRenderPayload*>(payload);
     // Its own passes reach it too (the light is in the scene): they carry a style and are not for it.
     if (m_on == 0 || pass.styleId != 0 || pass.pass != kRenderPass || pass.camera == nullptr)
         return;

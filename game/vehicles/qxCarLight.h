@@ -55,7 +55,7 @@ class qxCarLight : public qxTypedObject, public qxMessageReceiver
     qxCar& GetCar() const { return m_car; }
 
   private:
-    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnRender(const qxRenderPayload& pass, const qxMessageContext& context);
     // Whether this light draws at all for the Video option and the device.
     bool IsWanted(int32_t option) const;
     // qxVisTest with the lamp's camera to what the game camera saw; true when something there is lit.

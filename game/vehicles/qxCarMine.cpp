@@ -85,18 +85,18 @@ void qxCarMine::Drop(float dropCharge)
     armed = 0;
 }
 
-void qxCarMine::OnWeaponFire(void* payload, int32_t size, int32_t extra)
+void qxCarMine::OnWeaponFire(qxMessageBytes bytes, const qxMessageContext& context)
 {
     int32_t command = 0;
-    if (AcceptsFire(extra) && DecodeInt32Record(payload, size, command) && command == 1)
+    if (AcceptsFire(context.extra) && DecodeInt32Record(bytes.data, bytes.size, command) && command == 1)
         Drop(kBaseCharge);
 }
 
-void qxCarMine::OnMineFire(void* payload, int32_t size, int32_t extra)
+void qxCarMine::OnMineFire(qxMessageBytes bytes, const qxMessageContext& context)
 {
     qxMineFire record;
     qxCar* const car = GetCar();
-    if (!AcceptsFire(extra) || car == nullptr || !qxMineFire::Decode(payload, size, record))
+    if (!AcceptsFire(context.extra) || car == nullptr || !qxMineFire::Decode(bytes.data, bytes.size, record))
         return;
     if (m_services.audio != nullptr)
         m_services.audio->PlaySound3D(u"MineFire.WAV", car->GetPosition(), kSoundNear, kSoundFar,

@@ -53,8 +53,8 @@ class qxCarMine : public qxCarWeapon
     float mineValue = 1.0f; // handed to every mine
 
   private:
-    void OnWeaponFire(void* payload, int32_t size, int32_t extra);
-    void OnMineFire(void* payload, int32_t size, int32_t extra);
+    void OnWeaponFire(qxMessageBytes bytes, const qxMessageContext& context);
+    void OnMineFire(qxMessageBytes bytes, const qxMessageContext& context);
 
     qxCarMineServices m_services;
     std::unique_ptr<qxTexture> m_hudTexture;

@@ -59,7 +59,7 @@ qxCarMiniGun::qxCarMiniGun(const qxCarMiniGunServices& services) : qxCarWeapon(s
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
     QX_REGISTER_MESSAGE(qxRender, OnRender);
     QX_REGISTER_MESSAGE(qxCarWeaponFire::kMessageId, OnWeaponFire);
-    QX_REGISTER_MESSAGE(qxMiniGunFire::kMessageId, OnMiniGunFire);
+    QX_ON_MESSAGE(OnMiniGunFire);
     QX_REGISTER_MESSAGE(qxMiniGunData::kMessageId, OnMiniGunData);
     SetHudIcon(u"Hud_ChainGun.QXT");
     if (services.video != nullptr)
@@ -166,10 +166,10 @@ void qxCarMiniGun::SendSpin(uint8_t value)
     SendFire(qxMiniGunFire::kMessageId, &record.fire, 1);
 }
 
-void qxCarMiniGun::OnWeaponFire(void* payload, int32_t size, int32_t extra)
+void qxCarMiniGun::OnWeaponFire(qxMessageBytes bytes, const qxMessageContext& context)
 {
     int32_t command = 0;
-    if (!AcceptsFire(extra) || !DecodeInt32Record(payload, size, command))
+    if (!AcceptsFire(context.extra) || !DecodeInt32Record(bytes.data, bytes.size, command))
         return;
     // The script's order is sent as it comes, started or not: the handler plays the start once.
     const uint8_t start = command == 1 ? 1 : 0;
@@ -177,11 +177,11 @@ void qxCarMiniGun::OnWeaponFire(void* payload, int32_t size, int32_t extra)
     firing = start;
 }
 
-void qxCarMiniGun::OnMiniGunFire(void* payload, int32_t size, int32_t extra)
+void qxCarMiniGun::OnMiniGunFire(const qxMiniGunFire& order, const qxMessageContext& context)
 {
-    if (!AcceptsFire(extra) || payload == nullptr || size != 1)
+    if (!AcceptsFire(context.extra))
         return;
-    const uint8_t value = *static_cast<const uint8_t*>(payload);
+    const uint8_t value = order.fire;
     if (value == 0)
     {
         firing = 0;
@@ -198,19 +198,19 @@ void qxCarMiniGun::OnMiniGunFire(void* payload, int32_t size, int32_t extra)
     firing = 1;
 }
 
-void qxCarMiniGun::OnMiniGunData(void* payload, int32_t size, int32_t extra)
+void qxCarMiniGun::OnMiniGunData(qxMessageBytes bytes, const qxMessageContext& context)
 {
     qxMiniGunData record;
-    if (AcceptsFire(extra) && qxMiniGunData::Decode(payload, size, record))
+    if (AcceptsFire(context.extra) && qxMiniGunData::Decode(bytes.data, bytes.size, record))
         aim = record;
 }
 
-void qxCarMiniGun::OnUpdate(void* payload, int32_t size, int32_t)
+void qxCarMiniGun::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
     qxCar* const car = GetCar();
-    if (car == nullptr || payload == nullptr || size < static_cast<int32_t>(sizeof(qxStepPayload)))
+    if (car == nullptr)
         return;
-    const float dt = static_cast<const qxStepPayload*>(payload)->seconds;
+    const float dt = update.seconds;
     deploy = std::min(deploy + dt, 1.0f);
     if (car->health == 0.0f)
         firing = 0;
@@ -340,13 +340,11 @@ float qxCarMiniGun::NextFlameAngle()
     return r * (kTwoPi / 32767.0f);
 }
 
-void qxCarMiniGun::OnRender(void* payload, int32_t size, int32_t)
+void qxCarMiniGun::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
     const qxCar* const car = GetCar();
-    if (car == nullptr || m_model == nullptr || payload == nullptr ||
-        size < static_cast<int32_t>(sizeof(qxRenderPayload)) || car->visible == 0 || car->hidden != 0)
+    if (car == nullptr || m_model == nullptr || car->visible == 0 || car->hidden != 0)
         return;
-    const auto& render = *static_cast<const qxRenderPayload*>(payload);
     if ((m_model->GetPassMask(render.styleId) & render.passMask) == 0)
         return;
     const qxCarType& type = car->GetType();

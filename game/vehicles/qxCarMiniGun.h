@@ -19,6 +19,9 @@ class qxShellSensor;
 class qxSoundInstance;
 class qxTexture;
 class qxVideoDevice;
+struct qxMiniGunFire;
+struct qxRenderPayload;
+struct qxStepPayload;
 
 // What a chain gun uses; any may be null (no model, sounds, bullets or cases), all outlive it.
 struct qxCarMiniGunServices
@@ -83,11 +86,11 @@ class qxCarMiniGun : public qxCarWeapon
     float slowBullets = 0.005f; // non-zero: the bullets are tracers
 
   private:
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
-    void OnWeaponFire(void* payload, int32_t size, int32_t extra);
-    void OnMiniGunFire(void* payload, int32_t size, int32_t extra);
-    void OnMiniGunData(void* payload, int32_t size, int32_t extra);
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
+    void OnWeaponFire(qxMessageBytes bytes, const qxMessageContext& context);
+    void OnMiniGunFire(const qxMiniGunFire& order, const qxMessageContext& context);
+    void OnMiniGunData(qxMessageBytes bytes, const qxMessageContext& context);
 
     void SendSpin(uint8_t value);
     void ShareAim();

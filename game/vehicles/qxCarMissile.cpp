@@ -45,7 +45,7 @@ qxWeaponMount qxCarMissile::Mount() const
     return {type.missileStart, type.missileDirection};
 }
 
-void qxCarMissile::OnUpdate(void*, int32_t, int32_t)
+void qxCarMissile::OnUpdate()
 {
     // A client waits for the host's record.
     const qxCar* const car = GetCar();
@@ -53,20 +53,20 @@ void qxCarMissile::OnUpdate(void*, int32_t, int32_t)
         Fire();
 }
 
-void qxCarMissile::OnRender(void* payload, int32_t size, int32_t)
+void qxCarMissile::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxRenderPayload)) || launched != 0)
+    if (launched != 0)
         return;
-    const auto& render = *static_cast<const qxRenderPayload*>(payload);
     if (ReadyToDraw(render))
         DrawOnMount(render, Mount());
 }
 
-void qxCarMissile::OnMissileFire(void* payload, int32_t size, int32_t extra)
+void qxCarMissile::OnMissileFire(qxMessageBytes bytes, const qxMessageContext& context)
 {
     qxLaunchFire record;
     // A second record for one missile (a repeated frame) launches nothing.
-    if (!AcceptsFire(extra) || !qxLaunchFire::Decode(payload, size, record) || GetCar() == nullptr || launched != 0)
+    if (!AcceptsFire(context.extra) || !qxLaunchFire::Decode(bytes.data, bytes.size, record) || GetCar() == nullptr ||
+        launched != 0)
         return;
     PlayAtCar(u"Missile_Start.WAV", kLaunchNear, kLaunchFar);
     Launch(record, Mount());

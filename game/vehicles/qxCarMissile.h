@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct qxRenderPayload;
+
 class qxCarMissile : public qxCarLauncher
 {
     QX_DECLARE_CLASS(qxCarMissile)
@@ -27,9 +29,9 @@ class qxCarMissile : public qxCarLauncher
     uint8_t launched = 0;
 
   private:
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
-    void OnMissileFire(void* payload, int32_t size, int32_t extra);
+    void OnUpdate();
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
+    void OnMissileFire(qxMessageBytes bytes, const qxMessageContext& context);
     qxWeaponMount Mount() const;
 };
 

@@ -29,7 +29,7 @@ void qxCarRock::Attach(qxCar* car, bool sameKind)
                              m_audio->Volumes().effects.GetVolume(), nullptr);
 }
 
-void qxCarRock::OnGameReset(void*, int32_t, int32_t)
+void qxCarRock::OnGameReset()
 {
     // A rock on a car goes back with its car; one given to no car would stay registered for ever.
     if (m_car == nullptr)

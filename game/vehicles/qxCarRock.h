@@ -38,7 +38,7 @@ class qxCarRock : public qxCarSpecial, public qxPooledEntity
     uint8_t flag = 0;
 
   private:
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
+    void OnGameReset();
 
     qxAudioDevice* m_audio;
     qxEntityPool<qxCarRock>* m_pool = nullptr;

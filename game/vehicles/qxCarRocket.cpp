@@ -62,11 +62,9 @@ void qxCarRocket::Fire()
     SendFire(qxRocketFire::kMessageId, bytes.data(), qxLaunchFire::kWireSize);
 }
 
-void qxCarRocket::OnUpdate(void* payload, int32_t size, int32_t)
+void qxCarRocket::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxStepPayload)))
-        return;
-    const float dt = static_cast<const qxStepPayload*>(payload)->seconds;
+    const float dt = update.seconds;
     for (Pod& pod : m_pods)
     {
         // 75 steps of 1/75 s leave a rounding crumb of the second: that is a reloaded pod, not one step more.
@@ -95,21 +93,21 @@ std::vector<size_t> qxCarRocket::GetShownPods() const
     return shown;
 }
 
-void qxCarRocket::OnRender(void* payload, int32_t size, int32_t)
+void qxCarRocket::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxRenderPayload)) || m_rocketsLeft <= 0 || m_pods.empty())
+    if (m_rocketsLeft <= 0 || m_pods.empty())
         return;
-    const auto& render = *static_cast<const qxRenderPayload*>(payload);
     if (!ReadyToDraw(render))
         return;
     for (const size_t index : GetShownPods())
         DrawOnMount(render, {m_pods[index].start, m_pods[index].direction});
 }
 
-void qxCarRocket::OnRocketFire(void* payload, int32_t size, int32_t extra)
+void qxCarRocket::OnRocketFire(qxMessageBytes bytes, const qxMessageContext& context)
 {
     qxLaunchFire record;
-    if (!AcceptsFire(extra) || !qxLaunchFire::Decode(payload, size, record) || GetCar() == nullptr || m_pods.empty())
+    if (!AcceptsFire(context.extra) || !qxLaunchFire::Decode(bytes.data, bytes.size, record) || GetCar() == nullptr ||
+        m_pods.empty())
         return;
     Pod& pod = m_pods[NextPod()];
     // The host tested the pod before it sent the record; a client's own timer may run behind by the

@@ -10,6 +10,9 @@
 #include <cstdint>
 #include <vector>
 
+struct qxRenderPayload;
+struct qxStepPayload;
+
 class qxCarRocket : public qxCarLauncher
 {
     QX_DECLARE_CLASS(qxCarRocket)
@@ -48,9 +51,9 @@ class qxCarRocket : public qxCarLauncher
     std::vector<size_t> GetShownPods() const;
 
   private:
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
-    void OnRocketFire(void* payload, int32_t size, int32_t extra);
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
+    void OnRocketFire(qxMessageBytes bytes, const qxMessageContext& context);
     size_t NextPod() const;
 
     int32_t m_rocketsLeft = 0;

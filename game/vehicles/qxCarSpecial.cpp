@@ -16,7 +16,7 @@ void AllowCarSpecialMessagesFromHost(qxNetAllowList& clientList)
 
 qxCarSpecial::qxCarSpecial(qxScriptNetwork* network) : m_network(network)
 {
-    QX_REGISTER_MESSAGE(qxSpecialMessage::kMessageId, OnSpecialMessage);
+    QX_ON_MESSAGE(OnSpecialMessage);
 }
 
 qxCarSpecial::~qxCarSpecial()
@@ -75,13 +75,13 @@ void qxCarSpecial::Send(uint8_t value)
     Handle(qxSpecialMessage::kMessageId, &message, sizeof message, 0);
 }
 
-void qxCarSpecial::OnSpecialMessage(void* payload, int32_t size, int32_t extra)
+void qxCarSpecial::OnSpecialMessage(const qxSpecialMessage& message, const qxMessageContext& context)
 {
     // Switched from this machine or, on a client, by the host (both come with extra 0); a host's router hands
     // over a client's connection as extra, and no client switches the host's specials.
-    if (extra != 0 || payload == nullptr || size != qxSpecialMessage::kWireSize)
+    if (context.extra != 0)
         return;
-    if (static_cast<const qxSpecialMessage*>(payload)->on == 1)
+    if (message.on == 1)
         On();
     else
         Off();

@@ -72,7 +72,7 @@ class qxCarSpecial : public qxTypedObject, public qxMessageReceiver
 
   private:
     void Send(uint8_t value);
-    void OnSpecialMessage(void* payload, int32_t size, int32_t extra);
+    void OnSpecialMessage(const qxSpecialMessage& message, const qxMessageContext& context);
 
     qxScriptNetwork* m_network;
     qxAudioDevice* m_audio = nullptr;

@@ -61,15 +61,15 @@ qxChopperBoss::qxChopperBoss(const qxBossServices& services)
     : m_services(services), m_box(std::make_unique<qxPhysicsBox>(qxVector3{1.0f, 1.0f, 1.0f}))
 {
     QX_REGISTER_MESSAGE(qxGameReset::kMessageId, OnGameReset);
-    QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation);
-    QX_REGISTER_MESSAGE(qxGetGeometry::kMessageId, OnGetGeometry);
-    QX_REGISTER_MESSAGE(qxTargetMessage::kMessageId, OnTargetMessage);
+    QX_ON_MESSAGE(OnOrientation);
+    QX_ON_MESSAGE(OnGetGeometry);
+    QX_ON_MESSAGE(OnTargetMessage);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
-    QX_REGISTER_MESSAGE(qxVisTestPayload::kMessageId, OnVisTest);
+    QX_ON_MESSAGE(OnVisTest);
     QX_REGISTER_MESSAGE(qxRender, OnRender);
-    QX_REGISTER_MESSAGE(qxDamageMessage::kMessageId, OnDamage);
-    QX_REGISTER_MESSAGE(qxAddEntityListener::kMessageId, OnAddListener);
-    QX_REGISTER_MESSAGE(qxDelEntityListener::kMessageId, OnDelListener);
+    QX_ON_MESSAGE(OnDamage);
+    QX_ON_MESSAGE(OnAddListener);
+    QX_ON_MESSAGE(OnDelListener);
     QX_REGISTER_MESSAGE(qxChopperData::kMessageId, OnChopperData);
     QX_REGISTER_MESSAGE(qxChopperRocket::kMessageId, OnChopperRocket);
     QX_REGISTER_MESSAGE(qxChopperKilled::kMessageId, OnChopperKilled);
@@ -161,32 +161,24 @@ bool qxChopperBoss::IsHosting() const
     return m_services.network != nullptr && m_services.network->HasServerRouter();
 }
 
-void qxChopperBoss::OnGameReset(void*, int32_t, int32_t)
+void qxChopperBoss::OnGameReset()
 {
     Destroy();
 }
 
-void qxChopperBoss::OnOrientation(void* payload, int32_t size, int32_t)
+void qxChopperBoss::OnOrientation(qxOrientation& answer, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxOrientation)))
-        return;
-    auto& answer = *static_cast<qxOrientation*>(payload);
     answer.position = m_box->GetPosition();
     answer.rotation = m_box->GetOrientation();
 }
 
-void qxChopperBoss::OnGetGeometry(void* payload, int32_t size, int32_t)
+void qxChopperBoss::OnGetGeometry(qxGetGeometry& query, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxGetGeometry)))
-        return;
-    static_cast<qxGetGeometry*>(payload)->object = m_box.get();
+    query.object = m_box.get();
 }
 
-void qxChopperBoss::OnTargetMessage(void* payload, int32_t size, int32_t)
+void qxChopperBoss::OnTargetMessage(qxTargetMessage& answer, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxTargetMessage)))
-        return;
-    auto& answer = *static_cast<qxTargetMessage*>(payload);
     answer.geometry = m_box.get();
     answer.position = m_box->GetPosition();
     answer.orientation = m_box->GetOrientation();
@@ -195,39 +187,31 @@ void qxChopperBoss::OnTargetMessage(void* payload, int32_t size, int32_t)
     answer.priority = 1.0f;
 }
 
-void qxChopperBoss::OnVisTest(void* payload, int32_t size, int32_t)
+void qxChopperBoss::OnVisTest(qxVisTestPayload& test, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxVisTestPayload)))
-        return;
-    auto& test = *static_cast<qxVisTestPayload*>(payload);
     test.visible = 1;
     test.second = 1;
 }
 
-void qxChopperBoss::OnRender(void* payload, int32_t size, int32_t)
+void qxChopperBoss::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    if (m_model == nullptr || size < static_cast<int32_t>(sizeof(qxRenderPayload)))
+    if (m_model == nullptr)
         return;
-    const auto& render = *static_cast<const qxRenderPayload*>(payload);
     if ((m_model->GetPassMask(render.styleId) & render.passMask) == 0)
         return;
     m_model->Render(qxMatrix(m_box->GetOrientation(), m_box->GetPosition()), render.pass, render.styleId);
 }
 
-void qxChopperBoss::OnAddListener(void* payload, int32_t size, int32_t)
+void qxChopperBoss::OnAddListener(const qxAddEntityListener& listener, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxAddEntityListener)))
-        return;
-    const int32_t handle = static_cast<const qxAddEntityListener*>(payload)->handle;
+    const int32_t handle = listener.handle;
     if (std::find(m_listeners.begin(), m_listeners.end(), handle) == m_listeners.end())
         m_listeners.push_back(handle);
 }
 
-void qxChopperBoss::OnDelListener(void* payload, int32_t size, int32_t)
+void qxChopperBoss::OnDelListener(const qxDelEntityListener& listener, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxDelEntityListener)))
-        return;
-    const int32_t handle = static_cast<const qxDelEntityListener*>(payload)->handle;
+    const int32_t handle = listener.handle;
     m_listeners.erase(std::remove(m_listeners.begin(), m_listeners.end(), handle), m_listeners.end());
 }
 
@@ -274,11 +258,9 @@ int32_t qxChopperBoss::ChooseTarget() const
     return best;
 }
 
-void qxChopperBoss::OnUpdate(void* payload, int32_t size, int32_t)
+void qxChopperBoss::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxStepPayload)))
-        return;
-    const float dt = static_cast<const qxStepPayload*>(payload)->seconds;
+    const float dt = update.seconds;
     TurnRotors();
     qxVector3 position = m_box->GetPosition();
     qxQuaternion orientation = m_box->GetOrientation();
@@ -443,11 +425,10 @@ void qxChopperBoss::EmitSmoke(float dt, const qxVector3& position)
     }
 }
 
-void qxChopperBoss::OnDamage(void* payload, int32_t size, int32_t)
+void qxChopperBoss::OnDamage(const qxDamageMessage& damage, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxDamageMessage)) || health <= 0.0f)
+    if (health <= 0.0f)
         return;
-    const auto& damage = *static_cast<const qxDamageMessage*>(payload);
     float amount = m_services.globals != nullptr
                        ? m_services.globals->ScaleDamage(damage.amount, damage.kind, kTargetKind)
                        : damage.amount;
@@ -485,28 +466,29 @@ void qxChopperBoss::Die(int32_t attacker)
 
 // The records below come from the host: a client's router delivers them with extra 0. The host itself never
 // takes them (they are not on its allow-list, and it decides these things itself).
-void qxChopperBoss::OnChopperData(void* payload, int32_t size, int32_t extra)
+void qxChopperBoss::OnChopperData(qxMessageBytes bytes, const qxMessageContext& context)
 {
     qxChopperData data;
-    if (extra != 0 || IsAuthoritative() || !qxChopperData::Decode(payload, size, data))
+    if (context.extra != 0 || IsAuthoritative() || !qxChopperData::Decode(bytes.data, bytes.size, data))
         return;
     m_box->SetPosition(data.position);
     m_box->SetOrientation(data.orientation);
     target = data.target;
 }
 
-void qxChopperBoss::OnChopperRocket(void* payload, int32_t size, int32_t extra)
+void qxChopperBoss::OnChopperRocket(qxMessageBytes bytes, const qxMessageContext& context)
 {
     qxChopperRocket rocket;
-    if (extra != 0 || IsAuthoritative() || !qxChopperRocket::Decode(payload, size, rocket))
+    if (context.extra != 0 || IsAuthoritative() || !qxChopperRocket::Decode(bytes.data, bytes.size, rocket))
         return;
     Launch(rocket.position, rocket.direction);
 }
 
-void qxChopperBoss::OnChopperKilled(void* payload, int32_t size, int32_t extra)
+void qxChopperBoss::OnChopperKilled(qxMessageBytes bytes, const qxMessageContext& context)
 {
     qxChopperKilled killed;
-    if (extra != 0 || IsAuthoritative() || health <= 0.0f || !qxChopperKilled::Decode(payload, size, killed))
+    if (context.extra != 0 || IsAuthoritative() || health <= 0.0f ||
+        !qxChopperKilled::Decode(bytes.data, bytes.size, killed))
         return;
     Die(killed.killer);
 }

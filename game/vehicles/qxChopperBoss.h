@@ -19,7 +19,15 @@ class qxEntityManager;
 class qxMeshInstance;
 class qxPhysicsBox;
 class qxSoundInstance;
+struct qxAddEntityListener;
+struct qxDamageMessage;
+struct qxDelEntityListener;
+struct qxGetGeometry;
+struct qxOrientation;
+struct qxRenderPayload;
+struct qxStepPayload;
 struct qxTargetMessage;
+struct qxVisTestPayload;
 
 class qxChopperBoss : public qxMessageReceiver
 {
@@ -83,19 +91,19 @@ class qxChopperBoss : public qxMessageReceiver
     float networkTimer = 0.0f;
 
   private:
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
-    void OnOrientation(void* payload, int32_t size, int32_t extra);
-    void OnGetGeometry(void* payload, int32_t size, int32_t extra);
-    void OnTargetMessage(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnVisTest(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
-    void OnDamage(void* payload, int32_t size, int32_t extra);
-    void OnAddListener(void* payload, int32_t size, int32_t extra);
-    void OnDelListener(void* payload, int32_t size, int32_t extra);
-    void OnChopperData(void* payload, int32_t size, int32_t extra);
-    void OnChopperRocket(void* payload, int32_t size, int32_t extra);
-    void OnChopperKilled(void* payload, int32_t size, int32_t extra);
+    void OnGameReset();
+    void OnOrientation(qxOrientation& answer, const qxMessageContext& context);
+    void OnGetGeometry(qxGetGeometry& query, const qxMessageContext& context);
+    void OnTargetMessage(qxTargetMessage& answer, const qxMessageContext& context);
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnVisTest(qxVisTestPayload& test, const qxMessageContext& context);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
+    void OnDamage(const qxDamageMessage& damage, const qxMessageContext& context);
+    void OnAddListener(const qxAddEntityListener& listener, const qxMessageContext& context);
+    void OnDelListener(const qxDelEntityListener& listener, const qxMessageContext& context);
+    void OnChopperData(qxMessageBytes bytes, const qxMessageContext& context);
+    void OnChopperRocket(qxMessageBytes bytes, const qxMessageContext& context);
+    void OnChopperKilled(qxMessageBytes bytes, const qxMessageContext& context);
 
     bool IsAuthoritative() const;
     bool IsHosting() const;

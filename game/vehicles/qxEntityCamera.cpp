@@ -161,9 +161,9 @@ void qxEntityCamera::CastEyeRay(const qxVector3& look, float extra)
     qxPhysicsWorld::CollidePair(m_physics, *m_ray, *m_geometry);
 }
 
-void qxEntityCamera::OnFinalUpdate(void* payload, int32_t, int32_t)
+void qxEntityCamera::OnFinalUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    const float dt = static_cast<const qxStepPayload*>(payload)->seconds;
+    const float dt = update.seconds;
     if (mainCamera != 0 && m_services.video != nullptr)
     {
         const qxIntPoint size = m_services.video->GetBackBufferSize();
@@ -277,9 +277,8 @@ void qxEntityCamera::SnapToTarget()
         SetFov(answer.fieldOfView);
 }
 
-void qxEntityCamera::OnContact(void* payload, int32_t, int32_t)
+void qxEntityCamera::OnContact(qxContactPayload& contact, const qxMessageContext&)
 {
-    auto& contact = *static_cast<qxContactPayload*>(payload);
     // A probe: nothing is pushed and the wall never hears of the camera.
     contact.keep = 0;
     const qxVector3 toContact = contact.position - m_rayOrigin;
@@ -289,7 +288,7 @@ void qxEntityCamera::OnContact(void* payload, int32_t, int32_t)
     frustum.position = contact.position - toContact * (kWallGap / hit);
 }
 
-void qxEntityCamera::OnUserInput(void*, int32_t, int32_t)
+void qxEntityCamera::OnUserInput()
 {
     qxInputDevice* const input = m_services.input;
     if (!m_services.testMode || mainCamera == 0 || input == nullptr)

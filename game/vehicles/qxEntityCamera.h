@@ -24,6 +24,8 @@ class qxPhysicsObject;
 class qxPhysicsRay;
 class qxPhysicsWorld;
 class qxVideoDevice;
+struct qxContactPayload;
+struct qxStepPayload;
 
 // What the camera works with; any of them may be null (no viewport, no listener, no debug keys, no ray test).
 struct qxEntityCameraServices
@@ -83,9 +85,9 @@ class qxEntityCamera : public qxCamera, public qxMessageReceiver
   private:
     struct Target;
 
-    void OnUserInput(void* payload, int32_t size, int32_t extra);
-    void OnFinalUpdate(void* payload, int32_t size, int32_t extra);
-    void OnContact(void* payload, int32_t size, int32_t extra);
+    void OnUserInput();
+    void OnFinalUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnContact(qxContactPayload& contact, const qxMessageContext& context);
 
     // Asks the target where it is and the mode it wants; false when there is nothing to follow.
     bool AskTarget(Target& asked);

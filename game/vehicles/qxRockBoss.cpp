@@ -29,7 +29,7 @@ qxRockBoss::qxRockBoss(const qxBossServices& services) : m_services(services)
 {
     QX_REGISTER_MESSAGE(qxGameReset::kMessageId, OnGameReset);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
-    QX_REGISTER_MESSAGE(qxVisTestPayload::kMessageId, OnVisTest);
+    QX_ON_MESSAGE(OnVisTest);
     QX_REGISTER_MESSAGE(qxRender, OnRender);
     QX_REGISTER_MESSAGE(qxContact, OnContact);
     QX_REGISTER_MESSAGE(qxRockData::kMessageId, OnRockData);
@@ -114,16 +114,16 @@ bool qxRockBoss::IsHosting() const
     return m_services.network != nullptr && m_services.network->HasServerRouter();
 }
 
-void qxRockBoss::OnGameReset(void*, int32_t, int32_t)
+void qxRockBoss::OnGameReset()
 {
     Destroy();
 }
 
-void qxRockBoss::OnUpdate(void* payload, int32_t size, int32_t)
+void qxRockBoss::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxStepPayload)) || m_body == nullptr)
+    if (m_body == nullptr)
         return;
-    const float dt = static_cast<const qxStepPayload*>(payload)->seconds;
+    const float dt = update.seconds;
     m_body->AddForce({0.0f, -kExtraPull, 0.0f});
     contactTimer += dt;
     const qxVector3 position = m_body->GetPosition();
@@ -154,30 +154,23 @@ void qxRockBoss::OnUpdate(void* payload, int32_t size, int32_t)
     networkTimer = 1.0f;
 }
 
-void qxRockBoss::OnVisTest(void* payload, int32_t size, int32_t)
+void qxRockBoss::OnVisTest(qxVisTestPayload& test, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxVisTestPayload)))
-        return;
-    auto& test = *static_cast<qxVisTestPayload*>(payload);
     if (test.camera != nullptr && test.camera->frustum.IntersectsBox(m_sphere->GetBounds()))
         test.visible = 1;
 }
 
-void qxRockBoss::OnRender(void* payload, int32_t size, int32_t)
+void qxRockBoss::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    if (m_model == nullptr || m_body == nullptr || size < static_cast<int32_t>(sizeof(qxRenderPayload)))
+    if (m_model == nullptr || m_body == nullptr)
         return;
-    const auto& render = *static_cast<const qxRenderPayload*>(payload);
     if ((m_model->GetPassMask(render.styleId) & render.passMask) == 0)
         return;
     m_model->Render(m_body->GetTransform(), render.pass, render.styleId);
 }
 
-void qxRockBoss::OnContact(void* payload, int32_t size, int32_t)
+void qxRockBoss::OnContact(qxContactPayload& contact, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxContactPayload)))
-        return;
-    auto& contact = *static_cast<qxContactPayload*>(payload);
     contact.surface.mu = kGrip;
     if (contactTimer > kContactQuiet && m_services.audio != nullptr)
     {
@@ -199,10 +192,10 @@ void qxRockBoss::OnContact(void* payload, int32_t size, int32_t)
 }
 
 // From the host, through a client's router (extra 0); the host takes none.
-void qxRockBoss::OnRockData(void* payload, int32_t size, int32_t extra)
+void qxRockBoss::OnRockData(qxMessageBytes bytes, const qxMessageContext& context)
 {
     qxRockData data;
-    if (extra != 0 || IsHosting() || m_body == nullptr || !qxRockData::Decode(payload, size, data))
+    if (context.extra != 0 || IsHosting() || m_body == nullptr || !qxRockData::Decode(bytes.data, bytes.size, data))
         return;
     m_body->SetPosition(data.position);
     m_body->SetLinearVelocity(data.linearVelocity);

@@ -21,6 +21,10 @@ class qxMeshInstance;
 class qxPhysicsSphere;
 class qxRigidBody;
 class qxSoundInstance;
+struct qxContactPayload;
+struct qxRenderPayload;
+struct qxStepPayload;
+struct qxVisTestPayload;
 
 class qxRockBoss : public qxMessageReceiver
 {
@@ -65,12 +69,12 @@ class qxRockBoss : public qxMessageReceiver
     float networkTimer = 0.0f;
 
   private:
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnVisTest(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
-    void OnContact(void* payload, int32_t size, int32_t extra);
-    void OnRockData(void* payload, int32_t size, int32_t extra);
+    void OnGameReset();
+    void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
+    void OnVisTest(qxVisTestPayload& test, const qxMessageContext& context);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
+    void OnContact(qxContactPayload& contact, const qxMessageContext& context);
+    void OnRockData(qxMessageBytes bytes, const qxMessageContext& context);
 
     bool IsHosting() const;
 

@@ -34,11 +34,11 @@ class qxAITestTarget : public qxTypedObject, public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxAITestTarget, qxMessageReceiver)
 
   public:
-    qxAITestTarget() { QX_REGISTER_MESSAGE(qxTargetMessage::kMessageId, OnTarget); }
+    qxAITestTarget() { QX_ON_MESSAGE(OnTarget); }
     qxTargetMessage answer;
 
   private:
-    void OnTarget(void* payload, int32_t, int32_t) { *static_cast<qxTargetMessage*>(payload) = answer; }
+    void OnTarget(qxTargetMessage& target, const qxMessageContext&) { target = answer; }
 };
 
 // A script object that reports a fixed list of entities.
@@ -48,13 +48,13 @@ class qxAITestSource : public qxTypedObject, public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxAITestSource, qxMessageReceiver)
 
   public:
-    qxAITestSource() { QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnReport); }
+    qxAITestSource() { QX_ON_MESSAGE(OnReport); }
     std::vector<int32_t> reported;
 
   private:
-    void OnReport(void* payload, int32_t, int32_t)
+    void OnReport(qxGetTriggerTarget& query, const qxMessageContext&)
     {
-        auto& handles = static_cast<qxGetTriggerTarget*>(payload)->handles;
+        auto& handles = query.handles;
         handles.insert(handles.end(), reported.begin(), reported.end());
     }
 };

@@ -35,7 +35,7 @@ class qxDriverEnder : public qxMessageReceiver
     explicit qxDriverEnder(qxAnimatedDriver*& target) : m_target(target) { QX_REGISTER_MESSAGE(qxContact, OnContact); }
 
   private:
-    void OnContact(void*, int32_t, int32_t)
+    void OnContact()
     {
         if (m_target != nullptr)
             m_target->Destroy();

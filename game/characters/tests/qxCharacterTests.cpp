@@ -43,14 +43,14 @@ class qxKillListener : public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxKillListener, qxMessageReceiver)
 
   public:
-    qxKillListener() { QX_REGISTER_MESSAGE(qxEntityKilled::kMessageId, OnKilled); }
+    qxKillListener() { QX_ON_MESSAGE(OnKilled); }
     std::vector<qxEntityKilled> heard;
     std::function<void()> onKilled;
 
   private:
-    void OnKilled(void* payload, int32_t, int32_t)
+    void OnKilled(const qxEntityKilled& killed, const qxMessageContext&)
     {
-        heard.push_back(*static_cast<const qxEntityKilled*>(payload));
+        heard.push_back(killed);
         if (onKilled)
             onKilled();
     }
@@ -66,7 +66,7 @@ class qxDetectorEnder : public qxMessageReceiver
     explicit qxDetectorEnder(qxDetector*& target) : m_target(target) { QX_REGISTER_MESSAGE(qxContact, OnContact); }
 
   private:
-    void OnContact(void*, int32_t, int32_t)
+    void OnContact()
     {
         if (m_target != nullptr)
             m_target->Destroy();

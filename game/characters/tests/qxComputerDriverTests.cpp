@@ -31,14 +31,11 @@ class qxTestGate : public qxTypedObject, public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxTestGate, qxMessageReceiver)
 
   public:
-    explicit qxTestGate(const qxVector3& where) : position(where)
-    {
-        QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation);
-    }
+    explicit qxTestGate(const qxVector3& where) : position(where) { QX_ON_MESSAGE(OnOrientation); }
     qxVector3 position;
 
   private:
-    void OnOrientation(void* payload, int32_t, int32_t) { static_cast<qxOrientation*>(payload)->position = position; }
+    void OnOrientation(qxOrientation& answer, const qxMessageContext&) { answer.position = position; }
 };
 
 int32_t TotalOccupancy(const qxRoadGraph& graph)

@@ -456,16 +456,10 @@ class qxReportingTrigger : public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxReportingTrigger, qxMessageReceiver)
 
   public:
-    explicit qxReportingTrigger(int32_t reported) : m_reported(reported)
-    {
-        QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
-    }
+    explicit qxReportingTrigger(int32_t reported) : m_reported(reported) { QX_ON_MESSAGE(OnGetTarget); }
 
   private:
-    void OnGetTarget(void* payload, int32_t, int32_t)
-    {
-        static_cast<qxGetTriggerTarget*>(payload)->handles.push_back(m_reported);
-    }
+    void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&) { query.handles.push_back(m_reported); }
     int32_t m_reported;
 };
 } // namespace
@@ -499,7 +493,7 @@ TEST_F(qxHumanDriverTest, TheMissionActionPutsANewLocalPlayerAtTheWheelAndTakesT
     EXPECT_NE(local, first);
     EXPECT_EQ(local->GetCar(), &car);
     EXPECT_EQ(local->inCar, 1);
-    auto* const made = dynamic_cast<qxHumanDriver*>(scene.FindObjectByHandle(action.humanDriver));
+    auto* const made = scene.Find<qxHumanDriver>(action.humanDriver);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(car.GetDriver(), made);
     EXPECT_EQ(made->GetCamera(), world->GetCamera());

@@ -42,15 +42,15 @@ class qxRecordingBody : public qxCharacter
     explicit qxRecordingBody(std::vector<std::string>* journal = nullptr, std::string name = {})
         : m_journal(journal), m_name(std::move(name))
     {
-        QX_REGISTER_MESSAGE(qxCamOrientation::kMessageId, OnCamOrientation);
-        QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation);
-        QX_REGISTER_MESSAGE(qxTargetMessage::kMessageId, OnTarget);
-        QX_REGISTER_MESSAGE(qxGetGeometry::kMessageId, OnGeometry);
-        QX_REGISTER_MESSAGE(qxCamModeOverride::kMessageId, OnOverride);
-        QX_REGISTER_MESSAGE(qxCamMode::kMessageId, OnCamMode);
-        QX_REGISTER_MESSAGE(qxEntityKilled::kMessageId, OnKilled);
-        QX_REGISTER_MESSAGE(qxAddEntityListener::kMessageId, OnAddListener);
-        QX_REGISTER_MESSAGE(qxDelEntityListener::kMessageId, OnDelListener);
+        QX_ON_MESSAGE(OnCamOrientation);
+        QX_ON_MESSAGE(OnOrientation);
+        QX_ON_MESSAGE(OnTarget);
+        QX_ON_MESSAGE(OnGeometry);
+        QX_ON_MESSAGE(OnOverride);
+        QX_ON_MESSAGE(OnCamMode);
+        QX_ON_MESSAGE(OnKilled);
+        QX_ON_MESSAGE(OnAddListener);
+        QX_ON_MESSAGE(OnDelListener);
     }
 
     std::vector<Received> received;
@@ -59,23 +59,26 @@ class qxRecordingBody : public qxCharacter
     std::function<void()> onKilled;
 
   private:
-    void Note(int32_t id, void* payload, int32_t size) { received.push_back({id, payload, size}); }
-    void OnCamOrientation(void* p, int32_t s, int32_t) { Note(qxCamOrientation::kMessageId, p, s); }
-    void OnOrientation(void* p, int32_t s, int32_t) { Note(qxOrientation::kMessageId, p, s); }
-    void OnTarget(void* p, int32_t s, int32_t) { Note(qxTargetMessage::kMessageId, p, s); }
-    void OnGeometry(void* p, int32_t s, int32_t) { Note(qxGetGeometry::kMessageId, p, s); }
-    void OnOverride(void* p, int32_t s, int32_t) { Note(qxCamModeOverride::kMessageId, p, s); }
-    void OnCamMode(void* p, int32_t s, int32_t) { Note(qxCamMode::kMessageId, p, s); }
-    void OnKilled(void* p, int32_t s, int32_t)
+    template <typename Record> void Note(Record& record, const qxMessageContext& context)
     {
-        Note(qxEntityKilled::kMessageId, p, s);
+        received.push_back({context.id, &record, static_cast<int32_t>(sizeof record)});
+    }
+    void OnCamOrientation(qxCamOrientation& r, const qxMessageContext& c) { Note(r, c); }
+    void OnOrientation(qxOrientation& r, const qxMessageContext& c) { Note(r, c); }
+    void OnTarget(qxTargetMessage& r, const qxMessageContext& c) { Note(r, c); }
+    void OnGeometry(qxGetGeometry& r, const qxMessageContext& c) { Note(r, c); }
+    void OnOverride(qxCamModeOverride& r, const qxMessageContext& c) { Note(r, c); }
+    void OnCamMode(qxCamMode& r, const qxMessageContext& c) { Note(r, c); }
+    void OnKilled(qxEntityKilled& r, const qxMessageContext& c)
+    {
+        Note(r, c);
         if (m_journal != nullptr)
             m_journal->push_back(m_name);
         if (onKilled)
             onKilled();
     }
-    void OnAddListener(void* p, int32_t, int32_t) { listeners.push_back(*static_cast<int32_t*>(p)); }
-    void OnDelListener(void* p, int32_t, int32_t) { std::erase(listeners, *static_cast<int32_t*>(p)); }
+    void OnAddListener(const qxAddEntityListener& r, const qxMessageContext&) { listeners.push_back(r.handle); }
+    void OnDelListener(const qxDelEntityListener& r, const qxMessageContext&) { std::erase(listeners, r.handle); }
 
     std::vector<std::string>* m_journal;
     std::string m_name;
@@ -106,7 +109,7 @@ class qxResetWitness : public qxMessageReceiver
     bool sawAlive = false;
 
   private:
-    void OnReset(void*, int32_t, int32_t) { sawAlive = !m_watched; }
+    void OnReset() { sawAlive = !m_watched; }
     const bool& m_watched;
 };
 
@@ -139,8 +142,8 @@ class qxPlayerTest : public ::testing::Test
 
     void Listen(const qxMessageReceiver& listener)
     {
-        int32_t handle = listener.GetHandle();
-        player.Handle(qxAddEntityListener::kMessageId, &handle, 4, 0);
+        qxAddEntityListener add{listener.GetHandle()};
+        player.Handle(qxAddEntityListener::kMessageId, &add, static_cast<int32_t>(sizeof add), 0);
     }
 
     qxServerRouter scene;
@@ -246,10 +249,10 @@ TEST_F(qxPlayerTest, ListenersKeepDuplicatesLeaveOneAtATimeAndHearInOrder)
     Listen(second);
     Listen(first);
     Listen(first);
-    int32_t handle = first.GetHandle();
-    player.Handle(qxDelEntityListener::kMessageId, &handle, 4, 0);
-    int32_t absent = 31337;
-    player.Handle(qxDelEntityListener::kMessageId, &absent, 4, 0);
+    qxDelEntityListener leave{first.GetHandle()};
+    player.Handle(qxDelEntityListener::kMessageId, &leave, static_cast<int32_t>(sizeof leave), 0);
+    qxDelEntityListener absent{31337};
+    player.Handle(qxDelEntityListener::kMessageId, &absent, static_cast<int32_t>(sizeof absent), 0);
     EXPECT_EQ(player.GetListeners(), (std::vector<int32_t>{second.GetHandle(), first.GetHandle()}));
     Kill(car.GetHandle());
     EXPECT_EQ(journal, (std::vector<std::string>{"second", "first"}));
@@ -257,8 +260,9 @@ TEST_F(qxPlayerTest, ListenersKeepDuplicatesLeaveOneAtATimeAndHearInOrder)
     // A listener that makes the others leave while it hears the news: the rest still hear it this time.
     journal.clear();
     second.onKilled = [&] {
-        for (int32_t leaving : {second.GetHandle(), first.GetHandle()})
-            player.Handle(qxDelEntityListener::kMessageId, &leaving, 4, 0);
+        for (qxDelEntityListener leaving :
+             {qxDelEntityListener{second.GetHandle()}, qxDelEntityListener{first.GetHandle()}})
+            player.Handle(qxDelEntityListener::kMessageId, &leaving, static_cast<int32_t>(sizeof leaving), 0);
     };
     Kill(car.GetHandle());
     EXPECT_EQ(journal, (std::vector<std::string>{"second", "first"}));

@@ -98,9 +98,9 @@ class qxFakeTarget : public qxMessageReceiver
   public:
     qxFakeTarget() : box({1.0f, 1.0f, 1.0f})
     {
-        QX_REGISTER_MESSAGE(qxTargetMessage::kMessageId, OnTarget);
-        QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation);
-        QX_REGISTER_MESSAGE(qxEntityKilled::kMessageId, OnKilled);
+        QX_ON_MESSAGE(OnTarget);
+        QX_ON_MESSAGE(OnOrientation);
+        QX_ON_MESSAGE(OnKilled);
     }
 
     qxVector3 position;
@@ -112,17 +112,16 @@ class qxFakeTarget : public qxMessageReceiver
     std::vector<qxEntityKilled> deaths;
 
   private:
-    void OnTarget(void* payload, int32_t, int32_t)
+    void OnTarget(qxTargetMessage& answer, const qxMessageContext&)
     {
-        auto& answer = *static_cast<qxTargetMessage*>(payload);
         answer.position = position;
         answer.size = size;
         answer.health = health;
         answer.maxHealth = maxHealth;
         answer.geometry = withGeometry ? &box : nullptr;
     }
-    void OnOrientation(void* payload, int32_t, int32_t) { static_cast<qxOrientation*>(payload)->position = position; }
-    void OnKilled(void* payload, int32_t, int32_t) { deaths.push_back(*static_cast<qxEntityKilled*>(payload)); }
+    void OnOrientation(qxOrientation& answer, const qxMessageContext&) { answer.position = position; }
+    void OnKilled(const qxEntityKilled& killed, const qxMessageContext&) { deaths.push_back(killed); }
 };
 
 // Lets a test give the pedestrian the weapon mounts a case needs.

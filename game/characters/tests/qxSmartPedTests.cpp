@@ -45,11 +45,11 @@ class qxDamageTarget : public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxDamageTarget, qxMessageReceiver)
 
   public:
-    qxDamageTarget() { QX_REGISTER_MESSAGE(qxExtDamageMessage::kMessageId, OnExtDamage); }
+    qxDamageTarget() { QX_ON_MESSAGE(OnExtDamage); }
     std::vector<qxExtDamageMessage> hits;
 
   private:
-    void OnExtDamage(void* payload, int32_t, int32_t) { hits.push_back(*static_cast<qxExtDamageMessage*>(payload)); }
+    void OnExtDamage(const qxExtDamageMessage& hit, const qxMessageContext&) { hits.push_back(hit); }
 };
 
 class qxSmartPedTest : public qxCarTest

@@ -56,8 +56,8 @@ class qxBossTarget : public qxMessageReceiver
   public:
     qxBossTarget()
     {
-        QX_REGISTER_MESSAGE(qxTargetMessage::kMessageId, OnTarget);
-        QX_REGISTER_MESSAGE(qxEntityKilled::kMessageId, OnKilled);
+        QX_ON_MESSAGE(OnTarget);
+        QX_ON_MESSAGE(OnKilled);
     }
 
     qxVector3 position;
@@ -66,18 +66,13 @@ class qxBossTarget : public qxMessageReceiver
     std::vector<std::pair<int32_t, int32_t>> kills; // killer, victim
 
   private:
-    void OnTarget(void* payload, int32_t, int32_t)
+    void OnTarget(qxTargetMessage& answer, const qxMessageContext&)
     {
-        auto& answer = *static_cast<qxTargetMessage*>(payload);
         answer.position = position;
         answer.velocity = velocity;
         answer.priority = priority;
     }
-    void OnKilled(void* payload, int32_t, int32_t)
-    {
-        const auto& news = *static_cast<const qxEntityKilled*>(payload);
-        kills.emplace_back(news.killer, news.victim);
-    }
+    void OnKilled(const qxEntityKilled& news, const qxMessageContext&) { kills.emplace_back(news.killer, news.victim); }
 };
 
 class qxBossTest : public qxCarTest

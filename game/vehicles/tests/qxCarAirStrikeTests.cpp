@@ -150,13 +150,10 @@ class qxStandingTarget : public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxStandingTarget, qxMessageReceiver)
 
   public:
-    qxStandingTarget() { QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation); }
+    qxStandingTarget() { QX_ON_MESSAGE(OnOrientation); }
 
   private:
-    void OnOrientation(void* payload, int32_t, int32_t)
-    {
-        static_cast<qxOrientation*>(payload)->position = {300.0f, 0.0f, -300.0f};
-    }
+    void OnOrientation(qxOrientation& answer, const qxMessageContext&) { answer.position = {300.0f, 0.0f, -300.0f}; }
 };
 
 TEST_F(qxCarAirStrikeTest, ACallOnTheHostStartsTheSameStrikeOnTheClient)

@@ -29,11 +29,11 @@ class qxKillListener : public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxKillListener, qxMessageReceiver)
 
   public:
-    qxKillListener() { QX_REGISTER_MESSAGE(qxEntityKilled::kMessageId, OnKilled); }
+    qxKillListener() { QX_ON_MESSAGE(OnKilled); }
     std::vector<qxEntityKilled> heard;
 
   private:
-    void OnKilled(void* payload, int32_t, int32_t) { heard.push_back(*static_cast<qxEntityKilled*>(payload)); }
+    void OnKilled(const qxEntityKilled& killed, const qxMessageContext&) { heard.push_back(killed); }
 };
 
 class qxCarDamageTest : public qxCarTest

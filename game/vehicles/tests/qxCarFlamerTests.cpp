@@ -223,15 +223,15 @@ class qxBurnRecorder : public qxMessageReceiver
   public:
     qxBurnRecorder()
     {
-        QX_REGISTER_MESSAGE(qxDamageMessage::kMessageId, OnDamage);
-        QX_REGISTER_MESSAGE(qxExtDamageMessage::kMessageId, OnExtDamage);
+        QX_ON_MESSAGE(OnDamage);
+        QX_ON_MESSAGE(OnExtDamage);
     }
     std::vector<qxExtDamageMessage> ext;
     std::vector<qxDamageMessage> plain;
 
   private:
-    void OnDamage(void* payload, int32_t, int32_t) { plain.push_back(*static_cast<qxDamageMessage*>(payload)); }
-    void OnExtDamage(void* payload, int32_t, int32_t) { ext.push_back(*static_cast<qxExtDamageMessage*>(payload)); }
+    void OnDamage(const qxDamageMessage& damage, const qxMessageContext&) { plain.push_back(damage); }
+    void OnExtDamage(const qxExtDamageMessage& hit, const qxMessageContext&) { ext.push_back(hit); }
 };
 
 // Hears the plain damage message only.
@@ -241,11 +241,11 @@ class qxPlainBurnRecorder : public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxPlainBurnRecorder, qxMessageReceiver)
 
   public:
-    qxPlainBurnRecorder() { QX_REGISTER_MESSAGE(qxDamageMessage::kMessageId, OnDamage); }
+    qxPlainBurnRecorder() { QX_ON_MESSAGE(OnDamage); }
     std::vector<qxDamageMessage> plain;
 
   private:
-    void OnDamage(void* payload, int32_t, int32_t) { plain.push_back(*static_cast<qxDamageMessage*>(payload)); }
+    void OnDamage(const qxDamageMessage& damage, const qxMessageContext&) { plain.push_back(damage); }
 };
 
 TEST_F(qxCarFlamerTest, ContactsBurnThroughTheExtMessageOrThePlainOneAndNeverPushOrTouchTheOwnCar)

@@ -18,12 +18,12 @@ class qxCheckpointProbe : public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxCheckpointProbe, qxMessageReceiver)
 
   public:
-    qxCheckpointProbe() { QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation); }
+    qxCheckpointProbe() { QX_ON_MESSAGE(OnOrientation); }
 
     qxVector3 where{0.0f, 0.0f, 0.0f};
 
   private:
-    void OnOrientation(void* payload, int32_t, int32_t) { static_cast<qxOrientation*>(payload)->position = where; }
+    void OnOrientation(qxOrientation& answer, const qxMessageContext&) { answer.position = where; }
 };
 
 } // namespace

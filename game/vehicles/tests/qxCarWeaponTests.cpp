@@ -48,10 +48,10 @@ class qxFiringTestWeapon : public qxTestWeapon
     std::vector<int32_t> fired;
 
   private:
-    void OnFire(void* payload, int32_t size, int32_t extra)
+    void OnFire(qxMessageBytes bytes, const qxMessageContext& context)
     {
         int32_t target = 0;
-        if (AcceptsFire(extra) && DecodeInt32Record(payload, size, target))
+        if (AcceptsFire(context.extra) && DecodeInt32Record(bytes.data, bytes.size, target))
             fired.push_back(target);
     }
 };

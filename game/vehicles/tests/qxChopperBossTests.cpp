@@ -22,15 +22,11 @@ class qxListTrigger : public qxMessageReceiver
     QX_DECLARE_MESSAGE_MAP(qxListTrigger, qxMessageReceiver)
 
   public:
-    explicit qxListTrigger(std::vector<int32_t> list) : m_list(std::move(list))
-    {
-        QX_REGISTER_MESSAGE(qxGetTriggerTarget::kMessageId, OnGetTarget);
-    }
+    explicit qxListTrigger(std::vector<int32_t> list) : m_list(std::move(list)) { QX_ON_MESSAGE(OnGetTarget); }
 
   private:
-    void OnGetTarget(void* payload, int32_t, int32_t)
+    void OnGetTarget(qxGetTriggerTarget& asker, const qxMessageContext&)
     {
-        auto& asker = *static_cast<qxGetTriggerTarget*>(payload);
         asker.handles.insert(asker.handles.end(), m_list.begin(), m_list.end());
     }
     std::vector<int32_t> m_list;
