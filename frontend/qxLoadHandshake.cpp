@@ -180,15 +180,13 @@ bool qxLoadHandshake::OnStartGame(const void* payload, int32_t size, int32_t sen
     return true;
 }
 
-void qxLoadHandshake::HandleConnect(qxMessageBytes bytes, const qxMessageContext& context)
+void qxLoadHandshake::HandleConnect(qxConnectMessage& message, const qxMessageContext& context)
 {
-    // Only the in-process record (no allow-list lets a socket deliver it to the host) has this size; a
-    // client may still hear the host's wire copy of a late connection, which means nothing here.
+    // Only the own server's accept call brings the record (no allow-list lets a socket deliver it to the host).
     const int32_t sender = context.extra;
-    if (bytes.data == nullptr || sender == 0 || bytes.size != static_cast<int32_t>(sizeof(qxConnectMessage)))
+    if (sender == 0)
         return;
-    // The server's own record, which it reads back for the answer.
-    static_cast<qxConnectMessage*>(static_cast<void*>(const_cast<uint8_t*>(bytes.data)))->accept = 0;
+    message.accept = 0;
     LogPrint("qxLoadHandshake: connection %d refused: the game has started", sender);
 }
 

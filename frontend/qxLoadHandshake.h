@@ -21,6 +21,7 @@
 
 class qxLobbyLink;
 class qxNetAllowList;
+struct qxConnectMessage;
 
 struct qxLoadingPlayer
 {
@@ -113,7 +114,7 @@ class qxLoadHandshake : public qxTypedObject, public qxMessageReceiver
         OnStartGame(bytes.data, bytes.size, context.extra);
     }
     // The own server's accept call while the game loads: nobody joins a started game.
-    void HandleConnect(qxMessageBytes bytes, const qxMessageContext& context);
+    void HandleConnect(qxConnectMessage& message, const qxMessageContext& context);
     // Host: releases the script, then the game, when the players allow it.
     void Decide();
 
