@@ -1,6 +1,6 @@
-// qxEditNodeRules: what several node kinds ask of the nodes they link to and of the messages they get: the
-// runtime class behind a node, the list of a volume's or player-car trigger's Normal links that a target event
-// goes into, whether a target can be switched on and off at all, and the texts the summaries share.
+// qxEditNodeRules: what several node kinds ask of the nodes they link to: the runtime class behind a node, the
+// list of a volume's or player-car trigger's Normal links that a target event goes into, whether a target can be
+// switched on and off at all, and the texts the summaries share.
 #pragma once
 
 #include "base/qxString.h"

@@ -62,7 +62,10 @@ class NetProbe : public qxTypedObject, public qxMessageReceiver
     // Wire records of any size: what arrives is the point.
     void OnLobbyRecord(qxMessageBytes bytes, const qxMessageContext& context) { Note(kLobbyRecord, bytes, context); }
     void OnData(qxMessageBytes bytes, const qxMessageContext& context) { Note(qxCarData::kMessageId, bytes, context); }
-    void OnInput(qxMessageBytes bytes, const qxMessageContext& context) { Note(qxCarInput::kMessageId, bytes, context); }
+    void OnInput(qxMessageBytes bytes, const qxMessageContext& context)
+    {
+        Note(qxCarInput::kMessageId, bytes, context);
+    }
     void Note(int32_t messageId, qxMessageBytes bytes, const qxMessageContext& context)
     {
         heard.push_back({messageId, bytes.size, context.extra});

@@ -56,7 +56,10 @@ class qxProbeEntity : public qxMessageReceiver
     {
         Note("qxUserInput", std::to_string(input.value));
     }
-    void OnUpdate(const qxStepPayload& step, const qxMessageContext&) { Note("qxUpdate", std::to_string(step.seconds)); }
+    void OnUpdate(const qxStepPayload& step, const qxMessageContext&)
+    {
+        Note("qxUpdate", std::to_string(step.seconds));
+    }
     void OnFinalUpdate(const qxStepPayload& step, const qxMessageContext&)
     {
         Note("qxFinalUpdate", std::to_string(step.seconds));
