@@ -48,7 +48,8 @@ void qxEditCheckpoint::RefreshSummary()
     SetGroupColours(qxNodeGroup::Action);
 }
 
-void qxEditCheckpoint::OnSetPose(void* payload, int32_t size, int32_t)
+void qxEditCheckpoint::OnSetPose(const qxTriggerSendOrientation& pose, const qxMessageContext&)
 {
-    TakeSentPose(payload, size, position, rotation);
+    position = pose.position;
+    rotation = pose.rotation;
 }

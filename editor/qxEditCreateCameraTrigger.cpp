@@ -84,11 +84,8 @@ void qxEditCreateCameraTrigger::RefreshSummary()
     SetGroupColours(qxNodeGroup::Action);
 }
 
-void qxEditCreateCameraTrigger::OnSetPose(void* payload, int32_t size, int32_t)
+void qxEditCreateCameraTrigger::OnSetPose(const qxTriggerSendOrientation& pose, const qxMessageContext&)
 {
-    qxTriggerSendOrientation pose;
-    if (!ReadSentPose(payload, size, pose))
-        return;
     if (pose.second == 0)
     {
         posA = pose.position;

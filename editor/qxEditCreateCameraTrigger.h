@@ -43,5 +43,5 @@ class qxEditCreateCameraTrigger : public qxEditNodeOf<qxCreateCamera>
 
   private:
     // The sent rotation is stored conjugated: the game's camera takes the inverse of the view it was picked from.
-    void OnSetPose(void* payload, int32_t size, int32_t extra);
+    void OnSetPose(const qxTriggerSendOrientation& pose, const qxMessageContext& context);
 };

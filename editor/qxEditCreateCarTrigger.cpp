@@ -1,7 +1,6 @@
 // qxEditCreateCarTrigger: its summary, its settings dialog and the pose from the game.
 #include "editor/qxEditCreateCarTrigger.h"
 
-#include "editor/qxEditNodeRules.h"
 #include "editor/qxEditTypeLists.h"
 #include "editor/qxEditorUserInterface.h"
 #include "editor/qxSettingsForm.h"
@@ -50,7 +49,8 @@ void qxEditCreateCarTrigger::RefreshSummary()
     SetGroupColours(qxNodeGroup::Action);
 }
 
-void qxEditCreateCarTrigger::OnSetPose(void* payload, int32_t size, int32_t)
+void qxEditCreateCarTrigger::OnSetPose(const qxTriggerSendOrientation& pose, const qxMessageContext&)
 {
-    TakeSentPose(payload, size, position, rotation);
+    position = pose.position;
+    rotation = pose.rotation;
 }

@@ -37,5 +37,5 @@ class qxEditCreateCarTrigger : public qxEditNodeOf<qxCreateCar>
     void RefreshSummary() override;
 
   private:
-    void OnSetPose(void* payload, int32_t size, int32_t extra);
+    void OnSetPose(const qxTriggerSendOrientation& pose, const qxMessageContext& context);
 };

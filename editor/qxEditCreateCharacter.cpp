@@ -41,7 +41,8 @@ void qxEditCreateCharacter::RefreshSummary()
     SetGroupColours(qxNodeGroup::Action);
 }
 
-void qxEditCreateCharacter::OnSetPose(void* payload, int32_t size, int32_t)
+void qxEditCreateCharacter::OnSetPose(const qxTriggerSendOrientation& pose, const qxMessageContext&)
 {
-    TakeSentPose(payload, size, position, rotation);
+    position = pose.position;
+    rotation = pose.rotation;
 }

@@ -30,5 +30,5 @@ class qxEditCreateCharacter : public qxEditNodeOf<qxCreateCharacter>
     void RefreshSummary() override;
 
   private:
-    void OnSetPose(void* payload, int32_t size, int32_t extra);
+    void OnSetPose(const qxTriggerSendOrientation& pose, const qxMessageContext& context);
 };

@@ -55,11 +55,8 @@ void qxEditCreatePed::RefreshSummary()
     SetGroupColours(qxNodeGroup::Action);
 }
 
-void qxEditCreatePed::OnSetPose(void* payload, int32_t size, int32_t)
+void qxEditCreatePed::OnSetPose(const qxTriggerSendOrientation& pose, const qxMessageContext&)
 {
-    qxTriggerSendOrientation pose;
-    if (!ReadSentPose(payload, size, pose))
-        return;
     position = pose.position;
     // Half a turn about +Y, from single-precision pi. The product is sent x half turn (Hamilton), which the
     // quaternion's operator, in D3DX's order, writes the other way round.

@@ -33,5 +33,5 @@ class qxEditCreatePed : public qxEditNodeOf<qxCreatePed>
     void RefreshSummary() override;
 
   private:
-    void OnSetPose(void* payload, int32_t size, int32_t extra);
+    void OnSetPose(const qxTriggerSendOrientation& pose, const qxMessageContext& context);
 };

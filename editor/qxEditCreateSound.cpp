@@ -59,9 +59,7 @@ void qxEditCreateSound::RefreshSummary()
     SetGroupColours(qxNodeGroup::Action);
 }
 
-void qxEditCreateSound::OnSetPose(void* payload, int32_t size, int32_t)
+void qxEditCreateSound::OnSetPose(const qxTriggerSendOrientation& pose, const qxMessageContext&)
 {
-    qxTriggerSendOrientation pose;
-    if (ReadSentPose(payload, size, pose))
-        offset = pose.position;
+    offset = pose.position;
 }

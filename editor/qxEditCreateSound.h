@@ -34,5 +34,5 @@ class qxEditCreateSound : public qxEditNodeOf<qxCreateSound>
     void RefreshSummary() override;
 
   private:
-    void OnSetPose(void* payload, int32_t size, int32_t extra);
+    void OnSetPose(const qxTriggerSendOrientation& pose, const qxMessageContext& context);
 };

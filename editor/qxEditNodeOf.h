@@ -47,10 +47,6 @@ template <typename Runtime> class qxEditNodeOf : public qxEditNode, public Runti
     }
 
   private:
-    void OnGetNode(void* payload, int32_t size, int32_t)
-    {
-        if (payload != nullptr && size == static_cast<int32_t>(sizeof(qxGetNodeMessage)))
-            static_cast<qxGetNodeMessage*>(payload)->node = this;
-    }
-    void OnDestroyRefused(void*, int32_t, int32_t) {}
+    void OnGetNode(qxGetNodeMessage& message, const qxMessageContext&) { message.node = this; }
+    void OnDestroyRefused() {}
 };

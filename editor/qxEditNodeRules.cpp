@@ -52,26 +52,6 @@ bool AnswersSwitchMessages(const qxEditNode& target)
            receiver->CanHandle(qxTriggerDisable::kMessageId);
 }
 
-bool ReadSentPose(const void* payload, int32_t size, qxTriggerSendOrientation& pose)
-{
-    if (payload == nullptr || size != static_cast<int32_t>(sizeof(qxTriggerSendOrientation)))
-        return false;
-    const auto& sent = *static_cast<const qxTriggerSendOrientation*>(payload);
-    pose.position = sent.position;
-    pose.rotation = sent.rotation;
-    pose.second = sent.second;
-    return true;
-}
-
-void TakeSentPose(const void* payload, int32_t size, qxVector3& position, qxQuaternion& rotation)
-{
-    qxTriggerSendOrientation pose;
-    if (!ReadSentPose(payload, size, pose))
-        return;
-    position = pose.position;
-    rotation = pose.rotation;
-}
-
 qxString BoolText(bool value)
 {
     return value ? qxString(u"True") : qxString(u"False");

@@ -1,7 +1,6 @@
-// qxEditNodeRules: what several node kinds ask of the nodes they link to and of the messages they get: the
-// runtime class behind a node, the list of a volume's or player-car trigger's Normal links that a target event
-// goes into, whether a target can be switched on and off at all, the pose the game sends, and the texts the
-// summaries share.
+// qxEditNodeRules: what several node kinds ask of the nodes they link to: the runtime class behind a node, the
+// list of a volume's or player-car trigger's Normal links that a target event goes into, whether a target can be
+// switched on and off at all, and the texts the summaries share.
 #pragma once
 
 #include "base/qxString.h"
@@ -13,10 +12,7 @@
 class qxEditNode;
 class qxColor;
 class qxEditorUserInterface;
-class qxQuaternion;
-class qxVector3;
 struct qxSettingsForm;
-struct qxTriggerSendOrientation;
 
 // Whether the node's runtime part is of the class (its type id); false for a node without one.
 bool IsRuntimeOfClass(const qxEditNode& node, int32_t typeId);
@@ -35,12 +31,6 @@ void RemoveVolumeEventLink(const qxEditNode& target, std::vector<int32_t>& enter
 // player-car trigger do not (their tables have no trigger fallback): an enable or disable node linked to them
 // would do nothing in the game.
 bool AnswersSwitchMessages(const qxEditNode& target);
-
-// The pose of a qxTriggerSendOrientation payload; false (pose untouched) for a payload of any other size.
-bool ReadSentPose(const void* payload, int32_t size, qxTriggerSendOrientation& pose);
-
-// The pose's position and rotation copied unchanged into the node's; nothing for a payload of another size.
-void TakeSentPose(const void* payload, int32_t size, qxVector3& position, qxQuaternion& rotation);
 
 // "True" or "False".
 qxString BoolText(bool value);

@@ -43,7 +43,8 @@ void qxEditShowModel::RefreshSummary()
     SetGroupColours(qxNodeGroup::Action);
 }
 
-void qxEditShowModel::OnSetPose(void* payload, int32_t size, int32_t)
+void qxEditShowModel::OnSetPose(const qxTriggerSendOrientation& pose, const qxMessageContext&)
 {
-    TakeSentPose(payload, size, position, rotation);
+    position = pose.position;
+    rotation = pose.rotation;
 }

@@ -26,5 +26,5 @@ class qxEditShowModel : public qxEditNodeOf<qxShowModel>
     void RefreshSummary() override;
 
   private:
-    void OnSetPose(void* payload, int32_t size, int32_t extra);
+    void OnSetPose(const qxTriggerSendOrientation& pose, const qxMessageContext& context);
 };

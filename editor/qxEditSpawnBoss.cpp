@@ -49,7 +49,8 @@ void qxEditSpawnBoss::RefreshSummary()
     SetGroupColours(qxNodeGroup::Action);
 }
 
-void qxEditSpawnBoss::OnSetPose(void* payload, int32_t size, int32_t)
+void qxEditSpawnBoss::OnSetPose(const qxTriggerSendOrientation& pose, const qxMessageContext&)
 {
-    TakeSentPose(payload, size, position, rotation);
+    position = pose.position;
+    rotation = pose.rotation;
 }

@@ -31,5 +31,5 @@ class qxEditSpawnBoss : public qxEditNodeOf<qxSpawnBoss>
     void RefreshSummary() override;
 
   private:
-    void OnSetPose(void* payload, int32_t size, int32_t extra);
+    void OnSetPose(const qxTriggerSendOrientation& pose, const qxMessageContext& context);
 };

@@ -1,8 +1,6 @@
 // qxEditTriggerTarget: its anchor link and the pose from the game.
 #include "editor/qxEditTriggerTarget.h"
 
-#include "editor/qxEditNodeRules.h"
-
 #include "script/qxScriptMessages.h"
 
 qxEditTriggerTarget::qxEditTriggerTarget(qxScriptServices* services) : qxEditNodeOf(services)
@@ -26,7 +24,8 @@ void qxEditTriggerTarget::RefreshSummary()
     SetGroupColours(qxNodeGroup::Action);
 }
 
-void qxEditTriggerTarget::OnSetPose(void* payload, int32_t size, int32_t)
+void qxEditTriggerTarget::OnSetPose(const qxTriggerSendOrientation& pose, const qxMessageContext&)
 {
-    TakeSentPose(payload, size, position, rotation);
+    position = pose.position;
+    rotation = pose.rotation;
 }

@@ -20,5 +20,5 @@ class qxEditTriggerTarget : public qxEditNodeOf<qxTriggerTarget>
     void RefreshSummary() override;
 
   private:
-    void OnSetPose(void* payload, int32_t size, int32_t extra);
+    void OnSetPose(const qxTriggerSendOrientation& pose, const qxMessageContext& context);
 };

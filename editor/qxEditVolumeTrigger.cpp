@@ -43,9 +43,7 @@ void qxEditVolumeTrigger::RefreshSummary()
     SetGroupColours(qxNodeGroup::Condition);
 }
 
-void qxEditVolumeTrigger::OnSetPose(void* payload, int32_t size, int32_t)
+void qxEditVolumeTrigger::OnSetPose(const qxTriggerSendOrientation& pose, const qxMessageContext&)
 {
-    qxTriggerSendOrientation pose;
-    if (ReadSentPose(payload, size, pose))
-        position = pose.position;
+    position = pose.position;
 }

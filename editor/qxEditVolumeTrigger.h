@@ -30,5 +30,5 @@ class qxEditVolumeTrigger : public qxEditEventSourceOf<qxVolumeTrigger>
     void RefreshSummary() override;
 
   private:
-    void OnSetPose(void* payload, int32_t size, int32_t extra);
+    void OnSetPose(const qxTriggerSendOrientation& pose, const qxMessageContext& context);
 };

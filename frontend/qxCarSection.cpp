@@ -9,8 +9,6 @@
 #include "qxUI.h"
 #include "qxWidgetMessages.h"
 
-#include <cstring>
-
 namespace
 {
 const qxColor kNormal{1.0f, 1.0f, 1.0f, 1.0f};
@@ -273,12 +271,8 @@ bool qxCarSection::HandleClick(int32_t widgetId)
     return true;
 }
 
-void qxCarSection::OnItemClicked(void* payload, int32_t size, int32_t)
+void qxCarSection::OnItemClicked(const qxItemPayload& item, const qxMessageContext&)
 {
-    if (size != static_cast<int32_t>(sizeof(qxItemPayload)))
-        return;
-    qxItemPayload item{};
-    std::memcpy(&item, payload, sizeof(item));
     HandleClick(item.widgetId);
 }
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 class qxProfile;
+struct qxItemPayload;
 
 // A car a mission prescribes for one player slot: a car-type name hash (0 prescribes nothing) and a paint job.
 struct qxForcedCar
@@ -164,5 +165,5 @@ class qxCarSection : public qxNewPanel
     std::function<void()> m_onStart;
 
   private:
-    void OnItemClicked(void* payload, int32_t size, int32_t extra);
+    void OnItemClicked(const qxItemPayload& item, const qxMessageContext& context);
 };

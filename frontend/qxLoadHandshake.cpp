@@ -86,7 +86,7 @@ void qxLoadHandshake::Update(float step, float progress, bool scriptStarted)
     Decide();
 }
 
-bool qxLoadHandshake::OnLoading(void* payload, int32_t size, int32_t sender)
+bool qxLoadHandshake::OnLoading(const void* payload, int32_t size, int32_t sender)
 {
     qxLoadingReport report;
     if (!DecodeLoadingReport(static_cast<const uint8_t*>(payload), size, &report))
@@ -145,7 +145,7 @@ void qxLoadHandshake::Decide()
     m_go = true;
 }
 
-bool qxLoadHandshake::OnLoadScript(void* payload, int32_t size, int32_t sender)
+bool qxLoadHandshake::OnLoadScript(const void* payload, int32_t size, int32_t sender)
 {
     if (sender != 0 || size != qxLoadScriptMessage::kSize || payload == nullptr)
     {
@@ -168,7 +168,7 @@ bool qxLoadHandshake::OnLoadScript(void* payload, int32_t size, int32_t sender)
     return true;
 }
 
-bool qxLoadHandshake::OnStartGame(void* payload, int32_t size, int32_t sender)
+bool qxLoadHandshake::OnStartGame(const void* payload, int32_t size, int32_t sender)
 {
     if (sender != 0 || size != qxStartGameMessage::kSize || payload == nullptr)
     {
@@ -180,12 +180,13 @@ bool qxLoadHandshake::OnStartGame(void* payload, int32_t size, int32_t sender)
     return true;
 }
 
-void qxLoadHandshake::HandleConnect(void* payload, int32_t size, int32_t sender)
+void qxLoadHandshake::HandleConnect(qxConnectMessage& message, const qxMessageContext& context)
 {
-    // Only the in-process record (no allow-list lets a socket deliver it to the host) has this size.
-    if (payload == nullptr || sender == 0 || size != static_cast<int32_t>(sizeof(qxConnectMessage)))
+    // Only the own server's accept call brings the record (no allow-list lets a socket deliver it to the host).
+    const int32_t sender = context.extra;
+    if (sender == 0)
         return;
-    static_cast<qxConnectMessage*>(payload)->accept = 0;
+    message.accept = 0;
     LogPrint("qxLoadHandshake: connection %d refused: the game has started", sender);
 }
 

@@ -21,6 +21,7 @@
 
 class qxLobbyLink;
 class qxNetAllowList;
+struct qxConnectMessage;
 
 struct qxLoadingPlayer
 {
@@ -80,9 +81,9 @@ class qxLoadHandshake : public qxTypedObject, public qxMessageReceiver
     void Update(float step, float progress, bool scriptStarted);
     // The message handlers as the routers call them (payload, size, sender). False, with a log line, for a
     // message refused.
-    bool OnLoading(void* payload, int32_t size, int32_t sender);
-    bool OnLoadScript(void* payload, int32_t size, int32_t sender);
-    bool OnStartGame(void* payload, int32_t size, int32_t sender);
+    bool OnLoading(const void* payload, int32_t size, int32_t sender);
+    bool OnLoadScript(const void* payload, int32_t size, int32_t sender);
+    bool OnStartGame(const void* payload, int32_t size, int32_t sender);
 
     // The script may start: set on the host by its release, on a client by the host's qxLoadScript. The
     // load screen takes it once its game exists. handle: the client router's next handle (0 on the host).
@@ -99,11 +100,21 @@ class qxLoadHandshake : public qxTypedObject, public qxMessageReceiver
     bool IsHost() const { return m_host; }
 
   private:
-    void HandleLoading(void* payload, int32_t size, int32_t sender) { OnLoading(payload, size, sender); }
-    void HandleLoadScript(void* payload, int32_t size, int32_t sender) { OnLoadScript(payload, size, sender); }
-    void HandleStartGame(void* payload, int32_t size, int32_t sender) { OnStartGame(payload, size, sender); }
+    // Wire records: their sizes are the handlers' to check.
+    void HandleLoading(qxMessageBytes bytes, const qxMessageContext& context)
+    {
+        OnLoading(bytes.data, bytes.size, context.extra);
+    }
+    void HandleLoadScript(qxMessageBytes bytes, const qxMessageContext& context)
+    {
+        OnLoadScript(bytes.data, bytes.size, context.extra);
+    }
+    void HandleStartGame(qxMessageBytes bytes, const qxMessageContext& context)
+    {
+        OnStartGame(bytes.data, bytes.size, context.extra);
+    }
     // The own server's accept call while the game loads: nobody joins a started game.
-    void HandleConnect(void* payload, int32_t size, int32_t sender);
+    void HandleConnect(qxConnectMessage& message, const qxMessageContext& context);
     // Host: releases the script, then the game, when the players allow it.
     void Decide();
 

@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
-#include <cstring>
 
 namespace
 {
@@ -87,22 +86,14 @@ qxMPPanel::qxMPPanel(qxMPScreen& screen) : m_screen(screen)
     QX_REGISTER_MESSAGE(qxItemDoubleClicked, OnItemDoubleClicked);
 }
 
-int32_t qxMPPanel::WidgetOf(const void* payload, int32_t size)
+void qxMPPanel::OnItemClicked(const qxItemPayload& item, const qxMessageContext&)
 {
-    qxItemPayload item{-1};
-    if (payload != nullptr && size >= static_cast<int32_t>(sizeof(item)))
-        std::memcpy(&item, payload, sizeof(item));
-    return item.widgetId;
+    m_screen.OnItemClicked(item.widgetId);
 }
 
-void qxMPPanel::OnItemClicked(void* payload, int32_t size, int32_t)
+void qxMPPanel::OnItemDoubleClicked(const qxItemPayload& item, const qxMessageContext&)
 {
-    m_screen.OnItemClicked(WidgetOf(payload, size));
-}
-
-void qxMPPanel::OnItemDoubleClicked(void* payload, int32_t size, int32_t)
-{
-    m_screen.OnItemDoubleClicked(WidgetOf(payload, size));
+    m_screen.OnItemDoubleClicked(item.widgetId);
 }
 
 qxMPScreen::qxMPScreen(qxFrontEnd& frontEnd, const qxMPNetConfig& config)

@@ -23,6 +23,7 @@ class qxNameLookup;
 class qxNewCarMPSection;
 class qxNewButton;
 class qxNewTable;
+struct qxItemPayload;
 
 // The panel that carries the browser's widgets and hears their clicks.
 class qxMPPanel : public qxNewPanel
@@ -34,10 +35,8 @@ class qxMPPanel : public qxNewPanel
     explicit qxMPPanel(qxMPScreen& screen);
 
   private:
-    // The id the payload begins with; -1 for a payload too short to hold one.
-    static int32_t WidgetOf(const void* payload, int32_t size);
-    void OnItemClicked(void* payload, int32_t size, int32_t extra);
-    void OnItemDoubleClicked(void* payload, int32_t size, int32_t extra);
+    void OnItemClicked(const qxItemPayload& item, const qxMessageContext& context);
+    void OnItemDoubleClicked(const qxItemPayload& item, const qxMessageContext& context);
 
     qxMPScreen& m_screen;
 };

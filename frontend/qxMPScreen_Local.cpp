@@ -67,12 +67,9 @@ void qxMPScreen_Local::Refresh()
     Listen();
 }
 
-void qxMPScreen_Local::OnServerMessage(void* payload, int32_t size, int32_t)
+void qxMPScreen_Local::OnServerMessage(const qxServerMessage& message, const qxMessageContext&)
 {
-    // Only the client's own browsing builds this record; its size is the in-process one.
-    if (payload == nullptr || size != static_cast<int32_t>(sizeof(qxServerMessage)))
-        return;
-    const auto& message = *static_cast<const qxServerMessage*>(payload);
+    // Only the client's own browsing builds this record.
     if (message.gameId != kLobbyGameId)
         return;
     const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const qxMPHostEntry& entry) {

@@ -12,6 +12,7 @@
 
 class qxClientRouter;
 class qxNetClient;
+struct qxServerMessage;
 
 class qxMPScreen_Local : public qxTypedObject, public qxMessageReceiver, public qxMPHostList
 {
@@ -37,7 +38,7 @@ class qxMPScreen_Local : public qxTypedObject, public qxMessageReceiver, public 
   private:
     // Moves a join under way on; it hands the session to the lobby once connected.
     void PollJoin(float step);
-    void OnServerMessage(void* payload, int32_t size, int32_t extra);
+    void OnServerMessage(const qxServerMessage& message, const qxMessageContext& context);
     // Back to browsing after a join or host that failed: the failed connect closed the browse socket.
     void Listen();
 

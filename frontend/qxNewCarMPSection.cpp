@@ -33,14 +33,6 @@ const qxColor kGreen{0.0f, 1.0f, 0.0f, 1.0f};
 const qxColor kClear{0.0f, 0.0f, 0.0f, 0.0f};
 constexpr float kColumnWidths[] = {140.0f, 210.0f, 120.0f};
 
-template <typename T> bool ReadPayload(const void* payload, int32_t size, T& out)
-{
-    if (payload == nullptr || size != static_cast<int32_t>(sizeof out))
-        return false;
-    std::memcpy(&out, payload, sizeof out);
-    return true;
-}
-
 bool SameHostInfo(const qxHostInfo& a, const qxHostInfo& b)
 {
     uint8_t left[kHostInfoSize];
@@ -438,11 +430,8 @@ void qxNewCarMPSection::Input(qxFocusStack& stack)
         ReadyOrStart();
 }
 
-void qxNewCarMPSection::OnItemClicked(void* payload, int32_t size, int32_t)
+void qxNewCarMPSection::OnItemClicked(const qxItemPayload& item, const qxMessageContext&)
 {
-    qxItemPayload item{-1};
-    if (!ReadPayload(payload, size, item))
-        return;
     if (item.widgetId == m_page.GetId())
         TogglePage();
     else if (item.widgetId == m_kick.GetId())
@@ -451,22 +440,18 @@ void qxNewCarMPSection::OnItemClicked(void* payload, int32_t size, int32_t)
         HandleClick(item.widgetId);
 }
 
-void qxNewCarMPSection::OnItemStateChanged(void* payload, int32_t size, int32_t)
+void qxNewCarMPSection::OnItemStateChanged(const qxItemStatePayload& state, const qxMessageContext&)
 {
-    qxItemStatePayload state{-1, 0, 0};
-    if (!ReadPayload(payload, size, state))
-        return;
     // An edit of the player's name ends: the others see the new name.
     if (state.widgetId == m_nameField.GetId())
         SendOwnPlayer();
 }
 
-void qxNewCarMPSection::OnServerMessage(void* payload, int32_t size, int32_t)
+void qxNewCarMPSection::OnServerMessage(qxServerMessage& message, const qxMessageContext&)
 {
     // Built by the own server before each announcement; never from a socket (no allow-list has it).
-    if (payload == nullptr || size != static_cast<int32_t>(sizeof(qxServerMessage)) || !m_session.host)
+    if (!m_session.host)
         return;
-    auto& message = *static_cast<qxServerMessage*>(payload);
     const qxHostInfo& info = m_model->GetHostInfo();
     message.gameId = kLobbyGameId;
     message.name = info.serverName;
@@ -476,22 +461,24 @@ void qxNewCarMPSection::OnServerMessage(void* payload, int32_t size, int32_t)
     EncodeGameDescription(description, message.gameData);
 }
 
-void qxNewCarMPSection::OnConnectMessage(void* payload, int32_t size, int32_t sender)
+void qxNewCarMPSection::OnConnectMessage(qxMessageBytes bytes, const qxMessageContext& context)
 {
-    if (payload == nullptr)
+    if (bytes.data == nullptr)
         return;
     // With a sender it is the own server's accept call (no socket can deliver this record to the host: the
-    // clients' allow-list does not have it); without, the host's copy of a player's connection.
-    if (sender != 0)
+    // clients' allow-list does not have it); without, the host's copy of a player's connection, in its wire
+    // form.
+    if (context.extra != 0)
     {
-        if (size != static_cast<int32_t>(sizeof(qxConnectMessage)) || !m_session.host)
+        if (bytes.size != static_cast<int32_t>(sizeof(qxConnectMessage)) || !m_session.host)
             return;
-        auto& message = *static_cast<qxConnectMessage*>(payload);
-        if (!m_model->AcceptConnection(sender))
+        // The server's own record, which it reads back for the answer.
+        auto& message = *static_cast<qxConnectMessage*>(static_cast<void*>(const_cast<uint8_t*>(bytes.data)));
+        if (!m_model->AcceptConnection(context.extra))
             message.accept = 0;
         return;
     }
-    m_model->Receive(qxConnectMessage::kMessageId, payload, size, 0);
+    m_model->Receive(qxConnectMessage::kMessageId, bytes.data, bytes.size, 0);
 }
 
 void qxNewCarMPSection::LobbyReturnToBrowser(const char* why)

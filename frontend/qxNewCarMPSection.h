@@ -23,6 +23,9 @@ class qxCarTypeTable;
 class qxFrontEnd;
 class qxGameWorld;
 class qxNewSelectMenu;
+struct qxItemPayload;
+struct qxItemStatePayload;
+struct qxServerMessage;
 
 class qxNewCarMPSection : public qxNewCarSPSection, public qxLobbyListener
 {
@@ -95,13 +98,15 @@ class qxNewCarMPSection : public qxNewCarSPSection, public qxLobbyListener
     int32_t MissionSlot() const override;
 
   private:
-    void OnItemClicked(void* payload, int32_t size, int32_t extra);
-    void OnItemStateChanged(void* payload, int32_t size, int32_t extra);
-    void OnServerMessage(void* payload, int32_t size, int32_t sender);
-    void OnConnectMessage(void* payload, int32_t size, int32_t sender);
-    template <int32_t Id> void OnLobbyMessage(void* payload, int32_t size, int32_t sender)
+    void OnItemClicked(const qxItemPayload& item, const qxMessageContext& context);
+    void OnItemStateChanged(const qxItemStatePayload& state, const qxMessageContext& context);
+    void OnServerMessage(qxServerMessage& message, const qxMessageContext& context);
+    // The in-process accept call, or a connection's wire record.
+    void OnConnectMessage(qxMessageBytes bytes, const qxMessageContext& context);
+    // Wire records of their own lengths, which the model checks.
+    template <int32_t Id> void OnLobbyMessage(qxMessageBytes bytes, const qxMessageContext& context)
     {
-        m_model->Receive(Id, payload, size, sender);
+        m_model->Receive(Id, bytes.data, bytes.size, context.extra);
     }
 
     void LobbyReturnToBrowser(const char* why) override;

@@ -11,8 +11,6 @@
 #include "qxFormat.h"
 #include "qxWidgetMessages.h"
 
-#include <cstring>
-
 namespace
 {
 constexpr float kLayoutWidth = 800.0f;
@@ -118,33 +116,28 @@ bool qxNewHighScore::TakeClosed()
     return closed;
 }
 
-void qxNewHighScore::OnItemClicked(void* payload, int32_t size, int32_t)
+void qxNewHighScore::OnItemClicked(const qxItemPayload& item, const qxMessageContext&)
 {
-    qxItemPayload item{-1};
-    if (payload != nullptr && size >= static_cast<int32_t>(sizeof item))
-        std::memcpy(&item, payload, sizeof item);
     if (item.widgetId == m_close.GetId())
         m_closed = 1;
 }
 
-void qxNewHighScore::OnUserInput(void*, int32_t, int32_t)
+void qxNewHighScore::OnUserInput()
 {
     if (m_shown != 0)
         Input(m_focus);
 }
 
-void qxNewHighScore::OnUpdate(void* payload, int32_t size, int32_t)
+void qxNewHighScore::OnUpdate(const qxStepPayload& step, const qxMessageContext&)
 {
     if (m_shown == 0)
         return;
-    if (payload != nullptr && size >= static_cast<int32_t>(sizeof(qxStepPayload)))
-        HoverTimer() += static_cast<const qxStepPayload*>(payload)->seconds;
+    HoverTimer() += step.seconds;
     Update();
 }
 
-void qxNewHighScore::OnRender(void* payload, int32_t, int32_t)
+void qxNewHighScore::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    const auto& render = *static_cast<const qxRenderPayload*>(payload);
     qxSpriteBatch* const batch = UI().Batch();
     if (render.pass != kRenderPass || m_shown == 0 || batch == nullptr)
         return;

@@ -15,6 +15,9 @@
 
 class qxEngine;
 class qxProfile;
+struct qxItemPayload;
+struct qxRenderPayload;
+struct qxStepPayload;
 
 class qxNewHighScore : public qxNewPanel, public qxHighScoreView
 {
@@ -48,10 +51,10 @@ class qxNewHighScore : public qxNewPanel, public qxHighScoreView
     bool IsClosed() const { return m_closed != 0; }
 
   private:
-    void OnItemClicked(void* payload, int32_t size, int32_t extra);
-    void OnUserInput(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnItemClicked(const qxItemPayload& item, const qxMessageContext& context);
+    void OnUserInput();
+    void OnUpdate(const qxStepPayload& step, const qxMessageContext& context);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
     // Places the table and its columns and fills one row per record line.
     void Fill(qxNewTable& table, const qxPoint& at, const qxPoint& size, int32_t timeColumnText,
               const std::vector<qxRaceTime>& lines);

@@ -22,7 +22,6 @@
 #include "vehicles/qxCarTypeTable.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace
 {
@@ -39,14 +38,6 @@ void SkipHandlesInUse(qxEntityManager& scene)
 {
     while (scene.FindObjectByHandle(scene.GetNextHandle()) != nullptr)
         scene.SetNextHandle(scene.GetNextHandle() + 1);
-}
-
-template <typename T> bool ReadPayload(void* payload, int32_t size, T& out)
-{
-    if (payload == nullptr || size < static_cast<int32_t>(sizeof out))
-        return false;
-    std::memcpy(&out, payload, sizeof out);
-    return true;
 }
 } // namespace
 
@@ -318,11 +309,8 @@ void qxNewSelectMenu::Draw()
     batch->ResetVirtualResolution();
 }
 
-void qxNewSelectMenu::OnItemClicked(void* payload, int32_t size, int32_t)
+void qxNewSelectMenu::OnItemClicked(const qxItemPayload& item, const qxMessageContext&)
 {
-    qxItemPayload item{-1};
-    if (!ReadPayload(payload, size, item))
-        return;
     if (item.widgetId == m_contacts->GetPreviousButton().GetId())
         m_contacts->PreviousContact();
     else if (item.widgetId == m_contacts->GetNextButton().GetId())
@@ -331,11 +319,8 @@ void qxNewSelectMenu::OnItemClicked(void* payload, int32_t size, int32_t)
         Back();
 }
 
-void qxNewSelectMenu::OnItemStateChanged(void* payload, int32_t size, int32_t)
+void qxNewSelectMenu::OnItemStateChanged(const qxItemStatePayload& state, const qxMessageContext&)
 {
-    qxItemStatePayload state{-1, 0, 0};
-    if (!ReadPayload(payload, size, state))
-        return;
     if (state.widgetId == m_contacts->GetCurrentList().GetId())
     {
         m_contacts->RefreshLocks();
@@ -343,17 +328,15 @@ void qxNewSelectMenu::OnItemStateChanged(void* payload, int32_t size, int32_t)
     }
 }
 
-void qxNewSelectMenu::OnKeyDown(void* payload, int32_t size, int32_t)
+void qxNewSelectMenu::OnKeyDown(const qxKeyPayload& key, const qxMessageContext&)
 {
-    qxKeyPayload key{-1, 0};
-    if (ReadPayload(payload, size, key) && key.widgetId == GetId() && key.code == qxKeyEscape)
+    if (key.widgetId == GetId() && key.code == qxKeyEscape)
         Back();
 }
 
-void qxNewSelectMenu::OnItemDoubleClicked(void* payload, int32_t size, int32_t)
+void qxNewSelectMenu::OnItemDoubleClicked(const qxItemPayload& item, const qxMessageContext&)
 {
-    qxItemPayload item{-1};
-    if (ReadPayload(payload, size, item) && m_singlePlayer != 0 && item.widgetId == m_contacts->GetCurrentList().GetId())
+    if (m_singlePlayer != 0 && item.widgetId == m_contacts->GetCurrentList().GetId())
         StartSinglePlayerGame(false);
 }
 

@@ -18,6 +18,9 @@ class qxCarSection;
 class qxFrontEnd;
 class qxNewCarMPSection;
 class qxNewCarSPSection;
+struct qxItemPayload;
+struct qxItemStatePayload;
+struct qxKeyPayload;
 struct qxLobbySession;
 
 class qxNewSelectMenu : public qxNewPanel
@@ -66,10 +69,10 @@ class qxNewSelectMenu : public qxNewPanel
     bool IsStarted() const { return m_started != 0; }
 
   private:
-    void OnItemClicked(void* payload, int32_t size, int32_t extra);
-    void OnItemStateChanged(void* payload, int32_t size, int32_t extra);
-    void OnKeyDown(void* payload, int32_t size, int32_t extra);
-    void OnItemDoubleClicked(void* payload, int32_t size, int32_t extra);
+    void OnItemClicked(const qxItemPayload& item, const qxMessageContext& context);
+    void OnItemStateChanged(const qxItemStatePayload& state, const qxMessageContext& context);
+    void OnKeyDown(const qxKeyPayload& key, const qxMessageContext& context);
+    void OnItemDoubleClicked(const qxItemPayload& item, const qxMessageContext& context);
     // The selected mission's prescribed cars to the car section (none while nothing playable is selected).
     void ApplyMissionCars();
     void FollowProfile();

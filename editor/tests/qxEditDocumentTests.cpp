@@ -157,14 +157,14 @@ TEST_F(qxEditDocumentTest, AFileOfTheGamesClassesOpensAsEditorNodesAndTheEditors
     std::vector<int32_t> roots;
     ASSERT_TRUE(reader.ReadDump(stream, roots, true));
     ASSERT_EQ(roots.size(), 1u);
-    const auto* const loadedStart = dynamic_cast<qxStartTrigger*>(game.FindObjectByHandle(roots[0]));
+    const auto* const loadedStart = game.Find<qxStartTrigger>(roots[0]);
     ASSERT_NE(loadedStart, nullptr);
     EXPECT_EQ(loadedStart->nameKey, 77);
     ASSERT_EQ(loadedStart->targets.size(), 1u);
-    const auto* const loadedDummy = dynamic_cast<qxDummyTrigger*>(game.FindObjectByHandle(loadedStart->targets[0]));
+    const auto* const loadedDummy = game.Find<qxDummyTrigger>(loadedStart->targets[0]);
     ASSERT_NE(loadedDummy, nullptr);
     ASSERT_EQ(loadedDummy->targets.size(), 1u);
-    const auto* const loadedTime = dynamic_cast<qxTimeTrigger*>(game.FindObjectByHandle(loadedDummy->targets[0]));
+    const auto* const loadedTime = game.Find<qxTimeTrigger>(loadedDummy->targets[0]);
     ASSERT_NE(loadedTime, nullptr);
     EXPECT_EQ(loadedTime->duration, 1.5f);
     for (const int32_t handle : {roots[0], loadedStart->targets[0], loadedDummy->targets[0]})

@@ -24,9 +24,8 @@ class ChildLobby : public qxTypedObject, public qxMessageReceiver
     ChildLobby() { QX_REGISTER_MESSAGE(qxServerMessage::kMessageId, OnServerMessage); }
 
   private:
-    void OnServerMessage(void* payload, int32_t, int32_t)
+    void OnServerMessage(qxServerMessage& message, const qxMessageContext&)
     {
-        auto& message = *static_cast<qxServerMessage*>(payload);
         message.gameId = kLobbyGameId;
         message.name = u"Child game";
         qxGameDescription description;

@@ -284,8 +284,7 @@ TEST_F(LoadScreen, AClientsScriptExistsForTheFramesThatFollowTheHostsRelease)
     qxLogCapture log(1);
     Frame(20);
     ASSERT_TRUE(screen.IsScriptStarted());
-    auto* const counter =
-        dynamic_cast<qxCountTrigger*>(frontEnd->GetGameWorld()->GetEntityManager().FindObjectByHandle(5002));
+    auto* const counter = frontEnd->GetGameWorld()->GetEntityManager().Find<qxCountTrigger>(5002);
     ASSERT_NE(counter, nullptr);
     EXPECT_EQ(counter->count, 1) << "the host's mirror reached the client's counter";
     EXPECT_EQ(log.Count("which this machine does not have"), 0);
@@ -382,7 +381,7 @@ TEST_F(LoadScreen, ASinglePlayerMissionAfterAHostedGameStartsWithoutTheNetwork)
     ASSERT_EQ(game->GetRoots().size(), 1u);
     qxCountTrigger* counter = nullptr;
     for (int32_t handle = game->GetRoots()[0]; handle < game->GetRoots()[0] + 8 && counter == nullptr; ++handle)
-        counter = dynamic_cast<qxCountTrigger*>(world.GetEntityManager().FindObjectByHandle(handle));
+        counter = world.GetEntityManager().Find<qxCountTrigger>(handle);
     ASSERT_NE(counter, nullptr);
     EXPECT_EQ(counter->count, 1) << "the mission's root trigger fired";
     for (int32_t i = 0; i < 200 && peer.IsConnected(); ++i)

@@ -58,8 +58,7 @@ class LobbyProcesses : public qxMPTest
         qxGameWorld& world = *frontEnd->GetGameWorld();
         for (const int32_t handle : world.GetPlayerRecords())
         {
-            auto* const p =
-                dynamic_cast<qxRushCreatePlayerParameter*>(world.GetEntityManager().FindObjectByHandle(handle));
+            auto* const p = world.GetEntityManager().Find<qxRushCreatePlayerParameter>(handle);
             out << " [" << handle;
             if (p != nullptr)
                 out << " " << NarrowString(p->name) << " " << NarrowString(p->driverName) << " "

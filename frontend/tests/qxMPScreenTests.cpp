@@ -342,7 +342,7 @@ class AnnouncementRecorder : public qxTypedObject, public qxMessageReceiver
     std::vector<qxServerMessage> heard;
 
   private:
-    void OnServerMessage(void* payload, int32_t, int32_t) { heard.push_back(*static_cast<qxServerMessage*>(payload)); }
+    void OnServerMessage(const qxServerMessage& message, const qxMessageContext&) { heard.push_back(message); }
 };
 
 TEST_F(Browser, ConnectJoinsOnlyAWellFormedAddressWhileTheLanBrowserIsCurrent)

@@ -166,7 +166,7 @@ class NetSoak : public qxMPTest
         const int32_t first = World().GetFirstFreeHandle();
         for (int32_t handle = first; handle < first + kComparedHandles; ++handle)
         {
-            if (auto* const object = dynamic_cast<T*>(scene.FindObjectByHandle(handle)))
+            if (auto* const object = scene.Find<T>(handle))
                 found.push_back(object);
         }
         return found;
@@ -189,7 +189,7 @@ class NetSoak : public qxMPTest
         for (const int32_t handle : handles)
         {
             qxString name = u"?";
-            if (auto* const typed = dynamic_cast<qxTypedObject*>(scene.FindObjectByHandle(handle)))
+            if (auto* const typed = scene.Find<qxTypedObject>(handle))
                 typed->GetClassName(name);
             out << handle << ":" << NarrowString(name) << " ";
         }

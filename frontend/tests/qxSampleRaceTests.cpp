@@ -43,7 +43,7 @@ class qxSampleRaceTest : public qxSampleRaceFixture
         scripts.races = &book;
     }
 
-    qxCar* Car(int32_t handle) { return dynamic_cast<qxCar*>(world->GetEntityManager().FindObjectByHandle(handle)); }
+    qxCar* Car(int32_t handle) { return world->GetEntityManager().Find<qxCar>(handle); }
 
     // What a race's start does for a computer entry: the car's driver goes and a race driver takes the car,
     // routed over the city's road graphs to the car's pending gates.

@@ -182,8 +182,7 @@ TEST_F(SelectScreen, EnterStartsTheMissionThroughTheLoadScreenWithFourPlayers)
     std::vector<const qxRushCreatePlayerParameter*> players;
     for (const int32_t handle : records)
     {
-        players.push_back(
-            dynamic_cast<const qxRushCreatePlayerParameter*>(world.GetEntityManager().FindObjectByHandle(handle)));
+        players.push_back(world.GetEntityManager().Find<qxRushCreatePlayerParameter>(handle));
         ASSERT_NE(players.back(), nullptr);
     }
     EXPECT_EQ(players[0]->name, qxString(u"Player 1"));

@@ -90,7 +90,7 @@ qxPlayer* qxGame::GetLocalPlayer() const
 {
     if (m_localPlayer == 0)
         return nullptr;
-    return dynamic_cast<qxPlayer*>(m_world.GetEntityManager().FindObjectByHandle(m_localPlayer));
+    return m_world.GetEntityManager().Find<qxPlayer>(m_localPlayer);
 }
 
 void qxGame::SetLocalPlayer(const qxPlayer* player)
@@ -205,9 +205,9 @@ int32_t qxGame::FindMissionHelper(const qxString& prefix, int32_t start, qxStrin
     return -1;
 }
 
-void qxGame::OnGameReset(void* payload, int32_t, int32_t)
+void qxGame::OnGameReset(const qxGameReset& reset, const qxMessageContext&)
 {
-    const uint8_t reason = static_cast<const qxGameReset*>(payload)->reason;
+    const uint8_t reason = reset.reason;
     m_messages.clear();
     m_humanPlayers.clear();
     if (reason == 0)
@@ -218,16 +218,16 @@ void qxGame::OnGameReset(void* payload, int32_t, int32_t)
     MakeLocalPlayer();
 }
 
-void qxGame::OnUpdate(void* payload, int32_t, int32_t)
+void qxGame::OnUpdate(const qxStepPayload& step, const qxMessageContext&)
 {
     if (m_messages.empty())
         return;
-    m_messageTimer -= static_cast<const qxStepPayload*>(payload)->seconds;
+    m_messageTimer -= step.seconds;
     if (m_messageTimer <= 0.0f)
         m_messages.erase(m_messages.begin());
 }
 
-void qxGame::OnRender(void*, int32_t, int32_t)
+void qxGame::OnRender()
 {
 }
 

@@ -22,6 +22,8 @@ class qxGameWorld;
 class qxPlayer;
 class qxShader;
 class qxTexture;
+struct qxGameReset;
+struct qxStepPayload;
 
 // One on-screen message: the kind is the HUD's to read.
 struct qxGameMessage
@@ -109,9 +111,9 @@ class qxGame : public qxTypedObject, public qxMessageReceiver, public qxSoundHan
     qxString m_scriptPath;
 
   private:
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnGameReset(const qxGameReset& reset, const qxMessageContext& context);
+    void OnUpdate(const qxStepPayload& step, const qxMessageContext& context);
+    void OnRender();
     void LoadMapPictures();
     // Stops the held voice and hands it back to the device.
     void StopVoice();

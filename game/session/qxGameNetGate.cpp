@@ -16,12 +16,12 @@ qxGameNetGate::qxGameNetGate(qxGameWorld& world) : m_world(world)
     QX_REGISTER_MESSAGE(qxDisconnectMessage::kMessageId, OnDisconnect);
 }
 
-void qxGameNetGate::OnConnect(void* payload, int32_t size, int32_t sender)
+void qxGameNetGate::OnConnect(qxConnectMessage& message, const qxMessageContext& context)
 {
-    // Only the own server's accept call has this size (no allow-list lets a socket deliver the record).
-    if (payload == nullptr || sender == 0 || size != static_cast<int32_t>(sizeof(qxConnectMessage)))
+    // Only the own server's accept call brings the record (no allow-list lets a socket deliver it).
+    const int32_t sender = context.extra;
+    if (sender == 0)
         return;
-    auto& message = *static_cast<qxConnectMessage*>(payload);
     message.accept = 0;
     ++m_refused;
     // Sockets re-opened as fast as they are closed must not flood the log: the first ones, then a count.
@@ -30,13 +30,12 @@ void qxGameNetGate::OnConnect(void* payload, int32_t size, int32_t sender)
                  message.address, m_refused);
 }
 
-void qxGameNetGate::OnDisconnect(void* payload, int32_t size, int32_t sender)
+void qxGameNetGate::OnDisconnect(const qxDisconnectMessage& message, const qxMessageContext& context)
 {
-    if (payload == nullptr || size != static_cast<int32_t>(sizeof(qxDisconnectMessage)))
-        return;
     // On the host the sender is the connection that ended (or that says it leaves); a client hears the host's
     // notice (sender 0). The host's own client hears its notice too, after the host has acted on it.
-    const int32_t client = sender != 0 ? sender : static_cast<const qxDisconnectMessage*>(payload)->clientId;
+    const int32_t sender = context.extra;
+    const int32_t client = sender != 0 ? sender : message.clientId;
     qxNetServer* const server = m_world.GetServer();
     if (sender != 0)
     {

@@ -12,6 +12,8 @@
 #include <cstdint>
 
 class qxGameWorld;
+struct qxConnectMessage;
+struct qxDisconnectMessage;
 
 class qxGameNetGate : public qxTypedObject, public qxMessageReceiver
 {
@@ -28,8 +30,8 @@ class qxGameNetGate : public qxTypedObject, public qxMessageReceiver
     int32_t GetRefusedCount() const { return m_refused; }
 
   private:
-    void OnConnect(void* payload, int32_t size, int32_t sender);
-    void OnDisconnect(void* payload, int32_t size, int32_t sender);
+    void OnConnect(qxConnectMessage& message, const qxMessageContext& context);
+    void OnDisconnect(const qxDisconnectMessage& message, const qxMessageContext& context);
 
     qxGameWorld& m_world;
     int32_t m_refused = 0;

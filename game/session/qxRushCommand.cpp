@@ -56,12 +56,12 @@ void qxRushCommand::Execute(const qxString& argument)
     scene.HoldDeletes();
     for (const int32_t handle : slots)
     {
-        if (auto* const slot = dynamic_cast<qxRushCreatePlayer*>(scene.FindObjectByHandle(handle)))
+        if (auto* const slot = scene.Find<qxRushCreatePlayer>(handle))
             slot->Trigger();
     }
     for (const int32_t handle : starts)
     {
-        if (auto* const start = dynamic_cast<qxRushStart*>(scene.FindObjectByHandle(handle)))
+        if (auto* const start = scene.Find<qxRushStart>(handle))
             start->Start();
     }
     scene.ReleaseDeletes();

@@ -65,7 +65,7 @@ void qxAmbientSound::OnFinished()
     m_countdown = RandomFloat(kMinPause, kMaxPause);
 }
 
-void qxAmbientSound::OnUpdate(void* payload, int32_t, int32_t)
+void qxAmbientSound::OnUpdate(const qxStepPayload& step, const qxMessageContext&)
 {
-    Step(static_cast<const qxStepPayload*>(payload)->seconds);
+    Step(step.seconds);
 }

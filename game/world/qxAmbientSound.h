@@ -15,6 +15,7 @@
 class qxAudioDevice;
 class qxSoundInstance;
 class qxWorldHost;
+struct qxStepPayload;
 
 class qxAmbientSound : public qxMessageReceiver, public qxSoundHandle
 {
@@ -53,7 +54,7 @@ class qxAmbientSound : public qxMessageReceiver, public qxSoundHandle
     float farDistance = 0.0f;
 
   private:
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
+    void OnUpdate(const qxStepPayload& step, const qxMessageContext& context);
 
     qxAudioDevice* m_audio = nullptr;
     qxWorldHost* m_host = nullptr;

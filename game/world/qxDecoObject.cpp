@@ -94,37 +94,35 @@ qxMatrix qxDecoObject::GetTransform() const
     return transform;
 }
 
-void qxDecoObject::OnGameReset(void*, int32_t, int32_t)
+void qxDecoObject::OnGameReset()
 {
     Reset();
 }
 
-void qxDecoObject::OnSceneAdd(void*, int32_t, int32_t)
+void qxDecoObject::OnSceneAdd()
 {
     Reset();
 }
 
-void qxDecoObject::OnSceneDel(void*, int32_t, int32_t)
+void qxDecoObject::OnSceneDel()
 {
 }
 
-void qxDecoObject::OnUpdate(void* payload, int32_t, int32_t)
+void qxDecoObject::OnUpdate(const qxStepPayload& step, const qxMessageContext&)
 {
-    Step(static_cast<const qxStepPayload*>(payload)->seconds);
+    Step(step.seconds);
 }
 
-void qxDecoObject::OnVisTest(void* payload, int32_t, int32_t)
+void qxDecoObject::OnVisTest(qxVisTestPayload& test, const qxMessageContext&)
 {
-    auto& test = *static_cast<qxVisTestPayload*>(payload);
     test.visible = 0;
     if (mesh == nullptr || test.camera == nullptr || m_target == nullptr)
         return;
     test.visible = test.camera->frustum.IntersectsBox(TransformBox(mesh->box, GetTransform())) ? 1 : 0;
 }
 
-void qxDecoObject::OnRender(void* payload, int32_t, int32_t)
+void qxDecoObject::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    const auto& render = *static_cast<const qxRenderPayload*>(payload);
     if (mesh != nullptr && m_target != nullptr)
         mesh->Render(GetTransform(), render.pass, render.styleId);
 }

@@ -13,6 +13,10 @@
 #include <memory>
 #include <vector>
 
+struct qxRenderPayload;
+struct qxStepPayload;
+struct qxVisTestPayload;
+
 class qxDecoObject : public qxMessageReceiver
 {
     QX_DECLARE_CLASS(qxDecoObject)
@@ -46,12 +50,12 @@ class qxDecoObject : public qxMessageReceiver
     std::vector<int32_t> path;
 
   private:
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
-    void OnSceneAdd(void* payload, int32_t size, int32_t extra);
-    void OnSceneDel(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnVisTest(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnGameReset();
+    void OnSceneAdd();
+    void OnSceneDel();
+    void OnUpdate(const qxStepPayload& step, const qxMessageContext& context);
+    void OnVisTest(qxVisTestPayload& test, const qxMessageContext& context);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
     qxQuaternion LookAtTarget() const;
 
     qxDecoGraph* m_graph = nullptr;

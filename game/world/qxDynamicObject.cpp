@@ -134,14 +134,13 @@ void qxDynamicObject::Reset()
     fallTime = 0.0f;
 }
 
-void qxDynamicObject::OnGameReset(void*, int32_t, int32_t)
+void qxDynamicObject::OnGameReset()
 {
     Reset();
 }
 
-void qxDynamicObject::OnVisTestDynamic(void* payload, int32_t size, int32_t extra)
+void qxDynamicObject::OnVisTestDynamic(qxVisTestPayload& test, const qxMessageContext& context)
 {
-    auto& test = *static_cast<qxVisTestPayload*>(payload);
     if (test.styleId != 0 && physicsKind == kWater)
     {
         test.visible = 0;
@@ -152,7 +151,7 @@ void qxDynamicObject::OnVisTestDynamic(void* payload, int32_t size, int32_t extr
     if (physicsKind == kFixed)
     {
         // A fixed lamp or traffic light still shows its flares and glows in the main view.
-        OnVisTest(payload, size, extra);
+        OnVisTest(test, context);
         if (test.visible != 0 && m_chain != nullptr && mainView)
             qxObjectExtension::RenderChain(m_chain);
         return;
@@ -184,16 +183,15 @@ void qxDynamicObject::OnVisTestDynamic(void* payload, int32_t size, int32_t extr
         qxObjectExtension::RenderChain(m_chain);
 }
 
-void qxDynamicObject::OnOcclusionDataDynamic(void* payload, int32_t size, int32_t extra)
+void qxDynamicObject::OnOcclusionDataDynamic(qxOcclusionDataPayload& data, const qxMessageContext& context)
 {
     if (hidden != 0)
         return;
     if (physicsKind == kFixed)
     {
-        OnOcclusionData(payload, size, extra);
+        OnOcclusionData(data, context);
         return;
     }
-    auto& data = *static_cast<qxOcclusionDataPayload*>(payload);
     const qxBox modelBox = model != nullptr ? model->box : qxBox{};
     data.centre = modelBox.centre;
     data.halfExtents = modelBox.halfExtents;
@@ -201,14 +199,14 @@ void qxDynamicObject::OnOcclusionDataDynamic(void* payload, int32_t size, int32_
     data.weight = kOccluderWeight;
 }
 
-void qxDynamicObject::OnOcclusionRenderDynamic(void* payload, int32_t size, int32_t extra)
+void qxDynamicObject::OnOcclusionRenderDynamic(const qxOcclusionRenderPayload& occlusion,
+                                               const qxMessageContext& context)
 {
     if (physicsKind == kFixed)
     {
-        OnOcclusionRender(payload, size, extra);
+        OnOcclusionRender(occlusion, context);
         return;
     }
-    const auto& occlusion = *static_cast<qxOcclusionRenderPayload*>(payload);
     qxWorldHost* const host = HostOf(render);
     qxMeshInstance* const unitBox = host != nullptr ? host->GetCityUnitBox() : nullptr;
     if (unitBox == nullptr || model == nullptr)
@@ -224,23 +222,21 @@ void qxDynamicObject::OnOcclusionRenderDynamic(void* payload, int32_t size, int3
     unitBox->Render(scale * placement, occlusion.phase, 0);
 }
 
-void qxDynamicObject::OnCollisionCull(void* payload, int32_t, int32_t)
+void qxDynamicObject::OnCollisionCull(qxCollisionCullPayload& cull, const qxMessageContext&)
 {
-    static_cast<qxCollisionCullPayload*>(payload)->collide = hidden != 0 ? 0 : 1;
+    cull.collide = hidden != 0 ? 0 : 1;
 }
 
-void qxDynamicObject::OnContact(void* payload, int32_t, int32_t)
+void qxDynamicObject::OnContact(qxContactPayload& contact, const qxMessageContext&)
 {
-    auto& contact = *static_cast<qxContactPayload*>(payload);
     contact.surface.mu = 0.0f;
     contact.surface.mu2 = 0.0f;
     if (carContact != 0 && contact.other != nullptr && (contact.other->GetCategoryBits() & kCarCategory) != 0)
         contact.myBodyOnly = 1;
 }
 
-void qxDynamicObject::OnCollision(void* payload, int32_t, int32_t)
+void qxDynamicObject::OnCollision(qxCollisionPayload& collision, const qxMessageContext&)
 {
-    auto& collision = *static_cast<qxCollisionPayload*>(payload);
     if (collision.other == nullptr)
         return;
     switch (physicsKind)

@@ -16,6 +16,9 @@
 #include <vector>
 
 class qxWorldRender;
+struct qxCollisionCullPayload;
+struct qxCollisionPayload;
+struct qxContactPayload;
 
 class qxDynamicObject : public qxWorldObject
 {
@@ -83,13 +86,13 @@ class qxDynamicObject : public qxWorldObject
     float fallTime = 0.0f;  // seconds since a leaf object was first touched
 
   private:
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
-    void OnVisTestDynamic(void* payload, int32_t size, int32_t extra);
-    void OnOcclusionDataDynamic(void* payload, int32_t size, int32_t extra);
-    void OnOcclusionRenderDynamic(void* payload, int32_t size, int32_t extra);
-    void OnCollisionCull(void* payload, int32_t size, int32_t extra);
-    void OnContact(void* payload, int32_t size, int32_t extra);
-    void OnCollision(void* payload, int32_t size, int32_t extra);
+    void OnGameReset();
+    void OnVisTestDynamic(qxVisTestPayload& test, const qxMessageContext& context);
+    void OnOcclusionDataDynamic(qxOcclusionDataPayload& data, const qxMessageContext& context);
+    void OnOcclusionRenderDynamic(const qxOcclusionRenderPayload& occlusion, const qxMessageContext& context);
+    void OnCollisionCull(qxCollisionCullPayload& cull, const qxMessageContext& context);
+    void OnContact(qxContactPayload& contact, const qxMessageContext& context);
+    void OnCollision(qxCollisionPayload& collision, const qxMessageContext& context);
     void KnockLoose();
     void TouchWater(qxPhysicsObject& other);
     void UpdateLoose(float step);

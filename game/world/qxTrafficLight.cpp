@@ -176,17 +176,17 @@ void qxTLGroup::Step(float h)
     }
 }
 
-void qxTLGroup::OnGameReset(void*, int32_t, int32_t)
+void qxTLGroup::OnGameReset()
 {
     Reset();
 }
 
-void qxTLGroup::OnUpdate(void* payload, int32_t, int32_t)
+void qxTLGroup::OnUpdate(const qxStepPayload& step, const qxMessageContext&)
 {
-    Step(static_cast<const qxStepPayload*>(payload)->seconds);
+    Step(step.seconds);
 }
 
-void qxTLGroup::OnTLData(void*, int32_t, int32_t)
+void qxTLGroup::OnTLData()
 {
     phaseTime = kGreenSeconds;
 }

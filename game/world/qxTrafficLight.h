@@ -24,6 +24,7 @@ class qxParticle;
 class qxParticleGroupImpl;
 class qxRoadNode;
 class qxVideoDevice;
+struct qxStepPayload;
 
 // Puts a group straight into its amber phase at the next update. Nothing in the game sends it; the payload
 // is not read.
@@ -125,8 +126,8 @@ class qxTLGroup : public qxMessageReceiver
     int32_t currentState = 0;
 
   private:
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnTLData(void* payload, int32_t size, int32_t extra);
+    void OnGameReset();
+    void OnUpdate(const qxStepPayload& step, const qxMessageContext& context);
+    void OnTLData();
     void SetStateOf(int32_t state, int32_t bits);
 };

@@ -46,10 +46,10 @@ class qxBlockProbe : public qxMessageReceiver
     bool hit = false;
 
   private:
-    void OnContact(void* payload, int32_t, int32_t)
+    void OnContact(qxContactPayload& contact, const qxMessageContext&)
     {
         hit = true;
-        static_cast<qxContactPayload*>(payload)->keep = 0;
+        contact.keep = 0;
     }
 };
 

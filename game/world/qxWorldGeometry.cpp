@@ -100,11 +100,9 @@ void qxWorldGeometry::FlushForces()
         m_forces.clear();
 }
 
-void qxWorldGeometry::OnRender(void* payload, int32_t size, int32_t)
+void qxWorldGeometry::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
-    const auto& render = *static_cast<qxRenderPayload*>(payload);
-    if (m_globals.showCollision == 0 || size < static_cast<int32_t>(sizeof render) || render.pass != kDebugPass ||
-        render.camera == nullptr)
+    if (m_globals.showCollision == 0 || render.pass != kDebugPass || render.camera == nullptr)
         return;
     const std::vector<qxVector3>& vertices = GetVertices();
     qxVideoDevice& video = *m_engine.GetVideoDevice();
@@ -126,10 +124,9 @@ void qxWorldGeometry::OnRender(void* payload, int32_t size, int32_t)
     }
 }
 
-void qxWorldGeometry::OnExtDamage(void* payload, int32_t size, int32_t)
+void qxWorldGeometry::OnExtDamage(const qxExtDamageMessage& hit, const qxMessageContext&)
 {
-    const auto& hit = *static_cast<qxExtDamageMessage*>(payload);
-    if (size < static_cast<int32_t>(sizeof hit) || hit.damage.kind != 0)
+    if (hit.damage.kind != 0)
         return;
     if (RandomInt15() % 32 != 0)
         return;
@@ -140,9 +137,8 @@ void qxWorldGeometry::OnExtDamage(void* payload, int32_t size, int32_t)
         m_host.GetCityFires().Spawn(0, 0, hit.hitPoint + hit.hitDirection * kFireOffset, kFireLifetime, 0.0f);
 }
 
-void qxWorldGeometry::OnCollision(void* payload, int32_t, int32_t)
+void qxWorldGeometry::OnCollision(const qxCollisionPayload& collision, const qxMessageContext&)
 {
-    const auto& collision = *static_cast<qxCollisionPayload*>(payload);
     if (collision.self != &m_safetyPlane || collision.other == nullptr)
         return;
     qxMessageReceiver* const victim = collision.other->GetOwner(0);
@@ -155,9 +151,8 @@ void qxWorldGeometry::OnCollision(void* payload, int32_t, int32_t)
     victim->Handle(qxDamageMessage::kMessageId, &damage, static_cast<int32_t>(sizeof damage), 0);
 }
 
-void qxWorldGeometry::OnPhysicsForce(void* payload, int32_t, int32_t)
+void qxWorldGeometry::OnPhysicsForce(const qxPhysicsForcePayload& force, const qxMessageContext&)
 {
-    const auto& force = *static_cast<qxPhysicsForcePayload*>(payload);
     if (force.joint == nullptr)
         return;
     // The joint lists the moving body first; the city's mesh has none, so the body is the other side's.
@@ -174,10 +169,7 @@ void qxWorldGeometry::OnPhysicsForce(void* payload, int32_t, int32_t)
     record->impulse += force.forceA * (force.step * kImpulseScale);
 }
 
-void qxWorldGeometry::OnDecalLaid(void* payload, int32_t size, int32_t)
+void qxWorldGeometry::OnDecalLaid(const qxDecalLaidPayload& laid, const qxMessageContext&)
 {
-    const auto& laid = *static_cast<qxDecalLaidPayload*>(payload);
-    if (size < static_cast<int32_t>(sizeof laid))
-        return;
     m_decalIds.push_back(laid.decal);
 }

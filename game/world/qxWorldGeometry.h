@@ -19,6 +19,11 @@ class qxCamera;
 class qxEngine;
 class qxRigidBody;
 class qxWorldHost;
+struct qxCollisionPayload;
+struct qxDecalLaidPayload;
+struct qxExtDamageMessage;
+struct qxPhysicsForcePayload;
+struct qxRenderPayload;
 struct qxWorldGlobals;
 
 class qxWorldGeometry : public qxPhysicsTriMesh, public qxMessageReceiver
@@ -68,11 +73,11 @@ class qxWorldGeometry : public qxPhysicsTriMesh, public qxMessageReceiver
         qxWorldGeometry& m_owner;
     };
 
-    void OnRender(void* payload, int32_t size, int32_t extra);
-    void OnExtDamage(void* payload, int32_t size, int32_t extra);
-    void OnCollision(void* payload, int32_t size, int32_t extra);
-    void OnPhysicsForce(void* payload, int32_t size, int32_t extra);
-    void OnDecalLaid(void* payload, int32_t size, int32_t extra);
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
+    void OnExtDamage(const qxExtDamageMessage& hit, const qxMessageContext& context);
+    void OnCollision(const qxCollisionPayload& collision, const qxMessageContext& context);
+    void OnPhysicsForce(const qxPhysicsForcePayload& force, const qxMessageContext& context);
+    void OnDecalLaid(const qxDecalLaidPayload& laid, const qxMessageContext& context);
 
     qxWorldHost& m_host;
     qxWorldGlobals& m_globals;

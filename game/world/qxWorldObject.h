@@ -15,6 +15,8 @@
 #include <cstdint>
 
 class qxWorldRender;
+struct qxOcclusionDataPayload;
+struct qxOcclusionRenderPayload;
 struct qxVisTestPayload;
 struct qxWorldModel;
 
@@ -45,9 +47,9 @@ class qxWorldObject : public qxMessageReceiver
     // The static object's answers: in view (not hidden, not far, its world box in the frustum) its sub-meshes
     // join the draw lists; as an occluder its box, placement and weight 1.0; in the occlusion pass its
     // buffer-set sub-meshes drawn in the shader's "OcclusionTest" style.
-    void OnVisTest(void* payload, int32_t size, int32_t extra);
-    void OnOcclusionData(void* payload, int32_t size, int32_t extra);
-    void OnOcclusionRender(void* payload, int32_t size, int32_t extra);
+    void OnVisTest(qxVisTestPayload& test, const qxMessageContext& context);
+    void OnOcclusionData(qxOcclusionDataPayload& data, const qxMessageContext& context);
+    void OnOcclusionRender(const qxOcclusionRenderPayload& occlusion, const qxMessageContext& context);
     // In view: every sub-mesh joins the draw list of its material; visible 1, second 0.
     void JoinDrawLists(qxVisTestPayload& test);
 

@@ -39,9 +39,8 @@ qxLightCallback::qxLightCallback()
     QX_REGISTER_MESSAGE(qxContact, OnContact);
 }
 
-void qxLightCallback::OnContact(void* payload, int32_t, int32_t)
+void qxLightCallback::OnContact(const qxContactPayload& contact, const qxMessageContext&)
 {
-    const auto& contact = *static_cast<qxContactPayload*>(payload);
     if (hitGeom != nullptr && !(contact.normal.y > hitNormal.y))
         return;
     hitGeom = contact.other;
@@ -67,9 +66,8 @@ qxDropPointRay::qxDropPointRay(qxPhysicsTriMesh& mesh, const std::vector<qxWorld
 
 qxDropPointRay::~qxDropPointRay() = default;
 
-void qxDropPointRay::OnTriangleContact(void* payload, int32_t, int32_t)
+void qxDropPointRay::OnTriangleContact(const qxTriangleContactPayload& contact, const qxMessageContext&)
 {
-    const auto& contact = *static_cast<qxTriangleContactPayload*>(payload);
     const std::vector<qxTriMeshTriangle>& triangles = m_mesh.GetTriangles();
     if (contact.triangle < 0 || static_cast<size_t>(contact.triangle) >= triangles.size())
         return;

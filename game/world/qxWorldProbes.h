@@ -17,6 +17,8 @@ class qxPhysicsRay;
 class qxPhysicsTriMesh;
 class qxPhysicsWorld;
 class qxWorldObject;
+struct qxContactPayload;
+struct qxTriangleContactPayload;
 
 class qxLightCallback : public qxMessageReceiver
 {
@@ -40,7 +42,7 @@ class qxLightCallback : public qxMessageReceiver
     qxVector3 hitNormal;
 
   private:
-    void OnContact(void* payload, int32_t size, int32_t extra);
+    void OnContact(const qxContactPayload& contact, const qxMessageContext& context);
 };
 
 class qxDropPointRay : public qxMessageReceiver
@@ -59,7 +61,7 @@ class qxDropPointRay : public qxMessageReceiver
     const qxString& GetRecordedName() const { return m_name; }
 
   private:
-    void OnTriangleContact(void* payload, int32_t size, int32_t extra);
+    void OnTriangleContact(const qxTriangleContactPayload& contact, const qxMessageContext& context);
 
     qxPhysicsTriMesh& m_mesh;
     const std::vector<qxWorldObject>& m_staticObjects;

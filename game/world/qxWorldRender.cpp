@@ -458,16 +458,15 @@ void qxWorldRender::DrawTextureSearch()
     LogPrint("Found %d dynamic objects", named);
 }
 
-void qxWorldRender::OnGameReset(void*, int32_t, int32_t)
+void qxWorldRender::OnGameReset()
 {
     m_active.clear();
 }
 
-void qxWorldRender::OnUpdate(void* payload, int32_t, int32_t)
+void qxWorldRender::OnUpdate(const qxStepPayload& step, const qxMessageContext&)
 {
-    const float step = static_cast<qxStepPayload*>(payload)->seconds;
-    m_timer += step;
-    UpdateActiveObjects(step);
+    m_timer += step.seconds;
+    UpdateActiveObjects(step.seconds);
 }
 
 void qxWorldRender::UpdateActiveObjects(float step)
@@ -475,9 +474,8 @@ void qxWorldRender::UpdateActiveObjects(float step)
     qxDynamicObject::UpdateActive(*this, step);
 }
 
-void qxWorldRender::OnCollisionCull(void* payload, int32_t, int32_t)
+void qxWorldRender::OnCollisionCull(qxCollisionCullPayload& cull, const qxMessageContext&)
 {
-    auto& cull = *static_cast<qxCollisionCullPayload*>(payload);
     if (cull.other == nullptr || cull.other->IsSpace())
         return;
     qxWorldHost* const host = m_world.GetLinks().host;
@@ -497,9 +495,8 @@ qxWorldObject::qxWorldObject()
     QX_REGISTER_MESSAGE(qxOcclusionRenderPayload::kMessageId, OnOcclusionRender);
 }
 
-void qxWorldObject::OnVisTest(void* payload, int32_t, int32_t)
+void qxWorldObject::OnVisTest(qxVisTestPayload& test, const qxMessageContext&)
 {
-    auto& test = *static_cast<qxVisTestPayload*>(payload);
     if (hidden != 0 || far != 0 || model == nullptr || test.camera == nullptr ||
         !test.camera->frustum.IntersectsBox(worldBox))
     {
@@ -520,18 +517,16 @@ void qxWorldObject::JoinDrawLists(qxVisTestPayload& test)
     test.second = 0;
 }
 
-void qxWorldObject::OnOcclusionData(void* payload, int32_t, int32_t)
+void qxWorldObject::OnOcclusionData(qxOcclusionDataPayload& data, const qxMessageContext&)
 {
-    auto& data = *static_cast<qxOcclusionDataPayload*>(payload);
     qxBox box{};
     GetBoxAndTransform(box, data.matrix, data.weight);
     data.centre = box.centre;
     data.halfExtents = box.halfExtents;
 }
 
-void qxWorldObject::OnOcclusionRender(void* payload, int32_t, int32_t)
+void qxWorldObject::OnOcclusionRender(const qxOcclusionRenderPayload& occlusion, const qxMessageContext&)
 {
-    const auto& occlusion = *static_cast<qxOcclusionRenderPayload*>(payload);
     if (hidden != 0 || model == nullptr || render == nullptr)
         return;
     qxVideoDevice& device = render->GetDevice();

@@ -29,8 +29,10 @@ class qxShader;
 class qxVideoDevice;
 class qxWorld;
 class qxWorldObject;
+struct qxCollisionCullPayload;
 struct qxDynamicBuffer;
 struct qxRenderPayload;
+struct qxStepPayload;
 
 // A vertex of the dynamic pool, in model space.
 struct qxPoolVertex
@@ -159,9 +161,9 @@ class qxWorldRender : public qxMessageReceiver
     std::vector<qxDrawList> drawLists;
 
   private:
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnCollisionCull(void* payload, int32_t size, int32_t extra);
+    void OnGameReset();
+    void OnUpdate(const qxStepPayload& step, const qxMessageContext& context);
+    void OnCollisionCull(qxCollisionCullPayload& cull, const qxMessageContext& context);
     void UpdateActiveObjects(float step);
     void RegisterConstants();
     void DrawTextureSearch();

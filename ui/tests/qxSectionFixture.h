@@ -9,7 +9,6 @@
 #include "qxUIFixture.h"
 #include "qxWidgetMessages.h"
 
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,35 +32,26 @@ class qxRecordingPanel : public qxNewPanel
     std::vector<std::string> messages;
 
   private:
-    template <typename T> static T Read(void* payload, int32_t size)
+    void OnClicked(const qxItemPayload& item, const qxMessageContext&)
     {
-        T value{};
-        EXPECT_EQ(size, static_cast<int32_t>(sizeof(T)));
-        std::memcpy(&value, payload, sizeof(T));
-        return value;
+        messages.push_back("clicked " + std::to_string(item.widgetId));
     }
-    void OnClicked(void* p, int32_t size, int32_t)
+    void OnDoubleClicked(const qxItemPayload& item, const qxMessageContext&)
     {
-        messages.push_back("clicked " + std::to_string(Read<qxItemPayload>(p, size).widgetId));
+        messages.push_back("double " + std::to_string(item.widgetId));
     }
-    void OnDoubleClicked(void* p, int32_t size, int32_t)
+    void OnStateChanged(const qxItemStatePayload& state, const qxMessageContext&)
     {
-        messages.push_back("double " + std::to_string(Read<qxItemPayload>(p, size).widgetId));
-    }
-    void OnStateChanged(void* p, int32_t size, int32_t)
-    {
-        const auto state = Read<qxItemStatePayload>(p, size);
         messages.push_back("state " + std::to_string(state.widgetId) + " " + std::to_string(state.index) + " " +
                            std::to_string(state.flag));
     }
-    void Key(const char* kind, void* p, int32_t size)
+    void Key(const char* kind, const qxKeyPayload& key)
     {
-        const auto key = Read<qxKeyPayload>(p, size);
         messages.push_back(std::string(kind) + " " + std::to_string(key.widgetId) + " " + std::to_string(key.code));
     }
-    void OnKeyDown(void* p, int32_t size, int32_t) { Key("down", p, size); }
-    void OnKeyPressed(void* p, int32_t size, int32_t) { Key("pressed", p, size); }
-    void OnKeyUp(void* p, int32_t size, int32_t) { Key("up", p, size); }
+    void OnKeyDown(const qxKeyPayload& key, const qxMessageContext&) { Key("down", key); }
+    void OnKeyPressed(const qxKeyPayload& key, const qxMessageContext&) { Key("pressed", key); }
+    void OnKeyUp(const qxKeyPayload& key, const qxMessageContext&) { Key("up", key); }
 };
 
 // The layer a section screen is: the root panel gets the stack each frame and draws in 800 x 600.

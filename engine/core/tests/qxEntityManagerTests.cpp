@@ -64,29 +64,28 @@ class qxTestEntity : public qxTypedObject, public qxMessageReceiver
     std::function<void()> onUpdate;
 
   private:
-    void OnSceneAdd(void*, int32_t size, int32_t extra)
+    void OnSceneAdd(const qxScenePayload& scene, const qxMessageContext& context)
     {
-        journal.push_back(name + " add " + std::to_string(size) + " " + std::to_string(extra));
+        journal.push_back(name + " add " + std::to_string(sizeof(scene)) + " " + std::to_string(context.extra));
     }
-    void OnSceneDel(void*, int32_t, int32_t) { journal.push_back(name + " del"); }
-    void OnUpdate(void*, int32_t, int32_t)
+    void OnSceneDel(const qxScenePayload&, const qxMessageContext&) { journal.push_back(name + " del"); }
+    void OnUpdate(const qxStepPayload&, const qxMessageContext&)
     {
         journal.push_back(name + " update");
         if (onUpdate)
             onUpdate();
     }
-    void OnOrientation(void* payload, int32_t size, int32_t)
+    void OnOrientation(qxOrientation& orientation, const qxMessageContext&)
     {
-        ASSERT_EQ(size, 28);
-        static_cast<qxOrientation*>(payload)->position = qxVector3(1.0f, 2.0f, static_cast<float>(GetHandle()));
+        orientation.position = qxVector3(1.0f, 2.0f, static_cast<float>(GetHandle()));
     }
-    void OnGetGeometry(void* payload, int32_t, int32_t)
+    void OnGetGeometry(qxGetGeometry& geometry, const qxMessageContext&)
     {
-        static_cast<qxGetGeometry*>(payload)->object = reinterpret_cast<qxPhysicsObject*>(this);
+        geometry.object = reinterpret_cast<qxPhysicsObject*>(this);
     }
-    void OnGetTriggerTarget(void* payload, int32_t, int32_t extra)
+    void OnGetTriggerTarget(qxGetTriggerTarget& targets, const qxMessageContext& context)
     {
-        static_cast<qxGetTriggerTarget*>(payload)->handles.push_back(GetHandle() + extra);
+        targets.handles.push_back(GetHandle() + context.extra);
     }
 };
 
@@ -103,7 +102,7 @@ class qxTestCar : public qxTestEntity
     }
 
   private:
-    void OnRender(void*, int32_t, int32_t) { journal.push_back(name + " render"); }
+    void OnRender(const qxRenderPayload&, const qxMessageContext&) { journal.push_back(name + " render"); }
 };
 
 class qxTestListener : public qxEntityListener
@@ -151,9 +150,11 @@ class qxEntityManagerTest : public ::testing::Test
         manager.AddObject(car);
         return car;
     }
-    int32_t Update() { return manager.Broadcast(qxUpdate, nullptr, 4, 0); }
+    int32_t Update() { return manager.Broadcast(qxUpdate, &step, sizeof(step), 0); }
 
     Journal journal;
+    qxStepPayload step{0.25f};
+    qxRenderPayload render;
     qxTestManager manager;
 };
 
@@ -356,7 +357,7 @@ TEST_F(qxEntityManagerTest, DestroyFromInsideAGroupSend)
     c->onUpdate = [&] { c->Destroy(); };
     journal.clear();
 
-    EXPECT_EQ(group.Send(qxUpdate, nullptr, 4, 0), 3);
+    EXPECT_EQ(group.Send(qxUpdate, &step, sizeof(step), 0), 3);
     EXPECT_EQ(journal, (Journal{"a update", "b del", "b update", "c update", "c del", "c deleted", "b deleted"}));
     EXPECT_EQ(Names(group.GetMembers()), Journal{"a"});
 }
@@ -384,7 +385,7 @@ TEST_F(qxEntityManagerTest, ObjectDeletedDirectlyDuringADispatchIsSkipped)
         c = nullptr;
     };
     journal.clear();
-    EXPECT_EQ(group.Send(qxUpdate, nullptr, 4, 0), 1);
+    EXPECT_EQ(group.Send(qxUpdate, &step, sizeof(step), 0), 1);
     EXPECT_EQ(journal, (Journal{"a update", "c del", "c deleted"}));
     EXPECT_EQ(Names(group.GetMembers()), Journal{"a"});
 }
@@ -403,8 +404,8 @@ TEST_F(qxEntityManagerTest, GroupsTakeMembersAddedBeforeAndAfterAndReEvaluateOnN
     group.AddMessageId(qxUpdate);
     EXPECT_EQ(Names(group.GetMembers()), (Journal{"car before", "entity", "car after"}));
     // The cars handle qxUpdate through their base class's table; the id is not tested against the group's.
-    EXPECT_EQ(group.Send(qxUpdate, nullptr, 4, 0), 3);
-    EXPECT_EQ(group.Send(qxRender, nullptr, 0, 0), 2);
+    EXPECT_EQ(group.Send(qxUpdate, &step, sizeof(step), 0), 3);
+    EXPECT_EQ(group.Send(qxRender, &render, sizeof(render), 0), 2);
 
     manager.RemoveObject(before);
     EXPECT_EQ(Names(group.GetMembers()), (Journal{"entity", "car after"}));

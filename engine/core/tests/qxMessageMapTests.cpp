@@ -36,12 +36,12 @@ class qxTestBase : public qxTypedObject, public qxMessageReceiver
 
   private:
     // A result of its own, which must not reach the caller.
-    int32_t OnUpdate(void*, int32_t size, int32_t extra)
+    int32_t OnUpdate(const qxStepPayload& step, const qxMessageContext& context)
     {
-        calls.push_back("base update " + std::to_string(size) + " " + std::to_string(extra));
+        calls.push_back("base update " + std::to_string(step.seconds) + " " + std::to_string(context.extra));
         return 7;
     }
-    void OnRender(void*, int32_t, int32_t) { calls.push_back("base render"); }
+    void OnRender(const qxRenderPayload&, const qxMessageContext&) { calls.push_back("base render"); }
 };
 
 class qxTestDerived : public qxTestBase
@@ -57,11 +57,11 @@ class qxTestDerived : public qxTestBase
     }
 
   private:
-    void OnRender(void* payload, int32_t, int32_t)
+    void OnRender(const qxRenderPayload& render, const qxMessageContext&)
     {
-        calls.push_back("derived render pass " + std::to_string(static_cast<qxRenderPayload*>(payload)->pass));
+        calls.push_back("derived render pass " + std::to_string(render.pass));
     }
-    void OnFinalUpdate(void*, int32_t, int32_t) { calls.push_back("derived final"); }
+    void OnFinalUpdate(const qxStepPayload&, const qxMessageContext&) { calls.push_back("derived final"); }
 };
 
 // Declares neither a class nor a map: it is a qxTestDerived to the message system.
@@ -96,7 +96,8 @@ TEST(qxMessageMap, OwnHandlerWinsAndTheBaseAnswersTheRest)
     EXPECT_EQ(receiver.Handle(qxUpdate, &step, sizeof(step), 9), 1); // the handler's 7 stays inside
     EXPECT_EQ(receiver.Handle(qxFinalUpdate, &step, sizeof(step), 0), 1);
     EXPECT_EQ(receiver.Handle(qxSceneAdd, nullptr, 1, 0), 0);
-    EXPECT_EQ(object.calls, (std::vector<std::string>{"derived render pass 3", "base update 4 9", "derived final"}));
+    EXPECT_EQ(object.calls,
+              (std::vector<std::string>{"derived render pass 3", "base update 0.250000 9", "derived final"}));
 
     EXPECT_TRUE(receiver.CanHandle(qxUpdate));
     EXPECT_TRUE(receiver.CanHandle(qxRender));
@@ -140,7 +141,7 @@ class qxTestSubsets : public qxMessageReceiver
     int32_t count = 0;
 
   private:
-    void OnMessage(void*, int32_t, int32_t) { ++count; }
+    void OnMessage() { ++count; }
 };
 
 TEST(qxMessageMap, LookupsStayValidWhileTheTableGrows)
@@ -175,7 +176,7 @@ class qxTestRaced : public qxMessageReceiver
     }
 
   private:
-    void OnMessage(void*, int32_t, int32_t) {}
+    void OnMessage() {}
 };
 
 TEST(qxMessageMap, FirstConstructionsOnManyThreadsRegisterEachHandlerOnce)
@@ -207,7 +208,7 @@ class qxTestEarly : public qxMessageReceiver
     qxTestEarly() { QX_REGISTER_MESSAGE(qxSceneAdd, OnMessage); }
 
   private:
-    void OnMessage(void*, int32_t, int32_t) {}
+    void OnMessage() {}
 };
 qxTestEarly g_early;
 

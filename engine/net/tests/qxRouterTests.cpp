@@ -22,6 +22,13 @@ namespace
 constexpr int32_t kCarInput = HashName("TestCarInput"); // a 4-byte wire record
 constexpr int32_t kBoundedUpdates = 20'000;
 
+// kCarInput's record: one little-endian int32.
+struct CarInputWire
+{
+    uint8_t value[4];
+};
+static_assert(sizeof(CarInputWire) == 4);
+
 struct Received
 {
     int32_t messageId;
@@ -46,23 +53,19 @@ class Recorder : public qxTypedObject, public qxMessageReceiver
     bool refuse = false;
 
   private:
-    void OnCarInput(void* payload, int32_t size, int32_t extra)
+    void OnCarInput(const CarInputWire& input, const qxMessageContext& context)
     {
-        EXPECT_EQ(size, 4);
-        received.push_back({kCarInput, GetInt32(static_cast<const uint8_t*>(payload)), extra});
+        received.push_back({kCarInput, GetInt32(input.value), context.extra});
     }
-    void OnConnect(void* payload, int32_t, int32_t extra)
+    void OnConnect(qxConnectMessage& message, const qxMessageContext& context)
     {
-        auto* const message = static_cast<qxConnectMessage*>(payload);
         if (refuse)
-            message->accept = 0;
-        received.push_back({qxConnectMessage::kMessageId, message->clientId, extra});
+            message.accept = 0;
+        received.push_back({qxConnectMessage::kMessageId, message.clientId, context.extra});
     }
-    void OnDisconnect(void* payload, int32_t size, int32_t extra)
+    void OnDisconnect(const qxDisconnectMessage& message, const qxMessageContext& context)
     {
-        EXPECT_EQ(size, 4);
-        received.push_back(
-            {qxDisconnectMessage::kMessageId, static_cast<qxDisconnectMessage*>(payload)->clientId, extra});
+        received.push_back({qxDisconnectMessage::kMessageId, message.clientId, context.extra});
     }
 };
 

@@ -217,7 +217,7 @@ class qxSelfEndingEntity : public qxMessageReceiver
     qxMessageReceiver* other = nullptr;
 
   private:
-    void OnUpdate(void*, int32_t, int32_t)
+    void OnUpdate()
     {
         ++m_updates;
         if (other != nullptr)

@@ -50,11 +50,7 @@ class qxPoseProbe : public qxMessageReceiver
     std::vector<qxTriggerSendOrientation> poses;
 
   private:
-    void OnPose(void* payload, int32_t size, int32_t)
-    {
-        ASSERT_EQ(size, static_cast<int32_t>(sizeof(qxTriggerSendOrientation)));
-        poses.push_back(*static_cast<qxTriggerSendOrientation*>(payload));
-    }
+    void OnPose(const qxTriggerSendOrientation& pose, const qxMessageContext&) { poses.push_back(pose); }
 };
 
 class qxEditorSelectionView : public qxGameEditorView

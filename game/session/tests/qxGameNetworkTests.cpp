@@ -58,10 +58,18 @@ class NetProbe : public qxTypedObject, public qxMessageReceiver
     std::vector<int32_t> left;
 
   private:
-    void OnPlayerLeft(void* payload, int32_t, int32_t) { left.push_back(static_cast<qxPlayerLeft*>(payload)->clientId); }
-    void OnLobbyRecord(void*, int32_t size, int32_t sender) { heard.push_back({kLobbyRecord, size, sender}); }
-    void OnData(void*, int32_t size, int32_t sender) { heard.push_back({qxCarData::kMessageId, size, sender}); }
-    void OnInput(void*, int32_t size, int32_t sender) { heard.push_back({qxCarInput::kMessageId, size, sender}); }
+    void OnPlayerLeft(const qxPlayerLeft& message, const qxMessageContext&) { left.push_back(message.clientId); }
+    // Wire records of any size: what arrives is the point.
+    void OnLobbyRecord(qxMessageBytes bytes, const qxMessageContext& context) { Note(kLobbyRecord, bytes, context); }
+    void OnData(qxMessageBytes bytes, const qxMessageContext& context) { Note(qxCarData::kMessageId, bytes, context); }
+    void OnInput(qxMessageBytes bytes, const qxMessageContext& context)
+    {
+        Note(qxCarInput::kMessageId, bytes, context);
+    }
+    void Note(int32_t messageId, qxMessageBytes bytes, const qxMessageContext& context)
+    {
+        heard.push_back({messageId, bytes.size, context.extra});
+    }
 };
 
 class qxGameNetworkTest : public qxGameWorldTest

@@ -76,10 +76,7 @@ class qxTriggerProbe : public qxMessageReceiver
     }
 
   private:
-    void OnTriggerRender(void* payload, int32_t, int32_t)
-    {
-        m_passes.push_back(static_cast<qxTriggerRender*>(payload)->pass);
-    }
+    void OnTriggerRender(const qxTriggerRender& render, const qxMessageContext&) { m_passes.push_back(render.pass); }
     std::vector<int32_t>& m_passes;
 };
 

@@ -40,10 +40,10 @@ class qxScriptProbe : public qxMessageReceiver
     }
 
   private:
-    void OnPreCache(void*, int32_t, int32_t) { m_journal.push_back("precache"); }
-    void OnGameReset(void* payload, int32_t, int32_t)
+    void OnPreCache() { m_journal.push_back("precache"); }
+    void OnGameReset(const qxGameReset& reset, const qxMessageContext&)
     {
-        m_journal.push_back("reset " + std::to_string(static_cast<qxGameReset*>(payload)->reason));
+        m_journal.push_back("reset " + std::to_string(reset.reason));
     }
 
     std::vector<std::string>& m_journal;

@@ -38,7 +38,7 @@ class qxTestTarget : public qxMessageReceiver
     qxTestTarget() { QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation); }
 
   private:
-    void OnOrientation(void*, int32_t, int32_t) {}
+    void OnOrientation() {}
 };
 
 TEST_F(qxGameWorldConstruction, SharedObjectsTakeTheFirstHandlesAndGamesCountOnFromThere)
@@ -50,7 +50,7 @@ TEST_F(qxGameWorldConstruction, SharedObjectsTakeTheFirstHandlesAndGamesCountOnF
     EXPECT_EQ(scene.GetNextHandle(), 1012);
     EXPECT_EQ(scene.GetObjectCount(), 12);
     EXPECT_EQ(scene.FindObjectByHandle(1000), world->GetDecalRenderer());
-    EXPECT_NE(dynamic_cast<qxParticleGroupImpl*>(scene.FindObjectByHandle(1006)), nullptr);
+    EXPECT_NE(scene.Find<qxParticleGroupImpl>(1006), nullptr);
     EXPECT_EQ(scene.FindObjectByHandle(1011), world->GetCarShadow());
 
     EXPECT_EQ(NarrowString(world->GetName()), "Game");
@@ -145,7 +145,7 @@ TEST_F(qxGameWorldLoading, ProgressAddsTheStepsAndTheFlagFollowsTheLastStep)
     EXPECT_TRUE(world->IsLoaded());
 
     // The first call put one lens flare in the scene.
-    EXPECT_NE(dynamic_cast<qxLensFlare*>(world->GetEntityManager().FindObjectByHandle(1012)), nullptr);
+    EXPECT_NE(world->GetEntityManager().Find<qxLensFlare>(1012), nullptr);
     EXPECT_EQ(world->GetEntityManager().GetObjectCount(), 13);
 
     // A later game start passes through in one call and reuses the city: no second flare.

@@ -52,19 +52,27 @@ class qxProbeEntity : public qxMessageReceiver
         if (onMessage)
             onMessage(message);
     }
-    static std::string Float(void* payload) { return std::to_string(*static_cast<float*>(payload)); }
-    void OnUserInput(void* payload, int32_t, int32_t) { Note("qxUserInput", Float(payload)); }
-    void OnUpdate(void* payload, int32_t, int32_t) { Note("qxUpdate", Float(payload)); }
-    void OnFinalUpdate(void* payload, int32_t, int32_t) { Note("qxFinalUpdate", Float(payload)); }
-    void OnRender(void* payload, int32_t, int32_t)
+    void OnUserInput(const qxUserInputPayload& input, const qxMessageContext&)
     {
-        Note("qxRender", std::to_string(static_cast<qxRenderPayload*>(payload)->passMask));
+        Note("qxUserInput", std::to_string(input.value));
     }
-    void OnGameReset(void* payload, int32_t, int32_t)
+    void OnUpdate(const qxStepPayload& step, const qxMessageContext&)
     {
-        Note("qxGameReset", std::to_string(static_cast<qxGameReset*>(payload)->reason));
+        Note("qxUpdate", std::to_string(step.seconds));
     }
-    void OnTriggerDestroy(void*, int32_t, int32_t) { Note("qxTriggerDestroy", ""); }
+    void OnFinalUpdate(const qxStepPayload& step, const qxMessageContext&)
+    {
+        Note("qxFinalUpdate", std::to_string(step.seconds));
+    }
+    void OnRender(const qxRenderPayload& render, const qxMessageContext&)
+    {
+        Note("qxRender", std::to_string(render.passMask));
+    }
+    void OnGameReset(const qxGameReset& reset, const qxMessageContext&)
+    {
+        Note("qxGameReset", std::to_string(reset.reason));
+    }
+    void OnTriggerDestroy() { Note("qxTriggerDestroy", ""); }
 
     std::vector<std::string>& m_journal;
     std::string m_name;

@@ -39,15 +39,14 @@ class qxVisProbe : public qxMessageReceiver
     int32_t renders = 0;
 
   private:
-    void OnVisTest(void* payload, int32_t, int32_t)
+    void OnVisTest(qxVisTestPayload& test, const qxMessageContext&)
     {
-        auto& test = *static_cast<qxVisTestPayload*>(payload);
         ++tests;
         test.visible = visible;
         if (clearSecond != 0)
             test.second = 0;
     }
-    void OnRender(void*, int32_t, int32_t) { ++renders; }
+    void OnRender() { ++renders; }
 };
 
 // Draws without a visibility test.
@@ -60,7 +59,7 @@ class qxDrawOnly : public qxMessageReceiver
     qxDrawOnly() { QX_REGISTER_MESSAGE(qxRender, OnRender); }
 
   private:
-    void OnRender(void*, int32_t, int32_t) {}
+    void OnRender() {}
 };
 
 // An occluder that would also take tests.
@@ -73,7 +72,7 @@ class qxOccluderProbe : public qxVisProbe
     qxOccluderProbe() { QX_REGISTER_MESSAGE(qxOcclusionDataPayload::kMessageId, OnData); }
 
   private:
-    void OnData(void*, int32_t, int32_t) {}
+    void OnData() {}
 };
 
 class qxVisibilityGridTest : public qxGameWorldTest

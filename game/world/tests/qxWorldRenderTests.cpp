@@ -58,7 +58,7 @@ class qxRespawnProbe : public qxMessageReceiver
     int32_t respawns = 0;
 
   private:
-    void OnRespawn(void*, int32_t, int32_t) { ++respawns; }
+    void OnRespawn() { ++respawns; }
 };
 
 class qxCityTest : public qxWorldLoadTest
