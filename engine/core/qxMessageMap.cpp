@@ -1,6 +1,7 @@
 // qxMessageMap: appends under the registration lock, lock-free lookups with a one-entry cache.
 #include "qxMessageMap.h"
 
+#include "qxFormat.h"
 #include "qxLock.h"
 #include "qxLog.h"
 #include "qxMessageIds.h"
@@ -118,6 +119,8 @@ void qxReportDroppedMessage(std::atomic<uint8_t>& reported, const qxMessageRecei
         return;
     qxString name;
     object.GetClassName(name);
-    LogWarning("%s dropped %s: a payload of %d bytes where it takes %d (said once)", name, GetMessageName(id), size,
-               expected);
+    qxString message = GetMessageName(id);
+    if (message.IsEmpty())
+        message = FormatString("message %08x", static_cast<uint32_t>(id));
+    LogWarning("%s dropped %s: a payload of %d bytes where it takes %d (said once)", name, message, size, expected);
 }

@@ -9,13 +9,21 @@
 //       public:
 //         qxCar()
 //         {
-//             QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
-//             QX_REGISTER_MESSAGE(qxOrientation::kMessageId, OnOrientation);
+//             QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);   // a record several ids share
+//             QX_ON_MESSAGE(OnOrientation);              // a record that carries its own kMessageId
 //         }
 //       private:
-//         void OnUpdate(void* payload, int32_t size, int32_t extra);         // any result type; it is ignored
-//         void OnOrientation(void* payload, int32_t size, int32_t extra);
+//         void OnUpdate(const qxStepPayload& step, const qxMessageContext& context);   // any result type
+//         void OnOrientation(qxOrientation& where, const qxMessageContext& context);   // a query: filled in
 //     };
+//
+// A handler says what it takes by its first parameter, and the one thunk every handler is called through
+// checks the payload against it, so no handler looks at the size or casts the bytes itself:
+//   - `const R&` (or `R&` for a query it answers): exactly one R; a payload of another size is dropped with
+//     one log line per handler.
+//   - `const R*`: an optional R; null when the message came without a payload.
+//   - `qxMessageBytes`: the bytes as sent, for wire records a decoder of their own reads.
+//   - no payload parameter: the handler does not read the payload.
 //
 // The table is a function-local static and the registered flags are constant-initialised, so a static
 // object constructed before anything else in the program still registers every handler. Each
