@@ -13,6 +13,12 @@
 #include <cstdint>
 #include <vector>
 
+class qxCar;
+class qxCharacter;
+class qxEntityManager;
+class qxPlayer;
+struct qxScriptStage;
+
 class qxCreateHumanDriver : public qxTrigger
 {
     QX_DECLARE_CLASS(qxCreateHumanDriver)
@@ -35,6 +41,10 @@ class qxCreateHumanDriver : public qxTrigger
     void OnGetTarget(void* payload, int32_t size, int32_t extra);
     // Ends the driver the last firing made, after it let go of its car and character.
     void RetireDriver();
+    // The player takes the car and the character and becomes this machine's local player, with a new human
+    // driver.
+    void TakeLocalPlayer(qxEntityManager& scene, const qxScriptStage& stage, qxPlayer& player, qxCar* car,
+                         qxCharacter* character);
 
     // The player the firings drive; not saved.
     int32_t m_player = 0;
