@@ -1,7 +1,7 @@
 // qxEntityPool: the idle objects of one class of short-lived entity (fires, explosions, projectiles,
 // pedestrians, traffic). Spawning takes the most recently released idle object, or makes one when none is
-// idle; releasing takes it out of its entity manager and back to the pool. Objects are never freed while the
-// pool lives.
+// idle; releasing takes it out of its entity manager and back to the pool. The objects the pool holds are
+// freed with it (or by ClearIdle), never while they are live.
 //
 // Two rules keep holders honest. An object is pooled only when its removal from the manager succeeded and it
 // is not in the pool already, so releasing twice is harmless. And holders keep the handle the object got
