@@ -20,8 +20,8 @@
 #include "script/qxScriptSession.h"
 #include "script/qxScriptSpawn.h"
 #include "vehicles/qxCar.h"
-#include "vehicles/qxCarSpecial.h"
 #include "vehicles/qxCarSpawn.h"
+#include "vehicles/qxCarSpecial.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "world/qxWorld.h"
 
