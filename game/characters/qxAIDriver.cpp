@@ -31,11 +31,8 @@ qxAIDriver::qxAIDriver(const qxDriverServices& services) : m_services(services)
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
     QX_REGISTER_MESSAGE(qxRender, OnRender);
 
-    // The manager owns the player from here on; a game reset or this driver's scene exit ends it.
-    auto* const player = new qxPlayer();
-    services.scene->AddObject(player);
-    SetPlayerManager(services.scene);
-    SetPlayer(player);
+    // A game reset or this driver's scene exit ends the player.
+    MakeOwnPlayer(*services.scene);
 }
 
 void qxAIDriver::Register(int32_t handle)

@@ -90,14 +90,17 @@ void qxAmbientPed::SetState(int32_t state)
         GetSkeleton()->PlayAnimation(pray, 0.0f, -1, kShowFade, 1.0f);
 }
 
-void qxAmbientPed::Spawn(qxEntityManager& scene, qxPathNode& node, float offset)
+qxAmbientPed* qxAmbientPed::Spawn(qxEntityManager& scene, std::unique_ptr<qxAmbientPed> ped, qxPathNode& node,
+                                  float offset)
 {
-    fromNode = &node;
+    ped->fromNode = &node;
     // A node without neighbours is its own destination: the pedestrian stops on arrival.
-    toNode = node.links.empty() ? &node : node.links.front();
-    laneOffset = offset;
-    scene.AddObject(this);
-    qxSmartPed::SetState(kWalk);
+    ped->toNode = node.links.empty() ? &node : node.links.front();
+    ped->laneOffset = offset;
+    qxAmbientPed* const added = scene.Add(std::move(ped));
+    if (added != nullptr)
+        added->qxSmartPed::SetState(kWalk);
+    return added;
 }
 
 bool qxAmbientPed::IsAlive() const

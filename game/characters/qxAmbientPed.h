@@ -13,6 +13,7 @@
 #include "world/qxNavigationGraph.h"
 
 #include <cstdint>
+#include <memory>
 
 class qxEntityManager;
 struct qxCollisionPayload;
@@ -50,9 +51,11 @@ class qxAmbientPed : public qxSmartPed
     void SetState(int32_t state) override;
     void OnWallContact(const ContactPlane& plane) override;
 
-    // Starts walking from the node toward its first neighbour (the node itself when it has none), kept the lane
-    // offset to the right of the line between them, and joins the scene.
-    void Spawn(qxEntityManager& scene, qxPathNode& node, float laneOffset);
+    // The pedestrian joins the scene, which owns it from then on, and starts walking from the node toward its
+    // first neighbour (the node itself when it has none), kept the lane offset to the right of the line between
+    // them. Null, with the pedestrian deleted, when the scene refused it.
+    static qxAmbientPed* Spawn(qxEntityManager& scene, std::unique_ptr<qxAmbientPed> ped, qxPathNode& node,
+                               float laneOffset);
 
     float contactTimer = 0.0f; // seconds spent touching frightening spheres; it reacts above 0
     int32_t fleeCount = 0;     // flights since it joined the scene

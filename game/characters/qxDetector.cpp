@@ -54,10 +54,5 @@ qxDetector* CreateDetector(qxEntityManager& scene, qxPhysicsWorld* physics, cons
     sphere.SetRadius(radius);
     sphere.SetCategoryBits(category);
     sphere.SetCollideBits(collide);
-    qxDetector* const added = detector.get();
-    // The detector answers no qxSceneAdd, so the registration itself tells whether the scene took it.
-    scene.AddObject(added);
-    if (added->GetManager() == nullptr)
-        return nullptr;
-    return detector.release();
+    return scene.Add(std::move(detector));
 }

@@ -9,6 +9,8 @@
 #include "vehicles/qxEntityCamera.h"
 #include "effects/qxGameMessages.h"
 
+#include <memory>
+
 qxDriver::qxDriver()
 {
     QX_REGISTER_MESSAGE(qxGameReset::kMessageId, OnGameReset);
@@ -17,6 +19,13 @@ qxDriver::qxDriver()
 void qxDriver::OnGameReset()
 {
     OnDestroy();
+}
+
+void qxDriver::MakeOwnPlayer(qxEntityManager& manager)
+{
+    qxPlayer* const player = manager.Add(std::make_unique<qxPlayer>());
+    m_playerManager = &manager;
+    SetPlayer(player);
 }
 
 void qxDriver::OnDestroy()

@@ -69,8 +69,9 @@ class qxDriver : public qxTypedObject, public qxMessageReceiver, public qxCarDri
 
   protected:
     // The computer drivers make their own player before they are registered themselves (their Start does
-    // that, after SetCar): the player is looked up here until then.
-    void SetPlayerManager(qxEntityManager* manager) { m_playerManager = manager; }
+    // that, after SetCar): the player joins the manager, which owns it from then on (a game reset ends it), and
+    // is looked up there until then.
+    void MakeOwnPlayer(qxEntityManager& manager);
 
   private:
     void OnGameReset();

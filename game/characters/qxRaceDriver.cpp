@@ -134,11 +134,7 @@ qxRaceDriver::qxRaceDriver(const qxDriverServices& services)
     m_sensor->SetCollideBits(kSensorCollide);
     m_sensor->Disable();
 
-    // The manager owns the player from here on; a game reset ends it.
-    auto* const player = new qxPlayer();
-    services.scene->AddObject(player);
-    SetPlayerManager(services.scene);
-    SetPlayer(player);
+    MakeOwnPlayer(*services.scene);
 }
 
 qxRaceDriver::~qxRaceDriver()

@@ -6,9 +6,5 @@
 
 qxRemoteDriver::qxRemoteDriver(qxEntityManager& manager)
 {
-    // The manager owns the player from here on; a game reset ends it.
-    auto* const player = new qxPlayer();
-    manager.AddObject(player);
-    SetPlayerManager(&manager);
-    SetPlayer(player);
+    MakeOwnPlayer(manager);
 }

@@ -26,11 +26,7 @@ qxTrafficDriver::qxTrafficDriver(qxEntityManager& manager) : m_manager(manager)
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
     QX_REGISTER_MESSAGE(qxRender, OnRender);
 
-    // The manager owns the player from here on; a game reset ends it.
-    auto* const player = new qxPlayer();
-    manager.AddObject(player);
-    SetPlayerManager(&manager);
-    SetPlayer(player);
+    MakeOwnPlayer(manager);
 }
 
 qxTrafficDriver::~qxTrafficDriver()

@@ -17,8 +17,10 @@
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
 #include "script/qxScriptSession.h"
+#include "script/qxScriptSpawn.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarBoost.h"
+#include "vehicles/qxCarSpawn.h"
 #include "vehicles/qxCarSpecial.h"
 #include "vehicles/qxCarTypeTable.h"
 
@@ -72,26 +74,18 @@ bool qxCreateCar::BuildCar(int32_t typeIndex, int32_t handle, int32_t driverHand
         LogPrint("qxCreateCar: no car type to build \"%s\" of", carType);
         return false;
     }
-    const qxCarServices services = stage->makers->CarServices(GetNetwork());
-    std::unique_ptr<qxCar> car = qxCar::Create(services, *type, colour);
+    std::unique_ptr<qxCar> car = MakeStageCar(*stage, GetNetwork(), *type, colour);
     if (car == nullptr)
         return false;
     car->lowPriority = 0;
     car->spotlight = allowSpot;
     car->automaticGearbox = automaticGearbox;
     car->noLock = noLock;
-    // The saved velocity goes through the rotation here and again in Spawn, scaled as the files expect.
-    qxVector3 start = velocity.TransformPoint(rotation.ToMatrix());
-    start = start * -0.36f;
-    // The scene owns the car from here: it ends itself on the game reset or when this action goes.
-    qxCar* const spawned = car.release();
-    spawned->Spawn(position, rotation, start, handle);
-    if (spawned->GetManager() == nullptr)
-    {
-        // Not registered (the handle was taken meanwhile): deleted at once.
-        spawned->Destroy();
+    // The scene owns the car from here: it ends itself on the game reset or when this action goes. Refused (the
+    // handle was taken meanwhile), it is gone.
+    qxCar* const spawned = SpawnCar(std::move(car), position, rotation, SavedStartVelocity(velocity, rotation), handle);
+    if (spawned == nullptr)
         return false;
-    }
     spawned->health = health;
     spawned->maxHealth = maxHealth;
     spawned->targetPriority = priority;
@@ -128,16 +122,10 @@ void qxCreateCar::SeatDriver(qxCar& car, int32_t driverHandle)
     definition->Load(driverName + u".QXC");
     auto driver = std::make_unique<qxAnimatedDriver>(std::move(definition), car,
                                                      stage->makers->AnimatedDriverServices(GetNetwork()));
-    // The scene owns the driver from here (in the car's scene); the car ends it by handle when it leaves.
-    qxAnimatedDriver* const seated = driver.release();
-    stage->scene->AddObjectWithHandle(seated, driverHandle);
-    if (seated->GetManager() == nullptr)
-    {
-        // Not registered (the handle was taken): deleted at once.
-        seated->Destroy();
-        return;
-    }
-    car.dependentHandle = seated->GetHandle();
+    // The scene owns the driver from here (in the car's scene); the car ends it by handle when it leaves. Refused
+    // (the handle was taken), it is gone.
+    if (qxAnimatedDriver* const seated = stage->scene->Add(std::move(driver), driverHandle))
+        car.dependentHandle = seated->GetHandle();
 }
 
 void qxCreateCar::OnTrigger(const qxTriggerMessage* trigger, const qxMessageContext&)
@@ -145,11 +133,8 @@ void qxCreateCar::OnTrigger(const qxTriggerMessage* trigger, const qxMessageCont
     qxEntityManager* const scene = GetManager();
     if (!IsEnabled() || scene == nullptr)
         return;
-    qxScriptNetwork* const network = GetNetwork();
-    const bool hosting = network != nullptr && network->HasServerRouter();
-    // A client builds cars only under the host's handles, when the host's message arrives; one of its own would
-    // exist on that machine alone.
-    if (!hosting && network != nullptr && network->HasClientRouter())
+    const Creation creation = CreationOnFiring();
+    if (creation == Creation::kNone)
         return;
     const int32_t handle = scene->AllocateHandle();
     // The driver body's handle is taken even without a driver, so that handles stay in step with the peers'.
@@ -157,13 +142,12 @@ void qxCreateCar::OnTrigger(const qxTriggerMessage* trigger, const qxMessageCont
     qxCarTypeTable* const types = GetScriptCarTypes(GetServices());
     // The type is resolved once, here: an unknown name draws a random type, which the peers are told by name.
     const int32_t typeIndex = types != nullptr ? types->FindCarType(carType, true) : -1;
-    if (hosting)
+    if (creation == Creation::kHereAndPeers)
     {
         const qxCarType* const type = types != nullptr ? types->GetType(typeIndex) : nullptr;
         const qxCreateCarMessage message(TriggerSender(trigger), handle, driverHandle,
                                          type != nullptr ? HashCarTypeName(type->name) : 0);
-        // Sent before the car exists here: the peers get the creation ahead of any state the car sends.
-        network->SendToPeers(GetHandle(), qxCreateCarMessage::kMessageId, &message, qxCreateCarMessage::kWireSize);
+        GetNetwork()->SendToPeers(GetHandle(), qxCreateCarMessage::kMessageId, &message, qxCreateCarMessage::kWireSize);
     }
     BuildCar(typeIndex, handle, driverHandle);
     Fire();

@@ -42,12 +42,9 @@ void qxCreateCharacter::OnTrigger()
             character->weaponType = character->weaponKind = weaponType;
             character->health = health;
             character->maxHealth = maxHealth;
-            qxEntityManager& scene = *stage->scene;
-            scene.AddObject(character.get());
             // The scene owns it from here: it ends itself on the game reset or when this action goes.
-            if (character->GetManager() != nullptr)
+            if (qxCharacter* const added = stage->scene->Add(std::move(character)))
             {
-                qxCharacter* const added = character.release();
                 if (spawnAtPose == 1)
                     added->Teleport(position, rotation, 1);
                 createdCharacters.push_back(added->GetHandle());

@@ -12,9 +12,11 @@
 #include "script/qxDumpFields.h"
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptSession.h"
+#include "script/qxScriptSpawn.h"
 #include "script/qxSerializeLoad.h"
 #include "vehicles/qxCar.h"
-#include "vehicles/qxEntityCamera.h"
+
+#include <memory>
 
 void qxCreateHumanDriver::Transfer(qxDumpFields& fields)
 {
@@ -90,29 +92,27 @@ void qxCreateHumanDriver::OnTrigger(const qxTriggerMessage* message, const qxMes
         RetireDriver();
         auto* player = scene->Find<qxPlayer>(m_player);
         if (player == nullptr)
-        {
-            player = new qxPlayer();
-            scene->AddObject(player);
-        }
-        // A car a human drives is a player's car: a race counts it as a player entry, and a car touching it has
-        // its steering locked for a moment, as against any player's car. Nothing in a mission file says so.
-        if (car != nullptr)
-            car->noLock = 0;
-        player->SetCar(car != nullptr ? car->GetHandle() : 0);
-        player->SetCharacter(character != nullptr ? character->GetHandle() : 0);
-        auto* const driver = stage->makers->MakeHumanDriver().release();
-        scene->AddObject(driver);
-        driver->Attach(player, stage->session->GetCamera());
-        // The camera starts behind the new player's body instead of flying in from where it was.
-        if (qxEntityCamera* const camera = stage->session->GetCamera())
-            camera->SnapToTarget();
-        stage->session->SetLocalPlayer(player);
-        humanDriver = driver->GetHandle();
-        m_player = player->GetHandle();
-        LogInfo("qxCreateHumanDriver: the local player %d takes car %d and character %d", player->GetHandle(),
-                player->carHandle, player->characterHandle);
+            player = scene->Add(std::make_unique<qxPlayer>());
+        if (player != nullptr)
+            TakeLocalPlayer(*scene, *stage, *player, car, character);
     }
     Fire();
+}
+
+void qxCreateHumanDriver::TakeLocalPlayer(qxEntityManager& scene, const qxScriptStage& stage, qxPlayer& player,
+                                          qxCar* car, qxCharacter* character)
+{
+    // A car a human drives is a player's car: a race counts it as a player entry, and a car touching it has
+    // its steering locked for a moment, as against any player's car. Nothing in a mission file says so.
+    if (car != nullptr)
+        car->noLock = 0;
+    player.SetCar(car != nullptr ? car->GetHandle() : 0);
+    player.SetCharacter(character != nullptr ? character->GetHandle() : 0);
+    const qxHumanDriver* const driver = SeatLocalPlayer(scene, stage, player);
+    humanDriver = driver != nullptr ? driver->GetHandle() : 0;
+    m_player = player.GetHandle();
+    LogInfo("qxCreateHumanDriver: the local player %d takes car %d and character %d", player.GetHandle(),
+            player.carHandle, player.characterHandle);
 }
 
 void qxCreateHumanDriver::OnReset()

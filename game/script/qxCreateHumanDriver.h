@@ -13,7 +13,12 @@
 #include <cstdint>
 #include <vector>
 
+class qxCar;
+class qxCharacter;
+class qxEntityManager;
+class qxPlayer;
 struct qxGetTriggerTarget;
+struct qxScriptStage;
 
 class qxCreateHumanDriver : public qxTrigger
 {
@@ -37,6 +42,10 @@ class qxCreateHumanDriver : public qxTrigger
     void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&);
     // Ends the driver the last firing made, after it let go of its car and character.
     void RetireDriver();
+    // The player takes the car and the character and becomes this machine's local player, with a new human
+    // driver.
+    void TakeLocalPlayer(qxEntityManager& scene, const qxScriptStage& stage, qxPlayer& player, qxCar* car,
+                         qxCharacter* character);
 
     // The player the firings drive; not saved.
     int32_t m_player = 0;

@@ -120,16 +120,13 @@ void qxCreatePed::OnTrigger(const qxTriggerMessage* trigger, const qxMessageCont
     qxEntityManager* const scene = GetManager();
     if (!IsEnabled() || scene == nullptr)
         return;
-    qxScriptNetwork* const network = GetNetwork();
-    const bool hosting = network != nullptr && network->HasServerRouter();
-    // A client makes pedestrians only under the host's handles, when the host's post arrives; one of its own
-    // would exist on that machine alone.
-    if (!hosting && network != nullptr && network->HasClientRouter())
+    const Creation creation = CreationOnFiring();
+    if (creation == Creation::kNone)
         return;
     const qxCreatePedMessage message(TriggerSender(trigger), scene->AllocateHandle());
     CreatePed(message.handle);
-    if (hosting)
-        network->SendToPeers(GetHandle(), qxCreatePedMessage::kMessageId, &message, qxCreatePedMessage::kWireSize);
+    if (creation == Creation::kHereAndPeers)
+        GetNetwork()->SendToPeers(GetHandle(), qxCreatePedMessage::kMessageId, &message, qxCreatePedMessage::kWireSize);
     Fire();
 }
 

@@ -6,7 +6,6 @@
 #include "base/qxPathResolver.h"
 #include "base/qxRandom.h"
 #include "characters/qxDriver.h"
-#include "characters/qxHumanDriver.h"
 #include "characters/qxPlayer.h"
 #include "core/qxEngine.h"
 #include "core/qxEntityManager.h"
@@ -19,14 +18,16 @@
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
 #include "script/qxScriptSession.h"
+#include "script/qxScriptSpawn.h"
 #include "vehicles/qxCar.h"
+#include "vehicles/qxCarSpawn.h"
 #include "vehicles/qxCarSpecial.h"
 #include "vehicles/qxCarTypeTable.h"
-#include "vehicles/qxEntityCamera.h"
 #include "world/qxWorld.h"
 
 #include <algorithm>
 #include <bit>
+#include <memory>
 
 void qxMPCreateCar::Transfer(qxDumpFields& fields)
 {
@@ -94,20 +95,11 @@ int32_t qxMPCreateCar::MakeCar(const qxMPPlayerRecord& record, const qxVector3& 
         return 0;
     }
     qxEntityManager& scene = *stage->scene;
-    const qxCarServices services = stage->makers->CarServices(GetNetwork());
-    std::unique_ptr<qxCar> made = qxCar::Create(services, *type, 0);
-    if (made == nullptr)
-        return 0;
-    // The saved velocity turns with the spawn point here and again in Spawn, scaled as the files expect.
-    const qxVector3 start = velocity.TransformPoint(rotation.ToMatrix()) * -0.36f;
     // The scene owns the car from here: it ends itself on the game reset.
-    qxCar* const car = made.release();
-    car->Spawn(position, rotation, start, handle);
-    if (car->GetManager() == nullptr)
-    {
-        car->Destroy();
+    qxCar* const car = SpawnCar(MakeStageCar(*stage, GetNetwork(), *type, 0), position, rotation,
+                                SavedStartVelocity(velocity, rotation), handle);
+    if (car == nullptr)
         return 0;
-    }
     car->playerName = record.playerName;
     car->health = health;
     car->maxHealth = maxHealth;
@@ -138,26 +130,15 @@ int32_t qxMPCreateCar::MakeCar(const qxMPPlayerRecord& record, const qxVector3& 
     createdCars.push_back(carHandle);
 
     // Player and driver handles are each machine's own: nothing addresses them across the network.
-    auto* const player = new qxPlayer();
-    scene.AddObject(player);
+    qxPlayer* const player = scene.Add(std::make_unique<qxPlayer>());
+    if (player == nullptr)
+        return carHandle;
     player->SetCar(carHandle);
     const int32_t ownClient = stage->session->GetClientId();
     if (record.clientId == ownClient)
-    {
-        auto* const driver = stage->makers->MakeHumanDriver().release();
-        scene.AddObject(driver);
-        driver->Attach(player, stage->session->GetCamera());
-        stage->session->SetLocalPlayer(player);
-        // The camera starts behind the player's own car instead of flying in from where it was.
-        if (qxEntityCamera* const camera = stage->session->GetCamera())
-            camera->SnapToTarget();
-    }
-    else
-    {
-        auto* const driver = new qxDriver();
-        scene.AddObject(driver);
+        SeatLocalPlayer(scene, *stage, *player);
+    else if (qxDriver* const driver = scene.Add(std::make_unique<qxDriver>()))
         driver->SetPlayer(player);
-    }
     return carHandle;
 }
 
@@ -165,11 +146,8 @@ void qxMPCreateCar::OnTrigger(const qxTriggerMessage* message, const qxMessageCo
 {
     if (!IsEnabled() || GetManager() == nullptr)
         return;
-    qxScriptNetwork* const network = GetNetwork();
-    const bool hosting = network != nullptr && network->HasServerRouter();
-    // A client makes team cars only under the host's handles, when the host's post arrives; cars of its own
-    // would exist on that machine alone.
-    if (!hosting && network != nullptr && network->HasClientRouter())
+    const Creation creation = CreationOnFiring();
+    if (creation == Creation::kNone)
         return;
     qxMPCreateCarMessage made;
     made.sender = TriggerSender(message);
@@ -198,8 +176,9 @@ void qxMPCreateCar::OnTrigger(const qxTriggerMessage* message, const qxMessageCo
         }
         made.car[k] = MakeCar(team->players[k], position, rotation, 0);
     }
-    if (hosting)
+    if (creation == Creation::kHereAndPeers)
     {
+        qxScriptNetwork* const network = GetNetwork();
         network->SendToPeers(GetHandle(), qxMPCreateCarMessage::kMessageId, &made, qxMPCreateCarMessage::kWireSize);
         // Each car's Spawn told the peers its special's handle before they had the car, so they dropped it; told
         // again behind the post (one ordered stream), it finds their copy.

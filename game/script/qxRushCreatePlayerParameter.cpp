@@ -15,13 +15,11 @@ qxRushCreatePlayerParameter* qxRushCreatePlayerParameter::AddToSession(const qxS
     auto parameter = std::make_unique<qxRushCreatePlayerParameter>();
     parameter->name = name;
     parameter->m_network = network;
-    qxEntityManager& scene = *stage.scene;
-    scene.AddObject(parameter.get());
-    // AddObject answers with the object's reply to qxSceneAdd; whether the scene took it shows in the object.
-    if (parameter->GetManager() != &scene || parameter->GetHandle() == 0)
+    qxRushCreatePlayerParameter* const added = stage.scene->Add(std::move(parameter));
+    if (added == nullptr)
         return nullptr;
-    stage.session->GetPlayerRecords().push_back(parameter->GetHandle());
-    return parameter.release();
+    stage.session->GetPlayerRecords().push_back(added->GetHandle());
+    return added;
 }
 
 void qxRushCreatePlayerParameter::ClearSession(const qxScriptStage& stage)

@@ -19,11 +19,13 @@
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
 #include "script/qxScriptSession.h"
+#include "script/qxScriptSpawn.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxWorldGlobals.h"
 
 #include <cmath>
+#include <memory>
 
 void qxRushStart::Transfer(qxDumpFields& fields)
 {
@@ -89,16 +91,11 @@ qxDriver* qxRushStart::MakeDriver(const qxScriptStage& stage, qxCar& car, const 
     qxEntityManager& scene = *stage.scene;
     if (parameter.localPlayer != 0 && parameter.aiControlled == 0)
     {
-        auto* const player = new qxPlayer();
-        scene.AddObject(player);
+        qxPlayer* const player = scene.Add(std::make_unique<qxPlayer>());
+        if (player == nullptr)
+            return nullptr;
         player->SetCar(car.GetHandle());
-        auto* const driver = stage.makers->MakeHumanDriver().release();
-        scene.AddObject(driver);
-        driver->Attach(player, stage.session->GetCamera());
-        stage.session->SetLocalPlayer(player);
-        if (qxEntityCamera* const camera = stage.session->GetCamera())
-            camera->SnapToTarget();
-        return driver;
+        return SeatLocalPlayer(scene, stage, *player);
     }
     if (parameter.localPlayer != 0)
     {

@@ -94,11 +94,10 @@ int32_t qxSpawnBoss::SpawnUnder(int32_t handle)
         // not kept.
         qxCarTypeTable* const types = GetScriptCarTypes(GetServices());
         const qxCarType* const type = types != nullptr ? types->GetType(types->FindCarType(u"T32", true)) : nullptr;
-        auto made = std::make_unique<qxTank>(type);
-        scene.AddObjectWithHandle(made.get(), handle);
-        if (scene.FindObjectByHandle(handle) != made.get())
+        const qxTank* const tank = scene.Add(std::make_unique<qxTank>(type), handle);
+        if (tank == nullptr)
             return 0;
-        bossHandle = made.release()->GetHandle();
+        bossHandle = tank->GetHandle();
     }
     else
     {
@@ -112,17 +111,14 @@ void qxSpawnBoss::OnTrigger(const qxTriggerMessage* trigger, const qxMessageCont
     qxEntityManager* const scene = GetManager();
     if (!IsEnabled() || scene == nullptr)
         return;
-    qxScriptNetwork* const network = GetNetwork();
-    const bool hosting = network != nullptr && network->HasServerRouter();
-    // A client makes bosses only under the host's handles, when the host's post arrives; one of its own would
-    // exist on that machine alone.
-    if (!hosting && network != nullptr && network->HasClientRouter())
+    const Creation creation = CreationOnFiring();
+    if (creation == Creation::kNone)
         return;
     const qxScriptStage* const stage = GetScriptStage(GetServices());
     const int32_t handle = stage != nullptr ? stage->scene->AllocateHandle() : 0;
     const qxSpawnBossMessage message(TriggerSender(trigger), handle);
-    if (hosting)
-        network->SendToPeers(GetHandle(), qxSpawnBossMessage::kMessageId, &message, qxSpawnBossMessage::kWireSize);
+    if (creation == Creation::kHereAndPeers)
+        GetNetwork()->SendToPeers(GetHandle(), qxSpawnBossMessage::kMessageId, &message, qxSpawnBossMessage::kWireSize);
     SpawnUnder(handle);
     Fire();
 }

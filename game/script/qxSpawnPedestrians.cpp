@@ -9,6 +9,7 @@
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
+#include "effects/qxEntityPool.h"
 #include "physics/qxPhysicsBox.h"
 #include "physics/qxPhysicsMessages.h"
 #include "physics/qxPhysicsSphere.h"
@@ -75,20 +76,37 @@ void qxSpawnPedestrians::Load(qxSerializeLoad& reader)
 
 void qxSpawnPedestrians::PreparePool(const qxPedTypeTable& types, const qxPedServices& services)
 {
-    m_pool.clear();
+    // The pedestrians out in the scene stay there (the scene ends them); the idle ones go.
+    if (m_pool != nullptr)
+        m_pool->ClearIdle();
     m_poolTypes = &types;
     m_pedServices = std::make_unique<qxPedServices>(services);
     m_physics = services.physics;
     m_graph = services.globals != nullptr ? &services.globals->walkGraph : nullptr;
 }
 
+int32_t qxSpawnPedestrians::GetPoolSize() const
+{
+    return m_pool != nullptr ? m_pool->GetIdleCount() : 0;
+}
+
+int32_t qxSpawnPedestrians::GetOutCount() const
+{
+    return m_pool != nullptr ? static_cast<int32_t>(m_pool->GetLent().size()) : 0;
+}
+
 bool qxSpawnPedestrians::MakePoolPed()
 {
     if (m_poolTypes == nullptr || m_pedServices == nullptr)
         return false;
+    // The pool lends to the spawner's scene.
+    if (m_pool == nullptr && GetManager() != nullptr)
+        m_pool = std::make_unique<qxEntityPool<qxAmbientPed>>(*GetManager(), nullptr);
+    if (m_pool == nullptr)
+        return false;
     // The count sizes an allocation of whole pedestrians: a mission file may not ask for an unbounded number.
     const int32_t size = std::clamp(count, 0, kMaxCount);
-    if (static_cast<int32_t>(m_pool.size() + m_active.size()) >= size)
+    if (GetPoolSize() + GetOutCount() >= size)
         return false;
     std::vector<qxPedType*> eligible;
     for (qxPedType* const type : *m_poolTypes)
@@ -99,14 +117,13 @@ bool qxSpawnPedestrians::MakePoolPed()
     if (eligible.empty())
         return false;
     qxPedType* const type = eligible[static_cast<size_t>(RandomInt15()) % eligible.size()];
-    m_pool.push_back(std::make_unique<qxAmbientPed>(*m_pedServices, type));
+    m_pool->Adopt(std::make_unique<qxAmbientPed>(*m_pedServices, type));
     return true;
 }
 
 void qxSpawnPedestrians::BuildPool(const qxPedTypeTable& types, const qxPedServices& services)
 {
     PreparePool(types, services);
-    m_pool.reserve(static_cast<size_t>(std::clamp(count, 0, kMaxCount)));
     while (MakePoolPed())
     {
     }
@@ -160,10 +177,10 @@ bool qxSpawnPedestrians::TrySpawn()
         return RandomInt15();
     });
     m_drawsLeft -= draws;
-    if (node < 0 || (m_pool.empty() && !MakePoolPed()))
+    if (node < 0 || (GetPoolSize() == 0 && !MakePoolPed()))
         return false;
-    const size_t index = static_cast<size_t>(RandomInt15()) % m_pool.size();
-    qxAmbientPed& ped = *m_pool[index];
+    const size_t index = static_cast<size_t>(RandomInt15()) % m_pool->GetIdle().size();
+    qxAmbientPed& ped = *m_pool->GetIdle()[index];
     qxPathNode& spot = (*m_graph)[node];
     if (m_physics != nullptr && ped.GetType() != nullptr)
     {
@@ -174,15 +191,12 @@ bool qxSpawnPedestrians::TrySpawn()
             return false;
     }
     // The scene holds it from here: a crowd pedestrian that ends itself is deleted by the scene.
-    qxAmbientPed* const spawned = m_pool[index].release();
-    m_pool.erase(m_pool.begin() + static_cast<std::ptrdiff_t>(index));
-    spawned->Spawn(*scene, spot, RandomFloat(kLaneMin, kLaneMax));
-    if (spawned->GetManager() == nullptr)
-    {
-        m_pool.emplace_back(spawned);
+    const float lane = RandomFloat(kLaneMin, kLaneMax);
+    qxAmbientPed* const spawned = m_pool->LendAt(index, [&](std::unique_ptr<qxAmbientPed> made) {
+        return qxAmbientPed::Spawn(*scene, std::move(made), spot, lane);
+    });
+    if (spawned == nullptr)
         return false;
-    }
-    m_active.push_back({spawned, spawned->GetHandle()});
     if (!m_appeared)
         LogPrint("qxSpawnPedestrians: the crowd appears around this machine's view (pedestrian %d)",
                  spawned->GetHandle());
@@ -193,18 +207,14 @@ bool qxSpawnPedestrians::TrySpawn()
 std::vector<qxAmbientPed*> qxSpawnPedestrians::GetActive() const
 {
     std::vector<qxAmbientPed*> peds;
-    for (const Active& entry : m_active)
+    if (m_pool == nullptr)
+        return peds;
+    for (const auto& entry : m_pool->GetLent())
     {
-        if (IsRegistered(entry))
-            peds.push_back(entry.ped);
+        if (m_pool->IsOut(entry))
+            peds.push_back(entry.object);
     }
     return peds;
-}
-
-bool qxSpawnPedestrians::IsRegistered(const Active& entry) const
-{
-    const qxEntityManager* const scene = GetManager();
-    return scene != nullptr && entry.handle != 0 && scene->FindObjectByHandle(entry.handle) == entry.ped;
 }
 
 bool qxSpawnPedestrians::IsKept(qxAmbientPed& ped) const
@@ -223,23 +233,23 @@ bool qxSpawnPedestrians::IsKept(qxAmbientPed& ped) const
 
 void qxSpawnPedestrians::Prune()
 {
-    for (size_t i = 0; i < m_active.size();)
+    if (m_pool == nullptr)
+        return;
+    for (size_t i = 0; i < m_pool->GetLent().size();)
     {
-        const Active entry = m_active[i];
+        const auto entry = m_pool->GetLent()[i];
         // Ended on its own (killed and gone, a game reset): the scene has deleted it.
-        if (!IsRegistered(entry))
+        if (!m_pool->IsOut(entry))
         {
-            m_active.erase(m_active.begin() + static_cast<std::ptrdiff_t>(i));
+            m_pool->ForgetLent(i);
             continue;
         }
-        if (IsKept(*entry.ped))
+        if (IsKept(*entry.object))
         {
             ++i;
             continue;
         }
-        entry.ped->GetManager()->RemoveObject(entry.ped);
-        m_pool.emplace_back(entry.ped);
-        m_active.erase(m_active.begin() + static_cast<std::ptrdiff_t>(i));
+        m_pool->ReleaseLent(i);
     }
 }
 
@@ -282,17 +292,19 @@ void qxSpawnPedestrians::OnUpdate()
     m_drawsLeft = kDrawBudget;
     if (m_owedAttempts > 0)
         MakeOwedAttempts();
-    else if (static_cast<int32_t>(m_active.size()) < count)
+    else if (GetOutCount() < count)
         TrySpawn();
 }
 
 void qxSpawnPedestrians::OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
 {
     auto& answer = query.handles;
-    for (const Active& entry : m_active)
+    if (m_pool == nullptr)
+        return;
+    for (const auto& entry : m_pool->GetLent())
         answer.push_back(entry.handle);
     // Pooled pedestrians are not registered (their last handle or 0): askers skip them.
-    for (const std::unique_ptr<qxAmbientPed>& ped : m_pool)
+    for (const qxAmbientPed* const ped : m_pool->GetIdle())
         answer.push_back(ped->GetHandle());
 }
 

@@ -22,6 +22,7 @@ class qxSerializeLoad;
 class qxWalkGraph;
 struct qxCollisionCullPayload;
 struct qxGetTriggerTarget;
+template <typename T> class qxEntityPool;
 struct qxPedServices;
 
 // Asked of a zone entity: its camera, when it has one. In-process (pointer); nothing answers it yet.
@@ -70,7 +71,7 @@ class qxSpawnPedestrians : public qxSpawner
     bool TrySpawn();
 
     const std::vector<qxSpawnArea>& GetAreas() const { return m_areas; }
-    int32_t GetPoolSize() const { return static_cast<int32_t>(m_pool.size()); }
+    int32_t GetPoolSize() const;
     // The pedestrians in the world, in spawn order (those that ended themselves are dropped at the next
     // update).
     std::vector<qxAmbientPed*> GetActive() const;
@@ -82,12 +83,6 @@ class qxSpawnPedestrians : public qxSpawner
     int32_t overlapCount = 0;
 
   private:
-    struct Active
-    {
-        qxAmbientPed* ped = nullptr;
-        int32_t handle = 0;
-    };
-
     void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);
     void OnUpdate();
     void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&);
@@ -98,15 +93,16 @@ class qxSpawnPedestrians : public qxSpawner
     bool IsKept(qxAmbientPed& ped) const;
     // Attempts owed by the start, as many as the frame's draws allow (at least one).
     void MakeOwedAttempts();
-    bool IsRegistered(const Active& entry) const;
     // One more pedestrian for the pool when the count allows one; false when none was made.
     bool MakePoolPed();
+    // Pedestrians lent to the scene, those it ended since the last update included.
+    int32_t GetOutCount() const;
 
-    std::vector<std::unique_ptr<qxAmbientPed>> m_pool;
+    // The idle pedestrians, and those lent to the spawner's scene in spawn order; none until the pool is prepared.
+    std::unique_ptr<qxEntityPool<qxAmbientPed>> m_pool;
     // What the pool is made of and with; no table until the pool is prepared.
     const qxPedTypeTable* m_poolTypes = nullptr;
     std::unique_ptr<qxPedServices> m_pedServices;
-    std::vector<Active> m_active;
     std::vector<qxSpawnArea> m_areas;
     // In no space: collided with the world's space by hand.
     std::unique_ptr<qxPhysicsSphere> m_probe;

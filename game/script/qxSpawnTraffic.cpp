@@ -11,6 +11,7 @@
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
+#include "effects/qxEntityPool.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetAllowList.h"
 #include "physics/qxPhysicsMessages.h"
@@ -19,7 +20,9 @@
 #include "script/qxScriptMessages.h"
 #include "script/qxScriptServices.h"
 #include "script/qxScriptSession.h"
+#include "script/qxScriptSpawn.h"
 #include "vehicles/qxCar.h"
+#include "vehicles/qxCarSpawn.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
@@ -178,8 +181,7 @@ std::unique_ptr<qxCar> qxSpawnTraffic::MakeCar(const qxCarType& type, int32_t pa
     if (stage == nullptr)
         return nullptr;
     m_stage = *stage;
-    const qxCarServices services = stage->makers->CarServices(GetNetwork());
-    std::unique_ptr<qxCar> car = qxCar::Create(services, type, paint);
+    std::unique_ptr<qxCar> car = MakeStageCar(*stage, GetNetwork(), type, paint);
     if (car == nullptr)
         return nullptr;
     // The traffic state: the car is drawn and simulated as traffic, not in full detail.
@@ -191,8 +193,33 @@ std::unique_ptr<qxCar> qxSpawnTraffic::MakeCar(const qxCarType& type, int32_t pa
 
 void qxSpawnTraffic::PreparePool(const qxCarTypeTable& types)
 {
-    m_pool.clear();
+    // The cars out in the scene stay there (the scene ends them); the idle ones go.
+    if (m_pool != nullptr)
+        m_pool->ClearIdle();
     m_poolTypes = &types;
+}
+
+qxEntityPool<qxCar>* qxSpawnTraffic::Pool()
+{
+    const qxScriptStage* const stage = World();
+    if (m_pool == nullptr && stage != nullptr)
+        m_pool = std::make_unique<qxEntityPool<qxCar>>(*stage->scene, nullptr);
+    return m_pool.get();
+}
+
+std::vector<qxCar*> qxSpawnTraffic::GetPool() const
+{
+    return m_pool != nullptr ? m_pool->GetIdle() : std::vector<qxCar*>();
+}
+
+int32_t qxSpawnTraffic::GetIdleCount() const
+{
+    return m_pool != nullptr ? m_pool->GetIdleCount() : 0;
+}
+
+int32_t qxSpawnTraffic::GetOutCount() const
+{
+    return m_pool != nullptr ? static_cast<int32_t>(m_pool->GetLent().size()) : 0;
 }
 
 bool qxSpawnTraffic::MakePoolCar()
@@ -201,7 +228,7 @@ bool qxSpawnTraffic::MakePoolCar()
         return false;
     // The count sizes an allocation of whole cars: a mission file may not ask for an unbounded number.
     const int32_t size = std::clamp(count, 0, kMaxCount);
-    if (static_cast<int32_t>(m_pool.size() + m_active.size()) >= size)
+    if (GetIdleCount() + GetOutCount() >= size)
         return false;
     const std::vector<const qxCarType*> candidates = Candidates(*m_poolTypes, &qxCarSettings::trafficWeight);
     if (candidates.empty())
@@ -211,7 +238,7 @@ bool qxSpawnTraffic::MakePoolCar()
     std::unique_ptr<qxCar> car = MakeCar(type, paint);
     if (car == nullptr)
         return false;
-    m_pool.push_back(std::move(car));
+    Pool()->Adopt(std::move(car));
     const qxTrafficCarPool record{type.nameHash, paint};
     Post(qxTrafficCarPool::kMessageId, &record, qxTrafficCarPool::kWireSize);
     return true;
@@ -223,7 +250,6 @@ void qxSpawnTraffic::BuildPool(const qxCarTypeTable& types)
     if (Candidates(types, &qxCarSettings::trafficWeight).empty())
         return;
     const int32_t size = std::clamp(count, 0, kMaxCount);
-    m_pool.reserve(static_cast<size_t>(size));
     // A car that cannot be built still takes its place in the count.
     for (int32_t i = 0; i < size; ++i)
         MakePoolCar();
@@ -298,10 +324,12 @@ bool qxSpawnTraffic::IsParkedShown(int32_t index) const
 std::vector<qxCar*> qxSpawnTraffic::GetActive() const
 {
     std::vector<qxCar*> cars;
-    for (const Active& entry : m_active)
+    if (m_pool == nullptr)
+        return cars;
+    for (const auto& entry : m_pool->GetLent())
     {
-        if (IsRegistered(entry.car, entry.handle))
-            cars.push_back(entry.car);
+        if (IsRegistered(entry.object, entry.handle))
+            cars.push_back(entry.object);
     }
     return cars;
 }
@@ -319,10 +347,10 @@ bool qxSpawnTraffic::TrySpawn()
         return RandomInt15();
     });
     m_drawsLeft -= draws;
-    if (node < 0 || (m_pool.empty() && !MakePoolCar()))
+    if (node < 0 || (GetIdleCount() == 0 && !MakePoolCar()))
         return false;
-    const size_t index = static_cast<size_t>(RandomInt15()) % m_pool.size();
-    qxCar& car = *m_pool[index];
+    const size_t index = static_cast<size_t>(RandomInt15()) % m_pool->GetIdle().size();
+    qxCar& car = *m_pool->GetIdle()[index];
     qxRoadNode& spot = roadA[node];
     // Room for the car: no other car's box near the node.
     overlapCount = 0;
@@ -332,19 +360,14 @@ bool qxSpawnTraffic::TrySpawn()
 
     car.health = car.maxHealth;
     // The scene holds it from here until it is taken out again.
-    qxCar* const spawned = m_pool[index].release();
-    m_pool.erase(m_pool.begin() + static_cast<std::ptrdiff_t>(index));
-    scene.AddObject(spawned);
-    if (spawned->GetManager() == nullptr)
-    {
-        m_pool.emplace(m_pool.begin() + static_cast<std::ptrdiff_t>(index), spawned);
+    qxCar* const spawned =
+        m_pool->LendAt(index, [&scene](std::unique_ptr<qxCar> made) { return scene.Add(std::move(made)); });
+    if (spawned == nullptr)
         return false;
-    }
     // The driver and its player belong to the scene; they go when the car is taken out.
     auto* const driver = new qxTrafficDriver(scene);
     driver->SetCar(spawned);
     driver->Start(roadA, stage->globals->roadGraphB, &spot, RandomInt15(), 0);
-    m_active.push_back({spawned, spawned->GetHandle()});
 
     qxAddCarMessage record;
     record.index = static_cast<int32_t>(index);
@@ -364,8 +387,8 @@ bool qxSpawnTraffic::TrySpawn()
 
 void qxSpawnTraffic::RemoveActive(size_t index)
 {
-    qxCar* const car = m_active[index].car;
-    const qxDelCarMessage record{m_active[index].handle};
+    qxCar* const car = m_pool->GetLent()[index].object;
+    const qxDelCarMessage record{m_pool->GetLent()[index].handle};
     Post(qxDelCarMessage::kMessageId, &record, qxDelCarMessage::kWireSize);
     if (qxDriver* const driver = car->GetDriver())
     {
@@ -378,26 +401,27 @@ void qxSpawnTraffic::RemoveActive(size_t index)
             player->Destroy();
     }
     car->ownerHandle = 0;
-    car->RemoveFromScene();
-    m_pool.emplace_back(car);
-    m_active.erase(m_active.begin() + static_cast<std::ptrdiff_t>(index));
+    if (!m_pool->ReleaseLent(index))
+        m_pool->ForgetLent(index);
 }
 
 void qxSpawnTraffic::Prune()
 {
+    if (m_pool == nullptr)
+        return;
     const float removeSq = removeDistance * removeDistance;
-    for (size_t i = 0; i < m_active.size();)
+    for (size_t i = 0; i < m_pool->GetLent().size();)
     {
-        const Active entry = m_active[i];
+        const auto entry = m_pool->GetLent()[i];
         // Ended by the scene (a game reset): it is gone.
-        if (!IsRegistered(entry.car, entry.handle))
+        if (!IsRegistered(entry.object, entry.handle))
         {
-            m_active.erase(m_active.begin() + static_cast<std::ptrdiff_t>(i));
+            m_pool->ForgetLent(i);
             continue;
         }
-        const qxVector3 position = entry.car->GetPosition();
+        const qxVector3 position = entry.object->GetPosition();
         const bool kept = std::any_of(m_areas.begin(), m_areas.end(), [&](const qxSpawnArea& area) {
-            return (area.HasView() && area.WideView().IntersectsBox(entry.car->GetBounds())) ||
+            return (area.HasView() && area.WideView().IntersectsBox(entry.object->GetBounds())) ||
                    (area.centre - position).LengthSq() < removeSq;
         });
         if (kept)
@@ -481,7 +505,7 @@ void qxSpawnTraffic::OnUpdate()
     m_drawsLeft = kDrawBudget;
     if (m_owedAttempts > 0)
         MakeOwedAttempts();
-    else if (static_cast<int32_t>(m_active.size()) < std::clamp(count, 0, kMaxCount))
+    else if (GetOutCount() < std::clamp(count, 0, kMaxCount))
         TrySpawn();
     UpdateParked();
 }
@@ -489,10 +513,12 @@ void qxSpawnTraffic::OnUpdate()
 void qxSpawnTraffic::OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&)
 {
     auto& answer = query.handles;
-    for (const Active& entry : m_active)
+    if (m_pool == nullptr)
+        return;
+    for (const auto& entry : m_pool->GetLent())
         answer.push_back(entry.handle);
     // Pooled cars are not registered (their last handle or 0): askers skip them.
-    for (const std::unique_ptr<qxCar>& car : m_pool)
+    for (const qxCar* const car : m_pool->GetIdle())
         answer.push_back(car->GetHandle());
 }
 
@@ -528,7 +554,7 @@ void qxSpawnTraffic::OnCarPool(const qxTrafficCarPool& record, const qxMessageCo
     if (!IsClient() || types == nullptr)
         return;
     // The host makes Count cars: more records than that would only grow this machine's memory.
-    if (static_cast<int32_t>(m_pool.size() + m_active.size()) >= std::clamp(count, 0, kMaxCount))
+    if (GetIdleCount() + GetOutCount() >= std::clamp(count, 0, kMaxCount))
     {
         LogPrint("qxSpawnTraffic: a pool car beyond the count of %d is refused", count);
         return;
@@ -541,8 +567,8 @@ void qxSpawnTraffic::OnCarPool(const qxTrafficCarPool& record, const qxMessageCo
         if (const qxCarType* const other = types->GetType(i); other != nullptr && other->IsUsable())
             car = MakeCar(*other, record.paint);
     }
-    if (car != nullptr)
-        m_pool.push_back(std::move(car));
+    if (car != nullptr && Pool() != nullptr)
+        Pool()->Adopt(std::move(car));
 }
 
 void qxSpawnTraffic::OnAddCar(const qxAddCarMessage& record, const qxMessageContext&)
@@ -550,7 +576,7 @@ void qxSpawnTraffic::OnAddCar(const qxAddCarMessage& record, const qxMessageCont
     if (!IsClient())
         return;
     const qxVector3 position{record.position[0], record.position[1], record.position[2]};
-    if (record.index < 0 || record.index >= static_cast<int32_t>(m_pool.size()) || !IsFinite(position) ||
+    if (record.index < 0 || record.index >= GetIdleCount() || !IsFinite(position) ||
         !IsFreeHostHandle(record.handle))
     {
         LogPrint("qxSpawnTraffic: a car for pool index %d under handle %d is refused", record.index, record.handle);
@@ -565,33 +591,27 @@ void qxSpawnTraffic::OnAddCar(const qxAddCarMessage& record, const qxMessageCont
     else
         orientation = qxQuaternion();
     const auto index = static_cast<size_t>(record.index);
-    qxCar* const car = m_pool[index].release();
-    m_pool.erase(m_pool.begin() + static_cast<std::ptrdiff_t>(index));
-    car->health = car->maxHealth;
-    car->Spawn(position, orientation, {0.0f, 0.0f, -kClientStartSpeed}, record.handle);
-    if (car->GetManager() == nullptr)
-    {
-        m_pool.emplace(m_pool.begin() + static_cast<std::ptrdiff_t>(index), car);
-        return;
-    }
-    m_active.push_back({car, car->GetHandle()});
+    qxCar& car = *m_pool->GetIdle()[index];
+    car.health = car.maxHealth;
+    m_pool->LendAt(index, [&](std::unique_ptr<qxCar> made) {
+        return SpawnCar(std::move(made), position, orientation, {0.0f, 0.0f, -kClientStartSpeed}, record.handle);
+    });
 }
 
 void qxSpawnTraffic::OnDelCar(const qxDelCarMessage& record, const qxMessageContext&)
 {
     if (!IsClient())
         return;
-    const auto found = std::find_if(m_active.begin(), m_active.end(),
-                                    [&](const Active& entry) { return entry.handle == record.handle; });
-    if (found == m_active.end())
+    if (m_pool == nullptr)
         return;
-    qxCar* const car = found->car;
-    if (IsRegistered(car, found->handle))
-    {
-        car->RemoveFromScene();
-        m_pool.emplace_back(car);
-    }
-    m_active.erase(found);
+    const auto& lent = m_pool->GetLent();
+    const auto found =
+        std::find_if(lent.begin(), lent.end(), [&](const auto& entry) { return entry.handle == record.handle; });
+    if (found == lent.end())
+        return;
+    const auto index = static_cast<size_t>(found - lent.begin());
+    if (!m_pool->ReleaseLent(index))
+        m_pool->ForgetLent(index);
 }
 
 void qxSpawnTraffic::OnAddParked(const qxAddParked& record, const qxMessageContext&)
@@ -622,15 +642,11 @@ void qxSpawnTraffic::OnAddParked(const qxAddParked& record, const qxMessageConte
         parked.car = made.get();
         parked.owned = std::move(made);
     }
-    qxCar* const car = parked.owned.release();
-    car->Spawn(parked.position, parked.rotation, {0.0f, 0.0f, 0.0f}, record.handle);
-    if (car->GetManager() == nullptr)
-    {
-        parked.owned.reset(car);
-        return;
-    }
+    // Refused, the car is gone: the record makes another when it is next shown.
+    qxCar* const car = SpawnCar(std::move(parked.owned), parked.position, parked.rotation, {0.0f, 0.0f, 0.0f},
+                                record.handle);
     parked.car = car;
-    parked.handle = car->GetHandle();
+    parked.handle = car != nullptr ? car->GetHandle() : 0;
 }
 
 void qxSpawnTraffic::OnDelParked(const qxDelParked& record, const qxMessageContext&)

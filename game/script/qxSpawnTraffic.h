@@ -147,7 +147,8 @@ class qxSpawnTraffic : public qxSpawner
     bool TrySpawn();
 
     const std::vector<qxSpawnArea>& GetAreas() const { return m_areas; }
-    const std::vector<std::unique_ptr<qxCar>>& GetPool() const { return m_pool; }
+    // The idle cars, in the order the peers name them by.
+    std::vector<qxCar*> GetPool() const;
     // The moving cars in the world, in spawn order (those the scene ended are dropped at the next update).
     std::vector<qxCar*> GetActive() const;
     const std::vector<Parked>& GetParked() const { return m_parked; }
@@ -162,12 +163,6 @@ class qxSpawnTraffic : public qxSpawner
     int32_t overlapCount = 0;
 
   private:
-    struct Active
-    {
-        qxCar* car = nullptr;
-        int32_t handle = 0;
-    };
-
     void OnTrigger();
     void OnUpdate();
     void OnGetTarget(qxGetTriggerTarget& query, const qxMessageContext&);
@@ -199,11 +194,16 @@ class qxSpawnTraffic : public qxSpawner
     void Post(int32_t messageId, const void* payload, int32_t size) const;
     // One more car for the pool when the count allows one; false when none was made.
     bool MakePoolCar();
+    // The pool, made for the stage's scene when it first takes a car; null without a stage.
+    qxEntityPool<qxCar>* Pool();
+    // Cars lent to the scene, those it ended since the last update included.
+    int32_t GetOutCount() const;
+    int32_t GetIdleCount() const;
 
-    std::vector<std::unique_ptr<qxCar>> m_pool;
+    // The idle cars, and those lent to the scene in spawn order.
+    std::unique_ptr<qxEntityPool<qxCar>> m_pool;
     // The types the host's pool is made of; null until the pool is prepared.
     const qxCarTypeTable* m_poolTypes = nullptr;
-    std::vector<Active> m_active;
     std::vector<Parked> m_parked;
     std::vector<qxSpawnArea> m_areas;
     std::vector<int32_t> m_listeners;

@@ -160,6 +160,16 @@ qxScriptNetwork* qxTrigger::GetNetwork() const
     return GetScriptNetwork(GetServices());
 }
 
+qxTrigger::Creation qxTrigger::CreationOnFiring() const
+{
+    const qxScriptNetwork* const network = GetNetwork();
+    if (network != nullptr && network->HasServerRouter())
+        return Creation::kHereAndPeers;
+    if (network != nullptr && network->HasClientRouter())
+        return Creation::kNone;
+    return Creation::kHere;
+}
+
 void qxTrigger::OnDestroyMessage()
 {
     OnDestroy();

@@ -66,6 +66,16 @@ class qxTrigger : public qxScriptObject
     // MirrorTriggerMessage for this object.
     void Mirror(int32_t sender);
     qxScriptNetwork* GetNetwork() const;
+    // Where a firing makes what it creates. A network client makes nothing of its own (it would exist on that
+    // machine alone): it makes what its host's post names, under the host's handles. The host makes and posts
+    // to its peers what it made.
+    enum class Creation
+    {
+        kNone,
+        kHere,
+        kHereAndPeers
+    };
+    Creation CreationOnFiring() const;
 
   private:
     void OnDestroyMessage();

@@ -72,11 +72,11 @@ void qxVolumeTrigger::AddDetector(int32_t anchor, const std::vector<int32_t>& su
 {
     const qxScriptStage* const stage = GetScriptStage(GetServices());
     qxPhysicsWorld* const physics = stage != nullptr ? &stage->city->GetPhysicsWorld() : nullptr;
-    auto* const detector = new qxEntityDetector(physics, anchor, position, radius, autoDestroy != 0, subjects);
+    auto detector = std::make_unique<qxEntityDetector>(physics, anchor, position, radius, autoDestroy != 0, subjects);
     detector->owner = GetHandle();
     // The scene owns it from here: it ends itself when its anchor goes, or with the scene.
-    GetManager()->AddObject(detector);
-    detectors.push_back(detector->GetHandle());
+    qxEntityDetector* const added = GetManager()->Add(std::move(detector));
+    detectors.push_back(added != nullptr ? added->GetHandle() : 0);
 }
 
 void qxVolumeTrigger::Forward(const std::vector<int32_t>& list, int32_t messageId, void* payload, int32_t size)

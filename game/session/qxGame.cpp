@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -65,14 +66,17 @@ qxGame::qxGame(qxGameWorld& world) : m_world(world)
     services.audio = m_world.GetEngine().GetAudioDevice();
     services.input = m_world.GetEngine().GetInputDevice();
     services.testMode = m_world.HasTestSwitch();
-    auto* const camera = new qxEntityCamera(services);
+    auto owned = std::make_unique<qxEntityCamera>(services);
+    qxEntityCamera* const camera = owned.get();
     camera->mainCamera = 1;
     camera->SetCollisionScene(&m_world.GetWorld().GetPhysicsWorld(), m_world.GetWorld().GetWorldGeometry());
     const qxIntPoint size = m_world.GetWorld().GetDevice().GetBackBufferSize();
     camera->SetViewportRect(0, 0, size.x, size.y);
     m_world.SetCamera(camera);
-    scene.AddObject(camera);
-    m_world.GetWorld().SetCurrentCamera(camera);
+    // A refused camera is gone: the world keeps no pointer to it.
+    if (scene.Add(std::move(owned)) == nullptr)
+        m_world.SetCamera(nullptr);
+    m_world.GetWorld().SetCurrentCamera(m_world.GetCamera());
 
     LoadMapPictures();
     MakeLocalPlayer();
@@ -81,9 +85,8 @@ qxGame::qxGame(qxGameWorld& world) : m_world(world)
 void qxGame::MakeLocalPlayer()
 {
     // The scene owns it: the player ends itself on the next game reset.
-    auto* const player = new qxPlayer();
-    m_world.GetEntityManager().AddObject(player);
-    m_localPlayer = player->GetHandle();
+    qxPlayer* const player = m_world.GetEntityManager().Add(std::make_unique<qxPlayer>());
+    m_localPlayer = player != nullptr ? player->GetHandle() : 0;
 }
 
 qxPlayer* qxGame::GetLocalPlayer() const

@@ -89,9 +89,8 @@ bool qxMissionLoad::RunPostStage(int32_t stage)
     case kSessionStage: {
         if (m_world.GetWorld().HasLoadFailed() || m_services == nullptr)
             return false;
-        auto session = std::make_unique<qxScriptGame>(m_world, *m_services, m_scriptPath);
-        qxScriptGame* const game = session.get();
-        m_world.GetEntityManager().AddObject(session.release());
+        qxScriptGame* const game =
+            m_world.GetEntityManager().Add(std::make_unique<qxScriptGame>(m_world, *m_services, m_scriptPath));
         m_world.SetGame(game);
         break;
     }

@@ -494,8 +494,7 @@ void qxCar::OnSceneAdd(void*, int32_t, int32_t)
 
     if (spotlight != 0)
     {
-        m_light = new qxCarLight(*this, m_services);
-        scene.AddObject(m_light);
+        m_light = scene.Add(std::make_unique<qxCarLight>(*this, m_services));
     }
 }
 

@@ -84,9 +84,10 @@ class qxAmbientPedTest : public qxCarTest
 
     qxAmbientPed& Spawn(int32_t node, float lane = 0.0f)
     {
-        peds.push_back(std::make_unique<qxAmbientPed>(Services(), walker));
-        qxAmbientPed& ped = static_cast<qxAmbientPed&>(*peds.back());
-        ped.Spawn(Scene(), Graph()[node], lane);
+        qxAmbientPed& ped =
+            *qxAmbientPed::Spawn(Scene(), std::make_unique<qxAmbientPed>(Services(), walker), Graph()[node], lane);
+        // Taken back at the end: out of the scene first, then deleted.
+        peds.emplace_back(&ped);
         registered.push_back(&ped);
         return ped;
     }
