@@ -320,14 +320,14 @@ qxCarDriver* qxCar::GetCarDriver() const
     return owner != nullptr ? owner->GetCarDriver() : nullptr;
 }
 
-void qxCar::OnCarInput(void* payload, int32_t size, int32_t extra)
+void qxCar::OnCarInput(const qxCarInput& record, const qxMessageContext& context)
 {
     // A frame from the network carries its connection as extra: only the connection that owns the car
     // steers it, and the bytes are decoded and checked. A local driver's record comes with extra 0.
     qxCarInput input;
-    if (extra != 0 && (priorityConnection == 0 || extra != priorityConnection))
+    if (context.extra != 0 && (priorityConnection == 0 || context.extra != priorityConnection))
         return;
-    if (!DecodeCarInput(payload, size, input) || inputEnabled == 0)
+    if (!DecodeCarInput(&record, static_cast<int32_t>(sizeof record), input) || inputEnabled == 0)
         return;
     throttle = std::clamp(input.throttle, 0.0f, 1.0f);
     brake = std::clamp(input.brake, 0.0f, 1.0f);
@@ -420,15 +420,14 @@ void qxCar::ForgetDeleted(const qxCarSpecial* special)
         m_builtInSpecial = nullptr;
 }
 
-void qxCar::OnGameReset(void*, int32_t, int32_t)
+void qxCar::OnGameReset()
 {
     Destroy();
 }
 
-void qxCar::OnPlayerLeft(void* payload, int32_t size, int32_t)
+void qxCar::OnPlayerLeft(const qxPlayerLeft& left, const qxMessageContext&)
 {
-    if (payload == nullptr || size != static_cast<int32_t>(sizeof(qxPlayerLeft)) || ownerId == 0 ||
-        static_cast<const qxPlayerLeft*>(payload)->clientId != ownerId)
+    if (ownerId == 0 || left.clientId != ownerId)
         return;
     LogPrint("qxCar: car %d leaves the game with player %d", GetHandle(), ownerId);
     // The driver and its player go first, having let go of the car, so that their ends do not end it twice.
@@ -447,7 +446,7 @@ void qxCar::OnPlayerLeft(void* payload, int32_t size, int32_t)
     Destroy();
 }
 
-void qxCar::OnSceneAdd(void*, int32_t, int32_t)
+void qxCar::OnSceneAdd()
 {
     qxEntityManager& scene = *GetManager();
     const qxString horn = FormatString("Vehicles\\%s\\Horn.wav", m_type.name);
@@ -499,7 +498,7 @@ void qxCar::OnSceneAdd(void*, int32_t, int32_t)
     }
 }
 
-void qxCar::OnSceneDel(void*, int32_t, int32_t)
+void qxCar::OnSceneDel()
 {
     qxPhysicsWorld& physics = m_services.city->GetPhysicsWorld();
     m_box->RemoveFromWorld(physics);
@@ -541,21 +540,19 @@ void qxCar::OnSceneDel(void*, int32_t, int32_t)
         GetManager()->DestroyByHandle(dependentHandle);
 }
 
-void qxCar::OnOrientation(void* payload, int32_t, int32_t)
+void qxCar::OnOrientation(qxOrientation& orientation, const qxMessageContext&)
 {
-    auto& orientation = *static_cast<qxOrientation*>(payload);
     orientation.position = GetPosition();
     orientation.rotation = GetOrientation();
 }
 
-void qxCar::OnGetGeometry(void* payload, int32_t, int32_t)
+void qxCar::OnGetGeometry(qxGetGeometry& geometry, const qxMessageContext&)
 {
-    static_cast<qxGetGeometry*>(payload)->object = m_box.get();
+    geometry.object = m_box.get();
 }
 
-void qxCar::OnTarget(void* payload, int32_t, int32_t)
+void qxCar::OnTarget(qxTargetMessage& target, const qxMessageContext&)
 {
-    auto& target = *static_cast<qxTargetMessage*>(payload);
     target.geometry = m_box.get();
     target.position = GetPosition();
     target.orientation = GetOrientation();
@@ -566,6 +563,6 @@ void qxCar::OnTarget(void* payload, int32_t, int32_t)
     target.priority = targetPriority;
 }
 
-void qxCar::OnPhysicsForce(void*, int32_t, int32_t)
+void qxCar::OnPhysicsForce()
 {
 }

@@ -58,7 +58,25 @@ class qxVideoDevice;
 class qxWorld;
 template <typename T> class qxEntityPool;
 template <typename T> class qxStripPool;
+struct qxAddCheckpoint;
+struct qxAddEntityListener;
+struct qxCamMode;
+struct qxCamModeOverride;
+struct qxCamOrientation;
+struct qxCarData;
+struct qxCarInput;
 struct qxContactPayload;
+struct qxDamageMessage;
+struct qxDelCheckpoint;
+struct qxDelEntityListener;
+struct qxExtDamageMessage;
+struct qxGetCheckpoint;
+struct qxGetGeometry;
+struct qxOrientation;
+struct qxPlayerLeft;
+struct qxStepPayload;
+struct qxTargetMessage;
+struct qxVisTestPayload;
 struct qxWorldGlobals;
 struct qxRenderPayload;
 class qxCamera;
@@ -343,19 +361,19 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
   private:
     // The weapon taken or let go of on this machine only; SetWeapon also tells a host's peers.
     void AttachWeapon(qxCarWeapon* weapon);
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
-    void OnPlayerLeft(void* payload, int32_t size, int32_t extra);
-    void OnSceneAdd(void* payload, int32_t size, int32_t extra);
-    void OnSceneDel(void* payload, int32_t size, int32_t extra);
-    void OnOrientation(void* payload, int32_t size, int32_t extra);
-    void OnGetGeometry(void* payload, int32_t size, int32_t extra);
-    void OnTarget(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnContact(void* payload, int32_t size, int32_t extra);
-    void OnPhysicsForce(void* payload, int32_t size, int32_t extra);
+    void OnGameReset();
+    void OnPlayerLeft(const qxPlayerLeft& left, const qxMessageContext& context);
+    void OnSceneAdd();
+    void OnSceneDel();
+    void OnOrientation(qxOrientation& orientation, const qxMessageContext& context);
+    void OnGetGeometry(qxGetGeometry& geometry, const qxMessageContext& context);
+    void OnTarget(qxTargetMessage& target, const qxMessageContext& context);
+    void OnUpdate(const qxStepPayload& step, const qxMessageContext& context);
+    void OnContact(qxContactPayload& contact, const qxMessageContext& context);
+    void OnPhysicsForce();
     // Damage, the wreck, crash sounds, doors and flaps (qxCarDamage.cpp).
-    void OnDamage(void* payload, int32_t size, int32_t extra);
-    void OnExtDamage(void* payload, int32_t size, int32_t extra);
+    void OnDamage(const qxDamageMessage& damage, const qxMessageContext& context);
+    void OnExtDamage(const qxExtDamageMessage& damage, const qxMessageContext& context);
     void ThrowDamageSmoke(float amount);
     // True when no human player is known, or one is within 2000 of the point.
     bool IsNearHumanPlayer(const qxVector3& point) const;
@@ -366,8 +384,8 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     void ClearDamageObjects();
     void ThrowSpark(const qxContactPayload& contact);
     // Drawing, visibility and the per-step visuals (qxCarRender.cpp).
-    void OnVisTest(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnVisTest(qxVisTestPayload& test, const qxMessageContext& context);
+    void OnRender(const qxRenderPayload& record, const qxMessageContext& context);
     void AddShadowQuad();
     void PlaceHalos();
     void DrawNameTag(const qxRenderPayload& record);
@@ -377,32 +395,51 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     void TakeHalos();
     void ReturnHalos();
     bool IsFollowCamera(const qxCamera* camera) const;
-    void OnCarInput(void* payload, int32_t size, int32_t extra);
+    void OnCarInput(const qxCarInput& record, const qxMessageContext& context);
     // Network state, respawn, race bookkeeping and the camera's questions (qxCarNetwork.cpp).
-    void OnCarData(void* payload, int32_t size, int32_t extra);
-    void OnCarInit(void* payload, int32_t size, int32_t extra);
-    void OnCarSetWeapon(void* payload, int32_t size, int32_t extra);
-    void OnRespawn(void* payload, int32_t size, int32_t extra);
-    void OnAddListener(void* payload, int32_t size, int32_t extra);
-    void OnDelListener(void* payload, int32_t size, int32_t extra);
-    void OnAddCheckpoint(void* payload, int32_t size, int32_t extra);
-    void OnDelCheckpoint(void* payload, int32_t size, int32_t extra);
-    void OnGetCheckpoint(void* payload, int32_t size, int32_t extra);
-    void OnCamMode(void* payload, int32_t size, int32_t extra);
-    void OnCamModeOverride(void* payload, int32_t size, int32_t extra);
-    void OnCamOrientation(void* payload, int32_t size, int32_t extra);
+    void OnCarData(const qxCarData& record, const qxMessageContext& context);
+    void OnCarInit(const qxCarInit& init, const qxMessageContext& context);
+    void OnCarSetWeapon(const qxCarSetWeapon& message, const qxMessageContext& context);
+    void OnRespawn();
+    void OnAddListener(const qxAddEntityListener& add, const qxMessageContext& context);
+    void OnDelListener(const qxDelEntityListener& del, const qxMessageContext& context);
+    void OnAddCheckpoint(const qxAddCheckpoint& add, const qxMessageContext& context);
+    void OnDelCheckpoint(const qxDelCheckpoint& del, const qxMessageContext& context);
+    void OnGetCheckpoint(qxGetCheckpoint& answer, const qxMessageContext& context);
+    void OnCamMode(qxCamMode& view, const qxMessageContext& context);
+    void OnCamModeOverride(qxCamModeOverride& mode, const qxMessageContext& context);
+    void OnCamOrientation(qxCamOrientation& answer, const qxMessageContext& context);
     void RegisterNetworkMessages();
     // qxAddTarget / qxDelTarget to the owner player's driver, when there is one.
     void TellDriver(int32_t messageId, void* payload, int32_t size);
-    // Step 31: the host sends its state, a client works off the error of the last state it heard.
+    // The network stage: the host sends its state, a client works off the error of the last state it heard.
     void SendState(float dt);
     void CorrectState(float dt);
-    // Step 27: the race time runs while the owner's driver may drive.
+    // The race time runs while the owner's driver may drive.
     void RunCheckpointTime(float dt);
     bool IsPureClient() const;
 
-    // The step's parts (qxCarDriving.cpp).
+    // The step's stages, in the order it runs them (qxCarDriving.cpp).
+    struct StepState;
     void Step(float dt);
+    void DropSpentWeapon();
+    // Controls and waking, and the drift frame the stages work in.
+    StepState BeginStep(float dt);
+    void GripAndPitch(StepState& step);
+    void SteerWheels(StepState& step);
+    void Drift(StepState& step);
+    void TurnAboutRearAxle(StepState& step);
+    void RunEngine(const StepState& step);
+    void Brake(StepState& step);
+    void ResistAndDrive(StepState& step);
+    void PoseBody(StepState& step);
+    void RunTimers(float dt);
+    void MoveBodyVisuals(const StepState& step);
+    // The camera, halos, race time and boost follow the step.
+    void FollowWithCamera(const StepState& step);
+    void RightWhenUpsideDown(const StepState& step);
+    // The wreck's clock, the damage parts, the players riding along and the headlight.
+    void FollowBody(float dt);
     void MoveWheels(float dt, bool grounded);
     // Where wheel i's sphere belongs with the body where it is and the suspension as it stands.
     qxVector3 WheelPoint(size_t i) const;

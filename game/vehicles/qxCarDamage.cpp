@@ -126,11 +126,10 @@ void qxCar::DamageObject::Swing(float dt, const qxVector3& deceleration)
         box->Disable();
 }
 
-void qxCar::DamageObject::OnContact(void* payload, int32_t size, int32_t)
+void qxCar::DamageObject::OnContact(const qxContactPayload& contact, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxContactPayload)) || IsDetached())
+    if (IsDetached())
         return;
-    const auto& contact = *static_cast<const qxContactPayload*>(payload);
     const qxVector3 m = qxCarFrame::FromQuaternion(car->m_box->GetOrientation()).ToLocal(contact.normal);
     if (maxAngle == restAngle)
         swingSpeed += Frame::Sign(m.z) * contact.depth;
@@ -138,19 +137,14 @@ void qxCar::DamageObject::OnContact(void* payload, int32_t size, int32_t)
         swingSpeed -= Frame::Sign(m.z) * contact.depth;
 }
 
-void qxCar::OnExtDamage(void* payload, int32_t size, int32_t extra)
+void qxCar::OnExtDamage(const qxExtDamageMessage& damage, const qxMessageContext& context)
 {
     // The record starts with the plain damage message, which is all the car reads.
-    if (size < static_cast<int32_t>(sizeof(qxExtDamageMessage)))
-        return;
-    OnDamage(payload, static_cast<int32_t>(sizeof(qxDamageMessage)), extra);
+    OnDamage(damage.damage, context);
 }
 
-void qxCar::OnDamage(void* payload, int32_t size, int32_t)
+void qxCar::OnDamage(const qxDamageMessage& p, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxDamageMessage)))
-        return;
-    const auto& p = *static_cast<const qxDamageMessage*>(payload);
     if ((p.hitGeometry != nullptr && p.hitGeometry != m_box.get()) || health == 0.0f)
         return;
     if (p.kind == qxDamageKill)

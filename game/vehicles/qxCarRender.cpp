@@ -105,11 +105,8 @@ bool qxCar::IsFollowCamera(const qxCamera* camera) const
     return follow != nullptr && camera == static_cast<const qxCamera*>(follow);
 }
 
-void qxCar::OnVisTest(void* payload, int32_t size, int32_t)
+void qxCar::OnVisTest(qxVisTestPayload& test, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxVisTestPayload)))
-        return;
-    auto& test = *static_cast<qxVisTestPayload*>(payload);
     test.visible = 0;
     if (hidden != 0 || test.camera == nullptr)
         return;
@@ -197,11 +194,8 @@ void qxCar::ClassifyNodes(qxMeshInstance& model)
     m_classified.push_back(&model);
 }
 
-void qxCar::OnRender(void* payload, int32_t size, int32_t)
+void qxCar::OnRender(const qxRenderPayload& record, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxRenderPayload)))
-        return;
-    const auto& record = *static_cast<const qxRenderPayload*>(payload);
     qxMeshInstance* const model = ChooseModel();
     if (model == nullptr)
         return;
