@@ -183,7 +183,7 @@ void qxAIDriver::RunWeapons(qxCar& car, float dt)
     const qxVector3 p = car.GetPosition();
     qxEntityManager& manager = *m_services.scene;
     qxTargetMessage answer;
-    if (currentTarget != 0 && car.health != 0.0f && SendTargetMessage(&manager, currentTarget, answer, 0) != 0 &&
+    if (currentTarget != 0 && car.GetHealth() != 0.0f && SendTargetMessage(&manager, currentTarget, answer, 0) != 0 &&
         answer.geometry != nullptr)
     {
         forcedTarget = target = currentTarget;

@@ -396,7 +396,7 @@ void qxAnimatedDriver::ThrowOutOrRespawn(float step)
             respawnTimer = kRestTime;
         }
     }
-    else if (m_car.health != 0.0f)
+    else if (m_car.GetHealth() != 0.0f)
     {
         const qxRigidBody* const root = GetRootBody();
         const float speed = root != nullptr ? root->GetLinearVelocity().Length() : 0.0f;

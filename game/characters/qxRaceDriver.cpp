@@ -413,7 +413,7 @@ void qxRaceDriver::Drive(qxCar& car, float dt)
 void qxRaceDriver::AwaitRespawn(qxCar& car, float dt)
 {
     // A wreck stays a wreck; a seated driver (the car's dependent entity) brings the car back itself.
-    if (car.health == 0.0f ||
+    if (car.GetHealth() == 0.0f ||
         (car.dependentHandle != 0 && m_services.scene->FindObjectByHandle(car.dependentHandle) != nullptr))
         return;
     if (car.GetVelocity().Length() >= kRespawnSpeed)
@@ -517,7 +517,7 @@ void qxRaceDriver::RunAim(qxCar& car, float dt)
     const qxPlayer* const local = m_services.game->GetLocalPlayer();
     qxCar* const victim = local != nullptr ? local->GetCar() : nullptr;
     qxTargetMessage answer;
-    if (victim != nullptr && victim != &car && car.health != 0.0f &&
+    if (victim != nullptr && victim != &car && car.GetHealth() != 0.0f &&
         SendTargetMessage(m_services.scene, victim->GetHandle(), answer, 0) != 0 && answer.geometry != nullptr)
     {
         forcedTarget = target = victim->GetHandle();

@@ -92,8 +92,8 @@ bool qxCreateCar::BuildCar(int32_t typeIndex, int32_t handle, int32_t driverHand
         spawned->Destroy();
         return false;
     }
-    spawned->health = health;
-    spawned->maxHealth = maxHealth;
+    spawned->SetHealth(health);
+    spawned->SetMaxHealth(maxHealth);
     spawned->targetPriority = priority;
     if (qxCarSpecial* const special = spawned->GetBuiltInSpecial())
     {

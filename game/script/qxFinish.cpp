@@ -476,7 +476,8 @@ void qxFinish::OrderPositions()
             break;
         best->position = p;
         if (qxCar* const car = FindCar(best->car))
-            car->targetPriority = car->health != 0.0f ? 1.0f - static_cast<float>(p) / static_cast<float>(count) : 0.0f;
+            car->targetPriority =
+                car->GetHealth() != 0.0f ? 1.0f - static_cast<float>(p) / static_cast<float>(count) : 0.0f;
     }
 }
 
@@ -572,7 +573,7 @@ void qxFinish::Update(float dt)
             nearest = std::min(nearest, offset.Dot(offset));
         }
         const float distance = std::sqrt(nearest);
-        if (car->health == 0.0f)
+        if (car->GetHealth() == 0.0f)
             Eliminate(entry, *car, false);
         // A car whose clock never started (no gate armed yet) is not out of time: the first gate may be armed
         // only after a countdown.

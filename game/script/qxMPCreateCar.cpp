@@ -109,8 +109,8 @@ int32_t qxMPCreateCar::MakeCar(const qxMPPlayerRecord& record, const qxVector3& 
         return 0;
     }
     car->playerName = record.playerName;
-    car->health = health;
-    car->maxHealth = maxHealth;
+    car->SetHealth(health);
+    car->SetMaxHealth(maxHealth);
     car->targetPriority = priority;
     car->driverModel = nullptr;
     if (!driverName.IsEmpty())
@@ -258,7 +258,7 @@ void qxMPCreateCar::OnUpdate(void*, int32_t, int32_t)
     for (size_t i = 0; i < createdCars.size(); ++i)
     {
         auto* const car = dynamic_cast<qxCar*>(stage->scene->FindObjectByHandle(createdCars[i]));
-        if (car == nullptr || car->health != 0.0f || !(car->wreckTime > kRespawnSeconds))
+        if (car == nullptr || car->GetHealth() != 0.0f || !(car->GetCondition().GetWreckTime() > kRespawnSeconds))
             continue;
         qxVector3 position{0.0f, 0.0f, 0.0f};
         qxQuaternion rotation{0.0f, 0.0f, 0.0f, 1.0f};
@@ -268,8 +268,8 @@ void qxMPCreateCar::OnUpdate(void*, int32_t, int32_t)
                                                       : i % spawnLocations.size();
             AskPose(spawnLocations[index], position, rotation);
         }
-        car->health = car->maxHealth;
-        car->secondWreckTimer = 0.0f;
+        car->RestoreHealth();
+        car->SetRespawnTimer(0.0f);
         car->SetPlacement(position, rotation, {0.0f, 0.0f, 0.0f});
     }
 }

@@ -330,7 +330,7 @@ bool qxSpawnTraffic::TrySpawn()
                     kProbeRadiusFactor * car.GetType().bodyBox.halfExtents.Length(), overlapCount))
         return false;
 
-    car.health = car.maxHealth;
+    car.RestoreHealth();
     // The scene holds it from here until it is taken out again.
     qxCar* const spawned = m_pool[index].release();
     m_pool.erase(m_pool.begin() + static_cast<std::ptrdiff_t>(index));
@@ -574,7 +574,7 @@ void qxSpawnTraffic::OnAddCar(void* payload, int32_t size, int32_t)
     const auto index = static_cast<size_t>(record.index);
     qxCar* const car = m_pool[index].release();
     m_pool.erase(m_pool.begin() + static_cast<std::ptrdiff_t>(index));
-    car->health = car->maxHealth;
+    car->RestoreHealth();
     car->Spawn(position, orientation, {0.0f, 0.0f, -kClientStartSpeed}, record.handle);
     if (car->GetManager() == nullptr)
     {

@@ -485,10 +485,8 @@ void qxCar::OnSceneAdd()
         }
     }
     // A car put back into the scene starts without the crash it left with.
-    impactStrength = 0.0f;
-    crashSoundTimer = 0.0f;
+    m_condition.ForgetImpacts();
     sparksTimer = 0.0f;
-    hitByKind4 = 0;
     TakeHalos();
 
     if (spotlight != 0)
@@ -557,8 +555,8 @@ void qxCar::OnTarget(qxTargetMessage& target, const qxMessageContext&)
     target.position = GetPosition();
     target.orientation = GetOrientation();
     target.velocity = GetVelocity();
-    target.health = health;
-    target.maxHealth = maxHealth;
+    target.health = m_condition.GetHealth();
+    target.maxHealth = m_condition.GetMaxHealth();
     target.size = m_type.bodyBox.halfExtents.Length();
     target.priority = targetPriority;
 }

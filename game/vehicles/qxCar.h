@@ -18,6 +18,7 @@
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
 #include "core/qxTypedObject.h"
+#include "vehicles/qxCarCondition.h"
 
 #include <array>
 #include <cstdint>
@@ -148,7 +149,7 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     class DamageObject;
     static constexpr float kRestOffset = -1.75f;
     static constexpr float kMaxCompression = 0.25f;
-    static constexpr float kStartHealth = 500.0f;
+    static constexpr float kStartHealth = qxCarCondition::kStartHealth;
     // Node kinds of a body model, kept in each node's classification: wheels 1 to 4 (the fake wheels with
     // kFakeWheel added), doors and flaps that swing and come off.
     static constexpr int32_t kFakeWheel = 0x10000;
@@ -213,6 +214,20 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     bool IsLocalCar() const;
     const qxCarServices& GetServices() const { return m_services; }
     qxMeshInstance* GetBodyModel() const;
+
+    // Health and the wreck: the damage takes health, scripts, pickups and respawns set or restore it.
+    float GetHealth() const { return m_condition.GetHealth(); }
+    float GetMaxHealth() const { return m_condition.GetMaxHealth(); }
+    void SetHealth(float health) { m_condition.SetHealth(health); }
+    void SetMaxHealth(float maxHealth) { m_condition.SetMaxHealth(maxHealth); }
+    // Full health again.
+    void RestoreHealth() { m_condition.Restore(); }
+    // Seconds since the car was wrecked (the clock runs while the health is 0, so that the multiplayer respawn
+    // can time it), and the respawn's own timer; both are the respawn's to set.
+    void SetWreckTime(float seconds) { m_condition.SetWreckTime(seconds); }
+    void SetRespawnTimer(float seconds) { m_condition.SetRespawnTimer(seconds); }
+    // The wreck's clocks and the impacts gathered (the kick to the steering wheel the driver's spring reads).
+    const qxCarCondition& GetCondition() const { return m_condition; }
 
     // Throttle, brake, steering and handbrake 0, the built-in special's buttons up, the boost off.
     void ReleaseControls();
@@ -303,8 +318,6 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     // Where and which way the car last stood on the ground: a respawn puts it back near there.
     qxVector3 lastGroundedPosition;
     qxVector3 lastGroundedDirection;
-    // Set by a hit of damage kind 4: a wreck seen by the scripted camera lifts the camera above it.
-    uint8_t hitByKind4 = 0;
     // Drawn over the car in network games.
     qxString playerName;
     // A Rush car's owner: the handle of the player's qxRushCreatePlayerParameter (0 for none) and the client id
@@ -341,19 +354,8 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     float engineMinDistance = 10.0f;
     float engineMaxDistance = 250.0f;
 
-    // The last crash's kick to the steering wheel, -1..1 (the damage writes it; the driver's spring reads it).
-    float impactJolt = 0.0f;
-    // Scaled damage gathered for the next crash sound, and the seconds left to gather it.
-    float impactStrength = 0.0f;
-    float crashSoundTimer = 0.0f;
-    // Seconds since the car was wrecked (it runs while health is 0, so that the multiplayer respawn can
-    // time it); the second timer is the respawn's own.
-    float wreckTime = 0.0f;
-    float secondWreckTimer = 0.0f;
     float brakeGlow = 0.0f;
     float skidSmokeTime = 0.0f;
-    float health = kStartHealth;
-    float maxHealth = kStartHealth;
     float targetPriority = 0.0f;
 
     std::array<Wheel, 4> wheels;
@@ -494,8 +496,8 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     std::vector<qxSpeedTrail*> m_trails;
 
     qxMeshInstance* m_shownModel = nullptr;
-    // Set by the wreck, so that its explosion happens once; cleared when the car has health again.
-    uint8_t m_wrecked = 0;
+    // Health, the wreck and the impacts gathered.
+    qxCarCondition m_condition;
     // Body models whose nodes have been given their kinds (the kinds live in the nodes' classification).
     std::vector<const qxMeshInstance*> m_classified;
     std::vector<std::unique_ptr<DamageObject>> m_damageObjects;

@@ -199,7 +199,7 @@ float qxCar::GetGearRatio(int32_t g) const
 
 bool qxCar::IsOnGround() const
 {
-    if (health == 0.0f)
+    if (m_condition.GetHealth() == 0.0f)
         return false;
     const auto touching = std::count_if(wheels.begin(), wheels.end(),
                                         [](const Wheel& wheel) { return wheel.groundTime <= kHandling.groundWindow; });
@@ -584,7 +584,6 @@ void qxCar::RunTimers(float dt)
         wheel.markTimer -= dt;
     }
     airborneTime += dt;
-    crashSoundTimer -= dt;
     recentContact -= dt;
     PlayCrashSound(dt);
     sparksTimer -= dt;
@@ -637,17 +636,13 @@ void qxCar::RightWhenUpsideDown(const StepState& step)
         upsideDownTime +=
             (m_body->GetLinearVelocity().Length() < t.upsideDownSlowSpeed ? t.upsideDownSlowRate : t.upsideDownRate) *
             step.dt;
-    if (upsideDownTime > t.upsideDownLimit && control != 0 && health != 0.0f)
+    if (upsideDownTime > t.upsideDownLimit && control != 0 && m_condition.GetHealth() != 0.0f)
         SetUpright();
 }
 
 void qxCar::FollowBody(float dt)
 {
-    // The wreck's clock runs for the multiplayer respawn; a car given health again can be wrecked again.
-    if (health == 0.0f)
-        wreckTime += dt;
-    else if (health > 0.0f)
-        m_wrecked = 0;
+    m_condition.Run(dt);
     PoseDamageObjects();
     if (GetHandle() != 0)
         m_services.host->MoveHumanPlayers(GetHandle(), GetPosition(), GetOrientation());
@@ -655,7 +650,8 @@ void qxCar::FollowBody(float dt)
     // (a type with one chassis model keeps it when damaged).
     if (m_light != nullptr)
     {
-        const bool firstModel = health > 0.0f && (health > 0.75f * maxHealth || m_chassis.size() < 2);
+        const float health = m_condition.GetHealth();
+        const bool firstModel = health > 0.0f && (health > 0.75f * m_condition.GetMaxHealth() || m_chassis.size() < 2);
         m_light->Follow(GetBodyMatrix(true, true, true), headlights != 0 && firstModel);
     }
 }
@@ -770,7 +766,7 @@ void qxCar::UpdateSounds(float dt, bool grounded, float speed)
     const auto pitch = [&](float rpm) { return 1.0f + (rpm > 0.0f ? engineRpm / rpm : 0.0f) + boostFader; };
     m_engine1->SetPitch(pitch(s.accel1PitchRPM));
     m_engine2->SetPitch(pitch(s.accel2PitchRPM));
-    if (health == 0.0f)
+    if (m_condition.GetHealth() == 0.0f)
     {
         m_engine1->SetVolume(0.0f);
         m_engine2->SetVolume(0.0f);
@@ -801,7 +797,7 @@ void qxCar::OnContact(qxContactPayload& contact, const qxMessageContext&)
     contact.selfBody = m_body.get();
     contact.surface.mu = 0.0f;
     contact.surface.mu2 = 0.0f;
-    if (health == 0.0f)
+    if (m_condition.GetHealth() == 0.0f)
     {
         contact.surface.mu = 5000.0f;
         return;

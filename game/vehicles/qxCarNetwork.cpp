@@ -115,7 +115,7 @@ void qxCar::SendState(float dt)
     state.control = control != 0;
     state.teleported = teleported != 0;
     uint8_t bytes[qxCarData::kWireSize];
-    EncodeCarData(PackCarState(state, health, maxHealth), bytes);
+    EncodeCarData(PackCarState(state, m_condition.GetHealth(), m_condition.GetMaxHealth()), bytes);
 
     const float interval = SendInterval(state.linearVelocity.Length());
     if (general)
@@ -175,7 +175,7 @@ void qxCar::OnCarData(const qxCarData& record, const qxMessageContext& context)
     // The gauge first: switching the boost on with an empty gauge is refused.
     wheelRpm = state.wheelRpm;
     instantSteering = state.instantSteering ? 1 : 0;
-    health = state.health * maxHealth;
+    m_condition.SetHealth(state.health * m_condition.GetMaxHealth());
     if (m_boost != nullptr)
         m_boost->gauge = state.boostGauge;
     // The local player's own controls are the ones it is pressing now, not the ones the host last heard.
@@ -353,7 +353,7 @@ void qxCar::OnCamMode(qxCamMode& view, const qxMessageContext&)
 
 void qxCar::OnCamModeOverride(qxCamModeOverride& mode, const qxMessageContext&)
 {
-    if (health != 0.0f)
+    if (m_condition.GetHealth() != 0.0f)
         return;
     if (mode.mode != kCamModeScripted)
     {
@@ -361,7 +361,7 @@ void qxCar::OnCamModeOverride(qxCamModeOverride& mode, const qxMessageContext&)
         return;
     }
     qxEntityCamera* const camera = m_services.host->GetCamera();
-    if (hitByKind4 != 0 && camera != nullptr)
+    if (m_condition.WasHitByKindFour() && camera != nullptr)
         camera->frustum.position.y = std::max(camera->frustum.position.y, kWreckCameraHeight);
 }
 

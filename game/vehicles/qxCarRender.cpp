@@ -90,11 +90,11 @@ qxMatrix qxCar::GetWheelMatrix(int32_t index, bool node, const qxMatrix& base) c
 
 qxMeshInstance* qxCar::ChooseModel() const
 {
-    if (health == 0.0f)
+    if (m_condition.GetHealth() == 0.0f)
         return m_wreckModel.get();
     if (m_chassis.empty())
         return nullptr;
-    if (health > kDamagedShare * maxHealth)
+    if (m_condition.GetHealth() > kDamagedShare * m_condition.GetMaxHealth())
         return m_chassis.front().get();
     return m_chassis[std::min<size_t>(1, m_chassis.size() - 1)].get();
 }
@@ -124,7 +124,7 @@ void qxCar::OnVisTest(qxVisTestPayload& test, const qxMessageContext&)
     const bool inView = (box.centre - test.camera->frustum.position).Length() <= box.halfExtents.Length() + kViewMargin &&
                         test.camera->frustum.IntersectsBox(box);
     test.visible = inView ? 1 : 0;
-    if (inView && follow && health != 0.0f)
+    if (inView && follow && m_condition.GetHealth() != 0.0f)
     {
         AddShadowQuad();
         PlaceHalos();

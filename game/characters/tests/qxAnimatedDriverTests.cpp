@@ -322,7 +322,7 @@ TEST_F(qxAnimatedDriverTest, AWreckedCarKeepsItsDriverOnTheGround)
     qxAnimatedDriver& driver = Seat(car);
     Run(0.5f);
     car.control = 0;
-    car.health = 0.0f;
+    car.SetHealth(0.0f);
     Run(6.0f);
     EXPECT_TRUE(driver.IsThrownOut());
     EXPECT_EQ(car.control, 0);

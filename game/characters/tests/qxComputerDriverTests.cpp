@@ -486,7 +486,7 @@ TEST_F(qxComputerDriverTest, RaceDriverCarThatLostItsControlsComesBackOnTheRoadA
         qxCar& car = *driver.GetCar();
         car.control = 0;
         if (wrecked)
-            car.health = 0.0f;
+            car.SetHealth(0.0f);
         for (int32_t i = 0; i < 75 * 2; ++i)
             World().RunStep(kStep);
         EXPECT_EQ(car.control, 0) << "still resting";

@@ -220,7 +220,7 @@ TEST_F(qxHumanDriverTest, ADeadPlayersCarGetsOneBrakeRecordAndTheViewOpens)
 {
     qxCar& car = Drive(true);
     player.inCar = 1;
-    car.health = 0.0f;
+    car.SetHealth(0.0f);
     camera.SetFov(0.5f);
     controls.values[qxDriveAccelerate] = 1.0f;
     Input(0.01f);
@@ -327,7 +327,7 @@ TEST_F(qxHumanDriverTest, TheHudShowsFlashDialsAndTheDamageLeft)
     qxGame& game = *session;
     world->GetEntityManager().AddObject(session.release());
     world->SetGame(&game);
-    car.health = car.maxHealth / 2.0f;
+    car.SetHealth(car.GetMaxHealth() / 2.0f);
 
     driver->Flash(0.5f);
     batch->ClearDraws();

@@ -293,7 +293,7 @@ TEST_F(qxCarDrivingTest, ThreeWheelsOnTheGroundMakeTheCarGroundedTwoDoNot)
     {
         for (size_t i = 0; i < 4; ++i)
             car.wheels[i].groundTime = c.times[i];
-        car.health = c.health;
+        car.SetHealth(c.health);
         EXPECT_EQ(car.IsOnGround(), c.grounded) << c.times[1] << " " << c.health;
     }
 }
@@ -335,10 +335,10 @@ TEST_F(qxCarDrivingTest, CrashDamageGrowsAboveThirtyAndABigCrashTakesTheControls
         qxCar& car = Settled();
         game.GetHumanPlayers().front().position = car.GetPosition() + qxVector3{0, 0, away};
         car.lastVelocity = car.GetVelocity() + qxVector3{150, 0, 0};
-        const float health = car.health;
+        const float health = car.GetHealth();
         Run(kStep);
         EXPECT_EQ(car.control, away < 2000.0f ? 0 : 1) << away;
-        EXPECT_EQ(car.health < health, away < 2000.0f) << away;
+        EXPECT_EQ(car.GetHealth() < health, away < 2000.0f) << away;
     }
 
     // A car the check waits for (just respawned, or far from every player) that gets under way is no crash once
@@ -350,14 +350,14 @@ TEST_F(qxCarDrivingTest, CrashDamageGrowsAboveThirtyAndABigCrashTakesTheControls
         game.GetHumanPlayers().front().position = car.GetPosition() + qxVector3{0, 0, respawned ? 0.0f : 2500.0f};
         car.crashCheckTimer = respawned ? 0.5f : 0.0f;
         car.lastVelocity = car.GetVelocity();
-        const float health = car.health;
+        const float health = car.GetHealth();
         car.SetPlacement(car.GetPosition(), car.GetOrientation(), {0, 0, -150});
         Run(kStep);
         car.SetPlacement(car.GetPosition(), car.GetOrientation(), {0, 0, -150});
         game.GetHumanPlayers().front().position = car.GetPosition();
         Run(1.0f);
         EXPECT_EQ(car.control, 1) << respawned;
-        EXPECT_EQ(car.health, health) << respawned;
+        EXPECT_EQ(car.GetHealth(), health) << respawned;
     }
 }
 
@@ -495,7 +495,7 @@ TEST_F(qxCarDrivingTest, BoostRaisesTheSpeedUntilTheGaugeIsEmpty)
     EXPECT_TRUE(boosted.GetBoost()->IsActive());
 
     // A wreck stops boosting.
-    boosted.health = 0.0f;
+    boosted.SetHealth(0.0f);
     Run(kStep);
     EXPECT_FALSE(boosted.GetBoost()->IsActive());
 }

@@ -141,13 +141,13 @@ TEST_F(qxCarPixels, TheFollowCameraSeesTheCarInItsPaintThenDentedThenWrecked)
     EXPECT_GT(Differing(healthy, empty), 500);
 
     // Dented: a lower roof, so less of the red body shows.
-    m_car->health = 300.0f;
+    m_car->SetHealth(300.0f);
     const std::vector<uint32_t> dented = DrawFrame("CarDamaged.png");
     EXPECT_GT(Differing(dented, healthy), 50);
     EXPECT_LT(RedCount(dented, empty), RedCount(healthy, empty) - 20);
 
     // Wrecked: the dark wreck model, hardly any red left.
-    m_car->health = 0.0f;
+    m_car->SetHealth(0.0f);
     const std::vector<uint32_t> wreck = DrawFrame("CarWreck.png");
     EXPECT_GT(Differing(wreck, dented), 200);
     EXPECT_LT(RedCount(wreck, empty) * 4, RedCount(healthy, empty));
@@ -228,14 +228,14 @@ TEST_F(qxCarPixels, TheShownModelGetsItsDoorsAndFlapsAndItsWheelNodesTurnAndStee
 
     // Damaged below three quarters: the second chassis model, with parts of its own.
     const qxCar::DamageObject* const before = car.GetDamageObjects()[0].get();
-    car.health = 300.0f;
+    car.SetHealth(300.0f);
     DrawFrame("CarParts.png");
     EXPECT_NE(car.GetShownModel(), body);
     EXPECT_EQ(car.GetDamageObjects().size(), 3u);
     EXPECT_NE(car.GetDamageObjects()[0].get(), before);
 
     // A door that came off is drawn where it fell, in the world; a model change puts it back on.
-    car.health = 500.0f;
+    car.SetHealth(500.0f);
     DrawFrame("CarParts.png");
     qxCar::DamageObject& door = *car.GetDamageObjects()[0];
     const auto index = static_cast<size_t>(door.nodeIndex);
@@ -244,7 +244,7 @@ TEST_F(qxCarPixels, TheShownModelGetsItsDoorsAndFlapsAndItsWheelNodesTurnAndStee
     Run(kStep);
     EXPECT_EQ(body->nodes[index].inheritsWorld, 0);
     EXPECT_LT(body->nodes[index].position.y, 1.0f);
-    car.health = 300.0f;
+    car.SetHealth(300.0f);
     DrawFrame("CarParts.png");
     const qxMeshNode& loaded = body->GetMesh()->data.nodes[index];
     EXPECT_EQ(body->nodes[index].inheritsWorld, 1);
