@@ -325,8 +325,8 @@ void qxAnimatedDriver::OnGameReset(void*, int32_t, int32_t)
 
 void qxAnimatedDriver::Animate(float step)
 {
-    speedBlend =
-        std::clamp(speedBlend + (m_car.throttle > 0.5f ? kSpeedBlendRate : -kSpeedBlendRate) * step, 0.0f, 1.0f);
+    speedBlend = std::clamp(
+        speedBlend + (m_car.GetControls().throttle > 0.5f ? kSpeedBlendRate : -kSpeedBlendRate) * step, 0.0f, 1.0f);
     // 0 at full lock one way, 1 centred, 2 at full lock the other way.
     const float steerAngle = m_car.GetType().settings.steeringAngle;
     float p = steerAngle != 0.0f ? m_car.wheelAngle / steerAngle + 1.0f : 1.0f;

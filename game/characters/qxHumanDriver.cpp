@@ -319,8 +319,8 @@ void qxHumanDriver::RunSpring(qxCar& car)
     const float stick = input != nullptr ? input->GetControllerAxes(controls.GetJoystick()).x : 0.0f;
     const float strength = controls.GetForceFeedbackStrength();
     m_spring->SetOffset(SteeringSpringOffset(stick, car.GetCondition().GetImpactJolt(), strength), true);
-    m_spring->SetGain(SteeringSpringGain(car.GetCondition().GetImpactJolt(), car.IsOnGround(), car.throttle,
-                                         car.GetVelocity().Length()),
+    m_spring->SetGain(SteeringSpringGain(car.GetCondition().GetImpactJolt(), car.IsOnGround(),
+                                         car.GetControls().throttle, car.GetVelocity().Length()),
                       true);
 }
 
@@ -333,7 +333,7 @@ qxCarInput qxHumanDriver::BuildInput(qxCar& car)
     qxGearboxInput gearbox;
     gearbox.automatic = car.automaticGearbox != 0;
     gearbox.enabled = enabled != 0;
-    gearbox.gear = car.gear;
+    gearbox.gear = car.GetControls().gear;
     gearbox.gearCount = car.GetType().settings.forwardGears;
     gearbox.accelerate = controls.GetValue(qxDriveAccelerate);
     gearbox.brake = controls.GetValue(qxDriveBrake);
@@ -552,7 +552,7 @@ void qxHumanDriver::RenderCarHud(qxCar& car)
                               qxAnchorBottom, kWhite, alpha, true);
 
         qxLanguageList& languages = m_services.engine->GetLanguages();
-        const int32_t gear = car.gear;
+        const int32_t gear = car.GetControls().gear;
         const qxString text = gear < 0    ? languages.GetText(kTextReverse)
                               : gear == 0 ? languages.GetText(kTextNeutral)
                                           : FormatString("%d", gear);

@@ -374,7 +374,7 @@ void qxRaceDriver::Drive(qxCar& car, float dt)
     }
     if (static_cast<size_t>(m_routeIndex) + 1 >= m_route.size())
     {
-        car.brake = 1.0f;
+        car.SetBrake(1.0f);
         return;
     }
 
@@ -389,7 +389,7 @@ void qxRaceDriver::Drive(qxCar& car, float dt)
     if (toward.LengthSq() > 0.0f)
         toward.Normalize();
     const float excess = car.SteerToward(toward);
-    car.steering += smoothedAvoidance;
+    car.SetSteering(car.GetControls().steering + smoothedAvoidance);
     car.wheelAngle += car.GetType().settings.steeringAngle * smoothedAvoidance;
 
     boostTime -= dt;
@@ -443,9 +443,9 @@ void qxRaceDriver::RunSpeed(qxCar& car, float dt, float speed, float excess)
     };
     if (reverseTime > 0.0f)
     {
-        car.throttle = throttleLevel;
-        car.brake = 0.0f;
-        car.gear = -1;
+        car.SetThrottle(throttleLevel);
+        car.SetBrake(0.0f);
+        car.SetGear(-1);
         setBoost(false);
         reverseTime -= dt;
         return;
@@ -453,15 +453,15 @@ void qxRaceDriver::RunSpeed(qxCar& car, float dt, float speed, float excess)
     if (speed >= maxSpeed)
     {
         const qxPedals pedals = LimitPedals(excess);
-        car.throttle = pedals.throttle;
-        car.brake = pedals.brake;
+        car.SetThrottle(pedals.throttle);
+        car.SetBrake(pedals.brake);
         setBoost(false);
-        car.gear = car.ChooseGear(kGearHysteresis);
+        car.SetGear(car.ChooseGear(kGearHysteresis));
         return;
     }
     const qxPedals pedals = CruisePedals(speed, kSlowSpeed, excess, throttleLevel);
-    car.throttle = pedals.throttle;
-    car.brake = pedals.brake;
+    car.SetThrottle(pedals.throttle);
+    car.SetBrake(pedals.brake);
     setBoost(boostTime >= 0.0f);
     const qxVector3 p = car.GetPosition();
     const bool seen = IsSeen(p);
@@ -490,7 +490,7 @@ void qxRaceDriver::RunSpeed(qxCar& car, float dt, float speed, float excess)
     {
         stuckTime = 0.0f;
     }
-    car.gear = car.ChooseGear(kGearHysteresis);
+    car.SetGear(car.ChooseGear(kGearHysteresis));
 }
 
 void qxRaceDriver::RunProgress(const qxVector3& p, float speed)

@@ -235,7 +235,7 @@ void qxFinish::StopCar(qxCar& car, bool detachDriver) const
         driver->Destroy();
     }
     car.ReleaseControls();
-    car.brake = 1.0f;
+    car.SetBrake(1.0f);
     car.targetPriority = 0.0f;
     car.inputEnabled = 0;
 }
@@ -538,7 +538,7 @@ void qxFinish::Update(float dt)
     for (const qxRaceEntry& entry : entries)
     {
         const qxCar* const car = entry.player != 0 ? FindCar(entry.car) : nullptr;
-        started = started || (car != nullptr && car->gear != 0);
+        started = started || (car != nullptr && car->GetControls().gear != 0);
     }
     if (started)
     {

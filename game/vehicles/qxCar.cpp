@@ -329,15 +329,15 @@ void qxCar::OnCarInput(const qxCarInput& record, const qxMessageContext& context
         return;
     if (!DecodeCarInput(&record, static_cast<int32_t>(sizeof record), input) || inputEnabled == 0)
         return;
-    throttle = std::clamp(input.throttle, 0.0f, 1.0f);
-    brake = std::clamp(input.brake, 0.0f, 1.0f);
-    steering = std::clamp(input.steering, -1.0f, 1.0f);
-    handbrake = std::clamp(input.handbrake, 0.0f, 1.0f);
+    m_controls.throttle = std::clamp(input.throttle, 0.0f, 1.0f);
+    m_controls.brake = std::clamp(input.brake, 0.0f, 1.0f);
+    m_controls.steering = std::clamp(input.steering, -1.0f, 1.0f);
+    m_controls.handbrake = std::clamp(input.handbrake, 0.0f, 1.0f);
     // The gear indexes the type's ratio table.
     const int32_t wanted = Clamp(input.gear, -1, std::max(m_type.settings.forwardGears, 0));
-    if (wanted != gear)
+    if (wanted != m_controls.gear)
     {
-        gear = wanted;
+        m_controls.gear = wanted;
         if (m_gear != nullptr)
         {
             m_gear->StopAndRewind();
@@ -367,7 +367,7 @@ void qxCar::OnCarInput(const qxCarInput& record, const qxMessageContext& context
 
 void qxCar::ReleaseControls()
 {
-    throttle = brake = steering = handbrake = 0.0f;
+    m_controls.throttle = m_controls.brake = m_controls.steering = m_controls.handbrake = 0.0f;
     if (m_builtInSpecial != nullptr)
         m_builtInSpecial->Control(false, false);
     if (m_boost != nullptr)

@@ -19,6 +19,7 @@
 #include "core/qxMessageReceiver.h"
 #include "core/qxTypedObject.h"
 #include "vehicles/qxCarCondition.h"
+#include "vehicles/qxCarControls.h"
 
 #include <array>
 #include <cstdint>
@@ -229,6 +230,13 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     // The wreck's clocks and the impacts gathered (the kick to the steering wheel the driver's spring reads).
     const qxCarCondition& GetCondition() const { return m_condition; }
 
+    // What the driver asks of the car; a driver's qxCarInput sets them too.
+    const qxCarControls& GetControls() const { return m_controls; }
+    void SetThrottle(float throttle) { m_controls.throttle = throttle; }
+    void SetBrake(float brake) { m_controls.brake = brake; }
+    void SetSteering(float steering) { m_controls.steering = steering; }
+    void SetHandbrake(float handbrake) { m_controls.handbrake = handbrake; }
+    void SetGear(int32_t gear) { m_controls.gear = gear; }
     // Throttle, brake, steering and handbrake 0, the built-in special's buttons up, the boost off.
     void ReleaseControls();
     void SetWeapon(qxCarWeapon* weapon);
@@ -279,13 +287,6 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     const std::vector<qxParticle*>& GetRearLightHalos() const { return m_rearHalos; }
     // The speed trails under way, one slot per trail point of the type (null while none).
     const std::vector<qxSpeedTrail*>& GetSpeedTrails() const { return m_trails; }
-
-    // Driver-facing controls.
-    float throttle = 0.0f;
-    float brake = 0.0f;
-    float steering = 0.0f;
-    int32_t gear = 0; // -1 reverse, 0 neutral, 1 .. n
-    float handbrake = 0.0f;
 
     // Flags.
     uint8_t automaticGearbox = 1;
@@ -498,6 +499,7 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     qxMeshInstance* m_shownModel = nullptr;
     // Health, the wreck and the impacts gathered.
     qxCarCondition m_condition;
+    qxCarControls m_controls;
     // Body models whose nodes have been given their kinds (the kinds live in the nodes' classification).
     std::vector<const qxMeshInstance*> m_classified;
     std::vector<std::unique_ptr<DamageObject>> m_damageObjects;

@@ -215,7 +215,7 @@ float qxCar::GetSteerAngle(const qxVector3& direction) const
         angle = std::atan(local.x / ahead);
     else
         angle = Sign(local.x);
-    return angle * static_cast<float>(Sign(static_cast<float>(gear)));
+    return angle * static_cast<float>(Sign(static_cast<float>(m_controls.gear)));
 }
 
 float qxCar::SteerToward(const qxVector3& direction)
@@ -224,8 +224,8 @@ float qxCar::SteerToward(const qxVector3& direction)
     if (recentContact > 0.0f && steeringLock != 0)
         wish = 0.0f;
     const float limit = steerLimit < 0.5f ? 0.9f : 1.0f;
-    steering = Clamp(wish, -limit, limit);
-    return std::fabs(wish) - std::fabs(steering);
+    m_controls.steering = Clamp(wish, -limit, limit);
+    return std::fabs(wish) - std::fabs(m_controls.steering);
 }
 
 float qxCar::SteerLimit(const qxVector3& localVelocity) const
@@ -278,7 +278,7 @@ float qxCar::GetTorque(float rpm) const
 int32_t qxCar::ChooseGear(float hysteresis) const
 {
     if (!IsOnGround())
-        return gear;
+        return m_controls.gear;
     const qxCarSettings& s = m_type.settings;
     const int32_t n = s.forwardGears;
     float best = -100000.0f;
@@ -291,7 +291,7 @@ int32_t qxCar::ChooseGear(float hysteresis) const
         {
             answer = g;
             best = value;
-            if (g == gear && g != n - 1)
+            if (g == m_controls.gear && g != n - 1)
                 best *= 1.0f + hysteresis;
         }
     }
@@ -309,8 +309,9 @@ void qxCar::SetUpright()
 
 bool qxCar::IsSkidding(float angle, float speed) const
 {
-    return std::fabs(angle) * (1.0f - steerLimit) > 0.25f || speed * brake > 100.0f || speed * handbrake > 100.0f ||
-           std::fabs(driftAngle) * throttle > 0.5f || std::fabs(wheelRpm - engineRpm) > 1000.0f;
+    return std::fabs(angle) * (1.0f - steerLimit) > 0.25f || speed * m_controls.brake > 100.0f ||
+           speed * m_controls.handbrake > 100.0f || std::fabs(driftAngle) * m_controls.throttle > 0.5f ||
+           std::fabs(wheelRpm - engineRpm) > 1000.0f;
 }
 
 void qxCar::OnUpdate(const qxStepPayload& step, const qxMessageContext&)
@@ -395,11 +396,11 @@ qxCar::StepState qxCar::BeginStep(float dt)
     step.boosting = m_boost != nullptr && m_boost->IsActive();
     if (control == 0)
     {
-        throttle = 0.0f;
-        brake = 0.25f;
+        m_controls.throttle = 0.0f;
+        m_controls.brake = 0.25f;
         m_body->Enable();
     }
-    if (throttle != 0.0f || steering != 0.0f || handbrake != 0.0f || step.boosting)
+    if (m_controls.throttle != 0.0f || m_controls.steering != 0.0f || m_controls.handbrake != 0.0f || step.boosting)
         m_body->Enable();
     step.awake = m_body->IsEnabled();
     m_box->SetCollideBits(step.awake ? kBoxCollideAwake : kBoxCollideAsleep);
@@ -410,7 +411,7 @@ qxCar::StepState qxCar::BeginStep(float dt)
     step.v = step.frame.ToLocal(m_body->GetLinearVelocity());
     step.grounded = IsOnGround();
     step.touching = step.grounded || airborneTime <= kHandling.touchWindow;
-    step.wheelTarget = steering * s.steeringAngle;
+    step.wheelTarget = m_controls.steering * s.steeringAngle;
     return step;
 }
 
@@ -424,7 +425,7 @@ void qxCar::GripAndPitch(StepState& step)
     {
         const float gripped = v.x * (1.0f - Saturate(t.grip * dt));
         const float slid = v.x - Clamp(v.x, -t.slideLimit, t.slideLimit) * t.grip * dt;
-        v.x = Lerp(gripped, slid, handbrake);
+        v.x = Lerp(gripped, slid, m_controls.handbrake);
     }
     // The body's visual pitch follows the forward acceleration.
     step.acceleration = (previousLocalVelocity - v) / dt;
@@ -433,8 +434,8 @@ void qxCar::GripAndPitch(StepState& step)
              t.pitchRate * dt);
     previousLocalVelocity = v;
     // The boost drives the car on at full throttle, except in reverse.
-    if (step.boosting && gear != -1)
-        throttle = 1.0f;
+    if (step.boosting && m_controls.gear != -1)
+        m_controls.throttle = 1.0f;
 }
 
 void qxCar::SteerWheels(StepState& step)
@@ -442,7 +443,7 @@ void qxCar::SteerWheels(StepState& step)
     const HandlingTuning& t = kHandling;
     const float dt = step.dt;
     steerLimit = SteerLimit(step.v);
-    smoothedPedal = Lerp(smoothedPedal, throttle - brake, t.pedalRate * dt);
+    smoothedPedal = Lerp(smoothedPedal, m_controls.throttle - m_controls.brake, t.pedalRate * dt);
     const float target = step.wheelTarget;
     if (instantSteering != 0)
         wheelAngle = target;
@@ -460,11 +461,12 @@ void qxCar::Drift(StepState& step)
     {
         float k = lock > 0.0f ? std::pow(Saturate(std::fabs(wheelAngle) / lock), t.driftLockPower) : 0.0f;
         if (steerLimit > t.driftHandbrakeOnly)
-            k *= Saturate(handbrake);
+            k *= Saturate(m_controls.handbrake);
         const float g = k * (1.0f - Saturate(t.driftContactDamping * recentContact));
-        const float n = Clamp(t.driftHandbrakeHold * driftAngle, -lock, lock) * handbrake + g * wheelAngle;
+        const float n = Clamp(t.driftHandbrakeHold * driftAngle, -lock, lock) * m_controls.handbrake + g * wheelAngle;
         if (std::fabs(driftAngle) > std::fabs(n) && Sign(driftAngle) == Sign(n))
-            driftAngle = Lerp(driftAngle, n, Lerp(1.0f, t.driftFallUnderHandbrake, handbrake) * t.driftFallRate * dt);
+            driftAngle =
+                Lerp(driftAngle, n, Lerp(1.0f, t.driftFallUnderHandbrake, m_controls.handbrake) * t.driftFallRate * dt);
         else
             driftAngle = Lerp(driftAngle, n, t.driftBuildRate * dt);
     }
@@ -501,15 +503,15 @@ void qxCar::RunEngine(const StepState& step)
 {
     const HandlingTuning& t = kHandling;
     const float dt = step.dt;
-    if (step.grounded && gear != 0)
+    if (step.grounded && m_controls.gear != 0)
     {
-        wheelRpm = GetEngineRpm(gear);
+        wheelRpm = GetEngineRpm(m_controls.gear);
         engineRpm = Lerp(engineRpm, wheelRpm, t.rpmFollowRate * dt);
         return;
     }
     // Free revving.
-    const float rate =
-        gear == 0 ? Lerp(t.neutralRevOff, t.neutralRevOn, throttle) : Lerp(t.inGearRevOff, t.inGearRevOn, throttle);
+    const float rate = m_controls.gear == 0 ? Lerp(t.neutralRevOff, t.neutralRevOn, m_controls.throttle)
+                                            : Lerp(t.inGearRevOff, t.inGearRevOn, m_controls.throttle);
     const float top = static_cast<float>(m_type.settings.torqueCurve.size()) * t.rpmPerTorquePoint;
     engineRpm = Clamp(engineRpm + rate * t.revRate * dt, t.idleRpm, std::max(top, t.idleRpm));
     wheelRpm = engineRpm;
@@ -521,9 +523,9 @@ void qxCar::Brake(StepState& step)
     if (!step.grounded)
         return;
     qxVector3& v = step.v;
-    const float effective =
-        std::min(1.0f, brake + t.coastBrake * (1.0f - Saturate(throttle)) + t.handbrakeBrake * Saturate(handbrake) +
-                           t.corneringBrake * (1.0f - steerLimit) * std::fabs(step.wheelTarget));
+    const float effective = std::min(1.0f, m_controls.brake + t.coastBrake * (1.0f - Saturate(m_controls.throttle)) +
+                                               t.handbrakeBrake * Saturate(m_controls.handbrake) +
+                                               t.corneringBrake * (1.0f - steerLimit) * std::fabs(step.wheelTarget));
     if (std::fabs(v.z) > t.lowSpeedBrake)
         step.force.z = Sign(v.z) * m_type.settings.brakePower * effective * t.brakeForce;
     else
@@ -548,12 +550,12 @@ void qxCar::ResistAndDrive(StepState& step)
         *c = Clamp(*c - *c * s.rotationalFriction * dt, -t.angularLimit, t.angularLimit);
     step.spin = w;
     // Drive.
-    if (step.grounded && throttle != 0.0f)
+    if (step.grounded && m_controls.throttle != 0.0f)
     {
         const float torque = GetTorque(wheelRpm);
         const float boost = m_boost != nullptr ? m_boost->GetDriveFactor() : 1.0f;
-        const float common = boost * throttle * GetGearRatio(gear) * s.transmissionEfficiency * s.differentialRatio *
-                             torque * t.drivePerWheel;
+        const float common = boost * m_controls.throttle * GetGearRatio(m_controls.gear) * s.transmissionEfficiency *
+                             s.differentialRatio * torque * t.drivePerWheel;
         for (size_t i = 0; i < wheels.size(); ++i)
         {
             if (m_type.wheelRadii[i] > 0.0f)
@@ -702,8 +704,8 @@ void qxCar::MoveWheels(float dt, bool grounded)
             }
             else
             {
-                const float free = throttle * boost * torque * GetGearRatio(gear) * s.transmissionEfficiency *
-                                   s.differentialRatio / radius;
+                const float free = m_controls.throttle * boost * torque * GetGearRatio(m_controls.gear) *
+                                   s.transmissionEfficiency * s.differentialRatio / radius;
                 wheel.spinRate = Lerp(wheel.spinRate, free, Saturate(dt / 3.0f));
                 wheel.spinAngle -= wheel.spinRate * dt / 30.0f;
             }
@@ -779,8 +781,8 @@ void qxCar::UpdateSounds(float dt, bool grounded, float speed)
     const float mix = Lerp(s.accel2MinVolume, s.accel2MaxVolume, x);
     m_engine1->SetVolume(1.0f - mix);
     m_engine2->SetVolume(mix);
-    engineMinDistance = Lerp(engineMinDistance, 10.0f + 90.0f * Saturate(throttle), 2.0f * dt);
-    engineMaxDistance = Lerp(engineMaxDistance, 250.0f + 250.0f * Saturate(throttle), 2.0f * dt);
+    engineMinDistance = Lerp(engineMinDistance, 10.0f + 90.0f * Saturate(m_controls.throttle), 2.0f * dt);
+    engineMaxDistance = Lerp(engineMaxDistance, 250.0f + 250.0f * Saturate(m_controls.throttle), 2.0f * dt);
     for (qxSoundInstance* voice : {m_engine1, m_engine2})
         voice->Set3DDistances(std::round(engineMinDistance), std::round(engineMaxDistance));
     if (m_skid != nullptr)

@@ -102,11 +102,11 @@ void qxCar::SendState(float dt)
     state.orientation = m_body->GetOrientation();
     state.linearVelocity = m_body->GetLinearVelocity();
     state.angularVelocity = m_body->GetAngularVelocity();
-    state.throttle = throttle;
-    state.brake = brake;
-    state.handbrake = handbrake;
-    state.steering = steering;
-    state.gear = gear;
+    state.throttle = m_controls.throttle;
+    state.brake = m_controls.brake;
+    state.handbrake = m_controls.handbrake;
+    state.steering = m_controls.steering;
+    state.gear = m_controls.gear;
     state.wheelRpm = wheelRpm;
     state.instantSteering = instantSteering != 0;
     state.headlights = headlights != 0;
@@ -181,11 +181,11 @@ void qxCar::OnCarData(const qxCarData& record, const qxMessageContext& context)
     // The local player's own controls are the ones it is pressing now, not the ones the host last heard.
     if (!IsLocalCar())
     {
-        throttle = state.throttle;
-        brake = state.brake;
-        handbrake = state.handbrake;
-        steering = state.steering;
-        gear = Clamp(state.gear, -1, std::max(m_type.settings.forwardGears, 0));
+        m_controls.throttle = state.throttle;
+        m_controls.brake = state.brake;
+        m_controls.handbrake = state.handbrake;
+        m_controls.steering = state.steering;
+        m_controls.gear = Clamp(state.gear, -1, std::max(m_type.settings.forwardGears, 0));
         headlights = state.headlights ? 1 : 0;
         if (m_boost != nullptr)
             m_boost->SetActive(state.boostActive);
@@ -375,7 +375,7 @@ void qxCar::OnCamOrientation(qxCamOrientation& answer, const qxMessageContext&)
     // The camera heads behind the car's motion, a quarter of the way toward the car's own back; slow, it
     // heads along the car.
     qxVector3 u = body.ToLocal(GetVelocity()).Negated();
-    if (gear == -1)
+    if (m_controls.gear == -1)
         u = u.Negated();
     if (u.LengthSq() < kSlowHeadingSq)
         u = {0.0f, 0.0f, 1.0f};

@@ -259,7 +259,7 @@ void qxCar::DrawNameTag(const qxRenderPayload& record)
 void qxCar::ThrowSkidSmoke(float dt, float speed)
 {
     SmokeMaker* const smoke = m_services.smoke;
-    if (!IsSkidding(steering * m_type.settings.steeringAngle, speed) || visible == 0 || smoke == nullptr)
+    if (!IsSkidding(m_controls.steering * m_type.settings.steeringAngle, speed) || visible == 0 || smoke == nullptr)
     {
         skidSmokeTime = 0.0f;
         return;
@@ -322,9 +322,9 @@ void qxCar::UpdateHalos(float dt)
         }
     };
     update(m_headlightHalos, headlights != 0, front);
-    brakeGlow = Lerp(brakeGlow, Clamp(brake, 0.75f, 1.0f), 2.0f * dt);
-    update(m_brakeHalos, headlights != 0 || brake > 0.1f, back * brakeGlow);
-    update(m_rearHalos, gear == -1, back);
+    brakeGlow = Lerp(brakeGlow, Clamp(m_controls.brake, 0.75f, 1.0f), 2.0f * dt);
+    update(m_brakeHalos, headlights != 0 || m_controls.brake > 0.1f, back * brakeGlow);
+    update(m_rearHalos, m_controls.gear == -1, back);
 }
 
 void qxCar::TakeHalos()

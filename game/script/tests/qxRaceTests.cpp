@@ -248,7 +248,7 @@ TEST_F(qxFinishTest, OneLapCountsFromTheStartAndDecidesTheRace)
     EXPECT_EQ(finish.playerDone, 1);
     EXPECT_EQ(finish.result, 1);
     EXPECT_EQ(racers[0]->inputEnabled, 0);
-    EXPECT_EQ(racers[0]->brake, 1.0f);
+    EXPECT_EQ(racers[0]->GetControls().brake, 1.0f);
     EXPECT_EQ(world->GetCamera()->view, qxFinish::kFinishView);
     // The first track record sounds; the lap record of the same crossing stays silent.
     EXPECT_EQ(Sounds(), std::vector<std::string>{"TrackRecord.WAV"});

@@ -294,8 +294,8 @@ TEST_F(qxCarEntityTest, LeavingTheSceneTakesEverythingOutAndTheCarComesBackWitho
     car.Spawn({-900, 0, 0}, Heading(std::numbers::pi_v<float> / 2.0f), {}, 0);
     ASSERT_NE(car.GetBuiltInSpecial(), nullptr);
     EXPECT_TRUE(InSpace(*car.GetPhysicsObject()));
-    car.throttle = 1.0f;
-    car.gear = 1;
+    car.SetThrottle(1.0f);
+    car.SetGear(1);
     Run(1.0f);
     EXPECT_TRUE(car.IsOnGround());
     EXPECT_GT(car.GetPosition().x, -880.0f);
@@ -372,8 +372,8 @@ TEST_F(qxCarEntityTest, TheCarMakesItsSoundsAndReleasesThemAll)
         // Its horn comes with the scene.
         car->Spawn({-900, 0, 0}, Heading(std::numbers::pi_v<float> / 2.0f), {}, 0);
         EXPECT_EQ(audio.created.back(), "Vehicles\\Sample\\Horn.wav 3-D");
-        car->throttle = 1.0f;
-        car->gear = 1;
+        car->SetThrottle(1.0f);
+        car->SetGear(1);
         Run(0.5f);
         car->RemoveFromScene();
     }

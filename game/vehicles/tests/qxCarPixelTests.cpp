@@ -156,10 +156,10 @@ TEST_F(qxCarPixels, TheFollowCameraSeesTheCarInItsPaintThenDentedThenWrecked)
 TEST_F(qxCarPixels, TheFrontWheelsSteer)
 {
     Beside();
-    m_car->steering = 0.0f;
+    m_car->SetSteering(0.0f);
     Run(0.1f);
     const std::vector<uint32_t> straight = DrawFrame("CarWheelStraight.png");
-    m_car->steering = 1.0f;
+    m_car->SetSteering(1.0f);
     Run(0.1f);
     const std::vector<uint32_t> steered = DrawFrame("CarWheelSteered.png");
     EXPECT_GT(Differing(straight, steered), 20);
@@ -168,7 +168,7 @@ TEST_F(qxCarPixels, TheFrontWheelsSteer)
 TEST_F(qxCarPixels, BrakeLightHalosGlowWithTheHeadlightsAndGrowUnderBraking)
 {
     m_car->headlights = 0;
-    m_car->brake = 0.0f;
+    m_car->SetBrake(0.0f);
     Run(0.5f);
     DrawFrame("CarLightsOff.png");
     const std::vector<uint32_t> off = DrawFrame("CarLightsOff.png");
@@ -181,8 +181,8 @@ TEST_F(qxCarPixels, BrakeLightHalosGlowWithTheHeadlightsAndGrowUnderBraking)
     EXPECT_GT(PeakAround(on, light), PeakAround(off, light) + 60);
 
     // Braking hard: the glow goes from 0.75 to 1, and the halos cover more of the screen.
-    m_car->brake = 1.0f;
-    m_car->throttle = 0.0f;
+    m_car->SetBrake(1.0f);
+    m_car->SetThrottle(0.0f);
     Run(1.0f);
     DrawFrame("CarBraking.png");
     const std::vector<uint32_t> braking = DrawFrame("CarBraking.png");
