@@ -509,6 +509,7 @@ void qxCar::OnSceneDel()
     ReturnHalos();
     // The parts are made again from whatever model the car shows when it is next drawn.
     ClearDamageObjects();
+    m_drawnModel = nullptr;
 
     if (m_builtInSpecial != nullptr)
         m_builtInSpecial->Destroy();

@@ -273,7 +273,8 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     // The body model for the car's health: the wreck at 0, the first chassis model above 0.75 x maximum,
     // else the second (the first when the type has only one).
     qxMeshInstance* ChooseModel() const;
-    // The body model drawn last, whose doors and flaps are the damage parts; null before the first draw.
+    // The body model whose doors and flaps are the damage parts: the one drawn last, from the step after it
+    // was drawn; null before the first step after the first draw.
     qxMeshInstance* GetShownModel() const { return m_shownModel; }
     const std::vector<std::unique_ptr<DamageObject>>& GetDamageObjects() const { return m_damageObjects; }
     // Wrecks the car: health 0, an explosion at the body, qxEntityKilled to the listeners. The attacker is a
@@ -497,6 +498,8 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     std::vector<qxSpeedTrail*> m_trails;
 
     qxMeshInstance* m_shownModel = nullptr;
+    // The body model drawn last: the step gives it its damage parts when they are another model's.
+    qxMeshInstance* m_drawnModel = nullptr;
     // Health, the wreck and the impacts gathered.
     qxCarCondition m_condition;
     qxCarControls m_controls;

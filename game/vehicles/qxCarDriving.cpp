@@ -347,6 +347,8 @@ struct qxCar::StepState
 
 void qxCar::Step(float dt)
 {
+    if (m_drawnModel != m_shownModel)
+        RebuildDamageObjects(m_drawnModel);
     DropSpentWeapon();
     StepState step = BeginStep(dt);
     if (step.awake)

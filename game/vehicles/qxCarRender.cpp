@@ -172,7 +172,7 @@ void qxCar::AddShadowQuad()
 
 void qxCar::PlaceHalos()
 {
-    if (m_chassis.empty() || m_shownModel != m_chassis.front().get())
+    if (m_chassis.empty() || m_drawnModel != m_chassis.front().get())
         return;
     const qxMatrix m = GetBodyMatrix(true, true, false);
     const auto place = [&m](const std::vector<qxParticle*>& halos, const std::vector<qxLightMount>& mounts) {
@@ -209,10 +209,9 @@ void qxCar::OnRender(const qxRenderPayload& record, const qxMessageContext&)
     }
     if (std::find(m_classified.begin(), m_classified.end(), model) == m_classified.end())
         ClassifyNodes(*model);
-    // The parts are physics objects made here, in the render phase: a car that is not drawn keeps the parts
-    // of the model it showed last until it is drawn again.
-    if (model != m_shownModel)
-        RebuildDamageObjects(model);
+    // The parts are physics objects: the next step makes them for the model drawn. A car that is not drawn
+    // keeps the parts of the model it showed last until it is drawn again.
+    m_drawnModel = model;
     const qxMatrix m = GetBodyMatrix(true, true, false);
     const qxMatrix identity;
     for (qxMeshNode& node : model->nodes)

@@ -193,6 +193,8 @@ TEST_F(qxCarPixels, TheShownModelGetsItsDoorsAndFlapsAndItsWheelNodesTurnAndStee
 {
     qxCar& car = *m_car;
     DrawFrame("CarParts.png");
+    // The parts come with the step after the draw.
+    Run(kStep);
     qxMeshInstance* const body = car.GetShownModel();
     ASSERT_NE(body, nullptr);
     ASSERT_EQ(body, car.ChooseModel());
@@ -230,6 +232,7 @@ TEST_F(qxCarPixels, TheShownModelGetsItsDoorsAndFlapsAndItsWheelNodesTurnAndStee
     const qxCar::DamageObject* const before = car.GetDamageObjects()[0].get();
     car.SetHealth(300.0f);
     DrawFrame("CarParts.png");
+    Run(kStep);
     EXPECT_NE(car.GetShownModel(), body);
     EXPECT_EQ(car.GetDamageObjects().size(), 3u);
     EXPECT_NE(car.GetDamageObjects()[0].get(), before);
@@ -237,6 +240,7 @@ TEST_F(qxCarPixels, TheShownModelGetsItsDoorsAndFlapsAndItsWheelNodesTurnAndStee
     // A door that came off is drawn where it fell, in the world; a model change puts it back on.
     car.SetHealth(500.0f);
     DrawFrame("CarParts.png");
+    Run(kStep);
     qxCar::DamageObject& door = *car.GetDamageObjects()[0];
     const auto index = static_cast<size_t>(door.nodeIndex);
     door.health = 0.0f;
@@ -246,6 +250,7 @@ TEST_F(qxCarPixels, TheShownModelGetsItsDoorsAndFlapsAndItsWheelNodesTurnAndStee
     EXPECT_LT(body->nodes[index].position.y, 1.0f);
     car.SetHealth(300.0f);
     DrawFrame("CarParts.png");
+    Run(kStep);
     const qxMeshNode& loaded = body->GetMesh()->data.nodes[index];
     EXPECT_EQ(body->nodes[index].inheritsWorld, 1);
     EXPECT_EQ(body->nodes[index].position.x, loaded.position.x);
