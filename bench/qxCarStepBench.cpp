@@ -154,7 +154,7 @@ void AIDriving(benchmark::State& state)
     for (int32_t i = 0; i < kCars; ++i)
     {
         cars.push_back(run.MakeCar(i, 40.0f));
-        cars.back()->throttle = 0.0f;
+        cars.back()->SetThrottle(0.0f);
     }
     std::vector<qxAIDriver*> drivers;
     for (int32_t i = 0; i < kCars && driven; ++i)

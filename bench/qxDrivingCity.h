@@ -139,7 +139,7 @@ inline void DriveStep(qxGameWorld& root, const std::vector<std::unique_ptr<qxCar
     const qxQuaternion heading = DrivingHeading();
     for (const std::unique_ptr<qxCar>& car : cars)
     {
-        car->gear = car->ChooseGear(0.1f);
+        car->SetGear(car->ChooseGear(0.1f));
         const qxVector3 position = car->GetPosition();
         if (position.x > 800.0f)
         {
@@ -154,7 +154,7 @@ inline std::unique_ptr<qxCar> qxDrivingCity::MakeCar(int32_t lane, float laneSpa
 {
     std::unique_ptr<qxCar> car = qxCar::Create(CarServices(*root, video, nullptr, nullptr), *carType, 0);
     car->Spawn(DrivingLanePoint(lane, laneSpacing), DrivingHeading(), {}, 0);
-    car->throttle = 1.0f;
+    car->SetThrottle(1.0f);
     return car;
 }
 

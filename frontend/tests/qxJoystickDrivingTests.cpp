@@ -145,8 +145,8 @@ TEST_F(qxJoystickDrivingTest, TheStickAndButtonsOfANewJoystickDriveTheCar)
     EXPECT_FLOAT_EQ(sent.throttle, 1.0f);
     EXPECT_NEAR(sent.steering, 0.5f, 1e-3f);
     EXPECT_FLOAT_EQ(sent.handbrake, 1.0f);
-    EXPECT_FLOAT_EQ(car.throttle, 1.0f);
-    EXPECT_NEAR(car.steering, 0.5f, 1e-3f);
+    EXPECT_FLOAT_EQ(car.GetControls().throttle, 1.0f);
+    EXPECT_NEAR(car.GetControls().steering, 0.5f, 1e-3f);
 
     // Handbrake off, stick straight ahead: a second of the world's steps takes the car forward along its nose.
     ASSERT_EQ(SDL_JoystickSetVirtualAxis(joystick, 0, 0), 0) << SDL_GetError();

@@ -130,9 +130,9 @@ void qxAIDriver::Drive(qxCar& car, float dt)
         // A marker has nothing to lose: the car only comes near it, and waits there.
         if (answer.maxHealth == 0.0f && (p - answer.position).LengthSq() < kMarkerStop * kMarkerStop)
         {
-            car.throttle = 0.0f;
-            car.steering = 0.0f;
-            car.brake = 1.0f;
+            car.SetThrottle(0.0f);
+            car.SetSteering(0.0f);
+            car.SetBrake(1.0f);
             return;
         }
     }
@@ -148,16 +148,16 @@ void qxAIDriver::RunSpeed(qxCar& car, float dt, float excess)
     const float speed = car.GetVelocity().Length();
     if (reverseTime > 0.0f)
     {
-        car.throttle = throttleLevel;
-        car.brake = 0.0f;
-        car.gear = -1;
+        car.SetThrottle(throttleLevel);
+        car.SetBrake(0.0f);
+        car.SetGear(-1);
         reverseTime -= dt;
         return;
     }
     const qxPedals pedals = speed < maxSpeed ? CruisePedals(speed, kSlowSpeed, excess, throttleLevel)
                                              : LimitPedals(excess);
-    car.throttle = pedals.throttle;
-    car.brake = pedals.brake;
+    car.SetThrottle(pedals.throttle);
+    car.SetBrake(pedals.brake);
     if (speed < maxSpeed)
     {
         // The stuck time is not cleared by backing out: a car still held after it backs out again at once.
@@ -172,7 +172,7 @@ void qxAIDriver::RunSpeed(qxCar& car, float dt, float excess)
             stuckTime = 0.0f;
         }
     }
-    car.gear = car.ChooseGear(0.0f);
+    car.SetGear(car.ChooseGear(0.0f));
 }
 
 void qxAIDriver::RunWeapons(qxCar& car, float dt)
@@ -180,7 +180,7 @@ void qxAIDriver::RunWeapons(qxCar& car, float dt)
     const qxVector3 p = car.GetPosition();
     qxEntityManager& manager = *m_services.scene;
     qxTargetMessage answer;
-    if (currentTarget != 0 && car.health != 0.0f && SendTargetMessage(&manager, currentTarget, answer, 0) != 0 &&
+    if (currentTarget != 0 && car.GetHealth() != 0.0f && SendTargetMessage(&manager, currentTarget, answer, 0) != 0 &&
         answer.geometry != nullptr)
     {
         forcedTarget = target = currentTarget;

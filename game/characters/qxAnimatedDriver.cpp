@@ -320,8 +320,8 @@ void qxAnimatedDriver::OnGameReset()
 
 void qxAnimatedDriver::Animate(float step)
 {
-    speedBlend =
-        std::clamp(speedBlend + (m_car.throttle > 0.5f ? kSpeedBlendRate : -kSpeedBlendRate) * step, 0.0f, 1.0f);
+    speedBlend = std::clamp(
+        speedBlend + (m_car.GetControls().throttle > 0.5f ? kSpeedBlendRate : -kSpeedBlendRate) * step, 0.0f, 1.0f);
     // 0 at full lock one way, 1 centred, 2 at full lock the other way.
     const float steerAngle = m_car.GetType().settings.steeringAngle;
     float p = steerAngle != 0.0f ? m_car.wheelAngle / steerAngle + 1.0f : 1.0f;
@@ -391,7 +391,7 @@ void qxAnimatedDriver::ThrowOutOrRespawn(float step)
             respawnTimer = kRestTime;
         }
     }
-    else if (m_car.health != 0.0f)
+    else if (m_car.GetHealth() != 0.0f)
     {
         const qxRigidBody* const root = GetRootBody();
         const float speed = root != nullptr ? root->GetLinearVelocity().Length() : 0.0f;

@@ -318,8 +318,9 @@ void qxHumanDriver::RunSpring(qxCar& car)
     qxInputDevice* const input = m_services.engine->GetInputDevice();
     const float stick = input != nullptr ? input->GetControllerAxes(controls.GetJoystick()).x : 0.0f;
     const float strength = controls.GetForceFeedbackStrength();
-    m_spring->SetOffset(SteeringSpringOffset(stick, car.impactJolt, strength), true);
-    m_spring->SetGain(SteeringSpringGain(car.impactJolt, car.IsOnGround(), car.throttle, car.GetVelocity().Length()),
+    m_spring->SetOffset(SteeringSpringOffset(stick, car.GetCondition().GetImpactJolt(), strength), true);
+    m_spring->SetGain(SteeringSpringGain(car.GetCondition().GetImpactJolt(), car.IsOnGround(),
+                                         car.GetControls().throttle, car.GetVelocity().Length()),
                       true);
 }
 
@@ -332,7 +333,7 @@ qxCarInput qxHumanDriver::BuildInput(qxCar& car)
     qxGearboxInput gearbox;
     gearbox.automatic = car.automaticGearbox != 0;
     gearbox.enabled = enabled != 0;
-    gearbox.gear = car.gear;
+    gearbox.gear = car.GetControls().gear;
     gearbox.gearCount = car.GetType().settings.forwardGears;
     gearbox.accelerate = controls.GetValue(qxDriveAccelerate);
     gearbox.brake = controls.GetValue(qxDriveBrake);
@@ -548,7 +549,7 @@ void qxHumanDriver::RenderCarHud(qxCar& car)
                               qxAnchorBottom, kWhite, alpha, true);
 
         qxLanguageList& languages = m_services.engine->GetLanguages();
-        const int32_t gear = car.gear;
+        const int32_t gear = car.GetControls().gear;
         const qxString text = gear < 0    ? languages.GetText(kTextReverse)
                               : gear == 0 ? languages.GetText(kTextNeutral)
                                           : FormatString("%d", gear);
@@ -565,10 +566,10 @@ void qxHumanDriver::RenderCarHud(qxCar& car)
         }
     }
 
-    if (m_damage != nullptr && car.maxHealth > 0.0f)
+    if (m_damage != nullptr && car.GetMaxHealth() > 0.0f)
     {
         qxRect source = FullSource(*m_damage);
-        const float lost = std::clamp(1.0f - car.health / car.maxHealth, 0.0f, 1.0f);
+        const float lost = std::clamp(1.0f - car.GetHealth() / car.GetMaxHealth(), 0.0f, 1.0f);
         source.top += lost * (source.bottom - source.top);
         if (source.bottom > source.top)
             batch.DrawSpriteAligned(m_damage.get(), source, qxAnchorBottom, {0.0f, 0.0f}, qxAnchorBottom, kWhite,

@@ -73,7 +73,7 @@ bool qxPlayer::IsDead() const
     if (inCar != 0)
     {
         const qxCar* const car = GetCar();
-        return car == nullptr || car->health == 0.0f;
+        return car == nullptr || car->GetHealth() == 0.0f;
     }
     const qxCharacter* const character = GetCharacter();
     return character == nullptr || character->health == 0.0f;

@@ -363,7 +363,7 @@ void qxRaceDriver::Drive(qxCar& car, float dt)
     }
     if (static_cast<size_t>(m_routeIndex) + 1 >= m_route.size())
     {
-        car.brake = 1.0f;
+        car.SetBrake(1.0f);
         return;
     }
 
@@ -378,7 +378,7 @@ void qxRaceDriver::Drive(qxCar& car, float dt)
     if (toward.LengthSq() > 0.0f)
         toward.Normalize();
     const float excess = car.SteerToward(toward);
-    car.steering += smoothedAvoidance;
+    car.SetSteering(car.GetControls().steering + smoothedAvoidance);
     car.wheelAngle += car.GetType().settings.steeringAngle * smoothedAvoidance;
 
     boostTime -= dt;
@@ -402,7 +402,7 @@ void qxRaceDriver::Drive(qxCar& car, float dt)
 void qxRaceDriver::AwaitRespawn(qxCar& car, float dt)
 {
     // A wreck stays a wreck; a seated driver (the car's dependent entity) brings the car back itself.
-    if (car.health == 0.0f ||
+    if (car.GetHealth() == 0.0f ||
         (car.dependentHandle != 0 && m_services.scene->FindObjectByHandle(car.dependentHandle) != nullptr))
         return;
     if (car.GetVelocity().Length() >= kRespawnSpeed)
@@ -432,9 +432,9 @@ void qxRaceDriver::RunSpeed(qxCar& car, float dt, float speed, float excess)
     };
     if (reverseTime > 0.0f)
     {
-        car.throttle = throttleLevel;
-        car.brake = 0.0f;
-        car.gear = -1;
+        car.SetThrottle(throttleLevel);
+        car.SetBrake(0.0f);
+        car.SetGear(-1);
         setBoost(false);
         reverseTime -= dt;
         return;
@@ -442,15 +442,15 @@ void qxRaceDriver::RunSpeed(qxCar& car, float dt, float speed, float excess)
     if (speed >= maxSpeed)
     {
         const qxPedals pedals = LimitPedals(excess);
-        car.throttle = pedals.throttle;
-        car.brake = pedals.brake;
+        car.SetThrottle(pedals.throttle);
+        car.SetBrake(pedals.brake);
         setBoost(false);
-        car.gear = car.ChooseGear(kGearHysteresis);
+        car.SetGear(car.ChooseGear(kGearHysteresis));
         return;
     }
     const qxPedals pedals = CruisePedals(speed, kSlowSpeed, excess, throttleLevel);
-    car.throttle = pedals.throttle;
-    car.brake = pedals.brake;
+    car.SetThrottle(pedals.throttle);
+    car.SetBrake(pedals.brake);
     setBoost(boostTime >= 0.0f);
     const qxVector3 p = car.GetPosition();
     const bool seen = IsSeen(p);
@@ -479,7 +479,7 @@ void qxRaceDriver::RunSpeed(qxCar& car, float dt, float speed, float excess)
     {
         stuckTime = 0.0f;
     }
-    car.gear = car.ChooseGear(kGearHysteresis);
+    car.SetGear(car.ChooseGear(kGearHysteresis));
 }
 
 void qxRaceDriver::RunProgress(const qxVector3& p, float speed)
@@ -506,7 +506,7 @@ void qxRaceDriver::RunAim(qxCar& car, float dt)
     const qxPlayer* const local = m_services.game->GetLocalPlayer();
     qxCar* const victim = local != nullptr ? local->GetCar() : nullptr;
     qxTargetMessage answer;
-    if (victim != nullptr && victim != &car && car.health != 0.0f &&
+    if (victim != nullptr && victim != &car && car.GetHealth() != 0.0f &&
         SendTargetMessage(m_services.scene, victim->GetHandle(), answer, 0) != 0 && answer.geometry != nullptr)
     {
         forcedTarget = target = victim->GetHandle();

@@ -69,8 +69,8 @@ void qxTrafficDriver::OnCarContact()
         return;
     // The car reports every contact point, so one crash adds several times: the cap keeps the pause short.
     waitTime = std::min(waitTime + kWaitPerContact, kMaxWait);
-    car->steering = car->steering > 0.0f ? 1.0f : -1.0f;
-    car->wheelAngle = car->GetType().settings.steeringAngle * car->steering;
+    car->SetSteering(car->GetControls().steering > 0.0f ? 1.0f : -1.0f);
+    car->wheelAngle = car->GetType().settings.steeringAngle * car->GetControls().steering;
 }
 
 void qxTrafficDriver::OnSceneAdd()
@@ -117,7 +117,7 @@ void qxTrafficDriver::OnUpdate(const qxStepPayload& update, const qxMessageConte
     if (reverseTime > 0.0f)
     {
         pedals = {throttleLevel, 0.0f};
-        car->gear = -1;
+        car->SetGear(-1);
         reverseTime -= dt;
     }
     else
@@ -140,10 +140,10 @@ void qxTrafficDriver::OnUpdate(const qxStepPayload& update, const qxMessageConte
         {
             pedals = LimitPedals(excess);
         }
-        car->gear = car->ChooseGear(0.0f);
+        car->SetGear(car->ChooseGear(0.0f));
     }
-    car->throttle = pedals.throttle;
-    car->brake = pedals.brake;
+    car->SetThrottle(pedals.throttle);
+    car->SetBrake(pedals.brake);
 
     const float radius = kTurnInPerSpeed * s + kTurnInBase;
     if ((p - b).LengthSq() >= radius * radius)
@@ -152,8 +152,8 @@ void qxTrafficDriver::OnUpdate(const qxStepPayload& update, const qxMessageConte
     if (successor == nullptr)
     {
         // A red light (or every draw failed): stand at the node and ask again next step.
-        car->throttle = 0.0f;
-        car->brake = 1.0f;
+        car->SetThrottle(0.0f);
+        car->SetBrake(1.0f);
         stuckTime = reverseTime = 0.0f;
         return;
     }

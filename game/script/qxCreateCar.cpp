@@ -86,8 +86,8 @@ bool qxCreateCar::BuildCar(int32_t typeIndex, int32_t handle, int32_t driverHand
     qxCar* const spawned = SpawnCar(std::move(car), position, rotation, SavedStartVelocity(velocity, rotation), handle);
     if (spawned == nullptr)
         return false;
-    spawned->health = health;
-    spawned->maxHealth = maxHealth;
+    spawned->SetHealth(health);
+    spawned->SetMaxHealth(maxHealth);
     spawned->targetPriority = priority;
     if (qxCarSpecial* const special = spawned->GetBuiltInSpecial())
     {

@@ -234,7 +234,7 @@ void qxFinish::StopCar(qxCar& car, bool detachDriver) const
         driver->Destroy();
     }
     car.ReleaseControls();
-    car.brake = 1.0f;
+    car.SetBrake(1.0f);
     car.targetPriority = 0.0f;
     car.inputEnabled = 0;
 }
@@ -475,7 +475,8 @@ void qxFinish::OrderPositions()
             break;
         best->position = p;
         if (qxCar* const car = FindCar(best->car))
-            car->targetPriority = car->health != 0.0f ? 1.0f - static_cast<float>(p) / static_cast<float>(count) : 0.0f;
+            car->targetPriority =
+                car->GetHealth() != 0.0f ? 1.0f - static_cast<float>(p) / static_cast<float>(count) : 0.0f;
     }
 }
 
@@ -536,7 +537,7 @@ void qxFinish::Update(float dt)
     for (const qxRaceEntry& entry : entries)
     {
         const qxCar* const car = entry.player != 0 ? FindCar(entry.car) : nullptr;
-        started = started || (car != nullptr && car->gear != 0);
+        started = started || (car != nullptr && car->GetControls().gear != 0);
     }
     if (started)
     {
@@ -571,7 +572,7 @@ void qxFinish::Update(float dt)
             nearest = std::min(nearest, offset.Dot(offset));
         }
         const float distance = std::sqrt(nearest);
-        if (car->health == 0.0f)
+        if (car->GetHealth() == 0.0f)
             Eliminate(entry, *car, false);
         // A car whose clock never started (no gate armed yet) is not out of time: the first gate may be armed
         // only after a countdown.

@@ -101,8 +101,8 @@ int32_t qxMPCreateCar::MakeCar(const qxMPPlayerRecord& record, const qxVector3& 
     if (car == nullptr)
         return 0;
     car->playerName = record.playerName;
-    car->health = health;
-    car->maxHealth = maxHealth;
+    car->SetHealth(health);
+    car->SetMaxHealth(maxHealth);
     car->targetPriority = priority;
     car->driverModel = nullptr;
     if (!driverName.IsEmpty())
@@ -233,7 +233,7 @@ void qxMPCreateCar::OnUpdate()
     for (size_t i = 0; i < createdCars.size(); ++i)
     {
         auto* const car = stage->scene->Find<qxCar>(createdCars[i]);
-        if (car == nullptr || car->health != 0.0f || !(car->wreckTime > kRespawnSeconds))
+        if (car == nullptr || car->GetHealth() != 0.0f || !(car->GetCondition().GetWreckTime() > kRespawnSeconds))
             continue;
         qxVector3 position{0.0f, 0.0f, 0.0f};
         qxQuaternion rotation{0.0f, 0.0f, 0.0f, 1.0f};
@@ -243,8 +243,8 @@ void qxMPCreateCar::OnUpdate()
                                                       : i % spawnLocations.size();
             AskPose(spawnLocations[index], position, rotation);
         }
-        car->health = car->maxHealth;
-        car->secondWreckTimer = 0.0f;
+        car->RestoreHealth();
+        car->SetRespawnTimer(0.0f);
         car->SetPlacement(position, rotation, {0.0f, 0.0f, 0.0f});
     }
 }

@@ -358,7 +358,7 @@ bool qxSpawnTraffic::TrySpawn()
                     kProbeRadiusFactor * car.GetType().bodyBox.halfExtents.Length(), overlapCount))
         return false;
 
-    car.health = car.maxHealth;
+    car.RestoreHealth();
     // The scene holds it from here until it is taken out again.
     qxCar* const spawned =
         m_pool->LendAt(index, [&scene](std::unique_ptr<qxCar> made) { return scene.Add(std::move(made)); });
@@ -592,7 +592,7 @@ void qxSpawnTraffic::OnAddCar(const qxAddCarMessage& record, const qxMessageCont
         orientation = qxQuaternion();
     const auto index = static_cast<size_t>(record.index);
     qxCar& car = *m_pool->GetIdle()[index];
-    car.health = car.maxHealth;
+    car.RestoreHealth();
     m_pool->LendAt(index, [&](std::unique_ptr<qxCar> made) {
         return SpawnCar(std::move(made), position, orientation, {0.0f, 0.0f, -kClientStartSpeed}, record.handle);
     });

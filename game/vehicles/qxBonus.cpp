@@ -189,11 +189,11 @@ void qxRespectBonus::Apply(qxCar& car)
 
 void qxRepairBonus::Apply(qxCar& car)
 {
-    if (car.health <= 0.0f)
+    if (car.GetHealth() <= 0.0f)
         return;
     PlaySound(u"Repair.WAV", car);
     if (IsAuthoritative())
-        car.health = car.maxHealth;
+        car.RestoreHealth();
     respawnTimer = -kRespawnTime;
 }
 

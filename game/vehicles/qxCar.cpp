@@ -320,24 +320,24 @@ qxCarDriver* qxCar::GetCarDriver() const
     return owner != nullptr ? owner->GetCarDriver() : nullptr;
 }
 
-void qxCar::OnCarInput(void* payload, int32_t size, int32_t extra)
+void qxCar::OnCarInput(const qxCarInput& record, const qxMessageContext& context)
 {
     // A frame from the network carries its connection as extra: only the connection that owns the car
     // steers it, and the bytes are decoded and checked. A local driver's record comes with extra 0.
     qxCarInput input;
-    if (extra != 0 && (priorityConnection == 0 || extra != priorityConnection))
+    if (context.extra != 0 && (priorityConnection == 0 || context.extra != priorityConnection))
         return;
-    if (!DecodeCarInput(payload, size, input) || inputEnabled == 0)
+    if (!DecodeCarInput(&record, static_cast<int32_t>(sizeof record), input) || inputEnabled == 0)
         return;
-    throttle = std::clamp(input.throttle, 0.0f, 1.0f);
-    brake = std::clamp(input.brake, 0.0f, 1.0f);
-    steering = std::clamp(input.steering, -1.0f, 1.0f);
-    handbrake = std::clamp(input.handbrake, 0.0f, 1.0f);
+    m_controls.throttle = std::clamp(input.throttle, 0.0f, 1.0f);
+    m_controls.brake = std::clamp(input.brake, 0.0f, 1.0f);
+    m_controls.steering = std::clamp(input.steering, -1.0f, 1.0f);
+    m_controls.handbrake = std::clamp(input.handbrake, 0.0f, 1.0f);
     // The gear indexes the type's ratio table.
     const int32_t wanted = Clamp(input.gear, -1, std::max(m_type.settings.forwardGears, 0));
-    if (wanted != gear)
+    if (wanted != m_controls.gear)
     {
-        gear = wanted;
+        m_controls.gear = wanted;
         if (m_gear != nullptr)
         {
             m_gear->StopAndRewind();
@@ -367,7 +367,7 @@ void qxCar::OnCarInput(void* payload, int32_t size, int32_t extra)
 
 void qxCar::ReleaseControls()
 {
-    throttle = brake = steering = handbrake = 0.0f;
+    m_controls.throttle = m_controls.brake = m_controls.steering = m_controls.handbrake = 0.0f;
     if (m_builtInSpecial != nullptr)
         m_builtInSpecial->Control(false, false);
     if (m_boost != nullptr)
@@ -420,15 +420,14 @@ void qxCar::ForgetDeleted(const qxCarSpecial* special)
         m_builtInSpecial = nullptr;
 }
 
-void qxCar::OnGameReset(void*, int32_t, int32_t)
+void qxCar::OnGameReset()
 {
     Destroy();
 }
 
-void qxCar::OnPlayerLeft(void* payload, int32_t size, int32_t)
+void qxCar::OnPlayerLeft(const qxPlayerLeft& left, const qxMessageContext&)
 {
-    if (payload == nullptr || size != static_cast<int32_t>(sizeof(qxPlayerLeft)) || ownerId == 0 ||
-        static_cast<const qxPlayerLeft*>(payload)->clientId != ownerId)
+    if (ownerId == 0 || left.clientId != ownerId)
         return;
     LogPrint("qxCar: car %d leaves the game with player %d", GetHandle(), ownerId);
     // The driver and its player go first, having let go of the car, so that their ends do not end it twice.
@@ -447,7 +446,7 @@ void qxCar::OnPlayerLeft(void* payload, int32_t size, int32_t)
     Destroy();
 }
 
-void qxCar::OnSceneAdd(void*, int32_t, int32_t)
+void qxCar::OnSceneAdd()
 {
     qxEntityManager& scene = *GetManager();
     const qxString horn = FormatString("Vehicles\\%s\\Horn.wav", m_type.name);
@@ -486,10 +485,8 @@ void qxCar::OnSceneAdd(void*, int32_t, int32_t)
         }
     }
     // A car put back into the scene starts without the crash it left with.
-    impactStrength = 0.0f;
-    crashSoundTimer = 0.0f;
+    m_condition.ForgetImpacts();
     sparksTimer = 0.0f;
-    hitByKind4 = 0;
     TakeHalos();
 
     if (spotlight != 0)
@@ -498,7 +495,7 @@ void qxCar::OnSceneAdd(void*, int32_t, int32_t)
     }
 }
 
-void qxCar::OnSceneDel(void*, int32_t, int32_t)
+void qxCar::OnSceneDel()
 {
     qxPhysicsWorld& physics = m_services.city->GetPhysicsWorld();
     m_box->RemoveFromWorld(physics);
@@ -511,6 +508,7 @@ void qxCar::OnSceneDel(void*, int32_t, int32_t)
     ReturnHalos();
     // The parts are made again from whatever model the car shows when it is next drawn.
     ClearDamageObjects();
+    m_drawnModel = nullptr;
 
     if (m_builtInSpecial != nullptr)
         m_builtInSpecial->Destroy();
@@ -540,31 +538,29 @@ void qxCar::OnSceneDel(void*, int32_t, int32_t)
         GetManager()->DestroyByHandle(dependentHandle);
 }
 
-void qxCar::OnOrientation(void* payload, int32_t, int32_t)
+void qxCar::OnOrientation(qxOrientation& orientation, const qxMessageContext&)
 {
-    auto& orientation = *static_cast<qxOrientation*>(payload);
     orientation.position = GetPosition();
     orientation.rotation = GetOrientation();
 }
 
-void qxCar::OnGetGeometry(void* payload, int32_t, int32_t)
+void qxCar::OnGetGeometry(qxGetGeometry& geometry, const qxMessageContext&)
 {
-    static_cast<qxGetGeometry*>(payload)->object = m_box.get();
+    geometry.object = m_box.get();
 }
 
-void qxCar::OnTarget(void* payload, int32_t, int32_t)
+void qxCar::OnTarget(qxTargetMessage& target, const qxMessageContext&)
 {
-    auto& target = *static_cast<qxTargetMessage*>(payload);
     target.geometry = m_box.get();
     target.position = GetPosition();
     target.orientation = GetOrientation();
     target.velocity = GetVelocity();
-    target.health = health;
-    target.maxHealth = maxHealth;
+    target.health = m_condition.GetHealth();
+    target.maxHealth = m_condition.GetMaxHealth();
     target.size = m_type.bodyBox.halfExtents.Length();
     target.priority = targetPriority;
 }
 
-void qxCar::OnPhysicsForce(void*, int32_t, int32_t)
+void qxCar::OnPhysicsForce()
 {
 }

@@ -18,6 +18,8 @@
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
 #include "core/qxTypedObject.h"
+#include "vehicles/qxCarCondition.h"
+#include "vehicles/qxCarControls.h"
 
 #include <array>
 #include <cstdint>
@@ -58,7 +60,25 @@ class qxVideoDevice;
 class qxWorld;
 template <typename T> class qxEntityPool;
 template <typename T> class qxStripPool;
+struct qxAddCheckpoint;
+struct qxAddEntityListener;
+struct qxCamMode;
+struct qxCamModeOverride;
+struct qxCamOrientation;
+struct qxCarData;
+struct qxCarInput;
 struct qxContactPayload;
+struct qxDamageMessage;
+struct qxDelCheckpoint;
+struct qxDelEntityListener;
+struct qxExtDamageMessage;
+struct qxGetCheckpoint;
+struct qxGetGeometry;
+struct qxOrientation;
+struct qxPlayerLeft;
+struct qxStepPayload;
+struct qxTargetMessage;
+struct qxVisTestPayload;
 struct qxWorldGlobals;
 struct qxRenderPayload;
 class qxCamera;
@@ -130,7 +150,7 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     class DamageObject;
     static constexpr float kRestOffset = -1.75f;
     static constexpr float kMaxCompression = 0.25f;
-    static constexpr float kStartHealth = 500.0f;
+    static constexpr float kStartHealth = qxCarCondition::kStartHealth;
     // Node kinds of a body model, kept in each node's classification: wheels 1 to 4 (the fake wheels with
     // kFakeWheel added), doors and flaps that swing and come off.
     static constexpr int32_t kFakeWheel = 0x10000;
@@ -196,6 +216,27 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     const qxCarServices& GetServices() const { return m_services; }
     qxMeshInstance* GetBodyModel() const;
 
+    // Health and the wreck: the damage takes health, scripts, pickups and respawns set or restore it.
+    float GetHealth() const { return m_condition.GetHealth(); }
+    float GetMaxHealth() const { return m_condition.GetMaxHealth(); }
+    void SetHealth(float health) { m_condition.SetHealth(health); }
+    void SetMaxHealth(float maxHealth) { m_condition.SetMaxHealth(maxHealth); }
+    // Full health again.
+    void RestoreHealth() { m_condition.Restore(); }
+    // Seconds since the car was wrecked (the clock runs while the health is 0, so that the multiplayer respawn
+    // can time it), and the respawn's own timer; both are the respawn's to set.
+    void SetWreckTime(float seconds) { m_condition.SetWreckTime(seconds); }
+    void SetRespawnTimer(float seconds) { m_condition.SetRespawnTimer(seconds); }
+    // The wreck's clocks and the impacts gathered (the kick to the steering wheel the driver's spring reads).
+    const qxCarCondition& GetCondition() const { return m_condition; }
+
+    // What the driver asks of the car; a driver's qxCarInput sets them too.
+    const qxCarControls& GetControls() const { return m_controls; }
+    void SetThrottle(float throttle) { m_controls.throttle = throttle; }
+    void SetBrake(float brake) { m_controls.brake = brake; }
+    void SetSteering(float steering) { m_controls.steering = steering; }
+    void SetHandbrake(float handbrake) { m_controls.handbrake = handbrake; }
+    void SetGear(int32_t gear) { m_controls.gear = gear; }
     // Throttle, brake, steering and handbrake 0, the built-in special's buttons up, the boost off.
     void ReleaseControls();
     void SetWeapon(qxCarWeapon* weapon);
@@ -232,7 +273,8 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     // The body model for the car's health: the wreck at 0, the first chassis model above 0.75 x maximum,
     // else the second (the first when the type has only one).
     qxMeshInstance* ChooseModel() const;
-    // The body model drawn last, whose doors and flaps are the damage parts; null before the first draw.
+    // The body model whose doors and flaps are the damage parts: the one drawn last, from the step after it
+    // was drawn; null before the first step after the first draw.
     qxMeshInstance* GetShownModel() const { return m_shownModel; }
     const std::vector<std::unique_ptr<DamageObject>>& GetDamageObjects() const { return m_damageObjects; }
     // Wrecks the car: health 0, an explosion at the body, qxEntityKilled to the listeners. The attacker is a
@@ -246,13 +288,6 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     const std::vector<qxParticle*>& GetRearLightHalos() const { return m_rearHalos; }
     // The speed trails under way, one slot per trail point of the type (null while none).
     const std::vector<qxSpeedTrail*>& GetSpeedTrails() const { return m_trails; }
-
-    // Driver-facing controls.
-    float throttle = 0.0f;
-    float brake = 0.0f;
-    float steering = 0.0f;
-    int32_t gear = 0; // -1 reverse, 0 neutral, 1 .. n
-    float handbrake = 0.0f;
 
     // Flags.
     uint8_t automaticGearbox = 1;
@@ -285,8 +320,6 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     // Where and which way the car last stood on the ground: a respawn puts it back near there.
     qxVector3 lastGroundedPosition;
     qxVector3 lastGroundedDirection;
-    // Set by a hit of damage kind 4: a wreck seen by the scripted camera lifts the camera above it.
-    uint8_t hitByKind4 = 0;
     // Drawn over the car in network games.
     qxString playerName;
     // A Rush car's owner: the handle of the player's qxRushCreatePlayerParameter (0 for none) and the client id
@@ -323,19 +356,8 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     float engineMinDistance = 10.0f;
     float engineMaxDistance = 250.0f;
 
-    // The last crash's kick to the steering wheel, -1..1 (the damage writes it; the driver's spring reads it).
-    float impactJolt = 0.0f;
-    // Scaled damage gathered for the next crash sound, and the seconds left to gather it.
-    float impactStrength = 0.0f;
-    float crashSoundTimer = 0.0f;
-    // Seconds since the car was wrecked (it runs while health is 0, so that the multiplayer respawn can
-    // time it); the second timer is the respawn's own.
-    float wreckTime = 0.0f;
-    float secondWreckTimer = 0.0f;
     float brakeGlow = 0.0f;
     float skidSmokeTime = 0.0f;
-    float health = kStartHealth;
-    float maxHealth = kStartHealth;
     float targetPriority = 0.0f;
 
     std::array<Wheel, 4> wheels;
@@ -343,19 +365,19 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
   private:
     // The weapon taken or let go of on this machine only; SetWeapon also tells a host's peers.
     void AttachWeapon(qxCarWeapon* weapon);
-    void OnGameReset(void* payload, int32_t size, int32_t extra);
-    void OnPlayerLeft(void* payload, int32_t size, int32_t extra);
-    void OnSceneAdd(void* payload, int32_t size, int32_t extra);
-    void OnSceneDel(void* payload, int32_t size, int32_t extra);
-    void OnOrientation(void* payload, int32_t size, int32_t extra);
-    void OnGetGeometry(void* payload, int32_t size, int32_t extra);
-    void OnTarget(void* payload, int32_t size, int32_t extra);
-    void OnUpdate(void* payload, int32_t size, int32_t extra);
-    void OnContact(void* payload, int32_t size, int32_t extra);
-    void OnPhysicsForce(void* payload, int32_t size, int32_t extra);
+    void OnGameReset();
+    void OnPlayerLeft(const qxPlayerLeft& left, const qxMessageContext& context);
+    void OnSceneAdd();
+    void OnSceneDel();
+    void OnOrientation(qxOrientation& orientation, const qxMessageContext& context);
+    void OnGetGeometry(qxGetGeometry& geometry, const qxMessageContext& context);
+    void OnTarget(qxTargetMessage& target, const qxMessageContext& context);
+    void OnUpdate(const qxStepPayload& step, const qxMessageContext& context);
+    void OnContact(qxContactPayload& contact, const qxMessageContext& context);
+    void OnPhysicsForce();
     // Damage, the wreck, crash sounds, doors and flaps (qxCarDamage.cpp).
-    void OnDamage(void* payload, int32_t size, int32_t extra);
-    void OnExtDamage(void* payload, int32_t size, int32_t extra);
+    void OnDamage(const qxDamageMessage& damage, const qxMessageContext& context);
+    void OnExtDamage(const qxExtDamageMessage& damage, const qxMessageContext& context);
     void ThrowDamageSmoke(float amount);
     // True when no human player is known, or one is within 2000 of the point.
     bool IsNearHumanPlayer(const qxVector3& point) const;
@@ -366,8 +388,8 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     void ClearDamageObjects();
     void ThrowSpark(const qxContactPayload& contact);
     // Drawing, visibility and the per-step visuals (qxCarRender.cpp).
-    void OnVisTest(void* payload, int32_t size, int32_t extra);
-    void OnRender(void* payload, int32_t size, int32_t extra);
+    void OnVisTest(qxVisTestPayload& test, const qxMessageContext& context);
+    void OnRender(const qxRenderPayload& record, const qxMessageContext& context);
     void AddShadowQuad();
     void PlaceHalos();
     void DrawNameTag(const qxRenderPayload& record);
@@ -377,32 +399,51 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     void TakeHalos();
     void ReturnHalos();
     bool IsFollowCamera(const qxCamera* camera) const;
-    void OnCarInput(void* payload, int32_t size, int32_t extra);
+    void OnCarInput(const qxCarInput& record, const qxMessageContext& context);
     // Network state, respawn, race bookkeeping and the camera's questions (qxCarNetwork.cpp).
-    void OnCarData(void* payload, int32_t size, int32_t extra);
-    void OnCarInit(void* payload, int32_t size, int32_t extra);
-    void OnCarSetWeapon(void* payload, int32_t size, int32_t extra);
-    void OnRespawn(void* payload, int32_t size, int32_t extra);
-    void OnAddListener(void* payload, int32_t size, int32_t extra);
-    void OnDelListener(void* payload, int32_t size, int32_t extra);
-    void OnAddCheckpoint(void* payload, int32_t size, int32_t extra);
-    void OnDelCheckpoint(void* payload, int32_t size, int32_t extra);
-    void OnGetCheckpoint(void* payload, int32_t size, int32_t extra);
-    void OnCamMode(void* payload, int32_t size, int32_t extra);
-    void OnCamModeOverride(void* payload, int32_t size, int32_t extra);
-    void OnCamOrientation(void* payload, int32_t size, int32_t extra);
+    void OnCarData(const qxCarData& record, const qxMessageContext& context);
+    void OnCarInit(const qxCarInit& init, const qxMessageContext& context);
+    void OnCarSetWeapon(const qxCarSetWeapon& message, const qxMessageContext& context);
+    void OnRespawn();
+    void OnAddListener(const qxAddEntityListener& add, const qxMessageContext& context);
+    void OnDelListener(const qxDelEntityListener& del, const qxMessageContext& context);
+    void OnAddCheckpoint(const qxAddCheckpoint& add, const qxMessageContext& context);
+    void OnDelCheckpoint(const qxDelCheckpoint& del, const qxMessageContext& context);
+    void OnGetCheckpoint(qxGetCheckpoint& answer, const qxMessageContext& context);
+    void OnCamMode(qxCamMode& view, const qxMessageContext& context);
+    void OnCamModeOverride(qxCamModeOverride& mode, const qxMessageContext& context);
+    void OnCamOrientation(qxCamOrientation& answer, const qxMessageContext& context);
     void RegisterNetworkMessages();
     // qxAddTarget / qxDelTarget to the owner player's driver, when there is one.
     void TellDriver(int32_t messageId, void* payload, int32_t size);
-    // Step 31: the host sends its state, a client works off the error of the last state it heard.
+    // The network stage: the host sends its state, a client works off the error of the last state it heard.
     void SendState(float dt);
     void CorrectState(float dt);
-    // Step 27: the race time runs while the owner's driver may drive.
+    // The race time runs while the owner's driver may drive.
     void RunCheckpointTime(float dt);
     bool IsPureClient() const;
 
-    // The step's parts (qxCarDriving.cpp).
+    // The step's stages, in the order it runs them (qxCarDriving.cpp).
+    struct StepState;
     void Step(float dt);
+    void DropSpentWeapon();
+    // Controls and waking, and the drift frame the stages work in.
+    StepState BeginStep(float dt);
+    void GripAndPitch(StepState& step);
+    void SteerWheels(StepState& step);
+    void Drift(StepState& step);
+    void TurnAboutRearAxle(StepState& step);
+    void RunEngine(const StepState& step);
+    void Brake(StepState& step);
+    void ResistAndDrive(StepState& step);
+    void PoseBody(StepState& step);
+    void RunTimers(float dt);
+    void MoveBodyVisuals(const StepState& step);
+    // The camera, halos, race time and boost follow the step.
+    void FollowWithCamera(const StepState& step);
+    void RightWhenUpsideDown(const StepState& step);
+    // The wreck's clock, the damage parts, the players riding along and the headlight.
+    void FollowBody(float dt);
     void MoveWheels(float dt, bool grounded);
     // Where wheel i's sphere belongs with the body where it is and the suspension as it stands.
     qxVector3 WheelPoint(size_t i) const;
@@ -457,8 +498,11 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     std::vector<qxSpeedTrail*> m_trails;
 
     qxMeshInstance* m_shownModel = nullptr;
-    // Set by the wreck, so that its explosion happens once; cleared when the car has health again.
-    uint8_t m_wrecked = 0;
+    // The body model drawn last: the step gives it its damage parts when they are another model's.
+    qxMeshInstance* m_drawnModel = nullptr;
+    // Health, the wreck and the impacts gathered.
+    qxCarCondition m_condition;
+    qxCarControls m_controls;
     // Body models whose nodes have been given their kinds (the kinds live in the nodes' classification).
     std::vector<const qxMeshInstance*> m_classified;
     std::vector<std::unique_ptr<DamageObject>> m_damageObjects;

@@ -30,7 +30,7 @@ void qxCarBoost::Update(float dt)
         factor = Lerp(factor, kSpentFactor, 0.5f * dt);
         gauge = std::max(gauge - dt * factor * 0.1f, 0.0f);
         // A boost left running on an empty gauge would be free for ever.
-        if (m_car.health == 0.0f || gauge <= 0.0f)
+        if (m_car.GetHealth() == 0.0f || gauge <= 0.0f)
             active = 0;
     }
     else

@@ -128,7 +128,7 @@ void qxCarCop::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
     const float dt = update.seconds;
     for (Halo& halo : m_halos)
         halo.phase += kPhaseRate * dt;
-    if (m_car != nullptr && m_car->health == 0.0f && on != 0)
+    if (m_car != nullptr && m_car->GetHealth() == 0.0f && on != 0)
         Off();
     level = on != 0 ? std::min(level + kLevelRise * dt, 1.0f) : std::max(level - kLevelFall * dt, 0.0f);
     FollowCar();

@@ -33,8 +33,7 @@ constexpr float kHalfPi = std::numbers::pi_v<float> / 2.0f;
 // Damage from farther than this from every human player is not worth simulating (squared units).
 constexpr float kNearPlayer = 2000.0f;
 constexpr int32_t kVehicleTarget = 2;
-constexpr float kUnforcedCap = 0.2f;    // of the maximum health, per message
-constexpr float kGatherSeconds = 0.05f; // hits this close together make one crash sound
+constexpr float kUnforcedCap = 0.2f; // of the maximum health, per message
 constexpr float kCrashLevels[] = {10.0f, 25.0f, 60.0f, 100.0f, 250.0f};
 constexpr float kStopLoss = 0.01f; // part health lost per squared radian per second at a stop
 constexpr float kFlapBounce = -0.6f;
@@ -126,11 +125,10 @@ void qxCar::DamageObject::Swing(float dt, const qxVector3& deceleration)
         box->Disable();
 }
 
-void qxCar::DamageObject::OnContact(void* payload, int32_t size, int32_t)
+void qxCar::DamageObject::OnContact(const qxContactPayload& contact, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxContactPayload)) || IsDetached())
+    if (IsDetached())
         return;
-    const auto& contact = *static_cast<const qxContactPayload*>(payload);
     const qxVector3 m = qxCarFrame::FromQuaternion(car->m_box->GetOrientation()).ToLocal(contact.normal);
     if (maxAngle == restAngle)
         swingSpeed += Frame::Sign(m.z) * contact.depth;
@@ -138,23 +136,18 @@ void qxCar::DamageObject::OnContact(void* payload, int32_t size, int32_t)
         swingSpeed -= Frame::Sign(m.z) * contact.depth;
 }
 
-void qxCar::OnExtDamage(void* payload, int32_t size, int32_t extra)
+void qxCar::OnExtDamage(const qxExtDamageMessage& damage, const qxMessageContext& context)
 {
     // The record starts with the plain damage message, which is all the car reads.
-    if (size < static_cast<int32_t>(sizeof(qxExtDamageMessage)))
-        return;
-    OnDamage(payload, static_cast<int32_t>(sizeof(qxDamageMessage)), extra);
+    OnDamage(damage.damage, context);
 }
 
-void qxCar::OnDamage(void* payload, int32_t size, int32_t)
+void qxCar::OnDamage(const qxDamageMessage& p, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxDamageMessage)))
-        return;
-    const auto& p = *static_cast<const qxDamageMessage*>(payload);
-    if ((p.hitGeometry != nullptr && p.hitGeometry != m_box.get()) || health == 0.0f)
+    if ((p.hitGeometry != nullptr && p.hitGeometry != m_box.get()) || m_condition.GetHealth() == 0.0f)
         return;
     if (p.kind == qxDamageKill)
-        hitByKind4 = 1;
+        m_condition.MarkKindFourHit();
     const bool forced = p.forced != 0;
     if (!forced && !IsNearHumanPlayer(GetPosition()))
         return;
@@ -162,34 +155,26 @@ void qxCar::OnDamage(void* payload, int32_t size, int32_t)
     if (p.kind == qxDamageBlow && m_type.settings.mass > 0.0f)
         a *= 1000.0f / m_type.settings.mass * 8.0f;
     if (!forced)
-        a = std::min(a, kUnforcedCap * maxHealth);
+        a = std::min(a, kUnforcedCap * m_condition.GetMaxHealth());
     if (!IsOnGround())
         a /= 3.0f;
     // A blow to a car standing nearly still rattles it but does not hurt it.
     if (!(p.kind == qxDamageBlow && m_body->GetLinearVelocity().Length() <= 100.0f))
-        health -= a;
+        m_condition.TakeHealth(a);
+    m_condition.GatherImpact(a);
 
-    if (crashSoundTimer <= 0.0f)
-    {
-        crashSoundTimer = kGatherSeconds;
-        impactStrength = 0.0f;
-    }
-    impactStrength += a;
-
-    if (visible != 0 && p.kind != qxDamageBurning && p.kind != qxDamageBlast && p.amount > 0.001f * maxHealth)
+    if (visible != 0 && p.kind != qxDamageBurning && p.kind != qxDamageBlast &&
+        p.amount > 0.001f * m_condition.GetMaxHealth())
         ThrowDamageSmoke(p.amount);
 
     // Only the authority wrecks a car; a client's health may dip below 0 until the host's state arrives.
     const bool authoritative = m_services.network == nullptr || m_services.network->HasServerRouter() ||
                                !m_services.network->HasClientRouter();
-    if (authoritative && health <= 0.0f)
+    if (authoritative && m_condition.GetHealth() <= 0.0f)
         Kill(p.attacker);
 
     const qxVector3 d = qxCarFrame::FromQuaternion(GetOrientation()).Yawed(-driftAngle).ToLocal(p.direction);
-    impactJolt += d.x * p.amount * 0.1f;
-    const float s = Frame::Sign(impactJolt);
-    impactJolt += std::fabs(d.y) * s * p.amount * 0.2f + std::fabs(d.z) * s * p.amount * 0.2f;
-    impactJolt = Clamp(impactJolt, -10.0f, 10.0f);
+    m_condition.KickSteering(d.x, d.y, d.z, p.amount);
 }
 
 bool qxCar::IsNearHumanPlayer(const qxVector3& point) const
@@ -200,6 +185,7 @@ bool qxCar::IsNearHumanPlayer(const qxVector3& point) const
 void qxCar::ThrowDamageSmoke(float amount)
 {
     SmokeMaker* const smoke = m_services.smoke;
+    const float maxHealth = m_condition.GetMaxHealth();
     if (smoke == nullptr || maxHealth <= 0.0f)
         return;
     const auto puffs = static_cast<int32_t>(Clamp(amount / maxHealth * 50.0f, 0.25f, 10.0f) * 4.0f);
@@ -225,11 +211,8 @@ void qxCar::ThrowDamageSmoke(float amount)
 void qxCar::Kill(int32_t attacker)
 {
     // Once per wreck, whatever order the messages that did it arrive in.
-    health = 0.0f;
-    if (m_wrecked != 0)
+    if (!m_condition.Wreck())
         return;
-    m_wrecked = 1;
-    wreckTime = 0.0f;
     m_services.explosions->Spawn(GetHandle(), GetPosition(), {0.0f, 1.0f, 0.0f}, 0, 0);
     qxEntityManager* const manager = GetManager();
     if (manager == nullptr)
@@ -261,11 +244,10 @@ int32_t qxCar::CrashSoundLevel(float strength, float maximum)
 
 void qxCar::PlayCrashSound(float dt)
 {
-    impactJolt = Lerp(impactJolt, 0.0f, 5.0f * dt);
-    if (crashSoundTimer > 0.0f || impactStrength == 0.0f)
+    const float strength = m_condition.TakeGatheredImpact(dt);
+    if (strength == 0.0f)
         return;
-    const int32_t level = CrashSoundLevel(impactStrength, maxHealth);
-    impactStrength = 0.0f;
+    const int32_t level = CrashSoundLevel(strength, m_condition.GetMaxHealth());
     if (level < 0)
         return;
     const std::vector<qxSoundInstance*>& list = m_crashSounds[static_cast<size_t>(level)];

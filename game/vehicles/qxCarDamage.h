@@ -18,6 +18,7 @@
 #include <memory>
 
 class qxPhysicsBox;
+struct qxContactPayload;
 
 class qxCar::DamageObject : public qxTypedObject, public qxMessageReceiver
 {
@@ -58,5 +59,5 @@ class qxCar::DamageObject : public qxTypedObject, public qxMessageReceiver
 
   private:
     // A door's box touched something: the blow pushes the door about its hinge.
-    void OnContact(void* payload, int32_t size, int32_t extra);
+    void OnContact(const qxContactPayload& contact, const qxMessageContext& context);
 };

@@ -29,18 +29,109 @@
 
 namespace
 {
-constexpr float kGroundWindow = 0.15f;
-constexpr float kTouchWindow = 0.05f;
-constexpr float kGrip = 10.0f;
-constexpr float kSlideLimit = 25.0f;
-constexpr float kBrakeForce = -200000.0f;
-constexpr float kLowSpeedBrake = 10.0f;
-constexpr float kAngularLimit = 8.0f;
-constexpr float kDrivePerWheel = 35.0f;
-constexpr float kRevRate = 2000.0f;
-constexpr float kCrashThreshold = 30.0f;
-constexpr float kWreckThreshold = 100.0f;
-constexpr float kUpsideDownLimit = 5.0f;
+// The handling's tuning: every number the step drives the car by. Rates are per second, the share of the gap
+// closed in one second; speeds are in units per second, angles in radians.
+struct HandlingTuning
+{
+    // A wheel touched the ground this recently: it stands on it (three such wheels: the car does).
+    float groundWindow = 0.15f;
+    // The body touched something this recently: a car on its back counts as lying on it.
+    float touchWindow = 0.05f;
+
+    // Sideways grip: the share of the sideways speed the tyres take, and the sideways speed a handbrake slide
+    // loses at that rate at most.
+    float grip = 10.0f;
+    float slideLimit = 25.0f;
+
+    // The body's visual pitch: per unit of forward deceleration, bounded nose up and nose down.
+    float pitchPerDeceleration = 0.00025f;
+    float pitchNoseUp = -0.05f;
+    float pitchNoseDown = 0.025f;
+    float pitchRate = 10.0f;
+    // The pedal the steering limit reads (throttle minus brake) follows the pedals at this rate.
+    float pedalRate = 3.0f;
+
+    // The steering limit: full below the first speed, down to its floor over the span above it; the pedal
+    // takes a little more.
+    float steerLimitSpeed = 30.0f;
+    float steerLimitSpan = 275.0f;
+    float steerLimitTop = 1.05f;
+    float steerLimitBySpeed = 0.9f;
+    float steerLimitByPedal = 0.05f;
+    float steerLimitFloor = 0.1f;
+    // The front wheels' angle turning towards the wheel and back towards straight (without instant steering).
+    float steerInRate = 5.0f;
+    float steerOutRate = 15.0f;
+
+    // Drift: the steering lock's power that builds it, the steering limit above which only the handbrake lets
+    // the car drift, how quickly a recent contact damps it, how far the handbrake holds it out, and the rates
+    // at which it builds and falls back (the fall slows to the handbrake's share under the handbrake).
+    float driftLockPower = 12.0f;
+    float driftHandbrakeOnly = 0.5f;
+    float driftContactDamping = 2.0f;
+    float driftHandbrakeHold = 2.0f;
+    float driftBuildRate = 5.0f;
+    float driftFallRate = 10.0f;
+    float driftFallUnderHandbrake = 0.1f;
+
+    // The body's visual roll into the turn.
+    float rollPower = 0.4f;
+    float rollPerWheelAngle = 0.1f;
+    float rollRate = 2.0f;
+
+    // The engine: its idle, the RPM step of the torque curve's points, the rate the engine follows the wheels
+    // in gear, and the free revving off the ground or in neutral (RPM per second, scaled by the throttle's
+    // rates from none to full).
+    float idleRpm = 1000.0f;
+    float rpmPerTorquePoint = 500.0f;
+    float rpmFollowRate = 3.0f;
+    float revRate = 2000.0f;
+    float neutralRevOff = -2.0f;
+    float neutralRevOn = 3.0f;
+    float inGearRevOff = -1.0f;
+    float inGearRevOn = 1.0f;
+
+    // Brakes: the force at full brake power, the speed below which the car is stopped outright instead, and
+    // what coasting, the handbrake and a hard turn at speed add to the pedal.
+    float brakeForce = -200000.0f;
+    float lowSpeedBrake = 10.0f;
+    float coastBrake = 0.125f;
+    float handbrakeBrake = 0.125f;
+    float corneringBrake = 0.5f;
+    // The body's spin is bounded on each axis.
+    float angularLimit = 8.0f;
+    // The drive force per wheel, per unit of torque through the gearing.
+    float drivePerWheel = 35.0f;
+
+    // The suspension's offset settles towards its rest at this many units per second.
+    float suspensionSettle = 5.0f;
+    // The boost's glow fades in at the step's share and out at this rate.
+    float boostFadeOut = 0.6667f;
+    // The body leans into the turn: its share per unit of speed (at most all of it), and its rate.
+    float leanPerSpeed = 0.01f;
+    float leanRate = 2.0f;
+    // The camera's idea of the car's velocity catches up when the car speeds up, and falls back faster.
+    float cameraCatchUp = 0.25f;
+    float cameraFallBack = 2.0f;
+
+    // On its back: the body's up axis below this height. Below the slow speed the clock runs at the slow rate,
+    // else at the fast one; past the limit the car is set upright.
+    float upsideDownUp = 0.1f;
+    float upsideDownSlowSpeed = 100.0f;
+    float upsideDownSlowRate = 4.0f;
+    float upsideDownRate = 1.0f;
+    float upsideDownLimit = 5.0f;
+
+    // Crashes: a velocity change above the first hurts the car (by the scale per unit up to the most), one
+    // above the second takes its controls, as does a body whose up axis falls below the tilt.
+    float crashThreshold = 30.0f;
+    float crashDamagePerSpeed = 0.005f;
+    float crashDamageMost = 25.0f;
+    float wreckThreshold = 100.0f;
+    float wreckTilt = 0.5f;
+};
+constexpr HandlingTuning kHandling;
+
 constexpr uint32_t kBoxCollideAwake = 7;
 constexpr uint32_t kBoxCollideAsleep = 4;
 constexpr uint32_t kCarCategory = 0x200;
@@ -95,7 +186,7 @@ void WidenCameraWithSpeed(qxEntityCamera* camera, int32_t car, int32_t owner, fl
 
 float qxCar::CrashDamage(float dv)
 {
-    return Saturate((dv - kCrashThreshold) * 0.005f) * 25.0f;
+    return Saturate((dv - kHandling.crashThreshold) * kHandling.crashDamagePerSpeed) * kHandling.crashDamageMost;
 }
 
 float qxCar::GetGearRatio(int32_t g) const
@@ -108,10 +199,10 @@ float qxCar::GetGearRatio(int32_t g) const
 
 bool qxCar::IsOnGround() const
 {
-    if (health == 0.0f)
+    if (m_condition.GetHealth() == 0.0f)
         return false;
     const auto touching = std::count_if(wheels.begin(), wheels.end(),
-                                        [](const Wheel& wheel) { return wheel.groundTime <= kGroundWindow; });
+                                        [](const Wheel& wheel) { return wheel.groundTime <= kHandling.groundWindow; });
     return touching >= 3;
 }
 
@@ -124,7 +215,7 @@ float qxCar::GetSteerAngle(const qxVector3& direction) const
         angle = std::atan(local.x / ahead);
     else
         angle = Sign(local.x);
-    return angle * static_cast<float>(Sign(static_cast<float>(gear)));
+    return angle * static_cast<float>(Sign(static_cast<float>(m_controls.gear)));
 }
 
 float qxCar::SteerToward(const qxVector3& direction)
@@ -133,17 +224,19 @@ float qxCar::SteerToward(const qxVector3& direction)
     if (recentContact > 0.0f && steeringLock != 0)
         wish = 0.0f;
     const float limit = steerLimit < 0.5f ? 0.9f : 1.0f;
-    steering = Clamp(wish, -limit, limit);
-    return std::fabs(wish) - std::fabs(steering);
+    m_controls.steering = Clamp(wish, -limit, limit);
+    return std::fabs(wish) - std::fabs(m_controls.steering);
 }
 
 float qxCar::SteerLimit(const qxVector3& localVelocity) const
 {
+    const HandlingTuning& t = kHandling;
     const float speed = localVelocity.Length();
-    if (speed < 30.0f)
+    if (speed < t.steerLimitSpeed)
         return 1.0f;
-    const float e = Saturate((speed - 30.0f) / 275.0f);
-    return Clamp(1.05f - 0.9f * e - 0.05f * smoothedPedal, 0.1f, 1.0f);
+    const float e = Saturate((speed - t.steerLimitSpeed) / t.steerLimitSpan);
+    return Clamp(t.steerLimitTop - t.steerLimitBySpeed * e - t.steerLimitByPedal * smoothedPedal, t.steerLimitFloor,
+                 1.0f);
 }
 
 float qxCar::GetEngineRpm(int32_t g) const
@@ -161,7 +254,7 @@ float qxCar::GetEngineRpm(int32_t g) const
     }
     float rpm = std::fabs(sum) / 4.0f;
     if (g == 1 || g == -1)
-        rpm = std::max(rpm, 1000.0f);
+        rpm = std::max(rpm, kHandling.idleRpm);
     return rpm;
 }
 
@@ -172,9 +265,11 @@ float qxCar::GetTorque(float rpm) const
         return 0.0f;
     const int32_t last = static_cast<int32_t>(curve.size()) - 1;
     // Truncated in double: a huge RPM must not overflow the index.
-    const int32_t i = static_cast<int32_t>(Clamp(std::trunc(static_cast<double>(rpm) / 500.0), 0.0, double(last)));
+    const float step = kHandling.rpmPerTorquePoint;
+    const int32_t i = static_cast<int32_t>(
+        Clamp(std::trunc(static_cast<double>(rpm) / static_cast<double>(step)), 0.0, double(last)));
     const int32_t j = std::min(i + 1, last);
-    const float f = Saturate((rpm - 500.0f * static_cast<float>(i)) / 500.0f);
+    const float f = Saturate((rpm - step * static_cast<float>(i)) / step);
     const float a = curve[static_cast<size_t>(i)];
     const float b = curve[static_cast<size_t>(j)];
     return (a + (b - a) * f) * m_type.settings.torqueScale;
@@ -183,7 +278,7 @@ float qxCar::GetTorque(float rpm) const
 int32_t qxCar::ChooseGear(float hysteresis) const
 {
     if (!IsOnGround())
-        return gear;
+        return m_controls.gear;
     const qxCarSettings& s = m_type.settings;
     const int32_t n = s.forwardGears;
     float best = -100000.0f;
@@ -196,7 +291,7 @@ int32_t qxCar::ChooseGear(float hysteresis) const
         {
             answer = g;
             best = value;
-            if (g == gear && g != n - 1)
+            if (g == m_controls.gear && g != n - 1)
                 best *= 1.0f + hysteresis;
         }
     }
@@ -214,231 +309,344 @@ void qxCar::SetUpright()
 
 bool qxCar::IsSkidding(float angle, float speed) const
 {
-    return std::fabs(angle) * (1.0f - steerLimit) > 0.25f || speed * brake > 100.0f || speed * handbrake > 100.0f ||
-           std::fabs(driftAngle) * throttle > 0.5f || std::fabs(wheelRpm - engineRpm) > 1000.0f;
+    return std::fabs(angle) * (1.0f - steerLimit) > 0.25f || speed * m_controls.brake > 100.0f ||
+           speed * m_controls.handbrake > 100.0f || std::fabs(driftAngle) * m_controls.throttle > 0.5f ||
+           std::fabs(wheelRpm - engineRpm) > 1000.0f;
 }
 
-void qxCar::OnUpdate(void* payload, int32_t size, int32_t)
+void qxCar::OnUpdate(const qxStepPayload& step, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxStepPayload)))
-        return;
-    const float dt = static_cast<qxStepPayload*>(payload)->seconds;
+    const float dt = step.seconds;
     if (!std::isfinite(dt) || dt <= 0.0f)
         return;
     Step(dt);
 }
 
+// What the stages of one step hand on to each other.
+struct qxCar::StepState
+{
+    float dt = 0.0f;
+    bool boosting = false;
+    bool awake = false;
+    bool grounded = false;
+    // On the ground, or the body touched something just now.
+    bool touching = false;
+    // The drift frame (the body turned back by the drift angle the step began with), then the frame the step
+    // turned the car to; the velocity in it, and where the body goes.
+    qxCarFrame frame;
+    float usedDrift = 0.0f;
+    qxVector3 v;
+    qxVector3 position;
+    // The front wheels' angle the steering asks for.
+    float wheelTarget = 0.0f;
+    qxVector3 acceleration;
+    float speed = 0.0f;
+    qxVector3 force;
+    qxVector3 spin;
+};
+
 void qxCar::Step(float dt)
 {
-    const qxCarSettings& s = m_type.settings;
-    // 1. A spent weapon is dropped.
-    if (m_weapon != nullptr && m_weapon->GetAmmoFraction() == 0.0f)
-        SetWeapon(nullptr);
-    // 2-3. Controls and waking.
-    const bool boosting = m_boost != nullptr && m_boost->IsActive();
-    if (control == 0)
+    if (m_drawnModel != m_shownModel)
+        RebuildDamageObjects(m_drawnModel);
+    DropSpentWeapon();
+    StepState step = BeginStep(dt);
+    if (step.awake)
     {
-        throttle = 0.0f;
-        brake = 0.25f;
-        m_body->Enable();
-    }
-    if (throttle != 0.0f || steering != 0.0f || handbrake != 0.0f || boosting)
-        m_body->Enable();
-    const bool awake = m_body->IsEnabled();
-    m_box->SetCollideBits(awake ? kBoxCollideAwake : kBoxCollideAsleep);
-
-    // 4. The drift frame: the body turned back by the drift angle.
-    const qxCarFrame bodyFrame = qxCarFrame::FromQuaternion(GetOrientation());
-    qxCarFrame frame = bodyFrame.Yawed(-driftAngle);
-    const float usedDrift = driftAngle;
-    qxVector3 v = frame.ToLocal(m_body->GetLinearVelocity());
-    const bool grounded = IsOnGround();
-    const bool touching = grounded || airborneTime <= kTouchWindow;
-    const float wheelTarget = steering * s.steeringAngle;
-
-    if (awake)
-    {
-        // 6.
-        m_body->SetMass(s.mass);
-        // 7. Sideways grip, or a slide under the handbrake.
-        if (grounded)
-        {
-            const float gripped = v.x * (1.0f - Saturate(kGrip * dt));
-            const float slid = v.x - Clamp(v.x, -kSlideLimit, kSlideLimit) * kGrip * dt;
-            v.x = Lerp(gripped, slid, handbrake);
-        }
-        // 8. The body's visual pitch follows the forward acceleration.
-        const qxVector3 acceleration = (previousLocalVelocity - v) / dt;
-        smoothedPitch = Lerp(smoothedPitch, Clamp(acceleration.z * 0.00025f, -0.05f, 0.025f), 10.0f * dt);
-        previousLocalVelocity = v;
-        // 9.
-        if (boosting && gear != -1)
-            throttle = 1.0f;
-        // 10-11. Steering.
-        steerLimit = SteerLimit(v);
-        smoothedPedal = Lerp(smoothedPedal, throttle - brake, 3.0f * dt);
-        if (instantSteering != 0)
-            wheelAngle = wheelTarget;
-        else
-            wheelAngle = Lerp(wheelAngle, wheelTarget, (std::fabs(wheelAngle) < std::fabs(wheelTarget) ? 5.0f : 15.0f) * dt);
-        // 12. Drift.
-        const float lock = s.steeringAngle;
-        if (grounded)
-        {
-            float k = lock > 0.0f ? std::pow(Saturate(std::fabs(wheelAngle) / lock), 12.0f) : 0.0f;
-            if (steerLimit > 0.5f)
-                k *= Saturate(handbrake);
-            const float g = k * (1.0f - Saturate(2.0f * recentContact));
-            const float n = Clamp(2.0f * driftAngle, -lock, lock) * handbrake + g * wheelAngle;
-            if (std::fabs(driftAngle) > std::fabs(n) && Sign(driftAngle) == Sign(n))
-                driftAngle = Lerp(driftAngle, n, Lerp(1.0f, 0.1f, handbrake) * 10.0f * dt);
-            else
-                driftAngle = Lerp(driftAngle, n, 5.0f * dt);
-        }
-        // 13.
-        smoothedRoll = Lerp(smoothedRoll, std::pow(1.0f - steerLimit, 0.4f) * wheelTarget * 0.1f, 2.0f * dt);
-
-        // 14. The bicycle step: the nose turns by the front wheels' path, about the rear axle.
-        qxVector3 position = m_body->GetPosition();
-        if (grounded)
-        {
-            const float turn = steerLimit * wheelAngle;
-            const qxVector3 d = v * dt;
-            const qxVector3 front = m_type.frontAxleCentre + TurnedAboutY(d, turn);
-            const qxVector3 back = m_type.rearAxleCentre + d;
-            qxVector3 z = back - front;
-            // Level: the step's rise or fall would skew the rotation.
-            z.y = 0.0f;
-            if (z.LengthSq() > 1e-12f)
-            {
-                z.Normalize();
-                const qxCarFrame h{qxVector3{0.0f, 1.0f, 0.0f}.Cross(z), {0.0f, 1.0f, 0.0f}, z};
-                const qxCarFrame turned = frame.Turned(h);
-                const qxVector3& axle = m_type.rearAxleCentre;
-                position += frame.ToWorld(axle) - turned.ToWorld(axle);
-                frame = turned;
-            }
-        }
-        if (grounded && gear != 0)
-        {
-            wheelRpm = GetEngineRpm(gear);
-            engineRpm = Lerp(engineRpm, wheelRpm, 3.0f * dt);
-        }
-        else
-        {
-            // 15. Free revving.
-            const float rate = gear == 0 ? Lerp(-2.0f, 3.0f, throttle) : Lerp(-1.0f, 1.0f, throttle);
-            const float top = static_cast<float>(s.torqueCurve.size()) * 500.0f;
-            engineRpm = Clamp(engineRpm + rate * kRevRate * dt, 1000.0f, std::max(top, 1000.0f));
-            wheelRpm = engineRpm;
-        }
-        // 16. Brakes.
-        qxVector3 force;
-        if (grounded)
-        {
-            const float effective =
-                std::min(1.0f, brake + 0.125f * (1.0f - Saturate(throttle)) + 0.125f * Saturate(handbrake) +
-                                   0.5f * (1.0f - steerLimit) * std::fabs(wheelTarget));
-            if (std::fabs(v.z) > kLowSpeedBrake)
-                force.z = Sign(v.z) * s.brakePower * effective * kBrakeForce;
-            else
-                v.z = Lerp(v.z, 0.0f, effective);
-        }
-        // 17. Drag and rolling friction.
-        const float speed = v.Length();
-        force -= v * (s.aeroFriction * speed);
-        if (grounded)
-            force.z -= v.z * s.rollFriction;
-        m_body->AddLocalForce(force);
-        // 18. Angular damping.
-        qxVector3 w = m_body->GetAngularVelocity();
-        for (float* c : {&w.x, &w.y, &w.z})
-            *c = Clamp(*c - *c * s.rotationalFriction * dt, -kAngularLimit, kAngularLimit);
-        // 19. Drive.
-        if (grounded && throttle != 0.0f)
-        {
-            const float torque = GetTorque(wheelRpm);
-            const float boost = m_boost != nullptr ? m_boost->GetDriveFactor() : 1.0f;
-            const float common = boost * throttle * GetGearRatio(gear) * s.transmissionEfficiency *
-                                 s.differentialRatio * torque * kDrivePerWheel;
-            for (size_t i = 0; i < wheels.size(); ++i)
-            {
-                if (m_type.wheelRadii[i] > 0.0f)
-                    m_body->AddForce(frame.Forward() * (common / m_type.wheelRadii[i]));
-            }
-        }
-        // 20-21. Velocity and pose out.
-        m_body->SetLinearVelocity(frame.ToWorld(v));
-        m_body->SetAngularVelocity(w);
-        frame = frame.Yawed(usedDrift);
-        m_body->SetPosition(position);
-        if (control != 0)
-            m_body->SetOrientation(frame.Levelled().ToQuaternion());
-        // 22. The suspension settles towards its rest.
-        for (Wheel& wheel : wheels)
-            wheel.offset = std::max(wheel.restOffset, wheel.offset - 5.0f * dt);
-        // 23. Damage parts, wheels, then speed trails.
-        SwingDamageObjects(dt, acceleration);
-        MoveWheels(dt, grounded);
-        UpdateSpeedTrails(speed);
-        // 24. Timers.
-        for (Wheel& wheel : wheels)
-        {
-            wheel.groundTime += dt;
-            wheel.markTimer -= dt;
-        }
-        airborneTime += dt;
-        crashSoundTimer -= dt;
-        recentContact -= dt;
-        PlayCrashSound(dt);
-        sparksTimer -= dt;
-        ThrowSkidSmoke(dt, m_body->GetLinearVelocity().Length());
-        // 25.
-        if (fullDetail != 0)
-        {
-            if (boosting && control != 0)
-                boostFader = Lerp(boostFader, 1.0f, Saturate(dt));
-            else
-                boostFader = std::max(0.0f, boostFader - 0.6667f * dt);
-            const float bodySpeed = m_body->GetLinearVelocity().Length();
-            const float lean = control != 0 && s.steeringAngle > 0.0f ? Clamp(wheelTarget / s.steeringAngle, -1.0f, 1.0f) : 0.0f;
-            bodyLean = Lerp(bodyLean, std::min(bodySpeed * 0.01f, 1.0f) * lean, Saturate(2.0f * dt));
-            CheckCrash(dt);
-        }
+        m_body->SetMass(m_type.settings.mass);
+        GripAndPitch(step);
+        SteerWheels(step);
+        Drift(step);
+        TurnAboutRearAxle(step);
+        RunEngine(step);
+        Brake(step);
+        ResistAndDrive(step);
+        PoseBody(step);
+        // The damage parts swing with the step's deceleration; then the wheels and the speed trails follow the body.
+        SwingDamageObjects(dt, step.acceleration);
+        MoveWheels(dt, step.grounded);
+        UpdateSpeedTrails(step.speed);
+        RunTimers(dt);
+        MoveBodyVisuals(step);
     }
     for (size_t i = 0; i < m_chassis.size() && i < m_boostFaderParams.size(); ++i)
         m_chassis[i]->SetFloat(m_boostFaderParams[i], boostFader);
+    FollowWithCamera(step);
+    RightWhenUpsideDown(step);
+    UpdateSounds(dt, step.grounded, m_body->GetLinearVelocity().Length());
+    FollowBody(dt);
+    // The host sends its state, a client works off the error of the last state it heard.
+    if (m_body->IsEnabled())
+    {
+        SendState(dt);
+        CorrectState(dt);
+    }
+}
 
-    // 26.
+void qxCar::DropSpentWeapon()
+{
+    if (m_weapon != nullptr && m_weapon->GetAmmoFraction() == 0.0f)
+        SetWeapon(nullptr);
+}
+
+qxCar::StepState qxCar::BeginStep(float dt)
+{
+    const qxCarSettings& s = m_type.settings;
+    StepState step;
+    step.dt = dt;
+    // A car out of control coasts on a touch of brake; any control, or the boost, wakes the body.
+    step.boosting = m_boost != nullptr && m_boost->IsActive();
+    if (control == 0)
+    {
+        m_controls.throttle = 0.0f;
+        m_controls.brake = 0.25f;
+        m_body->Enable();
+    }
+    if (m_controls.throttle != 0.0f || m_controls.steering != 0.0f || m_controls.handbrake != 0.0f || step.boosting)
+        m_body->Enable();
+    step.awake = m_body->IsEnabled();
+    m_box->SetCollideBits(step.awake ? kBoxCollideAwake : kBoxCollideAsleep);
+
+    const qxCarFrame bodyFrame = qxCarFrame::FromQuaternion(GetOrientation());
+    step.frame = bodyFrame.Yawed(-driftAngle);
+    step.usedDrift = driftAngle;
+    step.v = step.frame.ToLocal(m_body->GetLinearVelocity());
+    step.grounded = IsOnGround();
+    step.touching = step.grounded || airborneTime <= kHandling.touchWindow;
+    step.wheelTarget = m_controls.steering * s.steeringAngle;
+    return step;
+}
+
+void qxCar::GripAndPitch(StepState& step)
+{
+    const HandlingTuning& t = kHandling;
+    const float dt = step.dt;
+    qxVector3& v = step.v;
+    // Sideways grip, or a slide under the handbrake.
+    if (step.grounded)
+    {
+        const float gripped = v.x * (1.0f - Saturate(t.grip * dt));
+        const float slid = v.x - Clamp(v.x, -t.slideLimit, t.slideLimit) * t.grip * dt;
+        v.x = Lerp(gripped, slid, m_controls.handbrake);
+    }
+    // The body's visual pitch follows the forward acceleration.
+    step.acceleration = (previousLocalVelocity - v) / dt;
+    smoothedPitch =
+        Lerp(smoothedPitch, Clamp(step.acceleration.z * t.pitchPerDeceleration, t.pitchNoseUp, t.pitchNoseDown),
+             t.pitchRate * dt);
+    previousLocalVelocity = v;
+    // The boost drives the car on at full throttle, except in reverse.
+    if (step.boosting && m_controls.gear != -1)
+        m_controls.throttle = 1.0f;
+}
+
+void qxCar::SteerWheels(StepState& step)
+{
+    const HandlingTuning& t = kHandling;
+    const float dt = step.dt;
+    steerLimit = SteerLimit(step.v);
+    smoothedPedal = Lerp(smoothedPedal, m_controls.throttle - m_controls.brake, t.pedalRate * dt);
+    const float target = step.wheelTarget;
+    if (instantSteering != 0)
+        wheelAngle = target;
+    else
+        wheelAngle =
+            Lerp(wheelAngle, target, (std::fabs(wheelAngle) < std::fabs(target) ? t.steerInRate : t.steerOutRate) * dt);
+}
+
+void qxCar::Drift(StepState& step)
+{
+    const HandlingTuning& t = kHandling;
+    const float dt = step.dt;
+    const float lock = m_type.settings.steeringAngle;
+    if (step.grounded)
+    {
+        float k = lock > 0.0f ? std::pow(Saturate(std::fabs(wheelAngle) / lock), t.driftLockPower) : 0.0f;
+        if (steerLimit > t.driftHandbrakeOnly)
+            k *= Saturate(m_controls.handbrake);
+        const float g = k * (1.0f - Saturate(t.driftContactDamping * recentContact));
+        const float n = Clamp(t.driftHandbrakeHold * driftAngle, -lock, lock) * m_controls.handbrake + g * wheelAngle;
+        if (std::fabs(driftAngle) > std::fabs(n) && Sign(driftAngle) == Sign(n))
+            driftAngle =
+                Lerp(driftAngle, n, Lerp(1.0f, t.driftFallUnderHandbrake, m_controls.handbrake) * t.driftFallRate * dt);
+        else
+            driftAngle = Lerp(driftAngle, n, t.driftBuildRate * dt);
+    }
+    // The body's visual roll into the turn.
+    smoothedRoll = Lerp(smoothedRoll, std::pow(1.0f - steerLimit, t.rollPower) * step.wheelTarget * t.rollPerWheelAngle,
+                        t.rollRate * dt);
+}
+
+void qxCar::TurnAboutRearAxle(StepState& step)
+{
+    // The bicycle step: the nose turns by the front wheels' path, about the rear axle.
+    step.position = m_body->GetPosition();
+    if (!step.grounded)
+        return;
+    const float turn = steerLimit * wheelAngle;
+    const qxVector3 d = step.v * step.dt;
+    const qxVector3 front = m_type.frontAxleCentre + TurnedAboutY(d, turn);
+    const qxVector3 back = m_type.rearAxleCentre + d;
+    qxVector3 z = back - front;
+    // Level: the step's rise or fall would skew the rotation.
+    z.y = 0.0f;
+    if (z.LengthSq() > 1e-12f)
+    {
+        z.Normalize();
+        const qxCarFrame h{qxVector3{0.0f, 1.0f, 0.0f}.Cross(z), {0.0f, 1.0f, 0.0f}, z};
+        const qxCarFrame turned = step.frame.Turned(h);
+        const qxVector3& axle = m_type.rearAxleCentre;
+        step.position += step.frame.ToWorld(axle) - turned.ToWorld(axle);
+        step.frame = turned;
+    }
+}
+
+void qxCar::RunEngine(const StepState& step)
+{
+    const HandlingTuning& t = kHandling;
+    const float dt = step.dt;
+    if (step.grounded && m_controls.gear != 0)
+    {
+        wheelRpm = GetEngineRpm(m_controls.gear);
+        engineRpm = Lerp(engineRpm, wheelRpm, t.rpmFollowRate * dt);
+        return;
+    }
+    // Free revving.
+    const float rate = m_controls.gear == 0 ? Lerp(t.neutralRevOff, t.neutralRevOn, m_controls.throttle)
+                                            : Lerp(t.inGearRevOff, t.inGearRevOn, m_controls.throttle);
+    const float top = static_cast<float>(m_type.settings.torqueCurve.size()) * t.rpmPerTorquePoint;
+    engineRpm = Clamp(engineRpm + rate * t.revRate * dt, t.idleRpm, std::max(top, t.idleRpm));
+    wheelRpm = engineRpm;
+}
+
+void qxCar::Brake(StepState& step)
+{
+    const HandlingTuning& t = kHandling;
+    if (!step.grounded)
+        return;
+    qxVector3& v = step.v;
+    const float effective = std::min(1.0f, m_controls.brake + t.coastBrake * (1.0f - Saturate(m_controls.throttle)) +
+                                               t.handbrakeBrake * Saturate(m_controls.handbrake) +
+                                               t.corneringBrake * (1.0f - steerLimit) * std::fabs(step.wheelTarget));
+    if (std::fabs(v.z) > t.lowSpeedBrake)
+        step.force.z = Sign(v.z) * m_type.settings.brakePower * effective * t.brakeForce;
+    else
+        v.z = Lerp(v.z, 0.0f, effective);
+}
+
+void qxCar::ResistAndDrive(StepState& step)
+{
+    const HandlingTuning& t = kHandling;
+    const qxCarSettings& s = m_type.settings;
+    const float dt = step.dt;
+    const qxVector3& v = step.v;
+    // Drag and rolling friction.
+    step.speed = v.Length();
+    step.force -= v * (s.aeroFriction * step.speed);
+    if (step.grounded)
+        step.force.z -= v.z * s.rollFriction;
+    m_body->AddLocalForce(step.force);
+    // Angular damping.
+    qxVector3 w = m_body->GetAngularVelocity();
+    for (float* c : {&w.x, &w.y, &w.z})
+        *c = Clamp(*c - *c * s.rotationalFriction * dt, -t.angularLimit, t.angularLimit);
+    step.spin = w;
+    // Drive.
+    if (step.grounded && m_controls.throttle != 0.0f)
+    {
+        const float torque = GetTorque(wheelRpm);
+        const float boost = m_boost != nullptr ? m_boost->GetDriveFactor() : 1.0f;
+        const float common = boost * m_controls.throttle * GetGearRatio(m_controls.gear) * s.transmissionEfficiency *
+                             s.differentialRatio * torque * t.drivePerWheel;
+        for (size_t i = 0; i < wheels.size(); ++i)
+        {
+            if (m_type.wheelRadii[i] > 0.0f)
+                m_body->AddForce(step.frame.Forward() * (common / m_type.wheelRadii[i]));
+        }
+    }
+}
+
+void qxCar::PoseBody(StepState& step)
+{
+    // Velocity and pose out: the drift frame turned forward again by the drift the step began with.
+    m_body->SetLinearVelocity(step.frame.ToWorld(step.v));
+    m_body->SetAngularVelocity(step.spin);
+    step.frame = step.frame.Yawed(step.usedDrift);
+    m_body->SetPosition(step.position);
+    if (control != 0)
+        m_body->SetOrientation(step.frame.Levelled().ToQuaternion());
+    // The suspension settles towards its rest.
+    for (Wheel& wheel : wheels)
+        wheel.offset = std::max(wheel.restOffset, wheel.offset - kHandling.suspensionSettle * step.dt);
+}
+
+void qxCar::RunTimers(float dt)
+{
+    for (Wheel& wheel : wheels)
+    {
+        wheel.groundTime += dt;
+        wheel.markTimer -= dt;
+    }
+    airborneTime += dt;
+    recentContact -= dt;
+    PlayCrashSound(dt);
+    sparksTimer -= dt;
+    ThrowSkidSmoke(dt, m_body->GetLinearVelocity().Length());
+}
+
+void qxCar::MoveBodyVisuals(const StepState& step)
+{
+    // Only a car drawn in full detail glows with its boost, leans into turns and checks for crashes.
+    if (fullDetail == 0)
+        return;
+    const HandlingTuning& t = kHandling;
+    const float dt = step.dt;
+    const float steeringAngle = m_type.settings.steeringAngle;
+    if (step.boosting && control != 0)
+        boostFader = Lerp(boostFader, 1.0f, Saturate(dt));
+    else
+        boostFader = std::max(0.0f, boostFader - t.boostFadeOut * dt);
+    const float bodySpeed = m_body->GetLinearVelocity().Length();
+    const float lean =
+        control != 0 && steeringAngle > 0.0f ? Clamp(step.wheelTarget / steeringAngle, -1.0f, 1.0f) : 0.0f;
+    bodyLean = Lerp(bodyLean, std::min(bodySpeed * t.leanPerSpeed, 1.0f) * lean, Saturate(t.leanRate * dt));
+    CheckCrash(dt);
+}
+
+void qxCar::FollowWithCamera(const StepState& step)
+{
+    const HandlingTuning& t = kHandling;
+    const float dt = step.dt;
+    const qxVector3& v = step.v;
     WidenCameraWithSpeed(m_services.host->GetCamera(), GetHandle(), ownerHandle, m_body->GetLinearVelocity().Length(),
                          dt);
-
-    // 27.
     UpdateHalos(dt);
     RunCheckpointTime(dt);
     topSpeed = std::max(topSpeed, std::fabs(v.z));
     const float seen = cameraVelocity.Length();
-    cameraVelocity = LerpVector3(cameraVelocity, v, (seen < v.Length() ? 0.25f : 2.0f) * dt);
+    cameraVelocity = LerpVector3(cameraVelocity, v, (seen < v.Length() ? t.cameraCatchUp : t.cameraFallBack) * dt);
     if (m_boost != nullptr)
         m_boost->Update(dt);
+}
 
-    // 28. Upside down: reset once the car has lain on its back long enough.
+void qxCar::RightWhenUpsideDown(const StepState& step)
+{
+    // Reset once the car has lain on its back long enough.
+    const HandlingTuning& t = kHandling;
     const qxCarFrame now = qxCarFrame::FromQuaternion(GetOrientation());
-    if (now.y.y >= 0.1f)
+    if (now.y.y >= t.upsideDownUp)
         upsideDownTime = 0.0f;
-    else if (touching)
-        upsideDownTime += (m_body->GetLinearVelocity().Length() < 100.0f ? 4.0f : 1.0f) * dt;
-    if (upsideDownTime > kUpsideDownLimit && control != 0 && health != 0.0f)
+    else if (step.touching)
+        upsideDownTime +=
+            (m_body->GetLinearVelocity().Length() < t.upsideDownSlowSpeed ? t.upsideDownSlowRate : t.upsideDownRate) *
+            step.dt;
+    if (upsideDownTime > t.upsideDownLimit && control != 0 && m_condition.GetHealth() != 0.0f)
         SetUpright();
+}
 
-    // 29.
-    UpdateSounds(dt, grounded, m_body->GetLinearVelocity().Length());
-
-    // 30. The wreck's clock runs for the multiplayer respawn; a car given health again can be wrecked again.
-    if (health == 0.0f)
-        wreckTime += dt;
-    else if (health > 0.0f)
-        m_wrecked = 0;
+void qxCar::FollowBody(float dt)
+{
+    m_condition.Run(dt);
     PoseDamageObjects();
     if (GetHandle() != 0)
         m_services.host->MoveHumanPlayers(GetHandle(), GetPosition(), GetOrientation());
@@ -446,15 +654,9 @@ void qxCar::Step(float dt)
     // (a type with one chassis model keeps it when damaged).
     if (m_light != nullptr)
     {
-        const bool firstModel = health > 0.0f && (health > 0.75f * maxHealth || m_chassis.size() < 2);
+        const float health = m_condition.GetHealth();
+        const bool firstModel = health > 0.0f && (health > 0.75f * m_condition.GetMaxHealth() || m_chassis.size() < 2);
         m_light->Follow(GetBodyMatrix(true, true, true), headlights != 0 && firstModel);
-    }
-
-    // 31.
-    if (m_body->IsEnabled())
-    {
-        SendState(dt);
-        CorrectState(dt);
     }
 }
 
@@ -504,8 +706,8 @@ void qxCar::MoveWheels(float dt, bool grounded)
             }
             else
             {
-                const float free = throttle * boost * torque * GetGearRatio(gear) * s.transmissionEfficiency *
-                                   s.differentialRatio / radius;
+                const float free = m_controls.throttle * boost * torque * GetGearRatio(m_controls.gear) *
+                                   s.transmissionEfficiency * s.differentialRatio / radius;
                 wheel.spinRate = Lerp(wheel.spinRate, free, Saturate(dt / 3.0f));
                 wheel.spinAngle -= wheel.spinRate * dt / 30.0f;
             }
@@ -533,7 +735,7 @@ void qxCar::CheckCrash(float dt)
     }
     qxVector3 change = lastVelocity - velocity;
     const float dv = change.Length();
-    if (dv > kCrashThreshold)
+    if (dv > kHandling.crashThreshold)
     {
         qxDamageMessage damage;
         damage.attacker = GetHandle();
@@ -544,7 +746,8 @@ void qxCar::CheckCrash(float dt)
         Handle(qxDamageMessage::kMessageId, &damage, static_cast<int32_t>(sizeof damage), 0);
     }
     const bool authoritative = m_services.network == nullptr || !m_services.network->HasClientRouter();
-    if (authoritative && (dv > kWreckThreshold || qxCarFrame::FromQuaternion(GetOrientation()).y.y < 0.5f))
+    if (authoritative &&
+        (dv > kHandling.wreckThreshold || qxCarFrame::FromQuaternion(GetOrientation()).y.y < kHandling.wreckTilt))
         control = 0;
     lastVelocity = velocity;
 }
@@ -567,7 +770,7 @@ void qxCar::UpdateSounds(float dt, bool grounded, float speed)
     const auto pitch = [&](float rpm) { return 1.0f + (rpm > 0.0f ? engineRpm / rpm : 0.0f) + boostFader; };
     m_engine1->SetPitch(pitch(s.accel1PitchRPM));
     m_engine2->SetPitch(pitch(s.accel2PitchRPM));
-    if (health == 0.0f)
+    if (m_condition.GetHealth() == 0.0f)
     {
         m_engine1->SetVolume(0.0f);
         m_engine2->SetVolume(0.0f);
@@ -580,8 +783,8 @@ void qxCar::UpdateSounds(float dt, bool grounded, float speed)
     const float mix = Lerp(s.accel2MinVolume, s.accel2MaxVolume, x);
     m_engine1->SetVolume(1.0f - mix);
     m_engine2->SetVolume(mix);
-    engineMinDistance = Lerp(engineMinDistance, 10.0f + 90.0f * Saturate(throttle), 2.0f * dt);
-    engineMaxDistance = Lerp(engineMaxDistance, 250.0f + 250.0f * Saturate(throttle), 2.0f * dt);
+    engineMinDistance = Lerp(engineMinDistance, 10.0f + 90.0f * Saturate(m_controls.throttle), 2.0f * dt);
+    engineMaxDistance = Lerp(engineMaxDistance, 250.0f + 250.0f * Saturate(m_controls.throttle), 2.0f * dt);
     for (qxSoundInstance* voice : {m_engine1, m_engine2})
         voice->Set3DDistances(std::round(engineMinDistance), std::round(engineMaxDistance));
     if (m_skid != nullptr)
@@ -593,15 +796,12 @@ void qxCar::UpdateSounds(float dt, bool grounded, float speed)
     }
 }
 
-void qxCar::OnContact(void* payload, int32_t size, int32_t)
+void qxCar::OnContact(qxContactPayload& contact, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxContactPayload)))
-        return;
-    auto& contact = *static_cast<qxContactPayload*>(payload);
     contact.selfBody = m_body.get();
     contact.surface.mu = 0.0f;
     contact.surface.mu2 = 0.0f;
-    if (health == 0.0f)
+    if (m_condition.GetHealth() == 0.0f)
     {
         contact.surface.mu = 5000.0f;
         return;

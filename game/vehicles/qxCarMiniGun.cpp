@@ -135,7 +135,7 @@ void qxCarMiniGun::Attach(qxCar* car, bool sameKind)
 void qxCarMiniGun::Control(bool held, bool, bool, bool)
 {
     const qxCar* const car = GetCar();
-    if (car == nullptr || car->health == 0.0f || roundsLeft <= 0)
+    if (car == nullptr || car->GetHealth() == 0.0f || roundsLeft <= 0)
         return;
     if (held)
         StartFire();
@@ -212,7 +212,7 @@ void qxCarMiniGun::OnUpdate(const qxStepPayload& update, const qxMessageContext&
         return;
     const float dt = update.seconds;
     deploy = std::min(deploy + dt, 1.0f);
-    if (car->health == 0.0f)
+    if (car->GetHealth() == 0.0f)
         firing = 0;
     const float oldSpin = spin;
     spin = firing != 0 ? spin + dt : spin * (1.0f - std::min(kSpinDown * dt, 1.0f));

@@ -49,7 +49,7 @@ void qxCarMissile::OnUpdate()
 {
     // A client waits for the host's record.
     const qxCar* const car = GetCar();
-    if (car != nullptr && car->health == 0.0f && !IsClient())
+    if (car != nullptr && car->GetHealth() == 0.0f && !IsClient())
         Fire();
 }
 

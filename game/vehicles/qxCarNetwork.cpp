@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -33,11 +32,6 @@ constexpr float kSlowHeadingSq = 20000.0f;
 // A wreck followed by the scripted camera after a kind-4 hit keeps the camera at least this high.
 constexpr float kWreckCameraHeight = 100.0f;
 constexpr float kRespawnCrashDelay = 3.0f;
-
-template <typename T> bool Fits(int32_t size)
-{
-    return size == static_cast<int32_t>(sizeof(T));
-}
 
 int32_t Sign(float value)
 {
@@ -108,11 +102,11 @@ void qxCar::SendState(float dt)
     state.orientation = m_body->GetOrientation();
     state.linearVelocity = m_body->GetLinearVelocity();
     state.angularVelocity = m_body->GetAngularVelocity();
-    state.throttle = throttle;
-    state.brake = brake;
-    state.handbrake = handbrake;
-    state.steering = steering;
-    state.gear = gear;
+    state.throttle = m_controls.throttle;
+    state.brake = m_controls.brake;
+    state.handbrake = m_controls.handbrake;
+    state.steering = m_controls.steering;
+    state.gear = m_controls.gear;
     state.wheelRpm = wheelRpm;
     state.instantSteering = instantSteering != 0;
     state.headlights = headlights != 0;
@@ -121,7 +115,7 @@ void qxCar::SendState(float dt)
     state.control = control != 0;
     state.teleported = teleported != 0;
     uint8_t bytes[qxCarData::kWireSize];
-    EncodeCarData(PackCarState(state, health, maxHealth), bytes);
+    EncodeCarData(PackCarState(state, m_condition.GetHealth(), m_condition.GetMaxHealth()), bytes);
 
     const float interval = SendInterval(state.linearVelocity.Length());
     if (general)
@@ -140,11 +134,11 @@ void qxCar::SendState(float dt)
     }
 }
 
-void qxCar::OnCarData(void* payload, int32_t size, int32_t extra)
+void qxCar::OnCarData(const qxCarData& record, const qxMessageContext& context)
 {
     // The host owns every car's state: what a client claims about one is not taken.
     qxCarData data;
-    if (IsHosting() || extra != 0 || !DecodeCarData(payload, size, data))
+    if (IsHosting() || context.extra != 0 || !DecodeCarData(&record, static_cast<int32_t>(sizeof record), data))
         return;
     const qxCarState state = UnpackCarState(data);
     const qxQuaternion wanted = Normalized(state.orientation);
@@ -181,17 +175,17 @@ void qxCar::OnCarData(void* payload, int32_t size, int32_t extra)
     // The gauge first: switching the boost on with an empty gauge is refused.
     wheelRpm = state.wheelRpm;
     instantSteering = state.instantSteering ? 1 : 0;
-    health = state.health * maxHealth;
+    m_condition.SetHealth(state.health * m_condition.GetMaxHealth());
     if (m_boost != nullptr)
         m_boost->gauge = state.boostGauge;
     // The local player's own controls are the ones it is pressing now, not the ones the host last heard.
     if (!IsLocalCar())
     {
-        throttle = state.throttle;
-        brake = state.brake;
-        handbrake = state.handbrake;
-        steering = state.steering;
-        gear = Clamp(state.gear, -1, std::max(m_type.settings.forwardGears, 0));
+        m_controls.throttle = state.throttle;
+        m_controls.brake = state.brake;
+        m_controls.handbrake = state.handbrake;
+        m_controls.steering = state.steering;
+        m_controls.gear = Clamp(state.gear, -1, std::max(m_type.settings.forwardGears, 0));
         headlights = state.headlights ? 1 : 0;
         if (m_boost != nullptr)
             m_boost->SetActive(state.boostActive);
@@ -219,12 +213,10 @@ void qxCar::CorrectState(float dt)
     }
 }
 
-void qxCar::OnCarInit(void* payload, int32_t size, int32_t extra)
+void qxCar::OnCarInit(const qxCarInit& init, const qxMessageContext& context)
 {
-    qxCarInit init;
-    if (IsHosting() || extra != 0 || !Fits<qxCarInit>(size))
+    if (IsHosting() || context.extra != 0)
         return;
-    std::memcpy(&init, payload, sizeof init);
     qxEntityManager* const manager = GetManager();
     if (m_builtInSpecial == nullptr || manager == nullptr || m_builtInSpecial->GetHandle() == init.specialHandle)
         return;
@@ -239,12 +231,10 @@ void qxCar::OnCarInit(void* payload, int32_t size, int32_t extra)
     manager->ChangeHandle(m_builtInSpecial, init.specialHandle);
 }
 
-void qxCar::OnCarSetWeapon(void* payload, int32_t size, int32_t extra)
+void qxCar::OnCarSetWeapon(const qxCarSetWeapon& message, const qxMessageContext& context)
 {
-    qxCarSetWeapon message;
-    if (IsHosting() || extra != 0 || !Fits<qxCarSetWeapon>(size))
+    if (IsHosting() || context.extra != 0)
         return;
-    std::memcpy(&message, payload, sizeof message);
     if (message.typeId == -1)
     {
         SetWeapon(nullptr);
@@ -260,7 +250,7 @@ void qxCar::OnCarSetWeapon(void* payload, int32_t size, int32_t extra)
     m_services.weapons->Give(message.typeId, this, 0, message.handle);
 }
 
-void qxCar::OnRespawn(void*, int32_t, int32_t)
+void qxCar::OnRespawn()
 {
     // A client's car comes back through the host's next state messages.
     if (IsPureClient())
@@ -289,20 +279,16 @@ void qxCar::OnRespawn(void*, int32_t, int32_t)
     teleported = 1;
 }
 
-void qxCar::OnAddListener(void* payload, int32_t size, int32_t)
+void qxCar::OnAddListener(const qxAddEntityListener& add, const qxMessageContext&)
 {
-    if (!Fits<qxAddEntityListener>(size))
-        return;
-    const int32_t handle = static_cast<const qxAddEntityListener*>(payload)->handle;
+    const int32_t handle = add.handle;
     if (std::find(listeners.begin(), listeners.end(), handle) == listeners.end())
         listeners.push_back(handle);
 }
 
-void qxCar::OnDelListener(void* payload, int32_t size, int32_t)
+void qxCar::OnDelListener(const qxDelEntityListener& del, const qxMessageContext&)
 {
-    if (!Fits<qxDelEntityListener>(size))
-        return;
-    const int32_t handle = static_cast<const qxDelEntityListener*>(payload)->handle;
+    const int32_t handle = del.handle;
     if (const auto found = std::find(listeners.begin(), listeners.end(), handle); found != listeners.end())
         listeners.erase(found);
 }
@@ -317,22 +303,17 @@ void qxCar::TellDriver(int32_t messageId, void* payload, int32_t size)
         driver->Handle(messageId, payload, size, 0);
 }
 
-void qxCar::OnAddCheckpoint(void* payload, int32_t size, int32_t)
+void qxCar::OnAddCheckpoint(const qxAddCheckpoint& add, const qxMessageContext&)
 {
-    if (!Fits<qxAddCheckpoint>(size))
-        return;
-    const qxAddCheckpoint& add = *static_cast<const qxAddCheckpoint*>(payload);
     checkpointTime += add.time;
     checkpoints.push_back(add.gate);
     qxAddTarget target{add.gate};
     TellDriver(qxAddTarget::kMessageId, &target, static_cast<int32_t>(sizeof target));
 }
 
-void qxCar::OnDelCheckpoint(void* payload, int32_t size, int32_t)
+void qxCar::OnDelCheckpoint(const qxDelCheckpoint& del, const qxMessageContext&)
 {
-    if (!Fits<qxDelCheckpoint>(size))
-        return;
-    const int32_t gate = static_cast<const qxDelCheckpoint*>(payload)->gate;
+    const int32_t gate = del.gate;
     ++checkpointsPassed;
     if (const auto found = std::find(checkpoints.begin(), checkpoints.end(), gate); found != checkpoints.end())
         checkpoints.erase(found);
@@ -340,11 +321,8 @@ void qxCar::OnDelCheckpoint(void* payload, int32_t size, int32_t)
     TellDriver(qxDelTarget::kMessageId, &target, static_cast<int32_t>(sizeof target));
 }
 
-void qxCar::OnGetCheckpoint(void* payload, int32_t size, int32_t)
+void qxCar::OnGetCheckpoint(qxGetCheckpoint& answer, const qxMessageContext&)
 {
-    if (!Fits<qxGetCheckpoint>(size))
-        return;
-    auto& answer = *static_cast<qxGetCheckpoint*>(payload);
     answer.passed = checkpointsPassed;
     answer.time = checkpointTime;
 }
@@ -358,11 +336,8 @@ void qxCar::RunCheckpointTime(float dt)
         checkpointTime -= dt;
 }
 
-void qxCar::OnCamMode(void* payload, int32_t size, int32_t)
+void qxCar::OnCamMode(qxCamMode& view, const qxMessageContext&)
 {
-    if (!Fits<qxCamMode>(size))
-        return;
-    auto& view = *static_cast<qxCamMode*>(payload);
     // The type keeps four views; any other mode the camera asks in (13, 15) is shown as the first.
     const qxCamMode* record = m_type.GetCameraView(view.mode);
     if (record == nullptr)
@@ -376,26 +351,22 @@ void qxCar::OnCamMode(void* payload, int32_t size, int32_t)
     view.mode = mode;
 }
 
-void qxCar::OnCamModeOverride(void* payload, int32_t size, int32_t)
+void qxCar::OnCamModeOverride(qxCamModeOverride& mode, const qxMessageContext&)
 {
-    if (!Fits<qxCamModeOverride>(size) || health != 0.0f)
+    if (m_condition.GetHealth() != 0.0f)
         return;
-    auto& mode = *static_cast<qxCamModeOverride*>(payload);
     if (mode.mode != kCamModeScripted)
     {
         mode.mode = kCamModeLookFromHere;
         return;
     }
     qxEntityCamera* const camera = m_services.host->GetCamera();
-    if (hitByKind4 != 0 && camera != nullptr)
+    if (m_condition.WasHitByKindFour() && camera != nullptr)
         camera->frustum.position.y = std::max(camera->frustum.position.y, kWreckCameraHeight);
 }
 
-void qxCar::OnCamOrientation(void* payload, int32_t size, int32_t)
+void qxCar::OnCamOrientation(qxCamOrientation& answer, const qxMessageContext&)
 {
-    if (!Fits<qxCamOrientation>(size))
-        return;
-    auto& answer = *static_cast<qxCamOrientation*>(payload);
     const qxQuaternion rotation = GetOrientation();
     const qxCarFrame body = qxCarFrame::FromQuaternion(rotation);
     answer.targetPosition = GetPosition();
@@ -404,7 +375,7 @@ void qxCar::OnCamOrientation(void* payload, int32_t size, int32_t)
     // The camera heads behind the car's motion, a quarter of the way toward the car's own back; slow, it
     // heads along the car.
     qxVector3 u = body.ToLocal(GetVelocity()).Negated();
-    if (gear == -1)
+    if (m_controls.gear == -1)
         u = u.Negated();
     if (u.LengthSq() < kSlowHeadingSq)
         u = {0.0f, 0.0f, 1.0f};

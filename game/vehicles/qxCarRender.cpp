@@ -90,11 +90,11 @@ qxMatrix qxCar::GetWheelMatrix(int32_t index, bool node, const qxMatrix& base) c
 
 qxMeshInstance* qxCar::ChooseModel() const
 {
-    if (health == 0.0f)
+    if (m_condition.GetHealth() == 0.0f)
         return m_wreckModel.get();
     if (m_chassis.empty())
         return nullptr;
-    if (health > kDamagedShare * maxHealth)
+    if (m_condition.GetHealth() > kDamagedShare * m_condition.GetMaxHealth())
         return m_chassis.front().get();
     return m_chassis[std::min<size_t>(1, m_chassis.size() - 1)].get();
 }
@@ -105,11 +105,8 @@ bool qxCar::IsFollowCamera(const qxCamera* camera) const
     return follow != nullptr && camera == static_cast<const qxCamera*>(follow);
 }
 
-void qxCar::OnVisTest(void* payload, int32_t size, int32_t)
+void qxCar::OnVisTest(qxVisTestPayload& test, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxVisTestPayload)))
-        return;
-    auto& test = *static_cast<qxVisTestPayload*>(payload);
     test.visible = 0;
     if (hidden != 0 || test.camera == nullptr)
         return;
@@ -127,7 +124,7 @@ void qxCar::OnVisTest(void* payload, int32_t size, int32_t)
     const bool inView = (box.centre - test.camera->frustum.position).Length() <= box.halfExtents.Length() + kViewMargin &&
                         test.camera->frustum.IntersectsBox(box);
     test.visible = inView ? 1 : 0;
-    if (inView && follow && health != 0.0f)
+    if (inView && follow && m_condition.GetHealth() != 0.0f)
     {
         AddShadowQuad();
         PlaceHalos();
@@ -175,7 +172,7 @@ void qxCar::AddShadowQuad()
 
 void qxCar::PlaceHalos()
 {
-    if (m_chassis.empty() || m_shownModel != m_chassis.front().get())
+    if (m_chassis.empty() || m_drawnModel != m_chassis.front().get())
         return;
     const qxMatrix m = GetBodyMatrix(true, true, false);
     const auto place = [&m](const std::vector<qxParticle*>& halos, const std::vector<qxLightMount>& mounts) {
@@ -197,11 +194,8 @@ void qxCar::ClassifyNodes(qxMeshInstance& model)
     m_classified.push_back(&model);
 }
 
-void qxCar::OnRender(void* payload, int32_t size, int32_t)
+void qxCar::OnRender(const qxRenderPayload& record, const qxMessageContext&)
 {
-    if (size < static_cast<int32_t>(sizeof(qxRenderPayload)))
-        return;
-    const auto& record = *static_cast<const qxRenderPayload*>(payload);
     qxMeshInstance* const model = ChooseModel();
     if (model == nullptr)
         return;
@@ -215,10 +209,9 @@ void qxCar::OnRender(void* payload, int32_t size, int32_t)
     }
     if (std::find(m_classified.begin(), m_classified.end(), model) == m_classified.end())
         ClassifyNodes(*model);
-    // The parts are physics objects made here, in the render phase: a car that is not drawn keeps the parts
-    // of the model it showed last until it is drawn again.
-    if (model != m_shownModel)
-        RebuildDamageObjects(model);
+    // The parts are physics objects: the next step makes them for the model drawn. A car that is not drawn
+    // keeps the parts of the model it showed last until it is drawn again.
+    m_drawnModel = model;
     const qxMatrix m = GetBodyMatrix(true, true, false);
     const qxMatrix identity;
     for (qxMeshNode& node : model->nodes)
@@ -265,7 +258,7 @@ void qxCar::DrawNameTag(const qxRenderPayload& record)
 void qxCar::ThrowSkidSmoke(float dt, float speed)
 {
     SmokeMaker* const smoke = m_services.smoke;
-    if (!IsSkidding(steering * m_type.settings.steeringAngle, speed) || visible == 0 || smoke == nullptr)
+    if (!IsSkidding(m_controls.steering * m_type.settings.steeringAngle, speed) || visible == 0 || smoke == nullptr)
     {
         skidSmokeTime = 0.0f;
         return;
@@ -328,9 +321,9 @@ void qxCar::UpdateHalos(float dt)
         }
     };
     update(m_headlightHalos, headlights != 0, front);
-    brakeGlow = Lerp(brakeGlow, Clamp(brake, 0.75f, 1.0f), 2.0f * dt);
-    update(m_brakeHalos, headlights != 0 || brake > 0.1f, back * brakeGlow);
-    update(m_rearHalos, gear == -1, back);
+    brakeGlow = Lerp(brakeGlow, Clamp(m_controls.brake, 0.75f, 1.0f), 2.0f * dt);
+    update(m_brakeHalos, headlights != 0 || m_controls.brake > 0.1f, back * brakeGlow);
+    update(m_rearHalos, m_controls.gear == -1, back);
 }
 
 void qxCar::TakeHalos()

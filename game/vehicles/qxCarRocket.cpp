@@ -74,7 +74,7 @@ void qxCarRocket::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
     // A wrecked car lets its next ready pod go and empties the rest. A client waits for the host's record
     // and its announcement that the pods are gone.
     const qxCar* const car = GetCar();
-    if (car != nullptr && car->health == 0.0f && m_rocketsLeft != 0 && !IsClient())
+    if (car != nullptr && car->GetHealth() == 0.0f && m_rocketsLeft != 0 && !IsClient())
     {
         Fire();
         m_rocketsLeft = 0;

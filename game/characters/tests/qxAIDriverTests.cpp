@@ -205,11 +205,11 @@ TEST_F(qxAIDriverTest, StopsShortOfAMarkerAndStaysThere)
 
     // Inside 250 the update ends with the car held.
     car.SetPlacement({0.0f, 0.0f, marker.z + 249.0f}, Heading(0.0f), {0.0f, 0.0f, -50.0f});
-    car.steering = 0.5f;
+    car.SetSteering(0.5f);
     Update(driver);
-    EXPECT_EQ(car.throttle, 0.0f);
-    EXPECT_EQ(car.steering, 0.0f);
-    EXPECT_EQ(car.brake, 1.0f);
+    EXPECT_EQ(car.GetControls().throttle, 0.0f);
+    EXPECT_EQ(car.GetControls().steering, 0.0f);
+    EXPECT_EQ(car.GetControls().brake, 1.0f);
 }
 
 TEST_F(qxAIDriverTest, DrivesAtItsTargetUnderItsSpeedLimit)
@@ -238,7 +238,7 @@ TEST_F(qxAIDriverTest, DrivesAtItsTargetUnderItsSpeedLimit)
     driver.maxSpeed = 50.0f;
     hunter.SetPlacement({0.0f, 0.0f, 900.0f}, Heading(0.0f), {0.0f, 0.0f, -200.0f});
     Update(driver);
-    EXPECT_EQ(hunter.throttle, 0.0f);
+    EXPECT_EQ(hunter.GetControls().throttle, 0.0f);
 }
 
 TEST_F(qxAIDriverTest, PedalsEaseOffForTurnsAboveTheSlowSpeed)
@@ -275,9 +275,9 @@ TEST_F(qxAIDriverTest, BacksOutAfterThreeSecondsStuckAndAgainWhileStillStuck)
     }
     EXPECT_NEAR(steps * kStep, 3.0f, 2.0f * kStep) << "stuck for more than 3 s";
     Update(driver);
-    EXPECT_EQ(car.gear, -1);
-    EXPECT_EQ(car.throttle, 0.7f);
-    EXPECT_EQ(car.brake, 0.0f);
+    EXPECT_EQ(car.GetControls().gear, -1);
+    EXPECT_EQ(car.GetControls().throttle, 0.7f);
+    EXPECT_EQ(car.GetControls().brake, 0.0f);
     for (int32_t i = 0; i < 300 && driver.reverseTime > 0.0f; ++i)
         Update(driver);
     EXPECT_GT(driver.stuckTime, 3.0f) << "backing out does not clear the stuck time";

@@ -147,7 +147,7 @@ TEST_F(qxAnimatedDriverTest, TheWheelAngleChoosesTheFrameAndTheThrottleBlendsToS
     Run(0.5f);
     ASSERT_TRUE(car.IsOnGround());
     const float lock = car.GetType().settings.steeringAngle;
-    car.throttle = 0.0f;
+    car.SetThrottle(0.0f);
     driver.speedBlend = 0.0f;
     driver.jumpBlend = 0.0f;
     // Full lock one way shows the first frame, straight the middle, full lock the other way the last.
@@ -163,7 +163,7 @@ TEST_F(qxAnimatedDriverTest, TheWheelAngleChoosesTheFrameAndTheThrottleBlendsToS
     const qxAnimation* const slow = driver.GetLayers()[0].animation;
 
     // Held throttle: a quarter second is half way along the half cosine, half a second all the way to Steer.
-    car.throttle = 1.0f;
+    car.SetThrottle(1.0f);
     car.wheelAngle = 0.0f;
     Updates(driver, 0.25f);
     EXPECT_NEAR(driver.speedBlend, 0.5f, 0.02f);
@@ -322,7 +322,7 @@ TEST_F(qxAnimatedDriverTest, AWreckedCarKeepsItsDriverOnTheGround)
     qxAnimatedDriver& driver = Seat(car);
     Run(0.5f);
     car.control = 0;
-    car.health = 0.0f;
+    car.SetHealth(0.0f);
     Run(6.0f);
     EXPECT_TRUE(driver.IsThrownOut());
     EXPECT_EQ(car.control, 0);

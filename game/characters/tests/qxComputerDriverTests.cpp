@@ -156,8 +156,8 @@ TEST_F(qxComputerDriverTest, TrafficStopsAtARedLightAndDrivesOnWhenItClears)
     light->stop = 1;
     Run(20.0f);
     EXPECT_EQ(driver.GetCurrentNode(), from) << "no pick while the light is red";
-    EXPECT_EQ(car.brake, 1.0f);
-    EXPECT_EQ(car.throttle, 0.0f);
+    EXPECT_EQ(car.GetControls().brake, 1.0f);
+    EXPECT_EQ(car.GetControls().throttle, 0.0f);
     EXPECT_LT(car.GetVelocity().Length(), 5.0f);
     EXPECT_LT((car.GetPosition() - light->position).Length(), 0.85f * 5.0f + 60.0f);
     light->stop = 0;
@@ -175,31 +175,31 @@ TEST_F(qxComputerDriverTest, TrafficBacksOutAfterThreeSecondsStuck)
     EXPECT_EQ(driver.reverseTime, 0.0f);
     Run(4.0f);
     EXPECT_GT(driver.reverseTime, 0.0f);
-    EXPECT_EQ(car.gear, -1);
+    EXPECT_EQ(car.GetControls().gear, -1);
 }
 
 TEST_F(qxComputerDriverTest, TrafficPausesAfterBumpsUpToTwoSeconds)
 {
     qxTrafficDriver& driver = Traffic(0);
     qxCar& car = *driver.GetCar();
-    car.steering = 0.3f;
+    car.SetSteering(0.3f);
     for (int32_t i = 0; i < 3; ++i)
         driver.OnCarContact();
     EXPECT_FLOAT_EQ(driver.waitTime, 1.5f);
-    EXPECT_EQ(car.steering, 1.0f);
+    EXPECT_EQ(car.GetControls().steering, 1.0f);
     EXPECT_FLOAT_EQ(car.wheelAngle, car.GetType().settings.steeringAngle);
     for (int32_t i = 0; i < 5; ++i)
         driver.OnCarContact();
     EXPECT_FLOAT_EQ(driver.waitTime, 2.0f);
-    car.throttle = 1.0f;
+    car.SetThrottle(1.0f);
     World().RunStep(kStep);
-    EXPECT_EQ(car.throttle, 0.0f) << "the controls are released while it waits";
+    EXPECT_EQ(car.GetControls().throttle, 0.0f) << "the controls are released while it waits";
     EXPECT_LT(driver.waitTime, 2.0f);
 
     // A negative steering goes full the other way.
-    car.steering = -0.1f;
+    car.SetSteering(-0.1f);
     driver.OnCarContact();
-    EXPECT_EQ(car.steering, -1.0f);
+    EXPECT_EQ(car.GetControls().steering, -1.0f);
 }
 
 TEST_F(qxComputerDriverTest, ACarThatBumpsAnotherTellsItsDriver)
@@ -379,7 +379,7 @@ TEST_F(qxComputerDriverTest, RaceDriverPlansToTheGateAheadAndFollowsIt)
     EXPECT_TRUE(arrived);
     EXPECT_LT((car.GetPosition() - RoadA()[2].position).Length(), 60.0f);
     World().RunStep(kStep);
-    EXPECT_EQ(car.brake, 1.0f) << "a finished route brakes until the next plan";
+    EXPECT_EQ(car.GetControls().brake, 1.0f) << "a finished route brakes until the next plan";
 }
 
 TEST_F(qxComputerDriverTest, RaceDriverReplansWhenItsGateIsPassed)
@@ -409,7 +409,7 @@ TEST_F(qxComputerDriverTest, RaceDriverReplanWithAnEmptyRouteStartsAtTheCar)
     EXPECT_TRUE(driver.GetRoute().empty());
     EXPECT_EQ(TotalOccupancy(RoadA()), 0);
     World().RunStep(kStep);
-    EXPECT_EQ(driver.GetCar()->brake, 1.0f);
+    EXPECT_EQ(driver.GetCar()->GetControls().brake, 1.0f);
     // A new gate that can be reached: the plan starts at the node nearest the car.
     gates.push_back(std::make_unique<qxTestGate>(qxVector3{-500, 0, 500}));
     world->GetEntityManager().AddObject(gates.back().get());
@@ -483,7 +483,7 @@ TEST_F(qxComputerDriverTest, RaceDriverCarThatLostItsControlsComesBackOnTheRoadA
         qxCar& car = *driver.GetCar();
         car.control = 0;
         if (wrecked)
-            car.health = 0.0f;
+            car.SetHealth(0.0f);
         for (int32_t i = 0; i < 75 * 2; ++i)
             World().RunStep(kStep);
         EXPECT_EQ(car.control, 0) << "still resting";
@@ -626,7 +626,7 @@ TEST_F(qxComputerDriverTest, RemoteDriverRegistersUnderTheHostsHandleAndItsCarRe
         uint8_t bytes[qxCarInput::kWireSize];
         EncodeCarInput(input, bytes);
         car.Handle(qxCarInput::kMessageId, bytes, static_cast<int32_t>(sizeof bytes), s.connection);
-        EXPECT_EQ(car.throttle, s.expectThrottle) << s.connection;
+        EXPECT_EQ(car.GetControls().throttle, s.expectThrottle) << s.connection;
     }
 }
 

@@ -200,14 +200,14 @@ TEST_F(qxHumanDriverTest, OnlyAChangedRecordIsSentAndOnceToTheHost)
     controls.values[qxDriveSteerRight] = 0.5f;
     Input();
     EXPECT_EQ(driver->posted, 1);
-    EXPECT_FLOAT_EQ(car.throttle, 1.0f);
-    EXPECT_FLOAT_EQ(car.steering, 0.5f);
-    EXPECT_GE(car.gear, 1);
+    EXPECT_FLOAT_EQ(car.GetControls().throttle, 1.0f);
+    EXPECT_FLOAT_EQ(car.GetControls().steering, 0.5f);
+    EXPECT_GE(car.GetControls().gear, 1);
     // The car's fields are not the driver's memory: while the controls stay, nothing is sent again.
-    car.throttle = 0.0f;
+    car.SetThrottle(0.0f);
     Input();
     EXPECT_EQ(driver->posted, 1);
-    EXPECT_FLOAT_EQ(car.throttle, 0.0f);
+    EXPECT_FLOAT_EQ(car.GetControls().throttle, 0.0f);
     // The steering option off clears flag bit 7: one more record.
     controls.directSteering = false;
     Input();
@@ -220,19 +220,19 @@ TEST_F(qxHumanDriverTest, ADeadPlayersCarGetsOneBrakeRecordAndTheViewOpens)
 {
     qxCar& car = Drive(true);
     player.inCar = 1;
-    car.health = 0.0f;
+    car.SetHealth(0.0f);
     camera.SetFov(0.5f);
     controls.values[qxDriveAccelerate] = 1.0f;
     Input(0.01f);
-    EXPECT_FLOAT_EQ(car.brake, 1.0f);
-    EXPECT_FLOAT_EQ(car.throttle, 0.0f);
+    EXPECT_FLOAT_EQ(car.GetControls().brake, 1.0f);
+    EXPECT_FLOAT_EQ(car.GetControls().throttle, 0.0f);
     EXPECT_EQ(driver->posted, 0);
     EXPECT_NEAR(camera.GetFov(), 0.54f, 1e-5f);
     // The same state sends nothing more.
-    car.brake = 0.0f;
+    car.SetBrake(0.0f);
     for (int i = 0; i < 100; ++i)
         Input(0.01f);
-    EXPECT_FLOAT_EQ(car.brake, 0.0f);
+    EXPECT_FLOAT_EQ(car.GetControls().brake, 0.0f);
     EXPECT_FLOAT_EQ(camera.GetFov(), qxHumanDriver::kDeadFov);
     // A view already wider is left as it is.
     camera.SetFov(1.2f);
@@ -327,7 +327,7 @@ TEST_F(qxHumanDriverTest, TheHudShowsFlashDialsAndTheDamageLeft)
     qxGame& game = *session;
     world->GetEntityManager().AddObject(session.release());
     world->SetGame(&game);
-    car.health = car.maxHealth / 2.0f;
+    car.SetHealth(car.GetMaxHealth() / 2.0f);
 
     driver->Flash(0.5f);
     batch->ClearDraws();
@@ -407,20 +407,20 @@ TEST_F(qxHumanDriverTest, TheCarTakesFiniteInputFromItsOwnConnectionWithAGearItH
     {
         SCOPED_TRACE(c.what);
         car.priorityConnection = c.priority;
-        car.throttle = 0.0f;
+        car.SetThrottle(0.0f);
         qxCarInput record;
         record.throttle = c.throttle;
         record.gear = c.gear;
         uint8_t bytes[qxCarInput::kWireSize];
         EncodeCarInput(record, bytes);
         car.Handle(qxCarInput::kMessageId, bytes, qxCarInput::kWireSize, c.from);
-        EXPECT_EQ(car.throttle, c.taken ? c.throttle : 0.0f);
-        EXPECT_EQ(car.gear, c.gearAfter);
+        EXPECT_EQ(car.GetControls().throttle, c.taken ? c.throttle : 0.0f);
+        EXPECT_EQ(car.GetControls().gear, c.gearAfter);
     }
     // A record of another size is not one.
     uint8_t shorter[40] = {};
     car.Handle(qxCarInput::kMessageId, shorter, 40, 0);
-    EXPECT_EQ(car.gear, -1);
+    EXPECT_EQ(car.GetControls().gear, -1);
 }
 
 TEST(qxCarInputTest, TheWireFormRoundTripsAndComparesByteForByte)

@@ -653,9 +653,9 @@ TEST_F(qxSampleFlightTest, TheSampleMissionsPoliceCarAppearsShotUpByTheHurtActio
     }
     ASSERT_NE(police, nullptr);
     EXPECT_EQ(police->GetType().name, qxString(u"SampleCop"));
-    EXPECT_EQ(police->maxHealth, 1000.0f);
-    EXPECT_LT(police->health, police->maxHealth);
-    EXPECT_GT(police->health, 0.0f);
+    EXPECT_EQ(police->GetMaxHealth(), 1000.0f);
+    EXPECT_LT(police->GetHealth(), police->GetMaxHealth());
+    EXPECT_GT(police->GetHealth(), 0.0f);
 }
 
 TEST_F(qxSampleFlightTest, TheSampleMissionFliesTheCameraInHonksAndBoostsAndHandsTheCameraBack)

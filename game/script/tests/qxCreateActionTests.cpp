@@ -403,8 +403,8 @@ TEST_F(qxCreateActionTest, TheCarStartsWithItsVelocityFlagsAndSettingsAndADriver
         ASSERT_NE(car, nullptr);
         EXPECT_EQ(car->automaticGearbox, 0);
         EXPECT_EQ(car->noLock, 0);
-        EXPECT_EQ(car->health, 300.0f);
-        EXPECT_EQ(car->maxHealth, 400.0f);
+        EXPECT_EQ(car->GetHealth(), 300.0f);
+        EXPECT_EQ(car->GetMaxHealth(), 400.0f);
         EXPECT_EQ(car->targetPriority, 0.75f);
         EXPECT_EQ(car->spotlight, 1);
         EXPECT_EQ(car->dependentHandle, 0);

@@ -218,8 +218,8 @@ TEST_F(qxMPActionTest, ATeamMakesACarPerPlayerAtItsSpawnPointsInTurnWithTheLocal
         EXPECT_EQ(car->GetType().name, team.players[k].carType);
         EXPECT_EQ(car->GetPaint(), 0);
         EXPECT_EQ(car->playerName, team.players[k].playerName);
-        EXPECT_FLOAT_EQ(car->health, 600.0f);
-        EXPECT_FLOAT_EQ(car->maxHealth, 800.0f);
+        EXPECT_FLOAT_EQ(car->GetHealth(), 600.0f);
+        EXPECT_FLOAT_EQ(car->GetMaxHealth(), 800.0f);
         EXPECT_FLOAT_EQ(car->targetPriority, 0.25f);
         EXPECT_EQ(car->headlights, 0);
         qxDriver* const driver = car->GetDriver();
@@ -292,14 +292,14 @@ TEST_F(qxMPActionTest, AWreckedCarComesBackAtItsSpawnPointAfterFourSecondsWithFu
     };
     for (const Case& c : {Case{0.0f, 4.0f, false}, Case{1.0f, 9.0f, false}, Case{0.0f, 4.1f, true}})
     {
-        car->health = c.health;
-        car->wreckTime = c.wreckTime;
-        car->secondWreckTimer = 3.0f;
+        car->SetHealth(c.health);
+        car->SetWreckTime(c.wreckTime);
+        car->SetRespawnTimer(3.0f);
         Step(create, kStep);
-        EXPECT_EQ(car->health == 900.0f, c.respawned) << c.health << " " << c.wreckTime;
+        EXPECT_EQ(car->GetHealth() == 900.0f, c.respawned) << c.health << " " << c.wreckTime;
         // Car 1 of the list comes back at spawn point 1 % 2.
         EXPECT_EQ(NearOnGround(car->GetPosition(), second.position), c.respawned);
-        EXPECT_EQ(car->secondWreckTimer == 0.0f, c.respawned);
+        EXPECT_EQ(car->GetCondition().GetRespawnTimer() == 0.0f, c.respawned);
     }
 }
 

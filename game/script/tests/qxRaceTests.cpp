@@ -245,7 +245,7 @@ TEST_F(qxFinishTest, OneLapCountsFromTheStartAndDecidesTheRace)
     EXPECT_EQ(finish.playerDone, 1);
     EXPECT_EQ(finish.result, 1);
     EXPECT_EQ(racers[0]->inputEnabled, 0);
-    EXPECT_EQ(racers[0]->brake, 1.0f);
+    EXPECT_EQ(racers[0]->GetControls().brake, 1.0f);
     EXPECT_EQ(world->GetCamera()->view, qxFinish::kFinishView);
     // The first track record sounds; the lap record of the same crossing stays silent.
     EXPECT_EQ(Sounds(), std::vector<std::string>{"TrackRecord.WAV"});
@@ -390,14 +390,14 @@ TEST_F(qxFinishTest, WreckAndTimeOutEliminateAloneAndOnTheNetwork)
     {
         qxFinish& finish = Race(1);
         Step(finish, 3.0f);
-        racers[0]->health = 0.0f;
+        racers[0]->SetHealth(0.0f);
         Step(finish);
         EXPECT_EQ(finish.entries[0].wrecked, 1);
         EXPECT_EQ(finish.playerDone, 1);
         EXPECT_EQ(finish.result, -1);
         EXPECT_EQ(finish.StandingText(finish.entries[0]), 60015);
     }
-    racers[0]->health = qxCar::kStartHealth;
+    racers[0]->SetHealth(qxCar::kStartHealth);
     racers[0]->inputEnabled = 1;
     {
         // On the network the wreck of the last player still racing decides the race too, an update later.
@@ -405,7 +405,7 @@ TEST_F(qxFinishTest, WreckAndTimeOutEliminateAloneAndOnTheNetwork)
         network.client = true;
         qxFinish& finish = Race(1);
         Step(finish, 3.0f);
-        racers[0]->health = 0.0f;
+        racers[0]->SetHealth(0.0f);
         Step(finish);
         EXPECT_EQ(finish.playerDone, 1);
         Step(finish);
@@ -413,7 +413,7 @@ TEST_F(qxFinishTest, WreckAndTimeOutEliminateAloneAndOnTheNetwork)
         network.client = false;
         services.network = nullptr;
     }
-    racers[0]->health = qxCar::kStartHealth;
+    racers[0]->SetHealth(qxCar::kStartHealth);
     {
         qxFinish& finish = Race(1);
         Step(finish, 3.0f);

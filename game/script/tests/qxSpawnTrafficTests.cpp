@@ -363,7 +363,7 @@ TEST_F(qxSpawnTrafficTest, TrafficFillsTheRingAroundTheCameraDrivesAndGoesWithIt
         const float d = HorizontalDistance(driver->GetCurrentNode()->position, camera.frustum.position);
         EXPECT_GT(d, 300.0f);
         EXPECT_LT(d, 900.0f);
-        EXPECT_EQ(car->health, car->maxHealth);
+        EXPECT_EQ(car->GetHealth(), car->GetMaxHealth());
         EXPECT_EQ(car->fullDetail, 0);
     }
     // They drive off their nodes along the ring.

@@ -170,7 +170,7 @@ TEST_F(qxBonusTest, EachKindGivesItsItemOnTheMachineWhoseWordCountsAndOnlySounds
         {
             SCOPED_TRACE(std::string(c.name) + (client ? " on a client" : " alone"));
             qxCar& car = Spawn({-300.0f, 0.0f, -300.0f});
-            car.health = 100.0f;
+            car.SetHealth(100.0f);
             car.GetBoost()->gauge = 0.5f;
             audio.oneShots.clear();
             qxBonus& pickup = c.place();
@@ -184,7 +184,7 @@ TEST_F(qxBonusTest, EachKindGivesItsItemOnTheMachineWhoseWordCountsAndOnlySounds
             EXPECT_EQ(WeaponKind(car), client ? 0 : c.weapon);
             EXPECT_EQ(car.GetSpecial() != nullptr && car.GetSpecial()->GetTypeId() == qxCarRock::kTypeId,
                       c.rock && !client);
-            EXPECT_FLOAT_EQ(car.health, c.repaired && !client ? car.maxHealth : 100.0f);
+            EXPECT_FLOAT_EQ(car.GetHealth(), c.repaired && !client ? car.GetMaxHealth() : 100.0f);
             EXPECT_FLOAT_EQ(car.GetBoost()->gauge, client ? 0.5f : c.boost);
             EXPECT_EQ(Sounds(), c.sound != nullptr ? std::vector<std::string>{c.sound} : std::vector<std::string>{});
 
@@ -209,12 +209,12 @@ TEST_F(qxBonusTest, RespectAndCashCountOnlyForTheLocalPlayersCarAndAWreckIsNotRe
     qxBonus& repair = Place<qxRepairBonus>({0, 0, 0});
 
     // Another car passes through: nothing counts, and the next update shows the pickups again.
-    other.health = 0.0f;
+    other.SetHealth(0.0f);
     for (qxBonus* pickup : {&respect, &cash, &repair})
         Touch(*pickup, other);
     EXPECT_EQ(profile.respect, 0);
     EXPECT_EQ(profile.money, 0);
-    EXPECT_FLOAT_EQ(other.health, 0.0f);
+    EXPECT_FLOAT_EQ(other.GetHealth(), 0.0f);
     EXPECT_TRUE(audio.oneShots.empty());
     Run(kStep);
     for (qxBonus* pickup : {&respect, &cash, &repair})
@@ -288,13 +288,13 @@ TEST_F(qxBonusTest, OnlyACarTakesAPickup)
 TEST_F(qxBonusTest, TheRandomPickupDrawsItsKindFromTheSharedSequenceAndTellsThePeers)
 {
     qxCar& car = Spawn({-300.0f, 0.0f, -300.0f});
-    car.health = 100.0f;
+    car.SetHealth(100.0f);
     network.hosting = true;
     auto& pickup = Place<qxRandomBonus>({300.0f, 0.0f, 300.0f});
     // A new thread's sequence starts at 41: kind 1, the repair.
     std::thread([&] { Touch(pickup, car); }).join();
     EXPECT_EQ(pickup.GetLastKind(), 1);
-    EXPECT_FLOAT_EQ(car.health, car.maxHealth);
+    EXPECT_FLOAT_EQ(car.GetHealth(), car.GetMaxHealth());
     EXPECT_FLOAT_EQ(pickup.respawnTimer, -qxBonus::kRespawnTime);
     std::vector<std::vector<uint8_t>> picks;
     for (const qxRecordingNetwork::Sent& sent : network.sent)

@@ -75,28 +75,28 @@ TEST_F(qxCarDamageTest, UnforcedDamageIsCappedThirdedInTheAirAndIgnoredFarFromEv
     qxCar& car = Grounded();
     // 1000 against a maximum of 500: a fifth of the maximum at most.
     Hit(car, 1000.0f, qxDamageBlast);
-    EXPECT_NEAR(car.health, 400.0f, 1e-3f);
+    EXPECT_NEAR(car.GetHealth(), 400.0f, 1e-3f);
     // Forced: neither capped nor filtered.
     Hit(car, 150.0f, qxDamageBlast, true);
-    EXPECT_NEAR(car.health, 250.0f, 1e-3f);
+    EXPECT_NEAR(car.GetHealth(), 250.0f, 1e-3f);
 
     // In the air a third of it.
-    car.health = 500.0f;
+    car.SetHealth(500.0f);
     for (qxCar::Wheel& wheel : car.wheels)
         wheel.groundTime = 1.0f;
     ASSERT_FALSE(car.IsOnGround());
     Hit(car, 1000.0f, qxDamageBlast);
-    EXPECT_NEAR(car.health, 500.0f - 100.0f / 3.0f, 1e-3f);
+    EXPECT_NEAR(car.GetHealth(), 500.0f - 100.0f / 3.0f, 1e-3f);
 
     // The only player is 2000 or more away: nothing happens unless forced.
     GameWithPlayerAt(car.GetPosition() + qxVector3{2000.0f, 0.0f, 0.0f});
-    car.health = 500.0f;
-    car.impactStrength = 0.0f;
+    car.SetHealth(500.0f);
+    const float gathered = car.GetCondition().GetImpactStrength();
     Hit(car, 50.0f, qxDamageBullet);
-    EXPECT_EQ(car.health, 500.0f);
-    EXPECT_EQ(car.impactStrength, 0.0f);
+    EXPECT_EQ(car.GetHealth(), 500.0f);
+    EXPECT_EQ(car.GetCondition().GetImpactStrength(), gathered);
     Hit(car, 50.0f, qxDamageBullet, true);
-    EXPECT_LT(car.health, 500.0f);
+    EXPECT_LT(car.GetHealth(), 500.0f);
 }
 
 TEST_F(qxCarDamageTest, AKindFourHitMarksTheCarAndDamageToAnotherGeometryOrAWreckIsIgnored)
@@ -108,26 +108,26 @@ TEST_F(qxCarDamageTest, AKindFourHitMarksTheCarAndDamageToAnotherGeometryOrAWrec
     elsewhere.kind = qxDamageKill;
     elsewhere.hitGeometry = &other;
     car.Handle(qxDamageMessage::kMessageId, &elsewhere, static_cast<int32_t>(sizeof elsewhere), 0);
-    EXPECT_EQ(car.health, 500.0f);
-    EXPECT_EQ(car.hitByKind4, 0);
+    EXPECT_EQ(car.GetHealth(), 500.0f);
+    EXPECT_FALSE(car.GetCondition().WasHitByKindFour());
 
     Hit(car, 50.0f, qxDamageKill);
-    EXPECT_EQ(car.hitByKind4, 1);
-    EXPECT_LT(car.health, 500.0f);
+    EXPECT_TRUE(car.GetCondition().WasHitByKindFour());
+    EXPECT_LT(car.GetHealth(), 500.0f);
 
     // The ext message is read through its plain part.
     qxExtDamageMessage ext;
     ext.damage.amount = 10.0f;
     ext.damage.kind = qxDamageBullet;
-    const float before = car.health;
+    const float before = car.GetHealth();
     EXPECT_EQ(SendExtDamageMessage(&car, ext, 0), 1);
-    EXPECT_NEAR(car.health, before - 10.0f, 1e-3f);
+    EXPECT_NEAR(car.GetHealth(), before - 10.0f, 1e-3f);
 
-    car.health = 0.0f;
-    car.impactStrength = 0.0f;
+    car.SetHealth(0.0f);
+    const float gathered = car.GetCondition().GetImpactStrength();
     Hit(car, 50.0f, qxDamageBullet, true);
-    EXPECT_EQ(car.health, 0.0f);
-    EXPECT_EQ(car.impactStrength, 0.0f);
+    EXPECT_EQ(car.GetHealth(), 0.0f);
+    EXPECT_EQ(car.GetCondition().GetImpactStrength(), gathered);
 }
 
 TEST_F(qxCarDamageTest, ABlowToASlowCarRattlesItWithoutHurtingIt)
@@ -138,14 +138,14 @@ TEST_F(qxCarDamageTest, ABlowToASlowCarRattlesItWithoutHurtingIt)
     blow.kind = qxDamageBlow;
     blow.direction = {1.0f, 0.0f, 0.0f};
     car.Handle(qxDamageMessage::kMessageId, &blow, static_cast<int32_t>(sizeof blow), 0);
-    EXPECT_EQ(car.health, 500.0f);
-    EXPECT_GT(car.impactStrength, 0.0f);
-    EXPECT_GT(car.impactJolt, 0.0f);
+    EXPECT_EQ(car.GetHealth(), 500.0f);
+    EXPECT_GT(car.GetCondition().GetImpactStrength(), 0.0f);
+    EXPECT_GT(car.GetCondition().GetImpactJolt(), 0.0f);
 
     // Fast, the same blow hurts, scaled by the mass: 5 x an eighth x 1000 / 1200 x 8, capped at 100.
     car.GetBody()->SetLinearVelocity({0.0f, 0.0f, -150.0f});
     car.Handle(qxDamageMessage::kMessageId, &blow, static_cast<int32_t>(sizeof blow), 0);
-    EXPECT_NEAR(car.health, 500.0f - 5.0f * 0.125f * 1000.0f / 1200.0f * 8.0f, 1e-3f);
+    EXPECT_NEAR(car.GetHealth(), 500.0f - 5.0f * 0.125f * 1000.0f / 1200.0f * 8.0f, 1e-3f);
 }
 
 TEST_F(qxCarDamageTest, HitsCloseTogetherMakeOneCrashSoundOfTheirSum)
@@ -154,12 +154,12 @@ TEST_F(qxCarDamageTest, HitsCloseTogetherMakeOneCrashSoundOfTheirSum)
     Hit(car, 20.0f, qxDamageBullet);
     Run(0.03f);
     Hit(car, 30.0f, qxDamageBullet);
-    EXPECT_NEAR(car.impactStrength, 50.0f, 1e-3f);
+    EXPECT_NEAR(car.GetCondition().GetImpactStrength(), 50.0f, 1e-3f);
     // Once the gathering time is over, the sound is made and the strength starts afresh.
     Run(0.05f);
-    EXPECT_EQ(car.impactStrength, 0.0f);
+    EXPECT_EQ(car.GetCondition().GetImpactStrength(), 0.0f);
     Hit(car, 5.0f, qxDamageBullet);
-    EXPECT_NEAR(car.impactStrength, 5.0f, 1e-3f);
+    EXPECT_NEAR(car.GetCondition().GetImpactStrength(), 5.0f, 1e-3f);
 
     struct Case
     {
@@ -180,9 +180,9 @@ TEST_F(qxCarDamageTest, TheWreckExplodesOnceTellsItsListenersAndItsClockRuns)
     qxCar& attacker = Spawn({200.0f, 0.0f, 0.0f});
     qxKillListener& listener = Listen(car);
     const int32_t explosions = world->GetExplosions().GetPool().GetLiveCount();
-    car.health = 40.0f;
+    car.SetHealth(40.0f);
     Hit(car, 50.0f, qxDamageBullet, true, attacker.GetHandle());
-    EXPECT_EQ(car.health, 0.0f);
+    EXPECT_EQ(car.GetHealth(), 0.0f);
     EXPECT_EQ(world->GetExplosions().GetPool().GetLiveCount(), explosions + 1);
     ASSERT_EQ(listener.heard.size(), 1u);
     EXPECT_EQ(listener.heard[0].killer, attacker.GetHandle());
@@ -195,15 +195,15 @@ TEST_F(qxCarDamageTest, TheWreckExplodesOnceTellsItsListenersAndItsClockRuns)
 
     // The wreck's clock runs, so that a multiplayer respawn can wait for it.
     Run(1.0f);
-    EXPECT_NEAR(car.wreckTime, 1.0f, 0.05f);
+    EXPECT_NEAR(car.GetCondition().GetWreckTime(), 1.0f, 0.05f);
 
     // Given health again and wrecked again by an attacker that is gone: the car is its own killer.
-    car.health = car.maxHealth;
+    car.RestoreHealth();
     Run(0.1f);
     qxCar& gone = Spawn({-200.0f, 0.0f, 0.0f});
     const int32_t goneHandle = gone.GetHandle();
     gone.RemoveFromScene();
-    car.health = 10.0f;
+    car.SetHealth(10.0f);
     const int32_t live = world->GetExplosions().GetPool().GetLiveCount();
     Hit(car, 50.0f, qxDamageBullet, true, goneHandle);
     ASSERT_EQ(listener.heard.size(), 2u);
@@ -216,9 +216,9 @@ TEST_F(qxCarDamageTest, AClientNeverWrecksACarItself)
     network.client = true;
     qxCar& car = Grounded();
     const int32_t explosions = world->GetExplosions().GetPool().GetLiveCount();
-    car.health = 10.0f;
+    car.SetHealth(10.0f);
     Hit(car, 50.0f, qxDamageBullet, true);
-    EXPECT_LT(car.health, 0.0f);
+    EXPECT_LT(car.GetHealth(), 0.0f);
     EXPECT_EQ(world->GetExplosions().GetPool().GetLiveCount(), explosions);
 }
 
@@ -226,14 +226,14 @@ TEST_F(qxCarDamageTest, TheBodyModelFollowsTheHealth)
 {
     qxCar& car = Spawn();
     const qxMeshInstance* const healthy = car.ChooseModel();
-    car.health = 0.75f * car.maxHealth + 0.01f;
+    car.SetHealth(0.75f * car.GetMaxHealth() + 0.01f);
     EXPECT_EQ(car.ChooseModel(), healthy);
-    car.health = 0.75f * car.maxHealth;
+    car.SetHealth(0.75f * car.GetMaxHealth());
     const qxMeshInstance* const damaged = car.ChooseModel();
     EXPECT_NE(damaged, healthy);
-    car.health = 1.0f;
+    car.SetHealth(1.0f);
     EXPECT_EQ(car.ChooseModel(), damaged);
-    car.health = 0.0f;
+    car.SetHealth(0.0f);
     EXPECT_NE(car.ChooseModel(), damaged);
     EXPECT_NE(car.ChooseModel(), healthy);
 }

@@ -32,9 +32,9 @@ class qxCarDrivingTest : public qxCarTest
     {
         for (int32_t i = 0; i < static_cast<int32_t>(seconds * 75.0f); ++i)
         {
-            car.gear = car.ChooseGear(0.1f);
-            if (gears != nullptr && (gears->empty() || gears->back() != car.gear))
-                gears->push_back(car.gear);
+            car.SetGear(car.ChooseGear(0.1f));
+            if (gears != nullptr && (gears->empty() || gears->back() != car.GetControls().gear))
+                gears->push_back(car.GetControls().gear);
             World().RunStep(kStep);
             if (car.GetPosition().x > 800.0f)
                 car.SetPlacement({kStreetStart.x, 0, car.GetPosition().z}, Heading(kHalfPi), LocalVelocity(car));
@@ -56,7 +56,7 @@ TEST_F(qxCarDrivingTest, FullThrottleClimbsThroughTheGearsToTopSpeedAndTheBrakes
     // The suspension holds the body up: the wheels' bottoms near the ground, the box clear of it.
     EXPECT_NEAR(car.GetPosition().y, 4.0f, 1.0f);
 
-    car.throttle = 1.0f;
+    car.SetThrottle(1.0f);
     std::vector<int32_t> gears;
     Drive(car, 40.0f, &gears);
     EXPECT_EQ(gears, (std::vector<int32_t>{1, 2, 3, 4}));
@@ -64,16 +64,16 @@ TEST_F(qxCarDrivingTest, FullThrottleClimbsThroughTheGearsToTopSpeedAndTheBrakes
     EXPECT_NEAR(car.GetPosition().z, 0.0f, 1.0f) << "drove straight";
     EXPECT_GE(car.topSpeed, ForwardSpeed(car) - 1.0f);
 
-    car.throttle = 0.0f;
-    car.brake = 1.0f;
+    car.SetThrottle(0.0f);
+    car.SetBrake(1.0f);
     Drive(car, 5.0f);
     EXPECT_NEAR(ForwardSpeed(car), 0.0f, 0.5f);
     Drive(car, 2.0f);
     EXPECT_FALSE(car.GetBody()->IsEnabled()) << "a car at rest sleeps";
 
     // Any control wakes it again.
-    car.brake = 0.0f;
-    car.throttle = 1.0f;
+    car.SetBrake(0.0f);
+    car.SetThrottle(1.0f);
     Drive(car, 1.0f);
     EXPECT_GT(ForwardSpeed(car), 20.0f);
 }
@@ -81,8 +81,8 @@ TEST_F(qxCarDrivingTest, FullThrottleClimbsThroughTheGearsToTopSpeedAndTheBrakes
 TEST_F(qxCarDrivingTest, ReverseDrivesBackwards)
 {
     qxCar& car = Settled();
-    car.throttle = 1.0f;
-    car.gear = -1;
+    car.SetThrottle(1.0f);
+    car.SetGear(-1);
     Run(2.0f);
     EXPECT_LT(ForwardSpeed(car), -30.0f);
 }
@@ -92,11 +92,11 @@ TEST_F(qxCarDrivingTest, AClearedControlFlagCoastsWithTheBrakeOnWhateverTheDrive
     qxCar& car = Spawn(kStreetStart, kHalfPi, 0, {0, 0, -300});
     Run(0.2f);
     car.control = 0;
-    car.throttle = 1.0f;
-    car.gear = 1;
+    car.SetThrottle(1.0f);
+    car.SetGear(1);
     Run(kStep);
-    EXPECT_EQ(car.throttle, 0.0f);
-    EXPECT_EQ(car.brake, 0.25f);
+    EXPECT_EQ(car.GetControls().throttle, 0.0f);
+    EXPECT_EQ(car.GetControls().brake, 0.25f);
     Run(2.0f);
     EXPECT_LT(ForwardSpeed(car), 250.0f);
 }
@@ -105,17 +105,17 @@ TEST_F(qxCarDrivingTest, WheelAngleFollowsTheSteeringAtOnceOrEasesTowardIt)
 {
     qxCar& car = Settled();
     const float lock = car.GetType().settings.steeringAngle;
-    car.steering = 0.5f;
+    car.SetSteering(0.5f);
     Run(kStep);
     EXPECT_FLOAT_EQ(car.wheelAngle, 0.5f * lock);
 
     car.instantSteering = 0;
-    car.steering = 1.0f;
+    car.SetSteering(1.0f);
     Run(kStep);
     // Outward at 5 per second, back toward the centre at 15.
     EXPECT_NEAR(car.wheelAngle, Lerp(0.5f * lock, lock, 5.0f * kStep), 1e-5f);
     const float before = car.wheelAngle;
-    car.steering = 0.0f;
+    car.SetSteering(0.0f);
     Run(kStep);
     EXPECT_NEAR(car.wheelAngle, Lerp(before, 0.0f, 15.0f * kStep), 1e-5f);
 }
@@ -123,9 +123,9 @@ TEST_F(qxCarDrivingTest, WheelAngleFollowsTheSteeringAtOnceOrEasesTowardIt)
 TEST_F(qxCarDrivingTest, SteeringTurnsTheCarTowardPlusXAndTheLimitNarrowsWithSpeed)
 {
     qxCar& car = Settled({0, 0, 250});
-    car.gear = 1;
-    car.throttle = 0.3f;
-    car.steering = 1.0f;
+    car.SetGear(1);
+    car.SetThrottle(0.3f);
+    car.SetSteering(1.0f);
     Run(1.0f);
     // Heading -z at first: a turn toward +x swings the nose that way.
     const qxVector3 forward = qxCarFrame::FromQuaternion(car.GetOrientation()).Forward();
@@ -148,16 +148,16 @@ TEST_F(qxCarDrivingTest, SteeringTurnsTheCarTowardPlusXAndTheLimitNarrowsWithSpe
     car.steerLimit = 0.4f;
     const qxCarFrame frame = qxCarFrame::FromQuaternion(car.GetOrientation());
     const float excess = car.SteerToward(frame.x + frame.Forward());
-    EXPECT_FLOAT_EQ(car.steering, 0.9f);
+    EXPECT_FLOAT_EQ(car.GetControls().steering, 0.9f);
     EXPECT_NEAR(excess, std::atan(1.0f) / 0.4f - 0.9f, 1e-4f);
     car.steerLimit = 1.0f;
     car.SteerToward(frame.x.Negated() + frame.Forward() * 10.0f);
-    EXPECT_NEAR(car.steering, -std::atan(0.1f), 1e-4f);
+    EXPECT_NEAR(car.GetControls().steering, -std::atan(0.1f), 1e-4f);
     car.SteerToward(frame.Forward().Negated() + frame.x * 0.1f);
-    EXPECT_FLOAT_EQ(car.steering, 1.0f) << "behind: full lock";
-    car.gear = -1;
+    EXPECT_FLOAT_EQ(car.GetControls().steering, 1.0f) << "behind: full lock";
+    car.SetGear(-1);
     car.SteerToward(frame.x + frame.Forward());
-    EXPECT_LT(car.steering, 0.0f) << "reversing steers the other way";
+    EXPECT_LT(car.GetControls().steering, 0.0f) << "reversing steers the other way";
 }
 
 TEST_F(qxCarDrivingTest, TurningKeepsTheNoseLevelWhenTheAxlesStandAtDifferentHeights)
@@ -166,9 +166,9 @@ TEST_F(qxCarDrivingTest, TurningKeepsTheNoseLevelWhenTheAxlesStandAtDifferentHei
     // turn built on it unlevelled would tilt the nose a little more with every step.
     types[0]->frontAxleCentre.y += 4.0f;
     qxCar& car = Settled({0, 0, 250});
-    car.gear = 1;
-    car.throttle = 0.5f;
-    car.steering = 0.7f;
+    car.SetGear(1);
+    car.SetThrottle(0.5f);
+    car.SetSteering(0.7f);
     Run(2.0f);
     const qxCarFrame frame = qxCarFrame::FromQuaternion(car.GetOrientation());
     EXPECT_NEAR(frame.Forward().y, 0.0f, 0.02f);
@@ -189,8 +189,8 @@ TEST_F(qxCarDrivingTest, SidewaysSpeedDecaysByGripOrSlidesUnderTheHandbrake)
         cars.clear();
         qxCar& car = Settled();
         car.SetPlacement(kStreetStart, Heading(kHalfPi), {100, 0, -300});
-        car.handbrake = c.handbrake;
-        car.gear = 1;
+        car.SetHandbrake(c.handbrake);
+        car.SetGear(1);
         World().RunStep(kStep);
         EXPECT_NEAR(LocalVelocity(car).x, c.expected, 2.0f) << c.handbrake;
     }
@@ -200,20 +200,20 @@ TEST_F(qxCarDrivingTest, FullLockWithTheHandbrakeDriftsAndTheDriftSettlesWhenRel
 {
     qxCar& car = Settled({0, 0, 250});
     car.SetPlacement({0, 0, 250}, Heading(0), {0, 0, -300});
-    car.gear = 3;
-    car.steering = 1.0f;
-    car.handbrake = 1.0f;
+    car.SetGear(3);
+    car.SetSteering(1.0f);
+    car.SetHandbrake(1.0f);
     Run(0.3f);
     EXPECT_GT(car.driftAngle, 0.1f) << "the nose swings into the turn";
     EXPECT_LE(car.driftAngle, 2.0f * car.GetType().settings.steeringAngle + 1e-5f);
-    car.steering = 0.0f;
-    car.handbrake = 0.0f;
+    car.SetSteering(0.0f);
+    car.SetHandbrake(0.0f);
     Run(1.5f);
     EXPECT_NEAR(car.driftAngle, 0.0f, 0.01f);
 
     // Without the handbrake a full lock at low speed does not drift.
     car.SetPlacement({0, 0, 250}, Heading(0), {0, 0, -100});
-    car.steering = 1.0f;
+    car.SetSteering(1.0f);
     Run(0.3f);
     EXPECT_NEAR(car.driftAngle, 0.0f, 0.01f);
 }
@@ -222,8 +222,8 @@ TEST_F(qxCarDrivingTest, LowSpeedBrakingSetsTheSpeedWithoutAForce)
 {
     qxCar& car = Settled();
     car.SetPlacement(kStreetStart, Heading(kHalfPi), {0, 0, -8});
-    car.brake = 1.0f;
-    car.gear = 1;
+    car.SetBrake(1.0f);
+    car.SetGear(1);
     World().RunStep(kStep);
     EXPECT_NEAR(ForwardSpeed(car), 0.0f, 0.1f);
 }
@@ -242,16 +242,16 @@ TEST_F(qxCarDrivingTest, TheEngineRevsFreelyInNeutralAndInTheAir)
     for (const Case& c : {Case{0, 1.0f, 2000, 6000}, Case{0, 0.0f, 6000, -4000}, Case{0, 1.0f, top - 10, 10 * 75},
                           Case{0, 0.0f, 1010, -10 * 75}})
     {
-        car.gear = c.gear;
-        car.throttle = c.throttle;
+        car.SetGear(c.gear);
+        car.SetThrottle(c.throttle);
         car.engineRpm = c.start;
         Run(kStep);
         EXPECT_NEAR(car.engineRpm, c.start + c.perSecond * kStep, 0.5f) << c.start;
         EXPECT_EQ(car.wheelRpm, car.engineRpm);
     }
     // Lifted into the air in gear: the wheels lose the ground, the gear is kept, the engine revs at 2000/s.
-    car.gear = 2;
-    car.throttle = 1.0f;
+    car.SetGear(2);
+    car.SetThrottle(1.0f);
     car.SetPlacement({kStreetStart.x, 300, 0}, Heading(kHalfPi), {});
     Run(0.2f);
     ASSERT_FALSE(car.IsOnGround());
@@ -273,8 +273,8 @@ TEST_F(qxCarDrivingTest, TorqueCurveAndGearRatiosAreReadInsideTheirLists)
     // Gears outside reverse .. n are held to the ends of the list.
     EXPECT_FLOAT_EQ(car.GetGearRatio(-7), s.gearRatios[0]);
     EXPECT_FLOAT_EQ(car.GetGearRatio(99), s.gearRatios.back());
-    car.gear = 99;
-    car.throttle = 1.0f;
+    car.SetGear(99);
+    car.SetThrottle(1.0f);
     Run(0.2f);
     EXPECT_TRUE(std::isfinite(car.GetVelocity().Length()));
 }
@@ -293,7 +293,7 @@ TEST_F(qxCarDrivingTest, ThreeWheelsOnTheGroundMakeTheCarGroundedTwoDoNot)
     {
         for (size_t i = 0; i < 4; ++i)
             car.wheels[i].groundTime = c.times[i];
-        car.health = c.health;
+        car.SetHealth(c.health);
         EXPECT_EQ(car.IsOnGround(), c.grounded) << c.times[1] << " " << c.health;
     }
 }
@@ -304,9 +304,9 @@ TEST_F(qxCarDrivingTest, ChooseGearPicksTheBestTorqueAndHoldsTheCurrentGearByThe
     car.SetPlacement(kStreetStart, Heading(kHalfPi), {0, 0, -300});
     Run(kStep);
     // At 300 units per second gear 2 gives the most torque at the wheels; a large hysteresis keeps gear 1.
-    car.gear = 3;
+    car.SetGear(3);
     EXPECT_EQ(car.ChooseGear(0.0f), 2);
-    car.gear = 1;
+    car.SetGear(1);
     EXPECT_EQ(car.ChooseGear(10.0f), 1);
 }
 
@@ -335,10 +335,10 @@ TEST_F(qxCarDrivingTest, CrashDamageGrowsAboveThirtyAndABigCrashTakesTheControls
         qxCar& car = Settled();
         game.GetHumanPlayers().front().position = car.GetPosition() + qxVector3{0, 0, away};
         car.lastVelocity = car.GetVelocity() + qxVector3{150, 0, 0};
-        const float health = car.health;
+        const float health = car.GetHealth();
         Run(kStep);
         EXPECT_EQ(car.control, away < 2000.0f ? 0 : 1) << away;
-        EXPECT_EQ(car.health < health, away < 2000.0f) << away;
+        EXPECT_EQ(car.GetHealth() < health, away < 2000.0f) << away;
     }
 
     // A car the check waits for (just respawned, or far from every player) that gets under way is no crash once
@@ -350,14 +350,14 @@ TEST_F(qxCarDrivingTest, CrashDamageGrowsAboveThirtyAndABigCrashTakesTheControls
         game.GetHumanPlayers().front().position = car.GetPosition() + qxVector3{0, 0, respawned ? 0.0f : 2500.0f};
         car.crashCheckTimer = respawned ? 0.5f : 0.0f;
         car.lastVelocity = car.GetVelocity();
-        const float health = car.health;
+        const float health = car.GetHealth();
         car.SetPlacement(car.GetPosition(), car.GetOrientation(), {0, 0, -150});
         Run(kStep);
         car.SetPlacement(car.GetPosition(), car.GetOrientation(), {0, 0, -150});
         game.GetHumanPlayers().front().position = car.GetPosition();
         Run(1.0f);
         EXPECT_EQ(car.control, 1) << respawned;
-        EXPECT_EQ(car.health, health) << respawned;
+        EXPECT_EQ(car.GetHealth(), health) << respawned;
     }
 }
 
@@ -472,8 +472,8 @@ TEST_F(qxCarDrivingTest, BoostRaisesTheSpeedUntilTheGaugeIsEmpty)
     qxCar& boosted = Settled({kStreetStart.x, 0, 500});
     for (qxCar* car : {&plain, &boosted})
     {
-        car->throttle = 1.0f;
-        car->gear = 1;
+        car->SetThrottle(1.0f);
+        car->SetGear(1);
     }
     boosted.GetBoost()->SetActive(true);
     Run(1.0f);
@@ -495,7 +495,7 @@ TEST_F(qxCarDrivingTest, BoostRaisesTheSpeedUntilTheGaugeIsEmpty)
     EXPECT_TRUE(boosted.GetBoost()->IsActive());
 
     // A wreck stops boosting.
-    boosted.health = 0.0f;
+    boosted.SetHealth(0.0f);
     Run(kStep);
     EXPECT_FALSE(boosted.GetBoost()->IsActive());
 }
@@ -503,8 +503,8 @@ TEST_F(qxCarDrivingTest, BoostRaisesTheSpeedUntilTheGaugeIsEmpty)
 TEST_F(qxCarDrivingTest, ACarThatLeavesTheCityFallsUntilTheSafetyPlaneHoldsIt)
 {
     qxCar& car = Spawn({900, 0, 0}, kHalfPi, 0, {0, 0, -300});
-    car.throttle = 1.0f;
-    car.gear = 2;
+    car.SetThrottle(1.0f);
+    car.SetGear(2);
     Run(1.0f);
     EXPECT_GT(car.GetPosition().x, 1000.0f);
     EXPECT_FALSE(car.IsOnGround());
@@ -517,8 +517,8 @@ TEST_F(qxCarDrivingTest, ACarThatLeavesTheCityFallsUntilTheSafetyPlaneHoldsIt)
 TEST_F(qxCarDrivingTest, AValueThatIsNotANumberIsPutRightWithoutStoppingTheGame)
 {
     qxCar& car = Settled();
-    car.throttle = 1.0f;
-    car.gear = 1;
+    car.SetThrottle(1.0f);
+    car.SetGear(1);
     Run(0.5f);
     car.GetBody()->SetLinearVelocity({NAN, 0, 0});
     Run(0.5f);

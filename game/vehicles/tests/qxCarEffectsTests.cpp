@@ -39,8 +39,8 @@ TEST_F(qxCarEffectsTest, SlidingWheelsMarkWhileTheySlideAndGiveTheirStripsBack)
 
     // The handbrake at speed slides: a full-detail car marks with wheels 0 and 2.
     car.SetPlacement(Ground(car), Heading(kHalfPi), {0, 0, -300});
-    car.handbrake = 1.0f;
-    car.gear = 1;
+    car.SetHandbrake(1.0f);
+    car.SetGear(1);
     // Placed at its standing height over the settled suspension, it touches the road again a few steps on.
     Run(0.1f);
     EXPECT_NE(car.wheels[0].skid, nullptr);
@@ -51,8 +51,8 @@ TEST_F(qxCarEffectsTest, SlidingWheelsMarkWhileTheySlideAndGiveTheirStripsBack)
     EXPECT_EQ(Skids().GetLiveCount(), 2);
 
     // Standing still in neutral without the handbrake: the strips go back to the pool.
-    car.handbrake = 0.0f;
-    car.gear = 0;
+    car.SetHandbrake(0.0f);
+    car.SetGear(0);
     car.SetPlacement(Ground(car), Heading(kHalfPi), {0, 0, 0});
     Run(0.5f);
     for (const qxCar::Wheel& wheel : car.wheels)
@@ -62,8 +62,8 @@ TEST_F(qxCarEffectsTest, SlidingWheelsMarkWhileTheySlideAndGiveTheirStripsBack)
     // The next slide takes them again, the one given back first first.
     const qxSkidMarks* const first = Skids().GetIdle().front();
     car.SetPlacement(Ground(car), Heading(kHalfPi), {0, 0, -300});
-    car.handbrake = 1.0f;
-    car.gear = 1;
+    car.SetHandbrake(1.0f);
+    car.SetGear(1);
     Run(0.3f);
     EXPECT_EQ(Skids().GetIdleCount(), 0);
     EXPECT_EQ(Skids().GetLiveCount(), 2);
@@ -82,8 +82,8 @@ TEST_F(qxCarEffectsTest, AFastCarStreamsATrailFromEachTrailPointUntilItSlowsDown
     EXPECT_TRUE(car.GetSpeedTrails().empty());
 
     car.SetPlacement(Ground(car), Heading(kHalfPi), {0, 0, -450});
-    car.throttle = 1.0f;
-    car.gear = 4;
+    car.SetThrottle(1.0f);
+    car.SetGear(4);
     World().RunStep(kStep);
     ASSERT_EQ(car.GetSpeedTrails().size(), points);
     for (const qxSpeedTrail* trail : car.GetSpeedTrails())
@@ -91,7 +91,7 @@ TEST_F(qxCarEffectsTest, AFastCarStreamsATrailFromEachTrailPointUntilItSlowsDown
     EXPECT_EQ(Trails().GetLiveCount(), static_cast<int32_t>(points));
 
     // At 400 and below every trail is broken and given back.
-    car.throttle = 0.0f;
+    car.SetThrottle(0.0f);
     car.SetPlacement(Ground(car), Heading(kHalfPi), {0, 0, -300});
     World().RunStep(kStep);
     for (const qxSpeedTrail* trail : car.GetSpeedTrails())

@@ -5,6 +5,7 @@
 #include "qxTestWeapon.h"
 
 #include "core/qxMessages.h"
+#include "effects/qxDamageMessage.h"
 #include "effects/qxParticle.h"
 #include "effects/qxTargetMessage.h"
 #include "physics/qxPhysicsBox.h"
@@ -109,7 +110,7 @@ TEST_F(qxCarEntityTest, SetPlacementRestsTheModelOnThePointAndTurnsTheVelocityIn
 
     // Asked as a target, the car answers with its chassis box, its body and its health.
     car.targetPriority = 0.75f;
-    car.health = 123.0f;
+    car.SetHealth(123.0f);
     qxTargetMessage target;
     ASSERT_EQ(SendTargetMessage(car.GetManager(), car.GetHandle(), target, 0), 1);
     EXPECT_EQ(target.geometry, car.GetPhysicsObject());
@@ -239,17 +240,22 @@ TEST_F(qxCarEntityTest, LeavingTheSceneTakesEverythingOutAndTheCarComesBackWitho
     qxCar& car = Spawn();
     car.spotlight = 1;
     // It leaves in the middle of a crash, with a kind-four hit on it.
-    car.impactStrength = 40.0f;
-    car.crashSoundTimer = 0.2f;
+    qxDamageMessage hit;
+    hit.amount = 10.0f;
+    hit.kind = qxDamageKill;
+    hit.forced = 1;
+    car.Handle(qxDamageMessage::kMessageId, &hit, static_cast<int32_t>(sizeof hit), 0);
+    ASSERT_GT(car.GetCondition().GetImpactStrength(), 0.0f);
+    ASSERT_GT(car.GetCondition().GetCrashSoundTimer(), 0.0f);
+    ASSERT_TRUE(car.GetCondition().WasHitByKindFour());
     car.sparksTimer = 0.3f;
-    car.hitByKind4 = 1;
     ASSERT_TRUE(car.RemoveFromScene());
     qxEntityManager& scene = world->GetEntityManager();
     scene.AddObject(&car);
-    EXPECT_EQ(car.impactStrength, 0.0f);
-    EXPECT_EQ(car.crashSoundTimer, 0.0f);
+    EXPECT_EQ(car.GetCondition().GetImpactStrength(), 0.0f);
+    EXPECT_EQ(car.GetCondition().GetCrashSoundTimer(), 0.0f);
     EXPECT_EQ(car.sparksTimer, 0.0f);
-    EXPECT_EQ(car.hitByKind4, 0);
+    EXPECT_FALSE(car.GetCondition().WasHitByKindFour());
     ASSERT_NE(car.GetLight(), nullptr);
     const int32_t lightHandle = car.GetLight()->GetHandle();
     const int32_t specialHandle = car.GetBuiltInSpecial()->GetHandle();
@@ -288,8 +294,8 @@ TEST_F(qxCarEntityTest, LeavingTheSceneTakesEverythingOutAndTheCarComesBackWitho
     car.Spawn({-900, 0, 0}, Heading(std::numbers::pi_v<float> / 2.0f), {}, 0);
     ASSERT_NE(car.GetBuiltInSpecial(), nullptr);
     EXPECT_TRUE(InSpace(*car.GetPhysicsObject()));
-    car.throttle = 1.0f;
-    car.gear = 1;
+    car.SetThrottle(1.0f);
+    car.SetGear(1);
     Run(1.0f);
     EXPECT_TRUE(car.IsOnGround());
     EXPECT_GT(car.GetPosition().x, -880.0f);
@@ -366,8 +372,8 @@ TEST_F(qxCarEntityTest, TheCarMakesItsSoundsAndReleasesThemAll)
         // Its horn comes with the scene.
         car->Spawn({-900, 0, 0}, Heading(std::numbers::pi_v<float> / 2.0f), {}, 0);
         EXPECT_EQ(audio.created.back(), "Vehicles\\Sample\\Horn.wav 3-D");
-        car->throttle = 1.0f;
-        car->gear = 1;
+        car->SetThrottle(1.0f);
+        car->SetGear(1);
         Run(0.5f);
         car->RemoveFromScene();
     }

@@ -280,10 +280,10 @@ TEST_F(qxCarFlamerTest, ContactsBurnThroughTheExtMessageOrThePlainOneAndNeverPus
     EXPECT_EQ(plainOnly.plain[0].amount, qxCarFlamer::kContactDamage);
     EXPECT_EQ(plainOnly.plain[0].attacker, car.GetHandle());
 
-    const float health = car.health;
+    const float health = car.GetHealth();
     EXPECT_EQ(touch(&car), 0);
     EXPECT_EQ(touch(nullptr), 0) << "no owner: no damage, and still no push";
-    EXPECT_EQ(car.health, health);
+    EXPECT_EQ(car.GetHealth(), health);
 
     // The pair filter: every geometry of the carrying car is passed over, other cars are not.
     const auto collides = [&](qxPhysicsObject* other) {
@@ -305,12 +305,12 @@ TEST_F(qxCarFlamerTest, TheFlamesBurnTheCarAheadAndSpareTheirOwn)
     qxCar& ahead = Spawn({0, 0, -90});
     qxCarFlamer& flamer = Give(car);
     Run(0.5f);
-    const float ownHealth = car.health;
-    const float aheadHealth = ahead.health;
+    const float ownHealth = car.GetHealth();
+    const float aheadHealth = ahead.GetHealth();
     flamer.StartFire();
     Run(1.0f);
-    EXPECT_LT(ahead.health, aheadHealth) << "the car ahead burns";
-    EXPECT_EQ(car.health, ownHealth) << "the flames spare their own car";
+    EXPECT_LT(ahead.GetHealth(), aheadHealth) << "the car ahead burns";
+    EXPECT_EQ(car.GetHealth(), ownHealth) << "the flames spare their own car";
     EXPECT_NEAR(ahead.GetPosition().z, -90.0f, 1.0f) << "and push nothing";
 }
 

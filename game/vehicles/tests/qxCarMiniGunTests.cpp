@@ -260,7 +260,7 @@ TEST_F(qxCarMineGunTest, AWreckStopsTheGunAndItsControl)
     qxCarMiniGun& gun = GiveGun(car);
     gun.Control(true, true, false, false);
     Run(0.5f);
-    car.health = 0.0f;
+    car.SetHealth(0.0f);
     Run(kStep);
     EXPECT_EQ(gun.firing, 0);
     gun.Control(true, true, false, false);

@@ -82,7 +82,7 @@ TEST_F(qxLauncherTest, AWreckedCarLaunchesItsMissileAndOneWithoutADriverDoesNot)
     qxCarMissile& launcher = GiveMissile(car);
     driver.SetPlayer(nullptr);
     car.ownerHandle = 0;
-    car.health = 0.0f;
+    car.SetHealth(0.0f);
     Tick(launcher, 0.5f);
     launcher.Control(true, true, false, false);
     EXPECT_TRUE(Missiles().empty()) << "no driver, no aim, no launch";

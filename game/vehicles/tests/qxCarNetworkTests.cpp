@@ -280,13 +280,13 @@ TEST_F(qxCarNetworkTest, AClientsCopyFollowsTheHostsCarOverLoopback)
     uint8_t bytes[qxCarInput::kWireSize];
     EncodeCarInput(input, bytes);
     clientRouter.Send(hostCar->GetHandle(), qxCarInput::kMessageId, bytes, qxCarInput::kWireSize);
-    ASSERT_TRUE(pump([&] { return hostCar->throttle == 0.5f; }));
+    ASSERT_TRUE(pump([&] { return hostCar->GetControls().throttle == 0.5f; }));
     hostCar->priorityConnection = clientId + 1;
     input.throttle = 0.75f;
     EncodeCarInput(input, bytes);
     clientRouter.Send(hostCar->GetHandle(), qxCarInput::kMessageId, bytes, qxCarInput::kWireSize);
     pump([] { return false; });
-    EXPECT_EQ(hostCar->throttle, 0.5f) << "another client's controls are not taken";
+    EXPECT_EQ(hostCar->GetControls().throttle, 0.5f) << "another client's controls are not taken";
 
     // A car the crash check has taken out of control is set hard to the host's state.
     // The copy takes the flag from the first state it hears, and from then on is set hard.
@@ -397,8 +397,8 @@ TEST_F(qxCarNetworkTest, HostileCarMessagesAreRefused)
         payload.resize(64, 0);
         car.Handle(c.id, payload.data(), c.size, c.sender);
         EXPECT_EQ(car.GetPosition().x, start.x) << c.name;
-        EXPECT_EQ(car.throttle, 0.0f) << c.name;
-        EXPECT_EQ(car.steering, 0.0f) << c.name;
+        EXPECT_EQ(car.GetControls().throttle, 0.0f) << c.name;
+        EXPECT_EQ(car.GetControls().steering, 0.0f) << c.name;
     }
 
     // A sound record from the host does move it.
@@ -438,16 +438,16 @@ TEST_F(qxCarNetworkTest, AStateForTheLocalPlayersOwnCarMovesItButLeavesItsContro
     for (qxCar* car : {&mine, &other})
     {
         car->control = 0;
-        car->throttle = 0.25f;
+        car->SetThrottle(0.25f);
         car->headlights = 1;
         car->Handle(qxCarData::kMessageId, bytes.data(), qxCarData::kWireSize, 0);
         EXPECT_EQ(car->GetPosition().x, 400.0f) << "both move";
-        EXPECT_NEAR(car->health, 250.0f, 2.0f) << "both take the host's health";
+        EXPECT_NEAR(car->GetHealth(), 250.0f, 2.0f) << "both take the host's health";
     }
-    EXPECT_EQ(mine.throttle, 0.25f);
+    EXPECT_EQ(mine.GetControls().throttle, 0.25f);
     EXPECT_EQ(mine.headlights, 1);
     EXPECT_FALSE(mine.GetBoost()->IsActive());
-    EXPECT_EQ(other.throttle, 1.0f);
+    EXPECT_EQ(other.GetControls().throttle, 1.0f);
     EXPECT_EQ(other.headlights, 0);
     EXPECT_TRUE(other.GetBoost()->IsActive());
 
@@ -568,7 +568,7 @@ TEST_F(qxCarNetworkTest, RespawnPutsTheCarOnTheNearestFreeNodeAndKeepsItsHealth)
     ASSERT_GT(roads.GetCount(), 0);
     car.lastGroundedPosition = {130.0f, 0.0f, 35.0f};
     car.lastGroundedDirection = {1.0f, 0.0f, 0.0f};
-    car.health = 120.0f;
+    car.SetHealth(120.0f);
     car.control = 0;
     const int32_t nearest = roads.FindFreeNodeNear(car.lastGroundedPosition);
     ASSERT_GE(nearest, 0);
@@ -579,7 +579,7 @@ TEST_F(qxCarNetworkTest, RespawnPutsTheCarOnTheNearestFreeNodeAndKeepsItsHealth)
     EXPECT_NEAR(car.GetPosition().x, node.x, 1e-3f);
     EXPECT_NEAR(car.GetPosition().z, node.z, 1e-3f);
     EXPECT_NEAR(qxCarFrame::FromQuaternion(car.GetOrientation()).Forward().x, 1.0f, 1e-4f);
-    EXPECT_EQ(car.health, 120.0f);
+    EXPECT_EQ(car.GetHealth(), 120.0f);
     EXPECT_EQ(car.control, 1);
     EXPECT_EQ(car.crashCheckTimer, 3.0f);
 
@@ -673,7 +673,7 @@ TEST_F(qxCarNetworkTest, TheCarAnswersTheCamerasQuestions)
     for (const auto& [health, asked, answered] :
          std::vector<std::tuple<float, int32_t, int32_t>>{{100.0f, 2, 2}, {0.0f, 2, 9}, {0.0f, 13, 13}})
     {
-        car.health = health;
+        car.SetHealth(health);
         qxCamModeOverride mode(asked);
         car.Handle(qxCamModeOverride::kMessageId, &mode, static_cast<int32_t>(sizeof mode), 0);
         EXPECT_EQ(mode.mode, answered) << health << " " << asked;

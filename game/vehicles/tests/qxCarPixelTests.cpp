@@ -141,13 +141,13 @@ TEST_F(qxCarPixels, TheFollowCameraSeesTheCarInItsPaintThenDentedThenWrecked)
     EXPECT_GT(Differing(healthy, empty), 500);
 
     // Dented: a lower roof, so less of the red body shows.
-    m_car->health = 300.0f;
+    m_car->SetHealth(300.0f);
     const std::vector<uint32_t> dented = DrawFrame("CarDamaged.png");
     EXPECT_GT(Differing(dented, healthy), 50);
     EXPECT_LT(RedCount(dented, empty), RedCount(healthy, empty) - 20);
 
     // Wrecked: the dark wreck model, hardly any red left.
-    m_car->health = 0.0f;
+    m_car->SetHealth(0.0f);
     const std::vector<uint32_t> wreck = DrawFrame("CarWreck.png");
     EXPECT_GT(Differing(wreck, dented), 200);
     EXPECT_LT(RedCount(wreck, empty) * 4, RedCount(healthy, empty));
@@ -156,10 +156,10 @@ TEST_F(qxCarPixels, TheFollowCameraSeesTheCarInItsPaintThenDentedThenWrecked)
 TEST_F(qxCarPixels, TheFrontWheelsSteer)
 {
     Beside();
-    m_car->steering = 0.0f;
+    m_car->SetSteering(0.0f);
     Run(0.1f);
     const std::vector<uint32_t> straight = DrawFrame("CarWheelStraight.png");
-    m_car->steering = 1.0f;
+    m_car->SetSteering(1.0f);
     Run(0.1f);
     const std::vector<uint32_t> steered = DrawFrame("CarWheelSteered.png");
     EXPECT_GT(Differing(straight, steered), 20);
@@ -168,7 +168,7 @@ TEST_F(qxCarPixels, TheFrontWheelsSteer)
 TEST_F(qxCarPixels, BrakeLightHalosGlowWithTheHeadlightsAndGrowUnderBraking)
 {
     m_car->headlights = 0;
-    m_car->brake = 0.0f;
+    m_car->SetBrake(0.0f);
     Run(0.5f);
     DrawFrame("CarLightsOff.png");
     const std::vector<uint32_t> off = DrawFrame("CarLightsOff.png");
@@ -181,8 +181,8 @@ TEST_F(qxCarPixels, BrakeLightHalosGlowWithTheHeadlightsAndGrowUnderBraking)
     EXPECT_GT(PeakAround(on, light), PeakAround(off, light) + 60);
 
     // Braking hard: the glow goes from 0.75 to 1, and the halos cover more of the screen.
-    m_car->brake = 1.0f;
-    m_car->throttle = 0.0f;
+    m_car->SetBrake(1.0f);
+    m_car->SetThrottle(0.0f);
     Run(1.0f);
     DrawFrame("CarBraking.png");
     const std::vector<uint32_t> braking = DrawFrame("CarBraking.png");
@@ -193,6 +193,8 @@ TEST_F(qxCarPixels, TheShownModelGetsItsDoorsAndFlapsAndItsWheelNodesTurnAndStee
 {
     qxCar& car = *m_car;
     DrawFrame("CarParts.png");
+    // The parts come with the step after the draw.
+    Run(kStep);
     qxMeshInstance* const body = car.GetShownModel();
     ASSERT_NE(body, nullptr);
     ASSERT_EQ(body, car.ChooseModel());
@@ -228,15 +230,17 @@ TEST_F(qxCarPixels, TheShownModelGetsItsDoorsAndFlapsAndItsWheelNodesTurnAndStee
 
     // Damaged below three quarters: the second chassis model, with parts of its own.
     const qxCar::DamageObject* const before = car.GetDamageObjects()[0].get();
-    car.health = 300.0f;
+    car.SetHealth(300.0f);
     DrawFrame("CarParts.png");
+    Run(kStep);
     EXPECT_NE(car.GetShownModel(), body);
     EXPECT_EQ(car.GetDamageObjects().size(), 3u);
     EXPECT_NE(car.GetDamageObjects()[0].get(), before);
 
     // A door that came off is drawn where it fell, in the world; a model change puts it back on.
-    car.health = 500.0f;
+    car.SetHealth(500.0f);
     DrawFrame("CarParts.png");
+    Run(kStep);
     qxCar::DamageObject& door = *car.GetDamageObjects()[0];
     const auto index = static_cast<size_t>(door.nodeIndex);
     door.health = 0.0f;
@@ -244,8 +248,9 @@ TEST_F(qxCarPixels, TheShownModelGetsItsDoorsAndFlapsAndItsWheelNodesTurnAndStee
     Run(kStep);
     EXPECT_EQ(body->nodes[index].inheritsWorld, 0);
     EXPECT_LT(body->nodes[index].position.y, 1.0f);
-    car.health = 300.0f;
+    car.SetHealth(300.0f);
     DrawFrame("CarParts.png");
+    Run(kStep);
     const qxMeshNode& loaded = body->GetMesh()->data.nodes[index];
     EXPECT_EQ(body->nodes[index].inheritsWorld, 1);
     EXPECT_EQ(body->nodes[index].position.x, loaded.position.x);

@@ -222,7 +222,7 @@ TEST_F(qxCarRenderTest, BrakeLightsGlowWithTheHeadlightsAndRearLightsOnlyInRever
     ASSERT_EQ(car.GetRearLightHalos().size(), 2u);
     ASSERT_EQ(car.GetHeadlightHalos().size(), 2u);
     car.headlights = 1;
-    car.gear = 1;
+    car.SetGear(1);
     Run(2.0f);
     ASSERT_TRUE(Test(car, follow));
     for (const qxParticle* halo : car.GetBrakeLightHalos())
@@ -242,12 +242,12 @@ TEST_F(qxCarRenderTest, BrakeLightsGlowWithTheHeadlightsAndRearLightsOnlyInRever
     Run(0.3f);
     for (const qxParticle* halo : car.GetBrakeLightHalos())
         EXPECT_EQ(halo->colour.a, 0.0f);
-    car.gear = -1;
+    car.SetGear(-1);
     Run(0.3f);
     for (const qxParticle* halo : car.GetRearLightHalos())
         EXPECT_EQ(halo->colour.a, 1.0f);
     // Braking lights them whatever the headlights.
-    car.brake = 1.0f;
+    car.SetBrake(1.0f);
     Run(0.3f);
     for (const qxParticle* halo : car.GetBrakeLightHalos())
         EXPECT_EQ(halo->colour.a, 1.0f);

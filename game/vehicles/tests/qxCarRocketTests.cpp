@@ -202,7 +202,7 @@ TEST_F(qxLauncherTest, AWreckedCarLetsItsNextReadyPodGoAndEmptiesTheRest)
     qxCarRocket& pods = GiveRocket(car);
     pods.Control(true, true, false, false);
     ASSERT_EQ(pods.GetRocketsLeft(), 3);
-    car.health = 0.0f;
+    car.SetHealth(0.0f);
     Tick(pods, kStep);
     EXPECT_EQ(Rockets().size(), 2u) << "the second pod was ready";
     EXPECT_EQ(pods.GetRocketsLeft(), 0);

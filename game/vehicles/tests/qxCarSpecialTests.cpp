@@ -222,7 +222,7 @@ TEST_F(qxCarSpecialTest, AWreckSwitchesItsSirenOff)
     siren->Control(false, true);
     Run(kStep);
     ASSERT_EQ(siren->on, 1);
-    car.health = 0.0f;
+    car.SetHealth(0.0f);
     Run(kStep);
     EXPECT_EQ(siren->on, 0);
     EXPECT_FALSE(siren->GetSound()->IsPlaying());
