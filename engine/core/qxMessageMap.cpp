@@ -7,8 +7,6 @@
 #include "qxMessageIds.h"
 #include "qxMessageReceiver.h"
 
-#include <cstdio>
-#include <cstdlib>
 
 namespace
 {
@@ -106,15 +104,6 @@ int32_t qxMessageMap::Handle(qxMessageReceiver& object, int32_t id, void* payloa
 void qxReportDroppedMessage(std::atomic<uint8_t>& reported, const qxMessageReceiver& object, int32_t id,
                             int32_t size, int32_t expected)
 {
-    // TEMPORARY while handlers move to typed records: lets a whole test run fail at the first mismatch.
-    if (std::getenv("MORVANE_ABORT_ON_DROPPED_MESSAGE") != nullptr)
-    {
-        qxString name;
-        object.GetClassName(name);
-        std::fprintf(stderr, "dropped message %s to %s: %d bytes, takes %d\n", ToUtf8(GetMessageName(id)).c_str(),
-                     ToUtf8(name).c_str(), size, expected);
-        std::abort();
-    }
     if (reported.exchange(1, std::memory_order_relaxed) != 0)
         return;
     qxString name;

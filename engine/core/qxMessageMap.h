@@ -147,11 +147,6 @@ template <typename C, typename R> struct HandlerTraits<R (C::*)(const qxMessageC
 {
     using Payload = void;
 };
-template <typename C, typename R> struct HandlerTraits<R (C::*)(void*, int32_t, int32_t)>
-{
-    using Payload = void;
-    static constexpr bool kRaw = true;
-};
 } // namespace qxMessageDetail
 
 // The record type a handler takes (its first parameter without reference or const), void when it takes none.
@@ -167,11 +162,7 @@ void qxMessageThunk(qxMessageReceiver& object, int32_t id, void* payload, int32_
     using Payload = typename qxMessageDetail::HandlerTraits<decltype(Method)>::Payload;
     Class& self = static_cast<Class&>(object);
     const qxMessageContext context{id, extra};
-    if constexpr (requires { qxMessageDetail::HandlerTraits<decltype(Method)>::kRaw; })
-    {
-        (self.*Method)(payload, size, extra);
-    }
-    else if constexpr (std::is_void_v<Payload>)
+    if constexpr (std::is_void_v<Payload>)
     {
         if constexpr (std::is_invocable_v<decltype(Method), Class&, const qxMessageContext&>)
             (self.*Method)(context);
