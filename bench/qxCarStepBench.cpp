@@ -108,10 +108,9 @@ void TrafficDriving(benchmark::State& state)
         car.Spawn(point, FacingAlong(from.position, to.position), {}, 0);
         if (!driven)
             continue;
-        auto* const driver = new qxTrafficDriver(root.GetEntityManager());
-        drivers.push_back(driver);
+        auto driver = std::make_unique<qxTrafficDriver>(root.GetEntityManager());
         driver->SetCar(&car);
-        driver->Start(roadA, roadB, &from, i * 7919, 0);
+        drivers.push_back(qxTrafficDriver::Start(std::move(driver), roadA, roadB, &from, i * 7919, 0));
         // Start puts the car on its node; it goes back to its slot, facing the same way.
         car.SetPlacement(point, car.GetOrientation(), {0.0f, 0.0f, -qxTrafficDriver::kStartSpeed});
     }
@@ -162,12 +161,11 @@ void AIDriving(benchmark::State& state)
         // The car ahead in the same lane; the lane's front car hunts its last.
         const int32_t ahead = i + kLanes < kCars ? i + kLanes : i % kLanes;
         cars[static_cast<size_t>(ahead)]->targetPriority = 0.5f;
-        auto* const driver = new qxAIDriver(DriverServices(root));
-        drivers.push_back(driver);
+        auto driver = std::make_unique<qxAIDriver>(DriverServices(root));
         driver->SetCar(cars[static_cast<size_t>(i)].get());
         driver->maxSpeed = 300.0f;
         driver->sources = {cars[static_cast<size_t>(ahead)]->GetHandle()};
-        driver->Register(0);
+        drivers.push_back(qxAIDriver::Register(std::move(driver), 0));
     }
     const qxQuaternion heading = DrivingHeading();
     // A car that leaves the city comes back at the start of its street.

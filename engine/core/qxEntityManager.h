@@ -35,6 +35,14 @@ class qxEntityManager
     // Sets the object's handle and manager, maps the handle to it and tells every listener (ObjectAdded). No
     // message. A handle already in use is refused with a log line and the object stays unregistered: false.
     bool Register(qxMessageReceiver* object, int32_t handle);
+    // Register, and the scene owns the object from then on (it ends through Destroy); no message. Null, with
+    // the object deleted, when the handle was refused.
+    template <typename T> T* Register(std::unique_ptr<T> object, int32_t handle)
+    {
+        if (object == nullptr || !Register(object.get(), handle))
+            return nullptr;
+        return object.release();
+    }
     // Register under AllocateHandle() / the caller's handle, then send qxSceneAdd; its Handle result, or 0
     // when the registration was refused.
     int32_t AddObject(qxMessageReceiver* object);

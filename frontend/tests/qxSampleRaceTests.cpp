@@ -54,10 +54,10 @@ class qxSampleRaceTest : public qxSampleRaceFixture
             old->SetCar(nullptr);
             old->Destroy();
         }
-        auto* const driver = new qxRaceDriver(DriverServices(*world));
+        auto driver = std::make_unique<qxRaceDriver>(DriverServices(*world));
         driver->SetCar(&car);
-        driver->Start(World().GetGlobals().roadGraphA, World().GetGlobals().roadGraphB, 0);
-        return *driver;
+        return *qxRaceDriver::Start(std::move(driver), World().GetGlobals().roadGraphA, World().GetGlobals().roadGraphB,
+                                    0);
     }
 
     qxProfile profile;

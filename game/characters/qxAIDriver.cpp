@@ -35,10 +35,13 @@ qxAIDriver::qxAIDriver(const qxDriverServices& services) : m_services(services)
     MakeOwnPlayer(*services.scene);
 }
 
-void qxAIDriver::Register(int32_t handle)
+qxAIDriver* qxAIDriver::Register(std::unique_ptr<qxAIDriver> driver, int32_t handle)
 {
-    qxDriver::Register(*m_services.scene, handle);
-    stuckTime = reverseTime = weaponDelay = 0.0f;
+    qxEntityManager& scene = *driver->m_services.scene;
+    auto* const added = static_cast<qxAIDriver*>(qxDriver::Register(scene, std::move(driver), handle));
+    if (added != nullptr)
+        added->stuckTime = added->reverseTime = added->weaponDelay = 0.0f;
+    return added;
 }
 
 void qxAIDriver::OnSceneAdd()

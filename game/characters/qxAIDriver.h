@@ -13,6 +13,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class qxViewRay;
@@ -41,9 +42,10 @@ class qxAIDriver : public qxDriver
     // The services must outlive the driver. Its own player joins the scene at once.
     explicit qxAIDriver(const qxDriverServices& services);
 
-    // Into the scene under the handle (a new one for 0); the player and the car learn the driver,
-    // and the timers start afresh. The create action gives the car (SetCar) before this.
-    void Register(int32_t handle);
+    // Into the scene under the handle (a new one for 0), which owns the driver from then on; the player and the
+    // car learn the driver, and the timers start afresh. The create action gives the car (SetCar) before this.
+    // Null, with the driver deleted, when the handle is refused.
+    static qxAIDriver* Register(std::unique_ptr<qxAIDriver> driver, int32_t handle);
 
     float stuckTime = 0.0f;
     float reverseTime = 0.0f;

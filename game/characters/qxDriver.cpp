@@ -132,17 +132,14 @@ void qxDriver::SetCharacter(qxCharacter* character)
         player->SetCharacter(character != nullptr ? character->GetHandle() : 0);
 }
 
-void qxDriver::Register(qxEntityManager& manager, int32_t handle)
+qxDriver* qxDriver::Register(qxEntityManager& manager, std::unique_ptr<qxDriver> driver, int32_t handle)
 {
-    if (handle == 0)
-        manager.AddObject(this);
-    else
-        manager.AddObjectWithHandle(this, handle);
-    // A handle already in use (a peer's stale or crafted one) is refused by the manager: nothing is linked.
-    if (GetManager() != &manager)
-        return;
-    if (qxPlayer* const player = GetPlayer())
-        LinkPlayer(*player);
+    qxDriver* const added = manager.Add(std::move(driver), handle);
+    if (added == nullptr)
+        return nullptr;
+    if (qxPlayer* const player = added->GetPlayer())
+        added->LinkPlayer(*player);
+    return added;
 }
 
 void qxDriver::PlaceCar(const qxVector3& position, const qxQuaternion& orientation)

@@ -15,6 +15,7 @@
 #include "vehicles/qxCarDriver.h"
 
 #include <cstdint>
+#include <memory>
 
 class qxCar;
 class qxCharacter;
@@ -48,9 +49,10 @@ class qxDriver : public qxTypedObject, public qxMessageReceiver, public qxCarDri
     // The current car's controls are released, then the player takes the new car (null for none).
     void SetCar(qxCar* car);
     void SetCharacter(qxCharacter* character);
-    // Into the driver's manager under the handle (a new one for 0); then the player's driver handle and the
-    // car's owner follow.
-    void Register(qxEntityManager& manager, int32_t handle);
+    // Into the manager under the handle (a new one for 0), which owns the driver from then on; then the
+    // player's driver handle and the car's owner follow. Null, with the driver deleted, when the handle is
+    // refused (a peer's stale or crafted one): nothing is linked.
+    static qxDriver* Register(qxEntityManager& manager, std::unique_ptr<qxDriver> driver, int32_t handle);
 
     // Null when none (or gone).
     qxPlayer* GetPlayer() const;

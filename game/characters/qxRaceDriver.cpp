@@ -174,11 +174,20 @@ bool qxRaceDriver::IsSeen(const qxVector3& point) const
     return m_services.game->IsNearHumanPlayer(point, kSightRange);
 }
 
-void qxRaceDriver::Start(qxRoadGraph& roadA, qxRoadGraph& roadB, int32_t handle)
+qxRaceDriver* qxRaceDriver::Start(std::unique_ptr<qxRaceDriver> driver, qxRoadGraph& roadA, qxRoadGraph& roadB,
+                                  int32_t handle)
 {
-    m_roadA = &roadA;
-    m_roadB = &roadB;
-    Register(*m_services.scene, handle);
+    driver->m_roadA = &roadA;
+    driver->m_roadB = &roadB;
+    qxEntityManager& scene = *driver->m_services.scene;
+    auto* const added = static_cast<qxRaceDriver*>(Register(scene, std::move(driver), handle));
+    if (added != nullptr)
+        added->StartRoute(roadA);
+    return added;
+}
+
+void qxRaceDriver::StartRoute(qxRoadGraph& roadA)
+{
     qxCar* const car = GetCar();
     if (car == nullptr)
         return;

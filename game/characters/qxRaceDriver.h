@@ -54,9 +54,11 @@ class qxRaceDriver : public qxDriver
     explicit qxRaceDriver(const qxDriverServices& services);
     ~qxRaceDriver() override;
 
-    // After SetCar: registers under the handle (a new one for 0), copies the car's checkpoints, takes the
-    // road node nearest the car as the route's start and plans to the checkpoint most straight ahead.
-    void Start(qxRoadGraph& roadA, qxRoadGraph& roadB, int32_t handle);
+    // After SetCar: registers under the handle (a new one for 0), the scene owning the driver from then on,
+    // copies the car's checkpoints, takes the road node nearest the car as the route's start and plans to the
+    // checkpoint most straight ahead. Null, with the driver deleted, when the handle is refused.
+    static qxRaceDriver* Start(std::unique_ptr<qxRaceDriver> driver, qxRoadGraph& roadA, qxRoadGraph& roadB,
+                               int32_t handle);
     // Plans from the next route node (or the node nearest the car) to the node nearest the destination.
     void PlanPath(const qxVector3& destination);
 
@@ -90,6 +92,9 @@ class qxRaceDriver : public qxDriver
     static constexpr float kRespawnSpeed = 70.0f;
 
   private:
+    // Start's part once the driver is in the scene.
+    void StartRoute(qxRoadGraph& roadA);
+
     void OnSceneAdd();
     void OnSceneDel();
     void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);

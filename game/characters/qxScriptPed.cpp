@@ -222,17 +222,15 @@ qxScriptPed::~qxScriptPed()
         Services().audio->ReleaseVoice(m_gunSound);
 }
 
-void qxScriptPed::Place(const qxVector3& position, const qxQuaternion& rotation, int32_t handle)
+qxScriptPed* qxScriptPed::Place(std::unique_ptr<qxScriptPed> ped, const qxVector3& position,
+                                const qxQuaternion& rotation, int32_t handle)
 {
-    SetPosition(position);
-    SetOrientation(rotation);
-    if (Services().scene == nullptr)
-        return;
-    qxEntityManager& manager = *Services().scene;
-    if (handle != 0)
-        manager.AddObjectWithHandle(this, handle);
-    else
-        manager.AddObject(this);
+    ped->SetPosition(position);
+    ped->SetOrientation(rotation);
+    qxEntityManager* const scene = ped->Services().scene;
+    if (scene == nullptr)
+        return nullptr;
+    return scene->Add(std::move(ped), handle);
 }
 
 void qxScriptPed::AdoptAnimation(std::shared_ptr<const qxAnimation> animation)

@@ -144,8 +144,11 @@ class qxScriptPed : public qxSmartPed
     qxScriptPed(const qxPedServices& services, qxPedType* type, qxScriptPedWeapons* weapons);
     ~qxScriptPed() override;
 
-    // Where it stands and which way it faces, registered under the handle every peer uses.
-    void Place(const qxVector3& position, const qxQuaternion& rotation, int32_t handle);
+    // Where it stands and which way it faces, registered under the handle every peer uses (a new one for 0);
+    // the scene owns it from then on. Null, with the pedestrian deleted, when it has no scene or the handle is
+    // refused.
+    static qxScriptPed* Place(std::unique_ptr<qxScriptPed> ped, const qxVector3& position, const qxQuaternion& rotation,
+                              int32_t handle);
     void SetState(int32_t state) override;
     // Starts (or keeps) firing this update toward the direction.
     void StartFiring(const qxVector3& direction);

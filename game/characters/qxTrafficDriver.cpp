@@ -41,12 +41,20 @@ void qxTrafficDriver::Leave()
     m_current = nullptr;
 }
 
-void qxTrafficDriver::Start(qxRoadGraph& roadA, qxRoadGraph& roadB, qxRoadNode* start, int32_t startSeed,
-                            int32_t handle)
+qxTrafficDriver* qxTrafficDriver::Start(std::unique_ptr<qxTrafficDriver> driver, qxRoadGraph& roadA, qxRoadGraph& roadB,
+                                        qxRoadNode* start, int32_t startSeed, int32_t handle)
 {
-    m_roadA = &roadA;
-    m_roadB = &roadB;
-    Register(m_manager, handle);
+    driver->m_roadA = &roadA;
+    driver->m_roadB = &roadB;
+    qxEntityManager& manager = driver->m_manager;
+    auto* const added = static_cast<qxTrafficDriver*>(Register(manager, std::move(driver), handle));
+    if (added != nullptr)
+        added->StartAt(start, startSeed);
+    return added;
+}
+
+void qxTrafficDriver::StartAt(qxRoadNode* start, int32_t startSeed)
+{
     qxCar* const car = GetCar();
     if (car == nullptr || start == nullptr)
         return;

@@ -11,6 +11,7 @@
 #include "characters/qxDriver.h"
 
 #include <cstdint>
+#include <memory>
 
 class qxRoadGraph;
 class qxRoadNode;
@@ -39,10 +40,12 @@ class qxTrafficDriver : public qxDriver
     explicit qxTrafficDriver(qxEntityManager& manager);
     ~qxTrafficDriver() override;
 
-    // After SetCar: registers under the handle (a new one for 0), occupies the start node (a node of road
-    // graph A), picks the next node regardless of its light and puts the car on the start node facing it at
-    // 50 units/s. Nothing without a car or a start node.
-    void Start(qxRoadGraph& roadA, qxRoadGraph& roadB, qxRoadNode* start, int32_t seed, int32_t handle);
+    // After SetCar: registers under the handle (a new one for 0), the manager owning the driver from then on,
+    // occupies the start node (a node of road graph A), picks the next node regardless of its light and puts
+    // the car on the start node facing it at 50 units/s; no more without a car or a start node. Null, with the
+    // driver deleted, when the handle is refused.
+    static qxTrafficDriver* Start(std::unique_ptr<qxTrafficDriver> driver, qxRoadGraph& roadA, qxRoadGraph& roadB,
+                                  qxRoadNode* start, int32_t seed, int32_t handle);
 
     // A bump: the car pauses (0.5 s per contact, at most 2 s) with the wheel full over to its side.
     void OnCarContact() override;
@@ -59,6 +62,9 @@ class qxTrafficDriver : public qxDriver
     float throttleLevel = 1.0f;
 
   private:
+    // Start's part once the driver is in the manager.
+    void StartAt(qxRoadNode* start, int32_t startSeed);
+
     void OnSceneAdd();
     void OnSceneDel();
     void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);

@@ -18,6 +18,7 @@
 #include "world/qxWorld.h"
 
 #include <algorithm>
+#include <memory>
 
 void qxCreateAIDriver::Transfer(qxDumpFields& fields)
 {
@@ -98,7 +99,7 @@ void qxCreateAIDriver::OnTrigger(const qxTriggerMessage* message, const qxMessag
 void qxCreateAIDriver::Equip(qxCar& car)
 {
     const qxScriptStage& stage = *GetScriptStage(GetServices());
-    auto* const driver = stage.makers->MakeAIDriver().release();
+    std::unique_ptr<qxAIDriver> driver = stage.makers->MakeAIDriver();
     car.targetPriority = priority;
     if (qxDriver* const old = car.GetDriver())
     {
@@ -122,7 +123,7 @@ void qxCreateAIDriver::Equip(qxCar& car)
     driver->behaviour = {allowBoostControl, respawnNearTarget, crushTraffic};
     GiveDriverModel(car);
     // The manager owns the driver from here on; it goes with the game reset or the scene.
-    driver->Register(0);
+    qxAIDriver::Register(std::move(driver), 0);
 }
 
 void qxCreateAIDriver::GiveDriverModel(qxCar& car)

@@ -92,14 +92,9 @@ void qxCreatePed::CreatePed(int32_t handle)
     made->AdoptAnimation(animation);
     const int32_t target = GetManager() != nullptr ? LastReportedEntity(*GetManager(), targetTrigger) : 0;
     // The scene owns the pedestrian from here: it ends itself on the game reset, or when this action goes.
-    qxScriptPed* const ped = made.release();
-    ped->Place(position, rotation, handle);
-    if (ped->GetManager() == nullptr)
-    {
-        // Not registered: deleted at once.
-        ped->Destroy();
+    qxScriptPed* const ped = qxScriptPed::Place(std::move(made), position, rotation, handle);
+    if (ped == nullptr)
         return;
-    }
     ped->priority = priority;
     qxPedScript command;
     command.setBehaviour = 1;

@@ -99,17 +99,15 @@ qxDriver* qxRushStart::MakeDriver(const qxScriptStage& stage, qxCar& car, const 
     }
     if (parameter.localPlayer != 0)
     {
-        auto* const driver = stage.makers->MakeRaceDriver().release();
+        std::unique_ptr<qxRaceDriver> driver = stage.makers->MakeRaceDriver();
         driver->name = parameter.name;
         driver->SetCar(&car);
         // The scene owns the driver from here on.
-        driver->Start(stage.globals->roadGraphA, stage.globals->roadGraphB, 0);
-        return driver;
+        return qxRaceDriver::Start(std::move(driver), stage.globals->roadGraphA, stage.globals->roadGraphB, 0);
     }
-    auto* const driver = new qxRemoteDriver(scene);
+    auto driver = std::make_unique<qxRemoteDriver>(scene);
     driver->SetCar(&car);
-    driver->Register(scene, 0);
-    return driver;
+    return qxDriver::Register(scene, std::move(driver), 0);
 }
 
 void qxRushStart::Start()

@@ -139,13 +139,13 @@ int32_t qxSerializeLoad::CreateObject(int32_t index, int32_t classId)
         return 0;
     }
     const int32_t handle = m_manager->AllocateHandle();
-    if (!m_manager->Register(object.get(), handle))
+    // The scene holds it now; it ends through Destroy like every registered object.
+    qxMessageReceiver* const loaded = m_manager->Register(std::move(object), handle);
+    if (loaded == nullptr)
     {
         Fail("an object could not be registered");
         return 0;
     }
-    // The scene holds it now; it ends through Destroy like every registered object.
-    qxMessageReceiver* const loaded = object.release();
     // Entered before the fields, so that references back to the object from its own graph find it.
     m_objects[index] = handle;
     ++m_depth;

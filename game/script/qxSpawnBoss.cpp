@@ -76,17 +76,19 @@ int32_t qxSpawnBoss::SpawnUnder(int32_t handle)
     // The scene owns the boss from here: the reset ends it; this action going does not.
     if (bossKind == qxString(u"Chopper"))
     {
-        auto made = std::make_unique<qxChopperBoss>(services);
-        if (!made->Spawn(scene, position, rotation, bossTriggers, handle))
+        const qxChopperBoss* const boss = qxChopperBoss::Spawn(scene, std::make_unique<qxChopperBoss>(services),
+                                                               position, rotation, bossTriggers, handle);
+        if (boss == nullptr)
             return 0;
-        bossHandle = made.release()->GetHandle();
+        bossHandle = boss->GetHandle();
     }
     else if (bossKind == qxString(u"Rock"))
     {
-        auto made = std::make_unique<qxRockBoss>(services);
-        if (!made->Spawn(scene, position, rotation, handle))
+        const qxRockBoss* const boss =
+            qxRockBoss::Spawn(scene, std::make_unique<qxRockBoss>(services), position, rotation, handle);
+        if (boss == nullptr)
             return 0;
-        bossHandle = made.release()->GetHandle();
+        bossHandle = boss->GetHandle();
     }
     else if (bossKind == qxString(u"Tank"))
     {

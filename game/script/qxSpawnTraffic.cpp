@@ -33,6 +33,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace
 {
@@ -365,9 +366,9 @@ bool qxSpawnTraffic::TrySpawn()
     if (spawned == nullptr)
         return false;
     // The driver and its player belong to the scene; they go when the car is taken out.
-    auto* const driver = new qxTrafficDriver(scene);
+    auto driver = std::make_unique<qxTrafficDriver>(scene);
     driver->SetCar(spawned);
-    driver->Start(roadA, stage->globals->roadGraphB, &spot, RandomInt15(), 0);
+    qxTrafficDriver::Start(std::move(driver), roadA, stage->globals->roadGraphB, &spot, RandomInt15(), 0);
 
     qxAddCarMessage record;
     record.index = static_cast<int32_t>(index);

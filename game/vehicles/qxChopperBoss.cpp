@@ -113,31 +113,26 @@ qxChopperBoss::~qxChopperBoss()
     }
 }
 
-bool qxChopperBoss::Spawn(qxEntityManager& scene, const qxVector3& position, const qxQuaternion& orientation,
-                          const std::vector<int32_t>& triggerList, int32_t handle)
+qxChopperBoss* qxChopperBoss::Spawn(qxEntityManager& scene, std::unique_ptr<qxChopperBoss> made,
+                                    const qxVector3& position, const qxQuaternion& orientation,
+                                    const std::vector<int32_t>& triggerList, int32_t handle)
 {
-    m_box->SetPosition(position);
-    m_box->SetOrientation(orientation);
-    if (m_services.physics != nullptr)
-        m_box->AddToWorld(*m_services.physics);
-    triggers = triggerList;
-    state = kApproach;
-    if (handle != 0)
-        scene.AddObjectWithHandle(this, handle);
-    else
-        scene.AddObject(this);
-    if (GetManager() == nullptr)
+    made->m_box->SetPosition(position);
+    made->m_box->SetOrientation(orientation);
+    if (made->m_services.physics != nullptr)
+        made->m_box->AddToWorld(*made->m_services.physics);
+    made->triggers = triggerList;
+    made->state = kApproach;
+    // Refused, the boss is deleted: its destructor takes the box out of the world again.
+    qxChopperBoss* const boss = scene.Add(std::move(made), handle);
+    if (boss == nullptr)
+        return nullptr;
+    if (boss->m_rotor != nullptr)
     {
-        if (m_box->IsInWorld() && m_services.physics != nullptr)
-            m_box->RemoveFromWorld(*m_services.physics);
-        return false;
+        boss->m_rotor->Set3DPosition(position);
+        boss->m_rotor->Play(true);
     }
-    if (m_rotor != nullptr)
-    {
-        m_rotor->Set3DPosition(position);
-        m_rotor->Play(true);
-    }
-    return true;
+    return boss;
 }
 
 qxVector3 qxChopperBoss::GetPosition() const

@@ -69,9 +69,11 @@ class qxChopperBoss : public qxMessageReceiver
     qxChopperBoss& operator=(const qxChopperBoss&) = delete;
 
     // Puts the box into the physics world at the pose, takes the trigger list, registers under the handle
-    // (0: a fresh one) and starts the rotor loop there. False (nothing registered) when the handle is refused.
-    bool Spawn(qxEntityManager& scene, const qxVector3& position, const qxQuaternion& orientation,
-               const std::vector<int32_t>& triggerList, int32_t handle);
+    // (0: a fresh one), the scene owning the boss from then on, and starts the rotor loop there. Null, with the
+    // boss deleted (its box out of the world), when the handle is refused.
+    static qxChopperBoss* Spawn(qxEntityManager& scene, std::unique_ptr<qxChopperBoss> boss, const qxVector3& position,
+                                const qxQuaternion& orientation, const std::vector<int32_t>& triggerList,
+                                int32_t handle);
 
     qxVector3 GetPosition() const;
     qxQuaternion GetOrientation() const;

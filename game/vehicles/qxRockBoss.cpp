@@ -89,24 +89,20 @@ qxRockBoss::~qxRockBoss()
     m_sphere.reset();
 }
 
-bool qxRockBoss::Spawn(qxEntityManager& scene, const qxVector3& position, const qxQuaternion& orientation,
-                       int32_t handle)
+qxRockBoss* qxRockBoss::Spawn(qxEntityManager& scene, std::unique_ptr<qxRockBoss> boss, const qxVector3& position,
+                              const qxQuaternion& orientation, int32_t handle)
 {
-    if (m_body != nullptr)
+    if (boss->m_body != nullptr)
     {
-        m_body->SetPosition(position);
-        m_body->SetOrientation(orientation);
+        boss->m_body->SetPosition(position);
+        boss->m_body->SetOrientation(orientation);
     }
     else
     {
-        m_sphere->SetPosition(position);
-        m_sphere->SetOrientation(orientation);
+        boss->m_sphere->SetPosition(position);
+        boss->m_sphere->SetOrientation(orientation);
     }
-    if (handle != 0)
-        scene.AddObjectWithHandle(this, handle);
-    else
-        scene.AddObject(this);
-    return GetManager() != nullptr;
+    return scene.Add(std::move(boss), handle);
 }
 
 bool qxRockBoss::IsHosting() const

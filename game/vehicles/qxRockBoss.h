@@ -55,8 +55,10 @@ class qxRockBoss : public qxMessageReceiver
     qxRockBoss(const qxRockBoss&) = delete;
     qxRockBoss& operator=(const qxRockBoss&) = delete;
 
-    // Sets the body's pose and registers under the handle (0: a fresh one). False when the handle is refused.
-    bool Spawn(qxEntityManager& scene, const qxVector3& position, const qxQuaternion& orientation, int32_t handle);
+    // Sets the body's pose and registers under the handle (0: a fresh one); the scene owns the boss from then
+    // on. Null, with the boss deleted, when the handle is refused.
+    static qxRockBoss* Spawn(qxEntityManager& scene, std::unique_ptr<qxRockBoss> boss, const qxVector3& position,
+                             const qxQuaternion& orientation, int32_t handle);
 
     qxRigidBody& GetBody() { return *m_body; }
     qxPhysicsSphere& GetSphere() { return *m_sphere; }

@@ -248,6 +248,32 @@ TEST_F(qxEntityManagerTest, AddTakesOwnershipAndFindAnswersOnlyForItsType)
     EXPECT_EQ(manager.Find<qxTestCar>(carHandle), nullptr);
 }
 
+// The owning Register is the loader's: the object answers to its handle at once, but qxSceneAdd waits until
+// the caller sends it.
+TEST_F(qxEntityManagerTest, OwningRegisterSendsNothingAndDeletesWhatItRefuses)
+{
+    qxTestEntity* const loaded = manager.Register(std::make_unique<qxTestEntity>(journal, "loaded"), 7);
+    ASSERT_NE(loaded, nullptr);
+    EXPECT_EQ(manager.Find<qxTestEntity>(7), loaded);
+    EXPECT_EQ(loaded->GetManager(), &manager);
+    EXPECT_TRUE(journal.empty());
+    manager.SendSceneAdd(loaded);
+    EXPECT_EQ(journal, Journal{"loaded add 1 0"});
+
+    qxLogCapture log;
+    journal.clear();
+    EXPECT_EQ(manager.Register(std::make_unique<qxTestEntity>(journal, "twin"), 7), nullptr);
+    EXPECT_EQ(manager.Register(std::unique_ptr<qxTestEntity>(), 8), nullptr);
+    EXPECT_EQ(journal, Journal{"twin deleted"});
+    EXPECT_EQ(manager.Find<qxTestEntity>(7), loaded);
+    EXPECT_EQ(manager.FindObjectByHandle(8), nullptr);
+
+    // Owned by the scene: its end comes through Destroy.
+    journal.clear();
+    loaded->Destroy();
+    EXPECT_EQ(journal, (Journal{"loaded del", "loaded deleted"}));
+}
+
 TEST_F(qxEntityManagerTest, CopiesStartUnregisteredAndUnregisteredObjectsDieAtOnce)
 {
     qxTestEntity* const original = Add("original", 3);

@@ -81,10 +81,10 @@ class qxAIDriverTest : public qxCarTest
 
     qxAIDriver& Driver(qxCar& car)
     {
-        auto* const driver = new qxAIDriver(DriverServices(*world));
+        auto made = std::make_unique<qxAIDriver>(DriverServices(*world));
+        made->SetCar(&car);
+        qxAIDriver* const driver = qxAIDriver::Register(std::move(made), 0);
         drivers.push_back(driver);
-        driver->SetCar(&car);
-        driver->Register(0);
         return *driver;
     }
 
@@ -435,9 +435,10 @@ TEST_F(qxAIDriverTest, LeavingTheSceneEndsItsPlayerAndThePlayersCar)
     cars.pop_back();
     car->Spawn({0.0f, 0.0f, 0.0f}, Heading(0.0f), {}, 0);
     const int32_t carHandle = car->GetHandle();
-    auto* const driver = new qxAIDriver(DriverServices(*world));
-    driver->SetCar(car);
-    driver->Register(0);
+    auto made = std::make_unique<qxAIDriver>(DriverServices(*world));
+    made->SetCar(car);
+    qxAIDriver* const driver = qxAIDriver::Register(std::move(made), 0);
+    ASSERT_NE(driver, nullptr);
     const int32_t playerHandle = driver->GetPlayerHandle();
     EXPECT_EQ(car->GetDriver(), driver);
     driver->Destroy();

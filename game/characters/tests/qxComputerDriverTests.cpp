@@ -65,10 +65,11 @@ class qxComputerDriverTest : public qxCarTest
     qxTrafficDriver& Traffic(int32_t node, int32_t seed = 7)
     {
         qxCar& car = Spawn(RoadA()[node].position);
-        auto* const driver = new qxTrafficDriver(world->GetEntityManager());
+        auto made = std::make_unique<qxTrafficDriver>(world->GetEntityManager());
+        made->SetCar(&car);
+        qxTrafficDriver* const driver =
+            qxTrafficDriver::Start(std::move(made), RoadA(), RoadB(), &RoadA()[node], seed, 0);
         drivers.push_back(driver);
-        driver->SetCar(&car);
-        driver->Start(RoadA(), RoadB(), &RoadA()[node], seed, 0);
         return *driver;
     }
 
@@ -81,10 +82,10 @@ class qxComputerDriverTest : public qxCarTest
             world->GetEntityManager().AddObject(gates.back().get());
             car.checkpoints.push_back(gates.back()->GetHandle());
         }
-        auto* const driver = new qxRaceDriver(DriverServices(*world));
+        auto made = std::make_unique<qxRaceDriver>(DriverServices(*world));
+        made->SetCar(&car);
+        qxRaceDriver* const driver = qxRaceDriver::Start(std::move(made), RoadA(), RoadB(), 0);
         drivers.push_back(driver);
-        driver->SetCar(&car);
-        driver->Start(RoadA(), RoadB(), 0);
         driver->reactionDelay = 0.0f;
         return *driver;
     }
@@ -588,22 +589,23 @@ TEST_F(qxComputerDriverTest, RemoteDriverRegistersUnderTheHostsHandleAndItsCarRe
 {
     qxCar& car = Spawn({0, 0, -500});
     car.priorityConnection = 7;
-    auto* const driver = new qxRemoteDriver(world->GetEntityManager());
+    auto made = std::make_unique<qxRemoteDriver>(world->GetEntityManager());
+    made->SetCar(&car);
+    qxDriver* const driver = qxDriver::Register(world->GetEntityManager(), std::move(made), 4321);
+    ASSERT_NE(driver, nullptr);
     drivers.push_back(driver);
-    driver->SetCar(&car);
-    driver->Register(world->GetEntityManager(), 4321);
     EXPECT_EQ(driver->GetHandle(), 4321);
     EXPECT_EQ(car.GetDriver(), driver);
 
-    // A second driver may not take a handle in use.
-    qxRemoteDriver intruder(world->GetEntityManager());
+    // A second driver may not take a handle in use: it is deleted, and its player (the scene's) is left.
+    auto intruder = std::make_unique<qxRemoteDriver>(world->GetEntityManager());
+    const int32_t intruderPlayer = intruder->GetPlayerHandle();
     {
         qxLogCapture log;
-        intruder.Register(world->GetEntityManager(), 4321);
+        EXPECT_EQ(qxDriver::Register(world->GetEntityManager(), std::move(intruder), 4321), nullptr);
     }
-    EXPECT_EQ(intruder.GetManager(), nullptr);
     EXPECT_EQ(car.GetDriver(), driver);
-    if (qxPlayer* const player = intruder.GetPlayer())
+    if (auto* const player = world->GetEntityManager().Find<qxPlayer>(intruderPlayer))
     {
         player->carHandle = 0;
         player->Destroy();

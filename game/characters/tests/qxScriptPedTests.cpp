@@ -170,10 +170,11 @@ class qxScriptPedTest : public qxCarTest
     // A registered pedestrian at the origin facing +z, not a brawler.
     qxArmedPed& Make()
     {
-        peds.push_back(std::make_unique<qxArmedPed>(PedServices(*world, shared), walker, &weapons));
-        qxArmedPed& ped = *peds.back();
-        ped.brawler = 0;
-        ped.Place({0.0f, 0.0f, 0.0f}, {}, 0);
+        auto made = std::make_unique<qxArmedPed>(PedServices(*world, shared), walker, &weapons);
+        made->brawler = 0;
+        auto& ped = static_cast<qxArmedPed&>(*qxScriptPed::Place(std::move(made), {0.0f, 0.0f, 0.0f}, {}, 0));
+        // Taken back at the end: out of the scene first, then deleted.
+        peds.emplace_back(&ped);
         registered.push_back(&ped);
         return ped;
     }
@@ -609,10 +610,9 @@ TEST_F(qxScriptPedTest, ADeadPedestrianFarFromTheMainCameraDestroysItself)
     world->SetCamera(&main);
     qxEntityCamera* const camera = &main;
     camera->frustum.position = {0.0f, 0.0f, 0.0f};
-    peds.push_back(std::make_unique<qxArmedPed>(PedServices(*world, shared), walker, &weapons));
-    qxArmedPed* const ped = peds.back().release();
-    peds.pop_back();
-    ped->Place({0.0f, 0.0f, 0.0f}, {}, 0);
+    qxScriptPed* const ped = qxScriptPed::Place(
+        std::make_unique<qxArmedPed>(PedServices(*world, shared), walker, &weapons), {0.0f, 0.0f, 0.0f}, {}, 0);
+    ASSERT_NE(ped, nullptr);
     const int32_t handle = ped->GetHandle();
     Command(*ped, qxScriptPed::kBehaviourDead, 0);
     Step(*ped);
@@ -631,10 +631,10 @@ TEST_F(qxScriptPedTest, TheGameWorldsPoolsCarryItsBulletsShellsAndRockets)
     qxGuidedProjectilePool rockets(Scene(), services, qxGuidedProjectilePool::Kind::Rocket);
     qxWorldPedWeapons real(world->GetBullets(), world->GetShells(), &rockets, [this] { return world->GetViewRay(); });
     qxFakeTarget& target = MakeTarget({0.0f, 0.0f, 200.0f});
-    peds.push_back(std::make_unique<qxArmedPed>(PedServices(*world, shared), walker, &real));
-    qxArmedPed& ped = *peds.back();
-    ped.brawler = 0;
-    ped.Place({0.0f, 0.0f, 0.0f}, {}, 0);
+    auto made = std::make_unique<qxArmedPed>(PedServices(*world, shared), walker, &real);
+    made->brawler = 0;
+    auto& ped = static_cast<qxArmedPed&>(*qxScriptPed::Place(std::move(made), {0.0f, 0.0f, 0.0f}, {}, 0));
+    peds.emplace_back(&ped);
     registered.push_back(&ped);
     ped.Mounts().assign(2, {});
     ped.Mounts()[0].kind = 1;

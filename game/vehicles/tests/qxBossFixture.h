@@ -119,15 +119,17 @@ class qxBossTest : public qxCarTest
     // The scene owns what it spawns: the reset ends it.
     qxChopperBoss& SpawnChopper(const qxVector3& position, const std::vector<int32_t>& triggers)
     {
-        auto* chopper = new qxChopperBoss(Services(&network));
-        EXPECT_TRUE(chopper->Spawn(world->GetEntityManager(), position, {}, triggers, 0));
+        qxChopperBoss* const chopper = qxChopperBoss::Spawn(
+            world->GetEntityManager(), std::make_unique<qxChopperBoss>(Services(&network)), position, {}, triggers, 0);
+        EXPECT_NE(chopper, nullptr);
         return *chopper;
     }
 
     qxRockBoss& SpawnRock(const qxVector3& position, const qxQuaternion& orientation = {})
     {
-        auto* rock = new qxRockBoss(Services(&network));
-        EXPECT_TRUE(rock->Spawn(world->GetEntityManager(), position, orientation, 0));
+        qxRockBoss* const rock = qxRockBoss::Spawn(
+            world->GetEntityManager(), std::make_unique<qxRockBoss>(Services(&network)), position, orientation, 0);
+        EXPECT_NE(rock, nullptr);
         return *rock;
     }
 

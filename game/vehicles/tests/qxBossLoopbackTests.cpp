@@ -78,11 +78,15 @@ TEST_F(qxBossLoopbackTest, TheClientsChopperTakesTheHostsPoseAndTargetLaunchesIt
     qxBossTarget clientTarget;
     ASSERT_TRUE(session.hostRouter.Register(&hostTarget, 5000));
     ASSERT_TRUE(session.clientRouter.Register(&clientTarget, 5000));
-    auto* host = new qxChopperBoss(On(session.hostNetwork, *hostRockets));
-    ASSERT_TRUE(host->Spawn(session.hostRouter, {1500.0f, 200.0f, 0.0f}, {}, {5000}, 7000));
+    qxChopperBoss* const host =
+        qxChopperBoss::Spawn(session.hostRouter, std::make_unique<qxChopperBoss>(On(session.hostNetwork, *hostRockets)),
+                             {1500.0f, 200.0f, 0.0f}, {}, {5000}, 7000);
+    ASSERT_NE(host, nullptr);
     bosses.push_back(host);
-    auto* client = new qxChopperBoss(On(session.clientNetwork, *clientRockets));
-    ASSERT_TRUE(client->Spawn(session.clientRouter, {0.0f, 500.0f, 1500.0f}, {}, {5000}, 7000));
+    qxChopperBoss* const client = qxChopperBoss::Spawn(
+        session.clientRouter, std::make_unique<qxChopperBoss>(On(session.clientNetwork, *clientRockets)),
+        {0.0f, 500.0f, 1500.0f}, {}, {5000}, 7000);
+    ASSERT_NE(client, nullptr);
     bosses.push_back(client);
     qxAddEntityListener join{5000};
     client->Handle(qxAddEntityListener::kMessageId, &join, static_cast<int32_t>(sizeof join), 0);
@@ -133,13 +137,17 @@ TEST_F(qxBossLoopbackTest, TheClientsChopperTakesTheHostsPoseAndTargetLaunchesIt
 
 TEST_F(qxBossLoopbackTest, TheClientsRockJumpsToTheHostsPositionAndVelocitiesButKeepsItsTurn)
 {
-    auto* host = new qxRockBoss(On(session.hostNetwork, *hostRockets));
-    ASSERT_TRUE(host->Spawn(session.hostRouter, {100.0f, 200.0f, 300.0f}, {}, 7100));
+    qxRockBoss* const host =
+        qxRockBoss::Spawn(session.hostRouter, std::make_unique<qxRockBoss>(On(session.hostNetwork, *hostRockets)),
+                          {100.0f, 200.0f, 300.0f}, {}, 7100);
+    ASSERT_NE(host, nullptr);
     bosses.push_back(host);
     qxQuaternion own;
     own.RotateAxisPost({1.0f, 0.0f, 0.0f}, 0.7f);
-    auto* client = new qxRockBoss(On(session.clientNetwork, *clientRockets));
-    ASSERT_TRUE(client->Spawn(session.clientRouter, {-500.0f, 200.0f, 0.0f}, own, 7100));
+    qxRockBoss* const client =
+        qxRockBoss::Spawn(session.clientRouter, std::make_unique<qxRockBoss>(On(session.clientNetwork, *clientRockets)),
+                          {-500.0f, 200.0f, 0.0f}, own, 7100);
+    ASSERT_NE(client, nullptr);
     bosses.push_back(client);
     host->GetBody().SetLinearVelocity({40.0f, -5.0f, 20.0f});
     host->GetBody().SetAngularVelocity({0.0f, 1.0f, 0.0f});

@@ -84,8 +84,7 @@ class qxCarMineGunTest : public qxCarTest
         scene.AddObject(player);
         player->SetCar(car.GetHandle());
         car.ownerHandle = player->GetHandle();
-        auto* const driver = new qxDriver();
-        driver->Register(scene, 0);
+        qxDriver* const driver = qxDriver::Register(scene, std::make_unique<qxDriver>(), 0);
         driver->SetPlayer(player);
         driver->aimPosition = car.GetPosition() + qxVector3{0.0f, 20.0f, 0.0f};
         driver->aimDirection = {0.0f, 0.0f, -1.0f};
