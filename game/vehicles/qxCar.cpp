@@ -460,8 +460,7 @@ void qxCar::OnSceneAdd()
     else
         special = std::make_unique<qxCarHorn>(horn, services);
     special->Attach(this, false);
-    m_builtInSpecial = special.release();
-    scene.AddObject(m_builtInSpecial);
+    m_builtInSpecial = scene.Add(std::move(special));
 
     m_boost = std::make_unique<qxCarBoost>(*this);
 
