@@ -383,13 +383,15 @@ void qxCar::Step(float dt)
     }
 }
 
-void qxCar::DropSpentWeapon()
+// The stages below are called once, from Step: inline lets the compiler fold them back into it, so that cutting
+// the step into named stages costs the step nothing.
+inline void qxCar::DropSpentWeapon()
 {
     if (m_weapon != nullptr && m_weapon->GetAmmoFraction() == 0.0f)
         SetWeapon(nullptr);
 }
 
-qxCar::StepState qxCar::BeginStep(float dt)
+inline qxCar::StepState qxCar::BeginStep(float dt)
 {
     const qxCarSettings& s = m_type.settings;
     StepState step;
@@ -417,7 +419,7 @@ qxCar::StepState qxCar::BeginStep(float dt)
     return step;
 }
 
-void qxCar::GripAndPitch(StepState& step)
+inline void qxCar::GripAndPitch(StepState& step)
 {
     const HandlingTuning& t = kHandling;
     const float dt = step.dt;
@@ -440,7 +442,7 @@ void qxCar::GripAndPitch(StepState& step)
         m_controls.throttle = 1.0f;
 }
 
-void qxCar::SteerWheels(StepState& step)
+inline void qxCar::SteerWheels(StepState& step)
 {
     const HandlingTuning& t = kHandling;
     const float dt = step.dt;
@@ -454,7 +456,7 @@ void qxCar::SteerWheels(StepState& step)
             Lerp(wheelAngle, target, (std::fabs(wheelAngle) < std::fabs(target) ? t.steerInRate : t.steerOutRate) * dt);
 }
 
-void qxCar::Drift(StepState& step)
+inline void qxCar::Drift(StepState& step)
 {
     const HandlingTuning& t = kHandling;
     const float dt = step.dt;
@@ -477,7 +479,7 @@ void qxCar::Drift(StepState& step)
                         t.rollRate * dt);
 }
 
-void qxCar::TurnAboutRearAxle(StepState& step)
+inline void qxCar::TurnAboutRearAxle(StepState& step)
 {
     // The bicycle step: the nose turns by the front wheels' path, about the rear axle.
     step.position = m_body->GetPosition();
@@ -501,7 +503,7 @@ void qxCar::TurnAboutRearAxle(StepState& step)
     }
 }
 
-void qxCar::RunEngine(const StepState& step)
+inline void qxCar::RunEngine(const StepState& step)
 {
     const HandlingTuning& t = kHandling;
     const float dt = step.dt;
@@ -519,7 +521,7 @@ void qxCar::RunEngine(const StepState& step)
     wheelRpm = engineRpm;
 }
 
-void qxCar::Brake(StepState& step)
+inline void qxCar::Brake(StepState& step)
 {
     const HandlingTuning& t = kHandling;
     if (!step.grounded)
@@ -534,7 +536,7 @@ void qxCar::Brake(StepState& step)
         v.z = Lerp(v.z, 0.0f, effective);
 }
 
-void qxCar::ResistAndDrive(StepState& step)
+inline void qxCar::ResistAndDrive(StepState& step)
 {
     const HandlingTuning& t = kHandling;
     const qxCarSettings& s = m_type.settings;
@@ -566,7 +568,7 @@ void qxCar::ResistAndDrive(StepState& step)
     }
 }
 
-void qxCar::PoseBody(StepState& step)
+inline void qxCar::PoseBody(StepState& step)
 {
     // Velocity and pose out: the drift frame turned forward again by the drift the step began with.
     m_body->SetLinearVelocity(step.frame.ToWorld(step.v));
@@ -580,7 +582,7 @@ void qxCar::PoseBody(StepState& step)
         wheel.offset = std::max(wheel.restOffset, wheel.offset - kHandling.suspensionSettle * step.dt);
 }
 
-void qxCar::RunTimers(float dt)
+inline void qxCar::RunTimers(float dt)
 {
     for (Wheel& wheel : wheels)
     {
@@ -594,7 +596,7 @@ void qxCar::RunTimers(float dt)
     ThrowSkidSmoke(dt, m_body->GetLinearVelocity().Length());
 }
 
-void qxCar::MoveBodyVisuals(const StepState& step)
+inline void qxCar::MoveBodyVisuals(const StepState& step)
 {
     // Only a car drawn in full detail glows with its boost, leans into turns and checks for crashes.
     if (fullDetail == 0)
@@ -613,7 +615,7 @@ void qxCar::MoveBodyVisuals(const StepState& step)
     CheckCrash(dt);
 }
 
-void qxCar::FollowWithCamera(const StepState& step)
+inline void qxCar::FollowWithCamera(const StepState& step)
 {
     const HandlingTuning& t = kHandling;
     const float dt = step.dt;
@@ -629,7 +631,7 @@ void qxCar::FollowWithCamera(const StepState& step)
         m_boost->Update(dt);
 }
 
-void qxCar::RightWhenUpsideDown(const StepState& step)
+inline void qxCar::RightWhenUpsideDown(const StepState& step)
 {
     // Reset once the car has lain on its back long enough.
     const HandlingTuning& t = kHandling;
