@@ -65,18 +65,18 @@ void qxCreateHumanDriver::OnTrigger(const qxTriggerMessage* message, const qxMes
     qxCharacter* character = nullptr;
     for (const int32_t source : sourceTriggers)
     {
-        qxMessageReceiver* const object = scene->FindObjectByHandle(LastReported(*scene, source));
-        if (auto* const asCharacter = dynamic_cast<qxCharacter*>(object))
+        const int32_t reported = LastReported(*scene, source);
+        if (auto* const asCharacter = scene->Find<qxCharacter>(reported))
             character = asCharacter;
-        else if (auto* const asCar = dynamic_cast<qxCar*>(object))
+        else if (auto* const asCar = scene->Find<qxCar>(reported))
             car = asCar;
     }
     if (car == nullptr || character == nullptr)
     {
-        qxMessageReceiver* const object = scene->FindObjectByHandle(LastReported(*scene, sender));
-        if (auto* const asCharacter = dynamic_cast<qxCharacter*>(object); asCharacter != nullptr && character == nullptr)
+        const int32_t reported = LastReported(*scene, sender);
+        if (auto* const asCharacter = scene->Find<qxCharacter>(reported); asCharacter != nullptr && character == nullptr)
             character = asCharacter;
-        if (auto* const asCar = dynamic_cast<qxCar*>(object); asCar != nullptr && car == nullptr)
+        if (auto* const asCar = scene->Find<qxCar>(reported); asCar != nullptr && car == nullptr)
         {
             car = asCar;
             // The sender's car changes hands: its old driver lets go first.

@@ -16,9 +16,9 @@ namespace
 // Whether a handle means the same object on every machine: cars (made under the host's handles) and script
 // objects (loaded alike everywhere). Players and drivers get handles of each machine's own, so a relay to
 // one of those would reach some other object on a peer.
-bool IsSharedHandle(qxMessageReceiver* object)
+bool IsSharedHandle(const qxEntityManager& scene, int32_t handle)
 {
-    return dynamic_cast<qxCar*>(object) != nullptr || dynamic_cast<qxScriptObject*>(object) != nullptr;
+    return scene.Find<qxCar>(handle) != nullptr || scene.Find<qxScriptObject>(handle) != nullptr;
 }
 } // namespace
 
@@ -71,7 +71,7 @@ void qxMPAction::OnTrigger(const qxTriggerMessage* message, const qxMessageConte
             qxMessageReceiver* const object = scene->FindObjectByHandle(entity);
             if (object == nullptr)
                 continue;
-            if (IsSharedHandle(object))
+            if (IsSharedHandle(*scene, entity))
                 relay(entity);
             deliver(*object);
         }

@@ -164,8 +164,10 @@ void qxRushCreatePlayer::Render(int32_t pass)
         return;
     if (m_icon == nullptr)
         m_icon.reset(stage.city->GetDevice().GetTexture(mapIcon));
-    const auto& car = dynamic_cast<const qxCar&>(*stage.scene->FindObjectByHandle(playerCar));
-    const qxPoint at = stage.session->ProjectToRadar(car.GetPosition());
+    const auto* const car = stage.scene->Find<const qxCar>(playerCar);
+    if (car == nullptr)
+        return;
+    const qxPoint at = stage.session->ProjectToRadar(car->GetPosition());
     const qxIntPoint size = m_icon->GetImageSize();
     const auto w = static_cast<float>(size.x);
     const auto h = static_cast<float>(size.y);

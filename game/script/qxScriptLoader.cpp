@@ -126,10 +126,9 @@ void LoadLinkedScript(qxScriptServices& services, qxEntityManager& manager, cons
     reader.ReadDump(path, roots, true);
     for (const int32_t root : roots)
     {
-        qxMessageReceiver* const object = manager.FindObjectByHandle(root);
-        if (object == nullptr)
+        if (manager.FindObjectByHandle(root) == nullptr)
             continue;
-        const auto* const start = dynamic_cast<const qxStartTrigger*>(object);
+        const auto* const start = manager.Find<const qxStartTrigger>(root);
         if (start != nullptr && start->allowStart != 0 && services.profile != nullptr)
             services.profile->SavePlayedScript(path);
         StartScriptRoot(manager, root);

@@ -35,14 +35,13 @@ void qxScriptParameter::ApplyFrom(std::vector<int32_t>& records)
         return;
     for (size_t i = 0; i < records.size();)
     {
-        qxMessageReceiver* const object = manager->FindObjectByHandle(records[i]);
-        if (records[i] == 0 || object == nullptr)
+        if (records[i] == 0 || manager->FindObjectByHandle(records[i]) == nullptr)
         {
             records.erase(records.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
         // Handles are reused after the front end resets the counter: a stale entry may name any class.
-        auto* const parameter = dynamic_cast<qxScriptParameterImplBase*>(object);
+        auto* const parameter = manager->Find<qxScriptParameterImplBase>(records[i]);
         if (parameter != nullptr && parameter->name == parameterName)
             parameter->Apply(targets);
         ++i;

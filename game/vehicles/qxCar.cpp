@@ -311,7 +311,7 @@ qxCarOwner* qxCar::GetCarOwner() const
     qxEntityManager* const manager = GetManager();
     if (manager == nullptr || ownerHandle == 0)
         return nullptr;
-    return dynamic_cast<qxCarOwner*>(manager->FindObjectByHandle(ownerHandle));
+    return manager->Find<qxCarOwner>(ownerHandle);
 }
 
 qxCarDriver* qxCar::GetCarDriver() const
