@@ -1,6 +1,6 @@
 // morvane: the game.
-#include "qxProcessMemory.h"
-#include "qxStartup.h"
+#include "app/qxStartup.h"
+#include "platform/qxProcessMemory.h"
 
 int main(int argc, char** argv)
 {

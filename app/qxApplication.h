@@ -6,12 +6,12 @@
 // window and the input device the engine draws into and reads are made before it and outlive it.
 #pragma once
 
-#include "frontend/qxFrontEnd.h"
-#include "qxEngine.h"
-#include "qxGameContext.h"
-#include "qxInGameEditor.h"
-#include "qxPhysicsLibrary.h"
-#include "qxStartup.h"
+#include "app/qxGameContext.h"
+#include "app/qxInGameEditor.h"
+#include "app/qxStartup.h"
+#include "core/qxEngine.h"
+#include "frontend/menus/qxFrontEnd.h"
+#include "physics/qxPhysicsLibrary.h"
 
 #include <memory>
 

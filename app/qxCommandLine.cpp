@@ -1,5 +1,5 @@
 // The command line's tokens and switches.
-#include "qxCommandLine.h"
+#include "app/qxCommandLine.h"
 
 qxString JoinArguments(int argc, const char* const* argv)
 {

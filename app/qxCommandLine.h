@@ -2,7 +2,7 @@
 // (console message level), "-ME" (the mission editor only) and "-TEST" (the test start).
 #pragma once
 
-#include "qxString.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 #include <vector>

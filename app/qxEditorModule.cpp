@@ -1,7 +1,7 @@
 // Loading the mission editor's module through the platform's module loader.
-#include "qxEditorModule.h"
+#include "app/qxEditorModule.h"
 
-#include "qxModule.h"
+#include "platform/qxModule.h"
 
 const qxEditorEntryPoints* LoadMissionEditor(std::string& error)
 {

@@ -2,7 +2,7 @@
 // wxWidgets and GTK are mapped only in runs that use the editor.
 #pragma once
 
-#include "editor/qxEditorEntry.h"
+#include "editor/windows/qxEditorEntry.h"
 
 #include <string>
 

@@ -1,9 +1,9 @@
 // qxGameContext: building the game's pieces in the order the front end needs them, and their end.
-#include "qxGameContext.h"
+#include "app/qxGameContext.h"
 
+#include "core/qxEngine.h"
 #include "core/qxEntityManager.h"
-#include "frontend/qxFrontEnd.h"
-#include "qxEngine.h"
+#include "frontend/menus/qxFrontEnd.h"
 #include "session/qxGameWorld.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "world/qxEnvironment.h"

@@ -4,7 +4,7 @@
 // the root first, then the script services (whose objects the root's end may still reach), then the car types.
 #pragma once
 
-#include "script/qxScriptServices.h"
+#include "script/machinery/qxScriptServices.h"
 
 #include <memory>
 

@@ -1,12 +1,12 @@
 // qxInGameEditor: the link between the game's engine objects and the mission editor's loop.
-#include "qxInGameEditor.h"
+#include "app/qxInGameEditor.h"
 
+#include "app/qxEditorModule.h"
 #include "base/qxFileStream.h"
-#include "qxAudioDevice.h"
-#include "qxEditorModule.h"
-#include "qxEngine.h"
-#include "qxLog.h"
-#include "qxWindow.h"
+#include "base/qxLog.h"
+#include "core/qxAudioDevice.h"
+#include "core/qxEngine.h"
+#include "core/qxWindow.h"
 #include "session/qxGameWorld.h"
 #include "session/qxScriptGame.h"
 

@@ -6,10 +6,10 @@
 // designer's pose keys.
 #pragma once
 
-#include "editor/qxEditorGame.h"
-#include "editor/qxEditorLoopDriver.h"
-#include "editor/qxEditorShared.h"
-#include "editor/qxMissionEditorCommand.h"
+#include "editor/document/qxEditorGame.h"
+#include "editor/document/qxEditorLoopDriver.h"
+#include "editor/document/qxEditorShared.h"
+#include "editor/document/qxMissionEditorCommand.h"
 #include "session/qxGameEditorView.h"
 
 class qxAudioDevice;

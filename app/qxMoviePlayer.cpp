@@ -1,22 +1,22 @@
 // qxMoviePlayer: one intro movie through the decoder of the platform layer, read over the engine's file
 // sources and shown through the engine's devices.
-#include "qxMoviePlayer.h"
+#include "app/qxMoviePlayer.h"
 
-#include "qxAudioDevice.h"
-#include "qxEngine.h"
-#include "qxFileSystem.h"
-#include "qxLog.h"
-#include "qxMixer.h"
-#include "qxMovieDecoder.h"
-#include "qxMovieSound.h"
-#include "qxSoundInstance.h"
-#include "qxSoundRequest.h"
-#include "qxSpriteBatch.h"
-#include "qxStream.h"
-#include "qxTexture.h"
-#include "qxVideoDevice.h"
-#include "qxWindow.h"
-#include "qxWindowHandler.h"
+#include "app/qxMovieSound.h"
+#include "audio/qxMixer.h"
+#include "audio/qxSoundInstance.h"
+#include "audio/qxSoundRequest.h"
+#include "base/qxFileSystem.h"
+#include "base/qxLog.h"
+#include "base/qxStream.h"
+#include "core/qxAudioDevice.h"
+#include "core/qxEngine.h"
+#include "core/qxSpriteBatch.h"
+#include "core/qxTexture.h"
+#include "core/qxVideoDevice.h"
+#include "core/qxWindow.h"
+#include "core/qxWindowHandler.h"
+#include "platform/qxMovieDecoder.h"
 
 #include <algorithm>
 #include <chrono>

@@ -6,8 +6,8 @@
 // sound goes to the audio device as a streamed voice.
 #pragma once
 
-#include "qxRect.h"
-#include "qxString.h"
+#include "base/qxRect.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,5 +1,5 @@
 // qxMovieSound: the movie's sound handed from the player to the voice's streaming thread.
-#include "qxMovieSound.h"
+#include "app/qxMovieSound.h"
 
 #include <algorithm>
 #include <cstring>

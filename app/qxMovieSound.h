@@ -2,7 +2,7 @@
 // on the main thread; the voice's streaming thread reads it, and hears silence while nothing is waiting.
 #pragma once
 
-#include "qxSoundDecoder.h"
+#include "audio/qxSoundDecoder.h"
 
 #include <atomic>
 #include <cstdint>

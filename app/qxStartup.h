@@ -2,7 +2,7 @@
 // end, the main loop with the settings autosave, and the shutdown.
 #pragma once
 
-#include "qxString.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // morvane-shader-helper: the process the game translates HLSL programs in (see qxShaderHelperProcess.h). The game
 // starts it with its channel on standard input; it is not a tool for use by hand.
-#include "qxShaderHelperServer.h"
+#include "render/qxShaderHelperServer.h"
 
 #include <cstdio>
 #include <cstring>

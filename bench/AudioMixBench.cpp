@@ -2,9 +2,9 @@
 // mixer thread does it; and with more voices than the limit of 64, whose loudness changes every slice as
 // sounds move, so the mixer must choose the 64 heard anew each time. "realtime_fraction" is the time per
 // slice over the 10 ms it plays for: the share of one core the mix takes.
-#include "qxMixChannel.h"
-#include "qxMixer.h"
-#include "qxSoundData.h"
+#include "audio/qxMixChannel.h"
+#include "audio/qxMixer.h"
+#include "audio/qxSoundData.h"
 
 #include <benchmark/benchmark.h>
 

@@ -9,7 +9,7 @@
 //
 // AI: the same 50 lane cars, each under an AI driver that hunts the car next ahead in its lane (a target
 // chosen by priority, distance and a line-of-sight ray every step), against the cars left undriven.
-#include "qxDrivingCity.h"
+#include "bench/qxDrivingCity.h"
 
 #include "characters/qxAIDriver.h"
 #include "characters/qxComputerDriving.h"

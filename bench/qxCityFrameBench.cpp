@@ -5,14 +5,14 @@
 // the pool, the world constants and the 32 render passes of the draw lists. Both end with glFinish, so the
 // rasterising is in the time; the counters give each side's draw calls and the engine's time over the bare
 // one is their ratio.
-#include "SampleBuilder.h"
-#include "SampleModels.h"
-#include "SampleWorld.h"
-#include "qxRunFolder.h"
+#include "bench/qxRunFolder.h"
+#include "tools/SampleBuilder.h"
+#include "tools/SampleModels.h"
+#include "tools/SampleWorld.h"
 
-#include "ResourceFactory.h"
 #include "base/qxFileSystem.h"
 #include "base/qxLog.h"
+#include "core/ResourceFactory.h"
 #include "core/qxEngine.h"
 #include "physics/qxPhysicsLibrary.h"
 #include "platform/qxGLContext.h"
@@ -21,9 +21,9 @@
 #include "render/qxLinkedPrograms.h"
 #include "render/qxMaterialShader.h"
 #include "render/qxQXTLoader.h"
+#include "session/qxGameWorld.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxEnvironment.h"
-#include "session/qxGameWorld.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldRender.h"
 

@@ -2,7 +2,7 @@
 // step, every pedestrian's walk and the crowd spawner's keeping and spawning) with 50 cars driving and 0 or 100
 // pedestrians on the pavements, as microseconds per step and steps per second. The step without pedestrians
 // is the baseline of the same run; the budget is 50 cars and 100 pedestrians under 1 ms per step on one core.
-#include "qxDrivingCity.h"
+#include "bench/qxDrivingCity.h"
 
 #include "characters/qxAmbientPed.h"
 #include "characters/qxPedType.h"
@@ -11,13 +11,13 @@
 #include "core/qxEntityManager.h"
 #include "core/qxNullVideoDevice.h"
 #include "physics/qxPhysicsLibrary.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxSpawnPedestrians.h"
+#include "script/actions/qxSpawnPedestrians.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "session/qxGameWorld.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxEntityCamera.h"
-#include "session/qxGameWorld.h"
 
 #include <benchmark/benchmark.h>
 #include <ode/ode.h>

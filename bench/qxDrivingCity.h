@@ -3,10 +3,10 @@
 // cars placed on the streets that run along x, and the step that keeps them driving.
 #pragma once
 
-#include "SampleCars.h"
-#include "SamplePedestrians.h"
-#include "SampleWorld.h"
-#include "qxRunFolder.h"
+#include "bench/qxRunFolder.h"
+#include "tools/SampleCars.h"
+#include "tools/SamplePedestrians.h"
+#include "tools/SampleWorld.h"
 
 #include "base/qxFileSystem.h"
 #include "base/qxFileWriter.h"

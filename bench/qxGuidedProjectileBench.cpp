@@ -4,7 +4,7 @@
 // the same run (one dSpaceCollide making plain contact joints, one quick step, no messages). Grenades drift
 // high above the ground, mines lie on it, missiles circle a target that answers the target query; fuses and
 // fuel are long enough that none goes off. Reported: microseconds per game step, per bare step, and their ratio.
-#include "private/qxOdeConvert.h"
+#include "physics/private/qxOdeConvert.h"
 
 #include "core/qxMessageGroup.h"
 #include "core/qxMessageIds.h"

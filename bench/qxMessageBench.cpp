@@ -2,13 +2,13 @@
 // to 10,000 objects, and a broadcast that only a tenth of the objects take. The goal is that dispatch is
 // never what a frame waits on. Also the end of a mission: every object destroyed while deletes are held,
 // which must cost the same per object however many there are.
-#include "qxEntityManager.h"
-#include "qxMessageGroup.h"
-#include "qxMessageIds.h"
-#include "qxMessageMap.h"
-#include "qxMessageReceiver.h"
-#include "qxMessages.h"
-#include "qxTypedObject.h"
+#include "core/qxEntityManager.h"
+#include "core/qxMessageGroup.h"
+#include "core/qxMessageIds.h"
+#include "core/qxMessageMap.h"
+#include "core/qxMessageReceiver.h"
+#include "core/qxMessages.h"
+#include "core/qxTypedObject.h"
 
 #include <benchmark/benchmark.h>
 

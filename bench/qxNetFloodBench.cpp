@@ -4,9 +4,9 @@
 // smaller pieces, whose cost per byte must not change; the same bytes in maximum-size frames, the baseline
 // that shows what is left per frame (header, allow-list check, payload copy); and whole host updates on the
 // in-process network, where the flood arrives on one connection.
-#include "qxFrameBuffer.h"
-#include "qxHash.h"
-#include "qxNetServer.h"
+#include "base/qxHash.h"
+#include "net/qxFrameBuffer.h"
+#include "net/qxNetServer.h"
 
 #include <benchmark/benchmark.h>
 

@@ -3,8 +3,8 @@
 // "ratio" counter is the engine's time over unzip's (1.0 or less: at least as fast). The default pack holds
 // 10,000 small entries (what loading a level's scripts, materials and small models looks like); run with
 // --large for a ~200 MB pack of the same entries and 18 large ones (textures, sounds, level meshes).
-#include "SampleBuilder.h"
-#include "qxPackSource.h"
+#include "base/qxPackSource.h"
+#include "tools/SampleBuilder.h"
 
 #include <benchmark/benchmark.h>
 

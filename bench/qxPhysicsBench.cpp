@@ -4,12 +4,12 @@
 // Reports simulation steps per second, how many times faster than real time that is, the crates asleep and
 // fallen through the ground at the end, and the most contacts in one step. The argument is the crate count:
 // 500 lie in one layer of 25 x 20; larger counts add layers above it, which land on the ones below.
-#include "private/qxOdeConvert.h"
-#include "qxPhysicsBox.h"
-#include "qxPhysicsLibrary.h"
-#include "qxPhysicsTriMesh.h"
-#include "qxPhysicsWorld.h"
-#include "qxRigidBody.h"
+#include "physics/private/qxOdeConvert.h"
+#include "physics/qxPhysicsBox.h"
+#include "physics/qxPhysicsLibrary.h"
+#include "physics/qxPhysicsTriMesh.h"
+#include "physics/qxPhysicsWorld.h"
+#include "physics/qxRigidBody.h"
 
 #include <benchmark/benchmark.h>
 

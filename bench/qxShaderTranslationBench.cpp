@@ -1,9 +1,9 @@
 // Material load cost: translating a skinned, lit vertex program and a textured, fogged pixel program from
 // HLSL to GLSL (what every new program costs at load), in this process and through the shader helper process
 // the game translates in, against finding the pair in the in-memory cache.
-#include "qxHLSLTranslator.h"
-#include "qxShaderHelperProcess.h"
-#include "qxShaderTranslator.h"
+#include "render/qxHLSLTranslator.h"
+#include "render/qxShaderHelperProcess.h"
+#include "render/qxShaderTranslator.h"
 
 #include <benchmark/benchmark.h>
 

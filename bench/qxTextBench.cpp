@@ -3,21 +3,21 @@
 // the cost of the device calls that frame made (so the figure is seen to be the drawer's, not the recording
 // device's); and a frame of the open console full of lines: on the GL device (the driver's work at each draw
 // included, its fill at presentation aside), and on the recording device (the game's own work alone).
-#include "ResourceFactory.h"
-#include "SampleBuilder.h"
-#include "qxEngine.h"
-#include "qxFileSystem.h"
-#include "qxFormat.h"
-#include "qxGDIFont.h"
-#include "qxGLContext.h"
-#include "qxGLVideo.h"
-#include "qxGUIConsole.h"
-#include "qxIndexBuffer.h"
-#include "qxMaterialShader.h"
-#include "qxNullVideoDevice.h"
-#include "qxRunFolder.h"
-#include "qxVertexBuffer.h"
-#include "qxVideoSpriteBatch.h"
+#include "base/qxFileSystem.h"
+#include "base/qxFormat.h"
+#include "bench/qxRunFolder.h"
+#include "core/ResourceFactory.h"
+#include "core/qxEngine.h"
+#include "core/qxGUIConsole.h"
+#include "core/qxIndexBuffer.h"
+#include "core/qxNullVideoDevice.h"
+#include "core/qxVertexBuffer.h"
+#include "platform/qxGLContext.h"
+#include "render/qxGLVideo.h"
+#include "render/qxMaterialShader.h"
+#include "render/qxVideoSpriteBatch.h"
+#include "tools/SampleBuilder.h"
+#include "ui/qxGDIFont.h"
 
 #include <benchmark/benchmark.h>
 

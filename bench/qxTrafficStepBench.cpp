@@ -3,20 +3,20 @@
 // traffic spawner keeping up to 50 cars on the ring road and the crowd spawner up to 100 pedestrians on the
 // pavements, as microseconds per step and steps per second. The empty city and each spawner alone are the
 // baselines of the same run; the budget is 50 cars and 100 pedestrians under 1 ms per step on one core.
-#include "qxDrivingCity.h"
+#include "bench/qxDrivingCity.h"
 
 #include "characters/qxAmbientPed.h"
 #include "characters/qxPedType.h"
 #include "characters/qxTrafficDriver.h"
 #include "core/qxEntityManager.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxSpawnPedestrians.h"
-#include "script/qxSpawnTraffic.h"
+#include "script/actions/qxSpawnPedestrians.h"
+#include "script/actions/qxSpawnTraffic.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "session/qxGameWorld.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
-#include "session/qxGameWorld.h"
 
 #include <benchmark/benchmark.h>
 

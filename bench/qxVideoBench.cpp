@@ -8,15 +8,15 @@
 // driver's own, LLVM's, show in both), the share of state calls the caches kept from GL, and what the
 // presentation of the off-screen back buffer costs beside the frame it shows. A second
 // benchmark times the device's own work for the same objects, with the driver's entry points silenced.
-#include "qxGLContext.h"
-#include "qxGLVideo.h"
-#include "qxIndexBuffer.h"
-#include "qxPlacedQuadProgram.h"
-#include "qxProgramShader.h"
-#include "qxShader.h"
-#include "qxTexture.h"
-#include "qxVertexBuffer.h"
-#include "qxVertexDeclaration.h"
+#include "core/qxIndexBuffer.h"
+#include "core/qxTexture.h"
+#include "core/qxVertexBuffer.h"
+#include "core/qxVertexDeclaration.h"
+#include "platform/qxGLContext.h"
+#include "render/qxGLVideo.h"
+#include "render/qxShader.h"
+#include "render/tests/qxPlacedQuadProgram.h"
+#include "render/tests/qxProgramShader.h"
 
 #include <benchmark/benchmark.h>
 #include <epoxy/gl.h>

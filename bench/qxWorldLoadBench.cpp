@@ -1,9 +1,9 @@
 // Loading the sample city: the nine loading steps of the world file, each timed, against the baseline of the
 // same run, reading the file's bytes and inflating them out of the pack. The city of the sample folder (four
 // by four blocks) and one of 32 by 32 blocks (1,024 buildings) show how the cost grows with the city.
-#include "SampleBuilder.h"
-#include "SampleWorld.h"
-#include "qxRunFolder.h"
+#include "bench/qxRunFolder.h"
+#include "tools/SampleBuilder.h"
+#include "tools/SampleWorld.h"
 
 #include "base/qxFileSystem.h"
 #include "base/qxStream.h"

@@ -1,5 +1,5 @@
 # The engine's public headers compile alone and without any third-party library's headers. Each header gets a
-# translation unit of its own that includes only it, built with the engine's folders as its only include paths;
+# translation unit of its own that includes only it, built with the include roots as its only include paths;
 # a folder of stand-ins comes first and stops the build on any third-party header, whether the public header
 # names it or reaches it through another. Game code that includes the engine then sees only the engine's types.
 
@@ -32,9 +32,7 @@ function(morvane_header_check)
   endforeach()
 
   set(units)
-  set(folders)
   foreach(folder ${MORVANE_HEADER_CHECK_FOLDERS})
-    list(APPEND folders "${PROJECT_SOURCE_DIR}/${folder}")
     file(GLOB headers RELATIVE "${PROJECT_SOURCE_DIR}" CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/${folder}/*.h")
     foreach(header ${headers})
       string(MAKE_C_IDENTIFIER "${header}" unitName)
@@ -54,9 +52,8 @@ function(morvane_header_check)
   endforeach()
 
   add_library(morvane_header_check OBJECT ${units})
-  # No library is linked: the include paths are the engine's folders and nothing else.
+  # No library is linked: the include paths are the roots and nothing else.
   target_include_directories(morvane_header_check BEFORE PRIVATE "${root}/forbidden")
-  target_include_directories(morvane_header_check PRIVATE ${folders} "${PROJECT_SOURCE_DIR}/engine"
-                             "${PROJECT_SOURCE_DIR}")
+  target_include_directories(morvane_header_check PRIVATE "${PROJECT_SOURCE_DIR}/engine" "${PROJECT_SOURCE_DIR}")
   target_compile_options(morvane_header_check PRIVATE -Wall -Wextra -g0)
 endfunction()

@@ -13,11 +13,28 @@ if(MORVANE_FUZZ)
   target_link_options(morvane_options INTERFACE -fsanitize=address,undefined)
 endif()
 
-# morvane_library(name SOURCES ... [DEPS ...]): one static library per folder of the layout.
+# morvane_include_root(out): the include root of the folder being configured. A header is named by its path
+# from its root: engine/ for the engine's libraries ("core/qxEngine.h"), game/ for the game
+# ("script/machinery/qxTrigger.h") and the project's root for the rest ("ui/qxWidget.h", "tools/SampleWorld.h",
+# "frontend/profile/qxProfile.h"), so every header has one name wherever it is included from.
+function(morvane_include_root out)
+  file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  if(folder MATCHES "^engine/")
+    set(${out} "${PROJECT_SOURCE_DIR}/engine" PARENT_SCOPE)
+  elseif(folder MATCHES "^game(/|$)")
+    set(${out} "${PROJECT_SOURCE_DIR}/game" PARENT_SCOPE)
+  else()
+    set(${out} "${PROJECT_SOURCE_DIR}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# morvane_library(name SOURCES ... [DEPS ...]): one static library per folder of the layout; its include root
+# is public, its own folder is on no include path.
 function(morvane_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
-  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
+  morvane_include_root(root)
+  target_include_directories(${name} PUBLIC ${root})
   target_link_libraries(${name} PUBLIC morvane_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 

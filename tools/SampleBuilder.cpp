@@ -1,16 +1,16 @@
 // morvane-sample OUT_DIR: writes a sample game folder (language texts, sounds, force-feedback effects, the
 // intro movie, shaders, textures, the HUD font, models, car types, a mission script, the sample city with its
 // sky and the Data.QXP pack).
-#include "SampleBuilder.h"
-#include "SampleCarSection.h"
-#include "SampleCars.h"
-#include "SampleCharacters.h"
-#include "SampleDrivers.h"
-#include "SampleModels.h"
-#include "SamplePedestrians.h"
-#include "SampleWorld.h"
+#include "tools/SampleBuilder.h"
+#include "tools/SampleCarSection.h"
+#include "tools/SampleCars.h"
+#include "tools/SampleCharacters.h"
+#include "tools/SampleDrivers.h"
+#include "tools/SampleModels.h"
+#include "tools/SamplePedestrians.h"
+#include "tools/SampleWorld.h"
 
-#include "qxLog.h"
+#include "base/qxLog.h"
 
 #include <cstdio>
 #include <filesystem>

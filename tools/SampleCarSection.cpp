@@ -1,10 +1,10 @@
 // The select menu's car section in the sample folder: its texts (buttons, progress, ranks, the cars' figures
 // and the sample cars' shown name) and the four page headings' pictures.
-#include "SampleCarSection.h"
-#include "SampleBuilder.h"
+#include "tools/SampleCarSection.h"
+#include "tools/SampleBuilder.h"
 
-#include "qxFileWriter.h"
-#include "qxLanguage.h"
+#include "base/qxFileWriter.h"
+#include "core/qxLanguage.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // The select menu's car section in the sample folder: its language texts and its page headings' pictures.
 #pragma once
 
-#include "qxLanguage.h"
+#include "core/qxLanguage.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 // The sample cars: numbers, models, paint textures, sounds and camera views of two drivable car types.
-#include "SampleCars.h"
+#include "tools/SampleCars.h"
 
-#include "SampleBuilder.h"
-#include "SampleCarSection.h"
-#include "SampleModels.h"
-#include "SamplePicture.h"
+#include "tools/SampleBuilder.h"
+#include "tools/SampleCarSection.h"
+#include "tools/SampleModels.h"
+#include "tools/SamplePicture.h"
 
 #include "base/qxFileWriter.h"
 #include "base/qxFormat.h"

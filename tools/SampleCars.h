@@ -3,7 +3,7 @@
 // 15 to the metre; the model's origin is the centre of mass, forward is -z.
 #pragma once
 
-#include "qxMeshData.h"
+#include "render/qxMeshData.h"
 #include "vehicles/qxCamMode.h"
 #include "vehicles/qxCarSettings.h"
 

@@ -1,11 +1,11 @@
 // The sample character's files, written by the same writers the loaders' tests use.
-#include "SampleCharacters.h"
+#include "tools/SampleCharacters.h"
 
-#include "SampleBuilder.h"
-#include "SampleModels.h"
+#include "tools/SampleBuilder.h"
+#include "tools/SampleModels.h"
 
-#include "qxFileWriter.h"
-#include "qxFormat.h"
+#include "base/qxFileWriter.h"
+#include "base/qxFormat.h"
 #include "vehicles/qxCameraFile.h"
 
 #include <cmath>

@@ -2,9 +2,9 @@
 // character loads, its sounds and its camera view, and the shared models and textures characters use.
 #pragma once
 
-#include "qxAnimation.h"
-#include "qxBone.h"
-#include "qxMeshData.h"
+#include "render/qxAnimation.h"
+#include "render/qxBone.h"
+#include "render/qxMeshData.h"
 #include "vehicles/qxCamMode.h"
 
 #include <vector>

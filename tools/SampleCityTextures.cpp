@@ -1,11 +1,11 @@
 // The painted textures of the sample city and its objects: asphalt with lane marks, pavement slabs, facades
 // with windows (some lit, as at evening), roofs, water, leaves, the skies' gradients, the props', bosses' and
 // projectiles' surfaces, and the mini-map's window and frame.
-#include "SampleBuilder.h"
-#include "SamplePicture.h"
+#include "tools/SampleBuilder.h"
+#include "tools/SamplePicture.h"
 
-#include "qxFileWriter.h"
-#include "qxString.h"
+#include "base/qxFileWriter.h"
+#include "base/qxString.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 // The sample driver's files, written by the same writers the readers' tests use.
-#include "SampleDrivers.h"
+#include "tools/SampleDrivers.h"
 
-#include "SampleBuilder.h"
-#include "SampleModels.h"
+#include "tools/SampleBuilder.h"
+#include "tools/SampleModels.h"
 
 #include "base/qxFileWriter.h"
 #include "base/qxMatrix3.h"

@@ -1,8 +1,8 @@
 // Sample force-feedback effects: the steering spring, the boost rumble and a knock from each side.
-#include "SampleBuilder.h"
+#include "tools/SampleBuilder.h"
 
-#include "qxFileWriter.h"
-#include "qxForceEffectFile.h"
+#include "base/qxFileWriter.h"
+#include "core/qxForceEffectFile.h"
 
 namespace
 {

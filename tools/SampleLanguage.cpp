@@ -1,10 +1,10 @@
 // Sample language files: English and German in 8-bit texts, Czech in UTF-16 texts.
-#include "SampleBuilder.h"
-#include "SampleCarSection.h"
+#include "tools/SampleBuilder.h"
+#include "tools/SampleCarSection.h"
 
-#include "qxFileWriter.h"
-#include "qxLanguage.h"
-#include "qxMemoryWriter.h"
+#include "base/qxFileWriter.h"
+#include "base/qxMemoryWriter.h"
+#include "core/qxLanguage.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // Writers of the model formats and the sample models.
-#include "SampleModels.h"
-#include "qxFileWriter.h"
-#include "qxMemoryWriter.h"
+#include "tools/SampleModels.h"
+#include "base/qxFileWriter.h"
+#include "base/qxMemoryWriter.h"
 #include <cmath>
 #include <filesystem>
 #include <numbers>

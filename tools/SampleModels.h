@@ -1,10 +1,10 @@
 // Model files of the sample folder and of the renderer's tests: meshes (.QXM), skeletons (.QXSK) and
 // animations (.QXA), written from the same records the loaders fill.
 #pragma once
-#include "qxAnimation.h"
-#include "qxBone.h"
-#include "qxMeshData.h"
-#include "qxWriter.h"
+#include "base/qxWriter.h"
+#include "render/qxAnimation.h"
+#include "render/qxBone.h"
+#include "render/qxMeshData.h"
 #include <cstdint>
 #include <vector>
 

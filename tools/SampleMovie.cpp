@@ -1,9 +1,9 @@
 // The sample intro movie: two seconds of generated pictures with a tone, written as "Intro1.AVI".
-#include "SampleBuilder.h"
+#include "tools/SampleBuilder.h"
 
-#include "qxFileWriter.h"
-#include "qxLog.h"
-#include "qxMovieEncoder.h"
+#include "base/qxFileWriter.h"
+#include "base/qxLog.h"
+#include "platform/qxMovieEncoder.h"
 
 #include <cmath>
 

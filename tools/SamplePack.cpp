@@ -1,5 +1,5 @@
 // The sample pack "Data.QXP", and the zip writer it is made with.
-#include "SampleBuilder.h"
+#include "tools/SampleBuilder.h"
 
 #include <minizip/zip.h>
 

@@ -1,12 +1,12 @@
 // The sample pedestrian types, written by the same writers the loaders' tests use.
-#include "SamplePedestrians.h"
+#include "tools/SamplePedestrians.h"
 
-#include "SampleBuilder.h"
-#include "SampleCharacters.h"
-#include "SampleModels.h"
+#include "tools/SampleBuilder.h"
+#include "tools/SampleCharacters.h"
+#include "tools/SampleModels.h"
 
-#include "qxFileWriter.h"
-#include "qxFormat.h"
+#include "base/qxFileWriter.h"
+#include "base/qxFormat.h"
 
 #include <cmath>
 #include <filesystem>

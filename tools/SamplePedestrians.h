@@ -3,9 +3,9 @@
 // melee attacks, and the sound sets.
 #pragma once
 
-#include "qxAnimation.h"
-#include "qxBone.h"
-#include "qxMeshData.h"
+#include "render/qxAnimation.h"
+#include "render/qxBone.h"
+#include "render/qxMeshData.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
-#include "SamplePicture.h"
+#include "tools/SamplePicture.h"
 
-#include "SampleBuilder.h"
+#include "tools/SampleBuilder.h"
 
 #include <algorithm>
 #include <cmath>

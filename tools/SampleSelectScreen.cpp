@@ -2,10 +2,10 @@
 // the sample mission and the sample race under start-trigger headers that give the select screen rows of
 // every kind: open, a race played once, locked by money and respect with a prescribed car, and one on the
 // second contact.
-#include "SampleBuilder.h"
 #include "base/qxFileWriter.h"
-#include "qxFormat.h"
-#include "script/qxStartTrigger.h"
+#include "base/qxFormat.h"
+#include "script/actions/qxStartTrigger.h"
+#include "tools/SampleBuilder.h"
 
 #include <filesystem>
 #include <functional>

@@ -1,8 +1,8 @@
 // Sample materials and programs: the sprite and line materials the engine loads itself, and a textured,
 // lit mesh material with an HLSL technique and a fixed-function one, in the data's own formats.
-#include "SampleBuilder.h"
+#include "tools/SampleBuilder.h"
 
-#include "qxFileWriter.h"
+#include "base/qxFileWriter.h"
 
 #include <filesystem>
 #include <string>

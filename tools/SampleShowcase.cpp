@@ -1,16 +1,16 @@
 // "Scripts\Bosses.qxScript": the two bosses close up. The player's car stands where the sample mission puts it;
 // a boulder drops onto the street ahead of it and a chopper comes in low from the right for the player, firing
 // its rockets. Played with "LOADSCRIPT Bosses" at the console.
-#include "SampleBuilder.h"
+#include "tools/SampleBuilder.h"
 
 #include "base/qxFileWriter.h"
 #include "base/qxMemoryWriter.h"
 #include "net/qxServerRouter.h"
-#include "script/qxCreateCar.h"
-#include "script/qxCreateHumanDriver.h"
-#include "script/qxSerializeSave.h"
-#include "script/qxSpawnBoss.h"
-#include "script/qxStartTrigger.h"
+#include "script/actions/qxCreateCar.h"
+#include "script/actions/qxCreateHumanDriver.h"
+#include "script/actions/qxSpawnBoss.h"
+#include "script/actions/qxStartTrigger.h"
+#include "script/machinery/qxSerializeSave.h"
 
 #include <initializer_list>
 

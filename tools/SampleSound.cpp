@@ -1,10 +1,10 @@
 // Sample sounds: generated tones, chirps and noise as 16-bit PCM WAV files and Ogg Vorbis files, under the
 // names the engine and the front end play ("Menu.WAV", "Click.WAV", "Intro.OGG", ...).
-#include "SampleBuilder.h"
+#include "tools/SampleBuilder.h"
 
-#include "qxFileWriter.h"
-#include "qxRandom.h"
-#include "qxString.h"
+#include "base/qxFileWriter.h"
+#include "base/qxRandom.h"
+#include "base/qxString.h"
 
 #include <vorbis/vorbisenc.h>
 

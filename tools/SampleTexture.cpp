@@ -1,12 +1,12 @@
 // Sample textures: .QXT files written field by field, with their mip chains, and the HUD font copied from
 // a freely redistributable system font.
-#include "SampleBuilder.h"
+#include "tools/SampleBuilder.h"
 
-#include "qxFormat.h"
-#include "qxGlyphRasterizer.h"
+#include "base/qxFormat.h"
+#include "platform/qxGlyphRasterizer.h"
 
-#include "qxFileWriter.h"
-#include "qxMemoryWriter.h"
+#include "base/qxFileWriter.h"
+#include "base/qxMemoryWriter.h"
 
 #include <algorithm>
 #include <array>

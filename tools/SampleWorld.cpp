@@ -1,12 +1,12 @@
 // The world file's writer and the sample city.
-#include "SampleWorld.h"
+#include "tools/SampleWorld.h"
 
-#include "SampleModels.h"
-#include "SamplePicture.h"
+#include "tools/SampleModels.h"
+#include "tools/SamplePicture.h"
 
-#include "qxFileWriter.h"
-#include "qxFormat.h"
-#include "qxMemoryWriter.h"
+#include "base/qxFileWriter.h"
+#include "base/qxFormat.h"
+#include "base/qxMemoryWriter.h"
 #include "world/qxEnvironment.h"
 
 #include <cmath>

@@ -3,10 +3,10 @@
 // build their world fixtures from the same records.
 #pragma once
 
-#include "qxMath.h"
-#include "qxMeshData.h"
-#include "qxString.h"
-#include "qxVideoTypes.h"
+#include "base/qxMath.h"
+#include "base/qxString.h"
+#include "core/qxVideoTypes.h"
+#include "render/qxMeshData.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
 // qxBackButton: going back one layer.
-#include "qxBackButton.h"
+#include "ui/qxBackButton.h"
 
-#include "qxEngine.h"
-#include "qxUI.h"
+#include "core/qxEngine.h"
+#include "ui/qxUI.h"
 
 qxBackButton::qxBackButton(const qxString& caption, qxWidgetValue<uint8_t>* holder)
     : qxTextWidget(caption, nullptr), m_holder(holder)

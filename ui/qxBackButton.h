@@ -1,8 +1,8 @@
 // qxBackButton: the item that leaves an options page for the layer below it.
 #pragma once
 
-#include "qxTextWidget.h"
-#include "qxWidgetValue.h"
+#include "ui/qxTextWidget.h"
+#include "ui/qxWidgetValue.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // qxFocusStack: the stack and the registry of live stacks (main thread only, like every widget).
-#include "qxFocusStack.h"
+#include "ui/qxFocusStack.h"
 
 #include <algorithm>
 

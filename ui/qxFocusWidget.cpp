@@ -1,8 +1,8 @@
 // qxFocusWidget: focus, enable state, hit tests and activation.
-#include "qxFocusWidget.h"
+#include "ui/qxFocusWidget.h"
 
-#include "qxInputDevice.h"
-#include "qxUI.h"
+#include "core/qxInputDevice.h"
+#include "ui/qxUI.h"
 
 qxIntRect qxFocusWidget::Shifted(const qxIntRect& rect) const
 {

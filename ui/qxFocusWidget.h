@@ -2,9 +2,9 @@
 // rectangle, and activated by the mouse buttons or Enter.
 #pragma once
 
-#include "qxColor.h"
-#include "qxString.h"
-#include "qxWidget.h"
+#include "base/qxColor.h"
+#include "base/qxString.h"
+#include "ui/qxWidget.h"
 
 // State bits.
 enum : uint32_t

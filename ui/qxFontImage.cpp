@@ -1,7 +1,7 @@
 // The image steps of font rasterisation. A font's images are megabytes with ink in a fraction of them, so each
 // step skips what provably stays clear and works in runs the compiler can vectorise; the results are the
 // texel-for-texel ones of the plain per-texel forms the header describes.
-#include "qxFontImage.h"
+#include "ui/qxFontImage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,8 +4,8 @@
 // texels a row.
 #pragma once
 
-#include "qxColor.h"
-#include "qxPoint.h"
+#include "base/qxColor.h"
+#include "base/qxPoint.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // qxFontLoader: the loader thread and the hand-over of each font's glyphs to the device's thread.
-#include "qxFontLoader.h"
+#include "ui/qxFontLoader.h"
 
-#include "qxLog.h"
+#include "base/qxLog.h"
 
 #include <system_error>
 #include <utility>

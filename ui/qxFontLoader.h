@@ -3,7 +3,7 @@
 // ready, and only then gets its textures; a font that was not asked for ahead is made where it is wanted.
 #pragma once
 
-#include "qxGDIFont.h"
+#include "ui/qxGDIFont.h"
 
 #include <condition_variable>
 #include <cstdint>

@@ -1,12 +1,12 @@
 // qxGDIFont: rasterisation passes and the font constructors.
-#include "qxGDIFont.h"
+#include "ui/qxGDIFont.h"
 
-#include "qxFileSystem.h"
-#include "qxFontImage.h"
-#include "qxGlyphRasterizer.h"
-#include "qxPageBuffer.h"
-#include "qxTexture.h"
-#include "qxVideoDevice.h"
+#include "base/qxFileSystem.h"
+#include "core/qxTexture.h"
+#include "core/qxVideoDevice.h"
+#include "platform/qxGlyphRasterizer.h"
+#include "ui/qxFontImage.h"
+#include "ui/qxPageBuffer.h"
 
 #include <algorithm>
 #include <mutex>

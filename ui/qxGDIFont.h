@@ -3,9 +3,9 @@
 // pass. Also the font constructors the engine, the HUD and the front end call.
 #pragma once
 
-#include "qxFont.h"
-#include "qxPageBuffer.h"
-#include "qxPoint.h"
+#include "base/qxPoint.h"
+#include "core/qxFont.h"
+#include "ui/qxPageBuffer.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,12 +1,12 @@
 // qxKeyBindingWidget: column selection, capture of the next input, unbinding and drawing of the names.
-#include "qxKeyBindingWidget.h"
+#include "ui/qxKeyBindingWidget.h"
 
-#include "qxEngine.h"
-#include "qxFont.h"
-#include "qxInputDevice.h"
-#include "qxMenuScreen.h"
-#include "qxMenuShared.h"
-#include "qxUI.h"
+#include "core/qxEngine.h"
+#include "core/qxFont.h"
+#include "core/qxInputDevice.h"
+#include "ui/qxMenuScreen.h"
+#include "ui/qxMenuShared.h"
+#include "ui/qxUI.h"
 
 namespace
 {

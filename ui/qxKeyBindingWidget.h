@@ -2,8 +2,8 @@
 // input, either of which is rebound by capturing the next key, mouse movement or controller push.
 #pragma once
 
-#include "qxTextWidget.h"
-#include "qxWidgetValue.h"
+#include "ui/qxTextWidget.h"
+#include "ui/qxWidgetValue.h"
 
 class qxInputDevice;
 

@@ -1,5 +1,5 @@
 // qxLabelWidget: a disabled text widget, drawn bright unless greyed.
-#include "qxLabelWidget.h"
+#include "ui/qxLabelWidget.h"
 
 qxLabelWidget::qxLabelWidget(const qxString& text, bool greyed, qxFont* font) : qxTextWidget(text, font)
 {

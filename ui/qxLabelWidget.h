@@ -1,7 +1,7 @@
 // qxLabelWidget: static text on an options page; never focused, bright unless made greyed.
 #pragma once
 
-#include "qxTextWidget.h"
+#include "ui/qxTextWidget.h"
 
 class qxLabelWidget : public qxTextWidget
 {

@@ -1,15 +1,15 @@
 // qxMenuScreen: focus handling, input, the render target pool and drawing.
-#include "qxMenuScreen.h"
+#include "ui/qxMenuScreen.h"
 
-#include "qxDepthStencil.h"
-#include "qxEngine.h"
-#include "qxInputDevice.h"
-#include "qxMenuShared.h"
-#include "qxSpriteBatch.h"
-#include "qxTexture.h"
-#include "qxUI.h"
-#include "qxVideoDevice.h"
-#include "qxWidget.h"
+#include "core/qxDepthStencil.h"
+#include "core/qxEngine.h"
+#include "core/qxInputDevice.h"
+#include "core/qxSpriteBatch.h"
+#include "core/qxTexture.h"
+#include "core/qxVideoDevice.h"
+#include "ui/qxMenuShared.h"
+#include "ui/qxUI.h"
+#include "ui/qxWidget.h"
 
 #include <algorithm>
 

@@ -3,9 +3,9 @@
 // target from the front end's shared pool that it then puts on the screen with the layer's fade alpha.
 #pragma once
 
-#include "qxMLP.h"
-#include "qxPoint.h"
-#include "qxUI.h"
+#include "base/qxPoint.h"
+#include "core/qxMLP.h"
+#include "ui/qxUI.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,10 +1,10 @@
 // qxMenuShared: the target pool and the pointer.
-#include "qxMenuShared.h"
+#include "ui/qxMenuShared.h"
 
-#include "qxDepthStencil.h"
-#include "qxSoundInstance.h"
-#include "qxTexture.h"
-#include "qxVideoDevice.h"
+#include "audio/qxSoundInstance.h"
+#include "core/qxDepthStencil.h"
+#include "core/qxTexture.h"
+#include "core/qxVideoDevice.h"
 
 #include <algorithm>
 #include <iterator>

@@ -4,8 +4,8 @@
 // before the video device goes; tests make their own.
 #pragma once
 
-#include "qxPoint.h"
-#include "qxTexture.h"
+#include "base/qxPoint.h"
+#include "core/qxTexture.h"
 
 #include <cstdint>
 #include <memory>

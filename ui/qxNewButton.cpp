@@ -1,8 +1,8 @@
 // qxNewButton: hover, click and the drawing of one or several centred lines.
-#include "qxNewButton.h"
+#include "ui/qxNewButton.h"
 
-#include "qxUI.h"
-#include "qxWidgetMessages.h"
+#include "ui/qxUI.h"
+#include "ui/qxWidgetMessages.h"
 
 qxNewButton::qxNewButton() = default;
 

@@ -2,9 +2,9 @@
 // it, plays its hover and click sounds, and tells its owner qxItemClicked.
 #pragma once
 
-#include "qxNewMouseState.h"
-#include "qxNewText.h"
-#include "qxNewWidget.h"
+#include "ui/qxNewMouseState.h"
+#include "ui/qxNewText.h"
+#include "ui/qxNewWidget.h"
 
 #include <vector>
 

@@ -1,5 +1,5 @@
 // qxNewDrawable: the pulse.
-#include "qxNewDrawable.h"
+#include "ui/qxNewDrawable.h"
 
 #include <algorithm>
 #include <cmath>

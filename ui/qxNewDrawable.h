@@ -2,7 +2,7 @@
 // alpha, and visibility.
 #pragma once
 
-#include "qxColor.h"
+#include "base/qxColor.h"
 
 #include <cstdint>
 

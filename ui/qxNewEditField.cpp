@@ -1,8 +1,8 @@
 // qxNewEditField: editing keys, typed characters within the limits, the end of an edit, and the caret.
-#include "qxNewEditField.h"
+#include "ui/qxNewEditField.h"
 
-#include "qxFont.h"
-#include "qxUI.h"
+#include "core/qxFont.h"
+#include "ui/qxUI.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,11 +3,11 @@
 // characters); Enter ends it with qxItemStateChanged flag 1, anything else that ends it with flag 0.
 #pragma once
 
-#include "qxInputDevice.h"
-#include "qxNewMouseState.h"
-#include "qxNewText.h"
-#include "qxNewWidget.h"
-#include "qxTextFilter.h"
+#include "core/qxInputDevice.h"
+#include "ui/qxNewMouseState.h"
+#include "ui/qxNewText.h"
+#include "ui/qxNewWidget.h"
+#include "ui/qxTextFilter.h"
 
 class qxNewEditField : public qxNewWidget
 {

@@ -1,5 +1,5 @@
 // qxNewGroupLabel: the pulse follows the focus stack's top.
-#include "qxNewGroupLabel.h"
+#include "ui/qxNewGroupLabel.h"
 
 #include <algorithm>
 

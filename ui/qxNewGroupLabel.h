@@ -2,9 +2,9 @@
 // stack. The group is kept by widget id, so a deleted member is simply never found.
 #pragma once
 
-#include "qxNewMouseState.h"
-#include "qxNewText.h"
-#include "qxNewWidget.h"
+#include "ui/qxNewMouseState.h"
+#include "ui/qxNewText.h"
+#include "ui/qxNewWidget.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // qxNewLayout: coordinate conversions through the parent scroll view.
-#include "qxNewLayout.h"
+#include "ui/qxNewLayout.h"
 
-#include "qxNewScrollView.h"
+#include "ui/qxNewScrollView.h"
 
 qxPoint qxNewLayout::GetAbsolutePosition() const
 {

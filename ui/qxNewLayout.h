@@ -2,8 +2,8 @@
 // size, and the conversions to absolute (virtual 800 x 600 screen) and clip-viewport coordinates.
 #pragma once
 
-#include "qxPoint.h"
-#include "qxString.h"
+#include "base/qxPoint.h"
+#include "base/qxString.h"
 
 class qxNewScrollView;
 

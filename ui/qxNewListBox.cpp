@@ -1,9 +1,9 @@
 // qxNewListBox: selection by keys and mouse, double clicks, keeping the selection in view, drawing.
-#include "qxNewListBox.h"
+#include "ui/qxNewListBox.h"
 
-#include "qxInputDevice.h"
-#include "qxUI.h"
-#include "qxWidgetMessages.h"
+#include "core/qxInputDevice.h"
+#include "ui/qxUI.h"
+#include "ui/qxWidgetMessages.h"
 
 #include <algorithm>
 

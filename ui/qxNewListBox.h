@@ -2,8 +2,8 @@
 // dragging) and the up and down keys; the owner hears qxItemStateChanged and qxItemDoubleClicked.
 #pragma once
 
-#include "qxNewScrollView.h"
-#include "qxNewText.h"
+#include "ui/qxNewScrollView.h"
+#include "ui/qxNewText.h"
 
 #include <vector>
 

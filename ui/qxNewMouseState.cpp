@@ -1,8 +1,8 @@
 // qxNewMouseState: clicks, holds and the repeat timeline.
-#include "qxNewMouseState.h"
+#include "ui/qxNewMouseState.h"
 
-#include "qxInputDevice.h"
-#include "qxUI.h"
+#include "core/qxInputDevice.h"
+#include "ui/qxUI.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 // auto-repeat of a held button (first repeat after 1.5 s, then every 0.15 s).
 #pragma once
 
-#include "qxPoint.h"
-#include "qxRect.h"
+#include "base/qxPoint.h"
+#include "base/qxRect.h"
 
 class qxUI;
 

@@ -1,7 +1,7 @@
 // qxNewPanel: children, sliding, the focus hand-over and drawing inside the clip viewport.
-#include "qxNewPanel.h"
+#include "ui/qxNewPanel.h"
 
-#include "qxUI.h"
+#include "ui/qxUI.h"
 
 #include <algorithm>
 

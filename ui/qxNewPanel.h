@@ -2,10 +2,10 @@
 // to the container under the pointer, and hears its widgets' messages through its message map.
 #pragma once
 
-#include "qxMessageMap.h"
-#include "qxMessageReceiver.h"
-#include "qxNewScrollView.h"
-#include "qxTypedObject.h"
+#include "core/qxMessageMap.h"
+#include "core/qxMessageReceiver.h"
+#include "core/qxTypedObject.h"
+#include "ui/qxNewScrollView.h"
 
 #include <vector>
 

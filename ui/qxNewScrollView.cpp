@@ -1,11 +1,11 @@
 // qxNewScrollView: content size and offset, clipping through the batcher's viewport, the scroll bar's
 // input and drawing.
-#include "qxNewScrollView.h"
+#include "ui/qxNewScrollView.h"
 
-#include "qxInputDevice.h"
-#include "qxSpriteBatch.h"
-#include "qxUI.h"
-#include "qxWidgetMessages.h"
+#include "core/qxInputDevice.h"
+#include "core/qxSpriteBatch.h"
+#include "ui/qxUI.h"
+#include "ui/qxWidgetMessages.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,9 +3,9 @@
 // and panels are scroll views.
 #pragma once
 
-#include "qxNewMouseState.h"
-#include "qxNewWidget.h"
-#include "qxRect.h"
+#include "base/qxRect.h"
+#include "ui/qxNewMouseState.h"
+#include "ui/qxNewWidget.h"
 
 // One part of the scroll bar.
 struct qxNewScrollPart

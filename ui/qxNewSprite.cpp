@@ -1,10 +1,10 @@
 // qxNewSprite: drawing and texture ownership.
-#include "qxNewSprite.h"
+#include "ui/qxNewSprite.h"
 
-#include "qxSpriteBatch.h"
-#include "qxTexture.h"
-#include "qxUI.h"
-#include "qxVideoDevice.h"
+#include "core/qxSpriteBatch.h"
+#include "core/qxTexture.h"
+#include "core/qxVideoDevice.h"
+#include "ui/qxUI.h"
 
 qxNewSprite::~qxNewSprite() = default;
 

@@ -1,10 +1,10 @@
 // qxNewSprite: a textured or plain-coloured rectangle of the section-menu widgets.
 #pragma once
 
-#include "qxNewDrawable.h"
-#include "qxPoint.h"
-#include "qxString.h"
-#include "qxTexture.h"
+#include "base/qxPoint.h"
+#include "base/qxString.h"
+#include "core/qxTexture.h"
+#include "ui/qxNewDrawable.h"
 
 #include <memory>
 

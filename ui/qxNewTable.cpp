@@ -1,10 +1,10 @@
 // qxNewTable: rows and columns, sorting, silent selection, headers and drawing.
-#include "qxNewTable.h"
+#include "ui/qxNewTable.h"
 
-#include "qxFormat.h"
-#include "qxInputDevice.h"
-#include "qxUI.h"
-#include "qxWidgetMessages.h"
+#include "base/qxFormat.h"
+#include "core/qxInputDevice.h"
+#include "ui/qxUI.h"
+#include "ui/qxWidgetMessages.h"
 
 #include <algorithm>
 #include <utility>

@@ -2,8 +2,8 @@
 // the numbers in its column, alternately ascending and descending. Selection as in the list box, silent.
 #pragma once
 
-#include "qxNewScrollView.h"
-#include "qxNewText.h"
+#include "ui/qxNewScrollView.h"
+#include "ui/qxNewText.h"
 
 #include <vector>
 

@@ -1,9 +1,9 @@
 // qxNewText: drawing, the fade-in and box placement.
-#include "qxNewText.h"
+#include "ui/qxNewText.h"
 
-#include "qxFont.h"
-#include "qxSpriteBatch.h"
-#include "qxUI.h"
+#include "core/qxFont.h"
+#include "core/qxSpriteBatch.h"
+#include "ui/qxUI.h"
 
 #include <algorithm>
 

@@ -1,9 +1,9 @@
 // qxNewText: a line of text of the section-menu widgets, fading in to its colour or pulsing.
 #pragma once
 
-#include "qxNewDrawable.h"
-#include "qxPoint.h"
-#include "qxString.h"
+#include "base/qxPoint.h"
+#include "base/qxString.h"
+#include "ui/qxNewDrawable.h"
 
 #include <cstdint>
 

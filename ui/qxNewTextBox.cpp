@@ -1,11 +1,11 @@
 // qxNewTextBox: starting an edit, Enter, the kept copy, filters and limits, drawing.
-#include "qxNewTextBox.h"
+#include "ui/qxNewTextBox.h"
 
-#include "qxFont.h"
-#include "qxSpriteBatch.h"
-#include "qxTexture.h"
-#include "qxUI.h"
-#include "qxWidgetMessages.h"
+#include "core/qxFont.h"
+#include "core/qxSpriteBatch.h"
+#include "core/qxTexture.h"
+#include "ui/qxUI.h"
+#include "ui/qxWidgetMessages.h"
 
 #include <cmath>
 

@@ -2,9 +2,9 @@
 // with qxItemStateChanged flag 1. It can edit all the time, or be read-only, showing a kept copy.
 #pragma once
 
-#include "qxInputDevice.h"
-#include "qxNewWidget.h"
-#include "qxTextFilter.h"
+#include "core/qxInputDevice.h"
+#include "ui/qxNewWidget.h"
+#include "ui/qxTextFilter.h"
 
 class qxFont;
 class qxTexture;

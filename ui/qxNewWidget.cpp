@@ -1,14 +1,14 @@
 // qxNewWidget: ids, messages, watched keys and the clean-up that keeps stacks and panels free of deleted
 // widgets.
-#include "qxNewWidget.h"
+#include "ui/qxNewWidget.h"
 
-#include "qxEngine.h"
-#include "qxInputDevice.h"
-#include "qxMessageIds.h"
-#include "qxNewPanel.h"
-#include "qxUI.h"
-#include "qxVideoDevice.h"
-#include "qxWidgetMessages.h"
+#include "core/qxEngine.h"
+#include "core/qxInputDevice.h"
+#include "core/qxMessageIds.h"
+#include "core/qxVideoDevice.h"
+#include "ui/qxNewPanel.h"
+#include "ui/qxUI.h"
+#include "ui/qxWidgetMessages.h"
 
 #include <algorithm>
 

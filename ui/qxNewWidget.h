@@ -3,11 +3,11 @@
 // the focus stack.
 #pragma once
 
-#include "qxFocusStack.h"
-#include "qxNewLayout.h"
-#include "qxNewSprite.h"
-#include "qxRect.h"
-#include "qxUI.h"
+#include "base/qxRect.h"
+#include "ui/qxFocusStack.h"
+#include "ui/qxNewLayout.h"
+#include "ui/qxNewSprite.h"
+#include "ui/qxUI.h"
 
 #include <cstdint>
 #include <vector>

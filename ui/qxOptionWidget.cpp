@@ -1,8 +1,8 @@
 // qxOptionWidget: stepping through the enabled options, and showing the chosen one.
-#include "qxOptionWidget.h"
+#include "ui/qxOptionWidget.h"
 
-#include "qxInputDevice.h"
-#include "qxUI.h"
+#include "core/qxInputDevice.h"
+#include "ui/qxUI.h"
 
 qxOptionWidget::qxOptionWidget(const qxString& caption, const std::vector<qxString>& options,
                                qxWidgetValue<int32_t>* holder, qxFont* font)

@@ -2,8 +2,8 @@
 // can be disabled and are then passed over.
 #pragma once
 
-#include "qxTextWidget.h"
-#include "qxWidgetValue.h"
+#include "ui/qxTextWidget.h"
+#include "ui/qxWidgetValue.h"
 
 #include <vector>
 

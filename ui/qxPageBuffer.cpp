@@ -1,5 +1,5 @@
 // qxPageBuffer: heap blocks zeroed a stretch at a time, fresh pages made present in one call first.
-#include "qxPageBuffer.h"
+#include "ui/qxPageBuffer.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,19 +1,19 @@
 // qxSliderWidget: the bar, its preview sound and the keys and mouse that move it. The bar texture and the
 // preview sound are shared by the sliders of one front end's screens and let go with the last one.
-#include "qxSliderWidget.h"
+#include "ui/qxSliderWidget.h"
 
-#include "qxAudioDevice.h"
-#include "qxEngine.h"
-#include "qxFont.h"
-#include "qxInputDevice.h"
-#include "qxMenuScreen.h"
-#include "qxMenuShared.h"
-#include "qxSoundInstance.h"
-#include "qxSpriteBatch.h"
-#include "qxTexture.h"
-#include "qxUI.h"
-#include "qxVideoDevice.h"
-#include "qxVolumeGroup.h"
+#include "audio/qxSoundInstance.h"
+#include "audio/qxVolumeGroup.h"
+#include "core/qxAudioDevice.h"
+#include "core/qxEngine.h"
+#include "core/qxFont.h"
+#include "core/qxInputDevice.h"
+#include "core/qxSpriteBatch.h"
+#include "core/qxTexture.h"
+#include "core/qxVideoDevice.h"
+#include "ui/qxMenuScreen.h"
+#include "ui/qxMenuShared.h"
+#include "ui/qxUI.h"
 
 #include <algorithm>
 #include <memory>

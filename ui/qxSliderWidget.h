@@ -2,9 +2,9 @@
 // mouse drags it, and a looping preview sound follows the value with its pitch and pan.
 #pragma once
 
-#include "qxMenuShared.h"
-#include "qxTextWidget.h"
-#include "qxWidgetValue.h"
+#include "ui/qxMenuShared.h"
+#include "ui/qxTextWidget.h"
+#include "ui/qxWidgetValue.h"
 
 class qxSoundInstance;
 class qxTexture;

@@ -1,5 +1,5 @@
 // Character filters and removal.
-#include "qxTextFilter.h"
+#include "ui/qxTextFilter.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // Character filters of the section-menu text inputs, and one-character removal.
 #pragma once
 
-#include "qxString.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 

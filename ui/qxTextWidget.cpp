@@ -1,9 +1,9 @@
 // qxTextWidget: text placement, the pulse and drawing.
-#include "qxTextWidget.h"
+#include "ui/qxTextWidget.h"
 
-#include "qxFont.h"
-#include "qxSpriteBatch.h"
-#include "qxUI.h"
+#include "core/qxFont.h"
+#include "core/qxSpriteBatch.h"
+#include "ui/qxUI.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // lines drawn beside it; the base of every option-page item.
 #pragma once
 
-#include "qxFocusWidget.h"
+#include "ui/qxFocusWidget.h"
 
 #include <vector>
 

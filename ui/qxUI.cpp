@@ -1,9 +1,9 @@
 // qxUI: the engine the widgets draw, listen and play through.
-#include "qxUI.h"
+#include "ui/qxUI.h"
 
-#include "qxAudioDevice.h"
-#include "qxEngine.h"
-#include "qxVolumeGroup.h"
+#include "audio/qxVolumeGroup.h"
+#include "core/qxAudioDevice.h"
+#include "core/qxEngine.h"
 
 namespace
 {

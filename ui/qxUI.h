@@ -4,7 +4,7 @@
 // an engine every device is null, the step and time are 0, and sounds play nowhere.
 #pragma once
 
-#include "qxString.h"
+#include "base/qxString.h"
 
 class qxAudioDevice;
 class qxEngine;

@@ -1,7 +1,7 @@
 // qxWidget: moving the root rectangle, and the engine through the screen.
-#include "qxWidget.h"
+#include "ui/qxWidget.h"
 
-#include "qxMenuScreen.h"
+#include "ui/qxMenuScreen.h"
 
 qxUI qxWidget::UI() const
 {

@@ -2,9 +2,9 @@
 // word, the screen it is on, and the operations the screen drives (abstract here, given by qxFocusWidget).
 #pragma once
 
-#include "qxPoint.h"
-#include "qxRect.h"
-#include "qxUI.h"
+#include "base/qxPoint.h"
+#include "base/qxRect.h"
+#include "ui/qxUI.h"
 
 #include <cstdint>
 

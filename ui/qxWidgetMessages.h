@@ -1,7 +1,7 @@
 // The messages section-menu widgets send to the panel that owns them, synchronously, and their payloads.
 #pragma once
 
-#include "qxHash.h"
+#include "base/qxHash.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,7 +1,7 @@
 // WrapText: blanks from the last backwards, then the longest prefix that fits, then one character.
-#include "qxWrapText.h"
+#include "ui/qxWrapText.h"
 
-#include "qxFont.h"
+#include "core/qxFont.h"
 
 std::vector<qxString> WrapText(const qxString& text, float width, qxFont* font)
 {

@@ -2,7 +2,7 @@
 // it must; every character is kept and every line makes progress.
 #pragma once
 
-#include "qxString.h"
+#include "base/qxString.h"
 
 #include <vector>
 

@@ -1,8 +1,8 @@
 // The settings autosave saves once per change, on the frame the countdown crosses zero.
-#include "qxAutosave.h"
+#include "app/qxAutosave.h"
 
-#include "frontend/qxProfile.h"
-#include "qxTestFolder.h"
+#include "base/tests/qxTestFolder.h"
+#include "frontend/profile/qxProfile.h"
 
 #include <gtest/gtest.h>
 

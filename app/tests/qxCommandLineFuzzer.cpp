@@ -1,7 +1,7 @@
 // Fuzz target for the program's command line: the bytes are its arguments (split at zero bytes), joined as
 // the start-up joins them, cut into tokens and matched against the switches. Any bytes must give options
 // within their ranges.
-#include "qxCommandLine.h"
+#include "app/qxCommandLine.h"
 
 #include <cstdint>
 #include <cstdlib>

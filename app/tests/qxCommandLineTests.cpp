@@ -1,5 +1,5 @@
 // The command line: tokens at single blanks and the switches as the program reads them.
-#include "qxCommandLine.h"
+#include "app/qxCommandLine.h"
 
 #include <gtest/gtest.h>
 

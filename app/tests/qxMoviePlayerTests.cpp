@@ -1,21 +1,21 @@
 // The intro movie player without a screen: generated movies play through the headless video device (their
 // pictures checked in the uploaded texture), keys and the window closing stop them, a movie in the pack
 // plays, and files that are no movie are skipped with one log line.
-#include "DS8Audio.h"
-#include "SampleBuilder.h"
-#include "qxEngineFixture.h"
-#include "qxGLContext.h"
-#include "qxGLVideo.h"
-#include "qxHeadlessWindow.h"
-#include "qxLogCapture.h"
-#include "qxMoviePlayer.h"
-#include "qxNullVideoDevice.h"
-#include "qxRecordingSpriteBatch.h"
-#include "qxSdlKeys.h"
-#include "qxSoundRequest.h"
-#include "qxTestFolder.h"
-#include "qxTestMovie.h"
-#include "qxWindow.h"
+#include "app/qxMoviePlayer.h"
+#include "audio/DS8Audio.h"
+#include "audio/qxSoundRequest.h"
+#include "base/tests/qxLogCapture.h"
+#include "base/tests/qxTestFolder.h"
+#include "core/qxNullVideoDevice.h"
+#include "core/qxRecordingSpriteBatch.h"
+#include "core/qxWindow.h"
+#include "core/tests/qxEngineFixture.h"
+#include "platform/qxGLContext.h"
+#include "platform/qxHeadlessWindow.h"
+#include "platform/qxSdlKeys.h"
+#include "platform/tests/qxTestMovie.h"
+#include "render/qxGLVideo.h"
+#include "tools/SampleBuilder.h"
 
 #include <gtest/gtest.h>
 

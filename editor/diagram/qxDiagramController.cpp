@@ -1,10 +1,10 @@
 // qxDiagramController: zoom, coordinates, drawing order and the mouse and key gestures.
-#include "editor/qxDiagramController.h"
+#include "editor/diagram/qxDiagramController.h"
 
-#include "editor/qxDiagramGeometry.h"
-#include "editor/qxDiagramPainter.h"
-#include "editor/qxDiagramWindow.h"
-#include "editor/qxEditor.h"
+#include "editor/diagram/qxDiagramGeometry.h"
+#include "editor/diagram/qxDiagramPainter.h"
+#include "editor/diagram/qxDiagramWindow.h"
+#include "editor/document/qxEditor.h"
 
 #include <algorithm>
 

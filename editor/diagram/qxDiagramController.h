@@ -6,7 +6,7 @@
 // Tools: 1 the arrow (select, drag, rubber band), 2 to 5 the link tools, 6 to 63 place a node of their kind.
 #pragma once
 
-#include "editor/qxGraphModel.h"
+#include "editor/diagram/qxGraphModel.h"
 
 #include "base/qxPoint.h"
 #include "base/qxRect.h"

@@ -1,5 +1,5 @@
 // The diagram's plane geometry.
-#include "editor/qxDiagramGeometry.h"
+#include "editor/diagram/qxDiagramGeometry.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
 // qxDiagramObject: geometry, hit tests, link storage and drawing of a diagram box.
-#include "editor/qxDiagramObject.h"
+#include "editor/diagram/qxDiagramObject.h"
 
-#include "editor/qxDiagramGeometry.h"
-#include "editor/qxEditNode.h"
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxGetNodeMessage.h"
+#include "editor/diagram/qxDiagramGeometry.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxEditNode.h"
+#include "editor/nodes/qxGetNodeMessage.h"
 
 #include "core/qxMessageReceiver.h"
 

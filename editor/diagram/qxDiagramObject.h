@@ -7,7 +7,7 @@
 // Coordinates are logical diagram units; "inside" is the half-open rule (left <= x < right, top <= y < bottom).
 #pragma once
 
-#include "editor/qxDiagramPainter.h"
+#include "editor/diagram/qxDiagramPainter.h"
 
 #include "base/qxPoint.h"
 #include "base/qxRect.h"

@@ -1,9 +1,9 @@
 // qxGraphModel: selection, dragging, link gestures and deletion.
-#include "editor/qxGraphModel.h"
+#include "editor/diagram/qxGraphModel.h"
 
-#include "editor/qxDiagramGeometry.h"
-#include "editor/qxEditorShared.h"
-#include "editor/qxEditorUserInterface.h"
+#include "editor/diagram/qxDiagramGeometry.h"
+#include "editor/document/qxEditorShared.h"
+#include "editor/document/qxEditorUserInterface.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 // manager, for the game world.
 #pragma once
 
-#include "editor/qxDiagramObject.h"
-#include "editor/qxEditDocument.h"
+#include "editor/diagram/qxDiagramObject.h"
+#include "editor/document/qxEditDocument.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,5 +1,5 @@
 // qxRecordingDiagramPainter: the state it tracks and the records it keeps.
-#include "editor/qxRecordingDiagramPainter.h"
+#include "editor/diagram/qxRecordingDiagramPainter.h"
 
 #include <algorithm>
 

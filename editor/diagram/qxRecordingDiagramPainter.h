@@ -4,7 +4,7 @@
 // a white brush, black opaque text and no clip.
 #pragma once
 
-#include "editor/qxDiagramPainter.h"
+#include "editor/diagram/qxDiagramPainter.h"
 
 #include <optional>
 #include <vector>

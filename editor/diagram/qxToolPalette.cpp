@@ -1,8 +1,8 @@
 // qxToolPalette: the current tool and the zoom commands.
-#include "editor/qxToolPalette.h"
+#include "editor/diagram/qxToolPalette.h"
 
-#include "editor/qxDiagramController.h"
-#include "editor/qxToolTable.h"
+#include "editor/diagram/qxDiagramController.h"
+#include "editor/nodes/qxToolTable.h"
 
 void qxToolPalette::SetCurrentTool(int32_t tool)
 {

@@ -1,7 +1,7 @@
 // The car settings fields, their texts and the session over the car-type table.
-#include "editor/qxCarSettingsForm.h"
+#include "editor/document/qxCarSettingsForm.h"
 
-#include "editor/qxSettingsText.h"
+#include "editor/nodes/qxSettingsText.h"
 
 #include "base/qxMemoryStream.h"
 #include "base/qxMemoryWriter.h"

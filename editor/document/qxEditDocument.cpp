@@ -1,21 +1,21 @@
 // qxEditDocument: new missions, reading and writing script files, and the node list.
-#include "editor/qxEditDocument.h"
+#include "editor/document/qxEditDocument.h"
 
-#include "editor/qxEditFile.h"
-#include "editor/qxEditMission.h"
-#include "editor/qxEditNodeFactory.h"
-#include "editor/qxEditorShared.h"
-#include "editor/qxGetNodeMessage.h"
-#include "editor/qxToolTable.h"
+#include "editor/document/qxEditFile.h"
+#include "editor/document/qxEditorShared.h"
+#include "editor/nodes/qxEditMission.h"
+#include "editor/nodes/qxEditNodeFactory.h"
+#include "editor/nodes/qxGetNodeMessage.h"
+#include "editor/nodes/qxToolTable.h"
 
 #include "base/qxFileStream.h"
 #include "base/qxFormat.h"
 #include "base/qxLog.h"
 #include "base/qxMemoryWriter.h"
 #include "base/qxPathResolver.h"
-#include "script/qxScriptClassRegistry.h"
-#include "script/qxSerializeLoad.h"
-#include "script/qxSerializeSave.h"
+#include "script/machinery/qxScriptClassRegistry.h"
+#include "script/machinery/qxSerializeLoad.h"
+#include "script/machinery/qxSerializeSave.h"
 
 #include <algorithm>
 #include <set>

@@ -9,11 +9,11 @@
 // reaches through links; FindUnreachableNodes names what a save would drop, so that the user can be warned.
 #pragma once
 
-#include "editor/qxEditNode.h"
+#include "editor/nodes/qxEditNode.h"
 
 #include "base/qxString.h"
 #include "net/qxServerRouter.h"
-#include "script/qxScriptServices.h"
+#include "script/machinery/qxScriptServices.h"
 
 #include <cstdint>
 #include <memory>

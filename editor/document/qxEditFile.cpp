@@ -1,5 +1,5 @@
 // ReplaceFileSafely over POSIX files: mkostemp, write through stdio, fsync, rename, then the folder's fsync.
-#include "editor/qxEditFile.h"
+#include "editor/document/qxEditFile.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -5,12 +5,12 @@
 // are not kept here: the dialogs that offer them read them when they open, qxEditTypeLists.h.)
 #pragma once
 
-#include "editor/qxEditDocument.h"
-#include "editor/qxEditorGame.h"
-#include "editor/qxEditorShared.h"
-#include "editor/qxMissionRun.h"
-#include "editor/qxToolPalette.h"
-#include "editor/qxToolTable.h"
+#include "editor/diagram/qxToolPalette.h"
+#include "editor/document/qxEditDocument.h"
+#include "editor/document/qxEditorGame.h"
+#include "editor/document/qxEditorShared.h"
+#include "editor/document/qxMissionRun.h"
+#include "editor/nodes/qxToolTable.h"
 
 #include "session/qxGameWorld.h"
 #include "vehicles/qxCarTypeTable.h"

@@ -1,5 +1,5 @@
 // qxEditorLoopDriver: one idle pass of the editor's loop inside the game.
-#include "editor/qxEditorLoopDriver.h"
+#include "editor/document/qxEditorLoopDriver.h"
 
 void qxEditorLoopDriver::LeaveModal()
 {

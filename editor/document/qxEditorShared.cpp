@@ -1,5 +1,5 @@
 // qxEditorShared: publishing and forgetting the pair.
-#include "editor/qxEditorShared.h"
+#include "editor/document/qxEditorShared.h"
 
 #include <utility>
 

@@ -1,7 +1,7 @@
 // qxMissionEditorCommand: the console's way into the mission editor.
-#include "editor/qxMissionEditorCommand.h"
+#include "editor/document/qxMissionEditorCommand.h"
 
-#include "editor/qxEditorLoopDriver.h"
+#include "editor/document/qxEditorLoopDriver.h"
 
 #include <utility>
 

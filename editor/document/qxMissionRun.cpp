@@ -1,10 +1,10 @@
 // qxMissionRun: writing the run's script into the editor's private folder and handing it to the game.
-#include "editor/qxMissionRun.h"
+#include "editor/document/qxMissionRun.h"
 
-#include "editor/qxEditDocument.h"
-#include "editor/qxEditFile.h"
-#include "editor/qxEditMission.h"
-#include "editor/qxEditorGame.h"
+#include "editor/document/qxEditDocument.h"
+#include "editor/document/qxEditFile.h"
+#include "editor/document/qxEditorGame.h"
+#include "editor/nodes/qxEditMission.h"
 
 #include "base/qxFormat.h"
 #include "base/qxLog.h"

@@ -2,7 +2,7 @@
 // velocity, health, horn, lights, driver model and target priority, with the same controls in both dialogs.
 #pragma once
 
-#include "editor/qxSettingsForm.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 #include <cstdint>
 

@@ -4,9 +4,9 @@
 // the gate's.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxCheckpoint.h"
+#include "script/race/qxCheckpoint.h"
 
 class qxEditCheckpoint : public qxEditNodeOf<qxCheckpoint>
 {

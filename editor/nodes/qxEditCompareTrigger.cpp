@@ -1,8 +1,8 @@
 // qxEditCompareTrigger: its link lists, its summary and its settings dialog.
-#include "editor/qxEditCompareTrigger.h"
+#include "editor/nodes/qxEditCompareTrigger.h"
 
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 #include "base/qxFormat.h"
 

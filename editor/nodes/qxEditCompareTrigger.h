@@ -3,9 +3,9 @@
 // the second set's, Alternate links into the list fired when the test fails.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxCompareTrigger.h"
+#include "script/actions/qxCompareTrigger.h"
 
 class qxEditCompareTrigger : public qxEditNodeOf<qxCompareTrigger>
 {

@@ -1,9 +1,9 @@
 // qxEditControlItem: its link rules, its summary and its settings dialog.
-#include "editor/qxEditControlItem.h"
+#include "editor/nodes/qxEditControlItem.h"
 
-#include "editor/qxEditNodeRules.h"
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxEditNodeRules.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 qxEditControlItem::qxEditControlItem(qxScriptServices* services) : qxEditNodeOf(services)
 {

@@ -4,9 +4,9 @@
 // consent.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxControlItem.h"
+#include "script/actions/qxControlItem.h"
 
 class qxEditControlItem : public qxEditNodeOf<qxControlItem>
 {

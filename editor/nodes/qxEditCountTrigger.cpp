@@ -1,8 +1,8 @@
 // qxEditCountTrigger: its summary and its settings dialog.
-#include "editor/qxEditCountTrigger.h"
+#include "editor/nodes/qxEditCountTrigger.h"
 
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 #include "base/qxFormat.h"
 

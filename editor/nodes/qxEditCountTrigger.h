@@ -2,9 +2,9 @@
 // and limit, with Normal links into the runtime targets and a settings dialog for the three.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxCountTrigger.h"
+#include "script/actions/qxCountTrigger.h"
 
 class qxEditCountTrigger : public qxEditNodeOf<qxCountTrigger>
 {

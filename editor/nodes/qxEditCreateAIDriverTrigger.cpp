@@ -1,9 +1,9 @@
 // qxEditCreateAIDriverTrigger: its link lists, its summary and its settings dialog.
-#include "editor/qxEditCreateAIDriverTrigger.h"
+#include "editor/nodes/qxEditCreateAIDriverTrigger.h"
 
-#include "editor/qxEditNodeRules.h"
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxEditNodeRules.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 #include "base/qxFormat.h"
 

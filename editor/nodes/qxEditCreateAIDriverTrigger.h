@@ -4,9 +4,9 @@
 // completes and stores nothing.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxCreateAIDriver.h"
+#include "script/actions/qxCreateAIDriver.h"
 
 class qxEditCreateAIDriverTrigger : public qxEditNodeOf<qxCreateAIDriver>
 {

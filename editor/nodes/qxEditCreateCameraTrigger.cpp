@@ -1,12 +1,12 @@
 // qxEditCreateCameraTrigger: its link rules, its summary, its settings dialog and the poses from the game.
-#include "editor/qxEditCreateCameraTrigger.h"
+#include "editor/nodes/qxEditCreateCameraTrigger.h"
 
-#include "editor/qxEditNodeRules.h"
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxEditNodeRules.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 #include "base/qxFormat.h"
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxScriptMessages.h"
 
 namespace
 {

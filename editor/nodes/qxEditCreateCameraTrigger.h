@@ -4,9 +4,9 @@
 // the game view becomes the camera's start pose (A) or, when the game marks it as the second, its end pose (B).
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxCreateCamera.h"
+#include "script/actions/qxCreateCamera.h"
 
 class qxEditCreateCameraTrigger : public qxEditNodeOf<qxCreateCamera>
 {

@@ -1,12 +1,12 @@
 // qxEditCreateCarTrigger: its summary, its settings dialog and the pose from the game.
-#include "editor/qxEditCreateCarTrigger.h"
+#include "editor/nodes/qxEditCreateCarTrigger.h"
 
-#include "editor/qxEditTypeLists.h"
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxEditTypeLists.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 #include "base/qxFormat.h"
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxScriptMessages.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -3,10 +3,10 @@
 // car's position and rotation.
 #pragma once
 
-#include "editor/qxEditCarFields.h"
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditCarFields.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxCreateCar.h"
+#include "script/actions/qxCreateCar.h"
 
 class qxEditCreateCarTrigger : public qxEditNodeOf<qxCreateCar>
 {

@@ -3,9 +3,9 @@
 // the editor runs, the pose the designer picks in the game view becomes the character's position and rotation.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxCreateCharacter.h"
+#include "script/actions/qxCreateCharacter.h"
 
 class qxEditCreateCharacter : public qxEditNodeOf<qxCreateCharacter>
 {

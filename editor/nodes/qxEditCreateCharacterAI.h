@@ -3,9 +3,9 @@
 // mission that reaches one is named before a save or a run.
 #pragma once
 
-#include "editor/qxEditPlainNode.h"
+#include "editor/nodes/qxEditPlainNode.h"
 
-#include "script/qxCreateCharacterAI.h"
+#include "script/actions/qxCreateCharacterAI.h"
 
 class qxEditCreateCharacterAI : public qxEditConfirmNodeOf<qxCreateCharacterAI, 260>
 {

@@ -3,9 +3,9 @@
 // in the order made, and no settings.
 #pragma once
 
-#include "editor/qxEditPlainNode.h"
+#include "editor/nodes/qxEditPlainNode.h"
 
-#include "script/qxCreateHumanDriver.h"
+#include "script/actions/qxCreateHumanDriver.h"
 
 class qxEditCreateDriverTrigger : public qxEditPlainNodeOf<qxCreateHumanDriver>
 {

@@ -1,13 +1,13 @@
 // qxEditCreatePed: its target link, its summary, its settings dialog and the pose from the game.
-#include "editor/qxEditCreatePed.h"
+#include "editor/nodes/qxEditCreatePed.h"
 
-#include "editor/qxEditNodeRules.h"
-#include "editor/qxEditTypeLists.h"
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxEditNodeRules.h"
+#include "editor/nodes/qxEditTypeLists.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 #include "base/qxFormat.h"
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxScriptMessages.h"
 
 #include <cmath>
 

@@ -4,9 +4,9 @@
 // faces the other way from the view it was picked from.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxCreatePed.h"
+#include "script/actions/qxCreatePed.h"
 
 class qxEditCreatePed : public qxEditNodeOf<qxCreatePed>
 {

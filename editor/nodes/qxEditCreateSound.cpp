@@ -1,12 +1,12 @@
 // qxEditCreateSound: its anchor link, its summary, its settings dialog and the offset from the game.
-#include "editor/qxEditCreateSound.h"
+#include "editor/nodes/qxEditCreateSound.h"
 
-#include "editor/qxEditNodeRules.h"
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxEditNodeRules.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 #include "base/qxFormat.h"
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxScriptMessages.h"
 
 qxEditCreateSound::qxEditCreateSound(qxScriptServices* services) : qxEditNodeOf(services)
 {

@@ -4,9 +4,9 @@
 // sound's offset.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxCreateSound.h"
+#include "script/actions/qxCreateSound.h"
 
 class qxEditCreateSound : public qxEditNodeOf<qxCreateSound>
 {

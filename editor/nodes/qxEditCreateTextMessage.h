@@ -2,9 +2,9 @@
 // its icon, its language text key and whether it is placed absolutely.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxCreateTextMessage.h"
+#include "script/actions/qxCreateTextMessage.h"
 
 class qxEditCreateTextMessage : public qxEditNodeOf<qxCreateTextMessage>
 {

@@ -2,9 +2,9 @@
 // runtime targets that skip the targets' consent, and no settings (the bars have no fields of their own).
 #pragma once
 
-#include "editor/qxEditPlainNode.h"
+#include "editor/nodes/qxEditPlainNode.h"
 
-#include "script/qxCutSceneBars.h"
+#include "script/actions/qxCutSceneBars.h"
 
 class qxEditCutSceneBars : public qxEditPlainNodeOf<qxCutSceneBars>
 {

@@ -2,9 +2,9 @@
 // a condition with one empty line, Normal links into the runtime targets, and no settings.
 #pragma once
 
-#include "editor/qxEditPlainNode.h"
+#include "editor/nodes/qxEditPlainNode.h"
 
-#include "script/qxDelayTrigger.h"
+#include "script/actions/qxDelayTrigger.h"
 
 class qxEditDelayTrigger : public qxEditPlainNodeOf<qxDelayTrigger>
 {

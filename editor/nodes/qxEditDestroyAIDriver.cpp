@@ -1,9 +1,9 @@
 // qxEditDestroyAIDriver: its summary and its settings dialog.
-#include "editor/qxEditDestroyAIDriver.h"
+#include "editor/nodes/qxEditDestroyAIDriver.h"
 
-#include "editor/qxEditNodeRules.h"
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxEditNodeRules.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 #include "base/qxFormat.h"
 

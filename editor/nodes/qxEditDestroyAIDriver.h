@@ -2,9 +2,9 @@
 // action that shows whether the car stays, with Normal links into the runtime targets.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxDestroyAIDriver.h"
+#include "script/actions/qxDestroyAIDriver.h"
 
 class qxEditDestroyAIDriver : public qxEditNodeOf<qxDestroyAIDriver>
 {

@@ -2,9 +2,9 @@
 // line, Normal links into the runtime targets that skip the targets' consent, and no settings.
 #pragma once
 
-#include "editor/qxEditPlainNode.h"
+#include "editor/nodes/qxEditPlainNode.h"
 
-#include "script/qxDestroyEntity.h"
+#include "script/actions/qxDestroyEntity.h"
 
 class qxEditDestroyEntity : public qxEditPlainNodeOf<qxDestroyEntity>
 {

@@ -2,9 +2,9 @@
 // empty line, Normal links into the runtime targets, and no settings.
 #pragma once
 
-#include "editor/qxEditPlainNode.h"
+#include "editor/nodes/qxEditPlainNode.h"
 
-#include "script/qxDestroySound.h"
+#include "script/actions/qxDestroySound.h"
 
 class qxEditDestroySound : public qxEditPlainNodeOf<qxDestroySound>
 {

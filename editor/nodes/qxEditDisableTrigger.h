@@ -3,9 +3,9 @@
 // settings.
 #pragma once
 
-#include "editor/qxEditPlainNode.h"
+#include "editor/nodes/qxEditPlainNode.h"
 
-#include "script/qxDisableTrigger.h"
+#include "script/actions/qxDisableTrigger.h"
 
 class qxEditDisableTrigger : public qxEditSwitchNodeOf<qxDisableTrigger>
 {

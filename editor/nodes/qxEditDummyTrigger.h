@@ -2,9 +2,9 @@
 // Normal links into the runtime targets, and no settings.
 #pragma once
 
-#include "editor/qxEditPlainNode.h"
+#include "editor/nodes/qxEditPlainNode.h"
 
-#include "script/qxDummyTrigger.h"
+#include "script/actions/qxDummyTrigger.h"
 
 class qxEditDummyTrigger : public qxEditPlainNodeOf<qxDummyTrigger>
 {

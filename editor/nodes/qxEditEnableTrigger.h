@@ -3,9 +3,9 @@
 // settings.
 #pragma once
 
-#include "editor/qxEditPlainNode.h"
+#include "editor/nodes/qxEditPlainNode.h"
 
-#include "script/qxEnableTrigger.h"
+#include "script/actions/qxEnableTrigger.h"
 
 class qxEditEnableTrigger : public qxEditSwitchNodeOf<qxEnableTrigger>
 {

@@ -1,9 +1,9 @@
 // qxEditEndGame: the node of the mission's end (qxEndGame): an action that shows its two flags.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxEndGame.h"
+#include "script/actions/qxEndGame.h"
 
 class qxEditEndGame : public qxEditNodeOf<qxEndGame>
 {

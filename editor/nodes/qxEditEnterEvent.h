@@ -1,9 +1,9 @@
 // qxEditEnterEvent: the node of the enter event (qxEnterEvent); see qxEditVolumeEventOf.
 #pragma once
 
-#include "editor/qxEditVolumeEvent.h"
+#include "editor/nodes/qxEditVolumeEvent.h"
 
-#include "script/qxEnterEvent.h"
+#include "script/actions/qxEnterEvent.h"
 
 class qxEditEnterEvent : public qxEditVolumeEventOf<qxEnterEvent>
 {

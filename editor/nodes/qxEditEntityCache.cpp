@@ -1,8 +1,8 @@
 // qxEditEntityCache: its two empty lines and its empty dialog.
-#include "editor/qxEditEntityCache.h"
+#include "editor/nodes/qxEditEntityCache.h"
 
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 qxEditEntityCache::qxEditEntityCache(qxScriptServices* services)
     : qxEditPlainNodeOf(services, qxNodeGroup::Action, true)

@@ -2,9 +2,9 @@
 // links into the runtime targets that skip the targets' consent, and a dialog with nothing to edit.
 #pragma once
 
-#include "editor/qxEditPlainNode.h"
+#include "editor/nodes/qxEditPlainNode.h"
 
-#include "script/qxEntityCache.h"
+#include "script/actions/qxEntityCache.h"
 
 class qxEditEntityCache : public qxEditPlainNodeOf<qxEntityCache>
 {

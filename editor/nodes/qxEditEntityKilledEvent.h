@@ -2,9 +2,9 @@
 // it reports the killer, with Normal links into the runtime targets and a dialog for its two modes.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxEntityKilledEvent.h"
+#include "script/actions/qxEntityKilledEvent.h"
 
 class qxEditEntityKilledEvent : public qxEditNodeOf<qxEntityKilledEvent>
 {

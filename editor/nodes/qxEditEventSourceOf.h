@@ -4,8 +4,8 @@
 // other link kinds follow the lists the kind registers.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
-#include "editor/qxEditNodeRules.h"
+#include "editor/nodes/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeRules.h"
 
 template <typename Runtime> class qxEditEventSourceOf : public qxEditNodeOf<Runtime>
 {

@@ -1,8 +1,8 @@
 // qxEditFinish: its link lists and its settings dialog.
-#include "editor/qxEditFinish.h"
+#include "editor/nodes/qxEditFinish.h"
 
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 qxEditFinish::qxEditFinish(qxScriptServices* services) : qxEditNodeOf(services)
 {

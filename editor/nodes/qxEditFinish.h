@@ -3,9 +3,9 @@
 // lap triggers, Alternate the triggers of a lost race), all skipping the targets' consent.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxFinish.h"
+#include "script/race/qxFinish.h"
 
 class qxEditFinish : public qxEditNodeOf<qxFinish>
 {

@@ -1,9 +1,9 @@
 // qxEditGiveItem: its link lists, its summary and its settings dialog.
-#include "editor/qxEditGiveItem.h"
+#include "editor/nodes/qxEditGiveItem.h"
 
-#include "editor/qxEditNodeRules.h"
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxEditNodeRules.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 qxEditGiveItem::qxEditGiveItem(qxScriptServices* services) : qxEditNodeOf(services)
 {

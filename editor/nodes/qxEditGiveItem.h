@@ -3,9 +3,9 @@
 // the targets' consent.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxGiveItem.h"
+#include "script/actions/qxGiveItem.h"
 
 #include <iterator>
 

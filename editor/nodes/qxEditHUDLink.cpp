@@ -1,9 +1,9 @@
 // qxEditHUDLink: its link rules, its summary and its settings dialog.
-#include "editor/qxEditHUDLink.h"
+#include "editor/nodes/qxEditHUDLink.h"
 
-#include "editor/qxEditNodeRules.h"
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxEditNodeRules.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 qxEditHUDLink::qxEditHUDLink(qxScriptServices* services) : qxEditNodeOf(services)
 {

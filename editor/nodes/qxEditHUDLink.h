@@ -3,9 +3,9 @@
 // information it shows; the pose the game sends is not its concern.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxHUDLink.h"
+#include "script/actions/qxHUDLink.h"
 
 class qxEditHUDLink : public qxEditNodeOf<qxHUDLink>
 {

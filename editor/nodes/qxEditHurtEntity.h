@@ -4,9 +4,9 @@
 // and an Alternate gesture completes and stores nothing. Its links skip the targets' consent.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxHurtEntity.h"
+#include "script/actions/qxHurtEntity.h"
 
 class qxEditHurtEntity : public qxEditNodeOf<qxHurtEntity>
 {

@@ -1,8 +1,8 @@
 // qxEditKeyTrigger: its fixed summary and its empty dialog.
-#include "editor/qxEditKeyTrigger.h"
+#include "editor/nodes/qxEditKeyTrigger.h"
 
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 qxEditKeyTrigger::qxEditKeyTrigger(qxScriptServices* services) : qxEditNodeOf(services)
 {

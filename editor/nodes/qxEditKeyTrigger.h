@@ -3,9 +3,9 @@
 // loaded, so the dialog shows no controls that would seem to change them.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxKeyTrigger.h"
+#include "script/actions/qxKeyTrigger.h"
 
 class qxEditKeyTrigger : public qxEditNodeOf<qxKeyTrigger>
 {

@@ -1,9 +1,9 @@
 // qxEditLeaveEvent: the node of the leave event (qxLeaveEvent); see qxEditVolumeEventOf.
 #pragma once
 
-#include "editor/qxEditVolumeEvent.h"
+#include "editor/nodes/qxEditVolumeEvent.h"
 
-#include "script/qxLeaveEvent.h"
+#include "script/actions/qxLeaveEvent.h"
 
 class qxEditLeaveEvent : public qxEditVolumeEventOf<qxLeaveEvent>
 {

@@ -1,7 +1,7 @@
 // qxEditLoadSky: its summary and its settings dialog.
-#include "editor/qxEditLoadSky.h"
+#include "editor/nodes/qxEditLoadSky.h"
 
-#include "editor/qxEditNodeRules.h"
+#include "editor/nodes/qxEditNodeRules.h"
 
 qxEditLoadSky::qxEditLoadSky(qxScriptServices* services) : qxEditNodeOf(services)
 {

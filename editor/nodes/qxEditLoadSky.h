@@ -2,9 +2,9 @@
 // name to its skies folder when it loads it.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxLoadSky.h"
+#include "script/actions/qxLoadSky.h"
 
 class qxEditLoadSky : public qxEditNodeOf<qxLoadSky>
 {

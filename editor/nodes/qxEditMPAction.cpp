@@ -1,9 +1,9 @@
 // qxEditMPAction: its link rules, its summary and its settings dialog.
-#include "editor/qxEditMPAction.h"
+#include "editor/nodes/qxEditMPAction.h"
 
-#include "editor/qxEditNodeRules.h"
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxEditNodeRules.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 qxEditMPAction::qxEditMPAction(qxScriptServices* services) : qxEditNodeOf(services)
 {

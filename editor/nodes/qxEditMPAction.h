@@ -3,9 +3,9 @@
 // trigger whose entity goes into the message, all skipping the targets' consent.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxMPAction.h"
+#include "script/multiplayer/qxMPAction.h"
 
 class qxEditMPAction : public qxEditNodeOf<qxMPAction>
 {

@@ -1,9 +1,9 @@
 // qxEditMPCreateCar: its link rules, its summary and its settings dialog.
-#include "editor/qxEditMPCreateCar.h"
+#include "editor/nodes/qxEditMPCreateCar.h"
 
-#include "editor/qxEditNodeRules.h"
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxEditNodeRules.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 #include "base/qxFormat.h"
 

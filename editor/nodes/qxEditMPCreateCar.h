@@ -2,10 +2,10 @@
 // are taken at random, with Normal links into the runtime targets and Subject links into its spawn locations.
 #pragma once
 
-#include "editor/qxEditCarFields.h"
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditCarFields.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxMPCreateCar.h"
+#include "script/multiplayer/qxMPCreateCar.h"
 
 class qxEditMPCreateCar : public qxEditNodeOf<qxMPCreateCar>
 {

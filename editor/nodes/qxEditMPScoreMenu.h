@@ -2,9 +2,9 @@
 // the runtime targets, Subject links into the teams it shows, and no settings.
 #pragma once
 
-#include "editor/qxEditPlainNode.h"
+#include "editor/nodes/qxEditPlainNode.h"
 
-#include "script/qxMPScoreMenu.h"
+#include "script/multiplayer/qxMPScoreMenu.h"
 
 class qxEditMPScoreMenu : public qxEditPlainNodeOf<qxMPScoreMenu>
 {

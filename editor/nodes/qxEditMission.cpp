@@ -1,10 +1,10 @@
 // qxEditMission: the mission root's appearance and link rules.
-#include "editor/qxEditMission.h"
+#include "editor/nodes/qxEditMission.h"
 
-#include "editor/qxEditNodeRules.h"
-#include "editor/qxEditTypeLists.h"
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxEditNodeRules.h"
+#include "editor/nodes/qxEditTypeLists.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 #include <algorithm>
 #include <array>

@@ -6,9 +6,9 @@
 // and the four forced cars.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxStartTrigger.h"
+#include "script/actions/qxStartTrigger.h"
 
 class qxEditMission : public qxEditNodeOf<qxStartTrigger>
 {

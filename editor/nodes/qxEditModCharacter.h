@@ -2,9 +2,9 @@
 // skip the targets' consent, a dialog with OK and Cancel only.
 #pragma once
 
-#include "editor/qxEditPlainNode.h"
+#include "editor/nodes/qxEditPlainNode.h"
 
-#include "script/qxModifyCharacter.h"
+#include "script/actions/qxModifyCharacter.h"
 
 class qxEditModCharacter : public qxEditConfirmNodeOf<qxModifyCharacter, 256>
 {

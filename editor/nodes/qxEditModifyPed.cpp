@@ -1,10 +1,10 @@
 // qxEditModifyPed: its link lists, its summary and its settings dialog.
-#include "editor/qxEditModifyPed.h"
+#include "editor/nodes/qxEditModifyPed.h"
 
-#include "editor/qxEditNodeRules.h"
-#include "editor/qxEditTypeLists.h"
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxEditNodeRules.h"
+#include "editor/nodes/qxEditTypeLists.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 qxEditModifyPed::qxEditModifyPed(qxScriptServices* services) : qxEditNodeOf(services)
 {

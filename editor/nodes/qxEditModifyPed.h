@@ -4,9 +4,9 @@
 // gesture completes and stores nothing. Its links skip the targets' consent.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxModifyPed.h"
+#include "script/actions/qxModifyPed.h"
 
 class qxEditModifyPed : public qxEditNodeOf<qxModifyPed>
 {

@@ -2,9 +2,9 @@
 // has no qxNearEvent, so the editor warns before it saves or runs a mission that holds one.
 #pragma once
 
-#include "editor/qxEditVolumeEvent.h"
+#include "editor/nodes/qxEditVolumeEvent.h"
 
-#include "script/qxNearEvent.h"
+#include "script/actions/qxNearEvent.h"
 
 class qxEditNearEvent : public qxEditVolumeEventOf<qxNearEvent>
 {

@@ -1,7 +1,7 @@
 // qxEditNode: the defaults of the node kinds and the drawing of the summary lines.
-#include "editor/qxEditNode.h"
+#include "editor/nodes/qxEditNode.h"
 
-#include "editor/qxDiagramGeometry.h"
+#include "editor/diagram/qxDiagramGeometry.h"
 
 qxIntPoint qxEditNode::GetSize() const
 {

@@ -6,8 +6,8 @@
 // manager, saved and loaded by the runtime class's own code, so the editor writes what the game reads.
 #pragma once
 
-#include "editor/qxDiagramObject.h"
-#include "editor/qxEditTextLines.h"
+#include "editor/diagram/qxDiagramObject.h"
+#include "editor/nodes/qxEditTextLines.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // qxEditNodeFactory: the two ways of making a node.
-#include "editor/qxEditNodeFactory.h"
+#include "editor/nodes/qxEditNodeFactory.h"
 
 #include "core/qxMessageReceiver.h"
 

@@ -8,9 +8,9 @@
 // its own script manager once the read is over.
 #pragma once
 
-#include "editor/qxEditNode.h"
+#include "editor/nodes/qxEditNode.h"
 
-#include "script/qxScriptClassFactory.h"
+#include "script/machinery/qxScriptClassFactory.h"
 
 #include "base/qxString.h"
 

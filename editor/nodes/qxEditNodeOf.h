@@ -11,12 +11,12 @@
 // list, so the node table takes it and does nothing.
 #pragma once
 
-#include "editor/qxEditNode.h"
-#include "editor/qxGetNodeMessage.h"
+#include "editor/nodes/qxEditNode.h"
+#include "editor/nodes/qxGetNodeMessage.h"
 
 #include "core/qxMessageMap.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptObject.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptObject.h"
 
 class qxSerializeLoad;
 struct qxScriptServices;

@@ -1,15 +1,15 @@
 // qxEditNodeRules: the link and message rules shared by node kinds.
-#include "editor/qxEditNodeRules.h"
+#include "editor/nodes/qxEditNodeRules.h"
 
-#include "editor/qxEditNode.h"
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxEditNode.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 #include "base/qxColor.h"
 #include "core/qxMessageReceiver.h"
-#include "script/qxEnterEvent.h"
-#include "script/qxLeaveEvent.h"
-#include "script/qxScriptMessages.h"
+#include "script/actions/qxEnterEvent.h"
+#include "script/actions/qxLeaveEvent.h"
+#include "script/machinery/qxScriptMessages.h"
 
 #include <algorithm>
 

@@ -11,10 +11,10 @@
 // refused: the link would do nothing in the game.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
-#include "editor/qxEditNodeRules.h"
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeRules.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 template <typename Runtime> class qxEditPlainNodeOf : public qxEditNodeOf<Runtime>
 {

@@ -1,8 +1,8 @@
 // qxEditPlayMusic: its summary and its settings dialog.
-#include "editor/qxEditPlayMusic.h"
+#include "editor/nodes/qxEditPlayMusic.h"
 
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,9 +2,9 @@
 // Normal links into the runtime targets.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxPlayMusic.h"
+#include "script/actions/qxPlayMusic.h"
 
 class qxEditPlayMusic : public qxEditNodeOf<qxPlayMusic>
 {

@@ -1,8 +1,8 @@
 // qxEditPlayerCarTrigger: its Subject list and its empty dialog.
-#include "editor/qxEditPlayerCarTrigger.h"
+#include "editor/nodes/qxEditPlayerCarTrigger.h"
 
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 qxEditPlayerCarTrigger::qxEditPlayerCarTrigger(qxScriptServices* services) : qxEditEventSourceOf(services)
 {

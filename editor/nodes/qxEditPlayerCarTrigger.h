@@ -4,9 +4,9 @@
 // the editor warns before it saves or runs a mission that holds one.
 #pragma once
 
-#include "editor/qxEditEventSourceOf.h"
+#include "editor/nodes/qxEditEventSourceOf.h"
 
-#include "script/qxPlayerCarTrigger.h"
+#include "script/actions/qxPlayerCarTrigger.h"
 
 class qxEditPlayerCarTrigger : public qxEditEventSourceOf<qxPlayerCarTrigger>
 {

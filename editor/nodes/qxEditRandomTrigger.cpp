@@ -1,8 +1,8 @@
 // qxEditRandomTrigger: its summary and its settings dialog.
-#include "editor/qxEditRandomTrigger.h"
+#include "editor/nodes/qxEditRandomTrigger.h"
 
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 #include "base/qxFormat.h"
 

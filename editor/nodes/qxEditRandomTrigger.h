@@ -2,9 +2,9 @@
 // it fires, with Normal links into the runtime targets and a settings dialog for the count.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxRandomTrigger.h"
+#include "script/actions/qxRandomTrigger.h"
 
 class qxEditRandomTrigger : public qxEditNodeOf<qxRandomTrigger>
 {

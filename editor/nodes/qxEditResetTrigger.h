@@ -2,9 +2,9 @@
 // line, Normal links into the runtime targets that skip the targets' consent, and no settings.
 #pragma once
 
-#include "editor/qxEditPlainNode.h"
+#include "editor/nodes/qxEditPlainNode.h"
 
-#include "script/qxResetTrigger.h"
+#include "script/actions/qxResetTrigger.h"
 
 class qxEditResetTrigger : public qxEditPlainNodeOf<qxResetTrigger>
 {

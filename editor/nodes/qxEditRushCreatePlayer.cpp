@@ -1,8 +1,8 @@
 // qxEditRushCreatePlayer: its settings dialog.
-#include "editor/qxEditRushCreatePlayer.h"
+#include "editor/nodes/qxEditRushCreatePlayer.h"
 
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 qxEditRushCreatePlayer::qxEditRushCreatePlayer(qxScriptServices* services) : qxEditNodeOf(services)
 {

@@ -2,9 +2,9 @@
 // Normal links skip the targets' consent.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxRushCreatePlayer.h"
+#include "script/rush/qxRushCreatePlayer.h"
 
 class qxEditRushCreatePlayer : public qxEditNodeOf<qxRushCreatePlayer>
 {

@@ -1,8 +1,8 @@
 // qxEditRushEndGame: its settings dialog.
-#include "editor/qxEditRushEndGame.h"
+#include "editor/nodes/qxEditRushEndGame.h"
 
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 namespace
 {

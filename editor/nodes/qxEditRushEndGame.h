@@ -2,9 +2,9 @@
 // skip the targets' consent. Its dialog edits the rewards and the whole lists of cars earned and lost.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxRushEndGame.h"
+#include "script/rush/qxRushEndGame.h"
 
 class qxEditRushEndGame : public qxEditNodeOf<qxRushEndGame>
 {

@@ -3,9 +3,9 @@
 // shows nothing.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxRushStart.h"
+#include "script/rush/qxRushStart.h"
 
 class qxEditRushStart : public qxEditNodeOf<qxRushStart>
 {

@@ -2,9 +2,9 @@
 // long it stays, with Normal links into the runtime targets.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxScreenImage.h"
+#include "script/actions/qxScreenImage.h"
 
 class qxEditScreenImage : public qxEditNodeOf<qxScreenImage>
 {

@@ -2,9 +2,9 @@
 // world, with Normal links into the runtime targets that skip the targets' consent and a dialog for that flag.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxScriptClean.h"
+#include "script/actions/qxScriptClean.h"
 
 class qxEditScriptClean : public qxEditNodeOf<qxScriptClean>
 {

@@ -1,7 +1,7 @@
 // qxEditScriptLink: its summary and its settings dialog.
-#include "editor/qxEditScriptLink.h"
+#include "editor/nodes/qxEditScriptLink.h"
 
-#include "editor/qxEditNodeRules.h"
+#include "editor/nodes/qxEditNodeRules.h"
 
 qxEditScriptLink::qxEditScriptLink(qxScriptServices* services) : qxEditNodeOf(services)
 {

@@ -2,9 +2,9 @@
 // name, with Normal links into the runtime targets that skip the targets' consent and a dialog for the name.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxScriptLink.h"
+#include "script/actions/qxScriptLink.h"
 
 class qxEditScriptLink : public qxEditNodeOf<qxScriptLink>
 {

@@ -1,7 +1,7 @@
 // qxEditScriptParameter: its summary and its settings dialog.
-#include "editor/qxEditScriptParameter.h"
+#include "editor/nodes/qxEditScriptParameter.h"
 
-#include "editor/qxEditNodeRules.h"
+#include "editor/nodes/qxEditNodeRules.h"
 
 qxEditScriptParameter::qxEditScriptParameter(qxScriptServices* services) : qxEditNodeOf(services)
 {

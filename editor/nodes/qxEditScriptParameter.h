@@ -2,9 +2,9 @@
 // parameter's name, with Normal links into the runtime targets and a dialog for the name.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxScriptParameter.h"
+#include "script/machinery/qxScriptParameter.h"
 
 class qxEditScriptParameter : public qxEditNodeOf<qxScriptParameter>
 {

@@ -4,9 +4,9 @@
 // the game view becomes the model's local pose.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxShowModel.h"
+#include "script/actions/qxShowModel.h"
 
 class qxEditShowModel : public qxEditNodeOf<qxShowModel>
 {

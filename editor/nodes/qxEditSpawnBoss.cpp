@@ -1,11 +1,11 @@
 // qxEditSpawnBoss: its link lists, its summary, its settings dialog and the pose from the game.
-#include "editor/qxEditSpawnBoss.h"
+#include "editor/nodes/qxEditSpawnBoss.h"
 
-#include "editor/qxEditNodeRules.h"
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxEditNodeRules.h"
+#include "editor/nodes/qxSettingsForm.h"
 
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxScriptMessages.h"
 
 #include <iterator>
 

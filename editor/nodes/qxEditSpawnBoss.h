@@ -4,9 +4,9 @@
 // becomes the boss's position and rotation.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxSpawnBoss.h"
+#include "script/actions/qxSpawnBoss.h"
 
 class qxEditSpawnBoss : public qxEditNodeOf<qxSpawnBoss>
 {

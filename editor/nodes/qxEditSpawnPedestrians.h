@@ -1,9 +1,9 @@
 // qxEditSpawnPedestrians: the node of the ambient pedestrians spawner (qxSpawnPedestrians); see qxEditSpawnerOf.
 #pragma once
 
-#include "editor/qxEditSpawner.h"
+#include "editor/nodes/qxEditSpawner.h"
 
-#include "script/qxSpawnPedestrians.h"
+#include "script/actions/qxSpawnPedestrians.h"
 
 class qxEditSpawnPedestrians : public qxEditSpawnerOf<qxSpawnPedestrians>
 {

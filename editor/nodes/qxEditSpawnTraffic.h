@@ -1,9 +1,9 @@
 // qxEditSpawnTraffic: the node of the ambient traffic spawner (qxSpawnTraffic); see qxEditSpawnerOf.
 #pragma once
 
-#include "editor/qxEditSpawner.h"
+#include "editor/nodes/qxEditSpawner.h"
 
-#include "script/qxSpawnTraffic.h"
+#include "script/actions/qxSpawnTraffic.h"
 
 class qxEditSpawnTraffic : public qxEditSpawnerOf<qxSpawnTraffic>
 {

@@ -3,9 +3,9 @@
 // reached by no link.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxEditNodeOf.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 #include "base/qxFormat.h"
 

@@ -1,9 +1,9 @@
 // qxEditTextNote: its summary and its settings dialog.
-#include "editor/qxEditTextNote.h"
+#include "editor/nodes/qxEditTextNote.h"
 
-#include "editor/qxEditNodeRules.h"
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxEditNodeRules.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 qxEditTextNote::qxEditTextNote(qxScriptServices* services) : qxEditNodeOf(services)
 {

@@ -2,9 +2,9 @@
 // note's text; its dialog edits the text over several lines.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxTextNote.h"
+#include "script/actions/qxTextNote.h"
 
 class qxEditTextNote : public qxEditNodeOf<qxTextNote>
 {

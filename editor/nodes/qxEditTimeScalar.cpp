@@ -1,8 +1,8 @@
 // qxEditTimeScalar: its summary and its settings dialog.
-#include "editor/qxEditTimeScalar.h"
+#include "editor/nodes/qxEditTimeScalar.h"
 
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 #include "base/qxFormat.h"
 

@@ -2,9 +2,9 @@
 // Normal links into the runtime targets that skip the targets' consent and a dialog for the ramp's four values.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxTimeScalar.h"
+#include "script/actions/qxTimeScalar.h"
 
 class qxEditTimeScalar : public qxEditNodeOf<qxTimeScalar>
 {

@@ -1,8 +1,8 @@
 // qxEditTimeTrigger: its summary and its settings dialog.
-#include "editor/qxEditTimeTrigger.h"
+#include "editor/nodes/qxEditTimeTrigger.h"
 
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 #include "base/qxFormat.h"
 

@@ -2,9 +2,9 @@
 // links into the runtime targets and a settings dialog for the duration.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxTimeTrigger.h"
+#include "script/actions/qxTimeTrigger.h"
 
 class qxEditTimeTrigger : public qxEditNodeOf<qxTimeTrigger>
 {

@@ -1,7 +1,7 @@
 // qxEditTriggerTarget: its anchor link and the pose from the game.
-#include "editor/qxEditTriggerTarget.h"
+#include "editor/nodes/qxEditTriggerTarget.h"
 
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxScriptMessages.h"
 
 qxEditTriggerTarget::qxEditTriggerTarget(qxScriptServices* services) : qxEditNodeOf(services)
 {

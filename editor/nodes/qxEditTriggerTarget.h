@@ -3,9 +3,9 @@
 // in the game view becomes its position and rotation.
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeOf.h"
 
-#include "script/qxTriggerTarget.h"
+#include "script/machinery/qxTriggerTarget.h"
 
 class qxEditTriggerTarget : public qxEditNodeOf<qxTriggerTarget>
 {

@@ -1,5 +1,5 @@
 // qxEditTypeLists: the game folder's car and pedestrian types, and the mode line.
-#include "editor/qxEditTypeLists.h"
+#include "editor/nodes/qxEditTypeLists.h"
 
 #include "base/qxFileSystem.h"
 #include "base/qxFormat.h"

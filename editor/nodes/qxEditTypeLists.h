@@ -5,7 +5,7 @@
 // upper-cased names), in the order of the names with case ignored.
 #pragma once
 
-#include "editor/qxEditNodeRules.h"
+#include "editor/nodes/qxEditNodeRules.h"
 
 #include "base/qxString.h"
 

@@ -4,14 +4,14 @@
 // player-car triggers, which pass a volume's events on (without them a player-car trigger could link nowhere).
 #pragma once
 
-#include "editor/qxEditNodeOf.h"
-#include "editor/qxEditNodeRules.h"
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxEditNodeOf.h"
+#include "editor/nodes/qxEditNodeRules.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 #include "base/qxFormat.h"
-#include "script/qxPlayerCarTrigger.h"
-#include "script/qxVolumeTrigger.h"
+#include "script/actions/qxPlayerCarTrigger.h"
+#include "script/actions/qxVolumeTrigger.h"
 
 template <typename Runtime> class qxEditVolumeEventOf : public qxEditNodeOf<Runtime>
 {

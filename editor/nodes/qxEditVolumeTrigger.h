@@ -5,9 +5,9 @@
 // moves the sphere (its position only: a sphere has no rotation).
 #pragma once
 
-#include "editor/qxEditEventSourceOf.h"
+#include "editor/nodes/qxEditEventSourceOf.h"
 
-#include "script/qxVolumeTrigger.h"
+#include "script/actions/qxVolumeTrigger.h"
 
 class qxEditVolumeTrigger : public qxEditEventSourceOf<qxVolumeTrigger>
 {

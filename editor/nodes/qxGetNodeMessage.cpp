@@ -1,5 +1,5 @@
 // qxGetNodeMessage: the lookup of a node by its runtime handle.
-#include "editor/qxGetNodeMessage.h"
+#include "editor/nodes/qxGetNodeMessage.h"
 
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"

@@ -1,5 +1,5 @@
 // qxSettingsText: number fields shown and read without the process locale.
-#include "editor/qxSettingsText.h"
+#include "editor/nodes/qxSettingsText.h"
 
 #include <charconv>
 #include <cmath>

@@ -7,7 +7,7 @@
 // it places nothing, and a file holding its runtime class is read only up to that object.
 #pragma once
 
-#include "editor/qxEditNodeFactory.h"
+#include "editor/nodes/qxEditNodeFactory.h"
 
 #include "base/qxString.h"
 

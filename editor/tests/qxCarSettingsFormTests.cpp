@@ -1,8 +1,8 @@
 // The car settings window without a window: the texts of its boxes, the rules a record meets before it is kept,
 // and switching, saving and closing over a car-type table read from a temporary game folder.
-#include "editor/qxCarSettingsForm.h"
+#include "editor/document/qxCarSettingsForm.h"
 
-#include "qxTestFolder.h"
+#include "base/tests/qxTestFolder.h"
 
 #include "base/qxFileSystem.h"
 #include "base/qxMemoryWriter.h"

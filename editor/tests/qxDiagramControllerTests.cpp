@@ -1,10 +1,10 @@
 // The diagram view without its window: zoom, coordinates, scroll size, the mouse gestures of each tool, the
 // palette's commands, and the order of drawing.
-#include "qxEditorTestKit.h"
+#include "editor/tests/qxEditorTestKit.h"
 
-#include "editor/qxDiagramController.h"
-#include "editor/qxEditTimeTrigger.h"
-#include "editor/qxRecordingDiagramPainter.h"
+#include "editor/diagram/qxDiagramController.h"
+#include "editor/diagram/qxRecordingDiagramPainter.h"
+#include "editor/nodes/qxEditTimeTrigger.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The diagram's geometry: box sizes, hit tests with and without the selection's handles, rubber bands, drags,
 // where links leave boxes, their arrow heads, and whether a point lies on a link.
-#include "qxEditorTestKit.h"
+#include "editor/tests/qxEditorTestKit.h"
 
-#include "editor/qxDiagramGeometry.h"
-#include "editor/qxEditTimeTrigger.h"
+#include "editor/diagram/qxDiagramGeometry.h"
+#include "editor/nodes/qxEditTimeTrigger.h"
 
 #include <gtest/gtest.h>
 

@@ -2,12 +2,12 @@
 // editor does with a document's geometry (drawing nodes and links, hit tests, bands, drags, the scroll size),
 // then a save that must read back whole and write the same bytes again. No input may make more nodes than
 // it has bytes for.
-#include "editor/qxDiagramController.h"
-#include "editor/qxDiagramWindow.h"
-#include "editor/qxEditDocument.h"
-#include "editor/qxEditor.h"
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxRecordingDiagramPainter.h"
+#include "editor/diagram/qxDiagramController.h"
+#include "editor/diagram/qxDiagramWindow.h"
+#include "editor/diagram/qxRecordingDiagramPainter.h"
+#include "editor/document/qxEditDocument.h"
+#include "editor/document/qxEditor.h"
+#include "editor/document/qxEditorUserInterface.h"
 
 #include "base/qxMemoryStream.h"
 #include "base/qxMemoryWriter.h"

@@ -1,26 +1,26 @@
 // The document: a new mission, saving and reopening (what is kept, in which order, byte for byte), files of
 // the game's runtime classes and files the editor refuses, saving to disk, and the tool table whose factories
 // turn a file's classes into nodes.
-#include "qxEditorTestKit.h"
+#include "editor/tests/qxEditorTestKit.h"
 
-#include "editor/qxEditTimeTrigger.h"
-#include "editor/qxToolTable.h"
+#include "editor/nodes/qxEditTimeTrigger.h"
+#include "editor/nodes/qxToolTable.h"
 
-#include "qxLogCapture.h"
-#include "qxTestFolder.h"
+#include "base/tests/qxLogCapture.h"
+#include "base/tests/qxTestFolder.h"
 
 #include "base/qxMemoryWriter.h"
 #include "core/qxEntityManager.h"
-#include "script/qxCreateCharacterAI.h"
-#include "script/qxDummyTrigger.h"
-#include "script/qxEndGame.h"
-#include "script/qxNearEvent.h"
-#include "script/qxPlayerCarTrigger.h"
-#include "script/qxScriptServices.h"
-#include "script/qxSerializeLoad.h"
-#include "script/qxSerializeSave.h"
-#include "script/qxStartTrigger.h"
-#include "script/qxTimeTrigger.h"
+#include "script/actions/qxCreateCharacterAI.h"
+#include "script/actions/qxDummyTrigger.h"
+#include "script/actions/qxEndGame.h"
+#include "script/actions/qxNearEvent.h"
+#include "script/actions/qxPlayerCarTrigger.h"
+#include "script/actions/qxStartTrigger.h"
+#include "script/actions/qxTimeTrigger.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxSerializeLoad.h"
+#include "script/machinery/qxSerializeSave.h"
 
 #include <gtest/gtest.h>
 

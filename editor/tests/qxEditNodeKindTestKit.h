@@ -4,19 +4,19 @@
 // and read back by the game's own reader.
 #pragma once
 
-#include "qxEditorTestKit.h"
+#include "editor/tests/qxEditorTestKit.h"
 
-#include "editor/qxGraphModel.h"
-#include "editor/qxToolTable.h"
+#include "editor/diagram/qxGraphModel.h"
+#include "editor/nodes/qxToolTable.h"
 
-#include "qxLogCapture.h"
+#include "base/tests/qxLogCapture.h"
 
-#include "script/qxDummyTrigger.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxSerializeLoad.h"
-#include "script/qxSerializeSave.h"
-#include "script/qxStartTrigger.h"
+#include "script/actions/qxDummyTrigger.h"
+#include "script/actions/qxStartTrigger.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxSerializeLoad.h"
+#include "script/machinery/qxSerializeSave.h"
 
 #include <gtest/gtest.h>
 

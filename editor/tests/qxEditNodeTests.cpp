@@ -1,12 +1,12 @@
 // Editor nodes: link storage by kind, the runtime part behind a node (its messages, its id and its node),
 // how a node and its links are drawn, and the first kinds' summaries and settings.
-#include "qxEditorTestKit.h"
+#include "editor/tests/qxEditorTestKit.h"
 
-#include "editor/qxEditTimeTrigger.h"
-#include "editor/qxGetNodeMessage.h"
-#include "editor/qxRecordingDiagramPainter.h"
+#include "editor/diagram/qxRecordingDiagramPainter.h"
+#include "editor/nodes/qxEditTimeTrigger.h"
+#include "editor/nodes/qxGetNodeMessage.h"
 
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxScriptMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -3,21 +3,21 @@
 // game's frames, none while a modal dialog is up; Run and Run Selection hand the game the mission to play; a
 // closed mission leaves the game nothing of it to draw; and the game's quit asks about a changed mission once.
 // One process for the cases, in order: wxWidgets starts once per process and the game's quit cannot be undone.
-#include "editor/qxEditTypeLists.h"
-#include "editor/qxEditor.h"
-#include "editor/qxEditorApp.h"
-#include "editor/qxEditorFrames.h"
-#include "editor/qxEditorGame.h"
-#include "editor/qxEditorLoopDriver.h"
-#include "editor/qxEditorShared.h"
-#include "editor/qxMissionDocument.h"
-#include "editor/qxMissionView.h"
+#include "editor/document/qxEditor.h"
+#include "editor/document/qxEditorGame.h"
+#include "editor/document/qxEditorLoopDriver.h"
+#include "editor/document/qxEditorShared.h"
+#include "editor/nodes/qxEditTypeLists.h"
+#include "editor/windows/qxEditorApp.h"
+#include "editor/windows/qxEditorFrames.h"
+#include "editor/windows/qxMissionDocument.h"
+#include "editor/windows/qxMissionView.h"
 
 #include "base/qxDiskSource.h"
 #include "base/qxFileSystem.h"
 #include "base/qxMemoryWriter.h"
 #include "core/qxEntityManager.h"
-#include "qxWindowTestKit.h"
+#include "editor/tests/qxWindowTestKit.h"
 
 #include <gtest/gtest.h>
 

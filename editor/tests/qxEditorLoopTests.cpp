@@ -2,10 +2,10 @@
 // dialogs and the game's quit change it, the console command's toggle and single start, and the whole path
 // on a headless engine: the command runs the loop inside a frame, nested frames run the game, and the game's
 // quit ends the loop so the outer frame completes.
-#include "editor/qxEditorLoopDriver.h"
-#include "editor/qxMissionEditorCommand.h"
+#include "editor/document/qxEditorLoopDriver.h"
+#include "editor/document/qxMissionEditorCommand.h"
 
-#include "qxEngineFixture.h"
+#include "core/tests/qxEngineFixture.h"
 
 #include <gmock/gmock.h>
 

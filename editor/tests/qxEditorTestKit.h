@@ -3,13 +3,13 @@
 // fixture with an editor and one document.
 #pragma once
 
-#include "editor/qxDiagramWindow.h"
-#include "editor/qxEditDocument.h"
-#include "editor/qxEditDummyTrigger.h"
-#include "editor/qxEditMission.h"
-#include "editor/qxEditor.h"
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxSettingsForm.h"
+#include "editor/diagram/qxDiagramWindow.h"
+#include "editor/document/qxEditDocument.h"
+#include "editor/document/qxEditor.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxEditDummyTrigger.h"
+#include "editor/nodes/qxEditMission.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 #include "base/qxMemoryStream.h"
 #include "base/qxMemoryWriter.h"

@@ -1,9 +1,9 @@
 // The graph model: the rules of a link gesture, selecting by point, link and band, dragging, deleting, and the
 // selection published for the game world.
-#include "qxEditorTestKit.h"
+#include "editor/tests/qxEditorTestKit.h"
 
-#include "editor/qxGraphModel.h"
-#include "editor/qxRecordingDiagramPainter.h"
+#include "editor/diagram/qxGraphModel.h"
+#include "editor/diagram/qxRecordingDiagramPainter.h"
 
 #include <gtest/gtest.h>
 

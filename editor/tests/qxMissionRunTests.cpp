@@ -1,15 +1,15 @@
 // Running the edited mission in the game: where the script is written (a fresh private folder, never the current
 // directory), what it holds (the mission root, or the selection as roots), the order of the game's calls, and
 // the failures that run nothing.
-#include "qxEditorTestKit.h"
+#include "editor/tests/qxEditorTestKit.h"
 
-#include "editor/qxEditNearEvent.h"
-#include "editor/qxEditPlayerCarTrigger.h"
-#include "editor/qxEditVolumeTrigger.h"
-#include "editor/qxEditorGame.h"
-#include "editor/qxMissionRun.h"
+#include "editor/document/qxEditorGame.h"
+#include "editor/document/qxMissionRun.h"
+#include "editor/nodes/qxEditNearEvent.h"
+#include "editor/nodes/qxEditPlayerCarTrigger.h"
+#include "editor/nodes/qxEditVolumeTrigger.h"
 
-#include "qxTestFolder.h"
+#include "base/tests/qxTestFolder.h"
 
 #include <gtest/gtest.h>
 

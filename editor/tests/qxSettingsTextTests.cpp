@@ -1,6 +1,6 @@
 // Number fields of the settings dialogs: shown with six significant digits, read whole or not at all, and the
 // same in every locale.
-#include "editor/qxSettingsText.h"
+#include "editor/nodes/qxSettingsText.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The car settings window's controls and commands.
-#include "editor/qxCarSettingsDialog.h"
+#include "editor/windows/qxCarSettingsDialog.h"
 
-#include "editor/qxDcPainter.h"
-#include "editor/qxEditorUserInterface.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/windows/qxDcPainter.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

@@ -4,7 +4,7 @@
 // focus, and the switch, save or close does not happen. It deletes itself when closed.
 #pragma once
 
-#include "editor/qxCarSettingsForm.h"
+#include "editor/document/qxCarSettingsForm.h"
 
 #include <wx/dialog.h>
 

@@ -1,5 +1,5 @@
 // qxDcPainter: diagram drawing on a wxWidgets device context.
-#include "editor/qxDcPainter.h"
+#include "editor/windows/qxDcPainter.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 // so every coordinate stays in diagram units.
 #pragma once
 
-#include "editor/qxDiagramPainter.h"
+#include "editor/diagram/qxDiagramPainter.h"
 
 #include <wx/dc.h>
 

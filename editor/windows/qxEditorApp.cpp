@@ -1,12 +1,12 @@
 // qxEditorApp: start-up and end of the mission editor.
-#include "editor/qxEditorApp.h"
+#include "editor/windows/qxEditorApp.h"
 
-#include "editor/qxEditor.h"
-#include "editor/qxEditorEntry.h"
-#include "editor/qxEditorFrames.h"
-#include "editor/qxMissionDocument.h"
-#include "editor/qxMissionView.h"
-#include "editor/qxWindowUserInterface.h"
+#include "editor/document/qxEditor.h"
+#include "editor/windows/qxEditorEntry.h"
+#include "editor/windows/qxEditorFrames.h"
+#include "editor/windows/qxMissionDocument.h"
+#include "editor/windows/qxMissionView.h"
+#include "editor/windows/qxWindowUserInterface.h"
 
 #include "base/qxDiskSource.h"
 #include "base/qxFileSystem.h"

@@ -4,8 +4,8 @@
 // "Scripts\AutoLoad.qxScript" when there is one, and its idle passes run the game's frames.
 #pragma once
 
-#include "editor/qxEditorFrames.h"
-#include "editor/qxEditorLoopDriver.h"
+#include "editor/document/qxEditorLoopDriver.h"
+#include "editor/windows/qxEditorFrames.h"
 
 #include <wx/app.h>
 #include <wx/string.h>

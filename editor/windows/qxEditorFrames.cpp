@@ -1,9 +1,9 @@
 // The editor's frames, menus, toolbar and status bar.
-#include "editor/qxEditorFrames.h"
+#include "editor/windows/qxEditorFrames.h"
 
-#include "editor/qxEditor.h"
-#include "editor/qxMissionDocument.h"
-#include "editor/qxPaletteWindow.h"
+#include "editor/document/qxEditor.h"
+#include "editor/windows/qxMissionDocument.h"
+#include "editor/windows/qxPaletteWindow.h"
 
 #include <wx/app.h>
 #include <wx/artprov.h>

@@ -1,5 +1,5 @@
 // The editor module's entry point: the editor's windows behind a C name that dlsym finds.
-#include "editor/qxEditorEntry.h"
+#include "editor/windows/qxEditorEntry.h"
 
 namespace
 {

@@ -1,9 +1,9 @@
 // qxMissionDocument: the wxWidgets document over the editor's document core.
-#include "editor/qxMissionDocument.h"
+#include "editor/windows/qxMissionDocument.h"
 
-#include "editor/qxDcPainter.h"
-#include "editor/qxEditor.h"
-#include "editor/qxEditorGame.h"
+#include "editor/document/qxEditor.h"
+#include "editor/document/qxEditorGame.h"
+#include "editor/windows/qxDcPainter.h"
 
 #include <wx/filehistory.h>
 #include <wx/msgdlg.h>

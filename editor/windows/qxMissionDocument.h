@@ -6,7 +6,7 @@
 // keeps a recent-file list of four.
 #pragma once
 
-#include "editor/qxEditDocument.h"
+#include "editor/document/qxEditDocument.h"
 
 #include <wx/docview.h>
 

@@ -1,14 +1,14 @@
 // qxMissionView: the diagram's window and its wxWidgets view.
-#include "editor/qxMissionView.h"
+#include "editor/windows/qxMissionView.h"
 
-#include "editor/qxCarSettingsDialog.h"
-#include "editor/qxDcPainter.h"
-#include "editor/qxEditor.h"
-#include "editor/qxEditorFrames.h"
-#include "editor/qxEditorUserInterface.h"
-#include "editor/qxMissionDocument.h"
-#include "editor/qxMissionRun.h"
-#include "editor/qxPaletteWindow.h"
+#include "editor/document/qxEditor.h"
+#include "editor/document/qxEditorUserInterface.h"
+#include "editor/document/qxMissionRun.h"
+#include "editor/windows/qxCarSettingsDialog.h"
+#include "editor/windows/qxDcPainter.h"
+#include "editor/windows/qxEditorFrames.h"
+#include "editor/windows/qxMissionDocument.h"
+#include "editor/windows/qxPaletteWindow.h"
 
 #include "base/qxFormat.h"
 

@@ -4,8 +4,8 @@
 // view runs its mission there.
 #pragma once
 
-#include "editor/qxDiagramController.h"
-#include "editor/qxDiagramWindow.h"
+#include "editor/diagram/qxDiagramController.h"
+#include "editor/diagram/qxDiagramWindow.h"
 
 #include <wx/docview.h>
 #include <wx/scrolwin.h>

@@ -1,9 +1,9 @@
 // qxPaletteWindow: the palette's controls over the palette state.
-#include "editor/qxPaletteWindow.h"
+#include "editor/windows/qxPaletteWindow.h"
 
-#include "editor/qxDcPainter.h"
-#include "editor/qxToolPalette.h"
-#include "editor/qxToolTable.h"
+#include "editor/diagram/qxToolPalette.h"
+#include "editor/nodes/qxToolTable.h"
+#include "editor/windows/qxDcPainter.h"
 
 #include <wx/button.h>
 #include <wx/combobox.h>

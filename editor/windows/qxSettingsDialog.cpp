@@ -1,8 +1,8 @@
 // qxSettingsDialog: node settings as a wxWidgets dialog with a validator per field.
-#include "editor/qxSettingsDialog.h"
+#include "editor/windows/qxSettingsDialog.h"
 
-#include "editor/qxDcPainter.h"
-#include "editor/qxSettingsText.h"
+#include "editor/nodes/qxSettingsText.h"
+#include "editor/windows/qxDcPainter.h"
 
 #include <algorithm>
 

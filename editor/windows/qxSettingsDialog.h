@@ -6,7 +6,7 @@
 // takes the focus and the dialog stays open with nothing stored.
 #pragma once
 
-#include "editor/qxSettingsForm.h"
+#include "editor/nodes/qxSettingsForm.h"
 
 #include <wx/dialog.h>
 

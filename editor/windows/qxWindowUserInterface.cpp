@@ -1,8 +1,8 @@
 // qxWindowUserInterface: modal feedback through wxWidgets.
-#include "editor/qxWindowUserInterface.h"
+#include "editor/windows/qxWindowUserInterface.h"
 
-#include "editor/qxDcPainter.h"
-#include "editor/qxSettingsDialog.h"
+#include "editor/windows/qxDcPainter.h"
+#include "editor/windows/qxSettingsDialog.h"
 
 #include <wx/app.h>
 #include <wx/msgdlg.h>

@@ -2,7 +2,7 @@
 // the settings dialog, each modal over the editor's frontmost window.
 #pragma once
 
-#include "editor/qxEditorUserInterface.h"
+#include "editor/document/qxEditorUserInterface.h"
 
 class qxWindowUserInterface : public qxEditorUserInterface
 {

@@ -1,16 +1,16 @@
 // DS8Audio: output ring and mixer thread, the decoded-sound cache, voices, loader threads and the 3-D pass.
-#include "DS8Audio.h"
+#include "audio/DS8Audio.h"
 
-#include "ResourceFactory.h"
-#include "qxLog.h"
-#include "qxSoundData.h"
-#include "qxSoundDecoder.h"
-#include "qxSoundHandle.h"
-#include "qxSoundInstance.h"
-#include "qxSoundLoader.h"
-#include "qxSoundRequest.h"
-#include "qxSoundStream.h"
-#include "qxUtil.h"
+#include "audio/qxSoundData.h"
+#include "audio/qxSoundDecoder.h"
+#include "audio/qxSoundHandle.h"
+#include "audio/qxSoundInstance.h"
+#include "audio/qxSoundRequest.h"
+#include "audio/qxSoundStream.h"
+#include "base/qxLog.h"
+#include "base/qxUtil.h"
+#include "core/ResourceFactory.h"
+#include "core/qxSoundLoader.h"
 
 #include <algorithm>
 #include <cmath>

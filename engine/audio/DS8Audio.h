@@ -7,16 +7,16 @@
 // mixer lock guards the mixing channels. Where both are needed the device lock comes first.
 #pragma once
 
-#include "ResourceFactory.h"
-#include "qxAudioDevice.h"
-#include "qxEvent.h"
-#include "qxLock.h"
-#include "qxMatrix3.h"
-#include "qxMixer.h"
-#include "qxOutputRing.h"
-#include "qxPcmOutput.h"
-#include "qxThread.h"
-#include "qxVolumeGroup.h"
+#include "audio/qxMixer.h"
+#include "audio/qxOutputRing.h"
+#include "audio/qxVolumeGroup.h"
+#include "base/qxEvent.h"
+#include "base/qxLock.h"
+#include "base/qxMatrix3.h"
+#include "base/qxThread.h"
+#include "core/ResourceFactory.h"
+#include "core/qxAudioDevice.h"
+#include "platform/qxPcmOutput.h"
 
 #include <array>
 #include <atomic>

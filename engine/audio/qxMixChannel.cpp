@@ -1,7 +1,7 @@
 // qxMixChannel: attaching data and turning volume and pan into integer gains.
-#include "qxMixChannel.h"
+#include "audio/qxMixChannel.h"
 
-#include "qxSoundData.h"
+#include "audio/qxSoundData.h"
 
 #include <cmath>
 

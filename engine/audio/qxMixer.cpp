@@ -1,9 +1,9 @@
 // qxMixer: mixing, resampling, voice limiting and clipping.
-#include "qxMixer.h"
+#include "audio/qxMixer.h"
 
-#include "qxMixChannel.h"
-#include "qxSoundData.h"
-#include "qxUtil.h"
+#include "audio/qxMixChannel.h"
+#include "audio/qxSoundData.h"
+#include "base/qxUtil.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // channels play than may be mixed, the most important are heard and the rest advance silently in time.
 #pragma once
 
-#include "qxLock.h"
+#include "base/qxLock.h"
 
 #include <atomic>
 #include <cstdint>

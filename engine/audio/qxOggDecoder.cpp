@@ -1,7 +1,7 @@
 // qxOggDecoder: vorbisfile over the engine's stream, with looping reads.
-#include "qxOggDecoder.h"
+#include "audio/qxOggDecoder.h"
 
-#include "qxLog.h"
+#include "base/qxLog.h"
 
 #include <vorbis/vorbisfile.h>
 

@@ -3,9 +3,9 @@
 // streaming thread reads while the main thread seeks or asks for the position.
 #pragma once
 
-#include "qxLock.h"
-#include "qxSoundDecoder.h"
-#include "qxStream.h"
+#include "audio/qxSoundDecoder.h"
+#include "base/qxLock.h"
+#include "base/qxStream.h"
 
 #include <memory>
 

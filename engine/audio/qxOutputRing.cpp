@@ -1,5 +1,5 @@
 // qxOutputRing: the cursor arithmetic of the looping output buffer.
-#include "qxOutputRing.h"
+#include "audio/qxOutputRing.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // sound, the one-second ring its streaming thread refills).
 #pragma once
 
-#include "qxArray.h"
+#include "base/qxArray.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // qxSilenceDecoder: the "Default" sound.
-#include "qxSoundDecoder.h"
+#include "audio/qxSoundDecoder.h"
 
 #include <cstring>
 

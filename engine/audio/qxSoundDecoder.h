@@ -2,7 +2,7 @@
 // loop back to the start. qxWaveFormat is the format record they share.
 #pragma once
 
-#include "qxString.h"
+#include "base/qxString.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // qxSoundFileLoaders: the WAV and OGG decoder makers.
-#include "qxSoundFileLoaders.h"
+#include "audio/qxSoundFileLoaders.h"
 
-#include "qxFileSystem.h"
-#include "qxOggDecoder.h"
-#include "qxWavDecoder.h"
+#include "audio/qxOggDecoder.h"
+#include "audio/qxWavDecoder.h"
+#include "base/qxFileSystem.h"
 
 qxSoundDecoder* qxWavLoader::CreateDecoder(const qxString& resolvedName)
 {

@@ -2,7 +2,7 @@
 // name: qxWavLoader (".WAV") and qxOggLoader (".OGG"), installed in that order.
 #pragma once
 
-#include "qxSoundLoader.h"
+#include "core/qxSoundLoader.h"
 
 class qxWavLoader final : public qxSoundLoader
 {

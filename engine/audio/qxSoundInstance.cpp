@@ -1,11 +1,11 @@
 // qxSoundInstance: a voice's operations over its mixer channel.
-#include "qxSoundInstance.h"
+#include "audio/qxSoundInstance.h"
 
-#include "DS8Audio.h"
-#include "qxSoundData.h"
-#include "qxSoundDecoder.h"
-#include "qxSoundStream.h"
-#include "qxVolumeGroup.h"
+#include "audio/DS8Audio.h"
+#include "audio/qxSoundData.h"
+#include "audio/qxSoundDecoder.h"
+#include "audio/qxSoundStream.h"
+#include "audio/qxVolumeGroup.h"
 
 #include <cmath>
 

@@ -3,9 +3,9 @@
 // either 2-D (volume and pan set directly) or 3-D (both computed from its place seen by the listener).
 #pragma once
 
-#include "qxMixChannel.h"
-#include "qxVector3.h"
-#include "qxVolumeNode.h"
+#include "audio/qxMixChannel.h"
+#include "audio/qxVolumeNode.h"
+#include "base/qxVector3.h"
 
 #include <memory>
 

@@ -1,8 +1,8 @@
 // qxSoundRequest: a sound name resolved to a path with its decoder, on its way to the device.
 #pragma once
 
-#include "qxSoundDecoder.h"
-#include "qxString.h"
+#include "audio/qxSoundDecoder.h"
+#include "base/qxString.h"
 
 #include <memory>
 

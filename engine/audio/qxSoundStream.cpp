@@ -1,9 +1,9 @@
 // qxSoundStream: the streaming thread that keeps a ring of PCM filled behind the play position.
-#include "qxSoundStream.h"
+#include "audio/qxSoundStream.h"
 
-#include "qxSoundData.h"
-#include "qxSoundDecoder.h"
-#include "qxSoundInstance.h"
+#include "audio/qxSoundData.h"
+#include "audio/qxSoundDecoder.h"
+#include "audio/qxSoundInstance.h"
 
 namespace
 {

@@ -3,8 +3,8 @@
 // behind the play position. The decoder's loop count decides whether the file starts over at its end.
 #pragma once
 
-#include "qxEvent.h"
-#include "qxThread.h"
+#include "base/qxEvent.h"
+#include "base/qxThread.h"
 
 #include <atomic>
 #include <cstdint>

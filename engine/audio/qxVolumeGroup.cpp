@@ -1,7 +1,7 @@
 // qxVolumeGroup: the volume tree.
-#include "qxVolumeGroup.h"
+#include "audio/qxVolumeGroup.h"
 
-#include "qxUtil.h"
+#include "base/qxUtil.h"
 
 qxVolumeGroup::~qxVolumeGroup()
 {

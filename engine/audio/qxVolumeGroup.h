@@ -2,7 +2,7 @@
 // felt at once by every sound below it.
 #pragma once
 
-#include "qxVolumeNode.h"
+#include "audio/qxVolumeNode.h"
 
 #include <vector>
 

@@ -1,7 +1,7 @@
 // qxVolumeNode: detaching from the group on destruction.
-#include "qxVolumeNode.h"
+#include "audio/qxVolumeNode.h"
 
-#include "qxVolumeGroup.h"
+#include "audio/qxVolumeGroup.h"
 
 qxVolumeNode::~qxVolumeNode()
 {

@@ -1,7 +1,7 @@
 // qxWavDecoder: the RIFF WAVE header check and PCM reads with looping.
-#include "qxWavDecoder.h"
+#include "audio/qxWavDecoder.h"
 
-#include "qxLog.h"
+#include "base/qxLog.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,5 @@
 // The machine's clocks: both come from the monotonic clock, so neither jumps when the wall clock is set.
-#include "qxClockSource.h"
+#include "base/qxClockSource.h"
 
 #include <chrono>
 

@@ -1,10 +1,10 @@
 // qxDiskSource: loose files of the game folder.
-#include "qxDiskSource.h"
+#include "base/qxDiskSource.h"
 
-#include "qxFileStream.h"
-#include "qxLog.h"
-#include "qxPathResolver.h"
-#include "qxWildcard.h"
+#include "base/qxFileStream.h"
+#include "base/qxLog.h"
+#include "base/qxPathResolver.h"
+#include "base/qxWildcard.h"
 
 #include <algorithm>
 #include <dirent.h>

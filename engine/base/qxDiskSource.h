@@ -2,7 +2,7 @@
 // regard to letter case; names that would leave the folder are refused with a log line.
 #pragma once
 
-#include "qxFileSource.h"
+#include "base/qxFileSource.h"
 
 class qxDiskSource : public qxFileSource
 {

@@ -1,6 +1,6 @@
 // qxEvent over a mutex and condition variables. Destroying a condition variable that still has waiters is
 // undefined, so Close counts the waiters and does not return until the last one has left.
-#include "qxEvent.h"
+#include "base/qxEvent.h"
 
 qxEvent::qxEvent(bool autoReset) : m_autoReset(autoReset)
 {

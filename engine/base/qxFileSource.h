@@ -2,7 +2,7 @@
 // sources in the order they were added through the operations of qxFileSystem.h, never a source directly.
 #pragma once
 
-#include "qxStream.h"
+#include "base/qxStream.h"
 
 #include <memory>
 #include <vector>

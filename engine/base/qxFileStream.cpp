@@ -1,8 +1,8 @@
 // qxFileStream over stdio with 64-bit offsets.
-#include "qxFileStream.h"
+#include "base/qxFileStream.h"
 
-#include "qxLog.h"
-#include "qxPathResolver.h"
+#include "base/qxLog.h"
+#include "base/qxPathResolver.h"
 
 #include <cstdint>
 #include <sys/stat.h>

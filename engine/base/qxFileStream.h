@@ -1,7 +1,7 @@
 // qxFileStream: a stream over a file on disk, opened by an engine path resolved without regard to letter case.
 #pragma once
 
-#include "qxStream.h"
+#include "base/qxStream.h"
 
 #include <cstdio>
 

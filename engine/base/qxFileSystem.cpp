@@ -1,11 +1,11 @@
 // The file-source list and the global file operations.
-#include "qxFileSystem.h"
+#include "base/qxFileSystem.h"
 
-#include "qxDiskSource.h"
-#include "qxLog.h"
-#include "qxNullStream.h"
-#include "qxPackSource.h"
-#include "qxPathResolver.h"
+#include "base/qxDiskSource.h"
+#include "base/qxLog.h"
+#include "base/qxNullStream.h"
+#include "base/qxPackSource.h"
+#include "base/qxPathResolver.h"
 
 #include <map>
 

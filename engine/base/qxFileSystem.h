@@ -3,8 +3,8 @@
 // loose file overrides a packed one) and only read afterwards, so the operations take no lock.
 #pragma once
 
-#include "qxArray.h"
-#include "qxFileSource.h"
+#include "base/qxArray.h"
+#include "base/qxFileSource.h"
 
 #include <memory>
 #include <string>

@@ -1,8 +1,8 @@
 // qxFileWriter over stdio with 64-bit offsets.
-#include "qxFileWriter.h"
+#include "base/qxFileWriter.h"
 
-#include "qxLog.h"
-#include "qxPathResolver.h"
+#include "base/qxLog.h"
+#include "base/qxPathResolver.h"
 
 #include <cstdint>
 

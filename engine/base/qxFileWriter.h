@@ -2,7 +2,7 @@
 // regard to letter case, as readers find them.
 #pragma once
 
-#include "qxWriter.h"
+#include "base/qxWriter.h"
 
 #include <cstdio>
 

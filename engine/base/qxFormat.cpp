@@ -1,6 +1,6 @@
 // The one formatting routine behind FormatString and its variants: parses the printf-style format and
 // writes each captured argument into a fixed buffer of 1024 units.
-#include "qxFormat.h"
+#include "base/qxFormat.h"
 
 #include <algorithm>
 #include <cctype>

@@ -30,7 +30,7 @@
 // with %g. Integers and pointers are interchangeable among %d %i %u %x %X %o %c %p.
 #pragma once
 
-#include "qxString.h"
+#include "base/qxString.h"
 
 #include <array>
 #include <concepts>

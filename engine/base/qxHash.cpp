@@ -1,5 +1,5 @@
 // The untyped form of HashBytes, for records hashed as raw bytes.
-#include "qxHash.h"
+#include "base/qxHash.h"
 
 uint32_t HashBytes(uint32_t start, const void* bytes, size_t length)
 {

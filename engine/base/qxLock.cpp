@@ -1,5 +1,5 @@
 // qxLock over a POSIX recursive mutex.
-#include "qxLock.h"
+#include "base/qxLock.h"
 
 #include <cassert>
 

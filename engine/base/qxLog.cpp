@@ -1,5 +1,5 @@
 // qxLog: level routing of log messages to the registered outputs.
-#include "qxLog.h"
+#include "base/qxLog.h"
 
 #include <algorithm>
 

@@ -7,9 +7,9 @@
 // kept and handed to each output as it is added, until the program says its outputs are all in place.
 #pragma once
 
-#include "qxFormat.h"
-#include "qxLock.h"
-#include "qxLogOutput.h"
+#include "base/qxFormat.h"
+#include "base/qxLock.h"
+#include "base/qxLogOutput.h"
 
 #include <array>
 #include <atomic>

@@ -1,7 +1,7 @@
 // qxLogOutput: level bookkeeping shared by every log output.
-#include "qxLogOutput.h"
+#include "base/qxLogOutput.h"
 
-#include "qxLog.h"
+#include "base/qxLog.h"
 
 qxLogOutput::qxLogOutput() : m_name(u"qxEngine default console")
 {

@@ -2,7 +2,7 @@
 // capture). An output shows a message when its own level is at least the message's level.
 #pragma once
 
-#include "qxString.h"
+#include "base/qxString.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The free math helpers of qxMath.h.
-#include "qxMath.h"
+#include "base/qxMath.h"
 
 #include <cmath>
 

@@ -2,13 +2,13 @@
 // helpers that work on them. Conventions: radians, row vectors, left-handed, D3DX product orders.
 #pragma once
 
-#include "qxColor.h"
-#include "qxMatrix.h"
-#include "qxMatrix3.h"
-#include "qxPoint.h"
-#include "qxQuaternion.h"
-#include "qxRect.h"
-#include "qxVector3.h"
+#include "base/qxColor.h"
+#include "base/qxMatrix.h"
+#include "base/qxMatrix3.h"
+#include "base/qxPoint.h"
+#include "base/qxQuaternion.h"
+#include "base/qxRect.h"
+#include "base/qxVector3.h"
 
 #include <cstddef>
 #include <type_traits>

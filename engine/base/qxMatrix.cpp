@@ -1,9 +1,9 @@
 // qxMatrix: D3DXMatrixMultiply's product and the transform helpers built on it.
-#include "qxMatrix.h"
+#include "base/qxMatrix.h"
 
-#include "qxMatrix3.h"
-#include "qxQuaternion.h"
-#include "qxVector3.h"
+#include "base/qxMatrix3.h"
+#include "base/qxQuaternion.h"
+#include "base/qxVector3.h"
 
 namespace
 {

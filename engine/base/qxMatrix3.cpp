@@ -1,8 +1,8 @@
 // qxMatrix3: 3x3 rotation products and the rotation matrix of a quaternion.
-#include "qxMatrix3.h"
+#include "base/qxMatrix3.h"
 
-#include "qxMatrix.h"
-#include "qxQuaternion.h"
+#include "base/qxMatrix.h"
+#include "base/qxQuaternion.h"
 
 #include <utility>
 

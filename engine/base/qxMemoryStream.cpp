@@ -1,5 +1,5 @@
 // qxMemoryStream: reads from a byte vector.
-#include "qxMemoryStream.h"
+#include "base/qxMemoryStream.h"
 
 #include <algorithm>
 #include <cstring>

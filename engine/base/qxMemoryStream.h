@@ -2,7 +2,7 @@
 // feeding readers in tests and fuzz targets).
 #pragma once
 
-#include "qxStream.h"
+#include "base/qxStream.h"
 
 #include <cstdint>
 #include <vector>

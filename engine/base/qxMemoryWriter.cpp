@@ -1,5 +1,5 @@
 // qxMemoryWriter: writes grow the vector as needed.
-#include "qxMemoryWriter.h"
+#include "base/qxMemoryWriter.h"
 
 #include <cstdint>
 #include <cstring>

@@ -2,7 +2,7 @@
 // for checking exact bytes in tests).
 #pragma once
 
-#include "qxWriter.h"
+#include "base/qxWriter.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,5 +1,5 @@
 // qxNullStream: reads give zeros.
-#include "qxNullStream.h"
+#include "base/qxNullStream.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // qxNullStream: what opening a name that no file source has gives, so readers never meet a null stream.
 #pragma once
 
-#include "qxStream.h"
+#include "base/qxStream.h"
 
 class qxNullStream : public qxStream
 {

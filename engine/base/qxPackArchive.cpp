@@ -1,6 +1,6 @@
 // The pack's file and its central directory. Every record is read field by field from bytes already in memory,
 // and every length is checked against the bytes that hold it before it is used.
-#include "qxPackArchive.h"
+#include "base/qxPackArchive.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,9 +1,9 @@
 // qxPackSource: the name index of the pack and the listing rules for it.
-#include "qxPackSource.h"
+#include "base/qxPackSource.h"
 
-#include "qxLog.h"
-#include "qxPackStream.h"
-#include "qxPathResolver.h"
+#include "base/qxLog.h"
+#include "base/qxPackStream.h"
+#include "base/qxPathResolver.h"
 
 #include <cstdint>
 #include <filesystem>

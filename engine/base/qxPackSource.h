@@ -3,8 +3,8 @@
 // its entry from there. Open may be called from several threads at once.
 #pragma once
 
-#include "qxFileSource.h"
-#include "qxPackArchive.h"
+#include "base/qxFileSource.h"
+#include "base/qxPackArchive.h"
 
 #include <cstdint>
 #include <map>

@@ -1,8 +1,8 @@
 // qxPackStream: reading one pack entry from its local header on, with zlib for deflated entries, and the
 // damage checks a zip reader owes its caller.
-#include "qxPackStream.h"
+#include "base/qxPackStream.h"
 
-#include "qxLog.h"
+#include "base/qxLog.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -4,8 +4,8 @@
 // still holds unpacked restarts it.
 #pragma once
 
-#include "qxPackArchive.h"
-#include "qxStream.h"
+#include "base/qxPackArchive.h"
+#include "base/qxStream.h"
 
 #include <memory>
 

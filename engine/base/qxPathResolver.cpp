@@ -1,5 +1,5 @@
 // qxPathResolver: case-insensitive resolution of engine paths against the disk.
-#include "qxPathResolver.h"
+#include "base/qxPathResolver.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -7,7 +7,7 @@
 // so a file written a moment ago is found while lookups of files that only the pack has cost no listing.
 #pragma once
 
-#include "qxString.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 #include <map>

@@ -1,9 +1,9 @@
 // qxQuaternion: products in the D3DX order and the conversions to and from rotation matrices.
-#include "qxQuaternion.h"
+#include "base/qxQuaternion.h"
 
-#include "qxMatrix.h"
-#include "qxMatrix3.h"
-#include "qxVector3.h"
+#include "base/qxMatrix.h"
+#include "base/qxMatrix3.h"
+#include "base/qxVector3.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // qxRTFConsole: appends each message before the document's closing brace.
-#include "qxRTFConsole.h"
+#include "base/qxRTFConsole.h"
 
 #include <cstdio>
 #include <filesystem>

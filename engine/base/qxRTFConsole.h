@@ -2,8 +2,8 @@
 // console shows it. The file is a complete document after every message, so a crash loses nothing.
 #pragma once
 
-#include "qxFileWriter.h"
-#include "qxLogOutput.h"
+#include "base/qxFileWriter.h"
+#include "base/qxLogOutput.h"
 
 #include <memory>
 #include <string>

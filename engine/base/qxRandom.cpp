@@ -1,5 +1,5 @@
 // The per-thread 15-bit linear congruential generator.
-#include "qxRandom.h"
+#include "base/qxRandom.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 // share an edge never both contain a point on it.
 #pragma once
 
-#include "qxPoint.h"
+#include "base/qxPoint.h"
 
 #include <cstddef>
 #include <cstdint>

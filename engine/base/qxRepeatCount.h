@@ -3,8 +3,8 @@
 // more line at every kSayEvery-th so that the log shows the count without a screenful a second.
 #pragma once
 
-#include "qxFormat.h"
-#include "qxString.h"
+#include "base/qxFormat.h"
+#include "base/qxString.h"
 
 #include <climits>
 #include <cstdint>

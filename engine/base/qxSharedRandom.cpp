@@ -1,5 +1,5 @@
 // qxSharedRandom: the network games' common generator.
-#include "qxSharedRandom.h"
+#include "base/qxSharedRandom.h"
 
 int32_t qxSharedRandom::Next(int32_t count)
 {

@@ -1,7 +1,7 @@
 // qxStream: typed little-endian reads with bounded string lengths.
-#include "qxStream.h"
+#include "base/qxStream.h"
 
-#include "qxLog.h"
+#include "base/qxLog.h"
 
 #include <cstring>
 #include <vector>

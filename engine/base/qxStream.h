@@ -6,7 +6,7 @@
 // back into the same byte); a wide string is an int32 count n and n UTF-16LE units. Neither has a terminator.
 #pragma once
 
-#include "qxString.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 

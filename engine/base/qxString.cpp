@@ -1,5 +1,5 @@
 // qxString operations and the narrow-text conversions (Windows-1252 and UTF-8).
-#include "qxString.h"
+#include "base/qxString.h"
 
 #include <algorithm>
 #include <climits>

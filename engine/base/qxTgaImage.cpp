@@ -1,7 +1,7 @@
 // The TGA picture writer.
-#include "qxTgaImage.h"
+#include "base/qxTgaImage.h"
 
-#include "qxWriter.h"
+#include "base/qxWriter.h"
 
 #include <cstddef>
 

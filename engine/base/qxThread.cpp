@@ -1,8 +1,8 @@
 // Worker threads over std::thread, with best-effort priorities on Linux.
-#include "qxThread.h"
+#include "base/qxThread.h"
 
-#include "qxEvent.h"
-#include "qxLock.h"
+#include "base/qxEvent.h"
+#include "base/qxLock.h"
 
 #include <cerrno>
 #include <chrono>

@@ -1,7 +1,7 @@
 // Frame timer. The high-resolution counter gives smooth steps, but on some machines it jumps (power-state
 // changes, cores out of step); the coarse millisecond clock does not, so a counter step that disagrees with
 // it by more than 50 ms is replaced by the millisecond step.
-#include "qxTimer.h"
+#include "base/qxTimer.h"
 
 #include <cmath>
 

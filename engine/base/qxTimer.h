@@ -2,7 +2,7 @@
 // counter only while the two agree.
 #pragma once
 
-#include "qxClockSource.h"
+#include "base/qxClockSource.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // qxVector3 operations that need the square root or the matrix types.
-#include "qxVector3.h"
+#include "base/qxVector3.h"
 
-#include "qxMatrix.h"
-#include "qxMatrix3.h"
+#include "base/qxMatrix.h"
+#include "base/qxMatrix3.h"
 
 #include <cmath>
 

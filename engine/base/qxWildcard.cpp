@@ -1,5 +1,5 @@
 // Windows-style file-name wildcard matching.
-#include "qxWildcard.h"
+#include "base/qxWildcard.h"
 
 namespace
 {

@@ -4,6 +4,6 @@
 // folders and extension-less files).
 #pragma once
 
-#include "qxString.h"
+#include "base/qxString.h"
 
 bool MatchFileWildcard(const qxString& pattern, const qxString& name);

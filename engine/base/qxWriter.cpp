@@ -1,5 +1,5 @@
 // qxWriter: typed little-endian writes.
-#include "qxWriter.h"
+#include "base/qxWriter.h"
 
 #include <cstring>
 #include <vector>

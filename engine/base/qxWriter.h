@@ -3,7 +3,7 @@
 // int32 count and UTF-16LE units).
 #pragma once
 
-#include "qxString.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
 // ResourceFactory: name resolution through search folders and loader lookup by extension.
-#include "ResourceFactory.h"
+#include "core/ResourceFactory.h"
 
-#include "qxFileSystem.h"
-#include "qxFormat.h"
-#include "qxLog.h"
-#include "qxSoundLoader.h"
-#include "qxTextureLoader.h"
+#include "base/qxFileSystem.h"
+#include "base/qxFormat.h"
+#include "base/qxLog.h"
+#include "core/qxSoundLoader.h"
+#include "core/qxTextureLoader.h"
 
 qxResourceFactories::qxResourceFactories()
     : textures(u"TextureFactory", u"Texture"), shaders(u"ShaderFactory", u"Shader"), sounds(u"SoundFactory", u"Sound")

@@ -6,8 +6,8 @@
 // loaders back.
 #pragma once
 
-#include "qxArray.h"
-#include "qxString.h"
+#include "base/qxArray.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 #include <memory>

@@ -2,9 +2,9 @@
 // sounds, the listener, and the helpers that turn a short sound name into a playable sound.
 #pragma once
 
-#include "qxQuaternion.h"
-#include "qxString.h"
-#include "qxVector3.h"
+#include "base/qxQuaternion.h"
+#include "base/qxString.h"
+#include "base/qxVector3.h"
 
 #include <cstdint>
 

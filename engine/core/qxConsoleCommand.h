@@ -2,7 +2,7 @@
 // that holds it is its owner; the engine offers typed lines to the layers in turn.
 #pragma once
 
-#include "qxString.h"
+#include "base/qxString.h"
 
 class qxMLP;
 

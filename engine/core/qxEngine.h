@@ -3,15 +3,15 @@
 // the layer stack and the languages, and RunFrame is one frame of the program.
 #pragma once
 
-#include "ResourceFactory.h"
-#include "qxAudioDevice.h"
-#include "qxFont.h"
-#include "qxLanguageList.h"
-#include "qxMLP.h"
-#include "qxSpriteBatch.h"
-#include "qxString.h"
-#include "qxTimer.h"
-#include "qxVideoDevice.h"
+#include "base/qxString.h"
+#include "base/qxTimer.h"
+#include "core/ResourceFactory.h"
+#include "core/qxAudioDevice.h"
+#include "core/qxFont.h"
+#include "core/qxLanguageList.h"
+#include "core/qxMLP.h"
+#include "core/qxSpriteBatch.h"
+#include "core/qxVideoDevice.h"
 
 #include <array>
 #include <cstdint>

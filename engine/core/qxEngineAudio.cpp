@@ -1,6 +1,6 @@
 // qxEngine: every call the engine makes into the audio device, in one place.
-#include "qxAudioDevice.h"
-#include "qxEngine.h"
+#include "core/qxAudioDevice.h"
+#include "core/qxEngine.h"
 
 void qxEngine::AudioUpdate(float step)
 {

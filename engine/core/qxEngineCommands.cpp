@@ -1,9 +1,9 @@
 // The engine's console commands: quitting, the statistics overlays, wireframe, the log level, the time
 // scale, the frame sleep and the layer stack listing.
-#include "qxConsoleCommand.h"
-#include "qxEngine.h"
-#include "qxLog.h"
-#include "qxVideoDevice.h"
+#include "base/qxLog.h"
+#include "core/qxConsoleCommand.h"
+#include "core/qxEngine.h"
+#include "core/qxVideoDevice.h"
 
 #include <cmath>
 

@@ -1,10 +1,10 @@
 // qxEngineWindowHandlers: characters to the input device, size changes to the video device, the window's
 // place, and the close request.
-#include "qxEngineWindowHandlers.h"
+#include "core/qxEngineWindowHandlers.h"
 
-#include "qxInputDevice.h"
-#include "qxVideoDevice.h"
-#include "qxWindow.h"
+#include "core/qxInputDevice.h"
+#include "core/qxVideoDevice.h"
+#include "core/qxWindow.h"
 
 namespace
 {

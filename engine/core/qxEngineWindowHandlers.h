@@ -3,7 +3,7 @@
 // object (and tests).
 #pragma once
 
-#include "qxWindowHandler.h"
+#include "core/qxWindowHandler.h"
 
 #include <functional>
 #include <memory>

@@ -1,8 +1,8 @@
 // qxEntityListener: message ids and detaching on destruction.
-#include "qxEntityListener.h"
+#include "core/qxEntityListener.h"
 
-#include "qxEntityManager.h"
-#include "qxMessageReceiver.h"
+#include "core/qxEntityManager.h"
+#include "core/qxMessageReceiver.h"
 
 qxEntityListener::~qxEntityListener()
 {

@@ -1,11 +1,11 @@
 // qxEntityManager: registration by handle, deferred destruction, re-entrant dispatch and listeners.
-#include "qxEntityManager.h"
+#include "core/qxEntityManager.h"
 
-#include "qxEntityListener.h"
-#include "qxLog.h"
-#include "qxMessageIds.h"
-#include "qxMessageReceiver.h"
-#include "qxMessages.h"
+#include "base/qxLog.h"
+#include "core/qxEntityListener.h"
+#include "core/qxMessageIds.h"
+#include "core/qxMessageReceiver.h"
+#include "core/qxMessages.h"
 
 #include <algorithm>
 #include <unordered_map>

@@ -1,5 +1,5 @@
 // qxFixedFont: glyph cells laid out on an imaginary grid, one cell per character.
-#include "qxFixedFont.h"
+#include "core/qxFixedFont.h"
 
 qxFixedFont::qxFixedFont(float advance, int32_t size, const qxString& faceName) : m_advance(advance)
 {

@@ -2,7 +2,7 @@
 // and for tests that need exact text widths.
 #pragma once
 
-#include "qxFont.h"
+#include "core/qxFont.h"
 
 class qxFixedFont : public qxFont
 {

@@ -1,7 +1,7 @@
 // qxFont: glyph lookup and text measurement shared by every font.
-#include "qxFont.h"
+#include "core/qxFont.h"
 
-#include "qxTexture.h"
+#include "core/qxTexture.h"
 
 #include <algorithm>
 

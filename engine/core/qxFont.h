@@ -2,9 +2,9 @@
 // by the rasteriser of the concrete font; measurement skips colour codes (a caret and the next character).
 #pragma once
 
-#include "qxColor.h"
-#include "qxRect.h"
-#include "qxString.h"
+#include "base/qxColor.h"
+#include "base/qxRect.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 #include <map>

@@ -1,9 +1,9 @@
 // qxForceEffectFile: reading and writing the effect files field by field.
-#include "qxForceEffectFile.h"
+#include "core/qxForceEffectFile.h"
 
-#include "qxLog.h"
-#include "qxStream.h"
-#include "qxWriter.h"
+#include "base/qxLog.h"
+#include "base/qxStream.h"
+#include "base/qxWriter.h"
 
 #include <algorithm>
 

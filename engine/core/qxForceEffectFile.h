@@ -12,7 +12,7 @@
 // the bytes do not hold rejects the whole file.
 #pragma once
 
-#include "qxString.h"
+#include "base/qxString.h"
 
 #include <array>
 #include <cstdint>

@@ -1,12 +1,12 @@
 // qxGUIConsole: the console's keys, sliding, trimming and drawing.
-#include "qxGUIConsole.h"
+#include "core/qxGUIConsole.h"
 
-#include "qxEngine.h"
-#include "qxFont.h"
-#include "qxLog.h"
-#include "qxSpriteBatch.h"
-#include "qxTexture.h"
-#include "qxVideoDevice.h"
+#include "base/qxLog.h"
+#include "core/qxEngine.h"
+#include "core/qxFont.h"
+#include "core/qxSpriteBatch.h"
+#include "core/qxTexture.h"
+#include "core/qxVideoDevice.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,10 +5,10 @@
 // Its lines are guarded by the log hub's lock: the hub writes them from any thread that logs.
 #pragma once
 
-#include "qxInputDevice.h"
-#include "qxLock.h"
-#include "qxLogOutput.h"
-#include "qxMLP.h"
+#include "base/qxLock.h"
+#include "base/qxLogOutput.h"
+#include "core/qxInputDevice.h"
+#include "core/qxMLP.h"
 
 #include <cstdint>
 #include <deque>

@@ -2,7 +2,7 @@
 // fit (at most 65536), else 32-bit; both kinds are written through 32-bit element pointers.
 #pragma once
 
-#include "qxVideoTypes.h"
+#include "core/qxVideoTypes.h"
 
 #include <cstdint>
 

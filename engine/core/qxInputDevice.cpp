@@ -1,5 +1,5 @@
 // qxInputDevice: typed characters into the front text target, and the repeat and hold rules every device shares.
-#include "qxInputDevice.h"
+#include "core/qxInputDevice.h"
 
 void qxInputDevice::TypeCharacter(char16_t character)
 {

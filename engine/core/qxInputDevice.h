@@ -6,9 +6,9 @@
 // buttons, 128-137 axis and slider directions); a negative code is no input.
 #pragma once
 
-#include "qxPoint.h"
-#include "qxString.h"
-#include "qxVector3.h"
+#include "base/qxPoint.h"
+#include "base/qxString.h"
+#include "base/qxVector3.h"
 
 #include <cstdint>
 #include <vector>

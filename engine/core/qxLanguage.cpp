@@ -1,8 +1,8 @@
 // qxLanguage: the .QXL reader and writer, the text scrambling and the key lookup.
-#include "qxLanguage.h"
+#include "core/qxLanguage.h"
 
-#include "qxFileSystem.h"
-#include "qxLog.h"
+#include "base/qxFileSystem.h"
+#include "base/qxLog.h"
 
 #include <algorithm>
 #include <string>

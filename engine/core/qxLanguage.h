@@ -12,9 +12,9 @@
 // repeated in both halves (m(i) * 0x0101). Applying the mask again gives the text back.
 #pragma once
 
-#include "qxArray.h"
-#include "qxStream.h"
-#include "qxWriter.h"
+#include "base/qxArray.h"
+#include "base/qxStream.h"
+#include "base/qxWriter.h"
 
 #include <cstdint>
 #include <iterator>

@@ -1,8 +1,8 @@
 // qxLanguageList: finding, choosing and switching language files.
-#include "qxLanguageList.h"
+#include "core/qxLanguageList.h"
 
-#include "qxFileSystem.h"
-#include "qxLog.h"
+#include "base/qxFileSystem.h"
+#include "base/qxLog.h"
 
 void qxLanguageList::Scan()
 {

@@ -2,7 +2,7 @@
 // of texts and the current-language record over it.
 #pragma once
 
-#include "qxLanguage.h"
+#include "core/qxLanguage.h"
 
 #include <vector>
 

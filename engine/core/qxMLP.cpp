@@ -1,7 +1,7 @@
 // qxMLP: the layer base and its command map.
-#include "qxMLP.h"
+#include "core/qxMLP.h"
 
-#include "qxConsoleCommand.h"
+#include "core/qxConsoleCommand.h"
 
 qxConsoleCommand::~qxConsoleCommand()
 {

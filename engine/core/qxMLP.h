@@ -3,7 +3,7 @@
 // below it. Each layer owns a set of console commands.
 #pragma once
 
-#include "qxString.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 #include <map>

@@ -1,8 +1,8 @@
 // qxMessageGroup: membership by accepted ids, and sending to the members.
-#include "qxMessageGroup.h"
+#include "core/qxMessageGroup.h"
 
-#include "qxEntityManager.h"
-#include "qxMessageReceiver.h"
+#include "core/qxEntityManager.h"
+#include "core/qxMessageReceiver.h"
 
 #include <algorithm>
 

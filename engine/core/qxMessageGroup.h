@@ -2,7 +2,7 @@
 // all of them.
 #pragma once
 
-#include "qxEntityListener.h"
+#include "core/qxEntityListener.h"
 
 #include <vector>
 

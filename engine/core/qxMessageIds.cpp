@@ -1,8 +1,8 @@
 // The message-name map, guarded by the registration lock because payloads may be built on any thread.
-#include "qxMessageIds.h"
+#include "core/qxMessageIds.h"
 
-#include "qxLock.h"
-#include "qxMessageMap.h"
+#include "base/qxLock.h"
+#include "core/qxMessageMap.h"
 
 #include <map>
 

@@ -4,8 +4,8 @@
 // payload records that go with them are in qxMessages.h.
 #pragma once
 
-#include "qxHash.h"
-#include "qxString.h"
+#include "base/qxHash.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
 // qxMessageMap: appends under the registration lock, lock-free lookups with a one-entry cache.
-#include "qxMessageMap.h"
+#include "core/qxMessageMap.h"
 
-#include "qxFormat.h"
-#include "qxLock.h"
-#include "qxLog.h"
-#include "qxMessageIds.h"
-#include "qxMessageReceiver.h"
+#include "base/qxFormat.h"
+#include "base/qxLock.h"
+#include "base/qxLog.h"
+#include "core/qxMessageIds.h"
+#include "core/qxMessageReceiver.h"
 
 
 namespace

@@ -1,7 +1,7 @@
 // qxMessageReceiver: registration state across copies, destruction and Destroy.
-#include "qxMessageReceiver.h"
+#include "core/qxMessageReceiver.h"
 
-#include "qxEntityManager.h"
+#include "core/qxEntityManager.h"
 
 qxMessageReceiver::qxMessageReceiver(const qxMessageReceiver&)
 {

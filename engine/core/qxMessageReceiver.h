@@ -5,7 +5,7 @@
 // plain delete from inside a message handler; Destroy defers the delete while the manager is dispatching.
 #pragma once
 
-#include "qxString.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // Payload constructors: each names its message once, on the first construction.
-#include "qxMessages.h"
+#include "core/qxMessages.h"
 
-#include "qxMessageIds.h"
+#include "core/qxMessageIds.h"
 
 qxOrientation::qxOrientation()
 {

@@ -6,9 +6,9 @@
 // registers the message name when the first one is constructed.
 #pragma once
 
-#include "qxHash.h"
-#include "qxQuaternion.h"
-#include "qxVector3.h"
+#include "base/qxHash.h"
+#include "base/qxQuaternion.h"
+#include "base/qxVector3.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,13 +1,13 @@
 // qxNullVideoDevice: resources in memory, calls recorded, a frame buffer in memory.
-#include "qxNullVideoDevice.h"
+#include "core/qxNullVideoDevice.h"
 
-#include "qxDepthStencil.h"
-#include "qxIndexBuffer.h"
-#include "qxOcclusionQuery.h"
-#include "qxTexture.h"
-#include "qxUtil.h"
-#include "qxVertexBuffer.h"
-#include "qxVertexDeclaration.h"
+#include "base/qxUtil.h"
+#include "core/qxDepthStencil.h"
+#include "core/qxIndexBuffer.h"
+#include "core/qxOcclusionQuery.h"
+#include "core/qxTexture.h"
+#include "core/qxVertexBuffer.h"
+#include "core/qxVertexDeclaration.h"
 
 #include <algorithm>
 #include <array>

@@ -5,7 +5,7 @@
 // the owner sets.
 #pragma once
 
-#include "qxVideoDevice.h"
+#include "core/qxVideoDevice.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
 // qxOcclusionQuery: the forwarding half; the device keeps the hardware side.
-#include "qxOcclusionQuery.h"
+#include "core/qxOcclusionQuery.h"
 
-#include "qxVideoDevice.h"
+#include "core/qxVideoDevice.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // qxRecordingSpriteBatch: each call becomes one record.
-#include "qxRecordingSpriteBatch.h"
+#include "core/qxRecordingSpriteBatch.h"
 
-#include "qxUtil.h"
+#include "base/qxUtil.h"
 
 qxSpriteBatch* qxRecordingSpriteBatch::Create(qxVideoDevice*)
 {

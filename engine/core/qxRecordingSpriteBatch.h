@@ -2,7 +2,7 @@
 // text, position, rectangle, anchors and colour, so tests see what was drawn where.
 #pragma once
 
-#include "qxSpriteBatch.h"
+#include "core/qxSpriteBatch.h"
 
 #include <string>
 #include <vector>

@@ -1,7 +1,7 @@
 // qxScriptedInputDevice: queued events become one step's buffered events.
-#include "qxScriptedInputDevice.h"
+#include "core/qxScriptedInputDevice.h"
 
-#include "qxFormat.h"
+#include "base/qxFormat.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 // state, repeat and hold rules as a real device.
 #pragma once
 
-#include "qxInputDevice.h"
+#include "core/qxInputDevice.h"
 
 #include <array>
 #include <string>

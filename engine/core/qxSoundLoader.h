@@ -3,7 +3,7 @@
 // OGG) live in the audio library.
 #pragma once
 
-#include "ResourceFactory.h"
+#include "core/ResourceFactory.h"
 
 class qxSoundDecoder;
 

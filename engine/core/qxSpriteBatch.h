@@ -4,9 +4,9 @@
 // calls of the same texture and shader share one batch.
 #pragma once
 
-#include "qxColor.h"
-#include "qxRect.h"
-#include "qxString.h"
+#include "base/qxColor.h"
+#include "base/qxRect.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 

@@ -1,12 +1,12 @@
 // qxSystemInput: buffered events per device, the cursor rules, input names and force feedback.
-#include "qxSystemInput.h"
+#include "core/qxSystemInput.h"
 
-#include "qxFileStream.h"
-#include "qxForceEffectFile.h"
-#include "qxFormat.h"
-#include "qxHash.h"
-#include "qxLog.h"
-#include "qxPlatformWindow.h"
+#include "base/qxFileStream.h"
+#include "base/qxFormat.h"
+#include "base/qxHash.h"
+#include "base/qxLog.h"
+#include "core/qxForceEffectFile.h"
+#include "platform/qxPlatformWindow.h"
 
 #include <algorithm>
 #include <cmath>

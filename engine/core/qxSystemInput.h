@@ -7,8 +7,8 @@
 // binding never shows the name of a Y or Z axis binding.
 #pragma once
 
-#include "qxInputDevice.h"
-#include "qxWindow.h"
+#include "core/qxInputDevice.h"
+#include "core/qxWindow.h"
 
 #include <array>
 #include <deque>

@@ -2,10 +2,10 @@
 // sampler settings) over a texture resource the device shares between handles.
 #pragma once
 
-#include "qxPoint.h"
-#include "qxRect.h"
-#include "qxString.h"
-#include "qxVideoTypes.h"
+#include "base/qxPoint.h"
+#include "base/qxRect.h"
+#include "base/qxString.h"
+#include "core/qxVideoTypes.h"
 
 #include <cstdint>
 

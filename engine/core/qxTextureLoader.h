@@ -2,7 +2,7 @@
 // video device asks it for a texture when a file of that kind is first requested.
 #pragma once
 
-#include "ResourceFactory.h"
+#include "core/ResourceFactory.h"
 
 class qxTexture;
 class qxVideoDevice;

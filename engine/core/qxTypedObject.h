@@ -5,8 +5,8 @@
 // class must keep its name once dumps exist.
 #pragma once
 
-#include "qxHash.h"
-#include "qxString.h"
+#include "base/qxHash.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 

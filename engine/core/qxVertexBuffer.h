@@ -1,7 +1,7 @@
 // qxVertexBuffer: a vertex buffer the video device created; locked by ranges of whole vertices.
 #pragma once
 
-#include "qxVideoTypes.h"
+#include "core/qxVideoTypes.h"
 
 #include <cstdint>
 

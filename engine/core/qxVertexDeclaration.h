@@ -1,7 +1,7 @@
 // qxVertexDeclaration: the handle on a vertex layout; equal element lists share one device declaration.
 #pragma once
 
-#include "qxVideoTypes.h"
+#include "core/qxVideoTypes.h"
 
 #include <vector>
 

@@ -1,11 +1,11 @@
 // qxVideoDevice: the helpers every video device shares: target stacks, dynamic buffers, the texture cache.
-#include "qxVideoDevice.h"
+#include "core/qxVideoDevice.h"
 
-#include "ResourceFactory.h"
-#include "qxIndexBuffer.h"
-#include "qxTexture.h"
-#include "qxTextureLoader.h"
-#include "qxVertexBuffer.h"
+#include "core/ResourceFactory.h"
+#include "core/qxIndexBuffer.h"
+#include "core/qxTexture.h"
+#include "core/qxTextureLoader.h"
+#include "core/qxVertexBuffer.h"
 
 #include <algorithm>
 #include <array>

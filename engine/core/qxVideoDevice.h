@@ -4,10 +4,10 @@
 // statistics and the capability flags.
 #pragma once
 
-#include "qxColor.h"
-#include "qxMath.h"
-#include "qxString.h"
-#include "qxVideoTypes.h"
+#include "base/qxColor.h"
+#include "base/qxMath.h"
+#include "base/qxString.h"
+#include "core/qxVideoTypes.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
 // qxWindow: window creation, the pump and the window procedure.
-#include "qxWindow.h"
+#include "core/qxWindow.h"
 
-#include "qxLock.h"
-#include "qxLog.h"
-#include "qxPlatformWindow.h"
+#include "base/qxLock.h"
+#include "base/qxLog.h"
+#include "platform/qxPlatformWindow.h"
 
 #include <algorithm>
 #include <vector>

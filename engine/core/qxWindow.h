@@ -7,9 +7,9 @@
 // only while it dispatches (inside one of those), as only the window being pumped has a window procedure.
 #pragma once
 
-#include "qxRect.h"
-#include "qxString.h"
-#include "qxWindowHandler.h"
+#include "base/qxRect.h"
+#include "base/qxString.h"
+#include "core/qxWindowHandler.h"
 
 #include <cstdint>
 #include <memory>

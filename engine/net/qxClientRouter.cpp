@@ -1,9 +1,9 @@
 // A joining player's router.
-#include "qxClientRouter.h"
+#include "net/qxClientRouter.h"
 
-#include "qxMessageReceiver.h"
-#include "qxNetClient.h"
-#include "qxNetFrame.h"
+#include "core/qxMessageReceiver.h"
+#include "net/qxNetClient.h"
+#include "net/qxNetFrame.h"
 
 qxClientRouter::qxClientRouter()
 {

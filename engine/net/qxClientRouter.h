@@ -3,9 +3,9 @@
 // for target 1; target 0 (the host's own default handler) is never delivered here.
 #pragma once
 
-#include "qxEntityManager.h"
-#include "qxNetDispatcher.h"
-#include "qxNetScene.h"
+#include "core/qxEntityManager.h"
+#include "net/qxNetDispatcher.h"
+#include "net/qxNetScene.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // Receive buffer and frame extraction of a connection.
-#include "qxFrameBuffer.h"
+#include "net/qxFrameBuffer.h"
 
 #include <algorithm>
 #include <cstring>

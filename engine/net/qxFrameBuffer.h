@@ -3,9 +3,9 @@
 // size); a frame that fails means the stream cannot be trusted any further and the connection must close.
 #pragma once
 
-#include "qxNetAllowList.h"
-#include "qxNetFrame.h"
-#include "qxSockets.h"
+#include "net/qxNetAllowList.h"
+#include "net/qxNetFrame.h"
+#include "platform/qxSockets.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,10 +1,10 @@
 // Master-server HTTP client.
-#include "qxHttpClient.h"
+#include "net/qxHttpClient.h"
 
-#include "qxFormat.h"
-#include "qxHttpEscape.h"
-#include "qxLog.h"
-#include "qxNetSocketUtil.h"
+#include "base/qxFormat.h"
+#include "base/qxLog.h"
+#include "net/qxHttpEscape.h"
+#include "net/qxNetSocketUtil.h"
 
 #include <array>
 #include <chrono>

@@ -5,9 +5,9 @@
 // any reply, fails (OnFailure) rather than waiting for ever.
 #pragma once
 
-#include "qxHttpReplyParser.h"
-#include "qxSockets.h"
-#include "qxString.h"
+#include "base/qxString.h"
+#include "net/qxHttpReplyParser.h"
+#include "platform/qxSockets.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // "$hh" escaping of master-server data.
-#include "qxHttpEscape.h"
+#include "net/qxHttpEscape.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 // Chunked answer parsing for the master-server client.
-#include "qxHttpReplyParser.h"
+#include "net/qxHttpReplyParser.h"
 
-#include "qxFormat.h"
-#include "qxHttpEscape.h"
-#include "qxLog.h"
+#include "base/qxFormat.h"
+#include "base/qxLog.h"
+#include "net/qxHttpEscape.h"
 
 #include <algorithm>
 #include <cctype>

@@ -4,7 +4,7 @@
 // whole (the rest of it is ignored until the next request resets the parser).
 #pragma once
 
-#include "qxString.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,5 +1,5 @@
 // The per-router list of messages a peer may send.
-#include "qxNetAllowList.h"
+#include "net/qxNetAllowList.h"
 
 void qxNetAllowList::Allow(int32_t messageId, int32_t minSize, int32_t maxSize)
 {

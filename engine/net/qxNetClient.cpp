@@ -1,9 +1,9 @@
 // LAN client: browsing for hosts, connecting, sending and receiving frames.
-#include "qxNetClient.h"
+#include "net/qxNetClient.h"
 
-#include "qxLog.h"
-#include "qxNetMessages.h"
-#include "qxNetSocketUtil.h"
+#include "base/qxLog.h"
+#include "net/qxNetMessages.h"
+#include "net/qxNetSocketUtil.h"
 
 #include <algorithm>
 

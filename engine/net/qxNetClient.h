@@ -3,11 +3,11 @@
 // sends are queued and go out whole, however little the socket takes at a time.
 #pragma once
 
-#include "qxFrameBuffer.h"
-#include "qxNetDispatcher.h"
-#include "qxSendQueue.h"
-#include "qxSockets.h"
-#include "qxString.h"
+#include "base/qxString.h"
+#include "net/qxFrameBuffer.h"
+#include "net/qxNetDispatcher.h"
+#include "net/qxSendQueue.h"
+#include "platform/qxSockets.h"
 
 #include <cstdint>
 

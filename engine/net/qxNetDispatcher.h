@@ -2,7 +2,7 @@
 // and the list of messages a peer may send. The routers implement it; tests use small fakes.
 #pragma once
 
-#include "qxNetAllowList.h"
+#include "net/qxNetAllowList.h"
 
 #include <cstdint>
 

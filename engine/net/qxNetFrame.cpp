@@ -1,7 +1,7 @@
 // Frame header coding.
-#include "qxNetFrame.h"
+#include "net/qxNetFrame.h"
 
-#include "qxWireBytes.h"
+#include "net/qxWireBytes.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // Message-name registration of the LAN messages.
-#include "qxNetMessages.h"
+#include "net/qxNetMessages.h"
 
-#include "qxMessageIds.h"
+#include "core/qxMessageIds.h"
 
 qxServerMessage::qxServerMessage()
 {

@@ -3,9 +3,9 @@
 // Each registers its message name when the first one is constructed.
 #pragma once
 
-#include "qxHash.h"
-#include "qxServerAnnouncement.h"
-#include "qxString.h"
+#include "base/qxHash.h"
+#include "base/qxString.h"
+#include "net/qxServerAnnouncement.h"
 
 #include <cstdint>
 

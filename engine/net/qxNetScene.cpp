@@ -1,10 +1,10 @@
 // Frames for handles the router does not hold go to the linked manager, or are dropped.
-#include "qxNetScene.h"
+#include "net/qxNetScene.h"
 
-#include "qxEntityManager.h"
-#include "qxLog.h"
-#include "qxMessageIds.h"
-#include "qxMessageReceiver.h"
+#include "base/qxLog.h"
+#include "core/qxEntityManager.h"
+#include "core/qxMessageIds.h"
+#include "core/qxMessageReceiver.h"
 
 #include <algorithm>
 

@@ -8,7 +8,7 @@
 // had is a fault, logged and counted.
 #pragma once
 
-#include "qxEntityListener.h"
+#include "core/qxEntityListener.h"
 
 #include <array>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // LAN host: announcing, accepting, receiving and flushing the client connections.
-#include "qxNetServer.h"
+#include "net/qxNetServer.h"
 
-#include "qxLog.h"
-#include "qxNetMessages.h"
-#include "qxNetSocketUtil.h"
-#include "qxRandom.h"
+#include "base/qxLog.h"
+#include "base/qxRandom.h"
+#include "net/qxNetMessages.h"
+#include "net/qxNetSocketUtil.h"
 
 #include <algorithm>
 

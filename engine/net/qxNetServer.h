@@ -4,11 +4,11 @@
 // out at the end of each update.
 #pragma once
 
-#include "qxFrameBuffer.h"
-#include "qxNetDispatcher.h"
-#include "qxSendQueue.h"
-#include "qxSockets.h"
-#include "qxString.h"
+#include "base/qxString.h"
+#include "net/qxFrameBuffer.h"
+#include "net/qxNetDispatcher.h"
+#include "net/qxSendQueue.h"
+#include "platform/qxSockets.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,5 @@
 // Host resolution, bounded connects and graceful close over the platform's socket interface.
-#include "qxNetSocketUtil.h"
+#include "net/qxNetSocketUtil.h"
 
 #include <algorithm>
 #include <array>

@@ -2,8 +2,8 @@
 // a time limit, and the graceful close that lets the peer see an orderly end of stream.
 #pragma once
 
-#include "qxSockets.h"
-#include "qxString.h"
+#include "base/qxString.h"
+#include "platform/qxSockets.h"
 
 #include <cstdint>
 

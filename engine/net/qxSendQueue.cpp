@@ -1,8 +1,8 @@
 // Send queues of a connection.
-#include "qxSendQueue.h"
+#include "net/qxSendQueue.h"
 
-#include "qxNetFrame.h"
-#include "qxWireBytes.h"
+#include "net/qxNetFrame.h"
+#include "net/qxWireBytes.h"
 
 #include <algorithm>
 

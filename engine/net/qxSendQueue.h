@@ -4,7 +4,7 @@
 // its unsent rest moves to the main queue and goes out next time; only frames not yet started are dropped.
 #pragma once
 
-#include "qxSockets.h"
+#include "platform/qxSockets.h"
 
 #include <cstdint>
 #include <vector>

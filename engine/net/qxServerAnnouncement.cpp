@@ -1,7 +1,7 @@
 // Coding of the LAN announcement datagram.
-#include "qxServerAnnouncement.h"
+#include "net/qxServerAnnouncement.h"
 
-#include "qxWireBytes.h"
+#include "net/qxWireBytes.h"
 
 #include <algorithm>
 #include <cstring>

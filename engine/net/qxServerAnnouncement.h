@@ -3,7 +3,7 @@
 // 64 bytes of game data the host's owner fills and clients pass on unchanged.
 #pragma once
 
-#include "qxString.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 

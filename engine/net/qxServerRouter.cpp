@@ -1,9 +1,9 @@
 // The host's router.
-#include "qxServerRouter.h"
+#include "net/qxServerRouter.h"
 
-#include "qxMessageReceiver.h"
-#include "qxNetFrame.h"
-#include "qxNetServer.h"
+#include "core/qxMessageReceiver.h"
+#include "net/qxNetFrame.h"
+#include "net/qxNetServer.h"
 
 qxServerRouter::qxServerRouter()
 {

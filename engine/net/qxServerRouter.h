@@ -4,9 +4,9 @@
 // connections. The game world's own manager is one of these even in single play (no server then).
 #pragma once
 
-#include "qxEntityManager.h"
-#include "qxNetDispatcher.h"
-#include "qxNetScene.h"
+#include "core/qxEntityManager.h"
+#include "net/qxNetDispatcher.h"
+#include "net/qxNetScene.h"
 
 #include <cstdint>
 

@@ -2,7 +2,7 @@
 // them every step.
 #pragma once
 
-#include "qxJoint.h"
+#include "physics/qxJoint.h"
 
 class qxContactJoint : public qxJoint
 {

@@ -1,9 +1,9 @@
 // qxHingeJoint: the ODE hinge, its anchor, axis and stops.
-#include "qxHingeJoint.h"
+#include "physics/qxHingeJoint.h"
 
-#include "private/qxOdeConvert.h"
-#include "qxLog.h"
-#include "qxPhysicsWorld.h"
+#include "base/qxLog.h"
+#include "physics/private/qxOdeConvert.h"
+#include "physics/qxPhysicsWorld.h"
 
 #include <limits>
 

@@ -1,8 +1,8 @@
 // qxHingeJoint: a hinge between two bodies (doors, barriers, flaps), with optional stops.
 #pragma once
 
-#include "qxJoint.h"
-#include "qxVector3.h"
+#include "base/qxVector3.h"
+#include "physics/qxJoint.h"
 
 class qxPhysicsWorld;
 

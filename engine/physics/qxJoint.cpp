@@ -1,8 +1,8 @@
 // qxJoint: attachment of an ODE joint to the bodies of two qxRigidBody objects.
-#include "qxJoint.h"
+#include "physics/qxJoint.h"
 
-#include "qxLog.h"
-#include "qxRigidBody.h"
+#include "base/qxLog.h"
+#include "physics/qxRigidBody.h"
 
 #include <ode/ode.h>
 

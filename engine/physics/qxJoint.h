@@ -2,7 +2,7 @@
 // qxPhysicsForce about it.
 #pragma once
 
-#include "qxPhysicsHandles.h"
+#include "physics/qxPhysicsHandles.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // qxOffsetRigidBody: the pose of a body at a reference point away from its centre of mass.
-#include "qxOffsetRigidBody.h"
+#include "physics/qxOffsetRigidBody.h"
 
-#include "private/qxOdeConvert.h"
-#include "qxLog.h"
+#include "base/qxLog.h"
+#include "physics/private/qxOdeConvert.h"
 
 qxOffsetRigidBody::qxOffsetRigidBody(qxPhysicsWorld& world) : qxRigidBody(world)
 {

@@ -2,7 +2,7 @@
 // is placed by its frame, not by where its mass sits).
 #pragma once
 
-#include "qxRigidBody.h"
+#include "physics/qxRigidBody.h"
 
 class qxOffsetRigidBody : public qxRigidBody
 {

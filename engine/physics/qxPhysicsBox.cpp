@@ -1,9 +1,9 @@
 // qxPhysicsBox: creation and resizing of the ODE box.
-#include "qxPhysicsBox.h"
+#include "physics/qxPhysicsBox.h"
 
-#include "private/qxOdeConvert.h"
-#include "qxLog.h"
-#include "qxPhysicsPass.h"
+#include "base/qxLog.h"
+#include "physics/private/qxOdeConvert.h"
+#include "physics/qxPhysicsPass.h"
 
 namespace
 {

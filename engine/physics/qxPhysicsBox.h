@@ -1,7 +1,7 @@
 // qxPhysicsBox: a box geometry given by its half extents (ODE takes side lengths, twice as long).
 #pragma once
 
-#include "qxPhysicsObject.h"
+#include "physics/qxPhysicsObject.h"
 
 class qxPhysicsBox : public qxPhysicsObject
 {

@@ -1,7 +1,7 @@
 // Start-up and shut-down of the physics library (ODE's process and main-thread data).
-#include "qxPhysicsLibrary.h"
+#include "physics/qxPhysicsLibrary.h"
 
-#include "qxLog.h"
+#include "base/qxLog.h"
 
 #include <ode/ode.h>
 

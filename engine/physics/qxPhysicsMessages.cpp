@@ -1,8 +1,8 @@
 // Delivery of the physics messages to their receivers.
-#include "qxPhysicsMessages.h"
+#include "physics/qxPhysicsMessages.h"
 
-#include "qxMessageIds.h"
-#include "qxMessageReceiver.h"
+#include "core/qxMessageIds.h"
+#include "core/qxMessageReceiver.h"
 
 namespace
 {

@@ -3,8 +3,8 @@
 // joints. The payloads stay inside the process. Every delivery goes through SendPhysicsMessage.
 #pragma once
 
-#include "qxHash.h"
-#include "qxVector3.h"
+#include "base/qxHash.h"
+#include "base/qxVector3.h"
 
 #include <cstdint>
 

@@ -1,12 +1,12 @@
 // qxPhysicsObject: placement, filtering, bounds and world membership of one ODE geometry, the transform
 // wrapping used for offsets, and the pair filter.
-#include "qxPhysicsObject.h"
+#include "physics/qxPhysicsObject.h"
 
-#include "private/qxOdeConvert.h"
-#include "qxLog.h"
-#include "qxPhysicsPass.h"
-#include "qxPhysicsWorld.h"
-#include "qxRigidBody.h"
+#include "base/qxLog.h"
+#include "physics/private/qxOdeConvert.h"
+#include "physics/qxPhysicsPass.h"
+#include "physics/qxPhysicsWorld.h"
+#include "physics/qxRigidBody.h"
 
 // Geometry transforms are deprecated in ODE 0.16 but still the only way to keep GetPosition reporting the
 // body's position for an offset geometry (native offsets would report the offset geometry's own).

@@ -6,8 +6,8 @@
 // message handler) take effect when the pass ends; getters report the old values until then.
 #pragma once
 
-#include "qxMath.h"
-#include "qxPhysicsHandles.h"
+#include "base/qxMath.h"
+#include "physics/qxPhysicsHandles.h"
 
 #include <cstdint>
 

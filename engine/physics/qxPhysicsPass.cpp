@@ -1,5 +1,5 @@
 // The process-wide collision pass and the edits queued while it runs.
-#include "qxPhysicsPass.h"
+#include "physics/qxPhysicsPass.h"
 
 void qxPhysicsPass::Enter()
 {

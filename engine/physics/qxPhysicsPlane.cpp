@@ -1,8 +1,8 @@
 // qxPhysicsPlane: creation of the ODE plane.
-#include "qxPhysicsPlane.h"
+#include "physics/qxPhysicsPlane.h"
 
-#include "private/qxOdeConvert.h"
-#include "qxLog.h"
+#include "base/qxLog.h"
+#include "physics/private/qxOdeConvert.h"
 
 qxPhysicsPlane::qxPhysicsPlane(float a, float b, float c, float d)
 {

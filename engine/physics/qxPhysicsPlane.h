@@ -1,7 +1,7 @@
 // qxPhysicsPlane: the infinite plane a x + b y + c z = d. Planes cannot be placed or put on a body.
 #pragma once
 
-#include "qxPhysicsObject.h"
+#include "physics/qxPhysicsObject.h"
 
 class qxPhysicsPlane : public qxPhysicsObject
 {

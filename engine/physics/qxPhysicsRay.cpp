@@ -1,9 +1,9 @@
 // qxPhysicsRay: creation, aiming and collider options of the ODE ray.
-#include "qxPhysicsRay.h"
+#include "physics/qxPhysicsRay.h"
 
-#include "private/qxOdeConvert.h"
-#include "qxLog.h"
-#include "qxPhysicsPass.h"
+#include "base/qxLog.h"
+#include "physics/private/qxOdeConvert.h"
+#include "physics/qxPhysicsPass.h"
 
 qxPhysicsRay::qxPhysicsRay(float length)
 {

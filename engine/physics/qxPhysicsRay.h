@@ -2,7 +2,7 @@
 // qxPhysicsObject::SetRadius.
 #pragma once
 
-#include "qxPhysicsObject.h"
+#include "physics/qxPhysicsObject.h"
 
 class qxPhysicsRay : public qxPhysicsObject
 {

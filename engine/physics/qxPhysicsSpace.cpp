@@ -1,9 +1,9 @@
 // qxPhysicsSpace: creation of the child quad-tree space and its membership edits.
-#include "qxPhysicsSpace.h"
+#include "physics/qxPhysicsSpace.h"
 
-#include "private/qxOdeConvert.h"
-#include "qxLog.h"
-#include "qxPhysicsPass.h"
+#include "base/qxLog.h"
+#include "physics/private/qxOdeConvert.h"
+#include "physics/qxPhysicsPass.h"
 
 #include <system_error>
 #include <utility>

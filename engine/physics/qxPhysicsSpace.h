@@ -2,7 +2,7 @@
 // objects' geometries so the world tests them as one until their bounds overlap something.
 #pragma once
 
-#include "qxPhysicsObject.h"
+#include "physics/qxPhysicsObject.h"
 
 #include <thread>
 

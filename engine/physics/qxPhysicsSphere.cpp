@@ -1,7 +1,7 @@
 // qxPhysicsSphere: creation of the ODE sphere.
-#include "qxPhysicsSphere.h"
+#include "physics/qxPhysicsSphere.h"
 
-#include "qxLog.h"
+#include "base/qxLog.h"
 
 #include <ode/ode.h>
 

@@ -1,7 +1,7 @@
 // qxPhysicsSphere: a sphere geometry; its radius is qxPhysicsObject::SetRadius / GetRadius.
 #pragma once
 
-#include "qxPhysicsObject.h"
+#include "physics/qxPhysicsObject.h"
 
 class qxPhysicsSphere : public qxPhysicsObject
 {

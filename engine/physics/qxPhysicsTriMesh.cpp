@@ -1,10 +1,10 @@
 // qxPhysicsTriMesh: the ODE triangle mesh, its validated build and the per-triangle filter.
-#include "qxPhysicsTriMesh.h"
+#include "physics/qxPhysicsTriMesh.h"
 
-#include "private/qxOdeConvert.h"
-#include "qxLog.h"
-#include "qxPhysicsMessages.h"
-#include "qxPhysicsPass.h"
+#include "base/qxLog.h"
+#include "physics/private/qxOdeConvert.h"
+#include "physics/qxPhysicsMessages.h"
+#include "physics/qxPhysicsPass.h"
 
 #include <limits>
 #include <memory>

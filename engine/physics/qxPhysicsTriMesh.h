@@ -3,7 +3,7 @@
 // reject it.
 #pragma once
 
-#include "qxPhysicsObject.h"
+#include "physics/qxPhysicsObject.h"
 
 #include <cstddef>
 #include <thread>

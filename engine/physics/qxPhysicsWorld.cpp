@@ -1,17 +1,17 @@
 // qxPhysicsWorld: the collision pass with its messages and contact joints, the step with its guard and
 // sleep, and the space edits deferred while a pass runs.
-#include "qxPhysicsWorld.h"
+#include "physics/qxPhysicsWorld.h"
 
-#include "private/qxContactSurfaceMix.h"
-#include "private/qxOdeConvert.h"
-#include "qxContactJoint.h"
-#include "qxHingeJoint.h"
-#include "qxLog.h"
-#include "qxPhysicsMessages.h"
-#include "qxPhysicsObject.h"
-#include "qxPhysicsPass.h"
-#include "qxPhysicsSpace.h"
-#include "qxRigidBody.h"
+#include "base/qxLog.h"
+#include "physics/private/qxContactSurfaceMix.h"
+#include "physics/private/qxOdeConvert.h"
+#include "physics/qxContactJoint.h"
+#include "physics/qxHingeJoint.h"
+#include "physics/qxPhysicsMessages.h"
+#include "physics/qxPhysicsObject.h"
+#include "physics/qxPhysicsPass.h"
+#include "physics/qxPhysicsSpace.h"
+#include "physics/qxRigidBody.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,9 +4,9 @@
 // bodies, guards and sleeps them, and reports contact forces).
 #pragma once
 
-#include "qxMath.h"
-#include "qxPhysicsHandles.h"
-#include "qxRepeatCount.h"
+#include "base/qxMath.h"
+#include "base/qxRepeatCount.h"
+#include "physics/qxPhysicsHandles.h"
 
 #include <cstdint>
 #include <memory>

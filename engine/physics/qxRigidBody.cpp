@@ -1,11 +1,11 @@
 // qxRigidBody: the ODE body behind a moving object, with every value checked before it reaches ODE.
-#include "qxRigidBody.h"
+#include "physics/qxRigidBody.h"
 
-#include "private/qxOdeConvert.h"
-#include "qxLog.h"
-#include "qxPhysicsObject.h"
-#include "qxPhysicsPass.h"
-#include "qxPhysicsWorld.h"
+#include "base/qxLog.h"
+#include "physics/private/qxOdeConvert.h"
+#include "physics/qxPhysicsObject.h"
+#include "physics/qxPhysicsPass.h"
+#include "physics/qxPhysicsWorld.h"
 
 namespace
 {

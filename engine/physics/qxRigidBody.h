@@ -3,8 +3,8 @@
 // matrices the engine's (row vectors).
 #pragma once
 
-#include "qxMath.h"
-#include "qxPhysicsHandles.h"
+#include "base/qxMath.h"
+#include "physics/qxPhysicsHandles.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // qxBoxGlyphRasterizer: glyphs without a font library, for headless runs and for tests that need exact,
 // machine-independent glyph images.
-#include "qxGlyphRasterizer.h"
+#include "platform/qxGlyphRasterizer.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // qxEGLContext: the headless GL context. EGL's surfaceless platform needs no display server, so tests and
 // servers render on llvmpipe exactly as a window would, into a framebuffer object that stands for the screen.
-#include "qxGLContext.h"
+#include "platform/qxGLContext.h"
 
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>

@@ -1,7 +1,7 @@
 // The movie decoder over FFmpeg: libavformat reads the container through a custom I/O context over the
 // caller's calls, libavcodec decodes, libswscale turns pictures into 32-bit BGRA and libswresample the sound
 // into 16-bit stereo at the caller's rate.
-#include "qxFfmpegMovieDecoder.h"
+#include "platform/qxFfmpegMovieDecoder.h"
 
 extern "C"
 {

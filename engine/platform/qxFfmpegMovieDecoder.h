@@ -3,7 +3,7 @@
 // none; programs that link the decoder in (the fuzz target) call this.
 #pragma once
 
-#include "qxMovieDecoder.h"
+#include "platform/qxMovieDecoder.h"
 
 std::unique_ptr<qxMovieDecoder> OpenFfmpegMovieDecoder(qxMovieSource source, int32_t audioRate, std::string& error);
 

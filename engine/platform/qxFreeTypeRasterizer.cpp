@@ -4,7 +4,7 @@
 // Windows ascent and descent as GDI takes it, a regular face asked for bold is emboldened as GDI does, and
 // glyphs are antialiased and never kerned. A game's own font file is checked before it is registered, so
 // fontconfig never offers a face whose glyphs cannot be drawn.
-#include "qxGlyphRasterizer.h"
+#include "platform/qxGlyphRasterizer.h"
 
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>

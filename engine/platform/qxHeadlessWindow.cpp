@@ -1,5 +1,5 @@
 // qxHeadlessWindow: queued events and recorded motor calls.
-#include "qxHeadlessWindow.h"
+#include "platform/qxHeadlessWindow.h"
 
 namespace
 {

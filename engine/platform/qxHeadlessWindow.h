@@ -3,7 +3,7 @@
 // they are asked to do.
 #pragma once
 
-#include "qxPlatformWindow.h"
+#include "platform/qxPlatformWindow.h"
 
 #include <memory>
 #include <string>

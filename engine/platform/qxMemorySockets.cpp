@@ -2,8 +2,8 @@
 // program's own sockets through byte queues, so a game can host and join itself with no network at all.
 // Each stream direction holds at most the sender's send-buffer size, which gives the partial sends and
 // would-block results of a real stack in a repeatable way.
-#include "qxSocketLookup.h"
-#include "qxSockets.h"
+#include "platform/qxSocketLookup.h"
+#include "platform/qxSockets.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,5 +1,5 @@
 // Finding and loading the program's modules through the dynamic linker.
-#include "qxModule.h"
+#include "platform/qxModule.h"
 
 #include <climits>
 #include <dlfcn.h>

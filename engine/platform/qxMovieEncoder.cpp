@@ -1,6 +1,6 @@
 // The movie writer over FFmpeg: the AVI muxer writes into memory through a custom I/O context (it seeks back
 // to fill in sizes), pictures are converted from BGRA by libswscale and encoded as MPEG-4 part 2.
-#include "qxMovieEncoder.h"
+#include "platform/qxMovieEncoder.h"
 
 extern "C"
 {

@@ -1,10 +1,10 @@
 // The movie decoder lives in a module of its own: FFmpeg and the hundred-odd libraries its codecs bring would
 // otherwise be mapped and relocated at every start of the program, though most runs show no movie. The module
 // is loaded when the first movie opens and stays loaded for the rest of the run.
-#include "qxMovieModule.h"
+#include "platform/qxMovieModule.h"
 
-#include "qxFfmpegMovieDecoder.h"
-#include "qxModule.h"
+#include "platform/qxFfmpegMovieDecoder.h"
+#include "platform/qxModule.h"
 
 std::vector<std::string> MovieModulePlaces()
 {

@@ -2,7 +2,7 @@
 // qxMovieDecoder::Open uses the default places; tests name their own.
 #pragma once
 
-#include "qxMovieDecoder.h"
+#include "platform/qxMovieDecoder.h"
 
 #include <string>
 #include <vector>

@@ -1,8 +1,8 @@
 // qxPlatformWindow: the choice between the SDL window and the headless one.
-#include "qxPlatformWindow.h"
+#include "platform/qxPlatformWindow.h"
 
-#include "qxHeadlessWindow.h"
-#include "qxSdlWindow.h"
+#include "platform/qxHeadlessWindow.h"
+#include "platform/qxSdlWindow.h"
 
 #include <cstdlib>
 #include <cstring>

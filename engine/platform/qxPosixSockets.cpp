@@ -1,7 +1,7 @@
 // The operating system's IPv4 sockets behind qxSocketSystem. The only file of the engine that includes the
 // socket headers. Writes use MSG_NOSIGNAL so a peer that has gone away gives an error instead of SIGPIPE.
-#include "qxSocketLookup.h"
-#include "qxSockets.h"
+#include "platform/qxSocketLookup.h"
+#include "platform/qxSockets.h"
 
 #include <arpa/inet.h>
 #include <cerrno>

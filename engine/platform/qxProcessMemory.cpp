@@ -1,5 +1,5 @@
 // The heap's memory on huge pages.
-#include "qxProcessMemory.h"
+#include "platform/qxProcessMemory.h"
 
 #include <cstdint>
 #include <cstdio>

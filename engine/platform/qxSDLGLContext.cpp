@@ -1,8 +1,8 @@
 // qxSDLGLContext: the GL context of the game window. Presentation is immediate (no wait for the vertical
 // retrace), as the device has always presented. Making it current asks the driver first whether it already
 // is: binding it again costs X server round trips on every call.
-#include "qxGLContext.h"
-#include "qxSdlWindow.h"
+#include "platform/qxGLContext.h"
+#include "platform/qxSdlWindow.h"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

@@ -1,5 +1,5 @@
 // The scan-code tables. Both numberings name positions on the keyboard, not what the layout prints on them.
-#include "qxSdlKeys.h"
+#include "platform/qxSdlKeys.h"
 
 #include <SDL.h>
 

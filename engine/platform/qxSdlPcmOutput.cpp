@@ -1,7 +1,7 @@
 // qxSdlPcmOutput: the PCM output over an SDL audio device, and the factory that chooses an output.
-#include "qxSdlPcmOutput.h"
+#include "platform/qxSdlPcmOutput.h"
 
-#include "qxSilentPcmOutput.h"
+#include "platform/qxSilentPcmOutput.h"
 
 #include <SDL.h>
 

@@ -1,7 +1,7 @@
 // qxSdlPcmOutput: the PCM output over an SDL audio device. SDL converts to whatever the hardware takes.
 #pragma once
 
-#include "qxPcmOutput.h"
+#include "platform/qxPcmOutput.h"
 
 #include <cstdint>
 

@@ -9,9 +9,9 @@
 // standard error). Pages reached only by the mouse can so be tested too.
 // MORVANE_TEST_KEYS_FILE names a file whose text is typed the same way after MORVANE_TEST_KEYS, as it grows:
 // a script that runs several games appends each game's next keys once the others have reached a point.
-#include "qxSdlWindow.h"
+#include "platform/qxSdlWindow.h"
 
-#include "qxSdlKeys.h"
+#include "platform/qxSdlKeys.h"
 
 #include <SDL.h>
 

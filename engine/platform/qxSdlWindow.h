@@ -1,7 +1,7 @@
 // The SDL implementation of the platform window, made through qxPlatformWindow::Create.
 #pragma once
 
-#include "qxPlatformWindow.h"
+#include "platform/qxPlatformWindow.h"
 
 struct SDL_Window;
 

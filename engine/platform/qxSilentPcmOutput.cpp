@@ -1,5 +1,5 @@
 // qxSilentPcmOutput: pulls PCM at the real-time pace (or by hand) and drops it.
-#include "qxSilentPcmOutput.h"
+#include "platform/qxSilentPcmOutput.h"
 
 #include <chrono>
 #include <cstring>

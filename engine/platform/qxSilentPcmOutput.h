@@ -2,7 +2,7 @@
 // at the real-time pace on a thread of its own, and drops it; in manual mode its owner pulls by hand.
 #pragma once
 
-#include "qxPcmOutput.h"
+#include "platform/qxPcmOutput.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 // Name lookups shared by the socket systems: one whose answer is known at once.
 #pragma once
 
-#include "qxSockets.h"
+#include "platform/qxSockets.h"
 
 class qxFinishedLookup final : public qxNameLookup
 {

@@ -1,6 +1,6 @@
 // The process's choice of socket system and small helpers shared by both implementations.
-#include "qxSocketLookup.h"
-#include "qxSockets.h"
+#include "platform/qxSocketLookup.h"
+#include "platform/qxSockets.h"
 
 #include <cstdlib>
 #include <cstring>

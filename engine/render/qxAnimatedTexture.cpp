@@ -1,7 +1,7 @@
 // qxAnimatedTexture: the frame for the current time; sizes and format are the first frame's.
-#include "qxAnimatedTexture.h"
+#include "render/qxAnimatedTexture.h"
 
-#include "qxClockSource.h"
+#include "base/qxClockSource.h"
 
 #include <cmath>
 

@@ -2,7 +2,7 @@
 // stage bound with it gets the frame for the current time.
 #pragma once
 
-#include "qxTexture.h"
+#include "core/qxTexture.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
 // The .QXA reader in its two layouts and key sampling.
-#include "qxAnimation.h"
-#include "qxCheckedReader.h"
-#include "qxFileSystem.h"
-#include "qxLog.h"
-#include "qxSpatial.h"
+#include "render/qxAnimation.h"
+#include "base/qxFileSystem.h"
+#include "base/qxLog.h"
+#include "render/qxCheckedReader.h"
+#include "render/qxSpatial.h"
 #include <cmath>
 
 namespace

@@ -1,9 +1,9 @@
 // qxAnimation: a keyed bone animation from a .QXA file: bone names and keys, each key a duration and one
 // position and rotation per bone. Skeletons play animations as layers; the animation itself is read-only.
 #pragma once
-#include "qxMath.h"
-#include "qxStream.h"
-#include "qxString.h"
+#include "base/qxMath.h"
+#include "base/qxStream.h"
+#include "base/qxString.h"
 #include <cstdint>
 #include <vector>
 

@@ -1,6 +1,6 @@
 // The rest frame and pivot that animation poses bones about.
-#include "qxBone.h"
-#include "qxSpatial.h"
+#include "render/qxBone.h"
+#include "render/qxSpatial.h"
 
 qxMatrix3 qxBone::GetRestFrame() const
 {

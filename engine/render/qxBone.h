@@ -1,7 +1,7 @@
 // qxBone: one bone of a skeleton's hierarchy in its rest pose, with its children.
 #pragma once
-#include "qxMath.h"
-#include "qxString.h"
+#include "base/qxMath.h"
+#include "base/qxString.h"
 #include <cstdint>
 #include <vector>
 

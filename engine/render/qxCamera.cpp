@@ -1,6 +1,6 @@
 // Camera matrices (left-handed, row vectors, depth 0..1 as the device expects before its own clip
 // conversion), the frustum corners and point projection.
-#include "qxCamera.h"
+#include "render/qxCamera.h"
 #include <algorithm>
 #include <cmath>
 #include <numbers>

@@ -1,9 +1,9 @@
 // qxCamera: the engine's view. Owners write the position (frustum.position) and orientation, change the
 // settings through the setters and call Update, which rebuilds the matrices, planes and corners.
 #pragma once
-#include "qxFrustum.h"
-#include "qxMath.h"
-#include "qxSpatial.h"
+#include "base/qxMath.h"
+#include "render/qxFrustum.h"
+#include "render/qxSpatial.h"
 #include <cstdint>
 
 class qxCamera

@@ -1,5 +1,5 @@
 // Checked counts and the vector reads of the model file loaders.
-#include "qxCheckedReader.h"
+#include "render/qxCheckedReader.h"
 
 #include <bit>
 #include <cstring>

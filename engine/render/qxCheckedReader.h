@@ -2,8 +2,8 @@
 // checked against the bytes that remain before anything is sized by them; the first failure sticks, so a
 // loader checks once per record and gives up with one message.
 #pragma once
-#include "qxMath.h"
-#include "qxStream.h"
+#include "base/qxMath.h"
+#include "base/qxStream.h"
 #include <cstdint>
 
 class qxCheckedReader

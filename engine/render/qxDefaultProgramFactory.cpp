@@ -1,10 +1,10 @@
 // qxDefaultProgramFactory: chooses the program kind by the path.
-#include "qxDefaultProgramFactory.h"
+#include "render/qxDefaultProgramFactory.h"
 
-#include "qxHLSLPixelProgram.h"
-#include "qxHLSLVertexProgram.h"
-#include "qxLightingProgram.h"
-#include "qxTextureStageProgram.h"
+#include "render/qxHLSLPixelProgram.h"
+#include "render/qxHLSLVertexProgram.h"
+#include "render/qxLightingProgram.h"
+#include "render/qxTextureStageProgram.h"
 
 #include <memory>
 

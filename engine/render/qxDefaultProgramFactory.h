@@ -2,8 +2,8 @@
 // search folders upper-case it) is a fixed-function description, anything else an HLSL file.
 #pragma once
 
-#include "qxProgramCache.h"
-#include "qxShaderTranslator.h"
+#include "render/qxProgramCache.h"
+#include "render/qxShaderTranslator.h"
 
 class qxDefaultProgramFactory : public qxProgramFactory
 {

@@ -1,9 +1,9 @@
 // Shared reading of fixed-function descriptions.
-#include "qxFixedFunctionFile.h"
+#include "render/qxFixedFunctionFile.h"
 
-#include "qxFileSystem.h"
-#include "qxShaderKeywords.h"
-#include "qxStream.h"
+#include "base/qxFileSystem.h"
+#include "base/qxStream.h"
+#include "render/qxShaderKeywords.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // Shared reading of fixed-function descriptions: the file's bytes and the prefix rules of their grammar.
 #pragma once
 
-#include "qxString.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 #include <vector>

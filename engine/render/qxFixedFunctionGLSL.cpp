@@ -1,9 +1,9 @@
 // Fixed-function emulation: the generators. Lights other than directional ones get no position, range or
 // attenuation from the descriptions, so they contribute nothing here.
-#include "qxFixedFunctionGLSL.h"
+#include "render/qxFixedFunctionGLSL.h"
 
-#include "qxLightingProgram.h"
-#include "qxTextureStageProgram.h"
+#include "render/qxLightingProgram.h"
+#include "render/qxTextureStageProgram.h"
 
 #include <algorithm>
 #include <string>

@@ -5,7 +5,7 @@
 // renormalised, and linear fog from view-space depth.
 #pragma once
 
-#include "qxHLSLTranslator.h"
+#include "render/qxHLSLTranslator.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 // qxFixedFunctionState: a missing parameter counts as (0, 0, 0, 1), except that a value whose parameter
 // has been missing from the start keeps its initial zero.
-#include "qxFixedFunctionState.h"
+#include "render/qxFixedFunctionState.h"
 
 #include <algorithm>
 #include <cstring>

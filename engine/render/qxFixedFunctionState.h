@@ -4,7 +4,7 @@
 // parameter or its change count differs from the one it came from, and then only when the bytes differ.
 #pragma once
 
-#include "qxFixedFunctionGLSL.h"
+#include "render/qxFixedFunctionGLSL.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Fragment states. The depth bias goes as the bit pattern of its float, which is how the device reads the
 // state: truncating it to an integer would lose every material's depth bias.
-#include "qxFragmentStates.h"
+#include "render/qxFragmentStates.h"
 
-#include "qxShaderDefinition.h"
-#include "qxVideoBackend.h"
+#include "render/qxShaderDefinition.h"
+#include "render/qxVideoBackend.h"
 
 #include <cstring>
 #include <initializer_list>

@@ -1,5 +1,5 @@
 // Plane extraction from the combined matrix and the box test.
-#include "qxFrustum.h"
+#include "render/qxFrustum.h"
 #include <cmath>
 
 namespace

@@ -1,6 +1,6 @@
 // qxFrustum: the six planes of a view volume and the conservative box test that visibility culling uses.
 #pragma once
-#include "qxMath.h"
+#include "base/qxMath.h"
 
 struct qxFrustumPlane
 {

@@ -1,5 +1,5 @@
 // qxGLBufferStore: creation, range checks and uploads of buffer copies.
-#include "qxGLBufferStore.h"
+#include "render/qxGLBufferStore.h"
 
 #include <epoxy/gl.h>
 

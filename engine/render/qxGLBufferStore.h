@@ -2,7 +2,7 @@
 // read-only locks work and unlocks upload only the range that was locked.
 #pragma once
 
-#include "qxVideoTypes.h"
+#include "core/qxVideoTypes.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
 // qxGLDepthStencil: creation and release of the renderbuffer.
-#include "qxGLDepthStencil.h"
+#include "render/qxGLDepthStencil.h"
 
-#include "qxGLVideo.h"
-#include "qxTextureFormats.h"
+#include "render/qxGLVideo.h"
+#include "render/qxTextureFormats.h"
 
 #include <epoxy/gl.h>
 

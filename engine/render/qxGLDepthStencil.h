@@ -1,7 +1,7 @@
 // qxGLDepthStencil: a depth-stencil surface as a GL renderbuffer.
 #pragma once
 
-#include "qxDepthStencil.h"
+#include "core/qxDepthStencil.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // qxGLIndexBuffer: range-checked locks, the 16-bit write-back slot, uploads of the locked range.
-#include "qxGLIndexBuffer.h"
+#include "render/qxGLIndexBuffer.h"
 
-#include "qxGLVideo.h"
-#include "qxTextureFormats.h"
+#include "render/qxGLVideo.h"
+#include "render/qxTextureFormats.h"
 
 #include <cstring>
 

@@ -1,8 +1,8 @@
 // qxGLIndexBuffer: a GL index buffer of 16- or 32-bit indices with a CPU copy.
 #pragma once
 
-#include "qxGLBufferStore.h"
-#include "qxIndexBuffer.h"
+#include "core/qxIndexBuffer.h"
+#include "render/qxGLBufferStore.h"
 
 #include <cstdint>
 

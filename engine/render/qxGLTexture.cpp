@@ -1,9 +1,9 @@
 // qxGLTexture: locking, uploads with conversion, clones and the BMP copy of a texture.
-#include "qxGLTexture.h"
+#include "render/qxGLTexture.h"
 
-#include "qxGLVideo.h"
-#include "qxTextureFormats.h"
-#include "qxUtil.h"
+#include "base/qxUtil.h"
+#include "render/qxGLVideo.h"
+#include "render/qxTextureFormats.h"
 
 #include <epoxy/gl.h>
 

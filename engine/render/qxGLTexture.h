@@ -2,7 +2,7 @@
 // over a texture resource shared by a handle and its clones.
 #pragma once
 
-#include "qxTexture.h"
+#include "core/qxTexture.h"
 
 #include <cstdint>
 #include <memory>

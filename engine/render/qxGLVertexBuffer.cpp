@@ -1,8 +1,8 @@
 // qxGLVertexBuffer: range-checked locks into the CPU copy; unlocks upload the locked range.
-#include "qxGLVertexBuffer.h"
+#include "render/qxGLVertexBuffer.h"
 
-#include "qxGLVideo.h"
-#include "qxTextureFormats.h"
+#include "render/qxGLVideo.h"
+#include "render/qxTextureFormats.h"
 
 qxGLVertexBuffer::qxGLVertexBuffer(qxGLVideo* device, int32_t stride, int32_t count, int32_t usage, int32_t pool)
     : qxVertexBuffer(stride, count), m_device(device), m_usage(usage), m_pool(pool)

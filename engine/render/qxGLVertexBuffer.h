@@ -1,8 +1,8 @@
 // qxGLVertexBuffer: a GL vertex buffer with a CPU copy.
 #pragma once
 
-#include "qxGLBufferStore.h"
-#include "qxVertexBuffer.h"
+#include "core/qxVertexBuffer.h"
+#include "render/qxGLBufferStore.h"
 
 #include <cstdint>
 

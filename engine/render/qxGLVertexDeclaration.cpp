@@ -1,8 +1,8 @@
 // qxGLVertexDeclaration: reference counting of the shared layout.
-#include "qxGLVertexDeclaration.h"
+#include "render/qxGLVertexDeclaration.h"
 
-#include "qxGLVideo.h"
-#include "qxUtil.h"
+#include "base/qxUtil.h"
+#include "render/qxGLVideo.h"
 
 #include <memory>
 

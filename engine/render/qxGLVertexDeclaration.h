@@ -1,7 +1,7 @@
 // qxGLVertexDeclaration: a handle on a vertex layout shared by every handle with the same elements.
 #pragma once
 
-#include "qxVertexDeclaration.h"
+#include "core/qxVertexDeclaration.h"
 
 #include <cstdint>
 #include <vector>

@@ -6,9 +6,9 @@
 // qxGLVideoStates.cpp (the state cache), qxGLVideoPrograms.cpp (programs and constants) and qxGLVideoDraw.cpp.
 #pragma once
 
-#include "qxShaderLibrary.h"
-#include "qxVideoBackend.h"
-#include "qxVideoDevice.h"
+#include "core/qxVideoDevice.h"
+#include "render/qxShaderLibrary.h"
+#include "render/qxVideoBackend.h"
 
 #include <array>
 #include <cstdint>

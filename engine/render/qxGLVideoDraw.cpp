@@ -1,11 +1,11 @@
 // qxGLVideo: vertex streams, indices, declarations and the shader bound for the next draws, the vertex layout
 // they make, and the draws themselves, one per material fragment, with the debug lines and points.
-#include "qxGLVideo.h"
+#include "render/qxGLVideo.h"
 
-#include "qxGLIndexBuffer.h"
-#include "qxGLVertexBuffer.h"
-#include "qxGLVertexDeclaration.h"
-#include "qxShader.h"
+#include "render/qxGLIndexBuffer.h"
+#include "render/qxGLVertexBuffer.h"
+#include "render/qxGLVertexDeclaration.h"
+#include "render/qxShader.h"
 
 #include <epoxy/gl.h>
 

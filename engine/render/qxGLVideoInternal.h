@@ -2,7 +2,7 @@
 // banks' sizes, and the program linker the device's own present program uses too.
 #pragma once
 
-#include "qxGLVideo.h"
+#include "render/qxGLVideo.h"
 
 #include <array>
 #include <cstdint>

@@ -1,11 +1,11 @@
 // qxGLVideo: GPU programs and their constants. Programs are built with the device's preludes; float constants
 // live in register banks that programs take as uniform arrays, sending only the registers that changed, and bool
 // and int constants in integer uniforms kept by name.
-#include "qxGLVideo.h"
+#include "render/qxGLVideo.h"
 
-#include "qxGLVideoInternal.h"
-#include "qxLog.h"
-#include "qxShaderParams.h"
+#include "base/qxLog.h"
+#include "render/qxGLVideoInternal.h"
+#include "render/qxShaderParams.h"
 
 #include <epoxy/gl.h>
 

@@ -1,16 +1,16 @@
 // qxGLVideo: GPU resources: textures and render surfaces in their GL formats, vertex and index buffers, vertex
 // declarations, depth-stencil surfaces, what the device forgets when one goes, occlusion queries, and the format
 // checks the material system asks for.
-#include "qxGLVideo.h"
+#include "render/qxGLVideo.h"
 
-#include "qxGLDepthStencil.h"
-#include "qxGLIndexBuffer.h"
-#include "qxGLTexture.h"
-#include "qxGLVertexBuffer.h"
-#include "qxGLVertexDeclaration.h"
-#include "qxLog.h"
-#include "qxOcclusionQuery.h"
-#include "qxTextureFormats.h"
+#include "base/qxLog.h"
+#include "core/qxOcclusionQuery.h"
+#include "render/qxGLDepthStencil.h"
+#include "render/qxGLIndexBuffer.h"
+#include "render/qxGLTexture.h"
+#include "render/qxGLVertexBuffer.h"
+#include "render/qxGLVertexDeclaration.h"
+#include "render/qxTextureFormats.h"
 
 #include <epoxy/gl.h>
 

@@ -1,9 +1,9 @@
 // qxGLVideo: the state cache. Render, sampler and texture-stage states are kept in the device numbering and
 // texture stages by handle; before a draw they become GL state, and only what differs from what GL holds is sent.
-#include "qxGLVideo.h"
+#include "render/qxGLVideo.h"
 
-#include "qxGLTexture.h"
-#include "qxGLVideoInternal.h"
+#include "render/qxGLTexture.h"
+#include "render/qxGLVideoInternal.h"
 
 #include <epoxy/gl.h>
 

@@ -1,10 +1,10 @@
 // qxHLSLPixelProgram: pixel programs compile for the card's target, lowered by the file's directive.
-#include "qxHLSLPixelProgram.h"
+#include "render/qxHLSLPixelProgram.h"
 
-#include "qxShaderCompiler.h"
-#include "qxShaderParams.h"
-#include "qxTexture.h"
-#include "qxVideoDevice.h"
+#include "core/qxTexture.h"
+#include "core/qxVideoDevice.h"
+#include "render/qxShaderCompiler.h"
+#include "render/qxShaderParams.h"
 
 qxHLSLPixelProgram::qxHLSLPixelProgram(qxVideoDevice* device, const qxString& target,
                                        std::shared_ptr<const qxTranslatedShader> shader)

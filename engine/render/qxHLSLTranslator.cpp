@@ -7,7 +7,7 @@
 // built-ins are read as D3D9 gave them (integer pixel positions, a face sign as a float). SPIRV-Cross only
 // flattens a block whose members share one base type, so every bool or int global is moved into a block
 // of its own before parsing, flattened to an integer uniform array named after it.
-#include "qxHLSLTranslator.h"
+#include "render/qxHLSLTranslator.h"
 
 #include <glslang/Public/ResourceLimits.h>
 #include <glslang/Public/ShaderLang.h>

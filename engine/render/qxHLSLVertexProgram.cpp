@@ -1,9 +1,9 @@
 // qxHLSLVertexProgram: vertex programs always compile for vs_1_1, whatever the file's directive says.
-#include "qxHLSLVertexProgram.h"
+#include "render/qxHLSLVertexProgram.h"
 
-#include "qxShaderCompiler.h"
-#include "qxVideoBackend.h"
-#include "qxVideoDevice.h"
+#include "core/qxVideoDevice.h"
+#include "render/qxShaderCompiler.h"
+#include "render/qxVideoBackend.h"
 
 qxHLSLVertexProgram::qxHLSLVertexProgram(qxVideoDevice* device, const qxString& target,
                                          std::shared_ptr<const qxTranslatedShader> shader)

@@ -1,9 +1,9 @@
 // qxHLSLVertexProgram: a vertex program translated from an HLSL file, with its constant table.
 #pragma once
 
-#include "qxHLSLTranslator.h"
-#include "qxProgramConstants.h"
-#include "qxShaderProgram.h"
+#include "render/qxHLSLTranslator.h"
+#include "render/qxProgramConstants.h"
+#include "render/qxShaderProgram.h"
 
 #include <memory>
 

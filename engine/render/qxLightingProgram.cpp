@@ -1,16 +1,16 @@
 // qxLightingProgram: reading. Elements apply to the most recent record, nesting is not tracked.
-#include "qxLightingProgram.h"
+#include "render/qxLightingProgram.h"
 
-#include "qxFixedFunctionFile.h"
-#include "qxFixedFunctionGLSL.h"
-#include "qxFixedFunctionState.h"
-#include "qxLog.h"
-#include "qxProgramConstants.h"
-#include "qxShaderKeywords.h"
-#include "qxShaderParams.h"
-#include "qxVideoBackend.h"
-#include "qxVideoDevice.h"
-#include "qxXmlReader.h"
+#include "base/qxLog.h"
+#include "core/qxVideoDevice.h"
+#include "render/qxFixedFunctionFile.h"
+#include "render/qxFixedFunctionGLSL.h"
+#include "render/qxFixedFunctionState.h"
+#include "render/qxProgramConstants.h"
+#include "render/qxShaderKeywords.h"
+#include "render/qxShaderParams.h"
+#include "render/qxVideoBackend.h"
+#include "render/qxXmlReader.h"
 
 #include <algorithm>
 #include <cstring>

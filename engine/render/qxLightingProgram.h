@@ -3,7 +3,7 @@
 // as a vertex shader generated from these settings.
 #pragma once
 
-#include "qxShaderProgram.h"
+#include "render/qxShaderProgram.h"
 
 #include <array>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // The linked program table.
-#include "qxLinkedPrograms.h"
+#include "render/qxLinkedPrograms.h"
 
-#include "qxProgramLinker.h"
-#include "qxShaderLibrary.h"
-#include "qxVideoBackend.h"
+#include "render/qxProgramLinker.h"
+#include "render/qxShaderLibrary.h"
+#include "render/qxVideoBackend.h"
 
 uint32_t qxLinkedPrograms::Get(qxVideoBackend& backend, const std::shared_ptr<const qxTranslatedShader>& vertex,
                                const std::shared_ptr<const qxTranslatedShader>& pixel)

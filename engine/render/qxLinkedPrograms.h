@@ -3,7 +3,7 @@
 // every frame.
 #pragma once
 
-#include "qxHLSLTranslator.h"
+#include "render/qxHLSLTranslator.h"
 
 #include <cstdint>
 #include <map>

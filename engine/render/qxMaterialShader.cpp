@@ -1,10 +1,10 @@
 // qxMaterialShader: fragment application on the device.
-#include "qxMaterialShader.h"
+#include "render/qxMaterialShader.h"
 
-#include "qxFragmentStates.h"
-#include "qxLinkedPrograms.h"
-#include "qxProgramConstants.h"
-#include "qxVideoBackend.h"
+#include "render/qxFragmentStates.h"
+#include "render/qxLinkedPrograms.h"
+#include "render/qxProgramConstants.h"
+#include "render/qxVideoBackend.h"
 
 qxMaterialShader::qxMaterialShader(qxVideoDevice* device, const qxString& name)
     : m_backend(BackendOf(device)),

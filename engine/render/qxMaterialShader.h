@@ -4,8 +4,8 @@
 // and sends the fragment's states.
 #pragma once
 
-#include "qxShader.h"
-#include "qxShaderInstance.h"
+#include "render/qxShader.h"
+#include "render/qxShaderInstance.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // Loading a mesh onto the device, the collision mesh and the instance box.
-#include "qxMesh.h"
-#include "qxMeshReader.h"
-#include "qxMeshTextureNames.h"
-#include "qxSoftSkinMesh.h"
+#include "render/qxMesh.h"
+#include "render/qxMeshReader.h"
+#include "render/qxMeshTextureNames.h"
+#include "render/qxSoftSkinMesh.h"
 #include <algorithm>
 #include <cstring>
 

@@ -2,15 +2,15 @@
 // texture suffix): the file's contents, kept in memory for the collision mesh, and its vertex and index
 // buffers on the video device.
 #pragma once
-#include "qxIndexBuffer.h"
-#include "qxMeshCache.h"
-#include "qxMeshData.h"
-#include "qxShader.h"
-#include "qxStream.h"
-#include "qxTexture.h"
-#include "qxVertexBuffer.h"
-#include "qxVertexDeclaration.h"
-#include "qxVideoDevice.h"
+#include "base/qxStream.h"
+#include "core/qxIndexBuffer.h"
+#include "core/qxTexture.h"
+#include "core/qxVertexBuffer.h"
+#include "core/qxVertexDeclaration.h"
+#include "core/qxVideoDevice.h"
+#include "render/qxMeshCache.h"
+#include "render/qxMeshData.h"
+#include "render/qxShader.h"
 #include <memory>
 #include <vector>
 

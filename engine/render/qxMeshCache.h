@@ -1,7 +1,7 @@
 // qxMeshCache: the process-wide list of loaded meshes of one kind, found by exact (case-sensitive) key. A
 // mesh joins when loaded and leaves when its last instance lets it go; the cache never owns it.
 #pragma once
-#include "qxString.h"
+#include "base/qxString.h"
 #include <algorithm>
 #include <vector>
 

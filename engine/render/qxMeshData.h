@@ -2,9 +2,9 @@
 // sets (raw vertex streams, or bone-tagged source vertices for processor skinning), materials, groups of
 // batches, nodes and helper points. Every index and range in here has been checked against its array.
 #pragma once
-#include "qxMath.h"
-#include "qxString.h"
-#include "qxVideoTypes.h"
+#include "base/qxMath.h"
+#include "base/qxString.h"
+#include "core/qxVideoTypes.h"
 #include <cstdint>
 #include <vector>
 

@@ -1,6 +1,6 @@
 // Attaching instances to shared meshes and drawing them.
-#include "qxMeshInstance.h"
-#include "ResourceFactory.h"
+#include "render/qxMeshInstance.h"
+#include "core/ResourceFactory.h"
 
 qxMeshInstance::qxMeshInstance(qxVideoDevice* device, const qxString& name, const qxString& suffix)
     : qxMeshAttachment(device)

@@ -1,9 +1,9 @@
 // qxMeshInstance: what the game holds and draws of a shared rigid mesh: its own node and helper-point copies,
 // its box, and its own "World" parameter for the shaders it draws with.
 #pragma once
-#include "qxMesh.h"
-#include "qxMeshSharing.h"
-#include "qxModelInstance.h"
+#include "render/qxMesh.h"
+#include "render/qxMeshSharing.h"
+#include "render/qxModelInstance.h"
 #include <vector>
 
 class qxMeshInstance : public qxModelInstance, public qxMeshAttachment<qxMesh>

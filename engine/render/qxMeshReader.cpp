@@ -1,7 +1,7 @@
 // The .QXM loader: header, buffer sets, materials, groups with their batches, nodes, helper points.
-#include "qxMeshReader.h"
-#include "qxCheckedReader.h"
-#include "qxLog.h"
+#include "render/qxMeshReader.h"
+#include "base/qxLog.h"
+#include "render/qxCheckedReader.h"
 #include <cmath>
 
 namespace

@@ -2,8 +2,8 @@
 // soft-skin reading (36-byte bone-tagged vertices, fixed layout). A file that fails any check gives empty
 // data and one log line.
 #pragma once
-#include "qxMeshData.h"
-#include "qxStream.h"
+#include "base/qxStream.h"
+#include "render/qxMeshData.h"
 
 class qxCheckedReader;
 

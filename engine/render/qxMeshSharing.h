@@ -1,13 +1,13 @@
 // Loading or sharing a mesh by its cache key, and letting it go: what mesh instances and soft-skin instances
 // do alike when they attach and when they are destroyed.
 #pragma once
-#include "qxFileSystem.h"
-#include "qxMesh.h"
-#include "qxMeshCache.h"
-#include "qxMeshData.h"
-#include "qxString.h"
-#include "qxUtil.h"
-#include "qxVideoDevice.h"
+#include "base/qxFileSystem.h"
+#include "base/qxString.h"
+#include "base/qxUtil.h"
+#include "core/qxVideoDevice.h"
+#include "render/qxMesh.h"
+#include "render/qxMeshCache.h"
+#include "render/qxMeshData.h"
 #include <memory>
 #include <utility>
 #include <vector>

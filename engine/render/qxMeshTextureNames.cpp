@@ -1,5 +1,5 @@
 // Texture variant and shininess names, looked up without the factory's not-found warning.
-#include "qxMeshTextureNames.h"
+#include "render/qxMeshTextureNames.h"
 
 namespace
 {

@@ -2,8 +2,8 @@
 // texture factory has it, and the shininess companion ("<base>_S.QXT"), base being the stored name without
 // its four-character extension.
 #pragma once
-#include "ResourceFactory.h"
-#include "qxString.h"
+#include "base/qxString.h"
+#include "core/ResourceFactory.h"
 
 // The variant's name when the texture factory finds it, else the stored name unchanged.
 qxString ResolveTextureVariant(const ResourceFactory& textures, const qxString& file, const qxString& suffix);

@@ -2,8 +2,8 @@
 // given as bit masks, either under one world matrix or posed by an array of bone matrices. It is a shader
 // parameter block, so the shaders it draws with find its parameters through their parent chain.
 #pragma once
-#include "qxMath.h"
-#include "qxShaderParams.h"
+#include "base/qxMath.h"
+#include "render/qxShaderParams.h"
 #include <cstdint>
 
 class qxModelInstance : public qxShaderParams

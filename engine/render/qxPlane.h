@@ -1,6 +1,6 @@
 // qxPlane: a plane as normal and distance; a point p is on its inner side when normal . p - d > 0.
 #pragma once
-#include "qxVector3.h"
+#include "base/qxVector3.h"
 
 class qxPlane
 {

@@ -1,8 +1,8 @@
 // The program caches. Failures are remembered too: otherwise every fragment naming a broken file would
 // compile it again, which only costs load time and repeats the same log lines.
-#include "qxProgramCache.h"
+#include "render/qxProgramCache.h"
 
-#include "qxDefaultProgramFactory.h"
+#include "render/qxDefaultProgramFactory.h"
 
 #include <algorithm>
 

@@ -4,8 +4,8 @@
 // shader library holds one cache, so nothing of it outlives the device.
 #pragma once
 
-#include "ResourceFactory.h"
-#include "qxShaderProgram.h"
+#include "core/ResourceFactory.h"
+#include "render/qxShaderProgram.h"
 
 #include <memory>
 #include <vector>

@@ -1,12 +1,12 @@
 // Program constants. A sampler is bound only when its parameter really holds a texture, never whatever
 // else a parameter of the same name happens to hold.
-#include "qxProgramConstants.h"
+#include "render/qxProgramConstants.h"
 
-#include "qxHLSLTranslator.h"
-#include "qxLog.h"
-#include "qxShaderParams.h"
-#include "qxVideoBackend.h"
-#include "qxVideoDevice.h"
+#include "base/qxLog.h"
+#include "core/qxVideoDevice.h"
+#include "render/qxHLSLTranslator.h"
+#include "render/qxShaderParams.h"
+#include "render/qxVideoBackend.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 // constant's parameter along the block's parent chain, and the upload of what was found.
 #pragma once
 
-#include "qxShaderProgram.h"
+#include "render/qxShaderProgram.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 // qxProgramLinker: wrappers around the two sides' qx_main.
-#include "qxProgramLinker.h"
+#include "render/qxProgramLinker.h"
 
 #include <algorithm>
 

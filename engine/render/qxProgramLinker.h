@@ -5,7 +5,7 @@
 // them. When the vertex side is fixed-function with fog, the fog reaches any pixel side.
 #pragma once
 
-#include "qxHLSLTranslator.h"
+#include "render/qxHLSLTranslator.h"
 
 #include <string>
 

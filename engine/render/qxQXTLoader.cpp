@@ -1,13 +1,13 @@
 // qxQXTLoader: .QXT parsing. Every size the file gives is checked against the format, the level chain and the
 // bytes that remain before anything is copied, so a damaged file yields the checkerboard, never an overrun.
-#include "qxQXTLoader.h"
+#include "render/qxQXTLoader.h"
 
-#include "qxFileSystem.h"
-#include "qxLog.h"
-#include "qxStream.h"
-#include "qxTexture.h"
-#include "qxTextureFormats.h"
-#include "qxVideoDevice.h"
+#include "base/qxFileSystem.h"
+#include "base/qxLog.h"
+#include "base/qxStream.h"
+#include "core/qxTexture.h"
+#include "core/qxVideoDevice.h"
+#include "render/qxTextureFormats.h"
 
 #include <algorithm>
 #include <cstring>

@@ -2,7 +2,7 @@
 // of five pixel formats, made into a texture of the video device.
 #pragma once
 
-#include "qxTextureLoader.h"
+#include "core/qxTextureLoader.h"
 
 #include <cstdint>
 

@@ -1,7 +1,7 @@
 // qxRecordingVideoBackend: calls recorded in order; constants and stages kept for inspection.
-#include "qxRecordingVideoBackend.h"
+#include "render/qxRecordingVideoBackend.h"
 
-#include "qxTextureFormats.h"
+#include "render/qxTextureFormats.h"
 
 #include <algorithm>
 #include <cstring>

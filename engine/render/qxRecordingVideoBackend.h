@@ -3,8 +3,8 @@
 // constants it is given so that a test can read what a program would see.
 #pragma once
 
-#include "qxShaderLibrary.h"
-#include "qxVideoBackend.h"
+#include "render/qxShaderLibrary.h"
+#include "render/qxVideoBackend.h"
 
 #include <map>
 #include <set>

@@ -2,7 +2,7 @@
 // before one device draw. The material and technique system implements it.
 #pragma once
 
-#include "qxShaderParams.h"
+#include "render/qxShaderParams.h"
 
 #include <cstdint>
 

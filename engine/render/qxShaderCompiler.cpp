@@ -1,12 +1,12 @@
 // qxShaderCompiler: the directive is read only when it is followed by a whole, well-formed target, so
 // that reading it can never run off the end of the source.
-#include "qxShaderCompiler.h"
+#include "render/qxShaderCompiler.h"
 
-#include "ResourceFactory.h"
-#include "qxFileSystem.h"
-#include "qxFormat.h"
-#include "qxLog.h"
-#include "qxStream.h"
+#include "base/qxFileSystem.h"
+#include "base/qxFormat.h"
+#include "base/qxLog.h"
+#include "base/qxStream.h"
+#include "core/ResourceFactory.h"
 
 #include <algorithm>
 #include <cctype>

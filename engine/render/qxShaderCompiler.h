@@ -3,10 +3,10 @@
 // factory. Translation and its log lines are here too, so every program kind reports failures the same way.
 #pragma once
 
-#include "qxHLSLTranslator.h"
-#include "qxShaderProgram.h"
-#include "qxShaderTranslator.h"
-#include "qxString.h"
+#include "base/qxString.h"
+#include "render/qxHLSLTranslator.h"
+#include "render/qxShaderProgram.h"
+#include "render/qxShaderTranslator.h"
 
 #include <memory>
 #include <string>

@@ -1,15 +1,15 @@
 // qxShaderDefinition: loading. Nesting is not tracked: every element attaches to the most recent element
 // of its parent kind in document order, so a Pass written after </Style> still lands in that style.
-#include "qxShaderDefinition.h"
+#include "render/qxShaderDefinition.h"
 
-#include "ResourceFactory.h"
-#include "qxFileSystem.h"
-#include "qxHash.h"
-#include "qxLog.h"
-#include "qxProgramCache.h"
-#include "qxShaderKeywords.h"
-#include "qxStream.h"
-#include "qxXmlReader.h"
+#include "base/qxFileSystem.h"
+#include "base/qxHash.h"
+#include "base/qxLog.h"
+#include "base/qxStream.h"
+#include "core/ResourceFactory.h"
+#include "render/qxProgramCache.h"
+#include "render/qxShaderKeywords.h"
+#include "render/qxXmlReader.h"
 
 #include <cmath>
 #include <cstring>

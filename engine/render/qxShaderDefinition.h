@@ -4,8 +4,8 @@
 // states keep the Direct3D 9 numbering the files are written in.
 #pragma once
 
-#include "qxShaderProgram.h"
-#include "qxString.h"
+#include "base/qxString.h"
+#include "render/qxShaderProgram.h"
 
 #include <array>
 #include <cstdint>

@@ -2,9 +2,9 @@
 // whose writes can say MSG_NOSIGNAL, so a dead helper gives an error instead of SIGPIPE); its standard output goes
 // to the game's standard error, so that nothing a library prints can be taken for a frame. The game's end is
 // non-blocking and every wait has the program's deadline.
-#include "qxShaderHelperProcess.h"
+#include "render/qxShaderHelperProcess.h"
 
-#include "qxShaderHelperProtocol.h"
+#include "render/qxShaderHelperProtocol.h"
 
 #include <cerrno>
 #include <csignal>

@@ -7,7 +7,7 @@
 // the helper's request, so the includer's file access and log lines stay the game's.
 #pragma once
 
-#include "qxHLSLTranslator.h"
+#include "render/qxHLSLTranslator.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,6 @@
 // qxShaderHelperProtocol: encoding is field by field; decoding checks every length and count against what
 // remains before it allocates, and a payload must be used up exactly.
-#include "qxShaderHelperProtocol.h"
+#include "render/qxShaderHelperProtocol.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -13,7 +13,7 @@
 // answered by one 'R') and then one 'A'.
 #pragma once
 
-#include "qxHLSLTranslator.h"
+#include "render/qxHLSLTranslator.h"
 
 #include <cstdint>
 #include <memory>

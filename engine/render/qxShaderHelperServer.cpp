@@ -1,8 +1,8 @@
 // qxShaderHelperServer: blocking reads and writes (the helper has nothing else to do); a game that goes away
 // mid-program ends the helper at once.
-#include "qxShaderHelperServer.h"
+#include "render/qxShaderHelperServer.h"
 
-#include "qxShaderHelperProtocol.h"
+#include "render/qxShaderHelperProtocol.h"
 
 #include <unistd.h>
 

@@ -2,7 +2,7 @@
 // is a small program of its own, so that a compiler crash on a damaged program file ends the helper, not the game.
 #pragma once
 
-#include "qxHLSLTranslator.h"
+#include "render/qxHLSLTranslator.h"
 
 #include <functional>
 #include <memory>

@@ -1,10 +1,10 @@
 // qxShaderInstance: technique choice. Validation results live in the shared definition, technique indices
 // in the instance; a detail-level change clears the former, so every instance chooses again at its next pass.
-#include "qxShaderInstance.h"
+#include "render/qxShaderInstance.h"
 
-#include "ResourceFactory.h"
-#include "qxLog.h"
-#include "qxShaderLibrary.h"
+#include "base/qxLog.h"
+#include "core/ResourceFactory.h"
+#include "render/qxShaderLibrary.h"
 
 #include <algorithm>
 #include <functional>

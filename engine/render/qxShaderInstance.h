@@ -5,7 +5,7 @@
 // choice logic runs without a device.
 #pragma once
 
-#include "qxShaderDefinition.h"
+#include "render/qxShaderDefinition.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,6 +1,6 @@
 // qxShaderKeywords: the tables are searched in order; the fixed-function tables list longer words before
 // their own beginnings so that prefix matching finds the longest.
-#include "qxShaderKeywords.h"
+#include "render/qxShaderKeywords.h"
 
 #include <cstring>
 

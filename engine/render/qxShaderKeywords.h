@@ -3,7 +3,7 @@
 // device translates them. A word outside a table reads as 0x7FFFFFFF.
 #pragma once
 
-#include "qxString.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // qxShaderLibrary: shared material definitions, their detail level and their programs.
-#include "qxShaderLibrary.h"
+#include "render/qxShaderLibrary.h"
 
 #include <algorithm>
 

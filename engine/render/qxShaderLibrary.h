@@ -4,9 +4,9 @@
 // a device made after another starts with nothing of the first one's materials.
 #pragma once
 
-#include "qxLinkedPrograms.h"
-#include "qxProgramCache.h"
-#include "qxShaderDefinition.h"
+#include "render/qxLinkedPrograms.h"
+#include "render/qxProgramCache.h"
+#include "render/qxShaderDefinition.h"
 
 #include <cstdint>
 #include <memory>

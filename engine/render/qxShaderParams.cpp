@@ -1,5 +1,5 @@
 // qxShaderParams: the name registry and the parameter blocks.
-#include "qxShaderParams.h"
+#include "render/qxShaderParams.h"
 
 #include <algorithm>
 

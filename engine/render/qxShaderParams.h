@@ -3,7 +3,7 @@
 // Names are interned once in a global registry; blocks compare small integer ids, never strings.
 #pragma once
 
-#include "qxString.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 #include <vector>

@@ -3,8 +3,8 @@
 // both implement them; the program caches own them and count the fragments that hold them.
 #pragma once
 
-#include "qxRepeatCount.h"
-#include "qxString.h"
+#include "base/qxRepeatCount.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,9 +1,9 @@
 // qxShaderTranslator: the cache's lock is not held while a program translates, so a slow program on one thread
 // does not stop another thread's cache hits.
-#include "qxShaderTranslator.h"
+#include "render/qxShaderTranslator.h"
 
-#include "qxLog.h"
-#include "qxShaderHelperProcess.h"
+#include "base/qxLog.h"
+#include "render/qxShaderHelperProcess.h"
 
 qxShaderTranslator::qxShaderTranslator() = default;
 

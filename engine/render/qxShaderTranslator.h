@@ -4,7 +4,7 @@
 // only), else is translated in this process.
 #pragma once
 
-#include "qxHLSLTranslator.h"
+#include "render/qxHLSLTranslator.h"
 
 #include <map>
 #include <memory>

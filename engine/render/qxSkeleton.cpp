@@ -1,9 +1,9 @@
 // Skeleton loading, bone queries and drawing.
-#include "qxSkeleton.h"
-#include "qxCheckedReader.h"
-#include "qxFileSystem.h"
-#include "qxFormat.h"
-#include "qxLog.h"
+#include "render/qxSkeleton.h"
+#include "base/qxFileSystem.h"
+#include "base/qxFormat.h"
+#include "base/qxLog.h"
+#include "render/qxCheckedReader.h"
 #include <algorithm>
 
 namespace

@@ -1,11 +1,11 @@
 // qxSkeleton: a character's bone hierarchy from a .QXSK file, the bone matrices that its animation layers
 // rewrite every update, and the drawing of the model instance it poses.
 #pragma once
-#include "qxAnimation.h"
-#include "qxBone.h"
-#include "qxMath.h"
-#include "qxModelInstance.h"
-#include "qxStream.h"
+#include "base/qxMath.h"
+#include "base/qxStream.h"
+#include "render/qxAnimation.h"
+#include "render/qxBone.h"
+#include "render/qxModelInstance.h"
 #include <cstdint>
 #include <vector>
 

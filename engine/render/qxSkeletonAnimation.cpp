@@ -1,7 +1,7 @@
 // The skeleton's animation layers: registration, playing, the per-update clocks, fades, posing, blending
 // and root motion.
-#include "qxSkeleton.h"
-#include "qxSpatial.h"
+#include "render/qxSkeleton.h"
+#include "render/qxSpatial.h"
 #include <algorithm>
 #include <cmath>
 

@@ -1,6 +1,6 @@
 // Attaching soft-skin instances to shared bodies, skinning and drawing them.
-#include "qxSoftSkinInstance.h"
-#include "ResourceFactory.h"
+#include "render/qxSoftSkinInstance.h"
+#include "core/ResourceFactory.h"
 
 qxSoftSkinInstance::qxSoftSkinInstance(qxVideoDevice* device, const qxString& name) : qxMeshAttachment(device)
 {

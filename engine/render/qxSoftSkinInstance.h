@@ -1,9 +1,9 @@
 // qxSoftSkinInstance: a character body drawn by processor skinning: the shared soft-skinned mesh of a full
 // path, with its own node and helper-point copies and box. It always draws with each shader's current style.
 #pragma once
-#include "qxMeshSharing.h"
-#include "qxModelInstance.h"
-#include "qxSoftSkinMesh.h"
+#include "render/qxMeshSharing.h"
+#include "render/qxModelInstance.h"
+#include "render/qxSoftSkinMesh.h"
 
 class qxSoftSkinInstance : public qxModelInstance, public qxMeshAttachment<qxSoftSkinMesh>
 {

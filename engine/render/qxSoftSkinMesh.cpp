@@ -1,8 +1,8 @@
 // Loading a body for processor skinning and skinning its streams.
-#include "qxSoftSkinMesh.h"
-#include "qxMesh.h"
-#include "qxMeshReader.h"
-#include "qxSoftSkinning.h"
+#include "render/qxSoftSkinMesh.h"
+#include "render/qxMesh.h"
+#include "render/qxMeshReader.h"
+#include "render/qxSoftSkinning.h"
 
 qxMeshCache<qxSoftSkinMesh> qxSoftSkinMesh::cache;
 

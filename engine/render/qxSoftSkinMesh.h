@@ -2,11 +2,11 @@
 // memory and every draw transforms them into one streaming vertex buffer per stream. Shared per resolved file
 // name through a cache of its own.
 #pragma once
-#include "qxMesh.h"
-#include "qxStream.h"
-#include "qxVertexBuffer.h"
-#include "qxVertexDeclaration.h"
-#include "qxVideoDevice.h"
+#include "base/qxStream.h"
+#include "core/qxVertexBuffer.h"
+#include "core/qxVertexDeclaration.h"
+#include "core/qxVideoDevice.h"
+#include "render/qxMesh.h"
 #include <memory>
 #include <vector>
 

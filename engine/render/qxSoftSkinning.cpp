@@ -1,5 +1,5 @@
 // Rigid one-bone skinning on the processor.
-#include "qxSoftSkinning.h"
+#include "render/qxSoftSkinning.h"
 
 void SkinVertices(const qxSkinVertex* source, int32_t count, const qxMatrix* matrices, int32_t matrixCount,
                   qxSkinnedVertex* out)

@@ -1,9 +1,9 @@
 // Processor skinning: each source vertex follows exactly one bone (no weights), into the 32-byte vertices
 // that the soft-skin shaders read, and the placement of each batch of them in the streaming buffer.
 #pragma once
-#include "qxMath.h"
-#include "qxMeshData.h"
-#include "qxVideoTypes.h"
+#include "base/qxMath.h"
+#include "core/qxVideoTypes.h"
+#include "render/qxMeshData.h"
 #include <cstdint>
 
 struct qxSkinnedVertex

@@ -1,5 +1,5 @@
 // Clamped slerp, bases from a direction and box corners.
-#include "qxSpatial.h"
+#include "render/qxSpatial.h"
 #include <cmath>
 
 qxQuaternion SlerpQuaternionClamped(const qxQuaternion& a, const qxQuaternion& b, float t)

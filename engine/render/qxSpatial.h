@@ -1,7 +1,7 @@
 // Small 3-D helpers that cameras, skeletons, animations and game objects share: clamped rotation blending,
 // orthonormal bases from a direction, and the corners and edges of a box.
 #pragma once
-#include "qxMath.h"
+#include "base/qxMath.h"
 #include <cstdint>
 
 // The shorter-arc slerp with t clamped to [0, 1], divided by its length so that blends of blends stay unit.

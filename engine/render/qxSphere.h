@@ -1,6 +1,6 @@
 // qxSphere: centre and radius; points and spheres on the surface count as touching.
 #pragma once
-#include "qxVector3.h"
+#include "base/qxVector3.h"
 
 class qxSphere
 {

@@ -1,5 +1,5 @@
 // Texture formats: numbering, fallback chains, pitches, the pixel converter.
-#include "qxTextureFormats.h"
+#include "render/qxTextureFormats.h"
 
 #include <algorithm>
 #include <array>

@@ -3,7 +3,7 @@
 // converter that feeds a texture whose chosen format differs from its source.
 #pragma once
 
-#include "qxVideoTypes.h"
+#include "core/qxVideoTypes.h"
 
 #include <cstdint>
 #include <functional>

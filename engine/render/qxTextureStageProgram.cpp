@@ -1,15 +1,15 @@
 // qxTextureStageProgram: reading and the validity check against the emulated card's limits.
-#include "qxTextureStageProgram.h"
+#include "render/qxTextureStageProgram.h"
 
-#include "qxFixedFunctionFile.h"
-#include "qxFixedFunctionGLSL.h"
-#include "qxLog.h"
-#include "qxProgramConstants.h"
-#include "qxShaderKeywords.h"
-#include "qxShaderParams.h"
-#include "qxTexture.h"
-#include "qxVideoBackend.h"
-#include "qxXmlReader.h"
+#include "base/qxLog.h"
+#include "core/qxTexture.h"
+#include "render/qxFixedFunctionFile.h"
+#include "render/qxFixedFunctionGLSL.h"
+#include "render/qxProgramConstants.h"
+#include "render/qxShaderKeywords.h"
+#include "render/qxShaderParams.h"
+#include "render/qxVideoBackend.h"
+#include "render/qxXmlReader.h"
 
 #include <algorithm>
 #include <utility>

@@ -3,7 +3,7 @@
 // fragment shader generated from these settings.
 #pragma once
 
-#include "qxShaderProgram.h"
+#include "render/qxShaderProgram.h"
 
 #include <cstdint>
 #include <map>

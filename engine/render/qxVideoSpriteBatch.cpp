@@ -1,13 +1,13 @@
 // qxVideoSpriteBatch: quads into the shared dynamic buffers, pixels to clip space, texels to coordinates
 // at texel centres, text with colour codes and shadow, and the gathering of calls into shared batches.
-#include "qxVideoSpriteBatch.h"
+#include "render/qxVideoSpriteBatch.h"
 
-#include "qxFont.h"
-#include "qxIndexBuffer.h"
-#include "qxShader.h"
-#include "qxTexture.h"
-#include "qxVertexBuffer.h"
-#include "qxVertexDeclaration.h"
+#include "core/qxFont.h"
+#include "core/qxIndexBuffer.h"
+#include "core/qxTexture.h"
+#include "core/qxVertexBuffer.h"
+#include "core/qxVertexDeclaration.h"
+#include "render/qxShader.h"
 
 #include <algorithm>
 #include <array>

@@ -5,10 +5,10 @@
 // batch do.
 #pragma once
 
-#include "qxMatrix.h"
-#include "qxShaderParams.h"
-#include "qxSpriteBatch.h"
-#include "qxVideoDevice.h"
+#include "base/qxMatrix.h"
+#include "core/qxSpriteBatch.h"
+#include "core/qxVideoDevice.h"
+#include "render/qxShaderParams.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,5 +1,5 @@
 // qxXmlReader: Expat with a decoder for the Windows code page that older data files declare.
-#include "qxXmlReader.h"
+#include "render/qxXmlReader.h"
 
 #include <expat.h>
 

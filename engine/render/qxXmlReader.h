@@ -3,7 +3,7 @@
 // read before a syntax error.
 #pragma once
 
-#include "qxString.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 #include <functional>

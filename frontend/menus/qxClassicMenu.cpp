@@ -1,18 +1,18 @@
 // qxClassicMenu: items, highlight, keys and mouse, the slide-in animation and the off-screen drawing.
-#include "frontend/qxClassicMenu.h"
+#include "frontend/menus/qxClassicMenu.h"
 
-#include "qxAudioDevice.h"
-#include "qxDepthStencil.h"
-#include "qxEngine.h"
-#include "qxFont.h"
-#include "qxFormat.h"
-#include "qxInputDevice.h"
-#include "qxMenuShared.h"
-#include "qxRandom.h"
-#include "qxSpriteBatch.h"
-#include "qxTexture.h"
-#include "qxUI.h"
-#include "qxVideoDevice.h"
+#include "base/qxFormat.h"
+#include "base/qxRandom.h"
+#include "core/qxAudioDevice.h"
+#include "core/qxDepthStencil.h"
+#include "core/qxEngine.h"
+#include "core/qxFont.h"
+#include "core/qxInputDevice.h"
+#include "core/qxSpriteBatch.h"
+#include "core/qxTexture.h"
+#include "core/qxVideoDevice.h"
+#include "ui/qxMenuShared.h"
+#include "ui/qxUI.h"
 
 #include <algorithm>
 #include <cmath>

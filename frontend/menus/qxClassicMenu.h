@@ -4,9 +4,9 @@
 // current item; Select is the subclass's.
 #pragma once
 
-#include "qxMLP.h"
-#include "qxPoint.h"
-#include "qxRect.h"
+#include "base/qxPoint.h"
+#include "base/qxRect.h"
+#include "core/qxMLP.h"
 
 #include <cstdint>
 #include <memory>

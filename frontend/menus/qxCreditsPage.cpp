@@ -1,10 +1,10 @@
 // qxCreditsPage: the credits picture and its way back.
-#include "frontend/qxCreditsPage.h"
+#include "frontend/menus/qxCreditsPage.h"
 
-#include "frontend/qxFrontEnd.h"
-#include "frontend/qxMainMenu.h"
-#include "qxEngine.h"
-#include "qxInputDevice.h"
+#include "core/qxEngine.h"
+#include "core/qxInputDevice.h"
+#include "frontend/menus/qxFrontEnd.h"
+#include "frontend/menus/qxMainMenu.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // qxCreditsPage: the credits picture; any confirm key or Escape goes back to the main menu.
 #pragma once
 
-#include "qxMenuScreen.h"
+#include "ui/qxMenuScreen.h"
 
 class qxFrontEnd;
 

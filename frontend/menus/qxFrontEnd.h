@@ -6,16 +6,16 @@
 #pragma once
 
 #include "core/qxConsoleCommand.h"
-#include "frontend/qxClassicMenu.h"
-#include "frontend/qxMPHostList.h"
-#include "frontend/qxProfile.h"
-#include "frontend/qxProfileCommands.h"
-#include "frontend/qxProfileDriverControls.h"
-#include "frontend/qxProfileCareerBook.h"
-#include "frontend/qxProfileRaceBook.h"
-#include "script/qxScriptServices.h"
-#include "ui/qxMenuShared.h"
+#include "frontend/menus/qxClassicMenu.h"
+#include "frontend/multiplayer/qxMPHostList.h"
+#include "frontend/profile/qxProfile.h"
+#include "frontend/profile/qxProfileCareerBook.h"
+#include "frontend/profile/qxProfileCommands.h"
+#include "frontend/profile/qxProfileDriverControls.h"
+#include "frontend/profile/qxProfileRaceBook.h"
+#include "script/machinery/qxScriptServices.h"
 #include "session/qxGameFrontEnd.h"
+#include "ui/qxMenuShared.h"
 
 #include <cstdint>
 #include <functional>

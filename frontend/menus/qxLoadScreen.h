@@ -5,8 +5,8 @@
 // reason on the console.
 #pragma once
 
-#include "frontend/qxLoadHandshake.h"
-#include "qxMenuScreen.h"
+#include "frontend/multiplayer/qxLoadHandshake.h"
+#include "ui/qxMenuScreen.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,14 +1,14 @@
 // qxMainMenu: what each item does.
-#include "frontend/qxMainMenu.h"
+#include "frontend/menus/qxMainMenu.h"
 
-#include "frontend/qxCreditsPage.h"
-#include "frontend/qxFrontEnd.h"
-#include "frontend/qxMPScreen.h"
-#include "frontend/qxOptionsMenu.h"
-#include "qxEngine.h"
-#include "qxInputDevice.h"
-#include "qxLog.h"
-#include "qxVolumeGroup.h"
+#include "audio/qxVolumeGroup.h"
+#include "base/qxLog.h"
+#include "core/qxEngine.h"
+#include "core/qxInputDevice.h"
+#include "frontend/menus/qxCreditsPage.h"
+#include "frontend/menus/qxFrontEnd.h"
+#include "frontend/menus/qxOptionsMenu.h"
+#include "frontend/multiplayer/qxMPScreen.h"
 #include "session/qxGameWorld.h"
 
 namespace

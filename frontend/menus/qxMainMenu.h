@@ -2,7 +2,7 @@
 // continue while the continue item is shown.
 #pragma once
 
-#include "frontend/qxClassicMenu.h"
+#include "frontend/menus/qxClassicMenu.h"
 
 class qxFrontEnd;
 

@@ -1,15 +1,15 @@
 // qxNewHighScore: the layout of the two record tables and the close button, and the screen's frame messages.
-#include "qxNewHighScore.h"
+#include "frontend/menus/qxNewHighScore.h"
 
+#include "base/qxFormat.h"
 #include "core/qxEngine.h"
 #include "core/qxLanguage.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "core/qxSpriteBatch.h"
 #include "core/qxTexture.h"
-#include "frontend/qxProfile.h"
-#include "qxFormat.h"
-#include "qxWidgetMessages.h"
+#include "frontend/profile/qxProfile.h"
+#include "ui/qxWidgetMessages.h"
 
 namespace
 {

@@ -4,12 +4,12 @@
 // overlay pass), tells it which race to show, shows it, and polls until the player closes it.
 #pragma once
 
-#include "qxFocusStack.h"
-#include "qxNewButton.h"
-#include "qxNewPanel.h"
-#include "qxNewSprite.h"
-#include "qxNewTable.h"
-#include "script/qxRaceRecords.h"
+#include "script/race/qxRaceRecords.h"
+#include "ui/qxFocusStack.h"
+#include "ui/qxNewButton.h"
+#include "ui/qxNewPanel.h"
+#include "ui/qxNewSprite.h"
+#include "ui/qxNewTable.h"
 
 #include <cstdint>
 

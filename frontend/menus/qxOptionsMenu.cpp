@@ -1,11 +1,11 @@
 // qxOptionsMenu: the three option pages and back.
-#include "frontend/qxOptionsMenu.h"
+#include "frontend/menus/qxOptionsMenu.h"
 
-#include "frontend/qxFrontEnd.h"
-#include "frontend/qxMainMenu.h"
-#include "qxEngine.h"
-#include "qxInputDevice.h"
-#include "qxMenuScreen.h"
+#include "core/qxEngine.h"
+#include "core/qxInputDevice.h"
+#include "frontend/menus/qxFrontEnd.h"
+#include "frontend/menus/qxMainMenu.h"
+#include "ui/qxMenuScreen.h"
 
 namespace
 {

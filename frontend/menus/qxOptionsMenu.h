@@ -1,7 +1,7 @@
 // qxOptionsMenu: the Video, Audio and Controls pages and the way back; Escape means back.
 #pragma once
 
-#include "frontend/qxClassicMenu.h"
+#include "frontend/menus/qxClassicMenu.h"
 
 class qxFrontEnd;
 

@@ -1,8 +1,8 @@
 // qxLoadHandshake: progress reports, their relay, and the host's release of the script and of the game.
-#include "frontend/qxLoadHandshake.h"
+#include "frontend/multiplayer/qxLoadHandshake.h"
 
 #include "base/qxLog.h"
-#include "frontend/qxLobbyModel.h"
+#include "frontend/multiplayer/qxLobbyModel.h"
 #include "net/qxNetAllowList.h"
 #include "net/qxNetMessages.h"
 #include "net/qxWireBytes.h"

@@ -11,9 +11,9 @@
 
 #include "base/qxHash.h"
 #include "base/qxString.h"
-#include "qxMessageMap.h"
-#include "qxMessageReceiver.h"
-#include "qxTypedObject.h"
+#include "core/qxMessageMap.h"
+#include "core/qxMessageReceiver.h"
+#include "core/qxTypedObject.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,5 +1,5 @@
 // Field-by-field coding of the lobby's wire records.
-#include "frontend/qxLobbyMessages.h"
+#include "frontend/multiplayer/qxLobbyMessages.h"
 
 #include "core/qxMessageIds.h"
 #include "net/qxNetAllowList.h"

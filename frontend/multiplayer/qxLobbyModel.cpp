@@ -1,5 +1,5 @@
 // qxLobbyModel: the lobby's players, chat, pings, kick, leave and start, and the checks on every message.
-#include "frontend/qxLobbyModel.h"
+#include "frontend/multiplayer/qxLobbyModel.h"
 
 #include "base/qxFormat.h"
 #include "base/qxLog.h"

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "base/qxString.h"
-#include "frontend/qxLobbyMessages.h"
+#include "frontend/multiplayer/qxLobbyMessages.h"
 
 #include <cstdint>
 #include <deque>

@@ -1,5 +1,5 @@
 // qxLobbyRouterLink: sends over the routers, closes dropped clients after their last frames went out.
-#include "frontend/qxLobbyRouterLink.h"
+#include "frontend/multiplayer/qxLobbyRouterLink.h"
 
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"

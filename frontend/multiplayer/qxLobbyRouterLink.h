@@ -4,7 +4,7 @@
 // so a kicked player still reads its kick.
 #pragma once
 
-#include "frontend/qxLobbyModel.h"
+#include "frontend/multiplayer/qxLobbyModel.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,14 +1,14 @@
 // qxMPHostList: what both host lists do alike: hosting a game on this machine.
-#include "frontend/qxMPHostList.h"
+#include "frontend/multiplayer/qxMPHostList.h"
 
-#include "frontend/qxMPScreen.h"
+#include "base/qxFormat.h"
+#include "frontend/multiplayer/qxMPScreen.h"
 #include "net/qxClientRouter.h"
 #include "net/qxHttpClient.h"
 #include "net/qxNetClient.h"
+#include "net/qxNetFrame.h"
 #include "net/qxNetServer.h"
 #include "net/qxServerRouter.h"
-#include "net/qxNetFrame.h"
-#include "qxFormat.h"
 
 bool qxMPHostList::HostWith(std::unique_ptr<qxNetClient>& client, std::unique_ptr<qxClientRouter>& router,
                             std::unique_ptr<qxHttpClient> master)

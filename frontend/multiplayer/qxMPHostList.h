@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/qxString.h"
-#include "frontend/qxLobbyMessages.h"
+#include "frontend/multiplayer/qxLobbyMessages.h"
 #include "platform/qxSockets.h"
 
 #include <cstdint>

@@ -5,11 +5,11 @@
 #pragma once
 
 #include "core/qxConsoleCommand.h"
-#include "frontend/qxMPHostList.h"
-#include "qxFocusStack.h"
-#include "qxMenuScreen.h"
-#include "qxNewPanel.h"
-#include "qxNewText.h"
+#include "frontend/multiplayer/qxMPHostList.h"
+#include "ui/qxFocusStack.h"
+#include "ui/qxMenuScreen.h"
+#include "ui/qxNewPanel.h"
+#include "ui/qxNewText.h"
 
 #include <cstdint>
 #include <memory>

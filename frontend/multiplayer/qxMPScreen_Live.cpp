@@ -1,11 +1,11 @@
 // qxMPScreen_Live: master-server answers into the browser's table, and hosting an Internet game.
-#include "frontend/qxMPScreen_Live.h"
+#include "frontend/multiplayer/qxMPScreen_Live.h"
 
-#include "frontend/qxMPScreen.h"
+#include "base/qxFormat.h"
+#include "base/qxLog.h"
+#include "frontend/multiplayer/qxMPScreen.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"
-#include "qxFormat.h"
-#include "qxLog.h"
 
 #include <algorithm>
 #include <cstring>

@@ -3,7 +3,7 @@
 // master server confirms, the local game server starts and the lobby opens as its host.
 #pragma once
 
-#include "frontend/qxMPHostList.h"
+#include "frontend/multiplayer/qxMPHostList.h"
 #include "net/qxHttpClient.h"
 
 #include <cstdint>

@@ -1,13 +1,13 @@
 // qxMPScreen_Local: LAN announcements into the browser's table, and joining or hosting a LAN game.
-#include "frontend/qxMPScreen_Local.h"
+#include "frontend/multiplayer/qxMPScreen_Local.h"
 
-#include "frontend/qxMPScreen.h"
+#include "base/qxFormat.h"
+#include "base/qxLog.h"
+#include "frontend/multiplayer/qxMPScreen.h"
 #include "net/qxClientRouter.h"
 #include "net/qxHttpClient.h"
 #include "net/qxNetClient.h"
 #include "net/qxNetMessages.h"
-#include "qxFormat.h"
-#include "qxLog.h"
 
 #include <algorithm>
 

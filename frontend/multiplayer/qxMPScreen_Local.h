@@ -3,10 +3,10 @@
 // typed address (without waiting in a frame for the host's answer), and hosts a game on the local network.
 #pragma once
 
-#include "frontend/qxMPHostList.h"
-#include "qxMessageMap.h"
-#include "qxMessageReceiver.h"
-#include "qxTypedObject.h"
+#include "core/qxMessageMap.h"
+#include "core/qxMessageReceiver.h"
+#include "core/qxTypedObject.h"
+#include "frontend/multiplayer/qxMPHostList.h"
 
 #include <memory>
 

@@ -1,27 +1,27 @@
 // qxNewCarMPSection: the lobby's widgets and pages, the session it runs, and the network start.
-#include "frontend/qxNewCarMPSection.h"
+#include "frontend/multiplayer/qxNewCarMPSection.h"
 
-#include "frontend/qxFrontEnd.h"
-#include "frontend/qxLoadHandshake.h"
-#include "frontend/qxNewSelectMenu.h"
-#include "frontend/qxProfile.h"
+#include "frontend/menus/qxFrontEnd.h"
+#include "frontend/multiplayer/qxLoadHandshake.h"
+#include "frontend/profile/qxProfile.h"
+#include "frontend/select/qxNewSelectMenu.h"
 #include "net/qxClientRouter.h"
 #include "net/qxHttpClient.h"
 #include "net/qxNetClient.h"
 #include "net/qxNetMessages.h"
 #include "net/qxNetServer.h"
 #include "net/qxServerRouter.h"
-#include "script/qxRushCreatePlayerParameter.h"
-#include "script/qxScriptServices.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/rush/qxRushCreatePlayerParameter.h"
 #include "session/qxGameWorld.h"
 #include "vehicles/qxCarTypeTable.h"
 
 #include "base/qxFormat.h"
 #include "base/qxLog.h"
+#include "base/qxRandom.h"
 #include "core/qxEngine.h"
-#include "qxRandom.h"
-#include "qxUI.h"
-#include "qxWidgetMessages.h"
+#include "ui/qxUI.h"
+#include "ui/qxWidgetMessages.h"
 
 #include <algorithm>
 #include <cstring>

@@ -6,14 +6,14 @@
 // network load screen.
 #pragma once
 
-#include "frontend/qxLobbyModel.h"
-#include "frontend/qxLobbyRouterLink.h"
-#include "frontend/qxMPHostList.h"
-#include "frontend/qxNewCarSPSection.h"
+#include "frontend/multiplayer/qxLobbyModel.h"
+#include "frontend/multiplayer/qxLobbyRouterLink.h"
+#include "frontend/multiplayer/qxMPHostList.h"
+#include "frontend/select/qxNewCarSPSection.h"
 
-#include "qxNewListBox.h"
-#include "qxNewTable.h"
-#include "qxNewTextBox.h"
+#include "ui/qxNewListBox.h"
+#include "ui/qxNewTable.h"
+#include "ui/qxNewTextBox.h"
 
 #include <cstdint>
 #include <memory>

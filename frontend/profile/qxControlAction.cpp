@@ -1,8 +1,8 @@
 // Input codes into on/off and analog values, and the control actions' queries over their two codes.
-#include "frontend/qxControlAction.h"
+#include "frontend/profile/qxControlAction.h"
 
 #include "core/qxInputDevice.h"
-#include "frontend/qxControls.h"
+#include "frontend/profile/qxControls.h"
 
 #include <algorithm>
 

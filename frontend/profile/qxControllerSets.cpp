@@ -1,5 +1,5 @@
 // Binding sets: the keyboard default, the joystick layouts and the start-up pass over the joysticks present.
-#include "frontend/qxControllerSets.h"
+#include "frontend/profile/qxControllerSets.h"
 
 #include "core/qxInputDevice.h"
 

@@ -2,7 +2,7 @@
 // seen for the first time gets, and the start-up pass that matches the stored sets to the joysticks present.
 #pragma once
 
-#include "frontend/qxProfileRecord.h"
+#include "frontend/profile/qxProfileRecord.h"
 
 #include <cstdint>
 #include <vector>

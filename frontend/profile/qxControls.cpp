@@ -1,8 +1,8 @@
 // The control actions' bindings: edits, the current controller set and the controller choice.
-#include "frontend/qxControls.h"
+#include "frontend/profile/qxControls.h"
 
 #include "core/qxInputDevice.h"
-#include "frontend/qxProfile.h"
+#include "frontend/profile/qxProfile.h"
 #include "ui/qxFocusWidget.h"
 
 #include <algorithm>

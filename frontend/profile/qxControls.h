@@ -4,9 +4,9 @@
 // one's.
 #pragma once
 
-#include "frontend/qxControlAction.h"
-#include "frontend/qxControllerSets.h"
-#include "frontend/qxRuledValue.h"
+#include "frontend/profile/qxControlAction.h"
+#include "frontend/profile/qxControllerSets.h"
+#include "frontend/profile/qxRuledValue.h"
 
 #include <array>
 #include <cstdint>

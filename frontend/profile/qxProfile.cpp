@@ -1,13 +1,13 @@
 // The profile: reading it at start-up (with the damaged-file and backup rules), saving, the two video modes and
 // the queries of the mission list and the Rush end.
-#include "frontend/qxProfile.h"
+#include "frontend/profile/qxProfile.h"
 
 #include "audio/qxVolumeGroup.h"
 #include "base/qxFileSystem.h"
 #include "base/qxLog.h"
 #include "core/qxVideoDevice.h"
-#include "frontend/qxMissionList.h"
-#include "frontend/qxProfileFile.h"
+#include "frontend/profile/qxProfileFile.h"
+#include "frontend/select/qxMissionList.h"
 
 #include <algorithm>
 

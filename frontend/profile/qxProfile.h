@@ -7,11 +7,11 @@
 // One profile exists for the run; the front end owns it and hands it to whoever needs it.
 #pragma once
 
-#include "frontend/qxControls.h"
-#include "frontend/qxMissionEntry.h"
-#include "frontend/qxProfileRecord.h"
-#include "frontend/qxProfileStorage.h"
-#include "frontend/qxSettings.h"
+#include "frontend/profile/qxControls.h"
+#include "frontend/profile/qxProfileRecord.h"
+#include "frontend/profile/qxProfileStorage.h"
+#include "frontend/profile/qxSettings.h"
+#include "frontend/select/qxMissionEntry.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,9 +1,9 @@
 // qxProfileCareerBook: the rewards, the wipe of a career whose money ran out, the mission's result and the cars.
-#include "frontend/qxProfileCareerBook.h"
+#include "frontend/profile/qxProfileCareerBook.h"
 
-#include "frontend/qxMissionList.h"
-#include "frontend/qxProfile.h"
-#include "frontend/qxProfileCommands.h"
+#include "frontend/profile/qxProfile.h"
+#include "frontend/profile/qxProfileCommands.h"
+#include "frontend/select/qxMissionList.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxCarTypeTable.h"
 

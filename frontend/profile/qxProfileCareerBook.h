@@ -3,8 +3,8 @@
 // duplicate: a mission has one race result (a win stays a win) and a car is unlocked once.
 #pragma once
 
-#include "frontend/qxProfileRecord.h"
-#include "script/qxCareerBook.h"
+#include "frontend/profile/qxProfileRecord.h"
+#include "script/rush/qxCareerBook.h"
 #include "vehicles/qxCarTypeTable.h"
 
 #include <functional>

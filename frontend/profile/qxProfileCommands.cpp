@@ -1,9 +1,9 @@
 // The profile's console commands.
-#include "frontend/qxProfileCommands.h"
+#include "frontend/profile/qxProfileCommands.h"
 
 #include "base/qxLog.h"
 #include "core/qxMLP.h"
-#include "frontend/qxProfile.h"
+#include "frontend/profile/qxProfile.h"
 
 #include <algorithm>
 #include <limits>

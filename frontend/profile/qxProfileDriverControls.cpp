@@ -1,7 +1,7 @@
 // qxProfileDriverControls: the control actions answer for themselves.
-#include "frontend/qxProfileDriverControls.h"
+#include "frontend/profile/qxProfileDriverControls.h"
 
-#include "frontend/qxControls.h"
+#include "frontend/profile/qxControls.h"
 
 static_assert(qxDriveActionCount == qxControlActionCount, "the driver reads the profile's actions by index");
 

@@ -1,9 +1,9 @@
 // The settings-and-profile file: a bounded reader over the whole file's bytes, and the writer, which keeps to
 // the reader's limits so that every file the game writes is one it reads back.
-#include "frontend/qxProfileFile.h"
+#include "frontend/profile/qxProfileFile.h"
 
 #include "base/qxMemoryWriter.h"
-#include "frontend/qxControllerSets.h"
+#include "frontend/profile/qxControllerSets.h"
 
 #include <algorithm>
 #include <cmath>

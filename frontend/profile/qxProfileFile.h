@@ -7,7 +7,7 @@
 // whole with its reason, so nothing of it is applied.
 #pragma once
 
-#include "frontend/qxProfileRecord.h"
+#include "frontend/profile/qxProfileRecord.h"
 
 #include <cstdint>
 #include <string>

@@ -1,9 +1,9 @@
 // qxProfileRaceBook: race records over the profile's high-score tables.
-#include "frontend/qxProfileRaceBook.h"
+#include "frontend/profile/qxProfileRaceBook.h"
 
 #include "core/qxEngine.h"
-#include "frontend/qxNewHighScore.h"
-#include "frontend/qxProfile.h"
+#include "frontend/menus/qxNewHighScore.h"
+#include "frontend/profile/qxProfile.h"
 
 namespace
 {

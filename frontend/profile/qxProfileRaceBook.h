@@ -3,7 +3,7 @@
 // made for a race finish when the program draws.
 #pragma once
 
-#include "script/qxRaceRecords.h"
+#include "script/race/qxRaceRecords.h"
 
 class qxEngine;
 class qxProfile;

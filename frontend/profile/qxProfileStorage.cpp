@@ -1,6 +1,6 @@
 // The profile file on disk over POSIX calls: whole-file reads, the replace through a flushed temporary file with
 // a backup, and setting a damaged file aside.
-#include "frontend/qxProfileStorage.h"
+#include "frontend/profile/qxProfileStorage.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 // The video and audio settings' holders: ranges, effects, the video-mode list and the options' availability.
-#include "frontend/qxSettings.h"
+#include "frontend/profile/qxSettings.h"
 
 #include "audio/qxVolumeGroup.h"
 #include "base/qxFormat.h"
 #include "core/qxVideoDevice.h"
-#include "frontend/qxProfile.h"
+#include "frontend/profile/qxProfile.h"
 #include "ui/qxFocusWidget.h"
 
 #include <algorithm>

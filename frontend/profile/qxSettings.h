@@ -4,8 +4,8 @@
 // is armed; then the holder keeps it.
 #pragma once
 
-#include "frontend/qxProfileRecord.h"
-#include "frontend/qxRuledValue.h"
+#include "frontend/profile/qxProfileRecord.h"
+#include "frontend/profile/qxRuledValue.h"
 
 #include <cstdint>
 #include <vector>

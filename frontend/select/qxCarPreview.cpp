@@ -1,6 +1,6 @@
 // qxCarPreview: the selectable list, the choice and the forced car, the model instance, the turning and the
 // frame rendered into the preview's own target.
-#include "frontend/qxCarPreview.h"
+#include "frontend/select/qxCarPreview.h"
 
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxCarTypeTable.h"

@@ -1,13 +1,13 @@
 // qxCarSection: the widgets both car sections share, stepping through the cars, and the forced car.
-#include "frontend/qxCarSection.h"
+#include "frontend/select/qxCarSection.h"
 
-#include "frontend/qxProfile.h"
+#include "frontend/profile/qxProfile.h"
 #include "vehicles/qxCarType.h"
 
 #include "core/qxEngine.h"
 #include "core/qxLanguageList.h"
-#include "qxUI.h"
-#include "qxWidgetMessages.h"
+#include "ui/qxUI.h"
+#include "ui/qxWidgetMessages.h"
 
 namespace
 {

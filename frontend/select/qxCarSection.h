@@ -8,13 +8,13 @@
 // paint swatches and car flag are handled here; the start button calls the start handler the select menu sets).
 #pragma once
 
-#include "frontend/qxCarPreview.h"
+#include "frontend/select/qxCarPreview.h"
 
-#include "qxFocusStack.h"
-#include "qxNewButton.h"
-#include "qxNewEditField.h"
-#include "qxNewPanel.h"
-#include "qxNewText.h"
+#include "ui/qxFocusStack.h"
+#include "ui/qxNewButton.h"
+#include "ui/qxNewEditField.h"
+#include "ui/qxNewPanel.h"
+#include "ui/qxNewText.h"
 
 #include <array>
 #include <cstdint>

@@ -1,12 +1,12 @@
 // qxContactsPanel: building the pages from the scripts, the locks, the slide between contacts and the texts.
-#include "frontend/qxContactsPanel.h"
+#include "frontend/select/qxContactsPanel.h"
 
+#include "base/qxFormat.h"
 #include "core/qxFont.h"
 #include "core/qxSpriteBatch.h"
 #include "core/qxTexture.h"
-#include "frontend/qxProfile.h"
-#include "qxFormat.h"
-#include "qxWrapText.h"
+#include "frontend/profile/qxProfile.h"
+#include "ui/qxWrapText.h"
 
 #include <algorithm>
 

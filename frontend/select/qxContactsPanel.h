@@ -4,10 +4,10 @@
 // and lists tell the select menu (their owner) what the player did.
 #pragma once
 
-#include "frontend/qxMissionList.h"
-#include "qxNewButton.h"
-#include "qxNewListBox.h"
-#include "qxNewPanel.h"
+#include "frontend/select/qxMissionList.h"
+#include "ui/qxNewButton.h"
+#include "ui/qxNewListBox.h"
+#include "ui/qxNewPanel.h"
 
 #include <array>
 #include <cstdint>

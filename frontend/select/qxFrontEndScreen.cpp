@@ -1,11 +1,11 @@
 // qxFrontEndScreen: the select screen's layer operations.
-#include "frontend/qxFrontEndScreen.h"
+#include "frontend/select/qxFrontEndScreen.h"
 
 #include "core/qxEngine.h"
 #include "core/qxEntityManager.h"
-#include "frontend/qxFrontEnd.h"
-#include "script/qxRushCreatePlayerParameter.h"
-#include "script/qxScriptServices.h"
+#include "frontend/menus/qxFrontEnd.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/rush/qxRushCreatePlayerParameter.h"
 #include "session/qxGameWorld.h"
 
 qxFrontEndScreen::qxFrontEndScreen(qxFrontEnd& frontEnd, bool multiplayer)

@@ -4,9 +4,9 @@
 // console commands are offered while it exists.
 #pragma once
 
-#include "frontend/qxNewSelectMenu.h"
-#include "qxFocusStack.h"
-#include "qxMLP.h"
+#include "core/qxMLP.h"
+#include "frontend/select/qxNewSelectMenu.h"
+#include "ui/qxFocusStack.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,13 +1,13 @@
 // The missions of the contacts: reading them from the scripts, their locks, and the choices a start makes.
-#include "frontend/qxMissionList.h"
+#include "frontend/select/qxMissionList.h"
 
 #include "base/qxFileSystem.h"
-#include "frontend/qxProfile.h"
-#include "qxFormat.h"
-#include "script/qxScriptLoader.h"
-#include "script/qxStartTrigger.h"
-#include "vehicles/qxCarTypeTable.h"
+#include "base/qxFormat.h"
+#include "frontend/profile/qxProfile.h"
+#include "script/actions/qxStartTrigger.h"
+#include "script/machinery/qxScriptLoader.h"
 #include "session/qxScriptGame.h"
+#include "vehicles/qxCarTypeTable.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 // mission's rules. Everything here works without a screen, so the select menu and its tests share it.
 #pragma once
 
-#include "frontend/qxMissionEntry.h"
-#include "frontend/qxProfileRecord.h"
+#include "frontend/profile/qxProfileRecord.h"
+#include "frontend/select/qxMissionEntry.h"
 
 #include "base/qxString.h"
 

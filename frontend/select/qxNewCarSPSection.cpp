@@ -1,7 +1,7 @@
 // qxNewCarSPSection: the single-player section's layout, its entry slide and what it draws.
-#include "frontend/qxNewCarSPSection.h"
+#include "frontend/select/qxNewCarSPSection.h"
 
-#include "frontend/qxProfile.h"
+#include "frontend/profile/qxProfile.h"
 #include "vehicles/qxCarType.h"
 
 #include "base/qxFormat.h"
@@ -10,7 +10,7 @@
 #include "core/qxFont.h"
 #include "core/qxSpriteBatch.h"
 #include "core/qxTexture.h"
-#include "qxUI.h"
+#include "ui/qxUI.h"
 
 #include <algorithm>
 #include <cmath>

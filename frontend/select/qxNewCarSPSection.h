@@ -3,9 +3,9 @@
 // figures. It slides in from the right when the select menu shows it.
 #pragma once
 
-#include "frontend/qxCarSection.h"
+#include "frontend/select/qxCarSection.h"
 
-#include "qxNewGroupLabel.h"
+#include "ui/qxNewGroupLabel.h"
 
 #include <array>
 #include <memory>

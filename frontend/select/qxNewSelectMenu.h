@@ -4,12 +4,12 @@
 // three computer players with cars by the mission's rule) and pushes the load screen.
 #pragma once
 
-#include "frontend/qxContactsPanel.h"
-#include "frontend/qxMissionList.h"
-#include "qxFocusStack.h"
-#include "qxNewButton.h"
-#include "qxNewPanel.h"
-#include "qxNewSprite.h"
+#include "frontend/select/qxContactsPanel.h"
+#include "frontend/select/qxMissionList.h"
+#include "ui/qxFocusStack.h"
+#include "ui/qxNewButton.h"
+#include "ui/qxNewPanel.h"
+#include "ui/qxNewSprite.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,13 +1,13 @@
 // The car preview on the GL device (headless EGL on llvmpipe), in the sample city's game world: its own target
 // shows the world's sky, the sample car drawn in front of it covers a good part of it, and a drag turns the car
 // so that the picture changes. The frames are kept as PNGs when MORVANE_TEST_OUTPUT names a folder.
-#include "qxCityPixelFixture.h"
+#include "world/tests/qxCityPixelFixture.h"
 
-#include "SampleCars.h"
 #include "core/qxSpriteBatch.h"
-#include "frontend/qxCarPreview.h"
-#include "frontend/qxNewCarSPSection.h"
-#include "frontend/qxProfile.h"
+#include "frontend/profile/qxProfile.h"
+#include "frontend/select/qxCarPreview.h"
+#include "frontend/select/qxNewCarSPSection.h"
+#include "tools/SampleCars.h"
 #include "vehicles/qxCarTypeTable.h"
 
 #include <gtest/gtest.h>

@@ -1,17 +1,17 @@
 // The car sections without a screen: which cars are offered, stepping and forcing, the turning by the mouse,
 // the single-player section's widgets after scripted clicks, its entry slide and what it draws. Three fixture
 // car types with 3, 1 and 2 paint jobs, and language texts that name their keys.
-#include "SampleCars.h"
-#include "qxEngineFixture.h"
+#include "core/tests/qxEngineFixture.h"
+#include "tools/SampleCars.h"
 
 #include "base/qxFileWriter.h"
 #include "base/qxMemoryWriter.h"
 #include "core/qxLanguage.h"
 #include "core/qxSpriteBatch.h"
-#include "frontend/qxCarPreview.h"
-#include "frontend/qxNewCarSPSection.h"
-#include "frontend/qxProfile.h"
-#include "qxWidgetMessages.h"
+#include "frontend/profile/qxProfile.h"
+#include "frontend/select/qxCarPreview.h"
+#include "frontend/select/qxNewCarSPSection.h"
+#include "ui/qxWidgetMessages.h"
 #include "vehicles/qxCarTypeTable.h"
 
 #include <gtest/gtest.h>

@@ -1,11 +1,11 @@
 // A mission's rewards booked into the profile: respect, money, contacts and the mission counter, the selection
 // that follows them, the wipe of a career whose money ran out, the mission's result and the cars gained and lost,
 // each written with the profile's save so that a new run reads it back.
-#include "frontend/qxMissionList.h"
-#include "frontend/qxProfile.h"
-#include "frontend/qxProfileCareerBook.h"
+#include "frontend/profile/qxProfile.h"
+#include "frontend/profile/qxProfileCareerBook.h"
+#include "frontend/select/qxMissionList.h"
 
-#include "qxProfileFixture.h"
+#include "frontend/tests/qxProfileFixture.h"
 
 #include <gtest/gtest.h>
 

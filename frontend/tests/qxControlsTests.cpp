@@ -1,8 +1,8 @@
 // Control actions: input codes into values, binding edits, the start-up pass over the joysticks present and the
 // controller choice.
-#include "frontend/qxControls.h"
+#include "frontend/profile/qxControls.h"
 
-#include "qxProfileFixture.h"
+#include "frontend/tests/qxProfileFixture.h"
 #include "ui/qxFocusWidget.h"
 
 #include <gtest/gtest.h>

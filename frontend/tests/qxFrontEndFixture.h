@@ -3,13 +3,13 @@
 // and helpers that tap keys frame by frame.
 #pragma once
 
-#include "qxEngineFixture.h"
-#include "qxGameContext.h"
+#include "app/qxGameContext.h"
+#include "core/tests/qxEngineFixture.h"
 
-#include "frontend/qxFrontEnd.h"
-#include "vehicles/qxCarTypeTable.h"
+#include "frontend/menus/qxFrontEnd.h"
 #include "session/qxGameWorld.h"
-#include "qxMenuScreen.h"
+#include "ui/qxMenuScreen.h"
+#include "vehicles/qxCarTypeTable.h"
 
 #include <memory>
 #include <string>

@@ -1,12 +1,12 @@
 // The front end driven by keys as a player would: the main menu, the options menu and its pages, the credits,
 // the quit item; what the pages change in the profile, and what stays in the file.
-#include "qxFrontEndFixture.h"
+#include "frontend/tests/qxFrontEndFixture.h"
 
-#include "frontend/qxClassicMenu.h"
-#include "frontend/qxMainMenu.h"
-#include "frontend/qxOptionsMenu.h"
-#include "qxInputDevice.h"
-#include "qxOptionWidget.h"
+#include "core/qxInputDevice.h"
+#include "frontend/menus/qxClassicMenu.h"
+#include "frontend/menus/qxMainMenu.h"
+#include "frontend/menus/qxOptionsMenu.h"
+#include "ui/qxOptionWidget.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The races' records in the profile and the high-score screen that shows them: records kept through the
 // profile's save and read back by a new run, the screen's tables as stored, its overlay-pass drawing and the
 // close button's one-shot answer.
-#include "qxEngineFixture.h"
+#include "core/tests/qxEngineFixture.h"
 
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
-#include "frontend/qxNewHighScore.h"
-#include "frontend/qxProfile.h"
-#include "frontend/qxProfileRaceBook.h"
-#include "qxWidgetMessages.h"
+#include "frontend/menus/qxNewHighScore.h"
+#include "frontend/profile/qxProfile.h"
+#include "frontend/profile/qxProfileRaceBook.h"
+#include "ui/qxWidgetMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,15 +1,15 @@
 // A joystick from SDL to the wheels: an SDL virtual joystick read by the engine's input device over a real SDL
 // window (the dummy video driver), given its default layout by the profile's start-up pass, and read through the
 // profile's driver controls by the human driver of a car in the sample city.
-#include "qxCarFixture.h"
+#include "vehicles/tests/qxCarFixture.h"
 
 #include "characters/qxHumanDriver.h"
 #include "characters/qxPlayer.h"
 #include "core/qxSystemInput.h"
 #include "core/qxWindow.h"
-#include "frontend/qxProfile.h"
-#include "frontend/qxProfileDriverControls.h"
-#include "qxPlatformWindow.h"
+#include "frontend/profile/qxProfile.h"
+#include "frontend/profile/qxProfileDriverControls.h"
+#include "platform/qxPlatformWindow.h"
 #include "vehicles/qxCarInput.h"
 #include "vehicles/qxEntityCamera.h"
 

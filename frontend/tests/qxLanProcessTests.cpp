@@ -1,7 +1,7 @@
 // Two processes on one machine: a child hosts a LAN game that announces to the loopback broadcast address,
 // and this process's browser lists it within about a second, then drops it 10 to 11 seconds after the child
 // is gone.
-#include "qxMPFixture.h"
+#include "frontend/tests/qxMPFixture.h"
 
 #include "net/qxNetServer.h"
 #include "net/qxServerRouter.h"

@@ -1,9 +1,9 @@
 // The load handshake with scripted reports: a host and two clients exchange their progress through an in-test
 // network with the senders the routers give; the host releases the script and then the game only when every
 // player allows it or has been silent for 10 s.
-#include "frontend/qxLoadHandshake.h"
+#include "frontend/multiplayer/qxLoadHandshake.h"
 
-#include "frontend/qxLobbyModel.h"
+#include "frontend/multiplayer/qxLobbyModel.h"
 #include "net/qxNetAllowList.h"
 #include "net/qxNetMessages.h"
 

@@ -1,6 +1,6 @@
 // The lobby's wire records byte by byte: zero-filled, little-endian, texts bounded to their fields, and the
 // allow-lists that keep in-process records off the network.
-#include "frontend/qxLobbyMessages.h"
+#include "frontend/multiplayer/qxLobbyMessages.h"
 
 #include "net/qxNetAllowList.h"
 #include "net/qxNetMessages.h"

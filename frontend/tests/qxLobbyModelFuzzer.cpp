@@ -3,8 +3,8 @@
 // model (the sender byte's low bits become the sender: 0 is the host, others clients). Between frames the
 // models' clocks move. Whatever arrives, the lobby keeps at most four players and a bounded chat, and sends
 // nothing larger than its records.
-#include "frontend/qxLoadHandshake.h"
-#include "frontend/qxLobbyModel.h"
+#include "frontend/multiplayer/qxLoadHandshake.h"
+#include "frontend/multiplayer/qxLobbyModel.h"
 
 #include "net/qxNetMessages.h"
 

@@ -1,11 +1,11 @@
 // The lobby model with scripted message sequences, no sockets: a host and its clients joined by an in-test
 // network that delivers what each sends, in order, with the sender the routers would give. Forged frames are
 // put on that network as a client's socket would put them.
-#include "frontend/qxLobbyModel.h"
+#include "frontend/multiplayer/qxLobbyModel.h"
 
 #include "base/qxSharedRandom.h"
+#include "base/tests/qxLogCapture.h"
 #include "net/qxNetMessages.h"
-#include "qxLogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -4,12 +4,12 @@
 // parameters under the same handles, and the same first handle for the mission's objects. Also: a kicked
 // player is told so, goes back to the browser and from every table, and a player whose game ends is gone from
 // the host.
-#include "qxMPFixture.h"
+#include "frontend/tests/qxMPFixture.h"
 
+#include "base/tests/qxLogCapture.h"
 #include "core/qxEntityManager.h"
-#include "frontend/qxLoadScreen.h"
-#include "qxLogCapture.h"
-#include "script/qxRushCreatePlayerParameter.h"
+#include "frontend/menus/qxLoadScreen.h"
+#include "script/rush/qxRushCreatePlayerParameter.h"
 #include "session/qxGameWorld.h"
 
 #include <algorithm>

@@ -1,8 +1,8 @@
 // Fuzz target for what the lobby reads from the network: the first byte picks the reader (host-info record,
 // player record, chat line, start-load, connect copy, or a master-server list item), the rest is its input.
 // Whatever is accepted must be bounded to its field and encode back within the record's size.
-#include "frontend/qxLobbyMessages.h"
-#include "frontend/qxMPScreen_Live.h"
+#include "frontend/multiplayer/qxLobbyMessages.h"
+#include "frontend/multiplayer/qxMPScreen_Live.h"
 
 #include <cstdlib>
 

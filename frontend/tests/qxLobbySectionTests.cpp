@@ -4,21 +4,21 @@
 // ready state, a typed chat line reaches every chat list, Enter toggles a client's ready state and starts the
 // host's game, the kick button removes a client's row everywhere but never the host's, and a network game's
 // end brings the host back to its lobby with the session it played on, round after round, however often it comes.
-#include "qxMPFixture.h"
+#include "frontend/tests/qxMPFixture.h"
 
-#include "SampleCars.h"
-#include "frontend/qxFrontEndScreen.h"
-#include "frontend/qxLoadScreen.h"
+#include "base/tests/qxLogCapture.h"
+#include "frontend/menus/qxLoadScreen.h"
+#include "frontend/select/qxFrontEndScreen.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"
 #include "net/qxNetFrame.h"
 #include "net/qxNetServer.h"
 #include "net/qxWireBytes.h"
-#include "qxLogCapture.h"
-#include "qxWidgetMessages.h"
-#include "script/qxCareerBook.h"
-#include "vehicles/qxCarTypeTable.h"
+#include "script/rush/qxCareerBook.h"
 #include "session/qxGameWorld.h"
+#include "tools/SampleCars.h"
+#include "ui/qxWidgetMessages.h"
+#include "vehicles/qxCarTypeTable.h"
 
 #include <gtest/gtest.h>
 

@@ -3,16 +3,16 @@
 // never meet each other's games.
 #pragma once
 
-#include "qxFrontEndFixture.h"
-#include "qxMissionFixture.h"
+#include "frontend/tests/qxFrontEndFixture.h"
+#include "frontend/tests/qxMissionFixture.h"
 
-#include "frontend/qxMPScreen.h"
-#include "frontend/qxMPScreen_Local.h"
-#include "frontend/qxMainMenu.h"
-#include "frontend/qxNewCarMPSection.h"
+#include "frontend/menus/qxMainMenu.h"
+#include "frontend/multiplayer/qxMPScreen.h"
+#include "frontend/multiplayer/qxMPScreen_Local.h"
+#include "frontend/multiplayer/qxNewCarMPSection.h"
 #include "net/qxNetMessages.h"
-#include "qxNewButton.h"
-#include "qxNewTable.h"
+#include "ui/qxNewButton.h"
+#include "ui/qxNewTable.h"
 
 #include <gtest/gtest.h>
 

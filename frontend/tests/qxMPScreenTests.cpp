@@ -1,16 +1,16 @@
 // The multiplayer browser: its CONNECT argument, its modes and their file, the LAN list's rows and their
 // lifetimes, joining and hosting on loopback, and the lobby's return to the browser.
-#include "qxMPFixture.h"
+#include "frontend/tests/qxMPFixture.h"
 
-#include "frontend/qxLoadScreen.h"
-#include "frontend/qxMainMenu.h"
+#include "base/qxFormat.h"
+#include "frontend/menus/qxLoadScreen.h"
+#include "frontend/menus/qxMainMenu.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"
 #include "net/qxNetServer.h"
 #include "net/qxServerAnnouncement.h"
 #include "net/qxServerRouter.h"
 #include "net/tests/qxWatchedSockets.h"
-#include "qxFormat.h"
 #include "session/qxGameWorld.h"
 
 #include <cstring>

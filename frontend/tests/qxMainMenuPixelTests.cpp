@@ -2,20 +2,20 @@
 // glyphs (MORVANE_FONTS=boxes), read back from the front buffer once its captions have slid in: the menu's
 // picture fills the screen, the current item's picture stands at its place, the captions stand in their
 // column with the hidden continue item left out, and the pointer is drawn at the pointer.
-#include "ResourceFactory.h"
-#include "frontend/qxFrontEnd.h"
-#include "frontend/qxMainMenu.h"
-#include "qxEngineFixture.h"
-#include "qxFileSystem.h"
-#include "qxGDIFont.h"
-#include "qxHeadlessGLEngine.h"
-#include "qxGLVideo.h"
-#include "qxGameContext.h"
-#include "qxMenuScreen.h"
-#include "qxQXTLoader.h"
-#include "qxSoundFileLoaders.h"
-#include "qxSpritePixelHelpers.h"
-#include "qxTestFolder.h"
+#include "app/qxGameContext.h"
+#include "audio/qxSoundFileLoaders.h"
+#include "base/qxFileSystem.h"
+#include "base/tests/qxTestFolder.h"
+#include "core/ResourceFactory.h"
+#include "core/tests/qxEngineFixture.h"
+#include "frontend/menus/qxFrontEnd.h"
+#include "frontend/menus/qxMainMenu.h"
+#include "render/qxGLVideo.h"
+#include "render/qxQXTLoader.h"
+#include "render/tests/qxHeadlessGLEngine.h"
+#include "render/tests/qxSpritePixelHelpers.h"
+#include "ui/qxGDIFont.h"
+#include "ui/qxMenuScreen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
 // The Internet mode against a master server inside the test: a loopback listener that answers every request
 // with a fixed chunked reply. Nothing leaves the machine.
-#include "qxMPFixture.h"
+#include "frontend/tests/qxMPFixture.h"
 
-#include "frontend/qxLobbyModel.h"
-#include "frontend/qxMPScreen_Live.h"
+#include "base/qxFormat.h"
+#include "frontend/multiplayer/qxLobbyModel.h"
+#include "frontend/multiplayer/qxMPScreen_Live.h"
 #include "net/qxHttpClient.h"
 #include "net/qxHttpEscape.h"
 #include "net/qxNetServer.h"
-#include "qxFormat.h"
 
 #include <cstring>
 #include <unistd.h>

@@ -4,9 +4,9 @@
 
 #include "base/qxMemoryWriter.h"
 #include "net/qxServerRouter.h"
-#include "script/qxDummyTrigger.h"
-#include "script/qxSerializeSave.h"
-#include "script/qxStartTrigger.h"
+#include "script/actions/qxDummyTrigger.h"
+#include "script/actions/qxStartTrigger.h"
+#include "script/machinery/qxSerializeSave.h"
 
 #include <array>
 #include <cstdint>

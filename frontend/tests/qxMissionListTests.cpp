@@ -1,10 +1,10 @@
 // The contacts' missions: reading them from start triggers, their locks and requirement texts, the contacts
 // panel's slide and its limits, the script variant and the computer cars a start chooses.
-#include "qxFrontEndFixture.h"
-#include "qxMissionFixture.h"
+#include "frontend/tests/qxFrontEndFixture.h"
+#include "frontend/tests/qxMissionFixture.h"
 
-#include "frontend/qxContactsPanel.h"
-#include "frontend/qxMissionList.h"
+#include "frontend/select/qxContactsPanel.h"
+#include "frontend/select/qxMissionList.h"
 #include "vehicles/qxCarTypeTable.h"
 
 #include <gtest/gtest.h>

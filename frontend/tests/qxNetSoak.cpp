@@ -8,20 +8,20 @@
 // fails on memory that grew by more than kGrowthBoundKb after the first sample.
 //
 //   cmake --build build/asan --target morvane_net_soak && build/asan/frontend/morvane_net_soak
-#include "qxMPFixture.h"
+#include "frontend/tests/qxMPFixture.h"
 
-#include "base/qxMemoryWriter.h"
-#include "core/qxEntityManager.h"
 #include "base/qxLog.h"
 #include "base/qxLogOutput.h"
+#include "base/qxMemoryWriter.h"
+#include "core/qxEntityManager.h"
 #include "core/qxTypedObject.h"
-#include "frontend/qxLoadScreen.h"
+#include "frontend/menus/qxLoadScreen.h"
 #include "net/qxClientRouter.h"
 #include "net/qxServerRouter.h"
-#include "script/qxCountTrigger.h"
-#include "script/qxSerializeSave.h"
-#include "script/qxStartTrigger.h"
-#include "script/qxTimeTrigger.h"
+#include "script/actions/qxCountTrigger.h"
+#include "script/actions/qxStartTrigger.h"
+#include "script/actions/qxTimeTrigger.h"
+#include "script/machinery/qxSerializeSave.h"
 #include "session/qxGameNetGate.h"
 #include "session/qxGameWorld.h"
 

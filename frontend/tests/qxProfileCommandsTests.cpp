@@ -1,8 +1,8 @@
 // The profile's console commands, run from a layer's command map as the console runs them.
-#include "frontend/qxProfileCommands.h"
+#include "frontend/profile/qxProfileCommands.h"
 
 #include "core/qxMLP.h"
-#include "qxProfileFixture.h"
+#include "frontend/tests/qxProfileFixture.h"
 
 #include <gtest/gtest.h>
 

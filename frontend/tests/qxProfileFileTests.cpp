@@ -1,8 +1,8 @@
 // The settings-and-profile file's bytes: both versions read, the newest written byte for byte, and every kind of
 // damage refused whole.
-#include "frontend/qxProfileFile.h"
+#include "frontend/profile/qxProfileFile.h"
 
-#include "qxProfileFixture.h"
+#include "frontend/tests/qxProfileFixture.h"
 
 #include <gtest/gtest.h>
 

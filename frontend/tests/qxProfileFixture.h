@@ -4,11 +4,11 @@
 #pragma once
 
 #include "audio/qxVolumeGroup.h"
+#include "base/tests/qxLogCapture.h"
+#include "base/tests/qxTestFolder.h"
 #include "core/qxNullVideoDevice.h"
 #include "core/qxScriptedInputDevice.h"
-#include "frontend/qxProfile.h"
-#include "qxLogCapture.h"
-#include "qxTestFolder.h"
+#include "frontend/profile/qxProfile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Fuzz target for the settings-and-profile file: any bytes are read without a fault; a file that is taken gives
 // a keyboard set first and a current set that names a set, writes back into a file that reads again, and that
 // second file writes back into itself byte for byte.
-#include "frontend/qxControllerSets.h"
-#include "frontend/qxProfileFile.h"
+#include "frontend/profile/qxControllerSets.h"
+#include "frontend/profile/qxProfileFile.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,9 +1,9 @@
 // Progress on disk: saves replace the file whole with a backup, a save killed or failing mid-write leaves the old
 // progress, and a damaged file is set aside for the backup.
-#include "frontend/qxProfileStorage.h"
+#include "frontend/profile/qxProfileStorage.h"
 
 #include "base/qxDiskSource.h"
-#include "qxProfileFixture.h"
+#include "frontend/tests/qxProfileFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The profile: a first run's file, reading a file into the settings' effects, the settings' ranges and
 // availability, the two video modes, and the queries of the mission list and the Rush end.
-#include "frontend/qxProfile.h"
+#include "frontend/profile/qxProfile.h"
 
-#include "qxProfileFixture.h"
+#include "frontend/tests/qxProfileFixture.h"
 #include "ui/qxFocusWidget.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // loaded by a scripted game session with the sample car types; the rivals driven by race drivers as a race's
 // start hands them over, the player's car taken through the gates; the results, and the records kept in the
 // profile and found again by a new profile object reading the saved file.
-#include "qxSampleRaceFixture.h"
+#include "script/tests/qxSampleRaceFixture.h"
 
 #include "core/qxFont.h"
 #include "core/qxRecordingSpriteBatch.h"
@@ -11,17 +11,17 @@
 #include "characters/qxPlayer.h"
 #include "characters/qxRaceDriver.h"
 #include "core/qxLanguage.h"
-#include "frontend/qxProfile.h"
-#include "frontend/qxProfileRaceBook.h"
 #include "effects/qxDamageMessage.h"
-#include "script/qxCareerBook.h"
-#include "script/qxCheckpoint.h"
-#include "script/qxFinish.h"
-#include "script/qxRaceMessages.h"
-#include "script/qxRaceRecords.h"
-#include "vehicles/qxCarTypeTable.h"
+#include "frontend/profile/qxProfile.h"
+#include "frontend/profile/qxProfileRaceBook.h"
+#include "script/race/qxCheckpoint.h"
+#include "script/race/qxFinish.h"
+#include "script/race/qxRaceMessages.h"
+#include "script/race/qxRaceRecords.h"
+#include "script/rush/qxCareerBook.h"
 #include "session/qxGameWorld.h"
 #include "session/qxScriptGame.h"
+#include "vehicles/qxCarTypeTable.h"
 
 #include <gtest/gtest.h>
 

@@ -3,21 +3,21 @@
 // contact level, Enter starts the mission through the load screen with the four players, a locked mission is
 // refused, and the progress a finished mission brings shows when the screen opens again. Also: the key the
 // mission list looks results up under is the one the running game stores them under.
-#include "qxFrontEndFixture.h"
-#include "qxMissionFixture.h"
+#include "frontend/tests/qxFrontEndFixture.h"
+#include "frontend/tests/qxMissionFixture.h"
 
-#include "SampleCars.h"
 #include "core/qxEntityManager.h"
-#include "frontend/qxCarSection.h"
-#include "frontend/qxFrontEndScreen.h"
-#include "frontend/qxLoadScreen.h"
-#include "frontend/qxMainMenu.h"
-#include "qxWidgetMessages.h"
-#include "script/qxCareerBook.h"
-#include "script/qxRaceRecords.h"
-#include "script/qxRushCreatePlayerParameter.h"
+#include "frontend/menus/qxLoadScreen.h"
+#include "frontend/menus/qxMainMenu.h"
+#include "frontend/select/qxCarSection.h"
+#include "frontend/select/qxFrontEndScreen.h"
+#include "script/race/qxRaceRecords.h"
+#include "script/rush/qxCareerBook.h"
+#include "script/rush/qxRushCreatePlayerParameter.h"
 #include "session/qxGameWorld.h"
 #include "session/qxScriptGame.h"
+#include "tools/SampleCars.h"
+#include "ui/qxWidgetMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 #include "characters/qxSmartPed.h"
 #include "core/qxEngine.h"
 #include "effects/qxParticleMakers.h"
-#include "script/qxScriptServices.h"
+#include "script/machinery/qxScriptServices.h"
 #include "session/qxGame.h"
 #include "session/qxGameFrontEnd.h"
 #include "session/qxGameWorld.h"

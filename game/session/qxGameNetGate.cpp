@@ -1,13 +1,13 @@
 // The running game's answer to connections and disconnections.
 #include "session/qxGameNetGate.h"
 
+#include "base/qxLog.h"
 #include "core/qxEntityManager.h"
+#include "effects/qxGameMessages.h"
 #include "net/qxNetClient.h"
 #include "net/qxNetFrame.h"
 #include "net/qxNetMessages.h"
 #include "net/qxNetServer.h"
-#include "qxLog.h"
-#include "effects/qxGameMessages.h"
 #include "session/qxGameWorld.h"
 
 qxGameNetGate::qxGameNetGate(qxGameWorld& world) : m_world(world)

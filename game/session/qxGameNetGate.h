@@ -5,9 +5,9 @@
 // handler (a lobby's or a load screen's late ones) are dropped.
 #pragma once
 
-#include "qxMessageMap.h"
-#include "qxMessageReceiver.h"
-#include "qxTypedObject.h"
+#include "core/qxMessageMap.h"
+#include "core/qxMessageReceiver.h"
+#include "core/qxTypedObject.h"
 
 #include <cstdint>
 

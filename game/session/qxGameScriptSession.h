@@ -3,7 +3,7 @@
 // the scene.
 #pragma once
 
-#include "script/qxScriptSession.h"
+#include "script/machinery/qxScriptSession.h"
 
 class qxGameWorld;
 

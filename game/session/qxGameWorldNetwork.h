@@ -3,7 +3,7 @@
 // so that it follows the session as it starts and ends. No world (the "-ME" editor run) plays alone.
 #pragma once
 
-#include "script/qxScriptServices.h"
+#include "script/machinery/qxScriptServices.h"
 
 #include <cstdint>
 

@@ -7,10 +7,11 @@
 #include "base/qxLog.h"
 #include "characters/qxDriver.h"
 #include "core/qxEntityManager.h"
-#include "script/qxScriptLoader.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxSerializeLoad.h"
+#include "effects/qxGameMessages.h"
+#include "script/machinery/qxScriptLoader.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxSerializeLoad.h"
 #include "session/qxGameCommands.h"
 #include "session/qxGameWorld.h"
 #include "session/qxRushCommand.h"
@@ -24,7 +25,6 @@
 #include "vehicles/qxCarRocket.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxCarWeaponPools.h"
-#include "effects/qxGameMessages.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/qxConsoleCommand.h"
-#include "script/qxScriptLoader.h"
+#include "script/machinery/qxScriptLoader.h"
 #include "session/qxGame.h"
 
 #include <cstdint>

@@ -1,11 +1,11 @@
 // Option-page widgets on a menu screen: key capture, unbinding, option stepping, the slider and its preview,
 // the back item, labels and the text pulse.
-#include "qxBackButton.h"
-#include "qxKeyBindingWidget.h"
-#include "qxLabelWidget.h"
-#include "qxOptionWidget.h"
-#include "qxSliderWidget.h"
-#include "qxUIFixture.h"
+#include "ui/qxBackButton.h"
+#include "ui/qxKeyBindingWidget.h"
+#include "ui/qxLabelWidget.h"
+#include "ui/qxOptionWidget.h"
+#include "ui/qxSliderWidget.h"
+#include "ui/tests/qxUIFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The image steps of font rasterisation on hand-made coverage: exact blur values in scan order, the glow
 // ramp and disc, the bitmap height and the used extent; and on random ink, texel for texel the results of the
 // plain per-texel forms of the blur and the glow.
-#include "qxFontImage.h"
+#include "ui/qxFontImage.h"
 
 #include <gtest/gtest.h>
 

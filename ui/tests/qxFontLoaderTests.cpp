@@ -1,10 +1,10 @@
 // Fonts rasterised ahead on the loader's thread, on the box rasteriser (MORVANE_FONTS=boxes): each comes out
 // texel for texel as the font made in place, requests are matched whole, and the loader never draws with a
 // face another thread selected.
-#include "qxFontLoader.h"
-#include "qxGlyphRasterizer.h"
-#include "qxNullVideoDevice.h"
-#include "qxTexture.h"
+#include "core/qxNullVideoDevice.h"
+#include "core/qxTexture.h"
+#include "platform/qxGlyphRasterizer.h"
+#include "ui/qxFontLoader.h"
 
 #include <gtest/gtest.h>
 

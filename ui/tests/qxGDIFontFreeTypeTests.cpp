@@ -1,11 +1,11 @@
 // GDI-style fonts on the real rasteriser: the sample folder's HUD font registered at run time and found by
 // the face name its language texts give, and the measuring rules with real faces.
-#include "qxFileSystem.h"
-#include "qxGDIFont.h"
-#include "qxLogCapture.h"
-#include "qxNullVideoDevice.h"
-#include "qxTestFolder.h"
-#include "qxTexture.h"
+#include "base/qxFileSystem.h"
+#include "base/tests/qxLogCapture.h"
+#include "base/tests/qxTestFolder.h"
+#include "core/qxNullVideoDevice.h"
+#include "core/qxTexture.h"
+#include "ui/qxGDIFont.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // GDI-style fonts on the headless box rasteriser (MORVANE_FONTS=boxes, set for this test program): cell
 // packing, row breaks, passes when the raster is full, textures, on-demand glyphs and measurement.
-#include "qxGDIFont.h"
-#include "qxNullVideoDevice.h"
-#include "qxTexture.h"
+#include "core/qxNullVideoDevice.h"
+#include "core/qxTexture.h"
+#include "ui/qxGDIFont.h"
 
 #include <gtest/gtest.h>
 

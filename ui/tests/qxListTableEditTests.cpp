@@ -1,12 +1,12 @@
 // Lists, tables, edit fields and text boxes under scripted input: selection by keys and mouse, double
 // clicks, the select-sound throttle, sorting, row removal, editing limits, filters and the end of an edit.
-#include "qxFormat.h"
-#include "qxNewButton.h"
-#include "qxNewEditField.h"
-#include "qxNewListBox.h"
-#include "qxNewTable.h"
-#include "qxNewTextBox.h"
-#include "qxSectionFixture.h"
+#include "base/qxFormat.h"
+#include "ui/qxNewButton.h"
+#include "ui/qxNewEditField.h"
+#include "ui/qxNewListBox.h"
+#include "ui/qxNewTable.h"
+#include "ui/qxNewTextBox.h"
+#include "ui/tests/qxSectionFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,22 +2,22 @@
 // textures and sprite materials and box glyphs (MORVANE_FONTS=boxes), read back from the front buffer: the
 // page's target fills the screen, the focused item stands out where the layout puts it, the slider's bar
 // shows its value, the pointer is drawn at the pointer, and the page blends over the frame by its fade.
-#include "ResourceFactory.h"
-#include "qxBackButton.h"
-#include "qxEngineFixture.h"
-#include "qxFileSystem.h"
-#include "qxGDIFont.h"
-#include "qxHeadlessGLEngine.h"
-#include "qxGLVideo.h"
-#include "qxMenuScreen.h"
-#include "qxMenuShared.h"
-#include "qxOptionWidget.h"
-#include "qxQXTLoader.h"
-#include "qxSliderWidget.h"
-#include "qxSpritePixelHelpers.h"
-#include "qxTestFolder.h"
-#include "qxTextWidget.h"
-#include "qxUI.h"
+#include "base/qxFileSystem.h"
+#include "base/tests/qxTestFolder.h"
+#include "core/ResourceFactory.h"
+#include "core/tests/qxEngineFixture.h"
+#include "render/qxGLVideo.h"
+#include "render/qxQXTLoader.h"
+#include "render/tests/qxHeadlessGLEngine.h"
+#include "render/tests/qxSpritePixelHelpers.h"
+#include "ui/qxBackButton.h"
+#include "ui/qxGDIFont.h"
+#include "ui/qxMenuScreen.h"
+#include "ui/qxMenuShared.h"
+#include "ui/qxOptionWidget.h"
+#include "ui/qxSliderWidget.h"
+#include "ui/qxTextWidget.h"
+#include "ui/qxUI.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Menu screen: focus moves (keys, wheel, mouse, hot keys), the forced-focus bit, the render target pool and
 // the drawing of the target with the fade alpha.
-#include "qxMenuScreen.h"
-#include "qxTextWidget.h"
-#include "qxUIFixture.h"
+#include "ui/qxMenuScreen.h"
+#include "ui/qxTextWidget.h"
+#include "ui/tests/qxUIFixture.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // widgets send.
 #pragma once
 
-#include "qxMessageMap.h"
-#include "qxNewPanel.h"
-#include "qxSpriteBatch.h"
-#include "qxUIFixture.h"
-#include "qxWidgetMessages.h"
+#include "core/qxMessageMap.h"
+#include "core/qxSpriteBatch.h"
+#include "ui/qxNewPanel.h"
+#include "ui/qxWidgetMessages.h"
+#include "ui/tests/qxUIFixture.h"
 
 #include <string>
 #include <vector>

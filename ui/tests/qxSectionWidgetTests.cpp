@@ -1,12 +1,12 @@
 // Section-menu widgets: buttons and the focus stack, watched keys, group labels, word wrap, the mouse-state
 // repeat, scroll views and panels (scrolling, dragging, clipping, focus hand-over), and widgets deleted
 // while stacks and panels still know them.
-#include "qxFixedFont.h"
-#include "qxNewButton.h"
-#include "qxNewGroupLabel.h"
-#include "qxNewScrollView.h"
-#include "qxSectionFixture.h"
-#include "qxWrapText.h"
+#include "core/qxFixedFont.h"
+#include "ui/qxNewButton.h"
+#include "ui/qxNewGroupLabel.h"
+#include "ui/qxNewScrollView.h"
+#include "ui/qxWrapText.h"
+#include "ui/tests/qxSectionFixture.h"
 
 #include <gtest/gtest.h>
 

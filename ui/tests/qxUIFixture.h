@@ -2,9 +2,9 @@
 // widgets' screens, and helpers to read the sounds and draws of a frame.
 #pragma once
 
-#include "qxEngineFixture.h"
-#include "qxMenuScreen.h"
-#include "qxMenuShared.h"
+#include "core/tests/qxEngineFixture.h"
+#include "ui/qxMenuScreen.h"
+#include "ui/qxMenuShared.h"
 
 #include <string>
 #include <vector>

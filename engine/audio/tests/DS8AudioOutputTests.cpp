@@ -1,15 +1,15 @@
 // The device end to end through a real output: SDL's disk driver writes the mixed stream to a file at the
 // real-time pace, and the file must hold what was played. Also the silent fallback when there is no device.
-#include "DS8Audio.h"
-#include "qxFixtures.h"
-#include "qxLogCapture.h"
-#include "qxOggDecoder.h"
-#include "qxScratchFolder.h"
-#include "qxSoundHandle.h"
-#include "qxSoundInstance.h"
-#include "qxSoundRequest.h"
-#include "qxTestDecoder.h"
-#include "qxThread.h"
+#include "audio/DS8Audio.h"
+#include "audio/qxOggDecoder.h"
+#include "audio/qxSoundHandle.h"
+#include "audio/qxSoundInstance.h"
+#include "audio/qxSoundRequest.h"
+#include "audio/tests/qxFixtures.h"
+#include "audio/tests/qxTestDecoder.h"
+#include "base/qxThread.h"
+#include "base/tests/qxLogCapture.h"
+#include "platform/tests/qxScratchFolder.h"
 
 #include <gtest/gtest.h>
 

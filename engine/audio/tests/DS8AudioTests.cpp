@@ -1,17 +1,17 @@
 // The device and its voices, headless: the cache, fire-and-forget sounds on the loader threads with their
 // handles, the per-frame update, the 3-D model, the voice operations and streaming. The mixer is driven by
 // hand (no output is opened), so every step is deterministic.
-#include "DS8Audio.h"
-#include "qxFixtures.h"
-#include "qxLogCapture.h"
-#include "qxOggDecoder.h"
-#include "qxSoundData.h"
-#include "qxSoundHandle.h"
-#include "qxSoundInstance.h"
-#include "qxSoundRequest.h"
-#include "qxSoundStream.h"
-#include "qxTestDecoder.h"
-#include "qxVolumeGroup.h"
+#include "audio/DS8Audio.h"
+#include "audio/qxOggDecoder.h"
+#include "audio/qxSoundData.h"
+#include "audio/qxSoundHandle.h"
+#include "audio/qxSoundInstance.h"
+#include "audio/qxSoundRequest.h"
+#include "audio/qxSoundStream.h"
+#include "audio/qxVolumeGroup.h"
+#include "audio/tests/qxFixtures.h"
+#include "audio/tests/qxTestDecoder.h"
+#include "base/tests/qxLogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // Sound names to sounds: resolution through the sound factory's folders and loaders, the silent "Default"
 // stand-in, and the fire-and-forget helpers' early outs.
-#include "DS8Audio.h"
-#include "ResourceFactory.h"
-#include "qxFixtures.h"
-#include "qxLogCapture.h"
-#include "qxSoundData.h"
-#include "qxSoundFileLoaders.h"
-#include "qxSoundHandle.h"
-#include "qxSoundInstance.h"
-#include "qxTestFolder.h"
+#include "audio/DS8Audio.h"
+#include "audio/qxSoundData.h"
+#include "audio/qxSoundFileLoaders.h"
+#include "audio/qxSoundHandle.h"
+#include "audio/qxSoundInstance.h"
+#include "audio/tests/qxFixtures.h"
+#include "base/tests/qxLogCapture.h"
+#include "base/tests/qxTestFolder.h"
+#include "core/ResourceFactory.h"
 
 #include <gtest/gtest.h>
 

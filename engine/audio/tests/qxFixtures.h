@@ -1,7 +1,7 @@
 // The sound files the audio tests read, as bytes or as a stream over them.
 #pragma once
 
-#include "qxMemoryStream.h"
+#include "base/qxMemoryStream.h"
 
 #include <filesystem>
 #include <fstream>

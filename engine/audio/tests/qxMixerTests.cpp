@@ -1,8 +1,8 @@
 // The software mixer, byte for byte: gains and pan, resampling, looping and ends, the voice limit, pausing,
 // and data the mixer cannot step through.
-#include "qxMixChannel.h"
-#include "qxMixer.h"
-#include "qxSoundData.h"
+#include "audio/qxMixChannel.h"
+#include "audio/qxMixer.h"
+#include "audio/qxSoundData.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Fuzz target: the OGG reader on arbitrary bytes: opening, reads with loops past damage, seeking, the length,
 // and a whole decode.
-#include "DS8Audio.h"
-#include "qxMemoryStream.h"
-#include "qxOggDecoder.h"
-#include "qxSoundData.h"
+#include "audio/DS8Audio.h"
+#include "audio/qxOggDecoder.h"
+#include "audio/qxSoundData.h"
+#include "base/qxMemoryStream.h"
 
 #include <algorithm>
 #include <climits>

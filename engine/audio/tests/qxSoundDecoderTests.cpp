@@ -1,10 +1,10 @@
 // The WAV and OGG readers on fixture files: formats, lengths, PCM, looping, seeking and the rejections.
-#include "DS8Audio.h"
-#include "qxFixtures.h"
-#include "qxLogCapture.h"
-#include "qxOggDecoder.h"
-#include "qxSoundData.h"
-#include "qxWavDecoder.h"
+#include "audio/DS8Audio.h"
+#include "audio/qxOggDecoder.h"
+#include "audio/qxSoundData.h"
+#include "audio/qxWavDecoder.h"
+#include "audio/tests/qxFixtures.h"
+#include "base/tests/qxLogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // decoders (to show none leak) and can hold its reads at a gate the test opens.
 #pragma once
 
-#include "qxSoundDecoder.h"
+#include "audio/qxSoundDecoder.h"
 
 #include <algorithm>
 #include <atomic>

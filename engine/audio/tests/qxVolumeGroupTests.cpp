@@ -1,5 +1,5 @@
 // The volume tree: effective volumes through groups, removal, silencing parents, unclamped group volumes.
-#include "qxVolumeGroup.h"
+#include "audio/qxVolumeGroup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Fuzz target: the WAV reader on arbitrary bytes, read across its end with loops, sought and decoded whole.
-#include "DS8Audio.h"
-#include "qxMemoryStream.h"
-#include "qxSoundData.h"
-#include "qxWavDecoder.h"
+#include "audio/DS8Audio.h"
+#include "audio/qxSoundData.h"
+#include "audio/qxWavDecoder.h"
+#include "base/qxMemoryStream.h"
 
 #include <algorithm>
 #include <climits>

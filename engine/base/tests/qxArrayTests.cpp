@@ -1,7 +1,7 @@
 // Tests of qxArray with class elements: every block exact, every element constructed and destroyed once
 // (the sanitizers catch leaks and use of freed or unconstructed strings).
-#include "qxArray.h"
-#include "qxString.h"
+#include "base/qxArray.h"
+#include "base/qxString.h"
 
 #include <gtest/gtest.h>
 

@@ -2,13 +2,13 @@
 // from the first source that finds anything, the pack's pattern rules, seeking and reading in packed entries
 // (in any pieces, on several threads), the archive layouts zip tools write, damaged packs and entries, and
 // names that would leave the game folder.
-#include "SampleBuilder.h"
-#include "qxDiskSource.h"
-#include "qxLogCapture.h"
-#include "qxPackSource.h"
-#include "qxPathResolver.h"
-#include "qxTestFolder.h"
-#include "qxWildcard.h"
+#include "base/qxDiskSource.h"
+#include "base/qxPackSource.h"
+#include "base/qxPathResolver.h"
+#include "base/qxWildcard.h"
+#include "base/tests/qxLogCapture.h"
+#include "base/tests/qxTestFolder.h"
+#include "tools/SampleBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Tests of FormatString: the 1023-unit limit, Windows wide semantics of %s and %c, numbers with flags,
 // width and precision, bad formats and mismatched arguments.
-#include "qxFormat.h"
+#include "base/qxFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Name and byte hashing: known answers, the retry on non-positive ids, and compile-time use.
-#include "qxHash.h"
+#include "base/qxHash.h"
 
 #include <gtest/gtest.h>
 

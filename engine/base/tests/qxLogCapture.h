@@ -1,7 +1,7 @@
 // A log output for tests: attached to the program's hub for its lifetime, it keeps every message it admits.
 #pragma once
 
-#include "qxLog.h"
+#include "base/qxLog.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,8 +1,8 @@
 // The log hub: level routing to outputs, level propagation, re-entrant locking, printing from static
 // initialisers and from several threads.
-#include "qxLog.h"
-#include "qxLogCapture.h"
-#include "qxThread.h"
+#include "base/qxLog.h"
+#include "base/qxThread.h"
+#include "base/tests/qxLogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Math types and helpers: conventions (row vectors, D3DX product orders, Pre/Post), conversions, clamps,
 // the zero-length rules, the rectangle edge rule and the per-thread random sequence.
-#include "qxMath.h"
-#include "qxRandom.h"
-#include "qxUtil.h"
+#include "base/qxMath.h"
+#include "base/qxRandom.h"
+#include "base/qxUtil.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Fuzz target for the zip pack: the bytes are mounted as a pack, every indexed entry is opened, read and
 // sought through. Whatever the bytes, nothing may read out of bounds, allocate by a size from the file or
 // hang; damage shows as log lines and Failed streams.
-#include "qxPackSource.h"
-#include "qxScratchFolder.h"
+#include "base/qxPackSource.h"
+#include "platform/tests/qxScratchFolder.h"
 
 #include <cstdint>
 #include <string>

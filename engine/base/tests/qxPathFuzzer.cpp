@@ -3,11 +3,11 @@
 // file in the folder when the system allows the name) and an engine path or pattern (the rest, as UTF-8 or,
 // after a leading zero byte, as UTF-16 units). Names that would leave the folder must be refused, and nothing
 // may read out of bounds or hang.
-#include "qxDiskSource.h"
-#include "qxPathResolver.h"
-#include "qxScratchFolder.h"
-#include "qxStream.h"
-#include "qxWildcard.h"
+#include "base/qxDiskSource.h"
+#include "base/qxPathResolver.h"
+#include "base/qxStream.h"
+#include "base/qxWildcard.h"
+#include "platform/tests/qxScratchFolder.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // The RTF console: the conversion of message texts, and a document that stays valid RTF after every message
 // (checked by parsing it here: groups balance, every control word is well formed, and the plain text read
 // back is the messages').
-#include "qxLog.h"
-#include "qxRTFConsole.h"
-#include "qxTestFolder.h"
+#include "base/qxLog.h"
+#include "base/qxRTFConsole.h"
+#include "base/tests/qxTestFolder.h"
 
 #include <gtest/gtest.h>
 

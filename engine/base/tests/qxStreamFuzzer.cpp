@@ -1,6 +1,6 @@
 // Fuzz target for the typed reads: the bytes drive a sequence of reads and seeks over themselves. Strings
 // never outgrow the data and reads never leave the buffer.
-#include "qxMemoryStream.h"
+#include "base/qxMemoryStream.h"
 
 #include <cstdint>
 #include <cstdlib>

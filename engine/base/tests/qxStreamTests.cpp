@@ -1,12 +1,12 @@
 // Streams and writers: the typed reads and writes and their byte layouts, bounded string lengths, short
 // reads, the null stream, and files found and created without regard to letter case.
-#include "qxFileStream.h"
-#include "qxFileWriter.h"
-#include "qxLogCapture.h"
-#include "qxMemoryStream.h"
-#include "qxMemoryWriter.h"
-#include "qxNullStream.h"
-#include "qxTestFolder.h"
+#include "base/qxFileStream.h"
+#include "base/qxFileWriter.h"
+#include "base/qxMemoryStream.h"
+#include "base/qxMemoryWriter.h"
+#include "base/qxNullStream.h"
+#include "base/tests/qxLogCapture.h"
+#include "base/tests/qxTestFolder.h"
 
 #include <gtest/gtest.h>
 

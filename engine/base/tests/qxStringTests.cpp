@@ -1,6 +1,6 @@
 // Tests of qxString: searches, sub-strings, trimming, number parsing, the Windows-1252 and UTF-8
 // conversions and the path split.
-#include "qxString.h"
+#include "base/qxString.h"
 
 #include <gtest/gtest.h>
 

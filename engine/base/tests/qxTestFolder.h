@@ -3,7 +3,7 @@
 // entered the same way.
 #pragma once
 
-#include "qxFileSystem.h"
+#include "base/qxFileSystem.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Fuzz target for text that comes from outside: bytes decoded as UTF-8 and as Windows-1252, parsed as
 // numbers and used as a format string (language texts carry formats).
-#include "qxFormat.h"
-#include "qxString.h"
+#include "base/qxFormat.h"
+#include "base/qxString.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 // Threads, locks and events. Nothing here sleeps or measures time: threads meet on events and joins, and the
 // only time-outs are generous bounds that turn a hang into a failure.
-#include "qxEvent.h"
-#include "qxLock.h"
-#include "qxThread.h"
+#include "base/qxEvent.h"
+#include "base/qxLock.h"
+#include "base/qxThread.h"
 
 #include <gtest/gtest.h>
 

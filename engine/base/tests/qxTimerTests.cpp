@@ -1,5 +1,5 @@
 // Frame timer: which clock each Delta trusts, the millisecond wrap and the first Delta, on a hand-driven clock.
-#include "qxTimer.h"
+#include "base/qxTimer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // Typed console lines of any bytes through the whole path: Enter, the echo, the queue, the dispatch to the
 // engine's commands and their number parsing, and the console's drawing of what was written.
-#include "qxEngine.h"
-#include "qxFixedFont.h"
-#include "qxGUIConsole.h"
-#include "qxInputDevice.h"
-#include "qxNullVideoDevice.h"
-#include "qxScriptedInputDevice.h"
+#include "core/qxEngine.h"
+#include "core/qxFixedFont.h"
+#include "core/qxGUIConsole.h"
+#include "core/qxInputDevice.h"
+#include "core/qxNullVideoDevice.h"
+#include "core/qxScriptedInputDevice.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,16 +1,16 @@
 // The headless devices behave as the interfaces promise: the video device's draws, statistics, target
 // stacks, texture cache, read-back and occlusion queries; the scripted input device's presses
 // and repeats; font measurement.
-#include "ResourceFactory.h"
-#include "qxFixedFont.h"
-#include "qxIndexBuffer.h"
-#include "qxNullVideoDevice.h"
-#include "qxOcclusionQuery.h"
-#include "qxScriptedInputDevice.h"
-#include "qxTestFolder.h"
-#include "qxTexture.h"
-#include "qxTextureLoader.h"
-#include "qxVertexBuffer.h"
+#include "base/tests/qxTestFolder.h"
+#include "core/ResourceFactory.h"
+#include "core/qxFixedFont.h"
+#include "core/qxIndexBuffer.h"
+#include "core/qxNullVideoDevice.h"
+#include "core/qxOcclusionQuery.h"
+#include "core/qxScriptedInputDevice.h"
+#include "core/qxTexture.h"
+#include "core/qxTextureLoader.h"
+#include "core/qxVertexBuffer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Every engine command typed on the console, through the whole path: Enter, the queue, the dispatch.
-#include "qxConsoleCommand.h"
-#include "qxEngineFixture.h"
-#include "qxLogCapture.h"
+#include "base/tests/qxLogCapture.h"
+#include "core/qxConsoleCommand.h"
+#include "core/tests/qxEngineFixture.h"
 
 #include <gmock/gmock.h>
 

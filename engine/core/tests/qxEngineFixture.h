@@ -3,19 +3,19 @@
 // writing into one journal so a test can check the order of a frame's calls.
 #pragma once
 
-#include "qxAudioDevice.h"
-#include "qxClockSource.h"
-#include "qxEngine.h"
-#include "qxFixedFont.h"
-#include "qxGUIConsole.h"
-#include "qxLog.h"
-#include "qxMLP.h"
-#include "qxNullVideoDevice.h"
-#include "qxRecordingSpriteBatch.h"
-#include "qxScriptedInputDevice.h"
-#include "qxTestFolder.h"
-#include "qxTextureLoader.h"
-#include "qxVolumeGroup.h"
+#include "audio/qxVolumeGroup.h"
+#include "base/qxClockSource.h"
+#include "base/qxLog.h"
+#include "base/tests/qxTestFolder.h"
+#include "core/qxAudioDevice.h"
+#include "core/qxEngine.h"
+#include "core/qxFixedFont.h"
+#include "core/qxGUIConsole.h"
+#include "core/qxMLP.h"
+#include "core/qxNullVideoDevice.h"
+#include "core/qxRecordingSpriteBatch.h"
+#include "core/qxScriptedInputDevice.h"
+#include "core/qxTextureLoader.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The engine frame on the headless devices: the order of a frame's calls, the step smoothing, the repeated
 // frame after a layer switch, which stacked layers are released and which rendered, command dispatch and
 // screenshots.
-#include "qxConsoleCommand.h"
-#include "qxEngineFixture.h"
-#include "qxFileSystem.h"
-#include "qxLogCapture.h"
-#include "qxMemoryWriter.h"
+#include "base/qxFileSystem.h"
+#include "base/qxMemoryWriter.h"
+#include "base/tests/qxLogCapture.h"
+#include "core/qxConsoleCommand.h"
+#include "core/tests/qxEngineFixture.h"
 
 #include <gmock/gmock.h>
 

@@ -1,14 +1,14 @@
 // The entity manager, listeners and message groups: handle order, registration and removal, refused
 // duplicate handles, destruction during broadcasts and group sends, group membership, moving objects to
 // another manager, the entity dump and the send-to-handle operations.
-#include "qxEntityManager.h"
-#include "qxLogCapture.h"
-#include "qxMessageGroup.h"
-#include "qxMessageIds.h"
-#include "qxMessageMap.h"
-#include "qxMessageReceiver.h"
-#include "qxMessages.h"
-#include "qxTypedObject.h"
+#include "base/tests/qxLogCapture.h"
+#include "core/qxEntityManager.h"
+#include "core/qxMessageGroup.h"
+#include "core/qxMessageIds.h"
+#include "core/qxMessageMap.h"
+#include "core/qxMessageReceiver.h"
+#include "core/qxMessages.h"
+#include "core/qxTypedObject.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // Force-feedback effect files: a round trip, clamping, and the damaged files the reader must refuse.
-#include "qxForceEffectFile.h"
-#include "qxLogCapture.h"
-#include "qxMemoryStream.h"
-#include "qxMemoryWriter.h"
+#include "base/qxMemoryStream.h"
+#include "base/qxMemoryWriter.h"
+#include "base/tests/qxLogCapture.h"
+#include "core/qxForceEffectFile.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Fuzz target for force-feedback effect files: any bytes read without a fault, and a file is either refused
 // whole or gives no more effects than its bytes hold, each with a known kind.
-#include "qxForceEffectFile.h"
-#include "qxMemoryStream.h"
+#include "base/qxMemoryStream.h"
+#include "core/qxForceEffectFile.h"
 
 #include <cstddef>
 #include <cstdint>

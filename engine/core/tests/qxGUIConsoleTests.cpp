@@ -1,6 +1,6 @@
 // The graphical console: typing, the echo and the queue, history, trimming, drawing and its lock.
-#include "qxEngineFixture.h"
-#include "qxLogCapture.h"
+#include "base/tests/qxLogCapture.h"
+#include "core/tests/qxEngineFixture.h"
 
 #include <gmock/gmock.h>
 

@@ -1,7 +1,7 @@
 // Fuzz target for language files: any bytes load without a fault, keep only complete entries and leave a
 // table the lookups can use.
-#include "qxLanguage.h"
-#include "qxMemoryStream.h"
+#include "base/qxMemoryStream.h"
+#include "core/qxLanguage.h"
 
 #include <cstdint>
 #include <cstdlib>

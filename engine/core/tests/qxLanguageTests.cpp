@@ -1,11 +1,11 @@
 // Language texts: the .QXL reader (first entry of a key wins, trailing blanks, extra characters, damaged and
 // short files), the scrambling, missing keys, and choosing and switching languages.
-#include "qxLanguage.h"
-#include "qxLanguageList.h"
-#include "qxLogCapture.h"
-#include "qxMemoryStream.h"
-#include "qxMemoryWriter.h"
-#include "qxTestFolder.h"
+#include "base/qxMemoryStream.h"
+#include "base/qxMemoryWriter.h"
+#include "base/tests/qxLogCapture.h"
+#include "base/tests/qxTestFolder.h"
+#include "core/qxLanguage.h"
+#include "core/qxLanguageList.h"
 
 #include <gtest/gtest.h>
 

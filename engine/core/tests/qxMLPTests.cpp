@@ -1,7 +1,7 @@
 // Layers: the command map and the layer stack operations.
-#include "qxConsoleCommand.h"
-#include "qxEngine.h"
-#include "qxMLP.h"
+#include "core/qxConsoleCommand.h"
+#include "core/qxEngine.h"
+#include "core/qxMLP.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // Typed objects and message maps: class names and ids, base-class fallback, the last-hit cache, registration
 // from several threads and from static initialisers, message ids and names, payload records.
-#include "qxMessageIds.h"
-#include "qxMessageMap.h"
-#include "qxMessageReceiver.h"
-#include "qxMessages.h"
-#include "qxTypedObject.h"
+#include "core/qxMessageIds.h"
+#include "core/qxMessageMap.h"
+#include "core/qxMessageReceiver.h"
+#include "core/qxMessages.h"
+#include "core/qxTypedObject.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Resource factories: resolution through the search folders (last added first), names that exist as asked,
 // the not-found line, and decoders chosen by extension.
-#include "ResourceFactory.h"
-#include "SampleBuilder.h"
-#include "qxLogCapture.h"
-#include "qxTestFolder.h"
+#include "base/tests/qxLogCapture.h"
+#include "base/tests/qxTestFolder.h"
+#include "core/ResourceFactory.h"
+#include "tools/SampleBuilder.h"
 
 #include <gtest/gtest.h>
 

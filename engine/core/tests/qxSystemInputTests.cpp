@@ -1,13 +1,13 @@
 // The input device over the headless platform window: presses and releases per step, repeats, the cursor
 // rules, controller codes, input names and force feedback on a recording motor.
-#include "qxForceEffectFile.h"
-#include "qxHash.h"
-#include "qxHeadlessWindow.h"
-#include "qxLogCapture.h"
-#include "qxMemoryWriter.h"
-#include "qxSystemInput.h"
-#include "qxTestFolder.h"
-#include "qxWindow.h"
+#include "base/qxHash.h"
+#include "base/qxMemoryWriter.h"
+#include "base/tests/qxLogCapture.h"
+#include "base/tests/qxTestFolder.h"
+#include "core/qxForceEffectFile.h"
+#include "core/qxSystemInput.h"
+#include "core/qxWindow.h"
+#include "platform/qxHeadlessWindow.h"
 
 #include <gtest/gtest.h>
 

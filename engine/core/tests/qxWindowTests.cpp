@@ -1,10 +1,10 @@
 // The window over the headless platform window: the handler list, the engine's four handlers and the pump.
-#include "qxEngineWindowHandlers.h"
-#include "qxHeadlessWindow.h"
-#include "qxLogCapture.h"
-#include "qxNullVideoDevice.h"
-#include "qxScriptedInputDevice.h"
-#include "qxWindow.h"
+#include "base/tests/qxLogCapture.h"
+#include "core/qxEngineWindowHandlers.h"
+#include "core/qxNullVideoDevice.h"
+#include "core/qxScriptedInputDevice.h"
+#include "core/qxWindow.h"
+#include "platform/qxHeadlessWindow.h"
 
 #include <gtest/gtest.h>
 

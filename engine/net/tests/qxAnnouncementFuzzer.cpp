@@ -1,6 +1,6 @@
 // Fuzz target for LAN announcements: any datagram either is refused or gives a name that fits its field and
 // a port a connection can use, and encodes back to the same 140 bytes apart from what follows the name's zero.
-#include "qxServerAnnouncement.h"
+#include "net/qxServerAnnouncement.h"
 
 #include <cstdlib>
 #include <cstring>

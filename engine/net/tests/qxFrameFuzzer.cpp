@@ -2,8 +2,8 @@
 // must give only frames of an allowed message with an allowed size, or a refusal, never a read out of bounds.
 // However the bytes are cut into reads, the same frames and the same refusal must come out: frames are taken
 // by moving through the buffer and the rest is moved only when the buffer runs out of room behind it.
-#include "qxFrameBuffer.h"
-#include "qxHash.h"
+#include "base/qxHash.h"
+#include "net/qxFrameBuffer.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,10 +1,10 @@
 // Frames on the byte stream: cutting them out whatever the arrival pieces, refusing hostile headers, sending
 // them without ever cutting one, and the announcement datagram.
-#include "qxFrameBuffer.h"
-#include "qxHash.h"
-#include "qxSendQueue.h"
-#include "qxServerAnnouncement.h"
-#include "qxWireBytes.h"
+#include "base/qxHash.h"
+#include "net/qxFrameBuffer.h"
+#include "net/qxSendQueue.h"
+#include "net/qxServerAnnouncement.h"
+#include "net/qxWireBytes.h"
 
 #include <gtest/gtest.h>
 

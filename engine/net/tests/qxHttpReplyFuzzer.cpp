@@ -4,8 +4,8 @@
 // resumes its searches between pieces and must never lose or invent an item by doing so. (Bytes after the
 // last chunk are dropped with the piece that carries it, so the pieces may read a second reply beyond the
 // whole one's answers, never fewer or different ones.)
-#include "qxHttpEscape.h"
-#include "qxHttpReplyParser.h"
+#include "net/qxHttpEscape.h"
+#include "net/qxHttpReplyParser.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,9 +1,9 @@
 // The master-server client: escaping, the chunked reply parser fed in every kind of piece, and whole
 // requests against a fake chunked HTTP server on 127.0.0.1.
-#include "qxHttpClient.h"
-#include "qxHttpEscape.h"
-#include "qxHttpReplyParser.h"
-#include "qxWatchedSockets.h"
+#include "net/qxHttpClient.h"
+#include "net/qxHttpEscape.h"
+#include "net/qxHttpReplyParser.h"
+#include "net/tests/qxWatchedSockets.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The LAN host and client together: frames both ways on 127.0.0.1, announcements, refused and hostile
 // clients, backlogs. A recording router stands in for the game's routers.
-#include "qxHttpClient.h"
-#include "qxNetClient.h"
-#include "qxNetMessages.h"
-#include "qxNetServer.h"
-#include "qxWatchedSockets.h"
-#include "qxWireBytes.h"
+#include "net/qxHttpClient.h"
+#include "net/qxNetClient.h"
+#include "net/qxNetMessages.h"
+#include "net/qxNetServer.h"
+#include "net/qxWireBytes.h"
+#include "net/tests/qxWatchedSockets.h"
 
 #include <gtest/gtest.h>
 

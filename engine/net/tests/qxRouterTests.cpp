@@ -1,15 +1,15 @@
 // The routers: which receiver a frame reaches on each side, the shared handle counter, and a whole game's
 // worth of traffic between a host router and a client router over 127.0.0.1.
-#include "qxClientRouter.h"
-#include "qxLogCapture.h"
-#include "qxMessageMap.h"
-#include "qxMessageReceiver.h"
-#include "qxNetClient.h"
-#include "qxNetMessages.h"
-#include "qxNetServer.h"
-#include "qxServerRouter.h"
-#include "qxTypedObject.h"
-#include "qxWireBytes.h"
+#include "base/tests/qxLogCapture.h"
+#include "core/qxMessageMap.h"
+#include "core/qxMessageReceiver.h"
+#include "core/qxTypedObject.h"
+#include "net/qxClientRouter.h"
+#include "net/qxNetClient.h"
+#include "net/qxNetMessages.h"
+#include "net/qxNetServer.h"
+#include "net/qxServerRouter.h"
+#include "net/qxWireBytes.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 // it returns at once as if its whole time had passed, recording how long the caller was prepared to wait.
 #pragma once
 
-#include "qxSockets.h"
+#include "platform/qxSockets.h"
 
 #include <memory>
 #include <string>

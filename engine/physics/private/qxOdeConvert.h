@@ -2,9 +2,9 @@
 // keep values ODE would abort on from reaching it. Internal to the physics layer.
 #pragma once
 
-#include "qxMatrix.h"
-#include "qxQuaternion.h"
-#include "qxVector3.h"
+#include "base/qxMatrix.h"
+#include "base/qxQuaternion.h"
+#include "base/qxVector3.h"
 
 #include <ode/ode.h>
 

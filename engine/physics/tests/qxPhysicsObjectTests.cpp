@@ -1,12 +1,12 @@
 // Geometries: the pair filter, transform wrapping, bounds, matrices and the refusal of values ODE aborts on.
-#include "qxPhysicsBox.h"
-#include "qxPhysicsPlane.h"
-#include "qxPhysicsRay.h"
-#include "qxPhysicsSpace.h"
-#include "qxPhysicsSphere.h"
-#include "qxPhysicsTestSupport.h"
-#include "qxPhysicsWorld.h"
-#include "qxRigidBody.h"
+#include "physics/qxPhysicsBox.h"
+#include "physics/qxPhysicsPlane.h"
+#include "physics/qxPhysicsRay.h"
+#include "physics/qxPhysicsSpace.h"
+#include "physics/qxPhysicsSphere.h"
+#include "physics/qxPhysicsWorld.h"
+#include "physics/qxRigidBody.h"
+#include "physics/tests/qxPhysicsTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <ode/ode.h>

@@ -1,6 +1,6 @@
 // For test programs whose cases make worlds, bodies or geometries: ODE is started once before the first case
 // and stopped after the last, as the program does around its game.
-#include "qxPhysicsLibrary.h"
+#include "physics/qxPhysicsLibrary.h"
 
 #include <gtest/gtest.h>
 

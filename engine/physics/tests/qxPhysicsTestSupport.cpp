@@ -1,8 +1,8 @@
 // Shared helpers of the physics tests, and the test environment that starts ODE once and shuts it down.
-#include "qxPhysicsTestSupport.h"
+#include "physics/tests/qxPhysicsTestSupport.h"
 
-#include "qxPhysicsLibrary.h"
-#include "qxLog.h"
+#include "base/qxLog.h"
+#include "physics/qxPhysicsLibrary.h"
 
 #include <gtest/gtest.h>
 

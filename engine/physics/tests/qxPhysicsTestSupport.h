@@ -1,8 +1,8 @@
 // Shared helpers of the physics tests: owners that record and answer messages, and the captured log.
 #pragma once
 
-#include "qxMessageReceiver.h"
-#include "qxPhysicsMessages.h"
+#include "core/qxMessageReceiver.h"
+#include "physics/qxPhysicsMessages.h"
 
 #include <cstdint>
 #include <functional>

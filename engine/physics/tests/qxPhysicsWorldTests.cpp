@@ -1,16 +1,16 @@
 // The world: collision messages and their decisions, contact joints, the step's guard and sleep, forces,
 // and edits made from handlers while a pass runs.
-#include "private/qxContactSurfaceMix.h"
-#include "qxContactJoint.h"
-#include "qxFormat.h"
-#include "qxPhysicsBox.h"
-#include "qxPhysicsPass.h"
-#include "qxPhysicsPlane.h"
-#include "qxPhysicsSpace.h"
-#include "qxPhysicsTestSupport.h"
-#include "qxPhysicsTriMesh.h"
-#include "qxPhysicsWorld.h"
-#include "qxRigidBody.h"
+#include "base/qxFormat.h"
+#include "physics/private/qxContactSurfaceMix.h"
+#include "physics/qxContactJoint.h"
+#include "physics/qxPhysicsBox.h"
+#include "physics/qxPhysicsPass.h"
+#include "physics/qxPhysicsPlane.h"
+#include "physics/qxPhysicsSpace.h"
+#include "physics/qxPhysicsTriMesh.h"
+#include "physics/qxPhysicsWorld.h"
+#include "physics/qxRigidBody.h"
+#include "physics/tests/qxPhysicsTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <ode/ode.h>

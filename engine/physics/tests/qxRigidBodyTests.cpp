@@ -1,10 +1,10 @@
 // Rigid bodies and joints: mass and inertia, the offset reference point, hinges and their stops, what
 // counts as jointed, and destruction in either order.
-#include "qxHingeJoint.h"
-#include "qxOffsetRigidBody.h"
-#include "qxPhysicsBox.h"
-#include "qxPhysicsTestSupport.h"
-#include "qxPhysicsWorld.h"
+#include "physics/qxHingeJoint.h"
+#include "physics/qxOffsetRigidBody.h"
+#include "physics/qxPhysicsBox.h"
+#include "physics/qxPhysicsWorld.h"
+#include "physics/tests/qxPhysicsTestSupport.h"
 
 #include <gtest/gtest.h>
 #include <ode/ode.h>

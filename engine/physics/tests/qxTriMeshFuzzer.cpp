@@ -1,9 +1,9 @@
 // Triangle arrays built from mesh files: arbitrary counts, indices and vertices must never reach the
 // collider unchecked.
-#include "qxPhysicsBox.h"
-#include "qxPhysicsLibrary.h"
-#include "qxPhysicsTriMesh.h"
-#include "qxPhysicsWorld.h"
+#include "physics/qxPhysicsBox.h"
+#include "physics/qxPhysicsLibrary.h"
+#include "physics/qxPhysicsTriMesh.h"
+#include "physics/qxPhysicsWorld.h"
 
 #include <cstdint>
 #include <cstring>

@@ -2,8 +2,8 @@
 // drawn through the FreeType rasteriser as the fonts draw them (every size class the game uses, bold and
 // regular, the characters of its texts and some beyond). Whatever the bytes, nothing may read or write out
 // of bounds or hang; a damaged file is refused or draws empty characters.
-#include "qxGlyphRasterizer.h"
-#include "qxScratchFolder.h"
+#include "platform/qxGlyphRasterizer.h"
+#include "platform/tests/qxScratchFolder.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 // GL contexts: the headless EGL one and one on an SDL window (SDL's offscreen driver, no display).
-#include "qxGLContext.h"
+#include "platform/qxGLContext.h"
 
 #include <SDL.h>
 #include <epoxy/egl.h>

@@ -1,7 +1,7 @@
 // The text rasteriser over fontconfig and FreeType: face names resolved as Windows names are, GDI's cell
 // height for every character, clipped drawing, run-time font files; and the headless box rasteriser.
-#include "qxGlyphRasterizer.h"
-#include "qxScratchFolder.h"
+#include "platform/qxGlyphRasterizer.h"
+#include "platform/tests/qxScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Fuzz target: arbitrary bytes as a movie file, decoded to the end (or a frame limit) with its sound, read
 // ahead of the pictures and not.
-#include "qxFfmpegMovieDecoder.h"
-#include "qxMovieMemorySource.h"
+#include "platform/qxFfmpegMovieDecoder.h"
+#include "platform/tests/qxMovieMemorySource.h"
 
 #include <cstddef>
 #include <cstdint>

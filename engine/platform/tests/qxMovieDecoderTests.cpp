@@ -1,9 +1,9 @@
 // The movie decoder over movies the encoder writes: pictures and sound come back as they went in, and bytes
 // that are no movie are refused or end the movie early without harm.
-#include "qxMovieDecoder.h"
-#include "qxMovieMemorySource.h"
-#include "qxMovieModule.h"
-#include "qxTestMovie.h"
+#include "platform/qxMovieDecoder.h"
+#include "platform/qxMovieModule.h"
+#include "platform/tests/qxMovieMemorySource.h"
+#include "platform/tests/qxTestMovie.h"
 
 #include <gtest/gtest.h>
 

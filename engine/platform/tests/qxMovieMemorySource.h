@@ -1,7 +1,7 @@
 // A movie source over bytes in memory, for the decoder's tests and fuzz target.
 #pragma once
 
-#include "qxMovieDecoder.h"
+#include "platform/qxMovieDecoder.h"
 
 #include <algorithm>
 #include <cstring>

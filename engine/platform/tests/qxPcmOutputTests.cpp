@@ -1,8 +1,8 @@
 // The PCM outputs: the silent one pulls by hand or at its own pace, the SDL one delivers every pulled byte
 // to the device (checked through SDL's disk driver, which writes the stream to a file).
-#include "qxPcmOutput.h"
-#include "qxScratchFolder.h"
-#include "qxSilentPcmOutput.h"
+#include "platform/qxPcmOutput.h"
+#include "platform/qxSilentPcmOutput.h"
+#include "platform/tests/qxScratchFolder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The SDL window under the dummy video driver: events pushed into SDL's queue come out as platform events in
 // the engine's numbering; virtual joysticks stand in for controllers.
-#include "qxPlatformWindow.h"
-#include "qxSdlKeys.h"
-#include "qxScratchFolder.h"
-#include "qxSdlWindow.h"
+#include "platform/qxPlatformWindow.h"
+#include "platform/qxSdlKeys.h"
+#include "platform/qxSdlWindow.h"
+#include "platform/tests/qxScratchFolder.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>

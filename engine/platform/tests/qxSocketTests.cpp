@@ -1,6 +1,6 @@
 // Both socket systems must behave alike for what the engine relies on: non-blocking streams with partial
 // sends, end of stream, datagrams with their sender, closed handles cleared. Loopback only.
-#include "qxSockets.h"
+#include "platform/qxSockets.h"
 
 #include <gtest/gtest.h>
 

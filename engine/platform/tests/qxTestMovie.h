@@ -2,7 +2,7 @@
 // number and whose right half is blue, with a square wave of the given level as sound.
 #pragma once
 
-#include "qxMovieEncoder.h"
+#include "platform/qxMovieEncoder.h"
 
 #include <gtest/gtest.h>
 

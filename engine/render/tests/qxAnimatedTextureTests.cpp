@@ -1,7 +1,7 @@
 // Flip-book textures: the frame for the clock's time at 30 frames per second, wrapping around.
-#include "qxAnimatedTexture.h"
-#include "qxClockSource.h"
-#include "qxNullVideoDevice.h"
+#include "base/qxClockSource.h"
+#include "core/qxNullVideoDevice.h"
+#include "render/qxAnimatedTexture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // Feeds any bytes to the .QXA reader, then plays what it accepts on the sample body's skeleton in each kind
 // of layer, so that clocks, fades and sampling meet whatever durations the file holds.
-#include "SampleModels.h"
-#include "qxAnimation.h"
-#include "qxMemoryStream.h"
-#include "qxSkeleton.h"
+#include "base/qxMemoryStream.h"
+#include "render/qxAnimation.h"
+#include "render/qxSkeleton.h"
+#include "tools/SampleModels.h"
 #include <cstddef>
 #include <cstdint>
 

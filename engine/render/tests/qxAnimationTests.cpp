@@ -1,10 +1,10 @@
 // Animation files in both layouts, and the layers a skeleton plays: clocks, loops, fades, replacement,
 // blending, the rest-frame post-pass and root motion.
-#include "SampleModels.h"
-#include "qxLogCapture.h"
-#include "qxMemoryStream.h"
-#include "qxSkeleton.h"
-#include "qxSpatial.h"
+#include "base/qxMemoryStream.h"
+#include "base/tests/qxLogCapture.h"
+#include "render/qxSkeleton.h"
+#include "render/qxSpatial.h"
+#include "tools/SampleModels.h"
 #include <cmath>
 #include <cstring>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // Camera settings, matrices, frustum planes and the box test, projection, and the 3-D helpers.
-#include "qxCamera.h"
-#include "qxPlane.h"
-#include "qxSpatial.h"
-#include "qxSphere.h"
+#include "render/qxCamera.h"
+#include "render/qxPlane.h"
+#include "render/qxSpatial.h"
+#include "render/qxSphere.h"
 #include <cmath>
 #include <gtest/gtest.h>
 #include <numbers>

@@ -2,8 +2,8 @@
 // device), except files whose name contains "Broken", and counts what it built.
 #pragma once
 
-#include "qxHLSLTranslator.h"
-#include "qxProgramCache.h"
+#include "render/qxHLSLTranslator.h"
+#include "render/qxProgramCache.h"
 
 class qxFakeVertexProgram : public qxVertexProgram
 {

@@ -1,7 +1,7 @@
 // A shader helper for tests that fails when a program asks it to: a source or include holding "qx_test_hang"
 // never gets an answer, one holding "qx_test_crash" ends the helper with SIGABRT. Anything else is translated
 // as the real helper does.
-#include "qxShaderHelperServer.h"
+#include "render/qxShaderHelperServer.h"
 
 #include <cstdlib>
 #include <string>

@@ -1,7 +1,7 @@
 // Fuzz target for fixed-function descriptions: the same bytes read as a lighting and as a texture-stage
 // description without a fault.
-#include "qxLightingProgram.h"
-#include "qxTextureStageProgram.h"
+#include "render/qxLightingProgram.h"
+#include "render/qxTextureStageProgram.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,6 +1,6 @@
 // The shared fixed-function state: the material derived from the data's two parameters, lights with their
 // specular and direction rules, missing parameters, and copies made only on change.
-#include "qxFixedFunctionState.h"
+#include "render/qxFixedFunctionState.h"
 
 #include <gtest/gtest.h>
 

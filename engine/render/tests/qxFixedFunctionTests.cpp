@@ -1,10 +1,10 @@
 // Fixed-function descriptions: the prefix grammar in both directions, the keyword tables, coordinate
 // sources, and the validity of texture-stage cascades against the card's limits.
-#include "qxLightingProgram.h"
-#include "qxShaderKeywords.h"
-#include "qxTextureStageProgram.h"
+#include "render/qxLightingProgram.h"
+#include "render/qxShaderKeywords.h"
+#include "render/qxTextureStageProgram.h"
 
-#include "qxLogCapture.h"
+#include "base/tests/qxLogCapture.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The GL device allocates nothing while it draws: once a scene's programs, textures, layouts and values have
 // been seen, a frame of draws that change states, textures, sampler settings and constants of every kind
 // makes no C++ allocation on the drawing thread. The program counts them by replacing the global operator new.
-#include "qxGLContext.h"
-#include "qxGLVideo.h"
-#include "qxIndexBuffer.h"
-#include "qxPlacedQuadProgram.h"
-#include "qxProgramShader.h"
-#include "qxTexture.h"
-#include "qxVertexBuffer.h"
-#include "qxVertexDeclaration.h"
+#include "core/qxIndexBuffer.h"
+#include "core/qxTexture.h"
+#include "core/qxVertexBuffer.h"
+#include "core/qxVertexDeclaration.h"
+#include "platform/qxGLContext.h"
+#include "render/qxGLVideo.h"
+#include "render/tests/qxPlacedQuadProgram.h"
+#include "render/tests/qxProgramShader.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // in the shader helper process (the translator's own rewriting of integer globals and D3D9 pixel inputs, then
 // glslang and SPIRV-Cross). The compiler may crash or hang on a program, which the helper is there to contain;
 // the game's side must then fail that program alone. The first byte picks the stage; the rest is the source.
-#include "qxShaderHelperProcess.h"
+#include "render/qxShaderHelperProcess.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,11 +2,11 @@
 // arrays split into elements, structures whole, unused globals dropped), samplers by register, varyings
 // by semantic, includes and macros, errors with the compiler's text, the in-memory cache, and the helper process that
 // keeps a compiler crash from ending the program.
-#include "qxHLSLTranslator.h"
-#include "qxLogCapture.h"
-#include "qxShaderHelperProcess.h"
-#include "qxShaderHelperProtocol.h"
-#include "qxShaderTranslator.h"
+#include "base/tests/qxLogCapture.h"
+#include "render/qxHLSLTranslator.h"
+#include "render/qxShaderHelperProcess.h"
+#include "render/qxShaderHelperProtocol.h"
+#include "render/qxShaderTranslator.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,13 @@
 // drawing through the device.
 #pragma once
 
-#include "qxAudioDevice.h"
-#include "qxClockSource.h"
-#include "qxEngine.h"
-#include "qxGLContext.h"
-#include "qxGLVideo.h"
-#include "qxMaterialShader.h"
-#include "qxVideoSpriteBatch.h"
+#include "base/qxClockSource.h"
+#include "core/qxAudioDevice.h"
+#include "core/qxEngine.h"
+#include "platform/qxGLContext.h"
+#include "render/qxGLVideo.h"
+#include "render/qxMaterialShader.h"
+#include "render/qxVideoSpriteBatch.h"
 
 #include <cstdint>
 #include <memory>

@@ -1,24 +1,24 @@
 // Materials drawn by the GL device (headless EGL): a textured, lit quad from the sample HLSL pair, from the
 // fixed-function pair and from both mixed pairs gives the expected pixels; constants found along the
 // parent chain are uploaded once; a missing parameter is reported once per instance and fragment.
-#include "qxMaterialShader.h"
+#include "render/qxMaterialShader.h"
 
-#include "qxFragmentStates.h"
-#include "qxProgramConstants.h"
-#include "qxRecordingVideoBackend.h"
+#include "render/qxFragmentStates.h"
+#include "render/qxProgramConstants.h"
+#include "render/qxRecordingVideoBackend.h"
 
-#include "ResourceFactory.h"
-#include "SampleBuilder.h"
-#include "qxGLContext.h"
-#include "qxGLVideo.h"
-#include "qxLinkedPrograms.h"
-#include "qxLogCapture.h"
-#include "qxMatrix.h"
-#include "qxShaderParams.h"
-#include "qxTestFolder.h"
-#include "qxTexture.h"
-#include "qxVertexBuffer.h"
-#include "qxVertexDeclaration.h"
+#include "base/qxMatrix.h"
+#include "base/tests/qxLogCapture.h"
+#include "base/tests/qxTestFolder.h"
+#include "core/ResourceFactory.h"
+#include "core/qxTexture.h"
+#include "core/qxVertexBuffer.h"
+#include "core/qxVertexDeclaration.h"
+#include "platform/qxGLContext.h"
+#include "render/qxGLVideo.h"
+#include "render/qxLinkedPrograms.h"
+#include "render/qxShaderParams.h"
+#include "tools/SampleBuilder.h"
 
 #include <gtest/gtest.h>
 

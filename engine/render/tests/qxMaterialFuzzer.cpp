@@ -1,7 +1,7 @@
 // Fuzz target for material files: any bytes parse without a fault, and the tree holds only what the
 // attachment rules allow (every technique in a style, every pass in a technique).
-#include "qxProgramCache.h"
-#include "qxShaderDefinition.h"
+#include "render/qxProgramCache.h"
+#include "render/qxShaderDefinition.h"
 
 #include <cstdint>
 #include <cstdlib>

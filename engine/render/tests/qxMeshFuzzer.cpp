@@ -1,7 +1,7 @@
 // Feeds any bytes to the .QXM reader in both readings, and skins whatever the soft-skin reading accepts.
-#include "qxMemoryStream.h"
-#include "qxMeshReader.h"
-#include "qxSoftSkinning.h"
+#include "base/qxMemoryStream.h"
+#include "render/qxMeshReader.h"
+#include "render/qxSoftSkinning.h"
 #include <cstddef>
 #include <cstdint>
 

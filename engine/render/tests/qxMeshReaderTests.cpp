@@ -1,8 +1,8 @@
 // The .QXM reader in both readings: versions, the soft-skin differences, and every damaged-file check.
-#include "SampleModels.h"
-#include "qxLogCapture.h"
-#include "qxMemoryStream.h"
-#include "qxMeshReader.h"
+#include "base/qxMemoryStream.h"
+#include "base/tests/qxLogCapture.h"
+#include "render/qxMeshReader.h"
+#include "tools/SampleModels.h"
 #include <cstring>
 #include <gtest/gtest.h>
 

@@ -1,19 +1,19 @@
 // Meshes on a device without a screen: buffers filled from the file, the cache's exact keys, instances that
 // share meshes, the collision mesh, the instance box, the texture name rules, and a skeleton posing a body.
-#include "SampleModels.h"
-#include "qxAnimation.h"
-#include "qxFileSystem.h"
-#include "qxFormat.h"
-#include "qxLogCapture.h"
-#include "qxMemoryStream.h"
-#include "qxMesh.h"
-#include "qxMeshInstance.h"
-#include "qxMeshTextureNames.h"
-#include "qxNullVideoDevice.h"
-#include "qxSkeleton.h"
-#include "qxSoftSkinInstance.h"
-#include "qxSoftSkinning.h"
-#include "qxTestFolder.h"
+#include "base/qxFileSystem.h"
+#include "base/qxFormat.h"
+#include "base/qxMemoryStream.h"
+#include "base/tests/qxLogCapture.h"
+#include "base/tests/qxTestFolder.h"
+#include "core/qxNullVideoDevice.h"
+#include "render/qxAnimation.h"
+#include "render/qxMesh.h"
+#include "render/qxMeshInstance.h"
+#include "render/qxMeshTextureNames.h"
+#include "render/qxSkeleton.h"
+#include "render/qxSoftSkinInstance.h"
+#include "render/qxSoftSkinning.h"
+#include "tools/SampleModels.h"
 #include <cstring>
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Fuzz target: texture pixel data in any engine format through the converter and the resampler, as texture
 // files deliver it. The first three bytes choose the format and the size; the rest are the pixels.
-#include "qxTextureFormats.h"
+#include "render/qxTextureFormats.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,12 +1,12 @@
 // Program pairs: translated HLSL and generated fixed-function sides in every combination compile and link
 // as GLSL 3.30; varyings match by semantic, missing ones are supplied, and fixed-function fog reaches an
 // HLSL pixel side.
-#include "qxFixedFunctionGLSL.h"
-#include "qxLightingProgram.h"
-#include "qxProgramLinker.h"
-#include "qxTextureStageProgram.h"
+#include "render/qxFixedFunctionGLSL.h"
+#include "render/qxLightingProgram.h"
+#include "render/qxProgramLinker.h"
+#include "render/qxTextureStageProgram.h"
 
-#include "qxGlslCheck.h"
+#include "render/tests/qxGlslCheck.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 // each drawn with one GL program.
 #pragma once
 
-#include "qxGLVideo.h"
-#include "qxShader.h"
+#include "render/qxGLVideo.h"
+#include "render/qxShader.h"
 
 class qxProgramShader : public qxShader
 {

@@ -1,9 +1,9 @@
 // Fuzz target: texture file bytes through the .QXT loader onto the headless device.
-#include "qxLog.h"
-#include "qxMemoryStream.h"
-#include "qxNullVideoDevice.h"
-#include "qxQXTLoader.h"
-#include "qxTexture.h"
+#include "base/qxLog.h"
+#include "base/qxMemoryStream.h"
+#include "core/qxNullVideoDevice.h"
+#include "core/qxTexture.h"
+#include "render/qxQXTLoader.h"
 
 #include <cstddef>
 #include <cstdint>

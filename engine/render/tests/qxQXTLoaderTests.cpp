@@ -1,13 +1,13 @@
 // The .QXT loader and the device's texture cache: every format code, level layout and pitch, the NPOT rule,
 // the fallback upload, damaged files, and the sharing and lifetime of handles.
-#include "ResourceFactory.h"
-#include "SampleBuilder.h"
-#include "qxLogCapture.h"
-#include "qxMemoryStream.h"
-#include "qxQXTLoader.h"
-#include "qxTestFolder.h"
-#include "qxTestTextureDevice.h"
-#include "qxTextureFormats.h"
+#include "base/qxMemoryStream.h"
+#include "base/tests/qxLogCapture.h"
+#include "base/tests/qxTestFolder.h"
+#include "core/ResourceFactory.h"
+#include "render/qxQXTLoader.h"
+#include "render/qxTextureFormats.h"
+#include "render/tests/qxTestTextureDevice.h"
+#include "tools/SampleBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,14 +1,14 @@
 // The sample folder's materials: every fragment of every material the engine loads by name gets both of its
 // programs, so the HLSL the builder writes translates and its descriptions are valid.
-#include "qxHLSLPixelProgram.h"
-#include "qxLightingProgram.h"
-#include "qxShaderInstance.h"
-#include "qxShaderLibrary.h"
-#include "qxTextureStageProgram.h"
+#include "render/qxHLSLPixelProgram.h"
+#include "render/qxLightingProgram.h"
+#include "render/qxShaderInstance.h"
+#include "render/qxShaderLibrary.h"
+#include "render/qxTextureStageProgram.h"
 
-#include "ResourceFactory.h"
-#include "qxFileSystem.h"
-#include "qxLogCapture.h"
+#include "base/qxFileSystem.h"
+#include "base/tests/qxLogCapture.h"
+#include "core/ResourceFactory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,19 +1,19 @@
 // HLSL programs from files: the compile target a file settles on, includes through the shader factory,
 // the program kinds the cache builds from material files, and failures that are logged and skipped.
-#include "qxShaderCompiler.h"
+#include "render/qxShaderCompiler.h"
 
-#include "qxDefaultProgramFactory.h"
-#include "qxHLSLPixelProgram.h"
-#include "qxHLSLVertexProgram.h"
-#include "qxLightingProgram.h"
-#include "qxLogCapture.h"
-#include "qxProgramCache.h"
-#include "qxShaderDefinition.h"
-#include "qxShaderHelperProcess.h"
-#include "qxTestFolder.h"
-#include "qxTextureStageProgram.h"
+#include "base/tests/qxLogCapture.h"
+#include "base/tests/qxTestFolder.h"
+#include "render/qxDefaultProgramFactory.h"
+#include "render/qxHLSLPixelProgram.h"
+#include "render/qxHLSLVertexProgram.h"
+#include "render/qxLightingProgram.h"
+#include "render/qxProgramCache.h"
+#include "render/qxShaderDefinition.h"
+#include "render/qxShaderHelperProcess.h"
+#include "render/qxTextureStageProgram.h"
 
-#include "ResourceFactory.h"
+#include "core/ResourceFactory.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // Material files: the flat attachment rules, fragment attributes and keyword tables, style ids, the
 // program references a definition holds, and what survives malformed input.
-#include "qxShaderDefinition.h"
+#include "render/qxShaderDefinition.h"
 
-#include "qxFakePrograms.h"
-#include "qxHash.h"
-#include "qxLogCapture.h"
-#include "qxShaderKeywords.h"
-#include "qxTestFolder.h"
+#include "base/qxHash.h"
+#include "base/tests/qxLogCapture.h"
+#include "base/tests/qxTestFolder.h"
+#include "render/qxShaderKeywords.h"
+#include "render/tests/qxFakePrograms.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Fuzz target: bytes on the shader helper's channel. The first byte picks the reader: the frame reader over a
 // socket, or one of the payload decoders (answer, request, include reply); a payload that decodes must encode
 // back to the same bytes.
-#include "qxShaderHelperProtocol.h"
+#include "render/qxShaderHelperProtocol.h"
 
 #include <cstddef>
 #include <cstdint>

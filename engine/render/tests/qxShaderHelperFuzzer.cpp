@@ -3,7 +3,7 @@
 // include of any name reads one of those files (picked by the name), so that no name has to be guessed. The
 // helper may crash or hang on a program (that is what it is there for); the game's side must then fail that
 // program alone, and a good program right after must translate. Anything else stops the run here.
-#include "qxShaderHelperProcess.h"
+#include "render/qxShaderHelperProcess.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,16 +1,16 @@
 // Shader instances: technique choice by detail level, validation with forward fail-over, pass lookup and
 // masks, shared definitions, and binding caches. Fragments carry a tag in RefAlpha that the scripted
 // applier uses to refuse them.
-#include "qxShaderInstance.h"
+#include "render/qxShaderInstance.h"
 
-#include "qxFakePrograms.h"
-#include "qxLogCapture.h"
-#include "qxTestFolder.h"
+#include "base/tests/qxLogCapture.h"
+#include "base/tests/qxTestFolder.h"
+#include "render/tests/qxFakePrograms.h"
 
-#include "ResourceFactory.h"
-#include "qxNullVideoDevice.h"
-#include "qxShaderLibrary.h"
-#include "qxVideoDevice.h"
+#include "core/ResourceFactory.h"
+#include "core/qxNullVideoDevice.h"
+#include "core/qxVideoDevice.h"
+#include "render/qxShaderLibrary.h"
 
 #include <gtest/gtest.h>
 

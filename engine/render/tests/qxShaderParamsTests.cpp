@@ -1,5 +1,5 @@
 // Shader parameter blocks: interning, "[0]" stripping, chain lookups, local parameters, registry counts.
-#include "qxShaderParams.h"
+#include "render/qxShaderParams.h"
 
 #include <gtest/gtest.h>
 

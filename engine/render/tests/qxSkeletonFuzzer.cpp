@@ -1,7 +1,7 @@
 // Feeds any bytes to the .QXSK reader, then poses what it accepts with the sample walk and asks for bones.
-#include "SampleModels.h"
-#include "qxMemoryStream.h"
-#include "qxSkeleton.h"
+#include "base/qxMemoryStream.h"
+#include "render/qxSkeleton.h"
+#include "tools/SampleModels.h"
 #include <cstddef>
 #include <cstdint>
 

@@ -1,9 +1,9 @@
 // Skeleton files of every version, the bone search, the matrix-index and size checks, and drawing through
 // the model-instance interface.
-#include "SampleModels.h"
-#include "qxLogCapture.h"
-#include "qxMemoryStream.h"
-#include "qxSkeleton.h"
+#include "base/qxMemoryStream.h"
+#include "base/tests/qxLogCapture.h"
+#include "render/qxSkeleton.h"
+#include "tools/SampleModels.h"
 #include <gtest/gtest.h>
 
 namespace

@@ -1,21 +1,21 @@
 // The sample body posed by an animation on the GL device (headless EGL): skinned by the vertex program
 // through its bone matrices and skinned by the processor, the two frames show the same pixels.
-#include "qxAnimation.h"
-#include "qxMaterialShader.h"
-#include "qxMeshInstance.h"
-#include "qxQXTLoader.h"
-#include "qxSkeleton.h"
-#include "qxSoftSkinInstance.h"
+#include "render/qxAnimation.h"
+#include "render/qxMaterialShader.h"
+#include "render/qxMeshInstance.h"
+#include "render/qxQXTLoader.h"
+#include "render/qxSkeleton.h"
+#include "render/qxSoftSkinInstance.h"
 
-#include "ResourceFactory.h"
-#include "SampleBuilder.h"
-#include "SampleModels.h"
-#include "qxGLContext.h"
-#include "qxGLVideo.h"
-#include "qxLinkedPrograms.h"
-#include "qxLogCapture.h"
-#include "qxSpritePixelHelpers.h"
-#include "qxTestFolder.h"
+#include "base/tests/qxLogCapture.h"
+#include "base/tests/qxTestFolder.h"
+#include "core/ResourceFactory.h"
+#include "platform/qxGLContext.h"
+#include "render/qxGLVideo.h"
+#include "render/qxLinkedPrograms.h"
+#include "render/tests/qxSpritePixelHelpers.h"
+#include "tools/SampleBuilder.h"
+#include "tools/SampleModels.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // One-bone skinning on the processor, the streaming buffer's placement of each batch, and soft-skinned
 // bodies on a device without a screen.
-#include "SampleModels.h"
-#include "qxMemoryStream.h"
-#include "qxNullVideoDevice.h"
-#include "qxSoftSkinMesh.h"
-#include "qxSoftSkinning.h"
+#include "base/qxMemoryStream.h"
+#include "core/qxNullVideoDevice.h"
+#include "render/qxSoftSkinMesh.h"
+#include "render/qxSoftSkinning.h"
+#include "tools/SampleModels.h"
 #include <gtest/gtest.h>
 
 TEST(qxSoftSkinning, TransformsByEachVertexBone)

@@ -1,16 +1,16 @@
 // The batcher through the sample folder's sprite materials on the GL device (headless EGL): the shaders the
 // batcher loads itself find its "World" and "Tex0", draw sprites texel for texel, and caret-coloured text
 // with its shadow blended by alpha.
-#include "ResourceFactory.h"
-#include "qxFileSystem.h"
-#include "qxGDIFont.h"
-#include "qxGLContext.h"
-#include "qxGLVideo.h"
-#include "qxMaterialShader.h"
-#include "qxSpritePixelHelpers.h"
-#include "qxTestFolder.h"
-#include "qxTexture.h"
-#include "qxVideoSpriteBatch.h"
+#include "base/qxFileSystem.h"
+#include "base/tests/qxTestFolder.h"
+#include "core/ResourceFactory.h"
+#include "core/qxTexture.h"
+#include "platform/qxGLContext.h"
+#include "render/qxGLVideo.h"
+#include "render/qxMaterialShader.h"
+#include "render/qxVideoSpriteBatch.h"
+#include "render/tests/qxSpritePixelHelpers.h"
+#include "ui/qxGDIFont.h"
 
 #include <gtest/gtest.h>
 

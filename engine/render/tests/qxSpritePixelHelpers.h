@@ -2,7 +2,7 @@
 // allows the rounding of blending.
 #pragma once
 
-#include "qxVideoDevice.h"
+#include "core/qxVideoDevice.h"
 
 #include <gtest/gtest.h>
 

@@ -2,16 +2,16 @@
 // land texel for texel where they are placed, rotated quads cover the turned image, and caret-coloured text
 // with its shadow shows where its measured advances say. A small sprite program stands in for the sprite
 // materials: the texture it finds as "Tex0", times the vertex colour, blended by alpha.
-#include "SampleBuilder.h"
-#include "qxGDIFont.h"
-#include "qxGLContext.h"
-#include "qxGLVideo.h"
-#include "qxMemoryStream.h"
-#include "qxQXTLoader.h"
-#include "qxShader.h"
-#include "qxSpritePixelHelpers.h"
-#include "qxTexture.h"
-#include "qxVideoSpriteBatch.h"
+#include "base/qxMemoryStream.h"
+#include "core/qxTexture.h"
+#include "platform/qxGLContext.h"
+#include "render/qxGLVideo.h"
+#include "render/qxQXTLoader.h"
+#include "render/qxShader.h"
+#include "render/qxVideoSpriteBatch.h"
+#include "render/tests/qxSpritePixelHelpers.h"
+#include "tools/SampleBuilder.h"
+#include "ui/qxGDIFont.h"
 
 #include <gtest/gtest.h>
 

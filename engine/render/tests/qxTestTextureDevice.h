@@ -3,10 +3,10 @@
 // than the one asked for, as a device without that format would.
 #pragma once
 
-#include "qxNullVideoDevice.h"
-#include "qxQXTLoader.h"
-#include "qxTexture.h"
-#include "qxTextureFormats.h"
+#include "core/qxNullVideoDevice.h"
+#include "core/qxTexture.h"
+#include "render/qxQXTLoader.h"
+#include "render/qxTextureFormats.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
 // Texture formats: the two numberings, fallback chains, upload pitches and the pixel converter.
-#include "qxRecordingVideoBackend.h"
-#include "qxTextureFormats.h"
+#include "render/qxRecordingVideoBackend.h"
+#include "render/qxTextureFormats.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The video device's shared helpers, on the in-memory device: colour packing, primitive counts, the target
 // stacks and the dynamic-buffer locking rule.
-#include "qxNullVideoDevice.h"
-#include "qxTexture.h"
-#include "qxVertexBuffer.h"
+#include "core/qxNullVideoDevice.h"
+#include "core/qxTexture.h"
+#include "core/qxVertexBuffer.h"
 
 #include <gtest/gtest.h>
 

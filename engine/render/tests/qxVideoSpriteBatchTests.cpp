@@ -1,14 +1,14 @@
 // The sprite and text batcher on the headless device: the vertices and indices it writes, where quads land
 // (anchors, rotation, virtual resolution), texel-centre coordinates, buffer wrap-around, text with colour
 // codes and shadow, and which calls share a draw.
-#include "qxFont.h"
-#include "qxIndexBuffer.h"
-#include "qxNullVideoDevice.h"
-#include "qxShader.h"
-#include "qxTexture.h"
-#include "qxVertexBuffer.h"
-#include "qxVertexDeclaration.h"
-#include "qxVideoSpriteBatch.h"
+#include "core/qxFont.h"
+#include "core/qxIndexBuffer.h"
+#include "core/qxNullVideoDevice.h"
+#include "core/qxTexture.h"
+#include "core/qxVertexBuffer.h"
+#include "core/qxVertexDeclaration.h"
+#include "render/qxShader.h"
+#include "render/qxVideoSpriteBatch.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // target selection by priority, distance and line of sight, marker stops, the speed and stuck rules, and the
 // weapon table with the game's own car weapons. Single updates are sent by hand where the test needs the car
 // to stay where it was put; the world steps where the test watches the car drive.
-#include "qxCarFixture.h"
+#include "vehicles/tests/qxCarFixture.h"
 
 #include "characters/qxAIDriver.h"
 #include "characters/qxComputerDriving.h"

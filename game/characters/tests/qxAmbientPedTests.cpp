@@ -1,9 +1,9 @@
 // The crowd's pedestrian and the hooker in the sample city with ODE and the sample pedestrian types: the spawn
 // on a walk node, the frights of alert spheres (waiting, fleeing, turning back, praying), the search budget,
 // and the hooker's spot, show, reset and occluder answers.
-#include "qxCarFixture.h"
+#include "vehicles/tests/qxCarFixture.h"
 
-#include "SamplePedestrians.h"
+#include "tools/SamplePedestrians.h"
 
 #include "characters/qxAmbientPed.h"
 #include "characters/qxDetector.h"

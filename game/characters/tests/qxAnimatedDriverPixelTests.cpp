@@ -1,10 +1,10 @@
 // The sample driver drawn in the sample car's seat on the GL device (headless EGL on llvmpipe), seen from the
 // car's left by the follow camera: the seated driver's head shows above the roof over the seat, and nothing
 // while the driver is not in the scene. The frames are kept as PNGs when MORVANE_TEST_OUTPUT names a folder.
-#include "qxCityPixelFixture.h"
+#include "world/tests/qxCityPixelFixture.h"
 
-#include "SampleCars.h"
-#include "SampleDrivers.h"
+#include "tools/SampleCars.h"
+#include "tools/SampleDrivers.h"
 
 #include "characters/qxAnimatedDriver.h"
 #include "characters/qxDriverDefinition.h"

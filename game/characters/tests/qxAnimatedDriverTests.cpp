@@ -1,9 +1,9 @@
 // The animated driver in a car of the sample city: the steering layers, the ragdoll's hinges and bone
 // matrices, the throw-out on a lost driver, the landing on the world mesh, the respawn after rest, the head
 // hit and the follow camera.
-#include "qxCarFixture.h"
+#include "vehicles/tests/qxCarFixture.h"
 
-#include "SampleDrivers.h"
+#include "tools/SampleDrivers.h"
 
 #include "characters/qxAnimatedDriver.h"
 #include "characters/qxDriverDefinition.h"

@@ -1,10 +1,10 @@
 // The sample character drawn through its own render message on the GL device (headless EGL on llvmpipe):
 // its skinned body stands where it was placed, feet on the ground point, in the passes above 20 only. The
 // frame is kept as a PNG when MORVANE_TEST_OUTPUT names a folder.
-#include "qxEffectsPixelFixture.h"
+#include "effects/tests/qxEffectsPixelFixture.h"
 
-#include "SampleCharacters.h"
-#include "SampleModels.h"
+#include "tools/SampleCharacters.h"
+#include "tools/SampleModels.h"
 
 #include "characters/qxCharacter.h"
 #include "render/qxModelInstance.h"

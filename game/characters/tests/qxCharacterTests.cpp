@@ -1,10 +1,10 @@
 // The character on foot in the sample city (flat ground at height 0) with ODE and the recording devices: the
 // fall and the landing, standing upright, a slope, damage and death with its news, hit sounds, the shadow,
 // the idle fidget, hiding, the camera; and the detector volumes' lifetimes.
-#include "qxCarFixture.h"
+#include "vehicles/tests/qxCarFixture.h"
 
-#include "SampleCharacters.h"
-#include "qxLogCapture.h"
+#include "base/tests/qxLogCapture.h"
+#include "tools/SampleCharacters.h"
 
 #include "base/qxMatrix3.h"
 #include "characters/qxCharacter.h"

@@ -2,7 +2,7 @@
 // centre block) and the route search on small hand-made graphs: the traffic driver's cruise, red lights,
 // backing out, bumps and occupancy; the race driver's plans, following, replans, sensor and stuck recovery;
 // the remote driver replaying the inputs its car is sent.
-#include "qxCarFixture.h"
+#include "vehicles/tests/qxCarFixture.h"
 
 #include "characters/qxPlayer.h"
 #include "characters/qxRaceDriver.h"

@@ -1,9 +1,9 @@
 // Driver definitions and fight moves: the definition file's layout in every version, the default joints of
 // the skeleton's bone pairs, the move files' attributes and combos, and damaged or hostile files.
-#include "SampleDrivers.h"
-#include "SampleModels.h"
-#include "qxLogCapture.h"
-#include "qxTestFolder.h"
+#include "base/tests/qxLogCapture.h"
+#include "base/tests/qxTestFolder.h"
+#include "tools/SampleDrivers.h"
+#include "tools/SampleModels.h"
 
 #include "base/qxFileSystem.h"
 #include "base/qxMemoryStream.h"

@@ -2,20 +2,20 @@
 // force effects: the gearbox rule, the send-on-change rule, the spring and boost effects, the dead player's
 // idle path, the camera keys, the car placement and the HUD on the recording 2-D drawer. Also the car's side:
 // what it takes of a qxCarInput and from whom, and the mission action that puts the player at the wheel.
-#include "qxCarFixture.h"
+#include "vehicles/tests/qxCarFixture.h"
 
 #include "characters/qxCharacter.h"
 #include "characters/qxDriverControls.h"
 #include "characters/qxHumanDriver.h"
 #include "characters/qxPlayer.h"
 #include "core/qxRecordingSpriteBatch.h"
-#include "script/qxCreateHumanDriver.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
+#include "script/actions/qxCreateHumanDriver.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "session/qxGame.h"
 #include "vehicles/qxCarInput.h"
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxEntityCamera.h"
-#include "session/qxGame.h"
 
 #include <array>
 #include <cmath>

@@ -2,8 +2,8 @@
 // walk of a type folder whose other files are the sample's. A damaged folder is refused; an accepted one
 // gives a type with a finite size whose attacks and sounds agree, and a pedestrian of it builds its limbs,
 // mounts and box without a fault.
-#include "SampleModels.h"
-#include "SamplePedestrians.h"
+#include "tools/SampleModels.h"
+#include "tools/SamplePedestrians.h"
 
 #include "base/qxFileSource.h"
 #include "base/qxFileSystem.h"

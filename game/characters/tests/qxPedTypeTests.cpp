@@ -1,12 +1,12 @@
 // Pedestrian types from folders written by the sample builder: what a type holds, the kind its folder name
 // gives, the lookup by name, the listing order (loose and packed), reloading while pedestrians hold types,
 // and damaged folders refused.
-#include "SampleBuilder.h"
-#include "SampleCharacters.h"
-#include "SampleModels.h"
-#include "SamplePedestrians.h"
-#include "qxEngineFixture.h"
-#include "qxLogCapture.h"
+#include "base/tests/qxLogCapture.h"
+#include "core/tests/qxEngineFixture.h"
+#include "tools/SampleBuilder.h"
+#include "tools/SampleCharacters.h"
+#include "tools/SampleModels.h"
+#include "tools/SamplePedestrians.h"
 
 #include "base/qxFileSystem.h"
 #include "characters/qxPedType.h"

@@ -2,9 +2,9 @@
 // the target, commands (death, looping animation, health, the path link), the pistol and machine-gun timing,
 // the target's visibility, the terrorist behaviour, the queries it answers and its death report. Bullets,
 // shells, rockets and the line of sight go through a recorder.
-#include "qxCarFixture.h"
+#include "vehicles/tests/qxCarFixture.h"
 
-#include "SamplePedestrians.h"
+#include "tools/SamplePedestrians.h"
 
 #include "base/qxMatrix3.h"
 #include "characters/qxDetector.h"

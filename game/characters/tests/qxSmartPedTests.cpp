@@ -2,10 +2,10 @@
 // sample pedestrian types: its body from the type, walking the walk graph, ground following and being pushed
 // by a car, the contact planes, limb blows, damage, blood, burning, death and its fright, visibility and the
 // far, hidden pedestrian's box.
-#include "qxCarFixture.h"
+#include "vehicles/tests/qxCarFixture.h"
 
-#include "SamplePedestrians.h"
-#include "qxLogCapture.h"
+#include "base/tests/qxLogCapture.h"
+#include "tools/SamplePedestrians.h"
 
 #include "base/qxMatrix3.h"
 #include "characters/qxDetector.h"

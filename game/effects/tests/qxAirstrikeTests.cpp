@@ -1,6 +1,6 @@
 // The air strike: when the bombs fall and where, which of them follow the target, a roof under the target, a
 // target that stops answering, and a pooled strike sent against a target that never answers.
-#include "qxEffectsTestSupport.h"
+#include "effects/tests/qxEffectsTestSupport.h"
 
 #include "core/qxMessageGroup.h"
 #include "core/qxMessageIds.h"

@@ -1,9 +1,9 @@
 // Grenades and mines on ODE: the second-bounce rule and a grenade lying on the ground, a direct hit on a car,
 // the mine that ignores its dropper and goes off under another car before any joint pushes it, its rolling
 // loss of speed and its fuse, release in the middle of a flight, and spawn values from the network.
-#include "qxLogCapture.h"
-#include "qxProjectileTestSupport.h"
-#include "qxTestFolder.h"
+#include "base/tests/qxLogCapture.h"
+#include "base/tests/qxTestFolder.h"
+#include "effects/tests/qxProjectileTestSupport.h"
 
 #include "effects/qxBouncingProjectile.h"
 #include "effects/qxExplosion.h"

@@ -2,13 +2,13 @@
 // materials: a tracer's streak leaves the muzzle along the gun's line and swings onto the bullet's own line
 // within a twentieth of a second; a shell shows its brass turned by its orientation, and a shell long out of
 // view is let go instead of drawn. The frames are kept as PNGs when MORVANE_TEST_OUTPUT names a folder.
-#include "qxEffectsPixelFixture.h"
+#include "effects/tests/qxEffectsPixelFixture.h"
 
-#include "SampleModels.h"
+#include "tools/SampleModels.h"
 
 #include "effects/qxBullet.h"
 #include "effects/qxShell.h"
-#include "qxEffectsTestSupport.h"
+#include "effects/tests/qxEffectsTestSupport.h"
 
 #include <cmath>
 

@@ -2,9 +2,9 @@
 // when it has gone, smoke and damage by what was hit, the first stretch tested twice, the tie rule, the pool's
 // release rules and shots refused for values no gun makes. With the game world's city mesh: the bullet hole
 // lies on the shooter's side of the surface and joins the mesh's decal list.
-#include "qxEffectsTestSupport.h"
-#include "qxLogCapture.h"
-#include "qxWorldLoadFixture.h"
+#include "base/tests/qxLogCapture.h"
+#include "effects/tests/qxEffectsTestSupport.h"
+#include "world/tests/qxWorldLoadFixture.h"
 
 #include "core/qxMessageGroup.h"
 #include "core/qxMessageIds.h"

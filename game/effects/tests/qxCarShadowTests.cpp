@@ -4,7 +4,7 @@
 #include "core/qxMessages.h"
 #include "core/qxVertexBuffer.h"
 #include "effects/qxCarShadow.h"
-#include "qxEffectsDrawRecorder.h"
+#include "effects/tests/qxEffectsDrawRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Damage and target payloads: defaults, the send helpers and the ext-to-plain fallback.
-#include "qxEffectsTestSupport.h"
+#include "effects/tests/qxEffectsTestSupport.h"
 
 #include "core/qxMessageIds.h"
 #include "effects/qxDamageMessage.h"

@@ -2,7 +2,7 @@
 // materials and textures: a blood splat darkens towards red, a light glow adds light, the shadow darkens the
 // scene, and none of them draws outside its passes. The frame is kept as a PNG when MORVANE_TEST_OUTPUT names
 // a folder.
-#include "qxEffectsPixelFixture.h"
+#include "effects/tests/qxEffectsPixelFixture.h"
 
 #include "effects/qxCarShadow.h"
 #include "effects/qxDecalRenderer.h"

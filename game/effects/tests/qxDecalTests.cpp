@@ -6,7 +6,7 @@
 #include "core/qxVertexBuffer.h"
 #include "effects/qxDecalRenderer.h"
 #include "effects/qxGameMessages.h"
-#include "qxEffectsDrawRecorder.h"
+#include "effects/tests/qxEffectsDrawRecorder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,11 +4,11 @@
 // own passes, unless a test asks what a single pass draws).
 #pragma once
 
-#include "SampleBuilder.h"
-#include "qxTestFolder.h"
-#include "qxTestFrames.h"
+#include "base/tests/qxTestFolder.h"
+#include "tools/SampleBuilder.h"
+#include "world/tests/qxTestFrames.h"
 
-#include "ResourceFactory.h"
+#include "core/ResourceFactory.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessageReceiver.h"
 #include "core/qxMessages.h"

@@ -1,5 +1,5 @@
 // The pool's lending: what a spawner hands to the scene while it is out, and what comes back.
-#include "qxEffectsTestSupport.h"
+#include "effects/tests/qxEffectsTestSupport.h"
 
 #include "core/qxMessageIds.h"
 #include "effects/qxEntityPool.h"

@@ -2,9 +2,9 @@
 // materials and models: the flash adds its hot colour where it goes off, the shock wave's rings add light in a
 // circle around the explosion point with nothing at its centre, and the smoke veils the scene. The whole
 // explosion's frame is kept as a PNG when MORVANE_TEST_OUTPUT names a folder.
-#include "qxEffectsPixelFixture.h"
+#include "effects/tests/qxEffectsPixelFixture.h"
 
-#include "SampleModels.h"
+#include "tools/SampleModels.h"
 
 #include "effects/qxExplosion.h"
 #include "effects/qxExplosionMaker.h"
@@ -12,7 +12,7 @@
 #include "effects/qxParticleMakers.h"
 #include "effects/qxParticleRenderer.h"
 #include "effects/qxRockDebris.h"
-#include "qxEffectsTestSupport.h"
+#include "effects/tests/qxEffectsTestSupport.h"
 #include "render/qxMeshInstance.h"
 
 #include <cmath>

@@ -1,14 +1,14 @@
 // Explosions on ODE: the kinds and their sounds, growth and release, the push on a body and the damage to what
 // has none, the cap on explosions taking part in physics, following a moving entity, the flash's own
 // animation, and a game folder without explosion textures.
-#include "qxEffectsTestSupport.h"
-#include "qxSoundLog.h"
-#include "qxTestFolder.h"
+#include "base/tests/qxTestFolder.h"
+#include "effects/tests/qxEffectsTestSupport.h"
+#include "world/tests/qxSoundLog.h"
 
-#include "ResourceFactory.h"
-#include "SampleBuilder.h"
 #include "audio/qxSoundFileLoaders.h"
 #include "audio/qxSoundRequest.h"
+#include "core/ResourceFactory.h"
+#include "tools/SampleBuilder.h"
 
 #include "core/qxMessageGroup.h"
 #include "core/qxMessageIds.h"

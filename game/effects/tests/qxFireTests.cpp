@@ -1,5 +1,5 @@
 // Fire: life, flames, damage to what burns, following it, and the pool's release rules.
-#include "qxEffectsTestSupport.h"
+#include "effects/tests/qxEffectsTestSupport.h"
 
 #include "core/qxMessageGroup.h"
 #include "core/qxMessageIds.h"

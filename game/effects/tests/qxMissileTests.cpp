@@ -2,8 +2,8 @@
 // missile that flies through a pedestrian's body box where the rocket hits it, one damage and one explosion
 // for two contacts in a step, a target that stops answering, a shooter that is gone, a round reset in flight,
 // the fuel, and spawn values from the network.
-#include "qxLogCapture.h"
-#include "qxProjectileTestSupport.h"
+#include "base/tests/qxLogCapture.h"
+#include "effects/tests/qxProjectileTestSupport.h"
 
 #include "effects/qxExplosion.h"
 #include "effects/qxMissile.h"

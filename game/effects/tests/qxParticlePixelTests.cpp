@@ -1,7 +1,7 @@
 // Flames and smoke drawn on the GL device (headless EGL on llvmpipe) with the sample folder's materials and
 // textures: they show in the particles' render pass and nowhere else. The frame is kept as a PNG when
 // MORVANE_TEST_OUTPUT names a folder.
-#include "qxEffectsPixelFixture.h"
+#include "effects/tests/qxEffectsPixelFixture.h"
 
 #include "effects/qxParticleMakers.h"
 #include "effects/qxParticleRenderer.h"

@@ -6,7 +6,7 @@
 #include "core/qxVertexDeclaration.h"
 #include "effects/qxParticle.h"
 #include "effects/qxParticleRenderer.h"
-#include "qxEffectsDrawRecorder.h"
+#include "effects/tests/qxEffectsDrawRecorder.h"
 #include "render/qxCamera.h"
 #include "render/qxShader.h"
 

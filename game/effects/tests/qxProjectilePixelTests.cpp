@@ -2,17 +2,17 @@
 // models: four grenades thrown one after another from the same point show the arc half gravity gives them,
 // each drawn where its body is; a missile homing on a target to its left turns and is drawn where it flies,
 // along its heading. The frames are kept as PNGs when MORVANE_TEST_OUTPUT names a folder.
-#include "qxEffectsPixelFixture.h"
+#include "effects/tests/qxEffectsPixelFixture.h"
 
-#include "SampleModels.h"
+#include "tools/SampleModels.h"
 
 #include "core/qxMessageGroup.h"
 #include "effects/qxBouncingProjectile.h"
 #include "effects/qxGameMessages.h"
 #include "effects/qxMissile.h"
 #include "effects/qxTargetMessage.h"
+#include "effects/tests/qxEffectsTestSupport.h"
 #include "physics/qxPhysicsWorld.h"
-#include "qxEffectsTestSupport.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 // can answer the target query, and one fixed step run as the game runs it.
 #pragma once
 
-#include "qxEffectsTestSupport.h"
+#include "effects/tests/qxEffectsTestSupport.h"
 
 #include "core/qxMessageGroup.h"
 #include "core/qxMessageIds.h"

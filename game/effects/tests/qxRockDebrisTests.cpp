@@ -1,7 +1,7 @@
 // Rock debris: the models found by a case-blind listing, the piece count's spread, the flight, the whole burst
 // ending at once, and the pool's release rules.
-#include "qxEffectsTestSupport.h"
-#include "qxTestFolder.h"
+#include "base/tests/qxTestFolder.h"
+#include "effects/tests/qxEffectsTestSupport.h"
 
 #include "core/qxMessageGroup.h"
 #include "core/qxMessageIds.h"

@@ -1,12 +1,11 @@
 // Shells: flight under the world's gravity and the tumble that draws them upright, the release of shells long
 // out of view (once, however many render passes reach them), the eight bounce-sound slots, the sensor's use
 // count across a burst, the bounce on a sensor's ground plane, and spawn values refused.
-#include "qxEffectsTestSupport.h"
-#include "qxForwardingAudioDevice.h"
-#include "qxLogCapture.h"
-#include "qxTestFolder.h"
+#include "base/tests/qxLogCapture.h"
+#include "base/tests/qxTestFolder.h"
+#include "effects/tests/qxEffectsTestSupport.h"
+#include "world/tests/qxForwardingAudioDevice.h"
 
-#include "SampleBuilder.h"
 #include "audio/qxSoundFileLoaders.h"
 #include "audio/qxSoundInstance.h"
 #include "core/qxMessageGroup.h"
@@ -16,6 +15,7 @@
 #include "effects/qxShell.h"
 #include "physics/qxPhysicsWorld.h"
 #include "render/qxCamera.h"
+#include "tools/SampleBuilder.h"
 
 #include <gtest/gtest.h>
 

@@ -4,8 +4,8 @@
 #include "core/qxMessages.h"
 #include "effects/qxGameMessages.h"
 #include "effects/qxSpeedTrail.h"
-#include "qxEffectsTestSupport.h"
-#include "qxStripTestSupport.h"
+#include "effects/tests/qxEffectsTestSupport.h"
+#include "effects/tests/qxStripTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -3,18 +3,18 @@
 // older, the fainter), a speed-trail tube, and the sun's lens flare, which fades away once a box in front of
 // the sun makes its occlusion query come back empty. The frames are kept as PNGs when MORVANE_TEST_OUTPUT
 // names a folder.
-#include "qxEffectsPixelFixture.h"
+#include "effects/tests/qxEffectsPixelFixture.h"
 
-#include "SampleModels.h"
+#include "base/qxFileWriter.h"
 #include "effects/qxCarShadow.h"
 #include "effects/qxDecalRenderer.h"
 #include "effects/qxLensFlare.h"
 #include "effects/qxSkidMarks.h"
 #include "effects/qxSpeedTrail.h"
-#include "qxEffectsTestSupport.h"
-#include "qxFileWriter.h"
+#include "effects/tests/qxEffectsTestSupport.h"
 #include "render/qxMeshInstance.h"
 #include "render/qxVideoSpriteBatch.h"
+#include "tools/SampleModels.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/qxIndexBuffer.h"
-#include "qxEffectsDrawRecorder.h"
+#include "effects/tests/qxEffectsDrawRecorder.h"
 
 #include <cstdint>
 #include <string>

@@ -1,5 +1,5 @@
 // qxCarPreviewTable: finding or making the chassis model of a car type in a paint job.
-#include "script/qxCarPreviewTable.h"
+#include "script/actions/qxCarPreviewTable.h"
 
 #include "base/qxMath.h"
 #include "render/qxMeshInstance.h"

@@ -1,10 +1,10 @@
 // qxCompareTrigger: its saved fields, in file order, ahead of the qxTrigger part; the comparison.
-#include "script/qxCompareTrigger.h"
+#include "script/actions/qxCompareTrigger.h"
 
 #include "core/qxEntityManager.h"
 #include "core/qxMessages.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
 
 #include <algorithm>
 

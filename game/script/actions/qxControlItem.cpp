@@ -1,11 +1,11 @@
 // qxControlItem: its saved fields, in file order, ahead of the qxTrigger part; the item applied to the cars.
-#include "script/qxControlItem.h"
+#include "script/actions/qxControlItem.h"
 
 #include "characters/qxDriver.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessages.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarSpecial.h"

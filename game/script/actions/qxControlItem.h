@@ -4,7 +4,7 @@
 // cars are passed over. Afterwards it fires its targets, passing the sender on.
 #pragma once
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,9 +1,9 @@
 // qxCountTrigger: counting, comparing and the HUD texts of the count.
-#include "script/qxCountTrigger.h"
+#include "script/actions/qxCountTrigger.h"
 
 #include "base/qxFormat.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
 
 #include <array>
 

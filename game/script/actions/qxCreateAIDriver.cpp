@@ -1,7 +1,7 @@
 // qxCreateAIDriver: its saved fields, in file order (which is not the order of the versions), ahead of the
 // qxTrigger part; equipping the reported cars with AI drivers.
-#include "script/qxCreateAIDriver.h"
-#include "script/qxScriptServices.h"
+#include "script/actions/qxCreateAIDriver.h"
+#include "script/machinery/qxScriptServices.h"
 
 #include "base/qxLog.h"
 #include "characters/qxAIDriver.h"
@@ -10,9 +10,9 @@
 #include "core/qxEntityManager.h"
 #include "core/qxMessages.h"
 #include "render/qxMeshInstance.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptSession.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptSession.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarSpecial.h"
 #include "world/qxWorld.h"

@@ -1,7 +1,7 @@
 // qxCreateCamera: its saved fields, in file order, ahead of the qxTrigger part; the trigger, the blends and
 // the editor's pose lines.
-#include "script/qxCreateCamera.h"
-#include "script/qxScriptServices.h"
+#include "script/actions/qxCreateCamera.h"
+#include "script/machinery/qxScriptServices.h"
 
 #include "base/qxColor.h"
 #include "base/qxMath.h"
@@ -11,9 +11,9 @@
 #include "core/qxMessages.h"
 #include "core/qxVideoDevice.h"
 #include "render/qxSpatial.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptSession.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptSession.h"
 #include "vehicles/qxCamMode.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxWorld.h"

@@ -1,6 +1,6 @@
 // qxCreateCar: its saved fields, in file order, ahead of the qxTrigger part; building the car; drawing it in the
 // editor.
-#include "script/qxCreateCar.h"
+#include "script/actions/qxCreateCar.h"
 
 #include "base/qxLog.h"
 #include "base/qxMatrix.h"
@@ -12,12 +12,12 @@
 #include "core/qxEntityManager.h"
 #include "core/qxMessages.h"
 #include "render/qxMeshInstance.h"
-#include "script/qxCarPreviewTable.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxScriptSession.h"
-#include "script/qxScriptSpawn.h"
+#include "script/actions/qxCarPreviewTable.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxScriptSession.h"
+#include "script/machinery/qxScriptSpawn.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarSpawn.h"

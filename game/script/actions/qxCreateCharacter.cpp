@@ -1,5 +1,5 @@
 // qxCreateCharacter: its saved fields, in file order, ahead of the qxTrigger part; building the character.
-#include "script/qxCreateCharacter.h"
+#include "script/actions/qxCreateCharacter.h"
 
 #include "base/qxFileSystem.h"
 #include "base/qxLog.h"
@@ -7,10 +7,10 @@
 #include "characters/qxCharacter.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessages.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxScriptSession.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxScriptSession.h"
 
 #include <memory>
 

@@ -11,7 +11,7 @@
 #include "base/qxQuaternion.h"
 #include "base/qxString.h"
 #include "base/qxVector3.h"
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 #include <vector>

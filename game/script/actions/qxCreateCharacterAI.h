@@ -2,7 +2,7 @@
 // makes it: the game's class registry leaves it out, so a script holding one is refused.
 #pragma once
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 class qxCreateCharacterAI : public qxTrigger
 {

@@ -1,7 +1,7 @@
 // qxCreateHumanDriver: its saved fields, in file order, ahead of the qxTrigger part; putting the player at the
 // wheel.
-#include "script/qxCreateHumanDriver.h"
-#include "script/qxScriptServices.h"
+#include "script/actions/qxCreateHumanDriver.h"
+#include "script/machinery/qxScriptServices.h"
 
 #include "base/qxLog.h"
 #include "characters/qxCharacter.h"
@@ -9,11 +9,11 @@
 #include "characters/qxPlayer.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessages.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptSession.h"
-#include "script/qxScriptSpawn.h"
-#include "script/qxSerializeLoad.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptSession.h"
+#include "script/machinery/qxScriptSpawn.h"
+#include "script/machinery/qxSerializeLoad.h"
 #include "vehicles/qxCar.h"
 
 #include <memory>

@@ -8,7 +8,7 @@
 // their bodies for the rest of the mission.
 #pragma once
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 // qxCreatePed: its saved fields, in file order, ahead of the qxTrigger part; making the pedestrian on every
 // machine, reporting it and drawing the type in the editor.
-#include "script/qxCreatePed.h"
+#include "script/actions/qxCreatePed.h"
 
 #include "base/qxFormat.h"
 #include "base/qxLog.h"
@@ -11,10 +11,10 @@
 #include "core/qxEntityManager.h"
 #include "core/qxMessages.h"
 #include "render/qxAnimation.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxScriptSession.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxScriptSession.h"
 #include "world/qxWorld.h"
 #include "world/qxWorldGlobals.h"
 

@@ -1,6 +1,6 @@
 // qxCreateSound: its saved fields, in file order, ahead of the qxTrigger part; picking, placing and playing the
 // sound, and handing its loop over.
-#include "script/qxCreateSound.h"
+#include "script/actions/qxCreateSound.h"
 
 #include "audio/qxSoundInstance.h"
 #include "audio/qxVolumeGroup.h"
@@ -12,9 +12,9 @@
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
 #include "world/qxAtomicFile.h"
 
 #include <vector>

@@ -6,7 +6,7 @@
 
 #include "base/qxString.h"
 #include "base/qxVector3.h"
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 

@@ -1,10 +1,10 @@
 // qxCreateTextMessage: its saved fields, in file order, ahead of the qxTrigger part; showing the message.
-#include "script/qxCreateTextMessage.h"
+#include "script/actions/qxCreateTextMessage.h"
 
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxScriptSession.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxScriptSession.h"
 
 void qxCreateTextMessage::Transfer(qxDumpFields& fields)
 {

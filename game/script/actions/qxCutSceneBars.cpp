@@ -1,14 +1,14 @@
 // qxCutSceneBars: the letterbox bars and the subtitle's word wrap.
-#include "script/qxCutSceneBars.h"
+#include "script/actions/qxCutSceneBars.h"
 
 #include "core/qxEngine.h"
 #include "core/qxFont.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "core/qxSpriteBatch.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxScriptSession.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxScriptSession.h"
 
 qxCutSceneBars::qxCutSceneBars(qxScriptServices* services) : qxTrigger(services)
 {

@@ -1,7 +1,7 @@
 // qxDelayTrigger: the relay fired in the second pass.
-#include "script/qxDelayTrigger.h"
+#include "script/actions/qxDelayTrigger.h"
 
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxScriptMessages.h"
 
 qxDelayTrigger::qxDelayTrigger(qxScriptServices* services) : qxTrigger(services)
 {

@@ -2,7 +2,7 @@
 // answers qxTriggerDelay, which puts it in the second pass of a firing. The delay is an order, not a time.
 #pragma once
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 

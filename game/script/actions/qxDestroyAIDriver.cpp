@@ -1,10 +1,10 @@
 // qxDestroyAIDriver: its saved fields, in file order, ahead of the qxTrigger part; ending the drivers.
-#include "script/qxDestroyAIDriver.h"
+#include "script/actions/qxDestroyAIDriver.h"
 
 #include "characters/qxDriver.h"
 #include "core/qxEntityManager.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
 #include "vehicles/qxCar.h"
 
 #include <algorithm>

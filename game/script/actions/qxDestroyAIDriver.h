@@ -3,7 +3,7 @@
 // entity that is not a car, are left alone. It fires nothing and sends nothing to the peers.
 #pragma once
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // qxDestroyEntity: ending what the asked triggers report.
-#include "script/qxDestroyEntity.h"
+#include "script/actions/qxDestroyEntity.h"
 
 #include "core/qxEntityManager.h"
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxScriptMessages.h"
 
 qxDestroyEntity::qxDestroyEntity(qxScriptServices* services) : qxTrigger(services)
 {

@@ -3,7 +3,7 @@
 // same entities. It fires nothing.
 #pragma once
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 

@@ -1,11 +1,11 @@
 // qxDestroySound: taking the loops from its target sound actions and stopping them.
-#include "script/qxDestroySound.h"
+#include "script/actions/qxDestroySound.h"
 
 #include "core/qxAudioDevice.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessageReceiver.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
 
 qxDestroySound::qxDestroySound(qxScriptServices* services) : qxTrigger(services)
 {

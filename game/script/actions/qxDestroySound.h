@@ -2,7 +2,7 @@
 // targets, so a second firing finds nothing left to stop; the targets are not fired.
 #pragma once
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // qxDisableTrigger: disables its targets when triggered (see qxSwitchTrigger).
 #pragma once
 
-#include "script/qxScriptMessages.h"
-#include "script/qxSwitchTrigger.h"
+#include "script/actions/qxSwitchTrigger.h"
+#include "script/machinery/qxScriptMessages.h"
 
 class qxDisableTrigger : public qxSwitchTrigger
 {

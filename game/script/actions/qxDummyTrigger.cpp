@@ -1,7 +1,7 @@
 // qxDummyTrigger: relaying triggers and resets.
-#include "script/qxDummyTrigger.h"
+#include "script/actions/qxDummyTrigger.h"
 
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxScriptMessages.h"
 
 qxDummyTrigger::qxDummyTrigger(qxScriptServices* services) : qxTrigger(services)
 {

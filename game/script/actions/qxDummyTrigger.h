@@ -1,7 +1,7 @@
 // qxDummyTrigger: a plain relay that also passes qxTriggerReset on to its targets.
 #pragma once
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 

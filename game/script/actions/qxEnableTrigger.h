@@ -1,8 +1,8 @@
 // qxEnableTrigger: enables its targets when triggered (see qxSwitchTrigger).
 #pragma once
 
-#include "script/qxScriptMessages.h"
-#include "script/qxSwitchTrigger.h"
+#include "script/actions/qxSwitchTrigger.h"
+#include "script/machinery/qxScriptMessages.h"
 
 class qxEnableTrigger : public qxSwitchTrigger
 {

@@ -1,12 +1,12 @@
 // qxEndGame: its saved fields, in file order, ahead of the qxTrigger part; the ending.
-#include "script/qxEndGame.h"
+#include "script/actions/qxEndGame.h"
 
 #include "core/qxEngine.h"
 #include "net/qxNetServer.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxScriptSession.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxScriptSession.h"
 
 void qxEndGame::Transfer(qxDumpFields& fields)
 {

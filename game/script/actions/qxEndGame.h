@@ -1,7 +1,7 @@
 // qxEndGame: ends the game and leads to the front end's credits page. It acts whether or not it is enabled.
 #pragma once
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 

@@ -1,8 +1,8 @@
 // qxEnterEvent: fires when a watched entity enters a volume (qxVolumeEnter).
 #pragma once
 
-#include "script/qxScriptMessages.h"
-#include "script/qxVolumeEvent.h"
+#include "script/actions/qxVolumeEvent.h"
+#include "script/machinery/qxScriptMessages.h"
 
 class qxEnterEvent : public qxVolumeEvent
 {

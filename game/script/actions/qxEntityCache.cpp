@@ -1,9 +1,9 @@
 // qxEntityCache: collecting and reporting entities.
-#include "script/qxEntityCache.h"
+#include "script/actions/qxEntityCache.h"
 
 #include "core/qxEntityManager.h"
 #include "core/qxMessages.h"
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxScriptMessages.h"
 
 qxEntityCache::qxEntityCache(qxScriptServices* services) : qxTrigger(services)
 {

@@ -3,7 +3,7 @@
 // reset empties it.
 #pragma once
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,15 +1,15 @@
 // qxEntityDetector: the sphere, its anchor and the inside tests.
-#include "script/qxEntityDetector.h"
+#include "script/actions/qxEntityDetector.h"
 
 #include "base/qxMatrix.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxTargetMessage.h"
 #include "physics/qxPhysicsSphere.h"
 #include "physics/qxPhysicsWorld.h"
-#include "script/qxScriptMessages.h"
-#include "effects/qxGameMessages.h"
+#include "script/machinery/qxScriptMessages.h"
 
 #include <cmath>
 

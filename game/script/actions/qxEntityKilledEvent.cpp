@@ -1,10 +1,10 @@
 // qxEntityKilledEvent: its saved fields, in file order, ahead of the qxTrigger part; watching and deaths.
-#include "script/qxEntityKilledEvent.h"
+#include "script/actions/qxEntityKilledEvent.h"
 
 #include "core/qxEntityManager.h"
 #include "core/qxMessages.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
 #include "vehicles/qxEntityKilled.h"
 
 #include <algorithm>

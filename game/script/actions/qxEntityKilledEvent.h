@@ -3,7 +3,7 @@
 // sender reports.
 #pragma once
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,10 +1,10 @@
 // qxGiveItem: its saved fields, in file order, ahead of the qxTrigger part; equipping the reported cars.
-#include "script/qxGiveItem.h"
+#include "script/actions/qxGiveItem.h"
 
 #include "core/qxEntityManager.h"
 #include "core/qxMessages.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarAirStrike.h"
 #include "vehicles/qxCarBoost.h"

@@ -3,7 +3,7 @@
 // the cars announce the weapons they are given.
 #pragma once
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 #include <vector>

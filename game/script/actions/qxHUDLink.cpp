@@ -1,5 +1,5 @@
 // qxHUDLink: its saved fields, in file order, ahead of the qxTrigger part; the HUD texts and the map blips.
-#include "script/qxHUDLink.h"
+#include "script/actions/qxHUDLink.h"
 
 #include "core/qxEngine.h"
 #include "core/qxEntityManager.h"
@@ -11,10 +11,10 @@
 #include "core/qxVideoDevice.h"
 #include "effects/qxTargetMessage.h"
 #include "render/qxShader.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxScriptSession.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxScriptSession.h"
 #include "world/qxWorld.h"
 
 #include <algorithm>

@@ -1,10 +1,10 @@
 // qxHurtEntity: its saved fields, in file order, ahead of the qxTrigger part; the damage it deals.
-#include "script/qxHurtEntity.h"
+#include "script/actions/qxHurtEntity.h"
 
 #include "core/qxEntityManager.h"
 #include "effects/qxDamageMessage.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
 
 void qxHurtEntity::Transfer(qxDumpFields& fields)
 {

@@ -3,7 +3,7 @@
 // The damage goes to each entity in-process and is never sent over the network.
 #pragma once
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,12 +1,12 @@
 // qxKeyTrigger: its saved fields, in file order, ahead of the qxTrigger part; arming and the key test.
-#include "script/qxKeyTrigger.h"
+#include "script/actions/qxKeyTrigger.h"
 
 #include "core/qxEngine.h"
 #include "core/qxInputDevice.h"
 #include "core/qxMessageIds.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
 
 void qxKeyTrigger::Transfer(qxDumpFields& fields)
 {

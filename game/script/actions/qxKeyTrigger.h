@@ -3,7 +3,7 @@
 // controllers in one numbering); the input device is the game world's.
 #pragma once
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
 // qxLeaveEvent: fires when a watched entity leaves a volume (qxVolumeLeave).
 #pragma once
 
-#include "script/qxScriptMessages.h"
-#include "script/qxVolumeEvent.h"
+#include "script/actions/qxVolumeEvent.h"
+#include "script/machinery/qxScriptMessages.h"
 
 class qxLeaveEvent : public qxVolumeEvent
 {

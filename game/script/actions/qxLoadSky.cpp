@@ -1,11 +1,11 @@
 // qxLoadSky: its saved fields, in file order, ahead of the qxTrigger part; the sky's replacement.
-#include "script/qxLoadSky.h"
+#include "script/actions/qxLoadSky.h"
 
 #include "base/qxLog.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxScriptSession.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxScriptSession.h"
 #include "world/qxAtomicFile.h"
 #include "world/qxEnvironment.h"
 #include "world/qxWorld.h"

@@ -2,7 +2,7 @@
 // own) and does nothing when fired: missions keep it as a placeholder.
 #pragma once
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 

@@ -1,15 +1,15 @@
 // qxModifyPed: its saved fields, in file order, ahead of the qxTrigger part; changing the pedestrians.
-#include "script/qxModifyPed.h"
+#include "script/actions/qxModifyPed.h"
 
 #include "characters/qxPedType.h"
 #include "characters/qxScriptPed.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessages.h"
 #include "render/qxAnimation.h"
-#include "script/qxCreatePed.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
+#include "script/actions/qxCreatePed.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
 
 #include <algorithm>
 

@@ -2,8 +2,8 @@
 // it: the game's class registry leaves it out, so a script holding one is refused.
 #pragma once
 
-#include "script/qxScriptMessages.h"
-#include "script/qxVolumeEvent.h"
+#include "script/actions/qxVolumeEvent.h"
+#include "script/machinery/qxScriptMessages.h"
 
 class qxNearEvent : public qxVolumeEvent
 {

@@ -1,6 +1,6 @@
 // qxPlayMusic: its saved fields, in file order, ahead of the qxTrigger part; the music's start, placement and
 // fade-out.
-#include "script/qxPlayMusic.h"
+#include "script/actions/qxPlayMusic.h"
 
 #include "audio/qxSoundInstance.h"
 #include "audio/qxVolumeGroup.h"
@@ -9,10 +9,10 @@
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxScriptSession.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxScriptSession.h"
 
 void qxPlayMusic::Transfer(qxDumpFields& fields)
 {

@@ -1,9 +1,9 @@
 // qxPlayerCarTrigger: its saved form, which has no qxTrigger part; passing the volume reports on.
-#include "script/qxPlayerCarTrigger.h"
+#include "script/actions/qxPlayerCarTrigger.h"
 
 #include "core/qxEntityManager.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
 
 qxPlayerCarTrigger::qxPlayerCarTrigger(qxScriptServices* services) : qxScriptObject(services)
 {

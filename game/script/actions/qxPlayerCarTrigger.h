@@ -6,7 +6,7 @@
 // It passes the reports on whether or not it is enabled and whatever the machine's part in a network game.
 #pragma once
 
-#include "script/qxScriptObject.h"
+#include "script/machinery/qxScriptObject.h"
 
 #include <cstdint>
 #include <vector>

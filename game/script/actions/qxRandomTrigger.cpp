@@ -1,11 +1,11 @@
 // qxRandomTrigger: the random choice among its targets.
-#include "script/qxRandomTrigger.h"
+#include "script/actions/qxRandomTrigger.h"
 
 #include "base/qxRandom.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessages.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 // generator, so a script's choices repeat from run to run.
 #pragma once
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,7 +1,7 @@
 // qxResetTrigger: resetting the targets.
-#include "script/qxResetTrigger.h"
+#include "script/actions/qxResetTrigger.h"
 
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxScriptMessages.h"
 
 qxResetTrigger::qxResetTrigger(qxScriptServices* services) : qxTrigger(services)
 {

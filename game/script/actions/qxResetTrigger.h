@@ -3,7 +3,7 @@
 // on every machine that runs the trigger: the host runs it and mirrors it to the peers.
 #pragma once
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 

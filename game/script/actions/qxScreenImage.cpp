@@ -1,6 +1,6 @@
 // qxScreenImage: its saved fields, in file order, ahead of the qxTrigger part; the fade's timeline, the effects
 // ducking and the drawing.
-#include "script/qxScreenImage.h"
+#include "script/actions/qxScreenImage.h"
 
 #include "audio/qxVolumeGroup.h"
 #include "core/qxEngine.h"
@@ -11,10 +11,10 @@
 #include "core/qxVideoDevice.h"
 #include "render/qxShader.h"
 #include "render/qxShaderParams.h"
-#include "script/qxDumpFields.h"
-#include "script/qxFadeTimeline.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
+#include "script/actions/qxFadeTimeline.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
 #include "world/qxWorld.h"
 
 void qxScreenImage::Transfer(qxDumpFields& fields)

@@ -6,7 +6,7 @@
 
 #include "base/qxColor.h"
 #include "base/qxString.h"
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <array>
 #include <cstdint>

@@ -1,11 +1,11 @@
 // qxScriptClean: its saved fields, in file order, ahead of the qxTrigger part; the two phases.
-#include "script/qxScriptClean.h"
+#include "script/actions/qxScriptClean.h"
 
 #include "core/qxEntityManager.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
 #include "effects/qxGameMessages.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
 
 #include <algorithm>
 

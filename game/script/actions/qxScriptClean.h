@@ -4,7 +4,7 @@
 // phases the scene only queues what is destroyed, so every object stays allocated until the clean is over.
 #pragma once
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,13 +1,13 @@
 // qxScriptLink: its saved fields, in file order, ahead of the qxTrigger part; loading the linked script.
-#include "script/qxScriptLink.h"
+#include "script/actions/qxScriptLink.h"
 
 #include "base/qxLog.h"
 #include "core/qxEntityManager.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptLoader.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxScriptSession.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptLoader.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxScriptSession.h"
 
 void qxScriptLink::Transfer(qxDumpFields& fields)
 {

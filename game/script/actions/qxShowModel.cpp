@@ -1,15 +1,15 @@
 // qxShowModel: its saved fields, in file order, ahead of the qxTrigger part; the model's instance and where its
 // copies are drawn.
-#include "script/qxShowModel.h"
-#include "script/qxScriptServices.h"
+#include "script/actions/qxShowModel.h"
+#include "script/machinery/qxScriptServices.h"
 
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "effects/qxTargetMessage.h"
 #include "render/qxMeshInstance.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
 #include "world/qxWorld.h"
 
 void qxShowModel::Transfer(qxDumpFields& fields)

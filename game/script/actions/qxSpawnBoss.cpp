@@ -1,6 +1,6 @@
 // qxSpawnBoss: its saved fields, in file order, ahead of the qxTrigger part; making the boss on every machine,
 // reporting it and marking its place in the editor.
-#include "script/qxSpawnBoss.h"
+#include "script/actions/qxSpawnBoss.h"
 
 #include "base/qxLog.h"
 #include "characters/qxTank.h"
@@ -8,10 +8,10 @@
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "core/qxVideoDevice.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxScriptSession.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxScriptSession.h"
 #include "vehicles/qxBossServices.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxChopperBoss.h"

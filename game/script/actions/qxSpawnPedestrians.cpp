@@ -1,5 +1,5 @@
 // qxSpawnPedestrians: the pool, the areas, spawning on free walk nodes and taking pedestrians out again.
-#include "script/qxSpawnPedestrians.h"
+#include "script/actions/qxSpawnPedestrians.h"
 
 #include "base/qxLog.h"
 #include "base/qxRandom.h"
@@ -15,9 +15,9 @@
 #include "physics/qxPhysicsSphere.h"
 #include "physics/qxPhysicsWorld.h"
 #include "render/qxCamera.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxScriptSession.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxScriptSession.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxWorld.h"
 #include "world/qxWorldGlobals.h"

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "base/qxHash.h"
-#include "script/qxSpawnArea.h"
-#include "script/qxSpawner.h"
+#include "script/actions/qxSpawnArea.h"
+#include "script/actions/qxSpawner.h"
 
 #include <cstdint>
 #include <memory>

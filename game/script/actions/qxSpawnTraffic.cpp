@@ -1,6 +1,6 @@
 // qxSpawnTraffic: the pool, the parked records, spawning on free road nodes with a traffic driver, taking cars
 // out again, and the host's records that keep its peers' pools and parked cars in step.
-#include "script/qxSpawnTraffic.h"
+#include "script/actions/qxSpawnTraffic.h"
 
 #include "base/qxLog.h"
 #include "base/qxRandom.h"
@@ -17,10 +17,10 @@
 #include "physics/qxPhysicsMessages.h"
 #include "physics/qxPhysicsSphere.h"
 #include "physics/qxPhysicsWorld.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxScriptSession.h"
-#include "script/qxScriptSpawn.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxScriptSession.h"
+#include "script/machinery/qxScriptSpawn.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarSpawn.h"
 #include "vehicles/qxCarType.h"

@@ -13,9 +13,9 @@
 #include "base/qxQuaternion.h"
 #include "base/qxSharedRandom.h"
 #include "base/qxVector3.h"
-#include "script/qxScriptServices.h"
-#include "script/qxSpawnArea.h"
-#include "script/qxSpawner.h"
+#include "script/actions/qxSpawnArea.h"
+#include "script/actions/qxSpawner.h"
+#include "script/machinery/qxScriptServices.h"
 
 #include <cstdint>
 #include <memory>

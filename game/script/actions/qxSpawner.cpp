@@ -1,10 +1,10 @@
 // qxSpawner: the spawners' saved fields, in file order, ahead of the qxTrigger part.
-#include "script/qxSpawner.h"
+#include "script/actions/qxSpawner.h"
 
 #include "physics/qxPhysicsMessages.h"
 #include "physics/qxPhysicsSphere.h"
 #include "physics/qxPhysicsWorld.h"
-#include "script/qxDumpFields.h"
+#include "script/machinery/qxDumpFields.h"
 
 void qxSpawner::Transfer(qxDumpFields& fields)
 {

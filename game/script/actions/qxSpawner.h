@@ -3,7 +3,7 @@
 // Both probe a spot for free space with a sphere of their own before they put something there.
 #pragma once
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 #include <memory>

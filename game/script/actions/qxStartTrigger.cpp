@@ -1,14 +1,14 @@
 // qxStartTrigger: its saved settings, which grew with the data versions, ahead of the qxTrigger part; the
 // mission's start.
-#include "script/qxStartTrigger.h"
-#include "script/qxScriptServices.h"
+#include "script/actions/qxStartTrigger.h"
+#include "script/machinery/qxScriptServices.h"
 
 #include "core/qxEntityManager.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScreenImage.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptSession.h"
-#include "script/qxSerializeLoad.h"
+#include "script/actions/qxScreenImage.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptSession.h"
+#include "script/machinery/qxSerializeLoad.h"
 
 void qxStartTrigger::Transfer(qxDumpFields& fields)
 {

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "base/qxString.h"
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <array>
 #include <cstdint>

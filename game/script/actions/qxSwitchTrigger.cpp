@@ -1,7 +1,7 @@
 // qxSwitchTrigger: switching the targets on or off.
-#include "script/qxSwitchTrigger.h"
+#include "script/actions/qxSwitchTrigger.h"
 
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxScriptMessages.h"
 
 qxSwitchTrigger::qxSwitchTrigger(qxScriptServices* services, int32_t switchMessage)
     : qxTrigger(services), m_switchMessage(switchMessage)

@@ -5,7 +5,7 @@
 // that runs the trigger: the host runs it and mirrors it to the peers, whose copies switch the peers' targets.
 #pragma once
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 

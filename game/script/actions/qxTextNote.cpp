@@ -1,8 +1,8 @@
 // qxTextNote: its saved fields, in file order, ahead of the qxTrigger part; passing control on.
-#include "script/qxTextNote.h"
+#include "script/actions/qxTextNote.h"
 
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
 
 void qxTextNote::Transfer(qxDumpFields& fields)
 {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/qxString.h"
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 

@@ -1,14 +1,14 @@
 // qxTimeScalar: its saved fields, in file order, ahead of the qxTrigger part; the ramp of the game's time scale.
-#include "script/qxTimeScalar.h"
+#include "script/actions/qxTimeScalar.h"
 
 #include "base/qxLog.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
-#include "script/qxDumpFields.h"
-#include "script/qxFadeTimeline.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxScriptSession.h"
+#include "script/actions/qxFadeTimeline.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxScriptSession.h"
 
 #include <cmath>
 

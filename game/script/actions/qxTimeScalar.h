@@ -3,7 +3,7 @@
 // with one log line, and the ramp then keeps its timing (its targets still fire) at normal speed.
 #pragma once
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 

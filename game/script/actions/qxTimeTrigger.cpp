@@ -1,11 +1,11 @@
 // qxTimeTrigger: the countdown in simulation steps and its HUD texts.
-#include "script/qxTimeTrigger.h"
+#include "script/actions/qxTimeTrigger.h"
 
 #include "base/qxFormat.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
 
 #include <algorithm>
 

@@ -2,7 +2,7 @@
 // then fires; a reset stops it. HUD displays ask it for the time elapsed, the time remaining or both as text.
 #pragma once
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 

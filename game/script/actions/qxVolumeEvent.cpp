@@ -1,9 +1,9 @@
 // qxVolumeEvent: the saved form shared by the volume events, and their firing.
-#include "script/qxVolumeEvent.h"
+#include "script/actions/qxVolumeEvent.h"
 
 #include "core/qxMessages.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
 
 qxVolumeEvent::qxVolumeEvent(qxScriptServices* services) : qxTrigger(services)
 {

@@ -3,7 +3,7 @@
 // concerns and fire. Actions the event fires ask it for that entity.
 #pragma once
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 

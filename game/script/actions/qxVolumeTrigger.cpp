@@ -1,17 +1,17 @@
 // qxVolumeTrigger: its message table and saved form; making the detectors and passing their reports on.
-#include "script/qxVolumeTrigger.h"
+#include "script/actions/qxVolumeTrigger.h"
 
 #include "base/qxLog.h"
 #include "base/qxMatrix.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessages.h"
 #include "render/qxMeshInstance.h"
-#include "script/qxDumpFields.h"
-#include "script/qxEntityDetector.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxScriptSession.h"
-#include "script/qxTrigger.h"
+#include "script/actions/qxEntityDetector.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxScriptSession.h"
+#include "script/machinery/qxTrigger.h"
 #include "world/qxWorld.h"
 
 #include <cmath>

@@ -10,7 +10,7 @@
 #pragma once
 
 #include "base/qxVector3.h"
-#include "script/qxScriptObject.h"
+#include "script/machinery/qxScriptObject.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,8 +1,8 @@
 // qxDumpFields: the shared field walk of Save and Load.
-#include "script/qxDumpFields.h"
+#include "script/machinery/qxDumpFields.h"
 
-#include "script/qxSerializeLoad.h"
-#include "script/qxSerializeSave.h"
+#include "script/machinery/qxSerializeLoad.h"
+#include "script/machinery/qxSerializeSave.h"
 
 bool qxDumpFields::Has(int32_t sinceVersion) const
 {

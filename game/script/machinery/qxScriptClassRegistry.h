@@ -4,7 +4,7 @@
 // qxCreateCharacterAI): only the mission editor makes them, and a script that holds one is refused.
 #pragma once
 
-#include "script/qxScriptClassFactory.h"
+#include "script/machinery/qxScriptClassFactory.h"
 
 #include <memory>
 #include <vector>

@@ -1,14 +1,14 @@
 // The script readers.
-#include "script/qxScriptLoader.h"
+#include "script/machinery/qxScriptLoader.h"
 
 #include "base/qxFileSystem.h"
 #include "base/qxFormat.h"
 #include "base/qxLog.h"
 #include "net/qxServerRouter.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxSerializeLoad.h"
-#include "script/qxStartTrigger.h"
+#include "script/actions/qxStartTrigger.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxSerializeLoad.h"
 
 #include <algorithm>
 

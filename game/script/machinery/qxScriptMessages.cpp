@@ -1,16 +1,16 @@
 // Payload records of the trigger graph: each names its message on construction, for diagnostics.
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxScriptMessages.h"
 
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessageReceiver.h"
 #include "core/qxMessages.h"
 #include "net/qxNetAllowList.h"
-#include "script/qxMPMessages.h"
-#include "script/qxRaceMessages.h"
-#include "script/qxRushMessages.h"
-#include "script/qxSpawnBoss.h"
-#include "script/qxSpawnTraffic.h"
+#include "script/actions/qxSpawnBoss.h"
+#include "script/actions/qxSpawnTraffic.h"
+#include "script/multiplayer/qxMPMessages.h"
+#include "script/race/qxRaceMessages.h"
+#include "script/rush/qxRushMessages.h"
 
 #include <cstring>
 

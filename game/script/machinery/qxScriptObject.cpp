@@ -1,9 +1,9 @@
 // qxScriptObject: the saved form's Save and Load.
-#include "script/qxScriptObject.h"
+#include "script/machinery/qxScriptObject.h"
 
-#include "script/qxDumpFields.h"
-#include "script/qxSerializeLoad.h"
-#include "script/qxSerializeSave.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxSerializeLoad.h"
+#include "script/machinery/qxSerializeSave.h"
 
 void TransferNodeRect(qxDumpFields& fields, qxNodeRect& rect)
 {

@@ -1,12 +1,12 @@
 // qxScriptParameter: its saved fields, in file order, ahead of the qxTrigger part; applying the parameters.
-#include "script/qxScriptParameter.h"
+#include "script/machinery/qxScriptParameter.h"
 
 #include "core/qxEntityManager.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptParameterImplBase.h"
-#include "script/qxScriptServices.h"
-#include "script/qxScriptSession.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptParameterImplBase.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxScriptSession.h"
 
 void qxScriptParameter::Transfer(qxDumpFields& fields)
 {

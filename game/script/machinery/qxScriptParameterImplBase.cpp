@@ -1,7 +1,7 @@
 // qxScriptParameterImplBase: the message table of the parameter objects.
-#include "script/qxScriptParameterImplBase.h"
+#include "script/machinery/qxScriptParameterImplBase.h"
 
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxScriptMessages.h"
 
 qxScriptParameterImplBase::qxScriptParameterImplBase()
 {

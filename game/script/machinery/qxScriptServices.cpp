@@ -1,5 +1,5 @@
 // The profile's settings as the script objects read them.
-#include "script/qxScriptServices.h"
+#include "script/machinery/qxScriptServices.h"
 
 float GetEffectsSetting(const qxScriptServices* services)
 {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "base/qxString.h"
-#include "script/qxScriptClassRegistry.h"
+#include "script/machinery/qxScriptClassRegistry.h"
 #include "vehicles/qxPickupProfile.h"
 #include "vehicles/qxScriptNetwork.h"
 

@@ -1,12 +1,12 @@
 // The stage's car, the saved start velocity and the local player's human driver.
-#include "script/qxScriptSpawn.h"
+#include "script/machinery/qxScriptSpawn.h"
 
 #include "base/qxMatrix.h"
 #include "characters/qxHumanDriver.h"
 #include "characters/qxPlayer.h"
 #include "core/qxEntityManager.h"
-#include "script/qxScriptServices.h"
-#include "script/qxScriptSession.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxScriptSession.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxEntityCamera.h"
 

@@ -1,12 +1,12 @@
 // qxSerializeLoad: the object dump reader, with every count, length and depth checked.
-#include "script/qxSerializeLoad.h"
+#include "script/machinery/qxSerializeLoad.h"
 
 #include "base/qxFileSystem.h"
 #include "base/qxLog.h"
 #include "base/qxStream.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
-#include "script/qxScriptClassFactory.h"
+#include "script/machinery/qxScriptClassFactory.h"
 
 #include <bit>
 #include <cmath>

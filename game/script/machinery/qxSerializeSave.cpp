@@ -1,5 +1,5 @@
 // qxSerializeSave: the object dump writer.
-#include "script/qxSerializeSave.h"
+#include "script/machinery/qxSerializeSave.h"
 
 #include "base/qxFileWriter.h"
 #include "base/qxLog.h"
@@ -8,7 +8,7 @@
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessageReceiver.h"
-#include "script/qxSerializeLoad.h"
+#include "script/machinery/qxSerializeLoad.h"
 
 #include <bit>
 #include <string>

@@ -1,10 +1,10 @@
 // qxTrigger: the base of the script objects, its firing routine and its mirroring to network peers.
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include "core/qxEntityManager.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
 
 #include <bit>
 #include <functional>

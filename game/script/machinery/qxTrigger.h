@@ -8,7 +8,7 @@
 // object on every peer, so the peers run the same objects under the same handles.
 #pragma once
 
-#include "script/qxScriptObject.h"
+#include "script/machinery/qxScriptObject.h"
 
 #include <cstdint>
 #include <vector>

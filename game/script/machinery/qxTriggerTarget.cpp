@@ -1,7 +1,7 @@
 // qxTriggerTarget: its saved fields, in file order, ahead of the qxTrigger part; its pose, alone or anchored,
 // and its figure in the editor's game view.
-#include "script/qxTriggerTarget.h"
-#include "script/qxScriptServices.h"
+#include "script/machinery/qxTriggerTarget.h"
+#include "script/machinery/qxScriptServices.h"
 
 #include "base/qxColor.h"
 #include "base/qxMatrix.h"
@@ -9,8 +9,8 @@
 #include "core/qxMessages.h"
 #include "core/qxVideoDevice.h"
 #include "effects/qxTargetMessage.h"
-#include "script/qxDumpFields.h"
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
 #include "world/qxWorld.h"
 
 namespace

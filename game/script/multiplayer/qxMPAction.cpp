@@ -1,14 +1,14 @@
 // qxMPAction: its saved fields, in file order, ahead of the qxTrigger part; handing the event to its receivers
 // and relaying it to the peers.
-#include "script/qxMPAction.h"
+#include "script/multiplayer/qxMPAction.h"
 
 #include "core/qxEntityManager.h"
 #include "core/qxMessages.h"
-#include "script/qxCreatePed.h"
-#include "script/qxDumpFields.h"
-#include "script/qxMPMessages.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
+#include "script/actions/qxCreatePed.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/multiplayer/qxMPMessages.h"
 #include "vehicles/qxCar.h"
 
 namespace

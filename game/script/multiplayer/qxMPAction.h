@@ -6,7 +6,7 @@
 // entities, and each gets the message on the peers (when hosting) and here. Then it fires its targets.
 #pragma once
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 // qxMPCreateCar: its saved fields, in file order, ahead of the qxTrigger part; making the team's cars on the
 // host and, from the host's handles, on the peers; the respawn and the score.
-#include "script/qxMPCreateCar.h"
+#include "script/multiplayer/qxMPCreateCar.h"
 
 #include "base/qxLog.h"
 #include "base/qxPathResolver.h"
@@ -13,12 +13,12 @@
 #include "core/qxMessages.h"
 #include "net/qxNetClient.h"
 #include "render/qxMeshInstance.h"
-#include "script/qxDumpFields.h"
-#include "script/qxMPMessages.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxScriptSession.h"
-#include "script/qxScriptSpawn.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxScriptSession.h"
+#include "script/machinery/qxScriptSpawn.h"
+#include "script/multiplayer/qxMPMessages.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarSpawn.h"
 #include "vehicles/qxCarSpecial.h"

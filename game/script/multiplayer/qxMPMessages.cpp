@@ -1,5 +1,5 @@
 // The team game's wire records: decoding at their exact size, and the peers' allow-list.
-#include "script/qxMPMessages.h"
+#include "script/multiplayer/qxMPMessages.h"
 
 #include "core/qxMessageIds.h"
 #include "net/qxNetAllowList.h"

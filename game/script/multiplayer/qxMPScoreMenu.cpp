@@ -1,7 +1,7 @@
 // qxMPScoreMenu: its saved fields, in file order, ahead of the qxTrigger part; the end of the game and the score
 // table.
-#include "script/qxMPScoreMenu.h"
-#include "script/qxScriptServices.h"
+#include "script/multiplayer/qxMPScoreMenu.h"
+#include "script/machinery/qxScriptServices.h"
 
 #include "base/qxFormat.h"
 #include "core/qxEngine.h"
@@ -10,11 +10,11 @@
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "core/qxSpriteBatch.h"
-#include "script/qxDumpFields.h"
-#include "script/qxMPCreateCar.h"
-#include "script/qxMPMessages.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptSession.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptSession.h"
+#include "script/multiplayer/qxMPCreateCar.h"
+#include "script/multiplayer/qxMPMessages.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 // qxMPActionMessage ends the game, the scores stay on screen, and 10 s later the main menu comes back (once).
 #pragma once
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,6 @@
 // qxCheckpoint: its saved fields, in file order, ahead of the qxTrigger part; arming, pass detection, the
 // peers' copies and the drawing of the gate.
-#include "script/qxCheckpoint.h"
+#include "script/race/qxCheckpoint.h"
 
 #include "audio/qxVolumeGroup.h"
 #include "base/qxLog.h"
@@ -16,11 +16,11 @@
 #include "core/qxTexture.h"
 #include "core/qxVideoDevice.h"
 #include "render/qxMeshInstance.h"
-#include "script/qxDumpFields.h"
-#include "script/qxRaceMessages.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxScriptSession.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxScriptSession.h"
+#include "script/race/qxRaceMessages.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarMessages.h"
 #include "world/qxWorld.h"

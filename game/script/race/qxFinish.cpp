@@ -1,6 +1,6 @@
 // qxFinish: its saved fields, in file order, ahead of the qxTrigger part; the race's laps, positions,
 // eliminations, boosts, records, continue and display.
-#include "script/qxFinish.h"
+#include "script/race/qxFinish.h"
 
 #include "audio/qxVolumeGroup.h"
 #include "base/qxFormat.h"
@@ -22,13 +22,13 @@
 #include "core/qxVideoDevice.h"
 #include "render/qxCamera.h"
 #include "render/qxMeshInstance.h"
-#include "script/qxCheckpoint.h"
-#include "script/qxDumpFields.h"
-#include "script/qxRaceMessages.h"
-#include "script/qxRaceRecords.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxScriptSession.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxScriptSession.h"
+#include "script/race/qxCheckpoint.h"
+#include "script/race/qxRaceMessages.h"
+#include "script/race/qxRaceRecords.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarType.h"

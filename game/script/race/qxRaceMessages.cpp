@@ -1,5 +1,5 @@
 // The race messages' records: each names its message on construction, for diagnostics.
-#include "script/qxRaceMessages.h"
+#include "script/race/qxRaceMessages.h"
 
 #include "core/qxMessageIds.h"
 #include "net/qxNetAllowList.h"

@@ -1,5 +1,5 @@
 // The ordering rule of race records.
-#include "script/qxRaceRecords.h"
+#include "script/race/qxRaceRecords.h"
 
 #include "base/qxFormat.h"
 

@@ -1,6 +1,6 @@
 // qxRushCreatePlayer: its saved fields, in file order, ahead of the qxTrigger part; the two phases, the car report
 // and the radar icon.
-#include "script/qxRushCreatePlayer.h"
+#include "script/rush/qxRushCreatePlayer.h"
 
 #include "base/qxColor.h"
 #include "base/qxLog.h"
@@ -13,11 +13,11 @@
 #include "core/qxSpriteBatch.h"
 #include "core/qxTexture.h"
 #include "core/qxVideoDevice.h"
-#include "script/qxDumpFields.h"
-#include "script/qxRushCreatePlayerParameter.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxScriptSession.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxScriptSession.h"
+#include "script/rush/qxRushCreatePlayerParameter.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarType.h"
 #include "world/qxWorld.h"

@@ -7,7 +7,7 @@
 
 #include "base/qxColor.h"
 #include "base/qxString.h"
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 #include <memory>

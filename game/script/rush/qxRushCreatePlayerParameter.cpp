@@ -1,11 +1,11 @@
 // qxRushCreatePlayerParameter: writing the player's choices into the slot's create-car actions.
-#include "script/qxRushCreatePlayerParameter.h"
+#include "script/rush/qxRushCreatePlayerParameter.h"
 
 #include "core/qxEntityManager.h"
-#include "script/qxCreateCar.h"
-#include "script/qxScriptServices.h"
-#include "script/qxScriptSession.h"
-#include "script/qxTrigger.h"
+#include "script/actions/qxCreateCar.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxScriptSession.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <memory>
 

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "base/qxString.h"
-#include "script/qxScriptParameterImplBase.h"
+#include "script/machinery/qxScriptParameterImplBase.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,16 +1,16 @@
 // qxRushEndGame: its saved fields, in file order, ahead of the qxTrigger part; the rewards, the game over and the
 // normal end.
-#include "script/qxRushEndGame.h"
+#include "script/rush/qxRushEndGame.h"
 
 #include "base/qxLog.h"
 #include "core/qxEntityManager.h"
-#include "script/qxCareerBook.h"
-#include "script/qxDumpFields.h"
-#include "script/qxRushMessages.h"
-#include "script/qxScriptLoader.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxScriptSession.h"
+#include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxScriptLoader.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxScriptSession.h"
+#include "script/rush/qxCareerBook.h"
+#include "script/rush/qxRushMessages.h"
 
 void qxRushEndGame::Transfer(qxDumpFields& fields)
 {

@@ -5,7 +5,7 @@
 // cars changed, back to the front end, its targets fired.
 #pragma once
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 #include <vector>

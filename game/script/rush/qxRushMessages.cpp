@@ -1,5 +1,5 @@
 // The Rush message's record: it names its message on construction, for diagnostics.
-#include "script/qxRushMessages.h"
+#include "script/rush/qxRushMessages.h"
 
 #include "core/qxMessageIds.h"
 #include "net/qxNetAllowList.h"

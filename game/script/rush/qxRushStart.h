@@ -4,7 +4,7 @@
 // the drivers and fires its targets. A second trigger restarts the count but makes no second driver for a car.
 #pragma once
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <cstdint>
 #include <vector>

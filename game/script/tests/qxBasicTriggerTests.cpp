@@ -1,11 +1,11 @@
 // The basic triggers: counting and its operators, the relays, reset forwarding and switching targets.
-#include "qxScriptFixture.h"
+#include "script/tests/qxScriptFixture.h"
 
-#include "script/qxCountTrigger.h"
-#include "script/qxDelayTrigger.h"
-#include "script/qxDisableTrigger.h"
-#include "script/qxDummyTrigger.h"
-#include "script/qxEnableTrigger.h"
+#include "script/actions/qxCountTrigger.h"
+#include "script/actions/qxDelayTrigger.h"
+#include "script/actions/qxDisableTrigger.h"
+#include "script/actions/qxDummyTrigger.h"
+#include "script/actions/qxEnableTrigger.h"
 
 #include <gtest/gtest.h>
 

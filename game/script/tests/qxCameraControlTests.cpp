@@ -2,31 +2,31 @@
 // the blends and their ends, the camera handed from one action to the next, the look-at target, the editor's
 // pose lines; the item's kinds on a driven, armed car, the cars it picks from what the triggers report, and the
 // driver's target.
-#include "qxCarMineGunFixture.h"
+#include "vehicles/tests/qxCarMineGunFixture.h"
 
-#include "SampleBuilder.h"
-#include "SampleDrivers.h"
-#include "qxLogCapture.h"
+#include "base/tests/qxLogCapture.h"
+#include "tools/SampleBuilder.h"
+#include "tools/SampleDrivers.h"
 
 #include "characters/qxDriver.h"
 #include "characters/qxPlayer.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
-#include "script/qxControlItem.h"
-#include "script/qxCreateCamera.h"
-#include "script/qxCreateCar.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxTriggerTarget.h"
+#include "effects/qxGameMessages.h"
+#include "script/actions/qxControlItem.h"
+#include "script/actions/qxCreateCamera.h"
+#include "script/actions/qxCreateCar.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxTriggerTarget.h"
+#include "session/qxGame.h"
+#include "session/qxGameWorld.h"
+#include "session/qxScriptGame.h"
 #include "vehicles/qxCamMode.h"
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarSpecial.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
-#include "session/qxGame.h"
-#include "effects/qxGameMessages.h"
-#include "session/qxGameWorld.h"
-#include "session/qxScriptGame.h"
 
 #include <gtest/gtest.h>
 

@@ -3,12 +3,12 @@
 // and over real routers on loopback), its start velocity, runtime flags, report, pre-cache and end; the
 // character action's characters; putting the local player at the wheel, taking drivers out, destroying and
 // hurting what triggers report.
-#include "qxCarFixture.h"
-#include "qxLogicFixture.h"
-#include "qxLoopbackFixture.h"
+#include "script/tests/qxLogicFixture.h"
+#include "script/tests/qxLoopbackFixture.h"
+#include "vehicles/tests/qxCarFixture.h"
 
-#include "SampleCharacters.h"
-#include "SampleDrivers.h"
+#include "tools/SampleCharacters.h"
+#include "tools/SampleDrivers.h"
 
 #include "base/qxRandom.h"
 #include "characters/qxAnimatedDriver.h"
@@ -21,19 +21,19 @@
 #include "net/qxNetAllowList.h"
 #include "render/qxMesh.h"
 #include "render/qxMeshInstance.h"
-#include "script/qxCarPreviewTable.h"
-#include "script/qxCreateCar.h"
-#include "script/qxCreateCharacter.h"
-#include "script/qxCreateHumanDriver.h"
-#include "script/qxDestroyAIDriver.h"
-#include "script/qxDestroyEntity.h"
-#include "script/qxHurtEntity.h"
-#include "script/qxModifyCharacter.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "vehicles/qxCarTypeTable.h"
+#include "script/actions/qxCarPreviewTable.h"
+#include "script/actions/qxCreateCar.h"
+#include "script/actions/qxCreateCharacter.h"
+#include "script/actions/qxCreateHumanDriver.h"
+#include "script/actions/qxDestroyAIDriver.h"
+#include "script/actions/qxDestroyEntity.h"
+#include "script/actions/qxHurtEntity.h"
+#include "script/actions/qxModifyCharacter.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
 #include "session/qxGameWorld.h"
 #include "session/qxScriptGame.h"
+#include "vehicles/qxCarTypeTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,16 +1,16 @@
 // The mission editor's view of a car action in the sample city on the GL device (headless EGL on llvmpipe): the
 // car the action would make stands at its pose in its paint, only while the editor shows the action's script.
 // The frames are kept as PNGs when MORVANE_TEST_OUTPUT names a folder.
-#include "qxCityPixelFixture.h"
+#include "world/tests/qxCityPixelFixture.h"
 
-#include "SampleCars.h"
 #include "net/qxServerRouter.h"
 #include "render/qxMeshInstance.h"
-#include "script/qxCarPreviewTable.h"
-#include "script/qxCreateCar.h"
-#include "script/qxScriptServices.h"
-#include "vehicles/qxCarTypeTable.h"
+#include "script/actions/qxCarPreviewTable.h"
+#include "script/actions/qxCreateCar.h"
+#include "script/machinery/qxScriptServices.h"
 #include "session/qxGameEditorView.h"
+#include "tools/SampleCars.h"
+#include "vehicles/qxCarTypeTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A client takes the pedestrian action's post from the host over the network: any bytes of any length are read
 // only when they are exactly one record, which then reads back alike from its own bytes.
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxScriptMessages.h"
 
 #include <cstddef>
 #include <cstdint>

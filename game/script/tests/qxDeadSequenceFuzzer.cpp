@@ -1,6 +1,6 @@
 // A client takes the Rush end's game over from the host over the network: any bytes of any length are read only
 // when they are exactly one record, which then reads back alike from its own bytes.
-#include "script/qxRushMessages.h"
+#include "script/rush/qxRushMessages.h"
 
 #include <cstddef>
 #include <cstdint>

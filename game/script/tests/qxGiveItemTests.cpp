@@ -1,11 +1,12 @@
 // The item action on real cars of the sample city: the kinds table with the world's own givers, the last-only
 // rule, where the cars come from and which sender goes on, the forwarded target question and its loops, and
 // reported entities that are not cars.
-#include "qxCarFixture.h"
+#include "vehicles/tests/qxCarFixture.h"
 
 #include "core/qxMessages.h"
-#include "script/qxGiveItem.h"
-#include "script/qxScriptMessages.h"
+#include "script/actions/qxGiveItem.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "session/qxGameWorld.h"
 #include "vehicles/qxCarAirStrike.h"
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarFlamer.h"
@@ -16,7 +17,6 @@
 #include "vehicles/qxCarRocket.h"
 #include "vehicles/qxCarSpecial.h"
 #include "vehicles/qxCarWeapon.h"
-#include "session/qxGameWorld.h"
 
 #include <memory>
 #include <string>

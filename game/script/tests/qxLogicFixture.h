@@ -2,9 +2,9 @@
 // report handles when asked for their targets, and mortal ones that take death listeners and die on demand.
 #pragma once
 
-#include "qxScriptFixture.h"
+#include "script/tests/qxScriptFixture.h"
 
-#include "script/qxTrigger.h"
+#include "script/machinery/qxTrigger.h"
 #include "vehicles/qxEntityKilled.h"
 
 #include <cstdint>

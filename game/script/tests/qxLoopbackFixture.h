@@ -4,17 +4,17 @@
 // test puts the peer's copies of the script objects. Each side's frames run with its own world as the game's.
 #pragma once
 
-#include "qxCarFixture.h"
+#include "vehicles/tests/qxCarFixture.h"
 
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"
 #include "net/qxNetServer.h"
 #include "net/qxServerRouter.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "session/qxGameWorld.h"
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarWeaponMessages.h"
-#include "session/qxGameWorld.h"
 
 #include <cstdint>
 #include <functional>

@@ -2,9 +2,9 @@
 // with their players and drivers, the respawn, the score and the events of qxMPAction, the score menu's end of
 // the game and its table, and a host and a peer: the host's post, the peer's copy under the same handles over
 // real loopback routers, and the posts a peer or the host refuses.
-#include "qxCarFixture.h"
-#include "qxLogicFixture.h"
-#include "qxLoopbackFixture.h"
+#include "script/tests/qxLogicFixture.h"
+#include "script/tests/qxLoopbackFixture.h"
+#include "vehicles/tests/qxCarFixture.h"
 
 #include "characters/qxDriver.h"
 #include "characters/qxHumanDriver.h"
@@ -14,14 +14,14 @@
 #include "core/qxRecordingSpriteBatch.h"
 #include "net/qxNetAllowList.h"
 #include "net/qxServerRouter.h"
-#include "script/qxMPAction.h"
-#include "script/qxMPCreateCar.h"
-#include "script/qxMPMessages.h"
-#include "script/qxMPScoreMenu.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "vehicles/qxCarTypeTable.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/multiplayer/qxMPAction.h"
+#include "script/multiplayer/qxMPCreateCar.h"
+#include "script/multiplayer/qxMPMessages.h"
+#include "script/multiplayer/qxMPScoreMenu.h"
 #include "session/qxGameWorld.h"
+#include "vehicles/qxCarTypeTable.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // A client takes the team game's two posts from the host over the network: any bytes of any length are read only
 // when they are exactly one record, which then reads back alike from its own bytes.
-#include "script/qxMPMessages.h"
+#include "script/multiplayer/qxMPMessages.h"
 
 #include <cstddef>
 #include <cstdint>

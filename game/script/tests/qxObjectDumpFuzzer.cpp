@@ -4,11 +4,11 @@
 #include "base/qxMemoryStream.h"
 #include "base/qxMemoryWriter.h"
 #include "net/qxServerRouter.h"
-#include "qxHeapInUse.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxSerializeLoad.h"
-#include "script/qxSerializeSave.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxSerializeLoad.h"
+#include "script/machinery/qxSerializeSave.h"
+#include "script/tests/qxHeapInUse.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,20 +1,20 @@
 // The object dump: the container, references and strings, and the reader's refusal of damaged files.
-#include "qxScriptFixture.h"
+#include "script/tests/qxScriptFixture.h"
 
 #include "base/qxMemoryWriter.h"
+#include "base/tests/qxLogCapture.h"
+#include "base/tests/qxTestFolder.h"
 #include "core/qxMessageIds.h"
-#include "qxHeapInUse.h"
-#include "qxLogCapture.h"
-#include "qxTestFolder.h"
-#include "script/qxCountTrigger.h"
-#include "script/qxCreateCar.h"
-#include "script/qxDelayTrigger.h"
-#include "script/qxDummyTrigger.h"
-#include "script/qxHurtEntity.h"
-#include "script/qxScriptClassFactory.h"
-#include "script/qxStartTrigger.h"
-#include "script/qxTextNote.h"
-#include "script/qxTimeTrigger.h"
+#include "script/actions/qxCountTrigger.h"
+#include "script/actions/qxCreateCar.h"
+#include "script/actions/qxDelayTrigger.h"
+#include "script/actions/qxDummyTrigger.h"
+#include "script/actions/qxHurtEntity.h"
+#include "script/actions/qxStartTrigger.h"
+#include "script/actions/qxTextNote.h"
+#include "script/actions/qxTimeTrigger.h"
+#include "script/machinery/qxScriptClassFactory.h"
+#include "script/tests/qxHeapInUse.h"
 
 #include <gtest/gtest.h>
 

@@ -3,11 +3,11 @@
 // from the type's folder, and the pedestrians every machine makes under the host's handles (a recorded host, a
 // client's refusals, and a host and a client over real routers on loopback, where the host's changes reach the
 // client's copies too).
-#include "qxCarFixture.h"
-#include "qxLogicFixture.h"
-#include "qxLoopbackFixture.h"
+#include "script/tests/qxLogicFixture.h"
+#include "script/tests/qxLoopbackFixture.h"
+#include "vehicles/tests/qxCarFixture.h"
 
-#include "SamplePedestrians.h"
+#include "tools/SamplePedestrians.h"
 
 #include "characters/qxDetector.h"
 #include "characters/qxPedType.h"
@@ -21,10 +21,10 @@
 #include "net/qxServerRouter.h"
 #include "render/qxAnimation.h"
 #include "render/qxSkeleton.h"
-#include "script/qxCreatePed.h"
-#include "script/qxModifyPed.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
+#include "script/actions/qxCreatePed.h"
+#include "script/actions/qxModifyPed.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
 #include "session/qxGameWorld.h"
 #include "session/qxScriptGame.h"
 

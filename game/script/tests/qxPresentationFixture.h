@@ -3,18 +3,18 @@
 // where they are and how healthy they are.
 #pragma once
 
-#include "qxForwardingAudioDevice.h"
-#include "qxGameWorldFixture.h"
-#include "qxLogicFixture.h"
+#include "script/tests/qxLogicFixture.h"
+#include "world/tests/qxForwardingAudioDevice.h"
+#include "world/tests/qxGameWorldFixture.h"
 
 #include "audio/qxSoundInstance.h"
 #include "audio/qxVolumeGroup.h"
 #include "core/qxMessageIds.h"
 #include "effects/qxTargetMessage.h"
-#include "script/qxScriptServices.h"
-#include "script/qxTrigger.h"
-#include "vehicles/qxEntityCamera.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxTrigger.h"
 #include "session/qxGame.h"
+#include "vehicles/qxEntityCamera.h"
 
 #include <cmath>
 #include <cstdio>

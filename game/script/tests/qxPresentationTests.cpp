@@ -1,23 +1,23 @@
 // The presentation, sky and time-scale actions on a headless game world: messages and their voices, the
 // cut-scene bars and the subtitle's wrap, the screen image's timeline and effects ducking, the HUD texts and
 // blips, the shown model on its carriers, the sky's replacement and the time scale's ramp.
-#include "qxPresentationFixture.h"
+#include "script/tests/qxPresentationFixture.h"
 
-#include "SampleBuilder.h"
-#include "qxLogCapture.h"
+#include "base/tests/qxLogCapture.h"
+#include "tools/SampleBuilder.h"
 
 #include "core/qxRecordingSpriteBatch.h"
 #include "core/qxTexture.h"
 #include "render/qxMeshInstance.h"
-#include "script/qxCountTrigger.h"
-#include "script/qxCreateTextMessage.h"
-#include "script/qxCutSceneBars.h"
-#include "script/qxHUDLink.h"
-#include "script/qxLoadSky.h"
-#include "script/qxScreenImage.h"
-#include "script/qxShowModel.h"
-#include "script/qxTimeScalar.h"
-#include "script/qxTimeTrigger.h"
+#include "script/actions/qxCountTrigger.h"
+#include "script/actions/qxCreateTextMessage.h"
+#include "script/actions/qxCutSceneBars.h"
+#include "script/actions/qxHUDLink.h"
+#include "script/actions/qxLoadSky.h"
+#include "script/actions/qxScreenImage.h"
+#include "script/actions/qxShowModel.h"
+#include "script/actions/qxTimeScalar.h"
+#include "script/actions/qxTimeTrigger.h"
 #include "world/qxEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -3,17 +3,17 @@
 // made as the class registry makes them, and a record book that keeps its lists in memory and counts saves.
 #pragma once
 
-#include "qxCarFixture.h"
-#include "qxLogicFixture.h"
+#include "script/tests/qxLogicFixture.h"
+#include "vehicles/tests/qxCarFixture.h"
 
 #include "characters/qxPlayer.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
-#include "script/qxCheckpoint.h"
-#include "script/qxFinish.h"
-#include "script/qxRaceMessages.h"
-#include "script/qxRaceRecords.h"
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/race/qxCheckpoint.h"
+#include "script/race/qxFinish.h"
+#include "script/race/qxRaceMessages.h"
+#include "script/race/qxRaceRecords.h"
 #include "session/qxGameWorld.h"
 
 #include <map>

@@ -1,13 +1,13 @@
 // Races in the sample city with three real cars, run headless: the gates' arming, passes, sounds, sphere and
 // network copies; the race finish's laps, records, positions, boosts, eliminations, continue latch and
 // high-score screen; and the time texts.
-#include "qxRaceFixture.h"
-#include "qxLoopbackFixture.h"
-#include "qxSampleRaceFixture.h"
+#include "script/tests/qxLoopbackFixture.h"
+#include "script/tests/qxRaceFixture.h"
+#include "script/tests/qxSampleRaceFixture.h"
 
-#include "SampleBuilder.h"
-#include "SampleModels.h"
-#include "qxLogCapture.h"
+#include "base/tests/qxLogCapture.h"
+#include "tools/SampleBuilder.h"
+#include "tools/SampleModels.h"
 
 #include "base/qxFormat.h"
 #include "core/qxLanguage.h"

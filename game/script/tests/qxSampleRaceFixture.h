@@ -2,15 +2,15 @@
 // session in the sample city with the sample car types. A test names the record book in scripts.races.
 #pragma once
 
-#include "qxCarFixture.h"
+#include "vehicles/tests/qxCarFixture.h"
 
-#include "SampleBuilder.h"
 #include "characters/qxPlayer.h"
-#include "script/qxFinish.h"
-#include "script/qxRaceMessages.h"
-#include "vehicles/qxCarTypeTable.h"
+#include "script/race/qxFinish.h"
+#include "script/race/qxRaceMessages.h"
 #include "session/qxGameWorld.h"
 #include "session/qxScriptGame.h"
+#include "tools/SampleBuilder.h"
+#include "vehicles/qxCarTypeTable.h"
 
 #include <filesystem>
 #include <memory>

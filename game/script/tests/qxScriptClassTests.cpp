@@ -3,22 +3,22 @@
 // Each class's saved form is written down here once more, as a schema taken from the format's description,
 // independently of the classes' own code: the tests build files of any version from it and check that a class
 // reads exactly what the version holds, keeps its defaults for the rest, and writes the newest form back.
-#include "qxScriptFixture.h"
+#include "script/tests/qxScriptFixture.h"
 
-#include "qxLogCapture.h"
-#include "script/qxCheckpoint.h"
-#include "script/qxCompareTrigger.h"
-#include "script/qxCreateAIDriver.h"
-#include "script/qxCreateCamera.h"
-#include "script/qxCreateCharacterAI.h"
-#include "script/qxDummyTrigger.h"
-#include "script/qxFinish.h"
-#include "script/qxGiveItem.h"
-#include "script/qxHUDLink.h"
-#include "script/qxNearEvent.h"
-#include "script/qxPlayerCarTrigger.h"
-#include "script/qxStartTrigger.h"
-#include "script/qxVolumeTrigger.h"
+#include "base/tests/qxLogCapture.h"
+#include "script/actions/qxCompareTrigger.h"
+#include "script/actions/qxCreateAIDriver.h"
+#include "script/actions/qxCreateCamera.h"
+#include "script/actions/qxCreateCharacterAI.h"
+#include "script/actions/qxDummyTrigger.h"
+#include "script/actions/qxGiveItem.h"
+#include "script/actions/qxHUDLink.h"
+#include "script/actions/qxNearEvent.h"
+#include "script/actions/qxPlayerCarTrigger.h"
+#include "script/actions/qxStartTrigger.h"
+#include "script/actions/qxVolumeTrigger.h"
+#include "script/race/qxCheckpoint.h"
+#include "script/race/qxFinish.h"
 
 #include <gtest/gtest.h>
 

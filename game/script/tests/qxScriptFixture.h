@@ -13,10 +13,10 @@
 #include "core/qxTypedObject.h"
 #include "net/qxNetAllowList.h"
 #include "net/qxServerRouter.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxSerializeLoad.h"
-#include "script/qxSerializeSave.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxSerializeLoad.h"
+#include "script/machinery/qxSerializeSave.h"
 
 #include <gtest/gtest.h>
 

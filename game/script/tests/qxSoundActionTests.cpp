@@ -1,20 +1,20 @@
 // The sound and music actions on the game world with a silent audio device that notes their calls: the
 // pattern's random pick, the volumes, the loop that follows its anchor and is handed over, and the music's
 // placement and fade-out.
-#include "qxPresentationFixture.h"
+#include "script/tests/qxPresentationFixture.h"
 
-#include "SampleBuilder.h"
-#include "qxLogCapture.h"
+#include "base/tests/qxLogCapture.h"
+#include "tools/SampleBuilder.h"
 
-#include "characters/qxPlayer.h"
 #include "base/qxMemoryStream.h"
 #include "base/qxMemoryWriter.h"
+#include "characters/qxPlayer.h"
 #include "net/qxNetAllowList.h"
-#include "script/qxCreateSound.h"
-#include "script/qxDestroySound.h"
-#include "script/qxPlayMusic.h"
-#include "script/qxSerializeLoad.h"
-#include "script/qxSerializeSave.h"
+#include "script/actions/qxCreateSound.h"
+#include "script/actions/qxDestroySound.h"
+#include "script/actions/qxPlayMusic.h"
+#include "script/machinery/qxSerializeLoad.h"
+#include "script/machinery/qxSerializeSave.h"
 
 #include <gtest/gtest.h>
 

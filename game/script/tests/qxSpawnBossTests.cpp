@@ -1,13 +1,13 @@
 // The boss spawner in the sample city: the kinds it makes (the text compared exactly), what it reports, that a
 // reset ends its bosses but not it, and the same boss under the host's handle on a client.
-#include "qxBossFixture.h"
+#include "vehicles/tests/qxBossFixture.h"
 
 #include "characters/qxTank.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxSpawnBoss.h"
-#include "script/qxTrigger.h"
 #include "effects/qxGameMessages.h"
+#include "script/actions/qxSpawnBoss.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxTrigger.h"
 #include "session/qxGameWorld.h"
 
 #include <gtest/gtest.h>

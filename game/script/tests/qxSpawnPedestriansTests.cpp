@@ -1,26 +1,26 @@
 // The crowd spawner in the sample city with ODE and the sample pedestrian types: its spawn areas, its pool, the
 // crowd appearing around a camera and going when the camera leaves, the probe that keeps spots free, zones,
 // the per-frame bound on its searches, and a mission that loads and starts it.
-#include "qxCarFixture.h"
+#include "vehicles/tests/qxCarFixture.h"
 
-#include "SamplePedestrians.h"
 #include "base/qxMemoryWriter.h"
 #include "characters/qxAmbientPed.h"
 #include "characters/qxPedType.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
-#include "net/qxServerRouter.h"
-#include "qxHeapInUse.h"
-#include "qxSpawnerScript.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxSerializeSave.h"
-#include "script/qxSpawnPedestrians.h"
-#include "script/qxStartTrigger.h"
-#include "vehicles/qxEntityCamera.h"
 #include "effects/qxGameMessages.h"
+#include "net/qxServerRouter.h"
+#include "script/actions/qxSpawnPedestrians.h"
+#include "script/actions/qxStartTrigger.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxSerializeSave.h"
+#include "script/tests/qxHeapInUse.h"
+#include "script/tests/qxSpawnerScript.h"
 #include "session/qxScriptGame.h"
+#include "tools/SamplePedestrians.h"
+#include "vehicles/qxEntityCamera.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 // its weighting, the parked cars made alike on every load, traffic appearing around a camera and going when it
 // leaves (with its drivers and their players), the probe, the relay of deaths, the records a host sends and a
 // client's checks on them, and a client over loopback that keeps the host's pools.
-#include "qxCarFixture.h"
-#include "qxHeapInUse.h"
-#include "qxSpawnerScript.h"
+#include "script/tests/qxHeapInUse.h"
+#include "script/tests/qxSpawnerScript.h"
+#include "vehicles/tests/qxCarFixture.h"
 
 #include "base/qxMemoryWriter.h"
 
@@ -17,11 +17,11 @@
 #include "net/qxNetClient.h"
 #include "net/qxNetServer.h"
 #include "net/qxServerRouter.h"
-#include "script/qxScriptMessages.h"
-#include "script/qxScriptServices.h"
-#include "script/qxSerializeSave.h"
-#include "script/qxSpawnTraffic.h"
-#include "script/qxStartTrigger.h"
+#include "script/actions/qxSpawnTraffic.h"
+#include "script/actions/qxStartTrigger.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxSerializeSave.h"
 #include "session/qxGameWorld.h"
 #include "session/qxScriptGame.h"
 #include "vehicles/qxCarTypeTable.h"

@@ -3,12 +3,12 @@
 #pragma once
 
 #include "base/qxMemoryWriter.h"
+#include "base/tests/qxTestFolder.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessages.h"
 #include "net/qxServerRouter.h"
-#include "qxTestFolder.h"
-#include "script/qxSerializeSave.h"
-#include "script/qxStartTrigger.h"
+#include "script/actions/qxStartTrigger.h"
+#include "script/machinery/qxSerializeSave.h"
 #include "session/qxGameWorld.h"
 #include "session/qxScriptGame.h"
 

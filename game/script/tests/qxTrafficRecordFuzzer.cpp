@@ -1,7 +1,7 @@
 // A client takes the traffic spawner's records from its host over the network: the first byte picks the record,
 // the rest are its bytes. Any bytes of any length are read only when they are exactly one record, which then
 // reads back alike from its own bytes.
-#include "script/qxSpawnTraffic.h"
+#include "script/actions/qxSpawnTraffic.h"
 
 #include <cstddef>
 #include <cstdint>

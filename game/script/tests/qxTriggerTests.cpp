@@ -1,12 +1,12 @@
 // The trigger base: two-pass firing, who fires on which machine, mirroring to peers, the base table and the
 // base part of the saved form.
-#include "qxScriptFixture.h"
+#include "script/tests/qxScriptFixture.h"
 
-#include "script/qxCountTrigger.h"
-#include "script/qxDelayTrigger.h"
-#include "script/qxDummyTrigger.h"
-#include "script/qxEnableTrigger.h"
-#include "script/qxTrigger.h"
+#include "script/actions/qxCountTrigger.h"
+#include "script/actions/qxDelayTrigger.h"
+#include "script/actions/qxDummyTrigger.h"
+#include "script/actions/qxEnableTrigger.h"
+#include "script/machinery/qxTrigger.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The game world's console commands typed on the real console: what each changes, the refusals of values
 // that would break the game, and the sky files written whole and read back.
-#include "qxGameWorldFixture.h"
-#include "qxLogCapture.h"
+#include "base/tests/qxLogCapture.h"
+#include "world/tests/qxGameWorldFixture.h"
 
 #include "physics/qxPhysicsWorld.h"
 #include "render/qxSpatial.h"

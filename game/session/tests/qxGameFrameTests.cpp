@@ -1,7 +1,7 @@
 // The game frame through the engine: steps per frame at the engine's frame times, the three time scales,
 // pause and cut scenes, the order of the step messages, input kept for the next step, and entities that end
 // during a step.
-#include "qxGameWorldFixture.h"
+#include "world/tests/qxGameWorldFixture.h"
 
 #include "net/qxNetClient.h"
 #include "physics/qxPhysicsWorld.h"

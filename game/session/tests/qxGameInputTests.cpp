@@ -1,17 +1,17 @@
 // The game world's input after Esc on the headless engine: Esc leaving after the world's update, the camera
 // views' mouse look with its limit and its finer editing mode, the developer keys, the free and map cameras,
 // and the world images written through a plain camera.
-#include "qxGameWorldFixture.h"
+#include "world/tests/qxGameWorldFixture.h"
 
 #include "core/qxTexture.h"
-#include "net/qxServerRouter.h"
-#include "script/qxScriptMessages.h"
-#include "session/qxGameEditorView.h"
 #include "core/qxVideoDevice.h"
+#include "net/qxServerRouter.h"
+#include "script/machinery/qxScriptMessages.h"
+#include "session/qxGameEditorView.h"
+#include "session/qxGameInput.h"
 #include "vehicles/qxCamMode.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxEnvironment.h"
-#include "session/qxGameInput.h"
 
 #include <cmath>
 #include <filesystem>

@@ -3,20 +3,20 @@
 // entities live in each world's own scene; what one machine sends to a handle reaches the entity under that
 // handle on the others, and only there. Frames for entities a machine lacks or of kinds its router does not
 // take go no further, with a line; a connection that comes once the game runs is refused.
-#include "qxGameWorldFixture.h"
+#include "world/tests/qxGameWorldFixture.h"
 
+#include "base/tests/qxLogCapture.h"
+#include "effects/qxGameMessages.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"
 #include "net/qxNetFrame.h"
 #include "net/qxNetMessages.h"
 #include "net/qxNetServer.h"
 #include "net/qxServerRouter.h"
-#include "qxLogCapture.h"
-#include "script/qxScriptServices.h"
+#include "script/machinery/qxScriptServices.h"
+#include "session/qxGameNetGate.h"
 #include "vehicles/qxCarInput.h"
 #include "vehicles/qxCarMessages.h"
-#include "effects/qxGameMessages.h"
-#include "session/qxGameNetGate.h"
 
 #include <gtest/gtest.h>
 

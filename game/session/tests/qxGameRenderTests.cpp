@@ -1,7 +1,7 @@
 // The game world's render pass on the recording devices: which passes each path draws and in which target,
 // the motion blur switching on at exactly 0.99 and seeding its history once, a missing target acting as no
 // blur, the pause overlay, the clears, the sky reflection's six faces and the faces' view directions.
-#include "qxGameWorldFixture.h"
+#include "world/tests/qxGameWorldFixture.h"
 
 #include "core/qxConsoleCommand.h"
 #include "core/qxTexture.h"

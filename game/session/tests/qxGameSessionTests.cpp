@@ -1,22 +1,22 @@
 // The game session and the scripted game on the headless engine: the camera a session puts in the scene, the
 // message timer in simulated time, the mission voice, the helper-point search, the mini-map projection, the
 // resets, script loading and starting as host and as client, and the respawn node.
-#include "qxGameWorldFixture.h"
+#include "world/tests/qxGameWorldFixture.h"
 
-#include "SampleBuilder.h"
 #include "base/qxMemoryStream.h"
+#include "base/tests/qxLogCapture.h"
 #include "characters/qxPlayer.h"
 #include "core/qxTexture.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"
 #include "net/qxServerRouter.h"
-#include "qxLogCapture.h"
-#include "script/qxScriptServices.h"
-#include "script/qxScriptSession.h"
-#include "vehicles/qxEntityCamera.h"
+#include "script/machinery/qxScriptServices.h"
+#include "script/machinery/qxScriptSession.h"
 #include "session/qxGame.h"
 #include "session/qxMissionLoad.h"
 #include "session/qxScriptGame.h"
+#include "tools/SampleBuilder.h"
+#include "vehicles/qxEntityCamera.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // The game world root: what construction makes and registers, the loading driver, the scene reset, the end
 // of a game, activation and the blur targets.
-#include "qxGameWorldFixture.h"
-#include "qxLogCapture.h"
+#include "base/tests/qxLogCapture.h"
+#include "world/tests/qxGameWorldFixture.h"
 
 #include "world/qxVisibilityGrid.h"
 

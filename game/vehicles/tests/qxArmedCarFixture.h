@@ -4,12 +4,12 @@
 // take its size.
 #pragma once
 
-#include "qxCarFixture.h"
-#include "qxForwardingAudioDevice.h"
+#include "vehicles/tests/qxCarFixture.h"
+#include "world/tests/qxForwardingAudioDevice.h"
 
-#include "SampleModels.h"
 #include "characters/qxDriver.h"
 #include "characters/qxPlayer.h"
+#include "tools/SampleModels.h"
 #include "vehicles/qxCarWeaponPools.h"
 
 #include <memory>

@@ -3,7 +3,7 @@
 // name a car of its scene (it has none here).
 #include "vehicles/qxBonus.h"
 
-#include "script/qxScriptServices.h"
+#include "script/machinery/qxScriptServices.h"
 
 #include <cstddef>
 #include <cstdint>

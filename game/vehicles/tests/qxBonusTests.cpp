@@ -1,9 +1,9 @@
 // The pickups on real cars of the sample city: what each kind gives, on which machine, taking and coming back,
 // the random pickup's draw shared with a client over loopback, and the sample city's pickup taken by driving
 // through it.
-#include "qxCarFixture.h"
-#include "qxCarTestFixture.h"
-#include "qxServerNetwork.h"
+#include "vehicles/tests/qxCarFixture.h"
+#include "vehicles/tests/qxCarTestFixture.h"
+#include "vehicles/tests/qxServerNetwork.h"
 
 #include "characters/qxPlayer.h"
 #include "core/qxMessages.h"

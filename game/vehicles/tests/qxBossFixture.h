@@ -3,11 +3,11 @@
 // boss into the world's scene and step it.
 #pragma once
 
-#include "qxCarFixture.h"
-#include "qxSoundLog.h"
+#include "vehicles/tests/qxCarFixture.h"
+#include "world/tests/qxSoundLog.h"
 
-#include "SampleBuilder.h"
-#include "SampleModels.h"
+#include "tools/SampleBuilder.h"
+#include "tools/SampleModels.h"
 
 #include "audio/qxSoundInstance.h"
 #include "core/qxMessageIds.h"

@@ -1,7 +1,7 @@
 // Both bosses in a real network session inside one process: the host's copy decides and sends, the client's
 // copy under the same handle follows what arrives through the client's router.
-#include "qxBossFixture.h"
-#include "qxWeaponLoopback.h"
+#include "vehicles/tests/qxBossFixture.h"
+#include "vehicles/tests/qxWeaponLoopback.h"
 
 #include "effects/qxDamageMessage.h"
 #include "physics/qxRigidBody.h"

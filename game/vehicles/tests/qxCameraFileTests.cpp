@@ -1,7 +1,7 @@
 // Camera files: the exact layout, versions read alike, and every file that is not a whole camera file giving
 // the default view with one line.
-#include "qxLogCapture.h"
-#include "qxTestFolder.h"
+#include "base/tests/qxLogCapture.h"
+#include "base/tests/qxTestFolder.h"
 
 #include "base/qxMemoryStream.h"
 #include "base/qxMemoryWriter.h"

@@ -1,7 +1,7 @@
 // The air strike weapon on a car of the sample city: whom it calls the strike on, one strike per pickup, the
 // script's order, and the same strike on a client of a real loopback session.
-#include "qxArmedCarFixture.h"
-#include "qxWeaponLoopback.h"
+#include "vehicles/tests/qxArmedCarFixture.h"
+#include "vehicles/tests/qxWeaponLoopback.h"
 
 #include "effects/qxAirstrike.h"
 #include "vehicles/qxCarAirStrike.h"

@@ -1,7 +1,7 @@
 // The game world's console commands that work on the local player's car, typed on the console with a real
 // car of the sample type in the sample city: the boost, the camera records of the car's type and their
 // files, and the teleport to the camera.
-#include "qxCarFixture.h"
+#include "vehicles/tests/qxCarFixture.h"
 
 #include "base/qxFormat.h"
 #include "characters/qxPlayer.h"

@@ -1,7 +1,7 @@
 // The car's damage: what a damage message takes off (distance, cap, air, blows), the crash sound it gathers,
 // the wreck with its single explosion and the listeners' news, the wreck's clock, the doors and flaps that
 // swing and come off, and the pooled bits of bodywork.
-#include "qxCarFixture.h"
+#include "vehicles/tests/qxCarFixture.h"
 
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"

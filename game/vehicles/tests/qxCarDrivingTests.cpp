@@ -1,7 +1,7 @@
 // The car's driving simulation in the sample city, headless, on the real physics layer: the drive through
 // the gears and the brakes, steering, grip, drift and the handbrake slide, the engine without load, the
 // crash check, cars far from every player, the follow camera's field of view and the upside-down reset.
-#include "qxCarFixture.h"
+#include "vehicles/tests/qxCarFixture.h"
 
 #include "physics/qxPhysicsSphere.h"
 #include "physics/qxPhysicsTriMesh.h"

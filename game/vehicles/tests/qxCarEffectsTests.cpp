@@ -1,7 +1,7 @@
 // The car's strips in the sample city: sliding wheels take skid-mark strips from the game world's pool and
 // give them back when the slide ends, a fast car streams one speed trail per trail point of its type, and
 // a car leaving the scene gives everything back.
-#include "qxCarFixture.h"
+#include "vehicles/tests/qxCarFixture.h"
 
 #include "effects/qxSkidMarks.h"
 #include "effects/qxSpeedTrail.h"

@@ -1,8 +1,8 @@
 // The car entity: what it is built of, how it enters and leaves the scene (and enters again), its
 // placement, its weapon and special slots with what a host tells its peers, and the built-in specials.
-#include "qxCarFixture.h"
-#include "qxCarTestFixture.h"
-#include "qxTestWeapon.h"
+#include "vehicles/tests/qxCarFixture.h"
+#include "vehicles/tests/qxCarTestFixture.h"
+#include "vehicles/tests/qxTestWeapon.h"
 
 #include "core/qxMessages.h"
 #include "effects/qxDamageMessage.h"

@@ -3,19 +3,19 @@
 // spawn cars and run the world's fixed steps. ODE's own generator is seeded, so every run steps alike.
 #pragma once
 
-#include "qxWorldLoadFixture.h"
+#include "world/tests/qxWorldLoadFixture.h"
 
-#include "SampleCars.h"
-#include "qxLogCapture.h"
+#include "base/tests/qxLogCapture.h"
+#include "tools/SampleCars.h"
 
 #include "core/ResourceFactory.h"
 #include "physics/qxRigidBody.h"
-#include "script/qxScriptServices.h"
+#include "script/machinery/qxScriptServices.h"
+#include "session/qxGame.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarFrame.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxEntityCamera.h"
-#include "session/qxGame.h"
 
 #include <ode/ode.h>
 

@@ -1,8 +1,8 @@
 // The flame thrower on cars of the sample city: fuel and intensity from the fire records, the script's order,
 // the burning boxes at the mounts (the left one mirrored), what the flames burn and what they spare, and the
 // same flames on a client of a real loopback session.
-#include "qxArmedCarFixture.h"
-#include "qxWeaponLoopback.h"
+#include "vehicles/tests/qxArmedCarFixture.h"
+#include "vehicles/tests/qxWeaponLoopback.h"
 
 #include "audio/qxSoundInstance.h"
 #include "core/qxMessageIds.h"

@@ -1,7 +1,7 @@
 // The car light on the recording device in the sample city: where the lamp sits and looks, which cars light
 // for each Video option and device, and what a pass leaves behind (the light matrices, the shadow map's target
 // drawn through a quarter of it, the world's lists and the car's visibility back as they were).
-#include "qxCarFixture.h"
+#include "vehicles/tests/qxCarFixture.h"
 
 #include "characters/qxPlayer.h"
 #include "core/qxEntityManager.h"

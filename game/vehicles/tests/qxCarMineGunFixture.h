@@ -3,8 +3,8 @@
 // one-shot sounds, and a driver in the car whose aim the weapons read.
 #pragma once
 
-#include "qxCarFixture.h"
-#include "qxForwardingAudioDevice.h"
+#include "vehicles/tests/qxCarFixture.h"
+#include "world/tests/qxForwardingAudioDevice.h"
 
 #include "characters/qxDriver.h"
 #include "characters/qxPlayer.h"

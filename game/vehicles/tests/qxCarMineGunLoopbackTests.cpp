@@ -1,8 +1,8 @@
 // The mine dropper and the chain gun across a real session on loopback, in one process: the host's weapons are
 // on a car of the sample city, the client's copies under the same handles throw their mines and fire their
 // bullets into pools of their own (the client's physics world), and the same records make the same projectiles.
-#include "qxCarMineGunFixture.h"
-#include "qxWeaponLoopback.h"
+#include "vehicles/tests/qxCarMineGunFixture.h"
+#include "vehicles/tests/qxWeaponLoopback.h"
 
 #include "effects/qxBouncingProjectile.h"
 #include "effects/qxBullet.h"

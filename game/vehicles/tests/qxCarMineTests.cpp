@@ -1,6 +1,6 @@
 // The mine dropper on a car of the sample city: arming and dropping, the throw out of the car's back, the
 // count, the script's order, the relay to the peers and the world's givers.
-#include "qxCarMineGunFixture.h"
+#include "vehicles/tests/qxCarMineGunFixture.h"
 
 #include "effects/qxBouncingProjectile.h"
 #include "vehicles/qxCarFrame.h"

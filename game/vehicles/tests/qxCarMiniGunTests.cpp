@@ -1,9 +1,9 @@
 // The chain gun on a car of the sample city: start and stop, the spin and its sounds, the bullet stream with its
 // cases and shell sensors, the aim shared with the peers, the last round, a wreck, and the world's givers.
-#include "qxCarMineGunFixture.h"
+#include "vehicles/tests/qxCarMineGunFixture.h"
 
-#include "SampleModels.h"
-#include "qxOnePassShader.h"
+#include "tools/SampleModels.h"
+#include "world/tests/qxOnePassShader.h"
 
 #include "audio/qxSoundInstance.h"
 #include "base/qxRandom.h"

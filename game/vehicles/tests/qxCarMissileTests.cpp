@@ -1,19 +1,19 @@
 // The homing-missile launcher on a driven car of the sample city, launching the world's real missiles: its
 // targets, its one launch, the wrecked car's launch; and both launchers over real host and client routers on
 // loopback, where the host's launch puts the same projectile into the client's own pools.
-#include "qxLauncherFixture.h"
+#include "vehicles/tests/qxLauncherFixture.h"
 
-#include "SampleModels.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"
 #include "net/qxNetServer.h"
 #include "net/qxServerRouter.h"
-#include "qxOnePassShader.h"
 #include "render/qxShaderParams.h"
-#include "script/qxScriptServices.h"
+#include "script/machinery/qxScriptServices.h"
 #include "session/qxGameWorld.h"
 #include "session/qxGameWorldNetwork.h"
+#include "tools/SampleModels.h"
 #include "vehicles/qxCarWeaponMessages.h"
+#include "world/tests/qxOnePassShader.h"
 
 #include <gtest/gtest.h>
 

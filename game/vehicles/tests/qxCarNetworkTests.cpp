@@ -1,19 +1,20 @@
 // The car's messages beyond its controls: the state record and its packing, the host's send cadence, a
 // client's copy following the host's car over real routers on loopback, hostile messages, the special's and
 // the weapon's replication, the respawn, listeners, checkpoints and the answers to the follow camera.
-#include "qxCarFixture.h"
-#include "qxCarTestFixture.h"
-#include "qxTestWeapon.h"
+#include "vehicles/tests/qxCarFixture.h"
+#include "vehicles/tests/qxCarTestFixture.h"
+#include "vehicles/tests/qxTestWeapon.h"
 
+#include "base/tests/qxLogCapture.h"
 #include "characters/qxPlayer.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
+#include "effects/qxGameMessages.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"
 #include "net/qxNetServer.h"
 #include "net/qxServerRouter.h"
 #include "physics/qxRigidBody.h"
-#include "qxLogCapture.h"
 #include "session/qxGame.h"
 #include "session/qxGameWorld.h"
 #include "session/qxGameWorldNetwork.h"
@@ -25,7 +26,6 @@
 #include "vehicles/qxCarWeaponPools.h"
 #include "vehicles/qxEntityCamera.h"
 #include "vehicles/qxEntityKilled.h"
-#include "effects/qxGameMessages.h"
 #include "world/qxNavigationGraph.h"
 #include "world/qxWorldGlobals.h"
 

@@ -2,11 +2,11 @@
 // camera: the body in its paint, the dented and the wrecked models, the front wheels steering, the brake
 // lights' halos glowing with the headlights and growing when the car brakes, the flame thrower's blades. The frames are kept as PNGs
 // when MORVANE_TEST_OUTPUT names a folder.
-#include "qxCityPixelFixture.h"
+#include "world/tests/qxCityPixelFixture.h"
 
-#include "SampleCars.h"
 #include "effects/qxParticle.h"
 #include "render/qxMeshInstance.h"
+#include "tools/SampleCars.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarDamage.h"
 #include "vehicles/qxCarFlamer.h"

@@ -1,7 +1,7 @@
 // What the car shows, on the recording device: the visibility test (distance, inside view, the shadow quad
 // under it), the body model's doors and flaps and wheel nodes, the name tag over other players' cars, the
 // wheel nodes that stay level while the body tilts, and the light halos with the brake glow.
-#include "qxCarFixture.h"
+#include "vehicles/tests/qxCarFixture.h"
 
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"

@@ -1,7 +1,7 @@
 // Rocket pods on a driven car of the sample city, launching the world's real rockets: pods in turn with their
 // reload, the count and its end, the wrecked car's last shot, the script's fire order, the aim floor, the
 // relay to the peers, and a type without rocket mounts.
-#include "qxLauncherFixture.h"
+#include "vehicles/tests/qxLauncherFixture.h"
 
 #include "vehicles/qxCarWeaponMessages.h"
 

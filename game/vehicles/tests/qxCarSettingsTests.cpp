@@ -1,6 +1,6 @@
 // The car-type file: the field order of every version with the defaults of absent fields, the round trip, and
 // damaged files refused without touching the record.
-#include "SampleCars.h"
+#include "tools/SampleCars.h"
 
 #include "base/qxMemoryStream.h"
 #include "base/qxMemoryWriter.h"

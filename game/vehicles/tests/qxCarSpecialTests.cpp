@@ -1,9 +1,9 @@
 // The car specials in the sample city: the siren with its sound and its halos, the horn, the rock with its
 // givers and pool, the special message's checks and allow-lists, and the siren switched on the host and
 // heard on a client over real routers on loopback; and the local player's boost blurring the screen.
-#include "qxCarFixture.h"
-#include "qxCarTestFixture.h"
-#include "qxServerNetwork.h"
+#include "vehicles/tests/qxCarFixture.h"
+#include "vehicles/tests/qxCarTestFixture.h"
+#include "vehicles/tests/qxServerNetwork.h"
 
 #include "audio/qxSoundInstance.h"
 #include "characters/qxPlayer.h"

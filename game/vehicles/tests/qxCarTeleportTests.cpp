@@ -1,6 +1,6 @@
 // The developer teleport on a real car in the sample city: the local player's car goes to its first
 // checkpoint, and stays where it is when that checkpoint is gone.
-#include "qxCarFixture.h"
+#include "vehicles/tests/qxCarFixture.h"
 
 #include "characters/qxPlayer.h"
 #include "core/qxMessages.h"

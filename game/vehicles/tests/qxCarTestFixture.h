@@ -3,11 +3,11 @@
 // the one-shots played at a place, over a real, silent one.
 #pragma once
 
-#include "SampleCars.h"
-#include "SampleModels.h"
-#include "qxForwardingAudioDevice.h"
-#include "qxLogCapture.h"
-#include "qxTestFolder.h"
+#include "base/tests/qxLogCapture.h"
+#include "base/tests/qxTestFolder.h"
+#include "tools/SampleCars.h"
+#include "tools/SampleModels.h"
+#include "world/tests/qxForwardingAudioDevice.h"
 
 #include "base/qxMemoryWriter.h"
 #include "core/qxNullVideoDevice.h"

@@ -1,5 +1,5 @@
 // The car-type table: filled once in file-name order, and found by name the same way on every machine.
-#include "qxCarTestFixture.h"
+#include "vehicles/tests/qxCarTestFixture.h"
 
 #include "base/qxHash.h"
 #include "vehicles/qxCarTypeTable.h"

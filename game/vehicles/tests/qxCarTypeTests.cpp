@@ -1,6 +1,6 @@
 // Car types: a full load of the sample cars, the geometry and mounts taken from the model's nodes and tapes,
 // types refused for their file or their model, saving, and drawing a model of the type.
-#include "qxCarTestFixture.h"
+#include "vehicles/tests/qxCarTestFixture.h"
 
 #include "base/qxMatrix.h"
 #include "base/qxMemoryStream.h"

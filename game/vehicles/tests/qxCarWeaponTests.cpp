@@ -1,9 +1,9 @@
 // The weapons' base without a world: the fire records' wire forms and their checks, the routers' allow-lists,
 // the givers and their pools, and the relay of fire records (a recording network stands for the host's peers).
-#include "qxCarFixture.h"
-#include "qxServerNetwork.h"
-#include "qxTestWeapon.h"
-#include "qxWeaponLoopback.h"
+#include "vehicles/tests/qxCarFixture.h"
+#include "vehicles/tests/qxServerNetwork.h"
+#include "vehicles/tests/qxTestWeapon.h"
+#include "vehicles/tests/qxWeaponLoopback.h"
 
 #include "net/qxClientRouter.h"
 #include "net/qxNetAllowList.h"

@@ -1,6 +1,6 @@
 // The chopper boss in the sample city: whom it picks, how it closes in and hovers, its bursts of rockets, its
 // damage, smoke and fall, and that nothing of it stays behind after the reset.
-#include "qxBossFixture.h"
+#include "vehicles/tests/qxBossFixture.h"
 
 #include "base/qxMath.h"
 #include "effects/qxDamageMessage.h"

@@ -1,6 +1,6 @@
 // The follow camera against a target that answers the three camera questions as told, in a physics world
 // whose only geometry is a wall across the line from the look point to the eye.
-#include "qxForwardingAudioDevice.h"
+#include "world/tests/qxForwardingAudioDevice.h"
 
 #include "base/qxMatrix.h"
 #include "base/qxMatrix3.h"

@@ -3,8 +3,8 @@
 // sounds) and the world's real rocket and missile pools, whose live projectiles the tests read back.
 #pragma once
 
-#include "qxCarFixture.h"
-#include "qxSoundLog.h"
+#include "vehicles/tests/qxCarFixture.h"
+#include "world/tests/qxSoundLog.h"
 
 #include "characters/qxDriver.h"
 #include "characters/qxPlayer.h"

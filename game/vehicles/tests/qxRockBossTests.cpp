@@ -1,6 +1,6 @@
 // The rock boss in the sample city: it rolls down a slope, shoves cars aside without losing speed, knocks and
 // rumbles by its rules, corrects its peers once a second, and leaves nothing behind after the reset.
-#include "qxBossFixture.h"
+#include "vehicles/tests/qxBossFixture.h"
 
 #include "audio/qxSoundInstance.h"
 #include "physics/qxPhysicsBox.h"

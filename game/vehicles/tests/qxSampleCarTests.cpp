@@ -1,5 +1,5 @@
 // The sample folder's car types load as the game loads them at start-up: every file found, both types usable.
-#include "qxCarTestFixture.h"
+#include "vehicles/tests/qxCarTestFixture.h"
 
 #include "core/ResourceFactory.h"
 #include "vehicles/qxCarTypeTable.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "net/qxNetServer.h"
-#include "script/qxScriptServices.h"
+#include "script/machinery/qxScriptServices.h"
 
 #include <cstdint>
 

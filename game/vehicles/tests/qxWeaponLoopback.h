@@ -3,8 +3,8 @@
 // the host sends to its peers go out through the server; the client's side records what it would send.
 #pragma once
 
-#include "qxCarFixture.h"
-#include "qxServerNetwork.h"
+#include "vehicles/tests/qxCarFixture.h"
+#include "vehicles/tests/qxServerNetwork.h"
 
 #include "net/qxClientRouter.h"
 #include "net/qxNetAllowList.h"

@@ -4,13 +4,13 @@
 // as the game frame collects them, drawn by the root's render pass and read back.
 #pragma once
 
-#include "SampleBuilder.h"
-#include "SampleModels.h"
-#include "SampleWorld.h"
-#include "qxTestFolder.h"
-#include "qxTestFrames.h"
+#include "base/tests/qxTestFolder.h"
+#include "tools/SampleBuilder.h"
+#include "tools/SampleModels.h"
+#include "tools/SampleWorld.h"
+#include "world/tests/qxTestFrames.h"
 
-#include "ResourceFactory.h"
+#include "core/ResourceFactory.h"
 #include "core/qxEngine.h"
 #include "platform/qxGLContext.h"
 #include "render/qxCamera.h"
@@ -19,10 +19,10 @@
 #include "render/qxMaterialShader.h"
 #include "render/qxQXTLoader.h"
 #include "render/qxVideoSpriteBatch.h"
-#include "vehicles/qxEntityCamera.h"
-#include "world/qxEnvironment.h"
 #include "session/qxGameFrontEnd.h"
 #include "session/qxGameWorld.h"
+#include "vehicles/qxEntityCamera.h"
+#include "world/qxEnvironment.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldRender.h"
 

@@ -1,7 +1,7 @@
 // Sky folders: which of the lighting files are read when, their round trip through the writers, and files
 // too short to hold what they promise.
-#include "qxGameWorldFixture.h"
-#include "qxLogCapture.h"
+#include "base/tests/qxLogCapture.h"
+#include "world/tests/qxGameWorldFixture.h"
 
 #include "base/qxMemoryWriter.h"
 #include "core/ResourceFactory.h"

@@ -3,7 +3,7 @@
 // asked for. Probe entities note the game's messages in one journal.
 #pragma once
 
-#include "qxEngineFixture.h"
+#include "core/tests/qxEngineFixture.h"
 
 #include "base/qxMemoryWriter.h"
 #include "core/qxEntityManager.h"
@@ -15,7 +15,7 @@
 #include "core/qxMessages.h"
 #include "core/qxTypedObject.h"
 #include "effects/qxGameMessages.h"
-#include "script/qxScriptMessages.h"
+#include "script/machinery/qxScriptMessages.h"
 #include "session/qxGameFrontEnd.h"
 #include "session/qxGameWorld.h"
 

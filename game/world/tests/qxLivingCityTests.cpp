@@ -1,14 +1,14 @@
 // Traffic lights, ambient sounds and decorative objects: the light cycle and its stop flags, the fading of
 // lamps and glows, the sounds' choice between a loop and timed one-shots near the camera, and the deco
 // objects' travel along their paths.
-#include "qxForwardingAudioDevice.h"
-#include "qxGameWorldFixture.h"
+#include "world/tests/qxForwardingAudioDevice.h"
+#include "world/tests/qxGameWorldFixture.h"
 
-#include "SampleBuilder.h"
 #include "audio/qxSoundInstance.h"
 #include "base/qxRandom.h"
 #include "effects/qxParticle.h"
 #include "render/qxSpatial.h"
+#include "tools/SampleBuilder.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxAmbientSound.h"
 #include "world/qxDecoObject.h"

@@ -2,7 +2,7 @@
 // the silent output as the game would.
 #pragma once
 
-#include "qxForwardingAudioDevice.h"
+#include "world/tests/qxForwardingAudioDevice.h"
 
 #include "base/qxVector3.h"
 

@@ -1,7 +1,7 @@
 // The visibility grid without a video device: blocks over the bounds, the camera's block, the listener's
 // lists, collecting with its routing, and the .QXV file read back, merged, offset and refused.
-#include "qxGameWorldFixture.h"
-#include "qxLogCapture.h"
+#include "base/tests/qxLogCapture.h"
+#include "world/tests/qxGameWorldFixture.h"
 
 #include "base/qxMemoryStream.h"
 #include "base/qxMemoryWriter.h"

@@ -1,7 +1,7 @@
 // The city's collision surface: the safety plane, the fire chance of hits near the camera, the decal culling,
 // the contact forces and "SHOWCOLLISION".
-#include "qxLogCapture.h"
-#include "qxWorldLoadFixture.h"
+#include "base/tests/qxLogCapture.h"
+#include "world/tests/qxWorldLoadFixture.h"
 
 #include "core/qxMessages.h"
 #include "effects/qxDamageMessage.h"

@@ -2,9 +2,9 @@
 // the way the root runs them (one call at a time, a step finished at exactly 1.0).
 #pragma once
 
-#include "qxGameWorldFixture.h"
+#include "world/tests/qxGameWorldFixture.h"
 
-#include "SampleWorld.h"
+#include "tools/SampleWorld.h"
 
 #include <string>
 #include <vector>

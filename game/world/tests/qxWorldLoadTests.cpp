@@ -1,8 +1,8 @@
 // The world file's nine loading steps on the sample city and on fixtures: progress per call, what each step
 // builds, the name rules at work, and damaged files refused without a fault.
-#include "qxLogCapture.h"
-#include "qxWorldLoadFixture.h"
-#include "SamplePedestrians.h"
+#include "base/tests/qxLogCapture.h"
+#include "tools/SamplePedestrians.h"
+#include "world/tests/qxWorldLoadFixture.h"
 
 #include "base/qxFormat.h"
 

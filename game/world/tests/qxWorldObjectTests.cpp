@@ -1,9 +1,8 @@
 // World objects and what they share: the extension chain, hit sounds, placement and world boxes, detail
 // classes, and the falling-leaf copies of sub-meshes.
-#include "qxLogCapture.h"
-#include "qxTestFolder.h"
+#include "base/tests/qxLogCapture.h"
+#include "base/tests/qxTestFolder.h"
 
-#include "SampleBuilder.h"
 #include "audio/DS8Audio.h"
 #include "audio/qxSoundFileLoaders.h"
 #include "audio/qxSoundInstance.h"
@@ -11,6 +10,7 @@
 #include "core/qxNullVideoDevice.h"
 #include "core/qxVertexBuffer.h"
 #include "render/qxMeshData.h"
+#include "tools/SampleBuilder.h"
 #include "world/qxDynamicObject.h"
 #include "world/qxHitSoundExtension.h"
 #include "world/qxLightExtension.h"

@@ -1,8 +1,8 @@
 // The world renderer and the named objects on the recording video device with real physics, in the sample
 // city: the streamed pool (ranges, rebased indices, untransformed models, frames over the limit), the world
 // constants, far collisions, falling leaves, and barrels knocked loose that rest and go back.
-#include "qxLogCapture.h"
-#include "qxWorldLoadFixture.h"
+#include "base/tests/qxLogCapture.h"
+#include "world/tests/qxWorldLoadFixture.h"
 
 #include "base/qxFormat.h"
 #include "core/qxIndexBuffer.h"

@@ -1,7 +1,7 @@
 // The world sub-object: the fixed-step loop's arithmetic, the physics time factor, the render passes, the
 // path-graph drawing and the damage table.
-#include "qxGameWorldFixture.h"
-#include "qxLogCapture.h"
+#include "base/tests/qxLogCapture.h"
+#include "world/tests/qxGameWorldFixture.h"
 
 #include "physics/qxPhysicsWorld.h"
 
