@@ -108,7 +108,12 @@ std::string BesideThisProgram(const char* name)
 // The HUD font: the game's own face by the language's name for it.
 qxFontRequest HUDFontRequest(qxEngine& engine)
 {
-    return FontRequest(31, {engine.GetLanguages().GetText(555662), 12, true, 0.25f, 2.0f, {1.0f, 1.0f, 1.0f, 1.0f},
+    return FontRequest(31, {engine.GetLanguages().GetText(555662),
+                            12,
+                            true,
+                            0.25f,
+                            2.0f,
+                            {1.0f, 1.0f, 1.0f, 1.0f},
                             {0.0f, 0.0f, 0.0f, 1.0f}});
 }
 
@@ -255,9 +260,8 @@ int32_t RunMorvane(int argc, char** argv)
     profile.ApplyMenuVideoMode();
     // "MISSIONEDITOR" is one of the game world's developer commands, which exist only in test mode.
     qxGameWorld* const world = application.game.GetGameWorld();
-    application.missionEditor = std::make_unique<qxInGameEditor>(engine, *window, audio, world,
-                                                                 application.game.GetCarTypes(), arguments.argc,
-                                                                 arguments.argv);
+    application.missionEditor = std::make_unique<qxInGameEditor>(
+        engine, *window, audio, world, application.game.GetCarTypes(), arguments.argc, arguments.argv);
     if (options.testMode && world != nullptr)
     {
         world->AddCommand(&application.missionEditor->GetCommand());

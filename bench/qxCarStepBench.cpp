@@ -19,9 +19,9 @@
 #include "core/qxEntityManager.h"
 #include "core/qxNullVideoDevice.h"
 #include "physics/qxPhysicsLibrary.h"
+#include "session/qxGameWorld.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarType.h"
-#include "session/qxGameWorld.h"
 #include "world/qxNavigationGraph.h"
 #include "world/qxWorld.h"
 #include "world/qxWorldGlobals.h"
@@ -174,8 +174,8 @@ void AIDriving(benchmark::State& state)
         {
             const qxVector3 p = car->GetPosition();
             if (std::fabs(p.x) > 900.0f || std::fabs(p.z) > 900.0f)
-                car->SetPlacement({-800.0f, 0.0f, p.z > 250.0f ? 500.0f : (p.z < -250.0f ? -500.0f : 0.0f)},
-                                  heading, {});
+                car->SetPlacement({-800.0f, 0.0f, p.z > 250.0f ? 500.0f : (p.z < -250.0f ? -500.0f : 0.0f)}, heading,
+                                  {});
         }
         root.GetWorld().RunStep(kDrivingStep);
     };

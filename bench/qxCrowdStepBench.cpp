@@ -66,8 +66,7 @@ void CrowdStep(benchmark::State& state)
 
         const auto step = [&] { DriveStep(root, cars); };
         // Under way, and the crowd grown to its count, before the timing starts.
-        for (int32_t i = 0; i < 150 || (static_cast<int32_t>(crowd->GetActive().size()) < pedestrians && i < 3000);
-             ++i)
+        for (int32_t i = 0; i < 150 || (static_cast<int32_t>(crowd->GetActive().size()) < pedestrians && i < 3000); ++i)
             step();
         if (static_cast<int32_t>(crowd->GetActive().size()) < pedestrians)
             state.SkipWithError("the crowd did not reach its count");

@@ -14,11 +14,11 @@
 #include "core/qxEngine.h"
 #include "core/qxNullVideoDevice.h"
 #include "physics/qxPhysicsLibrary.h"
+#include "session/qxGameWorld.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarFrame.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxEntityCamera.h"
-#include "session/qxGameWorld.h"
 
 #include <ode/ode.h>
 
@@ -121,8 +121,8 @@ class qxDrivingCity
 inline qxVector3 DrivingLanePoint(int32_t index, float laneSpacing)
 {
     const int32_t lane = index % 12;
-    const float z = -500.0f + 500.0f * static_cast<float>(lane / 4) +
-                    laneSpacing * (static_cast<float>(lane % 4) - 1.5f);
+    const float z =
+        -500.0f + 500.0f * static_cast<float>(lane / 4) + laneSpacing * (static_cast<float>(lane % 4) - 1.5f);
     const float x = -900.0f + 340.0f * static_cast<float>(index / 12);
     return {x, 0.0f, z};
 }

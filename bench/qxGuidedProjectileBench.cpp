@@ -63,8 +63,8 @@ struct qxProjectileWorld
 
         qxProjectileServices services;
         services.physics = &physics;
-        grenades = std::make_unique<qxBouncingProjectilePool>(manager, services,
-                                                              qxBouncingProjectilePool::Kind::Grenade);
+        grenades =
+            std::make_unique<qxBouncingProjectilePool>(manager, services, qxBouncingProjectilePool::Kind::Grenade);
         mines = std::make_unique<qxBouncingProjectilePool>(manager, services, qxBouncingProjectilePool::Kind::Mine);
         missiles = std::make_unique<qxGuidedProjectilePool>(manager, services, qxGuidedProjectilePool::Kind::Missile);
         for (int32_t i = 0; i < kEach; ++i)
@@ -170,9 +170,9 @@ void BM_ProjectileStepAgainstBareOde(benchmark::State& state)
     state.counters["game_us"] = game / n;
     state.counters["bare_us"] = bare / n;
     state.counters["ratio"] = bare > 0.0 ? game / bare : 0.0;
-    state.counters["live"] = static_cast<double>(world.grenades->GetPool().GetLiveCount() +
-                                                 world.mines->GetPool().GetLiveCount() +
-                                                 world.missiles->GetPool().GetLiveCount());
+    state.counters["live"] =
+        static_cast<double>(world.grenades->GetPool().GetLiveCount() + world.mines->GetPool().GetLiveCount() +
+                            world.missiles->GetPool().GetLiveCount());
     dJointGroupDestroy(world.bareContacts);
 }
 BENCHMARK(BM_ProjectileStepAgainstBareOde)->Unit(benchmark::kMicrosecond);

@@ -49,8 +49,8 @@ void FeedAll(const std::vector<uint8_t>& stream, const qxNetAllowList& allowed, 
     int64_t frames = 0;
     for (size_t offset = 0; offset < stream.size();)
     {
-        offset += static_cast<size_t>(buffer.Append(stream.data() + offset,
-                                                    static_cast<int32_t>(std::min(stream.size() - offset, read))));
+        offset += static_cast<size_t>(
+            buffer.Append(stream.data() + offset, static_cast<int32_t>(std::min(stream.size() - offset, read))));
         while (buffer.TakeFrame(allowed, &frame) == qxFrameBuffer::Result::Frame)
             ++frames;
     }

@@ -24,9 +24,9 @@ constexpr int kStepsPerRun = 300; // four seconds: the fall, the impacts and the
 constexpr int kLayer = 500;
 constexpr float kHalf = 0.5f; // crate half extent, metres
 constexpr float kMass = 20.0f;
-constexpr int kCells = 40;       // ground cells a side, two triangles each
-constexpr float kSize = 80.0f;   // ground side, metres
-constexpr float kSlope = 0.02f;  // ground height per metre of x
+constexpr int kCells = 40;      // ground cells a side, two triangles each
+constexpr float kSize = 80.0f;  // ground side, metres
+constexpr float kSlope = 0.02f; // ground height per metre of x
 constexpr int kMaxPairContacts = qxPhysicsWorld::kMaxPairContacts;
 
 float GroundHeight(float x)

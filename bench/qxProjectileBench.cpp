@@ -1,10 +1,10 @@
 // Projectile benchmark: one fixed step (75 Hz) of a small scene (a ground mesh, a wall and 50 boxes resting on
 // the ground as cars) with 500 live bullets and 500 live shells, against the same scene's bare physics step
-// in the same run (arguments: live bullets, live shells; 500 and 500, then each kind alone). Bullets are fired from above the ground, some down at it (they hit within a few steps and
-// make smoke) and some along it (they fly their full second); each step tops them up to 500 again, as a long
-// burst of chain-gun fire would. Shells fall and tumble for their 30 seconds. Reports microseconds per step;
-// the projectiles' cost is the difference between the two, and their ratio says what they add to a step.
-#include "net/qxServerRouter.h"
+// in the same run (arguments: live bullets, live shells; 500 and 500, then each kind alone). Bullets are fired from
+// above the ground, some down at it (they hit within a few steps and make smoke) and some along it (they fly their full
+// second); each step tops them up to 500 again, as a long burst of chain-gun fire would. Shells fall and tumble for
+// their 30 seconds. Reports microseconds per step; the projectiles' cost is the difference between the two, and their
+// ratio says what they add to a step.
 #include "core/qxMessageGroup.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
@@ -12,6 +12,7 @@
 #include "effects/qxBullet.h"
 #include "effects/qxParticleMakers.h"
 #include "effects/qxShell.h"
+#include "net/qxServerRouter.h"
 #include "physics/qxPhysicsBox.h"
 #include "physics/qxPhysicsLibrary.h"
 #include "physics/qxPhysicsTriMesh.h"

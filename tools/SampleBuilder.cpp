@@ -54,10 +54,10 @@ int main(int argc, char** argv)
     }
 
     const bool ok = WriteSampleLanguages() && WriteSamplePack() && WriteSampleSounds() && WriteSampleEffects() &&
-                    WriteSampleMovies() && WriteSampleShaders() && WriteSampleTextures() && WriteSampleFonts() && WriteSampleCredits() &&
-                    WriteSampleModels() && WriteSampleCars() && WriteSamplePlayers() && WriteSampleDrivers() &&
-                    WriteSamplePedestrians() && WriteSampleMissions() && WriteSampleShowcase() && WriteSampleWorld() &&
-                    WriteSampleCarSection() && WriteSampleSelectScreen();
+                    WriteSampleMovies() && WriteSampleShaders() && WriteSampleTextures() && WriteSampleFonts() &&
+                    WriteSampleCredits() && WriteSampleModels() && WriteSampleCars() && WriteSamplePlayers() &&
+                    WriteSampleDrivers() && WriteSamplePedestrians() && WriteSampleMissions() &&
+                    WriteSampleShowcase() && WriteSampleWorld() && WriteSampleCarSection() && WriteSampleSelectScreen();
     if (!ok)
     {
         std::fprintf(stderr, "morvane-sample: writing the game folder in %s failed\n", argv[1]);

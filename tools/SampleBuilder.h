@@ -81,7 +81,8 @@ struct SampleQxtImage
 };
 std::vector<uint8_t> SampleQxt(const SampleQxtImage& image);
 // A8R8G8B8 texels: a vertical gradient from one colour at the top to another at the bottom, opaque.
-std::vector<uint8_t> VerticalGradient(int32_t width, int32_t height, const uint8_t (&top)[3], const uint8_t (&bottom)[3]);
+std::vector<uint8_t> VerticalGradient(int32_t width, int32_t height, const uint8_t (&top)[3],
+                                      const uint8_t (&bottom)[3]);
 // "Textures\Console.QXT" (the console's backdrop, A8R8G8B8), "Textures\Spark.QXT" (A8R8G8B8),
 // "Textures\Sign.QXT" (DXT1 with mipmaps) and "Menu\Logo.QXT" (100 x 36, not a power of two), "Menu\Mouse.QXT"
 // (the menu pointer, 32 x 32 A8R8G8B8) and "Menu\Slider.QXT" (the sliders' bar, 256 x 16 A8R8G8B8).

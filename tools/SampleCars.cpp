@@ -87,8 +87,8 @@ void AddWheel(std::vector<qxSkinVertex>& vertices, std::vector<int32_t>& indices
     }
 }
 
-// A body of a painted lower part and a glass cabin under a painted roof, with head and tail lights, four wheels and the parts a
-// crash knocks loose, in four materials (paint, wheel, glass, lamps); the nodes place them. bodyHalf and wheels
+// A body of a painted lower part and a glass cabin under a painted roof, with head and tail lights, four wheels and the
+// parts a crash knocks loose, in four materials (paint, wheel, glass, lamps); the nodes place them. bodyHalf and wheels
 // let the damaged, level-of-detail and wreck models differ from the chassis; parts adds the doors and bonnet.
 qxMeshData CarModel(const qxVector3& bodyHalf, const qxString& bodyTexture, bool wheels, bool parts = false)
 {
@@ -110,7 +110,9 @@ qxMeshData CarModel(const qxVector3& bodyHalf, const qxString& bodyTexture, bool
         ranges.push_back({{firstVertex, static_cast<int32_t>(vertices.size()) - firstVertex},
                           {firstIndex, static_cast<int32_t>(indices.size()) - firstIndex}});
     };
-    const auto block = [&](const qxBox& box) { return [&vertices, &indices, box] { AddSampleBlock(box, 0, vertices, indices); }; };
+    const auto block = [&](const qxBox& box) {
+        return [&vertices, &indices, box] { AddSampleBlock(box, 0, vertices, indices); };
+    };
     add(block(lower));
     add([&] { AddWheel(vertices, indices); });
     for (const SamplePart& part : kParts)
@@ -141,16 +143,16 @@ qxMeshData CarModel(const qxVector3& bodyHalf, const qxString& bodyTexture, bool
     mesh.groups[0].batches[0].vertices = ranges[0].first;
     mesh.groups[0].batches[0].indices = ranges[0].second;
     mesh.groups[0].batches.push_back({0, 0, ranges.back().first, ranges.back().second});
-    for (const auto& [texture, range] :
-         {std::pair{u"SampleWheel.QXT", size_t{1}}, {u"SampleGlass.QXT", 2 + std::size(kParts)},
-          {u"SampleLamps.QXT", 3 + std::size(kParts)}})
+    for (const auto& [texture, range] : {std::pair{u"SampleWheel.QXT", size_t{1}},
+                                         {u"SampleGlass.QXT", 2 + std::size(kParts)},
+                                         {u"SampleLamps.QXT", 3 + std::size(kParts)}})
     {
         qxMeshMaterialData material = mesh.materials[0];
         material.params[0].textureFile = texture;
         mesh.materials.push_back(std::move(material));
         if (range != 1)
-            mesh.groups[0].batches.push_back({0, static_cast<int32_t>(mesh.materials.size() - 1), ranges[range].first,
-                                              ranges[range].second});
+            mesh.groups[0].batches.push_back(
+                {0, static_cast<int32_t>(mesh.materials.size() - 1), ranges[range].first, ranges[range].second});
     }
     qxMeshGroupData& wheelGroup = mesh.groups.emplace_back();
     wheelGroup.box = kWheelBox;
@@ -448,9 +450,12 @@ bool WriteSampleCars()
     std::filesystem::create_directories("Textures", error);
     // The body texture and its paint-job variants ("_C1", "_C2"), the wheels and the wreck.
     const std::pair<const char16_t*, std::vector<uint8_t>> textures[] = {
-        {u"Textures\\SampleCar.QXT", Swatch(160, 160, 160)},  {u"Textures\\SampleCar_C1.QXT", Swatch(40, 40, 200)},
-        {u"Textures\\SampleCar_C2.QXT", Swatch(200, 60, 40)}, {u"Textures\\SampleWheel.QXT", Wheel()},
-        {u"Textures\\SampleWreck.QXT", Swatch(20, 30, 45)},   {u"Textures\\SampleGlass.QXT", Glass()},
+        {u"Textures\\SampleCar.QXT", Swatch(160, 160, 160)},
+        {u"Textures\\SampleCar_C1.QXT", Swatch(40, 40, 200)},
+        {u"Textures\\SampleCar_C2.QXT", Swatch(200, 60, 40)},
+        {u"Textures\\SampleWheel.QXT", Wheel()},
+        {u"Textures\\SampleWreck.QXT", Swatch(20, 30, 45)},
+        {u"Textures\\SampleGlass.QXT", Glass()},
         {u"Textures\\SampleLamps.QXT", Lamps()},
     };
     for (const auto& [file, bytes] : textures)

@@ -84,15 +84,15 @@ struct SampleShow
 
     std::vector<qxMessageReceiver*> Objects()
     {
-        return {&showTimer, &message, &bars,  &steps,     &countdown, &stepsHud,   &countdownHud, &arrow,
-                &music,     &fadeDelay, &barsOff, &fade, &sky,       &slowMotion, &tidyUp};
+        return {&showTimer, &message,   &bars,    &steps, &countdown, &stepsHud,   &countdownHud, &arrow,
+                &music,     &fadeDelay, &barsOff, &fade,  &sky,       &slowMotion, &tidyUp};
     }
 
     void Link(qxCreateCar& car)
     {
         showTimer.duration = kShowDelay;
         showTimer.nodeRect = NodeAt(440, 40);
-        showTimer.targets = {message.GetHandle(), bars.GetHandle(),     steps.GetHandle(),  countdown.GetHandle(),
+        showTimer.targets = {message.GetHandle(),  bars.GetHandle(),         steps.GetHandle(), countdown.GetHandle(),
                              stepsHud.GetHandle(), countdownHud.GetHandle(), arrow.GetHandle(), fadeDelay.GetHandle()};
         message.messageKey = kShowMessageKey;
         message.nodeRect = NodeAt(640, 40);
@@ -327,8 +327,8 @@ struct SampleHunter
 std::unique_ptr<SampleHunter> AddSampleHunter(qxServerRouter& scene, qxStartTrigger& start, qxCreateCar& prey)
 {
     auto hunter = std::make_unique<SampleHunter>();
-    for (qxMessageReceiver* object : std::initializer_list<qxMessageReceiver*>{&hunter->delay, &hunter->car,
-                                                                               &hunter->driver})
+    for (qxMessageReceiver* object :
+         std::initializer_list<qxMessageReceiver*>{&hunter->delay, &hunter->car, &hunter->driver})
         scene.AddObject(object);
     start.targets.push_back(hunter->delay.GetHandle());
     hunter->delay.duration = SampleHunter::kDelay;
@@ -390,8 +390,8 @@ struct SampleWreck
 std::unique_ptr<SampleWreck> AddSampleWreck(qxServerRouter& scene, qxCreateCar& car)
 {
     auto wreck = std::make_unique<SampleWreck>();
-    for (qxMessageReceiver* object : std::initializer_list<qxMessageReceiver*>{&wreck->killed, &wreck->delay,
-                                                                               &wreck->gameOver})
+    for (qxMessageReceiver* object :
+         std::initializer_list<qxMessageReceiver*>{&wreck->killed, &wreck->delay, &wreck->gameOver})
         scene.AddObject(object);
     // The car action reports the car it made: the event watches it.
     car.targets.push_back(wreck->killed.GetHandle());
@@ -563,11 +563,10 @@ std::vector<uint8_t> SampleRaceScript(const std::function<void(qxStartTrigger&)>
     qxFinish finish;
     qxRushEndGame won;
     qxRushEndGame lost;
-    for (qxMessageReceiver* object :
-         {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&driver),
-          static_cast<qxMessageReceiver*>(&rivals), static_cast<qxMessageReceiver*>(&reset),
-          static_cast<qxMessageReceiver*>(&finish), static_cast<qxMessageReceiver*>(&won),
-          static_cast<qxMessageReceiver*>(&lost)})
+    for (qxMessageReceiver* object : {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&driver),
+                                      static_cast<qxMessageReceiver*>(&rivals), static_cast<qxMessageReceiver*>(&reset),
+                                      static_cast<qxMessageReceiver*>(&finish), static_cast<qxMessageReceiver*>(&won),
+                                      static_cast<qxMessageReceiver*>(&lost)})
         scene.AddObject(object);
     for (qxCreateCar& car : cars)
         scene.AddObject(&car);

@@ -86,7 +86,8 @@ std::vector<uint8_t> SampleRushScript(const std::function<void(qxStartTrigger&)>
     if (header)
         header(start);
     // Each slot makes and adopts its car, then the countdown puts the drivers in.
-    const qxVector3 grid[] = {{-10.0f, 0.0f, 300.0f}, {10.0f, 0.0f, 330.0f}, {-10.0f, 0.0f, 360.0f}, {10.0f, 0.0f, 390.0f}};
+    const qxVector3 grid[] = {
+        {-10.0f, 0.0f, 300.0f}, {10.0f, 0.0f, 330.0f}, {-10.0f, 0.0f, 360.0f}, {10.0f, 0.0f, 390.0f}};
     LinkRushSlots(slots, cars, grid, start);
     start.targets.push_back(rush.GetHandle());
     rush.playerTriggers = {slots[0].GetHandle(), slots[1].GetHandle(), slots[2].GetHandle(), slots[3].GetHandle()};
@@ -134,10 +135,9 @@ std::vector<uint8_t> SampleRushRaceScript(const std::function<void(qxStartTrigge
     qxFinish finish;
     qxRushEndGame won;
     qxRushEndGame lost;
-    for (qxMessageReceiver* object :
-         {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&rush),
-          static_cast<qxMessageReceiver*>(&reset), static_cast<qxMessageReceiver*>(&finish),
-          static_cast<qxMessageReceiver*>(&won), static_cast<qxMessageReceiver*>(&lost)})
+    for (qxMessageReceiver* object : {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&rush),
+                                      static_cast<qxMessageReceiver*>(&reset), static_cast<qxMessageReceiver*>(&finish),
+                                      static_cast<qxMessageReceiver*>(&won), static_cast<qxMessageReceiver*>(&lost)})
         scene.AddObject(object);
     for (size_t i = 0; i < slots.size(); ++i)
     {

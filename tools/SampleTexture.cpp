@@ -305,7 +305,8 @@ bool WriteFile(const qxString& name, const std::vector<uint8_t>& bytes)
 } // namespace
 
 // A8R8G8B8 texels: a vertical gradient from one colour at the top to another at the bottom, opaque.
-std::vector<uint8_t> VerticalGradient(int32_t width, int32_t height, const uint8_t (&top)[3], const uint8_t (&bottom)[3])
+std::vector<uint8_t> VerticalGradient(int32_t width, int32_t height, const uint8_t (&top)[3],
+                                      const uint8_t (&bottom)[3])
 {
     std::vector<uint8_t> texels;
     for (int32_t y = 0; y < height; ++y)
@@ -346,7 +347,8 @@ bool WriteMenuTextures()
     if (!WriteFile(u"Menu\\Menu.QXT", SampleQxt(OneLevel(0, 64, 64, VerticalGradient(64, 64, navy, black)))) ||
         !WriteFile(u"Menu\\Options.QXT", SampleQxt(OneLevel(0, 64, 64, VerticalGradient(64, 64, green, black)))) ||
         !WriteFile(u"Menu\\Loading.QXT", SampleQxt(OneLevel(0, 64, 64, VerticalGradient(64, 64, navy, plum)))) ||
-        !WriteFile(u"Menu\\LoadingBar.QXT", SampleQxt(OneLevel(0, 512, 16, VerticalGradient(512, 16, yellow, orange)))) ||
+        !WriteFile(u"Menu\\LoadingBar.QXT",
+                   SampleQxt(OneLevel(0, 512, 16, VerticalGradient(512, 16, yellow, orange)))) ||
         !WriteFile(u"Menu\\MenuEffect.QXT", SampleQxt(OneLevel(0, 64, 64, band))))
         return false;
     // The multiplayer browser: its background and its host, mode (one per mode) and refresh buttons.
@@ -416,8 +418,7 @@ bool WriteSampleTextures()
         if (!WriteFile(name, SampleQxt(halo)))
             return false;
     }
-    for (const char16_t* name :
-         {u"Textures\\Shadow.QXT", u"Textures\\Shiny.QXT", u"Textures\\Detail.QXT"})
+    for (const char16_t* name : {u"Textures\\Shadow.QXT", u"Textures\\Shiny.QXT", u"Textures\\Detail.QXT"})
     {
         if (!WriteFile(name, SampleQxt(worldMap)))
             return false;
@@ -426,11 +427,12 @@ bool WriteSampleTextures()
     // The particle makers' flames, smoke puffs and blood drops, the blood splats on the ground (the sparks
     // take "Spark.QXT": names are found whatever their letter case), the dark blob under cars and the light an
     // armed pedestrian's gun throws on the ground.
-    for (const auto& [name, red, green, blue] :
-         {std::tuple{u"Textures\\Fire.QXT", 255, 150, 40}, {u"Textures\\Smoke.QXT", 110, 110, 110},
-          {u"Textures\\Blood.QXT", 140, 0, 0}, {u"Textures\\BloodSplat.QXT", 110, 0, 0},
-          {u"Textures\\PedShadow.QXT", 0, 0, 0},
-          {u"Textures\\PedFire.QXT", 255, 210, 90}})
+    for (const auto& [name, red, green, blue] : {std::tuple{u"Textures\\Fire.QXT", 255, 150, 40},
+                                                 {u"Textures\\Smoke.QXT", 110, 110, 110},
+                                                 {u"Textures\\Blood.QXT", 140, 0, 0},
+                                                 {u"Textures\\BloodSplat.QXT", 110, 0, 0},
+                                                 {u"Textures\\PedShadow.QXT", 0, 0, 0},
+                                                 {u"Textures\\PedFire.QXT", 255, 210, 90}})
     {
         const auto tint = [](int value) { return static_cast<uint8_t>(value); };
         if (!WriteFile(name, SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, tint(red), tint(green), tint(blue))))))
@@ -462,10 +464,11 @@ bool WriteSampleTextures()
     if (!WriteFile(u"Textures\\Skid.QXT", SampleQxt(OneLevel(0, 32, 32, Band(32, 20, 20, 20)))) ||
         !WriteFile(u"Textures\\Trail.QXT", SampleQxt(OneLevel(0, 32, 32, Band(32, 180, 215, 255)))))
         return false;
-    for (const auto& [name, size, red, green, blue] :
-         {std::tuple{u"Textures\\vlare0.QXT", 48, 255, 240, 200}, {u"Textures\\vlare1.QXT", 24, 255, 160, 60},
-          {u"Textures\\vlare2.QXT", 12, 120, 160, 255}, {u"Textures\\vlare3.QXT", 24, 120, 255, 140},
-          {u"Textures\\vlare4.QXT", 32, 200, 120, 255}})
+    for (const auto& [name, size, red, green, blue] : {std::tuple{u"Textures\\vlare0.QXT", 48, 255, 240, 200},
+                                                       {u"Textures\\vlare1.QXT", 24, 255, 160, 60},
+                                                       {u"Textures\\vlare2.QXT", 12, 120, 160, 255},
+                                                       {u"Textures\\vlare3.QXT", 24, 120, 255, 140},
+                                                       {u"Textures\\vlare4.QXT", 32, 200, 120, 255}})
     {
         const auto tint = [](int value) { return static_cast<uint8_t>(value); };
         if (!WriteFile(name, SampleQxt(OneLevel(0, size, size, TintedDisc(size, tint(red), tint(green), tint(blue))))))
@@ -578,8 +581,9 @@ bool WriteSampleTextures()
     if (!WriteMenuTextures())
         return false;
     return WriteFile(u"Menu\\Mouse.QXT", SampleQxt(mouse)) && WriteFile(u"Menu\\Slider.QXT", SampleQxt(slider)) &&
-           WriteFile(u"Textures\\Console.QXT", SampleQxt(console)) && WriteFile(u"Textures\\Spark.QXT", SampleQxt(spark)) &&
-           WriteFile(u"Textures\\Sign.QXT", SampleQxt(sign)) && WriteFile(u"Menu\\Logo.QXT", SampleQxt(logo));
+           WriteFile(u"Textures\\Console.QXT", SampleQxt(console)) &&
+           WriteFile(u"Textures\\Spark.QXT", SampleQxt(spark)) && WriteFile(u"Textures\\Sign.QXT", SampleQxt(sign)) &&
+           WriteFile(u"Menu\\Logo.QXT", SampleQxt(logo));
 }
 
 bool WriteSampleFonts()

@@ -254,8 +254,10 @@ void AddBuilding(float halfWidth, float height, std::vector<qxSkinVertex>& verti
             vertices.push_back(v);
         }
         // Clockwise seen from outside, as the blocks are.
-        const qxVector3 e1 = vertices[static_cast<size_t>(first + 1)].position - vertices[static_cast<size_t>(first)].position;
-        const qxVector3 e2 = vertices[static_cast<size_t>(first + 2)].position - vertices[static_cast<size_t>(first)].position;
+        const qxVector3 e1 =
+            vertices[static_cast<size_t>(first + 1)].position - vertices[static_cast<size_t>(first)].position;
+        const qxVector3 e2 =
+            vertices[static_cast<size_t>(first + 2)].position - vertices[static_cast<size_t>(first)].position;
         if (e1.Cross(e2).Dot(n) > 0.0f)
             indices.insert(indices.end(), {first, first + 1, first + 2, first, first + 2, first + 3});
         else
@@ -449,18 +451,19 @@ SampleWorld SampleCity(int32_t blocks)
             AddPatch(x0, x1, z0, z1, 0.0f, x0 / 100.0f, x1 / 100.0f, z0 / 100.0f, z1 / 100.0f, vertices, indices);
         }
     }
-    const SampleSubMesh pavement{0, kGroundMaterial, 0, static_cast<int32_t>(vertices.size()), 0,
-                                 static_cast<int32_t>(indices.size())};
+    const SampleSubMesh pavement{
+        0, kGroundMaterial, 0, static_cast<int32_t>(vertices.size()), 0, static_cast<int32_t>(indices.size())};
     const auto streetVertex = static_cast<int32_t>(vertices.size());
     const auto streetIndex = static_cast<int32_t>(indices.size());
     AddStreet(w, lines, true, vertices, indices);
     const auto crossVertex = static_cast<int32_t>(vertices.size());
     const auto crossIndex = static_cast<int32_t>(indices.size());
     AddStreet(w, lines, false, vertices, indices);
-    const SampleSubMesh streets{0, kRoadMaterial, streetVertex, crossVertex - streetVertex, streetIndex,
-                                crossIndex - streetIndex};
-    const SampleSubMesh crossStreets{0, kRoadMaterial, crossVertex, static_cast<int32_t>(vertices.size()) - crossVertex,
-                                     crossIndex, static_cast<int32_t>(indices.size()) - crossIndex};
+    const SampleSubMesh streets{0,           kRoadMaterial,           streetVertex, crossVertex - streetVertex,
+                                streetIndex, crossIndex - streetIndex};
+    const SampleSubMesh crossStreets{0,           kRoadMaterial,
+                                     crossVertex, static_cast<int32_t>(vertices.size()) - crossVertex,
+                                     crossIndex,  static_cast<int32_t>(indices.size()) - crossIndex};
     world.bufferSets.push_back(LitBufferSet(vertices, indices));
     vertices.clear();
     indices.clear();
@@ -512,9 +515,10 @@ SampleWorld SampleCity(int32_t blocks)
     for (int32_t i = 0; i < 3; ++i)
     {
         const float h = kBuildingHalfHeights[i];
-        world.models.push_back({{{0, h, 0}, {kBuildingHalfWidth, h, kBuildingHalfWidth}},
-                                0,
-                                {{1, facades[i], 20 * i, 16, 30 * i, 24}, {1, kRoofMaterial, 20 * i + 16, 4, 30 * i + 24, 6}}});
+        world.models.push_back(
+            {{{0, h, 0}, {kBuildingHalfWidth, h, kBuildingHalfWidth}},
+             0,
+             {{1, facades[i], 20 * i, 16, 30 * i, 24}, {1, kRoofMaterial, 20 * i + 16, 4, 30 * i + 24, 6}}});
     }
     world.models.push_back({barrelBox, 0, {{-1, kPropMaterial, 0, 24, 0, 36}}});
     world.models.push_back({lampBox, 0, {BlockSubMesh(2, kPropMaterial, 0)}});

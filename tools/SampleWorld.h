@@ -129,6 +129,6 @@ SampleWorld SampleCity(int32_t blocks);
 class SamplePicture;
 SamplePicture SampleCityMap(int32_t blocks);
 
-// "Maps\World.QXW" (the city of four by four blocks), "Textures\Map.QXT" (its mini-map) and the sky folder "Skies\Sample" with "Flare.ZKS",
-// "Lighting.ZKS", "DynamicLighting.ZKS" and "CarLights.ZKS".
+// "Maps\World.QXW" (the city of four by four blocks), "Textures\Map.QXT" (its mini-map) and the sky folder
+// "Skies\Sample" with "Flare.ZKS", "Lighting.ZKS", "DynamicLighting.ZKS" and "CarLights.ZKS".
 bool WriteSampleWorld();

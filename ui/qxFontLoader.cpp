@@ -36,8 +36,8 @@ void qxFontLoader::Run()
     for (size_t index = 0; index < m_slots.size(); ++index)
     {
         // The request is not written again while the thread runs; the glyphs are the thread's until ready.
-        qxRasterizedGlyphs glyphs = qxGDIFont::RasterizeGlyphs(m_slots[index].request.style,
-                                                               m_slots[index].request.characters, true, scratch);
+        qxRasterizedGlyphs glyphs =
+            qxGDIFont::RasterizeGlyphs(m_slots[index].request.style, m_slots[index].request.characters, true, scratch);
         {
             const std::lock_guard<std::mutex> hold(m_mutex);
             m_slots[index].glyphs = std::move(glyphs);
@@ -96,6 +96,6 @@ std::unique_ptr<qxFont> MakeFont(const qxFontRequest& request, qxVideoDevice* de
     }
     const qxFontStyle& style = request.style;
     return std::unique_ptr<qxFont>(CreateFontFromChars(request.characters, style.faceName, style.size, style.bold,
-                                                       style.blur, style.glowRadius, style.glyphColor,
-                                                       style.glowColor, device));
+                                                       style.blur, style.glowRadius, style.glyphColor, style.glowColor,
+                                                       device));
 }

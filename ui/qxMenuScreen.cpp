@@ -21,8 +21,7 @@ bool Pressed(qxInputDevice& input, int32_t code)
 }
 } // namespace
 
-qxMenuScreen::qxMenuScreen(qxEngine& engine, qxMenuShared& shared, const qxString& name,
-                           const qxString& backgroundName)
+qxMenuScreen::qxMenuScreen(qxEngine& engine, qxMenuShared& shared, const qxString& name, const qxString& backgroundName)
     : m_engine(engine), m_shared(shared), m_backgroundName(backgroundName)
 {
     SetName(name);

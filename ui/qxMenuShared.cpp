@@ -50,8 +50,7 @@ bool qxMenuShared::TakeTarget(qxVideoDevice* video, qxTexture*& target, qxDepthS
     return true;
 }
 
-void qxMenuShared::ReturnTarget(qxVideoDevice* video, qxTexture* target, qxDepthStencil* depth,
-                                const qxIntPoint& size)
+void qxMenuShared::ReturnTarget(qxVideoDevice* video, qxTexture* target, qxDepthStencil* depth, const qxIntPoint& size)
 {
     if (target != nullptr)
         m_pool.push_back({video, target, depth, size});

@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <memory>
 
-
 qxSliderWidget::qxSliderWidget(const qxString& caption, qxWidgetValue<float>* holder)
     : qxTextWidget(caption, nullptr), m_holder(holder)
 {

@@ -44,8 +44,8 @@ std::vector<uint8_t> TestMovie()
 class FrameCapture final : public qxRecordingSpriteBatch
 {
   public:
-    void DrawSpriteStretched(qxTexture* texture, const qxRect& source, const qxRect& destination,
-                             const qxColor& color, qxShader* shader) override
+    void DrawSpriteStretched(qxTexture* texture, const qxRect& source, const qxRect& destination, const qxColor& color,
+                             qxShader* shader) override
     {
         qxRecordingSpriteBatch::DrawSpriteStretched(texture, source, destination, color, shader);
         frames.emplace_back();

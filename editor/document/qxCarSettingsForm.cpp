@@ -123,10 +123,18 @@ std::vector<qxString> ShowCarSettings(const qxCarSettings& settings)
     {
         switch (field.kind)
         {
-        case K::Int: texts.push_back(FormatIntField(settings.*field.intValue)); break;
-        case K::Float: texts.push_back(FormatFloatField(settings.*field.floatValue)); break;
-        case K::Gears: texts.push_back(FormatCarList(settings.gearRatios, kGearDecimals)); break;
-        case K::Torque: texts.push_back(FormatCarList(settings.torqueCurve, kTorqueDecimals)); break;
+        case K::Int:
+            texts.push_back(FormatIntField(settings.*field.intValue));
+            break;
+        case K::Float:
+            texts.push_back(FormatFloatField(settings.*field.floatValue));
+            break;
+        case K::Gears:
+            texts.push_back(FormatCarList(settings.gearRatios, kGearDecimals));
+            break;
+        case K::Torque:
+            texts.push_back(FormatCarList(settings.torqueCurve, kTorqueDecimals));
+            break;
         }
     }
     return texts;

@@ -52,8 +52,7 @@ namespace
 {
 
 // The whole trimmed text as one number of the type; finite for floats.
-template <typename T>
-bool ParseField(const qxString& text, T& value)
+template <typename T> bool ParseField(const qxString& text, T& value)
 {
     std::string narrow = Trimmed(text);
     if (!StripPlus(narrow))

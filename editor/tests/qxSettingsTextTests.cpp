@@ -12,8 +12,9 @@ TEST(qxSettingsTextTest, FloatsShowSixSignificantDigitsAndReadBack)
     {
         float value;
         const char16_t* text;
-    } cases[] = {{2.0f, u"2"}, {0.5f, u"0.5"}, {1.0f / 3.0f, u"0.333333"}, {-12.25f, u"-12.25"},
-                 {12345678.0f, u"1.23457e+07"}, {0.0f, u"0"}};
+    } cases[] = {
+        {2.0f, u"2"}, {0.5f, u"0.5"}, {1.0f / 3.0f, u"0.333333"}, {-12.25f, u"-12.25"}, {12345678.0f, u"1.23457e+07"},
+        {0.0f, u"0"}};
     for (const auto& c : cases)
     {
         EXPECT_EQ(FormatFloatField(c.value), qxString(c.text)) << c.value;
@@ -34,12 +35,14 @@ TEST(qxSettingsTextTest, TextIsReadWholeOrRefusedWithTheValueKept)
         bool intOk;
         int32_t intValue;
     } cases[] = {
-        {u" 1.5 ", true, 1.5f, false, 0},  {u"+7", true, 7.0f, true, 7},       {u"-3", true, -3.0f, true, -3},
-        {u"1e3", true, 1000.0f, false, 0}, {u"", false, 0, false, 0},          {u"   ", false, 0, false, 0},
-        {u"1,5", false, 0, false, 0},      {u"12abc", false, 0, false, 0},     {u"abc", false, 0, false, 0},
-        {u"+-1", false, 0, false, 0},      {u"inf", false, 0, false, 0},       {u"nan", false, 0, false, 0},
-        {u"1e999", false, 0, false, 0},    {u"2147483648", true, 2147483648.0f, false, 0},
-        {u"0x10", false, 0, false, 0},     {u"1 2", false, 0, false, 0},
+        {u" 1.5 ", true, 1.5f, false, 0}, {u"+7", true, 7.0f, true, 7},
+        {u"-3", true, -3.0f, true, -3},   {u"1e3", true, 1000.0f, false, 0},
+        {u"", false, 0, false, 0},        {u"   ", false, 0, false, 0},
+        {u"1,5", false, 0, false, 0},     {u"12abc", false, 0, false, 0},
+        {u"abc", false, 0, false, 0},     {u"+-1", false, 0, false, 0},
+        {u"inf", false, 0, false, 0},     {u"nan", false, 0, false, 0},
+        {u"1e999", false, 0, false, 0},   {u"2147483648", true, 2147483648.0f, false, 0},
+        {u"0x10", false, 0, false, 0},    {u"1 2", false, 0, false, 0},
     };
     for (const auto& c : cases)
     {

@@ -44,9 +44,9 @@ qxCarSettingsDialog::qxCarSettingsDialog(wxWindow* parent, qxCarTypeTable& table
     for (const qxCarSettingsField& field : CarSettingsFields())
     {
         const bool list = field.kind == qxCarFieldKind::Gears || field.kind == qxCarFieldKind::Torque;
-        auto* const box = new wxTextCtrl(group, field.control, wxEmptyString, wxDefaultPosition,
-                                         list ? wxSize(kListWidth, kListHeight) : wxSize(kBoxWidth, -1),
-                                         list ? wxTE_MULTILINE : 0);
+        auto* const box =
+            new wxTextCtrl(group, field.control, wxEmptyString, wxDefaultPosition,
+                           list ? wxSize(kListWidth, kListHeight) : wxSize(kBoxWidth, -1), list ? wxTE_MULTILINE : 0);
         m_boxes.push_back(box);
         auto* const label = new wxStaticText(group, wxID_ANY, ToWxString(field.label));
         if (list)

@@ -38,8 +38,8 @@ qxDcPainter::qxDcPainter(wxDC& dc) : m_dc(dc)
 
 void qxDcPainter::Save()
 {
-    m_saved.push_back({m_dc.GetPen(), m_dc.GetBrush(), m_dc.GetFont(), m_dc.GetTextForeground(),
-                       m_dc.GetBackgroundMode(), m_clip});
+    m_saved.push_back(
+        {m_dc.GetPen(), m_dc.GetBrush(), m_dc.GetFont(), m_dc.GetTextForeground(), m_dc.GetBackgroundMode(), m_clip});
 }
 
 void qxDcPainter::Restore()

@@ -26,8 +26,7 @@ int32_t RunMissionEditorInGame(int argc, char** argv, qxEditorGameLink& game, qx
 struct qxEditorEntryPoints
 {
     int32_t (*runAlone)(int argc, char** argv);
-    int32_t (*runInGame)(int argc, char** argv, qxEditorGameLink& game, qxEditorShared& shared,
-                         qxEditorGame& services);
+    int32_t (*runInGame)(int argc, char** argv, qxEditorGameLink& game, qxEditorShared& shared, qxEditorGame& services);
 };
 inline constexpr char kEditorModuleEntry[] = "qxEditorModuleEntryPoints";
 using qxEditorModuleEntry = const qxEditorEntryPoints* (*)();

@@ -86,18 +86,20 @@ class qxMissionChildFrame : public wxDocMDIChildFrame
 {
   public:
     qxMissionChildFrame(qxMissionDocManager& manager, wxDocument& document, wxView& view, wxMDIParentFrame* parent)
-        : wxDocMDIChildFrame(&document, &view, parent, wxID_ANY, document.GetUserReadableName()),
-          m_manager(manager)
+        : wxDocMDIChildFrame(&document, &view, parent, wxID_ANY, document.GetUserReadableName()), m_manager(manager)
     {
         SetMenuBar(MakeMissionMenuBar(manager));
         m_fileMenu = GetMenuBar()->GetMenu(0);
         // Ctrl+R has no menu item.
         wxAcceleratorEntry run(wxACCEL_CTRL, 'R', kRunCommand);
         SetAcceleratorTable(wxAcceleratorTable(1, &run));
-        Bind(wxEVT_MENU, [this](wxCommandEvent&) {
-            if (wxDocument* const doc = GetDocument())
-                doc->GetDocumentTemplate()->CreateView(doc);
-        }, kNewWindowCommand);
+        Bind(
+            wxEVT_MENU,
+            [this](wxCommandEvent&) {
+                if (wxDocument* const doc = GetDocument())
+                    doc->GetDocumentTemplate()->CreateView(doc);
+            },
+            kNewWindowCommand);
     }
 
     ~qxMissionChildFrame() override { m_manager.FileHistoryRemoveMenu(m_fileMenu); }
@@ -154,7 +156,8 @@ qxMainFrame::qxMainFrame(qxMissionDocManager& manager, qxEditor& editor)
     // view in a running game takes it.
     for (const int id : {int(wxID_UNDO), int(wxID_CUT), int(wxID_COPY), int(wxID_PASTE), int(wxID_PRINT_SETUP),
                          int(kRunCommand), int(kRunSelectionCommand)})
-        Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); }, id);
+        Bind(
+            wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); }, id);
 
     m_palette = new qxPaletteWindow(this, editor.GetTools(), editor.GetPalette());
     m_palette->Move(GetPosition() + wxPoint(10, 60));

@@ -33,7 +33,9 @@ bool AskAboutNodes(const std::vector<const qxEditNode*>& nodes, const wxString& 
 
 } // namespace
 
-qxMissionDocManager::qxMissionDocManager(qxEditor& editor) : m_editor(editor) {}
+qxMissionDocManager::qxMissionDocManager(qxEditor& editor) : m_editor(editor)
+{
+}
 
 wxFileHistory* qxMissionDocManager::OnCreateFileHistory()
 {

@@ -150,12 +150,14 @@ bool qxMissionView::OnCreate(wxDocument* doc, long flags)
     auto& manager = *static_cast<qxMissionDocManager*>(doc->GetDocumentManager());
     wxDocMDIChildFrame* const frame = CreateMissionChildFrame(manager, *doc, *this);
     m_canvas = new qxDiagramCanvas(frame, *this);
-    m_controller = std::make_unique<qxDiagramController>(manager.GetEditor(), *GetMissionDocument().GetCore(), *m_canvas);
+    m_controller =
+        std::make_unique<qxDiagramController>(manager.GetEditor(), *GetMissionDocument().GetCore(), *m_canvas);
     SetFrame(frame);
     Bind(wxEVT_MENU, &qxMissionView::OnRun, this, kRunCommand, kRunSelectionCommand);
     Bind(wxEVT_UPDATE_UI, &qxMissionView::OnUpdateRun, this, kRunCommand, kRunSelectionCommand);
     Bind(wxEVT_MENU, &qxMissionView::OnCarSettings, this, kCarSettingsCommand);
-    Bind(wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(true); }, kCarSettingsCommand);
+    Bind(
+        wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(true); }, kCarSettingsCommand);
     m_controller->UpdateScrollSizes();
     frame->Show();
     if (qxPaletteWindow* const palette = manager.GetPalette())

@@ -60,13 +60,13 @@ qxPaletteWindow::qxPaletteWindow(wxWindow* parent, const qxToolTable& tools, qxT
         zooms.Add(ToWxString(item));
     m_zoomBox = new wxComboBox(view->GetStaticBox(), kZoomBoxId, "80", wxDefaultPosition, wxDefaultSize, zooms);
     view->Add(m_zoomBox, 1, wxALL, 2);
-    auto* const more = new wxButton(view->GetStaticBox(), kZoomMoreId, "+", wxDefaultPosition, wxDefaultSize,
-                                    wxBU_EXACTFIT);
+    auto* const more =
+        new wxButton(view->GetStaticBox(), kZoomMoreId, "+", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     more->SetToolTip("Zoom More");
     more->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_palette.ZoomMore(); });
     view->Add(more, 0, wxALL, 2);
-    auto* const less = new wxButton(view->GetStaticBox(), kZoomLessId, "-", wxDefaultPosition, wxDefaultSize,
-                                    wxBU_EXACTFIT);
+    auto* const less =
+        new wxButton(view->GetStaticBox(), kZoomLessId, "-", wxDefaultPosition, wxDefaultSize, wxBU_EXACTFIT);
     less->SetToolTip("Zoom Less");
     less->Bind(wxEVT_BUTTON, [this](wxCommandEvent&) { m_palette.ZoomLess(); });
     view->Add(less, 0, wxALL, 2);

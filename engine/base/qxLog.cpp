@@ -45,8 +45,8 @@ void qxLog::AddOutput(qxLogOutput* output)
             output->Write(m_early[i].level, m_early[i].text);
     }
     if (m_earlyDropped > 0)
-        output->Write(0, FormatString("qxLog: %d more lines printed before this output existed were not kept",
-                                      m_earlyDropped));
+        output->Write(
+            0, FormatString("qxLog: %d more lines printed before this output existed were not kept", m_earlyDropped));
 }
 
 void qxLog::ForgetEarlyLines()

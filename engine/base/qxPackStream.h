@@ -56,8 +56,8 @@ class qxPackStream : public qxStream
     int32_t m_outputStart = 0;
     int32_t m_outputEnd = 0;
     uint32_t m_crc = 0;
-    int32_t m_position = 0; // handed out
-    int32_t m_produced = 0; // read or unpacked, ahead of the position by what the output buffer holds
+    int32_t m_position = 0;  // handed out
+    int32_t m_produced = 0;  // read or unpacked, ahead of the position by what the output buffer holds
     bool m_finished = false; // read to the end, or stopped by damage, until a restart
     bool m_damaged = false;
 };

@@ -459,8 +459,8 @@ void qxEngine::DrawOverlays()
     float y = 160.0f;
     for (const auto& [name, seconds] : sections)
     {
-        m_spriteBatch->DrawTextAligned(FormatString("%s %.2f ms", qxString(name), seconds * 1000.0f), m_hudFont.get(), 0,
-                                       {-180.0f, y}, 0x21, qxColor(1.0f, 1.0f, 1.0f, 1.0f),
+        m_spriteBatch->DrawTextAligned(FormatString("%s %.2f ms", qxString(name), seconds * 1000.0f), m_hudFont.get(),
+                                       0, {-180.0f, y}, 0x21, qxColor(1.0f, 1.0f, 1.0f, 1.0f),
                                        m_spriteBatch->GetAlphaShader(), true);
         y += 20.0f;
     }

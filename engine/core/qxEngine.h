@@ -1,6 +1,6 @@
-// qxEngine: the program's engine object (the program owns it and hands it to whoever needs it). It is itself a layer (named "qxEngine") that owns the engine's
-// console commands; it holds the devices, the window, the graphical console, the HUD font, the frame timer,
-// the layer stack and the languages, and RunFrame is one frame of the program.
+// qxEngine: the program's engine object (the program owns it and hands it to whoever needs it). It is itself a layer
+// (named "qxEngine") that owns the engine's console commands; it holds the devices, the window, the graphical console,
+// the HUD font, the frame timer, the layer stack and the languages, and RunFrame is one frame of the program.
 #pragma once
 
 #include "base/qxString.h"

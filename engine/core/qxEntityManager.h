@@ -73,10 +73,7 @@ class qxEntityManager
     // Null for 0 and for unknown handles.
     qxMessageReceiver* FindObjectByHandle(int32_t handle) const;
     // The object of the handle as a T; null when the handle names nothing or something that is not a T.
-    template <typename T> T* Find(int32_t handle) const
-    {
-        return dynamic_cast<T*>(FindObjectByHandle(handle));
-    }
+    template <typename T> T* Find(int32_t handle) const { return dynamic_cast<T*>(FindObjectByHandle(handle)); }
 
     // Takes the object into the scene as AddObject (handle 0) or AddObjectWithHandle does; from then on the
     // scene ends it (Destroy, DestroyObject). Null, with the object deleted, when the registration was refused.

@@ -7,7 +7,6 @@
 #include "core/qxMessageIds.h"
 #include "core/qxMessageReceiver.h"
 
-
 namespace
 {
 // Constant-initialised, so registration from any static constructor finds it ready.
@@ -101,8 +100,8 @@ int32_t qxMessageMap::Handle(qxMessageReceiver& object, int32_t id, void* payloa
     return m_base != nullptr ? m_base->Handle(object, id, payload, size, extra) : 0;
 }
 
-void qxReportDroppedMessage(std::atomic<uint8_t>& reported, const qxMessageReceiver& object, int32_t id,
-                            int32_t size, int32_t expected)
+void qxReportDroppedMessage(std::atomic<uint8_t>& reported, const qxMessageReceiver& object, int32_t id, int32_t size,
+                            int32_t expected)
 {
     if (reported.exchange(1, std::memory_order_relaxed) != 0)
         return;

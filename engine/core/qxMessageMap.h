@@ -120,8 +120,8 @@ template <typename Base> const qxMessageMap* qxBaseMessageMap()
 }
 
 // Says once per handler that a record of the wrong size was dropped before it.
-void qxReportDroppedMessage(std::atomic<uint8_t>& reported, const qxMessageReceiver& object, int32_t id,
-                            int32_t size, int32_t expected);
+void qxReportDroppedMessage(std::atomic<uint8_t>& reported, const qxMessageReceiver& object, int32_t id, int32_t size,
+                            int32_t expected);
 
 namespace qxMessageDetail
 {
@@ -151,8 +151,8 @@ template <typename C, typename R> struct HandlerTraits<R (C::*)(const qxMessageC
 
 // The record type a handler takes (its first parameter without reference or const), void when it takes none.
 template <auto Method>
-using qxHandlerRecord = std::remove_cvref_t<std::remove_pointer_t<
-    typename qxMessageDetail::HandlerTraits<decltype(Method)>::Payload>>;
+using qxHandlerRecord =
+    std::remove_cvref_t<std::remove_pointer_t<typename qxMessageDetail::HandlerTraits<decltype(Method)>::Payload>>;
 
 // The one thunk every handler is called through: the static_cast from the receiver base, and the payload
 // checked against the handler's record type before the handler sees it.

@@ -13,12 +13,13 @@ namespace
 class qxScriptedForceEffect : public qxForceEffect
 {
   public:
-    qxScriptedForceEffect(std::vector<std::string>* journal, const qxString& file) : m_journal(journal), m_file(file)
-    {
-    }
+    qxScriptedForceEffect(std::vector<std::string>* journal, const qxString& file) : m_journal(journal), m_file(file) {}
     void Start() override { Note("Start"); }
     void Stop() override { Note("Stop"); }
-    void SetOffset(float value, bool download) override { Note(FormatString("SetOffset %g %d", value, download ? 1 : 0)); }
+    void SetOffset(float value, bool download) override
+    {
+        Note(FormatString("SetOffset %g %d", value, download ? 1 : 0));
+    }
     void SetGain(float value, bool download) override { Note(FormatString("SetGain %g %d", value, download ? 1 : 0)); }
 
   private:

@@ -370,8 +370,8 @@ void qxSystemInput::UpdateMouse(float step)
         // windows on one desktop each take only the clicks made on them.
         int32_t cursorX = 0;
         int32_t cursorY = 0;
-        inside = m_window->GetPlatformWindow()->GetCursorInWindow(cursorX, cursorY) && cursorX >= 0 &&
-                 cursorY >= 0 && cursorX < m_window->width && cursorY < m_window->height;
+        inside = m_window->GetPlatformWindow()->GetCursorInWindow(cursorX, cursorY) && cursorX >= 0 && cursorY >= 0 &&
+                 cursorX < m_window->width && cursorY < m_window->height;
         m_cursor = {cursorX, cursorY};
     }
     m_cursor.x = std::clamp(m_cursor.x, 0, std::max(m_window->width - 1, 0));

@@ -70,9 +70,9 @@ bool qxHttpClient::CheckTime()
 {
     if (!m_awaitingReply || m_state == State::Idle)
         return false;
-    const auto elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
-                                                                               m_requestStart)
-                             .count();
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - m_requestStart)
+            .count();
     if (m_state != State::Connected && elapsed > m_connectLimitMs)
     {
         Fail("no connection in time");

@@ -146,13 +146,15 @@ qxHttpReplyParser::Step qxHttpReplyParser::ParseStep(const AnswerSink& sink)
     const char* const data = m_buffer.data() + dataStart;
     const auto* const open = static_cast<const char*>(std::memchr(data, '<', size));
     const char* const close =
-        open != nullptr ? static_cast<const char*>(std::memchr(open + 1, '>', static_cast<size_t>(data + size - open - 1)))
-                        : nullptr;
+        open != nullptr
+            ? static_cast<const char*>(std::memchr(open + 1, '>', static_cast<size_t>(data + size - open - 1)))
+            : nullptr;
     qxString code;
     std::vector<uint8_t> answer;
     if (close != nullptr)
     {
-        const auto* const blank = static_cast<const char*>(std::memchr(open + 1, ' ', static_cast<size_t>(close - open - 1)));
+        const auto* const blank =
+            static_cast<const char*>(std::memchr(open + 1, ' ', static_cast<size_t>(close - open - 1)));
         const char* const codeEnd = blank != nullptr ? blank : close;
         code = WidenString(open + 1, static_cast<int32_t>(codeEnd - open - 1));
         if (blank != nullptr)

@@ -51,9 +51,8 @@ bool qxNetClient::Connect(const qxString& host, int32_t port, int32_t waitMs)
 {
     Close();
     const qxConnectOutcome outcome =
-        port >= 1 && port <= 65535
-            ? ConnectWithin(m_sockets, host, static_cast<uint16_t>(port), waitMs, &m_socket)
-            : qxConnectOutcome::NotFound;
+        port >= 1 && port <= 65535 ? ConnectWithin(m_sockets, host, static_cast<uint16_t>(port), waitMs, &m_socket)
+                                   : qxConnectOutcome::NotFound;
     if (outcome == qxConnectOutcome::NotFound)
     {
         LogWarning("qxNet: cannot find the host \"%s\" port %d", host, port);

@@ -171,8 +171,7 @@ void qxNetServer::Accept()
     // One line per update, not per connection, and only the first ones and then every thousandth: a stream
     // of connects must not flood the log as well.
     if (refused > 0 && (++m_refusedUpdates <= kLoggedRefusals || m_refusedUpdates % kLogEvery == 0))
-        LogWarning("qxNet: refused %d connection(s): the server is full (%d times so far)", refused,
-                   m_refusedUpdates);
+        LogWarning("qxNet: refused %d connection(s): the server is full (%d times so far)", refused, m_refusedUpdates);
     if (displaced > 0 && (++m_displacedUpdates <= kLoggedRefusals || m_displacedUpdates % kLogEvery == 0))
         LogWarning("qxNet: %d connection(s) that had sent nothing gave way to new ones (%d times so far)", displaced,
                    m_displacedUpdates);
@@ -247,8 +246,7 @@ void qxNetServer::ReceiveFrom(int32_t clientId)
                 if (CountDropLine())
                     LogWarning("qxNet: client %d (%s) sent a frame that is not allowed (message %d, %d bytes); "
                                "disconnecting it (%d clients dropped)",
-                               clientId, connection->address, frame.header.messageId, frame.header.length,
-                               m_dropLines);
+                               clientId, connection->address, frame.header.messageId, frame.header.length, m_dropLines);
                 Disconnect(clientId);
                 return;
             }

@@ -276,7 +276,7 @@ bool qxPhysicsWorld::CollidePair(qxPhysicsWorld* world, qxPhysicsObject& a, qxPh
         {
             return false;
         }
-            return dCollide(a.GetGeom(), b.GetGeom(), kContactBufferSize, &ContactBuffer()[0].geom, sizeof(dContact)) > 0;
+        return dCollide(a.GetGeom(), b.GetGeom(), kContactBufferSize, &ContactBuffer()[0].geom, sizeof(dContact)) > 0;
     }
     world->FlushPending();
     // The pair may involve a space, which ODE locks while colliding it: handlers' edits must wait.

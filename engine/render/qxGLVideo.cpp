@@ -352,9 +352,8 @@ std::vector<qxDisplayMode> AdapterModes(const std::vector<qxGLDisplayMode>& mode
 {
     std::vector<qxDisplayMode> result;
     const auto listed = [&result](int32_t width, int32_t height) {
-        return std::any_of(result.begin(), result.end(), [&](const qxDisplayMode& mode) {
-            return mode.width == width && mode.height == height;
-        });
+        return std::any_of(result.begin(), result.end(),
+                           [&](const qxDisplayMode& mode) { return mode.width == width && mode.height == height; });
     };
     for (const qxGLDisplayMode& mode : modes)
     {

@@ -16,8 +16,8 @@ class qxHLSLVertexProgram : public qxVertexProgram
   public:
     // Null when the file cannot be read or does not compile (logged).
     static qxHLSLVertexProgram* Create(qxVideoDevice* device, const qxString& path,
-                                      const std::vector<qxShaderDefine>& defines, qxShaderTranslator& translator,
-                                      const ResourceFactory& shaders);
+                                       const std::vector<qxShaderDefine>& defines, qxShaderTranslator& translator,
+                                       const ResourceFactory& shaders);
 
     void Apply(qxShaderParams* params, qxBindingCache& cache) override;
     std::shared_ptr<const qxTranslatedShader> GetGLSL(const int32_t*) override { return m_shader; }

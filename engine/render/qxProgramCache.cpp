@@ -47,8 +47,7 @@ Program* qxProgramCache::Acquire(std::vector<std::unique_ptr<Program>>& cache, s
     return program;
 }
 
-template <typename Program>
-void qxProgramCache::Release(std::vector<std::unique_ptr<Program>>& cache, Program* program)
+template <typename Program> void qxProgramCache::Release(std::vector<std::unique_ptr<Program>>& cache, Program* program)
 {
     if (program == nullptr || --program->references > 0)
         return;
@@ -58,15 +57,17 @@ void qxProgramCache::Release(std::vector<std::unique_ptr<Program>>& cache, Progr
 qxVertexProgram* qxProgramCache::AcquireVertexProgram(qxVideoDevice* device, const qxString& path,
                                                       const std::vector<qxShaderDefine>& defines)
 {
-    return Acquire(m_vertexPrograms, m_failedVertex, path, defines,
-                   [&]() -> qxVertexProgram* { return m_factory->CreateVertexProgram(device, path, defines, *m_shaders); });
+    return Acquire(m_vertexPrograms, m_failedVertex, path, defines, [&]() -> qxVertexProgram* {
+        return m_factory->CreateVertexProgram(device, path, defines, *m_shaders);
+    });
 }
 
 qxPixelProgram* qxProgramCache::AcquirePixelProgram(qxVideoDevice* device, const qxString& path,
                                                     const std::vector<qxShaderDefine>& defines)
 {
-    return Acquire(m_pixelPrograms, m_failedPixel, path, defines,
-                   [&]() -> qxPixelProgram* { return m_factory->CreatePixelProgram(device, path, defines, *m_shaders); });
+    return Acquire(m_pixelPrograms, m_failedPixel, path, defines, [&]() -> qxPixelProgram* {
+        return m_factory->CreatePixelProgram(device, path, defines, *m_shaders);
+    });
 }
 
 void qxProgramCache::ReleaseVertexProgram(qxVertexProgram* program)

@@ -49,8 +49,8 @@ void qxClassicMenuEffect::Restart()
     position = -static_cast<float>(RandomInt15() % 1000) - 800.0f;
 }
 
-qxClassicMenu::qxClassicMenu(qxEngine& engine, qxMenuShared& shared, qxClassicMenuEffect& effect,
-                             const qxString& name, int32_t kind, int32_t itemCount, float top, qxFont* font)
+qxClassicMenu::qxClassicMenu(qxEngine& engine, qxMenuShared& shared, qxClassicMenuEffect& effect, const qxString& name,
+                             int32_t kind, int32_t itemCount, float top, qxFont* font)
     : m_engine(engine), m_shared(shared), m_effect(effect), m_font(font), m_kind(kind),
       m_items(static_cast<size_t>(std::max(itemCount, 0))), m_top(top)
 {
@@ -325,14 +325,12 @@ void qxClassicMenu::DrawContents()
                                    static_cast<float>(rect.top) - height * (item.scale - 1.0f) * 0.5f);
             if (pass == 0)
             {
-                batch->DrawText(item.caption, font, position, {1.0f, 1.0f, 1.0f, 1.0f}, batch->GetAlphaShader(),
-                                true);
+                batch->DrawText(item.caption, font, position, {1.0f, 1.0f, 1.0f, 1.0f}, batch->GetAlphaShader(), true);
                 continue;
             }
             const float glow = (item.glow > 1.0f ? 2.0f - item.glow : item.glow) * 0.5f;
             if (glow > 0.0f)
-                batch->DrawText(item.caption, font, position, {1.0f, 1.0f, 1.0f, glow}, batch->GetAddShader(),
-                                false);
+                batch->DrawText(item.caption, font, position, {1.0f, 1.0f, 1.0f, glow}, batch->GetAddShader(), false);
         }
     }
 }
@@ -347,19 +345,19 @@ void qxClassicMenu::Render()
     if (m_target != nullptr)
     {
         const qxIntPoint screen = video->GetBackBufferSize();
-        batch->DrawSpriteStretched(
-            m_target, {0.0f, 0.0f, static_cast<float>(m_targetSize.x), static_cast<float>(m_targetSize.y)},
-            {0.0f, 0.0f, static_cast<float>(screen.x), static_cast<float>(screen.y)}, {1.0f, 1.0f, 1.0f, m_fadeIn},
-            batch->GetAlphaShader());
+        batch->DrawSpriteStretched(m_target,
+                                   {0.0f, 0.0f, static_cast<float>(m_targetSize.x), static_cast<float>(m_targetSize.y)},
+                                   {0.0f, 0.0f, static_cast<float>(screen.x), static_cast<float>(screen.y)},
+                                   {1.0f, 1.0f, 1.0f, m_fadeIn}, batch->GetAlphaShader());
     }
     qxTexture* const pointer = m_shared.GetCursor(video);
     if (pointer != nullptr && input != nullptr)
     {
         const qxIntPoint& cursor = input->GetCursorPosition();
-        batch->DrawSprite(pointer,
-                          {0.0f, 0.0f, static_cast<float>(pointer->GetImageWidth()),
-                           static_cast<float>(pointer->GetImageHeight())},
-                          {static_cast<float>(cursor.x), static_cast<float>(cursor.y)}, {1.0f, 1.0f, 1.0f, 1.0f},
-                          batch->GetAlphaShader());
+        batch->DrawSprite(
+            pointer,
+            {0.0f, 0.0f, static_cast<float>(pointer->GetImageWidth()), static_cast<float>(pointer->GetImageHeight())},
+            {static_cast<float>(cursor.x), static_cast<float>(cursor.y)}, {1.0f, 1.0f, 1.0f, 1.0f},
+            batch->GetAlphaShader());
     }
 }

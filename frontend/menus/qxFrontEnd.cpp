@@ -59,8 +59,7 @@ constexpr int32_t kReflectionTexts = 640;
 constexpr int32_t kCarLightShadowTexts = 650;
 constexpr int32_t kMenuFontText = 555662;
 // The Controls page's captions of actions 0..11: the ninth row shows 150 and the tenth 149.
-constexpr int32_t kActionCaptions[qxControlActionCount] = {141, 142, 143, 144, 145, 146,
-                                                           147, 148, 150, 149, 151, 152};
+constexpr int32_t kActionCaptions[qxControlActionCount] = {141, 142, 143, 144, 145, 146, 147, 148, 150, 149, 151, 152};
 constexpr int32_t kKeyEscape = 1;
 constexpr int32_t kKeyBackspace = 14;
 // The menu captions' size in pixels.
@@ -69,8 +68,9 @@ constexpr int32_t kMenuFontSize = 32;
 // The game world's fonts: glyphs white, glow black.
 qxFontRequest GameFontRequest(const qxGameFontSpec& spec, const qxString& face)
 {
-    return FontRequest(spec.characters, {face, spec.size, spec.bold, spec.blur, spec.glow, {1.0f, 1.0f, 1.0f, 1.0f},
-                                         {0.0f, 0.0f, 0.0f, 1.0f}});
+    return FontRequest(
+        spec.characters,
+        {face, spec.size, spec.bold, spec.blur, spec.glow, {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}});
 }
 
 // The menu captions' font: every character set, bold, no blur and no glow.

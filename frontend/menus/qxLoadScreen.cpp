@@ -102,8 +102,8 @@ void qxLoadScreen::SetNetwork(std::vector<qxLoadingPlayer> players, int32_t hand
             UpdateRelease();
     });
     // Every machine of the game must print the same line: the script, the handle and the lobby's players.
-    LogPrint("qxLoadScreen: loading %s with the network, handle %d, %d players", m_scriptPath,
-             m_handshake->GetHandle(), playerCount);
+    LogPrint("qxLoadScreen: loading %s with the network, handle %d, %d players", m_scriptPath, m_handshake->GetHandle(),
+             playerCount);
 }
 
 void qxLoadScreen::DetachNetwork()
@@ -199,8 +199,8 @@ void qxLoadScreen::Update()
         return;
     // The session's load of the mission, from the first frame: the names it loads are set by then.
     if (m_load == nullptr)
-        m_load = std::make_unique<qxMissionLoad>(*m_world, m_frontEnd.GetScriptServicesOrNull(), m_scriptPath,
-                                                 m_mapPath);
+        m_load =
+            std::make_unique<qxMissionLoad>(*m_world, m_frontEnd.GetScriptServicesOrNull(), m_scriptPath, m_mapPath);
     UpdateNetwork(GetEngine().GetFrameStep());
     if (GetAlpha() < 1.0f)
         return;

@@ -354,8 +354,8 @@ bool qxLobbyModel::AcceptConnection(int32_t clientId, bool played)
         }
         const int32_t quiet = silent->clientId;
         if (Countable(kConnectionLines, 0, &count))
-            LogPrint("qxLobbyModel: client %d has said nothing and gives way to connection %d (%d such lines)",
-                     quiet, clientId, count);
+            LogPrint("qxLobbyModel: client %d has said nothing and gives way to connection %d (%d such lines)", quiet,
+                     clientId, count);
         RemovePlayer(quiet);
     }
     uint8_t login[4];
@@ -740,8 +740,8 @@ bool PlanLobbyStart(const qxLobbyStartInput& input, qxLobbyStartPlan* plan)
     for (const qxLobbyStartPlayer& p : plan->players)
     {
         const int32_t hash = p.carType >= 0 ? types[static_cast<size_t>(p.carType)].nameHash : 0;
-        LogPrint("qxLobbyModel: %s handle %d: %s (client %d), car %d (type %d) colour %d%s", p.parameterName,
-                 p.handle, p.driverName, p.clientId, hash, p.carType, p.colour, p.ai != 0 ? ", computer" : "");
+        LogPrint("qxLobbyModel: %s handle %d: %s (client %d), car %d (type %d) colour %d%s", p.parameterName, p.handle,
+                 p.driverName, p.clientId, hash, p.carType, p.colour, p.ai != 0 ? ", computer" : "");
     }
     return true;
 }

@@ -77,9 +77,10 @@ bool qxProfileCareerBook::BookRewards(const qxMissionReward& reward, bool networ
         const int32_t oldMoney = p.money;
         const int32_t oldCounter = p.missionCounter;
         const bool present = reward.Present();
-        const bool wonBefore = std::any_of(p.raceResults.begin(), p.raceResults.end(), [&reward](const qxRaceResult& r) {
-            return r.result == 1 && IsResultOfMission(r.name, reward.mission);
-        });
+        const bool wonBefore =
+            std::any_of(p.raceResults.begin(), p.raceResults.end(), [&reward](const qxRaceResult& r) {
+                return r.result == 1 && IsResultOfMission(r.name, reward.mission);
+            });
         if (p.prologueDone != 0 && present && !wonBefore)
             p.missionCounter = AddSaturated(p.missionCounter, 1);
         p.respect = std::max(0, AddSaturated(p.respect, reward.respect));
@@ -126,7 +127,8 @@ void qxProfileCareerBook::RecordEnd(const qxMissionReward& reward, bool booked)
     else
         p.prologueDone = 1;
     if (booked)
-        ChangeCars(p.unlockedCars, carTypes ? carTypes() : std::vector<qxCarNumber>{}, reward.loseCars, reward.earnCars);
+        ChangeCars(p.unlockedCars, carTypes ? carTypes() : std::vector<qxCarNumber>{}, reward.loseCars,
+                   reward.earnCars);
     p.Save();
 }
 

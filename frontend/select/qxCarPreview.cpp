@@ -2,10 +2,10 @@
 // frame rendered into the preview's own target.
 #include "frontend/select/qxCarPreview.h"
 
+#include "session/qxGameWorld.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "world/qxEnvironment.h"
-#include "session/qxGameWorld.h"
 #include "world/qxWorld.h"
 #include "world/qxWorldRender.h"
 

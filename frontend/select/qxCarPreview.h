@@ -1,8 +1,8 @@
 // qxCarPreview: the turning 3-D view of a car in the select screens' car sections. It renders the shown car, in
-// front of the game world's sky (the select menu's evening), into a texture of its own (with a depth surface of the same size) that the section draws as a sprite, turns by
-// itself at one radian per second and follows the mouse while the player drags it. It also keeps the list of
-// car types the player may choose from and which of them (and which paint job) is chosen, and a car a mission
-// forces in place of the choice.
+// front of the game world's sky (the select menu's evening), into a texture of its own (with a depth surface of the
+// same size) that the section draws as a sprite, turns by itself at one radian per second and follows the mouse while
+// the player drags it. It also keeps the list of car types the player may choose from and which of them (and which
+// paint job) is chosen, and a car a mission forces in place of the choice.
 #pragma once
 
 #include "base/qxPoint.h"

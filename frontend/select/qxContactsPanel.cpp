@@ -24,8 +24,7 @@ float Lerp(float from, float to, float t)
 } // namespace
 
 qxContactsPanel::qxContactsPanel(qxNewPanel& owner, qxScriptServices* services, qxProfile& profile,
-                                 const qxMissionProgress& progress, std::function<qxString(int32_t)> text,
-                                 bool network)
+                                 const qxMissionProgress& progress, std::function<qxString(int32_t)> text, bool network)
     : m_owner(owner), m_progress(progress), m_text(std::move(text))
 {
     const qxUI ui = owner.UI();
@@ -45,7 +44,7 @@ qxContactsPanel::qxContactsPanel(qxNewPanel& owner, qxScriptServices* services, 
         page->panel.Background().LoadTexture(ui.Video(), FormatString("MS_Contact_%d.qxt", n));
         const qxTexture* const background = page->panel.Background().GetTexture();
         page->panel.SetSize(background != nullptr ? qxPoint{static_cast<float>(background->GetImageWidth()),
-                                                             static_cast<float>(background->GetImageHeight())}
+                                                            static_cast<float>(background->GetImageHeight())}
                                                   : qxPoint{240.0f, 460.0f});
         page->panel.SetPosition({kHiddenX, kRestY});
         page->list.SetPosition({10.0f, 80.0f});
@@ -181,7 +180,7 @@ const qxMissionInfo* qxContactsPanel::GetSelectedMissionInfo() const
     const std::vector<qxMissionInfo>& missions = m_pages[static_cast<size_t>(m_current)]->missions;
     const int32_t selected = GetSelectedMission();
     return selected >= 0 && selected < static_cast<int32_t>(missions.size()) ? &missions[static_cast<size_t>(selected)]
-                                                                            : nullptr;
+                                                                             : nullptr;
 }
 
 void qxContactsPanel::Place()
@@ -226,9 +225,9 @@ void qxContactsPanel::Draw()
     const qxUI ui = m_owner.UI();
     qxContactPage& page = *m_pages[static_cast<size_t>(m_current)];
     if (const qxTexture* const background = page.panel.Background().GetTexture())
-        page.panel.Background().Draw(ui, page.panel.GetPosition(),
-                                     {static_cast<float>(background->GetImageWidth()),
-                                      static_cast<float>(background->GetImageHeight())});
+        page.panel.Background().Draw(
+            ui, page.panel.GetPosition(),
+            {static_cast<float>(background->GetImageWidth()), static_cast<float>(background->GetImageHeight())});
     page.panel.Draw();
     qxFont* const font = ui.DefaultFont();
     const auto text = [&ui](const qxString& line, float x, float y, const qxColor& color) {

@@ -30,8 +30,8 @@ std::vector<qxString> ContactPatterns(int32_t contact, bool network)
     static constexpr const char* kParts[] = {"C", "B1", "B2", "B3", "B4", "BCAB"};
     std::vector<qxString> patterns;
     for (const char* part : kParts)
-        patterns.push_back(FormatString(network ? "Scripts\\MP\\Contact%d_%s*.qxScript" : "Scripts\\Contact%d_%s*.qxScript",
-                                        contact, part));
+        patterns.push_back(FormatString(
+            network ? "Scripts\\MP\\Contact%d_%s*.qxScript" : "Scripts\\Contact%d_%s*.qxScript", contact, part));
     return patterns;
 }
 
@@ -106,9 +106,10 @@ int32_t ChooseScriptVariant(const std::vector<qxString>& scripts, const std::vec
     std::vector<size_t> counts;
     for (const qxString& script : scripts)
     {
-        counts.push_back(static_cast<size_t>(std::count_if(results.begin(), results.end(), [&script](const qxRaceResult& r) {
-            return IsResultOfMission(r.name, script);
-        })));
+        counts.push_back(
+            static_cast<size_t>(std::count_if(results.begin(), results.end(), [&script](const qxRaceResult& r) {
+                return IsResultOfMission(r.name, script);
+            })));
     }
     const size_t fewest = *std::min_element(counts.begin(), counts.end());
     std::vector<int32_t> least;

@@ -391,13 +391,13 @@ bool qxNewSelectMenu::StartSinglePlayerGame(bool silent)
     for (int32_t t = 0; t < types->GetCount(); ++t)
     {
         const qxCarType* const type = types->GetType(t);
-        table.push_back(type != nullptr ? qxAiCarType{type->settings.carClass,
-                                                      static_cast<int32_t>(type->paintJobs.size())}
-                                        : qxAiCarType{0, 0});
+        table.push_back(type != nullptr
+                            ? qxAiCarType{type->settings.carClass, static_cast<int32_t>(type->paintJobs.size())}
+                            : qxAiCarType{0, 0});
     }
     const int32_t playerType = types->FindCarType(profile.lastCar, true);
-    const std::vector<qxCarChoice> cars = DrawAiCars(
-        AiCandidates(mission->aiCarRule, playerType, profile.lastColour, table), kAiPlayers, &RandomInt15);
+    const std::vector<qxCarChoice> cars =
+        DrawAiCars(AiCandidates(mission->aiCarRule, playerType, profile.lastColour, table), kAiPlayers, &RandomInt15);
     for (int32_t k = 1; k <= static_cast<int32_t>(cars.size()); ++k)
     {
         SkipHandlesInUse(world->GetEntityManager());

@@ -445,10 +445,16 @@ TEST_F(qxCarSectionTest, DrawShowsProgressAndTheCarsFiguresAtTheirPlaces)
         float x;
         float y;
     } expected[] = {
-        {"T50050", 160.0f, 80.0f}, {"Money 1234", 10.0f, 130.0f}, {"T50052 Rank2(650)", 10.0f, 145.0f},
-        {"Won 1", 280.0f, 130.0f}, {"Lost 2", 280.0f, 145.0f},    {"A 8.5", 10.0f, 430.0f},
+        {"T50050", 160.0f, 80.0f},
+        {"Money 1234", 10.0f, 130.0f},
+        {"T50052 Rank2(650)", 10.0f, 145.0f},
+        {"Won 1", 280.0f, 130.0f},
+        {"Lost 2", 280.0f, 145.0f},
+        {"A 8.5", 10.0f, 430.0f},
         // The figures stand a 12-pixel font's height with its glow apart.
-        {"B 18.0", 10.0f, 446.0f}, {"C 170", 10.0f, 462.0f},      {"D 1200", 10.0f, 478.0f},
+        {"B 18.0", 10.0f, 446.0f},
+        {"C 170", 10.0f, 462.0f},
+        {"D 1200", 10.0f, 478.0f},
         {"E 3", 10.0f, 494.0f},
     };
     for (const auto& line : expected)

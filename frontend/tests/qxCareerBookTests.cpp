@@ -33,9 +33,7 @@ class qxCareerBookTest : public qxProfileTest
         profile.selectedContact = 1;
         profile.selectedMission = 3;
         profile.unlockedCars = {u"Sample"};
-        book.carTypes = [] {
-            return std::vector<qxCarNumber>{{u"Sample", 1}, {u"SampleCop", 2}, {u"SampleVan", 2}};
-        };
+        book.carTypes = [] { return std::vector<qxCarNumber>{{u"Sample", 1}, {u"SampleCop", 2}, {u"SampleVan", 2}}; };
     }
 
     // The profile as a new run reads it from its folder.
@@ -140,7 +138,8 @@ TEST_F(qxCareerBookTest, TheEndRecordsTheMissionOnceAndChangesTheCarsOnlyWhenBoo
 TEST_F(qxCareerBookTest, AWonPlayOnceRushCountsWhereverTheMissionIsLookedUpInEitherNameForm)
 {
     const qxMissionReward rush{kMission, true, 5, 50, 0, {}, {}};
-    profile.missionTable = {{{u"Scripts\\Contact1_C1.qxScript", 1, 0, 0}, {kMission, 1, 0, 0},
+    profile.missionTable = {{{u"Scripts\\Contact1_C1.qxScript", 1, 0, 0},
+                             {kMission, 1, 0, 0},
                              {u"Scripts\\Contact1_C3.qxScript", 1, 0, 0}}};
     const std::vector<qxString> variants{kMission, u"Scripts\\Contact1_C2b.qxScript"};
     // A profile of an earlier run holds the result under the script path; one of today under the key.

@@ -94,8 +94,7 @@ TEST_F(FrontEnd, KeysWalkTheMenusAndPagesChangeTheProfile)
     Tap(kDown);
     EXPECT_EQ(profile.controls.actions[qxActionThrottle].current.primaryCode, kDown);
     EXPECT_EQ(profile.controls.actions[qxActionBrake].current.primaryCode, -1);
-    EXPECT_EQ(profile.controls.actions[qxActionBrake].current.primaryName,
-              engine.GetInputDevice()->GetInputName(-1));
+    EXPECT_EQ(profile.controls.actions[qxActionBrake].current.primaryName, engine.GetInputDevice()->GetInputName(-1));
     EXPECT_EQ(profile.controllerSets[0].pairs[qxActionThrottle].primary, kDown);
     // Escape leaves the page (the capture has ended), then the options menu.
     Tap(kEscape);

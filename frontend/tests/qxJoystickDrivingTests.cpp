@@ -69,8 +69,9 @@ class qxJoystickDrivingTest : public qxCarTest
     {
         player.carHandle = player.characterHandle = 0;
         qxEntityManager& scene = world->GetEntityManager();
-        for (qxMessageReceiver* object : {static_cast<qxMessageReceiver*>(driver.get()),
-                                          static_cast<qxMessageReceiver*>(&player), static_cast<qxMessageReceiver*>(&camera)})
+        for (qxMessageReceiver* object :
+             {static_cast<qxMessageReceiver*>(driver.get()), static_cast<qxMessageReceiver*>(&player),
+              static_cast<qxMessageReceiver*>(&camera)})
         {
             if (object != nullptr)
                 scene.RemoveObject(object);
@@ -128,8 +129,10 @@ TEST_F(qxJoystickDrivingTest, TheStickAndButtonsOfANewJoystickDriveTheCar)
     ASSERT_EQ(profile.controls.controllerChoice.current, 1);
     EXPECT_EQ(profileControls.GetJoystick(), 0);
     EXPECT_TRUE(profileControls.GetDirectSteering());
-    const std::pair<int32_t, int32_t> layout[] = {{qxActionThrottle, kPad0 + 130}, {qxActionBrake, kPad0 + 131},
-                                                  {qxActionSteerLeft, kPad0 + 128}, {qxActionSteerRight, kPad0 + 129},
+    const std::pair<int32_t, int32_t> layout[] = {{qxActionThrottle, kPad0 + 130},
+                                                  {qxActionBrake, kPad0 + 131},
+                                                  {qxActionSteerLeft, kPad0 + 128},
+                                                  {qxActionSteerRight, kPad0 + 129},
                                                   {qxActionHandbrake, kPad0 + 3}};
     for (const auto& [action, code] : layout)
         EXPECT_EQ(profile.controls.actions[static_cast<size_t>(action)].current.primaryCode, code) << action;

@@ -34,7 +34,10 @@ namespace
 class RecordingHook : public qxEngineHook
 {
   public:
-    void Call(int32_t code, float value) override { calls.push_back(std::to_string(code) + " " + std::to_string(value)); }
+    void Call(int32_t code, float value) override
+    {
+        calls.push_back(std::to_string(code) + " " + std::to_string(value));
+    }
     void SetText(const qxString& text) override { calls.push_back(NarrowString(text)); }
     std::vector<std::string> calls;
 };
@@ -45,8 +48,8 @@ class LoadScreen : public qxFrontEndTest
     // The world "loads" in two steps, one per frame.
     void StubWorld()
     {
-        frontEnd->GetGameWorld()->SetLoadSteps({[](qxWorld&, int32_t&) { return 1.0f; },
-                                                [](qxWorld&, int32_t&) { return 1.0f; }});
+        frontEnd->GetGameWorld()->SetLoadSteps(
+            {[](qxWorld&, int32_t&) { return 1.0f; }, [](qxWorld&, int32_t&) { return 1.0f; }});
     }
 
     // A session joined to the server, which admits it (the lobby's players join before the game).
@@ -194,7 +197,8 @@ TEST_F(LoadScreen, AScriptThatIsNotThereFailsItsLoadAndTheNextOneIsTaken)
     EXPECT_TRUE(failed.HasFailed());
     EXPECT_EQ(Current(), "Main");
     EXPECT_EQ(frontEnd->GetGameWorld()->GetGame(), nullptr);
-    EXPECT_EQ(log.Count("qxLoadScreen: Scripts\\Nothing.qxScript: the script does not exist; back to the main menu"), 1);
+    EXPECT_EQ(log.Count("qxLoadScreen: Scripts\\Nothing.qxScript: the script does not exist; back to the main menu"),
+              1);
     folder.Write("Scripts/Empty.qxScript", "");
     ASSERT_TRUE(frontEnd->StartMission(u"Scripts\\Empty.qxScript"));
     qxLoadScreen& next = *frontEnd->GetLoadScreen();

@@ -113,9 +113,8 @@ TEST_F(Browser, TheKeysWalkTheButtonsAndEnterPressesTheOneWalkedTo)
         qxNewButton* expected;
     };
     const Step steps[] = {
-        {kTab, browser->GetHostButton()},    {kRight, browser->GetModeButton()},
-        {kTab, browser->GetRefreshButton()}, {kTab, browser->GetBackButton()},
-        {kRight, browser->GetHostButton()},  {kLeft, browser->GetBackButton()},
+        {kTab, browser->GetHostButton()},     {kRight, browser->GetModeButton()}, {kTab, browser->GetRefreshButton()},
+        {kTab, browser->GetBackButton()},     {kRight, browser->GetHostButton()}, {kLeft, browser->GetBackButton()},
         {kLeft, browser->GetRefreshButton()}, {kLeft, browser->GetModeButton()},
     };
     for (const Step& step : steps)

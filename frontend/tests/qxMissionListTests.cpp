@@ -29,7 +29,7 @@ TEST(MissionList, LocksFollowMoneyRespectAndTheMissionCounterWithEqualValuesUnlo
         int32_t money, respect, counter, k;
         bool locked;
     } const cases[] = {
-        {1000, 200, 0, 0, false}, {999, 200, 0, 0, true},   {1000, 199, 0, 0, true},  {1000, 200, 2, 2, false},
+        {1000, 200, 0, 0, false}, {999, 200, 0, 0, true},   {1000, 199, 0, 0, true}, {1000, 200, 2, 2, false},
         {1000, 200, 1, 2, true},  {5000, 900, 9, 3, false}, {-5, 900, 9, 0, true},
     };
     for (const Case& c : cases)
@@ -43,8 +43,8 @@ TEST(MissionList, TheRespectTextGoesByTheShortfall)
     {
         int32_t missing;
         int32_t text;
-    } const cases[] = {{0, 50200}, {-10, 50200}, {1, 50201}, {50, 50201}, {51, 50202}, {60, 50202},
-                       {100, 50202}, {101, 50203}, {250, 50203}, {251, 50204}};
+    } const cases[] = {{0, 50200},  {-10, 50200}, {1, 50201},   {50, 50201},  {51, 50202},
+                       {60, 50202}, {100, 50202}, {101, 50203}, {250, 50203}, {251, 50204}};
     for (const Case& c : cases)
         EXPECT_EQ(RespectRequirementText(1000, 1000 - c.missing), c.text) << c.missing;
     // Far apart values do not overflow into a "met" requirement.
@@ -115,7 +115,8 @@ TEST(MissionList, AWonRaceIsPassedOverWhenANewlyUnlockedMissionIsLookedFor)
     qxProfile profile;
     // Stored under the running game's name, listed under its path.
     profile.raceResults = {{u"Contact1_C1", 1}};
-    profile.missionTable = {{{u"Scripts\\Contact1_C1.qxScript", 1, 0, 10}, {u"Scripts\\Contact1_C2.qxScript", 1, 0, 20}}};
+    profile.missionTable = {
+        {{u"Scripts\\Contact1_C1.qxScript", 1, 0, 10}, {u"Scripts\\Contact1_C2.qxScript", 1, 0, 20}}};
     EXPECT_EQ(MissionResultKey(u"Scripts\\Contact1_C1.qxScript"), qxString(u"Contact1_C1"));
     EXPECT_EQ(MissionResultKey(u"Race"), qxString(u"Race"));
     ASSERT_TRUE(profile.FindNewlyUnlockedMission(0, 0, 5, 30, 0, 5));

@@ -101,8 +101,7 @@ TEST_F(qxSampleRaceTest, TwoLapsAgainstRaceDriversEndOnTheResultsAndTheRecordsOu
         const float pace = next < gates.size() ? 9.0f : 8.0f;
         if (race.playerDone == 0 && race.raceTime > 0.0f && sinceGate >= pace)
         {
-            car->SetPlacement(gates[next % gates.size()]->position + qxVector3(0.0f, 1.0f, 0.0f), Heading(0.0f),
-                              {});
+            car->SetPlacement(gates[next % gates.size()]->position + qxVector3(0.0f, 1.0f, 0.0f), Heading(0.0f), {});
             ++next;
             sinceGate = 0.0f;
         }

@@ -277,7 +277,8 @@ TEST_F(SelectScreen, TheMissionListAndTheHighScoresUseTheKeyTheRunningGameStores
     frontEnd->GetProfile().raceResults = {{stored, 1}};
     qxFrontEndScreen& screen = OpenFromTheMainMenu();
     EXPECT_EQ(screen.GetSelectMenu().GetContacts().GetPage(0).missions[2].raceWon, 1);
-    EXPECT_TRUE(frontEnd->GetProfile().HasWonRace(MissionResultKey(frontEnd->GetProfile().missionTable[0][2].scriptPath)));
+    EXPECT_TRUE(
+        frontEnd->GetProfile().HasWonRace(MissionResultKey(frontEnd->GetProfile().missionTable[0][2].scriptPath)));
 }
 
 } // namespace

@@ -106,8 +106,8 @@ int32_t qxAIDriver::SelectTarget(const qxVector3& p)
             if (SendTargetMessage(&manager, candidate, answer, 0) == 0 || answer.priority == 0.0f)
                 continue;
             const float distanceSq = (p - answer.position).LengthSq();
-            const bool better = answer.priority > bestPriority ||
-                                (answer.priority == bestPriority && distanceSq < bestDistanceSq);
+            const bool better =
+                answer.priority > bestPriority || (answer.priority == bestPriority && distanceSq < bestDistanceSq);
             if (!better)
                 continue;
             if (answer.geometry != nullptr && !CanSee(p, answer))
@@ -157,8 +157,8 @@ void qxAIDriver::RunSpeed(qxCar& car, float dt, float excess)
         reverseTime -= dt;
         return;
     }
-    const qxPedals pedals = speed < maxSpeed ? CruisePedals(speed, kSlowSpeed, excess, throttleLevel)
-                                             : LimitPedals(excess);
+    const qxPedals pedals =
+        speed < maxSpeed ? CruisePedals(speed, kSlowSpeed, excess, throttleLevel) : LimitPedals(excess);
     car.SetThrottle(pedals.throttle);
     car.SetBrake(pedals.brake);
     if (speed < maxSpeed)

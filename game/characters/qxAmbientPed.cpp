@@ -11,6 +11,7 @@
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "effects/qxDamageMessage.h"
+#include "effects/qxGameMessages.h"
 #include "physics/qxPhysicsBox.h"
 #include "physics/qxPhysicsMessages.h"
 #include "physics/qxPhysicsObject.h"
@@ -18,7 +19,6 @@
 #include "render/qxMeshInstance.h"
 #include "render/qxSkeleton.h"
 #include "render/qxSpatial.h"
-#include "effects/qxGameMessages.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldGlobals.h"
 
@@ -28,8 +28,8 @@
 namespace
 {
 
-constexpr float kPrayTurnRate = 3.0f;     // per second
-constexpr float kShowFade = 0.25f;        // seconds
+constexpr float kPrayTurnRate = 3.0f; // per second
+constexpr float kShowFade = 0.25f;    // seconds
 const qxVector3 kUp{0.0f, 1.0f, 0.0f};
 
 qxQuaternion FacingAlong(const qxVector3& direction)
@@ -108,7 +108,6 @@ bool qxAmbientPed::IsAlive() const
     const int32_t state = GetState();
     return state == kIdle || state == kWalk || state == kRun || state == kPray || state == kShow;
 }
-
 
 int32_t qxAmbientPed::TakeSearchTries()
 {
@@ -324,8 +323,7 @@ void qxHookerPed::StartShow()
 {
     if (GetType() == nullptr)
         return;
-    const qxAnimation* show =
-        GetType()->GetAnimation(RandomInt15() % 2 == 0 ? qxPedType::kShow1 : qxPedType::kShow2);
+    const qxAnimation* show = GetType()->GetAnimation(RandomInt15() % 2 == 0 ? qxPedType::kShow1 : qxPedType::kShow2);
     if (show == nullptr)
         return;
     GetSkeleton()->PlayAnimation(show, RandomFloat(0.0f, show->GetLength(true)), -1, kShowFade, 1.0f);

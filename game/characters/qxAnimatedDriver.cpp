@@ -16,6 +16,7 @@
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "core/qxVideoDevice.h"
+#include "effects/qxGameMessages.h"
 #include "physics/qxHingeJoint.h"
 #include "physics/qxPhysicsBox.h"
 #include "physics/qxPhysicsMessages.h"
@@ -30,7 +31,6 @@
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxEntityCamera.h"
-#include "effects/qxGameMessages.h"
 #include "world/qxVisibilityGrid.h"
 
 #include <algorithm>

@@ -21,6 +21,7 @@
 #include "core/qxVideoDevice.h"
 #include "effects/qxDamageMessage.h"
 #include "effects/qxDecalRenderer.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxParticle.h"
 #include "effects/qxParticleMakers.h"
 #include "effects/qxTargetMessage.h"
@@ -36,7 +37,6 @@
 #include "vehicles/qxCameraFile.h"
 #include "vehicles/qxEntityCamera.h"
 #include "vehicles/qxEntityKilled.h"
-#include "effects/qxGameMessages.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldGlobals.h"
 
@@ -415,8 +415,7 @@ void qxCharacter::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
 
     const bool overridden = m_services.globals != nullptr && m_services.globals->camEditMode != 0;
     qxEntityCamera* const camera = overridden || aiming != 0 ? nullptr : GetCamera();
-    if (camera != nullptr && GetPlayer() != nullptr && camera->target == playerHandle &&
-        camera->view == kCamModeView1)
+    if (camera != nullptr && GetPlayer() != nullptr && camera->target == playerHandle && camera->view == kCamModeView1)
         camera->SetFov(m_view.fieldOfView);
 
     if (firing != 0)

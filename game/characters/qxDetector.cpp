@@ -4,9 +4,9 @@
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
+#include "effects/qxGameMessages.h"
 #include "physics/qxPhysicsSphere.h"
 #include "physics/qxPhysicsWorld.h"
-#include "effects/qxGameMessages.h"
 
 qxDetector::qxDetector(qxPhysicsWorld* physics) : m_physics(physics), m_sphere(std::make_unique<qxPhysicsSphere>(1.0f))
 {

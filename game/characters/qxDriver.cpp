@@ -4,10 +4,10 @@
 #include "characters/qxCharacter.h"
 #include "characters/qxPlayer.h"
 #include "core/qxEntityManager.h"
+#include "effects/qxGameMessages.h"
 #include "vehicles/qxCamMode.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxEntityCamera.h"
-#include "effects/qxGameMessages.h"
 
 #include <memory>
 

@@ -53,8 +53,18 @@ class qxDefaultDriverControls : public qxDriverControls
 {
   public:
     static constexpr std::array<std::array<int32_t, 2>, qxDriveActionCount> kCodes = {{
-        {200, -1}, {208, -1}, {203, -1}, {205, -1}, {57, 56}, {29, 157},
-        {30, -1}, {44, -1}, {35, -1}, {38, -1}, {46, -1}, {48, -1},
+        {200, -1},
+        {208, -1},
+        {203, -1},
+        {205, -1},
+        {57, 56},
+        {29, 157},
+        {30, -1},
+        {44, -1},
+        {35, -1},
+        {38, -1},
+        {46, -1},
+        {48, -1},
     }};
 
     explicit qxDefaultDriverControls(qxInputDevice* input) : m_input(input) {}

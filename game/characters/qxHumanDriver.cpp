@@ -110,8 +110,7 @@ void ApplyGearbox(const qxGearboxInput& in, qxCarInput& out)
     out.gear = in.gear;
     if (in.accelerateActive)
     {
-        const bool forward = in.onGround ? in.forwardSpeed > -kReverseSpeed && in.brake < in.accelerate
-                                         : in.gear != -1;
+        const bool forward = in.onGround ? in.forwardSpeed > -kReverseSpeed && in.brake < in.accelerate : in.gear != -1;
         if (forward)
         {
             out.gear = in.chosenGear;
@@ -267,8 +266,8 @@ void qxHumanDriver::RunIdle(qxCar* car, qxCharacter* character, float step)
         idle.steering = 0.0f;
         idle.handbrake = 0.0f;
         idle.gear = 0;
-        idle.flags &= ~(qxCarInput::kSpecialHeld | qxCarInput::kSpecialPressed | qxCarInput::kBoost |
-                        qxCarInput::kLightsToggle);
+        idle.flags &=
+            ~(qxCarInput::kSpecialHeld | qxCarInput::kSpecialPressed | qxCarInput::kBoost | qxCarInput::kLightsToggle);
         Send(*car, idle, false);
     }
     if (character == nullptr)
@@ -425,8 +424,8 @@ void qxHumanDriver::RenderHud(const qxRenderPayload& payload)
         return;
     batch->SetVirtualResolution(kScreenWidth, kScreenHeight);
     if (m_flash != 0.0f)
-        batch->FillRect({0.0f, 0.0f, kScreenWidth, kScreenHeight},
-                        qxColor(1.0f, 0.0f, 0.0f, std::sqrt(m_flash) * 0.5f), batch->GetAlphaShader());
+        batch->FillRect({0.0f, 0.0f, kScreenWidth, kScreenHeight}, qxColor(1.0f, 0.0f, 0.0f, std::sqrt(m_flash) * 0.5f),
+                        batch->GetAlphaShader());
     // A player on foot has no dials to show.
     if (m_services.game->IsHudShown())
     {
@@ -545,7 +544,8 @@ void qxHumanDriver::RenderCarHud(qxCar& car)
     {
         const float height = static_cast<float>(large->GetSize());
         const qxString speed = FormatString("%.0f", car.GetVelocity().Length() * kSpeedScale);
-        batch.DrawTextAligned(speed, large, 0, {kDialCentre - large->GetTextWidth(speed) / 2.0f, -(kDialCentre + height)},
+        batch.DrawTextAligned(speed, large, 0,
+                              {kDialCentre - large->GetTextWidth(speed) / 2.0f, -(kDialCentre + height)},
                               qxAnchorBottom, kWhite, alpha, true);
 
         qxLanguageList& languages = m_services.engine->GetLanguages();

@@ -6,11 +6,11 @@
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxTargetMessage.h"
 #include "vehicles/qxCamMode.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxEntityKilled.h"
-#include "effects/qxGameMessages.h"
 
 #include <algorithm>
 

@@ -9,6 +9,7 @@
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxTargetMessage.h"
 #include "physics/qxPhysicsBox.h"
 #include "physics/qxPhysicsMessages.h"
@@ -17,7 +18,6 @@
 #include "vehicles/qxCarFrame.h"
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarType.h"
-#include "effects/qxGameMessages.h"
 #include "world/qxNavigationGraph.h"
 #include "world/qxWorld.h"
 

@@ -134,8 +134,8 @@ void qxWorldPedWeapons::EjectShell(const qxVector3& position, const qxQuaternion
     m_shells.Spawn(position, orientation, velocity, spin, nullptr);
 }
 
-void qxWorldPedWeapons::LaunchRocket(const qxPhysicsObject* owner, const qxVector3& start,
-                                     const qxVector3& direction, int32_t target)
+void qxWorldPedWeapons::LaunchRocket(const qxPhysicsObject* owner, const qxVector3& start, const qxVector3& direction,
+                                     int32_t target)
 {
     if (m_rockets != nullptr)
         m_rockets->SpawnHoming(owner, start, direction, 0.0f, target);
@@ -290,8 +290,7 @@ void qxScriptPed::OnSceneAdd()
     groundFollowing = 0;
     m_contactTimer = RandomFloat(-1.0f, 0.0f);
     m_fleeCount = 0;
-    if (m_gunSound == nullptr && services.audio != nullptr && GetType() != nullptr &&
-        !GetType()->gunFireSounds.empty())
+    if (m_gunSound == nullptr && services.audio != nullptr && GetType() != nullptr && !GetType()->gunFireSounds.empty())
     {
         const std::vector<qxString>& sounds = GetType()->gunFireSounds;
         m_gunSound =
@@ -603,8 +602,8 @@ void qxScriptPed::FollowTarget(float step)
                 qxVector3 towards = target.position - eye;
                 if (towards.LengthSq() > 1e-8f)
                     towards.Normalize();
-                targetVisible = m_weapons == nullptr || m_weapons->CanSee(eye, towards, target.geometry, &GetBox(),
-                                                                          false, kSightLength)
+                targetVisible = m_weapons == nullptr ||
+                                        m_weapons->CanSee(eye, towards, target.geometry, &GetBox(), false, kSightLength)
                                     ? 1
                                     : 0;
             }
@@ -811,8 +810,8 @@ void qxScriptPed::OnVisTest(qxVisTestPayload& test, const qxMessageContext&)
 
 void qxScriptPed::SubmitShadow()
 {
-    const bool flashing = std::any_of(Mounts().begin(), Mounts().end(),
-                                      [](const WeaponMount& mount) { return mount.ready != 0; });
+    const bool flashing =
+        std::any_of(Mounts().begin(), Mounts().end(), [](const WeaponMount& mount) { return mount.ready != 0; });
     if (!flashing)
     {
         qxSmartPed::SubmitShadow();

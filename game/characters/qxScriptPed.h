@@ -81,8 +81,7 @@ class qxWorldPedWeapons : public qxScriptPedWeapons
         : m_bullets(bullets), m_shells(shells), m_rockets(rockets), m_viewRay(std::move(viewRay))
     {
     }
-    void FireBullet(int32_t attacker, const qxVector3& start, const qxVector3& direction,
-                    float damageScale) override;
+    void FireBullet(int32_t attacker, const qxVector3& start, const qxVector3& direction, float damageScale) override;
     void EjectShell(const qxVector3& position, const qxQuaternion& orientation, const qxVector3& velocity,
                     const qxVector3& spin) override;
     void LaunchRocket(const qxPhysicsObject* owner, const qxVector3& start, const qxVector3& direction,

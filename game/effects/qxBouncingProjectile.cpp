@@ -33,8 +33,7 @@ qxString ChooseHitSound(const qxString& pattern, const qxString& fallback)
     return files[static_cast<size_t>(RandomInt15()) % files.size()];
 }
 
-qxBouncingProjectile::qxBouncingProjectile(qxBouncingProjectilePool& pool, const Shape& shape,
-                                           const qxString& hitSound)
+qxBouncingProjectile::qxBouncingProjectile(qxBouncingProjectilePool& pool, const Shape& shape, const qxString& hitSound)
     : m_pool(pool), m_shape(shape), m_sphere(std::make_unique<qxPhysicsSphere>(shape.radius))
 {
     QX_REGISTER_MESSAGE(qxGameReset::kMessageId, OnGameReset);

@@ -62,7 +62,7 @@ class qxBouncingProjectile : public qxMessageReceiver, public qxPooledEntity
     // Clears what a kind keeps of its previous flight; Spawn calls it before the object enters the world.
     virtual void Reset() {}
 
-    int32_t owner = 0; // handle of the thrower or dropper; 0 for none
+    int32_t owner = 0;             // handle of the thrower or dropper; 0 for none
     float timeSinceContact = 1.0f; // seconds
     float fuse = 0.0f;             // seconds left before it goes off by itself
     float reserved = 0.0f;         // handed to Spawn by the thrower, not read

@@ -86,8 +86,8 @@ void qxBullet::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
     // The shooter may have gone since it fired: the bullet then ignores nothing.
     m_attackerGeometry = nullptr;
     qxGetGeometry shooter;
-    if (qxEntityManager* const manager = GetManager(); manager != nullptr && attacker != 0 &&
-                                                       manager->SendGetGeometry(attacker, &shooter, 0) != 0)
+    if (qxEntityManager* const manager = GetManager();
+        manager != nullptr && attacker != 0 && manager->SendGetGeometry(attacker, &shooter, 0) != 0)
         m_attackerGeometry = shooter.object;
 
     m_hitGeometry = nullptr;

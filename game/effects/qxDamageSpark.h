@@ -25,9 +25,9 @@ class qxDamageSpark : public qxTypedObject, public qxMessageReceiver, public qxP
     QX_DECLARE_MESSAGE_MAP(qxDamageSpark, qxMessageReceiver)
 
   public:
-    static constexpr float kLife = 5.0f;   // seconds
-    static constexpr float kDrag = 0.1f;   // of the velocity, per second
-    static constexpr float kFall = 98.1f;  // units per second squared
+    static constexpr float kLife = 5.0f;     // seconds
+    static constexpr float kDrag = 0.1f;     // of the velocity, per second
+    static constexpr float kFall = 98.1f;    // units per second squared
     static constexpr float kSpinRate = 5.0f; // radians per second of a unit spin component
 
     explicit qxDamageSpark(qxDamageSparkPool& pool);

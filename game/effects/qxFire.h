@@ -27,10 +27,10 @@ class qxFire : public qxMessageReceiver, public qxPooledEntity
 
     explicit qxFire(qxFirePool& pool);
 
-    int32_t attacker = 0;   // handle; 0 for none
-    int32_t entity = 0;     // handle of what burns; 0 for a fire at a fixed place
-    qxVector3 position;     // in the entity's frame when stuck to one, else the world position
-    float life = 0.0f;      // seconds left
+    int32_t attacker = 0;    // handle; 0 for none
+    int32_t entity = 0;      // handle of what burns; 0 for a fire at a fixed place
+    qxVector3 position;      // in the entity's frame when stuck to one, else the world position
+    float life = 0.0f;       // seconds left
     float damageRate = 0.0f; // damage per second / 10
     float emissionClock = 0.0f;
     // Where it burned last: an entity that goes away leaves its fire burning there.

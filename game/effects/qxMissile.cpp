@@ -28,7 +28,7 @@ namespace
 
 constexpr float kConeCosine = 0.5f; // 60 degrees
 
-const qxGuidedProjectilePool::Traits kMissileTraits{qxExplosionMissile, 10500.0f, true, false,
+const qxGuidedProjectilePool::Traits kMissileTraits{qxExplosionMissile,      10500.0f,           true, false,
                                                     u"Models\\HMissile.QXM", u"Missile_Loop.WAV"};
 const qxGuidedProjectilePool::Traits kRocketTraits{qxExplosionRocket, 50.0f, false, true, u"Models\\Rocket.QXM",
                                                    u"Rocket_Loop.WAV"};
@@ -251,7 +251,8 @@ qxGuidedProjectile* qxGuidedProjectilePool::Launch(const qxPhysicsObject* owner,
     object->direction.Normalize();
     object->speed = ClampSpawnSpeed(speed);
     object->exploded = false;
-    object->fuel = qxGuidedProjectile::kFuel + RandomFloat(-qxGuidedProjectile::kFuelSpread, qxGuidedProjectile::kFuelSpread);
+    object->fuel =
+        qxGuidedProjectile::kFuel + RandomFloat(-qxGuidedProjectile::kFuelSpread, qxGuidedProjectile::kFuelSpread);
     object->target = target;
     if (object->m_loop != nullptr)
     {

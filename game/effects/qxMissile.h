@@ -113,10 +113,10 @@ class qxGuidedProjectilePool
     // What tells the twins apart.
     struct Traits
     {
-        int32_t explosion = 0;        // explosion kind
-        float damage = 0.0f;          // to what it hits
+        int32_t explosion = 0; // explosion kind
+        float damage = 0.0f;   // to what it hits
         bool passesPedestrians = false;
-        bool turnsOnlyAhead = false;  // turns only toward aim points within 60 degrees
+        bool turnsOnlyAhead = false; // turns only toward aim points within 60 degrees
         const char16_t* mesh = u"";
         const char16_t* loop = u"";
     };
@@ -130,9 +130,8 @@ class qxGuidedProjectilePool
     // come from another machine: a point or direction that is not finite, out of reach or zero is refused (0
     // and nothing spawned, one log line); the speed is cut to the spawn limits. The shooter's geometry may be
     // null. Its handle.
-    int32_t SpawnAlongLine(const qxPhysicsObject* owner, const qxVector3& guideOrigin,
-                           const qxVector3& guideDirection, const qxVector3& start, const qxVector3& direction,
-                           float speed);
+    int32_t SpawnAlongLine(const qxPhysicsObject* owner, const qxVector3& guideOrigin, const qxVector3& guideDirection,
+                           const qxVector3& start, const qxVector3& direction, float speed);
     // Homing on the target; the guide line is the launch line, so without a target (0, or one that stops
     // answering) it flies straight on.
     int32_t SpawnHoming(const qxPhysicsObject* owner, const qxVector3& start, const qxVector3& direction, float speed,

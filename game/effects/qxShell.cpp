@@ -136,7 +136,8 @@ void qxShellPool::LoadAssets()
     qxArray<qxString> files = ListFilesArray(u"Audio\\Shell*.WAV");
     for (int32_t i = 0; i < kSoundSlots; ++i)
     {
-        const qxString name = files.count > 0 ? qxString(u"Audio\\") + files[i % files.count] : qxString(u"Audio\\Shell.WAV");
+        const qxString name =
+            files.count > 0 ? qxString(u"Audio\\") + files[i % files.count] : qxString(u"Audio\\Shell.WAV");
         qxSoundInstance* const sound = m_services.audio->CreateSound(name, true, false, false);
         if (sound == nullptr)
             continue;

@@ -49,13 +49,13 @@ class qxShell : public qxMessageReceiver, public qxPooledEntity
     QX_DECLARE_MESSAGE_MAP(qxShell, qxMessageReceiver)
 
   public:
-    static constexpr float kLife = 30.0f;        // seconds
+    static constexpr float kLife = 30.0f;          // seconds
     static constexpr float kKeepOutOfView = 25.0f; // life left above which a shell out of view is kept
-    static constexpr uint8_t kSoundPending = 1;  // no bounce sound played yet
+    static constexpr uint8_t kSoundPending = 1;    // no bounce sound played yet
     static constexpr uint8_t kHoldsSensor = 2;
     static constexpr float kBounceDamping = 0.5f;
-    static constexpr float kBouncePush = 1.1f;   // times the penetration
-    static constexpr float kRestSpeedSq = 0.5f;  // squared speed below which a shell stops bouncing
+    static constexpr float kBouncePush = 1.1f;  // times the penetration
+    static constexpr float kRestSpeedSq = 0.5f; // squared speed below which a shell stops bouncing
 
     explicit qxShell(qxShellPool& pool);
 

@@ -16,7 +16,8 @@ int32_t SendTargetMessage(qxEntityManager* manager, int32_t handle, qxTargetMess
     return SendToHandle(manager, handle, qxTargetMessage::kMessageId, payload, extra);
 }
 
-qxTargetSeeker::qxTargetSeeker(qxPhysicsWorld* world) : m_sphere(std::make_unique<qxPhysicsSphere>(1.0f)), m_world(world)
+qxTargetSeeker::qxTargetSeeker(qxPhysicsWorld* world)
+    : m_sphere(std::make_unique<qxPhysicsSphere>(1.0f)), m_world(world)
 {
     QX_REGISTER_MESSAGE(qxContact, OnContact);
     m_sphere->SetOwner(this);

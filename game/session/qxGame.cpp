@@ -16,13 +16,13 @@
 #include "core/qxSpriteBatch.h"
 #include "core/qxTexture.h"
 #include "core/qxVideoDevice.h"
+#include "effects/qxGameMessages.h"
 #include "render/qxShader.h"
 #include "render/qxShaderParams.h"
+#include "session/qxGameWorld.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxWorld.h"
 #include "world/qxWorldGeometry.h"
-#include "effects/qxGameMessages.h"
-#include "session/qxGameWorld.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,6 +8,8 @@
 #include "core/qxEntityManager.h"
 #include "physics/qxPhysicsWorld.h"
 #include "render/qxSpatial.h"
+#include "session/qxGame.h"
+#include "session/qxGameWorld.h"
 #include "vehicles/qxCameraFile.h"
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarBoost.h"
@@ -15,8 +17,6 @@
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxAtomicFile.h"
 #include "world/qxEnvironment.h"
-#include "session/qxGame.h"
-#include "session/qxGameWorld.h"
 #include "world/qxWorldRender.h"
 
 #include <algorithm>

@@ -11,10 +11,10 @@
 #include "net/qxNetClient.h"
 #include "net/qxNetServer.h"
 #include "physics/qxPhysicsWorld.h"
-#include "vehicles/qxEntityCamera.h"
-#include "world/qxEnvironment.h"
 #include "session/qxGameFrontEnd.h"
 #include "session/qxGameInput.h"
+#include "vehicles/qxEntityCamera.h"
+#include "world/qxEnvironment.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldRender.h"
 

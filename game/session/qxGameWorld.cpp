@@ -345,8 +345,8 @@ void qxGameWorld::CreateSharedObjects()
     m_mines = std::make_unique<qxBouncingProjectilePool>(*m_entities, projectiles, Bouncing::Mine);
     m_missiles = std::make_unique<qxGuidedProjectilePool>(*m_entities, projectiles, Guided::Missile);
     m_rockets = std::make_unique<qxGuidedProjectilePool>(*m_entities, projectiles, Guided::Rocket);
-    m_pedWeapons = std::make_unique<qxWorldPedWeapons>(*m_bullets, *m_shells, m_rockets.get(),
-                                                       [this] { return GetViewRay(); });
+    m_pedWeapons =
+        std::make_unique<qxWorldPedWeapons>(*m_bullets, *m_shells, m_rockets.get(), [this] { return GetViewRay(); });
     m_carWeapons = std::make_unique<qxCarWeaponPools>(*m_entities);
     // The weapons ask the world at each fire whether this machine hosts.
     m_network = std::make_unique<qxGameWorldNetwork>(this);
@@ -354,8 +354,8 @@ void qxGameWorld::CreateSharedObjects()
         return std::make_unique<qxCarMine>(qxCarMineServices{m_network.get(), &m_video, audio, m_mines.get()});
     });
     m_carWeapons->AddKind(qxCarMiniGun::kTypeId, [this, audio] {
-        return std::make_unique<qxCarMiniGun>(qxCarMiniGunServices{m_network.get(), &m_video, audio, &m_world,
-                                                                   m_bullets.get(), m_shells.get()});
+        return std::make_unique<qxCarMiniGun>(
+            qxCarMiniGunServices{m_network.get(), &m_video, audio, &m_world, m_bullets.get(), m_shells.get()});
     });
     auto flameModel = std::make_shared<qxCarFlamerModel>(&m_video, &m_world);
     m_carWeapons->AddKind(qxCarFlamer::kTypeId, [this, audio, physics, flameModel] {

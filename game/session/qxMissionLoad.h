@@ -37,8 +37,7 @@ class qxMissionLoad
 
     // The root must outlive the load; the services are the scripts' (the session keeps them; without any the
     // load fails where the session would be made).
-    qxMissionLoad(qxGameWorld& world, qxScriptServices* services, const qxString& scriptPath,
-                  const qxString& cityFile);
+    qxMissionLoad(qxGameWorld& world, qxScriptServices* services, const qxString& scriptPath, const qxString& cityFile);
 
     // One stage. A script that is not there fails the first stage when checkScript (a network client gets its
     // mission's objects from the host and checks nothing).

@@ -11,6 +11,7 @@
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "effects/qxExplosion.h"
+#include "effects/qxGameMessages.h"
 #include "net/qxNetAllowList.h"
 #include "physics/qxPhysicsMessages.h"
 #include "physics/qxPhysicsSphere.h"
@@ -27,7 +28,6 @@
 #include "vehicles/qxPickupProfile.h"
 #include "vehicles/qxScriptNetwork.h"
 #include "vehicles/qxWireFields.h"
-#include "effects/qxGameMessages.h"
 #include "world/qxWorldModel.h"
 #include "world/qxWorldObject.h"
 

@@ -12,6 +12,7 @@
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "effects/qxDamageMessage.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxTargetMessage.h"
 #include "physics/qxPhysicsBox.h"
 #include "physics/qxPhysicsMessages.h"
@@ -32,7 +33,6 @@
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxCarWeapon.h"
 #include "vehicles/qxScriptNetwork.h"
-#include "effects/qxGameMessages.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorld.h"
 

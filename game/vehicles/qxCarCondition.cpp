@@ -46,7 +46,8 @@ void qxCarCondition::KickSteering(float acrossShare, float upShare, float alongS
 {
     m_impactJolt += acrossShare * amount * kAcrossKick;
     const float s = m_impactJolt > 0.0f ? 1.0f : (m_impactJolt < 0.0f ? -1.0f : 0.0f);
-    m_impactJolt += std::fabs(upShare) * s * amount * kUpAndAlongKick + std::fabs(alongShare) * s * amount * kUpAndAlongKick;
+    m_impactJolt +=
+        std::fabs(upShare) * s * amount * kUpAndAlongKick + std::fabs(alongShare) * s * amount * kUpAndAlongKick;
     m_impactJolt = Clamp(m_impactJolt, -kMostKick, kMostKick);
 }
 

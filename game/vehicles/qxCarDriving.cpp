@@ -242,7 +242,8 @@ float qxCar::SteerLimit(const qxVector3& localVelocity) const
 float qxCar::GetEngineRpm(int32_t g) const
 {
     const qxCarFrame frame = qxCarFrame::FromQuaternion(GetOrientation());
-    const float factor = GetGearRatio(g) * m_type.settings.differentialRatio * 60.0f / (2.0f * std::numbers::pi_v<float>);
+    const float factor =
+        GetGearRatio(g) * m_type.settings.differentialRatio * 60.0f / (2.0f * std::numbers::pi_v<float>);
     float sum = 0.0f;
     for (size_t i = 0; i < wheels.size(); ++i)
     {

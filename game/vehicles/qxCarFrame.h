@@ -29,7 +29,8 @@ struct qxCarFrame
     {
         qxMatrix3 m;
         m.SetQuaternion(q);
-        return {{m.m[0][0], m.m[0][1], m.m[0][2]}, {m.m[1][0], m.m[1][1], m.m[1][2]}, {m.m[2][0], m.m[2][1], m.m[2][2]}};
+        return {
+            {m.m[0][0], m.m[0][1], m.m[0][2]}, {m.m[1][0], m.m[1][1], m.m[1][2]}, {m.m[2][0], m.m[2][1], m.m[2][2]}};
     }
     qxQuaternion ToQuaternion() const
     {
@@ -44,10 +45,7 @@ struct qxCarFrame
     qxVector3 Forward() const { return z.Negated(); }
 
     // The rotation whose rows, given in this frame, are the rows of local (local applied in the car's frame).
-    qxCarFrame Turned(const qxCarFrame& local) const
-    {
-        return {ToWorld(local.x), ToWorld(local.y), ToWorld(local.z)};
-    }
+    qxCarFrame Turned(const qxCarFrame& local) const { return {ToWorld(local.x), ToWorld(local.y), ToWorld(local.z)}; }
     // Turned about its own y axis so that the nose swings towards +x by the angle.
     qxCarFrame Yawed(float angle) const { return Turned(Yaw(angle)); }
     static qxCarFrame Yaw(float angle)

@@ -5,6 +5,7 @@
 #include "base/qxLog.h"
 #include "base/qxMatrix.h"
 #include "core/qxEntityManager.h"
+#include "effects/qxGameMessages.h"
 #include "physics/qxRigidBody.h"
 #include "vehicles/qxCamMode.h"
 #include "vehicles/qxCarBoost.h"
@@ -18,7 +19,6 @@
 #include "vehicles/qxEntityCamera.h"
 #include "vehicles/qxEntityKilled.h"
 #include "vehicles/qxScriptNetwork.h"
-#include "effects/qxGameMessages.h"
 #include "world/qxNavigationGraph.h"
 #include "world/qxWorldGlobals.h"
 

@@ -121,8 +121,9 @@ void qxCar::OnVisTest(qxVisTestPayload& test, const qxMessageContext&)
         return;
     }
     const qxBox box = m_box->GetBounds();
-    const bool inView = (box.centre - test.camera->frustum.position).Length() <= box.halfExtents.Length() + kViewMargin &&
-                        test.camera->frustum.IntersectsBox(box);
+    const bool inView =
+        (box.centre - test.camera->frustum.position).Length() <= box.halfExtents.Length() + kViewMargin &&
+        test.camera->frustum.IntersectsBox(box);
     test.visible = inView ? 1 : 0;
     if (inView && follow && m_condition.GetHealth() != 0.0f)
     {

@@ -5,8 +5,8 @@
 #include "base/qxLog.h"
 #include "core/qxAudioDevice.h"
 #include "core/qxEntityManager.h"
-#include "vehicles/qxCar.h"
 #include "effects/qxGameMessages.h"
+#include "vehicles/qxCar.h"
 
 qxCarRock::qxCarRock(qxAudioDevice* audio) : qxCarSpecial(nullptr), m_audio(audio)
 {

@@ -6,10 +6,10 @@
 #include "vehicles/qxCarTypeTable.h"
 
 #include "base/qxFileSystem.h"
-#include "base/qxMemoryWriter.h"
 #include "base/qxFormat.h"
 #include "base/qxLog.h"
 #include "base/qxMatrix.h"
+#include "base/qxMemoryWriter.h"
 #include "base/qxStream.h"
 #include "core/qxAudioDevice.h"
 #include "core/qxVideoDevice.h"

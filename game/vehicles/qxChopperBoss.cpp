@@ -13,6 +13,7 @@
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "effects/qxDamageMessage.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxMissile.h"
 #include "effects/qxParticle.h"
 #include "effects/qxTargetMessage.h"
@@ -23,7 +24,6 @@
 #include "vehicles/qxBossMessages.h"
 #include "vehicles/qxEntityKilled.h"
 #include "vehicles/qxScriptNetwork.h"
-#include "effects/qxGameMessages.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldGlobals.h"
 

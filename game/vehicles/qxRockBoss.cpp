@@ -11,6 +11,7 @@
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
+#include "effects/qxGameMessages.h"
 #include "physics/qxPhysicsMessages.h"
 #include "physics/qxPhysicsSphere.h"
 #include "physics/qxPhysicsWorld.h"
@@ -19,7 +20,6 @@
 #include "render/qxMeshInstance.h"
 #include "vehicles/qxBossMessages.h"
 #include "vehicles/qxScriptNetwork.h"
-#include "effects/qxGameMessages.h"
 #include "world/qxVisibilityGrid.h"
 
 #include <algorithm>

@@ -62,7 +62,7 @@ class qxWorldObject : public qxMessageReceiver
     // Transposed, the layout in which the world block's "World" parameter takes it.
     qxMatrix transform;
     qxBox worldBox{};
-    uint8_t hidden = 0; // never drawn; culled from collision passes
+    uint8_t hidden = 0;    // never drawn; culled from collision passes
     uint8_t takenOver = 0; // a pickup stands for it
     uint8_t unused = 0;
     uint8_t far = 0; // a loose object beyond its detail distance

@@ -10,11 +10,11 @@
 
 #include "base/qxMath.h"
 #include "base/qxVector3.h"
+#include "core/qxDepthStencil.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
-#include "core/qxTypedObject.h"
-#include "core/qxDepthStencil.h"
 #include "core/qxTexture.h"
+#include "core/qxTypedObject.h"
 #include "core/qxVertexDeclaration.h"
 
 #include <cstddef>

@@ -164,11 +164,12 @@ TEST_F(SampleFolderTest, TexturesLoadInTheirFormatsWithTheirMipmaps)
         const char16_t* name;
         int32_t format;
         int32_t levels;
-    } textures[] = {
-        {u"Console.QXT", qxFormatA8R8G8B8, 1}, {u"Road.QXT", qxFormatR8G8B8, 7}, {u"Spark.QXT", qxFormatA8R8G8B8, 1},
-        {u"Sign.QXT", qxFormatDXT1, 5},        {u"Logo.QXT", qxFormatR8G8B8, 1}, {u"Mouse.QXT", qxFormatA8R8G8B8, 1},
-        {u"Slider.QXT", qxFormatA8R8G8B8, 1},  {u"Box.QXT", qxFormatR8G8B8, 6},  {u"Body.QXT", qxFormatR8G8B8, 5},
-        {u"Building.QXT", qxFormatR8G8B8, 8},  {u"MapMask.QXT", qxFormatA8R8G8B8, 8}};
+    } textures[] = {{u"Console.QXT", qxFormatA8R8G8B8, 1}, {u"Road.QXT", qxFormatR8G8B8, 7},
+                    {u"Spark.QXT", qxFormatA8R8G8B8, 1},   {u"Sign.QXT", qxFormatDXT1, 5},
+                    {u"Logo.QXT", qxFormatR8G8B8, 1},      {u"Mouse.QXT", qxFormatA8R8G8B8, 1},
+                    {u"Slider.QXT", qxFormatA8R8G8B8, 1},  {u"Box.QXT", qxFormatR8G8B8, 6},
+                    {u"Body.QXT", qxFormatR8G8B8, 5},      {u"Building.QXT", qxFormatR8G8B8, 8},
+                    {u"MapMask.QXT", qxFormatA8R8G8B8, 8}};
     for (const auto& texture : textures)
     {
         std::unique_ptr<qxTexture> handle(device.GetTexture(texture.name));

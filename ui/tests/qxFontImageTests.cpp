@@ -184,8 +184,8 @@ TEST(FontImage, UsedExtentIsOnePastTheLastInkAndNeverEmpty)
 }
 
 // Glyph-like ink (solid discs with soft rims, hard-edged strokes, lone faint texels) on images of odd sizes: the blur
-// and the glow skip clear and solid areas, work in runs and (the glow) on several threads, and must still give every texel the plain forms give, for
-// whole, fractional and sub-pixel radii and for blurs of one and more passes.
+// and the glow skip clear and solid areas, work in runs and (the glow) on several threads, and must still give every
+// texel the plain forms give, for whole, fractional and sub-pixel radii and for blurs of one and more passes.
 TEST(FontImage, BlurAndGlowGiveThePlainFormsResultsTexelForTexel)
 {
     std::mt19937 random(20261214u);

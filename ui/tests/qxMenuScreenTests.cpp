@@ -69,10 +69,17 @@ TEST_F(qxMenuScreenTest, UpAndDownSkipWidgetsThatRefuseAndWrap)
         int32_t expected;
     };
     const Case cases[] = {
-        {"EEE", 0, qxKeyUp, 2},  {"EEE", 2, qxKeyDown, 0},  {"EDUE", 0, qxKeyDown, 3}, {"EDUE", 3, qxKeyUp, 0},
-        {"DEED", 1, qxKeyUp, 2}, {"DEED", 2, qxKeyDown, 1}, {"E", 0, qxKeyDown, 0},
+        {"EEE", 0, qxKeyUp, 2},
+        {"EEE", 2, qxKeyDown, 0},
+        {"EDUE", 0, qxKeyDown, 3},
+        {"EDUE", 3, qxKeyUp, 0},
+        {"DEED", 1, qxKeyUp, 2},
+        {"DEED", 2, qxKeyDown, 1},
+        {"E", 0, qxKeyDown, 0},
         // Initial indices with no widget are kept as given and the keys move on from them.
-        {"EEE", 9, qxKeyDown, 1}, {"EEE", -1, qxKeyUp, 1}, {"EEE", INT32_MAX, qxKeyDown, 2},
+        {"EEE", 9, qxKeyDown, 1},
+        {"EEE", -1, qxKeyUp, 1},
+        {"EEE", INT32_MAX, qxKeyDown, 2},
         {"EEE", INT32_MIN, qxKeyUp, 0},
     };
     for (const Case& c : cases)

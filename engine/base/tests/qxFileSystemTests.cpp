@@ -464,7 +464,9 @@ TEST(qxPackStream, StepsBackAfterSmallAndLargeReads)
     const std::vector<uint8_t> data = Varied(60000, 7);
     ASSERT_TRUE(WriteZip("Data.QXP", {{"Deflated.BIN", data, true}, {"Stored.BIN", data, false}}));
     qxPackSource pack(u"Data.QXP");
-    const auto at = [&](int32_t offset) { return std::vector<uint8_t>(data.begin() + offset, data.begin() + offset + 4); };
+    const auto at = [&](int32_t offset) {
+        return std::vector<uint8_t>(data.begin() + offset, data.begin() + offset + 4);
+    };
     for (const char16_t* name : {u"Deflated.BIN", u"Stored.BIN"})
     {
         const std::unique_ptr<qxStream> stream = pack.Open(name);

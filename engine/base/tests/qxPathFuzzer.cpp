@@ -38,8 +38,8 @@ void MakeGameFolder(const std::filesystem::path& root)
 // A name the system takes for a file in one folder.
 bool IsFileName(const std::string& name)
 {
-    return !name.empty() && name.size() <= 255 && name != "." && name != ".." &&
-           name.find('/') == std::string::npos && name.find('\0') == std::string::npos;
+    return !name.empty() && name.size() <= 255 && name != "." && name != ".." && name.find('/') == std::string::npos &&
+           name.find('\0') == std::string::npos;
 }
 
 qxString PathFromBytes(const uint8_t* data, size_t size)

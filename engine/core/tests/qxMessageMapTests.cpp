@@ -321,7 +321,8 @@ TEST(qxMessageMap, ATypedHandlerHearsOnlyARecordOfItsOwnSize)
         // A dropped record still counts as handled: the class has a handler for the id.
         EXPECT_EQ(object.Handle(c.id, c.payload, c.size, 3), 1);
         if (c.heard == nullptr)
-            EXPECT_TRUE(object.calls.empty()) << ToUtf8(GetMessageName(c.id)) << " of " << c.size << " bytes reached it";
+            EXPECT_TRUE(object.calls.empty())
+                << ToUtf8(GetMessageName(c.id)) << " of " << c.size << " bytes reached it";
         else
             EXPECT_EQ(object.calls, std::vector<std::string>{c.heard}) << ToUtf8(GetMessageName(c.id)) << " " << c.size;
     }

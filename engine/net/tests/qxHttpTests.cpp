@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <functional>
 #include <string>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace

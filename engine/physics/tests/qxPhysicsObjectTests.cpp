@@ -92,8 +92,8 @@ TEST(PhysicsObject, PairFilterIsSymmetricAndFollowsItsRules)
         bool collide;
     };
     const Case cases[] = {
-        {Kind::Probe, Body::None, Kind::Normal, Body::None, true},         // a ray against a static building
-        {Kind::Normal, Body::None, Kind::Normal, Body::None, false},       // two static buildings
+        {Kind::Probe, Body::None, Kind::Normal, Body::None, true},           // a ray against a static building
+        {Kind::Normal, Body::None, Kind::Normal, Body::None, false},         // two static buildings
         {Kind::Normal, Body::Disabled, Kind::Normal, Body::Disabled, false}, // both asleep
         {Kind::Normal, Body::Enabled, Kind::Normal, Body::None, true},
         {Kind::OneWay, Body::Enabled, Kind::OneWay, Body::Enabled, false}, // one-way pairs never collide
@@ -230,19 +230,49 @@ TEST(PhysicsObject, ValuesOdeWouldAbortOnAreRefusedWithALogLine)
     qxRigidBody body(world);
     const Case cases[] = {
         {"negative sphere", [] { qxPhysicsSphere s(-1.0f); }},
-        {"negative box", [] { qxPhysicsBox b({-1, 1, 1}); }},
+        {"negative box",
+         [] {
+             qxPhysicsBox b({-1, 1, 1});
+         }},
         {"zero plane normal", [] { qxPhysicsPlane p(0, 0, 0, 1); }},
-        {"zero ray direction", [&] { ray.Set({0, 0, 0}, {0, 0, 0}); }},
-        {"zero quaternion", [&] { box.SetOrientation({0, 0, 0, 0}); }},
-        {"NaN position", [&] { box.SetPosition({nan, 0, 0}); }},
+        {"zero ray direction",
+         [&] {
+             ray.Set({0, 0, 0}, {0, 0, 0});
+         }},
+        {"zero quaternion",
+         [&] {
+             box.SetOrientation({0, 0, 0, 0});
+         }},
+        {"NaN position",
+         [&] {
+             box.SetPosition({nan, 0, 0});
+         }},
         {"NaN radius", [&] { ray.SetRadius(nan); }},
-        {"NaN half extents", [&] { box.SetHalfExtents({nan, 1, 1}); }},
-        {"offset of a plane", [&] { plane.SetOffsetPosition({1, 0, 0}); }},
-        {"space too deep", [] { qxPhysicsSpace s({{}, {1, 1, 1}}, 40); }},
-        {"zero body quaternion", [&] { body.SetOrientation({0, 0, 0, 0}); }},
+        {"NaN half extents",
+         [&] {
+             box.SetHalfExtents({nan, 1, 1});
+         }},
+        {"offset of a plane",
+         [&] {
+             plane.SetOffsetPosition({1, 0, 0});
+         }},
+        {"space too deep",
+         [] {
+             qxPhysicsSpace s({{}, {1, 1, 1}}, 40);
+         }},
+        {"zero body quaternion",
+         [&] {
+             body.SetOrientation({0, 0, 0, 0});
+         }},
         {"zero mass", [&] { body.SetMass(0.0f); }},
-        {"flat inertia", [&] { body.SetBoxInertia({1, 0, 0}); }},
-        {"NaN force", [&] { body.AddForce({nan, 0, 0}); }},
+        {"flat inertia",
+         [&] {
+             body.SetBoxInertia({1, 0, 0});
+         }},
+        {"NaN force",
+         [&] {
+             body.AddForce({nan, 0, 0});
+         }},
     };
     for (const Case& c : cases)
     {

@@ -31,8 +31,7 @@ struct Crate
     qxRigidBody body;
     TestOwner owner;
 
-    Crate(qxPhysicsWorld& world, const qxVector3& position, float mass = 10.0f)
-        : box({0.5f, 0.5f, 0.5f}), body(world)
+    Crate(qxPhysicsWorld& world, const qxVector3& position, float mass = 10.0f) : box({0.5f, 0.5f, 0.5f}), body(world)
     {
         body.SetMass(mass);
         body.SetBoxInertia({0.5f, 0.5f, 0.5f});
@@ -172,7 +171,7 @@ TEST(PhysicsWorld, NonFiniteValuesAreRestoredWithoutAbort)
         qxPhysicsPlane ground(0, 1, 0, 0);
         ground.AddToWorld(*world);
         Crate guarded(*world, {0, 3, 0});
-        Crate fresh(*world, {5, 3, 0});   // guarded, nothing saved yet
+        Crate fresh(*world, {5, 3, 0}); // guarded, nothing saved yet
         Crate unguarded(*world, {-5, 3, 0});
         guarded.body.SetGuarded(true);
         for (Crate* crate : {&guarded, &fresh, &unguarded})
@@ -1036,10 +1035,14 @@ TEST(PhysicsWorld, HandlersMayDestroyEitherSideOfThePairTheyAreToldAbout)
         bool withWorld;
     };
     const Case cases[] = {
-        {"cull, self", qxCollisionCull, false, true},    {"cull, other", qxCollisionCull, true, true},
-        {"collision, self", qxCollision, false, true},   {"collision, other", qxCollision, true, true},
-        {"contact, self", qxContact, false, true},       {"contact, other", qxContact, true, true},
-        {"triangle, self", qxTriangleContact, false, false}, {"triangle, other", qxTriangleContact, true, false},
+        {"cull, self", qxCollisionCull, false, true},
+        {"cull, other", qxCollisionCull, true, true},
+        {"collision, self", qxCollision, false, true},
+        {"collision, other", qxCollision, true, true},
+        {"contact, self", qxContact, false, true},
+        {"contact, other", qxContact, true, true},
+        {"triangle, self", qxTriangleContact, false, false},
+        {"triangle, other", qxTriangleContact, true, false},
         {"triangle in a pass", qxTriangleContact, true, true},
     };
     // The owner and its geometry go together, as when a game object deletes itself.

@@ -62,10 +62,7 @@ class qxProgramFiles : public ::testing::Test
         m_programs.GetShaderFolders().AddSearchFolder(u"Shaders");
         m_programs.ForgetFailures();
     }
-    void TearDown() override
-    {
-        m_programs.ForgetFailures();
-    }
+    void TearDown() override { m_programs.ForgetFailures(); }
 
     std::unique_ptr<qxShaderDefinition> Parse(const std::string& text)
     {

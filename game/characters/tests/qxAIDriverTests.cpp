@@ -250,8 +250,8 @@ TEST_F(qxAIDriverTest, PedalsEaseOffForTurnsAboveTheSlowSpeed)
         float throttle; // x level 0.5
         float brake;
     };
-    const Case cases[] = {{30.0f, 0.1f, 0.4f, 0.0f}, {30.0f, 0.5f, 0.0f, 1.0f}, {30.0f, 0.25f, 0.0f, 0.5f},
-                          {20.0f, 0.5f, 1.0f, 0.0f}};
+    const Case cases[] = {
+        {30.0f, 0.1f, 0.4f, 0.0f}, {30.0f, 0.5f, 0.0f, 1.0f}, {30.0f, 0.25f, 0.0f, 0.5f}, {20.0f, 0.5f, 1.0f, 0.0f}};
     for (const Case& c : cases)
     {
         const qxPedals pedals = CruisePedals(c.speed, qxAIDriver::kSlowSpeed, c.excess, 0.5f);
@@ -292,11 +292,11 @@ TEST_F(qxAIDriverTest, FiresEachWeaponOnlyWhenItsSituationSuits)
     {
         const char* name;
         int32_t kind;
-        float targetZ;   // relative to the hunter, whose nose points to -z
-        float speed;     // the hunter's, forward
-        bool fired;      //
-        float delay;     // after the update; below 0 when nothing was used
-        Check used;      //
+        float targetZ; // relative to the hunter, whose nose points to -z
+        float speed;   // the hunter's, forward
+        bool fired;    //
+        float delay;   // after the update; below 0 when nothing was used
+        Check used;    //
     };
     const Check rocket = [](qxCarWeapon& w) { return static_cast<qxCarRocket&>(w).GetLaunchCount() > 0; };
     const Check missile = [](qxCarWeapon& w) { return static_cast<qxCarMissile&>(w).launched != 0; };

@@ -10,13 +10,13 @@
 #include "characters/qxPlayer.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
+#include "effects/qxGameMessages.h"
 #include "physics/qxHingeJoint.h"
 #include "physics/qxPhysicsBox.h"
 #include "physics/qxPhysicsMessages.h"
 #include "physics/qxPhysicsSphere.h"
 #include "physics/qxPhysicsWorld.h"
 #include "vehicles/qxEntityCamera.h"
-#include "effects/qxGameMessages.h"
 
 #include <cmath>
 #include <functional>

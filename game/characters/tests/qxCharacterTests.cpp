@@ -15,6 +15,7 @@
 #include "core/qxMessages.h"
 #include "effects/qxDamageMessage.h"
 #include "effects/qxDecalRenderer.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxParticleMakers.h"
 #include "physics/qxPhysicsBox.h"
 #include "physics/qxPhysicsMessages.h"
@@ -23,7 +24,6 @@
 #include "render/qxSkeleton.h"
 #include "vehicles/qxEntityCamera.h"
 #include "vehicles/qxEntityKilled.h"
-#include "effects/qxGameMessages.h"
 #include "world/qxVisibilityGrid.h"
 
 #include <gtest/gtest.h>

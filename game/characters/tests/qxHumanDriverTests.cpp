@@ -61,9 +61,9 @@ class qxHumanDriverTest : public qxCarTest
     {
         // The car and the character are the fixture's: the player's exit must not destroy them.
         player.carHandle = player.characterHandle = 0;
-        for (qxMessageReceiver* object : {static_cast<qxMessageReceiver*>(driver.get()),
-                                          static_cast<qxMessageReceiver*>(&player), static_cast<qxMessageReceiver*>(&camera),
-                                          static_cast<qxMessageReceiver*>(&character)})
+        for (qxMessageReceiver* object :
+             {static_cast<qxMessageReceiver*>(driver.get()), static_cast<qxMessageReceiver*>(&player),
+              static_cast<qxMessageReceiver*>(&camera), static_cast<qxMessageReceiver*>(&character)})
         {
             if (object != nullptr)
                 world->GetEntityManager().RemoveObject(object);
@@ -135,34 +135,71 @@ TEST(qxGearboxTest, TheAutomaticAndManualRules)
         int32_t gear;
     } cases[] = {
         {"automatic, standing, brake held: reverse, the brake drives",
-         {.forwardSpeed = 0.0f, .gear = 1, .gearCount = 5, .brake = 0.7f, .brakeActive = true}, 0.7f, 0.0f, -1},
+         {.forwardSpeed = 0.0f, .gear = 1, .gearCount = 5, .brake = 0.7f, .brakeActive = true},
+         0.7f,
+         0.0f,
+         -1},
         {"automatic, rolling back faster than 5, accelerate: it brakes and keeps the gear",
-         {.forwardSpeed = -8.0f, .gear = -1, .gearCount = 5, .chosenGear = 2, .accelerate = 0.9f,
+         {.forwardSpeed = -8.0f,
+          .gear = -1,
+          .gearCount = 5,
+          .chosenGear = 2,
+          .accelerate = 0.9f,
           .accelerateActive = true},
-         0.0f, 0.9f, -1},
+         0.0f,
+         0.9f,
+         -1},
         {"automatic, rolling forward, accelerate: the chosen gear",
-         {.forwardSpeed = 30.0f, .gear = 1, .gearCount = 5, .chosenGear = 3, .accelerate = 1.0f,
+         {.forwardSpeed = 30.0f,
+          .gear = 1,
+          .gearCount = 5,
+          .chosenGear = 3,
+          .accelerate = 1.0f,
           .accelerateActive = true},
-         1.0f, 0.0f, 3},
+         1.0f,
+         0.0f,
+         3},
         {"automatic, rolling forward fast, brake: it brakes in the chosen gear",
          {.forwardSpeed = 30.0f, .gear = 3, .gearCount = 5, .chosenGear = 3, .brake = 1.0f, .brakeActive = true},
-         0.0f, 1.0f, 3},
+         0.0f,
+         1.0f,
+         3},
         {"automatic, airborne in reverse, accelerate: it brakes",
-         {.onGround = false, .gear = -1, .gearCount = 5, .accelerate = 1.0f, .accelerateActive = true}, 0.0f,
-         1.0f, -1},
+         {.onGround = false, .gear = -1, .gearCount = 5, .accelerate = 1.0f, .accelerateActive = true},
+         0.0f,
+         1.0f,
+         -1},
         {"automatic, disabled: nothing at all",
-         {.enabled = false, .gear = 3, .gearCount = 5, .accelerate = 1.0f, .brake = 1.0f, .accelerateActive = true,
+         {.enabled = false,
+          .gear = 3,
+          .gearCount = 5,
+          .accelerate = 1.0f,
+          .brake = 1.0f,
+          .accelerateActive = true,
           .brakeActive = true},
-         0.0f, 0.0f, 0},
+         0.0f,
+         0.0f,
+         0},
         {"manual: gear up at the top stays at the gear count",
-         {.automatic = false, .gear = 5, .gearCount = 5, .accelerate = 0.5f, .gearUpPressed = true}, 0.5f, 0.0f, 5},
+         {.automatic = false, .gear = 5, .gearCount = 5, .accelerate = 0.5f, .gearUpPressed = true},
+         0.5f,
+         0.0f,
+         5},
         {"manual: gear down from reverse stays at -1",
-         {.automatic = false, .gear = -1, .gearCount = 5, .brake = 0.25f, .gearDownPressed = true}, 0.0f, 0.25f, -1},
+         {.automatic = false, .gear = -1, .gearCount = 5, .brake = 0.25f, .gearDownPressed = true},
+         0.0f,
+         0.25f,
+         -1},
         {"manual: gear up from neutral",
-         {.automatic = false, .gear = 0, .gearCount = 5, .gearUpPressed = true}, 0.0f, 0.0f, 1},
+         {.automatic = false, .gear = 0, .gearCount = 5, .gearUpPressed = true},
+         0.0f,
+         0.0f,
+         1},
         {"manual, disabled: the keys change nothing",
          {.automatic = false, .enabled = false, .gear = 2, .gearCount = 5, .accelerate = 1.0f, .gearUpPressed = true},
-         1.0f, 0.0f, 2},
+         1.0f,
+         0.0f,
+         2},
     };
     for (const Case& c : cases)
     {
@@ -551,8 +588,8 @@ TEST_F(qxHumanDriverTest, TheCarsCheckpointsBecomeTargetsAndTheArrowTurnsToTheNe
         qxVector3 gate;
         bool straight;
     };
-    for (const Case& c : {Case{{0, 0, 0}, true}, Case{{-10, 0, 10}, false}, Case{{0, -5, 10}, true},
-                          Case{{30, 40, -20}, false}})
+    for (const Case& c :
+         {Case{{0, 0, 0}, true}, Case{{-10, 0, 10}, false}, Case{{0, -5, 10}, true}, Case{{30, 40, -20}, false}})
     {
         const qxQuaternion turn = qxHumanDriver::ArrowRotation({0, 0, 10}, qxQuaternion(), c.gate);
         EXPECT_NEAR(turn.x, 0.0f, 1e-5f);

@@ -7,11 +7,11 @@
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "effects/qxDamageMessage.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxTargetMessage.h"
 #include "net/qxServerRouter.h"
 #include "vehicles/qxCamMode.h"
 #include "vehicles/qxEntityKilled.h"
-#include "effects/qxGameMessages.h"
 #include "world/qxVisibilityGrid.h"
 
 #include <gtest/gtest.h>
@@ -119,8 +119,9 @@ class qxPlayerTest : public ::testing::Test
     void TearDown() override
     {
         // The bodies are the fixture's: they leave first, so that the player's exit finds none to destroy.
-        for (qxMessageReceiver* object : {static_cast<qxMessageReceiver*>(&car), static_cast<qxMessageReceiver*>(&character),
-                                          static_cast<qxMessageReceiver*>(&player)})
+        for (qxMessageReceiver* object :
+             {static_cast<qxMessageReceiver*>(&car), static_cast<qxMessageReceiver*>(&character),
+              static_cast<qxMessageReceiver*>(&player)})
             scene.RemoveObject(object);
     }
 

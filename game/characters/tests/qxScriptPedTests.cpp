@@ -67,8 +67,8 @@ class qxRecordingWeapons : public qxScriptPedWeapons
         rockets.push_back(target);
         rocketOwners.push_back(owner);
     }
-    bool CanSee(const qxVector3&, const qxVector3&, qxPhysicsObject* target, const qxPhysicsObject*,
-                bool worldObjects, float length) override
+    bool CanSee(const qxVector3&, const qxVector3&, qxPhysicsObject* target, const qxPhysicsObject*, bool worldObjects,
+                float length) override
     {
         sights.push_back({target, worldObjects, length});
         return seen;

@@ -41,10 +41,7 @@ class qxProjectilePixels : public qxEffectsPixels
         m_bullets.reset();
     }
 
-    bool IsTracer(uint32_t pixel) const
-    {
-        return Channel(pixel, 16) > 0x3F + 150 && Channel(pixel, 8) > 0x3F + 120;
-    }
+    bool IsTracer(uint32_t pixel) const { return Channel(pixel, 16) > 0x3F + 150 && Channel(pixel, 8) > 0x3F + 120; }
 
     qxTestScene m_entities;
     std::unique_ptr<qxBulletPool> m_bullets;
@@ -58,7 +55,8 @@ TEST_F(qxProjectilePixels, ATracerStreakSwingsFromTheMuzzleOntoTheBulletsLine)
     // The gun's muzzle 8 units below the line the bullet really flies, both across the view.
     const qxVector3 line(-20.0f, 4.0f, -40.0f);
     const qxVector3 muzzle(-20.0f, -4.0f, -40.0f);
-    const int32_t handle = m_bullets->SpawnWithTrail(0, line, {1.0f, 0.0f, 0.0f}, muzzle, {1.0f, 0.0f, 0.0f}, true, 1.0f);
+    const int32_t handle =
+        m_bullets->SpawnWithTrail(0, line, {1.0f, 0.0f, 0.0f}, muzzle, {1.0f, 0.0f, 0.0f}, true, 1.0f);
     qxBullet* const bullet = m_bullets->Find(handle);
     ASSERT_NE(bullet, nullptr);
     ASSERT_NE(m_bullets->GetTrail(), nullptr);

@@ -69,8 +69,8 @@ struct qxWall
     {
         entity.On(qxExtDamageMessage::kMessageId, [this](void*, int32_t) { ++damaged; });
         scene.AddObject(&entity);
-        mesh.GetVertices() = {{-half, -half, distance}, {-half, half, distance}, {half, half, distance},
-                              {half, -half, distance}};
+        mesh.GetVertices() = {
+            {-half, -half, distance}, {-half, half, distance}, {half, half, distance}, {half, -half, distance}};
         mesh.GetTriangles() = {{{0, 1, 2}, 0}, {{0, 2, 3}, 0}};
         EXPECT_TRUE(mesh.Build());
         mesh.SetOwner(&entity);
@@ -93,9 +93,8 @@ class qxBulletTest : public ::testing::Test
         scene.AddListener(&updates);
         physics.CreateSpace({{}, {40000.0f, 40000.0f, 40000.0f}}, 4);
         physics.SetGravity({0.0f, 0.0f, 0.0f});
-        shooter.On(qxGetGeometry::kMessageId, [this](void* payload, int32_t) {
-            static_cast<qxGetGeometry*>(payload)->object = shooterBox.get();
-        });
+        shooter.On(qxGetGeometry::kMessageId,
+                   [this](void* payload, int32_t) { static_cast<qxGetGeometry*>(payload)->object = shooterBox.get(); });
         scene.AddObject(&shooter);
         qxBulletServices services;
         services.physics = &physics;
@@ -386,9 +385,9 @@ TEST_F(qxBulletTest, ShotsWithValuesNoGunMakesAreRefused)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(pool->SpawnWithTrail(shooter.GetHandle(), c.start, c.direction, c.trailStart, c.direction, false,
-                                       c.scale),
-                  0);
+        EXPECT_EQ(
+            pool->SpawnWithTrail(shooter.GetHandle(), c.start, c.direction, c.trailStart, c.direction, false, c.scale),
+            0);
     }
     EXPECT_EQ(pool->GetPool().GetCreatedCount(), 0);
     // A gun held on a broken point refuses every shot: the first was said, the repeats are counted, with a line

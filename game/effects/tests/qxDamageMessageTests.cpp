@@ -92,9 +92,8 @@ TEST(qxDamageMessage, SendsByHandleOnlyToARegisteredReceiver)
     qxTestScene scene;
     qxTestEntity victim;
     float taken = 0.0f;
-    victim.On(qxDamageMessage::kMessageId, [&](void* payload, int32_t) {
-        taken += static_cast<qxDamageMessage*>(payload)->amount;
-    });
+    victim.On(qxDamageMessage::kMessageId,
+              [&](void* payload, int32_t) { taken += static_cast<qxDamageMessage*>(payload)->amount; });
     qxTestEntity deaf;
     scene.AddObject(&victim);
     scene.AddObject(&deaf);
@@ -113,10 +112,8 @@ TEST(qxDamageMessage, SendsByHandleOnlyToARegisteredReceiver)
         int32_t result;
     };
     const Case cases[] = {
-        {"the victim", &scene, victim.GetHandle(), 1},
-        {"handle 0", &scene, 0, 0},
-        {"no manager", nullptr, victim.GetHandle(), 0},
-        {"a freed handle", &scene, goneHandle, 0},
+        {"the victim", &scene, victim.GetHandle(), 1},  {"handle 0", &scene, 0, 0},
+        {"no manager", nullptr, victim.GetHandle(), 0}, {"a freed handle", &scene, goneHandle, 0},
         {"no handler", &scene, deaf.GetHandle(), 0},
     };
     for (const Case& c : cases)
@@ -132,9 +129,8 @@ TEST(qxDamageMessage, SendsByHandleOnlyToARegisteredReceiver)
     EXPECT_EQ(query.orientation.x, 0.0f);
     EXPECT_EQ(query.orientation.w, 1.0f);
     EXPECT_EQ(query.position.LengthSq(), 0.0f);
-    victim.On(qxTargetMessage::kMessageId, [](void* payload, int32_t) {
-        static_cast<qxTargetMessage*>(payload)->priority = 0.5f;
-    });
+    victim.On(qxTargetMessage::kMessageId,
+              [](void* payload, int32_t) { static_cast<qxTargetMessage*>(payload)->priority = 0.5f; });
     EXPECT_EQ(SendTargetMessage(&scene, victim.GetHandle(), query, 0), 1);
     EXPECT_EQ(query.priority, 0.5f);
 }

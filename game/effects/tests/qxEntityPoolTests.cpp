@@ -35,9 +35,8 @@ class qxEntityPoolLendingTest : public ::testing::Test
 
     qxCountedEntity* Lend(size_t index, int32_t handle = 0)
     {
-        return pool.LendAt(index, [&](std::unique_ptr<qxCountedEntity> object) {
-            return scene.Add(std::move(object), handle);
-        });
+        return pool.LendAt(
+            index, [&](std::unique_ptr<qxCountedEntity> object) { return scene.Add(std::move(object), handle); });
     }
 
     qxTestScene scene;

@@ -36,8 +36,8 @@ class qxProjectilePixels : public qxEffectsPixels
         services.physics = &m_physics;
         services.video = m_device.get();
         services.params = &m_scene;
-        m_grenades = std::make_unique<qxBouncingProjectilePool>(m_entities, services,
-                                                                qxBouncingProjectilePool::Kind::Grenade);
+        m_grenades =
+            std::make_unique<qxBouncingProjectilePool>(m_entities, services, qxBouncingProjectilePool::Kind::Grenade);
         // The missile flies without the physics world: nothing here to hit.
         services.physics = nullptr;
         m_missiles =

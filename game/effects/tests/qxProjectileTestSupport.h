@@ -49,9 +49,8 @@ struct qxTestBox
             target.position = body != nullptr ? body->GetPosition() : box.GetPosition();
             target.priority = 1.0f;
         });
-        entity.On(qxContact, [this](void* payload, int32_t) {
-            static_cast<qxContactPayload*>(payload)->surface.bounce = bounce;
-        });
+        entity.On(qxContact,
+                  [this](void* payload, int32_t) { static_cast<qxContactPayload*>(payload)->surface.bounce = bounce; });
         scene.AddObject(&entity);
         box.SetOwner(&entity);
         box.SetCategoryBits(category);
@@ -94,7 +93,9 @@ class qxProjectileScene : public ::testing::Test
         qxProjectileServices services;
         services.physics = &physics;
         services.explode = [this](int32_t attacker, const qxVector3& at, const qxVector3& normal, int32_t kind,
-                                  int32_t hit) { explosions.push_back({attacker, at, normal, kind, hit}); };
+                                  int32_t hit) {
+            explosions.push_back({attacker, at, normal, kind, hit});
+        };
         return services;
     }
 

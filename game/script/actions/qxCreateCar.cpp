@@ -162,7 +162,9 @@ void qxCreateCar::OnCreateMessage(const qxCreateCarMessage& message, const qxMes
     // Both handles are the host's: 0, a client's own range (negative) or a handle in use here would have a
     // second object answer for it, and this machine never takes a handle of the host's range itself.
     const qxEntityManager& scene = *stage->scene;
-    const auto refused = [&scene](int32_t handle) { return handle <= 0 || scene.FindObjectByHandle(handle) != nullptr; };
+    const auto refused = [&scene](int32_t handle) {
+        return handle <= 0 || scene.FindObjectByHandle(handle) != nullptr;
+    };
     if (refused(message.carHandle) || refused(message.driverHandle) || message.carHandle == message.driverHandle)
     {
         LogPrint("qxCreateCar: the car handles %d and %d are refused", message.carHandle, message.driverHandle);

@@ -74,7 +74,8 @@ void qxCreateHumanDriver::OnTrigger(const qxTriggerMessage* message, const qxMes
     if (car == nullptr || character == nullptr)
     {
         const int32_t reported = LastReported(*scene, sender);
-        if (auto* const asCharacter = scene->Find<qxCharacter>(reported); asCharacter != nullptr && character == nullptr)
+        if (auto* const asCharacter = scene->Find<qxCharacter>(reported);
+            asCharacter != nullptr && character == nullptr)
             character = asCharacter;
         if (auto* const asCar = scene->Find<qxCar>(reported); asCar != nullptr && car == nullptr)
         {

@@ -577,8 +577,7 @@ void qxSpawnTraffic::OnAddCar(const qxAddCarMessage& record, const qxMessageCont
     if (!IsClient())
         return;
     const qxVector3 position{record.position[0], record.position[1], record.position[2]};
-    if (record.index < 0 || record.index >= GetIdleCount() || !IsFinite(position) ||
-        !IsFreeHostHandle(record.handle))
+    if (record.index < 0 || record.index >= GetIdleCount() || !IsFinite(position) || !IsFreeHostHandle(record.handle))
     {
         LogPrint("qxSpawnTraffic: a car for pool index %d under handle %d is refused", record.index, record.handle);
         return;
@@ -619,8 +618,7 @@ void qxSpawnTraffic::OnAddParked(const qxAddParked& record, const qxMessageConte
 {
     // Every machine runs this, the host on its own delivery (it takes no such record from a peer: its allow
     // list has none).
-    if (record.index < 0 || record.index >= static_cast<int32_t>(m_parked.size()) ||
-        !IsFreeHostHandle(record.handle))
+    if (record.index < 0 || record.index >= static_cast<int32_t>(m_parked.size()) || !IsFreeHostHandle(record.handle))
     {
         LogPrint("qxSpawnTraffic: parked car %d under handle %d is refused", record.index, record.handle);
         return;
@@ -644,8 +642,8 @@ void qxSpawnTraffic::OnAddParked(const qxAddParked& record, const qxMessageConte
         parked.owned = std::move(made);
     }
     // Refused, the car is gone: the record makes another when it is next shown.
-    qxCar* const car = SpawnCar(std::move(parked.owned), parked.position, parked.rotation, {0.0f, 0.0f, 0.0f},
-                                record.handle);
+    qxCar* const car =
+        SpawnCar(std::move(parked.owned), parked.position, parked.rotation, {0.0f, 0.0f, 0.0f}, record.handle);
     parked.car = car;
     parked.handle = car != nullptr ? car->GetHandle() : 0;
 }

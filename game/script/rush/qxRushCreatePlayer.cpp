@@ -111,8 +111,8 @@ void qxRushCreatePlayer::AdoptCar(const qxScriptStage& stage, const qxRushCreate
         car->priorityConnection = parameter.ownerId;
     playerCar = car->GetHandle();
     // The same line on every machine of a network game.
-    LogPrint("qxRushCreatePlayer: %s (%s) drives car %d, a %s in paint %d, from client %d", playerName,
-             car->playerName, playerCar, car->GetType().name, car->GetPaint(), parameter.ownerId);
+    LogPrint("qxRushCreatePlayer: %s (%s) drives car %d, a %s in paint %d, from client %d", playerName, car->playerName,
+             playerCar, car->GetType().name, car->GetPaint(), parameter.ownerId);
     if (parameter.aiControlled == 0)
     {
         stage.session->AddHumanPlayer(playerCar);

@@ -181,8 +181,8 @@ void qxRushStart::Render(int32_t pass)
         return;
     batch->SetVirtualResolution(800.0f, 600.0f);
     batch->DrawTextAligned(text, font, 0, {-font->GetTextWidth(text) / 2.0f, -200.0f},
-                           qxAnchorVCentre | qxAnchorHCentre, qxColor(1.0f, 1.0f, 1.0f, 1.0f),
-                           batch->GetAlphaShader(), true);
+                           qxAnchorVCentre | qxAnchorHCentre, qxColor(1.0f, 1.0f, 1.0f, 1.0f), batch->GetAlphaShader(),
+                           true);
     batch->ResetVirtualResolution();
 }
 

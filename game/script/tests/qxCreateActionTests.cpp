@@ -196,8 +196,9 @@ TEST_F(qxCreateActionTest, EachRoleTakesTwoHandlesPerFiringAndOnlyTheHostSendsBe
         size_t cars;
         size_t sent;
     };
-    for (const Case& c : {Case{"disabled host", false, true, false, 0, 0}, Case{"single player", true, false, false, 2, 0},
-                          Case{"host", true, true, false, 2, 2}, Case{"client's own firing", true, false, true, 0, 0}})
+    for (const Case& c :
+         {Case{"disabled host", false, true, false, 0, 0}, Case{"single player", true, false, false, 2, 0},
+          Case{"host", true, true, false, 2, 2}, Case{"client's own firing", true, false, true, 0, 0}})
     {
         SCOPED_TRACE(c.name);
         hostNetwork.hosting = c.hosting;
@@ -293,10 +294,10 @@ TEST_F(qxCreateActionTest, APeerBuildsTheHostsTypeUnderFreeHostHandlesOnlyAndFir
         int32_t driver;
     };
     const int32_t next = Scene().GetNextHandle() + 100;
-    for (const Case& c : {Case{"car 0", 0, next}, Case{"driver 0", next, 0},
-                          Case{"a client's own range", kClientFirstHandle + 3, next},
-                          Case{"car in use", host.createdCars[0], next}, Case{"driver in use", next, free},
-                          Case{"the same handle twice", next, next}})
+    for (const Case& c :
+         {Case{"car 0", 0, next}, Case{"driver 0", next, 0}, Case{"a client's own range", kClientFirstHandle + 3, next},
+          Case{"car in use", host.createdCars[0], next}, Case{"driver in use", next, free},
+          Case{"the same handle twice", next, next}})
     {
         SCOPED_TRACE(c.name);
         qxLogCapture log;
@@ -532,9 +533,8 @@ TEST_F(qxCreateActionTest, TheEditorDrawsOneSharedChassisPerTypeAndClampedPaintW
         qxMeshInstance* const model = previews.Get(typeIndex, type, paint);
         ASSERT_NE(model, nullptr);
         EXPECT_EQ(model->GetParent(), &World());
-        const qxString expected =
-            video->GetResources().models.Resolve(type.chassisModels.front(), true) +
-            type.paintJobs[static_cast<size_t>(paint)].suffix;
+        const qxString expected = video->GetResources().models.Resolve(type.chassisModels.front(), true) +
+                                  type.paintJobs[static_cast<size_t>(paint)].suffix;
         EXPECT_EQ(ToUtf8(model->GetMesh()->name), ToUtf8(expected));
         meshes.push_back(model->GetMesh()->name);
     }

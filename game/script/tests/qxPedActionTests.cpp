@@ -306,11 +306,9 @@ TEST_F(qxPedActionTest, OnlyTheFlaggedSettingsChange)
     const Case cases[] = {
         // Dying empties the health; the maximum stays.
         {"mode 3 alone kills", 1, qxScriptPed::kBehaviourDead, 0, 0, true, 0.0f, 60.0f, qxScriptPed::kBehaviourDead},
-        {"mode unflagged stays", 0, qxScriptPed::kBehaviourDead, 0, 0, false, 40.0f, 60.0f,
-         qxScriptPed::kBehaviourRun},
+        {"mode unflagged stays", 0, qxScriptPed::kBehaviourDead, 0, 0, false, 40.0f, 60.0f, qxScriptPed::kBehaviourRun},
         {"health and maximum", 0, 0, 1, 1, false, 5.0f, 8.0f, qxScriptPed::kBehaviourRun},
-        {"terrorist", 1, qxScriptPed::kBehaviourTerrorist, 0, 1, false, 40.0f, 8.0f,
-         qxScriptPed::kBehaviourTerrorist},
+        {"terrorist", 1, qxScriptPed::kBehaviourTerrorist, 0, 1, false, 40.0f, 8.0f, qxScriptPed::kBehaviourTerrorist},
     };
     for (const Case& c : cases)
     {

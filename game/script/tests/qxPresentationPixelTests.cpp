@@ -92,9 +92,8 @@ class qxCutScenePixels : public ::testing::Test
         services.video = m_device;
         services.frontEnd = &m_frontEnd;
         services.fonts = [video = m_device](const qxGameFontSpec& spec, const qxString& face) {
-            return std::unique_ptr<qxFont>(CreateFont(spec.characters, face, spec.size, spec.bold, spec.blur,
-                                                      spec.glow, {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f},
-                                                      video));
+            return std::unique_ptr<qxFont>(CreateFont(spec.characters, face, spec.size, spec.bold, spec.blur, spec.glow,
+                                                      {1.0f, 1.0f, 1.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 1.0f}, video));
         };
         m_root = std::make_unique<qxGameWorld>(services);
         m_scripts.stage = m_root->GetScriptStage();
@@ -212,7 +211,6 @@ TEST_F(qxCutScenePixels, TheBarsFrameTheSceneAndTheSubtitleWrapsOntoTwoWhiteLine
     EXPECT_EQ(At(cleared, 200, 2), kBackground);
     EXPECT_EQ(At(cleared, 200, 290), kBackground);
 }
-
 
 // A won race's results: the local player's car finished first.
 class qxBonusPixels : public qxCutScenePixels

@@ -54,8 +54,7 @@ TEST_F(qxPresentationActionTest, ATextMessageReplacesTheLastOnePlaysItsVoiceOrTh
     profile.effects = 0.6f;
     Trigger(withoutVoice, 9);
     Trigger(withVoice, 9);
-    EXPECT_EQ(audio->calls,
-              (std::vector<std::string>{"play MessageBeep.WAV 0.6", "play Audio\\4242.WAV 0.6"}));
+    EXPECT_EQ(audio->calls, (std::vector<std::string>{"play MessageBeep.WAV 0.6", "play Audio\\4242.WAV 0.6"}));
     ASSERT_EQ(game->GetMessages().size(), 1u);
     EXPECT_EQ(game->GetMessages()[0].text, world->GetEngine().GetLanguages().GetText(4242));
     EXPECT_EQ(note.senders, std::vector<int32_t>{9});

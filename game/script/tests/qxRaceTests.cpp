@@ -11,10 +11,10 @@
 
 #include "base/qxFormat.h"
 #include "core/qxLanguage.h"
+#include "session/qxScriptGame.h"
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarTypeTable.h"
-#include "session/qxScriptGame.h"
 
 #include <cmath>
 #include <filesystem>

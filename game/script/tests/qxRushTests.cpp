@@ -71,10 +71,7 @@ class qxNotedCareer : public qxCareerBook
     {
         journal.push_back(booked ? "record booked" : "record");
     }
-    void ReturnToFrontEnd(bool networkGame) override
-    {
-        journal.push_back(networkGame ? "return network" : "return");
-    }
+    void ReturnToFrontEnd(bool networkGame) override { journal.push_back(networkGame ? "return network" : "return"); }
 
     std::vector<std::string> journal;
     std::vector<qxMissionReward> rewards;
@@ -193,7 +190,8 @@ class qxRushTest : public qxCarTest
         qxMemoryWriter out(u"Scripts\\Mission.qxScript");
         qxSerializeSave(&mission).WriteDump(out, roots);
         folder.Write("Scripts/" + name + ".qxScript", out.Bytes());
-        auto session = std::make_unique<qxScriptGame>(*world, scripts, FormatString("Scripts\\%s.qxScript", name.c_str()));
+        auto session =
+            std::make_unique<qxScriptGame>(*world, scripts, FormatString("Scripts\\%s.qxScript", name.c_str()));
         qxScriptGame& game = *session;
         Scene().AddObject(session.release());
         world->SetGame(&game);
@@ -226,9 +224,8 @@ class qxRushTest : public qxCarTest
     {
         std::vector<qxMessageReceiver*> found;
         Scene().CollectHandlers(found, qxTriggerMessage::kMessageId);
-        return static_cast<size_t>(std::count_if(found.begin(), found.end(), [](qxMessageReceiver* object) {
-            return dynamic_cast<T*>(object) != nullptr;
-        }));
+        return static_cast<size_t>(std::count_if(
+            found.begin(), found.end(), [](qxMessageReceiver* object) { return dynamic_cast<T*>(object) != nullptr; }));
     }
 
     std::unique_ptr<qxCarTypeTable> table;
@@ -242,10 +239,9 @@ TEST_F(qxRushTest, FourPlayersAdoptTheirCarsGetTheirDriversAndAreReleasedAfterTh
 {
     qxGame& game = GameWithPlayerAt({0.0f, 0.0f, 0.0f});
     const qxRushCreatePlayerParameter* parameters[] = {
-        &Parameter(1, 0, 1, u"SampleCop"), // this machine's human
-        &Parameter(2, 1, 1, u"Sample"),    // computer racers
-        &Parameter(3, 1, 1, u"SampleCop"),
-        &Parameter(4, 0, 0, u"Sample"), // a player of another machine
+        &Parameter(1, 0, 1, u"SampleCop"),                                 // this machine's human
+        &Parameter(2, 1, 1, u"Sample"),                                    // computer racers
+        &Parameter(3, 1, 1, u"SampleCop"), &Parameter(4, 0, 0, u"Sample"), // a player of another machine
     };
     std::vector<qxCreateCar*> actions;
     std::vector<int32_t> slots;
@@ -280,8 +276,8 @@ TEST_F(qxRushTest, FourPlayersAdoptTheirCarsGetTheirDriversAndAreReleasedAfterTh
         EXPECT_EQ(car->ownerParameter, p.GetHandle());
         EXPECT_EQ(car->ownerId, p.ownerId);
         // A computer player shows the language text of the slot's number for it.
-        EXPECT_EQ(car->playerName, p.aiControlled != 0 ? FormatString("Undefined key ^1%d^7", 501 + static_cast<int>(i))
-                                                        : p.driverName);
+        EXPECT_EQ(car->playerName,
+                  p.aiControlled != 0 ? FormatString("Undefined key ^1%d^7", 501 + static_cast<int>(i)) : p.driverName);
     }
     // The human players (here and remote) became the game's focus, after the session's own.
     ASSERT_EQ(game.GetHumanPlayers().size(), 3u);
@@ -587,8 +583,9 @@ TEST_F(qxRushTest, TheEndBooksAndEitherLeavesForTheFrontEndOrRunsTheGameOver)
         qxRushEndGame end;
         qxCountTrigger after;
         after.startCount = marker + 1000;
-        for (qxMessageReceiver* object : {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&end),
-                                          static_cast<qxMessageReceiver*>(&after)})
+        for (qxMessageReceiver* object :
+             {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&end),
+              static_cast<qxMessageReceiver*>(&after)})
             mission.AddObject(object);
         start.targets = {end.GetHandle()};
         end.targets = {after.GetHandle()};
@@ -596,8 +593,9 @@ TEST_F(qxRushTest, TheEndBooksAndEitherLeavesForTheFrontEndOrRunsTheGameOver)
         end.enabled = c.enabled ? 1 : 0;
         const int32_t nextBefore = Scene().GetNextHandle();
         Play("Rush", mission, {start.GetHandle()});
-        for (qxMessageReceiver* object : {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&end),
-                                          static_cast<qxMessageReceiver*>(&after)})
+        for (qxMessageReceiver* object :
+             {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&end),
+              static_cast<qxMessageReceiver*>(&after)})
             mission.RemoveObject(object);
         EXPECT_EQ(career.journal, c.journal);
         // The game over replaced the mission by the game-over script; the end left it in place.
@@ -673,8 +671,8 @@ TEST_F(qxRushTest, TheSenderDecidesBetweenTheEndAndTheGameOver)
         ASSERT_EQ(career.rewards.size(), c.enabled ? 1u : 0u);
         if (c.enabled)
         {
-            EXPECT_EQ(career.journal.back(), c.ends ? (c.client ? "return network" : "return")
-                                                    : (c.client ? "book  client" : "book "));
+            EXPECT_EQ(career.journal.back(),
+                      c.ends ? (c.client ? "return network" : "return") : (c.client ? "book  client" : "book "));
         }
     }
     scripts.network = nullptr;
@@ -695,8 +693,9 @@ TEST_F(qxRushTest, AClientTakesTheHostsGameOverOnlyWithAFreeHostHandle)
         int32_t size;
         bool runs;
     };
-    const Case cases[] = {{0, 8, false},    {kClientFirstHandle + 4, 8, false}, {5000, 8, false},
-                          {6000, 7, false}, {6000, 12, false},                  {6000, 8, true}};
+    const Case cases[] = {{0, 8, false},     {kClientFirstHandle + 4, 8, false},
+                          {5000, 8, false},  {6000, 7, false},
+                          {6000, 12, false}, {6000, 8, true}};
     size_t runs = 0;
     for (const Case& c : cases)
     {
@@ -778,8 +777,7 @@ TEST_F(qxRushTest, TheSampleRushesRunFromTheConsoleWithFourComputerRacers)
     {
         SCOPED_TRACE(c.name);
         folder.Write(std::string("Scripts/") + c.name + ".qxScript", SampleRushScript({}, c.kind));
-        auto session =
-            std::make_unique<qxScriptGame>(*world, scripts, FormatString("Scripts\\%s.qxScript", c.name));
+        auto session = std::make_unique<qxScriptGame>(*world, scripts, FormatString("Scripts\\%s.qxScript", c.name));
         qxScriptGame& game = *session;
         Scene().AddObject(session.release());
         world->SetGame(&game);

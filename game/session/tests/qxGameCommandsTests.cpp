@@ -5,10 +5,10 @@
 
 #include "physics/qxPhysicsWorld.h"
 #include "render/qxSpatial.h"
+#include "session/qxGameCommands.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxAtomicFile.h"
 #include "world/qxEnvironment.h"
-#include "session/qxGameCommands.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldRender.h"
 
@@ -216,7 +216,7 @@ TEST(qxAtomicFile, OnlyPlainRelativePathsPass)
     for (const auto& [path, plain] : cases)
         EXPECT_EQ(IsPlainRelativePath(path), plain) << NarrowString(path);
     const std::pair<const char16_t*, bool> names[] = {
-        {u"Taxi", true},      {u"a..b", true},    {u"", false},      {u".", false},  {u"..", false},
+        {u"Taxi", true},       {u"a..b", true},      {u"", false},       {u".", false},  {u"..", false},
         {u"Sub\\Taxi", false}, {u"Sub/Taxi", false}, {u"C:Taxi", false}, {u"\\", false},
     };
     for (const auto& [name, plain] : names)

@@ -442,9 +442,9 @@ TEST(qxEditorPose, AThingSetDownStandsOnTheGroundAndLooksTheCamerasWayAlongIt)
         qxVector3 pictureUp;
         qxVector3 heading; // expected forward (-z), unit
     } cases[] = {
-        {{0, 1, 0}, {0.6f, -0.8f, 0}, {0.8f, 0.6f, 0}, {1, 0, 0}},   // looking down ahead: the heading is level
-        {{0, 1, 0}, {0, -1, 0}, {0, 0, -1}, {0, 0, -1}},             // straight down: the picture's up leads
-        {{slope, slope, 0}, {0, 0, 1}, {0, 1, 0}, {0, 0, 1}},        // a slope across the view keeps the heading
+        {{0, 1, 0}, {0.6f, -0.8f, 0}, {0.8f, 0.6f, 0}, {1, 0, 0}},      // looking down ahead: the heading is level
+        {{0, 1, 0}, {0, -1, 0}, {0, 0, -1}, {0, 0, -1}},                // straight down: the picture's up leads
+        {{slope, slope, 0}, {0, 0, 1}, {0, 1, 0}, {0, 0, 1}},           // a slope across the view keeps the heading
         {{0, slope, slope}, {0, 0, -1}, {0, 1, 0}, {0, slope, -slope}}, // up a slope: the heading follows it
     };
     for (const auto& c : cases)

@@ -7,9 +7,9 @@
 #include "core/qxTexture.h"
 #include "net/qxServerRouter.h"
 #include "render/qxCamera.h"
+#include "session/qxGameEditorView.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxEnvironment.h"
-#include "session/qxGameEditorView.h"
 #include "world/qxSkyCube.h"
 
 #include <algorithm>

@@ -203,8 +203,8 @@ TEST_F(qxGameWorldScene, EndGameClosesTheNetworkSessionAndDestroysThePlayerRecor
 
     world->EndGame();
     // The routers, which the lobby owns, keep no pointer into the world they are no longer part of.
-    for (const qxEntityManager* router : {static_cast<qxEntityManager*>(&clientRouter),
-                                          static_cast<qxEntityManager*>(&serverRouter)})
+    for (const qxEntityManager* router :
+         {static_cast<qxEntityManager*>(&clientRouter), static_cast<qxEntityManager*>(&serverRouter)})
         EXPECT_EQ(router->GetDefaultHandler(), nullptr);
     EXPECT_EQ(serverRouter.GetScene(), nullptr);
     EXPECT_EQ(frontEnd.calls, std::vector<std::string>{"continue 0"});

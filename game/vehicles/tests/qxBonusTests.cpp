@@ -8,6 +8,7 @@
 #include "characters/qxPlayer.h"
 #include "core/qxMessages.h"
 #include "effects/qxExplosion.h"
+#include "effects/qxGameMessages.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetAllowList.h"
 #include "net/qxNetClient.h"
@@ -16,6 +17,8 @@
 #include "physics/qxPhysicsBox.h"
 #include "physics/qxPhysicsMessages.h"
 #include "physics/qxPhysicsSphere.h"
+#include "session/qxGame.h"
+#include "session/qxGameWorld.h"
 #include "vehicles/qxBonus.h"
 #include "vehicles/qxCarAirStrike.h"
 #include "vehicles/qxCarBoost.h"
@@ -26,9 +29,6 @@
 #include "vehicles/qxCarRock.h"
 #include "vehicles/qxCarRocket.h"
 #include "vehicles/qxCarSpecial.h"
-#include "session/qxGame.h"
-#include "effects/qxGameMessages.h"
-#include "session/qxGameWorld.h"
 #include "world/qxWorldObject.h"
 
 #include <functional>

@@ -5,12 +5,12 @@
 
 #include "base/qxFormat.h"
 #include "characters/qxPlayer.h"
+#include "session/qxGame.h"
+#include "session/qxGameCommands.h"
 #include "vehicles/qxCameraFile.h"
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarTypeTable.h"
 #include "vehicles/qxEntityCamera.h"
-#include "session/qxGame.h"
-#include "session/qxGameCommands.h"
 
 #include <filesystem>
 

@@ -39,7 +39,6 @@ class qxKillListener : public qxMessageReceiver
 class qxCarDamageTest : public qxCarTest
 {
   protected:
-
     // A car resting on the ground, its wheels settled.
     qxCar& Grounded(const qxVector3& point = {0, 0, 0})
     {
@@ -167,9 +166,9 @@ TEST_F(qxCarDamageTest, HitsCloseTogetherMakeOneCrashSoundOfTheirSum)
         float maximum;
         int32_t level; // -1: no sound
     };
-    const Case cases[] = {{10.0f, 500.0f, -1}, {10.5f, 500.0f, 1}, {5.0f, 100.0f, 0},   {20.0f, 1000.0f, -1},
-                          {26.0f, 500.0f, 2},  {61.0f, 500.0f, 3}, {101.0f, 500.0f, 4}, {251.0f, 500.0f, 5},
-                          {0.0f, 0.0f, -1}};
+    const Case cases[] = {{10.0f, 500.0f, -1},  {10.5f, 500.0f, 1},  {5.0f, 100.0f, 0},
+                          {20.0f, 1000.0f, -1}, {26.0f, 500.0f, 2},  {61.0f, 500.0f, 3},
+                          {101.0f, 500.0f, 4},  {251.0f, 500.0f, 5}, {0.0f, 0.0f, -1}};
     for (const Case& c : cases)
         EXPECT_EQ(qxCar::CrashSoundLevel(c.strength, c.maximum), c.level) << c.strength << " of " << c.maximum;
 }

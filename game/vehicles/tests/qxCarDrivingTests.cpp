@@ -312,7 +312,8 @@ TEST_F(qxCarDrivingTest, ChooseGearPicksTheBestTorqueAndHoldsTheCurrentGearByThe
 
 TEST_F(qxCarDrivingTest, CrashDamageGrowsAboveThirtyAndABigCrashTakesTheControlsOnTheHostOnly)
 {
-    for (const auto& [dv, amount] : std::vector<std::pair<float, float>>{{30, 0}, {31, 0.125f}, {130, 12.5f}, {500, 25}})
+    for (const auto& [dv, amount] :
+         std::vector<std::pair<float, float>>{{30, 0}, {31, 0.125f}, {130, 12.5f}, {500, 25}})
         EXPECT_NEAR(qxCar::CrashDamage(dv), amount, 1e-4f) << dv;
 
     for (const bool client : {false, true})

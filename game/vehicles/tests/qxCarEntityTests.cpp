@@ -366,9 +366,9 @@ TEST_F(qxCarEntityTest, TheCarMakesItsSoundsAndReleasesThemAll)
         qxCarServices services = Services();
         services.audio = &audio;
         auto car = qxCar::Create(services, *types[0], 0);
-        EXPECT_EQ(audio.created, (std::vector<std::string>{
-                                     "Vehicles\\Sample\\Engine_1.WAV 3-D", "Vehicles\\Sample\\Engine_2.WAV 3-D",
-                                     "Vehicles\\Sample\\Skid.WAV 3-D", "Vehicles\\Sample\\Gear.WAV 3-D"}));
+        EXPECT_EQ(audio.created,
+                  (std::vector<std::string>{"Vehicles\\Sample\\Engine_1.WAV 3-D", "Vehicles\\Sample\\Engine_2.WAV 3-D",
+                                            "Vehicles\\Sample\\Skid.WAV 3-D", "Vehicles\\Sample\\Gear.WAV 3-D"}));
         // Its horn comes with the scene.
         car->Spawn({-900, 0, 0}, Heading(std::numbers::pi_v<float> / 2.0f), {}, 0);
         EXPECT_EQ(audio.created.back(), "Vehicles\\Sample\\Horn.wav 3-D");

@@ -34,8 +34,7 @@ class qxRecordingNetwork : public qxScriptNetwork
         const auto* bytes = static_cast<const uint8_t*>(payload);
         sent.push_back({handle, messageId, std::vector<uint8_t>(bytes, bytes + size)});
     }
-    void SendUnreliable(int32_t handle, int32_t messageId, const void* payload, int32_t size,
-                        int32_t clientId) override
+    void SendUnreliable(int32_t handle, int32_t messageId, const void* payload, int32_t size, int32_t clientId) override
     {
         const auto* bytes = static_cast<const uint8_t*>(payload);
         unreliable.push_back({handle, messageId, std::vector<uint8_t>(bytes, bytes + size), clientId});

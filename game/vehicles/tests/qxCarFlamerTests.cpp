@@ -12,10 +12,10 @@
 #include "physics/qxPhysicsMessages.h"
 #include "physics/qxPhysicsSphere.h"
 #include "render/qxMeshInstance.h"
+#include "session/qxGameWorld.h"
 #include "vehicles/qxCarFlamer.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxCarWeaponMessages.h"
-#include "session/qxGameWorld.h"
 
 #include <gtest/gtest.h>
 

@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const int32_t length = size > 4096 ? 4096 : static_cast<int32_t>(size);
     if (DecodeCarInput(data, length, input))
     {
-        for (const float value : {input.throttle, input.brake, input.steering, input.handbrake, input.aimPosition.x,
-                                  input.aimDirection.z})
+        for (const float value :
+             {input.throttle, input.brake, input.steering, input.handbrake, input.aimPosition.x, input.aimDirection.z})
         {
             if (!std::isfinite(value))
                 __builtin_trap();

@@ -9,9 +9,9 @@
 #include "core/qxMessages.h"
 #include "core/qxNullVideoDevice.h"
 #include "render/qxCamera.h"
+#include "session/qxGame.h"
 #include "vehicles/qxCarLight.h"
 #include "vehicles/qxEntityCamera.h"
-#include "session/qxGame.h"
 #include "world/qxVisibilityGrid.h"
 #include "world/qxWorldRender.h"
 

@@ -1,7 +1,7 @@
 // The sample car drawn in the sample city on the GL device (headless EGL on llvmpipe), seen by the follow
 // camera: the body in its paint, the dented and the wrecked models, the front wheels steering, the brake
-// lights' halos glowing with the headlights and growing when the car brakes, the flame thrower's blades. The frames are kept as PNGs
-// when MORVANE_TEST_OUTPUT names a folder.
+// lights' halos glowing with the headlights and growing when the car brakes, the flame thrower's blades. The frames are
+// kept as PNGs when MORVANE_TEST_OUTPUT names a folder.
 #include "world/tests/qxCityPixelFixture.h"
 
 #include "effects/qxParticle.h"

@@ -9,20 +9,20 @@
 #include "characters/qxPlayer.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
+#include "effects/qxGameMessages.h"
 #include "effects/qxParticle.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetAllowList.h"
 #include "net/qxNetClient.h"
 #include "net/qxNetServer.h"
 #include "net/qxServerRouter.h"
+#include "session/qxGame.h"
+#include "session/qxGameWorld.h"
 #include "vehicles/qxCarBoost.h"
 #include "vehicles/qxCarCop.h"
 #include "vehicles/qxCarHorn.h"
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarRock.h"
-#include "session/qxGame.h"
-#include "effects/qxGameMessages.h"
-#include "session/qxGameWorld.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,9 +4,9 @@
 
 #include "characters/qxPlayer.h"
 #include "core/qxMessages.h"
-#include "vehicles/qxEntityCamera.h"
 #include "session/qxGame.h"
 #include "session/qxGameInput.h"
+#include "vehicles/qxEntityCamera.h"
 
 namespace
 {

@@ -4,9 +4,9 @@
 
 #include "base/qxMath.h"
 #include "effects/qxDamageMessage.h"
+#include "effects/qxGameMessages.h"
 #include "physics/qxPhysicsBox.h"
 #include "render/qxMeshInstance.h"
-#include "effects/qxGameMessages.h"
 
 #include <gtest/gtest.h>
 

@@ -280,9 +280,9 @@ TEST_F(qxEnvironmentTest, TheSkyFolderIsSearchedForTexturesOnlyWhileTheSkyModelL
     // The folder already among the texture folders stays there: the one added for the sky goes.
     textures.AddSearchFolder(u"Skies\\Test");
     Load();
-    EXPECT_EQ(std::count(textures.GetSearchFolders().begin(), textures.GetSearchFolders().end(),
-                         qxString(u"Skies\\Test")),
-              1);
+    EXPECT_EQ(
+        std::count(textures.GetSearchFolders().begin(), textures.GetSearchFolders().end(), qxString(u"Skies\\Test")),
+        1);
     textures.RemoveSearchFolder(u"Skies\\Test");
     EXPECT_EQ(textures.GetSearchFolders(), before);
 }

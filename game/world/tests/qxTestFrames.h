@@ -13,7 +13,8 @@
 #include <vector>
 
 // A PNG of the frame (8-bit RGB, rows from the top), for a look at what the test saw.
-inline void WritePng(const std::filesystem::path& path, const std::vector<uint32_t>& pixels, int32_t width, int32_t height)
+inline void WritePng(const std::filesystem::path& path, const std::vector<uint32_t>& pixels, int32_t width,
+                     int32_t height)
 {
     std::vector<uint8_t> raw;
     for (int32_t y = 0; y < height; ++y)
@@ -62,7 +63,6 @@ inline void WritePng(const std::filesystem::path& path, const std::vector<uint32
     chunk("IDAT", packed);
     chunk("IEND", {});
 }
-
 
 // How many pixels of two frames differ in colour (alpha aside).
 inline int32_t Differing(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)

@@ -7,8 +7,8 @@
 #include "core/qxEngine.h"
 #include "core/qxNullVideoDevice.h"
 #include "physics/qxPhysicsLibrary.h"
-#include "world/qxDynamicObject.h"
 #include "session/qxGameWorld.h"
+#include "world/qxDynamicObject.h"
 #include "world/qxWorldGeometry.h"
 #include "world/qxWorldRender.h"
 

@@ -63,7 +63,9 @@ TEST_F(qxWorldGeometryTest, WhatFallsBelowTheSafetyPlaneTakesTheKillDamage)
 {
     Owner victim;
     std::vector<qxDamageMessage> damage;
-    victim.handlers[qxDamageMessage::kMessageId] = [&](void* p) { damage.push_back(*static_cast<qxDamageMessage*>(p)); };
+    victim.handlers[qxDamageMessage::kMessageId] = [&](void* p) {
+        damage.push_back(*static_cast<qxDamageMessage*>(p));
+    };
     qxPhysicsSphere body(1.0f);
     body.SetOwner(&victim);
     body.SetCategoryBits(0x200);

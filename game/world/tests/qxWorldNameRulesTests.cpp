@@ -16,9 +16,17 @@ TEST(qxWorldNameRules, HitSoundsGoToTheFirstPrefixThatMatches)
         const char* name;
         int32_t entry;
     } cases[] = {
-        {"DYNAMIC_BARREL_WOOD_03", 0}, {"PAAL_WOOD", 0},        {"DYNAMIC_PHONECELL2", 1}, {"DYNAMIC_PARKMTRA", 3},
-        {"PION", 7},                   {"BARRICADE_A", 4},     {"TRAFFICLITE001", 5},     {"DYNAMIC_LEAF", 6},
-        {"DYNAMIC_BARREL", 2},         {"BULB01", 2},          {"", 2},
+        {"DYNAMIC_BARREL_WOOD_03", 0},
+        {"PAAL_WOOD", 0},
+        {"DYNAMIC_PHONECELL2", 1},
+        {"DYNAMIC_PARKMTRA", 3},
+        {"PION", 7},
+        {"BARRICADE_A", 4},
+        {"TRAFFICLITE001", 5},
+        {"DYNAMIC_LEAF", 6},
+        {"DYNAMIC_BARREL", 2},
+        {"BULB01", 2},
+        {"", 2},
         // "PION" is tested before "BARRICADE", so a name holding both takes the cone.
         {"PIONBARRICADE", 7},
     };
@@ -101,9 +109,15 @@ TEST(qxWorldNameRules, PickupsBySeventhCharacterSpotsByPrefix)
         const char* spot;
         const char* sound;
     } sounds[] = {
-        {"SOUND_MORNING_Birds", "Birds"}, {"SOUND_AFTERNOON_Bees", "Bees"}, {"SOUND_EVENING_Bats", "Bats"},
-        {"SOUND_NIGHT_Crickets", "Crickets"}, {"SOUND_Wind", "Wind"},     {"SOUNDWind", "ind"},
-        {"SOUND_MORNING", ""},                {"SOUND_NIGHT", ""},         {"SOUND", ""},
+        {"SOUND_MORNING_Birds", "Birds"},
+        {"SOUND_AFTERNOON_Bees", "Bees"},
+        {"SOUND_EVENING_Bats", "Bats"},
+        {"SOUND_NIGHT_Crickets", "Crickets"},
+        {"SOUND_Wind", "Wind"},
+        {"SOUNDWind", "ind"},
+        {"SOUND_MORNING", ""},
+        {"SOUND_NIGHT", ""},
+        {"SOUND", ""},
     };
     for (const auto& c : sounds)
         EXPECT_EQ(NarrowString(AmbientSoundName(c.spot)), c.sound) << c.spot;
@@ -112,7 +126,8 @@ TEST(qxWorldNameRules, PickupsBySeventhCharacterSpotsByPrefix)
     {
         const char* spot;
         const char* name;
-    } drops[] = {{"DROPPOINT", ""}, {"DROPPOINT   ", ""}, {"DROPPOINT Home", "Home"}, {"DROPPOINT  Old Town ", "Old Town"}};
+    } drops[] = {
+        {"DROPPOINT", ""}, {"DROPPOINT   ", ""}, {"DROPPOINT Home", "Home"}, {"DROPPOINT  Old Town ", "Old Town"}};
     for (const auto& c : drops)
         EXPECT_EQ(NarrowString(DropPointName(c.spot)), c.name) << c.spot;
 }
