@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs the dependencies, builds the sanitizer build and runs every test. Exits non-zero on any failure.
+# Installs the dependencies, checks the format, builds the sanitizer build and runs every test. Exits non-zero on any failure.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh

@@ -99,7 +99,10 @@ play console $'\n{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{PrintScreen}{Down}{}{}
 mainmenu "$folder/Shot0001.TGA"
 # The credits picture: its lettering in white in the middle of the screen.
 if [ "$(bright "$folder/Shot0002.TGA" 100 500)" -lt 800 ]; then
-  echo "the credits page in $folder/Shot0002.TGA shows no credits" >&2
+  echo "the credits page in $folder/Shot0002.TGA shows no credits ($(bright "$folder/Shot0002.TGA" 100 500) bright" \
+    "pixels; BGRA at 400,10 $(pixel "$folder/Shot0002.TGA" 400 10), 400,300 $(pixel "$folder/Shot0002.TGA" 400 300)," \
+    "150,450 $(pixel "$folder/Shot0002.TGA" 150 450))" >&2
+  grep -v "^$" "$folder/Console.RTF" | tail -n 15 >&2
   exit 1
 fi
 # The settings file: "QX2", version 0x10000002.

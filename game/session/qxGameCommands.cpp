@@ -39,8 +39,8 @@ float ColourByte(const qxString& argument)
 }
 
 // The record "CAMSETVIEWCAR" and "CAMSETATTACHED" change: the player's car type's record of the camera's
-// view. Views beyond the type's four records have none (the view editor's views reach 9). On foot the
-// character's record would be changed; there are no characters yet, so nothing is.
+// view. Views beyond the type's four records have none (the view editor's views reach 9). On foot there is no
+// car, so nothing changes.
 qxCamMode* CurrentCameraRecord(qxGameWorld& world)
 {
     qxCar* const car = LocalPlayerCar(world);
@@ -186,7 +186,7 @@ void qxGameCommands::AddDebugCommands()
             record->attached = argument.ToInt() != 0 ? 1 : 0;
     });
     Add(u"SAVECAM", [&world](const qxString&) {
-        // On foot the character's record would be saved; there are no characters yet.
+        // Only a car's records are saved: on foot nothing is.
         qxCar* const car = LocalPlayerCar(world);
         if (car == nullptr)
             return;
@@ -244,7 +244,7 @@ void qxGameCommands::AddDebugCommands()
             environment->SaveLighting();
     });
     Add(u"TELEPORT", [&world](const qxString&) {
-        // On foot the character would move to the camera; there are no characters yet.
+        // Only a car moves to the camera: on foot nothing does.
         qxCar* const car = LocalPlayerCar(world);
         qxEntityCamera* const camera = world.GetCamera();
         if (car != nullptr && camera != nullptr)
