@@ -65,14 +65,6 @@ int32_t qxEntityManager::AddObjectWithHandle(qxMessageReceiver* object, int32_t 
     return SendSceneMessage(object, qxSceneAdd);
 }
 
-bool qxEntityManager::AddOwned(qxMessageReceiver& object, int32_t handle)
-{
-    if (!Register(&object, handle != 0 ? handle : AllocateHandle()))
-        return false;
-    SendSceneMessage(&object, qxSceneAdd);
-    return true;
-}
-
 int32_t qxEntityManager::SendSceneAdd(qxMessageReceiver* object)
 {
     return SendSceneMessage(object, qxSceneAdd);

@@ -81,11 +81,10 @@ class qxEntityManager
     {
         if (object == nullptr)
             return nullptr;
-        T* const raw = object.get();
-        if (!AddOwned(*raw, handle))
-            return nullptr;
-        object.release();
-        return raw;
+        T* const added = Register(std::move(object), handle != 0 ? handle : AllocateHandle());
+        if (added != nullptr)
+            SendSceneAdd(added);
+        return added;
     }
 
     // Sends to every object whose CanHandle accepts the id, in handle order (as unsigned, so 0x80000000 and
@@ -137,8 +136,6 @@ class qxEntityManager
     size_t AcquireDispatchList();
     // Erases the handle's entry when it maps to the object.
     bool EraseEntry(const qxMessageReceiver* object);
-    // Registers and sends qxSceneAdd; false when the registration was refused.
-    bool AddOwned(qxMessageReceiver& object, int32_t handle);
 
     // Keyed by the handle as unsigned.
     std::map<uint32_t, qxMessageReceiver*> m_objects;
