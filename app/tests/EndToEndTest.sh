@@ -18,16 +18,22 @@ folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
 
 # play ENDING KEYS SWITCHES...: one run in a fresh copy of the sample folder, ended by the console's "EXIT"
-# (ENDING console) or the main menu's Quit item (ENDING menu); its Console.RTF is left there.
+# (ENDING console) or the main menu's Quit item (ENDING menu); its Console.RTF is left there. When $watch names a
+# function, it runs beside the game and may type more keys by appending them to "$folder/keys".
+watch=""
 play() {
   local ending=$1
   local keys=$2
   shift 2
-  rm -rf "$folder"/*
+  rm -rf "${folder:?}"/*
   cp -r "$sample"/. "$folder"
+  : >"$folder/keys"
   local status=0
   (cd "$folder" && XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
-    MORVANE_TEST_KEYS=$keys timeout 240 "$morvane" "$@") || status=$?
+    MORVANE_TEST_KEYS=$keys MORVANE_TEST_KEYS_FILE="$folder/keys" exec timeout 240 "$morvane" "$@") &
+  pid=$!
+  if [ -n "$watch" ]; then "$watch"; fi
+  wait "$pid" || status=$?
   if [ "$status" -ne 0 ]; then
     echo "morvane $* exited with status $status" >&2
     exit 1
@@ -93,12 +99,40 @@ mainmenu() {
   fi
 }
 
-# The first run also opens the credits (down from single player past multiplayer and options) and leaves them
-# with Esc.
-play console $'\n{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{PrintScreen}{Down}{}{}{}{}{Down}{}{}{}{}{Down}{}{}{}{}\n{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{}{PrintScreen}{Escape}{}{}{}{}{}{}{}{}{}{}`EXIT\n' -F -W3
+# faded_in TEXT [COUNT [SECONDS]]: once the game's log holds TEXT (a layer taking over) COUNT times, the layer's
+# fade-in (a second by the clock for the menus) is given SECONDS (1.5) more; false when the game ended first or a
+# minute passed. A count of frames would end mid-fade on a machine that draws the menu fast.
+faded_in() {
+  local deadline=$((SECONDS + 60)) seen
+  while :; do
+    seen=$(grep -c "$1" "$folder/Console.RTF" 2>/dev/null) || true
+    [ "${seen:-0}" -lt "${2:-1}" ] || break
+    kill -0 "$pid" 2>/dev/null || return 1
+    [ $SECONDS -lt $deadline ] || return 1
+    sleep 0.2
+  done
+  sleep "${3:-1.5}"
+}
+# The first run's keys once the main menu and then the credits have faded in: a screenshot of each, down from single
+# player past multiplayer and options to the credits, and out of them with Esc. EXIT ends the run in any case.
+menu_and_credits() {
+  if faded_in "qxEngine: Using Main"; then
+    printf '%s' "{PrintScreen}{Down}{}{}{}{}{Down}{}{}{}{}{Down}{}{}{}{}"$'\n' >>"$folder/keys"
+    if faded_in "qxEngine: Using Credits"; then
+      printf '%s' "{PrintScreen}{Escape}{}{}{}{}{}{}{}{}{}{}" >>"$folder/keys"
+    fi
+  fi
+  printf '%s' "\`EXIT"$'\n' >>"$folder/keys"
+}
+
+# The first run also opens the credits and leaves them with Esc.
+watch=menu_and_credits
+play console $'\n' -F -W3
+watch=""
 mainmenu "$folder/Shot0001.TGA"
-# The credits picture: its lettering in white in the middle of the screen.
-if [ "$(bright "$folder/Shot0002.TGA" 100 500)" -lt 800 ]; then
+# The credits picture once faded in: its lettering in white in the middle of the screen (about 18,000 pixels; the
+# main menu's captions, which a shot taken mid-fade would show through them, are grey).
+if [ "$(bright "$folder/Shot0002.TGA" 100 500)" -lt 15000 ]; then
   echo "the credits page in $folder/Shot0002.TGA shows no credits ($(bright "$folder/Shot0002.TGA" 100 500) bright" \
     "pixels; BGRA at 400,10 $(pixel "$folder/Shot0002.TGA" 400 10), 400,300 $(pixel "$folder/Shot0002.TGA" 400 300)," \
     "150,450 $(pixel "$folder/Shot0002.TGA" 150 450))" >&2
@@ -118,18 +152,29 @@ if grep -q "qxMoviePlayer:" "$folder/Console.RTF"; then
   exit 1
 fi
 
-# The test start: the load screen's bar, then in the city a few frames, a screenshot (SysRq), the up arrow held for
-# 50 polls with a second screenshot at their end (the sample mission put the player at the wheel of the sample car),
-# Pause, an Esc that the pause ignores, Pause again, Esc to the main menu, a third screenshot there once it has faded
-# in, then Up (from continue round to Quit) and Enter. The load screen needs its fade-in, twenty frames, the world's
-# loading steps and the music's 2 s fade-out: the polls before the first screenshot leave it ample time.
+# The test start: the load screen's bar, then in the city, once the mission has started and faded in, a screenshot
+# (SysRq), the up arrow held for 50 polls with a second screenshot at their end (the sample mission put the player at
+# the wheel of the sample car), Pause, an Esc that the pause ignores, Pause again, Esc to the main menu, a third
+# screenshot there once it has faded in, then Up (from continue round to Quit) and Enter. Waiting by the log and the
+# clock, not by frames: the load screen's fade-in, the world's loading steps and the music's fade-out take seconds
+# that a fast machine runs in few frames and a loaded one in many.
 idle='{}{}{}{}{}'
 hold=""
 for _ in 1 2 3 4 5; do hold="$hold$idle$idle"; done
-loading=""
-for _ in $(seq 40); do loading="$loading$idle"; done
-play menu "$loading{PrintScreen}{+Up}$hold{PrintScreen}{-Up}$idle{Pause}$idle{Escape}$idle{Pause}$idle{Escape}$hold{PrintScreen}$idle{Up}"$'\n' \
-  -F -M -W3 -TEST
+drive_and_quit() {
+  if faded_in "qxEngine: Using Game" 1 2.5; then
+    printf '%s' "{PrintScreen}{+Up}$hold{PrintScreen}{-Up}$idle{Pause}$idle{Escape}$idle{Pause}$idle{Escape}" >>"$folder/keys"
+    if faded_in "qxEngine: Using Main"; then
+      printf '%s' "{PrintScreen}$idle{Up}"$'\n' >>"$folder/keys"
+      return
+    fi
+  fi
+  # Whatever went wrong shows in the checks below; the run still ends.
+  printf '%s' "\`EXIT"$'\n' >>"$folder/keys"
+}
+watch=drive_and_quit
+play menu "" -F -M -W3 -TEST
+watch=""
 if ! grep -q "World.QXW loaded: 24 static and 10 named objects" "$folder/Console.RTF" ||
   ! grep -q "Using Loading" "$folder/Console.RTF" ||
   ! grep -q "Sample.qxScript started with 1 root objects" "$folder/Console.RTF"; then
