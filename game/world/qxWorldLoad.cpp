@@ -72,7 +72,17 @@ qxBox SpaceBounds(const qxBox& city)
     bounds.centre.y = city.centre.y - height + bounds.halfExtents.y;
     return bounds;
 }
-constexpr int32_t kObjectSpaceDepth = 8;
+// The named objects' quad tree is as deep as it takes for its deepest level to have a block for each named
+// object, up to the deepest tree the space allows. A few objects in a deep tree would cost tens of thousands
+// of empty blocks to make and to walk. The depth comes from the file alone, so every machine of a network
+// game makes the same tree and meets its pairs in the same order.
+int32_t ObjectSpaceDepth(int32_t objects)
+{
+    int32_t depth = 1;
+    while (depth < qxPhysicsSpace::kMaxDepth && (int64_t{1} << (2 * depth)) < objects)
+        ++depth;
+    return depth;
+}
 constexpr uint32_t kObjectSpaceCategory = 8;
 constexpr uint32_t kObjectSpaceCollide = 0x6C0;
 constexpr uint32_t kLooseCategory = 12;
@@ -115,12 +125,6 @@ bool IsBox(const qxBox& box)
 {
     const qxVector3& h = box.halfExtents;
     return Finite(box.centre) && Finite(h) && h.x >= 0.0f && h.y >= 0.0f && h.z >= 0.0f;
-}
-
-bool SameBox(const qxBox& a, const qxBox& b)
-{
-    const auto same = [](const qxVector3& u, const qxVector3& v) { return u.x == v.x && u.y == v.y && u.z == v.z; };
-    return same(a.centre, b.centre) && same(a.halfExtents, b.halfExtents);
 }
 
 bool IsIndex(int32_t index, size_t count)
@@ -199,7 +203,6 @@ void qxWorld::ClearLoaded()
 {
     m_reader.reset();
     m_stream.reset();
-    m_preparedObjectSpace.reset();
     // Entities first: the named objects' geoms leave their space, the lights their groups' lists.
     m_globals.lights.clear();
     m_globals.trafficLightGroups.clear();
@@ -324,11 +327,6 @@ float qxWorld::LoadCollision(int32_t& counter)
         if (in.Failed() || !IsBox(bounds) || !(bounds.halfExtents.x > 0.0f) || !(bounds.halfExtents.z > 0.0f))
             return Refuse("world bounds");
         m_bounds = bounds;
-        // The named objects' deep tree takes a while to make: in a city whose collision tree is built on a
-        // worker it is made beside the steps up to the named objects too. A small city leaves those steps
-        // too little to do to pay for a thread.
-        if (m_geometry->GetTriangles().size() >= qxPhysicsTriMesh::kMinWorkerTriangles)
-            m_preparedObjectSpace = std::make_unique<qxPreparedSpace>(m_bounds, kObjectSpaceDepth);
         return 0.5f;
     }
     case 3:
@@ -854,20 +852,17 @@ float qxWorld::LoadObjects(int32_t& counter)
     if (counter == 0)
     {
         m_geometry->FinishBuild();
-        const qxPreparedSpace* const prepared = m_preparedObjectSpace.get();
-        if (prepared != nullptr && SameBox(prepared->GetBounds(), m_bounds))
-            m_objectSpace = std::make_unique<qxPhysicsSpace>(*m_preparedObjectSpace);
-        else
-            m_objectSpace = std::make_unique<qxPhysicsSpace>(m_bounds, kObjectSpaceDepth);
-        m_preparedObjectSpace.reset();
+        m_recordCount = in.ReadCount(kMinNamedObjectBytes);
+        if (in.Failed())
+            return Refuse("named object count");
+        m_objectSpace = std::make_unique<qxPhysicsSpace>(m_bounds, ObjectSpaceDepth(m_recordCount));
         m_objectSpace->SetCategoryBits(kObjectSpaceCategory);
         m_objectSpace->SetCollideBits(kObjectSpaceCollide);
         m_objectSpace->SetOwner(m_render.get());
-        m_recordCount = in.ReadCount(kMinNamedObjectBytes);
         m_namedObjects.clear();
         m_namedObjects.reserve(static_cast<size_t>(m_recordCount));
         counter = 1;
-        return in.Failed() ? Refuse("named object count") : 0.0f;
+        return 0.0f;
     }
     int32_t handled = 0;
     for (; handled < kRecordsPerCall && counter - 1 < m_recordCount; ++handled, ++counter)
