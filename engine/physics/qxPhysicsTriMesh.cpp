@@ -135,16 +135,16 @@ bool qxPhysicsTriMesh::StartBuild()
     // and builds its OPCODE model (Opcode::Model::Build: an AABB tree from plain new and the arrays, then
     // the no-leaf tree) and its bounds; it reads no ODE global and none of the per-thread collider caches
     // that dAllocateODEDataForThread makes, which only colliding uses. The data object is made here and
-    // reaches a geometry only in FinishBuild, after the join; the arrays are copied before the thread
-    // starts and are not written again until a join (FinishBuild, Build, the destructor). Thread start and
-    // join order the memory both ways.
-    m_builtVertices = m_vertices;
-    m_builtTriangles = m_triangles;
+    // reaches a geometry only in FinishBuild, after the join. The worker copies the arrays, which nobody
+    // writes until the join, and the copies are not touched by this thread until a join (FinishBuild,
+    // Build, the destructor). Thread start and join order the memory both ways.
     m_pendingData = dGeomTriMeshDataCreate();
     m_builderFailed = false;
     const auto build = [this, data = m_pendingData] {
         try
         {
+            m_builtVertices = m_vertices;
+            m_builtTriangles = m_triangles;
             BuildTree(data, m_builtVertices, m_builtTriangles);
         }
         catch (...)
@@ -177,7 +177,7 @@ void qxPhysicsTriMesh::FinishBuild()
     if (m_builderFailed)
     {
         LogPrint("qxPhysicsTriMesh: the collision tree of %u triangles could not be built",
-                 static_cast<uint32_t>(m_builtTriangles.size()));
+                 static_cast<uint32_t>(m_triangles.size()));
         dGeomTriMeshDataDestroy(m_pendingData);
         m_pendingData = nullptr;
         return;
