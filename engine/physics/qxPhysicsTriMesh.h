@@ -53,6 +53,12 @@ class qxPhysicsTriMesh : public qxPhysicsObject
     // Asks the mesh's owner, then the other object's owner, whether triangle t may produce contacts.
     bool SendTriangleContact(qxPhysicsObject* other, int32_t triangle);
 
+    // Whether every coordinate is a finite number, and whether every triangle's three indices name one of
+    // vertexCount vertices. A city's arrays hold hundreds of thousands of values: the loops have no early
+    // exit, so that the compiler can test several values at once.
+    static bool AreFinite(const std::vector<qxVector3>& vertices);
+    static bool AreWithin(const std::vector<qxTriMeshTriangle>& triangles, size_t vertexCount);
+
   private:
     // Empty arrays, counts past ODE's int, indices outside the vertices and non-finite vertices.
     bool CheckArrays() const;

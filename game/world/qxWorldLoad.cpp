@@ -31,6 +31,7 @@
 #include "world/qxWorldRender.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace
@@ -137,15 +138,18 @@ bool IsRange(int32_t first, int32_t count, size_t size)
     return first >= 0 && count >= 0 && static_cast<int64_t>(first) + count <= static_cast<int64_t>(size);
 }
 
-// A node's links: their count, then indices into the same graph; false when one names no node of it.
-template <typename Graph> bool ReadLinks(qxCheckedReader& in, Graph& graph, int32_t node)
+// A node's links: their count, then indices into the same graph, read as one block into `scratch`; false when
+// they are not all there or one names no node of the graph.
+template <typename Graph> bool ReadLinks(qxCheckedReader& in, Graph& graph, int32_t node, std::vector<int32_t>& scratch)
 {
-    const int32_t links = in.ReadCount(kIndexBytes);
-    // Sized once: the count was checked against what remains of the file.
-    graph[node].links.reserve(static_cast<size_t>(links));
-    for (int32_t l = 0; l < links; ++l)
+    // Sized by a count checked against what remains of the file.
+    scratch.resize(static_cast<size_t>(in.ReadCount(kIndexBytes)));
+    if (!in.ReadInts(scratch.data(), static_cast<int32_t>(scratch.size())))
+        return false;
+    graph[node].links.reserve(scratch.size());
+    for (const int32_t link : scratch)
     {
-        if (!graph.Link(node, in.ReadInt()))
+        if (!graph.Link(node, link))
             return false;
     }
     return true;
@@ -157,10 +161,11 @@ bool ReadGraph(qxCheckedReader& in, Graph& graph, int64_t minNodeBytes, ReadNode
 {
     const int32_t count = in.ReadCount(minNodeBytes);
     graph.Reset(count);
+    std::vector<int32_t> links;
     for (int32_t i = 0; i < count; ++i)
     {
         readNode(graph[i]);
-        if (!ReadLinks(in, graph, i))
+        if (!ReadLinks(in, graph, i, links))
             return false;
     }
     return !in.Failed();
@@ -296,11 +301,8 @@ float qxWorld::LoadCollision(int32_t& counter)
         static_assert(sizeof(qxVector3) == 3 * sizeof(float));
         if (!in.ReadFloats(vertices.data(), static_cast<int32_t>(vertices.size() * 3)))
             return Refuse("collision vertices");
-        for (const qxVector3& vertex : vertices)
-        {
-            if (!Finite(vertex))
-                return Refuse("collision vertex");
-        }
+        if (!qxPhysicsTriMesh::AreFinite(vertices))
+            return Refuse("collision vertex");
         return 0.1f;
     }
     case 1: {
@@ -311,14 +313,8 @@ float qxWorld::LoadCollision(int32_t& counter)
         // count).
         if (!in.ReadInts(triangles.data(), static_cast<int32_t>(triangles.size() * 4)))
             return Refuse("collision triangles");
-        for (const qxTriMeshTriangle& triangle : triangles)
-        {
-            for (const int32_t index : triangle.index)
-            {
-                if (!IsIndex(index, vertexCount))
-                    return Refuse("collision triangle");
-            }
-        }
+        if (!qxPhysicsTriMesh::AreWithin(triangles, vertexCount))
+            return Refuse("collision triangle");
         return 0.3f;
     }
     case 2: {
@@ -350,13 +346,17 @@ bool qxWorld::ReadRoadGraph(qxRoadGraph& graph)
     const int32_t count = in.ReadCount(kMinRoadNodeBytes);
     graph.Reset(count);
     m_globals.roadNodeIds.assign(static_cast<size_t>(count), 0);
+    std::vector<int32_t> links;
     for (int32_t i = 0; i < count; ++i)
     {
         qxRoadNode& node = graph[i];
-        m_globals.roadNodeIds[static_cast<size_t>(i)] = in.ReadInt();
-        node.position = in.ReadVector3();
-        node.value = in.ReadFloat();
-        if (!ReadLinks(in, graph, i))
+        // The id, the position and the value, in one read.
+        int32_t head[5] = {};
+        in.ReadInts(head, 5);
+        m_globals.roadNodeIds[static_cast<size_t>(i)] = head[0];
+        node.position = {std::bit_cast<float>(head[1]), std::bit_cast<float>(head[2]), std::bit_cast<float>(head[3])};
+        node.value = std::bit_cast<float>(head[4]);
+        if (!ReadLinks(in, graph, i, links))
             return false;
         node.pairedIndex = in.ReadInt();
     }
@@ -396,8 +396,10 @@ float qxWorld::LoadPathGraphs(int32_t& counter)
     }
     case 2: {
         const bool read = ReadGraph(in, m_globals.decoGraph, kMinDecoNodeBytes, [&in](qxDecoNode& node) {
-            node.position = in.ReadVector3();
-            node.targetSpeed = in.ReadFloat();
+            float fields[4] = {};
+            in.ReadFloats(fields, 4);
+            node.position = {fields[0], fields[1], fields[2]};
+            node.targetSpeed = fields[3];
         });
         return read ? 0.7f : Refuse("deco graph");
     }
