@@ -36,8 +36,8 @@ class qxPhysicsTriMesh : public qxPhysicsObject
     // on; FinishBuild hands it to the collider. Until then the mesh produces no contacts, its arrays are
     // read by the worker and must not be written, and it must not be collided nor sit in a space that is
     // collided or cleaned (its bounds come from the tree): adding it to a world is fine, as that only queues
-    // the add. A mesh built before, or one asked for while a
-    // pass runs, is built as Build builds it, and so is one of fewer than kMinWorkerTriangles triangles.
+    // the add. A mesh built before, or one asked for while a pass runs, is built as Build builds it, and so
+    // is one of fewer than kMinWorkerTriangles triangles.
     bool StartBuild();
     // Below this the tree takes less than starting a thread (a few hundred triangles take a tenth of a
     // millisecond).
