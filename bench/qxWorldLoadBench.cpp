@@ -10,6 +10,7 @@
 #include "core/qxEngine.h"
 #include "core/qxNullVideoDevice.h"
 #include "physics/qxPhysicsLibrary.h"
+#include "render/qxQXTLoader.h"
 #include "session/qxGameWorld.h"
 
 #include <benchmark/benchmark.h>
@@ -27,7 +28,8 @@ namespace
 constexpr const char* kStepNames[] = {"header", "collision", "graphs", "geometry", "materials",
                                       "models", "statics",   "named",  "spots"};
 
-// A game folder whose pack holds the city, deflated, as a player's pack would.
+// A game folder whose pack holds the city, deflated, as a player's pack would, beside the sample's shaders
+// and textures: the city's materials load what they load in the game, not placeholders.
 class CityFolder
 {
   public:
@@ -35,12 +37,26 @@ class CityFolder
     {
         const std::vector<uint8_t> bytes = SampleWorldBytes(SampleCity(blocks));
         size = bytes.size();
+        for (const char* folder : {"Textures", "Menu", "Misc"})
+            std::filesystem::create_directories(folder);
+        ok = WriteSampleShaders() && WriteSampleTextures();
         WriteZip("Data.QXP", {{"Maps\\World.QXW", bytes, true}});
+        // A player's folders were written long before the game starts: a folder changed within the last
+        // moments has its listing read again on every name it lacks, as a file may just be arriving.
+        const auto written = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+        std::error_code ignored;
+        std::filesystem::last_write_time(".", written, ignored);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator("."))
+        {
+            if (entry.is_directory())
+                std::filesystem::last_write_time(entry.path(), written, ignored);
+        }
         RemoveAllFileSources();
         MountGameFolder();
     }
 
     size_t size = 0;
+    bool ok = false;
 
   private:
     qxRunFolder m_folder;
@@ -73,9 +89,15 @@ void LoadCity(benchmark::State& state)
     // ODE is started around the worlds of the run, as the program does around its game.
     const qxPhysicsLibrary physics;
     CityFolder folder(static_cast<int32_t>(state.range(0)));
+    if (!folder.ok)
+    {
+        state.SkipWithError("the sample's shaders and textures could not be written");
+        return;
+    }
     qxEngine engine;
     engine.SetConsoleFileName(u"");
     engine.Startup(0);
+    InstallTextureLoaders(engine.GetResources().textures);
     auto* const video = new qxNullVideoDevice(800, 600);
     engine.Init(std::unique_ptr<qxVideoDevice>(video), nullptr, nullptr, u"English");
     std::array<double, 9> stepSeconds{};

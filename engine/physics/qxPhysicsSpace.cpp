@@ -5,9 +5,6 @@
 #include "physics/private/qxOdeConvert.h"
 #include "physics/qxPhysicsPass.h"
 
-#include <system_error>
-#include <utility>
-
 namespace
 {
 struct SpaceShape
@@ -40,61 +37,11 @@ dSpaceID CreateQuadTree(const qxBox& bounds, int32_t depth)
 }
 } // namespace
 
-qxPreparedSpace::qxPreparedSpace(const qxBox& bounds, int32_t depth)
-{
-    const SpaceShape shape = CheckedShape(bounds, depth);
-    m_bounds = shape.bounds;
-    m_depth = shape.depth;
-    // Why the worker needs no lock and no ODE thread data (ODE 0.16): dQuadTreeSpaceCreate without a parent
-    // space allocates the space and its blocks (dAlloc, which only reads the allocator hooks) and fills them
-    // in; it adds the space to nothing and reads no ODE global or per-thread data. Nothing else can reach
-    // the space before Take joins the worker, and thread start and join order the memory both ways.
-    try
-    {
-        m_worker = std::thread([this] { m_space = CreateQuadTree(m_bounds, m_depth); });
-    }
-    catch (const std::system_error&)
-    {
-        // No thread to be had: the space is made here.
-        m_space = CreateQuadTree(m_bounds, m_depth);
-    }
-}
-
-qxPreparedSpace::~qxPreparedSpace()
-{
-    if (dSpaceID space = Take(); space != nullptr)
-    {
-        dSpaceDestroy(space);
-    }
-}
-
-qxSpaceId qxPreparedSpace::Take()
-{
-    if (m_worker.joinable())
-    {
-        m_worker.join();
-    }
-    return std::exchange(m_space, nullptr);
-}
-
 qxPhysicsSpace::qxPhysicsSpace(const qxBox& bounds, int32_t depth)
 {
     const SpaceShape shape = CheckedShape(bounds, depth);
     dSpaceID space = CreateQuadTree(shape.bounds, shape.depth);
     // A child space destroys its members by default; they belong to other objects.
-    dSpaceSetCleanup(space, 0);
-    SetGeom(reinterpret_cast<dGeomID>(space));
-    SetFlag(kIsSpace, true);
-}
-
-qxPhysicsSpace::qxPhysicsSpace(qxPreparedSpace& prepared)
-{
-    dSpaceID space = prepared.Take();
-    // Taken before: made here after all.
-    if (space == nullptr)
-    {
-        space = CreateQuadTree(prepared.GetBounds(), prepared.GetDepth());
-    }
     dSpaceSetCleanup(space, 0);
     SetGeom(reinterpret_cast<dGeomID>(space));
     SetFlag(kIsSpace, true);

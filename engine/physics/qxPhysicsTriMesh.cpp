@@ -65,13 +65,14 @@ bool qxPhysicsTriMesh::CheckArrays() const
                  static_cast<uint32_t>(vertexCount), static_cast<uint32_t>(triangleCount));
         return false;
     }
-    for (const qxVector3& vertex : m_vertices)
+    if (!AreFinite(m_vertices))
     {
-        if (!IsFinite(vertex))
-        {
-            LogPrint("qxPhysicsTriMesh: a vertex is not finite");
-            return false;
-        }
+        LogPrint("qxPhysicsTriMesh: a vertex is not finite");
+        return false;
+    }
+    if (AreWithin(m_triangles, vertexCount))
+    {
+        return true;
     }
     for (const qxTriMeshTriangle& triangle : m_triangles)
     {
@@ -85,7 +86,39 @@ bool qxPhysicsTriMesh::CheckArrays() const
             }
         }
     }
-    return true;
+    return false;
+}
+
+bool qxPhysicsTriMesh::AreFinite(const std::vector<qxVector3>& vertices)
+{
+    // A float is not finite when its exponent bits are all set: its bits without the sign are at least those.
+    constexpr uint32_t kExponent = 0x7F800000u;
+    constexpr uint32_t kMagnitude = 0x7FFFFFFFu;
+    uint32_t notFinite = 0;
+    for (const qxVector3& vertex : vertices)
+    {
+        const uint32_t x = std::bit_cast<uint32_t>(vertex.x) & kMagnitude;
+        const uint32_t y = std::bit_cast<uint32_t>(vertex.y) & kMagnitude;
+        const uint32_t z = std::bit_cast<uint32_t>(vertex.z) & kMagnitude;
+        notFinite |= static_cast<uint32_t>(x >= kExponent) | static_cast<uint32_t>(y >= kExponent) |
+                     static_cast<uint32_t>(z >= kExponent);
+    }
+    return notFinite == 0;
+}
+
+bool qxPhysicsTriMesh::AreWithin(const std::vector<qxTriMeshTriangle>& triangles, size_t vertexCount)
+{
+    // A negative index compares as a very large one.
+    uint32_t outside = 0;
+    for (const qxTriMeshTriangle& triangle : triangles)
+    {
+        const auto a = static_cast<size_t>(static_cast<uint32_t>(triangle.index[0]));
+        const auto b = static_cast<size_t>(static_cast<uint32_t>(triangle.index[1]));
+        const auto c = static_cast<size_t>(static_cast<uint32_t>(triangle.index[2]));
+        outside |= static_cast<uint32_t>(a >= vertexCount) | static_cast<uint32_t>(b >= vertexCount) |
+                   static_cast<uint32_t>(c >= vertexCount);
+    }
+    return outside == 0;
 }
 
 namespace
@@ -135,16 +168,16 @@ bool qxPhysicsTriMesh::StartBuild()
     // and builds its OPCODE model (Opcode::Model::Build: an AABB tree from plain new and the arrays, then
     // the no-leaf tree) and its bounds; it reads no ODE global and none of the per-thread collider caches
     // that dAllocateODEDataForThread makes, which only colliding uses. The data object is made here and
-    // reaches a geometry only in FinishBuild, after the join; the arrays are copied before the thread
-    // starts and are not written again until a join (FinishBuild, Build, the destructor). Thread start and
-    // join order the memory both ways.
-    m_builtVertices = m_vertices;
-    m_builtTriangles = m_triangles;
+    // reaches a geometry only in FinishBuild, after the join. The worker copies the arrays, which nobody
+    // writes until the join, and the copies are not touched by this thread until a join (FinishBuild,
+    // Build, the destructor). Thread start and join order the memory both ways.
     m_pendingData = dGeomTriMeshDataCreate();
     m_builderFailed = false;
     const auto build = [this, data = m_pendingData] {
         try
         {
+            m_builtVertices = m_vertices;
+            m_builtTriangles = m_triangles;
             BuildTree(data, m_builtVertices, m_builtTriangles);
         }
         catch (...)
@@ -177,7 +210,7 @@ void qxPhysicsTriMesh::FinishBuild()
     if (m_builderFailed)
     {
         LogPrint("qxPhysicsTriMesh: the collision tree of %u triangles could not be built",
-                 static_cast<uint32_t>(m_builtTriangles.size()));
+                 static_cast<uint32_t>(m_triangles.size()));
         dGeomTriMeshDataDestroy(m_pendingData);
         m_pendingData = nullptr;
         return;

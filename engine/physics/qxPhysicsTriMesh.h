@@ -33,10 +33,11 @@ class qxPhysicsTriMesh : public qxPhysicsObject
     // refused with a log line (false); the mesh then produces no contacts.
     bool Build();
     // As Build, but the collision tree (the costly part) is built on a worker thread while the caller goes
-    // on; FinishBuild hands it to the collider. Until then the mesh produces no contacts, and it must not
-    // be collided nor sit in a space that is collided or cleaned (its bounds come from the tree): adding
-    // it to a world is fine, as that only queues the add. A mesh built before, or one asked for while a
-    // pass runs, is built as Build builds it, and so is one of fewer than kMinWorkerTriangles triangles.
+    // on; FinishBuild hands it to the collider. Until then the mesh produces no contacts, its arrays are
+    // read by the worker and must not be written, and it must not be collided nor sit in a space that is
+    // collided or cleaned (its bounds come from the tree): adding it to a world is fine, as that only queues
+    // the add. A mesh built before, or one asked for while a pass runs, is built as Build builds it, and so
+    // is one of fewer than kMinWorkerTriangles triangles.
     bool StartBuild();
     // Below this the tree takes less than starting a thread (a few hundred triangles take a tenth of a
     // millisecond).
@@ -51,6 +52,12 @@ class qxPhysicsTriMesh : public qxPhysicsObject
 
     // Asks the mesh's owner, then the other object's owner, whether triangle t may produce contacts.
     bool SendTriangleContact(qxPhysicsObject* other, int32_t triangle);
+
+    // Whether every coordinate is a finite number, and whether every triangle's three indices name one of
+    // vertexCount vertices. A city's arrays hold hundreds of thousands of values: the loops have no early
+    // exit, so that the compiler can test several values at once.
+    static bool AreFinite(const std::vector<qxVector3>& vertices);
+    static bool AreWithin(const std::vector<qxTriMeshTriangle>& triangles, size_t vertexCount);
 
   private:
     // Empty arrays, counts past ODE's int, indices outside the vertices and non-finite vertices.

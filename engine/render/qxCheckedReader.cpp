@@ -42,30 +42,46 @@ bool qxCheckedReader::ReadWords(void* out, int32_t count)
     return read;
 }
 
+std::array<float, 6> qxCheckedReader::ReadFloatBlock(int32_t count)
+{
+    // One read for the whole vector: a stream that inflates a pack entry pays per read. A short read leaves
+    // zeros and fails the stream, as the reads of single floats do.
+    uint8_t bytes[6 * 4];
+    m_stream.ReadFully(bytes, count * 4);
+    std::array<float, 6> values{};
+    for (int32_t i = 0; i < count; ++i)
+    {
+        const uint8_t* const b = &bytes[i * 4];
+        values[static_cast<size_t>(i)] =
+            std::bit_cast<float>(static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
+                                 static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24);
+    }
+    return values;
+}
+
 qxVector3 qxCheckedReader::ReadVector3()
 {
-    qxVector3 v;
-    v.x = ReadFloat();
-    v.y = ReadFloat();
-    v.z = ReadFloat();
-    return v;
+    const std::array<float, 6> v = ReadFloatBlock(3);
+    return qxVector3(v[0], v[1], v[2]);
 }
 
 qxQuaternion qxCheckedReader::ReadQuaternion()
 {
+    const std::array<float, 6> v = ReadFloatBlock(4);
     qxQuaternion q;
-    q.x = ReadFloat();
-    q.y = ReadFloat();
-    q.z = ReadFloat();
-    q.w = ReadFloat();
+    q.x = v[0];
+    q.y = v[1];
+    q.z = v[2];
+    q.w = v[3];
     return q;
 }
 
 qxBox qxCheckedReader::ReadBox()
 {
+    const std::array<float, 6> v = ReadFloatBlock(6);
     qxBox box;
-    box.centre = ReadVector3();
-    box.halfExtents = ReadVector3();
+    box.centre = qxVector3(v[0], v[1], v[2]);
+    box.halfExtents = qxVector3(v[3], v[4], v[5]);
     return box;
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include "base/qxMath.h"
 #include "base/qxStream.h"
+#include <array>
 #include <cstdint>
 
 class qxCheckedReader
@@ -40,6 +41,8 @@ class qxCheckedReader
 
   private:
     bool ReadWords(void* out, int32_t count);
+    // count (at most six) floats read as one block, the rest zero.
+    std::array<float, 6> ReadFloatBlock(int32_t count);
 
     qxStream& m_stream;
     bool m_failed = false;

@@ -113,16 +113,17 @@ void qxVisibilityGrid::Setup(const qxBox& bounds)
     int32_t nx = 0;
     int32_t nz = 0;
     GetBlockCounts(nx, nz);
-    m_blocks.assign(static_cast<size_t>(nx) * static_cast<size_t>(nz), {});
     if (nx == 0 || nz == 0)
         return;
     const float ex = bounds.halfExtents.x / static_cast<float>(nx);
     const float ez = bounds.halfExtents.z / static_cast<float>(nz);
+    // Each block is written once, in place: a grid has thousands of them.
+    m_blocks.reserve(static_cast<size_t>(nx) * static_cast<size_t>(nz));
     for (int32_t i = 0; i < nx; ++i)
     {
         for (int32_t j = 0; j < nz; ++j)
         {
-            qxVisBlock& block = m_blocks[static_cast<size_t>(i * nz + j)];
+            qxVisBlock& block = m_blocks.emplace_back();
             block.box.centre = {bounds.centre.x - bounds.halfExtents.x + ex * static_cast<float>(2 * i + 1),
                                 kBlockCentreY,
                                 bounds.centre.z - bounds.halfExtents.z + ez * static_cast<float>(2 * j + 1)};

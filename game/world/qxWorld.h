@@ -36,7 +36,6 @@ class qxMessageReceiver;
 class qxPedShared;
 class qxPhysicsSpace;
 class qxPhysicsWorld;
-class qxPreparedSpace;
 class qxRoadGraph;
 class qxStream;
 class qxTLGroup;
@@ -217,8 +216,6 @@ class qxWorld : public qxShaderParams
     std::optional<bool> m_visibilityFileExists;
     std::unique_ptr<qxWorldGeometry> m_ownGeometry;
     std::unique_ptr<qxPhysicsSpace> m_objectSpace;
-    // The named objects' space of a large city, made beside the steps between its bounds and its named objects.
-    std::unique_ptr<qxPreparedSpace> m_preparedObjectSpace;
     // The buffer sets' bytes as loaded, kept until the models have made their falling-leaf copies.
     std::vector<qxMeshBufferData> m_bufferSetData;
     std::vector<qxMeshBuffers> m_bufferSets;

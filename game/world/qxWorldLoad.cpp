@@ -31,6 +31,7 @@
 #include "world/qxWorldRender.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace
@@ -72,7 +73,17 @@ qxBox SpaceBounds(const qxBox& city)
     bounds.centre.y = city.centre.y - height + bounds.halfExtents.y;
     return bounds;
 }
-constexpr int32_t kObjectSpaceDepth = 8;
+// The named objects' quad tree is as deep as it takes for its deepest level to have a block for each named
+// object, up to the deepest tree the space allows. A few objects in a deep tree would cost tens of thousands
+// of empty blocks to make and to walk. The depth comes from the file alone, so every machine of a network
+// game makes the same tree and meets its pairs in the same order.
+int32_t ObjectSpaceDepth(int32_t objects)
+{
+    int32_t depth = 1;
+    while (depth < qxPhysicsSpace::kMaxDepth && (int64_t{1} << (2 * depth)) < objects)
+        ++depth;
+    return depth;
+}
 constexpr uint32_t kObjectSpaceCategory = 8;
 constexpr uint32_t kObjectSpaceCollide = 0x6C0;
 constexpr uint32_t kLooseCategory = 12;
@@ -117,12 +128,6 @@ bool IsBox(const qxBox& box)
     return Finite(box.centre) && Finite(h) && h.x >= 0.0f && h.y >= 0.0f && h.z >= 0.0f;
 }
 
-bool SameBox(const qxBox& a, const qxBox& b)
-{
-    const auto same = [](const qxVector3& u, const qxVector3& v) { return u.x == v.x && u.y == v.y && u.z == v.z; };
-    return same(a.centre, b.centre) && same(a.halfExtents, b.halfExtents);
-}
-
 bool IsIndex(int32_t index, size_t count)
 {
     return index >= 0 && static_cast<size_t>(index) < count;
@@ -133,15 +138,18 @@ bool IsRange(int32_t first, int32_t count, size_t size)
     return first >= 0 && count >= 0 && static_cast<int64_t>(first) + count <= static_cast<int64_t>(size);
 }
 
-// A node's links: their count, then indices into the same graph; false when one names no node of it.
-template <typename Graph> bool ReadLinks(qxCheckedReader& in, Graph& graph, int32_t node)
+// A node's links: their count, then indices into the same graph, read as one block into `scratch`; false when
+// they are not all there or one names no node of the graph.
+template <typename Graph> bool ReadLinks(qxCheckedReader& in, Graph& graph, int32_t node, std::vector<int32_t>& scratch)
 {
-    const int32_t links = in.ReadCount(kIndexBytes);
-    // Sized once: the count was checked against what remains of the file.
-    graph[node].links.reserve(static_cast<size_t>(links));
-    for (int32_t l = 0; l < links; ++l)
+    // Sized by a count checked against what remains of the file.
+    scratch.resize(static_cast<size_t>(in.ReadCount(kIndexBytes)));
+    if (!in.ReadInts(scratch.data(), static_cast<int32_t>(scratch.size())))
+        return false;
+    graph[node].links.reserve(scratch.size());
+    for (const int32_t link : scratch)
     {
-        if (!graph.Link(node, in.ReadInt()))
+        if (!graph.Link(node, link))
             return false;
     }
     return true;
@@ -153,10 +161,11 @@ bool ReadGraph(qxCheckedReader& in, Graph& graph, int64_t minNodeBytes, ReadNode
 {
     const int32_t count = in.ReadCount(minNodeBytes);
     graph.Reset(count);
+    std::vector<int32_t> links;
     for (int32_t i = 0; i < count; ++i)
     {
         readNode(graph[i]);
-        if (!ReadLinks(in, graph, i))
+        if (!ReadLinks(in, graph, i, links))
             return false;
     }
     return !in.Failed();
@@ -199,7 +208,6 @@ void qxWorld::ClearLoaded()
 {
     m_reader.reset();
     m_stream.reset();
-    m_preparedObjectSpace.reset();
     // Entities first: the named objects' geoms leave their space, the lights their groups' lists.
     m_globals.lights.clear();
     m_globals.trafficLightGroups.clear();
@@ -293,11 +301,8 @@ float qxWorld::LoadCollision(int32_t& counter)
         static_assert(sizeof(qxVector3) == 3 * sizeof(float));
         if (!in.ReadFloats(vertices.data(), static_cast<int32_t>(vertices.size() * 3)))
             return Refuse("collision vertices");
-        for (const qxVector3& vertex : vertices)
-        {
-            if (!Finite(vertex))
-                return Refuse("collision vertex");
-        }
+        if (!qxPhysicsTriMesh::AreFinite(vertices))
+            return Refuse("collision vertex");
         return 0.1f;
     }
     case 1: {
@@ -308,14 +313,8 @@ float qxWorld::LoadCollision(int32_t& counter)
         // count).
         if (!in.ReadInts(triangles.data(), static_cast<int32_t>(triangles.size() * 4)))
             return Refuse("collision triangles");
-        for (const qxTriMeshTriangle& triangle : triangles)
-        {
-            for (const int32_t index : triangle.index)
-            {
-                if (!IsIndex(index, vertexCount))
-                    return Refuse("collision triangle");
-            }
-        }
+        if (!qxPhysicsTriMesh::AreWithin(triangles, vertexCount))
+            return Refuse("collision triangle");
         return 0.3f;
     }
     case 2: {
@@ -324,11 +323,6 @@ float qxWorld::LoadCollision(int32_t& counter)
         if (in.Failed() || !IsBox(bounds) || !(bounds.halfExtents.x > 0.0f) || !(bounds.halfExtents.z > 0.0f))
             return Refuse("world bounds");
         m_bounds = bounds;
-        // The named objects' deep tree takes a while to make: in a city whose collision tree is built on a
-        // worker it is made beside the steps up to the named objects too. A small city leaves those steps
-        // too little to do to pay for a thread.
-        if (m_geometry->GetTriangles().size() >= qxPhysicsTriMesh::kMinWorkerTriangles)
-            m_preparedObjectSpace = std::make_unique<qxPreparedSpace>(m_bounds, kObjectSpaceDepth);
         return 0.5f;
     }
     case 3:
@@ -352,13 +346,17 @@ bool qxWorld::ReadRoadGraph(qxRoadGraph& graph)
     const int32_t count = in.ReadCount(kMinRoadNodeBytes);
     graph.Reset(count);
     m_globals.roadNodeIds.assign(static_cast<size_t>(count), 0);
+    std::vector<int32_t> links;
     for (int32_t i = 0; i < count; ++i)
     {
         qxRoadNode& node = graph[i];
-        m_globals.roadNodeIds[static_cast<size_t>(i)] = in.ReadInt();
-        node.position = in.ReadVector3();
-        node.value = in.ReadFloat();
-        if (!ReadLinks(in, graph, i))
+        // The id, the position and the value, in one read.
+        int32_t head[5] = {};
+        in.ReadInts(head, 5);
+        m_globals.roadNodeIds[static_cast<size_t>(i)] = head[0];
+        node.position = {std::bit_cast<float>(head[1]), std::bit_cast<float>(head[2]), std::bit_cast<float>(head[3])};
+        node.value = std::bit_cast<float>(head[4]);
+        if (!ReadLinks(in, graph, i, links))
             return false;
         node.pairedIndex = in.ReadInt();
     }
@@ -398,8 +396,10 @@ float qxWorld::LoadPathGraphs(int32_t& counter)
     }
     case 2: {
         const bool read = ReadGraph(in, m_globals.decoGraph, kMinDecoNodeBytes, [&in](qxDecoNode& node) {
-            node.position = in.ReadVector3();
-            node.targetSpeed = in.ReadFloat();
+            float fields[4] = {};
+            in.ReadFloats(fields, 4);
+            node.position = {fields[0], fields[1], fields[2]};
+            node.targetSpeed = fields[3];
         });
         return read ? 0.7f : Refuse("deco graph");
     }
@@ -854,20 +854,17 @@ float qxWorld::LoadObjects(int32_t& counter)
     if (counter == 0)
     {
         m_geometry->FinishBuild();
-        const qxPreparedSpace* const prepared = m_preparedObjectSpace.get();
-        if (prepared != nullptr && SameBox(prepared->GetBounds(), m_bounds))
-            m_objectSpace = std::make_unique<qxPhysicsSpace>(*m_preparedObjectSpace);
-        else
-            m_objectSpace = std::make_unique<qxPhysicsSpace>(m_bounds, kObjectSpaceDepth);
-        m_preparedObjectSpace.reset();
+        m_recordCount = in.ReadCount(kMinNamedObjectBytes);
+        if (in.Failed())
+            return Refuse("named object count");
+        m_objectSpace = std::make_unique<qxPhysicsSpace>(m_bounds, ObjectSpaceDepth(m_recordCount));
         m_objectSpace->SetCategoryBits(kObjectSpaceCategory);
         m_objectSpace->SetCollideBits(kObjectSpaceCollide);
         m_objectSpace->SetOwner(m_render.get());
-        m_recordCount = in.ReadCount(kMinNamedObjectBytes);
         m_namedObjects.clear();
         m_namedObjects.reserve(static_cast<size_t>(m_recordCount));
         counter = 1;
-        return in.Failed() ? Refuse("named object count") : 0.0f;
+        return 0.0f;
     }
     int32_t handled = 0;
     for (; handled < kRecordsPerCall && counter - 1 < m_recordCount; ++handled, ++counter)

@@ -1,10 +1,15 @@
-// The .QXM reader in both readings: versions, the soft-skin differences, and every damaged-file check.
+// The .QXM reader in both readings: versions, the soft-skin differences, and every damaged-file check; the
+// checked reads of vectors it is built from.
 #include "base/qxMemoryStream.h"
 #include "base/tests/qxLogCapture.h"
+#include "render/qxCheckedReader.h"
 #include "render/qxMeshReader.h"
 #include "tools/SampleModels.h"
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -221,4 +226,56 @@ TEST(qxMeshReader, CountsLargerThanTheFileAllocateNothing)
     qxMeshData mesh;
     EXPECT_FALSE(ReadBytes(bytes, Mode::Mesh, mesh));
     EXPECT_EQ(log.Count("damaged mesh"), 1);
+}
+
+TEST(qxCheckedReader, VectorsQuaternionsAndBoxesReadAsTheirFloatsWhetherWholeOrCutShort)
+{
+    // Six floats whose bytes differ in every position, so a value put together from the wrong bytes shows.
+    const float values[6] = {1.5f, -2.25f, 3.0e7f, -0.125f, 6.0f, 1.0e-3f};
+    std::vector<uint8_t> bytes;
+    for (const float value : values)
+    {
+        uint32_t bits = 0;
+        std::memcpy(&bits, &value, 4);
+        for (int32_t k = 0; k < 4; ++k)
+            bytes.push_back(static_cast<uint8_t>(bits >> (8 * k)));
+    }
+    // What reading the floats one by one gives from the first `size` bytes: a partly read float keeps the
+    // bytes it got and zeros for the rest.
+    const auto oneByOne = [&bytes](size_t size, int32_t count) {
+        std::vector<float> expected;
+        qxMemoryStream stream(u"Floats", std::vector<uint8_t>(bytes.begin(), bytes.begin() + size));
+        for (int32_t i = 0; i < count; ++i)
+            expected.push_back(stream.ReadFloat());
+        return std::pair{expected, stream.Failed()};
+    };
+    for (size_t size = 0; size <= bytes.size(); ++size)
+    {
+        for (const int32_t count : {3, 4, 6})
+        {
+            qxMemoryStream stream(u"Floats", std::vector<uint8_t>(bytes.begin(), bytes.begin() + size));
+            qxCheckedReader in(stream);
+            std::vector<float> read;
+            if (count == 3)
+            {
+                const qxVector3 v = in.ReadVector3();
+                read = {v.x, v.y, v.z};
+            }
+            else if (count == 4)
+            {
+                const qxQuaternion q = in.ReadQuaternion();
+                read = {q.x, q.y, q.z, q.w};
+            }
+            else
+            {
+                const qxBox box = in.ReadBox();
+                read = {box.centre.x,      box.centre.y,      box.centre.z,
+                        box.halfExtents.x, box.halfExtents.y, box.halfExtents.z};
+            }
+            const auto [expected, failed] = oneByOne(size, count);
+            EXPECT_EQ(read, expected) << size << " bytes, " << count << " floats";
+            EXPECT_EQ(in.Failed(), failed) << size << " bytes, " << count << " floats";
+            EXPECT_EQ(stream.Tell(), static_cast<int32_t>(std::min<size_t>(size, 4u * count))) << size;
+        }
+    }
 }
