@@ -176,6 +176,20 @@ void GlowFontImage(const uint8_t* alpha, int32_t width, int32_t height, float ra
     }
     const uint32_t glowRgb = Rgb(glow);
     const GlowDisc disc(radius);
+    // What a source of each coverage gives at each offset, floor(e * c / 255) + 1, worked out once per
+    // image rather than once per source and target (the offsets outside the disc are never read).
+    const size_t discTexels = disc.edges.size();
+    std::vector<int16_t> faded(256 * discTexels);
+    for (int32_t coverage = 0; coverage < 256; ++coverage)
+    {
+        for (size_t i = 0; i < discTexels; ++i)
+        {
+            // Exact for products up to 255 * 255, in 16 bits.
+            const auto product = static_cast<uint16_t>(disc.edges[i] * coverage);
+            faded[static_cast<size_t>(coverage) * discTexels + i] =
+                static_cast<int16_t>(((product + 1 + (product >> 8)) >> 8) + 1);
+        }
+    }
     const std::vector<std::pair<int32_t, int32_t>> columns = ReachableSpans(width, radius);
     const std::vector<std::pair<int32_t, int32_t>> rows = ReachableSpans(height, radius);
 
@@ -205,22 +219,18 @@ void GlowFontImage(const uint8_t* alpha, int32_t width, int32_t height, float ra
                 if (coverage == 0 || (skipInterior && Interior(source, above, below, x, width)))
                     continue;
                 const auto [reachLeft, reachEnd] = columns[static_cast<size_t>(x)];
+                const int16_t* const plane = faded.data() + static_cast<size_t>(coverage) * discTexels;
                 for (int32_t gy = targetTop; gy < targetEnd; ++gy)
                 {
                     const int32_t row = gy - y + disc.reach;
                     const auto [first, end] = disc.inside[static_cast<size_t>(row)];
                     const int32_t left = std::max(reachLeft, x + first);
                     const int32_t right = std::min(reachEnd, x + end);
-                    // edge[gx] is the strength at offset gx - x.
-                    const int16_t* const edge = disc.edges.data() + row * disc.side + disc.reach - x;
+                    // given[gx] is the value at offset gx - x.
+                    const int16_t* const given = plane + row * disc.side + disc.reach - x;
                     int16_t* const target = strongest.data() + At(0, gy - bandTop, width);
                     for (int32_t gx = left; gx < right; ++gx)
-                    {
-                        // floor(e * c / 255) + 1, exact for products up to 255 * 255, in 16 bits.
-                        const auto product = static_cast<uint16_t>(edge[gx] * coverage);
-                        const auto faded = static_cast<int16_t>(((product + 1 + (product >> 8)) >> 8) + 1);
-                        target[gx] = std::max(target[gx], faded);
-                    }
+                        target[gx] = std::max(target[gx], given[gx]);
                 }
             }
         }

@@ -1,8 +1,9 @@
-// qxFontLoader: the loader thread and the hand-over of each font's glyphs to the device's thread.
+// qxFontLoader: the loader threads and the hand-over of each font's glyphs to the device's thread.
 #include "ui/qxFontLoader.h"
 
 #include "base/qxLog.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 
@@ -13,15 +14,31 @@ qxFontLoader::qxFontLoader(std::vector<qxFontRequest> requests)
         m_slots.push_back({std::move(request), {}, false, false});
     if (m_slots.empty())
         return;
-    try
+    for (size_t index = 0; index < m_slots.size(); ++index)
+        m_order.push_back(index);
+    const auto largest = std::max_element(m_slots.begin(), m_slots.end(), [](const Slot& a, const Slot& b) {
+        return a.request.style.size < b.request.style.size;
+    });
+    const auto first = m_order.begin();
+    std::rotate(first, first + (largest - m_slots.begin()), first + (largest - m_slots.begin()) + 1);
+    const size_t threads = std::min(m_slots.size(), static_cast<size_t>(kThreads));
+    for (size_t n = 0; n < threads; ++n)
     {
-        m_thread = std::thread([this] { Run(); });
-    }
-    catch (const std::system_error& error)
-    {
-        // Only slower: each font is then made on the thread that takes it.
-        LogWarning("qxFontLoader: no loader thread (%s); fonts are made as they are wanted", error.what());
-        m_failed = true;
+        try
+        {
+            m_threads.emplace_back([this] { Run(); });
+        }
+        catch (const std::system_error& error)
+        {
+            // Only slower: the threads that started make every font; without any, each font is made on the
+            // thread that takes it.
+            if (m_threads.empty())
+            {
+                LogWarning("qxFontLoader: no loader thread (%s); fonts are made as they are wanted", error.what());
+                m_failed = true;
+            }
+            break;
+        }
     }
 }
 
@@ -33,9 +50,16 @@ qxFontLoader::~qxFontLoader()
 void qxFontLoader::Run()
 {
     qxFontScratch scratch;
-    for (size_t index = 0; index < m_slots.size(); ++index)
+    for (;;)
     {
-        // The request is not written again while the thread runs; the glyphs are the thread's until ready.
+        size_t index = 0;
+        {
+            const std::lock_guard<std::mutex> hold(m_mutex);
+            if (m_started == m_order.size())
+                return;
+            index = m_order[m_started++];
+        }
+        // The request is not written again while the threads run; the glyphs are this thread's until ready.
         qxRasterizedGlyphs glyphs =
             qxGDIFont::RasterizeGlyphs(m_slots[index].request.style, m_slots[index].request.characters, true, scratch);
         {
@@ -78,8 +102,11 @@ std::unique_ptr<qxFont> qxFontLoader::Take(const qxFontRequest& request, qxVideo
 
 void qxFontLoader::Finish()
 {
-    if (m_thread.joinable())
-        m_thread.join();
+    for (std::thread& thread : m_threads)
+    {
+        if (thread.joinable())
+            thread.join();
+    }
 }
 
 qxFontRequest FontRequest(uint32_t flags, const qxFontStyle& style)

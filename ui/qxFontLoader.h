@@ -1,4 +1,4 @@
-// qxFontLoader: the fonts a start needs, rasterised on a thread of their own while the program goes on making
+// qxFontLoader: the fonts a start needs, rasterised on threads of their own while the program goes on making
 // its window and devices. Each font is taken on the thread that owns the video device once its glyphs are
 // ready, and only then gets its textures; a font that was not asked for ahead is made where it is wanted.
 #pragma once
@@ -27,9 +27,11 @@ qxFontRequest FontRequest(uint32_t flags, const qxFontStyle& style);
 class qxFontLoader
 {
   public:
-    // Starts rasterising the requests, in their order. Without a thread every font is made when taken.
+    // Starts rasterising the requests on up to kThreads threads: the one of the largest em first, as its
+    // glyphs take longer than all the others together, and the others in their order. Without a thread every
+    // font is made when taken.
     explicit qxFontLoader(std::vector<qxFontRequest> requests);
-    // Waits for the thread: nothing it rasterises outlives the loader.
+    // Waits for the threads: nothing they rasterise outlives the loader.
     ~qxFontLoader();
 
     qxFontLoader(const qxFontLoader&) = delete;
@@ -38,8 +40,10 @@ class qxFontLoader
     // The font of the first untaken request equal to this one, once its glyphs are ready, with its textures
     // made on the device (null: the engine's); null when no such request is left.
     std::unique_ptr<qxFont> Take(const qxFontRequest& request, qxVideoDevice* device);
-    // Waits for the thread to end; the glyphs of fonts never taken are dropped.
+    // Waits for the threads to end; the glyphs of fonts never taken are dropped.
     void Finish();
+
+    static constexpr int32_t kThreads = 3;
 
   private:
     struct Slot
@@ -55,9 +59,12 @@ class qxFontLoader
     std::vector<Slot> m_slots;
     std::mutex m_mutex;
     std::condition_variable m_readied;
-    // Set when the thread could not start: every slot then counts as never asked for.
+    // The slots in the order the threads start them, and how many have been started.
+    std::vector<size_t> m_order;
+    size_t m_started = 0;
+    // Set when no thread could start: every slot then counts as never asked for.
     bool m_failed = false;
-    std::thread m_thread;
+    std::vector<std::thread> m_threads;
 };
 
 // The request's font: the loader's when it was asked for ahead (the loader may be null), else made here and now.

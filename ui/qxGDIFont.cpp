@@ -95,7 +95,9 @@ qxRasterizedGlyphs qxGDIFont::RasterizeGlyphs(const qxFontStyle& style, const qx
         // What the last pass drew is cleared (the rasteriser keeps the larger coverage of what a texel holds);
         // further down the raster is zero, and rows are made present as the pen reaches them.
         raster.Zero(static_cast<size_t>(scratch.dirtyRows) * kRasterRowBytes);
-        qxGlyphRaster target{raster.As<uint32_t>(), kRasterSide, scratch.dirtyRows};
+        // The glyphs are clipped to the rows the pass has reached so far, as on a fresh raster, so the pass
+        // leaves dirty only the rows it reached, however far a larger font's pass before it went.
+        qxGlyphRaster target{raster.As<uint32_t>(), kRasterSide, 0};
         {
             // The selected face is the rasteriser's one state: another thread's font waits for this pass.
             const std::lock_guard<std::mutex> hold(rasterizer.GetLock());

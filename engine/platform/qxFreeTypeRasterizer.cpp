@@ -59,6 +59,7 @@ class qxFreeTypeRasterizer : public qxGlyphRasterizer
         if (m_face != nullptr)
             FT_Done_Face(m_face);
         m_face = nullptr;
+        m_slotCharacter = kNoCharacter;
         m_file.clear();
         if (m_library == nullptr || emPixels <= 0)
             return false;
@@ -168,21 +169,43 @@ class qxFreeTypeRasterizer : public qxGlyphRasterizer
     }
 
     // Loads the character's glyph (the face's missing glyph when it has none), emboldened when asked for
-    // bold of a regular face, and renders it when asked. Hinted like GDI's, no kerning anywhere.
+    // bold of a regular face, and renders it when asked. Hinted like GDI's, no kerning anywhere. The face's
+    // one glyph slot still holds the character a measure just loaded when its draw comes: that load, the
+    // hinting included, is not done twice.
     bool Load(uint32_t character, bool render)
     {
-        if (m_face == nullptr || FT_Load_Char(m_face, character, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) != 0)
+        if (m_face == nullptr)
             return false;
-        if (m_embolden)
-            FT_GlyphSlot_Embolden(m_face->glyph);
-        return !render || FT_Render_Glyph(m_face->glyph, FT_RENDER_MODE_NORMAL) == 0;
+        if (character != m_slotCharacter)
+        {
+            m_slotCharacter = character;
+            m_slotLoaded = FT_Load_Char(m_face, character, FT_LOAD_DEFAULT | FT_LOAD_TARGET_NORMAL) == 0;
+            m_slotRendered = false;
+            if (m_slotLoaded && m_embolden)
+                FT_GlyphSlot_Embolden(m_face->glyph);
+        }
+        if (!m_slotLoaded)
+            return false;
+        if (render && !m_slotRendered)
+        {
+            if (FT_Render_Glyph(m_face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+                return false;
+            m_slotRendered = true;
+        }
+        return true;
     }
+
+    static constexpr uint32_t kNoCharacter = 0xFFFFFFFFu;
 
     std::string m_fixedFile;
     FT_Library m_library = nullptr;
     FT_Face m_face = nullptr;
     std::string m_file;
     bool m_embolden = false;
+    // What the face's glyph slot holds: the character loaded last, whether it loaded and is rendered.
+    uint32_t m_slotCharacter = kNoCharacter;
+    bool m_slotLoaded = false;
+    bool m_slotRendered = false;
     int32_t m_ascent = 0;
     int32_t m_height = 0;
 };

@@ -108,7 +108,10 @@ std::vector<qxFontRequest> FrontEndFontRequests(qxEngine& engine)
 {
     std::vector<qxFontRequest> requests;
     for (const qxGameFontSpec& spec : kGameFonts)
-        requests.push_back(GameFontRequest(spec, engine.GetLanguages().GetText(spec.faceKey)));
+    {
+        if (!spec.forMissions)
+            requests.push_back(GameFontRequest(spec, engine.GetLanguages().GetText(spec.faceKey)));
+    }
     requests.push_back(MenuFontRequest(engine.GetLanguages().GetText(kMenuFontText)));
     return requests;
 }

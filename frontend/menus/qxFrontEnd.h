@@ -283,8 +283,8 @@ class qxFrontEnd : public qxGameFrontEnd
     qxSoundInstance* m_music = nullptr;
 };
 
-// The fonts BuildFrontEnd makes (the game world's, then the menu captions'), with the faces the engine's
-// language names now: what a loader can rasterise while the program starts.
+// The fonts BuildFrontEnd makes (the game world's but those for missions, then the menu captions'), with the
+// faces the engine's language names now: what a loader can rasterise while the program starts.
 std::vector<qxFontRequest> FrontEndFontRequests(qxEngine& engine);
 
 // Places the N widgets of an option page in one column (x 135, rows 18 apart, centred about y 277) and makes

@@ -6,9 +6,12 @@
 #include "frontend/menus/qxClassicMenu.h"
 #include "frontend/menus/qxMainMenu.h"
 #include "frontend/menus/qxOptionsMenu.h"
+#include "ui/qxFontLoader.h"
 #include "ui/qxOptionWidget.h"
 
 #include <gtest/gtest.h>
+
+#include <vector>
 
 namespace
 {
@@ -43,6 +46,17 @@ TEST_F(FrontEnd, PagesAreBuiltAsListed)
     // The adapter is shown but never focused.
     EXPECT_FALSE(frontEnd->GetVideoPage()->GetWidget(0)->SetFocus(true));
     EXPECT_EQ(Current(), "Main");
+}
+
+TEST_F(FrontEnd, TheFontsAskedForAheadAreTheWorldsButTheMissionsOneThenTheMenuCaptions)
+{
+    const std::vector<qxFontRequest> requests = FrontEndFontRequests(engine);
+    std::vector<int32_t> sizes;
+    for (const qxFontRequest& request : requests)
+        sizes.push_back(request.style.size);
+    // Small14 .. Large45 and Menu8 .. Menu20 without Huge100, then the 32-pixel captions.
+    const std::vector<int32_t> expected = {14, 22, 10, 9, 27, 19, 45, 8, 10, 12, 15, 20, 32};
+    EXPECT_EQ(sizes, expected);
 }
 
 TEST_F(FrontEnd, KeysWalkTheMenusAndPagesChangeTheProfile)

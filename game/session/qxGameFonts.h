@@ -37,23 +37,26 @@ struct qxGameFontSpec
     bool bold;
     float blur;
     float glow;
+    // Made when a mission first loads (or the font is first asked for) rather than with the world: only a
+    // mission draws it, and its glyphs cost more than all the others together, which the start would wait for.
+    bool forMissions = false;
 };
 
 // In the order of qxGameFont; glyphs white, glow black.
 inline constexpr qxGameFontSpec kGameFonts[] = {
-    {31, 555662, 14, false, 0.0f, 0.0f},  // Small14
-    {4, 555661, 22, false, 0.0f, 3.0f},   // Digits22
-    {31, 555661, 10, false, 0.0f, 2.0f},  // Hud10
-    {31, 555661, 9, false, 0.0f, 2.0f},   // Hud9
-    {31, 555661, 27, false, 0.0f, 4.0f},  // Hud27
-    {31, 555661, 19, false, 0.0f, 3.0f},  // Hud19
-    {31, 555661, 45, true, 0.0f, 5.0f},   // Large45
-    {31, 555661, 100, true, 0.0f, 10.0f}, // Huge100
-    {31, 555662, 8, true, 0.25f, 2.0f},   // Menu8
-    {31, 555662, 10, true, 0.5f, 2.0f},   // Menu10
-    {31, 555662, 12, true, 0.25f, 2.0f},  // Menu12
-    {31, 555662, 15, true, 1.0f, 3.0f},   // Menu15
-    {31, 555662, 20, true, 1.0f, 4.0f},   // Menu20
+    {31, 555662, 14, false, 0.0f, 0.0f},        // Small14
+    {4, 555661, 22, false, 0.0f, 3.0f},         // Digits22
+    {31, 555661, 10, false, 0.0f, 2.0f},        // Hud10
+    {31, 555661, 9, false, 0.0f, 2.0f},         // Hud9
+    {31, 555661, 27, false, 0.0f, 4.0f},        // Hud27
+    {31, 555661, 19, false, 0.0f, 3.0f},        // Hud19
+    {31, 555661, 45, true, 0.0f, 5.0f},         // Large45
+    {31, 555661, 100, true, 0.0f, 10.0f, true}, // Huge100
+    {31, 555662, 8, true, 0.25f, 2.0f},         // Menu8
+    {31, 555662, 10, true, 0.5f, 2.0f},         // Menu10
+    {31, 555662, 12, true, 0.25f, 2.0f},        // Menu12
+    {31, 555662, 15, true, 1.0f, 3.0f},         // Menu15
+    {31, 555662, 20, true, 1.0f, 4.0f},         // Menu20
 };
 static_assert(std::size(kGameFonts) == static_cast<size_t>(qxGameFont::Count));
 

@@ -407,13 +407,33 @@ qxViewRay* qxGameWorld::GetViewRay()
 
 void qxGameWorld::CreateFonts(const qxFontFactory& factory)
 {
+    m_fontFactory = factory;
     if (!factory)
         return;
     for (size_t i = 0; i < m_fonts.size(); ++i)
     {
         const qxGameFontSpec& spec = kGameFonts[i];
-        m_fonts[i] = factory(spec, m_engine.GetLanguages().GetText(spec.faceKey));
+        if (!spec.forMissions)
+            m_fonts[i] = factory(spec, m_engine.GetLanguages().GetText(spec.faceKey));
     }
+}
+
+void qxGameWorld::MakeMissionFonts() const
+{
+    for (size_t i = 0; i < m_fonts.size(); ++i)
+    {
+        if (kGameFonts[i].forMissions)
+            GetFont(static_cast<qxGameFont>(i));
+    }
+}
+
+qxFont* qxGameWorld::GetFont(qxGameFont font) const
+{
+    const auto index = static_cast<size_t>(font);
+    const qxGameFontSpec& spec = kGameFonts[index];
+    if (m_fonts[index] == nullptr && spec.forMissions && m_fontFactory)
+        m_fonts[index] = m_fontFactory(spec, m_engine.GetLanguages().GetText(spec.faceKey));
+    return m_fonts[index].get();
 }
 
 qxParticleGroupImpl* qxGameWorld::GetHaloGroup(int32_t index) const
@@ -425,6 +445,9 @@ qxParticleGroupImpl* qxGameWorld::GetHaloGroup(int32_t index) const
 
 float qxGameWorld::RunLoadStep()
 {
+    // The fonts for missions are made with the first step rather than when a script first draws with them.
+    if (m_loadStepIndex == 0)
+        MakeMissionFonts();
     const int32_t count = static_cast<int32_t>(m_loadSteps.size());
     if (m_loadStepIndex >= count)
     {

@@ -252,7 +252,8 @@ class qxGameWorld : public qxMLP, public qxResetListener, public qxWorldHost
     void SetFirstFreeHandle(int32_t handle) { m_firstFreeHandle = handle; }
 
     bool IsBloodEnabled() const { return m_bloodEnabled != 0; }
-    qxFont* GetFont(qxGameFont font) const { return m_fonts[static_cast<size_t>(font)].get(); }
+    // A font made for missions only is made here when a mission's loading has not made it yet.
+    qxFont* GetFont(qxGameFont font) const;
     qxMeshInstance* GetUnitBoxMesh() const { return m_unitBox.get(); }
     // The mission editor's volume sphere (radius 1), shared by every volume trigger: loaded on the first
     // draw, since only the editor draws it, and kept until the world ends. A missing file leaves an instance
@@ -341,7 +342,9 @@ class qxGameWorld : public qxMLP, public qxResetListener, public qxWorldHost
     void CloseSession();
     // qxUpdate (the frame time) to the objects of the pause list.
     void RunPauseList();
+    // The fonts made with the world; those for missions wait for MakeMissionFonts.
     void CreateFonts(const qxFontFactory& factory);
+    void MakeMissionFonts() const;
     // Moves a fade amount towards 1 while its flag is set, towards 0 otherwise, by t.
     static float Fade(float amount, bool on, float t);
     // "MOTIONBLUR" (with the test switch).
@@ -443,7 +446,9 @@ class qxGameWorld : public qxMLP, public qxResetListener, public qxWorldHost
     std::unique_ptr<qxCarWeaponPools> m_carWeapons;
     std::unique_ptr<qxEntityPool<qxCarRock>> m_carRocks;
     std::unique_ptr<qxGameScriptSession> m_scriptSession;
-    std::array<std::unique_ptr<qxFont>, static_cast<size_t>(qxGameFont::Count)> m_fonts;
+    qxFontFactory m_fontFactory;
+    // Filled as the fonts are made: asking for a font for missions makes it.
+    mutable std::array<std::unique_ptr<qxFont>, static_cast<size_t>(qxGameFont::Count)> m_fonts;
 };
 
 // What the root's characters, drivers and pedestrians work with (session/qxGameCharacters.cpp).

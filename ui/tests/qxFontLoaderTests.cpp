@@ -1,4 +1,4 @@
-// Fonts rasterised ahead on the loader's thread, on the box rasteriser (MORVANE_FONTS=boxes): each comes out
+// Fonts rasterised ahead on the loader's threads, on the box rasteriser (MORVANE_FONTS=boxes): each comes out
 // texel for texel as the font made in place, requests are matched whole, and the loader never draws with a
 // face another thread selected.
 #include "core/qxNullVideoDevice.h"
@@ -88,6 +88,31 @@ TEST(FontLoader, FontsRasterisedAheadEqualFontsMadeInPlace)
         // Characters added later are made as the font made in place makes them (the blur is used up alike).
         if (k < 2)
             ExpectSameFont(*inPlace, *taken, u"\u0200\u0201", "request " + std::to_string(k) + ", added later");
+    }
+    loader.Finish();
+}
+
+TEST(FontLoader, FontsRasterisedOnSeveralThreadsEqualFontsMadeInPlaceInWhateverOrderTheyAreTaken)
+{
+    // More requests than threads, the largest in the middle (started first), and one style twice: each thread
+    // reuses its raster from font to font, and every font is handed out whole to whichever take comes.
+    const std::vector<qxFontRequest> requests = {
+        {FontCharacters(31), {u"Arial", 9, false, 0.0f, 2.0f, kWhite, kBlack}},
+        {FontCharacters(31), {u"Arial", 14, true, 0.25f, 0.0f, kWhite, kBlack}},
+        {u"wxyz", {u"Arial", 700, true, 0.0f, 3.0f, kWhite, kBlack}},
+        {FontCharacters(qxFontDigits), {u"Arial", 22, false, 0.0f, 3.0f, kWhite, kBlack}},
+        {FontCharacters(31), {u"Arial", 9, false, 0.0f, 2.0f, kWhite, kBlack}},
+        {Range(0x100, 130), {u"Arial", 30, false, 1.0f, 4.0f, kWhite, {0.5f, 0.0f, 0.25f, 1.0f}}},
+    };
+    static_assert(qxFontLoader::kThreads < 6);
+    qxNullVideoDevice device;
+    qxFontLoader loader(requests);
+    for (size_t k = requests.size(); k-- > 0;)
+    {
+        std::unique_ptr<qxFont> taken = loader.Take(requests[k], &device);
+        ASSERT_NE(taken, nullptr) << "request " << k;
+        std::unique_ptr<qxFont> inPlace = MadeInPlace(requests[k], device);
+        ExpectSameFont(*inPlace, *taken, requests[k].characters, "request " + std::to_string(k));
     }
     loader.Finish();
 }

@@ -5,10 +5,12 @@
 #include "base/tests/qxTestFolder.h"
 #include "core/qxNullVideoDevice.h"
 #include "core/qxTexture.h"
+#include "platform/qxGlyphRasterizer.h"
 #include "ui/qxGDIFont.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -59,6 +61,62 @@ TEST(GDIFontFreeType, HudFontFileIsRegisteredFromTheGameFolder)
     EXPECT_NE(texture, nullptr);
     EXPECT_GT(advance, 8.0f);
     EXPECT_EQ(advance, std::floor(advance)) << "advances are whole pixels";
+}
+
+TEST(GDIFontFreeType, AGlyphDrawnAfterItsMeasureOrAgainIsTheGlyphDrawnAlone)
+{
+    const char* const folder = std::getenv("MORVANE_SAMPLE_DIR");
+    ASSERT_NE(folder, nullptr) << "run through CTest, which builds the sample folder first";
+    const std::string file = (std::filesystem::path(folder) / "Fonts" / "HUD Font.TTF").string();
+    const std::unique_ptr<qxGlyphRasterizer> rasterizer = CreateFreeTypeFileRasterizer(file);
+    constexpr int32_t kSide = 64;
+    const auto draw = [&](uint32_t character, std::vector<uint32_t>& pixels) {
+        pixels.assign(kSide * kSide, 0);
+        rasterizer->Draw(character, 4, 4, {pixels.data(), kSide, kSide});
+    };
+    // Regular and emboldened (the face is regular): the emboldening is applied once whichever way.
+    for (const bool bold : {false, true})
+    {
+        for (const uint32_t character : {uint32_t{'W'}, uint32_t{'g'}, uint32_t{0x141}, uint32_t{0x2603}})
+        {
+            SCOPED_TRACE(testing::Message() << "character " << character << (bold ? " bold" : ""));
+            ASSERT_TRUE(rasterizer->SelectFont("any", 30, bold));
+            std::vector<uint32_t> alone;
+            draw(character, alone);
+            int32_t width = 0;
+            int32_t height = 0;
+            rasterizer->Measure(character, width, height);
+
+            ASSERT_TRUE(rasterizer->SelectFont("any", 30, bold));
+            int32_t measuredWidth = 0;
+            rasterizer->Measure(character, measuredWidth, height);
+            std::vector<uint32_t> afterMeasure;
+            draw(character, afterMeasure);
+            std::vector<uint32_t> again;
+            draw(character, again);
+            int32_t widthAfterDraw = 0;
+            rasterizer->Measure(character, widthAfterDraw, height);
+            rasterizer->Measure(u'i', measuredWidth, height);
+            rasterizer->Measure(character, measuredWidth, height);
+            std::vector<uint32_t> afterAnother;
+            draw(character, afterAnother);
+            // The same character just loaded in the other weight and another size.
+            ASSERT_TRUE(rasterizer->SelectFont("any", 20, !bold));
+            int32_t otherWidth = 0;
+            rasterizer->Measure(character, otherWidth, height);
+            ASSERT_TRUE(rasterizer->SelectFont("any", 30, bold));
+            std::vector<uint32_t> afterOtherFace;
+            draw(character, afterOtherFace);
+
+            EXPECT_EQ(measuredWidth, width);
+            EXPECT_EQ(widthAfterDraw, width);
+            EXPECT_TRUE(afterMeasure == alone);
+            EXPECT_TRUE(again == alone);
+            EXPECT_TRUE(afterAnother == alone);
+            EXPECT_TRUE(afterOtherFace == alone);
+            EXPECT_NE(std::count(alone.begin(), alone.end(), 0u), kSide * kSide) << "something is drawn";
+        }
+    }
 }
 
 TEST(GDIFontFreeType, EveryGlyphHasTheCellHeightOfTheFaceAt96Dpi)

@@ -72,14 +72,45 @@ TEST_F(qxGameWorldConstruction, SharedObjectsTakeTheFirstHandlesAndGamesCountOnF
     EXPECT_FALSE(world->IsLoaded());
 }
 
-TEST_F(qxGameWorldConstruction, FontsAreMadeInTableOrderWithTheLanguagesFaces)
+TEST_F(qxGameWorldConstruction, FontsAreMadeInTableOrderWithTheLanguagesFacesAndTheMissionsFontWithTheFirstLoadStep)
 {
-    ASSERT_EQ(fontRequests.size(), 13u);
+    // Every font but the one for missions, in table order.
+    ASSERT_EQ(fontRequests.size(), 12u);
     EXPECT_EQ(fontRequests[0], "Menu Face 14");
     EXPECT_EQ(fontRequests[1], "Digits Face 22");
-    EXPECT_EQ(fontRequests[7], "Digits Face 100");
-    EXPECT_EQ(fontRequests[12], "Menu Face 20");
+    EXPECT_EQ(fontRequests[6], "Digits Face 45");
+    EXPECT_EQ(fontRequests[7], "Menu Face 8");
+    EXPECT_EQ(fontRequests[11], "Menu Face 20");
     EXPECT_EQ(world->GetFont(qxGameFont::Large45)->GetSize(), 45);
+    EXPECT_EQ(fontRequests.size(), 12u) << "asking for a font made with the world makes nothing";
+
+    // A mission's first load step makes it, once; asking for it afterwards gives that font.
+    world->RunLoadStep();
+    ASSERT_EQ(fontRequests.size(), 13u);
+    EXPECT_EQ(fontRequests[12], "Digits Face 100");
+    qxFont* const huge = world->GetFont(qxGameFont::Huge100);
+    ASSERT_NE(huge, nullptr);
+    EXPECT_EQ(huge->GetSize(), 100);
+    while (!world->IsLoaded())
+        world->RunLoadStep();
+    world->ClearLoaded();
+    world->RunLoadStep();
+    EXPECT_EQ(world->GetFont(qxGameFont::Huge100), huge);
+    EXPECT_EQ(fontRequests.size(), 13u);
+}
+
+TEST_F(qxGameWorldConstruction, AFontForMissionsAskedForBeforeAnyLoadIsMadeThen)
+{
+    ASSERT_EQ(fontRequests.size(), 12u);
+    qxFont* const huge = world->GetFont(qxGameFont::Huge100);
+    ASSERT_NE(huge, nullptr);
+    EXPECT_EQ(huge->GetSize(), 100);
+    ASSERT_EQ(fontRequests.size(), 13u);
+    EXPECT_EQ(fontRequests[12], "Digits Face 100");
+    // The first load step finds it made.
+    world->RunLoadStep();
+    EXPECT_EQ(world->GetFont(qxGameFont::Huge100), huge);
+    EXPECT_EQ(fontRequests.size(), 13u);
 }
 
 TEST_F(qxGameWorldConstruction, OnlyTheExactNoBloodTextTurnsBloodOff)
