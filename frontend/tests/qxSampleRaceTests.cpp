@@ -85,7 +85,7 @@ TEST_F(qxSampleRaceTest, TwoLapsAgainstRaceDriversEndOnTheResultsAndTheRecordsOu
               [](const qxCheckpoint* a, const qxCheckpoint* b) { return a->GetHandle() < b->GetHandle(); });
     for (qxCar* rival : rivals)
     {
-        EXPECT_EQ(rival->checkpoints, std::vector<int32_t>{gates[0]->GetHandle()});
+        EXPECT_EQ(rival->GetCheckpoints().GetGates(), std::vector<int32_t>{gates[0]->GetHandle()});
         HandToRaceDriver(*rival);
     }
 

@@ -384,7 +384,7 @@ void qxAnimatedDriver::ThrowOutOrRespawn(float step)
 {
     if (thrownOut == 0)
     {
-        if (m_car.control == 0)
+        if (!m_car.IsUnderControl())
         {
             thrownOut = 1;
             PlayFallSound();
@@ -410,7 +410,7 @@ void qxAnimatedDriver::ThrowOutOrRespawn(float step)
         else
             respawnTimer = kRestTime;
     }
-    thrownOut = m_car.control == 0 ? 1 : 0;
+    thrownOut = !m_car.IsUnderControl() ? 1 : 0;
 }
 
 void qxAnimatedDriver::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
@@ -432,9 +432,8 @@ void qxAnimatedDriver::OnUpdate(const qxStepPayload& update, const qxMessageCont
         if (m_car.IsOnGround())
         {
             const qxMatrix seat(m_seatRotation, m_seatPosition);
-            m_car.lastGroundedPosition = m_seatPosition;
             // The car's forward is its -z axis.
-            m_car.lastGroundedDirection = {-seat.m[2][0], -seat.m[2][1], -seat.m[2][2]};
+            m_car.SetLastGrounded(m_seatPosition, {-seat.m[2][0], -seat.m[2][1], -seat.m[2][2]});
         }
     }
     SyncRagdoll(step);
@@ -477,9 +476,9 @@ bool qxAnimatedDriver::IsAuthoritative() const
 void qxAnimatedDriver::OnContact(qxContactPayload& contact, const qxMessageContext&)
 {
     const auto* const box = dynamic_cast<const qxPhysicsBox*>(contact.self);
-    if (m_car.control == 1 && m_car.crashCheckTimer <= 0.0f && IsNearViewRecord(contact.position) && IsHeadBox(box) &&
-        IsAuthoritative())
-        m_car.control = 0;
+    if (m_car.IsUnderControl() && m_car.crashCheckTimer <= 0.0f && IsNearViewRecord(contact.position) &&
+        IsHeadBox(box) && IsAuthoritative())
+        m_car.SetUnderControl(false);
     if (thrownOut == 0)
     {
         // Seated, the boxes only feel: the body sits in the car and must not push the world or be held by it.

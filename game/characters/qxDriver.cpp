@@ -82,7 +82,7 @@ void qxDriver::LinkPlayer(qxPlayer& player)
 {
     player.driverHandle = GetHandle();
     if (qxCar* const car = player.GetCar())
-        car->ownerHandle = player.GetHandle();
+        car->SetOwnerHandle(player.GetHandle());
 }
 
 void qxDriver::SetPlayer(qxPlayer* player)
@@ -123,7 +123,7 @@ void qxDriver::SetCar(qxCar* car)
         old->ReleaseControls();
     player->SetCar(car != nullptr ? car->GetHandle() : 0);
     if (car != nullptr)
-        car->ownerHandle = player->GetHandle();
+        car->SetOwnerHandle(player->GetHandle());
 }
 
 void qxDriver::SetCharacter(qxCharacter* character)

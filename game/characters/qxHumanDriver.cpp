@@ -330,7 +330,7 @@ qxCarInput qxHumanDriver::BuildInput(qxCar& car)
     input.flags = controls.GetDirectSteering() ? qxCarInput::kInstantSteering : 0u;
 
     qxGearboxInput gearbox;
-    gearbox.automatic = car.automaticGearbox != 0;
+    gearbox.automatic = car.HasAutomaticGearbox();
     gearbox.enabled = enabled != 0;
     gearbox.gear = car.GetControls().gear;
     gearbox.gearCount = car.GetType().settings.forwardGears;
@@ -385,7 +385,7 @@ void qxHumanDriver::OnUserInput(const qxUserInputPayload& frame, const qxMessage
     qxCharacter* const character = player != nullptr ? player->GetCharacter() : nullptr;
     if (car == nullptr && character == nullptr)
         return;
-    if (player->IsDead() || (car != nullptr && car->control == 0))
+    if (player->IsDead() || (car != nullptr && !car->IsUnderControl()))
     {
         RunIdle(car, character, step);
         return;

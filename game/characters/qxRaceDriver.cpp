@@ -191,7 +191,7 @@ void qxRaceDriver::StartRoute(qxRoadGraph& roadA)
     qxCar* const car = GetCar();
     if (car == nullptr)
         return;
-    m_checkpoints = car->checkpoints;
+    m_checkpoints = car->GetCheckpoints().GetGates();
 
     const qxVector3 p = car->GetPosition();
     const qxVector3 rear = qxCarFrame::FromQuaternion(car->GetOrientation()).z;
@@ -299,7 +299,7 @@ void qxRaceDriver::OnContact(qxContactPayload& contact, const qxMessageContext&)
     const qxCar* const own = GetCar();
     const auto* const other = dynamic_cast<const qxCar*>(contact.otherOwner);
     // Only traffic (the cars without full detail) pushes the race car aside.
-    if (own == nullptr || other == nullptr || other == own || other->fullDetail != 0)
+    if (own == nullptr || other == nullptr || other == own || other->IsFullDetail())
         return;
     const qxVector3 local =
         qxCarFrame::FromQuaternion(own->GetOrientation()).ToLocal(contact.position - own->GetPosition());
@@ -339,7 +339,7 @@ void qxRaceDriver::Drive(qxCar& car, float dt)
     avoidance = std::clamp(Lerp(avoidance, 0.0f, kAvoidanceFade * dt), -1.0f, 1.0f);
     smoothedAvoidance = Lerp(smoothedAvoidance, avoidance, kAvoidanceSmoothing * dt);
 
-    if ((replan != 0 || replanFromCar != 0) && !m_checkpoints.empty() && car.control != 0)
+    if ((replan != 0 || replanFromCar != 0) && !m_checkpoints.empty() && car.IsUnderControl())
     {
         float nearest = kNoCheckpoint;
         bool found = false;
@@ -361,7 +361,7 @@ void qxRaceDriver::Drive(qxCar& car, float dt)
 
     // Before anything that may end the step early: a car whose route ran out while its control was clear would
     // otherwise never replan (that waits for the control) and never come back.
-    if (car.control == 0)
+    if (!car.IsUnderControl())
         AwaitRespawn(car, dt);
     else
         respawnTimer = kRespawnRest;
@@ -398,7 +398,7 @@ void qxRaceDriver::Drive(qxCar& car, float dt)
             boostTime = RandomFloat(0.5f, 2.0f);
         boost->Add(RandomFloat(0.0f, 0.1f) * dt);
     }
-    if (car.control == 0)
+    if (!car.IsUnderControl())
     {
         stuckTime = reverseTime = 0.0f;
         replanFromCar = 1;
@@ -412,7 +412,7 @@ void qxRaceDriver::AwaitRespawn(qxCar& car, float dt)
 {
     // A wreck stays a wreck; a seated driver (the car's dependent entity) brings the car back itself.
     if (car.GetHealth() == 0.0f ||
-        (car.dependentHandle != 0 && m_services.scene->FindObjectByHandle(car.dependentHandle) != nullptr))
+        (car.GetDependentHandle() != 0 && m_services.scene->FindObjectByHandle(car.GetDependentHandle()) != nullptr))
         return;
     if (car.GetVelocity().Length() >= kRespawnSpeed)
     {

@@ -67,7 +67,7 @@ void qxTrafficDriver::StartAt(qxRoadNode* start, int32_t startSeed)
     car->SetPlacement(m_current->position, FacingAlong(m_current->position, m_next->position),
                       {0.0f, 0.0f, -kStartSpeed});
     stuckTime = reverseTime = waitTime = 0.0f;
-    car->fullDetail = 0;
+    car->SetFullDetail(false);
 }
 
 void qxTrafficDriver::OnCarContact()

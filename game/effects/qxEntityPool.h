@@ -204,7 +204,14 @@ template <typename T> class qxEntityPool
     qxEntityManager& GetManager() const { return *m_manager; }
     int32_t GetIdleCount() const { return static_cast<int32_t>(m_idle.size()); }
     int32_t GetCreatedCount() const { return static_cast<int32_t>(m_all.size()); }
-    int32_t GetLiveCount() const { return GetCreatedCount() - GetIdleCount(); }
+    // The objects out of the pool: taken and not released, and lent ones still out.
+    int32_t GetLiveCount() const
+    {
+        int32_t out = GetCreatedCount() - GetIdleCount();
+        for (const Lent& entry : m_lent)
+            out += IsOut(entry) ? 1 : 0;
+        return out;
+    }
     const std::vector<T*>& GetIdle() const { return m_idle; }
     // Every object the pool holds, live or idle (lent ones are the scene's), in the order they came.
     const std::vector<std::unique_ptr<T>>& GetAll() const { return m_all; }

@@ -269,11 +269,11 @@ void RunMapCamera(qxGameWorld& world, qxEntityCamera& camera, qxInputDevice& inp
 void TeleportToFirstCheckpoint(qxGameWorld& world)
 {
     qxCar* const car = LocalCar(world);
-    if (car == nullptr || car->checkpoints.empty())
+    if (car == nullptr || car->GetCheckpoints().GetGates().empty())
         return;
     qxOrientation where;
     // A checkpoint that is gone would put the car at the origin: it stays where it is.
-    if (world.GetEntityManager().SendOrientation(car->checkpoints.front(), &where, 0) == 0)
+    if (world.GetEntityManager().SendOrientation(car->GetCheckpoints().GetGates().front(), &where, 0) == 0)
         return;
     car->SetPlacement(where.position, where.rotation, {0.0f, 0.0f, 0.0f});
 }

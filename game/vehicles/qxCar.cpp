@@ -135,7 +135,7 @@ qxCar::qxCar(const qxCarServices& services, const qxCarType& type, int32_t paint
         wheel.localPosition = type.wheelPositions[i];
         wheel.spinAngle = static_cast<float>(i);
     }
-    if (noSounds == 0)
+    if (!m_silent)
         CreateSounds();
 }
 
@@ -260,6 +260,11 @@ void qxCar::Spawn(const qxVector3& position, const qxQuaternion& orientation, co
         scene.AddObjectWithHandle(this, handle);
     else
         scene.AddObject(this);
+    PlaceAndAnnounce(position, orientation, localVelocity);
+}
+
+void qxCar::PlaceAndAnnounce(const qxVector3& position, const qxQuaternion& orientation, const qxVector3& localVelocity)
+{
     SetPlacement(position, orientation, localVelocity);
     // Addressed to the handle the car got: a spawn under a new handle would otherwise reach no peer's car.
     if (IsHosting() && GetHandle() != 0)
@@ -309,9 +314,9 @@ qxBox qxCar::GetBounds() const
 qxCarOwner* qxCar::GetCarOwner() const
 {
     qxEntityManager* const manager = GetManager();
-    if (manager == nullptr || ownerHandle == 0)
+    if (manager == nullptr || m_ownerHandle == 0)
         return nullptr;
-    return manager->Find<qxCarOwner>(ownerHandle);
+    return manager->Find<qxCarOwner>(m_ownerHandle);
 }
 
 qxCarDriver* qxCar::GetCarDriver() const
@@ -325,9 +330,10 @@ void qxCar::OnCarInput(const qxCarInput& record, const qxMessageContext& context
     // A frame from the network carries its connection as extra: only the connection that owns the car
     // steers it, and the bytes are decoded and checked. A local driver's record comes with extra 0.
     qxCarInput input;
-    if (context.extra != 0 && (priorityConnection == 0 || context.extra != priorityConnection))
+    const int32_t steering = m_net.GetPriorityConnection();
+    if (context.extra != 0 && (steering == 0 || context.extra != steering))
         return;
-    if (!DecodeCarInput(&record, static_cast<int32_t>(sizeof record), input) || inputEnabled == 0)
+    if (!DecodeCarInput(&record, static_cast<int32_t>(sizeof record), input) || !m_inputEnabled)
         return;
     m_controls.throttle = std::clamp(input.throttle, 0.0f, 1.0f);
     m_controls.brake = std::clamp(input.brake, 0.0f, 1.0f);
@@ -350,8 +356,8 @@ void qxCar::OnCarInput(const qxCarInput& record, const qxMessageContext& context
         m_builtInSpecial->Control((input.flags & qxCarInput::kSpecialHeld) != 0,
                                   (input.flags & qxCarInput::kSpecialPressed) != 0);
     if ((input.flags & qxCarInput::kLightsToggle) != 0)
-        headlights = headlights != 0 ? 0 : 1;
-    instantSteering = (input.flags & qxCarInput::kInstantSteering) != 0 ? 1 : 0;
+        m_headlights = !m_headlights;
+    m_instantSteering = (input.flags & qxCarInput::kInstantSteering) != 0;
     if (m_weapon != nullptr)
     {
         if (qxCarDriver* const driver = GetCarDriver())
@@ -427,9 +433,9 @@ void qxCar::OnGameReset()
 
 void qxCar::OnPlayerLeft(const qxPlayerLeft& left, const qxMessageContext&)
 {
-    if (ownerId == 0 || left.clientId != ownerId)
+    if (m_ownerClientId == 0 || left.clientId != m_ownerClientId)
         return;
-    LogPrint("qxCar: car %d leaves the game with player %d", GetHandle(), ownerId);
+    LogPrint("qxCar: car %d leaves the game with player %d", GetHandle(), m_ownerClientId);
     // The driver and its player go first, having let go of the car, so that their ends do not end it twice.
     qxCarOwner* player = GetCarOwner();
     if (qxCarDriver* const driver = GetCarDriver())
@@ -440,7 +446,7 @@ void qxCar::OnPlayerLeft(const qxPlayerLeft& left, const qxMessageContext&)
     }
     if (player != nullptr)
         player->LeaveGame(GetHandle());
-    ownerHandle = 0;
+    m_ownerHandle = 0;
     // Nothing keeps spawning around a player who has gone.
     m_services.host->ForgetHumanPlayers(GetHandle());
     Destroy();
@@ -452,7 +458,7 @@ void qxCar::OnSceneAdd()
     const qxString horn = FormatString("Vehicles\\%s\\Horn.wav", m_type.name);
     // A car that stays silent has a silent special too.
     qxCarServices services = m_services;
-    if (noSounds != 0)
+    if (m_silent)
         services.audio = nullptr;
     std::unique_ptr<qxCarSpecial> special;
     if (!m_type.sirenLights.empty())
@@ -472,7 +478,7 @@ void qxCar::OnSceneAdd()
         wheel.sphere->AddToWorld(physics);
     m_body->Enable();
 
-    if (noSounds == 0)
+    if (!m_silent)
     {
         for (qxSoundInstance* voice : {m_engine1, m_engine2, m_skid})
         {
@@ -488,7 +494,7 @@ void qxCar::OnSceneAdd()
     sparksTimer = 0.0f;
     TakeHalos();
 
-    if (spotlight != 0)
+    if (m_spotlight)
     {
         m_light = scene.Add(std::make_unique<qxCarLight>(*this, m_services));
     }
@@ -522,7 +528,7 @@ void qxCar::OnSceneDel()
     AttachWeapon(nullptr);
     SetSpecial(nullptr);
 
-    if (noSounds == 0)
+    if (!m_silent)
     {
         for (qxSoundInstance* voice : {m_engine1, m_engine2, m_skid})
         {
@@ -533,8 +539,8 @@ void qxCar::OnSceneDel()
             }
         }
     }
-    if (dependentHandle != 0 && GetManager() != nullptr)
-        GetManager()->DestroyByHandle(dependentHandle);
+    if (m_dependentHandle != 0 && GetManager() != nullptr)
+        GetManager()->DestroyByHandle(m_dependentHandle);
 }
 
 void qxCar::OnOrientation(qxOrientation& orientation, const qxMessageContext&)

@@ -18,8 +18,10 @@
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
 #include "core/qxTypedObject.h"
+#include "vehicles/qxCarCheckpoints.h"
 #include "vehicles/qxCarCondition.h"
 #include "vehicles/qxCarControls.h"
+#include "vehicles/qxCarNetState.h"
 
 #include <array>
 #include <cstdint>
@@ -289,43 +291,78 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     // The speed trails under way, one slot per trail point of the type (null while none).
     const std::vector<qxSpeedTrail*>& GetSpeedTrails() const { return m_trails; }
 
-    // Flags.
-    uint8_t automaticGearbox = 1;
-    uint8_t instantSteering = 1;
-    uint8_t noLock = 1;
-    uint8_t spotlight = 0;
-    uint8_t lowPriority = 1;
-    uint8_t inputEnabled = 1;
-    uint8_t headlights = 1;
-    uint8_t control = 1;
-    uint8_t fullDetail = 1;
-    uint8_t teleported = 0;
-    uint8_t noSounds = 0;
+    // What the car is set up for and how it stands: the actions that make it, its drivers and the race set
+    // them. A human driver shifts by itself unless the gearbox is automatic.
+    bool HasAutomaticGearbox() const { return m_automaticGearbox; }
+    void SetAutomaticGearbox(bool automatic) { m_automaticGearbox = automatic; }
+    // The wheels turn to the steering at once instead of swinging towards it; a driver's qxCarInput says so.
+    bool HasInstantSteering() const { return m_instantSteering; }
+    void SetInstantSteering(bool instant) { m_instantSteering = instant; }
+    // A human player's car: a race counts it as a player's entry, and a car that touches it has its steering
+    // locked for a moment.
+    bool IsHumanPlayerCar() const { return m_humanPlayerCar; }
+    void SetHumanPlayerCar(bool human) { m_humanPlayerCar = human; }
+    // The car carries a light of its own (made when it enters the scene).
+    bool HasSpotlight() const { return m_spotlight; }
+    void SetSpotlight(bool spotlight) { m_spotlight = spotlight; }
+    // Its state goes to the peers half as often, and its fast crashes with other cars do not get the hard grip.
+    bool IsLowPriority() const { return m_lowPriority; }
+    void SetLowPriority(bool low) { m_lowPriority = low; }
+    // qxCarInput is heeded; a finished race stops it.
+    bool IsInputEnabled() const { return m_inputEnabled; }
+    void SetInputEnabled(bool enabled) { m_inputEnabled = enabled; }
+    bool AreHeadlightsOn() const { return m_headlights; }
+    void SetHeadlights(bool on) { m_headlights = on; }
+    // Lost in a hard crash or when tipped over (the car then coasts); a respawn gives it back.
+    bool IsUnderControl() const { return m_control; }
+    void SetUnderControl(bool control) { m_control = control; }
+    // Off for traffic: no boost glow, lean or crash check, fewer speed trails, no damage parts.
+    bool IsFullDetail() const { return m_fullDetail; }
+    void SetFullDetail(bool full) { m_fullDetail = full; }
+    // Takes no sounds (set before it enters the scene).
+    bool IsSilent() const { return m_silent; }
+    void SetSilent(bool silent) { m_silent = silent; }
 
-    // Links.
-    qxMeshInstance* driverModel = nullptr; // not the car's; the create-car actions own it
-    // The handle of the player that owns the car; 0 for none.
-    int32_t ownerHandle = 0;
+    // The network game's state: the host's send timers, a client's correction, the steering connection.
+    const qxCarNetState& GetNetState() const { return m_net; }
     // The client connection that owns the car in a network game (0 = none): on the host, qxCarInput is taken
     // from that connection alone.
-    int32_t priorityConnection = 0;
-    int32_t dependentHandle = 0;
-    // Handles of the checkpoint entities the car has still to pass, the next first; how many it passed, and
-    // the race time its gates have given it (it runs down while the owner's driver is enabled, below 0 too).
-    std::vector<int32_t> checkpoints;
-    int32_t checkpointsPassed = 0;
-    float checkpointTime = 0.0f;
+    void SetPriorityConnection(int32_t connection) { m_net.SetPriorityConnection(connection); }
+
+    // The driver's body seated in the car; not the car's: the create-car actions own it.
+    qxMeshInstance* GetDriverModel() const { return m_driverModel; }
+    void SetDriverModel(qxMeshInstance* model) { m_driverModel = model; }
+    // The handle of the player that owns the car; 0 for none.
+    int32_t GetOwnerHandle() const { return m_ownerHandle; }
+    void SetOwnerHandle(int32_t handle) { m_ownerHandle = handle; }
+    // An entity that goes with the car (the driver seated by its create-car action): destroyed on the car's
+    // scene exit; 0 for none.
+    int32_t GetDependentHandle() const { return m_dependentHandle; }
+    void SetDependentHandle(int32_t handle) { m_dependentHandle = handle; }
+    // The race bookkeeping: the gates to pass, how many it passed, its race time.
+    const qxCarCheckpoints& GetCheckpoints() const { return m_checkpoints; }
+    qxCarCheckpoints& GetCheckpoints() { return m_checkpoints; }
     // Who hears qxEntityKilled when the car is wrecked, each handle once.
-    std::vector<int32_t> listeners;
+    const std::vector<int32_t>& GetListeners() const { return m_listeners; }
+    void AddListener(int32_t handle);
+    void RemoveListener(int32_t handle);
     // Where and which way the car last stood on the ground: a respawn puts it back near there.
-    qxVector3 lastGroundedPosition;
-    qxVector3 lastGroundedDirection;
+    const qxVector3& GetLastGroundedPosition() const { return m_lastGroundedPosition; }
+    const qxVector3& GetLastGroundedDirection() const { return m_lastGroundedDirection; }
+    void SetLastGrounded(const qxVector3& position, const qxVector3& direction)
+    {
+        m_lastGroundedPosition = position;
+        m_lastGroundedDirection = direction;
+    }
     // Drawn over the car in network games.
-    qxString playerName;
+    const qxString& GetPlayerName() const { return m_playerName; }
+    void SetPlayerName(const qxString& name) { m_playerName = name; }
     // A Rush car's owner: the handle of the player's qxRushCreatePlayerParameter (0 for none) and the client id
-    // of the machine that made it; the driver name is playerName.
-    int32_t ownerParameter = 0;
-    int32_t ownerId = 0;
+    // of the machine that made it; the driver name is the player name.
+    int32_t GetOwnerParameter() const { return m_ownerParameter; }
+    void SetOwnerParameter(int32_t handle) { m_ownerParameter = handle; }
+    int32_t GetOwnerClientId() const { return m_ownerClientId; }
+    void SetOwnerClientId(int32_t clientId) { m_ownerClientId = clientId; }
     // The answer of the last visibility test made with the follow camera; smoke and sparks need it.
     uint8_t visible = 0;
     // Set while the car's own light renders its passes: the car then fails every visibility test.
@@ -363,6 +400,12 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     std::array<Wheel, 4> wheels;
 
   private:
+    friend qxCar* SpawnCar(std::unique_ptr<qxCar> car, const qxVector3& position, const qxQuaternion& orientation,
+                           const qxVector3& localVelocity, int32_t handle);
+
+    // The spawn's placing once the car is in the scene: when hosting, the peers hear qxCarInit addressed to
+    // the handle the car got.
+    void PlaceAndAnnounce(const qxVector3& position, const qxQuaternion& orientation, const qxVector3& localVelocity);
     // The weapon taken or let go of on this machine only; SetWeapon also tells a host's peers.
     void AttachWeapon(qxCarWeapon* weapon);
     void OnGameReset();
@@ -510,9 +553,25 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     std::vector<qxParticle*> m_brakeHalos;
     std::vector<qxParticle*> m_rearHalos;
 
-    // The host's send timers; a client's error between its body and the last state heard.
-    float m_generalSendTimer = 0.0f;
-    float m_prioritySendTimer = 0.0f;
-    qxVector3 m_positionError;
-    qxQuaternion m_orientationError;
+    qxCarNetState m_net;
+    qxCarCheckpoints m_checkpoints;
+    std::vector<int32_t> m_listeners;
+    qxMeshInstance* m_driverModel = nullptr;
+    int32_t m_ownerHandle = 0;
+    int32_t m_dependentHandle = 0;
+    int32_t m_ownerParameter = 0;
+    int32_t m_ownerClientId = 0;
+    qxVector3 m_lastGroundedPosition;
+    qxVector3 m_lastGroundedDirection;
+    qxString m_playerName;
+    bool m_automaticGearbox = true;
+    bool m_instantSteering = true;
+    bool m_humanPlayerCar = false;
+    bool m_spotlight = false;
+    bool m_lowPriority = true;
+    bool m_inputEnabled = true;
+    bool m_headlights = true;
+    bool m_control = true;
+    bool m_fullDetail = true;
+    bool m_silent = false;
 };

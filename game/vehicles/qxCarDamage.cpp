@@ -221,7 +221,7 @@ void qxCar::Kill(int32_t attacker)
     killed.killer = attacker != 0 && manager->FindObjectByHandle(attacker) != nullptr ? attacker : GetHandle();
     killed.victim = GetHandle();
     // A listener may leave the list when told.
-    const std::vector<int32_t> told = listeners;
+    const std::vector<int32_t> told = m_listeners;
     for (const int32_t handle : told)
     {
         if (qxMessageReceiver* const listener = manager->FindObjectByHandle(handle))

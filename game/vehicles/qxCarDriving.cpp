@@ -399,7 +399,7 @@ inline qxCar::StepState qxCar::BeginStep(float dt)
     step.dt = dt;
     // A car out of control coasts on a touch of brake; any control, or the boost, wakes the body.
     step.boosting = m_boost != nullptr && m_boost->IsActive();
-    if (control == 0)
+    if (!m_control)
     {
         m_controls.throttle = 0.0f;
         m_controls.brake = 0.25f;
@@ -450,7 +450,7 @@ inline void qxCar::SteerWheels(StepState& step)
     steerLimit = SteerLimit(step.v);
     smoothedPedal = Lerp(smoothedPedal, m_controls.throttle - m_controls.brake, t.pedalRate * dt);
     const float target = step.wheelTarget;
-    if (instantSteering != 0)
+    if (m_instantSteering)
         wheelAngle = target;
     else
         wheelAngle =
@@ -576,7 +576,7 @@ inline void qxCar::PoseBody(StepState& step)
     m_body->SetAngularVelocity(step.spin);
     step.frame = step.frame.Yawed(step.usedDrift);
     m_body->SetPosition(step.position);
-    if (control != 0)
+    if (m_control)
         m_body->SetOrientation(step.frame.Levelled().ToQuaternion());
     // The suspension settles towards its rest.
     for (Wheel& wheel : wheels)
@@ -600,18 +600,17 @@ inline void qxCar::RunTimers(float dt)
 inline void qxCar::MoveBodyVisuals(const StepState& step)
 {
     // Only a car drawn in full detail glows with its boost, leans into turns and checks for crashes.
-    if (fullDetail == 0)
+    if (!m_fullDetail)
         return;
     const HandlingTuning& t = kHandling;
     const float dt = step.dt;
     const float steeringAngle = m_type.settings.steeringAngle;
-    if (step.boosting && control != 0)
+    if (step.boosting && m_control)
         boostFader = Lerp(boostFader, 1.0f, Saturate(dt));
     else
         boostFader = std::max(0.0f, boostFader - t.boostFadeOut * dt);
     const float bodySpeed = m_body->GetLinearVelocity().Length();
-    const float lean =
-        control != 0 && steeringAngle > 0.0f ? Clamp(step.wheelTarget / steeringAngle, -1.0f, 1.0f) : 0.0f;
+    const float lean = m_control && steeringAngle > 0.0f ? Clamp(step.wheelTarget / steeringAngle, -1.0f, 1.0f) : 0.0f;
     bodyLean = Lerp(bodyLean, std::min(bodySpeed * t.leanPerSpeed, 1.0f) * lean, Saturate(t.leanRate * dt));
     CheckCrash(dt);
 }
@@ -621,7 +620,7 @@ inline void qxCar::FollowWithCamera(const StepState& step)
     const HandlingTuning& t = kHandling;
     const float dt = step.dt;
     const qxVector3& v = step.v;
-    WidenCameraWithSpeed(m_services.host->GetCamera(), GetHandle(), ownerHandle, m_body->GetLinearVelocity().Length(),
+    WidenCameraWithSpeed(m_services.host->GetCamera(), GetHandle(), m_ownerHandle, m_body->GetLinearVelocity().Length(),
                          dt);
     UpdateHalos(dt);
     RunCheckpointTime(dt);
@@ -643,7 +642,7 @@ inline void qxCar::RightWhenUpsideDown(const StepState& step)
         upsideDownTime +=
             (m_body->GetLinearVelocity().Length() < t.upsideDownSlowSpeed ? t.upsideDownSlowRate : t.upsideDownRate) *
             step.dt;
-    if (upsideDownTime > t.upsideDownLimit && control != 0 && m_condition.GetHealth() != 0.0f)
+    if (upsideDownTime > t.upsideDownLimit && m_control && m_condition.GetHealth() != 0.0f)
         SetUpright();
 }
 
@@ -659,7 +658,7 @@ void qxCar::FollowBody(float dt)
     {
         const float health = m_condition.GetHealth();
         const bool firstModel = health > 0.0f && (health > 0.75f * m_condition.GetMaxHealth() || m_chassis.size() < 2);
-        m_light->Follow(GetBodyMatrix(true, true, true), headlights != 0 && firstModel);
+        m_light->Follow(GetBodyMatrix(true, true, true), m_headlights && firstModel);
     }
 }
 
@@ -751,13 +750,13 @@ void qxCar::CheckCrash(float dt)
     const bool authoritative = m_services.network == nullptr || !m_services.network->HasClientRouter();
     if (authoritative &&
         (dv > kHandling.wreckThreshold || qxCarFrame::FromQuaternion(GetOrientation()).y.y < kHandling.wreckTilt))
-        control = 0;
+        m_control = false;
     lastVelocity = velocity;
 }
 
 void qxCar::UpdateSounds(float dt, bool grounded, float speed)
 {
-    if (noSounds != 0 || m_engine1 == nullptr || m_engine2 == nullptr)
+    if (m_silent || m_engine1 == nullptr || m_engine2 == nullptr)
         return;
     const qxCarSettings& s = m_type.settings;
     const qxVector3 position = GetPosition();
@@ -826,11 +825,11 @@ void qxCar::OnContact(qxContactPayload& contact, const qxMessageContext&)
             return;
         }
         qxCar* const other = dynamic_cast<qxCar*>(contact.otherOwner);
-        if (lowPriority == 0 && other != nullptr &&
+        if (!m_lowPriority && other != nullptr &&
             (GetVelocity().Length() > 125.0f || other->GetVelocity().Length() > 125.0f))
             contact.surface.mu = 10000.0f;
         recentContact = 0.5f;
-        steeringLock = other != nullptr && other->noLock == 0 ? 1 : 0;
+        steeringLock = other != nullptr && other->m_humanPlayerCar ? 1 : 0;
     }
     for (size_t i = 0; i < wheels.size(); ++i)
     {
@@ -862,7 +861,7 @@ void qxCar::WheelContact(qxContactPayload& contact, int32_t index)
     contact.surface.softCfm = m_type.settings.suspensionCFM * 0.10101f;
     wheel.groundTime = 0.0f;
     wheel.offset = std::min(wheel.offset + contact.depth * 5.0f, wheel.maxCompression);
-    if (control == 0)
+    if (!m_control)
         contact.position += qxVector3{-10.0f, 0.0f, -10.0f};
     MarkSkid(contact, index);
 }

@@ -60,7 +60,7 @@ qxMatrix qxCar::GetBodyMatrix(bool level, bool visualMotion, bool halfLift) cons
 void qxCar::MarkSkid(const qxContactPayload& contact, int32_t index)
 {
     // A full-detail car marks with wheels 0 and 2 only, and with wheel 0 only while it is not boosting.
-    if (fullDetail != 0 && index != 2 && !(index == 0 && boostFader <= 0.01f))
+    if (m_fullDetail && index != 2 && !(index == 0 && boostFader <= 0.01f))
         return;
     Wheel& wheel = wheels[static_cast<size_t>(index)];
     qxVector3 direction = m_body->GetLinearVelocity();

@@ -90,11 +90,8 @@ void qxCar::SendState(float dt)
 {
     if (!IsHosting() || GetHandle() == 0)
         return;
-    m_generalSendTimer -= dt;
-    m_prioritySendTimer -= dt;
-    const bool general = m_generalSendTimer < 0.0f;
-    const bool priority = priorityConnection != 0 && m_prioritySendTimer < 0.0f;
-    if (!general && !priority)
+    const qxCarNetState::DueSends due = m_net.RunSendTimers(dt);
+    if (!due.general && !due.priority)
         return;
 
     qxCarState state;
@@ -108,29 +105,26 @@ void qxCar::SendState(float dt)
     state.steering = m_controls.steering;
     state.gear = m_controls.gear;
     state.wheelRpm = wheelRpm;
-    state.instantSteering = instantSteering != 0;
-    state.headlights = headlights != 0;
+    state.instantSteering = m_instantSteering;
+    state.headlights = m_headlights;
     state.boostActive = m_boost != nullptr && m_boost->IsActive();
     state.boostGauge = m_boost != nullptr ? m_boost->gauge : 0.0f;
-    state.control = control != 0;
-    state.teleported = teleported != 0;
+    state.control = m_control;
+    state.teleported = m_net.IsTeleported();
     uint8_t bytes[qxCarData::kWireSize];
     EncodeCarData(PackCarState(state, m_condition.GetHealth(), m_condition.GetMaxHealth()), bytes);
 
     const float interval = SendInterval(state.linearVelocity.Length());
-    if (general)
+    if (due.general)
     {
         m_services.network->SendUnreliable(GetHandle(), qxCarData::kMessageId, bytes, qxCarData::kWireSize, 0);
-        m_generalSendTimer = interval * (lowPriority != 0 ? 4.0f : 2.0f);
-        if (priorityConnection == 0)
-            teleported = 0;
+        m_net.GeneralSent(interval * (m_lowPriority ? 4.0f : 2.0f));
     }
-    if (priority)
+    if (due.priority)
     {
         m_services.network->SendUnreliable(GetHandle(), qxCarData::kMessageId, bytes, qxCarData::kWireSize,
-                                           priorityConnection);
-        m_prioritySendTimer = interval;
-        teleported = 0;
+                                           m_net.GetPriorityConnection());
+        m_net.PrioritySent(interval);
     }
 }
 
@@ -142,39 +136,36 @@ void qxCar::OnCarData(const qxCarData& record, const qxMessageContext& context)
         return;
     const qxCarState state = UnpackCarState(data);
     const qxQuaternion wanted = Normalized(state.orientation);
-    if (control != 0)
+    if (m_control)
     {
         const qxQuaternion current = m_body->GetOrientation();
         const float currentUp = qxCarFrame::FromQuaternion(current).y.y;
         const float wantedUp = qxCarFrame::FromQuaternion(wanted).y.y;
         // On its roof here and on its wheels there (or the other way): turning it over slowly would take
         // the car through the ground.
+        qxQuaternion turn;
         if (Sign(currentUp) != Sign(wantedUp))
-        {
             m_body->SetOrientation(wanted);
-            m_orientationError = qxQuaternion();
-        }
         else
-            m_orientationError = Normalized(current.Conjugate() * wanted);
-        m_positionError = state.position - m_body->GetPosition();
+            turn = Normalized(current.Conjugate() * wanted);
+        m_net.SetError(state.position - m_body->GetPosition(), turn);
         m_body->SetLinearVelocity(state.linearVelocity);
         m_body->SetAngularVelocity(state.angularVelocity);
     }
     else
     {
-        m_positionError = {0.0f, 0.0f, 0.0f};
-        m_orientationError = qxQuaternion();
+        m_net.ClearError();
         m_body->SetPosition(state.position);
         m_body->SetOrientation(wanted);
         m_body->SetLinearVelocity(state.linearVelocity);
         m_body->SetAngularVelocity(state.angularVelocity);
         lastVelocity = state.linearVelocity;
     }
-    control = state.control ? 1 : 0;
+    m_control = state.control;
 
     // The gauge first: switching the boost on with an empty gauge is refused.
     wheelRpm = state.wheelRpm;
-    instantSteering = state.instantSteering ? 1 : 0;
+    m_instantSteering = state.instantSteering;
     m_condition.SetHealth(state.health * m_condition.GetMaxHealth());
     if (m_boost != nullptr)
         m_boost->gauge = state.boostGauge;
@@ -186,7 +177,7 @@ void qxCar::OnCarData(const qxCarData& record, const qxMessageContext& context)
         m_controls.handbrake = state.handbrake;
         m_controls.steering = state.steering;
         m_controls.gear = Clamp(state.gear, -1, std::max(m_type.settings.forwardGears, 0));
-        headlights = state.headlights ? 1 : 0;
+        m_headlights = state.headlights;
         if (m_boost != nullptr)
             m_boost->SetActive(state.boostActive);
     }
@@ -196,21 +187,10 @@ void qxCar::CorrectState(float dt)
 {
     if (IsHosting())
         return;
-    const bool moved = m_positionError.LengthSq() > 0.0f;
-    const bool turned = m_orientationError.w < 1.0f;
-    if (moved)
-    {
-        const qxVector3 share = m_positionError * std::clamp(dt, 0.0f, 1.0f);
-        m_positionError = m_positionError - share;
+    if (qxVector3 share; m_net.TakePositionShare(dt, share))
         m_body->SetPosition(m_body->GetPosition() + share);
-    }
-    if (turned)
-    {
-        const qxQuaternion share =
-            Normalized(SlerpQuaternion(qxQuaternion(), m_orientationError, std::clamp(4.0f * dt, 0.0f, 1.0f)));
-        m_orientationError = Normalized(share.Conjugate() * m_orientationError);
+    if (qxQuaternion share; m_net.TakeOrientationShare(dt, share))
         m_body->SetOrientation(Normalized(m_body->GetOrientation() * share));
-    }
 }
 
 void qxCar::OnCarInit(const qxCarInit& init, const qxMessageContext& context)
@@ -256,7 +236,7 @@ void qxCar::OnRespawn()
     if (IsPureClient())
         return;
     const qxRoadGraph& roads = m_services.globals->roadGraphA;
-    const int32_t node = roads.FindRespawnNodeNear(lastGroundedPosition);
+    const int32_t node = roads.FindRespawnNodeNear(m_lastGroundedPosition);
     if (!roads.IsIndex(node))
     {
         if (m_stuckRespawns.Count())
@@ -264,7 +244,7 @@ void qxCar::OnRespawn()
                      m_stuckRespawns.Tail());
         return;
     }
-    qxVector3 ahead{lastGroundedDirection.x, 0.0f, lastGroundedDirection.z};
+    qxVector3 ahead{m_lastGroundedDirection.x, 0.0f, m_lastGroundedDirection.z};
     if (ahead.LengthSq() <= 0.0f)
         ahead = qxCarFrame::FromQuaternion(GetOrientation()).Levelled().Forward();
     ahead.y = 0.0f;
@@ -273,24 +253,32 @@ void qxCar::OnRespawn()
     ahead.Normalize();
     SetPlacement(roads[node].position, FrameOf(ahead.Negated(), {0.0f, 1.0f, 0.0f}), {0.0f, 0.0f, 0.0f});
     SetUpright();
-    control = 1;
+    m_control = true;
     crashCheckTimer = kRespawnCrashDelay;
     lastVelocity = m_body->GetLinearVelocity();
-    teleported = 1;
+    m_net.MarkTeleported();
+}
+
+void qxCar::AddListener(int32_t handle)
+{
+    if (std::find(m_listeners.begin(), m_listeners.end(), handle) == m_listeners.end())
+        m_listeners.push_back(handle);
+}
+
+void qxCar::RemoveListener(int32_t handle)
+{
+    if (const auto found = std::find(m_listeners.begin(), m_listeners.end(), handle); found != m_listeners.end())
+        m_listeners.erase(found);
 }
 
 void qxCar::OnAddListener(const qxAddEntityListener& add, const qxMessageContext&)
 {
-    const int32_t handle = add.handle;
-    if (std::find(listeners.begin(), listeners.end(), handle) == listeners.end())
-        listeners.push_back(handle);
+    AddListener(add.handle);
 }
 
 void qxCar::OnDelListener(const qxDelEntityListener& del, const qxMessageContext&)
 {
-    const int32_t handle = del.handle;
-    if (const auto found = std::find(listeners.begin(), listeners.end(), handle); found != listeners.end())
-        listeners.erase(found);
+    RemoveListener(del.handle);
 }
 
 void qxCar::TellDriver(int32_t messageId, void* payload, int32_t size)
@@ -305,8 +293,7 @@ void qxCar::TellDriver(int32_t messageId, void* payload, int32_t size)
 
 void qxCar::OnAddCheckpoint(const qxAddCheckpoint& add, const qxMessageContext&)
 {
-    checkpointTime += add.time;
-    checkpoints.push_back(add.gate);
+    m_checkpoints.Add(add.gate, add.time);
     qxAddTarget target{add.gate};
     TellDriver(qxAddTarget::kMessageId, &target, static_cast<int32_t>(sizeof target));
 }
@@ -314,26 +301,24 @@ void qxCar::OnAddCheckpoint(const qxAddCheckpoint& add, const qxMessageContext&)
 void qxCar::OnDelCheckpoint(const qxDelCheckpoint& del, const qxMessageContext&)
 {
     const int32_t gate = del.gate;
-    ++checkpointsPassed;
-    if (const auto found = std::find(checkpoints.begin(), checkpoints.end(), gate); found != checkpoints.end())
-        checkpoints.erase(found);
+    m_checkpoints.Pass(gate);
     qxDelTarget target{gate};
     TellDriver(qxDelTarget::kMessageId, &target, static_cast<int32_t>(sizeof target));
 }
 
 void qxCar::OnGetCheckpoint(qxGetCheckpoint& answer, const qxMessageContext&)
 {
-    answer.passed = checkpointsPassed;
-    answer.time = checkpointTime;
+    answer.passed = m_checkpoints.GetPassed();
+    answer.time = m_checkpoints.GetTime();
 }
 
 void qxCar::RunCheckpointTime(float dt)
 {
-    if (checkpoints.empty())
+    if (m_checkpoints.GetGates().empty())
         return;
     const qxCarDriver* const driver = GetCarDriver();
     if (driver != nullptr && driver->enabled != 0)
-        checkpointTime -= dt;
+        m_checkpoints.RunClock(dt);
 }
 
 void qxCar::OnCamMode(qxCamMode& view, const qxMessageContext&)

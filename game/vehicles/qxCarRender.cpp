@@ -114,7 +114,7 @@ void qxCar::OnVisTest(qxVisTestPayload& test, const qxMessageContext&)
     // Seen from its own inside view, the car is not drawn at all: the camera sits in it.
     if (const qxEntityCamera* const camera = m_services.host->GetCamera();
         camera != nullptr && camera->viewCar == 0 && camera->target != 0 &&
-        (camera->target == GetHandle() || camera->target == ownerHandle))
+        (camera->target == GetHandle() || camera->target == m_ownerHandle))
     {
         if (follow)
             visible = 0;
@@ -232,7 +232,7 @@ void qxCar::OnRender(const qxRenderPayload& record, const qxMessageContext&)
 void qxCar::DrawNameTag(const qxRenderPayload& record)
 {
     if (record.pass != kNameTagPass || record.camera == nullptr || m_services.network == nullptr ||
-        !m_services.network->HasClientRouter() || playerName.IsEmpty())
+        !m_services.network->HasClientRouter() || m_playerName.IsEmpty())
         return;
     if (IsLocalCar())
         return;
@@ -251,9 +251,9 @@ void qxCar::DrawNameTag(const qxRenderPayload& record)
         return;
     const qxPoint s = record.camera->ProjectPoint(position);
     const float alpha = Clamp(Lerp(1.0f, 0.0f, (d - kNameTagFade) * 0.002f), 0.0f, 1.0f);
-    const qxPoint at{s.x - font->GetTextWidth(playerName) / 2.0f,
+    const qxPoint at{s.x - font->GetTextWidth(m_playerName) / 2.0f,
                      s.y - kNameTagLift + static_cast<float>(font->GetSize())};
-    batch->DrawText(playerName, font, at, qxColor(1.0f, 1.0f, 1.0f, alpha), batch->GetAlphaShader(), false);
+    batch->DrawText(m_playerName, font, at, qxColor(1.0f, 1.0f, 1.0f, alpha), batch->GetAlphaShader(), false);
 }
 
 void qxCar::ThrowSkidSmoke(float dt, float speed)
@@ -275,7 +275,7 @@ void qxCar::ThrowSkidSmoke(float dt, float speed)
             if (wheel.groundTime > kWheelAirborne)
                 continue;
             qxVector3 point = wheel.sphere->GetPosition();
-            if (fullDetail != 0)
+            if (m_fullDetail)
             {
                 // A full-detail car smokes from its centre line, with its rear wheel, and with its front wheel
                 // only while it is not boosting.
@@ -321,9 +321,9 @@ void qxCar::UpdateHalos(float dt)
             }
         }
     };
-    update(m_headlightHalos, headlights != 0, front);
+    update(m_headlightHalos, m_headlights, front);
     brakeGlow = Lerp(brakeGlow, Clamp(m_controls.brake, 0.75f, 1.0f), 2.0f * dt);
-    update(m_brakeHalos, headlights != 0 || m_controls.brake > 0.1f, back * brakeGlow);
+    update(m_brakeHalos, m_headlights || m_controls.brake > 0.1f, back * brakeGlow);
     update(m_rearHalos, m_controls.gear == -1, back);
 }
 

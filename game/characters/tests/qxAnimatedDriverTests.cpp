@@ -255,7 +255,7 @@ TEST_F(qxAnimatedDriverTest, ThrownWithoutMotionEveryBoneMatrixStaysWhatTheSeatG
         posed = posed || std::fabs(m.m[0][0] - 1.0f) > 0.01f;
     ASSERT_TRUE(posed);
 
-    car.control = 0;
+    car.SetUnderControl(false);
     Update(driver, 0.0f);
     ASSERT_TRUE(driver.IsThrownOut());
     ExpectMatricesNear(driver.GetSkeleton().GetBoneMatrices(), seated, 2e-4f);
@@ -267,7 +267,7 @@ TEST_F(qxAnimatedDriverTest, AThrownDriverLandsOnTheWorldMeshAndTheCarRespawnsAf
     qxAnimatedDriver& driver = Seat(car);
     Run(0.5f);
     ASSERT_FALSE(driver.IsThrownOut());
-    car.control = 0;
+    car.SetUnderControl(false);
     Run(kStep);
     ASSERT_TRUE(driver.IsThrownOut());
     EXPECT_FLOAT_EQ(driver.respawnTimer, qxAnimatedDriver::kRestTime);
@@ -291,7 +291,7 @@ TEST_F(qxAnimatedDriverTest, AThrownDriverLandsOnTheWorldMeshAndTheCarRespawnsAf
 
     // Three seconds of rest after the throw, then the car respawns and the driver is seated again.
     Run(1.5f);
-    EXPECT_EQ(car.control, 1);
+    EXPECT_TRUE(car.IsUnderControl());
     EXPECT_FALSE(driver.IsThrownOut());
     Run(kStep);
     EXPECT_LT((driver.GetViewPosition() - driver.GetSeatPosition()).Length(), 1e-3f);
@@ -304,7 +304,7 @@ TEST_F(qxAnimatedDriverTest, ABodyStillRollingFasterThanTheRestSpeedRestartsTheC
     qxCar& car = Spawn();
     qxAnimatedDriver& driver = Seat(car);
     Run(0.5f);
-    car.control = 0;
+    car.SetUnderControl(false);
     Run(1.0f);
     // The whole body slides along as if it were still rolling.
     RunWith(4.0f, [&] {
@@ -312,7 +312,7 @@ TEST_F(qxAnimatedDriverTest, ABodyStillRollingFasterThanTheRestSpeedRestartsTheC
             record.body->SetLinearVelocity({200.0f, 0.0f, 0.0f});
     });
     EXPECT_TRUE(driver.IsThrownOut());
-    EXPECT_EQ(car.control, 0);
+    EXPECT_FALSE(car.IsUnderControl());
     EXPECT_FLOAT_EQ(driver.respawnTimer, qxAnimatedDriver::kRestTime);
 }
 
@@ -321,11 +321,11 @@ TEST_F(qxAnimatedDriverTest, AWreckedCarKeepsItsDriverOnTheGround)
     qxCar& car = Spawn();
     qxAnimatedDriver& driver = Seat(car);
     Run(0.5f);
-    car.control = 0;
+    car.SetUnderControl(false);
     car.SetHealth(0.0f);
     Run(6.0f);
     EXPECT_TRUE(driver.IsThrownOut());
-    EXPECT_EQ(car.control, 0);
+    EXPECT_FALSE(car.IsUnderControl());
 }
 
 TEST_F(qxAnimatedDriverTest, OnlyAHeadHitOutsideRespawnProtectionOnTheHostThrowsTheDriver)
@@ -350,7 +350,7 @@ TEST_F(qxAnimatedDriverTest, OnlyAHeadHitOutsideRespawnProtectionOnTheHostThrows
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        car.control = 1;
+        car.SetUnderControl(true);
         car.crashCheckTimer = c.protection;
         network.client = c.client;
         qxContactPayload contact;
@@ -359,7 +359,7 @@ TEST_F(qxAnimatedDriverTest, OnlyAHeadHitOutsideRespawnProtectionOnTheHostThrows
         contact.selfOwner = &driver;
         contact.position = car.GetPosition();
         Contact(driver, contact);
-        EXPECT_EQ(car.control, c.thrown ? 0 : 1);
+        EXPECT_EQ(car.IsUnderControl(), !c.thrown);
         // Seated, the boxes only feel: no contact joint holds the seated body.
         EXPECT_EQ(contact.keep, 0);
     }
@@ -371,7 +371,7 @@ TEST_F(qxAnimatedDriverTest, ThrownItsJointedPartsPassThroughEachOtherAndTheWorl
     qxCar& car = Spawn();
     qxAnimatedDriver& driver = Seat(car);
     Run(0.5f);
-    car.control = 0;
+    car.SetUnderControl(false);
     Update(driver);
     ASSERT_TRUE(driver.IsThrownOut());
     const auto& spine = Record(driver, u"Spine");
@@ -415,13 +415,13 @@ TEST_F(qxAnimatedDriverTest, TheFollowCameraWatchesTheThrownDriverAndGoesBackToT
     qxPlayer player;
     Scene().AddObject(&player);
     qxCar& car = Spawn();
-    car.ownerHandle = player.GetHandle();
+    car.SetOwnerHandle(player.GetHandle());
     qxAnimatedDriver& driver = Seat(car);
     camera.target = player.GetHandle();
     Run(0.5f);
     EXPECT_EQ(camera.target, player.GetHandle());
 
-    car.control = 0;
+    car.SetUnderControl(false);
     Run(2.0f * kStep);
     EXPECT_EQ(camera.target, driver.GetHandle());
     qxCamOrientation asked(0);
@@ -438,13 +438,13 @@ TEST_F(qxAnimatedDriverTest, TheFollowCameraWatchesTheThrownDriverAndGoesBackToT
     EXPECT_EQ(camera.target, player.GetHandle());
 
     // A car without an owner player takes nobody's camera.
-    car.ownerHandle = 0;
-    car.control = 0;
+    car.SetOwnerHandle(0);
+    car.SetUnderControl(false);
     Run(2.0f * kStep);
     EXPECT_TRUE(driver.IsThrownOut());
     EXPECT_EQ(camera.target, player.GetHandle());
     world->SetCamera(nullptr);
-    car.ownerHandle = 0;
+    car.SetOwnerHandle(0);
     Scene().RemoveObject(&player);
 }
 
@@ -463,7 +463,7 @@ TEST_F(qxAnimatedDriverTest, JointRecordsOdeWouldAbortOnStillGiveAWorkingRagdoll
         definition.joints[3].firstHigh = 1000.0f;
     });
     Run(0.5f);
-    car.control = 0;
+    car.SetUnderControl(false);
     Run(2.0f);
     for (const qxAnimatedDriver::RagdollRecord& record : driver.GetRagdoll())
     {

@@ -80,7 +80,7 @@ class qxComputerDriverTest : public qxCarTest
         {
             gates.push_back(std::make_unique<qxTestGate>(point));
             world->GetEntityManager().AddObject(gates.back().get());
-            car.checkpoints.push_back(gates.back()->GetHandle());
+            car.GetCheckpoints().Add(gates.back()->GetHandle(), 0.0f);
         }
         auto made = std::make_unique<qxRaceDriver>(DriverServices(*world));
         made->SetCar(&car);
@@ -122,7 +122,7 @@ TEST_F(qxComputerDriverTest, TrafficCruisesTheRingBelowItsSpeedAndHoldsOneUnit)
 {
     qxTrafficDriver& driver = Traffic(0);
     qxCar& car = *driver.GetCar();
-    EXPECT_EQ(car.fullDetail, 0) << "a traffic car is not full detail";
+    EXPECT_FALSE(car.IsFullDetail()) << "a traffic car is not full detail";
     ASSERT_NE(driver.GetNextNode(), nullptr);
     EXPECT_NE(driver.GetNextNode(), driver.GetCurrentNode());
     std::vector<const qxRoadNode*> visited{driver.GetCurrentNode()};
@@ -482,15 +482,15 @@ TEST_F(qxComputerDriverTest, RaceDriverCarThatLostItsControlsComesBackOnTheRoadA
         SCOPED_TRACE(wrecked ? "wrecked" : "crashed");
         qxRaceDriver& driver = Race({-400, 0, -500}, 1.5707964f, {{500, 0, -500}});
         qxCar& car = *driver.GetCar();
-        car.control = 0;
+        car.SetUnderControl(false);
         if (wrecked)
             car.SetHealth(0.0f);
         for (int32_t i = 0; i < 75 * 2; ++i)
             World().RunStep(kStep);
-        EXPECT_EQ(car.control, 0) << "still resting";
-        for (int32_t i = 0; i < 75 * 2 && car.control == 0; ++i)
+        EXPECT_FALSE(car.IsUnderControl()) << "still resting";
+        for (int32_t i = 0; i < 75 * 2 && !car.IsUnderControl(); ++i)
             World().RunStep(kStep);
-        EXPECT_EQ(car.control, wrecked ? 0 : 1);
+        EXPECT_EQ(car.IsUnderControl(), !wrecked);
         if (!wrecked)
         {
             const qxRoadGraph& roads = World().GetGlobals().roadGraphA;
@@ -527,7 +527,7 @@ TEST_F(qxComputerDriverTest, RaceDriverSensorFeelsTrafficOnly)
         // Heading -z under way: car-local x is world x, and the sensor reaches 230 ahead.
         qxRaceDriver& driver = Race({0, 0, 0}, 0.0f, {{0, 0, -2000}}, 200.0f);
         qxCar& other = Spawn({c.side, 0, -120});
-        other.fullDetail = c.detail;
+        other.SetFullDetail(c.detail != 0);
         qxStepPayload step{kStep};
         driver.Handle(qxUpdate, &step, static_cast<int32_t>(sizeof step), 0);
         if (c.sign == 0.0f)
@@ -549,7 +549,7 @@ TEST_F(qxComputerDriverTest, RaceDriverSensorContactNeverPushes)
 {
     qxRaceDriver& driver = Race({0, 0, -500}, 0.0f, {{0, 0, -2000}});
     qxCar& other = Spawn({-12, 0, -560});
-    other.fullDetail = 0;
+    other.SetFullDetail(false);
     qxContactPayload contact;
     contact.self = driver.GetSensor();
     contact.other = other.GetPhysicsObject();
@@ -588,7 +588,7 @@ TEST_F(qxComputerDriverTest, RaceOccupancyThroughSceneExitAndDestruction)
 TEST_F(qxComputerDriverTest, RemoteDriverRegistersUnderTheHostsHandleAndItsCarReplaysInputs)
 {
     qxCar& car = Spawn({0, 0, -500});
-    car.priorityConnection = 7;
+    car.SetPriorityConnection(7);
     auto made = std::make_unique<qxRemoteDriver>(world->GetEntityManager());
     made->SetCar(&car);
     qxDriver* const driver = qxDriver::Register(world->GetEntityManager(), std::move(made), 4321);

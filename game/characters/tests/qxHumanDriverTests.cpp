@@ -250,7 +250,7 @@ TEST_F(qxHumanDriverTest, OnlyAChangedRecordIsSentAndOnceToTheHost)
     Input();
     EXPECT_EQ(driver->posted, 2);
     EXPECT_EQ(driver->GetLastInput().flags & qxCarInput::kInstantSteering, 0u);
-    EXPECT_EQ(car.instantSteering, 0);
+    EXPECT_FALSE(car.HasInstantSteering());
 }
 
 TEST_F(qxHumanDriverTest, ADeadPlayersCarGetsOneBrakeRecordAndTheViewOpens)
@@ -443,7 +443,7 @@ TEST_F(qxHumanDriverTest, TheCarTakesFiniteInputFromItsOwnConnectionWithAGearItH
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.what);
-        car.priorityConnection = c.priority;
+        car.SetPriorityConnection(c.priority);
         car.SetThrottle(0.0f);
         qxCarInput record;
         record.throttle = c.throttle;

@@ -120,4 +120,27 @@ TEST_F(qxEntityPoolLendingTest, ARefusedLendingLeavesNoEntryAndClearingTheIdleLe
     scene.RemoveObject(&holder);
 }
 
+TEST_F(qxEntityPoolLendingTest, WhatIsLentCountsAsLiveWhileItIsOut)
+{
+    Adopt();
+    Adopt();
+    Adopt();
+    EXPECT_EQ(pool.GetLiveCount(), 0);
+
+    qxCountedEntity* const ended = Lend(0);
+    qxCountedEntity* const released = Lend(0);
+    ASSERT_NE(ended, nullptr);
+    ASSERT_NE(released, nullptr);
+    EXPECT_EQ(pool.GetLiveCount(), 2);
+
+    // Ended by the scene, it is no longer out, though the pool still has its entry.
+    scene.DestroyObject(ended);
+    ASSERT_EQ(pool.GetLent().size(), 2u);
+    EXPECT_EQ(pool.GetLiveCount(), 1);
+
+    ASSERT_TRUE(pool.Release(released));
+    EXPECT_EQ(pool.GetLiveCount(), 0);
+    EXPECT_EQ(pool.GetIdleCount(), 2);
+}
+
 } // namespace

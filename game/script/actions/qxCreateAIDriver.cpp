@@ -68,8 +68,8 @@ qxCreateAIDriver::~qxCreateAIDriver()
     for (const auto& [handle, model] : m_driverModels)
     {
         auto* const car = stage->scene->Find<qxCar>(handle);
-        if (car != nullptr && car->driverModel == model.get())
-            car->driverModel = nullptr;
+        if (car != nullptr && car->GetDriverModel() == model.get())
+            car->SetDriverModel(nullptr);
     }
 }
 
@@ -114,7 +114,7 @@ void qxCreateAIDriver::Equip(qxCar& car)
         else
             special->TurnOff();
     }
-    car.headlights = lights;
+    car.SetHeadlights(lights != 0);
     driver->SetCar(&car);
     driver->maxSpeed = maxVelocity;
     driver->throttleLevel = maxAcceleration;
@@ -142,7 +142,7 @@ void qxCreateAIDriver::GiveDriverModel(qxCar& car)
     }
     auto model = std::make_unique<qxMeshInstance>(&stage.city->GetDevice(), driverName, qxString());
     model->SetParent(stage.city);
-    car.driverModel = model.get();
+    car.SetDriverModel(model.get());
     // The car's previous model goes when it was this action's; another maker's model is that maker's.
     m_driverModels[car.GetHandle()] = std::move(model);
 }

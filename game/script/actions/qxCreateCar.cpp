@@ -77,10 +77,10 @@ bool qxCreateCar::BuildCar(int32_t typeIndex, int32_t handle, int32_t driverHand
     std::unique_ptr<qxCar> car = MakeStageCar(*stage, GetNetwork(), *type, colour);
     if (car == nullptr)
         return false;
-    car->lowPriority = 0;
-    car->spotlight = allowSpot;
-    car->automaticGearbox = automaticGearbox;
-    car->noLock = noLock;
+    car->SetLowPriority(false);
+    car->SetSpotlight(allowSpot != 0);
+    car->SetAutomaticGearbox(automaticGearbox != 0);
+    car->SetHumanPlayerCar(noLock == 0);
     // The scene owns the car from here: it ends itself on the game reset or when this action goes. Refused (the
     // handle was taken meanwhile), it is gone.
     qxCar* const spawned = SpawnCar(std::move(car), position, rotation, SavedStartVelocity(velocity, rotation), handle);
@@ -96,7 +96,7 @@ bool qxCreateCar::BuildCar(int32_t typeIndex, int32_t handle, int32_t driverHand
         else
             special->TurnOff();
     }
-    spawned->headlights = lights;
+    spawned->SetHeadlights(lights != 0);
     if (qxCarBoost* const boost = spawned->GetBoost())
         boost->gauge = this->boost;
     createdCars.push_back(spawned->GetHandle());
@@ -125,7 +125,7 @@ void qxCreateCar::SeatDriver(qxCar& car, int32_t driverHandle)
     // The scene owns the driver from here (in the car's scene); the car ends it by handle when it leaves. Refused
     // (the handle was taken), it is gone.
     if (qxAnimatedDriver* const seated = stage->scene->Add(std::move(driver), driverHandle))
-        car.dependentHandle = seated->GetHandle();
+        car.SetDependentHandle(seated->GetHandle());
 }
 
 void qxCreateCar::OnTrigger(const qxTriggerMessage* trigger, const qxMessageContext&)

@@ -106,7 +106,7 @@ void qxCreateHumanDriver::TakeLocalPlayer(qxEntityManager& scene, const qxScript
     // A car a human drives is a player's car: a race counts it as a player entry, and a car touching it has
     // its steering locked for a moment, as against any player's car. Nothing in a mission file says so.
     if (car != nullptr)
-        car->noLock = 0;
+        car->SetHumanPlayerCar(true);
     player.SetCar(car != nullptr ? car->GetHandle() : 0);
     player.SetCharacter(character != nullptr ? character->GetHandle() : 0);
     const qxHumanDriver* const driver = SeatLocalPlayer(scene, stage, player);

@@ -186,7 +186,7 @@ std::unique_ptr<qxCar> qxSpawnTraffic::MakeCar(const qxCarType& type, int32_t pa
     if (car == nullptr)
         return nullptr;
     // The traffic state: the car is drawn and simulated as traffic, not in full detail.
-    car->fullDetail = 0;
+    car->SetFullDetail(false);
     qxAddEntityListener listen{GetHandle()};
     car->Handle(qxAddEntityListener::kMessageId, &listen, static_cast<int32_t>(sizeof listen), 0);
     return car;
@@ -401,7 +401,7 @@ void qxSpawnTraffic::RemoveActive(size_t index)
         if (player != nullptr)
             player->Destroy();
     }
-    car->ownerHandle = 0;
+    car->SetOwnerHandle(0);
     if (!m_pool->ReleaseLent(index))
         m_pool->ForgetLent(index);
 }
@@ -636,8 +636,8 @@ void qxSpawnTraffic::OnAddParked(const qxAddParked& record, const qxMessageConte
             return;
         }
         // Parked cars stay silent and dark.
-        made->noSounds = 1;
-        made->headlights = 0;
+        made->SetSilent(true);
+        made->SetHeadlights(false);
         parked.car = made.get();
         parked.owned = std::move(made);
     }

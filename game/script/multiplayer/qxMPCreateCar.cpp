@@ -100,18 +100,18 @@ int32_t qxMPCreateCar::MakeCar(const qxMPPlayerRecord& record, const qxVector3& 
                                 SavedStartVelocity(velocity, rotation), handle);
     if (car == nullptr)
         return 0;
-    car->playerName = record.playerName;
+    car->SetPlayerName(record.playerName);
     car->SetHealth(health);
     car->SetMaxHealth(maxHealth);
     car->targetPriority = priority;
-    car->driverModel = nullptr;
+    car->SetDriverModel(nullptr);
     if (!driverName.IsEmpty())
     {
         if (IsInsideGameFolder(driverName))
         {
             m_driverModels.push_back(std::make_unique<qxMeshInstance>(&stage->city->GetDevice(), driverName, u""));
             m_driverModels.back()->SetParent(stage->city);
-            car->driverModel = m_driverModels.back().get();
+            car->SetDriverModel(m_driverModels.back().get());
         }
         else
         {
@@ -125,7 +125,7 @@ int32_t qxMPCreateCar::MakeCar(const qxMPPlayerRecord& record, const qxVector3& 
         else
             special->TurnOff();
     }
-    car->headlights = lights;
+    car->SetHeadlights(lights != 0);
     const int32_t carHandle = car->GetHandle();
     createdCars.push_back(carHandle);
 
@@ -283,9 +283,9 @@ void qxMPCreateCar::ReleaseDriverModels()
             if (car == nullptr)
                 continue;
             const bool ours = std::any_of(m_driverModels.begin(), m_driverModels.end(),
-                                          [car](const auto& model) { return model.get() == car->driverModel; });
+                                          [car](const auto& model) { return model.get() == car->GetDriverModel(); });
             if (ours)
-                car->driverModel = nullptr;
+                car->SetDriverModel(nullptr);
         }
     }
     m_driverModels.clear();

@@ -236,7 +236,7 @@ void qxFinish::StopCar(qxCar& car, bool detachDriver) const
     car.ReleaseControls();
     car.SetBrake(1.0f);
     car.targetPriority = 0.0f;
-    car.inputEnabled = 0;
+    car.SetInputEnabled(false);
 }
 
 void qxFinish::RegisterHighScores()
@@ -281,7 +281,7 @@ void qxFinish::Reset()
             qxRaceEntry entry;
             entry.car = car;
             const qxCar* const found = FindCar(car);
-            entry.player = found != nullptr && found->noLock == 0 ? 1 : 0;
+            entry.player = found != nullptr && found->IsHumanPlayerCar() ? 1 : 0;
             entries.push_back(std::move(entry));
         }
     }
@@ -329,7 +329,7 @@ void qxFinish::Crossing(int32_t car, int32_t sender)
         qxRaceEntry& entry = entries[static_cast<size_t>(index)];
         entry.finished = 1;
         entry.position = finishedCount++;
-        racer->checkpoints.clear();
+        racer->GetCheckpoints().ClearGates();
         StopCar(*racer, !local);
         if (local)
         {
@@ -375,7 +375,7 @@ void qxFinish::TrackRecords(qxRaceEntry& entry, qxCar& car, bool& playSound, int
     qxRaceBook* const book = GetServices() != nullptr ? GetServices()->races : nullptr;
     if (book == nullptr || m_raceIndex < 0)
         return;
-    const qxRaceTime record{car.playerName, Text(car.GetType().settings.displayNameKey), entry.Total()};
+    const qxRaceTime record{car.GetPlayerName(), Text(car.GetType().settings.displayNameKey), entry.Total()};
     std::vector<qxRaceTime> list = book->GetTimes(m_raceIndex, qxRaceList::Track);
     const int32_t place = InsertRaceTime(list, record, kTrackRecordLimit);
     if (place < 0)
@@ -394,7 +394,7 @@ void qxFinish::LapRecords(qxRaceEntry& entry, qxCar& car, bool& playSound, int32
     qxRaceBook* const book = GetServices() != nullptr ? GetServices()->races : nullptr;
     if (book == nullptr || m_raceIndex < 0 || entry.lapTimes.empty())
         return;
-    const qxRaceTime record{car.playerName, Text(car.GetType().settings.displayNameKey), entry.lapTimes.back()};
+    const qxRaceTime record{car.GetPlayerName(), Text(car.GetType().settings.displayNameKey), entry.lapTimes.back()};
     std::vector<qxRaceTime> list = book->GetTimes(m_raceIndex, qxRaceList::Lap);
     const bool first = list.empty();
     const int32_t place = InsertRaceTime(list, record, kLapRecordLimit);
@@ -563,10 +563,10 @@ void qxFinish::Update(float dt)
         qxOrientation where;
         CarScene(GetScriptStage(GetServices()), manager)->SendOrientation(entry.car, &where, 0);
         float nearest = kNoGateDistanceSquared;
-        for (size_t g = 0; g < car->checkpoints.size(); ++g)
+        for (size_t g = 0; g < car->GetCheckpoints().GetGates().size(); ++g)
         {
             qxOrientation gate;
-            if (manager->SendOrientation(car->checkpoints[g], &gate, 0) == 0)
+            if (manager->SendOrientation(car->GetCheckpoints().GetGates()[g], &gate, 0) == 0)
                 continue;
             const qxVector3 offset = gate.position - where.position;
             nearest = std::min(nearest, offset.Dot(offset));
@@ -576,8 +576,8 @@ void qxFinish::Update(float dt)
             Eliminate(entry, *car, false);
         // A car whose clock never started (no gate armed yet) is not out of time: the first gate may be armed
         // only after a countdown.
-        const bool clockRanOut =
-            car->checkpointTime < 0.0f || (car->checkpointTime == 0.0f && !car->checkpoints.empty());
+        const bool clockRanOut = car->GetCheckpoints().GetTime() < 0.0f ||
+                                 (car->GetCheckpoints().GetTime() == 0.0f && !car->GetCheckpoints().GetGates().empty());
         if (clockRanOut)
         {
             if (entry.player != 0)
@@ -585,7 +585,7 @@ void qxFinish::Update(float dt)
             if (timeOutArmed != 0)
                 Eliminate(entry, *car, true);
         }
-        entry.checkpointsPassed = car->checkpointsPassed;
+        entry.checkpointsPassed = car->GetCheckpoints().GetPassed();
         entry.distance = distance;
         car->targetPriority = 0.0f;
     }
@@ -778,7 +778,7 @@ void qxFinish::RenderRace(qxSpriteBatch& batch, qxFont& font, qxFont& rows, cons
     DrawAt(batch, rows, FormatString("%d/%d", std::min(local.laps + 1, lapCount), lapCount), 50.0f, 30.0f, kWhite,
            true);
     if (qxCar* const car = FindCar(local.car))
-        DrawAt(batch, font, FormatMinutesSeconds(car->checkpointTime), 156.0f, 45.0f, kWhite, true);
+        DrawAt(batch, font, FormatMinutesSeconds(car->GetCheckpoints().GetTime()), 156.0f, 45.0f, kWhite, true);
     if (local.position >= 0)
     {
         const qxString place = FormatString("%d", local.position + 1) + Text(kOrdinalTexts + local.position);
@@ -790,7 +790,7 @@ void qxFinish::RenderRace(qxSpriteBatch& batch, qxFont& font, qxFont& rows, cons
         if (entry.position < 0 || car == nullptr)
             continue;
         const float y = static_cast<float>(entry.position) * 10.0f + 85.0f;
-        DrawAt(batch, rows, FormatString("%d. %s", entry.position + 1, car->playerName), 23.0f, y, kWhite, false);
+        DrawAt(batch, rows, FormatString("%d. %s", entry.position + 1, car->GetPlayerName()), 23.0f, y, kWhite, false);
         float gap = 0.0f;
         if (&entry == &local)
             continue;
@@ -855,8 +855,9 @@ void qxFinish::RenderResults(qxSpriteBatch& batch, qxFont& font, qxFont& rows, c
         if (entry.position < 0)
             continue;
         const float y = tableTop + static_cast<float>(entry.position) * 10.0f + 15.0f;
-        DrawAt(batch, rows, FormatString("%d. %s", entry.position + 1, car != nullptr ? car->playerName : qxString()),
-               23.0f, y, kWhite, false);
+        DrawAt(batch, rows,
+               FormatString("%d. %s", entry.position + 1, car != nullptr ? car->GetPlayerName() : qxString()), 23.0f, y,
+               kWhite, false);
         qxString total;
         float gap = 0.0f;
         if (entry.finished != 0)

@@ -100,19 +100,19 @@ void qxRushCreatePlayer::AdoptCar(const qxScriptStage& stage, const qxRushCreate
     auto* const car = stage.scene->Find<qxCar>(reported.back());
     if (car == nullptr)
         return;
-    car->ownerParameter = parameter.GetHandle();
-    car->playerName =
-        parameter.aiControlled != 0 ? stage.engine->GetLanguages().GetText(aiNameIndex) : parameter.driverName;
-    car->ownerId = parameter.ownerId;
+    car->SetOwnerParameter(parameter.GetHandle());
+    car->SetPlayerName(parameter.aiControlled != 0 ? stage.engine->GetLanguages().GetText(aiNameIndex)
+                                                   : parameter.driverName);
+    car->SetOwnerClientId(parameter.ownerId);
     // A player of another machine steers the car from there: the host takes that connection's input for it
     // and sends it the car's state first.
     const qxScriptNetwork* const network = GetNetwork();
     if (network != nullptr && network->HasServerRouter() && parameter.localPlayer == 0 && parameter.aiControlled == 0)
-        car->priorityConnection = parameter.ownerId;
+        car->SetPriorityConnection(parameter.ownerId);
     playerCar = car->GetHandle();
     // The same line on every machine of a network game.
-    LogPrint("qxRushCreatePlayer: %s (%s) drives car %d, a %s in paint %d, from client %d", playerName, car->playerName,
-             playerCar, car->GetType().name, car->GetPaint(), parameter.ownerId);
+    LogPrint("qxRushCreatePlayer: %s (%s) drives car %d, a %s in paint %d, from client %d", playerName,
+             car->GetPlayerName(), playerCar, car->GetType().name, car->GetPaint(), parameter.ownerId);
     if (parameter.aiControlled == 0)
     {
         stage.session->AddHumanPlayer(playerCar);

@@ -75,7 +75,7 @@ void qxRushStart::Trigger(int32_t sender)
         auto* const found = scene.Find<qxCar>(car);
         if (found == nullptr || IsDriven(*found))
             continue;
-        const auto* const parameter = scene.Find<const qxRushCreatePlayerParameter>(found->ownerParameter);
+        const auto* const parameter = scene.Find<const qxRushCreatePlayerParameter>(found->GetOwnerParameter());
         if (parameter == nullptr)
             continue;
         if (qxDriver* const driver = MakeDriver(*stage, *found, *parameter))

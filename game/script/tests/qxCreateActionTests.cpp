@@ -281,7 +281,7 @@ TEST_F(qxCreateActionTest, APeerBuildsTheHostsTypeUnderFreeHostHandlesOnlyAndFir
     peer.Handle(qxCreateCarMessage::kMessageId, &replay, qxCreateCarMessage::kWireSize, 0);
     ASSERT_NE(Car(free), nullptr);
     EXPECT_EQ(Car(free)->GetType().name, qxString(u"Sample"));
-    EXPECT_EQ(Car(free)->dependentHandle, free + 1);
+    EXPECT_EQ(Car(free)->GetDependentHandle(), free + 1);
     EXPECT_EQ(peer.createdCars, std::vector<int32_t>{free});
     EXPECT_TRUE(fired.senders.empty());
     for (const auto& sent : peerRole.sent)
@@ -349,7 +349,7 @@ TEST_F(qxCreateActionTest, AClientOverLoopbackBuildsTheHostsCarsUnderTheSameHand
         auto* const car = peerScene.Find<qxCar>(handle);
         ASSERT_NE(car, nullptr);
         EXPECT_EQ(car->GetType().name, qxString(u"SampleCop"));
-        EXPECT_EQ(car->dependentHandle, handle + 1);
+        EXPECT_EQ(car->GetDependentHandle(), handle + 1);
         EXPECT_NE(peerScene.Find<qxAnimatedDriver>(handle + 1), nullptr);
     }
 
@@ -382,9 +382,9 @@ TEST_F(qxCreateActionTest, TheCarStartsWithItsVelocityFlagsAndSettingsAndADriver
     ASSERT_NE(plain, nullptr);
     EXPECT_NEAR(plain->GetVelocity().x, 0.0f, 1e-4f);
     EXPECT_NEAR(plain->GetVelocity().z, -3.6f, 1e-4f);
-    EXPECT_EQ(plain->automaticGearbox, 1);
-    EXPECT_EQ(plain->noLock, 1);
-    EXPECT_EQ(plain->lowPriority, 0);
+    EXPECT_TRUE(plain->HasAutomaticGearbox());
+    EXPECT_FALSE(plain->IsHumanPlayerCar());
+    EXPECT_FALSE(plain->IsLowPriority());
 
     // A Rush parameter's human car: both runtime flags clear.
     action.automaticGearbox = 0;
@@ -402,18 +402,18 @@ TEST_F(qxCreateActionTest, TheCarStartsWithItsVelocityFlagsAndSettingsAndADriver
         Trigger(action, 0);
         qxCar* const car = Car(action.createdCars.back());
         ASSERT_NE(car, nullptr);
-        EXPECT_EQ(car->automaticGearbox, 0);
-        EXPECT_EQ(car->noLock, 0);
+        EXPECT_FALSE(car->HasAutomaticGearbox());
+        EXPECT_TRUE(car->IsHumanPlayerCar());
         EXPECT_EQ(car->GetHealth(), 300.0f);
         EXPECT_EQ(car->GetMaxHealth(), 400.0f);
         EXPECT_EQ(car->targetPriority, 0.75f);
-        EXPECT_EQ(car->spotlight, 1);
-        EXPECT_EQ(car->dependentHandle, 0);
+        EXPECT_TRUE(car->HasSpotlight());
+        EXPECT_EQ(car->GetDependentHandle(), 0);
         EXPECT_EQ(log.Count("is not a file of the players' folder"), 1);
     }
     action.driverName = u"Sample";
     Trigger(action, 0);
-    EXPECT_NE(Scene().Find<qxAnimatedDriver>(Car(action.createdCars.back())->dependentHandle), nullptr);
+    EXPECT_NE(Scene().Find<qxAnimatedDriver>(Car(action.createdCars.back())->GetDependentHandle()), nullptr);
 }
 
 TEST_F(qxCreateActionTest, TheReportAppendsTheLiveCarsInOrderThePreCacheBuildsNothingAndTheEndTakesThem)
@@ -624,8 +624,8 @@ TEST_F(qxCreateActionTest, TheHumanDriverTakesItsCarAndCharacterBySourceAndSende
     ASSERT_NE(local, nullptr);
     EXPECT_EQ(local->carHandle, car.GetHandle());
     EXPECT_EQ(local->characterHandle, walker.createdCharacters[0]);
-    EXPECT_EQ(car.noLock, 0) << "a human's car: a race's player entry";
-    EXPECT_EQ(taken.noLock, 1);
+    EXPECT_TRUE(car.IsHumanPlayerCar()) << "a human's car: a race's player entry";
+    EXPECT_FALSE(taken.IsHumanPlayerCar());
     EXPECT_EQ(Scene().FindObjectByHandle(old.GetHandle()), &old);
     EXPECT_EQ(Reported(action), std::vector<int32_t>{local->GetHandle()});
 

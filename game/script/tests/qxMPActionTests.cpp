@@ -217,11 +217,11 @@ TEST_F(qxMPActionTest, ATeamMakesACarPerPlayerAtItsSpawnPointsInTurnWithTheLocal
         EXPECT_TRUE(NearOnGround(car->GetPosition(), expected[k])) << k;
         EXPECT_EQ(car->GetType().name, team.players[k].carType);
         EXPECT_EQ(car->GetPaint(), 0);
-        EXPECT_EQ(car->playerName, team.players[k].playerName);
+        EXPECT_EQ(car->GetPlayerName(), team.players[k].playerName);
         EXPECT_FLOAT_EQ(car->GetHealth(), 600.0f);
         EXPECT_FLOAT_EQ(car->GetMaxHealth(), 800.0f);
         EXPECT_FLOAT_EQ(car->targetPriority, 0.25f);
-        EXPECT_EQ(car->headlights, 0);
+        EXPECT_FALSE(car->AreHeadlightsOn());
         qxDriver* const driver = car->GetDriver();
         ASSERT_NE(driver, nullptr);
         // Only this machine's own player gets the human driver and becomes the local player.
@@ -467,8 +467,8 @@ TEST_F(qxMPActionTest, TheDriverModelRidesInEveryCarUntilTheTeamGoesAndATeamBeyo
     ASSERT_EQ(create.createdCars.size(), 2u);
     const std::vector<int32_t> made = create.createdCars;
     for (const int32_t handle : made)
-        ASSERT_NE(Car(handle)->driverModel, nullptr);
-    EXPECT_NE(Car(made[0])->driverModel, Car(made[1])->driverModel);
+        ASSERT_NE(Car(handle)->GetDriverModel(), nullptr);
+    EXPECT_NE(Car(made[0])->GetDriverModel(), Car(made[1])->GetDriverModel());
 
     // The cars stay in the game when the team goes, without the models it owned.
     Destroy(create);
@@ -476,7 +476,7 @@ TEST_F(qxMPActionTest, TheDriverModelRidesInEveryCarUntilTheTeamGoesAndATeamBeyo
     for (const int32_t handle : made)
     {
         ASSERT_NE(Car(handle), nullptr);
-        EXPECT_EQ(Car(handle)->driverModel, nullptr);
+        EXPECT_EQ(Car(handle)->GetDriverModel(), nullptr);
     }
 
     // A model name from the mission file that leaves the game folder is not loaded.
@@ -485,7 +485,7 @@ TEST_F(qxMPActionTest, TheDriverModelRidesInEveryCarUntilTheTeamGoesAndATeamBeyo
     qxLogCapture log;
     Trigger(outside, team.GetHandle());
     ASSERT_EQ(outside.createdCars.size(), 2u);
-    EXPECT_EQ(Car(outside.createdCars[0])->driverModel, nullptr);
+    EXPECT_EQ(Car(outside.createdCars[0])->GetDriverModel(), nullptr);
     EXPECT_GT(log.Count("not a file of the game folder"), 0);
 
     // 34 players: cars for the first 32, which the post holds, and a log line.

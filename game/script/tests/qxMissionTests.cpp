@@ -458,12 +458,12 @@ TEST_F(qxMissionTest, ACarThatNamesADriverGetsItsAnimatedDriverWhichLeavesWithTh
     int32_t seated = 0;
     for (qxCar* const car : cars)
     {
-        if (car->dependentHandle == 0)
+        if (car->GetDependentHandle() == 0)
             continue;
         ++seated;
         // The driver's handle is the one taken after the car's.
-        EXPECT_EQ(car->dependentHandle, car->GetHandle() + 1);
-        auto* const driver = Scene().Find<qxAnimatedDriver>(car->dependentHandle);
+        EXPECT_EQ(car->GetDependentHandle(), car->GetHandle() + 1);
+        auto* const driver = Scene().Find<qxAnimatedDriver>(car->GetDependentHandle());
         ASSERT_NE(driver, nullptr);
         EXPECT_FALSE(driver->IsThrownOut());
         EXPECT_LT((driver->GetSeatPosition() - car->GetPosition()).Length(), 30.0f);
@@ -480,9 +480,9 @@ TEST_F(qxMissionTest, ACarThatNamesADriverGetsItsAnimatedDriverWhichLeavesWithTh
     // A car that leaves the scene takes its driver with it.
     for (qxCar* const car : cars)
     {
-        if (car->dependentHandle != 0)
+        if (car->GetDependentHandle() != 0)
         {
-            const int32_t driverHandle = car->dependentHandle;
+            const int32_t driverHandle = car->GetDependentHandle();
             car->Destroy();
             Scene().DeletePending();
             EXPECT_EQ(Scene().FindObjectByHandle(driverHandle), nullptr);
@@ -1048,9 +1048,9 @@ TEST_F(qxCreateAIDriverTest, EquipsTheLastReportedCarOfEachSourceWithTheActionsS
     EXPECT_EQ(driver->behaviour, (std::array<uint8_t, 3>{2, 3, 4}));
     qxCar& car = *CarOf(made[2]);
     EXPECT_EQ(car.targetPriority, 0.7f);
-    EXPECT_EQ(car.headlights, 1);
+    EXPECT_TRUE(car.AreHeadlightsOn());
     ASSERT_NE(car.GetBuiltInSpecial(), nullptr);
-    EXPECT_EQ(car.driverModel, nullptr) << "no driver model named: the car keeps its own";
+    EXPECT_EQ(car.GetDriverModel(), nullptr) << "no driver model named: the car keeps its own";
     EXPECT_EQ(action.equippedCars, std::vector<int32_t>{made[2]});
     EXPECT_EQ(Report(action), std::vector<int32_t>{made[2]});
     EXPECT_EQ(Counted(500), 1) << "then it fires its targets";
@@ -1138,23 +1138,23 @@ TEST_F(qxCreateAIDriverTest, ADriverModelIsTheActionsAndLeavesTheCarWithIt)
     action.driverName = u"Models\\Shell.QXM";
     Trigger(action);
     qxCar& car = *CarOf(maker.createdCars[0]);
-    ASSERT_NE(car.driverModel, nullptr);
-    qxMeshInstance* const first = car.driverModel;
+    ASSERT_NE(car.GetDriverModel(), nullptr);
+    qxMeshInstance* const first = car.GetDriverModel();
     Trigger(action);
-    EXPECT_NE(car.driverModel, nullptr);
-    EXPECT_NE(car.driverModel, first) << "the old one was replaced";
+    EXPECT_NE(car.GetDriverModel(), nullptr);
+    EXPECT_NE(car.GetDriverModel(), first) << "the old one was replaced";
     // Outside the game's folders: refused, the car keeps what it had.
-    qxMeshInstance* const kept = car.driverModel;
+    qxMeshInstance* const kept = car.GetDriverModel();
     action.driverName = u"..\\..\\Secret.QXM";
     {
         qxLogCapture log;
         Trigger(action);
         EXPECT_EQ(log.Count("not a game path"), 1);
     }
-    EXPECT_EQ(car.driverModel, kept);
+    EXPECT_EQ(car.GetDriverModel(), kept);
     action.Destroy();
     Scene().DeletePending();
-    EXPECT_EQ(car.driverModel, nullptr) << "the model went with the action";
+    EXPECT_EQ(car.GetDriverModel(), nullptr) << "the model went with the action";
 }
 
 TEST_F(qxCreateAIDriverTest, AMissionsAICarDrivesAtThePlayersCar)

@@ -120,10 +120,10 @@ class qxRaceTest : public qxCarTest
         for (int32_t i = 0; i < 3; ++i)
         {
             qxCar& car = Spawn(Start(i));
-            car.noLock = 1;
+            car.SetHumanPlayerCar(false);
             racers.push_back(&car);
         }
-        racers[0]->noLock = 0;
+        racers[0]->SetHumanPlayerCar(true);
         game->GetLocalPlayer()->carHandle = racers[0]->GetHandle();
         reporter = &AddEntity<qxReporter>(Handles());
     }

@@ -46,22 +46,22 @@ TEST_F(qxRaceTest, GatePassesOneCarPerUpdateInArmingOrderAndReportsIt)
     ASSERT_EQ(gate.registeredCars, Handles());
     for (const qxCar* car : racers)
     {
-        EXPECT_EQ(car->checkpoints, std::vector<int32_t>{gate.GetHandle()});
-        EXPECT_FLOAT_EQ(car->checkpointTime, 20.0f);
+        EXPECT_EQ(car->GetCheckpoints().GetGates(), std::vector<int32_t>{gate.GetHandle()});
+        EXPECT_FLOAT_EQ(car->GetCheckpoints().GetTime(), 20.0f);
     }
 
     // Cars 2 and 3 enter together: only the earlier armed passes in this update, the other in the next.
     Place(*racers[2], {4.0f, 0.0f, 0.0f});
     Place(*racers[1], {-4.0f, 0.0f, 0.0f});
     Step(gate);
-    EXPECT_EQ(racers[1]->checkpointsPassed, 1);
-    EXPECT_EQ(racers[2]->checkpointsPassed, 0);
+    EXPECT_EQ(racers[1]->GetCheckpoints().GetPassed(), 1);
+    EXPECT_EQ(racers[2]->GetCheckpoints().GetPassed(), 0);
     ASSERT_EQ(noter.fired.size(), 1u);
     EXPECT_EQ(noter.fired[0], std::vector<int32_t>{racers[1]->GetHandle()});
     EXPECT_EQ(gate.passingCar, 0);
     Step(gate);
-    EXPECT_EQ(racers[2]->checkpointsPassed, 1);
-    EXPECT_TRUE(racers[2]->checkpoints.empty());
+    EXPECT_EQ(racers[2]->GetCheckpoints().GetPassed(), 1);
+    EXPECT_TRUE(racers[2]->GetCheckpoints().GetGates().empty());
     Step(gate);
     EXPECT_EQ(noter.fired.size(), 2u);
     EXPECT_EQ(gate.registeredCars, std::vector<int32_t>{racers[0]->GetHandle()});
@@ -100,13 +100,13 @@ TEST_F(qxRaceTest, GateArmedTwiceNeedsTwoPassesOnTheHostAndOnAPeer)
     auto& one = AddEntity<qxReporter>(std::vector<int32_t>{racers[1]->GetHandle()});
     Trigger(gate, one.GetHandle());
     Trigger(gate, one.GetHandle());
-    EXPECT_EQ(racers[1]->checkpointTime, 40.0f);
+    EXPECT_EQ(racers[1]->GetCheckpoints().GetTime(), 40.0f);
     Place(*racers[1], {0.0f, 0.0f, 0.0f});
     Step(gate);
     EXPECT_EQ(gate.registeredCars.size(), 1u);
     Step(gate);
     EXPECT_TRUE(gate.registeredCars.empty());
-    EXPECT_EQ(racers[1]->checkpointsPassed, 2);
+    EXPECT_EQ(racers[1]->GetCheckpoints().GetPassed(), 2);
 
     // A peer's copy follows the host's passes one message each, counting each, and fires nothing; a pass of a
     // car it holds no entry for changes nothing.
@@ -117,11 +117,11 @@ TEST_F(qxRaceTest, GateArmedTwiceNeedsTwoPassesOnTheHostAndOnAPeer)
     qxTriggerDelCheckpoint pass(racers[1]->GetHandle());
     gate.Handle(qxTriggerDelCheckpoint::kMessageId, &pass, pass.kWireSize, 0);
     EXPECT_EQ(gate.registeredCars, std::vector<int32_t>{racers[1]->GetHandle()});
-    EXPECT_EQ(racers[1]->checkpointsPassed, 3);
+    EXPECT_EQ(racers[1]->GetCheckpoints().GetPassed(), 3);
     gate.Handle(qxTriggerDelCheckpoint::kMessageId, &pass, pass.kWireSize, 0);
     gate.Handle(qxTriggerDelCheckpoint::kMessageId, &pass, pass.kWireSize, 0);
     EXPECT_TRUE(gate.registeredCars.empty());
-    EXPECT_EQ(racers[1]->checkpointsPassed, 4);
+    EXPECT_EQ(racers[1]->GetCheckpoints().GetPassed(), 4);
     EXPECT_TRUE(noter.fired.empty());
 }
 
@@ -244,7 +244,7 @@ TEST_F(qxFinishTest, OneLapCountsFromTheStartAndDecidesTheRace)
     EXPECT_EQ(local.position, 0);
     EXPECT_EQ(finish.playerDone, 1);
     EXPECT_EQ(finish.result, 1);
-    EXPECT_EQ(racers[0]->inputEnabled, 0);
+    EXPECT_FALSE(racers[0]->IsInputEnabled());
     EXPECT_EQ(racers[0]->GetControls().brake, 1.0f);
     EXPECT_EQ(world->GetCamera()->view, qxFinish::kFinishView);
     // The first track record sounds; the lap record of the same crossing stays silent.
@@ -330,14 +330,14 @@ TEST_F(qxFinishTest, PositionsFollowCheckpointsThenDistanceAndTheBoostDoublesPer
     qxCheckpoint& gate = Gate({0.0f, 0.0f, -500.0f});
     for (qxCar* car : racers)
     {
-        car->checkpoints = {gate.GetHandle()};
-        car->checkpointTime = 20.0f;
+        car->GetCheckpoints().SetGates({gate.GetHandle()});
+        car->GetCheckpoints().SetTime(20.0f);
         car->GetBoost()->gauge = 0.0f;
     }
     // Cars 1 and 3 have passed one gate more; of those, car 3 is nearer its next gate.
-    racers[0]->checkpointsPassed = 2;
-    racers[1]->checkpointsPassed = 1;
-    racers[2]->checkpointsPassed = 2;
+    racers[0]->GetCheckpoints().SetPassed(2);
+    racers[1]->GetCheckpoints().SetPassed(1);
+    racers[2]->GetCheckpoints().SetPassed(2);
     Place(*racers[0], {0.0f, 0.0f, 0.0f});
     Place(*racers[2], {0.0f, 0.0f, -100.0f});
     const float dt = 0.5f;
@@ -352,7 +352,7 @@ TEST_F(qxFinishTest, PositionsFollowCheckpointsThenDistanceAndTheBoostDoublesPer
     EXPECT_FLOAT_EQ(racers[1]->GetBoost()->gauge, 2.0f * dt / 960.0f);
 
     // An exact tie keeps entry order.
-    racers[2]->checkpointsPassed = 2;
+    racers[2]->GetCheckpoints().SetPassed(2);
     Place(*racers[0], {50.0f, 0.0f, -100.0f});
     Place(*racers[2], {-50.0f, 0.0f, -100.0f});
     Step(finish, dt);
@@ -364,8 +364,8 @@ TEST_F(qxFinishTest, TheTrailSkipsNearSamplesAndDropsWhatLiesAheadWhenACarFallsB
 {
     qxFinish& finish = Race(1);
     qxCheckpoint& gate = Gate({0.0f, 0.0f, -500.0f});
-    racers[0]->checkpoints = {gate.GetHandle()};
-    racers[0]->checkpointTime = 20.0f;
+    racers[0]->GetCheckpoints().SetGates({gate.GetHandle()});
+    racers[0]->GetCheckpoints().SetTime(20.0f);
     const std::vector<qxRaceProgress>& trail = finish.entries[0].trail;
     Step(finish, 3.0f);
     Step(finish);
@@ -398,7 +398,7 @@ TEST_F(qxFinishTest, WreckAndTimeOutEliminateAloneAndOnTheNetwork)
         EXPECT_EQ(finish.StandingText(finish.entries[0]), 60015);
     }
     racers[0]->SetHealth(qxCar::kStartHealth);
-    racers[0]->inputEnabled = 1;
+    racers[0]->SetInputEnabled(true);
     {
         // On the network the wreck of the last player still racing decides the race too, an update later.
         services.network = &network;
@@ -420,13 +420,13 @@ TEST_F(qxFinishTest, WreckAndTimeOutEliminateAloneAndOnTheNetwork)
         qxCheckpoint& gate = Gate({0.0f, 0.0f, -500.0f});
         // A computer car out of time is not eliminated before a player's time-out arms the rule; a player whose
         // clock has not started (no gate yet) does not arm it.
-        racers[1]->checkpoints = {gate.GetHandle()};
-        racers[1]->checkpointTime = -1.0f;
-        racers[0]->checkpointTime = 0.0f;
+        racers[1]->GetCheckpoints().SetGates({gate.GetHandle()});
+        racers[1]->GetCheckpoints().SetTime(-1.0f);
+        racers[0]->GetCheckpoints().SetTime(0.0f);
         Step(finish);
         EXPECT_EQ(finish.timeOutArmed, 0);
         EXPECT_EQ(finish.entries[1].outOfTime, 0);
-        racers[0]->checkpoints = {gate.GetHandle()};
+        racers[0]->GetCheckpoints().SetGates({gate.GetHandle()});
         Step(finish);
         EXPECT_EQ(finish.timeOutArmed, 1);
         EXPECT_EQ(finish.entries[0].outOfTime, 1);
@@ -434,8 +434,8 @@ TEST_F(qxFinishTest, WreckAndTimeOutEliminateAloneAndOnTheNetwork)
         EXPECT_EQ(finish.result, -1);
         EXPECT_EQ(finish.StandingText(finish.entries[0]), 60014);
         // A restart of the same race starts with the rule disarmed.
-        racers[0]->checkpointTime = 0.0f;
-        racers[0]->checkpoints.clear();
+        racers[0]->GetCheckpoints().SetTime(0.0f);
+        racers[0]->GetCheckpoints().ClearGates();
         Reset(finish);
         EXPECT_EQ(finish.timeOutArmed, 0);
         Step(finish);
@@ -583,7 +583,7 @@ TEST_F(qxFinishTest, OverLoopbackTheHostRelaysGatesAndCrossingsAndThePeersDispla
     qxLoopbackSession session(*world, engine, video);
     ASSERT_TRUE(session.Connect());
     services.network = session.hostNetwork;
-    racers[1]->noLock = 0;
+    racers[1]->SetHumanPlayerCar(true);
     qxGameWorld& peerWorld = *session.peerWorld;
     qxClientRouter& peerScene = session.clientRouter;
     session.peerScripts.races = &book;
@@ -601,7 +601,7 @@ TEST_F(qxFinishTest, OverLoopbackTheHostRelaysGatesAndCrossingsAndThePeersDispla
         peerCars.push_back(qxCar::Create(CarServices(peerWorld, video, nullptr, &session.peerRole), *types[0], 0));
         ASSERT_NE(peerCars.back(), nullptr);
         peerCars.back()->Spawn(Start(i), Heading(0.0f), {}, racers[static_cast<size_t>(i)]->GetHandle());
-        peerCars.back()->noLock = racers[static_cast<size_t>(i)]->noLock;
+        peerCars.back()->SetHumanPlayerCar(racers[static_cast<size_t>(i)]->IsHumanPlayerCar());
     }
     auto* const peerGame = new qxGame(peerWorld);
     peerWorld.GetEntityManager().AddObject(peerGame);
@@ -717,9 +717,9 @@ TEST_F(qxFinishTest, AGateChainWithABranchRunsAThreeLapRace)
     EXPECT_EQ(finish.entries[0].position, 1);
     EXPECT_EQ(finish.result, -1);
     // Each lap counted the start gate, the branch taken and the branch dropped.
-    EXPECT_EQ(racers[1]->checkpointsPassed, 9);
-    EXPECT_EQ(racers[0]->checkpointsPassed, 9);
-    EXPECT_TRUE(racers[0]->checkpoints.empty());
+    EXPECT_EQ(racers[1]->GetCheckpoints().GetPassed(), 9);
+    EXPECT_EQ(racers[0]->GetCheckpoints().GetPassed(), 9);
+    EXPECT_TRUE(racers[0]->GetCheckpoints().GetGates().empty());
     EXPECT_TRUE(b.registeredCars.empty() && c.registeredCars.empty());
     EXPECT_EQ(finish.entries[0].laps, 3);
     EXPECT_NEAR(finish.entries[0].Total(), 60.0f, 1e-3f);
@@ -779,7 +779,7 @@ TEST_F(qxSampleRaceTest, TwoLapsInTheSampleCityEndOnTheResultsWithRecords)
     ASSERT_EQ(gates.size(), 5u);
     std::sort(gates.begin(), gates.end(),
               [](const qxCheckpoint* a, const qxCheckpoint* b) { return a->GetHandle() < b->GetHandle(); });
-    EXPECT_EQ(car->checkpoints, std::vector<int32_t>{gates[0]->GetHandle()});
+    EXPECT_EQ(car->GetCheckpoints().GetGates(), std::vector<int32_t>{gates[0]->GetHandle()});
     EXPECT_GT(gates[0]->GetRadius(), 40.0f) << "the sample gate spans the street";
     Step(race, 3.0f);
     for (int32_t lap = 0; lap < 2; ++lap)

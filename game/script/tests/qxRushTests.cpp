@@ -273,10 +273,10 @@ TEST_F(qxRushTest, FourPlayersAdoptTheirCarsGetTheirDriversAndAreReleasedAfterTh
         qxCar* const car = Car(slot.playerCar);
         ASSERT_NE(car, nullptr);
         EXPECT_EQ(car->GetType().name, p.carType);
-        EXPECT_EQ(car->ownerParameter, p.GetHandle());
-        EXPECT_EQ(car->ownerId, p.ownerId);
+        EXPECT_EQ(car->GetOwnerParameter(), p.GetHandle());
+        EXPECT_EQ(car->GetOwnerClientId(), p.ownerId);
         // A computer player shows the language text of the slot's number for it.
-        EXPECT_EQ(car->playerName,
+        EXPECT_EQ(car->GetPlayerName(),
                   p.aiControlled != 0 ? FormatString("Undefined key ^1%d^7", 501 + static_cast<int>(i)) : p.driverName);
     }
     // The human players (here and remote) became the game's focus, after the session's own.
@@ -423,8 +423,8 @@ TEST_F(qxRushTest, OnTheHostAPlayerOfAnotherMachineSteersItsCarFromItsConnection
         Trigger(slot, 1);
         qxCar* const car = Car(slot.playerCar);
         ASSERT_NE(car, nullptr);
-        EXPECT_EQ(car->ownerId, parameter.ownerId);
-        EXPECT_EQ(car->priorityConnection, c.steered ? parameter.ownerId : 0);
+        EXPECT_EQ(car->GetOwnerClientId(), parameter.ownerId);
+        EXPECT_EQ(car->GetNetState().GetPriorityConnection(), c.steered ? parameter.ownerId : 0);
     }
     scripts.network = nullptr;
 }
@@ -811,9 +811,9 @@ TEST_F(qxRushTest, TheSampleRushesRunFromTheConsoleWithFourComputerRacers)
         {
             const qxCar* const car = Car(slots[i]->playerCar);
             ASSERT_NE(car, nullptr);
-            EXPECT_EQ(car->ownerParameter, world->GetPlayerRecords()[i]);
+            EXPECT_EQ(car->GetOwnerParameter(), world->GetPlayerRecords()[i]);
             EXPECT_EQ(car->GetType().name, table->GetType(0)->name);
-            EXPECT_EQ(car->noLock, 1);
+            EXPECT_FALSE(car->IsHumanPlayerCar());
         }
         // Released at once: four racers driving.
         ASSERT_EQ(start->drivers.size(), 4u);

@@ -220,7 +220,7 @@ TEST_F(qxSpawnTrafficTest, ThePoolHoldsCountCarsWeightedByTrafficMultWithinItsBo
         EXPECT_EQ(static_cast<int32_t>(reported.handles.size()), c.pool);
         for (const auto& car : spawner.GetPool())
         {
-            EXPECT_EQ(car->fullDetail, 0);
+            EXPECT_FALSE(car->IsFullDetail());
             EXPECT_EQ(car->GetManager(), nullptr);
         }
         spawner.Destroy();
@@ -364,7 +364,7 @@ TEST_F(qxSpawnTrafficTest, TrafficFillsTheRingAroundTheCameraDrivesAndGoesWithIt
         EXPECT_GT(d, 300.0f);
         EXPECT_LT(d, 900.0f);
         EXPECT_EQ(car->GetHealth(), car->GetMaxHealth());
-        EXPECT_EQ(car->fullDetail, 0);
+        EXPECT_FALSE(car->IsFullDetail());
     }
     // They drive off their nodes along the ring.
     std::vector<qxVector3> start;
@@ -391,7 +391,7 @@ TEST_F(qxSpawnTrafficTest, TrafficFillsTheRingAroundTheCameraDrivesAndGoesWithIt
         EXPECT_EQ(car->GetManager(), nullptr);
         EXPECT_EQ(car->GetDriver(), nullptr);
         // Only the spawner still listens: the released players let go of the cars.
-        EXPECT_EQ(car->listeners, std::vector<int32_t>{spawner.GetHandle()});
+        EXPECT_EQ(car->GetListeners(), std::vector<int32_t>{spawner.GetHandle()});
     }
     // No node is held by a driver any more.
     for (int32_t i = 0; i < world->GetGlobals().roadGraphA.GetCount(); ++i)
@@ -448,9 +448,9 @@ TEST_F(qxSpawnTrafficTest, ParkedCarsShowNearAFocusPointAndHideFarFromIt)
     // Silent, dark, in the traffic state.
     EXPECT_EQ(&shown->GetType(), spawner.GetParked()[0].type);
     EXPECT_EQ(shown->GetPaint(), spawner.GetParked()[0].paint);
-    EXPECT_EQ(shown->noSounds, 1);
-    EXPECT_EQ(shown->headlights, 0);
-    EXPECT_EQ(shown->fullDetail, 0);
+    EXPECT_TRUE(shown->IsSilent());
+    EXPECT_FALSE(shown->AreHeadlightsOn());
+    EXPECT_FALSE(shown->IsFullDetail());
     EXPECT_LT(HorizontalDistance(shown->GetPosition(), {-55, 0, -100}), 0.5f);
     // Between Spawn Out and Remove nothing changes; beyond Remove it goes, within Spawn Out the other shows.
     game.GetHumanPlayers()[0].position = {0, 0, -800};

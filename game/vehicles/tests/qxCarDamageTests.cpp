@@ -62,7 +62,7 @@ class qxCarDamageTest : public qxCarTest
     {
         killListeners.push_back(std::make_unique<qxKillListener>());
         world->GetEntityManager().AddObject(killListeners.back().get());
-        car.listeners.push_back(killListeners.back()->GetHandle());
+        car.AddListener(killListeners.back()->GetHandle());
         return *killListeners.back();
     }
 

@@ -91,7 +91,7 @@ TEST_F(qxCarDrivingTest, AClearedControlFlagCoastsWithTheBrakeOnWhateverTheDrive
 {
     qxCar& car = Spawn(kStreetStart, kHalfPi, 0, {0, 0, -300});
     Run(0.2f);
-    car.control = 0;
+    car.SetUnderControl(false);
     car.SetThrottle(1.0f);
     car.SetGear(1);
     Run(kStep);
@@ -109,7 +109,7 @@ TEST_F(qxCarDrivingTest, WheelAngleFollowsTheSteeringAtOnceOrEasesTowardIt)
     Run(kStep);
     EXPECT_FLOAT_EQ(car.wheelAngle, 0.5f * lock);
 
-    car.instantSteering = 0;
+    car.SetInstantSteering(false);
     car.SetSteering(1.0f);
     Run(kStep);
     // Outward at 5 per second, back toward the centre at 15.
@@ -324,7 +324,7 @@ TEST_F(qxCarDrivingTest, CrashDamageGrowsAboveThirtyAndABigCrashTakesTheControls
         // Flying into a wall at 150 units per second is a change of more than 100 in one step.
         car.lastVelocity = car.GetVelocity() + qxVector3{150, 0, 0};
         Run(kStep);
-        EXPECT_EQ(car.control, client ? 1 : 0) << client;
+        EXPECT_EQ(car.IsUnderControl(), client) << client;
     }
 
     // In a game with human players, only a crash within 2000 of one of them counts.
@@ -338,7 +338,7 @@ TEST_F(qxCarDrivingTest, CrashDamageGrowsAboveThirtyAndABigCrashTakesTheControls
         car.lastVelocity = car.GetVelocity() + qxVector3{150, 0, 0};
         const float health = car.GetHealth();
         Run(kStep);
-        EXPECT_EQ(car.control, away < 2000.0f ? 0 : 1) << away;
+        EXPECT_EQ(car.IsUnderControl(), away >= 2000.0f) << away;
         EXPECT_EQ(car.GetHealth() < health, away < 2000.0f) << away;
     }
 
@@ -357,7 +357,7 @@ TEST_F(qxCarDrivingTest, CrashDamageGrowsAboveThirtyAndABigCrashTakesTheControls
         car.SetPlacement(car.GetPosition(), car.GetOrientation(), {0, 0, -150});
         game.GetHumanPlayers().front().position = car.GetPosition();
         Run(1.0f);
-        EXPECT_EQ(car.control, 1) << respawned;
+        EXPECT_TRUE(car.IsUnderControl()) << respawned;
         EXPECT_EQ(car.GetHealth(), health) << respawned;
     }
 }
@@ -405,8 +405,8 @@ TEST_F(qxCarDrivingTest, TheFollowCameraWidensItsViewWithTheSpeedOfItsCar)
     {
         cars.clear();
         qxCar& car = Settled();
-        car.ownerHandle = 4242;
-        camera.target = c.followed ? car.ownerHandle : 4343;
+        car.SetOwnerHandle(4242);
+        camera.target = c.followed ? car.GetOwnerHandle() : 4343;
         camera.view = c.mode;
         car.GetBody()->SetLinearVelocity({c.speed, 0, 0});
         camera.SetFov(60.0f * kDegree);
@@ -422,8 +422,8 @@ TEST_F(qxCarDrivingTest, TheFollowCameraWidensItsViewWithTheSpeedOfItsCar)
     // Kept at 650 the view goes on opening toward 100 degrees.
     cars.clear();
     qxCar& car = Settled();
-    car.ownerHandle = 4242;
-    camera.target = car.ownerHandle;
+    car.SetOwnerHandle(4242);
+    camera.target = car.GetOwnerHandle();
     camera.view = 0;
     camera.SetFov(75.0f * kDegree);
     for (int32_t i = 0; i < 75; ++i)
@@ -441,15 +441,15 @@ TEST_F(qxCarDrivingTest, AnUpsideDownCarIsSetUprightAgain)
     qxCar& car = Spawn(kStreetStart, 0.0f);
     qxQuaternion back = Heading(kHalfPi);
     back.RotateAxisPost(qxCarFrame::FromQuaternion(back).Forward(), std::numbers::pi_v<float>);
-    car.control = 0;
+    car.SetUnderControl(false);
     car.SetPlacement({kStreetStart.x, 20, 0}, back, {});
     Run(2.0f);
     EXPECT_LT(qxCarFrame::FromQuaternion(car.GetOrientation()).y.y, -0.9f);
     EXPECT_GT(car.upsideDownTime, 5.0f);
 
     // Given back its controls (a respawn, the host's state), it stands on its wheels, heading as before.
-    car.control = 1;
-    car.fullDetail = 0;
+    car.SetUnderControl(true);
+    car.SetFullDetail(false);
     Run(kStep);
     const qxCarFrame frame = qxCarFrame::FromQuaternion(car.GetOrientation());
     EXPECT_GT(frame.y.y, 0.99f);
@@ -459,7 +459,7 @@ TEST_F(qxCarDrivingTest, AnUpsideDownCarIsSetUprightAgain)
     EXPECT_TRUE(car.IsOnGround());
 
     // In the air the timer holds.
-    car.control = 0;
+    car.SetUnderControl(false);
     car.SetPlacement({kStreetStart.x, 400, 0}, back, {});
     Run(0.2f);
     const float held = car.upsideDownTime;

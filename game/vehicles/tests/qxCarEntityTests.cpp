@@ -238,7 +238,7 @@ TEST_F(qxCarEntityTest, AHostTellsThePeersTheHandleTheCarGotAndEveryWeaponChange
 TEST_F(qxCarEntityTest, LeavingTheSceneTakesEverythingOutAndTheCarComesBackWithoutItsCrash)
 {
     qxCar& car = Spawn();
-    car.spotlight = 1;
+    car.SetSpotlight(true);
     // It leaves in the middle of a crash, with a kind-four hit on it.
     qxDamageMessage hit;
     hit.amount = 10.0f;
@@ -270,7 +270,7 @@ TEST_F(qxCarEntityTest, LeavingTheSceneTakesEverythingOutAndTheCarComesBackWitho
     car.SetSpecial(&pickup);
     auto* dependent = new qxCarLight(car, Services());
     scene.AddObject(dependent);
-    car.dependentHandle = dependent->GetHandle();
+    car.SetDependentHandle(dependent->GetHandle());
 
     ASSERT_TRUE(car.RemoveFromScene());
     EXPECT_EQ(car.GetWeapon(), nullptr);
@@ -279,7 +279,7 @@ TEST_F(qxCarEntityTest, LeavingTheSceneTakesEverythingOutAndTheCarComesBackWitho
     EXPECT_EQ(pickup.GetCar(), nullptr);
     EXPECT_EQ(car.GetBuiltInSpecial(), nullptr);
     EXPECT_EQ(car.GetLight(), nullptr);
-    for (const int32_t handle : {specialHandle, lightHandle, car.dependentHandle})
+    for (const int32_t handle : {specialHandle, lightHandle, car.GetDependentHandle()})
         EXPECT_EQ(scene.FindObjectByHandle(handle), nullptr) << handle;
     EXPECT_FALSE(InSpace(*car.GetPhysicsObject()));
     for (const qxCar::Wheel& wheel : car.wheels)
@@ -289,8 +289,8 @@ TEST_F(qxCarEntityTest, LeavingTheSceneTakesEverythingOutAndTheCarComesBackWitho
     scene.RemoveObject(&weapon);
 
     // In again: a new special, the geometry back in the space, and it drives.
-    car.dependentHandle = 0;
-    car.spotlight = 0;
+    car.SetDependentHandle(0);
+    car.SetSpotlight(false);
     car.Spawn({-900, 0, 0}, Heading(std::numbers::pi_v<float> / 2.0f), {}, 0);
     ASSERT_NE(car.GetBuiltInSpecial(), nullptr);
     EXPECT_TRUE(InSpace(*car.GetPhysicsObject()));

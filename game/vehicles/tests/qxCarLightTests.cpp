@@ -62,7 +62,7 @@ class qxCarLightTest : public qxCarTest
     qxCar& SpawnLit(const qxVector3& at = {0, 0, 0})
     {
         qxCar& car = Spawn(at);
-        car.spotlight = 1;
+        car.SetSpotlight(true);
         EXPECT_TRUE(car.RemoveFromScene());
         world->GetEntityManager().AddObject(&car);
         Run(kStep);
@@ -151,7 +151,7 @@ TEST_F(qxCarLightTest, TheLampSitsBetweenTheHeadlightsAndLooksAheadOfTheCar)
     EXPECT_GT(right.x, 0.0f);
 
     // A damaged body (its second chassis model) or headlights off: the lamp is off.
-    car.headlights = 0;
+    car.SetHeadlights(false);
     Run(kStep);
     EXPECT_FALSE(light->IsOn());
 }

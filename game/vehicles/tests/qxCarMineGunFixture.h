@@ -83,7 +83,7 @@ class qxCarMineGunTest : public qxCarTest
         auto* const player = new qxPlayer();
         scene.AddObject(player);
         player->SetCar(car.GetHandle());
-        car.ownerHandle = player->GetHandle();
+        car.SetOwnerHandle(player->GetHandle());
         qxDriver* const driver = qxDriver::Register(scene, std::make_unique<qxDriver>(), 0);
         driver->SetPlayer(player);
         driver->aimPosition = car.GetPosition() + qxVector3{0.0f, 20.0f, 0.0f};

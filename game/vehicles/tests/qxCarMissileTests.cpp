@@ -81,7 +81,7 @@ TEST_F(qxLauncherTest, AWreckedCarLaunchesItsMissileAndOneWithoutADriverDoesNot)
     qxCar& car = DrivenCar();
     qxCarMissile& launcher = GiveMissile(car);
     driver.SetPlayer(nullptr);
-    car.ownerHandle = 0;
+    car.SetOwnerHandle(0);
     car.SetHealth(0.0f);
     Tick(launcher, 0.5f);
     launcher.Control(true, true, false, false);

@@ -191,8 +191,8 @@ TEST_F(qxCarNetworkTest, TheHostSendsStateAtTheCadenceOfItsSpeedAndPriority)
                           Case{500.0f, true, 50, 200}})
     {
         qxCar& car = Spawn({0, 0, 0});
-        car.lowPriority = c.lowPriority ? 1 : 0;
-        car.priorityConnection = 7;
+        car.SetLowPriority(c.lowPriority);
+        car.SetPriorityConnection(7);
         network.unreliable.clear();
         for (int32_t i = 0; i < 750; ++i)
         {
@@ -223,10 +223,10 @@ TEST_F(qxCarNetworkTest, TheTeleportedFlagGoesOutOnceAfterARespawn)
     network.hosting = true;
     qxCar& car = Spawn({0, 0, 0});
     ASSERT_GT(World().GetGlobals().roadGraphA.GetCount(), 0);
-    car.lastGroundedPosition = {120.0f, 0.0f, 40.0f};
+    car.SetLastGrounded({120.0f, 0.0f, 40.0f}, car.GetLastGroundedDirection());
     qxRespawnMessage respawn;
     car.Handle(qxRespawnMessage::kMessageId, &respawn, static_cast<int32_t>(sizeof respawn), 0);
-    EXPECT_EQ(car.teleported, 1);
+    EXPECT_TRUE(car.GetNetState().IsTeleported());
     Update(car, 40);
     ASSERT_GE(network.unreliable.size(), 2u);
     EXPECT_EQ(network.unreliable[0].payload[62] & qxCarData::kTeleported, qxCarData::kTeleported);
@@ -274,14 +274,14 @@ TEST_F(qxCarNetworkTest, AClientsCopyFollowsTheHostsCarOverLoopback)
     ASSERT_NE(hostServer.FindConnection(clientId), nullptr);
 
     // The owner's controls reach the host's car; the host takes them from that connection alone.
-    hostCar->priorityConnection = clientId;
+    hostCar->SetPriorityConnection(clientId);
     qxCarInput input;
     input.throttle = 0.5f;
     uint8_t bytes[qxCarInput::kWireSize];
     EncodeCarInput(input, bytes);
     clientRouter.Send(hostCar->GetHandle(), qxCarInput::kMessageId, bytes, qxCarInput::kWireSize);
     ASSERT_TRUE(pump([&] { return hostCar->GetControls().throttle == 0.5f; }));
-    hostCar->priorityConnection = clientId + 1;
+    hostCar->SetPriorityConnection(clientId + 1);
     input.throttle = 0.75f;
     EncodeCarInput(input, bytes);
     clientRouter.Send(hostCar->GetHandle(), qxCarInput::kMessageId, bytes, qxCarInput::kWireSize);
@@ -290,10 +290,10 @@ TEST_F(qxCarNetworkTest, AClientsCopyFollowsTheHostsCarOverLoopback)
 
     // A car the crash check has taken out of control is set hard to the host's state.
     // The copy takes the flag from the first state it hears, and from then on is set hard.
-    hostCar->control = 0;
+    hostCar->SetUnderControl(false);
     hostCar->GetBody()->SetPosition({50.0f, 30.0f, -20.0f});
     Update(*hostCar);
-    ASSERT_TRUE(pump([&] { return clientCar->control == 0; }));
+    ASSERT_TRUE(pump([&] { return !clientCar->IsUnderControl(); }));
     EXPECT_GT((clientCar->GetPosition() - hostCar->GetPosition()).Length(), 100.0f) << "the first state corrects";
     bool hard = false;
     for (int32_t i = 0; i < 100 && !hard; ++i)
@@ -311,7 +311,7 @@ TEST_F(qxCarNetworkTest, AClientsCopyFollowsTheHostsCarOverLoopback)
     EXPECT_TRUE(hard);
 
     // In control, the copy is corrected a little each step toward where the host's car is.
-    hostCar->control = 1;
+    hostCar->SetUnderControl(true);
     const auto step = [&](const qxVector3& at) {
         hostCar->GetBody()->SetPosition(at);
         hostCar->GetBody()->SetLinearVelocity({});
@@ -326,9 +326,9 @@ TEST_F(qxCarNetworkTest, AClientsCopyFollowsTheHostsCarOverLoopback)
         Update(*clientCar);
         return (clientCar->GetPosition() - hostCar->GetPosition()).Length();
     };
-    for (int32_t i = 0; i < 100 && clientCar->control == 0; ++i)
+    for (int32_t i = 0; i < 100 && !clientCar->IsUnderControl(); ++i)
         step({50.0f, 30.0f, -20.0f});
-    ASSERT_EQ(clientCar->control, 1);
+    ASSERT_TRUE(clientCar->IsUnderControl());
     float distance = 30.0f;
     bool partway = false;
     for (int32_t i = 0; i < 450; ++i)
@@ -343,7 +343,7 @@ TEST_F(qxCarNetworkTest, AClientsCopyFollowsTheHostsCarOverLoopback)
     EXPECT_GT(UpY(*clientCar), 0.9f);
 
     // Rolled onto its roof on the host: the copy turns over at once instead of through the ground.
-    hostCar->control = 0;
+    hostCar->SetUnderControl(false);
     hostCar->GetBody()->SetOrientation(OnItsRoof());
     ASSERT_TRUE(pump([&] {
         Update(*hostCar);
@@ -382,7 +382,7 @@ TEST_F(qxCarNetworkTest, HostileCarMessagesAreRefused)
         int32_t size;
         int32_t sender;
     };
-    car.priorityConnection = 5;
+    car.SetPriorityConnection(5);
     for (const Case& c : {Case{"state to the host", true, qxCarData::kMessageId, bytes, 64, 0},
                           Case{"state from a client", false, qxCarData::kMessageId, bytes, 64, 5},
                           Case{"short state", false, qxCarData::kMessageId, bytes, 60, 0},
@@ -404,7 +404,7 @@ TEST_F(qxCarNetworkTest, HostileCarMessagesAreRefused)
     // A sound record from the host does move it.
     network.hosting = false;
     network.client = true;
-    car.control = 0;
+    car.SetUnderControl(false);
     car.Handle(qxCarData::kMessageId, bytes.data(), 64, 0);
     EXPECT_EQ(car.GetPosition().x, 400.0f);
 }
@@ -437,18 +437,18 @@ TEST_F(qxCarNetworkTest, AStateForTheLocalPlayersOwnCarMovesItButLeavesItsContro
     std::vector<uint8_t> bytes = Wire(PackCarState(state, 250.0f, 500.0f));
     for (qxCar* car : {&mine, &other})
     {
-        car->control = 0;
+        car->SetUnderControl(false);
         car->SetThrottle(0.25f);
-        car->headlights = 1;
+        car->SetHeadlights(true);
         car->Handle(qxCarData::kMessageId, bytes.data(), qxCarData::kWireSize, 0);
         EXPECT_EQ(car->GetPosition().x, 400.0f) << "both move";
         EXPECT_NEAR(car->GetHealth(), 250.0f, 2.0f) << "both take the host's health";
     }
     EXPECT_EQ(mine.GetControls().throttle, 0.25f);
-    EXPECT_EQ(mine.headlights, 1);
+    EXPECT_TRUE(mine.AreHeadlightsOn());
     EXPECT_FALSE(mine.GetBoost()->IsActive());
     EXPECT_EQ(other.GetControls().throttle, 1.0f);
-    EXPECT_EQ(other.headlights, 0);
+    EXPECT_FALSE(other.AreHeadlightsOn());
     EXPECT_TRUE(other.GetBoost()->IsActive());
 
     // The cars are the fixture's: the player's exit must not destroy them.
@@ -482,11 +482,11 @@ TEST_F(qxCarNetworkTest, APlayerWhoLeftTakesItsCarAlong)
         // The scene owns these cars, as it owns a mission's.
         qxCar* const car = qxCar::Create(Services(), *types[0], 0).release();
         car->Spawn({100.0f * static_cast<float>(owned.size()), 0.0f, 0.0f}, Heading(0.0f), {}, 0);
-        car->ownerId = owner;
+        car->SetOwnerClientId(owner);
         auto* const player = new qxPlayer();
         scene.AddObject(player);
         player->SetCar(car->GetHandle());
-        car->ownerHandle = player->GetHandle();
+        car->SetOwnerHandle(player->GetHandle());
         game.GetHumanPlayers().push_back({car->GetHandle(), car->GetPosition(), car->GetOrientation()});
         owned.push_back({car->GetHandle(), player->GetHandle()});
     }
@@ -566,11 +566,10 @@ TEST_F(qxCarNetworkTest, RespawnPutsTheCarOnTheNearestFreeNodeAndKeepsItsHealth)
     qxCar& car = Spawn({0, 0, 0});
     qxRoadGraph& roads = World().GetGlobals().roadGraphA;
     ASSERT_GT(roads.GetCount(), 0);
-    car.lastGroundedPosition = {130.0f, 0.0f, 35.0f};
-    car.lastGroundedDirection = {1.0f, 0.0f, 0.0f};
+    car.SetLastGrounded({130.0f, 0.0f, 35.0f}, {1.0f, 0.0f, 0.0f});
     car.SetHealth(120.0f);
-    car.control = 0;
-    const int32_t nearest = roads.FindFreeNodeNear(car.lastGroundedPosition);
+    car.SetUnderControl(false);
+    const int32_t nearest = roads.FindFreeNodeNear(car.GetLastGroundedPosition());
     ASSERT_GE(nearest, 0);
 
     qxRespawnMessage respawn;
@@ -580,7 +579,7 @@ TEST_F(qxCarNetworkTest, RespawnPutsTheCarOnTheNearestFreeNodeAndKeepsItsHealth)
     EXPECT_NEAR(car.GetPosition().z, node.z, 1e-3f);
     EXPECT_NEAR(qxCarFrame::FromQuaternion(car.GetOrientation()).Forward().x, 1.0f, 1e-4f);
     EXPECT_EQ(car.GetHealth(), 120.0f);
-    EXPECT_EQ(car.control, 1);
+    EXPECT_TRUE(car.IsUnderControl());
     EXPECT_EQ(car.crashCheckTimer, 3.0f);
 
     // That node taken, the next nearest free one; none free (every node occupied): the car still comes back, to
@@ -590,14 +589,14 @@ TEST_F(qxCarNetworkTest, RespawnPutsTheCarOnTheNearestFreeNodeAndKeepsItsHealth)
     EXPECT_GT((car.GetPosition() - node).Length() - std::fabs(car.GetPosition().y - node.y), 1.0f);
     for (qxRoadNode& each : roads.GetNodes())
         each.occupancy = 1;
-    car.control = 0;
+    car.SetUnderControl(false);
     car.SetPlacement({2000.0f, 0.0f, 2000.0f}, car.GetOrientation(), {});
     qxLogCapture log;
     car.Handle(qxRespawnMessage::kMessageId, &respawn, static_cast<int32_t>(sizeof respawn), 0);
-    const qxVector3 crowded = roads[roads.FindRespawnNodeNear(car.lastGroundedPosition)].position;
+    const qxVector3 crowded = roads[roads.FindRespawnNodeNear(car.GetLastGroundedPosition())].position;
     EXPECT_NEAR(car.GetPosition().x, crowded.x, 1e-3f);
     EXPECT_NEAR(car.GetPosition().z, crowded.z, 1e-3f);
-    EXPECT_EQ(car.control, 1);
+    EXPECT_TRUE(car.IsUnderControl());
     EXPECT_EQ(log.Count("road node"), 0);
     const qxVector3 before = car.GetPosition();
 
@@ -630,10 +629,10 @@ TEST_F(qxCarNetworkTest, ListenersAndCheckpointsAreKeptAsTheRaceTellsThem)
         qxAddEntityListener add{handle};
         car.Handle(qxAddEntityListener::kMessageId, &add, static_cast<int32_t>(sizeof add), 0);
     }
-    EXPECT_EQ(car.listeners, (std::vector<int32_t>{7, 9}));
+    EXPECT_EQ(car.GetListeners(), (std::vector<int32_t>{7, 9}));
     qxDelEntityListener del{7};
     car.Handle(qxDelEntityListener::kMessageId, &del, static_cast<int32_t>(sizeof del), 0);
-    EXPECT_EQ(car.listeners, (std::vector<int32_t>{9}));
+    EXPECT_EQ(car.GetListeners(), (std::vector<int32_t>{9}));
 
     for (const int32_t gate : {30, 31})
     {
@@ -645,13 +644,13 @@ TEST_F(qxCarNetworkTest, ListenersAndCheckpointsAreKeptAsTheRaceTellsThem)
         qxDelCheckpoint passed{gate};
         car.Handle(qxDelCheckpoint::kMessageId, &passed, static_cast<int32_t>(sizeof passed), 0);
     }
-    EXPECT_EQ(car.checkpoints, (std::vector<int32_t>{31}));
+    EXPECT_EQ(car.GetCheckpoints().GetGates(), (std::vector<int32_t>{31}));
     qxGetCheckpoint asked;
     car.Handle(qxGetCheckpoint::kMessageId, &asked, static_cast<int32_t>(sizeof asked), 0);
     EXPECT_EQ(asked.passed, 2) << "a gate that was not pending still counts";
     EXPECT_EQ(asked.time, 20.0f);
     Update(car, 75);
-    EXPECT_EQ(car.checkpointTime, 20.0f) << "without a driver the race clock does not run";
+    EXPECT_EQ(car.GetCheckpoints().GetTime(), 20.0f) << "without a driver the race clock does not run";
 }
 
 TEST_F(qxCarNetworkTest, TheCarAnswersTheCamerasQuestions)

@@ -167,14 +167,14 @@ TEST_F(qxCarPixels, TheFrontWheelsSteer)
 
 TEST_F(qxCarPixels, BrakeLightHalosGlowWithTheHeadlightsAndGrowUnderBraking)
 {
-    m_car->headlights = 0;
+    m_car->SetHeadlights(false);
     m_car->SetBrake(0.0f);
     Run(0.5f);
     DrawFrame("CarLightsOff.png");
     const std::vector<uint32_t> off = DrawFrame("CarLightsOff.png");
     const qxVector3 light = m_car->GetBrakeLightHalos()[0]->position;
 
-    m_car->headlights = 1;
+    m_car->SetHeadlights(true);
     Run(0.5f);
     DrawFrame("CarLightsOn.png");
     const std::vector<uint32_t> on = DrawFrame("CarLightsOn.png");

@@ -143,7 +143,7 @@ TEST_F(qxCarRenderTest, ANetworkCarWearsItsPlayersNameThatFadesOutToTwoThousand)
 {
     network.client = true;
     qxCar& car = Spawn();
-    car.playerName = u"Rival";
+    car.SetPlayerName(u"Rival");
     qxCamera camera;
     camera.SetFar(20000.0f);
     camera.SetViewportRect(0, 0, 640, 480);
@@ -221,7 +221,7 @@ TEST_F(qxCarRenderTest, BrakeLightsGlowWithTheHeadlightsAndRearLightsOnlyInRever
     ASSERT_EQ(car.GetBrakeLightHalos().size(), 2u);
     ASSERT_EQ(car.GetRearLightHalos().size(), 2u);
     ASSERT_EQ(car.GetHeadlightHalos().size(), 2u);
-    car.headlights = 1;
+    car.SetHeadlights(true);
     car.SetGear(1);
     Run(2.0f);
     ASSERT_TRUE(Test(car, follow));
@@ -238,7 +238,7 @@ TEST_F(qxCarRenderTest, BrakeLightsGlowWithTheHeadlightsAndRearLightsOnlyInRever
     // Placed at their mounts on the body.
     EXPECT_GT(brakeHalo.position.z, car.GetPosition().z);
 
-    car.headlights = 0;
+    car.SetHeadlights(false);
     Run(0.3f);
     for (const qxParticle* halo : car.GetBrakeLightHalos())
         EXPECT_EQ(halo->colour.a, 0.0f);

@@ -168,7 +168,7 @@ TEST_F(qxLauncherTest, PodsWithoutADriverOrOnAClientDecideNothing)
     qxCarRocket& pods = GiveRocket(car);
     network.hosting = true;
     driver.SetPlayer(nullptr);
-    car.ownerHandle = 0;
+    car.SetOwnerHandle(0);
     pods.Control(true, true, false, false);
     Order(pods, 1);
     EXPECT_TRUE(network.sent.empty());

@@ -40,7 +40,7 @@ TEST_F(qxCarTest, TeleportPutsThePlayersCarAtItsFirstCheckpointUnlessItIsGone)
     world->GetEntityManager().AddObject(&checkpoint);
 
     // On foot nothing moves.
-    car.checkpoints = {checkpoint.GetHandle()};
+    car.GetCheckpoints().SetGates({checkpoint.GetHandle()});
     game.GetLocalPlayer()->carHandle = car.GetHandle();
     game.GetLocalPlayer()->inCar = 0;
     TeleportToFirstCheckpoint(*world);
@@ -52,7 +52,7 @@ TEST_F(qxCarTest, TeleportPutsThePlayersCarAtItsFirstCheckpointUnlessItIsGone)
     EXPECT_NEAR(car.GetPosition().z, 100.0f, 1.0f);
 
     checkpoint.where = {-300, 0, 100};
-    car.checkpoints = {987654, checkpoint.GetHandle()};
+    car.GetCheckpoints().SetGates({987654, checkpoint.GetHandle()});
     TeleportToFirstCheckpoint(*world);
     EXPECT_NEAR(car.GetPosition().x, 120.0f, 1.0f);
 

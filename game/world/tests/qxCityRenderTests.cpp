@@ -394,7 +394,7 @@ TEST_F(qxCityRender, AHeadlightLightsTheRoadAheadOfItsCarThroughItsShadowMap)
     ASSERT_TRUE(type->IsUsable());
     std::unique_ptr<qxCar> car = qxCar::Create(CarServices(*m_root, m_device, nullptr, nullptr), *type, 0);
     ASSERT_NE(car, nullptr);
-    car->spotlight = 1;
+    car->SetSpotlight(true);
     // Under the camera, heading north (-z) down the road it looks along.
     car->Spawn({0.0f, 0.0f, 210.0f}, {}, {}, 0);
     qxCarLight* const light = car->GetLight();
