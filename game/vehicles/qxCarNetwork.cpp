@@ -107,7 +107,7 @@ void qxCar::SendState(float dt)
     state.handbrake = m_controls.handbrake;
     state.steering = m_controls.steering;
     state.gear = m_controls.gear;
-    state.wheelRpm = wheelRpm;
+    state.wheelRpm = m_wheelRpm;
     state.instantSteering = instantSteering != 0;
     state.headlights = headlights != 0;
     state.boostActive = m_boost != nullptr && m_boost->IsActive();
@@ -168,12 +168,12 @@ void qxCar::OnCarData(const qxCarData& record, const qxMessageContext& context)
         m_body->SetOrientation(wanted);
         m_body->SetLinearVelocity(state.linearVelocity);
         m_body->SetAngularVelocity(state.angularVelocity);
-        lastVelocity = state.linearVelocity;
+        m_lastVelocity = state.linearVelocity;
     }
     control = state.control ? 1 : 0;
 
     // The gauge first: switching the boost on with an empty gauge is refused.
-    wheelRpm = state.wheelRpm;
+    m_wheelRpm = state.wheelRpm;
     instantSteering = state.instantSteering ? 1 : 0;
     m_condition.SetHealth(state.health * m_condition.GetMaxHealth());
     if (m_boost != nullptr)
@@ -274,8 +274,8 @@ void qxCar::OnRespawn()
     SetPlacement(roads[node].position, FrameOf(ahead.Negated(), {0.0f, 1.0f, 0.0f}), {0.0f, 0.0f, 0.0f});
     SetUpright();
     control = 1;
-    crashCheckTimer = kRespawnCrashDelay;
-    lastVelocity = m_body->GetLinearVelocity();
+    m_crashCheckTimer = kRespawnCrashDelay;
+    m_lastVelocity = m_body->GetLinearVelocity();
     teleported = 1;
 }
 
@@ -399,5 +399,5 @@ void qxCar::OnCamOrientation(qxCamOrientation& answer, const qxMessageContext&)
         answer.heading = q;
         frame = qxCarFrame::FromQuaternion(q);
     }
-    answer.velocity = frame.ToWorld(cameraVelocity);
+    answer.velocity = frame.ToWorld(m_cameraVelocity);
 }

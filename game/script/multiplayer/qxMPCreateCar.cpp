@@ -103,7 +103,7 @@ int32_t qxMPCreateCar::MakeCar(const qxMPPlayerRecord& record, const qxVector3& 
     car->playerName = record.playerName;
     car->SetHealth(health);
     car->SetMaxHealth(maxHealth);
-    car->targetPriority = priority;
+    car->SetTargetPriority(priority);
     car->driverModel = nullptr;
     if (!driverName.IsEmpty())
     {

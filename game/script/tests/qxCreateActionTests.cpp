@@ -406,7 +406,7 @@ TEST_F(qxCreateActionTest, TheCarStartsWithItsVelocityFlagsAndSettingsAndADriver
         EXPECT_EQ(car->noLock, 0);
         EXPECT_EQ(car->GetHealth(), 300.0f);
         EXPECT_EQ(car->GetMaxHealth(), 400.0f);
-        EXPECT_EQ(car->targetPriority, 0.75f);
+        EXPECT_EQ(car->GetTargetPriority(), 0.75f);
         EXPECT_EQ(car->spotlight, 1);
         EXPECT_EQ(car->dependentHandle, 0);
         EXPECT_EQ(log.Count("is not a file of the players' folder"), 1);
