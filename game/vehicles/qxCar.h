@@ -335,7 +335,11 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     void SetHiddenFromOwnLight(bool hidden) { m_visuals.SetHiddenFromOwnLight(hidden); }
     // The body's tilt, lean and glows, the skid smoke and sound, and whether the follow camera saw the car.
     const qxCarVisuals& GetVisuals() const { return m_visuals; }
-    qxCarVisuals& GetVisuals() { return m_visuals; }
+    // The body's visual pitch, roll, lean and boost glow set at once, not followed step by step.
+    void SetBodyPose(float pitch, float roll, float lean, float boostGlow)
+    {
+        m_visuals.SetBodyPose(pitch, roll, lean, boostGlow);
+    }
 
     // The engine's RPM now, and the RPM the wheels turn the engine at (the engine's own off the ground).
     float GetCurrentRpm() const { return m_engineRpm; }

@@ -29,7 +29,7 @@ class qxCarVisuals
         m_boostGlow = 0.0f;
         m_lean = 0.0f;
     }
-    // The body posed at once (the tests pose it to look at the wheels under it).
+    // The body posed at once.
     void SetBodyPose(float pitch, float roll, float lean, float boostGlow)
     {
         m_pitch = pitch;

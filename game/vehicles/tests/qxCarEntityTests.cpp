@@ -84,9 +84,9 @@ TEST_F(qxCarEntityTest, TheBodyCarriesTheTypesMassAndTheChassisBoxSitsOnIt)
     EXPECT_NEAR(bounds.centre.y, car.GetPosition().y + type.bodyBox.centre.y, 1e-3f);
     for (size_t i = 0; i < 4; ++i)
     {
-        EXPECT_TRUE(car.GetWheels()[i].sphere->IsProbe());
-        EXPECT_EQ(car.GetWheels()[i].sphere->GetRadius(), type.wheelRadii[i]);
-        EXPECT_EQ(car.GetWheels()[i].spinAngle, static_cast<float>(i));
+        EXPECT_TRUE(car.GetWheel(i).sphere->IsProbe());
+        EXPECT_EQ(car.GetWheel(i).sphere->GetRadius(), type.wheelRadii[i]);
+        EXPECT_EQ(car.GetWheel(i).spinAngle, static_cast<float>(i));
     }
     qxOrientation orientation;
     EXPECT_EQ(car.Handle(qxOrientation::kMessageId, &orientation, sizeof orientation, 0), 1);
@@ -261,7 +261,7 @@ TEST_F(qxCarEntityTest, LeavingTheSceneTakesEverythingOutAndTheCarComesBackWitho
     const int32_t specialHandle = car.GetBuiltInSpecial()->GetHandle();
     EXPECT_EQ(scene.FindObjectByHandle(specialHandle), car.GetBuiltInSpecial());
     EXPECT_TRUE(InSpace(*car.GetPhysicsObject()));
-    EXPECT_TRUE(InSpace(*car.GetWheels()[0].sphere));
+    EXPECT_TRUE(InSpace(*car.GetWheel(0).sphere));
 
     qxTestWeapon weapon;
     scene.AddObject(&weapon);

@@ -186,7 +186,7 @@ TEST_F(qxCarRenderTest, ANetworkCarWearsItsPlayersNameThatFadesOutToTwoThousand)
 TEST_F(qxCarRenderTest, WheelNodesStayLevelWhileTheBodyPitchesAndRolls)
 {
     qxCar& car = Spawn();
-    car.GetVisuals().SetBodyPose(0.05f, -0.03f, 0.0f, 0.0f);
+    car.SetBodyPose(0.05f, -0.03f, 0.0f, 0.0f);
     car.SetWheelAngle(0.0f);
     for (size_t i = 0; i < car.GetWheels().size(); ++i)
         car.SetWheelSpin(i, 0.0f);
@@ -202,7 +202,7 @@ TEST_F(qxCarRenderTest, WheelNodesStayLevelWhileTheBodyPitchesAndRolls)
         }
         // Without the node flag: the wheel's place in the world under the given matrix.
         const qxMatrix placed = car.GetWheelMatrix(i, false, level);
-        const qxCar::Wheel& w = car.GetWheels()[static_cast<size_t>(i)];
+        const qxCar::Wheel& w = car.GetWheel(static_cast<size_t>(i));
         const qxVector3 expected = (w.localPosition + qxVector3{0.0f, w.offset, 0.0f}).TransformPoint(level);
         EXPECT_NEAR(placed.m[3][0], expected.x, 1e-3f);
         EXPECT_NEAR(placed.m[3][1], expected.y, 1e-3f);
