@@ -160,7 +160,7 @@ void AIDriving(benchmark::State& state)
     {
         // The car ahead in the same lane; the lane's front car hunts its last.
         const int32_t ahead = i + kLanes < kCars ? i + kLanes : i % kLanes;
-        cars[static_cast<size_t>(ahead)]->targetPriority = 0.5f;
+        cars[static_cast<size_t>(ahead)]->SetTargetPriority(0.5f);
         auto driver = std::make_unique<qxAIDriver>(DriverServices(root));
         driver->SetCar(cars[static_cast<size_t>(i)].get());
         driver->maxSpeed = 300.0f;

@@ -324,7 +324,7 @@ void qxAnimatedDriver::Animate(float step)
         speedBlend + (m_car.GetControls().throttle > 0.5f ? kSpeedBlendRate : -kSpeedBlendRate) * step, 0.0f, 1.0f);
     // 0 at full lock one way, 1 centred, 2 at full lock the other way.
     const float steerAngle = m_car.GetType().settings.steeringAngle;
-    float p = steerAngle != 0.0f ? m_car.wheelAngle / steerAngle + 1.0f : 1.0f;
+    float p = steerAngle != 0.0f ? m_car.GetWheelAngle() / steerAngle + 1.0f : 1.0f;
     p = std::isfinite(p) ? std::clamp(p, 0.0f, 2.0f) : 1.0f;
     const auto usable = [](const qxAnimation* animation) {
         return animation != nullptr && animation->GetKeyCount() > 0;
@@ -441,7 +441,7 @@ void qxAnimatedDriver::OnUpdate(const qxStepPayload& update, const qxMessageCont
 
 void qxAnimatedDriver::OnVisTest(qxVisTestPayload& test, const qxMessageContext&)
 {
-    test.visible = thrownOut != 0 ? 1 : m_car.visible;
+    test.visible = thrownOut != 0 || m_car.IsVisible() ? 1 : 0;
 }
 
 void qxAnimatedDriver::OnRender(const qxRenderPayload& render, const qxMessageContext&)
@@ -476,7 +476,7 @@ bool qxAnimatedDriver::IsAuthoritative() const
 void qxAnimatedDriver::OnContact(qxContactPayload& contact, const qxMessageContext&)
 {
     const auto* const box = dynamic_cast<const qxPhysicsBox*>(contact.self);
-    if (m_car.IsUnderControl() && m_car.crashCheckTimer <= 0.0f && IsNearViewRecord(contact.position) &&
+    if (m_car.IsUnderControl() && m_car.GetCrashCheckDelay() <= 0.0f && IsNearViewRecord(contact.position) &&
         IsHeadBox(box) && IsAuthoritative())
         m_car.SetUnderControl(false);
     if (thrownOut == 0)

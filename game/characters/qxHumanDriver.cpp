@@ -533,7 +533,7 @@ void qxHumanDriver::RenderCarHud(qxCar& car)
     if (m_needle != nullptr)
     {
         const float quarter = std::numbers::pi_v<float> / 2.0f;
-        const float angle = quarter * (10.0f / 7.0f) - (car.engineRpm / 1000.0f) * quarter * (2.0f / 7.0f);
+        const float angle = quarter * (10.0f / 7.0f) - (car.GetCurrentRpm() / 1000.0f) * quarter * (2.0f / 7.0f);
         batch.DrawSpriteRotated(m_needle.get(), FullSource(*m_needle), qxAnchorVCentre | qxAnchorHCentre,
                                 {kDialCentre, -kDialCentre}, Rotation(angle), qxAnchorBottom, kWhite, alpha);
     }

@@ -388,7 +388,7 @@ void qxRaceDriver::Drive(qxCar& car, float dt)
         toward.Normalize();
     const float excess = car.SteerToward(toward);
     car.SetSteering(car.GetControls().steering + smoothedAvoidance);
-    car.wheelAngle += car.GetType().settings.steeringAngle * smoothedAvoidance;
+    car.SetWheelAngle(car.GetWheelAngle() + car.GetType().settings.steeringAngle * smoothedAvoidance);
 
     boostTime -= dt;
     if (qxCarBoost* const boost = car.GetBoost())

@@ -78,7 +78,7 @@ void qxTrafficDriver::OnCarContact()
     // The car reports every contact point, so one crash adds several times: the cap keeps the pause short.
     waitTime = std::min(waitTime + kWaitPerContact, kMaxWait);
     car->SetSteering(car->GetControls().steering > 0.0f ? 1.0f : -1.0f);
-    car->wheelAngle = car->GetType().settings.steeringAngle * car->GetControls().steering;
+    car->SetWheelAngle(car->GetType().settings.steeringAngle * car->GetControls().steering);
 }
 
 void qxTrafficDriver::OnSceneAdd()

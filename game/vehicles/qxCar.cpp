@@ -124,9 +124,9 @@ qxCar::qxCar(const qxCarServices& services, const qxCarType& type, int32_t paint
     const qxVector3 squares{sides.x * sides.x, sides.y * sides.y, sides.z * sides.z};
     m_body->SetInertiaDiagonal({squares.y + squares.z, 4.0f * (squares.x + squares.z), squares.x + squares.y});
 
-    for (size_t i = 0; i < wheels.size(); ++i)
+    for (size_t i = 0; i < m_wheels.size(); ++i)
     {
-        Wheel& wheel = wheels[i];
+        Wheel& wheel = m_wheels[i];
         wheel.sphere = std::make_unique<qxPhysicsSphere>(type.wheelRadii[i]);
         wheel.sphere->SetProbe(true);
         wheel.sphere->SetOwner(this);
@@ -159,7 +159,7 @@ qxCar::~qxCar()
         m_light->Destroy();
     ReleaseSounds();
     ClearDamageObjects();
-    for (Wheel& wheel : wheels)
+    for (Wheel& wheel : m_wheels)
         wheel.sphere.reset();
     m_box->SetBody(nullptr);
     m_body.reset();
@@ -202,8 +202,8 @@ void qxCar::CreateSounds()
         }
         return voice;
     };
-    m_engine1 = make("Engine_1.WAV", engineMinDistance, engineMaxDistance);
-    m_engine2 = make("Engine_2.WAV", engineMinDistance, engineMaxDistance);
+    m_engine1 = make("Engine_1.WAV", m_engineMinDistance, m_engineMaxDistance);
+    m_engine2 = make("Engine_2.WAV", m_engineMinDistance, m_engineMaxDistance);
     m_skid = make("Skid.WAV", 100.0f, 500.0f);
     m_gear = make("Gear.WAV", 100.0f, 250.0f);
     for (size_t level = 0; level < m_crashSounds.size(); ++level)
@@ -474,7 +474,7 @@ void qxCar::OnSceneAdd()
     PlaceWheelsAndHull();
     m_box->AddToWorld(physics);
     m_hull->AddToWorld(physics);
-    for (Wheel& wheel : wheels)
+    for (Wheel& wheel : m_wheels)
         wheel.sphere->AddToWorld(physics);
     m_body->Enable();
 
@@ -491,7 +491,7 @@ void qxCar::OnSceneAdd()
     }
     // A car put back into the scene starts without the crash it left with.
     m_condition.ForgetImpacts();
-    sparksTimer = 0.0f;
+    m_sparksTimer = 0.0f;
     TakeHalos();
 
     if (m_spotlight)
@@ -505,7 +505,7 @@ void qxCar::OnSceneDel()
     qxPhysicsWorld& physics = m_services.city->GetPhysicsWorld();
     m_box->RemoveFromWorld(physics);
     m_hull->RemoveFromWorld(physics);
-    for (Wheel& wheel : wheels)
+    for (Wheel& wheel : m_wheels)
         wheel.sphere->RemoveFromWorld(physics);
     m_body->Disable();
     // Strips and trails go back to their pools (they keep drawing what they laid down until it fades).
@@ -563,7 +563,7 @@ void qxCar::OnTarget(qxTargetMessage& target, const qxMessageContext&)
     target.health = m_condition.GetHealth();
     target.maxHealth = m_condition.GetMaxHealth();
     target.size = m_type.bodyBox.halfExtents.Length();
-    target.priority = targetPriority;
+    target.priority = m_targetPriority;
 }
 
 void qxCar::OnPhysicsForce()

@@ -22,6 +22,7 @@
 #include "vehicles/qxCarCondition.h"
 #include "vehicles/qxCarControls.h"
 #include "vehicles/qxCarNetState.h"
+#include "vehicles/qxCarVisuals.h"
 
 #include <array>
 #include <cstdint>
@@ -364,40 +365,51 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     int32_t GetOwnerClientId() const { return m_ownerClientId; }
     void SetOwnerClientId(int32_t clientId) { m_ownerClientId = clientId; }
     // The answer of the last visibility test made with the follow camera; smoke and sparks need it.
-    uint8_t visible = 0;
+    bool IsVisible() const { return m_visuals.IsVisible(); }
+    void SetVisible(bool visible) { m_visuals.SetVisible(visible); }
     // Set while the car's own light renders its passes: the car then fails every visibility test.
-    uint8_t hidden = 0;
+    bool IsHiddenFromOwnLight() const { return m_visuals.IsHiddenFromOwnLight(); }
+    void SetHiddenFromOwnLight(bool hidden) { m_visuals.SetHiddenFromOwnLight(hidden); }
+    // The body's tilt, lean and glows, the skid smoke and sound, and whether the follow camera saw the car.
+    const qxCarVisuals& GetVisuals() const { return m_visuals; }
+    // The body's visual pitch, roll, lean and boost glow set at once, not followed step by step.
+    void SetBodyPose(float pitch, float roll, float lean, float boostGlow)
+    {
+        m_visuals.SetBodyPose(pitch, roll, lean, boostGlow);
+    }
 
-    // Simulation state.
-    float engineRpm = 1000.0f;
-    float wheelRpm = 0.0f;
-    float smoothedPedal = 0.0f;
-    float wheelAngle = 0.0f;
-    float driftAngle = 0.0f;
-    float steerLimit = 1.0f;
-    float boostFader = 0.0f;
-    float bodyLean = 0.0f;
-    float recentContact = 0.0f;
-    uint8_t steeringLock = 0;
-    float crashCheckTimer = 0.0f;
-    qxVector3 previousLocalVelocity;
-    float smoothedPitch = 0.0f;
-    float smoothedRoll = 0.0f;
-    qxVector3 lastVelocity;
-    float airborneTime = 0.0f;
-    float sparksTimer = 0.0f;
-    float upsideDownTime = 0.0f;
-    float topSpeed = 0.0f;
-    qxVector3 cameraVelocity;
-    float skidVolume = 0.0f;
-    float engineMinDistance = 10.0f;
-    float engineMaxDistance = 250.0f;
-
-    float brakeGlow = 0.0f;
-    float skidSmokeTime = 0.0f;
-    float targetPriority = 0.0f;
-
-    std::array<Wheel, 4> wheels;
+    // The engine's RPM now, and the RPM the wheels turn the engine at (the engine's own off the ground).
+    float GetCurrentRpm() const { return m_engineRpm; }
+    void SetCurrentRpm(float rpm) { m_engineRpm = rpm; }
+    float GetWheelRpm() const { return m_wheelRpm; }
+    // The throttle minus the brake, smoothed: the steering limit reads it.
+    void SetSmoothedPedal(float pedal) { m_smoothedPedal = pedal; }
+    // The front wheels' angle; the drivers' avoidance turns it further than the controls do.
+    float GetWheelAngle() const { return m_wheelAngle; }
+    void SetWheelAngle(float angle) { m_wheelAngle = angle; }
+    float GetDriftAngle() const { return m_driftAngle; }
+    // The share of the wheels' angle the car turns by at its speed, as the step left it.
+    float GetSteerLimit() const { return m_steerLimit; }
+    void SetSteerLimit(float limit) { m_steerLimit = limit; }
+    // The crash check waits while this runs down (after a respawn); the velocity its next look compares with.
+    float GetCrashCheckDelay() const { return m_crashCheckTimer; }
+    void SetCrashCheckDelay(float seconds) { m_crashCheckTimer = seconds; }
+    void SetCrashCheckVelocity(const qxVector3& velocity) { m_lastVelocity = velocity; }
+    // The next spark of a scrape waits while this is not below 0.
+    float GetSparkDelay() const { return m_sparksTimer; }
+    void SetSparkDelay(float seconds) { m_sparksTimer = seconds; }
+    // How long the car has lain on its back (weighted by its speed): past a limit it is set upright.
+    float GetUpsideDownTime() const { return m_upsideDownTime; }
+    // The fastest forward speed the car has reached.
+    float GetTopSpeed() const { return m_topSpeed; }
+    // How much the computer drivers want this car as a target.
+    float GetTargetPriority() const { return m_targetPriority; }
+    void SetTargetPriority(float priority) { m_targetPriority = priority; }
+    const std::array<Wheel, 4>& GetWheels() const { return m_wheels; }
+    const Wheel& GetWheel(size_t index) const { return m_wheels[index]; }
+    // Seconds since wheel i last touched the ground (the car stands on wheels that touched it recently).
+    void SetWheelGroundTime(size_t index, float seconds) { m_wheels[index].groundTime = seconds; }
+    void SetWheelSpin(size_t index, float angle) { m_wheels[index].spinAngle = angle; }
 
   private:
     friend qxCar* SpawnCar(std::unique_ptr<qxCar> car, const qxVector3& position, const qxQuaternion& orientation,
@@ -552,6 +564,29 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     std::vector<qxParticle*> m_headlightHalos;
     std::vector<qxParticle*> m_brakeHalos;
     std::vector<qxParticle*> m_rearHalos;
+    qxCarVisuals m_visuals;
+
+    // The driving simulation's state.
+    float m_engineRpm = 1000.0f;
+    float m_wheelRpm = 0.0f;
+    float m_smoothedPedal = 0.0f;
+    float m_wheelAngle = 0.0f;
+    float m_driftAngle = 0.0f;
+    float m_steerLimit = 1.0f;
+    float m_recentContact = 0.0f;
+    uint8_t m_steeringLock = 0;
+    float m_crashCheckTimer = 0.0f;
+    qxVector3 m_previousLocalVelocity;
+    qxVector3 m_lastVelocity;
+    float m_airborneTime = 0.0f;
+    float m_sparksTimer = 0.0f;
+    float m_upsideDownTime = 0.0f;
+    float m_topSpeed = 0.0f;
+    qxVector3 m_cameraVelocity;
+    float m_engineMinDistance = 10.0f;
+    float m_engineMaxDistance = 250.0f;
+    float m_targetPriority = 0.0f;
+    std::array<Wheel, 4> m_wheels;
 
     qxCarNetState m_net;
     qxCarCheckpoints m_checkpoints;

@@ -132,7 +132,7 @@ void qxCarCop::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
         Off();
     level = on != 0 ? std::min(level + kLevelRise * dt, 1.0f) : std::max(level - kLevelFall * dt, 0.0f);
     FollowCar();
-    if (m_car == nullptr || m_car->visible == 0)
+    if (m_car == nullptr || !m_car->IsVisible())
         return;
     const qxVector3 position = m_car->GetPosition();
     const qxCarFrame frame = qxCarFrame::FromQuaternion(m_car->GetOrientation());

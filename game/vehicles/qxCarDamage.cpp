@@ -163,7 +163,7 @@ void qxCar::OnDamage(const qxDamageMessage& p, const qxMessageContext&)
         m_condition.TakeHealth(a);
     m_condition.GatherImpact(a);
 
-    if (visible != 0 && p.kind != qxDamageBurning && p.kind != qxDamageBlast &&
+    if (m_visuals.IsVisible() && p.kind != qxDamageBurning && p.kind != qxDamageBlast &&
         p.amount > 0.001f * m_condition.GetMaxHealth())
         ThrowDamageSmoke(p.amount);
 
@@ -173,7 +173,7 @@ void qxCar::OnDamage(const qxDamageMessage& p, const qxMessageContext&)
     if (authoritative && m_condition.GetHealth() <= 0.0f)
         Kill(p.attacker);
 
-    const qxVector3 d = qxCarFrame::FromQuaternion(GetOrientation()).Yawed(-driftAngle).ToLocal(p.direction);
+    const qxVector3 d = qxCarFrame::FromQuaternion(GetOrientation()).Yawed(-m_driftAngle).ToLocal(p.direction);
     m_condition.KickSteering(d.x, d.y, d.z, p.amount);
 }
 
@@ -341,8 +341,9 @@ void qxCar::PoseDamageObjects()
 
 void qxCar::ThrowSpark(const qxContactPayload& contact)
 {
-    if (visible == 0 || contact.other == nullptr || (contact.other->GetCategoryBits() & kSparkSurfaces) == 0 ||
-        sparksTimer >= 0.0f || m_body->GetLinearVelocity().LengthSq() <= 100.0f)
+    if (!m_visuals.IsVisible() || contact.other == nullptr ||
+        (contact.other->GetCategoryBits() & kSparkSurfaces) == 0 || m_sparksTimer >= 0.0f ||
+        m_body->GetLinearVelocity().LengthSq() <= 100.0f)
         return;
     if (RandomInt15() % 8 == 0)
     {
@@ -354,5 +355,5 @@ void qxCar::ThrowSpark(const qxContactPayload& contact)
         const qxVector3 velocity = contact.normal * 10.0f + scatter * 30.0f + qxVector3{0.0f, 25.0f, 0.0f};
         m_services.damageSparks->Spawn(GetHandle(), m_damageModel.get(), contact.position, velocity);
     }
-    sparksTimer = 0.01f;
+    m_sparksTimer = 0.01f;
 }

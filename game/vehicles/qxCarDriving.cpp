@@ -201,7 +201,7 @@ bool qxCar::IsOnGround() const
 {
     if (m_condition.GetHealth() == 0.0f)
         return false;
-    const auto touching = std::count_if(wheels.begin(), wheels.end(),
+    const auto touching = std::count_if(m_wheels.begin(), m_wheels.end(),
                                         [](const Wheel& wheel) { return wheel.groundTime <= kHandling.groundWindow; });
     return touching >= 3;
 }
@@ -220,10 +220,10 @@ float qxCar::GetSteerAngle(const qxVector3& direction) const
 
 float qxCar::SteerToward(const qxVector3& direction)
 {
-    float wish = GetSteerAngle(direction) / steerLimit;
-    if (recentContact > 0.0f && steeringLock != 0)
+    float wish = GetSteerAngle(direction) / m_steerLimit;
+    if (m_recentContact > 0.0f && m_steeringLock != 0)
         wish = 0.0f;
-    const float limit = steerLimit < 0.5f ? 0.9f : 1.0f;
+    const float limit = m_steerLimit < 0.5f ? 0.9f : 1.0f;
     m_controls.steering = Clamp(wish, -limit, limit);
     return std::fabs(wish) - std::fabs(m_controls.steering);
 }
@@ -235,7 +235,7 @@ float qxCar::SteerLimit(const qxVector3& localVelocity) const
     if (speed < t.steerLimitSpeed)
         return 1.0f;
     const float e = Saturate((speed - t.steerLimitSpeed) / t.steerLimitSpan);
-    return Clamp(t.steerLimitTop - t.steerLimitBySpeed * e - t.steerLimitByPedal * smoothedPedal, t.steerLimitFloor,
+    return Clamp(t.steerLimitTop - t.steerLimitBySpeed * e - t.steerLimitByPedal * m_smoothedPedal, t.steerLimitFloor,
                  1.0f);
 }
 
@@ -245,12 +245,12 @@ float qxCar::GetEngineRpm(int32_t g) const
     const float factor =
         GetGearRatio(g) * m_type.settings.differentialRatio * 60.0f / (2.0f * std::numbers::pi_v<float>);
     float sum = 0.0f;
-    for (size_t i = 0; i < wheels.size(); ++i)
+    for (size_t i = 0; i < m_wheels.size(); ++i)
     {
         const float radius = m_type.wheelRadii[i];
         if (radius <= 0.0f)
             continue;
-        const float vz = frame.ToLocal(m_body->GetLocalPointVelocity(wheels[i].localPosition)).z;
+        const float vz = frame.ToLocal(m_body->GetLocalPointVelocity(m_wheels[i].localPosition)).z;
         sum += -vz / radius * factor;
     }
     float rpm = std::fabs(sum) / 4.0f;
@@ -303,16 +303,15 @@ void qxCar::SetUpright()
 {
     const qxCarFrame frame = qxCarFrame::FromQuaternion(GetOrientation()).Levelled();
     m_body->SetOrientation(frame.ToQuaternion());
-    upsideDownTime = 0.0f;
-    boostFader = 0.0f;
-    bodyLean = 0.0f;
+    m_upsideDownTime = 0.0f;
+    m_visuals.Straighten();
 }
 
 bool qxCar::IsSkidding(float angle, float speed) const
 {
-    return std::fabs(angle) * (1.0f - steerLimit) > 0.25f || speed * m_controls.brake > 100.0f ||
-           speed * m_controls.handbrake > 100.0f || std::fabs(driftAngle) * m_controls.throttle > 0.5f ||
-           std::fabs(wheelRpm - engineRpm) > 1000.0f;
+    return std::fabs(angle) * (1.0f - m_steerLimit) > 0.25f || speed * m_controls.brake > 100.0f ||
+           speed * m_controls.handbrake > 100.0f || std::fabs(m_driftAngle) * m_controls.throttle > 0.5f ||
+           std::fabs(m_wheelRpm - m_engineRpm) > 1000.0f;
 }
 
 void qxCar::OnUpdate(const qxStepPayload& step, const qxMessageContext&)
@@ -371,7 +370,7 @@ void qxCar::Step(float dt)
         MoveBodyVisuals(step);
     }
     for (size_t i = 0; i < m_chassis.size() && i < m_boostFaderParams.size(); ++i)
-        m_chassis[i]->SetFloat(m_boostFaderParams[i], boostFader);
+        m_chassis[i]->SetFloat(m_boostFaderParams[i], m_visuals.GetBoostGlow());
     FollowWithCamera(step);
     RightWhenUpsideDown(step);
     UpdateSounds(dt, step.grounded, m_body->GetLinearVelocity().Length());
@@ -411,11 +410,11 @@ inline qxCar::StepState qxCar::BeginStep(float dt)
     m_box->SetCollideBits(step.awake ? kBoxCollideAwake : kBoxCollideAsleep);
 
     const qxCarFrame bodyFrame = qxCarFrame::FromQuaternion(GetOrientation());
-    step.frame = bodyFrame.Yawed(-driftAngle);
-    step.usedDrift = driftAngle;
+    step.frame = bodyFrame.Yawed(-m_driftAngle);
+    step.usedDrift = m_driftAngle;
     step.v = step.frame.ToLocal(m_body->GetLinearVelocity());
     step.grounded = IsOnGround();
-    step.touching = step.grounded || airborneTime <= kHandling.touchWindow;
+    step.touching = step.grounded || m_airborneTime <= kHandling.touchWindow;
     step.wheelTarget = m_controls.steering * s.steeringAngle;
     return step;
 }
@@ -433,11 +432,10 @@ inline void qxCar::GripAndPitch(StepState& step)
         v.x = Lerp(gripped, slid, m_controls.handbrake);
     }
     // The body's visual pitch follows the forward acceleration.
-    step.acceleration = (previousLocalVelocity - v) / dt;
-    smoothedPitch =
-        Lerp(smoothedPitch, Clamp(step.acceleration.z * t.pitchPerDeceleration, t.pitchNoseUp, t.pitchNoseDown),
-             t.pitchRate * dt);
-    previousLocalVelocity = v;
+    step.acceleration = (m_previousLocalVelocity - v) / dt;
+    m_visuals.FollowPitch(Clamp(step.acceleration.z * t.pitchPerDeceleration, t.pitchNoseUp, t.pitchNoseDown),
+                          t.pitchRate * dt);
+    m_previousLocalVelocity = v;
     // The boost drives the car on at full throttle, except in reverse.
     if (step.boosting && m_controls.gear != -1)
         m_controls.throttle = 1.0f;
@@ -447,14 +445,14 @@ inline void qxCar::SteerWheels(StepState& step)
 {
     const HandlingTuning& t = kHandling;
     const float dt = step.dt;
-    steerLimit = SteerLimit(step.v);
-    smoothedPedal = Lerp(smoothedPedal, m_controls.throttle - m_controls.brake, t.pedalRate * dt);
+    m_steerLimit = SteerLimit(step.v);
+    m_smoothedPedal = Lerp(m_smoothedPedal, m_controls.throttle - m_controls.brake, t.pedalRate * dt);
     const float target = step.wheelTarget;
     if (m_instantSteering)
-        wheelAngle = target;
+        m_wheelAngle = target;
     else
-        wheelAngle =
-            Lerp(wheelAngle, target, (std::fabs(wheelAngle) < std::fabs(target) ? t.steerInRate : t.steerOutRate) * dt);
+        m_wheelAngle = Lerp(m_wheelAngle, target,
+                            (std::fabs(m_wheelAngle) < std::fabs(target) ? t.steerInRate : t.steerOutRate) * dt);
 }
 
 inline void qxCar::Drift(StepState& step)
@@ -464,20 +462,21 @@ inline void qxCar::Drift(StepState& step)
     const float lock = m_type.settings.steeringAngle;
     if (step.grounded)
     {
-        float k = lock > 0.0f ? std::pow(Saturate(std::fabs(wheelAngle) / lock), t.driftLockPower) : 0.0f;
-        if (steerLimit > t.driftHandbrakeOnly)
+        float k = lock > 0.0f ? std::pow(Saturate(std::fabs(m_wheelAngle) / lock), t.driftLockPower) : 0.0f;
+        if (m_steerLimit > t.driftHandbrakeOnly)
             k *= Saturate(m_controls.handbrake);
-        const float g = k * (1.0f - Saturate(t.driftContactDamping * recentContact));
-        const float n = Clamp(t.driftHandbrakeHold * driftAngle, -lock, lock) * m_controls.handbrake + g * wheelAngle;
-        if (std::fabs(driftAngle) > std::fabs(n) && Sign(driftAngle) == Sign(n))
-            driftAngle =
-                Lerp(driftAngle, n, Lerp(1.0f, t.driftFallUnderHandbrake, m_controls.handbrake) * t.driftFallRate * dt);
+        const float g = k * (1.0f - Saturate(t.driftContactDamping * m_recentContact));
+        const float n =
+            Clamp(t.driftHandbrakeHold * m_driftAngle, -lock, lock) * m_controls.handbrake + g * m_wheelAngle;
+        if (std::fabs(m_driftAngle) > std::fabs(n) && Sign(m_driftAngle) == Sign(n))
+            m_driftAngle = Lerp(m_driftAngle, n,
+                                Lerp(1.0f, t.driftFallUnderHandbrake, m_controls.handbrake) * t.driftFallRate * dt);
         else
-            driftAngle = Lerp(driftAngle, n, t.driftBuildRate * dt);
+            m_driftAngle = Lerp(m_driftAngle, n, t.driftBuildRate * dt);
     }
     // The body's visual roll into the turn.
-    smoothedRoll = Lerp(smoothedRoll, std::pow(1.0f - steerLimit, t.rollPower) * step.wheelTarget * t.rollPerWheelAngle,
-                        t.rollRate * dt);
+    m_visuals.FollowRoll(std::pow(1.0f - m_steerLimit, t.rollPower) * step.wheelTarget * t.rollPerWheelAngle,
+                         t.rollRate * dt);
 }
 
 inline void qxCar::TurnAboutRearAxle(StepState& step)
@@ -486,7 +485,7 @@ inline void qxCar::TurnAboutRearAxle(StepState& step)
     step.position = m_body->GetPosition();
     if (!step.grounded)
         return;
-    const float turn = steerLimit * wheelAngle;
+    const float turn = m_steerLimit * m_wheelAngle;
     const qxVector3 d = step.v * step.dt;
     const qxVector3 front = m_type.frontAxleCentre + TurnedAboutY(d, turn);
     const qxVector3 back = m_type.rearAxleCentre + d;
@@ -510,16 +509,16 @@ inline void qxCar::RunEngine(const StepState& step)
     const float dt = step.dt;
     if (step.grounded && m_controls.gear != 0)
     {
-        wheelRpm = GetEngineRpm(m_controls.gear);
-        engineRpm = Lerp(engineRpm, wheelRpm, t.rpmFollowRate * dt);
+        m_wheelRpm = GetEngineRpm(m_controls.gear);
+        m_engineRpm = Lerp(m_engineRpm, m_wheelRpm, t.rpmFollowRate * dt);
         return;
     }
     // Free revving.
     const float rate = m_controls.gear == 0 ? Lerp(t.neutralRevOff, t.neutralRevOn, m_controls.throttle)
                                             : Lerp(t.inGearRevOff, t.inGearRevOn, m_controls.throttle);
     const float top = static_cast<float>(m_type.settings.torqueCurve.size()) * t.rpmPerTorquePoint;
-    engineRpm = Clamp(engineRpm + rate * t.revRate * dt, t.idleRpm, std::max(top, t.idleRpm));
-    wheelRpm = engineRpm;
+    m_engineRpm = Clamp(m_engineRpm + rate * t.revRate * dt, t.idleRpm, std::max(top, t.idleRpm));
+    m_wheelRpm = m_engineRpm;
 }
 
 inline void qxCar::Brake(StepState& step)
@@ -530,7 +529,7 @@ inline void qxCar::Brake(StepState& step)
     qxVector3& v = step.v;
     const float effective = std::min(1.0f, m_controls.brake + t.coastBrake * (1.0f - Saturate(m_controls.throttle)) +
                                                t.handbrakeBrake * Saturate(m_controls.handbrake) +
-                                               t.corneringBrake * (1.0f - steerLimit) * std::fabs(step.wheelTarget));
+                                               t.corneringBrake * (1.0f - m_steerLimit) * std::fabs(step.wheelTarget));
     if (std::fabs(v.z) > t.lowSpeedBrake)
         step.force.z = Sign(v.z) * m_type.settings.brakePower * effective * t.brakeForce;
     else
@@ -557,11 +556,11 @@ inline void qxCar::ResistAndDrive(StepState& step)
     // Drive.
     if (step.grounded && m_controls.throttle != 0.0f)
     {
-        const float torque = GetTorque(wheelRpm);
+        const float torque = GetTorque(m_wheelRpm);
         const float boost = m_boost != nullptr ? m_boost->GetDriveFactor() : 1.0f;
         const float common = boost * m_controls.throttle * GetGearRatio(m_controls.gear) * s.transmissionEfficiency *
                              s.differentialRatio * torque * t.drivePerWheel;
-        for (size_t i = 0; i < wheels.size(); ++i)
+        for (size_t i = 0; i < m_wheels.size(); ++i)
         {
             if (m_type.wheelRadii[i] > 0.0f)
                 m_body->AddForce(step.frame.Forward() * (common / m_type.wheelRadii[i]));
@@ -579,21 +578,21 @@ inline void qxCar::PoseBody(StepState& step)
     if (m_control)
         m_body->SetOrientation(step.frame.Levelled().ToQuaternion());
     // The suspension settles towards its rest.
-    for (Wheel& wheel : wheels)
+    for (Wheel& wheel : m_wheels)
         wheel.offset = std::max(wheel.restOffset, wheel.offset - kHandling.suspensionSettle * step.dt);
 }
 
 inline void qxCar::RunTimers(float dt)
 {
-    for (Wheel& wheel : wheels)
+    for (Wheel& wheel : m_wheels)
     {
         wheel.groundTime += dt;
         wheel.markTimer -= dt;
     }
-    airborneTime += dt;
-    recentContact -= dt;
+    m_airborneTime += dt;
+    m_recentContact -= dt;
     PlayCrashSound(dt);
-    sparksTimer -= dt;
+    m_sparksTimer -= dt;
     ThrowSkidSmoke(dt, m_body->GetLinearVelocity().Length());
 }
 
@@ -606,12 +605,12 @@ inline void qxCar::MoveBodyVisuals(const StepState& step)
     const float dt = step.dt;
     const float steeringAngle = m_type.settings.steeringAngle;
     if (step.boosting && m_control)
-        boostFader = Lerp(boostFader, 1.0f, Saturate(dt));
+        m_visuals.FadeBoostIn(Saturate(dt));
     else
-        boostFader = std::max(0.0f, boostFader - t.boostFadeOut * dt);
+        m_visuals.FadeBoostOut(t.boostFadeOut * dt);
     const float bodySpeed = m_body->GetLinearVelocity().Length();
     const float lean = m_control && steeringAngle > 0.0f ? Clamp(step.wheelTarget / steeringAngle, -1.0f, 1.0f) : 0.0f;
-    bodyLean = Lerp(bodyLean, std::min(bodySpeed * t.leanPerSpeed, 1.0f) * lean, Saturate(t.leanRate * dt));
+    m_visuals.FollowLean(std::min(bodySpeed * t.leanPerSpeed, 1.0f) * lean, Saturate(t.leanRate * dt));
     CheckCrash(dt);
 }
 
@@ -624,9 +623,9 @@ inline void qxCar::FollowWithCamera(const StepState& step)
                          dt);
     UpdateHalos(dt);
     RunCheckpointTime(dt);
-    topSpeed = std::max(topSpeed, std::fabs(v.z));
-    const float seen = cameraVelocity.Length();
-    cameraVelocity = LerpVector3(cameraVelocity, v, (seen < v.Length() ? t.cameraCatchUp : t.cameraFallBack) * dt);
+    m_topSpeed = std::max(m_topSpeed, std::fabs(v.z));
+    const float seen = m_cameraVelocity.Length();
+    m_cameraVelocity = LerpVector3(m_cameraVelocity, v, (seen < v.Length() ? t.cameraCatchUp : t.cameraFallBack) * dt);
     if (m_boost != nullptr)
         m_boost->Update(dt);
 }
@@ -637,12 +636,12 @@ inline void qxCar::RightWhenUpsideDown(const StepState& step)
     const HandlingTuning& t = kHandling;
     const qxCarFrame now = qxCarFrame::FromQuaternion(GetOrientation());
     if (now.y.y >= t.upsideDownUp)
-        upsideDownTime = 0.0f;
+        m_upsideDownTime = 0.0f;
     else if (step.touching)
-        upsideDownTime +=
+        m_upsideDownTime +=
             (m_body->GetLinearVelocity().Length() < t.upsideDownSlowSpeed ? t.upsideDownSlowRate : t.upsideDownRate) *
             step.dt;
-    if (upsideDownTime > t.upsideDownLimit && m_control && m_condition.GetHealth() != 0.0f)
+    if (m_upsideDownTime > t.upsideDownLimit && m_control && m_condition.GetHealth() != 0.0f)
         SetUpright();
 }
 
@@ -664,7 +663,7 @@ void qxCar::FollowBody(float dt)
 
 qxVector3 qxCar::WheelPoint(size_t i) const
 {
-    const Wheel& wheel = wheels[i];
+    const Wheel& wheel = m_wheels[i];
     return m_body->GetPosition() + qxCarFrame::FromQuaternion(GetOrientation())
                                        .ToWorld(wheel.localPosition + qxVector3{0.0f, wheel.offset, 0.0f});
 }
@@ -675,9 +674,9 @@ void qxCar::PlaceWheelsAndHull()
     // the world runs after its collision pass: a car placed between the two would have its wheels and hull
     // tested where they were (a sphere centred on the ground there gives contacts ODE cannot take), and its
     // first step would spin every wheel by the whole distance from there.
-    for (size_t i = 0; i < wheels.size(); ++i)
+    for (size_t i = 0; i < m_wheels.size(); ++i)
     {
-        Wheel& wheel = wheels[i];
+        Wheel& wheel = m_wheels[i];
         wheel.lastPosition = WheelPoint(i);
         if (wheel.sphere != nullptr)
             wheel.sphere->SetPosition(wheel.lastPosition);
@@ -690,13 +689,13 @@ void qxCar::MoveWheels(float dt, bool grounded)
 {
     const qxCarFrame body = qxCarFrame::FromQuaternion(GetOrientation());
     const qxVector3 origin = m_body->GetPosition();
-    const float torque = grounded ? 0.0f : GetTorque(wheelRpm);
+    const float torque = grounded ? 0.0f : GetTorque(m_wheelRpm);
     const float boost = m_boost != nullptr && m_boost->IsActive() ? m_boost->factor : 1.0f;
     const qxCarSettings& s = m_type.settings;
-    for (size_t i = 0; i < wheels.size(); ++i)
+    for (size_t i = 0; i < m_wheels.size(); ++i)
     {
-        Wheel& wheel = wheels[i];
-        const qxCarFrame pose = i < 2 ? body.Yawed(wheelAngle) : body;
+        Wheel& wheel = m_wheels[i];
+        const qxCarFrame pose = i < 2 ? body.Yawed(m_wheelAngle) : body;
         const qxVector3 n = WheelPoint(i);
         const float radius = m_type.wheelRadii[i];
         if (radius > 0.0f)
@@ -724,18 +723,18 @@ void qxCar::MoveWheels(float dt, bool grounded)
 
 void qxCar::CheckCrash(float dt)
 {
-    crashCheckTimer -= dt;
+    m_crashCheckTimer -= dt;
     const qxVector3 velocity = m_body->GetLinearVelocity();
     // Far from every human player nobody sees the crash, and just after a respawn the car gets under way: the
     // check waits, but its last velocity keeps up with the car, or its first look would take the seconds of
     // waiting for one step (a respawned car speeding up to 100 would count as a wreck and lose its controls
     // again, over and over).
-    if (crashCheckTimer >= 0.0f || !IsNearHumanPlayer(GetPosition()))
+    if (m_crashCheckTimer >= 0.0f || !IsNearHumanPlayer(GetPosition()))
     {
-        lastVelocity = velocity;
+        m_lastVelocity = velocity;
         return;
     }
-    qxVector3 change = lastVelocity - velocity;
+    qxVector3 change = m_lastVelocity - velocity;
     const float dv = change.Length();
     if (dv > kHandling.crashThreshold)
     {
@@ -751,7 +750,7 @@ void qxCar::CheckCrash(float dt)
     if (authoritative &&
         (dv > kHandling.wreckThreshold || qxCarFrame::FromQuaternion(GetOrientation()).y.y < kHandling.wreckTilt))
         m_control = false;
-    lastVelocity = velocity;
+    m_lastVelocity = velocity;
 }
 
 void qxCar::UpdateSounds(float dt, bool grounded, float speed)
@@ -769,7 +768,9 @@ void qxCar::UpdateSounds(float dt, bool grounded, float speed)
             voice->Set3DVelocity(velocity);
         }
     }
-    const auto pitch = [&](float rpm) { return 1.0f + (rpm > 0.0f ? engineRpm / rpm : 0.0f) + boostFader; };
+    const auto pitch = [&](float rpm) {
+        return 1.0f + (rpm > 0.0f ? m_engineRpm / rpm : 0.0f) + m_visuals.GetBoostGlow();
+    };
     m_engine1->SetPitch(pitch(s.accel1PitchRPM));
     m_engine2->SetPitch(pitch(s.accel2PitchRPM));
     if (m_condition.GetHealth() == 0.0f)
@@ -781,20 +782,20 @@ void qxCar::UpdateSounds(float dt, bool grounded, float speed)
         return;
     }
     const float span = s.accel2MaxRPM - s.accel2MinRPM;
-    const float x = span != 0.0f ? (engineRpm - s.accel2MinRPM) / span : 0.0f;
+    const float x = span != 0.0f ? (m_engineRpm - s.accel2MinRPM) / span : 0.0f;
     const float mix = Lerp(s.accel2MinVolume, s.accel2MaxVolume, x);
     m_engine1->SetVolume(1.0f - mix);
     m_engine2->SetVolume(mix);
-    engineMinDistance = Lerp(engineMinDistance, 10.0f + 90.0f * Saturate(m_controls.throttle), 2.0f * dt);
-    engineMaxDistance = Lerp(engineMaxDistance, 250.0f + 250.0f * Saturate(m_controls.throttle), 2.0f * dt);
+    m_engineMinDistance = Lerp(m_engineMinDistance, 10.0f + 90.0f * Saturate(m_controls.throttle), 2.0f * dt);
+    m_engineMaxDistance = Lerp(m_engineMaxDistance, 250.0f + 250.0f * Saturate(m_controls.throttle), 2.0f * dt);
     for (qxSoundInstance* voice : {m_engine1, m_engine2})
-        voice->Set3DDistances(std::round(engineMinDistance), std::round(engineMaxDistance));
+        voice->Set3DDistances(std::round(m_engineMinDistance), std::round(m_engineMaxDistance));
     if (m_skid != nullptr)
     {
-        const bool mismatch = std::fabs(wheelRpm - engineRpm) > 1000.0f;
-        const float target = grounded && IsSkidding(wheelAngle, speed) ? 1.0f : 0.0f;
-        skidVolume = mismatch ? target : Lerp(skidVolume, target, 5.0f * dt);
-        m_skid->SetVolume(skidVolume);
+        const bool mismatch = std::fabs(m_wheelRpm - m_engineRpm) > 1000.0f;
+        const float target = grounded && IsSkidding(m_wheelAngle, speed) ? 1.0f : 0.0f;
+        m_visuals.SetSkidVolume(mismatch ? target : Lerp(m_visuals.GetSkidVolume(), target, 5.0f * dt));
+        m_skid->SetVolume(m_visuals.GetSkidVolume());
     }
 }
 
@@ -828,12 +829,12 @@ void qxCar::OnContact(qxContactPayload& contact, const qxMessageContext&)
         if (!m_lowPriority && other != nullptr &&
             (GetVelocity().Length() > 125.0f || other->GetVelocity().Length() > 125.0f))
             contact.surface.mu = 10000.0f;
-        recentContact = 0.5f;
-        steeringLock = other != nullptr && other->m_humanPlayerCar ? 1 : 0;
+        m_recentContact = 0.5f;
+        m_steeringLock = other != nullptr && other->m_humanPlayerCar ? 1 : 0;
     }
-    for (size_t i = 0; i < wheels.size(); ++i)
+    for (size_t i = 0; i < m_wheels.size(); ++i)
     {
-        if (contact.self == wheels[i].sphere.get())
+        if (contact.self == m_wheels[i].sphere.get())
         {
             WheelContact(contact, static_cast<int32_t>(i));
             return;
@@ -850,13 +851,13 @@ void qxCar::OnContact(qxContactPayload& contact, const qxMessageContext&)
                 driver->OnCarContact();
         }
         ThrowSpark(contact);
-        airborneTime = 0.0f;
+        m_airborneTime = 0.0f;
     }
 }
 
 void qxCar::WheelContact(qxContactPayload& contact, int32_t index)
 {
-    Wheel& wheel = wheels[static_cast<size_t>(index)];
+    Wheel& wheel = m_wheels[static_cast<size_t>(index)];
     contact.surface.softErp = m_type.settings.suspensionERP;
     contact.surface.softCfm = m_type.settings.suspensionCFM * 0.10101f;
     wheel.groundTime = 0.0f;

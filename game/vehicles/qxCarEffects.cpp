@@ -46,26 +46,26 @@ qxMatrix qxCar::GetBodyMatrix(bool level, bool visualMotion, bool halfLift) cons
     if (!visualMotion)
         return m;
     // Each in the body's own frame, in this order.
-    m.RotateAxisPre({1.0f, 0.0f, 0.0f}, smoothedPitch);
-    m.RotateAxisPre({0.0f, 0.0f, 1.0f}, smoothedRoll);
+    m.RotateAxisPre({1.0f, 0.0f, 0.0f}, m_visuals.GetPitch());
+    m.RotateAxisPre({0.0f, 0.0f, 1.0f}, m_visuals.GetRoll());
     const qxVector3& axle = m_type.rearAxleCentre;
-    const float lift = std::sqrt(std::max(boostFader, 0.0f)) * (halfLift ? 0.5f : 1.0f);
+    const float lift = std::sqrt(std::max(m_visuals.GetBoostGlow(), 0.0f)) * (halfLift ? 0.5f : 1.0f);
     m.TranslatePre(axle);
     m.RotateAxisPre({1.0f, 0.0f, 0.0f}, lift);
     m.TranslatePre(axle.Negated());
-    m.RotateAxisPre({0.0f, 0.0f, 1.0f}, bodyLean * std::fabs(bodyLean) * 0.75f);
+    m.RotateAxisPre({0.0f, 0.0f, 1.0f}, m_visuals.GetLean() * std::fabs(m_visuals.GetLean()) * 0.75f);
     return m;
 }
 
 void qxCar::MarkSkid(const qxContactPayload& contact, int32_t index)
 {
     // A full-detail car marks with wheels 0 and 2 only, and with wheel 0 only while it is not boosting.
-    if (m_fullDetail && index != 2 && !(index == 0 && boostFader <= 0.01f))
+    if (m_fullDetail && index != 2 && !(index == 0 && m_visuals.GetBoostGlow() <= 0.01f))
         return;
-    Wheel& wheel = wheels[static_cast<size_t>(index)];
+    Wheel& wheel = m_wheels[static_cast<size_t>(index)];
     qxVector3 direction = m_body->GetLinearVelocity();
     const float speed = direction.Length();
-    if (!IsSkidding(wheelAngle, speed))
+    if (!IsSkidding(m_wheelAngle, speed))
     {
         ReleaseStrip(wheel);
         return;
@@ -132,7 +132,7 @@ void qxCar::ReleaseTrails()
 
 void qxCar::ReleaseStrips()
 {
-    for (Wheel& wheel : wheels)
+    for (Wheel& wheel : m_wheels)
         ReleaseStrip(wheel);
     ReleaseTrails();
 }

@@ -245,7 +245,7 @@ void qxCarFlamer::OnRender(const qxRenderPayload& render, const qxMessageContext
     const qxCar* const car = GetCar();
     qxMeshInstance* const model = m_services.model != nullptr ? m_services.model->Get() : nullptr;
     // A hidden car is drawing its own light's passes, which the flames take no part in.
-    if (intensity == 0.0f || car == nullptr || car->hidden != 0 || model == nullptr ||
+    if (intensity == 0.0f || car == nullptr || car->IsHiddenFromOwnLight() || model == nullptr ||
         (model->GetPassMask(render.styleId) & render.passMask) == 0)
         return;
     const int32_t alphaFader = m_services.model->GetAlphaFaderId();

@@ -83,7 +83,7 @@ bool qxCarLauncher::ReadyToDraw(const qxRenderPayload& render) const
 {
     const qxCar* const car = GetCar();
     qxMeshInstance* const mesh = m_services.projectiles != nullptr ? m_services.projectiles->GetMesh() : nullptr;
-    if (car == nullptr || mesh == nullptr || car->visible == 0 || car->hidden != 0 ||
+    if (car == nullptr || mesh == nullptr || !car->IsVisible() || car->IsHiddenFromOwnLight() ||
         (mesh->GetPassMask(render.styleId) & render.passMask) == 0)
         return false;
     // The mesh is shared with the flying projectiles, which draw it with 1.

@@ -239,13 +239,13 @@ void qxCarLight::OnRender(const qxRenderPayload& pass, const qxMessageContext&)
     if (FindLit())
     {
         // The car must not shadow its own light, nor be lit by it.
-        m_car.hidden = 1;
+        m_car.SetHiddenFromOwnLight(true);
         render.SetShadowMatrices(m_camera->GetView(), m_camera->GetProjection());
         render.SetLightRange(kFar);
         if (shadow)
             DrawShadowMap(pass);
         DrawLight(pass, shadow);
-        m_car.hidden = 0;
+        m_car.SetHiddenFromOwnLight(false);
     }
     render.SetCurrentLists(nullptr);
 }

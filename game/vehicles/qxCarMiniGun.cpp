@@ -343,7 +343,7 @@ float qxCarMiniGun::NextFlameAngle()
 void qxCarMiniGun::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
     const qxCar* const car = GetCar();
-    if (car == nullptr || m_model == nullptr || car->visible == 0 || car->hidden != 0)
+    if (car == nullptr || m_model == nullptr || !car->IsVisible() || car->IsHiddenFromOwnLight())
         return;
     if ((m_model->GetPassMask(render.styleId) & render.passMask) == 0)
         return;

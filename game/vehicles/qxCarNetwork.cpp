@@ -104,7 +104,7 @@ void qxCar::SendState(float dt)
     state.handbrake = m_controls.handbrake;
     state.steering = m_controls.steering;
     state.gear = m_controls.gear;
-    state.wheelRpm = wheelRpm;
+    state.wheelRpm = m_wheelRpm;
     state.instantSteering = m_instantSteering;
     state.headlights = m_headlights;
     state.boostActive = m_boost != nullptr && m_boost->IsActive();
@@ -159,12 +159,12 @@ void qxCar::OnCarData(const qxCarData& record, const qxMessageContext& context)
         m_body->SetOrientation(wanted);
         m_body->SetLinearVelocity(state.linearVelocity);
         m_body->SetAngularVelocity(state.angularVelocity);
-        lastVelocity = state.linearVelocity;
+        m_lastVelocity = state.linearVelocity;
     }
     m_control = state.control;
 
     // The gauge first: switching the boost on with an empty gauge is refused.
-    wheelRpm = state.wheelRpm;
+    m_wheelRpm = state.wheelRpm;
     m_instantSteering = state.instantSteering;
     m_condition.SetHealth(state.health * m_condition.GetMaxHealth());
     if (m_boost != nullptr)
@@ -254,8 +254,8 @@ void qxCar::OnRespawn()
     SetPlacement(roads[node].position, FrameOf(ahead.Negated(), {0.0f, 1.0f, 0.0f}), {0.0f, 0.0f, 0.0f});
     SetUpright();
     m_control = true;
-    crashCheckTimer = kRespawnCrashDelay;
-    lastVelocity = m_body->GetLinearVelocity();
+    m_crashCheckTimer = kRespawnCrashDelay;
+    m_lastVelocity = m_body->GetLinearVelocity();
     m_net.MarkTeleported();
 }
 
@@ -384,5 +384,5 @@ void qxCar::OnCamOrientation(qxCamOrientation& answer, const qxMessageContext&)
         answer.heading = q;
         frame = qxCarFrame::FromQuaternion(q);
     }
-    answer.velocity = frame.ToWorld(cameraVelocity);
+    answer.velocity = frame.ToWorld(m_cameraVelocity);
 }

@@ -74,17 +74,18 @@ int32_t NodeKind(const qxString& name)
 
 qxMatrix qxCar::GetWheelMatrix(int32_t index, bool node, const qxMatrix& base) const
 {
-    const Wheel& wheel = wheels[static_cast<size_t>(Clamp(index, 0, 3))];
+    const Wheel& wheel = m_wheels[static_cast<size_t>(Clamp(index, 0, 3))];
     qxMatrix w;
     if (node)
         w.RotateAxisPost({1.0f, 0.0f, 0.0f}, wheel.spinAngle);
     if (index < 2)
-        w.RotateAxisPost({0.0f, 1.0f, 0.0f}, node ? Lerp(wheelAngle, steerLimit * wheelAngle, 0.5f) : wheelAngle);
+        w.RotateAxisPost({0.0f, 1.0f, 0.0f},
+                         node ? Lerp(m_wheelAngle, m_steerLimit * m_wheelAngle, 0.5f) : m_wheelAngle);
     w.Translate(wheel.localPosition + qxVector3{0.0f, wheel.offset, 0.0f});
     if (!node)
         return w * base;
-    w.RotateAxisPost({1.0f, 0.0f, 0.0f}, -smoothedPitch);
-    w.RotateAxisPost({0.0f, 0.0f, 1.0f}, -smoothedRoll);
+    w.RotateAxisPost({1.0f, 0.0f, 0.0f}, -m_visuals.GetPitch());
+    w.RotateAxisPost({0.0f, 0.0f, 1.0f}, -m_visuals.GetRoll());
     return w;
 }
 
@@ -108,7 +109,7 @@ bool qxCar::IsFollowCamera(const qxCamera* camera) const
 void qxCar::OnVisTest(qxVisTestPayload& test, const qxMessageContext&)
 {
     test.visible = 0;
-    if (hidden != 0 || test.camera == nullptr)
+    if (m_visuals.IsHiddenFromOwnLight() || test.camera == nullptr)
         return;
     const bool follow = IsFollowCamera(test.camera);
     // Seen from its own inside view, the car is not drawn at all: the camera sits in it.
@@ -117,7 +118,7 @@ void qxCar::OnVisTest(qxVisTestPayload& test, const qxMessageContext&)
         (camera->target == GetHandle() || camera->target == m_ownerHandle))
     {
         if (follow)
-            visible = 0;
+            m_visuals.SetVisible(false);
         return;
     }
     const qxBox box = m_box->GetBounds();
@@ -131,7 +132,7 @@ void qxCar::OnVisTest(qxVisTestPayload& test, const qxMessageContext&)
         PlaceHalos();
     }
     if (follow)
-        visible = test.visible;
+        m_visuals.SetVisible(test.visible != 0);
 }
 
 void qxCar::AddShadowQuad()
@@ -143,9 +144,9 @@ void qxCar::AddShadowQuad()
     const qxMatrix inverse = m.InverseRigid();
     const qxBox& body = m_type.bodyBox;
     qxVector3 corners[4];
-    for (size_t i = 0; i < wheels.size(); ++i)
+    for (size_t i = 0; i < m_wheels.size(); ++i)
     {
-        const Wheel& wheel = wheels[i];
+        const Wheel& wheel = m_wheels[i];
         qxVector3 low = wheel.sphere->GetPosition();
         low.y -= m_type.wheelRadii[i];
         const qxVector3 p = low.TransformPoint(inverse);
@@ -206,7 +207,7 @@ void qxCar::OnRender(const qxRenderPayload& record, const qxMessageContext&)
     for (size_t i = 0; i < m_chassis.size() && i < m_boostFaderParams.size(); ++i)
     {
         if (m_chassis[i].get() == model)
-            model->SetFloat(m_boostFaderParams[i], boostFader);
+            model->SetFloat(m_boostFaderParams[i], m_visuals.GetBoostGlow());
     }
     if (std::find(m_classified.begin(), m_classified.end(), model) == m_classified.end())
         ClassifyNodes(*model);
@@ -259,19 +260,20 @@ void qxCar::DrawNameTag(const qxRenderPayload& record)
 void qxCar::ThrowSkidSmoke(float dt, float speed)
 {
     SmokeMaker* const smoke = m_services.smoke;
-    if (!IsSkidding(m_controls.steering * m_type.settings.steeringAngle, speed) || visible == 0 || smoke == nullptr)
+    if (!IsSkidding(m_controls.steering * m_type.settings.steeringAngle, speed) || !m_visuals.IsVisible() ||
+        smoke == nullptr)
     {
-        skidSmokeTime = 0.0f;
+        m_visuals.StopSkidSmoke();
         return;
     }
-    skidSmokeTime += dt;
+    m_visuals.RunSkidSmoke(dt);
     const qxMatrix box = m_box->GetTransform();
     const qxMatrix inverse = box.InverseRigid();
-    while (skidSmokeTime >= 0.0f)
+    while (m_visuals.IsSkidSmokeDue())
     {
-        for (size_t i = 0; i < wheels.size(); ++i)
+        for (size_t i = 0; i < m_wheels.size(); ++i)
         {
-            const Wheel& wheel = wheels[i];
+            const Wheel& wheel = m_wheels[i];
             if (wheel.groundTime > kWheelAirborne)
                 continue;
             qxVector3 point = wheel.sphere->GetPosition();
@@ -281,7 +283,7 @@ void qxCar::ThrowSkidSmoke(float dt, float speed)
                 // only while it is not boosting.
                 if (i != 0 && i != 2)
                     continue;
-                if (i == 0 && boostFader > 0.01f)
+                if (i == 0 && m_visuals.GetBoostGlow() > 0.01f)
                     continue;
                 point = point.TransformPoint(inverse);
                 point.x = 0.0f;
@@ -293,7 +295,7 @@ void qxCar::ThrowSkidSmoke(float dt, float speed)
             puff->growth = 1.0f;
             puff->SetSpriteSize(kHaloSize);
         }
-        skidSmokeTime -= kSmokePeriod;
+        m_visuals.SkidSmokeThrown(kSmokePeriod);
     }
 }
 
@@ -322,8 +324,8 @@ void qxCar::UpdateHalos(float dt)
         }
     };
     update(m_headlightHalos, m_headlights, front);
-    brakeGlow = Lerp(brakeGlow, Clamp(m_controls.brake, 0.75f, 1.0f), 2.0f * dt);
-    update(m_brakeHalos, m_headlights || m_controls.brake > 0.1f, back * brakeGlow);
+    m_visuals.FollowBrake(Clamp(m_controls.brake, 0.75f, 1.0f), 2.0f * dt);
+    update(m_brakeHalos, m_headlights || m_controls.brake > 0.1f, back * m_visuals.GetBrakeGlow());
     update(m_rearHalos, m_controls.gear == -1, back);
 }
 

@@ -216,7 +216,7 @@ TEST_F(qxAIDriverTest, DrivesAtItsTargetUnderItsSpeedLimit)
 {
     qxCar& hunter = Spawn({0.0f, 0.0f, 900.0f});
     qxCar& prey = Spawn({0.0f, 0.0f, 0.0f});
-    prey.targetPriority = 0.5f;
+    prey.SetTargetPriority(0.5f);
     qxAIDriver& driver = Driver(hunter);
     driver.maxSpeed = 400.0f;
     driver.sources = {prey.GetHandle()};
@@ -325,7 +325,7 @@ TEST_F(qxAIDriverTest, FiresEachWeaponOnlyWhenItsSituationSuits)
         // A fresh pair per case: one weapon each, and the target a car in plain view.
         qxCar& hunter = Spawn({0.0f, 0.0f, 0.0f});
         qxCar& prey = Spawn({0.0f, 0.0f, c.targetZ});
-        prey.targetPriority = 0.5f;
+        prey.SetTargetPriority(0.5f);
         qxAIDriver& driver = Driver(hunter);
         driver.weaponsAllowed = 1;
         driver.sources = {prey.GetHandle()};
@@ -362,7 +362,7 @@ TEST_F(qxAIDriverTest, DropsMinesAtMostEveryFiveSecondsAndOnlyWhenAllowed)
 {
     qxCar& hunter = Spawn({0.0f, 0.0f, 0.0f});
     qxCar& prey = Spawn({0.0f, 0.0f, 300.0f});
-    prey.targetPriority = 0.5f;
+    prey.SetTargetPriority(0.5f);
     qxAIDriver& driver = Driver(hunter);
     driver.sources = {prey.GetHandle()};
     auto& mine = static_cast<qxCarMine&>(*world->GetCarWeapons().GiveNewHandle(qxCarMine::kTypeId, &hunter, 0));
@@ -409,7 +409,7 @@ TEST_F(qxAIDriverTest, AimsAtItsTargetAndForgetsAForcedTargetThatIsGone)
     qxCar* const prey = cars.back().release();
     cars.pop_back();
     prey->Spawn({0.0f, 0.0f, -400.0f}, Heading(0.0f), {}, 0);
-    prey->targetPriority = 0.5f;
+    prey->SetTargetPriority(0.5f);
     qxAIDriver& driver = Driver(hunter);
     const int32_t handle = prey->GetHandle();
     driver.sources = {handle};

@@ -88,7 +88,7 @@ class qxAnimatedDriverPixels : public qxCityPixelTest
 TEST_F(qxAnimatedDriverPixels, TheSeatedDriversHeadShowsAboveTheRoofAndNothingWhenGone)
 {
     const std::vector<uint32_t> seated = DrawFrame("DriverSeated.png");
-    EXPECT_EQ(m_car->visible, 1);
+    EXPECT_TRUE(m_car->IsVisible());
     // The sample car's seat is a unit above the body's middle: the pelvis and chest sit inside the body, the
     // head shows above the roof.
     const qxMatrix seat = m_driver->GetSeatMatrix();

@@ -153,7 +153,7 @@ TEST_F(qxAnimatedDriverTest, TheWheelAngleChoosesTheFrameAndTheThrottleBlendsToS
     // Full lock one way shows the first frame, straight the middle, full lock the other way the last.
     for (const auto& [wheel, fraction] : {std::pair{-lock, 0.0f}, std::pair{0.0f, 0.5f}, std::pair{lock, 1.0f}})
     {
-        car.wheelAngle = wheel;
+        car.SetWheelAngle(wheel);
         Update(driver);
         ASSERT_EQ(driver.GetLayers().size(), 1u);
         const qxAnimSetEntry& layer = driver.GetLayers()[0];
@@ -164,7 +164,7 @@ TEST_F(qxAnimatedDriverTest, TheWheelAngleChoosesTheFrameAndTheThrottleBlendsToS
 
     // Held throttle: a quarter second is half way along the half cosine, half a second all the way to Steer.
     car.SetThrottle(1.0f);
-    car.wheelAngle = 0.0f;
+    car.SetWheelAngle(0.0f);
     Updates(driver, 0.25f);
     EXPECT_NEAR(driver.speedBlend, 0.5f, 0.02f);
     ASSERT_EQ(driver.GetLayers().size(), 2u);
@@ -186,8 +186,8 @@ TEST_F(qxAnimatedDriverTest, InTheAirJumpSteerFadesInWithinAQuarterSecondAndOutA
     qxAnimatedDriver& driver = Seat(car);
     Run(0.5f);
     const auto airborne = [&car](bool on) {
-        for (qxCar::Wheel& wheel : car.wheels)
-            wheel.groundTime = on ? 10.0f : 0.0f;
+        for (size_t i = 0; i < car.GetWheels().size(); ++i)
+            car.SetWheelGroundTime(i, on ? 10.0f : 0.0f);
     };
     airborne(true);
     Updates(driver, 0.25f, [&] { airborne(true); });
@@ -247,7 +247,7 @@ TEST_F(qxAnimatedDriverTest, ThrownWithoutMotionEveryBoneMatrixStaysWhatTheSeatG
     qxAnimatedDriver& driver = Seat(car);
     Run(0.5f);
     // A posed, turned driver: the spine is twisted by the wheel.
-    car.wheelAngle = car.GetType().settings.steeringAngle * 0.7f;
+    car.SetWheelAngle(car.GetType().settings.steeringAngle * 0.7f);
     Update(driver);
     const std::vector<qxMatrix> seated = driver.GetSkeleton().GetBoneMatrices();
     bool posed = false;
@@ -351,7 +351,7 @@ TEST_F(qxAnimatedDriverTest, OnlyAHeadHitOutsideRespawnProtectionOnTheHostThrows
     {
         SCOPED_TRACE(c.what);
         car.SetUnderControl(true);
-        car.crashCheckTimer = c.protection;
+        car.SetCrashCheckDelay(c.protection);
         network.client = c.client;
         qxContactPayload contact;
         contact.self = Record(driver, c.bone).box.get();

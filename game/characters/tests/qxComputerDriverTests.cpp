@@ -188,7 +188,7 @@ TEST_F(qxComputerDriverTest, TrafficPausesAfterBumpsUpToTwoSeconds)
         driver.OnCarContact();
     EXPECT_FLOAT_EQ(driver.waitTime, 1.5f);
     EXPECT_EQ(car.GetControls().steering, 1.0f);
-    EXPECT_FLOAT_EQ(car.wheelAngle, car.GetType().settings.steeringAngle);
+    EXPECT_FLOAT_EQ(car.GetWheelAngle(), car.GetType().settings.steeringAngle);
     for (int32_t i = 0; i < 5; ++i)
         driver.OnCarContact();
     EXPECT_FLOAT_EQ(driver.waitTime, 2.0f);

@@ -100,7 +100,7 @@ void qxCreateAIDriver::Equip(qxCar& car)
 {
     const qxScriptStage& stage = *GetScriptStage(GetServices());
     std::unique_ptr<qxAIDriver> driver = stage.makers->MakeAIDriver();
-    car.targetPriority = priority;
+    car.SetTargetPriority(priority);
     if (qxDriver* const old = car.GetDriver())
     {
         // Detached first: a computer driver leaving the scene ends its player, and the player its car.

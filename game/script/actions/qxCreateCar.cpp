@@ -88,7 +88,7 @@ bool qxCreateCar::BuildCar(int32_t typeIndex, int32_t handle, int32_t driverHand
         return false;
     spawned->SetHealth(health);
     spawned->SetMaxHealth(maxHealth);
-    spawned->targetPriority = priority;
+    spawned->SetTargetPriority(priority);
     if (qxCarSpecial* const special = spawned->GetBuiltInSpecial())
     {
         if (horn == 1)

@@ -103,7 +103,7 @@ int32_t qxMPCreateCar::MakeCar(const qxMPPlayerRecord& record, const qxVector3& 
     car->SetPlayerName(record.playerName);
     car->SetHealth(health);
     car->SetMaxHealth(maxHealth);
-    car->targetPriority = priority;
+    car->SetTargetPriority(priority);
     car->SetDriverModel(nullptr);
     if (!driverName.IsEmpty())
     {

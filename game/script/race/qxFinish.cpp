@@ -235,7 +235,7 @@ void qxFinish::StopCar(qxCar& car, bool detachDriver) const
     }
     car.ReleaseControls();
     car.SetBrake(1.0f);
-    car.targetPriority = 0.0f;
+    car.SetTargetPriority(0.0f);
     car.SetInputEnabled(false);
 }
 
@@ -475,8 +475,8 @@ void qxFinish::OrderPositions()
             break;
         best->position = p;
         if (qxCar* const car = FindCar(best->car))
-            car->targetPriority =
-                car->GetHealth() != 0.0f ? 1.0f - static_cast<float>(p) / static_cast<float>(count) : 0.0f;
+            car->SetTargetPriority(car->GetHealth() != 0.0f ? 1.0f - static_cast<float>(p) / static_cast<float>(count)
+                                                            : 0.0f);
     }
 }
 
@@ -587,7 +587,7 @@ void qxFinish::Update(float dt)
         }
         entry.checkpointsPassed = car->GetCheckpoints().GetPassed();
         entry.distance = distance;
-        car->targetPriority = 0.0f;
+        car->SetTargetPriority(0.0f);
     }
     OrderPositions();
 
@@ -839,8 +839,8 @@ void qxFinish::RenderResults(qxSpriteBatch& batch, qxFont& font, qxFont& rows, c
             DrawCentred(batch, font, Text(bonusTextKey), 165.0f, kWhite);
     }
     if (const qxCar* const car = FindCar(local.car))
-        DrawCentred(batch, font, FormatStringW(Text(kTopSpeedText).c_str(), car->topSpeed * 0.18f), tableTop - 40.0f,
-                    kWhite);
+        DrawCentred(batch, font, FormatStringW(Text(kTopSpeedText).c_str(), car->GetTopSpeed() * 0.18f),
+                    tableTop - 40.0f, kWhite);
     if (!local.lapTimes.empty())
         DrawCentred(batch, font,
                     // The language loader trims a label's trailing blank: each label gets its own.

@@ -406,7 +406,7 @@ TEST_F(qxCreateActionTest, TheCarStartsWithItsVelocityFlagsAndSettingsAndADriver
         EXPECT_TRUE(car->IsHumanPlayerCar());
         EXPECT_EQ(car->GetHealth(), 300.0f);
         EXPECT_EQ(car->GetMaxHealth(), 400.0f);
-        EXPECT_EQ(car->targetPriority, 0.75f);
+        EXPECT_EQ(car->GetTargetPriority(), 0.75f);
         EXPECT_TRUE(car->HasSpotlight());
         EXPECT_EQ(car->GetDependentHandle(), 0);
         EXPECT_EQ(log.Count("is not a file of the players' folder"), 1);

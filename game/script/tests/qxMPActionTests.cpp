@@ -220,7 +220,7 @@ TEST_F(qxMPActionTest, ATeamMakesACarPerPlayerAtItsSpawnPointsInTurnWithTheLocal
         EXPECT_EQ(car->GetPlayerName(), team.players[k].playerName);
         EXPECT_FLOAT_EQ(car->GetHealth(), 600.0f);
         EXPECT_FLOAT_EQ(car->GetMaxHealth(), 800.0f);
-        EXPECT_FLOAT_EQ(car->targetPriority, 0.25f);
+        EXPECT_FLOAT_EQ(car->GetTargetPriority(), 0.25f);
         EXPECT_FALSE(car->AreHeadlightsOn());
         qxDriver* const driver = car->GetDriver();
         ASSERT_NE(driver, nullptr);

@@ -1047,7 +1047,7 @@ TEST_F(qxCreateAIDriverTest, EquipsTheLastReportedCarOfEachSourceWithTheActionsS
     EXPECT_EQ(driver->weaponsAllowed, 0);
     EXPECT_EQ(driver->behaviour, (std::array<uint8_t, 3>{2, 3, 4}));
     qxCar& car = *CarOf(made[2]);
-    EXPECT_EQ(car.targetPriority, 0.7f);
+    EXPECT_EQ(car.GetTargetPriority(), 0.7f);
     EXPECT_TRUE(car.AreHeadlightsOn());
     ASSERT_NE(car.GetBuiltInSpecial(), nullptr);
     EXPECT_EQ(car.GetDriverModel(), nullptr) << "no driver model named: the car keeps its own";

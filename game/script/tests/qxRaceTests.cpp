@@ -345,8 +345,8 @@ TEST_F(qxFinishTest, PositionsFollowCheckpointsThenDistanceAndTheBoostDoublesPer
     EXPECT_EQ(finish.entries[2].position, 0);
     EXPECT_EQ(finish.entries[0].position, 1);
     EXPECT_EQ(finish.entries[1].position, 2);
-    EXPECT_FLOAT_EQ(racers[2]->targetPriority, 1.0f);
-    EXPECT_FLOAT_EQ(racers[1]->targetPriority, 1.0f - 2.0f / 3.0f);
+    EXPECT_FLOAT_EQ(racers[2]->GetTargetPriority(), 1.0f);
+    EXPECT_FLOAT_EQ(racers[1]->GetTargetPriority(), 1.0f - 2.0f / 3.0f);
     EXPECT_EQ(racers[2]->GetBoost()->gauge, 0.0f);
     EXPECT_FLOAT_EQ(racers[0]->GetBoost()->gauge, dt / 960.0f);
     EXPECT_FLOAT_EQ(racers[1]->GetBoost()->gauge, 2.0f * dt / 960.0f);

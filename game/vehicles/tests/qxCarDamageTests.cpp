@@ -81,8 +81,8 @@ TEST_F(qxCarDamageTest, UnforcedDamageIsCappedThirdedInTheAirAndIgnoredFarFromEv
 
     // In the air a third of it.
     car.SetHealth(500.0f);
-    for (qxCar::Wheel& wheel : car.wheels)
-        wheel.groundTime = 1.0f;
+    for (size_t i = 0; i < car.GetWheels().size(); ++i)
+        car.SetWheelGroundTime(i, 1.0f);
     ASSERT_FALSE(car.IsOnGround());
     Hit(car, 1000.0f, qxDamageBlast);
     EXPECT_NEAR(car.GetHealth(), 500.0f - 100.0f / 3.0f, 1e-3f);

@@ -62,7 +62,7 @@ TEST_F(qxCarDrivingTest, FullThrottleClimbsThroughTheGearsToTopSpeedAndTheBrakes
     EXPECT_EQ(gears, (std::vector<int32_t>{1, 2, 3, 4}));
     EXPECT_NEAR(ForwardSpeed(car), TopSpeedUnits(car.GetType()), 0.05f * TopSpeedUnits(car.GetType()));
     EXPECT_NEAR(car.GetPosition().z, 0.0f, 1.0f) << "drove straight";
-    EXPECT_GE(car.topSpeed, ForwardSpeed(car) - 1.0f);
+    EXPECT_GE(car.GetTopSpeed(), ForwardSpeed(car) - 1.0f);
 
     car.SetThrottle(0.0f);
     car.SetBrake(1.0f);
@@ -107,17 +107,17 @@ TEST_F(qxCarDrivingTest, WheelAngleFollowsTheSteeringAtOnceOrEasesTowardIt)
     const float lock = car.GetType().settings.steeringAngle;
     car.SetSteering(0.5f);
     Run(kStep);
-    EXPECT_FLOAT_EQ(car.wheelAngle, 0.5f * lock);
+    EXPECT_FLOAT_EQ(car.GetWheelAngle(), 0.5f * lock);
 
     car.SetInstantSteering(false);
     car.SetSteering(1.0f);
     Run(kStep);
     // Outward at 5 per second, back toward the centre at 15.
-    EXPECT_NEAR(car.wheelAngle, Lerp(0.5f * lock, lock, 5.0f * kStep), 1e-5f);
-    const float before = car.wheelAngle;
+    EXPECT_NEAR(car.GetWheelAngle(), Lerp(0.5f * lock, lock, 5.0f * kStep), 1e-5f);
+    const float before = car.GetWheelAngle();
     car.SetSteering(0.0f);
     Run(kStep);
-    EXPECT_NEAR(car.wheelAngle, Lerp(before, 0.0f, 15.0f * kStep), 1e-5f);
+    EXPECT_NEAR(car.GetWheelAngle(), Lerp(before, 0.0f, 15.0f * kStep), 1e-5f);
 }
 
 TEST_F(qxCarDrivingTest, SteeringTurnsTheCarTowardPlusXAndTheLimitNarrowsWithSpeed)
@@ -140,17 +140,17 @@ TEST_F(qxCarDrivingTest, SteeringTurnsTheCarTowardPlusXAndTheLimitNarrowsWithSpe
     for (const Case& c : {Case{0, 0, 1.0f}, Case{29, 1, 1.0f}, Case{30, 0, 1.0f}, Case{167.5f, 0, 0.6f},
                           Case{305, 0, 0.15f}, Case{305, 1, 0.1f}, Case{1000, -1, 0.2f}})
     {
-        car.smoothedPedal = c.pedal;
+        car.SetSmoothedPedal(c.pedal);
         EXPECT_NEAR(car.SteerLimit({0, 0, -c.speed}), c.factor, 1e-5f) << c.speed << " " << c.pedal;
     }
 
     // Drivers steer toward a direction; at a factor of 0.4 no wish turns the wheel past 0.9.
-    car.steerLimit = 0.4f;
+    car.SetSteerLimit(0.4f);
     const qxCarFrame frame = qxCarFrame::FromQuaternion(car.GetOrientation());
     const float excess = car.SteerToward(frame.x + frame.Forward());
     EXPECT_FLOAT_EQ(car.GetControls().steering, 0.9f);
     EXPECT_NEAR(excess, std::atan(1.0f) / 0.4f - 0.9f, 1e-4f);
-    car.steerLimit = 1.0f;
+    car.SetSteerLimit(1.0f);
     car.SteerToward(frame.x.Negated() + frame.Forward() * 10.0f);
     EXPECT_NEAR(car.GetControls().steering, -std::atan(0.1f), 1e-4f);
     car.SteerToward(frame.Forward().Negated() + frame.x * 0.1f);
@@ -204,18 +204,18 @@ TEST_F(qxCarDrivingTest, FullLockWithTheHandbrakeDriftsAndTheDriftSettlesWhenRel
     car.SetSteering(1.0f);
     car.SetHandbrake(1.0f);
     Run(0.3f);
-    EXPECT_GT(car.driftAngle, 0.1f) << "the nose swings into the turn";
-    EXPECT_LE(car.driftAngle, 2.0f * car.GetType().settings.steeringAngle + 1e-5f);
+    EXPECT_GT(car.GetDriftAngle(), 0.1f) << "the nose swings into the turn";
+    EXPECT_LE(car.GetDriftAngle(), 2.0f * car.GetType().settings.steeringAngle + 1e-5f);
     car.SetSteering(0.0f);
     car.SetHandbrake(0.0f);
     Run(1.5f);
-    EXPECT_NEAR(car.driftAngle, 0.0f, 0.01f);
+    EXPECT_NEAR(car.GetDriftAngle(), 0.0f, 0.01f);
 
     // Without the handbrake a full lock at low speed does not drift.
     car.SetPlacement({0, 0, 250}, Heading(0), {0, 0, -100});
     car.SetSteering(1.0f);
     Run(0.3f);
-    EXPECT_NEAR(car.driftAngle, 0.0f, 0.01f);
+    EXPECT_NEAR(car.GetDriftAngle(), 0.0f, 0.01f);
 }
 
 TEST_F(qxCarDrivingTest, LowSpeedBrakingSetsTheSpeedWithoutAForce)
@@ -244,10 +244,10 @@ TEST_F(qxCarDrivingTest, TheEngineRevsFreelyInNeutralAndInTheAir)
     {
         car.SetGear(c.gear);
         car.SetThrottle(c.throttle);
-        car.engineRpm = c.start;
+        car.SetCurrentRpm(c.start);
         Run(kStep);
-        EXPECT_NEAR(car.engineRpm, c.start + c.perSecond * kStep, 0.5f) << c.start;
-        EXPECT_EQ(car.wheelRpm, car.engineRpm);
+        EXPECT_NEAR(car.GetCurrentRpm(), c.start + c.perSecond * kStep, 0.5f) << c.start;
+        EXPECT_EQ(car.GetWheelRpm(), car.GetCurrentRpm());
     }
     // Lifted into the air in gear: the wheels lose the ground, the gear is kept, the engine revs at 2000/s.
     car.SetGear(2);
@@ -256,9 +256,9 @@ TEST_F(qxCarDrivingTest, TheEngineRevsFreelyInNeutralAndInTheAir)
     Run(0.2f);
     ASSERT_FALSE(car.IsOnGround());
     EXPECT_EQ(car.ChooseGear(0.1f), 2);
-    const float before = car.engineRpm;
+    const float before = car.GetCurrentRpm();
     Run(kStep);
-    EXPECT_NEAR(car.engineRpm, std::min(before + 2000.0f * kStep, top), 0.5f);
+    EXPECT_NEAR(car.GetCurrentRpm(), std::min(before + 2000.0f * kStep, top), 0.5f);
 }
 
 TEST_F(qxCarDrivingTest, TorqueCurveAndGearRatiosAreReadInsideTheirLists)
@@ -292,7 +292,7 @@ TEST_F(qxCarDrivingTest, ThreeWheelsOnTheGroundMakeTheCarGroundedTwoDoNot)
                           Case{{0, 0.16f, 0, 1}, 500, false}, Case{{0, 0, 0, 0}, 0, false}})
     {
         for (size_t i = 0; i < 4; ++i)
-            car.wheels[i].groundTime = c.times[i];
+            car.SetWheelGroundTime(i, c.times[i]);
         car.SetHealth(c.health);
         EXPECT_EQ(car.IsOnGround(), c.grounded) << c.times[1] << " " << c.health;
     }
@@ -322,7 +322,7 @@ TEST_F(qxCarDrivingTest, CrashDamageGrowsAboveThirtyAndABigCrashTakesTheControls
         network.client = client;
         qxCar& car = Settled();
         // Flying into a wall at 150 units per second is a change of more than 100 in one step.
-        car.lastVelocity = car.GetVelocity() + qxVector3{150, 0, 0};
+        car.SetCrashCheckVelocity(car.GetVelocity() + qxVector3{150, 0, 0});
         Run(kStep);
         EXPECT_EQ(car.IsUnderControl(), client) << client;
     }
@@ -335,7 +335,7 @@ TEST_F(qxCarDrivingTest, CrashDamageGrowsAboveThirtyAndABigCrashTakesTheControls
         cars.clear();
         qxCar& car = Settled();
         game.GetHumanPlayers().front().position = car.GetPosition() + qxVector3{0, 0, away};
-        car.lastVelocity = car.GetVelocity() + qxVector3{150, 0, 0};
+        car.SetCrashCheckVelocity(car.GetVelocity() + qxVector3{150, 0, 0});
         const float health = car.GetHealth();
         Run(kStep);
         EXPECT_EQ(car.IsUnderControl(), away >= 2000.0f) << away;
@@ -349,8 +349,8 @@ TEST_F(qxCarDrivingTest, CrashDamageGrowsAboveThirtyAndABigCrashTakesTheControls
         cars.clear();
         qxCar& car = Settled();
         game.GetHumanPlayers().front().position = car.GetPosition() + qxVector3{0, 0, respawned ? 0.0f : 2500.0f};
-        car.crashCheckTimer = respawned ? 0.5f : 0.0f;
-        car.lastVelocity = car.GetVelocity();
+        car.SetCrashCheckDelay(respawned ? 0.5f : 0.0f);
+        car.SetCrashCheckVelocity(car.GetVelocity());
         const float health = car.GetHealth();
         car.SetPlacement(car.GetPosition(), car.GetOrientation(), {0, 0, -150});
         Run(kStep);
@@ -445,7 +445,7 @@ TEST_F(qxCarDrivingTest, AnUpsideDownCarIsSetUprightAgain)
     car.SetPlacement({kStreetStart.x, 20, 0}, back, {});
     Run(2.0f);
     EXPECT_LT(qxCarFrame::FromQuaternion(car.GetOrientation()).y.y, -0.9f);
-    EXPECT_GT(car.upsideDownTime, 5.0f);
+    EXPECT_GT(car.GetUpsideDownTime(), 5.0f);
 
     // Given back its controls (a respawn, the host's state), it stands on its wheels, heading as before.
     car.SetUnderControl(true);
@@ -454,7 +454,7 @@ TEST_F(qxCarDrivingTest, AnUpsideDownCarIsSetUprightAgain)
     const qxCarFrame frame = qxCarFrame::FromQuaternion(car.GetOrientation());
     EXPECT_GT(frame.y.y, 0.99f);
     EXPECT_NEAR(frame.Forward().x, 1.0f, 0.01f);
-    EXPECT_EQ(car.upsideDownTime, 0.0f);
+    EXPECT_EQ(car.GetUpsideDownTime(), 0.0f);
     Run(1.0f);
     EXPECT_TRUE(car.IsOnGround());
 
@@ -462,9 +462,9 @@ TEST_F(qxCarDrivingTest, AnUpsideDownCarIsSetUprightAgain)
     car.SetUnderControl(false);
     car.SetPlacement({kStreetStart.x, 400, 0}, back, {});
     Run(0.2f);
-    const float held = car.upsideDownTime;
+    const float held = car.GetUpsideDownTime();
     Run(0.2f);
-    EXPECT_EQ(car.upsideDownTime, held);
+    EXPECT_EQ(car.GetUpsideDownTime(), held);
 }
 
 TEST_F(qxCarDrivingTest, BoostRaisesTheSpeedUntilTheGaugeIsEmpty)
@@ -545,7 +545,7 @@ TEST_F(qxCarDrivingTest, APlacedCarHasItsWheelsAndHullUnderItBeforeItsOwnFirstSt
         qxCar& car = Spawn(c.point, c.yaw, 1);
         const auto expectUnderTheCar = [&car](const char* when) {
             const qxCarFrame frame = qxCarFrame::FromQuaternion(car.GetOrientation());
-            for (const qxCar::Wheel& wheel : car.wheels)
+            for (const qxCar::Wheel& wheel : car.GetWheels())
             {
                 const qxVector3 expected =
                     car.GetPosition() + frame.ToWorld(wheel.localPosition + qxVector3{0, wheel.offset, 0});
@@ -557,13 +557,13 @@ TEST_F(qxCarDrivingTest, APlacedCarHasItsWheelsAndHullUnderItBeforeItsOwnFirstSt
         expectUnderTheCar("spawned");
         Run(kStep);
         EXPECT_EQ(log.Count("unusable values"), 0) << c.point.x << " " << c.point.z;
-        for (const qxCar::Wheel& wheel : car.wheels)
+        for (const qxCar::Wheel& wheel : car.GetWheels())
             EXPECT_LT(std::fabs(wheel.spinRate), 1.0f) << c.point.x << " " << c.point.z;
         car.SetPlacement(c.teleport, Heading(c.yaw), {});
         expectUnderTheCar("teleported");
         Run(kStep);
         EXPECT_EQ(log.Count("unusable values"), 0) << c.teleport.x << " " << c.teleport.z;
-        for (const qxCar::Wheel& wheel : car.wheels)
+        for (const qxCar::Wheel& wheel : car.GetWheels())
             EXPECT_LT(std::fabs(wheel.spinRate), 1.0f) << c.teleport.x << " " << c.teleport.z;
         cars.clear();
     }

@@ -34,7 +34,7 @@ class qxCarEffectsTest : public qxCarTest
 TEST_F(qxCarEffectsTest, SlidingWheelsMarkWhileTheySlideAndGiveTheirStripsBack)
 {
     qxCar& car = Settled();
-    for (const qxCar::Wheel& wheel : car.wheels)
+    for (const qxCar::Wheel& wheel : car.GetWheels())
         EXPECT_EQ(wheel.skid, nullptr);
 
     // The handbrake at speed slides: a full-detail car marks with wheels 0 and 2.
@@ -43,11 +43,11 @@ TEST_F(qxCarEffectsTest, SlidingWheelsMarkWhileTheySlideAndGiveTheirStripsBack)
     car.SetGear(1);
     // Placed at its standing height over the settled suspension, it touches the road again a few steps on.
     Run(0.1f);
-    EXPECT_NE(car.wheels[0].skid, nullptr);
-    EXPECT_EQ(car.wheels[1].skid, nullptr);
-    EXPECT_NE(car.wheels[2].skid, nullptr);
-    EXPECT_EQ(car.wheels[3].skid, nullptr);
-    EXPECT_NE(car.wheels[0].skid, car.wheels[2].skid);
+    EXPECT_NE(car.GetWheel(0).skid, nullptr);
+    EXPECT_EQ(car.GetWheel(1).skid, nullptr);
+    EXPECT_NE(car.GetWheel(2).skid, nullptr);
+    EXPECT_EQ(car.GetWheel(3).skid, nullptr);
+    EXPECT_NE(car.GetWheel(0).skid, car.GetWheel(2).skid);
     EXPECT_EQ(Skids().GetLiveCount(), 2);
 
     // Standing still in neutral without the handbrake: the strips go back to the pool.
@@ -55,7 +55,7 @@ TEST_F(qxCarEffectsTest, SlidingWheelsMarkWhileTheySlideAndGiveTheirStripsBack)
     car.SetGear(0);
     car.SetPlacement(Ground(car), Heading(kHalfPi), {0, 0, 0});
     Run(0.5f);
-    for (const qxCar::Wheel& wheel : car.wheels)
+    for (const qxCar::Wheel& wheel : car.GetWheels())
         EXPECT_EQ(wheel.skid, nullptr);
     ASSERT_EQ(Skids().GetIdleCount(), 2);
 
@@ -67,7 +67,7 @@ TEST_F(qxCarEffectsTest, SlidingWheelsMarkWhileTheySlideAndGiveTheirStripsBack)
     Run(0.3f);
     EXPECT_EQ(Skids().GetIdleCount(), 0);
     EXPECT_EQ(Skids().GetLiveCount(), 2);
-    EXPECT_TRUE(car.wheels[0].skid == first || car.wheels[2].skid == first);
+    EXPECT_TRUE(car.GetWheel(0).skid == first || car.GetWheel(2).skid == first);
 
     // Leaving the scene gives them back.
     EXPECT_TRUE(car.RemoveFromScene());

@@ -84,9 +84,9 @@ TEST_F(qxCarEntityTest, TheBodyCarriesTheTypesMassAndTheChassisBoxSitsOnIt)
     EXPECT_NEAR(bounds.centre.y, car.GetPosition().y + type.bodyBox.centre.y, 1e-3f);
     for (size_t i = 0; i < 4; ++i)
     {
-        EXPECT_TRUE(car.wheels[i].sphere->IsProbe());
-        EXPECT_EQ(car.wheels[i].sphere->GetRadius(), type.wheelRadii[i]);
-        EXPECT_EQ(car.wheels[i].spinAngle, static_cast<float>(i));
+        EXPECT_TRUE(car.GetWheel(i).sphere->IsProbe());
+        EXPECT_EQ(car.GetWheel(i).sphere->GetRadius(), type.wheelRadii[i]);
+        EXPECT_EQ(car.GetWheel(i).spinAngle, static_cast<float>(i));
     }
     qxOrientation orientation;
     EXPECT_EQ(car.Handle(qxOrientation::kMessageId, &orientation, sizeof orientation, 0), 1);
@@ -109,7 +109,7 @@ TEST_F(qxCarEntityTest, SetPlacementRestsTheModelOnThePointAndTurnsTheVelocityIn
     EXPECT_NEAR(car.GetVelocity().z, 5.0f, 1e-3f);
 
     // Asked as a target, the car answers with its chassis box, its body and its health.
-    car.targetPriority = 0.75f;
+    car.SetTargetPriority(0.75f);
     car.SetHealth(123.0f);
     qxTargetMessage target;
     ASSERT_EQ(SendTargetMessage(car.GetManager(), car.GetHandle(), target, 0), 1);
@@ -248,20 +248,20 @@ TEST_F(qxCarEntityTest, LeavingTheSceneTakesEverythingOutAndTheCarComesBackWitho
     ASSERT_GT(car.GetCondition().GetImpactStrength(), 0.0f);
     ASSERT_GT(car.GetCondition().GetCrashSoundTimer(), 0.0f);
     ASSERT_TRUE(car.GetCondition().WasHitByKindFour());
-    car.sparksTimer = 0.3f;
+    car.SetSparkDelay(0.3f);
     ASSERT_TRUE(car.RemoveFromScene());
     qxEntityManager& scene = world->GetEntityManager();
     scene.AddObject(&car);
     EXPECT_EQ(car.GetCondition().GetImpactStrength(), 0.0f);
     EXPECT_EQ(car.GetCondition().GetCrashSoundTimer(), 0.0f);
-    EXPECT_EQ(car.sparksTimer, 0.0f);
+    EXPECT_EQ(car.GetSparkDelay(), 0.0f);
     EXPECT_FALSE(car.GetCondition().WasHitByKindFour());
     ASSERT_NE(car.GetLight(), nullptr);
     const int32_t lightHandle = car.GetLight()->GetHandle();
     const int32_t specialHandle = car.GetBuiltInSpecial()->GetHandle();
     EXPECT_EQ(scene.FindObjectByHandle(specialHandle), car.GetBuiltInSpecial());
     EXPECT_TRUE(InSpace(*car.GetPhysicsObject()));
-    EXPECT_TRUE(InSpace(*car.wheels[0].sphere));
+    EXPECT_TRUE(InSpace(*car.GetWheel(0).sphere));
 
     qxTestWeapon weapon;
     scene.AddObject(&weapon);
@@ -282,7 +282,7 @@ TEST_F(qxCarEntityTest, LeavingTheSceneTakesEverythingOutAndTheCarComesBackWitho
     for (const int32_t handle : {specialHandle, lightHandle, car.GetDependentHandle()})
         EXPECT_EQ(scene.FindObjectByHandle(handle), nullptr) << handle;
     EXPECT_FALSE(InSpace(*car.GetPhysicsObject()));
-    for (const qxCar::Wheel& wheel : car.wheels)
+    for (const qxCar::Wheel& wheel : car.GetWheels())
         EXPECT_FALSE(InSpace(*wheel.sphere));
     EXPECT_FALSE(car.GetBody()->IsEnabled());
     EXPECT_FALSE(car.RemoveFromScene());

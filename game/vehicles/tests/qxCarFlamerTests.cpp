@@ -294,7 +294,7 @@ TEST_F(qxCarFlamerTest, ContactsBurnThroughTheExtMessageOrThePlainOneAndNeverPus
         return cull.collide;
     };
     EXPECT_EQ(collides(car.GetPhysicsObject()), 0);
-    EXPECT_EQ(collides(car.wheels[0].sphere.get()), 0);
+    EXPECT_EQ(collides(car.GetWheel(0).sphere.get()), 0);
     EXPECT_EQ(collides(other.GetPhysicsObject()), 1);
 }
 

@@ -229,7 +229,7 @@ TEST_F(qxCarLightTest, APassDrawsTheShadowMapThroughAQuarterAndLeavesTheFrameAsI
     // The world draws its own lists again, as the game camera saw them; the car is back in view.
     EXPECT_EQ(&render.GetCurrentLists(), &render.GetDrawLists());
     EXPECT_EQ(render.GetCurrentLists()[0].entries.size(), seenBefore);
-    EXPECT_EQ(car.hidden, 0);
+    EXPECT_FALSE(car.IsHiddenFromOwnLight());
     EXPECT_EQ(World().GetWorldRender().GetShadowMap().colour->GetImageWidth(), qxCarLight::kShadowMapSize);
 }
 

@@ -307,8 +307,8 @@ TEST_F(qxCarMineGunTest, DrawingTheGunTurnsItsBarrelsAndTakesNoNumbersFromTheSim
     ASSERT_EQ(model.nodes.size(), 3u);
     gun.StartFire();
     Run(0.5f);
-    car.visible = 1;
-    car.hidden = 0;
+    car.SetVisible(true);
+    car.SetHiddenFromOwnLight(false);
     qxRenderPayload render;
     render.pass = qxOnePassShader::kPass;
     render.passMask = 1 << qxOnePassShader::kPass;
@@ -330,7 +330,7 @@ TEST_F(qxCarMineGunTest, DrawingTheGunTurnsItsBarrelsAndTakesNoNumbersFromTheSim
     EXPECT_NEAR(model.nodes[1].rotation.w, barrels.w, 1e-6f);
 
     // A car out of view draws no gun, and turns nothing.
-    car.visible = 0;
+    car.SetVisible(false);
     model.nodes[1].rotation = {};
     gun.Handle(qxRender, &render, static_cast<int32_t>(sizeof render), 0);
     EXPECT_EQ(model.nodes[1].rotation.w, 1.0f);

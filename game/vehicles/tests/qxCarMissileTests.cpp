@@ -247,12 +247,12 @@ TEST_F(qxLauncherTest, TheProjectilesStillOnTheCarAreDrawnOnTheirMountsUnfadedWh
 
     pods.Attach(&car, false);
     launcher.Attach(&car, false);
-    car.visible = 0;
+    car.SetVisible(false);
     EXPECT_EQ(render(pods), 0u) << "a car out of view shows nothing";
-    car.visible = 1;
-    car.hidden = 1;
+    car.SetVisible(true);
+    car.SetHiddenFromOwnLight(true);
     EXPECT_EQ(render(launcher), 0u) << "nor does one hidden while its light draws";
-    car.hidden = 0;
+    car.SetHiddenFromOwnLight(false);
 
     ASSERT_EQ(render(pods), 2u);
     EXPECT_TRUE(at(0, mounts[0].start) && at(1, mounts[1].start));

@@ -580,7 +580,7 @@ TEST_F(qxCarNetworkTest, RespawnPutsTheCarOnTheNearestFreeNodeAndKeepsItsHealth)
     EXPECT_NEAR(qxCarFrame::FromQuaternion(car.GetOrientation()).Forward().x, 1.0f, 1e-4f);
     EXPECT_EQ(car.GetHealth(), 120.0f);
     EXPECT_TRUE(car.IsUnderControl());
-    EXPECT_EQ(car.crashCheckTimer, 3.0f);
+    EXPECT_EQ(car.GetCrashCheckDelay(), 3.0f);
 
     // That node taken, the next nearest free one; none free (every node occupied): the car still comes back, to
     // the nearest node, with no complaint.

@@ -130,11 +130,11 @@ TEST_F(qxCarPixels, TheFollowCameraSeesTheCarInItsPaintThenDentedThenWrecked)
 {
     // The roof's middle, in the first chassis model.
     const qxVector3 roof = m_car->GetBounds().centre + qxVector3{0.0f, m_car->GetBounds().halfExtents.y * 0.9f, 0.0f};
-    m_car->hidden = 1;
+    m_car->SetHiddenFromOwnLight(true);
     const std::vector<uint32_t> empty = DrawFrame("CarNone.png");
-    m_car->hidden = 0;
+    m_car->SetHiddenFromOwnLight(false);
     const std::vector<uint32_t> healthy = DrawFrame("CarHealthy.png");
-    EXPECT_EQ(m_car->visible, 1);
+    EXPECT_TRUE(m_car->IsVisible());
     // The first paint job is red.
     EXPECT_NE(At(healthy, roof) & 0xFFFFFF, At(empty, roof) & 0xFFFFFF);
     EXPECT_GT(Red(At(healthy, roof)), Blue(At(healthy, roof)) + 40);
@@ -210,8 +210,8 @@ TEST_F(qxCarPixels, TheShownModelGetsItsDoorsAndFlapsAndItsWheelNodesTurnAndStee
     EXPECT_GT(car.GetDamageObjects()[1]->maxAngle, 0.0f);
 
     // A steered front wheel's node turns about y; a rear one does not.
-    car.wheelAngle = 0.4f;
-    car.steerLimit = 1.0f;
+    car.SetWheelAngle(0.4f);
+    car.SetSteerLimit(1.0f);
     DrawFrame("CarParts.png");
     int32_t wheels = 0;
     for (const qxMeshNode& node : body->nodes)

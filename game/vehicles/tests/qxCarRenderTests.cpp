@@ -93,21 +93,21 @@ TEST_F(qxCarRenderTest, ACarIsSeenWithinThreeThousandBeyondItsBoxAndNotFromItsOw
     Behind(follow, box.centre, 200.0f);
     const int64_t quads = ShadowQuads();
     EXPECT_TRUE(Test(car, follow));
-    EXPECT_EQ(car.visible, 1);
+    EXPECT_TRUE(car.IsVisible());
     EXPECT_EQ(ShadowQuads(), quads + 1);
 
     // From inside the car (the view that hides it): not drawn, no shadow, and the flag clear.
     follow.viewCar = 0;
     follow.target = car.GetHandle();
     EXPECT_FALSE(Test(car, follow));
-    EXPECT_EQ(car.visible, 0);
+    EXPECT_FALSE(car.IsVisible());
     EXPECT_EQ(ShadowQuads(), quads + 1);
     // The same view of another car hides nothing.
     follow.target = car.GetHandle() + 1;
     EXPECT_TRUE(Test(car, follow));
 
     // While its own light draws, the car is hidden from every camera.
-    car.hidden = 1;
+    car.SetHiddenFromOwnLight(true);
     EXPECT_FALSE(Test(car, camera));
     EXPECT_FALSE(Test(car, follow));
 }
@@ -121,8 +121,8 @@ TEST_F(qxCarRenderTest, AWheelInTheAirOverNothingTakesTheShadowAwayForTheFrame)
     // Lifted 30 over the street with its wheels in the air: the rays find the road below them.
     car.SetPlacement({0.0f, 30.0f, 0.0f}, {}, {});
     Run(kStep);
-    for (qxCar::Wheel& wheel : car.wheels)
-        wheel.groundTime = 1.0f;
+    for (size_t i = 0; i < car.GetWheels().size(); ++i)
+        car.SetWheelGroundTime(i, 1.0f);
     Behind(follow, car.GetBounds().centre, 200.0f);
     int64_t quads = ShadowQuads();
     ASSERT_TRUE(Test(car, follow));
@@ -131,8 +131,8 @@ TEST_F(qxCarRenderTest, AWheelInTheAirOverNothingTakesTheShadowAwayForTheFrame)
     // High over the city, nothing within 1000 below the wheels.
     car.SetPlacement({0.0f, 5000.0f, 0.0f}, {}, {});
     Run(kStep);
-    for (qxCar::Wheel& wheel : car.wheels)
-        wheel.groundTime = 1.0f;
+    for (size_t i = 0; i < car.GetWheels().size(); ++i)
+        car.SetWheelGroundTime(i, 1.0f);
     Behind(follow, car.GetBounds().centre, 200.0f);
     quads = ShadowQuads();
     EXPECT_TRUE(Test(car, follow));
@@ -186,13 +186,10 @@ TEST_F(qxCarRenderTest, ANetworkCarWearsItsPlayersNameThatFadesOutToTwoThousand)
 TEST_F(qxCarRenderTest, WheelNodesStayLevelWhileTheBodyPitchesAndRolls)
 {
     qxCar& car = Spawn();
-    car.smoothedPitch = 0.05f;
-    car.smoothedRoll = -0.03f;
-    car.bodyLean = 0.0f;
-    car.boostFader = 0.0f;
-    car.wheelAngle = 0.0f;
-    for (qxCar::Wheel& wheel : car.wheels)
-        wheel.spinAngle = 0.0f;
+    car.SetBodyPose(0.05f, -0.03f, 0.0f, 0.0f);
+    car.SetWheelAngle(0.0f);
+    for (size_t i = 0; i < car.GetWheels().size(); ++i)
+        car.SetWheelSpin(i, 0.0f);
     const qxMatrix tilted = car.GetBodyMatrix(false, true, false);
     const qxMatrix level = car.GetBodyMatrix(false, false, false);
     for (int32_t i = 0; i < 4; ++i)
@@ -205,7 +202,7 @@ TEST_F(qxCarRenderTest, WheelNodesStayLevelWhileTheBodyPitchesAndRolls)
         }
         // Without the node flag: the wheel's place in the world under the given matrix.
         const qxMatrix placed = car.GetWheelMatrix(i, false, level);
-        const qxCar::Wheel& w = car.wheels[static_cast<size_t>(i)];
+        const qxCar::Wheel& w = car.GetWheel(static_cast<size_t>(i));
         const qxVector3 expected = (w.localPosition + qxVector3{0.0f, w.offset, 0.0f}).TransformPoint(level);
         EXPECT_NEAR(placed.m[3][0], expected.x, 1e-3f);
         EXPECT_NEAR(placed.m[3][1], expected.y, 1e-3f);
@@ -233,7 +230,7 @@ TEST_F(qxCarRenderTest, BrakeLightsGlowWithTheHeadlightsAndRearLightsOnlyInRever
     // headlights face away and have no size.
     const qxParticle& brakeHalo = *car.GetBrakeLightHalos()[0];
     EXPECT_GT(brakeHalo.sprites.front().width, 0.0f);
-    EXPECT_NEAR(car.brakeGlow, 0.75f, 0.03f);
+    EXPECT_NEAR(car.GetVisuals().GetBrakeGlow(), 0.75f, 0.03f);
     EXPECT_EQ(car.GetHeadlightHalos()[0]->sprites.front().width, 0.0f);
     // Placed at their mounts on the body.
     EXPECT_GT(brakeHalo.position.z, car.GetPosition().z);

@@ -164,7 +164,7 @@ TEST_F(qxCarSpecialTest, EverySirenMountGetsAHaloOfItsColourLitOnlyWhileTheSiren
     };
     // On, the light comes up over a sixth of a second; each halo then flashes with its phase, sized by its
     // mount, and is shown whenever it has a size.
-    car.visible = 1;
+    car.SetVisible(true);
     siren->Control(false, true);
     for (int32_t i = 0; i < 12; ++i)
         Step(*siren);
@@ -193,13 +193,13 @@ TEST_F(qxCarSpecialTest, EverySirenMountGetsAHaloOfItsColourLitOnlyWhileTheSiren
 
     // Out of view nothing is shown.
     clearShown();
-    car.visible = 0;
+    car.SetVisible(false);
     Step(*siren);
     for (const qxCarCop::Halo& halo : siren->GetHalos())
         EXPECT_EQ(halo.particle->flags & qxParticle::kVisible, 0);
 
     // Off, the light fades over a quarter of a second and then shows nothing.
-    car.visible = 1;
+    car.SetVisible(true);
     siren->Control(false, true);
     for (int32_t i = 0; i < 19; ++i)
         Step(*siren);
