@@ -40,17 +40,14 @@ class qxBenchMover : public qxMessageReceiver
     float position = 0.0f;
 
   private:
-    void OnUserInput(void* payload, int32_t, int32_t)
+    void OnUserInput(const qxUserInputPayload& input, const qxMessageContext&) { throttle = 0.5f + input.value; }
+    void OnUpdate(const qxStepPayload& step, const qxMessageContext&)
     {
-        throttle = 0.5f + static_cast<qxUserInputPayload*>(payload)->value;
-    }
-    void OnUpdate(void* payload, int32_t, int32_t)
-    {
-        const float h = static_cast<qxStepPayload*>(payload)->seconds;
+        const float h = step.seconds;
         speed += throttle * h;
         position += speed * h;
     }
-    void OnFinalUpdate(void*, int32_t, int32_t) { speed *= 0.999f; }
+    void OnFinalUpdate() { speed *= 0.999f; }
 };
 
 void FixedStep(benchmark::State& state)

@@ -44,9 +44,9 @@ class qxBenchObject : public qxTypedObject, public qxMessageReceiver
     float time = 0.0f;
 
   private:
-    void OnMessage(void*, int32_t, int32_t) {}
-    void OnUpdate(void* payload, int32_t, int32_t) { time += static_cast<const qxStepPayload*>(payload)->seconds; }
-    void OnOrientation(void* payload, int32_t, int32_t) { static_cast<qxOrientation*>(payload)->position.x = time; }
+    void OnMessage() {}
+    void OnUpdate(const qxStepPayload& step, const qxMessageContext&) { time += step.seconds; }
+    void OnOrientation(qxOrientation& orientation, const qxMessageContext&) { orientation.position.x = time; }
 };
 
 // Takes qxRender on top of everything its base takes.
@@ -61,7 +61,7 @@ class qxBenchDrawn : public qxBenchObject
     int32_t drawn = 0;
 
   private:
-    void OnRender(void*, int32_t, int32_t) { ++drawn; }
+    void OnRender() { ++drawn; }
 };
 
 constexpr int32_t kObjects = 10000;
