@@ -14,13 +14,6 @@ qxQuaternion Normalized(qxQuaternion q)
 }
 } // namespace
 
-qxCarNetState::DueSends qxCarNetState::RunSendTimers(float dt)
-{
-    m_generalSendTimer -= dt;
-    m_prioritySendTimer -= dt;
-    return {m_generalSendTimer < 0.0f, m_priorityConnection != 0 && m_prioritySendTimer < 0.0f};
-}
-
 void qxCarNetState::GeneralSent(float wait)
 {
     m_generalSendTimer = wait;
@@ -44,15 +37,6 @@ void qxCarNetState::ClearError()
 {
     m_positionError = {0.0f, 0.0f, 0.0f};
     m_orientationError = qxQuaternion();
-}
-
-bool qxCarNetState::TakePositionShare(float dt, qxVector3& share)
-{
-    if (!(m_positionError.LengthSq() > 0.0f))
-        return false;
-    share = m_positionError * std::clamp(dt, 0.0f, 1.0f);
-    m_positionError = m_positionError - share;
-    return true;
 }
 
 bool qxCarNetState::TakeOrientationShare(float dt, qxQuaternion& share)

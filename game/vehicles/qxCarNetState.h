@@ -8,6 +8,7 @@
 #include "base/qxQuaternion.h"
 #include "base/qxVector3.h"
 
+#include <algorithm>
 #include <cstdint>
 
 class qxCarNetState
@@ -28,7 +29,13 @@ class qxCarNetState
         bool general = false;
         bool priority = false;
     };
-    DueSends RunSendTimers(float dt);
+    // Inline with the take below: every car asks each step.
+    DueSends RunSendTimers(float dt)
+    {
+        m_generalSendTimer -= dt;
+        m_prioritySendTimer -= dt;
+        return {m_generalSendTimer < 0.0f, m_priorityConnection != 0 && m_prioritySendTimer < 0.0f};
+    }
     // The state went to every peer: the next is due after the wait. A teleport has been told once every
     // peer heard it; with a priority connection, once that connection did.
     void GeneralSent(float wait);
@@ -39,7 +46,14 @@ class qxCarNetState
     void ClearError();
     // The share of the error worked off in a step of dt, taken off the error; false (no share) when no error
     // of that kind is left.
-    bool TakePositionShare(float dt, qxVector3& share);
+    bool TakePositionShare(float dt, qxVector3& share)
+    {
+        if (!(m_positionError.LengthSq() > 0.0f))
+            return false;
+        share = m_positionError * std::clamp(dt, 0.0f, 1.0f);
+        m_positionError = m_positionError - share;
+        return true;
+    }
     bool TakeOrientationShare(float dt, qxQuaternion& share);
 
   private:
