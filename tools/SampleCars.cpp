@@ -39,18 +39,30 @@ bool Save(const qxString& name, const std::vector<uint8_t>& bytes)
 }
 
 // The doors and the bonnet of the chassis models: each block is drawn round its hinge (the node's
-// position), the doors reaching back from their front edge, the bonnet forward from its rear edge.
+// position), the doors reaching back from their front edge, the bonnet forward from its rear edge. Each lies
+// against a face of the painted lower body (face, outwards; the doors at its middle height), its hinge at hingeZ
+// along the car, so that the part sits on the body of whichever model it belongs to.
 struct SamplePart
 {
     const char16_t* name;
-    qxVector3 hinge;
+    qxVector3 face;
+    float hingeZ;
     qxBox block;
 };
 constexpr SamplePart kParts[] = {
-    {u"DAMAGE_DOOR_L", {-14.0f, 7.0f, -10.0f}, {{0.0f, 0.0f, 8.0f}, {0.6f, 4.0f, 8.0f}}},
-    {u"DAMAGE_DOOR_R", {14.0f, 7.0f, -10.0f}, {{0.0f, 0.0f, 8.0f}, {0.6f, 4.0f, 8.0f}}},
-    {u"DAMAGE_BONNET", {0.0f, 14.5f, -12.0f}, {{0.0f, 0.0f, -9.0f}, {10.0f, 0.6f, 9.0f}}},
+    {u"DAMAGE_DOOR_L", {-1.0f, 0.0f, 0.0f}, -10.0f, {{0.0f, 0.0f, 8.0f}, {0.6f, 4.0f, 8.0f}}},
+    {u"DAMAGE_DOOR_R", {1.0f, 0.0f, 0.0f}, -10.0f, {{0.0f, 0.0f, 8.0f}, {0.6f, 4.0f, 8.0f}}},
+    {u"DAMAGE_BONNET", {0.0f, 1.0f, 0.0f}, -12.0f, {{0.0f, 0.0f, -9.0f}, {10.0f, 0.6f, 9.0f}}},
 };
+
+// The part's hinge in the model, for the lower body's box in the body node's frame.
+qxVector3 PartHinge(const SamplePart& part, const qxBox& lower)
+{
+    const qxVector3 centre = kBodyNode + lower.centre;
+    const qxVector3& reach = lower.halfExtents;
+    const qxVector3& half = part.block.halfExtents;
+    return {centre.x + part.face.x * (reach.x + half.x), centre.y + part.face.y * (reach.y + half.y), part.hingeZ};
+}
 
 // A wheel turning about x: a tyre of twelve sides and two hubs, the hubs showing the wheel texture's disc and
 // the tread its rim's black (the texture's corner).
@@ -179,7 +191,7 @@ qxMeshData CarModel(const qxVector3& bodyHalf, const qxString& bodyTexture, bool
     {
         qxMeshNode& node = mesh.nodes.emplace_back();
         node.name = kParts[i].name;
-        node.position = kParts[i].hinge;
+        node.position = PartHinge(kParts[i], lower);
         node.group = static_cast<int32_t>(2 + i);
     }
     return mesh;

@@ -1,6 +1,7 @@
 // The car preview on the GL device (headless EGL on llvmpipe), in the sample city's game world: its own target
-// shows the world's sky, the sample car drawn in front of it covers a good part of it, and a drag turns the car
-// so that the picture changes. The frames are kept as PNGs when MORVANE_TEST_OUTPUT names a folder.
+// shows the world's sky, the sample car drawn in front of it covers a good part of it, a drag turns the car so
+// that the picture changes, and seen from the side no part of it (the bonnet, a door) stands off its body. The frames
+// are kept as PNGs when MORVANE_TEST_OUTPUT names a folder.
 #include "world/tests/qxCityPixelFixture.h"
 
 #include "core/qxSpriteBatch.h"
@@ -38,6 +39,32 @@ int32_t Changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
     for (size_t i = 0; i < a.size() && i < b.size(); ++i)
         count += a[i] != b[i] ? 1 : 0;
     return count;
+}
+
+// The widest stretch of adjacent columns of the frame in which what was drawn over the empty picture falls apart,
+// sky showing between the pieces over more than a crack (three pixels or more). A part standing off the body leaves
+// a stretch as wide as the part; the roof's slight overhang at either end of the cabin only a column or two.
+int32_t WidestGap(const std::vector<uint32_t>& frame, const std::vector<uint32_t>& empty, int32_t width, int32_t height)
+{
+    constexpr int32_t kCrack = 3;
+    int32_t widest = 0;
+    int32_t stretch = 0;
+    for (int32_t x = 0; x < width; ++x)
+    {
+        int32_t lastCovered = -1;
+        bool split = false;
+        for (int32_t y = 0; y < height; ++y)
+        {
+            const auto i = static_cast<size_t>(y * width + x);
+            if (frame[i] == empty[i])
+                continue;
+            split = split || (lastCovered >= 0 && y - lastCovered > kCrack);
+            lastCovered = y;
+        }
+        stretch = split ? stretch + 1 : 0;
+        widest = std::max(widest, stretch);
+    }
+    return widest;
 }
 
 class qxCarPreviewPixels : public qxCityPixelTest
@@ -111,6 +138,29 @@ TEST_F(qxCarPreviewPixels, TheCarStandsInFrontOfTheWorldsSkyAndADragTurnsIt)
     const std::vector<uint32_t> turned = RenderPreview("car-preview-turned.png");
     EXPECT_GT(Changed(empty, turned), area / 50);
     EXPECT_GT(Changed(first, turned), area / 100) << "the turned car looks different";
+}
+
+TEST_F(qxCarPreviewPixels, SeenFromEitherSideNoPartOfTheCarStandsOffItsBody)
+{
+    const std::vector<uint32_t> empty = RenderPreview("car-preview-sky.png");
+    m_preview->SelectCar(0, 0);
+    // A drag of about 40 pixels: a quarter turn, the car's left side square to the camera.
+    m_preview->Turn({true, true, {300.0f, 400.0f}, 0.0f}, 0.0f);
+    m_preview->Turn({false, true, {340.0f, 400.0f}, 39.6f}, 0.0f);
+    EXPECT_NEAR(m_preview->GetAngle(), -1.568f, 1e-3f);
+    const std::vector<uint32_t> left = RenderPreview("car-preview-side.png");
+    const auto width = static_cast<int32_t>(kPreviewWidth);
+    const auto height = static_cast<int32_t>(kPreviewHeight);
+    EXPECT_GT(Changed(empty, left), width * height / 50) << "the car is drawn";
+    EXPECT_LE(WidestGap(left, empty, width, height), 2) << "sky shows between the car's parts and its body";
+
+    // Dragged back by a half turn: the right side.
+    m_preview->Turn({true, true, {340.0f, 400.0f}, 0.0f}, 0.0f);
+    m_preview->Turn({false, true, {284.0f, 400.0f}, -56.0f}, 0.0f);
+    EXPECT_NEAR(m_preview->GetAngle(), 1.568f, 1e-3f);
+    const std::vector<uint32_t> right = RenderPreview("car-preview-other-side.png");
+    EXPECT_GT(Changed(empty, right), width * height / 50);
+    EXPECT_LE(WidestGap(right, empty, width, height), 2) << "sky shows between the car's parts and its body";
 }
 
 TEST_F(qxCarPreviewPixels, TheSectionShowsThePreviewUprightInItsRectangle)
