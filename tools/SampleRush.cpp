@@ -85,9 +85,10 @@ std::vector<uint8_t> SampleRushScript(const std::function<void(qxStartTrigger&)>
     start.nodeRect = RushNodeAt(40, 40);
     if (header)
         header(start);
-    // Each slot makes and adopts its car, then the countdown puts the drivers in.
+    // Each slot makes and adopts its car, then the countdown puts the drivers in. The sample car is 27 wide and 66
+    // long: the lanes are 40 apart and a lane's cars 80, so that no two cars are made inside each other.
     const qxVector3 grid[] = {
-        {-10.0f, 0.0f, 300.0f}, {10.0f, 0.0f, 330.0f}, {-10.0f, 0.0f, 360.0f}, {10.0f, 0.0f, 390.0f}};
+        {-20.0f, 0.0f, 300.0f}, {20.0f, 0.0f, 340.0f}, {-20.0f, 0.0f, 380.0f}, {20.0f, 0.0f, 420.0f}};
     LinkRushSlots(slots, cars, grid, start);
     start.targets.push_back(rush.GetHandle());
     rush.playerTriggers = {slots[0].GetHandle(), slots[1].GetHandle(), slots[2].GetHandle(), slots[3].GetHandle()};
@@ -152,9 +153,9 @@ std::vector<uint8_t> SampleRushRaceScript(const std::function<void(qxStartTrigge
     if (header)
         header(start);
     // Staggered on the ring's west street, noses north; each car is armed at the first gate as it is made. The
-    // player's slot is the first, at the front.
+    // player's slot is the first, at the front. Spaced as the Rush's grid, so that no two cars overlap.
     const qxVector3 grid[] = {
-        {-515.0f, 0.0f, 300.0f}, {-485.0f, 0.0f, 330.0f}, {-515.0f, 0.0f, 360.0f}, {-485.0f, 0.0f, 390.0f}};
+        {-520.0f, 0.0f, 300.0f}, {-480.0f, 0.0f, 340.0f}, {-520.0f, 0.0f, 380.0f}, {-480.0f, 0.0f, 420.0f}};
     LinkRushSlots(slots, cars, grid, start);
     for (qxCreateCar& car : cars)
     {
