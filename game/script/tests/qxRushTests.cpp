@@ -38,6 +38,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -814,6 +815,20 @@ TEST_F(qxRushTest, TheSampleRushesRunFromTheConsoleWithFourComputerRacers)
             EXPECT_EQ(car->GetOwnerParameter(), world->GetPlayerRecords()[i]);
             EXPECT_EQ(car->GetType().name, table->GetType(0)->name);
             EXPECT_FALSE(car->IsHumanPlayerCar());
+        }
+        // No car is made inside another: the physics would push them apart as the race starts.
+        for (size_t i = 0; i < slots.size(); ++i)
+        {
+            for (size_t j = i + 1; j < slots.size(); ++j)
+            {
+                const qxBox a = Car(slots[i]->playerCar)->GetBounds();
+                const qxBox b = Car(slots[j]->playerCar)->GetBounds();
+                const qxVector3 apart = a.centre - b.centre;
+                const qxVector3 reach = a.halfExtents + b.halfExtents;
+                EXPECT_TRUE(std::abs(apart.x) >= reach.x || std::abs(apart.z) >= reach.z)
+                    << "cars " << i << " and " << j << " overlap: centres " << apart.x << ", " << apart.z
+                    << " apart, reaching " << reach.x << ", " << reach.z;
+            }
         }
         // Released at once: four racers driving.
         ASSERT_EQ(start->drivers.size(), 4u);
