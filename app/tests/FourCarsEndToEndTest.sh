@@ -142,16 +142,35 @@ for game in "${games[@]}"; do
 done
 shoot "${games[@]}"
 # The preview's car in the chosen paint: the first paint is red, the second blue (their swatches' colours). Every
-# car has red rear lamps; a red car has nothing blue. (The pointer now covers the clicked swatch.)
-for game in "${games[@]}"; do
+# car has red rear lamps; a red car has nothing blue. (The pointer now covers the clicked swatch.) The preview
+# turns the car: seen end on, or with its painted sides away from the light, it shows little lit paint, so a game
+# whose shot does not show it is shot again, half a second apart, for up to ten shots; a car in the other paint
+# shows it in none of them.
+shows_paint() {
+  local game=$1 swatches red blue
   read -r swatches red blue <<<"$(car_page "${shot[$game]}")"
   echo "$game: car ${car_index[$game]}, paint ${chosen[$game]}: swatches $swatches, $red red and $blue blue pixels in the preview"
   [ "$swatches" != - ] || fail "$game's car page lost its paint row after the choice"
   if [ "${chosen[$game]}" -eq 0 ]; then
-    [ "$red" -ge 400 ] && [ "$blue" -le $((red / 10)) ] || fail "$game's preview does not show the first (red) paint"
+    [ "$red" -ge 400 ] && [ "$blue" -le $((red / 10)) ]
   else
-    [ "$blue" -ge 400 ] && [ "$blue" -gt "$red" ] || fail "$game's preview does not show the second (blue) paint"
+    [ "$blue" -ge 400 ] && [ "$blue" -gt "$red" ]
   fi
+}
+pending=("${games[@]}")
+for attempt in $(seq 10); do
+  again=()
+  for game in "${pending[@]}"; do
+    shows_paint "$game" || again+=("$game")
+  done
+  pending=("${again[@]}")
+  [ ${#pending[@]} -gt 0 ] && [ "$attempt" -lt 10 ] || break
+  sleep 0.5
+  shoot "${pending[@]}"
+done
+for game in "${pending[@]}"; do
+  [ "${chosen[$game]}" -eq 0 ] && fail "$game's preview does not show the first (red) paint"
+  fail "$game's preview does not show the second (blue) paint"
 done
 
 # Ready (the clients), start (the host), and every machine loads the mission.
