@@ -2,10 +2,16 @@
 
 add_library(morvane_options INTERFACE)
 target_compile_options(morvane_options INTERFACE -Wall -Wextra)
+# The sanitizer build's debug information. -g1 keeps the line tables and function names that the sanitizers'
+# reports show and drops the descriptions of local variables, which made every object about 2.5 times as large,
+# every test program about 200 MB and the compile about a third slower. A debugging session that needs the
+# variables configures with -DMORVANE_SANITIZE_DEBUG_INFO=-g.
+set(MORVANE_SANITIZE_DEBUG_INFO "-g1" CACHE STRING "Debug information level of the sanitizer build")
 if(MORVANE_SANITIZE)
   # -O1 keeps the sanitized test run quick enough for CI while keeping stack traces readable.
   target_compile_options(morvane_options INTERFACE
-    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O1)
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O1
+    ${MORVANE_SANITIZE_DEBUG_INFO})
   target_link_options(morvane_options INTERFACE -fsanitize=address,undefined)
 endif()
 if(MORVANE_FUZZ)
