@@ -16,6 +16,7 @@
 #include "base/qxLog.h"
 #include "core/qxEngine.h"
 #include "core/qxEngineWindowHandlers.h"
+#include "core/qxMLP.h"
 #include "core/qxSystemInput.h"
 #include "core/qxVideoDevice.h"
 #include "core/qxWindow.h"
@@ -127,6 +128,23 @@ qxIntRect WindowRect(bool fullScreen)
     const int32_t x = (desktopWidth - kWindowWidth) / 2;
     const int32_t y = (desktopHeight - kWindowHeight) / 2;
     return {x, y, x + kWindowWidth, y + kWindowHeight};
+}
+
+// MORVANE_REPORT_FRAMES=1 names the layer of the first frame each layer presents on standard output
+// ("presented Main"), so that a program outside (the start-up benchmark) sees when the menu is on screen.
+// Nothing a player sees changes.
+void ReportPresentedLayers(qxEngine& engine)
+{
+    const char* const report = std::getenv("MORVANE_REPORT_FRAMES");
+    if (report == nullptr || std::string(report) != "1")
+        return;
+    engine.SetPresentListener([last = static_cast<const qxMLP*>(nullptr)](const qxMLP* layer) mutable {
+        if (layer == nullptr || layer == last)
+            return;
+        last = layer;
+        std::printf("presented %s\n", ToUtf8(layer->GetName()).c_str());
+        std::fflush(stdout);
+    });
 }
 
 } // namespace
@@ -278,6 +296,7 @@ int32_t RunMorvane(int argc, char** argv)
 
     input->Update(0.1f);
     engine.Start();
+    ReportPresentedLayers(engine);
 
     while (engine.IsRunning())
     {
