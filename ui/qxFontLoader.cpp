@@ -7,20 +7,14 @@
 #include <system_error>
 #include <utility>
 
-qxFontLoader::qxFontLoader(std::vector<qxFontRequest> requests)
+qxFontLoader::qxFontLoader(std::vector<qxFontRequest> requests, std::function<void()> prepare)
+    : m_prepare(std::move(prepare))
 {
     m_slots.reserve(requests.size());
     for (qxFontRequest& request : requests)
         m_slots.push_back({std::move(request), {}, false, false});
     if (m_slots.empty())
         return;
-    for (size_t index = 0; index < m_slots.size(); ++index)
-        m_order.push_back(index);
-    const auto largest = std::max_element(m_slots.begin(), m_slots.end(), [](const Slot& a, const Slot& b) {
-        return a.request.style.size < b.request.style.size;
-    });
-    const auto first = m_order.begin();
-    std::rotate(first, first + (largest - m_slots.begin()), first + (largest - m_slots.begin()) + 1);
     const size_t threads = std::min(m_slots.size(), static_cast<size_t>(kThreads));
     for (size_t n = 0; n < threads; ++n)
     {
@@ -44,20 +38,43 @@ qxFontLoader::qxFontLoader(std::vector<qxFontRequest> requests)
 
 qxFontLoader::~qxFontLoader()
 {
+    Stop();
     Finish();
+}
+
+void qxFontLoader::Stop()
+{
+    const std::lock_guard<std::mutex> hold(m_mutex);
+    m_stopping = true;
+}
+
+int32_t qxFontLoader::GetStartedCount() const
+{
+    const std::lock_guard<std::mutex> hold(m_mutex);
+    return static_cast<int32_t>(m_started);
+}
+
+void qxFontLoader::Prepare()
+{
+    std::call_once(m_prepared, [this] {
+        if (m_prepare)
+            m_prepare();
+    });
 }
 
 void qxFontLoader::Run()
 {
+    Prepare();
     qxFontScratch scratch;
     for (;;)
     {
         size_t index = 0;
         {
             const std::lock_guard<std::mutex> hold(m_mutex);
-            if (m_started == m_order.size())
+            if (m_stopping || m_started == m_slots.size())
                 return;
-            index = m_order[m_started++];
+            index = m_started++;
+            m_slots[index].started = true;
         }
         // The request is not written again while the threads run; the glyphs are this thread's until ready.
         qxRasterizedGlyphs glyphs =
@@ -73,6 +90,7 @@ void qxFontLoader::Run()
 
 std::unique_ptr<qxFont> qxFontLoader::Take(const qxFontRequest& request, qxVideoDevice* device)
 {
+    Prepare();
     qxRasterizedGlyphs glyphs;
     {
         std::unique_lock<std::mutex> hold(m_mutex);
@@ -81,7 +99,7 @@ std::unique_ptr<qxFont> qxFontLoader::Take(const qxFontRequest& request, qxVideo
         Slot* found = nullptr;
         for (Slot& slot : m_slots)
         {
-            if (!slot.taken && slot.request == request)
+            if (!slot.taken && slot.request == request && (slot.started || !m_stopping))
             {
                 found = &slot;
                 break;

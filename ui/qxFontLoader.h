@@ -1,12 +1,15 @@
-// qxFontLoader: the fonts a start needs, rasterised on threads of their own while the program goes on making
-// its window and devices. Each font is taken on the thread that owns the video device once its glyphs are
-// ready, and only then gets its textures; a font that was not asked for ahead is made where it is wanted.
+// qxFontLoader: the fonts a run needs, rasterised on threads of their own while the program goes on making
+// its window and devices and then shows its menu. Each font is taken on the thread that owns the video device
+// once its glyphs are ready, and only then gets its textures; a font that was not asked for ahead is made where
+// it is wanted. The fonts of the first frame are asked for first; the game's are taken when a mission first
+// loads, long after their glyphs were ready.
 #pragma once
 
 #include "ui/qxGDIFont.h"
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -27,21 +30,31 @@ qxFontRequest FontRequest(uint32_t flags, const qxFontStyle& style);
 class qxFontLoader
 {
   public:
-    // Starts rasterising the requests on up to kThreads threads: the one of the largest em first, as its
-    // glyphs take longer than all the others together, and the others in their order. Without a thread every
-    // font is made when taken.
-    explicit qxFontLoader(std::vector<qxFontRequest> requests);
-    // Waits for the threads: nothing they rasterise outlives the loader.
+    // Starts rasterising the requests on up to kThreads threads, in their order (the caller puts first what it
+    // takes first). Without a thread every font is made when taken. `prepare` (the registration of the game's
+    // own font file, with fontconfig's start) runs once before any font is rasterised, on the first thread, so
+    // that the caller goes on at once; Take and MakeFont run it themselves when no thread has yet.
+    explicit qxFontLoader(std::vector<qxFontRequest> requests, std::function<void()> prepare = {});
+    // Starts no further font and waits for the threads: nothing they rasterise outlives the loader, and a
+    // program that ends before it took every font does not wait for the rest.
     ~qxFontLoader();
 
     qxFontLoader(const qxFontLoader&) = delete;
     qxFontLoader& operator=(const qxFontLoader&) = delete;
 
     // The font of the first untaken request equal to this one, once its glyphs are ready, with its textures
-    // made on the device (null: the engine's); null when no such request is left.
+    // made on the device (null: the engine's); null when no such request is left. Returns once the loader is
+    // prepared either way, so that a font made in place after it finds what the preparation registered.
     std::unique_ptr<qxFont> Take(const qxFontRequest& request, qxVideoDevice* device);
-    // Waits for the threads to end; the glyphs of fonts never taken are dropped.
+    // Waits for the threads to end, every font rasterised; the glyphs of fonts never taken are dropped.
     void Finish();
+    // The threads start no further font; a request they have not started is then no longer held (Take gives
+    // null, MakeFont makes it in place).
+    void Stop();
+    // Returns once the preparation has run, running it here when no thread has started it yet.
+    void Prepare();
+    // Requests the threads have started so far.
+    int32_t GetStartedCount() const;
 
     static constexpr int32_t kThreads = 3;
 
@@ -52,18 +65,22 @@ class qxFontLoader
         qxRasterizedGlyphs glyphs;
         bool ready = false;
         bool taken = false;
+        bool started = false;
     };
 
     void Run();
 
+    std::function<void()> m_prepare;
+    std::once_flag m_prepared;
     std::vector<Slot> m_slots;
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_readied;
-    // The slots in the order the threads start them, and how many have been started.
-    std::vector<size_t> m_order;
+    // How many slots the threads have started, in their order.
     size_t m_started = 0;
     // Set when no thread could start: every slot then counts as never asked for.
     bool m_failed = false;
+    // Set as the loader goes: the threads start no further slot.
+    bool m_stopping = false;
     std::vector<std::thread> m_threads;
 };
 
