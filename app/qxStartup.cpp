@@ -213,14 +213,15 @@ int32_t RunMorvane(int argc, char** argv)
         qxAudioDevice* const audio = engine.GetAudioDevice();
         return audio != nullptr ? audio->Volumes().engine.GetVolume() : 1.0f;
     });
-    // The fonts of the first frame are rasterised on loader threads while the window, the devices and the front
-    // end are built, and the game world's after them while the menu shows; their textures are made on this
-    // thread as each is taken. Before any font, a loader thread makes the game's own font file known to the
-    // rasteriser (fontconfig's start is most of that).
+    // The fonts of the first frame (the HUD font and the menu captions) are rasterised on loader threads while
+    // the window, the devices and the front end are built, and the game world's after them, in the background,
+    // while the menu shows; their textures are made on this thread as each is taken. Before any font, a loader
+    // thread makes the game's own font file known to the rasteriser (fontconfig's start is most of that).
     std::vector<qxFontRequest> fontRequests = FrontEndFontRequests(engine);
     fontRequests.insert(fontRequests.begin(), HUDFontRequest(engine));
-    application.fontLoader =
-        std::make_unique<qxFontLoader>(std::move(fontRequests), [] { RegisterGameFontFile(u"Fonts\\HUD Font.TTF"); });
+    constexpr size_t kFirstFrameFonts = 2;
+    application.fontLoader = std::make_unique<qxFontLoader>(
+        std::move(fontRequests), [] { RegisterGameFontFile(u"Fonts\\HUD Font.TTF"); }, kFirstFrameFonts);
     qxFontLoader& fontLoader = *application.fontLoader;
     qxEngineWindowHandlers handlers({[&engine] { return engine.GetInputDevice(); },
                                      [&engine] { return engine.GetVideoDevice(); }, [&engine] { engine.Stop(); }});

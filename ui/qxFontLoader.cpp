@@ -2,13 +2,14 @@
 #include "ui/qxFontLoader.h"
 
 #include "base/qxLog.h"
+#include "base/qxThread.h"
 
 #include <algorithm>
 #include <system_error>
 #include <utility>
 
-qxFontLoader::qxFontLoader(std::vector<qxFontRequest> requests, std::function<void()> prepare)
-    : m_prepare(std::move(prepare))
+qxFontLoader::qxFontLoader(std::vector<qxFontRequest> requests, std::function<void()> prepare, size_t wantedSoon)
+    : m_prepare(std::move(prepare)), m_wantedSoon(wantedSoon)
 {
     m_slots.reserve(requests.size());
     for (qxFontRequest& request : requests)
@@ -66,15 +67,25 @@ void qxFontLoader::Run()
 {
     Prepare();
     qxFontScratch scratch;
+    bool inBackground = false;
     for (;;)
     {
         size_t index = 0;
         {
             const std::lock_guard<std::mutex> hold(m_mutex);
-            if (m_stopping || m_started == m_slots.size())
+            // A Take may have started a later slot itself.
+            while (m_next < m_slots.size() && m_slots[m_next].started)
+                ++m_next;
+            if (m_stopping || m_next == m_slots.size())
                 return;
-            index = m_started++;
+            index = m_next++;
             m_slots[index].started = true;
+            ++m_started;
+        }
+        if (index >= m_wantedSoon && !inBackground)
+        {
+            PutThisThreadInTheBackground();
+            inBackground = true;
         }
         // The request is not written again while the threads run; the glyphs are this thread's until ready.
         qxRasterizedGlyphs glyphs =
@@ -92,6 +103,7 @@ std::unique_ptr<qxFont> qxFontLoader::Take(const qxFontRequest& request, qxVideo
 {
     Prepare();
     qxRasterizedGlyphs glyphs;
+    bool claimed = false;
     {
         std::unique_lock<std::mutex> hold(m_mutex);
         if (m_failed)
@@ -107,9 +119,23 @@ std::unique_ptr<qxFont> qxFontLoader::Take(const qxFontRequest& request, qxVideo
         }
         if (found == nullptr)
             return nullptr;
-        m_readied.wait(hold, [found] { return found->ready; });
         found->taken = true;
-        glyphs = std::move(found->glyphs);
+        if (!found->started)
+        {
+            found->started = true;
+            ++m_started;
+            claimed = true;
+        }
+        else
+        {
+            m_readied.wait(hold, [found] { return found->ready; });
+            glyphs = std::move(found->glyphs);
+        }
+    }
+    if (claimed)
+    {
+        qxFontScratch scratch;
+        glyphs = qxGDIFont::RasterizeGlyphs(request.style, request.characters, true, scratch);
     }
     const qxFontStyle& style = request.style;
     auto font = std::make_unique<qxGDIFont>(style.faceName, style.size, style.bold, style.blur, style.glowRadius,

@@ -8,6 +8,7 @@
 #include "ui/qxGDIFont.h"
 
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -33,8 +34,12 @@ class qxFontLoader
     // Starts rasterising the requests on up to kThreads threads, in their order (the caller puts first what it
     // takes first). Without a thread every font is made when taken. `prepare` (the registration of the game's
     // own font file, with fontconfig's start) runs once before any font is rasterised, on the first thread, so
-    // that the caller goes on at once; Take and MakeFont run it themselves when no thread has yet.
-    explicit qxFontLoader(std::vector<qxFontRequest> requests, std::function<void()> prepare = {});
+    // that the caller goes on at once; Take and MakeFont run it themselves when no thread has yet. The first
+    // `wantedSoon` requests are rasterised at the threads' normal priority; a thread that goes on to a later one
+    // is put in the background for good, so that on a busy machine fonts wanted later take little from the
+    // frames shown meanwhile.
+    explicit qxFontLoader(std::vector<qxFontRequest> requests, std::function<void()> prepare = {},
+                          size_t wantedSoon = SIZE_MAX);
     // Starts no further font and waits for the threads: nothing they rasterise outlives the loader, and a
     // program that ends before it took every font does not wait for the rest.
     ~qxFontLoader();
@@ -43,8 +48,10 @@ class qxFontLoader
     qxFontLoader& operator=(const qxFontLoader&) = delete;
 
     // The font of the first untaken request equal to this one, once its glyphs are ready, with its textures
-    // made on the device (null: the engine's); null when no such request is left. Returns once the loader is
-    // prepared either way, so that a font made in place after it finds what the preparation registered.
+    // made on the device (null: the engine's); null when no such request is left. A request no thread has
+    // started yet is rasterised here, on the caller's thread, rather than waited for behind the others. Returns
+    // once the loader is prepared either way, so that a font made in place after it finds what the preparation
+    // registered.
     std::unique_ptr<qxFont> Take(const qxFontRequest& request, qxVideoDevice* device);
     // Waits for the threads to end, every font rasterised; the glyphs of fonts never taken are dropped.
     void Finish();
@@ -53,7 +60,7 @@ class qxFontLoader
     void Stop();
     // Returns once the preparation has run, running it here when no thread has started it yet.
     void Prepare();
-    // Requests the threads have started so far.
+    // Requests started so far, by the threads or by a Take.
     int32_t GetStartedCount() const;
 
     static constexpr int32_t kThreads = 3;
@@ -75,8 +82,10 @@ class qxFontLoader
     std::vector<Slot> m_slots;
     mutable std::mutex m_mutex;
     std::condition_variable m_readied;
-    // How many slots the threads have started, in their order.
+    // The slot the threads look at next (those before it are started), and how many are started in all.
+    size_t m_next = 0;
     size_t m_started = 0;
+    const size_t m_wantedSoon;
     // Set when no thread could start: every slot then counts as never asked for.
     bool m_failed = false;
     // Set as the loader goes: the threads start no further slot.

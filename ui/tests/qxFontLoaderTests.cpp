@@ -255,4 +255,43 @@ TEST(FontLoader, ThePreparationRunsOnceBeforeAnyFontAndPrepareAndTakeWaitForIt)
     EXPECT_EQ(runs, 1);
 }
 
+TEST(FontLoader, AFontWantedBeforeAThreadReachedItIsRasterisedByTheThreadThatWantsIt)
+{
+    // The threads are held in their first fonts; the last request, wanted now, is not left behind the others.
+    std::vector<qxFontRequest> requests;
+    for (int32_t size = 10; size < 10 + qxFontLoader::kThreads + 4; ++size)
+        requests.push_back({u"AB", {u"Arial", size, false, 0.0f, 2.0f, kWhite, kBlack}});
+    const qxFontRequest wanted = requests.back();
+    qxNullVideoDevice device;
+    qxGlyphRasterizer& rasterizer = GetGlyphRasterizer();
+    qxFontLoader loader(requests, {}, 1);
+    std::unique_ptr<qxFont> taken;
+    std::thread taker;
+    {
+        const std::lock_guard<std::mutex> hold(rasterizer.GetLock());
+        for (int32_t n = 0; n < 5000 && loader.GetStartedCount() < qxFontLoader::kThreads; ++n)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(loader.GetStartedCount(), qxFontLoader::kThreads);
+        taker = std::thread([&] { taken = loader.Take(wanted, &device); });
+        // Started by the taker while every thread still waits in its first font.
+        for (int32_t n = 0; n < 5000 && loader.GetStartedCount() < qxFontLoader::kThreads + 1; ++n)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(loader.GetStartedCount(), qxFontLoader::kThreads + 1);
+    }
+    taker.join();
+    ASSERT_NE(taken, nullptr);
+    ExpectSameFont(*MadeInPlace(wanted, device), *taken, wanted.characters, "the wanted font");
+    // The threads pass over it and make every other one.
+    for (size_t k = 0; k + 1 < requests.size(); ++k)
+    {
+        const std::unique_ptr<qxFont> font = loader.Take(requests[k], &device);
+        ASSERT_NE(font, nullptr) << "request " << k;
+        ExpectSameFont(*MadeInPlace(requests[k], device), *font, requests[k].characters,
+                       "request " + std::to_string(k));
+    }
+    EXPECT_EQ(loader.Take(wanted, &device), nullptr) << "handed out once";
+    loader.Finish();
+    EXPECT_EQ(loader.GetStartedCount(), static_cast<int32_t>(requests.size()));
+}
+
 } // namespace
