@@ -47,6 +47,7 @@ void qxFontLoader::Stop()
 {
     const std::lock_guard<std::mutex> hold(m_mutex);
     m_stopping = true;
+    m_cancel = true;
 }
 
 int32_t qxFontLoader::GetStartedCount() const
@@ -88,12 +89,15 @@ void qxFontLoader::Run()
             inBackground = true;
         }
         // The request is not written again while the threads run; the glyphs are this thread's until ready.
-        qxRasterizedGlyphs glyphs =
-            qxGDIFont::RasterizeGlyphs(m_slots[index].request.style, m_slots[index].request.characters, true, scratch);
+        qxRasterizedGlyphs glyphs = qxGDIFont::RasterizeGlyphs(
+            m_slots[index].request.style, m_slots[index].request.characters, true, scratch, &m_cancel);
         {
             const std::lock_guard<std::mutex> hold(m_mutex);
-            m_slots[index].glyphs = std::move(glyphs);
-            m_slots[index].ready = true;
+            if (glyphs.cancelled)
+                m_slots[index].abandoned = true;
+            else
+                m_slots[index].glyphs = std::move(glyphs);
+            m_slots[index].ready = !m_slots[index].abandoned;
         }
         m_readied.notify_all();
     }
@@ -111,7 +115,7 @@ std::unique_ptr<qxFont> qxFontLoader::Take(const qxFontRequest& request, qxVideo
         Slot* found = nullptr;
         for (Slot& slot : m_slots)
         {
-            if (!slot.taken && slot.request == request && (slot.started || !m_stopping))
+            if (!slot.taken && !slot.abandoned && slot.request == request && (slot.started || !m_stopping))
             {
                 found = &slot;
                 break;
@@ -128,7 +132,12 @@ std::unique_ptr<qxFont> qxFontLoader::Take(const qxFontRequest& request, qxVideo
         }
         else
         {
-            m_readied.wait(hold, [found] { return found->ready; });
+            m_readied.wait(hold, [found] { return found->ready || found->abandoned; });
+            if (found->abandoned)
+            {
+                found->taken = false;
+                return nullptr;
+            }
             glyphs = std::move(found->glyphs);
         }
     }

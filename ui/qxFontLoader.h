@@ -7,6 +7,7 @@
 
 #include "ui/qxGDIFont.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -40,8 +41,8 @@ class qxFontLoader
     // frames shown meanwhile.
     explicit qxFontLoader(std::vector<qxFontRequest> requests, std::function<void()> prepare = {},
                           size_t wantedSoon = SIZE_MAX);
-    // Starts no further font and waits for the threads: nothing they rasterise outlives the loader, and a
-    // program that ends before it took every font does not wait for the rest.
+    // Stops and waits for the threads: nothing they rasterise outlives the loader, and a program that ends
+    // before it took every font does not wait for them.
     ~qxFontLoader();
 
     qxFontLoader(const qxFontLoader&) = delete;
@@ -55,8 +56,8 @@ class qxFontLoader
     std::unique_ptr<qxFont> Take(const qxFontRequest& request, qxVideoDevice* device);
     // Waits for the threads to end, every font rasterised; the glyphs of fonts never taken are dropped.
     void Finish();
-    // The threads start no further font; a request they have not started is then no longer held (Take gives
-    // null, MakeFont makes it in place).
+    // The threads start no further font and give up the ones they are rasterising; what is not ready then is
+    // no longer held (Take gives null, MakeFont makes it in place).
     void Stop();
     // Returns once the preparation has run, running it here when no thread has started it yet.
     void Prepare();
@@ -73,6 +74,7 @@ class qxFontLoader
         bool ready = false;
         bool taken = false;
         bool started = false;
+        bool abandoned = false;
     };
 
     void Run();
@@ -88,8 +90,9 @@ class qxFontLoader
     const size_t m_wantedSoon;
     // Set when no thread could start: every slot then counts as never asked for.
     bool m_failed = false;
-    // Set as the loader goes: the threads start no further slot.
+    // Set as the loader goes: the threads start no further slot, and give up the one they are in.
     bool m_stopping = false;
+    std::atomic<bool> m_cancel{false};
     std::vector<std::thread> m_threads;
 };
 

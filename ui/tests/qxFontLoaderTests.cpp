@@ -182,10 +182,10 @@ TEST(FontLoader, TheLoaderNeverDrawsWithAFaceAnotherThreadSelected)
     }
 }
 
-TEST(FontLoader, AStoppedLoaderStartsNoFurtherFontAndMakesTheUnstartedOnesInPlace)
+TEST(FontLoader, AStoppedLoaderStartsNoFurtherFontGivesUpThoseInProgressAndLeavesThemToBeMadeInPlace)
 {
     // The rasteriser is held while the loader starts, so each thread stays in its first font until the stop;
-    // a program that ends early then waits for those, not for every font it asked for.
+    // a program that ends early then waits for no font at all.
     std::vector<qxFontRequest> requests;
     for (int32_t size = 10; size < 10 + qxFontLoader::kThreads + 3; ++size)
         requests.push_back({u"AB", {u"Arial", size, false, 0.0f, 2.0f, kWhite, kBlack}});
@@ -204,9 +204,8 @@ TEST(FontLoader, AStoppedLoaderStartsNoFurtherFontAndMakesTheUnstartedOnesInPlac
     EXPECT_EQ(loader.GetStartedCount(), qxFontLoader::kThreads);
     for (size_t k = 0; k < requests.size(); ++k)
     {
-        const bool started = k < static_cast<size_t>(qxFontLoader::kThreads);
-        EXPECT_EQ(loader.Take(requests[k], &device) != nullptr, started) << "request " << k;
-        // Either way the font comes whole.
+        EXPECT_EQ(loader.Take(requests[k], &device), nullptr) << "request " << k;
+        // Made in place instead, whole.
         const std::unique_ptr<qxFont> made = MakeFont(requests[k], &device, &loader);
         ASSERT_NE(made, nullptr);
         ExpectSameFont(*MadeInPlace(requests[k], device), *made, requests[k].characters,
