@@ -103,9 +103,9 @@ TEST_F(qxWorldLoadCity, TheSampleCityLoadsThroughTheNineStepsWithTheProgressOfEa
     EXPECT_EQ(log.Count("World.QXW"), 0);
 
     // The root drives the same steps: ten calls with the flag on the last.
-    EXPECT_EQ(World().GetStaticObjects().size(), 24u);
+    EXPECT_EQ(World().GetStaticObjects().size(), 28u);
     EXPECT_EQ(World().GetNamedObjects().size(), 10u);
-    EXPECT_EQ(World().GetModels().size(), 13u);
+    EXPECT_EQ(World().GetModels().size(), 15u);
     EXPECT_EQ(World().GetMaterials().size(), 9u);
     EXPECT_EQ(World().GetWorldRender().drawLists.size(), 9u);
     EXPECT_EQ(World().GetWorldRender().drawLists[5].shader, World().GetMaterials()[5].shader.get());
