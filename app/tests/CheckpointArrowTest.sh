@@ -18,8 +18,8 @@ start_game -F -M -W3 -TEST
 gate_x=-500
 gate_z=-100
 
-# settle SECONDS (fractions too)
-settle() {
+# pause SECONDS (fractions too)
+pause() {
   alive
   sleep "$1"
   alive
@@ -67,11 +67,11 @@ wait_for "Sample.qxScript started with" 300
 wait_for "qxEngine: Using Game" 120
 type_keys "{Escape}"
 wait_for "qxEngine: Using Main" 120
-settle 2
+pause 2
 type_keys "\`LOADSCRIPT Prologue"$'\n'"\`"
 wait_for "Scripts\\\\\\\\PROLOGUE\.qxScript started with" 300
 wait_for "qxEngine: Using Game" 120 2
-settle 3
+pause 3
 lean=$(side)
 read -r s a <<<"$lean"
 awk -v s="$s" -v a="$a" 'BEGIN { exit !(s < 0.3 && s > -0.3 && a > 0.9) }' ||
@@ -95,17 +95,17 @@ for want in right left; do
     # Forward with the wheels to one side and back with them to the other turns the car the same way round on
     # the spot, clear of the houses beside the street.
     type_keys "{+Left}{+Up}"
-    settle 0.5
+    pause 0.5
     type_keys "{-Up}{-Left}{+Right}{+Down}"
-    settle 0.5
+    pause 0.5
     type_keys "{-Down}{-Right}"
     lean=$(side)
     if toward $want 0.9 "$lean"; then
-      settle 2
+      pause 2
       lean=$(side)
       if toward $want 0.85 "$lean"; then
         # The console fades out over a second after "CAMLOC".
-        settle 1.5
+        pause 1.5
         shot
         after=$(side)
         toward $want 0.85 "$after" ||

@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # No car leaves the sample city: the real game binary without a display (SDL's offscreen video driver), in a copy of
 # the sample folder, started with the developer commands. Each mission named is loaded from the main menu's console
-# ("LOADSCRIPT NAME"), once for each heading: the up arrow held (north, up the street the mission starts the car
-# on), the down arrow held (backwards, south) and the up arrow with the left arrow held for its first second (off
-# to one side). Each is held for 30 seconds while the console's "CAMLOC" says every few seconds where the chase
+# ("LOADSCRIPT NAME"), once for each heading: the up arrow held (ahead, along the street the mission starts the car
+# on), the down arrow held (backwards) and the up arrow with the left arrow held for its first second (off to one
+# side). Each is held for 30 seconds while the console's "CAMLOC" says every few seconds where the chase
 # camera is, which follows the car and never passes a wall. Every place it names must lie inside the city's
 # ground, above it, and the car must have come near an edge of the city at least once for each mission (the
-# streets the missions start on run straight to the city's edges).
+# streets the missions start on run straight to the city's edges). A mission may end on its own before the 30
+# seconds are out (the prologue at its gate, the sample mission at the player's wreck): the places told until then
+# count.
 # Usage: CityEdgeTest.sh MORVANE SAMPLE_DIR MISSION...
 set -euo pipefail
 morvane=$1
@@ -21,14 +23,6 @@ half=1000
 # Nearer an edge than this, the camera tells of a car that drove into the edge's houses.
 near=800
 
-# settle SECONDS
-settle() {
-  local deadline=$((SECONDS + $1))
-  while [ $SECONDS -lt $deadline ]; do
-    alive
-    sleep 0.2
-  done
-}
 # The layer that took over last.
 current() {
   grep -a "qxEngine: Using " "$log" 2>/dev/null | tail -n 1 | sed -e 's/.*qxEngine: Using \([A-Za-z]*\).*/\1/'
@@ -43,29 +37,32 @@ wait_on() {
 }
 # The camera places the log holds, one "x y z" line each.
 places() {
-  sed -e 's/\r$//' "$log" | grep -a "Pos = " | sed -e 's/.*Pos = \([-0-9.]*\), \([-0-9.]*\), \([-0-9.]*\).*/\1 \2 \3/'
+  sed -e 's/\r$//' "$log" | { grep -a "Pos = " || true; } |
+    sed -e 's/.*Pos = \([-0-9.]*\), \([-0-9.]*\), \([-0-9.]*\).*/\1 \2 \3/'
 }
 
 wait_for "Sample.qxScript started with" 300
-starts=0
+# Esc reaches the game only once its layer runs.
+wait_on Game 120
+settle 2
 for mission in "$@"; do
   reached=0
-  for heading in north south side; do
+  for heading in ahead back aside; do
     # From the game (or, after a wreck, the credits) to the main menu, and the mission loaded from its console.
     menus=$(grep -ac "qxEngine: Using Main" "$log") || true
     type_keys "{Escape}"
     wait_for "qxEngine: Using Main" 120 $((menus + 1))
     settle 2
-    starts=$(grep -aci "Scripts\\\\\\\\$mission\.qxScript started with" "$log") || true
+    starts=$(grep -ac "Scripts\\\\\\\\${mission^^}\.qxScript started with" "$log") || true
     type_keys "\`LOADSCRIPT $mission"$'\n'"\`"
     wait_for "Scripts\\\\\\\\${mission^^}\.qxScript started with" 300 $((starts + 1))
     wait_on Game 120
     settle 3
     before=$(places | wc -l)
     case $heading in
-    north) type_keys "{+Up}" ;;
-    south) type_keys "{+Down}" ;;
-    side)
+    ahead) type_keys "{+Up}" ;;
+    back) type_keys "{+Down}" ;;
+    aside)
       type_keys "{+Up}{+Left}"
       settle 1
       type_keys "{-Left}"
