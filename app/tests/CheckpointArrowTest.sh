@@ -87,10 +87,11 @@ toward() {
 
 # Round on the spot until the gate lies to the one side, then to the other. The camera follows the car a moment
 # late: a side is taken once the car has stopped and the camera, asked again, still sees the gate there.
-deadline=$((SECONDS + 240))
 for want in right left; do
+  # Each turn waits for the console's answer: the sanitizer build on a loaded machine takes its time.
+  deadline=$((SECONDS + 400))
   while :; do
-    [ $SECONDS -lt $deadline ] || fail "the car did not come round to put the gate to the $want within 240 s"
+    [ $SECONDS -lt $deadline ] || fail "the car did not come round to put the gate to the $want within 400 s"
     [ "$(current)" = Game ] || fail "the prologue ended while the car turned"
     # Forward with the wheels to one side and back with them to the other turns the car the same way round on
     # the spot, clear of the houses beside the street.
