@@ -3,7 +3,7 @@
 # of the sample folder with a fresh profile. The keys are typed from a file that grows as the game's log shows it
 # ready for them. From the main menu single player starts the prologue; the player holds the up arrow until the
 # prologue's end returns to the select screen; Enter starts the first contact's first mission, a race against
-# computer racers twice round the ring of streets, where the player's car is taken from gate to gate with the
+# computer racers twice round the ring of streets (its start is checked for a rival's roof in the view), where the player's car is taken from gate to gate with the
 # developer key I (the game runs with "-TEST" given twice: the developer keys without the test start) until the
 # player's race is over; Enter on the results opens the
 # high-score screen, Enter there ends the race back on the select screen, and Esc goes to the main menu, where
@@ -118,6 +118,11 @@ wait_for "Contact1_C1.qxScript started" 240
 wait_on Game 240 5
 shot
 hud "$last"
+# The start stands the four cars abreast: below the player's car, between it and the chase camera, the street shows,
+# not the roof of a rival (the rivals wear the blue paint).
+rivals=$(od -An -v -tu1 -w4 -j$((18 + (599 - 599) * 800 * 4)) -N$(((599 - 380 + 1) * 800 * 4)) "$last" |
+  awk '{ x = (NR - 1) % 800; if (x >= 250 && x < 550 && $1 > 70 && $1 > $3 + 50 && $1 > $2 + 40) n++ } END { print n + 0 }')
+[ "$rivals" -lt 6600 ] || fail "a rival's roof fills the view below the player's car at the race's start in $last ($rivals blue pixels)"
 for _ in 1 2 3 4 5; do
   alive
   sleep 1
