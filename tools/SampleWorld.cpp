@@ -432,7 +432,7 @@ SampleWorld SampleMinimalWorld()
     return world;
 }
 
-SampleWorld SampleCity(int32_t blocks)
+SampleWorld SampleCity(int32_t blocks, bool edges)
 {
     const float w = kBlockSize * static_cast<float>(blocks) / 2.0f;
     SampleWorld world;
@@ -595,7 +595,7 @@ SampleWorld SampleCity(int32_t blocks)
         }
     }
     // The edge, north, south, west and east, each owning its collision faces.
-    for (int32_t side = 0; side < 4; ++side)
+    for (int32_t side = 0; side < (edges ? 4 : 0); ++side)
     {
         const bool alongX = side < 2;
         const float at = (side % 2 == 0 ? -1.0f : 1.0f) * (w - kEdgeDepth / 2.0f);

@@ -124,7 +124,8 @@ SampleWorld SampleMinimalWorld();
 // a flare, a traffic-light group of two states, a bonus, a hidden wall, water, falling leaves, a cone),
 // linked road graphs A and B of equal size, a walk ring, a deco ring with one deco object, and spots (two
 // ambient sounds, two drop points, a parked car and a hooker).
-SampleWorld SampleCity(int32_t blocks);
+// Without edges, the streets run off the ground's edge (the cars' tests drive to the end of a street and beyond).
+SampleWorld SampleCity(int32_t blocks, bool edges = true);
 
 // The mini-map's picture of that city (128 x 128): streets, buildings and the water, seen from above.
 class SamplePicture;
