@@ -175,7 +175,7 @@ drive_and_quit() {
 watch=drive_and_quit
 play menu "" -F -M -W3 -TEST
 watch=""
-if ! grep -q "World.QXW loaded: 24 static and 10 named objects" "$folder/Console.RTF" ||
+if ! grep -q "World.QXW loaded: 28 static and 10 named objects" "$folder/Console.RTF" ||
   ! grep -q "Using Loading" "$folder/Console.RTF" ||
   ! grep -q "Sample.qxScript started with 1 root objects" "$folder/Console.RTF"; then
   echo "the test start did not load the sample city and its mission:" >&2

@@ -49,7 +49,7 @@ grep -q 'Scripts\\\\NOTHING\.qxScript: the script does not exist; back to the ma
 if grep -q "is still loading\|Command not recognized" "$log"; then
   fail "a LOADSCRIPT was not taken:"
 fi
-[ "$(grep -c 'World\.QXW loaded: 24 static and 10 named objects' "$log")" -eq 3 ] ||
+[ "$(grep -c 'World\.QXW loaded: 28 static and 10 named objects' "$log")" -eq 3 ] ||
   fail "the city was not there whole for every mission:"
 
 # The scene of each mission as "class count" lines, sorted.
