@@ -66,22 +66,19 @@ exit_game() {
   [ "$status" -eq 0 ] || fail "morvane exited with status $status"
   grep -aq "Shutting down\.\.\." "$log" || fail "the game did not shut down in order"
 }
-shots=0
+source "$(dirname "${BASH_SOURCE[0]}")/WaitOnGame.sh"
 # shot: a screenshot (SysRq), waited for; its path in $last.
 last=""
 shot() {
   shots=$((shots + 1))
-  local file deadline=$((SECONDS + 60))
-  file=$(printf '%s/Shot%04d.TGA' "$folder" "$shots")
+  local file
+  file=$(shot_file "$shots")
   type_keys "{PrintScreen}"
-  until [ -f "$file" ] && [ "$(stat -c %s "$file")" -ge $((18 + 800 * 600 * 4)) ]; do
+  if ! wait_shot "$shots"; then
     alive
-    [ $SECONDS -lt $deadline ] || fail "no screenshot $file"
-    sleep 0.2
-  done
-  if [ "$(head -c 18 "$file" | od -An -tx1 | tr -d ' \n')" != "000002000000000000000000200358022000" ]; then
-    fail "the screenshot $file is not 800 x 600"
+    fail "no screenshot $file"
   fi
+  whole "$file" 2>/dev/null || fail "the screenshot $file is not 800 x 600"
   last=$file
 }
 # pixel FILE X Y: the pixel's bytes blue, green, red in hex, X and Y counted from the top left.

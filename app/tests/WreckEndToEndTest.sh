@@ -45,19 +45,24 @@ $(picture "$over")"
 [ "$(grep -a "qxEngine: Using " "$log" | tail -n 2 | sed -e 's/.*Using \([A-Za-z]*\).*/\1/' | tr '\n' ' ')" = "Game Credits " ] ||
   fail "the game did not go straight on to the credits"
 wait_for "qxEngine: Using Credits" 120
-settle 8
-shot
-credits=$last
-# The credits' plum picture (red and blue over green) from the top down, over the whole width.
-top=$(pixel "$credits" 400 10)
-for x in 100 400 700; do
-  for y in 10 200; do
-    seen=$(pixel "$credits" $x $y)
-    if [ "${seen:0:2}" \< "20" ] || [ "${seen:4:2}" \< "20" ] || [ ! "${seen:2:2}" \< "${seen:0:2}" ]; then
-      fail "the credits in $credits do not show their plum picture at $x,$y: $seen"
-    fi
+# plum FILE: the credits' plum picture (red and blue over green) from the top down, over the whole width, once faded
+# in (else false, saying where it is missing).
+plum() {
+  local x y seen
+  whole "$1" || return 1
+  for x in 100 400 700; do
+    for y in 10 200; do
+      seen=$(pixel "$1" $x $y)
+      if [ "${seen:0:2}" \< "20" ] || [ "${seen:4:2}" \< "20" ] || [ ! "${seen:2:2}" \< "${seen:0:2}" ]; then
+        echo "the credits in $1 do not show their plum picture at $x,$y: $seen" >&2
+        return 1
+      fi
+    done
   done
-done
+}
+shoot plum || fail "$(plum "$shot" 2>&1)"
+credits=$shot
+top=$(pixel "$credits" 400 10)
 [ "$(pixel "$over" 400 10)" != "$top" ] || fail "the game over in $over already showed the credits"
 menus=$(grep -ac "qxEngine: Using Main" "$log") || true
 type_keys "{Escape}"
