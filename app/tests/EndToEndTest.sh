@@ -115,12 +115,15 @@ credits() {
   fi
 }
 
-# stall SECONDS: the game stopped for that long, as a busy machine may stop it in the middle of a frame. timeout runs
-# it in a process group of its own, which the signals stop and continue whole.
+# stall SECONDS: the game stopped for that long, as a busy machine may stop it in the middle of a frame. Only the
+# game (timeout's child): timeout runs on, so that its limit still ends a game whose test went away meanwhile.
 stall() {
-  kill -STOP -- "-$pid" 2>/dev/null || return 0
+  local game
+  game=$(ps -o pid= --ppid "$pid" | tr -d ' ')
+  [ -n "$game" ] || return 0
+  kill -STOP "$game" 2>/dev/null || return 0
   sleep "$1"
-  kill -CONT -- "-$pid" 2>/dev/null || true
+  kill -CONT "$game" 2>/dev/null || true
 }
 # The first run's keys once the main menu and then the credits show: a screenshot of each, down from single player
 # past multiplayer and options to the credits, and out of them with Esc. EXIT ends the run in any case.
