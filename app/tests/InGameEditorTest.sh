@@ -179,11 +179,18 @@ status=0
     cp Scripts/AutoLoad.qxScript Before.qxScript
     "$windows" keys Morvane morvane grave || fail "the game'"'"'s window took no keys"
     "$windows" hold Morvane morvane equal 2 || fail "the game'"'"'s window took no held key"
-    # The game'"'"'s next frames see the key up and tell the editor the mission changed.
-    sleep 1
-    "$windows" keys Morvane Morvane Control_L+s || fail "no editor window took Ctrl+S"
-    # A save that wrote the file says so in a message box of its own, answered here.
-    "$windows" wait Stravon "*" 60 || fail "the save of the changed mission said nothing"
+    # The game'"'"'s next frames see the key up and tell the editor the mission changed; a save that wrote the file
+    # says so in a message box of its own, answered here. Ctrl+S again until it does, for a minute at most: a save
+    # before the change has come writes nothing and says nothing, and on a loaded machine those frames take seconds.
+    said=""
+    for _ in $(seq 12); do
+      "$windows" keys Morvane Morvane Control_L+s || fail "no editor window took Ctrl+S"
+      if "$windows" wait Stravon "*" 5 2>/dev/null; then
+        said=1
+        break
+      fi
+    done
+    [ -n "$said" ] || fail "the save of the changed mission said nothing"
     "$windows" keys Stravon "*" Return || fail "the message box took no keys"
     for _ in $(seq 50); do
       cmp -s Scripts/AutoLoad.qxScript Before.qxScript || break
