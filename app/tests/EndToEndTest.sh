@@ -168,9 +168,8 @@ fi
 
 # hud FILE [UNDER_WAY]: the driver HUD: the tachometer's blue dial, the mini-map's white window and, unless the car
 # is UNDER_WAY, the green damage bar (else false, saying what is missing). The bar shrinks as the car takes damage
-# and is gone once it is wrecked: on a loaded machine the held up arrow runs enough fixed steps to take the car off
-# the end of the street onto the safety plane, which wrecks it, so the bar is looked for while the car stands at the
-# start only.
+# and is gone once it is wrecked: under way the car may meet the traffic, so the bar is looked for while the car
+# stands at the start only.
 hud() {
   local dial bar map
   whole "$1" || return 1
@@ -215,23 +214,24 @@ city() {
 }
 
 # The test start: the load screen's bar, then in the city, once it shows, a screenshot (SysRq), the up arrow held for
-# 50 polls with a second screenshot at their end (the sample mission put the player at the wheel of the sample car),
-# Pause, an Esc that the pause ignores, Pause again, Esc to the main menu, a third screenshot there once it shows,
-# then Up (from continue round to Quit) and Enter. Waiting by the log and the pictures, not by frames: the load
-# screen's fade-in, the world's loading steps and the music's fade-out take seconds that a fast machine runs in few
-# frames and a loaded one in many.
+# two seconds with a second screenshot at their end (the sample mission put the player at the wheel of the sample
+# car), Pause, an Esc that the pause ignores, Pause again, Esc to the main menu, a third screenshot there once it
+# shows, then Up (from continue round to Quit) and Enter. Waiting by the log, the pictures and the clock, not by
+# frames: the load screen's fade-in, the world's loading steps and the music's fade-out take seconds that a fast
+# machine runs in few frames and a loaded one in many, and the game's clock follows the wall's, so a count of frames
+# with the up arrow held drove the car off the end of its street on a loaded machine.
 idle='{}{}{}{}{}'
-hold=""
-for _ in 1 2 3 4 5; do hold="$hold$idle$idle"; done
 town=""
 driving=""
 drive_and_quit() {
   if logged "qxEngine: Using Game"; then
     shoot city || true
     town=$shot
+    printf '%s' "{+Up}" >>"$folder/keys"
+    sleep 2
     shots=$((shots + 1))
     driving=$(shot_file "$shots")
-    printf '%s' "{+Up}$hold{PrintScreen}{-Up}$idle{Pause}$idle{Escape}$idle{Pause}$idle{Escape}" >>"$folder/keys"
+    printf '%s' "{PrintScreen}{-Up}$idle{Pause}$idle{Escape}$idle{Pause}$idle{Escape}" >>"$folder/keys"
     if logged "qxEngine: Using Main"; then
       shoot mainmenu || true
       menu=$shot

@@ -9,7 +9,7 @@ shot=""
 logged() {
   local deadline=$((SECONDS + ${3:-60})) seen
   while :; do
-    seen=$(grep -c "$1" "$folder/Console.RTF" 2>/dev/null) || true
+    seen=$(grep -ac -- "$1" "$folder/Console.RTF" 2>/dev/null) || true
     [ "${seen:-0}" -lt "${2:-1}" ] || return 0
     kill -0 "$pid" 2>/dev/null || return 1
     [ $SECONDS -lt $deadline ] || return 1
