@@ -115,15 +115,18 @@ credits() {
   fi
 }
 
-# stall SECONDS: the game stopped for that long, as a busy machine may stop it in the middle of a frame. Only the
-# game (timeout's child): timeout runs on, so that its limit still ends a game whose test went away meanwhile.
+# stall SECONDS: the game stopped for that long from now while the test goes on, as a busy machine may stop it in the
+# middle of a frame: what the game showed then stays on the screen, and a key typed meanwhile is read once it runs
+# again. Only the game (timeout's child): timeout runs on, so that its limit still ends a game whose test went away.
 stall() {
   local game
   game=$(ps -o pid= --ppid "$pid" | tr -d ' ')
   [ -n "$game" ] || return 0
   kill -STOP "$game" 2>/dev/null || return 0
-  sleep "$1"
-  kill -CONT "$game" 2>/dev/null || true
+  (
+    sleep "$1"
+    kill -CONT "$game" 2>/dev/null || true
+  ) &
 }
 # The first run's keys once the main menu and then the credits show: a screenshot of each, down from single player
 # past multiplayer and options to the credits, and out of them with Esc. EXIT ends the run in any case.
@@ -134,6 +137,7 @@ menu_and_credits() {
     stall 3
     shoot mainmenu || true
     menu=$shot
+    echo "the main menu, its game stopped for three seconds as the menu took over, showed in screenshot $shots"
     printf '%s' "{Down}{}{}{}{}{Down}{}{}{}{}{Down}{}{}{}{}"$'\n' >>"$folder/keys"
     if logged "qxEngine: Using Credits"; then
       shoot credits || true
