@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The steering keys in the real game binary, without a display (SDL's offscreen video driver), in a copy of the
+# sample folder, started with the developer commands: the sample mission's car stands on the centre line of a
+# street. The right arrow is held with the up arrow in short pushes while the console's "CAMLOC" tells the chase
+# camera's turn, until the camera has come round by 20 degrees: it must have come round to the right of where it
+# looked (the engine's left-handed view, whose x runs to the right, turns half a turn about the vertical after the
+# camera's own turn), and in a screenshot the street's yellow centre line, which the car has turned away from, must
+# run off to the left of the picture. Then the mission again from the console, and the same with the left arrow.
+# Usage: SteeringEndToEndTest.sh MORVANE SAMPLE_DIR
+set -euo pipefail
+morvane=$1
+sample=$2
+shots_kept=steering
+source "$(dirname "$0")/OneGame.sh"
+start_game -F -M -W3 -TEST
+
+# pause SECONDS (fractions too)
+pause() {
+  alive
+  sleep "$1"
+  alive
+}
+current() {
+  grep -a "qxEngine: Using " "$log" 2>/dev/null | tail -n 1 | sed -e 's/.*qxEngine: Using \([A-Za-z]*\).*/\1/'
+}
+# view: asks the camera how it is turned and prints its view's forward and right directions on the ground ("fx fz
+# rx rz"): the third and first columns of the rotation of (x, y, z, w), negated by the view's half turn.
+view() {
+  local asked
+  asked=$(grep -ac "Rot = " "$log") || true
+  type_keys "\`CAMLOC"$'\n'"\`"
+  wait_for "Rot = " 60 $((asked + 1))
+  sed -e 's/\r$//' -e 's/\\par$//' "$log" | grep -a "Rot = " | tail -n 1 | sed -e 's/.*Rot = //' | tr -d ',' |
+    awk '{ x = $1; y = $2; z = $3; w = $4
+      printf "%.4f %.4f %.4f %.4f\n", -2 * (x * z - y * w), -(1 - 2 * (x * x + y * y)), -(1 - 2 * (y * y + z * z)),
+        -2 * (x * z + y * w) }'
+}
+# turned "BEFORE" "AFTER": the degrees by which the view's forward turned from BEFORE to AFTER, positive towards
+# BEFORE's right.
+turned() {
+  awk -v a="$1" -v b="$2" 'BEGIN { split(a, p, " "); split(b, q, " ")
+    s = q[1] * p[3] + q[2] * p[4]; c = q[1] * p[1] + q[2] * p[2]
+    printf "%.1f\n", atan2(s, c) * 45 / atan2(1, 1) }'
+}
+# centre_line FILE: how the yellow paint of the street's centre line runs in the lower part of the picture (clear of
+# the HUD's dials): "left" when it runs off to the left as it goes up the picture, "right" to the right, "none"
+# when too little of it shows to tell (the slope of the paint's columns over its rows). The file's rows run from the
+# bottom of the picture up.
+centre_line() {
+  local top=330 bottom=540
+  od -An -v -tu1 -w4 -j$((18 + (599 - bottom) * 800 * 4)) -N$(((bottom - top + 1) * 800 * 4)) "$1" |
+    awk -v bottom=$bottom '{ x = (NR - 1) % 800; y = bottom - int((NR - 1) / 800); b = $1; g = $2; r = $3 }
+      x >= 150 && x < 650 && r > 80 && r >= g && g > 0.7 * r && b < 0.6 * g && r - b > 45 {
+        n++; sx += x; sy += y; sxy += x * y; syy += y * y }
+      END {
+        if (n < 150) { print "none"; exit }
+        slope = (sxy - sx * sy / n) / (syy - sy * sy / n)
+        # Columns per row: rising up the picture (y falling) while x grows runs off to the right.
+        if (slope < -0.3) print "right"; else if (slope > 0.3) print "left"; else print "none"
+      }'
+}
+
+taken="qxCreateHumanDriver: the local player [0-9]* takes car [1-9]"
+wait_for "Sample.qxScript started with" 300
+wait_for "qxEngine: Using Game" 120
+starts=1
+for side in Right Left; do
+  if [ "$side" = Left ]; then
+    # The mission again: the car back on the centre line, heading as before.
+    type_keys "\`LOADSCRIPT Sample"$'\n'"\`"
+    starts=$((starts + 1))
+  fi
+  wait_for "$taken" 300 $starts
+  pause 3
+  before=$(view)
+  deadline=$((SECONDS + 200))
+  while :; do
+    [ $SECONDS -lt $deadline ] || fail "holding $side did not turn the camera by 20 degrees within 200 s (it turned $angle)"
+    [ "$(current)" = Game ] || fail "the mission ended while the car turned"
+    type_keys "{+$side}{+Up}"
+    pause 0.6
+    type_keys "{-Up}{-$side}"
+    angle=$(turned "$before" "$(view)")
+    awk -v t="$angle" 'BEGIN { exit !(t > 20 || t < -20) }' && break
+  done
+  want=$([ "$side" = Right ] && echo 1 || echo -1)
+  awk -v t="$angle" -v w="$want" 'BEGIN { exit !(t * w > 0) }' ||
+    fail "holding $side turned the view by $angle degrees (positive is to the right)"
+  # The console fades out over a second after "CAMLOC".
+  pause 1.5
+  shot
+  away=$([ "$side" = Right ] && echo left || echo right)
+  seen=$(centre_line "$last")
+  [ "$seen" = "$away" ] ||
+    fail "after holding $side the street's centre line in $last should run off to the $away, but runs: $seen; the screenshot:
+$(picture "$last")"
+  echo "holding $side turned the view $angle degrees (positive to the right); the centre line in $last runs $seen"
+done
+exit_game
+echo "the right arrow turned the car to the right on the screen, the left arrow to the left"
