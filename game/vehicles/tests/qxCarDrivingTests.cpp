@@ -44,9 +44,9 @@ class qxCarDrivingTest : public qxCarTest
         }
     }
 
-    qxCar& Settled(const qxVector3& point = kStreetStart)
+    qxCar& Settled(const qxVector3& point = kStreetStart, float yaw = kFacingPlusX)
     {
-        qxCar& car = Spawn(point, kFacingPlusX);
+        qxCar& car = Spawn(point, yaw);
         Run(0.5f);
         return car;
     }
@@ -131,9 +131,9 @@ TEST_F(qxCarDrivingTest, SteeringRightTurnsTheCarToItsRightAndTheLimitNarrowsWit
     for (const float steering : {1.0f, -1.0f})
     {
         cars.clear();
-        qxCar& car = Settled({0, 0, 250});
+        qxCar& car = Settled({0, 0, 250}, 0.0f);
         car.SetGear(1);
-        car.SetThrottle(0.3f);
+        car.SetThrottle(1.0f);
         car.SetSteering(steering);
         Run(1.0f);
         const qxCarFrame frame = qxCarFrame::FromQuaternion(car.GetOrientation());
@@ -206,17 +206,17 @@ TEST(qxCarFrameTest, TheCarTurnsAboutItsRoofAsTheEngineTurnsAboutUp)
 
 TEST_F(qxCarDrivingTest, ACarSteeredTowardAPointReachesItOnEitherSide)
 {
-    // The drivers' loop: each step the car steers at the point and drives; a point well to either side is
-    // reached, whatever the sign convention the steering and the turn share.
+    // The drivers' loop: each step the car steers at the point and drives. Heading -z up the street x = 0, a
+    // point on the cross street z = 0 to either side is reached: the steering and the turn agree on the side.
     for (const float side : {-1.0f, 1.0f})
     {
         cars.clear();
-        qxCar& car = Settled({0, 0, 250});
-        const qxVector3 target = car.GetPosition() + qxVector3{side * 200.0f, 0, -150.0f};
+        qxCar& car = Settled({0, 0, 250}, 0.0f);
+        const qxVector3 target{side * 80.0f, car.GetPosition().y, -10.0f};
         car.SetGear(1);
-        car.SetThrottle(0.4f);
+        car.SetThrottle(1.0f);
         float closest = 1e9f;
-        for (int32_t i = 0; i < 4 * 75; ++i)
+        for (int32_t i = 0; i < 5 * 75; ++i)
         {
             qxVector3 way = target - car.GetPosition();
             way.y = 0.0f;
@@ -508,7 +508,7 @@ TEST_F(qxCarDrivingTest, AnUpsideDownCarIsSetUprightAgain)
     // On its back, wrecked by the crash check (the body's up points down): its timer runs four times as fast
     // at low speed while it touches the ground, but the controls are gone, so it stays.
     qxCar& car = Spawn(kStreetStart, 0.0f);
-    qxQuaternion back = Heading(kHalfPi);
+    qxQuaternion back = Heading(kFacingPlusX);
     back.RotateAxisPost(qxCarFrame::FromQuaternion(back).Forward(), std::numbers::pi_v<float>);
     car.SetUnderControl(false);
     car.SetPlacement({kStreetStart.x, 20, 0}, back, {});
