@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The steering keys in the real game binary, without a display (SDL's offscreen video driver), in a copy of the
-# sample folder, started with the developer commands: the sample mission's car stands on the centre line of a
-# street. The right arrow is held with the up arrow in short pushes while the console's "CAMLOC" tells the chase
-# camera's turn, until the camera has come round by 20 degrees: it must have come round to the right of where it
-# looked (the engine's left-handed view, whose x runs to the right, turns half a turn about the vertical after the
-# camera's own turn), and in a screenshot the street's yellow centre line, which the car has turned away from, must
-# run off to the left of the picture. Then the mission again from the console, and the same with the left arrow.
+# sample folder, started with the developer commands: the prologue is loaded from the console ("LOADSCRIPT
+# Prologue": the player's car alone on a street, nose north, its gate far up the street ahead). The right arrow is
+# held with the up arrow in short pushes while the console's "CAMLOC" tells the chase camera's turn, until the
+# camera has come round by 12 degrees: it must have come round to the right of where it looked (the engine's
+# left-handed view, whose x runs to the right, turns half a turn about the vertical after the camera's own turn),
+# and in a screenshot the gate, which the car has turned away from, must show to the left of the picture's middle.
+# Then the prologue again, and the same with the left arrow.
 # Usage: SteeringEndToEndTest.sh MORVANE SAMPLE_DIR
 set -euo pipefail
 morvane=$1
@@ -42,21 +43,17 @@ turned() {
     s = q[1] * p[3] + q[2] * p[4]; c = q[1] * p[1] + q[2] * p[2]
     printf "%.1f\n", atan2(s, c) * 45 / atan2(1, 1) }'
 }
-# centre_line FILE: how the yellow paint of the street's centre line runs in the lower part of the picture (clear of
-# the HUD's dials): "left" when it runs off to the left as it goes up the picture, "right" to the right, "none"
-# when too little of it shows to tell (the slope of the paint's columns over its rows). The file's rows run from the
-# bottom of the picture up.
-centre_line() {
-  local top=330 bottom=540
+# gate_side FILE: where the prologue's gate (blue and white stripes, far up the street) shows in the band of the
+# picture about the horizon: "left" or "right" of the middle by more than 60 pixels, "ahead" between, "unseen" when
+# too little of its blue shows.
+gate_side() {
+  local top=150 bottom=330
   od -An -v -tu1 -w4 -j$((18 + (599 - bottom) * 800 * 4)) -N$(((bottom - top + 1) * 800 * 4)) "$1" |
-    awk -v bottom=$bottom '{ x = (NR - 1) % 800; y = bottom - int((NR - 1) / 800); b = $1; g = $2; r = $3 }
-      x >= 150 && x < 650 && r > 80 && r >= g && g > 0.7 * r && b < 0.6 * g && r - b > 45 {
-        n++; sx += x; sy += y; sxy += x * y; syy += y * y }
+    awk '{ x = (NR - 1) % 800; b = $1; g = $2; r = $3 }
+      b >= 110 && b - r >= 50 && b - g >= 40 { n++; sx += x }
       END {
-        if (n < 150) { print "none"; exit }
-        slope = (sxy - sx * sy / n) / (syy - sy * sy / n)
-        # Columns per row: rising up the picture (y falling) while x grows runs off to the right.
-        if (slope < -0.3) print "right"; else if (slope > 0.3) print "left"; else print "none"
+        if (n < 40) print "unseen"; else if (sx / n < 340) print "left"; else if (sx / n > 460) print "right"
+        else print "ahead"
       }'
 }
 
@@ -65,23 +62,21 @@ wait_for "Sample.qxScript started with" 300
 wait_for "qxEngine: Using Game" 120
 starts=1
 for side in Right Left; do
-  if [ "$side" = Left ]; then
-    # The mission again: the car back on the centre line, heading as before.
-    type_keys "\`LOADSCRIPT Sample"$'\n'"\`"
-    starts=$((starts + 1))
-  fi
+  # The prologue, each time afresh: the car at its start, nose north.
+  type_keys "\`LOADSCRIPT Prologue"$'\n'"\`"
+  starts=$((starts + 1))
   wait_for "$taken" 300 $starts
   pause 3
   before=$(view)
   deadline=$((SECONDS + 200))
   while :; do
-    [ $SECONDS -lt $deadline ] || fail "holding $side did not turn the camera by 20 degrees within 200 s (it turned $angle)"
-    [ "$(current)" = Game ] || fail "the mission ended while the car turned"
+    [ $SECONDS -lt $deadline ] || fail "holding $side did not turn the camera by 12 degrees within 200 s (it turned $angle)"
+    [ "$(current)" = Game ] || fail "the prologue ended while the car turned"
     type_keys "{+$side}{+Up}"
     pause 0.6
     type_keys "{-Up}{-$side}"
     angle=$(turned "$before" "$(view)")
-    awk -v t="$angle" 'BEGIN { exit !(t > 20 || t < -20) }' && break
+    awk -v t="$angle" 'BEGIN { exit !(t > 12 || t < -12) }' && break
   done
   want=$([ "$side" = Right ] && echo 1 || echo -1)
   awk -v t="$angle" -v w="$want" 'BEGIN { exit !(t * w > 0) }' ||
@@ -90,11 +85,11 @@ for side in Right Left; do
   pause 1.5
   shot
   away=$([ "$side" = Right ] && echo left || echo right)
-  seen=$(centre_line "$last")
+  seen=$(gate_side "$last")
   [ "$seen" = "$away" ] ||
-    fail "after holding $side the street's centre line in $last should run off to the $away, but runs: $seen; the screenshot:
+    fail "after holding $side the gate ahead should show to the $away in $last, but shows: $seen; the screenshot:
 $(picture "$last")"
-  echo "holding $side turned the view $angle degrees (positive to the right); the centre line in $last runs $seen"
+  echo "holding $side turned the view $angle degrees (positive to the right); the gate in $last shows to the $seen"
 done
 exit_game
 echo "the right arrow turned the car to the right on the screen, the left arrow to the left"
