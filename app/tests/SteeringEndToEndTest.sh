@@ -15,15 +15,6 @@ shots_kept=steering
 source "$(dirname "$0")/OneGame.sh"
 start_game -F -M -W3 -TEST
 
-# pause SECONDS (fractions too)
-pause() {
-  alive
-  sleep "$1"
-  alive
-}
-current() {
-  grep -a "qxEngine: Using " "$log" 2>/dev/null | tail -n 1 | sed -e 's/.*qxEngine: Using \([A-Za-z]*\).*/\1/'
-}
 # view: asks the camera how it is turned and prints its view's forward and right directions on the ground ("fx fz
 # rx rz"): the third and first columns of the rotation of (x, y, z, w), negated by the view's half turn.
 view() {
@@ -68,6 +59,7 @@ for side in Right Left; do
   wait_for "$taken" 300 $starts
   pause 3
   before=$(view)
+  angle=0
   deadline=$((SECONDS + 200))
   while :; do
     [ $SECONDS -lt $deadline ] || fail "holding $side did not turn the camera by 12 degrees within 200 s (it turned $angle)"
