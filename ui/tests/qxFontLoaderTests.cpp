@@ -12,6 +12,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -191,22 +192,25 @@ TEST(FontLoader, AStoppedLoaderStartsNoFurtherFontGivesUpThoseInProgressAndLeave
         requests.push_back({u"AB", {u"Arial", size, false, 0.0f, 2.0f, kWhite, kBlack}});
     qxNullVideoDevice device;
     qxGlyphRasterizer& rasterizer = GetGlyphRasterizer();
-    qxFontLoader loader(requests);
+    // The loader's threads start at once: the rasteriser is held before it is made, or a thread that reached it
+    // first on a busy machine would finish its font and start another. Made inside the hold, it goes after it.
+    std::optional<qxFontLoader> loader;
     {
         const std::lock_guard<std::mutex> hold(rasterizer.GetLock());
+        loader.emplace(requests);
         // Threads that start no font at all show in the count below; this waits for every one to start.
-        for (int32_t n = 0; n < 5000 && loader.GetStartedCount() < qxFontLoader::kThreads; ++n)
+        for (int32_t n = 0; n < 5000 && loader->GetStartedCount() < qxFontLoader::kThreads; ++n)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_EQ(loader.GetStartedCount(), qxFontLoader::kThreads);
-        loader.Stop();
+        ASSERT_EQ(loader->GetStartedCount(), qxFontLoader::kThreads);
+        loader->Stop();
     }
-    loader.Finish();
-    EXPECT_EQ(loader.GetStartedCount(), qxFontLoader::kThreads);
+    loader->Finish();
+    EXPECT_EQ(loader->GetStartedCount(), qxFontLoader::kThreads);
     for (size_t k = 0; k < requests.size(); ++k)
     {
-        EXPECT_EQ(loader.Take(requests[k], &device), nullptr) << "request " << k;
+        EXPECT_EQ(loader->Take(requests[k], &device), nullptr) << "request " << k;
         // Made in place instead, whole.
-        const std::unique_ptr<qxFont> made = MakeFont(requests[k], &device, &loader);
+        const std::unique_ptr<qxFont> made = MakeFont(requests[k], &device, &*loader);
         ASSERT_NE(made, nullptr);
         ExpectSameFont(*MadeInPlace(requests[k], device), *made, requests[k].characters,
                        "request " + std::to_string(k));
@@ -263,19 +267,21 @@ TEST(FontLoader, AFontWantedBeforeAThreadReachedItIsRasterisedByTheThreadThatWan
     const qxFontRequest wanted = requests.back();
     qxNullVideoDevice device;
     qxGlyphRasterizer& rasterizer = GetGlyphRasterizer();
-    qxFontLoader loader(requests, {}, 1);
+    // Held before the loader is made, whose threads start at once (see above).
+    std::optional<qxFontLoader> loader;
     std::unique_ptr<qxFont> taken;
     std::thread taker;
     {
         const std::lock_guard<std::mutex> hold(rasterizer.GetLock());
-        for (int32_t n = 0; n < 5000 && loader.GetStartedCount() < qxFontLoader::kThreads; ++n)
+        loader.emplace(requests, std::function<void()>{}, 1);
+        for (int32_t n = 0; n < 5000 && loader->GetStartedCount() < qxFontLoader::kThreads; ++n)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        ASSERT_EQ(loader.GetStartedCount(), qxFontLoader::kThreads);
-        taker = std::thread([&] { taken = loader.Take(wanted, &device); });
+        ASSERT_EQ(loader->GetStartedCount(), qxFontLoader::kThreads);
+        taker = std::thread([&] { taken = loader->Take(wanted, &device); });
         // Started by the taker while every thread still waits in its first font.
-        for (int32_t n = 0; n < 5000 && loader.GetStartedCount() < qxFontLoader::kThreads + 1; ++n)
+        for (int32_t n = 0; n < 5000 && loader->GetStartedCount() < qxFontLoader::kThreads + 1; ++n)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        EXPECT_EQ(loader.GetStartedCount(), qxFontLoader::kThreads + 1);
+        EXPECT_EQ(loader->GetStartedCount(), qxFontLoader::kThreads + 1);
     }
     taker.join();
     ASSERT_NE(taken, nullptr);
@@ -283,14 +289,14 @@ TEST(FontLoader, AFontWantedBeforeAThreadReachedItIsRasterisedByTheThreadThatWan
     // The threads pass over it and make every other one.
     for (size_t k = 0; k + 1 < requests.size(); ++k)
     {
-        const std::unique_ptr<qxFont> font = loader.Take(requests[k], &device);
+        const std::unique_ptr<qxFont> font = loader->Take(requests[k], &device);
         ASSERT_NE(font, nullptr) << "request " << k;
         ExpectSameFont(*MadeInPlace(requests[k], device), *font, requests[k].characters,
                        "request " + std::to_string(k));
     }
-    EXPECT_EQ(loader.Take(wanted, &device), nullptr) << "handed out once";
-    loader.Finish();
-    EXPECT_EQ(loader.GetStartedCount(), static_cast<int32_t>(requests.size()));
+    EXPECT_EQ(loader->Take(wanted, &device), nullptr) << "handed out once";
+    loader->Finish();
+    EXPECT_EQ(loader->GetStartedCount(), static_cast<int32_t>(requests.size()));
 }
 
 } // namespace
