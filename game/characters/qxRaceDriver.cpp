@@ -46,6 +46,12 @@ constexpr float kAvoidanceFade = 10.0f;
 constexpr float kAvoidanceSmoothing = 20.0f;
 constexpr float kBoostFullGauge = 0.95f;
 constexpr float kNoCheckpoint = 1e10f;
+// Corners of the route: gentler turns need no braking; a U-turn is planned as a right angle; the speeds tried
+// step down by this much; the brake is counted on at this share of its full strength.
+constexpr float kCornerAngle = 0.35f;
+constexpr float kSharpestCorner = 1.5707964f;
+constexpr float kCornerSpeedStep = 10.0f;
+constexpr float kCornerBraking = 0.8f;
 
 struct SearchRecord
 {
@@ -432,6 +438,36 @@ void qxRaceDriver::AwaitRespawn(qxCar& car, float dt)
     car.Handle(qxRespawnMessage::kMessageId, &respawn, static_cast<int32_t>(sizeof respawn), 0);
 }
 
+bool qxRaceDriver::MustBrakeForCorner(const qxCar& car, float speed) const
+{
+    const auto index = static_cast<size_t>(m_routeIndex);
+    if (index + 2 >= m_route.size())
+        return false;
+    const qxVector3 a = m_route[index]->position;
+    const qxVector3 b = m_route[index + 1]->position;
+    const qxVector3 c = m_route[index + 2]->position;
+    qxVector3 in(b.x - a.x, 0.0f, b.z - a.z);
+    qxVector3 out(c.x - b.x, 0.0f, c.z - b.z);
+    if (in.LengthSq() <= 0.0f || out.LengthSq() <= 0.0f)
+        return false;
+    in.Normalize();
+    out.Normalize();
+    const float angle = std::acos(std::clamp(in.Dot(out), -1.0f, 1.0f));
+    if (angle < kCornerAngle)
+        return false;
+    // The steer point leaves the corner for the next node within the off-road distance of the next street: the
+    // turn must fit an arc that meets both streets that far from the corner.
+    const float room = kOffRoad / std::tan(0.5f * std::min(angle, kSharpestCorner));
+    float cornerSpeed = speed;
+    while (cornerSpeed > kSlowSpeed && car.GetTightestTurnRadius(cornerSpeed) > room)
+        cornerSpeed -= kCornerSpeedStep;
+    if (cornerSpeed >= speed)
+        return false;
+    const float toTurn = std::max(0.0f, (b - car.GetPosition()).Length() - kOffRoad);
+    const float slowing = kCornerBraking * car.GetFullBrakeDeceleration();
+    return speed * speed - cornerSpeed * cornerSpeed >= 2.0f * slowing * toTurn;
+}
+
 void qxRaceDriver::RunSpeed(qxCar& car, float dt, float speed, float excess)
 {
     qxCarBoost* const boost = car.GetBoost();
@@ -446,6 +482,15 @@ void qxRaceDriver::RunSpeed(qxCar& car, float dt, float speed, float excess)
         car.SetGear(-1);
         setBoost(false);
         reverseTime -= dt;
+        return;
+    }
+    if (MustBrakeForCorner(car, speed))
+    {
+        car.SetThrottle(0.0f);
+        car.SetBrake(1.0f);
+        setBoost(false);
+        stuckTime = 0.0f;
+        car.SetGear(car.ChooseGear(kGearHysteresis));
         return;
     }
     if (speed >= maxSpeed)
