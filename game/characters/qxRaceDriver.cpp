@@ -2,6 +2,7 @@
 // and aiming at the local player's car.
 #include "characters/qxRaceDriver.h"
 
+#include "base/qxLog.h"
 #include "base/qxMath.h"
 #include "base/qxRandom.h"
 #include "characters/qxComputerDriving.h"
@@ -514,6 +515,8 @@ void qxRaceDriver::RunSpeed(qxCar& car, float dt, float speed, float excess)
         if (stuckTime > kStuckTime)
         {
             replanFromCar = 1;
+            LogInfo("qxRaceDriver: %s is stuck at (%.0f, %.0f) and %s", name, p.x, p.z,
+                    seen ? "backs out" : "goes on to the next node of its route");
             if (!seen)
             {
                 // Nobody sees it: on to the next route node, facing along the route, under way.
