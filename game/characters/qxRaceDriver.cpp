@@ -515,7 +515,10 @@ void qxRaceDriver::RunSpeed(qxCar& car, float dt, float speed, float excess)
         if (stuckTime > kStuckTime)
         {
             replanFromCar = 1;
-            LogInfo("qxRaceDriver: %s is stuck at (%.0f, %.0f) and %s", name, p.x, p.z,
+            const qxVector3 from = m_route[static_cast<size_t>(m_routeIndex)]->position;
+            const qxVector3 to = m_route[static_cast<size_t>(m_routeIndex) + 1]->position;
+            LogInfo("qxRaceDriver: %s is stuck at (%.0f, %.0f) on its way from (%.0f, %.0f) to (%.0f, %.0f) and %s",
+                    name, p.x, p.z, from.x, from.z, to.x, to.z,
                     seen ? "backs out" : "goes on to the next node of its route");
             if (!seen)
             {

@@ -249,8 +249,6 @@ TEST_F(qxRockBossTest, TheResetDeletesItAndLeavesNothingPlaying)
     Run(0.5f);
 }
 
-} // namespace
-
 // The street's triangles touch a sphere only from above, and the pull presses the rock deep into its soft contact:
 // a rock that lands or rolls fast must still stay on the street, never fall through the city.
 TEST_F(qxRockBossTest, ItStaysOnTheStreetWhereverFastItLandsOrRolls)
@@ -290,3 +288,5 @@ TEST_F(qxRockBossTest, ItStaysOnTheStreetWhereverFastItLandsOrRolls)
         world->GetEntityManager().DeletePending();
     }
 }
+
+} // namespace
