@@ -53,6 +53,8 @@ constexpr float kCornerAngle = 0.35f;
 constexpr float kSharpestCorner = 1.5707964f;
 constexpr float kCornerSpeedStep = 10.0f;
 constexpr float kCornerBraking = 0.8f;
+// More than any turn: no way on.
+constexpr float kNoTurn = 10.0f;
 
 struct SearchRecord
 {
@@ -442,18 +444,38 @@ void qxRaceDriver::AwaitRespawn(qxCar& car, float dt)
 bool qxRaceDriver::MustBrakeForCorner(const qxCar& car, float speed) const
 {
     const auto index = static_cast<size_t>(m_routeIndex);
-    if (index + 2 >= m_route.size())
+    if (index + 1 >= m_route.size())
         return false;
-    const qxVector3 a = m_route[index]->position;
-    const qxVector3 b = m_route[index + 1]->position;
-    const qxVector3 c = m_route[index + 2]->position;
-    qxVector3 in(b.x - a.x, 0.0f, b.z - a.z);
-    qxVector3 out(c.x - b.x, 0.0f, c.z - b.z);
-    if (in.LengthSq() <= 0.0f || out.LengthSq() <= 0.0f)
+    const qxRoadNode* const from = m_route[index];
+    const qxRoadNode* const corner = m_route[index + 1];
+    const qxVector3 b = corner->position;
+    qxVector3 in(b.x - from->position.x, 0.0f, b.z - from->position.z);
+    if (in.LengthSq() <= 0.0f)
         return false;
     in.Normalize();
-    out.Normalize();
-    const float angle = std::acos(std::clamp(in.Dot(out), -1.0f, 1.0f));
+    const auto turn = [&in, &b](const qxVector3& c) {
+        qxVector3 out(c.x - b.x, 0.0f, c.z - b.z);
+        if (out.LengthSq() <= 0.0f)
+            return 0.0f;
+        out.Normalize();
+        return std::acos(std::clamp(in.Dot(out), -1.0f, 1.0f));
+    };
+    float angle = kNoTurn;
+    if (index + 2 < m_route.size())
+    {
+        angle = turn(m_route[index + 2]->position);
+    }
+    else
+    {
+        // The route ends at its gate, and the plan after it starts there: at best along the straightest of the
+        // node's streets other than the one the car came by. At a corner of the streets every way on is a turn.
+        for (size_t k = 0; k < corner->links.size(); ++k)
+        {
+            const qxRoadNode* const next = corner->GetLink(k);
+            if (next != nullptr && next != from)
+                angle = std::min(angle, turn(next->position));
+        }
+    }
     if (angle < kCornerAngle)
         return false;
     // The steer point leaves the corner for the next node within the off-road distance of the next street: the
