@@ -5,8 +5,10 @@
 // update is the game frame: network, fades, the fixed-step simulation, then the camera and what the render
 // pass will draw.
 //
-// The front end makes it once at start-up and keeps it for the life of the program; other subsystems reach it
-// through GetGameWorld, which the program sets.
+// The program makes it once at start-up (its game context owns it) and hands it to the front end and the mission
+// editor, which keep it for the life of the program. Nothing reaches it through a global: entities get the narrow
+// services it builds for them (the city its qxWorldHost side, scripts their qxScriptStage, cars and drivers
+// theirs), and the network role goes out through GetNetwork.
 #pragma once
 
 #include "core/qxMLP.h"
