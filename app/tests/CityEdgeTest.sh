@@ -95,6 +95,8 @@ for mission in "$@"; do
     wait_on Game 120
     pause 3
     before=$(places | wc -l)
+    # Where it starts, told before a mission that ends at a gate ahead can end.
+    ask_place >/dev/null
     case $heading in
     ahead) type_keys "{+Up}" ;;
     back) type_keys "{+Down}" ;;
