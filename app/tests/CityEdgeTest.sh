@@ -93,10 +93,11 @@ for mission in "$@"; do
     type_keys "\`LOADSCRIPT $mission"$'\n'"\`"
     wait_for "Scripts\\\\\\\\${mission^^}\.qxScript started with" 300 $((starts + 1))
     wait_on Game 120
-    pause 3
+    # Where it starts, told before a mission that ends at a gate ahead can end; the console is closed well before
+    # the throttle.
     before=$(places | wc -l)
-    # Where it starts, told before a mission that ends at a gate ahead can end.
     ask_place >/dev/null
+    pause 3
     case $heading in
     ahead) type_keys "{+Up}" ;;
     back) type_keys "{+Down}" ;;
