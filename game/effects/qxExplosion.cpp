@@ -129,7 +129,11 @@ void qxExplosion::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
     if (lag.Length() <= followDistance)
         return;
     basePoint = pose.position - Normalized(pose.position - basePoint) * followDistance;
-    m_sphere->SetPosition(pose.position - Normalized(lag) * followDistance - qxVector3(0.0f, kSink, 0.0f));
+    qxVector3 placed = pose.position - Normalized(lag) * followDistance - qxVector3(0.0f, kSink, 0.0f);
+    // Never up with the entity: the sphere pushes what it hit upwards, and one that rose after it would push it
+    // again every step of its second, throwing a car hundreds of units into the sky.
+    placed.y = std::min(placed.y, m_sphere->GetPosition().y);
+    m_sphere->SetPosition(placed);
 }
 
 void qxExplosion::OnRender(const qxRenderPayload& render, const qxMessageContext&)

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -395,6 +396,16 @@ TEST_F(qxExplosionTest, AnExplosionOnAMovingCarStartsAheadOfItAndIsDraggedWhenIt
     }
     // The sphere keeps the follow distance from the car, on the side the car's velocity put it.
     EXPECT_NEAR((explosion.GetSphere().GetPosition() + qxVector3(0.0f, 20.0f, 0.0f) - carAt).Length(), 10.0f, 1e-2f);
+
+    // Thrown up, the car leaves the sphere at its height (it pushed the car up; rising after it, it would push it
+    // again every step), though the sphere still follows it sideways and the explosion point with it.
+    const qxVector3 before = explosion.GetSphere().GetPosition();
+    carAt += qxVector3(40.0f, 300.0f, 0.0f);
+    Step();
+    const qxVector3 after = explosion.GetSphere().GetPosition();
+    EXPECT_FLOAT_EQ(after.y, before.y);
+    EXPECT_LE(std::hypot(after.x - carAt.x, after.z - carAt.z), 10.0f + 1e-3f);
+    EXPECT_NEAR((carAt - explosion.basePoint).Length(), 10.0f, 1e-3f);
 
     // A car that is gone leaves the explosion where it is.
     scene.RemoveObject(&car);

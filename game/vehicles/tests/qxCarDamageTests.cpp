@@ -1,6 +1,6 @@
 // The car's damage: what a damage message takes off (distance, cap, air, blows), the crash sound it gathers,
 // the wreck with its single explosion and the listeners' news, the wreck's clock, the doors and flaps that
-// swing and come off, and the pooled bits of bodywork.
+// swing and come off, the pooled bits of bodywork, and how high a blast that follows the car throws it.
 #include "vehicles/tests/qxCarFixture.h"
 
 #include "core/qxEntityManager.h"
@@ -16,6 +16,7 @@
 #include "vehicles/qxEntityCamera.h"
 #include "vehicles/qxEntityKilled.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -347,3 +348,37 @@ TEST_F(qxCarDamageTest, ASparkGoesBackToThePoolOnceWhenItsCarIsGoneOrItsTimeIsUp
 }
 
 } // namespace
+
+TEST_F(qxCarDamageTest, ABlastFollowingTheCarItHitDoesNotThrowItOverTheEdgeHouses)
+{
+    // The sample city's edge houses stand 180 high: no blast may throw a car over them. A blast's sphere that
+    // rose with the car it follows would push it up again every step of its second and throw it 500 and more.
+    constexpr float kHighest = 150.0f;
+    struct Case
+    {
+        float speed; // forward, units per second, when the rocket hits the car's nose
+        bool follows;
+    };
+    const Case cases[] = {{0.0f, false}, {0.0f, true}, {100.0f, true}, {200.0f, true}, {200.0f, false}};
+    for (const Case& c : cases)
+    {
+        qxCar& car = Spawn({0.0f, 0.0f, 0.0f}, 0.0f, 0, {0.0f, 0.0f, -c.speed});
+        Run(0.1f);
+        // The blast's damage is not what this looks at: the car outlives it.
+        car.SetHealth(1e6f);
+        const qxVector3 nose = car.GetPosition() + qxVector3{0.0f, 0.0f, -15.0f};
+        world->GetExplosions().Spawn(0, nose, {0.0f, 0.0f, 1.0f}, qxExplosionRocket, c.follows ? car.GetHandle() : 0);
+        float highest = car.GetPosition().y;
+        for (float t = 0.0f; t < 2.5f; t += kStep)
+        {
+            World().RunStep(kStep);
+            highest = std::max(highest, car.GetPosition().y);
+        }
+        EXPECT_LT(highest, kHighest) << "at " << c.speed << (c.follows ? ", followed" : ", not followed");
+        EXPECT_GT(car.GetHealth(), 0.0f);
+        cars.pop_back();
+        // The blasts are over before the next car comes.
+        Run(1.0f);
+        ASSERT_TRUE(world->GetExplosions().GetActive().empty());
+    }
+}
