@@ -415,6 +415,35 @@ TEST_F(qxExplosionTest, AnExplosionOnAMovingCarStartsAheadOfItAndIsDraggedWhenIt
     EXPECT_FLOAT_EQ(explosion.basePoint.x, left.x);
 }
 
+TEST_F(qxExplosionTest, AnExplosionOnARisingCarFollowsItNoHigherThanWhereItWentOff)
+{
+    MakePool();
+    qxTestEntity car;
+    qxVector3 carAt(0.0f, 40.0f, 0.0f);
+    const qxVector3 velocity(0.0f, 80.0f, 50.0f);
+    car.On(qxTargetMessage::kMessageId, [&](void* payload, int32_t) {
+        auto& t = *static_cast<qxTargetMessage*>(payload);
+        t.position = carAt;
+        t.velocity = velocity;
+    });
+    car.On(qxOrientation::kMessageId,
+           [&](void* payload, int32_t) { static_cast<qxOrientation*>(payload)->position = carAt; });
+    scene.AddObject(&car);
+
+    const qxVector3 impact(0.0f, 30.0f, 0.0f);
+    qxExplosion& explosion = *pool->Find(Spawn(impact, qxExplosionGeneral, car.GetHandle()));
+    // A second of the car's travel ahead of the impact: above it.
+    EXPECT_NEAR(explosion.GetSphere().GetPosition().y, 90.0f, 1e-3f);
+    // Once it follows, no higher than the sink below the impact, however high the car climbs.
+    for (int32_t i = 0; i < 10; ++i)
+    {
+        carAt += velocity * kExplosionStep;
+        Step();
+        EXPECT_LE(explosion.GetSphere().GetPosition().y, impact.y - qxExplosion::kSink) << i;
+        EXPECT_NEAR((carAt - explosion.basePoint).Length(), 10.0f, 1e-3f) << i;
+    }
+}
+
 TEST_F(qxExplosionTest, AGameResetReleasesEveryExplosionOnceAndTheyComeBackFromThePool)
 {
     MakePool();
