@@ -128,6 +128,19 @@ class qxExplosionTest : public ::testing::Test
         return pool->Spawn(attacker.GetHandle(), at, {0.0f, 1.0f, 0.0f}, kind, hit);
     }
 
+    // The entity in the scene, telling where it is (the place as it stands when asked) and how it moves.
+    void AddMoving(qxTestEntity& entity, const qxVector3& at, const qxVector3& velocity)
+    {
+        entity.On(qxTargetMessage::kMessageId, [&at, &velocity](void* payload, int32_t) {
+            auto& t = *static_cast<qxTargetMessage*>(payload);
+            t.position = at;
+            t.velocity = velocity;
+        });
+        entity.On(qxOrientation::kMessageId,
+                  [&at](void* payload, int32_t) { static_cast<qxOrientation*>(payload)->position = at; });
+        scene.AddObject(&entity);
+    }
+
     qxTestFolder folder;
     qxTestScene scene;
     qxMessageGroup updates;
@@ -368,14 +381,7 @@ TEST_F(qxExplosionTest, AnExplosionOnAMovingCarStartsAheadOfItAndIsDraggedWhenIt
     qxTestEntity car;
     qxVector3 carAt(110.0f, 0.0f, 0.0f);
     const qxVector3 velocity(60.0f, 0.0f, 0.0f);
-    car.On(qxTargetMessage::kMessageId, [&](void* payload, int32_t) {
-        auto& t = *static_cast<qxTargetMessage*>(payload);
-        t.position = carAt;
-        t.velocity = velocity;
-    });
-    car.On(qxOrientation::kMessageId,
-           [&](void* payload, int32_t) { static_cast<qxOrientation*>(payload)->position = carAt; });
-    scene.AddObject(&car);
+    AddMoving(car, carAt, velocity);
 
     const qxVector3 impact(100.0f, 0.0f, 0.0f);
     const int32_t handle = Spawn(impact, qxExplosionGeneral, car.GetHandle());
@@ -421,14 +427,7 @@ TEST_F(qxExplosionTest, AnExplosionOnARisingCarFollowsItNoHigherThanWhereItWentO
     qxTestEntity car;
     qxVector3 carAt(0.0f, 40.0f, 0.0f);
     const qxVector3 velocity(0.0f, 80.0f, 50.0f);
-    car.On(qxTargetMessage::kMessageId, [&](void* payload, int32_t) {
-        auto& t = *static_cast<qxTargetMessage*>(payload);
-        t.position = carAt;
-        t.velocity = velocity;
-    });
-    car.On(qxOrientation::kMessageId,
-           [&](void* payload, int32_t) { static_cast<qxOrientation*>(payload)->position = carAt; });
-    scene.AddObject(&car);
+    AddMoving(car, carAt, velocity);
 
     const qxVector3 impact(0.0f, 30.0f, 0.0f);
     qxExplosion& explosion = *pool->Find(Spawn(impact, qxExplosionGeneral, car.GetHandle()));
