@@ -28,10 +28,6 @@ half=1000
 # Nearer an edge than this, the camera tells of a car that drove into the edge's houses.
 near=800
 
-# The layer that took over last.
-current() {
-  grep -a "qxEngine: Using " "$log" 2>/dev/null | tail -n 1 | sed -e 's/.*qxEngine: Using \([A-Za-z]*\).*/\1/'
-}
 wait_on() {
   local deadline=$((SECONDS + $2))
   until [ "$(current)" = "$1" ]; do
@@ -51,9 +47,9 @@ now() {
   local t=${EPOCHREALTIME/./}
   echo $((t / 1000))
 }
-# pause GAME_SECONDS: that much game time at the engine's time scale, the game watched meanwhile.
+# game_pause GAME_SECONDS: that much game time at the engine's time scale, the game watched meanwhile.
 scale=2
-pause() {
+game_pause() {
   local deadline=$(($(now) + $1 * 1000 / scale))
   while [ "$(now)" -lt $deadline ]; do
     alive
@@ -80,7 +76,7 @@ wait_on Game 120
 # The console says each line it takes.
 type_keys "\`T $scale"$'\n'"\`"
 wait_for " T $scale\\\\par" 60
-pause 2
+game_pause 2
 for mission in "$@"; do
   reached=0
   for heading in ahead back aside; do
@@ -88,7 +84,7 @@ for mission in "$@"; do
     menus=$(grep -ac "qxEngine: Using Main" "$log") || true
     type_keys "{Escape}"
     wait_for "qxEngine: Using Main" 120 $((menus + 1))
-    pause 2
+    game_pause 2
     starts=$(grep -ac "Scripts\\\\\\\\${mission^^}\.qxScript started with" "$log") || true
     type_keys "\`LOADSCRIPT $mission"$'\n'"\`"
     wait_for "Scripts\\\\\\\\${mission^^}\.qxScript started with" 300 $((starts + 1))
@@ -97,13 +93,13 @@ for mission in "$@"; do
     # the throttle.
     before=$(places | wc -l)
     ask_place >/dev/null
-    pause 3
+    game_pause 3
     case $heading in
     ahead) type_keys "{+Up}" ;;
     back) type_keys "{+Down}" ;;
     aside)
       type_keys "{+Up}{+Left}"
-      pause 1
+      game_pause 1
       type_keys "{-Left}"
       ;;
     esac
