@@ -398,12 +398,12 @@ TEST_F(qxComputerDriverTest, RaceDriverTakesARightAngledCornerFromFullSpeedWitho
         int32_t corner;
         int32_t after;
     } cases[] = {
-        {"east, then north", {-400, 0, -500}, 1.5707964f, {{500, 0, 100}}, 2, 3},
-        {"west, then north", {400, 0, -500}, -1.5707964f, {{-500, 0, 100}}, 0, 7},
+        {"east, then north", {-400, 0, -500}, -1.5707964f, {{500, 0, 100}}, 2, 3},
+        {"west, then north", {400, 0, -500}, 1.5707964f, {{-500, 0, 100}}, 0, 7},
         // The route ends at the gate in the corner; the turn comes with the plan to the next gate.
         {"east to a gate in the corner, then north",
          {-400, 0, -500},
-         1.5707964f,
+         -1.5707964f,
          {{500, 0, -500}, {500, 0, 100}},
          2,
          3},
