@@ -106,6 +106,7 @@ void qxScriptGame::ClearScript(const qxString& name)
     // A new mission's faults are said again.
     m_scripts.origins.clear();
     m_scripts.firing.ForgetReports();
+    m_world.GetCreationLimits().ForgetRefusals();
     qxEntityManager& scene = m_world.GetEntityManager();
     qxGameReset reset(1);
     scene.Broadcast(qxGameReset::kMessageId, &reset, static_cast<int32_t>(sizeof reset), 0);

@@ -18,3 +18,8 @@ qxString ScriptOfObject(const qxScriptServices& services, const qxEntityManager*
     }
     return u"the mission";
 }
+
+bool MayCreate(const qxScriptStage& stage, qxCreationLimits::Kind kind, const char* maker)
+{
+    return stage.limits == nullptr || stage.limits->MayCreate(kind, maker);
+}

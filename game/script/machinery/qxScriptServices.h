@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/qxString.h"
+#include "script/machinery/qxCreationLimits.h"
 #include "script/machinery/qxFiringChain.h"
 #include "script/machinery/qxScriptClassRegistry.h"
 #include "vehicles/qxPickupProfile.h"
@@ -60,6 +61,8 @@ struct qxScriptStage
     qxScriptSession* session = nullptr;
     qxScriptFrontEnd* frontEnd = nullptr;
     qxScriptMakers* makers = nullptr;
+    // How many cars and people on foot may live in the scene at once; null: no limit.
+    qxCreationLimits* limits = nullptr;
 };
 
 // A script read whole into a scene, and the handles its objects took there.
@@ -120,6 +123,10 @@ inline const qxScriptStage* GetScriptStage(const qxScriptServices* services)
 {
     return services != nullptr && services->stage.scene != nullptr ? &services->stage : nullptr;
 }
+
+// Whether the stage may take one more of the kind (see qxCreationLimits, which says when it may not); a stage
+// without limits always may.
+bool MayCreate(const qxScriptStage& stage, qxCreationLimits::Kind kind, const char* maker);
 
 // The network role of the services; null for none.
 inline qxScriptNetwork* GetScriptNetwork(const qxScriptServices* services)
