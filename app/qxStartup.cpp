@@ -16,6 +16,7 @@
 #include "base/qxLog.h"
 #include "core/qxEngine.h"
 #include "core/qxEngineWindowHandlers.h"
+#include "core/qxMLP.h"
 #include "core/qxSystemInput.h"
 #include "core/qxVideoDevice.h"
 #include "core/qxWindow.h"
@@ -129,6 +130,23 @@ qxIntRect WindowRect(bool fullScreen)
     return {x, y, x + kWindowWidth, y + kWindowHeight};
 }
 
+// MORVANE_REPORT_FRAMES=1 names the layer of the first frame each layer presents on standard output
+// ("presented Main"), so that a program outside (the start-up benchmark) sees when the menu is on screen.
+// Nothing a player sees changes.
+void ReportPresentedLayers(qxEngine& engine)
+{
+    const char* const report = std::getenv("MORVANE_REPORT_FRAMES");
+    if (report == nullptr || std::string(report) != "1")
+        return;
+    engine.SetPresentListener([last = static_cast<const qxMLP*>(nullptr)](const qxMLP* layer) mutable {
+        if (layer == nullptr || layer == last)
+            return;
+        last = layer;
+        std::printf("presented %s\n", ToUtf8(layer->GetName()).c_str());
+        std::fflush(stdout);
+    });
+}
+
 } // namespace
 
 int32_t PlayIntroMovies(qxEngine& engine, qxWindow* window)
@@ -195,13 +213,16 @@ int32_t RunMorvane(int argc, char** argv)
         qxAudioDevice* const audio = engine.GetAudioDevice();
         return audio != nullptr ? audio->Volumes().engine.GetVolume() : 1.0f;
     });
-    // The game's own font file is made known to the rasteriser before any font is made. The fonts made before
-    // the first frame are rasterised on a loader thread while the window, the devices and the front end are
-    // built; their textures are made on this thread as each is taken.
-    RegisterGameFontFile(u"Fonts\\HUD Font.TTF");
+    // The fonts of the first frame (the HUD font and the menu captions) are rasterised on loader threads while
+    // the window, the devices and the front end are built, and the game world's after them, in the background,
+    // while the menu shows; their textures are made on this thread as each is taken. Before any font, a loader
+    // thread makes the game's own font file known to the rasteriser (fontconfig's start is most of that).
     std::vector<qxFontRequest> fontRequests = FrontEndFontRequests(engine);
     fontRequests.insert(fontRequests.begin(), HUDFontRequest(engine));
-    qxFontLoader fontLoader(std::move(fontRequests));
+    constexpr size_t kFirstFrameFonts = 2;
+    application.fontLoader = std::make_unique<qxFontLoader>(
+        std::move(fontRequests), [] { RegisterGameFontFile(u"Fonts\\HUD Font.TTF"); }, kFirstFrameFonts);
+    qxFontLoader& fontLoader = *application.fontLoader;
     qxEngineWindowHandlers handlers({[&engine] { return engine.GetInputDevice(); },
                                      [&engine] { return engine.GetVideoDevice(); }, [&engine] { engine.Stop(); }});
 
@@ -236,6 +257,9 @@ int32_t RunMorvane(int argc, char** argv)
     // The device's materials build their programs through the helper; the factory outlives the device.
     if (qxVideoBackend* const backend = video->GetBackend())
         backend->GetShaderLibrary().GetPrograms().SetFactory(&programFactory);
+    // What the font file's registration logs (a damaged file) reaches the console and Console.RTF alike only
+    // when it is said before the engine adds them.
+    fontLoader.Prepare();
     engine.Init(std::unique_ptr<qxVideoDevice>(video), std::unique_ptr<qxAudioDevice>(audio), input.get(), u"English");
 
     // ODE is started before the game world root makes its geometries, and stopped after it.
@@ -254,9 +278,6 @@ int32_t RunMorvane(int argc, char** argv)
     // The game world root, then the front end's menus, then the car types.
     frontEnd.SetFontLoader(&fontLoader);
     application.game.Build(engine, frontEnd, options.testMode);
-    frontEnd.SetFontLoader(nullptr);
-    // Every font the first frame draws with is made: the loader's thread ends here.
-    fontLoader.Finish();
     profile.ApplyMenuVideoMode();
     // "MISSIONEDITOR" is one of the game world's developer commands, which exist only in test mode.
     qxGameWorld* const world = application.game.GetGameWorld();
@@ -278,6 +299,7 @@ int32_t RunMorvane(int argc, char** argv)
 
     input->Update(0.1f);
     engine.Start();
+    ReportPresentedLayers(engine);
 
     while (engine.IsRunning())
     {

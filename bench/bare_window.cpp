@@ -1,5 +1,6 @@
 // The baseline of the start-up benchmark: a bare SDL window with an OpenGL 3.3 core context that draws one
-// frame and ends, i.e. what any program that shows a GL window pays before its own work.
+// frame, says so on its standard output and ends, i.e. what any program that shows a GL window pays before its own
+// work.
 #include <SDL.h>
 
 #include <cstdio>
@@ -38,6 +39,9 @@ int main(int, char**)
         clear(0x00004000); // GL_COLOR_BUFFER_BIT
     }
     SDL_GL_SwapWindow(window);
+    // The start-up benchmark times launch to this line, as it does the game's first menu frame.
+    std::printf("presented\n");
+    std::fflush(stdout);
     SDL_GL_DeleteContext(context);
     SDL_DestroyWindow(window);
     SDL_Quit();

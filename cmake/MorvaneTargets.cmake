@@ -8,11 +8,20 @@ target_compile_options(morvane_options INTERFACE -Wall -Wextra)
 # variables configures with -DMORVANE_SANITIZE_DEBUG_INFO=-g.
 set(MORVANE_SANITIZE_DEBUG_INFO "-g1" CACHE STRING "Debug information level of the sanitizer build")
 if(MORVANE_SANITIZE)
-  # -O1 keeps the sanitized test run quick enough for CI while keeping stack traces readable.
+  # -O1 keeps the sanitized test run quick enough for CI while keeping stack traces readable. The test programs'
+  # own sources (marked MORVANE_TEST_CODE by morvane_test) are -O0: the time a test run spends is in the code
+  # under test, while optimising the expanded assertions and fixtures was about a third of their compile.
   target_compile_options(morvane_options INTERFACE
-    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -O1
-    ${MORVANE_SANITIZE_DEBUG_INFO})
+    -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer
+    $<IF:$<BOOL:$<TARGET_PROPERTY:MORVANE_TEST_CODE>>,-O0,-O1> ${MORVANE_SANITIZE_DEBUG_INFO})
   target_link_options(morvane_options INTERFACE -fsanitize=address,undefined)
+endif()
+# lld links the large sanitized programs in about half the time of the default linker; the build uses it when the
+# toolchain can.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld MORVANE_HAVE_LLD)
+if(MORVANE_HAVE_LLD)
+  target_link_options(morvane_options INTERFACE -fuse-ld=lld)
 endif()
 if(MORVANE_FUZZ)
   target_compile_options(morvane_options INTERFACE -fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer)
@@ -44,6 +53,20 @@ function(morvane_library name)
   target_link_libraries(${name} PUBLIC morvane_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
 endfunction()
 
+# morvane_test_code(target): compiles a test program's own sources the way test code is compiled. Most of a test
+# file's object code is the inline code of the fixture and GoogleTest headers it includes, compiled again in
+# every file; a unity build compiles a batch of the program's files as one unit, so that this is done once per
+# batch and the build of the test programs costs about a third. Names at file scope (an anonymous namespace, a
+# static function) are then shared by the batch's files: each file names its own helpers distinctly. The
+# warning about types of an anonymous namespace used by another file's types means nothing in a unit made of
+# source files.
+set(MORVANE_TEST_UNITY_BATCH 8 CACHE STRING "Source files of a test program compiled together as one unit")
+function(morvane_test_code target)
+  set_target_properties(${target} PROPERTIES MORVANE_TEST_CODE ON UNITY_BUILD ON
+    UNITY_BUILD_BATCH_SIZE ${MORVANE_TEST_UNITY_BATCH})
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+endfunction()
+
 # morvane_test(name [SERIAL] SOURCES ... DEPS ... [ENV ...] [FIXTURES ...]): a GoogleTest executable whose cases
 # CTest discovers. FIXTURES names CTest fixtures every case needs (the sample folder: "sample_data"). SERIAL runs
 # the cases alone, for tests that pace themselves against a real-time device and must not share the cores.
@@ -54,6 +77,7 @@ function(morvane_test name)
   cmake_parse_arguments(ARG "SERIAL" "" "SOURCES;DEPS;ENV;FIXTURES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE morvane_options ${ARG_DEPS} GTest::gmock GTest::gtest_main)
+  morvane_test_code(${name})
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
   # Properties given to gtest_discover_tests reach the discovered tests through a command line that splits
   # every list, so an environment of several variables would keep only its first. Instead a script that CTest
@@ -85,7 +109,12 @@ function(morvane_fuzzer name)
   if(MORVANE_FUZZ)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
   else()
-    target_sources(${name} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/FuzzReplayMain.cpp)
+    # The replay driver is compiled once for every target.
+    if(NOT TARGET morvane_fuzz_replay)
+      add_library(morvane_fuzz_replay OBJECT ${PROJECT_SOURCE_DIR}/cmake/FuzzReplayMain.cpp)
+      target_link_libraries(morvane_fuzz_replay PRIVATE morvane_options)
+    endif()
+    target_link_libraries(${name} PRIVATE morvane_fuzz_replay)
     if(MORVANE_TESTS AND ARG_SEEDS)
       add_test(NAME ${name}.replay COMMAND ${name} ${ARG_SEEDS})
       set_tests_properties(${name}.replay PROPERTIES ENVIRONMENT "${MORVANE_TEST_ENV}")

@@ -4,8 +4,8 @@
 set -euo pipefail
 
 packages=(
-  # toolchain and build
-  build-essential g++ clang cmake ninja-build ccache pkg-config git
+  # toolchain and build (lld: the linker the build uses when it is there, about twice as quick)
+  build-essential g++ clang lld cmake ninja-build ccache pkg-config git
   # the sources' format (.clang-format), which ./test.sh checks
   clang-format
   # tests and benchmarks (unzip: the pack benchmark's baseline)

@@ -51,12 +51,11 @@ bool WriteSampleSounds();
 
 // "Shaders\...": the sprite materials "qxSprite_Solid.QXS", "qxSprite_Alpha.QXS", "qxSprite_Add.QXS", the
 // line material "qxLine.QXS", and the textured, lit mesh materials "qxMesh.QXS" (an HLSL technique over a
-// fixed-function one, in the scene's render pass 1), "qxArrow.QXS" (the same in pass 2, the checkpoint arrows')
-// and "qxMeshFixed.QXS", with their HLSL programs and .QXLS descriptions; the car shadows' "qxCarShadow.QXS"
-// (pass 3); the body
-// materials "QXSKIN.QXS" and "QXSKIN_ALPHA.QXS" (rigid skinning in the vertex program, at most 80 bones) and
-// their processor-skinned forms "qxSoftSkin.QXS" and "qxSoftSkin_Alpha.QXS", the characters' body material
-// "qxPlayerSkin.QXS" (skinned in the vertex program, render pass 1); the particle materials
+// fixed-function one, in the scene's render pass 1) and "qxMeshFixed.QXS", the checkpoint arrows' "qxArrow.QXS"
+// (pass 2, shaded by a light fixed to the eye), with their HLSL programs and .QXLS descriptions; the car shadows'
+// "qxCarShadow.QXS" (pass 3); the body materials "QXSKIN.QXS" and "QXSKIN_ALPHA.QXS" (rigid skinning in the vertex
+// program, at most 80 bones) and their processor-skinned forms "qxSoftSkin.QXS" and "qxSoftSkin_Alpha.QXS", the
+// characters' body material "qxPlayerSkin.QXS" (skinned in the vertex program, render pass 1); the particle materials
 // "qxParticle_Mod.QXS" and "qxParticle_Add.QXS" (render pass 4) and the blended decal "qxDecal_Mod.QXS";
 // "qxSkidMarks.QXS" (pass 2, faded by "Alpha"), "qxSpeedTrail.QXS" (pass 5, shaped from "Timer") and the
 // explosions' "qxShockwave.QXS" (pass 4, added by "AlphaFader"); the tracers' "qxTracer.QXS" (pass 4, added,

@@ -28,9 +28,10 @@ constexpr KeyedText kTexts[] = {
     {666, u"Blood", u"Krev", u"Blut"},
     {9900606, u"PAUSED", u"POZASTAVENO", u"PAUSE"},
     // The sample mission's message: long enough that the cut-scene subtitle wraps it onto two lines.
-    {9100, u"The city holds its breath. Follow the arrow above your car and watch the sky turn to evening.",
-     u"Město zatajuje dech. Sleduj šipku nad svým autem a dívej se, jak se obloha mění ve večer.",
-     u"Die Stadt hält den Atem an. Folge dem Pfeil über deinem Auto und sieh den Himmel zum Abend werden."},
+    {9100, u"The city holds its breath. A big yellow arrow hovers over your car: watch the sky turn to evening.",
+     u"Město zatajuje dech. Nad tvým autem se vznáší velká žlutá šipka: dívej se, jak se obloha mění ve večer.",
+     u"Die Stadt hält den Atem an. Über deinem Auto schwebt ein großer gelber Pfeil: sieh den Himmel zum Abend "
+     u"werden."},
     // Races: the gate banner, the race display, the results and the high-score screen (60022 and 60032 are
     // formats; 60042 onward are the ordinal endings by place).
     // The sample Rush's computer racers.
@@ -167,8 +168,9 @@ constexpr KeyedText kTexts[] = {
     {51001, u"Drive the centre at night and keep out of trouble.", u"Projeď v noci centrum a vyhni se potížím.",
      u"Fahr nachts durchs Zentrum und halte dich aus Ärger heraus."},
     {51002, u"Centre Loop", u"Okruh centrem", u"Zentrumsrunde"},
-    {51003, u"Two laps around the centre block against two rivals.", u"Dvě kola kolem centra proti dvěma soupeřům.",
-     u"Zwei Runden um den Zentrumsblock gegen zwei Gegner."},
+    {51003, u"Two laps round the centre block against two rivals. The arrow at the top left points the way.",
+     u"Dvě kola kolem centra proti dvěma soupeřům. Cestu ukazuje šipka vlevo nahoře.",
+     u"Zwei Runden um den Zentrumsblock gegen zwei Gegner. Der Pfeil oben links zeigt den Weg."},
     {51004, u"Borrowed Siren", u"Vypůjčená siréna", u"Geliehene Sirene"},
     {51005, u"Take the police car for a ride it will not forget.", u"Projeď se policejním autem, na to nezapomene.",
      u"Dreh eine Runde im Polizeiwagen, die er nicht vergisst."},
@@ -211,12 +213,16 @@ constexpr KeyedText kTexts[] = {
     {32794, u"Slider 2-", u"Posuvník 2-", u"Schieber 2-"},
     {32795, u"Slider 2+", u"Posuvník 2+", u"Schieber 2+"},
     // What a new player meets: the prologue's briefing and the select screen's first race.
-    {9120, u"Drive north up the street and through the gate ahead.", u"Jeď ulicí na sever a projeď bránou před sebou.",
-     u"Fahr die Straße nach Norden und durch das Tor vor dir."},
+    {9120,
+     u"Drive north up the street and through the gate ahead. The yellow arrow at the top left of the screen "
+     u"points to the next gate.",
+     u"Jeď ulicí na sever a projeď bránou před sebou. Žlutá šipka vlevo nahoře na obrazovce ukazuje k další bráně.",
+     u"Fahr die Straße nach Norden und durch das Tor vor dir. Der gelbe Pfeil oben links im Bild zeigt zum nächsten "
+     u"Tor."},
     {51010, u"West Street Sprint", u"Sprint Západní ulicí", u"Weststraßen-Sprint"},
-    {51011, u"Up the west street through two gates against three racers. Win, and the street pays.",
-     u"Západní ulicí dvěma branami proti třem jezdcům. Vyhraj a ulice zaplatí.",
-     u"Die Weststraße hinauf durch zwei Tore gegen drei Fahrer. Gewinn, und die Straße zahlt."},
+    {51011, u"Twice round the ring of streets against three racers. The arrow at the top left points to the next gate.",
+     u"Dvakrát kolem okruhu ulic proti třem jezdcům. Šipka vlevo nahoře ukazuje k další bráně.",
+     u"Zweimal um den Straßenring gegen drei Fahrer. Der Pfeil oben links zeigt zum nächsten Tor."},
 };
 
 enum class Language

@@ -61,8 +61,8 @@ constexpr float kShowDelay = 40.0f;
 
 // What a player sees and hears of a mission, from kShowDelay seconds after the start: the message (it has no
 // voice file, so the message beep sounds) as the subtitle of the cut-scene bars; a HUD count of the show's
-// steps and a countdown; an arrow riding the player's car; seven seconds later the bars go and the screen fades
-// to black with the effects ducked; in the dark the sky turns to evening and slow motion ramps in. The music
+// steps and a countdown; a big arrow hovering over the player's car; seven seconds later the bars go and the screen
+// fades to black with the effects ducked; in the dark the sky turns to evening and slow motion ramps in. The music
 // starts with the car and follows it: in 2-D while the player drives it, in 3-D at the car once on foot.
 struct SampleShow
 {
@@ -114,9 +114,11 @@ struct SampleShow
         countdownHud.linkedTriggers = {countdown.GetHandle()};
         countdownHud.shownTriggers = countdownHud.linkedTriggers;
         countdownHud.nodeRect = NodeAt(1040, 160);
-        // Three units above the car's roof.
+        // The big arrow hovering over the car's roof, pointing down at it.
         arrow.subjectTriggers = {car.GetHandle()};
-        arrow.position = {0.0f, 3.0f, 0.0f};
+        arrow.modelName = u"Models\\Marker.QXM";
+        arrow.position = {0.0f, 7.0f + 1.0f * kSampleMarkerScale + 3.0f, 0.0f};
+        arrow.rotation.RotateAxisPost({1.0f, 0.0f, 0.0f}, -std::numbers::pi_v<float> / 2.0f);
         arrow.nodeRect = NodeAt(640, 280);
         music.musicName = u"Mission.OGG";
         music.volume = 0.7f;
@@ -578,12 +580,16 @@ std::vector<uint8_t> SampleRaceScript(const std::function<void(qxStartTrigger&)>
     // The cars and their drivers first, so that the reset finds them as the race's entries.
     start.targets = {cars[0].GetHandle(), cars[1].GetHandle(), cars[2].GetHandle(), rivals.GetHandle(),
                      reset.GetHandle()};
-    // Staggered on the ring's west street just past the line, noses north: the player's car, then two rivals.
-    const qxVector3 grid[] = {{-515.0f, 0.0f, 100.0f}, {-485.0f, 0.0f, 130.0f}, {-515.0f, 0.0f, 160.0f}};
+    // Three abreast on the ring's west street just past the line, noses south: the player's car, then two rivals.
+    // Side by side, no rival stands between the player's car and its chase camera, 110 behind it.
+    const qxVector3 grid[] = {{-540.0f, 0.0f, -100.0f}, {-500.0f, 0.0f, -100.0f}, {-460.0f, 0.0f, -100.0f}};
+    qxQuaternion south;
+    south.RotateAxisPost({0.0f, 1.0f, 0.0f}, std::numbers::pi_v<float>);
     for (size_t i = 0; i < cars.size(); ++i)
     {
         cars[i].carType = i == 0 ? u"Sample" : u"SampleCop";
         cars[i].position = grid[i];
+        cars[i].rotation = south;
         cars[i].lights = 1;
         cars[i].nodeRect = NodeAt(240, 40 + 120 * static_cast<int32_t>(i));
         // Each car is armed at the first gate as it is made.
@@ -601,16 +607,22 @@ std::vector<uint8_t> SampleRaceScript(const std::function<void(qxStartTrigger&)>
     rivals.maxAcceleration = 0.9f;
     rivals.lights = 1;
     rivals.nodeRect = NodeAt(440, 160);
-    // A lap clockwise round the ring of streets about the centre block, through its four corners, and over the
-    // line behind the grid.
-    const qxVector3 points[] = {{-500.0f, 0.0f, -500.0f},
-                                {500.0f, 0.0f, -500.0f},
+    // A lap anticlockwise round the ring of streets about the centre block (the sprint of the select screen's
+    // first row goes the other way): down the west street, along the south one, up the east one and back along the
+    // north one, through a gate at each of the four corners, standing across the street the cars come up, and over
+    // the line behind the grid.
+    const qxVector3 points[] = {{-500.0f, 0.0f, 500.0f},
                                 {500.0f, 0.0f, 500.0f},
-                                {-500.0f, 0.0f, 500.0f},
-                                {-500.0f, 0.0f, 200.0f}};
+                                {500.0f, 0.0f, -500.0f},
+                                {-500.0f, 0.0f, -500.0f},
+                                {-500.0f, 0.0f, -200.0f}};
+    qxQuaternion across;
+    across.RotateAxisPost({0.0f, 1.0f, 0.0f}, std::numbers::pi_v<float> / 2.0f);
     for (size_t i = 0; i < gates.size(); ++i)
     {
         gates[i].position = points[i];
+        if (i == 1 || i == 3)
+            gates[i].rotation = across;
         gates[i].nodeRect = NodeAt(640, 40 + 120 * static_cast<int32_t>(i));
         gates[i].targets = {i + 1 < gates.size() ? gates[i + 1].GetHandle() : finish.GetHandle()};
     }

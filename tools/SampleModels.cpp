@@ -391,14 +391,61 @@ qxMeshData SampleUnitBoxMesh()
     return mesh;
 }
 
-qxMeshData SampleArrowMesh()
+qxMeshData SampleArrowMesh(float scale)
 {
+    // The HUD draws the arrow near the top left of the view, a little above the eye and turned about the vertical
+    // only, so that a flat arrow is seen edge on: a round head and shaft show the same outline from every side. At
+    // the narrow view of a car standing still the arrow's middle comes within a fifth of its length of the screen's
+    // left edge: short, the arrow stays in view.
+    // The head is about as wide as the shaft is long, and its base stands ahead of the middle, so that the head
+    // always takes the half it points to; its cone is long enough that its tip shows past its base when the arrow
+    // points away from the eye. Eight sides, a face turned up, down and to either side.
+    constexpr int32_t kSides = 8;
+    constexpr float kTip = -0.85f;
+    constexpr float kBase = -0.3f;
+    constexpr float kTail = 0.65f;
+    constexpr float kHeadRadius = 0.33f;
+    constexpr float kShaftRadius = 0.1f;
+    const auto ring = [](float radius, float z) {
+        std::vector<qxVector3> points;
+        for (int32_t k = 0; k < kSides; ++k)
+        {
+            const float angle = (2.0f * static_cast<float>(k) + 1.0f) * std::numbers::pi_v<float> / kSides;
+            points.push_back({radius * std::cos(angle), radius * std::sin(angle), z});
+        }
+        return points;
+    };
+    const std::vector<qxVector3> head = ring(kHeadRadius, kBase);
+    const std::vector<qxVector3> neck = ring(kShaftRadius, kBase);
+    const std::vector<qxVector3> tail = ring(kShaftRadius, kTail);
+    const qxVector3 tip{0.0f, 0.0f, kTip};
+    // One plain colour: every corner samples the texture's middle.
+    const auto plain = [](size_t count) { return std::vector<qxVector3>(count, {0.5f, 0.5f, 0.0f}); };
+    // A flat face's normal, turned away from the arrow's axis (or along it, for the ends).
+    const auto outward = [](const std::vector<qxVector3>& face, const qxVector3& away) {
+        qxVector3 n = (face[1] - face[0]).Cross(face[2] - face[0]);
+        n.Normalize();
+        return n.Dot(away) < 0.0f ? n.Negated() : n;
+    };
     std::vector<qxSkinVertex> vertices;
     std::vector<int32_t> indices;
-    AddSampleBlock({{0.0f, 0.0f, 0.25f}, {0.1f, 0.08f, 0.35f}}, 0, vertices, indices);
-    AddSampleBlock({{0.0f, 0.0f, -0.3f}, {0.3f, 0.08f, 0.2f}}, 0, vertices, indices);
+    for (int32_t k = 0; k < kSides; ++k)
+    {
+        const auto next = static_cast<size_t>((k + 1) % kSides);
+        const auto at = static_cast<size_t>(k);
+        const qxVector3 side = (head[at] + head[next]) * 0.5f;
+        const std::vector<qxVector3> cone = {tip, head[at], head[next]};
+        AddSampleFace(cone, outward(cone, {side.x, side.y, 0.0f}), plain(3), vertices, indices);
+        const std::vector<qxVector3> shaft = {neck[at], tail[at], tail[next], neck[next]};
+        AddSampleFace(shaft, outward(shaft, {side.x, side.y, 0.0f}), plain(4), vertices, indices);
+    }
+    AddSampleFace(head, {0.0f, 0.0f, 1.0f}, plain(head.size()), vertices, indices);
+    AddSampleFace(tail, {0.0f, 0.0f, 1.0f}, plain(tail.size()), vertices, indices);
+    for (qxSkinVertex& v : vertices)
+        v.position = v.position * scale;
     qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxArrow.QXS", u"Arrow.QXT", false);
-    mesh.groups[0].box = {{0.0f, 0.0f, 0.05f}, {0.3f, 0.08f, 0.55f}};
+    mesh.groups[0].box = {qxVector3{0.0f, 0.0f, (kTip + kTail) / 2.0f} * scale,
+                          qxVector3{kHeadRadius, kHeadRadius, (kTail - kTip) / 2.0f} * scale};
     return mesh;
 }
 
@@ -583,6 +630,7 @@ bool WriteSampleModels()
         !WriteFile(u"Models\\A.QXM", SampleMeshBytes(SampleBoxMesh(), 4)) ||
         !WriteFile(u"Models\\Sky.QXM", SampleMeshBytes(sky, 4)) ||
         !WriteFile(u"Models\\Arrow.QXM", SampleMeshBytes(SampleArrowMesh(), 4)) ||
+        !WriteFile(u"Models\\Marker.QXM", SampleMeshBytes(SampleArrowMesh(kSampleMarkerScale), 4)) ||
         !WriteFile(u"Models\\UnitSphere.QXM", SampleMeshBytes(SampleUnitSphereMesh(), 4)))
         return false;
     // Explosions: the shock wave is a flat plate the size of a small ring, which the explosion scales out

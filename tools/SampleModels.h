@@ -57,9 +57,12 @@ qxMeshData SampleBlockMesh(const std::vector<qxSkinVertex>& vertices, const std:
 qxMeshData SampleBoxMesh();
 // The same box drawn with "qxUnitBox.QXS", which adds the lens flare's unseen query pass.
 qxMeshData SampleUnitBoxMesh();
-// The driver's checkpoint arrow: a shaft and a wider head, pointing along -z, drawn with "qxArrow.QXS" (the
+// The driver's checkpoint arrow: a round shaft and a cone of a head about as wide as the shaft is long, pointing
+// along -z, 1.5 units long round the origin, drawn with "qxArrow.QXS" (the
 // arrows' render pass) on "Arrow.QXT".
-qxMeshData SampleArrowMesh();
+// The sample mission's marker over the player's car is the same arrow, this many times as large.
+constexpr float kSampleMarkerScale = 8.0f;
+qxMeshData SampleArrowMesh(float scale = 1.0f);
 // The mission editor's volume: a sphere of radius 1 about the origin (8 bands of 12 quads), drawn
 // translucent with "qxVolume.QXS" on "Volume.QXT".
 qxMeshData SampleUnitSphereMesh();
@@ -71,7 +74,8 @@ std::vector<qxBone> SampleBodyBones();
 std::vector<qxString> SampleBodyAnimationBones();
 std::vector<qxAnimKey> SampleBodyAnimation(int32_t which);
 
-// "Models\Box.QXM", "Models\UnitBox.QXM" and "Models\A.QXM" (the same box), "Models\Sky.QXM" (the box on
+// "Models\Box.QXM", "Models\UnitBox.QXM" and "Models\A.QXM" (the same box), the checkpoint arrow
+// "Models\Arrow.QXM" and the marker "Models\Marker.QXM", "Models\Sky.QXM" (the box on
 // "SkyDome.QXT"), and in "Pedestrians\Sample": "Body.QXM", "Body.QXSK", "Walk.QXA", "Run.QXA", "Jump.QXA", "Hit.QXA",
 // "die_front.QXA", "die_back.QXA", "Idle.QXA"
 // and "Wave.QXA"; the explosions' "Models\Shockwave.QXM" (a plate drawn with "qxShockwave.QXS") and the rock

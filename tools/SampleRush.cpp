@@ -131,7 +131,7 @@ std::vector<uint8_t> SampleRushRaceScript(const std::function<void(qxStartTrigge
     std::array<qxRushCreatePlayer, 4> slots;
     std::array<qxCreateCar, 4> cars;
     qxRushStart rush;
-    std::array<qxCheckpoint, 2> gates;
+    std::array<qxCheckpoint, 5> gates;
     qxResetTrigger reset;
     qxFinish finish;
     qxRushEndGame won;
@@ -152,10 +152,10 @@ std::vector<uint8_t> SampleRushRaceScript(const std::function<void(qxStartTrigge
     start.nodeRect = RushNodeAt(40, 40);
     if (header)
         header(start);
-    // Staggered on the ring's west street, noses north; each car is armed at the first gate as it is made. The
-    // player's slot is the first, at the front. Spaced as the Rush's grid, so that no two cars overlap.
+    // Four abreast on the ring's west street, noses north, as the Rush's grid stands; each car is armed at the
+    // first gate as it is made. The player's slot is the first.
     const qxVector3 grid[] = {
-        {-520.0f, 0.0f, 300.0f}, {-480.0f, 0.0f, 340.0f}, {-520.0f, 0.0f, 380.0f}, {-480.0f, 0.0f, 420.0f}};
+        {-520.0f, 0.0f, 300.0f}, {-480.0f, 0.0f, 300.0f}, {-560.0f, 0.0f, 300.0f}, {-440.0f, 0.0f, 300.0f}};
     LinkRushSlots(slots, cars, grid, start);
     for (qxCreateCar& car : cars)
     {
@@ -169,16 +169,29 @@ std::vector<uint8_t> SampleRushRaceScript(const std::function<void(qxStartTrigge
     rush.nodeRect = RushNodeAt(640, 40);
     reset.targets = {finish.GetHandle()};
     reset.nodeRect = RushNodeAt(640, 160);
-    // Straight up the street: over the crossing at its middle, and the line short of the next crossing.
-    const qxVector3 points[] = {{-500.0f, 0.0f, 0.0f}, {-500.0f, 0.0f, -400.0f}};
+    // Twice round the ring of streets about the centre block, clockwise: up the west street, along the north one,
+    // down the east one and back along the south one, through a gate at each of the four corners, and over the
+    // line at the west street's crossing, ahead of the grid. The gates stand across the street the cars come up.
+    const qxVector3 points[] = {{-500.0f, 0.0f, -500.0f},
+                                {500.0f, 0.0f, -500.0f},
+                                {500.0f, 0.0f, 500.0f},
+                                {-500.0f, 0.0f, 500.0f},
+                                {-500.0f, 0.0f, 0.0f}};
+    qxQuaternion across;
+    across.RotateAxisPost({0.0f, 1.0f, 0.0f}, 1.5707964f);
     for (size_t i = 0; i < gates.size(); ++i)
     {
         gates[i].position = points[i];
+        // Reached along the street running north and south, or the one running east and west.
+        if (i == 1 || i == 3)
+            gates[i].rotation = across;
         gates[i].targets = {i + 1 < gates.size() ? gates[i + 1].GetHandle() : finish.GetHandle()};
         gates[i].nodeRect = RushNodeAt(840, 40 + 120 * static_cast<int32_t>(i));
     }
-    finish.lapCount = 1;
+    finish.lapCount = 2;
     finish.subjectTriggers = {cars[0].GetHandle(), cars[1].GetHandle(), cars[2].GetHandle(), cars[3].GetHandle()};
+    // The first lap's end arms the first gate again for the car that completed it.
+    finish.targetTriggers = {gates[0].GetHandle()};
     finish.bonusModel = u"Models\\Bonus.QXM";
     finish.targets = {won.GetHandle()};
     finish.alternateTargets = {lost.GetHandle()};

@@ -86,6 +86,25 @@ const std::string kMeshVertex = "float4x4 World;\n" + kLitDeclarations +
 }
 )";
 
+// The checkpoint arrow is a sign over the picture, not a thing in the street: a light of its own, fixed to the eye
+// and coming from about where the eye sees the arrow from (the arrow floats above and to the left of it), shades
+// it, so that it shows bright and solid under any sky.
+const char* const kArrowVertex = R"(float4x4 World;
+float4x4 View;
+float4x4 Proj;
+struct VOut { float4 Pos : POSITION; float4 Col : COLOR0; float2 Tex : TEXCOORD0; };
+VOut main(float3 pos : POSITION, float3 normal : NORMAL, float2 tex : TEXCOORD0)
+{
+    VOut o;
+    o.Pos = mul(mul(mul(float4(pos, 1), World), View), Proj);
+    float3 n = normalize(mul(mul(float4(normal, 0), World), View).xyz);
+    float shade = 0.6 + 0.4 * saturate(dot(n, normalize(float3(0.3, -0.25, -0.92))));
+    o.Col = float4(shade, shade, shade, 1);
+    o.Tex = tex;
+    return o;
+}
+)";
+
 // The sky: its texture as it stands, unlit.
 const char* const kSkyVertex = R"(float4x4 World;
 float4x4 View;
@@ -443,7 +462,8 @@ const SampleFile kFiles[] = {
     {"qxLine.QXS", OnePass("qxLine.vsh", "qxLine.psh", " Culling=\"None\"")},
     // The models of the scene: projectiles, debris, bosses, race gates, the car's gun, the deco objects.
     {"qxMesh.QXS", MeshInPass(kScenePass)},
-    {"qxArrow.QXS", MeshInPass(kArrowPass)},
+    {"qxArrow.vsh", kArrowVertex},
+    {"qxArrow.QXS", NumberedPass(kArrowPass, "qxArrow.vsh", "qxMesh.psh", "")},
     {"qxWorld.QXS", WorldMaterial()},
     // The cars' bodies, wheels and loose parts are lit as the city is, in the game view's passes.
     {"qxCar.QXS", WorldMaterial()},

@@ -23,6 +23,10 @@ constexpr float kBuildingHalfWidth = 150.0f;
 constexpr float kBuildingHalfHeights[3] = {50.0f, 90.0f, 130.0f};
 constexpr float kRoadHalfWidth = 50.0f;
 constexpr float kCityHalfHeight = 200.0f;
+// The row of houses that closes the city on every side: its street fronts stand this far inside the ground's edge,
+// as tall as the facade's four storeys, so that no car leaves the city and every street ends at a house.
+constexpr float kEdgeDepth = 20.0f;
+constexpr float kEdgeHeight = 180.0f;
 
 // Models of the city, by index.
 enum : int32_t
@@ -37,7 +41,9 @@ enum : int32_t
     kWallModel,
     kWaterModel,
     kLeavesModel,
-    kCrossRoadModel, // the streets along z, broken at the crossings the streets along x take
+    kCrossRoadModel,  // the streets along z, broken at the crossings the streets along x take
+    kEdgeModel,       // the city's edge along x, the whole ground's width
+    kEdgeAcrossModel, // along z, between the two along x
 };
 
 // Materials of the city.
@@ -232,8 +238,10 @@ void AddStreet(float halfLength, const std::vector<float>& breaks, bool crossing
 }
 
 // A building's four walls (storeys of 45 units, bays of 60 counted from the roof and from each wall's edge, so
-// that the facade's four by four windows fit whole) and its roof, appended: walls first, then the roof.
-void AddBuilding(float halfWidth, float height, std::vector<qxSkinVertex>& vertices, std::vector<int32_t>& indices)
+// that the facade's four by four windows fit whole on a side of 240) and its roof, appended: walls first, then the
+// roof.
+void AddBuilding(float halfX, float halfZ, float height, std::vector<qxSkinVertex>& vertices,
+                 std::vector<int32_t>& indices)
 {
     constexpr float kFacadeWidth = 240.0f;
     constexpr float kFacadeHeight = 180.0f;
@@ -242,14 +250,16 @@ void AddBuilding(float halfWidth, float height, std::vector<qxSkinVertex>& verti
     {
         // Along the wall, seen from outside, left to right.
         const qxVector3 along = qxVector3{0, 1, 0}.Cross(n);
+        const float out = n.x != 0.0f ? halfX : halfZ;
+        const float halfLength = n.x != 0.0f ? halfZ : halfX;
         const int32_t first = static_cast<int32_t>(vertices.size());
         const float corners[4][2] = {{-1, 0}, {-1, 1}, {1, 1}, {1, 0}};
         for (const auto& c : corners)
         {
             qxSkinVertex v;
-            v.position = n * halfWidth + along * (c[0] * halfWidth) + qxVector3{0, c[1] * height, 0};
+            v.position = n * out + along * (c[0] * halfLength) + qxVector3{0, c[1] * height, 0};
             v.normal = n;
-            v.u = (c[0] + 1.0f) * halfWidth / kFacadeWidth;
+            v.u = (c[0] + 1.0f) * halfLength / kFacadeWidth;
             v.v = (1.0f - c[1]) * height / kFacadeHeight;
             vertices.push_back(v);
         }
@@ -263,7 +273,9 @@ void AddBuilding(float halfWidth, float height, std::vector<qxSkinVertex>& verti
         else
             indices.insert(indices.end(), {first, first + 2, first + 1, first, first + 3, first + 2});
     }
-    AddPatch(-halfWidth, halfWidth, -halfWidth, halfWidth, height, 0.0f, 3.0f, 0.0f, 3.0f, vertices, indices);
+    constexpr float kRoofTile = 100.0f;
+    AddPatch(-halfX, halfX, -halfZ, halfZ, height, 0.0f, 2.0f * halfX / kRoofTile, 0.0f, 2.0f * halfZ / kRoofTile,
+             vertices, indices);
 }
 
 qxMeshBufferData LitBufferSet(const std::vector<qxSkinVertex>& vertices, const std::vector<int32_t>& indices)
@@ -420,7 +432,7 @@ SampleWorld SampleMinimalWorld()
     return world;
 }
 
-SampleWorld SampleCity(int32_t blocks)
+SampleWorld SampleCity(int32_t blocks, bool edges)
 {
     const float w = kBlockSize * static_cast<float>(blocks) / 2.0f;
     SampleWorld world;
@@ -468,7 +480,11 @@ SampleWorld SampleCity(int32_t blocks)
     vertices.clear();
     indices.clear();
     for (const float h : kBuildingHalfHeights)
-        AddBuilding(kBuildingHalfWidth, 2.0f * h, vertices, indices);
+        AddBuilding(kBuildingHalfWidth, kBuildingHalfWidth, 2.0f * h, vertices, indices);
+    const qxVector3 edgeHalf{w, kEdgeHeight / 2.0f, kEdgeDepth / 2.0f};
+    const qxVector3 edgeAcrossHalf{kEdgeDepth / 2.0f, kEdgeHeight / 2.0f, w - kEdgeDepth};
+    AddBuilding(edgeHalf.x, edgeHalf.z, kEdgeHeight, vertices, indices);
+    AddBuilding(edgeAcrossHalf.x, edgeAcrossHalf.z, kEdgeHeight, vertices, indices);
     world.bufferSets.push_back(LitBufferSet(vertices, indices));
     vertices.clear();
     indices.clear();
@@ -528,6 +544,15 @@ SampleWorld SampleCity(int32_t blocks)
     world.models.push_back({{{0, 0.2f, 0}, {100, 0.2f, 100}}, 0, {{2, kWaterMaterial, 96, 4, 144, 6}}});
     world.models.push_back({{{0, 2, 0}, {10, 1, 10}}, 0, {{2, kLeafMaterial, 100, 8, 150, 12}}});
     world.models.push_back({{{0, 0, 0}, {w, 0.5f, kRoadHalfWidth}}, 0, {crossStreets}});
+    // The edge's two houses after the three buildings, in the same layout, brick-fronted.
+    for (int32_t i = 3; i < 5; ++i)
+    {
+        const qxVector3& half = i == 3 ? edgeHalf : edgeAcrossHalf;
+        world.models.push_back(
+            {{{0, half.y, 0}, half},
+             0,
+             {{1, kBrickMaterial, 20 * i, 16, 30 * i, 24}, {1, kRoofMaterial, 20 * i + 16, 4, 30 * i + 24, 6}}});
+    }
 
     // The ground (object 0, whose triangles drop points name "Main"), the streets between the blocks and the
     // buildings, each owning its collision faces.
@@ -568,6 +593,20 @@ SampleWorld SampleCity(int32_t blocks)
                             static_cast<int32_t>(world.staticObjects.size()));
             world.staticObjects.push_back(building);
         }
+    }
+    // The edge, north, south, west and east, each owning its collision faces.
+    for (int32_t side = 0; side < (edges ? 4 : 0); ++side)
+    {
+        const bool alongX = side < 2;
+        const float at = (side % 2 == 0 ? -1.0f : 1.0f) * (w - kEdgeDepth / 2.0f);
+        SampleWorldObject edge;
+        edge.name = FormatString("CityEdge%d", side);
+        edge.model = alongX ? kEdgeModel : kEdgeAcrossModel;
+        edge.position = alongX ? qxVector3{0, 0, at} : qxVector3{at, 0, 0};
+        const qxVector3& half = alongX ? edgeHalf : edgeAcrossHalf;
+        AddBoxCollision(world, {edge.position + qxVector3{0, half.y, 0}, half},
+                        static_cast<int32_t>(world.staticObjects.size()));
+        world.staticObjects.push_back(edge);
     }
     SampleWorldObject blocker;
     blocker.name = u"NOVIS_Blocker";
@@ -660,6 +699,8 @@ SamplePicture SampleCityMap(int32_t blocks)
                 map.At(tx, ty) = {92, 84, 78};
             if (std::fabs(x - 200.0f) < 100.0f && std::fabs(z) < 100.0f)
                 map.At(tx, ty) = {50, 100, 150};
+            if (std::fabs(x) > w - kEdgeDepth || std::fabs(z) > w - kEdgeDepth)
+                map.At(tx, ty) = {92, 84, 78};
         }
     }
     return map;

@@ -118,12 +118,14 @@ std::vector<uint8_t> SampleWorldBytes(const SampleWorld& world, std::vector<int3
 // "GROUND", with one buffer set, one material ("qxMesh.QXS" on "Ground.QXT"), one model and road graphs of
 // four nodes.
 SampleWorld SampleMinimalWorld();
-// The sample city with blocks x blocks buildings: roads, buildings, a hidden static blocker, and named
+// The sample city with blocks x blocks buildings: roads, buildings, a row of houses along every edge of the
+// ground that no car gets past, a hidden static blocker, and named
 // objects for every rule (a wooden barrel drawn from the dynamic pool, a lamp with a ground glow and one with
 // a flare, a traffic-light group of two states, a bonus, a hidden wall, water, falling leaves, a cone),
 // linked road graphs A and B of equal size, a walk ring, a deco ring with one deco object, and spots (two
 // ambient sounds, two drop points, a parked car and a hooker).
-SampleWorld SampleCity(int32_t blocks);
+// Without edges, the streets run off the ground's edge (the cars' tests drive to the end of a street and beyond).
+SampleWorld SampleCity(int32_t blocks, bool edges = true);
 
 // The mini-map's picture of that city (128 x 128): streets, buildings and the water, seen from above.
 class SamplePicture;

@@ -71,8 +71,9 @@ qxFontStyle qxGDIFont::GetStyle() const
 }
 
 qxRasterizedGlyphs qxGDIFont::RasterizeGlyphs(const qxFontStyle& style, const qxString& characters, bool margin,
-                                              qxFontScratch& scratch)
+                                              qxFontScratch& scratch, const std::atomic<bool>* cancel)
 {
+    const auto cancelled = [cancel] { return cancel != nullptr && cancel->load(std::memory_order_relaxed); };
     if (scratch.raster == nullptr)
         scratch.raster = std::make_unique<qxPageBuffer>(kRasterRowBytes * kRasterSide);
     if (scratch.alpha == nullptr)
@@ -107,6 +108,12 @@ qxRasterizedGlyphs qxGDIFont::RasterizeGlyphs(const qxFontStyle& style, const qx
             float penX = radius;
             for (; next < characters.Length(); ++next)
             {
+                if (cancelled())
+                {
+                    scratch.dirtyRows = target.height;
+                    result.cancelled = true;
+                    return result;
+                }
                 const char16_t character = characters[next];
                 int32_t cx = 0;
                 int32_t cy = 0;
@@ -150,12 +157,22 @@ qxRasterizedGlyphs qxGDIFont::RasterizeGlyphs(const qxFontStyle& style, const qx
         raster.MakePresent(texels * sizeof(uint32_t));
         // Every texel of the alpha plane is written before it is read.
         alpha.MakePresent(texels);
+        if (cancelled())
+        {
+            result.cancelled = true;
+            return result;
+        }
         FontCoverageAlpha(raster.As<uint32_t>(), kRasterSide, pass.height, alpha.Bytes());
         if (result.blur > 0.0f)
             result.blur = BlurFontAlpha(alpha.Bytes(), kRasterSide, pass.height, result.blur);
         pass.image = std::make_unique<qxPageBuffer>(texels * sizeof(uint32_t));
         pass.image->MakePresent(texels * sizeof(uint32_t));
         uint32_t* const image = pass.image->As<uint32_t>();
+        if (cancelled())
+        {
+            result.cancelled = true;
+            return result;
+        }
         if (radius > 0.0f)
             GlowFontImage(alpha.Bytes(), kRasterSide, pass.height, radius, style.glyphColor, style.glowColor, image);
         else

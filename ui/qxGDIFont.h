@@ -7,6 +7,7 @@
 #include "core/qxFont.h"
 #include "ui/qxPageBuffer.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <utility>
@@ -56,6 +57,8 @@ struct qxRasterizedGlyphs
     std::vector<qxFontPass> passes;
     float margin = 0.0f;
     float blur = 0.0f;
+    // Given up on the way (the passes are then incomplete and nothing may use them).
+    bool cancelled = false;
 };
 
 class qxGDIFont : public qxFont
@@ -70,9 +73,10 @@ class qxGDIFont : public qxFont
     // One or more passes (a new one whenever the raster is full); `margin` off packs the cells tightly.
     void Rasterize(const qxString& characters, bool margin);
     // The rasteriser's work for Rasterize, on any thread: it holds the process's rasteriser only while it
-    // draws. The style's blur is the one to start from.
+    // draws. The style's blur is the one to start from. Once `cancel` is set it gives up at the next glyph or
+    // image step (a loader whose program ends).
     static qxRasterizedGlyphs RasterizeGlyphs(const qxFontStyle& style, const qxString& characters, bool margin,
-                                              qxFontScratch& scratch);
+                                              qxFontScratch& scratch, const std::atomic<bool>* cancel = nullptr);
     // The textures of passes made by RasterizeGlyphs for this font's style, on the device's thread; the
     // images go as their textures are made.
     void AddRasterizedGlyphs(qxRasterizedGlyphs glyphs);

@@ -3,7 +3,9 @@
 # of the sample folder with a fresh profile. The keys are typed from a file that grows as the game's log shows it
 # ready for them. From the main menu single player starts the prologue; the player holds the up arrow until the
 # prologue's end returns to the select screen; Enter starts the first contact's first mission, a race against
-# computer racers, where the up arrow is held until the player's race is over; Enter on the results opens the
+# computer racers twice round the ring of streets (its start is checked for a rival's roof in the view), where the player's car is taken from gate to gate with the
+# developer key I (the game runs with "-TEST" given twice: the developer keys without the test start) until the
+# player's race is over; Enter on the results opens the
 # high-score screen, Enter there ends the race back on the select screen, and Esc goes to the main menu, where
 # single player now opens the select screen at once; the options and the credits are visited too. A screenshot of each step is checked by its pixels. The run must end in order, with every file and
 # every language text the screens asked for found.
@@ -13,7 +15,7 @@ morvane=$1
 sample=$2
 shots_kept=career
 source "$(dirname "$0")/OneGame.sh"
-start_game -F -M -W3
+start_game -F -M -W3 -TEST -TEST
 
 # The layer that took over last ("Main", "Loading", "Game", "FrontEnd"): the log names each once as it takes over.
 current() {
@@ -110,14 +112,28 @@ selectscreen "$last"
 # race up the west street, and Enter.
 select_first
 type_keys $'\n'
-# The race is short: the up arrow goes down in the countdown, right after a screenshot of the race's start.
+# A screenshot of the race's start; then, once the countdown has let the cars go, the key that puts the player's car at
+# its next gate, every second until the player's race is over.
 wait_for "Contact1_C1.qxScript started" 240
 wait_on Game 240 5
 shot
 hud "$last"
-type_keys "{+Up}"
-wait_for "qxFinish: the local car" 300
-type_keys "{-Up}"
+# The start stands the four cars abreast: below the player's car, between it and the chase camera, the street shows,
+# not the roof of a rival (the rivals wear the blue paint).
+rivals=$(od -An -v -tu1 -w4 -j$((18 + (599 - 599) * 800 * 4)) -N$(((599 - 380 + 1) * 800 * 4)) "$last" |
+  awk '{ x = (NR - 1) % 800; if (x >= 250 && x < 550 && $1 > 70 && $1 > $3 + 50 && $1 > $2 + 40) n++ } END { print n + 0 }')
+[ "$rivals" -lt 6600 ] || fail "a rival's roof fills the view below the player's car at the race's start in $last ($rivals blue pixels)"
+for _ in 1 2 3 4 5; do
+  alive
+  sleep 1
+done
+deadline=$((SECONDS + 300))
+until grep -aq "qxFinish: the local car" "$log"; do
+  alive
+  [ $SECONDS -lt $deadline ] || fail "the player's race did not end within 300 s"
+  type_keys "i"
+  sleep 1
+done
 wait_on Game 30
 shot
 results=$last

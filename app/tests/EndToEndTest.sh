@@ -153,17 +153,18 @@ if grep -q "qxMoviePlayer:" "$folder/Console.RTF"; then
 fi
 
 # The test start: the load screen's bar, then in the city, once the mission has started and faded in, a screenshot
-# (SysRq), the up arrow held for 50 polls with a second screenshot at their end (the sample mission put the player at
-# the wheel of the sample car), Pause, an Esc that the pause ignores, Pause again, Esc to the main menu, a third
+# (SysRq), the up arrow held for two seconds with a second screenshot at their end (the sample mission put the player
+# at the wheel of the sample car), Pause, an Esc that the pause ignores, Pause again, Esc to the main menu, a third
 # screenshot there once it has faded in, then Up (from continue round to Quit) and Enter. Waiting by the log and the
 # clock, not by frames: the load screen's fade-in, the world's loading steps and the music's fade-out take seconds
-# that a fast machine runs in few frames and a loaded one in many.
+# that a fast machine runs in few frames and a loaded one in many, and the game's clock follows the wall's, so a
+# count of frames with the up arrow held drove the car off the end of its street on a loaded machine.
 idle='{}{}{}{}{}'
-hold=""
-for _ in 1 2 3 4 5; do hold="$hold$idle$idle"; done
 drive_and_quit() {
   if faded_in "qxEngine: Using Game" 1 2.5; then
-    printf '%s' "{PrintScreen}{+Up}$hold{PrintScreen}{-Up}$idle{Pause}$idle{Escape}$idle{Pause}$idle{Escape}" >>"$folder/keys"
+    printf '%s' "{PrintScreen}{+Up}" >>"$folder/keys"
+    sleep 2
+    printf '%s' "{PrintScreen}{-Up}$idle{Pause}$idle{Escape}$idle{Pause}$idle{Escape}" >>"$folder/keys"
     if faded_in "qxEngine: Using Main"; then
       printf '%s' "{PrintScreen}$idle{Up}"$'\n' >>"$folder/keys"
       return
@@ -175,7 +176,7 @@ drive_and_quit() {
 watch=drive_and_quit
 play menu "" -F -M -W3 -TEST
 watch=""
-if ! grep -q "World.QXW loaded: 24 static and 10 named objects" "$folder/Console.RTF" ||
+if ! grep -q "World.QXW loaded: 28 static and 10 named objects" "$folder/Console.RTF" ||
   ! grep -q "Using Loading" "$folder/Console.RTF" ||
   ! grep -q "Sample.qxScript started with 1 root objects" "$folder/Console.RTF"; then
   echo "the test start did not load the sample city and its mission:" >&2
@@ -235,9 +236,8 @@ for shot in "$city" "$driving"; do
   dial=$(pixel "$shot" 120 540)
   bar=$(pixel "$shot" 8 590)
   map=$(pixel "$shot" 700 540)
-  # The damage bar shrinks as the car takes damage and is gone once it is wrecked: on a loaded machine the held
-  # up arrow runs enough fixed steps to take the car off the end of the street onto the safety plane, which
-  # wrecks it, so the bar is looked for while the car stands at the start only.
+  # The damage bar shrinks as the car takes damage and is gone once it is wrecked: under way the car may meet the
+  # traffic, so the bar is looked for while the car stands at the start only.
   if [ "$shot" = "$driving" ]; then
     bar=00dc00
   fi

@@ -15,18 +15,37 @@ sample=$2
 mission=$3
 pose_mission=$4
 folder=$(mktemp -d)
-trap 'rm -rf "$folder"' EXIT
+watcher=""
+cleanup() {
+  if [ -n "$watcher" ]; then kill "$watcher" 2>/dev/null || true; fi
+  rm -rf "$folder"
+}
+trap cleanup EXIT
 cp -r "$sample"/. "$folder"
 mkdir -p "$folder/Scripts"
 cp "$mission" "$folder/Scripts/AutoLoad.qxScript"
 
 # The test start loads its mission behind the load screen; "MISSIONEDITOR" is the running game's command, typed
-# once the polls before it have left the load screen ample time (its fades take 3 s, its stages a few dozen frames).
-loading=""
-for _ in $(seq 200); do loading="$loading{}"; done
+# once the log shows the mission's game taking over from the load screen. typed_in_game KEYS: the game types KEYS from
+# its keys file, which a watcher in the background fills then (a fixed count of frames before them lasted minutes on
+# a loaded machine, where a frame of the city under the sanitizers and Xvfb takes most of a second).
+typed_in_game() {
+  if [ -n "$watcher" ]; then kill "$watcher" 2>/dev/null || true; fi
+  : >"$folder/keys"
+  (
+    for _ in $(seq 1500); do
+      grep -aqs "qxEngine: Using Game" "$folder/Console.RTF" && break
+      sleep 0.2
+    done
+    sleep 1
+    printf '%s' "$1" >>"$folder/keys"
+  ) &
+  watcher=$!
+}
+typed_in_game $'`MISSIONEDITOR\nEXIT\n'
 status=0
 (cd "$folder" && XDG_CONFIG_HOME="$folder/config" XDG_DATA_HOME="$folder/player" NO_AT_BRIDGE=1 LP_NUM_THREADS=0 \
-  SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS="$loading"$'`MISSIONEDITOR\nEXIT\n' timeout 200 \
+  SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS_FILE="$folder/keys" timeout 200 \
   xvfb-run -a -s "-screen 0 1024x768x24" "$morvane" -F -M -W3 -TEST 2>"$folder/stderr.txt") || status=$?
 if [ "$status" -ne 0 ]; then
   echo "morvane -TEST with the mission editor exited with status $status:" >&2
@@ -71,9 +90,10 @@ session='
 # the mission menu and saves a car file of the game's. The run's private folder goes with the editor.
 rm -rf "$folder/config" "$folder/Console.RTF"
 mkdir -m 700 "$folder/runtime"
+typed_in_game $'`MISSIONEDITOR\n'
 status=0
 (cd "$folder" && XDG_CONFIG_HOME="$folder/config" XDG_DATA_HOME="$folder/player" XDG_RUNTIME_DIR="$folder/runtime" \
-  NO_AT_BRIDGE=1 LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS="$loading"$'`MISSIONEDITOR\n' timeout 400 \
+  NO_AT_BRIDGE=1 LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS_FILE="$folder/keys" timeout 400 \
   xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$session"'
     # The palette shows once the editor has started. The main window has the program'"'"'s title and the window
     # toolkit'"'"'s class "Morvane"; the game'"'"'s own window has the same title and the class "morvane".
@@ -147,9 +167,10 @@ fi
 # with other bytes than the save before the pick (which had nothing to write and left the file as it was).
 rm -rf "$folder/config" "$folder/Console.RTF"
 cp "$pose_mission" "$folder/Scripts/AutoLoad.qxScript"
+typed_in_game $'`MISSIONEDITOR\n'
 status=0
 (cd "$folder" && XDG_CONFIG_HOME="$folder/config" XDG_DATA_HOME="$folder/player" XDG_RUNTIME_DIR="$folder/runtime" \
-  NO_AT_BRIDGE=1 LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS="$loading"$'`MISSIONEDITOR\n' timeout 300 \
+  NO_AT_BRIDGE=1 LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS_FILE="$folder/keys" timeout 300 \
   xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$session"'
     "$windows" wait "Mission editor" "*" 150 || fail "the mission editor did not open"
     "$windows" click Morvane Morvane 300 510 || fail "no click on the Show Model node"
@@ -158,11 +179,18 @@ status=0
     cp Scripts/AutoLoad.qxScript Before.qxScript
     "$windows" keys Morvane morvane grave || fail "the game'"'"'s window took no keys"
     "$windows" hold Morvane morvane equal 2 || fail "the game'"'"'s window took no held key"
-    # The game'"'"'s next frames see the key up and tell the editor the mission changed.
-    sleep 1
-    "$windows" keys Morvane Morvane Control_L+s || fail "no editor window took Ctrl+S"
-    # A save that wrote the file says so in a message box of its own, answered here.
-    "$windows" wait Stravon "*" 60 || fail "the save of the changed mission said nothing"
+    # The game'"'"'s next frames see the key up and tell the editor the mission changed; a save that wrote the file
+    # says so in a message box of its own, answered here. Ctrl+S again until it does, for a minute at most: a save
+    # before the change has come writes nothing and says nothing, and on a loaded machine those frames take seconds.
+    said=""
+    for _ in $(seq 12); do
+      "$windows" keys Morvane Morvane Control_L+s || fail "no editor window took Ctrl+S"
+      if "$windows" wait Stravon "*" 5 2>/dev/null; then
+        said=1
+        break
+      fi
+    done
+    [ -n "$said" ] || fail "the save of the changed mission said nothing"
     "$windows" keys Stravon "*" Return || fail "the message box took no keys"
     for _ in $(seq 50); do
       cmp -s Scripts/AutoLoad.qxScript Before.qxScript || break
@@ -193,9 +221,10 @@ fi
 
 # Without a display (SDL's offscreen driver, no X server): the game survives the editor's failed start.
 rm -rf "$folder/config" "$folder/Console.RTF"
+typed_in_game $'`MISSIONEDITOR\nEXIT\n'
 status=0
 (cd "$folder" && env -u DISPLAY -u WAYLAND_DISPLAY XDG_CONFIG_HOME="$folder/config" XDG_DATA_HOME="$folder/player" \
-  LP_NUM_THREADS=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS="$loading"$'`MISSIONEDITOR\nEXIT\n' \
+  LP_NUM_THREADS=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS_FILE="$folder/keys" \
   timeout 200 "$morvane" -F -M -W3 -TEST 2>"$folder/stderr.txt") || status=$?
 if [ "$status" -ne 0 ] || ! grep -q "the editor could not start" "$folder/Console.RTF" \
   || ! grep -q "Shutting down\.\.\." "$folder/Console.RTF"; then

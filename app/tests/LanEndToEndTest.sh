@@ -3,19 +3,20 @@
 # opens (its LAN list listening on a free game port given by MORVANE_LAN_PORT); on the console "CONNECT
 # 127.0.0.1:PORT" joins a host that this script plays (a listener that takes the connection and then ends it),
 # the waiting screen returns to the browser when the host goes, and "CONNECT H:99999999" is refused with a line.
-# The run ends with "EXIT" and a clean shutdown.
+# The run ends with "EXIT" and a clean shutdown. Each key goes in once the log shows the game ready for it: a fixed
+# count of frames (one key a frame) runs past the time limit where a loaded machine draws few frames a second.
 # Usage: LanEndToEndTest.sh MORVANE SAMPLE_DIR
 set -euo pipefail
 morvane=$1
 sample=$2
-folder=$(mktemp -d)
 host_pid=
-cleanup() {
+game_seconds=240
+source "$(dirname "$0")/OneGame.sh"
+stop_host() {
   if [ -n "$host_pid" ]; then kill "$host_pid" 2>/dev/null || true; fi
-  rm -rf "$folder"
+  cleanup
 }
-trap cleanup EXIT
-cp -r "$sample"/. "$folder"
+trap stop_host EXIT
 
 # The host: takes one connection on a port the system chose, reports it, holds it a moment and closes it.
 python3 - "$folder/port" "$folder/host.log" <<'PY' &
@@ -37,23 +38,30 @@ for _ in $(seq 50); do [ -s "$folder/port" ] && break; sleep 0.1; done
 port=$(cat "$folder/port")
 
 idle='{}{}{}{}{}{}{}{}{}{}'
-wait="$idle$idle$idle$idle$idle$idle$idle$idle$idle$idle"
 # A new player first plays the prologue (single player; the up arrow held through its gate, whose end opens the
-# select screen; Esc to the main menu), then multiplayer opens the browser.
-drive=""
-for _ in $(seq 8); do drive="$drive$wait"; done
-prologue="$idle"$'\n'"$wait$wait{+Up}$drive{-Up}$idle{Escape}$wait"
-keys="$prologue$idle{Down}"$'\n'"$idle\`CONNECT 127.0.0.1:$port"$'\n'"$wait${wait}CONNECT H:99999999"$'\n'"${idle}EXIT"$'\n'
+# select screen; Esc to the main menu), then multiplayer opens the browser. The console opened for CONNECT stays
+# open for the second CONNECT and EXIT.
+export MORVANE_LAN_PORT=$port MORVANE_LAN_ANNOUNCE=127.0.0.1
+start_game -F -M -W3
+wait_for "qxEngine: Using Main" 240
+type_keys "$idle"$'\n'
+wait_for "Prologue.qxScript started" 240
+wait_for "qxEngine: Using Game" 240
+type_keys "{+Up}"
+wait_for "qxEngine: Using FrontEnd" 240
+type_keys "{-Up}$idle{Escape}"
+wait_for "qxEngine: Using Main" 60 2
+type_keys "$idle{Down}"$'\n'
+wait_for "qxEngine: Using MPMenu" 60
+type_keys "$idle\`CONNECT 127.0.0.1:$port"$'\n'
+wait_for "the connection to the host ended" 120
+wait_for "qxEngine: Using MPMenu" 60 2
+type_keys "${idle}CONNECT H:99999999"$'\n'
+wait_for "CONNECT: the port must be 1 to 65535" 60
+type_keys "${idle}EXIT"$'\n'
 status=0
-(cd "$folder" && XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
-  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORVANE_LAN_PORT=$port MORVANE_LAN_ANNOUNCE=127.0.0.1 \
-  MORVANE_TEST_KEYS=$keys timeout 240 "$morvane" -F -M -W3) || status=$?
-log="$folder/Console.RTF"
-fail() {
-  echo "$1" >&2
-  cat "$log" >&2 || true
-  exit 1
-}
+wait "$pid" || status=$?
+pid=""
 [ "$status" -eq 0 ] || fail "morvane exited with status $status"
 grep -q "Shutting down\.\.\." "$log" || fail "the run did not shut down in order"
 grep -q "accepted" "$folder/host.log" 2>/dev/null || fail "CONNECT did not reach the host on port $port"

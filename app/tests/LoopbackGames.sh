@@ -120,15 +120,20 @@ idle='{}{}{}{}{}{}{}{}{}{}'
 # From the main menu, the multiplayer item opens the browser on the local network.
 open_browser="$idle{Down}"$'\n'"$idle"
 
-# play_prologue GAME: a new player, whichever item he chooses, plays the prologue first: single player starts it,
+# play_prologue GAME...: a new player, whichever item he chooses, plays the prologue first: single player starts it,
 # the up arrow held drives the car up the street through its gate, whose end opens the select screen, and Esc
-# goes back to the main menu.
+# goes back to the main menu. The games named play theirs side by side.
 play_prologue() {
-  type_keys "$1" "$idle"$'\n'
-  wait_for "$1" "Prologue.qxScript started"
-  type_keys "$1" "{+Up}"
-  wait_for "$1" "qxEngine: Using FrontEnd"
-  type_keys "$1" "{-Up}$idle{Escape}$idle$idle"
+  local game
+  for game in "$@"; do type_keys "$game" "$idle"$'\n'; done
+  for game in "$@"; do
+    wait_for "$game" "Prologue.qxScript started"
+    type_keys "$game" "{+Up}"
+  done
+  for game in "$@"; do
+    wait_for "$game" "qxEngine: Using FrontEnd"
+    type_keys "$game" "{-Up}$idle{Escape}$idle$idle"
+  done
 }
 
 # host_lobby [NAME=VALUE...]: the first game starts (with the extra environment given), plays its prologue and hosts
@@ -140,16 +145,17 @@ host_lobby() {
   wait_for "${games[0]}" "this machine's player is client"
 }
 
-# join_lobby: once the host waits in its lobby, every other game starts, plays its prologue and joins it with
-# "CONNECT", until the host counts them all.
+# join_lobby: once the host waits in its lobby, every other game starts and they play their prologues side by side
+# (one after another they took minutes on a loaded machine); then each joins it with "CONNECT" in the games' order,
+# each once the one before it is in, until the host counts them all.
 join_lobby() {
   local game
+  for game in "${games[@]:1}"; do start "$game"; done
+  play_prologue "${games[@]:1}"
   for game in "${games[@]:1}"; do
-    start "$game"
-    play_prologue "$game"
     type_keys "$game" "$open_browser\`CONNECT 127.0.0.1:$port"$'\n'"\`"
+    wait_for "$game" "this machine's player is client"
   done
-  for game in "${games[@]:1}"; do wait_for "$game" "this machine's player is client"; done
   wait_for "${games[0]}" "joins the game (${#games[@]} players)"
 }
 

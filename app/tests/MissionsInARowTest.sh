@@ -11,32 +11,39 @@
 set -euo pipefail
 morvane=$1
 sample=$2
-folder=$(mktemp -d)
-trap 'rm -rf "$folder"' EXIT
-cp -r "$sample"/. "$folder"
+game_seconds=400
+source "$(dirname "$0")/OneGame.sh"
 
-idle='{}{}{}{}{}'
-hold=""
-for _ in 1 2 3 4 5; do hold="$hold$idle$idle"; done
-loading=""
-for _ in $(seq 40); do loading="$loading$idle"; done
-dump="\`ENTITYDUMP"$'\n'"\`"
-keys="$loading{PrintScreen}$idle$dump$idle{Escape}$hold\`LOADSCRIPT Race"$'\n'"\`$loading{PrintScreen}$idle$dump$idle"
-keys="$keys{Escape}$hold\`LOADSCRIPT Nothing"$'\n'"\`$hold\`LOADSCRIPT Sample"$'\n'"\`$loading{PrintScreen}$idle$dump$idle"
-keys="$keys\`EXIT"$'\n'
-status=0
-(cd "$folder" && XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
-  SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS=$keys timeout 400 "$morvane" -F -M -W3 -TEST) ||
-  status=$?
-log="$folder/Console.RTF"
-fail() {
-  echo "$1" >&2
-  cat "$log" >&2 || true
-  exit 1
+# Each mission's screenshot and scene dump come once the log shows the mission taking over (the COUNT-th "Using
+# Game") and its fade-in has had two and a half seconds; each next command once the main menu has taken over again.
+# Waiting by the log and the clock, not by frames: a loaded machine runs so few frames a second that a fixed count of
+# them lasts long enough for the race's rivals to start and ram the player's standing car into a wreck.
+settle() {
+  sleep 2.5
+  alive
 }
-if [ "$status" -ne 0 ] || ! grep -q "Shutting down\.\.\." "$log"; then
-  fail "morvane exited with status $status or without its shutdown line:"
-fi
+shoot_and_dump() {
+  wait_for "qxEngine: Using Game" 300 "$1"
+  settle
+  shot
+  type_keys "\`ENTITYDUMP"$'\n'"\`"
+  wait_for "EntityDump complete" 60 "$1"
+}
+# console COMMAND: typed on the console once the main menu has taken over for the COUNT-th time.
+console() {
+  wait_for "qxEngine: Using Main" 60 "$2"
+  type_keys "\`$1"$'\n'"\`"
+}
+start_game -F -M -W3 -TEST
+shoot_and_dump 1
+type_keys "{Escape}"
+console "LOADSCRIPT Race" 1
+shoot_and_dump 2
+type_keys "{Escape}"
+console "LOADSCRIPT Nothing" 2
+console "LOADSCRIPT Sample" 3
+shoot_and_dump 3
+exit_game
 
 # Three starts on the one city: the sample mission, the race, the sample mission again; the missing script was
 # refused without blocking the next load.
@@ -49,7 +56,7 @@ grep -q 'Scripts\\\\NOTHING\.qxScript: the script does not exist; back to the ma
 if grep -q "is still loading\|Command not recognized" "$log"; then
   fail "a LOADSCRIPT was not taken:"
 fi
-[ "$(grep -c 'World\.QXW loaded: 24 static and 10 named objects' "$log")" -eq 3 ] ||
+[ "$(grep -c 'World\.QXW loaded: 28 static and 10 named objects' "$log")" -eq 3 ] ||
   fail "the city was not there whole for every mission:"
 
 # The scene of each mission as "class count" lines, sorted.
@@ -78,23 +85,17 @@ if [ "$(grep -E "$script" <<<"$first")" != "$(grep -E "$script" <<<"$again")" ];
 fi
 [ "$(grep -c '^qxScriptGame 1$' <<<"$race")" -eq 1 ] || fail "the race's scene does not hold exactly one session:"
 
-# pixel FILE X Y: "blue green red" of the pixel at X, Y from the top of an uncompressed TGA stored bottom up.
-pixel() {
-  local width height
-  width=$(od -An -tu2 -j12 -N2 "$1" | tr -d ' ')
-  height=$(od -An -tu2 -j14 -N2 "$1" | tr -d ' ')
-  od -An -tu1 -j$((18 + ((height - 1 - $3) * width + $2) * 4)) -N3 "$1" | xargs
-}
 # Each mission shows the city: the sky above the skyline and the city's streets below it, and the HUD's dial.
-for shot in Shot0001 Shot0002 Shot0003; do
-  file="$folder/$shot.TGA"
-  [ -f "$file" ] || fail "no screenshot $shot"
+# (pixel gives blue, green and red in hex.)
+for name in Shot0001 Shot0002 Shot0003; do
+  file="$folder/$name.TGA"
+  [ -f "$file" ] || fail "no screenshot $name"
   for x in 10 400 790; do
-    if [ "$(pixel "$file" $x 60)" = "0 0 0" ] || [ "$(pixel "$file" $x 60)" = "$(pixel "$file" $x 440)" ]; then
-      fail "$shot does not show the city at $x"
+    if [ "$(pixel "$file" $x 60)" = "000000" ] || [ "$(pixel "$file" $x 60)" = "$(pixel "$file" $x 440)" ]; then
+      fail "$name does not show the city at $x"
     fi
   done
-  read -r blue _ _ <<<"$(pixel "$file" 120 540)"
-  [ "$blue" -ge 60 ] || fail "$shot shows no driver HUD"
+  dial=$(pixel "$file" 120 540)
+  [ $((16#${dial:0:2})) -ge 60 ] || fail "$name shows no driver HUD"
 done
 echo "the sample mission, the sample race and the sample mission again were played on the one city; a missing script was refused on the way"

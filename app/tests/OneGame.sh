@@ -38,6 +38,14 @@ type_keys() {
 alive() {
   kill -0 "$pid" 2>/dev/null || fail "the game ended early"
 }
+# settle SECONDS: lets fades and slides run on (the log names a layer only as it takes over, not each frame).
+settle() {
+  local deadline=$((SECONDS + $1))
+  while [ $SECONDS -lt $deadline ]; do
+    alive
+    sleep 0.2
+  done
+}
 # wait_for TEXT SECONDS [COUNT]: until the log holds the text COUNT (1) times.
 wait_for() {
   local deadline=$((SECONDS + $2)) count

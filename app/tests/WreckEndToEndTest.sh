@@ -12,15 +12,6 @@ shots_kept=wreck
 source "$(dirname "$0")/OneGame.sh"
 start_game -F -M -W3 -TEST
 
-# settle SECONDS: lets fades and slides run on (the log names a layer only as it takes over, not each frame).
-settle() {
-  local deadline=$((SECONDS + $1))
-  while [ $SECONDS -lt $deadline ]; do
-    alive
-    sleep 0.2
-  done
-}
-
 wait_for "Sample.qxScript started with" 300
 wait_for "qxCreateHumanDriver: the local player [0-9]* takes car [1-9]" 120
 settle 5

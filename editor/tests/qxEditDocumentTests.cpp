@@ -38,7 +38,7 @@ namespace
 
 using OpenResult = qxEditDocument::OpenResult;
 
-std::string ClassName(const qxEditNode& node)
+std::string NodeClassName(const qxEditNode& node)
 {
     qxString name;
     node.GetRuntimeReceiver()->GetClassName(name);
@@ -73,7 +73,7 @@ TEST_F(qxEditDocumentTest, ANewMissionIsTheRootAloneAt100100WithHandle3)
     ASSERT_EQ(document->GetNodes().size(), 1u);
     const qxEditNode& root = *document->GetNodes().front();
     EXPECT_EQ(&root, document->GetMissionRoot());
-    EXPECT_EQ(ClassName(root), "qxEditMission");
+    EXPECT_EQ(NodeClassName(root), "qxEditMission");
     EXPECT_EQ(root.GetRuntimeHandle(), 3);
     const qxIntRect rect = root.GetRect();
     EXPECT_EQ(rect.left, 100);
@@ -104,12 +104,12 @@ TEST_F(qxEditDocumentTest, ASaveKeepsWhatTheRootReachesWritesACycleOnceAndReopen
     const auto& nodes = reopened->GetNodes();
     ASSERT_EQ(nodes.size(), 4u);
     // First-reference order: root, b, a, time; the cycle closes on b's handle.
-    EXPECT_EQ(ClassName(*nodes[0]), "qxEditMission");
+    EXPECT_EQ(NodeClassName(*nodes[0]), "qxEditMission");
     EXPECT_EQ(nodes[1]->GetRect().left, 600);
     EXPECT_EQ(nodes[1]->GetRect().top, 100);
     EXPECT_EQ(nodes[2]->GetRect().left, 300);
     EXPECT_EQ(nodes[2]->GetLinkHandles(kNormalLink), std::vector<int32_t>{nodes[1]->GetRuntimeHandle()});
-    ASSERT_EQ(ClassName(*nodes[3]), "qxEditTimeTrigger");
+    ASSERT_EQ(NodeClassName(*nodes[3]), "qxEditTimeTrigger");
     EXPECT_EQ(nodes[3]->summaryLines.GetLine(0), qxString(u"Time: 3.25"));
     EXPECT_EQ(nodes[3]->name, qxString(u"Time Trigger"));
     EXPECT_TRUE(reopened->FindUnreachableNodes().empty());
@@ -141,7 +141,7 @@ TEST_F(qxEditDocumentTest, AFileOfTheGamesClassesOpensAsEditorNodesAndTheEditors
     const char16_t* const titles[] = {u"Mission", u"Dummy Trigger", u"Time Trigger"};
     for (size_t i = 0; i < nodes.size(); ++i)
     {
-        EXPECT_EQ(ClassName(*nodes[i]), classes[i]);
+        EXPECT_EQ(NodeClassName(*nodes[i]), classes[i]);
         EXPECT_EQ(nodes[i]->name, qxString(titles[i]));
     }
     EXPECT_EQ(opened->GetMissionRoot()->nameKey, 77);
@@ -370,7 +370,7 @@ TEST(qxToolTable, EntriesNameTheGamesClassesAndTheirFactoriesMakeThoseNodesBothW
         const std::unique_ptr<qxMessageReceiver> read = factory.Create(&services);
         qxString readName;
         read->GetClassName(readName);
-        EXPECT_EQ(ClassName(*placed), tools.GetEntry(tool).editorClass);
+        EXPECT_EQ(NodeClassName(*placed), tools.GetEntry(tool).editorClass);
         EXPECT_EQ(ToUtf8(readName), tools.GetEntry(tool).editorClass);
         EXPECT_EQ(placed->name, tools.GetEntry(tool).label);
         EXPECT_EQ(read->GetTypeId(), factory.classId);

@@ -106,6 +106,18 @@ void qxThread::Close()
         m_thread.detach();
 }
 
+void PutThisThreadInTheBackground()
+{
+    // Nice 10 weighs about a tenth of a normal thread when both want the processor; unlike an idle thread it
+    // still gets its turn on a machine that is never idle, so whoever waits for its work is not left waiting.
+    constexpr int kBackgroundNice = 10;
+    const id_t self = static_cast<id_t>(gettid());
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, self);
+    if (errno == 0 && nice < kBackgroundNice)
+        setpriority(PRIO_PROCESS, self, kBackgroundNice);
+}
+
 int32_t MapThreadPriority(float priority)
 {
     // Float thresholds: 0.33f lies just above 0.33, so comparing in double would misplace it.

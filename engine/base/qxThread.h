@@ -57,5 +57,10 @@ class qxThread
 // 1 above normal, 15 time-critical.
 int32_t MapThreadPriority(float priority);
 
+// Puts the calling thread behind the program's other threads for the rest of its life (work that may wait,
+// such as rasterising fonts wanted later): on a busy machine it then takes little from the frames. Best effort;
+// a refused request leaves the thread as it was.
+void PutThisThreadInTheBackground();
+
 // Sleeps int(seconds * 1000) milliseconds; 0 (or less) gives up the rest of the time slice.
 void SleepSeconds(float seconds);

@@ -378,6 +378,8 @@ void qxEngine::RunFrame()
     m_frameTimes.present = m_sectionTimer.Delta();
     m_frameTimes.draws = draws;
     m_frameTimes.sceneWalk = std::min(m_walkTime, updateTime);
+    if (m_presentListener)
+        m_presentListener(hadLayer ? frameLayer : nullptr);
     m_frameTimes.simulation = updateTime - m_frameTimes.sceneWalk;
     AudioAfterPresent();
     ++m_frameCounter;

@@ -156,6 +156,9 @@ class qxEngine : public qxMLP
     void SetSpriteBatchFactory(qxSpriteBatchFactory factory) { m_spriteBatchFactory = factory; }
     // The effective volume of the engine's volume group (1 until audio installs it).
     void SetEngineVolume(std::function<float()> volume) { m_engineVolume = std::move(volume); }
+    // Told right after each frame is presented, with the layer that frame drew (null with none); it may not
+    // switch layers. Something outside the process (a benchmark) learns so when the menu is on screen.
+    void SetPresentListener(std::function<void(const qxMLP*)> listener) { m_presentListener = std::move(listener); }
     // The RTF log file Init creates; empty for none.
     void SetConsoleFileName(const qxString& name) { m_consoleFileName = name; }
     // The optional hook told when a game's zone starts; none unless one is installed, and it must outlive
@@ -218,6 +221,7 @@ class qxEngine : public qxMLP
     std::function<void(float)> m_sleeper;
     std::function<bool()> m_foreground;
     std::function<float()> m_engineVolume;
+    std::function<void(const qxMLP*)> m_presentListener;
     qxSpriteBatchFactory m_spriteBatchFactory = nullptr;
     qxString m_consoleFileName = u"Console.RTF";
     qxEngineHook* m_hook = nullptr;

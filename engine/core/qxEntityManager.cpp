@@ -121,7 +121,10 @@ void qxEntityManager::DeletePending()
     {
         qxMessageReceiver* const object = m_pendingDeletes.back();
         m_pendingDeletes.pop_back();
-        object->m_manager = nullptr;
+        // Still this manager's, so that its destructor forgets it as a plain delete does: the listeners heard only
+        // of its removal when it was destroyed, and one that keeps addresses past a removal (the visibility grid's
+        // frame lists) must hear that the memory goes.
+        object->m_manager = this;
         delete object;
     }
 }

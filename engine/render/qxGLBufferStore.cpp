@@ -16,12 +16,32 @@ void qxGLBufferStore::Create(int32_t elements, int32_t size, bool dynamic)
     m_elements = elements;
     m_size = size;
     m_dynamic = dynamic;
-    m_copy.assign(static_cast<size_t>(bytes), 0);
+    m_valid = true;
+}
+
+void qxGLBufferStore::MakeCopy()
+{
+    if (m_valid)
+        m_copy.assign(static_cast<size_t>(m_elements) * static_cast<size_t>(m_size), 0);
+}
+
+void qxGLBufferStore::MakeBuffer()
+{
+    if (!m_valid || m_name != 0)
+        return;
+    if (m_copy.empty())
+        MakeCopy();
     glGenBuffers(1, &m_name);
     // Bound as an array buffer even for indices: the element binding belongs to the device's vertex array.
     glBindBuffer(GL_ARRAY_BUFFER, m_name);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), m_copy.data(),
-                 dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_copy.size()), m_copy.data(),
+                 m_dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW);
+}
+
+uint32_t qxGLBufferStore::GetDrawName()
+{
+    MakeBuffer();
+    return m_name;
 }
 
 void qxGLBufferStore::Release()
@@ -29,17 +49,24 @@ void qxGLBufferStore::Release()
     if (m_name != 0)
         glDeleteBuffers(1, &m_name);
     m_name = 0;
+    m_valid = false;
 }
 
 bool qxGLBufferStore::Holds(qxRange range) const
 {
-    return m_name != 0 && range.first >= 0 && range.count >= 0 && range.count <= m_elements - range.first;
+    return m_valid && range.first >= 0 && range.count >= 0 && range.count <= m_elements - range.first;
 }
 
 void qxGLBufferStore::Upload(qxRange range, uint32_t lockFlags)
 {
     if (!Holds(range) || range.count == 0)
         return;
+    // A buffer made now takes the whole copy, this range included.
+    if (m_name == 0)
+    {
+        MakeBuffer();
+        return;
+    }
     const GLintptr offset = static_cast<GLintptr>(range.first) * m_size;
     const GLsizeiptr bytes = static_cast<GLsizeiptr>(range.count) * m_size;
     glBindBuffer(GL_ARRAY_BUFFER, m_name);
@@ -63,9 +90,9 @@ void qxGLBufferStore::Upload(qxRange range, uint32_t lockFlags)
 
 void qxGLBufferStore::Clear()
 {
+    std::fill(m_copy.begin(), m_copy.end(), 0);
     if (m_name == 0)
         return;
-    std::fill(m_copy.begin(), m_copy.end(), 0);
     glBindBuffer(GL_ARRAY_BUFFER, m_name);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(m_copy.size()), m_copy.data(),
                  m_dynamic ? GL_STREAM_DRAW : GL_STATIC_DRAW);

@@ -20,6 +20,8 @@ class qxGLIndexBuffer : public qxIndexBuffer
     bool Is16Bit() const override { return m_16Bit; }
 
     uint32_t GetName() const { return m_store.GetName(); }
+    // The name a draw binds: the buffer is made now when nothing used it before.
+    uint32_t GetDrawName() { return m_store.GetDrawName(); }
     void Abandon();
     // After a reset: empty.
     void Recreate() override;

@@ -20,6 +20,8 @@ class qxGLVertexBuffer : public qxVertexBuffer
     void Unlock() override;
 
     uint32_t GetName() const { return m_store.GetName(); }
+    // The name a draw binds: the buffer is made now when nothing used it before.
+    uint32_t GetDrawName() { return m_store.GetDrawName(); }
     // The device is going away: drop the GL buffer and never call back.
     void Abandon();
     // After a reset: empty, base vertex 0.

@@ -166,7 +166,7 @@ void qxGLVideo::ApplyVertexLayout(int32_t)
         }
         else if (element.stream < m_streams.size() && m_streams[element.stream] != nullptr)
         {
-            buffer = m_streams[element.stream]->GetName();
+            buffer = m_streams[element.stream]->GetDrawName();
             stride = m_streams[element.stream]->GetStride();
         }
         if (buffer == 0)
@@ -244,10 +244,11 @@ void qxGLVideo::DrawIndexed(qxRange indices, qxRange vertices, int32_t primitive
     const size_t size = m_indices->Is16Bit() ? 2 : 4;
     DrawFragments(base, true, [&] {
         // The element binding belongs to the device's own vertex array, which nothing else binds into.
-        if (m_boundElements != m_indices->GetName())
+        const uint32_t elements = m_indices->GetDrawName();
+        if (m_boundElements != elements)
         {
-            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, m_indices->GetName());
-            m_boundElements = m_indices->GetName();
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, elements);
+            m_boundElements = elements;
         }
         glDrawElementsBaseVertex(PrimitiveMode(primitiveType), indices.count,
                                  m_indices->Is16Bit() ? GL_UNSIGNED_SHORT : GL_UNSIGNED_INT,

@@ -106,13 +106,13 @@ std::vector<qxString> PercentOptions()
 
 std::vector<qxFontRequest> FrontEndFontRequests(qxEngine& engine)
 {
-    std::vector<qxFontRequest> requests;
+    // The menu's captions first: the first frame draws them; the game's fonts wait for a mission's load.
+    std::vector<qxFontRequest> requests{MenuFontRequest(engine.GetLanguages().GetText(kMenuFontText))};
     for (const qxGameFontSpec& spec : kGameFonts)
     {
-        if (!spec.forMissions)
+        if (!spec.rasterisedWhenMade)
             requests.push_back(GameFontRequest(spec, engine.GetLanguages().GetText(spec.faceKey)));
     }
-    requests.push_back(MenuFontRequest(engine.GetLanguages().GetText(kMenuFontText)));
     return requests;
 }
 

@@ -144,7 +144,8 @@ class qxFrontEnd : public qxGameFrontEnd
     qxMPScreen* GetMultiplayerBrowser() const { return m_browser.get(); }
     // Where the browser's network goes (the master server, the LAN announcements); set before BuildFrontEnd.
     void SetNetConfig(const qxMPNetConfig& config) { m_netConfig = config; }
-    // Where BuildFrontEnd takes the fonts of FrontEndFontRequests from; without one it makes them itself.
+    // Where the fonts of FrontEndFontRequests are taken from (BuildFrontEnd's, and the game world's as it makes
+    // them); without one they are made in place. The loader must outlive the front end and the game world.
     void SetFontLoader(qxFontLoader* loader) { m_fontLoader = loader; }
     const qxOptionLists& GetOptionLists() const { return m_lists; }
     // The menu music playing now; null when none plays.
@@ -283,8 +284,9 @@ class qxFrontEnd : public qxGameFrontEnd
     qxSoundInstance* m_music = nullptr;
 };
 
-// The fonts BuildFrontEnd makes (the game world's but those for missions, then the menu captions'), with the
-// faces the engine's language names now: what a loader can rasterise while the program starts.
+// The fonts of a run asked for ahead: the menu captions' (BuildFrontEnd makes them), then the game world's
+// but the one rasterised when made (a mission's first load makes them), with the faces the engine's language
+// names now: what a loader can rasterise while the program starts and its menu shows.
 std::vector<qxFontRequest> FrontEndFontRequests(qxEngine& engine);
 
 // Places the N widgets of an option page in one column (x 135, rows 18 apart, centred about y 277) and makes

@@ -48,14 +48,14 @@ TEST_F(FrontEnd, PagesAreBuiltAsListed)
     EXPECT_EQ(Current(), "Main");
 }
 
-TEST_F(FrontEnd, TheFontsAskedForAheadAreTheWorldsButTheMissionsOneThenTheMenuCaptions)
+TEST_F(FrontEnd, TheFontsAskedForAheadAreTheMenuCaptionsThenTheWorldsButTheOneRasterisedWhenMade)
 {
     const std::vector<qxFontRequest> requests = FrontEndFontRequests(engine);
     std::vector<int32_t> sizes;
     for (const qxFontRequest& request : requests)
         sizes.push_back(request.style.size);
-    // Small14 .. Large45 and Menu8 .. Menu20 without Huge100, then the 32-pixel captions.
-    const std::vector<int32_t> expected = {14, 22, 10, 9, 27, 19, 45, 8, 10, 12, 15, 20, 32};
+    // The 32-pixel captions the first frame draws, then Small14 .. Large45 and Menu8 .. Menu20 without Huge100.
+    const std::vector<int32_t> expected = {32, 14, 22, 10, 9, 27, 19, 45, 8, 10, 12, 15, 20};
     EXPECT_EQ(sizes, expected);
 }
 

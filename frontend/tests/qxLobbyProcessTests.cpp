@@ -207,9 +207,12 @@ TEST_F(LobbyProcesses, AKickedPlayerIsToldAndGoneEverywhereAndAClosedGameIsGoneF
                 _exit(7);
             _exit(log.Count("kicked by the host") == 1 ? 0 : 4);
         }
-        // Bert sees Anna go from his own table, then his game ends (its connection closes).
+        // Bert sees Anna go from his own table, then his game ends (its connection closes). Once his table shows all
+        // three he declares ready, which the host waits for before the kick: a host that kicked as soon as it had
+        // both joined could do so before a busy Bert had heard of Anna at all.
         if (!Until([&] { return browser->GetLobby()->GetPlayers().size() == 3; }, 30.0))
             _exit(5);
+        browser->GetLobby()->ReadyOrStart();
         if (!Until([&] { return browser->GetLobby()->GetPlayers().size() == 2; }, 30.0))
             _exit(6);
         _exit(0);
@@ -226,7 +229,15 @@ TEST_F(LobbyProcesses, AKickedPlayerIsToldAndGoneEverywhereAndAClosedGameIsGoneF
         }
         return 0;
     };
-    const bool both = Until([&] { return idOf("Anna") != 0 && idOf("Bert") != 0; }, 30.0);
+    const auto bertReady = [&] {
+        for (const qxLobbyPlayer& player : lobby->GetPlayers())
+        {
+            if (NarrowString(player.name) == "Bert")
+                return player.ready != 0;
+        }
+        return false;
+    };
+    const bool both = Until([&] { return idOf("Anna") != 0 && idOf("Bert") != 0 && bertReady(); }, 30.0);
     if (both)
     {
         lobby->Kick(lobby->GetModel().GetHostPlayerId());

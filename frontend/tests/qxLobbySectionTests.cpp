@@ -356,7 +356,10 @@ TEST_F(LobbySection, EnterStartsTheHostsGameAndItsEndBringsTheHostBackToItsLobby
             frontEnd->GetScriptServices().career->ReturnToFrontEnd(true);
         Frame(20);
         EXPECT_EQ(Current(), "MPLobby") << round;
-        ASSERT_NE(browser->GetLobby(), lobby) << round;
+        // A lobby opened anew, told apart from the one that started the game by what it holds, not by its address:
+        // the allocator may hand the freed lobby's memory to the new one.
+        ASSERT_NE(browser->GetLobby(), nullptr) << round;
+        EXPECT_TRUE(browser->GetLobby()->GetStartPlan().players.empty()) << round;
         lobby = browser->GetLobby();
         EXPECT_EQ(lobby->GetSession().server.get(), server) << round;
         ASSERT_TRUE(PumpUntil([&] { return Table(*lobby).size() == 1 && lobby->GetModel().GetOwnId() > 0; })) << round;

@@ -158,8 +158,6 @@ qxHumanDriver::qxHumanDriver(const qxDriverServices& services) : m_services(serv
     QX_REGISTER_MESSAGE(qxUserInput, OnUserInput);
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
     QX_REGISTER_MESSAGE(qxRender, OnRender);
-    QX_ON_MESSAGE(OnAddTarget);
-    QX_ON_MESSAGE(OnDelTarget);
 
     qxVideoDevice& video = services.city->GetDevice();
     m_arrow = std::make_unique<qxMeshInstance>(&video, u"Models\\Arrow.QXM", u"");
@@ -438,16 +436,12 @@ void qxHumanDriver::RenderHud(const qxRenderPayload& payload)
     batch->ResetVirtualResolution();
 }
 
-void qxHumanDriver::OnAddTarget(const qxAddTarget& added, const qxMessageContext&)
+std::vector<int32_t> qxHumanDriver::GetTargets() const
 {
-    m_targets.push_back(added.gate);
-}
-
-void qxHumanDriver::OnDelTarget(const qxDelTarget& removed, const qxMessageContext&)
-{
-    const int32_t gate = removed.gate;
-    if (const auto found = std::find(m_targets.begin(), m_targets.end(), gate); found != m_targets.end())
-        m_targets.erase(found);
+    // The car's own pending list: a car armed before this driver took it (a Rush start seats the drivers after
+    // the cars are made and armed) points the arrow all the same.
+    const qxCar* const car = GetCar();
+    return car != nullptr ? car->GetCheckpoints().GetGates() : std::vector<int32_t>{};
 }
 
 int32_t qxHumanDriver::FindNearestTarget(const qxVector3& point, qxVector3& position) const
@@ -457,7 +451,7 @@ int32_t qxHumanDriver::FindNearestTarget(const qxVector3& point, qxVector3& posi
         return 0;
     int32_t nearest = 0;
     float best = 1e11f;
-    for (const int32_t gate : m_targets)
+    for (const int32_t gate : GetTargets())
     {
         qxOrientation where;
         if (manager->SendOrientation(gate, &where, 0) == 0)

@@ -14,13 +14,12 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class qxForceEffect;
 class qxMeshInstance;
 class qxTargetSeeker;
 class qxTexture;
-struct qxAddTarget;
-struct qxDelTarget;
 struct qxRenderPayload;
 struct qxStepPayload;
 struct qxUserInputPayload;
@@ -76,8 +75,8 @@ class qxHumanDriver : public qxDriver
     void Flash(float amount) override;
 
     float GetFlash() const { return m_flash; }
-    // The gates the car has handed the driver (qxAddTarget), in order; qxDelTarget takes one out.
-    const std::vector<int32_t>& GetTargets() const { return m_targets; }
+    // The gates the player's car still has to pass, in the order it was armed at them.
+    std::vector<int32_t> GetTargets() const;
     // The target nearest to the point, its position written; 0 when no target answers where it is.
     int32_t FindNearestTarget(const qxVector3& point, qxVector3& position) const;
     // The checkpoint arrow's turn: toward the gate as seen from the eye, after the eye's heading.
@@ -96,8 +95,6 @@ class qxHumanDriver : public qxDriver
     void OnUserInput(const qxUserInputPayload& frame, const qxMessageContext& context);
     void OnUpdate(const qxStepPayload& update, const qxMessageContext& context);
     void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
-    void OnAddTarget(const qxAddTarget& added, const qxMessageContext& context);
-    void OnDelTarget(const qxDelTarget& removed, const qxMessageContext& context);
 
     // The dead player's or parked car's path: the brakes on, the character still, the view opening.
     void RunIdle(qxCar* car, qxCharacter* character, float step);
@@ -118,7 +115,6 @@ class qxHumanDriver : public qxDriver
     std::unique_ptr<qxTexture> m_needle;
     std::unique_ptr<qxTexture> m_damage;
     std::unique_ptr<qxMeshInstance> m_arrow;
-    std::vector<int32_t> m_targets;
     std::unique_ptr<qxTargetSeeker> m_targetSeeker;
     qxCarInput m_lastInput;
     float m_flash = 0.0f;

@@ -1,5 +1,7 @@
 // The game's fonts: thirteen faces the game world makes once, for the HUD, the race and Rush screens, the
-// pause overlay, the cut-scene bars and the front end.
+// pause overlay, the cut-scene bars and the front end. Only missions draw them, so the world makes them with a
+// mission's first load step (or when one is first asked for), not when it is made: the menu's first frame does
+// not wait for them.
 #pragma once
 
 #include "base/qxString.h"
@@ -37,9 +39,9 @@ struct qxGameFontSpec
     bool bold;
     float blur;
     float glow;
-    // Made when a mission first loads (or the font is first asked for) rather than with the world: only a
-    // mission draws it, and its glyphs cost more than all the others together, which the start would wait for.
-    bool forMissions = false;
+    // Not rasterised ahead on the start's loader threads but when it is made: its glyphs cost more than all
+    // the others together, and the loader threads would keep the machine busy with it while the menu shows.
+    bool rasterisedWhenMade = false;
 };
 
 // In the order of qxGameFont; glyphs white, glow black.

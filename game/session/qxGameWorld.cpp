@@ -201,7 +201,8 @@ qxGameWorld::qxGameWorld(const qxGameWorldServices& services)
     m_loadSteps = qxWorld::LoadSteps();
 
     CreateSharedObjects();
-    CreateFonts(services.fonts);
+    // The fonts are made with the first load step (MakeFonts).
+    m_fontFactory = services.fonts;
 
     m_auxiliaryParams = std::make_unique<qxShaderParams>();
     m_auxiliaryParams->SetParent(&m_world);
@@ -407,33 +408,17 @@ qxViewRay* qxGameWorld::GetViewRay()
     return m_viewRay.get();
 }
 
-void qxGameWorld::CreateFonts(const qxFontFactory& factory)
-{
-    m_fontFactory = factory;
-    if (!factory)
-        return;
-    for (size_t i = 0; i < m_fonts.size(); ++i)
-    {
-        const qxGameFontSpec& spec = kGameFonts[i];
-        if (!spec.forMissions)
-            m_fonts[i] = factory(spec, m_engine.GetLanguages().GetText(spec.faceKey));
-    }
-}
-
-void qxGameWorld::MakeMissionFonts() const
+void qxGameWorld::MakeFonts() const
 {
     for (size_t i = 0; i < m_fonts.size(); ++i)
-    {
-        if (kGameFonts[i].forMissions)
-            GetFont(static_cast<qxGameFont>(i));
-    }
+        GetFont(static_cast<qxGameFont>(i));
 }
 
 qxFont* qxGameWorld::GetFont(qxGameFont font) const
 {
     const auto index = static_cast<size_t>(font);
     const qxGameFontSpec& spec = kGameFonts[index];
-    if (m_fonts[index] == nullptr && spec.forMissions && m_fontFactory)
+    if (m_fonts[index] == nullptr && m_fontFactory)
         m_fonts[index] = m_fontFactory(spec, m_engine.GetLanguages().GetText(spec.faceKey));
     return m_fonts[index].get();
 }
@@ -447,9 +432,9 @@ qxParticleGroupImpl* qxGameWorld::GetHaloGroup(int32_t index) const
 
 float qxGameWorld::RunLoadStep()
 {
-    // The fonts for missions are made with the first step rather than when a script first draws with them.
+    // The fonts are made with the first step rather than when a script first draws with them.
     if (m_loadStepIndex == 0)
-        MakeMissionFonts();
+        MakeFonts();
     const int32_t count = static_cast<int32_t>(m_loadSteps.size());
     if (m_loadStepIndex >= count)
     {

@@ -344,9 +344,8 @@ class qxGameWorld : public qxMLP, public qxResetListener, public qxWorldHost
     void CloseSession();
     // qxUpdate (the frame time) to the objects of the pause list.
     void RunPauseList();
-    // The fonts made with the world; those for missions wait for MakeMissionFonts.
-    void CreateFonts(const qxFontFactory& factory);
-    void MakeMissionFonts() const;
+    // Every font not made yet, in table order (a mission's first load step).
+    void MakeFonts() const;
     // Moves a fade amount towards 1 while its flag is set, towards 0 otherwise, by t.
     static float Fade(float amount, bool on, float t);
     // "MOTIONBLUR" (with the test switch).

@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -94,7 +96,7 @@ TEST(FontLoader, FontsRasterisedAheadEqualFontsMadeInPlace)
 
 TEST(FontLoader, FontsRasterisedOnSeveralThreadsEqualFontsMadeInPlaceInWhateverOrderTheyAreTaken)
 {
-    // More requests than threads, the largest in the middle (started first), and one style twice: each thread
+    // More requests than threads, the largest in the middle, and one style twice: each thread
     // reuses its raster from font to font, and every font is handed out whole to whichever take comes.
     const std::vector<qxFontRequest> requests = {
         {FontCharacters(31), {u"Arial", 9, false, 0.0f, 2.0f, kWhite, kBlack}},
@@ -178,6 +180,117 @@ TEST(FontLoader, TheLoaderNeverDrawsWithAFaceAnotherThreadSelected)
         const std::unique_ptr<qxFont> inPlace = MadeInPlace(request, device);
         ExpectSameFont(*inPlace, *taken, request.characters, "size " + std::to_string(request.style.size));
     }
+}
+
+TEST(FontLoader, AStoppedLoaderStartsNoFurtherFontGivesUpThoseInProgressAndLeavesThemToBeMadeInPlace)
+{
+    // The rasteriser is held while the loader starts, so each thread stays in its first font until the stop;
+    // a program that ends early then waits for no font at all.
+    std::vector<qxFontRequest> requests;
+    for (int32_t size = 10; size < 10 + qxFontLoader::kThreads + 3; ++size)
+        requests.push_back({u"AB", {u"Arial", size, false, 0.0f, 2.0f, kWhite, kBlack}});
+    qxNullVideoDevice device;
+    qxGlyphRasterizer& rasterizer = GetGlyphRasterizer();
+    qxFontLoader loader(requests);
+    {
+        const std::lock_guard<std::mutex> hold(rasterizer.GetLock());
+        // Threads that start no font at all show in the count below; this waits for every one to start.
+        for (int32_t n = 0; n < 5000 && loader.GetStartedCount() < qxFontLoader::kThreads; ++n)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(loader.GetStartedCount(), qxFontLoader::kThreads);
+        loader.Stop();
+    }
+    loader.Finish();
+    EXPECT_EQ(loader.GetStartedCount(), qxFontLoader::kThreads);
+    for (size_t k = 0; k < requests.size(); ++k)
+    {
+        EXPECT_EQ(loader.Take(requests[k], &device), nullptr) << "request " << k;
+        // Made in place instead, whole.
+        const std::unique_ptr<qxFont> made = MakeFont(requests[k], &device, &loader);
+        ASSERT_NE(made, nullptr);
+        ExpectSameFont(*MadeInPlace(requests[k], device), *made, requests[k].characters,
+                       "request " + std::to_string(k));
+    }
+}
+
+TEST(FontLoader, ThePreparationRunsOnceBeforeAnyFontAndPrepareAndTakeWaitForIt)
+{
+    // The program registers its own font file there: a font rasterised before it would take another face.
+    const std::vector<qxFontRequest> requests = {
+        {u"AB", {u"Arial", 12, false, 0.0f, 2.0f, kWhite, kBlack}},
+        {u"CD", {u"Arial", 15, true, 0.0f, 0.0f, kWhite, kBlack}},
+        {u"EF", {u"Arial", 18, false, 0.5f, 3.0f, kWhite, kBlack}},
+        {u"GH", {u"Arial", 21, false, 0.0f, 2.0f, kWhite, kBlack}},
+    };
+    std::atomic<int32_t> runs{0};
+    std::atomic<bool> released{false};
+    std::atomic<int32_t> startedDuring{-1};
+    std::unique_ptr<qxFontLoader> loader;
+    loader = std::make_unique<qxFontLoader>(requests, [&] {
+        ++runs;
+        while (!released)
+            std::this_thread::yield();
+        startedDuring = loader->GetStartedCount();
+    });
+    for (int32_t n = 0; n < 5000 && runs == 0; ++n)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(runs, 1);
+    // The other threads wait for it rather than start a font.
+    for (int32_t n = 0; n < 2000; ++n)
+        std::this_thread::yield();
+    EXPECT_EQ(loader->GetStartedCount(), 0);
+    released = true;
+    loader->Prepare();
+    EXPECT_EQ(startedDuring, 0);
+    qxNullVideoDevice device;
+    for (const qxFontRequest& request : requests)
+    {
+        const std::unique_ptr<qxFont> taken = loader->Take(request, &device);
+        ASSERT_NE(taken, nullptr);
+        ExpectSameFont(*MadeInPlace(request, device), *taken, request.characters,
+                       "size " + std::to_string(request.style.size));
+    }
+    loader->Finish();
+    EXPECT_EQ(runs, 1);
+}
+
+TEST(FontLoader, AFontWantedBeforeAThreadReachedItIsRasterisedByTheThreadThatWantsIt)
+{
+    // The threads are held in their first fonts; the last request, wanted now, is not left behind the others.
+    std::vector<qxFontRequest> requests;
+    for (int32_t size = 10; size < 10 + qxFontLoader::kThreads + 4; ++size)
+        requests.push_back({u"AB", {u"Arial", size, false, 0.0f, 2.0f, kWhite, kBlack}});
+    const qxFontRequest wanted = requests.back();
+    qxNullVideoDevice device;
+    qxGlyphRasterizer& rasterizer = GetGlyphRasterizer();
+    qxFontLoader loader(requests, {}, 1);
+    std::unique_ptr<qxFont> taken;
+    std::thread taker;
+    {
+        const std::lock_guard<std::mutex> hold(rasterizer.GetLock());
+        for (int32_t n = 0; n < 5000 && loader.GetStartedCount() < qxFontLoader::kThreads; ++n)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        ASSERT_EQ(loader.GetStartedCount(), qxFontLoader::kThreads);
+        taker = std::thread([&] { taken = loader.Take(wanted, &device); });
+        // Started by the taker while every thread still waits in its first font.
+        for (int32_t n = 0; n < 5000 && loader.GetStartedCount() < qxFontLoader::kThreads + 1; ++n)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        EXPECT_EQ(loader.GetStartedCount(), qxFontLoader::kThreads + 1);
+    }
+    taker.join();
+    ASSERT_NE(taken, nullptr);
+    ExpectSameFont(*MadeInPlace(wanted, device), *taken, wanted.characters, "the wanted font");
+    // The threads pass over it and make every other one.
+    for (size_t k = 0; k + 1 < requests.size(); ++k)
+    {
+        const std::unique_ptr<qxFont> font = loader.Take(requests[k], &device);
+        ASSERT_NE(font, nullptr) << "request " << k;
+        ExpectSameFont(*MadeInPlace(requests[k], device), *font, requests[k].characters,
+                       "request " + std::to_string(k));
+    }
+    EXPECT_EQ(loader.Take(wanted, &device), nullptr) << "handed out once";
+    loader.Finish();
+    EXPECT_EQ(loader.GetStartedCount(), static_cast<int32_t>(requests.size()));
 }
 
 } // namespace

@@ -13,8 +13,8 @@
 namespace
 {
 
-constexpr qxColor kWhite{1.0f, 1.0f, 1.0f, 1.0f};
-constexpr qxColor kBlack{0.0f, 0.0f, 0.0f, 1.0f};
+constexpr qxColor kWhiteInk{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr qxColor kBlackInk{0.0f, 0.0f, 0.0f, 1.0f};
 
 std::vector<std::string> TextureCalls(const qxNullVideoDevice& device)
 {
@@ -46,7 +46,8 @@ TEST(GDIFont, CellsArePackedWithTheGlowMarginIntoOneTexture)
 {
     qxNullVideoDevice device;
     // 12 points are 16 pixels at 96 DPI: boxes advance 8 and are 16 high.
-    std::unique_ptr<qxFont> font(CreateFontFromChars(u"AB", u"Arial", 12, false, 0.0f, 2.0f, kWhite, kBlack, &device));
+    std::unique_ptr<qxFont> font(
+        CreateFontFromChars(u"AB", u"Arial", 12, false, 0.0f, 2.0f, kWhiteInk, kBlackInk, &device));
     const qxGlyph a = Glyph(*font, u'A');
     const qxGlyph b = Glyph(*font, u'B');
     ExpectRect(a.source, 0, 0, 12, 20);
@@ -80,7 +81,7 @@ TEST(GDIFont, RowsBreakAtTheRasterEdgeAndFullRastersStartNewPasses)
     for (char16_t c = 0x100; c < 0x100 + 130; ++c)
         characters += c;
     std::unique_ptr<qxFont> font(
-        CreateFontFromChars(characters, u"Arial", 12, false, 0.0f, 2.0f, kWhite, kBlack, &device));
+        CreateFontFromChars(characters, u"Arial", 12, false, 0.0f, 2.0f, kWhiteInk, kBlackInk, &device));
     // Cells advance 8 + 2 x 2 + 4 = 16 from x = 2; the 129th would pass 2048 - 2 - 2.
     ExpectRect(Glyph(*font, 0x100 + 127).source, 2032, 0, 2044, 20);
     ExpectRect(Glyph(*font, 0x100 + 128).source, 0, 22, 12, 42);
@@ -90,7 +91,7 @@ TEST(GDIFont, RowsBreakAtTheRasterEdgeAndFullRastersStartNewPasses)
     // would leave it.
     device.ClearCalls();
     std::unique_ptr<qxFont> huge(
-        CreateFontFromChars(u"abcd", u"Arial", 900, false, 0.0f, 0.0f, kWhite, kBlack, &device));
+        CreateFontFromChars(u"abcd", u"Arial", 900, false, 0.0f, 0.0f, kWhiteInk, kBlackInk, &device));
     EXPECT_EQ(TextureCalls(device).size(), 2u);
     ExpectRect(Glyph(*huge, u'c').source, 1208, 0, 1808, 1200);
     ExpectRect(Glyph(*huge, u'd').source, 0, 0, 600, 1200);
@@ -108,7 +109,7 @@ TEST(GDIFont, RowsBreakAtTheRasterEdgeAndFullRastersStartNewPasses)
 TEST(GDIFont, GlyphsMadeOnDemandAreUnblurredWithTheMarginOn)
 {
     qxNullVideoDevice device;
-    std::unique_ptr<qxFont> font(CreateFontForText(u"A", u"Arial", 12, false, 0.0f, kWhite, kBlack, &device));
+    std::unique_ptr<qxFont> font(CreateFontForText(u"A", u"Arial", 12, false, 0.0f, kWhiteInk, kBlackInk, &device));
     EXPECT_FLOAT_EQ(font->GetMargin(), 0.0f);
     const auto alphaAt = [](const qxGlyph& glyph, int32_t x, int32_t y) {
         const std::vector<uint8_t>* texels = qxNullVideoDevice::GetTexels(glyph.texture, 0);
@@ -118,7 +119,7 @@ TEST(GDIFont, GlyphsMadeOnDemandAreUnblurredWithTheMarginOn)
     ExpectRect(a.source, 0, 0, 8, 16);
     EXPECT_LT(alphaAt(a, 1, 1), 255) << "the box's corner is blurred";
 
-    std::unique_ptr<qxFont> glowing(CreateFontForText(u"A", u"Arial", 12, false, 3.0f, kWhite, kBlack, &device));
+    std::unique_ptr<qxFont> glowing(CreateFontForText(u"A", u"Arial", 12, false, 3.0f, kWhiteInk, kBlackInk, &device));
     EXPECT_FLOAT_EQ(glowing->GetMargin(), 0.0f);
     ExpectRect(Glyph(*glowing, u'A').source, 3, 3, 11, 19);
     const qxGlyph z = Glyph(*glowing, u'Z');
@@ -133,7 +134,8 @@ TEST(GDIFont, GlyphsMadeOnDemandAreUnblurredWithTheMarginOn)
 TEST(GDIFont, BlankPassHasATextureOfOneTexel)
 {
     qxNullVideoDevice device;
-    std::unique_ptr<qxFont> font(CreateFontFromChars(u" ", u"Arial", 12, false, 0.0f, 0.0f, kWhite, kBlack, &device));
+    std::unique_ptr<qxFont> font(
+        CreateFontFromChars(u" ", u"Arial", 12, false, 0.0f, 0.0f, kWhiteInk, kBlackInk, &device));
     EXPECT_EQ(TextureCalls(device), std::vector<std::string>{"CreateTexture 1 1"});
     EXPECT_FLOAT_EQ(font->GetAdvance(u' '), 8.0f);
 }
@@ -147,7 +149,7 @@ TEST(GDIFont, CharacterSetsAndMeasurement)
     EXPECT_EQ(FontCharacters(qxFontDigits | qxFontLower), qxString(u"abcdefghijklmnopqrstuvwxyz0123456789"));
 
     qxNullVideoDevice device;
-    std::unique_ptr<qxFont> font(CreateFont(31, u"Arial", 12, true, 0.25f, 2.0f, kWhite, kBlack, &device));
+    std::unique_ptr<qxFont> font(CreateFont(31, u"Arial", 12, true, 0.25f, 2.0f, kWhiteInk, kBlackInk, &device));
     EXPECT_EQ(TextureCalls(device).size(), 1u) << "the whole set in one pass";
     // Bold boxes advance 9; the margin is taken off once.
     EXPECT_FLOAT_EQ(font->GetTextWidth(u""), -2.0f);

@@ -14,7 +14,7 @@
 namespace
 {
 
-std::u16string View(const qxString& s)
+std::u16string AsUtf16(const qxString& s)
 {
     return std::u16string(s.c_str(), static_cast<size_t>(s.Length()));
 }
@@ -30,7 +30,7 @@ void ExpectAll(std::initializer_list<Case> cases)
     int index = 0;
     for (const Case& c : cases)
     {
-        EXPECT_EQ(View(c.result), c.expected) << "case " << index;
+        EXPECT_EQ(AsUtf16(c.result), c.expected) << "case " << index;
         ++index;
     }
 }
@@ -105,7 +105,7 @@ TEST(FormatString, IntegersWithFlagsWidthAndPrecision)
     {
         Red = -3
     };
-    EXPECT_EQ(View(FormatString("%d", Colour::Red)), u"-3");
+    EXPECT_EQ(AsUtf16(FormatString("%d", Colour::Red)), u"-3");
 }
 
 TEST(FormatString, FloatingPoint)
@@ -134,7 +134,7 @@ TEST(FormatString, FloatsIgnoreTheProcessLocale)
         GTEST_SKIP() << "no de_DE.UTF-8 locale (scripts/install-deps.sh generates it)";
     const qxString text = FormatString("%.2f|%g|%e", 1.5, 0.25, 2.0);
     std::setlocale(LC_ALL, previous.c_str());
-    EXPECT_EQ(View(text), u"1.50|0.25|2.000000e+00");
+    EXPECT_EQ(AsUtf16(text), u"1.50|0.25|2.000000e+00");
 }
 
 TEST(FormatString, Pointers)
@@ -143,10 +143,10 @@ TEST(FormatString, Pointers)
     const uintptr_t address = reinterpret_cast<uintptr_t>(&value);
     char expected[32];
     std::snprintf(expected, sizeof(expected), "%016llX", static_cast<unsigned long long>(address));
-    EXPECT_EQ(View(FormatString("%p", &value)), View(WidenString(expected)));
-    EXPECT_EQ(View(FormatString("%p|%p", nullptr, static_cast<const void*>(nullptr))),
+    EXPECT_EQ(AsUtf16(FormatString("%p", &value)), AsUtf16(WidenString(expected)));
+    EXPECT_EQ(AsUtf16(FormatString("%p|%p", nullptr, static_cast<const void*>(nullptr))),
               u"0000000000000000|0000000000000000");
-    EXPECT_EQ(View(FormatString("[%20p]", nullptr)), u"[    0000000000000000]");
+    EXPECT_EQ(AsUtf16(FormatString("[%20p]", nullptr)), u"[    0000000000000000]");
 }
 
 TEST(FormatString, BadFormatsGiveAnEmptyString)
@@ -158,9 +158,9 @@ TEST(FormatString, BadFormatsGiveAnEmptyString)
         EXPECT_EQ(FormatString(format, 1).Length(), 0) << format;
     EXPECT_EQ(FormatString("%*d", "x", 5).Length(), 0); // a '*' wants an integer
     EXPECT_EQ(FormatStringV(nullptr, {}).Length(), 0);
-    EXPECT_EQ(View(FormatString("no conversions", 1, 2)), u"no conversions"); // extra arguments are ignored
-    EXPECT_EQ(View(FormatString("")), u"");
-    EXPECT_EQ(View(FormatString("%%")), u"%");
+    EXPECT_EQ(AsUtf16(FormatString("no conversions", 1, 2)), u"no conversions"); // extra arguments are ignored
+    EXPECT_EQ(AsUtf16(FormatString("")), u"");
+    EXPECT_EQ(AsUtf16(FormatString("%%")), u"%");
 }
 
 TEST(FormatString, MismatchedArgumentsPrintInTheirOwnForm)
@@ -174,14 +174,14 @@ TEST(FormatString, MismatchedArgumentsPrintInTheirOwnForm)
         {FormatString("%s", 1.5), u"1.5"},
         {FormatString("%c", "text"), u"text"},
     });
-    EXPECT_EQ(View(FormatString("%x", &value)), View(FormatString("%x", reinterpret_cast<uintptr_t>(&value))));
+    EXPECT_EQ(AsUtf16(FormatString("%x", &value)), AsUtf16(FormatString("%x", reinterpret_cast<uintptr_t>(&value))));
     EXPECT_EQ(FormatString("%s", &value).Length(), 16); // a pointer prints as %p
 }
 
 TEST(FormatString, VariantsForwardTheSameArguments)
 {
     const qxFormatArg args[] = {MakeFormatArg(7), MakeFormatArg(u"seven")};
-    EXPECT_EQ(View(Forwarded("%d=%s", args)), u"7=seven");
-    EXPECT_EQ(View(FormatStringWV(u"%s/", qxFormatArgs(args).subspan(1))), u"seven/");
-    EXPECT_EQ(View(FormatStringWV(u"%d/%s", args)), u"7/seven");
+    EXPECT_EQ(AsUtf16(Forwarded("%d=%s", args)), u"7=seven");
+    EXPECT_EQ(AsUtf16(FormatStringWV(u"%s/", qxFormatArgs(args).subspan(1))), u"seven/");
+    EXPECT_EQ(AsUtf16(FormatStringWV(u"%d/%s", args)), u"7/seven");
 }

@@ -13,6 +13,7 @@
 #include <memory>
 #include <sched.h>
 #include <sys/resource.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
@@ -65,6 +66,29 @@ int32_t RecordStart(qxThreadHandle* self, void* param)
     record.policy = sched_getscheduler(0);
     record.nice = OwnNice();
     return 100 + record.index;
+}
+
+TEST(qxThread, ABackgroundThreadYieldsToTheOthersAndLeavesThemAsTheyWere)
+{
+    const auto niceOf = [] {
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+        return errno == 0 ? nice : -100;
+    };
+    const int before = niceOf();
+    int inBackground = -100;
+    int again = -100;
+    std::thread worker([&] {
+        PutThisThreadInTheBackground();
+        inBackground = niceOf();
+        // Once more changes nothing: a thread already behind stays where it is.
+        PutThisThreadInTheBackground();
+        again = niceOf();
+    });
+    worker.join();
+    EXPECT_EQ(inBackground, std::max(before, 10));
+    EXPECT_EQ(again, inBackground);
+    EXPECT_EQ(niceOf(), before) << "only the calling thread moves";
 }
 
 TEST(qxThread, BackToBackStartsRunEachEntryOnceWithItsParameter)

@@ -150,6 +150,29 @@ TEST_F(qxEngineTest, LayerSwitchRepeatsTheFrameBeforeRendering)
     }
 }
 
+TEST_F(qxEngineTest, ThePresentListenerHearsEachFrameAfterItsPresentWithTheLayerItDrew)
+{
+    // A benchmark outside learns from it when the menu is on screen: after the present, and the layer drawn,
+    // which a switch during input replaced.
+    qxTestLayer a("A", journal), b("B", journal);
+    std::vector<std::string> heard;
+    engine.SetPresentListener([&](const qxMLP* layer) {
+        journal.push_back("listener");
+        heard.push_back(layer != nullptr ? NarrowString(layer->GetName()) : "none");
+    });
+    Frame();
+    engine.SetMLP(&a, false);
+    a.onInput = [&] { engine.SetMLP(&b, false); };
+    const std::vector<std::string> frame = Frame();
+    Frame();
+    EXPECT_THAT(heard, ElementsAre("none", "B", "B"));
+    const auto present = std::find(frame.begin(), frame.end(), "video Present");
+    ASSERT_NE(present, frame.end());
+    EXPECT_NE(std::find(present, frame.end(), "listener"), frame.end());
+    engine.SetPresentListener(nullptr);
+    engine.SetMLP(nullptr, false);
+}
+
 TEST_F(qxEngineTest, TheLogNamesEachLayerOnceWhenItTakesOverNotEveryFrame)
 {
     qxLogCapture log(3);

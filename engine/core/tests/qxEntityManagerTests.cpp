@@ -305,6 +305,26 @@ TEST_F(qxEntityManagerTest, ObjectDestroyedByAnEarlierHandlerStillGetsTheBroadca
     EXPECT_EQ(manager.GetObjectCount(), 2);
 }
 
+TEST_F(qxEntityManagerTest, ListenersHearThatADestroyedObjectIsDeletedWhenItGoes)
+{
+    // A listener that keeps addresses past a removal (a frame's list of what to draw) must learn when the memory
+    // goes, however the object was destroyed: at once outside a dispatch, or at the end of the one running.
+    qxTestListener listener(journal);
+    manager.AddListener(&listener);
+    qxTestEntity* const a = Add("a");
+    qxTestEntity* const b = Add("b");
+    a->onUpdate = [&] { b->Destroy(); };
+    journal.clear();
+    EXPECT_EQ(Update(), 2);
+    EXPECT_EQ(journal, (Journal{"a update", "b del", "-b", "b update", "b deleted", "xb"}));
+
+    journal.clear();
+    a->Destroy();
+    EXPECT_EQ(journal, (Journal{"a del", "-a", "a deleted", "xa"}));
+    EXPECT_EQ(manager.GetObjectCount(), 0);
+    manager.RemoveListener(&listener);
+}
+
 TEST_F(qxEntityManagerTest, ManyHeldDestroysDeleteEachOnceLastQueuedFirst)
 {
     // A finished mission destroys every object in one go: each goes once, in reverse order of destruction,

@@ -16,16 +16,16 @@
 namespace
 {
 
-constexpr int32_t kPing = HashName("TestPing");   // 4-byte record
-constexpr int32_t kEmpty = HashName("TestEmpty"); // no payload
-constexpr int32_t kText = HashName("TestText");   // 0..256 bytes
-constexpr int32_t kState = HashName("TestState"); // 64-byte unreliable record
+constexpr int32_t kFramedPing = HashName("TestPing"); // 4-byte record
+constexpr int32_t kEmpty = HashName("TestEmpty");     // no payload
+constexpr int32_t kText = HashName("TestText");       // 0..256 bytes
+constexpr int32_t kState = HashName("TestState");     // 64-byte unreliable record
 constexpr int32_t kInProcess = HashName("qxConnectMessage");
 
 qxNetAllowList TestAllowList()
 {
     qxNetAllowList allowed;
-    allowed.Allow(kPing, 4);
+    allowed.Allow(kFramedPing, 4);
     allowed.Allow(kEmpty, 0);
     allowed.Allow(kText, 0, 256);
     allowed.Allow(kState, 64);
@@ -96,7 +96,7 @@ TEST(qxNetFrame, HeaderIsLittleEndianAndEmptyPayloadGivesTwelveBytes)
 
 TEST(qxFrameBuffer, FramesComeOutWhateverTheArrivalPieces)
 {
-    std::vector<uint8_t> stream = Frame(7, kPing, {1, 2, 3, 4});
+    std::vector<uint8_t> stream = Frame(7, kFramedPing, {1, 2, 3, 4});
     const std::vector<uint8_t> second = Frame(8, kEmpty, {});
     const std::vector<uint8_t> third = Frame(9, kText, std::vector<uint8_t>(200, 'x'));
     stream.insert(stream.end(), second.begin(), second.end());
@@ -156,16 +156,16 @@ TEST(qxFrameBuffer, HostileFramesAreRefusedWithoutReadingOn)
         std::vector<uint8_t> bytes;
         qxFrameBuffer::Result expected;
     };
-    std::vector<uint8_t> shortPing = RawHeader(5, kPing, 14);
+    std::vector<uint8_t> shortPing = RawHeader(5, kFramedPing, 14);
     shortPing.insert(shortPing.end(), {1, 2});
     const std::vector<Case> cases = {
-        {"length 0", RawHeader(5, kPing, 0), qxFrameBuffer::Result::BadLength},
-        {"length 11", RawHeader(5, kPing, 11), qxFrameBuffer::Result::BadLength},
-        {"length -1", RawHeader(5, kPing, -1), qxFrameBuffer::Result::BadLength},
-        {"length INT_MIN", RawHeader(5, kPing, INT_MIN), qxFrameBuffer::Result::BadLength},
+        {"length 0", RawHeader(5, kFramedPing, 0), qxFrameBuffer::Result::BadLength},
+        {"length 11", RawHeader(5, kFramedPing, 11), qxFrameBuffer::Result::BadLength},
+        {"length -1", RawHeader(5, kFramedPing, -1), qxFrameBuffer::Result::BadLength},
+        {"length INT_MIN", RawHeader(5, kFramedPing, INT_MIN), qxFrameBuffer::Result::BadLength},
         {"length 65537", RawHeader(5, kText, kMaxFrameSize + 1), qxFrameBuffer::Result::BadLength},
         {"payload shorter than the record", shortPing, qxFrameBuffer::Result::Refused},
-        {"payload longer than the record", Frame(5, kPing, {1, 2, 3, 4, 5}), qxFrameBuffer::Result::Refused},
+        {"payload longer than the record", Frame(5, kFramedPing, {1, 2, 3, 4, 5}), qxFrameBuffer::Result::Refused},
         {"text over its cap", Frame(5, kText, std::vector<uint8_t>(257)), qxFrameBuffer::Result::Refused},
         {"unknown id", Frame(5, HashName("Nobody"), {}), qxFrameBuffer::Result::Refused},
         {"in-process id", Frame(0, kInProcess, std::vector<uint8_t>(24)), qxFrameBuffer::Result::Refused},
@@ -173,9 +173,9 @@ TEST(qxFrameBuffer, HostileFramesAreRefusedWithoutReadingOn)
     for (const Case& c : cases)
     {
         // A good frame first must still come out; nothing after the bad header may.
-        std::vector<uint8_t> stream = Frame(3, kPing, {9, 9, 9, 9});
+        std::vector<uint8_t> stream = Frame(3, kFramedPing, {9, 9, 9, 9});
         stream.insert(stream.end(), c.bytes.begin(), c.bytes.end());
-        const std::vector<uint8_t> after = Frame(4, kPing, {1, 1, 1, 1});
+        const std::vector<uint8_t> after = Frame(4, kFramedPing, {1, 1, 1, 1});
         stream.insert(stream.end(), after.begin(), after.end());
         qxFrameBuffer::Result last = qxFrameBuffer::Result::Frame;
         const std::vector<qxNetFrame> frames = Feed(stream, {1}, &last);
@@ -193,8 +193,8 @@ TEST(qxFrameBuffer, APastPhasesFramesAreDroppedAndTheStreamGoesOn)
     qxNetAllowList allowed = TestAllowList();
     allowed.RetireAll();
     allowed.Allow(kText, 0, 256);
-    EXPECT_TRUE(allowed.Accepts(kPing, 4));
-    EXPECT_FALSE(allowed.Delivers(kPing));
+    EXPECT_TRUE(allowed.Accepts(kFramedPing, 4));
+    EXPECT_FALSE(allowed.Delivers(kFramedPing));
     EXPECT_TRUE(allowed.Delivers(kText));
     allowed.Allow(kState, 64);
     allowed.Retire(kState);
@@ -202,8 +202,9 @@ TEST(qxFrameBuffer, APastPhasesFramesAreDroppedAndTheStreamGoesOn)
     EXPECT_TRUE(allowed.Accepts(kState, 64));
 
     std::vector<uint8_t> stream;
-    for (const std::vector<uint8_t>& frame : {Frame(3, kText, {1}), Frame(4, kPing, {9, 9, 9, 9}), Frame(5, kEmpty, {}),
-                                              Frame(6, kText, {2}), Frame(7, kPing, {1, 1, 1, 1})})
+    for (const std::vector<uint8_t>& frame :
+         {Frame(3, kText, {1}), Frame(4, kFramedPing, {9, 9, 9, 9}), Frame(5, kEmpty, {}), Frame(6, kText, {2}),
+          Frame(7, kFramedPing, {1, 1, 1, 1})})
         stream.insert(stream.end(), frame.begin(), frame.end());
     qxFrameBuffer buffer;
     ASSERT_EQ(buffer.Append(stream.data(), static_cast<int32_t>(stream.size())), static_cast<int32_t>(stream.size()));
@@ -216,7 +217,7 @@ TEST(qxFrameBuffer, APastPhasesFramesAreDroppedAndTheStreamGoesOn)
     EXPECT_EQ(targets, (std::vector<int32_t>{3, 6}));
     EXPECT_EQ(buffer.Count(), 0);
 
-    const std::vector<uint8_t> wrong = Frame(8, kPing, {1, 2});
+    const std::vector<uint8_t> wrong = Frame(8, kFramedPing, {1, 2});
     ASSERT_EQ(buffer.Append(wrong.data(), static_cast<int32_t>(wrong.size())), static_cast<int32_t>(wrong.size()));
     EXPECT_EQ(buffer.TakeFrame(allowed, &frame), qxFrameBuffer::Result::Refused);
 }
@@ -243,7 +244,7 @@ TEST(qxSendQueue, PartialSendsNeverCutAFrame)
     for (int32_t update = 0; update < 200; ++update)
     {
         const std::vector<uint8_t> ping = {static_cast<uint8_t>(sentPings), 0, 0, 0};
-        ASSERT_TRUE(queue.Append(2, kPing, ping.data(), 4));
+        ASSERT_TRUE(queue.Append(2, kFramedPing, ping.data(), 4));
         ++sentPings;
         const std::vector<uint8_t> state(64, static_cast<uint8_t>(update));
         ASSERT_TRUE(queue.AppendUnreliable(2, kState, state.data(), 64));
@@ -274,7 +275,7 @@ TEST(qxSendQueue, PartialSendsNeverCutAFrame)
     int32_t states = 0;
     for (const qxNetFrame& frame : frames)
     {
-        if (frame.header.messageId == kPing)
+        if (frame.header.messageId == kFramedPing)
             EXPECT_EQ(frame.payload[0], static_cast<uint8_t>(pings++));
         else
             ++states;

@@ -155,7 +155,7 @@ TEST(qxHttpReplyParser, BrokenRepliesAreDroppedAndResetRecovers)
 
 // ---- against a fake master server on 127.0.0.1
 
-constexpr int32_t kBoundedUpdates = 100'000;
+constexpr int32_t kBoundedPolls = 100'000;
 
 class RecordingClient : public qxHttpClient
 {
@@ -199,7 +199,7 @@ class qxHttpClientTest : public ::testing::Test
     qxSocketHandle Accept()
     {
         qxSocketHandle socket = kNoSocket;
-        for (int32_t i = 0; i < kBoundedUpdates && socket == kNoSocket; ++i)
+        for (int32_t i = 0; i < kBoundedPolls && socket == kNoSocket; ++i)
         {
             m_client.Update();
             socket = m_sockets->Accept(m_listener, nullptr);
@@ -215,7 +215,7 @@ class qxHttpClientTest : public ::testing::Test
         m_peer = Accept();
         std::string request;
         char buffer[1024];
-        for (int32_t i = 0; i < kBoundedUpdates; ++i)
+        for (int32_t i = 0; i < kBoundedPolls; ++i)
         {
             m_client.Update();
             const qxIoResult result = m_sockets->Receive(m_peer, buffer, sizeof(buffer));
@@ -237,7 +237,7 @@ class qxHttpClientTest : public ::testing::Test
         {
             const std::string part = reply.substr(offset, piece);
             size_t sent = 0;
-            for (int32_t i = 0; i < kBoundedUpdates && sent < part.size(); ++i)
+            for (int32_t i = 0; i < kBoundedPolls && sent < part.size(); ++i)
             {
                 const qxIoResult result =
                     m_sockets->Send(m_peer, part.data() + sent, static_cast<int32_t>(part.size() - sent));
@@ -245,7 +245,7 @@ class qxHttpClientTest : public ::testing::Test
                 m_client.Update();
             }
         }
-        for (int32_t i = 0; i < kBoundedUpdates && m_client.answers.size() < expected; ++i)
+        for (int32_t i = 0; i < kBoundedPolls && m_client.answers.size() < expected; ++i)
             m_client.Update();
     }
 

@@ -20,7 +20,7 @@ namespace
 {
 
 constexpr int32_t kCarInput = HashName("TestCarInput"); // a 4-byte wire record
-constexpr int32_t kBoundedUpdates = 20'000;
+constexpr int32_t kRouterUpdates = 20'000;
 
 // kCarInput's record: one little-endian int32.
 struct CarInputWire
@@ -248,7 +248,7 @@ TEST(qxRouter, HostAndClientRoutersTalkOverLoopback)
     ASSERT_TRUE(client.Connect(u"127.0.0.1", server.GetPort()));
 
     const auto updateUntil = [&](const std::function<bool()>& done) {
-        for (int32_t i = 0; i < kBoundedUpdates && !done(); ++i)
+        for (int32_t i = 0; i < kRouterUpdates && !done(); ++i)
         {
             server.Update(0.01f);
             client.Update(0.01f, true);

@@ -926,6 +926,66 @@ TEST_F(qxGLVideoTest, IndexBuffersPickTheirWidthAndWriteBackThroughTheSlot)
     EXPECT_EQ(vertices->Lock({0, 17}, 0), nullptr);
 }
 
+TEST_F(qxGLVideoTest, BuffersAreMadeAtTheirFirstUseAndDrawAsThoughMadeWhenCreated)
+{
+    // Made at the start for effects the menu never draws: nothing is taken for them until they are used.
+    std::unique_ptr<qxVertexBuffer> late(device->CreateVertexBuffer(sizeof(Vertex), 6, false, true));
+    std::unique_ptr<qxIndexBuffer> indices(device->CreateIndexBuffer(6, 6, false, true));
+    auto& lateGL = static_cast<qxGLVertexBuffer&>(*late);
+    auto& indicesGL = static_cast<qxGLIndexBuffer&>(*indices);
+    EXPECT_TRUE(late->IsValid());
+    EXPECT_TRUE(indices->IsValid());
+    EXPECT_EQ(lateGL.GetName(), 0u);
+    EXPECT_EQ(indicesGL.GetName(), 0u);
+
+    // Frames come and go with other buffers; a read of the untouched one finds zeros, and makes no GL buffer.
+    device->Clear(qxClearTarget | qxClearDepth, {0.0f, 0.0f, 0.0f, 1.0f}, 1.0f, 0);
+    DrawTriangles(Quad(0.5f, 0xFFFF0000u));
+    EXPECT_EQ(Frame()[kSize * kSize / 2 + kSize / 2], 0xFFFF0000u);
+    const auto* const zeros = static_cast<const uint8_t*>(late->Lock({0, 6}, qxLockRead));
+    ASSERT_NE(zeros, nullptr);
+    EXPECT_TRUE(std::all_of(zeros, zeros + 6 * sizeof(Vertex), [](uint8_t b) { return b == 0; }));
+    late->Unlock();
+    EXPECT_EQ(lateGL.GetName(), 0u);
+
+    // Drawn unwritten, both hold zeros as a buffer made at creation did: six indices of vertex 0, a point where
+    // nothing shows.
+    device->SetStreamSource(0, late.get());
+    device->SetIndices(indices.get());
+    device->SetVertexDeclaration(declaration.get());
+    device->SetShader(shader.get(), 0, 0);
+    device->DrawIndexed({0, 6}, {0, 6}, qxTriangleList);
+    EXPECT_NE(lateGL.GetName(), 0u);
+    EXPECT_NE(indicesGL.GetName(), 0u);
+    EXPECT_EQ(Frame()[kSize * kSize / 2 + kSize / 2], 0xFFFF0000u);
+
+    // Written long after their creation, they draw what was written.
+    const std::vector<Vertex> green = Quad(0.5f, 0xFF00FF00u);
+    auto* const bits = static_cast<Vertex*>(late->Lock({0, 6}, 0));
+    ASSERT_NE(bits, nullptr);
+    std::copy(green.begin(), green.end(), bits);
+    late->Unlock();
+    ASSERT_NE(indices->Lock({0, 6}, 0), nullptr);
+    for (int32_t i = 0; i < 6; ++i)
+        *indices->GetElement(i) = static_cast<uint32_t>(i);
+    indices->Unlock();
+    device->DrawIndexed({0, 6}, {0, 6}, qxTriangleList);
+    EXPECT_EQ(Frame()[kSize * kSize / 2 + kSize / 2], 0xFF00FF00u);
+
+    // One first written and only then drawn is made from what was written.
+    std::unique_ptr<qxVertexBuffer> written(device->CreateVertexBuffer(sizeof(Vertex), 6, false, true));
+    const std::vector<Vertex> blue = Quad(0.5f, 0xFF0000FFu);
+    auto* const more = static_cast<Vertex*>(written->Lock({0, 6}, 0));
+    ASSERT_NE(more, nullptr);
+    std::copy(blue.begin(), blue.end(), more);
+    written->Unlock();
+    device->SetStreamSource(0, written.get());
+    device->DrawIndexed({0, 6}, {0, 6}, qxTriangleList);
+    EXPECT_EQ(Frame()[kSize * kSize / 2 + kSize / 2], 0xFF0000FFu);
+    device->SetStreamSource(0, nullptr);
+    device->SetIndices(nullptr);
+}
+
 TEST_F(qxGLVideoTest, TexturesUploadConvertAndCloneWithDefaultSettings)
 {
     qxTextureDesc desc;

@@ -40,7 +40,7 @@ qxMeshData TwoGroupMesh()
     return mesh;
 }
 
-void ExpectNear(const qxVector3& a, const qxVector3& b)
+void ExpectVertexNear(const qxVector3& a, const qxVector3& b)
 {
     EXPECT_NEAR(a.x, b.x, 1e-5f);
     EXPECT_NEAR(a.y, b.y, 1e-5f);
@@ -69,17 +69,17 @@ TEST(qxMeshReader, VersionsSelectGroupFields)
         EXPECT_EQ(mesh.nodes[1].hidden, 0);
         EXPECT_EQ(mesh.nodes[1].inheritsWorld, 1);
         ASSERT_EQ(mesh.helpers.size(), 1u);
-        ExpectNear(mesh.helpers[0].second, {0, 1, 0});
+        ExpectVertexNear(mesh.helpers[0].second, {0, 1, 0});
         if (version >= 4)
         {
             // The node turns the group's box a quarter about y and moves it: x and z extents swap.
-            ExpectNear(mesh.nodes[1].box.centre, {10, 0, -1});
-            ExpectNear(mesh.nodes[1].box.halfExtents, {3, 2, 1});
+            ExpectVertexNear(mesh.nodes[1].box.centre, {10, 0, -1});
+            ExpectVertexNear(mesh.nodes[1].box.halfExtents, {3, 2, 1});
         }
         else
         {
-            ExpectNear(mesh.groups[1].box.halfExtents, {0, 0, 0});
-            ExpectNear(mesh.nodes[1].box.centre, {10, 0, 0});
+            ExpectVertexNear(mesh.groups[1].box.halfExtents, {0, 0, 0});
+            ExpectVertexNear(mesh.nodes[1].box.centre, {10, 0, 0});
         }
     }
 }
@@ -122,8 +122,8 @@ TEST(qxMeshReader, SoftSkinReading)
     EXPECT_TRUE(mesh.bufferSets[0].elements.empty());
     EXPECT_EQ(skinned[3].bone, 2);
     EXPECT_EQ(skinned[30].bone, 1);
-    ExpectNear(skinned[0].normal, {1, 0, 0});
-    ExpectNear(skinned[0].position, {0.25f, 0.0f, -0.25f});
+    ExpectVertexNear(skinned[0].normal, {1, 0, 0});
+    ExpectVertexNear(skinned[0].position, {0.25f, 0.0f, -0.25f});
     // The mesh reading keeps the same records as raw vertex bytes.
     ASSERT_TRUE(ReadBytes(SampleMeshBytes(body, 4), Mode::Mesh, mesh));
     EXPECT_EQ(mesh.bufferSets[0].streams[0].bytes.size(), 48u * 36u);

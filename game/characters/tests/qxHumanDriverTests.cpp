@@ -74,10 +74,11 @@ class qxHumanDriverTest : public qxCarTest
 
     // A player in a car of the sample type (with a character waiting when asked), its human driver attached
     // to a camera of its own.
-    qxCar& Drive(bool withCharacter = false)
+    qxCar& Drive(bool withCharacter = false) { return TakeWheel(Spawn({0, 0, 100}), withCharacter); }
+
+    qxCar& TakeWheel(qxCar& car, bool withCharacter = false)
     {
         qxEntityManager& scene = world->GetEntityManager();
-        qxCar& car = Spawn({0, 0, 100});
         scene.AddObject(&player);
         scene.AddObject(&camera);
         player.SetCar(car.GetHandle());
@@ -557,6 +558,20 @@ TEST_F(qxHumanDriverTest, TheMissionActionPutsANewLocalPlayerAtTheWheelAndTakesT
         own->Destroy();
     }
     scene.DeletePending();
+}
+
+// A Rush start makes and arms the cars before it seats the drivers: the arrow still points at the car's gate.
+TEST_F(qxHumanDriverTest, AGateTheCarWasArmedAtBeforeTheDriverTookItIsTheArrowsTarget)
+{
+    qxCar& car = Spawn({0, 0, 100});
+    qxCar& gate = Spawn({-100, 0, 100});
+    qxAddCheckpoint add{gate.GetHandle(), 5.0f};
+    car.Handle(qxAddCheckpoint::kMessageId, &add, static_cast<int32_t>(sizeof add), 0);
+    TakeWheel(car);
+    EXPECT_EQ(driver->GetTargets(), std::vector<int32_t>{gate.GetHandle()});
+    qxVector3 where;
+    EXPECT_EQ(driver->FindNearestTarget(car.GetPosition(), where), gate.GetHandle());
+    EXPECT_NEAR(where.x, -100.0f, 1e-3f);
 }
 
 TEST_F(qxHumanDriverTest, TheCarsCheckpointsBecomeTargetsAndTheArrowTurnsToTheNearest)

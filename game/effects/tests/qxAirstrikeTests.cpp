@@ -19,7 +19,7 @@
 namespace
 {
 
-constexpr float kStep = 1.0f / 75.0f;
+constexpr float kStrikeStep = 1.0f / 75.0f;
 
 struct qxBomb
 {
@@ -44,14 +44,14 @@ class qxAirstrikeTest : public ::testing::Test
 
     void Step()
     {
-        clock += kStep;
-        qxStepPayload step{kStep};
+        clock += kStrikeStep;
+        qxStepPayload step{kStrikeStep};
         updates.Send(qxUpdate, &step, static_cast<int32_t>(sizeof step), 0);
     }
 
     void RunFor(float seconds)
     {
-        for (int32_t i = 0; i < static_cast<int32_t>(std::lround(seconds / kStep)); ++i)
+        for (int32_t i = 0; i < static_cast<int32_t>(std::lround(seconds / kStrikeStep)); ++i)
             Step();
     }
 
@@ -77,16 +77,16 @@ TEST_F(qxAirstrikeTest, BombsFallAroundTheTargetForFifteenSecondsTheFirstAfterOn
 {
     const int32_t handle = strikes.Spawn(attacker.GetHandle(), target.GetHandle());
     ASSERT_NE(handle, 0);
-    RunFor(1.0f - kStep);
+    RunFor(1.0f - kStrikeStep);
     EXPECT_TRUE(bombs.empty());
     RunFor(16.0f);
     ASSERT_FALSE(bombs.empty());
     EXPECT_GE(bombs[0].time, 1.0f);
-    EXPECT_LE(bombs[0].time, 2.0f + kStep);
+    EXPECT_LE(bombs[0].time, 2.0f + kStrikeStep);
     // About two a second after the first.
     EXPECT_GT(bombs.size(), 18u);
     EXPECT_LT(bombs.size(), 40u);
-    EXPECT_LE(bombs.back().time, 15.0f + kStep);
+    EXPECT_LE(bombs.back().time, 15.0f + kStrikeStep);
     EXPECT_EQ(strikes.Find(handle), nullptr);
 
     bool near = false;

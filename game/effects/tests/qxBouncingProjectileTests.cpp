@@ -19,7 +19,7 @@
 namespace
 {
 
-using Kind = qxBouncingProjectilePool::Kind;
+using BounceKind = qxBouncingProjectilePool::Kind;
 
 class qxBouncingTest : public qxProjectileScene
 {
@@ -28,8 +28,8 @@ class qxBouncingTest : public qxProjectileScene
     {
         qxProjectileScene::SetUp();
         physics.SetGravity({0.0f, -147.15f, 0.0f});
-        grenades = std::make_unique<qxBouncingProjectilePool>(scene, Services(), Kind::Grenade);
-        mines = std::make_unique<qxBouncingProjectilePool>(scene, Services(), Kind::Mine);
+        grenades = std::make_unique<qxBouncingProjectilePool>(scene, Services(), BounceKind::Grenade);
+        mines = std::make_unique<qxBouncingProjectilePool>(scene, Services(), BounceKind::Mine);
     }
 
     void TearDown() override
@@ -268,7 +268,7 @@ TEST_F(qxBouncingTest, AMineSetOffInTheCollisionPassSpawnsARealExplosionThatPush
     qxProjectileServices withBlasts = Services();
     withBlasts.explode = [&blasts](int32_t attacker, const qxVector3& at, const qxVector3& normal, int32_t kind,
                                    int32_t hit) { blasts.Spawn(attacker, at, normal, kind, hit); };
-    qxBouncingProjectilePool pool(scene, std::move(withBlasts), Kind::Mine);
+    qxBouncingProjectilePool pool(scene, std::move(withBlasts), BounceKind::Mine);
     qxTestBox car(scene, physics, {0.0f, 0.0f, 0.0f}, {10.0f, 10.0f, 10.0f}, 0x204, true);
 
     // The explosion is spawned while the pass runs: its sphere joins the space when the pass ends.

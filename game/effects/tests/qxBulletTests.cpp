@@ -33,7 +33,7 @@
 namespace
 {
 
-constexpr float kStep = 1.0f / 75.0f;
+constexpr float kBulletStep = 1.0f / 75.0f;
 
 // Something a bullet can hit, with an owner that notes the damage it takes.
 struct qxTarget
@@ -106,7 +106,7 @@ class qxBulletTest : public ::testing::Test
 
     void Step()
     {
-        qxStepPayload step{kStep};
+        qxStepPayload step{kBulletStep};
         updates.Send(qxUpdate, &step, static_cast<int32_t>(sizeof step), 0);
     }
 
@@ -426,7 +426,7 @@ class qxBulletWorldTest : public qxWorldLoadTest
     // Until the bullet is gone; false when it was still flying after two seconds.
     bool FlyOut(int32_t handle)
     {
-        qxStepPayload step{kStep};
+        qxStepPayload step{kBulletStep};
         for (int32_t n = 0; n < 150 && pool->Find(handle) != nullptr; ++n)
             pool->Find(handle)->Handle(qxUpdate, &step, static_cast<int32_t>(sizeof step), 0);
         return pool->Find(handle) == nullptr;

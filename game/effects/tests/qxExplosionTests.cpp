@@ -37,7 +37,7 @@
 namespace
 {
 
-constexpr float kStep = 1.0f / 75.0f;
+constexpr float kExplosionStep = 1.0f / 75.0f;
 
 // Something with no body that takes damage: a static box owned by a test entity.
 struct qxStaticVictim
@@ -115,11 +115,11 @@ class qxExplosionTest : public ::testing::Test
     // One fixed step as the game runs it: the entities' update, the collision pass, the physics step.
     void Step()
     {
-        qxStepPayload step{kStep};
+        qxStepPayload step{kExplosionStep};
         updates.Send(qxUpdate, &step, static_cast<int32_t>(sizeof step), 0);
-        maker.Update(kStep);
+        maker.Update(kExplosionStep);
         physics.Collide();
-        physics.Step(kStep);
+        physics.Step(kExplosionStep);
     }
 
     int32_t Spawn(const qxVector3& at, int32_t kind = qxExplosionGeneral, int32_t hit = 0)
@@ -284,7 +284,7 @@ TEST_F(qxExplosionTest, TheRingGrowsFromFifteenToTwoHundredInAboutASecondThenThe
         }
     }
     // (200^2 - 15^2) / 40000 = 0.994 s.
-    EXPECT_NEAR(static_cast<float>(steps) * kStep, 0.994f, 2.0f * kStep);
+    EXPECT_NEAR(static_cast<float>(steps) * kExplosionStep, 0.994f, 2.0f * kExplosionStep);
     EXPECT_TRUE(pool->GetActive().empty());
     EXPECT_FALSE(explosion->GetSphere().IsInWorld());
     EXPECT_EQ(pool->GetPool().GetIdleCount(), 1);

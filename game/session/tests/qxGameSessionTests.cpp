@@ -24,7 +24,7 @@
 namespace
 {
 
-constexpr int32_t kKeyPause = 197;
+constexpr int32_t kPauseKey = 197;
 
 // Notes the script-loading broadcasts the session sends.
 class qxScriptProbe : public qxMessageReceiver
@@ -141,7 +141,7 @@ TEST_F(qxGameSessionTest, AMessageStaysSixSimulatedSecondsAndANewOneReplacesIt)
     // Through the frame: while paused no step reaches the session and the timer stands.
     engine.SetMLP(world.get(), true);
     game.ShowMessage(0, u"paused");
-    input.QueueTap(kKeyPause);
+    input.QueueTap(kPauseKey);
     Frame(20);
     ASSERT_TRUE(world->IsPaused());
     const float timer = game.GetMessageTimer();

@@ -72,45 +72,62 @@ TEST_F(qxGameWorldConstruction, SharedObjectsTakeTheFirstHandlesAndGamesCountOnF
     EXPECT_FALSE(world->IsLoaded());
 }
 
-TEST_F(qxGameWorldConstruction, FontsAreMadeInTableOrderWithTheLanguagesFacesAndTheMissionsFontWithTheFirstLoadStep)
+TEST_F(qxGameWorldConstruction, NoFontIsMadeWithTheWorldTheFirstLoadStepMakesEveryFontInTableOrderWithTheLanguagesFaces)
 {
-    // Every font but the one for missions, in table order.
-    ASSERT_EQ(fontRequests.size(), 12u);
+    // Only missions draw the game's fonts: the menu's first frame does not wait for them.
+    EXPECT_TRUE(fontRequests.empty());
+
+    // A mission's first load step makes all thirteen, once, in table order; asking for one afterwards gives it.
+    world->RunLoadStep();
+    ASSERT_EQ(fontRequests.size(), 13u);
     EXPECT_EQ(fontRequests[0], "Menu Face 14");
     EXPECT_EQ(fontRequests[1], "Digits Face 22");
     EXPECT_EQ(fontRequests[6], "Digits Face 45");
-    EXPECT_EQ(fontRequests[7], "Menu Face 8");
-    EXPECT_EQ(fontRequests[11], "Menu Face 20");
-    EXPECT_EQ(world->GetFont(qxGameFont::Large45)->GetSize(), 45);
-    EXPECT_EQ(fontRequests.size(), 12u) << "asking for a font made with the world makes nothing";
-
-    // A mission's first load step makes it, once; asking for it afterwards gives that font.
-    world->RunLoadStep();
-    ASSERT_EQ(fontRequests.size(), 13u);
-    EXPECT_EQ(fontRequests[12], "Digits Face 100");
+    EXPECT_EQ(fontRequests[7], "Digits Face 100");
+    EXPECT_EQ(fontRequests[8], "Menu Face 8");
+    EXPECT_EQ(fontRequests[12], "Menu Face 20");
+    qxFont* const large = world->GetFont(qxGameFont::Large45);
+    ASSERT_NE(large, nullptr);
+    EXPECT_EQ(large->GetSize(), 45);
     qxFont* const huge = world->GetFont(qxGameFont::Huge100);
     ASSERT_NE(huge, nullptr);
     EXPECT_EQ(huge->GetSize(), 100);
+    EXPECT_EQ(fontRequests.size(), 13u) << "asking for a font made by the load makes nothing";
+
+    // A later mission's first step finds them made.
     while (!world->IsLoaded())
         world->RunLoadStep();
     world->ClearLoaded();
     world->RunLoadStep();
     EXPECT_EQ(world->GetFont(qxGameFont::Huge100), huge);
+    EXPECT_EQ(world->GetFont(qxGameFont::Large45), large);
     EXPECT_EQ(fontRequests.size(), 13u);
 }
 
-TEST_F(qxGameWorldConstruction, AFontForMissionsAskedForBeforeAnyLoadIsMadeThen)
+TEST_F(qxGameWorldConstruction, AFontAskedForBeforeAnyLoadIsMadeThenAndTheLoadMakesOnlyTheOthers)
 {
-    ASSERT_EQ(fontRequests.size(), 12u);
-    qxFont* const huge = world->GetFont(qxGameFont::Huge100);
-    ASSERT_NE(huge, nullptr);
-    EXPECT_EQ(huge->GetSize(), 100);
-    ASSERT_EQ(fontRequests.size(), 13u);
-    EXPECT_EQ(fontRequests[12], "Digits Face 100");
-    // The first load step finds it made.
+    ASSERT_TRUE(fontRequests.empty());
+    const struct
+    {
+        qxGameFont font;
+        int32_t size;
+        const char* request;
+    } cases[] = {{qxGameFont::Huge100, 100, "Digits Face 100"}, {qxGameFont::Hud27, 27, "Digits Face 27"}};
+    std::vector<qxFont*> made;
+    for (const auto& c : cases)
+    {
+        qxFont* const font = world->GetFont(c.font);
+        ASSERT_NE(font, nullptr);
+        EXPECT_EQ(font->GetSize(), c.size);
+        ASSERT_EQ(fontRequests.size(), made.size() + 1);
+        EXPECT_EQ(fontRequests.back(), c.request);
+        made.push_back(font);
+    }
+    // The first load step makes the eleven others and keeps the two.
     world->RunLoadStep();
-    EXPECT_EQ(world->GetFont(qxGameFont::Huge100), huge);
     EXPECT_EQ(fontRequests.size(), 13u);
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(world->GetFont(cases[i].font), made[i]);
 }
 
 TEST_F(qxGameWorldConstruction, OnlyTheExactNoBloodTextTurnsBloodOff)

@@ -11,15 +11,15 @@
 
 namespace
 {
-constexpr float kHalfPi = std::numbers::pi_v<float> / 2.0f;
-const qxVector3 kStreetStart{-900, 0, 0};
+constexpr float kQuarterTurn = std::numbers::pi_v<float> / 2.0f;
+const qxVector3 kEffectsStreetStart{-900, 0, 0};
 
 class qxCarEffectsTest : public qxCarTest
 {
   protected:
     qxCar& Settled()
     {
-        qxCar& car = Spawn(kStreetStart, kHalfPi);
+        qxCar& car = Spawn(kEffectsStreetStart, kQuarterTurn);
         Run(0.5f);
         return car;
     }
@@ -38,7 +38,7 @@ TEST_F(qxCarEffectsTest, SlidingWheelsMarkWhileTheySlideAndGiveTheirStripsBack)
         EXPECT_EQ(wheel.skid, nullptr);
 
     // The handbrake at speed slides: a full-detail car marks with wheels 0 and 2.
-    car.SetPlacement(Ground(car), Heading(kHalfPi), {0, 0, -300});
+    car.SetPlacement(Ground(car), Heading(kQuarterTurn), {0, 0, -300});
     car.SetHandbrake(1.0f);
     car.SetGear(1);
     // Placed at its standing height over the settled suspension, it touches the road again a few steps on.
@@ -53,7 +53,7 @@ TEST_F(qxCarEffectsTest, SlidingWheelsMarkWhileTheySlideAndGiveTheirStripsBack)
     // Standing still in neutral without the handbrake: the strips go back to the pool.
     car.SetHandbrake(0.0f);
     car.SetGear(0);
-    car.SetPlacement(Ground(car), Heading(kHalfPi), {0, 0, 0});
+    car.SetPlacement(Ground(car), Heading(kQuarterTurn), {0, 0, 0});
     Run(0.5f);
     for (const qxCar::Wheel& wheel : car.GetWheels())
         EXPECT_EQ(wheel.skid, nullptr);
@@ -61,7 +61,7 @@ TEST_F(qxCarEffectsTest, SlidingWheelsMarkWhileTheySlideAndGiveTheirStripsBack)
 
     // The next slide takes them again, the one given back first first.
     const qxSkidMarks* const first = Skids().GetIdle().front();
-    car.SetPlacement(Ground(car), Heading(kHalfPi), {0, 0, -300});
+    car.SetPlacement(Ground(car), Heading(kQuarterTurn), {0, 0, -300});
     car.SetHandbrake(1.0f);
     car.SetGear(1);
     Run(0.3f);
@@ -81,7 +81,7 @@ TEST_F(qxCarEffectsTest, AFastCarStreamsATrailFromEachTrailPointUntilItSlowsDown
     ASSERT_GT(points, 0u);
     EXPECT_TRUE(car.GetSpeedTrails().empty());
 
-    car.SetPlacement(Ground(car), Heading(kHalfPi), {0, 0, -450});
+    car.SetPlacement(Ground(car), Heading(kQuarterTurn), {0, 0, -450});
     car.SetThrottle(1.0f);
     car.SetGear(4);
     World().RunStep(kStep);
@@ -92,7 +92,7 @@ TEST_F(qxCarEffectsTest, AFastCarStreamsATrailFromEachTrailPointUntilItSlowsDown
 
     // At 400 and below every trail is broken and given back.
     car.SetThrottle(0.0f);
-    car.SetPlacement(Ground(car), Heading(kHalfPi), {0, 0, -300});
+    car.SetPlacement(Ground(car), Heading(kQuarterTurn), {0, 0, -300});
     World().RunStep(kStep);
     for (const qxSpeedTrail* trail : car.GetSpeedTrails())
         EXPECT_EQ(trail, nullptr);

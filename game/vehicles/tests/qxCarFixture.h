@@ -72,7 +72,8 @@ class qxCarTest : public qxWorldLoadTest
         dRandSetSeed(1);
         if (video->GetResources().textures.GetSearchFolders().empty())
             video->GetResources().textures.AddSearchFolder(u"Textures");
-        WriteWorld(SampleCity(4));
+        // The city without its edge houses: the cars' tests drive a street to its end and off the ground.
+        WriteWorld(SampleCity(4, false));
         LoadAll();
         ASSERT_FALSE(World().HasLoadFailed());
         ASSERT_TRUE(WriteSampleCars());

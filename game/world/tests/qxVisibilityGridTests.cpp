@@ -239,6 +239,26 @@ TEST_F(qxVisibilityGridTest, CollectingRoutesAnswersBySecondAndRenderSkipsEmptyE
     EXPECT_EQ(log.Lines()[2].text, "Invalid entity in scene (2000 times so far)");
 }
 
+TEST_F(qxVisibilityGridTest, AnEntityDestroyedAfterTheCollectIsNotDrawnFromTheFrameLists)
+{
+    // A layer over the game (the credits fading in) has the game drawn without its update: the lists of the last
+    // collect are drawn again, and a mission replaced from the console meanwhile has destroyed what they name.
+    grid.Setup({{0, 0, 0}, {1000, 100, 1000}});
+    qxVisProbe& kept = Add<qxVisProbe>();
+    auto* const gone = new qxVisProbe;
+    world->GetEntityManager().AddObject(gone);
+    qxCamera camera = CameraAt({10, 50, 10});
+    grid.CollectVisible(&camera, 1, 31);
+    ASSERT_EQ(grid.GetLists().visible.size(), 2u);
+
+    gone->Destroy();
+    EXPECT_EQ(grid.GetLists().visible, (std::vector<qxMessageReceiver*>{&kept}));
+    EXPECT_EQ(grid.GetVisTested(), (std::vector<qxMessageReceiver*>{&kept}));
+    qxRenderPayload payload;
+    grid.SendRender(payload);
+    EXPECT_EQ(kept.renders, 1);
+}
+
 TEST_F(qxVisibilityGridTest, SavedFilesLoadBackMergedWithTheirHandlesMovedByTheBase)
 {
     grid.Setup({{0, 0, 0}, {1000, 100, 1000}});

@@ -103,9 +103,9 @@ TEST_F(qxWorldLoadCity, TheSampleCityLoadsThroughTheNineStepsWithTheProgressOfEa
     EXPECT_EQ(log.Count("World.QXW"), 0);
 
     // The root drives the same steps: ten calls with the flag on the last.
-    EXPECT_EQ(World().GetStaticObjects().size(), 24u);
+    EXPECT_EQ(World().GetStaticObjects().size(), 28u);
     EXPECT_EQ(World().GetNamedObjects().size(), 10u);
-    EXPECT_EQ(World().GetModels().size(), 13u);
+    EXPECT_EQ(World().GetModels().size(), 15u);
     EXPECT_EQ(World().GetMaterials().size(), 9u);
     EXPECT_EQ(World().GetWorldRender().drawLists.size(), 9u);
     EXPECT_EQ(World().GetWorldRender().drawLists[5].shader, World().GetMaterials()[5].shader.get());
@@ -634,7 +634,12 @@ TEST_F(qxWorldLoadRefusal, IndicesOutsideTheirArraysAreRefused)
                                                          : static_cast<int32_t>(w.poolVertices.size() / 32);
              sub.vertexCount = vertices - sub.firstVertex + 1;
          }},
-        {"sub-mesh indices", "sub-mesh range", [](SampleWorld& w) { w.models[2].subMeshes[0].firstIndex = 100; }},
+        {"sub-mesh indices", "sub-mesh range",
+         [](SampleWorld& w) {
+             // One index past the end of the buildings' set.
+             SampleSubMesh& sub = w.models[2].subMeshes[0];
+             sub.firstIndex = static_cast<int32_t>(w.bufferSets[1].indices.size()) - sub.indexCount + 1;
+         }},
         {"pool sub-mesh indices", "pool sub-mesh index",
          [](SampleWorld& w) { w.models[5].subMeshes[0].vertexCount = 12; }},
         {"leaf indices", "leaf sub-mesh index",

@@ -46,7 +46,7 @@ class NotingExtension : public qxObjectExtension
     std::vector<std::string>& m_journal;
 };
 
-std::vector<qxObjectExtension*> Chain(const qxDynamicObject& object)
+std::vector<qxObjectExtension*> ExtensionChain(const qxDynamicObject& object)
 {
     std::vector<qxObjectExtension*> links;
     for (qxObjectExtension* link = object.GetChain(); link != nullptr; link = link->GetNext())
@@ -66,22 +66,22 @@ TEST(qxObjectExtension, ChainableLinksGoFirstAndASecondHitSoundIsRefused)
     qxDynamicObject first;
     first.AddExtension(&sound);
     first.AddExtension(&light);
-    EXPECT_EQ(Chain(first), (std::vector<qxObjectExtension*>{&light, &sound}));
+    EXPECT_EQ(ExtensionChain(first), (std::vector<qxObjectExtension*>{&light, &sound}));
     qxDynamicObject second;
     NotingExtension light2(true, "light", journal);
     second.AddExtension(&light2);
     second.AddExtension(&otherSound);
-    EXPECT_EQ(Chain(second), (std::vector<qxObjectExtension*>{&light2, &otherSound}));
+    EXPECT_EQ(ExtensionChain(second), (std::vector<qxObjectExtension*>{&light2, &otherSound}));
 
     // A further chainable link goes in before the shared sound, which stays last.
     first.AddExtension(&glow);
-    EXPECT_EQ(Chain(first), (std::vector<qxObjectExtension*>{&light, &glow, &sound}));
+    EXPECT_EQ(ExtensionChain(first), (std::vector<qxObjectExtension*>{&light, &glow, &sound}));
 
     qxLogCapture log(3);
     qxDynamicObject third;
     third.AddExtension(&sound);
     third.AddExtension(&otherSound);
-    EXPECT_EQ(Chain(third), std::vector<qxObjectExtension*>{&sound});
+    EXPECT_EQ(ExtensionChain(third), std::vector<qxObjectExtension*>{&sound});
     EXPECT_EQ(log.Count("Extension loop not possible!!"), 1);
     // Joining two chains that end in non-chainable links leaves both as they were.
     qxObjectExtension::AppendChain(&otherSound, &sound);
