@@ -178,7 +178,9 @@ bool qxSpawnPedestrians::TrySpawn()
     });
     m_drawsLeft -= draws;
     const qxScriptStage* const stage = GetScriptStage(GetServices());
-    if (node < 0 || (stage != nullptr && !MayCreate(*stage, qxCreationLimits::Kind::Person, "qxSpawnPedestrians")) ||
+    if (node < 0 ||
+        (stage != nullptr &&
+         !MayCreate(*stage, qxCreationLimits::Kind::Person, "qxSpawnPedestrians", qxCreationLimits::Asker::Ambient)) ||
         (GetPoolSize() == 0 && !MakePoolPed()))
         return false;
     const size_t index = static_cast<size_t>(RandomInt15()) % m_pool->GetIdle().size();

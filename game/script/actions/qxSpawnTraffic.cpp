@@ -348,7 +348,8 @@ bool qxSpawnTraffic::TrySpawn()
         return RandomInt15();
     });
     m_drawsLeft -= draws;
-    if (node < 0 || !MayCreate(*stage, qxCreationLimits::Kind::Car, "qxSpawnTraffic") ||
+    if (node < 0 ||
+        !MayCreate(*stage, qxCreationLimits::Kind::Car, "qxSpawnTraffic", qxCreationLimits::Asker::Ambient) ||
         (GetIdleCount() == 0 && !MakePoolCar()))
         return false;
     const size_t index = static_cast<size_t>(RandomInt15()) % m_pool->GetIdle().size();
@@ -469,7 +470,7 @@ void qxSpawnTraffic::UpdateParked()
             Handle(qxDelParked::kMessageId, &record, qxDelParked::kWireSize, 0);
         }
         else if (IsParkedHidden(m_parked[b]) && nearest < showSq &&
-                 MayCreate(*stage, qxCreationLimits::Kind::Car, "qxSpawnTraffic"))
+                 MayCreate(*stage, qxCreationLimits::Kind::Car, "qxSpawnTraffic", qxCreationLimits::Asker::Ambient))
         {
             qxAddParked record{index, stage->scene->AllocateHandle()};
             Post(qxAddParked::kMessageId, &record, qxAddParked::kWireSize);
@@ -592,7 +593,7 @@ void qxSpawnTraffic::OnAddCar(const qxAddCarMessage& record, const qxMessageCont
         orientation = {orientation.x / length, orientation.y / length, orientation.z / length, orientation.w / length};
     else
         orientation = qxQuaternion();
-    if (!MayCreate(*World(), qxCreationLimits::Kind::Car, "qxSpawnTraffic"))
+    if (!MayCreate(*World(), qxCreationLimits::Kind::Car, "qxSpawnTraffic", qxCreationLimits::Asker::Ambient))
         return;
     const auto index = static_cast<size_t>(record.index);
     qxCar& car = *m_pool->GetIdle()[index];
@@ -629,7 +630,8 @@ void qxSpawnTraffic::OnAddParked(const qxAddParked& record, const qxMessageConte
     }
     Parked& parked = m_parked[static_cast<size_t>(record.index)];
     // Already in the world, or ended by the scene: nothing to show.
-    if (!IsParkedHidden(parked) || !MayCreate(*World(), qxCreationLimits::Kind::Car, "qxSpawnTraffic"))
+    if (!IsParkedHidden(parked) ||
+        !MayCreate(*World(), qxCreationLimits::Kind::Car, "qxSpawnTraffic", qxCreationLimits::Asker::Ambient))
         return;
     if (parked.car == nullptr)
     {

@@ -36,14 +36,14 @@ bool IsPowerOfTen(int32_t count)
 
 } // namespace
 
-bool qxCreationLimits::MayCreate(Kind kind, const char* maker)
+bool qxCreationLimits::MayCreate(Kind kind, const char* maker, Asker asker)
 {
     const size_t index = IndexOf(kind);
     if (GetLiveCount(kind) < GetLimit(kind))
         return true;
     ++m_refused[index];
-    if (IsPowerOfTen(m_refused[index]))
-        LogPrint("%s: %d %s live already, as many as the game allows at once; no more are made (%d refused)", maker,
+    if (asker == Asker::Mission || IsPowerOfTen(++m_ambientRefused[index]))
+        LogPrint("%s: %d %s live already, as many as the game allows at once; this one is not made (%d refused)", maker,
                  GetLimit(kind), kKindNames[index], m_refused[index]);
     return false;
 }
@@ -61,6 +61,7 @@ int32_t qxCreationLimits::GetRefusedCount(Kind kind) const
 void qxCreationLimits::ForgetRefusals()
 {
     m_refused = {};
+    m_ambientRefused = {};
 }
 
 void qxCreationLimits::ObjectAdded(qxMessageReceiver* object)

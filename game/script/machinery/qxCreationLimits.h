@@ -33,10 +33,16 @@ class qxCreationLimits : public qxEntityListener
     static constexpr int32_t kKinds = 2;
     static constexpr std::array<int32_t, kKinds> kLimits = {64, 128};
 
-    // True when one more of the kind may be made. False at the limit: the maker (named in the line) makes none,
-    // and a line says so at the first refusal and again at the 10th, 100th, ... of a game's run, so a mission
-    // that goes on asking does not flood the log.
-    bool MayCreate(Kind kind, const char* maker);
+    // Who asks: an action of the mission, whose every refusal is a line of its own, or the traffic and the crowd,
+    // which ask again and again while the scene is full and are named at their first refusal and again at the
+    // 10th, 100th, ... so that a full scene does not flood the log.
+    enum class Asker
+    {
+        Mission,
+        Ambient,
+    };
+    // True when one more of the kind may be made. False at the limit: the maker (named in the line) makes none.
+    bool MayCreate(Kind kind, const char* maker, Asker asker = Asker::Mission);
     static int32_t GetLimit(Kind kind) { return kLimits[static_cast<size_t>(kind)]; }
     int32_t GetLiveCount(Kind kind) const;
     int32_t GetRefusedCount(Kind kind) const;
@@ -54,4 +60,5 @@ class qxCreationLimits : public qxEntityListener
     // The live objects of each kind by address: a removed object is forgotten once, however the scene lets it go.
     std::array<std::unordered_set<const qxMessageReceiver*>, kKinds> m_live;
     std::array<int32_t, kKinds> m_refused = {};
+    std::array<int32_t, kKinds> m_ambientRefused = {};
 };

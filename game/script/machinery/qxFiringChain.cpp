@@ -19,6 +19,10 @@ qxFiringLink::qxFiringLink(qxScriptServices* services, const qxEntityManager* sc
     const int32_t depth = chain.GetDepth();
     if (chain.m_cutTo >= 0 && depth > chain.m_cutTo)
         return;
+    // A ring cut before, coming round again: it is cut here at once, and has been named already.
+    if (chain.m_ringEntries.contains({scene, handle}) &&
+        std::find(chain.m_handles.begin(), chain.m_handles.end(), handle) != chain.m_handles.end())
+        return;
     if (depth >= qxFiringChain::kMaxDepth)
     {
         Refuse(handle);
@@ -79,5 +83,8 @@ void qxFiringLink::Refuse(int32_t handle)
                      qxFiringChain::kMaxDepth, handle);
     }
     if (entry >= 0)
+    {
         chain.m_cutTo = entry;
+        chain.m_ringEntries.insert({m_scene, named});
+    }
 }

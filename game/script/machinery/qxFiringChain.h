@@ -6,12 +6,16 @@
 // return without passing anything more on, and that object goes on with its other targets, so the rest of the
 // mission runs. Loops that end by themselves (a count trigger firing a dummy that fires it, until the count is
 // reached) nest only as deep as they run and are left alone below the bound; a chain that reaches it without
-// coming back to an object only loses the firing that would go deeper.
+// coming back to an object only loses the firing that would go deeper. An object whose ring has been cut once
+// is not let in again while it is passing on already: a ring entered from a long list of targets, or set off in
+// every step, would otherwise go the whole depth down each time.
 #pragma once
 
 #include "base/qxString.h"
 
 #include <cstdint>
+#include <set>
+#include <utility>
 #include <vector>
 
 class qxEntityManager;
@@ -24,8 +28,13 @@ class qxFiringChain
     // inside the next, fires whole.
     static constexpr int32_t kMaxDepth = 1000;
 
-    // Forgets which scripts have been named in a line (a new mission's objects are starting).
-    void ForgetReports() { m_reported.clear(); }
+    // Forgets which scripts have been named in a line and which rings were cut (a new mission's objects are
+    // starting).
+    void ForgetReports()
+    {
+        m_reported.clear();
+        m_ringEntries.clear();
+    }
     int32_t GetDepth() const { return static_cast<int32_t>(m_handles.size()); }
 
   private:
@@ -37,6 +46,8 @@ class qxFiringChain
     int32_t m_cutTo = -1;
     // The scripts a line has named already: a ring fired again and again says so once.
     std::vector<qxString> m_reported;
+    // The objects where a ring was entered when it was cut, by scene and handle.
+    std::set<std::pair<const qxEntityManager*, int32_t>> m_ringEntries;
 };
 
 // One object's passing on, entered into the services' chain for the link's life.

@@ -19,7 +19,8 @@ qxString ScriptOfObject(const qxScriptServices& services, const qxEntityManager*
     return u"the mission";
 }
 
-bool MayCreate(const qxScriptStage& stage, qxCreationLimits::Kind kind, const char* maker)
+bool MayCreate(const qxScriptStage& stage, qxCreationLimits::Kind kind, const char* maker,
+               qxCreationLimits::Asker asker)
 {
-    return stage.limits == nullptr || stage.limits->MayCreate(kind, maker);
+    return stage.limits == nullptr || stage.limits->MayCreate(kind, maker, asker);
 }

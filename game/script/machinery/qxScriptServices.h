@@ -126,7 +126,8 @@ inline const qxScriptStage* GetScriptStage(const qxScriptServices* services)
 
 // Whether the stage may take one more of the kind (see qxCreationLimits, which says when it may not); a stage
 // without limits always may.
-bool MayCreate(const qxScriptStage& stage, qxCreationLimits::Kind kind, const char* maker);
+bool MayCreate(const qxScriptStage& stage, qxCreationLimits::Kind kind, const char* maker,
+               qxCreationLimits::Asker asker = qxCreationLimits::Asker::Mission);
 
 // The network role of the services; null for none.
 inline qxScriptNetwork* GetScriptNetwork(const qxScriptServices* services)

@@ -342,9 +342,18 @@ TEST_F(qxCreateActionTest, CarsPastTheLimitAreRefusedHereAndOnThePeersWithAFewLi
         EXPECT_EQ(limits.GetLiveCount(Kind::Car), limit);
         EXPECT_EQ(creations(), room) << "the peers are told of the cars made only";
         EXPECT_EQ(fired.senders.size(), static_cast<size_t>(room) + 20) << "the mission goes on past each refusal";
-        // The first refusal and the tenth say so, not each of the twenty.
-        EXPECT_EQ(log.Count("qxCreateCar: " + std::to_string(limit) + " cars live already"), 2);
+        // Each refusal says so, once.
+        EXPECT_EQ(log.Count("qxCreateCar: " + std::to_string(limit) + " cars live already"), 20);
+        EXPECT_EQ(log.Lines().size(), 20u);
         EXPECT_EQ(limits.GetRefusedCount(Kind::Car), 20);
+    }
+
+    {
+        // The traffic asks again and again while the scene is full: its first refusal and its tenth are named.
+        qxLogCapture log;
+        for (int32_t i = 0; i < 12; ++i)
+            EXPECT_FALSE(limits.MayCreate(Kind::Car, "qxSpawnTraffic", qxCreationLimits::Asker::Ambient));
+        EXPECT_EQ(log.Count("qxSpawnTraffic: " + std::to_string(limit) + " cars live already"), 2);
     }
 
     // A host's order past the limit is refused by a peer as well.

@@ -207,7 +207,8 @@ TEST_F(qxPedActionTest, PedestriansPastTheLimitOfPeopleOnFootAreRefusedAndTheMis
     EXPECT_EQ(create.createdPeds.size(), static_cast<size_t>(room));
     EXPECT_EQ(limits.GetLiveCount(qxCreationLimits::Kind::Person), limit);
     EXPECT_EQ(note.senders.size(), static_cast<size_t>(room) + 12) << "the mission goes on past each refusal";
-    EXPECT_EQ(log.Count("qxCreatePed: " + std::to_string(limit) + " people on foot live already"), 2);
+    EXPECT_EQ(log.Count("qxCreatePed: " + std::to_string(limit) + " people on foot live already"), 12)
+        << "one line for each refusal";
     Destroy(create);
     Scene().DeletePending();
     EXPECT_EQ(limits.GetLiveCount(qxCreationLimits::Kind::Person), limit - room);

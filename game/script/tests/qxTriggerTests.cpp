@@ -375,6 +375,35 @@ TEST_F(qxTriggerTest, RingsOfObjectsAreCutOnceWithALineNamingTheScriptAndTheRest
     }
 }
 
+TEST_F(qxTriggerTest, ARingEnteredAgainAndAgainGoesTheWholeDepthDownOnlyOnce)
+{
+    // A count that fires itself counts how often it fired; the start sets it off from each of many targets, and
+    // then once more from a dummy that is part of the ring.
+    auto& ring = Add<qxCountTrigger>();
+    auto& into = Add<qxDummyTrigger>();
+    ring.operation = 1;
+    ring.maxCount = -1;
+    ring.targets = {ring.GetHandle(), into.GetHandle()};
+    into.targets = {ring.GetHandle()};
+    const std::vector<int32_t> entries(200, ring.GetHandle());
+    const int32_t start = LoadMission(entries);
+    qxLogCapture log;
+    StartScriptRoot(scene, start);
+    const auto* loaded = Get<qxCountTrigger>(StartTargets(start)[0]);
+    ASSERT_NE(loaded, nullptr);
+    // Each entry after the first: the ring's count, its firing of itself and the dummy's, each cut at once.
+    EXPECT_LE(loaded->count, qxFiringChain::kMaxDepth + 3 * 200) << "each entry after the first is cut at once";
+    EXPECT_EQ(CountAfter(start), 1) << "the rest of the mission runs";
+    EXPECT_EQ(log.Count("passes messages on in a ring"), 1);
+    EXPECT_EQ(services.firing.GetDepth(), 0);
+
+    // The next firing of the ring from outside is cut at once as well.
+    const int32_t before = loaded->count;
+    Trigger(StartTargets(start)[0], 1);
+    EXPECT_LE(loaded->count - before, 3);
+    EXPECT_EQ(log.Count("passes messages on in a ring"), 1);
+}
+
 TEST_F(qxTriggerTest, ChainsAsLongAsTheReaderReadsAndLoopsThatEndByThemselvesFireWhole)
 {
     {
