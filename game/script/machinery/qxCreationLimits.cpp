@@ -4,12 +4,15 @@
 #include "base/qxLog.h"
 #include "characters/qxCharacter.h"
 #include "characters/qxSmartPed.h"
+#include "characters/qxTank.h"
 #include "vehicles/qxCar.h"
+#include "vehicles/qxChopperBoss.h"
+#include "vehicles/qxRockBoss.h"
 
 namespace
 {
 
-constexpr const char* kKindNames[qxCreationLimits::kKinds] = {"cars", "people on foot"};
+constexpr const char* kKindNames[qxCreationLimits::kKinds] = {"cars", "people on foot", "bosses"};
 
 size_t IndexOf(qxCreationLimits::Kind kind)
 {
@@ -23,6 +26,9 @@ int32_t KindOf(const qxMessageReceiver* object)
         return static_cast<int32_t>(qxCreationLimits::Kind::Car);
     if (dynamic_cast<const qxSmartPed*>(object) != nullptr || dynamic_cast<const qxCharacter*>(object) != nullptr)
         return static_cast<int32_t>(qxCreationLimits::Kind::Person);
+    if (dynamic_cast<const qxChopperBoss*>(object) != nullptr || dynamic_cast<const qxRockBoss*>(object) != nullptr ||
+        dynamic_cast<const qxTank*>(object) != nullptr)
+        return static_cast<int32_t>(qxCreationLimits::Kind::Boss);
     return -1;
 }
 

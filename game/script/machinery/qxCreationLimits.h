@@ -2,12 +2,13 @@
 // those that do. A mission file's size bounds how many actions it holds, not what they make: a megabyte of
 // create-car actions of about a hundred bytes each would make ten thousand cars, each with its models, its
 // physics bodies and its work in every step, and the game would not answer for minutes. The script's makers ask
-// before they make a car or a person on foot, and a creation past the limit is refused: the action goes on as if
-// nothing had been made. What counts is what lives in the scene, whoever made it (the mission's actions, the
+// before they make a car, a person on foot or a boss, and a creation past the limit is refused: the action goes on as
+// if nothing had been made. What counts is what lives in the scene, whoever made it (the mission's actions, the
 // traffic, the crowd, a network host's orders), so no way round one maker bypasses it.
 //
 // The limits stand five to seven times above what the sample's busiest mission has alive (12 cars; 16 pedestrians
-// of the crowd, a scripted one and a character) and keep the game answering whatever a mission does with them.
+// of the crowd, a scripted one and a character; 2 bosses) and keep the game answering whatever a mission does
+// with them.
 // Cars made overlapping each other, the worst a mission can ask of the physics, cost in pairs (they share a
 // region of the collision space): against the same game without them, the console took 1.3 times as long to
 // answer with 64 such cars, 3 times with 128 and 10 to 25 times with 256; 256 pedestrians or characters doubled
@@ -29,9 +30,11 @@ class qxCreationLimits : public qxEntityListener
         Car,
         // Pedestrians and characters on foot.
         Person,
+        // The helicopter, the boulder and the tank.
+        Boss,
     };
-    static constexpr int32_t kKinds = 2;
-    static constexpr std::array<int32_t, kKinds> kLimits = {64, 128};
+    static constexpr int32_t kKinds = 3;
+    static constexpr std::array<int32_t, kKinds> kLimits = {64, 128, 12};
 
     // Who asks: an action of the mission, whose every refusal is a line of its own, or the traffic and the crowd,
     // which ask again and again while the scene is full and are named at their first refusal and again at the
