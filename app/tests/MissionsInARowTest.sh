@@ -54,6 +54,8 @@ exit_game
 grep -q 'Scripts\\\\NOTHING\.qxScript: the script does not exist; back to the main menu' "$log" ||
   fail "the missing script was not refused:"
 if grep -q "is still loading\|Command not recognized" "$log"; then
+  # What was refused, with the lines before it: the log's tail alone rarely reaches back to it.
+  sed -e 's/\r$//' -e 's/\\par$//' "$log" | grep -av "EntityType\|^$" | grep -a -B12 "is still loading\|Command not recognized" >&2 || true
   fail "a LOADSCRIPT was not taken:"
 fi
 [ "$(grep -c 'World\.QXW loaded: 28 static and 10 named objects' "$log")" -eq 3 ] ||

@@ -541,10 +541,20 @@ void qxEngine::ExecuteCommands()
         const qxString name = entry.Substring({0, blank});
         const qxString argument = blank + 1 < entry.Length() ? entry.SubstringFrom(blank + 1) : qxString();
 
+        // Each layer hears a command once: the layers stacked when it arrived, in order, then the current one. A
+        // layer handed back while it was still stacked is heard as the current one, and a command that pushes a
+        // layer must not reach the layer it just stacked a second time.
+        const std::vector<qxMLP*> stacked = m_stack;
         bool stackedAccepted = false;
-        for (size_t i = 0; i < m_stack.size(); ++i)
+        for (auto it = stacked.begin(); it != stacked.end(); ++it)
         {
-            if (m_stack[i] != nullptr && m_stack[i]->ExecuteCommand(name, argument))
+            qxMLP* const layer = *it;
+            const bool heardAlready = std::find(stacked.begin(), it, layer) != it;
+            // A command before this one may have released it from the stack.
+            const bool released = std::find(m_stack.begin(), m_stack.end(), layer) == m_stack.end();
+            if (layer == nullptr || layer == m_current || heardAlready || released)
+                continue;
+            if (layer->ExecuteCommand(name, argument))
                 stackedAccepted = true;
         }
         if (m_current != nullptr && m_current->ExecuteCommand(name, argument))

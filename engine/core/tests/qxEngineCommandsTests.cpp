@@ -132,6 +132,43 @@ TEST_F(qxEngineTest, LayerCommandShadowsTheEngineOnlyWhileCurrentOrStacked)
     EXPECT_FALSE(engine.IsRunning());
 }
 
+TEST_F(qxEngineTest, ALayerBothStackedAndCurrentRunsACommandOnce)
+{
+    // The menu's LOADSCRIPT pushes the load screen over the menu: run twice, its second run found the first's load
+    // under way and refused it.
+    class qxPushingCommand : public qxConsoleCommand
+    {
+      public:
+        qxPushingCommand(qxEngine& engine, qxMLP& next) : qxConsoleCommand(u"GO"), m_engine(engine), m_next(next) {}
+        void Execute(const qxString&) override
+        {
+            ++runs;
+            m_engine.PushMLP(&m_next, false);
+        }
+        int runs = 0;
+
+      private:
+        qxEngine& m_engine;
+        qxMLP& m_next;
+    };
+    qxTestLayer menu("Menu", journal), load("Load", journal), next("Next", journal);
+    qxPushingCommand go(engine, next);
+    menu.AddCommand(&go);
+
+    // A load that failed while the menu under it was still fading in hands the menu back: the menu is current and
+    // still stacked.
+    menu.SetAlpha(0.5f);
+    engine.SetMLP(&menu, false);
+    engine.PushMLP(&load, false);
+    engine.SetMLP(&menu, false);
+    ASSERT_EQ(engine.GetMLPStack().size(), 1u);
+    ASSERT_EQ(engine.GetMLPStack().front(), &menu);
+
+    Type(u"GO");
+    EXPECT_EQ(go.runs, 1);
+    EXPECT_EQ(engine.GetCurrentMLP(), &next);
+}
+
 TEST_F(qxEngineTest, SetWarningLevel)
 {
     qxLogCapture capture(0);
