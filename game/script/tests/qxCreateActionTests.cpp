@@ -319,7 +319,7 @@ TEST_F(qxCreateActionTest, APeerBuildsTheHostsTypeUnderFreeHostHandlesOnlyAndFir
     EXPECT_FALSE(peers.Accepts(qxCreateCarMessage::kMessageId, 12));
 }
 
-TEST_F(qxCreateActionTest, CarsPastTheLimitAreRefusedHereAndOnThePeersWithAFewLinesAndTheMissionGoesOn)
+TEST_F(qxCreateActionTest, CarsPastTheLimitAreRefusedHereAndOnThePeersWithALineEachAndTheMissionGoesOn)
 {
     using Kind = qxCreationLimits::Kind;
     qxCreationLimits& limits = world->GetCreationLimits();
