@@ -18,15 +18,6 @@ start_game -F -M -W3 -TEST
 gate_x=-500
 gate_z=-100
 
-# pause SECONDS (fractions too)
-pause() {
-  alive
-  sleep "$1"
-  alive
-}
-current() {
-  grep -a "qxEngine: Using " "$log" 2>/dev/null | tail -n 1 | sed -e 's/.*qxEngine: Using \([A-Za-z]*\).*/\1/'
-}
 # side: asks the camera where it is and how it is turned, and prints how far the gate lies to the right of the view
 # and how far ahead (the sine and the cosine of its bearing: "1 0" straight to the right, "-1 0" to the left). The camera's turn undone maps world
 # directions into the view, whose x runs to the right (the engine's left-handed view, which turns half a turn about

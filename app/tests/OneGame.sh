@@ -38,6 +38,16 @@ type_keys() {
 alive() {
   kill -0 "$pid" 2>/dev/null || fail "the game ended early"
 }
+# pause SECONDS: as settle, for fractions of a second too.
+pause() {
+  alive
+  sleep "$1"
+  alive
+}
+# current: the layer that took over last ("Main", "Game", ...): the log names each once as it takes over.
+current() {
+  grep -a "qxEngine: Using " "$log" 2>/dev/null | tail -n 1 | sed -e 's/.*qxEngine: Using \([A-Za-z]*\).*/\1/'
+}
 # settle SECONDS: lets fades and slides run on (the log names a layer only as it takes over, not each frame).
 settle() {
   local deadline=$((SECONDS + $1))

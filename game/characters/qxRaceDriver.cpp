@@ -303,8 +303,8 @@ void qxRaceDriver::OnContact(qxContactPayload& contact, const qxMessageContext&)
         return;
     const qxVector3 local =
         qxCarFrame::FromQuaternion(own->GetOrientation()).ToLocal(contact.position - own->GetPosition());
-    // Away from the traffic car's side: a positive steering turns the nose towards +x.
-    avoidance += local.x < 0.0f ? contact.depth : -contact.depth;
+    // Away from the traffic car's side: traffic on the right (-x) steers to the left, a negative steering.
+    avoidance += local.x < 0.0f ? -contact.depth : contact.depth;
 }
 
 void qxRaceDriver::RunSensor(qxCar& car)

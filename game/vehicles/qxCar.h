@@ -8,8 +8,8 @@
 // soft contact joints on the body (they are the suspension); grip, steering, drift, braking, drag and drive
 // are velocity edits and forces the car applies itself each step.
 //
-// Car frame: x across, y up, forward is -z. A positive steering, wheel angle or drift angle turns the nose
-// towards +x.
+// Car frame: x across, y up, forward is -z; in the engine's left-handed world the car's right is -x. A positive
+// steering, wheel angle or drift angle turns the nose to the right (towards -x), as the engine turns about +y.
 #pragma once
 
 #include "base/qxMath.h"
@@ -255,6 +255,7 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
 
     // The simulation's queries and the drivers' helpers.
     bool IsOnGround() const;
+    // The steering that heads for a world direction (the way to go, from the car): positive to the right.
     float GetSteerAngle(const qxVector3& direction) const;
     float SteerToward(const qxVector3& direction);
     float SteerLimit(const qxVector3& localVelocity) const;

@@ -152,14 +152,6 @@ float Sign(float value)
     return value > 0.0f ? 1.0f : (value < 0.0f ? -1.0f : 0.0f);
 }
 
-// The drive direction turned about y so that it swings towards +x by the angle.
-qxVector3 TurnedAboutY(const qxVector3& v, float angle)
-{
-    const float c = std::cos(angle);
-    const float s = std::sin(angle);
-    return {v.x * c - v.z * s, v.y, v.x * s + v.z * c};
-}
-
 bool IsCar(const qxPhysicsObject* object)
 {
     return object != nullptr && (object->GetCategoryBits() & kCarCategory) != 0;
@@ -208,13 +200,15 @@ bool qxCar::IsOnGround() const
 
 float qxCar::GetSteerAngle(const qxVector3& direction) const
 {
-    const qxVector3 local = qxCarFrame::FromQuaternion(GetOrientation()).ToLocal(direction);
-    const float ahead = -local.z;
+    // A positive steering turns to the right: the way to the right of the nose is a positive angle.
+    const qxCarFrame frame = qxCarFrame::FromQuaternion(GetOrientation());
+    const float ahead = direction.Dot(frame.Forward());
+    const float right = direction.Dot(frame.Right());
     float angle = 0.0f;
     if (ahead > 0.0f)
-        angle = std::atan(local.x / ahead);
+        angle = std::atan(right / ahead);
     else
-        angle = Sign(local.x);
+        angle = Sign(right);
     return angle * static_cast<float>(Sign(static_cast<float>(m_controls.gear)));
 }
 
@@ -487,7 +481,8 @@ inline void qxCar::TurnAboutRearAxle(StepState& step)
         return;
     const float turn = m_steerLimit * m_wheelAngle;
     const qxVector3 d = step.v * step.dt;
-    const qxVector3 front = m_type.frontAxleCentre + TurnedAboutY(d, turn);
+    // The front wheels' path: the drive turned as the wheels are (a positive angle to the car's right).
+    const qxVector3 front = m_type.frontAxleCentre + qxCarFrame::Yaw(turn).ToWorld(d);
     const qxVector3 back = m_type.rearAxleCentre + d;
     qxVector3 z = back - front;
     // Level: the step's rise or fall would skew the rotation.

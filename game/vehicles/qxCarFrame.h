@@ -43,16 +43,19 @@ struct qxCarFrame
     qxVector3 ToWorld(const qxVector3& v) const { return x * v.x + y * v.y + z * v.z; }
     qxVector3 ToLocal(const qxVector3& v) const { return {v.Dot(x), v.Dot(y), v.Dot(z)}; }
     qxVector3 Forward() const { return z.Negated(); }
+    // The nose runs along -z and the roof along +y, so in the engine's left-handed world the car's right is -x.
+    qxVector3 Right() const { return x.Negated(); }
 
     // The rotation whose rows, given in this frame, are the rows of local (local applied in the car's frame).
     qxCarFrame Turned(const qxCarFrame& local) const { return {ToWorld(local.x), ToWorld(local.y), ToWorld(local.z)}; }
-    // Turned about its own y axis so that the nose swings towards +x by the angle.
+    // Turned about its own y axis as the engine turns about (0, 1, 0) (+z towards +x): a positive angle swings
+    // the nose towards the car's right, as a positive steering does.
     qxCarFrame Yawed(float angle) const { return Turned(Yaw(angle)); }
     static qxCarFrame Yaw(float angle)
     {
         const float c = std::cos(angle);
         const float s = std::sin(angle);
-        return {{c, 0.0f, s}, {0.0f, 1.0f, 0.0f}, {-s, 0.0f, c}};
+        return {{c, 0.0f, -s}, {0.0f, 1.0f, 0.0f}, {s, 0.0f, c}};
     }
     // The same heading and pitch with world up: no roll. A nose pointing straight up or down keeps the frame.
     qxCarFrame Levelled() const

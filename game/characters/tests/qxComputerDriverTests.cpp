@@ -361,8 +361,8 @@ TEST(qxRoadRouteTest, SearchCases)
 
 TEST_F(qxComputerDriverTest, RaceDriverPlansToTheGateAheadAndFollowsIt)
 {
-    // On the street z = -500 heading +x (yaw +90 degrees turns the nose to +x); gates ahead and behind.
-    qxRaceDriver& driver = Race({-400, 0, -500}, 1.5707964f, {{-800, 0, 0}, {500, 0, -480}});
+    // On the street z = -500 heading +x (yaw -90 degrees turns the nose left, to +x); gates ahead and behind.
+    qxRaceDriver& driver = Race({-400, 0, -500}, -1.5707964f, {{-800, 0, 0}, {500, 0, -480}});
     ExpectOccupancyMatchesDrivers("started");
     const std::vector<qxRoadNode*> route = driver.GetRoute();
     const std::vector<qxRoadNode*> expected{&RoadA()[0], &RoadA()[1], &RoadA()[2]};
@@ -385,7 +385,7 @@ TEST_F(qxComputerDriverTest, RaceDriverPlansToTheGateAheadAndFollowsIt)
 
 TEST_F(qxComputerDriverTest, RaceDriverReplansWhenItsGateIsPassed)
 {
-    qxRaceDriver& driver = Race({-400, 0, -500}, 1.5707964f, {{500, 0, -500}, {-500, 0, 500}});
+    qxRaceDriver& driver = Race({-400, 0, -500}, -1.5707964f, {{500, 0, -500}, {-500, 0, 500}});
     ASSERT_FALSE(driver.GetRoute().empty());
     EXPECT_EQ(driver.GetRoute().back(), &RoadA()[2]);
     qxDelTarget passed{driver.GetCheckpoints()[0]};
@@ -399,7 +399,7 @@ TEST_F(qxComputerDriverTest, RaceDriverReplansWhenItsGateIsPassed)
 
 TEST_F(qxComputerDriverTest, RaceDriverReplanWithAnEmptyRouteStartsAtTheCar)
 {
-    qxRaceDriver& driver = Race({-400, 0, -500}, 1.5707964f, {{500, 0, -500}});
+    qxRaceDriver& driver = Race({-400, 0, -500}, -1.5707964f, {{500, 0, -500}});
     // Cut the ring on both sides of node 2: no way there.
     for (int32_t i : {1, 3})
     {
@@ -446,7 +446,7 @@ TEST_F(qxComputerDriverTest, RaceDriverStuckReversesInSightAndJumpsAheadOutOfIt)
             game = &GameWithPlayerAt(c.player);
         if (game != nullptr)
             game->GetHumanPlayers()[0].position = c.player;
-        qxRaceDriver& driver = Race({-400, 0, -500}, 1.5707964f, {{500, 0, -500}});
+        qxRaceDriver& driver = Race({-400, 0, -500}, -1.5707964f, {{500, 0, -500}});
         qxCar& car = *driver.GetCar();
         // No throttle and no boost (an empty gauge refills too slowly to start one): the car stands still.
         driver.throttleLevel = 0.0f;
@@ -480,7 +480,7 @@ TEST_F(qxComputerDriverTest, RaceDriverCarThatLostItsControlsComesBackOnTheRoadA
     for (const bool wrecked : {false, true})
     {
         SCOPED_TRACE(wrecked ? "wrecked" : "crashed");
-        qxRaceDriver& driver = Race({-400, 0, -500}, 1.5707964f, {{500, 0, -500}});
+        qxRaceDriver& driver = Race({-400, 0, -500}, -1.5707964f, {{500, 0, -500}});
         qxCar& car = *driver.GetCar();
         car.SetUnderControl(false);
         if (wrecked)
@@ -515,10 +515,10 @@ TEST_F(qxComputerDriverTest, RaceDriverSensorFeelsTrafficOnly)
         const char* what;
         float side;     // the other car's offset along the race car's x
         uint8_t detail; // the other car's full-detail flag
-        float sign;     // of the avoidance after one update: a positive one steers towards +x
+        float sign;     // of the avoidance after one update: a positive one steers to the right (-x)
     } cases[] = {
-        {"traffic on the -x side: away towards +x", -20.0f, 0, 1.0f},
-        {"traffic on the +x side: away towards -x", 20.0f, 0, -1.0f},
+        {"traffic on the -x side (the right): away to the left", -20.0f, 0, -1.0f},
+        {"traffic on the +x side (the left): away to the right", 20.0f, 0, 1.0f},
         {"a full-detail car", -20.0f, 1, 0.0f},
     };
     for (const Case& c : cases)
@@ -558,19 +558,19 @@ TEST_F(qxComputerDriverTest, RaceDriverSensorContactNeverPushes)
     contact.depth = 0.25f;
     driver.Handle(qxContact, &contact, static_cast<int32_t>(sizeof contact), 0);
     EXPECT_EQ(contact.keep, 0);
-    EXPECT_FLOAT_EQ(driver.avoidance, 0.25f);
+    EXPECT_FLOAT_EQ(driver.avoidance, -0.25f) << "traffic on the right steers the race car to the left";
     // Its own car: felt, never counted.
     contact.otherOwner = driver.GetCar();
     contact.keep = 1;
     driver.Handle(qxContact, &contact, static_cast<int32_t>(sizeof contact), 0);
     EXPECT_EQ(contact.keep, 0);
-    EXPECT_FLOAT_EQ(driver.avoidance, 0.25f);
+    EXPECT_FLOAT_EQ(driver.avoidance, -0.25f);
 }
 
 TEST_F(qxComputerDriverTest, RaceOccupancyThroughSceneExitAndDestruction)
 {
-    qxRaceDriver& first = Race({-400, 0, -500}, 1.5707964f, {{500, 0, 500}});
-    qxRaceDriver& second = Race({400, 0, 500}, -1.5707964f, {{-500, 0, -500}});
+    qxRaceDriver& first = Race({-400, 0, -500}, -1.5707964f, {{500, 0, 500}});
+    qxRaceDriver& second = Race({400, 0, 500}, 1.5707964f, {{-500, 0, -500}});
     ExpectOccupancyMatchesDrivers("two started");
     Run(3.0f);
     ExpectOccupancyMatchesDrivers("driving");
@@ -635,7 +635,7 @@ TEST_F(qxComputerDriverTest, RemoteDriverRegistersUnderTheHostsHandleAndItsCarRe
 TEST_F(qxComputerDriverTest, RaceDriverAimsAtTheLocalPlayersCarOnly)
 {
     qxGame& game = GameWithPlayerAt({0, 0, 0});
-    qxRaceDriver& driver = Race({-400, 0, -500}, 1.5707964f, {{500, 0, -500}});
+    qxRaceDriver& driver = Race({-400, 0, -500}, -1.5707964f, {{500, 0, -500}});
     qxCar& victim = Spawn({0, 0, 500});
     auto* const local = new qxPlayer();
     world->GetEntityManager().AddObject(local);

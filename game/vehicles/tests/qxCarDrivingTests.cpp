@@ -10,10 +10,13 @@
 #include <cmath>
 #include <numbers>
 #include <set>
+#include <utility>
 
 namespace
 {
 constexpr float kHalfPi = std::numbers::pi_v<float> / 2.0f;
+// A quarter turn to the left of -z (the engine turns +z towards +x): the nose towards +x.
+constexpr float kFacingPlusX = -kHalfPi;
 // The street along x through z = 0: from x = -900 a car heading +x has 1,700 units before the city's edge.
 const qxVector3 kStreetStart{-900, 0, 0};
 
@@ -37,13 +40,13 @@ class qxCarDrivingTest : public qxCarTest
                 gears->push_back(car.GetControls().gear);
             World().RunStep(kStep);
             if (car.GetPosition().x > 800.0f)
-                car.SetPlacement({kStreetStart.x, 0, car.GetPosition().z}, Heading(kHalfPi), LocalVelocity(car));
+                car.SetPlacement({kStreetStart.x, 0, car.GetPosition().z}, Heading(kFacingPlusX), LocalVelocity(car));
         }
     }
 
-    qxCar& Settled(const qxVector3& point = kStreetStart)
+    qxCar& Settled(const qxVector3& point = kStreetStart, float yaw = kFacingPlusX)
     {
-        qxCar& car = Spawn(point, kHalfPi);
+        qxCar& car = Spawn(point, yaw);
         Run(0.5f);
         return car;
     }
@@ -89,7 +92,7 @@ TEST_F(qxCarDrivingTest, ReverseDrivesBackwards)
 
 TEST_F(qxCarDrivingTest, AClearedControlFlagCoastsWithTheBrakeOnWhateverTheDriverHolds)
 {
-    qxCar& car = Spawn(kStreetStart, kHalfPi, 0, {0, 0, -300});
+    qxCar& car = Spawn(kStreetStart, kFacingPlusX, 0, {0, 0, -300});
     Run(0.2f);
     car.SetUnderControl(false);
     car.SetThrottle(1.0f);
@@ -120,17 +123,38 @@ TEST_F(qxCarDrivingTest, WheelAngleFollowsTheSteeringAtOnceOrEasesTowardIt)
     EXPECT_NEAR(car.GetWheelAngle(), Lerp(before, 0.0f, 15.0f * kStep), 1e-5f);
 }
 
-TEST_F(qxCarDrivingTest, SteeringTurnsTheCarTowardPlusXAndTheLimitNarrowsWithSpeed)
+TEST_F(qxCarDrivingTest, SteeringRightTurnsTheCarToItsRightAndTheLimitNarrowsWithSpeed)
 {
-    qxCar& car = Settled({0, 0, 250});
-    car.SetGear(1);
-    car.SetThrottle(0.3f);
-    car.SetSteering(1.0f);
-    Run(1.0f);
-    // Heading -z at first: a turn toward +x swings the nose that way.
-    const qxVector3 forward = qxCarFrame::FromQuaternion(car.GetOrientation()).Forward();
-    EXPECT_GT(forward.x, 0.2f);
+    // Heading -z, the car's right is -x (the chase camera's screen right): a positive steering (the human
+    // driver's right minus left) swings the nose, the front wheels and the drift that way, a negative one the
+    // other way.
+    for (const float steering : {1.0f, -1.0f})
+    {
+        cars.clear();
+        qxCar& car = Settled({0, 0, 250}, 0.0f);
+        car.SetGear(1);
+        car.SetThrottle(1.0f);
+        car.SetSteering(steering);
+        Run(1.0f);
+        const qxCarFrame frame = qxCarFrame::FromQuaternion(car.GetOrientation());
+        EXPECT_LT(frame.Forward().x * steering, -0.2f) << steering;
+        EXPECT_LT(car.GetPosition().x * steering, -1.0f) << steering << ": the car went that way";
+        // The drawn front wheels point that way from the nose; the rear ones along it.
+        for (int32_t i = 0; i < 4; ++i)
+        {
+            const qxMatrix w = car.GetWheelMatrix(i, false, qxMatrix());
+            const qxCarFrame wheel{{w.m[0][0], w.m[0][1], w.m[0][2]},
+                                   {w.m[1][0], w.m[1][1], w.m[1][2]},
+                                   {w.m[2][0], w.m[2][1], w.m[2][2]}};
+            const float across = wheel.Forward().Dot(qxCarFrame{}.Right()) * steering;
+            if (i < 2)
+                EXPECT_GT(across, 0.3f) << steering << " wheel " << i;
+            else
+                EXPECT_NEAR(across, 0.0f, 1e-3f) << steering << " wheel " << i;
+        }
+    }
 
+    qxCar& car = Settled({0, 0, 250});
     struct Case
     {
         float speed;
@@ -144,20 +168,65 @@ TEST_F(qxCarDrivingTest, SteeringTurnsTheCarTowardPlusXAndTheLimitNarrowsWithSpe
         EXPECT_NEAR(car.SteerLimit({0, 0, -c.speed}), c.factor, 1e-5f) << c.speed << " " << c.pedal;
     }
 
-    // Drivers steer toward a direction; at a factor of 0.4 no wish turns the wheel past 0.9.
+    // Drivers steer toward a direction: to the right is a positive steering; at a factor of 0.4 no wish turns
+    // the wheel past 0.9.
+    car.SetGear(1);
     car.SetSteerLimit(0.4f);
     const qxCarFrame frame = qxCarFrame::FromQuaternion(car.GetOrientation());
-    const float excess = car.SteerToward(frame.x + frame.Forward());
+    const float excess = car.SteerToward(frame.Right() + frame.Forward());
     EXPECT_FLOAT_EQ(car.GetControls().steering, 0.9f);
     EXPECT_NEAR(excess, std::atan(1.0f) / 0.4f - 0.9f, 1e-4f);
     car.SetSteerLimit(1.0f);
-    car.SteerToward(frame.x.Negated() + frame.Forward() * 10.0f);
+    car.SteerToward(frame.Right().Negated() + frame.Forward() * 10.0f);
     EXPECT_NEAR(car.GetControls().steering, -std::atan(0.1f), 1e-4f);
-    car.SteerToward(frame.Forward().Negated() + frame.x * 0.1f);
+    car.SteerToward(frame.Forward().Negated() + frame.Right() * 0.1f);
     EXPECT_FLOAT_EQ(car.GetControls().steering, 1.0f) << "behind: full lock";
     car.SetGear(-1);
-    car.SteerToward(frame.x + frame.Forward());
+    car.SteerToward(frame.Right() + frame.Forward());
     EXPECT_LT(car.GetControls().steering, 0.0f) << "reversing steers the other way";
+}
+
+TEST(qxCarFrameTest, TheCarTurnsAboutItsRoofAsTheEngineTurnsAboutUp)
+{
+    // The car's own turns and the engine's (the wheels drawn, the cameras, the placements of missions) are one
+    // rotation: a positive angle takes +z towards +x, so a car heading -z turns its nose to -x, its right.
+    for (const float angle : {0.3f, -0.3f, 1.2f, -2.5f})
+    {
+        qxQuaternion engine;
+        engine.RotateAxisPost({0.0f, 1.0f, 0.0f}, angle);
+        const qxCarFrame expected = qxCarFrame::FromQuaternion(engine);
+        const qxCarFrame yaw = qxCarFrame::Yaw(angle);
+        for (const auto& [got, want] : {std::pair{yaw.x, expected.x}, {yaw.y, expected.y}, {yaw.z, expected.z}})
+            EXPECT_LT((got - want).Length(), 1e-5f) << angle;
+        const qxCarFrame turned = qxCarFrame{}.Yawed(angle);
+        EXPECT_NEAR(turned.Forward().Dot(qxCarFrame{}.Right()), std::sin(angle), 1e-5f) << angle;
+    }
+    EXPECT_LT((qxCarFrame{}.Right() - qxVector3{-1.0f, 0.0f, 0.0f}).Length(), 1e-6f);
+}
+
+TEST_F(qxCarDrivingTest, ACarSteeredTowardAPointReachesItOnEitherSide)
+{
+    // The drivers' loop: each step the car steers at the point and drives. Heading -z up the street x = 0, a
+    // point on the cross street z = 0 to either side is reached: the steering and the turn agree on the side.
+    for (const float side : {-1.0f, 1.0f})
+    {
+        cars.clear();
+        qxCar& car = Settled({0, 0, 250}, 0.0f);
+        const qxVector3 target{side * 80.0f, car.GetPosition().y, -10.0f};
+        car.SetGear(1);
+        car.SetThrottle(1.0f);
+        float closest = 1e9f;
+        for (int32_t i = 0; i < 5 * 75; ++i)
+        {
+            qxVector3 way = target - car.GetPosition();
+            way.y = 0.0f;
+            closest = std::min(closest, way.Length());
+            way.Normalize();
+            car.SteerToward(way);
+            World().RunStep(kStep);
+        }
+        EXPECT_LT(closest, 30.0f) << side;
+    }
 }
 
 TEST_F(qxCarDrivingTest, TurningKeepsTheNoseLevelWhenTheAxlesStandAtDifferentHeights)
@@ -188,7 +257,7 @@ TEST_F(qxCarDrivingTest, SidewaysSpeedDecaysByGripOrSlidesUnderTheHandbrake)
     {
         cars.clear();
         qxCar& car = Settled();
-        car.SetPlacement(kStreetStart, Heading(kHalfPi), {100, 0, -300});
+        car.SetPlacement(kStreetStart, Heading(kFacingPlusX), {100, 0, -300});
         car.SetHandbrake(c.handbrake);
         car.SetGear(1);
         World().RunStep(kStep);
@@ -221,7 +290,7 @@ TEST_F(qxCarDrivingTest, FullLockWithTheHandbrakeDriftsAndTheDriftSettlesWhenRel
 TEST_F(qxCarDrivingTest, LowSpeedBrakingSetsTheSpeedWithoutAForce)
 {
     qxCar& car = Settled();
-    car.SetPlacement(kStreetStart, Heading(kHalfPi), {0, 0, -8});
+    car.SetPlacement(kStreetStart, Heading(kFacingPlusX), {0, 0, -8});
     car.SetBrake(1.0f);
     car.SetGear(1);
     World().RunStep(kStep);
@@ -252,7 +321,7 @@ TEST_F(qxCarDrivingTest, TheEngineRevsFreelyInNeutralAndInTheAir)
     // Lifted into the air in gear: the wheels lose the ground, the gear is kept, the engine revs at 2000/s.
     car.SetGear(2);
     car.SetThrottle(1.0f);
-    car.SetPlacement({kStreetStart.x, 300, 0}, Heading(kHalfPi), {});
+    car.SetPlacement({kStreetStart.x, 300, 0}, Heading(kFacingPlusX), {});
     Run(0.2f);
     ASSERT_FALSE(car.IsOnGround());
     EXPECT_EQ(car.ChooseGear(0.1f), 2);
@@ -301,7 +370,7 @@ TEST_F(qxCarDrivingTest, ThreeWheelsOnTheGroundMakeTheCarGroundedTwoDoNot)
 TEST_F(qxCarDrivingTest, ChooseGearPicksTheBestTorqueAndHoldsTheCurrentGearByTheHysteresis)
 {
     qxCar& car = Settled();
-    car.SetPlacement(kStreetStart, Heading(kHalfPi), {0, 0, -300});
+    car.SetPlacement(kStreetStart, Heading(kFacingPlusX), {0, 0, -300});
     Run(kStep);
     // At 300 units per second gear 2 gives the most torque at the wheels; a large hysteresis keeps gear 1.
     car.SetGear(3);
@@ -370,7 +439,7 @@ TEST_F(qxCarDrivingTest, CarsFarFromEveryHumanPlayerDriveThroughEachOther)
     {
         cars.clear();
         qxCar& standing = Settled({-500, 0, 0});
-        qxCar& coming = Spawn(kStreetStart, kHalfPi, 0, {0, 0, -300});
+        qxCar& coming = Spawn(kStreetStart, kFacingPlusX, 0, {0, 0, -300});
         game.GetHumanPlayers().front().position = standing.GetPosition() + qxVector3{0, 0, away};
         const float stoodAt = standing.GetPosition().x;
         Run(2.0f);
@@ -428,7 +497,7 @@ TEST_F(qxCarDrivingTest, TheFollowCameraWidensItsViewWithTheSpeedOfItsCar)
     camera.SetFov(75.0f * kDegree);
     for (int32_t i = 0; i < 75; ++i)
     {
-        car.SetPlacement(kStreetStart, Heading(kHalfPi), {0, 0, -650});
+        car.SetPlacement(kStreetStart, Heading(kFacingPlusX), {0, 0, -650});
         Run(kStep);
     }
     EXPECT_GT(camera.GetFov(), 85.0f * kDegree);
@@ -439,7 +508,7 @@ TEST_F(qxCarDrivingTest, AnUpsideDownCarIsSetUprightAgain)
     // On its back, wrecked by the crash check (the body's up points down): its timer runs four times as fast
     // at low speed while it touches the ground, but the controls are gone, so it stays.
     qxCar& car = Spawn(kStreetStart, 0.0f);
-    qxQuaternion back = Heading(kHalfPi);
+    qxQuaternion back = Heading(kFacingPlusX);
     back.RotateAxisPost(qxCarFrame::FromQuaternion(back).Forward(), std::numbers::pi_v<float>);
     car.SetUnderControl(false);
     car.SetPlacement({kStreetStart.x, 20, 0}, back, {});
@@ -503,7 +572,7 @@ TEST_F(qxCarDrivingTest, BoostRaisesTheSpeedUntilTheGaugeIsEmpty)
 
 TEST_F(qxCarDrivingTest, ACarThatLeavesTheCityFallsUntilTheSafetyPlaneHoldsIt)
 {
-    qxCar& car = Spawn({900, 0, 0}, kHalfPi, 0, {0, 0, -300});
+    qxCar& car = Spawn({900, 0, 0}, kFacingPlusX, 0, {0, 0, -300});
     car.SetThrottle(1.0f);
     car.SetGear(2);
     Run(1.0f);

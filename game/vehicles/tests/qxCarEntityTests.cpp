@@ -101,8 +101,9 @@ TEST_F(qxCarEntityTest, SetPlacementRestsTheModelOnThePointAndTurnsTheVelocityIn
 {
     qxCar& car = Spawn();
     const qxBox& box = car.GetBodyModel()->box;
-    // Heading +x: the car's forward (-z) is the world's +x.
-    car.SetPlacement({10, 20, 30}, Heading(std::numbers::pi_v<float> / 2.0f), {5, 0, -100});
+    // Heading +x (a quarter turn to the left of -z): the car's forward (-z) is the world's +x, its x the world's
+    // +z.
+    car.SetPlacement({10, 20, 30}, Heading(-std::numbers::pi_v<float> / 2.0f), {5, 0, -100});
     EXPECT_NEAR(car.GetPosition().y, 20.0f + box.halfExtents.y - box.centre.y, 1e-4f);
     EXPECT_NEAR(car.GetPosition().x, 10.0f, 1e-4f);
     EXPECT_NEAR(car.GetVelocity().x, 100.0f, 1e-3f);
@@ -291,7 +292,7 @@ TEST_F(qxCarEntityTest, LeavingTheSceneTakesEverythingOutAndTheCarComesBackWitho
     // In again: a new special, the geometry back in the space, and it drives.
     car.SetDependentHandle(0);
     car.SetSpotlight(false);
-    car.Spawn({-900, 0, 0}, Heading(std::numbers::pi_v<float> / 2.0f), {}, 0);
+    car.Spawn({-900, 0, 0}, Heading(-std::numbers::pi_v<float> / 2.0f), {}, 0);
     ASSERT_NE(car.GetBuiltInSpecial(), nullptr);
     EXPECT_TRUE(InSpace(*car.GetPhysicsObject()));
     car.SetThrottle(1.0f);

@@ -121,8 +121,8 @@ class qxCarTest : public qxWorldLoadTest
 
     qxCarServices Services() { return CarServices(*world, video, nullptr, &network); }
 
-    // A registered car of the sample type resting on the ground at the point, heading along -z rotated by
-    // yaw about y.
+    // A registered car of the sample type resting on the ground at the point, heading along -z turned by yaw
+    // about y as the engine turns (+z towards +x): a positive yaw turns the nose to the right, towards -x.
     qxCar& Spawn(const qxVector3& point = {0, 0, 0}, float yaw = 0.0f, int32_t type = 0,
                  const qxVector3& localVelocity = {})
     {

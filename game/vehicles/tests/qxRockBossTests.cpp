@@ -79,7 +79,7 @@ TEST_F(qxRockBossTest, ACarDrivingIntoItDoesNotSlowItButIsPushedAway)
         const float radius = rock.GetSphere().GetRadius();
         rock.GetBody().SetLinearVelocity({400.0f, 0.0f, 0.0f});
         rock.GetBody().SetAngularVelocity({0.0f, 0.0f, -400.0f / radius});
-        qxCar* car = withCar ? &Spawn({0.0f, 0.0f, 0.0f}, 1.5707963f, 0, {0.0f, 0.0f, -100.0f}) : nullptr;
+        qxCar* car = withCar ? &Spawn({0.0f, 0.0f, 0.0f}, -1.5707963f, 0, {0.0f, 0.0f, -100.0f}) : nullptr;
         Run(1.5f);
         const float speed = rock.GetBody().GetLinearVelocity().x;
         const float pushed = car != nullptr ? car->GetPosition().x : 0.0f;
