@@ -14,6 +14,7 @@
 #include "core/qxMLP.h"
 #include "core/qxMessageGroup.h"
 #include "core/qxResetListener.h"
+#include "script/machinery/qxCreationLimits.h"
 #include "session/qxGameFonts.h"
 #include "world/qxLoadStep.h"
 #include "world/qxWorld.h"
@@ -161,6 +162,7 @@ class qxGameWorld : public qxMLP, public qxResetListener, public qxWorldHost
 
     // The scene. The lobby replaces it by a network router when a network game is set up.
     qxEntityManager& GetEntityManager() { return *m_entities; }
+    qxCreationLimits& GetCreationLimits() { return m_creationLimits; }
     qxMessageGroup& GetUserInputGroup() { return m_userInputGroup; }
     qxMessageGroup& GetUpdateGroup() { return m_updateGroup; }
     qxMessageGroup& GetFinalUpdateGroup() { return m_finalUpdateGroup; }
@@ -384,6 +386,8 @@ class qxGameWorld : public qxMLP, public qxResetListener, public qxWorldHost
     qxMessageGroup m_userInputGroup;
     qxMessageGroup m_updateGroup;
     qxMessageGroup m_finalUpdateGroup;
+    // The cars and people on foot of the scene, which the script's makers ask before they make more.
+    qxCreationLimits m_creationLimits;
 
     qxGame* m_game = nullptr;
     qxWorld m_world;
