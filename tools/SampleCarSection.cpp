@@ -48,6 +48,7 @@ constexpr SectionText kTexts[] = {
     {50219, u"Myth (%d)", u"Mýtus (%d)", u"Mythos (%d)"},
     {50300, u"Name:", u"Jméno:", u"Name:"},
     {kSampleCarNameText, u"Sample car", u"Vzorový vůz", u"Musterwagen"},
+    {kSamplePoliceCarNameText, u"Police car", u"Policejní vůz", u"Polizeiwagen"},
     // The lobby: the player table's columns, the kick button, the server's name, a car no table has, ready.
     {50150, u"Player", u"Hráč", u"Spieler"},
     {50151, u"Car", u"Vůz", u"Wagen"},

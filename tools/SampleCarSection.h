@@ -5,8 +5,10 @@
 
 #include <cstdint>
 
-// The language text the sample car types show as their name.
+// The language texts the sample car types show as their names: the select screen, the lobby and the race's high
+// scores name a car by its type's text, so no two types share one.
 constexpr int32_t kSampleCarNameText = 52000;
+constexpr int32_t kSamplePoliceCarNameText = 52001;
 
 // Adds the section's texts in the language (0 English, 1 Czech, 2 German) where the table has none yet.
 void AddSampleCarSectionTexts(qxLanguageTable& table, int32_t language);

@@ -409,7 +409,10 @@ bool WriteSampleCar(const qxString& name, bool police, int32_t paintJobs)
     const qxString folder = qxString(u"Vehicles\\") + name + u"\\";
     {
         qxFileWriter out(qxString(u"Vehicles\\") + name + u".QXC");
-        WriteCarTypeFile(out, SampleCarSettings());
+        qxCarSettings settings = SampleCarSettings();
+        if (police)
+            settings.displayNameKey = kSamplePoliceCarNameText;
+        WriteCarTypeFile(out, settings);
         if (!out.IsOpen())
             return false;
     }

@@ -20,10 +20,10 @@ qxMeshData SampleChassisMesh(bool police);
 // Chase, near chase, in-car and bonnet views.
 std::array<qxCamMode, kCamModeViewCount> SampleCameraViews();
 
-// Writes the type's file and folder into the game folder (the current directory): Chassis1.QXM,
-// Chassis2.QXM (damaged look), LOD1.QXM, Stuk.QXM (wreck), paintJobs paint textures C1.QXT ..., the engine,
-// skid, gear and horn sounds and 1.CAM .. 4.CAM. The models draw "qxMesh.QXS" with the textures that
-// WriteSampleCars puts in "Textures".
+// Writes the type's file (named by the police car's text or the sample car's) and folder into the game folder
+// (the current directory): Chassis1.QXM, Chassis2.QXM (damaged look), LOD1.QXM, Stuk.QXM (wreck), paintJobs
+// paint textures C1.QXT ..., the engine, skid, gear and horn sounds and 1.CAM .. 4.CAM. The models draw
+// "qxMesh.QXS" with the textures that WriteSampleCars puts in "Textures".
 bool WriteSampleCar(const qxString& name, bool police, int32_t paintJobs = 2);
 // "Vehicles\Sample" and the police car "Vehicles\SampleCop", and the textures their models name.
 bool WriteSampleCars();

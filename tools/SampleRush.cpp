@@ -85,10 +85,11 @@ std::vector<uint8_t> SampleRushScript(const std::function<void(qxStartTrigger&)>
     start.nodeRect = RushNodeAt(40, 40);
     if (header)
         header(start);
-    // Each slot makes and adopts its car, then the countdown puts the drivers in. The sample car is 27 wide and 66
-    // long: the lanes are 40 apart and a lane's cars 80, so that no two cars are made inside each other.
+    // Each slot makes and adopts its car, then the countdown puts the drivers in. Four abreast across the street and
+    // its pavements, noses north: the chase camera stands 110 behind a car, so nobody's first view is the roof of
+    // a car behind it. The sample car is 27 wide: 40 apart, no two cars are made inside each other.
     const qxVector3 grid[] = {
-        {-20.0f, 0.0f, 300.0f}, {20.0f, 0.0f, 340.0f}, {-20.0f, 0.0f, 380.0f}, {20.0f, 0.0f, 420.0f}};
+        {-20.0f, 0.0f, 300.0f}, {20.0f, 0.0f, 300.0f}, {-60.0f, 0.0f, 300.0f}, {60.0f, 0.0f, 300.0f}};
     LinkRushSlots(slots, cars, grid, start);
     start.targets.push_back(rush.GetHandle());
     rush.playerTriggers = {slots[0].GetHandle(), slots[1].GetHandle(), slots[2].GetHandle(), slots[3].GetHandle()};

@@ -17,13 +17,6 @@ shots_kept=career
 source "$(dirname "$0")/OneGame.sh"
 start_game -F -M -W3 -TEST -TEST
 
-# The layer that took over last ("Main", "Loading", "Game", "FrontEnd"): the log names each once as it takes over.
-current() {
-  grep -a "qxEngine: Using " "$log" 2>/dev/null | tail -n 1 | sed -e 's/.*qxEngine: Using \([A-Za-z]*\).*/\1/'
-}
-alive() {
-  kill -0 "$pid" 2>/dev/null || fail "the game ended early"
-}
 # wait_on LAYER SECONDS [FRAMES]: until the frames run that layer, and then FRAMES (60) frames more of it before
 # the next key or screenshot (fades and slides): the window types one key a frame, so empty keys hold back what
 # follows.

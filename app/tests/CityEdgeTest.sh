@@ -3,12 +3,17 @@
 # the sample folder, started with the developer commands. Each mission named is loaded from the main menu's console
 # ("LOADSCRIPT NAME"), once for each heading: the up arrow held (ahead, along the street the mission starts the car
 # on), the down arrow held (backwards) and the up arrow with the left arrow held for its first second (off to one
-# side). Each is held for 30 seconds while the console's "CAMLOC" says every few seconds where the chase
+# side). Each is held for 30 seconds of game time while the console's "CAMLOC" says every three where the chase
 # camera is, which follows the car and never passes a wall. Every place it names must lie inside the city's
 # ground, above it, and the car must have come near an edge of the city at least once for each mission (the
 # streets the missions start on run straight to the city's edges). A mission may end on its own before the 30
 # seconds are out (the prologue at its gate, the sample mission at the player's wreck): the places told until then
 # count.
+# The engine's time scale ("T 2") runs the game at twice the clock's pace: the world still simulates in its fixed
+# steps, only twice as many of them each second, so 30 s of game time pass in 15 s on the clock as long as a frame
+# takes under half a second (the world simulates at most one second a frame). The frames the keys take tell: each
+# "CAMLOC" is nine keys, one a frame, and its answer must come before nine such frames are out, or the hold is
+# lengthened by the time the game fell behind.
 # Usage: CityEdgeTest.sh MORVANE SAMPLE_DIR MISSION...
 set -euo pipefail
 morvane=$1
@@ -23,10 +28,6 @@ half=1000
 # Nearer an edge than this, the camera tells of a car that drove into the edge's houses.
 near=800
 
-# The layer that took over last.
-current() {
-  grep -a "qxEngine: Using " "$log" 2>/dev/null | tail -n 1 | sed -e 's/.*qxEngine: Using \([A-Za-z]*\).*/\1/'
-}
 wait_on() {
   local deadline=$((SECONDS + $2))
   until [ "$(current)" = "$1" ]; do
@@ -41,10 +42,41 @@ places() {
     sed -e 's/.*Pos = \([-0-9.]*\), \([-0-9.]*\), \([-0-9.]*\).*/\1 \2 \3/'
 }
 
+# The clock in milliseconds.
+now() {
+  local t=${EPOCHREALTIME/./}
+  echo $((t / 1000))
+}
+# game_pause GAME_SECONDS: that much game time at the engine's time scale, the game watched meanwhile.
+scale=2
+game_pause() {
+  local deadline=$(($(now) + $1 * 1000 / scale))
+  while [ "$(now)" -lt $deadline ]; do
+    alive
+    sleep 0.1
+  done
+}
+# The place the camera stands at, asked on the console; waits for the answer and says how long it took (ms).
+ask_place() {
+  local asked start=$(now) deadline=$((SECONDS + 60))
+  asked=$(grep -ac "Pos = " "$log") || true
+  type_keys "\`CAMLOC"$'\n'"\`"
+  until [ "$(grep -ac "Pos = " "$log")" -gt "$asked" ]; do
+    alive
+    [ "$(current)" = Game ] || break
+    [ $SECONDS -lt $deadline ] || fail "the console did not answer CAMLOC within 60 s"
+    sleep 0.05
+  done
+  echo $(($(now) - start))
+}
+
 wait_for "Sample.qxScript started with" 300
 # Esc reaches the game only once its layer runs.
 wait_on Game 120
-settle 2
+# The console says each line it takes.
+type_keys "\`T $scale"$'\n'"\`"
+wait_for " T $scale\\\\par" 60
+game_pause 2
 for mission in "$@"; do
   reached=0
   for heading in ahead back aside; do
@@ -52,28 +84,39 @@ for mission in "$@"; do
     menus=$(grep -ac "qxEngine: Using Main" "$log") || true
     type_keys "{Escape}"
     wait_for "qxEngine: Using Main" 120 $((menus + 1))
-    settle 2
+    game_pause 2
     starts=$(grep -ac "Scripts\\\\\\\\${mission^^}\.qxScript started with" "$log") || true
     type_keys "\`LOADSCRIPT $mission"$'\n'"\`"
     wait_for "Scripts\\\\\\\\${mission^^}\.qxScript started with" 300 $((starts + 1))
     wait_on Game 120
-    settle 3
+    # Where it starts, told before a mission that ends at a gate ahead can end; the console is closed well before
+    # the throttle.
     before=$(places | wc -l)
+    ask_place >/dev/null
+    game_pause 3
     case $heading in
     ahead) type_keys "{+Up}" ;;
     back) type_keys "{+Down}" ;;
     aside)
       type_keys "{+Up}{+Left}"
-      settle 1
+      game_pause 1
       type_keys "{-Left}"
       ;;
     esac
-    # Thirty seconds of the held key, the camera's place asked every three; a wreck ends the mission early (its
-    # game over leaves the city for the credits), and the places asked until then count.
-    deadline=$((SECONDS + 30))
-    while [ $SECONDS -lt $deadline ] && [ "$(current)" = Game ]; do
-      type_keys "\`CAMLOC"$'\n'"\`"
-      settle 3
+    # Thirty seconds of game time with the key held, the camera's place asked every three; a wreck ends the
+    # mission early (its game over leaves the city for the credits), and the places asked until then count. The
+    # nine keys of a "CAMLOC" take nine frames: an answer later than nine frames of half a second each says the
+    # game fell behind the time scale, and the hold is lengthened by as much.
+    held=$(now)
+    deadline=$((held + 30000 / scale))
+    while [ "$(now)" -lt $deadline ] && [ "$(current)" = Game ]; do
+      slot=$(($(now) + 3000 / scale))
+      took=$(ask_place)
+      [ "$took" -le 4500 ] || deadline=$((deadline + took - 4500))
+      while [ "$(now)" -lt $slot ] && [ "$(current)" = Game ]; do
+        alive
+        sleep 0.1
+      done
     done
     type_keys "{-Up}{-Down}"
     seen=$(places | tail -n +$((before + 1)))
@@ -83,9 +126,9 @@ for mission in "$@"; do
     if echo "$seen" | awk -v n=$near '{ if ($1 <= -n || $1 >= n || $3 <= -n || $3 >= n) found = 1 } END { exit !found }'; then
       reached=1
     fi
-    echo "$mission ($heading): $(echo "$seen" | wc -l) places, all in the city"
+    echo "$mission ($heading): $(echo "$seen" | wc -l) places in $(($(now) - held)) ms on the clock, all in the city"
   done
   [ "$reached" -eq 1 ] || fail "$mission: the car never came near an edge of the city"
 done
 exit_game
-echo "in every mission named and every heading tried, 30 s of held throttle kept the car inside the city's edges"
+echo "in every mission named and every heading tried, 30 s of held throttle (game time) kept the car inside the city's edges"

@@ -4,10 +4,12 @@
 # - Every machine gives the four players the same cars, and each machine keeps its own crowd (its pedestrians
 #   under this machine's own handles: a client's are in the client range).
 # - Every lobby shows each player's name from its profile, and every machine names the players' cars with them.
-# - The client whose car stands further ahead holds the throttle: its car drives on the host, which alone moves
-#   it, and so on every machine. Each game takes three screenshots: two before (nothing may change much between
-#   them: the cars stand), one after the drive (the car that drove away from the cars behind it, or the view
-#   from it, changes the picture).
+# - The cars stand abreast, so that every player's first view is the street ahead: below each player's car, between
+#   it and the chase camera, no other car's paint shows.
+# - One client holds the throttle: its car drives on the host, which alone moves it, and so on every machine. Each
+#   game takes three screenshots: two before (nothing may change much between them: the cars stand), one after
+#   the drive; in the band of the picture where the cars stand abreast, the car that drove away from beside the
+#   others, or the view from it, changes the picture.
 # - The other client's player leaves the running game (EXIT): the host and the driving client take its car out.
 # - No game logs a frame refused, dropped for a handle it never had, or not allowed; the others end with "EXIT".
 # Usage: NetworkPlayEndToEndTest.sh MORVANE SAMPLE_DIR
@@ -67,8 +69,7 @@ for game in "${games[@]}"; do
   [ -n "$(lines host "qxRushCreatePlayer: Player [0-9] \(${name[$game]}\) drives car .*from client $(own_id "$game")\$")" ] ||
     fail "the car of $game's player is not named ${name[$game]}"
 done
-# The cars stand in a column in the players' order, facing the same way: the client whose car stands further ahead
-# drives, away from every car behind it (the host's is the last), and the other client leaves.
+# The client of the higher player number drives, and the other client leaves.
 number_of() {
   lines host "qxRushCreatePlayer: Player [0-9] \(.*\) drives car .*from client $(own_id "$1")\$" |
     sed -E 's/.*Player ([0-9]) .*/\1/'
@@ -113,30 +114,44 @@ type_keys "$driver" "{-Up}"
 sleep 1
 shoot 3
 
-# The share of pixels (in 1000ths) that differ by more than 48 in a colour channel between two screenshots.
+# changed A B [TOP BOTTOM]: the share of pixels (in 1000ths) that differ by more than 48 in a colour channel between
+# two screenshots, in the rows from TOP to BOTTOM (counted from the top; the whole picture by default).
 changed() {
-  python3 - "$1" "$2" <<'PY'
+  python3 - "$@" <<'PY'
 import sys
 def pixels(path):
     data = open(path, "rb").read()
     width, height = int.from_bytes(data[12:14], "little"), int.from_bytes(data[14:16], "little")
     depth = data[16] // 8
-    return width * height, depth, data[18 + data[0]:]
-count, depth, a = pixels(sys.argv[1])
-_, _, b = pixels(sys.argv[2])
+    return width, height, depth, data[18 + data[0]:]
+width, height, depth, a = pixels(sys.argv[1])
+_, _, _, b = pixels(sys.argv[2])
+top, bottom = (int(sys.argv[3]), int(sys.argv[4])) if len(sys.argv) > 4 else (0, height - 1)
+# The rows are stored from the bottom up.
+first, last = (height - 1 - bottom) * width * depth, (height - top) * width * depth
 differ = 0
-for i in range(0, count * depth, depth):
+for i in range(first, last, depth):
     if max(abs(a[i] - b[i]), abs(a[i + 1] - b[i + 1]), abs(a[i + 2] - b[i + 2])) > 48:
         differ += 1
-print(differ * 1000 // count)
+print(differ * 1000 // ((bottom - top + 1) * width))
 PY
 }
+# paint FILE: the pixels of car paint (red, as every player's car wears here) below the player's car in the
+# middle of the picture, between it and the chase camera, where a car standing right behind it would show its roof.
+paint() {
+  od -An -v -tu1 -w4 -j18 -N$(((599 - 420 + 1) * 800 * 4)) "$1" |
+    awk '{ x = (NR - 1) % 800; if (x >= 250 && x < 550 && $3 > 90 && $3 > $2 + 50 && $3 > $1 + 50) n++ } END { print n + 0 }'
+}
+# The cars stand abreast in the band of rows 260 to 420.
 for game in "${games[@]}"; do
+  roof=$(paint "$root/$game/Shot0001.TGA")
   still=$(changed "$root/$game/Shot0001.TGA" "$root/$game/Shot0002.TGA")
-  moved=$(changed "$root/$game/Shot0002.TGA" "$root/$game/Shot0003.TGA")
-  echo "$game: $still/1000 of the picture changed while the cars stood, $moved/1000 after the drive"
+  moved=$(changed "$root/$game/Shot0002.TGA" "$root/$game/Shot0003.TGA" 260 420)
+  echo "$game: $roof pixels of paint below the player's car at the start, $still/1000 of the picture changed while" \
+    "the cars stood, $moved/1000 of the cars' band after the drive"
+  [ "$roof" -lt 5400 ] || fail "a car's roof fills the view below the player's car of $game at the start ($roof pixels)"
   [ "$still" -le 30 ] || fail "the picture of $game changed while every car stood ($still/1000)"
-  [ "$moved" -ge 50 ] || fail "the drive of $driver's car did not show on $game ($moved/1000)"
+  [ "$moved" -ge 50 ] || fail "the drive of $driver's car did not show on $game ($moved/1000 of the cars' band)"
 done
 
 # The other client leaves the running game: its car goes on the host and on the driving client.

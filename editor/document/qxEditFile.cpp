@@ -38,7 +38,10 @@ bool ReplaceFileSafely(const std::string& osPath, const std::vector<uint8_t>& by
         return false;
     }
     const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    std::string temporary = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Appended piece by piece: g++ 12 warns of an overlap (-Wrestrict) in a literal + temporary string.
+    std::string hidden = ".";
+    hidden.append(target.filename().string()).append(".XXXXXX");
+    std::string temporary = (folder / hidden).string();
     const int fd = mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0)
     {

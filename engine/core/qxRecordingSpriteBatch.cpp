@@ -17,7 +17,13 @@ qxRecordingSpriteBatch::~qxRecordingSpriteBatch()
 void qxRecordingSpriteBatch::Record(qxRecordedDraw draw)
 {
     if (m_journal != nullptr)
-        m_journal->push_back("sprite " + draw.call + (draw.text.IsEmpty() ? "" : " " + NarrowString(draw.text)));
+    {
+        // Appended piece by piece: g++ 12 warns of an overlap (-Wrestrict) in a literal + temporary string.
+        std::string line = "sprite " + draw.call;
+        if (!draw.text.IsEmpty())
+            line.append(" ").append(NarrowString(draw.text));
+        m_journal->push_back(std::move(line));
+    }
     AppendKeepingNewest(m_draws, std::move(draw), kKeptDraws);
 }
 

@@ -173,16 +173,18 @@ void qxNetServer::Accept()
     if (refused > 0 && (++m_refusedUpdates <= kLoggedRefusals || m_refusedUpdates % kLogEvery == 0))
         LogWarning("qxNet: refused %d connection(s): the server is full (%d times so far)", refused, m_refusedUpdates);
     if (displaced > 0 && (++m_displacedUpdates <= kLoggedRefusals || m_displacedUpdates % kLogEvery == 0))
-        LogWarning("qxNet: %d connection(s) that had sent nothing gave way to new ones (%d times so far)", displaced,
-                   m_displacedUpdates);
+        LogWarning("qxNet: %d connection(s) that had sent no whole frame gave way to new ones (%d times so far)",
+                   displaced, m_displacedUpdates);
 }
 
 bool qxNetServer::DisplaceSilent()
 {
-    // The connections are kept in accept order: the first silent one has waited longest.
+    // The connections are kept in accept order: the first that has not spoken has waited longest. A byte or a
+    // part of a frame is not speaking: a socket that drips one byte now and then would otherwise hold its place
+    // until the frame time-out, and a few of them re-opened as they are closed would keep players out.
     for (const auto& connection : m_connections)
     {
-        if (connection->active && !connection->heard && connection->received.Count() == 0)
+        if (connection->active && !connection->heard)
         {
             Disconnect(connection->clientId);
             return true;

@@ -38,10 +38,11 @@ class qxNetServer
     // A client whose unsent main queue exceeds this after a flush is dropped.
     static constexpr int32_t kMaxBacklog = 1024;
     // The lobby holds four players; more sockets than this are refused at once so that nobody can exhaust
-    // descriptors and receive buffers by opening connections. A connection that has sent nothing yet does not
-    // hold its place against a newer one: when every place is taken, the one that has been silent longest
-    // gives way. Game clients speak as soon as they connect, so only sockets that never say anything are
-    // made to go, and silent sockets re-opened as fast as they are closed cannot keep a player out.
+    // descriptors and receive buffers by opening connections. A connection that has not sent a whole frame yet
+    // does not hold its place against a newer one: when every place is taken, the one that has waited longest
+    // gives way. Game clients send a whole frame as soon as they connect, so only sockets that never say anything,
+    // or drip a byte now and then, are made to go, and such sockets re-opened as fast as they are closed cannot
+    // keep a player out.
     static constexpr int32_t kMaxConnections = 8;
     // A client that sends more complete frames than this within a second is flooding the host (a game sends
     // a few hundred at most) and is closed.
@@ -107,8 +108,8 @@ class qxNetServer
     void Announce(float step);
     // Takes the waiting connections off the listening socket, admits each and reads what it already sent.
     void Accept();
-    // Closes the active connection that has sent nothing for the longest (the owner hears of it); false
-    // when every connection has spoken.
+    // Closes the active connection that has waited longest without sending a whole frame (the owner hears of
+    // it); false when every connection has spoken.
     bool DisplaceSilent();
     // The client id it was admitted under; 0 when the handler refused or dropped it.
     int32_t Admit(WaitingSocket waiting);

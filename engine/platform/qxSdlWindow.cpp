@@ -598,8 +598,28 @@ std::unique_ptr<qxPlatformWindow> CreateSdlWindow(const qxPlatformWindowDesc& de
     SDL_JoystickEventState(SDL_ENABLE);
     const Uint32 placement = desc.fullScreen ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_RESIZABLE;
     const Uint32 openGL = desc.openGL ? SDL_WINDOW_OPENGL : 0;
-    SDL_Window* const window = SDL_CreateWindow(desc.title.c_str(), desc.x, desc.y, desc.width, desc.height,
-                                                placement | openGL | SDL_WINDOW_HIDDEN);
+    int32_t width = desc.width;
+    int32_t height = desc.height;
+    if (desc.fullScreen)
+    {
+        // A full-screen window shows the display mode nearest its size, and SDL reports that mode's size as the
+        // window's from then on. Without a window manager nobody resizes the window to it: made at its request's
+        // size, it would stay there while the game lays its screens out for the mode. Made at the mode's size,
+        // the window is what SDL reports, with or without a window manager.
+        const SDL_Point origin{desc.x, desc.y};
+        const int display = std::max(0, SDL_GetPointDisplayIndex(&origin));
+        SDL_DisplayMode wanted{};
+        wanted.w = width;
+        wanted.h = height;
+        SDL_DisplayMode closest{};
+        if (SDL_GetClosestDisplayMode(display, &wanted, &closest) != nullptr && closest.w > 0 && closest.h > 0)
+        {
+            width = closest.w;
+            height = closest.h;
+        }
+    }
+    SDL_Window* const window =
+        SDL_CreateWindow(desc.title.c_str(), desc.x, desc.y, width, height, placement | openGL | SDL_WINDOW_HIDDEN);
     if (window == nullptr)
     {
         std::fprintf(stderr, "qxWindow: SDL cannot create the window: %s\n", SDL_GetError());

@@ -279,9 +279,10 @@ void qxFrontEnd::LogNetworkGameEnd() const
         qxString name = u"?";
         if (auto* const typed = dynamic_cast<qxTypedObject*>(object))
             typed->GetClassName(name);
-        listed += std::to_string(handle) + ":" + NarrowString(name) + " ";
+        // Appended piece by piece: g++ 12 warns of an overlap (-Wrestrict) in a literal + temporary string.
+        listed.append(std::to_string(handle)).append(":").append(NarrowString(name)).append(" ");
         if (const auto* const counter = dynamic_cast<const qxCountTrigger*>(object))
-            counters += " " + std::to_string(counter->count);
+            counters.append(" ").append(std::to_string(counter->count));
     }
     LogPrint("qxFrontEnd: the network game ends with %d mirrored objects (digest %08x), counters:%s",
              static_cast<int32_t>(handles.size()), HashBytes(0, listed.data(), listed.size()), counters.c_str());

@@ -120,6 +120,7 @@ enum : int32_t
     kRefusalLines,
     kChatDropLines,
     kConnectionLines,
+    kLateLines,
 };
 } // namespace
 
@@ -185,6 +186,16 @@ bool qxLobbyModel::FromClient(int32_t messageId, const void* payload, int32_t si
         if (ReadInt32(payload) != sender)
             return Refuse("names another player", messageId, sender);
         RemovePlayer(sender);
+        return true;
+    }
+    // Once the start is out, every machine plans its game from the records it had then: a change taken or sent on
+    // after it would reach the clients after their start, and the host would plan with another car than they do.
+    if (m_startSent && (messageId == qxLobbyMessage::kPlayer || messageId == qxLobbyMessage::kChat))
+    {
+        int32_t count = 0;
+        if (Countable(kLateLines, sender, &count))
+            LogPrint("qxLobbyModel: %s from client %d came after the start and goes no further (%d such)",
+                     MessageName(messageId), sender, count);
         return true;
     }
     if (messageId == qxLobbyMessage::kPlayer)
@@ -489,7 +500,7 @@ void qxLobbyModel::SetOwnPlayer(const qxString& name, int32_t carHash, int32_t c
 
 void qxLobbyModel::SendOwnPlayer()
 {
-    if (m_gone || m_started)
+    if (m_gone || m_started || m_startSent)
         return;
     if (m_host)
         m_ownReady = 1;
@@ -507,7 +518,8 @@ void qxLobbyModel::SetHostInfo(const qxHostInfo& info)
 
 void qxLobbyModel::SendHostInfo(int32_t target)
 {
-    if (!m_host)
+    // The settings the clients start with are the ones they had when the start went out.
+    if (!m_host || m_startSent)
         return;
     qxHostInfo info = m_hostInfo;
     info.description.playerCount = static_cast<int32_t>(m_players.size());

@@ -94,7 +94,7 @@ void qxProfile::LoadOrDefaults()
         LogPrint("qxProfile: %s", error.c_str());
         LoadBackupInstead(path, "the file that cannot be read");
     }
-    else if (!ReadGameFolderFile(bytes) || !TryLoad(bytes, "Misc\\Config.ZKS"))
+    else if (!LoadBackup(path, "is missing") && (!ReadGameFolderFile(bytes) || !TryLoad(bytes, "Misc\\Config.ZKS")))
     {
         SetDefaults();
     }
@@ -116,13 +116,23 @@ void qxProfile::LoadBackupInstead(const std::string& path, const char* what)
         // The file still in place is no backup of anything.
         m_backupRule = BackupRule::LeaveUntilSaved;
     }
+    if (!LoadBackup(path, nullptr))
+        SetDefaults();
+}
+
+bool qxProfile::LoadBackup(const std::string& path, const char* why)
+{
+    std::string error;
     std::vector<uint8_t> bytes;
     if (m_storage.ReadBackup(bytes, error))
     {
         if (TryLoad(bytes, path + ".bak"))
         {
-            LogPrint("qxProfile: the progress was read from %s.bak", path.c_str());
-            return;
+            if (why != nullptr)
+                LogPrint("qxProfile: %s %s; the progress was read from %s.bak", path.c_str(), why, path.c_str());
+            else
+                LogPrint("qxProfile: the progress was read from %s.bak", path.c_str());
+            return true;
         }
     }
     else if (!error.empty())
@@ -133,7 +143,7 @@ void qxProfile::LoadBackupInstead(const std::string& path, const char* what)
     // this run never take its place.
     if (!error.empty() || !bytes.empty())
         m_backupRule = BackupRule::Leave;
-    SetDefaults();
+    return false;
 }
 
 std::vector<uint8_t> qxProfile::Serialize() const

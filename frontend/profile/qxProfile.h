@@ -110,6 +110,10 @@ class qxProfile : public qxProfileRecord
     bool TryLoad(const std::vector<uint8_t>& bytes, const std::string& source);
     // The main file failed (`what` says how): it is set aside and the backup read, else the defaults set.
     void LoadBackupInstead(const std::string& path, const char* what);
+    // Reads the backup in the main file's place (`why`, when given, says what became of the main file for the
+    // line); false when there is none or it cannot be used, and then no save of this run replaces a backup that
+    // exists.
+    bool LoadBackup(const std::string& path, const char* why);
 
     // Whether a save keeps the file it replaces as the backup.
     enum class BackupRule

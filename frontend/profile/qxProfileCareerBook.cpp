@@ -12,17 +12,9 @@
 
 void RecordRaceResult(std::vector<qxRaceResult>& results, const qxString& name, int32_t result)
 {
-    const qxString key = MissionResultKey(name);
-    const auto found = std::find_if(results.begin(), results.end(),
-                                    [&key](const qxRaceResult& entry) { return IsResultOfMission(entry.name, key); });
-    if (found == results.end())
-    {
-        results.push_back({key, result});
-        return;
-    }
-    found->name = key;
-    if (result == 1)
-        found->result = 1;
+    // Every end is a race of its own: the career counts them all, won and lost, and the select screen plays the
+    // variant raced least.
+    results.push_back({MissionResultKey(name), result});
 }
 
 void UnlockCar(std::vector<qxString>& cars, const qxString& name)

@@ -1,6 +1,6 @@
 // qxProfileCareerBook: a mission's rewards booked into the profile's progress, each change written with the
-// profile's atomic save, and the way back to the front end that the front end installs. Lists never gain a
-// duplicate: a mission has one race result (a win stays a win) and a car is unlocked once.
+// profile's atomic save, and the way back to the front end that the front end installs. Each end of a mission
+// adds its result to the list (a mission played five times has five); a car is unlocked once.
 #pragma once
 
 #include "frontend/profile/qxProfileRecord.h"
@@ -12,8 +12,7 @@
 
 class qxProfile;
 
-// The mission's result under its key (MissionResultKey): added when there is none, else a win replaces a loss and
-// an entry stored under the script path takes the key.
+// The mission's result appended under its key (MissionResultKey), whatever the list holds already.
 void RecordRaceResult(std::vector<qxRaceResult>& results, const qxString& name, int32_t result);
 // The car's name added to the list when it is not there yet.
 void UnlockCar(std::vector<qxString>& cars, const qxString& name);

@@ -268,10 +268,12 @@ void qxNewSelectMenu::Input(qxFocusStack& stack)
         if (input->WasPressed(kKeyPageDown))
             NextContact();
     }
-    // On the lobby page the keys belong to the chat line.
-    const bool editing = (m_carSection != nullptr && m_carSection->GetNameField().IsEditing()) ||
-                         (GetNetworkSection() != nullptr && GetNetworkSection()->IsLobbyPage());
-    if (m_carSection != nullptr && !editing && !nameFieldFocused)
+    // The chat line captures what is typed, not the arrow keys: they choose the car on either page of the lobby,
+    // unless the chat line itself has the focus. (A forced car does not change.)
+    qxNewCarMPSection* const network = GetNetworkSection();
+    const bool chatFocused = network != nullptr && top == &network->GetChatBox();
+    const bool editing = m_carSection != nullptr && m_carSection->GetNameField().IsEditing();
+    if (m_carSection != nullptr && !editing && !nameFieldFocused && !chatFocused)
     {
         if (input->WasPressed(qxKeyLeft))
         {

@@ -4,12 +4,14 @@
 #include "frontend/profile/qxProfile.h"
 #include "frontend/profile/qxProfileCareerBook.h"
 #include "frontend/select/qxMissionList.h"
+#include "frontend/select/qxNewCarSPSection.h"
 
 #include "frontend/tests/qxProfileFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -109,10 +111,16 @@ TEST_F(qxCareerBookTest, RewardsMoveTheCountersAndTheSelectionAndARunOutCareerIs
     }
 }
 
-TEST_F(qxCareerBookTest, TheEndRecordsTheMissionOnceAndChangesTheCarsOnlyWhenBooked)
+TEST_F(qxCareerBookTest, EachEndAppendsItsResultAndChangesTheCarsOnlyWhenBooked)
 {
     const qxMissionReward win{kMission, false, 0, 10, 0, {2, 9}, {1}};
     const qxMissionReward loss{kMission, false, 0, 0, 0, {}, {}};
+    const auto counts = [this] {
+        int32_t won = 0;
+        int32_t lost = 0;
+        qxNewCarSPSection::CountRaces(profile, won, lost);
+        return std::pair{won, lost};
+    };
 
     // The prologue's end records nothing but the prologue.
     profile.prologueDone = 0;
@@ -123,16 +131,19 @@ TEST_F(qxCareerBookTest, TheEndRecordsTheMissionOnceAndChangesTheCarsOnlyWhenBoo
     book.RecordEnd(loss, false);
     EXPECT_EQ(profile.raceResults, (std::vector<qxRaceResult>{{kKey, 0}}));
     EXPECT_EQ(profile.unlockedCars, std::vector<qxString>{u"Sample"});
-    // Won: the same entry turns into a win; the Sample (number 1) goes, both cars of number 2 come, 9 is no car.
+    // Lost, then won: the loss stays counted beside the win. The Sample (number 1) goes, both cars of number 2
+    // come, 9 is no car.
     book.RecordEnd(win, true);
-    EXPECT_EQ(profile.raceResults, (std::vector<qxRaceResult>{{kKey, 1}}));
+    EXPECT_EQ(profile.raceResults, (std::vector<qxRaceResult>{{kKey, 0}, {kKey, 1}}));
+    EXPECT_EQ(counts(), (std::pair{1, 1})) << "races won and lost as the car section shows them";
     EXPECT_EQ(profile.unlockedCars, (std::vector<qxString>{u"SampleCop", u"SampleVan"}));
-    // Lost again later: a win stays a win; the cars of a reward not booked stay as they are.
+    // Lost again, and a win whose reward was not booked: both are races run; the cars stay as they are.
     book.RecordEnd(loss, true);
     book.RecordEnd(win, false);
-    EXPECT_EQ(profile.raceResults, (std::vector<qxRaceResult>{{kKey, 1}}));
+    EXPECT_EQ(profile.raceResults, (std::vector<qxRaceResult>{{kKey, 0}, {kKey, 1}, {kKey, 0}, {kKey, 1}}));
+    EXPECT_EQ(counts(), (std::pair{2, 2}));
     EXPECT_EQ(profile.unlockedCars, (std::vector<qxString>{u"SampleCop", u"SampleVan"}));
-    EXPECT_EQ(Reread().raceResults, profile.raceResults);
+    EXPECT_EQ(Reread().raceResults, profile.raceResults) << "a new run reads every result";
 }
 
 TEST_F(qxCareerBookTest, AWonPlayOnceRushCountsWhereverTheMissionIsLookedUpInEitherNameForm)
@@ -151,7 +162,9 @@ TEST_F(qxCareerBookTest, AWonPlayOnceRushCountsWhereverTheMissionIsLookedUpInEit
         profile.money = 100;
         ASSERT_TRUE(book.BookRewards(rush, false));
         book.RecordEnd(rush, true);
-        EXPECT_EQ(profile.raceResults, (std::vector<qxRaceResult>{{kKey, 1}})) << "one entry, under the key";
+        std::vector<qxRaceResult> expected = results;
+        expected.push_back({kKey, 1});
+        EXPECT_EQ(profile.raceResults, expected) << "the win added under the key, an earlier loss kept";
         EXPECT_EQ(Reread().raceResults, profile.raceResults);
 
         // Won: the select screen's look-up by the path finds it, it does not pay again, the unlock search passes

@@ -388,6 +388,44 @@ TEST_F(ThreePlayers, TheHostAnswersPingsUntilItSendsTheStart)
     EXPECT_EQ(log.Count("refused"), 0);
 }
 
+// Between the start going out and the clients' lobbies ending, the host relays nothing more: settings it
+// changes, a car a client changes and a chat line would reach the clients after their start, and the host's
+// own plan would take a car the clients' plans do not.
+TEST_F(ThreePlayers, OnceTheStartIsOutTheHostRelaysNoSettingsNoPlayersAndNoChat)
+{
+    anna->model->ReadyOrStart(false, 0, 0);
+    bert->model->ReadyOrStart(false, 0, 0);
+    net.Pump();
+    ASSERT_TRUE(net.host.model->ReadyOrStart(true, 5000, 77));
+    const size_t sentAtStart = net.sent.size();
+    qxLogCapture log;
+
+    // The host's own settings and player change, and a client's record and chat line cross the start.
+    qxHostInfo changed = net.host.model->GetHostInfo();
+    changed.serverName = u"Renamed";
+    changed.description.missionRow = 3;
+    net.host.model->SetHostInfo(changed);
+    net.host.model->SetOwnPlayer(u"Hal", 101, 2);
+    net.host.model->SendOwnPlayer();
+    EXPECT_TRUE(net.Forge(*anna, qxLobbyMessage::kPlayer, PlayerBytes(anna->connection, u"Anna", 999, 3, 1)));
+    EXPECT_TRUE(net.Forge(*anna, qxLobbyMessage::kChat, {'h', 0, 'i', 0}));
+    net.Run(1.0f);
+
+    for (size_t i = sentAtStart; i < net.sent.size(); ++i)
+    {
+        const Network::Frame& frame = net.sent[i];
+        EXPECT_TRUE(frame.toHost || frame.messageId == qxLobbyMessage::kStartLoad)
+            << "the host sent message " << frame.messageId << " to client " << frame.connection << " after the start";
+    }
+    for (Machine* machine : All())
+    {
+        EXPECT_TRUE(machine->model->IsStarted());
+        EXPECT_EQ(machine->model->FindPlayer(anna->connection)->carHash, 200) << "planned with the car of the start";
+        EXPECT_EQ(machine->model->FindPlayer(net.host.connection)->carHash, 100);
+    }
+    EXPECT_EQ(log.Count("refused"), 0);
+}
+
 TEST(LobbyModel, AHostAloneStartsAtOnce)
 {
     Network net;

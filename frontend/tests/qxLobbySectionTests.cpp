@@ -366,6 +366,45 @@ TEST_F(LobbySection, EnterStartsTheHostsGameAndItsEndBringsTheHostBackToItsLobby
     }
 }
 
+// After a game the lobby opens on its page of players and chat again. The chat line takes what is typed, not the
+// arrow keys: the host's Up and Down still choose the mission, and Left and Right the car, which every table shows.
+TEST_F(LobbySection, AfterAGameTheArrowKeysStillChooseTheMissionAndTheCarOnTheLobbyPage)
+{
+    folder.Write("Scripts/MP/Contact1_C2.qxScript", FixtureMissionBytes({}));
+    frontEnd->GetProfile().lastCar = u"Sample";
+    qxNewCarMPSection& hal = Host(u"Hal");
+    frontEnd->GetGameWorld()->SetLoadSteps({[](qxWorld&, int32_t&) { return 1.0f; }});
+    ASSERT_TRUE(PumpUntil([&] { return hal.GetPlayers().size() == 1; }));
+    Tap(qxKeyEnter);
+    hostScreen = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return engine.GetCurrentMLP() == frontEnd->GetGameWorld(); }));
+    frontEnd->GetScriptServices().career->ReturnToFrontEnd(true);
+    Frame(20);
+    ASSERT_EQ(Current(), "MPLobby");
+    qxNewCarMPSection& lobby = *browser->GetLobby();
+    ASSERT_TRUE(PumpUntil([&] { return Table(lobby).size() == 1 && lobby.GetModel().GetOwnId() > 0; }));
+    ASSERT_TRUE(lobby.IsLobbyPage());
+    qxContactsPanel& contacts = frontEnd->GetSelectScreen()->GetSelectMenu().GetContacts();
+    ASSERT_EQ(contacts.GetCurrentList().GetItemCount(), 2);
+
+    const int32_t mission = contacts.GetSelectedMission();
+    Tap(qxKeyDown);
+    EXPECT_NE(contacts.GetSelectedMission(), mission) << "Down chose the other mission";
+    const int32_t car = lobby.GetPreview().GetSelectedCar();
+    Tap(qxKeyRight);
+    EXPECT_NE(lobby.GetPreview().GetSelectedCar(), car) << "Right chose the next car";
+    EXPECT_TRUE(PumpUntil([&] {
+        const qxLobbyPlayer* const own = lobby.GetModel().FindPlayer(lobby.GetModel().GetOwnId());
+        return own != nullptr && own->carHash == HashCarTypeName(u"SampleCop");
+    })) << "the table shows the car chosen";
+    Tap(qxKeyLeft);
+    EXPECT_EQ(lobby.GetPreview().GetSelectedCar(), car);
+    // What is typed still goes to the chat line.
+    input.QueueText(u"gg");
+    Frame(20);
+    EXPECT_EQ(NarrowString(lobby.GetChatBox().GetText()), "gg");
+}
+
 // ---- peers that are no players, against the hosting lobby
 
 TEST_F(LobbySection, SilentSocketsReopenedAsSoonAsTheyCloseKeepNoPlayerOut)

@@ -1,5 +1,5 @@
 // Progress on disk: saves replace the file whole with a backup, a save killed or failing mid-write leaves the old
-// progress, and a damaged file is set aside for the backup.
+// progress, and a damaged or missing file gives way to the backup.
 #include "frontend/profile/qxProfileStorage.h"
 
 #include "base/qxDiskSource.h"
@@ -37,6 +37,13 @@ class ProfileStorage : public qxProfileTest
         int status = 0;
         waitpid(child, &status, 0);
         return status;
+    }
+
+    // The profile's start-up in the test's folder, as a later run makes it.
+    void LoadFromTheFolder(qxProfile& loaded)
+    {
+        loaded.SetFolder(folder.Path().string());
+        loaded.LoadOrDefaults();
     }
 
     // A profile's worth of race results well beyond the size limits below.
@@ -198,6 +205,43 @@ TEST_F(ProfileStorage, AFileThatCannotBeReadIsSetAsideAndTheBackupIsNeverReplace
     EXPECT_EQ(FileBytes(), fresh.Serialize());
     EXPECT_EQ(std::filesystem::file_size(folder.Path() / "Misc/Config.ZKS.bak"),
               static_cast<uintmax_t>(qxProfileStorage::kLargestFile + 1));
+}
+
+TEST_F(ProfileStorage, AMissingFileBesideItsBackupIsReadFromTheBackupWhichNoSaveLoses)
+{
+    StartUp();
+    profile.money = 77;
+    ASSERT_TRUE(profile.Save());
+    ASSERT_TRUE(profile.Save());
+    const std::vector<uint8_t> backup = FileBytes("Misc/Config.ZKS.bak");
+    // Killed after a damaged file was set aside, or deleted by the player: only the backup is left.
+    const auto loseMainFile = [this] { std::filesystem::remove(folder.Path() / "Misc/Config.ZKS"); };
+    loseMainFile();
+    {
+        qxLogCapture log;
+        qxProfile next;
+        LoadFromTheFolder(next);
+        EXPECT_EQ(next.money, 77);
+        EXPECT_EQ(log.Count("Config.ZKS is missing; the progress was read from"), 1);
+        // The first save makes the main file and leaves the backup; the second keeps the first as the backup.
+        ASSERT_TRUE(next.Save());
+        EXPECT_EQ(FileBytes("Misc/Config.ZKS.bak"), backup);
+        ASSERT_TRUE(next.Save());
+    }
+    loseMainFile();
+    qxProfile again;
+    LoadFromTheFolder(again);
+    EXPECT_EQ(again.money, 77);
+
+    // A backup that cannot be used may still be the player's: the defaults, and no save replaces it.
+    loseMainFile();
+    WriteFile({'Q', 'X', '2'}, "Misc/Config.ZKS.bak");
+    qxProfile fresh;
+    LoadFromTheFolder(fresh);
+    EXPECT_EQ(fresh.money, 0);
+    for (int32_t save = 0; save < 3; ++save)
+        ASSERT_TRUE(fresh.Save());
+    EXPECT_EQ(FileBytes("Misc/Config.ZKS.bak"), (std::vector<uint8_t>{'Q', 'X', '2'}));
 }
 
 TEST_F(ProfileStorage, AFirstVersionFileStaysAsTheBackupOfItsUpgrade)

@@ -2,6 +2,7 @@
 // and aiming at the local player's car.
 #include "characters/qxRaceDriver.h"
 
+#include "base/qxLog.h"
 #include "base/qxMath.h"
 #include "base/qxRandom.h"
 #include "characters/qxComputerDriving.h"
@@ -46,6 +47,14 @@ constexpr float kAvoidanceFade = 10.0f;
 constexpr float kAvoidanceSmoothing = 20.0f;
 constexpr float kBoostFullGauge = 0.95f;
 constexpr float kNoCheckpoint = 1e10f;
+// Corners of the route: gentler turns need no braking; a U-turn is planned as a right angle; the speeds tried
+// step down by this much; the brake is counted on at this share of its full strength.
+constexpr float kCornerAngle = 0.35f;
+constexpr float kSharpestCorner = 1.5707964f;
+constexpr float kCornerSpeedStep = 10.0f;
+constexpr float kCornerBraking = 0.8f;
+// More than any turn: no way on.
+constexpr float kNoTurn = 10.0f;
 
 struct SearchRecord
 {
@@ -432,6 +441,56 @@ void qxRaceDriver::AwaitRespawn(qxCar& car, float dt)
     car.Handle(qxRespawnMessage::kMessageId, &respawn, static_cast<int32_t>(sizeof respawn), 0);
 }
 
+bool qxRaceDriver::MustBrakeForCorner(const qxCar& car, float speed) const
+{
+    const auto index = static_cast<size_t>(m_routeIndex);
+    if (index + 1 >= m_route.size())
+        return false;
+    const qxRoadNode* const from = m_route[index];
+    const qxRoadNode* const corner = m_route[index + 1];
+    const qxVector3 b = corner->position;
+    qxVector3 in(b.x - from->position.x, 0.0f, b.z - from->position.z);
+    if (in.LengthSq() <= 0.0f)
+        return false;
+    in.Normalize();
+    const auto turn = [&in, &b](const qxVector3& c) {
+        qxVector3 out(c.x - b.x, 0.0f, c.z - b.z);
+        if (out.LengthSq() <= 0.0f)
+            return 0.0f;
+        out.Normalize();
+        return std::acos(std::clamp(in.Dot(out), -1.0f, 1.0f));
+    };
+    float angle = kNoTurn;
+    if (index + 2 < m_route.size())
+    {
+        angle = turn(m_route[index + 2]->position);
+    }
+    else
+    {
+        // The route ends at its gate, and the plan after it starts there: at best along the straightest of the
+        // node's streets other than the one the car came by. At a corner of the streets every way on is a turn.
+        for (size_t k = 0; k < corner->links.size(); ++k)
+        {
+            const qxRoadNode* const next = corner->GetLink(k);
+            if (next != nullptr && next != from)
+                angle = std::min(angle, turn(next->position));
+        }
+    }
+    if (angle < kCornerAngle)
+        return false;
+    // The steer point leaves the corner for the next node within the off-road distance of the next street: the
+    // turn must fit an arc that meets both streets that far from the corner.
+    const float room = kOffRoad / std::tan(0.5f * std::min(angle, kSharpestCorner));
+    float cornerSpeed = speed;
+    while (cornerSpeed > kSlowSpeed && car.GetTightestTurnRadius(cornerSpeed) > room)
+        cornerSpeed -= kCornerSpeedStep;
+    if (cornerSpeed >= speed)
+        return false;
+    const float toTurn = std::max(0.0f, (b - car.GetPosition()).Length() - kOffRoad);
+    const float slowing = kCornerBraking * car.GetFullBrakeDeceleration();
+    return speed * speed - cornerSpeed * cornerSpeed >= 2.0f * slowing * toTurn;
+}
+
 void qxRaceDriver::RunSpeed(qxCar& car, float dt, float speed, float excess)
 {
     qxCarBoost* const boost = car.GetBoost();
@@ -446,6 +505,15 @@ void qxRaceDriver::RunSpeed(qxCar& car, float dt, float speed, float excess)
         car.SetGear(-1);
         setBoost(false);
         reverseTime -= dt;
+        return;
+    }
+    if (MustBrakeForCorner(car, speed))
+    {
+        car.SetThrottle(0.0f);
+        car.SetBrake(1.0f);
+        setBoost(false);
+        stuckTime = 0.0f;
+        car.SetGear(car.ChooseGear(kGearHysteresis));
         return;
     }
     if (speed >= maxSpeed)
@@ -469,6 +537,11 @@ void qxRaceDriver::RunSpeed(qxCar& car, float dt, float speed, float excess)
         if (stuckTime > kStuckTime)
         {
             replanFromCar = 1;
+            const qxVector3 from = m_route[static_cast<size_t>(m_routeIndex)]->position;
+            const qxVector3 to = m_route[static_cast<size_t>(m_routeIndex) + 1]->position;
+            LogInfo("qxRaceDriver: %s is stuck at (%.0f, %.0f) on its way from (%.0f, %.0f) to (%.0f, %.0f) and %s",
+                    name, p.x, p.z, from.x, from.z, to.x, to.z,
+                    seen ? "backs out" : "goes on to the next node of its route");
             if (!seen)
             {
                 // Nobody sees it: on to the next route node, facing along the route, under way.

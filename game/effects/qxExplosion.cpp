@@ -129,7 +129,12 @@ void qxExplosion::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
     if (lag.Length() <= followDistance)
         return;
     basePoint = pose.position - Normalized(pose.position - basePoint) * followDistance;
-    m_sphere->SetPosition(pose.position - Normalized(lag) * followDistance - qxVector3(0.0f, kSink, 0.0f));
+    qxVector3 placed = pose.position - Normalized(lag) * followDistance - qxVector3(0.0f, kSink, 0.0f);
+    // Never up with the entity, nor above where it went off (a moving entity's second of travel may have put the
+    // sphere higher): the sphere pushes what it hit upwards, and one that rose after it would push it again every
+    // step of its second, throwing a car hundreds of units into the sky, a second blast on it thousands.
+    placed.y = std::min({placed.y, ceiling, m_sphere->GetPosition().y});
+    m_sphere->SetPosition(placed);
 }
 
 void qxExplosion::OnRender(const qxRenderPayload& render, const qxMessageContext&)
@@ -275,6 +280,7 @@ int32_t qxExplosionPool::Spawn(int32_t attacker, const qxVector3& position, cons
         explosion->drift = {target.velocity.x + r2, target.velocity.y, target.velocity.z + r1};
     }
     explosion->basePoint = position;
+    explosion->ceiling = position.y - qxExplosion::kSink;
     explosion->attacker = attacker;
 
     qxPhysicsSphere& sphere = explosion->GetSphere();

@@ -69,8 +69,9 @@ class qxExplosion : public qxMessageReceiver, public qxPooledEntity
 
     int32_t followed = 0; // handle of the entity it stays with; 0 for none
     float followDistance = 0.0f;
-    qxVector3 basePoint; // the explosion point; moves while following
-    qxVector3 drift;     // added to the base point for the sphere
+    qxVector3 basePoint;  // the explosion point; moves while following
+    qxVector3 drift;      // added to the base point for the sphere
+    float ceiling = 0.0f; // the highest the sphere goes while following: the explosion point's height less the sink
     float maxVisualRadius = kMaxVisualRadius;
     float growth = kGrowth;
     float strength = 1.0f; // factor on all damage

@@ -44,7 +44,14 @@ void qxGameWorld::Update()
     if (m_server != nullptr)
         m_server->Update(t);
     if (m_client != nullptr)
+    {
         m_client->Update(t, true);
+        // The host's end of the mission took this machine back to its lobby, which took the session: run on, the
+        // mission's objects would count as a game without the network, and a countdown of this machine's own
+        // would end the mission a second time and book its reward again.
+        if (m_client == nullptr)
+            return;
+    }
     m_pauseAmount = Fade(m_pauseAmount, m_paused != 0, t);
     m_cutSceneAmount = Fade(m_cutSceneAmount, m_cutScene != 0, t);
 

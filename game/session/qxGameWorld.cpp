@@ -187,6 +187,7 @@ qxGameWorld::qxGameWorld(const qxGameWorldServices& services)
     m_entities->AddListener(&m_updateGroup);
     m_entities->AddListener(&m_finalUpdateGroup);
     m_entities->AddListener(&m_world.GetVisibilityGrid());
+    m_entities->AddListener(&m_creationLimits);
 
     // The game's console commands ("BOOST", and the debug set with the test switch) come with the commands;
     // the visibility compile's are here already.
@@ -397,6 +398,7 @@ qxScriptStage qxGameWorld::GetScriptStage()
     stage.session = m_scriptSession.get();
     stage.frontEnd = m_scriptSession.get();
     stage.makers = m_scriptSession.get();
+    stage.limits = &m_creationLimits;
     return stage;
 }
 

@@ -5,13 +5,16 @@
 // update is the game frame: network, fades, the fixed-step simulation, then the camera and what the render
 // pass will draw.
 //
-// The front end makes it once at start-up and keeps it for the life of the program; other subsystems reach it
-// through GetGameWorld, which the program sets.
+// The program makes it once at start-up (its game context owns it) and hands it to the front end and the mission
+// editor, which keep it for the life of the program. Nothing reaches it through a global: entities get the narrow
+// services it builds for them (the city its qxWorldHost side, scripts their qxScriptStage, cars and drivers
+// theirs), and the network role goes out through GetNetwork.
 #pragma once
 
 #include "core/qxMLP.h"
 #include "core/qxMessageGroup.h"
 #include "core/qxResetListener.h"
+#include "script/machinery/qxCreationLimits.h"
 #include "session/qxGameFonts.h"
 #include "world/qxLoadStep.h"
 #include "world/qxWorld.h"
@@ -159,6 +162,7 @@ class qxGameWorld : public qxMLP, public qxResetListener, public qxWorldHost
 
     // The scene. The lobby replaces it by a network router when a network game is set up.
     qxEntityManager& GetEntityManager() { return *m_entities; }
+    qxCreationLimits& GetCreationLimits() { return m_creationLimits; }
     qxMessageGroup& GetUserInputGroup() { return m_userInputGroup; }
     qxMessageGroup& GetUpdateGroup() { return m_updateGroup; }
     qxMessageGroup& GetFinalUpdateGroup() { return m_finalUpdateGroup; }
@@ -382,6 +386,8 @@ class qxGameWorld : public qxMLP, public qxResetListener, public qxWorldHost
     qxMessageGroup m_userInputGroup;
     qxMessageGroup m_updateGroup;
     qxMessageGroup m_finalUpdateGroup;
+    // The cars and people on foot of the scene, which the script's makers ask before they make more.
+    qxCreationLimits m_creationLimits;
 
     qxGame* m_game = nullptr;
     qxWorld m_world;

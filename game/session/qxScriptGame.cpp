@@ -103,6 +103,10 @@ void qxScriptGame::ClearScript(const qxString& name)
     m_scriptName = ScriptShortName(name);
     m_loadedName = name;
     m_scripts.registry.RegisterScriptClasses();
+    // A new mission's faults are said again.
+    m_scripts.origins.clear();
+    m_scripts.firing.ForgetReports();
+    m_world.GetCreationLimits().ForgetRefusals();
     qxEntityManager& scene = m_world.GetEntityManager();
     qxGameReset reset(1);
     scene.Broadcast(qxGameReset::kMessageId, &reset, static_cast<int32_t>(sizeof reset), 0);

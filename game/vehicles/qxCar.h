@@ -259,6 +259,11 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     float GetSteerAngle(const qxVector3& direction) const;
     float SteerToward(const qxVector3& direction);
     float SteerLimit(const qxVector3& localVelocity) const;
+    // What the driving step makes of the brake and the steering, for drivers that plan ahead: the slowing of a
+    // full brake on the ground (units per second squared), and the radius of the tightest turn the car drives at
+    // the speed (units; the bicycle step at the wheels' limit).
+    float GetFullBrakeDeceleration() const;
+    float GetTightestTurnRadius(float speed) const;
     float GetEngineRpm(int32_t gear) const;
     float GetTorque(float rpm) const;
     int32_t ChooseGear(float hysteresis) const;

@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace
@@ -231,6 +232,21 @@ float qxCar::SteerLimit(const qxVector3& localVelocity) const
     const float e = Saturate((speed - t.steerLimitSpeed) / t.steerLimitSpan);
     return Clamp(t.steerLimitTop - t.steerLimitBySpeed * e - t.steerLimitByPedal * m_smoothedPedal, t.steerLimitFloor,
                  1.0f);
+}
+
+float qxCar::GetFullBrakeDeceleration() const
+{
+    const float mass = m_type.settings.mass;
+    return mass > 0.0f ? std::fabs(kHandling.brakeForce) * m_type.settings.brakePower / mass : 0.0f;
+}
+
+float qxCar::GetTightestTurnRadius(float speed) const
+{
+    const float limit = SteerLimit({0.0f, 0.0f, -speed});
+    const float lock = limit < 0.5f ? 0.9f : 1.0f;
+    const float turn = std::sin(limit * lock * m_type.settings.steeringAngle);
+    const float wheelbase = (m_type.frontAxleCentre - m_type.rearAxleCentre).Length();
+    return turn > 0.0f ? wheelbase / turn : std::numeric_limits<float>::infinity();
 }
 
 float qxCar::GetEngineRpm(int32_t g) const

@@ -120,6 +120,7 @@ void qxRockBoss::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
     if (m_body == nullptr)
         return;
     const float dt = update.seconds;
+    KeepInFront();
     m_body->AddForce({0.0f, -kExtraPull, 0.0f});
     contactTimer += dt;
     const qxVector3 position = m_body->GetPosition();
@@ -148,6 +149,24 @@ void qxRockBoss::OnUpdate(const qxStepPayload& update, const qxMessageContext&)
     const qxRockData::Bytes bytes = data.Encode();
     m_services.network->SendToPeers(GetHandle(), qxRockData::kMessageId, bytes.data(), qxRockData::kWireSize);
     networkTimer = 1.0f;
+}
+
+void qxRockBoss::KeepInFront()
+{
+    const float kept = kKeptAbove * m_sphere->GetRadius();
+    for (const Surface& surface : m_touched)
+    {
+        const qxVector3 centre = m_body->GetPosition();
+        const float height = (centre - surface.point).Dot(surface.normal);
+        if (height >= kept)
+            continue;
+        m_body->SetPosition(centre + surface.normal * (kept - height));
+        const qxVector3 velocity = m_body->GetLinearVelocity();
+        const float into = velocity.Dot(surface.normal);
+        if (into < 0.0f)
+            m_body->SetLinearVelocity(velocity - surface.normal * into);
+    }
+    m_touched.clear();
 }
 
 void qxRockBoss::OnVisTest(qxVisTestPayload& test, const qxMessageContext&)
@@ -184,6 +203,14 @@ void qxRockBoss::OnContact(qxContactPayload& contact, const qxMessageContext&)
     else
     {
         contact.surface.softCfm = kGroundCfm;
+        // The contact lies on the surface; the centre is still in front of it when the collision runs.
+        if (m_body != nullptr)
+        {
+            qxVector3 normal = m_body->GetPosition() - contact.position;
+            const float length = normal.Length();
+            if (length > 0.0f && std::isfinite(length))
+                m_touched.push_back({contact.position, normal * (1.0f / length)});
+        }
     }
 }
 

@@ -49,6 +49,11 @@ class qxRockBoss : public qxMessageReceiver
     static constexpr float kRollSpeedSq = 10000.0f; // faster than 100 units per second rumbles
     // The model's y half extent is the radius; without a model (or with an empty one) the rock keeps this.
     static constexpr float kFallbackRadius = 1.0f;
+    // The ground's contact is soft and pressed hard: the rock sinks half its radius at rest, and deeper when it
+    // lands fast. The city's triangles touch a sphere only from their front, so a centre pushed past one would
+    // fall through the city: the centre is kept at least this share of the radius in front of every surface the
+    // rock touched in the step.
+    static constexpr float kKeptAbove = 0.2f;
 
     explicit qxRockBoss(const qxBossServices& services);
     ~qxRockBoss() override;
@@ -79,6 +84,9 @@ class qxRockBoss : public qxMessageReceiver
     void OnRockData(qxMessageBytes bytes, const qxMessageContext& context);
 
     bool IsHosting() const;
+    // After the step: a centre that went too deep into a surface it touched is put back in front of it, without
+    // the speed that took it there.
+    void KeepInFront();
 
     qxBossServices m_services;
     qxSoundInstance* m_roll = nullptr;
@@ -86,4 +94,11 @@ class qxRockBoss : public qxMessageReceiver
     std::unique_ptr<qxMeshInstance> m_model;
     std::unique_ptr<qxPhysicsSphere> m_sphere;
     std::unique_ptr<qxRigidBody> m_body;
+    // The surfaces other than cars touched in this step: a point on each and its normal toward the centre.
+    struct Surface
+    {
+        qxVector3 point;
+        qxVector3 normal;
+    };
+    std::vector<Surface> m_touched;
 };

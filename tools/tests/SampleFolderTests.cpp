@@ -18,6 +18,7 @@
 #include "tools/SampleCars.h"
 #include "tools/SampleModels.h"
 #include "tools/SampleWorld.h"
+#include "vehicles/qxCarTypeTable.h"
 
 #include <gtest/gtest.h>
 
@@ -28,6 +29,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -92,6 +94,34 @@ TEST_F(SampleFolderTest, PackHoldsFilesTheFolderDoesNot)
     ASSERT_TRUE(german.Load(u"Misc\\German.QXL", table));
     EXPECT_EQ(german.GetText(1003), qxString(u"Gr\u00F6\u00DFe \u00E4ndern"));
     EXPECT_EQ(german.GetText(32791), qxString(u"Knopf"));
+}
+
+// The select screen, the lobby and the race's high scores name a car by its type's text: two types under one
+// name would show the player one car while another is driven.
+TEST_F(SampleFolderTest, EveryCarTypeIsNamedByATextOfItsOwnInEveryLanguage)
+{
+    qxCarTypeTable types({});
+    types.LoadCarTypes(true);
+    ASSERT_EQ(types.GetCount(), 2);
+    qxLanguageList languages;
+    languages.Scan();
+    qxLanguage german;
+    qxLanguageTable germanTable;
+    ASSERT_TRUE(german.Load(u"Misc\\German.QXL", germanTable));
+    for (const char16_t* language : {u"English", u"Czech", u"German"})
+    {
+        SCOPED_TRACE(ToUtf8(language));
+        const bool packed = qxString(language) == qxString(u"German");
+        ASSERT_TRUE(packed || languages.Select(language));
+        std::vector<qxString> names;
+        for (int32_t i = 0; i < types.GetCount(); ++i)
+        {
+            const int32_t key = types.GetType(i)->settings.displayNameKey;
+            names.push_back(packed ? german.GetText(key) : languages.GetText(key));
+            EXPECT_FALSE(names.back().IsEmpty() || names.back().StartsWith(u"Undefined")) << key;
+        }
+        EXPECT_NE(names[0], names[1]) << ToUtf8(names[0]);
+    }
 }
 
 TEST_F(SampleFolderTest, EveryNamedSoundDecodesAndIsHeard)

@@ -145,6 +145,39 @@ class qxLanTest : public ::testing::TestWithParam<bool>
         return raw;
     }
 
+    // Players join one after another while `step` runs one update of 0.01 s (the host, the clients and whatever
+    // else goes on meanwhile). Each speaks as soon as it is connected, as game clients do, and must be heard within
+    // 200 updates; `settle` updates follow each join and `after` the last. Then every player must still be
+    // connected and reached by the host's answer.
+    void JoinPlayersAndServeThem(int32_t count, int32_t settle, int32_t after, const std::function<void()>& step)
+    {
+        const uint8_t hello[4] = {7, 7, 7, 7};
+        std::vector<int32_t> players;
+        for (int32_t p = 0; p < count; ++p)
+        {
+            qxNetClient& player = AddClient();
+            ASSERT_EQ(player.Send(kServerDefaultTarget, kPing, hello, 4), 16);
+            for (int32_t i = 0; i < 200 && m_hostRouter.Of(kPing).size() <= static_cast<size_t>(p); ++i)
+                step();
+            ASSERT_EQ(m_hostRouter.Of(kPing).size(), static_cast<size_t>(p) + 1) << "player " << p;
+            players.push_back(m_hostRouter.Of(kPing)[static_cast<size_t>(p)].sender);
+            for (int32_t i = 0; i < settle; ++i)
+                step();
+        }
+        for (int32_t i = 0; i < after; ++i)
+            step();
+        for (size_t p = 0; p < players.size(); ++p)
+        {
+            EXPECT_NE(m_server->FindConnection(players[p]), nullptr) << "player " << p;
+            EXPECT_TRUE(m_clients[p]->IsConnected()) << "player " << p;
+            m_server->Send(kClientDefaultTarget, kPing, hello, 4, players[p]);
+        }
+        ASSERT_TRUE(UpdateUntil([&] {
+            return std::all_of(m_clientRouters.begin(), m_clientRouters.end(),
+                               [](const auto& router) { return router->Of(kPing).size() == 1; });
+        }));
+    }
+
     std::unique_ptr<qxSocketSystem> m_sockets;
     qxWatchedSockets* m_watched = nullptr;
     RecordingRouter m_hostRouter;
@@ -600,40 +633,64 @@ TEST_P(qxLanTest, SilentConnectionsReopenedAsFastAsTheyAreClosedDoNotKeepPlayers
 
     // Players join one after another while the sockets go on; each speaks as soon as it is connected, as
     // game clients do, and each is admitted and served.
-    const uint8_t hello[4] = {7, 7, 7, 7};
-    std::vector<int32_t> players;
-    for (int32_t p = 0; p < 3; ++p)
-    {
-        qxNetClient& player = AddClient();
-        ASSERT_EQ(player.Send(kServerDefaultTarget, kPing, hello, 4), 16);
-        for (int32_t i = 0; i < 200 && m_hostRouter.Of(kPing).size() <= static_cast<size_t>(p); ++i)
-        {
-            m_server->Update(0.01f);
-            for (auto& client : m_clients)
-                client->Update(0.01f, true);
-            reopenClosed();
-        }
-        ASSERT_EQ(m_hostRouter.Of(kPing).size(), static_cast<size_t>(p) + 1) << "player " << p;
-        players.push_back(m_hostRouter.Of(kPing)[static_cast<size_t>(p)].sender);
-    }
-    for (int32_t i = 0; i < 200; ++i)
-    {
+    ASSERT_NO_FATAL_FAILURE(JoinPlayersAndServeThem(3, 0, 200, [&] {
         m_server->Update(0.01f);
         for (auto& client : m_clients)
             client->Update(0.01f, true);
         reopenClosed();
-    }
-    EXPECT_GT(reopened, 10) << "the silent sockets kept coming";
-    for (size_t p = 0; p < players.size(); ++p)
-    {
-        EXPECT_NE(m_server->FindConnection(players[p]), nullptr) << "player " << p;
-        EXPECT_TRUE(m_clients[p]->IsConnected()) << "player " << p;
-        m_server->Send(kClientDefaultTarget, kPing, hello, 4, players[p]);
-    }
-    ASSERT_TRUE(UpdateUntil([&] {
-        return std::all_of(m_clientRouters.begin(), m_clientRouters.end(),
-                           [](const auto& router) { return router->Of(kPing).size() == 1; });
     }));
+    EXPECT_GT(reopened, 10) << "the silent sockets kept coming";
+    for (qxSocketHandle& socket : hostile)
+        m_sockets->Close(socket);
+}
+
+TEST_P(qxLanTest, SocketsThatDripBytesReopenedAsTheyAreClosedDoNotKeepPlayersOut)
+{
+    // Eight sockets that send a byte as they connect and one more every four seconds, never a whole frame, each
+    // opened again the moment the host closes it.
+    constexpr float kStep = 0.01f;
+    constexpr int32_t kDripUpdates = 400;
+    const uint8_t drop = 0x55;
+    const auto open = [&] {
+        const qxSocketHandle socket = ConnectRaw();
+        EXPECT_EQ(m_sockets->Send(socket, &drop, 1).count, 1);
+        return socket;
+    };
+    std::vector<qxSocketHandle> hostile;
+    for (int32_t i = 0; i < qxNetServer::kMaxConnections; ++i)
+        hostile.push_back(open());
+    int32_t reopened = 0;
+    int32_t updates = 0;
+    const auto update = [&] {
+        m_server->Update(kStep);
+        for (auto& client : m_clients)
+            client->Update(kStep, true);
+        ++updates;
+        for (qxSocketHandle& socket : hostile)
+        {
+            uint8_t byte = 0;
+            if (m_sockets->Receive(socket, &byte, 1).status == qxIoStatus::Closed)
+            {
+                m_sockets->Close(socket);
+                socket = open();
+                ++reopened;
+            }
+            else if (updates % kDripUpdates == 0)
+            {
+                m_sockets->Send(socket, &drop, 1);
+            }
+        }
+    };
+    for (int32_t i = 0; i < 50; ++i)
+        update();
+    ASSERT_EQ(m_server->GetConnectionCount(), qxNetServer::kMaxConnections);
+    for (const int32_t id : m_server->GetClientIds())
+        ASSERT_GT(m_server->FindConnection(id)->received.Count(), 0) << "each place is held by a socket that spoke";
+
+    // A player joins four times while the sockets go on, three seconds apart; each speaks as soon as it is
+    // connected, as game clients do, and each is admitted and served.
+    ASSERT_NO_FATAL_FAILURE(JoinPlayersAndServeThem(4, 300, 0, update));
+    EXPECT_GT(reopened, 10) << "the dripping sockets kept coming";
     for (qxSocketHandle& socket : hostile)
         m_sockets->Close(socket);
 }

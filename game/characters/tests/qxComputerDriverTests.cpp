@@ -383,6 +383,64 @@ TEST_F(qxComputerDriverTest, RaceDriverPlansToTheGateAheadAndFollowsIt)
     EXPECT_EQ(car.GetControls().brake, 1.0f) << "a finished route brakes until the next plan";
 }
 
+// A 90 degree corner of the ring, taken from the full speed of the street before it: the driver brakes as its
+// steer point turns the corner, or as it nears a gate in the corner, and the car takes it without touching a
+// building (it takes no damage, which its crash check would give it at the first sudden stop), then reaches the
+// node after the corner.
+TEST_F(qxComputerDriverTest, RaceDriverTakesARightAngledCornerFromFullSpeedWithoutTouchingTheWalls)
+{
+    const struct
+    {
+        const char* what;
+        qxVector3 from;
+        float yaw;
+        std::vector<qxVector3> gates;
+        int32_t corner;
+        int32_t after;
+    } cases[] = {
+        {"east, then north", {-400, 0, -500}, -1.5707964f, {{500, 0, 100}}, 2, 3},
+        {"west, then north", {400, 0, -500}, 1.5707964f, {{-500, 0, 100}}, 0, 7},
+        // The route ends at the gate in the corner; the turn comes with the plan to the next gate.
+        {"east to a gate in the corner, then north",
+         {-400, 0, -500},
+         -1.5707964f,
+         {{500, 0, -500}, {500, 0, 100}},
+         2,
+         3},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        qxRaceDriver& driver = Race(c.from, c.yaw, c.gates);
+        qxCar& car = *driver.GetCar();
+        const float health = car.GetHealth();
+        float fastest = 0.0f;
+        bool after = false;
+        // The car tells its driver of a gate it drives through (these gates see nothing).
+        bool passed = c.gates.size() < 2;
+        for (int32_t i = 0; i < 75 * 12 && !after; ++i)
+        {
+            World().RunStep(kStep);
+            const qxVector3 p = car.GetPosition();
+            if (!passed && (p - c.gates[0]).Length() < 100.0f)
+            {
+                qxDelTarget pass{driver.GetCheckpoints()[0]};
+                driver.Handle(qxDelTarget::kMessageId, &pass, static_cast<int32_t>(sizeof pass), 0);
+                passed = true;
+            }
+            if ((p - RoadA()[c.corner].position).Length() > 150.0f && !after)
+                fastest = std::max(fastest, car.GetVelocity().Length());
+            after = (p - RoadA()[c.after].position).Length() < 60.0f;
+        }
+        EXPECT_GT(fastest, 250.0f) << "at speed on the street before the corner";
+        EXPECT_TRUE(after) << "the node after the corner reached";
+        EXPECT_EQ(car.GetHealth(), health) << "the car struck something";
+        // Out of the other case's way.
+        Forget(&driver);
+        car.SetPlacement({0, 0, 500}, Heading(0.0f), {});
+    }
+}
+
 TEST_F(qxComputerDriverTest, RaceDriverReplansWhenItsGateIsPassed)
 {
     qxRaceDriver& driver = Race({-400, 0, -500}, -1.5707964f, {{500, 0, -500}, {-500, 0, 500}});

@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -125,6 +126,19 @@ class qxExplosionTest : public ::testing::Test
     int32_t Spawn(const qxVector3& at, int32_t kind = qxExplosionGeneral, int32_t hit = 0)
     {
         return pool->Spawn(attacker.GetHandle(), at, {0.0f, 1.0f, 0.0f}, kind, hit);
+    }
+
+    // The entity in the scene, telling where it is (the place as it stands when asked) and how it moves.
+    void AddMoving(qxTestEntity& entity, const qxVector3& at, const qxVector3& velocity)
+    {
+        entity.On(qxTargetMessage::kMessageId, [&at, &velocity](void* payload, int32_t) {
+            auto& t = *static_cast<qxTargetMessage*>(payload);
+            t.position = at;
+            t.velocity = velocity;
+        });
+        entity.On(qxOrientation::kMessageId,
+                  [&at](void* payload, int32_t) { static_cast<qxOrientation*>(payload)->position = at; });
+        scene.AddObject(&entity);
     }
 
     qxTestFolder folder;
@@ -367,14 +381,7 @@ TEST_F(qxExplosionTest, AnExplosionOnAMovingCarStartsAheadOfItAndIsDraggedWhenIt
     qxTestEntity car;
     qxVector3 carAt(110.0f, 0.0f, 0.0f);
     const qxVector3 velocity(60.0f, 0.0f, 0.0f);
-    car.On(qxTargetMessage::kMessageId, [&](void* payload, int32_t) {
-        auto& t = *static_cast<qxTargetMessage*>(payload);
-        t.position = carAt;
-        t.velocity = velocity;
-    });
-    car.On(qxOrientation::kMessageId,
-           [&](void* payload, int32_t) { static_cast<qxOrientation*>(payload)->position = carAt; });
-    scene.AddObject(&car);
+    AddMoving(car, carAt, velocity);
 
     const qxVector3 impact(100.0f, 0.0f, 0.0f);
     const int32_t handle = Spawn(impact, qxExplosionGeneral, car.GetHandle());
@@ -396,12 +403,44 @@ TEST_F(qxExplosionTest, AnExplosionOnAMovingCarStartsAheadOfItAndIsDraggedWhenIt
     // The sphere keeps the follow distance from the car, on the side the car's velocity put it.
     EXPECT_NEAR((explosion.GetSphere().GetPosition() + qxVector3(0.0f, 20.0f, 0.0f) - carAt).Length(), 10.0f, 1e-2f);
 
+    // Thrown up, the car leaves the sphere at its height (it pushed the car up; rising after it, it would push it
+    // again every step), though the sphere still follows it sideways and the explosion point with it.
+    const qxVector3 before = explosion.GetSphere().GetPosition();
+    carAt += qxVector3(40.0f, 300.0f, 0.0f);
+    Step();
+    const qxVector3 after = explosion.GetSphere().GetPosition();
+    EXPECT_FLOAT_EQ(after.y, before.y);
+    EXPECT_LE(std::hypot(after.x - carAt.x, after.z - carAt.z), 10.0f + 1e-3f);
+    EXPECT_NEAR((carAt - explosion.basePoint).Length(), 10.0f, 1e-3f);
+
     // A car that is gone leaves the explosion where it is.
     scene.RemoveObject(&car);
     const qxVector3 left = explosion.basePoint;
     carAt.x += 500.0f;
     Step();
     EXPECT_FLOAT_EQ(explosion.basePoint.x, left.x);
+}
+
+TEST_F(qxExplosionTest, AnExplosionOnARisingCarFollowsItNoHigherThanWhereItWentOff)
+{
+    MakePool();
+    qxTestEntity car;
+    qxVector3 carAt(0.0f, 40.0f, 0.0f);
+    const qxVector3 velocity(0.0f, 80.0f, 50.0f);
+    AddMoving(car, carAt, velocity);
+
+    const qxVector3 impact(0.0f, 30.0f, 0.0f);
+    qxExplosion& explosion = *pool->Find(Spawn(impact, qxExplosionGeneral, car.GetHandle()));
+    // A second of the car's travel ahead of the impact: above it.
+    EXPECT_NEAR(explosion.GetSphere().GetPosition().y, 90.0f, 1e-3f);
+    // Once it follows, no higher than the sink below the impact, however high the car climbs.
+    for (int32_t i = 0; i < 10; ++i)
+    {
+        carAt += velocity * kExplosionStep;
+        Step();
+        EXPECT_LE(explosion.GetSphere().GetPosition().y, impact.y - qxExplosion::kSink) << i;
+        EXPECT_NEAR((carAt - explosion.basePoint).Length(), 10.0f, 1e-3f) << i;
+    }
 }
 
 TEST_F(qxExplosionTest, AGameResetReleasesEveryExplosionOnceAndTheyComeBackFromThePool)

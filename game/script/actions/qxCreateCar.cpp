@@ -136,6 +136,13 @@ void qxCreateCar::OnTrigger(const qxTriggerMessage* trigger, const qxMessageCont
     const Creation creation = CreationOnFiring();
     if (creation == Creation::kNone)
         return;
+    // Past the limit nothing is made here or on the peers; the mission goes on to the action's targets.
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage != nullptr && !MayCreate(*stage, qxCreationLimits::Kind::Car, "qxCreateCar"))
+    {
+        Fire();
+        return;
+    }
     const int32_t handle = scene->AllocateHandle();
     // The driver body's handle is taken even without a driver, so that handles stay in step with the peers'.
     const int32_t driverHandle = scene->AllocateHandle();
@@ -170,6 +177,9 @@ void qxCreateCar::OnCreateMessage(const qxCreateCarMessage& message, const qxMes
         LogPrint("qxCreateCar: the car handles %d and %d are refused", message.carHandle, message.driverHandle);
         return;
     }
+    // A host may order more cars than this machine keeps alive.
+    if (!MayCreate(*stage, qxCreationLimits::Kind::Car, "qxCreateCar"))
+        return;
     int32_t typeIndex = types->FindCarTypeByHash(message.typeHash, false);
     if (typeIndex < 0)
     {

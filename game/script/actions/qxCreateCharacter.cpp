@@ -36,7 +36,7 @@ void qxCreateCharacter::OnTrigger()
         // mission goes on without it.
         else if (!FileExists(folder + u"\\Body.QXM"))
             LogPrint("qxCreateCharacter: no character definition \"%s\"", folder);
-        else
+        else if (MayCreate(*stage, qxCreationLimits::Kind::Person, "qxCreateCharacter"))
         {
             auto character = std::make_unique<qxCharacter>(stage->makers->CharacterServices(), folder);
             character->weaponType = character->weaponKind = weaponType;

@@ -84,7 +84,7 @@ void qxCreatePed::CreatePed(int32_t handle)
         return;
     }
     qxPedType* const type = FindPedType(stage->globals->pedTypes, pedType);
-    if (type == nullptr)
+    if (type == nullptr || !MayCreate(*stage, qxCreationLimits::Kind::Person, "qxCreatePed"))
         return;
     if (animation == nullptr)
         animation = LoadPedAnimation(type->name, animationName);
@@ -118,6 +118,13 @@ void qxCreatePed::OnTrigger(const qxTriggerMessage* trigger, const qxMessageCont
     const Creation creation = CreationOnFiring();
     if (creation == Creation::kNone)
         return;
+    // Past the limit nothing is made here or on the peers; the mission goes on to the action's targets.
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage != nullptr && !MayCreate(*stage, qxCreationLimits::Kind::Person, "qxCreatePed"))
+    {
+        Fire();
+        return;
+    }
     const qxCreatePedMessage message(TriggerSender(trigger), scene->AllocateHandle());
     CreatePed(message.handle);
     if (creation == Creation::kHereAndPeers)

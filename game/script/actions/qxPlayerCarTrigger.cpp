@@ -22,23 +22,17 @@ void qxPlayerCarTrigger::Transfer(qxDumpFields& fields)
     fields.RefList(targets);
 }
 
-void qxPlayerCarTrigger::Forward(const std::vector<int32_t>& list, int32_t messageId, void* payload, int32_t size)
-{
-    if (qxEntityManager* const manager = GetManager())
-        ForwardToEach(*manager, list, messageId, payload, size);
-}
-
 void qxPlayerCarTrigger::OnEnter(qxVolumeReport& report, const qxMessageContext&)
 {
-    Forward(enterTargets, qxVolumeReport::kEnterId, &report, static_cast<int32_t>(sizeof report));
+    ForwardInChain(enterTargets, qxVolumeReport::kEnterId, &report, static_cast<int32_t>(sizeof report));
 }
 
 void qxPlayerCarTrigger::OnNear(qxVolumeReport& report, const qxMessageContext&)
 {
-    Forward(nearTargets, qxVolumeReport::kNearId, &report, static_cast<int32_t>(sizeof report));
+    ForwardInChain(nearTargets, qxVolumeReport::kNearId, &report, static_cast<int32_t>(sizeof report));
 }
 
 void qxPlayerCarTrigger::OnLeave(qxVolumeReport& report, const qxMessageContext&)
 {
-    Forward(leaveTargets, qxVolumeReport::kLeaveId, &report, static_cast<int32_t>(sizeof report));
+    ForwardInChain(leaveTargets, qxVolumeReport::kLeaveId, &report, static_cast<int32_t>(sizeof report));
 }

@@ -32,8 +32,6 @@ class qxPlayerCarTrigger : public qxScriptObject
     void Transfer(qxDumpFields& fields) override;
 
   private:
-    // The message, with its payload, to every registered handle of the list in order.
-    void Forward(const std::vector<int32_t>& list, int32_t messageId, void* payload, int32_t size);
     // Answered, and nothing more.
     void OnTrigger() {}
     void OnEnter(qxVolumeReport& report, const qxMessageContext&);

@@ -5,6 +5,7 @@
 #include "core/qxEntityManager.h"
 #include "core/qxMessages.h"
 #include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxFiringChain.h"
 #include "script/machinery/qxScriptMessages.h"
 
 namespace
@@ -44,8 +45,11 @@ void qxRandomTrigger::Trigger(int32_t sender)
             answer.enabled != 0)
             candidates.push_back(handle);
     }
+    qxFiringLink link(GetServices(), manager, GetHandle());
+    if (!link.Passes())
+        return;
     // Count and candidates are copies: a chosen target may destroy this trigger.
-    for (int32_t i = 0; i < count && !candidates.empty(); ++i)
+    for (int32_t i = 0; i < count && !candidates.empty() && !link.Stops(); ++i)
     {
         const size_t k = DrawIndex(candidates.size());
         const int32_t chosen = candidates[k];
@@ -64,8 +68,12 @@ void qxRandomTrigger::ReportTargets(qxGetTriggerTarget& asker)
     qxEntityManager* const manager = GetManager();
     if (manager == nullptr)
         return;
+    // A target that is this trigger again, or leads back to it, would ask without end.
+    qxFiringLink link(GetServices(), manager, GetHandle());
+    if (!link.Passes())
+        return;
     std::vector<int32_t> pool = targets;
-    for (int32_t i = 0; i < fireCount && !pool.empty(); ++i)
+    for (int32_t i = 0; i < fireCount && !pool.empty() && !link.Stops(); ++i)
     {
         const size_t k = DrawIndex(pool.size());
         const int32_t chosen = pool[k];

@@ -72,6 +72,9 @@ int32_t qxSpawnBoss::SpawnUnder(int32_t handle)
         LogPrint("qxSpawnBoss: the boss handle %d is refused", handle);
         return 0;
     }
+    // A host may order more bosses than this machine keeps alive.
+    if (!MayCreate(*stage, qxCreationLimits::Kind::Boss, "qxSpawnBoss"))
+        return 0;
     const qxBossServices services = stage->makers->BossServices(GetNetwork());
     // The scene owns the boss from here: the reset ends it; this action going does not.
     if (bossKind == qxString(u"Chopper"))
@@ -117,6 +120,12 @@ void qxSpawnBoss::OnTrigger(const qxTriggerMessage* trigger, const qxMessageCont
     if (creation == Creation::kNone)
         return;
     const qxScriptStage* const stage = GetScriptStage(GetServices());
+    // Past the limit nothing is made here or on the peers; the mission goes on to the action's targets.
+    if (stage != nullptr && !MayCreate(*stage, qxCreationLimits::Kind::Boss, "qxSpawnBoss"))
+    {
+        Fire();
+        return;
+    }
     const int32_t handle = stage != nullptr ? stage->scene->AllocateHandle() : 0;
     const qxSpawnBossMessage message(TriggerSender(trigger), handle);
     if (creation == Creation::kHereAndPeers)

@@ -177,7 +177,11 @@ bool qxSpawnPedestrians::TrySpawn()
         return RandomInt15();
     });
     m_drawsLeft -= draws;
-    if (node < 0 || (GetPoolSize() == 0 && !MakePoolPed()))
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (node < 0 ||
+        (stage != nullptr &&
+         !MayCreate(*stage, qxCreationLimits::Kind::Person, "qxSpawnPedestrians", qxCreationLimits::Asker::Ambient)) ||
+        (GetPoolSize() == 0 && !MakePoolPed()))
         return false;
     const size_t index = static_cast<size_t>(RandomInt15()) % m_pool->GetIdle().size();
     qxAmbientPed& ped = *m_pool->GetIdle()[index];

@@ -348,7 +348,9 @@ bool qxSpawnTraffic::TrySpawn()
         return RandomInt15();
     });
     m_drawsLeft -= draws;
-    if (node < 0 || (GetIdleCount() == 0 && !MakePoolCar()))
+    if (node < 0 ||
+        !MayCreate(*stage, qxCreationLimits::Kind::Car, "qxSpawnTraffic", qxCreationLimits::Asker::Ambient) ||
+        (GetIdleCount() == 0 && !MakePoolCar()))
         return false;
     const size_t index = static_cast<size_t>(RandomInt15()) % m_pool->GetIdle().size();
     qxCar& car = *m_pool->GetIdle()[index];
@@ -467,7 +469,8 @@ void qxSpawnTraffic::UpdateParked()
             Post(qxDelParked::kMessageId, &record, qxDelParked::kWireSize);
             Handle(qxDelParked::kMessageId, &record, qxDelParked::kWireSize, 0);
         }
-        else if (IsParkedHidden(m_parked[b]) && nearest < showSq)
+        else if (IsParkedHidden(m_parked[b]) && nearest < showSq &&
+                 MayCreate(*stage, qxCreationLimits::Kind::Car, "qxSpawnTraffic", qxCreationLimits::Asker::Ambient))
         {
             qxAddParked record{index, stage->scene->AllocateHandle()};
             Post(qxAddParked::kMessageId, &record, qxAddParked::kWireSize);
@@ -590,6 +593,8 @@ void qxSpawnTraffic::OnAddCar(const qxAddCarMessage& record, const qxMessageCont
         orientation = {orientation.x / length, orientation.y / length, orientation.z / length, orientation.w / length};
     else
         orientation = qxQuaternion();
+    if (!MayCreate(*World(), qxCreationLimits::Kind::Car, "qxSpawnTraffic", qxCreationLimits::Asker::Ambient))
+        return;
     const auto index = static_cast<size_t>(record.index);
     qxCar& car = *m_pool->GetIdle()[index];
     car.RestoreHealth();
@@ -625,7 +630,8 @@ void qxSpawnTraffic::OnAddParked(const qxAddParked& record, const qxMessageConte
     }
     Parked& parked = m_parked[static_cast<size_t>(record.index)];
     // Already in the world, or ended by the scene: nothing to show.
-    if (!IsParkedHidden(parked))
+    if (!IsParkedHidden(parked) ||
+        !MayCreate(*World(), qxCreationLimits::Kind::Car, "qxSpawnTraffic", qxCreationLimits::Asker::Ambient))
         return;
     if (parked.car == nullptr)
     {

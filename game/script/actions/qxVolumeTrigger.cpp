@@ -79,12 +79,6 @@ void qxVolumeTrigger::AddDetector(int32_t anchor, const std::vector<int32_t>& su
     detectors.push_back(added != nullptr ? added->GetHandle() : 0);
 }
 
-void qxVolumeTrigger::Forward(const std::vector<int32_t>& list, int32_t messageId, void* payload, int32_t size)
-{
-    if (qxEntityManager* const manager = GetManager())
-        ForwardToEach(*manager, list, messageId, payload, size);
-}
-
 void qxVolumeTrigger::OnDestroy(const qxMessageContext&)
 {
     // The detectors stay: their reports then find no owner and are dropped.
@@ -143,10 +137,10 @@ void qxVolumeTrigger::OnRender(const qxTriggerRender& render, const qxMessageCon
 
 void qxVolumeTrigger::OnEnter(qxVolumeReport& report, const qxMessageContext&)
 {
-    Forward(enterTargets, qxVolumeReport::kEnterId, &report, static_cast<int32_t>(sizeof report));
+    ForwardInChain(enterTargets, qxVolumeReport::kEnterId, &report, static_cast<int32_t>(sizeof report));
 }
 
 void qxVolumeTrigger::OnLeave(qxVolumeReport& report, const qxMessageContext&)
 {
-    Forward(leaveTargets, qxVolumeReport::kLeaveId, &report, static_cast<int32_t>(sizeof report));
+    ForwardInChain(leaveTargets, qxVolumeReport::kLeaveId, &report, static_cast<int32_t>(sizeof report));
 }

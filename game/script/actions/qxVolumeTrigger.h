@@ -57,8 +57,6 @@ class qxVolumeTrigger : public qxScriptObject
   private:
     // The detector on the anchor (0: none) watching the subjects, added to this volume's scene.
     void AddDetector(int32_t anchor, const std::vector<int32_t>& subjects);
-    // The report to every registered handle of the list, enabled or not.
-    void Forward(const std::vector<int32_t>& list, int32_t messageId, void* payload, int32_t size);
 
     void OnDestroy(const qxMessageContext&);
     void OnTrigger(const qxTriggerMessage* message, const qxMessageContext&);

@@ -1,6 +1,8 @@
 // Payload records of the trigger graph: each names its message on construction, for diagnostics.
 #include "script/machinery/qxScriptMessages.h"
 
+#include "script/machinery/qxFiringChain.h"
+
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessageReceiver.h"
@@ -147,11 +149,15 @@ std::vector<int32_t> CollectReportedTargets(qxEntityManager& manager, const std:
 }
 
 void ForwardToEach(qxEntityManager& manager, const std::vector<int32_t>& list, int32_t messageId, void* payload,
-                   int32_t size)
+                   int32_t size, qxFiringLink* link)
 {
     for (size_t i = 0; i < list.size(); ++i)
     {
-        if (qxMessageReceiver* const target = manager.FindObjectByHandle(list[i]))
-            target->Handle(messageId, payload, size, 0);
+        qxMessageReceiver* const target = manager.FindObjectByHandle(list[i]);
+        if (target == nullptr)
+            continue;
+        target->Handle(messageId, payload, size, 0);
+        if (link != nullptr && link->Stops())
+            return;
     }
 }

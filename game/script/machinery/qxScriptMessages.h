@@ -16,6 +16,7 @@
 
 class qxCamera;
 class qxEntityManager;
+class qxFiringLink;
 class qxSoundInstance;
 class qxNetAllowList;
 
@@ -226,6 +227,7 @@ void AllowScriptMessages(qxNetAllowList& peerList);
 // Every entity the triggers of the list report through qxGetTriggerTarget, in list order.
 std::vector<int32_t> CollectReportedTargets(qxEntityManager& manager, const std::vector<int32_t>& triggers);
 // Hands one message to every object of the list that still exists. The list is read by index afresh each time,
-// since a receiver may change it.
+// since a receiver may change it. A script object passing on what it got gives its place in the firing chain,
+// which may stop the passing on.
 void ForwardToEach(qxEntityManager& manager, const std::vector<int32_t>& list, int32_t messageId, void* payload,
-                   int32_t size);
+                   int32_t size, qxFiringLink* link = nullptr);

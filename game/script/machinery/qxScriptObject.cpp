@@ -1,7 +1,10 @@
-// qxScriptObject: the saved form's Save and Load.
+// qxScriptObject: the saved form's Save and Load, and passing a message on in the firing chain.
 #include "script/machinery/qxScriptObject.h"
 
+#include "core/qxEntityManager.h"
 #include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxFiringChain.h"
+#include "script/machinery/qxScriptMessages.h"
 #include "script/machinery/qxSerializeLoad.h"
 #include "script/machinery/qxSerializeSave.h"
 
@@ -39,4 +42,14 @@ void qxScriptObject::OnSave(qxSerializeSave& save, const qxMessageContext&)
 void qxScriptObject::OnLoad(qxSerializeLoad& load, const qxMessageContext&)
 {
     Load(load);
+}
+
+void qxScriptObject::ForwardInChain(const std::vector<int32_t>& list, int32_t messageId, void* payload, int32_t size)
+{
+    qxEntityManager* const manager = GetManager();
+    if (manager == nullptr)
+        return;
+    qxFiringLink link(m_services, manager, GetHandle());
+    if (link.Passes())
+        ForwardToEach(*manager, list, messageId, payload, size, &link);
 }

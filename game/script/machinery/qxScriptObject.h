@@ -10,6 +10,7 @@
 #include "core/qxTypedObject.h"
 
 #include <cstdint>
+#include <vector>
 
 class qxDumpFields;
 class qxSerializeLoad;
@@ -49,6 +50,9 @@ class qxScriptObject : public qxTypedObject, public qxMessageReceiver
     // The saved fields in file order, written or read.
     virtual void Transfer(qxDumpFields& fields) = 0;
     qxScriptServices* GetServices() const { return m_services; }
+    // Hands the message to every object of the list that still exists, in the firing chain as this object: a list
+    // that holds this object again, or leads back to it, would pass it on without end.
+    void ForwardInChain(const std::vector<int32_t>& list, int32_t messageId, void* payload, int32_t size);
 
   private:
     void OnSave(qxSerializeSave& save, const qxMessageContext&);

@@ -5,6 +5,8 @@
 #pragma once
 
 #include "base/qxString.h"
+#include "script/machinery/qxCreationLimits.h"
+#include "script/machinery/qxFiringChain.h"
 #include "script/machinery/qxScriptClassRegistry.h"
 #include "vehicles/qxPickupProfile.h"
 #include "vehicles/qxScriptNetwork.h"
@@ -59,6 +61,17 @@ struct qxScriptStage
     qxScriptSession* session = nullptr;
     qxScriptFrontEnd* frontEnd = nullptr;
     qxScriptMakers* makers = nullptr;
+    // How many cars and people on foot may live in the scene at once; null: no limit.
+    qxCreationLimits* limits = nullptr;
+};
+
+// A script read whole into a scene, and the handles its objects took there.
+struct qxScriptOrigin
+{
+    const qxEntityManager* scene = nullptr;
+    int32_t first = 0;
+    int32_t end = 0;
+    qxString path;
 };
 
 struct qxScriptServices
@@ -80,7 +93,16 @@ struct qxScriptServices
     // The scripts whose roots are starting right now, outermost first (qxScriptStarting keeps it): a start chain
     // that links one of them again would start it inside its own start without end.
     std::vector<qxString> startingScripts;
+    // The objects passing messages on to their targets now, one inside the other.
+    qxFiringChain firing;
+    // The scripts read since the mission was loaded, oldest first: which file an object came from, for the lines
+    // that name one.
+    std::vector<qxScriptOrigin> origins;
 };
+
+// The path of the script whose read gave the scene's object that handle; "the mission" when no read noted gave it
+// (an object made by the editor or a test).
+qxString ScriptOfObject(const qxScriptServices& services, const qxEntityManager* scene, int32_t handle);
 
 // The profile's sound-effects volume setting; full volume without a profile.
 float GetEffectsSetting(const qxScriptServices* services);
@@ -101,6 +123,11 @@ inline const qxScriptStage* GetScriptStage(const qxScriptServices* services)
 {
     return services != nullptr && services->stage.scene != nullptr ? &services->stage : nullptr;
 }
+
+// Whether the stage may take one more of the kind (see qxCreationLimits, which says when it may not); a stage
+// without limits always may.
+bool MayCreate(const qxScriptStage& stage, qxCreationLimits::Kind kind, const char* maker,
+               qxCreationLimits::Asker asker = qxCreationLimits::Asker::Mission);
 
 // The network role of the services; null for none.
 inline qxScriptNetwork* GetScriptNetwork(const qxScriptServices* services)

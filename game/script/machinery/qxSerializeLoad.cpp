@@ -7,6 +7,7 @@
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
 #include "script/machinery/qxScriptClassFactory.h"
+#include "script/machinery/qxScriptServices.h"
 
 #include <bit>
 #include <cmath>
@@ -59,6 +60,7 @@ bool qxSerializeLoad::ReadWholeDump(qxStream& stream, std::vector<int32_t>& root
     m_stopped = false;
     m_failed = false;
     m_refusedNumber = false;
+    const int32_t firstHandle = m_manager != nullptr ? m_manager->GetNextHandle() : 0;
 
     bool read = false;
     char magic[3] = {};
@@ -96,6 +98,9 @@ bool qxSerializeLoad::ReadWholeDump(qxStream& stream, std::vector<int32_t>& root
         }
     }
     m_stream = nullptr;
+    // Lines about what its objects do later name the file they came from.
+    if (m_fullLoad && m_services != nullptr && m_manager != nullptr && m_manager->GetNextHandle() != firstHandle)
+        m_services->origins.push_back({m_manager, firstHandle, m_manager->GetNextHandle(), m_name});
     return read;
 }
 

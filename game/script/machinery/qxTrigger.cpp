@@ -3,6 +3,7 @@
 
 #include "core/qxEntityManager.h"
 #include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxFiringChain.h"
 #include "script/machinery/qxScriptMessages.h"
 #include "script/machinery/qxScriptServices.h"
 
@@ -42,8 +43,9 @@ void RunDeferringDeletes(qxEntityManager& manager, std::function<void()> run)
     manager.SendToEach({&dispatch}, 0, nullptr, 0, 0);
 }
 
+// link: the firing object's place in the firing chain; null for a firing from outside the script.
 void FireWith(int32_t messageId, qxEntityManager* manager, const qxScriptNetwork* network, int32_t sender,
-              const std::vector<int32_t>& list, bool force)
+              const std::vector<int32_t>& list, bool force, qxFiringLink* link)
 {
     // A network client runs only what the host mirrors to it.
     const bool fires = network == nullptr || network->HasServerRouter() || !network->HasClientRouter() || force;
@@ -65,6 +67,8 @@ void FireWith(int32_t messageId, qxEntityManager* manager, const qxScriptNetwork
                     continue;
                 message.sender = sender;
                 target->Handle(messageId, &message, sizeof(message), 0);
+                if (link != nullptr && link->Stops())
+                    return;
             }
         }
     });
@@ -75,13 +79,13 @@ void FireWith(int32_t messageId, qxEntityManager* manager, const qxScriptNetwork
 void FireTargets(qxEntityManager* manager, const qxScriptNetwork* network, int32_t sender,
                  const std::vector<int32_t>& list, bool force)
 {
-    FireWith(qxTriggerMessage::kMessageId, manager, network, sender, list, force);
+    FireWith(qxTriggerMessage::kMessageId, manager, network, sender, list, force, nullptr);
 }
 
 void FireAlternateTargets(qxEntityManager* manager, const qxScriptNetwork* network, int32_t sender,
                           const std::vector<int32_t>& list, bool force)
 {
-    FireWith(qxTriggerAlternateMessage::kMessageId, manager, network, sender, list, force);
+    FireWith(qxTriggerAlternateMessage::kMessageId, manager, network, sender, list, force, nullptr);
 }
 
 void MirrorTriggerMessage(qxScriptNetwork* network, int32_t handle, int32_t sender)
@@ -118,22 +122,29 @@ void qxTrigger::Transfer(qxDumpFields& fields)
 
 void qxTrigger::Fire(bool force)
 {
-    FireTargets(GetManager(), GetNetwork(), GetHandle(), targets, force);
+    FireInChain(qxTriggerMessage::kMessageId, GetHandle(), targets, force);
 }
 
 void qxTrigger::FireFrom(int32_t sender, bool force)
 {
-    FireTargets(GetManager(), GetNetwork(), sender, targets, force);
+    FireInChain(qxTriggerMessage::kMessageId, sender, targets, force);
 }
 
 void qxTrigger::FireList(const std::vector<int32_t>& list, bool force)
 {
-    FireTargets(GetManager(), GetNetwork(), GetHandle(), list, force);
+    FireInChain(qxTriggerMessage::kMessageId, GetHandle(), list, force);
 }
 
 void qxTrigger::FireListAlternate(const std::vector<int32_t>& list, bool force)
 {
-    FireAlternateTargets(GetManager(), GetNetwork(), GetHandle(), list, force);
+    FireInChain(qxTriggerAlternateMessage::kMessageId, GetHandle(), list, force);
+}
+
+void qxTrigger::FireInChain(int32_t messageId, int32_t sender, const std::vector<int32_t>& list, bool force)
+{
+    qxFiringLink link(GetServices(), GetManager(), GetHandle());
+    if (link.Passes())
+        FireWith(messageId, GetManager(), GetNetwork(), sender, list, force, &link);
 }
 
 void qxTrigger::SendToTargets(int32_t messageId, void* payload, int32_t size)
@@ -141,11 +152,18 @@ void qxTrigger::SendToTargets(int32_t messageId, void* payload, int32_t size)
     qxEntityManager* const manager = GetManager();
     if (manager == nullptr)
         return;
+    qxFiringLink link(GetServices(), manager, GetHandle());
+    if (!link.Passes())
+        return;
     RunDeferringDeletes(*manager, [&] {
         for (size_t i = 0; i < targets.size(); ++i)
         {
-            if (qxMessageReceiver* const target = manager->FindObjectByHandle(targets[i]))
-                target->Handle(messageId, payload, size, 0);
+            qxMessageReceiver* const target = manager->FindObjectByHandle(targets[i]);
+            if (target == nullptr)
+                continue;
+            target->Handle(messageId, payload, size, 0);
+            if (link.Stops())
+                return;
         }
     });
 }

@@ -46,7 +46,8 @@ class qxTrigger : public qxScriptObject
     virtual void Enable() { enabled = 1; }
     virtual void Disable() { enabled = 0; }
 
-    // FireTargets over the own targets with the own handle as sender / with the sender given.
+    // FireTargets over the own targets with the own handle as sender / with the sender given. The firing takes
+    // its place in the services' firing chain, which cuts rings of triggers that would fire without end.
     void Fire(bool force = false);
     void FireFrom(int32_t sender, bool force = false);
     // FireTargets / FireAlternateTargets over another list, with the own handle as sender.
@@ -61,7 +62,8 @@ class qxTrigger : public qxScriptObject
     // and the targets).
     void Transfer(qxDumpFields& fields) override;
     // Sends the message to every registered target in order, directly (no delay pass, no host test). Like
-    // firing, it reads the list afresh at each step and survives targets that destroy this object.
+    // firing, it reads the list afresh at each step, survives targets that destroy this object and takes its
+    // place in the firing chain.
     void SendToTargets(int32_t messageId, void* payload, int32_t size);
     // MirrorTriggerMessage for this object.
     void Mirror(int32_t sender);
@@ -78,6 +80,8 @@ class qxTrigger : public qxScriptObject
     Creation CreationOnFiring() const;
 
   private:
+    // FireWith of the message over the list, in the firing chain as this object.
+    void FireInChain(int32_t messageId, int32_t sender, const std::vector<int32_t>& list, bool force);
     void OnDestroyMessage();
     void OnEnable();
     void OnDisable();

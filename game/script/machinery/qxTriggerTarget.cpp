@@ -10,6 +10,7 @@
 #include "core/qxVideoDevice.h"
 #include "effects/qxTargetMessage.h"
 #include "script/machinery/qxDumpFields.h"
+#include "script/machinery/qxFiringChain.h"
 #include "script/machinery/qxScriptMessages.h"
 #include "world/qxWorld.h"
 
@@ -51,8 +52,12 @@ qxOrientation qxTriggerTarget::GetWorldPose() const
     pose.position = position;
     pose.rotation = rotation;
     qxEntityManager* const manager = GetManager();
+    if (anchorTrigger == 0 || manager == nullptr)
+        return pose;
+    // An anchor that is this target again, or is anchored back to it, would be asked without end.
+    const qxFiringLink link(GetServices(), manager, GetHandle());
     qxOrientation anchor;
-    if (anchorTrigger != 0 && manager != nullptr && manager->SendOrientation(anchorTrigger, &anchor, 0) != 0)
+    if (link.Passes() && manager->SendOrientation(anchorTrigger, &anchor, 0) != 0)
         Anchor(anchor.position, anchor.rotation, position, rotation, pose.position, pose.rotation);
     return pose;
 }
@@ -82,7 +87,8 @@ void qxTriggerTarget::OnOrientation(qxOrientation& pose, const qxMessageContext&
 void qxTriggerTarget::OnTargetMessage(qxTargetMessage& target, const qxMessageContext&)
 {
     qxEntityManager* const manager = GetManager();
-    if (anchorTrigger != 0 && SendTargetMessage(manager, anchorTrigger, target, 0) != 0)
+    const qxFiringLink link(GetServices(), manager, GetHandle());
+    if (anchorTrigger != 0 && link.Passes() && SendTargetMessage(manager, anchorTrigger, target, 0) != 0)
     {
         // The anchor filled its own pose in: this target stands in its frame.
         qxQuaternion unused;

@@ -341,6 +341,10 @@ void qxFinish::Crossing(int32_t car, int32_t sender)
                 camera != nullptr && camera->view != kFreeCamera)
                 camera->view = kFinishView;
         }
+        else
+        {
+            LogInfo("qxFinish: car %d finished the race in place %d after %.1f s", car, entry.position + 1, raceTime);
+        }
         RaceOverCheck();
     }
     else if (manager != nullptr)

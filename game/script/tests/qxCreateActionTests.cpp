@@ -319,6 +319,65 @@ TEST_F(qxCreateActionTest, APeerBuildsTheHostsTypeUnderFreeHostHandlesOnlyAndFir
     EXPECT_FALSE(peers.Accepts(qxCreateCarMessage::kMessageId, 12));
 }
 
+TEST_F(qxCreateActionTest, CarsPastTheLimitAreRefusedHereAndOnThePeersWithALineEachAndTheMissionGoesOn)
+{
+    using Kind = qxCreationLimits::Kind;
+    qxCreationLimits& limits = world->GetCreationLimits();
+    const int32_t limit = qxCreationLimits::GetLimit(Kind::Car);
+    const int32_t room = limit - limits.GetLiveCount(Kind::Car);
+    hostNetwork.hosting = true;
+    hostServices.network = &hostNetwork;
+    auto& action = CarAction(u"Sample", {0.0f, 0.0f, 0.0f}, &hostServices);
+    auto& fired = AddEntity<qxTriggerNote>();
+    action.targets = {fired.GetHandle()};
+    const auto creations = [this] {
+        return std::count_if(hostNetwork.sent.begin(), hostNetwork.sent.end(),
+                             [](const auto& sent) { return sent.messageId == qxCreateCarMessage::kMessageId; });
+    };
+    {
+        qxLogCapture log;
+        for (int32_t i = 0; i < room + 20; ++i)
+            Trigger(action, 42);
+        EXPECT_EQ(action.createdCars.size(), static_cast<size_t>(room));
+        EXPECT_EQ(limits.GetLiveCount(Kind::Car), limit);
+        EXPECT_EQ(creations(), room) << "the peers are told of the cars made only";
+        EXPECT_EQ(fired.senders.size(), static_cast<size_t>(room) + 20) << "the mission goes on past each refusal";
+        // Each refusal says so, once.
+        EXPECT_EQ(log.Count("qxCreateCar: " + std::to_string(limit) + " cars live already"), 20);
+        EXPECT_EQ(log.Lines().size(), 20u);
+        EXPECT_EQ(limits.GetRefusedCount(Kind::Car), 20);
+    }
+
+    {
+        // The traffic asks again and again while the scene is full: its first refusal and its tenth are named.
+        qxLogCapture log;
+        for (int32_t i = 0; i < 12; ++i)
+            EXPECT_FALSE(limits.MayCreate(Kind::Car, "qxSpawnTraffic", qxCreationLimits::Asker::Ambient));
+        EXPECT_EQ(log.Count("qxSpawnTraffic: " + std::to_string(limit) + " cars live already"), 2);
+    }
+
+    // A host's order past the limit is refused by a peer as well.
+    peerRole.client = true;
+    peerServices.network = &peerRole;
+    auto& peer = CarAction(u"Sample", {0.0f, 0.0f, 0.0f}, &peerServices);
+    const int32_t free = Scene().GetNextHandle() + 50;
+    qxCreateCarMessage order(7, free, free + 1, HashCarTypeName(u"Sample"));
+    peer.Handle(qxCreateCarMessage::kMessageId, &order, qxCreateCarMessage::kWireSize, 0);
+    EXPECT_EQ(Car(free), nullptr);
+    EXPECT_TRUE(peer.createdCars.empty());
+
+    // The limit is on the cars alive: one gone, one more can be made.
+    Car(action.createdCars[0])->Destroy();
+    Scene().DeletePending();
+    EXPECT_EQ(limits.GetLiveCount(Kind::Car), limit - 1);
+    Trigger(action, 42);
+    EXPECT_EQ(action.createdCars.size(), static_cast<size_t>(room) + 1);
+    EXPECT_EQ(limits.GetLiveCount(Kind::Car), limit);
+    Send<qxTriggerDestroy>(action);
+    Scene().DeletePending();
+    EXPECT_EQ(limits.GetLiveCount(Kind::Car), limit - room);
+}
+
 TEST_F(qxCreateActionTest, AClientOverLoopbackBuildsTheHostsCarsUnderTheSameHandles)
 {
     qxLoopbackSession session(*world, engine, video);

@@ -4,6 +4,8 @@
 // client's refusals, and a host and a client over real routers on loopback, where the host's changes reach the
 // client's copies too).
 #include "script/tests/qxLogicFixture.h"
+
+#include "base/tests/qxLogCapture.h"
 #include "script/tests/qxLoopbackFixture.h"
 #include "vehicles/tests/qxCarFixture.h"
 
@@ -189,6 +191,27 @@ TEST_F(qxPedActionTest, EachFiringMakesAPedestrianUnderAFreshHandleAndTheReportH
     Destroy(create);
     Scene().DeletePending();
     EXPECT_EQ(Scene().FindObjectByHandle(kept), nullptr);
+}
+
+TEST_F(qxPedActionTest, PedestriansPastTheLimitOfPeopleOnFootAreRefusedAndTheMissionGoesOn)
+{
+    qxCreationLimits& limits = world->GetCreationLimits();
+    const int32_t limit = qxCreationLimits::GetLimit(qxCreationLimits::Kind::Person);
+    const int32_t room = limit - limits.GetLiveCount(qxCreationLimits::Kind::Person);
+    auto& create = Creator(u"walker", {10.0f, 0.0f, -40.0f});
+    auto& note = AddEntity<qxTriggerNote>();
+    create.targets = {note.GetHandle()};
+    qxLogCapture log;
+    for (int32_t i = 0; i < room + 12; ++i)
+        Trigger(create, 77);
+    EXPECT_EQ(create.createdPeds.size(), static_cast<size_t>(room));
+    EXPECT_EQ(limits.GetLiveCount(qxCreationLimits::Kind::Person), limit);
+    EXPECT_EQ(note.senders.size(), static_cast<size_t>(room) + 12) << "the mission goes on past each refusal";
+    EXPECT_EQ(log.Count("qxCreatePed: " + std::to_string(limit) + " people on foot live already"), 12)
+        << "one line for each refusal";
+    Destroy(create);
+    Scene().DeletePending();
+    EXPECT_EQ(limits.GetLiveCount(qxCreationLimits::Kind::Person), limit - room);
 }
 
 TEST_F(qxPedActionTest, AnUnknownTypeFallsBackToTheFirstAndThePoseAnswersAndDrawsWithoutRepeatingTheLog)

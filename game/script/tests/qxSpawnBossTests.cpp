@@ -1,6 +1,8 @@
 // The boss spawner in the sample city: the kinds it makes (the text compared exactly), what it reports, that a
-// reset ends its bosses but not it, and the same boss under the host's handle on a client.
+// reset ends its bosses but not it, the same boss under the host's handle on a client, and no boss past the limit.
 #include "vehicles/tests/qxBossFixture.h"
+
+#include "base/tests/qxLogCapture.h"
 
 #include "characters/qxTank.h"
 #include "effects/qxGameMessages.h"
@@ -192,6 +194,36 @@ TEST_F(qxSpawnBossTest, TheHostTellsItsPeersTheHandleAndAClientMakesTheBossOnlyU
     }
     EXPECT_EQ(fired.fired, 1);
     EXPECT_TRUE(network.sent.empty());
+}
+
+TEST_F(qxSpawnBossTest, BossesPastTheLimitAreMadeNeitherHereNorOnThePeersAndTheMissionGoesOn)
+{
+    using Kind = qxCreationLimits::Kind;
+    const qxCreationLimits& limits = world->GetCreationLimits();
+    const int32_t limit = qxCreationLimits::GetLimit(Kind::Boss);
+    network.hosting = true;
+    action.bossKind = u"Tank";
+    qxLogCapture log;
+    for (int32_t i = 0; i < limit + 3; ++i)
+        Trigger(action, 42);
+    EXPECT_EQ(limits.GetLiveCount(Kind::Boss), limit);
+    EXPECT_EQ(network.sent.size(), static_cast<size_t>(limit)) << "the peers are told of the bosses made only";
+    EXPECT_EQ(fired.fired, limit + 3) << "the mission goes on past each refusal";
+    EXPECT_EQ(log.Count("qxSpawnBoss: " + std::to_string(limit) + " bosses live already"), 3);
+
+    // A host's order past the limit is refused by a client as well.
+    network.hosting = false;
+    network.client = true;
+    const int32_t free = world->GetEntityManager().GetNextHandle() + 50;
+    const qxSpawnBossMessage order(42, free);
+    action.Handle(qxSpawnBossMessage::kMessageId, const_cast<qxSpawnBossMessage*>(&order),
+                  qxSpawnBossMessage::kWireSize, 0);
+    EXPECT_EQ(Find(free), nullptr);
+    EXPECT_EQ(log.Count("bosses live already"), 4);
+
+    // The round's end takes them; bosses can be made again.
+    ResetGame();
+    EXPECT_EQ(limits.GetLiveCount(Kind::Boss), 0);
 }
 
 } // namespace

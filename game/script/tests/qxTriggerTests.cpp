@@ -2,15 +2,24 @@
 // base part of the saved form.
 #include "script/tests/qxScriptFixture.h"
 
+#include "base/tests/qxLogCapture.h"
+#include "effects/qxTargetMessage.h"
 #include "script/actions/qxCountTrigger.h"
 #include "script/actions/qxDelayTrigger.h"
 #include "script/actions/qxDummyTrigger.h"
 #include "script/actions/qxEnableTrigger.h"
+#include "script/actions/qxRandomTrigger.h"
+#include "script/actions/qxResetTrigger.h"
+#include "script/actions/qxStartTrigger.h"
+#include "script/actions/qxVolumeTrigger.h"
+#include "script/machinery/qxScriptLoader.h"
 #include "script/machinery/qxTrigger.h"
+#include "script/machinery/qxTriggerTarget.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,6 +30,23 @@ using Role = qxFakeNetwork::Role;
 
 class qxTriggerTest : public qxScriptTest
 {
+  protected:
+    // A mission read from its file: a start trigger whose targets are the given objects and then a count trigger
+    // that counts how often the start got past them. The objects are replaced by their loaded copies; the start's
+    // handle in the loaded scene.
+    int32_t LoadMission(const std::vector<int32_t>& first)
+    {
+        auto& start = Add<qxStartTrigger>();
+        start.targets = first;
+        start.targets.push_back(Add<qxCountTrigger>().GetHandle());
+        const std::vector<uint8_t> bytes = Save({start.GetHandle()});
+        DestroyScript(scene);
+        const std::vector<int32_t> roots = Load(bytes);
+        return roots.empty() ? 0 : roots[0];
+    }
+    // The loaded start's targets, in order: the objects given, then the count trigger.
+    const std::vector<int32_t>& StartTargets(int32_t start) { return Get<qxStartTrigger>(start)->targets; }
+    int32_t CountAfter(int32_t start) { return Get<qxCountTrigger>(StartTargets(start).back())->count; }
 };
 
 TEST_F(qxTriggerTest, DelayedTargetsFireAfterTheOthersAndUnknownHandlesAreSkipped)
@@ -214,6 +240,233 @@ TEST_F(qxTriggerTest, MirroredTriggersRunThePeersCopiesWhichDoNotFire)
     EXPECT_FALSE(network.peerAllowList.Accepts(qxTriggerMessage::kMessageId, 8));
     EXPECT_FALSE(network.peerAllowList.Accepts(qxSerializeLoad::kMessageId, 40));
     DestroyScript(peerScene);
+}
+
+TEST_F(qxTriggerTest, RingsOfObjectsAreCutOnceWithALineNamingTheScriptAndTheRestOfTheMissionRuns)
+{
+    struct Case
+    {
+        const char* name;
+        // Builds the objects the start fires; the first is where the ring is entered.
+        std::function<std::vector<int32_t>()> build;
+        // Sets the ring going in the loaded mission: by default the start's firing.
+        std::function<void(int32_t start)> run;
+    };
+    const auto dummies = [this](size_t n) {
+        std::vector<qxDummyTrigger*> made;
+        for (size_t i = 0; i < n; ++i)
+            made.push_back(&Add<qxDummyTrigger>());
+        return made;
+    };
+    const Case cases[] = {
+        {"a dummy firing itself",
+         [&] {
+             auto* d = dummies(1)[0];
+             d->targets = {d->GetHandle()};
+             return std::vector{d->GetHandle()};
+         },
+         {}},
+        {"two dummies firing each other",
+         [&] {
+             const auto d = dummies(2);
+             d[0]->targets = {d[1]->GetHandle()};
+             d[1]->targets = {d[0]->GetHandle()};
+             return std::vector{d[0]->GetHandle()};
+         },
+         {}},
+        {"a dummy firing itself twice (without the cut each level would double the firings)",
+         [&] {
+             auto* d = dummies(1)[0];
+             d->targets = {d->GetHandle(), d->GetHandle()};
+             return std::vector{d->GetHandle()};
+         },
+         {}},
+        {"a ring with a count beside it, which the object entering the ring still fires",
+         [&] {
+             const auto d = dummies(2);
+             d[0]->targets = {d[1]->GetHandle(), Add<qxCountTrigger>().GetHandle()};
+             d[1]->targets = {d[0]->GetHandle()};
+             return std::vector{d[0]->GetHandle()};
+         },
+         {}},
+        {"a random trigger choosing itself",
+         [&] {
+             auto& random = Add<qxRandomTrigger>();
+             random.targets = {random.GetHandle()};
+             return std::vector{random.GetHandle()};
+         },
+         {}},
+        {"a dummy forwarding a reset to itself",
+         [&] {
+             auto& reset = Add<qxResetTrigger>();
+             auto* d = dummies(1)[0];
+             reset.targets = {d->GetHandle()};
+             d->targets = {d->GetHandle()};
+             return std::vector{reset.GetHandle()};
+         },
+         {}},
+        {"a random trigger asked what it made, whose choice is itself",
+         [&] {
+             auto& random = Add<qxRandomTrigger>();
+             random.targets = {random.GetHandle()};
+             return std::vector{random.GetHandle()};
+         },
+         [&](int32_t start) {
+             qxGetTriggerTarget asked;
+             scene.SendGetTriggerTarget(StartTargets(start)[0], &asked, 0);
+             EXPECT_TRUE(asked.handles.empty());
+             Trigger(StartTargets(start).back(), 1);
+         }},
+        {"a volume passing what it saw on to itself",
+         [&] {
+             auto& volume = Add<qxVolumeTrigger>();
+             volume.enterTargets = {volume.GetHandle()};
+             return std::vector{volume.GetHandle()};
+         },
+         [&](int32_t start) {
+             qxVolumeReport report(0, 5);
+             scene.FindObjectByHandle(StartTargets(start)[0])
+                 ->Handle(qxVolumeReport::kEnterId, &report, static_cast<int32_t>(sizeof report), 0);
+             Trigger(StartTargets(start).back(), 1);
+         }},
+        {"a target anchored to itself, asked for its pose",
+         [&] {
+             auto& target = Add<qxTriggerTarget>();
+             target.position = {1.0f, 2.0f, 3.0f};
+             target.anchorTrigger = target.GetHandle();
+             return std::vector{target.GetHandle()};
+         },
+         [&](int32_t start) {
+             qxOrientation pose;
+             ASSERT_NE(scene.SendOrientation(StartTargets(start)[0], &pose, 0), 0);
+             qxTargetMessage asTarget;
+             ASSERT_NE(SendTargetMessage(&scene, StartTargets(start)[0], asTarget, 0), 0);
+             Trigger(StartTargets(start).back(), 1);
+         }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const int32_t start = LoadMission(c.build());
+        ASSERT_NE(start, 0);
+        const std::function<void(int32_t)> run = c.run ? c.run : [this](int32_t root) { StartScriptRoot(scene, root); };
+        for (int32_t round = 1; round <= 2; ++round)
+        {
+            qxLogCapture log;
+            run(start);
+            EXPECT_EQ(CountAfter(start), round) << "what follows the ring runs, each time";
+            EXPECT_EQ(log.Count("qxTrigger: Scripts\\Test.qxScript passes messages on in a ring through object "),
+                      round == 1 ? 1 : 0)
+                << "one line for the script";
+            EXPECT_EQ(services.firing.GetDepth(), 0);
+        }
+        // The count beside a ring is fired by the object that entered it, once per round.
+        const auto* entered = Get<qxTrigger>(StartTargets(start)[0]);
+        if (entered != nullptr && entered->targets.size() == 2)
+        {
+            if (const auto* beside = Get<qxCountTrigger>(entered->targets[1]))
+            {
+                EXPECT_EQ(beside->count, 2);
+            }
+        }
+        DestroyScript(scene);
+        services.origins.clear();
+        services.firing.ForgetReports();
+    }
+}
+
+TEST_F(qxTriggerTest, ARingEnteredAgainAndAgainGoesTheWholeDepthDownOnlyOnce)
+{
+    // A count that fires itself counts how often it fired; the start sets it off from each of many targets, and
+    // then once more from a dummy that is part of the ring.
+    auto& ring = Add<qxCountTrigger>();
+    auto& into = Add<qxDummyTrigger>();
+    ring.operation = 1;
+    ring.maxCount = -1;
+    ring.targets = {ring.GetHandle(), into.GetHandle()};
+    into.targets = {ring.GetHandle()};
+    const std::vector<int32_t> entries(200, ring.GetHandle());
+    const int32_t start = LoadMission(entries);
+    qxLogCapture log;
+    StartScriptRoot(scene, start);
+    const auto* loaded = Get<qxCountTrigger>(StartTargets(start)[0]);
+    ASSERT_NE(loaded, nullptr);
+    // Each entry after the first: the ring's count, its firing of itself and the dummy's, each cut at once.
+    EXPECT_LE(loaded->count, qxFiringChain::kMaxDepth + 3 * 200) << "each entry after the first is cut at once";
+    EXPECT_EQ(CountAfter(start), 1) << "the rest of the mission runs";
+    EXPECT_EQ(log.Count("passes messages on in a ring"), 1);
+    EXPECT_EQ(services.firing.GetDepth(), 0);
+
+    // The next firing of the ring from outside is cut at once as well.
+    const int32_t before = loaded->count;
+    Trigger(StartTargets(start)[0], 1);
+    EXPECT_LE(loaded->count - before, 3);
+    EXPECT_EQ(log.Count("passes messages on in a ring"), 1);
+}
+
+TEST_F(qxTriggerTest, ChainsAsLongAsTheReaderReadsAndLoopsThatEndByThemselvesFireWhole)
+{
+    {
+        // One object inside the next, as deep as a file can nest them: the last is the count after the start.
+        std::vector<int32_t> chain;
+        auto& start = Add<qxStartTrigger>();
+        int32_t next = Add<qxCountTrigger>().GetHandle();
+        for (int32_t i = 2; i < qxSerializeLoad::kMaxDepth; ++i)
+        {
+            auto& d = Add<qxDummyTrigger>();
+            d.targets = {next};
+            next = d.GetHandle();
+        }
+        start.targets = {next};
+        const std::vector<uint8_t> bytes = Save({start.GetHandle()});
+        DestroyScript(scene);
+        qxLogCapture log;
+        const std::vector<int32_t> roots = Load(bytes);
+        ASSERT_EQ(roots.size(), 1u);
+        ASSERT_EQ(scene.GetObjectCount(), qxSerializeLoad::kMaxDepth) << "the file reads whole";
+        StartScriptRoot(scene, roots[0]);
+        std::vector<qxMessageReceiver*> counts;
+        scene.CollectHandlers(counts, qxTriggerText::kMessageId);
+        ASSERT_EQ(counts.size(), 1u);
+        EXPECT_EQ(dynamic_cast<qxCountTrigger*>(counts[0])->count, 1) << "the chain fired to its end";
+        EXPECT_EQ(log.Lines().size(), 0u);
+        DestroyScript(scene);
+    }
+    {
+        // A count fires a dummy that fires the count again, three hundred times, then stops: six hundred deep.
+        auto& count = Add<qxCountTrigger>();
+        auto& again = Add<qxDummyTrigger>();
+        count.operation = 2;
+        count.maxCount = 300;
+        count.targets = {again.GetHandle()};
+        again.targets = {count.GetHandle()};
+        const int32_t start = LoadMission({count.GetHandle()});
+        qxLogCapture log;
+        StartScriptRoot(scene, start);
+        EXPECT_EQ(Get<qxCountTrigger>(StartTargets(start)[0])->count, 301);
+        EXPECT_EQ(CountAfter(start), 1);
+        EXPECT_EQ(log.Lines().size(), 0u);
+        DestroyScript(scene);
+    }
+    {
+        // Deeper than the bound without coming back: the firing that would go deeper is all that is lost.
+        std::vector<qxDummyTrigger*> chain;
+        auto& end = AddProbe("end");
+        auto& past = AddProbe("past");
+        for (int32_t i = 0; i < qxFiringChain::kMaxDepth + 10; ++i)
+            chain.push_back(&Add<qxDummyTrigger>());
+        for (size_t i = 0; i + 1 < chain.size(); ++i)
+            chain[i]->targets = {chain[i + 1]->GetHandle()};
+        chain[qxFiringChain::kMaxDepth - 1]->targets.push_back(end.GetHandle());
+        chain.back()->targets = {past.GetHandle()};
+        qxLogCapture log;
+        Trigger(chain[0]->GetHandle(), 1);
+        EXPECT_EQ(journal, std::vector<std::string>{"end trigger 1"});
+        EXPECT_EQ(log.Count("qxTrigger: the mission passes messages on more than 1000 deep; object " +
+                            std::to_string(chain[qxFiringChain::kMaxDepth]->GetHandle()) + " passes nothing on"),
+                  1);
+        EXPECT_EQ(services.firing.GetDepth(), 0);
+    }
 }
 
 } // namespace

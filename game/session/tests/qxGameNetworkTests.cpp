@@ -56,6 +56,8 @@ class NetProbe : public qxTypedObject, public qxMessageReceiver
     };
     std::vector<Heard> heard;
     std::vector<int32_t> left;
+    // Runs after each message noted.
+    std::function<void()> onHeard;
 
   private:
     void OnPlayerLeft(const qxPlayerLeft& message, const qxMessageContext&) { left.push_back(message.clientId); }
@@ -69,6 +71,8 @@ class NetProbe : public qxTypedObject, public qxMessageReceiver
     void Note(int32_t messageId, qxMessageBytes bytes, const qxMessageContext& context)
     {
         heard.push_back({messageId, bytes.size, context.extra});
+        if (onHeard)
+            onHeard();
     }
 };
 
@@ -92,6 +96,8 @@ class qxGameNetworkTest : public qxGameWorldTest
 
     void TearDown() override
     {
+        // A test may have made either world the engine's layer.
+        engine.SetMLP(nullptr, false);
         if (world != nullptr)
         {
             world->GetEntityManager().RemoveObject(&hostProbe);
@@ -315,6 +321,33 @@ TEST_F(qxGameNetworkTest, APlayerWhoLeavesIsTakenOutOfEveryScene)
                              static_cast<int32_t>(sizeof notice), peerId);
     Settle();
     EXPECT_EQ(peerProbe.left, std::vector<int32_t>{otherId});
+}
+
+// The host's end of a mission reaches a client in its frame's network step and takes it back to its lobby, which
+// takes the session from the world. That frame runs no step of the mission: a client's countdown of its own would
+// end it a second time, now as a game without the network, and book its reward once more.
+TEST_F(qxGameNetworkTest, AClientWhoseMissionTheHostEndedRunsNoMoreOfIt)
+{
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    qxProbeEntity steps(probeJournal, "peer");
+    peer->GetEntityManager().AddObject(&steps);
+    engine.SetMLP(peer.get(), true);
+    Frame(40);
+    ASSERT_FALSE(Noted("peer qxUpdate ").empty()) << "the client's mission runs while it plays";
+
+    std::unique_ptr<qxNetClient> lobby;
+    peerProbe.onHeard = [&] { lobby = peer->TakeClient(); };
+    HostSends(kEntity);
+    for (int32_t frame = 0; frame < 500 && lobby == nullptr; ++frame)
+    {
+        world->GetServer()->Update(0.01f);
+        probeJournal.clear();
+        Frame(40);
+    }
+    ASSERT_NE(lobby, nullptr) << "the host's end never reached the client";
+    EXPECT_EQ(Noted("peer qxUpdate "), std::vector<std::string>{}) << "a step ran in the frame of the end";
+    peer->GetEntityManager().RemoveObject(&steps);
+    peerRouter.SetClient(nullptr);
 }
 
 } // namespace

@@ -59,10 +59,10 @@ TEST_F(qxGameWorldConstruction, SharedObjectsTakeTheFirstHandlesAndGamesCountOnF
     EXPECT_EQ(world->GetCarShadow()->GetParent(), &world->GetWorld());
     EXPECT_EQ(world->GetAuxiliaryParams()->GetParent(), &world->GetWorld());
 
-    // The three groups and then the visibility grid listen to the scene, in that order.
+    // The three groups, the visibility grid and the count of costly objects listen to the scene, in that order.
     qxEntityListener* const grid = &world->GetWorld().GetVisibilityGrid();
     const std::vector<qxEntityListener*> expected = {&world->GetUserInputGroup(), &world->GetUpdateGroup(),
-                                                     &world->GetFinalUpdateGroup(), grid};
+                                                     &world->GetFinalUpdateGroup(), grid, &world->GetCreationLimits()};
     EXPECT_EQ(scene.GetListeners(), expected);
     EXPECT_EQ(world->GetUpdateGroup().GetMessageIds(), std::vector<int32_t>{qxUpdate});
 

@@ -1,6 +1,6 @@
 // The car's damage: what a damage message takes off (distance, cap, air, blows), the crash sound it gathers,
 // the wreck with its single explosion and the listeners' news, the wreck's clock, the doors and flaps that
-// swing and come off, and the pooled bits of bodywork.
+// swing and come off, the pooled bits of bodywork, and how high blasts that follow the car throw it.
 #include "vehicles/tests/qxCarFixture.h"
 
 #include "core/qxEntityManager.h"
@@ -16,8 +16,10 @@
 #include "vehicles/qxEntityCamera.h"
 #include "vehicles/qxEntityKilled.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace
 {
@@ -347,3 +349,48 @@ TEST_F(qxCarDamageTest, ASparkGoesBackToThePoolOnceWhenItsCarIsGoneOrItsTimeIsUp
 }
 
 } // namespace
+
+TEST_F(qxCarDamageTest, RocketBlastsThatFollowTheCarTheyHitThrowItOnceNotOnAndOn)
+{
+    // A blast's sphere that rose with the car it follows pushed it up again every step of its second: one rocket
+    // threw a car 400 and more, a second one on it 1000 and more (out of the city, over its edge houses).
+    struct Case
+    {
+        float speed;  // forward, units per second, when the first rocket hits the car's nose
+        bool follows; // whether the blasts follow the car
+        float second; // seconds after the first when a second rocket hits its roof; 0 for none
+        float highest;
+    };
+    const Case cases[] = {{0.0f, false, 0.0f, 150.0f},  {0.0f, true, 0.0f, 150.0f}, {100.0f, true, 0.0f, 150.0f},
+                          {200.0f, true, 0.0f, 150.0f}, {0.0f, true, 0.3f, 250.0f}, {200.0f, true, 0.3f, 250.0f}};
+    for (const Case& c : cases)
+    {
+        const std::string name = "at " + std::to_string(static_cast<int>(c.speed)) +
+                                 (c.follows ? ", followed" : ", not followed") + ", a second rocket after " +
+                                 std::to_string(static_cast<int>(c.second * 1000.0f)) + " ms";
+        qxCar& car = Spawn({0.0f, 0.0f, 0.0f}, 0.0f, 0, {0.0f, 0.0f, -c.speed});
+        Run(0.1f);
+        // The blasts' damage is not what this looks at: the car outlives them.
+        car.SetHealth(1e6f);
+        const auto hit = [&](const qxVector3& offset) {
+            world->GetExplosions().Spawn(0, car.GetPosition() + offset, {0.0f, 0.0f, 1.0f}, qxExplosionRocket,
+                                         c.follows ? car.GetHandle() : 0);
+        };
+        hit({0.0f, 0.0f, -15.0f});
+        float highest = car.GetPosition().y;
+        const int32_t secondStep = static_cast<int32_t>(c.second / kStep + 0.5f);
+        for (int32_t step = 0; step < static_cast<int32_t>(3.0f / kStep); ++step)
+        {
+            if (c.second > 0.0f && step == secondStep)
+                hit({0.0f, 18.0f, -15.0f});
+            World().RunStep(kStep);
+            highest = std::max(highest, car.GetPosition().y);
+        }
+        EXPECT_LT(highest, c.highest) << name;
+        EXPECT_GT(car.GetHealth(), 0.0f) << name;
+        cars.pop_back();
+        // The blasts are over before the next car comes.
+        Run(1.0f);
+        ASSERT_TRUE(world->GetExplosions().GetActive().empty()) << name;
+    }
+}

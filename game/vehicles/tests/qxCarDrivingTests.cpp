@@ -81,6 +81,40 @@ TEST_F(qxCarDrivingTest, FullThrottleClimbsThroughTheGearsToTopSpeedAndTheBrakes
     EXPECT_GT(ForwardSpeed(car), 20.0f);
 }
 
+// What the car tells drivers that plan ahead is what its step does: the slowing of the full brake (the real
+// slowing falls a little short of the brake force's), and the radius of its tightest turn at a speed (from the
+// turn rate of a car held at full lock, over a few steps).
+TEST_F(qxCarDrivingTest, TheFullBrakeAndTheTightestTurnAreWhatTheCarSaysTheyAre)
+{
+    qxCar& car = Settled();
+    // The sudden speeds the test gives are no crashes.
+    car.SetCrashCheckDelay(100.0f);
+    car.SetPlacement(car.GetPosition(), car.GetOrientation(), {0, 0, -300});
+    car.SetBrake(1.0f);
+    Run(kStep);
+    const float before = ForwardSpeed(car);
+    Run(0.4f);
+    EXPECT_NEAR((before - ForwardSpeed(car)) / 0.4f, car.GetFullBrakeDeceleration(),
+                0.2f * car.GetFullBrakeDeceleration());
+
+    for (const float speed : {60.0f, 150.0f, 250.0f})
+    {
+        SCOPED_TRACE(speed);
+        car.SetBrake(0.0f);
+        car.SetPlacement({kStreetStart.x, car.GetPosition().y, 0}, Heading(kHalfPi), {0, 0, -speed});
+        car.SetSteering(1.0f);
+        // The wheels swing to the lock first.
+        Run(0.5f);
+        car.SetPlacement(car.GetPosition(), car.GetOrientation(), {0, 0, -speed});
+        const qxVector3 heading = qxCarFrame::FromQuaternion(car.GetOrientation()).Forward();
+        Run(5.0f * kStep);
+        const qxVector3 turned = qxCarFrame::FromQuaternion(car.GetOrientation()).Forward();
+        const float yawRate = std::acos(std::clamp(heading.Dot(turned), -1.0f, 1.0f)) / (5.0f * kStep);
+        const float radius = ForwardSpeed(car) / yawRate;
+        EXPECT_NEAR(radius, car.GetTightestTurnRadius(ForwardSpeed(car)), 0.15f * radius);
+    }
+}
+
 TEST_F(qxCarDrivingTest, ReverseDrivesBackwards)
 {
     qxCar& car = Settled();

@@ -1,5 +1,6 @@
-// The rock boss in the sample city: it rolls down a slope, shoves cars aside without losing speed, knocks and
-// rumbles by its rules, corrects its peers once a second, and leaves nothing behind after the reset.
+// The rock boss in the sample city: it rolls down a slope, shoves cars aside without losing speed, stays on the
+// street however fast it lands, knocks and rumbles by its rules, corrects its peers once a second, and leaves
+// nothing behind after the reset.
 #include "vehicles/tests/qxBossFixture.h"
 
 #include "audio/qxSoundInstance.h"
@@ -246,6 +247,46 @@ TEST_F(qxRockBossTest, TheResetDeletesItAndLeavesNothingPlaying)
     EXPECT_EQ(world->GetEntityManager().FindObjectByHandle(handle), nullptr);
     EXPECT_EQ(sounds.held, held);
     Run(0.5f);
+}
+
+// The street's triangles touch a sphere only from above, and the pull presses the rock deep into its soft contact:
+// a rock that lands or rolls fast must still stay on the street, never fall through the city.
+TEST_F(qxRockBossTest, ItStaysOnTheStreetWhereverFastItLandsOrRolls)
+{
+    const struct
+    {
+        const char* how;
+        qxVector3 from;
+        qxVector3 velocity;
+    } cases[] = {
+        {"lands at 120", {-500.0f, 80.0f, 200.0f}, {0.0f, -120.0f, 0.0f}},
+        {"lands at 200", {-500.0f, 80.0f, 200.0f}, {0.0f, -200.0f, 0.0f}},
+        {"lands at 400", {-500.0f, 80.0f, 200.0f}, {0.0f, -400.0f, 0.0f}},
+        {"lands at 1500", {-500.0f, 80.0f, 200.0f}, {0.0f, -1500.0f, 0.0f}},
+        {"lands at 400 while rolling at 400", {-500.0f, 80.0f, 200.0f}, {0.0f, -400.0f, -400.0f}},
+        {"rolls at 120", {-500.0f, 31.0f, 200.0f}, {0.0f, 0.0f, -120.0f}},
+        {"rolls at 800", {-500.0f, 31.0f, 200.0f}, {0.0f, 0.0f, -800.0f}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.how);
+        qxRockBoss& rock = SpawnRock(c.from);
+        const float radius = rock.GetSphere().GetRadius();
+        rock.GetBody().SetLinearVelocity(c.velocity);
+        rock.GetBody().SetAngularVelocity({-c.velocity.z / radius, 0.0f, 0.0f});
+        float lowest = c.from.y;
+        for (int32_t i = 0; i < 150; ++i)
+        {
+            World().RunStep(kStep);
+            lowest = std::min(lowest, rock.GetBody().GetPosition().y);
+        }
+        EXPECT_GE(lowest, qxRockBoss::kKeptAbove * radius - 0.01f) << "the centre went into the street";
+        EXPECT_GT(rock.GetBody().GetPosition().y, 0.0f) << "it fell through the street";
+        EXPECT_LT(rock.GetBody().GetPosition().y, radius) << "it lies on the street";
+        EXPECT_LT(std::fabs(rock.GetBody().GetLinearVelocity().y), 5.0f) << "at rest on it, not falling";
+        world->ResetScene();
+        world->GetEntityManager().DeletePending();
+    }
 }
 
 } // namespace

@@ -1,0 +1,78 @@
+// qxFiringChain: the script objects passing a message on to their targets right now, each inside the one before
+// it: a trigger firing its targets, a dummy forwarding a reset, a random trigger's choice, a volume passing on what
+// its detectors saw. A mission's objects can be linked into a ring (a trigger that fires itself, A firing B firing
+// A), and such a firing never ends: it would take the stack, and the game with it. The chain bounds how deep the
+// passing on nests. When a ring reaches the bound it is cut back to the object that entered it: the objects inside
+// return without passing anything more on, and that object goes on with its other targets, so the rest of the
+// mission runs. Loops that end by themselves (a count trigger firing a dummy that fires it, until the count is
+// reached) nest only as deep as they run and are left alone below the bound; a chain that reaches it without
+// coming back to an object only loses the firing that would go deeper. An object whose ring has been cut once
+// is not let in again while it is passing on already: a ring entered from a long list of targets, or set off in
+// every step, would otherwise go the whole depth down each time.
+#pragma once
+
+#include "base/qxString.h"
+
+#include <cstdint>
+#include <set>
+#include <utility>
+#include <vector>
+
+class qxEntityManager;
+struct qxScriptServices;
+
+class qxFiringChain
+{
+  public:
+    // As deep as the mission reader nests objects: a chain of triggers that the game's own writer can save, one
+    // inside the next, fires whole.
+    static constexpr int32_t kMaxDepth = 1000;
+
+    // Forgets which scripts have been named in a line and which rings were cut (a new mission's objects are
+    // starting).
+    void ForgetReports()
+    {
+        m_reported.clear();
+        m_ringEntries.clear();
+    }
+    int32_t GetDepth() const { return static_cast<int32_t>(m_handles.size()); }
+
+  private:
+    friend class qxFiringLink;
+
+    // The objects passing on now, outermost first.
+    std::vector<int32_t> m_handles;
+    // While a ring is cut back: the depth of the object that entered it. Deeper ones stop passing on.
+    int32_t m_cutTo = -1;
+    // The scripts a line has named already: a ring fired again and again says so once.
+    std::vector<qxString> m_reported;
+    // The objects where a ring was entered when it was cut, by scene and handle.
+    std::set<std::pair<const qxEntityManager*, int32_t>> m_ringEntries;
+};
+
+// One object's passing on, entered into the services' chain for the link's life.
+class qxFiringLink
+{
+  public:
+    // Without services there is no chain: the link passes on and never stops (tests and tools).
+    qxFiringLink(qxScriptServices* services, const qxEntityManager* scene, int32_t handle);
+    ~qxFiringLink();
+    qxFiringLink(const qxFiringLink&) = delete;
+    qxFiringLink& operator=(const qxFiringLink&) = delete;
+
+    // False when this passing on is refused: the chain is at its bound, or a ring is being cut back past it.
+    bool Passes() const { return m_passes; }
+    // Asked after each target: true when a ring is being cut back past this object, which then passes nothing
+    // more on. The object that entered the ring ends the cut here and goes on.
+    bool Stops();
+
+  private:
+    // The chain is at its bound and the object under the handle would go deeper: the ring it closes is cut, with
+    // one line naming its script.
+    void Refuse(int32_t handle);
+
+    qxScriptServices* const m_services;
+    const qxEntityManager* const m_scene;
+    int32_t m_depth = -1;
+    bool m_passes = false;
+};
