@@ -1,6 +1,6 @@
 // "Scripts\Bosses.qxScript": the two bosses close up. The player's car stands where the sample mission puts it;
-// a boulder drops onto the street ahead of it and a chopper comes in low from the right for the player, firing
-// its rockets. Played with "LOADSCRIPT Bosses" at the console.
+// a boulder drops onto the street ahead of it and a chopper hovers low over the pavement ahead on the left (in the
+// follow camera's view), firing its rockets at the player. Played with "LOADSCRIPT Bosses" at the console.
 #include "tools/SampleBuilder.h"
 
 #include "base/qxFileWriter.h"
@@ -40,7 +40,9 @@ bool WriteSampleShowcase()
     rock.position = {0.0f, 40.0f, 90.0f};
     rock.nodeRect = {440, 40, 560, 100};
     chopper.bossKind = u"Chopper";
-    chopper.position = {120.0f, 150.0f, 20.0f};
+    // Within its hover distance of the car it stays put. Its line of fire down to the car, and along the street
+    // south of it where the rockets push the car, runs over the pavement and the street, clear of the buildings.
+    chopper.position = {60.0f, 110.0f, 150.0f};
     chopper.bossTriggers = {driver.GetHandle()};
     chopper.nodeRect = {440, 160, 560, 220};
 

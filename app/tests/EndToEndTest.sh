@@ -6,9 +6,11 @@
 # mission loads behind the load screen's bar; in the city the player drives the sample car forward while the up
 # arrow is held, pauses, and leaves to the main menu with Esc, where the menu's Quit item (up from continue)
 # ends the program. Screenshots of the city with the driver HUD, of the car under way and of the menus are checked
-# by their pixels (the city is lit, not a black silhouette; the menu shows its picture and its captions). Each
-# run must exit in order with a console log that ends with the shutdown line. llvmpipe draws on the calling
-# thread and Mesa keeps no shader cache, so no driver thread can race the leak check at exit.
+# by their pixels (the city is lit, not a black silhouette; the menu shows its picture and its captions), taken once
+# the game shows what they look for, not after a while by the clock: the first run stops the game for a few seconds
+# as the main menu takes over, as a busy machine may. Each run must exit in order with a console log that ends with
+# the shutdown line. llvmpipe draws on the calling thread and Mesa keeps no shader cache, so no driver thread can
+# race the leak check at exit.
 # A new player's way through the prologue to the select screen is CareerEndToEndTest.sh.
 # Usage: EndToEndTest.sh MORVANE SAMPLE_DIR
 set -euo pipefail
@@ -16,6 +18,7 @@ morvane=$1
 sample=$2
 folder=$(mktemp -d)
 trap 'rm -rf "$folder"' EXIT
+source "$(dirname "$0")/WaitOnGame.sh"
 
 # play ENDING KEYS SWITCHES...: one run in a fresh copy of the sample folder, ended by the console's "EXIT"
 # (ENDING console) or the main menu's Quit item (ENDING menu); its Console.RTF is left there. When $watch names a
@@ -28,6 +31,7 @@ play() {
   rm -rf "${folder:?}"/*
   cp -r "$sample"/. "$folder"
   : >"$folder/keys"
+  shots=0
   local status=0
   (cd "$folder" && XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
     MORVANE_TEST_KEYS=$keys MORVANE_TEST_KEYS_FILE="$folder/keys" exec timeout 240 "$morvane" "$@") &
@@ -85,41 +89,60 @@ dark() {
 bright() {
   rows "$@" | awk '{ if ($1 >= 200 && $2 >= 200 && $3 >= 200) n++ } END { print n + 0 }'
 }
-# mainmenu FILE: the main menu's picture (dark blue at the top) and its captions in white.
+# mainmenu FILE: the main menu's picture (dark blue at the top) and its captions in white (else false, saying what
+# is missing).
 mainmenu() {
   local top
+  whole "$1" || return 1
   top=$(pixel "$1" 400 10)
   if [ "${top:0:2}" \< "30" ] || [ "${top:0:2}" \< "${top:4:2}" ]; then
     echo "the main menu in $1 does not show its dark blue picture at 400,10: $top" >&2
-    exit 1
+    return 1
   fi
   if [ "$(bright "$1" 150 450)" -lt 500 ]; then
     echo "the main menu in $1 shows no captions" >&2
-    exit 1
+    return 1
+  fi
+}
+# credits FILE: the credits picture once faded in: its lettering in white in the middle of the screen (about 18,000
+# pixels; the main menu's captions, which a shot taken mid-fade would show through them, are grey).
+credits() {
+  whole "$1" || return 1
+  if [ "$(bright "$1" 100 500)" -lt 15000 ]; then
+    echo "the credits page in $1 shows no credits ($(bright "$1" 100 500) bright pixels; BGRA at 400,10" \
+      "$(pixel "$1" 400 10), 400,300 $(pixel "$1" 400 300), 150,450 $(pixel "$1" 150 450))" >&2
+    return 1
   fi
 }
 
-# faded_in TEXT [COUNT [SECONDS]]: once the game's log holds TEXT (a layer taking over) COUNT times, the layer's
-# fade-in (a second by the clock for the menus) is given SECONDS (1.5) more; false when the game ended first or a
-# minute passed. A count of frames would end mid-fade on a machine that draws the menu fast.
-faded_in() {
-  local deadline=$((SECONDS + 60)) seen
-  while :; do
-    seen=$(grep -c "$1" "$folder/Console.RTF" 2>/dev/null) || true
-    [ "${seen:-0}" -lt "${2:-1}" ] || break
-    kill -0 "$pid" 2>/dev/null || return 1
-    [ $SECONDS -lt $deadline ] || return 1
-    sleep 0.2
-  done
-  sleep "${3:-1.5}"
+# stall SECONDS: the game stopped for that long from now while the test goes on, as a busy machine may stop it in the
+# middle of a frame: what the game showed then stays on the screen, and a key typed meanwhile is read once it runs
+# again. Only the game (timeout's child): timeout runs on, so that its limit still ends a game whose test went away.
+stall() {
+  local game
+  game=$(ps -o pid= --ppid "$pid" | tr -d ' ')
+  [ -n "$game" ] || return 0
+  kill -STOP "$game" 2>/dev/null || return 0
+  (
+    sleep "$1"
+    kill -CONT "$game" 2>/dev/null || true
+  ) &
 }
-# The first run's keys once the main menu and then the credits have faded in: a screenshot of each, down from single
-# player past multiplayer and options to the credits, and out of them with Esc. EXIT ends the run in any case.
+# The first run's keys once the main menu and then the credits show: a screenshot of each, down from single player
+# past multiplayer and options to the credits, and out of them with Esc. EXIT ends the run in any case.
+menu=""
+shown=""
 menu_and_credits() {
-  if faded_in "qxEngine: Using Main"; then
-    printf '%s' "{PrintScreen}{Down}{}{}{}{}{Down}{}{}{}{}{Down}{}{}{}{}"$'\n' >>"$folder/keys"
-    if faded_in "qxEngine: Using Credits"; then
-      printf '%s' "{PrintScreen}{Escape}{}{}{}{}{}{}{}{}{}{}" >>"$folder/keys"
+  if logged "qxEngine: Using Main"; then
+    stall 3
+    shoot mainmenu || true
+    menu=$shot
+    echo "the main menu, its game stopped for three seconds as the menu took over, showed in screenshot $shots"
+    printf '%s' "{Down}{}{}{}{}{Down}{}{}{}{}{Down}{}{}{}{}"$'\n' >>"$folder/keys"
+    if logged "qxEngine: Using Credits"; then
+      shoot credits || true
+      shown=$shot
+      printf '%s' "{Escape}{}{}{}{}{}{}{}{}{}{}" >>"$folder/keys"
     fi
   fi
   printf '%s' "\`EXIT"$'\n' >>"$folder/keys"
@@ -129,13 +152,8 @@ menu_and_credits() {
 watch=menu_and_credits
 play console $'\n' -F -W3
 watch=""
-mainmenu "$folder/Shot0001.TGA"
-# The credits picture once faded in: its lettering in white in the middle of the screen (about 18,000 pixels; the
-# main menu's captions, which a shot taken mid-fade would show through them, are grey).
-if [ "$(bright "$folder/Shot0002.TGA" 100 500)" -lt 15000 ]; then
-  echo "the credits page in $folder/Shot0002.TGA shows no credits ($(bright "$folder/Shot0002.TGA" 100 500) bright" \
-    "pixels; BGRA at 400,10 $(pixel "$folder/Shot0002.TGA" 400 10), 400,300 $(pixel "$folder/Shot0002.TGA" 400 300)," \
-    "150,450 $(pixel "$folder/Shot0002.TGA" 150 450))" >&2
+mainmenu "${menu:-no shot}" || exit 1
+if ! credits "${shown:-no shot}"; then
   grep -v "^$" "$folder/Console.RTF" | tail -n 15 >&2
   exit 1
 fi
@@ -152,27 +170,83 @@ if grep -q "qxMoviePlayer:" "$folder/Console.RTF"; then
   exit 1
 fi
 
-# The test start: the load screen's bar, then in the city, once the mission has started and faded in, a screenshot
-# (SysRq), the up arrow held for two seconds with a second screenshot at their end (the sample mission put the player
-# at the wheel of the sample car), Pause, an Esc that the pause ignores, Pause again, Esc to the main menu, a third
-# screenshot there once it has faded in, then Up (from continue round to Quit) and Enter. Waiting by the log and the
-# clock, not by frames: the load screen's fade-in, the world's loading steps and the music's fade-out take seconds
-# that a fast machine runs in few frames and a loaded one in many, and the game's clock follows the wall's, so a
-# count of frames with the up arrow held drove the car off the end of its street on a loaded machine.
+# hud FILE [UNDER_WAY]: the driver HUD: the tachometer's blue dial, the mini-map's white window and, unless the car
+# is UNDER_WAY, the green damage bar (else false, saying what is missing). The bar shrinks as the car takes damage
+# and is gone once it is wrecked: under way the car may meet the traffic, so the bar is looked for while the car
+# stands at the start only.
+hud() {
+  local dial bar map
+  whole "$1" || return 1
+  dial=$(pixel "$1" 120 540)
+  bar=$(pixel "$1" 8 590)
+  map=$(pixel "$1" 700 540)
+  if [ -n "${2:-}" ]; then
+    bar=00dc00
+  fi
+  # Bytes are blue, green, red.
+  if [ "${dial:0:2}" \< "60" ] || [ "$bar" != "00dc00" ] || [ "$map" = "000000" ]; then
+    echo "no driver HUD in $1: dial $dial, damage bar $bar, mini-map $map" >&2
+    return 1
+  fi
+}
+# city FILE: the sky above the skyline, the city's ground and streets drawn over it below, lit at the profile's
+# shader detail (its fixed-function technique; a black silhouette is a material that reflects no light), and the
+# HUD of the car standing at the start (else false, saying what is missing).
+city() {
+  local x y sky seen shadow
+  whole "$1" || return 1
+  for x in 10 200 400 600 790; do
+    sky=$(pixel "$1" $x 60)
+    if [ "$sky" = "000000" ]; then
+      echo "the screenshot of the city $1 shows no sky at $x,60" >&2
+      return 1
+    fi
+    for y in 450 590; do
+      seen=$(pixel "$1" $x $y)
+      if [ "$seen" = "$sky" ]; then
+        echo "the screenshot of the city $1 shows the sky's $seen at $x,$y" >&2
+        return 1
+      fi
+    done
+  done
+  shadow=$(dark "$1" 240 599)
+  if [ "$shadow" -ge 10 ]; then
+    echo "the screenshot of the city $1 is near black in $shadow% of its lower part: the city is not lit" >&2
+    return 1
+  fi
+  hud "$1"
+}
+
+# The test start: the load screen's bar, then in the city, once it shows, a screenshot (SysRq), the up arrow held for
+# two seconds with a second screenshot at their end (the sample mission put the player at the wheel of the sample
+# car), Pause, an Esc that the pause ignores, Pause again, Esc to the main menu, a third screenshot there once it
+# shows, then Up (from continue round to Quit) and Enter. Waiting by the log, the pictures and the clock, not by
+# frames: the load screen's fade-in, the world's loading steps and the music's fade-out take seconds that a fast
+# machine runs in few frames and a loaded one in many, and the game's clock follows the wall's, so a count of frames
+# with the up arrow held drove the car off the end of its street on a loaded machine.
 idle='{}{}{}{}{}'
+town=""
+driving=""
 drive_and_quit() {
-  if faded_in "qxEngine: Using Game" 1 2.5; then
-    printf '%s' "{PrintScreen}{+Up}" >>"$folder/keys"
+  if logged "qxEngine: Using Game"; then
+    shoot city || true
+    town=$shot
+    printf '%s' "{+Up}" >>"$folder/keys"
     sleep 2
+    shots=$((shots + 1))
+    driving=$(shot_file "$shots")
     printf '%s' "{PrintScreen}{-Up}$idle{Pause}$idle{Escape}$idle{Pause}$idle{Escape}" >>"$folder/keys"
-    if faded_in "qxEngine: Using Main"; then
-      printf '%s' "{PrintScreen}$idle{Up}"$'\n' >>"$folder/keys"
+    if logged "qxEngine: Using Main"; then
+      shoot mainmenu || true
+      menu=$shot
+      printf '%s' "$idle{Up}"$'\n' >>"$folder/keys"
       return
     fi
   fi
   # Whatever went wrong shows in the checks below; the run still ends.
   printf '%s' "\`EXIT"$'\n' >>"$folder/keys"
 }
+menu=""
 watch=drive_and_quit
 play menu "" -F -M -W3 -TEST
 watch=""
@@ -191,62 +265,22 @@ if [ "$(grep -c "qxEngine: Using" "$folder/Console.RTF")" -gt 10 ]; then
   exit 1
 fi
 
-city="$folder/Shot0001.TGA"
-driving="$folder/Shot0002.TGA"
-menu="$folder/Shot0003.TGA"
-for shot in "$city" "$driving" "$menu"; do
-  if [ "$(head -c 18 "$shot" 2>/dev/null | od -An -tx1 | tr -d ' \n')" != "000002000000000000000000200358022000" ]; then
-    echo "no 800 x 600 screenshot $shot" >&2
+for shot in "${town:-no shot}" "${driving:-no shot}" "${menu:-no shot}"; do
+  if ! whole "$shot"; then
     cat "$folder/Console.RTF" >&2
     exit 1
   fi
 done
-# The city: the sky above the skyline, the city's ground and streets drawn over it below; Esc left to the main
-# menu.
-mainmenu "$menu"
-for x in 10 200 400 600 790; do
-  sky=$(pixel "$city" $x 60)
-  if [ "$sky" = "000000" ]; then
-    echo "the screenshot of the city shows no sky at $x,60" >&2
-    exit 1
-  fi
-  for y in 450 590; do
-    seen=$(pixel "$city" $x $y)
-    if [ "$seen" = "$sky" ]; then
-      echo "the screenshot of the city shows the sky's $seen at $x,$y" >&2
-      exit 1
-    fi
-  done
-done
-# The city below the skyline is lit at the profile's shader detail (its fixed-function technique): a black
-# silhouette is a material that reflects no light.
-shadow=$(dark "$city" 240 599)
-if [ "$shadow" -ge 10 ]; then
-  echo "the screenshot of the city is near black in $shadow% of its lower part: the city is not lit" >&2
-  exit 1
-fi
-# The driver HUD in both shots of the city (the tachometer's blue dial, the green damage bar, the mini-map's
-# white window), and the speed under the dial changed from the standing "0" while the up arrow was held.
+# Esc left to the main menu. The city, and the driver HUD in both shots of it; the speed under the dial changed from
+# the standing "0" while the up arrow was held.
+mainmenu "$menu" || exit 1
 if ! grep -q "qxCreateHumanDriver: the local player [0-9]* takes car [1-9]" "$folder/Console.RTF"; then
   echo "the sample mission did not put the player in a car:" >&2
   cat "$folder/Console.RTF" >&2
   exit 1
 fi
-for shot in "$city" "$driving"; do
-  dial=$(pixel "$shot" 120 540)
-  bar=$(pixel "$shot" 8 590)
-  map=$(pixel "$shot" 700 540)
-  # The damage bar shrinks as the car takes damage and is gone once it is wrecked: under way the car may meet the
-  # traffic, so the bar is looked for while the car stands at the start only.
-  if [ "$shot" = "$driving" ]; then
-    bar=00dc00
-  fi
-  # Bytes are blue, green, red.
-  if [ "${dial:0:2}" \< "60" ] || [ "$bar" != "00dc00" ] || [ "$map" = "000000" ]; then
-    echo "no driver HUD in $shot: dial $dial, damage bar $bar, mini-map $map" >&2
-    exit 1
-  fi
-done
+city "$town" || exit 1
+hud "$driving" under-way || exit 1
 # The speed's digits: a block under the dial's centre, compared pixel by pixel.
 block() {
   local y
@@ -254,7 +288,7 @@ block() {
     od -An -tx1 -j$((18 + ((599 - y) * 800 + 56) * 4)) -N160 "$1" | tr -d ' \n'
   done
 }
-if [ "$(block "$city")" = "$(block "$driving")" ]; then
+if [ "$(block "$town")" = "$(block "$driving")" ]; then
   echo "the up arrow did not move the car: the speed under the dial did not change" >&2
   exit 1
 fi

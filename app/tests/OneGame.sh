@@ -18,6 +18,7 @@ cleanup() {
 trap cleanup EXIT
 cp -r "$sample"/. "$folder"
 : >"$folder/keys"
+source "$(dirname "${BASH_SOURCE[0]}")/WaitOnGame.sh"
 
 start_game() {
   (cd "$folder" && XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
@@ -56,16 +57,11 @@ settle() {
     sleep 0.2
   done
 }
-# wait_for TEXT SECONDS [COUNT]: until the log holds the text COUNT (1) times.
+# wait_for TEXT SECONDS [COUNT]: until the log holds the text COUNT (1) times, else the test fails.
 wait_for() {
-  local deadline=$((SECONDS + $2)) count
-  while :; do
-    count=$(grep -ac -- "$1" "$log" 2>/dev/null) || true
-    [ "${count:-0}" -lt "${3:-1}" ] || break
-    alive
-    [ $SECONDS -lt $deadline ] || fail "the game did not log \"$1\" within $2 s"
-    sleep 0.2
-  done
+  logged "$1" "${3:-1}" "$2" && return 0
+  alive
+  fail "the game did not log \"$1\" within $2 s"
 }
 # The game's exit: "EXIT" typed on the console, status 0 and the shutdown line.
 exit_game() {
@@ -76,22 +72,18 @@ exit_game() {
   [ "$status" -eq 0 ] || fail "morvane exited with status $status"
   grep -aq "Shutting down\.\.\." "$log" || fail "the game did not shut down in order"
 }
-shots=0
 # shot: a screenshot (SysRq), waited for; its path in $last.
 last=""
 shot() {
   shots=$((shots + 1))
-  local file deadline=$((SECONDS + 60))
-  file=$(printf '%s/Shot%04d.TGA' "$folder" "$shots")
+  local file
+  file=$(shot_file "$shots")
   type_keys "{PrintScreen}"
-  until [ -f "$file" ] && [ "$(stat -c %s "$file")" -ge $((18 + 800 * 600 * 4)) ]; do
+  if ! wait_shot "$shots"; then
     alive
-    [ $SECONDS -lt $deadline ] || fail "no screenshot $file"
-    sleep 0.2
-  done
-  if [ "$(head -c 18 "$file" | od -An -tx1 | tr -d ' \n')" != "000002000000000000000000200358022000" ]; then
-    fail "the screenshot $file is not 800 x 600"
+    fail "no screenshot $file"
   fi
+  whole "$file" 2>/dev/null || fail "the screenshot $file is not 800 x 600"
   last=$file
 }
 # pixel FILE X Y: the pixel's bytes blue, green, red in hex, X and Y counted from the top left.

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The player's wrecked car in the real game binary, without a display, in a copy of the sample folder: the test start
 # loads the sample mission and the up arrow is held until the car is wrecked (off the end of its street, against the
-# mission's hazards). The mission then loads the game over script, and that one ends in the credits: a screenshot of
-# each is checked by its pixels, Esc goes back to the main menu and the run must end in order.
+# mission's hazards); its rocket pods let their last rocket go, unrefused. The mission then loads the game over script,
+# and that one ends in the credits: a screenshot of each is checked by its pixels, Esc goes back to the main menu and
+# the run must end in order.
 # Usage: WreckEndToEndTest.sh MORVANE SAMPLE_DIR
 set -euo pipefail
 morvane=$1
@@ -44,24 +45,32 @@ $(picture "$over")"
 # Straight from the game to the credits: the game over is linked into the running game, not a new mission loaded.
 [ "$(grep -a "qxEngine: Using " "$log" | tail -n 2 | sed -e 's/.*Using \([A-Za-z]*\).*/\1/' | tr '\n' ' ')" = "Game Credits " ] ||
   fail "the game did not go straight on to the credits"
+# The wrecked car lets its last rocket go (the sample mission gives it rocket pods) along its pod's line: its human
+# driver never aims, and a launch along that empty aim line is not refused.
+! grep -aq "refusing a launch" "$log" || fail "the wrecked car's last rocket was refused"
 wait_for "qxEngine: Using Credits" 120
-settle 8
-shot
-credits=$last
-# The credits' plum picture (red and blue over green) from the top down, over the whole width.
-top=$(pixel "$credits" 400 10)
-for x in 100 400 700; do
-  for y in 10 200; do
-    seen=$(pixel "$credits" $x $y)
-    if [ "${seen:0:2}" \< "20" ] || [ "${seen:4:2}" \< "20" ] || [ ! "${seen:2:2}" \< "${seen:0:2}" ]; then
-      fail "the credits in $credits do not show their plum picture at $x,$y: $seen"
-    fi
+# plum FILE: the credits' plum picture (red and blue over green) from the top down, over the whole width, once faded
+# in (else false, saying where it is missing).
+plum() {
+  local x y seen
+  whole "$1" || return 1
+  for x in 100 400 700; do
+    for y in 10 200; do
+      seen=$(pixel "$1" $x $y)
+      if [ "${seen:0:2}" \< "20" ] || [ "${seen:4:2}" \< "20" ] || [ ! "${seen:2:2}" \< "${seen:0:2}" ]; then
+        echo "the credits in $1 do not show their plum picture at $x,$y: $seen" >&2
+        return 1
+      fi
+    done
   done
-done
+}
+shoot plum || fail "$(plum "$shot" 2>&1)"
+credits=$shot
+top=$(pixel "$credits" 400 10)
 [ "$(pixel "$over" 400 10)" != "$top" ] || fail "the game over in $over already showed the credits"
 menus=$(grep -ac "qxEngine: Using Main" "$log") || true
 type_keys "{Escape}"
 wait_for "qxEngine: Using Main" 120 $((menus + 1))
 settle 3
 exit_game
-echo "the sample mission's player held the accelerator until the car was wrecked; the wreck led to the game over, the game over to the credits, and Esc to the main menu"
+echo "the sample mission's player held the accelerator until the car was wrecked, which let its last rocket go; the wreck led to the game over, the game over to the credits, and Esc to the main menu"

@@ -267,6 +267,11 @@ int32_t qxGuidedProjectilePool::SpawnAlongLine(const qxPhysicsObject* owner, con
                                                const qxVector3& guideDirection, const qxVector3& start,
                                                const qxVector3& direction, float speed)
 {
+    // A shooter that never aimed (the human driver leaves its aim at zero, and a wrecked car still lets its
+    // last rocket go) gives a line without a direction: the projectile keeps to its launch line, as one
+    // homing on nothing does. A line that is not finite or out of reach is broken and refused.
+    if (IsSaneSpawnPoint(guideDirection) && !IsSaneDirection(guideDirection))
+        return SpawnHoming(owner, start, direction, speed, 0);
     if (!IsSaneSpawnPoint(guideOrigin) || !IsSaneDirection(guideDirection))
     {
         if (m_refusals.Count())

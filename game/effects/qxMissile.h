@@ -126,10 +126,11 @@ class qxGuidedProjectilePool
     qxGuidedProjectilePool(qxEntityManager& manager, qxProjectileServices services, Kind kind);
     ~qxGuidedProjectilePool();
 
-    // Along the shooter's aim line from the start point in the flight direction at the speed. The values may
-    // come from another machine: a point or direction that is not finite, out of reach or zero is refused (0
-    // and nothing spawned, one log line); the speed is cut to the spawn limits. The shooter's geometry may be
-    // null. Its handle.
+    // Along the shooter's aim line from the start point in the flight direction at the speed; an aim line of
+    // zero direction (a shooter that never aimed) leaves it on its launch line, as SpawnHoming without a
+    // target. The values may come from another machine: a point or direction that is not finite or out of
+    // reach, or a zero flight direction, is refused (0 and nothing spawned, one log line); the speed is cut to
+    // the spawn limits. The shooter's geometry may be null. Its handle.
     int32_t SpawnAlongLine(const qxPhysicsObject* owner, const qxVector3& guideOrigin, const qxVector3& guideDirection,
                            const qxVector3& start, const qxVector3& direction, float speed);
     // Homing on the target; the guide line is the launch line, so without a target (0, or one that stops

@@ -263,7 +263,9 @@ TEST_F(qxMissileTest, LaunchValuesFromAnotherMachineAreCheckedBeforeTheyReachThe
         {"start beyond reach", {0.0f, 0.0f, -4.0e7f}, x, 1000.0f, x, false, 0.0f},
         {"zero direction", {}, {}, 1000.0f, x, false, 0.0f},
         {"infinite direction", {}, {inf, 0.0f, 0.0f}, 1000.0f, x, false, 0.0f},
-        {"zero aim line", {}, x, 1000.0f, {}, false, 0.0f},
+        {"zero aim line", {}, x, 1000.0f, {}, true, 1000.0f},
+        {"not-a-number aim line", {}, x, 1000.0f, {0.0f, nan, 0.0f}, false, 0.0f},
+        {"aim line beyond reach", {}, x, 1000.0f, {4.0e7f, 0.0f, 0.0f}, false, 0.0f},
         {"not-a-number speed", {}, x, nan, x, true, 0.0f},
         {"huge speed is cut", {}, x, 1.0e30f, x, true, kMaxSpawnSpeed},
     };
@@ -292,6 +294,32 @@ TEST_F(qxMissileTest, LaunchValuesFromAnotherMachineAreCheckedBeforeTheyReachThe
     // Refused every frame: said once, then a line at each thousandth.
     qxLogCapture log(1);
     for (int32_t i = 0; i < 2 * qxRepeatCount::kSayEvery; ++i)
-        missiles->SpawnAlongLine(nullptr, {}, {}, {}, x, 1000.0f);
+        missiles->SpawnAlongLine(nullptr, {}, {nan, 0.0f, 0.0f}, {}, x, 1000.0f);
     EXPECT_EQ(log.Count("qxMissile: refusing a launch"), 2);
+}
+
+TEST_F(qxMissileTest, ALaunchAlongAnAimLineWithoutDirectionKeepsToItsLaunchLine)
+{
+    // The human driver leaves its aim at zero; its wrecked car still lets its last rocket or missile go. Both
+    // fly on as launched, never toward the world's origin that the empty line starts at, and nothing is said.
+    const qxVector3 start(300.0f, 40.0f, -200.0f);
+    const qxVector3 heading(0.6f, 0.0f, 0.8f);
+    qxLogCapture log(1);
+    for (const Kind kind : {Kind::Missile, Kind::Rocket})
+    {
+        SCOPED_TRACE(kind == Kind::Missile ? "missile" : "rocket");
+        qxGuidedProjectile* const projectile =
+            Pool(kind).Find(Pool(kind).SpawnAlongLine(nullptr, {}, {}, start, heading, 500.0f));
+        ASSERT_NE(projectile, nullptr);
+        EXPECT_EQ(projectile->target, 0);
+        Step(75);
+        EXPECT_NEAR(projectile->direction.x, heading.x, 1e-5f);
+        EXPECT_NEAR(projectile->direction.z, heading.z, 1e-5f);
+        const qxVector3 flown = projectile->GetPosition() - start;
+        EXPECT_GT(flown.Length(), 500.0f);
+        EXPECT_NEAR(flown.Cross(heading).Length(), 0.0f, 1e-2f * flown.Length());
+        Reset(*projectile);
+    }
+    EXPECT_TRUE(explosions.empty());
+    EXPECT_EQ(log.Count("refusing"), 0);
 }

@@ -1,6 +1,7 @@
 // Rocket pods on a driven car of the sample city, launching the world's real rockets: pods in turn with their
 // reload, the count and its end, the wrecked car's last shot, the script's fire order, the aim floor, the
 // relay to the peers, and a type without rocket mounts.
+#include "base/tests/qxLogCapture.h"
 #include "vehicles/tests/qxLauncherFixture.h"
 
 #include "vehicles/qxCarWeaponMessages.h"
@@ -208,6 +209,39 @@ TEST_F(qxLauncherTest, AWreckedCarLetsItsNextReadyPodGoAndEmptiesTheRest)
     EXPECT_EQ(pods.GetRocketsLeft(), 0);
     Tick(pods, 2.0f);
     EXPECT_EQ(Rockets().size(), 2u) << "one last shot only";
+}
+
+TEST_F(qxLauncherTest, AWreckedCarWhoseDriverNeverAimedStillLetsItsLastRocketAndMissileGoAlongTheirMounts)
+{
+    // The human driver leaves the aim at zero: the last shot of its wrecked car leaves along the pod's line.
+    qxCar& car = DrivenCar();
+    qxCarRocket& pods = GiveRocket(car);
+    driver.aimPosition = {};
+    driver.aimDirection = {};
+    qxLogCapture log(1);
+    car.SetHealth(0.0f);
+    Tick(pods, kStep);
+    const std::vector<qxLaunched> rockets = Rockets();
+    ASSERT_EQ(rockets.size(), 1u);
+    EXPECT_EQ(pods.GetRocketsLeft(), 0);
+    const qxMatrix turn(car.GetOrientation(), qxVector3());
+    const qxVector3 pod = car.GetType().rocketMounts[0].direction.TransformPoint(turn);
+    EXPECT_LT(Distance(rockets[0].direction, pod), kNear);
+    EXPECT_LT(Distance(rockets[0].guideDirection, pod), kNear);
+    EXPECT_LT(Distance(rockets[0].guideOrigin, StartOf(car, car.GetType().rocketMounts[0].start)), kNear);
+
+    // The missile launcher of such a car, wrecked too.
+    qxCar& other = Spawn({0.0f, 0.0f, 60.0f});
+    other.SetOwnerHandle(car.GetOwnerHandle());
+    ASSERT_EQ(other.GetCarDriver(), &driver);
+    qxCarMissile& launcher = GiveMissile(other);
+    other.SetHealth(0.0f);
+    Tick(launcher, kStep);
+    const std::vector<qxLaunched> missiles = Missiles();
+    ASSERT_EQ(missiles.size(), 1u);
+    EXPECT_EQ(missiles[0].target, 0);
+    EXPECT_GT(missiles[0].guideDirection.Length(), 0.5f);
+    EXPECT_EQ(log.Count("refusing"), 0);
 }
 
 TEST_F(qxLauncherTest, PodsOnATypeWithoutRocketMountsAreEmptyAndLetGo)
