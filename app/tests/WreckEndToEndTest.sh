@@ -22,8 +22,17 @@ type_keys "{+Up}"
 # one before them shows the game over.
 over=""
 deadline=$((SECONDS + 450))
+# A car nosed into something that does not give (the boulder, a house) stands still with the throttle held: every
+# half minute it backs up for two seconds and drives on, as a player would, and rams again (a wreck takes no keys).
+rams=$((SECONDS + 30))
 until grep -aq "qxEngine: Using Credits" "$log"; do
   [ $SECONDS -lt $deadline ] || fail "no credits within 450 s: the car was not wrecked, or its wreck led nowhere"
+  if [ $SECONDS -ge $rams ]; then
+    type_keys "{-Up}{+Down}"
+    settle 2
+    type_keys "{-Down}{+Up}"
+    rams=$((SECONDS + 30))
+  fi
   shot
   if ! grep -aq "qxEngine: Using Credits" "$log"; then
     # Emptied, not removed: the game names a screenshot after the first number that names no file.
