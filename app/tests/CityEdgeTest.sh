@@ -4,9 +4,11 @@
 # ("LOADSCRIPT NAME"), once for each heading: the up arrow held (ahead, along the street the mission starts the car
 # on), the down arrow held (backwards) and the up arrow with the left arrow held for its first second (off to one
 # side). Each is held for 30 seconds of game time while the console's "CAMLOC" says every three where the chase
-# camera is, which follows the car and never passes a wall. Every place it names must lie inside the city's
-# ground, above it, and the car must have come near an edge of the city at least once for each mission (the
-# streets the missions start on run straight to the city's edges). A mission may end on its own before the 30
+# camera is, which follows the car and never passes a wall, and the log says where the player's car last stood on
+# the ground whenever it respawns (a car that struck an edge's houses hard enough to lose control is put back on a
+# road node, maybe far from the edge, before the next "CAMLOC" may see it there). Every place named must lie inside
+# the city's ground, above it, and the car must have come near an edge of the city at least once for each mission
+# (the streets the missions start on run straight to the city's edges). A mission may end on its own before the 30
 # seconds are out (the prologue at its gate, the sample mission at the player's wreck): the places told until then
 # count.
 # The engine's time scale ("T 2") runs the game at twice the clock's pace: the world still simulates in its fixed
@@ -40,6 +42,11 @@ wait_on() {
 places() {
   sed -e 's/\r$//' "$log" | { grep -a "Pos = " || true; } |
     sed -e 's/.*Pos = \([-0-9.]*\), \([-0-9.]*\), \([-0-9.]*\).*/\1 \2 \3/'
+}
+# Where the player's car last stood on the ground before each of its respawns, one "x y z" line each.
+lost_places() {
+  sed -e 's/\r$//' "$log" | { grep -a "qxCar: the local car, last on the ground at " || true; } |
+    sed -e 's/.*last on the ground at \([-0-9.]*\), \([-0-9.]*\), \([-0-9.]*\),.*/\1 \2 \3/'
 }
 
 # The clock in milliseconds.
@@ -92,6 +99,7 @@ for mission in "$@"; do
     # Where it starts, told before a mission that ends at a gate ahead can end; the console is closed well before
     # the throttle.
     before=$(places | wc -l)
+    lost_before=$(lost_places | wc -l)
     ask_place >/dev/null
     game_pause 3
     case $heading in
@@ -121,12 +129,14 @@ for mission in "$@"; do
     type_keys "{-Up}{-Down}"
     seen=$(places | tail -n +$((before + 1)))
     [ -n "$seen" ] || fail "$mission ($heading): the camera's place was never told"
+    lost=$(lost_places | tail -n +$((lost_before + 1)))
+    if [ -n "$lost" ]; then seen="$seen"$'\n'"$lost"; fi
     outside=$(echo "$seen" | awk -v h=$half '{ if ($1 <= -h || $1 >= h || $3 <= -h || $3 >= h || $2 < 0) print }')
     [ -z "$outside" ] || fail "$mission ($heading): the car left the city; the camera stood at: $outside"
     if echo "$seen" | awk -v n=$near '{ if ($1 <= -n || $1 >= n || $3 <= -n || $3 >= n) found = 1 } END { exit !found }'; then
       reached=1
     fi
-    echo "$mission ($heading): $(echo "$seen" | wc -l) places in $(($(now) - held)) ms on the clock, all in the city"
+    echo "$mission ($heading): $(echo "$seen" | wc -l) places ($(echo -n "$lost" | grep -c '^' || true) before a respawn) in $(($(now) - held)) ms on the clock, all in the city"
   done
   [ "$reached" -eq 1 ] || fail "$mission: the car never came near an edge of the city"
 done

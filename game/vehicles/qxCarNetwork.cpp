@@ -251,6 +251,11 @@ void qxCar::OnRespawn()
     if (ahead.LengthSq() <= 0.0f)
         ahead = {0.0f, 0.0f, -1.0f};
     ahead.Normalize();
+    // The log keeps where the player's car was lost: the road node it comes back at may lie far from there.
+    if (IsLocalCar())
+        LogPrint("qxCar: the local car, last on the ground at %.2f, %.2f, %.2f, respawns at %.2f, %.2f, %.2f",
+                 m_lastGroundedPosition.x, m_lastGroundedPosition.y, m_lastGroundedPosition.z, roads[node].position.x,
+                 roads[node].position.y, roads[node].position.z);
     SetPlacement(roads[node].position, FrameOf(ahead.Negated(), {0.0f, 1.0f, 0.0f}), {0.0f, 0.0f, 0.0f});
     SetUpright();
     m_control = true;
