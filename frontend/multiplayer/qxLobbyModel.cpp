@@ -109,7 +109,13 @@ const qxLobbyPlayer* qxLobbyModel::FindPlayer(int32_t clientId) const
 
 bool qxLobbyModel::AllReady() const
 {
-    return std::all_of(m_players.begin(), m_players.end(), [](const qxLobbyPlayer& p) { return p.ready != 0; });
+    return std::all_of(m_players.begin(), m_players.end(),
+                       [this](const qxLobbyPlayer& p) { return p.ready != 0 || IsUnheardConnection(p); });
+}
+
+bool qxLobbyModel::IsUnheardConnection(const qxLobbyPlayer& player) const
+{
+    return m_host && player.heard == 0 && player.clientId != m_hostPlayerId;
 }
 
 namespace
@@ -577,6 +583,18 @@ bool qxLobbyModel::ReadyOrStart(bool missionAvailable, int32_t firstHandle, int3
         LogPrint("qxLobbyModel: the game cannot start yet: %s",
                  !missionAvailable ? "the mission is not available" : "not every player is ready");
         return false;
+    }
+    // What has not spoken by now plays no part: the clients hear it go before they hear the start.
+    std::vector<int32_t> unheard;
+    for (const qxLobbyPlayer& player : m_players)
+    {
+        if (IsUnheardConnection(player))
+            unheard.push_back(player.clientId);
+    }
+    for (const int32_t id : unheard)
+    {
+        LogPrint("qxLobbyModel: connection %d has said nothing and is left out of the game", id);
+        RemovePlayer(id);
     }
     LogPrint("qxLobbyModel: the host starts the game with %d players", static_cast<int32_t>(m_players.size()));
     uint8_t bytes[kStartLoadSize];

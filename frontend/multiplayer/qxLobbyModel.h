@@ -140,6 +140,8 @@ class qxLobbyModel
     int32_t GetOwnId() const { return m_ownId; }
     int32_t GetHostPlayerId() const { return m_hostPlayerId; }
     uint8_t GetOwnReady() const { return m_ownReady; }
+    // Every player ready. On the host a connection that has said nothing yet is not a player and is left out:
+    // a socket that drips bytes without a whole frame must not hold up the start.
     bool AllReady() const;
     const std::vector<qxLobbyPlayer>& GetPlayers() const { return m_players; }
     const qxLobbyPlayer* FindPlayer(int32_t clientId) const;
@@ -153,6 +155,7 @@ class qxLobbyModel
   private:
     qxLobbyPlayer* Find(int32_t clientId);
     bool Refuse(const char* what, int32_t messageId, int32_t sender);
+    bool IsUnheardConnection(const qxLobbyPlayer& player) const;
     // Counts one more line of the kind about the peer; true when it is to be logged. *count is the total.
     bool Countable(int32_t kind, int32_t peer, int32_t* count);
     void LogJoin(int32_t clientId) const;

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <map>
@@ -358,6 +359,32 @@ TEST_F(ThreePlayers, ReadyTogglesAndTheHostStartsOnlyWhenAllAreReadyAndTheMissio
     // Nobody joins a started game.
     Machine late(net, false);
     EXPECT_FALSE(net.Connect(late));
+}
+
+// A socket that drips bytes without ever a whole frame is accepted as a connection and says nothing; the players
+// who did speak start without it, and every machine hears it go before the start.
+TEST_F(ThreePlayers, AConnectionThatNeverSpokeNeitherHoldsUpTheStartNorPlaysInIt)
+{
+    constexpr int32_t kDripping = 99;
+    ASSERT_TRUE(net.host.model->AcceptConnection(kDripping));
+    net.Run(1.0f);
+    anna->model->ReadyOrStart(false, 0, 0);
+    bert->model->ReadyOrStart(false, 0, 0);
+    net.Pump();
+    EXPECT_TRUE(net.host.model->AllReady());
+
+    qxLogCapture log;
+    ASSERT_TRUE(net.host.model->ReadyOrStart(true, 5000, 77));
+    net.Pump();
+    EXPECT_EQ(log.Count("connection 99 has said nothing and is left out of the game"), 1);
+    EXPECT_EQ(log.Count("starts the game with 3 players"), 1);
+    EXPECT_NE(std::find(net.dropped.begin(), net.dropped.end(), kDripping), net.dropped.end());
+    for (Machine* machine : All())
+    {
+        EXPECT_EQ(machine->model->FindPlayer(kDripping), nullptr);
+        EXPECT_EQ(machine->model->GetPlayers().size(), 3u);
+        EXPECT_EQ(machine->starts.size(), 1u);
+    }
 }
 
 // A client's ping that reaches the host between the start going out and the host's own lobby ending is not
