@@ -127,6 +127,9 @@ enum : int32_t
     kChatDropLines,
     kConnectionLines,
     kLateLines,
+    // Frames from connections that are not players (any of them, counted together: each connection a stream of
+    // new ones makes is new, and counted on its own each would have its own first lines).
+    kStrangerLines,
 };
 } // namespace
 
@@ -177,7 +180,14 @@ bool qxLobbyModel::FromClient(int32_t messageId, const void* payload, int32_t si
 {
     qxLobbyPlayer* const player = Find(sender);
     if (player == nullptr)
-        return Refuse("not a player of this lobby", messageId, sender);
+    {
+        int32_t count = 0;
+        if (Countable(kStrangerLines, 0, &count))
+            LogPrint("qxLobbyModel: %s from client %d refused: not a player of this lobby (%d refused from connections "
+                     "that are not players)",
+                     MessageName(messageId), sender, count);
+        return false;
+    }
     // The server's notice of a connection that ended says nothing about the player having spoken.
     if (player->heard == 0 && messageId != qxDisconnectMessage::kMessageId)
     {

@@ -454,6 +454,7 @@ TEST_F(LobbySection, SilentSocketsReopenedAsSoonAsTheyCloseKeepNoPlayerOut)
     EXPECT_GT(reopened, 30) << "the sockets kept coming";
     // What they make the host log stays a handful of lines.
     EXPECT_LE(log.Count("gives way"), qxLobbyModel::kLoggedLines + 1);
+    EXPECT_LE(log.Count("not a player of this lobby"), qxLobbyModel::kLoggedLines + 1);
     EXPECT_LE(log.Count("qxNet: "), 2 * (qxNetServer::kLoggedRefusals + 1));
 }
 
