@@ -183,7 +183,9 @@ TEST(LoadHandshake, TheReportIsTwelveBytesWithAFiniteClampedProgress)
         qxLoadingReport out;
         EXPECT_EQ(DecodeLoadingReport(bytes, 12, &out), c.taken) << c.sent;
         if (c.taken)
+        {
             EXPECT_EQ(out.progress, c.read);
+        }
     }
 
     qxNetAllowList host;

@@ -141,7 +141,14 @@ TEST_F(LobbyProcesses, TwoClientsJoinAndEveryMachineStartsTheSameGame)
     browser->OnItemClicked(browser->GetHostButton()->GetId());
     ASSERT_EQ(Current(), "MPLobby");
     qxNewCarMPSection* const lobby = browser->GetLobby();
-    const bool joined = Until([&] { return lobby->GetPlayers().size() == 3 && lobby->GetModel().AllReady(); }, 30.0);
+    // Every one ready, not only AllReady: a connection the host has not heard yet does not hold up the start (a
+    // socket that never speaks must not), and on a busy machine the last player's name can still be on its way.
+    const auto everyOneReady = [&] {
+        const auto& players = lobby->GetPlayers();
+        return players.size() == 3 &&
+               std::all_of(players.begin(), players.end(), [](const qxLobbyPlayer& p) { return p.ready != 0; });
+    };
+    const bool joined = Until(everyOneReady, 30.0);
     if (!joined)
         reap();
     ASSERT_TRUE(joined) << Names() << " " << lobby->GetPlayers().size() << "\n" << lines();

@@ -345,8 +345,14 @@ TEST_F(NetSoak, FourPlayersPlayOnWithSteadyMemoryAndTheSameHandles)
         browser->OnItemClicked(browser->GetHostButton()->GetId());
         ASSERT_EQ(Current(), "MPLobby");
         qxNewCarMPSection* const lobby = browser->GetLobby();
-        const bool joined =
-            Until([&] { return lobby->GetPlayers().size() == kPlayers && lobby->GetModel().AllReady(); }, 60.0);
+        // Every one ready: a connection the host has not heard yet does not hold up the start.
+        const bool joined = Until(
+            [&] {
+                const auto& players = lobby->GetPlayers();
+                return players.size() == kPlayers &&
+                       std::all_of(players.begin(), players.end(), [](const qxLobbyPlayer& p) { return p.ready != 0; });
+            },
+            60.0);
         if (!joined)
             reap();
         ASSERT_TRUE(joined) << lobby->GetPlayers().size() << " players";
