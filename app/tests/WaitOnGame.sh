@@ -30,9 +30,11 @@ whole() {
   fi
 }
 
-# wait_shot N: until the Nth screenshot is written whole (false when the game ended first or a minute passed).
+# wait_shot N: until the Nth screenshot is written whole (false when the game ended first or four minutes passed,
+# as long as the end-to-end tests wait for a layer to take over: the first frame after a mission's load makes its
+# shaders and textures, and on a loaded machine the sanitizer build took more than a minute over it).
 wait_shot() {
-  local file deadline=$((SECONDS + 60))
+  local file deadline=$((SECONDS + 240))
   file=$(shot_file "$1")
   until [ -f "$file" ] && [ "$(stat -c %s "$file")" -ge $((18 + 800 * 600 * 4)) ]; do
     kill -0 "$pid" 2>/dev/null || return 1
