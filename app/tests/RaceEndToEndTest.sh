@@ -9,7 +9,7 @@
 set -euo pipefail
 morvane=$1
 sample=$2
-game_seconds=400
+game_seconds=840
 source "$(dirname "$0")/OneGame.sh"
 
 idle='{}{}{}{}{}'
@@ -25,10 +25,12 @@ for _ in $(seq 10); do gates="${gates}i$wait"; done
 start_game -F -M -W3 -TEST
 wait_for "qxEngine: Using Game" 300
 type_keys "\`LOADSCRIPT Race"$'\n'"\`"
-wait_for "qxCreateHumanDriver: the local player [0-9]* takes car [1-9]" 60 2
+# As long as for the first load: the console's keys go in one a frame, and the first frames after a load, which
+# make the mission's shaders and textures, took more than a minute on a loaded machine with the sanitizers.
+wait_for "qxCreateHumanDriver: the local player [0-9]* takes car [1-9]" 300 2
 sleep 3.5
 type_keys "$gates"
-wait_for "qxFinish: the local car finished the race" 120
+wait_for "qxFinish: the local car finished the race" 240
 type_keys "$wait"
 shot
 exit_game
