@@ -1,7 +1,8 @@
 # Shared by the scripts that play several games of the real binary on loopback (sourced, not run).
 # The sourcing script sets morvane, sample and games (the game names) and may set game_seconds (how long a game may
-# run at most, 300 by default) and wait_seconds (how long wait_for waits, 150 by default). Each game plays in a
-# copy of the sample folder under $root and types the keys appended to its keys file (MORVANE_TEST_KEYS_FILE).
+# run at most, 600 by default: on a loaded machine three games of the sanitizer build took more than 300 s over the
+# network Rush) and wait_seconds (how long wait_for waits, 150 by default). Each game plays in a copy of the sample
+# folder under $root and types the keys appended to its keys file (MORVANE_TEST_KEYS_FILE).
 root=$(mktemp -d)
 declare -A pid
 cleanup_extra=:
@@ -59,7 +60,7 @@ start() {
   (cd "$folder" &&
     XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
     SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORVANE_LAN_PORT=$port MORVANE_LAN_ANNOUNCE=127.0.0.1 \
-    MORVANE_TEST_KEYS_FILE="$folder/keys" exec env "$@" timeout "${game_seconds:-300}" "$morvane" -F -M -W3) \
+    MORVANE_TEST_KEYS_FILE="$folder/keys" exec env "$@" timeout "${game_seconds:-600}" "$morvane" -F -M -W3) \
     2>"$root/$game.err" &
   pid[$game]=$!
 }
