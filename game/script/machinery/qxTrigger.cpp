@@ -82,12 +82,6 @@ void FireTargets(qxEntityManager* manager, const qxScriptNetwork* network, int32
     FireWith(qxTriggerMessage::kMessageId, manager, network, sender, list, force, nullptr);
 }
 
-void FireAlternateTargets(qxEntityManager* manager, const qxScriptNetwork* network, int32_t sender,
-                          const std::vector<int32_t>& list, bool force)
-{
-    FireWith(qxTriggerAlternateMessage::kMessageId, manager, network, sender, list, force, nullptr);
-}
-
 void MirrorTriggerMessage(qxScriptNetwork* network, int32_t handle, int32_t sender)
 {
     if (network == nullptr || !network->HasServerRouter())

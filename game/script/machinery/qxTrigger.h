@@ -26,9 +26,6 @@ struct qxTriggerMessage;
 // objects the handlers destroy (the firing object included) stay allocated until the firing ends.
 void FireTargets(qxEntityManager* manager, const qxScriptNetwork* network, int32_t sender,
                  const std::vector<int32_t>& list, bool force);
-// The same with qxTriggerAlternateMessage.
-void FireAlternateTargets(qxEntityManager* manager, const qxScriptNetwork* network, int32_t sender,
-                          const std::vector<int32_t>& list, bool force);
 // On the host: qxTriggerMessage {sender} to the same handle on every peer, so that the peers' copy of the
 // object runs its trigger too. Elsewhere nothing.
 void MirrorTriggerMessage(qxScriptNetwork* network, int32_t handle, int32_t sender);
@@ -50,7 +47,8 @@ class qxTrigger : public qxScriptObject
     // its place in the services' firing chain, which cuts rings of triggers that would fire without end.
     void Fire(bool force = false);
     void FireFrom(int32_t sender, bool force = false);
-    // FireTargets / FireAlternateTargets over another list, with the own handle as sender.
+    // FireTargets over another list, with the own handle as sender; the alternate one with
+    // qxTriggerAlternateMessage.
     void FireList(const std::vector<int32_t>& list, bool force = false);
     void FireListAlternate(const std::vector<int32_t>& list, bool force = false);
 

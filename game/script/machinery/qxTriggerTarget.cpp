@@ -87,8 +87,14 @@ void qxTriggerTarget::OnOrientation(qxOrientation& pose, const qxMessageContext&
 void qxTriggerTarget::OnTargetMessage(qxTargetMessage& target, const qxMessageContext&)
 {
     qxEntityManager* const manager = GetManager();
-    const qxFiringLink link(GetServices(), manager, GetHandle());
-    if (anchorTrigger != 0 && link.Passes() && SendTargetMessage(manager, anchorTrigger, target, 0) != 0)
+    bool anchored = false;
+    if (anchorTrigger != 0)
+    {
+        // An anchor that is this target again, or is anchored back to it, would be asked without end.
+        const qxFiringLink link(GetServices(), manager, GetHandle());
+        anchored = link.Passes() && SendTargetMessage(manager, anchorTrigger, target, 0) != 0;
+    }
+    if (anchored)
     {
         // The anchor filled its own pose in: this target stands in its frame.
         qxQuaternion unused;
