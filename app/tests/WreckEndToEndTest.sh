@@ -15,23 +15,39 @@ start_game -F -M -W3 -TEST
 
 wait_for "Sample.qxScript started with" 300
 wait_for "qxCreateHumanDriver: the local player [0-9]* takes car [1-9]" 120
-settle 5
+# The wreck comes of a score of crashes, each ending in a respawn, and how many minutes of game time that takes varies
+# from run to run (four to seven on the clock at the real pace). The engine's time scale ("T 2") runs the game at
+# twice the clock's pace (the world still simulates in its fixed steps, twice as many a second), so the wait below
+# holds twice the game time the real pace would. The console says each line it takes; it reaches the game only once
+# the game's layer runs.
+layer_deadline=$((SECONDS + 120))
+until [ "$(current)" = Game ]; do
+  [ $SECONDS -lt $layer_deadline ] || fail "the game's layer did not take over within 120 s (it runs $(current))"
+  alive
+  sleep 0.2
+done
+type_keys "\`T 2"$'\n'"\`"
+wait_for " T 2\\\\par" 60
+settle 3
 type_keys "{+Up}"
 # The wreck, three seconds later the game over and three seconds after that the credits: the game over runs in the
 # city without a load screen, so screenshots are taken every few seconds until the credits take over, and the last
 # one before them shows the game over.
 over=""
 deadline=$((SECONDS + 450))
-# A car nosed into something that does not give (the boulder, a house) stands still with the throttle held: every
-# half minute it backs up for two seconds and drives on, as a player would, and rams again (a wreck takes no keys).
-rams=$((SECONDS + 30))
+# A car nosed into something that does not give (the boulder, a house, a knot of cars) stands still with the throttle
+# held: every half minute of game time it backs up for two seconds, turning to one side and the other by turns, and
+# drives on, as a player would, and rams again (a wreck takes no keys).
+rams=$((SECONDS + 15))
+turn=Left
 until grep -aq "qxEngine: Using Credits" "$log"; do
   [ $SECONDS -lt $deadline ] || fail "no credits within 450 s: the car was not wrecked, or its wreck led nowhere"
   if [ $SECONDS -ge $rams ]; then
-    type_keys "{-Up}{+Down}"
-    settle 2
-    type_keys "{-Down}{+Up}"
-    rams=$((SECONDS + 30))
+    type_keys "{-Up}{+Down}{+$turn}"
+    pause 1
+    type_keys "{-$turn}{-Down}{+Up}"
+    if [ $turn = Left ]; then turn=Right; else turn=Left; fi
+    rams=$((SECONDS + 15))
   fi
   shot
   if ! grep -aq "qxEngine: Using Credits" "$log"; then
