@@ -43,11 +43,21 @@ function(morvane_include_root out)
   endif()
 endfunction()
 
+# The libraries' sources are compiled in unity batches too: most of a source file's compile is the standard and
+# engine headers it includes, parsed again in every file, and a batch parses them once. Names at file scope are
+# shared by a batch's files, as in the test programs, so each file names its own helpers distinctly; the header
+# check still compiles every public header alone. 1 compiles each file alone.
+set(MORVANE_UNITY_BATCH 8 CACHE STRING "Source files of a library compiled together as one unit (1: each alone)")
+
 # morvane_library(name SOURCES ... [DEPS ...]): one static library per folder of the layout; its include root
 # is public, its own folder is on no include path.
 function(morvane_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;DEPS;PRIVATE_DEPS" ${ARGN})
   add_library(${name} STATIC ${ARG_SOURCES})
+  if(MORVANE_UNITY_BATCH GREATER 1)
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${MORVANE_UNITY_BATCH})
+    target_compile_options(${name} PRIVATE -Wno-subobject-linkage)
+  endif()
   morvane_include_root(root)
   target_include_directories(${name} PUBLIC ${root})
   target_link_libraries(${name} PUBLIC morvane_options ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})

@@ -9,6 +9,7 @@
 #include <vector>
 
 class qxStartTrigger;
+class qxString;
 
 // One file of a zip archive. The name is written exactly as given ('/' or '\', any letter case); a name
 // ending in '/' with no bytes is a folder entry.
@@ -21,6 +22,9 @@ struct SampleZipEntry
 
 // Writes a zip archive at an operating-system path (minizip's zip.h, fixed dates so builds are identical).
 bool WriteZip(const std::string& osPath, const std::vector<SampleZipEntry>& entries);
+// The bytes as the file NAME in the game's file system (written through the engine's file writer); false when it
+// could not be opened.
+bool WriteSampleFile(const qxString& name, const std::vector<uint8_t>& bytes);
 
 // "Misc\English.QXL" (8-bit texts) and "Misc\Czech.QXL" (UTF-16 texts): the keys the engine asks for (the
 // HUD font faces 555661 and 555662, the input names 32768-32791) and a few texts.

@@ -21,7 +21,7 @@ namespace
 
 constexpr float kDegree = std::numbers::pi_v<float> / 180.0f;
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
-constexpr int32_t kSoundRate = 22050;
+constexpr int32_t kCarSoundRate = 22050;
 
 // Model geometry, in units (15 to the metre).
 constexpr qxBox kBodyBox{{0.0f, 0.0f, 0.0f}, {13.5f, 7.0f, 33.0f}};
@@ -30,13 +30,6 @@ constexpr qxVector3 kBodyNode{0.0f, 7.0f, 0.0f};
 constexpr qxBox kWheelBox{{0.0f, 0.0f, 0.0f}, {2.0f, 5.0f, 5.0f}};
 constexpr qxVector3 kWheels[4] = {
     {-11.0f, 0.0f, -21.0f}, {11.0f, 0.0f, -21.0f}, {-11.0f, 0.0f, 21.0f}, {11.0f, 0.0f, 21.0f}};
-
-bool Save(const qxString& name, const std::vector<uint8_t>& bytes)
-{
-    qxFileWriter out(name);
-    out.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-    return out.IsOpen();
-}
 
 // The doors and the bonnet of the chassis models: each block is drawn round its hinge (the node's
 // position), the doors reaching back from their front edge, the bonnet forward from its rear edge. Each lies
@@ -297,10 +290,10 @@ std::vector<uint8_t> Lamps()
 // Mono samples of the given length from a wave of time in seconds.
 template <typename Wave> std::vector<uint8_t> Sound(double seconds, Wave wave)
 {
-    std::vector<float> samples(static_cast<size_t>(seconds * kSoundRate));
+    std::vector<float> samples(static_cast<size_t>(seconds * kCarSoundRate));
     for (size_t i = 0; i < samples.size(); ++i)
-        samples[i] = static_cast<float>(wave(static_cast<double>(i) / kSoundRate));
-    return SampleWav(kSoundRate, {samples});
+        samples[i] = static_cast<float>(wave(static_cast<double>(i) / kCarSoundRate));
+    return SampleWav(kCarSoundRate, {samples});
 }
 
 // An engine tone with two overtones; a whole number of cycles in the loop, so it loops without a click.
@@ -427,14 +420,15 @@ bool WriteSampleCar(const qxString& name, bool police, int32_t paintJobs)
     };
     for (const auto& [file, mesh] : models)
     {
-        if (!Save(folder + file, SampleMeshBytes(mesh, 4)))
+        if (!WriteSampleFile(folder + file, SampleMeshBytes(mesh, 4)))
             return false;
     }
     // Red, blue and then darker shades for any further paint jobs.
     for (int32_t i = 0; i < paintJobs; ++i)
     {
         const auto shade = static_cast<uint8_t>(200 / (1 + i / 2));
-        if (!Save(folder + FormatString("C%d.QXT", i + 1), i % 2 == 0 ? Swatch(0, 0, shade) : Swatch(shade, 0, 0)))
+        if (!WriteSampleFile(folder + FormatString("C%d.QXT", i + 1),
+                             i % 2 == 0 ? Swatch(0, 0, shade) : Swatch(shade, 0, 0)))
             return false;
     }
     const std::pair<const char16_t*, std::vector<uint8_t>> sounds[] = {
@@ -447,7 +441,7 @@ bool WriteSampleCar(const qxString& name, bool police, int32_t paintJobs)
     };
     for (const auto& [file, bytes] : sounds)
     {
-        if (!Save(folder + file, bytes))
+        if (!WriteSampleFile(folder + file, bytes))
             return false;
     }
     const std::array<qxCamMode, kCamModeViewCount> views = SampleCameraViews();
@@ -475,7 +469,7 @@ bool WriteSampleCars()
     };
     for (const auto& [file, bytes] : textures)
     {
-        if (!Save(file, bytes))
+        if (!WriteSampleFile(file, bytes))
             return false;
     }
     // The parts a damaged car loses, shared by every car type.
@@ -484,7 +478,7 @@ bool WriteSampleCars()
     std::vector<int32_t> indices;
     AddSampleBlock({{0.0f, 0.0f, 0.0f}, {4.0f, 1.0f, 6.0f}}, 0, vertices, indices);
     const qxMeshData parts = SampleBlockMesh(vertices, indices, u"qxCar.QXS", u"SampleWreck.QXT", false);
-    if (!Save(u"Models\\Damage.QXM", SampleMeshBytes(parts, 4)))
+    if (!WriteSampleFile(u"Models\\Damage.QXM", SampleMeshBytes(parts, 4)))
         return false;
     // Two cars in two paints each: four players in a network game can each take a car and paint of their own.
     return !error && WriteSampleCar(u"Sample", false) && WriteSampleCar(u"SampleCop", true);

@@ -16,25 +16,18 @@
 namespace
 {
 
-constexpr int32_t kSoundRate = 22050;
-
-bool Save(const qxString& name, const std::vector<uint8_t>& bytes)
-{
-    qxFileWriter out(name);
-    out.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-    return out.IsOpen();
-}
+constexpr int32_t kCharacterSoundRate = 22050;
 
 // A short tone that dies away: footsteps, a grunt, a shot.
 std::vector<uint8_t> Blip(double seconds, double pitch)
 {
-    std::vector<float> samples(static_cast<size_t>(seconds * kSoundRate));
+    std::vector<float> samples(static_cast<size_t>(seconds * kCharacterSoundRate));
     for (size_t i = 0; i < samples.size(); ++i)
     {
-        const double t = static_cast<double>(i) / kSoundRate;
+        const double t = static_cast<double>(i) / kCharacterSoundRate;
         samples[i] = static_cast<float>(0.5 * std::exp(-8.0 * t) * std::sin(2.0 * std::numbers::pi * pitch * t));
     }
-    return SampleWav(kSoundRate, {samples});
+    return SampleWav(kCharacterSoundRate, {samples});
 }
 
 } // namespace
@@ -108,8 +101,8 @@ bool WriteSamplePlayer(const qxString& name, bool withHitSounds)
     if (error)
         return false;
     const qxString folder = qxString(u"Player\\") + name + u"\\";
-    if (!Save(folder + u"Body.QXM", SampleMeshBytes(SamplePlayerMesh(), 4)) ||
-        !Save(folder + u"Body.QXSK", SampleSkeletonBytes(SamplePlayerBones(), 4)))
+    if (!WriteSampleFile(folder + u"Body.QXM", SampleMeshBytes(SamplePlayerMesh(), 4)) ||
+        !WriteSampleFile(folder + u"Body.QXSK", SampleSkeletonBytes(SamplePlayerBones(), 4)))
         return false;
     // Idles sway in place, hits and deaths bend hard once, runs and jumps travel.
     struct Move
@@ -129,9 +122,9 @@ bool WriteSamplePlayer(const qxString& name, bool withHitSounds)
     };
     for (const Move& move : kMoves)
     {
-        if (!Save(folder + FormatString("%s.QXA", move.name),
-                  SampleAnimationBytes(SamplePlayerAnimationBones(),
-                                       SamplePlayerAnimation(move.bend, move.period, move.travel), false)))
+        if (!WriteSampleFile(folder + FormatString("%s.QXA", move.name),
+                             SampleAnimationBytes(SamplePlayerAnimationBones(),
+                                                  SamplePlayerAnimation(move.bend, move.period, move.travel), false)))
             return false;
     }
     std::vector<std::pair<const char*, double>> sounds = {
@@ -141,7 +134,7 @@ bool WriteSamplePlayer(const qxString& name, bool withHitSounds)
         sounds.insert(sounds.end(), {{"Hit1.WAV", 150.0}, {"Hit2.WAV", 170.0}});
     for (const auto& [file, pitch] : sounds)
     {
-        if (!Save(folder + file, Blip(0.25, pitch)))
+        if (!WriteSampleFile(folder + file, Blip(0.25, pitch)))
             return false;
     }
     return SaveCameraFile(folder + u"1.CAM", SamplePlayerView());
@@ -157,8 +150,8 @@ bool WriteSamplePlayers()
     std::vector<qxSkinVertex> vertices;
     std::vector<int32_t> indices;
     AddSampleBlock({{0.0f, 0.0f, 1.0f}, {0.5f, 0.5f, 1.0f}}, 0, vertices, indices);
-    if (!Save(u"Models\\PlayerFlame.QXM",
-              SampleMeshBytes(SampleBlockMesh(vertices, indices, u"qxMesh.QXS", u"Fire.QXT", false), 4)))
+    if (!WriteSampleFile(u"Models\\PlayerFlame.QXM",
+                         SampleMeshBytes(SampleBlockMesh(vertices, indices, u"qxMesh.QXS", u"Fire.QXT", false), 4)))
         return false;
     return WriteSamplePlayer(u"Sample");
 }

@@ -17,18 +17,11 @@
 namespace
 {
 
-constexpr int32_t kSoundRate = 22050;
-
-bool Save(const qxString& name, const std::vector<uint8_t>& bytes)
-{
-    qxFileWriter out(name);
-    out.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-    return out.IsOpen();
-}
+constexpr int32_t kDriverSoundRate = 22050;
 
 bool SaveText(const qxString& name, const char* text)
 {
-    return Save(name, std::vector<uint8_t>(text, text + std::char_traits<char>::length(text)));
+    return WriteSampleFile(name, std::vector<uint8_t>(text, text + std::char_traits<char>::length(text)));
 }
 
 // A bone from head to tail whose collision box covers the model-space box. The skeleton keeps a box in the
@@ -75,15 +68,15 @@ qxBoneKey TurnAbout(const qxVector3& point, const qxQuaternion& rotation)
 
 std::vector<uint8_t> FallSound()
 {
-    std::vector<float> samples(static_cast<size_t>(0.4 * kSoundRate));
+    std::vector<float> samples(static_cast<size_t>(0.4 * kDriverSoundRate));
     for (size_t i = 0; i < samples.size(); ++i)
     {
-        const double t = static_cast<double>(i) / kSoundRate;
+        const double t = static_cast<double>(i) / kDriverSoundRate;
         // A falling whistle.
         samples[i] =
             static_cast<float>(0.4 * std::exp(-3.0 * t) * std::sin(2.0 * std::numbers::pi * (600.0 - 500.0 * t) * t));
     }
-    return SampleWav(kSoundRate, {samples});
+    return SampleWav(kDriverSoundRate, {samples});
 }
 
 } // namespace
@@ -172,16 +165,16 @@ bool WriteSampleDriver(const qxString& name)
     const qxString punch = folder + u"\\Punch.xml";
     const qxString kick = folder + u"\\Kick.xml";
     const std::vector<qxString> moves = {punch, punch, folder + u"\\Missing.xml"};
-    if (!Save(folder + u".QXC", SampleDriverDefinitionBytes(2, SampleDriverJoints(), moves)) ||
-        !Save(folder + u"\\Body.QXM", SampleMeshBytes(SampleDriverMesh(), 4)) ||
-        !Save(folder + u"\\Body.QXSK", SampleSkeletonBytes(SampleDriverBones(), 4)) ||
-        !Save(folder + u"\\SlowSteer.QXA",
-              SampleAnimationBytes(SampleDriverAnimationBones(), SampleDriverSteering(0.25f, 0.0f), false)) ||
-        !Save(folder + u"\\Steer.QXA",
-              SampleAnimationBytes(SampleDriverAnimationBones(), SampleDriverSteering(0.5f, 0.0f), false)) ||
-        !Save(folder + u"\\JumpSteer.QXA",
-              SampleAnimationBytes(SampleDriverAnimationBones(), SampleDriverSteering(0.3f, -0.4f), false)) ||
-        !Save(folder + u"\\Fall.WAV", FallSound()))
+    if (!WriteSampleFile(folder + u".QXC", SampleDriverDefinitionBytes(2, SampleDriverJoints(), moves)) ||
+        !WriteSampleFile(folder + u"\\Body.QXM", SampleMeshBytes(SampleDriverMesh(), 4)) ||
+        !WriteSampleFile(folder + u"\\Body.QXSK", SampleSkeletonBytes(SampleDriverBones(), 4)) ||
+        !WriteSampleFile(folder + u"\\SlowSteer.QXA", SampleAnimationBytes(SampleDriverAnimationBones(),
+                                                                           SampleDriverSteering(0.25f, 0.0f), false)) ||
+        !WriteSampleFile(folder + u"\\Steer.QXA",
+                         SampleAnimationBytes(SampleDriverAnimationBones(), SampleDriverSteering(0.5f, 0.0f), false)) ||
+        !WriteSampleFile(folder + u"\\JumpSteer.QXA", SampleAnimationBytes(SampleDriverAnimationBones(),
+                                                                           SampleDriverSteering(0.3f, -0.4f), false)) ||
+        !WriteSampleFile(folder + u"\\Fall.WAV", FallSound()))
         return false;
     // One move over two elements: the modifiers and damage bones add up; the child's combo leads to the kick,
     // whose own combo leads back.

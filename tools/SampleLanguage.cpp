@@ -253,13 +253,6 @@ std::vector<uint8_t> Encode(const qxLanguageTable& table, int32_t kind)
     return out.Bytes();
 }
 
-bool WriteFile(const qxString& name, const std::vector<uint8_t>& bytes)
-{
-    qxFileWriter out(name);
-    out.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-    return out.IsOpen();
-}
-
 } // namespace
 
 std::vector<uint8_t> SampleEnglishLanguage(int32_t edition)
@@ -281,6 +274,13 @@ std::vector<uint8_t> SampleGermanLanguage()
 
 bool WriteSampleLanguages()
 {
-    return WriteFile(u"Misc\\English.QXL", SampleEnglishLanguage(0)) &&
-           WriteFile(u"Misc\\Czech.QXL", Encode(Table(Language::Czech), qxLanguage::kWideTexts));
+    return WriteSampleFile(u"Misc\\English.QXL", SampleEnglishLanguage(0)) &&
+           WriteSampleFile(u"Misc\\Czech.QXL", Encode(Table(Language::Czech), qxLanguage::kWideTexts));
+}
+
+bool WriteSampleFile(const qxString& name, const std::vector<uint8_t>& bytes)
+{
+    qxFileWriter out(name);
+    out.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+    return out.IsOpen();
 }

@@ -218,7 +218,7 @@ qxQuaternion CameraLookingAt(const qxVector3& eye, const qxVector3& point)
     return q.Conjugate();
 }
 
-constexpr float kDegree = std::numbers::pi_v<float> / 180.0f;
+constexpr float kMissionDegree = std::numbers::pi_v<float> / 180.0f;
 
 // The start's fly-in: the scripted camera comes down the street from high behind the player's car to where the
 // car's chase view puts it (3 seconds, easing in and out, the view narrowing from 60 to 70 degrees), then hands
@@ -252,8 +252,8 @@ struct SampleCameraFlight
         flight.rotA = CameraLookingAt(flight.posA, look);
         flight.posB = car.position + qxVector3(0.0f, 30.0f, 110.0f);
         flight.rotB = CameraLookingAt(flight.posB, look);
-        flight.fovA = 60.0f * kDegree;
-        flight.fovB = 70.0f * kDegree;
+        flight.fovA = 60.0f * kMissionDegree;
+        flight.fovB = 70.0f * kMissionDegree;
         flight.posBlend = flight.rotBlend = flight.fovBlend = 3.0f;
         flight.smoothStartPos = flight.smoothStartRot = flight.smoothStartFov = 1;
         flight.smoothEndPos = flight.smoothEndRot = flight.smoothEndFov = 1;

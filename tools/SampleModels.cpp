@@ -2,6 +2,7 @@
 #include "tools/SampleModels.h"
 #include "base/qxFileWriter.h"
 #include "base/qxMemoryWriter.h"
+#include "tools/SampleBuilder.h"
 #include <cmath>
 #include <filesystem>
 #include <numbers>
@@ -123,13 +124,6 @@ void WriteBone(qxWriter& out, const qxBone& bone, int32_t version)
     out.WriteInt(static_cast<int32_t>(bone.children.size()));
     for (const qxBone& child : bone.children)
         WriteBone(out, child, version);
-}
-
-bool WriteFile(const qxString& name, const std::vector<uint8_t>& bytes)
-{
-    qxFileWriter out(name);
-    out.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-    return out.IsOpen();
 }
 
 void AppendFloats(std::vector<uint8_t>& bytes, std::initializer_list<float> values)
@@ -605,8 +599,8 @@ bool WriteSampleBossModels()
                          u"Chopper.QXT");
     const qxMeshData boulder = SampleNodeBlocks(
         {{u"Root", {0.0f, 0.0f, 0.0f}, {{0.0f, 0.0f, 0.0f}, {30.0f, 30.0f, 30.0f}}}}, u"RockEffect.QXT");
-    return WriteFile(u"Models\\Chopper.QXM", SampleMeshBytes(chopper, 4)) &&
-           WriteFile(u"Models\\Boulder.QXM", SampleMeshBytes(boulder, 4));
+    return WriteSampleFile(u"Models\\Chopper.QXM", SampleMeshBytes(chopper, 4)) &&
+           WriteSampleFile(u"Models\\Boulder.QXM", SampleMeshBytes(boulder, 4));
 }
 
 } // namespace
@@ -625,13 +619,13 @@ bool WriteSampleModels()
     // textured from the sky's folder, seen from inside and drawn first without depth (the world draws it at a tenth of
     // its size, well beyond the near plane).
     qxMeshData sky = SampleSkyMesh();
-    if (!WriteFile(u"Models\\Box.QXM", SampleMeshBytes(SampleBoxMesh(), 4)) ||
-        !WriteFile(u"Models\\UnitBox.QXM", SampleMeshBytes(SampleUnitBoxMesh(), 4)) ||
-        !WriteFile(u"Models\\A.QXM", SampleMeshBytes(SampleBoxMesh(), 4)) ||
-        !WriteFile(u"Models\\Sky.QXM", SampleMeshBytes(sky, 4)) ||
-        !WriteFile(u"Models\\Arrow.QXM", SampleMeshBytes(SampleArrowMesh(), 4)) ||
-        !WriteFile(u"Models\\Marker.QXM", SampleMeshBytes(SampleArrowMesh(kSampleMarkerScale), 4)) ||
-        !WriteFile(u"Models\\UnitSphere.QXM", SampleMeshBytes(SampleUnitSphereMesh(), 4)))
+    if (!WriteSampleFile(u"Models\\Box.QXM", SampleMeshBytes(SampleBoxMesh(), 4)) ||
+        !WriteSampleFile(u"Models\\UnitBox.QXM", SampleMeshBytes(SampleUnitBoxMesh(), 4)) ||
+        !WriteSampleFile(u"Models\\A.QXM", SampleMeshBytes(SampleBoxMesh(), 4)) ||
+        !WriteSampleFile(u"Models\\Sky.QXM", SampleMeshBytes(sky, 4)) ||
+        !WriteSampleFile(u"Models\\Arrow.QXM", SampleMeshBytes(SampleArrowMesh(), 4)) ||
+        !WriteSampleFile(u"Models\\Marker.QXM", SampleMeshBytes(SampleArrowMesh(kSampleMarkerScale), 4)) ||
+        !WriteSampleFile(u"Models\\UnitSphere.QXM", SampleMeshBytes(SampleUnitSphereMesh(), 4)))
         return false;
     // Explosions: the shock wave is a flat plate the size of a small ring, which the explosion scales out
     // to its blast; the rock debris two small stones of different shapes.
@@ -639,7 +633,7 @@ bool WriteSampleModels()
         std::vector<qxSkinVertex> vertices;
         std::vector<int32_t> indices;
         AddSampleBlock({{0.0f, 0.0f, 0.0f}, {5.0f, 0.01f, 5.0f}}, 0, vertices, indices);
-        if (!WriteFile(
+        if (!WriteSampleFile(
                 u"Models\\Shockwave.QXM",
                 SampleMeshBytes(SampleBlockMesh(vertices, indices, u"qxShockwave.QXS", u"Shockwave.QXT", false), 4)))
             return false;
@@ -653,7 +647,7 @@ bool WriteSampleModels()
         AddSampleBlock(blade, 0, vertices, indices);
         qxMeshData mesh = SampleBlockMesh(vertices, indices, u"qxShockwave.QXS", u"FireBlade.QXT", false);
         mesh.groups[0].box = blade;
-        if (!WriteFile(u"Models\\FireBlade.QXM", SampleMeshBytes(mesh, 4)))
+        if (!WriteSampleFile(u"Models\\FireBlade.QXM", SampleMeshBytes(mesh, 4)))
             return false;
     }
     for (const auto& [name, halfExtents] : {std::pair{u"Models\\Debris1.QXM", qxVector3(1.5f, 1.0f, 1.2f)},
@@ -662,8 +656,8 @@ bool WriteSampleModels()
         std::vector<qxSkinVertex> vertices;
         std::vector<int32_t> indices;
         AddSampleBlock({{0.0f, 0.0f, 0.0f}, halfExtents}, 0, vertices, indices);
-        if (!WriteFile(name,
-                       SampleMeshBytes(SampleBlockMesh(vertices, indices, u"qxMesh.QXS", u"RockEffect.QXT", false), 4)))
+        if (!WriteSampleFile(
+                name, SampleMeshBytes(SampleBlockMesh(vertices, indices, u"qxMesh.QXS", u"RockEffect.QXT", false), 4)))
             return false;
     }
     // Projectiles: a grenade and a flat mine, and the missile and rocket as long blocks along +z (their flight
@@ -677,7 +671,8 @@ bool WriteSampleModels()
         std::vector<qxSkinVertex> vertices;
         std::vector<int32_t> indices;
         AddSampleBlock({{0.0f, 0.0f, 0.0f}, halfExtents}, 0, vertices, indices);
-        if (!WriteFile(name, SampleMeshBytes(SampleBlockMesh(vertices, indices, u"qxMesh.QXS", texture, false), 4)))
+        if (!WriteSampleFile(name,
+                             SampleMeshBytes(SampleBlockMesh(vertices, indices, u"qxMesh.QXS", texture, false), 4)))
             return false;
     }
     // Bullets: the tracer's streak is a long thin rod along its forward axis (+z), drawn from its middle; a
@@ -689,7 +684,7 @@ bool WriteSampleModels()
         std::vector<qxSkinVertex> vertices;
         std::vector<int32_t> indices;
         AddSampleBlock({{0.0f, 0.0f, 0.0f}, halfExtents}, 0, vertices, indices);
-        if (!WriteFile(name, SampleMeshBytes(SampleBlockMesh(vertices, indices, shader, texture, false), 4)))
+        if (!WriteSampleFile(name, SampleMeshBytes(SampleBlockMesh(vertices, indices, shader, texture, false), 4)))
             return false;
     }
     // The car's chain gun, pointing along -z: a housing, the barrels that turn about the gun's axis (node
@@ -699,21 +694,22 @@ bool WriteSampleModels()
                           {u"vulcan_rotate", {0.0f, 0.0f, -4.0f}, {{0.0f, 0.0f, -6.0f}, {1.0f, 1.0f, 6.0f}}},
                           {u"vulcan_flame", {0.0f, 0.0f, -16.0f}, {{0.0f, 0.0f, -2.0f}, {1.5f, 1.5f, 2.0f}}}},
                          u"Metal.QXT");
-    if (!WriteFile(u"Models\\Chaingun.QXM", SampleMeshBytes(gun, 4)))
+    if (!WriteSampleFile(u"Models\\Chaingun.QXM", SampleMeshBytes(gun, 4)))
         return false;
     if (!WriteSampleBossModels())
         return false;
     // The renderer's sample body, which is also a small pedestrian type: its walk, and the wave that stands in
     // for the other moves a type must have.
     const qxString path(u"Pedestrians\\Sample\\");
-    if (!WriteFile(path + u"Body.QXM", SampleMeshBytes(SampleBodyMesh(), 4)) ||
-        !WriteFile(path + u"Body.QXSK", SampleSkeletonBytes(SampleBodyBones(), 4)) ||
-        !WriteFile(path + u"Walk.QXA", SampleAnimationBytes(SampleBodyAnimationBones(), SampleBodyAnimation(0), false)))
+    if (!WriteSampleFile(path + u"Body.QXM", SampleMeshBytes(SampleBodyMesh(), 4)) ||
+        !WriteSampleFile(path + u"Body.QXSK", SampleSkeletonBytes(SampleBodyBones(), 4)) ||
+        !WriteSampleFile(path + u"Walk.QXA",
+                         SampleAnimationBytes(SampleBodyAnimationBones(), SampleBodyAnimation(0), false)))
         return false;
     for (const char16_t* move : {u"Wave", u"Run", u"Jump", u"Hit", u"die_front", u"die_back", u"Idle"})
     {
-        if (!WriteFile(path + move + u".QXA",
-                       SampleAnimationBytes(SampleBodyAnimationBones(), SampleBodyAnimation(1), false)))
+        if (!WriteSampleFile(path + move + u".QXA",
+                             SampleAnimationBytes(SampleBodyAnimationBones(), SampleBodyAnimation(1), false)))
             return false;
     }
     return true;

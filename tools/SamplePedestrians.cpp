@@ -16,27 +16,20 @@
 namespace
 {
 
-constexpr int32_t kSoundRate = 11025;
-
-bool Save(const qxString& name, const std::vector<uint8_t>& bytes)
-{
-    qxFileWriter out(name);
-    out.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-    return out.IsOpen();
-}
+constexpr int32_t kCrowdSoundRate = 11025;
 
 // A falling or rising sweep: cries and shouts of a crowd.
 std::vector<uint8_t> Cry(double seconds, double from, double to)
 {
-    std::vector<float> samples(static_cast<size_t>(seconds * kSoundRate));
+    std::vector<float> samples(static_cast<size_t>(seconds * kCrowdSoundRate));
     double phase = 0.0;
     for (size_t i = 0; i < samples.size(); ++i)
     {
         const double t = static_cast<double>(i) / static_cast<double>(samples.size());
-        phase += 2.0 * std::numbers::pi * (from + (to - from) * t) / kSoundRate;
+        phase += 2.0 * std::numbers::pi * (from + (to - from) * t) / kCrowdSoundRate;
         samples[i] = static_cast<float>(0.4 * std::sin(phase) * (1.0 - t));
     }
-    return SampleWav(kSoundRate, {samples});
+    return SampleWav(kCrowdSoundRate, {samples});
 }
 
 qxBone MakeBone(const char16_t* name, const qxVector3& head, const qxVector3& tail, int32_t matrix)
@@ -83,8 +76,8 @@ bool WriteSamplePedType(const char* name)
     if (error)
         return false;
     const qxString folder = FormatString("Pedestrians\\%s\\", name);
-    if (!Save(folder + u"Body.QXM", SampleMeshBytes(SamplePedMesh(), 4)) ||
-        !Save(folder + u"Body.QXSK", SampleSkeletonBytes(SamplePedBones(), 4)))
+    if (!WriteSampleFile(folder + u"Body.QXM", SampleMeshBytes(SamplePedMesh(), 4)) ||
+        !WriteSampleFile(folder + u"Body.QXSK", SampleSkeletonBytes(SamplePedBones(), 4)))
         return false;
     // The pedestrians move themselves, so no animation carries the hips along: they bend in place.
     struct Move
@@ -102,9 +95,9 @@ bool WriteSamplePedType(const char* name)
     };
     for (const Move& move : kMoves)
     {
-        if (!Save(folder + FormatString("%s.QXA", move.name),
-                  SampleAnimationBytes(SamplePlayerAnimationBones(),
-                                       SamplePlayerAnimation(move.bend, move.period, 0.0f), false)))
+        if (!WriteSampleFile(folder + FormatString("%s.QXA", move.name),
+                             SampleAnimationBytes(SamplePlayerAnimationBones(),
+                                                  SamplePlayerAnimation(move.bend, move.period, 0.0f), false)))
             return false;
     }
     struct Sound
@@ -121,7 +114,7 @@ bool WriteSamplePedType(const char* name)
     };
     for (const Sound& sound : kSounds)
     {
-        if (!Save(folder + sound.name, Cry(sound.seconds, sound.from, sound.to)))
+        if (!WriteSampleFile(folder + sound.name, Cry(sound.seconds, sound.from, sound.to)))
             return false;
     }
     return true;

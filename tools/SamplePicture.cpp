@@ -34,7 +34,7 @@ int32_t Wrap(int32_t value, int32_t period)
     return period > 0 ? ((value % period) + period) % period : value;
 }
 
-uint8_t Byte(float value)
+uint8_t ChannelByte(float value)
 {
     return static_cast<uint8_t>(std::clamp(value + 0.5f, 0.0f, 255.0f));
 }
@@ -108,9 +108,9 @@ std::vector<uint8_t> SamplePicture::Qxt(bool alpha) const
         std::vector<uint8_t>& bytes = image.levels.emplace_back();
         for (const SampleColour& c : level)
         {
-            bytes.insert(bytes.end(), {Byte(c.b), Byte(c.g), Byte(c.r)});
+            bytes.insert(bytes.end(), {ChannelByte(c.b), ChannelByte(c.g), ChannelByte(c.r)});
             if (alpha)
-                bytes.push_back(Byte(c.a));
+                bytes.push_back(ChannelByte(c.a));
         }
         if (width == 1 && height == 1)
             break;

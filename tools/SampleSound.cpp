@@ -77,13 +77,6 @@ int16_t ToSample(float value)
     return static_cast<int16_t>(std::lround(std::clamp(value, -1.0f, 1.0f) * 32767.0f));
 }
 
-bool WriteFile(const qxString& name, const std::vector<uint8_t>& bytes)
-{
-    qxFileWriter out(name);
-    out.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-    return out.IsOpen();
-}
-
 void AppendPage(std::vector<uint8_t>& out, const ogg_page& page)
 {
     out.insert(out.end(), page.header, page.header + page.header_len);
@@ -211,7 +204,7 @@ bool WriteSampleBossSounds()
     for (const Effect& effect : effects)
     {
         const std::vector<std::vector<float>> mono{Shape(22050, effect.seconds, effect.wave, effect.parameter)};
-        if (!WriteFile(effect.name, SampleWav(22050, mono)))
+        if (!WriteSampleFile(effect.name, SampleWav(22050, mono)))
             return false;
     }
     return true;
@@ -315,7 +308,7 @@ bool WriteSampleSounds()
     for (const Effect& effect : effects)
     {
         const std::vector<std::vector<float>> mono{Shape(effect.rate, effect.seconds, effect.wave, effect.parameter)};
-        if (!WriteFile(effect.name, SampleWav(effect.rate, mono)))
+        if (!WriteSampleFile(effect.name, SampleWav(effect.rate, mono)))
             return false;
     }
     if (!WriteSampleBossSounds())
@@ -324,6 +317,6 @@ bool WriteSampleSounds()
     const std::vector<std::vector<float>> music{Shape(44100, 8.0, Music, 0.0), Shape(44100, 8.0, Music, 0.7)};
     // The sample mission's music: the same tune in mono, started later in its phrase.
     const std::vector<std::vector<float>> mission{Shape(22050, 6.0, Music, 1.3)};
-    return WriteFile(u"Audio\\Intro.OGG", SampleOgg(44100, music)) &&
-           WriteFile(u"Audio\\Mission.OGG", SampleOgg(22050, mission));
+    return WriteSampleFile(u"Audio\\Intro.OGG", SampleOgg(44100, music)) &&
+           WriteSampleFile(u"Audio\\Mission.OGG", SampleOgg(22050, mission));
 }

@@ -295,13 +295,6 @@ SampleQxtImage GradientWithMipmaps(int32_t size, uint8_t red)
     return image;
 }
 
-bool WriteFile(const qxString& name, const std::vector<uint8_t>& bytes)
-{
-    qxFileWriter out(name);
-    out.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-    return out.IsOpen();
-}
-
 } // namespace
 
 // A8R8G8B8 texels: a vertical gradient from one colour at the top to another at the bottom, opaque.
@@ -344,16 +337,17 @@ bool WriteMenuTextures()
             band.insert(band.end(), {glow, glow, glow, 255});
         }
     }
-    if (!WriteFile(u"Menu\\Menu.QXT", SampleQxt(OneLevel(0, 64, 64, VerticalGradient(64, 64, navy, black)))) ||
-        !WriteFile(u"Menu\\Options.QXT", SampleQxt(OneLevel(0, 64, 64, VerticalGradient(64, 64, green, black)))) ||
-        !WriteFile(u"Menu\\Loading.QXT", SampleQxt(OneLevel(0, 64, 64, VerticalGradient(64, 64, navy, plum)))) ||
-        !WriteFile(u"Menu\\LoadingBar.QXT",
-                   SampleQxt(OneLevel(0, 512, 16, VerticalGradient(512, 16, yellow, orange)))) ||
-        !WriteFile(u"Menu\\MenuEffect.QXT", SampleQxt(OneLevel(0, 64, 64, band))))
+    if (!WriteSampleFile(u"Menu\\Menu.QXT", SampleQxt(OneLevel(0, 64, 64, VerticalGradient(64, 64, navy, black)))) ||
+        !WriteSampleFile(u"Menu\\Options.QXT",
+                         SampleQxt(OneLevel(0, 64, 64, VerticalGradient(64, 64, green, black)))) ||
+        !WriteSampleFile(u"Menu\\Loading.QXT", SampleQxt(OneLevel(0, 64, 64, VerticalGradient(64, 64, navy, plum)))) ||
+        !WriteSampleFile(u"Menu\\LoadingBar.QXT",
+                         SampleQxt(OneLevel(0, 512, 16, VerticalGradient(512, 16, yellow, orange)))) ||
+        !WriteSampleFile(u"Menu\\MenuEffect.QXT", SampleQxt(OneLevel(0, 64, 64, band))))
         return false;
     // The multiplayer browser: its background and its host, mode (one per mode) and refresh buttons.
     const uint8_t teal[3] = {10, 60, 70};
-    if (!WriteFile(u"Menu\\MPJoin.QXT", SampleQxt(OneLevel(0, 64, 64, VerticalGradient(64, 64, teal, black)))))
+    if (!WriteSampleFile(u"Menu\\MPJoin.QXT", SampleQxt(OneLevel(0, 64, 64, VerticalGradient(64, 64, teal, black)))))
         return false;
     struct Button
     {
@@ -369,7 +363,7 @@ bool WriteMenuTextures()
     {
         std::vector<uint8_t> texels = TintedDisc(64, button.red, 160, 60);
         Label(texels, 64, button.label);
-        if (!WriteFile(button.name, SampleQxt(OneLevel(0, 64, 64, texels))))
+        if (!WriteSampleFile(button.name, SampleQxt(OneLevel(0, 64, 64, texels))))
             return false;
     }
     const int32_t items[2] = {6, 4};
@@ -380,7 +374,7 @@ bool WriteMenuTextures()
             const auto red = static_cast<uint8_t>(80 + 30 * item);
             const auto blue = static_cast<uint8_t>(menu == 1 ? 220 : 90);
             const qxString name = FormatString("Menu\\menuimage_%d_%d.QXT", menu, item);
-            if (!WriteFile(name, SampleQxt(OneLevel(0, 128, 128, TintedDisc(128, red, 120, blue)))))
+            if (!WriteSampleFile(name, SampleQxt(OneLevel(0, 128, 128, TintedDisc(128, red, 120, blue)))))
                 return false;
         }
     }
@@ -415,12 +409,12 @@ bool WriteSampleTextures()
     for (const char16_t* name : {u"Textures\\Halo01.QXT", u"Textures\\Halo02.QXT", u"Textures\\halo_copred.QXT",
                                  u"Textures\\halo_copblue.QXT", u"Textures\\StreetHalo.QXT"})
     {
-        if (!WriteFile(name, SampleQxt(halo)))
+        if (!WriteSampleFile(name, SampleQxt(halo)))
             return false;
     }
     for (const char16_t* name : {u"Textures\\Shadow.QXT", u"Textures\\Shiny.QXT", u"Textures\\Detail.QXT"})
     {
-        if (!WriteFile(name, SampleQxt(worldMap)))
+        if (!WriteSampleFile(name, SampleQxt(worldMap)))
             return false;
     }
 
@@ -435,7 +429,7 @@ bool WriteSampleTextures()
                                                  {u"Textures\\PedFire.QXT", 255, 210, 90}})
     {
         const auto tint = [](int value) { return static_cast<uint8_t>(value); };
-        if (!WriteFile(name, SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, tint(red), tint(green), tint(blue))))))
+        if (!WriteSampleFile(name, SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, tint(red), tint(green), tint(blue))))))
             return false;
     }
 
@@ -446,7 +440,7 @@ bool WriteSampleTextures()
             const auto alpha = static_cast<uint8_t>(200.0f * edge(std::fabs(dx), centre) * edge(std::fabs(dy), centre));
             return std::array<uint8_t, 4>{0, 0, 0, alpha};
         });
-        if (!WriteFile(u"Textures\\CarShadow.QXT", SampleQxt(OneLevel(0, 32, 32, texels))))
+        if (!WriteSampleFile(u"Textures\\CarShadow.QXT", SampleQxt(OneLevel(0, 32, 32, texels))))
             return false;
     }
 
@@ -455,14 +449,14 @@ bool WriteSampleTextures()
         std::vector<uint8_t> texels = Solid(8, 8, 120, 190, 255);
         for (size_t alpha = 3; alpha < texels.size(); alpha += 4)
             texels[alpha] = 80;
-        if (!WriteFile(u"Textures\\Volume.QXT", SampleQxt(OneLevel(0, 8, 8, texels))))
+        if (!WriteSampleFile(u"Textures\\Volume.QXT", SampleQxt(OneLevel(0, 8, 8, texels))))
             return false;
     }
 
     // Skid marks are dark bands on the road; speed trails pale blue light. The sun's flare: a wide warm glow
     // at the sun and four smaller rings of colour along the line through the screen's centre.
-    if (!WriteFile(u"Textures\\Skid.QXT", SampleQxt(OneLevel(0, 32, 32, Band(32, 20, 20, 20)))) ||
-        !WriteFile(u"Textures\\Trail.QXT", SampleQxt(OneLevel(0, 32, 32, Band(32, 180, 215, 255)))))
+    if (!WriteSampleFile(u"Textures\\Skid.QXT", SampleQxt(OneLevel(0, 32, 32, Band(32, 20, 20, 20)))) ||
+        !WriteSampleFile(u"Textures\\Trail.QXT", SampleQxt(OneLevel(0, 32, 32, Band(32, 180, 215, 255)))))
         return false;
     for (const auto& [name, size, red, green, blue] : {std::tuple{u"Textures\\vlare0.QXT", 48, 255, 240, 200},
                                                        {u"Textures\\vlare1.QXT", 24, 255, 160, 60},
@@ -471,7 +465,8 @@ bool WriteSampleTextures()
                                                        {u"Textures\\vlare4.QXT", 32, 200, 120, 255}})
     {
         const auto tint = [](int value) { return static_cast<uint8_t>(value); };
-        if (!WriteFile(name, SampleQxt(OneLevel(0, size, size, TintedDisc(size, tint(red), tint(green), tint(blue))))))
+        if (!WriteSampleFile(name,
+                             SampleQxt(OneLevel(0, size, size, TintedDisc(size, tint(red), tint(green), tint(blue))))))
             return false;
     }
 
@@ -499,32 +494,33 @@ bool WriteSampleTextures()
             const auto tint = [](int value) { return static_cast<uint8_t>(value); };
             const std::string frame = "Textures\\FX\\" + std::string(folder) + "\\Frame0" + std::to_string(i) + ".QXT";
             const qxString name(frame.c_str());
-            if (!WriteFile(name, SampleQxt(OneLevel(0, f.size, f.size,
+            if (!WriteSampleFile(name,
+                                 SampleQxt(OneLevel(0, f.size, f.size,
                                                     TintedDisc(f.size, tint(f.red), tint(f.green), tint(f.blue))))))
                 return false;
         }
     }
-    if (!WriteFile(u"Textures\\Shockwave.QXT", SampleQxt(OneLevel(0, 64, 64, TintedRing(64, 255, 235, 200)))))
+    if (!WriteSampleFile(u"Textures\\Shockwave.QXT", SampleQxt(OneLevel(0, 64, 64, TintedRing(64, 255, 235, 200)))))
         return false;
     // The flame thrower's blade, and the HUD icons of the flame thrower and the air strike.
-    if (!WriteFile(u"Textures\\FireBlade.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 255, 150, 40)))) ||
-        !WriteFile(u"Textures\\Hud_Flamer.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 240, 110, 20)))) ||
-        !WriteFile(u"Textures\\Hud_Airstrike.QXT", SampleQxt(OneLevel(0, 32, 32, TintedRing(32, 90, 200, 90)))))
+    if (!WriteSampleFile(u"Textures\\FireBlade.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 255, 150, 40)))) ||
+        !WriteSampleFile(u"Textures\\Hud_Flamer.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 240, 110, 20)))) ||
+        !WriteSampleFile(u"Textures\\Hud_Airstrike.QXT", SampleQxt(OneLevel(0, 32, 32, TintedRing(32, 90, 200, 90)))))
         return false;
 
     // Bullets: a dark scorched hole, a pale yellow tracer streak, brass for the spent shells.
-    if (!WriteFile(u"Textures\\BulletHole.QXT", SampleQxt(OneLevel(0, 16, 16, TintedDisc(16, 20, 18, 15)))) ||
-        !WriteFile(u"Textures\\Tracer.QXT", SampleQxt(OneLevel(0, 8, 8, Solid(8, 8, 255, 240, 160)))) ||
-        !WriteFile(u"Textures\\Brass.QXT", SampleQxt(OneLevel(0, 8, 8, Solid(8, 8, 200, 160, 60)))))
+    if (!WriteSampleFile(u"Textures\\BulletHole.QXT", SampleQxt(OneLevel(0, 16, 16, TintedDisc(16, 20, 18, 15)))) ||
+        !WriteSampleFile(u"Textures\\Tracer.QXT", SampleQxt(OneLevel(0, 8, 8, Solid(8, 8, 255, 240, 160)))) ||
+        !WriteSampleFile(u"Textures\\Brass.QXT", SampleQxt(OneLevel(0, 8, 8, Solid(8, 8, 200, 160, 60)))))
         return false;
 
     // Weapon icons of the HUD: a dark disc for the mine dropper, a gunmetal bar for the chain gun.
-    if (!WriteFile(u"Textures\\Hud_Mine.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 60, 70, 40)))) ||
-        !WriteFile(u"Textures\\Hud_ChainGun.QXT", SampleQxt(OneLevel(0, 32, 16, Solid(32, 16, 90, 95, 105)))))
+    if (!WriteSampleFile(u"Textures\\Hud_Mine.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 60, 70, 40)))) ||
+        !WriteSampleFile(u"Textures\\Hud_ChainGun.QXT", SampleQxt(OneLevel(0, 32, 16, Solid(32, 16, 90, 95, 105)))))
         return false;
     // The launchers' HUD icons: an orange disc for the rocket pods, a red one for the homing missile.
-    if (!WriteFile(u"Textures\\Hud_Rocket.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 255, 140, 20)))) ||
-        !WriteFile(u"Textures\\Hud_Missile.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 220, 30, 30)))))
+    if (!WriteSampleFile(u"Textures\\Hud_Rocket.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 255, 140, 20)))) ||
+        !WriteSampleFile(u"Textures\\Hud_Missile.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 220, 30, 30)))))
         return false;
 
     // The mini-map the session loads for the driver HUD: the city map (the world writes the sample city's own
@@ -535,7 +531,7 @@ bool WriteSampleTextures()
                                       // A Rush player's car on the radar, white so that the slot's colour tints it.
                                       {u"Textures\\Map_Car.QXT", &mapDot}})
     {
-        if (!WriteFile(name, SampleQxt(*image)))
+        if (!WriteSampleFile(name, SampleQxt(*image)))
             return false;
     }
 
@@ -548,7 +544,7 @@ bool WriteSampleTextures()
                                       {u"Textures\\HUD_tachoarrow.QXT", &needle},
                                       {u"Textures\\HUD_damage.QXT", &damage}})
     {
-        if (!WriteFile(name, SampleQxt(*image)))
+        if (!WriteSampleFile(name, SampleQxt(*image)))
             return false;
     }
 
@@ -566,24 +562,26 @@ bool WriteSampleTextures()
     // The traffic lights' ground glows are red and green, so a light's
     // colour shows on the road as it changes.
     // The street lamps' pool of light is warm and dim: it adds to a road the evening sky already lights.
-    if (!WriteFile(u"Textures\\Lightmap.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 100, 86, 60)))) ||
+    if (!WriteSampleFile(u"Textures\\Lightmap.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 100, 86, 60)))) ||
         // The traffic lights' glows add to a ground the sky already lights, and a red and a green one overlap at a
         // crossing: dim, so together they tint the road instead of washing it out.
-        !WriteFile(u"Textures\\Lightmap_R.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 56, 8, 8)))) ||
-        !WriteFile(u"Textures\\Lightmap_G.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 8, 56, 8)))))
+        !WriteSampleFile(u"Textures\\Lightmap_R.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 56, 8, 8)))) ||
+        !WriteSampleFile(u"Textures\\Lightmap_G.QXT", SampleQxt(OneLevel(0, 32, 32, TintedDisc(32, 8, 56, 8)))))
         return false;
 
     // The car light's picture and its fall-off with distance.
-    if (!WriteFile(u"Textures\\CarLight.QXT", SampleQxt(OneLevel(0, 64, 64, LampPicture(64)))) ||
-        !WriteFile(u"Textures\\CarLightFade.QXT", SampleQxt(OneLevel(0, 64, 4, FallOff(64, 4)))))
+    if (!WriteSampleFile(u"Textures\\CarLight.QXT", SampleQxt(OneLevel(0, 64, 64, LampPicture(64)))) ||
+        !WriteSampleFile(u"Textures\\CarLightFade.QXT", SampleQxt(OneLevel(0, 64, 4, FallOff(64, 4)))))
         return false;
 
     if (!WriteMenuTextures())
         return false;
-    return WriteFile(u"Menu\\Mouse.QXT", SampleQxt(mouse)) && WriteFile(u"Menu\\Slider.QXT", SampleQxt(slider)) &&
-           WriteFile(u"Textures\\Console.QXT", SampleQxt(console)) &&
-           WriteFile(u"Textures\\Spark.QXT", SampleQxt(spark)) && WriteFile(u"Textures\\Sign.QXT", SampleQxt(sign)) &&
-           WriteFile(u"Menu\\Logo.QXT", SampleQxt(logo));
+    return WriteSampleFile(u"Menu\\Mouse.QXT", SampleQxt(mouse)) &&
+           WriteSampleFile(u"Menu\\Slider.QXT", SampleQxt(slider)) &&
+           WriteSampleFile(u"Textures\\Console.QXT", SampleQxt(console)) &&
+           WriteSampleFile(u"Textures\\Spark.QXT", SampleQxt(spark)) &&
+           WriteSampleFile(u"Textures\\Sign.QXT", SampleQxt(sign)) &&
+           WriteSampleFile(u"Menu\\Logo.QXT", SampleQxt(logo));
 }
 
 bool WriteSampleFonts()
@@ -667,5 +665,5 @@ bool WriteSampleCredits()
             texel = static_cast<uint8_t>((texel * (255u - alpha) + 255u * alpha) / 255u);
         }
     }
-    return WriteFile(u"Menu\\Credits.QXT", SampleQxt(OneLevel(0, kWidth, kHeight, texels)));
+    return WriteSampleFile(u"Menu\\Credits.QXT", SampleQxt(OneLevel(0, kWidth, kHeight, texels)));
 }

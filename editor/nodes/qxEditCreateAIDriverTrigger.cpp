@@ -18,7 +18,7 @@ struct qxDriverFlag
     uint8_t qxCreateAIDriver::*field;
 };
 
-constexpr qxDriverFlag kFlags[] = {
+constexpr qxDriverFlag kDriverFlags[] = {
     {qxEditCreateAIDriverTrigger::kFollowPathControl, u"Follow Path", &qxCreateAIDriver::followPath},
     {qxEditCreateAIDriverTrigger::kSpawnNearControl, u"Spawn near target", &qxCreateAIDriver::spawnNearTarget},
     {qxEditCreateAIDriverTrigger::kRespawnNearControl, u"Respawn near target", &qxCreateAIDriver::respawnNearTarget},
@@ -53,7 +53,7 @@ bool qxEditCreateAIDriverTrigger::EditSettings(qxEditorUserInterface& ui)
     qxSettingsForm form(kDialog, u"Create AI Driver", u"");
     form.AddInt(kWeaponLevelControl, u"Weapon Level", weaponLevel);
     form.AddText(kFirstPathNodeControl, u"First Path Node", firstPathNode, true);
-    for (const qxDriverFlag& flag : kFlags)
+    for (const qxDriverFlag& flag : kDriverFlags)
         form.AddCheck(flag.control, flag.label, this->*flag.field != 0);
     form.AddFloat(kMaxVelocityControl, u"Max Velocity", maxVelocity);
     form.AddFloat(kMaxAccelerationControl, u"Max Acceleration", maxAcceleration);
@@ -63,7 +63,7 @@ bool qxEditCreateAIDriverTrigger::EditSettings(qxEditorUserInterface& ui)
         return false;
     weaponLevel = form.GetInt(kWeaponLevelControl, weaponLevel);
     firstPathNode = form.GetText(kFirstPathNodeControl, firstPathNode);
-    for (const qxDriverFlag& flag : kFlags)
+    for (const qxDriverFlag& flag : kDriverFlags)
         this->*flag.field = form.GetInt(flag.control, this->*flag.field) != 0 ? 1 : 0;
     maxVelocity = form.GetFloat(kMaxVelocityControl, maxVelocity);
     maxAcceleration = form.GetFloat(kMaxAccelerationControl, maxAcceleration);

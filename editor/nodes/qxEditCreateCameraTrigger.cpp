@@ -20,7 +20,7 @@ struct qxCameraFlag
 };
 
 // In three rows (position, rotation, field of view), start before end.
-constexpr qxCameraFlag kFlags[] = {
+constexpr qxCameraFlag kCameraFlags[] = {
     {qxEditCreateCameraTrigger::kSmoothStartPosControl, u"Smooth start", &qxCreateCamera::smoothStartPos},
     {qxEditCreateCameraTrigger::kSmoothEndPosControl, u"Smooth end", &qxCreateCamera::smoothEndPos},
     {qxEditCreateCameraTrigger::kSmoothStartRotControl, u"Smooth start", &qxCreateCamera::smoothStartRot},
@@ -58,7 +58,7 @@ bool qxEditCreateCameraTrigger::EditSettings(qxEditorUserInterface& ui)
     form.AddFloat(kPosBlendControl, u"Pos Blend", posBlend);
     form.AddFloat(kRotBlendControl, u"Rot Blend", rotBlend);
     form.AddFloat(kFovBlendControl, u"FOV Blend", fovBlend);
-    for (const qxCameraFlag& flag : kFlags)
+    for (const qxCameraFlag& flag : kCameraFlags)
         form.AddCheck(flag.control, flag.label, this->*flag.field != 0);
     if (!ui.RunSettings(form))
         return false;
@@ -72,7 +72,7 @@ bool qxEditCreateCameraTrigger::EditSettings(qxEditorUserInterface& ui)
     posBlend = form.GetFloat(kPosBlendControl, posBlend);
     rotBlend = form.GetFloat(kRotBlendControl, rotBlend);
     fovBlend = form.GetFloat(kFovBlendControl, fovBlend);
-    for (const qxCameraFlag& flag : kFlags)
+    for (const qxCameraFlag& flag : kCameraFlags)
         this->*flag.field = form.GetInt(flag.control, this->*flag.field) != 0 ? 1 : 0;
     RefreshSummary();
     return true;

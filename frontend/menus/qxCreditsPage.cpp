@@ -6,11 +6,6 @@
 #include "frontend/menus/qxFrontEnd.h"
 #include "frontend/menus/qxMainMenu.h"
 
-namespace
-{
-constexpr int32_t kKeyEscape = 1;
-} // namespace
-
 bool IsConfirmKeyDown(qxInputDevice* input)
 {
     return input != nullptr && (input->WasPressed(156) || input->WasPressed(28) || input->WasPressed(57));
@@ -24,6 +19,6 @@ qxCreditsPage::qxCreditsPage(qxFrontEnd& frontEnd)
 void qxCreditsPage::Input()
 {
     qxInputDevice* const input = GetEngine().GetInputDevice();
-    if (IsConfirmKeyDown(input) || (input != nullptr && input->WasPressed(kKeyEscape)))
+    if (IsConfirmKeyDown(input) || (input != nullptr && input->WasPressed(qxKeyEscape)))
         GetEngine().PushMLP(m_frontEnd.GetMainMenuLayer(), true);
 }

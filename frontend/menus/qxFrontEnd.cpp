@@ -11,6 +11,7 @@
 #include "core/qxEngine.h"
 #include "core/qxEntityManager.h"
 #include "core/qxFont.h"
+#include "core/qxInputDevice.h"
 #include "core/qxVideoDevice.h"
 #include "core/qxWindow.h"
 #include "frontend/menus/qxCreditsPage.h"
@@ -60,7 +61,6 @@ constexpr int32_t kCarLightShadowTexts = 650;
 constexpr int32_t kMenuFontText = 555662;
 // The Controls page's captions of actions 0..11: the ninth row shows 150 and the tenth 149.
 constexpr int32_t kActionCaptions[qxControlActionCount] = {141, 142, 143, 144, 145, 146, 147, 148, 150, 149, 151, 152};
-constexpr int32_t kKeyEscape = 1;
 constexpr int32_t kKeyBackspace = 14;
 // The menu captions' size in pixels.
 constexpr int32_t kMenuFontSize = 32;
@@ -124,7 +124,7 @@ void LayOutOptionPage(qxMenuScreen& page)
         const int32_t y = static_cast<int32_t>(std::lround(277.0 - 9.0 * count + 18.0 * k));
         page.GetWidget(k)->SetPosition({135, y}, false);
     }
-    page.AddHotKey(kKeyEscape, count - 1);
+    page.AddHotKey(qxKeyEscape, count - 1);
     page.AddHotKey(kKeyBackspace, count - 1);
 }
 

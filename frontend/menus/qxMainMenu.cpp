@@ -11,11 +11,6 @@
 #include "frontend/multiplayer/qxMPScreen.h"
 #include "session/qxGameWorld.h"
 
-namespace
-{
-constexpr int32_t kKeyEscape = 1;
-} // namespace
-
 qxMainMenu::qxMainMenu(qxFrontEnd& frontEnd, qxClassicMenuEffect& effect, qxFont* font)
     : qxClassicMenu(frontEnd.GetEngine(), frontEnd.GetMenuShared(), effect, u"Main", 0, 6, 158.0f, font),
       m_frontEnd(frontEnd)
@@ -29,7 +24,7 @@ void qxMainMenu::Input()
     qxInputDevice* const input = GetEngine().GetInputDevice();
     if (GetEngine().GetCurrentMLP() != this || input == nullptr)
         return;
-    if (IsItemEnabled(kContinue) && input->WasPressed(kKeyEscape))
+    if (IsItemEnabled(kContinue) && input->WasPressed(qxKeyEscape))
     {
         SetCurrentItem(kContinue);
         Select();

@@ -9,7 +9,6 @@
 
 namespace
 {
-constexpr int32_t kKeyEscape = 1;
 constexpr int32_t kBack = 3;
 } // namespace
 
@@ -23,7 +22,7 @@ void qxOptionsMenu::Input()
 {
     qxClassicMenu::Input();
     qxInputDevice* const input = GetEngine().GetInputDevice();
-    if (GetEngine().GetCurrentMLP() != this || input == nullptr || !input->WasPressed(kKeyEscape))
+    if (GetEngine().GetCurrentMLP() != this || input == nullptr || !input->WasPressed(qxKeyEscape))
         return;
     Highlight(kBack, true);
     Select();

@@ -17,15 +17,15 @@ namespace
 
 // The menus' own mode, and the mode a new profile or an unknown mode falls back to.
 constexpr const char16_t* kMenuMode = u"800*600@32";
-constexpr int32_t kMenuWidth = 800;
-constexpr int32_t kMenuHeight = 600;
+constexpr int32_t kMenuModeWidth = 800;
+constexpr int32_t kMenuModeHeight = 600;
 
 float Fraction(float value)
 {
     return std::isfinite(value) ? std::clamp(value, 0.0f, 1.0f) : 0.0f;
 }
 
-void SetGroupVolume(qxVolumeGroup* group, float volume)
+void SetVolumeOf(qxVolumeGroup* group, float volume)
 {
     if (group != nullptr)
         group->SetVolume(volume);
@@ -72,8 +72,8 @@ int32_t qxSettings::ChooseVideoMode(const qxString& text) const
         int32_t depth = 0;
         if (!ParseVideoMode(m_videoModes[i], width, height, depth))
             continue;
-        const int64_t distance = std::llabs(static_cast<int64_t>(width) - kMenuWidth) +
-                                 std::llabs(static_cast<int64_t>(height) - kMenuHeight);
+        const int64_t distance = std::llabs(static_cast<int64_t>(width) - kMenuModeWidth) +
+                                 std::llabs(static_cast<int64_t>(height) - kMenuModeHeight);
         if (distance < nearestDistance)
         {
             nearest = static_cast<int32_t>(i);
@@ -226,15 +226,15 @@ void qxSettings::ApplyGamma(int32_t brightnessPercent, int32_t contrastPercent)
 void qxSettings::ChangeEffectsVolume(float& value)
 {
     value = Fraction(value);
-    SetGroupVolume(m_profile.GetServices().menuSounds, value);
-    SetGroupVolume(m_profile.GetServices().engineSounds, value);
+    SetVolumeOf(m_profile.GetServices().menuSounds, value);
+    SetVolumeOf(m_profile.GetServices().engineSounds, value);
     m_profile.ArmAutosave();
 }
 
 void qxSettings::ChangeMusicVolume(float& value)
 {
     value = Fraction(value);
-    SetGroupVolume(m_profile.GetServices().music, value);
+    SetVolumeOf(m_profile.GetServices().music, value);
     m_profile.ArmAutosave();
 }
 

@@ -2,6 +2,7 @@
 #include "frontend/select/qxContactsPanel.h"
 
 #include "base/qxFormat.h"
+#include "base/qxMath.h"
 #include "core/qxFont.h"
 #include "core/qxSpriteBatch.h"
 #include "core/qxTexture.h"
@@ -16,11 +17,6 @@ const qxColor kNormalRow{1.0f, 1.0f, 1.0f, 1.0f};
 const qxColor kGreyRow{0.5f, 0.5f, 0.5f, 1.0f};
 const qxColor kAlert{1.0f, 0.25f, 0.2f, 1.0f};
 const qxColor kPlain{1.0f, 1.0f, 1.0f, 1.0f};
-
-float Lerp(float from, float to, float t)
-{
-    return from + (to - from) * t;
-}
 } // namespace
 
 qxContactsPanel::qxContactsPanel(qxNewPanel& owner, qxScriptServices* services, qxProfile& profile,

@@ -5,6 +5,7 @@
 #include "base/qxMatrix.h"
 #include "base/qxMatrix3.h"
 #include "base/qxRandom.h"
+#include "characters/qxPedFrame.h"
 #include "characters/qxPedType.h"
 #include "core/qxEngine.h"
 #include "core/qxEntityManager.h"
@@ -28,24 +29,7 @@
 namespace
 {
 
-constexpr float kPrayTurnRate = 3.0f; // per second
-constexpr float kShowFade = 0.25f;    // seconds
-const qxVector3 kUp{0.0f, 1.0f, 0.0f};
-
-qxQuaternion FacingAlong(const qxVector3& direction)
-{
-    qxQuaternion rotation;
-    rotation.SetMatrix3(BuildRotationFromUp(direction, kUp));
-    rotation.Normalize();
-    return rotation;
-}
-
-qxVector3 RightAxis(const qxQuaternion& q)
-{
-    qxMatrix3 m;
-    m.SetQuaternion(q);
-    return {m.m[0][0], m.m[0][1], m.m[0][2]};
-}
+constexpr float kShowFade = 0.25f; // seconds
 
 qxVector3 Horizontal(qxVector3 v)
 {
@@ -205,9 +189,9 @@ void qxAmbientPed::OnSceneAdd()
     {
         qxVector3 facing = flat;
         facing.Normalize();
-        SetOrientation(FacingAlong(facing));
+        SetOrientation(PedFacingAlong(facing));
     }
-    SetPosition(fromNode->position + along * RandomFloat(0.0f, 1.0f) + RightAxis(GetOrientation()) * laneOffset);
+    SetPosition(fromNode->position + along * RandomFloat(0.0f, 1.0f) + PedRightAxis(GetOrientation()) * laneOffset);
 }
 
 void qxAmbientPed::OnUpdate(const qxStepPayload& update, const qxMessageContext& context)
@@ -220,7 +204,7 @@ void qxAmbientPed::OnUpdate(const qxStepPayload& update, const qxMessageContext&
     if (toward.LengthSq() < 1e-8f)
         return;
     toward.Normalize();
-    qxQuaternion turned = SlerpQuaternionClamped(GetOrientation(), FacingAlong(toward), m_step * kPrayTurnRate);
+    qxQuaternion turned = SlerpQuaternionClamped(GetOrientation(), PedFacingAlong(toward), m_step * kPedPrayTurnRate);
     turned.Normalize();
     SetOrientation(turned);
 }
@@ -313,7 +297,7 @@ void qxHookerPed::Place(qxEntityManager& scene, const qxVector3& a, const qxVect
     toNode = &endB;
     storedPosition = a;
     const qxVector3 facing = Horizontal(b - a);
-    storedRotation = facing.LengthSq() > 0.0f ? FacingAlong(facing * (1.0f / facing.Length())) : qxQuaternion();
+    storedRotation = facing.LengthSq() > 0.0f ? PedFacingAlong(facing * (1.0f / facing.Length())) : qxQuaternion();
     SetPosition(storedPosition);
     SetOrientation(storedRotation);
     scene.AddObject(this);

@@ -39,7 +39,7 @@ constexpr float kPassBase = 50.0f;
 // How far behind the next node (in units per unit of speed) a car counts as having fallen back.
 constexpr float kBehindPerSpeed = 1.275f;
 constexpr float kStuckReset = -2.0f;
-constexpr float kGearHysteresis = 0.45f;
+constexpr float kRaceGearHysteresis = 0.45f;
 constexpr float kSensorHalfWidth = 10.0f;
 constexpr float kSensorHalfHeight = 10.0f;
 constexpr float kSensorReach = 30.0f;
@@ -513,7 +513,7 @@ void qxRaceDriver::RunSpeed(qxCar& car, float dt, float speed, float excess)
         car.SetBrake(1.0f);
         setBoost(false);
         stuckTime = 0.0f;
-        car.SetGear(car.ChooseGear(kGearHysteresis));
+        car.SetGear(car.ChooseGear(kRaceGearHysteresis));
         return;
     }
     if (speed >= maxSpeed)
@@ -522,7 +522,7 @@ void qxRaceDriver::RunSpeed(qxCar& car, float dt, float speed, float excess)
         car.SetThrottle(pedals.throttle);
         car.SetBrake(pedals.brake);
         setBoost(false);
-        car.SetGear(car.ChooseGear(kGearHysteresis));
+        car.SetGear(car.ChooseGear(kRaceGearHysteresis));
         return;
     }
     const qxPedals pedals = CruisePedals(speed, kSlowSpeed, excess, throttleLevel);
@@ -561,7 +561,7 @@ void qxRaceDriver::RunSpeed(qxCar& car, float dt, float speed, float excess)
     {
         stuckTime = 0.0f;
     }
-    car.SetGear(car.ChooseGear(kGearHysteresis));
+    car.SetGear(car.ChooseGear(kRaceGearHysteresis));
 }
 
 void qxRaceDriver::RunProgress(const qxVector3& p, float speed)

@@ -9,6 +9,7 @@
 #include "base/qxRandom.h"
 #include "characters/qxCharacterGame.h"
 #include "characters/qxDetector.h"
+#include "characters/qxPedFrame.h"
 #include "characters/qxPedType.h"
 #include "core/qxAudioDevice.h"
 #include "core/qxEntityManager.h"
@@ -40,10 +41,9 @@
 namespace
 {
 
-constexpr float kAttackFade = 0.25f;  // seconds
-constexpr float kCommandFade = 1.0f;  // seconds, for a commanded animation
-constexpr float kPrayFade = 0.25f;    // seconds
-constexpr float kPrayTurnRate = 3.0f; // per second
+constexpr float kAttackFade = 0.25f; // seconds
+constexpr float kCommandFade = 1.0f; // seconds, for a commanded animation
+constexpr float kPrayFade = 0.25f;   // seconds
 constexpr float kAttackSoundNear = 100.0f;
 constexpr float kAttackSoundFar = 500.0f;
 constexpr float kGunSoundNear = 100.0f;
@@ -59,24 +59,10 @@ constexpr float kFlickerMax = 0.075f;
 constexpr float kBurstMin = 0.5f; // seconds
 constexpr float kBurstMax = 1.5f;
 constexpr float kFacingMatch = 0.95f;
-const qxVector3 kUp{0.0f, 1.0f, 0.0f};
 const qxVector3 kAimOffset{0.0f, 13.0f, 4.5f};
 constexpr float kArmedVisSlack = 4000.0f;
 constexpr float kLightDrop = 9.0f; // model units below the feet point
 constexpr float kLightHalfSize = 20.0f;
-
-qxMatrix3 RotationOf(const qxQuaternion& q)
-{
-    qxMatrix3 m;
-    m.SetQuaternion(q);
-    return m;
-}
-
-qxVector3 ForwardAxis(const qxQuaternion& q)
-{
-    const qxMatrix3 m = RotationOf(q);
-    return {m.m[2][0], m.m[2][1], m.m[2][2]};
-}
 
 // The horizontal unit vector from a to b; zero when b is straight above or below a.
 qxVector3 FlatDirection(const qxVector3& a, const qxVector3& b)
@@ -348,7 +334,7 @@ void qxScriptPed::OnPedScript(const qxPedScript& command, const qxMessageContext
 
 qxVector3 qxScriptPed::AimOrigin() const
 {
-    return GetPosition() + kAimOffset.Rotate(RotationOf(GetOrientation()));
+    return GetPosition() + kAimOffset.Rotate(PedRotationOf(GetOrientation()));
 }
 
 qxMatrix qxScriptPed::BodyMatrix()
@@ -408,7 +394,7 @@ void qxScriptPed::EjectShell()
     const qxQuaternion rotation = GetOrientation();
     const qxVector3 spin{RandomFloat(-kShellSpin, kShellSpin), RandomFloat(-kShellSpin, kShellSpin),
                          RandomFloat(-kShellSpin, kShellSpin)};
-    m_weapons->EjectShell(GetPosition(), rotation, (out * kShellSpeed).Rotate(RotationOf(rotation)), spin);
+    m_weapons->EjectShell(GetPosition(), rotation, (out * kShellSpeed).Rotate(PedRotationOf(rotation)), spin);
 }
 
 void qxScriptPed::Shoot(float step)
@@ -416,7 +402,7 @@ void qxScriptPed::Shoot(float step)
     if (m_weapons == nullptr)
         return;
     const qxMatrix world = BodyMatrix();
-    const qxVector3 forward = ForwardAxis(GetOrientation());
+    const qxVector3 forward = PedForwardAxis(GetOrientation());
     const auto spread = [&forward]() {
         qxVector3 direction = forward + qxVector3(RandomFloat(-kSpread, kSpread), RandomFloat(-kSpread, kSpread),
                                                   RandomFloat(-kSpread, kSpread));
@@ -704,9 +690,9 @@ void qxScriptPed::OnUpdate(const qxStepPayload& update, const qxMessageContext& 
             if (along.LengthSq() > 0.0f)
             {
                 qxQuaternion facing;
-                facing.SetMatrix3(BuildRotationFromUp(along, kUp));
+                facing.SetMatrix3(BuildRotationFromUp(along, kPedUp));
                 facing.Normalize();
-                qxQuaternion turned = SlerpQuaternionClamped(GetOrientation(), facing, step * kPrayTurnRate);
+                qxQuaternion turned = SlerpQuaternionClamped(GetOrientation(), facing, step * kPedPrayTurnRate);
                 turned.Normalize();
                 SetOrientation(turned);
             }

@@ -10,6 +10,7 @@
 #include "base/qxRandom.h"
 #include "characters/qxCharacterGame.h"
 #include "characters/qxDetector.h"
+#include "characters/qxPedFrame.h"
 #include "characters/qxPedType.h"
 #include "characters/qxPlayer.h"
 #include "characters/qxSkinnedBody.h"
@@ -65,34 +66,6 @@ constexpr float kDeadVisHalfSize = 50.0f;
 constexpr float kSoundNear = 100.0f;
 constexpr float kSoundFar = 500.0f;
 constexpr float kDefaultFrameStep = 1.0f / 75.0f; // seconds
-const qxVector3 kUp{0.0f, 1.0f, 0.0f};
-
-qxQuaternion FacingAlong(const qxVector3& direction)
-{
-    qxQuaternion rotation;
-    rotation.SetMatrix3(BuildRotationFromUp(direction, kUp));
-    rotation.Normalize();
-    return rotation;
-}
-
-qxMatrix3 RotationOf(const qxQuaternion& q)
-{
-    qxMatrix3 m;
-    m.SetQuaternion(q);
-    return m;
-}
-
-qxVector3 RightAxis(const qxQuaternion& q)
-{
-    const qxMatrix3 m = RotationOf(q);
-    return {m.m[0][0], m.m[0][1], m.m[0][2]};
-}
-
-qxVector3 ForwardAxis(const qxQuaternion& q)
-{
-    const qxMatrix3 m = RotationOf(q);
-    return {m.m[2][0], m.m[2][1], m.m[2][2]};
-}
 
 } // namespace
 
@@ -331,7 +304,7 @@ void qxSmartPed::GetMoveTarget(qxVector3& movePoint, qxVector3& facePoint)
 {
     const qxVector3 position = GetPosition();
     const qxQuaternion rotation = GetOrientation();
-    qxVector3 target = position + ForwardAxis(rotation);
+    qxVector3 target = position + PedForwardAxis(rotation);
     bool fromTarget = false;
     if (targetHandle != 0 && GetManager() != nullptr)
     {
@@ -359,7 +332,7 @@ void qxSmartPed::GetMoveTarget(qxVector3& movePoint, qxVector3& facePoint)
         facePoint = target;
         return;
     }
-    movePoint = facePoint = target + RightAxis(rotation) * laneOffset;
+    movePoint = facePoint = target + PedRightAxis(rotation) * laneOffset;
 }
 
 float qxSmartPed::GetMoveSpeed()
@@ -393,9 +366,9 @@ void qxSmartPed::OnSceneAdd()
         if (along.LengthSq() > 0.0f)
         {
             along.Normalize();
-            SetOrientation(FacingAlong(along));
+            SetOrientation(PedFacingAlong(along));
         }
-        SetPosition(fromNode->position + RightAxis(GetOrientation()) * laneOffset);
+        SetPosition(fromNode->position + PedRightAxis(GetOrientation()) * laneOffset);
     }
     health = maxHealth;
     groundFollowing = 0;
@@ -438,7 +411,7 @@ void qxSmartPed::TurnTowards(const qxVector3& point, float factor)
     if (along.LengthSq() < 1e-8f)
         return;
     along.Normalize();
-    qxQuaternion turned = SlerpQuaternionClamped(GetOrientation(), FacingAlong(along), factor);
+    qxQuaternion turned = SlerpQuaternionClamped(GetOrientation(), PedFacingAlong(along), factor);
     turned.Normalize();
     SetOrientation(turned);
 }
@@ -490,7 +463,7 @@ void qxSmartPed::Move(float step)
     if (m_state == kStrafe && m_type != nullptr)
     {
         const qxPedType::Animation side =
-            velocity.Dot(RightAxis(GetOrientation())) < 0.0f ? qxPedType::kWalkLShoot : qxPedType::kWalkRShoot;
+            velocity.Dot(PedRightAxis(GetOrientation())) < 0.0f ? qxPedType::kWalkLShoot : qxPedType::kWalkRShoot;
         const qxAnimation* const animation = m_type->GetAnimation(side);
         if (m_skeleton->GetCurrentAnimation() != animation)
             m_skeleton->PlayAnimation(animation, 0.0f, -1, kStateFade, 1.0f);
@@ -770,7 +743,7 @@ void qxSmartPed::Damage(const qxDamageMessage& damage)
     qxPhysicsRay& ray = *shared->bloodRay;
     ray.SetOwner(this);
     const qxVector3 origin = GetPosition() + qxVector3(0.0f, kBloodRayHeight, 0.0f) +
-                             qxVector3(0.0f, 0.0f, kBloodRayReach).Rotate(RotationOf(GetOrientation()));
+                             qxVector3(0.0f, 0.0f, kBloodRayReach).Rotate(PedRotationOf(GetOrientation()));
     ray.Set(origin, {0.0f, -1.0f, 0.0f});
     m_services.physics->CollideObject(ray);
 }
@@ -799,13 +772,13 @@ void qxSmartPed::OnExtDamage(const qxExtDamageMessage& hit, const qxMessageConte
         return;
     // Felled by a blow, the body lies across the direction it came from.
     qxVector3 across{hit.hitDirection.x, 0.0f, hit.hitDirection.z};
-    across = kUp.Cross(across);
+    across = kPedUp.Cross(across);
     if (across.LengthSq() < 1e-8f)
         return;
     across.Normalize();
     if (RandomFloat(0.0f, 1.0f) < 0.5f)
         across = across * -1.0f;
-    SetOrientation(FacingAlong(across));
+    SetOrientation(PedFacingAlong(across));
 }
 
 void qxSmartPed::Die()

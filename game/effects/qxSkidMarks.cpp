@@ -9,12 +9,12 @@ namespace
 {
 
 // Device declaration numbers: type 1 two floats, 2 three floats; usage 0 position, 5 texture coordinate.
-const std::vector<qxVertexElement> kElements = {{0, 0, 2, 0, 0, 0}, {0, 12, 1, 0, 5, 0}};
+const std::vector<qxVertexElement> kSkidElements = {{0, 0, 2, 0, 0, 0}, {0, 12, 1, 0, 5, 0}};
 
 } // namespace
 
 qxSkidMarks::qxSkidMarks(qxVideoDevice& device)
-    : m_buffers(device, *this, sizeof(Vertex), kVertices, kIndices, kElements, u"Skid.QXT", u"qxSkidMarks.QXS")
+    : m_buffers(device, *this, sizeof(Vertex), kVertices, kIndices, kSkidElements, u"Skid.QXT", u"qxSkidMarks.QXS")
 {
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
     QX_REGISTER_MESSAGE(qxRender, OnRender);

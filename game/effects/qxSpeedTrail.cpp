@@ -13,13 +13,13 @@ namespace
 
 // Device declaration numbers: type 0 one float, 2 three floats; usage 0 position, 3 normal, 5 texture
 // coordinate.
-const std::vector<qxVertexElement> kElements = {{0, 0, 2, 0, 0, 0},  {0, 12, 2, 0, 3, 0}, {0, 24, 2, 0, 3, 1},
-                                                {0, 36, 0, 0, 5, 0}, {0, 40, 0, 0, 5, 1}, {0, 44, 0, 0, 5, 2}};
+const std::vector<qxVertexElement> kTrailElements = {{0, 0, 2, 0, 0, 0},  {0, 12, 2, 0, 3, 0}, {0, 24, 2, 0, 3, 1},
+                                                     {0, 36, 0, 0, 5, 0}, {0, 40, 0, 0, 5, 1}, {0, 44, 0, 0, 5, 2}};
 
 } // namespace
 
 qxSpeedTrail::qxSpeedTrail(qxVideoDevice& device)
-    : m_buffers(device, *this, sizeof(Vertex), kVertices, kIndices, kElements, u"Trail.QXT", u"qxSpeedTrail.QXS")
+    : m_buffers(device, *this, sizeof(Vertex), kVertices, kIndices, kTrailElements, u"Trail.QXT", u"qxSpeedTrail.QXS")
 {
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
     QX_REGISTER_MESSAGE(qxRender, OnRender);

@@ -33,7 +33,7 @@ constexpr float kSlowHeadingSq = 20000.0f;
 constexpr float kWreckCameraHeight = 100.0f;
 constexpr float kRespawnCrashDelay = 3.0f;
 
-int32_t Sign(float value)
+int32_t SignOf(float value)
 {
     return value > 0.0f ? 1 : (value < 0.0f ? -1 : 0);
 }
@@ -144,7 +144,7 @@ void qxCar::OnCarData(const qxCarData& record, const qxMessageContext& context)
         // On its roof here and on its wheels there (or the other way): turning it over slowly would take
         // the car through the ground.
         qxQuaternion turn;
-        if (Sign(currentUp) != Sign(wantedUp))
+        if (SignOf(currentUp) != SignOf(wantedUp))
             m_body->SetOrientation(wanted);
         else
             turn = Normalized(current.Conjugate() * wanted);

@@ -23,7 +23,7 @@ constexpr int32_t kKeyX = 45;
 constexpr int32_t kKeyO = 24;
 constexpr int32_t kKeyR = 19;
 
-constexpr qxVector3 kUp{0.0f, 1.0f, 0.0f};
+constexpr qxVector3 kCameraUp{0.0f, 1.0f, 0.0f};
 
 qxVector3 Turned(const qxVector3& v, const qxQuaternion& q)
 {
@@ -40,7 +40,7 @@ float Fraction(float rate, float dt)
 qxQuaternion HalfTurnAboutY()
 {
     qxQuaternion q;
-    q.RotateAxisPost(kUp, std::numbers::pi_v<float>);
+    q.RotateAxisPost(kCameraUp, std::numbers::pi_v<float>);
     return q;
 }
 } // namespace
@@ -129,7 +129,7 @@ qxCamMode qxEntityCamera::AskView(int32_t mode)
 
 qxQuaternion qxEntityCamera::LookRotation(const qxVector3& forward)
 {
-    qxVector3 side = kUp.Cross(forward);
+    qxVector3 side = kCameraUp.Cross(forward);
     side.Normalize();
     const qxVector3 up = forward.Cross(side);
     const qxMatrix3 rows(side.x, side.y, side.z, up.x, up.y, up.z, forward.x, forward.y, forward.z);
