@@ -165,7 +165,9 @@ TEST_F(qxEditNodeKindTest, LinkGesturesFollowEachKindsRulesAndLandInTheListTheTa
         EXPECT_EQ(Link(c.source, c.to, c.kind), c.made);
         EXPECT_EQ(ui.beeps, c.beeps);
         if (c.made && c.list != nullptr)
+        {
             EXPECT_EQ(*c.list, only(c.to));
+        }
     }
     // Nothing strayed into the other lists.
     EXPECT_EQ(volume.leaveTargets, only(leave));

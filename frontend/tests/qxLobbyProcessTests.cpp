@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -99,6 +100,8 @@ class LobbyProcesses : public qxMPTest
             leave(4);
         std::ofstream(file) << Summary() << "\n" << Names() << "\n";
         leave(0);
+        // leave ends the process, which the compiler cannot see through the lambda.
+        std::abort();
     }
 };
 

@@ -841,10 +841,14 @@ TEST_F(qxRushTest, TheSampleRushesRunFromTheConsoleWithFourComputerRacers)
         EXPECT_EQ(start->countdown, 0.0f);
         ASSERT_EQ(timer != nullptr, c.timed);
         if (timer != nullptr)
+        {
             EXPECT_GT(timer->remaining, 59.0f);
+        }
         ASSERT_EQ(crowd != nullptr, c.crowd);
         if (crowd != nullptr)
+        {
             EXPECT_EQ(crowd->count, 16);
+        }
         // The session, its cars, drivers, parameters and the script's objects end as a game's end ends them.
         world->SetGame(nullptr);
         world->EndGame();

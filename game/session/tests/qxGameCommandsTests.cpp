@@ -103,7 +103,7 @@ TEST_F(qxGameCommandsTest, EachCommandChangesWhatItNames)
              EXPECT_EQ(t.Globals().flareEditMode, 1);
              EXPECT_TRUE(t.environment->HasFlare());
          }},
-        {u"FINDTEXTURE road", [](auto& t) {}},
+        {u"FINDTEXTURE road", [](auto&) {}},
         {u"FINDTEXTURE ROAD",
          [](auto& t) { EXPECT_EQ(t.City().GetWorldRender().GetTextureFilter(), std::vector<qxString>{u"ROAD"}); }},
         {u"VISFOV 80", [](auto& t) { EXPECT_EQ(t.City().GetVisibilityGrid().GetSettings().fieldOfView, 80.0f); }},

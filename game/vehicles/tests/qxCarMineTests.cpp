@@ -92,7 +92,9 @@ TEST_F(qxCarMineGunTest, OnlyAReleaseAfterAPressOrTheScriptsOrderOfOneDropsAMine
         EXPECT_EQ(dropper.minesLeft, qxCarMine::kMines - c.drops) << c.what;
         EXPECT_EQ(dropper.armed, c.armed) << c.what;
         if (c.order == 1)
+        {
             EXPECT_EQ(world->GetMines().GetPool().GetAll().back()->fuse, 1.0f) << "the script drops with charge 1";
+        }
     }
 }
 

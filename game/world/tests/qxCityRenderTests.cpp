@@ -186,7 +186,9 @@ TEST_F(qxCityRender, EveryShaderDetailOfTheProfileLightsTheCity)
             // Lit: no longer near black, and as the first level drew it.
             EXPECT_GT(Brightness(At(lit, point)), 60) << point.x << " " << point.z;
             if (!first.empty())
+            {
                 EXPECT_LE(ChannelDistance(At(lit, point), At(first, point)), 2) << point.x << " " << point.z;
+            }
         }
         if (first.empty())
             first = lit;
