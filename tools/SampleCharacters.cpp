@@ -4,7 +4,6 @@
 #include "tools/SampleBuilder.h"
 #include "tools/SampleModels.h"
 
-#include "base/qxFileWriter.h"
 #include "base/qxFormat.h"
 #include "vehicles/qxCameraFile.h"
 

@@ -4,7 +4,6 @@
 #include "tools/SampleBuilder.h"
 #include "tools/SampleModels.h"
 
-#include "base/qxFileWriter.h"
 #include "base/qxMatrix3.h"
 #include "base/qxMemoryWriter.h"
 #include "render/qxSpatial.h"

@@ -1,6 +1,5 @@
 // Writers of the model formats and the sample models.
 #include "tools/SampleModels.h"
-#include "base/qxFileWriter.h"
 #include "base/qxMemoryWriter.h"
 #include "tools/SampleBuilder.h"
 #include <cmath>

@@ -5,7 +5,6 @@
 #include "tools/SampleCharacters.h"
 #include "tools/SampleModels.h"
 
-#include "base/qxFileWriter.h"
 #include "base/qxFormat.h"
 
 #include <cmath>

@@ -2,7 +2,6 @@
 // names the engine and the front end play ("Menu.WAV", "Click.WAV", "Intro.OGG", ...).
 #include "tools/SampleBuilder.h"
 
-#include "base/qxFileWriter.h"
 #include "base/qxRandom.h"
 #include "base/qxString.h"
 

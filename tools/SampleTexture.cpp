@@ -5,7 +5,6 @@
 #include "base/qxFormat.h"
 #include "platform/qxGlyphRasterizer.h"
 
-#include "base/qxFileWriter.h"
 #include "base/qxMemoryWriter.h"
 
 #include <algorithm>

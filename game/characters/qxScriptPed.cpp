@@ -689,10 +689,8 @@ void qxScriptPed::OnUpdate(const qxStepPayload& update, const qxMessageContext& 
             const qxVector3 along = FlatDirection(GetPosition(), m_threat);
             if (along.LengthSq() > 0.0f)
             {
-                qxQuaternion facing;
-                facing.SetMatrix3(BuildRotationFromUp(along, kPedUp));
-                facing.Normalize();
-                qxQuaternion turned = SlerpQuaternionClamped(GetOrientation(), facing, step * kPedPrayTurnRate);
+                qxQuaternion turned =
+                    SlerpQuaternionClamped(GetOrientation(), PedFacingAlong(along), step * kPedPrayTurnRate);
                 turned.Normalize();
                 SetOrientation(turned);
             }
