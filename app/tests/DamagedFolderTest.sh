@@ -13,7 +13,7 @@ trap 'rm -rf "$work"' EXIT
 # run CASE: plays the folder $work/CASE until the console's EXIT, keeping standard error in $work/CASE.err.
 run() {
   local status=0
-  (cd "$work/$1" && LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true SDL_VIDEODRIVER=offscreen \
+  (cd "$work/$1" && LP_NUM_THREADS=0 SDL_VIDEODRIVER=offscreen \
     SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS=$'`EXIT\n' timeout 120 "$morvane" -F -M) 2>"$work/$1.err" || status=$?
   if [ "$status" -ne 0 ]; then
     echo "$1: morvane exited with status $status" >&2

@@ -9,8 +9,7 @@
 # by their pixels (the city is lit, not a black silhouette; the menu shows its picture and its captions), taken once
 # the game shows what they look for, not after a while by the clock: the first run stops the game for a few seconds
 # as the main menu takes over, as a busy machine may. Each run must exit in order with a console log that ends with
-# the shutdown line. llvmpipe draws on the calling thread and Mesa keeps no shader cache, so no driver thread can
-# race the leak check at exit.
+# the shutdown line. llvmpipe draws on the calling thread, so no driver thread can race the leak check at exit.
 # A new player's way through the prologue to the select screen is CareerEndToEndTest.sh.
 # Usage: EndToEndTest.sh MORVANE SAMPLE_DIR
 set -euo pipefail
@@ -33,7 +32,7 @@ play() {
   : >"$folder/keys"
   shots=0
   local status=0
-  (cd "$folder" && XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
+  (cd "$folder" && XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy \
     MORVANE_TEST_KEYS=$keys MORVANE_TEST_KEYS_FILE="$folder/keys" exec timeout 240 "$morvane" "$@") &
   pid=$!
   if [ -n "$watch" ]; then "$watch"; fi

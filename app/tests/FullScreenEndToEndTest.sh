@@ -15,7 +15,7 @@ trap 'rm -rf "$folder"' EXIT
 cp -r "$sample"/. "$folder/game"
 
 status=0
-(cd "$folder/game" && XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
+(cd "$folder/game" && XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 \
   SDL_AUDIODRIVER=dummy NO_AT_BRIDGE=1 timeout 600 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c '
     tools=$1
     shift

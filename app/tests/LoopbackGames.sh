@@ -58,7 +58,7 @@ start() {
   cp -r "$sample"/. "$folder"
   : >"$folder/keys"
   (cd "$folder" &&
-    XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
+    XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 \
     SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORVANE_LAN_PORT=$port MORVANE_LAN_ANNOUNCE=127.0.0.1 \
     MORVANE_TEST_KEYS_FILE="$folder/keys" exec env "$@" timeout "${game_seconds:-600}" "$morvane" -F -M -W3) \
     2>"$root/$game.err" &

@@ -26,7 +26,7 @@ declare -A name=([host]=Hannes [one]=Ottmar [two]=Teodor)
 for game in "${games[@]}"; do
   mkdir -p "$root/$game"
   cp -r "$sample"/. "$root/$game"
-  (cd "$root/$game" && XDG_DATA_HOME="$root/$game/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
+  (cd "$root/$game" && XDG_DATA_HOME="$root/$game/player" LP_NUM_THREADS=0 \
     SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS="$idle\`VORN 0"$'\n'"EXIT"$'\n' \
     timeout 200 "$morvane" -F -M -W3) >/dev/null 2>&1 &
 done

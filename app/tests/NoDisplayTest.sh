@@ -21,7 +21,7 @@ fi
 
 status=0
 (cd "$folder" && env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen XDG_DATA_HOME="$folder/player" \
-  LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS=$'{}{}`EXIT\n' \
+  LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS=$'{}{}`EXIT\n' \
   timeout 240 "$morvane" -F -M 2>"$folder/stderr.txt") || status=$?
 if [ "$status" -ne 0 ] || ! grep -q "Shutting down\.\.\." "$folder/Console.RTF"; then
   echo "asked for the off-screen driver the game ended with status $status:" >&2

@@ -21,7 +21,7 @@ cp -r "$sample"/. "$folder"
 source "$(dirname "${BASH_SOURCE[0]}")/WaitOnGame.sh"
 
 start_game() {
-  (cd "$folder" && XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
+  (cd "$folder" && XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 \
     SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS_FILE="$folder/keys" \
     exec timeout "${game_seconds:-900}" "$morvane" "$@") 2>"$folder/stderr" &
   pid=$!

@@ -26,7 +26,7 @@ play() {
   : >"$folder/keys"
   shots=0
   local status=0 taken="qxCreateHumanDriver: the local player [0-9]* takes car [1-9]"
-  (cd "$folder" && XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true \
+  (cd "$folder" && XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 \
     SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS_FILE="$folder/keys" \
     exec timeout 400 "$morvane" -F -M -W3 -TEST) &
   pid=$!

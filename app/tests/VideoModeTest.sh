@@ -24,7 +24,7 @@ keys=$'\n'"$wait{Down}$idle{Down}$wait"$'\n'"$wait"$'\n'"$wait{PrintScreen}{Righ
 keys="$keys{Up}$idle{Up}$wait"$'\n'
 : >"$folder/keys"
 status=0
-(cd "$folder" && XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 MESA_SHADER_CACHE_DISABLE=true SDL_VIDEODRIVER=dummy \
+(cd "$folder" && XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 SDL_VIDEODRIVER=dummy \
   SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS=$keys MORVANE_TEST_KEYS_FILE="$folder/keys" exec timeout 240 "$morvane" -F -W3) &
 game=$!
 for _ in $(seq 2000); do
