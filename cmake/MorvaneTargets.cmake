@@ -143,11 +143,11 @@ set(MORVANE_TEST_ENV
   # anyway, so __tls_get_addr is not followed.
   "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1:intercept_tls_get_addr=0"
   "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
-  # Every game a test plays compiles the same shaders, and llvmpipe's compile of them was a fifth of a game's
-  # time: Mesa keeps its disk cache in the build tree, shared by the tests of one build and never the user's.
-  # Its writer thread is joined by Mesa's own exit handler, which runs before the leak check's.
+  # Every game a test plays compiles the same shaders on llvmpipe as it starts; Mesa keeps their disk cache in
+  # the build tree, shared by the tests of one build and never the user's. The cache's writer thread is joined
+  # by Mesa's own exit handler, which runs before the leak check's.
   "MESA_SHADER_CACHE_DIR=${CMAKE_BINARY_DIR}/mesa-shader-cache"
-  # For the same reason llvmpipe rasterises on the drawing thread: its worker threads could otherwise still be
-  # tearing down while the leak check stops the world.
+  # llvmpipe rasterises on the drawing thread: its worker threads could otherwise still be tearing down while
+  # the leak check stops the world at exit.
   "LP_NUM_THREADS=0"
   "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan.supp:print_suppressions=0")
