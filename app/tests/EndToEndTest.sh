@@ -65,14 +65,6 @@ play() {
 
 # The main menu: its picture (dark blue, brightening toward the top), its captions in white, the continue
 # item hidden.
-# pixel FILE X Y: the 32-bit pixel (hex BGRA bytes) at X, Y counted from the top of an uncompressed TGA whose
-# rows run from the bottom up.
-pixel() {
-  local width height
-  width=$(od -An -tu2 -j12 -N2 "$1" | tr -d ' ')
-  height=$(od -An -tu2 -j14 -N2 "$1" | tr -d ' ')
-  od -An -tx1 -j$((18 + ((height - 1 - $3) * width + $2) * 4)) -N3 "$1" | tr -d ' \n'
-}
 # rows FILE TOP BOTTOM: the pixels of the rows TOP to BOTTOM counted from the top, one "blue green red alpha" line each.
 rows() {
   local width height

@@ -86,10 +86,6 @@ shot() {
   whole "$file" 2>/dev/null || fail "the screenshot $file is not 800 x 600"
   last=$file
 }
-# pixel FILE X Y: the pixel's bytes blue, green, red in hex, X and Y counted from the top left.
-pixel() {
-  od -An -tx1 -j$((18 + ((599 - $3) * 800 + $2) * 4)) -N3 "$1" | tr -d ' \n'
-}
 # picture FILE: the screenshot as a coarse grid of pixels (red, green, blue in hex; 10 rows of 10, from the top
 # left), for a failure message to show what the game drew.
 picture() {

@@ -22,6 +22,15 @@ shot_file() {
   printf '%s/Shot%04d.TGA' "$folder" "$1"
 }
 
+# pixel FILE X Y: the pixel's bytes blue, green, red in hex at X, Y counted from the top left of an uncompressed
+# 32-bit TGA whose rows run from the bottom up.
+pixel() {
+  local width height
+  width=$(od -An -tu2 -j12 -N2 "$1" | tr -d ' ')
+  height=$(od -An -tu2 -j14 -N2 "$1" | tr -d ' ')
+  od -An -tx1 -j$((18 + ((height - 1 - $3) * width + $2) * 4)) -N3 "$1" | tr -d ' \n'
+}
+
 # whole FILE: an 800 x 600 screenshot (else false, saying so).
 whole() {
   if [ "$(head -c 18 "$1" 2>/dev/null | od -An -tx1 | tr -d ' \n')" != "000002000000000000000000200358022000" ]; then

@@ -1,6 +1,8 @@
 // qxHeadlessWindow: queued events and recorded motor calls.
 #include "platform/qxHeadlessWindow.h"
 
+#include <SDL.h>
+
 namespace
 {
 
@@ -149,6 +151,28 @@ void qxHeadlessWindow::PollEvents(std::vector<qxPlatformEvent>& events)
         events.push_back(event);
     }
     m_queue.clear();
+    if (m_testKeys != nullptr)
+    {
+        const qxTestKeyStep step = m_testKeys->Next();
+        int32_t x = 0;
+        int32_t y = 0;
+        GetCursorInWindow(x, y);
+        AppendTestKeyEvents(step, x, y, events);
+        if (step.kind == qxTestKeyStep::Kind::Click)
+            WarpCursor(step.x, step.y);
+    }
+    if (m_closedByProcessQuit && SDL_WasInit(SDL_INIT_EVENTS) != 0)
+    {
+        // SDL's signal handlers only note the signal; pumping sends the quit event.
+        SDL_PumpEvents();
+        SDL_Event quit;
+        if (SDL_PeepEvents(&quit, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) > 0)
+        {
+            qxPlatformEvent close;
+            close.type = qxPlatformEventType::Close;
+            events.push_back(close);
+        }
+    }
 }
 
 void qxHeadlessWindow::GetClientSize(int32_t& width, int32_t& height) const

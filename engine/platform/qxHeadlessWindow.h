@@ -1,9 +1,10 @@
-// qxHeadlessWindow: the platform window without a window system. Tests (and headless runs) queue its events,
-// place the system cursor, give it focus and attach controllers with force-feedback motors that record what
-// they are asked to do.
+// qxHeadlessWindow: the platform window without a window system. Tests queue its events, place the system
+// cursor, give it focus and attach controllers with force-feedback motors that record what they are asked to do.
+// A game run headless types its test keys into it, and a quit the process was told of closes it.
 #pragma once
 
 #include "platform/qxPlatformWindow.h"
+#include "platform/qxTestKeys.h"
 
 #include <memory>
 #include <string>
@@ -64,6 +65,12 @@ class qxHeadlessWindow : public qxPlatformWindow
         m_desc.y = y;
     }
     qxHeadlessDevices& GetDevices() { return *m_devices; }
+    // Typed one step per poll, after the events queued before it.
+    void SetTestKeys(std::unique_ptr<qxTestKeys> keys) { m_testKeys = std::move(keys); }
+    // Whether an interrupt or TERM signal, which SDL's handlers turn into its quit event once anything has started
+    // SDL's events (an SDL audio output does), closes this window as it closes the SDL window. Only for the
+    // window a game runs in: a test's window must not take the quit of another window in the same process.
+    void SetClosedByProcessQuit(bool closed) { m_closedByProcessQuit = closed; }
 
     bool IsShown() const { return m_shown; }
     bool IsRelativeMouse() const { return m_relativeMouse; }
@@ -79,6 +86,7 @@ class qxHeadlessWindow : public qxPlatformWindow
     std::vector<qxPlatformEvent> m_queue;
     std::shared_ptr<qxHeadlessDevices> m_devices = std::make_shared<qxHeadlessDevices>();
     std::vector<qxPlatformDisplayMode> m_displayModes;
+    std::unique_ptr<qxTestKeys> m_testKeys;
     int32_t m_displayWidth = 0;
     int32_t m_displayHeight = 0;
     int32_t m_cursorX = 0;
@@ -89,4 +97,5 @@ class qxHeadlessWindow : public qxPlatformWindow
     bool m_shown = false;
     bool m_relativeMouse = false;
     bool m_cursorShown = true;
+    bool m_closedByProcessQuit = false;
 };

@@ -27,7 +27,12 @@ std::unique_ptr<qxPlatformWindow> qxPlatformWindow::Create(const qxPlatformWindo
 std::unique_ptr<qxPlatformWindow> qxPlatformWindow::Create(const qxPlatformWindowDesc& desc, Kind kind)
 {
     if (kind == Kind::Headless)
-        return std::make_unique<qxHeadlessWindow>(desc);
+    {
+        auto window = std::make_unique<qxHeadlessWindow>(desc);
+        window->SetTestKeys(qxTestKeys::FromEnvironment());
+        window->SetClosedByProcessQuit(true);
+        return window;
+    }
     return CreateSdlWindow(desc);
 }
 

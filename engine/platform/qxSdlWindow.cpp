@@ -1,28 +1,18 @@
 // qxSdlWindow: the platform window, its event queue, its controllers and their force feedback over SDL2.
 //
-// For end-to-end runs without a keyboard, the environment variable MORVANE_TEST_KEYS holds text the window
-// types itself through SDL's own queue, one key (press, its character, release) per poll; "\n" in it is the
-// Enter key, "{Name}" the key of that SDL name (e.g. "{Pause}", "{PrintScreen}") and "{}" a poll without a key;
-// "{+Name}" only presses the key and "{-Name}" only releases it, so a key can be held over several polls.
-// "{Click X,Y}" clicks the left mouse button at X, Y in window pixels: the pointer moves there, the button goes
-// down and up, all in one poll; a click whose place is not two whole numbers is left out (with a line on
-// standard error). Pages reached only by the mouse can so be tested too.
-// MORVANE_TEST_KEYS_FILE names a file whose text is typed the same way after MORVANE_TEST_KEYS, as it grows:
-// a script that runs several games appends each game's next keys once the others have reached a point.
+// The test keys (see qxTestKeys.h) go through SDL's own queue, so that they reach the game as a keyboard's would.
 #include "platform/qxSdlWindow.h"
 
 #include "platform/qxSdlKeys.h"
+#include "platform/qxTestKeys.h"
 
 #include <SDL.h>
 
 #include <algorithm>
-#include <cctype>
-#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <string_view>
 
 namespace
 {
@@ -218,39 +208,12 @@ int32_t MouseButtonFromSdl(uint8_t button)
     }
 }
 
-// " X,Y" after a click's name: two whole numbers from 0 on (spaces allowed around them), nothing else.
-bool ParseClickPlace(std::string_view text, int& x, int& y)
-{
-    const auto number = [&text](int& out) {
-        while (!text.empty() && text.front() == ' ')
-            text.remove_prefix(1);
-        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), out);
-        if (error != std::errc() || end == text.data() || out < 0)
-            return false;
-        text.remove_prefix(static_cast<size_t>(end - text.data()));
-        while (!text.empty() && text.front() == ' ')
-            text.remove_prefix(1);
-        return true;
-    };
-    if (!number(x) || text.empty() || text.front() != ',')
-        return false;
-    text.remove_prefix(1);
-    return number(y) && text.empty();
-}
-
 class qxSdlWindow : public qxPlatformWindow
 {
   public:
-    explicit qxSdlWindow(SDL_Window* window) : m_window(window), m_alwaysFocused(HasNoWindowSystem())
+    explicit qxSdlWindow(SDL_Window* window)
+        : m_window(window), m_alwaysFocused(HasNoWindowSystem()), m_testKeys(qxTestKeys::FromEnvironment())
     {
-        if (const char* const keys = std::getenv("MORVANE_TEST_KEYS"))
-            m_testKeys = keys;
-        if (const char* const file = std::getenv("MORVANE_TEST_KEYS_FILE"))
-        {
-            m_testKeyFile = std::fopen(file, "rb");
-            if (m_testKeyFile == nullptr)
-                std::fprintf(stderr, "MORVANE_TEST_KEYS_FILE: cannot open %s\n", file);
-        }
         // SDL drops controller input (axis motion too) while no window has the keyboard focus, which these
         // drivers never give: the window that counts as focused must also get its controllers, or a headless
         // game could not be driven by a joystick at all.
@@ -260,8 +223,6 @@ class qxSdlWindow : public qxPlatformWindow
     }
     ~qxSdlWindow() override
     {
-        if (m_testKeyFile != nullptr)
-            std::fclose(m_testKeyFile);
         SDL_StopTextInput();
         SDL_DestroyWindow(m_window);
         SDL_QuitSubSystem(kWindowSubsystems);
@@ -357,78 +318,34 @@ class qxSdlWindow : public qxPlatformWindow
     // a game in the background does.
     static bool HasNoWindowSystem() { return IsWindowlessDriver(SDL_GetCurrentVideoDriver()); }
 
-    // What was appended to the keys file since the last poll.
-    void ReadTestKeyFile()
-    {
-        if (m_testKeyFile == nullptr)
-            return;
-        std::clearerr(m_testKeyFile);
-        char buffer[4096];
-        size_t count = 0;
-        while ((count = std::fread(buffer, 1, sizeof(buffer), m_testKeyFile)) > 0)
-            m_testKeys.append(buffer, count);
-    }
-
     void TypeTestKey()
     {
-        ReadTestKeyFile();
-        if (m_testKeyIndex >= m_testKeys.size())
+        if (m_testKeys == nullptr)
             return;
-        // A key name the file has only begun: the rest comes with a later poll.
-        if (m_testKeyFile != nullptr && m_testKeys[m_testKeyIndex] == '{' &&
-            m_testKeys.find('}', m_testKeyIndex) == std::string::npos)
+        const qxTestKeyStep step = m_testKeys->Next();
+        if (step.kind == qxTestKeyStep::Kind::Click)
+        {
+            ClickTestMouse(step.x, step.y);
             return;
-        char c = m_testKeys[m_testKeyIndex++];
-        SDL_Scancode scancode = SDL_SCANCODE_UNKNOWN;
-        // '+': press alone, '-': release alone, 0: both.
-        char edge = 0;
-        if (c == '{')
-        {
-            // "{Name}" presses the key of SDL's name (keys without a character); "{}" lets one poll pass.
-            const size_t end = m_testKeys.find('}', m_testKeyIndex);
-            std::string name = m_testKeys.substr(m_testKeyIndex, end - m_testKeyIndex);
-            m_testKeyIndex = end == std::string::npos ? m_testKeys.size() : end + 1;
-            if (name.empty())
-                return;
-            if (name.starts_with("Click"))
-            {
-                ClickTestMouse(name);
-                return;
-            }
-            if (name.size() > 1 && (name[0] == '+' || name[0] == '-'))
-            {
-                edge = name[0];
-                name.erase(0, 1);
-            }
-            scancode = SDL_GetScancodeFromName(name.c_str());
-            if (scancode == SDL_SCANCODE_UNKNOWN)
-            {
-                std::fprintf(stderr, "MORVANE_TEST_KEYS: no key is named %s\n", name.c_str());
-                return;
-            }
-            c = 0;
         }
-        else
-        {
-            scancode =
-                c == '\n' ? SDL_SCANCODE_RETURN : SDL_GetScancodeFromKey(static_cast<SDL_Keycode>(std::tolower(c)));
-        }
+        if (step.kind != qxTestKeyStep::Kind::Key)
+            return;
         SDL_Event key{};
         key.type = SDL_KEYDOWN;
         key.key.windowID = SDL_GetWindowID(m_window);
         key.key.state = SDL_PRESSED;
-        key.key.keysym.scancode = scancode;
-        key.key.keysym.sym = SDL_GetKeyFromScancode(scancode);
-        if (edge != '-')
+        key.key.keysym.scancode = static_cast<SDL_Scancode>(step.sdlScancode);
+        key.key.keysym.sym = SDL_GetKeyFromScancode(key.key.keysym.scancode);
+        if (step.press)
             SDL_PushEvent(&key);
-        if (edge == '+')
+        if (!step.release)
             return;
-        if (c != '\n' && c != 0)
+        if (step.character != 0)
         {
             SDL_Event text{};
             text.type = SDL_TEXTINPUT;
             text.text.windowID = key.key.windowID;
-            text.text.text[0] = c;
+            text.text.text[0] = step.character;
             SDL_PushEvent(&text);
         }
         key.type = SDL_KEYUP;
@@ -436,17 +353,10 @@ class qxSdlWindow : public qxPlatformWindow
         SDL_PushEvent(&key);
     }
 
-    // "Click X,Y": the pointer moves to the place through SDL itself (so that SDL's own idea of where the
-    // pointer is, which the game reads, follows), and the left button's press and release go into the queue.
-    void ClickTestMouse(const std::string& click)
+    // The pointer moves to the place through SDL itself (so that SDL's own idea of where the pointer is, which
+    // the game reads, follows), and the left button's press and release go into the queue.
+    void ClickTestMouse(int32_t x, int32_t y)
     {
-        int x = 0;
-        int y = 0;
-        if (!ParseClickPlace(std::string_view(click).substr(5), x, y))
-        {
-            std::fprintf(stderr, "MORVANE_TEST_KEYS: no place to click in {%s}\n", click.c_str());
-            return;
-        }
         SDL_WarpMouseInWindow(m_window, x, y);
         SDL_Event button{};
         button.type = SDL_MOUSEBUTTONDOWN;
@@ -567,9 +477,7 @@ class qxSdlWindow : public qxPlatformWindow
 
     SDL_Window* const m_window;
     const bool m_alwaysFocused;
-    std::string m_testKeys;
-    size_t m_testKeyIndex = 0;
-    std::FILE* m_testKeyFile = nullptr;
+    const std::unique_ptr<qxTestKeys> m_testKeys;
 };
 
 } // namespace

@@ -1,5 +1,7 @@
 // The SDL window under the dummy video driver: events pushed into SDL's queue come out as platform events in
-// the engine's numbering; virtual joysticks stand in for controllers.
+// the engine's numbering; virtual joysticks stand in for controllers. The test keys are typed alike into it and
+// into the headless window a game runs in.
+#include "platform/qxHeadlessWindow.h"
 #include "platform/qxPlatformWindow.h"
 #include "platform/qxSdlKeys.h"
 #include "platform/qxSdlWindow.h"
@@ -10,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -182,9 +185,20 @@ TEST_F(SdlWindowTest, KeysAndRepeatsKeepTheirFlags)
     EXPECT_EQ(events[2].type, qxPlatformEventType::KeyUp);
 }
 
+// Both windows a game can run in type the test keys.
+class TestKeysTest : public ::testing::TestWithParam<qxPlatformWindow::Kind>
+{
+};
+
+INSTANTIATE_TEST_SUITE_P(Windows, TestKeysTest,
+                         ::testing::Values(qxPlatformWindow::Kind::Sdl, qxPlatformWindow::Kind::Headless),
+                         [](const ::testing::TestParamInfo<qxPlatformWindow::Kind>& info) {
+                             return info.param == qxPlatformWindow::Kind::Sdl ? "Sdl" : "Headless";
+                         });
+
 // A script running several games appends keys to each game's file while the game runs; a key name that is
 // only half written waits for its end.
-TEST(SdlTestKeys, AGrowingFileIsTypedAsItGrows)
+TEST_P(TestKeysTest, AGrowingFileIsTypedAsItGrows)
 {
     qxScratchFolder folder;
     const std::string path = (folder.Path() / "keys").string();
@@ -192,7 +206,7 @@ TEST(SdlTestKeys, AGrowingFileIsTypedAsItGrows)
     setenv("MORVANE_TEST_KEYS_FILE", path.c_str(), 1);
     qxPlatformWindowDesc desc;
     desc.title = "test";
-    std::unique_ptr<qxPlatformWindow> window = qxPlatformWindow::Create(desc, qxPlatformWindow::Kind::Sdl);
+    std::unique_ptr<qxPlatformWindow> window = qxPlatformWindow::Create(desc, GetParam());
     unsetenv("MORVANE_TEST_KEYS_FILE");
     ASSERT_NE(window, nullptr);
     const auto pressed = [&] {
@@ -217,7 +231,7 @@ TEST(SdlTestKeys, AGrowingFileIsTypedAsItGrows)
 // A click typed by a test: the pointer at the place the game reads it from, the left button pressed and released
 // in the same poll. A click without a proper place is left out (one poll passes, as for "{}"), and the keys
 // after it are still typed.
-TEST(SdlTestKeys, AClickMovesThePointerAndPressesTheLeftButton)
+TEST_P(TestKeysTest, AClickMovesThePointerAndPressesTheLeftButton)
 {
     setenv("MORVANE_TEST_KEYS",
            "{Click 30,20}{Click}{Click 7}{Click a,b}{Click 5,-1}{Click 5,6x}{Click 99999999999,1}"
@@ -230,7 +244,7 @@ TEST(SdlTestKeys, AClickMovesThePointerAndPressesTheLeftButton)
     desc.y = 60;
     desc.width = 320;
     desc.height = 240;
-    std::unique_ptr<qxPlatformWindow> window = qxPlatformWindow::Create(desc, qxPlatformWindow::Kind::Sdl);
+    std::unique_ptr<qxPlatformWindow> window = qxPlatformWindow::Create(desc, GetParam());
     unsetenv("MORVANE_TEST_KEYS");
     ASSERT_NE(window, nullptr);
     struct Poll
@@ -279,6 +293,84 @@ TEST(SdlTestKeys, AClickMovesThePointerAndPressesTheLeftButton)
     }
     clickAt(12, 9);
     EXPECT_EQ(poll().keys, std::vector<int32_t>{45}); // x
+}
+
+// Characters, named keys, a held key and the keys that edit text reach the game the same way whichever window it
+// runs in: the headless one has no keyboard layout of SDL's to find a character's key by.
+TEST(TestKeys, BothWindowsTypeTheSameEvents)
+{
+    setenv("MORVANE_TEST_KEYS", "Ab1 `-\n{Escape}{+Up}{}{-Up}{Backspace}\xC3{NoSuchKey}z", 1);
+    const auto typed = [](qxPlatformWindow::Kind kind) {
+        qxPlatformWindowDesc desc;
+        desc.title = "test";
+        std::unique_ptr<qxPlatformWindow> window = qxPlatformWindow::Create(desc, kind);
+        EXPECT_NE(window, nullptr);
+        std::vector<std::string> polls;
+        for (int i = 0; window != nullptr && i < 16; ++i)
+        {
+            std::vector<qxPlatformEvent> events;
+            window->PollEvents(events);
+            std::string poll;
+            for (const qxPlatformEvent& event : events)
+            {
+                if (event.type == qxPlatformEventType::KeyDown || event.type == qxPlatformEventType::KeyUp)
+                    poll += (event.pressed ? "+" : "-") + std::to_string(event.code) + "/" +
+                            std::to_string(event.virtualKey) + " ";
+                else if (event.type == qxPlatformEventType::Character)
+                    poll += "'" + std::to_string(event.code) + " ";
+            }
+            polls.push_back(poll);
+        }
+        return polls;
+    };
+    const std::vector<std::string> sdl = typed(qxPlatformWindow::Kind::Sdl);
+    const std::vector<std::string> headless = typed(qxPlatformWindow::Kind::Headless);
+    unsetenv("MORVANE_TEST_KEYS");
+    EXPECT_EQ(headless, sdl);
+    const std::vector<std::string> expected = {
+        "+30/65 '65 -30/65 ",  // A
+        "+48/66 '98 -48/66 ",  // b
+        "+2/49 '49 -2/49 ",    // 1
+        "+57/32 '32 -57/32 ",  // space
+        "+41/0 '96 -41/0 ",    // the console's key (no virtual key the game asks about)
+        "+12/0 '45 -12/0 ",    // -
+        "+28/13 -28/13 ",      // Enter types no text
+        "+1/27 -1/27 ",        // Escape
+        "+200/38 ",            // Up held ...
+        "",                    // ... over a poll without a key ...
+        "-200/38 ",            // ... and let go
+        "+14/8 '8 -14/8 ",     // Backspace edits text
+        "+0/0 '65533 -0/0 ",   // half a character: no key, and no character SDL's UTF-8 reading would keep
+        "",                    // no such key: a line on standard error, and the poll passes
+        "+44/90 '122 -44/90 ", // z
+        "",
+    };
+    EXPECT_EQ(sdl, expected);
+}
+
+// An interrupt or TERM signal ends a headless game as it ends one in the SDL window: SDL's handler notes it and
+// the game's window closes. A test's own headless window leaves the quit to the game's.
+TEST(TestKeys, AQuitSignalClosesTheHeadlessWindowAGameRunsIn)
+{
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    qxPlatformWindowDesc desc;
+    desc.title = "test";
+    std::unique_ptr<qxPlatformWindow> game = qxPlatformWindow::Create(desc, qxPlatformWindow::Kind::Headless);
+    qxHeadlessWindow other(desc);
+    const auto closes = [](qxPlatformWindow& window) {
+        std::vector<qxPlatformEvent> events;
+        window.PollEvents(events);
+        return std::count_if(events.begin(), events.end(),
+                             [](const qxPlatformEvent& event) { return event.type == qxPlatformEventType::Close; });
+    };
+    EXPECT_EQ(closes(*game), 0);
+    ASSERT_EQ(std::raise(SIGTERM), 0);
+    EXPECT_EQ(closes(other), 0);
+    EXPECT_EQ(closes(*game), 1);
+    EXPECT_EQ(closes(*game), 0);
+    ASSERT_EQ(std::raise(SIGINT), 0);
+    EXPECT_EQ(closes(*game), 1);
+    SDL_QuitSubSystem(SDL_INIT_EVENTS);
 }
 
 TEST_F(SdlWindowTest, BackspaceTypesOnEveryPressAndRepeat)
