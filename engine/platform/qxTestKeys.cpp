@@ -77,7 +77,9 @@ std::unique_ptr<qxTestKeys> qxTestKeys::FromEnvironment()
     return std::make_unique<qxTestKeys>(keys != nullptr ? keys : "", file);
 }
 
-qxTestKeys::qxTestKeys(std::string keys, std::FILE* file) : m_keys(std::move(keys)), m_file(file) {}
+qxTestKeys::qxTestKeys(std::string keys, std::FILE* file) : m_keys(std::move(keys)), m_file(file)
+{
+}
 
 qxTestKeys::~qxTestKeys()
 {
