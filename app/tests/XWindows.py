@@ -91,6 +91,15 @@ xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
 xtst.XTestFakeMotionEvent.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int, ctypes.c_int, ctypes.c_ulong]
 xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int, ctypes.c_ulong]
 
+# A window listed by XQueryTree may be gone before it is asked about (SDL makes and destroys short-lived windows as
+# the game starts): Xlib's default handler would end this script on that BadWindow. The request fails instead, and
+# the window is passed over.
+X_ERROR_HANDLER = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+x11.XSetErrorHandler.restype = ctypes.c_void_p
+x11.XSetErrorHandler.argtypes = [X_ERROR_HANDLER]
+_ignore_x_errors = X_ERROR_HANDLER(lambda display, event: 0)
+x11.XSetErrorHandler(_ignore_x_errors)
+
 IS_VIEWABLE = 2
 REVERT_TO_PARENT = 2
 CLIENT_MESSAGE = 33
