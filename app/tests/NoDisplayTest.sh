@@ -39,18 +39,14 @@ rm -f "$folder"/Console.RTF "$folder"/Shot*.TGA
   MORVANE_TEST_KEYS_FILE="$folder/keys" timeout -k 10 240 "$morvane" -F -M 2>"$folder/stderr.txt") &
 pid=$!
 # The menu's picture once it shows (dark blue at the top): shots until one does, as the menu fades in by the clock.
-menu=""
-for n in $(seq 1 60); do
-  printf '%s' "{PrintScreen}" >>"$folder/keys"
-  wait_shot "$n" || break
-  top=$(pixel "$(shot_file "$n")" 400 10)
-  if [ "${top:0:2}" \> "2f" ] && [ "${top:0:2}" \> "${top:4:2}" ]; then
-    menu=$n
-    break
-  fi
-done
-if [ -z "$menu" ]; then
-  echo "in the headless window the game never showed the main menu (the last shot, BGR at 400,10: ${top:-none}):" >&2
+menu_picture() {
+  local top
+  top=$(pixel "$1" 400 10)
+  [ "${top:0:2}" \> "2f" ] && [ "${top:0:2}" \> "${top:4:2}" ]
+}
+if ! shoot menu_picture; then
+  echo "in the headless window the game never showed the main menu (the last shot, BGR at 400,10:" \
+    "$(pixel "$shot" 400 10 2>/dev/null || echo none)):" >&2
   kill -KILL "$pid" 2>/dev/null || true
   cat "$folder/stderr.txt" >&2
   exit 1
