@@ -15,7 +15,8 @@ sample=$2
 folder=$(mktemp -d)
 pid=""
 trap 'if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi; rm -rf "$folder"' EXIT
-source "$(dirname "$0")/WaitOnGame.sh"
+tests=$(cd "$(dirname "$0")" && pwd)
+source "$tests/WaitOnGame.sh"
 
 # play SCRIPT WATCH: the test start; once its mission runs, the script loaded from the console; once the script's
 # player has taken its car (after the test start's), WATCH (a function) runs while the game does and types keys into
@@ -113,11 +114,14 @@ bosses() {
 # another stretch of the fight on a faster or slower machine) until one shows a rocket's cyan band, for a minute at
 # most. A shot is asked for only once the one asked before it is written: a slow machine takes them at the pace of
 # its frames (each a key), where keys asked by the clock alone would pile up and outlast the run. Each is looked at as
-# it comes; those without a rocket are emptied (not removed: the game names a screenshot after the first number
-# that names no file).
+# it comes, by one pixel counter for them all (through od and awk, a shot took seconds on a busy machine, and the
+# looking fell minutes behind the minute of shots); those without a rocket are emptied (not removed: the game names a
+# screenshot after the first number that names no file).
 rockets=0
 watch_rockets() {
-  local n=$((shots + 1)) asked producer
+  local n=$((shots + 1)) asked producer cyans ask answer counter
+  coproc cyan { exec "$tests/CyanPixels.py"; }
+  ask=${cyan[1]} answer=${cyan[0]} counter=$cyan_PID
   (
     asking=$shots
     deadline=$((SECONDS + 60))
@@ -143,7 +147,11 @@ watch_rockets() {
       echo "no screenshot $(shot_file $n)" >&2
       break
     fi
-    if [ "$(count "$(shot_file $n)" 0 0 800 470 'g > r + 60 && b > r + 60')" -ge 5 ]; then
+    if ! printf '%s 0 0 800 470\n' "$(shot_file $n)" >&"$ask" || ! read -r cyans <&"$answer"; then
+      echo "the pixel counter ended" >&2
+      exit 1
+    fi
+    if [ "$cyans" -ge 5 ]; then
       rockets=$((rockets + 1))
       touch "$folder/rocket-seen"
       break
@@ -153,6 +161,8 @@ watch_rockets() {
   done
   touch "$folder/rocket-seen"
   wait "$producer" || true
+  exec {ask}>&-
+  wait "$counter" || true
 }
 
 # The bosses' mission once it shows, then the rockets.
