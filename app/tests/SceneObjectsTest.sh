@@ -161,7 +161,7 @@ watch_rockets() {
   done
   touch "$folder/rocket-seen"
   wait "$producer" || true
-  exec {ask}>&-
+  exec {ask}>&- {answer}<&-
   wait "$counter" || true
 }
 
