@@ -182,9 +182,13 @@ void PutRight(qxProfileRecord& record)
     std::vector<qxControllerBindings>& sets = record.controllerSets;
     if (sets.empty() || sets.front().deviceId != -1)
     {
-        sets.insert(sets.begin(), DefaultKeyboardSet());
-        if (record.currentController >= 0)
+        // The set it named moves up one. A number past the sets names none: counted up, the largest int would
+        // overflow.
+        if (record.currentController >= static_cast<int32_t>(sets.size()))
+            record.currentController = 0;
+        else if (record.currentController >= 0)
             ++record.currentController;
+        sets.insert(sets.begin(), DefaultKeyboardSet());
     }
     if (record.currentController < -1 || record.currentController >= static_cast<int32_t>(sets.size()))
         record.currentController = 0;

@@ -179,12 +179,19 @@ TEST(ProfileFile, ValuesUsedAsIndicesArePutRight)
     EXPECT_EQ(record.selectedContact, 0);
     EXPECT_EQ(record.connectionChoice, 1);
 
-    written.controllerSets.clear();
-    written.currentController = 5;
-    ASSERT_TRUE(Read(WriteProfileFile({}, written), settings, record, reason)) << reason;
-    ASSERT_EQ(record.controllerSets.size(), 1u);
-    EXPECT_EQ(record.controllerSets[0].deviceId, -1);
-    EXPECT_EQ(record.currentController, 0);
+    // A current set past the sets names none, whether the keyboard's set is added in front or not.
+    for (const size_t sets : {0u, 1u})
+    {
+        for (const int32_t current : {1, 5, std::numeric_limits<int32_t>::max()})
+        {
+            written.controllerSets.assign(sets, pad);
+            written.currentController = current;
+            ASSERT_TRUE(Read(WriteProfileFile({}, written), settings, record, reason)) << reason;
+            ASSERT_EQ(record.controllerSets.size(), sets + 1);
+            EXPECT_EQ(record.controllerSets[0].deviceId, -1);
+            EXPECT_EQ(record.currentController, 0) << sets << " sets, current " << current;
+        }
+    }
 }
 
 TEST(ProfileFile, WhatTheGameWritesItReadsBack)
@@ -220,7 +227,14 @@ TEST(ProfileFile, FuzzSeedsAreTheWritersOwnFiles)
         EXPECT_TRUE(ReadProfileFile(bytes, settings, record, reason)) << reason;
         return WriteProfileFile(settings, record);
     };
+    // Once overflowed the reader: a joystick's set alone, the current set the largest int.
+    qxProfileRecord pastTheSets;
+    qxControllerBindings pad = DefaultKeyboardSet();
+    pad.deviceId = 0;
+    pastTheSets.controllerSets = {pad};
+    pastTheSets.currentController = std::numeric_limits<int32_t>::max();
     const std::pair<const char*, std::vector<uint8_t>> files[] = {
+        {"current-past-the-sets.ZKS", WriteProfileFile({}, pastTheSets)},
         {"first-run.ZKS", written(DefaultProfileBytes())},
         {"played.ZKS", written(PlayedProfileBytes())},
         {"first-version.ZKS", FirstVersionProfileBytes()},
