@@ -132,23 +132,31 @@ bool ReadAll(int fd, const std::string& name, std::vector<uint8_t>& bytes, std::
     return true;
 }
 
-// The current file stays readable as the backup: a second name for it where the file system allows one,
-// otherwise a flushed copy.
+// The current file becomes the backup in one rename: made under a name of its own first (a second name for it
+// where the file system allows one, otherwise a flushed copy), then renamed over the old backup, so that a save
+// ended at any step leaves a whole backup in place.
 void KeepBackup(int folder, const std::string& name, const std::string& backup)
 {
-    if (unlinkat(folder, backup.c_str(), 0) != 0 && errno != ENOENT)
+    const std::string next = backup + ".tmp";
+    if (unlinkat(folder, next.c_str(), 0) != 0 && errno != ENOENT)
         return;
-    if (linkat(folder, name.c_str(), folder, backup.c_str(), 0) == 0)
-        return;
-    const int fd = openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return;
-    std::vector<uint8_t> bytes;
-    std::string ignored;
-    const bool read = ReadAll(fd, name, bytes, ignored);
-    close(fd);
-    if (read)
-        WriteFlushed(folder, backup, bytes, ignored);
+    if (linkat(folder, name.c_str(), folder, next.c_str(), 0) != 0)
+    {
+        const int fd = openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return;
+        std::vector<uint8_t> bytes;
+        std::string ignored;
+        const bool read = ReadAll(fd, name, bytes, ignored);
+        close(fd);
+        if (!read || !WriteFlushed(folder, next, bytes, ignored))
+        {
+            unlinkat(folder, next.c_str(), 0);
+            return;
+        }
+    }
+    if (renameat(folder, next.c_str(), folder, backup.c_str()) != 0)
+        unlinkat(folder, next.c_str(), 0);
 }
 
 } // namespace

@@ -2,8 +2,9 @@
 // regard to letter case, as the game folder's are). Progress must survive a crash, a full disk and a second
 // instance of the game:
 // - a save writes "Config.ZKS.tmp" beside the file, flushes it to the disk, keeps the current file as
-//   "Config.ZKS.bak" and renames the new one over it, so at every moment a whole file is in place; two
-//   instances take turns through a lock on the folder;
+//   "Config.ZKS.bak" (made as "Config.ZKS.bak.tmp" and renamed over the old backup) and renames the new one over
+//   it, so at every moment a whole file and a whole backup are in place; two instances take turns through a lock
+//   on the folder;
 // - a damaged or unreadable file is renamed "Config.ZKS.corrupt" (kept for the player), and the backup read
 //   instead.
 #pragma once

@@ -8,9 +8,15 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstddef>
 #include <cstdlib>
 #include <functional>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,6 +39,35 @@ class ProfileStorage : public qxProfileTest
             if (ignoreSizeSignal)
                 std::signal(SIGXFSZ, SIG_IGN);
             _exit(action());
+        }
+        int status = 0;
+        waitpid(child, &status, 0);
+        return status;
+    }
+
+    // Runs the action in a child process that the kernel kills (SIGSYS) at its first call of the system call: a
+    // save ended exactly there.
+    int RunKilledAtCall(long call, const std::function<void()>& action)
+    {
+        const pid_t child = fork();
+        if (child == 0)
+        {
+            const rlimit noCore{0, 0};
+            setrlimit(RLIMIT_CORE, &noCore);
+            sock_filter program[] = {
+                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+                BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+                BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<uint32_t>(call), 0, 1),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_KILL_PROCESS),
+                BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+            };
+            const sock_fprog filter{static_cast<unsigned short>(std::size(program)), program};
+            if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0 || prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) != 0)
+                _exit(2);
+            action();
+            _exit(0);
         }
         int status = 0;
         waitpid(child, &status, 0);
@@ -91,6 +126,43 @@ TEST_F(ProfileStorage, ASaveKilledWhileWritingLeavesTheOldProgressReadable)
     next.SetFolder(folder.Path().string());
     next.LoadOrDefaults();
     EXPECT_EQ(next.money, 700);
+}
+
+TEST_F(ProfileStorage, ASaveKilledAtAnyStepOfTheBackupLeavesTheFileAndAWholeBackup)
+{
+    StartUp();
+    // Each call the backup's making uses, the first of its kind in a save, ends the save there.
+    for (const long call :
+         {static_cast<long>(SYS_unlinkat), static_cast<long>(SYS_linkat), static_cast<long>(SYS_renameat)})
+    {
+        std::filesystem::remove_all(folder.Path() / "Misc");
+        profile.money = 100;
+        ASSERT_TRUE(profile.Save());
+        profile.money = 200;
+        ASSERT_TRUE(profile.Save());
+        const std::vector<uint8_t> old = FileBytes();
+        const std::vector<uint8_t> backup = FileBytes("Misc/Config.ZKS.bak");
+
+        const int status = RunKilledAtCall(call, [this] {
+            profile.money = 300;
+            profile.Save();
+        });
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSYS) << "call " << call << ", status " << status;
+        EXPECT_EQ(FileBytes(), old) << call;
+        ASSERT_TRUE(Exists("Misc/Config.ZKS.bak")) << call;
+        const std::vector<uint8_t> kept = FileBytes("Misc/Config.ZKS.bak");
+        EXPECT_TRUE(kept == backup || kept == old) << call;
+
+        // A main file lost now is read from the backup, and the next save leaves nothing of the killed one.
+        std::filesystem::remove(folder.Path() / "Misc/Config.ZKS");
+        qxProfile next;
+        LoadFromTheFolder(next);
+        EXPECT_EQ(next.money, kept == old ? 200 : 100) << call;
+        ASSERT_TRUE(next.Save());
+        ASSERT_TRUE(next.Save());
+        EXPECT_FALSE(Exists("Misc/Config.ZKS.tmp")) << call;
+        EXPECT_FALSE(Exists("Misc/Config.ZKS.bak.tmp")) << call;
+    }
 }
 
 TEST_F(ProfileStorage, AFailedWriteIsReportedKeepsTheOldFileAndTheNextSaveTriesAgain)
