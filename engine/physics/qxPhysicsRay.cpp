@@ -19,8 +19,10 @@ void qxPhysicsRay::Set(const qxVector3& origin, const qxVector3& direction)
 {
     if (!IsFinite(origin) || !IsFinite(direction) || direction.LengthSq() <= 0.0f)
     {
-        LogWarning("qxPhysicsRay: refusing ray from (%f, %f, %f) along (%f, %f, %f)", origin.x, origin.y, origin.z,
-                   direction.x, direction.y, direction.z);
+        ++m_refused;
+        if (m_refused <= kLoggedRefusals || m_refused % kLogEvery == 0)
+            LogWarning("qxPhysicsRay: refusing ray from (%f, %f, %f) along (%f, %f, %f) (%d refused so far)", origin.x,
+                       origin.y, origin.z, direction.x, direction.y, direction.z, m_refused);
         return;
     }
     qxPhysicsPass::Edit(this, [this, origin, direction] {

@@ -131,7 +131,8 @@ bool qxWorldPedWeapons::CanSee(const qxVector3& origin, const qxVector3& directi
                                const qxPhysicsObject* viewer, bool worldObjects, float length)
 {
     qxViewRay* const ray = m_viewRay ? m_viewRay() : nullptr;
-    if (ray == nullptr)
+    // Without a direction the target stands at the eye, where nothing can hide it, and there is no ray to cast.
+    if (ray == nullptr || !(direction.LengthSq() > 0.0f))
         return true;
     ray->Set(origin, direction);
     ray->target = target;
@@ -586,9 +587,11 @@ void qxScriptPed::FollowTarget(float step)
                 m_sightTimer = kSightInterval;
                 const qxVector3 eye = GetPosition() + qxVector3(0.0f, kAimHeight, 0.0f);
                 qxVector3 towards = target.position - eye;
-                if (towards.LengthSq() > 1e-8f)
+                // A target at the eye itself (another pedestrian made at the same point) cannot be hidden.
+                const bool atEye = !(towards.LengthSq() > 1e-8f);
+                if (!atEye)
                     towards.Normalize();
-                targetVisible = m_weapons == nullptr ||
+                targetVisible = atEye || m_weapons == nullptr ||
                                         m_weapons->CanSee(eye, towards, target.geometry, &GetBox(), false, kSightLength)
                                     ? 1
                                     : 0;

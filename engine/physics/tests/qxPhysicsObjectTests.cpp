@@ -289,5 +289,13 @@ TEST(PhysicsObject, ValuesOdeWouldAbortOnAreRefusedWithALogLine)
     space.SetOrientation({0, 0, 0, 1});
     EXPECT_FLOAT_EQ(plane.GetPosition().y, 0.0f);
     EXPECT_EQ(plane.GetBody(), nullptr);
+
+    // The same bad ray asked for in every step of an hour says so at first, then rarely: the log stays small.
+    ClearLog();
+    for (int32_t i = 0; i < 75 * 3600; ++i)
+        ray.Set({10, 10, 10}, {0, 0, 0});
+    EXPECT_EQ(ray.GetRefusedCount(), 75 * 3600 + 1);
+    EXPECT_LE(LoggedLines().size(),
+              static_cast<size_t>(qxPhysicsRay::kLoggedRefusals + 75 * 3600 / qxPhysicsRay::kLogEvery));
 }
 } // namespace

@@ -7,6 +7,7 @@
 #include "tools/SamplePedestrians.h"
 
 #include "base/qxMatrix3.h"
+#include "base/tests/qxLogCapture.h"
 #include "characters/qxDetector.h"
 #include "characters/qxPedType.h"
 #include "characters/qxScriptPed.h"
@@ -34,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -481,6 +483,40 @@ TEST_F(qxScriptPedTest, TargetVisibilityFollowsHealthInformationAndTheSightTests
     Steps(ped, 0.5f);
     EXPECT_EQ(ped.targetVisible, 0);
     EXPECT_EQ(weapons.sights.size(), tests);
+}
+
+TEST_F(qxScriptPedTest, TwoPedestriansMadeAtOnePointSeeEachOtherWithoutARay)
+{
+    // The game's own sight line through the city's view ray, which refuses a ray without a direction.
+    qxWorldPedWeapons real(world->GetBullets(), world->GetShells(), nullptr, [this] { return world->GetViewRay(); });
+    for (const int32_t behaviour : {qxScriptPed::kBehaviourWalk, qxScriptPed::kBehaviourRun})
+    {
+        std::array<qxArmedPed*, 2> pair{};
+        for (qxArmedPed*& ped : pair)
+        {
+            auto made = std::make_unique<qxArmedPed>(PedServices(*world, shared), walker, &real);
+            made->brawler = 0;
+            ped = &static_cast<qxArmedPed&>(*qxScriptPed::Place(std::move(made), {10.0f, 0.0f, 10.0f}, {}, 0));
+            peds.emplace_back(ped);
+            registered.push_back(ped);
+        }
+        // Each is the other's target, whose aim point is the other's eye.
+        Command(*pair[0], behaviour, pair[1]->GetHandle());
+        Command(*pair[1], behaviour, pair[0]->GetHandle());
+        qxLogCapture log;
+        for (int32_t step = 0; step < 75 * 60; ++step)
+        {
+            Step(*pair[0]);
+            Step(*pair[1]);
+        }
+        EXPECT_LE(log.Count("qxPhysicsRay"), 2) << behaviour;
+        EXPECT_EQ(pair[0]->targetVisible, 1) << behaviour;
+        EXPECT_EQ(pair[1]->targetVisible, 1) << behaviour;
+    }
+    // A sight line without a direction, which the terrorist's flat one is for a target straight above: seen.
+    qxLogCapture log;
+    EXPECT_TRUE(real.CanSee({10.0f, 10.0f, 10.0f}, {}, &peds[0]->GetBox(), &peds[1]->GetBox(), true, 50000.0f));
+    EXPECT_EQ(log.Count("qxPhysicsRay"), 0);
 }
 
 TEST_F(qxScriptPedTest, TheTerroristEngagesWhatItSeesWithinReach)
