@@ -47,7 +47,15 @@ void qxRandomTrigger::Trigger(int32_t sender)
     }
     qxFiringLink link(GetServices(), manager, GetHandle());
     if (!link.Passes())
+    {
+        // Carried on once the stack has unwound: the choice is made then, among the targets enabled then.
+        if (link.MayWait())
+            link.Wait([manager, handle = GetHandle(), sender] {
+                if (auto* const random = manager->Find<qxRandomTrigger>(handle))
+                    random->Trigger(sender);
+            });
         return;
+    }
     // Count and candidates are copies: a chosen target may destroy this trigger.
     for (int32_t i = 0; i < count && !candidates.empty() && !link.Stops(); ++i)
     {

@@ -1,14 +1,39 @@
-// qxFiringChain: the bound on nested passing on, and the cut of a ring back to the object that entered it.
+// qxFiringChain: the bound on nested passing on, the cut of a ring back to the object that entered it, and the
+// long chains carried on from the bottom of the stack.
 #include "script/machinery/qxFiringChain.h"
 
+#include "base/qxFormat.h"
 #include "base/qxLog.h"
+#include "core/qxEntityManager.h"
 #include "script/machinery/qxScriptServices.h"
 
 #include <algorithm>
 #include <unordered_map>
 
+void qxFiringChain::RunWaiting()
+{
+    m_running = true;
+    while (!m_waiting.empty())
+    {
+        Waiting next = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        m_base = next.depth;
+        next.passOn();
+    }
+    m_base = 0;
+    m_running = false;
+}
+
+void qxFiringChain::Report(const qxString& script, const qxString& line)
+{
+    if (std::find(m_reported.begin(), m_reported.end(), script) != m_reported.end())
+        return;
+    m_reported.push_back(script);
+    LogPrint("%s", line);
+}
+
 qxFiringLink::qxFiringLink(qxScriptServices* services, const qxEntityManager* scene, int32_t handle)
-    : m_services(services), m_scene(scene)
+    : m_services(services), m_scene(scene), m_handle(handle)
 {
     if (m_services == nullptr)
     {
@@ -25,7 +50,20 @@ qxFiringLink::qxFiringLink(qxScriptServices* services, const qxEntityManager* sc
         return;
     if (depth >= qxFiringChain::kMaxDepth)
     {
-        Refuse(handle);
+        if (CutRing(handle) || m_scene == nullptr)
+            return;
+        // Distinct objects, one per step of the chain so far and this one: more of them than the scene holds
+        // means the chain has come round, farther back than the stack shows.
+        const int32_t reached = chain.m_base + depth;
+        if (reached >= m_scene->GetObjectCount())
+        {
+            const qxString script = ScriptOfObject(*m_services, m_scene, handle);
+            chain.Report(script, FormatString("qxTrigger: %s passes messages on in a ring through object %d; the ring "
+                                              "is cut %d deep",
+                                              script, handle, reached));
+            return;
+        }
+        m_mayWait = true;
         return;
     }
     chain.m_handles.push_back(handle);
@@ -35,12 +73,33 @@ qxFiringLink::qxFiringLink(qxScriptServices* services, const qxEntityManager* sc
 
 qxFiringLink::~qxFiringLink()
 {
-    if (m_depth < 0)
+    if (m_services == nullptr)
         return;
     qxFiringChain& chain = m_services->firing;
+    if (m_mayWait)
+    {
+        const qxString script = ScriptOfObject(*m_services, m_scene, m_handle);
+        chain.Report(script, FormatString("qxTrigger: %s passes messages on more than %d deep; object %d passes "
+                                          "nothing on",
+                                          script, qxFiringChain::kMaxDepth, m_handle));
+    }
+    if (m_depth < 0)
+        return;
     chain.m_handles.pop_back();
     if (chain.m_cutTo >= m_depth)
         chain.m_cutTo = -1;
+    // The outermost object has passed its firing on: what waited for the stack goes on now.
+    if (m_depth == 0 && !chain.m_running && !chain.m_waiting.empty())
+        chain.RunWaiting();
+}
+
+void qxFiringLink::Wait(std::function<void()> passOn)
+{
+    if (!m_mayWait)
+        return;
+    m_mayWait = false;
+    qxFiringChain& chain = m_services->firing;
+    chain.m_waiting.push_back({chain.m_base + chain.GetDepth(), std::move(passOn)});
 }
 
 bool qxFiringLink::Stops()
@@ -56,7 +115,7 @@ bool qxFiringLink::Stops()
     return false;
 }
 
-void qxFiringLink::Refuse(int32_t handle)
+bool qxFiringLink::CutRing(int32_t handle)
 {
     qxFiringChain& chain = m_services->firing;
     // The outermost object that comes again further in (or is the one refused) is where the ring was entered.
@@ -70,21 +129,14 @@ void qxFiringLink::Refuse(int32_t handle)
         if (!added && (entry < 0 || known->second < entry))
             entry = known->second;
     }
-    const int32_t named = entry >= 0 ? chain.m_handles[static_cast<size_t>(entry)] : handle;
+    if (entry < 0)
+        return false;
+    const int32_t named = chain.m_handles[static_cast<size_t>(entry)];
     const qxString script = ScriptOfObject(*m_services, m_scene, named);
-    if (std::find(chain.m_reported.begin(), chain.m_reported.end(), script) == chain.m_reported.end())
-    {
-        chain.m_reported.push_back(script);
-        if (entry >= 0)
-            LogPrint("qxTrigger: %s passes messages on in a ring through object %d; the ring is cut %d deep", script,
-                     named, qxFiringChain::kMaxDepth);
-        else
-            LogPrint("qxTrigger: %s passes messages on more than %d deep; object %d passes nothing on", script,
-                     qxFiringChain::kMaxDepth, handle);
-    }
-    if (entry >= 0)
-    {
-        chain.m_cutTo = entry;
-        chain.m_ringEntries.insert({m_scene, named});
-    }
+    chain.Report(script, FormatString("qxTrigger: %s passes messages on in a ring through object %d; the ring is cut "
+                                      "%d deep",
+                                      script, named, qxFiringChain::kMaxDepth));
+    chain.m_cutTo = entry;
+    chain.m_ringEntries.insert({m_scene, named});
+    return true;
 }

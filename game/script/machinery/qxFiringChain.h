@@ -5,15 +5,23 @@
 // passing on nests. When a ring reaches the bound it is cut back to the object that entered it: the objects inside
 // return without passing anything more on, and that object goes on with its other targets, so the rest of the
 // mission runs. Loops that end by themselves (a count trigger firing a dummy that fires it, until the count is
-// reached) nest only as deep as they run and are left alone below the bound; a chain that reaches it without
-// coming back to an object only loses the firing that would go deeper. An object whose ring has been cut once
+// reached) nest only as deep as they run and are left alone below the bound. An object whose ring has been cut once
 // is not let in again while it is passing on already: a ring entered from a long list of targets, or set off in
 // every step, would otherwise go the whole depth down each time.
+//
+// A chain that reaches the bound without coming back to an object is a mission's long line of triggers, which a
+// file can hold at any length: the firing that would go deeper waits, and is carried on from the bottom of the
+// stack once the outermost object has passed its firing on, as deep as it had come. Such a chain cannot be longer
+// than the scene has objects without coming round, so a ring too long to show within the bound is cut once its
+// depth passes the scene's count of objects. Passing on that cannot wait (a reset, a question, a volume's report)
+// goes no deeper than the bound.
 #pragma once
 
 #include "base/qxString.h"
 
 #include <cstdint>
+#include <deque>
+#include <functional>
 #include <set>
 #include <utility>
 #include <vector>
@@ -25,7 +33,7 @@ class qxFiringChain
 {
   public:
     // As deep as the mission reader nests objects: a chain of triggers that the game's own writer can save, one
-    // inside the next, fires whole.
+    // inside the next, fires whole on the stack.
     static constexpr int32_t kMaxDepth = 1000;
 
     // Forgets which scripts have been named in a line and which rings were cut (a new mission's objects are
@@ -36,18 +44,36 @@ class qxFiringChain
         m_ringEntries.clear();
     }
     int32_t GetDepth() const { return static_cast<int32_t>(m_handles.size()); }
+    // Firings waiting for the stack: none outside a firing.
+    size_t GetWaitingCount() const { return m_waiting.size(); }
 
   private:
     friend class qxFiringLink;
 
+    struct Waiting
+    {
+        // How deep the chain had come where this firing waited.
+        int32_t depth = 0;
+        std::function<void()> passOn;
+    };
+
+    // Carries the waiting firings on, each from the bottom of the stack, until none waits.
+    void RunWaiting();
+    // Names the script once, in the line.
+    void Report(const qxString& script, const qxString& line);
+
     // The objects passing on now, outermost first.
     std::vector<int32_t> m_handles;
+    // How deep the chain had come below the stack's first object: 0 but for a firing carried on.
+    int32_t m_base = 0;
     // While a ring is cut back: the depth of the object that entered it. Deeper ones stop passing on.
     int32_t m_cutTo = -1;
     // The scripts a line has named already: a ring fired again and again says so once.
     std::vector<qxString> m_reported;
     // The objects where a ring was entered when it was cut, by scene and handle.
     std::set<std::pair<const qxEntityManager*, int32_t>> m_ringEntries;
+    std::deque<Waiting> m_waiting;
+    bool m_running = false;
 };
 
 // One object's passing on, entered into the services' chain for the link's life.
@@ -62,17 +88,24 @@ class qxFiringLink
 
     // False when this passing on is refused: the chain is at its bound, or a ring is being cut back past it.
     bool Passes() const { return m_passes; }
+    // True when the chain is at its bound without having come round: the passing on may wait (Wait). One that
+    // does not is refused as the link ends, with one line naming its script.
+    bool MayWait() const { return m_mayWait; }
+    // The passing on (run later, the object looked up afresh by handle) carried on once the stack has unwound.
+    void Wait(std::function<void()> passOn);
     // Asked after each target: true when a ring is being cut back past this object, which then passes nothing
     // more on. The object that entered the ring ends the cut here and goes on.
     bool Stops();
 
   private:
     // The chain is at its bound and the object under the handle would go deeper: the ring it closes is cut, with
-    // one line naming its script.
-    void Refuse(int32_t handle);
+    // one line naming its script; false when it closes none.
+    bool CutRing(int32_t handle);
 
     qxScriptServices* const m_services;
     const qxEntityManager* const m_scene;
+    const int32_t m_handle;
     int32_t m_depth = -1;
     bool m_passes = false;
+    bool m_mayWait = false;
 };

@@ -136,9 +136,18 @@ void qxTrigger::FireListAlternate(const std::vector<int32_t>& list, bool force)
 
 void qxTrigger::FireInChain(int32_t messageId, int32_t sender, const std::vector<int32_t>& list, bool force)
 {
-    qxFiringLink link(GetServices(), GetManager(), GetHandle());
+    qxEntityManager* const manager = GetManager();
+    qxFiringLink link(GetServices(), manager, GetHandle());
     if (link.Passes())
-        FireWith(messageId, GetManager(), GetNetwork(), sender, list, force, &link);
+        FireWith(messageId, manager, GetNetwork(), sender, list, force, &link);
+    else if (link.MayWait())
+    {
+        // Carried on once the stack has unwound, by this trigger if it is still there then.
+        link.Wait([manager, handle = GetHandle(), messageId, sender, list, force] {
+            if (qxTrigger* const trigger = manager->Find<qxTrigger>(handle))
+                trigger->FireInChain(messageId, sender, list, force);
+        });
+    }
 }
 
 void qxTrigger::SendToTargets(int32_t messageId, void* payload, int32_t size)

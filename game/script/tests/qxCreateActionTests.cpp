@@ -27,6 +27,7 @@
 #include "script/actions/qxCreateHumanDriver.h"
 #include "script/actions/qxDestroyAIDriver.h"
 #include "script/actions/qxDestroyEntity.h"
+#include "script/actions/qxDummyTrigger.h"
 #include "script/actions/qxHurtEntity.h"
 #include "script/actions/qxModifyCharacter.h"
 #include "script/machinery/qxScriptMessages.h"
@@ -376,6 +377,25 @@ TEST_F(qxCreateActionTest, CarsPastTheLimitAreRefusedHereAndOnThePeersWithALineE
     Send<qxTriggerDestroy>(action);
     Scene().DeletePending();
     EXPECT_EQ(limits.GetLiveCount(Kind::Car), limit - room);
+}
+
+TEST_F(qxCreateActionTest, ALineOfTriggersLongerThanTheStackBoundMakesItsCar)
+{
+    for (const int32_t length : {2000, 10000})
+    {
+        std::vector<qxDummyTrigger*> line;
+        for (int32_t i = 0; i < length; ++i)
+            line.push_back(&AddScript<qxDummyTrigger>());
+        auto& action = CarAction(u"Sample", {0.0f, 0.0f, 0.0f});
+        for (size_t i = 0; i + 1 < line.size(); ++i)
+            line[i]->targets = {line[i + 1]->GetHandle()};
+        line.back()->targets = {action.GetHandle()};
+        qxLogCapture log;
+        Trigger(*line.front(), 1);
+        EXPECT_EQ(action.createdCars.size(), 1u) << length;
+        EXPECT_EQ(log.Count("passes"), 0) << length;
+        EXPECT_EQ(scripts.firing.GetDepth(), 0);
+    }
 }
 
 TEST_F(qxCreateActionTest, AClientOverLoopbackBuildsTheHostsCarsUnderTheSameHandles)

@@ -404,7 +404,7 @@ TEST_F(qxTriggerTest, ARingEnteredAgainAndAgainGoesTheWholeDepthDownOnlyOnce)
     EXPECT_EQ(log.Count("passes messages on in a ring"), 1);
 }
 
-TEST_F(qxTriggerTest, ChainsAsLongAsTheReaderReadsAndLoopsThatEndByThemselvesFireWhole)
+TEST_F(qxTriggerTest, ChainsOfAnyLengthAndLoopsThatEndByThemselvesFireWholeAndLongRingsAreCut)
 {
     {
         // One object inside the next, as deep as a file can nest them: the last is the count after the start.
@@ -449,23 +449,62 @@ TEST_F(qxTriggerTest, ChainsAsLongAsTheReaderReadsAndLoopsThatEndByThemselvesFir
         DestroyScript(scene);
     }
     {
-        // Deeper than the bound without coming back: the firing that would go deeper is all that is lost.
+        // Twice the bound without coming back: the firing goes on from the bottom of the stack to the end of the
+        // line, after what the object at the bound fires beside it. A reset, which cannot wait, goes no deeper than
+        // the bound.
         std::vector<qxDummyTrigger*> chain;
+        auto& beside = AddProbe("beside");
         auto& end = AddProbe("end");
-        auto& past = AddProbe("past");
-        for (int32_t i = 0; i < qxFiringChain::kMaxDepth + 10; ++i)
+        for (int32_t i = 0; i < 2 * qxFiringChain::kMaxDepth; ++i)
             chain.push_back(&Add<qxDummyTrigger>());
         for (size_t i = 0; i + 1 < chain.size(); ++i)
             chain[i]->targets = {chain[i + 1]->GetHandle()};
-        chain[qxFiringChain::kMaxDepth - 1]->targets.push_back(end.GetHandle());
-        chain.back()->targets = {past.GetHandle()};
+        chain[qxFiringChain::kMaxDepth - 1]->targets.push_back(beside.GetHandle());
+        chain.back()->targets = {end.GetHandle()};
         qxLogCapture log;
         Trigger(chain[0]->GetHandle(), 1);
-        EXPECT_EQ(journal, std::vector<std::string>{"end trigger 1"});
+        EXPECT_EQ(journal, (std::vector<std::string>{"beside trigger 1", "end trigger 1"}));
+        EXPECT_EQ(log.Lines().size(), 0u);
+        EXPECT_EQ(services.firing.GetDepth(), 0);
+        EXPECT_EQ(services.firing.GetWaitingCount(), 0u);
+
+        journal.clear();
+        qxTriggerReset reset;
+        chain[0]->Handle(qxTriggerReset::kMessageId, &reset, static_cast<int32_t>(sizeof reset), 0);
+        EXPECT_EQ(journal, std::vector<std::string>{"beside reset"});
         EXPECT_EQ(log.Count("qxTrigger: the mission passes messages on more than 1000 deep; object " +
                             std::to_string(chain[qxFiringChain::kMaxDepth]->GetHandle()) + " passes nothing on"),
                   1);
         EXPECT_EQ(services.firing.GetDepth(), 0);
+        DestroyScript(scene);
+        services.firing.ForgetReports();
+    }
+    {
+        // A ring too long to come round within the bound: cut once it is deeper than the scene has objects, with
+        // the ring's line, and what fired it goes on.
+        journal.clear();
+        std::vector<qxDummyTrigger*> ring;
+        for (int32_t i = 0; i < 3 * qxFiringChain::kMaxDepth / 2; ++i)
+            ring.push_back(&Add<qxDummyTrigger>());
+        auto& turns = Add<qxCountTrigger>();
+        turns.operation = 1;
+        turns.maxCount = -1;
+        for (size_t i = 0; i + 1 < ring.size(); ++i)
+            ring[i]->targets = {ring[i + 1]->GetHandle()};
+        ring.back()->targets = {turns.GetHandle()};
+        turns.targets = {ring[0]->GetHandle()};
+        auto& entry = Add<qxDummyTrigger>();
+        auto& after = AddProbe("after");
+        entry.targets = {ring[0]->GetHandle(), after.GetHandle()};
+        qxLogCapture log;
+        Trigger(entry.GetHandle(), 1);
+        EXPECT_GE(turns.count, 1);
+        EXPECT_LE(turns.count, 2);
+        EXPECT_EQ(journal, std::vector<std::string>{"after trigger 1"});
+        EXPECT_EQ(log.Count("qxTrigger: the mission passes messages on in a ring through object "), 1);
+        EXPECT_EQ(log.Lines().size(), 1u);
+        EXPECT_EQ(services.firing.GetDepth(), 0);
+        EXPECT_EQ(services.firing.GetWaitingCount(), 0u);
     }
 }
 
