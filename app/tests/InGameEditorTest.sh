@@ -6,8 +6,9 @@
 # down in order with status 0. The editor kept the mission it opened in its recent list (a configuration folder
 # inside the copy, never the user's own). A second run drives the editor's windows: Run plays the mission in the
 # game, and the game outlives the editor's close. A third run picks a pose for a node of POSE_MISSION_FILE with the
-# game's keys and saves it. Without any display the command cannot start the editor: it
-# says so on the console and the game goes on to its EXIT.
+# game's keys and saves it. A fourth, whose AutoLoad mission the editor refuses, ends by TERM while the editor's
+# box about it is up. Without any display the command cannot start the editor: it says so on the console and the
+# game goes on to its EXIT.
 # Usage: InGameEditorTest.sh MORVANE SAMPLE_DIR MISSION_FILE POSE_MISSION_FILE
 set -euo pipefail
 morvane=$1
@@ -219,6 +220,26 @@ if [ -n "${MORVANE_EDITOR_SCREENSHOTS:-}" ]; then
   cp "$folder/PosePicked.png" "$MORVANE_EDITOR_SCREENSHOTS/"
 fi
 
+# A fourth run whose AutoLoad mission the editor refuses: its message box is up when the session ends (SIGTERM),
+# and the game still ends in order with status 0, the box closed beneath it, and the profile saved.
+rm -rf "$folder/config" "$folder/Console.RTF" "$folder/player"
+printf 'not a mission' >"$folder/Scripts/AutoLoad.qxScript"
+typed_in_game $'`MISSIONEDITOR\n'
+status=0
+(cd "$folder" && XDG_CONFIG_HOME="$folder/config" XDG_DATA_HOME="$folder/player" XDG_RUNTIME_DIR="$folder/runtime" \
+  NO_AT_BRIDGE=1 LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS_FILE="$folder/keys" timeout 300 \
+  xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$session"'
+    "$windows" wait Stravon "*" 150 || fail "the editor showed no box about the mission it refused"
+    kill -TERM $pid
+    wait $pid' run "$(dirname "$0")/XWindows.py" "$morvane" -F -M -W3 -TEST) || status=$?
+if [ "$status" -ne 0 ] || ! grep -q "Shutting down\.\.\." "$folder/Console.RTF" \
+  || [ ! -s "$folder/player/morvane/Misc/Config.ZKS" ]; then
+  echo "morvane -TEST ended by TERM under the editor's box exited with status $status, or not in order:" >&2
+  cat "$folder/stderr.txt" >&2
+  cat "$folder/Console.RTF" >&2 || true
+  exit 1
+fi
+
 # Without a display (SDL's offscreen driver, no X server): the game survives the editor's failed start.
 rm -rf "$folder/config" "$folder/Console.RTF"
 typed_in_game $'`MISSIONEDITOR\nEXIT\n'
@@ -235,5 +256,5 @@ if [ "$status" -ne 0 ] || ! grep -q "the editor could not start" "$folder/Consol
 fi
 echo "the mission editor started inside the game with the AutoLoad mission and ended with the game's EXIT; Ctrl+R ran"\
   "the mission in the game, the car settings window saved a car file whole, the game outlived the editor's close;"\
-  "a pose picked with the game's keys was saved into the mission;"\
-  "without a display the game went on"
+  "a pose picked with the game's keys was saved into the mission; TERM under the box of a refused mission ended the"\
+  "game in order; without a display the game went on"

@@ -14,12 +14,17 @@ void qxEditorLoopDriver::Idle()
     if (!m_game.IsRunning())
     {
         // Asked once: a declined prompt would otherwise come back on every pass. Not while a dialog is up: closing
-        // the missions would take its window away beneath it.
-        if (!m_quitAsked && m_modalDepth == 0)
+        // the missions would take its window away beneath it, so the dialogs are cancelled first, the innermost in
+        // this pass (its loop must end before the one beneath it can).
+        if (m_quitAsked)
+            return;
+        if (m_modalDepth > 0)
         {
-            m_quitAsked = true;
-            m_quitDeclined = !m_shell.QuitAfterPrompts();
+            m_shell.CancelDialog();
+            return;
         }
+        m_quitAsked = true;
+        m_quitDeclined = !m_shell.QuitAfterPrompts();
         return;
     }
     if (m_modalDepth == 0 && m_game.WindowHasFocus())

@@ -1,7 +1,8 @@
 // qxEditorLoopDriver: the mission editor's idle pass while it runs inside the game. The editor's window loop
 // owns the program then; each pass pumps the game window (the window system does not see it), then either
 // runs one engine frame (the game window has the focus and no dialog is up) or keeps the game paused and
-// silent, and ends the editor's loop once the game has been told to quit.
+// silent, and ends the editor's loop once the game has been told to quit. A dialog up then is cancelled first:
+// the request to end (TERM among them) must not wait on a box no one may be there to answer.
 //
 // Everything it touches comes through the two interfaces below, so the pass is tested without a window.
 #pragma once
@@ -38,6 +39,8 @@ class qxEditorLoopShell
     // The game is quitting (asked once, when no dialog is up): offers to save every changed mission, then ends
     // the editor's loop. False when the user chose to stay (the loop goes on until the main window is closed).
     virtual bool QuitAfterPrompts() = 0;
+    // The game was told to end while a dialog is up: the innermost one closes as its Cancel would close it.
+    virtual void CancelDialog() = 0;
 };
 
 class qxEditorLoopDriver
@@ -59,6 +62,9 @@ class qxEditorLoopDriver
 
     // The user was asked to save once the game stopped, and chose to stay.
     bool IsQuitDeclined() const { return m_quitDeclined; }
+    // The game has been told to end (a quit, its window closed, TERM) and the quit's own questions are still to
+    // come: a dialog that would open now is answered Cancel at once.
+    bool IsEnding() const { return !m_quitAsked && !m_game.IsRunning(); }
 
   private:
     qxEditorGameLink& m_game;

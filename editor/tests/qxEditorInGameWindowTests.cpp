@@ -1,7 +1,8 @@
 // The editor started as the running game starts it, on a real X display (the test runs under Xvfb), over a fake
 // game: it opens the game folder's AutoLoad mission and gathers the pedestrian types; its idle passes run the
 // game's frames, none while a modal dialog is up; Run and Run Selection hand the game the mission to play; a
-// closed mission leaves the game nothing of it to draw; and the game's quit asks about a changed mission once.
+// closed mission leaves the game nothing of it to draw; and the game's end closes a box that is up, then its quit
+// asks about a changed mission once.
 // One process for the cases, in order: wxWidgets starts once per process and the game's quit cannot be undone.
 #include "editor/document/qxEditor.h"
 #include "editor/document/qxEditorGame.h"
@@ -280,11 +281,23 @@ TEST(qxEditorInGameTest, APosePickedInTheGameMakesItsMissionChanged)
 }
 
 // Last: the game's quit is for good.
-TEST(qxEditorInGameTest, TheGamesQuitAsksOnceAboutAChangedMission)
+TEST(qxEditorInGameTest, TheGamesEndClosesTheBoxUpThenItsQuitAsksOnceAboutAChangedMission)
 {
     qxFakeGame& game = Game();
     wxDocument* const mission = Documents().at(0);
     mission->Modify(true);
+    // Told to end (TERM) while a message box is up: the pass beneath the box closes it, a box that would open
+    // before the quit's own question is answered at once, and no question is asked while the box is up.
+    int later = -1;
+    wxTheApp->CallAfter([&] {
+        game.running = false;
+        wxTheApp->ProcessIdle();
+        later = wxMessageBox("A second box", "Stravon", wxYES_NO, App().GetMainFrame());
+    });
+    EXPECT_EQ(wxMessageBox("A mission that does not open", "Stravon", wxOK, App().GetMainFrame()), wxCANCEL);
+    EXPECT_EQ(later, wxCANCEL);
+    EXPECT_FALSE(App().GetLoopDriver()->IsQuitDeclined());
+    EXPECT_EQ(App().GetLoopDriver()->GetModalDepth(), 0);
     qxScriptedDialogs dialogs;
     dialogs.Register();
     dialogs.answers = {wxID_CANCEL};

@@ -49,9 +49,11 @@ class qxFakeShell : public qxEditorLoopShell
         ++quitRequests;
         return acceptQuit;
     }
+    void CancelDialog() override { ++cancels; }
 
     bool acceptQuit = true;
     int quitRequests = 0;
+    int cancels = 0;
 };
 
 } // namespace
@@ -133,19 +135,30 @@ TEST(qxEditorLoopDriverTest, TheGamesQuitEndsTheLoopAfterOnePrompt)
     }
 }
 
-TEST(qxEditorLoopDriverTest, TheGamesQuitWaitsForTheOpenDialog)
+TEST(qxEditorLoopDriverTest, TheGamesEndCancelsTheOpenDialogsOneAPassBeforeItsQuit)
 {
     qxFakeGame game;
     qxFakeShell shell;
     qxEditorLoopDriver driver(game, shell);
     driver.EnterModal(); // a node's settings dialog, whose view the quit would close
-    game.running = false;
+    driver.EnterModal(); // and a message box over it
+    EXPECT_FALSE(driver.IsEnding());
+    game.running = false; // TERM, say
+    EXPECT_TRUE(driver.IsEnding()) << "a dialog opening now is answered at once";
     driver.Idle();
+    EXPECT_EQ(shell.cancels, 1);
     EXPECT_EQ(shell.quitRequests, 0);
     driver.LeaveModal();
     driver.Idle();
+    EXPECT_EQ(shell.cancels, 2);
+    driver.LeaveModal();
+    driver.Idle();
+    driver.Idle();
+    EXPECT_EQ(shell.cancels, 2);
     EXPECT_EQ(shell.quitRequests, 1);
-    EXPECT_THAT(game.calls, ElementsAre("pump", "pump"));
+    // The quit's own questions are for the user.
+    EXPECT_FALSE(driver.IsEnding());
+    EXPECT_THAT(game.calls, ElementsAre("pump", "pump", "pump", "pump"));
 }
 
 TEST(qxMissionEditorCommandTest, EveryRunTogglesTheDisplayTheFirstAloneStartsTheEditor)
@@ -212,6 +225,7 @@ class qxLoopUntilQuit : public qxEditorLoopShell
         ended = true;
         return true;
     }
+    void CancelDialog() override {}
     bool ended = false;
 };
 

@@ -18,9 +18,14 @@
 #include <wx/init.h>
 #include <wx/log.h>
 #include <wx/modalhook.h>
+#include <wx/msgdlg.h>
 #include <wx/stdpaths.h>
 #include <wx/timer.h>
 
+// Builds on wx/msgdlg.h, which must come first.
+#include <wx/generic/msgdlgg.h>
+
+#include <algorithm>
 #include <csignal>
 #include <memory>
 #include <vector>
@@ -47,23 +52,56 @@ constexpr const char16_t* kAutoLoadMission = u"Scripts\\AutoLoad.qxScript";
 // costs no processor time as asking for more idle passes at once would.
 constexpr int kWakeIntervalMs = 4;
 
-// Counts the modal dialogs that are up. Registered before any other hook is, it is asked last and sees only
-// the dialogs that really show (a hook asked earlier that answers a dialog itself skips the rest, Exit too).
+// Counts the modal dialogs that are up, and keeps them so that the game's end can cancel them. Registered before
+// any other hook is, it is asked last and sees only the dialogs that really show (a hook asked earlier that
+// answers a dialog itself skips the rest, Exit too).
 class qxModalCounter : public wxModalDialogHook
 {
   public:
     explicit qxModalCounter(qxEditorLoopDriver& driver) : m_driver(driver) {}
 
-  protected:
-    int Enter(wxDialog*) override
+    void CancelInnermost()
     {
+        // Ended once already, its loop has yet to return.
+        if (!m_open.empty() && m_open.back()->IsModal())
+            m_open.back()->EndModal(wxID_CANCEL);
+    }
+
+  protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (m_driver.IsEnding())
+            return wxID_CANCEL;
+        // The toolkit's own message box runs a loop that only its buttons end: the same box of wxWidgets' own
+        // making is shown instead (wxMessageBox and the document manager's questions come here).
+        if (const auto* const native = dynamic_cast<const wxMessageDialog*>(dialog))
+            return ShowEndableBox(*native);
         m_driver.EnterModal();
+        m_open.push_back(dialog);
         return wxID_NONE;
     }
-    void Exit(wxDialog*) override { m_driver.LeaveModal(); }
+    void Exit(wxDialog* dialog) override
+    {
+        std::erase(m_open, dialog);
+        m_driver.LeaveModal();
+    }
 
   private:
+    static int ShowEndableBox(const wxMessageDialog& native)
+    {
+        wxGenericMessageDialog box(native.GetParent(), native.GetMessage(), native.GetCaption(),
+                                   native.GetMessageDialogStyle());
+        box.SetExtendedMessage(native.GetExtendedMessage());
+        if (native.HasCustomLabels())
+        {
+            box.SetYesNoCancelLabels(native.GetYesLabel(), native.GetNoLabel(), native.GetCancelLabel());
+            box.SetOKLabel(native.GetOKLabel());
+        }
+        return box.ShowModal();
+    }
+
     qxEditorLoopDriver& m_driver;
+    std::vector<wxDialog*> m_open;
 };
 
 } // namespace
@@ -118,6 +156,16 @@ bool qxEditorApp::OnInit()
 
     m_frame = new qxMainFrame(*m_manager, *m_editor);
     SetTopWindow(m_frame);
+    // Inside the game its window is pumped from here on, also beneath the message box of a mission that does
+    // not open: the request to end (TERM) reaches the game, which the box must not keep waiting.
+    if (m_game != nullptr)
+    {
+        m_driver = std::make_unique<qxEditorLoopDriver>(*m_game, static_cast<qxEditorLoopShell&>(*this));
+        m_modalHook = std::make_unique<qxModalCounter>(*m_driver);
+        m_modalHook->Register();
+        m_wake = std::make_unique<wxTimer>();
+        m_wake->Start(kWakeIntervalMs);
+    }
     // The frame's menu took the recent files when it was made; the list was loaded before.
     if (!OpenFirstDocument())
     {
@@ -129,15 +177,7 @@ bool qxEditorApp::OnInit()
     }
     m_frame->Maximize();
     m_frame->Show();
-    if (m_game != nullptr)
-    {
-        m_driver = std::make_unique<qxEditorLoopDriver>(*m_game, static_cast<qxEditorLoopShell&>(*this));
-        m_modalHook = std::make_unique<qxModalCounter>(*m_driver);
-        m_modalHook->Register();
-        m_wake = std::make_unique<wxTimer>();
-        m_wake->Start(kWakeIntervalMs);
-    }
-    else
+    if (m_game == nullptr)
     {
         // Inside the game the game's own ending ends the editor; the handlers would outlive the editor.
         SetSignalHandler(SIGTERM, CloseOnSignal);
@@ -185,6 +225,12 @@ void qxEditorApp::NotePosedMission()
         mission->Modify(true);
         mission->UpdateAllViews();
     }
+}
+
+void qxEditorApp::CancelDialog()
+{
+    if (m_modalHook != nullptr)
+        static_cast<qxModalCounter&>(*m_modalHook).CancelInnermost();
 }
 
 bool qxEditorApp::QuitAfterPrompts()

@@ -51,6 +51,7 @@ class qxEditorApp : public wxApp, private qxEditorLoopShell
 
   private:
     bool QuitAfterPrompts() override;
+    void CancelDialog() override;
     // The first document: the command line's mission or a new one alone, the game's AutoLoad mission inside
     // it. False when the editor cannot start.
     bool OpenFirstDocument();
