@@ -83,14 +83,22 @@ qxEditDocument::OpenResult qxEditDocument::Open(qxStream& stream)
     std::vector<int32_t> roots;
     const bool whole = reader.ReadDump(stream, roots, true);
     AdoptReadNodes(first, m_manager.GetNextHandle());
-    qxEditNode* const root = roots.empty() ? nullptr : FindNode(roots.front());
-    m_root = dynamic_cast<qxEditMission*>(root);
+    // The game starts every root of a file, so a mission's start need not come first: the first start is the
+    // mission, and what no link reaches from it stays out of a save (which says so).
+    m_root = nullptr;
+    for (const int32_t handle : roots)
+    {
+        m_root = dynamic_cast<qxEditMission*>(FindNode(handle));
+        if (m_root != nullptr)
+            break;
+    }
     m_modified = false;
     if (m_root == nullptr)
     {
         // A read that failed before any root has named the file already; one line per refused file.
         if (whole || !roots.empty())
-            LogPrint("Mission editor: %s holds no mission to edit", stream.GetName());
+            LogPrint("Mission editor: %s holds no mission to edit (no start trigger among its roots)",
+                     stream.GetName());
         Clear();
         return OpenResult::Refused;
     }

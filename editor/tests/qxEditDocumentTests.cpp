@@ -194,6 +194,9 @@ TEST_F(qxEditDocumentTest, FilesWithoutAMissionAreRefusedAndADamagedOneOpensAsFa
         OpenResult result;
     };
     std::vector<uint8_t> saved = SaveBytes(*document);
+    // The game starts every root; one whose start comes last runs as a mission there, and opens here.
+    qxMemoryWriter startLast;
+    document->SaveWithRoots(startLast, {dummy.GetHandle(), Root().GetHandle()});
     Root().targets.push_back(dummy.GetHandle());
     const std::vector<uint8_t> linked = SaveBytes(*document);
     const std::vector<uint8_t> cut(linked.begin(), linked.end() - 3);
@@ -220,6 +223,7 @@ TEST_F(qxEditDocumentTest, FilesWithoutAMissionAreRefusedAndADamagedOneOpensAsFa
         {"no root", emptyDump.Bytes(), OpenResult::Refused},
         {"a root that is no mission", dummyRooted.Bytes(), OpenResult::Refused},
         {"whole", saved, OpenResult::Opened},
+        {"a start after another root", startLast.Bytes(), OpenResult::Opened},
         {"cut short", cut, OpenResult::Damaged},
         {"an unknown class", unknownClass, OpenResult::Damaged},
     };

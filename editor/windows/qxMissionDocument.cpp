@@ -96,7 +96,10 @@ bool qxMissionDocument::DoOpenDocument(const wxString& path)
     case qxEditDocument::OpenResult::Refused:
         break;
     }
-    ShowMessage(wxString::Format("%s is not a mission file.", path), wxOK | wxICON_ERROR);
+    ShowMessage(wxString::Format("%s is not a mission file: the editor opens a script file that holds a start "
+                                 "trigger (the Mission node) among its top-level objects.",
+                                 path),
+                wxOK | wxICON_ERROR);
     return false;
 }
 
