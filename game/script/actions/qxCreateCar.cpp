@@ -74,6 +74,10 @@ bool qxCreateCar::BuildCar(int32_t typeIndex, int32_t handle, int32_t driverHand
         LogPrint("qxCreateCar: no car type to build \"%s\" of", carType);
         return false;
     }
+    // A car asked for where another stands is made beside it.
+    qxVector3 place;
+    if (!FindStageCarPlace(*stage, *type, position, rotation, "qxCreateCar", place))
+        return false;
     std::unique_ptr<qxCar> car = MakeStageCar(*stage, GetNetwork(), *type, colour);
     if (car == nullptr)
         return false;
@@ -83,7 +87,7 @@ bool qxCreateCar::BuildCar(int32_t typeIndex, int32_t handle, int32_t driverHand
     car->SetHumanPlayerCar(noLock == 0);
     // The scene owns the car from here: it ends itself on the game reset or when this action goes. Refused (the
     // handle was taken meanwhile), it is gone.
-    qxCar* const spawned = SpawnCar(std::move(car), position, rotation, SavedStartVelocity(velocity, rotation), handle);
+    qxCar* const spawned = SpawnCar(std::move(car), place, rotation, SavedStartVelocity(velocity, rotation), handle);
     if (spawned == nullptr)
         return false;
     spawned->SetHealth(health);

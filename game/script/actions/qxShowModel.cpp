@@ -8,6 +8,7 @@
 #include "core/qxMessages.h"
 #include "effects/qxTargetMessage.h"
 #include "render/qxMeshInstance.h"
+#include "script/machinery/qxCreationLimits.h"
 #include "script/machinery/qxDumpFields.h"
 #include "script/machinery/qxScriptMessages.h"
 #include "world/qxWorld.h"
@@ -35,12 +36,23 @@ qxShowModel::~qxShowModel() = default;
 
 void qxShowModel::MakeModel()
 {
-    m_model.reset();
     const qxScriptStage* const stage = GetScriptStage(GetServices());
-    if (stage == nullptr)
+    // An action that shows its model already shows it anew; one more past the limit shows none.
+    if (stage == nullptr || (m_model == nullptr && !MayCreate(*stage, qxCreationLimits::Kind::Model, "qxShowModel")))
         return;
+    m_model.reset();
     m_model = std::make_unique<qxMeshInstance>(&stage->city->GetDevice(), modelName, u"");
     m_model->SetParent(stage->city);
+    if (stage->limits != nullptr)
+        stage->limits->NoteShown(this, true);
+}
+
+void qxShowModel::DropModel()
+{
+    m_model.reset();
+    const qxScriptStage* const stage = GetScriptStage(GetServices());
+    if (stage != nullptr && stage->limits != nullptr)
+        stage->limits->NoteShown(this, false);
 }
 
 void qxShowModel::Trigger(int32_t sender)
@@ -54,12 +66,12 @@ void qxShowModel::Trigger(int32_t sender)
 
 void qxShowModel::Reset()
 {
-    m_model.reset();
+    DropModel();
 }
 
 void qxShowModel::OnDestroy()
 {
-    m_model.reset();
+    DropModel();
     qxTrigger::OnDestroy();
 }
 

@@ -60,8 +60,11 @@ class qxShowModel : public qxTrigger
     void OnRender(const qxRenderPayload& render, const qxMessageContext&);
     void OnEditorRender(const qxTriggerRender& render, const qxMessageContext&);
     void OnOrientation(qxTriggerOrientation& pose, const qxMessageContext&);
-    // A new instance of the model, parented to the world's shader parameters.
+    // A new instance of the model, parented to the world's shader parameters; none when it would show one more
+    // model than the game allows.
     void MakeModel();
+    // The model disappears, and no longer counts.
+    void DropModel();
 
     std::unique_ptr<qxMeshInstance> m_model;
 };

@@ -12,7 +12,7 @@
 namespace
 {
 
-constexpr const char* kKindNames[qxCreationLimits::kKinds] = {"cars", "people on foot", "bosses"};
+constexpr const char* kKindNames[qxCreationLimits::kKinds] = {"cars", "people on foot", "bosses", "shown models"};
 
 size_t IndexOf(qxCreationLimits::Kind kind)
 {
@@ -68,6 +68,15 @@ void qxCreationLimits::ForgetRefusals()
 {
     m_refused = {};
     m_ambientRefused = {};
+}
+
+void qxCreationLimits::NoteShown(const qxMessageReceiver* shower, bool shown)
+{
+    auto& live = m_live[IndexOf(Kind::Model)];
+    if (shown)
+        live.insert(shower);
+    else
+        live.erase(shower);
 }
 
 void qxCreationLimits::ObjectAdded(qxMessageReceiver* object)

@@ -7,8 +7,9 @@
 // traffic, the crowd, a network host's orders), so no way round one maker bypasses it.
 //
 // The limits stand five to seven times above what the sample's busiest mission has alive (12 cars; 16 pedestrians
-// of the crowd, a scripted one and a character; 2 bosses) and keep the game answering whatever a mission does
-// with them.
+// of the crowd, a scripted one and a character; 2 bosses), and the shown models' far above a mission's arrows,
+// and keep the game answering whatever a mission does with them. A car asked for where another stands is made
+// beside it (FindFreeCarPlace), so the bound on cars bounds their cost too.
 // Cars made overlapping each other, the worst a mission can ask of the physics, cost in pairs (they share a
 // region of the collision space): against the same game without them, the console took 1.3 times as long to
 // answer with 64 such cars, 3 times with 128 and 10 to 25 times with 256; 256 pedestrians or characters doubled
@@ -32,9 +33,12 @@ class qxCreationLimits : public qxEntityListener
         Person,
         // The helicopter, the boulder and the tank.
         Boss,
+        // The models that show-model actions show, one for each action that shows one: drawn in every pass of
+        // every frame, thirteen thousand of them took seconds a frame.
+        Model,
     };
-    static constexpr int32_t kKinds = 3;
-    static constexpr std::array<int32_t, kKinds> kLimits = {64, 128, 12};
+    static constexpr int32_t kKinds = 4;
+    static constexpr std::array<int32_t, kKinds> kLimits = {64, 128, 12, 256};
 
     // Who asks: an action of the mission, whose every refusal is a line of its own, or the traffic and the crowd,
     // which ask again and again while the scene is full and are named at their first refusal and again at the
@@ -48,9 +52,15 @@ class qxCreationLimits : public qxEntityListener
     bool MayCreate(Kind kind, const char* maker, Asker asker = Asker::Mission);
     static int32_t GetLimit(Kind kind) { return kLimits[static_cast<size_t>(kind)]; }
     int32_t GetLiveCount(Kind kind) const;
+    const std::unordered_set<const qxMessageReceiver*>& GetLive(Kind kind) const
+    {
+        return m_live[static_cast<size_t>(kind)];
+    }
     int32_t GetRefusedCount(Kind kind) const;
     // A new mission is loaded: its first refusal is said again.
     void ForgetRefusals();
+    // A show-model action shows its model, or no longer does (an action that leaves the scene no longer does).
+    void NoteShown(const qxMessageReceiver* shower, bool shown);
 
     void ObjectAdded(qxMessageReceiver* object) override;
     void ObjectRemoved(qxMessageReceiver* object) override;

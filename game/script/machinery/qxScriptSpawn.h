@@ -20,6 +20,10 @@ struct qxScriptStage;
 // null, with a log line, for a type no car can be built of.
 std::unique_ptr<qxCar> MakeStageCar(const qxScriptStage& stage, qxScriptNetwork* network, const qxCarType& type,
                                     int32_t paint);
+// Where a car of the type asked for at the position stands clear of the stage's live cars (FindFreeCarPlace);
+// false, with a line naming the maker, when no place near it is free: no car is made then.
+bool FindStageCarPlace(const qxScriptStage& stage, const qxCarType& type, const qxVector3& position,
+                       const qxQuaternion& rotation, const char* maker, qxVector3& place);
 // The start velocity in the car's own frame from the one a mission file saves with the rotation: turned by the
 // rotation here and again when the car is placed, and scaled as the files expect.
 qxVector3 SavedStartVelocity(const qxVector3& saved, const qxQuaternion& rotation);

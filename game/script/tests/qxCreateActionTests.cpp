@@ -19,6 +19,8 @@
 #include "core/qxMessageIds.h"
 #include "effects/qxDamageMessage.h"
 #include "net/qxNetAllowList.h"
+#include "physics/qxPhysicsBox.h"
+#include "physics/qxPhysicsWorld.h"
 #include "render/qxMesh.h"
 #include "render/qxMeshInstance.h"
 #include "script/actions/qxCarPreviewTable.h"
@@ -30,6 +32,7 @@
 #include "script/actions/qxDummyTrigger.h"
 #include "script/actions/qxHurtEntity.h"
 #include "script/actions/qxModifyCharacter.h"
+#include "script/machinery/qxCreationLimits.h"
 #include "script/machinery/qxScriptMessages.h"
 #include "script/machinery/qxScriptServices.h"
 #include "session/qxGameWorld.h"
@@ -377,6 +380,59 @@ TEST_F(qxCreateActionTest, CarsPastTheLimitAreRefusedHereAndOnThePeersWithALineE
     Send<qxTriggerDestroy>(action);
     Scene().DeletePending();
     EXPECT_EQ(limits.GetLiveCount(Kind::Car), limit - room);
+}
+
+TEST_F(qxCreateActionTest, CarsAskedForAtOnePointAreMadeBesideEachOtherAndCostNoMoreThanCarsApart)
+{
+    // What the physics handles in a second of steps: the pairs it collides and the contacts they make.
+    const auto secondOfWork = [this] {
+        int64_t work = 0;
+        for (int32_t step = 0; step < 75; ++step)
+        {
+            World().RunStep(kStep);
+            const qxPhysicsWorld::Statistics& done = World().GetPhysicsWorld().GetStatistics();
+            work += done.pairsCollided + done.jointsWanted;
+        }
+        return work;
+    };
+    const qxCreationLimits& limits = world->GetCreationLimits();
+    const int32_t room =
+        qxCreationLimits::GetLimit(qxCreationLimits::Kind::Car) - limits.GetLiveCount(qxCreationLimits::Kind::Car);
+    // Along the street through the city's middle, a car's width and more apart; then all at its crossing.
+    std::vector<qxVector3> apart;
+    for (int32_t i = 0; i < room; ++i)
+        apart.push_back({-992.0f + 31.0f * static_cast<float>(i), 0.0f, 0.0f});
+    const std::vector<qxVector3> onePoint(static_cast<size_t>(room), qxVector3{0.0f, 0.0f, 0.0f});
+    int64_t work[2] = {};
+    for (const int32_t placing : {0, 1})
+    {
+        qxLogCapture log;
+        std::vector<qxCreateCar*> actions;
+        for (const qxVector3& point : placing == 0 ? apart : onePoint)
+        {
+            actions.push_back(&CarAction(u"Sample", point));
+            Trigger(*actions.back(), 1);
+            ASSERT_EQ(actions.back()->createdCars.size(), 1u) << placing;
+        }
+        EXPECT_EQ(log.Lines().size(), 0u) << placing;
+        // No two bodies stand in one another.
+        for (size_t a = 0; a < actions.size(); ++a)
+        {
+            for (size_t b = a + 1; b < actions.size(); ++b)
+            {
+                EXPECT_FALSE(qxPhysicsWorld::CollidePair(nullptr, *Car(actions[a]->createdCars[0])->GetPhysicsObject(),
+                                                         *Car(actions[b]->createdCars[0])->GetPhysicsObject()))
+                    << placing << ": cars " << a << " and " << b;
+            }
+        }
+        work[placing] = secondOfWork();
+        for (qxCreateCar* const action : actions)
+            Send<qxTriggerDestroy>(*action);
+        Scene().DeletePending();
+    }
+    RecordProperty("workApart", std::to_string(work[0]));
+    RecordProperty("workAtOnePoint", std::to_string(work[1]));
+    EXPECT_LE(static_cast<double>(work[1]), 1.3 * static_cast<double>(work[0])) << work[1] << " against " << work[0];
 }
 
 TEST_F(qxCreateActionTest, ALineOfTriggersLongerThanTheStackBoundMakesItsCar)
