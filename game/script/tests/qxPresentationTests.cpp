@@ -18,9 +18,12 @@
 #include "script/actions/qxShowModel.h"
 #include "script/actions/qxTimeScalar.h"
 #include "script/actions/qxTimeTrigger.h"
+#include "script/machinery/qxCreationLimits.h"
 #include "world/qxEnvironment.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <optional>
 
@@ -357,6 +360,31 @@ TEST_F(qxPresentationActionTest, AShownModelRidesItsCarriersInTheirFrameAndNotTh
     EXPECT_NE(model.GetModel(), nullptr);
     Reset(model);
     EXPECT_EQ(model.GetModel(), nullptr);
+}
+
+TEST_F(qxPresentationActionTest, NoMoreModelsThanTheLimitAreShownAtOnce)
+{
+    const int32_t limit = qxCreationLimits::GetLimit(qxCreationLimits::Kind::Model);
+    std::vector<qxShowModel*> models;
+    for (int32_t i = 0; i < limit + 3; ++i)
+        models.push_back(&Add<qxShowModel>());
+    qxLogCapture log;
+    for (qxShowModel* const model : models)
+        Trigger(*model);
+    const auto shown = [&models] {
+        return std::count_if(models.begin(), models.end(),
+                             [](const qxShowModel* m) { return m->GetModel() != nullptr; });
+    };
+    EXPECT_EQ(shown(), limit);
+    EXPECT_EQ(log.Count("qxShowModel: " + std::to_string(limit) + " shown models live already"), 3);
+    // Shown again, a model is made anew and still counts once; gone with a reset, it leaves room for another.
+    Trigger(*models[0]);
+    EXPECT_NE(models[0]->GetModel(), nullptr);
+    EXPECT_EQ(shown(), limit);
+    Reset(*models[0]);
+    Trigger(*models.back());
+    EXPECT_NE(models.back()->GetModel(), nullptr);
+    EXPECT_EQ(shown(), limit);
 }
 
 TEST_F(qxPresentationActionTest, TwoSkyLoadsLeaveTheSecondAndANameOutsideTheSkiesIsRefused)
