@@ -95,12 +95,8 @@ int32_t qxMPCreateCar::MakeCar(const qxMPPlayerRecord& record, const qxVector3& 
         return 0;
     }
     qxEntityManager& scene = *stage->scene;
-    // A car asked for where another stands is made beside it.
-    qxVector3 place;
-    if (!FindStageCarPlace(*stage, *type, position, rotation, "qxMPCreateCar", place))
-        return 0;
     // The scene owns the car from here: it ends itself on the game reset.
-    qxCar* const car = SpawnCar(MakeStageCar(*stage, GetNetwork(), *type, 0), place, rotation,
+    qxCar* const car = SpawnCar(MakeStageCar(*stage, GetNetwork(), *type, 0), position, rotation,
                                 SavedStartVelocity(velocity, rotation), handle);
     if (car == nullptr)
         return 0;
