@@ -78,11 +78,8 @@ void qxRushCommand::Execute(const qxString& argument)
         else if (dynamic_cast<qxRushStart*>(object) != nullptr)
             starts.push_back(object->GetHandle());
     }
-    if (slots.empty() || starts.empty())
-    {
-        LogPrint("PCPATH: %s has no Rush player slots or no Rush start; nobody races", path);
-        return;
-    }
+    if (slots.empty())
+        LogPrint("PCPATH: %s has no Rush player slots; nobody races", path);
     scene.HoldDeletes();
     for (const int32_t handle : slots)
     {
