@@ -290,12 +290,13 @@ int32_t RunMorvane(int argc, char** argv)
         world->SetEditorView(application.missionEditor.get());
     }
 
-    // The movies play before the menu and its music; the test start loads its mission from the menu at once.
+    // The movies play before the menu and its music; the test start loads its mission from the menu at once, with
+    // its four players.
     if (options.introMovies && !options.testStart)
         PlayIntroMovies(engine, window.get());
     frontEnd.ShowMainMenu();
     if (options.testStart)
-        frontEnd.StartMission(u"Scripts\\Sample.qxScript");
+        frontEnd.StartConsoleMission(u"Scripts\\Sample.qxScript");
 
     input->Update(0.1f);
     engine.Start();

@@ -67,6 +67,7 @@ std::vector<uint8_t> SampleRushScript(const std::function<void(qxStartTrigger&)>
     qxTimeTrigger timer;
     qxRushEndGame end;
     qxSpawnPedestrians crowd;
+    std::array<qxCheckpoint, 4> gates;
     const bool race = kind != SampleRushKind::NetworkDrive;
     scene.AddObject(&start);
     scene.AddObject(&rush);
@@ -74,6 +75,11 @@ std::vector<uint8_t> SampleRushScript(const std::function<void(qxStartTrigger&)>
     {
         scene.AddObject(&timer);
         scene.AddObject(&end);
+    }
+    if (kind == SampleRushKind::Race)
+    {
+        for (qxCheckpoint& gate : gates)
+            scene.AddObject(&gate);
     }
     for (size_t i = 0; i < slots.size(); ++i)
     {
@@ -87,13 +93,44 @@ std::vector<uint8_t> SampleRushScript(const std::function<void(qxStartTrigger&)>
         header(start);
     // Each slot makes and adopts its car, then the countdown puts the drivers in. Four abreast across the street and
     // its pavements, noses north: the chase camera stands 110 behind a car, so nobody's first view is the roof of
-    // a car behind it. The sample car is 27 wide: 40 apart, no two cars are made inside each other.
-    const qxVector3 grid[] = {
-        {-20.0f, 0.0f, 300.0f}, {20.0f, 0.0f, 300.0f}, {-60.0f, 0.0f, 300.0f}, {60.0f, 0.0f, 300.0f}};
+    // a car behind it. The sample car is 27 wide: 40 apart, no two cars are made inside each other. The network
+    // games start on the street north from the centre crossing; the Rush on the ring's east street, where the
+    // computer racers' road graph runs.
+    const float street = kind == SampleRushKind::Race ? 500.0f : 0.0f;
+    const qxVector3 grid[] = {{street - 20.0f, 0.0f, 300.0f},
+                              {street + 20.0f, 0.0f, 300.0f},
+                              {street - 60.0f, 0.0f, 300.0f},
+                              {street + 60.0f, 0.0f, 300.0f}};
     LinkRushSlots(slots, cars, grid, start);
     start.targets.push_back(rush.GetHandle());
     rush.playerTriggers = {slots[0].GetHandle(), slots[1].GetHandle(), slots[2].GetHandle(), slots[3].GetHandle()};
     rush.nodeRect = RushNodeAt(640, 40);
+    if (kind == SampleRushKind::Race)
+    {
+        // Round and round the ring of streets about the centre crossing, anticlockwise, for the minute: up the east
+        // street the cars stand on, along the north one, down the west one and back along the south one, a gate at
+        // each corner. Each car is armed at the first gate as it is made: a computer racer plans its way over the
+        // ring to the gate it must pass next and would stand on the grid without one, and the player's HUD arrow
+        // points there.
+        // The gates stand across the street the cars come up: those reached along a street running east and west
+        // are turned a quarter round.
+        const float corners[][3] = {{500.0f, -500.0f, 0.0f},
+                                    {-500.0f, -500.0f, 1.5707964f},
+                                    {-500.0f, 500.0f, 0.0f},
+                                    {500.0f, 500.0f, 1.5707964f}};
+        for (size_t i = 0; i < gates.size(); ++i)
+        {
+            gates[i].position = {corners[i][0], 0.0f, corners[i][1]};
+            gates[i].rotation.RotateAxisPost({0.0f, 1.0f, 0.0f}, corners[i][2]);
+            gates[i].targets = {gates[(i + 1) % gates.size()].GetHandle()};
+            gates[i].nodeRect = RushNodeAt(440, 520 + 120 * static_cast<int32_t>(i));
+        }
+        for (qxCreateCar& car : cars)
+        {
+            car.lights = 1;
+            car.targets = {gates[0].GetHandle()};
+        }
+    }
     if (kind != SampleRushKind::Race)
     {
         // The crowd of the sample mission, around each machine's own view.

@@ -30,8 +30,10 @@
 #include "script/actions/qxCountTrigger.h"
 #include "script/machinery/qxTrigger.h"
 #include "script/rush/qxRushCreatePlayerParameter.h"
+#include "session/qxGameCommands.h"
 #include "session/qxGameFonts.h"
 #include "session/qxGameWorld.h"
+#include "session/qxRushCommand.h"
 #include "session/qxScriptGame.h"
 #include "ui/qxBackButton.h"
 #include "ui/qxFontLoader.h"
@@ -136,7 +138,7 @@ void qxFrontEnd::LoadScriptCommand::Execute(const qxString& argument)
         LogPrint("LOADSCRIPT: \"%s\" is not a script name of the scripts folder", argument);
         return;
     }
-    m_frontEnd.StartMission(path);
+    m_frontEnd.StartConsoleMission(path);
 }
 
 void qxFrontEnd::ControllerRow::OnChange(int32_t* index)
@@ -402,6 +404,12 @@ void qxFrontEnd::BuildFrontEnd(bool testSwitch)
     {
         m_loadScript = std::make_unique<LoadScriptCommand>(*this);
         m_mainMenu->AddCommand(m_loadScript.get());
+        // The computer players' Rush is loaded into a running game (it empties the game's players and starts the
+        // script's Rush at once), which the main menu has none of to offer.
+        m_computerRush = std::make_unique<qxFunctionCommand>(u"PCPATH", [](const qxString&) {
+            LogPrint("PCPATH runs in a game: start one first (LOADSCRIPT NAME), then type PCPATH NAME on its console");
+        });
+        m_mainMenu->AddCommand(m_computerRush.get());
     }
     BuildOptionLists();
     BuildVideoPage();
@@ -542,7 +550,12 @@ qxNewCarMPSection* qxFrontEnd::GetLobby() const
     return m_lobbyScreen != nullptr ? m_lobbyScreen->GetSelectMenu().GetNetworkSection() : nullptr;
 }
 
-bool qxFrontEnd::StartMission(const qxString& scriptPath)
+bool qxFrontEnd::StartConsoleMission(const qxString& scriptPath)
+{
+    return StartMission(scriptPath, [](qxGameWorld& world) { MakeConsolePlayers(world, qxConsolePlayers::TestStart); });
+}
+
+bool qxFrontEnd::StartMission(const qxString& scriptPath, const std::function<void(qxGameWorld&)>& makePlayers)
 {
     if (m_gameWorld == nullptr)
         return false;
@@ -552,8 +565,11 @@ bool qxFrontEnd::StartMission(const qxString& scriptPath)
         LogPrint("qxFrontEnd: a mission is still loading; %s waits", scriptPath);
         return false;
     }
-    // A game left running under the menu ends before the next one loads.
+    // A game left running under the menu ends before the next one loads, and its players with it when the next
+    // one brings its own.
     EndSession();
+    if (makePlayers)
+        makePlayers(*m_gameWorld);
     m_loadScreen = std::make_unique<qxLoadScreen>(*this);
     m_loadScreen->SetScriptPath(scriptPath);
     m_missionReturned = false;
@@ -641,6 +657,8 @@ void qxFrontEnd::Release()
         m_profileCommands.RemoveFrom(*m_mainMenu);
         if (m_loadScript != nullptr)
             m_mainMenu->RemoveCommand(m_loadScript.get());
+        if (m_computerRush != nullptr)
+            m_mainMenu->RemoveCommand(m_computerRush.get());
     }
     m_optionsMenu.reset();
     m_mainMenu.reset();

@@ -96,8 +96,11 @@ class qxFrontEnd : public qxGameFrontEnd
     // The main menu as the current layer, with the menu music looping.
     void ShowMainMenu();
     // A load screen for the script on the sample city's map, pushed as the current layer; a load screen
-    // still shown is replaced only once the engine has let go of it.
-    bool StartMission(const qxString& scriptPath);
+    // still shown is replaced only once the engine has let go of it. makePlayers, when given, sets up the players
+    // once the previous game has ended (the select screen sets up its own before).
+    bool StartMission(const qxString& scriptPath, const std::function<void(qxGameWorld&)>& makePlayers = {});
+    // The test start's and the main menu's "LOADSCRIPT": the mission with the test start's four players.
+    bool StartConsoleMission(const qxString& scriptPath);
     // A new single-player select screen as the current layer: pushed (after a game) or in place of the
     // current layer (from the main menu). Null without a game world.
     qxFrontEndScreen* OpenSelectScreen(bool push);
@@ -278,6 +281,8 @@ class qxFrontEnd : public qxGameFrontEnd
     qxMPNetConfig m_netConfig;
     std::unique_ptr<qxMPScreen> m_browser;
     std::unique_ptr<LoadScriptCommand> m_loadScript;
+    // "PCPATH" on the main menu says where it runs: in a game, on the game's console.
+    std::unique_ptr<qxConsoleCommand> m_computerRush;
     SavingBack m_videoBack{m_profile};
     qxWidgetValue<uint8_t> m_plainBack;
     ControllerRow m_controllerRow{m_profile.controls};

@@ -19,6 +19,7 @@
 #include "script/actions/qxStartTrigger.h"
 #include "script/machinery/qxScriptMessages.h"
 #include "script/machinery/qxSerializeSave.h"
+#include "script/rush/qxRushCreatePlayerParameter.h"
 #include "session/qxGameNetGate.h"
 #include "session/qxGameWorld.h"
 #include "session/qxScriptGame.h"
@@ -230,8 +231,25 @@ TEST_F(LoadScreen, LoadScriptTakesOnlyPlainNamesAndOnlyWithTheTestSwitch)
     Type(u"LOADSCRIPT ..\\..\\Secret");
     EXPECT_EQ(frontEnd->GetLoadScreen(), nullptr);
     EXPECT_EQ(Current(), "Main");
+    {
+        // The computer players' Rush runs in a game: the menu says so and starts nothing.
+        qxLogCapture log;
+        Type(u"PCPATH Test");
+        EXPECT_EQ(log.Count("PCPATH runs in a game"), 1);
+        EXPECT_EQ(frontEnd->GetLoadScreen(), nullptr);
+    }
     Type(u"LOADSCRIPT Test");
     ASSERT_NE(frontEnd->GetLoadScreen(), nullptr);
+    // Played by the test start's players: the first at this machine's wheel, the other three computer racers.
+    qxGameWorld& world = *frontEnd->GetGameWorld();
+    ASSERT_EQ(world.GetPlayerRecords().size(), 4u);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        const auto* const player =
+            world.GetEntityManager().Find<qxRushCreatePlayerParameter>(world.GetPlayerRecords()[i]);
+        ASSERT_NE(player, nullptr);
+        EXPECT_EQ(player->aiControlled, i == 0 ? 0 : 1);
+    }
     // The console hands its line over in capitals; the file system ignores letter case.
     qxString path = frontEnd->GetLoadScreen()->GetScriptPath();
     EXPECT_EQ(NarrowString(path.ToUpper()), "SCRIPTS\\TEST.QXSCRIPT");
@@ -248,6 +266,7 @@ TEST_F(LoadScreen, WithoutTheTestSwitchThereIsNoLoadScript)
 {
     Build(false);
     EXPECT_EQ(frontEnd->GetMainMenuLayer()->GetCommands().count(u"LOADSCRIPT"), 0u);
+    EXPECT_EQ(frontEnd->GetMainMenuLayer()->GetCommands().count(u"PCPATH"), 0u);
 }
 
 // A client's load screen against a host made of a bare server: the host releases the script and at once

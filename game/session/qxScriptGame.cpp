@@ -198,6 +198,8 @@ void qxScriptGame::LoadScriptCommand::Execute(const qxString& argument)
         LogPrint("LOADSCRIPT: \"%s\" is not a script name", argument.Trim());
         return;
     }
+    // Played by the test start's players, whatever a "PCPATH" before left: a Rush's first slot is this machine's.
+    MakeConsolePlayers(m_game.GetGameWorld(), qxConsolePlayers::TestStart);
     m_game.LoadScript(path);
     m_game.Start();
 }

@@ -6,6 +6,7 @@
 #include "base/qxStream.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
+#include "core/qxTypedObject.h"
 #include "script/machinery/qxScriptClassFactory.h"
 #include "script/machinery/qxScriptServices.h"
 
@@ -144,6 +145,19 @@ int32_t qxSerializeLoad::CreateObject(int32_t index, int32_t classId)
         return 0;
     }
     const int32_t handle = m_manager->AllocateHandle();
+    if (qxMessageReceiver* const holder = m_manager->FindObjectByHandle(handle))
+    {
+        // The file is sound: the scene kept an object under a handle its load gives out.
+        qxString holderName = u"?";
+        if (const auto* const typed = dynamic_cast<const qxTypedObject*>(holder))
+            typed->GetClassName(holderName);
+        LogPrint("qxSerializeLoad: %s cannot be read whole: handle %d is held by a %s the scene kept (at byte %d); "
+                 "reading stopped",
+                 m_name, handle, holderName, m_stream != nullptr ? m_stream->Tell() : 0);
+        m_failed = true;
+        m_stopped = true;
+        return 0;
+    }
     // The scene holds it now; it ends through Destroy like every registered object.
     qxMessageReceiver* const loaded = m_manager->Register(std::move(object), handle);
     if (loaded == nullptr)

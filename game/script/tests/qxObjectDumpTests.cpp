@@ -194,6 +194,29 @@ TEST_F(qxObjectDumpTest, ContainerCases)
     }
 }
 
+// An object the scene kept under a handle the load gives out stops the read; the file is sound and is not called
+// damaged: the line names the handle and what holds it.
+TEST_F(qxObjectDumpTest, AHandleTheSceneKeptStopsTheReadWithoutCallingTheFileDamaged)
+{
+    // The second object's handle is taken.
+    const int32_t taken = scene.GetNextHandle() + 1;
+    auto& kept = Add<qxCountTrigger>();
+    ASSERT_TRUE(scene.ChangeHandle(&kept, taken));
+    qxDumpBytes bytes;
+    bytes.Object(qxDummyTrigger::kTypeId);
+    bytes.Base(1);
+    bytes.Object(qxDelayTrigger::kTypeId);
+    bytes.Base(0);
+    qxLogCapture log;
+    std::vector<int32_t> roots;
+    EXPECT_FALSE(ReadWhole(bytes.bytes, roots));
+    EXPECT_EQ(log.Count("is damaged"), 0);
+    EXPECT_EQ(log.Count("Scripts\\Test.qxScript cannot be read whole: handle " + std::to_string(taken) +
+                        " is held by a qxCountTrigger the scene kept"),
+              1);
+    EXPECT_EQ(scene.FindObjectByHandle(taken), &kept);
+}
+
 TEST_F(qxObjectDumpTest, ObjectsJoinTheSceneAfterWhatTheyBroughtIn)
 {
     // A cycle A -> B -> A, read through factories that note qxSceneAdd.

@@ -758,9 +758,52 @@ TEST_F(qxRushTest, ParametersLiveInTheSessionUntilItEnds)
     EXPECT_EQ(Scene().FindObjectByHandle(second), nullptr);
 }
 
+// The players of the console's games: the test start's (Player 1 at this machine's wheel, three computer racers) and
+// PCPATH's four computer racers, of the first car type. Their handles lie below every mission's and the scene's count
+// is left where it was; a network game's players (the lobby's) stay.
+TEST_F(qxRushTest, TheConsolesPlayersTakeHandlesBelowEveryMissionsAndLeaveTheCountAlone)
+{
+    struct Case
+    {
+        qxConsolePlayers players;
+        const char16_t* drivers[4];
+        uint8_t ai[4];
+    };
+    const Case cases[] = {
+        {qxConsolePlayers::TestStart, {u"Oskel", u"Oskel", u"Oskel", u"Oskel"}, {0, 1, 1, 1}},
+        {qxConsolePlayers::Computers, {u"AI 1", u"AI 2", u"AI 3", u"AI 4"}, {1, 1, 1, 1}},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(NarrowString(qxString(c.drivers[0])));
+        Scene().SetNextHandle(world->GetFirstFreeHandle() + 50);
+        ASSERT_TRUE(MakeConsolePlayers(*world, c.players));
+        EXPECT_EQ(Scene().GetNextHandle(), world->GetFirstFreeHandle() + 50);
+        ASSERT_EQ(world->GetPlayerRecords().size(), 4u);
+        for (size_t i = 0; i < 4; ++i)
+        {
+            const int32_t handle = world->GetPlayerRecords()[i];
+            const auto* const player = Scene().Find<qxRushCreatePlayerParameter>(handle);
+            ASSERT_NE(player, nullptr);
+            EXPECT_LT(handle, world->GetFirstFreeHandle());
+            EXPECT_EQ(player->name, FormatString("Player %d", static_cast<int32_t>(i) + 1));
+            EXPECT_EQ(player->driverName, qxString(c.drivers[i]));
+            EXPECT_EQ(player->carType, table->GetType(0)->name);
+            EXPECT_EQ(player->aiControlled, c.ai[i]);
+            EXPECT_EQ(player->localPlayer, 1);
+        }
+    }
+    qxClientRouter router;
+    world->SetClient(std::make_unique<qxNetClient>(), &router);
+    const std::vector<int32_t> lobby = world->GetPlayerRecords();
+    EXPECT_FALSE(MakeConsolePlayers(*world, qxConsolePlayers::Computers));
+    EXPECT_EQ(world->GetPlayerRecords(), lobby);
+    world->SetClient(nullptr, nullptr);
+}
+
 // The sample Rush, and the network games' free drive (the slots and the countdown with the crowd, and no end),
 // run from the console: each slot adopts a car of the first type, four racers are released at once; the Rush's
-// minute runs, the free drive has its crowd.
+// minute runs with a way round its gates for every racer, the free drive has its crowd.
 TEST_F(qxRushTest, TheSampleRushesRunFromTheConsoleWithFourComputerRacers)
 {
     struct Case
@@ -769,10 +812,11 @@ TEST_F(qxRushTest, TheSampleRushesRunFromTheConsoleWithFourComputerRacers)
         SampleRushKind kind;
         bool timed;
         bool crowd;
+        bool gates;
     };
     const Case cases[] = {
-        {"Rush", SampleRushKind::Race, true, false},
-        {"Drive", SampleRushKind::NetworkDrive, false, true},
+        {"Rush", SampleRushKind::Race, true, false, true},
+        {"Drive", SampleRushKind::NetworkDrive, false, true, false},
     };
     for (const Case& c : cases)
     {
@@ -787,8 +831,12 @@ TEST_F(qxRushTest, TheSampleRushesRunFromTheConsoleWithFourComputerRacers)
         command.Execute(u"..\\Rush");
         EXPECT_TRUE(world->GetPlayerRecords().empty());
 
+        // A mission's objects count from the world's first free handle; PCPATH's players are below them all.
+        Scene().SetNextHandle(world->GetFirstFreeHandle() + 100);
         command.Execute(qxString(c.name));
         ASSERT_EQ(world->GetPlayerRecords().size(), 4u);
+        for (const int32_t handle : world->GetPlayerRecords())
+            EXPECT_LT(handle, world->GetFirstFreeHandle()) << "the next mission's objects would meet it";
         std::vector<qxMessageReceiver*> found;
         Scene().CollectHandlers(found, qxTriggerMessage::kMessageId);
         std::vector<qxRushCreatePlayer*> slots;
@@ -837,8 +885,16 @@ TEST_F(qxRushTest, TheSampleRushesRunFromTheConsoleWithFourComputerRacers)
             const auto* const driver = Scene().Find<const qxRaceDriver>(handle);
             ASSERT_NE(driver, nullptr);
             EXPECT_EQ(driver->enabled, 1);
+            // A racer without a gate to pass has no way to drive and stands on the grid.
+            if (c.gates)
+            {
+                EXPECT_GE(driver->GetRoute().size(), 2u);
+            }
         }
         EXPECT_EQ(start->countdown, 0.0f);
+        // Nobody of this machine drives: the camera follows the first racer.
+        ASSERT_NE(world->GetCamera(), nullptr);
+        EXPECT_EQ(world->GetCamera()->target, slots[0]->playerCar);
         ASSERT_EQ(timer != nullptr, c.timed);
         if (timer != nullptr)
         {
