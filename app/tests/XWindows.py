@@ -13,6 +13,7 @@ Usage: XWindows.py list                    (bottom to top, as the windows stand)
        XWindows.py close NAME CLASS
        XWindows.py click NAME CLASS X Y       (the left button at a point of the window)
        XWindows.py dclick NAME CLASS X Y      (a double click there)
+       XWindows.py drag NAME CLASS X1 Y1 X2 Y2 (the left button pressed at one point, let go at the other)
        XWindows.py wheel NAME CLASS X Y STEPS (the wheel turned at a point without a click: down, or up when negative)
        XWindows.py above NAME CLASS NAME2 CLASS2 (exit status 0 when the first window stands above the second)
        XWindows.py shot NAME CLASS FILE.png    (what the screen shows of the window)
@@ -304,7 +305,7 @@ def main(argv):
             time.sleep(0.1)
         print(f"XWindows.py: no window {argv[2]!r} of class {argv[3]!r} appeared", file=sys.stderr)
         return 1
-    if command in ("keys", "hold", "close", "click", "dclick", "wheel", "shot") and len(argv) >= 4:
+    if command in ("keys", "hold", "close", "click", "dclick", "drag", "wheel", "shot") and len(argv) >= 4:
         # A busy program may leave its window unviewable for a moment (a long frame while another window of
         # the process maps): the window is waited for a while before it counts as missing.
         deadline = time.monotonic() + 30.0
@@ -328,13 +329,26 @@ def main(argv):
         if command == "shot" and len(argv) == 5:
             return 0 if shot(display, window, argv[4]) else 1
         if command == "wheel" and len(argv) == 7:
-            # As a user turns the wheel over a window: no click, so neither its focus nor its place changes.
+            # As a user turns the wheel over a window in sight: no click, so its focus does not change.
+            x11.XRaiseWindow(display, window)
             point_at(display, window, int(argv[4]), int(argv[5]))
             steps = int(argv[6])
             press(display, 5 if steps > 0 else 4, abs(steps))
             time.sleep(0.2)
             return 0
         focus(display, window)
+        if command == "drag" and len(argv) == 8:
+            point_at(display, window, int(argv[4]), int(argv[5]))
+            xtst.XTestFakeButtonEvent(display, 1, 1, 0)
+            x11.XSync(display, 0)
+            time.sleep(0.1)
+            # Through a point between, as a hand moves.
+            point_at(display, window, (int(argv[4]) + int(argv[6])) // 2, (int(argv[5]) + int(argv[7])) // 2)
+            point_at(display, window, int(argv[6]), int(argv[7]))
+            xtst.XTestFakeButtonEvent(display, 1, 0, 0)
+            x11.XSync(display, 0)
+            time.sleep(0.1)
+            return 0
         if command in ("click", "dclick") and len(argv) == 6:
             point_at(display, window, int(argv[4]), int(argv[5]))
             press(display, 1, 2 if command == "dclick" else 1)
