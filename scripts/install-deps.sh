@@ -38,6 +38,8 @@ packages=(
   libwxgtk3.2-dev
   # the in-game editor's end-to-end test types into and closes X windows through libX11 and XTest, from Python
   python3 libx11-6 libxtst6
+  # a light window manager: the editor's end-to-end test checks its palette's stacking and clicks under one
+  openbox
 )
 
 # One query for every package: the common case, everything installed, costs a few milliseconds and no apt.

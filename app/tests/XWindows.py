@@ -1,14 +1,21 @@
 #!/usr/bin/env python3
 """Drives top-level windows on an X server as a user and a window manager would, for end-to-end tests on Xvfb
-(which has no window manager): lists them, waits for one, types keys into one (or holds one down) or clicks in it (XTest, after giving it
-the input focus), asks one to close (WM_DELETE_WINDOW) and keeps a picture of one as a PNG file. Only libX11 and libXtst are needed, through ctypes.
+(with or without a window manager): lists them, waits for one, types keys into one (or holds one down) or clicks in it
+(XTest, after giving it the input focus), turns the mouse wheel over it, asks one to close (WM_DELETE_WINDOW), tells
+whether one stands above another and keeps a picture of one as a PNG file. Only libX11 and libXtst are needed, through
+ctypes. Under a window manager that frames its windows, a window here is the program's own window inside the frame.
 
-Usage: XWindows.py list
+Usage: XWindows.py list                    (bottom to top, as the windows stand)
+       XWindows.py wm SECONDS              (waits until a window manager runs)
        XWindows.py wait NAME CLASS SECONDS
        XWindows.py keys NAME CLASS KEY...     (KEY: an X key name, or names joined by '+', such as Control_L+r)
        XWindows.py hold NAME CLASS KEY SECONDS (the key kept down that long, as a user holding it)
        XWindows.py close NAME CLASS
        XWindows.py click NAME CLASS X Y       (the left button at a point of the window)
+       XWindows.py dclick NAME CLASS X Y      (a double click there)
+       XWindows.py drag NAME CLASS X1 Y1 X2 Y2 (the left button pressed at one point, let go at the other)
+       XWindows.py wheel NAME CLASS X Y STEPS (the wheel turned at a point without a click: down, or up when negative)
+       XWindows.py above NAME CLASS NAME2 CLASS2 (exit status 0 when the first window stands above the second)
        XWindows.py shot NAME CLASS FILE.png    (what the screen shows of the window)
 NAME and CLASS select the window whose title and WM_CLASS class are those; '*' matches any."""
 import ctypes
@@ -64,6 +71,9 @@ x11.XOpenDisplay.restype = ctypes.c_void_p
 x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
 x11.XDefaultRootWindow.restype = Window
 x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+x11.XGetWindowProperty.argtypes = [ctypes.c_void_p, Window, Atom, ctypes.c_long, ctypes.c_long, ctypes.c_int, Atom,
+                                   ctypes.POINTER(Atom), ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                   ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
 x11.XQueryTree.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(Window), ctypes.POINTER(Window),
                            ctypes.POINTER(ctypes.POINTER(Window)), ctypes.POINTER(ctypes.c_uint)]
 x11.XFetchName.argtypes = [ctypes.c_void_p, Window, ctypes.POINTER(ctypes.c_void_p)]
@@ -105,19 +115,54 @@ REVERT_TO_PARENT = 2
 CLIENT_MESSAGE = 33
 
 
-def top_windows(display):
-    """(window, title, class, width, height) of every viewable child of the root."""
+def has_property(display, window, name):
+    """Whether the window holds the property."""
+    kind, unit, count, rest, data = Atom(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong(), ctypes.c_void_p()
+    status = x11.XGetWindowProperty(display, window, x11.XInternAtom(display, name, 0), 0, 1, 0, 0, ctypes.byref(kind),
+                                    ctypes.byref(unit), ctypes.byref(count), ctypes.byref(rest), ctypes.byref(data))
+    if data.value:
+        x11.XFree(data.value)
+    return status == 0 and kind.value != 0
+
+
+def children(display, window):
+    """The window's children, bottom to top."""
     root_return, parent_return = Window(), Window()
-    children = ctypes.POINTER(Window)()
+    found = ctypes.POINTER(Window)()
     count = ctypes.c_uint()
-    x11.XQueryTree(display, x11.XDefaultRootWindow(display), ctypes.byref(root_return),
-                   ctypes.byref(parent_return), ctypes.byref(children), ctypes.byref(count))
+    if not x11.XQueryTree(display, window, ctypes.byref(root_return), ctypes.byref(parent_return), ctypes.byref(found),
+                          ctypes.byref(count)):
+        return []
+    listed = [found[i] for i in range(count.value)]
+    if found:
+        x11.XFree(found)
+    return listed
+
+
+def client_of(display, window, depth=3):
+    """The program's window in a window manager's frame (the one the manager marked with WM_STATE), or None."""
+    if has_property(display, window, b"WM_STATE"):
+        return window
+    if depth == 0:
+        return None
+    for child in children(display, window):
+        client = client_of(display, child, depth - 1)
+        if client is not None:
+            return client
+    return None
+
+
+def top_windows(display):
+    """(window, title, class, width, height) of every viewable top-level window, bottom to top."""
     found = []
-    for i in range(count.value):
-        window = children[i]
+    for top in children(display, x11.XDefaultRootWindow(display)):
         attributes = XWindowAttributes()
-        if not x11.XGetWindowAttributes(display, window, ctypes.byref(attributes)) \
+        if not x11.XGetWindowAttributes(display, top, ctypes.byref(attributes)) \
                 or attributes.map_state != IS_VIEWABLE:
+            continue
+        # Without a window manager the program's window is the root's child itself.
+        window = client_of(display, top) or top
+        if window != top and not x11.XGetWindowAttributes(display, window, ctypes.byref(attributes)):
             continue
         name = ctypes.c_void_p()
         title = ""
@@ -133,16 +178,34 @@ def top_windows(display):
                 if pointer:
                     x11.XFree(pointer)
         found.append((window, title, klass, attributes.width, attributes.height))
-    if children:
-        x11.XFree(children)
     return found
 
 
 def find(display, title, klass):
-    for window, name, cls, _, _ in top_windows(display):
-        if title in ("*", name) and klass in ("*", cls):
-            return window
+    for entry in top_windows(display):
+        if matches(entry, title, klass):
+            return entry[0]
     return None
+
+
+def matches(entry, title, klass):
+    return title in ("*", entry[1]) and klass in ("*", entry[2])
+
+
+def point_at(display, window, x, y):
+    """Moves the pointer to a point of the window."""
+    left, top = origin(display, window)
+    xtst.XTestFakeMotionEvent(display, -1, left + x, top + y, 0)
+    x11.XSync(display, 0)
+    time.sleep(0.1)
+
+
+def press(display, button, times=1, pause=0.05):
+    for _ in range(times):
+        xtst.XTestFakeButtonEvent(display, button, 1, 0)
+        xtst.XTestFakeButtonEvent(display, button, 0, 0)
+        x11.XSync(display, 0)
+        time.sleep(pause)
 
 
 def origin(display, window):
@@ -218,6 +281,22 @@ def main(argv):
         for window, name, cls, width, height in top_windows(display):
             print(f"0x{window:x} {width}x{height} class={cls!r} title={name!r}")
         return 0
+    if command == "wm" and len(argv) == 3:
+        deadline = time.monotonic() + float(argv[2])
+        while time.monotonic() < deadline:
+            if has_property(display, x11.XDefaultRootWindow(display), b"_NET_SUPPORTING_WM_CHECK"):
+                return 0
+            time.sleep(0.1)
+        print("XWindows.py: no window manager runs", file=sys.stderr)
+        return 1
+    if command == "above" and len(argv) == 6:
+        windows = top_windows(display)
+        upper = [i for i, entry in enumerate(windows) if matches(entry, argv[2], argv[3])]
+        lower = [i for i, entry in enumerate(windows) if matches(entry, argv[4], argv[5])]
+        if not upper or not lower:
+            print("XWindows.py: a window to compare is missing", file=sys.stderr)
+            return 2
+        return 0 if upper[0] > lower[0] else 1
     if command == "wait" and len(argv) == 5:
         deadline = time.monotonic() + float(argv[4])
         while time.monotonic() < deadline:
@@ -226,7 +305,7 @@ def main(argv):
             time.sleep(0.1)
         print(f"XWindows.py: no window {argv[2]!r} of class {argv[3]!r} appeared", file=sys.stderr)
         return 1
-    if command in ("keys", "hold", "close", "click", "shot") and len(argv) >= 4:
+    if command in ("keys", "hold", "close", "click", "dclick", "drag", "wheel", "shot") and len(argv) >= 4:
         # A busy program may leave its window unviewable for a moment (a long frame while another window of
         # the process maps): the window is waited for a while before it counts as missing.
         deadline = time.monotonic() + 30.0
@@ -249,15 +328,30 @@ def main(argv):
             return 0
         if command == "shot" and len(argv) == 5:
             return 0 if shot(display, window, argv[4]) else 1
+        if command == "wheel" and len(argv) == 7:
+            # As a user turns the wheel over a window in sight: no click, so its focus does not change.
+            x11.XRaiseWindow(display, window)
+            point_at(display, window, int(argv[4]), int(argv[5]))
+            steps = int(argv[6])
+            press(display, 5 if steps > 0 else 4, abs(steps))
+            time.sleep(0.2)
+            return 0
         focus(display, window)
-        if command == "click" and len(argv) == 6:
-            x, y = origin(display, window)
-            xtst.XTestFakeMotionEvent(display, -1, x + int(argv[4]), y + int(argv[5]), 0)
+        if command == "drag" and len(argv) == 8:
+            point_at(display, window, int(argv[4]), int(argv[5]))
+            xtst.XTestFakeButtonEvent(display, 1, 1, 0)
             x11.XSync(display, 0)
             time.sleep(0.1)
-            xtst.XTestFakeButtonEvent(display, 1, 1, 0)
+            # Through a point between, as a hand moves.
+            point_at(display, window, (int(argv[4]) + int(argv[6])) // 2, (int(argv[5]) + int(argv[7])) // 2)
+            point_at(display, window, int(argv[6]), int(argv[7]))
             xtst.XTestFakeButtonEvent(display, 1, 0, 0)
             x11.XSync(display, 0)
+            time.sleep(0.1)
+            return 0
+        if command in ("click", "dclick") and len(argv) == 6:
+            point_at(display, window, int(argv[4]), int(argv[5]))
+            press(display, 1, 2 if command == "dclick" else 1)
             time.sleep(0.1)
             return 0
         if command == "hold" and len(argv) == 6:

@@ -4,6 +4,7 @@
 #include "editor/diagram/qxDiagramGeometry.h"
 #include "editor/document/qxEditorShared.h"
 #include "editor/document/qxEditorUserInterface.h"
+#include "editor/nodes/qxEditNodeRules.h"
 
 #include <algorithm>
 
@@ -187,6 +188,10 @@ bool qxGraphModel::FinishLink(qxIntPoint point, int32_t kind)
         return false;
     source->AddLink(*target, kind);
     MarkModified();
+    // The game takes such a link and never arms the gate through it: the author hears of it while making it.
+    if (m_document != nullptr && m_document->IsCarlessGateLink(*source, *target, kind))
+        m_ui.ShowMessage(qxString(kCarlessGateText) + u"\n\n" + CarlessGateLinkLine(*source, *target), u"Stravon",
+                         qxMessageIcon::Information);
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "editor/document/qxEditorShared.h"
 #include "editor/nodes/qxEditMission.h"
 #include "editor/nodes/qxEditNodeFactory.h"
+#include "editor/nodes/qxEditNodeRules.h"
 #include "editor/nodes/qxGetNodeMessage.h"
 #include "editor/nodes/qxToolTable.h"
 
@@ -227,12 +228,19 @@ std::set<const qxEditNode*> qxEditDocument::FindReachedNodes(const std::vector<i
     return reached;
 }
 
+std::set<const qxEditNode*> qxEditDocument::FindReachedFrom(const std::vector<int32_t>* roots) const
+{
+    if (roots != nullptr)
+        return FindReachedNodes(*roots);
+    std::vector<int32_t> missionRoot;
+    if (m_root != nullptr)
+        missionRoot.push_back(m_root->GetRuntimeHandle());
+    return FindReachedNodes(missionRoot);
+}
+
 std::vector<const qxEditNode*> qxEditDocument::FindUnreachableNodes() const
 {
-    std::vector<int32_t> roots;
-    if (m_root != nullptr)
-        roots.push_back(m_root->GetRuntimeHandle());
-    const std::set<const qxEditNode*> reached = FindReachedNodes(roots);
+    const std::set<const qxEditNode*> reached = FindReachedFrom(nullptr);
     std::vector<const qxEditNode*> unreachable;
     for (const std::unique_ptr<qxEditNode>& node : m_nodes)
     {
@@ -244,19 +252,12 @@ std::vector<const qxEditNode*> qxEditDocument::FindUnreachableNodes() const
 
 std::vector<const qxEditNode*> qxEditDocument::FindNodesTheGameCannotRead(const std::vector<int32_t>* roots) const
 {
-    std::vector<int32_t> missionRoot;
-    if (roots == nullptr)
-    {
-        if (m_root != nullptr)
-            missionRoot.push_back(m_root->GetRuntimeHandle());
-        roots = &missionRoot;
-    }
     qxScriptClassRegistry registry;
     registry.RegisterScriptClasses();
     std::set<int32_t> known;
     for (const std::unique_ptr<qxScriptClassFactory>& factory : registry.GetFactories())
         known.insert(factory->classId);
-    const std::set<const qxEditNode*> reached = FindReachedNodes(*roots);
+    const std::set<const qxEditNode*> reached = FindReachedFrom(roots);
     std::vector<const qxEditNode*> unreadable;
     for (const std::unique_ptr<qxEditNode>& node : m_nodes)
     {
@@ -265,6 +266,68 @@ std::vector<const qxEditNode*> qxEditDocument::FindNodesTheGameCannotRead(const 
             unreadable.push_back(node.get());
     }
     return unreadable;
+}
+
+bool qxEditDocument::FiresOnlyWithoutCars(const qxEditNode& source, int32_t kind) const
+{
+    // An Alternate link fires in the source's own name.
+    if (kind == kAlternateLink)
+        return !MayReportCars(source);
+    if (kind != kNormalLink || !FiresNormalLinks(source))
+        return false;
+    // Back from the source through the nodes that pass on their sender, to the nodes in whose name they fire.
+    bool anySender = false;
+    std::set<const qxEditNode*> seen{&source};
+    std::vector<const qxEditNode*> pending{&source};
+    while (!pending.empty())
+    {
+        const qxEditNode* const node = pending.back();
+        pending.pop_back();
+        const bool relays = PassesOnItsSender(*node);
+        if (!relays || node == m_root)
+        {
+            if (MayReportCars(*node))
+                return false;
+            anySender = true;
+        }
+        if (!relays)
+            continue;
+        const int32_t handle = node->GetRuntimeHandle();
+        for (const std::unique_ptr<qxEditNode>& other : m_nodes)
+        {
+            const std::vector<int32_t> links = other->GetLinkHandles(kNormalLink);
+            if (FiresNormalLinks(*other) && std::find(links.begin(), links.end(), handle) != links.end() &&
+                seen.insert(other.get()).second)
+                pending.push_back(other.get());
+        }
+    }
+    return anySender;
+}
+
+bool qxEditDocument::IsCarlessGateLink(const qxEditNode& source, const qxEditNode& target, int32_t kind) const
+{
+    return ActsOnCarsOfSender(target) && FiresOnlyWithoutCars(source, kind);
+}
+
+std::vector<qxCarlessGateLink> qxEditDocument::FindCarlessGateLinks(const std::vector<int32_t>* roots) const
+{
+    const std::set<const qxEditNode*> reached = FindReachedFrom(roots);
+    std::vector<qxCarlessGateLink> carless;
+    for (const std::unique_ptr<qxEditNode>& source : m_nodes)
+    {
+        if (reached.count(source.get()) == 0)
+            continue;
+        for (const int32_t kind : {kNormalLink, kAlternateLink})
+        {
+            for (const int32_t handle : source->GetLinkHandles(kind))
+            {
+                const qxEditNode* const gate = FindNode(handle);
+                if (gate != nullptr && IsCarlessGateLink(*source, *gate, kind))
+                    carless.push_back({source.get(), gate});
+            }
+        }
+    }
+    return carless;
 }
 
 void qxEditDocument::AddListener(qxEditDocumentListener* listener)

@@ -26,6 +26,13 @@ class qxStream;
 class qxToolTable;
 class qxWriter;
 
+// A link into a race gate that can never hand the gate a car (see qxEditDocument::FindCarlessGateLinks).
+struct qxCarlessGateLink
+{
+    const qxEditNode* source = nullptr;
+    const qxEditNode* gate = nullptr;
+};
+
 // Told when a node leaves the document, before it is destroyed (selections holding it drop it), and when the
 // document itself goes.
 class qxEditDocumentListener
@@ -102,6 +109,15 @@ class qxEditDocument
     // that holds one, since the format cannot skip an object it does not know.
     std::vector<const qxEditNode*> FindNodesTheGameCannotRead(const std::vector<int32_t>* roots = nullptr) const;
 
+    // The Normal and Alternate links, among the nodes a save with the roots (null: the mission root) would write,
+    // into a gate that acts on the cars of its sender (a Checkpoint or a Finish) from a source in whose name
+    // nothing that reports a car can ever fire it: the source itself when it fires in its own name, else, through
+    // every chain of nodes that pass on their sender, whatever fires them (the mission root starting its chain in
+    // its own name). The game keeps such a link and never arms or counts a car through it. In list order.
+    std::vector<qxCarlessGateLink> FindCarlessGateLinks(const std::vector<int32_t>* roots = nullptr) const;
+    // Whether a link of the kind from the source into the target is, or would be, such a link.
+    bool IsCarlessGateLink(const qxEditNode& source, const qxEditNode& target, int32_t kind) const;
+
     bool IsModified() const { return m_modified; }
     void SetModified(bool modified) { m_modified = modified; }
 
@@ -113,6 +129,10 @@ class qxEditDocument
     void Clear();
     // The nodes that chains of links from the roots reach, the roots included.
     std::set<const qxEditNode*> FindReachedNodes(const std::vector<int32_t>& roots) const;
+    // The same from the roots given, or from the mission root for null.
+    std::set<const qxEditNode*> FindReachedFrom(const std::vector<int32_t>* roots) const;
+    // Whether every node in whose name the source's links of the kind can fire reports no car, and there is one.
+    bool FiresOnlyWithoutCars(const qxEditNode& source, int32_t kind) const;
     // Takes into the node list the nodes the reader registered under the handles first to end - 1.
     void AdoptReadNodes(int32_t first, int32_t end);
 

@@ -5,6 +5,7 @@
 #include "editor/document/qxEditFile.h"
 #include "editor/document/qxEditorGame.h"
 #include "editor/nodes/qxEditMission.h"
+#include "editor/nodes/qxEditNodeRules.h"
 
 #include "base/qxFormat.h"
 #include "base/qxLog.h"
@@ -119,5 +120,9 @@ int32_t qxMissionRun::Run(const qxEditDocument& document, const std::vector<int3
         return -1;
     }
     LogPrint("Mission editor: %s started with %d root objects", FromUtf8(path.c_str()), started);
+    // The run goes ahead (the author may be trying something out), and the console says which gates stay unarmed.
+    for (const qxCarlessGateLink& link : document.FindCarlessGateLinks(roots))
+        LogWarning("Mission editor: %s never arms its gate: nothing that fires it reports a car",
+                   CarlessGateLinkLine(*link.source, *link.gate));
     return started;
 }

@@ -18,7 +18,7 @@ bool qxEditCreateTextMessage::EditSettings(qxEditorUserInterface& ui)
 {
     qxSettingsForm form(kDialog, u"Create Text Message", u"");
     form.AddText(kIconControl, u"Icon Name", iconName, true);
-    form.AddInt(kKeyControl, u"Key", messageKey);
+    form.AddInt(kKeyControl, u"Message key", messageKey);
     form.AddCheck(kAbsoluteControl, u"Absolute", absolute != 0);
     if (!ui.RunSettings(form))
         return false;

@@ -20,7 +20,7 @@ bool qxEditFinish::EditSettings(qxEditorUserInterface& ui)
     qxSettingsForm form(kDialog, u"Finish", u"");
     form.AddInt(kLapCountControl, u"LapCount", lapCount);
     form.AddText(kBonusModelControl, u"Bonus name", bonusModel, true);
-    form.AddInt(kBonusTextControl, u"Bonus text", bonusTextKey);
+    form.AddInt(kBonusTextControl, u"Bonus text key", bonusTextKey);
     if (!ui.RunSettings(form))
         return false;
     lapCount = form.GetInt(kLapCountControl, lapCount);

@@ -110,29 +110,35 @@ bool qxEditMission::EditSettings(qxEditorUserInterface& ui)
     }
 
     const std::vector<qxString> types = ListCarTypes();
+    // The dialog sets the fields two abreast in this order: the header, the teams in pairs (their boxes, their
+    // name keys, their car lists), the requirements, and each forced car beside its colour.
     qxSettingsForm form(kDialog, u"Mission", u"");
-    form.AddInt(kNameControl, u"Name", nameKey);
-    form.AddInt(kDescriptionControl, u"Description", descriptionKey);
+    // The texts are keys of the language files, numbers: the labels say so.
+    form.AddInt(kNameControl, u"Name key", nameKey);
+    form.AddInt(kDescriptionControl, u"Description key", descriptionKey);
     form.AddText(kInternalNameControl, u"Internal Name", internalName, true);
     form.AddText(kImageNameControl, u"Image Name", imageName, true);
     form.AddCheck(kAllowStartControl, u"Allow Start", allowStart != 0);
     form.AddCheck(kPauseOnStartControl, u"Pause On Start", pauseOnStart != 0);
     form.AddCheck(kMultiplayControl, u"Multiplay", multiplay != 0);
+    form.AddCheck(kPlayOnceControl, u"Play once", playOnce != 0);
     std::array<std::vector<qxString>, 4> entries;
+    std::array<std::vector<int32_t>, 4> chosen;
     for (size_t i = 0; i < 4; ++i)
+        TeamEntries(types, shown[i] != nullptr ? shown[i]->cars : std::vector<qxString>(), entries[i], chosen[i]);
+    for (const size_t first : {size_t{0}, size_t{2}})
     {
-        const Team* const team = shown[i];
-        std::vector<int32_t> chosen;
-        TeamEntries(types, team != nullptr ? team->cars : std::vector<qxString>(), entries[i], chosen);
-        form.AddCheck(kTeamControls[i], kTeamLabels[i], team != nullptr);
-        form.AddInt(kTeamNameControls[i], u"Name", team != nullptr ? team->nameKey : 0);
-        form.AddMultiSelect(kTeamCarControls[i], u"", entries[i], chosen);
+        for (size_t i = first; i < first + 2; ++i)
+            form.AddCheck(kTeamControls[i], kTeamLabels[i], shown[i] != nullptr);
+        for (size_t i = first; i < first + 2; ++i)
+            form.AddInt(kTeamNameControls[i], u"Team name key", shown[i] != nullptr ? shown[i]->nameKey : 0);
+        for (size_t i = first; i < first + 2; ++i)
+            form.AddMultiSelect(kTeamCarControls[i], u"", entries[i], chosen[i]);
     }
     form.AddInt(kRespectControl, u"Respect", requiredRespect);
     form.AddInt(kMoneyControl, u"Money", requiredMoney);
     form.AddInt(kContactsControl, u"Contacts", contacts);
     form.AddChoice(kAIModeControl, u"AI Mode", NameTexts(kAIModeNames), aiMode);
-    form.AddCheck(kPlayOnceControl, u"Play once", playOnce != 0);
     for (size_t i = 0; i < forcedCars.size(); ++i)
     {
         form.AddText(kForcedCarControls[i], i == 0 ? u"Forced cars:" : u"", forcedCars[i].car, true);

@@ -7,11 +7,34 @@
 
 #include "base/qxColor.h"
 #include "core/qxMessageReceiver.h"
+#include "core/qxMessages.h"
+#include "script/actions/qxControlItem.h"
+#include "script/actions/qxCountTrigger.h"
+#include "script/actions/qxCreateCharacter.h"
+#include "script/actions/qxCreateHumanDriver.h"
+#include "script/actions/qxCreatePed.h"
+#include "script/actions/qxCreateSound.h"
+#include "script/actions/qxCreateTextMessage.h"
+#include "script/actions/qxDelayTrigger.h"
+#include "script/actions/qxDisableTrigger.h"
+#include "script/actions/qxDummyTrigger.h"
+#include "script/actions/qxEnableTrigger.h"
+#include "script/actions/qxEndGame.h"
 #include "script/actions/qxEnterEvent.h"
 #include "script/actions/qxLeaveEvent.h"
+#include "script/actions/qxModifyPed.h"
+#include "script/actions/qxResetTrigger.h"
+#include "script/actions/qxShowModel.h"
+#include "script/actions/qxSpawnPedestrians.h"
+#include "script/actions/qxStartTrigger.h"
+#include "script/actions/qxTextNote.h"
 #include "script/machinery/qxScriptMessages.h"
+#include "script/machinery/qxTriggerTarget.h"
+#include "script/race/qxCheckpoint.h"
+#include "script/race/qxFinish.h"
 
 #include <algorithm>
+#include <array>
 
 bool IsRuntimeOfClass(const qxEditNode& node, int32_t typeId)
 {
@@ -50,6 +73,54 @@ bool AnswersSwitchMessages(const qxEditNode& target)
     const qxMessageReceiver* const receiver = target.GetRuntimeReceiver();
     return receiver != nullptr && receiver->CanHandle(qxTriggerEnable::kMessageId) &&
            receiver->CanHandle(qxTriggerDisable::kMessageId);
+}
+
+namespace
+{
+
+bool IsRuntimeOfAny(const qxEditNode& node, std::span<const int32_t> typeIds)
+{
+    const qxMessageReceiver* const receiver = node.GetRuntimeReceiver();
+    return receiver != nullptr && std::find(typeIds.begin(), typeIds.end(), receiver->GetTypeId()) != typeIds.end();
+}
+
+} // namespace
+
+bool ActsOnCarsOfSender(const qxEditNode& node)
+{
+    constexpr std::array kGates = {qxCheckpoint::kTypeId, qxFinish::kTypeId};
+    return IsRuntimeOfAny(node, kGates);
+}
+
+bool FiresNormalLinks(const qxEditNode& node)
+{
+    constexpr std::array kSwitches = {qxResetTrigger::kTypeId, qxEnableTrigger::kTypeId, qxDisableTrigger::kTypeId};
+    return !IsRuntimeOfAny(node, kSwitches);
+}
+
+bool PassesOnItsSender(const qxEditNode& node)
+{
+    // The kinds whose trigger handler fires its targets with the sender it was given.
+    constexpr std::array kRelays = {qxStartTrigger::kTypeId, qxDummyTrigger::kTypeId,      qxDelayTrigger::kTypeId,
+                                    qxCountTrigger::kTypeId, qxCreateTextMessage::kTypeId, qxCreateSound::kTypeId,
+                                    qxEndGame::kTypeId,      qxTextNote::kTypeId,          qxShowModel::kTypeId,
+                                    qxControlItem::kTypeId,  qxTriggerTarget::kTypeId};
+    return IsRuntimeOfAny(node, kRelays);
+}
+
+bool MayReportCars(const qxEditNode& node)
+{
+    const qxMessageReceiver* const receiver = node.GetRuntimeReceiver();
+    if (receiver == nullptr || !receiver->CanHandle(qxGetTriggerTarget::kMessageId))
+        return false;
+    constexpr std::array kNoCars = {qxCreateHumanDriver::kTypeId, qxCreatePed::kTypeId,       qxModifyPed::kTypeId,
+                                    qxSpawnPedestrians::kTypeId,  qxCreateCharacter::kTypeId, qxTriggerTarget::kTypeId};
+    return !IsRuntimeOfAny(node, kNoCars);
+}
+
+qxString CarlessGateLinkLine(const qxEditNode& source, const qxEditNode& gate)
+{
+    return source.name + u" -> " + gate.name;
 }
 
 qxString BoolText(bool value)

@@ -32,6 +32,29 @@ void RemoveVolumeEventLink(const qxEditNode& target, std::vector<int32_t>& enter
 // would do nothing in the game.
 bool AnswersSwitchMessages(const qxEditNode& target);
 
+// What the race gates ask of their sender. A Checkpoint arms, and a Finish counts, only the cars that the node
+// which fired it reports (qxGetTriggerTarget); a node that reports none hands a gate nothing, so a link from it can
+// never arm the gate. The mission root reports none: the first gates of a race hang on a Create Car (or another
+// node that reports cars), not on the root.
+bool ActsOnCarsOfSender(const qxEditNode& node);
+// Whether the node's Normal links fire their targets: not those of a Reset, Enable or Disable Trigger, which
+// reset or switch them instead.
+bool FiresNormalLinks(const qxEditNode& node);
+// Whether the node fires its Normal links in the name of whoever fired it (a Dummy, Delay or Count trigger, a text
+// message, a sound, the mission root ...) rather than in its own: a gate behind it sees that earlier sender.
+bool PassesOnItsSender(const qxEditNode& node);
+// Whether the node may report a car when asked: false for a node that answers nothing, and for the ones that report
+// only what is never a car (the human driver's player, pedestrians, a character, a trigger target).
+bool MayReportCars(const qxEditNode& node);
+// Why links into a gate from where no car comes can never arm it, and what to do instead: the first line of the
+// editor's warnings about such links.
+inline constexpr const char16_t* kCarlessGateText =
+    u"A Checkpoint or Finish acts only on the cars reported by the node that fires it, and nothing that fires "
+    u"these links reports a car (the mission root, a Time Trigger or a Create Human Driver reports none): fire the "
+    u"gate from a node that reports a car, such as the Create Car that makes the player's car.";
+// One such link on a line: "Source -> Gate".
+qxString CarlessGateLinkLine(const qxEditNode& source, const qxEditNode& gate);
+
 // "True" or "False".
 qxString BoolText(bool value);
 

@@ -4,6 +4,8 @@
 #include "editor/document/qxEditorUserInterface.h"
 #include "editor/nodes/qxSettingsForm.h"
 
+#include "base/qxFormat.h"
+
 namespace
 {
 
@@ -69,5 +71,8 @@ bool qxEditRushEndGame::EditSettings(qxEditorUserInterface& ui)
 
 void qxEditRushEndGame::RefreshSummary()
 {
+    // What the end pays is what an author looks for on the diagram.
+    summaryLines.SetLine(0, FormatString("Money = %d", money));
+    summaryLines.SetLine(1, FormatString("Respect = %d", respect));
     SetGroupColours(qxNodeGroup::Action);
 }

@@ -1,5 +1,6 @@
-// qxEditRushEndGame: the node of a Rush's end (qxRushEndGame): an action with two empty lines whose Normal links
-// skip the targets' consent. Its dialog edits the rewards and the whole lists of cars earned and lost.
+// qxEditRushEndGame: the node of a Rush's end (qxRushEndGame): an action showing the money and respect it pays,
+// whose Normal links skip the targets' consent. Its dialog edits the rewards and the whole lists of cars earned and
+// lost.
 #pragma once
 
 #include "editor/nodes/qxEditNodeOf.h"
@@ -22,6 +23,6 @@ class qxEditRushEndGame : public qxEditNodeOf<qxRushEndGame>
     // Each car list is shown one name a line. A list left as shown is kept as it is; an edited one becomes its
     // lines, trimmed, empty lines left out.
     bool EditSettings(qxEditorUserInterface& ui) override;
-    // The lines stay empty.
+    // "Money = %d", "Respect = %d".
     void RefreshSummary() override;
 };

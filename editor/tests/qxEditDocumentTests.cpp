@@ -3,8 +3,17 @@
 // turn a file's classes into nodes.
 #include "editor/tests/qxEditorTestKit.h"
 
+#include "editor/nodes/qxEditCheckpoint.h"
+#include "editor/nodes/qxEditCreateCarTrigger.h"
+#include "editor/nodes/qxEditCreateDriverTrigger.h"
+#include "editor/nodes/qxEditCreateTextMessage.h"
+#include "editor/nodes/qxEditDelayTrigger.h"
+#include "editor/nodes/qxEditFinish.h"
+#include "editor/nodes/qxEditNodeRules.h"
+#include "editor/nodes/qxEditResetTrigger.h"
 #include "editor/nodes/qxEditTimeTrigger.h"
 #include "editor/nodes/qxToolTable.h"
+#include "tools/SampleBuilder.h"
 
 #include "base/tests/qxLogCapture.h"
 #include "base/tests/qxTestFolder.h"
@@ -31,6 +40,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -383,6 +393,134 @@ TEST(qxToolTable, EntriesNameTheGamesClassesAndTheirFactoriesMakeThoseNodesBothW
     const int32_t kinds[] = {-1, -1, kNormalLink, kTargetLink, kSubjectLink, kAlternateLink, -1};
     for (int32_t tool = 0; tool < static_cast<int32_t>(std::size(kinds)); ++tool)
         EXPECT_EQ(LinkKindOfTool(tool), kinds[tool]) << tool;
+}
+
+// The links FindCarlessGateLinks names, one "Source -> Gate" each, in list order.
+std::vector<std::string> CarlessGateLines(const qxEditDocument& document)
+{
+    std::vector<std::string> lines;
+    for (const qxCarlessGateLink& link : document.FindCarlessGateLinks())
+        lines.push_back(ToUtf8(CarlessGateLinkLine(*link.source, *link.gate)));
+    return lines;
+}
+
+TEST_F(qxEditDocumentTest, LinksIntoRaceGatesFromWhereNoCarComesAreNamed)
+{
+    // Each mission: root -> ... -> a gate; the links into a gate that can never hand it a car.
+    struct Case
+    {
+        const char* name;
+        std::function<void(qxEditDocumentTest&, qxEditNode& gate)> build;
+        bool finish;
+        std::vector<std::string> carless;
+    };
+    const auto car = [](qxEditDocumentTest& t) -> qxEditNode& {
+        auto& made = t.AddNode<qxEditCreateCarTrigger>(300, 300);
+        made.name = u"Car";
+        t.Root().AddLink(made, kNormalLink);
+        return made;
+    };
+    // root -> a node of the kind -> the gate.
+    const auto through = [](auto kind, const char16_t* name) {
+        return [name](qxEditDocumentTest& t, qxEditNode& gate) {
+            auto& node = t.AddNode<typename decltype(kind)::type>(300, 300);
+            node.name = name;
+            t.Root().AddLink(node, kNormalLink);
+            node.AddLink(gate, kNormalLink);
+        };
+    };
+    const auto relay = [](qxEditDocumentTest& t, qxEditNode& from) -> qxEditNode& {
+        auto& delay = t.AddNode<qxEditDelayTrigger>(500, 300);
+        delay.name = u"Delay";
+        from.AddLink(delay, kNormalLink);
+        return delay;
+    };
+    const Case cases[] = {
+        {"the root",
+         [](qxEditDocumentTest& t, qxEditNode& gate) { t.Root().AddLink(gate, kNormalLink); },
+         false,
+         {"Mission -> Gate"}},
+        {"the root into a finish",
+         [](qxEditDocumentTest& t, qxEditNode& gate) { t.Root().AddLink(gate, kNormalLink); },
+         true,
+         {"Mission -> Gate"}},
+        {"the root through a delay",
+         [&](qxEditDocumentTest& t, qxEditNode& gate) { relay(t, t.Root()).AddLink(gate, kNormalLink); },
+         false,
+         {"Delay -> Gate"}},
+        {"a time trigger", through(std::type_identity<qxEditTimeTrigger>{}, u"Time"), false, {"Time -> Gate"}},
+        {"the human driver, whose report is the player",
+         [&](qxEditDocumentTest& t, qxEditNode& gate) {
+             qxEditNode& made = car(t);
+             auto& driver = t.AddNode<qxEditCreateDriverTrigger>(500, 100);
+             driver.name = u"Driver";
+             made.AddLink(driver, kNormalLink);
+             driver.AddLink(made, kSubjectLink);
+             driver.AddLink(gate, kNormalLink);
+         },
+         false,
+         {"Driver -> Gate"}},
+        {"a message fired by the root",
+         through(std::type_identity<qxEditCreateTextMessage>{}, u"Message"),
+         false,
+         {"Message -> Gate"}},
+        {"a reset trigger, whose links reset the gate",
+         through(std::type_identity<qxEditResetTrigger>{}, u"Reset"),
+         false,
+         {}},
+        {"the car", [&](qxEditDocumentTest& t, qxEditNode& gate) { car(t).AddLink(gate, kNormalLink); }, false, {}},
+        {"the car into a finish",
+         [&](qxEditDocumentTest& t, qxEditNode& gate) { car(t).AddLink(gate, kNormalLink); },
+         true,
+         {}},
+        {"the car through a delay",
+         [&](qxEditDocumentTest& t, qxEditNode& gate) { relay(t, car(t)).AddLink(gate, kNormalLink); },
+         false,
+         {}},
+        {"a delay fired by the root and by the car",
+         [&](qxEditDocumentTest& t, qxEditNode& gate) {
+             qxEditNode& delay = relay(t, t.Root());
+             car(t).AddLink(delay, kNormalLink);
+             delay.AddLink(gate, kNormalLink);
+         },
+         false,
+         {}},
+        {"a ring of delays that nothing with a car fires",
+         [&](qxEditDocumentTest& t, qxEditNode& gate) {
+             qxEditNode& first = relay(t, t.Root());
+             qxEditNode& second = relay(t, first);
+             second.AddLink(first, kNormalLink);
+             second.AddLink(gate, kNormalLink);
+         },
+         false,
+         {"Delay -> Gate"}},
+        {"a gate fired by the gate before it",
+         [&](qxEditDocumentTest& t, qxEditNode& gate) {
+             auto& first = t.AddNode<qxEditCheckpoint>(500, 300);
+             first.name = u"First";
+             car(t).AddLink(first, kNormalLink);
+             first.AddLink(gate, kNormalLink);
+         },
+         false,
+         {}},
+    };
+    for (const Case& c : cases)
+    {
+        document->NewMission();
+        qxEditNode& gate = c.finish ? static_cast<qxEditNode&>(AddNode<qxEditFinish>(700, 100))
+                                    : static_cast<qxEditNode&>(AddNode<qxEditCheckpoint>(700, 100));
+        gate.name = u"Gate";
+        c.build(*this, gate);
+        EXPECT_EQ(CarlessGateLines(*document), c.carless) << c.name;
+    }
+
+    // The sample's missions arm every gate they have from where cars come.
+    for (const auto& bytes : {SamplePrologueScript(), SampleRaceScript(), SampleRushScript(), SampleRushRaceScript(),
+                              SampleMissionScript()})
+    {
+        const auto opened = OpenBytes(bytes);
+        EXPECT_EQ(CarlessGateLines(*opened), std::vector<std::string>{});
+    }
 }
 
 TEST_F(qxEditDocumentTest, TheCommittedFuzzSeedIsWhatTheEditorWritesToday)

@@ -32,6 +32,7 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/fileconf.h>
+#include <wx/filedlg.h>
 #include <wx/filehistory.h>
 #include <wx/image.h>
 #include <wx/listbox.h>
@@ -198,6 +199,53 @@ TEST_F(qxEditorWindowTest, StartsWithOneNewMissionInAMaximisedFrameWithThePalett
     const wxChar* const argv[] = {wxT("morvane"), wxT("-ME"), wxT("-W3"), wxT("a.qxScript"), wxT("b.qxScript")};
     EXPECT_EQ(qxEditorApp::FindMissionArgument(5, argv), "a.qxScript");
     EXPECT_EQ(qxEditorApp::FindMissionArgument(3, argv), "");
+}
+
+TEST_F(qxEditorWindowTest, SaveAsOfANewMissionStartsInTheGameFoldersScripts)
+{
+    qxMissionDocument* const doc = NewMission();
+    ASSERT_NE(doc, nullptr);
+    wxString directory;
+    m_dialogs.onShow = [&directory](wxDialog& dialog) {
+        auto* const chooser = dynamic_cast<wxFileDialog*>(&dialog);
+        ASSERT_NE(chooser, nullptr);
+        directory = chooser->GetDirectory();
+    };
+    m_dialogs.answers = {wxID_CANCEL};
+    EXPECT_FALSE(doc->SaveAs());
+    EXPECT_EQ(fs::path(directory.ToStdString()), fs::current_path() / "scripts");
+}
+
+TEST_F(qxEditorWindowTest, TheViewMenuTicksThePaletteWhileItShowsAndShowsOrHidesIt)
+{
+    qxMainFrame& frame = *App().GetMainFrame();
+    qxPaletteWindow& palette = *frame.GetPalette();
+    const auto ticked = [&frame] {
+        wxUpdateUIEvent update(kPaletteCommand);
+        update.SetEventObject(&frame);
+        frame.ProcessWindowEvent(update);
+        return update.GetSetChecked() && update.GetChecked();
+    };
+    const auto choose = [&frame] {
+        wxCommandEvent command(wxEVT_MENU, kPaletteCommand);
+        command.SetEventObject(&frame);
+        frame.ProcessWindowEvent(command);
+        Settle();
+    };
+    ASSERT_TRUE(palette.IsShown());
+    EXPECT_TRUE(ticked());
+    choose();
+    EXPECT_FALSE(palette.IsShown());
+    EXPECT_FALSE(ticked());
+    choose();
+    EXPECT_TRUE(palette.IsShown());
+    EXPECT_TRUE(ticked());
+    // Closed with its own box, it hides, and the menu says so.
+    palette.Close();
+    Settle();
+    EXPECT_FALSE(ticked());
+    choose();
+    EXPECT_TRUE(ticked());
 }
 
 TEST_F(qxEditorWindowTest, RunAndRunSelectionStayDisabledWithoutAGame)
@@ -482,15 +530,16 @@ TEST_F(qxEditorWindowTest, SettingsDialogRefusesBadNumbersAndKeepsItsValues)
     qxSettingsForm form;
     form.caption = u"Time Trigger";
     form.group = u"Settings:";
-    const auto field = [](int32_t control, qxSettingsField::Kind kind) {
+    const auto field = [](int32_t control, const char16_t* label, qxSettingsField::Kind kind) {
         qxSettingsField f;
         f.control = control;
-        f.label = u"Value:";
+        f.label = label;
         f.kind = kind;
         return f;
     };
-    form.fields = {field(1001, qxSettingsField::Kind::Float), field(1002, qxSettingsField::Kind::Int),
-                   field(1003, qxSettingsField::Kind::Text), field(1004, qxSettingsField::Kind::Check)};
+    form.fields = {field(1001, u"Delay:", qxSettingsField::Kind::Float),
+                   field(1002, u"Count", qxSettingsField::Kind::Int), field(1003, u"Name", qxSettingsField::Kind::Text),
+                   field(1004, u"On", qxSettingsField::Kind::Check)};
     form.fields[0].floatValue = 2.5f;
     form.fields[1].intValue = 7;
     form.fields[2].text = u"name";
@@ -513,9 +562,9 @@ TEST_F(qxEditorWindowTest, SettingsDialogRefusesBadNumbersAndKeepsItsValues)
         const char* number;
         const char* count;
         const char* message;
-    } refused[] = {{"abc", "7", "Please enter a number."},
-                   {"1.5", "2.5", "Please enter an integer."},
-                   {"", "7", "Please enter a number."}};
+    } refused[] = {{"abc", "7", "Delay: Please enter a number."},
+                   {"1.5", "2.5", "Count: Please enter an integer."},
+                   {"", "7", "Delay: Please enter a number."}};
     for (const auto& c : refused)
     {
         number->ChangeValue(c.number);
@@ -663,6 +712,32 @@ TEST_F(qxEditorWindowTest, NamesTakeTypedTextTrackBarsStoreOnlyWhenMovedAndUnkno
     EXPECT_TRUE(camera.EditSettings(ui));
     EXPECT_EQ(camera.fovA, qxCreateCamera::kDefaultFov);
     EXPECT_EQ(camera.fovB, 1.5707964f);
+}
+
+TEST_F(qxEditorWindowTest, TheMissionDialogNamesTheKeyItRefusesAndFitsAScreenOf768Rows)
+{
+    qxWindowUserInterface ui;
+    qxEditMission mission;
+    int height = 0;
+    m_dialogs.onShow = [&height](wxDialog& dialog) {
+        ASSERT_TRUE(dialog.TransferDataToWindow());
+        height = dialog.GetSize().y;
+        auto* const name = dynamic_cast<wxTextCtrl*>(dialog.FindWindow(qxEditMission::kNameControl));
+        ASSERT_NE(name, nullptr);
+        // A name typed where the key of the name goes.
+        name->ChangeValue("First mission");
+        EXPECT_FALSE(dialog.Validate());
+        name->ChangeValue("9200");
+        ASSERT_TRUE(dialog.Validate());
+        ASSERT_TRUE(dialog.TransferDataFromWindow());
+    };
+    m_dialogs.messages.clear();
+    EXPECT_TRUE(mission.EditSettings(ui));
+    ASSERT_EQ(m_dialogs.messages.size(), 2u);
+    EXPECT_EQ(m_dialogs.messages[1], "Name key: Please enter an integer.");
+    EXPECT_EQ(mission.nameKey, 9200);
+    // The whole dialog on a 1024 x 768 screen, with room for a window manager's title bar and a panel.
+    EXPECT_LE(height, 700);
 }
 
 TEST_F(qxEditorWindowTest, TeamListsChooseSeveralCarsAndNotesTakeSeveralLines)
@@ -981,6 +1056,11 @@ int main(int argc, char** argv)
     const std::string config =
         (fs::path(::testing::TempDir()) / ("editor-config-" + std::to_string(::getpid()))).string();
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    // It starts in a game folder of the test's own, whose missions are in "scripts" (the letter case the disk has).
+    const fs::path game = fs::path(::testing::TempDir()) / ("editor-game-" + std::to_string(::getpid()));
+    fs::create_directories(game / "scripts");
+    const fs::path started = fs::current_path();
+    fs::current_path(game);
     int wxArgc = 2;
     char program[] = "morvane";
     char editorSwitch[] = "-ME";
@@ -999,5 +1079,7 @@ int main(int argc, char** argv)
     wxTheApp->OnExit();
     wxEntryCleanup();
     fs::remove_all(config);
+    fs::current_path(started);
+    fs::remove_all(game);
     return result;
 }

@@ -4,6 +4,8 @@
 
 #include "editor/diagram/qxGraphModel.h"
 #include "editor/diagram/qxRecordingDiagramPainter.h"
+#include "editor/nodes/qxEditCheckpoint.h"
+#include "editor/nodes/qxEditCreateCarTrigger.h"
 
 #include <gtest/gtest.h>
 
@@ -126,6 +128,32 @@ TEST_F(qxGraphModelTest, ALinkGestureIsMadeRefusedWithABeepOrRefusedSilentlyByTh
         EXPECT_EQ(made, c.made) << c.name;
         EXPECT_EQ(ui.beeps, c.beeps) << c.name;
         EXPECT_EQ(CountLinks(), before + (c.made ? 1u : 0u)) << c.name;
+    }
+}
+
+TEST_F(qxGraphModelTest, ALinkIntoAGateFromWhereNoCarComesIsMadeAndSaysWhyItWillNeverArmTheGate)
+{
+    auto& car = AddNode<qxEditCreateCarTrigger>(300, 300);
+    auto& gate = AddNode<qxEditCheckpoint>(600, 300);
+    auto& second = AddNode<qxEditCheckpoint>(900, 300);
+    gate.name = u"Checkpoint";
+    const struct
+    {
+        qxEditNode* source;
+        qxEditNode* target;
+        bool said;
+    } links[] = {{&Root(), &gate, true}, {&Root(), &car, false}, {&car, &gate, false}, {&gate, &second, false}};
+    for (const auto& link : links)
+    {
+        ui.messages.clear();
+        model.SelectNode(*link.source, true);
+        EXPECT_TRUE(model.FinishLink(Inside(*link.target), kNormalLink)) << ToUtf8(link.target->name);
+        ASSERT_EQ(ui.messages.size(), link.said ? 1u : 0u) << ToUtf8(link.source->name);
+        if (link.said)
+        {
+            EXPECT_NE(ui.messages[0].text.find("reports a car"), std::string::npos) << ui.messages[0].text;
+            EXPECT_NE(ui.messages[0].text.find("Mission -> Checkpoint"), std::string::npos) << ui.messages[0].text;
+        }
     }
 }
 

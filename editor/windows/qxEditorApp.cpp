@@ -153,6 +153,7 @@ bool qxEditorApp::OnInit()
     new wxDocTemplate(m_manager.get(), "Mission files (*.qxScript)", kMissionFilter, "", "qxScript", "Mission",
                       "Mission View", wxCLASSINFO(qxMissionDocument), wxCLASSINFO(qxMissionView));
     m_manager->FileHistoryLoad(*wxConfigBase::Get());
+    m_manager->StartInScriptsFolder();
 
     m_frame = new qxMainFrame(*m_manager, *m_editor);
     SetTopWindow(m_frame);

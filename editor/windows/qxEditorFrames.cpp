@@ -7,6 +7,7 @@
 
 #include <wx/app.h>
 #include <wx/artprov.h>
+#include <wx/display.h>
 #include <wx/menu.h>
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
@@ -48,7 +49,7 @@ wxMenu* MakeViewMenu()
     auto* const menu = new wxMenu;
     menu->AppendCheckItem(kToolbarCommand, "&Toolbar", "Show or hide the toolbar");
     menu->AppendCheckItem(kStatusBarCommand, "&Status Bar", "Show or hide the status bar");
-    menu->Append(kPaletteCommand, "Tool &Palette", "Show the tool palette");
+    menu->AppendCheckItem(kPaletteCommand, "Tool &Palette", "Show or hide the tool palette");
     return menu;
 }
 
@@ -149,6 +150,7 @@ qxMainFrame::qxMainFrame(qxMissionDocManager& manager, qxEditor& editor)
     Bind(wxEVT_MENU, &qxMainFrame::OnShowPalette, this, kPaletteCommand);
     Bind(wxEVT_UPDATE_UI, &qxMainFrame::OnUpdateBar, this, kToolbarCommand);
     Bind(wxEVT_UPDATE_UI, &qxMainFrame::OnUpdateBar, this, kStatusBarCommand);
+    Bind(wxEVT_UPDATE_UI, &qxMainFrame::OnUpdateBar, this, kPaletteCommand);
     // Ctrl+R runs the mission wherever the focus is in the editor (the view handles it).
     wxAcceleratorEntry run(wxACCEL_CTRL, 'R', kRunCommand);
     SetAcceleratorTable(wxAcceleratorTable(1, &run));
@@ -160,7 +162,9 @@ qxMainFrame::qxMainFrame(qxMissionDocManager& manager, qxEditor& editor)
             wxEVT_UPDATE_UI, [](wxUpdateUIEvent& event) { event.Enable(false); }, id);
 
     m_palette = new qxPaletteWindow(this, editor.GetTools(), editor.GetPalette());
-    m_palette->Move(GetPosition() + wxPoint(10, 60));
+    // At the right of the screen, below the bars: a new mission's root stands at the diagram's top left.
+    const wxRect area = wxDisplay(this).GetClientArea();
+    m_palette->Move(area.GetRight() - m_palette->GetSize().x - 10, area.GetTop() + 60);
     manager.SetPalette(m_palette);
 }
 
@@ -180,14 +184,20 @@ void qxMainFrame::OnToggleBar(wxCommandEvent& event)
 
 void qxMainFrame::OnShowPalette(wxCommandEvent&)
 {
+    if (m_palette->IsShown())
+    {
+        m_palette->Hide();
+        return;
+    }
     m_palette->Show();
     m_palette->Raise();
 }
 
 void qxMainFrame::OnUpdateBar(wxUpdateUIEvent& event)
 {
-    const wxWindow* const bar =
-        event.GetId() == kToolbarCommand ? static_cast<wxWindow*>(GetToolBar()) : GetStatusBar();
+    const wxWindow* const bar = event.GetId() == kToolbarCommand     ? static_cast<wxWindow*>(GetToolBar())
+                                : event.GetId() == kStatusBarCommand ? static_cast<wxWindow*>(GetStatusBar())
+                                                                     : m_palette;
     event.Check(bar != nullptr && bar->IsShown());
 }
 

@@ -3,9 +3,13 @@
 
 #include "editor/document/qxEditor.h"
 #include "editor/document/qxEditorGame.h"
+#include "editor/nodes/qxEditNodeRules.h"
 #include "editor/windows/qxDcPainter.h"
 
+#include "base/qxPathResolver.h"
+
 #include <wx/filehistory.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
 
 wxIMPLEMENT_DYNAMIC_CLASS(qxMissionDocument, wxDocument);
@@ -17,24 +21,48 @@ constexpr int kRecentFileCount = 4;
 // The editor's own caption for its messages.
 const char* const kCaption = "Stravon";
 
-// True without nodes; else whether the user answers Yes to the text, the nodes' titles one a line, and the
-// question.
-bool AskAboutNodes(const std::vector<const qxEditNode*>& nodes, const wxString& text, const wxString& question,
-                   wxWindow* parent)
+// True without lines; else whether the user answers Yes to the text, the lines, and the question.
+bool AskAboutLines(const std::vector<qxString>& lines, const wxString& text, const wxString& question, wxWindow* parent)
 {
-    if (nodes.empty())
+    if (lines.empty())
         return true;
     wxString message = text;
-    for (const qxEditNode* const node : nodes)
-        message += "\n" + ToWxString(node->name);
+    for (const qxString& line : lines)
+        message += "\n" + ToWxString(line);
     message += "\n\n" + question;
     return wxMessageBox(message, kCaption, wxYES_NO | wxICON_WARNING, parent) == wxYES;
+}
+
+std::vector<qxString> NodeTitles(const std::vector<const qxEditNode*>& nodes)
+{
+    std::vector<qxString> titles;
+    for (const qxEditNode* const node : nodes)
+        titles.push_back(node->name);
+    return titles;
+}
+
+std::vector<qxString> LinkLines(const std::vector<qxCarlessGateLink>& links)
+{
+    std::vector<qxString> lines;
+    for (const qxCarlessGateLink& link : links)
+        lines.push_back(CarlessGateLinkLine(*link.source, *link.gate));
+    return lines;
 }
 
 } // namespace
 
 qxMissionDocManager::qxMissionDocManager(qxEditor& editor) : m_editor(editor)
 {
+}
+
+bool qxMissionDocManager::StartInScriptsFolder()
+{
+    wxFileName folder = wxFileName::DirName(wxString::FromUTF8(qxPathResolver::Get().Resolve(u"Scripts")));
+    folder.MakeAbsolute();
+    if (!folder.DirExists())
+        return false;
+    SetLastDirectory(folder.GetPath());
+    return true;
 }
 
 wxFileHistory* qxMissionDocManager::OnCreateFileHistory()
@@ -107,11 +135,15 @@ bool qxMissionDocument::DoSaveDocument(const wxString& path)
 {
     // The file holds only what the mission reaches through links; say what would be lost before it goes. The
     // editor reads its own kinds back, but the game refuses a whole script holding one.
-    if (!AskAboutNodes(m_core->FindUnreachableNodes(), "Nothing links to these nodes, so the file will not keep them:",
-                       "Save without them?", GetDocumentWindow()) ||
-        !AskAboutNodes(m_core->FindNodesTheGameCannotRead(),
+    // A link into a gate from where no car comes is kept by the game and does nothing there.
+    if (!AskAboutLines(NodeTitles(m_core->FindUnreachableNodes()),
+                       "Nothing links to these nodes, so the file will not keep them:", "Save without them?",
+                       GetDocumentWindow()) ||
+        !AskAboutLines(NodeTitles(m_core->FindNodesTheGameCannotRead()),
                        "The game cannot load a mission holding these nodes, which only the editor makes:",
-                       "Save anyway?", GetDocumentWindow()))
+                       "Save anyway?", GetDocumentWindow()) ||
+        !AskAboutLines(LinkLines(m_core->FindCarlessGateLinks()), ToWxString(kCarlessGateText) + "\n", "Save anyway?",
+                       GetDocumentWindow()))
         return false;
     RestoreGameDirectory();
     qxString error;

@@ -26,6 +26,10 @@ class qxMissionDocManager : public wxDocManager
     void SetPalette(qxPaletteWindow* palette) { m_palette = palette; }
     qxPaletteWindow* GetPalette() const { return m_palette; }
 
+    // Open, and Save As of a mission never saved, start in the game folder's (the current folder's) "Scripts",
+    // where the game and its "LOADSCRIPT" look for missions, when it has one; false when it has none.
+    bool StartInScriptsFolder();
+
     wxFileHistory* OnCreateFileHistory() override;
     // "Mission1", "Mission2", ...
     wxString MakeNewDocumentName() override;

@@ -161,7 +161,7 @@ bool qxMissionView::OnCreate(wxDocument* doc, long flags)
     m_controller->UpdateScrollSizes();
     frame->Show();
     if (qxPaletteWindow* const palette = manager.GetPalette())
-        palette->Show();
+        palette->ShowOverFrame();
     Activate(true);
     return true;
 }

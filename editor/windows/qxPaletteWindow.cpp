@@ -44,6 +44,21 @@ const qxPaletteGroup kGroups[] = {
 
 constexpr int kColumns = 2;
 
+// The palette's scrolled area. The window system gives the focus back to the last focused button (the current
+// tool) whenever the palette becomes active, as the click that picks another tool does; scrolled to it, the area
+// would move that click onto whatever button then lies under the pointer. The area keeps its place instead.
+class qxPaletteScroller : public wxScrolledWindow
+{
+  public:
+    explicit qxPaletteScroller(wxWindow* parent)
+        : wxScrolledWindow(parent, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL)
+    {
+    }
+
+  protected:
+    bool ShouldScrollToChildOnFocus(wxWindow*) override { return false; }
+};
+
 } // namespace
 
 qxPaletteWindow::qxPaletteWindow(wxWindow* parent, const qxToolTable& tools, qxToolPalette& palette)
@@ -51,7 +66,7 @@ qxPaletteWindow::qxPaletteWindow(wxWindow* parent, const qxToolTable& tools, qxT
                   wxCAPTION | wxCLOSE_BOX | wxRESIZE_BORDER | wxFRAME_FLOAT_ON_PARENT | wxFRAME_TOOL_WINDOW),
       m_tools(tools), m_palette(palette)
 {
-    auto* const scroller = new wxScrolledWindow(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxVSCROLL);
+    auto* const scroller = new qxPaletteScroller(this);
     auto* const column = new wxBoxSizer(wxVERTICAL);
 
     auto* const view = new wxStaticBoxSizer(wxHORIZONTAL, scroller, "View:");
@@ -104,6 +119,7 @@ qxPaletteWindow::qxPaletteWindow(wxWindow* parent, const qxToolTable& tools, qxT
     m_zoomBox->Bind(wxEVT_COMBOBOX, &qxPaletteWindow::OnZoomChosen, this);
     m_zoomBox->Bind(wxEVT_TEXT, &qxPaletteWindow::OnZoomTyped, this);
     Bind(wxEVT_CLOSE_WINDOW, &qxPaletteWindow::OnClose, this);
+    parent->Bind(wxEVT_SHOW, &qxPaletteWindow::OnFrameShown, this);
     m_palette.onToolChanged = [this] { UpdateToolButtons(); };
     UpdateToolButtons();
 }
@@ -111,6 +127,27 @@ qxPaletteWindow::qxPaletteWindow(wxWindow* parent, const qxToolTable& tools, qxT
 qxPaletteWindow::~qxPaletteWindow()
 {
     m_palette.onToolChanged = nullptr;
+    if (wxWindow* const frame = GetParent())
+        frame->Unbind(wxEVT_SHOW, &qxPaletteWindow::OnFrameShown, this);
+}
+
+void qxPaletteWindow::ShowOverFrame()
+{
+    if (m_frameOnScreen)
+        Show();
+    else
+        m_showWithFrame = true;
+}
+
+void qxPaletteWindow::OnFrameShown(wxShowEvent& event)
+{
+    event.Skip();
+    m_frameOnScreen = event.IsShown();
+    if (m_frameOnScreen && m_showWithFrame)
+    {
+        m_showWithFrame = false;
+        Show();
+    }
 }
 
 void qxPaletteWindow::UpdateToolButtons()

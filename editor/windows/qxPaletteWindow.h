@@ -27,6 +27,12 @@ class qxPaletteWindow : public wxMiniFrame
     qxPaletteWindow(wxWindow* parent, const qxToolTable& tools, qxToolPalette& palette);
     ~qxPaletteWindow() override;
 
+    // Shows the palette at once when its frame is on the screen, else as soon as the frame is. A palette mapped
+    // before its frame (the first mission's view comes before the frame shows, and the window toolkit shows a
+    // main window only once the window manager has told it its frame's size) is taken by the window manager for
+    // a window of its own: stacked below the frame and dropped behind it by every click there.
+    void ShowOverFrame();
+
     // Every tool's button down when it is the current tool, up otherwise.
     void UpdateToolButtons();
     // The button of the tool (1 to 63); null for any other index.
@@ -38,9 +44,12 @@ class qxPaletteWindow : public wxMiniFrame
     void OnZoomChosen(wxCommandEvent& event);
     void OnZoomTyped(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
+    void OnFrameShown(wxShowEvent& event);
 
     const qxToolTable& m_tools;
     qxToolPalette& m_palette;
     std::array<wxToggleButton*, 64> m_buttons{};
     wxComboBox* m_zoomBox = nullptr;
+    bool m_frameOnScreen = false;
+    bool m_showWithFrame = false;
 };

@@ -5,6 +5,7 @@
 #include "editor/windows/qxDcPainter.h"
 
 #include <algorithm>
+#include <utility>
 
 #include <wx/app.h>
 #include <wx/checkbox.h>
@@ -24,13 +25,16 @@ namespace
 
 // More fields than this go two abreast.
 constexpr size_t kFieldsInOneColumn = 16;
+// The height of a list of which several entries may be chosen (the mission's car lists).
+constexpr int kMultiSelectHeight = 64;
 
 class qxFieldValidator : public wxValidator
 {
   public:
-    explicit qxFieldValidator(qxSettingsField& field) : m_field(field) {}
+    // The name is the field's in the refusals: its label, or for an unlabelled one the label above it.
+    qxFieldValidator(qxSettingsField& field, wxString name) : m_field(field), m_name(std::move(name)) {}
 
-    wxObject* Clone() const override { return new qxFieldValidator(m_field); }
+    wxObject* Clone() const override { return new qxFieldValidator(m_field, m_name); }
 
     bool TransferToWindow() override
     {
@@ -111,7 +115,9 @@ class qxFieldValidator : public wxValidator
             message = kAsciiFieldMessage;
         if (message == nullptr)
             return true;
-        wxMessageBox(ToWxString(message), wxTheApp->GetAppDisplayName(), wxOK | wxICON_EXCLAMATION, parent);
+        // A long form has many number boxes: the refusal says which one.
+        const wxString said = m_name.empty() ? ToWxString(message) : m_name + ": " + ToWxString(message);
+        wxMessageBox(said, wxTheApp->GetAppDisplayName(), wxOK | wxICON_EXCLAMATION, parent);
         GetWindow()->SetFocus();
         edit->SelectAll();
         return false;
@@ -181,6 +187,7 @@ class qxFieldValidator : public wxValidator
 
   private:
     qxSettingsField& m_field;
+    wxString m_name;
 };
 
 } // namespace
@@ -200,14 +207,30 @@ qxSettingsDialog::qxSettingsDialog(wxWindow* parent, qxSettingsForm& form)
     if (twoAbreast)
         grid->AddGrowableCol(3);
     // The controls take the form's control ids as window ids: unique within a form, and below wxWidgets' own.
+    // A one-line control widens with its column but keeps its own height: stretched to a row that holds a list
+    // beside it, it would look like a list itself.
+    const auto addLine = [grid](wxWindow* control) {
+        auto* const line = new wxBoxSizer(wxHORIZONTAL);
+        line->Add(control, 1, wxALIGN_CENTER_VERTICAL);
+        grid->Add(line, 1, wxEXPAND);
+    };
+    wxString fieldName;
     for (qxSettingsField& field : form.fields)
     {
-        const qxFieldValidator validator(field);
+        if (!field.label.IsEmpty())
+        {
+            // "Forced cars:" is named "Forced cars" in front of the refusal's own colon.
+            fieldName = ToWxString(field.label).Trim();
+            if (fieldName.EndsWith(":"))
+                fieldName.RemoveLast();
+        }
+        const qxFieldValidator validator(field, fieldName);
         if (field.kind == qxSettingsField::Kind::Check)
         {
             grid->AddSpacer(0);
             grid->Add(new wxCheckBox(box, field.control, ToWxString(field.label), wxDefaultPosition, wxDefaultSize, 0,
-                                     validator));
+                                     validator),
+                      0, wxALIGN_CENTER_VERTICAL);
             continue;
         }
         grid->Add(new wxStaticText(box, wxID_ANY, ToWxString(field.label)), 0, wxALIGN_CENTER_VERTICAL);
@@ -216,8 +239,7 @@ qxSettingsDialog::qxSettingsDialog(wxWindow* parent, qxSettingsForm& form)
             wxArrayString texts;
             for (const qxString& text : field.choices)
                 texts.Add(ToWxString(text));
-            grid->Add(new wxChoice(box, field.control, wxDefaultPosition, wxDefaultSize, texts, 0, validator), 1,
-                      wxEXPAND);
+            addLine(new wxChoice(box, field.control, wxDefaultPosition, wxDefaultSize, texts, 0, validator));
             continue;
         }
         if (field.kind == qxSettingsField::Kind::TextList)
@@ -226,16 +248,14 @@ qxSettingsDialog::qxSettingsDialog(wxWindow* parent, qxSettingsForm& form)
             for (const qxString& text : field.choices)
                 texts.Add(ToWxString(text));
             const long style = wxCB_DROPDOWN | (field.sorted ? wxCB_SORT : 0);
-            grid->Add(new wxComboBox(box, field.control, wxEmptyString, wxDefaultPosition, wxSize(160, -1), texts,
-                                     style, validator),
-                      1, wxEXPAND);
+            addLine(new wxComboBox(box, field.control, wxEmptyString, wxDefaultPosition, wxSize(160, -1), texts, style,
+                                   validator));
             continue;
         }
         if (field.kind == qxSettingsField::Kind::Slider)
         {
-            grid->Add(new wxSlider(box, field.control, field.intValue, field.sliderMin, field.sliderMax,
-                                   wxDefaultPosition, wxSize(160, -1), wxSL_HORIZONTAL, validator),
-                      1, wxEXPAND);
+            addLine(new wxSlider(box, field.control, field.intValue, field.sliderMin, field.sliderMax,
+                                 wxDefaultPosition, wxSize(160, -1), wxSL_HORIZONTAL, validator));
             continue;
         }
         if (field.kind == qxSettingsField::Kind::MultiSelect)
@@ -243,16 +263,19 @@ qxSettingsDialog::qxSettingsDialog(wxWindow* parent, qxSettingsForm& form)
             wxArrayString texts;
             for (const qxString& text : field.choices)
                 texts.Add(ToWxString(text));
-            grid->Add(
-                new wxListBox(box, field.control, wxDefaultPosition, wxSize(160, 96), texts, wxLB_EXTENDED, validator),
-                1, wxEXPAND);
+            grid->Add(new wxListBox(box, field.control, wxDefaultPosition, wxSize(160, kMultiSelectHeight), texts,
+                                    wxLB_EXTENDED, validator),
+                      1, wxEXPAND);
             continue;
         }
         // Return makes a new line in a multi-line box instead of pressing OK.
-        const long editStyle = field.kind == qxSettingsField::Kind::MultiLineText ? wxTE_MULTILINE : 0;
-        const wxSize editSize = field.kind == qxSettingsField::Kind::MultiLineText ? wxSize(240, 120) : wxSize(160, -1);
-        grid->Add(new wxTextCtrl(box, field.control, wxEmptyString, wxDefaultPosition, editSize, editStyle, validator),
-                  1, wxEXPAND);
+        if (field.kind == qxSettingsField::Kind::MultiLineText)
+            grid->Add(new wxTextCtrl(box, field.control, wxEmptyString, wxDefaultPosition, wxSize(240, 120),
+                                     wxTE_MULTILINE, validator),
+                      1, wxEXPAND);
+        else
+            addLine(
+                new wxTextCtrl(box, field.control, wxEmptyString, wxDefaultPosition, wxSize(160, -1), 0, validator));
     }
     group->Add(grid, 1, wxEXPAND | wxALL, 4);
     top->Add(group, 1, wxEXPAND | wxALL, 8);

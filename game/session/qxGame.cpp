@@ -11,6 +11,7 @@
 #include "core/qxAudioDevice.h"
 #include "core/qxEngine.h"
 #include "core/qxEntityManager.h"
+#include "core/qxFont.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
 #include "core/qxSpriteBatch.h"
@@ -19,6 +20,8 @@
 #include "effects/qxGameMessages.h"
 #include "render/qxShader.h"
 #include "render/qxShaderParams.h"
+#include "script/actions/qxCutSceneBars.h"
+#include "session/qxGameFonts.h"
 #include "session/qxGameWorld.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxWorld.h"
@@ -230,8 +233,26 @@ void qxGame::OnUpdate(const qxStepPayload& step, const qxMessageContext&)
         m_messages.erase(m_messages.begin());
 }
 
-void qxGame::OnRender()
+void qxGame::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
+    if (render.pass != kMessagePass || m_messages.empty() || hudFlag == 0)
+        return;
+    qxSpriteBatch* const batch = m_world.GetEngine().GetSpriteBatch();
+    // The cut-scene subtitle's font, so that the message reads the same with bars and without.
+    qxFont* const font = m_world.GetFont(qxGameFont::Digits22);
+    if (batch == nullptr || font == nullptr)
+        return;
+    const auto width = [font](const qxString& part) { return font->GetTextWidth(part); };
+    const std::vector<qxString> lines = qxCutSceneBars::WrapSubtitle(m_messages.front().text, width, kMessageWidth);
+    batch->SetVirtualResolution(kScreenWidth, kScreenHeight);
+    float y = kMessageLastLineY - kMessageLineHeight * static_cast<float>(lines.empty() ? 0 : lines.size() - 1);
+    for (const qxString& line : lines)
+    {
+        batch->DrawText(line, font, {(kScreenWidth - width(line)) / 2.0f, y}, qxColor(1.0f, 1.0f, 1.0f, 1.0f),
+                        batch->GetAlphaShader(), true);
+        y += kMessageLineHeight;
+    }
+    batch->ResetVirtualResolution();
 }
 
 qxPoint ProjectToRadar(const qxGame& game, const qxVector3& point)

@@ -23,6 +23,7 @@ class qxPlayer;
 class qxShader;
 class qxTexture;
 struct qxGameReset;
+struct qxRenderPayload;
 struct qxStepPayload;
 
 // One on-screen message: the kind is the HUD's to read.
@@ -48,6 +49,13 @@ class qxGame : public qxTypedObject, public qxMessageReceiver, public qxSoundHan
   public:
     // How long a message stays on screen, in simulated seconds.
     static constexpr float kMessageSeconds = 6.0f;
+    // The message on the 800 x 600 screen: drawn in the HUD's pass, in lines no wider than the room between the
+    // driving dial and the mini-map, centred, the last line's top this far down. That band is where a cut-scene's
+    // bars and subtitle go, in the pass after: with bars on, the mission's message shows as their subtitle alone.
+    static constexpr int32_t kMessagePass = 29;
+    static constexpr float kMessageWidth = 480.0f;
+    static constexpr float kMessageLastLineY = 560.0f;
+    static constexpr float kMessageLineHeight = 32.0f;
 
     // Replaces the world's camera entity (one the scene owns, ended with Destroy) by a new main camera in the
     // scene, loads the mini-map's pictures and makes the local player. The world must outlive the session.
@@ -113,7 +121,9 @@ class qxGame : public qxTypedObject, public qxMessageReceiver, public qxSoundHan
   private:
     void OnGameReset(const qxGameReset& reset, const qxMessageContext& context);
     void OnUpdate(const qxStepPayload& step, const qxMessageContext& context);
-    void OnRender();
+    // The current message, over the game while the HUD shows: without it a mission's text message would reach
+    // the screen only through a cut-scene's bars.
+    void OnRender(const qxRenderPayload& render, const qxMessageContext& context);
     void LoadMapPictures();
     // Stops the held voice and hands it back to the device.
     void StopVoice();

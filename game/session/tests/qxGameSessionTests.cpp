@@ -6,6 +6,7 @@
 #include "base/qxMemoryStream.h"
 #include "base/tests/qxLogCapture.h"
 #include "characters/qxPlayer.h"
+#include "core/qxRecordingSpriteBatch.h"
 #include "core/qxTexture.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"
@@ -149,6 +150,53 @@ TEST_F(qxGameSessionTest, AMessageStaysSixSimulatedSecondsAndANewOneReplacesIt)
         Frame(100);
     EXPECT_EQ(game.GetMessageTimer(), timer);
     engine.SetMLP(nullptr, false);
+}
+
+TEST_F(qxGameSessionTest, TheMessageShowsOverTheBottomOfTheScreenWhileItLastsAndTheHudIsOn)
+{
+    qxGame& game = MakeSession<qxGame>();
+    const auto render = [&](int32_t pass) {
+        batch->ClearDraws();
+        qxRenderPayload payload{nullptr, pass, 0, 0};
+        game.Handle(qxRender, &payload, static_cast<int32_t>(sizeof payload), 0);
+        std::vector<qxRecordedDraw> texts;
+        for (const qxRecordedDraw& draw : batch->Draws())
+        {
+            if (draw.call == "DrawText")
+                texts.push_back(draw);
+        }
+        return texts;
+    };
+    EXPECT_TRUE(render(qxGame::kMessagePass).empty());
+
+    // The fixture's font is 8 pixels a character: 60 to a line of the message's width.
+    const qxString text(u"Drive north up the street and through the gate ahead, then follow the arrow to the "
+                        u"next one.");
+    game.ShowMessage(0, text);
+    const std::vector<qxRecordedDraw> lines = render(qxGame::kMessagePass);
+    ASSERT_EQ(lines.size(), 2u);
+    qxString joined;
+    for (size_t i = 0; i < lines.size(); ++i)
+    {
+        const float width = 8.0f * static_cast<float>(lines[i].text.Length());
+        EXPECT_LE(width, qxGame::kMessageWidth);
+        EXPECT_FLOAT_EQ(lines[i].position.x + width / 2.0f, 400.0f) << i;
+        EXPECT_TRUE(lines[i].shadow);
+        joined += (i == 0 ? qxString() : qxString(u" ")) + lines[i].text;
+    }
+    EXPECT_EQ(joined, text);
+    EXPECT_FLOAT_EQ(lines[1].position.y, qxGame::kMessageLastLineY);
+    EXPECT_FLOAT_EQ(lines[0].position.y, qxGame::kMessageLastLineY - qxGame::kMessageLineHeight);
+
+    // Only in its pass, only with the HUD on, and only for its six seconds.
+    EXPECT_TRUE(render(qxGame::kMessagePass + 1).empty());
+    game.hudFlag = 0;
+    EXPECT_TRUE(render(qxGame::kMessagePass).empty());
+    game.hudFlag = 1;
+    Step(game, 5.9f);
+    EXPECT_EQ(render(qxGame::kMessagePass).size(), 2u);
+    Step(game, 0.1f);
+    EXPECT_TRUE(render(qxGame::kMessagePass).empty());
 }
 
 TEST_F(qxGameSessionTest, AMissionMessagePlaysItsVoiceOrTheBeep)
