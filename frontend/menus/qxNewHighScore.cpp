@@ -32,6 +32,8 @@ qxNewHighScore::qxNewHighScore(qxEngine* engine, qxProfile& profile) : m_engine(
     SetSize({kLayoutWidth, kLayoutHeight});
     qxVideoDevice* const video = UI().Video();
     m_backgroundImage.LoadTexture(video, u"HighScore.QXT");
+    // The backdrop is drawn whole behind the panel: the panel's own veil (a white at 40%) would grey it.
+    Background().color = {0.0f, 0.0f, 0.0f, 0.0f};
     m_cursor.LoadTexture(video, u"Mouse.QXT");
     m_close.Text().text = Text(kCloseText);
 }

@@ -8,6 +8,8 @@
 inline void ApplyFrontEndTableLook(qxNewTable& table)
 {
     table.Frame().color = {0.04f, 0.06f, 0.14f, 0.85f};
+    // The scroll view's own veil (a white at 40%) would grey the glass.
+    table.Background().color = {0.0f, 0.0f, 0.0f, 0.0f};
     table.HeaderBackground().color = {0.2f, 0.3f, 0.5f, 1.0f};
     table.Highlight().color = {0.78f, 0.47f, 0.08f, 1.0f};
 }
