@@ -158,6 +158,11 @@ void qxContactsPanel::RefreshLocks()
     m_next.SetEnabled(m_current < HighestContact());
 }
 
+void qxContactsPanel::RefuseLocked()
+{
+    m_refusedRow = m_state == 0 ? GetSelectedMission() : -1;
+}
+
 void qxContactsPanel::SetHost(bool host)
 {
     m_host = host;
@@ -215,7 +220,8 @@ void qxContactsPanel::Update(float dt)
     Place();
     m_pages[static_cast<size_t>(m_current)]->panel.Update();
     RefreshLocks();
-    m_refusal = std::max(0.0f, m_refusal - dt);
+    if (m_state != 0 || GetSelectedMission() != m_refusedRow)
+        m_refusedRow = -1;
     const int32_t open = OpenMissionCount();
     if (m_state == 0 && (open != m_loggedOpen || m_current != m_loggedContact))
     {
@@ -271,7 +277,7 @@ void qxContactsPanel::Draw()
             const int32_t missing = GetSelectedMission() - m_progress.missionCounter;
             if (missing > 0)
                 text(FormatStringW(Text(kMissionsMissingText).c_str(), missing), m_x + 10.0f, m_y + 410.0f, kAlert);
-            if (m_refusal > 0.0f)
+            if (IsRefusing())
                 text(Text(kLockedText), m_x + 10.0f, m_y + 355.0f, kAlert);
             const int32_t respectKey = RespectRequirementText(mission->requiredRespect, m_progress.respect);
             y = m_y + 425.0f;
