@@ -217,8 +217,9 @@ struct SampleGateRun
 std::vector<uint8_t> SampleGateRunScript(const SampleGateRun& run,
                                          const std::function<void(qxStartTrigger&)>& header = {});
 // "Scripts\GameOver.qxScript", which a mission's end loads when the money has run out: the message that says so over
-// the city, then the credits.
-std::vector<uint8_t> SampleGameOverScript();
+// the city, then the credits; or "Scripts\Wrecked.qxScript", which the sample mission links to once the player's car
+// is wrecked: the message that says so, then the credits.
+std::vector<uint8_t> SampleGameOverScript(bool wrecked = false);
 bool WriteSampleGameOver();
 // "Scripts\Prologue.qxScript": the player's car, a gate up the street and the Rush end that ends the prologue.
 std::vector<uint8_t> SamplePrologueScript();

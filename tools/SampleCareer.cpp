@@ -238,39 +238,50 @@ std::vector<uint8_t> SampleGateRunScript(const SampleGateRun& run, const std::fu
     return Dump(scene, start, run.file);
 }
 
-std::vector<uint8_t> SampleGameOverScript()
+std::vector<uint8_t> SampleGameOverScript(bool wrecked)
 {
-    // Loaded into the running game when a mission's end finds the money run out (the career is wiped by then): the
-    // city stays in view while the message says why the game is over, then the credits, and the main menu after
-    // them starts the career again from the prologue.
+    // Loaded into the running game, the city still in view: the game over when a mission's end finds the money run
+    // out (the career is wiped by then), its message as the subtitle of cut-scene bars; the sample mission's wreck,
+    // whose message leaves the wrecked car and the driver's HUD in view. Then the credits, and the main menu after
+    // them (single player starts the prologue again after a game over).
     qxServerRouter scene;
     qxStartTrigger start;
     qxCreateTextMessage message;
     qxCutSceneBars bars;
     qxTimeTrigger timer;
     qxEndGame end;
-    for (qxMessageReceiver* object : {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&message),
-                                      static_cast<qxMessageReceiver*>(&bars), static_cast<qxMessageReceiver*>(&timer),
-                                      static_cast<qxMessageReceiver*>(&end)})
+    for (qxMessageReceiver* object :
+         {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&message),
+          static_cast<qxMessageReceiver*>(&timer), static_cast<qxMessageReceiver*>(&end)})
         scene.AddObject(object);
-    start.internalName = u"GameOver";
+    start.internalName = wrecked ? u"Wrecked" : u"GameOver";
     start.nodeRect = CareerNodeAt(0, 0);
     start.targets = {message.GetHandle()};
-    message.messageKey = kSampleGameOverText;
-    message.targets = {bars.GetHandle(), timer.GetHandle()};
+    message.messageKey = wrecked ? kSampleFailedWreckedText : kSampleGameOverText;
+    message.targets = {timer.GetHandle()};
     message.nodeRect = CareerNodeAt(1, 0);
-    bars.nodeRect = CareerNodeAt(1, 1);
-    timer.duration = kEndDelay;
+    if (!wrecked)
+    {
+        scene.AddObject(&bars);
+        message.targets.insert(message.targets.begin(), bars.GetHandle());
+        bars.nodeRect = CareerNodeAt(1, 1);
+    }
+    timer.duration = wrecked ? 3.0f : kEndDelay;
     timer.targets = {end.GetHandle()};
     timer.nodeRect = CareerNodeAt(2, 0);
     end.nodeRect = CareerNodeAt(3, 0);
-    return Dump(scene, start, u"Scripts\\GameOver.qxScript");
+    return Dump(scene, start, wrecked ? u"Scripts\\Wrecked.qxScript" : u"Scripts\\GameOver.qxScript");
 }
 
 bool WriteSampleGameOver()
 {
-    const std::vector<uint8_t> bytes = SampleGameOverScript();
-    qxFileWriter out(u"Scripts\\GameOver.qxScript");
-    out.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
-    return out.IsOpen();
+    for (const bool wrecked : {false, true})
+    {
+        const std::vector<uint8_t> bytes = SampleGameOverScript(wrecked);
+        qxFileWriter out(wrecked ? u"Scripts\\Wrecked.qxScript" : u"Scripts\\GameOver.qxScript");
+        out.Write(bytes.data(), static_cast<int32_t>(bytes.size()));
+        if (!out.IsOpen())
+            return false;
+    }
+    return true;
 }

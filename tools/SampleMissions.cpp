@@ -17,7 +17,6 @@
 #include "script/actions/qxCreateTextMessage.h"
 #include "script/actions/qxCutSceneBars.h"
 #include "script/actions/qxDummyTrigger.h"
-#include "script/actions/qxEndGame.h"
 #include "script/actions/qxEntityKilledEvent.h"
 #include "script/actions/qxGiveItem.h"
 #include "script/actions/qxHUDLink.h"
@@ -26,6 +25,7 @@
 #include "script/actions/qxPlayMusic.h"
 #include "script/actions/qxResetTrigger.h"
 #include "script/actions/qxScreenImage.h"
+#include "script/actions/qxScriptLink.h"
 #include "script/actions/qxShowModel.h"
 #include "script/actions/qxSpawnBoss.h"
 #include "script/actions/qxSpawnPedestrians.h"
@@ -381,33 +381,30 @@ std::unique_ptr<SampleBosses> AddSampleBosses(qxServerRouter& scene, qxStartTrig
     start.targets.push_back(bosses->chopperDelay.GetHandle());
     return bosses;
 }
-// The player's wrecked car ends the mission: the message says so (and the log), a few seconds on the wreck with the
-// driver's HUD in view, then the credits.
+// The player's wrecked car ends the mission: a few seconds on the wreck, then the script that says so and leads on to
+// the credits.
 struct SampleWreck
 {
     qxEntityKilledEvent killed;
-    qxCreateTextMessage message;
     qxTimeTrigger delay;
-    qxEndGame end;
+    qxScriptLink wrecked;
 };
 
 std::unique_ptr<SampleWreck> AddSampleWreck(qxServerRouter& scene, qxCreateCar& car)
 {
     auto wreck = std::make_unique<SampleWreck>();
     for (qxMessageReceiver* object :
-         std::initializer_list<qxMessageReceiver*>{&wreck->killed, &wreck->message, &wreck->delay, &wreck->end})
+         std::initializer_list<qxMessageReceiver*>{&wreck->killed, &wreck->delay, &wreck->wrecked})
         scene.AddObject(object);
     // The car action reports the car it made: the event watches it.
     car.targets.push_back(wreck->killed.GetHandle());
-    wreck->killed.targets = {wreck->message.GetHandle()};
+    wreck->killed.targets = {wreck->delay.GetHandle()};
     wreck->killed.nodeRect = NodeAt(1640, 40);
-    wreck->message.messageKey = kSampleFailedWreckedText;
-    wreck->message.targets = {wreck->delay.GetHandle()};
-    wreck->message.nodeRect = NodeAt(1640, 160);
     wreck->delay.duration = 3.0f;
-    wreck->delay.targets = {wreck->end.GetHandle()};
-    wreck->delay.nodeRect = NodeAt(1640, 280);
-    wreck->end.nodeRect = NodeAt(1640, 400);
+    wreck->delay.targets = {wreck->wrecked.GetHandle()};
+    wreck->delay.nodeRect = NodeAt(1640, 160);
+    wreck->wrecked.scriptName = u"Wrecked";
+    wreck->wrecked.nodeRect = NodeAt(1640, 280);
     return wreck;
 }
 } // namespace

@@ -13,8 +13,8 @@ bool WriteSampleShowcase()
     bosses.internalName = u"Bosses";
     // On the street south of the centre's crossing, nose (-z) to the north, as in the sample mission.
     bosses.carPosition = {0.0f, 0.0f, 250.0f};
-    // Past the boulder, over the centre's crossing and on up the street.
-    bosses.gates = {{{0.0f, 0.0f, -300.0f}}};
+    // Past the boulder, over the centre's crossing and on up the street to its far end by the city's edge.
+    bosses.gates = {{{0.0f, 0.0f, -850.0f}}};
     bosses.seconds = 90.0f;
     // No briefing: its bars would hide the view of the bosses as they come; the HUD's arrow points to the gate, and
     // the top right counts it and the seconds left.

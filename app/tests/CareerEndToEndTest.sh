@@ -231,8 +231,9 @@ wait_for "qxGame: the message \"Mission failed" 240
 wait_on FrontEnd 120
 console "T 1"
 opens 1 2
+# The commands the console takes run at the end of a frame, after it has echoed them.
 console "LISTBOUTS"
-grep -aq "Contact1_C2: Lost" "$log" || fail "the lost night patrol is not among the races lost"
+logged "Contact1_C2: Lost" 1 60 || fail "the lost night patrol is not among the races lost"
 
 # Again, left with Esc: Enter on the main menu takes the player back to it (Continue), and the patrol is won.
 play Contact1_C2
