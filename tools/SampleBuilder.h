@@ -158,6 +158,8 @@ struct SampleRushRace
     bool south = false;
     std::vector<SampleGate> gates;
     int32_t laps = 2;
+    // What each gate adds to a car's clock.
+    float gateSeconds = 20.0f;
     int32_t respect = 20;
     int32_t money = 1000;
     // The crowd on the pavements around each machine's view.

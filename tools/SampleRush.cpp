@@ -209,6 +209,7 @@ std::vector<uint8_t> SampleRushRaceScript(const SampleRushRace& race,
     for (size_t i = 0; i < gates.size(); ++i)
     {
         gates[i].position = race.gates[i].position;
+        gates[i].time = race.gateSeconds;
         if (race.gates[i].across)
             gates[i].rotation = across;
         gates[i].targets = {i + 1 < gates.size() ? gates[i + 1].GetHandle() : finish.GetHandle()};

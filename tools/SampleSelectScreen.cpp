@@ -220,10 +220,15 @@ SampleRushRace OldTownSprint()
     return sprint;
 }
 
-// The network games' Rush: the four slots on the sprint's grid, once round the ring with the crowd about.
+// The network games' Rush: once round the ring with the crowd about. Three slots stand on the sprint's grid; the fourth
+// (the computer's in a game of three) starts on the centre street, out of the others' view, so that no player's first
+// seconds are taken up by a car racing off beside them, and comes to the first gate along the street to the north.
 SampleRushRace RingRush()
 {
     SampleRushRace rush = SampleSprint();
+    rush.grid[3] = {0.0f, 0.0f, 300.0f};
+    // A minute to each gate: players who wait at the grid for the others are not out of the race at once.
+    rush.gateSeconds = 60.0f;
     rush.file = u"Scripts\\MP\\Contact1_C1.qxScript";
     rush.internalName = u"Rush";
     rush.laps = 1;

@@ -102,10 +102,11 @@ opens() {
   said=$(grep -a "qxContactsPanel: contact" "$log" | tail -n 1 | sed -e 's/.*qxContactsPanel: //' -e 's/\\par.*//')
   [ "$said" = "contact $1, $2 missions open" ] || fail "the select screen says \"$said\", not contact $1 with $2 open"
 }
-# console LINE: the line typed on the console, which closes again.
+# console LINE: the line typed on the console, which closes again (one key a frame: as long as a layer's first frames,
+# which make the mission's shaders and textures).
 console() {
   type_keys "\`$1"$'\n'"\`"
-  wait_for " $1\\\\par" 60
+  wait_for " $1\\\\par" 240
 }
 # play SCRIPT: Enter on the select screen, and the mission's script runs in the game's layer.
 started=0
