@@ -3,11 +3,15 @@
 // current directory, which is the game folder, through the engine's own writers, so formats cannot drift.
 #pragma once
 
+#include "base/qxQuaternion.h"
+#include "base/qxVector3.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+class qxSpawnPedestrians;
 class qxStartTrigger;
 class qxString;
 
@@ -127,16 +131,98 @@ bool WriteSampleRace();
 enum class SampleRushKind
 {
     Race,
-    NetworkRace,
     NetworkDrive,
 };
 std::vector<uint8_t> SampleRushScript(const std::function<void(qxStartTrigger&)>& header = {},
                                       SampleRushKind kind = SampleRushKind::Race);
-std::vector<uint8_t> SampleGameOverScript();
-// The race of the select screen's first row: the four Rush slots on the ring's west street, a sprint north through
-// two gates to a one-lap finish; a won race pays, a lost one does not, and both end in a Rush end, which returns
-// to the front end.
-std::vector<uint8_t> SampleRushRaceScript(const std::function<void(qxStartTrigger&)>& header = {});
+// The crowd of the sample's missions around each machine's view: it appears from 150 to 900 units away and goes once
+// out of view and more than 1000 away; sixteen keep the drawn frame light.
+void SetSampleCrowd(qxSpawnPedestrians& crowd);
+// A race gate or a mission's.
+struct SampleGate
+{
+    qxVector3 position;
+    // Across a street that runs east and west (a gate stands across the north-south streets unturned).
+    bool across = false;
+};
+// A race of Rush slots (the select screen's races, the network Rush): one slot a car on the grid, slot 0 the player's,
+// every car armed at the first gate as it is made; the gates in order, the last one the line, for the laps; a won
+// race pays, a lost one does not, and both end in a Rush end, which returns to the front end. The computer racers
+// race under the sample's racer names, so that the standings and the results name every car.
+struct SampleRushRace
+{
+    const char16_t* file = u"Scripts\\Sprint.qxScript";
+    const char16_t* internalName = u"Sprint";
+    std::vector<qxVector3> grid;
+    // Noses south (else north).
+    bool south = false;
+    std::vector<SampleGate> gates;
+    int32_t laps = 2;
+    // What each gate adds to a car's clock.
+    float gateSeconds = 20.0f;
+    int32_t respect = 20;
+    int32_t money = 1000;
+    // The crowd on the pavements around each machine's view.
+    bool crowd = false;
+};
+// The select screen's first race: four slots on the ring's west street, twice round the ring clockwise.
+SampleRushRace SampleSprint();
+std::vector<uint8_t> SampleRushRaceScript(const SampleRushRace& race,
+                                          const std::function<void(qxStartTrigger&)>& header = {});
+// The language texts of the career's missions (SampleLanguage.cpp): what each says at its start and at its end.
+enum SampleCareerText : int32_t
+{
+    kSampleFailedOutOfTimeText = 9130,
+    kSampleFailedWreckedText = 9131,
+    kSampleGameOverText = 9132,
+    kSamplePatrolBriefingText = 9133,
+    kSamplePatrolWonText = 9134,
+    kSampleSirenBriefingText = 9135,
+    kSampleSirenWonText = 9136,
+    kSampleSirenOutOfTimeText = 9137,
+    kSampleSirenWreckedText = 9138,
+    kSampleBossesWonText = 9139,
+};
+// A driving mission: the player's car (the sample driver seated in it) and gates to drive through in order before
+// a clock runs out, the gates passed and the seconds left on the HUD. Through the last gate the mission is won: a
+// message, then a Rush end that pays. Out of time or wrecked it is lost: a message, then a Rush end that books the
+// loss and takes what it costs. The briefing (when there is one) says the goal as the mission starts.
+struct SampleBossPlace
+{
+    const char16_t* kind;
+    qxVector3 position;
+};
+struct SampleGateRun
+{
+    const char16_t* file = nullptr;
+    const char16_t* internalName = nullptr;
+    const char16_t* carType = u"Sample";
+    qxVector3 carPosition;
+    qxQuaternion carRotation;
+    std::vector<SampleGate> gates;
+    float seconds = 60.0f;
+    int32_t briefingKey = 0;
+    int32_t wonKey = 0;
+    int32_t outOfTimeKey = kSampleFailedOutOfTimeText;
+    int32_t wreckedKey = kSampleFailedWreckedText;
+    int32_t respect = 0;
+    int32_t money = 0;
+    int32_t contacts = 0;
+    // Money the lost end takes.
+    int32_t lossCost = 0;
+    // The evening sky, the traffic and the crowd, a car hunting the player's, bosses.
+    bool night = false;
+    bool city = false;
+    bool hunter = false;
+    std::vector<SampleBossPlace> bosses;
+};
+std::vector<uint8_t> SampleGateRunScript(const SampleGateRun& run,
+                                         const std::function<void(qxStartTrigger&)>& header = {});
+// "Scripts\GameOver.qxScript", which a mission's end loads when the money has run out: the message that says so over
+// the city, then the credits; or "Scripts\Wrecked.qxScript", which the sample mission links to once the player's car
+// is wrecked: the message that says so, then the credits.
+std::vector<uint8_t> SampleGameOverScript(bool wrecked = false);
+bool WriteSampleGameOver();
 // "Scripts\Prologue.qxScript": the player's car, a gate up the street and the Rush end that ends the prologue.
 std::vector<uint8_t> SamplePrologueScript();
 bool WriteSampleRush();

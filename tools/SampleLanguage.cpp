@@ -164,23 +164,40 @@ constexpr KeyedText kTexts[] = {
     {50204, u"Far more respect is needed.", u"Chybí velmi mnoho respektu.", u"Weit mehr Respekt ist nötig."},
     // A mission that waits for missions completed before it.
     {50205, u"Opens after %d more missions", u"Otevře se po dalších misích: %d", u"Offen nach %d weiteren Missionen"},
+    // Enter on a locked mission.
+    {50206, u"Locked: it waits for what is in red below.", u"Zamčeno: čeká na to, co je níže červeně.",
+     u"Gesperrt: es wartet auf das, was unten rot steht."},
     {51000, u"Night Patrol", u"Noční hlídka", u"Nachtstreife"},
-    {51001, u"Drive the centre at night and keep out of trouble.", u"Projeď v noci centrum a vyhni se potížím.",
-     u"Fahr nachts durchs Zentrum und halte dich aus Ärger heraus."},
+    {51001, u"Through four gates round the centre's blocks in a minute, a car hunting you. Pays $500 and 40 respect.",
+     u"Čtyřmi branami kolem bloků centra za minutu, za tebou auto, které tě loví. Vynese $500 a 40 respektu.",
+     u"Durch vier Tore um die Blöcke des Zentrums in einer Minute, ein Wagen jagt dich. Bringt $500 und 40 Respekt."},
     {51002, u"Centre Loop", u"Okruh centrem", u"Zentrumsrunde"},
-    {51003, u"Two laps round the centre block against two rivals. The arrow at the top left points the way.",
-     u"Dvě kola kolem centra proti dvěma soupeřům. Cestu ukazuje šipka vlevo nahoře.",
-     u"Zwei Runden um den Zentrumsblock gegen zwei Gegner. Der Pfeil oben links zeigt den Weg."},
+    {51003, u"Two laps round the centre block against two rivals: finish first. Pays $1500 and 30 respect, once.",
+     u"Dvě kola kolem centra proti dvěma soupeřům: dojeď první. Jednou vynese $1500 a 30 respektu.",
+     u"Zwei Runden um den Zentrumsblock gegen zwei Gegner: komm als Erster an. Bringt einmal $1500 und 30 Respekt."},
     {51004, u"Borrowed Siren", u"Vypůjčená siréna", u"Geliehene Sirene"},
-    {51005, u"Take the police car for a ride it will not forget.", u"Projeď se policejním autem, na to nezapomene.",
-     u"Dreh eine Runde im Polizeiwagen, die er nicht vergisst."},
+    {51005,
+     u"The police car through six gates round the ring in two minutes, the chopper after you. Opens the Old Town; "
+     u"lost, the repairs cost $500.",
+     u"Policejním autem šesti branami kolem okruhu za dvě minuty, za tebou vrtulník. Otevře Staré město; prohra stojí "
+     u"$500 za opravy.",
+     u"Mit dem Polizeiwagen durch sechs Tore um den Ring in zwei Minuten, der Hubschrauber hinter dir. Öffnet die "
+     u"Altstadt; verloren kostet die Reparatur $500."},
     {51006, u"Old Town Sprint", u"Sprint starým městem", u"Altstadtsprint"},
-    {51007, u"The old town's race: the same car for everyone.", u"Závod starého města: pro všechny stejné auto.",
-     u"Das Rennen der Altstadt: für alle derselbe Wagen."},
+    {51007,
+     u"Once round the blocks east of the centre, everyone in the same car: finish first. Pays $2000 and 40 "
+     u"respect, once.",
+     u"Jednou kolem bloků východně od centra, všichni ve stejném autě: dojeď první. Jednou vynese $2000 a 40 respektu.",
+     u"Einmal um die Blöcke östlich des Zentrums, alle im selben Wagen: komm als Erster an. Bringt einmal $2000 und 40 "
+     u"Respekt."},
     {51008, u"Ring Rush", u"Rush na okruhu", u"Ring-Rush"},
-    {51009, u"Four cars on the ring for a minute: the street pays whoever is still rolling.",
-     u"Čtyři auta na okruhu na minutu: ulice zaplatí tomu, kdo ještě jede.",
-     u"Vier Wagen eine Minute auf dem Ring: die Straße zahlt, wer noch rollt."},
+    {51009, u"Four cars once round the ring of streets: the first over the line wins.",
+     u"Čtyři auta jednou kolem okruhu ulic: vyhrává první v cíli.",
+     u"Vier Wagen einmal um den Straßenring: wer zuerst über die Linie fährt, gewinnt."},
+    {51012, u"Free Drive", u"Volná jízda", u"Freie Fahrt"},
+    {51013, u"Every player drives the car of their choice round the city, with no end: Esc leaves.",
+     u"Každý hráč jezdí městem autem podle své volby, bez konce: Esc odchází.",
+     u"Jeder fährt den Wagen seiner Wahl durch die Stadt, ohne Ende: Esc verlässt das Spiel."},
     {50000, u"Back", u"Zpět", u"Zurück"},
     {50310, u"Player", u"Hráč", u"Spieler"},
     {50311, u"Morvane server", u"Server Morvane", u"Morvane-Server"},
@@ -220,9 +237,44 @@ constexpr KeyedText kTexts[] = {
      u"Fahr die Straße nach Norden und durch das Tor vor dir. Der gelbe Pfeil oben links im Bild zeigt zum nächsten "
      u"Tor."},
     {51010, u"West Street Sprint", u"Sprint Západní ulicí", u"Weststraßen-Sprint"},
-    {51011, u"Twice round the ring of streets against three racers. The arrow at the top left points to the next gate.",
-     u"Dvakrát kolem okruhu ulic proti třem jezdcům. Šipka vlevo nahoře ukazuje k další bráně.",
-     u"Zweimal um den Straßenring gegen drei Fahrer. Der Pfeil oben links zeigt zum nächsten Tor."},
+    {51011, u"Twice round the ring of streets against three racers: finish first. Pays $1000 and 20 respect each win.",
+     u"Dvakrát kolem okruhu ulic proti třem jezdcům: dojeď první. Každá výhra vynese $1000 a 20 respektu.",
+     u"Zweimal um den Straßenring gegen drei Fahrer: komm als Erster an. Jeder Sieg bringt $1000 und 20 Respekt."},
+    // The career's missions: the briefings, the ends and the game over.
+    {9130, u"Mission failed: out of time.", u"Mise selhala: vypršel čas.", u"Mission gescheitert: Zeit abgelaufen."},
+    {9131, u"Mission failed: your car is wrecked.", u"Mise selhala: tvoje auto je zničené.",
+     u"Mission gescheitert: dein Wagen ist zerstört."},
+    {9132, u"Game over: your money has run out. Your career starts again from the prologue.",
+     u"Konec hry: došly ti peníze. Tvoje kariéra začíná znovu od prologu.",
+     u"Spiel vorbei: dein Geld ist aufgebraucht. Deine Karriere beginnt wieder beim Prolog."},
+    {9133,
+     u"Night patrol: through the four gates before the clock runs out. The arrow at the top left points to the next; "
+     u"the "
+     u"top right counts the gates and the seconds left. A car is out to wreck you.",
+     u"Noční hlídka: projeď čtyřmi branami, než vyprší čas. Šipka vlevo nahoře ukazuje k další, vpravo nahoře jsou "
+     u"brány a zbývající sekundy. Jedno auto tě chce zničit.",
+     u"Nachtstreife: durch die vier Tore, bevor die Zeit abläuft. Der Pfeil oben links zeigt zum nächsten, oben rechts "
+     u"stehen die Tore und die Sekunden. Ein Wagen will dich zerstören."},
+    {9134, u"Patrol done: $500 and 40 respect.", u"Hlídka splněna: $500 a 40 respektu.",
+     u"Streife erledigt: $500 und 40 Respekt."},
+    {9135,
+     u"The police car is yours for two minutes: through the six gates round the ring before its owners miss it. The "
+     u"chopper is after you.",
+     u"Policejní auto je tvoje na dvě minuty: projeď šesti branami kolem okruhu, než ho majitelé pohřeší. Za tebou "
+     u"letí vrtulník.",
+     u"Der Polizeiwagen gehört dir für zwei Minuten: durch die sechs Tore um den Ring, bevor er vermisst wird. Der "
+     u"Hubschrauber ist hinter dir her."},
+    {9136, u"Back unseen: $2000, 50 respect and a new contact, the Old Town (Page Down on the select screen).",
+     u"Zpět bez povšimnutí: $2000, 50 respektu a nový kontakt, Staré město (Page Down na výběru misí).",
+     u"Unbemerkt zurück: $2000, 50 Respekt und ein neuer Kontakt, die Altstadt (Bild ab in der Auswahl)."},
+    {9137, u"Mission failed: out of time. The police car's repairs cost you $500.",
+     u"Mise selhala: vypršel čas. Opravy policejního auta tě stojí $500.",
+     u"Mission gescheitert: Zeit abgelaufen. Die Reparatur des Polizeiwagens kostet dich $500."},
+    {9138, u"Mission failed: the police car is wrecked. Its repairs cost you $500.",
+     u"Mise selhala: policejní auto je zničené. Opravy tě stojí $500.",
+     u"Mission gescheitert: der Polizeiwagen ist zerstört. Die Reparatur kostet dich $500."},
+    {9139, u"Through, past the bosses: $500 and 10 respect.", u"Prošel jsi kolem bossů: $500 a 10 respektu.",
+     u"Durch, an den Bossen vorbei: $500 und 10 Respekt."},
 };
 
 enum class Language

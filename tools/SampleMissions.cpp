@@ -381,29 +381,30 @@ std::unique_ptr<SampleBosses> AddSampleBosses(qxServerRouter& scene, qxStartTrig
     start.targets.push_back(bosses->chopperDelay.GetHandle());
     return bosses;
 }
-// The player's wrecked car ends the mission: a few seconds on the wreck, then the game over.
+// The player's wrecked car ends the mission: a few seconds on the wreck, then the script that says so and leads on to
+// the credits.
 struct SampleWreck
 {
     qxEntityKilledEvent killed;
     qxTimeTrigger delay;
-    qxScriptLink gameOver;
+    qxScriptLink wrecked;
 };
 
 std::unique_ptr<SampleWreck> AddSampleWreck(qxServerRouter& scene, qxCreateCar& car)
 {
     auto wreck = std::make_unique<SampleWreck>();
     for (qxMessageReceiver* object :
-         std::initializer_list<qxMessageReceiver*>{&wreck->killed, &wreck->delay, &wreck->gameOver})
+         std::initializer_list<qxMessageReceiver*>{&wreck->killed, &wreck->delay, &wreck->wrecked})
         scene.AddObject(object);
     // The car action reports the car it made: the event watches it.
     car.targets.push_back(wreck->killed.GetHandle());
     wreck->killed.targets = {wreck->delay.GetHandle()};
     wreck->killed.nodeRect = NodeAt(1640, 40);
     wreck->delay.duration = 3.0f;
-    wreck->delay.targets = {wreck->gameOver.GetHandle()};
+    wreck->delay.targets = {wreck->wrecked.GetHandle()};
     wreck->delay.nodeRect = NodeAt(1640, 160);
-    wreck->gameOver.scriptName = u"GameOver";
-    wreck->gameOver.nodeRect = NodeAt(1640, 280);
+    wreck->wrecked.scriptName = u"Wrecked";
+    wreck->wrecked.nodeRect = NodeAt(1640, 280);
     return wreck;
 }
 } // namespace
@@ -447,12 +448,8 @@ std::vector<uint8_t> SampleMissionScript(const std::function<void(qxStartTrigger
     car.targets = {driver.GetHandle(), show.music.GetHandle()};
     driver.sourceTriggers = {car.GetHandle()};
     driver.nodeRect = NodeAt(240, 280);
-    // The crowd on the pavements around the player's view, at the sample city's scale: it appears from 150 to
-    // 900 units away and goes once out of view and more than 1000 away. Sixteen keep the drawn frame light.
-    crowd.spawnInDistance = 900.0f;
-    crowd.spawnOutDistance = 150.0f;
-    crowd.removeDistance = 1000.0f;
-    crowd.count = 16;
+    // The crowd on the pavements around the player's view.
+    SetSampleCrowd(crowd);
     crowd.nodeRect = NodeAt(40, 520);
     // An armed terrorist up the street ahead, after the player's car: just beyond its reach of 1000 at the
     // start, it runs at the car shooting (or strafes when the car is off to its side) once the player drives

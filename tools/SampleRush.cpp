@@ -6,7 +6,6 @@
 #include "base/qxMemoryWriter.h"
 #include "net/qxServerRouter.h"
 #include "script/actions/qxCreateCar.h"
-#include "script/actions/qxEndGame.h"
 #include "script/actions/qxResetTrigger.h"
 #include "script/actions/qxSpawnPedestrians.h"
 #include "script/actions/qxStartTrigger.h"
@@ -19,6 +18,8 @@
 #include "script/rush/qxRushStart.h"
 
 #include <array>
+#include <numbers>
+#include <span>
 
 namespace
 {
@@ -30,9 +31,9 @@ qxNodeRect RushNodeAt(int32_t left, int32_t top)
     return {left, top, left + 120, top + 60};
 }
 
-// The four slots, each making its sample car at its place of the grid, started by the start trigger.
-void LinkRushSlots(std::array<qxRushCreatePlayer, 4>& slots, std::array<qxCreateCar, 4>& cars,
-                   const qxVector3 (&grid)[4], qxStartTrigger& start)
+// The slots, each making its sample car at its place of the grid, started by the start trigger.
+void LinkRushSlots(std::span<qxRushCreatePlayer> slots, std::span<qxCreateCar> cars, std::span<const qxVector3> grid,
+                   qxStartTrigger& start)
 {
     for (size_t i = 0; i < slots.size(); ++i)
     {
@@ -135,10 +136,7 @@ std::vector<uint8_t> SampleRushScript(const std::function<void(qxStartTrigger&)>
     {
         // The crowd of the sample mission, around each machine's own view.
         scene.AddObject(&crowd);
-        crowd.spawnInDistance = 900.0f;
-        crowd.spawnOutDistance = 150.0f;
-        crowd.removeDistance = 1000.0f;
-        crowd.count = 16;
+        SetSampleCrowd(crowd);
         crowd.nodeRect = RushNodeAt(40, 520);
         start.targets.push_back(crowd.GetHandle());
     }
@@ -162,22 +160,49 @@ std::vector<uint8_t> SampleRushScript(const std::function<void(qxStartTrigger&)>
     return out.Bytes();
 }
 
-std::vector<uint8_t> SampleRushRaceScript(const std::function<void(qxStartTrigger&)>& header)
+void SetSampleCrowd(qxSpawnPedestrians& crowd)
+{
+    crowd.spawnInDistance = 900.0f;
+    crowd.spawnOutDistance = 150.0f;
+    crowd.removeDistance = 1000.0f;
+    crowd.count = 16;
+}
+
+SampleRushRace SampleSprint()
+{
+    SampleRushRace sprint;
+    // Four abreast on the ring's west street, noses north, as the Rush's grid stands.
+    sprint.grid = {{-520.0f, 0.0f, 300.0f}, {-480.0f, 0.0f, 300.0f}, {-560.0f, 0.0f, 300.0f}, {-440.0f, 0.0f, 300.0f}};
+    // Clockwise round the ring of streets about the centre block: up the west street, along the north one, down the
+    // east one and back along the south one, through a gate at each of the four corners, and over the line at the
+    // west street's crossing, ahead of the grid.
+    sprint.gates = {{{-500.0f, 0.0f, -500.0f}},
+                    {{500.0f, 0.0f, -500.0f}, true},
+                    {{500.0f, 0.0f, 500.0f}},
+                    {{-500.0f, 0.0f, 500.0f}, true},
+                    {{-500.0f, 0.0f, 0.0f}}};
+    return sprint;
+}
+
+std::vector<uint8_t> SampleRushRaceScript(const SampleRushRace& race,
+                                          const std::function<void(qxStartTrigger&)>& header)
 {
     qxServerRouter scene;
     qxStartTrigger start;
-    std::array<qxRushCreatePlayer, 4> slots;
-    std::array<qxCreateCar, 4> cars;
     qxRushStart rush;
-    std::array<qxCheckpoint, 5> gates;
     qxResetTrigger reset;
     qxFinish finish;
     qxRushEndGame won;
     qxRushEndGame lost;
+    qxSpawnPedestrians crowd;
     for (qxMessageReceiver* object : {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&rush),
                                       static_cast<qxMessageReceiver*>(&reset), static_cast<qxMessageReceiver*>(&finish),
                                       static_cast<qxMessageReceiver*>(&won), static_cast<qxMessageReceiver*>(&lost)})
         scene.AddObject(object);
+    // In place while the scene holds their handles.
+    std::vector<qxRushCreatePlayer> slots(race.grid.size());
+    std::vector<qxCreateCar> cars(race.grid.size());
+    std::vector<qxCheckpoint> gates(race.gates.size());
     for (size_t i = 0; i < slots.size(); ++i)
     {
         scene.AddObject(&slots[i]);
@@ -186,89 +211,66 @@ std::vector<uint8_t> SampleRushRaceScript(const std::function<void(qxStartTrigge
     for (qxCheckpoint& gate : gates)
         scene.AddObject(&gate);
 
-    start.internalName = u"Sprint";
+    start.internalName = race.internalName;
     start.nodeRect = RushNodeAt(40, 40);
     if (header)
         header(start);
-    // Four abreast on the ring's west street, noses north, as the Rush's grid stands; each car is armed at the
-    // first gate as it is made. The player's slot is the first.
-    const qxVector3 grid[] = {
-        {-520.0f, 0.0f, 300.0f}, {-480.0f, 0.0f, 300.0f}, {-560.0f, 0.0f, 300.0f}, {-440.0f, 0.0f, 300.0f}};
-    LinkRushSlots(slots, cars, grid, start);
-    for (qxCreateCar& car : cars)
+    qxQuaternion heading;
+    if (race.south)
+        heading.RotateAxisPost({0.0f, 1.0f, 0.0f}, std::numbers::pi_v<float>);
+    LinkRushSlots(slots, cars, race.grid, start);
+    for (size_t i = 0; i < slots.size(); ++i)
     {
-        car.lights = 1;
-        car.targets = {gates[0].GetHandle()};
+        cars[i].rotation = heading;
+        cars[i].lights = 1;
+        if (!gates.empty())
+            cars[i].targets = {gates[0].GetHandle()};
+        rush.playerTriggers.push_back(slots[i].GetHandle());
+        finish.subjectTriggers.push_back(cars[i].GetHandle());
     }
     // The drivers take the cars, and the race's entries are the cars made: the human's is the player entry.
     start.targets.push_back(rush.GetHandle());
     start.targets.push_back(reset.GetHandle());
-    rush.playerTriggers = {slots[0].GetHandle(), slots[1].GetHandle(), slots[2].GetHandle(), slots[3].GetHandle()};
     rush.nodeRect = RushNodeAt(640, 40);
     reset.targets = {finish.GetHandle()};
     reset.nodeRect = RushNodeAt(640, 160);
-    // Twice round the ring of streets about the centre block, clockwise: up the west street, along the north one,
-    // down the east one and back along the south one, through a gate at each of the four corners, and over the
-    // line at the west street's crossing, ahead of the grid. The gates stand across the street the cars come up.
-    const qxVector3 points[] = {{-500.0f, 0.0f, -500.0f},
-                                {500.0f, 0.0f, -500.0f},
-                                {500.0f, 0.0f, 500.0f},
-                                {-500.0f, 0.0f, 500.0f},
-                                {-500.0f, 0.0f, 0.0f}};
+    if (race.crowd)
+    {
+        scene.AddObject(&crowd);
+        SetSampleCrowd(crowd);
+        crowd.nodeRect = RushNodeAt(40, 520);
+        start.targets.push_back(crowd.GetHandle());
+    }
     qxQuaternion across;
-    across.RotateAxisPost({0.0f, 1.0f, 0.0f}, 1.5707964f);
+    across.RotateAxisPost({0.0f, 1.0f, 0.0f}, std::numbers::pi_v<float> / 2.0f);
     for (size_t i = 0; i < gates.size(); ++i)
     {
-        gates[i].position = points[i];
-        // Reached along the street running north and south, or the one running east and west.
-        if (i == 1 || i == 3)
+        gates[i].position = race.gates[i].position;
+        gates[i].time = race.gateSeconds;
+        if (race.gates[i].across)
             gates[i].rotation = across;
         gates[i].targets = {i + 1 < gates.size() ? gates[i + 1].GetHandle() : finish.GetHandle()};
         gates[i].nodeRect = RushNodeAt(840, 40 + 120 * static_cast<int32_t>(i));
     }
-    finish.lapCount = 2;
-    finish.subjectTriggers = {cars[0].GetHandle(), cars[1].GetHandle(), cars[2].GetHandle(), cars[3].GetHandle()};
-    // The first lap's end arms the first gate again for the car that completed it.
-    finish.targetTriggers = {gates[0].GetHandle()};
+    finish.lapCount = race.laps;
+    // Every lap but the last arms the first gate again for the car that completed it.
+    if (!gates.empty())
+        finish.targetTriggers = {gates[0].GetHandle()};
     finish.bonusModel = u"Models\\Bonus.QXM";
     finish.targets = {won.GetHandle()};
     finish.alternateTargets = {lost.GetHandle()};
     finish.nodeRect = RushNodeAt(1040, 40);
-    won.respect = 20;
-    won.money = 1000;
+    won.respect = race.respect;
+    won.money = race.money;
     won.nodeRect = RushNodeAt(1240, 40);
     lost.nodeRect = RushNodeAt(1240, 160);
 
-    qxMemoryWriter out(u"Scripts\\Sprint.qxScript");
-    qxSerializeSave(&scene).WriteDump(out, {start.GetHandle()});
-    return out.Bytes();
-}
-
-std::vector<uint8_t> SampleGameOverScript()
-{
-    qxServerRouter scene;
-    qxStartTrigger start;
-    qxTimeTrigger timer;
-    qxEndGame end;
-    for (qxMessageReceiver* object : {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&timer),
-                                      static_cast<qxMessageReceiver*>(&end)})
-        scene.AddObject(object);
-    start.internalName = u"GameOver";
-    start.nodeRect = RushNodeAt(40, 40);
-    start.targets = {timer.GetHandle()};
-    // A few seconds in the city, then the end (the credits).
-    timer.duration = 3.0f;
-    timer.targets = {end.GetHandle()};
-    timer.nodeRect = RushNodeAt(240, 40);
-    end.nodeRect = RushNodeAt(440, 40);
-
-    qxMemoryWriter out(u"Scripts\\GameOver.qxScript");
+    qxMemoryWriter out(race.file);
     qxSerializeSave(&scene).WriteDump(out, {start.GetHandle()});
     return out.Bytes();
 }
 
 bool WriteSampleRush()
 {
-    return WriteRushFile(u"Scripts\\Rush.qxScript", SampleRushScript()) &&
-           WriteRushFile(u"Scripts\\GameOver.qxScript", SampleGameOverScript());
+    return WriteRushFile(u"Scripts\\Rush.qxScript", SampleRushScript()) && WriteSampleGameOver();
 }

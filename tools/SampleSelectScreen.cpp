@@ -1,7 +1,7 @@
-// The select screen's sample data: its pictures, its backdrop sky and the contacts' missions. The missions are
-// the sample mission and the sample race under start-trigger headers that give the select screen rows of
-// every kind: open, a race played once, locked by money and respect with a prescribed car, and one on the
-// second contact.
+// The select screen's sample data: its pictures, its backdrop sky and the contacts' missions: the career a player
+// plays from the first row to the second contact, with rows of every kind (a race played again and again, a
+// driving mission, a race played once, one locked by money and respect with a prescribed car) and the network
+// games' missions.
 #include "base/qxFileWriter.h"
 #include "base/qxFormat.h"
 #include "script/actions/qxStartTrigger.h"
@@ -126,20 +126,121 @@ bool WriteBackdropSky()
     return !error;
 }
 
-enum class MissionKind
+// The language texts of the missions' names (each followed by its description).
+constexpr int32_t kSprintName = 51010;
+constexpr int32_t kPatrolName = 51000;
+constexpr int32_t kLoopName = 51002;
+constexpr int32_t kSirenName = 51004;
+constexpr int32_t kOldTownName = 51006;
+constexpr int32_t kRingRushName = 51008;
+constexpr int32_t kFreeDriveName = 51012;
+
+// Night Patrol: the evening sky, the sample mission's start on the street south of the centre, four gates round the
+// blocks north-east of the centre in a minute, and a car hunting the player's.
+SampleGateRun NightPatrol()
 {
-    Mission,
-    Race,
-    Rush,
-    RushRace,
-    NetworkRush,
-    NetworkDrive,
-};
+    SampleGateRun patrol;
+    patrol.file = u"Scripts\\Contact1_C2.qxScript";
+    patrol.internalName = u"Patrol";
+    patrol.carPosition = {0.0f, 0.0f, 250.0f};
+    patrol.gates = {{{0.0f, 0.0f, -250.0f}},
+                    {{250.0f, 0.0f, -500.0f}, true},
+                    {{500.0f, 0.0f, -250.0f}},
+                    {{250.0f, 0.0f, 0.0f}, true}};
+    patrol.seconds = 60.0f;
+    patrol.briefingKey = kSamplePatrolBriefingText;
+    patrol.wonKey = kSamplePatrolWonText;
+    patrol.respect = 40;
+    patrol.money = 500;
+    patrol.night = true;
+    patrol.city = true;
+    patrol.hunter = true;
+    return patrol;
+}
+
+// Borrowed Siren: the police car on a run round the ring of streets and back in two minutes, with the chopper after
+// it. Won, it opens the second contact; lost, the repairs cost money.
+SampleGateRun BorrowedSiren()
+{
+    SampleGateRun siren;
+    siren.file = u"Scripts\\Contact1_C4.qxScript";
+    siren.internalName = u"Siren";
+    siren.carType = u"SampleCop";
+    siren.carPosition = {0.0f, 0.0f, 250.0f};
+    siren.gates = {{{0.0f, 0.0f, -250.0f}},         {{-250.0f, 0.0f, -500.0f}, true}, {{-500.0f, 0.0f, 250.0f}},
+                   {{-250.0f, 0.0f, 500.0f}, true}, {{250.0f, 0.0f, 500.0f}, true},   {{500.0f, 0.0f, -250.0f}}};
+    siren.seconds = 120.0f;
+    siren.briefingKey = kSampleSirenBriefingText;
+    siren.wonKey = kSampleSirenWonText;
+    siren.outOfTimeKey = kSampleSirenOutOfTimeText;
+    siren.wreckedKey = kSampleSirenWreckedText;
+    siren.respect = 50;
+    siren.money = 2000;
+    siren.contacts = 1;
+    siren.lossCost = 500;
+    siren.city = true;
+    siren.bosses = {{u"Chopper", {0.0f, 250.0f, -1800.0f}}};
+    return siren;
+}
+
+// Centre Loop: three cars on the ring's west street, noses south, in the street's width; twice round anticlockwise
+// (the sprint goes the other way) over the line behind the grid.
+SampleRushRace CentreLoop()
+{
+    SampleRushRace loop;
+    loop.file = u"Scripts\\Contact1_C3.qxScript";
+    loop.internalName = u"Loop";
+    loop.grid = {{-500.0f, 0.0f, -100.0f}, {-533.0f, 0.0f, -100.0f}, {-467.0f, 0.0f, -100.0f}};
+    loop.south = true;
+    loop.gates = {{{-500.0f, 0.0f, 500.0f}},
+                  {{500.0f, 0.0f, 500.0f}, true},
+                  {{500.0f, 0.0f, -500.0f}},
+                  {{-500.0f, 0.0f, -500.0f}, true},
+                  {{-500.0f, 0.0f, -200.0f}}};
+    loop.respect = 30;
+    loop.money = 1500;
+    return loop;
+}
+
+// Old Town Sprint: once round the blocks east of the centre street, three cars abreast on it, noses north.
+SampleRushRace OldTownSprint()
+{
+    SampleRushRace sprint;
+    sprint.file = u"Scripts\\Contact2_C1.qxScript";
+    sprint.internalName = u"OldTown";
+    sprint.grid = {{0.0f, 0.0f, 300.0f}, {-33.0f, 0.0f, 300.0f}, {33.0f, 0.0f, 300.0f}};
+    sprint.gates = {{{0.0f, 0.0f, -250.0f}},
+                    {{250.0f, 0.0f, -500.0f}, true},
+                    {{500.0f, 0.0f, 250.0f}},
+                    {{250.0f, 0.0f, 500.0f}, true},
+                    {{0.0f, 0.0f, 400.0f}}};
+    sprint.laps = 1;
+    sprint.respect = 40;
+    sprint.money = 2000;
+    return sprint;
+}
+
+// The network games' Rush: once round the ring with the crowd about. Three slots stand on the sprint's grid; the fourth
+// (the computer's in a game of three) starts on the centre street, out of the others' view, so that no player's first
+// seconds are taken up by a car racing off beside them, and comes to the first gate along the street to the north.
+SampleRushRace RingRush()
+{
+    SampleRushRace rush = SampleSprint();
+    rush.grid[3] = {0.0f, 0.0f, 300.0f};
+    // A minute to each gate: players who wait at the grid for the others are not out of the race at once.
+    rush.gateSeconds = 60.0f;
+    rush.file = u"Scripts\\MP\\Contact1_C1.qxScript";
+    rush.internalName = u"Rush";
+    rush.laps = 1;
+    rush.respect = 10;
+    rush.money = 500;
+    rush.crowd = true;
+    return rush;
+}
 
 struct ContactMission
 {
     const char16_t* file;
-    MissionKind kind;
     int32_t nameKey;
     int32_t requiredMoney;
     int32_t requiredRespect;
@@ -147,22 +248,34 @@ struct ContactMission
     int32_t aiMode;
     const char16_t* forcedCar;
     int32_t forcedColour;
+    std::function<std::vector<uint8_t>(const std::function<void(qxStartTrigger&)>&)> script;
 };
 
 bool WriteContactMissions()
 {
-    // Texts 51000 on: each mission's name, then its description. A row past the first opens only after as many
-    // missions have paid out, so the first is a race whose won end pays.
+    // A row past the first opens only after as many missions have paid out (a mission counts once, the first time it
+    // pays), so each row's won end opens the next; the last row of the first contact adds the second contact.
+    const auto race = [](SampleRushRace (*make)()) {
+        return
+            [make](const std::function<void(qxStartTrigger&)>& header) { return SampleRushRaceScript(make(), header); };
+    };
+    const auto run = [](SampleGateRun (*make)()) {
+        return
+            [make](const std::function<void(qxStartTrigger&)>& header) { return SampleGateRunScript(make(), header); };
+    };
     const ContactMission missions[] = {
-        {u"Scripts\\Contact1_C1.qxScript", MissionKind::RushRace, 51010, 0, 0, 0, 0, nullptr, 0},
-        {u"Scripts\\Contact1_C2.qxScript", MissionKind::Mission, 51000, 0, 0, 0, 0, nullptr, 0},
-        {u"Scripts\\Contact1_C3.qxScript", MissionKind::Race, 51002, 0, 0, 1, 2, nullptr, 0},
-        {u"Scripts\\Contact1_C4.qxScript", MissionKind::Mission, 51004, 2500, 100, 1, 3, u"SampleCop", 1},
-        {u"Scripts\\Contact2_C1.qxScript", MissionKind::Race, 51006, 1000, 50, 1, 1, nullptr, 0},
+        {u"Scripts\\Contact1_C1.qxScript", kSprintName, 0, 0, 0, 0, nullptr, 0, race(&SampleSprint)},
+        {u"Scripts\\Contact1_C2.qxScript", kPatrolName, 0, 0, 0, 0, nullptr, 0, run(&NightPatrol)},
+        {u"Scripts\\Contact1_C3.qxScript", kLoopName, 0, 0, 1, 2, nullptr, 0, race(&CentreLoop)},
+        {u"Scripts\\Contact1_C4.qxScript", kSirenName, 2500, 100, 1, 3, u"SampleCop", 1, run(&BorrowedSiren)},
+        {u"Scripts\\Contact2_C1.qxScript", kOldTownName, 1000, 50, 1, 1, nullptr, 0, race(&OldTownSprint)},
         // The network games' missions: the lobby's host chooses among these. Each gives every player a car of
         // their own; a mission made for one player would leave the joined players with nothing to drive or see.
-        {u"Scripts\\MP\\Contact1_C1.qxScript", MissionKind::NetworkRush, 51008, 0, 0, 0, 0, nullptr, 0},
-        {u"Scripts\\MP\\Contact1_C2.qxScript", MissionKind::NetworkDrive, 51000, 0, 0, 0, 0, nullptr, 0},
+        {u"Scripts\\MP\\Contact1_C1.qxScript", kRingRushName, 0, 0, 0, 0, nullptr, 0, race(&RingRush)},
+        {u"Scripts\\MP\\Contact1_C2.qxScript", kFreeDriveName, 0, 0, 0, 0, nullptr, 0,
+         [](const std::function<void(qxStartTrigger&)>& header) {
+             return SampleRushScript(header, SampleRushKind::NetworkDrive);
+         }},
     };
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path("Scripts") / "MP", error);
@@ -178,29 +291,7 @@ bool WriteContactMissions()
             if (mission.forcedCar != nullptr)
                 start.forcedCars[0] = {mission.forcedCar, mission.forcedColour};
         };
-        std::vector<uint8_t> bytes;
-        switch (mission.kind)
-        {
-        case MissionKind::Mission:
-            bytes = SampleMissionScript(header);
-            break;
-        case MissionKind::Race:
-            bytes = SampleRaceScript(header);
-            break;
-        case MissionKind::Rush:
-            bytes = SampleRushScript(header);
-            break;
-        case MissionKind::RushRace:
-            bytes = SampleRushRaceScript(header);
-            break;
-        case MissionKind::NetworkRush:
-            bytes = SampleRushScript(header, SampleRushKind::NetworkRace);
-            break;
-        case MissionKind::NetworkDrive:
-            bytes = SampleRushScript(header, SampleRushKind::NetworkDrive);
-            break;
-        }
-        if (!WriteFile(mission.file, bytes))
+        if (!WriteFile(mission.file, mission.script(header)))
             return false;
     }
     return true;

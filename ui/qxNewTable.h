@@ -60,6 +60,11 @@ class qxNewTable : public qxNewScrollView
     void SelectNext();
     void SelectPrevious();
     void ScrollIntoView(int32_t n);
+    // What is drawn where a screen gives the table no pictures: the frame behind the rows, the selected row's band
+    // and the headers' band (plain colours until a screen sets its own: magenta, red and grey).
+    qxNewSprite& Frame() { return m_frame; }
+    qxNewSprite& Highlight() { return m_highlight; }
+    qxNewSprite& HeaderBackground() { return m_headerBackground; }
 
   private:
     void SelectStep(int32_t direction);

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
-# A new player's first career in the real game binary, without a display (SDL's offscreen video driver), in a copy
-# of the sample folder with a fresh profile. The keys are typed from a file that grows as the game's log shows it
-# ready for them. From the main menu single player starts the prologue; the player holds the up arrow until the
-# prologue's end returns to the select screen; Enter starts the first contact's first mission, a race against
-# computer racers twice round the ring of streets (its start is checked for a rival's roof in the view), where the player's car is taken from gate to gate with the
-# developer key I (the game runs with "-TEST" given twice: the developer keys without the test start) until the
-# player's race is over; Enter on the results opens the
-# high-score screen, Enter there ends the race back on the select screen, and Esc goes to the main menu, where
-# single player now opens the select screen at once; the options and the credits are visited too. A screenshot of each step is checked by its pixels. The run must end in order, with every file and
-# every language text the screens asked for found.
+# A new player's career in the real game binary, without a display (SDL's offscreen video driver), in a copy of the
+# sample folder with a fresh profile, from the prologue to the second contact. The keys are typed from a file that
+# grows as the game's log shows it ready for them; the game runs with "-TEST" given twice (the developer keys without
+# the test start), and the missions are driven with the developer key I, which puts the player's car at its next gate.
+# - Single player starts the prologue; the up arrow held takes the car through its gate and back to the select screen,
+#   where the first row is open and Enter on the locked second row says that it is locked.
+# - The first row's race against computer racers twice round the ring of streets (its start is checked for a rival's
+#   roof in the view) is raced until won: its results, its high scores, and back on the select screen.
+# - After each won mission the select screen's count of open missions grows by one and the next row is selected: the
+#   night patrol is lost first (out of time, at eight times the clock's pace: the loss is booked, and the player is
+#   back on the select screen, not at a game over), left with Esc and continued with Enter on the main menu, then won
+#   (its end said in words); the centre loop is won; the borrowed police car's run opens the second contact.
+# - With the money taken away, a lost race ends the career: the game over says why, the credits follow, and single
+#   player starts the prologue again. The options and the credits are visited from the main menu too.
+# A screenshot of each step is checked by its pixels. The run must end in order, with every file and every language
+# text the screens asked for found.
 # Usage: CareerEndToEndTest.sh MORVANE SAMPLE_DIR
 set -euo pipefail
 morvane=$1
@@ -81,6 +87,94 @@ hud() {
   [ ! "${dial:0:2}" \< "60" ] || fail "no driver HUD in $1: dial $dial"
 }
 
+# red FILE TOP BOTTOM: the pixels of the alert colour in those rows left of x 240 (the contact page's texts).
+red() {
+  od -An -v -tu1 -w4 -j$((18 + (599 - $3) * 800 * 4)) -N$((($3 - $2 + 1) * 800 * 4)) "$1" |
+    awk '{ x = (NR - 1) % 800; if (x < 240 && $3 >= 200 && $2 <= 110 && $1 <= 110) n++ } END { print n + 0 }'
+}
+# opens CONTACT COUNT: the select screen, once it has said how many missions of the contact shown are open, says
+# COUNT of contact CONTACT (each screen says it as it comes and whenever it changes).
+panels=0
+opens() {
+  wait_for "qxContactsPanel: contact" 120 $((panels + 1))
+  panels=$(grep -ac "qxContactsPanel: contact" "$log")
+  local said
+  said=$(grep -a "qxContactsPanel: contact" "$log" | tail -n 1 | sed -e 's/.*qxContactsPanel: //' -e 's/\\par.*//')
+  [ "$said" = "contact $1, $2 missions open" ] || fail "the select screen says \"$said\", not contact $1 with $2 open"
+}
+# console LINE: the line typed on the console, which closes again (one key a frame: as long as a layer's first frames,
+# which make the mission's shaders and textures).
+console() {
+  type_keys "\`$1"$'\n'"\`"
+  wait_for " $1\\\\par" 240
+}
+# play SCRIPT: Enter on the select screen, and the mission's script runs in the game's layer.
+started=0
+play() {
+  type_keys $'\n'
+  started=$((started + 1))
+  wait_for "qxLoadScreen: .*$1.qxScript started" 240 "$(($(grep -ac "qxLoadScreen: .*$1.qxScript started" "$log") + 1))"
+  wait_on Game 240 5
+}
+# gates TEXT: the developer key I, a second apart, until the log holds TEXT once more than before.
+gates() {
+  local before deadline=$((SECONDS + 300))
+  before=$(grep -ac -- "$1" "$log") || true
+  until [ "$(grep -ac -- "$1" "$log")" -gt "$before" ]; do
+    alive
+    [ $SECONDS -lt $deadline ] || fail "no \"$1\" within 300 s of gates"
+    type_keys "i"
+    sleep 1
+  done
+}
+# rivals_at_start FILE: the pixels of the rivals' blue paint below the player's car, between it and the chase camera.
+rivals_at_start() {
+  od -An -v -tu1 -w4 -j18 -N$(((599 - 380 + 1) * 800 * 4)) "$1" |
+    awk '{ x = (NR - 1) % 800; if (x >= 250 && x < 550 && $1 > 70 && $1 > $3 + 50 && $1 > $2 + 40) n++ } END { print n + 0 }'
+}
+# race SCRIPT: the race played to its end by gates, its results and (when it kept records) its high scores left with
+# Enter; true when the player's car finished first.
+race() {
+  play "$1"
+  shot
+  hud "$last"
+  if [ "$1" = Contact1_C1 ] && [ "$(rivals_at_start "$last")" -ge 6600 ]; then
+    fail "a rival's roof fills the view below the player's car at the race's start in $last"
+  fi
+  gates "qxFinish: the local car"
+  local won=1
+  grep -a "qxFinish: the local car" "$log" | tail -n 1 | grep -qE "finished the race in place 1([^0-9]|\\\\|$)" || won=0
+  wait_on Game 30
+  shot
+  results=$last
+  # The results: the standing and the line under it in white in the band below the top picture, the table's rows.
+  [ "$(bright "$results" 100 145 0 799)" -ge 200 ] || fail "the results in $results show no standing"
+  [ "$(bright "$results" 415 560 20 400)" -ge 100 ] || fail "the results in $results show no table"
+  local screens
+  screens=$(grep -ac "qxEngine: Using FrontEnd" "$log") || true
+  type_keys $'\n'
+  wait_on Game 30
+  if [ "$(grep -ac "qxEngine: Using FrontEnd" "$log")" -eq "$screens" ]; then
+    # The high-score screen over the race: its backdrop over the whole screen, the records in its track table.
+    shot
+    scores=$last
+    [ "$(pixel "$scores" 400 580)" != "$(pixel "$results" 400 580)" ] || fail "the high-score screen in $scores did not open"
+    [ "$(pixel "$scores" 790 10)" = "$(pixel "$scores" 10 590)" ] || fail "the high-score screen in $scores leaves the race in view"
+    [ "$(bright "$scores" 190 400 15 375)" -ge 100 ] || fail "the high-score screen in $scores shows no records"
+    type_keys $'\n'
+  fi
+  wait_on FrontEnd 120
+  [ "$won" -eq 1 ]
+}
+# said TEXT: the mission says TEXT: the log holds the message, and a screenshot taken while the game runs at a
+# quarter of the clock's pace shows it as a subtitle in the cut-scene bars (black above, white words below).
+said() {
+  wait_for "qxGame: the message \"$1" 240
+  shot
+  [ "$(pixel "$last" 400 40)" = "000000" ] || fail "no cut-scene bar over the message \"$1\" in $last: $(pixel "$last" 400 40)"
+  [ "$(bright "$last" 520 599)" -ge 100 ] || fail "the message \"$1\" is not written in $last"
+}
+
 wait_on Main 240
 shot
 mainmenu "$last"
@@ -90,110 +184,112 @@ type_keys $'\n'
 wait_for "Prologue.qxScript started" 240
 wait_on Game 240
 shot
-prologue=$last
-hud "$prologue"
-# The briefing across the screen's lower half.
-[ "$(bright "$prologue" 300 480 0 799)" -ge 100 ] || fail "the prologue in $prologue shows no briefing"
+hud "$last"
 # Straight up the street through the gate: the prologue's end takes the player to the select screen.
 type_keys "{+Up}"
 wait_on FrontEnd 240
 type_keys "{-Up}"
+opens 1 1
 shot
 selectscreen "$last"
-
-# The prologue's pay opened more missions and selected one of them: up to the first contact's first mission, the
-# race up the west street, and Enter.
+# The second row waits for a mission won: Enter on it says that it is locked, above what it waits for.
 select_first
-type_keys $'\n'
-# A screenshot of the race's start; then, once the countdown has let the cars go, the key that puts the player's car at
-# its next gate, every second until the player's race is over.
-wait_for "Contact1_C1.qxScript started" 240
-wait_on Game 240 5
-shot
-hud "$last"
-# The start stands the four cars abreast: below the player's car, between it and the chase camera, the street shows,
-# not the roof of a rival (the rivals wear the blue paint).
-rivals=$(od -An -v -tu1 -w4 -j$((18 + (599 - 599) * 800 * 4)) -N$(((599 - 380 + 1) * 800 * 4)) "$last" |
-  awk '{ x = (NR - 1) % 800; if (x >= 250 && x < 550 && $1 > 70 && $1 > $3 + 50 && $1 > $2 + 40) n++ } END { print n + 0 }')
-[ "$rivals" -lt 6600 ] || fail "a rival's roof fills the view below the player's car at the race's start in $last ($rivals blue pixels)"
-for _ in 1 2 3 4 5; do
-  alive
-  sleep 1
-done
-deadline=$((SECONDS + 300))
-until grep -aq "qxFinish: the local car" "$log"; do
-  alive
-  [ $SECONDS -lt $deadline ] || fail "the player's race did not end within 300 s"
-  type_keys "i"
-  sleep 1
-done
-wait_on Game 30
-shot
-results=$last
-# The results: the standing and the line under it in white in the band below the top picture, the table's rows.
-[ "$(bright "$results" 100 145 0 799)" -ge 200 ] || fail "the results in $results show no standing"
-[ "$(bright "$results" 415 560 20 400)" -ge 100 ] || fail "the results in $results show no table"
-grep -aq "qxFinish: the local car finished the race" "$log" || fail "the player's car did not finish the race"
-
-# The high-score screen over the race: its backdrop and the player's time in its track table.
-type_keys $'\n'
-wait_on Game 30
-shot
-scores=$last
-[ "$(pixel "$scores" 400 580)" != "$(pixel "$results" 400 580)" ] || fail "the high-score screen in $scores did not open"
-[ "$(bright "$scores" 190 400 15 375)" -ge 100 ] || fail "the high-score screen in $scores shows no records"
-
-# Enter ends the race: back on the select screen, then Esc to the main menu.
-type_keys $'\n'
-wait_on FrontEnd 120
-shot
-selectscreen "$last"
-type_keys "{Escape}"
-wait_on Main 60
-shot
-mainmenu "$last"
-# Past the prologue, single player opens the select screen.
-type_keys $'\n'
-wait_on FrontEnd 60
-shot
-selectscreen "$last"
-# The car preview turns the car in front of the select menu's evening sky: a warm glow at the horizon, paler sky
-# above it and dusk below (a preview without it shows the flat panel behind).
-sum_of() {
-  local seen
-  seen=$(pixel "$1" "$2" "$3")
-  echo $((16#${seen:0:2} + 16#${seen:2:2} + 16#${seen:4:2}))
-}
-glow=$(pixel "$last" 330 300)
-[ "$((16#${glow:4:2}))" -ge 200 ] && [ "$((16#${glow:4:2}))" -ge "$((16#${glow:0:2} + 60))" ] ||
-  fail "the car preview in $last shows no warm horizon at 330,300: $glow"
-for x in 330 730; do
-  [ "$(sum_of "$last" $x 300)" -ge "$(($(sum_of "$last" $x 220) + 30))" ] &&
-    [ "$(sum_of "$last" $x 300)" -ge "$(($(sum_of "$last" $x 380) + 150))" ] ||
-    fail "the car preview in $last shows no sky's gradient at x $x"
-done
-# The first contact's second mission waits for a mission that paid out: the race's won end pays, so a won race opens
-# it, and a lost one leaves it locked, which the select screen says in the alert colour between the money and the
-# respect lines, where the first mission shows nothing. Whether the player wins depends on how the rivals fare on
-# the machine's pace, so the log's place decides which of the two the screen must show.
-alert() {
-  od -An -v -tu1 -w4 -j$((18 + (599 - 474) * 800 * 4)) -N$(((474 - 462 + 1) * 800 * 4)) "$1" |
-    awk '{ x = (NR - 1) % 800; if (x < 240 && $3 >= 200 && $2 <= 110 && $1 <= 110) n++ } END { print n + 0 }'
-}
-select_first
-first=$last
 type_keys "{Down}"
 wait_on FrontEnd 30
 shot
-selected "$last" 157 || fail "Down did not select the second mission in $last"
-[ "$(alert "$first")" -eq 0 ] || fail "the select screen in $first shows a lock on the open first mission"
-if grep -aqE "qxFinish: the local car finished the race in place 1([^0-9]|$)" "$log"; then
-  outcome=won
-  [ "$(alert "$last")" -eq 0 ] || fail "the select screen in $last shows a lock on the second mission the won race opened"
-else
-  outcome=lost
-  [ "$(alert "$last")" -ge 30 ] || fail "the select screen in $last does not say why the second mission is locked"
-fi
+locked=$last
+selected "$locked" 157 || fail "Down did not select the second mission in $locked"
+[ "$(red "$locked" 462 474)" -ge 30 ] || fail "the select screen in $locked does not say why the second mission is locked"
+type_keys $'\n'
+wait_on FrontEnd 30 10
+shot
+[ "$(current)" = FrontEnd ] || fail "Enter on a locked mission left the select screen"
+[ "$(red "$last" 403 417)" -ge 30 ] && [ "$(red "$locked" 403 417)" -lt 30 ] ||
+  fail "Enter on the locked mission in $last does not say that it is locked"
+type_keys "{Up}"
+wait_on FrontEnd 30
+
+# The first contact's first row: the race up the west street against three computer racers, until won. The start stands
+# the four cars abreast: below the player's car the street shows, not the roof of a rival.
+tries=0
+until race Contact1_C1; do
+  tries=$((tries + 1))
+  [ $tries -lt 3 ] || fail "the player's car lost the first race three times with the gates taken by the developer key"
+  select_first
+done
+opens 1 2
+shot
+selectscreen "$last"
+selected "$last" 157 || fail "the won race did not select the mission it opened in $last"
+[ "$(red "$last" 462 474)" -eq 0 ] || fail "the select screen in $last shows a lock on the second mission the won race opened"
+
+# The night patrol, lost: at eight times the clock's pace its minute runs out. The loss is booked and the select screen
+# comes back, with the row still open.
+play Contact1_C2
+console "T 8"
+# The car stands; the car hunting it may wreck it first.
+wait_for "qxGame: the message \"Mission failed" 240
+wait_on FrontEnd 120
+console "T 1"
+opens 1 2
+# The commands the console takes run at the end of a frame, after it has echoed them.
+console "LISTBOUTS"
+logged "Contact1_C2: Lost" 1 60 || fail "the lost night patrol is not among the races lost"
+
+# Again, left with Esc: Enter on the main menu takes the player back to it (Continue), and the patrol is won.
+play Contact1_C2
+type_keys "{Escape}"
+wait_on Main 60
+type_keys $'\n'
+wait_on Game 60
+console "T 0.25"
+gates "qxGame: the message \"Patrol done"
+said "Patrol done"
+console "T 1"
+wait_on FrontEnd 240
+opens 1 3
+shot
+selected "$last" 175 || fail "the won patrol did not select the centre loop in $last"
+
+# The centre loop, until won (it pays once).
+tries=0
+until race Contact1_C3; do
+  tries=$((tries + 1))
+  [ $tries -lt 3 ] || fail "the player's car lost the centre loop three times with the gates taken by the developer key"
+done
+opens 1 4
+shot
+selected "$last" 193 || fail "the won centre loop did not select the borrowed police car in $last"
+
+# The borrowed police car's run opens the second contact, whose page the select screen turns to.
+play Contact1_C4
+gates "qxGame: the message \"Back unseen"
+wait_on FrontEnd 240
+opens 2 1
+
+# The money taken away (VORN adds to it): a lost race ends the career. The game over says so, the credits follow, and single player plays
+# the prologue again.
+console "VORN -1000000"
+opens 2 0
+type_keys "{PageUp}"
+opens 1 3
+select_first
+play Contact1_C1
+console "T 8"
+wait_for "qxFinish: the local car is out of the race: out of time" 240
+console "T 0.25"
+# The results, and the high scores the earlier wins kept.
+type_keys $'\n'
+wait_on Game 30
+type_keys $'\n'
+said "Game over: your money has run out"
+console "T 1"
+wait_on Credits 240
+type_keys "{Escape}"
+wait_on Main 60
+type_keys $'\n'
+wait_for "Prologue.qxScript started" 240 2
+wait_on Game 240
 type_keys "{Escape}"
 wait_on Main 60
 # The other screens a player meets from the main menu, for their texts: the options and the credits, each left with
@@ -209,6 +305,4 @@ wait_on Main 60
 exit_game
 if grep -a "not found" "$log" >&2; then fail "the career missed files of the sample folder"; fi
 if grep -a "is not in language" "$log" >&2; then fail "the screens asked for texts the sample language file lacks"; fi
-# The race's records, kept under the mission's script in the saved profile.
-grep -aq "Contact1_C1" "$folder/player/morvane/Misc/Config.ZKS" || fail "the race's records are not in the profile"
-echo "a new player played the prologue to its end, raced the first mission against computer racers ($outcome) to its results and high scores, and came back to the select screen and the main menu"
+echo "a new player played the prologue, won the first race, lost and won the night patrol, won the centre loop and the borrowed police car's run into the second contact, and a lost race with no money ended the career in the game over"

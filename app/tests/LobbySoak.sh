@@ -3,8 +3,9 @@
 # lobby for MINUTES (10 by default). The first game hosts a LAN game from the browser, the other three join it with
 # "CONNECT 127.0.0.1:PORT"; in every lobby the three clients press Enter (ready), and the host clicks the first
 # network mission, the sample's Rush, and presses Enter (start): a Rush's pay opens the free drive below it and
-# selects it, the free drive never returns to the lobby, and on the lobby page the arrow keys belong to the chat line. The Rush, when its timer runs out, returns every
-# machine to a new lobby, where it is started again, until the time is up.
+# selects it, the free drive never returns to the lobby, and on the lobby page the arrow keys belong to the chat line. The Rush is a
+# race once round the ring: the host's idle car runs out of time at its first gate, and Enter on the host's results
+# returns every machine to a new lobby, where it is started again, until the time is up.
 # Every 30 s each game's resident memory (VmRSS) goes into a table (lobby-soak-rss.txt in the current directory,
 # or MORVANE_SOAK_TABLE); the four logs are kept beside it (the table's name with "-logs"). At the end every game
 # EXITs cleanly, and the run fails when the four logged any start differently (load screen handle, seed, script,
@@ -92,6 +93,10 @@ while [ $SECONDS -lt $end ]; do
   type_keys host "$idle{Click 60,139}$idle"$'\n'
   for game in "${games[@]}"; do wait_for "$game" "every machine has loaded; the game goes on" "$round"; done
   starts=$round
+  # The Rush is a race: the host's car, idle at the grid, runs out of time at its first gate, and Enter on the host's
+  # results ends the race for every machine.
+  wait_for host "qxFinish: the local car is out of the race" "$round" || break
+  type_keys host "$idle"$'\n'
   all_logged_before_end "this machine's player is client" $((round + 1)) || break
 done
 sleep 1

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # A network game left with Escape, then a single-player mission: two games of the real binary on loopback, the
 # host from the browser's keys and a client with CONNECT, each past the prologue; both load a network mission. The
-# host presses Escape (the main menu over its running game, the multiplayer item current), Up to single player and
+# host presses Escape (the main menu over its running game, the Continue item current), Down to single player and
 # Enter, then Enter on the select screen: the mission chosen there must load without the network, its root trigger
 # must put the player at the wheel, the city must load once for that start, and the client must hear that the host
 # left.
@@ -26,7 +26,7 @@ fronts=$(log_count host "qxEngine: Using FrontEnd")
 starts=$(log_count host "\.qxScript started with [1-9]")
 networked=$(log_count host "with the network")
 loads=$(log_count host "World\.QXW loaded")
-type_keys host "$idle$idle{Escape}$idle$idle$idle$idle$idle$idle{Up}$idle"$'\n'
+type_keys host "$idle$idle{Escape}$idle$idle$idle$idle$idle$idle{Down}$idle"$'\n'
 wait_for host "qxEngine: Using FrontEnd" $((fronts + 1))
 type_keys host "$idle$idle$idle$idle$idle$idle"$'\n'
 wait_for host "\.qxScript started with [1-9]" $((starts + 1))

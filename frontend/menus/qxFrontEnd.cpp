@@ -611,7 +611,13 @@ bool qxFrontEnd::StartNetworkMission(const qxString& scriptPath, qxLobbySession 
 void qxFrontEnd::ShowMainMenuContinue(bool show)
 {
     if (m_mainMenu != nullptr)
+    {
         m_mainMenu->SetItemEnabled(qxMainMenu::kContinue, show);
+        // The game waits behind Continue: Enter takes the player back to it, as Esc does. The item that was current
+        // while it was hidden (Single player) would start another mission instead.
+        if (show)
+            m_mainMenu->SetCurrentItem(qxMainMenu::kContinue);
+    }
     // Shown during a network game, the game world stays on the stack under the menu and keeps running.
     if (m_gameWorld == nullptr)
         return;

@@ -8,6 +8,7 @@
 #include "core/qxMessages.h"
 #include "core/qxSpriteBatch.h"
 #include "core/qxTexture.h"
+#include "frontend/menus/qxTableLook.h"
 #include "frontend/profile/qxProfile.h"
 #include "ui/qxWidgetMessages.h"
 
@@ -31,6 +32,8 @@ qxNewHighScore::qxNewHighScore(qxEngine* engine, qxProfile& profile) : m_engine(
     SetSize({kLayoutWidth, kLayoutHeight});
     qxVideoDevice* const video = UI().Video();
     m_backgroundImage.LoadTexture(video, u"HighScore.QXT");
+    // The backdrop is drawn whole behind the panel: the panel's own veil (a white at 40%) would grey it.
+    Background().color = {0.0f, 0.0f, 0.0f, 0.0f};
     m_cursor.LoadTexture(video, u"Mouse.QXT");
     m_close.Text().text = Text(kCloseText);
 }
@@ -87,6 +90,7 @@ void qxNewHighScore::Fill(qxNewTable& table, const qxPoint& at, const qxPoint& s
 {
     AddChild(&table);
     table.SetOwner(this);
+    ApplyFrontEndTableLook(table);
     table.SetPosition(at);
     table.SetSize(size);
     const int32_t titles[] = {0, kPlayerColumnText, kCarColumnText, timeColumnText};
@@ -142,10 +146,10 @@ void qxNewHighScore::OnRender(const qxRenderPayload& render, const qxMessageCont
     if (render.pass != kRenderPass || m_shown == 0 || batch == nullptr)
         return;
     batch->SetVirtualResolution(kLayoutWidth, kLayoutHeight);
-    if (const qxTexture* const image = m_backgroundImage.GetTexture())
-        m_backgroundImage.Draw(
-            UI(), {0.0f, 0.0f},
-            {static_cast<float>(image->GetImageWidth()), static_cast<float>(image->GetImageHeight())});
+    // The backdrop covers the whole screen: drawn at its own size, a small picture stood as a square in the corner
+    // over the race behind.
+    if (m_backgroundImage.GetTexture() != nullptr)
+        m_backgroundImage.Draw(UI(), {0.0f, 0.0f}, {kLayoutWidth, kLayoutHeight});
     Draw();
     if (const qxTexture* const cursor = m_cursor.GetTexture())
         m_cursor.Draw(UI(), Pointer(),

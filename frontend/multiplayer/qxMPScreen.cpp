@@ -9,6 +9,7 @@
 #include "core/qxVideoDevice.h"
 #include "frontend/menus/qxFrontEnd.h"
 #include "frontend/menus/qxMainMenu.h"
+#include "frontend/menus/qxTableLook.h"
 #include "frontend/multiplayer/qxMPScreen_Live.h"
 #include "frontend/multiplayer/qxMPScreen_Local.h"
 #include "session/qxGameWorld.h"
@@ -146,6 +147,7 @@ void qxMPScreen::BuildWidgets()
     m_table = m_tableOwned.get();
     add(*m_table, {100.0f, 200.0f}, {600.0f, 280.0f});
     m_table->SetContentHeight(280.0f);
+    ApplyFrontEndTableLook(*m_table);
     m_table->SetRowHeight(14.0f);
     for (int32_t i = 0; i < 3; ++i)
     {

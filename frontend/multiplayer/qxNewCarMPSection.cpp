@@ -2,6 +2,7 @@
 #include "frontend/multiplayer/qxNewCarMPSection.h"
 
 #include "frontend/menus/qxFrontEnd.h"
+#include "frontend/menus/qxTableLook.h"
 #include "frontend/multiplayer/qxLoadHandshake.h"
 #include "frontend/profile/qxProfile.h"
 #include "frontend/select/qxNewSelectMenu.h"
@@ -31,7 +32,9 @@ namespace
 const qxColor kRed{1.0f, 0.0f, 0.0f, 1.0f};
 const qxColor kGreen{0.0f, 1.0f, 0.0f, 1.0f};
 const qxColor kClear{0.0f, 0.0f, 0.0f, 0.0f};
-constexpr float kColumnWidths[] = {140.0f, 210.0f, 120.0f};
+// The players' table is 420 wide: its columns share exactly that, so that the state column ("Not ready") is not cut
+// at the table's edge.
+constexpr float kColumnWidths[] = {120.0f, 180.0f, 120.0f};
 
 bool SameHostInfo(const qxHostInfo& a, const qxHostInfo& b)
 {
@@ -124,6 +127,7 @@ qxNewCarMPSection::qxNewCarMPSection(const qxCarSectionServices& services, qxFro
     add(m_playerArea, *this, {10.0f, 200.0f}, {420.0f, 400.0f});
     add(m_table, m_playerArea, {10.0f, 30.0f}, {420.0f, 160.0f});
     m_table.SetRowHeight(14.0f);
+    ApplyFrontEndTableLook(m_table);
     for (int32_t i = 0; i < 3; ++i)
     {
         qxNewTableColumn* const column = m_table.GetColumn(i);
@@ -178,11 +182,14 @@ qxHostInfo qxNewCarMPSection::CurrentHostInfo() const
     qxHostInfo info = m_model->GetHostInfo();
     info.serverName = m_serverName.GetText();
     qxGameDescription& d = info.description;
-    d.modeText = Text(kModeText);
+    qxContactsPanel& contacts = m_menu.GetContacts();
+    // The browsers list the game under the host's mission (cut to the record's length), so that a player sees what
+    // is played before joining; the mode's own word stands while no mission is chosen.
+    const qxMissionInfo* const mission = contacts.GetSelectedMissionInfo();
+    d.modeText = mission != nullptr && !mission->name.IsEmpty() ? mission->name : Text(kModeText);
     d.money = m_profile.money;
     d.respect = m_profile.respect;
     d.contactLevel = std::clamp(m_profile.contactLevel, 0, kLobbyContactLimit);
-    qxContactsPanel& contacts = m_menu.GetContacts();
     d.contactIndex = std::clamp(contacts.GetCurrentContact(), 0, kLobbyContactLimit);
     d.slideState = std::clamp(contacts.GetSlideState(), 0, 2);
     d.missionRow = contacts.GetSelectedMission();

@@ -44,7 +44,7 @@ class qxNewCarMPSection : public qxNewCarSPSection, public qxLobbyListener
     static constexpr int32_t kUnknownCarText = 50302;
     static constexpr int32_t kReadyText = 50303;
     static constexpr int32_t kNotReadyText = 50304;
-    // The game mode's name in the browsers' second column.
+    // The browsers' second column while the host has no mission chosen (else the mission's name).
     static constexpr int32_t kModeText = 1100317;
 
     qxNewCarMPSection(const qxCarSectionServices& services, qxFrontEnd& frontEnd, qxNewSelectMenu& menu,

@@ -2,6 +2,7 @@
 #include "frontend/select/qxContactsPanel.h"
 
 #include "base/qxFormat.h"
+#include "base/qxLog.h"
 #include "base/qxMath.h"
 #include "core/qxFont.h"
 #include "core/qxSpriteBatch.h"
@@ -157,6 +158,11 @@ void qxContactsPanel::RefreshLocks()
     m_next.SetEnabled(m_current < HighestContact());
 }
 
+void qxContactsPanel::RefuseLocked()
+{
+    m_refusedRow = m_state == 0 ? GetSelectedMission() : -1;
+}
+
 void qxContactsPanel::SetHost(bool host)
 {
     m_host = host;
@@ -214,6 +220,15 @@ void qxContactsPanel::Update(float dt)
     Place();
     m_pages[static_cast<size_t>(m_current)]->panel.Update();
     RefreshLocks();
+    if (m_state != 0 || GetSelectedMission() != m_refusedRow)
+        m_refusedRow = -1;
+    const int32_t open = OpenMissionCount();
+    if (m_state == 0 && (open != m_loggedOpen || m_current != m_loggedContact))
+    {
+        m_loggedOpen = open;
+        m_loggedContact = m_current;
+        LogInfo("qxContactsPanel: contact %d, %d missions open", m_current + 1, open);
+    }
 }
 
 void qxContactsPanel::Draw()
@@ -262,6 +277,8 @@ void qxContactsPanel::Draw()
             const int32_t missing = GetSelectedMission() - m_progress.missionCounter;
             if (missing > 0)
                 text(FormatStringW(Text(kMissionsMissingText).c_str(), missing), m_x + 10.0f, m_y + 410.0f, kAlert);
+            if (IsRefusing())
+                text(Text(kLockedText), m_x + 10.0f, m_y + 355.0f, kAlert);
             const int32_t respectKey = RespectRequirementText(mission->requiredRespect, m_progress.respect);
             y = m_y + 425.0f;
             for (const qxString& line : WrapText(Text(respectKey), 230.0f, font))

@@ -43,6 +43,8 @@ class qxContactsPanel
     static constexpr int32_t kWonText = 50044;
     // "Opens after %d more missions", for a mission the completed missions do not open yet.
     static constexpr int32_t kMissionsMissingText = 50205;
+    // What Enter on a locked row shows over the requirements, until another row or contact is chosen.
+    static constexpr int32_t kLockedText = 50206;
     static constexpr int32_t kContactNameText = 50100;
 
     // The owner hears the buttons' and lists' messages; the progress (the owner's copy) is what locks go by.
@@ -61,6 +63,10 @@ class qxContactsPanel
     // The current contact's missions that may be played now: money, respect and completed missions enough.
     int32_t OpenMissionCount() const;
     void RefreshLocks();
+    // Enter on a locked row: the panel says that the row is locked, above what it waits for, while the row stays
+    // selected.
+    void RefuseLocked();
+    bool IsRefusing() const { return m_refusedRow >= 0; }
 
     void Input(qxFocusStack& stack);
     void Update(float dt);
@@ -99,6 +105,11 @@ class qxContactsPanel
     int32_t m_current = 0;
     bool m_playable = false;
     int32_t m_state = 0;
+    // The row Enter was refused on (of the current contact); -1 for none.
+    int32_t m_refusedRow = -1;
+    // The contact and open count the log last said: said again whenever either changes.
+    int32_t m_loggedContact = -1;
+    int32_t m_loggedOpen = -1;
     qxNewButton m_next;
     qxNewButton m_previous;
 };

@@ -15,7 +15,16 @@ qxString MissionResultKey(const qxString& scriptPath)
 {
     // A name without folder and extension is its own key.
     const qxString name = ScriptShortName(scriptPath);
-    return name.IsEmpty() ? scriptPath : name;
+    if (name.IsEmpty())
+        return scriptPath;
+    // Below the scripts folder the key keeps the folders under it: the network games' missions (Scripts\MP\...)
+    // carry the file names of single-player ones, and a network game's end must never count as theirs. A mission
+    // straight in the folder keeps its short name, the key profiles have always stored.
+    const qxString folder = u"SCRIPTS\\";
+    if (scriptPath.Length() <= folder.Length() || scriptPath.Substring({0, folder.Length()}).ToUpper() != folder)
+        return name;
+    const int32_t dot = scriptPath.FindCharReverse(u'.');
+    return scriptPath.Substring({folder.Length(), dot - folder.Length()});
 }
 
 bool IsResultOfMission(const qxString& stored, const qxString& mission)

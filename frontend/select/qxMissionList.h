@@ -53,7 +53,9 @@ inline constexpr int32_t kContactCount = 5;
 
 // The key a mission's results are stored under, in the profile's race results and in the high-score tables:
 // the name the running game takes from its script path ("Scripts\Contact1_B1.qxScript" gives "Contact1_B1"); a
-// name without folder and extension is its own key.
+// mission in a folder below the scripts folder keeps that folder ("Scripts\MP\Contact1_C1.qxScript" gives
+// "MP\Contact1_C1"), so that a network game never books the single-player mission of its file name; a name
+// without folder and extension is its own key.
 qxString MissionResultKey(const qxString& scriptPath);
 // Whether a result stored under the name is the mission's (a script path or a key): both are compared by their
 // keys, letter case aside, so that results a profile holds under a script path still count.

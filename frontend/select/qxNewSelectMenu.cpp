@@ -353,7 +353,11 @@ bool qxNewSelectMenu::StartSinglePlayerGame(bool silent)
         !m_carSection->IsUsable() || world == nullptr || types == nullptr)
     {
         if (!silent)
+        {
             Sound(u"false.wav");
+            if (!m_contacts->IsPlayable() && mission != nullptr)
+                m_contacts->RefuseLocked();
+        }
         return false;
     }
     if (!silent)

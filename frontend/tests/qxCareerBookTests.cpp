@@ -182,6 +182,40 @@ TEST_F(qxCareerBookTest, AWonPlayOnceRushCountsWhereverTheMissionIsLookedUpInEit
     }
 }
 
+TEST_F(qxCareerBookTest, ANetworkGameAndTheSinglePlayerMissionOfItsFileNameKeepApartInEitherOrder)
+{
+    // The network games' missions lie below the scripts folder under the single-player file names.
+    const qxString single = u"Scripts\\Contact1_C1.qxScript";
+    const qxString network = u"Scripts\\MP\\Contact1_C1.qxScript";
+    EXPECT_NE(MissionResultKey(network).ToUpper(), MissionResultKey(single).ToUpper());
+    EXPECT_EQ(MissionResultKey(u"scripts\\mp\\Contact1_C1.qxScript").ToUpper(), MissionResultKey(network).ToUpper());
+    profile.missionTable = {{{single, 0, 0, 0}, {kMission, 0, 0, 0}}};
+    const struct
+    {
+        const char* name;
+        const qxString& played;
+        const qxString& other;
+    } orders[] = {{"the network game first", network, single}, {"the single-player mission first", single, network}};
+    const qxProfileRecord start = profile;
+    for (const auto& order : orders)
+    {
+        SCOPED_TRACE(order.name);
+        static_cast<qxProfileRecord&>(profile) = start;
+        profile.missionCounter = 0;
+        const qxMissionReward won{order.played, false, 10, 500, 0, {}, {}};
+        ASSERT_TRUE(book.BookRewards(won, false));
+        book.RecordEnd(won, true);
+        EXPECT_EQ(profile.missionCounter, 1);
+        EXPECT_TRUE(profile.HasWonRace(order.played));
+        EXPECT_FALSE(profile.HasWonRace(order.other)) << "the other mission stays unwon";
+        EXPECT_FALSE(Reread().raceResults.empty());
+        // The other one's first win still counts as a mission completed.
+        const qxMissionReward other{order.other, false, 10, 500, 0, {}, {}};
+        ASSERT_TRUE(book.BookRewards(other, false));
+        EXPECT_EQ(profile.missionCounter, 2);
+    }
+}
+
 TEST_F(qxCareerBookTest, CarsGoByTheirTypeNumberAndComeOnlyOnce)
 {
     const std::vector<qxCarNumber> types = {{u"Sample", 1}, {u"SampleCop", 2}, {u"SampleVan", 2}};

@@ -183,8 +183,15 @@ TEST_F(FrontEnd, TheContinueItemTakesEscapeOnceShown)
 {
     Build();
     qxMainMenu& main = *frontEnd->GetMainMenuLayer();
+    // Hidden as the menu first runs, the current item passes on to Single player; shown (a game left with Esc), it is
+    // the current one again, so that Enter goes back to the game.
+    Frame(20);
+    Tap(kDown);
+    Tap(kUp);
+    ASSERT_EQ(main.GetCurrentItem(), qxMainMenu::kSinglePlayer);
     frontEnd->ShowMainMenuContinue(true);
     EXPECT_TRUE(main.IsItemEnabled(qxMainMenu::kContinue));
+    EXPECT_EQ(main.GetCurrentItem(), qxMainMenu::kContinue);
     frontEnd->ShowMainMenuContinue(false);
     EXPECT_FALSE(main.IsItemEnabled(qxMainMenu::kContinue));
     // Hidden, Up and Down pass over it.

@@ -219,11 +219,13 @@ TEST_F(SelectScreen, EnterStartsTheMissionThroughTheLoadScreenWithFourPlayers)
     EXPECT_NE(world.GetEntityManager().FindObjectByHandle(3), nullptr);
 }
 
-TEST_F(SelectScreen, ALockedMissionIsRefusedWithTheFalseSoundAlone)
+TEST_F(SelectScreen, ALockedMissionIsRefusedWithTheFalseSoundAndSaysItIsLockedWhileItStaysSelected)
 {
     qxFrontEndScreen& screen = OpenFromTheMainMenu();
+    qxContactsPanel& contacts = screen.GetSelectMenu().GetContacts();
     Tap(qxKeyDown);
-    ASSERT_EQ(screen.GetSelectMenu().GetContacts().GetSelectedMission(), 1);
+    ASSERT_EQ(contacts.GetSelectedMission(), 1);
+    EXPECT_FALSE(contacts.IsRefusing());
     journal.clear();
     input.QueueTap(qxKeyEnter);
     Frame(20);
@@ -232,6 +234,12 @@ TEST_F(SelectScreen, ALockedMissionIsRefusedWithTheFalseSoundAlone)
     EXPECT_EQ(Current(), "FrontEnd");
     EXPECT_TRUE(frontEnd->GetGameWorld()->GetPlayerRecords().empty());
     EXPECT_EQ(frontEnd->GetLoadScreen(), nullptr);
+    // The refusal shows on the screen, for as long as the row stays chosen.
+    EXPECT_TRUE(contacts.IsRefusing());
+    Frame(200);
+    EXPECT_TRUE(contacts.IsRefusing());
+    Tap(qxKeyUp);
+    EXPECT_FALSE(contacts.IsRefusing());
 }
 
 TEST_F(SelectScreen, AFinishedMissionsProgressShowsWhenTheScreenOpensAgain)

@@ -138,6 +138,8 @@ void qxGame::Begin()
 
 void qxGame::ShowMessage(int32_t kind, const qxString& text)
 {
+    // Said in the log too: what a mission told its player, read after the screen has moved on.
+    LogInfo("qxGame: the message \"%s\"", text);
     m_messages.clear();
     m_messages.push_back({kind, text});
     m_messageTimer = kMessageSeconds;
