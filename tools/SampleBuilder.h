@@ -235,3 +235,5 @@ bool WriteSampleShowcase();
 // missions "Scripts\Contact1_C1.qxScript" .. (the sample mission and race under headers with names,
 // requirements, play-once and forced cars). After the world and the missions.
 bool WriteSampleSelectScreen();
+// The bytes of every contact mission the select screen lists, as WriteSampleSelectScreen writes them.
+std::vector<std::vector<uint8_t>> SampleContactMissionScripts();

@@ -251,7 +251,8 @@ struct ContactMission
     std::function<std::vector<uint8_t>(const std::function<void(qxStartTrigger&)>&)> script;
 };
 
-bool WriteContactMissions()
+// The contact missions, each with the header the select screen reads: requirements, play-once and forced cars.
+std::vector<std::pair<const char16_t*, std::vector<uint8_t>>> ContactMissionScripts()
 {
     // A row past the first opens only after as many missions have paid out (a mission counts once, the first time it
     // pays), so each row's won end opens the next; the last row of the first contact adds the second contact.
@@ -277,8 +278,7 @@ bool WriteContactMissions()
              return SampleRushScript(header, SampleRushKind::NetworkDrive);
          }},
     };
-    std::error_code error;
-    std::filesystem::create_directories(std::filesystem::path("Scripts") / "MP", error);
+    std::vector<std::pair<const char16_t*, std::vector<uint8_t>>> scripts;
     for (const ContactMission& mission : missions)
     {
         const std::function<void(qxStartTrigger&)> header = [&mission](qxStartTrigger& start) {
@@ -291,13 +291,30 @@ bool WriteContactMissions()
             if (mission.forcedCar != nullptr)
                 start.forcedCars[0] = {mission.forcedCar, mission.forcedColour};
         };
-        if (!WriteFile(mission.file, mission.script(header)))
-            return false;
+        scripts.emplace_back(mission.file, mission.script(header));
     }
+    return scripts;
+}
+
+bool WriteContactMissions()
+{
+    std::error_code error;
+    std::filesystem::create_directories(std::filesystem::path("Scripts") / "MP", error);
+    for (const auto& [file, bytes] : ContactMissionScripts())
+        if (!WriteFile(file, bytes))
+            return false;
     return true;
 }
 
 } // namespace
+
+std::vector<std::vector<uint8_t>> SampleContactMissionScripts()
+{
+    std::vector<std::vector<uint8_t>> scripts;
+    for (auto& entry : ContactMissionScripts())
+        scripts.push_back(std::move(entry.second));
+    return scripts;
+}
 
 bool WriteSampleSelectScreen()
 {

@@ -515,8 +515,10 @@ TEST_F(qxEditDocumentTest, LinksIntoRaceGatesFromWhereNoCarComesAreNamed)
     }
 
     // The sample's missions arm every gate they have from where cars come.
-    for (const auto& bytes : {SamplePrologueScript(), SampleRaceScript(), SampleRushScript(), SampleRushRaceScript(),
-                              SampleMissionScript()})
+    std::vector<std::vector<uint8_t>> samples = SampleContactMissionScripts();
+    for (auto bytes : {SamplePrologueScript(), SampleRaceScript(), SampleRushScript(), SampleMissionScript()})
+        samples.push_back(std::move(bytes));
+    for (const auto& bytes : samples)
     {
         const auto opened = OpenBytes(bytes);
         EXPECT_EQ(CarlessGateLines(*opened), std::vector<std::string>{});
