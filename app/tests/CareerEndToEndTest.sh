@@ -3,9 +3,10 @@
 # of the sample folder with a fresh profile. The keys are typed from a file that grows as the game's log shows it
 # ready for them. From the main menu single player starts the prologue; the player holds the up arrow until the
 # prologue's end returns to the select screen; Enter starts the first contact's first mission, a race against
-# computer racers twice round the ring of streets (its start is checked for a rival's roof in the view), where the player's car is taken from gate to gate with the
-# developer key I (the game runs with "-TEST" given twice: the developer keys without the test start) until the
-# player's race is over; Enter on the results opens the
+# computer racers twice round the ring of streets (its start is checked for a rival's roof in the view), where the
+# player drives straight on into the houses at the first straight's end, the crashed car comes back on the road by
+# itself and drives on, and then the player's car is taken from gate to gate with the developer key I (the game runs
+# with "-TEST" given twice: the developer keys without the test start) until the player's race is over; Enter on the results opens the
 # high-score screen, Enter there ends the race back on the select screen, and Esc goes to the main menu, where
 # single player now opens the select screen at once; the options and the credits are visited too. A screenshot of each step is checked by its pixels. The run must end in order, with every file and
 # every language text the screens asked for found.
@@ -105,8 +106,8 @@ selectscreen "$last"
 # race up the west street, and Enter.
 select_first
 type_keys $'\n'
-# A screenshot of the race's start; then, once the countdown has let the cars go, the key that puts the player's car at
-# its next gate, every second until the player's race is over.
+# A screenshot of the race's start; then the crash and the way back; then the key that puts the player's car at its
+# next gate, every second until the player's race is over.
 wait_for "Contact1_C1.qxScript started" 240
 wait_on Game 240 5
 shot
@@ -116,10 +117,34 @@ hud "$last"
 rivals=$(od -An -v -tu1 -w4 -j$((18 + (599 - 599) * 800 * 4)) -N$(((599 - 380 + 1) * 800 * 4)) "$last" |
   awk '{ x = (NR - 1) % 800; if (x >= 250 && x < 550 && $1 > 70 && $1 > $3 + 50 && $1 > $2 + 40) n++ } END { print n + 0 }')
 [ "$rivals" -lt 6600 ] || fail "a rival's roof fills the view below the player's car at the race's start in $last ($rivals blue pixels)"
-for _ in 1 2 3 4 5; do
-  alive
-  sleep 1
+# Once the countdown has let the cars go, the throttle is held up the west street, past the first corner's gate and on
+# into the houses at the street's end, until the crash takes the car's controls (the log says where). The keys do
+# nothing now; once the car has lain still it comes back on the road by itself, upright and under control (the log
+# says where): the throttle held again drives it on, as the chase camera's place ("CAMLOC") shows. All of it at the
+# clock's own pace: passing the first gate gives the car twenty seconds to reach the next, and they run meanwhile.
+wait_for "qxRushStart: the drivers are let go" 60
+type_keys "{+Up}"
+wait_for "qxCar: the local car loses its controls at " 240
+type_keys "{-Up}"
+wait_for "qxCar: the local car, last on the ground at .*, respawns at " 120
+# where: the chase camera's place on the ground ("x z").
+where() {
+  camera | awk '{ print $1, $3 }'
+}
+back=$(where)
+type_keys "{+Up}"
+moved=0
+deadline=$((SECONDS + 60))
+until [ "$moved" -ge 100 ]; do
+  [ $SECONDS -lt $deadline ] ||
+    fail "the car that came back after its crash did not drive on under the held throttle (the camera moved $moved)"
+  pause 1
+  moved=$(awk -v a="$back" -v b="$(where)" 'BEGIN { split(a, p, " "); split(b, q, " ")
+    printf "%d\n", sqrt((q[1] - p[1]) ^ 2 + (q[2] - p[2]) ^ 2) }')
 done
+type_keys "{-Up}"
+echo "the car crashed ($(grep -a "loses its controls" "$log" | head -n 1 | sed -e 's/.*controls //' -e 's/\\par.*//')), came" \
+  "back on the road ($(grep -a "respawns at" "$log" | head -n 1 | sed -e 's/.*, respawns //' -e 's/\\par.*//')) and drove on"
 deadline=$((SECONDS + 300))
 until grep -aq "qxFinish: the local car" "$log"; do
   alive
