@@ -109,7 +109,8 @@ shoot() {
 # until killed. So the host, whose clock alone ends the mission, runs at a tenth of the clock's pace ("T 0.1") from
 # its release on, and at the real pace only while the client drives; each step first checks that every machine still
 # plays the mission. Keys for the slowed host go in one at a time a while apart: its game takes the keys at its steps,
-# a few a second at that pace, and keys that came between two steps together lose all but the first.
+# a few a second at that pace, all that came since the last step together, and what is typed together with the key
+# that opens the console is lost.
 playing() {
   local game layer
   for game in "${games[@]}"; do
