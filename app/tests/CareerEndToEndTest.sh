@@ -6,7 +6,9 @@
 # - Single player starts the prologue; the up arrow held takes the car through its gate and back to the select screen,
 #   where the first row is open and Enter on the locked second row says that it is locked.
 # - The first row's race against computer racers twice round the ring of streets (its start is checked for a rival's
-#   roof in the view) is raced until won: its results, its high scores, and back on the select screen.
+#   roof in the view) is raced until won. On the first try the player drives straight on into the houses at the first
+#   straight's end: the crashed car comes back on the road by itself and drives on under the held throttle. Then its
+#   results, its high scores, and back on the select screen.
 # - After each won mission the select screen's count of open missions grows by one and the next row is selected: the
 #   night patrol is lost first (out of time, at eight times the clock's pace: the loss is booked, and the player is
 #   back on the select screen, not at a game over), left with Esc and continued with Enter on the main menu, then won
@@ -132,6 +134,36 @@ rivals_at_start() {
   od -An -v -tu1 -w4 -j18 -N$(((599 - 380 + 1) * 800 * 4)) "$1" |
     awk '{ x = (NR - 1) % 800; if (x >= 250 && x < 550 && $1 > 70 && $1 > $3 + 50 && $1 > $2 + 40) n++ } END { print n + 0 }'
 }
+# where: the chase camera's place on the ground ("x z").
+where() {
+  camera | awk '{ print $1, $3 }'
+}
+# crash_and_back: once the countdown has let the cars go, the throttle is held up the west street, past the first
+# corner's gate and on into the houses at the street's end, until the crash takes the car's controls (the log says
+# where). The keys do nothing now; once the car has lain still it comes back on the road by itself, upright and under
+# control (the log says where): the throttle held again drives it on, as the chase camera's place ("CAMLOC") shows.
+# All of it at the clock's own pace: passing the first gate gives the car twenty seconds to reach the next, and they
+# run meanwhile.
+crash_and_back() {
+  wait_for "qxRushStart: the drivers are let go" 60
+  type_keys "{+Up}"
+  wait_for "qxCar: the local car loses its controls at " 240
+  type_keys "{-Up}"
+  wait_for "qxCar: the local car, last on the ground at .*, respawns at " 120
+  local back moved=0 deadline=$((SECONDS + 60))
+  back=$(where)
+  type_keys "{+Up}"
+  until [ "$moved" -ge 100 ]; do
+    [ $SECONDS -lt $deadline ] ||
+      fail "the car that came back after its crash did not drive on under the held throttle (the camera moved $moved)"
+    pause 1
+    moved=$(awk -v a="$back" -v b="$(where)" 'BEGIN { split(a, p, " "); split(b, q, " ")
+      printf "%d\n", sqrt((q[1] - p[1]) ^ 2 + (q[2] - p[2]) ^ 2) }')
+  done
+  type_keys "{-Up}"
+  echo "the car crashed ($(grep -a "loses its controls" "$log" | head -n 1 | sed -e 's/.*controls //' -e 's/\\par.*//')), came" \
+    "back on the road ($(grep -a "respawns at" "$log" | head -n 1 | sed -e 's/.*, respawns //' -e 's/\\par.*//')) and drove on"
+}
 # race SCRIPT: the race played to its end by gates, its results and (when it kept records) its high scores left with
 # Enter; true when the player's car finished first.
 race() {
@@ -141,6 +173,7 @@ race() {
   if [ "$1" = Contact1_C1 ] && [ "$(rivals_at_start "$last")" -ge 6600 ]; then
     fail "a rival's roof fills the view below the player's car at the race's start in $last"
   fi
+  if [ "$1" = Contact1_C1 ] && [ "$tries" -eq 0 ]; then crash_and_back; fi
   gates "qxFinish: the local car"
   local won=1
   grep -a "qxFinish: the local car" "$log" | tail -n 1 | grep -qE "finished the race in place 1([^0-9]|\\\\|$)" || won=0

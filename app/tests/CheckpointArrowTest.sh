@@ -23,20 +23,14 @@ gate_z=-100
 # directions into the view, whose x runs to the right (the engine's left-handed view, which turns half a turn about
 # the vertical after the camera's own turn).
 side() {
-  local asked
-  asked=$(grep -ac "Rot = " "$log") || true
-  type_keys "\`CAMLOC"$'\n'"\`"
-  wait_for "Rot = " 60 $((asked + 1))
-  sed -e 's/\r$//' -e 's/\\par$//' "$log" | grep -a "Pos = \|Rot = " | tail -n 2 | sed -e 's/.*\(Pos\|Rot\) = /\1 /' |
-    tr -d ',' | awk -v gx=$gate_x -v gz=$gate_z '/^Pos/ { px = $2; pz = $4 } /^Rot/ { x = $2; y = $3; z = $4; w = $5 }
-      END {
-        # The first and third columns of the rotation of (x, y, z, w): the camera side axis and its back axis in
-        # the world.
-        sx = 1 - 2 * (y * y + z * z); sz = 2 * (x * z + y * w)
-        bx = 2 * (x * z - y * w); bz = 1 - 2 * (x * x + y * y)
-        dx = gx - px; dz = gz - pz; d = sqrt(dx * dx + dz * dz)
-        printf "%.2f %.2f\n", -(sx * dx + sz * dz) / d, -(bx * dx + bz * dz) / d
-      }'
+  camera | awk -v gx=$gate_x -v gz=$gate_z '{ px = $1; pz = $3; x = $4; y = $5; z = $6; w = $7
+      # The first and third columns of the rotation of (x, y, z, w): the camera side axis and its back axis in the
+      # world.
+      sx = 1 - 2 * (y * y + z * z); sz = 2 * (x * z + y * w)
+      bx = 2 * (x * z - y * w); bz = 1 - 2 * (x * x + y * y)
+      dx = gx - px; dz = gz - pz; d = sqrt(dx * dx + dz * dz)
+      printf "%.2f %.2f\n", -(sx * dx + sz * dz) / d, -(bx * dx + bz * dz) / d
+    }'
 }
 # arrow_points FILE: "left" or "right", the way the yellow arrow's head points in the screenshot (the widest column of
 # its yellow lies on the head's side of its middle), or "none" when there is too little of it to tell.

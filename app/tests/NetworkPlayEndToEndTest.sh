@@ -103,15 +103,49 @@ shoot() {
   sleep 1
 }
 
-# The countdown (three seconds) and its last text (one more) are over.
-sleep 8
+# The steps in the game must not race the mission's own clock: a Rush ends a while after its release, whatever it
+# holds, and on a loaded machine the screenshots alone took longer than its minute; the mission then ended under the
+# test, every machine went back to its lobby, whose chat line took what was typed after that, and the host sat there
+# until killed. So the host, whose clock alone ends the mission, runs at a tenth of the clock's pace ("T 0.1") from
+# its release on, and at the real pace only while the client drives; each step first checks that every machine still
+# plays the mission. Keys for the slowed host go in one at a time a while apart: its game takes the keys at its steps,
+# a few a second at that pace, all that came since the last step together, and what is typed together with the key
+# that opens the console is lost.
+playing() {
+  local game layer
+  for game in "${games[@]}"; do
+    layer=$(lines "$game" "qxEngine: Using " | tail -n 1 | sed -E 's/.*Using ([A-Za-z]+).*/\1/')
+    [ "$layer" = Game ] || fail "the mission ended on $game (it runs $layer) before the test's step: $1"
+  done
+}
+type_slowly() {
+  local i
+  for ((i = 0; i < ${#2}; i++)); do
+    type_keys "$1" "${2:i:1}"
+    sleep 0.4
+  done
+}
+# host_pace SCALE: the host's clock at that pace, once its console said it took the command. Slowed, the console
+# slides away over a second of the host's clock, ten of the wall's: the host's screenshots wait for that.
+host_pace() {
+  local before
+  before=$(log_count host " T $1\\\\par")
+  type_slowly host "\`T $1"$'\n'"\`"
+  wait_for host " T $1\\\\par" $((before + 1))
+  if [ "$1" != 1 ]; then sleep 12; fi
+}
+wait_for host "qxRushStart: the drivers are let go"
+host_pace 0.1
+playing "the cars standing"
 shoot 1
 sleep 2
 shoot 2
+playing "the drive"
+host_pace 1
 type_keys "$driver" "{+Up}"
 sleep 8
 type_keys "$driver" "{-Up}"
-sleep 1
+host_pace 0.1
 shoot 3
 
 # changed A B [TOP BOTTOM]: the share of pixels (in 1000ths) that differ by more than 48 in a colour channel between
@@ -155,6 +189,7 @@ for game in "${games[@]}"; do
 done
 
 # The other client leaves the running game: its car goes on the host and on the driving client.
+playing "the leave"
 type_keys "$leaver" "$idle\`EXIT"$'\n'
 status=0
 wait "${pid[$leaver]}" || status=$?
@@ -164,6 +199,7 @@ for game in host "$driver"; do
   wait_for "$game" "qxCar: car $leaver_car leaves the game with player $leaver_id"
 done
 games=(host "$driver")
+type_slowly host "\`EXIT"$'\n'
 exit_all
 for game in host one two; do
   signs=$(lines "$game" "refused|which this machine does not have|not allowed|took handle|already in use")

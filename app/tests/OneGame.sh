@@ -103,3 +103,13 @@ bright() {
   od -An -v -tu1 -w4 -j$((18 + (599 - $3) * 800 * 4)) -N$((($3 - $2 + 1) * 800 * 4)) "$1" |
     awk -v l="${4:-0}" -v r="${5:-799}" '{ x = (NR - 1) % 800; if (x >= l && x <= r && $1 >= 200 && $2 >= 200 && $3 >= 200) n++ } END { print n + 0 }'
 }
+# camera: asks the console's "CAMLOC" (a developer command) where the chase camera is and how it is turned, and prints
+# its place and its rotation's quaternion on one line: "px py pz x y z w".
+camera() {
+  local asked
+  asked=$(grep -ac "Rot = " "$log") || true
+  type_keys "\`CAMLOC"$'\n'"\`"
+  wait_for "Rot = " 60 $((asked + 1))
+  sed -e 's/\r$//' -e 's/\\par$//' "$log" | grep -a "Pos = \|Rot = " | tail -n 2 | sed -e 's/.*\(Pos\|Rot\) = //' |
+    tr -d ',' | tr '\n' ' ' | awk '{ print $1, $2, $3, $4, $5, $6, $7 }'
+}

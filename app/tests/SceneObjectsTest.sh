@@ -92,6 +92,14 @@ bosses() {
     "$(count "$1" 696 496 776 576 'r > 120 && r < 200 && g - r < 10 && r - g < 10 && b > r')" 100 || return 1
   expect "the mini-map's ground in $1" "$(count "$1" 696 496 776 576 'r < 70 && g < 80 && b < 90 && b > r + 5')" 1000 ||
     return 1
+  # The map fills its window around the car: each quarter about the window's centre (736, 536) shows the city's
+  # streets and blocks (grey, and the houses' brown), not the window's own dark blue.
+  local quarter
+  for quarter in "696 496 736 536" "736 496 776 536" "696 536 736 576" "736 536 776 576"; do
+    expect "the mini-map's streets and houses in the quarter $quarter of its window in $1" \
+      "$(count "$1" $quarter '(r > 120 && r < 200 && g - r < 10 && r - g < 10 && b > r) || (r > 80 && r < 120 && r > b + 5 && g > b)')" \
+      600 || return 1
+  done
   # The shadow: along the column through the car's right tail light, the rows just behind the bumper (the lowest
   # row of the light between 300 and 450) are darker than the road further back.
   bumper=$(od -An -v -tu1 -w4 -j$((18 + 149 * 800 * 4)) -N$((151 * 800 * 4)) "$1" |

@@ -18,12 +18,7 @@ start_game -F -M -W3 -TEST
 # view: asks the camera how it is turned and prints its view's forward and right directions on the ground ("fx fz
 # rx rz"): the third and first columns of the rotation of (x, y, z, w), negated by the view's half turn.
 view() {
-  local asked
-  asked=$(grep -ac "Rot = " "$log") || true
-  type_keys "\`CAMLOC"$'\n'"\`"
-  wait_for "Rot = " 60 $((asked + 1))
-  sed -e 's/\r$//' -e 's/\\par$//' "$log" | grep -a "Rot = " | tail -n 1 | sed -e 's/.*Rot = //' | tr -d ',' |
-    awk '{ x = $1; y = $2; z = $3; w = $4
+  camera | awk '{ x = $4; y = $5; z = $6; w = $7
       printf "%.4f %.4f %.4f %.4f\n", -2 * (x * z - y * w), -(1 - 2 * (x * x + y * y)), -(1 - 2 * (y * y + z * z)),
         -2 * (x * z + y * w) }'
 }

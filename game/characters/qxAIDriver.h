@@ -42,6 +42,8 @@ class qxAIDriver : public qxDriver
     // The services must outlive the driver. Its own player joins the scene at once.
     explicit qxAIDriver(const qxDriverServices& services);
 
+    bool IsComputer() const override { return true; }
+
     // Into the scene under the handle (a new one for 0), which owns the driver from then on; the player and the
     // car learn the driver, and the timers start afresh. The create action gives the car (SetCar) before this.
     // Null, with the driver deleted, when the handle is refused.

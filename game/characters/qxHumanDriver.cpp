@@ -594,12 +594,12 @@ void qxHumanDriver::RenderMiniMap(qxCar& car)
     const qxEntityCamera* const camera = m_services.game->GetCamera();
     if (map.map != nullptr && camera != nullptr && bounds.halfExtents.x > 0.0f && bounds.halfExtents.z > 0.0f)
     {
-        // The part of the map around the car, as big as the window, turned so that the camera's heading
-        // points up (the turn of the mini-map's blips).
+        // The whole map, a texel to a pixel as the radar's blips are placed, turned so that the camera's heading
+        // points up (the turn of the mini-map's blips) about the car's texel, which lies on the window's centre.
         const qxIntPoint image = map.map->GetImageSize();
         const qxVector3 position = car.GetPosition();
-        const float u = (position.x - bounds.centre.x) / bounds.halfExtents.x * (image.x / 2.0f) + image.x / 2.0f;
-        const float v = -(position.z - bounds.centre.z) / bounds.halfExtents.z * (image.y / 2.0f) + image.y / 2.0f;
+        const float u = (position.x - bounds.centre.x) / bounds.halfExtents.x * (image.x / 2.0f);
+        const float v = -(position.z - bounds.centre.z) / bounds.halfExtents.z * (image.y / 2.0f);
         const qxMatrix& view = camera->GetView();
         qxVector3 heading(view.m[0][2], 0.0f, view.m[2][2]);
         qxMatrix2 turn;
@@ -613,8 +613,10 @@ void qxHumanDriver::RenderMiniMap(qxCar& car)
             turn.m01 = -hx;
             turn.m11 = -hy;
         }
-        batch.DrawSpriteRotated(map.map, {u - w / 2.0f, v - h / 2.0f, u + w / 2.0f, v + h / 2.0f},
-                                qxAnchorVCentre | qxAnchorHCentre, centre, turn, 0, kWhite, mapShader);
+        // The rotated sprite turns about the point it is given (no sprite anchor): the picture's middle goes where
+        // the car's texel, taken from the middle and turned, comes back onto the window's centre.
+        const qxPoint middle(centre.x - (u * turn.m00 + v * turn.m10), centre.y - (u * turn.m01 + v * turn.m11));
+        batch.DrawSpriteRotated(map.map, FullSource(*map.map), 0, middle, turn, 0, kWhite, mapShader);
     }
     if (map.border != nullptr)
         batch.DrawSpriteAligned(map.border, FullSource(*map.border), qxAnchorBottom | qxAnchorRight, {0.0f, 0.0f},

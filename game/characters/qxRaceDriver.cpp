@@ -420,8 +420,7 @@ void qxRaceDriver::Drive(qxCar& car, float dt)
 void qxRaceDriver::AwaitRespawn(qxCar& car, float dt)
 {
     // A wreck stays a wreck; a seated driver (the car's dependent entity) brings the car back itself.
-    if (car.GetHealth() == 0.0f ||
-        (car.GetDependentHandle() != 0 && m_services.scene->FindObjectByHandle(car.GetDependentHandle()) != nullptr))
+    if (car.GetHealth() == 0.0f || car.HasSeatedDriver())
         return;
     if (car.GetVelocity().Length() >= kRespawnSpeed)
     {

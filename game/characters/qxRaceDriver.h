@@ -54,6 +54,8 @@ class qxRaceDriver : public qxDriver
     explicit qxRaceDriver(const qxDriverServices& services);
     ~qxRaceDriver() override;
 
+    bool IsComputer() const override { return true; }
+
     // After SetCar: registers under the handle (a new one for 0), the scene owning the driver from then on,
     // copies the car's checkpoints, takes the road node nearest the car as the route's start and plans to the
     // checkpoint most straight ahead. Null, with the driver deleted, when the handle is refused.

@@ -40,6 +40,8 @@ class qxTrafficDriver : public qxDriver
     explicit qxTrafficDriver(qxEntityManager& manager);
     ~qxTrafficDriver() override;
 
+    bool IsComputer() const override { return true; }
+
     // After SetCar: registers under the handle (a new one for 0), the manager owning the driver from then on,
     // occupies the start node (a node of road graph A), picks the next node regardless of its light and puts
     // the car on the start node facing it at 50 units/s; no more without a car or a start node. Null, with the

@@ -325,6 +325,12 @@ qxCarDriver* qxCar::GetCarDriver() const
     return owner != nullptr ? owner->GetCarDriver() : nullptr;
 }
 
+bool qxCar::HasSeatedDriver() const
+{
+    qxEntityManager* const manager = GetManager();
+    return m_dependentHandle != 0 && manager != nullptr && manager->FindObjectByHandle(m_dependentHandle) != nullptr;
+}
+
 void qxCar::OnCarInput(const qxCarInput& record, const qxMessageContext& context)
 {
     // A frame from the network carries its connection as extra: only the connection that owns the car

@@ -320,6 +320,11 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     void SetInputEnabled(bool enabled) { m_inputEnabled = enabled; }
     bool AreHeadlightsOn() const { return m_headlights; }
     void SetHeadlights(bool on) { m_headlights = on; }
+    // A player's car that lost control, with health left and no seated driver to throw out, respawns once it has
+    // been slower than this (units/s) for this long (s), as a seated driver brings his car back.
+    static constexpr float kStrandedSpeed = 70.0f;
+    static constexpr float kStrandedRest = 3.0f;
+
     // Lost in a hard crash or when tipped over (the car then coasts); a respawn gives it back.
     bool IsUnderControl() const { return m_control; }
     void SetUnderControl(bool control) { m_control = control; }
@@ -346,6 +351,8 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     // scene exit; 0 for none.
     int32_t GetDependentHandle() const { return m_dependentHandle; }
     void SetDependentHandle(int32_t handle) { m_dependentHandle = handle; }
+    // A driver seated in the car is there: he brings the car back when it loses control.
+    bool HasSeatedDriver() const;
     // The race bookkeeping: the gates to pass, how many it passed, its race time.
     const qxCarCheckpoints& GetCheckpoints() const { return m_checkpoints; }
     qxCarCheckpoints& GetCheckpoints() { return m_checkpoints; }
@@ -503,6 +510,9 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     // The camera, halos, race time and boost follow the step.
     void FollowWithCamera(const StepState& step);
     void RightWhenUpsideDown(const StepState& step);
+    // Where the car stands on the ground, for a car nobody is seated in; a player's car that lost control
+    // respawns after its rest.
+    void ComeBackWhenStranded(const StepState& step);
     // The wreck's clock, the damage parts, the players riding along and the headlight.
     void FollowBody(float dt);
     void MoveWheels(float dt, bool grounded);
@@ -587,6 +597,7 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     float m_airborneTime = 0.0f;
     float m_sparksTimer = 0.0f;
     float m_upsideDownTime = 0.0f;
+    float m_strandedTimer = kStrandedRest;
     float m_topSpeed = 0.0f;
     qxVector3 m_cameraVelocity;
     float m_engineMinDistance = 10.0f;

@@ -17,6 +17,9 @@ class qxCarDriver
 
     // The car calls this for every contact it handles.
     virtual void OnCarContact() {}
+    // The computer steers: its driver brings a car that lost control back itself, or leaves it where it lies. A
+    // player's car (the local human's, or on the host a network player's) comes back by itself (qxCar).
+    virtual bool IsComputer() const { return false; }
     // The owner the driver is bound to; null when none (or gone).
     virtual qxCarOwner* GetBoundOwner() const = 0;
     // Its player has left the game: the driver lets go of its car and ends itself.

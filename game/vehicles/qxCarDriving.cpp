@@ -383,6 +383,7 @@ void qxCar::Step(float dt)
         m_chassis[i]->SetFloat(m_boostFaderParams[i], m_visuals.GetBoostGlow());
     FollowWithCamera(step);
     RightWhenUpsideDown(step);
+    ComeBackWhenStranded(step);
     UpdateSounds(dt, step.grounded, m_body->GetLinearVelocity().Length());
     FollowBody(dt);
     // The host sends its state, a client works off the error of the last state it heard.
@@ -656,6 +657,34 @@ inline void qxCar::RightWhenUpsideDown(const StepState& step)
         SetUpright();
 }
 
+inline void qxCar::ComeBackWhenStranded(const StepState& step)
+{
+    // The seated driver writes where the car last stood on the ground while he sat in it, under control; without one
+    // the car keeps it itself, or a respawn would look for a road by wherever the car was made. A crash that spins
+    // the car round on the ground after it took the controls does not turn the way it comes back.
+    if (m_control && step.grounded && !HasSeatedDriver())
+        SetLastGrounded(m_body->GetPosition(), qxCarFrame::FromQuaternion(GetOrientation()).Forward());
+    // Nothing else brings a player's car back when it lies out of control with health left: the crash check and
+    // the upside-down rule need the control, and the player's keys go unheard until a respawn. A computer's car
+    // is its driver's to bring back, and a client's car comes back on the host that steers it.
+    const auto stranded = [this] {
+        if (m_control || m_condition.GetHealth() == 0.0f || HasSeatedDriver() || IsPureClient())
+            return false;
+        const qxCarDriver* const driver = GetCarDriver();
+        return driver != nullptr && !driver->IsComputer();
+    };
+    if (!stranded() || m_body->GetLinearVelocity().Length() >= kStrandedSpeed)
+    {
+        m_strandedTimer = kStrandedRest;
+        return;
+    }
+    m_strandedTimer -= step.dt;
+    if (m_strandedTimer >= 0.0f)
+        return;
+    m_strandedTimer = kStrandedRest;
+    OnRespawn();
+}
+
 void qxCar::FollowBody(float dt)
 {
     m_condition.Run(dt);
@@ -758,9 +787,16 @@ void qxCar::CheckCrash(float dt)
         Handle(qxDamageMessage::kMessageId, &damage, static_cast<int32_t>(sizeof damage), 0);
     }
     const bool authoritative = m_services.network == nullptr || !m_services.network->HasClientRouter();
-    if (authoritative &&
+    if (authoritative && m_control &&
         (dv > kHandling.wreckThreshold || qxCarFrame::FromQuaternion(GetOrientation()).y.y < kHandling.wreckTilt))
+    {
         m_control = false;
+        if (IsLocalCar())
+        {
+            const qxVector3 at = GetPosition();
+            LogPrint("qxCar: the local car loses its controls at %.2f, %.2f, %.2f", at.x, at.y, at.z);
+        }
+    }
     m_lastVelocity = velocity;
 }
 

@@ -1,9 +1,11 @@
 // The computer drivers on real cars in the sample city (road graph A is the ring of eight nodes around the
 // centre block) and the route search on small hand-made graphs: the traffic driver's cruise, red lights,
 // backing out, bumps and occupancy; the race driver's plans, following, replans, sensor and stuck recovery;
-// the remote driver replaying the inputs its car is sent.
+// the remote driver replaying the inputs its car is sent; a player's car that lost control coming back by itself.
 #include "vehicles/tests/qxCarFixture.h"
 
+#include "characters/qxAIDriver.h"
+#include "characters/qxHumanDriver.h"
 #include "characters/qxPlayer.h"
 #include "characters/qxRaceDriver.h"
 #include "characters/qxRemoteDriver.h"
@@ -562,6 +564,105 @@ TEST_F(qxComputerDriverTest, RaceDriverCarThatLostItsControlsComesBackOnTheRoadA
             EXPECT_GE(driver.GetRoute().size(), 2u) << "a new route from where it came back";
         }
         Forget(&driver);
+        cars.pop_back();
+    }
+}
+
+TEST_F(qxComputerDriverTest, APlayersCarThatLostItsControlsComesBackByItselfOnceAtRest)
+{
+    // A crash took the controls of a car nobody is seated in (or left it on its side): a player's car, the local
+    // human's or on the host a network player's, stands upright on the road near where it lay three seconds after
+    // it came to rest, under control. A wreck, a computer's car, a car whose seated driver brings it back and a
+    // network client's copy of a car are left to their own ways.
+    enum class Steered
+    {
+        Human,
+        Remote,
+        Computer
+    };
+    const struct Case
+    {
+        const char* what;
+        Steered by;
+        bool onItsSide;
+        bool wrecked;
+        bool seated;
+        bool hosting;
+        bool client;
+        bool back;
+    } cases[] = {
+        {"the local player's car", Steered::Human, false, false, false, false, false, true},
+        {"the local player's car on its side", Steered::Human, true, false, false, false, false, true},
+        {"a network player's car on the host", Steered::Remote, false, false, false, true, true, true},
+        {"the local player's wreck", Steered::Human, false, true, false, false, false, false},
+        {"a car with a driver seated in it", Steered::Human, false, false, true, false, false, false},
+        {"a computer's car", Steered::Computer, false, false, false, false, false, false},
+        {"the local car on a network client", Steered::Human, false, false, false, false, true, false},
+    };
+    qxEntityManager& scene = world->GetEntityManager();
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        network.hosting = c.hosting;
+        network.client = c.client;
+        // On the north street, a hundred short of its corner node; the middle of the city is far from there.
+        const qxVector3 lay{-400.0f, 0.0f, -500.0f};
+        qxCar& car = Spawn(lay, 1.5707964f);
+        Run(0.5f);
+        if (c.onItsSide)
+        {
+            // Rolled about its own length.
+            qxQuaternion rolled = Heading(1.5707964f);
+            rolled.RotateAxisPre({0.0f, 0.0f, 1.0f}, 1.5707964f);
+            car.SetPlacement(lay + qxVector3{0.0f, 10.0f, 0.0f}, rolled, {});
+        }
+        std::unique_ptr<qxDriver> made;
+        if (c.by == Steered::Human)
+        {
+            qxPlayer* const player = scene.Add(std::make_unique<qxPlayer>());
+            player->SetCar(car.GetHandle());
+            made = std::make_unique<qxHumanDriver>(DriverServices(*world));
+            made->SetPlayer(player);
+        }
+        else
+        {
+            made = c.by == Steered::Remote ? std::unique_ptr<qxDriver>(std::make_unique<qxRemoteDriver>(scene))
+                                           : std::make_unique<qxAIDriver>(DriverServices(*world));
+            made->SetCar(&car);
+        }
+        qxDriver* const driver = qxDriver::Register(scene, std::move(made), 0);
+        ASSERT_NE(driver, nullptr);
+        drivers.push_back(driver);
+        ASSERT_EQ(car.GetDriver(), driver);
+        // Anything under the car's dependent handle stands for the seated driver, who would bring the car back.
+        qxTestGate seat({});
+        if (c.seated)
+        {
+            scene.AddObject(&seat);
+            car.SetDependentHandle(seat.GetHandle());
+        }
+        car.SetUnderControl(false);
+        if (c.wrecked)
+            car.SetHealth(0.0f);
+
+        Run(2.0f);
+        EXPECT_FALSE(car.IsUnderControl()) << "still coming to rest";
+        for (int32_t i = 0; i < 75 * 3 && !car.IsUnderControl(); ++i)
+            World().RunStep(kStep);
+        EXPECT_EQ(car.IsUnderControl(), c.back);
+        if (c.back)
+        {
+            EXPECT_GT(qxCarFrame::FromQuaternion(car.GetOrientation()).y.y, 0.99f) << "upright";
+            const qxRoadGraph& roads = World().GetGlobals().roadGraphA;
+            const qxVector3 p = car.GetPosition();
+            const qxVector3 corner = roads[roads.FindNearestNode(lay, false)].position;
+            EXPECT_LT(std::hypot(p.x - corner.x, p.z - corner.z), 1.0f) << "on the road node nearest where it lay";
+        }
+
+        car.SetDependentHandle(0);
+        if (c.seated)
+            scene.RemoveObject(&seat);
+        Forget(driver);
         cars.pop_back();
     }
 }

@@ -2,6 +2,7 @@
 #include "script/rush/qxRushStart.h"
 
 #include "audio/qxVolumeGroup.h"
+#include "base/qxLog.h"
 #include "characters/qxHumanDriver.h"
 #include "characters/qxPlayer.h"
 #include "characters/qxRaceDriver.h"
@@ -128,6 +129,8 @@ void qxRushStart::ReleaseDrivers()
                 driver->Enable();
         }
     }
+    // The log keeps when the Rush's clock starts for the players.
+    LogInfo("qxRushStart: the drivers are let go");
     Fire();
 }
 
