@@ -300,9 +300,11 @@ gates "qxGame: the message \"Back unseen"
 wait_on FrontEnd 240
 opens 2 1
 
-# The money taken away (VORN adds to it): a lost race ends the career. The game over says so, the credits follow, and single player plays
-# the prologue again.
-console "VORN -1000000"
+# The money taken away to the last dollar (VORN adds to it): the prologue paid $1000, the sprint $1000, the patrol
+# $500, the centre loop $1500 and the borrowed police car $2000, and nothing was charged. With no money the first
+# contact's rows that ask for none stay open (below nothing, every row would lock), and a lost race, which pays
+# nothing, ends the career: the game over says so, the credits follow, and single player plays the prologue again.
+console "VORN -6000"
 opens 2 0
 type_keys "{PageUp}"
 opens 1 3

@@ -18,27 +18,34 @@
 
 #include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <random>
 #include <string>
 #include <unistd.h>
 
-// A port that was free for both TCP and UDP a moment ago.
+// A port that was free for both TCP and UDP a moment ago. It is drawn below the range the system hands out to
+// connections on its own: a port the system chose for this check could be handed out again as the local end of
+// another test's connection before the game binds it.
 inline int32_t FreeGamePort(qxSocketSystem& sockets)
 {
-    for (int attempt = 0; attempt < 50; ++attempt)
+    int32_t ephemeralLow = 32768;
+    if (std::ifstream range("/proc/sys/net/ipv4/ip_local_port_range"); range)
+        range >> ephemeralLow;
+    const int32_t low = 10000;
+    const int32_t high = std::max(low + 1000, std::min(ephemeralLow, 65536));
+    std::mt19937 draw(std::random_device{}());
+    std::uniform_int_distribution<int32_t> pick(low, high - 1);
+    for (int attempt = 0; attempt < 200; ++attempt)
     {
+        const auto port = static_cast<uint16_t>(pick(draw));
         qxSocketHandle stream = sockets.Open(qxSocketKind::Stream);
-        qxSocketAddress bound;
-        if (!sockets.Bind(stream, {kLoopbackIp, 0}) || !sockets.GetLocalAddress(stream, &bound))
-        {
-            sockets.Close(stream);
-            continue;
-        }
+        const bool streamFree = sockets.Bind(stream, {0, port});
         qxSocketHandle datagram = sockets.Open(qxSocketKind::Datagram);
-        const bool free = sockets.Bind(datagram, {0, bound.port});
+        const bool free = streamFree && sockets.Bind(datagram, {0, port});
         sockets.Close(datagram);
         sockets.Close(stream);
         if (free)
-            return bound.port;
+            return port;
     }
     return 0;
 }
