@@ -200,12 +200,18 @@ race() {
   [ "$won" -eq 1 ]
 }
 # said TEXT: the mission says TEXT: the log holds the message, and a screenshot taken while the game runs at a
-# quarter of the clock's pace shows it as a subtitle in the cut-scene bars (black above, white words below).
+# quarter of the clock's pace shows it as a subtitle in the cut-scene bars (black above, white words below). The
+# bars slide in over the game's time, so the screenshot is taken again until they stand, for a minute at most.
 said() {
   wait_for "qxGame: the message \"$1" 240
-  shot
-  [ "$(pixel "$last" 400 40)" = "000000" ] || fail "no cut-scene bar over the message \"$1\" in $last: $(pixel "$last" 400 40)"
-  [ "$(bright "$last" 520 599)" -ge 100 ] || fail "the message \"$1\" is not written in $last"
+  local deadline=$((SECONDS + 60))
+  while :; do
+    shot
+    [ "$(pixel "$last" 400 40)" = "000000" ] && [ "$(bright "$last" 520 599)" -ge 100 ] && return
+    [ $SECONDS -lt $deadline ] ||
+      fail "no cut-scene bar over the message \"$1\" or no words in it in $last: $(pixel "$last" 400 40)"
+    pause 0.5
+  done
 }
 
 wait_on Main 240
@@ -328,8 +334,9 @@ wait_on Game 240
 type_keys "{Escape}"
 wait_on Main 60
 # The other screens a player meets from the main menu, for their texts: the options and the credits, each left with
-# Esc (the multiplayer browser's are the LAN test's).
-type_keys "{Down}{}{}{}{}{Down}"$'\n'
+# Esc (the multiplayer browser's are the LAN test's). Over a game left with Esc the main menu's current item is
+# Continue, three rows above the options.
+type_keys "{Down}{}{}{}{}{Down}{}{}{}{}{Down}"$'\n'
 wait_on Options 60
 type_keys "{Escape}"
 wait_on Main 60
