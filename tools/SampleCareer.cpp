@@ -206,7 +206,8 @@ std::vector<uint8_t> SampleGateRunScript(const SampleGateRun& run, const std::fu
     if (run.hunter)
     {
         // A computer-driven car that comes up the street behind the player's a few seconds in and heads for it, at a
-        // speed a player can still outrun.
+        // speed a player can still outrun: held well below the sample car's top speed (about 260), or it drives the
+        // same car flat out, catches the player's at the first corner it brakes for and rams or pins it there.
         auto& delay = objects.Add<qxTimeTrigger>(8, 0);
         auto& hunter = objects.Add<qxCreateCar>(8, 1);
         auto& hunterDriver = objects.Add<qxCreateAIDriver>(8, 2);
@@ -218,7 +219,7 @@ std::vector<uint8_t> SampleGateRunScript(const SampleGateRun& run, const std::fu
         hunter.lights = 1;
         hunter.targets = {hunterDriver.GetHandle()};
         hunterDriver.route = {car.GetHandle()};
-        hunterDriver.maxVelocity = 400.0f;
+        hunterDriver.maxVelocity = 180.0f;
         hunterDriver.maxAcceleration = 0.8f;
         hunterDriver.lights = 1;
         start.targets.push_back(delay.GetHandle());
