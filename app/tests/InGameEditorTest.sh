@@ -192,7 +192,17 @@ status=0
       fi
     done
     [ -n "$said" ] || fail "the save of the changed mission said nothing"
-    "$windows" keys Stravon "*" Return || fail "the message box took no keys"
+    # The mission hangs gates on nodes that report no car: the save asks about them first (Return saves anyway),
+    # then says that it saved. Each box is answered; one left up would hold the editor'"'"'s close.
+    for _ in 1 2 3; do
+      "$windows" keys Stravon "*" Return || fail "the message box took no keys"
+      for _ in $(seq 25); do
+        "$windows" list | grep -q "title=.Stravon." || break
+        sleep 0.2
+      done
+      "$windows" wait Stravon "*" 5 2>/dev/null || break
+    done
+    "$windows" list | grep -q "title=.Stravon." && fail "the save'"'"'s boxes stayed up"
     for _ in $(seq 50); do
       cmp -s Scripts/AutoLoad.qxScript Before.qxScript || break
       sleep 0.2
