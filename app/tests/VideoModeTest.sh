@@ -108,9 +108,11 @@ if min(below) < 240:
     failures.append(f"the texture detail row is not white: {below}")
 
 # The city at 1024 x 768: no black band where the 800 x 600 picture would end, the mini-map in the bottom right
-# corner of the larger picture.
+# corner of the larger picture. Below the old picture's edge the points stand clear of the mission's message, which
+# the prologue's briefing writes in white with a black shadow across the middle of the bottom band while the shot
+# is taken.
 _, _, city = load("Shot0002.TGA")
-for x, y in ((1010, 300), (900, 750), (500, 700)):
+for x, y in ((1010, 300), (900, 750), (850, 700)):
     if sum(city(x, y)) < 60:
         failures.append(f"the city does not fill the 1024 x 768 picture at {x},{y}: {city(x, y)}")
 # The mini-map's window (at 800 x 600 within 696..776, 496..576) scaled by 1024 / 800: the streets' grey over the
