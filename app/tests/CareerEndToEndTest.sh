@@ -107,8 +107,10 @@ opens() {
 # console LINE: the line typed on the console, which closes again (one key a frame: as long as a layer's first frames,
 # which make the mission's shaders and textures).
 console() {
+  local before
+  before=$(grep -ac -- " $1\\\\par" "$log") || true
   type_keys "\`$1"$'\n'"\`"
-  wait_for " $1\\\\par" 240
+  wait_for " $1\\\\par" 240 $((before + 1))
 }
 # play SCRIPT: Enter on the select screen, and the mission's script runs in the game's layer.
 started=0
@@ -324,10 +326,12 @@ type_keys $'\n'
 wait_on Game 30
 type_keys $'\n'
 said "Game over: your money has run out"
-console "T 1"
+# The clock's pace is set back on the main menu: the game over ends by its own timer, and a line typed into its
+# console as the credits take over would lose its Enter there.
 wait_on Credits 240
 type_keys "{Escape}"
 wait_on Main 60
+console "T 1"
 type_keys $'\n'
 wait_for "Prologue.qxScript started" 240 2
 wait_on Game 240
