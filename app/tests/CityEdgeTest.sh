@@ -3,14 +3,15 @@
 # the sample folder, started with the developer commands. Each mission named is loaded from the main menu's console
 # ("LOADSCRIPT NAME"), once for each heading: the up arrow held (ahead, along the street the mission starts the car
 # on), the down arrow held (backwards) and the up arrow with the left arrow held for its first second (off to one
-# side). Each is held for 30 seconds of game time while the console's "CAMLOC" says every three where the chase
-# camera is, which follows the car and never passes a wall, and the log says where the player's car last stood on
-# the ground whenever it respawns (a car that struck an edge's houses hard enough to lose control is put back on a
+# side); the mission is paused (the Pause key) from its first frames until the keys go down, while "CAMLOC" tells
+# where it starts. Each is held for 30 seconds of game time while the console's "CAMLOC" says every three where the
+# chase camera is, which follows the car and never passes a wall, and the log says where the player's car last stood
+# on the ground whenever it respawns (a car that struck an edge's houses hard enough to lose control is put back on a
 # road node, maybe far from the edge, before the next "CAMLOC" may see it there). Every place named must lie inside
-# the city's ground, above it, and the car must have come near an edge of the city at least once for each mission
-# (the streets the missions start on run straight to the city's edges). A mission may end on its own before the 30
-# seconds are out (the prologue at its gate, the sample mission at the player's wreck): the places told until then
-# count.
+# the city's ground, above it, and the car must have come near an edge of the city at least once for each mission (the
+# streets the missions start on run straight to the city's edges). A mission may end on its own before the 30 seconds
+# are out (the prologue at its gate, the sample mission at the player's wreck, the race when its car is out of time at
+# its first gate): the places told until then count.
 # The engine's time scale ("T 2") runs the game at twice the clock's pace: the world still simulates in its fixed
 # steps, only twice as many of them each second, so 30 s of game time pass in 15 s on the clock as long as a frame
 # takes under half a second (the world simulates at most one second a frame). The frames the keys take tell: each
@@ -96,6 +97,11 @@ for mission in "$@"; do
     type_keys "\`LOADSCRIPT $mission"$'\n'"\`"
     wait_for "Scripts\\\\\\\\${mission^^}\.qxScript started with" 300 $((starts + 1))
     wait_on Game 120
+    # The world is paused (the Pause key) as soon as the mission runs, and goes on with the heading's keys: a
+    # mission's own clock (the race's twenty seconds to its first gate, after which the car is out of the race and
+    # stands) must not run while the test asks and waits, which on a loaded machine took the game many seconds,
+    # at one second of game time a frame; the race's car then never came near an edge.
+    type_keys "{Pause}"
     # Where it starts, told before a mission that ends at a gate ahead can end; the console is closed well before
     # the throttle.
     before=$(places | wc -l)
@@ -103,10 +109,10 @@ for mission in "$@"; do
     ask_place >/dev/null
     game_pause 3
     case $heading in
-    ahead) type_keys "{+Up}" ;;
-    back) type_keys "{+Down}" ;;
+    ahead) type_keys "{Pause}{+Up}" ;;
+    back) type_keys "{Pause}{+Down}" ;;
     aside)
-      type_keys "{+Up}{+Left}"
+      type_keys "{Pause}{+Up}{+Left}"
       game_pause 1
       type_keys "{-Left}"
       ;;
