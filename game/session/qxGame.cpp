@@ -134,12 +134,18 @@ void qxGame::LoadMapPictures()
 void qxGame::Begin()
 {
     m_messages.clear();
+    m_echoedMessage = qxString();
 }
 
 void qxGame::ShowMessage(int32_t kind, const qxString& text)
 {
-    // Said in the log too: what a mission told its player, read after the screen has moved on.
-    LogInfo("qxGame: the message \"%s\"", text);
+    // Said in the log too: what a mission told its player, read after the screen has moved on. Once for each new
+    // text: a mission may show the same message at every step, and each showing would be a line.
+    if (text != m_echoedMessage)
+    {
+        LogInfo("qxGame: the message \"%s\"", text);
+        m_echoedMessage = text;
+    }
     m_messages.clear();
     m_messages.push_back({kind, text});
     m_messageTimer = kMessageSeconds;
@@ -217,6 +223,7 @@ void qxGame::OnGameReset(const qxGameReset& reset, const qxMessageContext&)
 {
     const uint8_t reason = reset.reason;
     m_messages.clear();
+    m_echoedMessage = qxString();
     m_humanPlayers.clear();
     if (reason == 0)
     {

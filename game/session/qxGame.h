@@ -130,6 +130,8 @@ class qxGame : public qxTypedObject, public qxMessageReceiver, public qxSoundHan
 
     std::vector<qxGameMessage> m_messages;
     float m_messageTimer = 0.0f;
+    // The text the log last echoed; a new mission's messages are echoed afresh.
+    qxString m_echoedMessage;
     // Makes a new local player in the scene.
     void MakeLocalPlayer();
 
