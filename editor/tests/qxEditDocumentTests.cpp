@@ -400,7 +400,7 @@ std::vector<std::string> CarlessGateLines(const qxEditDocument& document)
 {
     std::vector<std::string> lines;
     for (const qxCarlessGateLink& link : document.FindCarlessGateLinks())
-        lines.push_back(ToUtf8(CarlessGateLinkLine(*link.source, *link.gate)));
+        lines.push_back(ToUtf8(document.DescribeLink(*link.source, *link.gate)));
     return lines;
 }
 
@@ -493,7 +493,7 @@ TEST_F(qxEditDocumentTest, LinksIntoRaceGatesFromWhereNoCarComesAreNamed)
              second.AddLink(gate, kNormalLink);
          },
          false,
-         {"Delay -> Gate"}},
+         {"Delay 2 of 2 -> Gate"}},
         {"a gate fired by the gate before it",
          [&](qxEditDocumentTest& t, qxEditNode& gate) {
              auto& first = t.AddNode<qxEditCheckpoint>(500, 300);
