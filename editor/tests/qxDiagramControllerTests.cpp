@@ -144,6 +144,17 @@ TEST_F(qxDiagramControllerTest, LinkToolsLinkTheirKindFromOneNodeOnlyAndARightCl
     Drag({310, 110}, {610, 110});
     EXPECT_EQ(a.targets, std::vector<int32_t>{b.GetHandle()});
     EXPECT_EQ(Model().GetSelectedNodes(), std::vector<qxEditNode*>{&b});
+    // The status line says which link was made, the namesakes numbered from the top left; and why a second is not.
+    const std::string from = ToUtf8(document->DescribeNode(a));
+    const std::string to = ToUtf8(document->DescribeNode(b));
+    EXPECT_EQ(from, ToUtf8(a.name) + " 1 of 2");
+    EXPECT_EQ(to, ToUtf8(b.name) + " 2 of 2");
+    ASSERT_FALSE(ui.statuses.empty());
+    EXPECT_EQ(ui.statuses.back(), "Normal link from " + from + " to " + to);
+    Model().ClearNodeSelection();
+    Drag({310, 110}, {610, 110});
+    EXPECT_EQ(a.targets.size(), 1u);
+    EXPECT_EQ(ui.statuses.back(), "No link made: " + from + " has that Normal link to " + to + " already");
     // Released over nothing: no link, nothing selected.
     Drag({310, 110}, {50, 500});
     EXPECT_EQ(a.targets.size(), 1u);
@@ -159,6 +170,7 @@ TEST_F(qxDiagramControllerTest, LinkToolsLinkTheirKindFromOneNodeOnlyAndARightCl
     Drag({610, 110}, {310, 110});
     EXPECT_TRUE(b.targets.empty());
     EXPECT_EQ(ui.beeps, 0);
+    EXPECT_EQ(ui.statuses.back(), "No link made: " + to + " starts no Target link");
 
     view.RightDown();
     EXPECT_EQ(editor.GetPalette().GetCurrentTool(), 1);
