@@ -54,8 +54,8 @@ std::vector<unsigned long> LongProperty(::Display* display, Window window, const
     unsigned long rest = 0;
     unsigned char* data = nullptr;
     std::vector<unsigned long> values;
-    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 64, False, type, &actualType,
-                           &format, &count, &rest, &data) == Success &&
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, 64, False, type, &actualType, &format,
+                           &count, &rest, &data) == Success &&
         data != nullptr && actualType == type && format == 32)
     {
         const auto* const items = reinterpret_cast<const unsigned long*>(data);
@@ -257,8 +257,7 @@ int32_t qxX11Stacking::Restack()
         return 0;
     // Raised from the lowest rank up, each in its present order among its rank: every window then stands above
     // the ones it must, and windows of one rank keep their order.
-    std::stable_sort(own.begin(), own.end(),
-                     [](const OwnWindow& a, const OwnWindow& b) { return a.rank < b.rank; });
+    std::stable_sort(own.begin(), own.end(), [](const OwnWindow& a, const OwnWindow& b) { return a.rank < b.rank; });
     int32_t raised = 0;
     for (const OwnWindow& entry : own)
     {
