@@ -207,6 +207,12 @@ class qxGameWorld : public qxMLP, public qxResetListener, public qxWorldHost
         m_paused = paused ? 1 : 0;
         m_pausedUntilAnyKey = 0;
     }
+    // The mission editor's hold: while it is set the mission being played waits (no step of the simulation, its
+    // scripts and its cut scenes), but the camera, the developer keys and the editor's pose keys go on, so that
+    // an author can fly the free camera over a city that keeps still. Loading a script or ending the game's
+    // scene lets the mission go.
+    bool IsMissionHeld() const { return m_missionHeld != 0; }
+    void HoldMission(bool held) { m_missionHeld = held ? 1 : 0; }
     // A mission's start: the world pauses until any keyboard key or the first mouse button (codes 0 to 255) is
     // pressed, and meanwhile the objects of the pause list (the start's screen images) keep their update.
     void PauseUntilAnyKey();
@@ -398,6 +404,7 @@ class qxGameWorld : public qxMLP, public qxResetListener, public qxWorldHost
     uint8_t m_pausedUntilAnyKey = 0;
     float m_pauseAmount = 0.0f;
     std::vector<int32_t> m_pauseHandles;
+    uint8_t m_missionHeld = 0;
     uint8_t m_cutScene = 0;
     float m_cutSceneAmount = 0.0f;
     std::vector<int32_t> m_cutSceneHandles;
