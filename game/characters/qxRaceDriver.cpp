@@ -47,6 +47,8 @@ constexpr float kAvoidanceFade = 10.0f;
 constexpr float kAvoidanceSmoothing = 20.0f;
 constexpr float kBoostFullGauge = 0.95f;
 constexpr float kNoCheckpoint = 1e10f;
+// How much farther than the nearest node a gate's other nodes may lie (a street's other lane is 50 away).
+constexpr float kGoalLaneSlack = 60.0f;
 // Corners of the route: gentler turns need no braking; a U-turn is planned as a right angle; the speeds tried
 // step down by this much; the brake is counted on at this share of its full strength.
 constexpr float kCornerAngle = 0.35f;
@@ -227,7 +229,7 @@ void qxRaceDriver::StartRoute(qxRoadGraph& roadA)
     Hold(-1);
     m_route.clear();
     m_routeIndex = 0;
-    const int32_t nearest = roadA.FindNearestNode(p, false);
+    const int32_t nearest = roadA.FindNearestNodeAlong(p, rear.Negated());
     if (nearest >= 0)
         m_route.push_back(&roadA[nearest]);
     Hold(1);
@@ -245,19 +247,37 @@ void qxRaceDriver::PlanPath(const qxVector3& destination)
     if (m_roadA == nullptr)
         return;
     qxCar* const car = GetCar();
-    const int32_t goal = m_roadA->FindNearestNode(destination, false);
     qxRoadNode* start = nullptr;
-    // An empty route (no way was found last time) has no next node: start where the car is.
+    // An empty route (no way was found last time) has no next node: start where the car is, on a node of the road
+    // the way the car faces.
     if (replanFromCar != 0 || m_route.empty())
     {
-        const int32_t nearest = car != nullptr ? m_roadA->FindNearestNode(car->GetPosition(), false) : -1;
+        const int32_t nearest =
+            car != nullptr ? m_roadA->FindNearestNodeAlong(
+                                 car->GetPosition(), qxCarFrame::FromQuaternion(car->GetOrientation()).z.Negated())
+                           : -1;
         start = nearest >= 0 ? &(*m_roadA)[nearest] : nullptr;
     }
     else
     {
         start = m_route[static_cast<size_t>(std::min(m_routeIndex + 1, static_cast<int32_t>(m_route.size()) - 1))];
     }
-    std::vector<qxRoadNode*> route = PlanRoadRoute(*m_roadA, start, goal >= 0 ? &(*m_roadA)[goal] : nullptr);
+    // A gate across a street of one-way lanes is met in either lane: the shorter way to one of them, not the way
+    // to the nearest node, which may lie in the lane coming back and take the car past the gate and round a block.
+    std::vector<qxRoadNode*> route;
+    float shortest = kNoCheckpoint;
+    for (const int32_t goal : m_roadA->FindNodesNear(destination, kGoalLaneSlack))
+    {
+        std::vector<qxRoadNode*> way = PlanRoadRoute(*m_roadA, start, &(*m_roadA)[goal]);
+        float length = 0.0f;
+        for (size_t i = 1; i < way.size(); ++i)
+            length += Distance(*way[i - 1], *way[i]);
+        if (!way.empty() && length < shortest)
+        {
+            shortest = length;
+            route = std::move(way);
+        }
+    }
     Hold(-1);
     m_route = std::move(route);
     m_routeIndex = 0;
