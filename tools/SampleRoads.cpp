@@ -99,7 +99,8 @@ std::vector<SampleRoadNode> SampleStreetGraph(const std::vector<float>& lines, f
         {
             for (const float sign : {1.0f, -1.0f})
             {
-                Lane lane{alongX, line, sign, {}, std::vector<int32_t>(lines.size()), std::vector<int32_t>(lines.size())};
+                Lane lane{
+                    alongX, line, sign, {}, std::vector<int32_t>(lines.size()), std::vector<int32_t>(lines.size())};
                 const qxVector3 axis = alongX ? qxVector3{1, 0, 0} : qxVector3{0, 0, 1};
                 const qxVector3 travel = axis * sign;
                 // To the right of travel, as the engine turns (+z ahead has +x on its right).
@@ -138,9 +139,9 @@ std::vector<SampleRoadNode> SampleStreetGraph(const std::vector<float>& lines, f
         const float line = lines[static_cast<size_t>(lane.line)];
         const qxVector3 middle = lane.alongX ? qxVector3{0, 0, line} : qxVector3{line, 0, 0};
         int32_t previous = lane.nodes.back();
-        for (const qxVector3& at : {middle + travel * (halfWidth - kLoopRoom) + right * kLoopSwing,
-                                    middle + travel * (halfWidth - kTurnRoom),
-                                    middle + travel * (halfWidth - kLoopRoom) - right * kLoopSwing})
+        for (const qxVector3& at :
+             {middle + travel * (halfWidth - kLoopRoom) + right * kLoopSwing, middle + travel * (halfWidth - kTurnRoom),
+              middle + travel * (halfWidth - kLoopRoom) - right * kLoopSwing})
         {
             const int32_t index = AddStreetNode(nodes, at);
             nodes[static_cast<size_t>(previous)].links.push_back(index);
