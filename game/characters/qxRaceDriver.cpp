@@ -55,8 +55,9 @@ constexpr float kCornerAngle = 0.35f;
 constexpr float kSharpestCorner = 1.5707964f;
 constexpr float kCornerSpeedStep = 10.0f;
 constexpr float kCornerBraking = 0.8f;
-// More than any turn: no way on.
-constexpr float kNoTurn = 10.0f;
+// Turns at nodes this close along the route are one corner: a turn through a crossing runs from the node before it
+// to the node after it on the other street (about 141 for a left turn) and bends at both.
+constexpr float kCornerSpan = 150.0f;
 
 struct SearchRecord
 {
@@ -69,6 +70,18 @@ struct SearchRecord
 float Distance(const qxRoadNode& a, const qxRoadNode& b)
 {
     return (a.position - b.position).Length();
+}
+
+// The level heading change at b on the way a, b, c, in radians, positive turning one way and negative the other.
+float SignedTurn(const qxVector3& a, const qxVector3& b, const qxVector3& c)
+{
+    const float inX = b.x - a.x;
+    const float inZ = b.z - a.z;
+    const float outX = c.x - b.x;
+    const float outZ = c.z - b.z;
+    if ((inX == 0.0f && inZ == 0.0f) || (outX == 0.0f && outZ == 0.0f))
+        return 0.0f;
+    return std::atan2(inX * outZ - inZ * outX, inX * outX + inZ * outZ);
 }
 } // namespace
 
@@ -463,51 +476,65 @@ void qxRaceDriver::AwaitRespawn(qxCar& car, float dt)
 bool qxRaceDriver::MustBrakeForCorner(const qxCar& car, float speed) const
 {
     const auto index = static_cast<size_t>(m_routeIndex);
-    if (index + 1 >= m_route.size())
-        return false;
-    const qxRoadNode* const from = m_route[index];
-    const qxRoadNode* const corner = m_route[index + 1];
-    const qxVector3 b = corner->position;
-    qxVector3 in(b.x - from->position.x, 0.0f, b.z - from->position.z);
-    if (in.LengthSq() <= 0.0f)
-        return false;
-    in.Normalize();
-    const auto turn = [&in, &b](const qxVector3& c) {
-        qxVector3 out(c.x - b.x, 0.0f, c.z - b.z);
-        if (out.LengthSq() <= 0.0f)
-            return 0.0f;
-        out.Normalize();
-        return std::acos(std::clamp(in.Dot(out), -1.0f, 1.0f));
-    };
-    float angle = kNoTurn;
-    if (index + 2 < m_route.size())
-    {
-        angle = turn(m_route[index + 2]->position);
-    }
-    else
-    {
-        // The route ends at its gate, and the plan after it starts there: at best along the straightest of the
-        // node's streets other than the one the car came by. At a corner of the streets every way on is a turn.
-        for (size_t k = 0; k < corner->links.size(); ++k)
-        {
-            const qxRoadNode* const next = corner->GetLink(k);
-            if (next != nullptr && next != from)
-                angle = std::min(angle, turn(next->position));
-        }
-    }
-    if (angle < kCornerAngle)
-        return false;
-    // The steer point leaves the corner for the next node within the off-road distance of the next street: the
-    // turn must fit an arc that meets both streets that far from the corner.
-    const float room = kOffRoad / std::tan(0.5f * std::min(angle, kSharpestCorner));
-    float cornerSpeed = speed;
-    while (cornerSpeed > kSlowSpeed && car.GetTightestTurnRadius(cornerSpeed) > room)
-        cornerSpeed -= kCornerSpeedStep;
-    if (cornerSpeed >= speed)
-        return false;
-    const float toTurn = std::max(0.0f, (b - car.GetPosition()).Length() - kOffRoad);
     const float slowing = kCornerBraking * car.GetFullBrakeDeceleration();
-    return speed * speed - cornerSpeed * cornerSpeed >= 2.0f * slowing * toTurn;
+    if (index + 1 >= m_route.size() || speed <= kSlowSpeed || slowing <= 0.0f)
+        return false;
+    // The heading change at a node of the route, coming from the node before it and leaving for the one after it; at
+    // the route's end the sharpest way on, where the way on of a crossing runs over two nodes.
+    const auto turnAt = [this](size_t k) {
+        const qxRoadNode* const node = m_route[k];
+        const qxRoadNode* const from = m_route[k - 1];
+        if (k + 1 < m_route.size())
+            return SignedTurn(from->position, node->position, m_route[k + 1]->position);
+        float sharpest = 0.0f;
+        for (size_t i = 0; i < node->links.size(); ++i)
+        {
+            const qxRoadNode* const next = node->GetLink(i);
+            if (next == nullptr || next == from)
+                continue;
+            float turn = SignedTurn(from->position, node->position, next->position);
+            if (const qxRoadNode* const after = next->links.empty() ? nullptr : next->GetLink(0))
+                turn += SignedTurn(node->position, next->position, after->position);
+            if (std::fabs(turn) > std::fabs(sharpest))
+                sharpest = turn;
+        }
+        return sharpest;
+    };
+    // Only a corner within the distance the car needs to slow to the slowest corner speed can ask it to brake now.
+    const float reach = (speed * speed - kSlowSpeed * kSlowSpeed) / (2.0f * slowing) + kOffRoad;
+    float along = (m_route[index + 1]->position - car.GetPosition()).Length();
+    for (size_t k = index + 1; k < m_route.size() && along <= reach; ++k)
+    {
+        // A corner is the turn at this node with those of the nodes right after it: a turn through a crossing takes two
+        // links, each half of it.
+        float total = 0.0f;
+        float sharpest = 0.0f;
+        float span = 0.0f;
+        for (size_t j = k; j < m_route.size() && span <= kCornerSpan; ++j)
+        {
+            const float turn = turnAt(j);
+            total += turn;
+            sharpest = std::max(sharpest, std::fabs(turn));
+            if (j + 1 < m_route.size())
+                span += (m_route[j + 1]->position - m_route[j]->position).Length();
+        }
+        const float angle = std::max(std::fabs(total), sharpest);
+        if (angle >= kCornerAngle)
+        {
+            // The steer point leaves the corner for the next node within the off-road distance of the next street:
+            // the turn must fit an arc that meets both streets that far from the corner.
+            const float room = kOffRoad / std::tan(0.5f * std::min(angle, kSharpestCorner));
+            float cornerSpeed = speed;
+            while (cornerSpeed > kSlowSpeed && car.GetTightestTurnRadius(cornerSpeed) > room)
+                cornerSpeed -= kCornerSpeedStep;
+            const float toTurn = std::max(0.0f, along - kOffRoad);
+            if (cornerSpeed < speed && speed * speed - cornerSpeed * cornerSpeed >= 2.0f * slowing * toTurn)
+                return true;
+        }
+        if (k + 1 < m_route.size())
+            along += (m_route[k + 1]->position - m_route[k]->position).Length();
+    }
+    return false;
 }
 
 void qxRaceDriver::RunSpeed(qxCar& car, float dt, float speed, float excess)

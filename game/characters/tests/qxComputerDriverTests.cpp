@@ -1,5 +1,5 @@
-// The computer drivers on real cars in the sample city (road graph A is the ring of eight nodes around the
-// centre block) and the route search on small hand-made graphs: the traffic driver's cruise, red lights,
+// The computer drivers on real cars in the sample city (road graph A runs a one-way lane each way along every
+// street) and the route search on small hand-made graphs: the traffic driver's cruise, red lights,
 // backing out, bumps and occupancy; the race driver's plans, following, replans, sensor and stuck recovery;
 // the remote driver replaying the inputs its car is sent; a player's car that lost control coming back by itself.
 #include "vehicles/tests/qxCarFixture.h"
@@ -465,7 +465,7 @@ TEST_F(qxComputerDriverTest, RaceDriverPlansToTheGateAheadAndFollowsIt)
 }
 
 // A 90 degree corner of the streets round the centre block, taken from the full speed of the street before it: the
-// driver brakes as its steer point turns the corner, or as it nears a gate in the corner, and the car takes it without
+// driver brakes as the corner nears on its route, or as it nears a gate in the corner, and the car takes it without
 // touching a building (it takes no damage, which its crash check would give it at the first sudden stop), then reaches
 // the node after the corner.
 TEST_F(qxComputerDriverTest, RaceDriverTakesARightAngledCornerFromFullSpeedWithoutTouchingTheWalls)
@@ -479,8 +479,20 @@ TEST_F(qxComputerDriverTest, RaceDriverTakesARightAngledCornerFromFullSpeedWitho
         qxVector3 corner;
         qxVector3 after;
     } cases[] = {
-        {"east, then north", {-400, 0, -500}, -1.5707964f, {{500, 0, 100}}, {500, 0, -500}, {500, 0, 0}},
-        {"west, then north", {400, 0, -500}, 1.5707964f, {{-500, 0, 100}}, {-500, 0, -500}, {-500, 0, 0}},
+        // Every way north-east over the grid of streets is as long as any other: a gate up the street after the
+        // corner makes the corner the shortest way, and the route goes on through it to the crossing after it.
+        {"east, then north",
+         {-400, 0, -500},
+         -1.5707964f,
+         {{500, 0, -250}, {500, 0, 100}},
+         {500, 0, -500},
+         {500, 0, 0}},
+        {"west, then north",
+         {400, 0, -500},
+         1.5707964f,
+         {{-500, 0, -250}, {-500, 0, 100}},
+         {-500, 0, -500},
+         {-500, 0, 0}},
         // The route ends at the gate in the corner; the turn comes with the plan to the next gate.
         {"east to a gate in the corner, then north",
          {-400, 0, -500},
