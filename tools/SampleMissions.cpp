@@ -21,6 +21,7 @@
 #include "script/actions/qxGiveItem.h"
 #include "script/actions/qxHUDLink.h"
 #include "script/actions/qxHurtEntity.h"
+#include "script/actions/qxLeaveEvent.h"
 #include "script/actions/qxLoadSky.h"
 #include "script/actions/qxPlayMusic.h"
 #include "script/actions/qxResetTrigger.h"
@@ -33,6 +34,7 @@
 #include "script/actions/qxStartTrigger.h"
 #include "script/actions/qxTimeScalar.h"
 #include "script/actions/qxTimeTrigger.h"
+#include "script/actions/qxVolumeTrigger.h"
 #include "script/machinery/qxSerializeSave.h"
 #include "script/race/qxCheckpoint.h"
 #include "script/race/qxFinish.h"
@@ -187,10 +189,9 @@ std::unique_ptr<SampleCast> AddSampleCast(qxServerRouter& scene, qxStartTrigger&
     return cast;
 }
 
-// Traffic on the ring of streets around the centre block and the parked cars at the city's "PARKED" helpers,
-// started with the mission, at the sample city's scale: the ring is 1000 units across, so moving cars appear
-// on its nodes from 400 to 1000 units from the player's view and go beyond 1200; parked cars show within 400.
-// Six keep the eight-node ring moving (more jam it: a traffic car pauses at every touch).
+// Traffic in the lanes of the city's streets and the parked cars at the city's "PARKED" helpers, started with the
+// mission, at the sample city's scale: moving cars appear on the lanes' nodes from 400 to 1000 units from the
+// player's view and go beyond 1200; parked cars show within 400.
 std::unique_ptr<qxSpawnTraffic> AddSampleTraffic(qxServerRouter& scene, qxStartTrigger& start)
 {
     auto traffic = std::make_unique<qxSpawnTraffic>();
@@ -314,25 +315,43 @@ std::unique_ptr<qxGiveItem> GiveTheCarRockets(qxServerRouter& scene, qxCreateCar
     return rockets;
 }
 
-// A computer-driven car that hunts the player: a while after the start it appears on the street behind the
-// player's car, facing north like it, and an AI driver takes it and heads for whatever car the player's car
-// action made last, at a speed a player can still outrun.
+// A computer-driven car that hunts the player: a while after the player's car has driven off from its start it
+// appears on the street behind, facing north like it, and an AI driver takes it and heads for whatever car the
+// player's car action made last, at a speed a player can still outrun. It waits for the player: come while the car
+// still stood at its start, as the player read the screen, it would ram the car and throw it off the road.
 struct SampleHunter
 {
     static constexpr float kDelay = 6.0f;
+    // The start's area, which the player's car leaves as it drives off.
+    static constexpr float kStartRadius = 100.0f;
 
+    qxVolumeTrigger startArea;
+    qxLeaveEvent drivenOff;
+    qxCountTrigger once;
     qxTimeTrigger delay;
     qxCreateCar car;
     qxCreateAIDriver driver;
 };
 
-std::unique_ptr<SampleHunter> AddSampleHunter(qxServerRouter& scene, qxStartTrigger& start, qxCreateCar& prey)
+std::unique_ptr<SampleHunter> AddSampleHunter(qxServerRouter& scene, qxCreateCar& prey)
 {
     auto hunter = std::make_unique<SampleHunter>();
-    for (qxMessageReceiver* object :
-         std::initializer_list<qxMessageReceiver*>{&hunter->delay, &hunter->car, &hunter->driver})
+    for (qxMessageReceiver* object : std::initializer_list<qxMessageReceiver*>{
+             &hunter->startArea, &hunter->drivenOff, &hunter->once, &hunter->delay, &hunter->car, &hunter->driver})
         scene.AddObject(object);
-    start.targets.push_back(hunter->delay.GetHandle());
+    // The car action, fired by the start, fires the area with its car as the one watched.
+    prey.targets.push_back(hunter->startArea.GetHandle());
+    hunter->startArea.position = prey.position;
+    hunter->startArea.radius = SampleHunter::kStartRadius;
+    hunter->startArea.leaveTargets = {hunter->drivenOff.GetHandle()};
+    hunter->startArea.nodeRect = NodeAt(1240, 400);
+    hunter->drivenOff.targets = {hunter->once.GetHandle()};
+    hunter->drivenOff.nodeRect = NodeAt(1240, 520);
+    // "<" 1: the first time the car leaves passes, a later one (back to the start and off again) does not.
+    hunter->once.maxCount = 1;
+    hunter->once.operation = 2;
+    hunter->once.targets = {hunter->delay.GetHandle()};
+    hunter->once.nodeRect = NodeAt(1240, 640);
     hunter->delay.duration = SampleHunter::kDelay;
     hunter->delay.targets = {hunter->car.GetHandle()};
     hunter->delay.nodeRect = NodeAt(1240, 40);
@@ -473,7 +492,7 @@ std::vector<uint8_t> SampleMissionScript(const std::function<void(qxStartTrigger
     const std::unique_ptr<qxGiveItem> rockets = GiveTheCarRockets(scene, car);
 
     const std::unique_ptr<qxSpawnTraffic> traffic = AddSampleTraffic(scene, start);
-    const std::unique_ptr<SampleHunter> hunter = AddSampleHunter(scene, start, car);
+    const std::unique_ptr<SampleHunter> hunter = AddSampleHunter(scene, car);
     const std::unique_ptr<SampleBosses> bosses = AddSampleBosses(scene, start, driver);
     const std::unique_ptr<SampleWreck> wreck = AddSampleWreck(scene, car);
 

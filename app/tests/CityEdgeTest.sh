@@ -7,11 +7,12 @@
 # where it starts. Each is held for 30 seconds of game time while the console's "CAMLOC" says every three where the
 # chase camera is, which follows the car and never passes a wall, and the log says where the player's car last stood
 # on the ground whenever it respawns (a car that struck an edge's houses hard enough to lose control is put back on a
-# road node, maybe far from the edge, before the next "CAMLOC" may see it there). Every place named must lie inside
-# the city's ground, above it, and the car must have come near an edge of the city at least once for each mission (the
-# streets the missions start on run straight to the city's edges). A mission may end on its own before the 30 seconds
-# are out (the prologue at its gate, the sample mission at the player's wreck, the race when its car is out of time at
-# its first gate): the places told until then count.
+# road node before the next "CAMLOC" may see it there). Every place named must lie inside the city's ground, above
+# it, and the car must have come near an edge of the city at least once for each mission (the streets the missions
+# start on run straight to the city's edges). Each respawn must put the car back on a street's asphalt within 200 of
+# where it was lost, facing along the street. A mission may end on its own before the 30 seconds are out (the
+# prologue at its gate, the sample mission at the player's wreck, the race when its car is out of time at its first
+# gate): the places told until then count.
 # The engine's time scale ("T 2") runs the game at twice the clock's pace: the world still simulates in its fixed
 # steps, only twice as many of them each second, so 30 s of game time pass in 15 s on the clock as long as a frame
 # takes under half a second (the world simulates at most one second a frame). The frames the keys take tell: each
@@ -48,6 +49,25 @@ places() {
 lost_places() {
   sed -e 's/\r$//' "$log" | { grep -a "qxCar: the local car, last on the ground at " || true; } |
     sed -e 's/.*last on the ground at \([-0-9.]*\), \([-0-9.]*\), \([-0-9.]*\),.*/\1 \2 \3/'
+}
+
+# Each respawn as "lost_x lost_z back_x back_z facing_x facing_z".
+respawns() {
+  sed -e 's/\r$//' "$log" | { grep -a "qxCar: the local car, last on the ground at " || true; } |
+    sed -e 's/.*last on the ground at \([-0-9.]*\), [-0-9.]*, \([-0-9.]*\), respawns at \([-0-9.]*\), [-0-9.]*, \([-0-9.]*\) facing \([-0-9.]*\), \([-0-9.]*\).*/\1 \2 \3 \4 \5 \6/'
+}
+# The respawns (as respawns gives them) farther than 200 from where the car was lost, off the streets' asphalt (the
+# streets' middles lie 500 apart from the centre, each 100 wide, up to the edge's houses 980 out) or not facing along
+# a street.
+astray() {
+  awk '{
+    d = sqrt(($1 - $3) ^ 2 + ($2 - $4) ^ 2)
+    street = 0
+    for (line = -500; line <= 500; line += 500) if (($3 - line) ^ 2 <= 2500 || ($4 - line) ^ 2 <= 2500) street = 1
+    if ($3 <= -980 || $3 >= 980 || $4 <= -980 || $4 >= 980) street = 0
+    along = ($5 ^ 2 >= 0.98 || $6 ^ 2 >= 0.98)
+    if (d > 200 || !street || !along) print
+  }'
 }
 
 # The clock in milliseconds.
@@ -136,6 +156,9 @@ for mission in "$@"; do
     seen=$(places | tail -n +$((before + 1)))
     [ -n "$seen" ] || fail "$mission ($heading): the camera's place was never told"
     lost=$(lost_places | tail -n +$((lost_before + 1)))
+    came_back=$(respawns | tail -n +$((lost_before + 1)))
+    far=$(echo -n "$came_back" | astray)
+    [ -z "$far" ] || fail "$mission ($heading): a respawn (lost x z, back x z, facing x z) put the car far from where it was lost, off the streets or across them: $far"
     if [ -n "$lost" ]; then seen="$seen"$'\n'"$lost"; fi
     outside=$(echo "$seen" | awk -v h=$half '{ if ($1 <= -h || $1 >= h || $3 <= -h || $3 >= h || $2 < 0) print }')
     [ -z "$outside" ] || fail "$mission ($heading): the car left the city; the camera stood at: $outside"

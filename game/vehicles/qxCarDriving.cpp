@@ -787,17 +787,27 @@ void qxCar::CheckCrash(float dt)
         Handle(qxDamageMessage::kMessageId, &damage, static_cast<int32_t>(sizeof damage), 0);
     }
     const bool authoritative = m_services.network == nullptr || !m_services.network->HasClientRouter();
-    if (authoritative && m_control &&
-        (dv > kHandling.wreckThreshold || qxCarFrame::FromQuaternion(GetOrientation()).y.y < kHandling.wreckTilt))
+    if (authoritative && m_control)
     {
-        m_control = false;
-        if (IsLocalCar())
-        {
-            const qxVector3 at = GetPosition();
-            LogPrint("qxCar: the local car loses its controls at %.2f, %.2f, %.2f", at.x, at.y, at.z);
-        }
+        if (dv > kHandling.wreckThreshold)
+            LoseControl("a crash");
+        else if (qxCarFrame::FromQuaternion(GetOrientation()).y.y < kHandling.wreckTilt)
+            LoseControl("tipped over");
     }
     m_lastVelocity = velocity;
+}
+
+void qxCar::LoseControl(const char* cause)
+{
+    if (!m_control)
+        return;
+    m_control = false;
+    // The log says where and why the player's car was lost: its respawn line says where it comes back.
+    if (IsLocalCar())
+    {
+        const qxVector3 at = GetPosition();
+        LogPrint("qxCar: the local car loses its controls at %.2f, %.2f, %.2f (%s)", at.x, at.y, at.z, cause);
+    }
 }
 
 void qxCar::UpdateSounds(float dt, bool grounded, float speed)

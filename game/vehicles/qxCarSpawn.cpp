@@ -93,8 +93,9 @@ qxCar* SpawnCar(std::unique_ptr<qxCar> made, const qxVector3& position, const qx
     return car;
 }
 
-bool FindFreeCarPlace(const qxCarType& type, const qxVector3& position, const qxQuaternion& orientation,
-                      const std::vector<const qxCar*>& others, qxVector3& place)
+namespace
+{
+std::vector<qxFootprint> StandingFootprints(const std::vector<const qxCar*>& others)
 {
     std::vector<qxFootprint> standing;
     standing.reserve(others.size());
@@ -105,6 +106,20 @@ bool FindFreeCarPlace(const qxCarType& type, const qxVector3& position, const qx
         print.centre.y -= car->GetType().bodyBox.halfExtents.y;
         standing.push_back(print);
     }
+    return standing;
+}
+} // namespace
+
+bool IsCarPlaceClear(const qxCarType& type, const qxVector3& position, const qxQuaternion& orientation,
+                     const std::vector<const qxCar*>& others)
+{
+    return IsClear(FootprintOf(type, position, orientation), StandingFootprints(others));
+}
+
+bool FindFreeCarPlace(const qxCarType& type, const qxVector3& position, const qxQuaternion& orientation,
+                      const std::vector<const qxCar*>& others, qxVector3& place)
+{
+    const std::vector<qxFootprint> standing = StandingFootprints(others);
     const qxFootprint asked = FootprintOf(type, position, orientation);
     if (IsClear(asked, standing))
     {

@@ -72,8 +72,9 @@ class qxCarTest : public qxWorldLoadTest
         dRandSetSeed(1);
         if (video->GetResources().textures.GetSearchFolders().empty())
             video->GetResources().textures.AddSearchFolder(u"Textures");
-        // The city without its edge houses: the cars' tests drive a street to its end and off the ground.
-        WriteWorld(SampleCity(4, false));
+        // The city without its edge houses unless a test asks for them: the cars' tests drive a street to its end and
+        // off the ground.
+        WriteWorld(SampleCity(4, WithCityEdges()));
         LoadAll();
         ASSERT_FALSE(World().HasLoadFailed());
         ASSERT_TRUE(WriteSampleCars());
@@ -120,6 +121,7 @@ class qxCarTest : public qxWorldLoadTest
     }
 
     qxCarServices Services() { return CarServices(*world, video, nullptr, &network); }
+    virtual bool WithCityEdges() const { return false; }
 
     // A registered car of the sample type resting on the ground at the point, heading along -z turned by yaw
     // about y as the engine turns (+z towards +x): a positive yaw turns the nose to the right, towards -x.
