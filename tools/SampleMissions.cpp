@@ -688,9 +688,12 @@ std::vector<uint8_t> SamplePrologueScript()
     gate.time = 60.0f;
     gate.targets = {end.GetHandle()};
     gate.nodeRect = NodeAt(640, 40);
-    // The first pay of a career: a career without money would end in the game over.
+    // The first pay of a career: a career without money would end in the game over. And its first cars: the
+    // everyday cars of class 2 first (a new player's first choice is the first of the list), then the small one of
+    // class 1; the sports car of class 3 is won later.
     end.respect = 10;
     end.money = 1000;
+    end.earnCars = {u"2", u"1"};
     end.nodeRect = NodeAt(840, 40);
 
     qxMemoryWriter out(u"Scripts\\Prologue.qxScript");

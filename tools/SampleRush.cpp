@@ -6,6 +6,7 @@
 #include "base/qxMemoryWriter.h"
 #include "net/qxServerRouter.h"
 #include "script/actions/qxCreateCar.h"
+#include "script/actions/qxCreateTextMessage.h"
 #include "script/actions/qxResetTrigger.h"
 #include "script/actions/qxSpawnPedestrians.h"
 #include "script/actions/qxStartTrigger.h"
@@ -195,6 +196,7 @@ std::vector<uint8_t> SampleRushRaceScript(const SampleRushRace& race,
     qxRushEndGame won;
     qxRushEndGame lost;
     qxSpawnPedestrians crowd;
+    qxCreateTextMessage briefing;
     for (qxMessageReceiver* object : {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&rush),
                                       static_cast<qxMessageReceiver*>(&reset), static_cast<qxMessageReceiver*>(&finish),
                                       static_cast<qxMessageReceiver*>(&won), static_cast<qxMessageReceiver*>(&lost)})
@@ -234,6 +236,14 @@ std::vector<uint8_t> SampleRushRaceScript(const SampleRushRace& race,
     rush.nodeRect = RushNodeAt(640, 40);
     reset.targets = {finish.GetHandle()};
     reset.nodeRect = RushNodeAt(640, 160);
+    if (race.briefingKey != 0)
+    {
+        // Over the game as the countdown runs, without bars: the racers are in view.
+        scene.AddObject(&briefing);
+        briefing.messageKey = race.briefingKey;
+        briefing.nodeRect = RushNodeAt(40, 160);
+        start.targets.push_back(briefing.GetHandle());
+    }
     if (race.crowd)
     {
         scene.AddObject(&crowd);
@@ -262,6 +272,8 @@ std::vector<uint8_t> SampleRushRaceScript(const SampleRushRace& race,
     finish.nodeRect = RushNodeAt(1040, 40);
     won.respect = race.respect;
     won.money = race.money;
+    for (const char16_t* number : race.earnCars)
+        won.earnCars.emplace_back(number);
     won.nodeRect = RushNodeAt(1240, 40);
     lost.nodeRect = RushNodeAt(1240, 160);
 
