@@ -1,6 +1,8 @@
 // The sample-data builder: writers for a small but complete game folder in the program's own formats. Each
 // kind of data has its own file (SampleLanguage.cpp, SamplePack.cpp, ...); each writer writes into the
 // current directory, which is the game folder, through the engine's own writers, so formats cannot drift.
+// The sample's compass, as the screen shows it: north is -z, and east is -x, on a player's right when facing north
+// (the view puts +x on the left of a camera looking down -z). Its words (streets, turns) follow it.
 #pragma once
 
 #include "base/qxQuaternion.h"
@@ -169,7 +171,7 @@ struct SampleRushRace
     // The crowd on the pavements around each machine's view.
     bool crowd = false;
 };
-// The select screen's first race: four slots on the ring's west street, twice round the ring clockwise.
+// The select screen's first race: four slots on the ring's east street, twice round the ring anticlockwise.
 SampleRushRace SampleSprint();
 std::vector<uint8_t> SampleRushRaceScript(const SampleRushRace& race,
                                           const std::function<void(qxStartTrigger&)>& header = {});

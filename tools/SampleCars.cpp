@@ -352,8 +352,6 @@ SampleCarSheet SampleCarSheetOf(SampleCarKind kind)
     {
     case SampleCarKind::Small:
         return {7.7f, 43.3f, 102.0f};
-    case SampleCarKind::Police:
-        return {5.9f, 19.5f, 134.0f};
     case SampleCarKind::Sports:
         return {3.7f, 11.3f, 157.0f};
     case SampleCarKind::Everyday:
@@ -408,12 +406,9 @@ qxCarSettings SampleCarSettings(SampleCarKind kind)
         s.carClass = 1;
         break;
     case SampleCarKind::Police:
-        // The everyday car's engine in a heavier body with stronger brakes: slower away, as fast in the end.
+        // The everyday car under the police's paint and sirens: the computer's racers in it drive as in the everyday
+        // car, so a race against them is the player's own class.
         s.displayNameKey = kSamplePoliceCarNameText;
-        s.mass = 1450.0f;
-        s.torqueScale = 1.1f;
-        s.brakePower = 1.2f;
-        s.steeringAngle = 0.58f;
         break;
     case SampleCarKind::Sports:
         // Strong, low and sharp: the quickest away and on the straights, with the brakes to match.

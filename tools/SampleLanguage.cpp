@@ -186,11 +186,12 @@ constexpr KeyedText kTexts[] = {
      u"Altstadt; verloren kostet die Reparatur $500."},
     {51006, u"Old Town Sprint", u"Sprint starým městem", u"Altstadtsprint"},
     {51007,
-     u"Once round the blocks east of the centre in the lent Skarlet, against a Vandry and a police car: finish first. "
+     u"Once round the blocks west of the centre in the lent Skarlet, against a Vandry and a police car: finish first. "
      u"Pays $2000, 40 respect and the Skarlet, once.",
-     u"Jednou kolem bloků východně od centra v zapůjčeném Skarletu proti Vandry a policejnímu autu: dojeď první. "
+     u"Jednou kolem bloků západně od centra v zapůjčeném Skarletu proti Vandry a policejnímu autu: dojeď první. "
      u"Jednou vynese $2000, 40 respektu a Skarlet.",
-     u"Einmal um die Blöcke östlich des Zentrums im geliehenen Skarlet gegen einen Vandry und einen Polizeiwagen: komm "
+     u"Einmal um die Blöcke westlich des Zentrums im geliehenen Skarlet gegen einen Vandry und einen Polizeiwagen: "
+     u"komm "
      u"als Erster an. Bringt einmal $2000, 40 Respekt und den Skarlet."},
     {51008, u"Ring Rush", u"Rush na okruhu", u"Ring-Rush"},
     {51009, u"Four cars once round the ring of streets: the first over the line wins.",
@@ -238,7 +239,7 @@ constexpr KeyedText kTexts[] = {
      u"Jeď ulicí na sever a projeď bránou před sebou. Žlutá šipka vlevo nahoře na obrazovce ukazuje k další bráně.",
      u"Fahr die Straße nach Norden und durch das Tor vor dir. Der gelbe Pfeil oben links im Bild zeigt zum nächsten "
      u"Tor."},
-    {51010, u"West Street Sprint", u"Sprint Západní ulicí", u"Weststraßen-Sprint"},
+    {51010, u"East Street Sprint", u"Sprint Východní ulicí", u"Oststraßen-Sprint"},
     {51011,
      u"Twice round the ring of streets against three racers in cars of the class below yours: finish first. Pays "
      u"$1000 and 20 respect each win.",
@@ -270,17 +271,18 @@ constexpr KeyedText kTexts[] = {
      u"Bring ihn zurück, bevor er vermisst wird. Der Hubschrauber ist hinter dir her."},
     // The races' briefings, over the game as the countdown runs.
     {9140,
-     u"West Street Sprint: twice round the ring, clockwise, against three racers a class below you. Finish first.",
-     u"Sprint Západní ulicí: dvakrát kolem okruhu po směru hodin proti třem jezdcům o třídu níž. Dojeď první.",
-     u"Weststraßen-Sprint: zweimal um den Ring im Uhrzeigersinn gegen drei Fahrer eine Klasse unter dir. Komm als "
+     u"East Street Sprint: twice round the ring, anticlockwise, against three racers a class below you. Finish first.",
+     u"Sprint Východní ulicí: dvakrát kolem okruhu proti směru hodin proti třem jezdcům o třídu níž. Dojeď první.",
+     u"Oststraßen-Sprint: zweimal um den Ring gegen den Uhrzeigersinn gegen drei Fahrer eine Klasse unter dir. Komm "
+     u"als "
      u"Erster an."},
-    {9141, u"Centre Loop: twice round the ring, anticlockwise, against two police cars. Finish first.",
-     u"Okruh centrem: dvakrát kolem okruhu proti směru hodin proti dvěma policejním autům. Dojeď první.",
-     u"Zentrumsrunde: zweimal um den Ring gegen den Uhrzeigersinn gegen zwei Polizeiwagen. Komm als Erster an."},
+    {9141, u"Centre Loop: twice round the ring, clockwise, against two police cars. Finish first.",
+     u"Okruh centrem: dvakrát kolem okruhu po směru hodin proti dvěma policejním autům. Dojeď první.",
+     u"Zentrumsrunde: zweimal um den Ring im Uhrzeigersinn gegen zwei Polizeiwagen. Komm als Erster an."},
     {9142,
-     u"Old Town Sprint: the Skarlet is lent to you. Once round the blocks east, ahead of a Vandry and a police car.",
-     u"Sprint starým městem: Skarlet máš zapůjčený. Jednou kolem bloků na východě, před Vandry a policejním autem.",
-     u"Altstadtsprint: der Skarlet ist dir geliehen. Einmal um die Blöcke im Osten, vor einem Vandry und einem "
+     u"Old Town Sprint: the Skarlet is lent to you. Once round the blocks west, ahead of a Vandry and a police car.",
+     u"Sprint starým městem: Skarlet máš zapůjčený. Jednou kolem bloků na západě, před Vandry a policejním autem.",
+     u"Altstadtsprint: der Skarlet ist dir geliehen. Einmal um die Blöcke im Westen, vor einem Vandry und einem "
      u"Polizeiwagen."},
     {9136, u"Back unseen: $2000, 50 respect and a new contact, the Old Town (Page Down on the select screen).",
      u"Zpět bez povšimnutí: $2000, 50 respektu a nový kontakt, Staré město (Page Down na výběru misí).",

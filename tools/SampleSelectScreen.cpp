@@ -137,7 +137,7 @@ constexpr int32_t kRingRushName = 51008;
 constexpr int32_t kFreeDriveName = 51012;
 
 // Night Patrol: the evening sky, the sample mission's start on the street south of the centre, four gates round the
-// blocks north-east of the centre in a minute, and a car hunting the player's.
+// blocks north-west of the centre in a minute, and a car hunting the player's.
 SampleGateRun NightPatrol()
 {
     SampleGateRun patrol;
@@ -185,7 +185,7 @@ SampleGateRun BorrowedSiren()
     return siren;
 }
 
-// Centre Loop: three cars on the ring's west street, noses south, in the street's width; twice round anticlockwise
+// Centre Loop: three cars on the ring's east street, noses south, in the street's width; twice round clockwise
 // (the sprint goes the other way) over the line behind the grid.
 SampleRushRace CentreLoop()
 {
@@ -205,7 +205,7 @@ SampleRushRace CentreLoop()
     return loop;
 }
 
-// Old Town Sprint: once round the blocks east of the centre street, three cars abreast on it, noses north.
+// Old Town Sprint: once round the blocks west of the centre street, three cars abreast on it, noses north.
 SampleRushRace OldTownSprint()
 {
     SampleRushRace sprint;
@@ -226,8 +226,8 @@ SampleRushRace OldTownSprint()
     return sprint;
 }
 
-// West Street Sprint: the first race of a career, against racers in the small car of the class below the player's.
-SampleRushRace WestStreetSprint()
+// East Street Sprint: the first race of a career, against racers in the small car of the class below the player's.
+SampleRushRace EastStreetSprint()
 {
     SampleRushRace sprint = SampleSprint();
     sprint.file = u"Scripts\\Contact1_C1.qxScript";
@@ -287,10 +287,10 @@ std::vector<std::pair<const char16_t*, std::vector<uint8_t>>> ContactMissionScri
             [make](const std::function<void(qxStartTrigger&)>& header) { return SampleGateRunScript(make(), header); };
     };
     // The career grows harder row by row: the first race's racers drive the class below the player's (the small car
-    // against a new player's everyday car), the centre loop's racers police cars (of the everyday car's class, slower
-    // away and in the turns), and the Old Town's race lends the player the sports car against the class below it.
+    // against a new player's everyday car), the centre loop's racers police cars (the everyday car's class: the
+    // player's match), and the Old Town's race lends the player the sports car against the class below it.
     const ContactMission missions[] = {
-        {u"Scripts\\Contact1_C1.qxScript", kSprintName, 0, 0, 0, 4, {}, race(&WestStreetSprint)},
+        {u"Scripts\\Contact1_C1.qxScript", kSprintName, 0, 0, 0, 4, {}, race(&EastStreetSprint)},
         {u"Scripts\\Contact1_C2.qxScript", kPatrolName, 0, 0, 0, 0, {}, run(&NightPatrol)},
         {u"Scripts\\Contact1_C3.qxScript",
          kLoopName,
