@@ -283,6 +283,9 @@ int32_t RunMorvane(int argc, char** argv)
     qxGameWorld* const world = application.game.GetGameWorld();
     application.missionEditor = std::make_unique<qxInGameEditor>(
         engine, *window, audio, world, application.game.GetCarTypes(), arguments.argc, arguments.argv);
+    application.carTrace = qxCarTrace::FromEnvironment();
+    if (application.carTrace != nullptr && world != nullptr)
+        world->SetFrameListener([trace = application.carTrace.get()](qxGameWorld& game) { trace->Write(game); });
     if (options.testMode && world != nullptr)
     {
         world->AddCommand(&application.missionEditor->GetCommand());
