@@ -303,16 +303,14 @@ SampleCarLook LookOf(SampleCarKind kind)
     case SampleCarKind::Small:
         // Short and tall, green or yellow.
         return {{12.5f, 7.5f, 27.0f}, {{40, 150, 60}, {220, 190, 30}}, 150.0};
-    case SampleCarKind::Police:
-        // Black or white.
-        return {kBodyBox.halfExtents, {{235, 235, 240}, {30, 30, 36}}, 110.0};
     case SampleCarKind::Sports:
         // Long and low, orange or silver.
         return {{14.0f, 5.8f, 34.0f}, {{240, 120, 20}, {175, 180, 190}}, 90.0};
     case SampleCarKind::Everyday:
+    case SampleCarKind::Police:
         break;
     }
-    // Red or blue.
+    // Red or blue: the police car tells itself apart by its sirens.
     return {kBodyBox.halfExtents, {{200, 0, 0}, {0, 0, 200}}, 120.0};
 }
 
