@@ -52,8 +52,8 @@ void qxCarTrace::Write(qxGameWorld& world)
     if (nose.LengthSq() > 0.0f)
         nose.Normalize();
     const float speed = car->GetVelocity().Dot(frame.Forward());
-    std::fprintf(m_file, "%" PRId64 " %.1f %.1f %.4f %.4f %.1f %d", step, p.x, p.z, nose.x,
-                 nose.z, speed, car->GetCheckpoints().GetPassed());
+    std::fprintf(m_file, "%" PRId64 " %.1f %.1f %.4f %.4f %.1f %d", step, p.x, p.z, nose.x, nose.z, speed,
+                 car->GetCheckpoints().GetPassed());
     // The gate the HUD's arrow points to: the first the car has still to pass.
     qxOrientation gate;
     const std::vector<int32_t>& gates = car->GetCheckpoints().GetGates();
