@@ -285,6 +285,9 @@ int32_t RunMorvane(int argc, char** argv)
     application.missionEditor = std::make_unique<qxInGameEditor>(
         engine, *window, audio, world, application.game.GetCarTypes(),
         [&frontEnd] { return frontEnd.StartConsoleMission(qxString()); }, arguments.argc, arguments.argv);
+    application.carTrace = qxCarTrace::FromEnvironment();
+    if (application.carTrace != nullptr && world != nullptr)
+        world->SetFrameListener([trace = application.carTrace.get()](qxGameWorld& game) { trace->Write(game); });
     if (options.testMode && world != nullptr)
     {
         world->AddCommand(&application.missionEditor->GetCommand());

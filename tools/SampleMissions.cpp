@@ -152,9 +152,9 @@ struct SampleShow
     }
 };
 
-// Others in the street at the start: a police car parked across the crossing's east arm with the sample driver
+// Others in the street at the start: a police car parked across the crossing's west arm with the sample driver
 // seated in it, shot up as it appears (a hurt action that its creation fires; bullets, as a blow does not hurt
-// a car standing still), and a character on foot standing in the west arm, both in view of the player's car.
+// a car standing still), and a character on foot standing in the east arm, both in view of the player's car.
 struct SampleCast
 {
     qxCreateCar policeCar;
@@ -596,7 +596,7 @@ std::vector<uint8_t> SampleRaceScript(const std::function<void(qxStartTrigger&)>
     // The cars and their drivers first, so that the reset finds them as the race's entries.
     start.targets = {cars[0].GetHandle(), cars[1].GetHandle(), cars[2].GetHandle(), rivals.GetHandle(),
                      reset.GetHandle()};
-    // Three abreast on the ring's west street just past the line, noses south: the player's car, then two rivals.
+    // Three abreast on the ring's east street just past the line, noses south: the player's car, then two rivals.
     // Side by side, no rival stands between the player's car and its chase camera, 110 behind it.
     const qxVector3 grid[] = {{-540.0f, 0.0f, -100.0f}, {-500.0f, 0.0f, -100.0f}, {-460.0f, 0.0f, -100.0f}};
     qxQuaternion south;
@@ -623,8 +623,8 @@ std::vector<uint8_t> SampleRaceScript(const std::function<void(qxStartTrigger&)>
     rivals.maxAcceleration = 0.9f;
     rivals.lights = 1;
     rivals.nodeRect = NodeAt(440, 160);
-    // A lap anticlockwise round the ring of streets about the centre block (the sprint of the select screen's
-    // first row goes the other way): down the west street, along the south one, up the east one and back along the
+    // A lap clockwise round the ring of streets about the centre block (the sprint of the select screen's
+    // first row goes the other way): down the east street, along the south one, up the west one and back along the
     // north one, through a gate at each of the four corners, standing across the street the cars come up, and over
     // the line behind the grid.
     const qxVector3 points[] = {{-500.0f, 0.0f, 500.0f},
@@ -691,7 +691,7 @@ std::vector<uint8_t> SamplePrologueScript()
     start.internalName = u"Prologue";
     start.nodeRect = NodeAt(40, 40);
     start.targets = {car.GetHandle(), briefing.GetHandle()};
-    // The player's car on the ring's open west street, nose north, and a gate down the street ahead: a player who
+    // The player's car on the ring's open east street, nose north, and a gate down the street ahead: a player who
     // drives straight on through it has played the prologue.
     car.carType = u"Sample";
     car.driverName = u"Sample";
@@ -707,9 +707,12 @@ std::vector<uint8_t> SamplePrologueScript()
     gate.time = 60.0f;
     gate.targets = {end.GetHandle()};
     gate.nodeRect = NodeAt(640, 40);
-    // The first pay of a career: a career without money would end in the game over.
+    // The first pay of a career: a career without money would end in the game over. And its first cars: the
+    // everyday cars of class 2 first (a new player's first choice is the first of the list), then the small one of
+    // class 1; the sports car of class 3 is won later.
     end.respect = 10;
     end.money = 1000;
+    end.earnCars = {u"2", u"1"};
     end.nodeRect = NodeAt(840, 40);
 
     qxMemoryWriter out(u"Scripts\\Prologue.qxScript");

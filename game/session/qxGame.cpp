@@ -246,6 +246,10 @@ void qxGame::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
     if (render.pass != kMessagePass || m_messages.empty() || hudFlag == 0)
         return;
+    // The bars' subtitle shows the message whole in their own band, which would cut this copy's lower lines off.
+    if (const auto* const bars = m_world.GetEntityManager().Find<qxCutSceneBars>(m_subtitleBars);
+        bars != nullptr && bars->barsOn != 0)
+        return;
     qxSpriteBatch* const batch = m_world.GetEngine().GetSpriteBatch();
     // The cut-scene subtitle's font, so that the message reads the same with bars and without.
     qxFont* const font = m_world.GetFont(qxGameFont::Digits22);

@@ -83,6 +83,8 @@ void qxGameWorld::Update()
             RenderSkyCubeMap(*m_camera);
     }
     AccumulateMotionBlur();
+    if (m_frameListener)
+        m_frameListener(*this);
 
     if (m_leaveRequested != 0)
     {

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -328,6 +329,9 @@ class qxGameWorld : public qxMLP, public qxResetListener, public qxWorldHost
     // that the menu's video mode never resets the device in the middle of it.
     void RequestLeave() { m_leaveRequested = 1; }
     bool IsLeaveRequested() const { return m_leaveRequested != 0; }
+    // Called at the end of every game frame, once its fixed steps have run (the program's test trace of the
+    // player's car); empty: nothing.
+    void SetFrameListener(std::function<void(qxGameWorld&)> listener) { m_frameListener = std::move(listener); }
 
   private:
     // What the city asks of the root (qxGameWorldCity.cpp).
@@ -418,6 +422,7 @@ class qxGameWorld : public qxMLP, public qxResetListener, public qxWorldHost
     qxGameEditorView* m_editorView = nullptr;
     std::vector<std::unique_ptr<qxConsoleCommand>> m_renderCommands;
     std::unique_ptr<qxGameCommands> m_gameCommands;
+    std::function<void(qxGameWorld&)> m_frameListener;
     int32_t m_firstFreeHandle = 0;
 
     uint8_t m_bloodEnabled = 1;

@@ -134,6 +134,7 @@ void qxWorld::Simulate(float time)
 void qxWorld::RunStep(float h)
 {
     ++m_globals.stepsRun;
+    ++m_stepCount;
     if (m_links.engine != nullptr)
         m_links.engine->ProcessInput(h);
     // A city whose loading stopped short of the named objects may still be building its collision tree.

@@ -102,7 +102,7 @@ TEST_F(SampleFolderTest, EveryCarTypeIsNamedByATextOfItsOwnInEveryLanguage)
 {
     qxCarTypeTable types({});
     types.LoadCarTypes(true);
-    ASSERT_EQ(types.GetCount(), 2);
+    ASSERT_EQ(types.GetCount(), 4);
     qxLanguageList languages;
     languages.Scan();
     qxLanguage german;
@@ -120,7 +120,11 @@ TEST_F(SampleFolderTest, EveryCarTypeIsNamedByATextOfItsOwnInEveryLanguage)
             names.push_back(packed ? german.GetText(key) : languages.GetText(key));
             EXPECT_FALSE(names.back().IsEmpty() || names.back().StartsWith(u"Undefined")) << key;
         }
-        EXPECT_NE(names[0], names[1]) << ToUtf8(names[0]);
+        for (size_t i = 0; i < names.size(); ++i)
+        {
+            for (size_t j = i + 1; j < names.size(); ++j)
+                EXPECT_NE(names[i], names[j]) << ToUtf8(names[i]);
+        }
     }
 }
 
@@ -257,7 +261,7 @@ TEST(SampleModels, TheCitysAndTheCarsTrianglesFaceOut)
     ASSERT_GE(city.bufferSets.size(), 2u);
     ExpectFacingOut(city.bufferSets[0], "pavements and streets");
     ExpectFacingOut(city.bufferSets[1], "buildings");
-    const qxMeshData chassis = SampleChassisMesh(false);
+    const qxMeshData chassis = SampleChassisMesh();
     ASSERT_EQ(chassis.bufferSets.size(), 1u);
     ExpectFacingOut(chassis.bufferSets[0], "the chassis");
 }

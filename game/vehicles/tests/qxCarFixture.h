@@ -78,7 +78,7 @@ class qxCarTest : public qxWorldLoadTest
         LoadAll();
         ASSERT_FALSE(World().HasLoadFailed());
         ASSERT_TRUE(WriteSampleCars());
-        for (const char16_t* name : {u"Sample.QXC", u"SampleCop.QXC"})
+        for (const char16_t* name : {u"Sample.QXC", u"SampleCop.QXC", u"SampleSmall.QXC", u"SampleSports.QXC"})
         {
             types.push_back(std::make_unique<qxCarType>());
             types.back()->Load(name, false, {video, nullptr});
