@@ -134,7 +134,8 @@ bool WritePeople(const char16_t* name, float spacing)
         auto& ped = mission.Make<qxCreatePed>();
         ped.pedType = u"Walker";
         // On the pavement east of the street the sample's car starts on, in rows of ten.
-        ped.position = {90.0f + spacing * static_cast<float>(i % 10), 0.0f, 250.0f - spacing * static_cast<float>(i / 10)};
+        ped.position = {90.0f + spacing * static_cast<float>(i % 10), 0.0f,
+                        250.0f - spacing * static_cast<float>(i / 10)};
         ped.health = ped.maxHealth = 100.0f;
         mission.Start().targets.push_back(ped.GetHandle());
     }
@@ -165,7 +166,6 @@ int main(int argc, char** argv)
         WriteLoop<qxCreateCar>(u"CarLoop", [](qxCreateCar& car) { AskForSampleCar(car); }) &&
         WriteLoop<qxCreateTextMessage>(u"MessageLoop",
                                        [](qxCreateTextMessage& message) { message.messageKey = kHostileMessageKey; }) &&
-        WriteBothLoops() &&
-        WritePeople(u"PeopleAtOnePoint", 0.0f) && WritePeople(u"PeopleSpread", 4.0f);
+        WriteBothLoops() && WritePeople(u"PeopleAtOnePoint", 0.0f) && WritePeople(u"PeopleSpread", 4.0f);
     return ok ? 0 : 1;
 }

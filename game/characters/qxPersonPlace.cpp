@@ -57,7 +57,8 @@ qxPersonFootprint PersonFootprint(const qxPedType* type, const qxVector3& feet)
     // As the pedestrian sizes its body box.
     const qxVector3 half = type != nullptr ? type->size * (qxSmartPed::kModelScale * 0.5f) : qxVector3();
     const bool sized = half.x > 0.0f && half.y > 0.0f && half.z > 0.0f;
-    return FootprintOfBox(feet, sized ? half : qxVector3(kPersonUnitHalfExtent, kPersonUnitHalfExtent, kPersonUnitHalfExtent));
+    return FootprintOfBox(feet, sized ? half
+                                      : qxVector3(kPersonUnitHalfExtent, kPersonUnitHalfExtent, kPersonUnitHalfExtent));
 }
 
 qxPersonFootprint PersonFootprint(const qxSmartPed& ped)
@@ -86,8 +87,7 @@ bool PersonFootprintOf(const qxMessageReceiver* object, qxPersonFootprint& print
     return false;
 }
 
-bool FindFreePersonPlace(const qxPersonFootprint& asked, const std::vector<qxPersonFootprint>& others,
-                         qxVector3& place)
+bool FindFreePersonPlace(const qxPersonFootprint& asked, const std::vector<qxPersonFootprint>& others, qxVector3& place)
 {
     if (IsPersonPlaceClear(asked, others))
     {
@@ -101,7 +101,8 @@ bool FindFreePersonPlace(const qxPersonFootprint& asked, const std::vector<qxPer
         for (const qxGridStep& candidate : GridRing(ring, offsetSq))
         {
             qxPersonFootprint moved = asked;
-            moved.feet += qxVector3(step * static_cast<float>(candidate.i), 0.0f, step * static_cast<float>(candidate.j));
+            moved.feet +=
+                qxVector3(step * static_cast<float>(candidate.i), 0.0f, step * static_cast<float>(candidate.j));
             if (IsPersonPlaceClear(moved, others))
             {
                 place = moved.feet;
