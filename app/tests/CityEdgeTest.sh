@@ -58,10 +58,20 @@ respawns() {
 }
 # The respawns (as respawns gives them) farther than 200 from where the car was lost, off the streets' asphalt (the
 # streets' middles lie 500 apart from the centre, each 100 wide, up to the edge's houses 980 out) or not facing along
-# a street.
+# a street. A car lost inside a block, away from every street, may come back no nearer than the lanes (25 from a
+# street's middle): the 200 count from the nearest of them.
 astray() {
   awk '{
     d = sqrt(($1 - $3) ^ 2 + ($2 - $4) ^ 2)
+    off = 1e9
+    for (line = -500; line <= 500; line += 500) {
+      x = $1 - line; if (x < 0) x = -x
+      z = $2 - line; if (z < 0) z = -z
+      if (x < off) off = x
+      if (z < off) off = z
+    }
+    off = off > 25 ? off - 25 : 0
+    d -= off
     street = 0
     for (line = -500; line <= 500; line += 500) if (($3 - line) ^ 2 <= 2500 || ($4 - line) ^ 2 <= 2500) street = 1
     if ($3 <= -980 || $3 >= 980 || $4 <= -980 || $4 >= 980) street = 0

@@ -92,7 +92,7 @@ class qxSpawnTrafficTest : public qxCarTest
         scripts.stage = world->GetScriptStage();
         table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
         table->LoadCarTypes(false);
-        ASSERT_EQ(table->GetCount(), 2);
+        ASSERT_GE(table->GetCount(), 2);
         world->SetCarTypes(table.get());
         scripts.carTypes = table.get();
         ASSERT_GT(world->GetGlobals().roadGraphA.GetCount(), 0);
@@ -228,7 +228,9 @@ TEST_F(qxSpawnTrafficTest, ThePoolHoldsCountCarsWeightedByTrafficMultWithinItsBo
         spawner.Destroy();
     }
 
-    // "Traffic mult" 3 against 1: about three in four of the pool; 0: never.
+    // "Traffic mult" 3 against 1: about three in four of the pool; 0: never. The sample's other types stay out of it.
+    for (int32_t type = 2; type < table->GetCount(); ++type)
+        table->GetType(type)->settings.trafficWeight = 0;
     table->GetType(0)->settings.trafficWeight = 3;
     table->GetType(1)->settings.trafficWeight = 1;
     qxSpawnTraffic& weighted = AddSpawner(qxSpawnTraffic::kMaxCount, 1500, 1000, 2000);
@@ -303,6 +305,9 @@ TEST_F(qxSpawnTrafficTest, ParkedCarsAreTheSameAtTheSameHelpersOnEveryLoadAndAMi
             cars.emplace_back(record.type, record.paint);
         return cars;
     };
+    // The draw below is made among the first two types alone, each parked as often.
+    for (int32_t type = 2; type < table->GetCount(); ++type)
+        table->GetType(type)->settings.parkedWeight = 0;
     qxSpawnTraffic& first = AddSpawner(0, 1500, 1000, 2000);
     qxSpawnTraffic& second = AddSpawner(0, 1500, 1000, 2000);
     // Names are compared as they stand: "parked_c" is no helper of this kind.
