@@ -94,16 +94,6 @@ red() {
   od -An -v -tu1 -w4 -j$((18 + (599 - $3) * 800 * 4)) -N$((($3 - $2 + 1) * 800 * 4)) "$1" |
     awk '{ x = (NR - 1) % 800; if (x < 240 && $3 >= 200 && $2 <= 110 && $1 <= 110) n++ } END { print n + 0 }'
 }
-# opens CONTACT COUNT: the select screen, once it has said how many missions of the contact shown are open, says
-# COUNT of contact CONTACT (each screen says it as it comes and whenever it changes).
-panels=0
-opens() {
-  wait_for "qxContactsPanel: contact" 120 $((panels + 1))
-  panels=$(grep -ac "qxContactsPanel: contact" "$log")
-  local said
-  said=$(grep -a "qxContactsPanel: contact" "$log" | tail -n 1 | sed -e 's/.*qxContactsPanel: //' -e 's/\\par.*//')
-  [ "$said" = "contact $1, $2 missions open" ] || fail "the select screen says \"$said\", not contact $1 with $2 open"
-}
 # console LINE: the line typed on the console, which closes again (one key a frame: as long as a layer's first frames,
 # which make the mission's shaders and textures).
 console() {

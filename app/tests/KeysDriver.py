@@ -12,8 +12,9 @@ it did. It fails (status 1) when that takes more than SECONDS (600) of the wall'
 
 The game's frame is the driver's step: it reads the newest line of the trace, works out which keys the car needs and
 types the difference. Steering aims at a point ahead on the line of the route (the street's middle); the throttle
-and the brake keep the car at the speed from which it can still slow for the next corner at the braking it has
-found the car to have; the boost is held on the long straights while the gauge lasts."""
+and the brake keep the car at the speed from which it can still slow for the next corner at the braking counted on; off
+the route's line (run on past a corner, or pushed) it heads back to the crossing it left; the boost is held on the
+long straights while the gauge lasts."""
 import math
 import os
 import re
@@ -43,7 +44,7 @@ ROUTES = {
 }
 
 # The speed (units a second) at which the car takes a turn of the street through a right angle, and the least it
-# slows for one; the braking (units a second per second) counted on before the driver has measured the car's.
+# slows for one; the braking (units a second per second) counted on.
 CORNER_SPEED = 160.0
 BRAKING = 110.0
 # Within this distance of a corner's point (units) the car is still taking it.
@@ -51,6 +52,8 @@ CORNER_REACH = 70.0
 # How far ahead of the car (units, and a share of its speed) it aims along the route.
 AIM_AHEAD = 60.0
 AIM_PER_SPEED = 0.35
+# Farther than this from the line of the route (units), the car has left it.
+OFF_ROUTE = 90.0
 # Within this angle of the aim (radians) the wheel is left straight.
 STEER_DEAD = 0.03
 # The boost is held on a straight with at least this much of it ahead.
@@ -62,7 +65,11 @@ class Trace:
 
     def __init__(self, path):
         self.path = path
-        self.offset = 0
+        # The lines of earlier missions are not this one's: the driver reads from the trace's end as it starts.
+        try:
+            self.offset = os.path.getsize(path)
+        except OSError:
+            self.offset = 0
         self.rest = b""
         self.line = None
 
@@ -115,21 +122,47 @@ class Trace:
 
 
 class Keys:
-    """The keys held, changed through the keys file."""
+    """The keys held, changed through the keys file. The game takes one typed key a frame: changes typed faster than
+    that would queue up and reach the car ever later, so a frame's changes are held back while earlier ones wait."""
+
+    # The most changes typed and not yet taken.
+    QUEUE = 2
 
     def __init__(self, path):
         self.path = path
         self.held = set()
+        self.waiting = 0
+
+    def frame(self):
+        """A frame of the game has run: it has taken one of the changes typed."""
+        self.waiting = max(0, self.waiting - 1)
 
     def hold(self, wanted):
-        typed = "".join("{-%s}" % k for k in sorted(self.held - wanted)) + "".join(
-            "{+%s}" % k for k in sorted(wanted - self.held)
-        )
-        if typed:
+        """Types what changes from the keys held to WANTED, as much of it as the queue has room for: the wheel first,
+        then the throttle and the brake, then the boost."""
+        changes = []
+        for group in (("Left", "Right"), ("Up", "Down"), ("Left Ctrl",)):
+            changes += ["{-%s}" % k for k in group if k in self.held - wanted]
+            changes += ["{+%s}" % k for k in group if k in wanted - self.held]
+        changes = changes[: max(0, self.QUEUE - self.waiting)]
+        if changes:
             with open(self.path, "a") as file:
-                file.write(typed)
-        self.held = set(wanted)
+                file.write("".join(changes))
+            self.waiting += len(changes)
+        for change in changes:
+            key = change[2:-1]
+            if change[1] == "-":
+                self.held.discard(key)
+            else:
+                self.held.add(key)
 
+    def release(self):
+        """Every key let go, whatever waits."""
+        if self.held:
+            with open(self.path, "a") as file:
+                file.write("".join("{-%s}" % k for k in sorted(self.held)))
+        self.held = set()
+        self.waiting = 0
 
 def count_in_log(log, texts):
     """How often the log holds any of the texts (separated by "|")."""
@@ -159,13 +192,9 @@ class Driver:
     def __init__(self, route, start):
         self.points = route
         self.index = 0
-        self.gates = 0
         self.origin = start
-        self.braking = BRAKING
         self.reverse_until = 0.0
         self.stuck_since = None
-        self.last_speed = None
-        self.last_step = None
 
     def segment(self, i):
         a = self.origin if i == 0 else self.points[i - 1][:2]
@@ -187,6 +216,10 @@ class Driver:
         a, b = self.segment(i)
         length = math.hypot(b[0] - a[0], b[1] - a[1]) or 1.0
         u = ((b[0] - a[0]) / length, (b[1] - a[1]) / length)
+        # Run on past a corner (or pushed there), the car is off the line into the blocks: it goes back to the crossing
+        # along the street it is in rather than across the houses.
+        if abs((x - a[0]) * u[1] - (z - a[1]) * u[0]) > OFF_ROUTE and math.hypot(x - a[0], z - a[1]) > OFF_ROUTE:
+            return a
         along = max(0.0, (x - a[0]) * u[0] + (z - a[1]) * u[1]) + ahead
         while along > length and i + 1 < len(self.points):
             along -= length
@@ -224,7 +257,7 @@ class Driver:
             if room is None:
                 room = distance
             corner = CORNER_SPEED * (math.pi / 2 / turn) ** 0.5
-            limit = min(limit, math.sqrt(corner * corner + 2 * self.braking * max(0.0, distance - 40.0)))
+            limit = min(limit, math.sqrt(corner * corner + 2 * BRAKING * max(0.0, distance - 40.0)))
             if distance > 2500:
                 break
         return limit, room if room is not None else distance
@@ -239,9 +272,6 @@ class Driver:
             return set(), False
         x, z = trace.place
         speed = trace.speed
-        # What the brake does, measured while it is held.
-        if self.last_speed is not None and self.last_step is not None and trace.step > self.last_step:
-            pass
         fx, fz = trace.nose
         ax, az = self.aim(x, z, AIM_AHEAD + AIM_PER_SPEED * max(speed, 0.0))
         error = turn_between((fx, fz), (ax - x, az - z))
@@ -276,8 +306,6 @@ class Driver:
                 self.stuck_since = None
         else:
             self.stuck_since = None
-        self.last_speed = speed
-        self.last_step = trace.step
         return wanted, False
 
 
@@ -302,12 +330,13 @@ def main():
     while count_in_log(log, until) <= before:
         now = time.monotonic()
         if now > deadline:
-            keys.hold(set())
+            keys.release()
             print("the driver did not see \"%s\" within %.0f s" % (until, seconds), file=sys.stderr)
             return 1
         if trace.poll() and trace.step != steps_seen:
             steps_seen = trace.step
             last_line = now
+            keys.frame()
             wanted, done = driver.keys(trace, now)
             keys.hold(wanted)
             if journal:
@@ -315,9 +344,9 @@ def main():
                                                  ",".join(sorted(wanted))))
         elif now - last_line > 30.0 and not driver.index >= len(driver.points):
             # No frame for a while: the game may be between layers; the keys are let go meanwhile.
-            keys.hold(set())
+            keys.release()
         time.sleep(0.005)
-    keys.hold(set())
+    keys.release()
     print("%s: %.1f s of the game's clock from the first trace line" % (route, (trace.step - first_step) / 75.0))
     return 0
 

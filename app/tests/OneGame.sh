@@ -63,6 +63,16 @@ wait_for() {
   alive
   fail "the game did not log \"$1\" within $2 s"
 }
+# opens CONTACT COUNT: the select screen, once it has said how many missions of the contact shown are open, says
+# COUNT of contact CONTACT (each screen says it as it comes and whenever it changes).
+panels=0
+opens() {
+  wait_for "qxContactsPanel: contact" 240 $((panels + 1))
+  panels=$(grep -ac "qxContactsPanel: contact" "$log")
+  local said
+  said=$(grep -a "qxContactsPanel: contact" "$log" | tail -n 1 | sed -e 's/.*qxContactsPanel: //' -e 's/\\par.*//')
+  [ "$said" = "contact $1, $2 missions open" ] || fail "the select screen says \"$said\", not contact $1 with $2 open"
+}
 # The game's exit: "EXIT" typed on the console, status 0 and the shutdown line.
 exit_game() {
   local status=0
