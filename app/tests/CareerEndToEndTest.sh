@@ -94,6 +94,18 @@ red() {
   od -An -v -tu1 -w4 -j$((18 + (599 - $3) * 800 * 4)) -N$((($3 - $2 + 1) * 800 * 4)) "$1" |
     awk '{ x = (NR - 1) % 800; if (x < 240 && $3 >= 200 && $2 <= 110 && $1 <= 110) n++ } END { print n + 0 }'
 }
+# red_past FILE: the pixels of the alert colour right of the contact page (x 240 to 299), in rows 380 to 425, over the
+# car section: a text of the page that runs past it.
+red_past() {
+  od -An -v -tu1 -w4 -j$((18 + (599 - 425) * 800 * 4)) -N$(((425 - 380 + 1) * 800 * 4)) "$1" |
+    awk '{ x = (NR - 1) % 800; if (x >= 240 && x < 300 && $3 >= 200 && $2 <= 110 && $1 <= 110) n++ } END { print n + 0 }'
+}
+# rule FILE: the pixels of the page's orange in its rule over the requirements (the row at 420, x 10 to 239): 230
+# when no text runs through it.
+rule() {
+  od -An -v -tu1 -w4 -j$((18 + (599 - 420) * 800 * 4)) -N$((800 * 4)) "$1" |
+    awk '{ x = NR - 1; if (x >= 10 && x < 240 && $1 >= 4 && $1 <= 36 && $2 >= 104 && $2 <= 136 && $3 >= 184 && $3 <= 216) n++ } END { print n + 0 }'
+}
 # console LINE: the line typed on the console, which closes again (one key a frame: as long as a layer's first frames,
 # which make the mission's shaders and textures).
 console() {
@@ -237,6 +249,9 @@ shot
 [ "$(current)" = FrontEnd ] || fail "Enter on a locked mission left the select screen"
 [ "$(red "$last" 403 417)" -ge 30 ] && [ "$(red "$locked" 403 417)" -lt 30 ] ||
   fail "Enter on the locked mission in $last does not say that it is locked"
+# The words stay on the page, above its rule.
+[ "$(red_past "$last")" -eq 0 ] || fail "the locked row's words in $last run past the contact page"
+[ "$(rule "$last")" -eq 230 ] || fail "the locked row's words in $last run through the rule over the requirements"
 type_keys "{Up}"
 wait_on FrontEnd 30
 

@@ -18,6 +18,9 @@ const qxColor kNormalRow{1.0f, 1.0f, 1.0f, 1.0f};
 const qxColor kGreyRow{0.5f, 0.5f, 0.5f, 1.0f};
 const qxColor kAlert{1.0f, 0.25f, 0.2f, 1.0f};
 const qxColor kPlain{1.0f, 1.0f, 1.0f, 1.0f};
+// The page's rule over the requirements stands at 370 below the panel's top, the requirements' first line under it:
+// what is written above it ends a little higher.
+constexpr float kContactsAboveRequirements = 364.0f;
 } // namespace
 
 qxContactsPanel::qxContactsPanel(qxNewPanel& owner, qxScriptServices* services, qxProfile& profile,
@@ -305,7 +308,16 @@ void qxContactsPanel::Draw()
             if (missing > 0)
                 text(FormatStringW(Text(kMissionsMissingText).c_str(), missing), m_x + 10.0f, m_y + 410.0f, kAlert);
             if (IsRefusing())
-                text(Text(kLockedText), m_x + 10.0f, m_y + 355.0f, kAlert);
+            {
+                // Wrapped inside the panel, its last line just above the rule over the requirements.
+                const std::vector<qxString> lines = WrapText(Text(kLockedText), 230.0f, font);
+                float lockedY = m_y + kContactsAboveRequirements - lineStep * static_cast<float>(lines.size());
+                for (const qxString& line : lines)
+                {
+                    text(line, m_x + 10.0f, lockedY, kAlert);
+                    lockedY += lineStep;
+                }
+            }
             const int32_t respectKey = RespectRequirementText(mission->requiredRespect, m_progress.respect);
             y = m_y + 425.0f;
             for (const qxString& line : WrapText(Text(respectKey), 230.0f, font))
