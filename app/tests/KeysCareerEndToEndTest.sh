@@ -9,8 +9,9 @@
 #   too; the results and the high scores are left with Enter, and the select screen selects the next row.
 # - Then the row the won race opened: the night patrol through its gates within its clock, with the car hunting the
 #   player's behind it, and its won end said.
-# Each mission's times (the driver's, and the rivals' in a race) are printed. On a loaded machine the game's clock may
-# be slowed for the whole run (KEYS_CAREER_CLOCK, "0.25" by default: the console's "T 0.25"), the same for every car.
+# Each mission's times (the driver's, and the rivals' in a race) are printed. The game's clock is slowed for the whole
+# run, the same for every car: the prologue at KEYS_CAREER_CLOCK ("0.25" by default: the console's "T 0.25"), the
+# rest at a pace that the prologue's frames choose.
 # Usage: KeysCareerEndToEndTest.sh MORVANE SAMPLE_DIR
 set -euo pipefail
 morvane=$1
@@ -89,9 +90,16 @@ run() {
   wait_on FrontEnd 240
 }
 
+# set_clock PACE: the console's "T PACE", answered.
+set_clock() {
+  local before
+  before=$(grep -ac -- " T $1\\\\par" "$log") || true
+  type_keys "\`T $1"$'\n'"\`"
+  wait_for " T $1\\\\par" 120 $((before + 1))
+}
+
 wait_on Main 240
-type_keys "\`T $clock"$'\n'"\`"
-wait_for " T $clock\\\\par" 120
+set_clock "$clock"
 
 # A fresh profile: single player plays the prologue, up the street through its gate.
 type_keys $'\n'
@@ -99,6 +107,14 @@ wait_for "Prologue.qxScript started" 240
 wait_on Game 240 0
 drive prologue "qxContactsPanel: contact"
 opens 1 1
+# The driver acts once a frame: on a machine so loaded that the game's frames each ran more than two or three of its
+# steps in the prologue (a mean without the longest tenth, the stalls of a load), the clock is slowed further for the races, down to "T 0.15" (and on an idle one it may run up
+# to "T 0.5"), so that the car moves about as far between two looks in any case.
+steps=$(awk 'NR > 1 && $1 > last { print $1 - last } { last = $1 }' "$trace" | sort -n |
+  awk '{ d[NR] = $1 } END { n = int(NR * 0.9); for (i = 1; i <= n; i++) t += d[i]; printf "%.2f", n ? t / n : 1 }')
+paced=$(awk -v t="$clock" -v s="$steps" 'BEGIN { c = t * 2.5 / s; if (c > 0.5) c = 0.5; if (c < 0.15) c = 0.15; printf "%.2f", c }')
+echo "the prologue ran $steps steps a frame at \"T $clock\": the races run at \"T $paced\""
+set_clock "$paced"
 
 win Contact1_C1 sprint
 opens 1 2
