@@ -234,7 +234,8 @@ void qxNetClient::ReceiveFrames()
         }
         if (status == qxIoStatus::Closed || status == qxIoStatus::Failed)
         {
-            Disconnect(status == qxIoStatus::Closed ? "the host ended it" : "receiving failed");
+            // A closed connection says nothing of why: a host that ends the game says so first (the game hears it).
+            Disconnect(status == qxIoStatus::Closed ? "the host closed it" : "receiving failed");
             return;
         }
         if (status == qxIoStatus::WouldBlock)

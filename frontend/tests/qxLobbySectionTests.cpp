@@ -299,6 +299,57 @@ TEST_F(LobbySection, EveryTableShowsEveryPlayerWithCarAndStateAndTheChatReachesE
     EXPECT_FALSE(anna.GetSession().client != nullptr) << "the kicked player's session is closed";
 }
 
+// A host whose career has won nothing alone may host every network mission; Start is disabled only while it
+// cannot start, and says why above it. A name typed on the car page reaches the others once, when the edit ends.
+TEST_F(LobbySection, TheHostsStartSaysWhyItWaitsAndANameGoesOutWhenItsEditEnds)
+{
+    // A second network mission: a row that the missions won alone would lock.
+    folder.Write("Scripts/MP/Contact1_C2.qxScript", FixtureMissionBytes({}));
+    frontEnd->GetProfile().missionCounter = 0;
+    qxNewCarMPSection& hal = Host(u"Hal");
+    qxNewCarMPSection& anna = Join(u"Anna");
+    ASSERT_TRUE(PumpUntil([&] { return hal.GetPlayers().size() == 2 && anna.GetPlayers().size() == 2; }));
+    qxContactsPanel& contacts = hostScreen->GetSelectMenu().GetContacts();
+    contacts.NextMission();
+    Pump(5);
+    ASSERT_EQ(contacts.GetSelectedMission(), 1);
+    EXPECT_TRUE(contacts.IsPlayable()) << "a network game's missions are not locked by the missions won alone";
+    EXPECT_TRUE(hal.GetStartButton().IsEnabled());
+    EXPECT_EQ(NarrowString(hal.GetStartBlocked()), Text(qxNewCarMPSection::kNotAllReadyText));
+    anna.ReadyOrStart();
+    ASSERT_TRUE(PumpUntil([&] { return hal.GetStartBlocked().IsEmpty(); }));
+
+    // Anna renames herself on her car page: nothing goes out while she types, one line when she is done.
+    engine.SetMLP(guests[0].get(), false);
+    anna.TogglePage();
+    ASSERT_FALSE(anna.IsLobbyPage());
+    Pump(60);
+    // The layout is 800 x 600 on whatever the back buffer is.
+    const qxIntPoint screen = engine.GetVideoDevice()->GetBackBufferSize();
+    const qxRect field = anna.GetNameField().GetHitRect();
+    input.SetCursorPosition(
+        static_cast<int32_t>((field.left + field.right) / 2.0f * static_cast<float>(screen.x) / 800.0f),
+        static_cast<int32_t>((field.top + field.bottom) / 2.0f * static_cast<float>(screen.y) / 600.0f));
+    Pump(1);
+    input.QueueTap(qxMouseButtonFirst);
+    Pump(2);
+    ASSERT_TRUE(anna.GetNameField().IsEditing());
+    for (const char16_t* key : {u"b", u"e", u"l"})
+    {
+        input.QueueText(key);
+        Pump(10);
+    }
+    EXPECT_EQ(NarrowString(hal.GetModel().FindPlayer(anna.GetModel().GetOwnId())->name), "Anna");
+    Tap(qxKeyEnter);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return NarrowString(hal.GetModel().FindPlayer(anna.GetModel().GetOwnId())->name) == "Annabel"; }));
+    Pump(20);
+    const std::vector<std::string> chat = Chat(hal);
+    const std::string renamed = NarrowString(FormatStringW(
+        engine.GetLanguages().GetText(qxLobbyModel::kRenamedText).c_str(), qxString(u"Anna"), qxString(u"Annabel")));
+    EXPECT_EQ(std::count(chat.begin(), chat.end(), renamed), 1) << ::testing::PrintToString(chat);
+}
+
 TEST_F(LobbySection, EnterStartsTheHostsGameAndItsEndBringsTheHostBackToItsLobby)
 {
     qxNewCarMPSection& hal = Host(u"Hal");

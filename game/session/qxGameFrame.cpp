@@ -13,6 +13,7 @@
 #include "physics/qxPhysicsWorld.h"
 #include "session/qxGameFrontEnd.h"
 #include "session/qxGameInput.h"
+#include "session/qxGameNetGate.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxEnvironment.h"
 #include "world/qxVisibilityGrid.h"
@@ -51,6 +52,14 @@ void qxGameWorld::Update()
         // would end the mission a second time and book its reward again.
         if (m_client == nullptr)
             return;
+        // The host ended the game or the connection broke: this machine plays the mission on alone, and what waits
+        // for the host (the race's results, its end) goes on without it.
+        if (m_server == nullptr && !m_client->IsConnected())
+        {
+            if (m_netGate != nullptr)
+                m_netGate->HostGone();
+            CloseSession();
+        }
     }
     m_pauseAmount = Fade(m_pauseAmount, m_paused != 0, t);
     m_cutSceneAmount = Fade(m_cutSceneAmount, m_cutScene != 0, t);
