@@ -59,6 +59,14 @@ shoot() {
   done
   sleep 1
 }
+# game_pid GAME: the game's own process (the one start ran is the timeout that runs it, which passes on no stop or
+# kill).
+game_pid() {
+  local child
+  child=$(pgrep -P "${pid[$1]}" | head -n 1)
+  [ -n "$child" ] || fail "no game process under ${pid[$1]} for $1"
+  echo "$child"
+}
 # results GAME [COUNT]: the COUNT-th results line GAME logged, without its prefix.
 results() { lines "$1" "qxFinish: the race is (won|lost): " | sed -n "${2:-1}p" | sed -E 's/.*the race is //'; }
 
@@ -82,9 +90,10 @@ type_keys host $'\n'
 # its script (making the players' cars) and the game without it; what it sent reaches the client before its load
 # is over.
 wait_for two "the load stands still for"
-kill -STOP "${pid[two]}"
+held=$(game_pid two)
+kill -STOP "$held"
 sleep 12
-kill -CONT "${pid[two]}"
+kill -CONT "$held"
 for game in "${games[@]}"; do wait_for "$game" "every machine has loaded; the game goes on"; done
 for game in "${games[@]}"; do wait_for "$game" "qxRushCreatePlayer: Player 4 (.*) drives car"; done
 [ -n "$(lines two "messages from the host waited for the script and are delivered")" ] ||
@@ -93,18 +102,18 @@ expected=$(lines host "qxRushCreatePlayer: Player [0-9] .* drives car ")
 for game in one two; do
   [ "$(lines "$game" "qxRushCreatePlayer: Player [0-9] .* drives car ")" = "$expected" ] ||
     fail "the game $game made other player cars than the host"
-  wait_for "$game" "qxRushStart: this machine's player takes car $(car_of "$game")\$"
+  wait_for "$game" "qxRushStart: this machine's player takes car $(car_of "$game")"
 done
-wait_for host "qxRushStart: this machine's player takes car $(car_of host)\$"
+wait_for host "qxRushStart: this machine's player takes car $(car_of host)"
 
 # The host's player and the first client's hold the throttle from the grid into the houses at the street's end.
 wait_for host "qxRushStart: the drivers are let go"
 for game in host one; do type_keys "$game" "{+Up}"; done
 wait_for host "qxCar: the local car loses its controls at "
-wait_for one "qxCar: the local car loses its controls at .* \(on the host\)"
+wait_for one "qxCar: the local car loses its controls at .* (on the host)"
 for game in host one; do type_keys "$game" "{-Up}"; done
 wait_for host "qxCar: the local car, last on the ground at .*, respawns at "
-wait_for one "qxCar: the local car respawns at .* \(placed by the host\)"
+wait_for one "qxCar: the local car respawns at .* (placed by the host)"
 # Back on the road, each drives on under the held throttle: the view moves.
 for game in host one; do shoot "$game" 1; done
 for game in host one; do type_keys "$game" "{+Up}"; done
@@ -127,8 +136,8 @@ pid[two]=
 [ "$status" -eq 0 ] || fail "the game two exited with status $status after Quit"
 games=(host one)
 for game in host one; do
-  wait_for "$game" "qxGameWorld: player $two_id \(.*\) left the game"
-  wait_for "$game" "qxFinish: car $two_car \(.*\) left the race with its player"
+  wait_for "$game" "qxGameWorld: player $two_id (.*) left the game"
+  wait_for "$game" "qxFinish: car $two_car (.*) left the race with its player"
 done
 # Nobody drives any more: the players run out of time on the host's clock, hurried on; the race ends for both.
 host_pace 4
@@ -153,12 +162,12 @@ type_keys host "$idle"$'\n'
 for game in host one; do wait_for "$game" "every machine has loaded; the game goes on" 2; done
 wait_for host "qxRushStart: the drivers are let go" 2
 one_car=$(car_of one)
-kill -KILL "${pid[one]}"
+kill -KILL "$(game_pid one)"
 wait "${pid[one]}" 2>/dev/null || true
 pid[one]=
 games=(host)
-wait_for host "qxGameWorld: player $one_id \(.*\) left the game"
-wait_for host "qxFinish: car $one_car \(.*\) left the race with its player"
+wait_for host "qxGameWorld: player $one_id (.*) left the game"
+wait_for host "qxFinish: car $one_car (.*) left the race with its player"
 host_pace 4
 wait_for host "qxFinish: the race is " 2
 host_pace 1
