@@ -5,7 +5,7 @@
 #   meanwhile waits for its script, and it takes its own car (the same as on every other machine) and its view.
 # - The host's player and the first client's drive up the street with the throttle held, into the houses: each car
 #   loses its controls, comes back on the road on every machine, and drives on.
-# - The second client's player quits (Escape, Up to Quit, Enter) mid-race: both other machines take it out of the
+# - The second client's player quits (Escape, Up to Quit, Enter) as the race starts: both other machines take it out of the
 #   race at once and the race ends without it: the host and the remaining client show the same results (the host's
 #   times), Enter on the host goes on, and both book the result.
 # - In the next race from the same lobby the remaining client's game is killed mid-race: the host's race reaches its
@@ -106,8 +106,21 @@ for game in one two; do
 done
 wait_for host "qxRushStart: this machine's player takes car $(car_of host)"
 
-# The host's player and the first client's hold the throttle from the grid into the houses at the street's end.
 wait_for host "qxRushStart: the drivers are let go"
+# The second client's player quits the race at once, from its main menu: the others take it out of the race.
+two_id=$(own_id two)
+two_car=$(car_of two)
+type_keys two "$idle{Escape}$idle$idle$idle$idle$idle{Up}$idle"$'\n'
+status=0
+wait "${pid[two]}" || status=$?
+pid[two]=
+[ "$status" -eq 0 ] || fail "the game two exited with status $status after Quit"
+games=(host one)
+for game in host one; do
+  wait_for "$game" "qxGameWorld: player $two_id (.*) left the game"
+  wait_for "$game" "qxFinish: car $two_car (.*) left the race with its player"
+done
+# The host's player and the first client's hold the throttle from the grid into the houses at the street's end.
 for game in host one; do type_keys "$game" "{+Up}"; done
 wait_for host "qxCar: the local car loses its controls at "
 wait_for one "qxCar: the local car loses its controls at .* (on the host)"
@@ -126,19 +139,6 @@ for game in host one; do
   [ "$moved" -ge 100 ] || fail "the car of $game did not drive on after it came back ($moved/1000 changed)"
 done
 
-# The second client's player quits the running game from its main menu.
-two_id=$(own_id two)
-two_car=$(car_of two)
-type_keys two "$idle{Escape}$idle$idle$idle$idle$idle{Up}$idle"$'\n'
-status=0
-wait "${pid[two]}" || status=$?
-pid[two]=
-[ "$status" -eq 0 ] || fail "the game two exited with status $status after Quit"
-games=(host one)
-for game in host one; do
-  wait_for "$game" "qxGameWorld: player $two_id (.*) left the game"
-  wait_for "$game" "qxFinish: car $two_car (.*) left the race with its player"
-done
 # Nobody drives any more: the players run out of time on the host's clock, hurried on; the race ends for both.
 host_pace 4
 for game in host one; do wait_for "$game" "qxFinish: the race is "; done
