@@ -5,9 +5,9 @@
 #   meanwhile waits for its script, and it takes its own car (the same as on every other machine) and its view.
 # - The host's player and the first client's drive up the street with the throttle held, into the houses: each car
 #   loses its controls, comes back on the road on every machine, and drives on.
-# - The second client's player quits (Escape, Up to Quit, Enter) as the race starts: both other machines take it out of the
-#   race at once and the race ends without it: the host and the remaining client show the same results (the host's
-#   times), Enter on the host goes on, and both book the result.
+# - The second client's player quits (Escape, Up to Quit, Enter) as the race starts: both other machines take it out
+#   of the race at once and the race ends without it: the host and the remaining client show the same results (the
+#   host's times), Enter on the host goes on, and both book the result.
 # - In the next race from the same lobby the remaining client's game is killed mid-race: the host's race reaches its
 #   results all the same, and Enter books them.
 # Usage: NetworkRaceEndToEndTest.sh MORVANE SAMPLE_DIR
