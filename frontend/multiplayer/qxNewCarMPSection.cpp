@@ -550,6 +550,11 @@ void qxNewCarMPSection::LobbyHostInfo(const qxHostInfo& info)
 void qxNewCarMPSection::LobbyStart(const qxStartLoad& start)
 {
     m_pendingStart = start;
+    // What the host sent after its start (its load's release of the script, the first frames of a game that went
+    // on without this slow machine) belongs to the load: it stays unread until the load has set up its handlers and
+    // the game's records.
+    if (!m_session.host && m_session.client != nullptr)
+        m_session.client->EndRead();
 }
 
 void qxNewCarMPSection::Update(float dt)
