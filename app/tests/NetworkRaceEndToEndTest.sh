@@ -48,14 +48,16 @@ differ = sum(1 for i in range(0, min(len(a), len(b)), depth)
 print(differ * 1000 // (len(a) // depth))
 PY
 }
-# shoot GAME N: GAME takes its screenshot number N.
+# shoot N: the host and the first client take their screenshots number N at once.
 shoot() {
-  local shot deadline=$((SECONDS + 60))
-  shot=$(printf '%s/%s/Shot%04d.TGA' "$root" "$1" "$2")
-  type_keys "$1" "{PrintScreen}"
-  until [ -s "$shot" ]; do
-    [ $SECONDS -lt $deadline ] || fail "$1 took no screenshot $2"
-    sleep 0.2
+  local game shot deadline=$((SECONDS + 60))
+  for game in host one; do type_keys "$game" "{PrintScreen}"; done
+  for game in host one; do
+    shot=$(printf '%s/%s/Shot%04d.TGA' "$root" "$game" "$1")
+    until [ -s "$shot" ]; do
+      [ $SECONDS -lt $deadline ] || fail "$game took no screenshot $1"
+      sleep 0.2
+    done
   done
   sleep 1
 }
@@ -70,14 +72,18 @@ game_pid() {
 # results GAME [COUNT]: the COUNT-th results line GAME logged, without its prefix.
 results() { lines "$1" "qxFinish: the race is (won|lost): " | sed -n "${2:-1}p" | sed -E 's/.*the race is //'; }
 
-host_lobby
-# The clients join as join_lobby has them, the second one's load made to stand still for a while once its scene is
-# ready (it reads the host meanwhile, as a slow machine does).
+# The three games play their prologues side by side, the second client's load made to stand still for a while once its
+# scene is ready (it reads the host meanwhile, as a slow machine does); then the first hosts and the others join it.
+start host
 start one
-start two MORVANE_TEST_LOAD_PAUSE=25
-play_prologue one two
+start two MORVANE_TEST_LOAD_PAUSE=12
+play_prologue host one two
+type_keys host "$open_browser{Tab}"$'\n'
+wait_for host "this machine's player is client"
+# Both open the browser at once; they connect one after the other.
+for game in one two; do type_keys "$game" "$open_browser"; done
 for game in one two; do
-  type_keys "$game" "$open_browser\`CONNECT 127.0.0.1:$port"$'\n'"\`"
+  type_keys "$game" "\`CONNECT 127.0.0.1:$port"$'\n'"\`"
   wait_for "$game" "this machine's player is client"
 done
 wait_for host "joins the game (3 players)"
@@ -86,13 +92,13 @@ for game in one two; do type_keys "$game" $'\n'; done
 wait_for host "client [0-9]* is ready" "${#games[@]}"
 type_keys host $'\n'
 
-# The second client stops for 12 s while its load stands still: the host waits 10 s for a silent machine, then starts
-# its script (making the players' cars) and the game without it; what it sent reaches the client before its load
-# is over.
+# The second client stops while its load stands still, until the host, having waited 10 s for a silent machine, has
+# started its script (making the players' cars) and the game without it; what it sent reaches the client before its
+# load is over (the stop counts in the load's pause, which has not run out when it was stopped).
 wait_for two "the load stands still for"
 held=$(game_pid two)
 kill -STOP "$held"
-sleep 12
+wait_for host "every machine has loaded; the game goes on"
 kill -CONT "$held"
 for game in "${games[@]}"; do wait_for "$game" "every machine has loaded; the game goes on"; done
 for game in "${games[@]}"; do wait_for "$game" "qxRushCreatePlayer: Player 4 (.*) drives car"; done
@@ -111,36 +117,60 @@ wait_for host "qxRushStart: the drivers are let go"
 two_id=$(own_id two)
 two_car=$(car_of two)
 type_keys two "$idle{Escape}$idle$idle$idle$idle$idle{Up}$idle"$'\n'
-status=0
-wait "${pid[two]}" || status=$?
-pid[two]=
-[ "$status" -eq 0 ] || fail "the game two exited with status $status after Quit"
+# Its game ends meanwhile (its status is read after the race); the script ends it if it does not.
 games=(host one)
-for game in host one; do
-  wait_for "$game" "qxGameWorld: player $two_id (.*) left the game"
-  wait_for "$game" "qxFinish: car $two_car (.*) left the race with its player"
-done
-# The host's player and the first client's hold the throttle from the grid into the houses at the street's end.
+end_two() { if [ -n "${pid[two]:-}" ]; then kill "${pid[two]}" 2>/dev/null || true; fi; }
+cleanup_extra=end_two
+# Meanwhile the host's player and the first client's hold the throttle from the grid into the houses at the street's
+# end (all within the gate's minute, which a loaded machine spent on the quit alone).
 for game in host one; do type_keys "$game" "{+Up}"; done
 wait_for host "qxCar: the local car loses its controls at "
 wait_for one "qxCar: the local car loses its controls at .* (on the host)"
 for game in host one; do type_keys "$game" "{-Up}"; done
+for game in host one; do
+  wait_for "$game" "qxGameWorld: player $two_id (.*) left the game"
+  wait_for "$game" "qxFinish: car $two_car (.*) left the race with its player"
+done
 wait_for host "qxCar: the local car, last on the ground at .*, respawns at "
 wait_for one "qxCar: the local car respawns at .* (placed by the host)"
-# Back on the road, each drives on under the held throttle: the view moves.
-for game in host one; do shoot "$game" 1; done
-for game in host one; do type_keys "$game" "{+Up}"; done
-sleep 3
-for game in host one; do shoot "$game" 2; done
+# Back on the road, each drives on under the held throttle: the view moves. How far a car gets in a second of the
+# wall's time depends on the machine's load, and a long drive reaches the next house, where the car comes back at the
+# same place as before: so both take a shot a second, each set against the first, until every view has moved, and a
+# shot counts only when the car had not come back again by the time it was asked for.
+shoot 1
+declare -A moved respawns
+for game in host one; do
+  moved[$game]=0
+  respawns[$game]=$(log_count "$game" "qxCar: the local car.* respawns at ")
+  type_keys "$game" "{+Up}"
+done
+shot=1
+while :; do
+  sleep 1
+  for game in host one; do
+    [ "${moved[$game]}" -ge 100 ] ||
+      [ "$(log_count "$game" "qxCar: the local car.* respawns at ")" -eq "${respawns[$game]}" ] ||
+      fail "the car of $game came back again before its view showed the drive (${moved[$game]}/1000 changed)"
+  done
+  shot=$((shot + 1))
+  shoot "$shot"
+  driving=0
+  for game in host one; do
+    [ "${moved[$game]}" -lt 100 ] || continue
+    moved[$game]=$(changed "$root/$game/Shot0001.TGA" "$(printf '%s/%s/Shot%04d.TGA' "$root" "$game" "$shot")")
+    [ "${moved[$game]}" -ge 100 ] || driving=1
+  done
+  [ "$driving" -eq 1 ] && [ "$shot" -lt 10 ] || break
+done
 for game in host one; do type_keys "$game" "{-Up}"; done
 for game in host one; do
-  moved=$(changed "$root/$game/Shot0001.TGA" "$root/$game/Shot0002.TGA")
-  echo "$game: $moved/1000 of the picture changed as the car that came back drove on"
-  [ "$moved" -ge 100 ] || fail "the car of $game did not drive on after it came back ($moved/1000 changed)"
+  echo "$game: ${moved[$game]}/1000 of the picture changed as the car that came back drove on"
+  [ "${moved[$game]}" -ge 100 ] ||
+    fail "the car of $game did not drive on after it came back (${moved[$game]}/1000 changed)"
 done
 
 # Nobody drives any more: the players run out of time on the host's clock, hurried on; the race ends for both.
-host_pace 4
+host_pace 8
 for game in host one; do wait_for "$game" "qxFinish: the race is "; done
 [ "$(results host)" = "$(results one)" ] ||
   fail "the client showed other results than the host: \"$(results one)\" against \"$(results host)\""
@@ -151,6 +181,10 @@ for game in host one; do wait_for "$game" "qxFinish: the race is "; done
 host_pace 1
 type_keys host $'\n'
 for game in host one; do wait_for "$game" "qxProfileCareerBook: .*Contact1_C1.* is recorded as"; done
+status=0
+wait "${pid[two]}" || status=$?
+pid[two]=
+[ "$status" -eq 0 ] || fail "the game two exited with status $status after Quit"
 
 # The next race from the lobby, the client's game killed in it. Back in the lobby the client's player is named again.
 one_id=$(own_id one)
@@ -161,6 +195,7 @@ wait_for host "client [0-9]* is ready" $((readies + 1))
 type_keys host "$idle"$'\n'
 for game in host one; do wait_for "$game" "every machine has loaded; the game goes on" 2; done
 wait_for host "qxRushStart: the drivers are let go" 2
+host_pace 8
 one_car=$(car_of one)
 kill -KILL "$(game_pid one)"
 wait "${pid[one]}" 2>/dev/null || true
@@ -168,7 +203,6 @@ pid[one]=
 games=(host)
 wait_for host "qxGameWorld: player $one_id (.*) left the game"
 wait_for host "qxFinish: car $one_car (.*) left the race with its player"
-host_pace 4
 wait_for host "qxFinish: the race is " 2
 host_pace 1
 type_keys host $'\n'
