@@ -121,16 +121,15 @@ type_keys two "$idle{Escape}$idle$idle$idle$idle$idle{Up}$idle"$'\n'
 games=(host one)
 end_two() { if [ -n "${pid[two]:-}" ]; then kill "${pid[two]}" 2>/dev/null || true; fi; }
 cleanup_extra=end_two
-# Meanwhile the host's player and the first client's hold the throttle from the grid into the houses at the street's
-# end (all within the gate's minute, which a loaded machine spent on the quit alone).
-for game in host one; do type_keys "$game" "{+Up}"; done
-wait_for host "qxCar: the local car loses its controls at "
-wait_for one "qxCar: the local car loses its controls at .* (on the host)"
-for game in host one; do type_keys "$game" "{-Up}"; done
 for game in host one; do
   wait_for "$game" "qxGameWorld: player $two_id (.*) left the game"
   wait_for "$game" "qxFinish: car $two_car (.*) left the race with its player"
 done
+# The host's player and the first client's hold the throttle from the grid into the houses at the street's end.
+for game in host one; do type_keys "$game" "{+Up}"; done
+wait_for host "qxCar: the local car loses its controls at "
+wait_for one "qxCar: the local car loses its controls at .* (on the host)"
+for game in host one; do type_keys "$game" "{-Up}"; done
 wait_for host "qxCar: the local car, last on the ground at .*, respawns at "
 wait_for one "qxCar: the local car respawns at .* (placed by the host)"
 # Back on the road, each drives on under the held throttle: the view moves. How far a car gets in a second of the
