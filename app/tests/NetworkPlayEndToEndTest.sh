@@ -48,6 +48,14 @@ done
 
 host_lobby
 join_ready_start
+# The host's clock slows before its countdown lets the cars go (why: see the steps in the game below). At the real
+# pace its game takes the keys as they come; what is typed with the key that opens the console is lost.
+wait_for host "qxEngine: Using Game" 2
+type_keys host "\`"
+sleep 0.4
+type_keys host "T 0.1"$'\n'
+sleep 0.4
+type_keys host "\`"
 
 # Every lobby knows every player by the name in its profile.
 for game in "${games[@]}"; do
@@ -103,14 +111,18 @@ shoot() {
   sleep 1
 }
 
-# The steps in the game must not race the mission's own clock: a Rush ends a while after its release, whatever it
-# holds, and on a loaded machine the screenshots alone took longer than its minute; the mission then ended under the
-# test, every machine went back to its lobby, whose chat line took what was typed after that, and the host sat there
-# until killed. So the host, whose clock alone ends the mission, runs at a tenth of the clock's pace ("T 0.1") from
-# its release on, and at the real pace only while the client drives; each step first checks that every machine still
-# plays the mission. Keys for the slowed host go in one at a time a while apart: its game takes the keys at its steps,
-# a few a second at that pace, all that came since the last step together, and what is typed together with the key
-# that opens the console is lost.
+# The steps in the game must not race the mission's own clock: a Rush ends a while after its release, whatever it holds,
+# and on a loaded machine the screenshots alone took longer than its minute; the mission then ended under the test,
+# every machine went back to its lobby, whose chat line took what was typed after that, and the host sat there until
+# killed. Nor may they race the computer's car: it is let go with the players, and its way comes down the players'
+# street into their cars on the grid a few seconds of the host's clock later; the host, which judges every car's
+# crashes, takes a struck car's controls and brings it back at a road far from there. On a loaded machine the host's
+# clock ran for seconds between the release and a slower pace typed after it, and the computer's car struck a player's
+# car before the stills. So the host, whose clock alone moves the cars and ends the mission, runs at a tenth of the
+# clock's pace ("T 0.1") from before its release (its countdown), and at the real pace only while the client drives;
+# each step first checks that every machine still plays the mission. Keys for the slowed host go in one at a time a
+# while apart: its game takes the keys at its steps, a few a second at that pace, all that came since the last step
+# together, and what is typed together with the key that opens the console is lost.
 playing() {
   local game layer
   for game in "${games[@]}"; do
@@ -134,8 +146,10 @@ host_pace() {
   wait_for host " T $1\\\\par" $((before + 1))
   if [ "$1" != 1 ]; then sleep 12; fi
 }
+wait_for host " T 0.1\\\\par"
 wait_for host "qxRushStart: the drivers are let go"
-host_pace 0.1
+# Slowed, the countdown's last word stays a second of the host's clock, ten of the wall's, over the picture.
+sleep 12
 playing "the cars standing"
 shoot 1
 sleep 2
