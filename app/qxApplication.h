@@ -7,6 +7,7 @@
 // engine draws into and reads are made before it and outlive it.
 #pragma once
 
+#include "app/qxCarTrace.h"
 #include "app/qxGameContext.h"
 #include "app/qxInGameEditor.h"
 #include "app/qxStartup.h"
@@ -38,5 +39,7 @@ struct qxApplication
     std::unique_ptr<qxFontLoader> fontLoader;
     std::unique_ptr<qxFrontEnd> frontEnd;
     std::unique_ptr<qxInGameEditor> missionEditor;
+    // The test trace of the player's car (MORVANE_TEST_CAR_TRACE), written by the game world's frames.
+    std::unique_ptr<qxCarTrace> carTrace;
     qxGameContext game;
 };

@@ -7,6 +7,7 @@
 #include "core/qxAudioDevice.h"
 #include "core/qxEngine.h"
 #include "core/qxWindow.h"
+#include "platform/qxPlatformWindow.h"
 #include "session/qxGameWorld.h"
 #include "session/qxScriptGame.h"
 
@@ -14,16 +15,30 @@
 #include <string>
 
 qxInGameEditor::qxInGameEditor(qxEngine& engine, qxWindow& window, qxAudioDevice* audio, qxGameWorld* world,
-                               qxCarTypeTable* carTypes, int argc, char** argv)
+                               qxCarTypeTable* carTypes, std::function<bool()> startGame, int argc, char** argv)
     : m_engine(engine), m_window(window), m_audio(audio), m_world(world), m_carTypes(carTypes),
-      m_command(*this, [this, argc, argv] {
+      m_startGame(std::move(startGame)), m_command(*this, [this, argc, argv] {
           std::string error;
           const qxEditorEntryPoints* const editor = LoadMissionEditor(error);
           if (editor == nullptr)
+          {
               LogPrint("Mission editor: the editor could not start: %s", error.c_str());
+              return;
+          }
+          // The mission being played keeps still while the author builds another and flies the free camera over
+          // the city to give its nodes places: nothing of it drives into the car or ends the game meanwhile.
+          if (m_world != nullptr)
+          {
+              m_world->HoldMission(true);
+              LogPrint("Mission editor: the game's mission waits while the editor is open; Run (Ctrl+R), LOADSCRIPT or "
+                       "a new game plays one");
+          }
           // Without a display the window system cannot start; the game goes on without the editor.
-          else if (editor->runInGame(argc, argv, *this, m_shared, *this) != 0)
+          if (editor->runInGame(argc, argv, *this, m_shared, *this) != 0)
               LogPrint("Mission editor: the editor could not start (the reason is on standard error)");
+          m_pendingRun.clear();
+          if (m_world != nullptr)
+              m_world->HoldMission(false);
       })
 {
 }
@@ -41,6 +56,7 @@ bool qxInGameEditor::IsRunning() const
 void qxInGameEditor::RunFrame()
 {
     m_engine.RunFrame();
+    RunPendingScript();
 }
 
 void qxInGameEditor::ResetTimer()
@@ -74,6 +90,12 @@ void qxInGameEditor::EndDispatch()
     m_window.EndDispatch();
 }
 
+uint64_t qxInGameEditor::GetWindowSystemId() const
+{
+    const qxPlatformWindow* const platform = m_window.GetPlatformWindow();
+    return platform != nullptr ? platform->GetSystemWindowId() : 0;
+}
+
 qxEntityManager* qxInGameEditor::GetActiveScriptScene()
 {
     return m_command.IsDisplayOn() ? m_shared.GetScriptManager() : nullptr;
@@ -86,12 +108,41 @@ std::vector<int32_t> qxInGameEditor::GetSelectedHandles()
 
 bool qxInGameEditor::CanRunScript() const
 {
-    return CurrentScriptGame() != nullptr;
+    return PlayedScriptGame() != nullptr || m_startGame != nullptr;
+}
+
+qxScriptGame* qxInGameEditor::PlayedScriptGame() const
+{
+    qxScriptGame* const game = CurrentScriptGame();
+    return game != nullptr && m_engine.GetCurrentMLP() == static_cast<qxMLP*>(m_world) ? game : nullptr;
 }
 
 int32_t qxInGameEditor::RunScript(const std::string& osPath)
 {
-    qxScriptGame* const game = CurrentScriptGame();
+    if (PlayedScriptGame() != nullptr)
+        return LoadAndStart(osPath);
+    // Where a run ended (the select screen, the browser, the main menu) there is no game to run in: one is started
+    // as the console's LOADSCRIPT starts one, with no mission of its own, and the run goes in once it plays.
+    if (m_startGame == nullptr || !m_startGame())
+        return -1;
+    m_pendingRun = osPath;
+    return kRunAfterLoad;
+}
+
+void qxInGameEditor::RunPendingScript()
+{
+    if (m_pendingRun.empty() || PlayedScriptGame() == nullptr)
+        return;
+    const std::string path = std::move(m_pendingRun);
+    m_pendingRun.clear();
+    const int32_t started = LoadAndStart(path);
+    if (started >= 0)
+        LogPrint("Mission editor: %s started with %d root objects", FromUtf8(path.c_str()), started);
+}
+
+int32_t qxInGameEditor::LoadAndStart(const std::string& osPath)
+{
+    qxScriptGame* const game = PlayedScriptGame();
     if (game == nullptr)
         return -1;
     // The file lies outside the game folder's sources, which refuse absolute paths: it is opened here.

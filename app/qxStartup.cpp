@@ -292,8 +292,13 @@ int32_t RunMorvane(int argc, char** argv)
     profile.ApplyMenuVideoMode();
     // "MISSIONEDITOR" is one of the game world's developer commands, which exist only in test mode.
     qxGameWorld* const world = application.game.GetGameWorld();
+    // A run from the editor where no game plays starts one as the console's LOADSCRIPT does, with no mission.
     application.missionEditor = std::make_unique<qxInGameEditor>(
-        engine, *window, audio, world, application.game.GetCarTypes(), arguments.argc, arguments.argv);
+        engine, *window, audio, world, application.game.GetCarTypes(),
+        [&frontEnd] { return frontEnd.StartConsoleMission(qxString()); }, arguments.argc, arguments.argv);
+    application.carTrace = qxCarTrace::FromEnvironment();
+    if (application.carTrace != nullptr && world != nullptr)
+        world->SetFrameListener([trace = application.carTrace.get()](qxGameWorld& game) { trace->Write(game); });
     if (options.testMode && world != nullptr)
     {
         world->AddCommand(&application.missionEditor->GetCommand());

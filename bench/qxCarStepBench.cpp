@@ -3,7 +3,7 @@
 // steps per second. The empty city's step is the baseline of the same run; the budget is 50 cars well under
 // 1 ms per step on one core.
 //
-// Traffic: 50 cars on the ring road of road graph A, each under its traffic driver, against the same 50
+// Traffic: 50 cars on the streets' lanes of road graph A, each under its traffic driver, against the same 50
 // cars placed alike and left undriven in the same run: what the drivers add to a step, and the step with
 // traffic that moves.
 //
@@ -88,21 +88,15 @@ void TrafficDriving(benchmark::State& state)
     std::vector<std::unique_ptr<qxCar>> cars;
     std::vector<qxTrafficDriver*> drivers;
     const int32_t nodes = roadA.GetCount();
-    // One way round the ring: a car that turned back at a node would meet the cars behind it head-on, and
-    // the bumps would pause the whole ring (a car keeps pausing while it touches another).
-    for (int32_t i = 0; i < nodes; ++i)
-    {
-        roadA[i].links.clear();
-        roadA.Link(i, (i + 1) % nodes);
-    }
-    // Spread along the ring: each car on the segment from its node to the next, slots a car length apart.
-    const int32_t perSegment = (kCars + nodes - 1) / nodes;
+    // Spread over the streets' one-way lanes (no car turns back to meet the cars behind it head-on): each car on a
+    // node of its own, facing its lane.
     for (int32_t i = 0; i < kCars && nodes > 1; ++i)
     {
-        qxRoadNode& from = roadA[i % nodes];
-        const qxRoadNode& to = roadA[(i + 1) % nodes];
-        const float t = static_cast<float>(i / nodes) / static_cast<float>(perSegment);
-        const qxVector3 point = from.position + (to.position - from.position) * t;
+        qxRoadNode& from = roadA[i * nodes / kCars];
+        if (from.links.empty())
+            continue;
+        const qxRoadNode& to = *from.GetLink(0);
+        const qxVector3 point = from.position;
         cars.push_back(qxCar::Create(CarServices(root, run.video, nullptr, nullptr), *run.carType, 0));
         qxCar& car = *cars.back();
         car.Spawn(point, FacingAlong(from.position, to.position), {}, 0);
@@ -111,8 +105,6 @@ void TrafficDriving(benchmark::State& state)
         auto driver = std::make_unique<qxTrafficDriver>(root.GetEntityManager());
         driver->SetCar(&car);
         drivers.push_back(qxTrafficDriver::Start(std::move(driver), roadA, roadB, &from, i * 7919, 0));
-        // Start puts the car on its node; it goes back to its slot, facing the same way.
-        car.SetPlacement(point, car.GetOrientation(), {0.0f, 0.0f, -qxTrafficDriver::kStartSpeed});
     }
     TimeSteps(state, [&] { root.GetWorld().RunStep(kDrivingStep); });
     double speeds = 0.0;

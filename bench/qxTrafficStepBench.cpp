@@ -1,6 +1,6 @@
 // The city filling itself: one fixed step of the sample city (collisions, the physics step, every car's driving
 // step with its traffic driver, every pedestrian's walk, and both spawners' keeping and spawning) with the
-// traffic spawner keeping up to 50 cars on the ring road and the crowd spawner up to 100 pedestrians on the
+// traffic spawner keeping up to 50 cars on the streets and the crowd spawner up to 100 pedestrians on the
 // pavements, as microseconds per step and steps per second. The empty city and each spawner alone are the
 // baselines of the same run; the budget is 50 cars and 100 pedestrians under 1 ms per step on one core.
 #include "bench/qxDrivingCity.h"
@@ -50,8 +50,8 @@ void CityFillingStep(benchmark::State& state)
     if (!city.IsUsable() || types.GetCount() == 0)
         state.SkipWithError("the sample city or cars did not load");
 
-    // The player's view from beyond the south edge of the city toward its centre (-z): every node of the ring
-    // road is inside the traffic's ring around it, and the crowd keeps its pedestrians in view. The camera is
+    // The player's view from beyond the south edge of the city toward its centre (-z): every node of the
+    // streets is inside the traffic's ring around it, and the crowd keeps its pedestrians in view. The camera is
     // the run's; the scene owns the spawners (the reset below ends them with their cars and pedestrians).
     qxEntityCamera camera;
     LookAtCityFromSouth(camera);
@@ -75,7 +75,7 @@ void CityFillingStep(benchmark::State& state)
 
     const auto step = [&] { root.GetWorld().RunStep(kDrivingStep); };
     // Under way, and both grown as far as they go, before the timing starts. Cars join only where no car is
-    // near a node of the eight-node ring, so the traffic may stay below its count.
+    // near a node of the streets, so the traffic may stay below its count.
     const auto full = [&] {
         return static_cast<int32_t>(traffic->GetActive().size()) >= cars &&
                static_cast<int32_t>(crowd->GetActive().size()) >= pedestrians;

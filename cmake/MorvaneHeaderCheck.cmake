@@ -1,7 +1,13 @@
-# The engine's public headers compile alone and without any third-party library's headers. Each header gets a
-# translation unit of its own that includes only it, built with the include roots as its only include paths;
-# a folder of stand-ins comes first and stops the build on any third-party header, whether the public header
-# names it or reaches it through another. Game code that includes the engine then sees only the engine's types.
+# The engine's public headers reach no third-party library's headers, and compile alone. Each header gets a
+# translation unit of its own that includes only it, with the include roots as its only include paths; a folder of
+# stand-ins comes first and stops on any third-party header, whether the public header names it or reaches it
+# through another. Game code that includes the engine then sees only the engine's types.
+#
+# Two targets use the units. morvane_header_reach, built with the tests, only preprocesses them: that is enough for
+# the stand-ins and for an include that names no file, at a tenth of a compile. morvane_header_check compiles each
+# alone, which also proves that a header declares what it uses; parsing the standard library once per header made
+# it the largest part of the test build (a quarter of it on a busy two-core machine), so it is built on demand
+# (`cmake --build build/asan --target morvane_header_check`, and `./test.sh --all`).
 
 # Folders whose headers are checked: every folder of engine/ and the widget toolkit, except those listed below.
 set(MORVANE_HEADER_CHECK_FOLDERS engine/platform engine/base engine/core engine/net engine/audio engine/physics
@@ -51,9 +57,15 @@ function(morvane_header_check)
     endforeach()
   endforeach()
 
-  add_library(morvane_header_check OBJECT ${units})
-  # No library is linked: the include paths are the roots and nothing else.
-  target_include_directories(morvane_header_check BEFORE PRIVATE "${root}/forbidden")
-  target_include_directories(morvane_header_check PRIVATE "${PROJECT_SOURCE_DIR}/engine" "${PROJECT_SOURCE_DIR}")
-  target_compile_options(morvane_header_check PRIVATE -Wall -Wextra -g0)
+  foreach(check morvane_header_reach morvane_header_check)
+    add_library(${check} OBJECT ${units})
+    # No library is linked: the include paths are the roots and nothing else.
+    target_include_directories(${check} BEFORE PRIVATE "${root}/forbidden")
+    target_include_directories(${check} PRIVATE "${PROJECT_SOURCE_DIR}/engine" "${PROJECT_SOURCE_DIR}")
+    target_compile_options(${check} PRIVATE -Wall -Wextra -g0)
+  endforeach()
+  # Its "objects" are the macros each unit ends with (-dM keeps them a few dozen kilobytes, where the preprocessed
+  # text would be megabytes); nothing reads them.
+  target_compile_options(morvane_header_reach PRIVATE -E -dM)
+  set_target_properties(morvane_header_check PROPERTIES EXCLUDE_FROM_ALL ON)
 endfunction()

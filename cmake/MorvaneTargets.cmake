@@ -77,9 +77,11 @@ function(morvane_test_code target)
   target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
 endfunction()
 
-# morvane_test(name [SERIAL] SOURCES ... DEPS ... [ENV ...] [FIXTURES ...]): a GoogleTest executable whose cases
-# CTest discovers. FIXTURES names CTest fixtures every case needs (the sample folder: "sample_data"). SERIAL runs
-# the cases alone, for tests that pace themselves against a real-time device and must not share the cores.
+# morvane_test(name [SERIAL] SOURCES ... DEPS ... [ENV ...] [FIXTURES ...]): a GoogleTest executable whose suites
+# CTest discovers once it is built: a CTest test for each suite, named "name:Suite", runs the suite's cases in one
+# process (cmake/RunTestSuite.sh). FIXTURES names CTest fixtures every suite needs (the sample folder:
+# "sample_data"). SERIAL runs the suites alone, for tests that pace themselves against a real-time device and must
+# not share the cores.
 function(morvane_test name)
   if(NOT MORVANE_TESTS)
     return()
@@ -88,10 +90,21 @@ function(morvane_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE morvane_options ${ARG_DEPS} GTest::gmock GTest::gtest_main)
   morvane_test_code(${name})
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
-  # Properties given to gtest_discover_tests reach the discovered tests through a command line that splits
-  # every list, so an environment of several variables would keep only its first. Instead a script that CTest
-  # reads after the discovered tests sets them on the list of test names discovery leaves behind.
+  # The suites are listed by the program itself once it is linked, so that a suite added to a test file needs no
+  # change here; until the program is built, a test of its name says so.
+  set(tests "${CMAKE_CURRENT_BINARY_DIR}/${name}_suites.cmake")
+  add_custom_command(TARGET ${name} POST_BUILD
+    BYPRODUCTS "${tests}"
+    COMMAND "${CMAKE_COMMAND}" -D "TEST_TARGET=${name}" -D "TEST_EXECUTABLE=$<TARGET_FILE:${name}>"
+      -D "TEST_WORKING_DIR=${CMAKE_CURRENT_BINARY_DIR}" -D "RUNNER=${PROJECT_SOURCE_DIR}/cmake/RunTestSuite.sh"
+      -D "CTEST_FILE=${tests}" -D DISCOVERY_TIMEOUT=60 -P "${PROJECT_SOURCE_DIR}/cmake/MorvaneTestSuites.cmake"
+    VERBATIM)
+  set(include "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+  file(WRITE "${include}" "if(EXISTS [==[${tests}]==])\n  include([==[${tests}]==])\n"
+    "else()\n  add_test(${name}_NOT_BUILT ${name}_NOT_BUILT)\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include}")
+  # The environment and fixtures are set by a script that CTest reads after the suites, on the list of test names
+  # the suites' file leaves behind: the list of suites is known only once the program is built.
   set(script "${CMAKE_CURRENT_BINARY_DIR}/${name}_properties.cmake")
   set(properties "ENVIRONMENT [==[${MORVANE_TEST_ENV};${ARG_ENV}]==]")
   if(ARG_FIXTURES)

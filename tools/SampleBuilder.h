@@ -1,6 +1,8 @@
 // The sample-data builder: writers for a small but complete game folder in the program's own formats. Each
 // kind of data has its own file (SampleLanguage.cpp, SamplePack.cpp, ...); each writer writes into the
 // current directory, which is the game folder, through the engine's own writers, so formats cannot drift.
+// The sample's compass, as the screen shows it: north is -z, and east is -x, on a player's right when facing north
+// (the view puts +x on the left of a camera looking down -z). Its words (streets, turns) follow it.
 #pragma once
 
 #include "base/qxQuaternion.h"
@@ -162,10 +164,14 @@ struct SampleRushRace
     float gateSeconds = 20.0f;
     int32_t respect = 20;
     int32_t money = 1000;
+    // The car classes (their numbers, "1" ...) a win adds to the player's cars.
+    std::vector<const char16_t*> earnCars;
+    // What the race says as it starts (its goal, its rivals); 0 for nothing.
+    int32_t briefingKey = 0;
     // The crowd on the pavements around each machine's view.
     bool crowd = false;
 };
-// The select screen's first race: four slots on the ring's west street, twice round the ring clockwise.
+// The select screen's first race: four slots on the ring's east street, twice round the ring anticlockwise.
 SampleRushRace SampleSprint();
 std::vector<uint8_t> SampleRushRaceScript(const SampleRushRace& race,
                                           const std::function<void(qxStartTrigger&)>& header = {});
@@ -182,6 +188,11 @@ enum SampleCareerText : int32_t
     kSampleSirenOutOfTimeText = 9137,
     kSampleSirenWreckedText = 9138,
     kSampleBossesWonText = 9139,
+    kSampleSprintBriefingText = 9140,
+    kSampleLoopBriefingText = 9141,
+    kSampleOldTownBriefingText = 9142,
+    kSamplePatrolArrowText = 9143,
+    kSampleSirenChopperText = 9144,
 };
 // A driving mission: the player's car (the sample driver seated in it) and gates to drive through in order before
 // a clock runs out, the gates passed and the seconds left on the HUD. Through the last gate the mission is won: a
@@ -201,13 +212,16 @@ struct SampleGateRun
     qxQuaternion carRotation;
     std::vector<SampleGate> gates;
     float seconds = 60.0f;
-    int32_t briefingKey = 0;
+    // What it says as it starts, one message after another (six seconds each), in the cut-scene bars.
+    std::vector<int32_t> briefingKeys;
     int32_t wonKey = 0;
     int32_t outOfTimeKey = kSampleFailedOutOfTimeText;
     int32_t wreckedKey = kSampleFailedWreckedText;
     int32_t respect = 0;
     int32_t money = 0;
     int32_t contacts = 0;
+    // The car classes (their numbers, "1" ...) a win adds to the player's cars.
+    std::vector<const char16_t*> earnCars;
     // Money the lost end takes.
     int32_t lossCost = 0;
     // The evening sky, the traffic and the crowd, a car hunting the player's, bosses.

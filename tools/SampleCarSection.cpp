@@ -31,8 +31,9 @@ constexpr SectionText kTexts[] = {
     {50052, u"Rank:", u"Hodnost:", u"Rang:"},
     {50053, u"Races won: %d", u"Vyhrané závody: %d", u"Siege: %d"},
     {50054, u"Races lost: %d", u"Prohrané závody: %d", u"Niederlagen: %d"},
-    {50060, u"0-100 km/h: %.1f s", u"0-100 km/h: %.1f s", u"0-100 km/h: %.1f s"},
-    {50061, u"0-160 km/h: %.1f s", u"0-160 km/h: %.1f s", u"0-160 km/h: %.1f s"},
+    // On the HUD's scale the sample's cars top out between 100 and 160 km/h: the sheet times them to 50 and to 100.
+    {50060, u"0-50 km/h: %.1f s", u"0-50 km/h: %.1f s", u"0-50 km/h: %.1f s"},
+    {50061, u"0-100 km/h: %.1f s", u"0-100 km/h: %.1f s", u"0-100 km/h: %.1f s"},
     {50062, u"Top speed: %.0f km/h", u"Max. rychlost: %.0f km/h", u"Spitze: %.0f km/h"},
     {50063, u"Weight: %d kg", u"Hmotnost: %d kg", u"Gewicht: %d kg"},
     {50064, u"Class: %d", u"Třída: %d", u"Klasse: %d"},
@@ -47,8 +48,10 @@ constexpr SectionText kTexts[] = {
     {50218, u"Legend (%d)", u"Legenda (%d)", u"Legende (%d)"},
     {50219, u"Myth (%d)", u"Mýtus (%d)", u"Mythos (%d)"},
     {50300, u"Name:", u"Jméno:", u"Name:"},
-    {kSampleCarNameText, u"Sample car", u"Vzorový vůz", u"Musterwagen"},
+    {kSampleCarNameText, u"Vandry", u"Vandry", u"Vandry"},
     {kSamplePoliceCarNameText, u"Police car", u"Policejní vůz", u"Polizeiwagen"},
+    {kSampleSmallCarNameText, u"Pottle", u"Pottle", u"Pottle"},
+    {kSampleSportsCarNameText, u"Skarlet", u"Skarlet", u"Skarlet"},
     // The lobby: the player table's columns, the kick button, the server's name, a car no table has, ready.
     {50150, u"Player", u"Hráč", u"Spieler"},
     {50151, u"Car", u"Vůz", u"Wagen"},

@@ -9,6 +9,8 @@
 // scores name a car by its type's text, so no two types share one.
 constexpr int32_t kSampleCarNameText = 52000;
 constexpr int32_t kSamplePoliceCarNameText = 52001;
+constexpr int32_t kSampleSmallCarNameText = 52002;
+constexpr int32_t kSampleSportsCarNameText = 52003;
 
 // Adds the section's texts in the language (0 English, 1 Czech, 2 German) where the table has none yet.
 void AddSampleCarSectionTexts(qxLanguageTable& table, int32_t language);

@@ -92,21 +92,27 @@ std::vector<uint8_t> SampleGateRunScript(const SampleGateRun& run, const std::fu
     car.allowSpot = 1;
     driver.sourceTriggers = {car.GetHandle()};
     start.targets = {car.GetHandle()};
-    // The game shows a mission's message as the subtitle of the cut-scene bars: the briefing's bars go with it six
-    // seconds later, an end's stay until the way back.
+    // The game shows a mission's message as the subtitle of the cut-scene bars, two lines at most: a briefing is a
+    // few messages one after another, each for the six seconds the game shows a message, and the bars go with the
+    // last; an end's stay until the way back.
     auto& bars = objects.Add<qxCutSceneBars>(2, 1);
-    auto& briefingTime = objects.Add<qxTimeTrigger>(3, 0);
     auto& barsOff = objects.Add<qxResetTrigger>(4, 3);
-    briefingTime.duration = 6.0f;
-    briefingTime.targets = {barsOff.GetHandle()};
     barsOff.targets = {bars.GetHandle()};
-    if (run.briefingKey != 0)
+    std::vector<int32_t> briefingTimes;
+    int32_t next = barsOff.GetHandle();
+    for (size_t i = run.briefingKeys.size(); i-- > 0;)
     {
-        auto& briefing = objects.Add<qxCreateTextMessage>(1, 1);
-        briefing.messageKey = run.briefingKey;
-        briefing.targets = {bars.GetHandle(), briefingTime.GetHandle()};
-        start.targets.push_back(briefing.GetHandle());
+        auto& briefing = objects.Add<qxCreateTextMessage>(10, static_cast<int32_t>(i));
+        auto& shown = objects.Add<qxTimeTrigger>(11, static_cast<int32_t>(i));
+        briefing.messageKey = run.briefingKeys[i];
+        briefing.targets = {bars.GetHandle(), shown.GetHandle()};
+        shown.duration = 6.0f;
+        shown.targets = {next};
+        briefingTimes.push_back(shown.GetHandle());
+        next = briefing.GetHandle();
     }
+    if (!run.briefingKeys.empty())
+        start.targets.push_back(next);
 
     // The goal on the HUD's top right: the gates passed out of all of them, and below it the seconds left.
     auto& passed = objects.Add<qxCountTrigger>(3, 1);
@@ -143,6 +149,8 @@ std::vector<uint8_t> SampleGateRunScript(const SampleGateRun& run, const std::fu
     wonEnd.respect = run.respect;
     wonEnd.money = run.money;
     wonEnd.contacts = run.contacts;
+    for (const char16_t* number : run.earnCars)
+        wonEnd.earnCars.emplace_back(number);
     lostEnd.money = -run.lossCost;
     won.targets = {bars.GetHandle(), wonDelay.GetHandle()};
     outOfTime.targets = wrecked.targets = {bars.GetHandle(), lostDelay.GetHandle()};
@@ -155,7 +163,9 @@ std::vector<uint8_t> SampleGateRunScript(const SampleGateRun& run, const std::fu
     auto& timeStops = objects.Add<qxDisableTrigger>(3, 2);
     auto& wreckStops = objects.Add<qxDisableTrigger>(4, 4);
     wonStops.targets = {outOfTime.GetHandle(), wrecked.GetHandle(), wreck.GetHandle()};
-    clockStops.targets = {clock.GetHandle(), clockHud.GetHandle(), briefingTime.GetHandle()};
+    // An end stops the briefing too: its next message or its bars' end would come over the end's.
+    clockStops.targets = {clock.GetHandle(), clockHud.GetHandle()};
+    clockStops.targets.insert(clockStops.targets.end(), briefingTimes.begin(), briefingTimes.end());
     timeStops.targets = {won.GetHandle(), wrecked.GetHandle(), wreck.GetHandle()};
     wreckStops.targets = {won.GetHandle(), outOfTime.GetHandle()};
     clock.targets = {timeStops.GetHandle(), outOfTime.GetHandle()};

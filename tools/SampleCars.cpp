@@ -190,8 +190,8 @@ qxMeshData CarModel(const qxVector3& bodyHalf, const qxString& bodyTexture, bool
     return mesh;
 }
 
-// The car's tapes: a start point and an end point each.
-std::vector<qxHelperPoint> CarTapes(bool police)
+// The car's tapes: a start point and an end point each, the lights and the flamers at the ends of a body this long.
+std::vector<qxHelperPoint> CarTapes(bool police, float halfLength = kBodyBox.halfExtents.z)
 {
     const qxVector3 ahead{0.0f, 0.0f, -1.0f};
     const qxVector3 behind{0.0f, 0.0f, 1.0f};
@@ -199,11 +199,11 @@ std::vector<qxHelperPoint> CarTapes(bool police)
     for (const float side : {-1.0f, 1.0f})
     {
         const char* const letter = side < 0.0f ? "L" : "R";
-        const qxVector3 front{9.0f * side, 8.0f, -33.0f};
-        const qxVector3 back{9.0f * side, 8.0f, 33.0f};
-        const qxVector3 trail{12.0f * side, 10.0f, 30.0f};
+        const qxVector3 front{9.0f * side, 8.0f, -halfLength};
+        const qxVector3 back{9.0f * side, 8.0f, halfLength};
+        const qxVector3 trail{12.0f * side, 10.0f, halfLength - 3.0f};
         const qxVector3 rocket{8.0f * side, 14.0f, 0.0f};
-        const qxVector3 flamer{6.0f * side, 5.0f, -33.0f};
+        const qxVector3 flamer{6.0f * side, 5.0f, -halfLength};
         tapes.push_back({FormatString("HEADLIGHT_%s", letter), front, front + ahead});
         tapes.push_back({FormatString("BRAKELIGHT_%s", letter), back, back + behind});
         tapes.push_back({FormatString("REARLIGHT_%s", letter), back, back + behind});
@@ -214,9 +214,9 @@ std::vector<qxHelperPoint> CarTapes(bool police)
     tapes.push_back({u"MISSILE", {0.0f, 14.0f, 0.0f}, {0.0f, 14.0f, -10.0f}});
     // The chain gun rises from its start to its end point.
     tapes.push_back({u"CHAINGUN", {0.0f, 10.0f, 0.0f}, {0.0f, 18.0f, 0.0f}});
-    tapes.push_back({u"MINE", {0.0f, 5.0f, 34.0f}, {0.0f, 5.0f, 35.0f}});
+    tapes.push_back({u"MINE", {0.0f, 5.0f, halfLength + 1.0f}, {0.0f, 5.0f, halfLength + 2.0f}});
     tapes.push_back({u"DRIVER", {-6.0f, 8.0f, 0.0f}, {-6.0f, 8.0f, -1.0f}});
-    tapes.push_back({u"BOOST_1", {0.0f, 5.0f, 34.0f}, {0.0f, 5.0f, 35.0f}});
+    tapes.push_back({u"BOOST_1", {0.0f, 5.0f, halfLength + 1.0f}, {0.0f, 5.0f, halfLength + 2.0f}});
     if (police)
     {
         // The length of a siren tape sizes its halo.
@@ -287,6 +287,33 @@ std::vector<uint8_t> Lamps()
     return picture.Qxt(false);
 }
 
+// What tells the types apart to the eye and the ear: the body's size (half extents; the wheels stand where they do on
+// every type), the two paints and the engine's note.
+struct SampleCarLook
+{
+    qxVector3 bodyHalf;
+    SampleColour paints[2];
+    double enginePitch;
+};
+
+SampleCarLook LookOf(SampleCarKind kind)
+{
+    switch (kind)
+    {
+    case SampleCarKind::Small:
+        // Short and tall, green or yellow.
+        return {{12.5f, 7.5f, 27.0f}, {{40, 150, 60}, {220, 190, 30}}, 150.0};
+    case SampleCarKind::Sports:
+        // Long and low, orange or silver.
+        return {{14.0f, 5.8f, 34.0f}, {{240, 120, 20}, {175, 180, 190}}, 90.0};
+    case SampleCarKind::Everyday:
+    case SampleCarKind::Police:
+        break;
+    }
+    // Red or blue: the police car tells itself apart by its sirens.
+    return {kBodyBox.halfExtents, {{200, 0, 0}, {0, 0, 200}}, 120.0};
+}
+
 // Mono samples of the given length from a wave of time in seconds.
 template <typename Wave> std::vector<uint8_t> Sound(double seconds, Wave wave)
 {
@@ -317,7 +344,21 @@ std::vector<uint8_t> SkidNoise()
 
 } // namespace
 
-qxCarSettings SampleCarSettings()
+SampleCarSheet SampleCarSheetOf(SampleCarKind kind)
+{
+    switch (kind)
+    {
+    case SampleCarKind::Small:
+        return {7.7f, 43.3f, 102.0f};
+    case SampleCarKind::Sports:
+        return {3.7f, 11.3f, 157.0f};
+    case SampleCarKind::Everyday:
+        break;
+    }
+    return {5.4f, 18.1f, 131.0f};
+}
+
+qxCarSettings SampleCarSettings(SampleCarKind kind)
 {
     qxCarSettings s;
     s.displayNameKey = kSampleCarNameText;
@@ -330,7 +371,6 @@ qxCarSettings SampleCarSettings()
     // entry.
     s.torqueCurve = {120, 160, 200, 235, 265, 285, 300, 305, 300, 290, 270, 240, 200, 140, 70, 0};
     s.torqueScale = 1.0f;
-    // Drive and drag meet near 700 units per second (about 168 km/h).
     s.rollFriction = 5.0f;
     s.aeroFriction = 0.03f;
     s.rotationalFriction = 2.0f;
@@ -350,18 +390,52 @@ qxCarSettings SampleCarSettings()
     s.accel2MaxVolume = 1.0f;
     s.collisionERP = 0.2f;
     s.collisionCFM = 0.001f;
-    s.time0To100 = 8.5f;
-    s.time0To160 = 18.0f;
-    s.topSpeed = 170.0f;
-    s.weight = 1200.0f;
-    s.carClass = 1;
+    s.carClass = 2;
+    switch (kind)
+    {
+    case SampleCarKind::Small:
+        // Light and weak: it gathers speed slowly, tops out low and turns in less.
+        s.displayNameKey = kSampleSmallCarNameText;
+        s.torqueScale = 0.6f;
+        s.mass = 1000.0f;
+        s.aeroFriction = 0.04f;
+        s.steeringAngle = 0.58f;
+        s.brakePower = 0.85f;
+        s.carClass = 1;
+        break;
+    case SampleCarKind::Police:
+        // The everyday car under the police's paint and sirens: the computer's racers in it drive as in the everyday
+        // car, so a race against them is the player's own class.
+        s.displayNameKey = kSamplePoliceCarNameText;
+        break;
+    case SampleCarKind::Sports:
+        // Strong, low and sharp: the quickest away and on the straights, with the brakes to match.
+        s.displayNameKey = kSampleSportsCarNameText;
+        s.torqueScale = 1.35f;
+        s.mass = 1100.0f;
+        s.aeroFriction = 0.025f;
+        s.brakePower = 1.25f;
+        s.steeringAngle = 0.62f;
+        s.trafficWeight = 0;
+        s.parkedWeight = 0;
+        s.carClass = 3;
+        break;
+    case SampleCarKind::Everyday:
+        break;
+    }
+    const SampleCarSheet sheet = SampleCarSheetOf(kind);
+    s.time0To100 = sheet.time0To100;
+    s.time0To160 = sheet.time0To160;
+    s.topSpeed = sheet.topSpeed;
+    s.weight = s.mass;
     return s;
 }
 
-qxMeshData SampleChassisMesh(bool police)
+qxMeshData SampleChassisMesh(SampleCarKind kind)
 {
-    qxMeshData mesh = CarModel(kBodyBox.halfExtents, u"SampleCar.QXT", true, true);
-    mesh.helpers = CarTapes(police);
+    const SampleCarLook look = LookOf(kind);
+    qxMeshData mesh = CarModel(look.bodyHalf, u"SampleCar.QXT", true, true);
+    mesh.helpers = CarTapes(kind == SampleCarKind::Police, look.bodyHalf.z);
     return mesh;
 }
 
@@ -393,7 +467,7 @@ std::array<qxCamMode, kCamModeViewCount> SampleCameraViews()
     return views;
 }
 
-bool WriteSampleCar(const qxString& name, bool police, int32_t paintJobs)
+bool WriteSampleCar(const qxString& name, SampleCarKind kind, int32_t paintJobs)
 {
     std::error_code error;
     std::filesystem::create_directories(std::filesystem::path("Vehicles") / ToUtf8(name), error);
@@ -402,38 +476,40 @@ bool WriteSampleCar(const qxString& name, bool police, int32_t paintJobs)
     const qxString folder = qxString(u"Vehicles\\") + name + u"\\";
     {
         qxFileWriter out(qxString(u"Vehicles\\") + name + u".QXC");
-        qxCarSettings settings = SampleCarSettings();
-        if (police)
-            settings.displayNameKey = kSamplePoliceCarNameText;
-        WriteCarTypeFile(out, settings);
+        WriteCarTypeFile(out, SampleCarSettings(kind));
         if (!out.IsOpen())
             return false;
     }
+    const SampleCarLook look = LookOf(kind);
+    const bool police = kind == SampleCarKind::Police;
+    const qxVector3 half = look.bodyHalf;
     // Dented: the roof lower than the chassis's, with the same doors, bonnet and mounts.
-    qxMeshData damaged = CarModel({13.5f, 5.5f, 33.0f}, u"SampleCar.QXT", true, true);
-    damaged.helpers = CarTapes(police);
+    qxMeshData damaged = CarModel({half.x, half.y - 1.5f, half.z}, u"SampleCar.QXT", true, true);
+    damaged.helpers = CarTapes(police, half.z);
     const std::pair<const char16_t*, qxMeshData> models[] = {
-        {u"Chassis1.QXM", SampleChassisMesh(police)},
+        {u"Chassis1.QXM", SampleChassisMesh(kind)},
         {u"Chassis2.QXM", damaged},
-        {u"LOD1.QXM", CarModel(kBodyBox.halfExtents, u"SampleCar.QXT", true)},
-        {u"Stuk.QXM", CarModel({13.5f, 4.0f, 33.0f}, u"SampleWreck.QXT", false)},
+        {u"LOD1.QXM", CarModel(half, u"SampleCar.QXT", true)},
+        {u"Stuk.QXM", CarModel({half.x, half.y - 3.0f, half.z}, u"SampleWreck.QXT", false)},
     };
     for (const auto& [file, mesh] : models)
     {
         if (!WriteSampleFile(folder + file, SampleMeshBytes(mesh, 4)))
             return false;
     }
-    // Red, blue and then darker shades for any further paint jobs.
+    // The type's two paints, and then darker shades of them for any further paint jobs.
     for (int32_t i = 0; i < paintJobs; ++i)
     {
-        const auto shade = static_cast<uint8_t>(200 / (1 + i / 2));
+        const SampleColour& paint = look.paints[i % 2];
+        const float shade = 1.0f / static_cast<float>(1 + i / 2);
+        const auto channel = [shade](float value) { return static_cast<uint8_t>(value * shade); };
         if (!WriteSampleFile(folder + FormatString("C%d.QXT", i + 1),
-                             i % 2 == 0 ? Swatch(0, 0, shade) : Swatch(shade, 0, 0)))
+                             Swatch(channel(paint.b), channel(paint.g), channel(paint.r))))
             return false;
     }
     const std::pair<const char16_t*, std::vector<uint8_t>> sounds[] = {
-        {u"Engine_1.WAV", EngineLoop(120.0)},
-        {u"Engine_2.WAV", EngineLoop(180.0)},
+        {u"Engine_1.WAV", EngineLoop(look.enginePitch)},
+        {u"Engine_2.WAV", EngineLoop(look.enginePitch * 1.5)},
         {u"Skid.WAV", SkidNoise()},
         {u"Gear.WAV", Sound(0.1, [](double t) { return 0.6 * std::exp(-40.0 * t) * std::sin(kTwoPi * 90.0 * t); })},
         {u"Horn.wav",
@@ -480,6 +556,10 @@ bool WriteSampleCars()
     const qxMeshData parts = SampleBlockMesh(vertices, indices, u"qxCar.QXS", u"SampleWreck.QXT", false);
     if (!WriteSampleFile(u"Models\\Damage.QXM", SampleMeshBytes(parts, 4)))
         return false;
-    // Two cars in two paints each: four players in a network game can each take a car and paint of their own.
-    return !error && WriteSampleCar(u"Sample", false) && WriteSampleCar(u"SampleCop", true);
+    // Four cars in two paints each, of three classes: the small car below the everyday car and the police car, the
+    // sports car above them.
+    return !error && WriteSampleCar(u"Sample", SampleCarKind::Everyday) &&
+           WriteSampleCar(u"SampleCop", SampleCarKind::Police) &&
+           WriteSampleCar(u"SampleSmall", SampleCarKind::Small) &&
+           WriteSampleCar(u"SampleSports", SampleCarKind::Sports);
 }

@@ -178,13 +178,14 @@ constexpr KeyedText kTexts[] = {
     {50207, u"The mission is locked", u"Mise je zamčená", u"Die Mission ist gesperrt"},
     {50208, u"Not every player is ready", u"Ne všichni hráči jsou připraveni", u"Nicht alle Spieler sind bereit"},
     {51000, u"Night Patrol", u"Noční hlídka", u"Nachtstreife"},
-    {51001, u"Through four gates round the centre's blocks in a minute, a car hunting you. Pays $500 and 40 respect.",
-     u"Čtyřmi branami kolem bloků centra za minutu, za tebou auto, které tě loví. Vynese $500 a 40 respektu.",
-     u"Durch vier Tore um die Blöcke des Zentrums in einer Minute, ein Wagen jagt dich. Bringt $500 und 40 Respekt."},
+    {51001, u"Through four gates round the centre's blocks in 75 seconds, a car hunting you. Pays $500 and 40 respect.",
+     u"Čtyřmi branami kolem bloků centra za 75 sekund, za tebou auto, které tě loví. Vynese $500 a 40 respektu.",
+     u"Durch vier Tore um die Blöcke des Zentrums in 75 Sekunden, ein Wagen jagt dich. Bringt $500 und 40 Respekt."},
     {51002, u"Centre Loop", u"Okruh centrem", u"Zentrumsrunde"},
-    {51003, u"Two laps round the centre block against two rivals: finish first. Pays $1500 and 30 respect, once.",
-     u"Dvě kola kolem centra proti dvěma soupeřům: dojeď první. Jednou vynese $1500 a 30 respektu.",
-     u"Zwei Runden um den Zentrumsblock gegen zwei Gegner: komm als Erster an. Bringt einmal $1500 und 30 Respekt."},
+    {51003, u"Two laps round the centre block against two police cars: finish first. Pays $1500 and 30 respect, once.",
+     u"Dvě kola kolem centra proti dvěma policejním autům: dojeď první. Jednou vynese $1500 a 30 respektu.",
+     u"Zwei Runden um den Zentrumsblock gegen zwei Polizeiwagen: komm als Erster an. Bringt einmal $1500 und 30 "
+     u"Respekt."},
     {51004, u"Borrowed Siren", u"Vypůjčená siréna", u"Geliehene Sirene"},
     {51005,
      u"The police car through six gates round the ring in two minutes, the chopper after you. Opens the Old Town; "
@@ -195,11 +196,13 @@ constexpr KeyedText kTexts[] = {
      u"Altstadt; verloren kostet die Reparatur $500."},
     {51006, u"Old Town Sprint", u"Sprint starým městem", u"Altstadtsprint"},
     {51007,
-     u"Once round the blocks east of the centre, everyone in the same car: finish first. Pays $2000 and 40 "
-     u"respect, once.",
-     u"Jednou kolem bloků východně od centra, všichni ve stejném autě: dojeď první. Jednou vynese $2000 a 40 respektu.",
-     u"Einmal um die Blöcke östlich des Zentrums, alle im selben Wagen: komm als Erster an. Bringt einmal $2000 und 40 "
-     u"Respekt."},
+     u"Once round the blocks west of the centre in the lent Skarlet, against a Vandry and a police car: finish first. "
+     u"Pays $2000, 40 respect and the Skarlet, once.",
+     u"Jednou kolem bloků západně od centra v zapůjčeném Skarletu proti Vandry a policejnímu autu: dojeď první. "
+     u"Jednou vynese $2000, 40 respektu a Skarlet.",
+     u"Einmal um die Blöcke westlich des Zentrums im geliehenen Skarlet gegen einen Vandry und einen Polizeiwagen: "
+     u"komm "
+     u"als Erster an. Bringt einmal $2000, 40 Respekt und den Skarlet."},
     {51008, u"Ring Rush", u"Rush na okruhu", u"Ring-Rush"},
     {51009, u"Four cars once round the ring of streets: the first over the line wins.",
      u"Čtyři auta jednou kolem okruhu ulic: vyhrává první v cíli.",
@@ -246,10 +249,14 @@ constexpr KeyedText kTexts[] = {
      u"Jeď ulicí na sever a projeď bránou před sebou. Žlutá šipka vlevo nahoře na obrazovce ukazuje k další bráně.",
      u"Fahr die Straße nach Norden und durch das Tor vor dir. Der gelbe Pfeil oben links im Bild zeigt zum nächsten "
      u"Tor."},
-    {51010, u"West Street Sprint", u"Sprint Západní ulicí", u"Weststraßen-Sprint"},
-    {51011, u"Twice round the ring of streets against three racers: finish first. Pays $1000 and 20 respect each win.",
-     u"Dvakrát kolem okruhu ulic proti třem jezdcům: dojeď první. Každá výhra vynese $1000 a 20 respektu.",
-     u"Zweimal um den Straßenring gegen drei Fahrer: komm als Erster an. Jeder Sieg bringt $1000 und 20 Respekt."},
+    {51010, u"East Street Sprint", u"Sprint Východní ulicí", u"Oststraßen-Sprint"},
+    {51011,
+     u"Twice round the ring of streets against three racers in cars of the class below yours: finish first. Pays "
+     u"$1000 and 20 respect each win.",
+     u"Dvakrát kolem okruhu ulic proti třem jezdcům v autech o třídu nižších než tvoje: dojeď první. Každá výhra "
+     u"vynese $1000 a 20 respektu.",
+     u"Zweimal um den Straßenring gegen drei Fahrer in Wagen der Klasse unter deiner: komm als Erster an. Jeder Sieg "
+     u"bringt $1000 und 20 Respekt."},
     // The career's missions: the briefings, the ends and the game over.
     {9130, u"Mission failed: out of time.", u"Mise selhala: vypršel čas.", u"Mission gescheitert: Zeit abgelaufen."},
     {9131, u"Mission failed: your car is wrecked.", u"Mise selhala: tvoje auto je zničené.",
@@ -257,23 +264,36 @@ constexpr KeyedText kTexts[] = {
     {9132, u"Game over: your money has run out. Your career starts again from the prologue.",
      u"Konec hry: došly ti peníze. Tvoje kariéra začíná znovu od prologu.",
      u"Spiel vorbei: dein Geld ist aufgebraucht. Deine Karriere beginnt wieder beim Prolog."},
-    {9133,
-     u"Night patrol: through the four gates before the clock runs out. The arrow at the top left points to the next; "
-     u"the "
-     u"top right counts the gates and the seconds left. A car is out to wreck you.",
-     u"Noční hlídka: projeď čtyřmi branami, než vyprší čas. Šipka vlevo nahoře ukazuje k další, vpravo nahoře jsou "
-     u"brány a zbývající sekundy. Jedno auto tě chce zničit.",
-     u"Nachtstreife: durch die vier Tore, bevor die Zeit abläuft. Der Pfeil oben links zeigt zum nächsten, oben rechts "
-     u"stehen die Tore und die Sekunden. Ein Wagen will dich zerstören."},
+    // Each of these is shown in the cut-scene bars, whose subtitle holds two lines.
+    {9133, u"Night patrol: through the four gates before the clock runs out. A car is out to wreck you.",
+     u"Noční hlídka: projeď čtyřmi branami, než vyprší čas. Jedno auto tě chce zničit.",
+     u"Nachtstreife: durch die vier Tore, bevor die Zeit abläuft. Ein Wagen will dich zerstören."},
+    {9143, u"The arrow at the top left points to the next gate; the top right counts gates and seconds.",
+     u"Šipka vlevo nahoře ukazuje k další bráně; vpravo nahoře jsou brány a sekundy.",
+     u"Der Pfeil oben links zeigt zum nächsten Tor; oben rechts stehen Tore und Sekunden."},
     {9134, u"Patrol done: $500 and 40 respect.", u"Hlídka splněna: $500 a 40 respektu.",
      u"Streife erledigt: $500 und 40 Respekt."},
-    {9135,
-     u"The police car is yours for two minutes: through the six gates round the ring before its owners miss it. The "
-     u"chopper is after you.",
-     u"Policejní auto je tvoje na dvě minuty: projeď šesti branami kolem okruhu, než ho majitelé pohřeší. Za tebou "
-     u"letí vrtulník.",
-     u"Der Polizeiwagen gehört dir für zwei Minuten: durch die sechs Tore um den Ring, bevor er vermisst wird. Der "
-     u"Hubschrauber ist hinter dir her."},
+    {9135, u"The police car is yours for two minutes: through the six gates round the ring.",
+     u"Policejní auto je tvoje na dvě minuty: projeď šesti branami kolem okruhu.",
+     u"Der Polizeiwagen gehört dir für zwei Minuten: durch die sechs Tore um den Ring."},
+    {9144, u"Bring it back before its owners miss it. The chopper is after you.",
+     u"Vrať ho dřív, než ho majitelé pohřeší. Za tebou letí vrtulník.",
+     u"Bring ihn zurück, bevor er vermisst wird. Der Hubschrauber ist hinter dir her."},
+    // The races' briefings, over the game as the countdown runs.
+    {9140,
+     u"East Street Sprint: twice round the ring, anticlockwise, against three racers a class below you. Finish first.",
+     u"Sprint Východní ulicí: dvakrát kolem okruhu proti směru hodin proti třem jezdcům o třídu níž. Dojeď první.",
+     u"Oststraßen-Sprint: zweimal um den Ring gegen den Uhrzeigersinn gegen drei Fahrer eine Klasse unter dir. Komm "
+     u"als "
+     u"Erster an."},
+    {9141, u"Centre Loop: twice round the ring, clockwise, against two police cars. Finish first.",
+     u"Okruh centrem: dvakrát kolem okruhu po směru hodin proti dvěma policejním autům. Dojeď první.",
+     u"Zentrumsrunde: zweimal um den Ring im Uhrzeigersinn gegen zwei Polizeiwagen. Komm als Erster an."},
+    {9142,
+     u"Old Town Sprint: the Skarlet is lent to you. Once round the blocks west, ahead of a Vandry and a police car.",
+     u"Sprint starým městem: Skarlet máš zapůjčený. Jednou kolem bloků na západě, před Vandry a policejním autem.",
+     u"Altstadtsprint: der Skarlet ist dir geliehen. Einmal um die Blöcke im Westen, vor einem Vandry und einem "
+     u"Polizeiwagen."},
     {9136, u"Back unseen: $2000, 50 respect and a new contact, the Old Town (Page Down on the select screen).",
      u"Zpět bez povšimnutí: $2000, 50 respektu a nový kontakt, Staré město (Page Down na výběru misí).",
      u"Unbemerkt zurück: $2000, 50 Respekt und ein neuer Kontakt, die Altstadt (Bild ab in der Auswahl)."},

@@ -21,6 +21,7 @@
 #include "script/actions/qxGiveItem.h"
 #include "script/actions/qxHUDLink.h"
 #include "script/actions/qxHurtEntity.h"
+#include "script/actions/qxLeaveEvent.h"
 #include "script/actions/qxLoadSky.h"
 #include "script/actions/qxPlayMusic.h"
 #include "script/actions/qxResetTrigger.h"
@@ -33,6 +34,7 @@
 #include "script/actions/qxStartTrigger.h"
 #include "script/actions/qxTimeScalar.h"
 #include "script/actions/qxTimeTrigger.h"
+#include "script/actions/qxVolumeTrigger.h"
 #include "script/machinery/qxSerializeSave.h"
 #include "script/race/qxCheckpoint.h"
 #include "script/race/qxFinish.h"
@@ -150,9 +152,9 @@ struct SampleShow
     }
 };
 
-// Others in the street at the start: a police car parked across the crossing's east arm with the sample driver
+// Others in the street at the start: a police car parked across the crossing's west arm with the sample driver
 // seated in it, shot up as it appears (a hurt action that its creation fires; bullets, as a blow does not hurt
-// a car standing still), and a character on foot standing in the west arm, both in view of the player's car.
+// a car standing still), and a character on foot standing in the east arm, both in view of the player's car.
 struct SampleCast
 {
     qxCreateCar policeCar;
@@ -187,10 +189,9 @@ std::unique_ptr<SampleCast> AddSampleCast(qxServerRouter& scene, qxStartTrigger&
     return cast;
 }
 
-// Traffic on the ring of streets around the centre block and the parked cars at the city's "PARKED" helpers,
-// started with the mission, at the sample city's scale: the ring is 1000 units across, so moving cars appear
-// on its nodes from 400 to 1000 units from the player's view and go beyond 1200; parked cars show within 400.
-// Six keep the eight-node ring moving (more jam it: a traffic car pauses at every touch).
+// Traffic in the lanes of the city's streets and the parked cars at the city's "PARKED" helpers, started with the
+// mission, at the sample city's scale: moving cars appear on the lanes' nodes from 400 to 1000 units from the
+// player's view and go beyond 1200; parked cars show within 400.
 std::unique_ptr<qxSpawnTraffic> AddSampleTraffic(qxServerRouter& scene, qxStartTrigger& start)
 {
     auto traffic = std::make_unique<qxSpawnTraffic>();
@@ -314,25 +315,43 @@ std::unique_ptr<qxGiveItem> GiveTheCarRockets(qxServerRouter& scene, qxCreateCar
     return rockets;
 }
 
-// A computer-driven car that hunts the player: a while after the start it appears on the street behind the
-// player's car, facing north like it, and an AI driver takes it and heads for whatever car the player's car
-// action made last, at a speed a player can still outrun.
+// A computer-driven car that hunts the player: a while after the player's car has driven off from its start it
+// appears on the street behind, facing north like it, and an AI driver takes it and heads for whatever car the
+// player's car action made last, at a speed a player can still outrun. It waits for the player: come while the car
+// still stood at its start, as the player read the screen, it would ram the car and throw it off the road.
 struct SampleHunter
 {
     static constexpr float kDelay = 6.0f;
+    // The start's area, which the player's car leaves as it drives off.
+    static constexpr float kStartRadius = 100.0f;
 
+    qxVolumeTrigger startArea;
+    qxLeaveEvent drivenOff;
+    qxCountTrigger once;
     qxTimeTrigger delay;
     qxCreateCar car;
     qxCreateAIDriver driver;
 };
 
-std::unique_ptr<SampleHunter> AddSampleHunter(qxServerRouter& scene, qxStartTrigger& start, qxCreateCar& prey)
+std::unique_ptr<SampleHunter> AddSampleHunter(qxServerRouter& scene, qxCreateCar& prey)
 {
     auto hunter = std::make_unique<SampleHunter>();
-    for (qxMessageReceiver* object :
-         std::initializer_list<qxMessageReceiver*>{&hunter->delay, &hunter->car, &hunter->driver})
+    for (qxMessageReceiver* object : std::initializer_list<qxMessageReceiver*>{
+             &hunter->startArea, &hunter->drivenOff, &hunter->once, &hunter->delay, &hunter->car, &hunter->driver})
         scene.AddObject(object);
-    start.targets.push_back(hunter->delay.GetHandle());
+    // The car action, fired by the start, fires the area with its car as the one watched.
+    prey.targets.push_back(hunter->startArea.GetHandle());
+    hunter->startArea.position = prey.position;
+    hunter->startArea.radius = SampleHunter::kStartRadius;
+    hunter->startArea.leaveTargets = {hunter->drivenOff.GetHandle()};
+    hunter->startArea.nodeRect = NodeAt(1240, 400);
+    hunter->drivenOff.targets = {hunter->once.GetHandle()};
+    hunter->drivenOff.nodeRect = NodeAt(1240, 520);
+    // "<" 1: the first time the car leaves passes, a later one (back to the start and off again) does not.
+    hunter->once.maxCount = 1;
+    hunter->once.operation = 2;
+    hunter->once.targets = {hunter->delay.GetHandle()};
+    hunter->once.nodeRect = NodeAt(1240, 640);
     hunter->delay.duration = SampleHunter::kDelay;
     hunter->delay.targets = {hunter->car.GetHandle()};
     hunter->delay.nodeRect = NodeAt(1240, 40);
@@ -473,7 +492,7 @@ std::vector<uint8_t> SampleMissionScript(const std::function<void(qxStartTrigger
     const std::unique_ptr<qxGiveItem> rockets = GiveTheCarRockets(scene, car);
 
     const std::unique_ptr<qxSpawnTraffic> traffic = AddSampleTraffic(scene, start);
-    const std::unique_ptr<SampleHunter> hunter = AddSampleHunter(scene, start, car);
+    const std::unique_ptr<SampleHunter> hunter = AddSampleHunter(scene, car);
     const std::unique_ptr<SampleBosses> bosses = AddSampleBosses(scene, start, driver);
     const std::unique_ptr<SampleWreck> wreck = AddSampleWreck(scene, car);
 
@@ -577,7 +596,7 @@ std::vector<uint8_t> SampleRaceScript(const std::function<void(qxStartTrigger&)>
     // The cars and their drivers first, so that the reset finds them as the race's entries.
     start.targets = {cars[0].GetHandle(), cars[1].GetHandle(), cars[2].GetHandle(), rivals.GetHandle(),
                      reset.GetHandle()};
-    // Three abreast on the ring's west street just past the line, noses south: the player's car, then two rivals.
+    // Three abreast on the ring's east street just past the line, noses south: the player's car, then two rivals.
     // Side by side, no rival stands between the player's car and its chase camera, 110 behind it.
     const qxVector3 grid[] = {{-540.0f, 0.0f, -100.0f}, {-500.0f, 0.0f, -100.0f}, {-460.0f, 0.0f, -100.0f}};
     qxQuaternion south;
@@ -604,8 +623,8 @@ std::vector<uint8_t> SampleRaceScript(const std::function<void(qxStartTrigger&)>
     rivals.maxAcceleration = 0.9f;
     rivals.lights = 1;
     rivals.nodeRect = NodeAt(440, 160);
-    // A lap anticlockwise round the ring of streets about the centre block (the sprint of the select screen's
-    // first row goes the other way): down the west street, along the south one, up the east one and back along the
+    // A lap clockwise round the ring of streets about the centre block (the sprint of the select screen's
+    // first row goes the other way): down the east street, along the south one, up the west one and back along the
     // north one, through a gate at each of the four corners, standing across the street the cars come up, and over
     // the line behind the grid.
     const qxVector3 points[] = {{-500.0f, 0.0f, 500.0f},
@@ -672,7 +691,7 @@ std::vector<uint8_t> SamplePrologueScript()
     start.internalName = u"Prologue";
     start.nodeRect = NodeAt(40, 40);
     start.targets = {car.GetHandle(), briefing.GetHandle()};
-    // The player's car on the ring's open west street, nose north, and a gate down the street ahead: a player who
+    // The player's car on the ring's open east street, nose north, and a gate down the street ahead: a player who
     // drives straight on through it has played the prologue.
     car.carType = u"Sample";
     car.driverName = u"Sample";
@@ -688,9 +707,12 @@ std::vector<uint8_t> SamplePrologueScript()
     gate.time = 60.0f;
     gate.targets = {end.GetHandle()};
     gate.nodeRect = NodeAt(640, 40);
-    // The first pay of a career: a career without money would end in the game over.
+    // The first pay of a career: a career without money would end in the game over. And its first cars: the
+    // everyday cars of class 2 first (a new player's first choice is the first of the list), then the small one of
+    // class 1; the sports car of class 3 is won later.
     end.respect = 10;
     end.money = 1000;
+    end.earnCars = {u"2", u"1"};
     end.nodeRect = NodeAt(840, 40);
 
     qxMemoryWriter out(u"Scripts\\Prologue.qxScript");

@@ -6,6 +6,7 @@
 #include "base/qxMemoryWriter.h"
 #include "net/qxServerRouter.h"
 #include "script/actions/qxCreateCar.h"
+#include "script/actions/qxCreateTextMessage.h"
 #include "script/actions/qxResetTrigger.h"
 #include "script/actions/qxSpawnPedestrians.h"
 #include "script/actions/qxStartTrigger.h"
@@ -95,7 +96,7 @@ std::vector<uint8_t> SampleRushScript(const std::function<void(qxStartTrigger&)>
     // Each slot makes and adopts its car, then the countdown puts the drivers in. Four abreast across the street and
     // its pavements, noses north: the chase camera stands 110 behind a car, so nobody's first view is the roof of
     // a car behind it. The sample car is 27 wide: 40 apart, no two cars are made inside each other. The network
-    // games start on the street north from the centre crossing; the Rush on the ring's east street, where the
+    // games start on the street north from the centre crossing; the Rush on the ring's west street, where the
     // computer racers' road graph runs.
     const float street = kind == SampleRushKind::Race ? 500.0f : 0.0f;
     const qxVector3 grid[] = {{street - 20.0f, 0.0f, 300.0f},
@@ -108,8 +109,8 @@ std::vector<uint8_t> SampleRushScript(const std::function<void(qxStartTrigger&)>
     rush.nodeRect = RushNodeAt(640, 40);
     if (kind == SampleRushKind::Race)
     {
-        // Round and round the ring of streets about the centre crossing, anticlockwise, for the minute: up the east
-        // street the cars stand on, along the north one, down the west one and back along the south one, a gate at
+        // Round and round the ring of streets about the centre crossing, clockwise, for the minute: up the west
+        // street the cars stand on, along the north one, down the east one and back along the south one, a gate at
         // each corner. Each car is armed at the first gate as it is made: a computer racer plans its way over the
         // ring to the gate it must pass next and would stand on the grid without one, and the player's HUD arrow
         // points there.
@@ -171,11 +172,11 @@ void SetSampleCrowd(qxSpawnPedestrians& crowd)
 SampleRushRace SampleSprint()
 {
     SampleRushRace sprint;
-    // Four abreast on the ring's west street, noses north, as the Rush's grid stands.
+    // Four abreast on the ring's east street, noses north, as the Rush's grid stands.
     sprint.grid = {{-520.0f, 0.0f, 300.0f}, {-480.0f, 0.0f, 300.0f}, {-560.0f, 0.0f, 300.0f}, {-440.0f, 0.0f, 300.0f}};
-    // Clockwise round the ring of streets about the centre block: up the west street, along the north one, down the
-    // east one and back along the south one, through a gate at each of the four corners, and over the line at the
-    // west street's crossing, ahead of the grid.
+    // Anticlockwise round the ring of streets about the centre block: up the east street, along the north one, down the
+    // west one and back along the south one, through a gate at each of the four corners, and over the line at the
+    // east street's crossing, ahead of the grid.
     sprint.gates = {{{-500.0f, 0.0f, -500.0f}},
                     {{500.0f, 0.0f, -500.0f}, true},
                     {{500.0f, 0.0f, 500.0f}},
@@ -195,6 +196,7 @@ std::vector<uint8_t> SampleRushRaceScript(const SampleRushRace& race,
     qxRushEndGame won;
     qxRushEndGame lost;
     qxSpawnPedestrians crowd;
+    qxCreateTextMessage briefing;
     for (qxMessageReceiver* object : {static_cast<qxMessageReceiver*>(&start), static_cast<qxMessageReceiver*>(&rush),
                                       static_cast<qxMessageReceiver*>(&reset), static_cast<qxMessageReceiver*>(&finish),
                                       static_cast<qxMessageReceiver*>(&won), static_cast<qxMessageReceiver*>(&lost)})
@@ -234,6 +236,14 @@ std::vector<uint8_t> SampleRushRaceScript(const SampleRushRace& race,
     rush.nodeRect = RushNodeAt(640, 40);
     reset.targets = {finish.GetHandle()};
     reset.nodeRect = RushNodeAt(640, 160);
+    if (race.briefingKey != 0)
+    {
+        // Over the game as the countdown runs, without bars: the racers are in view.
+        scene.AddObject(&briefing);
+        briefing.messageKey = race.briefingKey;
+        briefing.nodeRect = RushNodeAt(40, 160);
+        start.targets.push_back(briefing.GetHandle());
+    }
     if (race.crowd)
     {
         scene.AddObject(&crowd);
@@ -262,6 +272,8 @@ std::vector<uint8_t> SampleRushRaceScript(const SampleRushRace& race,
     finish.nodeRect = RushNodeAt(1040, 40);
     won.respect = race.respect;
     won.money = race.money;
+    for (const char16_t* number : race.earnCars)
+        won.earnCars.emplace_back(number);
     won.nodeRect = RushNodeAt(1240, 40);
     lost.nodeRect = RushNodeAt(1240, 160);
 

@@ -7,6 +7,7 @@
 #include "script/actions/qxStartTrigger.h"
 #include "tools/SampleBuilder.h"
 
+#include <array>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -136,7 +137,7 @@ constexpr int32_t kRingRushName = 51008;
 constexpr int32_t kFreeDriveName = 51012;
 
 // Night Patrol: the evening sky, the sample mission's start on the street south of the centre, four gates round the
-// blocks north-east of the centre in a minute, and a car hunting the player's.
+// blocks north-west of the centre in a minute, and a car hunting the player's.
 SampleGateRun NightPatrol()
 {
     SampleGateRun patrol;
@@ -147,8 +148,9 @@ SampleGateRun NightPatrol()
                     {{250.0f, 0.0f, -500.0f}, true},
                     {{500.0f, 0.0f, -250.0f}},
                     {{250.0f, 0.0f, 0.0f}, true}};
-    patrol.seconds = 60.0f;
-    patrol.briefingKey = kSamplePatrolBriefingText;
+    // Over a minute, so that its clock reads in minutes and seconds as the borrowed police car's does.
+    patrol.seconds = 75.0f;
+    patrol.briefingKeys = {kSamplePatrolBriefingText, kSamplePatrolArrowText};
     patrol.wonKey = kSamplePatrolWonText;
     patrol.respect = 40;
     patrol.money = 500;
@@ -170,7 +172,7 @@ SampleGateRun BorrowedSiren()
     siren.gates = {{{0.0f, 0.0f, -250.0f}},         {{-250.0f, 0.0f, -500.0f}, true}, {{-500.0f, 0.0f, 250.0f}},
                    {{-250.0f, 0.0f, 500.0f}, true}, {{250.0f, 0.0f, 500.0f}, true},   {{500.0f, 0.0f, -250.0f}}};
     siren.seconds = 120.0f;
-    siren.briefingKey = kSampleSirenBriefingText;
+    siren.briefingKeys = {kSampleSirenBriefingText, kSampleSirenChopperText};
     siren.wonKey = kSampleSirenWonText;
     siren.outOfTimeKey = kSampleSirenOutOfTimeText;
     siren.wreckedKey = kSampleSirenWreckedText;
@@ -183,7 +185,7 @@ SampleGateRun BorrowedSiren()
     return siren;
 }
 
-// Centre Loop: three cars on the ring's west street, noses south, in the street's width; twice round anticlockwise
+// Centre Loop: three cars on the ring's east street, noses south, in the street's width; twice round clockwise
 // (the sprint goes the other way) over the line behind the grid.
 SampleRushRace CentreLoop()
 {
@@ -199,10 +201,11 @@ SampleRushRace CentreLoop()
                   {{-500.0f, 0.0f, -200.0f}}};
     loop.respect = 30;
     loop.money = 1500;
+    loop.briefingKey = kSampleLoopBriefingText;
     return loop;
 }
 
-// Old Town Sprint: once round the blocks east of the centre street, three cars abreast on it, noses north.
+// Old Town Sprint: once round the blocks west of the centre street, three cars abreast on it, noses north.
 SampleRushRace OldTownSprint()
 {
     SampleRushRace sprint;
@@ -217,6 +220,18 @@ SampleRushRace OldTownSprint()
     sprint.laps = 1;
     sprint.respect = 40;
     sprint.money = 2000;
+    sprint.briefingKey = kSampleOldTownBriefingText;
+    // Won, the sports car is the player's to choose from then on.
+    sprint.earnCars = {u"3"};
+    return sprint;
+}
+
+// East Street Sprint: the first race of a career, against racers in the small car of the class below the player's.
+SampleRushRace EastStreetSprint()
+{
+    SampleRushRace sprint = SampleSprint();
+    sprint.file = u"Scripts\\Contact1_C1.qxScript";
+    sprint.briefingKey = kSampleSprintBriefingText;
     return sprint;
 }
 
@@ -238,6 +253,13 @@ SampleRushRace RingRush()
     return rush;
 }
 
+// A car a mission forces on a player slot: slot 0 is the player's, 1 to 3 the computer racers'.
+struct ForcedCar
+{
+    const char16_t* car = nullptr;
+    int32_t colour = 0;
+};
+
 struct ContactMission
 {
     const char16_t* file;
@@ -245,9 +267,9 @@ struct ContactMission
     int32_t requiredMoney;
     int32_t requiredRespect;
     uint8_t playOnce;
+    // 0 the player's type, 1 the player's car, 2 the player's class, 3 a higher class, 4 a lower class.
     int32_t aiMode;
-    const char16_t* forcedCar;
-    int32_t forcedColour;
+    std::array<ForcedCar, 4> forcedCars;
     std::function<std::vector<uint8_t>(const std::function<void(qxStartTrigger&)>&)> script;
 };
 
@@ -264,16 +286,39 @@ std::vector<std::pair<const char16_t*, std::vector<uint8_t>>> ContactMissionScri
         return
             [make](const std::function<void(qxStartTrigger&)>& header) { return SampleGateRunScript(make(), header); };
     };
+    // The career grows harder row by row: the first race's racers drive the class below the player's (the small car
+    // against a new player's everyday car), the centre loop's racers police cars (the everyday car's class: the
+    // player's match), and the Old Town's race lends the player the sports car against the class below it.
     const ContactMission missions[] = {
-        {u"Scripts\\Contact1_C1.qxScript", kSprintName, 0, 0, 0, 0, nullptr, 0, race(&SampleSprint)},
-        {u"Scripts\\Contact1_C2.qxScript", kPatrolName, 0, 0, 0, 0, nullptr, 0, run(&NightPatrol)},
-        {u"Scripts\\Contact1_C3.qxScript", kLoopName, 0, 0, 1, 2, nullptr, 0, race(&CentreLoop)},
-        {u"Scripts\\Contact1_C4.qxScript", kSirenName, 2500, 100, 1, 3, u"SampleCop", 1, run(&BorrowedSiren)},
-        {u"Scripts\\Contact2_C1.qxScript", kOldTownName, 1000, 50, 1, 1, nullptr, 0, race(&OldTownSprint)},
+        {u"Scripts\\Contact1_C1.qxScript", kSprintName, 0, 0, 0, 4, {}, race(&EastStreetSprint)},
+        {u"Scripts\\Contact1_C2.qxScript", kPatrolName, 0, 0, 0, 0, {}, run(&NightPatrol)},
+        {u"Scripts\\Contact1_C3.qxScript",
+         kLoopName,
+         0,
+         0,
+         1,
+         2,
+         {{{}, {u"SampleCop", 0}, {u"SampleCop", 1}}},
+         race(&CentreLoop)},
+        {u"Scripts\\Contact1_C4.qxScript", kSirenName, 2500, 100, 1, 3, {{{u"SampleCop", 1}}}, run(&BorrowedSiren)},
+        {u"Scripts\\Contact2_C1.qxScript",
+         kOldTownName,
+         1000,
+         50,
+         1,
+         4,
+         {{{u"SampleSports", 0}, {u"Sample", 0}, {u"SampleCop", 0}}},
+         race(&OldTownSprint)},
         // The network games' missions: the lobby's host chooses among these. Each gives every player a car of
         // their own; a mission made for one player would leave the joined players with nothing to drive or see.
-        {u"Scripts\\MP\\Contact1_C1.qxScript", kRingRushName, 0, 0, 0, 0, nullptr, 0, race(&RingRush)},
-        {u"Scripts\\MP\\Contact1_C2.qxScript", kFreeDriveName, 0, 0, 0, 0, nullptr, 0,
+        {u"Scripts\\MP\\Contact1_C1.qxScript", kRingRushName, 0, 0, 0, 0, {}, race(&RingRush)},
+        {u"Scripts\\MP\\Contact1_C2.qxScript",
+         kFreeDriveName,
+         0,
+         0,
+         0,
+         0,
+         {},
          [](const std::function<void(qxStartTrigger&)>& header) {
              return SampleRushScript(header, SampleRushKind::NetworkDrive);
          }},
@@ -288,8 +333,11 @@ std::vector<std::pair<const char16_t*, std::vector<uint8_t>>> ContactMissionScri
             start.requiredRespect = mission.requiredRespect;
             start.playOnce = mission.playOnce;
             start.aiMode = mission.aiMode;
-            if (mission.forcedCar != nullptr)
-                start.forcedCars[0] = {mission.forcedCar, mission.forcedColour};
+            for (size_t j = 0; j < mission.forcedCars.size(); ++j)
+            {
+                if (mission.forcedCars[j].car != nullptr)
+                    start.forcedCars[j] = {mission.forcedCars[j].car, mission.forcedCars[j].colour};
+            }
         };
         scripts.emplace_back(mission.file, mission.script(header));
     }

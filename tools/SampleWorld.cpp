@@ -614,13 +614,30 @@ SampleWorld SampleCity(int32_t blocks, bool edges)
     blocker.position = {0, 0, 400};
     world.staticObjects.push_back(blocker);
 
+    // Every street's lanes, the same in both road graphs.
+    world.roadA = SampleStreetGraph(lines, w);
+    world.roadB = world.roadA;
+    // The light of the crossing at the centre stops the lanes coming into it from the north and from the east, in
+    // turn: its objects name the nodes before the crossing by their ids.
+    const auto lightNode = [&world](const char* state, const qxVector3& before) {
+        int32_t id = 0;
+        for (const SampleRoadNode& node : world.roadA)
+        {
+            if ((node.position - before).LengthSq() < 1.0f)
+                id = node.id;
+        }
+        return FormatString("TRAFFICLITE001STATE%sBOX%d", state, id);
+    };
+    const qxString fromNorth = lightNode("00", {25, 0, -75});
+    const qxString fromEast = lightNode("01", {75, 0, 25});
+
     // Around the crossing at the centre: one named object per rule.
     world.namedObjects = {
         Named(u"DYNAMIC_BARREL_WOOD01", u"", {30, 0, 120}, kBarrelModel, 1, barrelBox, 2),
         Named(u"BULB01", u"-LIGHTDECAL", {-60, 0, 60}, kLampModel, 1, lampBox),
         Named(u"BULB02", u"-LIGHTFLARE", {60, 0, -60}, kLampModel, 1, lampBox),
-        Named(u"TRAFFICLITE001STATE00BOX1", u"", {-60, 0, -60}, kTrafficLightModel, 1, poleBox),
-        Named(u"TRAFFICLITE001STATE01BOX3", u"", {60, 0, 60}, kTrafficLightModel, 1, poleBox),
+        Named(fromNorth.c_str(), u"", {-60, 0, -60}, kTrafficLightModel, 1, poleBox),
+        Named(fromEast.c_str(), u"", {60, 0, 60}, kTrafficLightModel, 1, poleBox),
         Named(u"BONUS_A1", u"", {0, 0, 200}, kCrateModel, 0, {}),
         Named(u"NOVIS_WALL", u"", {0, 0, -200}, kWallModel, 2, wallBox, 3),
         Named(u"WATER01", u"", {200, 0, 0}, kWaterModel, 4, {{0, 0.2f, 0}, {100, 0.2f, 100}}),
@@ -628,12 +645,6 @@ SampleWorld SampleCity(int32_t blocks, bool edges)
         Named(u"PION01", u"", {100, 0, 100}, kBarrelModel, 1, barrelBox),
     };
 
-    // The ring of streets around the centre block, the same in both road graphs.
-    const qxVector3 ring[8] = {{-500, 0, -500}, {0, 0, -500}, {500, 0, -500}, {500, 0, 0},
-                               {500, 0, 500},   {0, 0, 500},  {-500, 0, 500}, {-500, 0, 0}};
-    for (int32_t i = 0; i < 8; ++i)
-        world.roadA.push_back({i + 1, ring[i], 1.0f, RingLinks(i, 8), i});
-    world.roadB = world.roadA;
     for (int32_t i = 0; i < 4; ++i)
     {
         const float x = i == 0 || i == 3 ? -260.0f : 260.0f;

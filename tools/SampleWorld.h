@@ -122,10 +122,15 @@ SampleWorld SampleMinimalWorld();
 // ground that no car gets past, a hidden static blocker, and named
 // objects for every rule (a wooden barrel drawn from the dynamic pool, a lamp with a ground glow and one with
 // a flare, a traffic-light group of two states, a bonus, a hidden wall, water, falling leaves, a cone),
-// linked road graphs A and B of equal size, a walk ring, a deco ring with one deco object, and spots (two
+// road graphs A and B alike (SampleStreetGraph), a walk ring, a deco ring with one deco object, and spots (two
 // ambient sounds, two drop points, a parked car and a hooker).
 // Without edges, the streets run off the ground's edge (the cars' tests drive to the end of a street and beyond).
 SampleWorld SampleCity(int32_t blocks, bool edges = true);
+
+// The city's road graph: two one-way lanes along each street at the given lines (the streets along x at z = line,
+// those along z at x = line) of a city halfWidth from its middle to its edge, nodes a short way apart, linked through
+// every crossing (straight on and both turns) and round at each dead end; ids from 1, each node its own pair.
+std::vector<SampleRoadNode> SampleStreetGraph(const std::vector<float>& lines, float halfWidth);
 
 // The mini-map's picture of that city (128 x 128): streets, buildings and the water, seen from above.
 class SamplePicture;

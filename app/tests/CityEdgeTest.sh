@@ -3,14 +3,16 @@
 # the sample folder, started with the developer commands. Each mission named is loaded from the main menu's console
 # ("LOADSCRIPT NAME"), once for each heading: the up arrow held (ahead, along the street the mission starts the car
 # on), the down arrow held (backwards) and the up arrow with the left arrow held for its first second (off to one
-# side). Each is held for 30 seconds of game time while the console's "CAMLOC" says every three where the chase
-# camera is, which follows the car and never passes a wall, and the log says where the player's car last stood on
-# the ground whenever it respawns (a car that struck an edge's houses hard enough to lose control is put back on a
-# road node, maybe far from the edge, before the next "CAMLOC" may see it there). Every place named must lie inside
-# the city's ground, above it, and the car must have come near an edge of the city at least once for each mission
-# (the streets the missions start on run straight to the city's edges). A mission may end on its own before the 30
-# seconds are out (the prologue at its gate, the sample mission at the player's wreck): the places told until then
-# count.
+# side); the mission is paused (the Pause key) from its first frames until the keys go down, while "CAMLOC" tells
+# where it starts. Each is held for 30 seconds of game time while the console's "CAMLOC" says every three where the
+# chase camera is, which follows the car and never passes a wall, and the log says where the player's car last stood
+# on the ground whenever it respawns (a car that struck an edge's houses hard enough to lose control is put back on a
+# road node before the next "CAMLOC" may see it there). Every place named must lie inside the city's ground, above
+# it, and the car must have come near an edge of the city at least once for each mission (the streets the missions
+# start on run straight to the city's edges). Each respawn must put the car back on a street's asphalt within 200 of
+# where it was lost, facing along the street. A mission may end on its own before the 30 seconds are out (the
+# prologue at its gate, the sample mission at the player's wreck, the race when its car is out of time at its first
+# gate): the places told until then count.
 # The engine's time scale ("T 2") runs the game at twice the clock's pace: the world still simulates in its fixed
 # steps, only twice as many of them each second, so 30 s of game time pass in 15 s on the clock as long as a frame
 # takes under half a second (the world simulates at most one second a frame). The frames the keys take tell: each
@@ -47,6 +49,45 @@ places() {
 lost_places() {
   sed -e 's/\r$//' "$log" | { grep -a "qxCar: the local car, last on the ground at " || true; } |
     sed -e 's/.*last on the ground at \([-0-9.]*\), \([-0-9.]*\), \([-0-9.]*\),.*/\1 \2 \3/'
+}
+
+# Each respawn as "lost_x lost_z back_x back_z facing_x facing_z".
+respawns() {
+  sed -e 's/\r$//' "$log" | { grep -a "qxCar: the local car, last on the ground at " || true; } |
+    sed -e 's/.*last on the ground at \([-0-9.]*\), [-0-9.]*, \([-0-9.]*\), respawns at \([-0-9.]*\), [-0-9.]*, \([-0-9.]*\) facing \([-0-9.]*\), \([-0-9.]*\).*/\1 \2 \3 \4 \5 \6/'
+}
+# The respawns (as respawns gives them) farther than 200 from where the car was lost, off the streets' asphalt (the
+# streets' middles lie 500 apart from the centre, each 100 wide, up to the edge's houses 980 out) or not facing along
+# a street. A car lost inside a block, away from every street, may come back no nearer than the lanes (25 from a
+# street's middle): the 200 count from the nearest of them. Past the lanes' ends (880 out) a street's dead end turns
+# round on a loop in the open strip in front of the houses that close it, out to 75 either side of the street's
+# middle: a car put back there stands on the loop and faces along it, which may cross the street but never heads into
+# those houses (at most 0.75 of its facing towards the edge it is nearest: the loop itself swings out at 45 degrees).
+astray() {
+  awk '{
+    d = sqrt(($1 - $3) ^ 2 + ($2 - $4) ^ 2)
+    off = 1e9
+    for (line = -500; line <= 500; line += 500) {
+      x = $1 - line; if (x < 0) x = -x
+      z = $2 - line; if (z < 0) z = -z
+      if (x < off) off = x
+      if (z < off) off = z
+    }
+    off = off > 25 ? off - 25 : 0
+    d -= off
+    street = 0
+    for (line = -500; line <= 500; line += 500) if (($3 - line) ^ 2 <= 2500 || ($4 - line) ^ 2 <= 2500) street = 1
+    if ($3 <= -980 || $3 >= 980 || $4 <= -980 || $4 >= 980) street = 0
+    along = ($5 ^ 2 >= 0.98 || $6 ^ 2 >= 0.98)
+    ax = $3 < 0 ? -$3 : $3
+    az = $4 < 0 ? -$4 : $4
+    if ((ax > 880 || az > 880) && ax < 980 && az < 980) {
+      for (line = -500; line <= 500; line += 500) if (($3 - line) ^ 2 <= 6400 || ($4 - line) ^ 2 <= 6400) street = 1
+      edgeward = ax > az ? ($3 < 0 ? -$5 : $5) : ($4 < 0 ? -$6 : $6)
+      along = edgeward <= 0.75
+    }
+    if (d > 200 || !street || !along) print
+  }'
 }
 
 # The clock in milliseconds.
@@ -96,6 +137,11 @@ for mission in "$@"; do
     type_keys "\`LOADSCRIPT $mission"$'\n'"\`"
     wait_for "Scripts\\\\\\\\${mission^^}\.qxScript started with" 300 $((starts + 1))
     wait_on Game 120
+    # The world is paused (the Pause key) as soon as the mission runs, and goes on with the heading's keys: a
+    # mission's own clock (the race's twenty seconds to its first gate, after which the car is out of the race and
+    # stands) must not run while the test asks and waits, which on a loaded machine took the game many seconds,
+    # at one second of game time a frame; the race's car then never came near an edge.
+    type_keys "{Pause}"
     # Where it starts, told before a mission that ends at a gate ahead can end; the console is closed well before
     # the throttle.
     before=$(places | wc -l)
@@ -103,10 +149,10 @@ for mission in "$@"; do
     ask_place >/dev/null
     game_pause 3
     case $heading in
-    ahead) type_keys "{+Up}" ;;
-    back) type_keys "{+Down}" ;;
+    ahead) type_keys "{Pause}{+Up}" ;;
+    back) type_keys "{Pause}{+Down}" ;;
     aside)
-      type_keys "{+Up}{+Left}"
+      type_keys "{Pause}{+Up}{+Left}"
       game_pause 1
       type_keys "{-Left}"
       ;;
@@ -130,6 +176,9 @@ for mission in "$@"; do
     seen=$(places | tail -n +$((before + 1)))
     [ -n "$seen" ] || fail "$mission ($heading): the camera's place was never told"
     lost=$(lost_places | tail -n +$((lost_before + 1)))
+    came_back=$(respawns | tail -n +$((lost_before + 1)))
+    far=$(echo -n "$came_back" | astray)
+    [ -z "$far" ] || fail "$mission ($heading): a respawn (lost x z, back x z, facing x z) put the car far from where it was lost, off the streets or across them: $far"
     if [ -n "$lost" ]; then seen="$seen"$'\n'"$lost"; fi
     outside=$(echo "$seen" | awk -v h=$half '{ if ($1 <= -h || $1 >= h || $3 <= -h || $3 >= h || $2 < 0) print }')
     [ -z "$outside" ] || fail "$mission ($heading): the car left the city; the camera stood at: $outside"

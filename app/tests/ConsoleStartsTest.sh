@@ -5,8 +5,9 @@
 # with the test start's players: the player drives the first car, with the HUD. In that game "PCPATH Rush" plays the
 # Rush again with four computer racers; Esc, and "LOADSCRIPT Sample" from the main menu plays the sample mission with
 # its car, its file read whole and its scene what the test start's was: nothing of the Rush or of the command is
-# left. Last, "LOADSCRIPT Rush" in that game, at twice the clock's pace, runs to the Rush's end, which leads a game
-# not started by Single player to the multiplayer browser.
+# left. Last, "LOADSCRIPT Rush" in that game, at four times the clock's pace (its minute is waited out, and only its
+# end is looked at), runs to the Rush's end, which leads a game not started by Single player to the multiplayer
+# browser.
 # Usage: ConsoleStartsTest.sh MORVANE SAMPLE_DIR
 set -euo pipefail
 morvane=$1
@@ -52,7 +53,7 @@ console "LOADSCRIPT Sample" Main 2
 wait_for "qxEngine: Using Game" 300 3
 shows_a_car "LOADSCRIPT Sample after PCPATH"
 dump 2
-console "T 2" Game 3
+console "T 4" Game 3
 type_keys "\`LOADSCRIPT Rush"$'\n'"\`"
 wait_for "qxEngine: Using MPMenu" 300
 exit_game

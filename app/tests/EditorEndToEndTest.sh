@@ -6,9 +6,11 @@
 # never the user's own). A last run goes as a user goes under a window manager (openbox), in a copy of the sample
 # folder: the tool palette stands above the editor's frame at the start, after a click in the diagram and after a
 # dialog closes, and a tool picked at the far end of the scrolled palette is the one placed (its settings dialog
-# says which). That run builds docs/Editor.md's first mission with the editor's keys and clicks (the nodes keep
-# their default place, the city's centre crossing, where the gates are passed as soon as the car is armed) and
-# saves it where Save As starts, "Scripts"; a test game then plays it with LOADSCRIPT to its end, which pays.
+# says which). That run builds docs/Editor.md's first mission with the clicks, double clicks and keys its steps say
+# (the nodes keep their default place, the city's centre crossing, where the gates are passed as soon as the car is
+# armed) and saves it, with no node the guide did not name, where Save As starts, "Scripts"; a test game then plays
+# it with LOADSCRIPT to its end, which pays. A run with no window manager keeps the palette and the editor's boxes
+# above its frame through a box, Open and Save As, and answers the question Ctrl+Q asks.
 # Usage: EditorEndToEndTest.sh MORVANE MISSION_FILE SAMPLE_DIR
 set -euo pipefail
 morvane=$1
@@ -100,10 +102,11 @@ status=0
       esac || fail "the palette did not scroll"
       "$windows" click "$palette" "*" "$1" "$2" || fail "no click on the palette"
     }
-    # settings X Y TITLE KEY...: a double click places the tool'"'"'s node there and opens its dialog, which takes
-    # the keys (Tab goes to its first field).
+    # settings X Y TITLE KEY...: as the guide says, a click places the tool'"'"'s node there and a double click on
+    # the node, the tool still picked, opens its dialog, which takes the keys (Tab goes to its first field).
     settings() {
-      "$windows" dclick Morvane Morvane "$1" "$2" || fail "no double click in the diagram"
+      "$windows" click Morvane Morvane "$1" "$2" || fail "no click in the diagram"
+      "$windows" dclick Morvane Morvane $(( $1 + 30 )) $(( $2 + 20 )) || fail "no double click on the node"
       "$windows" wait "$3" "*" 30 || fail "the tool picked did not place a $3 at $1,$2"
       local title=$3
       shift 3
@@ -153,8 +156,11 @@ status=0
     "$windows" wait "Save As" "*" 30 || fail "Save As did not open"
     "$windows" keys "Save As" "*" Control_L+a Shift_L+f i r s t period q x Shift_L+s c r i p t Return ||
       fail "Save As took no keys"
+    # Escape answers the one box, "Mission saved". A node the guide did not name (one placed under another by a
+    # double click) would be linked from nothing, and the save would first ask whether to drop it: Escape there
+    # says no, and nothing would be saved.
     "$windows" wait Stravon "*" 30 || fail "the save said nothing"
-    "$windows" keys Stravon "*" Return || fail "the message box took no keys"
+    "$windows" keys Stravon "*" Escape || fail "the message box took no keys"
     for _ in $(seq 50); do
       "$windows" list | grep -q "title=.Stravon." || break
       sleep 0.2
@@ -175,6 +181,82 @@ fi
 if [ ! -f "$game/Scripts/First.qxScript" ]; then
   echo "the first mission was not saved in Scripts:" >&2
   ls -la "$game/Scripts" >&2
+  exit 1
+fi
+
+# With no window manager, where nothing but the editor keeps its windows stacked: the palette stays above the frame
+# after the box a link into a gate from the mission root brings, and after Open and Save As cancelled; Ctrl+Q on the
+# changed mission asks whether to save it in a box that comes up above the frame, and No ends the editor.
+status=0
+(cd "$game" && HOME="$folder/home" XDG_CONFIG_HOME="$folder/config" NO_AT_BRIDGE=1 timeout 300 \
+  xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
+    windows=$1
+    shift
+    "$@" 2>"'"$folder"'/stderr.txt" &
+    pid=$!
+    fail() {
+      echo "$1" >&2
+      "$windows" list >&2 || true
+      kill -TERM $pid 2>/dev/null
+      wait $pid
+      exit 1
+    }
+    palette="Mission editor"
+    # over UPPER WHEN: the window UPPER stands above the editor'"'"'s frame, at once or once the editor has put it back.
+    over() {
+      for _ in $(seq 50); do
+        "$windows" above "$1" "*" Morvane Morvane && return 0
+        sleep 0.1
+      done
+      fail "$1 stands below the editor'"'"'s frame $2"
+    }
+    # gone TITLE: waits until no window has that title.
+    gone() {
+      for _ in $(seq 50); do
+        "$windows" list | grep -q "title=.$1." || return 0
+        sleep 0.2
+      done
+      fail "$1 stayed open"
+    }
+    "$windows" wait "$palette" "*" 120 || fail "the mission editor did not open"
+    "$windows" wait Morvane Morvane 60 || fail "the editor'"'"'s frame did not open"
+    over "$palette" "at the start"
+    # A Checkpoint (the palette scrolled to its end), then a Normal link into it from the mission root.
+    "$windows" wheel "$palette" "*" 180 300 40 || fail "the palette did not scroll"
+    "$windows" click "$palette" "*" 94 556 || fail "no click on the palette"
+    "$windows" click Morvane Morvane 300 430 || fail "no click in the diagram"
+    "$windows" wheel "$palette" "*" 180 300 -40 || fail "the palette did not scroll"
+    "$windows" click "$palette" "*" 94 151 || fail "no click on the palette"
+    "$windows" drag Morvane Morvane 129 215 330 450 || fail "no link drawn"
+    "$windows" wait Stravon "*" 30 || fail "the link into the gate said nothing"
+    over Stravon "with the link'"'"'s box up"
+    "$windows" keys Stravon "*" Return || fail "the message box took no keys"
+    gone Stravon
+    over "$palette" "after the link'"'"'s box"
+    "$windows" keys Morvane Morvane Control_L+o || fail "the editor took no Ctrl+O"
+    "$windows" wait "Open File" "*" 30 || fail "Open did not open"
+    over "Open File" "with Open up"
+    "$windows" keys "Open File" "*" Escape || fail "Open took no keys"
+    gone "Open File"
+    over "$palette" "after Open was cancelled"
+    "$windows" keys Morvane Morvane Control_L+s || fail "the editor took no Ctrl+S"
+    "$windows" wait "Save As" "*" 30 || fail "Save As did not open"
+    "$windows" keys "Save As" "*" Escape || fail "Save As took no keys"
+    gone "Save As"
+    over "$palette" "after Save As was cancelled"
+    "$windows" keys Morvane Morvane Control_L+q || fail "the editor took no Ctrl+Q"
+    "$windows" wait Stravon "*" 30 || fail "Ctrl+Q did not ask about the changed mission"
+    over Stravon "with the question up"
+    "$windows" keys Stravon "*" Alt_L+n || fail "the question took no keys"
+    for _ in $(seq 100); do
+      kill -0 $pid 2>/dev/null || break
+      sleep 0.2
+    done
+    kill -0 $pid 2>/dev/null && fail "No to the question did not end the editor"
+    wait $pid' run "$windows" "$morvane" -ME) || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "morvane -ME without a window manager exited with status $status:" >&2
+  cat "$folder/stderr.txt" >&2 || true
   exit 1
 fi
 
@@ -205,4 +287,5 @@ if [ "$status" -ne 0 ] || ! sed -n '/LOADSCRIPT First/,$p' "$game/Console.RTF" |
 fi
 echo "morvane -ME started with a new mission and with a named mission, and closed in order; the recent list was kept;"\
   "under a window manager the palette stayed above the frame and picked the tools clicked; the first mission of"\
-  "docs/Editor.md was built, saved in Scripts and played to its paid end"
+  "docs/Editor.md was built by its clicks, saved with its nodes alone in Scripts and played to its paid end; without"\
+  "a window manager the palette and the boxes stayed above the frame and the question on leaving was answered"

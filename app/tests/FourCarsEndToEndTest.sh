@@ -3,8 +3,8 @@
 # player takes a car and paint of his own on the lobby's car page before the network Rush starts.
 # - The car page is reached with the mouse: each game clicks the lobby's page button ("<<"). There the right
 #   arrow steps to the next selectable car and a click on a paint swatch (found in the game's screenshot by its
-#   plain colour) takes that paint. The sample offers two cars in two paints: host and three keep (three steps
-#   round to) the first car, one and two take the second; host and two the second paint, one and three the first.
+#   plain colour) takes that paint. The page offers three of the sample's cars, the first two in red and blue: host and
+#   three keep (three steps round to) the first car, one and two take the second; host and two the second paint, one and three the first.
 # - Each game's screenshot of its car page shows the paint row and the preview's car in the chosen paint.
 # - The host starts the first network mission of its list, whose one script every machine loads (the lobby picks
 #   among a mission's scripts; the sample's have one each).
@@ -20,7 +20,7 @@ clients=(one two three)
 source "$(dirname "$0")/LoopbackGames.sh"
 
 # Each player's choice: the right arrows pressed on the car page, and the paints clicked in turn (the last holds).
-declare -A arrows=([host]="" [one]="{Right}" [two]="{Right}" [three]="{Right}$idle{Right}")
+declare -A arrows=([host]="" [one]="{Right}" [two]="{Right}" [three]="{Right}$idle{Right}$idle{Right}")
 declare -A paints=([host]="1" [one]="1 0" [two]="1" [three]="0")
 declare -A car_index=([host]=0 [one]=1 [two]=1 [three]=0)
 # The lobby's page button in window pixels: its panel rests at x 300; the button is 50 x 50 at 450, 200 in it.

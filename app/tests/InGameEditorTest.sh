@@ -82,6 +82,12 @@ session='
       exit 1
     }
 '
+# The same under a window manager: openbox runs before the game starts.
+managed='
+    mkdir -p "$HOME"
+    openbox --sm-disable >/dev/null 2>&1 &
+    "$1" wm 60 || { echo "openbox did not start" >&2; exit 1; }
+'
 
 # The editor used as a player would, its keys and its close coming through the X server (XWindows.py): Ctrl+R in
 # the editor's window runs the opened mission in the game being played, which says how many roots it started;
@@ -105,6 +111,14 @@ status=0
       sleep 0.2
     done
     grep -q "Temp.qxScript started with" Console.RTF || fail "Ctrl+R ran no mission in the game"
+    # Where the hand is after picking a tool, over the palette, Ctrl+R runs it again.
+    "$windows" click "Mission editor" "*" 94 48 || fail "no click on the palette"
+    "$windows" keys "Mission editor" "*" Control_L+r || fail "the palette took no Ctrl+R"
+    for _ in $(seq 150); do
+      [ "$(grep -c "Temp.qxScript started with" Console.RTF)" -ge 2 ] && break
+      sleep 0.2
+    done
+    [ "$(grep -c "Temp.qxScript started with" Console.RTF)" -ge 2 ] || fail "Ctrl+R over the palette ran nothing"
     # The editor'"'"'s window as the user sees it, kept; then the car settings window from the mission menu (F10, to
     # Misc, its first item): it shows the game'"'"'s own car types, and Save writes the shown car'"'"'s file back whole,
     # replaced in one piece (a new file) with the same bytes, since nothing was changed.
@@ -162,17 +176,19 @@ if [ -n "$(ls -A "$folder/runtime")" ]; then
   exit 1
 fi
 
-# A pose picked in the game with the real keys: the mission of a third run holds a Show Model node, selected by a
-# click on its title in the editor's canvas (drawn at four fifths). The game's console closed (grave), Equals held in
-# the game's window gives the selected node the free camera's pose; the mission turns changed and Ctrl+S writes it
-# with other bytes than the save before the pick (which had nothing to write and left the file as it was).
+# A pose picked in the game with the real keys, under a window manager (openbox): the mission of a third run holds a
+# Show Model node, selected by a click on its title in the editor's canvas (drawn at four fifths). The game's console
+# closed (grave), Equals held in the game's window gives the selected node the free camera's pose; the mission turns
+# changed and Ctrl+S writes it with other bytes than the save before the pick (which had nothing to write and left
+# the file as it was). A second pick changes it again, and EXIT typed on the game's console, the game's window in
+# front, brings the editor's question about the changed mission above the game's window, where No lets the game end.
 rm -rf "$folder/config" "$folder/Console.RTF"
 cp "$pose_mission" "$folder/Scripts/AutoLoad.qxScript"
 typed_in_game $'`MISSIONEDITOR\n'
 status=0
-(cd "$folder" && XDG_CONFIG_HOME="$folder/config" XDG_DATA_HOME="$folder/player" XDG_RUNTIME_DIR="$folder/runtime" \
-  NO_AT_BRIDGE=1 LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS_FILE="$folder/keys" timeout 300 \
-  xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$session"'
+(cd "$folder" && HOME="$folder/home" XDG_CONFIG_HOME="$folder/config" XDG_DATA_HOME="$folder/player" \
+  XDG_RUNTIME_DIR="$folder/runtime" NO_AT_BRIDGE=1 LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy \
+  MORVANE_TEST_KEYS_FILE="$folder/keys" timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$managed$session"'
     "$windows" wait "Mission editor" "*" 150 || fail "the mission editor did not open"
     "$windows" click Morvane Morvane 300 510 || fail "no click on the Show Model node"
     "$windows" keys Morvane Morvane Control_L+s || fail "no editor window took Ctrl+S"
@@ -209,12 +225,17 @@ status=0
     done
     cmp -s Scripts/AutoLoad.qxScript Before.qxScript && fail "the picked pose did not reach the saved mission"
     "$windows" shot Morvane Morvane PosePicked.png || fail "no picture of the editor'"'"'s window"
-    "$windows" close Morvane Morvane || fail "the editor could not be closed"
-    for _ in $(seq 150); do
-      "$windows" list | grep -q "title=.Mission editor." || break
-      sleep 0.2
+    # The game'"'"'s window in front with the focus after the second pick; EXIT comes through the keys file, as
+    # typed there (the console opens a frame after its key, and letters typed before it are the game'"'"'s keys).
+    "$windows" hold Morvane morvane equal 2 || fail "the game'"'"'s window took no held key"
+    printf "\140EXIT\n" >>keys
+    "$windows" wait Stravon "*" 60 || fail "EXIT did not ask about the changed mission"
+    for _ in $(seq 50); do
+      "$windows" above Stravon "*" Morvane morvane && break
+      sleep 0.1
     done
-    kill -TERM $pid
+    "$windows" above Stravon "*" Morvane morvane || fail "the question stands below the game'"'"'s window"
+    "$windows" keys Stravon "*" Alt_L+n || fail "the question took no keys"
     wait $pid' run "$(dirname "$0")/XWindows.py" "$morvane" -F -M -W3 -TEST) || status=$?
 if [ "$status" -ne 0 ]; then
   echo "morvane -TEST picking a pose into the mission exited with status $status:" >&2

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Runs the real game binary without a display in a copy of the sample folder and checks by their pixels that the
-# models of the scene are drawn in the passes the game draws. The first run is the test start with the bosses'
+# models of the scene are drawn in the passes the game draws. The test start's mission runs first, then the bosses'
 # sample mission loaded from the console ("LOADSCRIPT Bosses"): the player's car stands on the street with its
 # shadow round it, a boulder has dropped onto the street ahead, and the chopper hovers over the pavement ahead on the
 # left firing its rockets at the car; a screenshot of that (with the mini-map of the streets), then more until one
-# shows a rocket in flight. The second run loads the sample race ("LOADSCRIPT Race"): the driver's HUD arrow points
-# to the next gate, and that gate stands at the end of the street ahead. Waiting by the log and the pictures, never
+# shows a rocket in flight. Esc then leaves for the main menu (from the game, or from the credits when the rockets
+# wrecked the car), whose console loads the sample race ("LOADSCRIPT Race"): the driver's HUD arrow points to the
+# next gate, and that gate stands at the end of the street ahead. One game plays both. Waiting by the log and the
+# pictures, never
 # by a count of frames: a slow machine's frames each run up to a second of the game, so that a few hundred of them
 # see the test start's player wrecked and its game over, and a few dozen the race's rivals push the player's car on.
 # Usage: SceneObjectsTest.sh MORVANE SAMPLE_DIR
@@ -18,39 +20,54 @@ trap 'if [ -n "$pid" ]; then kill "$pid" 2>/dev/null || true; fi; rm -rf "$folde
 tests=$(cd "$(dirname "$0")" && pwd)
 source "$tests/WaitOnGame.sh"
 
-# play SCRIPT WATCH: the test start; once its mission runs, the script loaded from the console; once the script's
-# player has taken its car (after the test start's), WATCH (a function) runs while the game does and types keys into
-# "$folder/keys"; then EXIT. The run must end in order.
+# play SCRIPT WATCH...: the test start; once its mission runs, each script loaded in turn from the console (the
+# first from the game, the others from the main menu, which Esc leads to); once the script's player has taken its
+# car (after the test start's and the scripts' before), its WATCH (a function) runs while the game does and types
+# keys into "$folder/keys"; then EXIT. The run must end in order.
 play() {
   rm -rf "${folder:?}"/*
   cp -r "$sample"/. "$folder"
   : >"$folder/keys"
   shots=0
-  local status=0 taken="qxCreateHumanDriver: the local player [0-9]* takes car [1-9]"
+  local status=0 taken="qxCreateHumanDriver: the local player [0-9]* takes car [1-9]" cars=1 menus script watch
   (cd "$folder" && XDG_DATA_HOME="$folder/player" LP_NUM_THREADS=0 \
     SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS_FILE="$folder/keys" \
-    exec timeout 400 "$morvane" -F -M -W3 -TEST) &
+    exec timeout 450 "$morvane" -F -M -W3 -TEST) &
   pid=$!
   if logged "qxEngine: Using Game" 1 300; then
-    printf '%s' "\`LOADSCRIPT $1"$'\n'"\`" >>"$folder/keys"
-    if logged "$taken" 2 300; then
-      "$2"
-    fi
+    while [ $# -ge 2 ]; do
+      script=$1 watch=$2
+      shift 2
+      if [ $cars -gt 1 ]; then
+        menus=$(grep -ac "qxEngine: Using Main" "$folder/Console.RTF") || true
+        menus=$((menus + 1))
+        printf '%s' "{Escape}" >>"$folder/keys"
+        logged "qxEngine: Using Main" $menus 120 || break
+      fi
+      printf '%s' "\`LOADSCRIPT $script"$'\n'"\`" >>"$folder/keys"
+      cars=$((cars + 1))
+      logged "$taken" $cars 300 || break
+      "$watch"
+    done
   fi
   printf '%s' "\`EXIT"$'\n' >>"$folder/keys"
   wait "$pid" || status=$?
   pid=""
   if [ "$status" -ne 0 ] || ! grep -q "Shutting down\.\.\." "$folder/Console.RTF"; then
-    echo "morvane with $1 exited with status $status or without its shutdown line:" >&2
+    echo "morvane exited with status $status or without its shutdown line:" >&2
     cat "$folder/Console.RTF" >&2 || true
     exit 1
   fi
-  # The script's player took its car, after the test start's.
-  if [ "$(sed -n "/LOADSCRIPT $1/,\$p" "$folder/Console.RTF" | grep -c "$taken")" -lt 1 ] ||
+}
+# started SCRIPT: the script's player took its car, after the test start's (else false, saying so).
+started() {
+  if [ "$(awk -v s="LOADSCRIPT $1" 'index($0, s) { on = 1; next } on && /LOADSCRIPT / { on = 0 }
+      on && /qxCreateHumanDriver: the local player [0-9]* takes car [1-9]/ { n++ } END { print n + 0 }' \
+      "$folder/Console.RTF")" -lt 1 ] ||
     grep -q "not found" "$folder/Console.RTF"; then
     echo "the script $1 did not start, or files of the sample folder were missing:" >&2
     cat "$folder/Console.RTF" >&2
-    exit 1
+    return 1
   fi
 }
 
@@ -179,12 +196,10 @@ fight() {
   shoot bosses || true
   first=$shot
   wait_shot "$shots" && watch_rockets
+  # The next shot's number follows the last one asked for, once that is written.
+  shots=$(cat "$folder/shots-asked" 2>/dev/null || echo "$shots")
+  wait_shot "$shots" || true
 }
-play Bosses fight
-bosses "${first:-no shot}" || exit 1
-# A rocket in flight: its cyan band in at least one of the shots taken while the chopper fires.
-expect "shots with a rocket in flight" "$rockets" 1 || exit 1
-
 # race SHOT: the HUD arrow, yellow, over the top left of the view; the gate's blue stripes at the end of the street
 # (else false, saying what is missing).
 race() {
@@ -198,6 +213,11 @@ start_line() {
   shoot race || true
   gate=$shot
 }
-play Race start_line
+play Bosses fight Race start_line
+started Bosses || exit 1
+bosses "${first:-no shot}" || exit 1
+# A rocket in flight: its cyan band in at least one of the shots taken while the chopper fires.
+expect "shots with a rocket in flight" "$rockets" 1 || exit 1
+started Race || exit 1
 race "${gate:-no shot}" || exit 1
 echo "the boulder, the chopper, the mini-map, the car's shadow and a rocket in flight showed in the bosses' mission; the race showed the checkpoint arrow and its next gate"

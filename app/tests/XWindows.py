@@ -85,6 +85,7 @@ x11.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
 x11.XSendEvent.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_long, ctypes.POINTER(XEvent)]
 x11.XSetInputFocus.argtypes = [ctypes.c_void_p, Window, ctypes.c_int, ctypes.c_ulong]
 x11.XRaiseWindow.argtypes = [ctypes.c_void_p, Window]
+x11.XGetInputFocus.argtypes = [ctypes.c_void_p, ctypes.POINTER(Window), ctypes.POINTER(ctypes.c_int)]
 x11.XStringToKeysym.restype = ctypes.c_ulong
 x11.XStringToKeysym.argtypes = [ctypes.c_char_p]
 x11.XKeysymToKeycode.restype = ctypes.c_ubyte
@@ -113,6 +114,8 @@ x11.XSetErrorHandler(_ignore_x_errors)
 IS_VIEWABLE = 2
 REVERT_TO_PARENT = 2
 CLIENT_MESSAGE = 33
+SUBSTRUCTURE_NOTIFY = 1 << 19
+SUBSTRUCTURE_REDIRECT = 1 << 20
 
 
 def has_property(display, window, name):
@@ -217,10 +220,47 @@ def origin(display, window):
 
 
 def focus(display, window):
-    x11.XRaiseWindow(display, window)
-    x11.XSetInputFocus(display, window, REVERT_TO_PARENT, 0)
+    """Gives the window the input focus as a user's click would, and waits until it has it."""
+    root = x11.XDefaultRootWindow(display)
+    if has_property(display, root, b"_NET_SUPPORTING_WM_CHECK"):
+        # Asked of the manager as a user's own request (source 2), which raises the window and focuses it; a
+        # program's raise and focus of its own could be refused, or undone, by its focus-stealing prevention.
+        event = XEvent()
+        event.xclient.type = CLIENT_MESSAGE
+        event.xclient.window = window
+        event.xclient.message_type = x11.XInternAtom(display, b"_NET_ACTIVE_WINDOW", 0)
+        event.xclient.format = 32
+        event.xclient.data[0] = 2
+        event.xclient.data[1] = 0
+        x11.XSendEvent(display, root, 0, SUBSTRUCTURE_REDIRECT | SUBSTRUCTURE_NOTIFY, ctypes.byref(event))
+    else:
+        # Without a manager nothing raises the window a user clicks: it stays where the program stacked it.
+        x11.XSetInputFocus(display, window, REVERT_TO_PARENT, 0)
     x11.XSync(display, 0)
-    time.sleep(0.3)
+    deadline = time.monotonic() + 5.0
+    while time.monotonic() < deadline and not has_focus(display, window):
+        time.sleep(0.05)
+    time.sleep(0.2)
+
+
+def has_focus(display, window):
+    """Whether the window, or a window inside it, has the input focus."""
+    focused, revert = Window(), ctypes.c_int()
+    x11.XGetInputFocus(display, ctypes.byref(focused), ctypes.byref(revert))
+    current = focused.value
+    for _ in range(8):
+        if current == window:
+            return True
+        root_return, parent = Window(), Window()
+        found = ctypes.POINTER(Window)()
+        count = ctypes.c_uint()
+        if not current or not x11.XQueryTree(display, current, ctypes.byref(root_return), ctypes.byref(parent),
+                                             ctypes.byref(found), ctypes.byref(count)):
+            return False
+        if found:
+            x11.XFree(found)
+        current = parent.value
+    return False
 
 
 def keycodes(display, chord):
@@ -330,7 +370,8 @@ def main(argv):
             return 0 if shot(display, window, argv[4]) else 1
         if command == "wheel" and len(argv) == 7:
             # As a user turns the wheel over a window in sight: no click, so its focus does not change.
-            x11.XRaiseWindow(display, window)
+            if has_property(display, x11.XDefaultRootWindow(display), b"_NET_SUPPORTING_WM_CHECK"):
+                x11.XRaiseWindow(display, window)
             point_at(display, window, int(argv[4]), int(argv[5]))
             steps = int(argv[6])
             press(display, 5 if steps > 0 else 4, abs(steps))

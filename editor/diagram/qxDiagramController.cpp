@@ -104,9 +104,19 @@ void qxDiagramController::LeftDown(qxIntPoint client, qxIntPoint scroll, bool co
     const int32_t tool = m_editor.GetPalette().GetCurrentTool();
     if (const qxEditNodeFactory* const factory = m_editor.GetTools().GetFactory(tool))
     {
+        // A press on a node only selects it, whatever tool is picked: a node placed there would cover that one while
+        // every click still reached the one beneath, and the press that begins a double click on the node just
+        // placed would make such a hidden twin each time.
+        const bool hadSelection = !m_model.GetSelectedNodes().empty() || !m_model.GetSelectedLinks().empty();
+        if (m_model.HitTestNode(point, replace) != nullptr)
+        {
+            m_window.Repaint();
+            return;
+        }
         if (std::unique_ptr<qxEditNode> node = factory->CreateDetached(&m_document.GetServices()))
             Place(std::move(node), point);
-        if (m_model.Press(point, replace))
+        // The press on empty space let go of what was selected, which is drawn unselected again.
+        if (hadSelection)
             m_window.Repaint();
         return;
     }
@@ -201,6 +211,8 @@ void qxDiagramController::DoubleClick(qxIntPoint client, qxIntPoint scroll)
     if (node != nullptr && node->EditSettings(m_editor.GetUserInterface()))
     {
         m_document.SetModified(true);
+        // The mission's dialog may have changed what the ends pay.
+        m_document.RefreshRewardLines();
         m_window.Repaint();
     }
 }

@@ -31,6 +31,12 @@ enum qxLinkKind : int32_t
     kAlternateLink = 3
 };
 inline constexpr int32_t kLinkKindCount = 4;
+// "Normal", "Subject", "Target", "Alternate" (the palette's link tools say them); empty for any other number.
+inline const char16_t* LinkKindName(int32_t kind)
+{
+    constexpr const char16_t* kNames[kLinkKindCount] = {u"Normal", u"Subject", u"Target", u"Alternate"};
+    return kind >= 0 && kind < kLinkKindCount ? kNames[kind] : u"";
+}
 
 // A selected link: the runtime handles of the node that holds it and of its target, and its kind.
 struct qxLinkRecord

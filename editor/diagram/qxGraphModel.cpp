@@ -6,6 +6,8 @@
 #include "editor/document/qxEditorUserInterface.h"
 #include "editor/nodes/qxEditNodeRules.h"
 
+#include "base/qxFormat.h"
+
 #include <algorithm>
 
 namespace
@@ -177,22 +179,43 @@ bool qxGraphModel::FinishLink(qxIntPoint point, int32_t kind)
         return false;
     qxEditNode* const source = m_selectedNodes.front();
     qxEditNode* const target = HitTestNode(point, true);
-    if (target == nullptr || target == source || !source->CanStartLink(kind))
+    if (target == nullptr || target == source)
         return false;
+    // A link not made is said on the status line: the beep alone left the author guessing at what happened.
+    const qxString link = qxString(LinkKindName(kind)) + u" link";
+    if (!source->CanStartLink(kind))
+    {
+        m_ui.ShowStatus(FormatString("No link made: %s starts no %s", Describe(*source), link));
+        return false;
+    }
     if (!source->MayLinkTo(*target, kind) || (!source->skipAcceptCheck && !target->AcceptsLinkFrom(*source, kind)))
     {
         m_ui.Beep();
+        m_ui.ShowStatus(
+            !source->MayLinkTo(*target, kind)
+                ? FormatString("No link made: %s makes no %s to %s", Describe(*source), link, Describe(*target))
+                : FormatString("No link made: %s takes no %s from %s", Describe(*target), link, Describe(*source)));
         return false;
     }
     if (!source->IsNotLinked(*target, kind))
+    {
+        m_ui.ShowStatus(
+            FormatString("No link made: %s has that %s to %s already", Describe(*source), link, Describe(*target)));
         return false;
+    }
     source->AddLink(*target, kind);
     MarkModified();
+    m_ui.ShowStatus(FormatString("%s from %s to %s", link, Describe(*source), Describe(*target)));
     // The game takes such a link and never arms the gate through it: the author hears of it while making it.
     if (m_document != nullptr && m_document->IsCarlessGateLink(*source, *target, kind))
-        m_ui.ShowMessage(qxString(kCarlessGateText) + u"\n\n" + CarlessGateLinkLine(*source, *target), u"Stravon",
+        m_ui.ShowMessage(qxString(kCarlessGateText) + u"\n\n" + m_document->DescribeLink(*source, *target), u"Stravon",
                          qxMessageIcon::Information);
     return true;
+}
+
+qxString qxGraphModel::Describe(const qxEditNode& node) const
+{
+    return m_document != nullptr ? m_document->DescribeNode(node) : node.name;
 }
 
 void qxGraphModel::DeleteSelection()

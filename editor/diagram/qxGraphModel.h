@@ -45,7 +45,7 @@ class qxGraphModel : public qxEditDocumentListener
     bool DragSelection(qxIntPoint from, qxIntPoint to);
     // The end of a link gesture from the one selected node to the node under the point. A link the kinds'
     // rules refuse sounds the warning beep; a link that exists already, or one the source cannot start, is
-    // refused silently. Whether a link was made.
+    // refused without it. The status line says which link was made, or why none was. Whether a link was made.
     bool FinishLink(qxIntPoint point, int32_t kind);
     // The selected links, then the selected nodes (the mission root refuses and stays, unselected).
     void DeleteSelection();
@@ -61,6 +61,8 @@ class qxGraphModel : public qxEditDocumentListener
     void DocumentDestroyed() override;
 
   private:
+    // The node as messages name it (its number among namesakes, when it has any).
+    qxString Describe(const qxEditNode& node) const;
     void DeleteSelectedLinks();
     void DeleteSelectedNodes();
     void MarkModified();

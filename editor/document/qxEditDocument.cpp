@@ -6,6 +6,7 @@
 #include "editor/nodes/qxEditMission.h"
 #include "editor/nodes/qxEditNodeFactory.h"
 #include "editor/nodes/qxEditNodeRules.h"
+#include "editor/nodes/qxEditRushEndGame.h"
 #include "editor/nodes/qxGetNodeMessage.h"
 #include "editor/nodes/qxToolTable.h"
 
@@ -14,9 +15,11 @@
 #include "base/qxLog.h"
 #include "base/qxMemoryWriter.h"
 #include "base/qxPathResolver.h"
+#include "script/actions/qxCreateCar.h"
 #include "script/machinery/qxScriptClassRegistry.h"
 #include "script/machinery/qxSerializeLoad.h"
 #include "script/machinery/qxSerializeSave.h"
+#include "script/race/qxCheckpoint.h"
 
 #include <algorithm>
 #include <set>
@@ -57,6 +60,7 @@ void qxEditDocument::NewMission()
     root->SetRect({kRootLeft, kRootTop, kRootLeft + size.x, kRootTop + size.y});
     m_root = root.get();
     AddNode(std::move(root));
+    RefreshRewardLines();
     m_modified = false;
 }
 
@@ -103,6 +107,7 @@ qxEditDocument::OpenResult qxEditDocument::Open(qxStream& stream)
         Clear();
         return OpenResult::Refused;
     }
+    RefreshRewardLines();
     return whole ? OpenResult::Opened : OpenResult::Damaged;
 }
 
@@ -174,7 +179,10 @@ void qxEditDocument::AddNode(std::unique_ptr<qxEditNode> node)
         return;
     if (qxMessageReceiver* const receiver = node->GetRuntimeReceiver())
         m_manager.AddObject(receiver);
+    auto* const end = dynamic_cast<qxEditRushEndGame*>(node.get());
     m_nodes.push_back(std::move(node));
+    if (end != nullptr)
+        end->SetPlayOnce(m_root != nullptr && m_root->playOnce != 0);
 }
 
 bool qxEditDocument::RemoveNode(qxEditNode& node)
@@ -328,6 +336,81 @@ std::vector<qxCarlessGateLink> qxEditDocument::FindCarlessGateLinks(const std::v
         }
     }
     return carless;
+}
+
+std::vector<qxGatesOnStart> qxEditDocument::FindGatesOnCarStart(const std::vector<int32_t>* roots) const
+{
+    const std::set<const qxEditNode*> reached = FindReachedFrom(roots);
+    std::vector<qxGatesOnStart> found;
+    for (const std::unique_ptr<qxEditNode>& node : m_nodes)
+    {
+        const auto* const car = dynamic_cast<const qxCreateCar*>(node.get());
+        if (car == nullptr || reached.count(node.get()) == 0)
+            continue;
+        // The gates the car is armed at, and those each of them arms in turn.
+        qxGatesOnStart entry{node.get(), {}};
+        std::set<const qxEditNode*> seen;
+        std::vector<const qxEditNode*> pending{node.get()};
+        bool allOnStart = true;
+        while (!pending.empty() && allOnStart)
+        {
+            const qxEditNode* const from = pending.back();
+            pending.pop_back();
+            for (const int32_t kind : {kNormalLink, kAlternateLink})
+            {
+                for (const int32_t handle : from->GetLinkHandles(kind))
+                {
+                    const qxEditNode* const target = FindNode(handle);
+                    const auto* const gate = dynamic_cast<const qxCheckpoint*>(target);
+                    if (gate == nullptr || !seen.insert(target).second)
+                        continue;
+                    const qxVector3 offset = gate->position - car->position;
+                    allOnStart = allOnStart &&
+                                 offset.Dot(offset) <= qxCheckpoint::kFallbackRadius * qxCheckpoint::kFallbackRadius;
+                    entry.gates.push_back(target);
+                    pending.push_back(target);
+                }
+            }
+        }
+        if (allOnStart && !entry.gates.empty())
+            found.push_back(std::move(entry));
+    }
+    return found;
+}
+
+qxString qxEditDocument::DescribeNode(const qxEditNode& node) const
+{
+    std::vector<const qxEditNode*> namesakes;
+    for (const std::unique_ptr<qxEditNode>& other : m_nodes)
+    {
+        if (other->name == node.name)
+            namesakes.push_back(other.get());
+    }
+    if (namesakes.size() < 2)
+        return node.name;
+    std::stable_sort(namesakes.begin(), namesakes.end(), [](const qxEditNode* a, const qxEditNode* b) {
+        const qxIntRect ra = a->GetRect();
+        const qxIntRect rb = b->GetRect();
+        return ra.top != rb.top ? ra.top < rb.top : ra.left < rb.left;
+    });
+    const auto place = std::find(namesakes.begin(), namesakes.end(), &node) - namesakes.begin();
+    return FormatString("%s %d of %d", node.name, static_cast<int32_t>(place + 1),
+                        static_cast<int32_t>(namesakes.size()));
+}
+
+qxString qxEditDocument::DescribeLink(const qxEditNode& source, const qxEditNode& target) const
+{
+    return DescribeNode(source) + u" -> " + DescribeNode(target);
+}
+
+void qxEditDocument::RefreshRewardLines()
+{
+    const bool playOnce = m_root != nullptr && m_root->playOnce != 0;
+    for (const std::unique_ptr<qxEditNode>& node : m_nodes)
+    {
+        if (auto* const end = dynamic_cast<qxEditRushEndGame*>(node.get()))
+            end->SetPlayOnce(playOnce);
+    }
 }
 
 void qxEditDocument::AddListener(qxEditDocumentListener* listener)

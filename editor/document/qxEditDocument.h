@@ -33,6 +33,13 @@ struct qxCarlessGateLink
     const qxEditNode* gate = nullptr;
 };
 
+// A car's start with every race gate the car is armed at standing on it: the car passes them all as it is made.
+struct qxGatesOnStart
+{
+    const qxEditNode* car = nullptr;
+    std::vector<const qxEditNode*> gates;
+};
+
 // Told when a node leaves the document, before it is destroyed (selections holding it drop it), and when the
 // document itself goes.
 class qxEditDocumentListener
@@ -117,6 +124,20 @@ class qxEditDocument
     std::vector<qxCarlessGateLink> FindCarlessGateLinks(const std::vector<int32_t>* roots = nullptr) const;
     // Whether a link of the kind from the source into the target is, or would be, such a link.
     bool IsCarlessGateLink(const qxEditNode& source, const qxEditNode& target, int32_t kind) const;
+    // The Create Car nodes, among the nodes a save with the roots (null: the mission root) would write, whose car
+    // is armed at Checkpoints (through its links, and on from gate to gate) that all stand within a gate's
+    // smallest reach of the car's start, in list order: such a mission ends as it begins (the nodes' default
+    // place, the centre crossing, is one start for all).
+    std::vector<qxGatesOnStart> FindGatesOnCarStart(const std::vector<int32_t>* roots = nullptr) const;
+
+    // The node's title, and where other nodes share it, its number among them counted row by row from the
+    // diagram's top left ("Checkpoint 2 of 3"), so that a message can say which one it means.
+    qxString DescribeNode(const qxEditNode& node) const;
+    // A link into a gate on a line: "Source -> Gate", each described so.
+    qxString DescribeLink(const qxEditNode& source, const qxEditNode& target) const;
+    // The Rush end nodes say whether they pay every win or only the first, as the mission root's "Play once"
+    // asks: after a new mission, a read, a node placed, or a dialog confirmed.
+    void RefreshRewardLines();
 
     bool IsModified() const { return m_modified; }
     void SetModified(bool modified) { m_modified = modified; }

@@ -15,10 +15,15 @@ class qxEditorGame
   public:
     virtual ~qxEditorGame() = default;
 
-    // Whether a scripted game is being played now: running a mission needs one.
+    // Whether a mission can be run now: in the scripted game being played, or in one started for it.
     virtual bool CanRunScript() const = 0;
+    // RunScript's answer when no game was being played: one is being started, and the file is loaded into it and
+    // started once it plays.
+    static constexpr int32_t kRunAfterLoad = -2;
+
     // Loads the script file at the operating-system path into the scripted game being played and starts it. The
-    // number of root objects started; -1 when no scripted game is played or the file does not open.
+    // number of root objects started; kRunAfterLoad when a game had to be started first; -1 when no game could be
+    // started or the file does not open.
     virtual int32_t RunScript(const std::string& osPath) = 0;
     // The game reads its data by paths relative to the game folder; a file dialog may have moved the current
     // directory away from it.

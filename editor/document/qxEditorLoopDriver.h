@@ -28,6 +28,9 @@ class qxEditorGameLink
     // The scope in which the editor's loop runs with the game window as the current one.
     virtual void BeginDispatch() = 0;
     virtual void EndDispatch() = 0;
+    // The game window's id in the window system (an X11 window), so that the editor's windows stack with it; 0
+    // when unknown.
+    virtual uint64_t GetWindowSystemId() const { return 0; }
 };
 
 // What the pass asks of the editor's windows.

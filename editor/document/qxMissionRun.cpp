@@ -114,15 +114,24 @@ int32_t qxMissionRun::Run(const qxEditDocument& document, const std::vector<int3
     }
     m_scriptPath = path;
     const int32_t started = m_game.RunScript(path);
-    if (started < 0)
+    if (started == qxEditorGame::kRunAfterLoad)
+        LogPrint("Mission editor: no game is being played: one is loading, and %s runs in it once it plays",
+                 FromUtf8(path.c_str()));
+    else if (started < 0)
     {
         error = FromUtf8(("the game could not load " + path).c_str());
         return -1;
     }
-    LogPrint("Mission editor: %s started with %d root objects", FromUtf8(path.c_str()), started);
-    // The run goes ahead (the author may be trying something out), and the console says which gates stay unarmed.
+    else
+        LogPrint("Mission editor: %s started with %d root objects", FromUtf8(path.c_str()), started);
+    // The run goes ahead (the author may be trying something out), and the console says what will not play.
     for (const qxCarlessGateLink& link : document.FindCarlessGateLinks(roots))
         LogWarning("Mission editor: %s never arms its gate: nothing that fires it reports a car",
-                   CarlessGateLinkLine(*link.source, *link.gate));
+                   document.DescribeLink(*link.source, *link.gate));
+    for (const qxGatesOnStart& start : document.FindGatesOnCarStart(roots))
+        LogWarning("Mission editor: every gate %s is armed at stands where its car starts, so the car passes them "
+                   "all as it is made and the mission ends at once: give the gates places (the editor's guide, "
+                   "\"Places\")",
+                   document.DescribeNode(*start.car));
     return started;
 }

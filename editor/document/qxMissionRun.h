@@ -30,8 +30,9 @@ class qxMissionRun
     // Whether the game plays a scripted game to run missions in.
     bool CanRun() const;
     // Writes the document's dump with the given roots (null: the mission root) and has the game load and start
-    // it. The number of root objects the game started; -1 with the reason in error when nothing could run
-    // (among the reasons: nodes the game's class registry cannot make, named in error; nothing is written then).
+    // it. The number of root objects the game started; qxEditorGame::kRunAfterLoad when no game was being played
+    // and the run waits for the one started for it; -1 with the reason in error when nothing could run (among
+    // the reasons: nodes the game's class registry cannot make, named in error; nothing is written then).
     int32_t Run(const qxEditDocument& document, const std::vector<int32_t>* roots, qxString& error);
     // The file of the last run; empty before the first.
     const std::string& GetScriptPath() const { return m_scriptPath; }

@@ -118,11 +118,6 @@ bool MayReportCars(const qxEditNode& node)
     return !IsRuntimeOfAny(node, kNoCars);
 }
 
-qxString CarlessGateLinkLine(const qxEditNode& source, const qxEditNode& gate)
-{
-    return source.name + u" -> " + gate.name;
-}
-
 qxString BoolText(bool value)
 {
     return value ? qxString(u"True") : qxString(u"False");

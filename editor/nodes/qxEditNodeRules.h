@@ -52,8 +52,6 @@ inline constexpr const char16_t* kCarlessGateText =
     u"A Checkpoint or Finish acts only on the cars reported by the node that fires it, and nothing that fires "
     u"these links reports a car (the mission root, a Time Trigger or a Create Human Driver reports none): fire the "
     u"gate from a node that reports a car, such as the Create Car that makes the player's car.";
-// One such link on a line: "Source -> Gate".
-qxString CarlessGateLinkLine(const qxEditNode& source, const qxEditNode& gate);
 
 // "True" or "False".
 qxString BoolText(bool value);

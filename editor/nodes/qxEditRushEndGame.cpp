@@ -44,7 +44,7 @@ void TakeList(qxSettingsForm& form, int32_t control, std::vector<qxString>& name
 
 qxEditRushEndGame::qxEditRushEndGame(qxScriptServices* services) : qxEditNodeOf(services)
 {
-    summaryLines.SetLineCount(2);
+    summaryLines.SetLineCount(3);
     RegisterLinkList(kNormalLink, &targets);
     skipAcceptCheck = true;
     qxEditRushEndGame::RefreshSummary();
@@ -71,8 +71,19 @@ bool qxEditRushEndGame::EditSettings(qxEditorUserInterface& ui)
 
 void qxEditRushEndGame::RefreshSummary()
 {
-    // What the end pays is what an author looks for on the diagram.
+    // What the end pays is what an author looks for on the diagram, and a mission played again pays it only when
+    // it may be paid more than once.
     summaryLines.SetLine(0, FormatString("Money = %d", money));
     summaryLines.SetLine(1, FormatString("Respect = %d", respect));
+    const bool pays = respect > 0 || money > 0 || contacts > 0 || !earnCars.empty();
+    summaryLines.SetLine(2, !pays        ? qxString()
+                            : m_playOnce ? qxString(u"Pays the first win only")
+                                         : qxString(u"Pays every win"));
     SetGroupColours(qxNodeGroup::Action);
+}
+
+void qxEditRushEndGame::SetPlayOnce(bool playOnce)
+{
+    m_playOnce = playOnce;
+    RefreshSummary();
 }

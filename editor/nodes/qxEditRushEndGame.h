@@ -1,6 +1,6 @@
-// qxEditRushEndGame: the node of a Rush's end (qxRushEndGame): an action showing the money and respect it pays,
-// whose Normal links skip the targets' consent. Its dialog edits the rewards and the whole lists of cars earned and
-// lost.
+// qxEditRushEndGame: the node of a Rush's end (qxRushEndGame): an action showing the money and respect it pays, and
+// whether the mission pays it once only, whose Normal links skip the targets' consent. Its dialog edits the rewards and
+// the whole lists of cars earned and lost.
 #pragma once
 
 #include "editor/nodes/qxEditNodeOf.h"
@@ -23,6 +23,12 @@ class qxEditRushEndGame : public qxEditNodeOf<qxRushEndGame>
     // Each car list is shown one name a line. A list left as shown is kept as it is; an edited one becomes its
     // lines, trimmed, empty lines left out.
     bool EditSettings(qxEditorUserInterface& ui) override;
-    // "Money = %d", "Respect = %d".
+    // "Money = %d", "Respect = %d", and for an end that pays, whether it pays every win or, as the mission's
+    // "Play once" asks, only until the mission has been won once.
     void RefreshSummary() override;
+    // The mission root's "Play once"; the document tells every end (a new one pays once).
+    void SetPlayOnce(bool playOnce);
+
+  private:
+    bool m_playOnce = true;
 };

@@ -144,6 +144,17 @@ TEST_F(qxDiagramControllerTest, LinkToolsLinkTheirKindFromOneNodeOnlyAndARightCl
     Drag({310, 110}, {610, 110});
     EXPECT_EQ(a.targets, std::vector<int32_t>{b.GetHandle()});
     EXPECT_EQ(Model().GetSelectedNodes(), std::vector<qxEditNode*>{&b});
+    // The status line says which link was made, the namesakes numbered from the top left; and why a second is not.
+    const std::string from = ToUtf8(document->DescribeNode(a));
+    const std::string to = ToUtf8(document->DescribeNode(b));
+    EXPECT_EQ(from, ToUtf8(a.name) + " 1 of 2");
+    EXPECT_EQ(to, ToUtf8(b.name) + " 2 of 2");
+    ASSERT_FALSE(ui.statuses.empty());
+    EXPECT_EQ(ui.statuses.back(), "Normal link from " + from + " to " + to);
+    Model().ClearNodeSelection();
+    Drag({310, 110}, {610, 110});
+    EXPECT_EQ(a.targets.size(), 1u);
+    EXPECT_EQ(ui.statuses.back(), "No link made: " + from + " has that Normal link to " + to + " already");
     // Released over nothing: no link, nothing selected.
     Drag({310, 110}, {50, 500});
     EXPECT_EQ(a.targets.size(), 1u);
@@ -159,6 +170,7 @@ TEST_F(qxDiagramControllerTest, LinkToolsLinkTheirKindFromOneNodeOnlyAndARightCl
     Drag({610, 110}, {310, 110});
     EXPECT_TRUE(b.targets.empty());
     EXPECT_EQ(ui.beeps, 0);
+    EXPECT_EQ(ui.statuses.back(), "No link made: " + to + " starts no Target link");
 
     view.RightDown();
     EXPECT_EQ(editor.GetPalette().GetCurrentTool(), 1);
@@ -167,10 +179,15 @@ TEST_F(qxDiagramControllerTest, LinkToolsLinkTheirKindFromOneNodeOnlyAndARightCl
     EXPECT_EQ(editor.GetPalette().GetCurrentTool(), 1);
 }
 
-TEST_F(qxDiagramControllerTest, ANodeToolPlacesANodeAtEachPressButTheEarlierNodeUnderItIsSelected)
+TEST_F(qxDiagramControllerTest, ANodeToolPlacesOnEmptySpaceOnlyAndADoubleClickOnANodeOpensItsSettings)
 {
     view.SetZoom(100);
     editor.GetPalette().SetCurrentTool(8);
+    std::vector<qxString> opened;
+    ui.answer = [&opened](qxSettingsForm& form) {
+        opened.push_back(form.caption);
+        return false;
+    };
     // On empty space: the new node, its corner at the click, selected, titled by its tool.
     Click({100, 400});
     ASSERT_EQ(document->GetNodes().size(), 4u);
@@ -181,17 +198,40 @@ TEST_F(qxDiagramControllerTest, ANodeToolPlacesANodeAtEachPressButTheEarlierNode
     EXPECT_EQ(placed.GetRuntimeHandle(), 6);
     EXPECT_EQ(Model().GetSelectedNodes(), std::vector<qxEditNode*>{&placed});
     EXPECT_EQ(window.repaintedRects.size(), 1u);
-    // On an existing node: placed there too, but the earlier node is the one selected.
-    Click({310, 110});
-    EXPECT_EQ(document->GetNodes().size(), 5u);
-    EXPECT_EQ(document->GetNodes().back()->GetRect().left, 310);
-    EXPECT_EQ(Model().GetSelectedNodes(), std::vector<qxEditNode*>{&a});
-    // A double click is down, up, double click, up: one node more.
-    view.LeftDown({700, 400}, {}, false);
-    view.LeftUp({700, 400}, {}, false);
-    view.DoubleClick({700, 400}, {});
-    view.LeftUp({700, 400}, {}, false);
-    EXPECT_EQ(document->GetNodes().size(), 6u);
+    // On an existing node, the one placed or another: nothing placed, the node clicked selected.
+    for (const qxIntPoint at : {qxIntPoint{310, 110}, qxIntPoint{110, 410}, qxIntPoint{249, 436}})
+    {
+        Click(at);
+        EXPECT_EQ(document->GetNodes().size(), 4u) << at.x << "," << at.y;
+        ASSERT_EQ(Model().GetSelectedNodes().size(), 1u);
+        EXPECT_TRUE(Model().GetSelectedNodes().front()->HitTest(at));
+    }
+    // The guide's steps with the tool still picked: a click, then a double click on the node (down, up, double
+    // click, up; the second down may come too) opens that node's settings and places nothing more.
+    for (const bool secondDown : {false, true})
+    {
+        opened.clear();
+        Click({700, 400});
+        const size_t count = document->GetNodes().size();
+        view.LeftDown({720, 410}, {}, false);
+        view.LeftUp({720, 410}, {}, false);
+        if (secondDown)
+            view.LeftDown({720, 410}, {}, false);
+        view.DoubleClick({720, 410}, {});
+        view.LeftUp({720, 410}, {}, false);
+        EXPECT_EQ(document->GetNodes().size(), count) << secondDown;
+        EXPECT_EQ(opened, std::vector<qxString>{u"Time Trigger"}) << secondDown;
+        view.DeleteKey();
+    }
+    // A double click on empty space places the node, whose settings open at once.
+    opened.clear();
+    const size_t count = document->GetNodes().size();
+    view.LeftDown({100, 600}, {}, false);
+    view.LeftUp({100, 600}, {}, false);
+    view.DoubleClick({100, 600}, {});
+    view.LeftUp({100, 600}, {}, false);
+    EXPECT_EQ(document->GetNodes().size(), count + 1);
+    EXPECT_EQ(opened.size(), 1u);
     EXPECT_TRUE(document->IsModified());
 }
 

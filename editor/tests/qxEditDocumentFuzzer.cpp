@@ -23,6 +23,7 @@ class qxSilentUserInterface : public qxEditorUserInterface
 {
   public:
     void Beep() override {}
+    void ShowStatus(const qxString&) override {}
     void ShowMessage(const qxString&, const qxString&, qxMessageIcon) override {}
     bool RunSettings(qxSettingsForm&) override { return false; }
 };

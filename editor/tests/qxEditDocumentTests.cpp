@@ -11,6 +11,7 @@
 #include "editor/nodes/qxEditFinish.h"
 #include "editor/nodes/qxEditNodeRules.h"
 #include "editor/nodes/qxEditResetTrigger.h"
+#include "editor/nodes/qxEditRushEndGame.h"
 #include "editor/nodes/qxEditTimeTrigger.h"
 #include "editor/nodes/qxToolTable.h"
 #include "tools/SampleBuilder.h"
@@ -400,7 +401,7 @@ std::vector<std::string> CarlessGateLines(const qxEditDocument& document)
 {
     std::vector<std::string> lines;
     for (const qxCarlessGateLink& link : document.FindCarlessGateLinks())
-        lines.push_back(ToUtf8(CarlessGateLinkLine(*link.source, *link.gate)));
+        lines.push_back(ToUtf8(document.DescribeLink(*link.source, *link.gate)));
     return lines;
 }
 
@@ -493,7 +494,7 @@ TEST_F(qxEditDocumentTest, LinksIntoRaceGatesFromWhereNoCarComesAreNamed)
              second.AddLink(gate, kNormalLink);
          },
          false,
-         {"Delay -> Gate"}},
+         {"Delay 2 of 2 -> Gate"}},
         {"a gate fired by the gate before it",
          [&](qxEditDocumentTest& t, qxEditNode& gate) {
              auto& first = t.AddNode<qxEditCheckpoint>(500, 300);
@@ -523,6 +524,74 @@ TEST_F(qxEditDocumentTest, LinksIntoRaceGatesFromWhereNoCarComesAreNamed)
         const auto opened = OpenBytes(bytes);
         EXPECT_EQ(CarlessGateLines(*opened), std::vector<std::string>{});
     }
+}
+
+TEST_F(qxEditDocumentTest, ACarWhoseGatesAllStandOnItsStartIsNamedAndOneGateElsewhereIsEnough)
+{
+    // root -> car -> first gate -> second gate; the car at the origin, the gates where each case puts them.
+    struct Case
+    {
+        const char* name;
+        qxVector3 first;
+        qxVector3 second;
+        bool linked;
+        std::vector<std::string> named;
+    };
+    const Case cases[] = {
+        {"both at the default place", {}, {}, true, {"Car"}},
+        {"both within a gate's reach", {3.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -3.0f}, true, {"Car"}},
+        {"the second down the street", {}, {0.0f, 0.0f, 400.0f}, true, {}},
+        {"the first down the street", {0.0f, 0.0f, 400.0f}, {}, true, {}},
+        {"no gate hangs on the car", {}, {}, false, {}},
+    };
+    for (const Case& c : cases)
+    {
+        document->NewMission();
+        auto& car = AddNode<qxEditCreateCarTrigger>(300, 300);
+        car.name = u"Car";
+        auto& first = AddNode<qxEditCheckpoint>(500, 300);
+        auto& second = AddNode<qxEditCheckpoint>(700, 300);
+        first.position = c.first;
+        second.position = c.second;
+        Root().AddLink(car, kNormalLink);
+        if (c.linked)
+            car.AddLink(first, kNormalLink);
+        else
+            Root().AddLink(first, kNormalLink);
+        first.AddLink(second, kNormalLink);
+        std::vector<std::string> named;
+        for (const qxGatesOnStart& start : document->FindGatesOnCarStart())
+            named.push_back(ToUtf8(document->DescribeNode(*start.car)));
+        EXPECT_EQ(named, c.named) << c.name;
+    }
+}
+
+TEST_F(qxEditDocumentTest, RushEndsSayWhetherTheyPayEveryWinAsTheMissionsPlayOnceAsks)
+{
+    auto& end = AddNode<qxEditRushEndGame>(300, 300);
+    end.money = 500;
+    end.RefreshSummary();
+    EXPECT_EQ(ToUtf8(end.summaryLines.GetLine(2)), "Pays the first win only");
+    Root().playOnce = 0;
+    document->RefreshRewardLines();
+    EXPECT_EQ(ToUtf8(end.summaryLines.GetLine(2)), "Pays every win");
+    // A node placed, and a mission read, take the root's word.
+    auto& placed = AddNode<qxEditRushEndGame>(500, 300);
+    placed.respect = 1;
+    placed.RefreshSummary();
+    EXPECT_EQ(ToUtf8(placed.summaryLines.GetLine(2)), "Pays every win");
+    Root().AddLink(end, kNormalLink);
+    const auto opened = OpenBytes(SaveBytes(*document));
+    int32_t ends = 0;
+    for (const auto& node : opened->GetNodes())
+    {
+        if (const auto* const read = dynamic_cast<const qxEditRushEndGame*>(node.get()))
+        {
+            EXPECT_EQ(ToUtf8(read->summaryLines.GetLine(2)), "Pays every win");
+            ++ends;
+        }
+    }
+    EXPECT_EQ(ends, 1);
 }
 
 TEST_F(qxEditDocumentTest, TheCommittedFuzzSeedIsWhatTheEditorWritesToday)

@@ -93,7 +93,7 @@ TEST_F(qxEditMissionKindTest, EveryKindIsPlacedFromItsToolWithItsTitleColoursLin
         {59, "qxEditCheckpoint", false, {"Time = 20.00", "Hidden = False"}, 293, true},
         {60, "qxEditFinish", false, {"", ""}, 295, true},
         {61, "qxEditRushCreatePlayer", false, {"", ""}, 296, true},
-        {62, "qxEditRushEndGame", false, {"Money = 0", "Respect = 0"}, 297, true},
+        {62, "qxEditRushEndGame", false, {"Money = 0", "Respect = 0", ""}, 297, true},
     };
     for (const qxPlacedKindRow& row : rows)
         ExpectPlacedKind(*this, row);
@@ -552,7 +552,10 @@ TEST_F(qxEditMissionKindTest, RushDialogsEditThePlayerAndTheWholeListsOfCarsEarn
     EXPECT_EQ(Texts(end.earnCars), (std::vector<std::string>{"3", "21", "5"}));
     EXPECT_TRUE(end.loseCars.empty());
     EXPECT_EQ(end.money, 5000);
-    EXPECT_EQ(Lines(end), (std::vector<std::string>{"Money = 5000", "Respect = 0"}));
+    // An end that pays says whether the mission pays it every time it is won, as its root's Play once asks.
+    EXPECT_EQ(Lines(end), (std::vector<std::string>{"Money = 5000", "Respect = 0", "Pays the first win only"}));
+    end.SetPlayOnce(false);
+    EXPECT_EQ(Lines(end), (std::vector<std::string>{"Money = 5000", "Respect = 0", "Pays every win"}));
     // Cancel changes nothing.
     ui.answer = nullptr;
     EXPECT_FALSE(end.EditSettings(ui));

@@ -52,6 +52,7 @@ class qxScriptedUserInterface : public qxEditorUserInterface
     };
 
     void Beep() override { ++beeps; }
+    void ShowStatus(const qxString& text) override { statuses.push_back(ToUtf8(text)); }
     void ShowMessage(const qxString& text, const qxString& caption, qxMessageIcon icon) override
     {
         messages.push_back({ToUtf8(text), ToUtf8(caption), icon});
@@ -63,6 +64,7 @@ class qxScriptedUserInterface : public qxEditorUserInterface
     }
 
     int beeps = 0;
+    std::vector<std::string> statuses;
     std::vector<Message> messages;
     std::vector<qxSettingsForm> shownForms;
     // Edits the form as the user would and confirms (true) or cancels; none cancels.

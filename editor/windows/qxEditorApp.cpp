@@ -7,6 +7,7 @@
 #include "editor/windows/qxMissionDocument.h"
 #include "editor/windows/qxMissionView.h"
 #include "editor/windows/qxWindowUserInterface.h"
+#include "editor/windows/qxX11Stacking.h"
 
 #include "base/qxDiskSource.h"
 #include "base/qxFileSystem.h"
@@ -51,6 +52,8 @@ constexpr const char16_t* kAutoLoadMission = u"Scripts\\AutoLoad.qxScript";
 // this wake-up (ms) brings the loop back to idle often enough for the game's frame rate, and waiting for it
 // costs no processor time as asking for more idle passes at once would.
 constexpr int kWakeIntervalMs = 4;
+// How often (ms) the windows' stacking is looked at: a box put under its frame is back in front within this.
+constexpr int kStackingIntervalMs = 100;
 
 // Counts the modal dialogs that are up, and keeps them so that the game's end can cancel them. Registered before
 // any other hook is, it is asked last and sees only the dialogs that really show (a hook asked earlier that
@@ -178,6 +181,13 @@ bool qxEditorApp::OnInit()
     }
     m_frame->Maximize();
     m_frame->Show();
+    m_stacking = qxX11Stacking::Open();
+    if (m_stacking != nullptr)
+    {
+        m_stackingTimer = std::make_unique<wxTimer>();
+        m_stackingTimer->Bind(wxEVT_TIMER, [this](wxTimerEvent&) { KeepWindowsStacked(); });
+        m_stackingTimer->Start(kStackingIntervalMs);
+    }
     if (m_game == nullptr)
     {
         // Inside the game the game's own ending ends the editor; the handlers would outlive the editor.
@@ -228,6 +238,17 @@ void qxEditorApp::NotePosedMission()
     }
 }
 
+void qxEditorApp::KeepWindowsStacked()
+{
+    if (m_stacking == nullptr)
+        return;
+    // Once the frame has been mapped its window group exists to join.
+    if (m_game != nullptr && !m_gameWindowGrouped)
+        m_gameWindowGrouped = m_stacking->JoinGroup(m_game->GetWindowSystemId());
+    if (!m_stacking->HasWindowManager())
+        m_stacking->Restack();
+}
+
 void qxEditorApp::CancelDialog()
 {
     if (m_modalHook != nullptr)
@@ -247,6 +268,8 @@ int qxEditorApp::OnExit()
 {
     // No game frame runs once the editor is going.
     m_wake.reset();
+    m_stackingTimer.reset();
+    m_stacking.reset();
     m_modalHook.reset();
     m_driver.reset();
     if (m_manager != nullptr)

@@ -18,6 +18,7 @@ class qxEditorGame;
 class qxEditorShared;
 class qxMissionDocManager;
 class qxWindowUserInterface;
+class qxX11Stacking;
 class wxDocTemplate;
 class wxModalDialogHook;
 class wxTimer;
@@ -57,6 +58,8 @@ class qxEditorApp : public wxApp, private qxEditorLoopShell
     bool OpenFirstDocument();
     // The mission whose nodes took a pose from the game becomes modified and is redrawn.
     void NotePosedMission();
+    // What a window manager does for the editor's windows where none runs, and the game window's group.
+    void KeepWindowsStacked();
 
     qxEditorGameLink* m_game = nullptr;
     qxEditorShared* m_shared = nullptr;
@@ -64,6 +67,9 @@ class qxEditorApp : public wxApp, private qxEditorLoopShell
     std::unique_ptr<qxEditorLoopDriver> m_driver;
     std::unique_ptr<wxModalDialogHook> m_modalHook;
     std::unique_ptr<wxTimer> m_wake;
+    std::unique_ptr<qxX11Stacking> m_stacking;
+    std::unique_ptr<wxTimer> m_stackingTimer;
+    bool m_gameWindowGrouped = false;
     std::unique_ptr<qxWindowUserInterface> m_ui;
     std::unique_ptr<qxEditor> m_editor;
     std::unique_ptr<qxMissionDocManager> m_manager;

@@ -33,19 +33,19 @@ bool AskAboutLines(const std::vector<qxString>& lines, const wxString& text, con
     return wxMessageBox(message, kCaption, wxYES_NO | wxICON_WARNING, parent) == wxYES;
 }
 
-std::vector<qxString> NodeTitles(const std::vector<const qxEditNode*>& nodes)
+std::vector<qxString> NodeTitles(const qxEditDocument& document, const std::vector<const qxEditNode*>& nodes)
 {
     std::vector<qxString> titles;
     for (const qxEditNode* const node : nodes)
-        titles.push_back(node->name);
+        titles.push_back(document.DescribeNode(*node));
     return titles;
 }
 
-std::vector<qxString> LinkLines(const std::vector<qxCarlessGateLink>& links)
+std::vector<qxString> LinkLines(const qxEditDocument& document, const std::vector<qxCarlessGateLink>& links)
 {
     std::vector<qxString> lines;
     for (const qxCarlessGateLink& link : links)
-        lines.push_back(CarlessGateLinkLine(*link.source, *link.gate));
+        lines.push_back(document.DescribeLink(*link.source, *link.gate));
     return lines;
 }
 
@@ -136,14 +136,14 @@ bool qxMissionDocument::DoSaveDocument(const wxString& path)
     // The file holds only what the mission reaches through links; say what would be lost before it goes. The
     // editor reads its own kinds back, but the game refuses a whole script holding one.
     // A link into a gate from where no car comes is kept by the game and does nothing there.
-    if (!AskAboutLines(NodeTitles(m_core->FindUnreachableNodes()),
+    if (!AskAboutLines(NodeTitles(*m_core, m_core->FindUnreachableNodes()),
                        "Nothing links to these nodes, so the file will not keep them:", "Save without them?",
                        GetDocumentWindow()) ||
-        !AskAboutLines(NodeTitles(m_core->FindNodesTheGameCannotRead()),
+        !AskAboutLines(NodeTitles(*m_core, m_core->FindNodesTheGameCannotRead()),
                        "The game cannot load a mission holding these nodes, which only the editor makes:",
                        "Save anyway?", GetDocumentWindow()) ||
-        !AskAboutLines(LinkLines(m_core->FindCarlessGateLinks()), ToWxString(kCarlessGateText) + "\n", "Save anyway?",
-                       GetDocumentWindow()))
+        !AskAboutLines(LinkLines(*m_core, m_core->FindCarlessGateLinks()), ToWxString(kCarlessGateText) + "\n",
+                       "Save anyway?", GetDocumentWindow()))
         return false;
     RestoreGameDirectory();
     qxString error;
@@ -159,6 +159,24 @@ bool qxMissionDocument::OnSaveDocument(const wxString& path)
         return false;
     ShowMessage("Mission saved", wxOK);
     return true;
+}
+
+bool qxMissionDocument::OnSaveModified()
+{
+    if (!IsModified())
+        return true;
+    // The toolkit's question with the editor's own caption, as its other boxes have.
+    switch (wxMessageBox(wxString::Format("Do you want to save changes to %s?", GetUserReadableName()), kCaption,
+                         wxYES_NO | wxCANCEL | wxICON_QUESTION | wxCENTRE, GetDocumentWindow()))
+    {
+    case wxNO:
+        Modify(false);
+        return true;
+    case wxYES:
+        return Save();
+    default:
+        return false;
+    }
 }
 
 bool qxMissionDocument::IsModified() const

@@ -52,6 +52,8 @@ class qxMissionDocument : public wxDocument
     bool OnCreate(const wxString& path, long flags) override;
     bool OnNewDocument() override;
     bool OnSaveDocument(const wxString& path) override;
+    // Asks whether to save the changes, under the editor's caption.
+    bool OnSaveModified() override;
     bool IsModified() const override;
     void Modify(bool modified) override;
 

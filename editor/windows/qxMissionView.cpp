@@ -214,7 +214,7 @@ void qxMissionView::OnRun(wxCommandEvent& event)
         }
     }
     qxString error;
-    if (run->Run(*GetMissionDocument().GetCore(), selection ? &roots : nullptr, error) < 0)
+    if (run->Run(*GetMissionDocument().GetCore(), selection ? &roots : nullptr, error) == -1)
         editor.GetUserInterface().ShowMessage(FormatString("The mission could not run: %s", error), u"Stravon",
                                               qxMessageIcon::Error);
 }

@@ -4,13 +4,17 @@
 #include "editor/diagram/qxToolPalette.h"
 #include "editor/nodes/qxToolTable.h"
 #include "editor/windows/qxDcPainter.h"
+#include "editor/windows/qxEditorFrames.h"
 
+#include <wx/accel.h>
 #include <wx/button.h>
 #include <wx/combobox.h>
 #include <wx/scrolwin.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/tglbtn.h>
+
+#include <iterator>
 
 namespace
 {
@@ -116,6 +120,17 @@ qxPaletteWindow::qxPaletteWindow(wxWindow* parent, const qxToolTable& tools, qxT
     const wxSize best = column->GetMinSize();
     SetClientSize(best.x + 20, std::min(best.y, 600));
 
+    // The keys of the mission's commands work with the palette in front too: the palette is where the hand is after
+    // picking a tool, and without a window manager the keyboard goes to whichever window the pointer is over.
+    // The frame carries them out, as its menu and toolbar do.
+    const wxAcceleratorEntry keys[] = {{wxACCEL_CTRL, 'N', wxID_NEW},
+                                       {wxACCEL_CTRL, 'O', wxID_OPEN},
+                                       {wxACCEL_CTRL, 'S', wxID_SAVE},
+                                       {wxACCEL_CTRL, 'P', wxID_PRINT},
+                                       {wxACCEL_CTRL, 'R', kRunCommand}};
+    SetAcceleratorTable(wxAcceleratorTable(static_cast<int>(std::size(keys)), keys));
+    for (const wxAcceleratorEntry& key : keys)
+        Bind(wxEVT_MENU, &qxPaletteWindow::OnFrameCommand, this, key.GetCommand());
     m_zoomBox->Bind(wxEVT_COMBOBOX, &qxPaletteWindow::OnZoomChosen, this);
     m_zoomBox->Bind(wxEVT_TEXT, &qxPaletteWindow::OnZoomTyped, this);
     Bind(wxEVT_CLOSE_WINDOW, &qxPaletteWindow::OnClose, this);
@@ -189,6 +204,12 @@ void qxPaletteWindow::OnZoomChosen(wxCommandEvent& event)
 void qxPaletteWindow::OnZoomTyped(wxCommandEvent& event)
 {
     m_palette.ZoomText(FromWxString(event.GetString()));
+}
+
+void qxPaletteWindow::OnFrameCommand(wxCommandEvent& event)
+{
+    if (wxWindow* const frame = GetParent())
+        frame->GetEventHandler()->ProcessEvent(event);
 }
 
 void qxPaletteWindow::OnClose(wxCloseEvent& event)

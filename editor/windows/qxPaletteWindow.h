@@ -1,7 +1,7 @@
 // qxPaletteWindow: the editor's tool palette, a small window floating over the main frame: the zoom box and its
 // two buttons for the active view, and one toggle button per tool in the groups of the palette layout. Exactly
 // one tool button is down, the palette's current tool; a right click in a view puts the arrow down again.
-// Closing the window hides it; the View menu shows it again.
+// Closing the window hides it; the View menu shows it again. The mission's keys (Ctrl+N, O, S, P, R) work over it.
 #pragma once
 
 #include <wx/minifram.h>
@@ -43,6 +43,8 @@ class qxPaletteWindow : public wxMiniFrame
     void OnToolToggled(wxCommandEvent& event);
     void OnZoomChosen(wxCommandEvent& event);
     void OnZoomTyped(wxCommandEvent& event);
+    // A command of the mission's keys, handed to the main frame.
+    void OnFrameCommand(wxCommandEvent& event);
     void OnClose(wxCloseEvent& event);
     void OnFrameShown(wxShowEvent& event);
 

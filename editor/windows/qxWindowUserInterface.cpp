@@ -5,12 +5,19 @@
 #include "editor/windows/qxSettingsDialog.h"
 
 #include <wx/app.h>
+#include <wx/frame.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
 void qxWindowUserInterface::Beep()
 {
     wxBell();
+}
+
+void qxWindowUserInterface::ShowStatus(const qxString& text)
+{
+    if (auto* const frame = dynamic_cast<wxFrame*>(wxTheApp->GetTopWindow()))
+        frame->SetStatusText(ToWxString(text));
 }
 
 void qxWindowUserInterface::ShowMessage(const qxString& text, const qxString& caption, qxMessageIcon icon)

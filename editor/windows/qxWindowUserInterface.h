@@ -1,5 +1,5 @@
-// qxWindowUserInterface: the editor's user interface on wxWidgets: the system's warning sound, message boxes and
-// the settings dialog, each modal over the editor's frontmost window.
+// qxWindowUserInterface: the editor's user interface on wxWidgets: the system's warning sound, the main frame's
+// status bar, message boxes and the settings dialog, each modal over the editor's frontmost window.
 #pragma once
 
 #include "editor/document/qxEditorUserInterface.h"
@@ -8,6 +8,7 @@ class qxWindowUserInterface : public qxEditorUserInterface
 {
   public:
     void Beep() override;
+    void ShowStatus(const qxString& text) override;
     void ShowMessage(const qxString& text, const qxString& caption, qxMessageIcon icon) override;
     bool RunSettings(qxSettingsForm& form) override;
 };

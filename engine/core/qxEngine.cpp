@@ -23,6 +23,7 @@
 #include <sched.h>
 #include <unistd.h>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -347,6 +348,10 @@ void qxEngine::RunFrame()
 
         if (m_console != nullptr)
             m_console->Update(m_frameStep);
+        // Real time, whatever the time scale: a notice is read by the player, not by the game. A frame that
+        // stalled (a load, a busy machine) counts for no more than a tenth of a second of it.
+        if (!m_notice.IsEmpty() && (m_noticeLeft -= std::min(m_rawStep, kNoticeLongestFrame)) <= 0.0f)
+            m_notice = qxString();
         AudioUpdate(m_frameStep);
         updateTime += m_sectionTimer.Delta();
     } while (repeat);
@@ -356,6 +361,7 @@ void qxEngine::RunFrame()
         m_video->BeginScene();
     AudioBeforeRender();
     RenderLayers(frameLayer, hadLayer);
+    DrawNotice();
     if (m_console != nullptr)
         m_console->Render();
 
@@ -465,6 +471,58 @@ void qxEngine::DrawOverlays()
                                        0, {-180.0f, y}, 0x21, qxColor(1.0f, 1.0f, 1.0f, 1.0f),
                                        m_spriteBatch->GetAlphaShader(), true);
         y += 20.0f;
+    }
+}
+
+void qxEngine::ShowNotice(const qxString& text)
+{
+    LogInfo("qxEngine: the notice \"%s\"", text);
+    m_notice = text;
+    m_noticeLeft = kNoticeSeconds;
+}
+
+void qxEngine::DrawNotice()
+{
+    if (m_notice.IsEmpty() || m_spriteBatch == nullptr || m_hudFont == nullptr || m_video == nullptr)
+        return;
+    qxFont* const font = m_hudFont.get();
+    const float width = static_cast<float>(m_video->GetViewportWidth());
+    const float margin = 20.0f;
+    // Whole words to a row where they fit; a word wider than the screen is cut where it must be.
+    std::vector<qxStringRange> rows;
+    int32_t start = 0;
+    while (start < m_notice.Length())
+    {
+        const int32_t rest = m_notice.Length() - start;
+        int32_t end = font->GetIndexAtX(m_notice, width - 2.0f * margin, {start, rest});
+        end = std::clamp(end, start + 1, m_notice.Length());
+        if (end < m_notice.Length())
+        {
+            int32_t space = end;
+            while (space > start && m_notice[space] != u' ')
+                --space;
+            if (space > start)
+                end = space;
+        }
+        rows.push_back({start, end - start});
+        start = end;
+        while (start < m_notice.Length() && m_notice[start] == u' ')
+            ++start;
+    }
+    const float rowHeight = static_cast<float>(font->GetSize()) + 6.0f;
+    const float top = 8.0f;
+    const qxRect band(0.0f, top, width, top + 12.0f + rowHeight * static_cast<float>(rows.size()));
+    // A dark red band: the words read over a menu's picture or the city alike.
+    m_spriteBatch->FillRect(band, qxColor(0.45f, 0.04f, 0.04f, 0.9f), m_spriteBatch->GetSolidShader());
+    const qxSpriteGroup group(m_spriteBatch.get());
+    float y = top + 6.0f;
+    for (const qxStringRange& row : rows)
+    {
+        const qxString text = m_notice.Substring(row);
+        const float x = std::max(margin, (width - font->GetTextWidth(text)) / 2.0f);
+        m_spriteBatch->DrawText(text, font, {x, y}, qxColor(1.0f, 1.0f, 1.0f, 1.0f), m_spriteBatch->GetAlphaShader(),
+                                true);
+        y += rowHeight;
     }
 }
 

@@ -140,6 +140,15 @@ class qxEngine : public qxMLP
     // Plays a sound of the engine's own (the console's) at the engine volume group's volume.
     void PlayEngineSound(const qxString& name);
 
+    // A notice to the player, over whatever is on screen (menus or game) for kNoticeSeconds of real time, in a
+    // band across the top: what went wrong that the player must know of now (progress that could not be saved),
+    // wherever the player is. A new one takes the old one's place; the log has it too.
+    void ShowNotice(const qxString& text);
+    // The notice shown now; empty when none is.
+    const qxString& GetNotice() const { return m_notice; }
+    static constexpr float kNoticeSeconds = 10.0f;
+    static constexpr float kNoticeLongestFrame = 0.1f;
+
     // What the platform and the renderer install, and tests replace.
     // The clock the frame timer reads (the system clocks by default); must outlive the engine.
     void SetClock(const qxClockSource& clock)
@@ -173,6 +182,8 @@ class qxEngine : public qxMLP
     void ReleaseStacked(bool keepFlagged, size_t end);
     void RenderLayers(qxMLP* frameLayer, bool hadLayer);
     void DrawOverlays();
+    // The notice's band and words, wrapped to the screen's width.
+    void DrawNotice();
     void TakeScreenshot();
     void ExecuteCommands();
     void RegisterCommands();
@@ -224,6 +235,9 @@ class qxEngine : public qxMLP
     std::function<void(const qxMLP*)> m_presentListener;
     qxSpriteBatchFactory m_spriteBatchFactory = nullptr;
     qxString m_consoleFileName = u"Console.RTF";
+    qxString m_notice;
+    // Seconds of real time the notice stays.
+    float m_noticeLeft = 0.0f;
     qxEngineHook* m_hook = nullptr;
 };
 

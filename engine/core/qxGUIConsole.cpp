@@ -72,10 +72,6 @@ void qxGUIConsole::Update(float step)
     AddSecondsActive(step);
     m_blink = std::sin(10.0f * GetSecondsActive());
     m_visibility = m_open ? std::min(1.0f, m_visibility + step) : std::max(0.0f, m_visibility - step);
-    {
-        const qxLockGuard guard(LinesLock());
-        TrimList(m_lines, kMaxLines);
-    }
     TrimList(m_history, kMaxHistory);
 }
 
@@ -128,13 +124,21 @@ void qxGUIConsole::Write(int32_t, const qxString& text)
 {
     // The hub calls this with its lock held; taking it again (it is re-entrant) keeps direct callers safe.
     const qxLockGuard guard(LinesLock());
-    m_lines.push_front(text);
+    AddLine(text);
 }
 
 void qxGUIConsole::WriteDirect(const qxString& text)
 {
     const qxLockGuard guard(LinesLock());
+    AddLine(text);
+}
+
+void qxGUIConsole::AddLine(const qxString& text)
+{
     m_lines.push_front(text);
+    // Cut back as the lines come, not once a frame: a frame in which a mission logs a million lines would
+    // otherwise hold them all until it ends.
+    TrimList(m_lines, kMaxLines);
 }
 
 bool qxGUIConsole::PopCommand(qxString& command)

@@ -32,7 +32,7 @@ class qxGUIConsole : public qxMLP, public qxLogOutput
     void Activate() override;
     // Closes: plays the console sound, gives the typed text back.
     void Deactivate() override;
-    // Slides, blinks and trims the lines and the history.
+    // Slides, blinks and trims the history.
     void Update(float step);
     void Update() override;
     // Draws the console while it is at least partly visible.
@@ -63,6 +63,8 @@ class qxGUIConsole : public qxMLP, public qxLogOutput
 
   private:
     qxLock& LinesLock() const;
+    // The newest line, the oldest cut back beyond the bound; under the hub's lock.
+    void AddLine(const qxString& text);
 
     qxEngine& m_engine;
     qxLog* m_log;

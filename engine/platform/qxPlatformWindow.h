@@ -170,4 +170,7 @@ class qxPlatformWindow
     virtual std::unique_ptr<qxPlatformControllers> OpenControllers() = 0;
     // The windowing library's own handle (an SDL_Window*), for the video device; null when headless.
     virtual void* GetNativeHandle() const = 0;
+    // The window system's id of the window (an X11 window id), for another toolkit of the process that stacks its
+    // own windows with it; 0 without one.
+    virtual uint64_t GetSystemWindowId() const { return 0; }
 };

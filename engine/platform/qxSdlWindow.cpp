@@ -310,6 +310,7 @@ class qxSdlWindow : public qxPlatformWindow
 
     std::unique_ptr<qxPlatformControllers> OpenControllers() override { return std::make_unique<qxSdlControllers>(); }
     void* GetNativeHandle() const override { return m_window; }
+    uint64_t GetSystemWindowId() const override { return GetSdlSystemWindowId(m_window); }
 
   private:
     // SDL's drivers without a window system (offscreen, dummy) never give a window the input focus, yet nothing

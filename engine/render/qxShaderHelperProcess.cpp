@@ -6,6 +6,7 @@
 
 #include "render/qxShaderHelperProtocol.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -25,6 +26,10 @@ namespace protocol = qxShaderHelperProtocol;
 
 // How long a helper that was asked to end may take over it (its leak check included, in sanitizer builds).
 constexpr int64_t kExitGraceMs = 3000;
+// How long a fresh helper may take to start and ready its compiler before it greets. This is not a program's time:
+// a helper started after a crash greets while the next program waits, and a sanitizer build's start on a loaded
+// machine took longer than a program's whole allowance.
+constexpr int64_t kStartAllowanceMs = 30000;
 
 std::string Describe(int status)
 {
@@ -106,6 +111,7 @@ bool qxShaderHelperProcess::Start(std::string& message)
     m_pid = pid;
     m_fd = ends[0];
     m_greeted = false;
+    m_startedMs = protocol::NowMs();
     ++m_starts;
     return true;
 }
@@ -172,12 +178,12 @@ qxShaderHelperProcess::Outcome qxShaderHelperProcess::Translate(qxShaderStage st
         m_unavailableWhy = message;
         return Outcome::Unavailable;
     }
-    const int64_t deadline = protocol::NowMs() + m_timeoutMs;
     if (!m_greeted)
     {
         uint8_t tag = 0;
         std::string payload;
-        const protocol::ReadResult read = protocol::ReadFrame(m_fd, tag, payload, deadline);
+        const int64_t greeted = m_startedMs + std::max<int64_t>(m_timeoutMs, kStartAllowanceMs);
+        const protocol::ReadResult read = protocol::ReadFrame(m_fd, tag, payload, greeted);
         if (read != protocol::ReadResult::Frame || tag != protocol::kGreeting || !protocol::DecodeGreeting(payload))
         {
             const std::string end = Stop(true);
@@ -191,6 +197,8 @@ qxShaderHelperProcess::Outcome qxShaderHelperProcess::Translate(qxShaderStage st
         }
         m_greeted = true;
     }
+    // The program's time runs from here: the helper is ready.
+    const int64_t deadline = protocol::NowMs() + m_timeoutMs;
     const Outcome outcome = Exchange(request, includer, deadline, shader, message);
     if (m_pid < 0)
     {

@@ -19,7 +19,8 @@ class qxShaderHelperProcess
 {
   public:
     // Starts the helper at `path` at once, so that it readies its compiler while the game starts up. A program
-    // that has no answer after `timeoutMs` milliseconds fails.
+    // that has no answer after `timeoutMs` milliseconds fails; a helper's start (until it greets, its compiler
+    // ready) is not counted in a program's time but has an allowance of its own.
     qxShaderHelperProcess(std::string path, int32_t timeoutMs);
     // Closes the channel, after which the helper ends by itself; one that does not is killed.
     ~qxShaderHelperProcess();
@@ -58,6 +59,8 @@ class qxShaderHelperProcess
     pid_t m_pid = -1;
     int m_fd = -1;
     bool m_greeted = false;
+    // When the running helper was started (the protocol's clock, ms).
+    int64_t m_startedMs = 0;
     bool m_unavailable = false;
     std::string m_unavailableWhy;
     int32_t m_starts = 0;

@@ -5,7 +5,7 @@
 //
 //   game -> helper   'T' a program to translate    u8 stage, string source, u32 count, count x (name, value)
 //                    'R' an include's content      u8 found, string content
-//   helper -> game   'H' greeting, once at start   u32 protocol version
+//   helper -> game   'H' greeting, once ready      u32 protocol version
 //                    'I' an include it needs        string name
 //                    'A' the translation            u8 1 and the shader's fields, or u8 0 and the compiler's text
 //

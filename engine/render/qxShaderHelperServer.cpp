@@ -40,9 +40,11 @@ void WarmUp(const qxShaderHelperTranslate& translate)
 
 int ServeShaderTranslations(int fd, const qxShaderHelperTranslate& translate)
 {
+    // The greeting says the compiler is ready: the game counts a program's time from it, so the warm-up, the
+    // slowest translations a helper makes, is not charged to the first program it is given.
+    WarmUp(translate);
     if (!protocol::WriteFrame(fd, protocol::kGreeting, protocol::EncodeGreeting(), -1))
         return 1;
-    WarmUp(translate);
     for (;;)
     {
         uint8_t tag = 0;

@@ -194,6 +194,7 @@ void qxFrontEnd::Attach(qxWindow* window)
     }
     services.text = [this](int32_t key) { return m_engine.GetLanguages().GetText(key); };
     services.resetTimer = [this] { m_engine.ResetTimer(); };
+    services.notify = [this](const qxString& text) { m_engine.ShowNotice(text); };
     m_profile.SetServices(services);
     m_profile.SetFolder(DefaultProfileFolder(m_engine.GetStartDirectory()));
 }

@@ -10,6 +10,8 @@
 #include "frontend/select/qxMissionList.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 namespace
 {
@@ -39,6 +41,38 @@ bool ReadGameFolderFile(std::vector<uint8_t>& bytes)
 }
 
 } // namespace
+
+std::string SaveFailureWords(int cause, const std::string& folder)
+{
+    const char* why = nullptr;
+    switch (cause)
+    {
+    case EROFS:
+        why = "the disk it is kept on is read-only";
+        break;
+    case EACCES:
+    case EPERM:
+        why = "the game is not allowed to write into its folder";
+        break;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG:
+        why = "the disk is full";
+        break;
+    case EISDIR:
+        why = "a folder stands where the game writes its file";
+        break;
+    case EWOULDBLOCK:
+        why = "another program keeps its folder locked";
+        break;
+    default:
+        break;
+    }
+    const std::string reason = why != nullptr ? why : std::string("the system says: ") + std::strerror(cause);
+    return "Your progress and settings were not saved: " + reason + " (" + folder +
+           "/Misc). The game keeps them "
+           "while it runs and tries again at the next save.";
+}
 
 qxProfile::qxProfile() = default;
 
@@ -154,10 +188,21 @@ std::vector<uint8_t> qxProfile::Serialize() const
 bool qxProfile::Save()
 {
     const std::vector<uint8_t> bytes = Serialize();
-    std::string error;
-    if (!m_storage.Replace(bytes, error, m_backupRule == BackupRule::Keep))
+    qxProfileSaveFault fault;
+    const bool saved = m_storage.Replace(bytes, fault, m_backupRule == BackupRule::Keep);
+    // Named once for each reason: a save comes with every change of progress and settings.
+    if (fault.backupError != m_backupFault)
     {
-        LogPrint("qxProfile: could not save %s: %s", m_storage.MainPath().c_str(), error.c_str());
+        if (!fault.backupError.empty())
+            LogPrint("qxProfile: %s", fault.backupError.c_str());
+        m_backupFault = fault.backupError;
+    }
+    if (!saved)
+    {
+        LogPrint("qxProfile: could not save %s: %s", m_storage.MainPath().c_str(), fault.error.c_str());
+        // The log is not where the player is: the progress of the session would be lost without a word.
+        if (m_services.notify)
+            m_services.notify(FromUtf8(SaveFailureWords(fault.cause, m_storage.GetFolder()).c_str()));
         return false;
     }
     m_onDisk = bytes;

@@ -39,7 +39,13 @@ struct qxProfileServices
     std::function<qxString(int32_t key)> text;
     // Restarts the frame timer after a video mode switch.
     std::function<void()> resetTimer;
+    // Puts words in front of the player, wherever the player is (a save that failed).
+    std::function<void(const qxString& text)> notify;
 };
+
+// What a player is told when a save failed for that reason (the system's error number, EWOULDBLOCK for a lock
+// another program kept) in the profile folder: what was not saved, why, where, and what becomes of it.
+std::string SaveFailureWords(int cause, const std::string& folder);
 
 class qxProfile : public qxProfileRecord
 {
@@ -70,7 +76,8 @@ class qxProfile : public qxProfileRecord
     // The defaults of every setting, a keyboard set, and a new player's progress.
     void SetDefaults();
     // Writes the whole file, keeping the previous one as "Config.ZKS.bak"; a failure leaves the old file in
-    // place, says why on the console, and the next save tries again.
+    // place, says why on the console and on the screen (notify), and the next save tries again. A backup that
+    // could not be made is named on the console, once for each reason.
     bool Save();
     // Saves only when the file would differ from what is known to be on disk (the start-up controller choice).
     bool SaveIfChanged();
@@ -129,6 +136,8 @@ class qxProfile : public qxProfileRecord
     qxProfileStorage m_storage;
     // The bytes of the file in the profile folder as last read or written; empty when unknown.
     std::vector<uint8_t> m_onDisk;
+    // Why the last save made no backup; empty when it made one (or had none to make).
+    std::string m_backupFault;
     int32_t m_writes = 0;
     BackupRule m_backupRule = BackupRule::Keep;
 };

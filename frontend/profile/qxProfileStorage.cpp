@@ -2,7 +2,10 @@
 // a backup, and setting a damaged file aside.
 #include "frontend/profile/qxProfileStorage.h"
 
+#include "base/qxLog.h"
+
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -10,12 +13,15 @@
 #include <filesystem>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
 {
 
 constexpr const char* kFileName = "Config.ZKS";
+// The lock's longest wait, in whole seconds, for the lines.
+constexpr int32_t kLockWaitSeconds = qxProfileStorage::kLockTries * qxProfileStorage::kLockTryMilliseconds / 1000;
 
 std::string ErrorText(const char* doing, const std::string& name)
 {
@@ -134,29 +140,61 @@ bool ReadAll(int fd, const std::string& name, std::vector<uint8_t>& bytes, std::
 
 // The current file becomes the backup in one rename: made under a name of its own first (a second name for it
 // where the file system allows one, otherwise a flushed copy), then renamed over the old backup, so that a save
-// ended at any step leaves a whole backup in place.
-void KeepBackup(int folder, const std::string& name, const std::string& backup)
+// ended at any step leaves a whole backup in place. False, with the reason, when no backup was made.
+bool KeepBackup(int folder, const std::string& name, const std::string& backup, std::string& error)
 {
     const std::string next = backup + ".tmp";
     if (unlinkat(folder, next.c_str(), 0) != 0 && errno != ENOENT)
-        return;
+    {
+        error = ErrorText("cannot remove", next);
+        return false;
+    }
     if (linkat(folder, name.c_str(), folder, next.c_str(), 0) != 0)
     {
         const int fd = openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
-            return;
+        {
+            error = ErrorText("cannot read", name);
+            return false;
+        }
         std::vector<uint8_t> bytes;
-        std::string ignored;
-        const bool read = ReadAll(fd, name, bytes, ignored);
+        const bool read = ReadAll(fd, name, bytes, error);
         close(fd);
-        if (!read || !WriteFlushed(folder, next, bytes, ignored))
+        if (!read || !WriteFlushed(folder, next, bytes, error))
         {
             unlinkat(folder, next.c_str(), 0);
-            return;
+            return false;
         }
     }
     if (renameat(folder, next.c_str(), folder, backup.c_str()) != 0)
+    {
+        error = ErrorText(("cannot rename " + next + " to").c_str(), backup);
         unlinkat(folder, next.c_str(), 0);
+        return false;
+    }
+    return true;
+}
+
+// The folder's lock, waited for kLockTries times at most: another instance saving lets go within milliseconds,
+// and a program that keeps it longer must not stop the game. False, saying so once it waits, when it stays held;
+// a folder that takes no locks at all (some network file systems) is saved into without.
+bool LockFolder(int folder, const std::string& path)
+{
+    for (int32_t attempt = 0; attempt < qxProfileStorage::kLockTries; ++attempt)
+    {
+        if (flock(folder, LOCK_EX | LOCK_NB) == 0)
+            return true;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK)
+            return true;
+        if (attempt == 0)
+            LogPrint("qxProfile: another program holds %s locked; the save waits for it up to %d s", path.c_str(),
+                     kLockWaitSeconds);
+        std::this_thread::sleep_for(std::chrono::milliseconds(qxProfileStorage::kLockTryMilliseconds));
+    }
+    errno = EWOULDBLOCK;
+    return false;
 }
 
 } // namespace
@@ -200,41 +238,50 @@ bool qxProfileStorage::ReadBackup(std::vector<uint8_t>& bytes, std::string& erro
     return Read(".bak", bytes, error);
 }
 
-bool qxProfileStorage::Replace(const std::vector<uint8_t>& bytes, std::string& error, bool keepBackup) const
+bool qxProfileStorage::Replace(const std::vector<uint8_t>& bytes, qxProfileSaveFault& fault, bool keepBackup) const
 {
+    fault = {};
+    std::string& error = fault.error;
+    // The failure's own number, taken before anything else can change errno.
+    const auto fail = [&fault](std::string text) {
+        fault.cause = errno;
+        fault.error = std::move(text);
+        return false;
+    };
     if (m_folder.empty())
     {
-        error = "there is no profile folder";
-        return false;
+        errno = ENOENT;
+        return fail("there is no profile folder");
     }
     std::error_code made;
     std::filesystem::create_directories(m_folder, made);
     const std::string misc = MiscFolder();
     if (mkdir(misc.c_str(), 0755) != 0 && errno != EEXIST)
-    {
-        error = ErrorText("cannot create", misc);
-        return false;
-    }
+        return fail(ErrorText("cannot create", misc));
     const int folder = open(misc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
+        return fail(ErrorText("cannot open", misc));
+    // Another instance saving into the same folder is waited for rather than interleaving its file with ours.
+    if (!LockFolder(folder, misc))
     {
-        error = ErrorText("cannot open", misc);
+        fail("another program kept " + misc + " locked for " + std::to_string(kLockWaitSeconds) + " s");
+        close(folder);
         return false;
-    }
-    // Another instance saving into the same folder waits here rather than interleaving its file with ours.
-    while (flock(folder, LOCK_EX) != 0 && errno == EINTR)
-    {
     }
     const std::string name = FindEntry(misc, kFileName);
     const std::string temporary = name + ".tmp";
     bool saved = WriteFlushed(folder, temporary, bytes, error);
+    if (!saved)
+        fault.cause = errno;
     if (saved)
     {
         struct stat info;
-        if (keepBackup && fstatat(folder, name.c_str(), &info, 0) == 0)
-            KeepBackup(folder, name, name + ".bak");
+        if (keepBackup && fstatat(folder, name.c_str(), &info, 0) == 0 &&
+            !KeepBackup(folder, name, name + ".bak", fault.backupError))
+            fault.backupError = misc + "/" + name + ".bak was not made: " + fault.backupError;
         if (renameat(folder, temporary.c_str(), folder, name.c_str()) != 0)
         {
+            fault.cause = errno;
             error = ErrorText("cannot replace", misc + "/" + name);
             saved = false;
         }

@@ -93,6 +93,33 @@ void qxContactsPanel::SelectMission(int32_t contact, int32_t state, int32_t miss
         list.ScrollIntoView(row);
 }
 
+bool qxContactsPanel::SelectFirstOpen(int32_t fromContact, const std::function<bool(const qxMissionInfo&)>& won)
+{
+    const int32_t highest = HighestContact();
+    std::vector<int32_t> order;
+    for (int32_t c = std::clamp(fromContact, 0, highest); c <= highest; ++c)
+        order.push_back(c);
+    for (int32_t c = 0; c < std::clamp(fromContact, 0, highest); ++c)
+        order.push_back(c);
+    for (const bool skipWon : {true, false})
+    {
+        for (const int32_t c : order)
+        {
+            const std::vector<qxMissionInfo>& missions = m_pages[static_cast<size_t>(c)]->missions;
+            for (int32_t k = 0; k < static_cast<int32_t>(missions.size()); ++k)
+            {
+                const qxMissionInfo& mission = missions[static_cast<size_t>(k)];
+                if (IsMissionLocked(mission, k, m_progress) || (skipWon && won && won(mission)))
+                    continue;
+                SelectMission(c, 0, k);
+                RefreshLocks();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 bool qxContactsPanel::PreviousContact()
 {
     if (m_current == 0)

@@ -55,6 +55,10 @@ class qxContactsPanel
     // The values may come from a network host: the contact is held to the pages and the contact level in
     // effect, the state to 0..2 and the mission to the contact's list (-1 for none).
     void SelectMission(int32_t contact, int32_t state, int32_t mission);
+    // The first open mission the profile has not won (won() says), looked for from the contact given up to the highest
+    // the player may see and then from the first contact; without one, the first open mission. False, the selection
+    // kept, when no mission is open.
+    bool SelectFirstOpen(int32_t fromContact, const std::function<bool(const qxMissionInfo&)>& won);
     bool PreviousContact();
     bool NextContact();
     void PreviousMission();

@@ -173,6 +173,13 @@ std::vector<qxCarChoice> CandidatesOfRule(int32_t rule, int32_t playerType, int3
                 AddAllPaints(out, t, carTypes[static_cast<size_t>(t)]);
         }
         break;
+    case 4:
+        for (int32_t t = 0; t < count; ++t)
+        {
+            if (carTypes[static_cast<size_t>(t)].carClass < player.carClass)
+                AddAllPaints(out, t, carTypes[static_cast<size_t>(t)]);
+        }
+        break;
     default:
         break;
     }
@@ -184,7 +191,8 @@ std::vector<qxCarChoice> CandidatesOfRule(int32_t rule, int32_t playerType, int3
 std::vector<qxCarChoice> AiCandidates(int32_t rule, int32_t playerType, int32_t playerColour,
                                       const std::vector<qxAiCarType>& carTypes)
 {
-    // Each rule with the rules it falls back to, in order; a rule outside 0..3 is taken as 0.
+    // Each rule with the rules it falls back to, in order; a rule outside 0..4 is taken as 0. The lower class falls
+    // back as the higher one does: to the player's class, then to the player's type.
     std::vector<int32_t> chain;
     switch (rule)
     {
@@ -196,6 +204,9 @@ std::vector<qxCarChoice> AiCandidates(int32_t rule, int32_t playerType, int32_t 
         break;
     case 3:
         chain = {3, 2, 0};
+        break;
+    case 4:
+        chain = {4, 2, 0};
         break;
     default:
         chain = {0, 2, 3};
@@ -233,6 +244,19 @@ std::vector<qxCarChoice> DrawAiCars(const std::vector<qxCarChoice>& candidates, 
         const size_t at = static_cast<size_t>(draw) % pool.size();
         drawn.push_back(pool[at]);
         pool.erase(pool.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+    return drawn;
+}
+
+std::vector<qxCarChoice> ForceAiCars(std::vector<qxCarChoice> drawn, const std::array<qxForcedCarChoice, 4>& forced,
+                                     const std::function<int32_t(int32_t)>& typeOfHash)
+{
+    for (size_t k = 0; k < drawn.size() && k + 1 < forced.size(); ++k)
+    {
+        const qxForcedCarChoice& car = forced[k + 1];
+        const int32_t type = car.hash != 0 && typeOfHash ? typeOfHash(car.hash) : -1;
+        if (type >= 0)
+            drawn[k] = {type, car.colour};
     }
     return drawn;
 }

@@ -96,12 +96,17 @@ struct qxCarChoice
 };
 
 // The cars the computer players may drive under the rule: 0 the player's type in its other paints, 1 the
-// player's car itself, 2 the other types of its class, 3 the types of a higher class. An empty set falls
-// back (3 to 2, 2 to 0, 0 to 2 and then 3), and as a last resort every car type in every paint. Empty only
-// without car types.
+// player's car itself, 2 the other types of its class, 3 the types of a higher class, 4 the types of a lower
+// class. An empty set falls back (3 and 4 to 2, 2 to 0, 0 to 2 and then 3), and as a last resort every car type in
+// every paint. Empty only without car types.
 std::vector<qxCarChoice> AiCandidates(int32_t rule, int32_t playerType, int32_t playerColour,
                                       const std::vector<qxAiCarType>& carTypes);
 
 // Three cars drawn from the candidates without repeats, the list refilled when it runs empty.
 std::vector<qxCarChoice> DrawAiCars(const std::vector<qxCarChoice>& candidates, int32_t count,
                                     const std::function<int32_t()>& random);
+// The drawn cars of the computer players of a single-player start (the players of slots 1, 2, 3 in order), each of
+// them replaced by the car the mission forces on its slot, when one is forced and a car type has its name
+// (typeOfHash gives the type's index, or -1): a race can set its rivals whatever the player drives.
+std::vector<qxCarChoice> ForceAiCars(std::vector<qxCarChoice> drawn, const std::array<qxForcedCarChoice, 4>& forced,
+                                     const std::function<int32_t(int32_t)>& typeOfHash);

@@ -174,6 +174,21 @@ void qxNewSelectMenu::Activate()
     const qxProfile& profile = m_frontEnd.GetProfile();
     m_contacts->SelectMission(profile.selectedContact, 0, profile.selectedMission);
     m_contacts->RefreshLocks();
+    // The remembered mission (the one played last, or the one the last pay opened) when it is open; else the first
+    // open one not won yet: a career that starts again after a game over remembers a row far below its open ones.
+    if (m_singlePlayer != 0 && !m_contacts->IsPlayable())
+    {
+        m_contacts->SelectFirstOpen(profile.selectedContact, [&profile](const qxMissionInfo& mission) {
+            return std::any_of(mission.scripts.begin(), mission.scripts.end(),
+                               [&profile](const qxString& script) { return profile.HasWonRace(script); });
+        });
+    }
+    // A key still held from the game (the throttle, say) moves nothing here until it has been let go.
+    if (qxInputDevice* const input = UI().Input())
+    {
+        m_heldUp = input->IsDown(qxKeyUp) ? 1 : 0;
+        m_heldDown = input->IsDown(qxKeyDown) ? 1 : 0;
+    }
     if (m_carSection != nullptr)
     {
         m_carSection->Activate();
@@ -286,11 +301,15 @@ void qxNewSelectMenu::Input(qxFocusStack& stack)
             Sound(u"click.wav");
         }
     }
+    if (m_heldUp != 0 && !input->IsDown(qxKeyUp))
+        m_heldUp = 0;
+    if (m_heldDown != 0 && !input->IsDown(qxKeyDown))
+        m_heldDown = 0;
     if ((single || m_host != 0) && !stack.IsTop(&m_contacts->GetCurrentList()))
     {
-        if (input->IsRepeating(qxKeyUp, 0.25f, 0.05f))
+        if (m_heldUp == 0 && input->IsRepeating(qxKeyUp, 0.25f, 0.05f))
             m_contacts->PreviousMission();
-        if (input->IsRepeating(qxKeyDown, 0.25f, 0.05f))
+        if (m_heldDown == 0 && input->IsRepeating(qxKeyDown, 0.25f, 0.05f))
             m_contacts->NextMission();
     }
 }
@@ -402,8 +421,9 @@ bool qxNewSelectMenu::StartSinglePlayerGame(bool silent)
                             : qxAiCarType{0, 0});
     }
     const int32_t playerType = types->FindCarType(profile.lastCar, true);
-    const std::vector<qxCarChoice> cars =
-        DrawAiCars(AiCandidates(mission->aiCarRule, playerType, profile.lastColour, table), kAiPlayers, &RandomInt15);
+    const std::vector<qxCarChoice> cars = ForceAiCars(
+        DrawAiCars(AiCandidates(mission->aiCarRule, playerType, profile.lastColour, table), kAiPlayers, &RandomInt15),
+        mission->forcedCars, [types](int32_t hash) { return types->FindCarTypeByHash(hash, false, {}); });
     for (int32_t k = 1; k <= static_cast<int32_t>(cars.size()); ++k)
     {
         SkipHandlesInUse(world->GetEntityManager());

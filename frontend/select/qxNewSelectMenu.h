@@ -90,6 +90,9 @@ class qxNewSelectMenu : public qxNewPanel
     uint8_t m_singlePlayer = 1;
     uint8_t m_host = 1;
     uint8_t m_leaving = 0;
+    // Up and Down held since before the screen opened: they select nothing until let go.
+    uint8_t m_heldUp = 0;
+    uint8_t m_heldDown = 0;
     qxMissionProgress m_progress;
     std::unique_ptr<qxContactsPanel> m_contacts;
     std::unique_ptr<qxNewCarSPSection> m_spSection;

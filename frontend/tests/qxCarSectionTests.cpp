@@ -74,7 +74,7 @@ class qxCarSectionTest : public qxEngineTest
 
     void WriteCar(const char16_t* name, int32_t paints, int32_t nameKey)
     {
-        ASSERT_TRUE(WriteSampleCar(name, false, paints));
+        ASSERT_TRUE(WriteSampleCar(name, SampleCarKind::Everyday, paints));
         qxCarSettings settings = SampleCarSettings();
         settings.displayNameKey = nameKey;
         settings.carClass = nameKey - 7000;
@@ -450,10 +450,10 @@ TEST_F(qxCarSectionTest, DrawShowsProgressAndTheCarsFiguresAtTheirPlaces)
         {"T50052 Rank2(650)", 10.0f, 145.0f},
         {"Won 1", 280.0f, 130.0f},
         {"Lost 2", 280.0f, 145.0f},
-        {"A 8.5", 10.0f, 430.0f},
+        {"A 5.4", 10.0f, 430.0f},
         // The figures stand a 12-pixel font's height with its glow apart.
-        {"B 18.0", 10.0f, 446.0f},
-        {"C 170", 10.0f, 462.0f},
+        {"B 18.1", 10.0f, 446.0f},
+        {"C 131", 10.0f, 462.0f},
         {"D 1200", 10.0f, 478.0f},
         {"E 3", 10.0f, 494.0f},
     };

@@ -115,8 +115,8 @@ class LobbySection : public qxMPTest
     {
         qxMPTest::SetUp();
         // Two car types: "Sample" in three paints, "SampleCop" in two.
-        ASSERT_TRUE(WriteSampleCar(u"Sample", false, 3));
-        ASSERT_TRUE(WriteSampleCar(u"SampleCop", true, 2));
+        ASSERT_TRUE(WriteSampleCar(u"Sample", SampleCarKind::Everyday, 3));
+        ASSERT_TRUE(WriteSampleCar(u"SampleCop", SampleCarKind::Police, 2));
     }
 
     void TearDown() override

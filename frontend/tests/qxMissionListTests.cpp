@@ -57,6 +57,7 @@ TEST(MissionList, TheComputerCarRulesAndTheirFallbacks)
     // (one and two).
     const std::vector<qxAiCarType> types{{1, 3}, {1, 1}, {2, 2}, {3, 1}, {3, 2}};
     const std::vector<qxAiCarType> lone{{1, 1}};
+    const std::vector<qxAiCarType> lowest{{1, 2}, {2, 1}};
     using C = std::vector<qxCarChoice>;
     struct Case
     {
@@ -72,6 +73,9 @@ TEST(MissionList, TheComputerCarRulesAndTheirFallbacks)
         {"rule 2 alone in its class falls back to rule 0", 2, 2, 0, &types, C{{2, 1}}},
         {"rule 3: the higher classes", 3, 1, 0, &types, C{{2, 0}, {2, 1}, {3, 0}, {4, 0}, {4, 1}}},
         {"rule 3 at the top falls back to rule 2", 3, 3, 0, &types, C{{4, 0}, {4, 1}}},
+        {"rule 4: the lower classes", 4, 3, 0, &types, C{{0, 0}, {0, 1}, {0, 2}, {1, 0}, {2, 0}, {2, 1}}},
+        {"rule 4 at the bottom falls back to rule 2", 4, 0, 0, &types, C{{1, 0}}},
+        {"rule 4 alone at the bottom falls back to rule 0", 4, 0, 0, &lowest, C{{0, 1}}},
         {"rule 0, one paint, nothing else: any car", 0, 0, 0, &lone, C{{0, 0}}},
         {"an unknown rule is rule 0", 7, 0, 0, &types, C{{0, 1}, {0, 2}}},
     };
@@ -94,6 +98,21 @@ TEST(MissionList, DrawnCarsDoNotRepeatUntilTheCandidatesRunOut)
     const std::vector<qxCarChoice> shared = DrawAiCars({{4, 2}}, 3, random);
     EXPECT_EQ(shared, (std::vector<qxCarChoice>{{4, 2}, {4, 2}, {4, 2}}));
     EXPECT_TRUE(DrawAiCars({}, 3, random).empty());
+}
+
+TEST(MissionList, ACarForcedOnAComputersSlotReplacesItsDrawnCar)
+{
+    const std::vector<qxCarChoice> drawn{{0, 0}, {0, 1}, {0, 0}};
+    // Names 11 and 22 are types 3 and 1; 33 names none. Slot 0 is the player's: the computers race in slots 1 to 3.
+    const auto typeOf = [](int32_t hash) { return hash == 11 ? 3 : hash == 22 ? 1 : -1; };
+    std::array<qxForcedCarChoice, 4> forced{};
+    forced[0] = {22, 0};
+    forced[1] = {11, 1};
+    forced[3] = {33, 0};
+    EXPECT_EQ(ForceAiCars(drawn, forced, typeOf), (std::vector<qxCarChoice>{{3, 1}, {0, 1}, {0, 0}}));
+    forced[3] = {22, 2};
+    EXPECT_EQ(ForceAiCars(drawn, forced, typeOf), (std::vector<qxCarChoice>{{3, 1}, {0, 1}, {1, 2}}));
+    EXPECT_EQ(ForceAiCars(drawn, {}, typeOf), drawn);
 }
 
 TEST(MissionList, TheVariantPlayedLeastOftenIsChosen)

@@ -7,13 +7,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <linux/audit.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <sys/file.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -193,6 +196,141 @@ TEST_F(ProfileStorage, AFailedWriteIsReportedKeepsTheOldFileAndTheNextSaveTriesA
     std::filesystem::remove(folder.Path() / "Misc/Config.ZKS.tmp");
     EXPECT_TRUE(profile.Save());
     EXPECT_EQ(FileBytes(), profile.Serialize());
+}
+
+TEST_F(ProfileStorage, AFailedSaveIsToldToThePlayerInWordsOfWhatWasNotSavedAndWhy)
+{
+    std::vector<std::string> notices;
+    qxProfileServices services = Services();
+    services.notify = [&notices](const qxString& text) { notices.push_back(ToUtf8(text)); };
+    profile.SetServices(services);
+    StartUp();
+    EXPECT_TRUE(notices.empty());
+
+    // A folder where the new file is written: the save fails, the player is told so, and once the folder is gone
+    // the next save succeeds, telling nothing.
+    std::filesystem::create_directory(folder.Path() / "Misc/Config.ZKS.tmp");
+    profile.money = 42;
+    EXPECT_FALSE(profile.Save());
+    ASSERT_EQ(notices.size(), 1u);
+    EXPECT_EQ(notices[0], "Your progress and settings were not saved: a folder stands where the game writes its "
+                          "file (" +
+                              folder.Path().string() +
+                              "/Misc). The game keeps them while it runs and tries again at the next save.");
+    std::filesystem::remove(folder.Path() / "Misc/Config.ZKS.tmp");
+    EXPECT_TRUE(profile.Save());
+    EXPECT_EQ(notices.size(), 1u);
+
+    // What each failure says to the player.
+    struct Case
+    {
+        int cause;
+        const char* why;
+    };
+    const Case cases[] = {
+        {EROFS, "the disk it is kept on is read-only"},
+        {EACCES, "the game is not allowed to write into its folder"},
+        {EPERM, "the game is not allowed to write into its folder"},
+        {ENOSPC, "the disk is full"},
+        {EDQUOT, "the disk is full"},
+        {EFBIG, "the disk is full"},
+        {EISDIR, "a folder stands where the game writes its file"},
+        {EWOULDBLOCK, "another program keeps its folder locked"},
+        {EIO, "the system says: Input/output error"},
+    };
+    for (const Case& c : cases)
+    {
+        const std::string words = SaveFailureWords(c.cause, "/home/p/.local/share/morvane");
+        EXPECT_EQ(words, std::string("Your progress and settings were not saved: ") + c.why +
+                             " (/home/p/.local/share/morvane/Misc). The game keeps them while it runs and tries again "
+                             "at the next save.")
+            << c.cause;
+    }
+}
+
+TEST_F(ProfileStorage, ABackupThatCannotBeMadeIsNamedOnceAndTheSaveGoesOn)
+{
+    StartUp();
+    profile.money = 100;
+    ASSERT_TRUE(profile.Save());
+    // A folder where the backup is made first: no backup can be made, and every later save keeps the old one.
+    std::filesystem::create_directory(folder.Path() / "Misc/Config.ZKS.bak.tmp");
+    const std::vector<uint8_t> backup = FileBytes("Misc/Config.ZKS.bak");
+    {
+        qxLogCapture log;
+        for (const int32_t money : {200, 300})
+        {
+            profile.money = money;
+            ASSERT_TRUE(profile.Save()) << "the progress is saved all the same";
+            EXPECT_EQ(FileBytes(), profile.Serialize());
+        }
+        EXPECT_EQ(log.Count("qxProfile: " + (folder.Path() / "Misc").string() +
+                            "/Config.ZKS.bak was not made: cannot remove Config.ZKS.bak.tmp: Is a directory"),
+                  1)
+            << "named at the first save, not again for the same reason";
+        EXPECT_EQ(FileBytes("Misc/Config.ZKS.bak"), backup);
+    }
+    // Once it can be made again it is; the next fault is named again.
+    std::filesystem::remove(folder.Path() / "Misc/Config.ZKS.bak.tmp");
+    const std::vector<uint8_t> before = FileBytes();
+    profile.money = 400;
+    ASSERT_TRUE(profile.Save());
+    EXPECT_EQ(FileBytes("Misc/Config.ZKS.bak"), before);
+    std::filesystem::create_directory(folder.Path() / "Misc/Config.ZKS.bak.tmp");
+    qxLogCapture log;
+    profile.money = 500;
+    ASSERT_TRUE(profile.Save());
+    EXPECT_EQ(log.Count("Config.ZKS.bak was not made"), 1);
+}
+
+TEST_F(ProfileStorage, ALockHeldByAnotherProgramIsWaitedForABoundedWhileAndNamed)
+{
+    std::vector<std::string> notices;
+    qxProfileServices services = Services();
+    services.notify = [&notices](const qxString& text) { notices.push_back(ToUtf8(text)); };
+    profile.SetServices(services);
+    StartUp();
+    const std::vector<uint8_t> old = FileBytes();
+    const std::string misc = (folder.Path() / "Misc").string();
+    // Another program's lock on the folder (a lock of another open file description, as another process's).
+    const int held = open(misc.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    {
+        qxLogCapture log;
+        profile.money = 77;
+        EXPECT_FALSE(profile.Save()) << "the save gives up instead of waiting for as long as the lock is kept";
+        EXPECT_EQ(log.Count("qxProfile: another program holds " + misc + " locked; the save waits for it up to 2 s"),
+                  1);
+        EXPECT_EQ(log.Count("qxProfile: could not save " + misc + "/Config.ZKS: another program kept " + misc +
+                            " locked for 2 s"),
+                  1);
+        ASSERT_EQ(notices.size(), 1u);
+        EXPECT_NE(notices[0].find("another program keeps its folder locked"), std::string::npos);
+        EXPECT_EQ(FileBytes(), old);
+    }
+    // Let go of while the save waits (as it says that it waits), the lock is taken and the save goes through.
+    class ReleaseOnWait : public qxLogOutput
+    {
+      public:
+        explicit ReleaseOnWait(int lock) : m_lock(lock) {}
+        void Write(int32_t, const qxString& text) override
+        {
+            if (ToUtf8(text).find("the save waits") != std::string::npos)
+                flock(m_lock, LOCK_UN);
+        }
+
+      private:
+        const int m_lock;
+    };
+    ReleaseOnWait release(held);
+    qxLog::Get()->AddOutput(&release);
+    const bool saved = profile.Save();
+    qxLog::Get()->RemoveOutput(&release);
+    close(held);
+    EXPECT_TRUE(saved);
+    EXPECT_EQ(FileBytes(), profile.Serialize());
+    EXPECT_EQ(notices.size(), 1u);
 }
 
 TEST_F(ProfileStorage, ADamagedFileIsSetAsideAndTheBackupIsRead)

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 
 namespace
 {
@@ -95,6 +96,8 @@ TEST_F(qxSampleRaceTest, TwoLapsAgainstRaceDriversEndOnTheResultsAndTheRecordsOu
     float sinceGate = 0.0f;
     size_t next = 0;
     const auto rivalsRacing = [&race] { return race.entries[1].finished == 0 || race.entries[2].finished == 0; };
+    // Where each rival first lost its controls, if it did.
+    std::vector<std::string> crashes(rivals.size());
     for (float t = 0.0f; t < kBound && (race.playerDone == 0 || rivalsRacing()); t += kStep)
     {
         sinceGate += kStep;
@@ -106,16 +109,25 @@ TEST_F(qxSampleRaceTest, TwoLapsAgainstRaceDriversEndOnTheResultsAndTheRecordsOu
             sinceGate = 0.0f;
         }
         World().RunStep(kStep);
+        for (size_t i = 0; i < rivals.size(); ++i)
+        {
+            if (!rivals[i]->IsUnderControl() && crashes[i].empty())
+            {
+                const qxVector3 p = rivals[i]->GetPosition();
+                crashes[i] = "at (" + std::to_string(p.x) + ", " + std::to_string(p.z) + ")";
+            }
+        }
     }
     ASSERT_EQ(race.playerDone, 1) << "race time " << race.raceTime;
     EXPECT_EQ(race.entries[0].laps, 2);
     EXPECT_NE(race.result, 0) << "decided on the player's finish";
-    // The race drivers drove both laps of the ring on their own: a car that crashed out of its controls at a corner
-    // came back on the road and raced on.
+    // The race drivers drove both laps of the ring on their own, slowing for each corner and its gate in time: none
+    // crashed out of its controls at a crossing.
     for (size_t i = 1; i < 3; ++i)
     {
         EXPECT_EQ(race.entries[i].finished, 1) << "rival " << i << " passed " << race.entries[i].checkpointsPassed;
         EXPECT_EQ(race.entries[i].laps, 2) << "rival " << i;
+        EXPECT_EQ(crashes[i - 1], "") << "rival " << i << " lost its controls";
     }
 
     // The results screen: the player's standing in the overlay pass.

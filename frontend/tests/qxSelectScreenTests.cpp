@@ -37,8 +37,8 @@ class SelectScreen : public qxFrontEndTest
     {
         qxFrontEndTest::SetUp();
         // Two car types of one class: "Sample" in three paints, "SampleCop" in two.
-        ASSERT_TRUE(WriteSampleCar(u"Sample", false, 3));
-        ASSERT_TRUE(WriteSampleCar(u"SampleCop", true, 2));
+        ASSERT_TRUE(WriteSampleCar(u"Sample", SampleCarKind::Everyday, 3));
+        ASSERT_TRUE(WriteSampleCar(u"SampleCop", SampleCarKind::Police, 2));
         qxFixtureMission free;
         free.aiMode = 0;
         Write("Scripts/Contact1_C1.qxScript", free);
@@ -240,6 +240,35 @@ TEST_F(SelectScreen, ALockedMissionIsRefusedWithTheFalseSoundAndSaysItIsLockedWh
     EXPECT_TRUE(contacts.IsRefusing());
     Tap(qxKeyUp);
     EXPECT_FALSE(contacts.IsRefusing());
+}
+
+// A career that starts again after a game over remembers a row its progress no longer opens: the screen opens on the
+// first open mission not won instead. A key held down from the game as the screen opens (the throttle of the
+// prologue's drive) moves nothing until it is let go.
+TEST_F(SelectScreen, ItOpensOnTheFirstOpenMissionNotWonWhenTheRememberedOneIsLockedAndKeysHeldFromBeforeWait)
+{
+    qxProfile& profile = frontEnd->GetProfile();
+    profile.selectedMission = 1;
+    input.QueuePress(qxKeyDown);
+    Frame(20);
+    qxFrontEndScreen& screen = OpenFromTheMainMenu();
+    qxContactsPanel& contacts = screen.GetSelectMenu().GetContacts();
+    EXPECT_EQ(contacts.GetSelectedMission(), 0) << "1000 money needed for the remembered row, 500 held";
+    EXPECT_TRUE(contacts.IsPlayable());
+    for (int32_t i = 0; i < 20; ++i)
+        Frame(50);
+    EXPECT_EQ(contacts.GetSelectedMission(), 0) << "Down held since the game";
+    input.QueueRelease(qxKeyDown);
+    Frame(20);
+    Tap(qxKeyDown);
+    EXPECT_EQ(contacts.GetSelectedMission(), 1);
+
+    // An open remembered row stays chosen, won or not.
+    profile.money = 2000;
+    profile.missionCounter = 2;
+    profile.selectedMission = 2;
+    Tap(qxKeyEscape);
+    EXPECT_EQ(OpenFromTheMainMenu().GetSelectMenu().GetContacts().GetSelectedMission(), 2);
 }
 
 TEST_F(SelectScreen, AFinishedMissionsProgressShowsWhenTheScreenOpensAgain)

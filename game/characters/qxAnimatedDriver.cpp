@@ -478,7 +478,7 @@ void qxAnimatedDriver::OnContact(qxContactPayload& contact, const qxMessageConte
     const auto* const box = dynamic_cast<const qxPhysicsBox*>(contact.self);
     if (m_car.IsUnderControl() && m_car.GetCrashCheckDelay() <= 0.0f && IsNearViewRecord(contact.position) &&
         IsHeadBox(box) && IsAuthoritative())
-        m_car.SetUnderControl(false);
+        m_car.LoseControl("a hit on the driver's head");
     if (thrownOut == 0)
     {
         // Seated, the boxes only feel: the body sits in the car and must not push the world or be held by it.

@@ -47,14 +47,17 @@ constexpr float kAvoidanceFade = 10.0f;
 constexpr float kAvoidanceSmoothing = 20.0f;
 constexpr float kBoostFullGauge = 0.95f;
 constexpr float kNoCheckpoint = 1e10f;
+// How much farther than the nearest node a gate's other nodes may lie (a street's other lane is 50 away).
+constexpr float kGoalLaneSlack = 60.0f;
 // Corners of the route: gentler turns need no braking; a U-turn is planned as a right angle; the speeds tried
 // step down by this much; the brake is counted on at this share of its full strength.
 constexpr float kCornerAngle = 0.35f;
 constexpr float kSharpestCorner = 1.5707964f;
 constexpr float kCornerSpeedStep = 10.0f;
 constexpr float kCornerBraking = 0.8f;
-// More than any turn: no way on.
-constexpr float kNoTurn = 10.0f;
+// Turns at nodes this close along the route are one corner: a turn through a crossing runs from the node before it
+// to the node after it on the other street (about 141 for a left turn) and bends at both.
+constexpr float kCornerSpan = 150.0f;
 
 struct SearchRecord
 {
@@ -67,6 +70,18 @@ struct SearchRecord
 float Distance(const qxRoadNode& a, const qxRoadNode& b)
 {
     return (a.position - b.position).Length();
+}
+
+// The level heading change at b on the way a, b, c, in radians, positive turning one way and negative the other.
+float SignedTurn(const qxVector3& a, const qxVector3& b, const qxVector3& c)
+{
+    const float inX = b.x - a.x;
+    const float inZ = b.z - a.z;
+    const float outX = c.x - b.x;
+    const float outZ = c.z - b.z;
+    if ((inX == 0.0f && inZ == 0.0f) || (outX == 0.0f && outZ == 0.0f))
+        return 0.0f;
+    return std::atan2(inX * outZ - inZ * outX, inX * outX + inZ * outZ);
 }
 } // namespace
 
@@ -227,7 +242,7 @@ void qxRaceDriver::StartRoute(qxRoadGraph& roadA)
     Hold(-1);
     m_route.clear();
     m_routeIndex = 0;
-    const int32_t nearest = roadA.FindNearestNode(p, false);
+    const int32_t nearest = roadA.FindNearestNodeAlong(p, rear.Negated());
     if (nearest >= 0)
         m_route.push_back(&roadA[nearest]);
     Hold(1);
@@ -245,19 +260,37 @@ void qxRaceDriver::PlanPath(const qxVector3& destination)
     if (m_roadA == nullptr)
         return;
     qxCar* const car = GetCar();
-    const int32_t goal = m_roadA->FindNearestNode(destination, false);
     qxRoadNode* start = nullptr;
-    // An empty route (no way was found last time) has no next node: start where the car is.
+    // An empty route (no way was found last time) has no next node: start where the car is, on a node of the road
+    // the way the car faces.
     if (replanFromCar != 0 || m_route.empty())
     {
-        const int32_t nearest = car != nullptr ? m_roadA->FindNearestNode(car->GetPosition(), false) : -1;
+        const int32_t nearest =
+            car != nullptr ? m_roadA->FindNearestNodeAlong(
+                                 car->GetPosition(), qxCarFrame::FromQuaternion(car->GetOrientation()).z.Negated())
+                           : -1;
         start = nearest >= 0 ? &(*m_roadA)[nearest] : nullptr;
     }
     else
     {
         start = m_route[static_cast<size_t>(std::min(m_routeIndex + 1, static_cast<int32_t>(m_route.size()) - 1))];
     }
-    std::vector<qxRoadNode*> route = PlanRoadRoute(*m_roadA, start, goal >= 0 ? &(*m_roadA)[goal] : nullptr);
+    // A gate across a street of one-way lanes is met in either lane: the shorter way to one of them, not the way
+    // to the nearest node, which may lie in the lane coming back and take the car past the gate and round a block.
+    std::vector<qxRoadNode*> route;
+    float shortest = kNoCheckpoint;
+    for (const int32_t goal : m_roadA->FindNodesNear(destination, kGoalLaneSlack))
+    {
+        std::vector<qxRoadNode*> way = PlanRoadRoute(*m_roadA, start, &(*m_roadA)[goal]);
+        float length = 0.0f;
+        for (size_t i = 1; i < way.size(); ++i)
+            length += Distance(*way[i - 1], *way[i]);
+        if (!way.empty() && length < shortest)
+        {
+            shortest = length;
+            route = std::move(way);
+        }
+    }
     Hold(-1);
     m_route = std::move(route);
     m_routeIndex = 0;
@@ -443,51 +476,65 @@ void qxRaceDriver::AwaitRespawn(qxCar& car, float dt)
 bool qxRaceDriver::MustBrakeForCorner(const qxCar& car, float speed) const
 {
     const auto index = static_cast<size_t>(m_routeIndex);
-    if (index + 1 >= m_route.size())
-        return false;
-    const qxRoadNode* const from = m_route[index];
-    const qxRoadNode* const corner = m_route[index + 1];
-    const qxVector3 b = corner->position;
-    qxVector3 in(b.x - from->position.x, 0.0f, b.z - from->position.z);
-    if (in.LengthSq() <= 0.0f)
-        return false;
-    in.Normalize();
-    const auto turn = [&in, &b](const qxVector3& c) {
-        qxVector3 out(c.x - b.x, 0.0f, c.z - b.z);
-        if (out.LengthSq() <= 0.0f)
-            return 0.0f;
-        out.Normalize();
-        return std::acos(std::clamp(in.Dot(out), -1.0f, 1.0f));
-    };
-    float angle = kNoTurn;
-    if (index + 2 < m_route.size())
-    {
-        angle = turn(m_route[index + 2]->position);
-    }
-    else
-    {
-        // The route ends at its gate, and the plan after it starts there: at best along the straightest of the
-        // node's streets other than the one the car came by. At a corner of the streets every way on is a turn.
-        for (size_t k = 0; k < corner->links.size(); ++k)
-        {
-            const qxRoadNode* const next = corner->GetLink(k);
-            if (next != nullptr && next != from)
-                angle = std::min(angle, turn(next->position));
-        }
-    }
-    if (angle < kCornerAngle)
-        return false;
-    // The steer point leaves the corner for the next node within the off-road distance of the next street: the
-    // turn must fit an arc that meets both streets that far from the corner.
-    const float room = kOffRoad / std::tan(0.5f * std::min(angle, kSharpestCorner));
-    float cornerSpeed = speed;
-    while (cornerSpeed > kSlowSpeed && car.GetTightestTurnRadius(cornerSpeed) > room)
-        cornerSpeed -= kCornerSpeedStep;
-    if (cornerSpeed >= speed)
-        return false;
-    const float toTurn = std::max(0.0f, (b - car.GetPosition()).Length() - kOffRoad);
     const float slowing = kCornerBraking * car.GetFullBrakeDeceleration();
-    return speed * speed - cornerSpeed * cornerSpeed >= 2.0f * slowing * toTurn;
+    if (index + 1 >= m_route.size() || speed <= kSlowSpeed || slowing <= 0.0f)
+        return false;
+    // The heading change at a node of the route, coming from the node before it and leaving for the one after it; at
+    // the route's end the sharpest way on, where the way on of a crossing runs over two nodes.
+    const auto turnAt = [this](size_t k) {
+        const qxRoadNode* const node = m_route[k];
+        const qxRoadNode* const from = m_route[k - 1];
+        if (k + 1 < m_route.size())
+            return SignedTurn(from->position, node->position, m_route[k + 1]->position);
+        float sharpest = 0.0f;
+        for (size_t i = 0; i < node->links.size(); ++i)
+        {
+            const qxRoadNode* const next = node->GetLink(i);
+            if (next == nullptr || next == from)
+                continue;
+            float turn = SignedTurn(from->position, node->position, next->position);
+            if (const qxRoadNode* const after = next->links.empty() ? nullptr : next->GetLink(0))
+                turn += SignedTurn(node->position, next->position, after->position);
+            if (std::fabs(turn) > std::fabs(sharpest))
+                sharpest = turn;
+        }
+        return sharpest;
+    };
+    // Only a corner within the distance the car needs to slow to the slowest corner speed can ask it to brake now.
+    const float reach = (speed * speed - kSlowSpeed * kSlowSpeed) / (2.0f * slowing) + kOffRoad;
+    float along = (m_route[index + 1]->position - car.GetPosition()).Length();
+    for (size_t k = index + 1; k < m_route.size() && along <= reach; ++k)
+    {
+        // A corner is the turn at this node with those of the nodes right after it: a turn through a crossing takes two
+        // links, each half of it.
+        float total = 0.0f;
+        float sharpest = 0.0f;
+        float span = 0.0f;
+        for (size_t j = k; j < m_route.size() && span <= kCornerSpan; ++j)
+        {
+            const float turn = turnAt(j);
+            total += turn;
+            sharpest = std::max(sharpest, std::fabs(turn));
+            if (j + 1 < m_route.size())
+                span += (m_route[j + 1]->position - m_route[j]->position).Length();
+        }
+        const float angle = std::max(std::fabs(total), sharpest);
+        if (angle >= kCornerAngle)
+        {
+            // The steer point leaves the corner for the next node within the off-road distance of the next street:
+            // the turn must fit an arc that meets both streets that far from the corner.
+            const float room = kOffRoad / std::tan(0.5f * std::min(angle, kSharpestCorner));
+            float cornerSpeed = speed;
+            while (cornerSpeed > kSlowSpeed && car.GetTightestTurnRadius(cornerSpeed) > room)
+                cornerSpeed -= kCornerSpeedStep;
+            const float toTurn = std::max(0.0f, along - kOffRoad);
+            if (cornerSpeed < speed && speed * speed - cornerSpeed * cornerSpeed >= 2.0f * slowing * toTurn)
+                return true;
+        }
+        if (k + 1 < m_route.size())
+            along += (m_route[k + 1]->position - m_route[k]->position).Length();
+    }
+    return false;
 }
 
 void qxRaceDriver::RunSpeed(qxCar& car, float dt, float speed, float excess)

@@ -108,9 +108,9 @@ class qxRaceDriver : public qxDriver
     void Drive(qxCar& car, float dt);
     void RunSensor(qxCar& car);
     void RunSpeed(qxCar& car, float dt, float speed, float excess);
-    // Whether the car must brake now to come down to the speed at which it can take the turn at the next node of
-    // its route (where the route ends there, at its gate, the straightest way on): the steer point turns that
-    // corner only some 80 units before it, too late to slow from full speed.
+    // Whether the car must brake now to come down to the speed at which it can take a corner of its route ahead
+    // (where the route ends, at its gate, the sharpest way on: the way after the gate comes only as the car passes
+    // it): the steer point turns a corner only some 80 units before it, too late to slow from full speed.
     bool MustBrakeForCorner(const qxCar& car, float speed) const;
     void RunProgress(const qxVector3& p, float speed);
     void AwaitRespawn(qxCar& car, float dt);

@@ -168,6 +168,7 @@ class qxSmartPed : public qxMessageReceiver, public qxTypedObject, public qxOccl
     qxPedType* GetType() const { return m_type; }
     qxSkeleton* GetSkeleton() const { return m_skeleton.get(); }
     qxPhysicsBox& GetBox() { return *m_box; }
+    const qxPhysicsBox& GetBox() const { return *m_box; }
     const std::vector<WeaponMount>& GetWeaponMounts() const { return m_mounts; }
     const std::vector<Limb>& GetLimbs() const { return m_limbs; }
     const std::vector<ContactPlane>& GetContactPlanes() const { return m_planes; }

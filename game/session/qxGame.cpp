@@ -134,12 +134,18 @@ void qxGame::LoadMapPictures()
 void qxGame::Begin()
 {
     m_messages.clear();
+    m_echoedMessage = qxString();
 }
 
 void qxGame::ShowMessage(int32_t kind, const qxString& text)
 {
-    // Said in the log too: what a mission told its player, read after the screen has moved on.
-    LogInfo("qxGame: the message \"%s\"", text);
+    // Said in the log too: what a mission told its player, read after the screen has moved on. Once for each new
+    // text: a mission may show the same message at every step, and each showing would be a line.
+    if (text != m_echoedMessage)
+    {
+        LogInfo("qxGame: the message \"%s\"", text);
+        m_echoedMessage = text;
+    }
     m_messages.clear();
     m_messages.push_back({kind, text});
     m_messageTimer = kMessageSeconds;
@@ -217,6 +223,7 @@ void qxGame::OnGameReset(const qxGameReset& reset, const qxMessageContext&)
 {
     const uint8_t reason = reset.reason;
     m_messages.clear();
+    m_echoedMessage = qxString();
     m_humanPlayers.clear();
     if (reason == 0)
     {
@@ -238,6 +245,10 @@ void qxGame::OnUpdate(const qxStepPayload& step, const qxMessageContext&)
 void qxGame::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 {
     if (render.pass != kMessagePass || m_messages.empty() || hudFlag == 0)
+        return;
+    // The bars' subtitle shows the message whole in their own band, which would cut this copy's lower lines off.
+    if (const auto* const bars = m_world.GetEntityManager().Find<qxCutSceneBars>(m_subtitleBars);
+        bars != nullptr && bars->barsOn != 0)
         return;
     qxSpriteBatch* const batch = m_world.GetEngine().GetSpriteBatch();
     // The cut-scene subtitle's font, so that the message reads the same with bars and without.

@@ -93,6 +93,9 @@ class qxGame : public qxTypedObject, public qxMessageReceiver, public qxSoundHan
     void SetLocalPlayer(const qxPlayer* player);
     const std::vector<qxGameMessage>& GetMessages() const { return m_messages; }
     float GetMessageTimer() const { return m_messageTimer; }
+    // The cut-scene bars that show the message as their subtitle: the message is drawn over the game only while they
+    // are gone or off, so that it shows once.
+    void SetSubtitleBars(int32_t handle) { m_subtitleBars = handle; }
     std::vector<qxHumanPlayerRecord>& GetHumanPlayers() { return m_humanPlayers; }
     // Whether a human player is within the distance of the point, or none is known (a game without its view
     // records treats everything as near): hits and crashes far from every player are not worked out.
@@ -130,6 +133,9 @@ class qxGame : public qxTypedObject, public qxMessageReceiver, public qxSoundHan
 
     std::vector<qxGameMessage> m_messages;
     float m_messageTimer = 0.0f;
+    // The text the log last echoed; a new mission's messages are echoed afresh.
+    qxString m_echoedMessage;
+    int32_t m_subtitleBars = 0;
     // Makes a new local player in the scene.
     void MakeLocalPlayer();
 

@@ -64,10 +64,16 @@ void qxGameWorld::Update()
     m_pauseAmount = Fade(m_pauseAmount, m_paused != 0, t);
     m_cutSceneAmount = Fade(m_cutSceneAmount, m_cutScene != 0, t);
 
-    if (m_paused == 0 && m_cutScene == 0)
+    if (m_paused == 0 && m_cutScene == 0 && m_missionHeld == 0)
         m_world.Simulate(t * m_timeScale);
     else
         m_engine.ProcessInput(t * m_timeScale);
+    // Held for the editor, the camera alone goes on following its target or the free camera's keys.
+    if (m_missionHeld != 0 && m_camera != nullptr)
+    {
+        qxStepPayload step{t};
+        m_entities->SendToEach({m_camera}, qxFinalUpdate, &step, static_cast<int32_t>(sizeof step), 0);
+    }
 
     if (m_camera != nullptr)
         m_camera->Update();
@@ -86,6 +92,8 @@ void qxGameWorld::Update()
             RenderSkyCubeMap(*m_camera);
     }
     AccumulateMotionBlur();
+    if (m_frameListener)
+        m_frameListener(*this);
 
     if (m_leaveRequested != 0)
     {
@@ -119,6 +127,17 @@ void qxGameWorld::Input()
     m_userInputGroup.Send(qxUserInput, &step, static_cast<int32_t>(sizeof step), 0);
 
     qxInputDevice* const input = m_engine.GetInputDevice();
+    if (m_missionHeld != 0)
+    {
+        // The mission's cut scene and pause wait with it; Esc still leaves for the main menu.
+        if (input == nullptr)
+            return;
+        if (input->WasPressed(qxKeyEscape))
+            RequestLeave();
+        else
+            RunViewInput(*this, *input, m_engine.GetFrameStep());
+        return;
+    }
     if (m_cutScene != 0)
     {
         std::vector<qxMessageReceiver*> actors;

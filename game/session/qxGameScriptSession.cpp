@@ -63,6 +63,12 @@ const qxString* qxGameScriptSession::GetShownMessage() const
     return game != nullptr && !game->GetMessages().empty() ? &game->GetMessages().front().text : nullptr;
 }
 
+void qxGameScriptSession::SetSubtitleBars(int32_t handle)
+{
+    if (qxGame* const game = m_world.GetGame())
+        game->SetSubtitleBars(handle);
+}
+
 bool qxGameScriptSession::IsHudShown() const
 {
     const qxGame* const game = m_world.GetGame();

@@ -18,6 +18,7 @@ class qxGameScriptSession : public qxScriptSession, public qxScriptFrontEnd, pub
     void SetLocalPlayer(const qxPlayer* player) override;
     void ShowMissionMessage(int32_t kind, int32_t key, float volume) override;
     const qxString* GetShownMessage() const override;
+    void SetSubtitleBars(int32_t handle) override;
     bool IsHudShown() const override;
     qxShader* GetMapShader() const override;
     qxPoint ProjectToRadar(const qxVector3& point) const override;

@@ -513,6 +513,8 @@ void qxGameWorld::LoadSky(const qxString& sky)
 
 void qxGameWorld::ResetScene()
 {
+    // The mission the editor held is gone; whatever plays next plays.
+    m_missionHeld = 0;
     if (m_entities == nullptr)
         return;
     qxGameReset reset(0);

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -207,6 +208,12 @@ class qxGameWorld : public qxMLP, public qxResetListener, public qxWorldHost
         m_paused = paused ? 1 : 0;
         m_pausedUntilAnyKey = 0;
     }
+    // The mission editor's hold: while it is set the mission being played waits (no step of the simulation, its
+    // scripts and its cut scenes), but the camera, the developer keys and the editor's pose keys go on, so that
+    // an author can fly the free camera over a city that keeps still. Loading a script or ending the game's
+    // scene lets the mission go.
+    bool IsMissionHeld() const { return m_missionHeld != 0; }
+    void HoldMission(bool held) { m_missionHeld = held ? 1 : 0; }
     // A mission's start: the world pauses until any keyboard key or the first mouse button (codes 0 to 255) is
     // pressed, and meanwhile the objects of the pause list (the start's screen images) keep their update.
     void PauseUntilAnyKey();
@@ -322,6 +329,9 @@ class qxGameWorld : public qxMLP, public qxResetListener, public qxWorldHost
     // that the menu's video mode never resets the device in the middle of it.
     void RequestLeave() { m_leaveRequested = 1; }
     bool IsLeaveRequested() const { return m_leaveRequested != 0; }
+    // Called at the end of every game frame, once its fixed steps have run (the program's test trace of the
+    // player's car); empty: nothing.
+    void SetFrameListener(std::function<void(qxGameWorld&)> listener) { m_frameListener = std::move(listener); }
 
   private:
     // What the city asks of the root (qxGameWorldCity.cpp).
@@ -398,6 +408,7 @@ class qxGameWorld : public qxMLP, public qxResetListener, public qxWorldHost
     uint8_t m_pausedUntilAnyKey = 0;
     float m_pauseAmount = 0.0f;
     std::vector<int32_t> m_pauseHandles;
+    uint8_t m_missionHeld = 0;
     uint8_t m_cutScene = 0;
     float m_cutSceneAmount = 0.0f;
     std::vector<int32_t> m_cutSceneHandles;
@@ -411,6 +422,7 @@ class qxGameWorld : public qxMLP, public qxResetListener, public qxWorldHost
     qxGameEditorView* m_editorView = nullptr;
     std::vector<std::unique_ptr<qxConsoleCommand>> m_renderCommands;
     std::unique_ptr<qxGameCommands> m_gameCommands;
+    std::function<void(qxGameWorld&)> m_frameListener;
     int32_t m_firstFreeHandle = 0;
 
     uint8_t m_bloodEnabled = 1;

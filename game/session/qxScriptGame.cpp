@@ -107,6 +107,8 @@ void qxScriptGame::ClearScript(const qxString& name)
     m_scripts.origins.clear();
     m_scripts.firing.ForgetReports();
     m_world.GetCreationLimits().ForgetRefusals();
+    // A script loaded (by the editor's Run, the console, ...) is meant to play: the editor's hold ends.
+    m_world.HoldMission(false);
     qxEntityManager& scene = m_world.GetEntityManager();
     qxGameReset reset(1);
     scene.Broadcast(qxGameReset::kMessageId, &reset, static_cast<int32_t>(sizeof reset), 0);

@@ -328,6 +328,8 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     // Lost in a hard crash or when tipped over (the car then coasts); a respawn gives it back.
     bool IsUnderControl() const { return m_control; }
     void SetUnderControl(bool control) { m_control = control; }
+    // Takes the controls away (nothing when they are gone already), and says so for the local player's car.
+    void LoseControl(const char* cause);
     // Off for traffic: no boost glow, lean or crash check, fewer speed trails, no damage parts.
     bool IsFullDetail() const { return m_fullDetail; }
     void SetFullDetail(bool full) { m_fullDetail = full; }
@@ -473,6 +475,8 @@ class qxCar : public qxTypedObject, public qxMessageReceiver
     void OnCarInit(const qxCarInit& init, const qxMessageContext& context);
     void OnCarSetWeapon(const qxCarSetWeapon& message, const qxMessageContext& context);
     void OnRespawn();
+    // The way a respawn would have the car face: towards its next gate in a race, else the way it last drove.
+    qxVector3 RespawnHeading() const;
     void OnAddListener(const qxAddEntityListener& add, const qxMessageContext& context);
     void OnDelListener(const qxDelEntityListener& del, const qxMessageContext& context);
     void OnAddCheckpoint(const qxAddCheckpoint& add, const qxMessageContext& context);

@@ -789,17 +789,27 @@ void qxCar::CheckCrash(float dt)
     // The machine that moves the car takes its controls: alone, or the host, which holds a client of its own too. A
     // client hears it in the host's next state.
     const bool authoritative = !IsPureClient();
-    if (authoritative && m_control &&
-        (dv > kHandling.wreckThreshold || qxCarFrame::FromQuaternion(GetOrientation()).y.y < kHandling.wreckTilt))
+    if (authoritative && m_control)
     {
-        m_control = false;
-        if (IsLocalCar())
-        {
-            const qxVector3 at = GetPosition();
-            LogPrint("qxCar: the local car loses its controls at %.2f, %.2f, %.2f", at.x, at.y, at.z);
-        }
+        if (dv > kHandling.wreckThreshold)
+            LoseControl("a crash");
+        else if (qxCarFrame::FromQuaternion(GetOrientation()).y.y < kHandling.wreckTilt)
+            LoseControl("tipped over");
     }
     m_lastVelocity = velocity;
+}
+
+void qxCar::LoseControl(const char* cause)
+{
+    if (!m_control)
+        return;
+    m_control = false;
+    // The log says where and why the player's car was lost: its respawn line says where it comes back.
+    if (IsLocalCar())
+    {
+        const qxVector3 at = GetPosition();
+        LogPrint("qxCar: the local car loses its controls at %.2f, %.2f, %.2f (%s)", at.x, at.y, at.z, cause);
+    }
 }
 
 void qxCar::UpdateSounds(float dt, bool grounded, float speed)

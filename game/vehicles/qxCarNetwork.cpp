@@ -5,6 +5,7 @@
 #include "base/qxLog.h"
 #include "base/qxMatrix.h"
 #include "core/qxEntityManager.h"
+#include "core/qxMessages.h"
 #include "effects/qxGameMessages.h"
 #include "physics/qxRigidBody.h"
 #include "vehicles/qxCamMode.h"
@@ -13,6 +14,7 @@
 #include "vehicles/qxCarFrame.h"
 #include "vehicles/qxCarHost.h"
 #include "vehicles/qxCarMessages.h"
+#include "vehicles/qxCarSpawn.h"
 #include "vehicles/qxCarSpecial.h"
 #include "vehicles/qxCarType.h"
 #include "vehicles/qxCarWeaponPools.h"
@@ -236,13 +238,67 @@ void qxCar::OnCarSetWeapon(const qxCarSetWeapon& message, const qxMessageContext
     m_services.weapons->Give(message.typeId, this, 0, message.handle);
 }
 
+qxVector3 qxCar::RespawnHeading() const
+{
+    // In a race the car comes back facing its next gate, the one the HUD's arrow points to (the nearest it has to
+    // pass); elsewhere the way it last drove on the ground.
+    qxEntityManager* const manager = GetManager();
+    float nearest = -1.0f;
+    qxVector3 toGate;
+    for (const int32_t gate : m_checkpoints.GetGates())
+    {
+        qxOrientation where;
+        if (manager == nullptr || manager->SendOrientation(gate, &where, 0) == 0)
+            continue;
+        const qxVector3 way{where.position.x - m_lastGroundedPosition.x, 0.0f,
+                            where.position.z - m_lastGroundedPosition.z};
+        if (nearest < 0.0f || way.LengthSq() < nearest)
+        {
+            nearest = way.LengthSq();
+            toGate = way;
+        }
+    }
+    if (toGate.LengthSq() > 0.0f)
+        return toGate;
+    qxVector3 ahead{m_lastGroundedDirection.x, 0.0f, m_lastGroundedDirection.z};
+    if (ahead.LengthSq() <= 0.0f)
+        ahead = qxCarFrame::FromQuaternion(GetOrientation()).Levelled().Forward();
+    ahead.y = 0.0f;
+    if (ahead.LengthSq() <= 0.0f)
+        ahead = {0.0f, 0.0f, -1.0f};
+    return ahead;
+}
+
 void qxCar::OnRespawn()
 {
     // A client's car comes back through the host's next state messages.
     if (IsPureClient())
         return;
     const qxRoadGraph& roads = m_services.globals->roadGraphA;
-    const int32_t node = roads.FindRespawnNodeNear(m_lastGroundedPosition);
+    qxVector3 heading = RespawnHeading();
+    heading.Normalize();
+    // Never onto another car: put there, the two would throw each other into the air and this one would lose its
+    // controls again.
+    std::vector<const qxCar*> others;
+    if (qxEntityManager* const manager = GetManager())
+    {
+        std::vector<qxMessageReceiver*> cars;
+        manager->CollectHandlers(cars, qxRespawnMessage::kMessageId);
+        for (const qxMessageReceiver* receiver : cars)
+        {
+            const auto* const car = dynamic_cast<const qxCar*>(receiver);
+            if (car != nullptr && car != this)
+                others.push_back(car);
+        }
+    }
+    const auto facing = [&roads, &heading](int32_t node) {
+        const qxVector3 along = roads.RoadHeading(node, heading);
+        return along.LengthSq() > 0.0f ? along : heading;
+    };
+    const int32_t node = roads.FindRespawnNodeNear(m_lastGroundedPosition, heading, [&](int32_t candidate) {
+        return IsCarPlaceClear(m_type, roads[candidate].position, FrameOf(facing(candidate).Negated(), {0, 1, 0}),
+                               others);
+    });
     if (!roads.IsIndex(node))
     {
         if (m_stuckRespawns.Count())
@@ -250,20 +306,20 @@ void qxCar::OnRespawn()
                      m_stuckRespawns.Tail());
         return;
     }
-    qxVector3 ahead{m_lastGroundedDirection.x, 0.0f, m_lastGroundedDirection.z};
-    if (ahead.LengthSq() <= 0.0f)
-        ahead = qxCarFrame::FromQuaternion(GetOrientation()).Levelled().Forward();
-    ahead.y = 0.0f;
-    if (ahead.LengthSq() <= 0.0f)
-        ahead = {0.0f, 0.0f, -1.0f};
-    ahead.Normalize();
-    // The log keeps where the player's car was lost: the road node it comes back at may lie far from there.
+    const qxVector3 ahead = facing(node);
     if (IsLocalCar())
-        LogPrint("qxCar: the local car, last on the ground at %.2f, %.2f, %.2f, respawns at %.2f, %.2f, %.2f",
+        LogPrint("qxCar: the local car, last on the ground at %.2f, %.2f, %.2f, respawns at %.2f, %.2f, %.2f facing "
+                 "%.2f, %.2f",
                  m_lastGroundedPosition.x, m_lastGroundedPosition.y, m_lastGroundedPosition.z, roads[node].position.x,
-                 roads[node].position.y, roads[node].position.z);
+                 roads[node].position.y, roads[node].position.z, ahead.x, ahead.z);
+    // At rest: a spin kept from the crash would tip the levelled car over on its first steps and throw it off the
+    // road, and a drift kept would slide it sideways.
     SetPlacement(roads[node].position, FrameOf(ahead.Negated(), {0.0f, 1.0f, 0.0f}), {0.0f, 0.0f, 0.0f});
+    m_body->SetAngularVelocity({0.0f, 0.0f, 0.0f});
     SetUpright();
+    m_driftAngle = 0.0f;
+    m_previousLocalVelocity = {};
+    m_cameraVelocity = {};
     m_control = true;
     m_crashCheckTimer = kRespawnCrashDelay;
     m_lastVelocity = m_body->GetLinearVelocity();

@@ -6,6 +6,7 @@
 #include "vehicles/qxCar.h"
 #include "vehicles/qxCarFrame.h"
 #include "vehicles/qxCarType.h"
+#include "world/qxGridRing.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,8 +93,9 @@ qxCar* SpawnCar(std::unique_ptr<qxCar> made, const qxVector3& position, const qx
     return car;
 }
 
-bool FindFreeCarPlace(const qxCarType& type, const qxVector3& position, const qxQuaternion& orientation,
-                      const std::vector<const qxCar*>& others, qxVector3& place)
+namespace
+{
+std::vector<qxFootprint> StandingFootprints(const std::vector<const qxCar*>& others)
 {
     std::vector<qxFootprint> standing;
     standing.reserve(others.size());
@@ -104,6 +106,20 @@ bool FindFreeCarPlace(const qxCarType& type, const qxVector3& position, const qx
         print.centre.y -= car->GetType().bodyBox.halfExtents.y;
         standing.push_back(print);
     }
+    return standing;
+}
+} // namespace
+
+bool IsCarPlaceClear(const qxCarType& type, const qxVector3& position, const qxQuaternion& orientation,
+                     const std::vector<const qxCar*>& others)
+{
+    return IsClear(FootprintOf(type, position, orientation), StandingFootprints(others));
+}
+
+bool FindFreeCarPlace(const qxCarType& type, const qxVector3& position, const qxQuaternion& orientation,
+                      const std::vector<const qxCar*>& others, qxVector3& place)
+{
+    const std::vector<qxFootprint> standing = StandingFootprints(others);
     const qxFootprint asked = FootprintOf(type, position, orientation);
     if (IsClear(asked, standing))
     {
@@ -114,33 +130,12 @@ bool FindFreeCarPlace(const qxCarType& type, const qxVector3& position, const qx
     const qxVector3 lengthways = asked.along * (2.0f * kGridSpacing * type.bodyBox.halfExtents.z);
     // Ring by ring outwards; within a ring the nearest point first, then sideways before lengthways, then the
     // car's right and front before its left and back (an order fixed by the steps alone, so peers agree).
+    const auto offsetSq = [&sideways, &lengthways](int32_t i, int32_t j) {
+        return (sideways * static_cast<float>(i) + lengthways * static_cast<float>(j)).LengthSq();
+    };
     for (int32_t ring = 1; ring <= kFreeCarPlaceRings; ++ring)
     {
-        struct Candidate
-        {
-            float distanceSq;
-            int32_t i;
-            int32_t j;
-        };
-        std::vector<Candidate> candidates;
-        for (int32_t i = -ring; i <= ring; ++i)
-        {
-            for (int32_t j = -ring; j <= ring; ++j)
-            {
-                if (std::max(std::abs(i), std::abs(j)) != ring)
-                    continue;
-                candidates.push_back(
-                    {(sideways * static_cast<float>(i) + lengthways * static_cast<float>(j)).LengthSq(), i, j});
-            }
-        }
-        std::sort(candidates.begin(), candidates.end(), [](const Candidate& a, const Candidate& b) {
-            if (a.distanceSq != b.distanceSq)
-                return a.distanceSq < b.distanceSq;
-            if (std::abs(a.j) != std::abs(b.j))
-                return std::abs(a.j) < std::abs(b.j);
-            return a.i != b.i ? a.i > b.i : a.j > b.j;
-        });
-        for (const Candidate& candidate : candidates)
+        for (const qxGridStep& candidate : GridRing(ring, offsetSq))
         {
             const qxVector3 offset =
                 sideways * static_cast<float>(candidate.i) + lengthways * static_cast<float>(candidate.j);

@@ -30,3 +30,7 @@ constexpr int32_t kFreeCarPlaceRings = 8;
 // point within kFreeCarPlaceRings steps is clear.
 bool FindFreeCarPlace(const qxCarType& type, const qxVector3& position, const qxQuaternion& orientation,
                       const std::vector<const qxCar*>& others, qxVector3& place);
+
+// A car of the type at the position (on the ground), turned as given, overlaps none of the other cars' bodies.
+bool IsCarPlaceClear(const qxCarType& type, const qxVector3& position, const qxQuaternion& orientation,
+                     const std::vector<const qxCar*>& others);

@@ -6,6 +6,9 @@
 #include "base/qxSharedRandom.h"
 #include "core/qxVideoDevice.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 
@@ -177,26 +180,197 @@ int32_t qxRoadGraph::FindFreeNodeNear(const qxVector3& point) const
     return best;
 }
 
-int32_t qxRoadGraph::FindRespawnNodeNear(const qxVector3& point) const
+namespace
 {
-    const int32_t free = FindFreeNodeNear(point);
-    if (free >= 0)
-        return free;
+// What a respawn pays, in units of distance, to come back facing against the way it was going (more than the next
+// node or two of its own lane lie farther than the lane across), onto a node a car holds, and beside one (the car
+// there drives onto it next).
+constexpr float kRespawnAgainstCost = 250.0f;
+constexpr float kRespawnOccupiedCost = 400.0f;
+constexpr float kRespawnLinkOccupiedCost = 150.0f;
+// And for a node where the road turns (a dead end's turn across its street), whose heading is no street's.
+constexpr float kRespawnTurnCost = 200.0f;
+// A link shorter than this share of the node's longest is not the road's run through the node.
+constexpr float kRoadRunShare = 0.5f;
+
+qxVector3 LevelledWay(qxVector3 v)
+{
+    v.y = 0.0f;
+    const float length = v.Length();
+    return length > 1e-6f ? v * (1.0f / length) : qxVector3{};
+}
+
+// Two runs this close in direction (their unit dot product, within about 25 degrees) go on through a node as one road.
+constexpr float kRoadRunThrough = 0.9f;
+// Where none do, a run that no other comes within this share of is the road.
+constexpr float kRoadRunLeading = 0.8f;
+
+// The way a car faces on a node, and whether it is the way of a road going on through the node.
+struct qxRoadRun
+{
+    qxVector3 way;
+    bool through = false;
+};
+
+// Of a node's runs as a car drives them (out along each link, in from each node linking to it), those at least
+// kRoadRunShare as long as the longest; of those, the ones that go on through the node as another run does (the
+// road, not a crossing's turn) when there are any, else the longest alone when no other comes near it (a lane's last
+// node before a turn, its first after one), else all (a turn's own nodes); of these the one nearest the wanted way.
+qxRoadRun RoadRunNearest(const qxRoadNode& node, const std::vector<const qxRoadNode*>& from, const qxVector3& wanted)
+{
+    std::vector<qxVector3> runs;
+    for (const qxPathNode* link : node.links)
+        runs.push_back(link->position - node.position);
+    for (const qxRoadNode* other : from)
+        runs.push_back(node.position - other->position);
+    float longest = 0.0f;
+    for (qxVector3& run : runs)
+    {
+        run.y = 0.0f;
+        longest = std::max(longest, run.Length());
+    }
+    if (longest <= 1e-6f)
+        return {};
+    std::vector<qxVector3> ways;
+    std::vector<float> lengths;
+    for (const qxVector3& run : runs)
+    {
+        if (run.Length() >= kRoadRunShare * longest)
+        {
+            ways.push_back(LevelledWay(run));
+            lengths.push_back(run.Length());
+        }
+    }
+    std::vector<uint8_t> chosen(ways.size(), 0);
+    bool through = false;
+    for (size_t i = 0; i < ways.size(); ++i)
+    {
+        for (size_t k = 0; k < ways.size(); ++k)
+        {
+            if (k != i && ways[i].Dot(ways[k]) > kRoadRunThrough)
+                chosen[i] = 1;
+        }
+        through = through || chosen[i] != 0;
+    }
+    if (!through)
+    {
+        const auto near = static_cast<size_t>(std::count_if(
+            lengths.begin(), lengths.end(), [longest](float length) { return length >= kRoadRunLeading * longest; }));
+        through = near == 1;
+        for (size_t i = 0; i < ways.size(); ++i)
+            chosen[i] = !through || lengths[i] >= kRoadRunLeading * longest ? 1 : 0;
+    }
+    qxRoadRun best{{}, through};
+    float bestDot = -2.0f;
+    for (size_t i = 0; i < ways.size(); ++i)
+    {
+        if (chosen[i] == 0)
+            continue;
+        const float dot = ways[i].Dot(wanted);
+        if (dot > bestDot)
+        {
+            bestDot = dot;
+            best.way = ways[i];
+        }
+    }
+    return best;
+}
+} // namespace
+
+std::vector<std::vector<const qxRoadNode*>> qxRoadGraph::LinkedFrom() const
+{
+    std::vector<std::vector<const qxRoadNode*>> from(m_nodes.size());
+    const qxRoadNode* const base = m_nodes.data();
+    for (const qxRoadNode& node : m_nodes)
+    {
+        for (const qxPathNode* link : node.links)
+            from[static_cast<size_t>(static_cast<const qxRoadNode*>(link) - base)].push_back(&node);
+    }
+    return from;
+}
+
+qxVector3 qxRoadGraph::RoadHeading(int32_t node, const qxVector3& heading) const
+{
+    if (!IsIndex(node))
+        return {};
+    return RoadRunNearest(m_nodes[static_cast<size_t>(node)], LinkedFrom()[static_cast<size_t>(node)],
+                          LevelledWay(heading))
+        .way;
+}
+
+int32_t qxRoadGraph::FindNearestNodeAlong(const qxVector3& point, const qxVector3& heading) const
+{
+    const qxVector3 wanted = LevelledWay(heading);
+    const std::vector<std::vector<const qxRoadNode*>> from = LinkedFrom();
+    int32_t best = -1;
+    float bestDistance = kNoDistance;
+    for (size_t i = 0; i < m_nodes.size(); ++i)
+    {
+        const qxRoadNode& node = m_nodes[i];
+        if (node.links.empty() || !(RoadRunNearest(node, from[i], wanted).way.Dot(wanted) > 0.0f))
+            continue;
+        const float distance = NodeDistance(point, node.position);
+        if (distance < bestDistance)
+        {
+            bestDistance = distance;
+            best = static_cast<int32_t>(i);
+        }
+    }
+    return best >= 0 ? best : FindNearestNode(point, false);
+}
+
+std::vector<int32_t> qxRoadGraph::FindNodesNear(const qxVector3& point, float slack) const
+{
+    std::vector<int32_t> near;
+    const int32_t nearest = FindNearestNode(point, false);
+    if (nearest < 0)
+        return near;
+    const float reach = std::sqrt(NodeDistance(point, m_nodes[static_cast<size_t>(nearest)].position)) + slack;
+    for (size_t i = 0; i < m_nodes.size(); ++i)
+    {
+        if (!m_nodes[i].links.empty() && NodeDistance(point, m_nodes[i].position) <= reach * reach)
+            near.push_back(static_cast<int32_t>(i));
+    }
+    return near;
+}
+
+int32_t qxRoadGraph::FindRespawnNodeNear(const qxVector3& point, const qxVector3& heading,
+                                         const std::function<bool(int32_t)>& clear) const
+{
+    const qxVector3 wanted = LevelledWay(heading);
+    const bool facing = wanted.LengthSq() > 0.0f;
+    const std::vector<std::vector<const qxRoadNode*>> from = LinkedFrom();
+    // 0: clear of every car; 1: any.
     int32_t best[2] = {-1, -1};
-    float bestDistance[2] = {kNoDistance, kNoDistance};
+    float bestCost[2] = {kNoDistance, kNoDistance};
     for (size_t i = 0; i < m_nodes.size(); ++i)
     {
         const qxRoadNode& node = m_nodes[i];
         if (node.links.empty())
             continue;
-        const float distance = NodeDistance(point, node.position);
-        // 0: not occupied itself; 1: any.
+        const auto index = static_cast<int32_t>(i);
+        float cost = std::sqrt(NodeDistance(point, node.position));
+        const qxRoadRun run = RoadRunNearest(node, from[i], wanted);
+        if (facing && run.way.Dot(wanted) < 0.0f)
+            cost += kRespawnAgainstCost;
+        if (!run.through)
+            cost += kRespawnTurnCost;
+        if (node.occupancy != 0)
+            cost += kRespawnOccupiedCost;
+        for (size_t k = 0; k < node.links.size(); ++k)
+        {
+            if (node.GetLink(k)->occupancy != 0)
+            {
+                cost += kRespawnLinkOccupiedCost;
+                break;
+            }
+        }
         for (const size_t kind : {size_t{0}, size_t{1}})
         {
-            if ((kind == 0 && node.occupancy != 0) || !(distance < bestDistance[kind]))
+            if (!(cost < bestCost[kind]) || (kind == 0 && clear && !clear(index)))
                 continue;
-            bestDistance[kind] = distance;
-            best[kind] = static_cast<int32_t>(i);
+            bestCost[kind] = cost;
+            best[kind] = index;
         }
     }
     return best[0] >= 0 ? best[0] : best[1];

@@ -150,18 +150,39 @@ class qxRoadGraph : public qxNodeGraph<qxRoadNode>
     // Exact: every node with a link, nearest first-wins. Quick: nodes 0, k, 2k ... for a drawn stride
     // k = 1..10, links or not. -1 for an empty graph (nothing drawn).
     int32_t FindNearestNode(const qxVector3& point, bool quick, const qxRandomSource& random = EngineRandom()) const;
+    // The nearest node with links whose road runs the heading's way (within a right angle of it), so that a car
+    // set on it does not turn round to follow a one-way lane; the exact nearest node when none does. -1 for a graph
+    // without links.
+    int32_t FindNearestNodeAlong(const qxVector3& point, const qxVector3& heading) const;
+    // The nodes with links no farther from the point than the nearest one's distance plus slack, in index order:
+    // a gate across a two-lane street has a node in each lane.
+    std::vector<int32_t> FindNodesNear(const qxVector3& point, float slack) const;
     // The nearest node with links that is free and whose linked nodes are all free; -1 when none.
     int32_t FindFreeNodeNear(const qxVector3& point) const;
-    // Where a car comes back: the free node near the point; on a graph too crowded for one (a small town's few
-    // nodes all next to traffic), the nearest node with links that is not occupied itself, and on a full one the
-    // nearest node with links. -1 only for a graph without links.
-    int32_t FindRespawnNodeNear(const qxVector3& point) const;
+    // The way a car standing on the node faces along its road, level and of unit length: of the node's links out
+    // and in, those at least half as long as the longest (a dead end's turn across its street is not the road),
+    // and of those the ones that go on through the node as another does (the road, not a crossing's turns) when
+    // any do, the one nearest the heading asked for: one way or the other along a two-way road, the lane's own way
+    // on a one-way lane. Zero for a node with no link either way.
+    qxVector3 RoadHeading(int32_t node, const qxVector3& heading) const;
+    // Where a car lost at the point comes back, heading (level, or zero for no preference) as it would drive on:
+    // of the nodes with links that `clear` accepts (every one when it is empty or accepts none), the one of least
+    // cost, which is the node distance's root plus a price for facing against the heading, for a node where the
+    // road turns rather than goes on through (RoadHeading's way is no street's), for a car holding the node and for
+    // one holding a node it links to. A free node near the point wins over a crowded one beside it,
+    // and over a free one across the city. -1 only for a graph without links.
+    int32_t FindRespawnNodeNear(const qxVector3& point, const qxVector3& heading = {},
+                                const std::function<bool(int32_t)>& clear = {}) const;
     // A random node in the area of every view: count / 3 tries in quick mode (-1 at once when that is 0),
     // else 1000. -1 when no try hit.
     int32_t FindSpawnNode(const qxSpawnViewList& views, bool quick,
                           const qxRandomSource& random = EngineRandom()) const;
     // Per node: a line straight up of 10 x (occupancy + 1), then a line to each linked node.
     void Draw(qxVideoDevice& device, const qxColor& color) const;
+
+  private:
+    // Per node, the nodes that link to it.
+    std::vector<std::vector<const qxRoadNode*>> LinkedFrom() const;
 };
 
 class qxWalkGraph : public qxNodeGraph<qxPathNode>

@@ -131,8 +131,14 @@ void qxWorld::Simulate(float time)
         m_geometry->FlushForces();
 }
 
+int64_t qxWorld::GetStepCount() const
+{
+    return m_globals.stepsRun;
+}
+
 void qxWorld::RunStep(float h)
 {
+    ++m_globals.stepsRun;
     if (m_links.engine != nullptr)
         m_links.engine->ProcessInput(h);
     // A city whose loading stopped short of the named objects may still be building its collision tree.

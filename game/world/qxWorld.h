@@ -78,6 +78,8 @@ class qxWorld : public qxShaderParams
     // One fixed step of h seconds: the engine's input step, the collision pass, the physics step of h x the
     // physics time factor, then qxUpdate {h} and qxFinalUpdate {h} to their groups.
     void RunStep(float h);
+    // The fixed steps run: the game's own clock, which no frame rate changes.
+    int64_t GetStepCount() const;
     // The nine loading steps of the world file, in order: header, collision mesh, path graphs, render
     // geometry, materials, models, static objects, named objects, spots. Each runs one part per call (the
     // counter is where it stopped) and returns its progress; exactly 1.0 ends it.

@@ -42,6 +42,9 @@ struct qxWorldGlobals
     float simulationTime = 0.0f;
     // Where the running loading step stopped; a step reads and moves it, the root clears it between steps.
     int32_t loadStepCursor = 0;
+    // The fixed steps simulated so far; it only counts up (a reset leaves it), so that what is bounded per step
+    // (a mission's firings) tells one step from the next by it.
+    int64_t stepsRun = 0;
 
     qxRoadGraph roadGraphA;
     qxRoadGraph roadGraphB;

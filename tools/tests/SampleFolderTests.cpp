@@ -102,7 +102,7 @@ TEST_F(SampleFolderTest, EveryCarTypeIsNamedByATextOfItsOwnInEveryLanguage)
 {
     qxCarTypeTable types({});
     types.LoadCarTypes(true);
-    ASSERT_EQ(types.GetCount(), 2);
+    ASSERT_EQ(types.GetCount(), 4);
     qxLanguageList languages;
     languages.Scan();
     qxLanguage german;
@@ -120,7 +120,11 @@ TEST_F(SampleFolderTest, EveryCarTypeIsNamedByATextOfItsOwnInEveryLanguage)
             names.push_back(packed ? german.GetText(key) : languages.GetText(key));
             EXPECT_FALSE(names.back().IsEmpty() || names.back().StartsWith(u"Undefined")) << key;
         }
-        EXPECT_NE(names[0], names[1]) << ToUtf8(names[0]);
+        for (size_t i = 0; i < names.size(); ++i)
+        {
+            for (size_t j = i + 1; j < names.size(); ++j)
+                EXPECT_NE(names[i], names[j]) << ToUtf8(names[i]);
+        }
     }
 }
 
@@ -257,7 +261,7 @@ TEST(SampleModels, TheCitysAndTheCarsTrianglesFaceOut)
     ASSERT_GE(city.bufferSets.size(), 2u);
     ExpectFacingOut(city.bufferSets[0], "pavements and streets");
     ExpectFacingOut(city.bufferSets[1], "buildings");
-    const qxMeshData chassis = SampleChassisMesh(false);
+    const qxMeshData chassis = SampleChassisMesh();
     ASSERT_EQ(chassis.bufferSets.size(), 1u);
     ExpectFacingOut(chassis.bufferSets[0], "the chassis");
 }
@@ -284,4 +288,113 @@ TEST(SampleModels, TheUnitSphereHasRadiusOneAndItsTrianglesFaceOut)
         const qxVector3 front = (read(set.indices[t + 1], 0) - a).Cross(read(set.indices[t + 2], 0) - a);
         EXPECT_GT(front.Dot(read(set.indices[t], 12)), 1e-4f) << "triangle " << t / 3;
     }
+}
+
+// The city's roads as a city has them: a lane each way along every street, with a node of it near every point of the
+// street's asphalt, every node reached from every other (a car on the roads never ends in a lane it cannot leave), no
+// node off the asphalt but where the lanes turn round at a dead end, the same in graphs A and B, and the centre
+// crossing's light on the lanes coming into it.
+TEST(SampleCity, ItsRoadsRunALaneEachWayAlongEveryStreetAndLeadEverywhere)
+{
+    const SampleWorld city = SampleCity(4);
+    const std::vector<SampleRoadNode>& roads = city.roadA;
+    ASSERT_FALSE(roads.empty());
+    ASSERT_EQ(roads.size(), city.roadB.size());
+    for (size_t i = 0; i < roads.size(); ++i)
+    {
+        EXPECT_EQ(roads[i].links, city.roadB[i].links) << i;
+        EXPECT_EQ(roads[i].paired, static_cast<int32_t>(i));
+        EXPECT_EQ(roads[i].id, static_cast<int32_t>(i) + 1);
+    }
+
+    // Reached from node 0 along the links, and reaching it.
+    for (const bool forward : {true, false})
+    {
+        std::vector<uint8_t> seen(roads.size(), 0);
+        std::vector<size_t> open{0};
+        seen[0] = 1;
+        while (!open.empty())
+        {
+            const size_t at = open.back();
+            open.pop_back();
+            for (size_t i = 0; i < roads.size(); ++i)
+            {
+                const std::vector<int32_t>& links = forward ? roads[at].links : roads[i].links;
+                const int32_t other = static_cast<int32_t>(forward ? i : at);
+                if (seen[i] == 0 && std::find(links.begin(), links.end(), other) != links.end())
+                {
+                    seen[i] = 1;
+                    open.push_back(i);
+                }
+            }
+        }
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), 1), static_cast<std::ptrdiff_t>(roads.size()))
+            << (forward ? "reached from node 0" : "reaching node 0");
+    }
+
+    // The streets' middles: z or x = -500, 0, 500, 100 wide, to the edge's houses 980 from the centre; past the last
+    // buildings (900 out) the lanes turn round at the dead end in the open strip before the houses.
+    const float lines[] = {-500.0f, 0.0f, 500.0f};
+    const auto onStreet = [&lines](const qxVector3& p) {
+        const bool inside = std::fabs(p.x) < 980.0f && std::fabs(p.z) < 980.0f;
+        return inside && std::any_of(std::begin(lines), std::end(lines), [&p](float line) {
+                   return std::fabs(p.x - line) < 50.0f || std::fabs(p.z - line) < 50.0f ||
+                          (std::fabs(p.x - line) < 100.0f && std::fabs(p.z) > 900.0f) ||
+                          (std::fabs(p.z - line) < 100.0f && std::fabs(p.x) > 900.0f);
+               });
+    };
+    // A node runs the way when a link into it or out of it, at least 60 long, does (a dead end's turn is shorter).
+    const auto runs = [&roads](size_t i, const qxVector3& way) {
+        for (size_t k = 0; k < roads.size(); ++k)
+        {
+            for (const int32_t link : roads[k].links)
+            {
+                if (k != i && static_cast<size_t>(link) != i)
+                    continue;
+                const qxVector3 run = roads[static_cast<size_t>(link)].position - roads[k].position;
+                if (run.Length() >= 60.0f && run.Dot(way) > 0.9f * run.Length())
+                    return true;
+            }
+        }
+        return false;
+    };
+    for (size_t i = 0; i < roads.size(); ++i)
+        EXPECT_TRUE(onStreet(roads[i].position))
+            << "node " << i << " at " << roads[i].position.x << ", " << roads[i].position.z;
+    for (const float line : lines)
+    {
+        for (const bool alongX : {true, false})
+        {
+            for (float s = -975.0f; s <= 975.0f; s += 25.0f)
+            {
+                const qxVector3 point = alongX ? qxVector3{s, 0, line} : qxVector3{line, 0, s};
+                const qxVector3 axis = alongX ? qxVector3{1, 0, 0} : qxVector3{0, 0, 1};
+                for (const float sign : {1.0f, -1.0f})
+                {
+                    bool near = false;
+                    for (size_t i = 0; i < roads.size() && !near; ++i)
+                        near = (roads[i].position - point).Length() < 100.0f && runs(i, axis * sign);
+                    EXPECT_TRUE(near) << (alongX ? "along x at z " : "along z at x ") << line << ", at " << s
+                                      << ", going " << sign;
+                }
+            }
+        }
+    }
+
+    // Each state of the light names a node before the centre's crossing, where a car turns or drives on through it.
+    int32_t lights = 0;
+    for (const SampleWorldObject& object : city.namedObjects)
+    {
+        const qxString name = object.name;
+        if (!name.StartsWith(u"TRAFFICLITE001STATE"))
+            continue;
+        ++lights;
+        const int32_t id = name.ToInt(name.Find(u"BOX") + 3);
+        ASSERT_GE(id, 1);
+        ASSERT_LE(id, static_cast<int32_t>(roads.size()));
+        const SampleRoadNode& node = roads[static_cast<size_t>(id - 1)];
+        EXPECT_LT(node.position.Length(), 100.0f) << NarrowString(name);
+        EXPECT_EQ(node.links.size(), 3u) << NarrowString(name);
+    }
+    EXPECT_EQ(lights, 2);
 }

@@ -9,6 +9,8 @@
 
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 
@@ -221,6 +223,53 @@ TEST_F(qxEngineTest, FrameTimeOverlayShowsWhereTheLastFrameWent)
         EXPECT_EQ(std::count(frame.begin(), frame.end(), std::string("sprite DrawTextAligned ") + line), 1) << line;
     Type("FRAMETIME 0");
     EXPECT_EQ(engine.GetEngineFlags() & qxOverlayFrameTimes, 0u);
+    engine.SetMLP(nullptr, false);
+}
+
+TEST_F(qxEngineTest, ANoticeShowsOverTheLayerInWholeWordsForTenSecondsOfRealTime)
+{
+    qxTestLayer layer("A", journal);
+    engine.SetMLP(&layer, false);
+    const std::string text = "Your progress and settings were not saved: the disk is full (/home/p/.local/share/"
+                             "morvane/Misc). The game keeps them while it runs and tries again at the next save.";
+    qxLogCapture log;
+    engine.ShowNotice(FromUtf8(text.c_str()));
+    EXPECT_EQ(log.Count("qxEngine: the notice \"" + text + "\""), 1);
+
+    // Over the layer's picture: a band, then the words in rows that fit the 640 pixels wide screen (the fixed
+    // font's 8 pixels a character, 20 of margin on each side), broken between words.
+    const std::vector<std::string> frame = Frame();
+    const auto render = std::find(frame.begin(), frame.end(), "A Render");
+    const auto band = std::find(frame.begin(), frame.end(), "sprite FillRect");
+    ASSERT_NE(render, frame.end());
+    ASSERT_NE(band, frame.end());
+    EXPECT_LT(render, band);
+    std::vector<std::string> rows;
+    for (auto line = band; line != frame.end(); ++line)
+    {
+        if (line->starts_with("sprite DrawText "))
+            rows.push_back(line->substr(std::strlen("sprite DrawText ")));
+    }
+    ASSERT_GE(rows.size(), 3u);
+    std::string joined;
+    for (const std::string& row : rows)
+    {
+        EXPECT_LE(row.size() * 8, 600u) << row;
+        EXPECT_FALSE(row.starts_with(" ") || row.ends_with(" ")) << row;
+        joined += (joined.empty() ? "" : " ") + row;
+    }
+    EXPECT_EQ(joined, text) << "every word, none cut";
+
+    // Ten seconds of frames, of which a stalled one counts for a tenth of a second only.
+    Frame(60000);
+    for (int32_t i = 0; i < 97; ++i)
+        Frame(100);
+    EXPECT_FALSE(engine.GetNotice().IsEmpty());
+    Frame(100);
+    Frame(100);
+    EXPECT_TRUE(engine.GetNotice().IsEmpty());
+    const std::vector<std::string> after = Frame();
+    EXPECT_EQ(std::find(after.begin(), after.end(), "sprite FillRect"), after.end());
     engine.SetMLP(nullptr, false);
 }
 

@@ -153,6 +153,27 @@ TEST_F(qxConsoleTest, LinesAndHistoryAreCutBackOnceTheyGrowByAQuarter)
     EXPECT_EQ(NarrowString(console->GetHistory().front()), "c10");
 }
 
+TEST_F(qxConsoleTest, LinesAreCutBackAsTheyComeWithinOneFrame)
+{
+    // A frame in which a mission logs a hundred thousand lines, through the hub and directly: the console holds
+    // no more than its bound at any moment of it, and the newest lines.
+    qxLogCapture capture(0);
+    size_t most = 0;
+    for (int i = 1; i <= 100000; ++i)
+    {
+        if (i % 2 == 0)
+            LogPrint("logged %d", i);
+        else
+            console->WriteDirect(FormatString("direct %d", i));
+        if (i % 1000 == 0)
+            most = std::max(most, console->GetLines().size());
+    }
+    EXPECT_LE(most, 160u);
+    const std::deque<qxString> lines = console->GetLines();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(NarrowString(lines.front()), "logged 100000");
+}
+
 namespace
 {
 

@@ -11,12 +11,14 @@
 #include "render/qxProgramCache.h"
 #include "render/qxShaderDefinition.h"
 #include "render/qxShaderHelperProcess.h"
+#include "render/qxShaderTranslator.h"
 #include "render/qxTextureStageProgram.h"
 
 #include "core/ResourceFactory.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 TEST(qxShaderCompiler, TargetSettling)
@@ -133,7 +135,8 @@ TEST_F(qxProgramFiles, HelperThatHangsOrCrashesSkipsThatProgramOnly)
         {"Crash.psh", "SHADERS\\CRASH.PSH (ps_2_0) does not compile: the HLSL compiler crashed (signal 6)"},
         {"Inner.psh", "SHADERS\\INNER.PSH (ps_2_0) does not compile: the HLSL compiler crashed (signal 6)"},
     };
-    // Long enough for a helper's start on a loaded machine, short enough for a test that waits it out.
+    // Long enough for a small program on a loaded machine (a helper's start is not counted in it), short enough for
+    // a test that waits it out.
     auto helper = std::make_unique<qxShaderHelperProcess>(MORVANE_FAULTY_SHADER_HELPER, 3000);
     const qxShaderHelperProcess& running = *helper;
     qxShaderTranslator translator(std::move(helper));
@@ -160,6 +163,31 @@ TEST_F(qxProgramFiles, HelperThatHangsOrCrashesSkipsThatProgramOnly)
         translator.ClearCache();
     }
     m_programs.SetFactory(nullptr);
+}
+
+// A helper's start is not a program's time: one that takes longer to start and ready its compiler than a program's
+// whole allowance (a sanitizer build's does on a loaded machine) still translates the program waiting for it, and
+// so does the fresh one started after a crash, instead of leaving the game to translate in its own process.
+TEST_F(qxProgramFiles, HelperSlowerToStartThanAProgramsTimeStillTranslates)
+{
+    const std::filesystem::path slow = m_folder.Path() / "SlowHelper.sh";
+    m_folder.Write("SlowHelper.sh",
+                   std::string("#!/bin/sh\nsleep 3.5\nexec '") + MORVANE_FAULTY_SHADER_HELPER + "' \"$@\"\n");
+    std::filesystem::permissions(slow, std::filesystem::perms::owner_all);
+    auto helper = std::make_unique<qxShaderHelperProcess>(slow.string(), 3000);
+    const qxShaderHelperProcess& running = *helper;
+    qxShaderTranslator translator(std::move(helper));
+    qxLogCapture log(1);
+    std::string error;
+    const char* const good = "float4 main() : COLOR { return 0; }";
+    EXPECT_NE(translator.Translate(qxShaderStage::Pixel, good, {}, nullptr, error), nullptr) << error;
+    EXPECT_EQ(translator.Translate(qxShaderStage::Pixel, "float4 main() : COLOR { return 1; } // qx_test_crash", {},
+                                   nullptr, error),
+              nullptr);
+    EXPECT_NE(error.find("the HLSL compiler crashed"), std::string::npos) << error;
+    EXPECT_NE(translator.Translate(qxShaderStage::Pixel, good, {{"AGAIN", "1"}}, nullptr, error), nullptr) << error;
+    EXPECT_EQ(running.GetStartCount(), 2);
+    EXPECT_EQ(log.Count("qxShaderTranslator:"), 0);
 }
 
 TEST_F(qxProgramFiles, FixedFunctionDescriptionsByTheirSuffix)

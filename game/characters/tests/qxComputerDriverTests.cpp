@@ -1,5 +1,5 @@
-// The computer drivers on real cars in the sample city (road graph A is the ring of eight nodes around the
-// centre block) and the route search on small hand-made graphs: the traffic driver's cruise, red lights,
+// The computer drivers on real cars in the sample city (road graph A runs a one-way lane each way along every
+// street) and the route search on small hand-made graphs: the traffic driver's cruise, red lights,
 // backing out, bumps and occupancy; the race driver's plans, following, replans, sensor and stuck recovery;
 // the remote driver replaying the inputs its car is sent; a player's car that lost control coming back by itself.
 #include "vehicles/tests/qxCarFixture.h"
@@ -22,6 +22,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <string>
 
 namespace
 {
@@ -51,6 +52,9 @@ int32_t TotalOccupancy(const qxRoadGraph& graph)
 class qxComputerDriverTest : public qxCarTest
 {
   protected:
+    // The city as the game has it: its streets' dead ends, where traffic turns round, closed by the edge's houses.
+    bool WithCityEdges() const override { return true; }
+
     void TearDown() override
     {
         while (!drivers.empty())
@@ -111,6 +115,15 @@ class qxComputerDriverTest : public qxCarTest
         EXPECT_EQ(TotalOccupancy(RoadB()), Live()) << when;
     }
 
+    // The node's index in road graph A.
+    int32_t IndexOf(const qxRoadNode* node) { return static_cast<int32_t>(node - &RoadA()[0]); }
+    // The road at the node runs the way given (level, unit).
+    bool RunsWay(const qxRoadNode* node, const qxVector3& way)
+    {
+        return RoadA().RoadHeading(IndexOf(node), way).Dot(way) > 0.99f;
+    }
+    static float Apart(const qxVector3& a, const qxVector3& b) { return std::hypot(a.x - b.x, a.z - b.z); }
+
     std::vector<qxDriver*> drivers;
     std::vector<std::unique_ptr<qxTestGate>> gates;
 };
@@ -148,6 +161,65 @@ TEST_F(qxComputerDriverTest, TrafficCruisesTheRingBelowItsSpeedAndHoldsOneUnit)
     EXPECT_GT(fastest, 60.0f);
     EXPECT_LT(fastest, qxTrafficDriver::kCruiseSpeed * 1.3f);
     EXPECT_EQ(driver.GetCurrentNode()->occupancy, 1);
+}
+
+// The sample city's traffic: six cars started in the lanes about the north-west crossing drive on from node to linked
+// node, through the crossings and round at the dead ends, and between them drive every street both ways within three
+// minutes.
+TEST_F(qxComputerDriverTest, TrafficDrivesEveryStreetOfTheCityBothWays)
+{
+    // The lane of a node: the street (0 to 2 along x at z = -500, 0, 500; 3 to 5 along z) and which way, as
+    // 2 x street + (0 towards +axis, 1 back); -1 off the streets (past the last buildings, 900 out, the lanes turn
+    // round at the dead ends beside the street).
+    const auto laneOf = [](const qxVector3& p) {
+        for (int32_t line = 0; line < 3; ++line)
+        {
+            const float at = -500.0f + 500.0f * static_cast<float>(line);
+            const float z = std::fabs(p.x) > 900.0f ? 100.0f : 50.0f;
+            const float x = std::fabs(p.z) > 900.0f ? 100.0f : 50.0f;
+            if (std::fabs(p.z - at) <= z)
+                return 2 * line + (p.z < at ? 0 : 1);
+            if (std::fabs(p.x - at) <= x)
+                return 2 * (3 + line) + (p.x > at ? 0 : 1);
+        }
+        return -1;
+    };
+    std::vector<qxTrafficDriver*> traffic;
+    const qxVector3 starts[] = {{-900, 0, -525}, {-700, 0, -475}, {-525, 0, -900},
+                                {-475, 0, -700}, {-300, 0, -525}, {-525, 0, -300}};
+    int32_t seed = 7;
+    for (const qxVector3& start : starts)
+        traffic.push_back(&Traffic(RoadA().FindNearestNode(start, false), seed += 1000));
+    std::vector<const qxRoadNode*> last;
+    std::vector<int32_t> driven(12, 0);
+    for (const qxTrafficDriver* driver : traffic)
+    {
+        last.push_back(driver->GetCurrentNode());
+        const int32_t lane = laneOf(driver->GetCurrentNode()->position);
+        ASSERT_GE(lane, 0);
+        driven[static_cast<size_t>(lane)] = 1;
+    }
+    for (int32_t i = 0; i < 75 * 180 && std::count(driven.begin(), driven.end(), 1) < 12; ++i)
+    {
+        World().RunStep(kStep);
+        for (size_t k = 0; k < traffic.size(); ++k)
+        {
+            const qxRoadNode* const now = traffic[k]->GetCurrentNode();
+            if (now == last[k])
+                continue;
+            const auto& links = last[k]->links;
+            EXPECT_NE(std::find(links.begin(), links.end(), now), links.end()) << "car " << k << " jumped";
+            last[k] = now;
+            const int32_t lane = laneOf(now->position);
+            ASSERT_GE(lane, 0) << "a node off the streets";
+            driven[static_cast<size_t>(lane)] = 1;
+        }
+    }
+    std::string missing;
+    for (size_t lane = 0; lane < driven.size(); ++lane)
+        missing += driven[lane] != 0 ? "" : " " + std::to_string(lane);
+    EXPECT_EQ(missing, "") << "lanes nobody drove";
+    ExpectOccupancyMatchesDrivers("after the drive");
 }
 
 TEST_F(qxComputerDriverTest, TrafficStopsAtARedLightAndDrivesOnWhenItClears)
@@ -367,8 +439,15 @@ TEST_F(qxComputerDriverTest, RaceDriverPlansToTheGateAheadAndFollowsIt)
     qxRaceDriver& driver = Race({-400, 0, -500}, -1.5707964f, {{-800, 0, 0}, {500, 0, -480}});
     ExpectOccupancyMatchesDrivers("started");
     const std::vector<qxRoadNode*> route = driver.GetRoute();
-    const std::vector<qxRoadNode*> expected{&RoadA()[0], &RoadA()[1], &RoadA()[2]};
-    EXPECT_EQ(route, expected) << "to the gate most ahead, from the node nearest the car";
+    ASSERT_GE(route.size(), 2u);
+    // To the gate most ahead, from the node of the lane running east nearest the car, along that lane.
+    EXPECT_LT(Apart(route.front()->position, {-400, 0, -500}), 50.0f);
+    EXPECT_LT(Apart(route.back()->position, {500, 0, -480}), 100.0f);
+    for (size_t i = 0; i < route.size(); ++i)
+    {
+        EXPECT_TRUE(RunsWay(route[i], {1, 0, 0})) << i;
+        EXPECT_NEAR(route[i]->position.z, route.front()->position.z, 1e-3f) << i;
+    }
     qxCar& car = *driver.GetCar();
     bool arrived = false;
     for (int32_t i = 0; i < 75 * 40 && !arrived; ++i)
@@ -380,15 +459,15 @@ TEST_F(qxComputerDriverTest, RaceDriverPlansToTheGateAheadAndFollowsIt)
             ExpectOccupancyMatchesDrivers("following");
     }
     EXPECT_TRUE(arrived);
-    EXPECT_LT((car.GetPosition() - RoadA()[2].position).Length(), 60.0f);
+    EXPECT_LT((car.GetPosition() - route.back()->position).Length(), 60.0f);
     World().RunStep(kStep);
     EXPECT_EQ(car.GetControls().brake, 1.0f) << "a finished route brakes until the next plan";
 }
 
-// A 90 degree corner of the ring, taken from the full speed of the street before it: the driver brakes as its
-// steer point turns the corner, or as it nears a gate in the corner, and the car takes it without touching a
-// building (it takes no damage, which its crash check would give it at the first sudden stop), then reaches the
-// node after the corner.
+// A 90 degree corner of the streets round the centre block, taken from the full speed of the street before it: the
+// driver brakes as the corner nears on its route, or as it nears a gate in the corner, and the car takes it without
+// touching a building (it takes no damage, which its crash check would give it at the first sudden stop), then reaches
+// the node after the corner.
 TEST_F(qxComputerDriverTest, RaceDriverTakesARightAngledCornerFromFullSpeedWithoutTouchingTheWalls)
 {
     const struct
@@ -397,18 +476,30 @@ TEST_F(qxComputerDriverTest, RaceDriverTakesARightAngledCornerFromFullSpeedWitho
         qxVector3 from;
         float yaw;
         std::vector<qxVector3> gates;
-        int32_t corner;
-        int32_t after;
+        qxVector3 corner;
+        qxVector3 after;
     } cases[] = {
-        {"east, then north", {-400, 0, -500}, -1.5707964f, {{500, 0, 100}}, 2, 3},
-        {"west, then north", {400, 0, -500}, 1.5707964f, {{-500, 0, 100}}, 0, 7},
+        // Every way north-east over the grid of streets is as long as any other: a gate up the street after the
+        // corner makes the corner the shortest way, and the route goes on through it to the crossing after it.
+        {"east, then north",
+         {-400, 0, -500},
+         -1.5707964f,
+         {{500, 0, -250}, {500, 0, 100}},
+         {500, 0, -500},
+         {500, 0, 0}},
+        {"west, then north",
+         {400, 0, -500},
+         1.5707964f,
+         {{-500, 0, -250}, {-500, 0, 100}},
+         {-500, 0, -500},
+         {-500, 0, 0}},
         // The route ends at the gate in the corner; the turn comes with the plan to the next gate.
         {"east to a gate in the corner, then north",
          {-400, 0, -500},
          -1.5707964f,
          {{500, 0, -500}, {500, 0, 100}},
-         2,
-         3},
+         {500, 0, -500},
+         {500, 0, 0}},
     };
     for (const auto& c : cases)
     {
@@ -430,12 +521,12 @@ TEST_F(qxComputerDriverTest, RaceDriverTakesARightAngledCornerFromFullSpeedWitho
                 driver.Handle(qxDelTarget::kMessageId, &pass, static_cast<int32_t>(sizeof pass), 0);
                 passed = true;
             }
-            if ((p - RoadA()[c.corner].position).Length() > 150.0f && !after)
+            if ((p - c.corner).Length() > 150.0f && !after)
                 fastest = std::max(fastest, car.GetVelocity().Length());
-            after = (p - RoadA()[c.after].position).Length() < 60.0f;
+            after = Apart(p, c.after) < 60.0f;
         }
         EXPECT_GT(fastest, 250.0f) << "at speed on the street before the corner";
-        EXPECT_TRUE(after) << "the node after the corner reached";
+        EXPECT_TRUE(after) << "the crossing after the corner reached";
         EXPECT_EQ(car.GetHealth(), health) << "the car struck something";
         // Out of the other case's way.
         Forget(&driver);
@@ -447,31 +538,31 @@ TEST_F(qxComputerDriverTest, RaceDriverReplansWhenItsGateIsPassed)
 {
     qxRaceDriver& driver = Race({-400, 0, -500}, -1.5707964f, {{500, 0, -500}, {-500, 0, 500}});
     ASSERT_FALSE(driver.GetRoute().empty());
-    EXPECT_EQ(driver.GetRoute().back(), &RoadA()[2]);
+    EXPECT_LT(Apart(driver.GetRoute().back()->position, {500, 0, -500}), 100.0f);
     qxDelTarget passed{driver.GetCheckpoints()[0]};
     driver.Handle(qxDelTarget::kMessageId, &passed, static_cast<int32_t>(sizeof passed), 0);
     EXPECT_EQ(driver.GetCheckpoints().size(), 1u);
     World().RunStep(kStep);
     ASSERT_FALSE(driver.GetRoute().empty());
-    EXPECT_EQ(driver.GetRoute().back(), &RoadA()[6]);
+    EXPECT_LT(Apart(driver.GetRoute().back()->position, {-500, 0, 500}), 100.0f);
     ExpectOccupancyMatchesDrivers("after the replan");
 }
 
 TEST_F(qxComputerDriverTest, RaceDriverReplanWithAnEmptyRouteStartsAtTheCar)
 {
     qxRaceDriver& driver = Race({-400, 0, -500}, -1.5707964f, {{500, 0, -500}});
-    // Cut the ring on both sides of node 2: no way there.
-    for (int32_t i : {1, 3})
+    // Cut every way into the nodes about the crossing: no way there.
+    for (const int32_t goal : RoadA().FindNodesNear({500, 0, -500}, 100.0f))
     {
-        auto& links = RoadA()[i].links;
-        links.erase(std::remove(links.begin(), links.end(), &RoadA()[2]), links.end());
+        for (qxRoadNode& node : RoadA().GetNodes())
+            node.links.erase(std::remove(node.links.begin(), node.links.end(), &RoadA()[goal]), node.links.end());
     }
     driver.PlanPath({500, 0, -500});
     EXPECT_TRUE(driver.GetRoute().empty());
     EXPECT_EQ(TotalOccupancy(RoadA()), 0);
     World().RunStep(kStep);
     EXPECT_EQ(driver.GetCar()->GetControls().brake, 1.0f);
-    // A new gate that can be reached: the plan starts at the node nearest the car.
+    // A new gate that can be reached: the plan starts at the node nearest the car of the lane that runs its way.
     gates.push_back(std::make_unique<qxTestGate>(qxVector3{-500, 0, 500}));
     world->GetEntityManager().AddObject(gates.back().get());
     qxAddTarget added{gates.back()->GetHandle()};
@@ -480,8 +571,9 @@ TEST_F(qxComputerDriverTest, RaceDriverReplanWithAnEmptyRouteStartsAtTheCar)
     driver.Handle(qxDelTarget::kMessageId, &passed, static_cast<int32_t>(sizeof passed), 0);
     World().RunStep(kStep);
     ASSERT_GE(driver.GetRoute().size(), 2u);
-    EXPECT_EQ(driver.GetRoute().front(), &RoadA()[0]);
-    EXPECT_EQ(driver.GetRoute().back(), &RoadA()[6]);
+    EXPECT_LT(Apart(driver.GetRoute().front()->position, driver.GetCar()->GetPosition()), 50.0f);
+    EXPECT_TRUE(RunsWay(driver.GetRoute().front(), {1, 0, 0}));
+    EXPECT_LT(Apart(driver.GetRoute().back()->position, {-500, 0, 500}), 100.0f);
     ExpectOccupancyMatchesDrivers("after the replan");
 }
 
@@ -653,10 +745,13 @@ TEST_F(qxComputerDriverTest, APlayersCarThatLostItsControlsComesBackByItselfOnce
         if (c.back)
         {
             EXPECT_GT(qxCarFrame::FromQuaternion(car.GetOrientation()).y.y, 0.99f) << "upright";
-            const qxRoadGraph& roads = World().GetGlobals().roadGraphA;
+            // On a node of the lane running the way it drove (west), near where it lay, facing that way.
             const qxVector3 p = car.GetPosition();
-            const qxVector3 corner = roads[roads.FindNearestNode(lay, false)].position;
-            EXPECT_LT(std::hypot(p.x - corner.x, p.z - corner.z), 1.0f) << "on the road node nearest where it lay";
+            const qxRoadNode& node = RoadA()[RoadA().FindNearestNode(p, false)];
+            EXPECT_LT(Apart(p, node.position), 1.0f) << "on a road node";
+            EXPECT_LT(Apart(p, lay), 100.0f) << "near where it lay";
+            EXPECT_TRUE(RunsWay(&node, {-1, 0, 0}));
+            EXPECT_LT(qxCarFrame::FromQuaternion(car.GetOrientation()).Forward().x, -0.99f) << "facing west";
         }
 
         car.SetDependentHandle(0);

@@ -52,6 +52,12 @@ void qxCreateCar::Transfer(qxDumpFields& fields)
     qxTrigger::Transfer(fields);
 }
 
+namespace
+{
+// What the action's line about a full place is counted by among its repeatable lines (qxScriptObject::RepeatsOf).
+constexpr const char* kCreateCarPlaceRepeats = "qxCreateCar: no free place";
+} // namespace
+
 qxCreateCar::qxCreateCar(qxScriptServices* services) : qxTrigger(services)
 {
     QX_ON_MESSAGE(OnTrigger);
@@ -71,12 +77,12 @@ bool qxCreateCar::BuildCar(int32_t typeIndex, int32_t handle, int32_t driverHand
     const qxCarType* const type = types->GetType(typeIndex);
     if (type == nullptr)
     {
-        LogPrint("qxCreateCar: no car type to build \"%s\" of", carType);
+        LogRepeatable(0, "qxCreateCar: no car type to build \"%s\" of", carType);
         return false;
     }
     // A car asked for where another stands is made beside it.
     qxVector3 place;
-    if (!FindStageCarPlace(*stage, *type, position, rotation, "qxCreateCar", place))
+    if (!FindStageCarPlace(*stage, *type, position, rotation, "qxCreateCar", place, &RepeatsOf(kCreateCarPlaceRepeats)))
         return false;
     std::unique_ptr<qxCar> car = MakeStageCar(*stage, GetNetwork(), *type, colour);
     if (car == nullptr)
@@ -109,7 +115,7 @@ bool qxCreateCar::BuildCar(int32_t typeIndex, int32_t handle, int32_t driverHand
     // The name forms a file path under the players' folder: one that would leave it gives no driver body.
     if (!IsInsideGameFolder(driverName))
     {
-        LogPrint("qxCreateCar: the driver \"%s\" is not a file of the players' folder", driverName);
+        LogRepeatable(0, "qxCreateCar: the driver \"%s\" is not a file of the players' folder", driverName);
         return true;
     }
     SeatDriver(*spawned, driverHandle);
@@ -142,7 +148,8 @@ void qxCreateCar::OnTrigger(const qxTriggerMessage* trigger, const qxMessageCont
         return;
     // Past the limit nothing is made here or on the peers; the mission goes on to the action's targets.
     const qxScriptStage* const stage = GetScriptStage(GetServices());
-    if (stage != nullptr && !MayCreate(*stage, qxCreationLimits::Kind::Car, "qxCreateCar"))
+    if (stage != nullptr && !MayCreate(*stage, qxCreationLimits::Kind::Car, "qxCreateCar",
+                                       qxCreationLimits::Asker::Mission, &RepeatsOf(qxCreationLimits::kRepeatsKey)))
     {
         Fire();
         return;
@@ -178,17 +185,18 @@ void qxCreateCar::OnCreateMessage(const qxCreateCarMessage& message, const qxMes
     };
     if (refused(message.carHandle) || refused(message.driverHandle) || message.carHandle == message.driverHandle)
     {
-        LogPrint("qxCreateCar: the car handles %d and %d are refused", message.carHandle, message.driverHandle);
+        LogRepeatable(0, "qxCreateCar: the car handles %d and %d are refused", message.carHandle, message.driverHandle);
         return;
     }
     // A host may order more cars than this machine keeps alive.
-    if (!MayCreate(*stage, qxCreationLimits::Kind::Car, "qxCreateCar"))
+    if (!MayCreate(*stage, qxCreationLimits::Kind::Car, "qxCreateCar", qxCreationLimits::Asker::Mission,
+                   &RepeatsOf(qxCreationLimits::kRepeatsKey)))
         return;
     int32_t typeIndex = types->FindCarTypeByHash(message.typeHash, false);
     if (typeIndex < 0)
     {
         // The host built a type this machine does not have: the car still stands under its handle.
-        LogPrint("qxCreateCar: the host's car type of \"%s\" is not installed here", carType);
+        LogRepeatable(0, "qxCreateCar: the host's car type of \"%s\" is not installed here", carType);
         typeIndex = types->FindCarType(carType, true);
     }
     BuildCar(typeIndex, message.carHandle, message.driverHandle);

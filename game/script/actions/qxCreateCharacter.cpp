@@ -5,14 +5,22 @@
 #include "base/qxLog.h"
 #include "base/qxPathResolver.h"
 #include "characters/qxCharacter.h"
+#include "characters/qxPersonPlace.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessages.h"
 #include "script/machinery/qxDumpFields.h"
 #include "script/machinery/qxScriptMessages.h"
 #include "script/machinery/qxScriptServices.h"
 #include "script/machinery/qxScriptSession.h"
+#include "script/machinery/qxScriptSpawn.h"
 
 #include <memory>
+
+namespace
+{
+// What the action's line about a full place is counted by among its repeatable lines (qxScriptObject::RepeatsOf).
+constexpr const char* kCreateCharacterPlaceRepeats = "qxCreateCharacter: no free place";
+} // namespace
 
 qxCreateCharacter::qxCreateCharacter(qxScriptServices* services) : qxTrigger(services)
 {
@@ -31,23 +39,32 @@ void qxCreateCharacter::OnTrigger()
         const qxString folder = FormatString("Player\\%s", characterName);
         // The name from the mission forms a folder path: one that would leave the character folder is refused.
         if (!IsInsideGameFolder(characterName))
-            LogPrint("qxCreateCharacter: \"%s\" is not a folder of the character folder", characterName);
-        // A character whose folder has no body is a mistake in the mission or the data: said once, and the
-        // mission goes on without it.
+            LogRepeatable(0, "qxCreateCharacter: \"%s\" is not a folder of the character folder", characterName);
+        // A character whose folder has no body is a mistake in the mission or the data: said (its repeats
+        // counted), and the mission goes on without it.
         else if (!FileExists(folder + u"\\Body.QXM"))
-            LogPrint("qxCreateCharacter: no character definition \"%s\"", folder);
-        else if (MayCreate(*stage, qxCreationLimits::Kind::Person, "qxCreateCharacter"))
+            LogRepeatable(0, "qxCreateCharacter: no character definition \"%s\"", folder);
+        else if (MayCreate(*stage, qxCreationLimits::Kind::Person, "qxCreateCharacter",
+                           qxCreationLimits::Asker::Mission, &RepeatsOf(qxCreationLimits::kRepeatsKey)))
         {
             auto character = std::make_unique<qxCharacter>(stage->makers->CharacterServices(), folder);
             character->weaponType = character->weaponKind = weaponType;
             character->health = health;
             character->maxHealth = maxHealth;
-            // The scene owns it from here: it ends itself on the game reset or when this action goes.
-            if (qxCharacter* const added = stage->scene->Add(std::move(character)))
+            // A character asked for where people stand is made beside them.
+            qxPersonFootprint asked = PersonFootprint(*character);
+            asked.feet = position;
+            qxVector3 ground = position;
+            if (spawnAtPose != 1 || FindStagePersonPlace(*stage, asked, "qxCreateCharacter", ground,
+                                                         &RepeatsOf(kCreateCharacterPlaceRepeats)))
             {
-                if (spawnAtPose == 1)
-                    added->Teleport(position, rotation, 1);
-                createdCharacters.push_back(added->GetHandle());
+                // The scene owns it from here: it ends itself on the game reset or when this action goes.
+                if (qxCharacter* const added = stage->scene->Add(std::move(character)))
+                {
+                    if (spawnAtPose == 1)
+                        added->Teleport(ground, rotation, 1);
+                    createdCharacters.push_back(added->GetHandle());
+                }
             }
         }
     }

@@ -7,6 +7,7 @@
 #include "base/qxMatrix.h"
 #include "base/qxPathResolver.h"
 #include "characters/qxPedType.h"
+#include "characters/qxPersonPlace.h"
 #include "characters/qxScriptPed.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessages.h"
@@ -15,10 +16,17 @@
 #include "script/machinery/qxScriptMessages.h"
 #include "script/machinery/qxScriptServices.h"
 #include "script/machinery/qxScriptSession.h"
+#include "script/machinery/qxScriptSpawn.h"
 #include "world/qxWorld.h"
 #include "world/qxWorldGlobals.h"
 
 #include <algorithm>
+
+namespace
+{
+// What the action's line about a full place is counted by among its repeatable lines (qxScriptObject::RepeatsOf).
+constexpr const char* kCreatePedPlaceRepeats = "qxCreatePed: no free place";
+} // namespace
 
 std::shared_ptr<const qxAnimation> LoadPedAnimation(const qxString& typeName, const qxString& animationName)
 {
@@ -80,19 +88,25 @@ void qxCreatePed::CreatePed(int32_t handle)
     // object answer for it.
     if (handle <= 0 || scene.FindObjectByHandle(handle) != nullptr)
     {
-        LogPrint("qxCreatePed: the pedestrian handle %d is refused", handle);
+        LogRepeatable(0, "qxCreatePed: the pedestrian handle %d is refused", handle);
         return;
     }
     qxPedType* const type = FindPedType(stage->globals->pedTypes, pedType);
-    if (type == nullptr || !MayCreate(*stage, qxCreationLimits::Kind::Person, "qxCreatePed"))
+    if (type == nullptr || !MayCreate(*stage, qxCreationLimits::Kind::Person, "qxCreatePed",
+                                      qxCreationLimits::Asker::Mission, &RepeatsOf(qxCreationLimits::kRepeatsKey)))
         return;
     if (animation == nullptr)
         animation = LoadPedAnimation(type->name, animationName);
+    // A person asked for where others stand is made beside them.
+    qxVector3 feet;
+    if (!FindStagePersonPlace(*stage, PersonFootprint(type, position), "qxCreatePed", feet,
+                              &RepeatsOf(kCreatePedPlaceRepeats)))
+        return;
     auto made = std::make_unique<qxScriptPed>(stage->makers->PedServices(), type, stage->pedWeapons);
     made->AdoptAnimation(animation);
     const int32_t target = GetManager() != nullptr ? LastReportedEntity(*GetManager(), targetTrigger) : 0;
     // The scene owns the pedestrian from here: it ends itself on the game reset, or when this action goes.
-    qxScriptPed* const ped = qxScriptPed::Place(std::move(made), position, rotation, handle);
+    qxScriptPed* const ped = qxScriptPed::Place(std::move(made), feet, rotation, handle);
     if (ped == nullptr)
         return;
     ped->priority = priority;
@@ -120,7 +134,8 @@ void qxCreatePed::OnTrigger(const qxTriggerMessage* trigger, const qxMessageCont
         return;
     // Past the limit nothing is made here or on the peers; the mission goes on to the action's targets.
     const qxScriptStage* const stage = GetScriptStage(GetServices());
-    if (stage != nullptr && !MayCreate(*stage, qxCreationLimits::Kind::Person, "qxCreatePed"))
+    if (stage != nullptr && !MayCreate(*stage, qxCreationLimits::Kind::Person, "qxCreatePed",
+                                       qxCreationLimits::Asker::Mission, &RepeatsOf(qxCreationLimits::kRepeatsKey)))
     {
         Fire();
         return;

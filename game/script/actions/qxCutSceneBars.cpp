@@ -51,6 +51,8 @@ void qxCutSceneBars::Trigger(int32_t sender)
         return;
     Mirror(sender);
     barsOn = 1;
+    if (const qxScriptStage* const stage = GetScriptStage(GetServices()))
+        stage->session->SetSubtitleBars(GetHandle());
     Fire();
 }
 

@@ -32,7 +32,7 @@ void qxLoadSky::Trigger(int32_t sender)
     // The name comes from the script: only a folder inside the skies folder is read.
     if (!IsPlainRelativePath(skyName))
     {
-        LogPrint("qxLoadSky: \"%s\" is not a sky of the Skies folder", skyName);
+        LogRepeatable(0, "qxLoadSky: \"%s\" is not a sky of the Skies folder", skyName);
     }
     else if (stage != nullptr)
     {

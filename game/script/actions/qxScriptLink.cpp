@@ -35,7 +35,7 @@ void qxScriptLink::Trigger(int32_t sender)
     // The name comes from a script file: only a plain name inside the scripts folder is loaded.
     const qxString path = ScriptFileOfName(scriptName);
     if (path.Length() == 0)
-        LogPrint("qxScriptLink: \"%s\" names no script of the scripts folder", scriptName);
+        LogRepeatable(0, "qxScriptLink: \"%s\" names no script of the scripts folder", scriptName);
     else if (manager != nullptr && GetServices() != nullptr)
         LoadLinkedScript(*GetServices(), *manager, path);
     Fire();

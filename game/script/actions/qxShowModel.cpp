@@ -38,7 +38,9 @@ void qxShowModel::MakeModel()
 {
     const qxScriptStage* const stage = GetScriptStage(GetServices());
     // An action that shows its model already shows it anew; one more past the limit shows none.
-    if (stage == nullptr || (m_model == nullptr && !MayCreate(*stage, qxCreationLimits::Kind::Model, "qxShowModel")))
+    if (stage == nullptr ||
+        (m_model == nullptr && !MayCreate(*stage, qxCreationLimits::Kind::Model, "qxShowModel",
+                                          qxCreationLimits::Asker::Mission, &RepeatsOf(qxCreationLimits::kRepeatsKey))))
         return;
     m_model.reset();
     m_model = std::make_unique<qxMeshInstance>(&stage->city->GetDevice(), modelName, u"");

@@ -73,7 +73,8 @@ int32_t qxSpawnBoss::SpawnUnder(int32_t handle)
         return 0;
     }
     // A host may order more bosses than this machine keeps alive.
-    if (!MayCreate(*stage, qxCreationLimits::Kind::Boss, "qxSpawnBoss"))
+    if (!MayCreate(*stage, qxCreationLimits::Kind::Boss, "qxSpawnBoss", qxCreationLimits::Asker::Mission,
+                   &RepeatsOf(qxCreationLimits::kRepeatsKey)))
         return 0;
     const qxBossServices services = stage->makers->BossServices(GetNetwork());
     // The scene owns the boss from here: the reset ends it; this action going does not.
@@ -121,7 +122,8 @@ void qxSpawnBoss::OnTrigger(const qxTriggerMessage* trigger, const qxMessageCont
         return;
     const qxScriptStage* const stage = GetScriptStage(GetServices());
     // Past the limit nothing is made here or on the peers; the mission goes on to the action's targets.
-    if (stage != nullptr && !MayCreate(*stage, qxCreationLimits::Kind::Boss, "qxSpawnBoss"))
+    if (stage != nullptr && !MayCreate(*stage, qxCreationLimits::Kind::Boss, "qxSpawnBoss",
+                                       qxCreationLimits::Asker::Mission, &RepeatsOf(qxCreationLimits::kRepeatsKey)))
     {
         Fire();
         return;

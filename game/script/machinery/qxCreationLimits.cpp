@@ -42,15 +42,18 @@ bool IsPowerOfTen(int32_t count)
 
 } // namespace
 
-bool qxCreationLimits::MayCreate(Kind kind, const char* maker, Asker asker)
+bool qxCreationLimits::MayCreate(Kind kind, const char* maker, Asker asker, qxRepeatCount* repeats)
 {
     const size_t index = IndexOf(kind);
     if (GetLiveCount(kind) < GetLimit(kind))
         return true;
     ++m_refused[index];
-    if (asker == Asker::Mission || IsPowerOfTen(++m_ambientRefused[index]))
-        LogPrint("%s: %d %s live already, as many as the game allows at once; this one is not made (%d refused)", maker,
-                 GetLimit(kind), kKindNames[index], m_refused[index]);
+    const bool say =
+        asker == Asker::Mission ? repeats == nullptr || repeats->Count() : IsPowerOfTen(++m_ambientRefused[index]);
+    if (say)
+        LogPrint("%s: %d %s live already, as many as the game allows at once; this one is not made (%d refused)%s",
+                 maker, GetLimit(kind), kKindNames[index], m_refused[index],
+                 repeats != nullptr ? repeats->Tail() : qxString());
     return false;
 }
 

@@ -16,6 +16,7 @@
 // it to quadrupled it.
 #pragma once
 
+#include "base/qxRepeatCount.h"
 #include "core/qxEntityListener.h"
 
 #include <array>
@@ -40,7 +41,7 @@ class qxCreationLimits : public qxEntityListener
     static constexpr int32_t kKinds = 4;
     static constexpr std::array<int32_t, kKinds> kLimits = {64, 128, 12, 256};
 
-    // Who asks: an action of the mission, whose every refusal is a line of its own, or the traffic and the crowd,
+    // Who asks: an action of the mission, whose refusals are lines of its own, or the traffic and the crowd,
     // which ask again and again while the scene is full and are named at their first refusal and again at the
     // 10th, 100th, ... so that a full scene does not flood the log.
     enum class Asker
@@ -49,7 +50,11 @@ class qxCreationLimits : public qxEntityListener
         Ambient,
     };
     // True when one more of the kind may be made. False at the limit: the maker (named in the line) makes none.
-    bool MayCreate(Kind kind, const char* maker, Asker asker = Asker::Mission);
+    // An action passes the count of its own refusals: a mission may fire it at every step, and its repeats are
+    // then thinned by the count (qxRepeatCount); without one every refusal of the mission's is a line.
+    bool MayCreate(Kind kind, const char* maker, Asker asker = Asker::Mission, qxRepeatCount* repeats = nullptr);
+    // What a script object's count of these refusals goes by among its repeatable lines (qxScriptObject::RepeatsOf).
+    static constexpr const char* kRepeatsKey = "qxCreationLimits: refused";
     static int32_t GetLimit(Kind kind) { return kLimits[static_cast<size_t>(kind)]; }
     int32_t GetLiveCount(Kind kind) const;
     const std::unordered_set<const qxMessageReceiver*>& GetLive(Kind kind) const

@@ -6,6 +6,7 @@
 #include "base/qxLog.h"
 #include "core/qxEntityManager.h"
 #include "script/machinery/qxScriptServices.h"
+#include "world/qxWorldGlobals.h"
 
 #include <algorithm>
 #include <unordered_map>
@@ -24,12 +25,29 @@ void qxFiringChain::RunWaiting()
     m_running = false;
 }
 
-void qxFiringChain::Report(const qxString& script, const qxString& line)
+void qxFiringChain::Report(std::vector<qxString>& reported, const qxString& script, const qxString& line)
 {
-    if (std::find(m_reported.begin(), m_reported.end(), script) != m_reported.end())
+    if (std::find(reported.begin(), reported.end(), script) != reported.end())
         return;
-    m_reported.push_back(script);
+    reported.push_back(script);
     LogPrint("%s", line);
+}
+
+bool qxFiringChain::CountPassing(const qxScriptServices& services)
+{
+    const qxWorldGlobals* const globals = services.stage.globals;
+    int64_t step = globals != nullptr ? globals->stepsRun : m_step;
+    if (globals == nullptr && m_handles.empty() && !m_running)
+        ++step;
+    if (step != m_step)
+    {
+        m_step = step;
+        m_passedInStep = 0;
+    }
+    if (m_passedInStep >= kMaxPerStep)
+        return false;
+    ++m_passedInStep;
+    return true;
 }
 
 qxFiringLink::qxFiringLink(qxScriptServices* services, const qxEntityManager* scene, int32_t handle)
@@ -58,12 +76,22 @@ qxFiringLink::qxFiringLink(qxScriptServices* services, const qxEntityManager* sc
         if (reached >= m_scene->GetObjectCount())
         {
             const qxString script = ScriptOfObject(*m_services, m_scene, handle);
-            chain.Report(script, FormatString("qxTrigger: %s passes messages on in a ring through object %d; the ring "
-                                              "is cut %d deep",
-                                              script, handle, reached));
+            chain.Report(chain.m_reported, script,
+                         FormatString("qxTrigger: %s passes messages on in a ring through object %d; the ring "
+                                      "is cut %d deep",
+                                      script, handle, reached));
             return;
         }
         m_mayWait = true;
+        return;
+    }
+    if (!chain.CountPassing(*m_services))
+    {
+        const qxString script = ScriptOfObject(*m_services, m_scene, handle);
+        qxFiringChain::Report(chain.m_floodsReported, script,
+                              FormatString("qxTrigger: %s passes messages on %d times in one step; object %d and "
+                                           "all after it in that step pass nothing on",
+                                           script, qxFiringChain::kMaxPerStep, handle));
         return;
     }
     chain.m_handles.push_back(handle);
@@ -79,9 +107,10 @@ qxFiringLink::~qxFiringLink()
     if (m_mayWait)
     {
         const qxString script = ScriptOfObject(*m_services, m_scene, m_handle);
-        chain.Report(script, FormatString("qxTrigger: %s passes messages on more than %d deep; object %d passes "
-                                          "nothing on",
-                                          script, qxFiringChain::kMaxDepth, m_handle));
+        chain.Report(chain.m_reported, script,
+                     FormatString("qxTrigger: %s passes messages on more than %d deep; object %d passes "
+                                  "nothing on",
+                                  script, qxFiringChain::kMaxDepth, m_handle));
     }
     if (m_depth < 0)
         return;
@@ -133,9 +162,10 @@ bool qxFiringLink::CutRing(int32_t handle)
         return false;
     const int32_t named = chain.m_handles[static_cast<size_t>(entry)];
     const qxString script = ScriptOfObject(*m_services, m_scene, named);
-    chain.Report(script, FormatString("qxTrigger: %s passes messages on in a ring through object %d; the ring is cut "
-                                      "%d deep",
-                                      script, named, qxFiringChain::kMaxDepth));
+    chain.Report(chain.m_reported, script,
+                 FormatString("qxTrigger: %s passes messages on in a ring through object %d; the ring is cut "
+                              "%d deep",
+                              script, named, qxFiringChain::kMaxDepth));
     chain.m_cutTo = entry;
     chain.m_ringEntries.insert({m_scene, named});
     return true;

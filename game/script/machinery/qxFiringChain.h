@@ -15,6 +15,13 @@
 // than the scene has objects without coming round, so a ring too long to show within the bound is cut once its
 // depth passes the scene's count of objects. Passing on that cannot wait (a reset, a question, a volume's report)
 // goes no deeper than the bound.
+//
+// Neither bound limits how often objects pass on: two dummies a level, each firing both of the next level's, forty
+// levels deep, make no ring and never go deeper than forty, yet a single firing of the first level would pass on
+// two thousand billion times, and the game would never answer again. So the passings on of one step of the game
+// are counted, and once a step has had kMaxPerStep of them, every further one in that step is refused, with one
+// line naming the script and the object where the count ran out: the firing that got that far unwinds at once
+// and the game goes on to its next step, where the count starts again.
 #pragma once
 
 #include "base/qxString.h"
@@ -35,15 +42,21 @@ class qxFiringChain
     // As deep as the mission reader nests objects: a chain of triggers that the game's own writer can save, one
     // inside the next, fires whole on the stack.
     static constexpr int32_t kMaxDepth = 1000;
+    // Passings on in one step of the game: far beyond what a mission does in a step (a line of a hundred thousand
+    // triggers still fires whole in it), and a fraction of a second of work in the release build.
+    static constexpr int32_t kMaxPerStep = 250000;
 
     // Forgets which scripts have been named in a line and which rings were cut (a new mission's objects are
     // starting).
     void ForgetReports()
     {
         m_reported.clear();
+        m_floodsReported.clear();
         m_ringEntries.clear();
     }
     int32_t GetDepth() const { return static_cast<int32_t>(m_handles.size()); }
+    // Passings on counted in the step under way.
+    int32_t GetPassedInStep() const { return m_passedInStep; }
     // Firings waiting for the stack: none outside a firing.
     size_t GetWaitingCount() const { return m_waiting.size(); }
 
@@ -59,8 +72,11 @@ class qxFiringChain
 
     // Carries the waiting firings on, each from the bottom of the stack, until none waits.
     void RunWaiting();
-    // Names the script once, in the line.
-    void Report(const qxString& script, const qxString& line);
+    // Names the script once among those of the list, in the line.
+    static void Report(std::vector<qxString>& reported, const qxString& script, const qxString& line);
+    // Counts one passing on in the step the services' city is at (without a city each outermost firing counts
+    // as a step of its own); false when the step has had its kMaxPerStep already.
+    bool CountPassing(const qxScriptServices& services);
 
     // The objects passing on now, outermost first.
     std::vector<int32_t> m_handles;
@@ -70,6 +86,11 @@ class qxFiringChain
     int32_t m_cutTo = -1;
     // The scripts a line has named already: a ring fired again and again says so once.
     std::vector<qxString> m_reported;
+    // The same for the steps whose passings on ran out.
+    std::vector<qxString> m_floodsReported;
+    // The step the count is of (the city's count of steps), and the count.
+    int64_t m_step = -1;
+    int32_t m_passedInStep = 0;
     // The objects where a ring was entered when it was cut, by scene and handle.
     std::set<std::pair<const qxEntityManager*, int32_t>> m_ringEntries;
     std::deque<Waiting> m_waiting;
@@ -86,7 +107,8 @@ class qxFiringLink
     qxFiringLink(const qxFiringLink&) = delete;
     qxFiringLink& operator=(const qxFiringLink&) = delete;
 
-    // False when this passing on is refused: the chain is at its bound, or a ring is being cut back past it.
+    // False when this passing on is refused: the chain is at its bound, a ring is being cut back past it, or the
+    // step has had its kMaxPerStep passings on.
     bool Passes() const { return m_passes; }
     // True when the chain is at its bound without having come round: the passing on may wait (Wait). One that
     // does not is refused as the link ends, with one line naming its script.

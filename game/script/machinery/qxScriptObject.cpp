@@ -8,6 +8,9 @@
 #include "script/machinery/qxSerializeLoad.h"
 #include "script/machinery/qxSerializeSave.h"
 
+#include <algorithm>
+#include <cstring>
+
 void TransferNodeRect(qxDumpFields& fields, qxNodeRect& rect)
 {
     fields.Int(rect.left);
@@ -52,4 +55,16 @@ void qxScriptObject::ForwardInChain(const std::vector<int32_t>& list, int32_t me
     qxFiringLink link(m_services, manager, GetHandle());
     if (link.Passes())
         ForwardToEach(*manager, list, messageId, payload, size, &link);
+}
+
+qxRepeatCount& qxScriptObject::RepeatsOf(const char* key, const qxString* line)
+{
+    // By the text, not the address: one literal may have several addresses in a program.
+    auto found = std::find_if(m_repeats.begin(), m_repeats.end(),
+                              [key](const Repeats& repeats) { return std::strcmp(repeats.key, key) == 0; });
+    if (found == m_repeats.end())
+        found = m_repeats.insert(m_repeats.end(), {key, line != nullptr ? *line : qxString(), qxRepeatCount()});
+    else if (line != nullptr && *line != found->line)
+        *found = {key, *line, qxRepeatCount()};
+    return found->count;
 }

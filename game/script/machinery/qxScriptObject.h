@@ -5,6 +5,9 @@
 // build on it directly.
 #pragma once
 
+#include "base/qxLog.h"
+#include "base/qxRepeatCount.h"
+#include "base/qxString.h"
 #include "core/qxMessageMap.h"
 #include "core/qxMessageReceiver.h"
 #include "core/qxTypedObject.h"
@@ -53,10 +56,32 @@ class qxScriptObject : public qxTypedObject, public qxMessageReceiver
     // Hands the message to every object of the list that still exists, in the firing chain as this object: a list
     // that holds this object again, or leads back to it, would pass it on without end.
     void ForwardInChain(const std::vector<int32_t>& list, int32_t messageId, void* payload, int32_t size);
+    // Logs a line at the level that this object says whenever it is fired, which a mission can do at every step
+    // (a refusal, a missing file): said the first time, then only counted while it comes again the same, with one
+    // more line and the count at every qxRepeatCount::kSayEvery-th. A line of the format that says something else
+    // is said, and counted afresh.
+    template <typename... A> void LogRepeatable(int32_t level, const char* format, const A&... args)
+    {
+        const qxString line = FormatString(format, args...);
+        qxRepeatCount& count = RepeatsOf(format, &line);
+        if (count.Count())
+            LogAtLevel(level, "%s%s", line, count.Tail());
+    }
+    // The count of the repeats of the line under that key (its format, or any other key the object names a line
+    // by), started afresh when a line is given that differs from the one counted.
+    qxRepeatCount& RepeatsOf(const char* key, const qxString* line = nullptr);
 
   private:
     void OnSave(qxSerializeSave& save, const qxMessageContext&);
     void OnLoad(qxSerializeLoad& load, const qxMessageContext&);
 
     qxScriptServices* const m_services;
+    struct Repeats
+    {
+        const char* key;
+        qxString line;
+        qxRepeatCount count;
+    };
+    // The repeatable lines said so far, by key; a handful at most.
+    std::vector<Repeats> m_repeats;
 };

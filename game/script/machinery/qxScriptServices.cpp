@@ -20,7 +20,7 @@ qxString ScriptOfObject(const qxScriptServices& services, const qxEntityManager*
 }
 
 bool MayCreate(const qxScriptStage& stage, qxCreationLimits::Kind kind, const char* maker,
-               qxCreationLimits::Asker asker)
+               qxCreationLimits::Asker asker, qxRepeatCount* repeats)
 {
-    return stage.limits == nullptr || stage.limits->MayCreate(kind, maker, asker);
+    return stage.limits == nullptr || stage.limits->MayCreate(kind, maker, asker, repeats);
 }

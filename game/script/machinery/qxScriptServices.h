@@ -127,7 +127,7 @@ inline const qxScriptStage* GetScriptStage(const qxScriptServices* services)
 // Whether the stage may take one more of the kind (see qxCreationLimits, which says when it may not); a stage
 // without limits always may.
 bool MayCreate(const qxScriptStage& stage, qxCreationLimits::Kind kind, const char* maker,
-               qxCreationLimits::Asker asker = qxCreationLimits::Asker::Mission);
+               qxCreationLimits::Asker asker = qxCreationLimits::Asker::Mission, qxRepeatCount* repeats = nullptr);
 
 // The network role of the services; null for none.
 inline qxScriptNetwork* GetScriptNetwork(const qxScriptServices* services)

@@ -62,6 +62,9 @@ class qxScriptSession
     virtual void ShowMissionMessage(int32_t kind, int32_t key, float volume) = 0;
     // The text of the message on screen; null for none.
     virtual const qxString* GetShownMessage() const = 0;
+    // The cut-scene bars (by handle) that show the message as their subtitle from now on: while they do, the message
+    // is not drawn a second time over the game.
+    virtual void SetSubtitleBars(int32_t handle) = 0;
     // The driver HUD's switch.
     virtual bool IsHudShown() const = 0;
     // The mini-map's shader and where a world point shows on it (800 x 600 space).

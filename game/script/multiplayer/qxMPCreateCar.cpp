@@ -86,7 +86,9 @@ int32_t qxMPCreateCar::MakeCar(const qxMPPlayerRecord& record, const qxVector3& 
 {
     const qxScriptStage* const stage = GetScriptStage(GetServices());
     qxCarTypeTable* const types = GetScriptCarTypes(GetServices());
-    if (stage == nullptr || types == nullptr || !MayCreate(*stage, qxCreationLimits::Kind::Car, "qxMPCreateCar"))
+    if (stage == nullptr || types == nullptr ||
+        !MayCreate(*stage, qxCreationLimits::Kind::Car, "qxMPCreateCar", qxCreationLimits::Asker::Mission,
+                   &RepeatsOf(qxCreationLimits::kRepeatsKey)))
         return 0;
     const qxCarType* const type = types->GetType(types->FindCarType(record.carType, true));
     if (type == nullptr)

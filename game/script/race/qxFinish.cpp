@@ -426,7 +426,7 @@ void qxFinish::Crossing(int32_t car, int32_t sender)
         {
             TrackRecords(entry, *racer, playSound, sender);
             playerDone = 1;
-            LogInfo("qxFinish: the local car finished the race in place %d", entry.position + 1);
+            LogInfo("qxFinish: the local car finished the race in place %d after %.1f s", entry.position + 1, raceTime);
             const qxScriptStage* const stage = GetScriptStage(GetServices());
             if (qxEntityCamera* const camera = stage != nullptr ? stage->session->GetCamera() : nullptr;
                 camera != nullptr && camera->view != kFreeCamera)

@@ -323,7 +323,7 @@ TEST_F(qxCreateActionTest, APeerBuildsTheHostsTypeUnderFreeHostHandlesOnlyAndFir
     EXPECT_FALSE(peers.Accepts(qxCreateCarMessage::kMessageId, 12));
 }
 
-TEST_F(qxCreateActionTest, CarsPastTheLimitAreRefusedHereAndOnThePeersWithALineEachAndTheMissionGoesOn)
+TEST_F(qxCreateActionTest, CarsPastTheLimitAreRefusedHereAndOnThePeersWithThinnedLinesAndTheMissionGoesOn)
 {
     using Kind = qxCreationLimits::Kind;
     qxCreationLimits& limits = world->GetCreationLimits();
@@ -346,10 +346,22 @@ TEST_F(qxCreateActionTest, CarsPastTheLimitAreRefusedHereAndOnThePeersWithALineE
         EXPECT_EQ(limits.GetLiveCount(Kind::Car), limit);
         EXPECT_EQ(creations(), room) << "the peers are told of the cars made only";
         EXPECT_EQ(fired.senders.size(), static_cast<size_t>(room) + 20) << "the mission goes on past each refusal";
-        // Each refusal says so, once.
-        EXPECT_EQ(log.Count("qxCreateCar: " + std::to_string(limit) + " cars live already"), 20);
-        EXPECT_EQ(log.Lines().size(), 20u);
+        // The action's first refusal says so; its repeats (a mission firing it at every step would write a line a
+        // step) are counted, and said with the count at every thousandth.
+        EXPECT_EQ(log.Count("qxCreateCar: " + std::to_string(limit) + " cars live already"), 1);
+        EXPECT_EQ(log.Lines().size(), 1u);
         EXPECT_EQ(limits.GetRefusedCount(Kind::Car), 20);
+        for (int32_t i = 20; i < 2 * qxRepeatCount::kSayEvery; ++i)
+            Trigger(action, 42);
+        EXPECT_EQ(log.Count("cars live already, as many as the game allows at once; this one is not made"), 3);
+        EXPECT_EQ(log.Count(" (1000 times so far)"), 1);
+        EXPECT_EQ(log.Count(" (2000 times so far)"), 1);
+        EXPECT_EQ(limits.GetRefusedCount(Kind::Car), 2 * qxRepeatCount::kSayEvery);
+        // Another action's refusal is its own line.
+        auto& another = CarAction(u"Sample", {0.0f, 0.0f, 0.0f}, &hostServices);
+        Trigger(another, 42);
+        EXPECT_EQ(log.Count("cars live already, as many as the game allows at once; this one is not made"), 4);
+        Send<qxTriggerDestroy>(another);
     }
 
     {

@@ -13,6 +13,7 @@
 
 #include "characters/qxDetector.h"
 #include "characters/qxPedType.h"
+#include "characters/qxPersonPlace.h"
 #include "characters/qxScriptPed.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
@@ -21,6 +22,7 @@
 #include "net/qxNetClient.h"
 #include "net/qxNetServer.h"
 #include "net/qxServerRouter.h"
+#include "physics/qxPhysicsWorld.h"
 #include "render/qxAnimation.h"
 #include "render/qxSkeleton.h"
 #include "script/actions/qxCreatePed.h"
@@ -33,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -158,13 +161,18 @@ TEST_F(qxPedActionTest, EachFiringMakesAPedestrianUnderAFreshHandleAndTheReportH
     EXPECT_NE(create.createdPeds[0], create.createdPeds[1]);
     // The targets fire with the action as their sender, once per firing.
     EXPECT_EQ(note.senders, std::vector<int32_t>(2, create.GetHandle()));
+    // The first stands where it was asked for; the second, asked for where the first stands, beside it.
+    ASSERT_NE(Ped(create.createdPeds[0]), nullptr);
+    ASSERT_NE(Ped(create.createdPeds[1]), nullptr);
+    EXPECT_TRUE(Near(Ped(create.createdPeds[0])->GetPosition(), create.position));
+    EXPECT_FALSE(Near(Ped(create.createdPeds[1])->GetPosition(), create.position));
+    EXPECT_NEAR(Ped(create.createdPeds[1])->GetPosition().y, create.position.y, 1e-3f);
     for (const int32_t handle : create.createdPeds)
     {
         qxScriptPed* const ped = Ped(handle);
         ASSERT_NE(ped, nullptr);
         ASSERT_NE(ped->GetType(), nullptr);
         EXPECT_EQ(ped->GetType()->name, qxString(u"Walker"));
-        EXPECT_TRUE(Near(ped->GetPosition(), create.position));
         EXPECT_EQ(ped->GetBehaviour(), qxScriptPed::kBehaviourStandFire);
         EXPECT_FLOAT_EQ(ped->health, 40.0f);
         EXPECT_FLOAT_EQ(ped->maxHealth, 60.0f);
@@ -207,11 +215,86 @@ TEST_F(qxPedActionTest, PedestriansPastTheLimitOfPeopleOnFootAreRefusedAndTheMis
     EXPECT_EQ(create.createdPeds.size(), static_cast<size_t>(room));
     EXPECT_EQ(limits.GetLiveCount(qxCreationLimits::Kind::Person), limit);
     EXPECT_EQ(note.senders.size(), static_cast<size_t>(room) + 12) << "the mission goes on past each refusal";
-    EXPECT_EQ(log.Count("qxCreatePed: " + std::to_string(limit) + " people on foot live already"), 12)
-        << "one line for each refusal";
+    EXPECT_EQ(log.Count("qxCreatePed: " + std::to_string(limit) + " people on foot live already"), 1)
+        << "the action's first refusal is said, its repeats counted";
     Destroy(create);
     Scene().DeletePending();
     EXPECT_EQ(limits.GetLiveCount(qxCreationLimits::Kind::Person), limit - room);
+}
+
+TEST_F(qxPedActionTest, PeopleAskedForAtOnePointStandBesideEachOtherAndCostNoMoreThanPeopleApart)
+{
+    // What the physics handles in a second of steps: the pairs it collides and the contacts they make.
+    const auto secondOfWork = [this] {
+        int64_t work = 0;
+        for (int32_t step = 0; step < 75; ++step)
+        {
+            World().RunStep(kStep);
+            const qxPhysicsWorld::Statistics& done = World().GetPhysicsWorld().GetStatistics();
+            work += done.pairsCollided + done.contactsExamined;
+        }
+        return work;
+    };
+    // 127 people by as many actions, as a mission makes them: along the street south of the centre, a body's
+    // width and more apart; then all at one point of it. Made in one another, each pair of them cost the
+    // collision space in every step, and a step took six times as long as with the same people apart.
+    const int32_t room = qxCreationLimits::GetLimit(qxCreationLimits::Kind::Person) -
+                         world->GetCreationLimits().GetLiveCount(qxCreationLimits::Kind::Person);
+    const int32_t asked = std::min(127, room);
+    ASSERT_GE(asked, 100);
+    const qxVector3 point{10.0f, 0.0f, 100.0f};
+    int64_t work[2] = {};
+    for (const int32_t placing : {0, 1})
+    {
+        qxLogCapture log;
+        std::vector<qxCreatePed*> actions;
+        std::vector<const qxScriptPed*> made;
+        for (int32_t i = 0; i < asked; ++i)
+        {
+            const qxVector3 at = placing == 0 ? point + qxVector3(0.0f, 0.0f, 6.0f * static_cast<float>(i)) : point;
+            actions.push_back(&Creator(i % 2 == 0 ? u"walker" : u"hooker", at));
+            Trigger(*actions.back(), 1);
+            ASSERT_EQ(actions.back()->createdPeds.size(), 1u) << placing << ": " << i;
+            made.push_back(Ped(actions.back()->createdPeds[0]));
+            ASSERT_NE(made.back(), nullptr);
+        }
+        EXPECT_EQ(log.Count("no free place"), 0) << placing;
+        // The first stands where it was asked for; no two stand in one another, and all stand close round the
+        // point they were asked for, at its height.
+        EXPECT_TRUE(Near(made[0]->GetPosition(), point)) << placing;
+        for (size_t a = 0; a < made.size(); ++a)
+        {
+            const qxPersonFootprint first = PersonFootprint(*made[a]);
+            EXPECT_NEAR(first.feet.y, point.y, 1e-3f) << placing << ": " << a;
+            EXPECT_LE((first.feet - actions[a]->position).Length(), 2.2f * first.radius * 1.5f * kFreePersonPlaceRings);
+            for (size_t b = a + 1; b < made.size(); ++b)
+            {
+                const qxPersonFootprint second = PersonFootprint(*made[b]);
+                const qxVector3 between = first.feet - second.feet;
+                EXPECT_GE(std::sqrt(between.x * between.x + between.z * between.z),
+                          0.9f * (first.radius + second.radius) - 1e-3f)
+                    << placing << ": people " << a << " and " << b << " stand in one another";
+            }
+        }
+        work[placing] = secondOfWork();
+        for (qxCreatePed* const action : actions)
+            Destroy(*action);
+        Scene().DeletePending();
+    }
+    RecordProperty("workApart", std::to_string(work[0]));
+    RecordProperty("workAtOnePoint", std::to_string(work[1]));
+    EXPECT_LE(static_cast<double>(work[1]), 1.3 * static_cast<double>(work[0])) << work[1] << " against " << work[0];
+
+    // Where no place within the rings is free (something as wide as a square stands on the point), none is
+    // found; the same standing above the point (on a bridge) leaves it free.
+    const qxPersonFootprint one = PersonFootprint(world->GetGlobals().pedTypes.GetTypes().front(), point);
+    qxPersonFootprint square = one;
+    square.radius *= 100.0f;
+    qxVector3 place;
+    EXPECT_FALSE(FindFreePersonPlace(one, {square}, place));
+    square.feet.y += 2.0f * square.height;
+    EXPECT_TRUE(FindFreePersonPlace(one, {square}, place));
+    EXPECT_TRUE(Near(place, point));
 }
 
 TEST_F(qxPedActionTest, AnUnknownTypeFallsBackToTheFirstAndThePoseAnswersAndDrawsWithoutRepeatingTheLog)
@@ -508,8 +591,11 @@ TEST_F(qxPedActionTest, AClientOverLoopbackMakesTheHostsPedestriansUnderTheSameH
         ASSERT_NE(ped, nullptr);
         EXPECT_EQ(ped->GetType()->name, qxString(u"Hooker"));
         EXPECT_EQ(ped->GetBehaviour(), qxScriptPed::kBehaviourPray);
-        EXPECT_TRUE(Near(ped->GetPosition(), create.position));
+        // Where the host's stands: the first where it was asked for, the second beside it on both machines.
+        ASSERT_NE(Ped(handle), nullptr);
+        EXPECT_TRUE(Near(ped->GetPosition(), Ped(handle)->GetPosition()));
     }
+    EXPECT_TRUE(Near(Ped(create.createdPeds[0])->GetPosition(), create.position));
 
     // A change on the host reaches the client's copies of the pedestrians through its mirrored firing.
     auto& modify = AddScript<qxModifyPed>();

@@ -132,12 +132,20 @@ TEST_F(qxPresentationActionTest, CutSceneBarsDrawTheBarsAndTheWrappedMessageInTh
     EXPECT_TRUE(texts[0].shadow);
     EXPECT_TRUE(Same(texts[0].color, qxColor(1.0f, 1.0f, 1.0f, 1.0f)));
     EXPECT_EQ(texts[0].font, world->GetFont(qxGameFont::Digits22));
+    // The bars show the message: the game does not draw it over the scene as well, where its lines would stand
+    // above the bar or be cut by it.
+    batch->ClearDraws();
+    Render(*game, qxGame::kMessagePass);
+    EXPECT_TRUE(DrawsOf(*batch, "DrawText").empty());
 
     batch->ClearDraws();
     Render(bars, qxCutSceneBars::kRenderPass + 1);
     Reset(bars);
     Render(bars, qxCutSceneBars::kRenderPass);
     EXPECT_TRUE(batch->Draws().empty());
+    // Without the bars the game draws it.
+    Render(*game, qxGame::kMessagePass);
+    EXPECT_FALSE(DrawsOf(*batch, "DrawText").empty());
 }
 
 TEST_F(qxPresentationActionTest, AScreenImageFadesInHoldsFiresAndFadesOutOnReset)

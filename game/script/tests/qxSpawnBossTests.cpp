@@ -209,7 +209,8 @@ TEST_F(qxSpawnBossTest, BossesPastTheLimitAreMadeNeitherHereNorOnThePeersAndTheM
     EXPECT_EQ(limits.GetLiveCount(Kind::Boss), limit);
     EXPECT_EQ(network.sent.size(), static_cast<size_t>(limit)) << "the peers are told of the bosses made only";
     EXPECT_EQ(fired.fired, limit + 3) << "the mission goes on past each refusal";
-    EXPECT_EQ(log.Count("qxSpawnBoss: " + std::to_string(limit) + " bosses live already"), 3);
+    EXPECT_EQ(log.Count("qxSpawnBoss: " + std::to_string(limit) + " bosses live already"), 1)
+        << "the action's first refusal, its repeats counted";
 
     // A host's order past the limit is refused by a client as well.
     network.hosting = false;
@@ -219,7 +220,8 @@ TEST_F(qxSpawnBossTest, BossesPastTheLimitAreMadeNeitherHereNorOnThePeersAndTheM
     action.Handle(qxSpawnBossMessage::kMessageId, const_cast<qxSpawnBossMessage*>(&order),
                   qxSpawnBossMessage::kWireSize, 0);
     EXPECT_EQ(Find(free), nullptr);
-    EXPECT_EQ(log.Count("bosses live already"), 4);
+    EXPECT_EQ(limits.GetRefusedCount(Kind::Boss), 4);
+    EXPECT_EQ(log.Count("bosses live already"), 1);
 
     // The round's end takes them; bosses can be made again.
     ResetGame();

@@ -12,6 +12,7 @@
 #include "core/qxEntityManager.h"
 #include "core/qxMessageIds.h"
 #include "core/qxMessages.h"
+#include "effects/qxSkidMarks.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetAllowList.h"
 #include "net/qxNetClient.h"
@@ -30,6 +31,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -90,7 +92,7 @@ class qxSpawnTrafficTest : public qxCarTest
         scripts.stage = world->GetScriptStage();
         table = std::make_unique<qxCarTypeTable>(qxCarTypeServices{video, nullptr});
         table->LoadCarTypes(false);
-        ASSERT_EQ(table->GetCount(), 2);
+        ASSERT_GE(table->GetCount(), 2);
         world->SetCarTypes(table.get());
         scripts.carTypes = table.get();
         ASSERT_GT(world->GetGlobals().roadGraphA.GetCount(), 0);
@@ -226,7 +228,9 @@ TEST_F(qxSpawnTrafficTest, ThePoolHoldsCountCarsWeightedByTrafficMultWithinItsBo
         spawner.Destroy();
     }
 
-    // "Traffic mult" 3 against 1: about three in four of the pool; 0: never.
+    // "Traffic mult" 3 against 1: about three in four of the pool; 0: never. The sample's other types stay out of it.
+    for (int32_t type = 2; type < table->GetCount(); ++type)
+        table->GetType(type)->settings.trafficWeight = 0;
     table->GetType(0)->settings.trafficWeight = 3;
     table->GetType(1)->settings.trafficWeight = 1;
     qxSpawnTraffic& weighted = AddSpawner(qxSpawnTraffic::kMaxCount, 1500, 1000, 2000);
@@ -301,6 +305,9 @@ TEST_F(qxSpawnTrafficTest, ParkedCarsAreTheSameAtTheSameHelpersOnEveryLoadAndAMi
             cars.emplace_back(record.type, record.paint);
         return cars;
     };
+    // The draw below is made among the first two types alone, each parked as often.
+    for (int32_t type = 2; type < table->GetCount(); ++type)
+        table->GetType(type)->settings.parkedWeight = 0;
     qxSpawnTraffic& first = AddSpawner(0, 1500, 1000, 2000);
     qxSpawnTraffic& second = AddSpawner(0, 1500, 1000, 2000);
     // Names are compared as they stand: "parked_c" is no helper of this kind.
@@ -345,8 +352,8 @@ TEST_F(qxSpawnTrafficTest, TrafficFillsTheRingAroundTheCameraDrivesAndGoesWithIt
     EXPECT_EQ(withSpawner, objectsBefore + 1);
     Trigger(spawner);
     EXPECT_EQ(spawner.started, 1);
-    // A full start makes Count attempts at once; on the eight-node ring some find no free node yet, and the
-    // updates fill the rest.
+    // A full start makes Count attempts at once; some may find no free node yet (a quick search draws a third of
+    // the graph's count), and the updates fill the rest.
     for (int32_t i = 0; i < 200 && spawner.GetActive().size() < 4; ++i)
     {
         Update(spawner);
@@ -366,7 +373,7 @@ TEST_F(qxSpawnTrafficTest, TrafficFillsTheRingAroundTheCameraDrivesAndGoesWithIt
         EXPECT_EQ(car->GetHealth(), car->GetMaxHealth());
         EXPECT_FALSE(car->IsFullDetail());
     }
-    // They drive off their nodes along the ring.
+    // They drive off their nodes along their lanes.
     std::vector<qxVector3> start;
     for (qxCar* car : active)
         start.push_back(car->GetPosition());
@@ -379,13 +386,18 @@ TEST_F(qxSpawnTrafficTest, TrafficFillsTheRingAroundTheCameraDrivesAndGoesWithIt
     EXPECT_GT(moved / 4.0f, 50.0f);
 
     // The camera leaves: every car is taken out with its driver and the driver's player; nothing is left
-    // in the scene but the spawner, and the pool holds the four again.
+    // in the scene but the spawner and the marks the cars' wheels left on the road as they braked for a turn
+    // (they fade by themselves), and the pool holds the four again.
     Look({6000, 50, 6000});
     Update(spawner);
     Scene().DeletePending();
     EXPECT_TRUE(spawner.GetActive().empty());
     ASSERT_EQ(spawner.GetPool().size(), 4u);
-    EXPECT_EQ(Scene().GetObjectCount(), withSpawner);
+    std::vector<qxMessageReceiver*> updated;
+    Scene().CollectHandlers(updated, qxUpdate);
+    const auto marks = std::count_if(updated.begin(), updated.end(),
+                                     [](qxMessageReceiver* object) { return dynamic_cast<qxSkidMarks*>(object); });
+    EXPECT_EQ(Scene().GetObjectCount(), withSpawner + static_cast<int32_t>(marks));
     for (const auto& car : spawner.GetPool())
     {
         EXPECT_EQ(car->GetManager(), nullptr);
@@ -409,20 +421,32 @@ TEST_F(qxSpawnTrafficTest, TrafficFillsTheRingAroundTheCameraDrivesAndGoesWithIt
 
 TEST_F(qxSpawnTrafficTest, AnOccupiedSpotKeepsTheCarPooledAndANeverFiredSpawnerDoesNothing)
 {
-    // One node in the ring: (0, 0, -500) seen from the north, and a car parked on it.
-    Look({0, 50, -1000});
-    qxSpawnTraffic& idle = AddSpawner(4, 600, 400, 1200);
+    // One node in the ring round the camera, and a car parked on it. The camera stands east of the city; the ring
+    // runs through a node of the lane going east along the street at z -500, and reaches halfway to the nodes
+    // nearest that distance on either side.
+    Look({1100, 50, -150});
+    const qxRoadGraph& roads = world->GetGlobals().roadGraphA;
+    const qxVector3 spot = roads[roads.FindNearestNode({780, 0, -525}, false)].position;
+    const float radius = HorizontalDistance(spot, camera.frustum.position);
+    float gap = std::numeric_limits<float>::max();
+    for (int32_t i = 0; i < roads.GetCount(); ++i)
+    {
+        if (!Near(roads[i].position, spot))
+            gap = std::min(gap, std::fabs(HorizontalDistance(roads[i].position, camera.frustum.position) - radius));
+    }
+    ASSERT_GT(gap, 20.0f) << "a ring round the camera through the spot alone";
+    qxSpawnTraffic& idle = AddSpawner(4, radius + 0.5f * gap, radius - 0.5f * gap, 1200);
     Update(idle, 10);
     EXPECT_TRUE(idle.GetActive().empty());
     EXPECT_EQ(idle.GetPool().size(), 4u);
 
-    qxCar& blocker = Spawn({0, 0, -500});
-    qxSpawnTraffic& spawner = AddSpawner(4, 560, 400, 1200);
+    qxCar& blocker = Spawn(spot);
+    qxSpawnTraffic& spawner = AddSpawner(4, radius + 0.5f * gap, radius - 0.5f * gap, 1200);
     Trigger(spawner);
     Update(spawner, 20);
     EXPECT_TRUE(spawner.GetActive().empty());
     EXPECT_EQ(spawner.GetPool().size(), 4u);
-    // A quick search makes a third of the ring's count of draws: each update finds the node now and then.
+    // A quick search makes a third of the graph's count of draws: each update finds the node now and then.
     Update(spawner, 100);
     EXPECT_TRUE(spawner.GetActive().empty());
     blocker.RemoveFromScene();

@@ -15,6 +15,7 @@
 #include "script/machinery/qxScriptLoader.h"
 #include "script/machinery/qxTrigger.h"
 #include "script/machinery/qxTriggerTarget.h"
+#include "world/qxWorldGlobals.h"
 
 #include <gtest/gtest.h>
 
@@ -506,6 +507,65 @@ TEST_F(qxTriggerTest, ChainsOfAnyLengthAndLoopsThatEndByThemselvesFireWholeAndLo
         EXPECT_EQ(services.firing.GetDepth(), 0);
         EXPECT_EQ(services.firing.GetWaitingCount(), 0u);
     }
+}
+
+TEST_F(qxTriggerTest, TheFiringsOfOneStepAreBoundedHoweverTheyBranch)
+{
+    // Two dummies a level, each firing both of the next level's, 19 levels: no ring and never deeper than 19, yet
+    // the start's one firing would pass on about a million times. A count under the last level counts how often
+    // it is reached.
+    auto& bottom = Add<qxCountTrigger>();
+    bottom.operation = 1;
+    bottom.maxCount = -1;
+    std::vector<int32_t> next = {bottom.GetHandle()};
+    for (int32_t level = 0; level < 19; ++level)
+    {
+        auto& left = Add<qxDummyTrigger>();
+        auto& right = Add<qxDummyTrigger>();
+        left.targets = right.targets = next;
+        next = {left.GetHandle(), right.GetHandle()};
+    }
+    const int32_t start = LoadMission(next);
+    ASSERT_NE(start, 0);
+    std::vector<qxMessageReceiver*> counts;
+    scene.CollectHandlers(counts, qxTriggerText::kMessageId);
+    const qxCountTrigger* reached = nullptr;
+    for (qxMessageReceiver* const count : counts)
+    {
+        if (count != Get<qxCountTrigger>(StartTargets(start).back()))
+            reached = dynamic_cast<qxCountTrigger*>(count);
+    }
+    ASSERT_NE(reached, nullptr);
+    const int32_t top = StartTargets(start)[0];
+
+    qxWorldGlobals city;
+    services.stage.globals = &city;
+    qxLogCapture log;
+    StartScriptRoot(scene, start);
+    EXPECT_EQ(services.firing.GetPassedInStep(), qxFiringChain::kMaxPerStep);
+    EXPECT_GT(reached->count, 0);
+    EXPECT_LE(reached->count, qxFiringChain::kMaxPerStep);
+    EXPECT_EQ(CountAfter(start), 1) << "the start's other targets still hear it";
+    EXPECT_EQ(log.Count("qxTrigger: Scripts\\Test.qxScript passes messages on 250000 times in one step; object "), 1);
+    EXPECT_EQ(services.firing.GetDepth(), 0);
+    EXPECT_EQ(services.firing.GetWaitingCount(), 0u);
+
+    // The rest of that step passes nothing on; the next step passes on afresh, and says nothing again.
+    const int32_t before = reached->count;
+    Trigger(top, 1);
+    EXPECT_EQ(reached->count, before);
+    ++city.stepsRun;
+    Trigger(top, 1);
+    EXPECT_GT(reached->count, before);
+    EXPECT_EQ(services.firing.GetPassedInStep(), qxFiringChain::kMaxPerStep);
+    EXPECT_EQ(log.Count("times in one step"), 1);
+
+    // Without a city (the editor's documents, tools) each firing from outside the script counts as a step.
+    services.stage.globals = nullptr;
+    const int32_t again = reached->count;
+    Trigger(top, 1);
+    EXPECT_GT(reached->count, again);
+    EXPECT_LE(services.firing.GetPassedInStep(), qxFiringChain::kMaxPerStep);
 }
 
 } // namespace

@@ -152,6 +152,24 @@ TEST_F(qxGameSessionTest, AMessageStaysSixSimulatedSecondsAndANewOneReplacesIt)
     engine.SetMLP(nullptr, false);
 }
 
+TEST_F(qxGameSessionTest, AMessageIsEchoedToTheLogWhenItsTextChangesNotAtEveryShowing)
+{
+    // A mission may show its message at every step: the log has it once for each new text.
+    qxGame& game = MakeSession<qxGame>();
+    qxLogCapture log;
+    for (const char16_t* text : {u"again", u"again", u"again", u"other", u"again", u"again"})
+        game.ShowMessage(0, text);
+    EXPECT_EQ(log.Count("qxGame: the message \"again\""), 2);
+    EXPECT_EQ(log.Count("qxGame: the message \"other\""), 1);
+    EXPECT_EQ(game.GetMessages().size(), 1u) << "each showing is on the screen all the same";
+    // A new mission echoes its messages afresh.
+    qxGameReset reload(1);
+    world->GetEntityManager().Broadcast(qxGameReset::kMessageId, &reload, 1, 0);
+    world->GetEntityManager().DeletePending();
+    game.ShowMessage(0, u"again");
+    EXPECT_EQ(log.Count("qxGame: the message \"again\""), 3);
+}
+
 TEST_F(qxGameSessionTest, TheMessageShowsOverTheBottomOfTheScreenWhileItLastsAndTheHudIsOn)
 {
     qxGame& game = MakeSession<qxGame>();

@@ -20,10 +20,10 @@ constexpr float kFacingPlusX = -kHalfPi;
 // The street along x through z = 0: from x = -900 a car heading +x has 1,700 units before the city's edge.
 const qxVector3 kStreetStart{-900, 0, 0};
 
-// The type's top speed (km/h, as the front end shows it) in units per second (15 units to the metre).
+// The type's top speed (km/h, as the front end shows it, on the HUD's scale: units a second x 0.18) in units a second.
 float TopSpeedUnits(const qxCarType& type)
 {
-    return type.settings.topSpeed / 3.6f * 15.0f;
+    return type.settings.topSpeed / 0.18f;
 }
 
 class qxCarDrivingTest : public qxCarTest
@@ -685,3 +685,59 @@ TEST_F(qxCarDrivingTest, APlacedCarHasItsWheelsAndHullUnderItBeforeItsOwnFirstSt
 }
 
 } // namespace
+
+// The select screen's sheet of each sample car says what the car does on the HUD's scale (units a second x 0.18):
+// its seconds from a standstill to 50 and to 100 km/h and its top speed, with the throttle held and the gearbox
+// worked as the player's driver works it, on a level street. Once at its top speed, the boost held until its gauge
+// runs dry lifts it a few km/h higher. Each car's figures are printed for the record.
+TEST_F(qxCarDrivingTest, EachSampleCarDoesWhatItsSheetSays)
+{
+    constexpr float kHudScale = 0.18f;
+    const SampleCarKind kinds[] = {SampleCarKind::Everyday, SampleCarKind::Police, SampleCarKind::Small,
+                                   SampleCarKind::Sports};
+    for (size_t t = 0; t < std::size(kinds); ++t)
+    {
+        const SampleCarSheet sheet = SampleCarSheetOf(kinds[t]);
+        SCOPED_TRACE(ToUtf8(types[t]->name));
+        qxCar& car = Spawn(kStreetStart, kFacingPlusX, static_cast<int32_t>(t));
+        Run(0.5f);
+        car.SetThrottle(1.0f);
+        float to50 = 0.0f;
+        float to100 = 0.0f;
+        float top = 0.0f;
+        for (int32_t step = 1; step <= 60 * 75; ++step)
+        {
+            car.SetGear(car.ChooseGear(0.45f));
+            World().RunStep(kStep);
+            if (car.GetPosition().x > 800.0f)
+                car.SetPlacement({kStreetStart.x, 0, car.GetPosition().z}, Heading(kFacingPlusX), LocalVelocity(car));
+            const float hud = ForwardSpeed(car) * kHudScale;
+            if (to50 == 0.0f && hud >= 50.0f)
+                to50 = static_cast<float>(step) * kStep;
+            if (to100 == 0.0f && hud >= 100.0f)
+                to100 = static_cast<float>(step) * kStep;
+            top = std::max(top, hud);
+        }
+        float boosted = top;
+        qxCarBoost* const boost = car.GetBoost();
+        ASSERT_NE(boost, nullptr);
+        boost->gauge = 1.0f;
+        while (boost->gauge > 0.0f)
+        {
+            boost->SetActive(true);
+            car.SetGear(car.ChooseGear(0.45f));
+            World().RunStep(kStep);
+            if (car.GetPosition().x > 800.0f)
+                car.SetPlacement({kStreetStart.x, 0, car.GetPosition().z}, Heading(kFacingPlusX), LocalVelocity(car));
+            boosted = std::max(boosted, ForwardSpeed(car) * kHudScale);
+        }
+        std::printf("%s: 0-50 km/h %.1f s, 0-100 km/h %.1f s, top speed %.0f km/h, %.0f km/h with the boost\n",
+                    ToUtf8(types[t]->name).c_str(), to50, to100, top, boosted);
+        EXPECT_NEAR(to50, sheet.time0To100, 0.1f * sheet.time0To100);
+        EXPECT_NEAR(to100, sheet.time0To160, 0.1f * sheet.time0To160);
+        EXPECT_NEAR(top, sheet.topSpeed, 0.05f * sheet.topSpeed);
+        EXPECT_EQ(types[t]->settings.topSpeed, sheet.topSpeed);
+        EXPECT_GT(boosted, top + 3.0f);
+        cars.clear();
+    }
+}

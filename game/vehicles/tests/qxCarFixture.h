@@ -72,12 +72,13 @@ class qxCarTest : public qxWorldLoadTest
         dRandSetSeed(1);
         if (video->GetResources().textures.GetSearchFolders().empty())
             video->GetResources().textures.AddSearchFolder(u"Textures");
-        // The city without its edge houses: the cars' tests drive a street to its end and off the ground.
-        WriteWorld(SampleCity(4, false));
+        // The city without its edge houses unless a test asks for them: the cars' tests drive a street to its end and
+        // off the ground.
+        WriteWorld(SampleCity(4, WithCityEdges()));
         LoadAll();
         ASSERT_FALSE(World().HasLoadFailed());
         ASSERT_TRUE(WriteSampleCars());
-        for (const char16_t* name : {u"Sample.QXC", u"SampleCop.QXC"})
+        for (const char16_t* name : {u"Sample.QXC", u"SampleCop.QXC", u"SampleSmall.QXC", u"SampleSports.QXC"})
         {
             types.push_back(std::make_unique<qxCarType>());
             types.back()->Load(name, false, {video, nullptr});
@@ -120,6 +121,7 @@ class qxCarTest : public qxWorldLoadTest
     }
 
     qxCarServices Services() { return CarServices(*world, video, nullptr, &network); }
+    virtual bool WithCityEdges() const { return false; }
 
     // A registered car of the sample type resting on the ground at the point, heading along -z turned by yaw
     // about y as the engine turns (+z towards +x): a positive yaw turns the nose to the right, towards -x.

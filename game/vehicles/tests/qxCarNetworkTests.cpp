@@ -561,41 +561,43 @@ TEST_F(qxCarNetworkTest, NoWeaponFromTheHostTakesTheWeaponAway)
     EXPECT_EQ(car.GetWeapon(), nullptr);
 }
 
-TEST_F(qxCarNetworkTest, RespawnPutsTheCarOnTheNearestFreeNodeAndKeepsItsHealth)
+TEST_F(qxCarNetworkTest, RespawnPutsTheCarOnTheRoadNearWhereItWasLostFacingItsWayAndKeepsItsHealth)
 {
     qxCar& car = Spawn({0, 0, 0});
     qxRoadGraph& roads = World().GetGlobals().roadGraphA;
     ASSERT_GT(roads.GetCount(), 0);
-    car.SetLastGrounded({130.0f, 0.0f, 35.0f}, {1.0f, 0.0f, 0.0f});
+    // Lost beside the street along x south of the centre, driving east.
+    const qxVector3 lost{130.0f, 0.0f, 35.0f};
+    car.SetLastGrounded(lost, {1.0f, 0.0f, 0.0f});
     car.SetHealth(120.0f);
     car.SetUnderControl(false);
-    const int32_t nearest = roads.FindFreeNodeNear(car.GetLastGroundedPosition());
-    ASSERT_GE(nearest, 0);
+    const auto distance = [](const qxVector3& a, const qxVector3& b) { return std::hypot(a.x - b.x, a.z - b.z); };
 
     qxRespawnMessage respawn;
     car.Handle(qxRespawnMessage::kMessageId, &respawn, static_cast<int32_t>(sizeof respawn), 0);
-    const qxVector3 node = roads[nearest].position;
-    EXPECT_NEAR(car.GetPosition().x, node.x, 1e-3f);
-    EXPECT_NEAR(car.GetPosition().z, node.z, 1e-3f);
-    EXPECT_NEAR(qxCarFrame::FromQuaternion(car.GetOrientation()).Forward().x, 1.0f, 1e-4f);
+    const int32_t at = roads.FindNearestNode(car.GetPosition(), false);
+    ASSERT_GE(at, 0);
+    const qxVector3 node = roads[at].position;
+    EXPECT_LT(distance(car.GetPosition(), node), 1e-3f) << "on a road node";
+    EXPECT_LT(distance(node, lost), 100.0f) << "near where it was lost";
+    EXPECT_NEAR(qxCarFrame::FromQuaternion(car.GetOrientation()).Forward().x, 1.0f, 1e-4f) << "facing its way";
+    EXPECT_GT(roads.RoadHeading(at, {-1.0f, 0.0f, 0.0f}).x, 0.99f) << "in the lane that runs that way";
     EXPECT_EQ(car.GetHealth(), 120.0f);
     EXPECT_TRUE(car.IsUnderControl());
     EXPECT_EQ(car.GetCrashCheckDelay(), 3.0f);
 
-    // That node taken, the next nearest free one; none free (every node occupied): the car still comes back, to
-    // the nearest node, with no complaint.
-    roads[nearest].occupancy = 1;
+    // That node taken, another; every node occupied: the car still comes back near, with no complaint.
+    roads[at].occupancy = 1;
     car.Handle(qxRespawnMessage::kMessageId, &respawn, static_cast<int32_t>(sizeof respawn), 0);
-    EXPECT_GT((car.GetPosition() - node).Length() - std::fabs(car.GetPosition().y - node.y), 1.0f);
+    EXPECT_GT(distance(car.GetPosition(), node), 1.0f);
     for (qxRoadNode& each : roads.GetNodes())
         each.occupancy = 1;
     car.SetUnderControl(false);
     car.SetPlacement({2000.0f, 0.0f, 2000.0f}, car.GetOrientation(), {});
     qxLogCapture log;
     car.Handle(qxRespawnMessage::kMessageId, &respawn, static_cast<int32_t>(sizeof respawn), 0);
-    const qxVector3 crowded = roads[roads.FindRespawnNodeNear(car.GetLastGroundedPosition())].position;
-    EXPECT_NEAR(car.GetPosition().x, crowded.x, 1e-3f);
-    EXPECT_NEAR(car.GetPosition().z, crowded.z, 1e-3f);
+    EXPECT_LT(distance(car.GetPosition(), roads[roads.FindNearestNode(car.GetPosition(), false)].position), 1e-3f);
+    EXPECT_LT(distance(car.GetPosition(), lost), 100.0f);
     EXPECT_TRUE(car.IsUnderControl());
     EXPECT_EQ(log.Count("road node"), 0);
     const qxVector3 before = car.GetPosition();
@@ -619,6 +621,88 @@ TEST_F(qxCarNetworkTest, RespawnPutsTheCarOnTheNearestFreeNodeAndKeepsItsHealth)
     network.client = true;
     car.Handle(qxRespawnMessage::kMessageId, &respawn, static_cast<int32_t>(sizeof respawn), 0);
     EXPECT_EQ(car.GetPosition().x, before.x);
+}
+
+// Where players lose their cars in the sample city (the street's end at the north edge, beside the east edge at the
+// end of the street along x, at a crossing, on the east street): the car comes back on the road within 200 of where
+// it was lost, facing along the street its way, and with a car standing where it came back, the next time clear of
+// that car.
+TEST_F(qxCarNetworkTest, ACarLostInTheCityComesBackNearOnTheRoadAlongTheStreetClearOfCars)
+{
+    const struct
+    {
+        const char* what;
+        qxVector3 lost;
+        qxVector3 heading;
+    } cases[] = {
+        {"the north edge", {-6.0f, 0.0f, -950.0f}, {0.0f, 0.0f, -1.0f}},
+        {"the east edge", {948.0f, 0.0f, -64.0f}, {1.0f, 0.0f, 0.0f}},
+        {"a crossing", {-499.0f, 0.0f, -519.0f}, {0.6f, 0.0f, 0.8f}},
+        {"the east street", {509.0f, 0.0f, -333.0f}, {0.0f, 0.0f, -1.0f}},
+    };
+    const qxRoadGraph& roads = World().GetGlobals().roadGraphA;
+    const auto onStreet = [](const qxVector3& p) {
+        for (const float line : {-500.0f, 0.0f, 500.0f})
+        {
+            if (std::fabs(p.x - line) <= 50.0f || std::fabs(p.z - line) <= 50.0f)
+                return std::fabs(p.x) < 980.0f && std::fabs(p.z) < 980.0f;
+        }
+        return false;
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        qxCar& car = Spawn({0, 0, 0});
+        std::vector<qxCar*> standing;
+        for (int32_t round = 0; round < 2; ++round)
+        {
+            car.SetLastGrounded(c.lost, c.heading);
+            car.SetUnderControl(false);
+            qxRespawnMessage respawn;
+            car.Handle(qxRespawnMessage::kMessageId, &respawn, static_cast<int32_t>(sizeof respawn), 0);
+            const qxVector3 p = car.GetPosition();
+            const qxVector3 forward = qxCarFrame::FromQuaternion(car.GetOrientation()).Forward();
+            const qxRoadNode& node = roads[roads.FindNearestNode(p, false)];
+            EXPECT_LT(std::hypot(p.x - node.position.x, p.z - node.position.z), 1e-3f) << round << ": on a node";
+            EXPECT_LT(std::hypot(p.x - c.lost.x, p.z - c.lost.z), 200.0f) << round;
+            EXPECT_TRUE(onStreet(p)) << round << ": at " << p.x << ", " << p.z;
+            EXPECT_GT(std::max(std::fabs(forward.x), std::fabs(forward.z)), 0.99f) << round << ": along a street";
+            EXPECT_GT(forward.Dot(c.heading), 0.0f) << round << ": its way";
+            for (const qxCar* other : standing)
+                EXPECT_GT((other->GetPosition() - p).Length(), 40.0f) << round << ": onto another car";
+            // A car stands there now, across the lane.
+            standing.push_back(&Spawn({p.x, 0.0f, p.z}, 1.5707964f, 1));
+        }
+        for (size_t i = 0; i <= standing.size(); ++i)
+            cars.pop_back();
+    }
+}
+
+// A car thrown spinning through the air comes back at rest: one long frame of a slow game (a second of steps at
+// once) later it stands on its road node, upright, still and under control, not thrown off the road again.
+TEST_F(qxCarNetworkTest, ARespawnPutsASpinningCarAtRestOnTheRoad)
+{
+    qxCar& car = Spawn({0, 0, 0});
+    const qxVector3 lost{130.0f, 0.0f, 35.0f};
+    car.SetLastGrounded(lost, {1.0f, 0.0f, 0.0f});
+    qxQuaternion tumbling = qxCarTest::Heading(0.7f);
+    tumbling.RotateAxisPre({0.0f, 0.0f, 1.0f}, 2.0f);
+    car.SetPlacement({160.0f, 60.0f, 20.0f}, tumbling, {40.0f, 60.0f, -150.0f});
+    car.GetBody()->SetAngularVelocity({7.5f, -6.0f, 7.0f});
+    car.SetUnderControl(false);
+
+    qxRespawnMessage respawn;
+    car.Handle(qxRespawnMessage::kMessageId, &respawn, static_cast<int32_t>(sizeof respawn), 0);
+    EXPECT_EQ(car.GetBody()->GetAngularVelocity().Length(), 0.0f);
+    EXPECT_EQ(car.GetVelocity().Length(), 0.0f);
+    const qxVector3 node = car.GetPosition();
+    World().Simulate(1.0f);
+    const qxVector3 p = car.GetPosition();
+    EXPECT_LT(std::hypot(p.x - node.x, p.z - node.z), 2.0f) << "on its node";
+    EXPECT_LT(std::fabs(p.y - node.y), 2.0f) << "on the road, not in the air";
+    EXPECT_LT(car.GetVelocity().Length(), 5.0f);
+    EXPECT_GT(qxCarFrame::FromQuaternion(car.GetOrientation()).y.y, 0.99f) << "upright";
+    EXPECT_TRUE(car.IsUnderControl());
 }
 
 TEST_F(qxCarNetworkTest, ListenersAndCheckpointsAreKeptAsTheRaceTellsThem)

@@ -38,7 +38,7 @@ std::vector<uint8_t> DiskBytes(const std::filesystem::path& path)
 
 TEST_F(qxCarTypeTest, TheSampleCarLoadsWithItsModelsPaintsGeometryMountsSoundsAndViews)
 {
-    ASSERT_TRUE(WriteSampleCar(u"Sample", false));
+    ASSERT_TRUE(WriteSampleCar(u"Sample", SampleCarKind::Everyday));
     qxLogCapture log(0);
     {
         const std::unique_ptr<qxCarType> type = Load(u"Sample.QXC");
@@ -109,7 +109,7 @@ TEST_F(qxCarTypeTest, TheSampleCarLoadsWithItsModelsPaintsGeometryMountsSoundsAn
 
 TEST_F(qxCarTypeTest, APoliceCarHasItsSirensAndAFolderWithoutPaintsOnePlainPaintJob)
 {
-    ASSERT_TRUE(WriteSampleCar(u"SampleCop", true, 0));
+    ASSERT_TRUE(WriteSampleCar(u"SampleCop", SampleCarKind::Police, 0));
     const std::unique_ptr<qxCarType> type = Load(u"SampleCop.QXC");
     ASSERT_TRUE(type->IsUsable());
     ASSERT_EQ(type->sirenLights.size(), 2u);
@@ -124,7 +124,7 @@ TEST_F(qxCarTypeTest, APoliceCarHasItsSirensAndAFolderWithoutPaintsOnePlainPaint
 
 TEST_F(qxCarTypeTest, OnlyTheNumbersAreReadForTheEditor)
 {
-    ASSERT_TRUE(WriteSampleCar(u"Sample", false));
+    ASSERT_TRUE(WriteSampleCar(u"Sample", SampleCarKind::Everyday));
     const std::unique_ptr<qxCarType> type = Load(u"Sample.QXC", true);
     EXPECT_EQ(type->settings, SampleCarSettings());
     EXPECT_TRUE(type->chassisModels.empty());
@@ -136,7 +136,7 @@ TEST_F(qxCarTypeTest, OnlyTheNumbersAreReadForTheEditor)
 // The sample chassis' nodes, as the mesh reader gives them.
 std::vector<qxMeshNode> SampleNodes()
 {
-    qxMemoryStream in(u"Chassis1.QXM", SampleMeshBytes(SampleChassisMesh(false), 4));
+    qxMemoryStream in(u"Chassis1.QXM", SampleMeshBytes(SampleChassisMesh(), 4));
     qxMeshData data;
     qxMeshReader::Read(in, qxMeshReader::Mode::Mesh, data);
     return data.nodes;
@@ -262,11 +262,11 @@ TEST(CarTypeGeometry, TheBodyBoxStartsAtTheHighestWheelCentreAndMustBeSimulable)
 
 TEST_F(qxCarTypeTest, RefusedTypesKeepTheirNameAndSayWhyOnce)
 {
-    ASSERT_TRUE(WriteSampleCar(u"NoBody", false));
-    qxMeshData noBody = SampleChassisMesh(false);
+    ASSERT_TRUE(WriteSampleCar(u"NoBody", SampleCarKind::Everyday));
+    qxMeshData noBody = SampleChassisMesh();
     noBody.nodes[0].name = u"BODY";
     Write("Vehicles\\NoBody\\Chassis1.QXM", SampleMeshBytes(noBody, 4));
-    ASSERT_TRUE(WriteSampleCar(u"NoChassis", false));
+    ASSERT_TRUE(WriteSampleCar(u"NoChassis", SampleCarKind::Everyday));
     std::filesystem::remove(folder.Path() / "Vehicles" / "NoChassis" / "Chassis1.QXM");
     std::filesystem::remove(folder.Path() / "Vehicles" / "NoChassis" / "Chassis2.QXM");
     Write("Vehicles\\Short.QXC", {'Q', 'X', '2', 0, 0, 0, 0, 0, 0});
@@ -308,7 +308,7 @@ TEST_F(qxCarTypeTest, SavingWritesTheFileItWasLoadedFromByteForByte)
 {
     // The disk spells the folder and the file in other cases than the type's name: saving finds them rather
     // than making a second file beside them.
-    ASSERT_TRUE(WriteSampleCar(u"Sample", false));
+    ASSERT_TRUE(WriteSampleCar(u"Sample", SampleCarKind::Everyday));
     std::filesystem::rename(folder.Path() / "Vehicles", folder.Path() / "VEHICLES");
     std::filesystem::rename(folder.Path() / "VEHICLES" / "Sample.QXC", folder.Path() / "VEHICLES" / "sample.qxc");
     const std::vector<uint8_t> original = DiskBytes(folder.Path() / "VEHICLES" / "sample.qxc");
@@ -331,7 +331,7 @@ TEST_F(qxCarTypeTest, SavingWritesTheFileItWasLoadedFromByteForByte)
 
 TEST_F(qxCarTypeTest, ANameThatIsNotOneFileNameIsNotSavedAndAFileThatCannotBeReplacedStaysWhole)
 {
-    ASSERT_TRUE(WriteSampleCar(u"Sample", false));
+    ASSERT_TRUE(WriteSampleCar(u"Sample", SampleCarKind::Everyday));
     const std::unique_ptr<qxCarType> type = Load(u"Sample.QXC");
     const std::vector<uint8_t> original = DiskBytes(folder.Path() / "Vehicles" / "Sample.QXC");
     for (const char16_t* name : {u"..\\Sample", u"../Sample", u"Sub\\Sample", u"..", u""})
@@ -363,7 +363,7 @@ class qxRecordingInstance : public qxMeshInstance
 
 TEST_F(qxCarTypeTest, AModelOfTheTypeIsDrawnRestingOnThePoint)
 {
-    ASSERT_TRUE(WriteSampleCar(u"Sample", false));
+    ASSERT_TRUE(WriteSampleCar(u"Sample", SampleCarKind::Everyday));
     const std::unique_ptr<qxCarType> type = Load(u"Sample.QXC");
     qxRecordingInstance model(&video, u"Vehicles\\Sample\\Chassis1.QXM", u"_C1");
     qxMatrix placement;

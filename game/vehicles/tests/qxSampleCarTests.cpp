@@ -1,4 +1,4 @@
-// The sample folder's car types load as the game loads them at start-up: every file found, both types usable.
+// The sample folder's car types load as the game loads them at start-up: every file found, every type usable.
 #include "vehicles/tests/qxCarTestFixture.h"
 
 #include "core/ResourceFactory.h"
@@ -7,7 +7,7 @@
 namespace
 {
 
-TEST(SampleCars, BothSampleTypesLoadUsableWithEveryFileTheyAskFor)
+TEST(SampleCars, EverySampleTypeLoadsUsableWithEveryFileItAsksFor)
 {
     qxSampleFolder folder;
     qxNullVideoDevice video;
@@ -21,15 +21,15 @@ TEST(SampleCars, BothSampleTypesLoadUsableWithEveryFileTheyAskFor)
         EXPECT_EQ(log.Count("not found"), 0);
         EXPECT_EQ(log.Count("issing"), 0);
         EXPECT_EQ(log.Count("qxCarType"), 0);
-        ASSERT_EQ(table.GetCount(), 2);
+        ASSERT_EQ(table.GetCount(), 4);
         EXPECT_EQ(table.FindCarType(u"sample", false), 0);
         EXPECT_EQ(table.FindCarType(u"SAMPLECOP", false), 1);
-        EXPECT_TRUE(table.GetType(0)->IsUsable());
-        EXPECT_TRUE(table.GetType(1)->IsUsable());
+        for (int32_t i = 0; i < table.GetCount(); ++i)
+            EXPECT_TRUE(table.GetType(i)->IsUsable()) << i;
         EXPECT_FALSE(table.GetType(1)->sirenLights.empty());
-        EXPECT_EQ(audio.created.size(), 8u);
+        EXPECT_EQ(audio.created.size(), 16u);
     }
-    EXPECT_EQ(audio.released, 8);
+    EXPECT_EQ(audio.released, 16);
 }
 
 } // namespace

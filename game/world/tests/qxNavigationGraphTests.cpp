@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <deque>
+#include <utility>
 #include <vector>
 
 namespace
@@ -97,15 +99,118 @@ TEST(qxNavigationGraph, FreeNodeNeedsLinksAndItselfAndEveryLinkedNodeFree)
     EXPECT_EQ(graph.FindFreeNodeNear({0, 0, 0}), -1);
 
     // A respawn still finds a node: the nearest not occupied itself (node 1 beside the occupied 4), then on a full
-    // graph the nearest with links; never one without links (node 3).
+    // graph the nearest with links whose road goes on through it (node 0 only turns back to 4); never one without
+    // links (node 3).
     EXPECT_EQ(graph.FindRespawnNodeNear({0, 0, 0}), 1);
     graph[4].occupancy = 0;
     EXPECT_EQ(graph.FindRespawnNodeNear({0, 0, 0}), 1) << "the free node first";
     for (qxRoadNode& node : graph.GetNodes())
         node.occupancy = 1;
-    EXPECT_EQ(graph.FindRespawnNodeNear({0, 0, 0}), 0);
+    EXPECT_EQ(graph.FindRespawnNodeNear({0, 0, 0}), 1);
     EXPECT_EQ(graph.FindRespawnNodeNear({3.2f, 0, 0}), 2);
     EXPECT_EQ(qxRoadGraph().FindRespawnNodeNear({0, 0, 0}), -1);
+}
+
+// A street of two one-way lanes 50 apart, nodes 150 apart, turning round at both ends: east along z = -25 (nodes 0 to
+// 3 at x = 0 ... 450), west along z = 25 (nodes 4 to 7 at x = 450 ... 0).
+qxRoadGraph TwoLaneStreet()
+{
+    return MakeRoad({{0, 0, -25},
+                     {150, 0, -25},
+                     {300, 0, -25},
+                     {450, 0, -25},
+                     {450, 0, 25},
+                     {300, 0, 25},
+                     {150, 0, 25},
+                     {0, 0, 25}},
+                    true);
+}
+
+TEST(qxNavigationGraph, RoadHeadingRunsAlongTheLaneAndAlongATwoWayRoadTheWayAsked)
+{
+    const qxRoadGraph street = TwoLaneStreet();
+    const struct
+    {
+        const char* what;
+        int32_t node;
+        qxVector3 asked;
+        qxVector3 heading;
+    } cases[] = {
+        {"a lane's own way, asked either way", 1, {1, 0, 0}, {1, 0, 0}},
+        {"a lane's own way, asked against it", 1, {-1, 0, 0}, {1, 0, 0}},
+        {"a dead end: the way in, not the turn across", 3, {0, 0, 1}, {1, 0, 0}},
+        {"after the turn: the way out", 4, {0, 0, -1}, {-1, 0, 0}},
+        {"no way asked", 6, {}, {-1, 0, 0}},
+    };
+    for (const auto& c : cases)
+    {
+        const qxVector3 heading = street.RoadHeading(c.node, c.asked);
+        EXPECT_NEAR(heading.x, c.heading.x, 1e-5f) << c.what;
+        EXPECT_NEAR(heading.z, c.heading.z, 1e-5f) << c.what;
+    }
+    // Both ways along a road linked both ways; a node without links either way has no heading.
+    qxRoadGraph twoWay = MakeRoad({{0, 0, 0}, {0, 0, 100}, {0, 0, 200}, {50, 0, 50}}, false);
+    for (const auto& [from, to] : {std::pair{0, 1}, {1, 0}, {1, 2}, {2, 1}})
+        twoWay.Link(from, to);
+    EXPECT_NEAR(twoWay.RoadHeading(1, {0, 0, -1}).z, -1.0f, 1e-5f);
+    EXPECT_NEAR(twoWay.RoadHeading(1, {0.1f, 0, 1}).z, 1.0f, 1e-5f);
+    EXPECT_EQ(twoWay.RoadHeading(3, {1, 0, 0}).LengthSq(), 0.0f);
+    EXPECT_EQ(twoWay.RoadHeading(9, {1, 0, 0}).LengthSq(), 0.0f);
+}
+
+TEST(qxNavigationGraph, RespawnComesBackNearOnTheLaneItsWayAndClearOfCars)
+{
+    qxRoadGraph street = TwoLaneStreet();
+    const qxVector3 lost{160, 0, -5};
+    const struct
+    {
+        const char* what;
+        qxVector3 heading;
+        std::vector<int32_t> occupied;
+        std::vector<int32_t> blocked;
+        int32_t node;
+    } cases[] = {
+        {"going east: the east lane's node beside", {1, 0, 0}, {}, {}, 1},
+        {"going west: the west lane's", {-1, 0, 0}, {}, {}, 6},
+        {"no way: the nearest", {}, {}, {}, 1},
+        {"a car holds it: the next on its way", {1, 0, 0}, {1}, {}, 2},
+        {"a car holds the next: beside it in the lane still", {1, 0, 0}, {2}, {}, 0},
+        {"a car stands on it: the next clear", {1, 0, 0}, {}, {1}, 2},
+        {"cars on both: the one behind in its lane", {1, 0, 0}, {}, {1, 2}, 0},
+        {"cars on three: the lane across, not a node far on", {1, 0, 0}, {}, {0, 1, 2}, 6},
+        {"cars on every node: the nearest all the same", {1, 0, 0}, {}, {0, 1, 2, 3, 4, 5, 6, 7}, 1},
+    };
+    for (const auto& c : cases)
+    {
+        for (qxRoadNode& node : street.GetNodes())
+            node.occupancy = 0;
+        for (const int32_t i : c.occupied)
+            street[i].occupancy = 1;
+        const auto clear = [&c](int32_t node) {
+            return std::find(c.blocked.begin(), c.blocked.end(), node) == c.blocked.end();
+        };
+        EXPECT_EQ(street.FindRespawnNodeNear(lost, c.heading, clear), c.node) << c.what;
+    }
+    // A free node across the city does not win over a crowded one near the point.
+    qxRoadGraph far = MakeRoad({{0, 0, 0}, {10, 0, 0}, {2000, 0, 0}, {2010, 0, 0}}, true);
+    far[0].occupancy = 1;
+    far[1].occupancy = 1;
+    EXPECT_LT(far.FindRespawnNodeNear({0, 0, 0}), 2);
+}
+
+TEST(qxNavigationGraph, NearestNodeAlongAHeadingAndTheNodesNearAPoint)
+{
+    const qxRoadGraph street = TwoLaneStreet();
+    // Nearer the west lane, but heading east.
+    EXPECT_EQ(street.FindNearestNodeAlong({150, 0, 10}, {1, 0, 0}), 1);
+    EXPECT_EQ(street.FindNearestNodeAlong({150, 0, 10}, {-1, 0, 0}), 6);
+    // No node runs north: the nearest.
+    EXPECT_EQ(street.FindNearestNodeAlong({150, 0, 10}, {0, 0, -1}), 6);
+    EXPECT_EQ(qxRoadGraph().FindNearestNodeAlong({0, 0, 0}, {1, 0, 0}), -1);
+    // A gate across the street at x = 300: a node in each lane.
+    EXPECT_EQ(street.FindNodesNear({300, 0, 0}, 10.0f), (std::vector<int32_t>{2, 5}));
+    EXPECT_EQ(street.FindNodesNear({300, 0, -25}, 10.0f), (std::vector<int32_t>{2}));
+    EXPECT_TRUE(qxRoadGraph().FindNodesNear({0, 0, 0}, 10.0f).empty());
 }
 
 TEST(qxNavigationGraph, SpawnAreaIsStrictOnRadiiAndPlanesAndIgnoresHeight)

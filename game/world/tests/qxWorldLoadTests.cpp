@@ -259,15 +259,18 @@ TEST_F(qxWorldLoadCity, NamesBecomeBehaviour)
     EXPECT_FALSE(flare->HasDecal());
     EXPECT_EQ(globals.lights.size(), 2u);
 
-    // One traffic-light group of two states, on the nodes of road graph A whose ids in B are 1 and 3.
+    // One traffic-light group of two states, on the nodes of road graph A whose ids in B the lights name: those of
+    // the lanes coming into the centre's crossing from the north and from the east, before it.
     ASSERT_EQ(globals.trafficLightGroups.size(), 1u);
     qxTLGroup& group = *globals.trafficLightGroups[0];
     EXPECT_EQ(NarrowString(group.key), "001");
     ASSERT_EQ(group.states.size(), 2u);
     ASSERT_EQ(group.states[1].size(), 1u);
-    EXPECT_EQ(&group.states[0][0]->GetNode(), &globals.roadGraphA[0]);
-    EXPECT_EQ(&group.states[1][0]->GetNode(), &globals.roadGraphA[2]);
-    EXPECT_EQ(globals.roadGraphA[2].stop, 1);
+    const int32_t fromNorth = globals.roadGraphA.FindNearestNode({25, 0, -75}, false);
+    const int32_t fromEast = globals.roadGraphA.FindNearestNode({75, 0, 25}, false);
+    EXPECT_EQ(&group.states[0][0]->GetNode(), &globals.roadGraphA[fromNorth]);
+    EXPECT_EQ(&group.states[1][0]->GetNode(), &globals.roadGraphA[fromEast]);
+    EXPECT_EQ(globals.roadGraphA[fromEast].stop, 1);
     EXPECT_EQ(group.states[0][0]->GetState(), qxTrafficLightExtension::kRed);
     EXPECT_TRUE(group.states[0][0]->HasGlows());
 
@@ -612,8 +615,10 @@ TEST_F(qxWorldLoadRefusal, IndicesOutsideTheirArraysAreRefused)
         {"negative triangle vertex", "collision triangle", [](SampleWorld& w) { w.collisionTriangles[0].a = -1; }},
         {"vertex not a number", "collision vertex", [nan](SampleWorld& w) { w.collisionVertices[2].y = nan; }},
         {"flat bounds", "world bounds", [](SampleWorld& w) { w.bounds.halfExtents.z = 0.0f; }},
-        {"road link", "road graph", [](SampleWorld& w) { w.roadA[0].links.push_back(8); }},
-        {"road pair", "road node pair", [](SampleWorld& w) { w.roadB[3].paired = 8; }},
+        {"road link", "road graph",
+         [](SampleWorld& w) { w.roadA[0].links.push_back(static_cast<int32_t>(w.roadA.size())); }},
+        {"road pair", "road node pair",
+         [](SampleWorld& w) { w.roadB[3].paired = static_cast<int32_t>(w.roadB.size()); }},
         {"walk link", "walk graph", [](SampleWorld& w) { w.walk[0].links.push_back(-1); }},
         {"deco link", "deco graph", [](SampleWorld& w) { w.deco[1].links.push_back(4); }},
         {"deco model", "deco object model", [](SampleWorld& w) { w.decoObjects[0].letter = 26; }},
