@@ -122,7 +122,7 @@ games=(host one)
 end_two() { if [ -n "${pid[two]:-}" ]; then kill "${pid[two]}" 2>/dev/null || true; fi; }
 cleanup_extra=end_two
 for game in host one; do
-  wait_for "$game" "qxGameWorld: player $two_id (.*) left the game"
+  wait_for "$game" "qxGameWorld: player $two_id left the game (.*)"
   wait_for "$game" "qxFinish: car $two_car (.*) left the race with its player"
 done
 # The host's player and the first client's hold the throttle from the grid into the houses at the street's end.
@@ -200,7 +200,7 @@ kill -KILL "$(game_pid one)"
 wait "${pid[one]}" 2>/dev/null || true
 pid[one]=
 games=(host)
-wait_for host "qxGameWorld: player $one_id (.*) left the game"
+wait_for host "qxGameWorld: player $one_id left the game (.*)"
 wait_for host "qxFinish: car $one_car (.*) left the race with its player"
 wait_for host "qxFinish: the race is " 2
 host_pace 1

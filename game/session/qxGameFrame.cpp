@@ -53,8 +53,9 @@ void qxGameWorld::Update()
         if (m_client == nullptr)
             return;
         // The host ended the game or the connection broke: this machine plays the mission on alone, and what waits
-        // for the host (the race's results, its end) goes on without it.
-        if (m_server == nullptr && !m_client->IsConnected())
+        // for the host (the race's results, its end) goes on without it. Only a client the host took in (it gave
+        // the client its id) has lost a host; one that never joined has nothing to end.
+        if (m_server == nullptr && m_client->GetClientId() != 0 && !m_client->IsConnected())
         {
             if (m_netGate != nullptr)
                 m_netGate->HostGone();

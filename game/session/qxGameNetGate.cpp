@@ -79,7 +79,10 @@ void qxGameNetGate::PlayerLeft(int32_t client)
         if (player != nullptr && player->ownerId == client && player->aiControlled == 0)
             name = player->driverName;
     }
-    LogPrint("qxGameWorld: player %d (%s) left the game", client, name);
+    if (name.IsEmpty())
+        LogPrint("qxGameWorld: player %d left the game", client);
+    else
+        LogPrint("qxGameWorld: player %d left the game (%s)", client, name);
     qxPlayerLeft left;
     left.clientId = client;
     m_world.GetEntityManager().Broadcast(qxPlayerLeft::kMessageId, &left, static_cast<int32_t>(sizeof left), 0);
