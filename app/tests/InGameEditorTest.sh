@@ -182,13 +182,16 @@ fi
 # changed and Ctrl+S writes it with other bytes than the save before the pick (which had nothing to write and left
 # the file as it was). A second pick changes it again, and EXIT typed on the game's console, the game's window in
 # front, brings the editor's question about the changed mission above the game's window, where No lets the game end.
+# Its guard outlasts the waits inside it put end to end (the game's start and the editor's 150 s, the saves' minute,
+# the boxes, EXIT's minute): on a loaded machine each wait ran long but within its own bound, and a guard shorter than
+# their sum ended a run that was on its way.
 rm -rf "$folder/config" "$folder/Console.RTF"
 cp "$pose_mission" "$folder/Scripts/AutoLoad.qxScript"
 typed_in_game $'`MISSIONEDITOR\n'
 status=0
 (cd "$folder" && HOME="$folder/home" XDG_CONFIG_HOME="$folder/config" XDG_DATA_HOME="$folder/player" \
   XDG_RUNTIME_DIR="$folder/runtime" NO_AT_BRIDGE=1 LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy \
-  MORVANE_TEST_KEYS_FILE="$folder/keys" timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$managed$session"'
+  MORVANE_TEST_KEYS_FILE="$folder/keys" timeout 500 xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$managed$session"'
     "$windows" wait "Mission editor" "*" 150 || fail "the mission editor did not open"
     "$windows" click Morvane Morvane 300 510 || fail "no click on the Show Model node"
     "$windows" keys Morvane Morvane Control_L+s || fail "no editor window took Ctrl+S"
