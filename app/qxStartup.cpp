@@ -76,6 +76,17 @@ qxMPNetConfig NetConfigFromEnvironment()
         else
             LogWarning("MORVANE_LAN_ANNOUNCE \"%s\" is not a dotted address", announce);
     }
+    // A network game's load that stands still for this many seconds once its scene is ready: a slow machine, for
+    // the tests.
+    if (const char* const pause = std::getenv("MORVANE_TEST_LOAD_PAUSE"))
+    {
+        char* end = nullptr;
+        const float seconds = std::strtof(pause, &end);
+        if (end != pause && *end == '\0' && seconds >= 0.0f && seconds <= 600.0f)
+            config.loadPause = seconds;
+        else
+            LogWarning("MORVANE_TEST_LOAD_PAUSE \"%s\" is not a number of seconds up to 600", pause);
+    }
     if (const char* const port = std::getenv("MORVANE_LAN_PORT"))
     {
         qxConnectTarget target;

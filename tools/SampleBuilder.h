@@ -175,6 +175,10 @@ struct SampleRushRace
 SampleRushRace SampleSprint();
 std::vector<uint8_t> SampleRushRaceScript(const SampleRushRace& race,
                                           const std::function<void(qxStartTrigger&)>& header = {});
+// The editor guide's race with a computer racer ("Scripts\Racers.qxScript"): two slots on the ring's east street,
+// the player's and the computer's, three gates to the line, one lap.
+SampleRushRace SampleRacers();
+bool WriteSampleRacers();
 // The language texts of the career's missions (SampleLanguage.cpp): what each says at its start and at its end.
 enum SampleCareerText : int32_t
 {

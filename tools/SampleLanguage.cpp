@@ -62,6 +62,7 @@ constexpr KeyedText kTexts[] = {
     {60030, u"out of time", u"vypršel čas", u"Zeit abgelaufen"},
     {60031, u"wrecked", u"zničeno", u"zerstört"},
     {60032, u"about %s", u"asi %s", u"etwa %s"},
+    {60033, u"left", u"odešel", u"gegangen"},
     {60042, u"st", u".", u"."},
     {60043, u"nd", u".", u"."},
     {60044, u"rd", u".", u"."},
@@ -140,12 +141,18 @@ constexpr KeyedText kTexts[] = {
     // The lobby's chat announces a player's first name, and every later change of it.
     {1100400, u"%s joins the game", u"%s se připojuje ke hře", u"%s tritt dem Spiel bei"},
     {1100401, u"%s is now called %s", u"%s se nyní jmenuje %s", u"%s heißt jetzt %s"},
+    // A player who leaves, in the lobby's chat and over the running game; how a joined player's game with the host
+    // ended.
+    {1100402, u"%s left the game", u"%s opustil hru", u"%s hat das Spiel verlassen"},
+    {1100403, u"The host ended the game", u"Hostitel hru ukončil", u"Der Gastgeber hat das Spiel beendet"},
+    {1100404, u"The connection to the host was lost", u"Spojení s hostitelem se ztratilo",
+     u"Die Verbindung zum Gastgeber ist abgerissen"},
     // The select screen's contacts panel: its buttons and captions, the requirements, the contacts' names and
     // the respect texts by shortfall; then the sample contacts' missions, each a name and a description.
     {50004, u"Previous", u"Předchozí", u"Zurück"},
     {50005, u"Next", u"Další", u"Weiter"},
     {50010, u"Contact:", u"Kontakt:", u"Kontakt:"},
-    {50011, u"%d missions open", u"Otevřené mise: %d", u"%d Missionen offen"},
+    {50011, u"Missions open: %d", u"Otevřené mise: %d", u"Offene Missionen: %d"},
     {50012, u"Missions", u"Mise", u"Missionen"},
     {50040, u"Requirements:", u"Požadavky:", u"Voraussetzungen:"},
     {50041, u"No money needed", u"Peníze nejsou potřeba", u"Kein Geld nötig"},
@@ -167,6 +174,9 @@ constexpr KeyedText kTexts[] = {
     // Enter on a locked mission.
     {50206, u"Locked: it waits for what is in red below.", u"Zamčeno: čeká na to, co je níže červeně.",
      u"Gesperrt: es wartet auf das, was unten rot steht."},
+    // Why the lobby's Start does not start yet.
+    {50207, u"The mission is locked", u"Mise je zamčená", u"Die Mission ist gesperrt"},
+    {50208, u"Not every player is ready", u"Ne všichni hráči jsou připraveni", u"Nicht alle Spieler sind bereit"},
     {51000, u"Night Patrol", u"Noční hlídka", u"Nachtstreife"},
     {51001, u"Through four gates round the centre's blocks in 75 seconds, a car hunting you. Pays $500 and 40 respect.",
      u"Čtyřmi branami kolem bloků centra za 75 sekund, za tebou auto, které tě loví. Vynese $500 a 40 respektu.",

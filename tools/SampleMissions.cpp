@@ -724,5 +724,5 @@ bool WriteSampleMissions()
 {
     // The main menu starts the prologue for a new player.
     return WriteSampleRace() && WriteSampleRush() && WriteBytes(u"Scripts\\Sample.qxScript", SampleMissionScript()) &&
-           WriteBytes(u"Scripts\\Prologue.qxScript", SamplePrologueScript());
+           WriteBytes(u"Scripts\\Prologue.qxScript", SamplePrologueScript()) && WriteSampleRacers();
 }

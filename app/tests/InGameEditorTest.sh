@@ -6,9 +6,10 @@
 # down in order with status 0. The editor kept the mission it opened in its recent list (a configuration folder
 # inside the copy, never the user's own). A second run drives the editor's windows: Run plays the mission in the
 # game, and the game outlives the editor's close. A third run picks a pose for a node of POSE_MISSION_FILE with the
-# game's keys and saves it. A fourth, whose AutoLoad mission the editor refuses, ends by TERM while the editor's
-# box about it is up. Without any display the command cannot start the editor: it says so on the console and the
-# game goes on to its EXIT.
+# game's keys and saves it. A fourth runs the sample's race with a computer racer from the editor, the player driving
+# the first slot's car with the README's keys while the computer's car races to the line. A fifth, whose AutoLoad
+# mission the editor refuses, ends by TERM while the editor's box about it is up. Without any display the command
+# cannot start the editor: it says so on the console and the game goes on to its EXIT.
 # Usage: InGameEditorTest.sh MORVANE SAMPLE_DIR MISSION_FILE POSE_MISSION_FILE
 set -euo pipefail
 morvane=$1
@@ -81,6 +82,14 @@ session='
       wait $pid
       exit 1
     }
+    # seen TEXT FIFTHS: whether the log holds TEXT within that many fifths of a second.
+    seen() {
+      for _ in $(seq "$2"); do
+        grep -q "$1" Console.RTF && return 0
+        sleep 0.2
+      done
+      return 1
+    }
 '
 # The same under a window manager: openbox runs before the game starts.
 managed='
@@ -106,11 +115,7 @@ status=0
     # toolkit'"'"'s class "Morvane"; the game'"'"'s own window has the same title and the class "morvane".
     "$windows" wait "Mission editor" "*" 150 || fail "the mission editor did not open"
     "$windows" keys Morvane Morvane Control_L+r || fail "no editor window took Ctrl+R"
-    for _ in $(seq 150); do
-      grep -q "Temp.qxScript started with" Console.RTF && break
-      sleep 0.2
-    done
-    grep -q "Temp.qxScript started with" Console.RTF || fail "Ctrl+R ran no mission in the game"
+    seen "Temp.qxScript started with" 150 || fail "Ctrl+R ran no mission in the game"
     # Where the hand is after picking a tool, over the palette, Ctrl+R runs it again.
     "$windows" click "Mission editor" "*" 94 48 || fail "no click on the palette"
     "$windows" keys "Mission editor" "*" Control_L+r || fail "the palette took no Ctrl+R"
@@ -182,13 +187,16 @@ fi
 # changed and Ctrl+S writes it with other bytes than the save before the pick (which had nothing to write and left
 # the file as it was). A second pick changes it again, and EXIT typed on the game's console, the game's window in
 # front, brings the editor's question about the changed mission above the game's window, where No lets the game end.
+# Its guard outlasts the waits inside it put end to end (the game's start and the editor's 150 s, the saves' minute,
+# the boxes, EXIT's minute): on a loaded machine each wait ran long but within its own bound, and a guard shorter than
+# their sum ended a run that was on its way.
 rm -rf "$folder/config" "$folder/Console.RTF"
 cp "$pose_mission" "$folder/Scripts/AutoLoad.qxScript"
 typed_in_game $'`MISSIONEDITOR\n'
 status=0
 (cd "$folder" && HOME="$folder/home" XDG_CONFIG_HOME="$folder/config" XDG_DATA_HOME="$folder/player" \
   XDG_RUNTIME_DIR="$folder/runtime" NO_AT_BRIDGE=1 LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy \
-  MORVANE_TEST_KEYS_FILE="$folder/keys" timeout 300 xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$managed$session"'
+  MORVANE_TEST_KEYS_FILE="$folder/keys" timeout 500 xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$managed$session"'
     "$windows" wait "Mission editor" "*" 150 || fail "the mission editor did not open"
     "$windows" click Morvane Morvane 300 510 || fail "no click on the Show Model node"
     "$windows" keys Morvane Morvane Control_L+s || fail "no editor window took Ctrl+S"
@@ -251,7 +259,61 @@ if [ -n "${MORVANE_EDITOR_SCREENSHOTS:-}" ]; then
   cp "$folder/PosePicked.png" "$MORVANE_EDITOR_SCREENSHOTS/"
 fi
 
-# A fourth run whose AutoLoad mission the editor refuses: its message box is up when the session ends (SIGTERM),
+# The sample's race with a computer racer (docs/Editor.md), opened in the editor and run with its Ctrl+R: the game
+# window given the focus and its console closed (grave), the countdown lets the drivers go, Up held in the game window drives
+# the player's car, the first slot's on the grid's left (x -520), up the street, and the computer's car, the second
+# slot's, races to the line and finishes first while the player's stands where it stopped.
+rm -rf "$folder/config" "$folder/Console.RTF" "$folder/trace"
+cp "$sample/Scripts/Racers.qxScript" "$folder/Scripts/AutoLoad.qxScript"
+typed_in_game $'`MISSIONEDITOR\n'
+status=0
+(cd "$folder" && XDG_CONFIG_HOME="$folder/config" XDG_DATA_HOME="$folder/player" XDG_RUNTIME_DIR="$folder/runtime" \
+  NO_AT_BRIDGE=1 LP_NUM_THREADS=0 SDL_AUDIODRIVER=dummy MORVANE_TEST_KEYS_FILE="$folder/keys" \
+  MORVANE_TEST_CAR_TRACE="$folder/trace" timeout 400 xvfb-run -a -s "-screen 0 1024x768x24" bash -c "$session"'
+    "$windows" wait "Mission editor" "*" 150 || fail "the mission editor did not open"
+    "$windows" keys Morvane Morvane Control_L+r || fail "no editor window took Ctrl+R"
+    seen "Temp.qxScript started with" 150 || fail "Ctrl+R ran no mission in the game"
+    "$windows" keys Morvane morvane grave || fail "the game'"'"'s window took no keys"
+    seen "qxRushStart: the drivers are let go" 600 || fail "the race'"'"'s countdown did not end"
+    "$windows" hold Morvane morvane Up 2 || fail "the game'"'"'s window took no held key"
+    racer=$(grep -o "Player 2 ([A-Za-z]*) drives car [0-9]*" Console.RTF | head -n 1 | sed -e "s/.* //")
+    [ -n "$racer" ] || fail "the race made no computer racer"
+    seen "qxFinish: car $racer finished the race in place 1" 1200 ||
+      fail "the computer racer (car $racer) did not race to the line"
+    "$windows" shot Morvane morvane Racers.png || fail "no picture of the game'"'"'s window"
+    kill -TERM $pid
+    wait $pid' run "$(dirname "$0")/XWindows.py" "$morvane" -F -M -W3 -TEST) || status=$?
+if [ "$status" -ne 0 ]; then
+  echo "morvane -TEST running the sample race from the editor exited with status $status:" >&2
+  cat "$folder/stderr.txt" >&2
+  cat "$folder/Console.RTF" >&2 || true
+  exit 1
+fi
+# The player drove the first slot's car: its trace, the local player's car frame by frame, shows it on the grid's
+# left (x -520 to within a car's width) and, after Up, at least 30 up the street from its place at z 300; no line
+# of it is the computer's car, on the grid's right (x -480) or past the first corner.
+player=$(grep -o "Player 1 ([A-Za-z]*) drives car [0-9]*" "$folder/Console.RTF" | head -n 1 | sed -e "s/.* //")
+if [ -z "$player" ]; then
+  echo "the race put the player in no car:" >&2
+  cat "$folder/Console.RTF" >&2
+  exit 1
+fi
+if ! awk '$2 > -535 && $2 < -505 && $3 < 270 && $3 > -450 { driven = 1 } END { exit driven ? 0 : 1 }' "$folder/trace"
+then
+  echo "the player's car, the first slot's, did not drive up the street under Up:" >&2
+  tail -n 20 "$folder/trace" >&2
+  exit 1
+fi
+if awk '$2 > -500 && $2 < -460 && $3 < 310 && $3 > 290 { found = 1 } END { exit found ? 0 : 1 }' "$folder/trace"; then
+  echo "the local player's car was the computer's, on the grid's right:" >&2
+  grep -n -- " -4[6-9][0-9]\." "$folder/trace" | head >&2
+  exit 1
+fi
+if [ -n "${MORVANE_EDITOR_SCREENSHOTS:-}" ]; then
+  cp "$folder/Racers.png" "$MORVANE_EDITOR_SCREENSHOTS/"
+fi
+
+# A fifth run whose AutoLoad mission the editor refuses: its message box is up when the session ends (SIGTERM),
 # and the game still ends in order with status 0, the box closed beneath it, and the profile saved.
 rm -rf "$folder/config" "$folder/Console.RTF" "$folder/player"
 printf 'not a mission' >"$folder/Scripts/AutoLoad.qxScript"
@@ -287,5 +349,6 @@ if [ "$status" -ne 0 ] || ! grep -q "the editor could not start" "$folder/Consol
 fi
 echo "the mission editor started inside the game with the AutoLoad mission and ended with the game's EXIT; Ctrl+R ran"\
   "the mission in the game, the car settings window saved a car file whole, the game outlived the editor's close;"\
-  "a pose picked with the game's keys was saved into the mission; TERM under the box of a refused mission ended the"\
+  "a pose picked with the game's keys was saved into the mission; the sample race's computer racer raced to the line"\
+  "while the player drove the first slot's car; TERM under the box of a refused mission ended the"\
   "game in order; without a display the game went on"

@@ -48,6 +48,14 @@ done
 
 host_lobby
 join_ready_start
+# The host's clock slows before its countdown lets the cars go (why: see the steps in the game below). At the real
+# pace its game takes the keys as they come; what is typed with the key that opens the console is lost.
+wait_for host "qxEngine: Using Game" 2
+type_keys host "\`"
+sleep 0.4
+type_keys host "T 0.1"$'\n'
+sleep 0.4
+type_keys host "\`"
 
 # Every lobby knows every player by the name in its profile.
 for game in "${games[@]}"; do
@@ -103,14 +111,18 @@ shoot() {
   sleep 1
 }
 
-# The steps in the game must not race the mission's own clock: a Rush ends a while after its release, whatever it
-# holds, and on a loaded machine the screenshots alone took longer than its minute; the mission then ended under the
-# test, every machine went back to its lobby, whose chat line took what was typed after that, and the host sat there
-# until killed. So the host, whose clock alone ends the mission, runs at a tenth of the clock's pace ("T 0.1") from
-# its release on, and at the real pace only while the client drives; each step first checks that every machine still
-# plays the mission. Keys for the slowed host go in one at a time a while apart: its game takes the keys at its steps,
-# a few a second at that pace, all that came since the last step together, and what is typed together with the key
-# that opens the console is lost.
+# The steps in the game must not race the mission's own clock: a Rush ends a while after its release, whatever it holds,
+# and on a loaded machine the screenshots alone took longer than its minute; the mission then ended under the test,
+# every machine went back to its lobby, whose chat line took what was typed after that, and the host sat there until
+# killed. Nor may they race the computer's car: it is let go with the players, and its way comes down the players'
+# street into their cars on the grid a few seconds of the host's clock later; the host, which judges every car's
+# crashes, takes a struck car's controls and brings it back at a road far from there. On a loaded machine the host's
+# clock ran for seconds between the release and a slower pace typed after it, and the computer's car struck a player's
+# car before the stills. So the host, whose clock alone moves the cars and ends the mission, runs at a tenth of the
+# clock's pace ("T 0.1") from before its release (its countdown), and at the real pace only while the client drives;
+# each step first checks that every machine still plays the mission. Keys for the slowed host go in one at a time a
+# while apart: its game takes the keys at its steps, a few a second at that pace, all that came since the last step
+# together, and what is typed together with the key that opens the console is lost.
 playing() {
   local game layer
   for game in "${games[@]}"; do
@@ -125,17 +137,52 @@ type_slowly() {
     sleep 0.4
   done
 }
+# host_console LINE: the line run on the host's console, the way a player makes sure of it on the slowed game. The
+# console key goes in alone, and a screenshot after it: the game takes both at one of its steps or the screenshot at
+# a later one, so once the picture is written the console is open (letters that came in the step that opened it never
+# reached it: "EXIT" was once taken as "XIT" and the host never ended). The screenshot is removed, as the test's own
+# are counted from 1. Then the line goes in, and again while the console echoes another line (one it took cut short).
+host_console() {
+  local number=1 shot before others attempt deadline
+  while [ -e "$root/host/$(printf 'Shot%04d.TGA' "$number")" ]; do number=$((number + 1)); done
+  shot=$root/host/$(printf 'Shot%04d.TGA' "$number")
+  type_keys host "\`"
+  sleep 0.4
+  type_keys host "{PrintScreen}"
+  deadline=$((SECONDS + 60))
+  until [ -s "$shot" ]; do
+    [ $SECONDS -lt $deadline ] || fail "the host took no screenshot after its console key"
+    sleep 0.2
+  done
+  rm -f "$shot"
+  for attempt in 1 2 3; do
+    before=$(log_count host "^\\\\cf0 $1\\\\par")
+    # The lines the console took: what was typed, upper case here, and no "qx...:" prefix.
+    others=$(log_count host '^\\cf0 [A-Z0-9. ]*\\par')
+    type_slowly host "$1"$'\n'
+    deadline=$((SECONDS + ${wait_seconds:-150}))
+    while [ "$(log_count host '^\\cf0 [A-Z0-9. ]*\\par')" -le "$others" ]; do
+      [ $SECONDS -lt $deadline ] || fail "the host's console did not take the line \"$1\""
+      [ -z "${pid[host]:-}" ] || kill -0 "${pid[host]}" 2>/dev/null || fail "the host ended while typing \"$1\""
+      sleep 0.2
+    done
+    [ "$(log_count host "^\\\\cf0 $1\\\\par")" -le "$before" ] || return 0
+    echo "the host's console took \"$(grep -a '^\\cf0 [A-Z0-9. ]*\\par' "$root/host/Console.RTF" | tail -n 1)\"," \
+      "not \"$1\"; typed again" >&2
+  done
+  fail "the host's console took other lines than \"$1\" three times"
+}
 # host_pace SCALE: the host's clock at that pace, once its console said it took the command. Slowed, the console
 # slides away over a second of the host's clock, ten of the wall's: the host's screenshots wait for that.
 host_pace() {
-  local before
-  before=$(log_count host " T $1\\\\par")
-  type_slowly host "\`T $1"$'\n'"\`"
-  wait_for host " T $1\\\\par" $((before + 1))
+  host_console "T $1"
+  type_slowly host "\`"
   if [ "$1" != 1 ]; then sleep 12; fi
 }
+wait_for host " T 0.1\\\\par"
 wait_for host "qxRushStart: the drivers are let go"
-host_pace 0.1
+# Slowed, the countdown's last word stays a second of the host's clock, ten of the wall's, over the picture.
+sleep 12
 playing "the cars standing"
 shoot 1
 sleep 2
@@ -199,7 +246,7 @@ for game in host "$driver"; do
   wait_for "$game" "qxCar: car $leaver_car leaves the game with player $leaver_id"
 done
 games=(host "$driver")
-type_slowly host "\`EXIT"$'\n'
+host_console EXIT
 exit_all
 for game in host one two; do
   signs=$(lines "$game" "refused|which this machine does not have|not allowed|took handle|already in use")

@@ -8,18 +8,27 @@
 set -euo pipefail
 morvane=$1
 sample=$2
-game_seconds=600
+game_seconds=1500
 shots_kept=wreck
 source "$(dirname "$0")/OneGame.sh"
+# The game's clock, read from the car trace's step count (75 a second), rules the waits below: on a loaded machine the
+# game falls behind the clock on the wall by as much as it likes, and only game time says how far the drive came.
+export MORVANE_TEST_CAR_TRACE="$folder/trace"
 start_game -F -M -W3 -TEST
+# game_time: the seconds of game time the trace has counted so far (0 before its first line).
+game_time() {
+  local steps
+  steps=$(tail -n 1 "$MORVANE_TEST_CAR_TRACE" 2>/dev/null | cut -d ' ' -f 1) || true
+  echo $((${steps:-0} / 75))
+}
 
 wait_for "Sample.qxScript started with" 300
 wait_for "qxCreateHumanDriver: the local player [0-9]* takes car [1-9]" 120
 # The wreck comes of a score of crashes, each ending in a respawn, and how many minutes of game time that takes varies
-# from run to run (four to seven on the clock at the real pace). The engine's time scale ("T 2") runs the game at
-# twice the clock's pace (the world still simulates in its fixed steps, twice as many a second), so the wait below
-# holds twice the game time the real pace would. The console says each line it takes; it reaches the game only once
-# the game's layer runs.
+# from run to run (four to seven). The engine's time scale ("T 2") runs the game at twice the clock's pace (the world
+# still simulates in its fixed steps, twice as many a second) while the machine keeps up; the wait below counts
+# fifteen minutes of game time, however long they take on the wall. The console says each line it takes; it reaches
+# the game only once the game's layer runs.
 layer_deadline=$((SECONDS + 120))
 until [ "$(current)" = Game ]; do
   [ $SECONDS -lt $layer_deadline ] || fail "the game's layer did not take over within 120 s (it runs $(current))"
@@ -34,20 +43,22 @@ type_keys "{+Up}"
 # city without a load screen, so screenshots are taken every few seconds until the credits take over, and the last
 # one before them shows the game over.
 over=""
-deadline=$((SECONDS + 450))
+deadline=$(($(game_time) + 900))
 # A car nosed into something that does not give (the boulder, a house, a knot of cars) stands still with the throttle
 # held: every half minute of game time it backs up for two seconds, turning to one side and the other by turns, and
 # drives on, as a player would, and rams again (a wreck takes no keys).
-rams=$((SECONDS + 15))
+rams=$(($(game_time) + 30))
 turn=Left
 until grep -aq "qxEngine: Using Credits" "$log"; do
-  [ $SECONDS -lt $deadline ] || fail "no credits within 450 s: the car was not wrecked, or its wreck led nowhere"
-  if [ $SECONDS -ge $rams ]; then
+  [ "$(game_time)" -lt $deadline ] ||
+    fail "no credits within 900 s of game time: the car was not wrecked, or its wreck led nowhere"
+  if [ "$(game_time)" -ge $rams ]; then
     type_keys "{-Up}{+Down}{+$turn}"
-    pause 1
+    backing=$(($(game_time) + 2))
+    while [ "$(game_time)" -lt $backing ] && ! grep -aq "qxEngine: Using Credits" "$log"; do pause 0.2; done
     type_keys "{-$turn}{-Down}{+Up}"
     if [ $turn = Left ]; then turn=Right; else turn=Left; fi
-    rams=$((SECONDS + 15))
+    rams=$(($(game_time) + 30))
   fi
   shot
   if ! grep -aq "qxEngine: Using Credits" "$log"; then

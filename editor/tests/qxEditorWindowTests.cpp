@@ -23,6 +23,7 @@
 #include "editor/windows/qxSettingsDialog.h"
 #include "editor/windows/qxWindowUserInterface.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <wx/checkbox.h>
@@ -214,6 +215,47 @@ TEST_F(qxEditorWindowTest, SaveAsOfANewMissionStartsInTheGameFoldersScripts)
     m_dialogs.answers = {wxID_CANCEL};
     EXPECT_FALSE(doc->SaveAs());
     EXPECT_EQ(fs::path(directory.ToStdString()), fs::current_path() / "scripts");
+}
+
+TEST_F(qxEditorWindowTest, TheFirstSaveNamesTheMissionsTabAfterItsFile)
+{
+    qxMissionDocument* const doc = NewMission();
+    ASSERT_NE(doc, nullptr);
+    wxWindow* const tab = ViewOf(*doc).GetFrame();
+    ASSERT_NE(tab, nullptr);
+    // The text the notebook shows on the tab, as the toolkit holds it (read through the library the program
+    // already runs on: the tests are built without its headers).
+    using TabText = const char* (*)(GtkWidget*, GtkWidget*);
+    const auto tabText = reinterpret_cast<TabText>(dlsym(RTLD_DEFAULT, "gtk_notebook_get_tab_label_text"));
+    ASSERT_NE(tabText, nullptr);
+    GtkWidget* const book = App().GetMainFrame()->GetClientWindow()->m_widget;
+    const auto shown = [&] { return wxString::FromUTF8(tabText(book, tab->m_widget)); };
+    EXPECT_TRUE(shown().StartsWith("Mission")) << shown();
+    // A changed mission saved the first time, under the name the chooser answered with (what Save As does then):
+    // the tab has the file's name by the time the box says that it saved.
+    PressTool(kTimeTool);
+    Click(ViewOf(*doc), 320, 300);
+    ASSERT_TRUE(doc->IsModified());
+    const wxString path = (m_folder / "First.qxScript").string();
+    wxString whenSaidSaved;
+    m_dialogs.onMessage = [&](const wxString& text) {
+        if (text == "Mission saved")
+            whenSaidSaved = shown();
+    };
+    m_dialogs.answers = {wxID_YES, wxID_OK};
+    ASSERT_TRUE(doc->OnSaveDocument(path));
+    m_dialogs.onMessage = nullptr;
+    EXPECT_EQ(whenSaidSaved, "First.qxScript");
+    EXPECT_EQ(doc->GetUserReadableName(), "First.qxScript");
+    EXPECT_EQ(shown(), "First.qxScript");
+    // Changed again: the tab marks it, and the next save takes the mark off.
+    Click(ViewOf(*doc), 320, 420);
+    Settle();
+    EXPECT_EQ(shown(), "First.qxScript*");
+    m_dialogs.answers = {wxID_YES, wxID_OK};
+    ASSERT_TRUE(doc->Save());
+    Settle();
+    EXPECT_EQ(shown(), "First.qxScript");
 }
 
 TEST_F(qxEditorWindowTest, TheViewMenuTicksThePaletteWhileItShowsAndShowsOrHidesIt)

@@ -24,12 +24,18 @@ class qxScriptedDialogs : public wxModalDialogHook
     std::vector<wxString> messages;
     int defaultAnswer = wxID_OK;
     std::function<void(wxDialog&)> onShow;
+    // Called with each message box's text as it comes up.
+    std::function<void(const wxString&)> onMessage;
 
   protected:
     int Enter(wxDialog* dialog) override
     {
         if (auto* const box = dynamic_cast<wxMessageDialogBase*>(dialog))
+        {
             messages.push_back(box->GetMessage());
+            if (onMessage)
+                onMessage(box->GetMessage());
+        }
         else
             messages.push_back(dialog->GetTitle());
         if (onShow && dynamic_cast<wxMessageDialogBase*>(dialog) == nullptr)

@@ -157,6 +157,10 @@ bool qxMissionDocument::OnSaveDocument(const wxString& path)
 {
     if (!wxDocument::OnSaveDocument(path))
         return false;
+    // The tab takes the file's name before the box says it saved: Save As names the document only once this
+    // returns, and while the box stood (or stood hidden) the tab still showed the new mission's name.
+    SetTitle(wxFileNameFromPath(path));
+    SetFilename(path, true);
     ShowMessage("Mission saved", wxOK);
     return true;
 }

@@ -8,6 +8,7 @@
 #include "net/qxNetScene.h"
 
 #include <cstdint>
+#include <vector>
 
 class qxNetClient;
 
@@ -31,6 +32,19 @@ class qxClientRouter : public qxEntityManager, public qxNetDispatcher
     // dropped when there is none. The receiver gets Handle(id, payload, size, 0).
     int32_t Dispatch(int32_t target, int32_t messageId, void* payload, int32_t size, int32_t sender) override;
 
+    // While held, frames for handles wait here in their order instead of being delivered (the default handler's
+    // still are): a machine that is still loading has none of the entities the host's frames are for yet.
+    // Releasing delivers what waited, then delivers as usual. Held frames beyond kHeldLimit bytes are dropped,
+    // with a log line.
+    static constexpr int32_t kHeldLimit = 8 * 1024 * 1024;
+    void HoldFrames();
+    // The number of held frames delivered.
+    int32_t ReleaseFrames();
+    // Forgets what waited and delivers as usual again.
+    void DropHeldFrames();
+    bool IsHolding() const { return m_holding; }
+    int32_t GetHeldCount() const { return static_cast<int32_t>(m_held.size()); }
+
     // The messages the host may send, with their wire sizes; owners add theirs.
     qxNetAllowList& GetAllowList() { return m_allowed; }
     const qxNetAllowList& GetAllowList() const override { return m_allowed; }
@@ -42,7 +56,18 @@ class qxClientRouter : public qxEntityManager, public qxNetDispatcher
     int32_t GetLateCount() const { return m_scene.GetLateCount(); }
 
   private:
+    struct HeldFrame
+    {
+        int32_t target = 0;
+        int32_t messageId = 0;
+        std::vector<uint8_t> payload;
+    };
+
     qxNetClient* m_client = nullptr;
+    bool m_holding = false;
+    std::vector<HeldFrame> m_held;
+    int64_t m_heldBytes = 0;
+    int32_t m_heldDropped = 0;
     qxNetAllowList m_allowed;
     qxNetScene m_scene;
 };

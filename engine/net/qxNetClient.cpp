@@ -210,6 +210,7 @@ void qxNetClient::ReceiveFrames()
     if (m_router == nullptr)
         return;
     const uint32_t session = m_session;
+    m_readEnded = false;
     for (int32_t round = 0; round < kReceiveRounds; ++round)
     {
         const qxIoStatus status = m_received.ReceiveFrom(m_sockets, m_socket);
@@ -231,10 +232,16 @@ void qxNetClient::ReceiveFrames()
                                static_cast<int32_t>(frame.payload.size()), 0);
             if (m_session != session || m_router == nullptr)
                 return; // a handler closed or replaced the connection
+            if (m_readEnded)
+            {
+                m_readEnded = false;
+                return;
+            }
         }
         if (status == qxIoStatus::Closed || status == qxIoStatus::Failed)
         {
-            Disconnect(status == qxIoStatus::Closed ? "the host ended it" : "receiving failed");
+            // A closed connection says nothing of why: a host that ends the game says so first (the game hears it).
+            Disconnect(status == qxIoStatus::Closed ? "the host closed it" : "receiving failed");
             return;
         }
         if (status == qxIoStatus::WouldBlock)

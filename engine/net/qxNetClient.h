@@ -56,6 +56,11 @@ class qxNetClient
     // (the connection is then closed).
     int32_t Send(int32_t target, int32_t messageId, const void* payload, int32_t size);
 
+    // Called by a handler: the frame it handles is the last one this update delivers. What follows stays buffered
+    // for the next update, which the session's next phase reads with its own allow-list and handlers (the lobby
+    // that hears the host's start hands over to the load).
+    void EndRead() { m_readEnded = true; }
+
     void SetRouter(qxNetDispatcher* router) { m_router = router; }
     qxNetDispatcher* GetRouter() const { return m_router; }
     // The id the host gave this client; the owner stores it.
@@ -78,6 +83,7 @@ class qxNetClient
     qxSocketSystem& m_sockets;
     uint32_t m_browseIp;
     qxSocketHandle m_socket = kNoSocket;
+    bool m_readEnded = false;
     qxFrameBuffer m_received;
     qxSendQueue m_queue;
     bool m_browsing = false;

@@ -596,6 +596,7 @@ bool qxFrontEnd::StartNetworkMission(const qxString& scriptPath, qxLobbySession 
     m_gameWorld->EndGame();
     m_loadScreen = std::make_unique<qxLoadScreen>(*this);
     m_loadScreen->SetScriptPath(scriptPath);
+    m_loadScreen->SetLoadPause(m_netConfig.loadPause);
     m_netServerRouter = std::move(session.serverRouter);
     m_netClientRouter = std::move(session.clientRouter);
     if (session.server != nullptr)

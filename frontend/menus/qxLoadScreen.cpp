@@ -96,6 +96,10 @@ void qxLoadScreen::SetNetwork(std::vector<qxLoadingPlayer> players, int32_t hand
     m_clientHandler = m_clientRouter->GetDefaultHandler();
     m_clientRouter->SetDefaultHandler(m_handshake.get());
     m_clientRouter->AddObjectWithHandle(m_handshake.get(), handle);
+    // A client holds the host's frames for the mission's objects until its own script has made them: a host that
+    // went on without a slow machine sends them while that machine still loads.
+    if (m_serverRouter == nullptr)
+        m_clientRouter->HoldFrames();
     // Loaded already (the host waits for that): the script starts before the host's next frames are delivered.
     m_handshake->SetOnScriptRelease([this] {
         if (m_load != nullptr && m_load->IsLoaded() && !m_failed)
@@ -117,6 +121,9 @@ void qxLoadScreen::DetachNetwork()
         if (m_clientRouter->GetDefaultHandler() == m_handshake.get())
             m_clientRouter->SetDefaultHandler(m_clientHandler);
         m_clientRouter->RemoveObject(m_handshake.get());
+        // A load that ends without its script leaves nothing for the held frames to reach.
+        if (m_clientRouter->IsHolding())
+            m_clientRouter->DropHeldFrames();
     }
     m_handshake.reset();
     m_link.reset();
@@ -150,7 +157,16 @@ void qxLoadScreen::UpdateRelease()
         LogPrint("qxLoadScreen: the script starts at handle %d", m_scriptFirstHandle);
         StartGame();
         if (m_scriptStarted != 0)
+        {
+            if (m_clientRouter != nullptr && m_clientRouter->IsHolding())
+            {
+                const int32_t held = m_clientRouter->GetHeldCount();
+                m_clientRouter->ReleaseFrames();
+                if (held > 0)
+                    LogPrint("qxLoadScreen: %d messages from the host waited for the script and are delivered", held);
+            }
             m_handshake->ScriptStartedHere();
+        }
     }
     if (m_handshake->IsGo() && m_go == 0)
     {
@@ -206,6 +222,14 @@ void qxLoadScreen::Update()
         return;
     if (!m_load->IsLoaded())
     {
+        if (m_handshake != nullptr && m_loadPause > 0.0f && m_load->IsSceneReady())
+        {
+            if (!m_pauseLogged)
+                LogPrint("qxLoadScreen: the load stands still for %.1f s", m_loadPause);
+            m_pauseLogged = true;
+            m_loadPause -= GetEngine().GetFrameStep();
+            return;
+        }
         const qxMissionLoad::Step step = m_load->Run(m_handshake == nullptr);
         m_progress = m_load->GetProgress();
         if (step == qxMissionLoad::Step::Failed)

@@ -32,6 +32,8 @@ class qxLoadScreen : public qxMenuScreen
     void Release() override;
 
     void SetScriptPath(const qxString& path) { m_scriptPath = path; }
+    // A network game's load stands still this long (seconds of frames) once its scene is ready.
+    void SetLoadPause(float seconds) { m_loadPause = seconds; }
     const qxString& GetScriptPath() const { return m_scriptPath; }
     void SetMapPath(const qxString& path) { m_mapPath = path; }
     // A network game: the game world holds the session already. The screen loads together with the other
@@ -74,6 +76,8 @@ class qxLoadScreen : public qxMenuScreen
     std::unique_ptr<qxMissionLoad> m_load;
     float m_musicFade = 0.0f;
     float m_progress = 0.0f;
+    float m_loadPause = 0.0f;
+    bool m_pauseLogged = false;
     uint8_t m_scriptStarted = 0;
     uint8_t m_go = 0;
     qxString m_scriptPath;

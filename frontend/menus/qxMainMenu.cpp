@@ -35,7 +35,19 @@ void qxMainMenu::Select()
 {
     qxEngine& engine = GetEngine();
     qxProfile& profile = m_frontEnd.GetProfile();
-    switch (GetCurrentItem())
+    // Single player or the browser leaves a network game running under the menu: the others hear it at once (the
+    // connections close) rather than when the next mission here would end it, and nothing reads the connection
+    // meanwhile.
+    const int32_t item = GetCurrentItem();
+    if (item == kSinglePlayer || item == kMultiplayer)
+    {
+        if (qxGameWorld* const world = m_frontEnd.GetGameWorld(); world != nullptr && world->GetClient() != nullptr)
+        {
+            LogPrint("qxMainMenu: this machine leaves the network game");
+            m_frontEnd.EndSession();
+        }
+    }
+    switch (item)
     {
     case kContinue:
         if (qxGameWorld* const world = m_frontEnd.GetGameWorld())

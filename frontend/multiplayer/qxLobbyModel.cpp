@@ -423,14 +423,24 @@ void qxLobbyModel::ConnectionFailed(int32_t clientId)
 
 void qxLobbyModel::RemovePlayer(int32_t clientId)
 {
-    if (Find(clientId) == nullptr)
+    const qxLobbyPlayer* const gone = Find(clientId);
+    if (gone == nullptr)
         return;
+    // Everyone sees who left, as they saw who joined: a player the chat named is named going.
+    const qxString line = gone->named != 0 ? FormatStringW(m_text(kLeftText).c_str(), gone->name) : qxString();
+    LogPrint("qxLobbyModel: client %d (%s) leaves the lobby", clientId, gone->name);
     std::erase_if(m_players, [&](const qxLobbyPlayer& p) { return p.clientId == clientId; });
     m_link.DropClient(clientId);
     uint8_t bytes[4];
     WriteInt32(clientId, bytes);
     for (const qxLobbyPlayer& each : m_players)
         m_link.SendToClients(qxDisconnectMessage::kMessageId, bytes, 4, each.clientId);
+    if (!line.IsEmpty())
+    {
+        const std::vector<uint8_t> chat = EncodeChat(line, kChatRelayUnits);
+        for (const qxLobbyPlayer& each : m_players)
+            m_link.SendToClients(qxLobbyMessage::kChat, chat.data(), static_cast<int32_t>(chat.size()), each.clientId);
+    }
     // The master server lists the player count: a game that looks full could not be joined.
     if (m_master != nullptr)
         m_resendTimer = kHostInfoDelay;

@@ -82,6 +82,8 @@ class qxLobbyModel
     // Language texts: a player's first name, and a change of name.
     static constexpr int32_t kNamedText = 1100400;
     static constexpr int32_t kRenamedText = 1100401;
+    // "%s left the game": a named player's leave, in every remaining chat list.
+    static constexpr int32_t kLeftText = 1100402;
     // How long the lobby's end may wait to tell the master server that the game is gone (milliseconds).
     static constexpr int32_t kMasterFlushMs = 2000;
 

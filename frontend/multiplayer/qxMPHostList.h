@@ -31,6 +31,9 @@ struct qxMPNetConfig
     uint16_t masterPort = 80;
     // How long the browser waits for the master server's reply to a request (its connect at most 3 s of it).
     int32_t masterWaitMs = 10000;
+    // Seconds a network game's load stands still once its scene is ready, reading the host all the while (0: none):
+    // a test plays a slow machine with it.
+    float loadPause = 0.0f;
 
     qxSocketSystem& Sockets() const { return sockets != nullptr ? *sockets : GetSocketSystem(); }
 };

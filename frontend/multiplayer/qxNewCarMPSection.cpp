@@ -21,10 +21,12 @@
 #include "base/qxLog.h"
 #include "base/qxRandom.h"
 #include "core/qxEngine.h"
+#include "core/qxFont.h"
 #include "ui/qxUI.h"
 #include "ui/qxWidgetMessages.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace
@@ -32,6 +34,12 @@ namespace
 const qxColor kRed{1.0f, 0.0f, 0.0f, 1.0f};
 const qxColor kGreen{0.0f, 1.0f, 0.0f, 1.0f};
 const qxColor kClear{0.0f, 0.0f, 0.0f, 0.0f};
+// The chat list's box and its least row height.
+constexpr float kChatHeight = 60.0f;
+constexpr float kChatRowHeight = 12.0f;
+// A chat row takes this many times its font's size: a line's glyphs start a few pixels below its top (the font's
+// leading and glow) and reach past its size, and the box's last row must hold them whole.
+constexpr float kLineSpacing = 1.65f;
 // The players' table is 420 wide: its columns share exactly that, so that the state column ("Not ready") is not cut
 // at the table's edge.
 constexpr float kColumnWidths[] = {120.0f, 180.0f, 120.0f};
@@ -99,6 +107,8 @@ qxNewCarMPSection::qxNewCarMPSection(const qxCarSectionServices& services, qxFro
     m_previous.SetPosition({170.0f, 200.0f});
     m_next.SetPosition({340.0f, 200.0f});
     m_carNamePosition = {160.0f, 205.0f};
+    // The car row stands above the preview, which would cover it where the single-player card has it.
+    m_previewCentre = {230.0f, 322.0f};
     m_start.SetLine(0, Text(m_session.host ? kStartText : kReadyText));
     const auto add = [this](qxNewWidget& widget, qxNewPanel& parent, qxPoint position, qxPoint size) {
         parent.AddChild(&widget);
@@ -112,7 +122,8 @@ qxNewCarMPSection::qxNewCarMPSection(const qxCarSectionServices& services, qxFro
     m_serverNameLabel.text = Text(kServerNameText);
     m_serverName.SetText(m_profile.serverName.IsEmpty() ? m_profile.playerName : m_profile.serverName);
     m_serverName.SetMaxLength(kServerNameBytes / 2 - 1);
-    add(m_serverName, *this, {10.0f, 160.0f}, {430.0f, 30.0f});
+    // The label stands in front of its field, as the player's name does, clear of the rank above them.
+    add(m_serverName, *this, {90.0f, 160.0f}, {350.0f, 30.0f});
 
     // The lobby page.
     m_chatPrompt.text = u">>";
@@ -120,8 +131,14 @@ qxNewCarMPSection::qxNewCarMPSection(const qxCarSectionServices& services, qxFro
     m_chatBox.SetMaxLength(kChatLineUnits);
     add(m_chatBox, *this, {30.0f, 150.0f}, {400.0f, 30.0f});
     m_chatList = std::make_unique<qxNewListBox>();
-    add(*m_chatList, *this, {10.0f, 80.0f}, {440.0f, 60.0f});
-    m_chatList->SetRowHeight(12.0f);
+    add(*m_chatList, *this, {10.0f, 80.0f}, {440.0f, kChatHeight});
+    // A row as tall as the list's font draws a line, or the lines overlap and the newest is cut by the box's
+    // bottom; the box shows whole rows.
+    const qxFont* const font = UI().DefaultFont();
+    const float row = std::max(kChatRowHeight,
+                               font != nullptr ? std::ceil(static_cast<float>(font->GetSize()) * kLineSpacing) : 0.0f);
+    m_chatList->SetRowHeight(row);
+    m_chatList->SetSize({440.0f, row * std::max(1.0f, std::floor(kChatHeight / row))});
     m_chatList->SetContentHeight(60.0f);
     m_playerArea.SetFrameOn(false);
     add(m_playerArea, *this, {10.0f, 200.0f}, {420.0f, 400.0f});
@@ -284,7 +301,11 @@ void qxNewCarMPSection::SendOwnPlayer()
     // Only what changed goes out: the select menu applies the mission's cars every frame. (The model sends
     // the kept player itself once the host has given this machine its id.)
     // A player without a name still has a row that can be told apart from an empty one.
-    const qxString name = !m_nameField.GetText().IsEmpty() ? m_nameField.GetText() : qxString(u"Player");
+    qxString name = !m_nameField.GetText().IsEmpty() ? m_nameField.GetText() : qxString(u"Player");
+    // A name being typed is not the player's name yet: every key would rename the player for everybody (and the
+    // host would tell the chat each time). The edit's end sends it once.
+    if (m_nameField.IsEditing() && !m_sentName.IsEmpty())
+        name = m_sentName;
     if (m_sentName == name && car == m_sentCar && colour == m_sentColour)
         return;
     m_sentName = name;
@@ -339,6 +360,27 @@ void qxNewCarMPSection::ColourStartButton()
 {
     const bool ready = m_session.host ? m_model->AllReady() : m_model->GetOwnReady() != 0;
     m_start.SetLinesColor(ready ? kGreen : kRed);
+    ShowStartState();
+}
+
+void qxNewCarMPSection::ShowStartState()
+{
+    if (!m_session.host)
+        return;
+    qxContactsPanel& contacts = m_menu.GetContacts();
+    const qxMissionInfo* const mission = contacts.GetSelectedMissionInfo();
+    const bool available = contacts.IsPlayable() && mission != nullptr && !mission->scripts.empty();
+    m_start.SetEnabled(available);
+    const qxString blocked = !available             ? Text(kMissionLockedText)
+                             : !m_model->AllReady() ? Text(kNotAllReadyText)
+                                                    : qxString();
+    if (blocked != m_startBlocked)
+    {
+        m_startBlocked = blocked;
+        // Not the screen's words: scripts count the lines that say who "is ready".
+        if (!blocked.IsEmpty())
+            LogInfo("qxNewCarMPSection: Start is held: %s", !available ? "the mission is locked" : "players not ready");
+    }
 }
 
 void qxNewCarMPSection::ShowPlayers()
@@ -508,6 +550,11 @@ void qxNewCarMPSection::LobbyHostInfo(const qxHostInfo& info)
 void qxNewCarMPSection::LobbyStart(const qxStartLoad& start)
 {
     m_pendingStart = start;
+    // What the host sent after its start (its load's release of the script, the first frames of a game that went
+    // on without this slow machine) belongs to the load: it stays unread until the load has set up its handlers and
+    // the game's records.
+    if (!m_session.host && m_session.client != nullptr)
+        m_session.client->EndRead();
 }
 
 void qxNewCarMPSection::Update(float dt)
@@ -557,19 +604,28 @@ void qxNewCarMPSection::Draw()
 {
     if (!m_visible)
         return;
+    const qxPoint origin = GetClippedPosition();
     if (m_lobbyPage == 0)
     {
         qxNewCarSPSection::Draw();
-        // The label stands over its field (the field fills the row).
-        const qxPoint origin = GetClippedPosition();
         qxNewText label(m_serverNameLabel.text);
         label.flags = 9;
-        label.Draw(UI(), {origin.x + 10.0f, origin.y + 145.0f});
-        return;
+        label.Draw(UI(), {origin.x + 10.0f, origin.y + 160.0f});
     }
-    qxCarSection::Draw();
-    const qxPoint origin = GetClippedPosition();
-    m_chatPrompt.Draw(UI(), {origin.x + 10.0f, origin.y + 145.0f});
+    else
+    {
+        qxCarSection::Draw();
+        m_chatPrompt.Draw(UI(), {origin.x + 10.0f, origin.y + 145.0f});
+    }
+    // Why Start does nothing yet, right above it and ending where it ends.
+    if (!m_startBlocked.IsEmpty())
+    {
+        qxNewText why(m_startBlocked);
+        why.flags = 9;
+        why.SetColor(kRed);
+        const qxPoint start = m_start.GetPosition();
+        why.Draw(UI(), {origin.x + start.x + m_start.GetSize().x - why.GetWidth(UI()), origin.y + start.y - 18.0f});
+    }
 }
 
 void qxNewCarMPSection::Start(const qxStartLoad& start)

@@ -44,6 +44,9 @@ class qxNewCarMPSection : public qxNewCarSPSection, public qxLobbyListener
     static constexpr int32_t kUnknownCarText = 50302;
     static constexpr int32_t kReadyText = 50303;
     static constexpr int32_t kNotReadyText = 50304;
+    // Why the host's Start cannot start now: the mission is locked, or a player is not ready.
+    static constexpr int32_t kMissionLockedText = 50207;
+    static constexpr int32_t kNotAllReadyText = 50208;
     // The browsers' second column while the host has no mission chosen (else the mission's name).
     static constexpr int32_t kModeText = 1100317;
 
@@ -92,6 +95,8 @@ class qxNewCarMPSection : public qxNewCarSPSection, public qxLobbyListener
     qxNewButton& GetKickButton() { return m_kick; }
     qxNewButton& GetPageButton() { return m_page; }
     qxNewEditField& GetServerNameField() { return m_serverName; }
+    // Host: why Start does not start now, as shown above it; empty when it would.
+    const qxString& GetStartBlocked() const { return m_startBlocked; }
 
   protected:
     // This machine's place in the lobby (slot 0 when it has none yet).
@@ -119,6 +124,8 @@ class qxNewCarMPSection : public qxNewCarSPSection, public qxLobbyListener
     void ShowPlayers();
     void ShowChat();
     void ColourStartButton();
+    // Host: Start is enabled only when it would start; otherwise the reason shows above it.
+    void ShowStartState();
     void Start(const qxStartLoad& start);
     void MakePlayers(qxGameWorld& world, const qxCarTypeTable& types) const;
     void ReturnToBrowser();
@@ -129,6 +136,8 @@ class qxNewCarMPSection : public qxNewCarSPSection, public qxLobbyListener
     qxLobbyRouterLink m_link;
     std::unique_ptr<qxLobbyModel> m_model;
     uint8_t m_lobbyPage = 0;
+    // Host: why Start cannot start now; empty when it can.
+    qxString m_startBlocked;
     // What the host was last told, so that only a change is sent.
     qxString m_sentName;
     int32_t m_sentCar = 0;

@@ -1,6 +1,7 @@
 // qxProfileCareerBook: the rewards, the wipe of a career whose money ran out, the mission's result and the cars.
 #include "frontend/profile/qxProfileCareerBook.h"
 
+#include "base/qxLog.h"
 #include "frontend/profile/qxProfile.h"
 #include "frontend/profile/qxProfileCommands.h"
 #include "frontend/select/qxMissionList.h"
@@ -115,7 +116,11 @@ void qxProfileCareerBook::RecordEnd(const qxMissionReward& reward, bool booked)
 {
     qxProfile& p = m_profile;
     if (p.prologueDone != 0)
+    {
         RecordRaceResult(p.raceResults, reward.mission, reward.Present() ? 1 : 0);
+        // What the profile now says of the mission, for whoever reads the log of a game that has moved on.
+        LogPrint("qxProfileCareerBook: %s is recorded as %s", reward.mission, reward.Present() ? "won" : "lost");
+    }
     else
         p.prologueDone = 1;
     if (booked)

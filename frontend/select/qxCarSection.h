@@ -162,6 +162,8 @@ class qxCarSection : public qxNewPanel
     uint8_t m_carFlagForbidden = 0;
     qxPoint m_previewPosition;
     qxPoint m_previewSize;
+    // The preview rectangle's centre in the panel: the lobby's car page lowers it below its car row.
+    qxPoint m_previewCentre{230.0f, 300.0f};
     std::function<void()> m_onStart;
 
   private:

@@ -25,7 +25,7 @@ constexpr float kContactsAboveRequirements = 364.0f;
 
 qxContactsPanel::qxContactsPanel(qxNewPanel& owner, qxScriptServices* services, qxProfile& profile,
                                  const qxMissionProgress& progress, std::function<qxString(int32_t)> text, bool network)
-    : m_owner(owner), m_progress(progress), m_text(std::move(text))
+    : m_owner(owner), m_progress(progress), m_text(std::move(text)), m_network(network)
 {
     const qxUI ui = owner.UI();
     m_previous.Text().text = Text(kPreviousText);
@@ -162,8 +162,13 @@ int32_t qxContactsPanel::OpenMissionCount() const
     const std::vector<qxMissionInfo>& missions = m_pages[static_cast<size_t>(m_current)]->missions;
     int32_t open = 0;
     for (int32_t k = 0; k < static_cast<int32_t>(missions.size()); ++k)
-        open += IsMissionLocked(missions[static_cast<size_t>(k)], k, m_progress) ? 0 : 1;
+        open += IsLocked(missions[static_cast<size_t>(k)], k) ? 0 : 1;
     return open;
+}
+
+bool qxContactsPanel::IsLocked(const qxMissionInfo& mission, int32_t k) const
+{
+    return IsMissionLocked(mission, m_network ? 0 : k, m_progress);
 }
 
 void qxContactsPanel::RefreshLocks()
@@ -175,7 +180,7 @@ void qxContactsPanel::RefreshLocks()
         for (int32_t k = 0; k < static_cast<int32_t>(page.missions.size()); ++k)
         {
             const qxMissionInfo& mission = page.missions[static_cast<size_t>(k)];
-            const bool locked = IsMissionLocked(mission, k, m_progress);
+            const bool locked = IsLocked(mission, k);
             if (qxNewListItem* const item = page.list.GetItem(k))
                 item->selectableColor = locked || mission.raceWon != 0 ? kGreyRow : kNormalRow;
             if (c == m_current && k == selected)
@@ -304,7 +309,7 @@ void qxContactsPanel::Draw()
                 text(FormatStringW(Text(kMoneyText).c_str(), mission->requiredMoney), m_x + 10.0f, m_y + 395.0f,
                      m_progress.money < mission->requiredMoney ? kAlert : kPlain);
             // A mission further down the list waits for missions completed before it: say how many.
-            const int32_t missing = GetSelectedMission() - m_progress.missionCounter;
+            const int32_t missing = m_network ? 0 : GetSelectedMission() - m_progress.missionCounter;
             if (missing > 0)
                 text(FormatStringW(Text(kMissionsMissingText).c_str(), missing), m_x + 10.0f, m_y + 410.0f, kAlert);
             if (IsRefusing())

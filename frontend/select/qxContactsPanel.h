@@ -95,6 +95,9 @@ class qxContactsPanel
   private:
     // The highest contact the player may see now.
     int32_t HighestContact() const;
+    // The k-th mission of a contact is locked. A network game's missions are open to everybody: the missions a
+    // player has won alone do not count there.
+    bool IsLocked(const qxMissionInfo& mission, int32_t k) const;
     void Place();
     qxString Text(int32_t key) const;
 
@@ -105,6 +108,7 @@ class qxContactsPanel
     float m_y = kRestY;
     bool m_host = true;
     bool m_singlePlayer = true;
+    bool m_network = false;
     std::array<std::unique_ptr<qxContactPage>, kContactCount> m_pages;
     int32_t m_current = 0;
     bool m_playable = false;

@@ -108,7 +108,8 @@ void qxNewCarSPSection::Update(float dt)
             m_previewSize = {kPreviewWidth, kPreviewHeight};
     }
     const qxPoint absolute = GetAbsolutePosition();
-    m_previewPosition = {absolute.x + 230.0f - m_previewSize.x / 2.0f, absolute.y + 300.0f - m_previewSize.y / 2.0f};
+    m_previewPosition = {absolute.x + m_previewCentre.x - m_previewSize.x / 2.0f,
+                         absolute.y + m_previewCentre.y - m_previewSize.y / 2.0f};
     m_preview->SetScreenPosition(m_previewPosition.x, m_previewPosition.y);
     PlacePaintRow();
 }

@@ -95,6 +95,43 @@ class LoadScreen : public qxFrontEndTest
         folder.Write("Scripts/" + name + ".qxScript", out.Bytes());
     }
 
+    // A client's load of the counting mission "Scripts\Net.qxScript" against a host made of a bare server, run
+    // until it has come to the progress given; null when the game could not be joined. From the host's next handle
+    // 5000 on, the session's new local player takes the first, then the script's objects theirs in order: the
+    // counter 5002.
+    qxLoadScreen* LoadAgainstBareHost(qxServerRouter& hostRouter, qxNetServer& host, float progress)
+    {
+        WriteCountingScript("Net");
+        Build();
+        StubWorld();
+        // The client's progress reports are welcome (and go unanswered).
+        AllowLoadMessagesFromClients(hostRouter.GetAllowList());
+        hostRouter.SetServer(&host);
+        qxLobbySession session;
+        if (!host.Start(u"127.0.0.1", 0, false) || !Join(session, host) ||
+            !frontEnd->StartNetworkMission(u"Scripts\\Net.qxScript", std::move(session), {}, 0x70000000,
+                                           [](qxGameWorld&) {}))
+            return nullptr;
+        qxLoadScreen* const screen = frontEnd->GetLoadScreen();
+        for (int32_t i = 0; i < 500 && screen->GetProgress() < progress; ++i)
+        {
+            host.Update(0.02f);
+            Frame(20);
+        }
+        return screen;
+    }
+
+    // The host releases the script at handle 5000 and at once mirrors a trigger to the script's counter.
+    static void ReleaseAndMirror(qxNetServer& host)
+    {
+        uint8_t next[4];
+        PutInt32(next, 5000);
+        host.Send(kClientDefaultTarget, qxLoadScriptMessage::kMessageId, next, 4, 0);
+        const qxTriggerMessage mirror(0);
+        host.Send(5002, qxTriggerMessage::kMessageId, &mirror, qxTriggerMessage::kWireSize, 0);
+        host.Update(0.02f);
+    }
+
     // Frames of 100 ms until the screen has faded in (10 frames).
     void FadeIn(qxLoadScreen& screen)
     {
@@ -274,35 +311,15 @@ TEST_F(LoadScreen, WithoutTheTestSwitchThereIsNoLoadScript)
 // starts its script inside the release's delivery, so the object that the next frame is for exists by then.
 TEST_F(LoadScreen, AClientsScriptExistsForTheFramesThatFollowTheHostsRelease)
 {
-    // The mission: a start trigger and a counter that only counts. From the host's next handle 5000 on, the
-    // session's new local player takes the first, then the script's objects theirs in order: the counter 5002.
-    WriteCountingScript("Net");
-    Build();
-    StubWorld();
+    // The mission: a start trigger and a counter that only counts.
     qxServerRouter hostRouter;
-    // The client's progress reports are welcome (and go unanswered).
-    AllowLoadMessagesFromClients(hostRouter.GetAllowList());
     qxNetServer host;
-    hostRouter.SetServer(&host);
-    ASSERT_TRUE(host.Start(u"127.0.0.1", 0, false));
-    qxLobbySession session;
-    ASSERT_TRUE(Join(session, host));
-    ASSERT_TRUE(frontEnd->StartNetworkMission(u"Scripts\\Net.qxScript", std::move(session), {}, 0x70000000,
-                                              [](qxGameWorld&) {}));
-    qxLoadScreen& screen = *frontEnd->GetLoadScreen();
-    for (int32_t i = 0; i < 500 && screen.GetProgress() < 1.0f; ++i)
-    {
-        host.Update(0.02f);
-        Frame(20);
-    }
+    qxLoadScreen* const loading = LoadAgainstBareHost(hostRouter, host, 1.0f);
+    ASSERT_NE(loading, nullptr);
+    qxLoadScreen& screen = *loading;
     ASSERT_GE(screen.GetProgress(), 1.0f);
 
-    uint8_t next[4];
-    PutInt32(next, 5000);
-    host.Send(kClientDefaultTarget, qxLoadScriptMessage::kMessageId, next, 4, 0);
-    const qxTriggerMessage mirror(0);
-    host.Send(5002, qxTriggerMessage::kMessageId, &mirror, qxTriggerMessage::kWireSize, 0);
-    host.Update(0.02f);
+    ReleaseAndMirror(host);
     usleep(50000); // both frames wait in the client's socket
     qxLogCapture log(1);
     Frame(20);
@@ -311,6 +328,36 @@ TEST_F(LoadScreen, AClientsScriptExistsForTheFramesThatFollowTheHostsRelease)
     ASSERT_NE(counter, nullptr);
     EXPECT_EQ(counter->count, 1) << "the host's mirror reached the client's counter";
     EXPECT_EQ(log.Count("which this machine does not have"), 0);
+    hostRouter.SetServer(nullptr);
+}
+
+// A client still loading when its host goes on without it (a slow machine, silent past the host's patience): the
+// host's release and its first mirror reach the client before its city is in. They wait for the client's script,
+// which then finds the frame that was sent to it.
+TEST_F(LoadScreen, AClientStillLoadingKeepsTheHostsFramesUntilItsScriptStarts)
+{
+    qxServerRouter hostRouter;
+    qxNetServer host;
+    // Into the city's own steps: the client reads the host from here on, long before it has loaded.
+    qxLoadScreen* const loading = LoadAgainstBareHost(hostRouter, host, 0.1f);
+    ASSERT_NE(loading, nullptr);
+    qxLoadScreen& screen = *loading;
+    ASSERT_GE(screen.GetProgress(), 0.1f);
+    ASSERT_LT(screen.GetProgress(), 1.0f);
+
+    ReleaseAndMirror(host);
+    qxLogCapture log(1);
+    for (int32_t i = 0; i < 1000 && !screen.IsScriptStarted(); ++i)
+    {
+        host.Update(0.02f);
+        Frame(20);
+    }
+    ASSERT_TRUE(screen.IsScriptStarted());
+    auto* const counter = frontEnd->GetGameWorld()->GetEntityManager().Find<qxCountTrigger>(5002);
+    ASSERT_NE(counter, nullptr);
+    EXPECT_EQ(counter->count, 1) << "the mirror that came while the client loaded reached its counter";
+    EXPECT_EQ(log.Count("which this machine does not have"), 0);
+    EXPECT_EQ(log.Count("waited for the script and are delivered"), 1);
     hostRouter.SetServer(nullptr);
 }
 

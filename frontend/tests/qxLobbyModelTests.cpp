@@ -34,6 +34,8 @@ qxString LanguageText(int32_t key)
         return u"%s joins the game";
     if (key == qxLobbyModel::kRenamedText)
         return u"%s is now called %s";
+    if (key == qxLobbyModel::kLeftText)
+        return u"%s left the game";
     return {};
 }
 
@@ -482,8 +484,14 @@ TEST_F(ThreePlayers, ALeavingClientIsRemovedEverywhere)
     bert->model->Leave();
     net.Pump();
     EXPECT_EQ(net.dropped, std::vector<int32_t>{bert->connection});
+    // Everyone who stays reads who left, once.
     for (Machine* machine : {&net.host, anna})
+    {
         EXPECT_EQ(machine->Names(), (std::vector<std::string>{"Hal", "Anna"}));
+        const std::vector<std::string> chat = machine->Chat();
+        EXPECT_EQ(std::count(chat.begin(), chat.end(), "Bert left the game"), 1);
+        EXPECT_EQ(chat.back(), "Bert left the game");
+    }
 }
 
 TEST_F(ThreePlayers, ASilentClientIsDroppedAfterTenSecondsAndTheHostsOwnConnectionNever)

@@ -8,12 +8,15 @@
 
 #include "base/tests/qxLogCapture.h"
 #include "frontend/menus/qxLoadScreen.h"
+#include "frontend/multiplayer/qxLoadHandshake.h"
+#include "frontend/multiplayer/qxLobbyMessages.h"
 #include "frontend/select/qxFrontEndScreen.h"
 #include "net/qxClientRouter.h"
 #include "net/qxNetClient.h"
 #include "net/qxNetFrame.h"
 #include "net/qxNetServer.h"
 #include "net/qxWireBytes.h"
+#include "script/machinery/qxScriptMessages.h"
 #include "script/rush/qxCareerBook.h"
 #include "session/qxGameWorld.h"
 #include "tools/SampleCars.h"
@@ -89,6 +92,21 @@ std::vector<uint8_t> DisconnectNaming(int32_t clientId)
     PutInt32(bytes.data(), clientId);
     return bytes;
 }
+
+// The handler of the session's phase after the lobby: it notes the frames it hears.
+class NextPhaseHandler : public qxMessageReceiver
+{
+  public:
+    void GetClassName(qxString& name) const override { name = u"NextPhaseHandler"; }
+    int32_t GetTypeId() const override { return 0; }
+    bool CanHandle(int32_t) const override { return true; }
+    int32_t Handle(int32_t id, void*, int32_t, int32_t) override
+    {
+        ids.push_back(id);
+        return 1;
+    }
+    std::vector<int32_t> ids;
+};
 
 class LobbySection : public qxMPTest
 {
@@ -297,6 +315,95 @@ TEST_F(LobbySection, EveryTableShowsEveryPlayerWithCarAndStateAndTheChatReachesE
     EXPECT_EQ(Table(bert)[0].substr(0, 4), "Hal|");
     EXPECT_EQ(Table(bert)[1].substr(0, 5), "Bert|");
     EXPECT_FALSE(anna.GetSession().client != nullptr) << "the kicked player's session is closed";
+}
+
+// A host whose career has won nothing alone may host every network mission; Start is disabled only while it
+// cannot start, and says why above it. A name typed on the car page reaches the others once, when the edit ends.
+TEST_F(LobbySection, TheHostsStartSaysWhyItWaitsAndANameGoesOutWhenItsEditEnds)
+{
+    // A second network mission: a row that the missions won alone would lock.
+    folder.Write("Scripts/MP/Contact1_C2.qxScript", FixtureMissionBytes({}));
+    frontEnd->GetProfile().missionCounter = 0;
+    qxNewCarMPSection& hal = Host(u"Hal");
+    qxNewCarMPSection& anna = Join(u"Anna");
+    ASSERT_TRUE(PumpUntil([&] { return hal.GetPlayers().size() == 2 && anna.GetPlayers().size() == 2; }));
+    qxContactsPanel& contacts = hostScreen->GetSelectMenu().GetContacts();
+    contacts.NextMission();
+    Pump(5);
+    ASSERT_EQ(contacts.GetSelectedMission(), 1);
+    EXPECT_TRUE(contacts.IsPlayable()) << "a network game's missions are not locked by the missions won alone";
+    EXPECT_TRUE(hal.GetStartButton().IsEnabled());
+    EXPECT_EQ(NarrowString(hal.GetStartBlocked()), Text(qxNewCarMPSection::kNotAllReadyText));
+    anna.ReadyOrStart();
+    ASSERT_TRUE(PumpUntil([&] { return hal.GetStartBlocked().IsEmpty(); }));
+
+    // Anna renames herself on her car page: nothing goes out while she types, one line when she is done.
+    engine.SetMLP(guests[0].get(), false);
+    anna.TogglePage();
+    ASSERT_FALSE(anna.IsLobbyPage());
+    Pump(60);
+    // The layout is 800 x 600 on whatever the back buffer is.
+    const qxIntPoint screen = engine.GetVideoDevice()->GetBackBufferSize();
+    const qxRect field = anna.GetNameField().GetHitRect();
+    input.SetCursorPosition(
+        static_cast<int32_t>((field.left + field.right) / 2.0f * static_cast<float>(screen.x) / 800.0f),
+        static_cast<int32_t>((field.top + field.bottom) / 2.0f * static_cast<float>(screen.y) / 600.0f));
+    Pump(1);
+    input.QueueTap(qxMouseButtonFirst);
+    Pump(2);
+    ASSERT_TRUE(anna.GetNameField().IsEditing());
+    for (const char16_t* key : {u"b", u"e", u"l"})
+    {
+        input.QueueText(key);
+        Pump(10);
+    }
+    EXPECT_EQ(NarrowString(hal.GetModel().FindPlayer(anna.GetModel().GetOwnId())->name), "Anna");
+    Tap(qxKeyEnter);
+    ASSERT_TRUE(PumpUntil(
+        [&] { return NarrowString(hal.GetModel().FindPlayer(anna.GetModel().GetOwnId())->name) == "Annabel"; }));
+    Pump(20);
+    const std::vector<std::string> chat = Chat(hal);
+    const std::string renamed = NarrowString(FormatStringW(
+        engine.GetLanguages().GetText(qxLobbyModel::kRenamedText).c_str(), qxString(u"Anna"), qxString(u"Annabel")));
+    EXPECT_EQ(std::count(chat.begin(), chat.end(), renamed), 1) << ::testing::PrintToString(chat);
+}
+
+// A client's lobby that reads the host's start together with what the host sent next (a slow machine: the host's
+// load released the script, and its game mirrored a trigger, before this one read anything) leaves those frames
+// unread for the load that follows: the lobby would drop the release, and a game's record, which the lobby does not
+// allow, would close the connection.
+TEST_F(LobbySection, WhatTheHostSentAfterItsStartIsLeftForTheClientsLoad)
+{
+    qxNewCarMPSection& hal = Host(u"Hal");
+    qxNewCarMPSection& anna = Join(u"Anna");
+    ASSERT_TRUE(PumpUntil([&] { return hal.GetPlayers().size() == 2 && anna.GetModel().GetOwnId() > 0; }));
+    qxNetServer& server = *hal.GetSession().server;
+    qxNetClient& client = *anna.GetSession().client;
+    qxClientRouter& router = *anna.GetSession().clientRouter;
+    const int32_t annaId = anna.GetModel().GetOwnId();
+    uint8_t start[kStartLoadSize];
+    EncodeStartLoad({5000, 7}, start);
+    uint8_t next[qxLoadScriptMessage::kSize];
+    PutInt32(next, 5000);
+    server.Send(kClientDefaultTarget, qxLobbyMessage::kStartLoad, start, kStartLoadSize, annaId);
+    server.Send(kClientDefaultTarget, qxLoadScriptMessage::kMessageId, next, qxLoadScriptMessage::kSize, annaId);
+    server.Send(5002, qxTriggerMessage::kMessageId, next, qxTriggerMessage::kWireSize, annaId);
+    server.Update(0.02f);
+    usleep(100000);
+
+    // The lobby's read: it hears the start, and nothing after it.
+    client.Update(0.02f, true);
+    ASSERT_TRUE(client.IsConnected()) << "the lobby read a game's record after the start";
+    // The load takes over with its handler and the game's records: it hears the release.
+    NextPhaseHandler load;
+    router.SetDefaultHandler(&load);
+    AllowScriptMessages(router.GetAllowList());
+    client.Update(0.02f, true);
+    router.SetDefaultHandler(&anna);
+    // The host's lobby, still open here, sends on; the release comes first all the same.
+    ASSERT_FALSE(load.ids.empty());
+    EXPECT_EQ(load.ids.front(), qxLoadScriptMessage::kMessageId);
+    EXPECT_TRUE(client.IsConnected());
 }
 
 TEST_F(LobbySection, EnterStartsTheHostsGameAndItsEndBringsTheHostBackToItsLobby)

@@ -13,6 +13,7 @@
 #include "physics/qxPhysicsWorld.h"
 #include "session/qxGameFrontEnd.h"
 #include "session/qxGameInput.h"
+#include "session/qxGameNetGate.h"
 #include "vehicles/qxEntityCamera.h"
 #include "world/qxEnvironment.h"
 #include "world/qxVisibilityGrid.h"
@@ -51,6 +52,15 @@ void qxGameWorld::Update()
         // would end the mission a second time and book its reward again.
         if (m_client == nullptr)
             return;
+        // The host ended the game or the connection broke: this machine plays the mission on alone, and what waits
+        // for the host (the race's results, its end) goes on without it. Only a client the host took in (it gave
+        // the client its id) has lost a host; one that never joined has nothing to end.
+        if (m_server == nullptr && m_client->GetClientId() != 0 && !m_client->IsConnected())
+        {
+            if (m_netGate != nullptr)
+                m_netGate->HostGone();
+            CloseSession();
+        }
     }
     m_pauseAmount = Fade(m_pauseAmount, m_paused != 0, t);
     m_cutSceneAmount = Fade(m_cutSceneAmount, m_cutScene != 0, t);

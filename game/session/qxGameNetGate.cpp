@@ -8,7 +8,15 @@
 #include "net/qxNetFrame.h"
 #include "net/qxNetMessages.h"
 #include "net/qxNetServer.h"
+#include "script/rush/qxRushCreatePlayerParameter.h"
+#include "session/qxGame.h"
 #include "session/qxGameWorld.h"
+
+#include "base/qxFormat.h"
+#include "core/qxEngine.h"
+
+#include <algorithm>
+#include <vector>
 
 qxGameNetGate::qxGameNetGate(qxGameWorld& world) : m_world(world)
 {
@@ -47,13 +55,72 @@ void qxGameNetGate::OnDisconnect(const qxDisconnectMessage& message, const qxMes
         server->Send(kClientDefaultTarget, qxDisconnectMessage::kMessageId, &notice,
                      static_cast<int32_t>(sizeof notice), 0);
     }
+    else if (server == nullptr && client == 0)
+    {
+        // The host's word that it ends the game: its connection closes next.
+        m_hostEnded = true;
+        LogPrint("qxGameWorld: the host ends the game");
+        return;
+    }
     else if (server != nullptr || client == 0 ||
              (m_world.GetClient() != nullptr && client == m_world.GetClient()->GetClientId()))
     {
         return;
     }
-    LogPrint("qxGameWorld: player %d left the game", client);
+    PlayerLeft(client);
+}
+
+void qxGameNetGate::PlayerLeft(int32_t client)
+{
+    qxString name;
+    for (const int32_t handle : m_world.GetPlayerRecords())
+    {
+        const auto* const player = m_world.GetEntityManager().Find<qxRushCreatePlayerParameter>(handle);
+        if (player != nullptr && player->ownerId == client && player->aiControlled == 0)
+            name = player->driverName;
+    }
+    if (name.IsEmpty())
+        LogPrint("qxGameWorld: player %d left the game", client);
+    else
+        LogPrint("qxGameWorld: player %d left the game (%s)", client, name);
     qxPlayerLeft left;
     left.clientId = client;
     m_world.GetEntityManager().Broadcast(qxPlayerLeft::kMessageId, &left, static_cast<int32_t>(sizeof left), 0);
+    if (qxGame* const game = m_world.GetGame(); game != nullptr && !name.IsEmpty())
+        game->ShowMessage(0, FormatStringW(m_world.GetEngine().GetLanguages().GetText(kLeftText).c_str(), name));
+}
+
+void qxGameNetGate::TellGameEnds()
+{
+    qxNetServer* const server = m_world.GetServer();
+    if (server == nullptr)
+        return;
+    const qxDisconnectMessage notice{0};
+    server->Send(kClientDefaultTarget, qxDisconnectMessage::kMessageId, &notice, static_cast<int32_t>(sizeof notice),
+                 0);
+}
+
+void qxGameNetGate::HostGone()
+{
+    const qxNetClient* const client = m_world.GetClient();
+    const int32_t own = client != nullptr ? client->GetClientId() : 0;
+    LogPrint("qxGameWorld: %s; this machine plays on alone",
+             m_hostEnded ? "the host ended the game" : "the connection to the host was lost");
+    // Nobody else can reach this machine any more: their cars go, and nobody is waited for.
+    std::vector<int32_t> others;
+    for (const int32_t handle : m_world.GetPlayerRecords())
+    {
+        const auto* const player = m_world.GetEntityManager().Find<qxRushCreatePlayerParameter>(handle);
+        if (player != nullptr && player->ownerId != 0 && player->ownerId != own && player->aiControlled == 0 &&
+            std::find(others.begin(), others.end(), player->ownerId) == others.end())
+            others.push_back(player->ownerId);
+    }
+    for (const int32_t other : others)
+    {
+        qxPlayerLeft left;
+        left.clientId = other;
+        m_world.GetEntityManager().Broadcast(qxPlayerLeft::kMessageId, &left, static_cast<int32_t>(sizeof left), 0);
+    }
+    if (qxGame* const game = m_world.GetGame())
+        game->ShowMessage(0, m_world.GetEngine().GetLanguages().GetText(m_hostEnded ? kHostEndedText : kHostLostText));
 }

@@ -539,6 +539,9 @@ void qxGameWorld::EndNetworkSession()
 
 void qxGameWorld::CloseSession()
 {
+    // The players hear that the host ends the game before their connections close (Stop sends what is queued).
+    if (m_server != nullptr && m_netGate != nullptr)
+        m_netGate->TellGameEnds();
     UnlinkRouters();
     if (m_client != nullptr)
     {

@@ -786,7 +786,9 @@ void qxCar::CheckCrash(float dt)
         damage.kind = 1;
         Handle(qxDamageMessage::kMessageId, &damage, static_cast<int32_t>(sizeof damage), 0);
     }
-    const bool authoritative = m_services.network == nullptr || !m_services.network->HasClientRouter();
+    // The machine that moves the car takes its controls: alone, or the host, which holds a client of its own too. A
+    // client hears it in the host's next state.
+    const bool authoritative = !IsPureClient();
     if (authoritative && m_control)
     {
         if (dv > kHandling.wreckThreshold)

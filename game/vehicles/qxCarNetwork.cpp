@@ -163,6 +163,12 @@ void qxCar::OnCarData(const qxCarData& record, const qxMessageContext& context)
         m_body->SetAngularVelocity(state.angularVelocity);
         m_lastVelocity = state.linearVelocity;
     }
+    // The host took this machine's car out of control or put it back on the road: the player reads it here as
+    // the host did.
+    if (IsLocalCar() && m_control != state.control)
+        LogPrint(state.control ? "qxCar: the local car respawns at %.2f, %.2f, %.2f (placed by the host)"
+                               : "qxCar: the local car loses its controls at %.2f, %.2f, %.2f (on the host)",
+                 state.position.x, state.position.y, state.position.z);
     m_control = state.control;
 
     // The gauge first: switching the boost on with an empty gauge is refused.

@@ -40,6 +40,8 @@ constexpr float kShadowLift = 1.0f;
 constexpr int32_t kNameTagPass = 13;
 constexpr float kNameTagFar = 2000.0f;
 constexpr float kNameTagFade = 1500.0f;
+// The world may come this close (units) in front of a car whose name still shows: its own street under it.
+constexpr float kNameTagClearance = 10.0f;
 constexpr float kNameTagLift = 50.0f;
 constexpr float kSmokePeriod = 0.025f;
 constexpr float kHaloSize = 5.0f;
@@ -250,6 +252,14 @@ void qxCar::DrawNameTag(const qxRenderPayload& record)
     qxSpriteBatch* const batch = m_services.host->GetSpriteBatch();
     if (font == nullptr || batch == nullptr)
         return;
+    // A name is read off the car it belongs to: one behind a house or a hill is not shown through it.
+    if (qxViewRay* const ray = m_services.host->GetViewRay(); ray != nullptr && d > 0.0f)
+    {
+        ray->Set(record.camera->frustum.position, toCar / d);
+        qxVector3 hit;
+        if (ray->CastWorld(d, hit) && (hit - record.camera->frustum.position).Length() < d - kNameTagClearance)
+            return;
+    }
     const qxPoint s = record.camera->ProjectPoint(position);
     const float alpha = Clamp(Lerp(1.0f, 0.0f, (d - kNameTagFade) * 0.002f), 0.0f, 1.0f);
     const qxPoint at{s.x - font->GetTextWidth(m_playerName) / 2.0f,

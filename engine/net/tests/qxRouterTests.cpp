@@ -136,6 +136,45 @@ TEST(qxRouter, FramesReachTheRightReceiverOnEachSide)
     host.RemoveObject(&car);
 }
 
+// A machine that still loads holds the host's frames for its entities: they reach the entities the load makes,
+// in the order they came, while the default handler still hears its own at once; what a failed load leaves is
+// forgotten.
+TEST(qxRouter, HeldFramesWaitForTheSceneInTheirOrder)
+{
+    qxClientRouter client;
+    qxServerRouter scene;
+    Recorder clientDefault;
+    Recorder car;
+    client.SetDefaultHandler(&clientDefault);
+    client.SetScene(&scene);
+    client.HoldFrames();
+    qxLogCapture log(1);
+    for (int32_t value = 1; value <= 3; ++value)
+        EXPECT_EQ(SendInput(client, 1000, value, 0), 0);
+    EXPECT_EQ(SendInput(client, kClientDefaultTarget, 9, 0), 1) << "the default handler is not held";
+    EXPECT_EQ(client.GetHeldCount(), 3);
+    EXPECT_EQ(log.Count("which this machine does not have"), 0);
+    EXPECT_EQ(client.GetDroppedCount(), 0);
+
+    // The load makes the car: what waited reaches it in order, and later frames go straight to it.
+    ASSERT_TRUE(scene.Register(&car, 1000));
+    EXPECT_EQ(client.ReleaseFrames(), 3);
+    EXPECT_FALSE(client.IsHolding());
+    SendInput(client, 1000, 4, 0);
+    std::vector<int32_t> values;
+    for (const Received& r : car.received)
+        values.push_back(r.value);
+    EXPECT_EQ(values, (std::vector<int32_t>{1, 2, 3, 4}));
+
+    // A load that fails drops what waited: nothing reaches the scene later.
+    client.HoldFrames();
+    SendInput(client, 1000, 5, 0);
+    client.DropHeldFrames();
+    EXPECT_EQ(client.ReleaseFrames(), 0);
+    EXPECT_EQ(car.received.size(), 4u);
+    scene.RemoveObject(&car);
+}
+
 // In a game the entities live in the game world's own manager, which the world links to the session's routers:
 // a frame for a handle the router does not hold goes there, the router's own objects first; one that neither
 // has is dropped with a line, and quietly once nothing is linked (a host's own client hears the host's

@@ -7,6 +7,7 @@
 #include "characters/qxAIDriver.h"
 #include "characters/qxDriver.h"
 #include "characters/qxDriverDefinition.h"
+#include "characters/qxHumanDriver.h"
 #include "core/qxEntityManager.h"
 #include "core/qxMessages.h"
 #include "render/qxMeshInstance.h"
@@ -88,9 +89,18 @@ void qxCreateAIDriver::OnTrigger(const qxTriggerMessage* message, const qxMessag
         if (source == 0 || scripts->SendGetTriggerTarget(source, &reported, 0) == 0 || reported.handles.empty())
             continue;
         const int32_t handle = reported.handles.back();
+        auto* const car = stage->scene->Find<qxCar>(handle);
+        // The player's car stays the player's: a computer driver put into it would end the human driver and
+        // leave the player with no car, the camera and the keys on nothing, while the car drove itself. A link
+        // that reports it here is an author's slip (the player's car action, or a gate it passes, firing this).
+        if (car != nullptr && car->GetDriver<qxHumanDriver>() != nullptr)
+        {
+            LogPrint("qxCreateAIDriver: car %d is the player's, driven by a human: it gets no computer driver", handle);
+            continue;
+        }
         // Kept even when it names no car: the report drops it once it names nothing.
         equippedCars.push_back(handle);
-        if (auto* const car = stage->scene->Find<qxCar>(handle))
+        if (car != nullptr)
             Equip(*car);
     }
     Fire();

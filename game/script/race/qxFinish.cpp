@@ -61,11 +61,18 @@ constexpr int32_t kTotalText = 60024;
 constexpr int32_t kTableOutOfTimeText = 60030;
 constexpr int32_t kTableWreckedText = 60031;
 constexpr int32_t kEstimateText = 60032;
+constexpr int32_t kTableLeftText = 60033;
 constexpr int32_t kOrdinalTexts = 60042;
 // Progress samples closer than this (units) at the same checkpoint count are one sample.
 constexpr float kTrailSpacing = 10.0f;
 // The distance of a car that has no pending gate.
 constexpr float kNoGateDistanceSquared = 1e11f;
+// A line of text takes this many times its font's size (ascent, descent and glow); rows never come closer than
+// kRowStep.
+constexpr float kLineSpacing = 1.25f;
+constexpr float kRowStep = 10.0f;
+// The host tells its peers its race time this often (seconds).
+constexpr float kClockInterval = 1.0f;
 // The catch-up boost's scale: 2^(p-1) x dt / 960 per update.
 constexpr float kBoostScale = 1.0f / 960.0f;
 // The bonus model: its view, where it turns in it, and the model passes it is drawn in.
@@ -76,6 +83,12 @@ constexpr int32_t kBonusLastPass = 15;
 constexpr float kLayoutWidth = 800.0f;
 constexpr float kLayoutHeight = 600.0f;
 const qxColor kWhite{1.0f, 1.0f, 1.0f, 1.0f};
+
+// The step between two lines of the font: lines closer than that draw over each other.
+float LineStep(const qxFont& font, float least)
+{
+    return std::max(least, std::ceil(static_cast<float>(font.GetSize()) * kLineSpacing));
+}
 const qxColor kGreen{0.2f, 1.0f, 0.2f, 1.0f};
 const qxColor kRed{1.0f, 0.2f, 0.2f, 1.0f};
 
@@ -150,6 +163,8 @@ qxFinish::qxFinish(qxScriptServices* services) : qxTrigger(services)
     QX_REGISTER_MESSAGE(qxUpdate, OnUpdate);
     QX_REGISTER_MESSAGE(qxRender, OnRender);
     QX_REGISTER_MESSAGE(qxEnterHighScores::kMessageId, OnEnterHighScores);
+    QX_ON_MESSAGE(OnRaceClock);
+    QX_ON_MESSAGE(OnRaceOut);
     if (qxRaceBook* const book = services != nullptr ? services->races : nullptr)
         m_highScores = book->MakeHighScoreScreen();
 }
@@ -202,6 +217,74 @@ bool qxFinish::HoldsConnection() const
 {
     const qxScriptNetwork* const network = GetNetwork();
     return network != nullptr && (network->HasClientRouter() || network->HasServerRouter());
+}
+
+bool qxFinish::IsHosting() const
+{
+    const qxScriptNetwork* const network = GetNetwork();
+    return network != nullptr && network->HasServerRouter();
+}
+
+bool qxFinish::IsPureClient() const
+{
+    const qxScriptNetwork* const network = GetNetwork();
+    return network != nullptr && network->HasClientRouter() && !network->HasServerRouter();
+}
+
+void qxFinish::SendClock()
+{
+    if (!IsHosting())
+        return;
+    const qxRaceClock clock(raceTime);
+    GetNetwork()->SendToPeers(GetHandle(), qxRaceClock::kMessageId, &clock, qxRaceClock::kWireSize);
+    m_clockCountdown = kClockInterval;
+}
+
+void qxFinish::SendOut(const qxRaceEntry& entry, int32_t reason)
+{
+    if (!IsHosting())
+        return;
+    const qxRaceOut out(entry.car, reason, entry.checkpointsPassed, entry.distance);
+    GetNetwork()->SendToPeers(GetHandle(), qxRaceOut::kMessageId, &out, qxRaceOut::kWireSize);
+}
+
+void qxFinish::Leave(qxRaceEntry& entry)
+{
+    if (!entry.IsRacing())
+        return;
+    entry.left = 1;
+    LogInfo("qxFinish: car %d (%s) left the race with its player", entry.car, entry.name);
+    SendOut(entry, qxRaceOut::kLeft);
+    RaceOverCheck();
+}
+
+void qxFinish::LogResults() const
+{
+    std::vector<const qxRaceEntry*> order;
+    for (const qxRaceEntry& entry : entries)
+        order.push_back(&entry);
+    std::stable_sort(order.begin(), order.end(), [](const qxRaceEntry* a, const qxRaceEntry* b) {
+        return static_cast<uint32_t>(a->position) < static_cast<uint32_t>(b->position);
+    });
+    qxString line;
+    for (const qxRaceEntry* entry : order)
+    {
+        qxString standing;
+        if (entry->finished != 0)
+            standing = FormatRaceTime(entry->Total());
+        else if (entry->left != 0)
+            standing = u"left";
+        else if (entry->outOfTime != 0)
+            standing = u"out of time";
+        else if (entry->wrecked != 0)
+            standing = u"wrecked";
+        else
+            standing = u"racing";
+        if (!line.IsEmpty())
+            line += u", ";
+        line += FormatString("%d. %s %s", entry->position + 1, entry->name, standing);
+    }
+    LogPrint("qxFinish: the race is %s: %s", result == 1 ? "won" : "lost", line);
 }
 
 void qxFinish::ShowMessage(int32_t key)
@@ -263,7 +346,11 @@ void qxFinish::Trigger(int32_t sender)
     {
         qxTriggerFinish crossing(car, sender);
         if (network != nullptr && network->HasServerRouter())
+        {
+            // The peers time the crossing by the host's clock.
+            SendClock();
             network->SendToPeers(GetHandle(), qxTriggerFinish::kMessageId, &crossing, crossing.kWireSize);
+        }
         Crossing(car, sender);
     }
 }
@@ -282,6 +369,8 @@ void qxFinish::Reset()
             entry.car = car;
             const qxCar* const found = FindCar(car);
             entry.player = found != nullptr && found->IsHumanPlayerCar() ? 1 : 0;
+            if (found != nullptr)
+                entry.name = found->GetPlayerName();
             entries.push_back(std::move(entry));
         }
     }
@@ -289,6 +378,8 @@ void qxFinish::Reset()
     playerDone = 0;
     result = 0;
     continued = 0;
+    m_resultsLogged = false;
+    m_clockCountdown = 0.0f;
     // A race restarted on the same object starts clean: an armed time-out would eliminate every car before its
     // first gate, and the last race's spectating and banner do not belong to this one.
     timeOutArmed = 0;
@@ -433,6 +524,8 @@ void qxFinish::RaceOverCheck()
 
 void qxFinish::Eliminate(qxRaceEntry& entry, qxCar& car, bool outOfTime)
 {
+    if (entry.IsRacing())
+        SendOut(entry, outOfTime ? qxRaceOut::kOutOfTime : qxRaceOut::kWrecked);
     StopCar(car, false);
     if (car.IsLocalCar())
     {
@@ -471,8 +564,11 @@ void qxFinish::OrderPositions()
         {
             if (entry.finished != 0 || entry.position != -1)
                 continue;
-            if (best == nullptr || entry.checkpointsPassed > best->checkpointsPassed ||
-                (entry.checkpointsPassed == best->checkpointsPassed && entry.distance < best->distance))
+            // Those who left the game stand behind everyone who stayed.
+            if (best == nullptr || entry.left < best->left ||
+                (entry.left == best->left &&
+                 (entry.checkpointsPassed > best->checkpointsPassed ||
+                  (entry.checkpointsPassed == best->checkpointsPassed && entry.distance < best->distance))))
                 best = &entry;
         }
         if (best == nullptr)
@@ -535,6 +631,11 @@ void qxFinish::Update(float dt)
     if (running == 0 || manager == nullptr)
         return;
     raceTime += dt;
+    m_clockCountdown -= dt;
+    if (m_clockCountdown <= 0.0f)
+        SendClock();
+    // A client takes no car out of the race itself: the host's word does it, so that the results agree.
+    const bool decides = !IsPureClient();
 
     // The computer cars go as soon as a player puts a car in gear.
     bool started = false;
@@ -559,11 +660,16 @@ void qxFinish::Update(float dt)
     {
         if (entry.finished != 0)
             continue;
-        // A car that is gone keeps its last progress, so the ordering still places it.
+        // A car that is gone keeps its last progress, so the ordering still places it; a racing car that is gone
+        // left with its player, and nobody waits for it.
         entry.position = -1;
         qxCar* const car = FindCar(entry.car);
         if (car == nullptr)
+        {
+            Leave(entry);
             continue;
+        }
+        entry.name = car->GetPlayerName();
         qxOrientation where;
         CarScene(GetScriptStage(GetServices()), manager)->SendOrientation(entry.car, &where, 0);
         float nearest = kNoGateDistanceSquared;
@@ -576,24 +682,33 @@ void qxFinish::Update(float dt)
             nearest = std::min(nearest, offset.Dot(offset));
         }
         const float distance = std::sqrt(nearest);
-        if (car->GetHealth() == 0.0f)
+        // A car out of the race keeps the standing it was taken out with (on every machine alike).
+        if (entry.IsRacing())
+        {
+            entry.checkpointsPassed = car->GetCheckpoints().GetPassed();
+            entry.distance = distance;
+        }
+        if (decides && car->GetHealth() == 0.0f)
             Eliminate(entry, *car, false);
         // A car whose clock never started (no gate armed yet) is not out of time: the first gate may be armed
         // only after a countdown.
         const bool clockRanOut = car->GetCheckpoints().GetTime() < 0.0f ||
                                  (car->GetCheckpoints().GetTime() == 0.0f && !car->GetCheckpoints().GetGates().empty());
-        if (clockRanOut)
+        if (decides && clockRanOut)
         {
             if (entry.player != 0)
                 timeOutArmed = 1;
             if (timeOutArmed != 0)
                 Eliminate(entry, *car, true);
         }
-        entry.checkpointsPassed = car->GetCheckpoints().GetPassed();
-        entry.distance = distance;
         car->SetTargetPriority(0.0f);
     }
     OrderPositions();
+    if (result != 0 && !m_resultsLogged)
+    {
+        m_resultsLogged = true;
+        LogResults();
+    }
 
     for (const qxRaceEntry& entry : entries)
     {
@@ -788,12 +903,13 @@ void qxFinish::RenderRace(qxSpriteBatch& batch, qxFont& font, qxFont& rows, cons
         const qxString place = FormatString("%d", local.position + 1) + Text(kOrdinalTexts + local.position);
         DrawAt(batch, font, place, kLayoutWidth - 189.0f, kLayoutHeight - 55.0f, kWhite, false);
     }
+    const float rowStep = LineStep(rows, kRowStep);
     for (const qxRaceEntry& entry : entries)
     {
         const qxCar* const car = FindCar(entry.car);
         if (entry.position < 0 || car == nullptr)
             continue;
-        const float y = static_cast<float>(entry.position) * 10.0f + 85.0f;
+        const float y = static_cast<float>(entry.position) * rowStep + 85.0f;
         DrawAt(batch, rows, FormatString("%d. %s", entry.position + 1, car->GetPlayerName()), 23.0f, y, kWhite, false);
         float gap = 0.0f;
         if (&entry == &local)
@@ -833,8 +949,9 @@ void qxFinish::RenderResults(qxSpriteBatch& batch, qxFont& font, qxFont& rows, c
                          {0.0f, tableTop}, kWhite, batch.GetAlphaShader());
     }
     const float centre = kLayoutHeight / 2.0f;
+    const float lineStep = LineStep(font, 20.0f);
     DrawCentred(batch, font, Text(StandingText(local)), centre - 200.0f, kWhite);
-    DrawCentred(batch, font, Text(result == 0 ? kWaitingText : kResultText), centre - 180.0f, kWhite);
+    DrawCentred(batch, font, Text(result == 0 ? kWaitingText : kResultText), centre - 200.0f + lineStep, kWhite);
     if (result == 1)
     {
         if (const qxScriptStage* const stage = GetScriptStage(GetServices()))
@@ -844,13 +961,14 @@ void qxFinish::RenderResults(qxSpriteBatch& batch, qxFont& font, qxFont& rows, c
     }
     if (const qxCar* const car = FindCar(local.car))
         DrawCentred(batch, font, FormatStringW(Text(kTopSpeedText).c_str(), car->GetTopSpeed() * 0.18f),
-                    tableTop - 40.0f, kWhite);
+                    tableTop - 2.0f * lineStep, kWhite);
     if (!local.lapTimes.empty())
         DrawCentred(batch, font,
                     // The language loader trims a label's trailing blank: each label gets its own.
                     Text(kBestLapText) + u" " + FormatRaceTime(local.BestLap()) + u"  " + Text(kTotalText) + u" " +
                         FormatRaceTime(local.Total()),
-                    tableTop - 20.0f, kWhite);
+                    tableTop - lineStep, kWhite);
+    const float rowStep = LineStep(rows, kRowStep);
     DrawAt(batch, rows, Text(kTotalText), 155.0f, tableTop + 5.0f, kWhite, false);
     DrawAt(batch, rows, Text(kBestLapText), 280.0f, tableTop + 5.0f, kWhite, false);
     for (const qxRaceEntry& entry : entries)
@@ -858,14 +976,16 @@ void qxFinish::RenderResults(qxSpriteBatch& batch, qxFont& font, qxFont& rows, c
         const qxCar* const car = FindCar(entry.car);
         if (entry.position < 0)
             continue;
-        const float y = tableTop + static_cast<float>(entry.position) * 10.0f + 15.0f;
+        const float y = tableTop + 5.0f + static_cast<float>(entry.position + 1) * rowStep;
         DrawAt(batch, rows,
-               FormatString("%d. %s", entry.position + 1, car != nullptr ? car->GetPlayerName() : qxString()), 23.0f, y,
+               FormatString("%d. %s", entry.position + 1, car != nullptr ? car->GetPlayerName() : entry.name), 23.0f, y,
                kWhite, false);
         qxString total;
         float gap = 0.0f;
         if (entry.finished != 0)
             total = FormatRaceTime(entry.Total());
+        else if (entry.left != 0)
+            total = Text(kTableLeftText);
         else if (entry.outOfTime != 0)
             total = Text(kTableOutOfTimeText);
         else if (entry.wrecked != 0)
@@ -933,4 +1053,40 @@ void qxFinish::OnRender(const qxRenderPayload& render, const qxMessageContext&)
 void qxFinish::OnEnterHighScores()
 {
     EnterHighScores();
+}
+
+void qxFinish::OnRaceClock(const qxRaceClock& clock, const qxMessageContext& context)
+{
+    // Only a host's word, and only a time a race can have.
+    if (IsHosting() || context.extra != 0 || running == 0 || !std::isfinite(clock.raceTime))
+        return;
+    raceTime = clock.raceTime;
+}
+
+void qxFinish::OnRaceOut(const qxRaceOut& out, const qxMessageContext& context)
+{
+    if (IsHosting() || context.extra != 0 || running == 0)
+        return;
+    qxRaceEntry* const entry = FindEntry(out.car);
+    if (entry == nullptr || !entry->IsRacing())
+        return;
+    entry->checkpointsPassed = out.checkpoints;
+    entry->distance = std::isfinite(out.distance) ? out.distance : 0.0f;
+    qxEntityManager* const manager = GetManager();
+    qxCar* const car = FindCar(out.car);
+    if (out.reason == qxRaceOut::kLeft || car == nullptr)
+    {
+        Leave(*entry);
+        return;
+    }
+    if (out.reason != qxRaceOut::kOutOfTime && out.reason != qxRaceOut::kWrecked)
+        return;
+    // The driver the elimination ends stays allocated until this handler is over.
+    if (manager != nullptr)
+        manager->HoldDeletes();
+    Eliminate(*entry, *car, out.reason == qxRaceOut::kOutOfTime);
+    // The host checks again in its next update; a client hears of the elimination once.
+    RaceOverCheck();
+    if (manager != nullptr)
+        manager->ReleaseDeletes();
 }

@@ -21,6 +21,8 @@ struct qxRenderPayload;
 struct qxScriptStage;
 struct qxStepPayload;
 struct qxTriggerFinish;
+struct qxRaceClock;
+struct qxRaceOut;
 class qxHighScoreView;
 class qxMeshInstance;
 class qxSpriteBatch;
@@ -51,11 +53,15 @@ struct qxRaceEntry
     uint8_t finished = 0;
     uint8_t outOfTime = 0;
     uint8_t wrecked = 0;
+    // The car left the race with its player, who left the game: nobody waits for it.
+    uint8_t left = 0;
     // A human player's car (its no-lock flag was clear at the reset).
     uint8_t player = 0;
     std::vector<qxRaceProgress> trail;
+    // The car's name as last seen, for the results once the car has gone.
+    qxString name;
 
-    bool IsRacing() const { return finished == 0 && outOfTime == 0 && wrecked == 0; }
+    bool IsRacing() const { return finished == 0 && outOfTime == 0 && wrecked == 0 && left == 0; }
     float Total() const;
     // The best lap; 0 without laps.
     float BestLap() const;
@@ -147,10 +153,23 @@ class qxFinish : public qxTrigger
     void OnUpdate(const qxStepPayload& step, const qxMessageContext&);
     void OnRender(const qxRenderPayload& render, const qxMessageContext&);
     void OnEnterHighScores();
+    void OnRaceClock(const qxRaceClock& clock, const qxMessageContext& context);
+    void OnRaceOut(const qxRaceOut& out, const qxMessageContext& context);
 
     qxCar* FindCar(int32_t handle) const;
     qxRaceEntry* FindEntry(int32_t car);
     bool HoldsConnection() const;
+    // Hosting: the race's eliminations and clock are this machine's to decide and tell the peers.
+    bool IsHosting() const;
+    // A network client: it takes the host's word for the clock and the eliminations.
+    bool IsPureClient() const;
+    void SendClock();
+    // Host: tells the peers that the car is out of the race.
+    void SendOut(const qxRaceEntry& entry, int32_t reason);
+    // The car of a racing entry is gone (its player left the game): out of the race, never waited for.
+    void Leave(qxRaceEntry& entry);
+    // One log line per entry, as the results show them: every machine of a network game logs the host's.
+    void LogResults() const;
     void ShowMessage(int32_t key);
     void PlayEffect(const char16_t* name) const;
     // The sender's gate skips its own sound for this pass; the sender must be a gate.
@@ -177,6 +196,9 @@ class qxFinish : public qxTrigger
     std::unique_ptr<qxHighScoreView> m_highScores;
     // The race's index in the profile's records; -1 without a record book.
     int32_t m_raceIndex = -1;
+    // Host: seconds until the next qxRaceClock.
+    float m_clockCountdown = 0.0f;
+    bool m_resultsLogged = false;
     // Races begun on this object (every reset begins one).
     uint32_t m_races = 0;
     bool m_screenRegistered = false;

@@ -26,12 +26,25 @@ qxEnterHighScores::qxEnterHighScores()
     RegisterMessageName(kMessageId, u"qxEnterHighScores");
 }
 
+qxRaceClock::qxRaceClock(float raceTime_) : raceTime(raceTime_)
+{
+    RegisterMessageName(kMessageId, u"qxRaceClock");
+}
+
+qxRaceOut::qxRaceOut(int32_t car_, int32_t reason_, int32_t checkpoints_, float distance_)
+    : car(car_), reason(reason_), checkpoints(checkpoints_), distance(distance_)
+{
+    RegisterMessageName(kMessageId, u"qxRaceOut");
+}
+
 void AllowRaceMessages(qxNetAllowList& peerList)
 {
     peerList.Allow(qxTriggerAddCheckpoint::kMessageId, qxTriggerAddCheckpoint::kWireSize);
     peerList.Allow(qxTriggerDelCheckpoint::kMessageId, qxTriggerDelCheckpoint::kWireSize);
     peerList.Allow(qxTriggerFinish::kMessageId, qxTriggerFinish::kWireSize);
     peerList.Allow(qxEnterHighScores::kMessageId, qxEnterHighScores::kWireSize);
+    peerList.Allow(qxRaceClock::kMessageId, qxRaceClock::kWireSize);
+    peerList.Allow(qxRaceOut::kMessageId, qxRaceOut::kWireSize);
 }
 
 int32_t PayloadInt(const void* payload, int32_t size, int32_t offset)

@@ -59,6 +59,43 @@ struct qxEnterHighScores
 };
 static_assert(sizeof(qxEnterHighScores) == qxEnterHighScores::kWireSize);
 
+// Host finish -> the same finish on the peers: the host's race time, once a second and before each crossing it
+// relays, so that every machine times the laps by the host's clock and shows the host's times.
+struct qxRaceClock
+{
+    static constexpr int32_t kMessageId = HashName("qxRaceClock");
+    static constexpr int32_t kWireSize = 4;
+
+    explicit qxRaceClock(float raceTime_ = 0.0f);
+
+    float raceTime = 0.0f;
+};
+static_assert(sizeof(qxRaceClock) == qxRaceClock::kWireSize);
+
+// Host finish -> the same finish on the peers: the host took a car out of the race. A client takes no car out of
+// its own accord, so that every machine's results are the host's.
+struct qxRaceOut
+{
+    static constexpr int32_t kMessageId = HashName("qxRaceOut");
+    static constexpr int32_t kWireSize = 16;
+    enum Reason : int32_t
+    {
+        kOutOfTime = 1,
+        kWrecked = 2,
+        // The car's player left the game.
+        kLeft = 3,
+    };
+
+    explicit qxRaceOut(int32_t car_ = 0, int32_t reason_ = 0, int32_t checkpoints_ = 0, float distance_ = 0.0f);
+
+    int32_t car = 0;
+    int32_t reason = 0;
+    // The progress the car was taken out with: it keeps its standing by it on every machine.
+    int32_t checkpoints = 0;
+    float distance = 0.0f;
+};
+static_assert(sizeof(qxRaceOut) == qxRaceOut::kWireSize);
+
 // Adds the race messages, with their wire sizes, to a client router's list.
 void AllowRaceMessages(qxNetAllowList& peerList);
 

@@ -96,6 +96,8 @@ qxDriver* qxRushStart::MakeDriver(const qxScriptStage& stage, qxCar& car, const 
         if (player == nullptr)
             return nullptr;
         player->SetCar(car.GetHandle());
+        // The log keeps which car this machine's view follows.
+        LogInfo("qxRushStart: this machine's player takes car %d", car.GetHandle());
         return SeatLocalPlayer(scene, stage, *player);
     }
     if (parameter.localPlayer != 0)

@@ -16,6 +16,7 @@
 #include "characters/qxAnimatedDriver.h"
 #include "characters/qxCharacter.h"
 #include "characters/qxDriverDefinition.h"
+#include "characters/qxHumanDriver.h"
 #include "characters/qxPlayer.h"
 #include "core/qxEngine.h"
 #include "core/qxMessageIds.h"
@@ -34,6 +35,7 @@
 #include "script/actions/qxCreateAIDriver.h"
 #include "script/actions/qxCreateCar.h"
 #include "script/actions/qxCreateCharacter.h"
+#include "script/actions/qxCreateHumanDriver.h"
 #include "script/actions/qxDummyTrigger.h"
 #include "script/actions/qxEndGame.h"
 #include "script/actions/qxEnterEvent.h"
@@ -1192,4 +1194,55 @@ TEST_F(qxCreateAIDriverTest, AMissionsAICarDrivesAtThePlayersCar)
     const float before = (hunterCar->GetPosition() - preyCar->GetPosition()).Length();
     Run(4.0f);
     EXPECT_LT((hunterCar->GetPosition() - preyCar->GetPosition()).Length(), before - 300.0f);
+}
+
+// A mission as an author wires it in the editor: the player's car and its human driver, a second car for the
+// computer. However the computer driver is linked to the cars, the player keeps the human driver's car: the keys,
+// the camera and the HUD stay on it, and only the other car is driven by the computer.
+TEST_F(qxCreateAIDriverTest, ThePlayerKeepsTheHumanDriversCarHoweverTheComputerDriverIsLinked)
+{
+    enum class Wiring
+    {
+        OwnCarAsSubject,
+        BothCarsAsSubjects,
+        FiredByThePlayersCar,
+    };
+    for (const Wiring wiring : {Wiring::OwnCarAsSubject, Wiring::BothCarsAsSubjects, Wiring::FiredByThePlayersCar})
+    {
+        SCOPED_TRACE(static_cast<int>(wiring));
+        Mission mission;
+        auto& start = mission.Add<qxStartTrigger>();
+        auto& mine = mission.Add<qxCreateCar>();
+        auto& human = mission.Add<qxCreateHumanDriver>();
+        auto& rival = mission.Add<qxCreateCar>();
+        auto& ai = mission.Add<qxCreateAIDriver>();
+        start.targets = {mine.GetHandle(), rival.GetHandle()};
+        mine.carType = u"Sample";
+        mine.position = {0.0f, 0.0f, 250.0f};
+        mine.targets = {human.GetHandle()};
+        human.sourceTriggers = {mine.GetHandle()};
+        rival.carType = u"Sample";
+        rival.position = {60.0f, 0.0f, 250.0f};
+        rival.targets = {ai.GetHandle()};
+        if (wiring == Wiring::OwnCarAsSubject)
+            ai.carTriggers = {rival.GetHandle()};
+        if (wiring == Wiring::BothCarsAsSubjects)
+            ai.carTriggers = {rival.GetHandle(), mine.GetHandle()};
+        if (wiring == Wiring::FiredByThePlayersCar)
+            mine.targets.push_back(ai.GetHandle());
+        qxScriptGame& game = Play("Racer", mission.Bytes({start.GetHandle()}));
+        Run(0.5f);
+
+        const qxPlayer* const player = game.GetLocalPlayer();
+        ASSERT_NE(player, nullptr);
+        qxCar* const car = player->GetCar();
+        ASSERT_NE(car, nullptr) << "the player has a car";
+        EXPECT_NEAR(car->GetPosition().x, 0.0f, 20.0f) << "the human driver's car, not the computer's at 60";
+        EXPECT_NE(car->GetDriver<qxHumanDriver>(), nullptr);
+        EXPECT_EQ(car->GetDriver<qxAIDriver>(), nullptr);
+        ASSERT_NE(world->GetCamera(), nullptr);
+        EXPECT_EQ(world->GetCamera()->target, player->GetHandle());
+        world->ResetScene();
+        Scene().DeletePending();
+    }
 }

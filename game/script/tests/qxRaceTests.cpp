@@ -16,7 +16,9 @@
 #include "vehicles/qxCarMessages.h"
 #include "vehicles/qxCarTypeTable.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -400,8 +402,9 @@ TEST_F(qxFinishTest, WreckAndTimeOutEliminateAloneAndOnTheNetwork)
     racers[0]->SetHealth(qxCar::kStartHealth);
     racers[0]->SetInputEnabled(true);
     {
-        // On the network the wreck of the last player still racing decides the race too, an update later.
+        // On the network the host's wreck of the last player still racing decides the race too, an update later.
         services.network = &network;
+        network.hosting = true;
         network.client = true;
         qxFinish& finish = Race(1);
         Step(finish, 3.0f);
@@ -410,6 +413,7 @@ TEST_F(qxFinishTest, WreckAndTimeOutEliminateAloneAndOnTheNetwork)
         EXPECT_EQ(finish.playerDone, 1);
         Step(finish);
         EXPECT_EQ(finish.result, -1);
+        network.hosting = false;
         network.client = false;
         services.network = nullptr;
     }
@@ -441,6 +445,105 @@ TEST_F(qxFinishTest, WreckAndTimeOutEliminateAloneAndOnTheNetwork)
         Step(finish);
         EXPECT_EQ(finish.entries[1].outOfTime, 0);
     }
+}
+
+// The host's word, in the records a client's copy of the race reads off the wire.
+template <typename Record> void HandleRecord(qxFinish& finish, const Record& record, int32_t sender = 0)
+{
+    Record wire = record;
+    finish.Handle(Record::kMessageId, &wire, Record::kWireSize, sender);
+}
+
+TEST_F(qxFinishTest, APlayerWhoLeavesIsOutAtOnceAndTheRaceEndsWithoutWaitingForThem)
+{
+    // A host's race of two human players (car 0 here, car 1 a client's) and a computer car.
+    services.network = &network;
+    network.hosting = true;
+    network.client = true;
+    racers[1]->SetHumanPlayerCar(true);
+    qxFinish& finish = Race(1);
+    auto& lost = AddEntity<qxReportNoter>();
+    finish.alternateTargets = {lost.GetHandle()};
+    Step(finish, 3.0f);
+    Step(finish, 5.0f);
+    const int32_t leaver = racers[1]->GetHandle();
+    const qxString name = finish.entries[1].name;
+    // The client's player leaves the game: the car goes from the scene on every machine.
+    std::erase_if(cars, [&](const std::unique_ptr<qxCar>& car) { return car.get() == racers[1]; });
+    racers.erase(racers.begin() + 1);
+    network.sent.clear();
+    Step(finish);
+    const qxRaceEntry& gone = finish.entries[1];
+    EXPECT_EQ(gone.left, 1);
+    EXPECT_FALSE(gone.IsRacing());
+    EXPECT_EQ(gone.name, name) << "the results still name whoever left";
+    EXPECT_EQ(gone.position, 2) << "behind everyone who stayed";
+    const auto out = std::find_if(network.sent.begin(), network.sent.end(),
+                                  [](const auto& sent) { return sent.messageId == qxRaceOut::kMessageId; });
+    ASSERT_NE(out, network.sent.end());
+    EXPECT_EQ(PayloadInt(out->payload.data(), qxRaceOut::kWireSize, 0), leaver);
+    EXPECT_EQ(PayloadInt(out->payload.data(), qxRaceOut::kWireSize, 4), qxRaceOut::kLeft);
+    EXPECT_EQ(finish.result, 0) << "the host's own player still races";
+
+    // The host's player runs out of time: nobody is left to wait for, the race is decided and Enter goes on.
+    qxCheckpoint& gate = Gate({0.0f, 0.0f, -500.0f});
+    racers[0]->GetCheckpoints().SetGates({gate.GetHandle()});
+    racers[0]->GetCheckpoints().SetTime(-1.0f);
+    Step(finish);
+    Step(finish);
+    EXPECT_EQ(finish.entries[0].outOfTime, 1);
+    EXPECT_EQ(finish.result, -1);
+    finish.Continue(true);
+    EXPECT_EQ(finish.continued, 1);
+    EXPECT_EQ(lost.fired.size(), 1u);
+    // The results table marks the one who left.
+    journal.clear();
+    qxRenderPayload overlay;
+    overlay.pass = qxFinish::kOverlayPass;
+    finish.Handle(qxRender, &overlay, static_cast<int32_t>(sizeof overlay), 0);
+    const std::string left = NarrowString(Text(60033));
+    EXPECT_TRUE(std::any_of(journal.begin(), journal.end(),
+                            [&](const std::string& line) { return line.find(left) != std::string::npos; }));
+    network.hosting = false;
+    network.client = false;
+    services.network = nullptr;
+}
+
+TEST_F(qxFinishTest, AClientRacesByTheHostsClockAndEliminationsOnly)
+{
+    services.network = &network;
+    network.client = true;
+    qxFinish& copy = Race(1);
+    Step(copy, 2.0f);
+    // The host's clock; nothing else's (another sender, a time that is no number) moves it.
+    HandleRecord(copy, qxRaceClock(7.25f));
+    EXPECT_EQ(copy.raceTime, 7.25f);
+    HandleRecord(copy, qxRaceClock(99.0f), 5);
+    HandleRecord(copy, qxRaceClock(std::numeric_limits<float>::quiet_NaN()));
+    EXPECT_EQ(copy.raceTime, 7.25f);
+    // A crossing is timed by the clock the host sent just before it.
+    HandleRecord(copy, qxRaceClock(31.5f));
+    qxTriggerFinish crossing(racers[2]->GetHandle(), 0);
+    copy.Handle(qxTriggerFinish::kMessageId, &crossing, crossing.kWireSize, 0);
+    ASSERT_EQ(copy.entries[2].lapTimes.size(), 1u);
+    EXPECT_EQ(copy.entries[2].lapTimes[0], 31.5f);
+
+    // The client's own car wrecked and out of time: the copy waits for the host to say so.
+    qxCheckpoint& gate = Gate({0.0f, 0.0f, -500.0f});
+    racers[0]->GetCheckpoints().SetGates({gate.GetHandle()});
+    racers[0]->GetCheckpoints().SetTime(-1.0f);
+    racers[0]->SetHealth(0.0f);
+    Step(copy);
+    Step(copy);
+    EXPECT_TRUE(copy.entries[0].IsRacing());
+    EXPECT_EQ(copy.playerDone, 0);
+    HandleRecord(copy, qxRaceOut(racers[0]->GetHandle(), qxRaceOut::kOutOfTime, 2, 40.0f));
+    EXPECT_EQ(copy.entries[0].outOfTime, 1);
+    EXPECT_EQ(copy.entries[0].checkpointsPassed, 2) << "the standing the host took it out with";
+    EXPECT_EQ(copy.playerDone, 1);
+    EXPECT_EQ(copy.result, -1) << "decided at once: the host says it once";
+    network.client = false;
+    services.network = nullptr;
 }
 
 TEST_F(qxFinishTest, TheStandingTextNeverNamesAnEliminationForAPlace)
@@ -554,11 +657,17 @@ TEST_F(qxFinishTest, AHostRelaysCrossingsAndAPeerTrustsNoSenderType)
     qxFinish& finish = Race(2);
     Step(finish, 5.0f);
     auto& one = AddEntity<qxReporter>(std::vector<int32_t>{racers[2]->GetHandle()});
+    network.sent.clear();
     Trigger(finish, one.GetHandle());
-    ASSERT_EQ(network.sent.size(), 1u);
-    EXPECT_EQ(network.sent[0].messageId, qxTriggerFinish::kMessageId);
-    EXPECT_EQ(PayloadInt(network.sent[0].payload.data(), 8, 0), racers[2]->GetHandle());
-    EXPECT_EQ(PayloadInt(network.sent[0].payload.data(), 8, 4), one.GetHandle());
+    // The crossing goes out right behind the host's race time, by which the peers time it.
+    ASSERT_EQ(network.sent.size(), 2u);
+    EXPECT_EQ(network.sent[0].messageId, qxRaceClock::kMessageId);
+    float clock = 0.0f;
+    std::memcpy(&clock, network.sent[0].payload.data(), sizeof clock);
+    EXPECT_EQ(clock, finish.raceTime);
+    EXPECT_EQ(network.sent[1].messageId, qxTriggerFinish::kMessageId);
+    EXPECT_EQ(PayloadInt(network.sent[1].payload.data(), 8, 0), racers[2]->GetHandle());
+    EXPECT_EQ(PayloadInt(network.sent[1].payload.data(), 8, 4), one.GetHandle());
     EXPECT_EQ(finish.entries[2].laps, 1);
 
     // The peer's copy counts the same lap from the payload; a sender that is no gate is left alone.
@@ -616,8 +725,9 @@ TEST_F(qxFinishTest, OverLoopbackTheHostRelaysGatesAndCrossingsAndThePeersDispla
     gateCopy.position = gate.position;
     peerScene.AddObjectWithHandle(&finishCopy, finish.GetHandle());
     peerScene.AddObjectWithHandle(&gateCopy, gate.GetHandle());
+    // The peer's race began a while before the host's: its own clock runs ahead, and only the host's counts.
     Reset(finishCopy);
-    Step(finishCopy, 5.0f);
+    Step(finishCopy, 6.5f);
     Reset(finish);
     Step(finish, 5.0f);
 

@@ -419,18 +419,30 @@ TEST_F(qxCarDrivingTest, CrashDamageGrowsAboveThirtyAndABigCrashTakesTheControls
          std::vector<std::pair<float, float>>{{30, 0}, {31, 0.125f}, {130, 12.5f}, {500, 25}})
         EXPECT_NEAR(qxCar::CrashDamage(dv), amount, 1e-4f) << dv;
 
-    for (const bool client : {false, true})
+    // Alone or on the host (which holds a client of its own too) the crash takes the controls; a client waits for
+    // the host's word.
+    struct Role
+    {
+        const char* name;
+        bool hosting;
+        bool client;
+        bool keepsControl;
+    };
+    for (const Role& role :
+         {Role{"alone", false, false, false}, Role{"host", true, true, false}, Role{"client", false, true, true}})
     {
         cars.clear();
-        network.client = client;
+        network.hosting = role.hosting;
+        network.client = role.client;
         qxCar& car = Settled();
         // Flying into a wall at 150 units per second is a change of more than 100 in one step.
         car.SetCrashCheckVelocity(car.GetVelocity() + qxVector3{150, 0, 0});
         Run(kStep);
-        EXPECT_EQ(car.IsUnderControl(), client) << client;
+        EXPECT_EQ(car.IsUnderControl(), role.keepsControl) << role.name;
     }
 
     // In a game with human players, only a crash within 2000 of one of them counts.
+    network.hosting = false;
     network.client = false;
     qxGame& game = GameWithPlayerAt({});
     for (const float away : {1500.0f, 2500.0f})
