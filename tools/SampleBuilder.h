@@ -156,6 +156,9 @@ struct SampleRushRace
     const char16_t* file = u"Scripts\\Sprint.qxScript";
     const char16_t* internalName = u"Sprint";
     std::vector<qxVector3> grid;
+    // The car type each slot's car is made as, slot by slot, the slot's car select off; a slot past its end (or
+    // given none) drives `Sample`, or the player's own choice.
+    std::vector<const char16_t*> carTypes;
     // Noses south (else north).
     bool south = false;
     std::vector<SampleGate> gates;
@@ -176,7 +179,7 @@ SampleRushRace SampleSprint();
 std::vector<uint8_t> SampleRushRaceScript(const SampleRushRace& race,
                                           const std::function<void(qxStartTrigger&)>& header = {});
 // The editor guide's race with a computer racer ("Scripts\Racers.qxScript"): two slots on the ring's east street,
-// the player's and the computer's, three gates to the line, one lap.
+// the player's and the computer's (a class-1 Pottle), three gates up that street to the line, one lap.
 SampleRushRace SampleRacers();
 bool WriteSampleRacers();
 // The language texts of the career's missions (SampleLanguage.cpp): what each says at its start and at its end.

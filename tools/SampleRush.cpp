@@ -223,6 +223,13 @@ std::vector<uint8_t> SampleRushRaceScript(const SampleRushRace& race,
     LinkRushSlots(slots, cars, race.grid, start);
     for (size_t i = 0; i < slots.size(); ++i)
     {
+        // A slot with its own car keeps it: with the car select allowed, the computer's racer would take the
+        // player's car type instead.
+        if (i < race.carTypes.size() && race.carTypes[i] != nullptr)
+        {
+            cars[i].carType = race.carTypes[i];
+            slots[i].allowCarSelect = 0;
+        }
         cars[i].rotation = heading;
         cars[i].lights = 1;
         if (!gates.empty())

@@ -7,9 +7,9 @@
 # inside the copy, never the user's own). A second run drives the editor's windows: Run plays the mission in the
 # game, and the game outlives the editor's close. A third run picks a pose for a node of POSE_MISSION_FILE with the
 # game's keys and saves it. A fourth runs the sample's race with a computer racer from the editor, the player driving
-# the first slot's car with the README's keys while the computer's car races to the line. A fifth, whose AutoLoad
-# mission the editor refuses, ends by TERM while the editor's box about it is up. Without any display the command
-# cannot start the editor: it says so on the console and the game goes on to its EXIT.
+# the first slot's car with the README's keys to a win that pays, the computer's car racing to the line behind it.
+# A fifth, whose AutoLoad mission the editor refuses, ends by TERM while the editor's box about it is up. Without
+# any display the command cannot start the editor: it says so on the console and the game goes on to its EXIT.
 # Usage: InGameEditorTest.sh MORVANE SAMPLE_DIR MISSION_FILE POSE_MISSION_FILE
 set -euo pipefail
 morvane=$1
@@ -260,9 +260,10 @@ if [ -n "${MORVANE_EDITOR_SCREENSHOTS:-}" ]; then
 fi
 
 # The sample's race with a computer racer (docs/Editor.md), opened in the editor and run with its Ctrl+R: the game
-# window given the focus and its console closed (grave), the countdown lets the drivers go, Up held in the game window drives
-# the player's car, the first slot's on the grid's left (x -520), up the street, and the computer's car, the second
-# slot's, races to the line and finishes first while the player's stands where it stopped.
+# window given the focus and its console closed (grave), Up held in the game window from the countdown on drives the
+# player's car, the first slot's on the grid's left (x -520), straight up the street through the gates to the line
+# in first place; the computer's car, the second slot's, races to the line behind it. Enter leaves the standings and
+# the records, and the won end pays.
 rm -rf "$folder/config" "$folder/Console.RTF" "$folder/trace"
 cp "$sample/Scripts/Racers.qxScript" "$folder/Scripts/AutoLoad.qxScript"
 typed_in_game $'`MISSIONEDITOR\n'
@@ -274,13 +275,22 @@ status=0
     "$windows" keys Morvane Morvane Control_L+r || fail "no editor window took Ctrl+R"
     seen "Temp.qxScript started with" 150 || fail "Ctrl+R ran no mission in the game"
     "$windows" keys Morvane morvane grave || fail "the game'"'"'s window took no keys"
+    "$windows" press Morvane morvane Up || fail "the game'"'"'s window took no Up"
     seen "qxRushStart: the drivers are let go" 600 || fail "the race'"'"'s countdown did not end"
-    "$windows" hold Morvane morvane Up 2 || fail "the game'"'"'s window took no held key"
     racer=$(grep -o "Player 2 ([A-Za-z]*) drives car [0-9]*" Console.RTF | head -n 1 | sed -e "s/.* //")
     [ -n "$racer" ] || fail "the race made no computer racer"
-    seen "qxFinish: car $racer finished the race in place 1" 1200 ||
-      fail "the computer racer (car $racer) did not race to the line"
+    seen "qxFinish: the local car\\|qxFinish: car $racer finished" 1200
+    "$windows" release Morvane morvane Up || fail "the game'"'"'s window did not let Up go"
+    seen "qxFinish: the local car finished the race in place 1" 1 ||
+      fail "the player'"'"'s car, driven straight under Up, did not win the race"
+    seen "qxFinish: car $racer finished the race in place 2" 1200 ||
+      fail "the computer racer (car $racer) did not race to the line behind the player"
     "$windows" shot Morvane morvane Racers.png || fail "no picture of the game'"'"'s window"
+    for _ in 1 2 3; do
+      "$windows" keys Morvane morvane Return || fail "the game'"'"'s window took no Enter"
+      seen "qxRushEndGame: the end paid" 25 && break
+    done
+    seen "qxRushEndGame: the end paid \$500 and 10 respect" 1 || fail "Enter did not reach the won end'"'"'s pay"
     kill -TERM $pid
     wait $pid' run "$(dirname "$0")/XWindows.py" "$morvane" -F -M -W3 -TEST) || status=$?
 if [ "$status" -ne 0 ]; then
@@ -291,7 +301,7 @@ if [ "$status" -ne 0 ]; then
 fi
 # The player drove the first slot's car: its trace, the local player's car frame by frame, shows it on the grid's
 # left (x -520 to within a car's width) and, after Up, at least 30 up the street from its place at z 300; no line
-# of it is the computer's car, on the grid's right (x -480) or past the first corner.
+# of it is the computer's car, on the grid's right (x -480, z 380).
 player=$(grep -o "Player 1 ([A-Za-z]*) drives car [0-9]*" "$folder/Console.RTF" | head -n 1 | sed -e "s/.* //")
 if [ -z "$player" ]; then
   echo "the race put the player in no car:" >&2
@@ -304,7 +314,7 @@ then
   tail -n 20 "$folder/trace" >&2
   exit 1
 fi
-if awk '$2 > -500 && $2 < -460 && $3 < 310 && $3 > 290 { found = 1 } END { exit found ? 0 : 1 }' "$folder/trace"; then
+if awk '$2 > -500 && $2 < -460 && $3 < 390 && $3 > 370 { found = 1 } END { exit found ? 0 : 1 }' "$folder/trace"; then
   echo "the local player's car was the computer's, on the grid's right:" >&2
   grep -n -- " -4[6-9][0-9]\." "$folder/trace" | head >&2
   exit 1
@@ -349,6 +359,6 @@ if [ "$status" -ne 0 ] || ! grep -q "the editor could not start" "$folder/Consol
 fi
 echo "the mission editor started inside the game with the AutoLoad mission and ended with the game's EXIT; Ctrl+R ran"\
   "the mission in the game, the car settings window saved a car file whole, the game outlived the editor's close;"\
-  "a pose picked with the game's keys was saved into the mission; the sample race's computer racer raced to the line"\
-  "while the player drove the first slot's car; TERM under the box of a refused mission ended the"\
+  "a pose picked with the game's keys was saved into the mission; the player won the sample race against its computer"\
+  "racer, which raced to the line behind, and was paid; TERM under the box of a refused mission ended the"\
   "game in order; without a display the game went on"

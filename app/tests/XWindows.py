@@ -10,6 +10,8 @@ Usage: XWindows.py list                    (bottom to top, as the windows stand)
        XWindows.py wait NAME CLASS SECONDS
        XWindows.py keys NAME CLASS KEY...     (KEY: an X key name, or names joined by '+', such as Control_L+r)
        XWindows.py hold NAME CLASS KEY SECONDS (the key kept down that long, as a user holding it)
+       XWindows.py press NAME CLASS KEY       (the key put down and left down, until a release lets it go)
+       XWindows.py release NAME CLASS KEY     (the key let go)
        XWindows.py close NAME CLASS
        XWindows.py click NAME CLASS X Y       (the left button at a point of the window)
        XWindows.py dclick NAME CLASS X Y      (a double click there)
@@ -345,7 +347,7 @@ def main(argv):
             time.sleep(0.1)
         print(f"XWindows.py: no window {argv[2]!r} of class {argv[3]!r} appeared", file=sys.stderr)
         return 1
-    if command in ("keys", "hold", "close", "click", "dclick", "drag", "wheel", "shot") and len(argv) >= 4:
+    if command in ("keys", "hold", "press", "release", "close", "click", "dclick", "drag", "wheel", "shot") and len(argv) >= 4:
         # A busy program may leave its window unviewable for a moment (a long frame while another window of
         # the process maps): the window is waited for a while before it counts as missing.
         deadline = time.monotonic() + 30.0
@@ -394,6 +396,12 @@ def main(argv):
             point_at(display, window, int(argv[4]), int(argv[5]))
             press(display, 1, 2 if command == "dclick" else 1)
             time.sleep(0.1)
+            return 0
+        if command in ("press", "release") and len(argv) == 5:
+            for code in keycodes(display, argv[4]):
+                xtst.XTestFakeKeyEvent(display, code, 1 if command == "press" else 0, 0)
+            x11.XSync(display, 0)
+            time.sleep(0.05)
             return 0
         if command == "hold" and len(argv) == 6:
             codes = keycodes(display, argv[4])

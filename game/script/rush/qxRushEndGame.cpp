@@ -63,6 +63,12 @@ void qxRushEndGame::Trigger(int32_t sender)
     {
         booked = career->BookRewards(reward, client);
         broke = career->GetMoney() <= 0;
+        // What a played end paid, for whoever reads the log after a run.
+        if (booked)
+            LogInfo("qxRushEndGame: the end paid $%d and %d respect; the player has $%d", reward.money, reward.respect,
+                    career->GetMoney());
+        else
+            LogInfo("qxRushEndGame: the end paid nothing (a play-once mission already won)");
     }
     // Sender 0 is the host's game over reaching a peer (or the peer's own dead-sequence call); script roots start
     // their chains with their own handle, so a relayed chain never arrives here with 0.
