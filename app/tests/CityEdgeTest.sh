@@ -59,10 +59,7 @@ respawns() {
 # The respawns (as respawns gives them) farther than 200 from where the car was lost, off the streets' asphalt (the
 # streets' middles lie 500 apart from the centre, each 100 wide, up to the edge's houses 980 out) or not facing along
 # a street. A car lost inside a block, away from every street, may come back no nearer than the lanes (25 from a
-# street's middle): the 200 count from the nearest of them. Past the lanes' ends (880 out) a street's dead end turns
-# round on a loop in the open strip in front of the houses that close it, out to 75 either side of the street's
-# middle: a car put back there stands on the loop and faces along it, which may cross the street but never heads into
-# those houses (at most 0.75 of its facing towards the edge it is nearest: the loop itself swings out at 45 degrees).
+# street's middle): the 200 count from the nearest of them.
 astray() {
   awk '{
     d = sqrt(($1 - $3) ^ 2 + ($2 - $4) ^ 2)
@@ -79,13 +76,6 @@ astray() {
     for (line = -500; line <= 500; line += 500) if (($3 - line) ^ 2 <= 2500 || ($4 - line) ^ 2 <= 2500) street = 1
     if ($3 <= -980 || $3 >= 980 || $4 <= -980 || $4 >= 980) street = 0
     along = ($5 ^ 2 >= 0.98 || $6 ^ 2 >= 0.98)
-    ax = $3 < 0 ? -$3 : $3
-    az = $4 < 0 ? -$4 : $4
-    if ((ax > 880 || az > 880) && ax < 980 && az < 980) {
-      for (line = -500; line <= 500; line += 500) if (($3 - line) ^ 2 <= 6400 || ($4 - line) ^ 2 <= 6400) street = 1
-      edgeward = ax > az ? ($3 < 0 ? -$5 : $5) : ($4 < 0 ? -$6 : $6)
-      along = edgeward <= 0.75
-    }
     if (d > 200 || !street || !along) print
   }'
 }

@@ -188,8 +188,9 @@ namespace
 constexpr float kRespawnAgainstCost = 250.0f;
 constexpr float kRespawnOccupiedCost = 400.0f;
 constexpr float kRespawnLinkOccupiedCost = 150.0f;
-// And for a node where the road turns (a dead end's turn across its street), whose heading is no street's.
-constexpr float kRespawnTurnCost = 200.0f;
+// And for a node where the road turns (a dead end's turn across its street), whose heading is no street's: more than
+// any other cost and any distance in a city, so that a car comes back on such a node only where no lane's is clear.
+constexpr float kRespawnTurnCost = 100000.0f;
 // A link shorter than this share of the node's longest is not the road's run through the node.
 constexpr float kRoadRunShare = 0.5f;
 

@@ -191,6 +191,24 @@ TEST(qxNavigationGraph, RespawnComesBackNearOnTheLaneItsWayAndClearOfCars)
         };
         EXPECT_EQ(street.FindRespawnNodeNear(lost, c.heading, clear), c.node) << c.what;
     }
+    // A dead end's turning loop in front of the houses that close a street (lanes 25 either side of x = 0, the loop
+    // out to 75 and round at z = 955): a car lost by those houses while cars hold its lane's last nodes comes back on
+    // the lane leading out, facing along the street, never on the loop, whose heading crosses the street.
+    qxRoadGraph deadEnd = MakeRoad({{25, 0, 630},
+                                    {25, 0, 755},
+                                    {25, 0, 880},
+                                    {75, 0, 930},
+                                    {0, 0, 955},
+                                    {-75, 0, 930},
+                                    {-25, 0, 880},
+                                    {-25, 0, 755},
+                                    {-25, 0, 630}},
+                                   false);
+    for (int32_t i = 0; i < 8; ++i)
+        deadEnd.Link(i, i + 1);
+    deadEnd[1].occupancy = 1;
+    deadEnd[2].occupancy = 1;
+    EXPECT_EQ(deadEnd.FindRespawnNodeNear({-6, 0, 949}, {0, 0, 1}), 6);
     // A free node across the city does not win over a crowded one near the point.
     qxRoadGraph far = MakeRoad({{0, 0, 0}, {10, 0, 0}, {2000, 0, 0}, {2010, 0, 0}}, true);
     far[0].occupancy = 1;
