@@ -25,18 +25,6 @@ shots_kept=career
 source "$(dirname "$0")/OneGame.sh"
 start_game -F -M -W3 -TEST -TEST
 
-# wait_on LAYER SECONDS [FRAMES]: until the frames run that layer, and then FRAMES (60) frames more of it before
-# the next key or screenshot (fades and slides): the window types one key a frame, so empty keys hold back what
-# follows.
-wait_on() {
-  local deadline=$((SECONDS + $2)) more=${3:-60} i
-  until [ "$(current)" = "$1" ]; do
-    alive
-    [ $SECONDS -lt $deadline ] || fail "the game did not come to the layer $1 within $2 s (it runs $(current))"
-    sleep 0.2
-  done
-  for ((i = 0; i < more; i++)); do type_keys "{}"; done
-}
 mainmenu() {
   local top
   top=$(pixel "$1" 400 10)

@@ -24,17 +24,6 @@ clock=${KEYS_CAREER_CLOCK:-0.25}
 export MORVANE_TEST_CAR_TRACE="$trace"
 start_game -F -M -W3
 
-# wait_on LAYER SECONDS [FRAMES]: until the frames run that layer, and then FRAMES (30) frames more of it before the
-# next key (fades and slides): the window types one key a frame, so empty keys hold back what follows.
-wait_on() {
-  local deadline=$((SECONDS + $2)) more=${3:-30} i
-  until [ "$(current)" = "$1" ]; do
-    alive
-    [ $SECONDS -lt $deadline ] || fail "the game did not come to the layer $1 within $2 s (it runs $(current))"
-    sleep 0.2
-  done
-  for ((i = 0; i < more; i++)); do type_keys "{}"; done
-}
 # drive ROUTE UNTIL: the driver steers the route until the log holds UNTIL once more; it prints the game's seconds.
 drive() {
   alive
@@ -72,10 +61,10 @@ race() {
   local screens
   screens=$(grep -ac "qxEngine: Using FrontEnd" "$log") || true
   type_keys $'\n'
-  wait_on Game 30
+  wait_on Game 30 30
   # Records kept: the high-score screen over the race, left with Enter too.
   if [ "$(grep -ac "qxEngine: Using FrontEnd" "$log")" -eq "$screens" ]; then type_keys $'\n'; fi
-  wait_on FrontEnd 240
+  wait_on FrontEnd 240 30
   [ "$won" -eq 1 ]
 }
 # win SCRIPT ROUTE: the race, won on the first or the second try (a new player may lose the first).
@@ -87,7 +76,7 @@ run() {
   play "$1"
   drive "$2" "qxGame: the message \"$3"
   said "qxGame: the message \"$3"
-  wait_on FrontEnd 240
+  wait_on FrontEnd 240 30
 }
 
 # set_clock PACE: the console's "T PACE", answered.
@@ -98,7 +87,7 @@ set_clock() {
   wait_for " T $1\\\\par" 120 $((before + 1))
 }
 
-wait_on Main 240
+wait_on Main 240 30
 set_clock "$clock"
 
 # A fresh profile: single player plays the prologue, up the street through its gate.

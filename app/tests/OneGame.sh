@@ -123,3 +123,15 @@ camera() {
   sed -e 's/\r$//' -e 's/\\par$//' "$log" | grep -a "Pos = \|Rot = " | tail -n 2 | sed -e 's/.*\(Pos\|Rot\) = //' |
     tr -d ',' | tr '\n' ' ' | awk '{ print $1, $2, $3, $4, $5, $6, $7 }'
 }
+# wait_on LAYER SECONDS [FRAMES]: until the frames run that layer, and then FRAMES (60) frames more of it before
+# the next key or screenshot (fades and slides): the window types one key a frame, so empty keys hold back what
+# follows.
+wait_on() {
+  local deadline=$((SECONDS + $2)) more=${3:-60} i
+  until [ "$(current)" = "$1" ]; do
+    alive
+    [ $SECONDS -lt $deadline ] || fail "the game did not come to the layer $1 within $2 s (it runs $(current))"
+    sleep 0.2
+  done
+  for ((i = 0; i < more; i++)); do type_keys "{}"; done
+}
